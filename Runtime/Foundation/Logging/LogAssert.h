@@ -1,0 +1,75 @@
+// Logging: the one logging call of the engine, its console output and the hooks.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+
+enum LogType
+{
+    kLogTypeError = 0,
+    kLogTypeAssert = 1,
+    kLogTypeWarning = 2,
+    kLogTypeLog = 3,
+    kLogTypeException = 4,
+};
+
+// Mode flags of LogMessage used by engine call sites.
+enum LogMessageMode : uint32_t
+{
+    kLogModeError = 0x1,
+    kLogModeLog = 0x4,
+    kLogModeWarning = 0x200,
+    kLogModeFatal = 0x8011,
+    kLogModeScriptCache = 0x804,
+    kLogModeNoScriptLocation = 0x4000,
+    kLogModeException = 0x20000,
+    kLogModeNoStackTrace = 0x40000,
+};
+
+enum ConsoleLevel
+{
+    kConsoleError = 0,
+    kConsoleAssert = 1,
+    kConsoleWarning = 2,
+    kConsoleLog = 3,
+    kConsolePlain = 5,
+};
+
+typedef int (*ConsolePrintHook)(int level, const char* format, va_list args);
+
+// Hook arguments: message, text A, text B (appended to the console line), error
+// number, file (may be rewritten), line (may be rewritten), mode, instance id.
+typedef void (*LogPreprocessHook)(const char* message, std::string& textA, std::string& textB,
+                                  int errorNumber, std::string& file, int& line, uint32_t mode,
+                                  int32_t instanceID);
+
+void LogMessage(const char* message, int32_t errorNumber, const char* file, int32_t line, uint32_t mode,
+                int32_t instanceID, int32_t identifier, int64_t reserved);
+void FormatAndDispatchLogMessage(const char* message, const char* textA, const char* textB, int32_t errorNumber,
+                                 const char* file, int32_t line, uint32_t mode, int32_t instanceID,
+                                 int32_t identifier, int64_t reserved);
+LogType LogTypeForMode(uint32_t mode);
+
+void SetLogPreprocessHook(LogPreprocessHook hook);
+void SetConsolePrintHook(ConsolePrintHook hook);
+
+void PrintConsoleV(int level, const char* format, va_list args);
+void PrintConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void PrintConsoleError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void PrintConsoleAssert(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void PrintConsoleWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void PrintConsoleLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void LogMessageOnce(const char* text, uint32_t mode, int32_t instanceID);
+void ClearLogMessageOnceSet();
+void PrintLongText(const char* text, int maximumLineLength = -1);
+
+// Call-site helpers. File names are left empty in this build, as the engine does.
+#define VELTO_LOG_CALL(text, mode, instanceID) LogMessage((text), 0, "", __LINE__, (mode), (instanceID), 0, 0)
+#define ErrorString(text) VELTO_LOG_CALL(text, kLogModeError, 0)
+#define ErrorStringObject(text, instanceID) VELTO_LOG_CALL(text, kLogModeError, instanceID)
+#define WarningString(text) VELTO_LOG_CALL(text, kLogModeWarning, 0)
+#define WarningStringObject(text, instanceID) VELTO_LOG_CALL(text, kLogModeWarning, instanceID)
+#define LogString(text) VELTO_LOG_CALL(text, kLogModeLog, 0)
+#define FatalErrorString(text) VELTO_LOG_CALL(text, kLogModeFatal, 0)
