@@ -1,0 +1,16 @@
+// Shell services the foundations need: processor count and the tick clock.
+#pragma once
+
+#include <cstdint>
+
+// Number of online processors, read once and cached.
+int ShellGetCPUCount();
+
+// The platform tick counter (monotonic, not tied to wall-clock time).
+uint64_t GetPlatformTicks();
+
+// Ticks converted to nanoseconds with the platform time base; 0 when the base has no denominator.
+uint64_t TicksToNanoseconds(uint64_t ticks);
+
+// The same conversion with an explicit time base, so the rule can be checked on its own.
+uint64_t TicksToNanosecondsWithBase(uint64_t ticks, uint32_t numerator, uint32_t denominator);
