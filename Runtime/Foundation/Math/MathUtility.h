@@ -1,0 +1,58 @@
+// Math: scalar helpers shared by the vector, matrix, rotation and geometry types.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+constexpr float kPI = 3.14159265358979323846f;
+constexpr float kTwoPI = 6.2831855f;
+constexpr float kHalfPI = 1.5707964f;
+constexpr float kDeg2Rad = kPI / 180.0f;
+constexpr float kRad2Deg = 180.0f / kPI;
+constexpr float kEpsilon = 0.00001f;
+
+inline bool CompareApproximately(float a, float b, float tolerance = kEpsilon)
+{
+    return std::fabs(a - b) <= tolerance;
+}
+
+inline float Clamp01(float v)
+{
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+inline float Lerp(float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
+
+inline float Deg2Rad(float degrees)
+{
+    return degrees * kDeg2Rad;
+}
+
+inline float Rad2Deg(float radians)
+{
+    return radians * kRad2Deg;
+}
+
+// Bit pattern of a float, without aliasing through a pointer cast.
+inline uint32_t FloatAsBits(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof(bits));
+    return bits;
+}
+
+inline float BitsAsFloat(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof(f));
+    return f;
+}
+
+inline bool IsFinite(float f)
+{
+    return std::isfinite(f);
+}

@@ -1,0 +1,62 @@
+// Vector4f: four-component float vector (x, y, z, w), stored in that order.
+#pragma once
+
+#include <cmath>
+
+#include "Runtime/Foundation/Math/MathUtility.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+
+struct Vector4f
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float w = 0.0f;
+
+    constexpr Vector4f() = default;
+    constexpr Vector4f(float inX, float inY, float inZ, float inW) : x(inX), y(inY), z(inZ), w(inW) {}
+    constexpr Vector4f(const Vector3f& v, float inW) : x(v.x), y(v.y), z(v.z), w(inW) {}
+    explicit Vector4f(const float* array) : x(array[0]), y(array[1]), z(array[2]), w(array[3]) {}
+
+    float* GetPtr() { return &x; }
+    const float* GetPtr() const { return &x; }
+    float& operator[](int i) { return (&x)[i]; }
+    const float& operator[](int i) const { return (&x)[i]; }
+
+    void Set(float inX, float inY, float inZ, float inW) { x = inX; y = inY; z = inZ; w = inW; }
+    constexpr Vector3f xyz() const { return Vector3f(x, y, z); }
+
+    Vector4f& operator+=(const Vector4f& v) { x += v.x; y += v.y; z += v.z; w += v.w; return *this; }
+    Vector4f& operator-=(const Vector4f& v) { x -= v.x; y -= v.y; z -= v.z; w -= v.w; return *this; }
+    Vector4f& operator*=(float s) { x *= s; y *= s; z *= s; w *= s; return *this; }
+    Vector4f& operator/=(float s) { x /= s; y /= s; z /= s; w /= s; return *this; }
+
+    constexpr bool operator==(const Vector4f& v) const { return x == v.x && y == v.y && z == v.z && w == v.w; }
+    constexpr bool operator!=(const Vector4f& v) const { return !(*this == v); }
+
+    static const Vector4f zero;
+    static const Vector4f one;
+};
+
+inline constexpr Vector4f Vector4f::zero(0.0f, 0.0f, 0.0f, 0.0f);
+inline constexpr Vector4f Vector4f::one(1.0f, 1.0f, 1.0f, 1.0f);
+
+inline constexpr Vector4f operator+(const Vector4f& a, const Vector4f& b) { return Vector4f(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w); }
+inline constexpr Vector4f operator-(const Vector4f& a, const Vector4f& b) { return Vector4f(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w); }
+inline constexpr Vector4f operator-(const Vector4f& a) { return Vector4f(-a.x, -a.y, -a.z, -a.w); }
+inline constexpr Vector4f operator*(const Vector4f& a, float s) { return Vector4f(a.x * s, a.y * s, a.z * s, a.w * s); }
+inline constexpr Vector4f operator*(float s, const Vector4f& a) { return Vector4f(a.x * s, a.y * s, a.z * s, a.w * s); }
+inline constexpr Vector4f operator/(const Vector4f& a, float s) { return Vector4f(a.x / s, a.y / s, a.z / s, a.w / s); }
+
+inline constexpr Vector4f Scale(const Vector4f& a, const Vector4f& b) { return Vector4f(a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w); }
+inline constexpr float Dot(const Vector4f& a, const Vector4f& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+inline constexpr float SqrMagnitude(const Vector4f& v) { return Dot(v, v); }
+inline float Magnitude(const Vector4f& v) { return std::sqrt(SqrMagnitude(v)); }
+inline Vector4f Normalize(const Vector4f& v) { return v / Magnitude(v); }
+inline Vector4f Lerp(const Vector4f& a, const Vector4f& b, float t) { return a + (b - a) * t; }
+
+inline bool CompareApproximately(const Vector4f& a, const Vector4f& b, float tolerance = kEpsilon)
+{
+    return CompareApproximately(a.x, b.x, tolerance) && CompareApproximately(a.y, b.y, tolerance) &&
+           CompareApproximately(a.z, b.z, tolerance) && CompareApproximately(a.w, b.w, tolerance);
+}
