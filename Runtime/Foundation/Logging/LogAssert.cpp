@@ -1,12 +1,101 @@
-// Logging: provisional console writer; the full dispatch replaces this file.
+// Logging: the one logging call, its dispatch to the console, the console writer and its hook,
+// the once-only message set and the long-text printer.
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
 #include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "Runtime/Foundation/Memory/STLAllocator.h"
+#include "Runtime/Foundation/Utilities/StaticSetup.h"
 
 namespace
 {
 ConsolePrintHook g_ConsoleHook = nullptr;
 LogPreprocessHook g_PreprocessHook = nullptr;
+
+// 1 while this thread is inside the log dispatch; a log issued then is dropped.
+thread_local int t_InsideLogDispatch = 0;
+
+typedef std::basic_string<char, std::char_traits<char>, STLAllocator<char, MemoryLabel::Utility>> OnceText;
+
+struct LogOnceKey
+{
+    int32_t instanceID;
+    int32_t mode;
+    OnceText text;
+
+    bool operator<(const LogOnceKey& other) const
+    {
+        if (instanceID != other.instanceID)
+            return instanceID < other.instanceID;
+        if (mode != other.mode)
+            return mode < other.mode;
+        return text < other.text;
+    }
+};
+
+typedef std::set<LogOnceKey, std::less<LogOnceKey>, STLAllocator<LogOnceKey, MemoryLabel::Utility, 16>> LogOnceSet;
+
+StaticSetupObject<LogOnceSet> g_LogOnceSet;
+StaticSetupObjectRegistration<LogOnceSet> g_LogOnceSetRegistration(g_LogOnceSet, MemoryLabel::Utility, 16,
+                                                                    "LogMessages", "", kStaticSetupCreateAtSetup, 0);
+
+// Console text of one message: the message, a newline, then text B. Short texts stay on the stack.
+class ConsoleText
+{
+public:
+    ConsoleText(const char* message, const char* textB)
+    {
+        size_t messageLength = strlen(message);
+        size_t bLength = strlen(textB);
+        size_t total = messageLength + 1 + bLength;
+        m_Text = m_Inline;
+        if (total >= sizeof(m_Inline))
+        {
+            m_Heap = static_cast<char*>(AllocateWithLabel(total + 1, 16, MemoryLabel::Utility,
+                                                          kAllocateOptionReturnNullIfOutOfMemory));
+            if (!m_Heap)
+            {
+                // Out of memory: keep as much of the message as fits.
+                messageLength = messageLength < sizeof(m_Inline) - 2 ? messageLength : sizeof(m_Inline) - 2;
+                bLength = 0;
+            }
+            else
+                m_Text = m_Heap;
+        }
+        memcpy(m_Text, message, messageLength);
+        m_Text[messageLength] = '\n';
+        memcpy(m_Text + messageLength + 1, textB, bLength);
+        m_Text[messageLength + 1 + bLength] = '\0';
+    }
+    ~ConsoleText()
+    {
+        if (m_Heap)
+            FreeWithLabel(m_Heap, MemoryLabel::Utility);
+    }
+    ConsoleText(const ConsoleText&) = delete;
+    ConsoleText& operator=(const ConsoleText&) = delete;
+
+    const char* c_str() const { return m_Text; }
+
+private:
+    char m_Inline[1024];
+    char* m_Heap = nullptr;
+    char* m_Text;
+};
+
+typedef void (*ConsolePrinter)(const char* format, ...);
+
+ConsolePrinter ConsolePrinterForMode(uint32_t mode)
+{
+    if (mode & 0x404) return &PrintConsoleLog;
+    if (mode & 0x280) return &PrintConsoleWarning;
+    if (mode & 0x200002) return &PrintConsoleAssert;
+    return &PrintConsoleError;
+}
+
+inline const char* OrEmpty(const char* text) { return text ? text : ""; }
 }
 
 LogType LogTypeForMode(uint32_t mode)
@@ -18,53 +107,155 @@ LogType LogTypeForMode(uint32_t mode)
     return kLogTypeLog;
 }
 
+ConsoleLevel ConsoleLevelForMode(uint32_t mode)
+{
+    if (mode & 0x404) return kConsoleLog;
+    if (mode & 0x280) return kConsoleWarning;
+    if (mode & 0x200002) return kConsoleAssert;
+    return kConsoleError;
+}
+
 void LogMessage(const char* message, int32_t errorNumber, const char* file, int32_t line, uint32_t mode,
                 int32_t instanceID, int32_t identifier, int64_t reserved)
 {
-    FormatAndDispatchLogMessage(message, "", "", errorNumber, file, line, mode, instanceID, identifier, reserved);
+    message = OrEmpty(message);
+    file = OrEmpty(file);
+    LogPreprocessHook hook = g_PreprocessHook;
+    if (!hook)
+    {
+        FormatAndDispatchLogMessage(message, "", "", errorNumber, file, line, mode, instanceID, identifier, reserved);
+        return;
+    }
+    std::string fileText(file);
+    std::string textA;
+    std::string textB;
+    hook(message, textA, textB, errorNumber, fileText, line, mode, instanceID);
+    FormatAndDispatchLogMessage(message, textA.c_str(), textB.c_str(), errorNumber, fileText.c_str(), line, mode,
+                                instanceID, identifier, reserved);
 }
 
 void FormatAndDispatchLogMessage(const char* message, const char*, const char* textB, int32_t errorNumber,
-                                 const char* file, int32_t line, uint32_t, int32_t, int32_t, int64_t)
+                                 const char* file, int32_t line, uint32_t mode, int32_t, int32_t, int64_t)
 {
+    if (t_InsideLogDispatch == 1)
+        return;
+    t_InsideLogDispatch = 1;
+
+    ConsoleText text(OrEmpty(message), OrEmpty(textB));
+    ConsolePrinter print = ConsolePrinterForMode(mode);
+    file = OrEmpty(file);
+    bool multiLine = strchr(text.c_str(), '\n') != nullptr;
     if (errorNumber != 0)
-        PrintConsole("%s\n%s \n(Error: %i Filename: %s Line: %i)\n\n", message, textB, errorNumber, file, line);
+    {
+        if (multiLine)
+            print("%s \n(Error: %i Filename: %s Line: %i)\n\n", text.c_str(), errorNumber, file, line);
+        else
+            print("%s (Error: %i Filename: %s Line: %i)\n", text.c_str(), errorNumber, file, line);
+    }
     else
-        PrintConsole("%s\n%s \n(Filename: %s Line: %i)\n\n", message, textB, file, line);
+    {
+        if (multiLine)
+            print("%s \n(Filename: %s Line: %i)\n\n", text.c_str(), file, line);
+        else
+            print("%s (Filename: %s Line: %i)\n", text.c_str(), file, line);
+    }
+
+    t_InsideLogDispatch = 0;
 }
 
 void SetLogPreprocessHook(LogPreprocessHook hook) { g_PreprocessHook = hook; }
 void SetConsolePrintHook(ConsolePrintHook hook) { g_ConsoleHook = hook; }
+ConsolePrintHook GetConsolePrintHook() { return g_ConsoleHook; }
 
 void PrintConsoleV(int level, const char* format, va_list args)
 {
-    if (g_ConsoleHook)
+    ConsolePrintHook hook = g_ConsoleHook;
+    if (hook)
     {
         va_list copy;
         va_copy(copy, args);
-        int taken = g_ConsoleHook(level, format, copy);
+        int result = hook(level, format, copy);
         va_end(copy);
-        if (taken == 0)
+        if (result == 0)
             return;
     }
     vfprintf(stdout, format, args);
     fflush(stdout);
 }
 
-#define VELTO_PRINT_AT(name, level)            \
-    void name(const char* format, ...)         \
-    {                                          \
-        va_list args;                          \
-        va_start(args, format);                \
-        PrintConsoleV(level, format, args);    \
-        va_end(args);                          \
+#define VELTO_PRINT_AT(name, level)         \
+    void name(const char* format, ...)      \
+    {                                       \
+        va_list args;                       \
+        va_start(args, format);             \
+        PrintConsoleV(level, format, args); \
+        va_end(args);                       \
     }
 VELTO_PRINT_AT(PrintConsole, kConsolePlain)
 VELTO_PRINT_AT(PrintConsoleError, kConsoleError)
 VELTO_PRINT_AT(PrintConsoleAssert, kConsoleAssert)
 VELTO_PRINT_AT(PrintConsoleWarning, kConsoleWarning)
 VELTO_PRINT_AT(PrintConsoleLog, kConsoleLog)
+#undef VELTO_PRINT_AT
 
-void LogMessageOnce(const char* text, uint32_t mode, int32_t instanceID) { LogMessage(text, 0, "", 0, mode, instanceID, 0, 0); }
-void ClearLogMessageOnceSet() {}
-void PrintLongText(const char* text, int) { PrintConsole("%s\n", text); }
+void LogMessageOnce(const char* text, uint32_t mode, int32_t instanceID)
+{
+    text = OrEmpty(text);
+    if (LogOnceSet* seen = g_LogOnceSet.Get())
+    {
+        if (!seen->insert(LogOnceKey{instanceID, (int32_t)mode, OnceText(text)}).second)
+            return;
+    }
+    LogMessage(text, 0, "", 0, mode, instanceID, 0, 0);
+}
+
+void ClearLogMessageOnceSet()
+{
+    if (LogOnceSet* seen = g_LogOnceSet.Get())
+        seen->clear();
+}
+
+bool HasLogMessageOnceSet() { return g_LogOnceSet.Get() != nullptr; }
+
+void PrintLongText(const char* text, int maximumLineLength)
+{
+    if (!text)
+        return;
+    // A length of 0 or below would never move on; treat it as the default.
+    size_t limit = maximumLineLength > 0 ? (size_t)maximumLineLength : 1023;
+    char inlineBuffer[1024];
+    char* piece = inlineBuffer;
+    if (limit >= sizeof(inlineBuffer))
+    {
+        piece = static_cast<char*>(AllocateWithLabel(limit + 1, 16, MemoryLabel::Utility,
+                                                     kAllocateOptionReturnNullIfOutOfMemory));
+        if (!piece)
+        {
+            piece = inlineBuffer;
+            limit = sizeof(inlineBuffer) - 1;
+        }
+    }
+
+    const char* p = text;
+    while (*p == '\r' || *p == '\n')
+        ++p;
+    while (*p)
+    {
+        size_t length = strcspn(p, "\r\n");
+        bool cut = length > limit;
+        if (cut)
+            length = limit;
+        memcpy(piece, p, length);
+        piece[length] = '\0';
+        PrintConsole("%s\n", piece);
+        p += length;
+        if (!cut)
+        {
+            while (*p == '\r' || *p == '\n')
+                ++p;
+        }
+    }
+
+    if (piece != inlineBuffer)
+        FreeWithLabel(piece, MemoryLabel::Utility);
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -49,10 +50,14 @@ void LogMessage(const char* message, int32_t errorNumber, const char* file, int3
 void FormatAndDispatchLogMessage(const char* message, const char* textA, const char* textB, int32_t errorNumber,
                                  const char* file, int32_t line, uint32_t mode, int32_t instanceID,
                                  int32_t identifier, int64_t reserved);
+// Log type and console level that the mode flags select (first matching bit group wins).
 LogType LogTypeForMode(uint32_t mode);
+ConsoleLevel ConsoleLevelForMode(uint32_t mode);
 
 void SetLogPreprocessHook(LogPreprocessHook hook);
+// A console hook that returns 0 takes the text; any other result lets it through to stdout too.
 void SetConsolePrintHook(ConsolePrintHook hook);
+ConsolePrintHook GetConsolePrintHook();
 
 void PrintConsoleV(int level, const char* format, va_list args);
 void PrintConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -61,12 +66,25 @@ void PrintConsoleAssert(const char* format, ...) __attribute__((format(printf, 1
 void PrintConsoleWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void PrintConsoleLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Logs only the first time a (instance id, mode, text) key is seen; until the static set-ups have
+// created the set, every call logs.
 void LogMessageOnce(const char* text, uint32_t mode, int32_t instanceID);
 void ClearLogMessageOnceSet();
+bool HasLogMessageOnceSet();
+
+// Prints multi-line text one console line at a time, cutting lines longer than the maximum
+// (-1 means 1023 characters).
 void PrintLongText(const char* text, int maximumLineLength = -1);
 
+// Call sites may pass a C string or any string with c_str().
+inline const char* LogText(const char* text) { return text; }
+inline const char* LogText(char* text) { return text; }
+inline const char* LogText(std::nullptr_t) { return ""; }
+template<typename String>
+inline const char* LogText(const String& text) { return text.c_str(); }
+
 // Call-site helpers. File names are left empty in this build, as the engine does.
-#define VELTO_LOG_CALL(text, mode, instanceID) LogMessage((text), 0, "", __LINE__, (mode), (instanceID), 0, 0)
+#define VELTO_LOG_CALL(text, mode, instanceID) LogMessage(LogText(text), 0, "", __LINE__, (mode), (instanceID), 0, 0)
 #define ErrorString(text) VELTO_LOG_CALL(text, kLogModeError, 0)
 #define ErrorStringObject(text, instanceID) VELTO_LOG_CALL(text, kLogModeError, instanceID)
 #define WarningString(text) VELTO_LOG_CALL(text, kLogModeWarning, 0)
