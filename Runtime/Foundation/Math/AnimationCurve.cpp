@@ -362,3 +362,5 @@ void AnimationCurveTpl<T>::Assign(const Keyframe* first, const Keyframe* last)
 }
 
 template class AnimationCurveTpl<float>;
+template class AnimationCurveTpl<Vector3f>;
+template class AnimationCurveTpl<Quaternionf>;

@@ -135,3 +135,5 @@ private:
 };
 
 typedef AnimationCurveTpl<float> AnimationCurve;
+typedef AnimationCurveTpl<Vector3f> AnimationCurveVector3;
+typedef AnimationCurveTpl<Quaternionf> AnimationCurveQuaternion;

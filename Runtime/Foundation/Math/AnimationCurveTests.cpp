@@ -275,3 +275,46 @@ TEST(KeyframeArrayInsert, GrowsToTwiceOrTheNewSizeAndAcceptsItsOwnKeys)
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(keys[i].time, times[i]) << i;
 }
+
+TEST(AnimationCurveVector3, SteppedComponentHoldsWhileOthersInterpolate)
+{
+    AnimationCurveVector3 curve;
+    AnimationCurveVector3::Keyframe left(0.0f, Vector3f(0.0f, 5.0f, 0.0f));
+    left.outSlope = Vector3f(0.0f, kInf, 0.0f);
+    AnimationCurveVector3::Keyframe right(1.0f, Vector3f(1.0f, 9.0f, 2.0f));
+    curve.AddKey(left);
+    curve.AddKey(right);
+
+    const Vector3f mid = curve.EvaluateClamped(0.25f);
+    EXPECT_FLOAT_EQ(mid.x, 0.15625f);
+    EXPECT_FLOAT_EQ(mid.y, 5.0f);
+    EXPECT_FLOAT_EQ(mid.z, 0.3125f);
+
+    const Vector3f after = curve.EvaluateClamped(4.0f);
+    EXPECT_EQ(after, Vector3f(1.0f, 9.0f, 2.0f));
+    const Vector3f before = curve.EvaluateClamped(-4.0f);
+    EXPECT_EQ(before, Vector3f(0.0f, 5.0f, 0.0f));
+}
+
+TEST(AnimationCurveQuaternion, OneInfiniteComponentStepsTheRotation)
+{
+    const float h = 0.70710677f;
+    AnimationCurveQuaternion curve;
+    AnimationCurveQuaternion::Keyframe left(0.0f, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+    AnimationCurveQuaternion::Keyframe right(1.0f, Quaternionf(0.0f, h, 0.0f, h));
+    curve.AddKey(left);
+    curve.AddKey(right);
+
+    // Smooth: each component follows the smooth step, and the result is left unnormalised.
+    const Quaternionf mid = curve.EvaluateClamped(0.5f);
+    EXPECT_FLOAT_EQ(mid.y, 0.5f * h);
+    EXPECT_FLOAT_EQ(mid.w, 1.0f + 0.5f * (h - 1.0f));
+    EXPECT_LT(mid.x * mid.x + mid.y * mid.y + mid.z * mid.z + mid.w * mid.w, 0.99f);
+
+    AnimationCurveQuaternion stepped;
+    left.outSlope = Quaternionf(0.0f, 0.0f, kInf, 0.0f);
+    stepped.AddKey(left);
+    stepped.AddKey(right);
+    EXPECT_EQ(stepped.EvaluateClamped(0.5f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(stepped.EvaluateClamped(1.0f), Quaternionf(0.0f, h, 0.0f, h));
+}

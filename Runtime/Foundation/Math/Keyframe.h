@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 
 // Component access for the value types a curve can hold. Curves work component by component;
 // kStepAllComponents says whether one infinite slope steps the whole value or only its own component.
@@ -20,6 +22,25 @@ struct CurveValueTraits<float>
     static constexpr bool kStepAllComponents = false;
     static float Get(const float& value, int) { return value; }
     static void Set(float& value, int, float component) { value = component; }
+};
+
+template<>
+struct CurveValueTraits<Vector3f>
+{
+    static constexpr int kComponentCount = 3;
+    static constexpr bool kStepAllComponents = false;
+    static float Get(const Vector3f& value, int c) { return value[c]; }
+    static void Set(Vector3f& value, int c, float component) { value[c] = component; }
+};
+
+// A rotation is stepped as a whole: stepping some components alone would not be a rotation.
+template<>
+struct CurveValueTraits<Quaternionf>
+{
+    static constexpr int kComponentCount = 4;
+    static constexpr bool kStepAllComponents = true;
+    static float Get(const Quaternionf& value, int c) { return value[c]; }
+    static void Set(Quaternionf& value, int c, float component) { value[c] = component; }
 };
 
 template<typename T>
