@@ -97,8 +97,9 @@ TEST(AtomicQueueTests, DequeuesInEnqueueOrderCarryingPayloads)
 }
 
 // Producers push distinct values; consumers pop until every value has been seen exactly once.
-template<typename Push, typename Pop>
-static void RunStress(int producers, int consumers, Push push, Pop pop)
+// finish runs while the nodes are still alive.
+template<typename Push, typename Pop, typename Finish>
+static void RunStress(int producers, int consumers, Push push, Pop pop, Finish finish)
 {
     const int total = producers * kStressItemsPerThread;
     std::vector<AtomicNode> nodes(total);
@@ -139,6 +140,7 @@ static void RunStress(int producers, int consumers, Push push, Pop pop)
     }
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(duplicated, 0);
+    finish();
     if (AtomicNode* node = foreign.load())
         FreeWithLabel(node, MemoryLabel::Thread);
 }
@@ -146,7 +148,7 @@ static void RunStress(int producers, int consumers, Push push, Pop pop)
 TEST(AtomicStackTests, StressLosesAndDuplicatesNothing)
 {
     AtomicStack stack;
-    RunStress(3, 3, [&](AtomicNode* node) { stack.Push(node); }, [&] { return stack.Pop(); });
+    RunStress(3, 3, [&](AtomicNode* node) { stack.Push(node); }, [&] { return stack.Pop(); }, [] {});
     EXPECT_TRUE(stack.IsEmpty());
 }
 
@@ -200,10 +202,11 @@ TEST(AtomicQueueTests, StressLosesAndDuplicatesNothing)
     AtomicQueue queue;
     // The queue keeps some enqueued node as its dummy; give it its own heap node to free.
     AtomicNode* extra = (AtomicNode*)AllocateWithLabel(sizeof(AtomicNode), 16, MemoryLabel::Thread);
-    RunStress(3, 3, [&](AtomicNode* node) { queue.Enqueue(node); }, [&] { return queue.Dequeue(); });
     *extra = MakeNode(0);
-    queue.Enqueue(extra);
-    EXPECT_NE(queue.Dequeue(), nullptr);
+    RunStress(3, 3, [&](AtomicNode* node) { queue.Enqueue(node); }, [&] { return queue.Dequeue(); }, [&] {
+        queue.Enqueue(extra);
+        EXPECT_NE(queue.Dequeue(), nullptr);
+    });
 }
 
 TEST(AtomicQueueTests, SingleProducerOrderSurvivesConcurrentConsumers)

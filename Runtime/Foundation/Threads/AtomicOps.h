@@ -23,7 +23,16 @@ inline int32_t AtomicLoad(const volatile int32_t* value) { return __atomic_load_
 inline int32_t AtomicLoadRelaxed(const volatile int32_t* value) { return __atomic_load_n(value, __ATOMIC_RELAXED); }
 inline void AtomicStore(volatile int32_t* value, int32_t newValue) { __atomic_store_n(value, newValue, __ATOMIC_RELEASE); }
 
+#if defined(__SANITIZE_THREAD__)
+// The thread sanitizer does not model fences; a read-modify-write on one shared word orders as well.
+inline void AtomicMemoryBarrier()
+{
+    static int32_t s_BarrierWord;
+    __atomic_fetch_add(&s_BarrierWord, 0, __ATOMIC_SEQ_CST);
+}
+#else
 inline void AtomicMemoryBarrier() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
+#endif
 
 template<typename T>
 inline T* AtomicExchangePointer(T* volatile* pointer, T* newValue)
