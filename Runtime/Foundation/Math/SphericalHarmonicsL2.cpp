@@ -19,9 +19,9 @@ const float SphericalHarmonicsL2::kFoldingFactors[kCoefficientCount] = {
     0.28209478f, -0.32573497f, 0.32573497f, -0.32573497f, 0.27313709f, -0.27313709f, 0.07884789f, -0.27313709f, 0.13656855f,
 };
 
-// Integrals of Y_i·Y_j·Y_k over the sphere for the basis of EvaluateBasis, found by Gauss-Legendre
-// quadrature (exact for these degree-6 products). Every product of two basis functions projects onto
-// band 0 and band 2 only through these entries.
+// Integrals of Y_i·Y_j·Y_k over the sphere for the basis of EvaluateBasis, by Gauss-Legendre quadrature
+// in z and even steps in azimuth (exact for these degree-6 products). Left out: entries below 1e-6; the
+// only one, (0, 0, 6), comes from 0.33333334 standing for 1/3.
 const SphericalHarmonicsL2::TripleProduct SphericalHarmonicsL2::kTripleProducts[] = {
     {0, 0, 0, 0.2820948165f},
     {0, 1, 1, 0.2820948093f},
