@@ -275,7 +275,7 @@ struct Kernels
         std::memcpy(&packedColor, &color, 4);
         const __m128 colorW = _mm_castsi128_ps(_mm_shuffle_epi32(_mm_cvtsi32_si128(packedColor), 0));
         // (-c2.xyz, colour) and (c0.xyz, -1), the same for every vertex.
-        const __m128 normalColor = WithW(_mm_sub_ps(_mm_setzero_ps(), m.c2), colorW);
+        const __m128 normalColor = WithW(_mm_xor_ps(m.c2, _mm_set1_ps(-0.0f)), colorW);
         const __m128 tangent = WithW(m.c0, _mm_set1_ps(-1.0f));
         while (src < end)
         {
