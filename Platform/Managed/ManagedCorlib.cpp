@@ -1,0 +1,206 @@
+// Managed runtime: the class library image ("mscorlib.dll") and its built-in classes.
+#include "Platform/Managed/ManagedCorlib.h"
+
+#include "Platform/Managed/ManagedCollections.h"
+#include "Platform/Managed/ManagedGC.h"
+
+namespace
+{
+ManagedCorlibClasses g_Corlib;
+ManagedClass* g_ListDefinition;
+ManagedClass* g_DictionaryDefinition;
+
+ManagedClass* Make(ManagedImage* image, const char* nameSpace, const char* name, ManagedClass* parent, uint32_t flags,
+                   int32_t instanceSize)
+{
+    return ManagedClassCreate(image, nameSpace, name, parent, flags, instanceSize);
+}
+
+ManagedClass* Primitive(ManagedImage* image, const char* name, int32_t size)
+{
+    ManagedClass* klass = Make(image, "System", name, g_Corlib.valueType,
+                               kManagedClassValueType | kManagedClassPrimitive | kManagedClassPointerFree,
+                               kManagedObjectHeaderSize + size);
+    return klass;
+}
+
+void FinishPrimitive(ManagedClass* klass)
+{
+    ManagedClassAddField(klass, "m_value", klass, kManagedObjectHeaderSize, kManagedFieldPrivate);
+    ManagedClassFinish(klass);
+}
+
+void BuildCorlib()
+{
+    ManagedGCInitialize();
+    ManagedImage* image = ManagedImageGetOrCreate(kManagedCorlibImageName);
+    ManagedCorlibClasses& c = g_Corlib;
+    c.object = Make(image, "System", "Object", nullptr, 0, kManagedObjectHeaderSize);
+    c.valueType = Make(image, "System", "ValueType", c.object, kManagedClassAbstract, kManagedObjectHeaderSize);
+    c.enumClass = Make(image, "System", "Enum", c.valueType, kManagedClassAbstract, kManagedObjectHeaderSize);
+    c.voidClass = Make(image, "System", "Void", c.valueType, kManagedClassValueType | kManagedClassPrimitive,
+                       kManagedObjectHeaderSize);
+    c.voidClass->m_ValueSize = -1;
+    c.boolean = Primitive(image, "Boolean", 1);
+    c.charClass = Primitive(image, "Char", 2);
+    c.sbyte = Primitive(image, "SByte", 1);
+    c.byte = Primitive(image, "Byte", 1);
+    c.int16 = Primitive(image, "Int16", 2);
+    c.uint16 = Primitive(image, "UInt16", 2);
+    c.int32 = Primitive(image, "Int32", 4);
+    c.uint32 = Primitive(image, "UInt32", 4);
+    c.int64 = Primitive(image, "Int64", 8);
+    c.uint64 = Primitive(image, "UInt64", 8);
+    c.single = Primitive(image, "Single", 4);
+    c.doubleClass = Primitive(image, "Double", 8);
+    c.intPtr = Primitive(image, "IntPtr", 8);
+    c.intPtr->m_Flags &= ~kManagedClassPointerFree;
+    c.string = Make(image, "System", "String", c.object, kManagedClassPointerFree, kManagedStringCharsOffset);
+    c.string->m_TypeAttributes |= kManagedTypeAttributeSealed;
+    c.array = Make(image, "System", "Array", c.object, kManagedClassAbstract, kManagedArrayDataOffset);
+    c.genericParameter0 = Make(image, "", "T", nullptr, kManagedClassGenericParameter | kManagedClassInterface, 0);
+    c.genericParameter1 = Make(image, "", "TValue", nullptr, kManagedClassGenericParameter | kManagedClassInterface, 0);
+
+    for (ManagedClass* klass : {c.object, c.valueType, c.enumClass, c.voidClass})
+        ManagedClassFinish(klass);
+    for (ManagedClass* klass : {c.boolean, c.charClass, c.sbyte, c.byte, c.int16, c.uint16, c.int32, c.uint32, c.int64,
+                                c.uint64, c.single, c.doubleClass, c.intPtr})
+        FinishPrimitive(klass);
+    ManagedClassAddField(c.string, "m_stringLength", c.int32, kManagedObjectHeaderSize, kManagedFieldPrivate);
+    ManagedClassAddField(c.string, "m_firstChar", c.charClass, kManagedStringCharsOffset, kManagedFieldPrivate);
+    for (ManagedClass* klass : {c.string, c.array, c.genericParameter0, c.genericParameter1})
+        ManagedClassFinish(klass);
+
+    // The open definitions describe the layout with the parameters in place.
+    ManagedClass* itemsOfT = ManagedArrayClass(c.genericParameter0, 1);
+    g_ListDefinition = Make(image, "System.Collections.Generic", "List`1", c.object, kManagedClassGeneric,
+                            static_cast<int32_t>(sizeof(System::Collections::Generic::List<int32_t>)));
+    g_ListDefinition->m_GenericArguments.push_back(c.genericParameter0);
+    ManagedClassAddStaticField(g_ListDefinition, "_emptyArray", itemsOfT, nullptr, kManagedFieldPrivate | kManagedFieldInitOnly);
+    ManagedClassAddField(g_ListDefinition, "_items", itemsOfT, kManagedObjectHeaderSize, kManagedFieldPrivate);
+    ManagedClassAddField(g_ListDefinition, "_size", c.int32, kManagedObjectHeaderSize + 8, kManagedFieldPrivate);
+    ManagedClassAddField(g_ListDefinition, "_version", c.int32, kManagedObjectHeaderSize + 12, kManagedFieldPrivate);
+    ManagedClassFinish(g_ListDefinition);
+
+    g_DictionaryDefinition = Make(image, "System.Collections.Generic", "Dictionary`2", c.object, kManagedClassGeneric,
+                                  static_cast<int32_t>(sizeof(System::Collections::Generic::Dictionary<int32_t, int32_t>)));
+    g_DictionaryDefinition->m_GenericArguments.push_back(c.genericParameter0);
+    g_DictionaryDefinition->m_GenericArguments.push_back(c.genericParameter1);
+    ManagedClassFinish(g_DictionaryDefinition);
+}
+}
+
+const ManagedCorlibClasses& ManagedCorlib()
+{
+    static bool s_Built = false;
+    if (!s_Built)
+    {
+        s_Built = true;
+        BuildCorlib();
+    }
+    return g_Corlib;
+}
+
+ManagedClass* ManagedCorlibListDefinition()
+{
+    ManagedCorlib();
+    return g_ListDefinition;
+}
+
+ManagedClass* ManagedCorlibDictionaryDefinition()
+{
+    ManagedCorlib();
+    return g_DictionaryDefinition;
+}
+
+void ManagedRegisterAllClasses()
+{
+    ManagedCorlib();
+    ManagedClassRegistrationBase::RunAll();
+}
+
+uint32_t ManagedHashBytes(const void* data, size_t size)
+{
+    // FNV-1a.
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 16777619u;
+    return hash;
+}
+
+// Reflection type objects live as long as their class, held by a strong handle.
+ManagedObject* ManagedClassGetSystemType(ManagedClass* klass)
+{
+    if (!klass)
+        return nullptr;
+    if (ManagedObject* existing = ManagedGCHandleGetTarget(klass->m_SystemType))
+        return existing;
+    System::Type* type = static_cast<System::Type*>(ManagedObjectNew(ManagedClassOf<System::Type>()));
+    if (!type)
+        return nullptr;
+    type->m_NativeClass = klass;
+    klass->m_SystemType = ManagedGCHandleNew(type, false);
+    return type;
+}
+
+ManagedClass* ManagedClassFromSystemType(const ManagedObject* systemType)
+{
+    if (!systemType || systemType->m_Class != ManagedClassOf<System::Type>())
+        return nullptr;
+    return static_cast<const System::Type*>(systemType)->m_NativeClass;
+}
+
+Ref<ManagedString> System::Type::get_FullName()
+{
+    EngineString name = ManagedClassGetFullName(m_NativeClass);
+    return ManagedStringNewUTF8(name.data(), name.size());
+}
+
+namespace
+{
+using namespace System;
+
+#define VELTO_CORLIB_EXCEPTION(Type, Parent, nameSpace, name) \
+    ManagedClassRegistration<Type, Parent> s_##Type##Registration(kManagedCorlibImageName, nameSpace, name, nullptr);
+
+ManagedClassRegistration<System::Type> s_TypeRegistration(kManagedCorlibImageName, "System", "Type", [](ManagedClassBuilder<System::Type>& c) {
+    c.Method("get_FullName", &System::Type::get_FullName);
+});
+ManagedClassRegistration<Exception> s_ExceptionRegistration(kManagedCorlibImageName, "System", "Exception", [](ManagedClassBuilder<Exception>& c) {
+    c.Serializable()
+        .Field("_message", &Exception::m_Message, kManagedFieldPrivate)
+        .Field("_stackTrace", &Exception::m_StackTrace, kManagedFieldPrivate)
+        .Field("_innerException", &Exception::m_InnerException, kManagedFieldPrivate)
+        .Method("get_Message", &Exception::get_Message)
+        .Method("get_StackTrace", &Exception::get_StackTrace);
+});
+VELTO_CORLIB_EXCEPTION(SystemException, Exception, "System", "SystemException")
+VELTO_CORLIB_EXCEPTION(NullReferenceException, SystemException, "System", "NullReferenceException")
+VELTO_CORLIB_EXCEPTION(IndexOutOfRangeException, SystemException, "System", "IndexOutOfRangeException")
+VELTO_CORLIB_EXCEPTION(ArgumentException, SystemException, "System", "ArgumentException")
+VELTO_CORLIB_EXCEPTION(ArgumentNullException, ArgumentException, "System", "ArgumentNullException")
+VELTO_CORLIB_EXCEPTION(ArgumentOutOfRangeException, ArgumentException, "System", "ArgumentOutOfRangeException")
+VELTO_CORLIB_EXCEPTION(InvalidOperationException, SystemException, "System", "InvalidOperationException")
+VELTO_CORLIB_EXCEPTION(InvalidCastException, SystemException, "System", "InvalidCastException")
+VELTO_CORLIB_EXCEPTION(NotSupportedException, SystemException, "System", "NotSupportedException")
+VELTO_CORLIB_EXCEPTION(ArithmeticException, SystemException, "System", "ArithmeticException")
+VELTO_CORLIB_EXCEPTION(OverflowException, ArithmeticException, "System", "OverflowException")
+VELTO_CORLIB_EXCEPTION(OutOfMemoryException, SystemException, "System", "OutOfMemoryException")
+VELTO_CORLIB_EXCEPTION(MissingMethodException, SystemException, "System", "MissingMethodException")
+ManagedClassRegistration<Security::SecurityException, SystemException> s_SecurityExceptionRegistration(
+    kManagedCorlibImageName, "System.Security", "SecurityException", nullptr);
+ManagedClassRegistration<Collections::Generic::KeyNotFoundException, SystemException> s_KeyNotFoundRegistration(
+    kManagedCorlibImageName, "System.Collections.Generic", "KeyNotFoundException", nullptr);
+ManagedClassRegistration<Attribute> s_AttributeRegistration(kManagedCorlibImageName, "System", "Attribute", nullptr,
+                                                            kManagedClassAbstract);
+ManagedInterfaceRegistration<Collections::IEnumerator> s_IEnumeratorRegistration(
+    kManagedCorlibImageName, "System.Collections", "IEnumerator", [](ManagedClassBuilder<Collections::IEnumerator>& c) {
+        c.AbstractMethod<bool()>("MoveNext").AbstractMethod<Ref<ManagedObject>()>("get_Current").AbstractMethod<void()>("Reset");
+    });
+ManagedInterfaceRegistration<IDisposable> s_IDisposableRegistration(kManagedCorlibImageName, "System", "IDisposable",
+                                                                    [](ManagedClassBuilder<IDisposable>& c) {
+                                                                        c.AbstractMethod<void()>("Dispose");
+                                                                    });
+#undef VELTO_CORLIB_EXCEPTION
+}

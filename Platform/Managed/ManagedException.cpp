@@ -1,0 +1,94 @@
+// Managed runtime: exception objects, the raisers and the C++ carrier of managed exceptions.
+#include "Platform/Managed/ManagedException.h"
+
+#include <cstdio>
+
+#include "Platform/Managed/ManagedCorlib.h"
+#include "Platform/Managed/ManagedGC.h"
+#include "Platform/Managed/ManagedStackFrame.h"
+
+ManagedThrownException::ManagedThrownException(ManagedObject* exception) : m_Handle(ManagedGCHandleNew(exception, false)) {}
+
+ManagedThrownException::ManagedThrownException(const ManagedThrownException& other)
+    : m_Handle(ManagedGCHandleNew(other.GetException(), false))
+{
+}
+
+ManagedThrownException& ManagedThrownException::operator=(const ManagedThrownException& other)
+{
+    if (this != &other)
+    {
+        ScriptingGCHandle fresh = ManagedGCHandleNew(other.GetException(), false);
+        ManagedGCHandleFree(m_Handle);
+        m_Handle = fresh;
+    }
+    return *this;
+}
+
+ManagedThrownException::~ManagedThrownException() { ManagedGCHandleFree(m_Handle); }
+
+ManagedObject* ManagedThrownException::GetException() const { return ManagedGCHandleGetTarget(m_Handle); }
+
+ManagedObject* ManagedExceptionNew(ManagedClass* klass, const char* message)
+{
+    if (!klass || !ManagedClassIsSubclassOf(klass, ManagedClassOf<System::Exception>()))
+        klass = ManagedClassOf<System::Exception>();
+    System::Exception* exception = static_cast<System::Exception*>(ManagedObjectNew(klass));
+    if (!exception)
+        return nullptr;
+    exception->m_Message = ManagedStringNew(message ? message : "");
+    EngineString trace = ManagedCaptureStackTrace();
+    exception->m_StackTrace = ManagedStringNewUTF8(trace.data(), trace.size());
+    return exception;
+}
+
+ManagedString* ManagedExceptionGetMessage(const ManagedObject* exception)
+{
+    return exception ? static_cast<const System::Exception*>(exception)->m_Message.Get() : nullptr;
+}
+
+ManagedString* ManagedExceptionGetStackTrace(const ManagedObject* exception)
+{
+    return exception ? static_cast<const System::Exception*>(exception)->m_StackTrace.Get() : nullptr;
+}
+
+void ManagedThrow(ManagedObject* exception)
+{
+    if (!exception)
+        ManagedRaiseNullReference();
+    throw ManagedThrownException(exception);
+}
+
+void ManagedRaise(ManagedClass* klass, const char* message) { ManagedThrow(ManagedExceptionNew(klass, message)); }
+
+void ManagedRaiseByName(const char* nameSpace, const char* name, const char* format, va_list args)
+{
+    char message[kManagedExceptionMessageMax + 1];
+    vsnprintf(message, sizeof(message), format ? format : "", args);
+    ManagedClass* klass = ManagedClassFromName(ManagedGetCorlibImage(), nameSpace, name);
+    if (!klass)
+        klass = ManagedClassFromName(ManagedGetEngineImage(), nameSpace, name);
+    ManagedRaise(klass, message);
+}
+
+void ManagedRaiseFormat(const char* nameSpace, const char* name, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    ManagedRaiseByName(nameSpace, name, format, args);
+}
+
+void ManagedRaiseNullReference(const char* message)
+{
+    ManagedRaise(ManagedClassOf<System::NullReferenceException>(),
+                 message && *message ? message : "Object reference not set to an instance of an object");
+}
+
+void ManagedRaiseIndexOutOfRange()
+{
+    ManagedRaise(ManagedClassOf<System::IndexOutOfRangeException>(), "Array index is out of range.");
+}
+
+void ManagedRaiseArgument(const char* message) { ManagedRaise(ManagedClassOf<System::ArgumentException>(), message); }
+
+void ManagedRaiseInvalidCast(const char* message) { ManagedRaise(ManagedClassOf<System::InvalidCastException>(), message); }

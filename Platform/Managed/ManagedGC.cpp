@@ -1,0 +1,407 @@
+// Managed runtime: Boehm GC set-up, the handle table and the liveness walk.
+#define GC_THREADS
+#define GC_NO_THREAD_REDIRECTS
+#include <gc/gc.h>
+
+#include "Platform/Managed/ManagedGC.h"
+
+#include <mutex>
+#include <unordered_set>
+
+#include "Platform/Managed/ManagedCorlibClasses.h"
+#include "Platform/Managed/ManagedMetadata.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/STLAllocator.h"
+
+void ManagedGCInitialize()
+{
+    static std::once_flag s_Once;
+    std::call_once(s_Once, [] {
+        GC_INIT();
+        GC_allow_register_threads();
+    });
+}
+
+void* ManagedGCAllocate(size_t size)
+{
+    ManagedGCInitialize();
+    return GC_MALLOC(size);
+}
+
+void* ManagedGCAllocatePointerFree(size_t size)
+{
+    ManagedGCInitialize();
+    void* memory = GC_MALLOC_ATOMIC(size);
+    if (memory)
+        memset(memory, 0, size);
+    return memory;
+}
+
+void ManagedGCCollect()
+{
+    ManagedGCInitialize();
+    GC_gcollect();
+}
+
+uint64_t ManagedGCGetCollectionCount() { return GC_get_gc_no(); }
+
+uint64_t ManagedGCGetHeapSize() { return GC_get_heap_size(); }
+
+// Handles: [31..24] generation, [23..2] slot, [1..0] kind. Slots live in fixed chunks that
+// never move, since weak slots are registered with the collector by address.
+namespace
+{
+enum HandleKind : uint32_t
+{
+    kHandleFree = 0,
+    kHandleStrong = 1,
+    kHandlePinned = 2,
+    kHandleWeak = 3,
+};
+
+constexpr uint32_t kChunkSize = 4096;
+constexpr uint32_t kMaxSlots = 1u << 22;
+constexpr uint32_t kMaxChunks = kMaxSlots / kChunkSize;
+
+struct HandleChunk
+{
+    void** strong;                // scanned, never collected
+    GC_hidden_pointer* weak;      // not scanned: the targets are disguised
+    uint8_t generation[kChunkSize];
+    uint8_t kind[kChunkSize];
+};
+
+struct HandleTable
+{
+    std::mutex mutex;
+    HandleChunk* chunks[kMaxChunks];
+    uint32_t slotCount = 0;
+    dynamic_array<uint32_t> freeSlots{MemoryLabel::GarbageCollector};
+};
+
+HandleTable& Table()
+{
+    static HandleTable* s_Table = VELTO_NEW(HandleTable, MemoryLabel::GarbageCollector)();
+    return *s_Table;
+}
+
+bool AllocateSlot(HandleTable& table, uint32_t& slot)
+{
+    if (!table.freeSlots.empty())
+    {
+        slot = table.freeSlots.back();
+        table.freeSlots.pop_back();
+        return true;
+    }
+    if (table.slotCount >= kMaxSlots)
+        return false;
+    slot = table.slotCount++;
+    uint32_t chunkIndex = slot / kChunkSize;
+    if (slot % kChunkSize == 0)
+    {
+        HandleChunk* chunk = VELTO_NEW(HandleChunk, MemoryLabel::GarbageCollector)();
+        chunk->strong = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(kChunkSize * sizeof(void*)));
+        chunk->weak = static_cast<GC_hidden_pointer*>(GC_MALLOC_ATOMIC_UNCOLLECTABLE(kChunkSize * sizeof(GC_hidden_pointer)));
+        memset(chunk->strong, 0, kChunkSize * sizeof(void*));
+        memset(chunk->weak, 0, kChunkSize * sizeof(GC_hidden_pointer));
+        memset(chunk->generation, 1, sizeof(chunk->generation));
+        memset(chunk->kind, 0, sizeof(chunk->kind));
+        table.chunks[chunkIndex] = chunk;
+    }
+    return true;
+}
+
+ScriptingGCHandle NewHandle(ManagedObject* object, HandleKind kind)
+{
+    ManagedGCInitialize();
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    uint32_t slot;
+    if (!AllocateSlot(table, slot))
+    {
+        ErrorString("Managed handle table is full");
+        return 0;
+    }
+    HandleChunk* chunk = table.chunks[slot / kChunkSize];
+    uint32_t index = slot % kChunkSize;
+    chunk->kind[index] = static_cast<uint8_t>(kind);
+    if (kind == kHandleWeak)
+    {
+        chunk->weak[index] = object ? GC_HIDE_POINTER(object) : 0;
+        if (object)
+            GC_GENERAL_REGISTER_DISAPPEARING_LINK(reinterpret_cast<void**>(&chunk->weak[index]), object);
+    }
+    else
+        chunk->strong[index] = object;
+    return (uint32_t(chunk->generation[index]) << 24) | (slot << 2) | kind;
+}
+
+// The chunk and index of a live handle, or null.
+HandleChunk* Resolve(HandleTable& table, ScriptingGCHandle handle, uint32_t& index)
+{
+    uint32_t kind = handle & 3;
+    uint32_t slot = (handle >> 2) & (kMaxSlots - 1);
+    if (kind == kHandleFree || slot >= table.slotCount)
+        return nullptr;
+    HandleChunk* chunk = table.chunks[slot / kChunkSize];
+    index = slot % kChunkSize;
+    if (chunk->kind[index] != kind || chunk->generation[index] != (handle >> 24))
+        return nullptr;
+    return chunk;
+}
+
+void* RevealWeak(void* link)
+{
+    GC_hidden_pointer hidden = *static_cast<GC_hidden_pointer*>(link);
+    return hidden ? GC_REVEAL_POINTER(hidden) : nullptr;
+}
+}
+
+ScriptingGCHandle ManagedGCHandleNew(ManagedObject* object, bool pinned)
+{
+    return NewHandle(object, pinned ? kHandlePinned : kHandleStrong);
+}
+
+ScriptingGCHandle ManagedGCHandleNewWeak(ManagedObject* object) { return NewHandle(object, kHandleWeak); }
+
+bool ManagedGCHandleIsWeak(ScriptingGCHandle handle) { return (handle & 3) == kHandleWeak; }
+
+ManagedObject* ManagedGCHandleGetTarget(ScriptingGCHandle handle)
+{
+    if (!handle)
+        return nullptr;
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    uint32_t index;
+    HandleChunk* chunk = Resolve(table, handle, index);
+    if (!chunk)
+        return nullptr;
+    if (chunk->kind[index] == kHandleWeak)
+        return static_cast<ManagedObject*>(GC_call_with_alloc_lock(RevealWeak, &chunk->weak[index]));
+    return static_cast<ManagedObject*>(chunk->strong[index]);
+}
+
+void ManagedGCHandleFree(ScriptingGCHandle handle)
+{
+    if (!handle)
+        return;
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    uint32_t index;
+    HandleChunk* chunk = Resolve(table, handle, index);
+    if (!chunk)
+        return;
+    if (chunk->kind[index] == kHandleWeak)
+    {
+        if (chunk->weak[index])
+            GC_unregister_disappearing_link(reinterpret_cast<void**>(&chunk->weak[index]));
+        chunk->weak[index] = 0;
+    }
+    chunk->strong[index] = nullptr;
+    chunk->kind[index] = kHandleFree;
+    uint8_t next = static_cast<uint8_t>(chunk->generation[index] + 1);
+    chunk->generation[index] = next ? next : 1;
+    table.freeSlots.push_back((handle >> 2) & (kMaxSlots - 1));
+}
+
+// The liveness walk follows the metadata's reference slots; objects whose references the
+// metadata does not describe (coroutine enumerators with their frames) are scanned word by word.
+struct ManagedLivenessState
+{
+    ManagedClass* filter;
+    ManagedLivenessCallback callback;
+    void* userData;
+    std::unordered_set<const void*, std::hash<const void*>, std::equal_to<const void*>,
+                       STLAllocator<const void*, MemoryLabel::GarbageCollector>>
+        marked;
+    std::unordered_set<const ManagedClass*, std::hash<const ManagedClass*>, std::equal_to<const ManagedClass*>,
+                       STLAllocator<const ManagedClass*, MemoryLabel::GarbageCollector>>
+        classes;
+    dynamic_array<ManagedObject*> pending{MemoryLabel::GarbageCollector};
+    dynamic_array<void*> opaque{MemoryLabel::GarbageCollector};
+    ManagedObject* batch[64];
+    int batchCount;
+};
+
+namespace
+{
+void Flush(ManagedLivenessState* state)
+{
+    if (state->batchCount > 0 && state->callback)
+        state->callback(state->batch, state->batchCount, state->userData);
+    state->batchCount = 0;
+}
+
+void Mark(ManagedLivenessState* state, ManagedObject* object)
+{
+    if (object && state->marked.insert(object).second)
+        state->pending.push_back(object);
+}
+
+// A word that points at the start of a collector block: a managed object is marked, any
+// other block (a coroutine frame) is scanned in turn.
+void MarkWord(ManagedLivenessState* state, void* word)
+{
+    void* base = GC_base(word);
+    if (!base || state->marked.count(base))
+        return;
+    ManagedClass* klass = *static_cast<ManagedClass**>(base);
+    if (state->classes.count(klass))
+        Mark(state, static_cast<ManagedObject*>(base));
+    else
+    {
+        state->marked.insert(base);
+        state->opaque.push_back(base);
+    }
+}
+
+void ScanBlock(ManagedLivenessState* state, void* base, size_t skip)
+{
+    size_t size = GC_size(base);
+    void** words = static_cast<void**>(base);
+    for (size_t i = skip; i < size / sizeof(void*); ++i)
+        if (words[i])
+            MarkWord(state, words[i]);
+}
+
+void MarkValueReferences(ManagedLivenessState* state, ManagedClass* valueClass, char* value)
+{
+    for (int32_t offset : ManagedClassGetReferenceOffsets(valueClass))
+        Mark(state, *reinterpret_cast<ManagedObject**>(value + offset));
+}
+
+void MarkChildren(ManagedLivenessState* state, ManagedObject* object)
+{
+    ManagedClass* klass = object->m_Class;
+    if (klass->m_Flags & kManagedClassArray)
+    {
+        ManagedArray* array = static_cast<ManagedArray*>(object);
+        ManagedClass* element = klass->m_ElementClass;
+        if (ManagedClassIsReferenceType(element))
+        {
+            for (uint64_t i = 0; i < array->m_Length; ++i)
+                Mark(state, static_cast<ManagedObject**>(array->Data())[i]);
+        }
+        else if (!(element->m_Flags & kManagedClassPrimitive) && !ManagedClassGetReferenceOffsets(element).empty())
+        {
+            int32_t size = element->m_ValueSize;
+            for (uint64_t i = 0; i < array->m_Length; ++i)
+                MarkValueReferences(state, element,
+                                    static_cast<char*>(array->Data()) + i * size - kManagedObjectHeaderSize);
+        }
+        return;
+    }
+    if (klass->m_Flags & kManagedClassOpaque)
+    {
+        ScanBlock(state, object, 1);
+        return;
+    }
+    MarkValueReferences(state, klass, reinterpret_cast<char*>(object));
+}
+
+void Drain(ManagedLivenessState* state)
+{
+    while (!state->pending.empty() || !state->opaque.empty())
+    {
+        if (!state->opaque.empty())
+        {
+            void* block = state->opaque.back();
+            state->opaque.pop_back();
+            ScanBlock(state, block, 0);
+            continue;
+        }
+        ManagedObject* object = state->pending.back();
+        state->pending.pop_back();
+        if (!state->filter || ManagedClassIsSubclassOf(object->m_Class, state->filter))
+        {
+            state->batch[state->batchCount++] = object;
+            if (state->batchCount == 64)
+                Flush(state);
+        }
+        MarkChildren(state, object);
+    }
+    Flush(state);
+}
+
+void CollectClass(ManagedClass* klass, void* userData)
+{
+    static_cast<ManagedLivenessState*>(userData)->classes.insert(klass);
+}
+
+void MarkStatics(ManagedClass* klass, void* userData)
+{
+    ManagedLivenessState* state = static_cast<ManagedLivenessState*>(userData);
+    for (ManagedField* field : klass->m_Fields)
+    {
+        if (!(field->m_Flags & kManagedFieldStatic) || !field->m_StaticAddress)
+            continue;
+        ManagedClass* type = field->m_Type->m_Class;
+        if (ManagedClassIsReferenceType(type))
+            Mark(state, *static_cast<ManagedObject**>(field->m_StaticAddress));
+        else if (type->m_Flags & kManagedClassValueType)
+            MarkValueReferences(state, type, static_cast<char*>(field->m_StaticAddress) - kManagedObjectHeaderSize);
+    }
+}
+}
+
+ManagedLivenessState* ManagedLivenessBegin(ManagedClass* filter, int expectedCount, ManagedLivenessCallback callback,
+                                           void* userData)
+{
+    ManagedGCInitialize();
+    ManagedLivenessState* state = VELTO_NEW(ManagedLivenessState, MemoryLabel::GarbageCollector)();
+    state->filter = filter;
+    state->callback = callback;
+    state->userData = userData;
+    state->batchCount = 0;
+    int reserve = expectedCount < 1000 ? 1000 : expectedCount;
+    state->marked.reserve(reserve);
+    state->pending.reserve(reserve);
+    ManagedForEachClass(CollectClass, state);
+    // The walk holds raw pointers in memory the collector does not scan.
+    GC_disable();
+    return state;
+}
+
+void ManagedLivenessFromRoot(ManagedLivenessState* state, ManagedObject* root)
+{
+    if (!state)
+        return;
+    Mark(state, root);
+    Drain(state);
+}
+
+void ManagedLivenessFromStatics(ManagedLivenessState* state)
+{
+    if (!state)
+        return;
+    ManagedForEachClass(MarkStatics, state);
+    Drain(state);
+}
+
+void ManagedLivenessEnd(ManagedLivenessState* state)
+{
+    if (!state)
+        return;
+    GC_enable();
+    VELTO_DELETE(state, MemoryLabel::GarbageCollector);
+}
+
+bool ManagedGCRegisterCurrentThread()
+{
+    ManagedGCInitialize();
+    if (GC_thread_is_registered())
+        return false;
+    GC_stack_base base;
+    if (GC_get_stack_base(&base) != GC_SUCCESS)
+    {
+        ErrorString("Could not find the stack of a thread attached to the managed runtime");
+        return false;
+    }
+    return GC_register_my_thread(&base) == GC_SUCCESS;
+}
+
+void ManagedGCUnregisterCurrentThread()
+{
+    if (GC_thread_is_registered())
+        GC_unregister_my_thread();
+}

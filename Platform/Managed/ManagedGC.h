@@ -1,0 +1,42 @@
+// Managed runtime: the collector (Boehm GC), its handles and the liveness walk.
+#pragma once
+
+#include "Platform/Managed/ManagedTypes.h"
+
+// Starts the collector once; every other call here does it on first use too.
+void ManagedGCInitialize();
+
+// Raw collector memory: scanned for references, and collected when unreachable.
+void* ManagedGCAllocate(size_t size);
+// Collector memory that holds no references (strings, arrays of numbers).
+void* ManagedGCAllocatePointerFree(size_t size);
+
+// Strong handles keep their target alive (all handles pin: objects never move);
+// weak handles read null once the target has been collected.
+ScriptingGCHandle ManagedGCHandleNew(ManagedObject* object, bool pinned);
+ScriptingGCHandle ManagedGCHandleNewWeak(ManagedObject* object);
+// Null for a freed or never issued handle.
+ManagedObject* ManagedGCHandleGetTarget(ScriptingGCHandle handle);
+// Handles never issued (or already freed) are ignored.
+void ManagedGCHandleFree(ScriptingGCHandle handle);
+bool ManagedGCHandleIsWeak(ScriptingGCHandle handle);
+
+// A full collection.
+void ManagedGCCollect();
+uint64_t ManagedGCGetCollectionCount();
+uint64_t ManagedGCGetHeapSize();
+
+// Reachability walk: each step marks what is reachable from its roots and reports the
+// newly marked objects of the filter class (all when null) in batches of at most 64.
+typedef void (*ManagedLivenessCallback)(ManagedObject** objects, int count, void* userData);
+struct ManagedLivenessState;
+ManagedLivenessState* ManagedLivenessBegin(ManagedClass* filter, int expectedCount, ManagedLivenessCallback callback,
+                                           void* userData);
+void ManagedLivenessFromRoot(ManagedLivenessState* state, ManagedObject* root);
+void ManagedLivenessFromStatics(ManagedLivenessState* state);
+void ManagedLivenessEnd(ManagedLivenessState* state);
+
+// Registers the calling thread with the collector so its stack is scanned; false when it
+// was registered already.
+bool ManagedGCRegisterCurrentThread();
+void ManagedGCUnregisterCurrentThread();

@@ -1,0 +1,156 @@
+// Managed runtime: allocation of objects, strings and arrays, and boxing.
+#include "Platform/Managed/ManagedObjects.h"
+
+#include <cstring>
+
+#include "Platform/Managed/ManagedCorlibClasses.h"
+#include "Platform/Managed/ManagedException.h"
+#include "Platform/Managed/ManagedGC.h"
+#include "Platform/Managed/ManagedMetadata.h"
+#include "Platform/Managed/ManagedUTF.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+
+ManagedObject* ManagedObjectNew(ManagedClass* klass)
+{
+    if (!klass || klass->m_InstanceSize < kManagedObjectHeaderSize ||
+        (klass->m_Flags & (kManagedClassAbstract | kManagedClassInterface | kManagedClassGeneric)))
+        return nullptr;
+    void* memory = (klass->m_Flags & kManagedClassPointerFree) ? ManagedGCAllocatePointerFree(klass->m_InstanceSize)
+                                                                : ManagedGCAllocate(klass->m_InstanceSize);
+    if (!memory)
+        return nullptr;
+    ManagedObject* object = static_cast<ManagedObject*>(memory);
+    object->m_Class = klass;
+    object->m_Monitor = 0;
+    return object;
+}
+
+ManagedClass* ManagedObjectGetClass(const ManagedObject* object) { return object ? object->m_Class : nullptr; }
+
+ManagedObject* ManagedObjectIsInstance(ManagedObject* object, const ManagedClass* klass)
+{
+    return object && ManagedClassIsSubclassOf(object->m_Class, klass) ? object : nullptr;
+}
+
+namespace
+{
+ManagedString* AllocateString(size_t length)
+{
+    if (length > 0x3FFFFFFF)
+        return nullptr;
+    size_t size = kManagedStringCharsOffset + (length + 1) * sizeof(char16_t);
+    ManagedString* string = static_cast<ManagedString*>(ManagedGCAllocatePointerFree(size));
+    if (!string)
+        return nullptr;
+    string->m_Class = ManagedCorlib().string;
+    string->m_Length = static_cast<int32_t>(length);
+    return string;
+}
+}
+
+ManagedString* ManagedStringNew(const char* utf8) { return ManagedStringNewUTF8(utf8, utf8 ? strlen(utf8) : 0); }
+
+ManagedString* ManagedStringNewUTF8(const char* utf8, size_t byteCount)
+{
+    if (!utf8)
+        byteCount = 0;
+    size_t length = ManagedUTF8ToUTF16(utf8, byteCount, nullptr);
+    ManagedString* string = AllocateString(length);
+    if (string)
+        ManagedUTF8ToUTF16(utf8, byteCount, string->Chars());
+    return string;
+}
+
+ManagedString* ManagedStringNewUTF16(const char16_t* units, int32_t count)
+{
+    if (!units || count < 0)
+        count = 0;
+    ManagedString* string = AllocateString(count);
+    if (string && count)
+        memcpy(string->Chars(), units, count * sizeof(char16_t));
+    return string;
+}
+
+bool ManagedStringToUTF8(const ManagedString* string, EngineString& out)
+{
+    out.clear();
+    if (!string || string->m_Length == 0)
+        return true;
+    // Four bytes per unit always suffice.
+    char* buffer = static_cast<char*>(VELTO_MALLOC(MemoryLabel::TempAlloc, size_t(string->m_Length) * 4));
+    int64_t written = ManagedUTF16ToUTF8(string->Chars(), string->m_Length, buffer);
+    if (written >= 0)
+        out.assign(buffer, static_cast<size_t>(written));
+    VELTO_FREE(MemoryLabel::TempAlloc, buffer);
+    return written >= 0;
+}
+
+EngineString ManagedStringToCpp(const ManagedString* string)
+{
+    EngineString text;
+    ManagedStringToUTF8(string, text);
+    return text;
+}
+
+bool ManagedStringEquals(const ManagedString* a, const ManagedString* b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b || a->m_Length != b->m_Length)
+        return false;
+    return memcmp(a->Chars(), b->Chars(), a->m_Length * sizeof(char16_t)) == 0;
+}
+
+ManagedArray* ManagedArrayNew(ManagedClass* elementClass, int64_t length, ManagedObject** exception)
+{
+    if (exception)
+        *exception = nullptr;
+    ManagedClass* arrayClass = ManagedArrayClass(elementClass, 1);
+    if (!arrayClass)
+        return nullptr;
+    if (length < 0)
+    {
+        ManagedObject* overflow = ManagedExceptionNew(
+            ManagedClassFromName(ManagedGetCorlibImage(), "System", "OverflowException"), "Arithmetic operation resulted in an overflow.");
+        if (exception)
+            *exception = overflow;
+        else
+            ErrorString("Managed array with a negative length refused");
+        return nullptr;
+    }
+    int32_t elementSize = ManagedClassGetValueSize(elementClass);
+    uint64_t size = kManagedArrayDataOffset + uint64_t(length) * uint64_t(elementSize);
+    void* memory = (arrayClass->m_Flags & kManagedClassPointerFree) ? ManagedGCAllocatePointerFree(size)
+                                                                     : ManagedGCAllocate(size);
+    if (!memory)
+    {
+        ErrorString("Out of memory allocating a managed array");
+        return nullptr;
+    }
+    ManagedArray* array = static_cast<ManagedArray*>(memory);
+    array->m_Class = arrayClass;
+    array->m_Monitor = 0;
+    array->m_Length = static_cast<uint64_t>(length);
+    return array;
+}
+
+uint64_t ManagedArrayGetLength(const ManagedArray* array) { return array ? array->m_Length : 0; }
+
+ManagedObject* ManagedBox(ManagedClass* klass, const void* value)
+{
+    if (!klass || !value)
+        return nullptr;
+    if (ManagedClassIsReferenceType(klass))
+        return *static_cast<ManagedObject* const*>(value);
+    ManagedObject* box = ManagedObjectNew(klass);
+    if (box)
+        memcpy(reinterpret_cast<char*>(box) + kManagedObjectHeaderSize, value, klass->m_InstanceSize - kManagedObjectHeaderSize);
+    return box;
+}
+
+void* ManagedUnbox(ManagedObject* object)
+{
+    if (!object)
+        return nullptr;
+    return reinterpret_cast<char*>(object) + kManagedObjectHeaderSize;
+}

@@ -1,0 +1,68 @@
+// Managed runtime: the per-thread shadow stack of script frames.
+#include "Platform/Managed/ManagedStackFrame.h"
+
+#include "Platform/Managed/ManagedMetadata.h"
+
+namespace
+{
+// Frames past the limit are counted but not named.
+constexpr int kMaxNamedFrames = 256;
+
+struct ShadowFrame
+{
+    const ManagedMethod* method;
+    const char* name;
+};
+
+struct ShadowStack
+{
+    ShadowFrame frames[kMaxNamedFrames];
+    int depth = 0;
+};
+
+thread_local ShadowStack t_Stack;
+
+void Push(const ManagedMethod* method, const char* name)
+{
+    ShadowStack& stack = t_Stack;
+    if (stack.depth < kMaxNamedFrames)
+        stack.frames[stack.depth] = {method, name};
+    ++stack.depth;
+}
+}
+
+ManagedStackFrame::ManagedStackFrame(const ManagedMethod* method) { Push(method, nullptr); }
+
+ManagedStackFrame::ManagedStackFrame(const char* name) { Push(nullptr, name); }
+
+ManagedStackFrame::~ManagedStackFrame() { --t_Stack.depth; }
+
+int ManagedGetStackDepth() { return t_Stack.depth; }
+
+EngineString ManagedFormatMethodName(const ManagedMethod* method)
+{
+    if (!method)
+        return EngineString();
+    EngineString text = ManagedClassGetFullName(method->m_Class) + ":" + method->m_Name + " (";
+    for (uint64_t i = 0; i < method->m_Parameters.size(); ++i)
+    {
+        if (i)
+            text += ",";
+        text += ManagedClassGetFullName(method->m_Parameters[i]->m_Class);
+    }
+    return text + ")";
+}
+
+EngineString ManagedCaptureStackTrace()
+{
+    ShadowStack& stack = t_Stack;
+    EngineString trace;
+    int named = stack.depth < kMaxNamedFrames ? stack.depth : kMaxNamedFrames;
+    for (int i = named - 1; i >= 0; --i)
+    {
+        const ShadowFrame& frame = stack.frames[i];
+        trace += frame.method ? ManagedFormatMethodName(frame.method) : EngineString(frame.name ? frame.name : "");
+        trace += "\n";
+    }
+    return trace;
+}
