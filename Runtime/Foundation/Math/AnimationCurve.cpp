@@ -53,7 +53,7 @@ template<typename T>
 T AnimationCurveTpl<T>::EvaluateMissed(float t)
 {
     if (m_Curve.empty())
-        return CurveZeroValue<T>();
+        return Traits::EmptyCurveValue();
 
     const float first = m_Curve.front().time;
     const float last = m_Curve.back().time;
@@ -106,7 +106,7 @@ template<typename T>
 T AnimationCurveTpl<T>::EvaluateClampedMissed(float t)
 {
     if (m_Curve.empty())
-        return CurveZeroValue<T>();
+        return Traits::EmptyCurveValue();
 
     const float first = m_Curve.front().time;
     const float last = m_Curve.back().time;
@@ -253,7 +253,7 @@ template<typename T>
 T AnimationCurveTpl<T>::EvaluateUncached(float t) const
 {
     if (m_Curve.empty())
-        return CurveZeroValue<T>();
+        return Traits::EmptyCurveValue();
     if (m_Curve.size() == 1)
         return m_Curve[0].value;
 

@@ -64,7 +64,7 @@ public:
         return EvaluateMissed(t);
     }
 
-    // Clamped evaluation; an empty curve gives 0.
+    // Clamped evaluation; an empty curve gives 0 (the identity for rotations).
     T EvaluateClamped(float t)
     {
         if (m_Curve.size() == 1)

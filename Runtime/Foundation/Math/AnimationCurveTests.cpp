@@ -318,3 +318,11 @@ TEST(AnimationCurveQuaternion, OneInfiniteComponentStepsTheRotation)
     EXPECT_EQ(stepped.EvaluateClamped(0.5f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
     EXPECT_EQ(stepped.EvaluateClamped(1.0f), Quaternionf(0.0f, h, 0.0f, h));
 }
+
+TEST(AnimationCurveQuaternion, EmptyCurveGivesTheIdentity)
+{
+    AnimationCurveQuaternion rotations;
+    EXPECT_EQ(rotations.EvaluateClamped(0.5f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+    AnimationCurveVector3 positions;
+    EXPECT_EQ(positions.EvaluateClamped(0.5f), Vector3f(0.0f, 0.0f, 0.0f));
+}

@@ -11,7 +11,8 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 
 // Component access for the value types a curve can hold. Curves work component by component;
-// kStepAllComponents says whether one infinite slope steps the whole value or only its own component.
+// kStepAllComponents says whether one infinite slope steps the whole value or only its own component;
+// EmptyCurveValue is what a curve without keys evaluates to.
 template<typename T>
 struct CurveValueTraits;
 
@@ -22,6 +23,7 @@ struct CurveValueTraits<float>
     static constexpr bool kStepAllComponents = false;
     static float Get(const float& value, int) { return value; }
     static void Set(float& value, int, float component) { value = component; }
+    static float EmptyCurveValue() { return 0.0f; }
 };
 
 template<>
@@ -31,6 +33,7 @@ struct CurveValueTraits<Vector3f>
     static constexpr bool kStepAllComponents = false;
     static float Get(const Vector3f& value, int c) { return value[c]; }
     static void Set(Vector3f& value, int c, float component) { value[c] = component; }
+    static Vector3f EmptyCurveValue() { return Vector3f(0.0f, 0.0f, 0.0f); }
 };
 
 // A rotation is stepped as a whole: stepping some components alone would not be a rotation.
@@ -41,6 +44,7 @@ struct CurveValueTraits<Quaternionf>
     static constexpr bool kStepAllComponents = true;
     static float Get(const Quaternionf& value, int c) { return value[c]; }
     static void Set(Quaternionf& value, int c, float component) { value[c] = component; }
+    static Quaternionf EmptyCurveValue() { return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f); }
 };
 
 template<typename T>
