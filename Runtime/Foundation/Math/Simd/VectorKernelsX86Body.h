@@ -280,7 +280,7 @@ struct Kernels
         while (src < end)
         {
             const __m128 position = TransformPoint(m, src);
-            const __m128 uv = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(src + 12)));
+            const __m128 uv = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 12)));
             if constexpr (Channels == kVertexKernelPosition)
             {
                 _mm_storeu_ps(reinterpret_cast<float*>(dst), WithW(position, colorW));
