@@ -113,8 +113,16 @@ ManagedClass* ManagedCorlibDictionaryDefinition()
     return g_DictionaryDefinition;
 }
 
+void ManagedLinkEngineClasses();
+void ManagedLinkCoroutineClasses();
+void ManagedLinkDelegateClasses();
+
 void ManagedRegisterAllClasses()
 {
+    // Registrations in a static library are linked only when their file is referenced.
+    ManagedLinkEngineClasses();
+    ManagedLinkCoroutineClasses();
+    ManagedLinkDelegateClasses();
     ManagedCorlib();
     ManagedClassRegistrationBase::RunAll();
 }

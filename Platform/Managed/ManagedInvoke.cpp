@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "Platform/Managed/ManagedCoroutine.h"
 #include "Platform/Managed/ManagedCorlib.h"
 #include "Platform/Managed/ManagedStackFrame.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -28,7 +29,15 @@ ManagedObject* ManagedInvokeThrowing(const ManagedMethod* method, ManagedObject*
         ManagedRaiseFormat("System", "ArgumentException", "Method '%s' takes %d arguments, %d given",
                            ManagedFormatMethodName(method).c_str(), static_cast<int>(method->m_Parameters.size()), count);
     ManagedStackFrame frame(method);
-    return method->m_Invoker(method, isStatic ? nullptr : object, args);
+    ManagedObject* result = method->m_Invoker(method, isStatic ? nullptr : object, args);
+    // A coroutine's enumerator names the method that made it in later stack traces.
+    if (result && result->m_Class == ManagedClassOf<System::Collections::CoroutineEnumerator>())
+    {
+        auto* enumerator = static_cast<System::Collections::CoroutineEnumerator*>(result);
+        if (!enumerator->m_Method)
+            enumerator->m_Method = method;
+    }
+    return result;
 }
 
 namespace

@@ -69,5 +69,15 @@ inline ManagedObject* ManagedReferenceToObject(const T& value)
         return const_cast<ManagedObject*>(static_cast<const ManagedObject*>(value));
 }
 
+// The object for reference-like values, null for any other value.
+template<typename T>
+inline ManagedObject* ManagedReferenceToObjectOrNull(const T& value)
+{
+    if constexpr (kIsManagedReference<T>)
+        return ManagedReferenceToObject(value);
+    else
+        return nullptr;
+}
+
 // Casts with a class check; null when the object is not of the class.
 ManagedObject* ManagedObjectIsInstance(ManagedObject* object, const ManagedClass* klass);

@@ -72,6 +72,8 @@ ManagedClass* ManagedClassOfValue()
         return ManagedClassOf<typename U::element_type>();
     else if constexpr (std::is_pointer_v<U> && std::is_base_of_v<ManagedObject, std::remove_pointer_t<U>>)
         return ManagedClassOf<std::remove_cv_t<std::remove_pointer_t<U>>>();
+    else if constexpr (std::is_pointer_v<U>)
+        return ManagedCorlib().intPtr;  // native pointers are stored as IntPtr
     else
         return ManagedClassOf<U>();
 }

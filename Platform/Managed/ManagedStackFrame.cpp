@@ -61,7 +61,7 @@ EngineString ManagedCaptureStackTrace()
     for (int i = named - 1; i >= 0; --i)
     {
         const ShadowFrame& frame = stack.frames[i];
-        trace += frame.method ? ManagedFormatMethodName(frame.method) : EngineString(frame.name ? frame.name : "");
+        trace += frame.method ? ManagedFormatMethodName(frame.method) : EngineString(frame.name ? frame.name : "(coroutine)");
         trace += "\n";
     }
     return trace;

@@ -1,0 +1,91 @@
+// Managed runtime: script coroutines as C++20 coroutines that enumerate like IEnumerator.
+//
+//   ManagedCoroutine Blink(float seconds)
+//   {
+//       co_yield ManagedNew<WaitForSeconds>(...);   // each co_yield is one step of the timeline
+//       co_yield nullptr;                           // wait one frame
+//   }
+//
+// The frame is allocated in collector memory and held by its enumerator object, so the
+// frame's locals and the script object it runs on stay alive while the coroutine is suspended.
+// Keep no ManagedStackFrame across a co_yield, and only managed or trivial locals.
+#pragma once
+
+#include <coroutine>
+#include <exception>
+
+#include "Platform/Managed/ManagedCorlib.h"
+
+class ManagedCoroutine;
+
+namespace System
+{
+namespace Collections
+{
+// The enumerator of one coroutine; it implements IEnumerator and IDisposable.
+struct CoroutineEnumerator : ManagedObject
+{
+    void* m_Frame;                    // the coroutine frame, null once finished or disposed
+    Ref<ManagedObject> m_Current;
+    const ManagedMethod* m_Method;    // the script method that made it, for stack traces
+    bool m_Finished;
+
+    bool MoveNext();
+    Ref<ManagedObject> get_Current() { return m_Current; }
+    void Reset();
+    void Dispose();
+};
+}
+}
+
+class ManagedCoroutine : public Ref<System::Collections::CoroutineEnumerator>
+{
+public:
+    ManagedCoroutine(System::Collections::CoroutineEnumerator* enumerator)
+        : Ref<System::Collections::CoroutineEnumerator>(enumerator)
+    {
+    }
+
+    struct promise_type
+    {
+        ManagedObject* m_Current = nullptr;
+        std::exception_ptr m_Exception;
+
+        static void* operator new(size_t size);
+        // Frames are collector memory, reclaimed when nothing refers to them.
+        static void operator delete(void*) {}
+
+        ManagedCoroutine get_return_object();
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        std::suspend_always yield_value(std::nullptr_t)
+        {
+            m_Current = nullptr;
+            return {};
+        }
+        std::suspend_always yield_value(ManagedObject* value)
+        {
+            m_Current = value;
+            return {};
+        }
+        template<typename T>
+        std::suspend_always yield_value(const Ref<T>& value)
+        {
+            m_Current = value.Get();
+            return {};
+        }
+        template<typename T, typename = std::enable_if_t<std::is_arithmetic_v<T>>>
+        std::suspend_always yield_value(T value)
+        {
+            m_Current = ManagedBox(ManagedClassOfValue<T>(), &value);
+            return {};
+        }
+        void return_void() {}
+        void unhandled_exception() { m_Exception = std::current_exception(); }
+    };
+};
+
+template<>
+struct IsManagedRef<ManagedCoroutine> : std::true_type
+{
+};
