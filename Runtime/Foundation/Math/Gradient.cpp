@@ -5,20 +5,17 @@ namespace
 {
 const uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 
-// c0 + floor((c1 - c0)·f/256) per byte, f in 0..256.
-uint32_t LerpChannels(uint32_t from, uint32_t to, int f, uint32_t channelMask)
+// c0 + floor((c1 - c0)·f/256) for each byte, f in 0..256; two channels at a time, the borrows of
+// the wrapped differences land in the masked-off bytes.
+uint32_t LerpPacked(uint32_t from, uint32_t to, uint32_t f)
 {
-    uint32_t result = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        if (((channelMask >> shift) & 0xFF) == 0)
-            continue;
-        const int c0 = int((from >> shift) & 0xFF);
-        const int c1 = int((to >> shift) & 0xFF);
-        const int c = c0 + (((c1 - c0) * f) >> 8);
-        result |= uint32_t(c & 0xFF) << shift;
-    }
-    return result;
+    const uint32_t rbFrom = from & 0x00FF00FFu;
+    const uint32_t rbTo = to & 0x00FF00FFu;
+    const uint32_t rb = (rbFrom + (((rbTo - rbFrom) * f) >> 8)) & 0x00FF00FFu;
+    const uint32_t gaFrom = (from >> 8) & 0x00FF00FFu;
+    const uint32_t gaTo = (to >> 8) & 0x00FF00FFu;
+    const uint32_t ga = ((gaFrom + (((gaTo - gaFrom) * f) >> 8)) << 8) & 0xFF00FF00u;
+    return rb | ga;
 }
 
 // Interpolation fraction 0..256 of T between the keys around it, over n ascending 16-bit times.
@@ -102,14 +99,16 @@ Color32 Gradient::EvaluateColor32(float t) const
     {
         int f;
         const int i = LocateKey(m_ColorTimes, n, T, f);
-        result = LerpChannels(m_Keys[i].GetUInt32(), m_Keys[i + 1].GetUInt32(), f, 0xFFFFFFFFu);
+        result = LerpPacked(m_Keys[i].GetUInt32(), m_Keys[i + 1].GetUInt32(), uint32_t(f));
     }
     if (m >= 2)
     {
         int f;
         const int j = LocateKey(m_AlphaTimes, m, T, f);
-        const uint32_t alpha = LerpChannels(m_Keys[j].GetUInt32(), m_Keys[j + 1].GetUInt32(), f, 0xFF000000u);
-        result = (result & 0x00FFFFFFu) | alpha;
+        const int a0 = m_Keys[j].a;
+        const int a1 = m_Keys[j + 1].a;
+        const int alpha = a0 + (((a1 - a0) * f) >> 8);
+        result = (result & 0x00FFFFFFu) | (uint32_t(alpha & 0xFF) << 24);
     }
     return Color32::FromUInt32(result);
 }
@@ -185,5 +184,5 @@ Color32 EvaluatePackedGradientTable(const PackedGradientTable& table, float t)
     while (i < count - 1 && table.times[i] < T)
         ++i;
     const int f = int((table.inverseSpans[i] * (T - table.times[i - 1])) >> 16);
-    return Color32::FromUInt32(LerpChannels(table.colors[i - 1], table.colors[i], f > 256 ? 256 : f, 0xFFFFFFFFu));
+    return Color32::FromUInt32(LerpPacked(table.colors[i - 1], table.colors[i], uint32_t(f > 256 ? 256 : f)));
 }

@@ -1,6 +1,7 @@
 // Tests of the colour gradient: integer evaluation, key repair and the packed evaluation table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -44,6 +45,26 @@ TEST(Gradient, ChannelsInterpolateWithFlooredSteps)
     {
         const Gradient gradient = TwoColours(c.from, c.to);
         EXPECT_EQ(gradient.EvaluateColor32(TimeOf(c.T)), c.expected) << c.T;
+    }
+
+    // Every channel on its own, against scattered key pairs: no borrow may cross into a neighbour.
+    uint32_t seed = 7;
+    for (int n = 0; n < 2000; ++n)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const Color32 from = Color32::FromUInt32(seed);
+        seed = seed * 1664525u + 1013904223u;
+        const Color32 to = Color32::FromUInt32(seed);
+        const uint32_t T = (seed >> 7) % 65536;
+        const int f = int((T * 65536u / 65535u) / 256u);
+        Gradient gradient = TwoColours(from, to);
+        gradient.SetNumAlphaKeys(0); // alpha then follows the colour keys
+        const Color32 result = gradient.EvaluateColor32(TimeOf(T));
+        for (int c = 0; c < 4; ++c)
+        {
+            const int expected = from[c] + int(std::floor((int(to[c]) - int(from[c])) * f / 256.0));
+            ASSERT_EQ(int(result[c]), expected) << "channel " << c << " T=" << T;
+        }
     }
 }
 
