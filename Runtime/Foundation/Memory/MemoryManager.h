@@ -6,6 +6,13 @@
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+
+class BaseAllocator;
+class StackAllocator;
+template<typename T> class TLSAllocator;
+template<typename T> class DynamicHeapAllocator;
+struct LowLevelAllocator;
 
 // Allocation options: bit 0 means the caller accepts null, and no out-of-memory report is written.
 enum AllocateOptions : uint32_t
@@ -13,6 +20,85 @@ enum AllocateOptions : uint32_t
     kAllocateOptionNone = 0,
     kAllocateOptionReturnNullIfOutOfMemory = 1,
 };
+
+// The one process-wide memory manager: maps labels to allocators, finds the owner of any pointer
+// on free and writes the out-of-memory report. It and its allocators live in a static arena, so
+// it serves the very first static initialiser; until the main thread's ThreadInitialize every
+// request goes to the fallback heap.
+class MemoryManager
+{
+public:
+    enum { kMaxRegisteredAllocators = 16 };
+    static constexpr uint64_t kMainThreadTempSize = 1024 * 1024;
+    static constexpr uint64_t kThreadTempSize = 64 * 1024;
+
+    MemoryManager();
+
+    void* Allocate(uint64_t size, int32_t alignment, MemoryLabel label, uint32_t options = 0, const char* file = "",
+                   int32_t line = 0);
+    void Deallocate(void* pointer, MemoryLabel label);
+    void* Reallocate(void* pointer, uint64_t size, int32_t alignment, MemoryLabel label, uint32_t options = 0,
+                     const char* file = "", int32_t line = 0);
+    void DeallocateFromOwner(void* pointer);
+
+    BaseAllocator* GetAllocator(MemoryLabel label);
+    BaseAllocator* GetAllocatorContainingPtr(const void* pointer);
+    BaseAllocator* GetFallbackAllocator() const;
+
+    void InitializeDefaultAllocators();
+    void ThreadInitialize(uint64_t tempSize = 0);
+    void ThreadCleanup();
+    void FrameUpkeep(bool final);
+    void SetThreadTempAllocatorSize(uint64_t size);
+    void ThreadTempAllocatorFrameUpkeep();
+
+    bool IsActive() const { return m_Active; }
+    bool IsInitialized() const { return m_Initialized; }
+    bool IsTemporaryLabel(MemoryLabel label) const;
+    int32_t GetRegisteredAllocatorCount() const { return m_RegisteredCount; }
+    BaseAllocator* GetRegisteredAllocator(int32_t index) const { return m_Registered[index]; }
+    int32_t GetInactiveTempAllocationCount() const { return m_InactiveTempCount; }
+    // The calling thread's stack allocator, or null.
+    StackAllocator* GetThreadTempAllocator() const;
+
+    // Frees under the temporary labels trust the label's allocator; with this on (debug builds and
+    // tests) each is checked first and a wrong one is logged and sent to the real owner.
+    void SetCheckTemporaryFrees(bool check) { m_CheckTemporaryFrees = check; }
+
+private:
+    enum { kTemporaryLabelFlag = 2 };
+    struct LabelEntry
+    {
+        BaseAllocator* allocator;
+        int32_t flags;
+    };
+
+    void RegisterAllocator(BaseAllocator* allocator);
+    void PointAllLabelsAt(BaseAllocator* allocator);
+    bool IsMainThread() const;
+
+    int32_t m_RegisteredCount = 0;
+    bool m_Initialized = false;
+    bool m_Active = false;
+    bool m_CheckTemporaryFrees;
+    TLSAllocator<StackAllocator>* m_ThreadTempAllocator = nullptr;
+    DynamicHeapAllocator<LowLevelAllocator>* m_FallbackAllocator = nullptr;
+    int32_t m_InactiveTempCount = 0;
+    BaseAllocator* m_Registered[kMaxRegisteredAllocators] = {};
+    // A free slot holds the index of the next free one; a used slot holds an allocator pointer.
+    uintptr_t m_CustomAllocators[kCustomMemoryLabelSlots];
+    int32_t m_CustomFreeHead = 0;
+    Mutex m_CustomMutex;
+    LabelEntry m_Labels[kMemoryLabelCount];
+    uintptr_t m_MainThread = 0;
+    uint64_t m_ArenaMarkBeforeAllocators = 0;
+};
+
+MemoryManager& GetMemoryManager();
+
+void ReportOutOfMemory(uint64_t size, int32_t alignment, MemoryLabel label, int32_t line, const char* file);
+// Appends the per-allocator overview to text (of capacity bytes, NUL-terminated).
+void PrintMemoryOverview(char* text, uint64_t capacity);
 
 void* AllocateWithLabel(uint64_t size, int32_t alignment, MemoryLabel label, uint32_t options = 0,
                         const char* file = "", int32_t line = 0);

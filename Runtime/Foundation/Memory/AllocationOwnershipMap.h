@@ -1,0 +1,79 @@
+// AllocationOwnershipMap: one bit per 16-byte granule of address space, so an allocator can say
+// whether it owns any pointer with a few table lookups. The caller holds its own lock around calls.
+#pragma once
+
+#include <cstdint>
+
+class AllocationOwnershipMap
+{
+public:
+    AllocationOwnershipMap() = default;
+    ~AllocationOwnershipMap();
+
+    AllocationOwnershipMap(const AllocationOwnershipMap&) = delete;
+    AllocationOwnershipMap& operator=(const AllocationOwnershipMap&) = delete;
+
+    enum SetResult
+    {
+        kSetOk,
+        // The pointer lies in a 4 GiB region past the fixed slots; the owner logs this once it has
+        // released its lock, since logging may allocate.
+        kSetNewExtraRegion,
+        // A table could not be had from the system heap.
+        kSetFailed,
+    };
+    SetResult Set(const void* pointer);
+    void Clear(const void* pointer);
+    bool Test(const void* pointer) const;
+
+    // Bytes spent on tables.
+    uint64_t GetBookKeepingBytes() const { return m_BookKeepingBytes; }
+
+    enum
+    {
+        kRegionSlots = 5,
+        kLevel1Entries = 128,
+        kLevel2Entries = 128,
+        kLevel3Entries = 32,
+        kLeafWords = 16,
+    };
+
+private:
+    // Every table keeps its live-entry count after the entries (sizes as the tables are laid out).
+    struct Leaf
+    {
+        uint64_t words[kLeafWords];
+        uint64_t count;
+    };
+    struct Level3
+    {
+        Leaf* entries[kLevel3Entries];
+        uint64_t count;
+    };
+    struct Level2
+    {
+        Level3* entries[kLevel2Entries];
+        uint64_t count;
+    };
+    struct Level1
+    {
+        Level2* entries[kLevel1Entries];
+        uint64_t count;
+    };
+    struct Region
+    {
+        uint32_t upperBits;
+        Level1* table;
+    };
+
+    Level1* FindLevel1(uint32_t upperBits) const;
+    Level1* FindOrCreateLevel1(uint32_t upperBits, bool& extraRegion);
+    Leaf* FindLeaf(uintptr_t address) const;
+    void* AllocateTable(uint64_t bytes);
+
+    Region m_Regions[kRegionSlots] = {};
+    // Regions past the fifth: rare, kept in a plain system-heap array so they stay safe to use.
+    Region* m_ExtraRegions = nullptr;
+    int32_t m_ExtraRegionCount = 0;
+    uint64_t m_BookKeepingBytes = 0;
+};

@@ -1,0 +1,74 @@
+// BaseAllocator: the interface behind every memory label, with the shared statistics counters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class BaseAllocator
+{
+public:
+    explicit BaseAllocator(const char* name);
+    virtual ~BaseAllocator() {}
+
+    BaseAllocator(const BaseAllocator&) = delete;
+    BaseAllocator& operator=(const BaseAllocator&) = delete;
+
+    virtual void* Allocate(uint64_t size, int32_t alignment) = 0;
+    virtual void* Reallocate(void* pointer, uint64_t size, int32_t alignment) = 0;
+    virtual void Deallocate(void* pointer) = 0;
+    virtual bool TryDeallocate(void* pointer);
+    virtual bool Contains(const void* pointer) = 0;
+    virtual uint64_t GetPtrSize(const void* pointer) = 0;
+    virtual bool IsAssigned() const { return true; }
+    virtual bool CheckIntegrity() { return true; }
+    virtual uint64_t GetAllocatedMemorySize() const { return m_AllocatedBytes; }
+    virtual uint64_t GetReservedMemorySize() const { return m_ReservedBytes; }
+    virtual uint64_t GetPeakAllocatedMemorySize() const { return m_PeakAllocatedBytes; }
+    virtual uint64_t GetBookKeepingMemorySize() const { return m_BookKeepingBytes; }
+    virtual int32_t GetNumberOfAllocations() const { return m_NumAllocations; }
+    virtual void ThreadInitialize(BaseAllocator* /*allocator*/) {}
+    virtual void ThreadCleanup() {}
+    virtual void FrameUpkeep(bool /*final*/) {}
+
+    const char* GetName() const { return m_Name; }
+    int32_t GetAllocatorIdentifier() const { return m_AllocatorIdentifier; }
+
+protected:
+    void RegisterAllocation(uint64_t size, uint64_t reserved, uint64_t bookKeeping)
+    {
+        m_AllocatedBytes += size;
+        m_ReservedBytes += reserved;
+        m_BookKeepingBytes += bookKeeping;
+        if (m_AllocatedBytes > m_PeakAllocatedBytes)
+            m_PeakAllocatedBytes = m_AllocatedBytes;
+        ++m_NumAllocations;
+    }
+    void RegisterDeallocation(uint64_t size, uint64_t reserved, uint64_t bookKeeping)
+    {
+        m_AllocatedBytes -= size;
+        m_ReservedBytes -= reserved;
+        m_BookKeepingBytes -= bookKeeping;
+        --m_NumAllocations;
+    }
+
+    const char* m_Name;
+    int32_t m_AllocatorIdentifier;
+    int32_t m_NumAllocations = 0;
+    uint64_t m_AllocatedBytes = 0;
+    uint64_t m_ReservedBytes = 0;
+    uint64_t m_PeakAllocatedBytes = 0;
+    uint64_t m_BookKeepingBytes = 0;
+};
+
+// Rounds up to a multiple of alignment; any positive alignment, not only powers of two.
+inline uint64_t RoundUpToMultiple(uint64_t value, uint64_t alignment)
+{
+    if (alignment <= 1)
+        return value;
+    if ((alignment & (alignment - 1)) == 0)
+        return (value + alignment - 1) & ~(alignment - 1);
+    return (value + alignment - 1) / alignment * alignment;
+}
+
+// Requests above this can never be served; refusing them early keeps size arithmetic from wrapping.
+constexpr uint64_t kMaxAllocationSize = uint64_t(1) << 48;

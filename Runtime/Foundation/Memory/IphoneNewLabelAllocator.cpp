@@ -1,0 +1,128 @@
+// IphoneNewLabelAllocator: posix_memalign/malloc blocks recorded in the ownership map.
+#include "Runtime/Foundation/Memory/IphoneNewLabelAllocator.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+
+namespace
+{
+size_t PowerOfTwoAlignment(int32_t alignment)
+{
+    size_t a = sizeof(void*);
+    while (a < size_t(alignment))
+        a <<= 1;
+    return a;
+}
+
+void* SystemAllocate(uint64_t size, int32_t alignment)
+{
+    if (alignment <= 8)
+        return malloc(size);
+    void* p = nullptr;
+    if (posix_memalign(&p, PowerOfTwoAlignment(alignment), size) != 0)
+        return nullptr;
+    return p;
+}
+}
+
+bool IphoneNewLabelAllocator::Register(void* pointer)
+{
+    AllocationOwnershipMap::SetResult result;
+    {
+        AllocatorSpinLock::AutoLock lock(m_Lock);
+        result = m_Map.Set(pointer);
+    }
+    if (result == AllocationOwnershipMap::kSetNewExtraRegion)
+        ErrorString("Using memoryadresses from more that 16GB of memory");
+    return result != AllocationOwnershipMap::kSetFailed;
+}
+
+void IphoneNewLabelAllocator::Unregister(void* pointer)
+{
+    AllocatorSpinLock::AutoLock lock(m_Lock);
+    m_Map.Clear(pointer);
+}
+
+void* IphoneNewLabelAllocator::Allocate(uint64_t size, int32_t alignment)
+{
+    if (size > kMaxAllocationSize)
+        return nullptr;
+    void* p = SystemAllocate(size, alignment);
+    if (p && !Register(p))
+    {
+        free(p);
+        return nullptr;
+    }
+    return p;
+}
+
+void* IphoneNewLabelAllocator::Reallocate(void* pointer, uint64_t size, int32_t alignment)
+{
+    if (!pointer)
+        return Allocate(size, alignment);
+    if (size > kMaxAllocationSize)
+        return nullptr;
+    if (alignment > 8 && size != 0)
+    {
+        void* fresh = Allocate(size, alignment);
+        if (!fresh)
+            return nullptr;
+        size_t old = malloc_usable_size(pointer);
+        memcpy(fresh, pointer, old < size ? old : size);
+        Deallocate(pointer);
+        return fresh;
+    }
+    Unregister(pointer);
+    void* fresh = realloc(pointer, size);
+    if (!fresh)
+    {
+        // realloc(p, 0) frees; any other failure leaves the block where it was.
+        if (size != 0)
+            Register(pointer);
+        return nullptr;
+    }
+    if (!Register(fresh))
+    {
+        free(fresh);
+        return nullptr;
+    }
+    return fresh;
+}
+
+void IphoneNewLabelAllocator::Deallocate(void* pointer)
+{
+    if (!pointer)
+        return;
+    Unregister(pointer);
+    free(pointer);
+}
+
+bool IphoneNewLabelAllocator::TryDeallocate(void* pointer)
+{
+    if (!pointer)
+        return true;
+    {
+        AllocatorSpinLock::AutoLock lock(m_Lock);
+        if (!m_Map.Test(pointer))
+            return false;
+        m_Map.Clear(pointer);
+    }
+    free(pointer);
+    return true;
+}
+
+bool IphoneNewLabelAllocator::Contains(const void* pointer)
+{
+    if (!pointer)
+        return false;
+    AllocatorSpinLock::AutoLock lock(m_Lock);
+    return m_Map.Test(pointer);
+}
+
+uint64_t IphoneNewLabelAllocator::GetPtrSize(const void* pointer)
+{
+    return pointer ? malloc_usable_size(const_cast<void*>(pointer)) : 0;
+}

@@ -1,0 +1,12 @@
+// LowLevelAllocator: the system heap under the general allocators.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+
+struct LowLevelAllocator
+{
+    static void* Malloc(uint64_t size) { return malloc(size); }
+    static void* Realloc(void* pointer, uint64_t size) { return realloc(pointer, size); }
+    static void Free(void* pointer) { free(pointer); }
+};

@@ -1,0 +1,204 @@
+// StackAllocator: bump allocation with a per-allocation back link, overflow and regrowth.
+#include "Runtime/Foundation/Memory/StackAllocator.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+
+namespace
+{
+constexpr uint64_t kHeaderBytes = 16;
+// Sizes are kept in 31 bits of the header; anything larger goes to the overflow allocator.
+constexpr uint64_t kMaxInBlockSize = (uint64_t(1) << 31) - 1;
+constexpr uint64_t kGrowthStep = 1024 * 1024;
+
+inline int32_t OverflowAlignment(int32_t alignment) { return ((alignment - 1) | 15) + 1; }
+}
+
+StackAllocator::StackAllocator(uint64_t blockSize, const char* name)
+    : BaseAllocator(name), m_Block(static_cast<char*>(malloc(blockSize))), m_BlockSize(m_Block ? blockSize : 0)
+{
+    m_ReservedBytes = m_BlockSize;
+}
+
+StackAllocator::~StackAllocator()
+{
+    free(m_Block);
+}
+
+BaseAllocator* StackAllocator::Overflow() const
+{
+    return m_OverflowAllocator ? m_OverflowAllocator : GetMemoryManager().GetAllocator(MemoryLabel::TempJobAlloc);
+}
+
+void* StackAllocator::Allocate(uint64_t size, int32_t alignment)
+{
+    uint64_t align = alignment > 1 ? uint64_t(alignment) : 1;
+    if (size <= kMaxInBlockSize && m_Block)
+    {
+        uint64_t headerSpace = (align - 1 + kHeaderBytes) / align * align;
+        uintptr_t end = reinterpret_cast<uintptr_t>(StackEnd());
+        uintptr_t candidate = RoundUpToMultiple(end, align);
+        uintptr_t blockEnd = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
+        if (candidate < blockEnd && blockEnd - candidate >= RoundUpToMultiple(size + headerSpace, align))
+        {
+            char* result = reinterpret_cast<char*>(candidate + headerSpace);
+            Header* header = HeaderOf(result);
+            header->previous = m_Top;
+            header->sizeAndFreed = uint32_t(size << 1);
+            m_Top = result;
+            RegisterAllocation(size, 0, kHeaderBytes);
+            return result;
+        }
+    }
+    BaseAllocator* overflow = Overflow();
+    void* p = overflow ? overflow->Allocate(size, OverflowAlignment(alignment)) : nullptr;
+    if (!p)
+        return nullptr;
+    m_OverflowBytes += int64_t(overflow->GetPtrSize(p));
+    if (m_OverflowBytes > m_PeakOverflowBytes)
+        m_PeakOverflowBytes = m_OverflowBytes;
+    return p;
+}
+
+void StackAllocator::ReleaseInBlock(char* pointer)
+{
+    Header* header = HeaderOf(pointer);
+    if (header->sizeAndFreed & 1)
+    {
+        ErrorString("Temporary memory freed twice");
+        return;
+    }
+    RegisterDeallocation(header->sizeAndFreed >> 1, 0, kHeaderBytes);
+    if (pointer != m_Top)
+    {
+        header->sizeAndFreed |= 1;
+        return;
+    }
+    // Blocks freed out of order are reclaimed once everything above them is gone.
+    m_Top = header->previous;
+    while (m_Top && (HeaderOf(m_Top)->sizeAndFreed & 1))
+        m_Top = HeaderOf(m_Top)->previous;
+}
+
+bool StackAllocator::TryDeallocate(void* pointer)
+{
+    if (!pointer)
+        return true;
+    char* p = static_cast<char*>(pointer);
+    if (p == m_Top || (m_Top && InBlock(p)))
+    {
+        ReleaseInBlock(p);
+        return true;
+    }
+    BaseAllocator* overflow = Overflow();
+    if (!overflow || !overflow->Contains(p))
+        return false;
+    m_OverflowBytes -= int64_t(overflow->GetPtrSize(p));
+    overflow->Deallocate(p);
+    return true;
+}
+
+void* StackAllocator::Reallocate(void* pointer, uint64_t size, int32_t alignment)
+{
+    if (!pointer)
+        return Allocate(size, alignment);
+    char* p = static_cast<char*>(pointer);
+    if (!(p == m_Top || (m_Top && InBlock(p))))
+    {
+        BaseAllocator* overflow = Overflow();
+        int64_t oldSize = int64_t(overflow->GetPtrSize(p));
+        void* fresh = overflow->Reallocate(p, size, OverflowAlignment(alignment));
+        if (fresh)
+        {
+            m_OverflowBytes += int64_t(overflow->GetPtrSize(fresh)) - oldSize;
+            if (m_OverflowBytes > m_PeakOverflowBytes)
+                m_PeakOverflowBytes = m_OverflowBytes;
+        }
+        return fresh;
+    }
+
+    uint64_t oldSize = SizeOf(p);
+    uint64_t align = alignment > 1 ? uint64_t(alignment) : 1;
+    uint64_t spaceAfterStack = uint64_t(m_Block + m_BlockSize - StackEnd());
+    bool aligned = reinterpret_cast<uintptr_t>(p) % align == 0;
+    if ((p == m_Top || size <= oldSize) && aligned && size < oldSize + spaceAfterStack && size <= kMaxInBlockSize)
+    {
+        Header* header = HeaderOf(p);
+        header->sizeAndFreed = uint32_t(size << 1) | (header->sizeAndFreed & 1);
+        m_AllocatedBytes = m_AllocatedBytes - oldSize + size;
+        if (m_AllocatedBytes > m_PeakAllocatedBytes)
+            m_PeakAllocatedBytes = m_AllocatedBytes;
+        return p;
+    }
+    void* fresh = Allocate(size, alignment);
+    if (!fresh)
+        return nullptr;
+    memcpy(fresh, p, oldSize < size ? oldSize : size);
+    TryDeallocate(p);
+    return fresh;
+}
+
+bool StackAllocator::Contains(const void* pointer)
+{
+    if (pointer == m_Top && pointer)
+        return true;
+    if (m_Top && InBlock(pointer))
+        return true;
+    BaseAllocator* overflow = Overflow();
+    return overflow && overflow->Contains(pointer);
+}
+
+uint64_t StackAllocator::GetPtrSize(const void* pointer)
+{
+    if (pointer == m_Top || (m_Top && InBlock(pointer)))
+        return SizeOf(pointer);
+    BaseAllocator* overflow = Overflow();
+    return overflow ? overflow->GetPtrSize(pointer) : 0;
+}
+
+uint64_t StackAllocator::GrownBlockSize(uint64_t oldSize, uint64_t peakOverflow)
+{
+    uint64_t needed = oldSize + peakOverflow;
+    uint64_t size = 1;
+    while (size < needed && size <= kGrowthStep)
+        size *= 2;
+    while (size < needed)
+        size += kGrowthStep;
+    return size;
+}
+
+void StackAllocator::FrameUpkeep(bool)
+{
+    if (m_Top || m_OverflowBytes != 0 || m_PeakOverflowBytes == 0)
+        return;
+    uint64_t size = GrownBlockSize(m_BlockSize, uint64_t(m_PeakOverflowBytes));
+    char* block = static_cast<char*>(malloc(size));
+    if (!block)
+        return;
+    free(m_Block);
+    m_Block = block;
+    m_BlockSize = size;
+    m_ReservedBytes = size;
+    m_OverflowBytes = 0;
+    m_PeakOverflowBytes = 0;
+}
+
+bool StackAllocator::SetBlockSize(uint64_t blockSize)
+{
+    if (m_Top)
+    {
+        ErrorString("Cannot resize the temporary allocator while temporary memory is in use");
+        return false;
+    }
+    char* block = static_cast<char*>(malloc(blockSize));
+    if (!block)
+        return false;
+    free(m_Block);
+    m_Block = block;
+    m_BlockSize = blockSize;
+    m_ReservedBytes = blockSize;
+    return true;
+}

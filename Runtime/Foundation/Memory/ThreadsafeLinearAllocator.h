@@ -1,0 +1,70 @@
+// ThreadsafeLinearAllocator ("ALLOC_TEMP_JOB"): lock-free linear allocation over a few large
+// blocks for job temporaries; any thread may free, and a block is reused once it is empty.
+#pragma once
+
+#include <atomic>
+
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+
+class ThreadsafeLinearAllocator : public BaseAllocator
+{
+public:
+    enum : uint32_t
+    {
+        kLiveMarker = 0xCACEF00D,
+        kFreedMarker = 0xCDCDCDCD,
+    };
+    // The block index has 8 bits in the header.
+    enum { kMaxBlockCount = 256 };
+
+    ThreadsafeLinearAllocator(int32_t blockSize, int32_t maxBlockCount, const char* name);
+    ~ThreadsafeLinearAllocator() override;
+
+    void* Allocate(uint64_t size, int32_t alignment) override;
+    void* Reallocate(void* pointer, uint64_t size, int32_t alignment) override;
+    void Deallocate(void* pointer) override;
+    bool TryDeallocate(void* pointer) override
+    {
+        Deallocate(pointer);
+        return true;
+    }
+    bool Contains(const void* pointer) override;
+    uint64_t GetPtrSize(const void* pointer) override;
+    uint64_t GetAllocatedMemorySize() const override;
+    uint64_t GetReservedMemorySize() const override;
+
+    int32_t GetBlockCount() const { return m_BlockCount.load(); }
+    int32_t GetCurrentBlock() const { return m_CurrentBlock.load(); }
+    int32_t GetOverflowCount() const { return m_OverflowCount.load(); }
+
+private:
+    struct Block
+    {
+        char* memory;
+        std::atomic<int32_t> usedBytes;
+        std::atomic<int32_t> liveAllocations;
+    };
+    struct Header
+    {
+        uint64_t size;
+        uint32_t offsetWord;
+        uint32_t marker;
+    };
+    static Header* HeaderOf(const void* pointer)
+    {
+        return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(pointer)) - sizeof(Header));
+    }
+    int32_t BlockIndexOf(const void* pointer) const;
+    bool SwitchBlocks(int32_t expected);
+    void ReleaseLive(int32_t block);
+    void ReviveIfIdle(int32_t block);
+
+    Block* m_Blocks;
+    std::atomic<int32_t> m_CurrentBlock{-1};
+    std::atomic<int32_t> m_BlockCount{0};
+    std::atomic<int32_t> m_OverflowCount{0};
+    int32_t m_BlockSize;
+    int32_t m_MaxBlockCount;
+    Mutex m_Mutex;
+};
