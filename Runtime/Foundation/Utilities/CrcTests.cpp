@@ -45,26 +45,32 @@ TEST(Crc, MatchesTheEngineCheckValues)
 
 TEST(Crc, WideStepsAgreeWithTheByteDefinitionAtEveryLengthAndAlignment)
 {
-    std::vector<uint8_t> data(300);
+    std::vector<uint8_t> data(20000);
     uint32_t state = 12345;
     for (uint8_t& b : data)
     {
         state = state * 1103515245u + 12345u;
         b = (uint8_t)(state >> 16);
     }
+    // Short lengths, and lengths around the four-lane blocks of long inputs.
+    std::vector<size_t> lengths;
+    for (size_t length = 0; length <= 300; length += (length < 40 ? 1 : 37))
+        lengths.push_back(length);
+    for (size_t length : { 8191u, 8192u, 8193u, 8200u, 16384u + 7u, 19992u })
+        lengths.push_back(length);
     for (size_t offset = 0; offset < 8; ++offset)
-        for (size_t length = 0; length + offset <= data.size(); length += (length < 40 ? 1 : 37))
+        for (size_t length : lengths)
             ASSERT_EQ(ReferenceCrc(data.data() + offset, length), Checksum(data.data() + offset, length))
                 << "offset " << offset << " length " << length;
 }
 
 TEST(Crc, UpdatesInPiecesEqualOneUpdate)
 {
-    std::vector<uint8_t> data(1000);
+    std::vector<uint8_t> data(20000);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = (uint8_t)(i * 7 + 3);
     uint32_t whole = Checksum(data.data(), data.size());
-    for (size_t split : { 1u, 7u, 8u, 9u, 500u, 999u })
+    for (size_t split : { 1u, 7u, 8u, 9u, 500u, 8192u, 12345u, 19999u })
     {
         uint32_t crc = CrcUpdate(CrcInit(), data.data(), split);
         crc = CrcUpdate(crc, data.data() + split, data.size() - split);
