@@ -1,0 +1,291 @@
+// Tests of the general allocators: the default allocator and its ownership map, the TLSF
+// fallback heap, the new/delete allocator and fixed-block pools.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "Runtime/Foundation/Memory/AllocationOwnershipMap.h"
+#include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Foundation/Memory/FixedBlockPool.h"
+#include "Runtime/Foundation/Memory/IphoneNewLabelAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryTestConsole.h"
+#include "Runtime/Foundation/Memory/Tlsf.h"
+#include "Runtime/Foundation/Memory/VeltoDefaultAllocator.h"
+
+namespace
+{
+typedef VeltoDefaultAllocator<LowLevelAllocator> DefaultAllocator;
+typedef DynamicHeapAllocator<LowLevelAllocator> HeapAllocator;
+
+inline bool IsAligned(const void* p, uintptr_t alignment) { return reinterpret_cast<uintptr_t>(p) % alignment == 0; }
+}
+
+TEST(VeltoDefaultAllocator, AlignedBlockIsOwnedUntilFreed)
+{
+    DefaultAllocator allocator("test");
+    char* p = static_cast<char*>(allocator.Allocate(100, 64));
+    ASSERT_NE(nullptr, p);
+    EXPECT_TRUE(IsAligned(p, 64));
+    EXPECT_EQ(100u, allocator.GetPtrSize(p));
+    EXPECT_TRUE(allocator.Contains(p));
+    EXPECT_FALSE(allocator.Contains(p + 16));
+    allocator.Deallocate(p);
+    EXPECT_FALSE(allocator.Contains(p));
+    EXPECT_EQ(0, allocator.GetNumberOfAllocations());
+}
+
+TEST(VeltoDefaultAllocator, CountersCountRequestsHeadersAndTables)
+{
+    DefaultAllocator allocator("test");
+    void* p = allocator.Allocate(100, 16);
+    EXPECT_EQ(1, allocator.GetNumberOfAllocations());
+    EXPECT_EQ(100u, allocator.GetAllocatedMemorySize());
+    EXPECT_EQ(123u, allocator.GetReservedMemorySize());
+    // One table per level on first use: 1,032 + 1,032 + 264 + 136 bytes.
+    EXPECT_EQ(23u + 2464u, allocator.GetBookKeepingMemorySize());
+    allocator.Deallocate(p);
+    EXPECT_EQ(0u, allocator.GetAllocatedMemorySize());
+    EXPECT_EQ(100u, allocator.GetPeakAllocatedMemorySize());
+    // The empty leaf is released; the upper tables stay.
+    EXPECT_EQ(2464u - 136u, allocator.GetBookKeepingMemorySize());
+}
+
+TEST(VeltoDefaultAllocator, ReallocateKeepsContentsAcrossAlignments)
+{
+    DefaultAllocator allocator("test");
+    const int32_t alignments[] = {16, 64, 32, 128, 16, 48};
+    char* p = static_cast<char*>(allocator.Allocate(40, 16));
+    for (int i = 0; i < 40; ++i)
+        p[i] = char(i);
+    uint64_t size = 40;
+    for (int32_t alignment : alignments)
+    {
+        size += 1000;
+        char* q = static_cast<char*>(allocator.Reallocate(p, size, alignment));
+        ASSERT_NE(nullptr, q);
+        EXPECT_TRUE(IsAligned(q, uint64_t(alignment)));
+        EXPECT_EQ(size, allocator.GetPtrSize(q));
+        for (int i = 0; i < 40; ++i)
+            ASSERT_EQ(char(i), q[i]) << "alignment " << alignment;
+        EXPECT_TRUE(allocator.Contains(q));
+        p = q;
+    }
+    EXPECT_EQ(1, allocator.GetNumberOfAllocations());
+    EXPECT_EQ(size, allocator.GetAllocatedMemorySize());
+    allocator.Deallocate(p);
+}
+
+TEST(AllocationOwnershipMap, RegionsPastTheFixedSlotsStayTracked)
+{
+    AllocationOwnershipMap map;
+    // Below 4 GiB, then seven distinct 4 GiB regions; only four slots exist above 4 GiB.
+    std::vector<uintptr_t> addresses = {0x1000};
+    for (uintptr_t region = 1; region <= 7; ++region)
+        addresses.push_back((region << 32) | 0x12340);
+    int extra = 0;
+    for (uintptr_t a : addresses)
+    {
+        AllocationOwnershipMap::SetResult result = map.Set(reinterpret_cast<void*>(a));
+        ASSERT_NE(AllocationOwnershipMap::kSetFailed, result);
+        extra += result == AllocationOwnershipMap::kSetNewExtraRegion;
+    }
+    EXPECT_EQ(3, extra);
+    for (uintptr_t a : addresses)
+    {
+        EXPECT_TRUE(map.Test(reinterpret_cast<void*>(a)));
+        EXPECT_FALSE(map.Test(reinterpret_cast<void*>(a + 16)));
+        EXPECT_TRUE(map.Test(reinterpret_cast<void*>(a + 15))) << "same granule";
+    }
+    for (uintptr_t a : addresses)
+    {
+        map.Clear(reinterpret_cast<void*>(a));
+        EXPECT_FALSE(map.Test(reinterpret_cast<void*>(a)));
+    }
+}
+
+TEST(Tlsf, RefusesBlocksBelowTheMinimum)
+{
+    EXPECT_EQ(6576u, Tlsf::MinimumCreateSize());
+    std::vector<uint64_t> memory(6576 / 8);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(nullptr, Tlsf::Create(memory.data(), 6575));
+    EXPECT_EQ("tlsf_create: Pool size must be at least 6576 bytes.\n", testing::internal::GetCapturedStdout());
+    TlsfHandle heap = Tlsf::Create(memory.data(), 6576);
+    ASSERT_NE(nullptr, heap);
+    void* p = Tlsf::Malloc(heap, 24);
+    EXPECT_NE(nullptr, p);
+    EXPECT_EQ(nullptr, Tlsf::Malloc(heap, 24));
+    Tlsf::Free(heap, p);
+    EXPECT_EQ(0, Tlsf::Check(heap));
+}
+
+TEST(Tlsf, FreedNeighboursMergeBackIntoOneBlock)
+{
+    std::vector<uint64_t> memory(64 * 1024 / 8);
+    TlsfHandle heap = Tlsf::Create(memory.data(), memory.size() * 8);
+    ASSERT_NE(nullptr, heap);
+    void* whole = Tlsf::Malloc(heap, 40000);
+    ASSERT_NE(nullptr, whole);
+    Tlsf::Free(heap, whole);
+    void* parts[4];
+    for (void*& part : parts)
+        ASSERT_NE(nullptr, part = Tlsf::Malloc(heap, 10000));
+    // Free in an order that merges with the previous, the next and both neighbours.
+    for (int i : {1, 0, 3, 2})
+        Tlsf::Free(heap, parts[i]);
+    EXPECT_EQ(0, Tlsf::Check(heap));
+    void* again = Tlsf::Malloc(heap, 40000);
+    EXPECT_EQ(whole, again);
+}
+
+TEST(DynamicHeapAllocator, LargeRequestsBypassPoolsAndEmptyPoolsAreReleased)
+{
+    HeapAllocator heap(1024 * 1024, 0, true, "heap");
+    void* large = heap.Allocate(300 * 1024, 16);
+    ASSERT_NE(nullptr, large);
+    EXPECT_EQ(1, heap.GetLargeAllocationCount());
+    EXPECT_EQ(0, heap.GetPoolCount());
+    EXPECT_TRUE(heap.Contains(large));
+    EXPECT_EQ(300u * 1024, heap.GetPtrSize(large));
+
+    void* pooled = heap.Allocate(100 * 1024, 16);
+    ASSERT_NE(nullptr, pooled);
+    EXPECT_EQ(1, heap.GetPoolCount());
+    EXPECT_EQ(1024u * 1024 + 300 * 1024, heap.GetReservedMemorySize());
+    EXPECT_TRUE(heap.Contains(pooled));
+
+    heap.Deallocate(pooled);
+    EXPECT_EQ(0, heap.GetPoolCount());
+    EXPECT_FALSE(heap.TryDeallocate(pooled));
+    heap.Deallocate(large);
+    EXPECT_EQ(0, heap.GetLargeAllocationCount());
+    EXPECT_EQ(0u, heap.GetReservedMemorySize());
+    EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
+    EXPECT_EQ(0, heap.GetNumberOfAllocations());
+}
+
+TEST(DynamicHeapAllocator, RandomWorkloadKeepsContentsAndIntegrity)
+{
+    HeapAllocator heap(256 * 1024, 1024, true, "heap");
+    std::mt19937 random(1234);
+    struct Live
+    {
+        unsigned char* p;
+        uint64_t size;
+        unsigned char fill;
+    };
+    std::vector<Live> live;
+    const int32_t alignments[] = {8, 16, 32, 64, 256};
+    auto check = [](const Live& l) {
+        for (uint64_t i = 0; i < l.size; ++i)
+            if (l.p[i] != l.fill)
+                return false;
+        return true;
+    };
+    for (int step = 0; step < 4000; ++step)
+    {
+        uint32_t action = random() % 10;
+        if (action < 5 || live.empty())
+        {
+            uint64_t size = 1 + random() % (random() % 8 == 0 ? 90000 : 600);
+            int32_t alignment = alignments[random() % 5];
+            unsigned char* p = static_cast<unsigned char*>(heap.Allocate(size, alignment));
+            ASSERT_NE(nullptr, p);
+            ASSERT_TRUE(IsAligned(p, uint64_t(alignment)));
+            unsigned char fill = static_cast<unsigned char>(random());
+            memset(p, fill, size);
+            live.push_back({p, size, fill});
+        }
+        else if (action < 8)
+        {
+            size_t index = random() % live.size();
+            ASSERT_TRUE(check(live[index]));
+            heap.Deallocate(live[index].p);
+            live[index] = live.back();
+            live.pop_back();
+        }
+        else
+        {
+            Live& l = live[random() % live.size()];
+            ASSERT_TRUE(check(l));
+            uint64_t size = 1 + random() % 5000;
+            unsigned char* p = static_cast<unsigned char*>(heap.Reallocate(l.p, size, 16));
+            ASSERT_NE(nullptr, p);
+            for (uint64_t i = 0; i < (size < l.size ? size : l.size); ++i)
+                ASSERT_EQ(l.fill, p[i]);
+            memset(p, l.fill, size);
+            l.p = p;
+            l.size = size;
+        }
+    }
+    EXPECT_TRUE(heap.CheckIntegrity());
+    for (const Live& l : live)
+    {
+        ASSERT_TRUE(check(l));
+        heap.Deallocate(l.p);
+    }
+    EXPECT_EQ(0, heap.GetNumberOfAllocations());
+    EXPECT_EQ(0, heap.GetPoolCount());
+    EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
+}
+
+TEST(IphoneNewLabelAllocator, OwnsOnlyItsBlocks)
+{
+    IphoneNewLabelAllocator allocator;
+    EXPECT_STREQ("IOS new_delete", allocator.GetName());
+    char* p = static_cast<char*>(allocator.Allocate(50, 16));
+    void* foreign = malloc(50);
+    EXPECT_TRUE(allocator.Contains(p));
+    EXPECT_FALSE(allocator.Contains(foreign));
+    EXPECT_FALSE(allocator.TryDeallocate(foreign));
+    EXPECT_GE(allocator.GetPtrSize(p), 50u);
+    memcpy(p, "keep me", 8);
+    char* q = static_cast<char*>(allocator.Reallocate(p, 5000, 64));
+    ASSERT_NE(nullptr, q);
+    EXPECT_TRUE(IsAligned(q, 64));
+    EXPECT_STREQ("keep me", q);
+    EXPECT_TRUE(allocator.Contains(q));
+    EXPECT_TRUE(allocator.TryDeallocate(q));
+    EXPECT_FALSE(allocator.Contains(q));
+    free(foreign);
+}
+
+TEST(FixedBlockPool, SizesAreRoundedAndFreedBlocksComeBackFirst)
+{
+    FixedBlockPool pool(4, 5000, MemoryLabel::PoolAlloc);
+    EXPECT_EQ(8u, pool.GetBlockSize());
+    EXPECT_EQ(8192u, pool.GetBubbleSize());
+    EXPECT_EQ(1024u, pool.GetBlocksPerBubble());
+
+    void* a = pool.Allocate();
+    void* b = pool.Allocate(8);
+    EXPECT_NE(a, b);
+    pool.Deallocate(a);
+    pool.Deallocate(b);
+    EXPECT_EQ(b, pool.Allocate());
+    EXPECT_EQ(a, pool.Allocate());
+
+    MemoryTestConsole console;
+    EXPECT_EQ(nullptr, pool.Allocate(9));
+    EXPECT_NE(std::string::npos, console.Output().find("requested larger amount than block size! requested: 9, blocksize: 8"));
+}
+
+TEST(FixedBlockPool, GrowsByBubblesOnlyWhenAllowed)
+{
+    FixedBlockPool pool(1024, 4096, MemoryLabel::PoolAlloc);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 4; ++i)
+        blocks.push_back(pool.Allocate());
+    EXPECT_EQ(1u, pool.GetBubbleCount());
+    for (size_t i = 0; i < blocks.size(); ++i)
+        for (size_t j = i + 1; j < blocks.size(); ++j)
+            EXPECT_NE(blocks[i], blocks[j]);
+    pool.SetMayGrow(false);
+    EXPECT_EQ(nullptr, pool.Allocate());
+    pool.SetMayGrow(true);
+    EXPECT_NE(nullptr, pool.Allocate());
+    EXPECT_EQ(2u, pool.GetBubbleCount());
+}
