@@ -1,0 +1,667 @@
+// JobQueue: groups carry a version tag that moves T -> T+1 when their jobs are taken and
+// T+1 -> T+2 when the last one finishes, so handles {group, T+2} stay valid across recycling.
+#include "Runtime/Foundation/Jobs/JobQueue.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <new>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Platform/PlatformShell.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+
+namespace
+{
+const int32_t kMaxJobWorkers = 128;
+// Below this many jobs, nodes are popped one by one rather than taking the whole pool.
+const int32_t kJobPopAllThreshold = 64;
+
+// Free group nodes (each carrying its group in data[0]) and free job nodes, shared by every queue.
+AtomicStack* volatile s_FreeGroupNodes = nullptr;
+AtomicStack* volatile s_FreeJobNodes = nullptr;
+
+JobQueue* volatile s_JobQueue = nullptr;
+Mutex s_JobQueueCreation;
+
+uint32_t PendingSubtract(volatile uint32_t* pending, uint32_t amount)
+{
+    return __atomic_sub_fetch(pending, amount, __ATOMIC_SEQ_CST);
+}
+
+int32_t TagOf(const JobGroup* group)
+{
+    return (int32_t)(uint32_t)__atomic_load_n(&group->m_JobsAndTag.tag, __ATOMIC_ACQUIRE);
+}
+
+AtomicStack* EnsurePool(AtomicStack* volatile* pool)
+{
+    AtomicStack* stack = AtomicLoadPointer(pool);
+    if (stack)
+        return stack;
+    AtomicStack* created = CreateAtomicStack();
+    AtomicStack* expected = nullptr;
+    if (__atomic_compare_exchange_n(pool, &expected, created, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+        return created;
+    DestroyAtomicStack(created);
+    return expected;
+}
+
+AtomicStack& FreeGroupNodes() { return *EnsurePool(&s_FreeGroupNodes); }
+AtomicStack& FreeJobNodes() { return *EnsurePool(&s_FreeJobNodes); }
+
+AtomicNode* AllocateGroupNode()
+{
+    if (AtomicNode* node = FreeGroupNodes().Pop())
+        return node;
+    JobGroup* group = (JobGroup*)AllocateWithLabel(sizeof(JobGroup), 16, MemoryLabel::Thread);
+    new (group) JobGroup();
+    group->m_JobsAndTag.pointer = nullptr;
+    group->m_JobsAndTag.tag = 0;
+    group->m_Pending = 0;
+    AtomicNode* node = (AtomicNode*)AllocateWithLabel(sizeof(AtomicNode), 16, MemoryLabel::Thread);
+    node->_next = nullptr;
+    node->data[0] = group;
+    node->data[1] = node->data[2] = nullptr;
+    return node;
+}
+
+JobInfo* AllocateJobNode()
+{
+    JobInfo* job = (JobInfo*)AllocateWithLabel(sizeof(JobInfo), 16, MemoryLabel::Thread);
+    return new (job) JobInfo();
+}
+
+// A chain of count job nodes linked in order, taken from the pool where it can.
+JobInfo* AcquireJobNodes(int32_t count, JobInfo*& last)
+{
+    AtomicStack& pool = FreeJobNodes();
+    JobInfo* first = nullptr;
+    JobInfo* previous = nullptr;
+    int32_t taken = 0;
+    auto append = [&](JobInfo* job) {
+        if (previous)
+            previous->SetNext(job);
+        else
+            first = job;
+        previous = job;
+        ++taken;
+    };
+    if (count >= kJobPopAllThreshold)
+    {
+        JobInfo* chain = (JobInfo*)pool.PopAll();
+        while (chain && taken < count)
+        {
+            JobInfo* next = chain->NextJob();
+            append(chain);
+            chain = next;
+        }
+        if (chain)
+        {
+            JobInfo* rest = chain;
+            while (rest->NextJob())
+                rest = rest->NextJob();
+            pool.PushAll(chain, rest);
+        }
+    }
+    while (taken < count)
+    {
+        JobInfo* job = (JobInfo*)pool.Pop();
+        append(job ? job : AllocateJobNode());
+    }
+    if (previous)
+        previous->SetNext(nullptr);
+    last = previous;
+    return first;
+}
+
+void ReturnGroupNode(JobGroup* group)
+{
+    AtomicNode* node = group->m_Node;
+    node->SetData(0, group);
+    FreeGroupNodes().Push(node);
+}
+
+void FreePooledNodes()
+{
+    if (AtomicStack* groups = AtomicLoadPointer(&s_FreeGroupNodes))
+    {
+        for (AtomicNode* node = groups->PopAll(); node;)
+        {
+            AtomicNode* next = node->Next();
+            FreeWithLabel(node->GetData(0), MemoryLabel::Thread);
+            FreeWithLabel(node, MemoryLabel::Thread);
+            node = next;
+        }
+    }
+    if (AtomicStack* jobs = AtomicLoadPointer(&s_FreeJobNodes))
+    {
+        for (AtomicNode* node = jobs->PopAll(); node;)
+        {
+            AtomicNode* next = node->Next();
+            FreeWithLabel(node, MemoryLabel::Thread);
+            node = next;
+        }
+    }
+}
+
+void CallJob(const JobInfo* job)
+{
+    if (job->m_Index & kJobIndexFlag)
+        ((JobForEachFunc)job->m_Function)(job->m_UserData, job->m_Index & ~kJobIndexFlag);
+    else
+        ((JobFunc)job->m_Function)(job->m_UserData);
+}
+}
+
+JobQueue::JobQueue(int32_t workerCount, int32_t firstProcessor, uint32_t flags, const char* threadName)
+    : m_RootGroup(nullptr)
+    , m_RootTag(0)
+    , m_WorkerCount(std::max(0, workerCount))
+    , m_Workers(nullptr)
+    , m_WorkerSemaphore(std::max(0, workerCount))
+    , m_QuitMode(kQuitNone)
+    , m_Flags(flags)
+    , m_ShutDown(false)
+{
+    m_RootGroup = CreateGroup(0, JobGroupRef(), kJobScheduleNoDefaultDependency);
+    m_RootTag = HandleOf(m_RootGroup).tag;
+
+    if (m_WorkerCount == 0)
+        return;
+    m_Workers = (Thread*)AllocateWithLabel(sizeof(Thread) * m_WorkerCount, 16, MemoryLabel::Thread);
+    for (int32_t i = 0; i < m_WorkerCount; ++i)
+    {
+        Thread* worker = new (&m_Workers[i]) Thread();
+        worker->SetName(threadName);
+        int32_t mask = firstProcessor < 0 ? -1 : (int32_t)(1u << ((firstProcessor + i) & 31));
+        worker->Run(WorkerEntry, this, 0, mask);
+    }
+}
+
+JobQueue::~JobQueue()
+{
+    Shutdown(kQuitImmediately);
+}
+
+void JobQueue::Shutdown(QuitMode mode)
+{
+    if (m_ShutDown)
+        return;
+    m_ShutDown = true;
+    AtomicStore(&m_QuitMode, mode);
+    for (int32_t i = 0; i < m_WorkerCount; ++i)
+        m_WorkerSemaphore.Signal();
+    for (int32_t i = 0; i < m_WorkerCount; ++i)
+        m_Workers[i].WaitForExit(true);
+    for (int32_t i = 0; i < m_WorkerCount; ++i)
+        m_Workers[i].~Thread();
+    if (m_Workers)
+        FreeWithLabel(m_Workers, MemoryLabel::Thread);
+    m_Workers = nullptr;
+
+    DropUnfinishedWork();
+    ReturnGroupNode(m_RootGroup);
+    m_RootGroup = nullptr;
+    FreePooledNodes();
+}
+
+void JobQueue::DropUnfinishedWork()
+{
+    int32_t dropped = 0;
+    while (JobInfo* job = (JobInfo*)m_ReadyJobs.Pop())
+    {
+        FreeJobNodes().Push(job);
+        ++dropped;
+    }
+    // Groups whose jobs were taken by waiters leave their node here when no worker dequeues it.
+    while (AtomicNode* node = m_ScheduledGroups.Dequeue())
+    {
+        JobGroup* group = (JobGroup*)node->GetData(0);
+        group->m_Node = node;
+        AtomicTaggedPointer unit = AtomicLoadTagged(&group->m_JobsAndTag);
+        if (unit.pointer)
+        {
+            AtomicExchangeTagged(&group->m_JobsAndTag, {nullptr, unit.tag + 2});
+            JobInfo* job = (JobInfo*)unit.pointer;
+            FreeJobNodes().PushAll(job, group->m_LastJob);
+            dropped += group->m_JobCount;
+            __atomic_store_n(&group->m_Pending, 0u, __ATOMIC_RELEASE);
+        }
+        else if (PendingSubtract(&group->m_Pending, kJobGroupQueuedFlag) != 0)
+            continue; // still running somewhere: cannot happen once workers have stopped
+        ReturnGroupNode(group);
+    }
+    if (dropped)
+        WarningString("Job queue shut down with jobs that never ran");
+}
+
+void JobQueue::SetWorkerPriority(int32_t priority)
+{
+    for (int32_t i = 0; i < m_WorkerCount; ++i)
+        m_Workers[i].SetPriority(priority);
+}
+
+JobGroupRef JobQueue::HandleOf(const JobGroup* group)
+{
+    return JobGroupRef{(JobGroup*)group, TagOf(group) + 2};
+}
+
+bool JobQueue::IsGroupFinished(const JobGroupRef& handle)
+{
+    if (handle.group == nullptr)
+        return true;
+    int32_t tag = TagOf(handle.group);
+    return tag != handle.tag - 2 && tag != handle.tag - 1;
+}
+
+JobGroup* JobQueue::CreateGroup(int32_t jobCount, const JobGroupRef& dependency, uint32_t flags)
+{
+    AtomicNode* node = AllocateGroupNode();
+    JobGroup* group = (JobGroup*)node->GetData(0);
+    group->m_Node = node;
+    JobInfo* last = nullptr;
+    JobInfo* first = jobCount > 0 ? AcquireJobNodes(jobCount, last) : nullptr;
+    for (JobInfo* job = first; job; job = job->NextJob())
+    {
+        job->m_Group = group;
+        job->m_Index = 0;
+    }
+    group->m_LastJob = last;
+    group->m_JobCount = jobCount;
+    group->m_CompletionFunction = nullptr;
+    group->m_CompletionData = nullptr;
+    group->m_TakenNext = nullptr;
+    group->m_TakenJobs = nullptr;
+    if (dependency.group)
+    {
+        group->m_Dependency = dependency.group;
+        group->m_DependencyTag = dependency.tag;
+    }
+    else
+    {
+        bool useRoot = !(flags & kJobScheduleNoDefaultDependency) && m_RootGroup;
+        group->m_Dependency = useRoot ? m_RootGroup : nullptr;
+        group->m_DependencyTag = useRoot ? m_RootTag : 0;
+    }
+    __atomic_store_n(&group->m_Pending, (uint32_t)jobCount, __ATOMIC_RELEASE);
+    __atomic_store_n(&group->m_JobsAndTag.pointer, (void*)first, __ATOMIC_RELEASE);
+    return group;
+}
+
+JobGroupRef JobQueue::StartGroup(JobGroup* group, uint32_t flags)
+{
+    int32_t jobCount = group->m_JobCount;
+    if (jobCount == 0)
+    {
+        ReturnGroupNode(group);
+        return JobGroupRef();
+    }
+    // Taken before publishing: once published the group may finish and be reused at any moment.
+    JobGroupRef handle = HandleOf(group);
+    if (flags & kJobScheduleStartImmediately)
+    {
+        AtomicTaggedPointer unit = AtomicLoadTagged(&group->m_JobsAndTag);
+        AtomicExchangeTagged(&group->m_JobsAndTag, {nullptr, unit.tag + 1});
+        m_ReadyJobs.PushAll((JobInfo*)unit.pointer, group->m_LastJob);
+    }
+    else
+    {
+        __atomic_or_fetch(&group->m_Pending, kJobGroupQueuedFlag, __ATOMIC_SEQ_CST);
+        group->m_Node->SetData(0, group);
+        m_ScheduledGroups.Enqueue(group->m_Node);
+    }
+    SignalWorkers(jobCount);
+    return handle;
+}
+
+void JobQueue::EnqueueGroups(AtomicNode* first, AtomicNode* last, int32_t jobCount)
+{
+    m_ScheduledGroups.EnqueueAll(first, last);
+    SignalWorkers(jobCount);
+}
+
+void JobQueue::SignalWorkers(int32_t count)
+{
+    int32_t signals = std::min(count, m_WorkerCount);
+    for (int32_t i = 0; i < signals; ++i)
+        m_WorkerSemaphore.Signal();
+}
+
+void JobQueue::PushReady(JobInfo* first, JobInfo* last, int32_t count)
+{
+    m_ReadyJobs.PushAll(first, last);
+    SignalWorkers(count);
+}
+
+void* JobQueue::WorkerEntry(void* queue)
+{
+    ((JobQueue*)queue)->WorkerLoop();
+    return nullptr;
+}
+
+void JobQueue::WorkerLoop()
+{
+    while (AtomicLoad(&m_QuitMode) != kQuitImmediately)
+    {
+        if (JobInfo* job = (JobInfo*)m_ReadyJobs.Pop())
+        {
+            ExecuteJob(job, 1);
+            continue;
+        }
+        if (AtomicNode* node = m_ScheduledGroups.Dequeue())
+        {
+            StartDequeuedGroup(node, true);
+            continue;
+        }
+        if (AtomicLoad(&m_QuitMode) == kQuitWhenIdle)
+            break;
+        m_WorkerSemaphore.Wait();
+    }
+}
+
+bool JobQueue::ExecuteOneJob()
+{
+    if (JobInfo* job = (JobInfo*)m_ReadyJobs.Pop())
+    {
+        ExecuteJob(job, 1);
+        return true;
+    }
+    if (AtomicNode* node = m_ScheduledGroups.Dequeue())
+    {
+        StartDequeuedGroup(node, true);
+        return true;
+    }
+    return false;
+}
+
+void JobQueue::ExecuteJob(JobInfo* job, uint32_t pendingDecrement)
+{
+    JobGroup* group = job->m_Group;
+    JobGroup* dependency = group->m_Dependency;
+    if (dependency && dependency != m_RootGroup)
+    {
+        JobGroupRef dependencyHandle{dependency, group->m_DependencyTag};
+        if (!IsGroupFinished(dependencyHandle))
+        {
+            if (TagOf(dependency) == dependencyHandle.tag - 2)
+                TakeAndRunChain(dependency, dependencyHandle.tag);
+            HelpStartedGroup(dependency, dependencyHandle.tag);
+        }
+    }
+    CallJob(job);
+    uint32_t pending = PendingSubtract(&group->m_Pending, pendingDecrement);
+    if ((pending & ~kJobGroupQueuedFlag) == 0)
+        FinishGroup(group, pending);
+    FreeJobNodes().Push(job);
+}
+
+void JobQueue::FinishGroup(JobGroup* group, uint32_t pending)
+{
+    if (group->m_CompletionFunction)
+        group->m_CompletionFunction(group->m_CompletionData);
+    AtomicTaggedPointer unit = AtomicLoadTagged(&group->m_JobsAndTag);
+    AtomicExchangeTagged(&group->m_JobsAndTag, {nullptr, unit.tag + 1});
+    // With the queued bit still set, whoever holds the queue node recycles the group once the
+    // tag is even; this thread must not touch it any more.
+    if (pending == 0)
+        ReturnGroupNode(group);
+}
+
+void JobQueue::StartDequeuedGroup(AtomicNode* node, bool executeFirst)
+{
+    JobGroup* group = (JobGroup*)node->GetData(0);
+    JobInfo* jobs = nullptr;
+    for (;;)
+    {
+        AtomicTaggedPointer unit = AtomicLoadTagged(&group->m_JobsAndTag);
+        if (unit.pointer == nullptr)
+            break;
+        if (AtomicCompareExchangeTagged(&group->m_JobsAndTag, {nullptr, unit.tag + 1}, unit))
+        {
+            jobs = (JobInfo*)unit.pointer;
+            break;
+        }
+    }
+    // The queue handed back a different node carrying this group; it is the group's node now.
+    group->m_Node = node;
+    if (jobs && executeFirst)
+    {
+        if (JobInfo* rest = jobs->NextJob())
+            PushReady(rest, group->m_LastJob, group->m_JobCount - 1);
+        ExecuteJob(jobs, 1 + kJobGroupQueuedFlag);
+        return;
+    }
+    if (jobs)
+        PushReady(jobs, group->m_LastJob, group->m_JobCount);
+    if (PendingSubtract(&group->m_Pending, kJobGroupQueuedFlag) == 0)
+    {
+        // The last job has run; wait for its thread to mark the group finished (an even tag).
+        while (TagOf(group) & 1)
+            sched_yield();
+        ReturnGroupNode(group);
+    }
+}
+
+void JobQueue::TakeAndRunChain(JobGroup* group, int32_t handleTag)
+{
+    // Take the group and every not-yet-started group it depends on, then run them deepest first,
+    // so a long chain costs no stack depth.
+    JobGroup* taken = nullptr;
+    JobGroup* current = group;
+    int32_t currentTag = handleTag;
+    while (current && current != m_RootGroup)
+    {
+        AtomicTaggedPointer unit = AtomicLoadTagged(&current->m_JobsAndTag);
+        if ((int32_t)(uint32_t)unit.tag != currentTag - 2 || unit.pointer == nullptr)
+            break;
+        if (!AtomicCompareExchangeTagged(&current->m_JobsAndTag, {nullptr, unit.tag + 1}, unit))
+            break;
+        current->m_TakenJobs = (JobInfo*)unit.pointer;
+        current->m_TakenNext = taken;
+        taken = current;
+        currentTag = current->m_DependencyTag;
+        current = current->m_Dependency;
+    }
+    while (taken)
+    {
+        JobGroup* next = taken->m_TakenNext;
+        JobInfo* first = taken->m_TakenJobs;
+        if (JobInfo* rest = first->NextJob())
+            PushReady(rest, taken->m_LastJob, taken->m_JobCount - 1);
+        ExecuteJob(first, 1);
+        taken = next;
+    }
+}
+
+void JobQueue::HelpStartedGroup(JobGroup* group, int32_t handleTag)
+{
+    while (TagOf(group) == handleTag - 1)
+    {
+        JobInfo* found = nullptr;
+        JobInfo* asideFirst = nullptr;
+        JobInfo* asideLast = nullptr;
+        int32_t asideCount = 0;
+        while (JobInfo* job = (JobInfo*)m_ReadyJobs.Pop())
+        {
+            if (job->m_Group == group)
+            {
+                found = job;
+                break;
+            }
+            job->SetNext(asideFirst);
+            if (asideFirst == nullptr)
+                asideLast = job;
+            asideFirst = job;
+            ++asideCount;
+        }
+        if (asideFirst)
+            PushReady(asideFirst, asideLast, asideCount);
+        if (found)
+            ExecuteJob(found, 1);
+        else
+            sched_yield();
+    }
+}
+
+void JobQueue::WaitForGroup(JobGroupRef& handle)
+{
+    JobGroup* group = handle.group;
+    if (group && group != m_RootGroup)
+    {
+        if (TagOf(group) == handle.tag - 2)
+            TakeAndRunChain(group, handle.tag);
+        HelpStartedGroup(group, handle.tag);
+    }
+    // Without workers nobody else starts queued groups.
+    if (m_WorkerCount == 0)
+    {
+        if (AtomicNode* node = m_ScheduledGroups.Dequeue())
+            StartDequeuedGroup(node, false);
+    }
+    handle = JobGroupRef();
+}
+
+void JobQueue::ScheduleJob(JobGroupRef& handle, JobFunc function, void* userData, const JobGroupRef& dependency,
+                           uint32_t flags)
+{
+    if (!handle.IsNull())
+        WaitForGroup(handle);
+    JobGroup* group = CreateGroup(1, dependency, flags);
+    JobInfo* job = (JobInfo*)group->m_JobsAndTag.pointer;
+    job->m_Function = (void*)function;
+    job->m_UserData = userData;
+    handle = StartGroup(group, flags);
+}
+
+void JobQueue::ScheduleJobList(JobGroupRef& handle, const JobListEntry* jobs, int32_t count,
+                               const JobGroupRef& dependency, uint32_t flags)
+{
+    if (count <= 0)
+        return;
+    if (!handle.IsNull())
+        WaitForGroup(handle);
+    JobGroup* group = CreateGroup(count, dependency, flags);
+    int32_t i = 0;
+    for (JobInfo* job = (JobInfo*)group->m_JobsAndTag.pointer; job; job = job->NextJob(), ++i)
+    {
+        job->m_Function = (void*)jobs[i].function;
+        job->m_UserData = jobs[i].userData;
+    }
+    handle = StartGroup(group, flags);
+}
+
+void JobQueue::ScheduleJobForEach(JobGroupRef& handle, JobForEachFunc function, void* userData, int32_t count,
+                                  JobCompletionFunc completion, const JobGroupRef& dependency, uint32_t flags)
+{
+    if (!handle.IsNull())
+        WaitForGroup(handle);
+    if (count <= 0)
+    {
+        handle = JobGroupRef();
+        return;
+    }
+    JobGroup* group = CreateGroup(count, dependency, flags);
+    group->m_CompletionFunction = completion;
+    group->m_CompletionData = userData;
+    uint32_t index = 0;
+    for (JobInfo* job = (JobInfo*)group->m_JobsAndTag.pointer; job; job = job->NextJob(), ++index)
+    {
+        job->m_Function = (void*)function;
+        job->m_UserData = userData;
+        job->m_Index = index | kJobIndexFlag;
+    }
+    handle = StartGroup(group, flags);
+}
+
+// The global queue.
+
+void CreateJobQueueWithWorkers(int32_t workerCount)
+{
+    Mutex::AutoLock lock(s_JobQueueCreation);
+    if (AtomicLoadPointer(&s_JobQueue))
+        return;
+    JobQueue* queue = VELTO_NEW(JobQueue, MemoryLabel::Thread)(workerCount, -1, 3, "VeltoWorker");
+    AtomicStorePointer(&s_JobQueue, queue);
+}
+
+void CreateJobQueue()
+{
+    CreateJobQueueWithWorkers(std::min(ShellGetCPUCount() - 1, kMaxJobWorkers));
+}
+
+void DestroyJobQueue()
+{
+    Mutex::AutoLock lock(s_JobQueueCreation);
+    JobQueue* queue = AtomicExchangePointer(&s_JobQueue, (JobQueue*)nullptr);
+    if (queue)
+    {
+        queue->Shutdown(JobQueue::kQuitImmediately);
+        VELTO_DELETE(queue, MemoryLabel::Thread);
+    }
+    FreePooledNodes();
+    DestroyAtomicStack(AtomicExchangePointer(&s_FreeGroupNodes, (AtomicStack*)nullptr));
+    DestroyAtomicStack(AtomicExchangePointer(&s_FreeJobNodes, (AtomicStack*)nullptr));
+}
+
+JobQueue& GetJobQueue()
+{
+    JobQueue* queue = AtomicLoadPointer(&s_JobQueue);
+    if (queue == nullptr)
+    {
+        CreateJobQueue();
+        queue = AtomicLoadPointer(&s_JobQueue);
+    }
+    return *queue;
+}
+
+bool HasJobQueue()
+{
+    return AtomicLoadPointer(&s_JobQueue) != nullptr;
+}
+
+int32_t GetJobWorkerCount()
+{
+    return GetJobQueue().GetWorkerCount();
+}
+
+bool ExecuteOneJob()
+{
+    return GetJobQueue().ExecuteOneJob();
+}
+
+void ScheduleJob(JobGroupRef& handle, JobFunc function, void* userData, uint32_t flags)
+{
+    GetJobQueue().ScheduleJob(handle, function, userData, JobGroupRef(), flags);
+}
+
+void ScheduleJobAfter(JobGroupRef& handle, JobFunc function, void* userData, const JobGroupRef& dependency,
+                      uint32_t flags)
+{
+    GetJobQueue().ScheduleJob(handle, function, userData, dependency, flags);
+}
+
+void ScheduleJobList(JobGroupRef& handle, const JobListEntry* jobs, int32_t count, const JobGroupRef& dependency,
+                     uint32_t flags)
+{
+    GetJobQueue().ScheduleJobList(handle, jobs, count, dependency, flags);
+}
+
+void ScheduleJobForEach(JobGroupRef& handle, JobForEachFunc function, void* userData, int32_t count,
+                        JobCompletionFunc completion, uint32_t flags)
+{
+    GetJobQueue().ScheduleJobForEach(handle, function, userData, count, completion, JobGroupRef(), flags);
+}
+
+void ScheduleJobForEachAfter(JobGroupRef& handle, JobForEachFunc function, void* userData, int32_t count,
+                             JobCompletionFunc completion, const JobGroupRef& dependency, uint32_t flags)
+{
+    GetJobQueue().ScheduleJobForEach(handle, function, userData, count, completion, dependency, flags);
+}
+
+void WaitForJobGroup(JobGroupRef& handle)
+{
+    GetJobQueue().WaitForGroup(handle);
+}

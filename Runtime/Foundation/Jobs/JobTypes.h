@@ -1,0 +1,73 @@
+// Job system types: job functions, the group handle, job and group records.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Threads/AtomicNode.h"
+#include "Runtime/Foundation/Threads/AtomicOps.h"
+
+typedef void (*JobFunc)(void* userData);
+typedef void (*JobForEachFunc)(void* userData, uint32_t index);
+typedef void (*JobCompletionFunc)(void* userData);
+
+struct JobGroup;
+
+// A versioned handle to a scheduled group; a null group means nothing to wait for.
+struct JobGroupRef
+{
+    JobGroup* group = nullptr;
+    int32_t tag = 0;
+
+    bool IsNull() const { return group == nullptr; }
+};
+
+// Flags of the scheduling calls.
+enum JobScheduleFlags : uint32_t
+{
+    kJobScheduleNone = 0,
+    // The jobs go straight onto the ready stack instead of the scheduled-groups queue.
+    kJobScheduleStartImmediately = 1 << 0,
+    // No default dependency on the queue's root group.
+    kJobScheduleNoDefaultDependency = 1 << 1,
+};
+
+struct JobListEntry
+{
+    JobFunc function;
+    void* userData;
+};
+
+// Bit 31 of a job's index: call the function with the index (bits 0-30).
+constexpr uint32_t kJobIndexFlag = 0x80000000u;
+// Bit 31 of a group's pending count: its node is owned by the scheduled-groups queue or a batch.
+constexpr uint32_t kJobGroupQueuedFlag = 0x80000000u;
+
+// One job, pooled.
+struct JobInfo : public AtomicNode
+{
+    void* m_Function;
+    void* m_UserData;
+    uint32_t m_Index;
+    JobGroup* m_Group;
+
+    JobInfo* NextJob() const { return (JobInfo*)Next(); }
+};
+
+// A group of jobs, pooled with a queue node that carries it.
+struct alignas(16) JobGroup
+{
+    // The jobs not yet handed out and the version tag, changed together.
+    volatile AtomicTaggedPointer m_JobsAndTag;
+    // Jobs not finished (bits 0-30) and kJobGroupQueuedFlag.
+    volatile uint32_t m_Pending;
+    JobCompletionFunc m_CompletionFunction;
+    void* m_CompletionData;
+    AtomicNode* m_Node;
+    JobInfo* m_LastJob;
+    JobGroup* m_Dependency;
+    int32_t m_DependencyTag;
+    int32_t m_JobCount;
+    // Used by a thread that took this group's jobs while it helps a chain of dependencies.
+    JobGroup* m_TakenNext;
+    JobInfo* m_TakenJobs;
+};

@@ -1,0 +1,114 @@
+// SharedStreamBuffer: a byte stream between one writer thread and one reader thread (a ring that
+// blocks when full or empty), or a caller's buffer to read, or a growable single-threaded buffer.
+#pragma once
+
+#include <cstdint>
+
+class PlatformSemaphore;
+
+// Told when a side starts waiting (true) and stops (false, with the totals after and before).
+typedef void (*SharedStreamWaitCallback)(bool waiting, int32_t total, int32_t previousTotal);
+
+class SharedStreamBuffer
+{
+public:
+    enum Mode
+    {
+        kModeThreaded = 0,
+        kModeReadOnly = 1,
+        kModeGrowable = 2,
+    };
+
+    SharedStreamBuffer();
+    // Reads a buffer the caller filled; all of it is readable at once.
+    SharedStreamBuffer(const void* data, uint32_t size);
+    ~SharedStreamBuffer();
+
+    SharedStreamBuffer(const SharedStreamBuffer&) = delete;
+    SharedStreamBuffer& operator=(const SharedStreamBuffer&) = delete;
+
+    void Create(Mode mode, uint32_t size);
+    void Reset();
+
+    // The writer's side.
+    // Room for size bytes at the writer position rounded up to alignment; advances the position.
+    void* GetWritePointer(uint32_t size, uint32_t alignment = 1);
+    template<typename T>
+    void WriteValue(const T& value) { *(T*)GetWritePointer(sizeof(T), 1) = value; }
+    void HandleWriteOverflow(int32_t& start, int32_t& end);
+    void WriteSubmitData();
+    void WriteStreamingData(const void* source, uint32_t size, uint32_t alignment, uint32_t chunkSize);
+
+    // The reader's side; null when a single-threaded buffer holds too little (logged).
+    const void* GetReadPointer(uint32_t size, uint32_t alignment = 1);
+    template<typename T>
+    T ReadValue()
+    {
+        const void* data = GetReadPointer(sizeof(T), 1);
+        return data ? *(const T*)data : T();
+    }
+    void HandleReadOverflow(int32_t& start, int32_t& end);
+    void ReadReleaseData();
+    void ReadStreamingData(void* destination, uint32_t size, uint32_t alignment, uint32_t chunkSize);
+
+    Mode GetMode() const { return (Mode)m_Mode; }
+    // The writer position in growable mode, else the buffer size.
+    uint32_t GetDataSize() const;
+    const void* GetBuffer() const { return m_Buffer; }
+    uint32_t GetSize() const { return m_Size; }
+    uint32_t GetHalfSize() const { return m_Size / 2; }
+
+    int32_t GetWriterPosition() const { return m_Writer.position; }
+    int32_t GetWriterBase() const { return m_Writer.base; }
+    int32_t GetReaderPosition() const { return m_Reader.position; }
+    int32_t GetReaderBase() const { return m_Reader.base; }
+    double GetWriterWaitTime() const { return m_WriterWaitTime; }
+    double GetReaderWaitTime() const { return m_ReaderWaitTime; }
+    bool IsWriterWaiting() const;
+    bool IsReaderWaiting() const;
+
+    void SetSpinCount(int32_t spinCount) { m_SpinCount = spinCount; }
+    void SetWaitCallbacks(SharedStreamWaitCallback writer, SharedStreamWaitCallback reader)
+    {
+        m_WriterWaitCallback = writer;
+        m_ReaderWaitCallback = reader;
+    }
+
+private:
+    // One side's cursor; each side sits on its own cache line.
+    struct alignas(64) Cursor
+    {
+        int32_t position;
+        int32_t limit;
+        int32_t base;
+    };
+
+    void ReleaseStorage();
+    void ClearFields();
+    int32_t ComputeWriterRoom() const;
+    int32_t ComputeReaderAvailable() const;
+    // Sleeps until the other side signals or the condition already holds; answers seconds slept.
+    double Sleep(volatile int32_t* waitingMark, PlatformSemaphore* semaphore, volatile int32_t* otherMark,
+                 PlatformSemaphore* otherSemaphore, bool (SharedStreamBuffer::*ready)(int32_t) const, int32_t end);
+    bool WriterHasRoom(int32_t end) const { return ComputeWriterRoom() >= end; }
+    bool ReaderHasData(int32_t end) const { return ComputeReaderAvailable() >= end; }
+
+    int32_t m_Mode;
+    char* m_Buffer;
+    uint32_t m_Size;
+    uint32_t m_GrowStep;
+    int32_t m_SpinCount;
+    PlatformSemaphore* m_WriterSemaphore;
+    PlatformSemaphore* m_ReaderSemaphore;
+    volatile int32_t m_WriterWaiting;
+    volatile int32_t m_ReaderWaiting;
+    double m_WriterWaitTime;
+    double m_ReaderWaitTime;
+    alignas(64) volatile int32_t m_ReaderReleasedTotal;
+    alignas(64) volatile int32_t m_WriterSubmittedTotal;
+    Cursor m_Reader;
+    Cursor m_Writer;
+    SharedStreamWaitCallback m_WriterWaitCallback;
+    SharedStreamWaitCallback m_ReaderWaitCallback;
+    bool m_OwnsBuffer;
+};
