@@ -104,6 +104,22 @@ std::string ConcatStringAndCString(std::string_view text, const char* b)
     return result;
 }
 
+std::string StringConcat(const char* a, std::string_view b)
+{
+    std::string result(a);
+    result.append(b);
+    return result;
+}
+
+std::string ToLower(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c + ('a' - 'A'));
+    return result;
+}
+
 std::string TrimCharacters(std::string_view text, std::string_view set)
 {
     size_t first = text.find_first_not_of(set);

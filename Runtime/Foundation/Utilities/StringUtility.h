@@ -24,6 +24,9 @@ void HexStringToBytes(const char* characters, size_t count, void* bytes);
 // Strings.
 std::string ConcatCStrings(const char* a, const char* b);
 std::string ConcatStringAndCString(std::string_view text, const char* b);
+std::string StringConcat(const char* a, std::string_view b);
+// A copy with A-Z lowered; other bytes stay as they are.
+std::string ToLower(std::string_view text);
 std::string TrimCharacters(std::string_view text, std::string_view set);
 // Appends the non-empty runs between separators; when atMost > 0, the last of at most atMost
 // parts is the untouched rest of the text.

@@ -64,6 +64,8 @@ TEST(StringUtility, ConcatenatesAndTrims)
 {
     EXPECT_EQ("ab", ConcatCStrings("a", "b"));
     EXPECT_EQ("path/file", ConcatStringAndCString(std::string("path/"), "file"));
+    EXPECT_EQ("prefix-rest", StringConcat("prefix-", "rest"));
+    EXPECT_EQ("abc_z\xC9[", ToLower("ABc_Z\xC9["));
     EXPECT_EQ("x y", TrimCharacters("  x y  ", " "));
     EXPECT_EQ("", TrimCharacters("    ", " "));
     EXPECT_EQ("a-b", TrimCharacters("\t-a-b\n", "\t\n-"));
