@@ -79,7 +79,7 @@ void BM_AllocateSmallObjects(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCount);
     state.counters["collections"] = double(ManagedGCGetCollectionCount() - collectionsBefore) / double(state.iterations());
 }
-BENCHMARK(BM_AllocateSmallObjects)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllocateSmallObjects)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_FullCollectionOneMillionLive(benchmark::State& state)
 {
@@ -95,5 +95,5 @@ void BM_FullCollectionOneMillionLive(benchmark::State& state)
     state.counters["heap_MB"] = double(ManagedGCGetHeapSize()) / (1024.0 * 1024.0);
     ManagedGCHandleFree(handle);
 }
-BENCHMARK(BM_FullCollectionOneMillionLive)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullCollectionOneMillionLive)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
