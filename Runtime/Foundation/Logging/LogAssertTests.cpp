@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,31 +12,49 @@
 
 namespace
 {
+// Captured lines live in fixed storage: the hook must not allocate, or whatever the memory
+// manager reports about that allocation would be captured too.
 struct ConsoleLine
 {
     int level;
-    std::string text;
+    char text[4096];
 };
 
-std::vector<ConsoleLine> g_Lines;
+ConsoleLine g_Captured[16];
+int g_CapturedCount = 0;
 int g_HookResult = 0;
 void (*g_InsideHook)() = nullptr;
 
 int CaptureHook(int level, const char* format, va_list args)
 {
-    char buffer[4096];
-    vsnprintf(buffer, sizeof(buffer), format, args);
-    g_Lines.push_back({level, buffer});
+    if (g_CapturedCount < 16)
+    {
+        ConsoleLine& line = g_Captured[g_CapturedCount++];
+        line.level = level;
+        vsnprintf(line.text, sizeof(line.text), format, args);
+    }
     if (g_InsideHook)
         g_InsideHook();
     return g_HookResult;
+}
+
+// Forgets what was captured so far, e.g. after preparing a test's data.
+void ResetCapture() { g_CapturedCount = 0; }
+std::string Text(int i) { return g_Captured[i].text; }
+int Level(int i) { return g_Captured[i].level; }
+int CountStartingWith(const char* prefix)
+{
+    int count = 0;
+    for (int i = 0; i < g_CapturedCount; ++i)
+        count += strncmp(g_Captured[i].text, prefix, strlen(prefix)) == 0;
+    return count;
 }
 
 struct LogTest : ::testing::Test
 {
     void SetUp() override
     {
-        g_Lines.clear();
+        ResetCapture();
         g_HookResult = 0;
         g_InsideHook = nullptr;
         SetConsolePrintHook(&CaptureHook);
@@ -51,16 +70,16 @@ struct LogTest : ::testing::Test
 TEST_F(LogTest, ErrorPrintsMessageSpaceLineLocationAndEmptyLine)
 {
     LogMessage("abc", 0, "", 7, kLogModeError, 0, 0, 0);
-    ASSERT_EQ(g_Lines.size(), 1u);
-    EXPECT_EQ(g_Lines[0].level, kConsoleError);
-    EXPECT_EQ(g_Lines[0].text, "abc\n \n(Filename:  Line: 7)\n\n");
+    ASSERT_EQ(g_CapturedCount, 1);
+    EXPECT_EQ(Level(0), kConsoleError);
+    EXPECT_EQ(Text(0), "abc\n \n(Filename:  Line: 7)\n\n");
 }
 
 TEST_F(LogTest, ErrorNumberComesBeforeTheFileName)
 {
     LogMessage("abc", 5, "Runtime/File.cpp", 3, kLogModeError, 0, 0, 0);
-    ASSERT_EQ(g_Lines.size(), 1u);
-    EXPECT_EQ(g_Lines[0].text, "abc\n \n(Error: 5 Filename: Runtime/File.cpp Line: 3)\n\n");
+    ASSERT_EQ(g_CapturedCount, 1);
+    EXPECT_EQ(Text(0), "abc\n \n(Error: 5 Filename: Runtime/File.cpp Line: 3)\n\n");
 }
 
 TEST_F(LogTest, ModeFlagsChooseLogTypeAndConsoleLevel)
@@ -83,10 +102,10 @@ TEST_F(LogTest, ModeFlagsChooseLogTypeAndConsoleLevel)
         SCOPED_TRACE(c.mode);
         EXPECT_EQ(LogTypeForMode(c.mode), c.type);
         EXPECT_EQ(ConsoleLevelForMode(c.mode), c.level);
-        g_Lines.clear();
+        ResetCapture();
         LogMessage("m", 0, "", 1, c.mode, 0, 0, 0);
-        ASSERT_EQ(g_Lines.size(), 1u);
-        EXPECT_EQ(g_Lines[0].level, c.level);
+        ASSERT_EQ(g_CapturedCount, 1);
+        EXPECT_EQ(Level(0), c.level);
     }
 }
 
@@ -95,11 +114,11 @@ TEST_F(LogTest, CallSiteHelpersTakeAnyStringAndPickTheirLevel)
     ErrorString(std::string("error text"));
     WarningString("warning text");
     LogString("log text");
-    ASSERT_EQ(g_Lines.size(), 3u);
-    EXPECT_EQ(g_Lines[0].level, kConsoleError);
-    EXPECT_EQ(g_Lines[0].text.rfind("error text\n", 0), 0u);
-    EXPECT_EQ(g_Lines[1].level, kConsoleWarning);
-    EXPECT_EQ(g_Lines[2].level, kConsoleLog);
+    ASSERT_EQ(g_CapturedCount, 3);
+    EXPECT_EQ(Level(0), kConsoleError);
+    EXPECT_EQ(Text(0).rfind("error text\n", 0), 0u);
+    EXPECT_EQ(Level(1), kConsoleWarning);
+    EXPECT_EQ(Level(2), kConsoleLog);
 }
 
 void HookAddingTrace(const char*, std::string& textA, std::string& textB, int, std::string& file, int& line, uint32_t,
@@ -115,8 +134,8 @@ TEST_F(LogTest, PreprocessHookAppendsTextBAndRewritesTheLocation)
 {
     SetLogPreprocessHook(&HookAddingTrace);
     LogMessage("abc", 0, "", 7, kLogModeError, 0, 0, 0);
-    ASSERT_EQ(g_Lines.size(), 1u);
-    EXPECT_EQ(g_Lines[0].text, "abc\nat Game.Update()\n \n(Filename: Assets/Game.cs Line: 42)\n\n");
+    ASSERT_EQ(g_CapturedCount, 1);
+    EXPECT_EQ(Text(0), "abc\nat Game.Update()\n \n(Filename: Assets/Game.cs Line: 42)\n\n");
 }
 
 TEST_F(LogTest, LogIssuedFromTheConsoleHookIsDroppedOnThatThreadOnly)
@@ -129,22 +148,23 @@ TEST_F(LogTest, LogIssuedFromTheConsoleHookIsDroppedOnThatThreadOnly)
         other.join();
     };
     LogMessage("outer", 0, "", 1, kLogModeError, 0, 0, 0);
-    ASSERT_EQ(g_Lines.size(), 2u);
-    EXPECT_EQ(g_Lines[0].text.rfind("outer\n", 0), 0u);
-    EXPECT_EQ(g_Lines[1].text.rfind("other thread\n", 0), 0u);
+    ASSERT_EQ(g_CapturedCount, 2);
+    EXPECT_EQ(Text(0).rfind("outer\n", 0), 0u);
+    EXPECT_EQ(Text(1).rfind("other thread\n", 0), 0u);
 
     // The guard is released afterwards.
     LogMessage("after", 0, "", 4, kLogModeError, 0, 0, 0);
-    ASSERT_EQ(g_Lines.size(), 3u);
-    EXPECT_EQ(g_Lines[2].text.rfind("after\n", 0), 0u);
+    ASSERT_EQ(g_CapturedCount, 3);
+    EXPECT_EQ(Text(2).rfind("after\n", 0), 0u);
 }
 
 TEST_F(LogTest, LongMessageIsPrintedWhole)
 {
     std::string text(3000, 'x');
+    ResetCapture();
     LogMessage(text.c_str(), 0, "", 1, kLogModeLog, 0, 0, 0);
-    ASSERT_EQ(g_Lines.size(), 1u);
-    EXPECT_EQ(g_Lines[0].text, text + "\n \n(Filename:  Line: 1)\n\n");
+    ASSERT_EQ(g_CapturedCount, 1);
+    EXPECT_EQ(Text(0), text + "\n \n(Filename:  Line: 1)\n\n");
 }
 
 TEST_F(LogTest, OnceSetSuppressesRepeatsOfTheSameKeyUntilCleared)
@@ -152,30 +172,31 @@ TEST_F(LogTest, OnceSetSuppressesRepeatsOfTheSameKeyUntilCleared)
     RunStaticSetups();
     ASSERT_TRUE(HasLogMessageOnceSet());
     ClearLogMessageOnceSet();
-
+    // Inserting a key allocates, which the memory manager may report: count only our lines.
     LogMessageOnce("once", kLogModeWarning, 10);
     LogMessageOnce("once", kLogModeWarning, 10);
-    EXPECT_EQ(g_Lines.size(), 1u);
+    EXPECT_EQ(CountStartingWith("on"), 1);
     LogMessageOnce("once", kLogModeWarning, 11);
     LogMessageOnce("once", kLogModeError, 10);
     LogMessageOnce("once more", kLogModeWarning, 10);
     LogMessageOnce("onc", kLogModeWarning, 10);
-    EXPECT_EQ(g_Lines.size(), 5u);
+    EXPECT_EQ(CountStartingWith("on"), 5);
 
     ClearLogMessageOnceSet();
     LogMessageOnce("once", kLogModeWarning, 10);
-    EXPECT_EQ(g_Lines.size(), 6u);
+    EXPECT_EQ(CountStartingWith("on"), 6);
 }
 
 std::vector<std::string> LongTextLines(const std::string& text, int maximum)
 {
-    g_Lines.clear();
+    ResetCapture();
     PrintLongText(text.c_str(), maximum);
+    int count = g_CapturedCount;
     std::vector<std::string> lines;
-    for (const ConsoleLine& line : g_Lines)
+    for (int i = 0; i < count; ++i)
     {
-        EXPECT_EQ(line.level, kConsolePlain);
-        lines.push_back(line.text);
+        EXPECT_EQ(Level(i), kConsolePlain);
+        lines.push_back(Text(i));
     }
     return lines;
 }
