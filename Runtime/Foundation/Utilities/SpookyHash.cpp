@@ -109,9 +109,11 @@ inline void ShortEnd(uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3)
     h0 ^= h3;  h3 = Rot64(h3, 25);  h0 += h3;
     h1 ^= h0;  h0 = Rot64(h0, 63);  h1 += h0;
 }
+}
 
-void SpookyShort(const uint8_t* p, size_t length, uint64_t* hash1, uint64_t* hash2)
+void SpookyHashShort(const void* data, size_t length, uint64_t* hash1, uint64_t* hash2)
 {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
     size_t remainder = length % 32;
     uint64_t a = *hash1;
     uint64_t b = *hash2;
@@ -164,17 +166,18 @@ void SpookyShort(const uint8_t* p, size_t length, uint64_t* hash1, uint64_t* has
     *hash1 = a;
     *hash2 = b;
 }
-}
 
 void SpookyHash128(const void* data, size_t length, uint64_t* hash1, uint64_t* hash2)
 {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
     if (length < kSpookyShortLimit)
-    {
-        SpookyShort(p, length, hash1, hash2);
-        return;
-    }
+        SpookyHashShort(data, length, hash1, hash2);
+    else
+        SpookyHashLong(data, length, hash1, hash2);
+}
 
+void SpookyHashLong(const void* data, size_t length, uint64_t* hash1, uint64_t* hash2)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
     uint64_t h[kNumVars];
     h[0] = h[3] = h[6] = h[9] = *hash1;
     h[1] = h[4] = h[7] = h[10] = *hash2;
@@ -187,7 +190,8 @@ void SpookyHash128(const void* data, size_t length, uint64_t* hash1, uint64_t* h
     // The last partial block, zero-padded, with its length in the final byte.
     size_t remainder = length - (size_t)(end - static_cast<const uint8_t*>(data));
     uint8_t last[kBlockSize];
-    std::memcpy(last, end, remainder);
+    if (remainder != 0)
+        std::memcpy(last, end, remainder);
     std::memset(last + remainder, 0, kBlockSize - remainder);
     last[kBlockSize - 1] = (uint8_t)remainder;
     End(last, h);

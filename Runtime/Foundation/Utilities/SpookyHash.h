@@ -12,3 +12,7 @@ uint32_t SpookyHash32(const void* data, size_t length, uint32_t seed);
 
 // Inputs below this size take the short path; longer ones run the 12-word state.
 constexpr size_t kSpookyShortLimit = 192;
+
+// The two paths on their own, for any length; SpookyHash128 picks one by kSpookyShortLimit.
+void SpookyHashShort(const void* data, size_t length, uint64_t* hash1, uint64_t* hash2);
+void SpookyHashLong(const void* data, size_t length, uint64_t* hash1, uint64_t* hash2);

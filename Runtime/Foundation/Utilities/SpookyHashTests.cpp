@@ -46,6 +46,20 @@ TEST(SpookyHash, MatchesPublishedShortMessageValues)
         EXPECT_EQ(kPublishedHash32[length], SpookyHash32(bytes.data(), length, 0)) << length;
 }
 
+TEST(SpookyHash, SwitchesToTheLongPathAt192Bytes)
+{
+    std::vector<uint8_t> bytes = Message(200);
+    for (size_t length : { 100u, 191u, 192u, 193u })
+    {
+        uint64_t shortA = 3, shortB = 4, longA = 3, longB = 4;
+        SpookyHashShort(bytes.data(), length, &shortA, &shortB);
+        SpookyHashLong(bytes.data(), length, &longA, &longB);
+        ASSERT_FALSE(shortA == longA && shortB == longB) << length;
+        Hash128Words expected = length < kSpookyShortLimit ? Hash128Words { shortA, shortB } : Hash128Words { longA, longB };
+        EXPECT_TRUE(expected == Hash(bytes.data(), length, 3, 4)) << length;
+    }
+}
+
 TEST(SpookyHash, NarrowFormsAreCutsOfThe128BitHash)
 {
     std::vector<uint8_t> bytes = Message(300);
