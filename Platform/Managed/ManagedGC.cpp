@@ -17,6 +17,8 @@ void ManagedGCInitialize()
 {
     static std::once_flag s_Once;
     std::call_once(s_Once, [] {
+        // Script code holds element and character pointers into objects.
+        GC_set_all_interior_pointers(1);
         GC_INIT();
         GC_allow_register_threads();
     });

@@ -36,6 +36,9 @@ TEST(ManagedInvoke, ArgumentFormsAndBoxedResults)
     ASSERT_NE(position, nullptr);
     EXPECT_EQ(position->m_Class, ManagedClassOf<TestVector>());
     EXPECT_FLOAT_EQ(static_cast<TestVector*>(ManagedUnbox(position))->z, 3.0f);
+    // A value-type method runs on the boxed value.
+    ManagedObject* sum = InvokeScriptingMethod(ManagedClassFindMethod(position->m_Class, "Sum", 0), position, nullptr, 0, &exception);
+    EXPECT_FLOAT_EQ(*static_cast<float*>(ManagedUnbox(sum)), 6.0f);
 
     // An object reference is passed as itself.
     void* greetArgs[] = {ManagedStringNew("Ann")};

@@ -44,7 +44,7 @@ ManagedCoroutine TestPlayer::FailLater()
 namespace
 {
 ManagedValueTypeRegistration<TestVector> s_Vector(kTestImageName, "", "TestVector", [](ManagedClassBuilder<TestVector>& c) {
-    c.Serializable().Field("x", &TestVector::x).Field("y", &TestVector::y).Field("z", &TestVector::z);
+    c.Serializable().Field("x", &TestVector::x).Field("y", &TestVector::y).Field("z", &TestVector::z).Method("Sum", &TestVector::Sum);
 });
 ManagedEnumRegistration<TestColor> s_Color(kTestImageName, "", "TestColor");
 ManagedClassRegistration<TestTagAttribute, System::Attribute> s_Tag(kTestImageName, "", "TestTagAttribute", nullptr);

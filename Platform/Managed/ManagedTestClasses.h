@@ -8,6 +8,7 @@
 struct TestVector
 {
     float x, y, z;
+    float Sum() const { return x + y + z; }
 };
 
 enum class TestColor : int32_t
