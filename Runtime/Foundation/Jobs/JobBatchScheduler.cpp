@@ -38,7 +38,7 @@ void JobBatchScheduler::ScheduleJobAfter(JobGroupRef& handle, JobFunc function, 
         m_Queue.WaitForGroup(handle);
     const JobGroupRef& after = dependency.IsNull() ? m_DefaultDependency : dependency;
     JobGroup* group = m_Queue.CreateGroup(1, after, kJobScheduleNoDefaultDependency);
-    JobInfo* job = (JobInfo*)group->m_JobsAndTag.pointer;
+    JobInfo* job = (JobInfo*)AtomicLoadTagged(&group->m_JobsAndTag).pointer;
     job->m_Function = (void*)function;
     job->m_UserData = userData;
     __atomic_or_fetch(&group->m_Pending, kJobGroupQueuedFlag, __ATOMIC_SEQ_CST);

@@ -33,7 +33,7 @@ uint32_t PendingSubtract(volatile uint32_t* pending, uint32_t amount)
 
 int32_t TagOf(const JobGroup* group)
 {
-    return (int32_t)(uint32_t)__atomic_load_n(&group->m_JobsAndTag.tag, __ATOMIC_ACQUIRE);
+    return (int32_t)(uint32_t)AtomicLoadTagged(&group->m_JobsAndTag).tag;
 }
 
 AtomicStack* EnsurePool(AtomicStack* volatile* pool)
@@ -287,7 +287,9 @@ JobGroup* JobQueue::CreateGroup(int32_t jobCount, const JobGroupRef& dependency,
         group->m_DependencyTag = useRoot ? m_RootTag : 0;
     }
     __atomic_store_n(&group->m_Pending, (uint32_t)jobCount, __ATOMIC_RELEASE);
-    __atomic_store_n(&group->m_JobsAndTag.pointer, (void*)first, __ATOMIC_RELEASE);
+    // Stale handles may be reading the unit: keep the tag and change the pointer as one unit.
+    AtomicTaggedPointer unit = AtomicLoadTagged(&group->m_JobsAndTag);
+    AtomicExchangeTagged(&group->m_JobsAndTag, {first, unit.tag});
     return group;
 }
 
@@ -530,7 +532,7 @@ void JobQueue::ScheduleJob(JobGroupRef& handle, JobFunc function, void* userData
     if (!handle.IsNull())
         WaitForGroup(handle);
     JobGroup* group = CreateGroup(1, dependency, flags);
-    JobInfo* job = (JobInfo*)group->m_JobsAndTag.pointer;
+    JobInfo* job = (JobInfo*)AtomicLoadTagged(&group->m_JobsAndTag).pointer;
     job->m_Function = (void*)function;
     job->m_UserData = userData;
     handle = StartGroup(group, flags);
@@ -545,7 +547,7 @@ void JobQueue::ScheduleJobList(JobGroupRef& handle, const JobListEntry* jobs, in
         WaitForGroup(handle);
     JobGroup* group = CreateGroup(count, dependency, flags);
     int32_t i = 0;
-    for (JobInfo* job = (JobInfo*)group->m_JobsAndTag.pointer; job; job = job->NextJob(), ++i)
+    for (JobInfo* job = (JobInfo*)AtomicLoadTagged(&group->m_JobsAndTag).pointer; job; job = job->NextJob(), ++i)
     {
         job->m_Function = (void*)jobs[i].function;
         job->m_UserData = jobs[i].userData;
@@ -567,7 +569,7 @@ void JobQueue::ScheduleJobForEach(JobGroupRef& handle, JobForEachFunc function, 
     group->m_CompletionFunction = completion;
     group->m_CompletionData = userData;
     uint32_t index = 0;
-    for (JobInfo* job = (JobInfo*)group->m_JobsAndTag.pointer; job; job = job->NextJob(), ++index)
+    for (JobInfo* job = (JobInfo*)AtomicLoadTagged(&group->m_JobsAndTag).pointer; job; job = job->NextJob(), ++index)
     {
         job->m_Function = (void*)function;
         job->m_UserData = userData;

@@ -61,6 +61,12 @@ struct alignas(16) AtomicTaggedPointer
 // follows every read then fails and the caller reads again.
 inline AtomicTaggedPointer AtomicLoadTagged(const volatile AtomicTaggedPointer* unit)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer orders only accesses of the same size and address as the 128-bit
+    // exchanges; read the unit the same way there.
+    unsigned __int128 value = __sync_val_compare_and_swap((volatile unsigned __int128*)unit, 0, 0);
+    return AtomicTaggedPointer{(void*)(uintptr_t)(uint64_t)value, (uint64_t)(value >> 64)};
+#endif
     AtomicTaggedPointer result;
     result.tag = __atomic_load_n(&unit->tag, __ATOMIC_ACQUIRE);
     result.pointer = __atomic_load_n(&unit->pointer, __ATOMIC_ACQUIRE);

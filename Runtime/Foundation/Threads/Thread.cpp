@@ -80,16 +80,18 @@ void Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int32_
         pthread_attr_setstacksize(&attributes, stackSize);
         attributesPointer = &attributes;
     }
+    // Set before the thread exists, so a body that joins itself sees it.
+    m_PlatformThread.m_HasThread = true;
     int result = pthread_create(&m_PlatformThread.m_Thread, attributesPointer, ThreadEntry, this);
     if (attributesPointer)
         pthread_attr_destroy(attributesPointer);
     if (result != 0)
     {
         ErrorString(FormatString("Error creating thread '%s': %d", m_Name ? m_Name : "", result).c_str());
+        m_PlatformThread.m_HasThread = false;
         AtomicStore(&m_Running, 0);
         return;
     }
-    m_PlatformThread.m_HasThread = true;
 
     int policy = 0, priority = 0;
     if (GetThreadScheduler().GetParameters(m_PlatformThread.m_Thread, policy, priority))
