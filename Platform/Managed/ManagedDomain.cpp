@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Platform/Managed/ManagedCorlib.h"
+#include "Platform/Managed/ManagedException.h"
 #include "Platform/Managed/ManagedGC.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
@@ -49,6 +50,7 @@ ManagedDomain* ManagedRuntimeInitialize(const char* rootDomainName)
     RuntimeState& state = State();
     ManagedGCInitialize();
     ManagedRegisterAllClasses();
+    ManagedGetOutOfMemoryException();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (!state.domain)
     {

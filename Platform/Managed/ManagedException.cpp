@@ -52,6 +52,13 @@ ManagedString* ManagedExceptionGetStackTrace(const ManagedObject* exception)
     return exception ? static_cast<const System::Exception*>(exception)->m_StackTrace.Get() : nullptr;
 }
 
+ManagedObject* ManagedGetOutOfMemoryException()
+{
+    static ScriptingGCHandle s_Handle = ManagedGCHandleNew(
+        ManagedExceptionNew(ManagedClassOf<System::OutOfMemoryException>(), "Out of memory"), false);
+    return ManagedGCHandleGetTarget(s_Handle);
+}
+
 void ManagedThrow(ManagedObject* exception)
 {
     if (!exception)
@@ -59,7 +66,11 @@ void ManagedThrow(ManagedObject* exception)
     throw ManagedThrownException(exception);
 }
 
-void ManagedRaise(ManagedClass* klass, const char* message) { ManagedThrow(ManagedExceptionNew(klass, message)); }
+void ManagedRaise(ManagedClass* klass, const char* message)
+{
+    ManagedObject* exception = ManagedExceptionNew(klass, message);
+    throw ManagedThrownException(exception ? exception : ManagedGetOutOfMemoryException());
+}
 
 void ManagedRaiseByName(const char* nameSpace, const char* name, const char* format, va_list args)
 {

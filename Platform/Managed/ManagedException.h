@@ -29,6 +29,10 @@ ManagedObject* ManagedExceptionNew(ManagedClass* klass, const char* message);
 ManagedString* ManagedExceptionGetMessage(const ManagedObject* exception);
 ManagedString* ManagedExceptionGetStackTrace(const ManagedObject* exception);
 
+// Made at start-up, thrown when no exception object can be allocated.
+ManagedObject* ManagedGetOutOfMemoryException();
+
+// A null exception raises NullReferenceException.
 [[noreturn]] void ManagedThrow(ManagedObject* exception);
 [[noreturn]] void ManagedRaise(ManagedClass* klass, const char* message);
 // The class is looked up in the class library, then in the engine image.

@@ -25,6 +25,10 @@ ManagedObject* ManagedInvokeThrowing(const ManagedMethod* method, ManagedObject*
     if (!method->m_Invoker)
         ManagedRaiseFormat("System", "MissingMethodException", "Method '%s' has no body",
                            ManagedFormatMethodName(method).c_str());
+    // The method reads the object by its own class's layout.
+    if (!isStatic && object->m_Class != method->m_Class && !ManagedClassIsSubclassOf(object->m_Class, method->m_Class))
+        ManagedRaiseFormat("System", "InvalidCastException", "Method '%s' invoked on an object of class '%s'",
+                           ManagedFormatMethodName(method).c_str(), ManagedClassGetFullName(object->m_Class).c_str());
     if (count != static_cast<int>(method->m_Parameters.size()) || (count > 0 && !args))
         ManagedRaiseFormat("System", "ArgumentException", "Method '%s' takes %d arguments, %d given",
                            ManagedFormatMethodName(method).c_str(), static_cast<int>(method->m_Parameters.size()), count);
@@ -70,6 +74,9 @@ ManagedObject* CaughtException()
 
 void Report(ManagedObject* exception, ManagedObject** out)
 {
+    // An exception that could not even be allocated still reads as a failure.
+    if (!exception)
+        exception = ManagedGetOutOfMemoryException();
     if (out)
     {
         *out = exception;

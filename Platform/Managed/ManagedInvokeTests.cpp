@@ -105,12 +105,18 @@ TEST(ManagedInvoke, NullReferenceEndsOnlyTheRunningMethod)
     EXPECT_EQ(ClassName(exception), "System.NullReferenceException");
 }
 
-TEST(ManagedInvoke, ArgumentCountAndMissingBodyAreReported)
+TEST(ManagedInvoke, BadCallsAreRefusedWithExceptions)
 {
     Ref<TestPlayer> player = ManagedNew<TestPlayer>();
     ManagedObject* exception = nullptr;
     InvokeScriptingMethod(Find("Ping", 1), player.Get(), nullptr, 0, &exception);
     EXPECT_EQ(ClassName(exception), "System.ArgumentException");
+    void* nullArgument[] = {nullptr};
+    InvokeScriptingMethod(Find("Ping", 1), player.Get(), nullArgument, 1, &exception);
+    EXPECT_EQ(ClassName(exception), "System.NullReferenceException");
+    // An object of another class would be read with the wrong layout.
+    InvokeScriptingMethod(Find("UseTarget", 0), ManagedStringNew("not a player"), nullptr, 0, &exception);
+    EXPECT_EQ(ClassName(exception), "System.InvalidCastException");
     // An interface method runs the implementation of the object's class.
     ManagedMethod* moveNext = ManagedClassFindMethod(ManagedClassOf<System::Collections::IEnumerator>(), "MoveNext", 0);
     InvokeScriptingMethod(moveNext, player.Get(), nullptr, 0, &exception);

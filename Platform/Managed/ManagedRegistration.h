@@ -159,6 +159,10 @@ template<typename A>
 decltype(auto) ManagedArgument(void* pointer)
 {
     typedef std::remove_cvref_t<A> D;
+    // Values are read through the pointer, so a missing one is refused, not dereferenced.
+    if constexpr (!(kIsManagedReference<D> && !std::is_lvalue_reference_v<A>))
+        if (!pointer)
+            ManagedRaiseNullReference("A value argument was passed as a null pointer");
     if constexpr (std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>)
         return *static_cast<D*>(pointer);
     else if constexpr (IsManagedRef<D>::value)
