@@ -49,6 +49,7 @@ ManagedCoroutine YieldValues()
     co_yield 7;
     co_yield ManagedStringNew("wait");
     co_yield nullptr;
+    co_yield YieldValues();  // a nested coroutine is handed on as its enumerator
 }
 
 TEST(ManagedCoroutineTest, CurrentCarriesWhatWasYielded)
@@ -61,6 +62,11 @@ TEST(ManagedCoroutineTest, CurrentCarriesWhatWasYielded)
     EXPECT_EQ(ManagedStringToCpp(static_cast<ManagedString*>(coroutine->get_Current().Get())), "wait");
     ASSERT_TRUE(coroutine->MoveNext());
     EXPECT_EQ(coroutine->get_Current().Get(), nullptr);
+    ASSERT_TRUE(coroutine->MoveNext());
+    ManagedObject* nested = coroutine->get_Current().Get();
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->m_Class, ManagedClassOf<CoroutineEnumerator>());
+    EXPECT_NE(nested, coroutine.Get());
     EXPECT_FALSE(coroutine->MoveNext());
 }
 
