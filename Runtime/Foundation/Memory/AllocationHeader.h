@@ -11,6 +11,10 @@
 namespace AllocationHeader
 {
 constexpr uint64_t kHeaderSize = 8;
+// Top bits of the header: the class (1-31) of a block with the small-block layout that per-thread
+// caches reuse: 16-aligned after 8 bytes of padding, with room for class x 16 bytes. 0 otherwise.
+constexpr uint32_t kCacheClassShift = 58;
+constexpr uint64_t kCacheClassMask = uint64_t(31) << kCacheClassShift;
 
 // Padding is then 0 or at least 4 bytes, so its length always fits in its last 4 bytes. The
 // system heap returns 16-aligned blocks, so alignments up to 8 need no padding at all.
@@ -54,11 +58,27 @@ inline void* Write(void* systemBlock, uint64_t size, int32_t alignment)
     return base + padding + kHeaderSize;
 }
 
-inline uint64_t ReadSize(const void* user)
+inline uint64_t ReadHeader(const void* user)
 {
     uint64_t header;
     memcpy(&header, static_cast<const char*>(user) - kHeaderSize, kHeaderSize);
-    return header >> 1;
+    return header;
+}
+
+inline uint64_t ReadSize(const void* user)
+{
+    return (ReadHeader(user) & ~kCacheClassMask) >> 1;
+}
+
+inline uint32_t CacheClass(const void* user)
+{
+    return uint32_t((ReadHeader(user) & kCacheClassMask) >> kCacheClassShift);
+}
+
+inline void WriteCacheLayoutHeader(void* user, uint64_t size, uint32_t sizeClass)
+{
+    uint64_t header = (uint64_t(sizeClass) << kCacheClassShift) | (size << 1) | 1;
+    memcpy(static_cast<char*>(user) - kHeaderSize, &header, kHeaderSize);
 }
 
 inline uint64_t ReadPadding(const void* user)

@@ -36,9 +36,13 @@ AllocationOwnershipMap::~AllocationOwnershipMap()
     };
     for (Region& region : m_Regions)
         freeRegion(region.table);
-    for (int32_t i = 0; i < m_ExtraRegionCount; ++i)
-        freeRegion(m_ExtraRegions[i].table);
-    free(m_ExtraRegions);
+
+    while (ExtraRegion* extra = m_ExtraRegions)
+    {
+        m_ExtraRegions = extra->next;
+        freeRegion(extra->table);
+        free(extra);
+    }
 }
 
 void* AllocationOwnershipMap::AllocateTable(uint64_t bytes)
@@ -52,13 +56,16 @@ void* AllocationOwnershipMap::AllocateTable(uint64_t bytes)
 AllocationOwnershipMap::Level1* AllocationOwnershipMap::FindLevel1(uint32_t upperBits) const
 {
     if (upperBits == 0)
-        return m_Regions[0].table;
+        return __atomic_load_n(&m_Regions[0].table, __ATOMIC_ACQUIRE);
     for (int32_t i = 1; i < kRegionSlots; ++i)
-        if (m_Regions[i].table && m_Regions[i].upperBits == upperBits)
-            return m_Regions[i].table;
-    for (int32_t i = 0; i < m_ExtraRegionCount; ++i)
-        if (m_ExtraRegions[i].upperBits == upperBits)
-            return m_ExtraRegions[i].table;
+    {
+        Level1* table = __atomic_load_n(&m_Regions[i].table, __ATOMIC_ACQUIRE);
+        if (table && m_Regions[i].upperBits == upperBits)
+            return table;
+    }
+    for (ExtraRegion* extra = __atomic_load_n(&m_ExtraRegions, __ATOMIC_ACQUIRE); extra; extra = extra->next)
+        if (extra->upperBits == upperBits)
+            return extra->table;
     return nullptr;
 }
 
@@ -76,23 +83,27 @@ AllocationOwnershipMap::Level1* AllocationOwnershipMap::FindOrCreateLevel1(uint3
             if (!m_Regions[i].table)
                 slot = &m_Regions[i];
     }
-    if (!slot)
-    {
-        Region* grown = static_cast<Region*>(realloc(m_ExtraRegions, sizeof(Region) * (m_ExtraRegionCount + 1)));
-        if (!grown)
-            return nullptr;
-        m_ExtraRegions = grown;
-        slot = &m_ExtraRegions[m_ExtraRegionCount];
-        slot->table = nullptr;
-        extraRegion = true;
-    }
     Level1* table = static_cast<Level1*>(AllocateTable(sizeof(Level1)));
     if (!table)
         return nullptr;
-    slot->upperBits = upperBits;
-    slot->table = table;
-    if (extraRegion)
-        ++m_ExtraRegionCount;
+    if (slot)
+    {
+        slot->upperBits = upperBits;
+        __atomic_store_n(&slot->table, table, __ATOMIC_RELEASE);
+        return table;
+    }
+    ExtraRegion* extra = static_cast<ExtraRegion*>(malloc(sizeof(ExtraRegion)));
+    if (!extra)
+    {
+        free(table);
+        m_BookKeepingBytes -= sizeof(Level1);
+        return nullptr;
+    }
+    extra->upperBits = upperBits;
+    extra->table = table;
+    extra->next = m_ExtraRegions;
+    __atomic_store_n(&m_ExtraRegions, extra, __ATOMIC_RELEASE);
+    extraRegion = true;
     return table;
 }
 
@@ -106,29 +117,35 @@ AllocationOwnershipMap::SetResult AllocationOwnershipMap::Set(const void* pointe
     Level2*& l2 = l1->entries[Level1Index(a)];
     if (!l2)
     {
-        if (!(l2 = static_cast<Level2*>(AllocateTable(sizeof(Level2)))))
+        Level2* table = static_cast<Level2*>(AllocateTable(sizeof(Level2)));
+        if (!table)
             return kSetFailed;
+        __atomic_store_n(&l2, table, __ATOMIC_RELEASE);
         ++l1->count;
     }
     Level3*& l3 = l2->entries[Level2Index(a)];
     if (!l3)
     {
-        if (!(l3 = static_cast<Level3*>(AllocateTable(sizeof(Level3)))))
+        Level3* table = static_cast<Level3*>(AllocateTable(sizeof(Level3)));
+        if (!table)
             return kSetFailed;
+        __atomic_store_n(&l3, table, __ATOMIC_RELEASE);
         ++l2->count;
     }
     Leaf*& leaf = l3->entries[Level3Index(a)];
     if (!leaf)
     {
-        if (!(leaf = static_cast<Leaf*>(AllocateTable(sizeof(Leaf)))))
+        Leaf* table = static_cast<Leaf*>(AllocateTable(sizeof(Leaf)));
+        if (!table)
             return kSetFailed;
+        __atomic_store_n(&leaf, table, __ATOMIC_RELEASE);
         ++l3->count;
     }
     uint64_t& word = leaf->words[LeafWord(a)];
     uint64_t bit = LeafBit(a);
     if (!(word & bit))
     {
-        word |= bit;
+        __atomic_store_n(&word, word | bit, __ATOMIC_RELAXED);
         ++leaf->count;
     }
     return extraRegion ? kSetNewExtraRegion : kSetOk;
@@ -147,22 +164,16 @@ void AllocationOwnershipMap::Clear(const void* pointer)
     uint64_t bit = LeafBit(a);
     if (!(word & bit))
         return;
-    word &= ~bit;
-    if (--leaf->count == 0)
-    {
-        l3->entries[Level3Index(a)] = nullptr;
-        --l3->count;
-        free(leaf);
-        m_BookKeepingBytes -= sizeof(Leaf);
-    }
+    __atomic_store_n(&word, word & ~bit, __ATOMIC_RELAXED);
+    --leaf->count;
 }
 
 bool AllocationOwnershipMap::Test(const void* pointer) const
 {
     uintptr_t a = reinterpret_cast<uintptr_t>(pointer);
     Level1* l1 = FindLevel1(UpperBits(a));
-    Level2* l2 = l1 ? l1->entries[Level1Index(a)] : nullptr;
-    Level3* l3 = l2 ? l2->entries[Level2Index(a)] : nullptr;
-    Leaf* leaf = l3 ? l3->entries[Level3Index(a)] : nullptr;
-    return leaf && (leaf->words[LeafWord(a)] & LeafBit(a)) != 0;
+    Level2* l2 = l1 ? __atomic_load_n(&l1->entries[Level1Index(a)], __ATOMIC_ACQUIRE) : nullptr;
+    Level3* l3 = l2 ? __atomic_load_n(&l2->entries[Level2Index(a)], __ATOMIC_ACQUIRE) : nullptr;
+    Leaf* leaf = l3 ? __atomic_load_n(&l3->entries[Level3Index(a)], __ATOMIC_ACQUIRE) : nullptr;
+    return leaf && (__atomic_load_n(&leaf->words[LeafWord(a)], __ATOMIC_RELAXED) & LeafBit(a)) != 0;
 }

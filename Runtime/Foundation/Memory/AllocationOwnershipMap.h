@@ -1,5 +1,7 @@
 // AllocationOwnershipMap: one bit per 16-byte granule of address space, so an allocator can say
-// whether it owns any pointer with a few table lookups. The caller holds its own lock around calls.
+// whether it owns any pointer with a few table lookups. Set and Clear run under the owner's lock;
+// Test needs none: tables are only ever added (an emptied leaf stays where it is), so a reader
+// always walks tables that map the address it asks about.
 #pragma once
 
 #include <cstdint>
@@ -71,9 +73,15 @@ private:
     Leaf* FindLeaf(uintptr_t address) const;
     void* AllocateTable(uint64_t bytes);
 
+    // Regions past the fixed slots: rare, kept in a list that only grows, so readers need no lock.
+    struct ExtraRegion
+    {
+        uint32_t upperBits;
+        Level1* table;
+        ExtraRegion* next;
+    };
+
     Region m_Regions[kRegionSlots] = {};
-    // Regions past the fifth: rare, kept in a plain system-heap array so they stay safe to use.
-    Region* m_ExtraRegions = nullptr;
-    int32_t m_ExtraRegionCount = 0;
+    ExtraRegion* m_ExtraRegions = nullptr;
     uint64_t m_BookKeepingBytes = 0;
 };

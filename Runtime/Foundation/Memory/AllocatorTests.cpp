@@ -49,8 +49,11 @@ TEST(VeltoDefaultAllocator, CountersCountRequestsHeadersAndTables)
     allocator.Deallocate(p);
     EXPECT_EQ(0u, allocator.GetAllocatedMemorySize());
     EXPECT_EQ(100u, allocator.GetPeakAllocatedMemorySize());
-    // The empty leaf is released; the upper tables stay.
-    EXPECT_EQ(2464u - 136u, allocator.GetBookKeepingMemorySize());
+    // The emptied leaf is kept for reuse, and the upper tables stay.
+    EXPECT_EQ(2464u, allocator.GetBookKeepingMemorySize());
+    void* q = allocator.Allocate(100, 16);
+    EXPECT_EQ(23u + 2464u, allocator.GetBookKeepingMemorySize());
+    allocator.Deallocate(q);
 }
 
 TEST(VeltoDefaultAllocator, ReallocateKeepsContentsAcrossAlignments)

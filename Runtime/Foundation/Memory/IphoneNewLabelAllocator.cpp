@@ -9,6 +9,8 @@
 
 namespace
 {
+constexpr uint64_t kMaxCachedSize = uint64_t(ThreadBlockCache::kClassBytes) * ThreadBlockCache::kClassCount;
+
 size_t PowerOfTwoAlignment(int32_t alignment)
 {
     size_t a = sizeof(void*);
@@ -26,6 +28,22 @@ void* SystemAllocate(uint64_t size, int32_t alignment)
         return nullptr;
     return p;
 }
+}
+
+IphoneNewLabelAllocator::IphoneNewLabelAllocator()
+    : BaseAllocator("IOS new_delete"), m_CacheSlot(ThreadBlockCache::AcquireSlot(this, &ReleaseCached))
+{
+}
+
+IphoneNewLabelAllocator::~IphoneNewLabelAllocator()
+{
+    ThreadBlockCache::ReleaseSlot(m_CacheSlot);
+}
+
+void IphoneNewLabelAllocator::ReleaseCached(BaseAllocator* owner, void* block)
+{
+    static_cast<IphoneNewLabelAllocator*>(owner)->Unregister(block);
+    free(block);
 }
 
 bool IphoneNewLabelAllocator::Register(void* pointer)
@@ -50,6 +68,14 @@ void* IphoneNewLabelAllocator::Allocate(uint64_t size, int32_t alignment)
 {
     if (size > kMaxAllocationSize)
         return nullptr;
+    if (m_CacheSlot >= 0 && alignment <= 16 && size <= kMaxCachedSize)
+    {
+        // A waiting block of the class serves at once; new ones get the class's full size.
+        uint32_t sizeClass = size ? ThreadBlockCache::ClassOf(size) : 1;
+        if (void* cached = ThreadBlockCache::Pop(m_CacheSlot, sizeClass, 0, 0))
+            return cached;
+        size = uint64_t(sizeClass) * ThreadBlockCache::kClassBytes;
+    }
     void* p = SystemAllocate(size, alignment);
     if (p && !Register(p))
     {
@@ -96,6 +122,13 @@ void IphoneNewLabelAllocator::Deallocate(void* pointer)
 {
     if (!pointer)
         return;
+    if (m_CacheSlot >= 0)
+    {
+        uint64_t sizeClass = malloc_usable_size(pointer) / ThreadBlockCache::kClassBytes;
+        if (sizeClass >= 1 && sizeClass <= ThreadBlockCache::kClassCount &&
+            ThreadBlockCache::Push(m_CacheSlot, uint32_t(sizeClass), pointer, 0))
+            return;
+    }
     Unregister(pointer);
     free(pointer);
 }
@@ -104,22 +137,16 @@ bool IphoneNewLabelAllocator::TryDeallocate(void* pointer)
 {
     if (!pointer)
         return true;
-    {
-        AllocatorSpinLock::AutoLock lock(m_Lock);
-        if (!m_Map.Test(pointer))
-            return false;
-        m_Map.Clear(pointer);
-    }
-    free(pointer);
+    if (!m_Map.Test(pointer))
+        return false;
+    Deallocate(pointer);
     return true;
 }
 
 bool IphoneNewLabelAllocator::Contains(const void* pointer)
 {
-    if (!pointer)
-        return false;
-    AllocatorSpinLock::AutoLock lock(m_Lock);
-    return m_Map.Test(pointer);
+    // No lock: the ownership map can be read while others change it.
+    return pointer && m_Map.Test(pointer);
 }
 
 uint64_t IphoneNewLabelAllocator::GetPtrSize(const void* pointer)

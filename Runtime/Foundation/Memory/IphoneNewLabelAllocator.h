@@ -5,11 +5,13 @@
 #include "Runtime/Foundation/Memory/AllocationOwnershipMap.h"
 #include "Runtime/Foundation/Memory/AllocatorSpinLock.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
+#include "Runtime/Foundation/Memory/ThreadBlockCache.h"
 
 class IphoneNewLabelAllocator : public BaseAllocator
 {
 public:
-    IphoneNewLabelAllocator() : BaseAllocator("IOS new_delete") {}
+    IphoneNewLabelAllocator();
+    ~IphoneNewLabelAllocator() override;
 
     void* Allocate(uint64_t size, int32_t alignment) override;
     void* Reallocate(void* pointer, uint64_t size, int32_t alignment) override;
@@ -19,9 +21,11 @@ public:
     uint64_t GetPtrSize(const void* pointer) override;
 
 private:
+    static void ReleaseCached(BaseAllocator* owner, void* block);
     bool Register(void* pointer);
     void Unregister(void* pointer);
 
     AllocationOwnershipMap m_Map;
     AllocatorSpinLock m_Lock;
+    int32_t m_CacheSlot;
 };

@@ -139,13 +139,14 @@ TEST(MemoryManager, ReallocateRules)
     EXPECT_EQ(before - 1, Allocator(MemoryLabel::Default)->GetNumberOfAllocations());
 
     // A block of one allocator resized under another label moves there with its contents.
+    int32_t gameObjects = Allocator(MemoryLabel::BaseObject)->GetNumberOfAllocations();
     void* q = AllocateWithLabel(24, 16, MemoryLabel::BaseObject);
     memcpy(q, "abcdefghijklmnopqrstuvw", 24);
     void* r = ReallocateWithLabel(q, 4000, 64, MemoryLabel::Texture);
     ASSERT_NE(nullptr, r);
     EXPECT_TRUE(IsAligned(r, 64));
     EXPECT_TRUE(Allocator(MemoryLabel::Texture)->Contains(r));
-    EXPECT_FALSE(Allocator(MemoryLabel::BaseObject)->Contains(q));
+    EXPECT_EQ(gameObjects, Allocator(MemoryLabel::BaseObject)->GetNumberOfAllocations());
     EXPECT_EQ(0, memcmp(r, "abcdefghijklmnopqrstuvw", 24));
     FreeWithLabel(r, MemoryLabel::Texture);
 
@@ -199,7 +200,6 @@ TEST(MemoryManager, GlobalNewRunsThroughTheManager)
     int* value = new int(5);
     EXPECT_TRUE(Allocator(MemoryLabel::NewDelete)->Contains(value));
     delete value;
-    EXPECT_FALSE(Allocator(MemoryLabel::NewDelete)->Contains(value));
 
     struct alignas(64) Wide
     {

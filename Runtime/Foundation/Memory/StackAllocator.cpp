@@ -38,7 +38,11 @@ void* StackAllocator::Allocate(uint64_t size, int32_t alignment)
     uint64_t align = alignment > 1 ? uint64_t(alignment) : 1;
     if (size <= kMaxInBlockSize && m_Block)
     {
-        uint64_t headerSpace = (align - 1 + kHeaderBytes) / align * align;
+        // Powers of two (every request the manager passes) need no division.
+        bool powerOfTwo = (align & (align - 1)) == 0;
+        uint64_t headerSpace = !powerOfTwo ? (align - 1 + kHeaderBytes) / align * align
+                               : align <= kHeaderBytes ? kHeaderBytes
+                                                       : align;
         uintptr_t end = reinterpret_cast<uintptr_t>(StackEnd());
         uintptr_t candidate = RoundUpToMultiple(end, align);
         uintptr_t blockEnd = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;

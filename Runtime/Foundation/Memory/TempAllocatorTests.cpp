@@ -46,7 +46,7 @@ TEST_F(StackAllocatorWithOverflow, OutOfOrderFreesAreReclaimedWhenTheTopPassesTh
 
 TEST_F(StackAllocatorWithOverflow, AlignmentAndHeaderSpace)
 {
-    const int32_t alignments[] = {1, 16, 32, 64, 4096};
+    const int32_t alignments[] = {1, 12, 16, 24, 32, 64, 4096};
     for (int32_t alignment : alignments)
     {
         void* p = stack.Allocate(10, alignment);

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Memory/AllocatorSpinLock.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
+#include "Runtime/Foundation/Memory/ThreadBlockCache.h"
 
 template<typename LLAlloc>
 class VeltoDefaultAllocator : public BaseAllocator
@@ -18,16 +19,38 @@ public:
     // Fixed per-block cost counted in reserved and bookkeeping bytes.
     static constexpr uint64_t kBlockOverhead = 23;
 
-    explicit VeltoDefaultAllocator(const char* name) : BaseAllocator(name) {}
+    explicit VeltoDefaultAllocator(const char* name)
+        : BaseAllocator(name), m_CacheSlot(ThreadBlockCache::AcquireSlot(this, &ReleaseCached))
+    {
+    }
+    ~VeltoDefaultAllocator() override { ThreadBlockCache::ReleaseSlot(m_CacheSlot); }
 
     void* Allocate(uint64_t size, int32_t alignment) override
     {
         if (size > kMaxAllocationSize)
             return nullptr;
-        void* block = LLAlloc::Malloc(AllocationHeader::SystemBlockSize(size, alignment));
+        uint64_t systemSize;
+        if (IsCacheable(size, alignment))
+        {
+            // Small blocks share one layout (16-aligned, capacity of their class), so a waiting
+            // block of the class can serve the request.
+            uint32_t sizeClass = CacheClass(size);
+            if (void* user = ThreadBlockCache::Pop(m_CacheSlot, sizeClass, size, m_AllocatedBytes))
+            {
+                AllocationHeader::WriteCacheLayoutHeader(user, size, sizeClass);
+                return user;
+            }
+            alignment = kCacheAlignment;
+            systemSize = AllocationHeader::SystemBlockSize(uint64_t(sizeClass) * ThreadBlockCache::kClassBytes, alignment);
+        }
+        else
+            systemSize = AllocationHeader::SystemBlockSize(size, alignment);
+        void* block = LLAlloc::Malloc(systemSize);
         if (!block)
             return nullptr;
         void* user = AllocationHeader::Write(block, size, alignment);
+        if (IsCacheable(size, alignment))
+            AllocationHeader::WriteCacheLayoutHeader(user, size, CacheClass(size));
         if (!Register(user, size))
         {
             LLAlloc::Free(block);
@@ -75,38 +98,78 @@ public:
     {
         if (!pointer)
             return;
-        Unregister(pointer, AllocationHeader::ReadSize(pointer));
+        uint64_t size = AllocationHeader::ReadSize(pointer);
+        if (m_CacheSlot >= 0)
+        {
+            uint32_t sizeClass = AllocationHeader::CacheClass(pointer);
+            if (sizeClass && ThreadBlockCache::Push(m_CacheSlot, sizeClass, pointer, size))
+                return;
+        }
+        Unregister(pointer, size);
         LLAlloc::Free(AllocationHeader::SystemBlock(pointer));
     }
 
-    // One lock for the ownership test and the release: frees under another label come here first.
     bool TryDeallocate(void* pointer) override
     {
         if (!pointer)
             return true;
-        {
-            AllocatorSpinLock::AutoLock lock(m_Lock);
-            if (!m_Map.Test(pointer))
-                return false;
-            RegisterDeallocation(AllocationHeader::ReadSize(pointer), AllocationHeader::ReadSize(pointer) + kBlockOverhead,
-                                 kBlockOverhead);
-            m_Map.Clear(pointer);
-        }
-        LLAlloc::Free(AllocationHeader::SystemBlock(pointer));
+        if (!m_Map.Test(pointer))
+            return false;
+        Deallocate(pointer);
         return true;
     }
 
-    bool Contains(const void* pointer) override
-    {
-        AllocatorSpinLock::AutoLock lock(m_Lock);
-        return m_Map.Test(pointer);
-    }
+    // No lock: the ownership map can be read while others change it.
+    bool Contains(const void* pointer) override { return m_Map.Test(pointer); }
 
     uint64_t GetPtrSize(const void* pointer) override { return AllocationHeader::ReadSize(pointer); }
 
-    uint64_t GetBookKeepingMemorySize() const override { return m_BookKeepingBytes + m_Map.GetBookKeepingBytes(); }
+    uint64_t GetAllocatedMemorySize() const override
+    {
+        return m_AllocatedBytes + uint64_t(ThreadBlockCache::GetTotals(m_CacheSlot).allocatedBytes);
+    }
+    int32_t GetNumberOfAllocations() const override
+    {
+        return m_NumAllocations + int32_t(ThreadBlockCache::GetTotals(m_CacheSlot).allocations);
+    }
+    uint64_t GetReservedMemorySize() const override
+    {
+        ThreadBlockCache::Totals totals = ThreadBlockCache::GetTotals(m_CacheSlot);
+        return m_ReservedBytes + uint64_t(totals.allocatedBytes + totals.allocations * int64_t(kBlockOverhead));
+    }
+    uint64_t GetPeakAllocatedMemorySize() const override
+    {
+        uint64_t peak = ThreadBlockCache::GetTotals(m_CacheSlot).peakAllocatedBytes;
+        return peak > m_PeakAllocatedBytes ? peak : m_PeakAllocatedBytes;
+    }
+    uint64_t GetBookKeepingMemorySize() const override
+    {
+        ThreadBlockCache::Totals totals = ThreadBlockCache::GetTotals(m_CacheSlot);
+        return m_BookKeepingBytes + uint64_t(totals.allocations * int64_t(kBlockOverhead)) + m_Map.GetBookKeepingBytes();
+    }
 
 private:
+    static constexpr uint64_t kMaxCachedSize = uint64_t(ThreadBlockCache::kClassBytes) * ThreadBlockCache::kClassCount;
+    static constexpr int32_t kCacheAlignment = 16;
+    // The system heap's blocks are 16-aligned, so a 16-aligned user pointer follows 8 bytes of padding.
+    static constexpr uint64_t kCachePadding = 8;
+
+    bool IsCacheable(uint64_t size, int32_t alignment) const
+    {
+        return m_CacheSlot >= 0 && size <= kMaxCachedSize && alignment <= kCacheAlignment;
+    }
+    static uint32_t CacheClass(uint64_t size) { return size ? ThreadBlockCache::ClassOf(size) : 1; }
+
+    static void ReleaseCached(BaseAllocator* owner, void* user)
+    {
+        VeltoDefaultAllocator* self = static_cast<VeltoDefaultAllocator*>(owner);
+        {
+            AllocatorSpinLock::AutoLock lock(self->m_Lock);
+            self->m_Map.Clear(user);
+        }
+        LLAlloc::Free(AllocationHeader::SystemBlock(user));
+    }
+
     bool Register(void* user, uint64_t size)
     {
         AllocationOwnershipMap::SetResult result;
@@ -130,4 +193,5 @@ private:
 
     AllocationOwnershipMap m_Map;
     AllocatorSpinLock m_Lock;
+    int32_t m_CacheSlot;
 };

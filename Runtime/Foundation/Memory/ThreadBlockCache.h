@@ -1,0 +1,131 @@
+// ThreadBlockCache: per-thread free lists of small blocks, in front of the general allocators.
+// A freed small block waits here for the next request of its class on the same thread, so the
+// common allocate/free pair takes no lock and makes no system-heap call. Blocks stay owned by
+// their allocator (its ownership bit stays set) while they wait. Counter changes of the fast
+// path are kept per thread and summed when an allocator is asked.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+class BaseAllocator;
+
+class ThreadBlockCache
+{
+public:
+    enum
+    {
+        kClassBytes = 16,
+        kClassCount = 16,   // blocks up to 256 bytes
+        kMaxPerClass = 16,
+        kSlotCount = 8,     // allocators that may use the cache at once
+    };
+    // Gives a cached block back to the system for its allocator (at thread exit).
+    typedef void (*ReleaseFunction)(BaseAllocator* owner, void* block);
+
+    // An allocator takes a slot at construction and gives it back when destroyed; -1 when all
+    // slots are taken (that allocator then never caches).
+    static int32_t AcquireSlot(BaseAllocator* owner, ReleaseFunction release);
+    static void ReleaseSlot(int32_t slot);
+
+    static inline uint32_t ClassOf(uint64_t size) { return uint32_t((size + kClassBytes - 1) / kClassBytes); }
+
+    // The calling thread's waiting block of that class (1..kClassCount), or null. Counts the
+    // allocation of size bytes when it answers a block.
+    static void* Pop(int32_t slot, uint32_t sizeClass, uint64_t size, uint64_t globalAllocated);
+    // False when the calling thread's list for that class is full; counts the release of size bytes otherwise.
+    static bool Push(int32_t slot, uint32_t sizeClass, void* block, uint64_t size);
+    // Releases the calling thread's waiting blocks of the slot.
+    static void Flush(int32_t slot);
+
+    // Counter changes of the fast path, summed over live threads plus those folded in by threads that ended.
+    struct Totals
+    {
+        int64_t allocatedBytes;
+        int64_t allocations;
+        uint64_t peakAllocatedBytes;
+    };
+    static Totals GetTotals(int32_t slot);
+
+    struct ClassList
+    {
+        void* head;
+        uint32_t count;
+    };
+    // Written only by its own thread; others read the counters when an allocator is asked.
+    struct ThreadData
+    {
+        ClassList lists[kSlotCount][kClassCount + 1];
+        uint32_t generation[kSlotCount];
+        std::atomic<int64_t> allocatedBytes[kSlotCount];
+        std::atomic<int64_t> allocations[kSlotCount];
+        std::atomic<uint64_t> peakAllocatedBytes[kSlotCount];
+        ThreadData* previous;
+        ThreadData* next;
+    };
+
+private:
+    static ThreadData* CreateThreadData();
+    static void ResetSlot(ThreadData* data, int32_t slot);
+    static inline ThreadData* Current();
+    static inline bool SlotIsCurrent(ThreadData* data, int32_t slot);
+
+public:
+    // Raised each time a slot changes hands.
+    static std::atomic<uint32_t> s_SlotGenerations[kSlotCount];
+};
+
+inline constinit thread_local ThreadBlockCache::ThreadData* t_ThreadBlockCacheData = nullptr;
+
+inline ThreadBlockCache::ThreadData* ThreadBlockCache::Current()
+{
+    ThreadData* data = t_ThreadBlockCacheData;
+    return __builtin_expect(data != nullptr, 1) ? data : CreateThreadData();
+}
+
+// A slot handed to a new allocator starts over: the thread's old counters and blocks belonged
+// to its previous owner.
+inline bool ThreadBlockCache::SlotIsCurrent(ThreadData* data, int32_t slot)
+{
+    if (__builtin_expect(data->generation[slot] == s_SlotGenerations[slot].load(std::memory_order_relaxed), 1))
+        return true;
+    ResetSlot(data, slot);
+    return true;
+}
+
+inline void* ThreadBlockCache::Pop(int32_t slot, uint32_t sizeClass, uint64_t size, uint64_t globalAllocated)
+{
+    ThreadData* data = Current();
+    if (!data || !SlotIsCurrent(data, slot))
+        return nullptr;
+    ClassList& list = data->lists[slot][sizeClass];
+    void* block = list.head;
+    if (!block)
+        return nullptr;
+    list.head = *static_cast<void**>(block);
+    --list.count;
+    int64_t allocated = data->allocatedBytes[slot].load(std::memory_order_relaxed) + int64_t(size);
+    data->allocatedBytes[slot].store(allocated, std::memory_order_relaxed);
+    data->allocations[slot].store(data->allocations[slot].load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    uint64_t seen = uint64_t(int64_t(globalAllocated) + allocated);
+    if (seen > data->peakAllocatedBytes[slot].load(std::memory_order_relaxed))
+        data->peakAllocatedBytes[slot].store(seen, std::memory_order_relaxed);
+    return block;
+}
+
+inline bool ThreadBlockCache::Push(int32_t slot, uint32_t sizeClass, void* block, uint64_t size)
+{
+    ThreadData* data = Current();
+    if (!data || !SlotIsCurrent(data, slot))
+        return false;
+    ClassList& list = data->lists[slot][sizeClass];
+    if (list.count >= kMaxPerClass)
+        return false;
+    *static_cast<void**>(block) = list.head;
+    list.head = block;
+    ++list.count;
+    data->allocatedBytes[slot].store(data->allocatedBytes[slot].load(std::memory_order_relaxed) - int64_t(size),
+                                     std::memory_order_relaxed);
+    data->allocations[slot].store(data->allocations[slot].load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    return true;
+}
