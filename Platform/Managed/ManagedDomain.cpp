@@ -29,6 +29,19 @@ RuntimeState& State()
 
 thread_local ManagedThread* t_Thread = nullptr;
 
+// A thread that ends while attached is detached on its way out: the collector would
+// otherwise try to stop a thread that no longer exists.
+struct DetachAtThreadExit
+{
+    bool armed = false;
+    ~DetachAtThreadExit()
+    {
+        if (armed && t_Thread)
+            ManagedThreadDetach(t_Thread);
+    }
+};
+thread_local DetachAtThreadExit t_DetachAtExit;
+
 bool FileExists(const char* path)
 {
     FILE* file = fopen(path, "rb");
@@ -149,6 +162,7 @@ ManagedThread* ManagedThreadAttach()
     t_Thread = VELTO_NEW(ManagedThread, MemoryLabel::Mono)();
     t_Thread->m_RegisteredWithCollector = ManagedGCRegisterCurrentThread();
     t_Thread->m_IsMainThread = false;
+    t_DetachAtExit.armed = true;
     return t_Thread;
 }
 

@@ -270,4 +270,18 @@ TEST(ManagedGC, AttachedThreadStackIsScannedWhileAnotherThreadCollects)
     EXPECT_TRUE(attachedTwice);
     EXPECT_TRUE(kept);
 }
+
+TEST(ManagedGC, ThreadEndingWhileAttachedIsDetached)
+{
+    ManagedThread* seen = nullptr;
+    std::thread worker([&] {
+        seen = ManagedThreadAttach();
+        Tagged("short-lived");
+    });
+    worker.join();
+    EXPECT_NE(seen, nullptr);
+    // Collecting must not wait for, or signal, the thread that is gone.
+    CollectMany(2);
+    EXPECT_NE(ManagedThreadCurrent(), nullptr);
+}
 }
