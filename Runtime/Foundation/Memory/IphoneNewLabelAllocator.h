@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/ThreadBlockCache.h"
 
-class IphoneNewLabelAllocator : public BaseAllocator
+class IphoneNewLabelAllocator final : public BaseAllocator
 {
 public:
     IphoneNewLabelAllocator();

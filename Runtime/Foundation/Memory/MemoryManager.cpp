@@ -63,7 +63,7 @@ inline int32_t RoundAlignment(int32_t alignment)
     return int32_t(((uint32_t(alignment) - 1) | 15) + 1);
 }
 
-MemoryManager* CreateMemoryManager()
+__attribute__((noinline, cold)) MemoryManager* CreateMemoryManager()
 {
     int32_t expected = 0;
     if (g_MemoryManagerState.compare_exchange_strong(expected, 1))

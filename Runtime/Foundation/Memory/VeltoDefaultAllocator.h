@@ -13,7 +13,7 @@
 #include "Runtime/Foundation/Memory/ThreadBlockCache.h"
 
 template<typename LLAlloc>
-class VeltoDefaultAllocator : public BaseAllocator
+class VeltoDefaultAllocator final : public BaseAllocator
 {
 public:
     // Fixed per-block cost counted in reserved and bookkeeping bytes.
