@@ -13,6 +13,11 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/STLAllocator.h"
 
+namespace
+{
+constexpr size_t kManagedInitialHeapBytes = 32u << 20;
+}
+
 void ManagedGCInitialize()
 {
     static std::once_flag s_Once;
@@ -21,6 +26,9 @@ void ManagedGCInitialize()
         GC_set_all_interior_pointers(1);
         GC_INIT();
         GC_allow_register_threads();
+        // A starting heap sized for a game's scripts keeps collections of short-lived
+        // objects from running every few hundred kilobytes.
+        GC_expand_hp(kManagedInitialHeapBytes);
     });
 }
 
