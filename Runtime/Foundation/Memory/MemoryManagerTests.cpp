@@ -150,6 +150,19 @@ TEST(MemoryManager, ReallocateRules)
     EXPECT_EQ(0, memcmp(r, "abcdefghijklmnopqrstuvw", 24));
     FreeWithLabel(r, MemoryLabel::Texture);
 
+    // A block of another allocator resized under a temporary label reaches its owner.
+    int32_t defaults = Allocator(MemoryLabel::Default)->GetNumberOfAllocations();
+    char* d = static_cast<char*>(AllocateWithLabel(600, 16, MemoryLabel::Default));
+    memcpy(d, "default", 8);
+    for (MemoryLabel label : {MemoryLabel::TempAlloc, MemoryLabel::TempJobAlloc})
+    {
+        d = static_cast<char*>(ReallocateWithLabel(d, 1200, 16, label));
+        ASSERT_NE(nullptr, d);
+        EXPECT_STREQ("default", d);
+    }
+    EXPECT_EQ(defaults + 1, Allocator(MemoryLabel::Default)->GetNumberOfAllocations());
+    FreeWithLabel(d, MemoryLabel::Default);
+
     // Temporary memory grows within the stack or moves out of it, keeping its contents.
     char* t = static_cast<char*>(AllocateWithLabel(16, 16, MemoryLabel::TempAlloc));
     memcpy(t, "temporary", 10);

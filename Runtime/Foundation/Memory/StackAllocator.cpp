@@ -112,7 +112,10 @@ void* StackAllocator::Reallocate(void* pointer, uint64_t size, int32_t alignment
     char* p = static_cast<char*>(pointer);
     if (!(p == m_Top || (m_Top && InBlock(p))))
     {
+        // Not ours at all: the caller tries the block's real owner.
         BaseAllocator* overflow = Overflow();
+        if (!overflow || !overflow->Contains(p))
+            return nullptr;
         int64_t oldSize = int64_t(overflow->GetPtrSize(p));
         void* fresh = overflow->Reallocate(p, size, OverflowAlignment(alignment));
         if (fresh)

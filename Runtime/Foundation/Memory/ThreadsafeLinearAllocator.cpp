@@ -176,6 +176,8 @@ void* ThreadsafeLinearAllocator::Reallocate(void* pointer, uint64_t size, int32_
 {
     if (!pointer)
         return Allocate(size, alignment);
+    if (HeaderOf(pointer)->marker != kLiveMarker)
+        return nullptr;
     uint64_t oldSize = HeaderOf(pointer)->size;
     uint64_t align = alignment > 1 ? uint64_t(alignment) : 1;
     if (oldSize >= size && reinterpret_cast<uintptr_t>(pointer) % align == 0)
