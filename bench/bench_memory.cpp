@@ -77,6 +77,11 @@ struct Mimalloc
             return false;
         s_Malloc = reinterpret_cast<MallocFunction>(dlsym(library, "mi_malloc"));
         s_Free = reinterpret_cast<FreeFunction>(dlsym(library, "mi_free"));
+        // The system-heap figures are only fair while malloc is still the C library's.
+        typedef bool (*RedirectedFunction)();
+        RedirectedFunction redirected = reinterpret_cast<RedirectedFunction>(dlsym(library, "mi_is_redirected"));
+        if (redirected && redirected())
+            return false;
         return s_Malloc && s_Free;
     }
     static void* Allocate(size_t size) { return s_Malloc(size); }
@@ -137,7 +142,7 @@ void MimallocPairs(benchmark::State& state)
 {
     if (!Mimalloc::Load())
     {
-        state.SkipWithError("libmimalloc could not be loaded");
+        state.SkipWithError("libmimalloc could not be loaded, or it replaced malloc");
         return;
     }
     Pairs<Heap>(state);
@@ -147,7 +152,7 @@ void MimallocWindow(benchmark::State& state)
 {
     if (!Mimalloc::Load())
     {
-        state.SkipWithError("libmimalloc could not be loaded");
+        state.SkipWithError("libmimalloc could not be loaded, or it replaced malloc");
         return;
     }
     Window<Heap>(state);
