@@ -21,11 +21,11 @@ public:
     virtual uint64_t GetPtrSize(const void* pointer) = 0;
     virtual bool IsAssigned() const { return true; }
     virtual bool CheckIntegrity() { return true; }
-    virtual uint64_t GetAllocatedMemorySize() const { return m_AllocatedBytes; }
-    virtual uint64_t GetReservedMemorySize() const { return m_ReservedBytes; }
-    virtual uint64_t GetPeakAllocatedMemorySize() const { return m_PeakAllocatedBytes; }
-    virtual uint64_t GetBookKeepingMemorySize() const { return m_BookKeepingBytes; }
-    virtual int32_t GetNumberOfAllocations() const { return m_NumAllocations; }
+    virtual uint64_t GetAllocatedMemorySize() const { return Read(m_AllocatedBytes); }
+    virtual uint64_t GetReservedMemorySize() const { return Read(m_ReservedBytes); }
+    virtual uint64_t GetPeakAllocatedMemorySize() const { return Read(m_PeakAllocatedBytes); }
+    virtual uint64_t GetBookKeepingMemorySize() const { return Read(m_BookKeepingBytes); }
+    virtual int32_t GetNumberOfAllocations() const { return Read(m_NumAllocations); }
     virtual void ThreadInitialize(BaseAllocator* /*allocator*/) {}
     virtual void ThreadCleanup() {}
     virtual void FrameUpkeep(bool /*final*/) {}
@@ -34,21 +34,29 @@ public:
     int32_t GetAllocatorIdentifier() const { return m_AllocatorIdentifier; }
 
 protected:
+    // Counters change under the allocator's own lock but are read without it (statistics, the
+    // memory overview), so every access is a relaxed atomic one: plain moves, no lock prefix.
+    template<typename T>
+    static T Read(const T& field) { return __atomic_load_n(&field, __ATOMIC_RELAXED); }
+    template<typename T>
+    static void Write(T& field, T value) { __atomic_store_n(&field, value, __ATOMIC_RELAXED); }
+
     void RegisterAllocation(uint64_t size, uint64_t reserved, uint64_t bookKeeping)
     {
-        m_AllocatedBytes += size;
-        m_ReservedBytes += reserved;
-        m_BookKeepingBytes += bookKeeping;
-        if (m_AllocatedBytes > m_PeakAllocatedBytes)
-            m_PeakAllocatedBytes = m_AllocatedBytes;
-        ++m_NumAllocations;
+        uint64_t allocated = Read(m_AllocatedBytes) + size;
+        Write(m_AllocatedBytes, allocated);
+        Write(m_ReservedBytes, Read(m_ReservedBytes) + reserved);
+        Write(m_BookKeepingBytes, Read(m_BookKeepingBytes) + bookKeeping);
+        if (allocated > Read(m_PeakAllocatedBytes))
+            Write(m_PeakAllocatedBytes, allocated);
+        Write(m_NumAllocations, Read(m_NumAllocations) + 1);
     }
     void RegisterDeallocation(uint64_t size, uint64_t reserved, uint64_t bookKeeping)
     {
-        m_AllocatedBytes -= size;
-        m_ReservedBytes -= reserved;
-        m_BookKeepingBytes -= bookKeeping;
-        --m_NumAllocations;
+        Write(m_AllocatedBytes, Read(m_AllocatedBytes) - size);
+        Write(m_ReservedBytes, Read(m_ReservedBytes) - reserved);
+        Write(m_BookKeepingBytes, Read(m_BookKeepingBytes) - bookKeeping);
+        Write(m_NumAllocations, Read(m_NumAllocations) - 1);
     }
 
     const char* m_Name;

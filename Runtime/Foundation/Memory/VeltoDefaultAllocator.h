@@ -35,7 +35,7 @@ public:
             // Small blocks share one layout (16-aligned, capacity of their class), so a waiting
             // block of the class can serve the request.
             uint32_t sizeClass = CacheClass(size);
-            if (void* user = ThreadBlockCache::Pop(m_CacheSlot, sizeClass, size, m_AllocatedBytes))
+            if (void* user = ThreadBlockCache::Pop(m_CacheSlot, sizeClass, size, Read(m_AllocatedBytes)))
             {
                 AllocationHeader::WriteCacheLayoutHeader(user, size, sizeClass);
                 return user;
@@ -126,26 +126,27 @@ public:
 
     uint64_t GetAllocatedMemorySize() const override
     {
-        return m_AllocatedBytes + uint64_t(ThreadBlockCache::GetTotals(m_CacheSlot).allocatedBytes);
+        return Read(m_AllocatedBytes) + uint64_t(ThreadBlockCache::GetTotals(m_CacheSlot).allocatedBytes);
     }
     int32_t GetNumberOfAllocations() const override
     {
-        return m_NumAllocations + int32_t(ThreadBlockCache::GetTotals(m_CacheSlot).allocations);
+        return Read(m_NumAllocations) + int32_t(ThreadBlockCache::GetTotals(m_CacheSlot).allocations);
     }
     uint64_t GetReservedMemorySize() const override
     {
         ThreadBlockCache::Totals totals = ThreadBlockCache::GetTotals(m_CacheSlot);
-        return m_ReservedBytes + uint64_t(totals.allocatedBytes + totals.allocations * int64_t(kBlockOverhead));
+        return Read(m_ReservedBytes) + uint64_t(totals.allocatedBytes + totals.allocations * int64_t(kBlockOverhead));
     }
     uint64_t GetPeakAllocatedMemorySize() const override
     {
         uint64_t peak = ThreadBlockCache::GetTotals(m_CacheSlot).peakAllocatedBytes;
-        return peak > m_PeakAllocatedBytes ? peak : m_PeakAllocatedBytes;
+        uint64_t slowPeak = Read(m_PeakAllocatedBytes);
+        return peak > slowPeak ? peak : slowPeak;
     }
     uint64_t GetBookKeepingMemorySize() const override
     {
         ThreadBlockCache::Totals totals = ThreadBlockCache::GetTotals(m_CacheSlot);
-        return m_BookKeepingBytes + uint64_t(totals.allocations * int64_t(kBlockOverhead)) + m_Map.GetBookKeepingBytes();
+        return Read(m_BookKeepingBytes) + uint64_t(totals.allocations * int64_t(kBlockOverhead)) + m_Map.GetBookKeepingBytes();
     }
 
 private:
