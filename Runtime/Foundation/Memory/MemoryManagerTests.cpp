@@ -14,8 +14,9 @@
 
 namespace
 {
-// Far beyond any heap: fails at once without touching the machine's memory.
-constexpr uint64_t kImpossibleSize = uint64_t(1) << 46;
+// Far beyond any heap: the allocators refuse it before asking the system, so nothing is
+// exhausted for real (and sanitizer heaps are not asked either).
+constexpr uint64_t kImpossibleSize = kMaxAllocationSize + 1;
 
 inline bool IsAligned(const void* p, uintptr_t alignment) { return reinterpret_cast<uintptr_t>(p) % alignment == 0; }
 
