@@ -1,0 +1,58 @@
+// BlockMemoryCacheWriter: growing and trimming the block list.
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+
+BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemoryLabel label)
+    : m_FileLength(0)
+    , m_LockCount(0)
+    , m_Label(label)
+    , m_Blocks(label)
+{
+    m_Blocks.reserve(256);
+}
+
+BlockMemoryCacheWriter::~BlockMemoryCacheWriter()
+{
+    for (uint64_t i = 0; i < m_Blocks.size(); ++i)
+        FreeWithLabel(m_Blocks[i], m_Label);
+}
+
+bool BlockMemoryCacheWriter::CompleteWriting(uint64_t size)
+{
+    m_FileLength = size;
+    const uint64_t keep = size / kBlockSize + 1;
+    while (m_Blocks.size() > keep)
+    {
+        FreeWithLabel(m_Blocks.back(), m_Label);
+        m_Blocks.pop_back();
+    }
+    return true;
+}
+
+bool BlockMemoryCacheWriter::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end)
+{
+    *begin = *end = nullptr;
+    if (block < 0)
+        return false;
+    const uint64_t needed = uint64_t(block) + 1;
+    if (m_Blocks.size() < needed)
+    {
+        if (needed > m_Blocks.capacity())
+            m_Blocks.reserve(needed > 2 * m_Blocks.capacity() ? needed : 2 * m_Blocks.capacity());
+        while (m_Blocks.size() < needed)
+        {
+            uint8_t* fresh = static_cast<uint8_t*>(AllocateWithLabel(kBlockSize, 16, m_Label, 0, "", __LINE__));
+            if (fresh == nullptr)
+                return false;
+            m_Blocks.push_back(fresh);
+        }
+    }
+    *begin = m_Blocks[block];
+    *end = *begin + kBlockSize;
+    ++m_LockCount;
+    return true;
+}
+
+void BlockMemoryCacheWriter::UnlockCacheBlock(int32_t)
+{
+    --m_LockCount;
+}

@@ -1,0 +1,216 @@
+// CachedReader: block changes, the slow and bulk reads, bounds checks and resource images.
+#include "Runtime/Serialize/CachedReader.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Serialize/ResourceImage.h"
+
+CachedReader::CachedReader()
+    : m_Cache(nullptr)
+    , m_CacheStart(nullptr)
+    , m_CacheEnd(nullptr)
+    , m_Cacher(nullptr)
+    , m_Block(-1)
+    , m_CacheSize(0)
+    , m_MinimumPosition(0)
+    , m_MaximumPosition(0)
+    , m_OutOfBoundsRead(0)
+    , m_ActiveResourceImage(nullptr)
+    , m_ResourceImages()
+{
+}
+
+void CachedReader::InitRead(CacheReaderBase& provider, uint64_t position, uint64_t size)
+{
+    m_Cacher = &provider;
+    m_CacheSize = provider.GetCacheSize();
+    m_MinimumPosition = position;
+    m_MaximumPosition = position + size;
+    m_OutOfBoundsRead = 0;
+    LockBlock(int32_t(position / m_CacheSize));
+    SetPosition(position);
+}
+
+void CachedReader::LockBlock(int32_t block)
+{
+    m_Block = block;
+    const bool ok = m_Cacher->LockCacheBlock(block, &m_CacheStart, &m_CacheEnd);
+    // Every block ends at the window's end, so an inline read can never pass it.
+    const uint64_t blockStart = uint64_t(block) * m_CacheSize;
+    const uint64_t available = uint64_t(m_CacheEnd - m_CacheStart);
+    if (m_MaximumPosition < blockStart + available)
+        m_CacheEnd = m_CacheStart + (m_MaximumPosition > blockStart ? m_MaximumPosition - blockStart : 0);
+    if (!ok)
+        ReportCorruption("[Read failed!]");
+}
+
+void CachedReader::ReportCorruption(const char* reason)
+{
+    if (m_OutOfBoundsRead)
+        return;
+    m_OutOfBoundsRead = 1;
+    std::string text = "The file '" + m_Cacher->GetPathName() +
+                       "' is corrupted! Remove it and launch velto again!\n" + reason;
+    FatalErrorString(text);
+}
+
+void CachedReader::CheckBounds(uint64_t position, uint64_t size)
+{
+    if (m_OutOfBoundsRead)
+        return;
+    const uint64_t fileLength = m_Cacher->GetFileLength();
+    const bool pastFile = size > fileLength || position > fileLength - size;
+    const bool pastWindow = size > m_MaximumPosition || position > m_MaximumPosition - size;
+    if (pastFile || pastWindow || position < m_MinimumPosition)
+        ReportCorruption("[Position out of bounds!]");
+}
+
+void CachedReader::SetPosition(uint64_t position)
+{
+    CheckBounds(position, 0);
+    if (m_OutOfBoundsRead)
+        return;
+    const int32_t block = int32_t(position / m_CacheSize);
+    if (block != m_Block)
+    {
+        if (m_Block != -1)
+            m_Cacher->UnlockCacheBlock(m_Block);
+        LockBlock(block);
+    }
+    m_Cache = m_CacheStart + (position - uint64_t(block) * m_CacheSize);
+}
+
+uint64_t CachedReader::End()
+{
+    const uint64_t position = GetPosition();
+    CheckBounds(position, 0);
+    if (m_Block != -1)
+        m_Cacher->UnlockCacheBlock(m_Block);
+    m_Block = -1;
+    m_Cache = m_CacheStart = m_CacheEnd = nullptr;
+    return position;
+}
+
+void CachedReader::ReadSlowPath(void* destination, uint64_t size)
+{
+    ReadSlowPathAt(destination, size, GetPosition());
+}
+
+void CachedReader::ReadSlowPathAt(void* destination, uint64_t size, uint64_t position)
+{
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    CheckBounds(position, size);
+    if (m_OutOfBoundsRead)
+    {
+        memset(out, 0, size);
+        return;
+    }
+    SetPosition(position);
+    while (size)
+    {
+        const uint64_t count = std::min(size, uint64_t(m_CacheEnd - m_Cache));
+        memcpy(out, m_Cache, count);
+        m_Cache += count;
+        out += count;
+        size -= count;
+        if (size == 0)
+            return;
+        // The range was checked, so the rest lies in the next block.
+        const int32_t block = m_Block;
+        SetPosition(GetPosition());
+        if (m_OutOfBoundsRead || m_Block == block)
+        {
+            ReportCorruption("[Position out of bounds!]");
+            memset(out, 0, size);
+            return;
+        }
+    }
+}
+
+void CachedReader::Read(void* destination, uint64_t size)
+{
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    if (m_Cache + size <= m_CacheEnd)
+    {
+        memcpy(out, m_Cache, size);
+        m_Cache += size;
+        return;
+    }
+    uint64_t position = GetPosition();
+    CheckBounds(position, size);
+    if (m_OutOfBoundsRead)
+    {
+        memset(out, 0, size);
+        return;
+    }
+    const uint64_t intoBlock = position % m_CacheSize;
+    if (intoBlock != 0)
+    {
+        const uint64_t head = std::min(size, m_CacheSize - intoBlock);
+        ReadSlowPathAt(out, head, position);
+        out += head;
+        size -= head;
+        position += head;
+    }
+    const uint64_t wholeBlocks = size / m_CacheSize;
+    if (wholeBlocks > 0)
+    {
+        const uint64_t bytes = wholeBlocks * m_CacheSize;
+        if (m_OutOfBoundsRead)
+            memset(out, 0, bytes);
+        else if (!m_Cacher->DirectRead(out, position, bytes))
+        {
+            memset(out, 0, bytes);
+            ReportCorruption("[Read failed!]");
+        }
+        out += bytes;
+        size -= bytes;
+        position += bytes;
+        // The cursor stands past the current block; the next read relocks from the position.
+        m_Cache += bytes;
+    }
+    while (size)
+    {
+        const uint64_t piece = std::min(size, m_CacheSize);
+        ReadSlowPathAt(out, piece, position);
+        out += piece;
+        size -= piece;
+        position += piece;
+    }
+}
+
+void CachedReader::SetResourceImages(ResourceImage* const images[kResourceImageCount])
+{
+    for (int32_t i = 0; i < kResourceImageCount; ++i)
+        m_ResourceImages[i] = images ? images[i] : nullptr;
+    m_ActiveResourceImage = nullptr;
+}
+
+ResourceImage* CachedReader::GetResourceImage(int32_t index) const
+{
+    return index >= 0 && index < kResourceImageCount ? m_ResourceImages[index] : nullptr;
+}
+
+void CachedReader::SetActiveResourceImage(int32_t index)
+{
+    m_ActiveResourceImage = GetResourceImage(index);
+}
+
+uint8_t* CachedReader::GetResourceImageData(uint64_t offset, uint64_t size)
+{
+    const std::string path = m_Cacher ? m_Cacher->GetPathName() : std::string();
+    if (m_ActiveResourceImage == nullptr || m_ActiveResourceImage->GetData() == nullptr)
+    {
+        ErrorString("Resource image for '" + path + "' couldn't be loaded!");
+        return nullptr;
+    }
+    const uint64_t imageSize = m_ActiveResourceImage->GetSize();
+    if (size > imageSize || offset > imageSize - size)
+    {
+        ErrorString("Resource image for '" + path + "' is too small for the data it should hold!");
+        return nullptr;
+    }
+    return m_ActiveResourceImage->GetData() + offset;
+}

@@ -1,0 +1,132 @@
+// CachedReader: the reading cursor over a block-cached stream, with inline scalar reads and
+// bounds checks against the window it was opened on.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/Serialize/CacheReaderBase.h"
+
+class ResourceImage;
+
+enum { kResourceImageCount = 3 };
+
+class CachedReader
+{
+public:
+    CachedReader();
+
+    // Opens the window [position, position + size) and moves to its start.
+    void InitRead(CacheReaderBase& provider, uint64_t position, uint64_t size);
+    void SetPosition(uint64_t position);
+    uint64_t GetPosition() const
+    {
+        return uint64_t(m_Block) * m_CacheSize + uint64_t(m_Cache - m_CacheStart);
+    }
+    // Closes the window; answers the position it was left at.
+    uint64_t End();
+
+    // Scalar read: inline within the current block, out of line at block edges.
+    template<typename T>
+    void Read(T& data)
+    {
+        if (m_Cache + sizeof(T) <= m_CacheEnd)
+        {
+            memcpy(&data, m_Cache, sizeof(T));
+            m_Cache += sizeof(T);
+        }
+        else
+            ReadSlowPath(&data, sizeof(T));
+    }
+    template<typename T>
+    void ReadByte(T& data)
+    {
+        static_assert(sizeof(T) == 1, "ReadByte reads one byte");
+        Read(data);
+    }
+    // Bulk read: whole blocks go straight from the stream into the destination.
+    void Read(void* destination, uint64_t size);
+    void ReadSlowPath(void* destination, uint64_t size);
+
+    void ReadUInt8At(uint8_t& value, uint64_t position) { ReadAt(&value, sizeof(value), position); }
+    void ReadUInt16At(uint16_t& value, uint64_t position) { ReadAt(&value, sizeof(value), position); }
+    void ReadUInt32At(uint32_t& value, uint64_t position) { ReadAt(&value, sizeof(value), position); }
+    void ReadUInt64At(uint64_t& value, uint64_t position) { ReadAt(&value, sizeof(value), position); }
+
+    void Skip(int64_t count)
+    {
+        m_Cache += count;
+        if (m_Cache > m_CacheEnd || m_Cache < m_CacheStart)
+            SetPosition(GetPosition());
+    }
+    // Moves on to the next multiple of 4 of the stream position.
+    void Align4()
+    {
+        const uint64_t position = GetPosition();
+        m_Cache += ((position + 3) & ~uint64_t(3)) - position;
+    }
+
+    // True once a read fell outside the window or the stream (or the stream failed); reads that
+    // leave the current block deliver zeros from then on.
+    bool IsOutOfBounds() const { return m_OutOfBoundsRead != 0; }
+    CacheReaderBase* GetCacher() const { return m_Cacher; }
+    uint64_t GetCacheSize() const { return m_CacheSize; }
+
+    // Resource images of the file being read (not owned). Selecting one makes the next array
+    // transfer take its data from it.
+    void SetResourceImages(ResourceImage* const images[kResourceImageCount]);
+    ResourceImage* GetResourceImage(int32_t index) const;
+    void SetActiveResourceImage(int32_t index);
+    void ClearActiveResourceImage() { m_ActiveResourceImage = nullptr; }
+    ResourceImage* GetActiveResourceImage() const { return m_ActiveResourceImage; }
+    // Pointer into the active image at offset; null (after a message) without an active image or
+    // when [offset, offset + size) is not inside it.
+    uint8_t* GetResourceImageData(uint64_t offset, uint64_t size);
+
+private:
+    void ReadAt(void* destination, uint64_t size, uint64_t position)
+    {
+        const uint64_t blockStart = uint64_t(m_Block) * m_CacheSize;
+        if (position >= blockStart && position >= m_MinimumPosition &&
+            position - blockStart + size <= uint64_t(m_CacheEnd - m_CacheStart))
+        {
+            memcpy(destination, m_CacheStart + (position - blockStart), size);
+            m_Cache = m_CacheStart + (position - blockStart) + size;
+        }
+        else
+            ReadSlowPathAt(destination, size, position);
+    }
+    void ReadSlowPathAt(void* destination, uint64_t size, uint64_t position);
+    void CheckBounds(uint64_t position, uint64_t size);
+    void LockBlock(int32_t block);
+    void ReportCorruption(const char* reason);
+
+    uint8_t* m_Cache;
+    uint8_t* m_CacheStart;
+    uint8_t* m_CacheEnd;
+    CacheReaderBase* m_Cacher;
+    int32_t m_Block;
+    uint64_t m_CacheSize;
+    uint64_t m_MinimumPosition;
+    uint64_t m_MaximumPosition;
+    uint8_t m_OutOfBoundsRead;
+    ResourceImage* m_ActiveResourceImage;
+    ResourceImage* m_ResourceImages[kResourceImageCount];
+};
+
+// Sequential reads of big-endian data: the bytes reversed as a whole.
+inline void ReadSwappedUInt16(CachedReader& reader, uint16_t& value)
+{
+    reader.Read(value);
+    value = __builtin_bswap16(value);
+}
+inline void ReadSwappedUInt32(CachedReader& reader, uint32_t& value)
+{
+    reader.Read(value);
+    value = __builtin_bswap32(value);
+}
+inline void ReadSwappedUInt64(CachedReader& reader, uint64_t& value)
+{
+    reader.Read(value);
+    value = __builtin_bswap64(value);
+}

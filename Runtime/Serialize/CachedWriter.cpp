@@ -1,0 +1,113 @@
+// CachedWriter: block changes, the slow write, positioning and completion.
+#include "Runtime/Serialize/CachedWriter.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+
+CachedWriter::CachedWriter()
+    : m_Cache(nullptr)
+    , m_CacheStart(nullptr)
+    , m_CacheEnd(nullptr)
+    , m_Block(-1)
+    , m_Cacher(nullptr)
+    , m_CacheSize(0)
+    , m_Failed(false)
+{
+}
+
+void CachedWriter::InitWrite(CacheWriterBase& provider)
+{
+    m_Cacher = &provider;
+    m_CacheSize = provider.GetCacheSize();
+    m_Failed = false;
+    LockBlock(0);
+}
+
+bool CachedWriter::LockBlock(int32_t block)
+{
+    m_Block = block;
+    if (!m_Cacher->LockCacheBlock(block, &m_CacheStart, &m_CacheEnd) || m_CacheStart == nullptr)
+    {
+        if (!m_Failed)
+            ErrorString("Could not write to '" + m_Cacher->GetPathName() + "': no memory for the next block");
+        m_Failed = true;
+        m_CacheStart = m_CacheEnd = nullptr;
+    }
+    m_Cache = m_CacheStart;
+    return !m_Failed;
+}
+
+void CachedWriter::Write(const void* source, uint64_t size)
+{
+    if (m_Cache + size < m_CacheEnd)
+    {
+        memcpy(m_Cache, source, size);
+        m_Cache += size;
+        return;
+    }
+    WriteSlowPath(source, size);
+}
+
+void CachedWriter::WriteSlowPath(const void* source, uint64_t size)
+{
+    const uint8_t* in = static_cast<const uint8_t*>(source);
+    while (size && !m_Failed)
+    {
+        const uint64_t count = std::min(size, uint64_t(m_CacheEnd - m_Cache));
+        memcpy(m_Cache, in, count);
+        m_Cache += count;
+        in += count;
+        size -= count;
+        // A full block is handed back at once, so the cursor never rests on a block's end.
+        if (m_Cache == m_CacheEnd)
+        {
+            m_Cacher->UnlockCacheBlock(m_Block);
+            LockBlock(m_Block + 1);
+        }
+    }
+}
+
+uint64_t CachedWriter::GetPosition() const
+{
+    return uint64_t(m_Block) * m_CacheSize + uint64_t(m_Cache - m_CacheStart);
+}
+
+bool CachedWriter::SetPosition(uint64_t position)
+{
+    const int64_t block = int64_t(position / m_CacheSize);
+    const uint64_t offset = position - uint64_t(block) * m_CacheSize;
+    if (block == m_Block)
+    {
+        m_Cache = m_CacheStart + offset;
+        return true;
+    }
+    if (block == int64_t(m_Block) + 1 && !m_Failed)
+    {
+        m_Cacher->UnlockCacheBlock(m_Block);
+        if (!LockBlock(int32_t(block)))
+            return false;
+        m_Cache = m_CacheStart + offset;
+        return true;
+    }
+    ErrorString("Could not move the write position of '" + m_Cacher->GetPathName() +
+                "': only the current or the next block can be reached");
+    return false;
+}
+
+void CachedWriter::Align4()
+{
+    const uint8_t zero = 0;
+    while ((GetPosition() & 3) != 0 && !m_Failed)
+        WriteByte(zero);
+}
+
+bool CachedWriter::CompleteWriting()
+{
+    const uint64_t size = GetPosition();
+    if (!m_Failed)
+        m_Cacher->UnlockCacheBlock(m_Block);
+    const bool ok = m_Cacher->CompleteWriting(size) && !m_Failed;
+    return ok;
+}

@@ -1,0 +1,63 @@
+// CachedWriter: the writing cursor over a block store, with inline scalar writes.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/Serialize/CacheWriterBase.h"
+
+class CachedWriter
+{
+public:
+    CachedWriter();
+
+    // Locks block 0 and starts writing at its first byte.
+    void InitWrite(CacheWriterBase& provider);
+
+    // Scalar write: inline while it ends strictly inside the current block.
+    template<typename T>
+    void Write(const T& data)
+    {
+        if (m_Cache + sizeof(T) < m_CacheEnd)
+        {
+            memcpy(m_Cache, &data, sizeof(T));
+            m_Cache += sizeof(T);
+        }
+        else
+            WriteSlowPath(&data, sizeof(T));
+    }
+    template<typename T>
+    void WriteByte(const T& data)
+    {
+        static_assert(sizeof(T) == 1, "WriteByte writes one byte");
+        Write(data);
+    }
+    void Write(const void* source, uint64_t size);
+    // Writes across block edges, locking each next block as the current one fills.
+    void WriteSlowPath(const void* source, uint64_t size);
+
+    uint64_t GetPosition() const;
+    // Moves within the current block or onto the next one. Any other position is refused with
+    // an error (false) and the cursor stays where it was.
+    bool SetPosition(uint64_t position);
+    // Writes zero bytes up to the next multiple of 4 of the position.
+    void Align4();
+    // Unlocks the current block and hands the final size to the provider. False when the
+    // provider refuses it or a block could not be had while writing.
+    bool CompleteWriting();
+
+    // True once a block could not be locked; writes are then dropped and completing fails.
+    bool HasFailed() const { return m_Failed; }
+    CacheWriterBase* GetCacheWriter() const { return m_Cacher; }
+
+private:
+    bool LockBlock(int32_t block);
+
+    uint8_t* m_Cache;
+    uint8_t* m_CacheStart;
+    uint8_t* m_CacheEnd;
+    int32_t m_Block;
+    CacheWriterBase* m_Cacher;
+    uint64_t m_CacheSize;
+    bool m_Failed;
+};
