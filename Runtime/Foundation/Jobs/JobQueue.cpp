@@ -18,10 +18,16 @@ namespace
 const int32_t kMaxJobWorkers = 128;
 // Below this many jobs, nodes are popped one by one rather than taking the whole pool.
 const int32_t kJobPopAllThreshold = 64;
+// Most jobs one thread takes from the ready stack in one exchange.
+const int32_t kMaxJobRunLength = 64;
 
 // Free group nodes (each carrying its group in data[0]) and free job nodes, shared by every queue.
 AtomicStack* volatile s_FreeGroupNodes = nullptr;
 AtomicStack* volatile s_FreeJobNodes = nullptr;
+// Job nodes are allocated in contiguous blocks, so a group's chain is walked in memory order;
+// the blocks (each headed by a node) are freed when the global queue is destroyed.
+AtomicStack* volatile s_JobNodeBlocks = nullptr;
+const int32_t kMinJobNodeBlock = 256;
 
 JobQueue* volatile s_JobQueue = nullptr;
 Mutex s_JobQueueCreation;
@@ -68,22 +74,49 @@ AtomicNode* AllocateGroupNode()
     return node;
 }
 
-JobInfo* AllocateJobNode()
+// A block of count fresh job nodes, linked in order.
+JobInfo* AllocateJobNodeBlock(int32_t count, JobInfo*& last)
 {
-    JobInfo* job = (JobInfo*)AllocateWithLabel(sizeof(JobInfo), 16, MemoryLabel::Thread);
-    return new (job) JobInfo();
+    void* memory = AllocateWithLabel(sizeof(AtomicNode) + sizeof(JobInfo) * (size_t)count, 16, MemoryLabel::Thread);
+    AtomicNode* header = new (memory) AtomicNode();
+    EnsurePool(&s_JobNodeBlocks)->Push(header);
+    JobInfo* nodes = (JobInfo*)(header + 1);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        new (&nodes[i]) JobInfo();
+        nodes[i]._next = i + 1 < count ? &nodes[i + 1] : nullptr;
+    }
+    last = &nodes[count - 1];
+    return nodes;
 }
 
-// A chain of count job nodes linked in order, taken from the pool where it can.
-JobInfo* AcquireJobNodes(int32_t count, JobInfo*& last)
+void FreeJobNodeBlocks()
+{
+    AtomicStack* blocks = AtomicExchangePointer(&s_JobNodeBlocks, (AtomicStack*)nullptr);
+    if (blocks == nullptr)
+        return;
+    for (AtomicNode* block = blocks->PopAll(); block;)
+    {
+        AtomicNode* next = block->Next();
+        FreeWithLabel(block, MemoryLabel::Thread);
+        block = next;
+    }
+    DestroyAtomicStack(blocks);
+}
+
+// A chain of count job nodes linked in order, taken from the pool where it can; fill(job, i)
+// sets each one up in the same pass, since walking the chain is what costs.
+template<typename Fill>
+JobInfo* AcquireJobNodes(int32_t count, JobInfo*& last, Fill fill)
 {
     AtomicStack& pool = FreeJobNodes();
     JobInfo* first = nullptr;
     JobInfo* previous = nullptr;
     int32_t taken = 0;
     auto append = [&](JobInfo* job) {
+        fill(job, taken);
         if (previous)
-            previous->SetNext(job);
+            previous->_next = job;
         else
             first = job;
         previous = job;
@@ -98,23 +131,38 @@ JobInfo* AcquireJobNodes(int32_t count, JobInfo*& last)
             append(chain);
             chain = next;
         }
-        if (chain)
-        {
-            JobInfo* rest = chain;
-            while (rest->NextJob())
-                rest = rest->NextJob();
-            pool.PushAll(chain, rest);
-        }
+        // The rest may be long; hand it back without walking it.
+        pool.PushChain(chain);
     }
     while (taken < count)
     {
         JobInfo* job = (JobInfo*)pool.Pop();
-        append(job ? job : AllocateJobNode());
+        if (job == nullptr)
+        {
+            // Pool empty: one block for the rest, the surplus goes to the pool.
+            JobInfo* blockLast = nullptr;
+            job = AllocateJobNodeBlock(std::max(count - taken, kMinJobNodeBlock), blockLast);
+            while (job && taken < count)
+            {
+                JobInfo* next = job->NextJob();
+                append(job);
+                job = next;
+            }
+            if (job)
+                pool.PushAll(job, blockLast);
+            break;
+        }
+        append(job);
     }
     if (previous)
         previous->SetNext(nullptr);
     last = previous;
     return first;
+}
+
+JobGroup* GroupOf(const JobInfo* job)
+{
+    return __atomic_load_n(&job->m_Group, __ATOMIC_RELAXED);
 }
 
 void ReturnGroupNode(JobGroup* group)
@@ -132,15 +180,6 @@ void FreePooledNodes()
         {
             AtomicNode* next = node->Next();
             FreeWithLabel(node->GetData(0), MemoryLabel::Thread);
-            FreeWithLabel(node, MemoryLabel::Thread);
-            node = next;
-        }
-    }
-    if (AtomicStack* jobs = AtomicLoadPointer(&s_FreeJobNodes))
-    {
-        for (AtomicNode* node = jobs->PopAll(); node;)
-        {
-            AtomicNode* next = node->Next();
             FreeWithLabel(node, MemoryLabel::Thread);
             node = next;
         }
@@ -259,18 +298,29 @@ bool JobQueue::IsGroupFinished(const JobGroupRef& handle)
 
 JobGroup* JobQueue::CreateGroup(int32_t jobCount, const JobGroupRef& dependency, uint32_t flags)
 {
+    return CreateGroupWithJobs(jobCount, dependency, flags, [](JobInfo* job, int32_t) {
+        job->m_Function = nullptr;
+        job->m_UserData = nullptr;
+    });
+}
+
+template<typename Fill>
+JobGroup* JobQueue::CreateGroupWithJobs(int32_t jobCount, const JobGroupRef& dependency, uint32_t flags, Fill fill)
+{
     AtomicNode* node = AllocateGroupNode();
     JobGroup* group = (JobGroup*)node->GetData(0);
     group->m_Node = node;
     JobInfo* last = nullptr;
-    JobInfo* first = jobCount > 0 ? AcquireJobNodes(jobCount, last) : nullptr;
-    for (JobInfo* job = first; job; job = job->NextJob())
-    {
-        job->m_Group = group;
-        job->m_Index = 0;
-    }
+    JobInfo* first = nullptr;
+    if (jobCount > 0)
+        first = AcquireJobNodes(jobCount, last, [&](JobInfo* job, int32_t i) {
+            // Threads that lost a race for this node may still read its group.
+            __atomic_store_n(&job->m_Group, group, __ATOMIC_RELAXED);
+            job->m_Index = 0;
+            fill(job, i);
+        });
     group->m_LastJob = last;
-    group->m_JobCount = jobCount;
+    __atomic_store_n(&group->m_JobCount, jobCount, __ATOMIC_RELAXED);
     group->m_CompletionFunction = nullptr;
     group->m_CompletionData = nullptr;
     group->m_TakenNext = nullptr;
@@ -344,13 +394,33 @@ void* JobQueue::WorkerEntry(void* queue)
     return nullptr;
 }
 
+JobInfo* JobQueue::PopReadyRun(JobInfo*& last, int32_t& count)
+{
+    // Large groups hand out several jobs per exchange; small ones one at a time, so a handful of
+    // heavy jobs still spreads over every worker.
+    int32_t threads = 4 * (m_WorkerCount + 1);
+    auto maxCount = [threads](const AtomicNode* top) {
+        int32_t jobCount = __atomic_load_n(&GroupOf((const JobInfo*)top)->m_JobCount, __ATOMIC_RELAXED);
+        return std::min(kMaxJobRunLength, std::max(1, jobCount / threads));
+    };
+    auto sameGroup = [](const AtomicNode* top, const AtomicNode* node) {
+        return GroupOf((const JobInfo*)top) == GroupOf((const JobInfo*)node);
+    };
+    AtomicNode* runLast = nullptr;
+    JobInfo* first = (JobInfo*)m_ReadyJobs.PopRun(maxCount, sameGroup, runLast, count);
+    last = (JobInfo*)runLast;
+    return first;
+}
+
 void JobQueue::WorkerLoop()
 {
     while (AtomicLoad(&m_QuitMode) != kQuitImmediately)
     {
-        if (JobInfo* job = (JobInfo*)m_ReadyJobs.Pop())
+        JobInfo* last;
+        int32_t count;
+        if (JobInfo* first = PopReadyRun(last, count))
         {
-            ExecuteJob(job, 1);
+            ExecuteJobRun(first, last, count, 0);
             continue;
         }
         if (AtomicNode* node = m_ScheduledGroups.Dequeue())
@@ -368,7 +438,7 @@ bool JobQueue::ExecuteOneJob()
 {
     if (JobInfo* job = (JobInfo*)m_ReadyJobs.Pop())
     {
-        ExecuteJob(job, 1);
+        ExecuteJobRun(job, job, 1, 0);
         return true;
     }
     if (AtomicNode* node = m_ScheduledGroups.Dequeue())
@@ -379,9 +449,9 @@ bool JobQueue::ExecuteOneJob()
     return false;
 }
 
-void JobQueue::ExecuteJob(JobInfo* job, uint32_t pendingDecrement)
+void JobQueue::ExecuteJobRun(JobInfo* first, JobInfo* last, int32_t count, uint32_t queuedFlag)
 {
-    JobGroup* group = job->m_Group;
+    JobGroup* group = first->m_Group;
     JobGroup* dependency = group->m_Dependency;
     if (dependency && dependency != m_RootGroup)
     {
@@ -393,11 +463,17 @@ void JobQueue::ExecuteJob(JobInfo* job, uint32_t pendingDecrement)
             HelpStartedGroup(dependency, dependencyHandle.tag);
         }
     }
-    CallJob(job);
-    uint32_t pending = PendingSubtract(&group->m_Pending, pendingDecrement);
+    JobInfo* job = first;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        JobInfo* next = job->NextJob();
+        CallJob(job);
+        job = next;
+    }
+    uint32_t pending = PendingSubtract(&group->m_Pending, (uint32_t)count + queuedFlag);
     if ((pending & ~kJobGroupQueuedFlag) == 0)
         FinishGroup(group, pending);
-    FreeJobNodes().Push(job);
+    FreeJobNodes().PushAll(first, last);
 }
 
 void JobQueue::FinishGroup(JobGroup* group, uint32_t pending)
@@ -433,7 +509,7 @@ void JobQueue::StartDequeuedGroup(AtomicNode* node, bool executeFirst)
     {
         if (JobInfo* rest = jobs->NextJob())
             PushReady(rest, group->m_LastJob, group->m_JobCount - 1);
-        ExecuteJob(jobs, 1 + kJobGroupQueuedFlag);
+        ExecuteJobRun(jobs, jobs, 1, kJobGroupQueuedFlag);
         return;
     }
     if (jobs)
@@ -473,7 +549,7 @@ void JobQueue::TakeAndRunChain(JobGroup* group, int32_t handleTag)
         JobInfo* first = taken->m_TakenJobs;
         if (JobInfo* rest = first->NextJob())
             PushReady(rest, taken->m_LastJob, taken->m_JobCount - 1);
-        ExecuteJob(first, 1);
+        ExecuteJobRun(first, first, 1, 0);
         taken = next;
     }
 }
@@ -483,26 +559,33 @@ void JobQueue::HelpStartedGroup(JobGroup* group, int32_t handleTag)
     while (TagOf(group) == handleTag - 1)
     {
         JobInfo* found = nullptr;
+        JobInfo* foundLast = nullptr;
+        int32_t foundCount = 0;
         JobInfo* asideFirst = nullptr;
         JobInfo* asideLast = nullptr;
         int32_t asideCount = 0;
-        while (JobInfo* job = (JobInfo*)m_ReadyJobs.Pop())
+        JobInfo* last;
+        int32_t count;
+        while (JobInfo* first = PopReadyRun(last, count))
         {
-            if (job->m_Group == group)
+            if (first->m_Group == group)
             {
-                found = job;
+                found = first;
+                foundLast = last;
+                foundCount = count;
                 break;
             }
-            job->SetNext(asideFirst);
+            // Runs hold one group each: set the whole run aside.
+            last->SetNext(asideFirst);
             if (asideFirst == nullptr)
-                asideLast = job;
-            asideFirst = job;
-            ++asideCount;
+                asideLast = last;
+            asideFirst = first;
+            asideCount += count;
         }
         if (asideFirst)
             PushReady(asideFirst, asideLast, asideCount);
         if (found)
-            ExecuteJob(found, 1);
+            ExecuteJobRun(found, foundLast, foundCount, 0);
         else
             sched_yield();
     }
@@ -531,10 +614,10 @@ void JobQueue::ScheduleJob(JobGroupRef& handle, JobFunc function, void* userData
 {
     if (!handle.IsNull())
         WaitForGroup(handle);
-    JobGroup* group = CreateGroup(1, dependency, flags);
-    JobInfo* job = (JobInfo*)AtomicLoadTagged(&group->m_JobsAndTag).pointer;
-    job->m_Function = (void*)function;
-    job->m_UserData = userData;
+    JobGroup* group = CreateGroupWithJobs(1, dependency, flags, [&](JobInfo* job, int32_t) {
+        job->m_Function = (void*)function;
+        job->m_UserData = userData;
+    });
     handle = StartGroup(group, flags);
 }
 
@@ -545,13 +628,10 @@ void JobQueue::ScheduleJobList(JobGroupRef& handle, const JobListEntry* jobs, in
         return;
     if (!handle.IsNull())
         WaitForGroup(handle);
-    JobGroup* group = CreateGroup(count, dependency, flags);
-    int32_t i = 0;
-    for (JobInfo* job = (JobInfo*)AtomicLoadTagged(&group->m_JobsAndTag).pointer; job; job = job->NextJob(), ++i)
-    {
+    JobGroup* group = CreateGroupWithJobs(count, dependency, flags, [&](JobInfo* job, int32_t i) {
         job->m_Function = (void*)jobs[i].function;
         job->m_UserData = jobs[i].userData;
-    }
+    });
     handle = StartGroup(group, flags);
 }
 
@@ -565,16 +645,13 @@ void JobQueue::ScheduleJobForEach(JobGroupRef& handle, JobForEachFunc function, 
         handle = JobGroupRef();
         return;
     }
-    JobGroup* group = CreateGroup(count, dependency, flags);
-    group->m_CompletionFunction = completion;
-    group->m_CompletionData = userData;
-    uint32_t index = 0;
-    for (JobInfo* job = (JobInfo*)AtomicLoadTagged(&group->m_JobsAndTag).pointer; job; job = job->NextJob(), ++index)
-    {
+    JobGroup* group = CreateGroupWithJobs(count, dependency, flags, [&](JobInfo* job, int32_t i) {
         job->m_Function = (void*)function;
         job->m_UserData = userData;
-        job->m_Index = index | kJobIndexFlag;
-    }
+        job->m_Index = (uint32_t)i | kJobIndexFlag;
+    });
+    group->m_CompletionFunction = completion;
+    group->m_CompletionData = userData;
     handle = StartGroup(group, flags);
 }
 
@@ -605,7 +682,9 @@ void DestroyJobQueue()
     }
     FreePooledNodes();
     DestroyAtomicStack(AtomicExchangePointer(&s_FreeGroupNodes, (AtomicStack*)nullptr));
+    // Every job node lives in a block; no queue may hold one past this point.
     DestroyAtomicStack(AtomicExchangePointer(&s_FreeJobNodes, (AtomicStack*)nullptr));
+    FreeJobNodeBlocks();
 }
 
 JobQueue& GetJobQueue()

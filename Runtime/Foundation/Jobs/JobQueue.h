@@ -60,9 +60,14 @@ public:
     static bool IsGroupFinished(const JobGroupRef& handle);
 
 private:
+    template<typename Fill>
+    JobGroup* CreateGroupWithJobs(int32_t jobCount, const JobGroupRef& dependency, uint32_t flags, Fill fill);
     static void* WorkerEntry(void* queue);
     void WorkerLoop();
-    void ExecuteJob(JobInfo* job, uint32_t pendingDecrement);
+    JobInfo* PopReadyRun(JobInfo*& last, int32_t& count);
+    // Runs count jobs of one group linked from first to last; queuedFlag also clears the group's
+    // queued bit in the same subtraction.
+    void ExecuteJobRun(JobInfo* first, JobInfo* last, int32_t count, uint32_t queuedFlag);
     void StartDequeuedGroup(AtomicNode* node, bool executeFirst);
     void TakeAndRunChain(JobGroup* group, int32_t handleTag);
     void HelpStartedGroup(JobGroup* group, int32_t handleTag);

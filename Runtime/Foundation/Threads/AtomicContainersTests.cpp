@@ -280,3 +280,22 @@ TEST(AtomicSemaphoreTests, EverySignalWakesOneSleeper)
     EXPECT_EQ(woken.load(), 3);
     EXPECT_EQ(semaphore.GetCount(), 0);
 }
+
+TEST(AtomicStackTests, PushChainKeepsEveryNodeWhetherEmptyOrNot)
+{
+    AtomicStack stack;
+    AtomicNode a = MakeNode(1), b = MakeNode(2), c = MakeNode(3), d = MakeNode(4);
+    a.SetNext(&b);
+    b.SetNext(nullptr);
+    stack.PushChain(&a);
+    EXPECT_EQ(stack.Pop(), &a);
+    stack.Push(&a);
+    // The stack is not empty now: the nodes already there go in front of the chain.
+    c.SetNext(&d);
+    d.SetNext(nullptr);
+    stack.PushChain(&c);
+    std::vector<intptr_t> values;
+    while (AtomicNode* node = stack.Pop())
+        values.push_back(ValueOf(node));
+    EXPECT_EQ(values, (std::vector<intptr_t>{1, 2, 3, 4}));
+}

@@ -28,6 +28,28 @@ void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
     }
 }
 
+void AtomicStack::PushChain(AtomicNode* first)
+{
+    while (first)
+    {
+        AtomicTaggedPointer head = AtomicLoadTagged(&m_Head);
+        if (head.pointer == nullptr)
+        {
+            if (AtomicCompareExchangeTagged(&m_Head, {first, head.tag + 1}, head))
+                return;
+            continue;
+        }
+        AtomicNode* theirs = PopAll();
+        if (theirs == nullptr)
+            continue;
+        AtomicNode* end = theirs;
+        while (end->Next())
+            end = end->Next();
+        end->SetNext(first);
+        first = theirs;
+    }
+}
+
 AtomicNode* AtomicStack::Pop()
 {
     for (;;)

@@ -14,12 +14,48 @@ public:
     void Push(AtomicNode* node);
     // Pushes a chain already linked from first to last through their next pointers.
     void PushAll(AtomicNode* first, AtomicNode* last);
+    // Pushes a null-terminated chain whose last node is not known: one exchange while the stack
+    // is empty, otherwise nodes pushed meanwhile are taken and put in front of the chain.
+    void PushChain(AtomicNode* first);
     // The most recently pushed node, or null.
     AtomicNode* Pop();
     // The whole chain (top first), or null; the stack is left empty.
     AtomicNode* PopAll();
 
     bool IsEmpty() const { return AtomicLoadTagged(&m_Head).pointer == nullptr; }
+
+    // Pops the top node together with up to maxCount(top) - 1 nodes below it that accept(top, node)
+    // admits, in one exchange. The run stays linked from the answer to last; count is its length.
+    template<typename MaxCount, typename Accept>
+    AtomicNode* PopRun(MaxCount maxCount, Accept accept, AtomicNode*& last, int32_t& count)
+    {
+        for (;;)
+        {
+            AtomicTaggedPointer head = AtomicLoadTagged(&m_Head);
+            AtomicNode* top = (AtomicNode*)head.pointer;
+            if (top == nullptr)
+                return nullptr;
+            // Nodes read here may be changing under us; an unchanged tag at the exchange proves
+            // nothing below the head moved since it was read.
+            int32_t limit = maxCount(top);
+            AtomicNode* end = top;
+            int32_t length = 1;
+            while (length < limit)
+            {
+                AtomicNode* next = end->Next();
+                if (next == nullptr || !accept(top, next))
+                    break;
+                end = next;
+                ++length;
+            }
+            if (AtomicCompareExchangeTagged(&m_Head, {end->Next(), head.tag + 1}, head))
+            {
+                last = end;
+                count = length;
+                return top;
+            }
+        }
+    }
 
 private:
     volatile AtomicTaggedPointer m_Head;

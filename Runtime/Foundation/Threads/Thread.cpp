@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/AtomicOps.h"
 #include "Runtime/Foundation/Threads/ThreadScheduler.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
@@ -104,11 +105,18 @@ void Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int32_
 void* Thread::ThreadEntry(void* data)
 {
     Thread* thread = (Thread*)data;
+    // Only once start-up has built the allocator set; a thread must not be the one to build it.
+    MemoryManager& memoryManager = GetMemoryManager();
+    bool ownsTempAllocator = memoryManager.IsInitialized();
+    if (ownsTempAllocator)
+        memoryManager.ThreadInitialize(0);
     if (thread->m_Name)
         SetCurrentThreadName(thread->m_Name);
     void* result = thread->m_EntryFunction(thread->m_UserData);
     AtomicMemoryBarrier();
     AtomicStore(&thread->m_Running, 0);
+    if (ownsTempAllocator && memoryManager.IsInitialized())
+        memoryManager.ThreadCleanup();
     return result;
 }
 

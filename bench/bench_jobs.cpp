@@ -1,0 +1,173 @@
+// Benchmarks of the job queue beside oneTBB: scheduling overhead of many empty jobs, and a
+// parallel sum over 100 million floats.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Foundation/Jobs/JobQueue.h"
+#include "Runtime/Foundation/Jobs/JobRanges.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+
+#if VELTO_BENCH_HAVE_TBB
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
+#include <tbb/partitioner.h>
+#endif
+
+namespace
+{
+constexpr int32_t kEmptyJobs = 100000;
+constexpr int32_t kSumElements = 100000000;
+constexpr int32_t kSumMinimumBatch = 1 << 16;
+
+// The engine's allocators and job queue exist before any benchmark runs, as after start-up.
+struct StartEngine
+{
+    StartEngine()
+    {
+        GetMemoryManager().ThreadInitialize(0);
+        CreateJobQueue();
+    }
+} g_StartEngine;
+
+const std::vector<float>& SumInput()
+{
+    static const std::vector<float> values = [] {
+        std::vector<float> v(kSumElements);
+        for (int32_t i = 0; i < kSumElements; ++i)
+            v[i] = (float)(i % 1000) * 0.001f;
+        return v;
+    }();
+    return values;
+}
+
+void EmptyJob(void*, uint32_t) {}
+
+void BM_JobsEmptyForEach(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        JobGroupRef handle;
+        ScheduleJobForEach(handle, EmptyJob, nullptr, kEmptyJobs, nullptr);
+        WaitForJobGroup(handle);
+    }
+    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+    state.counters["workers"] = GetJobWorkerCount();
+}
+BENCHMARK(BM_JobsEmptyForEach)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on a queue without workers: the cost of the job records alone, without contention.
+void BM_JobsEmptyForEachOnWaiterOnly(benchmark::State& state)
+{
+    JobQueue queue(0);
+    for (auto _ : state)
+    {
+        JobGroupRef handle;
+        queue.ScheduleJobForEach(handle, EmptyJob, nullptr, (int32_t)state.range(0), nullptr, JobGroupRef(), 0);
+        queue.WaitForGroup(handle);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_JobsEmptyForEachOnWaiterOnly)->Arg(10000)->Arg(kEmptyJobs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct SumJob
+{
+    const float* values;
+    JobRange ranges[kMaxJobRanges];
+    double partial[kMaxJobRanges];
+};
+
+void SumRange(void* data, uint32_t index)
+{
+    SumJob* job = (SumJob*)data;
+    const float* values = job->values + job->ranges[index].start;
+    uint64_t count = job->ranges[index].count;
+    // Four running sums let the loop vectorise without reordering a single float chain.
+    double sums[4] = {0, 0, 0, 0};
+    uint64_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            sums[lane] += values[i + lane];
+    for (; i < count; ++i)
+        sums[0] += values[i];
+    job->partial[index] = sums[0] + sums[1] + sums[2] + sums[3];
+}
+
+double SerialSum(const float* values, uint64_t count)
+{
+    SumJob job;
+    job.values = values;
+    job.ranges[0] = JobRange{0, count, 1};
+    SumRange(&job, 0);
+    return job.partial[0];
+}
+
+void BM_SerialSum(benchmark::State& state)
+{
+    const std::vector<float>& values = SumInput();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SerialSum(values.data(), values.size()));
+    state.SetBytesProcessed(state.iterations() * (int64_t)values.size() * 4);
+}
+BENCHMARK(BM_SerialSum)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_JobsParallelSum(benchmark::State& state)
+{
+    const std::vector<float>& values = SumInput();
+    SumJob job;
+    job.values = values.data();
+    for (auto _ : state)
+    {
+        int32_t rangeCount = SplitJobRanges(job.ranges, kSumElements, kSumMinimumBatch);
+        JobGroupRef handle;
+        ScheduleJobForEach(handle, SumRange, &job, rangeCount, nullptr);
+        WaitForJobGroup(handle);
+        double total = 0;
+        for (int32_t i = 0; i < rangeCount; ++i)
+            total += job.partial[i];
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(state.iterations() * (int64_t)values.size() * 4);
+}
+BENCHMARK(BM_JobsParallelSum)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#if VELTO_BENCH_HAVE_TBB
+// TBB with the same number of threads as the job queue (its workers plus the caller).
+tbb::global_control& TbbThreads()
+{
+    static tbb::global_control control(tbb::global_control::max_allowed_parallelism,
+                                       (size_t)GetJobWorkerCount() + 1);
+    return control;
+}
+
+void BM_TbbEmptyParallelFor(benchmark::State& state)
+{
+    TbbThreads();
+    for (auto _ : state)
+        tbb::parallel_for(0, kEmptyJobs, 1, [](int32_t) {}, tbb::simple_partitioner());
+    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+}
+BENCHMARK(BM_TbbEmptyParallelFor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TbbParallelSum(benchmark::State& state)
+{
+    TbbThreads();
+    const std::vector<float>& values = SumInput();
+    for (auto _ : state)
+    {
+        double total = tbb::parallel_reduce(
+            tbb::blocked_range<uint64_t>(0, values.size(), kSumMinimumBatch), 0.0,
+            [&](const tbb::blocked_range<uint64_t>& range, double sum) {
+                return sum + SerialSum(values.data() + range.begin(), range.size());
+            },
+            [](double a, double b) { return a + b; });
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(state.iterations() * (int64_t)values.size() * 4);
+}
+BENCHMARK(BM_TbbParallelSum)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+}
