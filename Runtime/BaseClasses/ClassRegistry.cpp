@@ -1,0 +1,341 @@
+// ClassRegistry: class records, the name map, the derived-from matrix, the callback table,
+// production by class identifier and enumeration of objects by type.
+#include "Runtime/BaseClasses/ClassRegistry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/STLAllocator.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
+
+namespace
+{
+struct CStringLess
+{
+    bool operator()(const char* a, const char* b) const { return strcmp(a, b) < 0; }
+};
+
+typedef std::map<int, ClassInfo, std::less<int>, STLAllocator<std::pair<const int, ClassInfo>, MemoryLabel::BaseObject>>
+    ClassIDToInfoMap;
+typedef std::map<const char*, int, CStringLess, STLAllocator<std::pair<const char* const, int>, MemoryLabel::BaseObject>>
+    ClassNameToIDMap;
+
+struct ClassRegistry
+{
+    ClassIDToInfoMap classes;
+    ClassNameToIDMap names;
+    dynamic_array<uint32_t> derivedFrom{MemoryLabel::BaseObject};
+    dynamic_array<uint32_t> registered{MemoryLabel::BaseObject};
+};
+
+constexpr int kMatrixBits = kClassCount * kClassCount;
+constexpr int kMatrixWords = (kMatrixBits + 31) / 32;
+constexpr int kRegisteredWords = (kClassCount + 31) / 32;
+
+ClassRegistry* gRegistry = nullptr;
+// Cached words of the matrix; null until RegisterAllClasses builds it.
+const uint32_t* gDerivedFromBits = nullptr;
+dynamic_array<ClassCallbacks>* gClassCallbacks = nullptr;
+
+ClassRegistry& Registry()
+{
+    if (gRegistry == nullptr)
+        CreateObjectRegistry();
+    return *gRegistry;
+}
+
+inline bool TestBit(const uint32_t* words, int bit)
+{
+    return (words[bit >> 5] >> (bit & 31)) & 1u;
+}
+
+inline void SetBit(uint32_t* words, int bit)
+{
+    words[bit >> 5] |= 1u << (bit & 31);
+}
+
+char* CopyClassName(const char* name)
+{
+    size_t length = strlen(name);
+    char* copy = static_cast<char*>(AllocateWithLabel(length + 1, 16, MemoryLabel::BaseObject, 0, "", __LINE__));
+    memcpy(copy, name, length + 1);
+    return copy;
+}
+
+template<class Visit>
+int VisitObjectsOfType(int classID, Visit visit)
+{
+    InstanceIDMap* map = GetInstanceIDMap();
+    if (map == nullptr)
+        return 0;
+    int count = 0;
+    for (InstanceIDMap::const_iterator i = map->begin(); i != map->end(); ++i)
+    {
+        Object* object = i->second;
+        if (object && Object::IsDerivedFromClassID(object->GetClassID(), classID))
+        {
+            visit(object);
+            ++count;
+        }
+    }
+    return count;
+}
+
+bool LessInstanceID(const Object* a, const Object* b)
+{
+    return a->GetInstanceID() < b->GetInstanceID();
+}
+} // namespace
+
+void CreateInstanceIDMap();
+void DestroyInstanceIDMap();
+
+void CreateObjectRegistry()
+{
+    CreateInstanceIDMap();
+    if (gRegistry)
+        return;
+    void* memory = AllocateWithLabel(sizeof(ClassRegistry), 16, MemoryLabel::BaseObject, 0, "", __LINE__);
+    gRegistry = new (memory) ClassRegistry();
+}
+
+void DestroyObjectRegistry()
+{
+    DestroyInstanceIDMap();
+    if (!gRegistry)
+        return;
+    for (ClassIDToInfoMap::iterator i = gRegistry->classes.begin(); i != gRegistry->classes.end(); ++i)
+        FreeWithLabel(const_cast<char*>(i->second.name), MemoryLabel::BaseObject);
+    gRegistry->~ClassRegistry();
+    FreeWithLabel(gRegistry, MemoryLabel::BaseObject);
+    gRegistry = nullptr;
+    gDerivedFromBits = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Classes
+
+void Object::RegisterClass()
+{
+    RegisterClass(kClassID, -1, "Object", int(sizeof(Object)), nullptr, true);
+}
+
+void Object::RegisterClass(int classID, int baseClassID, const char* name, int byteSize, ObjectFactory factory,
+                           bool isAbstract)
+{
+    ClassRegistry& registry = Registry();
+    if (registry.classes.find(classID) != registry.classes.end())
+        return;
+    ClassInfo info;
+    info.base = baseClassID == -1 ? nullptr : GetClassInfo(baseClassID);
+    info.factory = factory;
+    info.classID = classID;
+    info.name = CopyClassName(name);
+    info.byteSize = byteSize;
+    info.isAbstract = isAbstract;
+    ClassInfo& stored = registry.classes.insert(std::make_pair(classID, info)).first->second;
+    // a later class of the same name takes the name over
+    registry.names[stored.name] = classID;
+}
+
+const ClassInfo* Object::GetClassInfo(int classID)
+{
+    if (gRegistry == nullptr)
+        return nullptr;
+    ClassIDToInfoMap::const_iterator found = gRegistry->classes.find(classID);
+    return found == gRegistry->classes.end() ? nullptr : &found->second;
+}
+
+const char* Object::GetClassNameByID(int classID)
+{
+    const ClassInfo* info = GetClassInfo(classID);
+    return info ? info->name : "";
+}
+
+int Object::GetClassIDByName(const char* name)
+{
+    if (gRegistry == nullptr || name == nullptr)
+        return -1;
+    ClassNameToIDMap::const_iterator found = gRegistry->names.find(name);
+    return found == gRegistry->names.end() ? -1 : found->second;
+}
+
+int Object::GetSuperClassID(int classID)
+{
+    const ClassInfo* info = GetClassInfo(classID);
+    return info && info->base ? info->base->classID : 0;
+}
+
+bool Object::IsDerivedFromClassID(int classID, int baseClassID)
+{
+    if (uint32_t(classID) >= uint32_t(kClassCount) || uint32_t(baseClassID) >= uint32_t(kClassCount) ||
+        gDerivedFromBits == nullptr)
+        return false;
+    return TestBit(gDerivedFromBits, classID * kClassCount + baseClassID);
+}
+
+void Object::FindAllDerivedClasses(int baseClassID, std::vector<int>& classIDs, bool onlyNonAbstract)
+{
+    if (gRegistry == nullptr)
+        return;
+    for (ClassIDToInfoMap::const_iterator i = gRegistry->classes.begin(); i != gRegistry->classes.end(); ++i)
+    {
+        const ClassInfo& info = i->second;
+        if (!IsDerivedFromClassID(info.classID, baseClassID))
+            continue;
+        if (onlyNonAbstract && info.isAbstract)
+            continue;
+        classIDs.push_back(info.classID);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Callbacks
+
+void Object::RegisterClassCallbacks(int classID, ClassCallback registerClass, ClassCallback initialize,
+                                    ClassCallback postInitialize, ClassCallback cleanup)
+{
+    if (classID < 0)
+        return;
+    if (gClassCallbacks == nullptr)
+    {
+        void* memory = AllocateWithLabel(sizeof(dynamic_array<ClassCallbacks>), 16, MemoryLabel::BaseObject, 0, "", __LINE__);
+        gClassCallbacks = new (memory) dynamic_array<ClassCallbacks>(MemoryLabel::BaseObject);
+    }
+    if (uint64_t(classID) >= gClassCallbacks->size())
+        gClassCallbacks->resize_initialized(uint64_t(classID) + 1, ClassCallbacks{nullptr, nullptr, nullptr, nullptr});
+    ClassCallbacks& entry = (*gClassCallbacks)[classID];
+    if (entry.registerClass || entry.initialize || entry.postInitialize || entry.cleanup)
+        ErrorString(FormatString("ClassID: %d is already registered. ClassID's have to be unique", classID));
+    entry.registerClass = registerClass;
+    entry.initialize = initialize;
+    entry.postInitialize = postInitialize;
+    entry.cleanup = cleanup;
+}
+
+static void RunClassCallbacks(ClassCallback ClassCallbacks::*which)
+{
+    if (gClassCallbacks == nullptr)
+        return;
+    // a callback may register further classes, so the size is read on every step
+    for (uint64_t i = 0; i < gClassCallbacks->size(); ++i)
+    {
+        ClassCallback callback = (*gClassCallbacks)[i].*which;
+        if (callback)
+            callback();
+    }
+}
+
+void RegisterAllClasses()
+{
+    RunClassCallbacks(&ClassCallbacks::registerClass);
+    ClassRegistry& registry = Registry();
+
+    registry.derivedFrom.resize_initialized(kMatrixWords, 0);
+    registry.registered.resize_initialized(kRegisteredWords, 0);
+    std::fill(registry.derivedFrom.begin(), registry.derivedFrom.end(), 0u);
+    std::fill(registry.registered.begin(), registry.registered.end(), 0u);
+
+    for (ClassIDToInfoMap::const_iterator i = registry.classes.begin(); i != registry.classes.end(); ++i)
+    {
+        int classID = i->first;
+        if (classID < 0 || classID >= kClassCount)
+            continue;
+        SetBit(registry.registered.data(), classID);
+        for (const ClassInfo* walk = &i->second; walk; walk = walk->base)
+            if (walk->classID >= 0 && walk->classID < kClassCount)
+                SetBit(registry.derivedFrom.data(), classID * kClassCount + walk->classID);
+    }
+    gDerivedFromBits = registry.derivedFrom.data();
+}
+
+void InitializeAllClasses()
+{
+    RunClassCallbacks(&ClassCallbacks::initialize);
+}
+
+void PostInitializeAllClasses()
+{
+    RunClassCallbacks(&ClassCallbacks::postInitialize);
+}
+
+void CleanupAllClasses()
+{
+    RunClassCallbacks(&ClassCallbacks::cleanup);
+    if (gClassCallbacks)
+    {
+        gClassCallbacks->~dynamic_array<ClassCallbacks>();
+        FreeWithLabel(gClassCallbacks, MemoryLabel::BaseObject);
+        gClassCallbacks = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Production and enumeration
+
+Object* Object::Produce(int classID, int32_t instanceID, MemoryLabel label, ObjectCreationMode mode)
+{
+    const ClassInfo* info = GetClassInfo(classID);
+    if (info == nullptr || info->factory == nullptr)
+        return nullptr;
+    Object* object = info->factory(label, mode);
+    if (object == nullptr)
+        return nullptr;
+
+    if (instanceID != 0)
+    {
+        object->SetInstanceIDForRegistration(instanceID);
+        object->SetClassIDBits();
+        if (mode == kCreateObjectDefault)
+            RegisterObject(object);
+        else if (mode == kCreateObjectDefaultNoLock)
+            RegisterObjectUnlocked(object);
+        return object;
+    }
+    if (mode == kCreateObjectDefaultNoLock)
+    {
+        object->SetInstanceIDForRegistration(AllocateInstanceIDUnlocked());
+        RegisterObjectUnlocked(object);
+        return object;
+    }
+    return AllocateInstanceID(object);
+}
+
+int Object::FindObjectsOfType(int classID, std::vector<Object*>* objects, bool sort)
+{
+    size_t first = objects ? objects->size() : 0;
+    int count = VisitObjectsOfType(classID, [&](Object* object) {
+        if (objects)
+            objects->push_back(object);
+    });
+    if (objects && sort && count)
+        std::sort(objects->begin() + first, objects->end(), LessInstanceID);
+    return count;
+}
+
+int Object::FindInstanceIDsOfType(int classID, std::vector<int32_t>* instanceIDs, bool sort)
+{
+    size_t first = instanceIDs ? instanceIDs->size() : 0;
+    int count = VisitObjectsOfType(classID, [&](Object* object) {
+        if (instanceIDs)
+            instanceIDs->push_back(object->GetInstanceID());
+    });
+    if (instanceIDs && sort && count)
+        std::sort(instanceIDs->begin() + first, instanceIDs->end());
+    return count;
+}
+
+int Object::FindObjectsOfTypeIntoArray(int classID, dynamic_array<Object*>* objects, bool sort)
+{
+    uint64_t first = objects ? objects->size() : 0;
+    int count = VisitObjectsOfType(classID, [&](Object* object) {
+        if (objects)
+            objects->push_back(object);
+    });
+    if (objects && sort && count)
+        std::sort(objects->begin() + first, objects->end(), LessInstanceID);
+    return count;
+}

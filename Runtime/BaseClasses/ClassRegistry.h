@@ -1,0 +1,31 @@
+// ClassRegistry: class identifiers, names, bases, factories and the derived-from matrix, plus the
+// table of per-class start-up and shutdown callbacks.
+#pragma once
+
+#include "Runtime/BaseClasses/ClassInfo.h"
+#include "Runtime/BaseClasses/Object.h"
+
+// Class identifiers run from 0 to kClassCount - 1.
+enum { kClassCount = 303 };
+
+// The four callbacks one class registers; each may be null.
+struct ClassCallbacks
+{
+    ClassCallback registerClass;
+    ClassCallback initialize;
+    ClassCallback postInitialize;
+    ClassCallback cleanup;
+};
+
+// Calls every register callback in ascending identifier, then builds the derived-from matrix.
+void RegisterAllClasses();
+// Run the initialize, post-initialize or cleanup callbacks in ascending identifier; cleanup
+// then frees the callback table.
+void InitializeAllClasses();
+void PostInitializeAllClasses();
+void CleanupAllClasses();
+
+// Creates and destroys the registry's containers and the instance-identifier map. Static set-up
+// runs these; tests that build a registry of their own call them directly.
+void CreateObjectRegistry();
+void DestroyObjectRegistry();

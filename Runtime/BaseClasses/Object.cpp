@@ -1,0 +1,467 @@
+// Object: identifiers, registration, lookup, deletion, events and the script twin.
+#include "Runtime/BaseClasses/Object.h"
+
+#include <algorithm>
+
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/FixedBlockPool.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Utilities/StaticSetup.h"
+
+namespace
+{
+// Run-time identifiers: the first allocation subtracts 2, so the first one is -12.
+int32_t gLowestInstanceID = -10;
+InstanceIDMap* gInstanceIDMap = nullptr;
+bool gImmediateDestroyDisallowed = false;
+ObjectScriptingServices* gScriptingServices = nullptr;
+ObjectPersistenceServices* gPersistenceServices = nullptr;
+
+// Lives for the whole process, so it is usable from the very first registration.
+Mutex& ObjectCreationLock()
+{
+    static Mutex* lock = new (AllocateWithLabel(sizeof(Mutex), 16, MemoryLabel::BaseObject, 0, "", __LINE__)) Mutex();
+    return *lock;
+}
+
+// The pool of event nodes, one node per block.
+struct EventManager
+{
+    FixedBlockPool pool;
+    EventManager() : pool(sizeof(EventEntry), 4096 * sizeof(EventEntry), MemoryLabel::PoolAlloc, 16, "EventManager") {}
+};
+
+StaticSetupObject<EventManager> gEventManager;
+StaticSetupObjectRegistration<EventManager> gEventManagerRegistration(gEventManager, MemoryLabel::Manager, 16, "", "",
+                                                                     kStaticSetupCreateAtSetup, 0);
+
+void SetupObjectRegistry(void*) { CreateObjectRegistry(); }
+void TeardownObjectRegistry(void*) { DestroyObjectRegistry(); }
+StaticSetupRegistration gObjectRegistryRegistration(&SetupObjectRegistry, &TeardownObjectRegistry, 0, nullptr);
+
+EventEntry* NewEventEntry()
+{
+    EventManager* manager = gEventManager.Get();
+    if (manager == nullptr)
+    {
+        ErrorString("Object events are used before the engine's static set-up ran");
+        return nullptr;
+    }
+    return static_cast<EventEntry*>(manager->pool.Allocate());
+}
+
+void FreeEventEntry(EventEntry* entry)
+{
+    if (EventManager* manager = gEventManager.Get())
+        manager->pool.Deallocate(entry);
+}
+
+void InsertIntoMap(Object* object)
+{
+    if (gInstanceIDMap == nullptr)
+    {
+        ErrorString("An object is registered before the object registry exists");
+        return;
+    }
+    // insert keeps an existing entry for the identifier
+    gInstanceIDMap->insert(std::make_pair(object->GetInstanceID(), object));
+}
+} // namespace
+
+void CreateInstanceIDMap()
+{
+    if (gInstanceIDMap)
+        return;
+    void* memory = AllocateWithLabel(sizeof(InstanceIDMap), 16, MemoryLabel::BaseObject, 0, "", __LINE__);
+    gInstanceIDMap = new (memory) InstanceIDMap(kInstanceIDMapInitialBuckets);
+    gInstanceIDMap->set_empty_key(kInstanceIDMapEmptyKey);
+    gInstanceIDMap->set_deleted_key(kInstanceIDMapDeletedKey);
+}
+
+void DestroyInstanceIDMap()
+{
+    if (!gInstanceIDMap)
+        return;
+    gInstanceIDMap->~InstanceIDMap();
+    FreeWithLabel(gInstanceIDMap, MemoryLabel::BaseObject);
+    gInstanceIDMap = nullptr;
+}
+
+InstanceIDMap* GetInstanceIDMap()
+{
+    return gInstanceIDMap;
+}
+
+void SetObjectScriptingServices(ObjectScriptingServices* services)
+{
+    gScriptingServices = services;
+}
+
+ObjectScriptingServices* GetObjectScriptingServices()
+{
+    return gScriptingServices;
+}
+
+void SetObjectPersistenceServices(ObjectPersistenceServices* services)
+{
+    gPersistenceServices = services;
+}
+
+ObjectPersistenceServices* GetObjectPersistenceServices()
+{
+    return gPersistenceServices;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object
+
+Object::Object(MemoryLabel label)
+    : m_InstanceID(0), m_Bits(uint32_t(label) & kMemoryLabelMask), m_EventIndex(nullptr), m_ScriptingGCHandle(0),
+      m_CachedScriptingObject(nullptr)
+{
+}
+
+Object::~Object() {}
+void Object::CleanupOnDestroy() {}
+void Object::Awake(int) {}
+void Object::AwakeOnLoadingThread() {}
+void Object::CheckConsistency() {}
+void Object::Reset() {}
+void Object::SmartReset() {}
+const char* Object::GetName() const { return ""; }
+void Object::SetName(const char*) {}
+bool Object::IsExcludedFromDependencyScan() const { return false; }
+int Object::GetDataMemorySize() const { return 0; }
+int Object::GetClassIDVirtual() const { return kClassID; }
+bool Object::IsScriptingOwned() const { return false; }
+void Object::Transfer(StreamWrite&) {}
+void Object::Transfer(StreamRead&) {}
+void Object::Transfer(RemapPPtr&) {}
+void Object::Transfer(GenerateTypeTree&) {}
+void Object::Transfer(StreamReadSwapped&) {}
+void Object::Transfer(ConvertingRead&) {}
+void Object::DidChangeSerializedData() {}
+
+void Object::SetHideFlags(int flags)
+{
+    m_Bits = (m_Bits & ~(kHideFlagsMask << kHideFlagsShift)) | ((uint32_t(flags) & kHideFlagsMask) << kHideFlagsShift);
+}
+
+void Object::SetIsPersistent(bool persistent)
+{
+    if (persistent)
+        m_Bits |= kPersistentBit;
+    else
+        m_Bits &= ~kPersistentBit;
+}
+
+void Object::SetClassIDBits()
+{
+    uint32_t classID = uint32_t(GetClassIDVirtual()) & 0x7FF;
+    m_Bits = (m_Bits & ((1u << kClassIDShift) - 1)) | (classID << kClassIDShift);
+}
+
+void Object::SetCachedScriptingObject(ScriptingObjectPtr object)
+{
+    if (object)
+    {
+        if (m_CachedScriptingObject == object)
+            return;
+        // a twin replaced by another gives up its handle
+        if (m_ScriptingGCHandle && gScriptingServices)
+            gScriptingServices->ScriptingGCHandleFree(m_ScriptingGCHandle);
+        m_ScriptingGCHandle = gScriptingServices ? gScriptingServices->ScriptingGCHandleNew(object) : 0;
+        m_CachedScriptingObject = object;
+        return;
+    }
+    if (m_CachedScriptingObject == nullptr)
+        return;
+    if (gScriptingServices)
+    {
+        gScriptingServices->SetCachedNativePointer(m_CachedScriptingObject, nullptr);
+        if (m_ScriptingGCHandle)
+            gScriptingServices->ScriptingGCHandleFree(m_ScriptingGCHandle);
+    }
+    m_ScriptingGCHandle = 0;
+    m_CachedScriptingObject = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void Object::AddEventCallback(ObjectEventCallback callback, void* userData)
+{
+    EventEntry* entry = NewEventEntry();
+    if (entry == nullptr)
+        return;
+    entry->userData = userData;
+    entry->callback = callback;
+    entry->next = m_EventIndex;
+    m_EventIndex = entry;
+}
+
+void Object::RemoveEventCallback(ObjectEventCallback callback, void* userData)
+{
+    for (EventEntry** link = &m_EventIndex; *link; link = &(*link)->next)
+    {
+        EventEntry* entry = *link;
+        if (entry->callback == callback && entry->userData == userData)
+        {
+            *link = entry->next;
+            FreeEventEntry(entry);
+            return;
+        }
+    }
+}
+
+bool Object::HasEventCallback(ObjectEventCallback callback, void* userData) const
+{
+    for (const EventEntry* entry = m_EventIndex; entry; entry = entry->next)
+        if (entry->callback == callback && entry->userData == userData)
+            return true;
+    return false;
+}
+
+void Object::InvokeEvent(int eventKind)
+{
+    // The successor is read first so that a callback may remove its own node.
+    EventEntry* entry = m_EventIndex;
+    while (entry)
+    {
+        EventEntry* next = entry->next;
+        entry->callback(entry->userData, this, eventKind);
+        entry = next;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+Object* Object::AllocateInstanceID(Object* object)
+{
+    Mutex::AutoLock lock(ObjectCreationLock());
+    gLowestInstanceID -= 2;
+    object->m_InstanceID = gLowestInstanceID;
+    object->SetClassIDBits();
+    InsertIntoMap(object);
+    return object;
+}
+
+// Next run-time identifier for a caller that holds the lock.
+int32_t AllocateInstanceIDUnlocked()
+{
+    gLowestInstanceID -= 2;
+    return gLowestInstanceID;
+}
+
+void RegisterObject(Object* object)
+{
+    Mutex::AutoLock lock(ObjectCreationLock());
+    RegisterObjectUnlocked(object);
+}
+
+void RegisterObjectUnlocked(Object* object)
+{
+    object->SetClassIDBits();
+    InsertIntoMap(object);
+}
+
+void PushInstanceIDCounter()
+{
+    Mutex::AutoLock lock(ObjectCreationLock());
+    if (gLowestInstanceID >= -9999)
+        gLowestInstanceID = -10000;
+}
+
+int32_t GetInstanceIDCounterForTests()
+{
+    return gLowestInstanceID;
+}
+
+void SetInstanceIDCounterForTests(int32_t value)
+{
+    gLowestInstanceID = value;
+}
+
+void LockObjectCreation()
+{
+    ObjectCreationLock().Lock();
+}
+
+void UnlockObjectCreation()
+{
+    ObjectCreationLock().Unlock();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookup
+
+Object* LoadPersistentObject(int32_t instanceID)
+{
+    if (instanceID <= 0 || gPersistenceServices == nullptr)
+        return nullptr;
+    return gPersistenceServices->ReadObject(instanceID);
+}
+
+Object* PPtrToObject(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    InstanceIDMap* map = gInstanceIDMap;
+    if (map)
+    {
+        InstanceIDMap::const_iterator found = map->find(instanceID);
+        if (found != map->end())
+            return found->second;
+    }
+    return LoadPersistentObject(instanceID);
+}
+
+Object* FindObjectFromInstanceIDThreadSafe(int32_t instanceID)
+{
+    if (instanceID == 0 || gInstanceIDMap == nullptr)
+        return nullptr;
+    Mutex::AutoLock lock(ObjectCreationLock());
+    return FindObjectInInstanceIDMap(gInstanceIDMap, instanceID);
+}
+
+bool IsObjectAvailable(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return false;
+    if (gInstanceIDMap && FindObjectInInstanceIDMap(gInstanceIDMap, instanceID))
+        return true;
+    return gPersistenceServices ? gPersistenceServices->IsInstanceIDLoadable(instanceID) : false;
+}
+
+void ClearLoadedInstanceIDs(int32_t* instanceIDs, int count)
+{
+    if (gInstanceIDMap == nullptr)
+        return;
+    Mutex::AutoLock lock(ObjectCreationLock());
+    for (int i = 0; i < count; ++i)
+        if (gInstanceIDMap->find(instanceIDs[i]) != gInstanceIDMap->end())
+            instanceIDs[i] = 0;
+}
+
+int32_t LocalIdentifierToInstanceID(int32_t fileID, int64_t localIdentifier)
+{
+    if (gPersistenceServices == nullptr)
+        return 0;
+    return gPersistenceServices->LocalIdentifierToInstanceID(fileID, localIdentifier);
+}
+
+void InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& fileID, int64_t& localIdentifier)
+{
+    fileID = 0;
+    localIdentifier = 0;
+    if (instanceID == 0 || gPersistenceServices == nullptr)
+        return;
+    gPersistenceServices->InstanceIDToLocalIdentifier(instanceID, fileID, localIdentifier);
+}
+
+Object* ResolveReference(int32_t instanceID, bool loadingThread)
+{
+    if (!loadingThread)
+        return PPtrToObject(instanceID);
+    if (instanceID == 0 || gPersistenceServices == nullptr)
+        return nullptr;
+    return gPersistenceServices->GetOrProduceObjectForLoading(instanceID);
+}
+
+int GetLoadedObjectCount()
+{
+    return gInstanceIDMap ? int(gInstanceIDMap->size()) : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deletion
+
+void PrepareObjectForDelete(Object* object)
+{
+    // 1. listeners hear of the deletion while the object can still be found
+    if (object->m_EventIndex)
+    {
+        object->InvokeEvent(kWillDestroyEvent);
+        EventEntry* entry = object->m_EventIndex;
+        object->m_EventIndex = nullptr;
+        while (entry)
+        {
+            EventEntry* next = entry->next;
+            FreeEventEntry(entry);
+            entry = next;
+        }
+    }
+    // 2. unreachable by identifier from here on
+    if (gInstanceIDMap && object->m_InstanceID != 0)
+    {
+        InstanceIDMap::iterator found = gInstanceIDMap->find(object->m_InstanceID);
+        if (found != gInstanceIDMap->end() && found->second == object)
+            gInstanceIDMap->erase(found);
+    }
+    // 3.
+    object->CleanupOnDestroy();
+    // 4.
+    object->m_InstanceID = 0;
+    // 5. the twin forgets the native object
+    if (object->m_CachedScriptingObject)
+    {
+        if (gScriptingServices)
+            gScriptingServices->SetManagedInstanceID(object->m_CachedScriptingObject, 0);
+        object->SetCachedScriptingObject(nullptr);
+    }
+}
+
+void FreeObjectMemory(Object* object)
+{
+    // 6. the label must be read before the destructor runs
+    MemoryLabel label = object->GetMemoryLabel();
+    object->~Object();
+    // 7.
+    FreeWithLabel(object, label);
+}
+
+void DeleteObjectLocked(Object* object)
+{
+    if (object == nullptr)
+        return;
+    PrepareObjectForDelete(object);
+    FreeObjectMemory(object);
+}
+
+void DeleteObject(Object* object)
+{
+    if (object == nullptr)
+        return;
+    if (object->IsPersistent() && gPersistenceServices)
+        gPersistenceServices->UnpersistObject(object->GetInstanceID(), 1);
+    Mutex::AutoLock lock(ObjectCreationLock());
+    DeleteObjectLocked(object);
+}
+
+void DeleteObjectFromInstanceID(int32_t instanceID)
+{
+    if (gPersistenceServices)
+        gPersistenceServices->UnpersistObject(instanceID, 0);
+    if (gInstanceIDMap == nullptr)
+        return;
+    Mutex::AutoLock lock(ObjectCreationLock());
+    Object* object = FindObjectInInstanceIDMap(gInstanceIDMap, instanceID);
+    if (object)
+        DeleteObjectLocked(object);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The immediate-destroy guard
+
+void SetImmediateDestroyDisallowed(bool disallowed)
+{
+    gImmediateDestroyDisallowed = disallowed;
+}
+
+bool IsImmediateDestroyDisallowed()
+{
+    return gImmediateDestroyDisallowed;
+}
