@@ -116,7 +116,7 @@ JobInfo* AcquireJobNodes(int32_t count, JobInfo*& last, Fill fill)
     auto append = [&](JobInfo* job) {
         fill(job, taken);
         if (previous)
-            previous->_next = job;
+            previous->SetNext(job);
         else
             first = job;
         previous = job;
