@@ -35,7 +35,6 @@ public:
     // 0 when closed.
     uint64_t Size();
     uint64_t GetPosition() const { return m_Position; }
-    void SetPosition(uint64_t position) { m_Position = position; }
 
     bool IsOpen() const { return m_Entry != nullptr && m_Accessor != nullptr; }
     // Null when closed.

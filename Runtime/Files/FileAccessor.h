@@ -37,3 +37,8 @@ private:
     FileSystemEntry m_Entry;
     bool m_IsOpen;
 };
+
+// Copies one file's bytes from source to destination (created or truncated) through two
+// accessors, in pieces of at most 64 KiB; true when every byte was written and the
+// destination closed cleanly.
+bool CopyFileThroughAccessors(const FileSystemEntry& source, const FileSystemEntry& destination);

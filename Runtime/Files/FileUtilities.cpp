@@ -1,0 +1,141 @@
+// Files: whole-file and directory tasks by path, each through a temporary entry.
+#include "Runtime/Files/FileUtilities.h"
+
+#include "Runtime/Files/FileAccessor.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileSystemEntry.h"
+#include "Runtime/Files/FileSystemHandler.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+
+bool IsDirectoryCreated(const char* path)
+{
+    FileSystemEntry entry(GetFileSystem().ToAbsolutePath(path).c_str());
+    FileSystemHandler* handler = entry.Handler();
+    return handler && handler->IsDirectory(entry) && handler->Exists(entry);
+}
+
+bool IsFileCreated(const char* path)
+{
+    FileSystemEntry entry(GetFileSystem().ToAbsolutePath(path).c_str());
+    FileSystemHandler* handler = entry.Handler();
+    if (!handler || handler->IsDirectory(entry))
+        return false;
+    return handler->Exists(entry);
+}
+
+bool IsAbsoluteFilePath(const char* path) { return GetFileSystem().IsAbsolutePath(path); }
+
+std::string PathToAbsolutePath(const char* path) { return GetFileSystem().ToAbsolutePath(path); }
+
+bool GetFolderContents(const char* path, std::set<std::string>& contents)
+{
+    FileSystemEntry entry(path);
+    if (!entry.Handler())
+        return false;
+    dynamic_array<DirectoryEntry> records(MemoryLabel::DynamicArray);
+    bool listed = entry.Handler()->Enumerate(entry, records, false, 0);
+    for (const DirectoryEntry& record : records)
+        contents.insert(record.path);
+    return listed;
+}
+
+bool ReadStringFromFile(std::string* text, const char* path)
+{
+    if (!text)
+        return false;
+    FileSystemEntry entry(path);
+    uint64_t size = entry.Size();
+    FileAccessor accessor;
+    if (!accessor.Open(entry, FileOpenMode::Read))
+        return false;
+    text->resize((size_t)size);
+    uint64_t count = 0;
+    bool read = size == 0 || accessor.Read(size, text->data(), &count);
+    accessor.Close();
+    if (read && count == size)
+        return true;
+    text->clear();
+    return false;
+}
+
+bool ReadFromFile(const char* path, void* buffer, uint64_t position, uint64_t length)
+{
+    FileAccessor accessor;
+    if (!accessor.Open(path, FileOpenMode::Read))
+        return false;
+    uint64_t count = 0;
+    bool read = accessor.ReadAt(position, length, buffer, &count);
+    accessor.Close();
+    // A short read leaves part of the buffer unfilled, so it is a failure.
+    return read && count == length;
+}
+
+bool WriteBytesToFile(const void* data, uint64_t size, const char* path)
+{
+    FileAccessor accessor;
+    if (!accessor.Open(path, FileOpenMode::Write))
+        return false;
+    uint64_t count = 0;
+    bool written = size == 0 || accessor.Write(size, data, &count);
+    bool closed = accessor.Close();
+    return written && (size == 0 || count == size) && closed;
+}
+
+bool DeleteFileOrDirectory(const char* path)
+{
+    FileSystemEntry entry(path);
+    return entry.Delete(true);
+}
+
+bool CreateDirectory(const char* path)
+{
+    if (IsFileCreated(path))
+        return false;
+    if (IsDirectoryCreated(path))
+        return true;
+    std::string absolute = PathToAbsolutePath(path);
+    FileSystemEntry entry(absolute.c_str());
+    if (entry.CreateAsDir())
+        return true;
+    PrintConsole("CreateDirectory '%s' failed: %s\n", absolute.c_str(), GetFileSystem().GetLastErrorText().c_str());
+    return false;
+}
+
+bool CreateDirectoryRecursive(const char* path)
+{
+    if (!path || !*path)
+        return false;
+    if (IsDirectoryCreated(path))
+        return true;
+    std::string text = path;
+    size_t slash = text.rfind('/');
+    // A single name lies in the current directory.
+    if (slash == std::string::npos)
+        return CreateDirectory(path);
+    std::string parent = slash == 0 ? std::string("/") : text.substr(0, slash);
+    if (IsDirectoryCreated(parent.c_str()))
+    {
+        if (IsFileCreated(path))
+            return false;
+        return CreateDirectory(path);
+    }
+    return CreateDirectoryRecursive(parent.c_str()) && CreateDirectoryRecursive(path);
+}
+
+uint64_t GetFileLength(const char* path)
+{
+    FileSystemEntry entry(path);
+    return entry.Size();
+}
+
+bool SetFileFlags(const char* path, uint32_t mask, uint32_t flags)
+{
+    FileSystemEntry entry(path);
+    return entry.SetFlags(mask, flags);
+}
+
+bool IsFileLocked(const char* path)
+{
+    FileSystemEntry entry(path);
+    return entry.IsLocked();
+}
