@@ -1,0 +1,54 @@
+// GameManager: registration of classes 9, 6 and 3, and the manager table.
+#include "Runtime/BaseClasses/GameManager.h"
+
+namespace
+{
+// Cleared by static initialisation, before any manager exists.
+GameManager* gManagers[kManagerCount] = {};
+}
+
+GameManager* GetManagerByIndex(int index)
+{
+    if (index < 0 || index >= kManagerCount)
+        return nullptr;
+    return gManagers[index];
+}
+
+void SetManagerPtrByIndex(int index, GameManager* manager)
+{
+    if (index < 0 || index >= kManagerCount)
+        return;
+    gManagers[index] = manager;
+}
+
+VELTO_IMPLEMENT_ABSTRACT_CLASS(GameManager)
+VELTO_IMPLEMENT_ABSTRACT_CLASS(GlobalGameManager)
+VELTO_IMPLEMENT_ABSTRACT_CLASS(LevelGameManager)
+
+void GameManager::CleanupOnDestroy()
+{
+    Super::CleanupOnDestroy();
+    for (int i = 0; i < kManagerCount; ++i)
+        if (gManagers[i] == this)
+            SetManagerPtrByIndex(i, nullptr);
+}
+
+void GameManager::OnApplicationQuit() {}
+void GameManager::NetworkUpdate() {}
+
+void RegisterClass_GameManager()
+{
+    Object::RegisterClassCallbacks(GameManager::kClassID, &GameManager::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+void RegisterClass_GlobalGameManager()
+{
+    Object::RegisterClassCallbacks(GlobalGameManager::kClassID, &GlobalGameManager::RegisterClass, nullptr, nullptr,
+                                   nullptr);
+}
+
+void RegisterClass_LevelGameManager()
+{
+    Object::RegisterClassCallbacks(LevelGameManager::kClassID, &LevelGameManager::RegisterClass, nullptr, nullptr,
+                                   nullptr);
+}

@@ -1,0 +1,20 @@
+// Test entry of the object-model library: memory, static set-ups (the object registry among
+// them) and the linked classes are in place before any test runs, as engine start-up does.
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/StaticSetup.h"
+
+int main(int argc, char** argv)
+{
+    GetMemoryManager().ThreadInitialize(0);
+    RunStaticSetups();
+    RegisterLinkedClasses();
+    RegisterAllClasses();
+    testing::InitGoogleTest(&argc, argv);
+    int result = RUN_ALL_TESTS();
+    RunStaticTeardowns();
+    return result;
+}
