@@ -1,0 +1,123 @@
+// MessageHandler: the process-wide message table: dense identifiers, per-class forwarders and the
+// class-by-message bit matrix that turns dispatch into one bit test per receiver.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+
+#include "Runtime/BaseClasses/MessageForwarder.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+
+class MessageHandler
+{
+public:
+    MessageHandler();
+
+    // Gives each distinct name of the registered records (option 2 aside) its identifier in byte
+    // order of the names, and writes it back into the records.
+    void InitializeMessageIdentifiers();
+    void InitializeMessageIdentifiers(const RegisteredMessageList& records);
+
+    // Takes the merged forwarders and builds the bit matrix.
+    void Initialize(const MessageForwarders& forwarders);
+
+    bool HasMessageCallback(int classID, int messageID) const
+    {
+        if (uint32_t(classID) >= uint32_t(m_ClassCount) || uint32_t(messageID) >= uint32_t(m_MessageCount))
+            return false;
+        uint32_t bit = uint32_t(classID) + uint32_t(messageID) * uint32_t(m_ClassCount);
+        return (m_SupportedMessages[bit >> 5] >> (bit & 31)) & 1;
+    }
+    // Calls the class's handler; the caller has tested the bit.
+    void HandleMessage(Object* receiver, int classID, int messageID, MessageData& data) const
+    {
+        m_Forwarder[size_t(classID)].HandleMessage(receiver, messageID, data);
+    }
+    // The bit, and the class's answer whether this receiver will act on the message.
+    bool CanHandleMessage(Object* receiver, int classID, int messageID) const;
+
+    // Delivers to one object by its own class, whether or not it is a component.
+    void SendToObject(Object* receiver, const MessageIdentifier& message, MessageData& data) const;
+
+    // Delivers to the entries of a component list in order. The count is read again after every
+    // delivery, so a handler may add or remove components during the pass.
+    template<class Array, class Entry, class ClassID, class Pointer>
+    void SendToComponents(Array& components, ClassID Entry::*classIDField, Pointer Entry::*componentField,
+                          const MessageIdentifier& message, MessageData& data) const
+    {
+        int messageID = message.messageID;
+        for (uint64_t i = 0; i < uint64_t(components.size()); ++i)
+        {
+            const Entry& entry = components[i];
+            int classID = int(entry.*classIDField);
+            if (HasMessageCallback(classID, messageID))
+                HandleMessage(entry.*componentField, classID, messageID, data);
+        }
+    }
+
+    template<class Array, class Entry, class ClassID, class Pointer>
+    bool WillComponentsHandle(const Array& components, ClassID Entry::*classIDField, Pointer Entry::*componentField,
+                              const MessageIdentifier& message) const
+    {
+        for (uint64_t i = 0; i < uint64_t(components.size()); ++i)
+        {
+            const Entry& entry = components[i];
+            if (CanHandleMessage(entry.*componentField, int(entry.*classIDField), message.messageID))
+                return true;
+        }
+        return false;
+    }
+
+    int GetMessageCount() const { return m_MessageCount; }
+    int GetClassCount() const { return m_ClassCount; }
+    const char* GetMessageName(int messageID) const { return m_MessageIDs[uint64_t(messageID)].messageName; }
+    int GetMessageParameterType(int messageID) const { return m_MessageIDs[uint64_t(messageID)].parameterType; }
+    const MessageIdentifier& GetMessageIdentifier(int messageID) const { return m_MessageIDs[uint64_t(messageID)]; }
+    // -1 for a name without identifier.
+    int MessageNameToIndex(const char* name) const;
+    const MessageForwarder* GetForwarder(int classID) const;
+
+private:
+    struct NameLess
+    {
+        bool operator()(const char* a, const char* b) const { return strcmp(a, b) < 0; }
+    };
+    typedef std::map<const char*, MessageIdentifier, NameLess,
+                     STLAllocator<std::pair<const char* const, MessageIdentifier>, MemoryLabel::Permanent>>
+        MessageRecordMap;
+    typedef std::map<const char*, int, NameLess, STLAllocator<std::pair<const char* const, int>, MemoryLabel::Permanent>>
+        MessageNameMap;
+
+    static void BuildMessageMap(const RegisteredMessageList& records, MessageRecordMap& map);
+
+    MemoryLabel m_Label;
+    dynamic_array<uint32_t> m_SupportedMessages;
+    uint32_t m_BitCount;
+    uint32_t m_WordCount;
+    MessageForwarders m_Forwarder;
+    int m_ClassCount;
+    int m_MessageCount;
+    dynamic_array<MessageIdentifier> m_MessageIDs;
+    MessageNameMap m_MessageNameToIndex;
+};
+
+// Engine start without graphics, after class registration: the empty table and the
+// identifiers. Engine start with graphics, after every class's callbacks: the table itself.
+void CreateMessageHandler();
+void InitializeMessageHandlerClasses();
+// Frees the table and the registration list (the clean-up of GameObject).
+void CleanupMessageHandler();
+MessageHandler& GetMessageHandler();
+bool HasMessageHandler();
+
+// Class registrations of handlers; GameObject::RegisterMessageHandler and
+// GameObject::RegisterAllMessagesHandler forward here. A record without identifier is ignored.
+void RegisterMessageHandler(int classID, const MessageIdentifier& message, MessageHandlerFunction handler,
+                            int parameterType);
+void RegisterAllMessagesHandler(int classID, MessageHandlerFunction handler, CanHandleMessageFunction canHandle);
+// The largest class identifier derived from Component, computed on first use.
+int GetMaxComponentClassID();
+// The registrations collected so far (empty again once the table is built).
+const MessageForwarders& GetRegistrationMessageForwarders();
