@@ -39,7 +39,10 @@ void AsyncReadManager::Start()
 {
     if (!m_Stopped)
         return;
-    m_Stopped = false;
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        m_Stopped = false;
+    }
     m_Thread.Run(&AsyncReadManager::ThreadEntry, this);
 }
 
@@ -51,7 +54,10 @@ void AsyncReadManager::Stop()
     AtomicMemoryBarrier();
     m_WakeUp.Signal();
     m_Thread.WaitForExit(false);
-    m_Stopped = true;
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        m_Stopped = true;
+    }
     CloseAllCachedFiles();
 
     // Commands that came after the last batch are never served: fail them so their waiters wake.
@@ -178,6 +184,12 @@ void AsyncReadManager::Request(AsyncReadCommand& command)
 {
     {
         Mutex::AutoLock lock(m_Mutex);
+        if (m_Stopped)
+        {
+            // No thread will serve it: fail now rather than leave a waiter blocked.
+            command.status = AsyncReadStatus::Failed;
+            return;
+        }
         command.status = AsyncReadStatus::Queued;
         m_Queue.push_back(&command);
     }
