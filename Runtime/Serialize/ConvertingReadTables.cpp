@@ -1,0 +1,175 @@
+// The tables behind the converting read: conversions between stored and wanted scalar types, and old field names.
+#include "Runtime/Serialize/ConvertingReadTables.h"
+
+#include <cstdint>
+
+#include "Runtime/Serialize/ConvertingRead.h"
+
+void ConversionFunctionTable::Register(const char* storedType, const char* newType, ConversionFunction function)
+{
+    m_Functions[SerializeNamePair(storedType, newType)] = function;
+}
+
+ConversionFunction ConversionFunctionTable::Find(const char* storedType, const char* newType) const
+{
+    auto found = m_Functions.find(SerializeNamePair(storedType, newType));
+    return found == m_Functions.end() ? nullptr : found->second;
+}
+
+const char* RenamedFieldTable::Keep(const char* text)
+{
+    if (!m_CopyNames)
+        return text;
+    m_Copies.emplace_back(text);
+    return m_Copies.back().c_str();
+}
+
+void RenamedFieldTable::Register(const char* className, const char* oldName, const char* newName)
+{
+    auto found = m_Names.find(SerializeNamePair(className, newName));
+    if (found == m_Names.end())
+        found = m_Names.emplace(SerializeNamePair(Keep(className), Keep(newName)), NameSet()).first;
+    if (found->second.count(oldName) == 0)
+        found->second.insert(Keep(oldName));
+}
+
+const RenamedFieldTable::NameSet* RenamedFieldTable::Find(const char* className, const char* fieldName) const
+{
+    if (m_Names.empty())
+        return nullptr;
+    auto found = m_Names.find(SerializeNamePair(className, fieldName));
+    return found == m_Names.end() ? nullptr : &found->second;
+}
+
+void RenamedFieldTable::Clear()
+{
+    m_Names.clear();
+    m_Copies.clear();
+}
+
+ConversionFunctionTable& GetConversionFunctionTable()
+{
+    static ConversionFunctionTable table;
+    return table;
+}
+
+void RegisterConversionFunction(const char* storedType, const char* newType, ConversionFunction function)
+{
+    GetConversionFunctionTable().Register(storedType, newType, function);
+}
+
+ConversionFunction FindConversionFunction(const char* storedType, const char* newType)
+{
+    return GetConversionFunctionTable().Find(storedType, newType);
+}
+
+void ClearConversionFunctions()
+{
+    GetConversionFunctionTable().Clear();
+}
+
+namespace
+{
+// Integers widen by their own signedness ("bool" counts as unsigned) and narrow to the low bits.
+template<class Stored, class Wanted>
+bool ConvertScalar(void* destination, ConvertingRead& transfer)
+{
+    Stored stored;
+    transfer.ReadStoredValue(&stored, sizeof(stored));
+    Wanted wanted;
+    if constexpr (std::is_same<Wanted, bool>::value)
+        wanted = stored != 0;
+    else
+        wanted = static_cast<Wanted>(stored);
+    memcpy(destination, &wanted, sizeof(wanted));
+    return true;
+}
+
+bool CopyBool(void* destination, ConvertingRead& transfer)
+{
+    uint8_t byte;
+    transfer.ReadStoredValue(&byte, 1);
+    memcpy(destination, &byte, 1);
+    return true;
+}
+
+
+template<class Stored>
+void RegisterFrom(const char* storedName)
+{
+    RegisterConversionFunction(storedName, "UInt64", &ConvertScalar<Stored, uint64_t>);
+    RegisterConversionFunction(storedName, "SInt64", &ConvertScalar<Stored, int64_t>);
+    RegisterConversionFunction(storedName, "int", &ConvertScalar<Stored, int32_t>);
+    RegisterConversionFunction(storedName, "unsigned int", &ConvertScalar<Stored, uint32_t>);
+    RegisterConversionFunction(storedName, "UInt16", &ConvertScalar<Stored, uint16_t>);
+    RegisterConversionFunction(storedName, "SInt16", &ConvertScalar<Stored, int16_t>);
+    RegisterConversionFunction(storedName, "UInt8", &ConvertScalar<Stored, uint8_t>);
+    RegisterConversionFunction(storedName, "SInt8", &ConvertScalar<Stored, int8_t>);
+    RegisterConversionFunction(storedName, "bool", &ConvertScalar<Stored, bool>);
+}
+} // namespace
+
+void RegisterBasicConversions()
+{
+    RegisterConversionFunction("float", "double", &ConvertScalar<float, double>);
+    RegisterConversionFunction("double", "float", &ConvertScalar<double, float>);
+    RegisterConversionFunction("int", "float", &ConvertScalar<int32_t, float>);
+    RegisterFrom<uint64_t>("UInt64");
+    RegisterFrom<int32_t>("int");
+    RegisterFrom<uint32_t>("unsigned int");
+    RegisterFrom<uint16_t>("UInt16");
+    RegisterFrom<int16_t>("SInt16");
+    RegisterFrom<uint8_t>("UInt8");
+    RegisterFrom<int8_t>("SInt8");
+    RegisterFrom<uint8_t>("bool");
+    RegisterConversionFunction("bool", "bool", &CopyBool);
+}
+
+RenamedFieldTable& GetRenamedFieldTable()
+{
+    static RenamedFieldTable table(false);
+    return table;
+}
+
+void RegisterRenamedField(const char* className, const char* oldName, const char* newName)
+{
+    GetRenamedFieldTable().Register(className, oldName, newName);
+}
+
+void RegisterEngineRenamedFields()
+{
+    static const char* const kRenames[][3] = {
+        {"Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible"},
+        {"Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics"},
+        {"AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings"},
+        {"AnimationClip", "m_UseCompression", "m_Compressed"},
+        {"AvatarConstant", "m_Skeleton", "m_AvatarSkeleton"},
+        {"AvatarConstant", "m_SkeletonPose", "m_AvatarSkeletonPose"},
+        {"Camera", "is ortho graphic", "orthographic"},
+        {"ControllerConstant", "m_HumanLayerArray", "m_LayerArray"},
+        {"ControllerConstant", "m_HumanLayerCount", "m_LayerCount"},
+        {"GUISkin", "customStyles", "m_CustomStyles"},
+        {"Light", "m_IndirectIntensity", "m_BounceIntensity"},
+        {"LineRenderer", "m_WorldSpace", "m_UseWorldSpace"},
+        {"MeshFilter", "m_LodMesh", "m_Mesh"},
+        {"MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier"},
+        {"PhysicMaterial", "bouncyness", "bounciness"},
+        {"Physics2DSettings", "m_DeleteStopsCallbacks", "m_ChangeStopsCallbacks"},
+        {"PhysicsManager", "m_BounceTreshold", "m_BounceThreshold"},
+        {"PlayerSettings", "defaultWebScreenHeight", "defaultScreenHeightWeb"},
+        {"PlayerSettings", "defaultWebScreenWidth", "defaultScreenWidthWeb"},
+        {"PlayerSettings", "enableHWStatistics", "submitAnalytics"},
+        {"PlayerSettings", "firstStreamedLevelWithResources", "firstStreamedSceneWithResources"},
+        {"PlayerSettings", "iPhoneBundleIdentifier", "bundleIdentifier"},
+        {"PlayerSettings", "iPhoneBundleVersion", "bundleVersion"},
+        {"PolygonCollider2D", "m_Poly", "m_Points"},
+        {"RectTransform", "m_Position", "m_AnchoredPosition"},
+        {"RenderSettings", "m_Ambient", "m_AmbientLight"},
+        {"RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity"},
+        {"SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen"},
+        {"SkinnedMeshRenderer", "m_LodMesh", "m_Mesh"},
+        {"StateConstant", "m_ID", "m_PathID"},
+    };
+    for (const auto& rename : kRenames)
+        RegisterRenamedField(rename[0], rename[1], rename[2]);
+}

@@ -1,0 +1,81 @@
+// The tables behind the converting read: conversions between stored and wanted scalar types, and old field names.
+#pragma once
+
+#include <cstring>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "Runtime/Foundation/Memory/STLAllocator.h"
+
+class ConvertingRead;
+
+// Reads the stored value at the converting read's position and writes it converted into destination.
+typedef bool (*ConversionFunction)(void* destination, ConvertingRead& transfer);
+
+struct SerializeStringLess
+{
+    bool operator()(const char* a, const char* b) const { return strcmp(a, b) < 0; }
+};
+
+struct SerializeStringPairLess
+{
+    bool operator()(const std::pair<const char*, const char*>& a, const std::pair<const char*, const char*>& b) const
+    {
+        const int first = strcmp(a.first, b.first);
+        return first != 0 ? first < 0 : strcmp(a.second, b.second) < 0;
+    }
+};
+
+typedef std::pair<const char*, const char*> SerializeNamePair;
+
+class ConversionFunctionTable
+{
+public:
+    void Register(const char* storedType, const char* newType, ConversionFunction function);
+    ConversionFunction Find(const char* storedType, const char* newType) const;
+    void Clear() { m_Functions.clear(); }
+    size_t size() const { return m_Functions.size(); }
+
+private:
+    typedef std::pair<const SerializeNamePair, ConversionFunction> Entry;
+    std::map<SerializeNamePair, ConversionFunction, SerializeStringPairLess,
+             STLAllocator<Entry, MemoryLabel::Serialization>>
+        m_Functions;
+};
+
+class RenamedFieldTable
+{
+public:
+    typedef std::set<const char*, SerializeStringLess, STLAllocator<const char*, MemoryLabel::Serialization>> NameSet;
+
+    // A table that copies stores its own copies of the names; the global one keeps the caller's constants.
+    explicit RenamedFieldTable(bool copyNames = false) : m_CopyNames(copyNames) {}
+
+    void Register(const char* className, const char* oldName, const char* newName);
+    // The old names of (class, field), or null.
+    const NameSet* Find(const char* className, const char* fieldName) const;
+    void Clear();
+
+private:
+    const char* Keep(const char* text);
+
+    typedef std::pair<const SerializeNamePair, NameSet> Entry;
+    std::map<SerializeNamePair, NameSet, SerializeStringPairLess, STLAllocator<Entry, MemoryLabel::Serialization>> m_Names;
+    std::list<std::string> m_Copies;
+    bool m_CopyNames;
+};
+
+ConversionFunctionTable& GetConversionFunctionTable();
+void RegisterConversionFunction(const char* storedType, const char* newType, ConversionFunction function);
+ConversionFunction FindConversionFunction(const char* storedType, const char* newType);
+// The 75 conversions between the scalar types; filled when the persistent manager is created.
+void RegisterBasicConversions();
+void ClearConversionFunctions();
+
+RenamedFieldTable& GetRenamedFieldTable();
+void RegisterRenamedField(const char* className, const char* oldName, const char* newName);
+// The renames of the engine's own classes, registered during class registration.
+void RegisterEngineRenamedFields();

@@ -1,0 +1,237 @@
+// Transfers of the math, colour, curve and gradient value types, beside the types themselves.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Math/AnimationCurve.h"
+#include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Gradient.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Math/Vector4.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+// A compound value type: its type name and a transfer of its members.
+template<class T>
+struct ValueSerializeTraits
+{
+    typedef T value_type;
+    static constexpr bool IsBasicType() { return false; }
+    static constexpr bool IsContainer() { return false; }
+};
+
+template<>
+struct SerializeTraits<Vector2f> : ValueSerializeTraits<Vector2f>
+{
+    static const char* GetTypeString(const void*) { return "Vector2f"; }
+    template<class TransferFunction>
+    static void Transfer(Vector2f& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+    }
+};
+
+template<>
+struct SerializeTraits<Vector3f> : ValueSerializeTraits<Vector3f>
+{
+    static const char* GetTypeString(const void*) { return "Vector3f"; }
+    template<class TransferFunction>
+    static void Transfer(Vector3f& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.z, "z");
+    }
+};
+
+template<>
+struct SerializeTraits<Vector4f> : ValueSerializeTraits<Vector4f>
+{
+    static const char* GetTypeString(const void*) { return "Vector4f"; }
+    template<class TransferFunction>
+    static void Transfer(Vector4f& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.z, "z");
+        transfer.Transfer(data.w, "w");
+    }
+};
+
+template<>
+struct SerializeTraits<Quaternionf> : ValueSerializeTraits<Quaternionf>
+{
+    static const char* GetTypeString(const void*) { return "Quaternionf"; }
+    template<class TransferFunction>
+    static void Transfer(Quaternionf& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.z, "z");
+        transfer.Transfer(data.w, "w");
+    }
+};
+
+template<>
+struct SerializeTraits<ColorRGBA> : ValueSerializeTraits<ColorRGBA>
+{
+    static const char* GetTypeString(const void*) { return "ColorRGBA"; }
+    template<class TransferFunction>
+    static void Transfer(ColorRGBA& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.r, "r");
+        transfer.Transfer(data.g, "g");
+        transfer.Transfer(data.b, "b");
+        transfer.Transfer(data.a, "a");
+    }
+};
+
+// Stored as the packed word r + g·2^8 + b·2^16 + a·2^24, so a swapped read reverses it as one value.
+template<>
+struct SerializeTraits<Color32> : ValueSerializeTraits<Color32>
+{
+    static const char* GetTypeString(const void*) { return "ColorRGBA"; }
+    template<class TransferFunction>
+    static void Transfer(Color32& data, TransferFunction& transfer)
+    {
+        uint32_t packed = data.GetUInt32();
+        transfer.Transfer(packed, "rgba");
+        if (transfer.IsReading())
+            data = Color32::FromUInt32(packed);
+    }
+};
+
+template<>
+struct SerializeTraits<Rectf> : ValueSerializeTraits<Rectf>
+{
+    static const char* GetTypeString(const void*) { return "Rectf"; }
+    template<class TransferFunction>
+    static void Transfer(Rectf& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.width, "width");
+        transfer.Transfer(data.height, "height");
+    }
+};
+
+template<>
+struct SerializeTraits<AABB> : ValueSerializeTraits<AABB>
+{
+    static const char* GetTypeString(const void*) { return "AABB"; }
+    template<class TransferFunction>
+    static void Transfer(AABB& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.GetCenter(), "m_Center");
+        transfer.Transfer(data.GetExtent(), "m_Extent");
+    }
+};
+
+// Fields "e00" .. "e33" named (row, column), stored row by row.
+template<>
+struct SerializeTraits<Matrix4x4f> : ValueSerializeTraits<Matrix4x4f>
+{
+    static const char* GetTypeString(const void*) { return "Matrix4x4f"; }
+    template<class TransferFunction>
+    static void Transfer(Matrix4x4f& data, TransferFunction& transfer)
+    {
+        static const char* const kNames[4][4] = {{"e00", "e01", "e02", "e03"},
+                                                 {"e10", "e11", "e12", "e13"},
+                                                 {"e20", "e21", "e22", "e23"},
+                                                 {"e30", "e31", "e32", "e33"}};
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                transfer.Transfer(data.Get(row, column), kNames[row][column]);
+    }
+};
+
+template<class T>
+struct SerializeTraits<KeyframeTpl<T>> : ValueSerializeTraits<KeyframeTpl<T>>
+{
+    static const char* GetTypeString(const void*) { return "Keyframe"; }
+    template<class TransferFunction>
+    static void Transfer(KeyframeTpl<T>& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.time, "time");
+        transfer.Transfer(data.value, "value");
+        transfer.Transfer(data.inSlope, "inSlope");
+        transfer.Transfer(data.outSlope, "outSlope");
+    }
+};
+
+// "m_Curve", "m_PreInfinity", "m_PostInfinity"; the evaluation caches are never stored and start over after a read.
+template<class T>
+struct SerializeTraits<AnimationCurveTpl<T>> : ValueSerializeTraits<AnimationCurveTpl<T>>
+{
+    static const char* GetTypeString(const void*) { return "AnimationCurve"; }
+    template<class TransferFunction>
+    static void Transfer(AnimationCurveTpl<T>& data, TransferFunction& transfer)
+    {
+        int32_t preInfinity = data.GetPreInfinity();
+        int32_t postInfinity = data.GetPostInfinity();
+        transfer.Transfer(data.GetKeys(), "m_Curve");
+        transfer.Transfer(preInfinity, "m_PreInfinity");
+        transfer.Transfer(postInfinity, "m_PostInfinity");
+        if (transfer.IsReading())
+        {
+            data.SetPreInfinity(preInfinity);
+            data.SetPostInfinity(postInfinity);
+            data.InvalidateCaches();
+        }
+    }
+};
+
+// "key0".."key7", "ctime0".."ctime7", "atime0".."atime7", the two counts, then alignment.
+template<>
+struct SerializeTraits<Gradient> : ValueSerializeTraits<Gradient>
+{
+    static const char* GetTypeString(const void*) { return "GradientNEW"; }
+    template<class TransferFunction>
+    static void Transfer(Gradient& data, TransferFunction& transfer)
+    {
+        static const char* const kKeys[] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
+        static const char* const kColorTimes[] = {"ctime0", "ctime1", "ctime2", "ctime3",
+                                                  "ctime4", "ctime5", "ctime6", "ctime7"};
+        static const char* const kAlphaTimes[] = {"atime0", "atime1", "atime2", "atime3",
+                                                  "atime4", "atime5", "atime6", "atime7"};
+        // Fields missing from a converted read keep the gradient's current values.
+        Color32 keys[Gradient::kMaxKeys];
+        uint16_t colorTimes[Gradient::kMaxKeys];
+        uint16_t alphaTimes[Gradient::kMaxKeys];
+        for (int i = 0; i < Gradient::kMaxKeys; ++i)
+        {
+            keys[i] = data.GetKey(i);
+            colorTimes[i] = data.GetColorTime(i);
+            alphaTimes[i] = data.GetAlphaTime(i);
+        }
+        uint8_t colorCount = uint8_t(data.GetNumColorKeys());
+        uint8_t alphaCount = uint8_t(data.GetNumAlphaKeys());
+
+        for (int i = 0; i < Gradient::kMaxKeys; ++i)
+            transfer.Transfer(keys[i], kKeys[i]);
+        for (int i = 0; i < Gradient::kMaxKeys; ++i)
+            transfer.Transfer(colorTimes[i], kColorTimes[i]);
+        for (int i = 0; i < Gradient::kMaxKeys; ++i)
+            transfer.Transfer(alphaTimes[i], kAlphaTimes[i]);
+        transfer.Transfer(colorCount, "m_NumColorKeys");
+        transfer.Transfer(alphaCount, "m_NumAlphaKeys");
+        transfer.Align();
+
+        if (!transfer.IsReading())
+            return;
+        for (int i = 0; i < Gradient::kMaxKeys; ++i)
+        {
+            data.SetKey(i, keys[i]);
+            data.SetColorTime(i, colorTimes[i]);
+            data.SetAlphaTime(i, alphaTimes[i]);
+        }
+        data.SetNumColorKeys(colorCount);
+        data.SetNumAlphaKeys(alphaCount);
+        data.RepairKeyCounts();
+    }
+};

@@ -1,0 +1,203 @@
+// StreamRead: the transfer kind that reads field values from a cached reader in the platform's byte order.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Serialize/CachedReader.h"
+#include "Runtime/Serialize/ResourceImage.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/TransferBase.h"
+
+// Reverses the bytes of a value of 2, 4 or 8 bytes; single bytes stay.
+template<class T>
+inline void SwapEndianBytes(T& value)
+{
+    if constexpr (sizeof(T) == 2)
+    {
+        uint16_t v;
+        memcpy(&v, &value, 2);
+        v = __builtin_bswap16(v);
+        memcpy(&value, &v, 2);
+    }
+    else if constexpr (sizeof(T) == 4)
+    {
+        uint32_t v;
+        memcpy(&v, &value, 4);
+        v = __builtin_bswap32(v);
+        memcpy(&value, &v, 4);
+    }
+    else if constexpr (sizeof(T) == 8)
+    {
+        uint64_t v;
+        memcpy(&v, &value, 8);
+        v = __builtin_bswap64(v);
+        memcpy(&value, &v, 8);
+    }
+}
+
+// The stream reads in both byte orders; Derived is the kind the nested transfers are called with.
+template<class Derived, bool Swap>
+class StreamReadTpl : public TransferBase
+{
+public:
+    // Large stored counts are grown into in pieces, so a corrupt count cannot allocate more than
+    // the stream actually delivers.
+    static constexpr uint64_t kArrayChunkBytes = 1 << 20;
+
+    StreamReadTpl(uint32_t flags, MemoryLabel label) : TransferBase(flags), m_MemoryLabel(label) {}
+
+    CachedReader& GetCachedReader() { return m_Cache; }
+    MemoryLabel GetMemoryLabel() const { return m_MemoryLabel; }
+    bool IsReading() const { return true; }
+    bool IsReadingPPtr() const { return true; }
+
+    template<class T>
+    void Transfer(T& data, const char*, uint32_t metaFlags = 0)
+    {
+        SerializeTraits<T>::Transfer(data, Self());
+        if (metaFlags & AlignAfter)
+            Align();
+    }
+    template<class T>
+    void TransferWithTypeString(T& data, const char* name, const char*, uint32_t metaFlags = 0)
+    {
+        Transfer(data, name, metaFlags);
+    }
+
+    template<class T>
+    void TransferBasicData(T& data)
+    {
+        m_Cache.Read(data);
+        if constexpr (Swap)
+            SwapEndianBytes(data);
+    }
+
+    template<class Container>
+    void TransferSTLStyleArray(Container& data, uint32_t = 0)
+    {
+        typedef typename SerializeTraits<Container>::value_type Element;
+        int32_t storedCount = 0;
+        TransferBasicData(storedCount);
+        if constexpr (!Swap && IsStoredAsMemoryImage<Element>())
+        {
+            if (m_Cache.GetActiveResourceImage() != nullptr)
+            {
+                ReadFromResourceImage(data, storedCount);
+                return;
+            }
+        }
+        const uint64_t count = storedCount < 0 ? 0 : uint64_t(storedCount);
+        const uint64_t chunk = kArrayChunkBytes / sizeof(Element) + 1;
+        ResizeContainer(data, count < chunk ? count : chunk);
+        for (uint64_t done = 0; done < count;)
+        {
+            const uint64_t piece = count - done < chunk ? count - done : chunk;
+            if (data.size() < done + piece)
+                GrowContainer(data, done + piece);
+            Element* elements = ContainerData(data) + done;
+            if constexpr (IsStoredAsMemoryImage<Element>())
+            {
+                m_Cache.Read(elements, piece * sizeof(Element));
+                if constexpr (Swap && sizeof(Element) > 1)
+                {
+                    for (uint64_t i = 0; i < piece; ++i)
+                        SwapEndianBytes(elements[i]);
+                }
+            }
+            else
+            {
+                for (uint64_t i = 0; i < piece; ++i)
+                    Transfer(elements[i], "data");
+            }
+            done += piece;
+            if (m_Cache.IsOutOfBounds())
+            {
+                ResizeContainer(data, done);
+                break;
+            }
+        }
+    }
+
+    template<class T>
+    void TransferPPtr(PPtr<T>& data)
+    {
+        int32_t fileID = 0;
+        TransferBasicData(fileID);
+        if (!NeedsInstanceIDRemapping())
+        {
+            m_Cache.Skip(sizeof(int64_t));
+            data.SetInstanceID(fileID);
+            return;
+        }
+        int64_t pathID = 0;
+        TransferBasicData(pathID);
+        data.SetInstanceID(pathID == 0 ? 0 : LocalIdentifierToInstanceID(fileID, pathID));
+    }
+
+    void Align() { m_Cache.Align4(); }
+    void ReadDirect(void* destination, uint64_t size) { m_Cache.Read(destination, size); }
+
+    void TransferTypeless(uint32_t* byteSize, const char* = "", uint32_t = 0)
+    {
+        int32_t count = 0;
+        TransferBasicData(count);
+        *byteSize = uint32_t(count < 0 ? 0 : count);
+    }
+    // A null destination skips the bytes.
+    void TransferTypelessData(uint32_t byteSize, void* destination, uint32_t = 0)
+    {
+        if (byteSize == 0)
+            return;
+        if (destination)
+            m_Cache.Read(destination, byteSize);
+        else
+            m_Cache.Skip(byteSize);
+        Align();
+    }
+
+protected:
+    Derived& Self() { return static_cast<Derived&>(*this); }
+
+    template<class Container>
+    void GrowContainer(Container& data, uint64_t size)
+    {
+        data.resize(size);
+    }
+    template<class T>
+    void GrowContainer(dynamic_array<T>& data, uint64_t size)
+    {
+        data.resize_initialized(size, T(), true);
+    }
+
+    // {byte count, offset} in place of the inline bytes; the data comes from the active image.
+    template<class Container>
+    void ReadFromResourceImage(Container& data, int32_t storedByteCount)
+    {
+        typedef typename SerializeTraits<Container>::value_type Element;
+        uint32_t byteCount = uint32_t(storedByteCount);
+        uint32_t offset = 0;
+        m_Cache.Read(offset);
+        const uint8_t* source = m_Cache.GetResourceImageData(offset, byteCount);
+        m_Cache.ClearActiveResourceImage();
+        if (source == nullptr)
+        {
+            ResizeContainer(data, 0);
+            return;
+        }
+        ResizeContainer(data, byteCount / sizeof(Element));
+        if (!data.empty())
+            memcpy(static_cast<void*>(ContainerData(data)), source, data.size() * sizeof(Element));
+    }
+
+    CachedReader m_Cache;
+    MemoryLabel m_MemoryLabel;
+};
+
+class StreamRead : public StreamReadTpl<StreamRead, false>
+{
+public:
+    explicit StreamRead(uint32_t flags = 0, MemoryLabel label = MemoryLabel::BaseObject) : StreamReadTpl(flags, label) {}
+};

@@ -1,0 +1,37 @@
+// TransferBase: what every transfer kind answers; each kind hides the queries that differ for it.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Serialize/TransferFlags.h"
+
+class TransferBase
+{
+public:
+    explicit TransferBase(uint32_t flags = 0) : m_Flags(flags) {}
+
+    uint32_t GetFlags() const { return m_Flags; }
+    void SetFlags(uint32_t flags) { m_Flags = flags; }
+    bool NeedsInstanceIDRemapping() const { return (m_Flags & FileReferences) != 0; }
+    bool ConvertEndianess() const { return (m_Flags & ByteSwapped) != 0; }
+    bool IsLoadingFromFile() const { return (m_Flags & LoadingFromFile) != 0; }
+
+    bool IsReading() const { return false; }
+    bool IsWriting() const { return false; }
+    bool IsReadingPPtr() const { return false; }
+    bool IsWritingPPtr() const { return false; }
+    bool IsRemapPPtrTransfer() const { return false; }
+    bool IsGeneratingTypeTree() const { return false; }
+    bool IsConvertingRead() const { return false; }
+    // Whether the field just transferred was in the data; only the converting read can miss one.
+    bool DidReadLastField() const { return true; }
+
+    // Class versions matter only to the kinds that write or compare them.
+    void SetVersion(int32_t) {}
+    bool IsCurrentVersion() const { return true; }
+    bool IsOldVersion(int32_t) const { return false; }
+    bool IsVersionSmallerOrEqual(int32_t) const { return false; }
+
+protected:
+    uint32_t m_Flags;
+};
