@@ -150,7 +150,10 @@ protected:
     void TearDown() override
     {
         CleanupMessageHandler();
+        // Back to the classes the program links.
         DestroyObjectRegistry();
+        CreateObjectRegistry();
+        RegisterAllClasses();
         SetLogPreprocessHook(nullptr);
     }
 };
@@ -363,6 +366,10 @@ TEST_F(MessageHandlerTest, RegistrationsAfterTheTableIsBuiltHaveNoEffect)
     go.Send(kOnLayersChanged, data);
     EXPECT_TRUE(g_Calls.empty());
     // one forwarder per class up to the largest registered identifier
-    EXPECT_EQ(GetMessageHandler().GetClassCount(), kNamedObject + 1);
+    int largest = 0;
+    for (int classID = 0; classID < kClassCount; ++classID)
+        if (Object::GetClassInfo(classID))
+            largest = classID;
+    EXPECT_EQ(GetMessageHandler().GetClassCount(), largest + 1);
 }
 } // namespace
