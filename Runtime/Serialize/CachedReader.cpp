@@ -51,6 +51,8 @@ void CachedReader::ReportCorruption(const char* reason)
     if (m_OutOfBoundsRead)
         return;
     m_OutOfBoundsRead = 1;
+    // Nothing of this stream is trusted any more: an empty block sends every read to the slow path.
+    m_CacheEnd = m_CacheStart;
     std::string text = "The file '" + m_Cacher->GetPathName() +
                        "' is corrupted! Remove it and launch velto again!\n" + reason;
     FatalErrorString(text);
@@ -100,6 +102,14 @@ void CachedReader::ReadSlowPath(void* destination, uint64_t size)
 
 void CachedReader::ReadSlowPathAt(void* destination, uint64_t size, uint64_t position)
 {
+    CopyAt(destination, size, position);
+    // A value that runs into a failed block is zeros as a whole, not half real.
+    if (m_OutOfBoundsRead)
+        memset(destination, 0, size);
+}
+
+void CachedReader::CopyAt(void* destination, uint64_t size, uint64_t position)
+{
     uint8_t* out = static_cast<uint8_t*>(destination);
     CheckBounds(position, size);
     if (m_OutOfBoundsRead)
@@ -131,13 +141,20 @@ void CachedReader::ReadSlowPathAt(void* destination, uint64_t size, uint64_t pos
 
 void CachedReader::Read(void* destination, uint64_t size)
 {
-    uint8_t* out = static_cast<uint8_t*>(destination);
     if (m_Cache + size <= m_CacheEnd)
     {
-        memcpy(out, m_Cache, size);
+        memcpy(destination, m_Cache, size);
         m_Cache += size;
         return;
     }
+    ReadAcrossBlocks(destination, size);
+    if (m_OutOfBoundsRead)
+        memset(destination, 0, size);
+}
+
+void CachedReader::ReadAcrossBlocks(void* destination, uint64_t size)
+{
+    uint8_t* out = static_cast<uint8_t*>(destination);
     uint64_t position = GetPosition();
     CheckBounds(position, size);
     if (m_OutOfBoundsRead)
@@ -149,7 +166,7 @@ void CachedReader::Read(void* destination, uint64_t size)
     if (intoBlock != 0)
     {
         const uint64_t head = std::min(size, m_CacheSize - intoBlock);
-        ReadSlowPathAt(out, head, position);
+        CopyAt(out, head, position);
         out += head;
         size -= head;
         position += head;
@@ -174,7 +191,7 @@ void CachedReader::Read(void* destination, uint64_t size)
     while (size)
     {
         const uint64_t piece = std::min(size, m_CacheSize);
-        ReadSlowPathAt(out, piece, position);
+        CopyAt(out, piece, position);
         out += piece;
         size -= piece;
         position += piece;

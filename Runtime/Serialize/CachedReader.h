@@ -66,8 +66,8 @@ public:
         m_Cache += ((position + 3) & ~uint64_t(3)) - position;
     }
 
-    // True once a read fell outside the window or the stream (or the stream failed); reads that
-    // leave the current block deliver zeros from then on.
+    // True once a read fell outside the window or the stream (or the stream failed); every read
+    // delivers zeros from then on.
     bool IsOutOfBounds() const { return m_OutOfBoundsRead != 0; }
     CacheReaderBase* GetCacher() const { return m_Cacher; }
     uint64_t GetCacheSize() const { return m_CacheSize; }
@@ -97,6 +97,8 @@ private:
             ReadSlowPathAt(destination, size, position);
     }
     void ReadSlowPathAt(void* destination, uint64_t size, uint64_t position);
+    void CopyAt(void* destination, uint64_t size, uint64_t position);
+    void ReadAcrossBlocks(void* destination, uint64_t size);
     void CheckBounds(uint64_t position, uint64_t size);
     void LockBlock(int32_t block);
     void ReportCorruption(const char* reason);
