@@ -90,12 +90,8 @@ bool LessInstanceID(const Object* a, const Object* b)
 }
 } // namespace
 
-void CreateInstanceIDMap();
-void DestroyInstanceIDMap();
-
 void CreateObjectRegistry()
 {
-    CreateInstanceIDMap();
     if (gRegistry)
         return;
     void* memory = AllocateWithLabel(sizeof(ClassRegistry), 16, MemoryLabel::BaseObject, 0, "", __LINE__);
@@ -104,7 +100,6 @@ void CreateObjectRegistry()
 
 void DestroyObjectRegistry()
 {
-    DestroyInstanceIDMap();
     if (!gRegistry)
         return;
     for (ClassIDToInfoMap::iterator i = gRegistry->classes.begin(); i != gRegistry->classes.end(); ++i)
@@ -214,6 +209,16 @@ void Object::RegisterClassCallbacks(int classID, ClassCallback registerClass, Cl
     entry.initialize = initialize;
     entry.postInitialize = postInitialize;
     entry.cleanup = cleanup;
+}
+
+const ClassCallbacks* GetClassCallbacks(int classID)
+{
+    if (gClassCallbacks == nullptr || classID < 0 || uint64_t(classID) >= gClassCallbacks->size())
+        return nullptr;
+    const ClassCallbacks& entry = (*gClassCallbacks)[classID];
+    if (!entry.registerClass && !entry.initialize && !entry.postInitialize && !entry.cleanup)
+        return nullptr;
+    return &entry;
 }
 
 static void RunClassCallbacks(ClassCallback ClassCallbacks::*which)

@@ -17,6 +17,9 @@ struct ClassCallbacks
     ClassCallback cleanup;
 };
 
+// The callbacks stored for a class identifier, or null when it registered none.
+const ClassCallbacks* GetClassCallbacks(int classID);
+
 // Calls every register callback in ascending identifier, then builds the derived-from matrix.
 void RegisterAllClasses();
 // Run the initialize, post-initialize or cleanup callbacks in ascending identifier; cleanup
@@ -25,7 +28,8 @@ void InitializeAllClasses();
 void PostInitializeAllClasses();
 void CleanupAllClasses();
 
-// Creates and destroys the registry's containers and the instance-identifier map. Static set-up
-// runs these; tests that build a registry of their own call them directly.
+// Creates and destroys the class records, the name map and the bit sets (the callback table is
+// kept). Static set-up runs these together with the instance-identifier map; tests that build a
+// registry of their own call them directly and then RegisterAllClasses.
 void CreateObjectRegistry();
 void DestroyObjectRegistry();

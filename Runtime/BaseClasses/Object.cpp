@@ -37,8 +37,16 @@ StaticSetupObject<EventManager> gEventManager;
 StaticSetupObjectRegistration<EventManager> gEventManagerRegistration(gEventManager, MemoryLabel::Manager, 16, "", "",
                                                                      kStaticSetupCreateAtSetup, 0);
 
-void SetupObjectRegistry(void*) { CreateObjectRegistry(); }
-void TeardownObjectRegistry(void*) { DestroyObjectRegistry(); }
+void SetupObjectRegistry(void*)
+{
+    CreateInstanceIDMap();
+    CreateObjectRegistry();
+}
+void TeardownObjectRegistry(void*)
+{
+    DestroyObjectRegistry();
+    DestroyInstanceIDMap();
+}
 StaticSetupRegistration gObjectRegistryRegistration(&SetupObjectRegistry, &TeardownObjectRegistry, 0, nullptr);
 
 EventEntry* NewEventEntry()

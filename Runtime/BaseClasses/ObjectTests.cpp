@@ -68,7 +68,13 @@ struct ObjectTest : ::testing::Test
 {
     FakePersistence persistence;
 
-    void SetUp() override { SetObjectPersistenceServices(&persistence); }
+    void SetUp() override
+    {
+        // another suite may have rebuilt the registry from its own classes
+        if (Object::GetClassInfo(EditorExtension::kClassID) == nullptr)
+            RegisterAllClasses();
+        SetObjectPersistenceServices(&persistence);
+    }
     void TearDown() override
     {
         SetObjectPersistenceServices(nullptr);
