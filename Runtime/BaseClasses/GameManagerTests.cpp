@@ -1,0 +1,73 @@
+// Tests of the game-manager bases: names, and leaving the manager table on deletion.
+#include "Runtime/BaseClasses/GameManager.h"
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/ClassRegistry.h"
+
+class TGlobalManager : public GlobalGameManager
+{
+    VELTO_DECLARE_OBJECT_CLASS(TGlobalManager, 258, GlobalGameManager)
+public:
+    explicit TGlobalManager(MemoryLabel label) : GlobalGameManager(label) {}
+};
+class TLevelManager : public LevelGameManager
+{
+    VELTO_DECLARE_OBJECT_CLASS(TLevelManager, 259, LevelGameManager)
+public:
+    explicit TLevelManager(MemoryLabel label) : LevelGameManager(label) {}
+};
+VELTO_IMPLEMENT_CLASS(TGlobalManager)
+VELTO_IMPLEMENT_CLASS(TLevelManager)
+
+namespace
+{
+struct GameManagerTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (Object::GetClassInfo(258) && Object::GetClassInfo(259) && Object::GetClassInfo(18))
+            return;
+        if (Object::GetClassInfo(18) == nullptr)
+            RegisterAllClasses();
+        TGlobalManager::RegisterClass();
+        TLevelManager::RegisterClass();
+        RegisterAllClasses();
+    }
+};
+
+TEST_F(GameManagerTest, ManagersAreNamedAfterTheirClass)
+{
+    TGlobalManager* global = Object::Produce<TGlobalManager>();
+    TLevelManager* level = Object::Produce<TLevelManager>();
+    ASSERT_NE(nullptr, global);
+    ASSERT_NE(nullptr, level);
+    EXPECT_STREQ("TGlobalManager", global->GetName());
+    EXPECT_STREQ("TLevelManager", level->GetName());
+    EXPECT_TRUE(global->IsDerivedFrom<GameManager>());
+    EXPECT_FALSE(global->IsDerivedFrom<LevelGameManager>());
+    DeleteObject(global);
+    DeleteObject(level);
+}
+
+TEST_F(GameManagerTest, DeletedManagerLeavesEverySlotThatHeldIt)
+{
+    TGlobalManager* manager = Object::Produce<TGlobalManager>();
+    TLevelManager* other = Object::Produce<TLevelManager>();
+    SetManagerPtrByIndex(7, manager);
+    SetManagerPtrByIndex(8, manager);
+    SetManagerPtrByIndex(20, other);
+    DeleteObject(manager);
+
+    EXPECT_EQ(nullptr, GetManagerByIndex(7));
+    EXPECT_EQ(nullptr, GetManagerByIndex(8));
+    EXPECT_EQ(other, GetManagerByIndex(20));
+    DeleteObject(other);
+    EXPECT_EQ(nullptr, GetManagerByIndex(20));
+
+    // slots outside the table hold nothing and take nothing
+    SetManagerPtrByIndex(kManagerCount, other);
+    EXPECT_EQ(nullptr, GetManagerByIndex(kManagerCount));
+    EXPECT_EQ(nullptr, GetManagerByIndex(-1));
+}
+} // namespace
