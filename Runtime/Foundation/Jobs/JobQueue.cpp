@@ -28,6 +28,10 @@ AtomicStack* volatile s_FreeJobNodes = nullptr;
 // the blocks (each headed by a node) are freed when the global queue is destroyed.
 AtomicStack* volatile s_JobNodeBlocks = nullptr;
 const int32_t kMinJobNodeBlock = 256;
+const size_t kJobNodeBlockHeader = 64;
+// Chains mostly run through a block in address order; fetching a few nodes ahead hides the
+// latency of following their next pointers.
+const int32_t kJobPrefetchDistance = 8;
 
 JobQueue* volatile s_JobQueue = nullptr;
 Mutex s_JobQueueCreation;
@@ -77,10 +81,11 @@ AtomicNode* AllocateGroupNode()
 // A block of count fresh job nodes, linked in order.
 JobInfo* AllocateJobNodeBlock(int32_t count, JobInfo*& last)
 {
-    void* memory = AllocateWithLabel(sizeof(AtomicNode) + sizeof(JobInfo) * (size_t)count, 16, MemoryLabel::Thread);
+    // Nodes start on a cache line of their own after the block's header line.
+    void* memory = AllocateWithLabel(kJobNodeBlockHeader + sizeof(JobInfo) * (size_t)count, 64, MemoryLabel::Thread);
     AtomicNode* header = new (memory) AtomicNode();
     EnsurePool(&s_JobNodeBlocks)->Push(header);
-    JobInfo* nodes = (JobInfo*)(header + 1);
+    JobInfo* nodes = (JobInfo*)((char*)memory + kJobNodeBlockHeader);
     for (int32_t i = 0; i < count; ++i)
     {
         new (&nodes[i]) JobInfo();
@@ -127,6 +132,7 @@ JobInfo* AcquireJobNodes(int32_t count, JobInfo*& last, Fill fill)
         JobInfo* chain = (JobInfo*)pool.PopAll();
         while (chain && taken < count)
         {
+            __builtin_prefetch(chain + kJobPrefetchDistance, 1);
             JobInfo* next = chain->NextJob();
             append(chain);
             chain = next;
@@ -158,11 +164,6 @@ JobInfo* AcquireJobNodes(int32_t count, JobInfo*& last, Fill fill)
         previous->SetNext(nullptr);
     last = previous;
     return first;
-}
-
-JobGroup* GroupOf(const JobInfo* job)
-{
-    return __atomic_load_n(&job->m_Group, __ATOMIC_RELAXED);
 }
 
 void ReturnGroupNode(JobGroup* group)
@@ -312,12 +313,24 @@ JobGroup* JobQueue::CreateGroupWithJobs(int32_t jobCount, const JobGroupRef& dep
     group->m_Node = node;
     JobInfo* last = nullptr;
     JobInfo* first = nullptr;
+    // The first job runs alone (the thread that starts the group takes it); the rest go in runs,
+    // short enough that every worker gets some.
+    int32_t runLength = std::min(kMaxJobRunLength, std::max(1, jobCount / (4 * (m_WorkerCount + 1))));
+    JobInfo* runStart = nullptr;
     if (jobCount > 0)
         first = AcquireJobNodes(jobCount, last, [&](JobInfo* job, int32_t i) {
-            // Threads that lost a race for this node may still read its group.
+            // Threads that lost a race for this node may still read these fields.
             __atomic_store_n(&job->m_Group, group, __ATOMIC_RELAXED);
+            __atomic_store_n(&job->m_RunEnd, (JobInfo*)nullptr, __ATOMIC_RELAXED);
             job->m_Index = 0;
             fill(job, i);
+            if (i == 0 || (i - 1) % runLength == 0)
+                runStart = job;
+            if (i == 0 || (i - 1) % runLength == runLength - 1 || i == jobCount - 1)
+            {
+                __atomic_store_n(&runStart->m_RunLength, i == 0 ? 1 : (i - 1) % runLength + 1, __ATOMIC_RELAXED);
+                __atomic_store_n(&runStart->m_RunEnd, job, __ATOMIC_RELAXED);
+            }
         });
     group->m_LastJob = last;
     __atomic_store_n(&group->m_JobCount, jobCount, __ATOMIC_RELAXED);
@@ -396,18 +409,16 @@ void* JobQueue::WorkerEntry(void* queue)
 
 JobInfo* JobQueue::PopReadyRun(JobInfo*& last, int32_t& count)
 {
-    // Large groups hand out several jobs per exchange; small ones one at a time, so a handful of
-    // heavy jobs still spreads over every worker.
-    int32_t threads = 4 * (m_WorkerCount + 1);
-    auto maxCount = [threads](const AtomicNode* top) {
-        int32_t jobCount = __atomic_load_n(&GroupOf((const JobInfo*)top)->m_JobCount, __ATOMIC_RELAXED);
-        return std::min(kMaxJobRunLength, std::max(1, jobCount / threads));
-    };
-    auto sameGroup = [](const AtomicNode* top, const AtomicNode* node) {
-        return GroupOf((const JobInfo*)top) == GroupOf((const JobInfo*)node);
+    auto runOf = [](AtomicNode* top, int32_t& length) -> AtomicNode* {
+        JobInfo* job = (JobInfo*)top;
+        JobInfo* end = __atomic_load_n(&job->m_RunEnd, __ATOMIC_RELAXED);
+        if (end == nullptr)
+            return top;
+        length = __atomic_load_n(&job->m_RunLength, __ATOMIC_RELAXED);
+        return end;
     };
     AtomicNode* runLast = nullptr;
-    JobInfo* first = (JobInfo*)m_ReadyJobs.PopRun(maxCount, sameGroup, runLast, count);
+    JobInfo* first = (JobInfo*)m_ReadyJobs.PopRun(runOf, runLast, count);
     last = (JobInfo*)runLast;
     return first;
 }
@@ -466,14 +477,17 @@ void JobQueue::ExecuteJobRun(JobInfo* first, JobInfo* last, int32_t count, uint3
     JobInfo* job = first;
     for (int32_t i = 0; i < count; ++i)
     {
+        __builtin_prefetch(job + kJobPrefetchDistance);
         JobInfo* next = job->NextJob();
         CallJob(job);
         job = next;
     }
+    // The nodes go back before the group is seen finished, so a waiter that schedules again at
+    // once finds them in the pool.
+    FreeJobNodes().PushAll(first, last);
     uint32_t pending = PendingSubtract(&group->m_Pending, (uint32_t)count + queuedFlag);
     if ((pending & ~kJobGroupQueuedFlag) == 0)
         FinishGroup(group, pending);
-    FreeJobNodes().PushAll(first, last);
 }
 
 void JobQueue::FinishGroup(JobGroup* group, uint32_t pending)

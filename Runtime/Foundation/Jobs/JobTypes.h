@@ -49,6 +49,10 @@ struct JobInfo : public AtomicNode
     void* m_UserData;
     uint32_t m_Index;
     JobGroup* m_Group;
+    // Set on the first job of a run of its group's chain: the run's last job and its length, so
+    // a thread takes the whole run from the ready stack in one exchange.
+    JobInfo* m_RunEnd;
+    int32_t m_RunLength;
 
     JobInfo* NextJob() const { return (JobInfo*)Next(); }
 };

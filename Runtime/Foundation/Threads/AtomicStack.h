@@ -24,10 +24,10 @@ public:
 
     bool IsEmpty() const { return AtomicLoadTagged(&m_Head).pointer == nullptr; }
 
-    // Pops the top node together with up to maxCount(top) - 1 nodes below it that accept(top, node)
-    // admits, in one exchange. The run stays linked from the answer to last; count is its length.
-    template<typename MaxCount, typename Accept>
-    AtomicNode* PopRun(MaxCount maxCount, Accept accept, AtomicNode*& last, int32_t& count)
+    // Pops the top node together with the nodes below it that runOf(top, count) names as its run
+    // (answering the run's last node and setting count), in one exchange.
+    template<typename RunOf>
+    AtomicNode* PopRun(RunOf runOf, AtomicNode*& last, int32_t& count)
     {
         for (;;)
         {
@@ -35,19 +35,10 @@ public:
             AtomicNode* top = (AtomicNode*)head.pointer;
             if (top == nullptr)
                 return nullptr;
-            // Nodes read here may be changing under us; an unchanged tag at the exchange proves
+            // What runOf reads may be changing under us; an unchanged tag at the exchange proves
             // nothing below the head moved since it was read.
-            int32_t limit = maxCount(top);
-            AtomicNode* end = top;
             int32_t length = 1;
-            while (length < limit)
-            {
-                AtomicNode* next = end->Next();
-                if (next == nullptr || !accept(top, next))
-                    break;
-                end = next;
-                ++length;
-            }
+            AtomicNode* end = runOf(top, length);
             if (AtomicCompareExchangeTagged(&m_Head, {end->Next(), head.tag + 1}, head))
             {
                 last = end;
