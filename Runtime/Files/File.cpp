@@ -26,7 +26,8 @@ bool File::Open(const FileSystemEntry& entry, FileOpenMode mode, int32_t options
     m_Accessor = VELTO_NEW(FileAccessor, MemoryLabel::Resource)();
     if (!m_Entry || !m_Accessor || !OpenWithRetries(mode, options))
     {
-        Close();
+        // Nothing was opened, so there is nothing to close (or to report as unclosable).
+        Release();
         return false;
     }
     return true;
@@ -105,9 +106,14 @@ bool File::Close()
         ErrorString(message);
         ok = false;
     }
+    Release();
+    return ok;
+}
+
+void File::Release()
+{
     VELTO_DELETE(m_Accessor, MemoryLabel::Resource);
     VELTO_DELETE(m_Entry, MemoryLabel::Resource);
     m_Accessor = nullptr;
     m_Entry = nullptr;
-    return ok;
 }

@@ -44,6 +44,9 @@ public:
     bool Close();
 
 private:
+    // Frees the entry and the accessor without the reported close.
+    void Release();
+
     FileSystemEntry* m_Entry;
     FileAccessor* m_Accessor;
     uint64_t m_Position;

@@ -98,6 +98,10 @@ std::string ComputeCachesPath() { return XdgFolder("XDG_CACHE_HOME", ".cache"); 
 bool HoldsBackupBit(uint32_t value) { return (value & (1u | 8u)) != 0; }
 } // namespace
 
+std::string ShellDefaultBundlePath() { return ComputeBundlePath(); }
+std::string ShellDefaultDocumentsPath() { return ComputeDocumentsPath(); }
+std::string ShellDefaultCachesPath() { return ComputeCachesPath(); }
+
 const char* ShellGetBundlePath() { return GetFolder(BundleFolder(), ComputeBundlePath); }
 const char* ShellGetDocumentsPath() { return GetFolder(DocumentsFolder(), ComputeDocumentsPath); }
 const char* ShellGetCachesPath() { return GetFolder(CachesFolder(), ComputeCachesPath); }

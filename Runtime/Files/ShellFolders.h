@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Computed once and kept; empty when no folder can be found.
 const char* ShellGetBundlePath();
@@ -11,6 +12,11 @@ const char* ShellGetBundlePath();
 const char* ShellGetDocumentsPath();
 // "$XDG_CACHE_HOME/velto3d", by default "$HOME/.cache/velto3d".
 const char* ShellGetCachesPath();
+
+// The folders as the environment gives them now, ignoring what was kept or set.
+std::string ShellDefaultBundlePath();
+std::string ShellDefaultDocumentsPath();
+std::string ShellDefaultCachesPath();
 
 // Replace the folders (tests, embedding programs); null returns to the computed folder.
 void ShellSetBundlePath(const char* path);

@@ -1,0 +1,133 @@
+// Tests of the whole-file and directory tasks by path.
+#include <gtest/gtest.h>
+
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileTestSupport.h"
+#include "Runtime/Files/FileUtilities.h"
+
+namespace
+{
+TEST(FileUtilitiesTest, ReadStringFromFile)
+{
+    TemporaryDirectory temporary;
+    std::string text = "unchanged";
+    EXPECT_FALSE(ReadStringFromFile(&text, (temporary / "missing").c_str()));
+    EXPECT_EQ(text, "unchanged");
+
+    ASSERT_TRUE(WriteBytesToFile("", 0, (temporary / "empty").c_str()));
+    EXPECT_TRUE(ReadStringFromFile(&text, (temporary / "empty").c_str()));
+    EXPECT_EQ(text, "");
+
+    const char bytes[] = {'a', '\0', 'b'};
+    ASSERT_TRUE(WriteBytesToFile(bytes, 3, (temporary / "bytes").c_str()));
+    EXPECT_TRUE(ReadStringFromFile(&text, (temporary / "bytes").c_str()));
+    EXPECT_EQ(text, std::string(bytes, 3));
+    EXPECT_EQ(GetFileLength((temporary / "bytes").c_str()), 3u);
+    EXPECT_EQ(GetFileLength((temporary / "missing").c_str()), 0u);
+}
+
+TEST(FileUtilitiesTest, WriteBytesToFileReportsBytesThatNeverReachTheFile)
+{
+    TemporaryDirectory temporary;
+    EXPECT_FALSE(WriteBytesToFile("abc", 3, "/dev/full"));
+    EXPECT_FALSE(WriteBytesToFile("abc", 3, temporary.Path().c_str()));
+    EXPECT_FALSE(WriteBytesToFile("abc", 3, (temporary / "missing/dir/file").c_str()));
+}
+
+TEST(FileUtilitiesTest, ReadFromFileFillsTheWholeRangeOrFails)
+{
+    TemporaryDirectory temporary;
+    std::string path = temporary / "file";
+    ASSERT_TRUE(WriteBytesToFile("0123456789", 10, path.c_str()));
+    char buffer[8] = {};
+    EXPECT_TRUE(ReadFromFile(path.c_str(), buffer, 6, 4));
+    EXPECT_EQ(std::string(buffer, 4), "6789");
+    EXPECT_FALSE(ReadFromFile(path.c_str(), buffer, 8, 4));
+    EXPECT_FALSE(ReadFromFile((temporary / "missing").c_str(), buffer, 0, 1));
+}
+
+TEST(FileUtilitiesTest, CreateDirectory)
+{
+    TemporaryDirectory temporary;
+    std::string file = temporary / "file";
+    ASSERT_TRUE(WriteBytesToFile("x", 1, file.c_str()));
+    {
+        ConsoleCapture console;
+        EXPECT_FALSE(CreateDirectory(file.c_str()));
+        EXPECT_TRUE(CreateDirectory(temporary.Path().c_str()));
+        EXPECT_TRUE(console.Empty());
+    }
+    std::string orphan = temporary / "missing/child";
+    ConsoleCapture console;
+    EXPECT_FALSE(CreateDirectory(orphan.c_str()));
+    std::string expected = "CreateDirectory '" + orphan + "' failed: No such file or directory";
+    EXPECT_TRUE(console.Contains(expected.c_str())) << console.Text();
+}
+
+TEST(FileUtilitiesTest, CreateDirectoryRecursive)
+{
+    TemporaryDirectory temporary;
+    std::string deep = temporary / "a/b/c/d";
+    EXPECT_TRUE(CreateDirectoryRecursive(deep.c_str()));
+    EXPECT_TRUE(IsDirectoryCreated(deep.c_str()));
+    EXPECT_TRUE(CreateDirectoryRecursive(deep.c_str()));
+
+    ASSERT_TRUE(WriteBytesToFile("x", 1, (temporary / "file").c_str()));
+    ConsoleCapture console;
+    EXPECT_FALSE(CreateDirectoryRecursive((temporary / "file").c_str()));
+    EXPECT_FALSE(CreateDirectoryRecursive((temporary / "file/below/deeper").c_str()));
+
+    // A single name is created in the current directory, not answered without creating.
+    ASSERT_TRUE(SetCurrentDirectory(temporary.Path().c_str()));
+    EXPECT_TRUE(CreateDirectoryRecursive("single"));
+    SetCurrentDirectory("");
+    EXPECT_TRUE(IsDirectoryCreated((temporary / "single").c_str()));
+}
+
+TEST(FileUtilitiesTest, KindsOfPath)
+{
+    TemporaryDirectory temporary;
+    ASSERT_TRUE(WriteBytesToFile("x", 1, (temporary / "file").c_str()));
+    struct Case
+    {
+        std::string path;
+        bool file;
+        bool directory;
+    };
+    const Case cases[] = {
+        {temporary / "file", true, false},
+        {temporary.Path(), false, true},
+        {temporary / "missing", false, false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(IsFileCreated(c.path.c_str()), c.file) << c.path;
+        EXPECT_EQ(IsDirectoryCreated(c.path.c_str()), c.directory) << c.path;
+    }
+}
+
+TEST(FileUtilitiesTest, GetFolderContentsGivesSortedFullPathsAndReportsAMissingFolder)
+{
+    TemporaryDirectory temporary;
+    ASSERT_TRUE(WriteBytesToFile("x", 1, (temporary / "b").c_str()));
+    ASSERT_TRUE(WriteBytesToFile("x", 1, (temporary / "a").c_str()));
+    ASSERT_TRUE(CreateDirectory((temporary / "c").c_str()));
+    ASSERT_TRUE(WriteBytesToFile("x", 1, (temporary / "c/inner").c_str()));
+    std::set<std::string> contents;
+    EXPECT_TRUE(GetFolderContents(temporary.Path().c_str(), contents));
+    EXPECT_EQ(contents, (std::set<std::string>{temporary / "a", temporary / "b", temporary / "c"}));
+    EXPECT_FALSE(GetFolderContents((temporary / "missing").c_str(), contents));
+}
+
+TEST(FileUtilitiesTest, DeleteFileOrDirectoryRemovesWholeTrees)
+{
+    TemporaryDirectory temporary;
+    std::string root = temporary / "root";
+    ASSERT_TRUE(CreateDirectoryRecursive((root + "/x/y").c_str()));
+    ASSERT_TRUE(WriteBytesToFile("x", 1, (root + "/x/y/file").c_str()));
+    ASSERT_TRUE(WriteBytesToFile("x", 1, (root + "/.hidden").c_str()));
+    EXPECT_TRUE(DeleteFileOrDirectory(root.c_str()));
+    EXPECT_FALSE(IsDirectoryCreated(root.c_str()));
+    EXPECT_FALSE(DeleteFileOrDirectory(root.c_str()));
+}
+} // namespace

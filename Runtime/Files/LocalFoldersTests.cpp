@@ -1,0 +1,144 @@
+// Tests of the application folders: bundle, data and managed folders, the XDG documents and
+// caches folders, the user configuration folder, and the created persistent and cache folders.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileTestSupport.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/LocalFileSystemHandler.h"
+#include "Runtime/Files/LocalFolders.h"
+#include "Runtime/Files/ShellFolders.h"
+
+namespace
+{
+// Restores the environment and the shell's folders that a test changes.
+class LocalFoldersTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        {
+            const char* value = getenv(name);
+            m_Saved.push_back({name, value ? value : "", value != nullptr});
+        }
+    }
+    void TearDown() override
+    {
+        for (const Saved& saved : m_Saved)
+        {
+            if (saved.set)
+                setenv(saved.name, saved.value.c_str(), 1);
+            else
+                unsetenv(saved.name);
+        }
+        ShellSetBundlePath(nullptr);
+        ShellSetDocumentsPath(nullptr);
+        ShellSetCachesPath(nullptr);
+    }
+    LocalFileSystemHandler& Local() { return *GetFileSystem().GetLocalHandler(); }
+
+    struct Saved
+    {
+        const char* name;
+        std::string value;
+        bool set;
+    };
+    std::vector<Saved> m_Saved;
+    TemporaryDirectory temporary;
+};
+
+TEST_F(LocalFoldersTest, BundleIsTheExecutablesFolderUnlessGiven)
+{
+    char executable[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", executable, sizeof(executable) - 1), 0);
+    std::string folder = executable;
+    folder.resize(folder.rfind('/'));
+    EXPECT_EQ(ShellDefaultBundlePath(), folder);
+
+    ShellSetBundlePath("/opt/game");
+    EXPECT_EQ(Local().GetApplicationFolder(), "/opt/game");
+    EXPECT_EQ(Local().GetApplicationContentsFolder(), "/opt/game");
+    EXPECT_EQ(Local().GetDataFolder(), "/opt/game/Data");
+    EXPECT_EQ(Local().GetManagedFolder(), "/opt/game/Data/Managed");
+    ShellSetBundlePath(nullptr);
+    EXPECT_EQ(std::string(ShellGetBundlePath()), folder);
+}
+
+TEST_F(LocalFoldersTest, DocumentsAndCachesFollowTheXdgBaseFolders)
+{
+    struct Case
+    {
+        const char* home;
+        const char* data;
+        const char* cache;
+        const char* documents;
+        const char* caches;
+    };
+    const Case cases[] = {
+        {"/home/u", nullptr, nullptr, "/home/u/.local/share/velto3d", "/home/u/.cache/velto3d"},
+        {"/home/u", "/xdg/data", "/xdg/cache", "/xdg/data/velto3d", "/xdg/cache/velto3d"},
+        {"/home/u", "relative", "", "/home/u/.local/share/velto3d", "/home/u/.cache/velto3d"},
+        {nullptr, nullptr, nullptr, "", ""},
+        {nullptr, "/xdg/data", nullptr, "/xdg/data/velto3d", ""},
+    };
+    for (const Case& c : cases)
+    {
+        c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+        c.data ? setenv("XDG_DATA_HOME", c.data, 1) : unsetenv("XDG_DATA_HOME");
+        c.cache ? setenv("XDG_CACHE_HOME", c.cache, 1) : unsetenv("XDG_CACHE_HOME");
+        EXPECT_EQ(ShellDefaultDocumentsPath(), c.documents);
+        EXPECT_EQ(ShellDefaultCachesPath(), c.caches);
+    }
+}
+
+TEST_F(LocalFoldersTest, UserConfigFolderIsCreatedOnceBelowHome)
+{
+    unsetenv("HOME");
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(Local().GetUserConfigFolder(), "");
+        EXPECT_TRUE(console.Empty());
+    }
+
+    setenv("HOME", temporary.Path().c_str(), 1);
+    std::string expected = temporary / ".config/velto3d";
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(Local().GetUserConfigFolderCreated(), expected);
+        EXPECT_TRUE(console.Contains(("Creating user config folder: " + expected + "\n").c_str())) << console.Text();
+    }
+    EXPECT_TRUE(IsDirectoryCreated(expected.c_str()));
+    ConsoleCapture console;
+    EXPECT_EQ(Local().GetUserConfigFolder(), expected);
+    EXPECT_TRUE(console.Empty());
+
+    // A home where the folder cannot be made gives no folder.
+    std::string blocked = temporary / "blocked";
+    ASSERT_TRUE(WriteBytesToFile("x", 1, blocked.c_str()));
+    setenv("HOME", blocked.c_str(), 1);
+    EXPECT_EQ(Local().GetUserConfigFolderCreated(), "");
+}
+
+TEST_F(LocalFoldersTest, PersistentAndCacheFoldersAreCreatedWithTheirParents)
+{
+    std::string documents = temporary / "share/app/documents";
+    std::string caches = temporary / "cache/app";
+    ShellSetDocumentsPath(documents.c_str());
+    ShellSetCachesPath(caches.c_str());
+    EXPECT_EQ(GetPersistentDataFolder(), documents);
+    EXPECT_EQ(GetTemporaryCacheFolder(), caches);
+    EXPECT_TRUE(IsDirectoryCreated(documents.c_str()));
+    EXPECT_TRUE(IsDirectoryCreated(caches.c_str()));
+    EXPECT_EQ(Local().GetCachesFolder(), caches);
+
+    ShellSetDocumentsPath("");
+    EXPECT_EQ(GetPersistentDataFolder(), "");
+    ASSERT_TRUE(WriteBytesToFile("x", 1, (temporary / "file").c_str()));
+    ShellSetCachesPath((temporary / "file/below").c_str());
+    ConsoleCapture console;
+    EXPECT_EQ(GetTemporaryCacheFolder(), "");
+}
+} // namespace
