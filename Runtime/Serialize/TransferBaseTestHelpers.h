@@ -1,0 +1,161 @@
+// Test helpers of the transfer kinds: memory streams, round trips through each kind, and a log counter.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Serialize/GenerateTypeTree.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/StreamRead.h"
+#include "Runtime/Serialize/StreamReadSwapped.h"
+#include "Runtime/Serialize/StreamWrite.h"
+#include "Runtime/Serialize/StreamedResource.h"
+
+typedef dynamic_array<uint8_t> Bytes;
+
+// Writes data as the root field of a stream.
+template<class T>
+Bytes WriteToBytes(T& data, uint32_t flags = 0)
+{
+    BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
+    StreamWrite transfer(flags);
+    transfer.GetCachedWriter().InitWrite(blocks);
+    transfer.Transfer(data, "Base");
+    transfer.GetCachedWriter().CompleteWriting();
+    Bytes bytes(MemoryLabel::TempAlloc);
+    bytes.resize_uninitialized(blocks.GetFileLength());
+    for (uint64_t at = 0; at < bytes.size(); at += BlockMemoryCacheWriter::kBlockSize)
+    {
+        const uint64_t blockSize = BlockMemoryCacheWriter::kBlockSize;
+        const uint64_t n = bytes.size() - at < blockSize ? bytes.size() - at : blockSize;
+        memcpy(bytes.data() + at, blocks.GetCacheBlocks()[at / BlockMemoryCacheWriter::kBlockSize], n);
+    }
+    return bytes;
+}
+
+// Bytes served in blocks of a chosen size, so reads cross block edges.
+struct MemoryStream
+{
+    MemoryStream(const Bytes& data, uint64_t blockSize = 16)
+        : bytes(data), blocks(MemoryLabel::TempAlloc), cacher(nullptr, 0, blockSize)
+    {
+        for (uint64_t at = 0; at < bytes.size() || at == 0; at += blockSize)
+            blocks.push_back(bytes.data() + at);
+        cacher = MemoryCacherReadBlocks(blocks.data(), bytes.size(), blockSize);
+    }
+    Bytes bytes;
+    dynamic_array<uint8_t*> blocks;
+    MemoryCacherReadBlocks cacher;
+};
+
+// Reads data with a stream kind; answers the position the read ended at.
+template<class Kind, class T>
+uint64_t ReadFromBytes(const Bytes& bytes, T& data, uint32_t flags = 0, uint64_t blockSize = 16)
+{
+    MemoryStream stream(bytes, blockSize);
+    Kind transfer(flags);
+    transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
+    transfer.Transfer(data, "Base");
+    return transfer.GetCachedReader().End();
+}
+
+template<class T>
+void GenerateTree(T& data, TypeTree& tree, uint32_t flags = 0)
+{
+    tree.Reset();
+    GenerateTypeTree transfer(tree, flags, &data, int32_t(sizeof(T)));
+    transfer.Transfer(data, "Base");
+}
+
+// Reads data through the converting read over a stored tree.
+template<class T>
+uint64_t ConvertFromBytes(const TypeTree& stored, const Bytes& bytes, T& data, uint32_t flags = 0,
+                          uint64_t blockSize = 16)
+{
+    MemoryStream stream(bytes, blockSize);
+    ConvertingRead transfer(stored.Root(), 0, int32_t(bytes.size()), flags);
+    transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
+    transfer.Transfer(data, "Base");
+    return transfer.GetCachedReader().End();
+}
+
+// Reverses every stored scalar, as a big-endian writer would have stored it; the tree gives the layout.
+inline void SwapStoredBytes(TypeTreeIterator node, Bytes& bytes, uint64_t& position)
+{
+    const TypeTreeNode& stored = node.GetNode();
+    if (stored.m_IsArray)
+    {
+        uint32_t count;
+        memcpy(&count, bytes.data() + position, 4);
+        const uint32_t swapped = __builtin_bswap32(count);
+        memcpy(bytes.data() + position, &swapped, 4);
+        position += 4;
+        TypeTreeIterator element = node.Children().Next();
+        for (uint32_t i = 0; i < count; ++i)
+            SwapStoredBytes(element, bytes, position);
+    }
+    else if (node.Children().IsNull())
+    {
+        uint8_t* p = bytes.data() + position;
+        for (int32_t i = 0; i < stored.m_ByteSize / 2; ++i)
+        {
+            uint8_t t = p[i];
+            p[i] = p[stored.m_ByteSize - 1 - i];
+            p[stored.m_ByteSize - 1 - i] = t;
+        }
+        position += uint64_t(stored.m_ByteSize);
+    }
+    else
+    {
+        for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+            SwapStoredBytes(child, bytes, position);
+    }
+    if (stored.m_MetaFlag & AlignAfter)
+        position = (position + 3) & ~uint64_t(3);
+}
+
+inline Bytes SwappedCopy(const TypeTree& tree, const Bytes& bytes)
+{
+    Bytes swapped(bytes);
+    uint64_t position = 0;
+    SwapStoredBytes(tree.Root(), swapped, position);
+    return swapped;
+}
+
+// Counts logged messages containing a text; fixed storage, since the hook runs inside the logging call.
+class TransferTestLog
+{
+public:
+    TransferTestLog()
+    {
+        s_Count = 0;
+        SetConsolePrintHook(&Capture);
+    }
+    ~TransferTestLog() { SetConsolePrintHook(nullptr); }
+
+    int CountContaining(const char* text) const
+    {
+        int found = 0;
+        for (int i = 0; i < s_Count && i < kLines; ++i)
+            found += strstr(s_Lines[i], text) != nullptr;
+        return found;
+    }
+    int Total() const { return s_Count; }
+
+private:
+    enum { kLines = 16 };
+    static int Capture(int, const char* format, va_list args)
+    {
+        if (s_Count < kLines)
+            vsnprintf(s_Lines[s_Count], sizeof(s_Lines[0]), format, args);
+        ++s_Count;
+        return 0;
+    }
+    static inline char s_Lines[kLines][512];
+    static inline int s_Count = 0;
+};
