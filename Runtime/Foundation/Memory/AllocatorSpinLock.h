@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <sched.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -14,8 +15,14 @@ public:
     {
         while (m_Locked.exchange(true, std::memory_order_acquire))
         {
-            while (m_Locked.load(std::memory_order_relaxed))
-                Pause();
+            // A holder that lost its core would be waited for a whole time slice: yield instead.
+            for (int spins = 0; m_Locked.load(std::memory_order_relaxed); ++spins)
+            {
+                if (spins < 64)
+                    Pause();
+                else
+                    sched_yield();
+            }
         }
     }
     void Unlock() { m_Locked.store(false, std::memory_order_release); }

@@ -44,16 +44,23 @@ void* StackAllocator::Allocate(uint64_t size, int32_t alignment)
                                : align <= kHeaderBytes ? kHeaderBytes
                                                        : align;
         uintptr_t end = reinterpret_cast<uintptr_t>(StackEnd());
-        uintptr_t candidate = RoundUpToMultiple(end, align);
         uintptr_t blockEnd = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
-        if (candidate < blockEnd && blockEnd - candidate >= RoundUpToMultiple(size + headerSpace, align))
+        uintptr_t candidate = powerOfTwo ? (end + align - 1) & ~uintptr_t(align - 1) : RoundUpToMultiple(end, align);
+        uint64_t needed = powerOfTwo ? (size + headerSpace + align - 1) & ~uint64_t(align - 1)
+                                     : RoundUpToMultiple(size + headerSpace, align);
+        if (candidate < blockEnd && blockEnd - candidate >= needed)
         {
             char* result = reinterpret_cast<char*>(candidate + headerSpace);
             Header* header = HeaderOf(result);
             header->previous = m_Top;
             header->sizeAndFreed = uint32_t(size << 1);
             m_Top = result;
-            RegisterAllocation(size, 0, kHeaderBytes);
+            // Thread-owned: bookkeeping is 16 bytes per live allocation, derived when asked.
+            uint64_t allocated = Read(m_AllocatedBytes) + size;
+            Write(m_AllocatedBytes, allocated);
+            if (allocated > Read(m_PeakAllocatedBytes))
+                Write(m_PeakAllocatedBytes, allocated);
+            Write(m_NumAllocations, Read(m_NumAllocations) + 1);
             return result;
         }
     }
@@ -75,7 +82,8 @@ void StackAllocator::ReleaseInBlock(char* pointer)
         ErrorString("Temporary memory freed twice");
         return;
     }
-    RegisterDeallocation(header->sizeAndFreed >> 1, 0, kHeaderBytes);
+    Write(m_AllocatedBytes, Read(m_AllocatedBytes) - (header->sizeAndFreed >> 1));
+    Write(m_NumAllocations, Read(m_NumAllocations) - 1);
     if (pointer != m_Top)
     {
         header->sizeAndFreed |= 1;

@@ -19,6 +19,7 @@ public:
     bool Contains(const void* pointer) override;
     uint64_t GetPtrSize(const void* pointer) override;
     void FrameUpkeep(bool final) override;
+    uint64_t GetBookKeepingMemorySize() const override { return uint64_t(GetNumberOfAllocations()) * 16; }
 
     // Replaces the block by one of exactly blockSize bytes; refused (false) while memory is live.
     bool SetBlockSize(uint64_t blockSize);
