@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 
-class StackAllocator : public BaseAllocator
+class StackAllocator final : public BaseAllocator
 {
 public:
     StackAllocator(uint64_t blockSize, const char* name);

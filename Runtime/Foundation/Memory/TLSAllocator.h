@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Threads/Mutex.h"
 
 template<typename UnderlyingAllocator>
-class TLSAllocator : public BaseAllocator
+class TLSAllocator final : public BaseAllocator
 {
 public:
     enum { kMaxThreads = 128 };
