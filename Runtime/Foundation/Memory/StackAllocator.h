@@ -54,6 +54,9 @@ private:
     BaseAllocator* Overflow() const;
     char* StackEnd() const { return m_Top ? m_Top + SizeOf(m_Top) : m_Block; }
     void ReleaseInBlock(char* pointer);
+    void* Push(char* result, uint64_t size);
+    __attribute__((noinline)) void* AllocateAligned(uint64_t size, int32_t alignment);
+    __attribute__((noinline)) bool TryDeallocateSlow(char* pointer);
 
     char* m_Block;
     uint64_t m_BlockSize;
