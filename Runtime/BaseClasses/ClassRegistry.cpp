@@ -36,8 +36,6 @@ constexpr int kMatrixWords = (kMatrixBits + 31) / 32;
 constexpr int kRegisteredWords = (kClassCount + 31) / 32;
 
 ClassRegistry* gRegistry = nullptr;
-// Cached words of the matrix; null until RegisterAllClasses builds it.
-const uint32_t* gDerivedFromBits = nullptr;
 dynamic_array<ClassCallbacks>* gClassCallbacks = nullptr;
 
 ClassRegistry& Registry()
@@ -45,11 +43,6 @@ ClassRegistry& Registry()
     if (gRegistry == nullptr)
         CreateObjectRegistry();
     return *gRegistry;
-}
-
-inline bool TestBit(const uint32_t* words, int bit)
-{
-    return (words[bit >> 5] >> (bit & 31)) & 1u;
 }
 
 inline void SetBit(uint32_t* words, int bit)
@@ -90,6 +83,9 @@ bool LessInstanceID(const Object* a, const Object* b)
 }
 } // namespace
 
+const uint32_t* g_DerivedFromMatrix = nullptr;
+static_assert(kClassCount == 303, "the inline derived-from test assumes 303 classes");
+
 void CreateObjectRegistry()
 {
     if (gRegistry)
@@ -107,7 +103,7 @@ void DestroyObjectRegistry()
     gRegistry->~ClassRegistry();
     FreeWithLabel(gRegistry, MemoryLabel::BaseObject);
     gRegistry = nullptr;
-    gDerivedFromBits = nullptr;
+    g_DerivedFromMatrix = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -164,13 +160,6 @@ int Object::GetSuperClassID(int classID)
     return info && info->base ? info->base->classID : 0;
 }
 
-bool Object::IsDerivedFromClassID(int classID, int baseClassID)
-{
-    if (uint32_t(classID) >= uint32_t(kClassCount) || uint32_t(baseClassID) >= uint32_t(kClassCount) ||
-        gDerivedFromBits == nullptr)
-        return false;
-    return TestBit(gDerivedFromBits, classID * kClassCount + baseClassID);
-}
 
 void Object::FindAllDerivedClasses(int baseClassID, std::vector<int>& classIDs, bool onlyNonAbstract)
 {
@@ -254,7 +243,7 @@ void RegisterAllClasses()
             if (walk->classID >= 0 && walk->classID < kClassCount)
                 SetBit(registry.derivedFrom.data(), classID * kClassCount + walk->classID);
     }
-    gDerivedFromBits = registry.derivedFrom.data();
+    g_DerivedFromMatrix = registry.derivedFrom.data();
 }
 
 void InitializeAllClasses()

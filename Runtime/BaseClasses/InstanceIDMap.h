@@ -81,7 +81,11 @@ typedef google::dense_hash_map<int32_t, Object*, InstanceIDHash, std::equal_to<i
 
 // The map, or null before static set-up. Main-thread readers take no lock; every writer and the
 // loading thread hold the object-creation lock.
-InstanceIDMap* GetInstanceIDMap();
+extern InstanceIDMap* g_InstanceIDMap;
+inline InstanceIDMap* GetInstanceIDMap()
+{
+    return g_InstanceIDMap;
+}
 // Static set-up and clean-up of the map (through CreateObjectRegistry / DestroyObjectRegistry).
 void CreateInstanceIDMap();
 void DestroyInstanceIDMap();

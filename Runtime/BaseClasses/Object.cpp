@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/FixedBlockPool.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
@@ -14,7 +15,6 @@ namespace
 {
 // Run-time identifiers: the first allocation subtracts 2, so the first one is -12.
 int32_t gLowestInstanceID = -10;
-InstanceIDMap* gInstanceIDMap = nullptr;
 bool gImmediateDestroyDisallowed = false;
 ObjectScriptingServices* gScriptingServices = nullptr;
 ObjectPersistenceServices* gPersistenceServices = nullptr;
@@ -68,38 +68,35 @@ void FreeEventEntry(EventEntry* entry)
 
 void InsertIntoMap(Object* object)
 {
-    if (gInstanceIDMap == nullptr)
+    if (g_InstanceIDMap == nullptr)
     {
         ErrorString("An object is registered before the object registry exists");
         return;
     }
     // insert keeps an existing entry for the identifier
-    gInstanceIDMap->insert(std::make_pair(object->GetInstanceID(), object));
+    g_InstanceIDMap->insert(std::make_pair(object->GetInstanceID(), object));
 }
 } // namespace
 
+InstanceIDMap* g_InstanceIDMap = nullptr;
+
 void CreateInstanceIDMap()
 {
-    if (gInstanceIDMap)
+    if (g_InstanceIDMap)
         return;
     void* memory = AllocateWithLabel(sizeof(InstanceIDMap), 16, MemoryLabel::BaseObject, 0, "", __LINE__);
-    gInstanceIDMap = new (memory) InstanceIDMap(kInstanceIDMapInitialBuckets);
-    gInstanceIDMap->set_empty_key(kInstanceIDMapEmptyKey);
-    gInstanceIDMap->set_deleted_key(kInstanceIDMapDeletedKey);
+    g_InstanceIDMap = new (memory) InstanceIDMap(kInstanceIDMapInitialBuckets);
+    g_InstanceIDMap->set_empty_key(kInstanceIDMapEmptyKey);
+    g_InstanceIDMap->set_deleted_key(kInstanceIDMapDeletedKey);
 }
 
 void DestroyInstanceIDMap()
 {
-    if (!gInstanceIDMap)
+    if (!g_InstanceIDMap)
         return;
-    gInstanceIDMap->~InstanceIDMap();
-    FreeWithLabel(gInstanceIDMap, MemoryLabel::BaseObject);
-    gInstanceIDMap = nullptr;
-}
-
-InstanceIDMap* GetInstanceIDMap()
-{
-    return gInstanceIDMap;
+    g_InstanceIDMap->~InstanceIDMap();
+    FreeWithLabel(g_InstanceIDMap, MemoryLabel::BaseObject);
+    g_InstanceIDMap = nullptr;
 }
 
 void SetObjectScriptingServices(ObjectScriptingServices* services)
@@ -315,42 +312,33 @@ Object* LoadPersistentObject(int32_t instanceID)
 
 Object* PPtrToObject(int32_t instanceID)
 {
-    if (instanceID == 0)
-        return nullptr;
-    InstanceIDMap* map = gInstanceIDMap;
-    if (map)
-    {
-        InstanceIDMap::const_iterator found = map->find(instanceID);
-        if (found != map->end())
-            return found->second;
-    }
-    return LoadPersistentObject(instanceID);
+    return DereferenceInstanceID(instanceID);
 }
 
 Object* FindObjectFromInstanceIDThreadSafe(int32_t instanceID)
 {
-    if (instanceID == 0 || gInstanceIDMap == nullptr)
+    if (instanceID == 0 || g_InstanceIDMap == nullptr)
         return nullptr;
     Mutex::AutoLock lock(ObjectCreationLock());
-    return FindObjectInInstanceIDMap(gInstanceIDMap, instanceID);
+    return FindObjectInInstanceIDMap(g_InstanceIDMap, instanceID);
 }
 
 bool IsObjectAvailable(int32_t instanceID)
 {
     if (instanceID == 0)
         return false;
-    if (gInstanceIDMap && FindObjectInInstanceIDMap(gInstanceIDMap, instanceID))
+    if (g_InstanceIDMap && FindObjectInInstanceIDMap(g_InstanceIDMap, instanceID))
         return true;
     return gPersistenceServices ? gPersistenceServices->IsInstanceIDLoadable(instanceID) : false;
 }
 
 void ClearLoadedInstanceIDs(int32_t* instanceIDs, int count)
 {
-    if (gInstanceIDMap == nullptr)
+    if (g_InstanceIDMap == nullptr)
         return;
     Mutex::AutoLock lock(ObjectCreationLock());
     for (int i = 0; i < count; ++i)
-        if (gInstanceIDMap->find(instanceIDs[i]) != gInstanceIDMap->end())
+        if (g_InstanceIDMap->find(instanceIDs[i]) != g_InstanceIDMap->end())
             instanceIDs[i] = 0;
 }
 
@@ -381,7 +369,7 @@ Object* ResolveReference(int32_t instanceID, bool loadingThread)
 
 int GetLoadedObjectCount()
 {
-    return gInstanceIDMap ? int(gInstanceIDMap->size()) : 0;
+    return g_InstanceIDMap ? int(g_InstanceIDMap->size()) : 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -403,11 +391,11 @@ void PrepareObjectForDelete(Object* object)
         }
     }
     // 2. unreachable by identifier from here on
-    if (gInstanceIDMap && object->m_InstanceID != 0)
+    if (g_InstanceIDMap && object->m_InstanceID != 0)
     {
-        InstanceIDMap::iterator found = gInstanceIDMap->find(object->m_InstanceID);
-        if (found != gInstanceIDMap->end() && found->second == object)
-            gInstanceIDMap->erase(found);
+        InstanceIDMap::iterator found = g_InstanceIDMap->find(object->m_InstanceID);
+        if (found != g_InstanceIDMap->end() && found->second == object)
+            g_InstanceIDMap->erase(found);
     }
     // 3.
     object->CleanupOnDestroy();
@@ -453,10 +441,10 @@ void DeleteObjectFromInstanceID(int32_t instanceID)
 {
     if (gPersistenceServices)
         gPersistenceServices->UnpersistObject(instanceID, 0);
-    if (gInstanceIDMap == nullptr)
+    if (g_InstanceIDMap == nullptr)
         return;
     Mutex::AutoLock lock(ObjectCreationLock());
-    Object* object = FindObjectInInstanceIDMap(gInstanceIDMap, instanceID);
+    Object* object = FindObjectInInstanceIDMap(g_InstanceIDMap, instanceID);
     if (object)
         DeleteObjectLocked(object);
 }

@@ -177,6 +177,7 @@ public:
     static int GetClassIDByName(const char* name);
     // 0 when the class has no base or is not registered.
     static int GetSuperClassID(int classID);
+    // One multiply, one add and one bit test; false for identifiers outside 0-302.
     static bool IsDerivedFromClassID(int classID, int baseClassID);
     static void FindAllDerivedClasses(int baseClassID, std::vector<int>& classIDs, bool onlyNonAbstract);
     static int FindObjectsOfType(int classID, std::vector<Object*>* objects, bool sort);
@@ -207,6 +208,19 @@ private:
     int32_t m_ScriptingGCHandle;
     ScriptingObjectPtr m_CachedScriptingObject;
 };
+
+// Words of the derived-from matrix (bit classID * 303 + baseClassID); null until RegisterAllClasses.
+extern const uint32_t* g_DerivedFromMatrix;
+
+inline bool Object::IsDerivedFromClassID(int classID, int baseClassID)
+{
+    const int classCount = 303;
+    if (uint32_t(classID) >= uint32_t(classCount) || uint32_t(baseClassID) >= uint32_t(classCount) ||
+        g_DerivedFromMatrix == nullptr)
+        return false;
+    int bit = classID * classCount + baseClassID;
+    return (g_DerivedFromMatrix[bit >> 5] >> (bit & 31)) & 1u;
+}
 
 // Registration of objects whose identifier is already set (the persistent manager).
 void RegisterObject(Object* object);

@@ -4,7 +4,25 @@
 #include <cstdint>
 #include <string>
 
+#include <type_traits>
+
+#include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/Object.h"
+
+// The main-thread dereference: 0 is null at once, then one lookup without the lock, then the
+// persistent manager for a miss.
+inline Object* DereferenceInstanceID(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    if (InstanceIDMap* map = GetInstanceIDMap())
+    {
+        InstanceIDMap::const_iterator found = map->find(instanceID);
+        if (found != map->end())
+            return found->second;
+    }
+    return LoadPersistentObject(instanceID);
+}
 
 // Serialized as "m_FileID" (int) then "m_PathID" (SInt64); the transfer kinds read and write it
 // through GetInstanceID/SetInstanceID and name its type with GetTypeString.
@@ -33,9 +51,17 @@ public:
     // The object, loaded on demand, or null when it does not exist or is not a T.
     T* Get() const
     {
-        Object* object = PPtrToObject(m_InstanceID);
-        if (object == nullptr || !object->IsDerivedFrom(T::GetClassIDStatic()))
-            return nullptr;
+        Object* object = DereferenceInstanceID(m_InstanceID);
+        // every object is an Object; other types are checked so a bad reference gives null
+        if constexpr (!std::is_same<T, Object>::value)
+        {
+            if (object == nullptr)
+                return nullptr;
+            // most references name exactly their class; the matrix answers the rest
+            int classID = object->GetClassID();
+            if (classID != T::GetClassIDStatic() && !Object::IsDerivedFromClassID(classID, T::GetClassIDStatic()))
+                return nullptr;
+        }
         return static_cast<T*>(object);
     }
     operator T*() const { return Get(); }
