@@ -1,0 +1,369 @@
+// Tests of the converting read: reordered and renamed fields, scalar conversions, arrays and versions.
+#include "Runtime/Serialize/ConvertingRead.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Serialize/MathTransfers.h"
+#include "Runtime/Serialize/TransferBaseTestHelpers.h"
+
+namespace
+{
+struct Forward
+{
+    static const char* GetTypeString() { return "Record"; }
+    int32_t a = 0;
+    float b = 0;
+    EngineString c;
+    dynamic_array<int32_t> d;
+    Vector3f e;
+    std::vector<EngineString> f;
+    uint8_t g = 0;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(a, "a");
+        transfer.Transfer(b, "b");
+        transfer.Transfer(c, "c");
+        transfer.Transfer(d, "d");
+        transfer.Transfer(e, "e");
+        transfer.Transfer(f, "f");
+        transfer.Transfer(g, "g");
+        transfer.Align();
+    }
+};
+
+struct Reversed : Forward
+{
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(g, "g");
+        transfer.Align();
+        transfer.Transfer(f, "f");
+        transfer.Transfer(e, "e");
+        transfer.Transfer(d, "d");
+        transfer.Transfer(c, "c");
+        transfer.Transfer(b, "b");
+        transfer.Transfer(a, "a");
+    }
+};
+
+template<class T>
+struct Single
+{
+    static const char* GetTypeString() { return "Single"; }
+    T v{};
+    int32_t after = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(v, "v");
+        transfer.Align();
+        transfer.Transfer(after, "after");
+    }
+};
+
+void Fill(Forward& r)
+{
+    r.a = -5;
+    r.b = 1.25f;
+    r.c = "text";
+    r.d.push_back(3);
+    r.d.push_back(4);
+    r.e = Vector3f(1, 2, 3);
+    r.f = {"one", "three", "fifteen chars.."};
+    r.g = 200;
+}
+
+bool Same(const Forward& x, const Forward& y)
+{
+    return x.a == y.a && x.b == y.b && x.c == y.c && x.d.size() == y.d.size() && x.d[1] == y.d[1] && x.e == y.e &&
+           x.f == y.f && x.g == y.g;
+}
+
+// Stores a value with its tree, then reads it through the converting read; optionally big-endian.
+template<class Stored, class Wanted>
+uint64_t StoreAndConvert(Stored& stored, Wanted& wanted, bool bigEndian = false, uint32_t flags = 0)
+{
+    TypeTree tree;
+    GenerateTree(stored, tree);
+    Bytes bytes = WriteToBytes(stored);
+    if (bigEndian)
+        bytes = SwappedCopy(tree, bytes);
+    return ConvertFromBytes(tree, bytes, wanted, flags | (bigEndian ? uint32_t(ByteSwapped) : 0u));
+}
+
+struct ConvertingReadTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        RegisterBasicConversions();
+        RegisterEngineRenamedFields();
+    }
+};
+} // namespace
+
+TEST_F(ConvertingReadTest, FieldsStoredInReverseOrderAreAllRead)
+{
+    for (bool bigEndian : {false, true})
+    {
+        Reversed stored;
+        Fill(stored);
+        Forward read;
+        const uint64_t end = StoreAndConvert(stored, read, bigEndian);
+        EXPECT_TRUE(Same(read, stored)) << bigEndian;
+        EXPECT_LE(end, WriteToBytes(stored).size());
+    }
+}
+
+TEST_F(ConvertingReadTest, SameLayoutReadsLikeTheStreamRead)
+{
+    Forward stored;
+    Fill(stored);
+    Forward read;
+    // The read ends after the last field; the padding behind it is not consumed.
+    EXPECT_EQ(WriteToBytes(stored).size() - 3, StoreAndConvert(stored, read));
+    EXPECT_TRUE(Same(read, stored));
+}
+
+namespace
+{
+struct OldCamera
+{
+    static const char* GetTypeString() { return "Camera"; }
+    float near = 0.5f;
+    bool ortho = true;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(near, "near clip plane");
+        transfer.Transfer(ortho, "is ortho graphic");
+    }
+};
+struct NewCamera
+{
+    static const char* GetTypeString() { return "Camera"; }
+    bool orthographic = false;
+    float nearClip = 0;
+    int32_t added = 77;
+    bool readAdded = true;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(orthographic, "orthographic");
+        transfer.Transfer(nearClip, "near clip plane");
+        transfer.Transfer(added, "added");
+        readAdded = transfer.DidReadLastField();
+    }
+};
+} // namespace
+
+TEST_F(ConvertingReadTest, RenamedFieldIsFoundByItsOldNameAndMissingFieldsKeepTheirValue)
+{
+    OldCamera stored;
+    NewCamera read;
+    StoreAndConvert(stored, read);
+    EXPECT_TRUE(read.orthographic);
+    EXPECT_EQ(0.5f, read.nearClip);
+    EXPECT_EQ(77, read.added);
+    EXPECT_FALSE(read.readAdded);
+}
+
+TEST_F(ConvertingReadTest, SecondRenameTableIsLookedUpToo)
+{
+    Single<int32_t> stored;
+    stored.v = 12;
+    TypeTree tree;
+    GenerateTree(stored, tree);
+    tree.SetNameString(1, "oldV");
+    Bytes bytes = WriteToBytes(stored);
+    RenamedFieldTable extra(true);
+    {
+        std::string owner = "Single", oldName = "oldV", newName = "v";
+        extra.Register(owner.c_str(), oldName.c_str(), newName.c_str());
+    }
+    MemoryStream stream(bytes);
+    Single<int32_t> read;
+    ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
+    transfer.SetRenamedFieldTable(&extra);
+    transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
+    transfer.Transfer(read, "Base");
+    transfer.GetCachedReader().End();
+    EXPECT_EQ(12, read.v);
+}
+
+namespace
+{
+template<class Stored, class Wanted>
+Wanted Convert(Stored value, Wanted initial, bool bigEndian = false)
+{
+    Single<Stored> stored;
+    stored.v = value;
+    stored.after = 0x5151;
+    Single<Wanted> wanted;
+    wanted.v = initial;
+    StoreAndConvert(stored, wanted, bigEndian);
+    EXPECT_EQ(0x5151, wanted.after);
+    return wanted.v;
+}
+} // namespace
+
+TEST_F(ConvertingReadTest, ScalarTypeChangesConvertThroughTheTable)
+{
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian);
+        EXPECT_EQ(7.0f, (Convert<int32_t, float>(7, 0.0f, bigEndian)));
+        EXPECT_EQ(99, (Convert<float, int32_t>(2.5f, 99, bigEndian))); // no conversion: left alone
+        EXPECT_EQ(0xFFFFFFFFFFFFFFFFull, (Convert<int8_t, uint64_t>(-1, 0, bigEndian)));
+        EXPECT_EQ(255, (Convert<uint8_t, int32_t>(255, 0, bigEndian)));
+        EXPECT_TRUE((Convert<uint16_t, bool>(256, false, bigEndian)));
+        EXPECT_EQ(0, (Convert<uint16_t, uint8_t>(256, 9, bigEndian)));
+        EXPECT_EQ(-2, (Convert<int16_t, int32_t>(-2, 0, bigEndian)));
+        EXPECT_EQ(0xFFFFFFFFull, (Convert<uint32_t, uint64_t>(0xFFFFFFFFu, 0, bigEndian)));
+        EXPECT_EQ(int16_t(0x5678), (Convert<int32_t, int16_t>(0x12345678, 0, bigEndian)));
+        EXPECT_EQ(1, (Convert<bool, int32_t>(true, 0, bigEndian)));
+        EXPECT_EQ(0.1f, (Convert<double, float>(0.1, 0.0f, bigEndian)));
+        EXPECT_EQ(double(0.1f), (Convert<float, double>(0.1f, 0.0, bigEndian)));
+        EXPECT_EQ(-3, (Convert<int32_t, int64_t>(-3, 0, bigEndian)));
+    }
+    EXPECT_EQ(75u, GetConversionFunctionTable().size());
+}
+
+TEST_F(ConvertingReadTest, ArrayElementsConvertOneByOne)
+{
+    Single<dynamic_array<int32_t>> stored;
+    stored.v.push_back(-1);
+    stored.v.push_back(40000);
+    Single<dynamic_array<float>> read;
+    StoreAndConvert(stored, read, true);
+    ASSERT_EQ(2u, read.v.size());
+    EXPECT_EQ(-1.0f, read.v[0]);
+    EXPECT_EQ(40000.0f, read.v[1]);
+}
+
+
+TEST_F(ConvertingReadTest, ArrayOfStringsPositionsEachElementAfterTheEarlierOnes)
+{
+    Single<std::vector<EngineString>> stored;
+    stored.v = {"a", "bcdef", "ghijklmno"};
+    stored.after = 31;
+    Single<std::vector<EngineString>> read;
+    StoreAndConvert(stored, read);
+    EXPECT_EQ(stored.v, read.v);
+    EXPECT_EQ(31, read.after);
+}
+
+namespace
+{
+struct Versioned
+{
+    static const char* GetTypeString() { return "Versioned"; }
+    int32_t version = 1;
+    bool current = false, old2 = false, upTo2 = false, upTo1 = true;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        current = transfer.IsCurrentVersion();
+        old2 = transfer.IsOldVersion(2);
+        upTo2 = transfer.IsVersionSmallerOrEqual(2);
+        upTo1 = transfer.IsVersionSmallerOrEqual(1);
+    }
+};
+} // namespace
+
+TEST_F(ConvertingReadTest, VersionQueriesCompareWithTheStoredNode)
+{
+    Versioned stored;
+    stored.version = 2;
+    Versioned read;
+    read.version = 3;
+    StoreAndConvert(stored, read);
+    EXPECT_FALSE(read.current);
+    EXPECT_TRUE(read.old2);
+    EXPECT_TRUE(read.upTo2);
+    EXPECT_FALSE(read.upTo1);
+}
+
+TEST_F(ConvertingReadTest, RootOfAnotherNameIsReportedAndReadAnyway)
+{
+    Single<int32_t> stored;
+    stored.v = 5;
+    TypeTree tree;
+    GenerateTree(stored, tree);
+    Bytes bytes = WriteToBytes(stored);
+    TransferTestLog log;
+    Single<int32_t> read;
+    MemoryStream stream(bytes);
+    ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
+    transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
+    transfer.Transfer(read, "Other");
+    transfer.GetCachedReader().End();
+    EXPECT_EQ(1, log.CountContaining("name != m_OldBaseType.Name ()"));
+    EXPECT_EQ(5, read.v);
+}
+
+TEST_F(ConvertingReadTest, CorruptStoredCountIsReportedWithoutAHugeAllocation)
+{
+    Single<std::vector<EngineString>> stored;
+    stored.v = {"x"};
+    TypeTree tree;
+    GenerateTree(stored, tree);
+    Bytes bytes = WriteToBytes(stored);
+    const int32_t huge = 0x7FFFFFF0;
+    memcpy(bytes.data(), &huge, 4);
+    TransferTestLog log;
+    Single<std::vector<EngineString>> read;
+    ConvertFromBytes(tree, bytes, read);
+    EXPECT_TRUE(read.v.empty());
+    EXPECT_EQ(1, log.CountContaining("is corrupted"));
+}
+
+namespace
+{
+struct Pair
+{
+    static const char* GetTypeString() { return "Pair"; }
+    std::vector<EngineString> words;
+    int32_t last = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(words, "words");
+        transfer.Transfer(last, "last");
+    }
+};
+} // namespace
+
+namespace
+{
+struct OnlyLast
+{
+    static const char* GetTypeString() { return "Pair"; }
+    int32_t last = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(last, "last"); }
+};
+} // namespace
+
+TEST_F(ConvertingReadTest, SkippingAHugeStoredArrayStopsAtTheObjectEnd)
+{
+    // The wanted field comes after an array of strings whose stored count is corrupt.
+    Pair stored;
+    stored.words = {"x"};
+    TypeTree tree;
+    GenerateTree(stored, tree);
+    Bytes bytes = WriteToBytes(stored);
+    const int32_t huge = 0x7FFFFFF0;
+    memcpy(bytes.data(), &huge, 4);
+    TransferTestLog log;
+    OnlyLast read;
+    ConvertFromBytes(tree, bytes, read);
+    EXPECT_EQ(0, read.last);
+    EXPECT_EQ(1, log.CountContaining("is corrupted"));
+}
