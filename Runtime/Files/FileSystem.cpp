@@ -174,6 +174,15 @@ FileSystem& GetFileSystem()
     return *created;
 }
 
+bool IsLiveFileSystemHandler(const FileSystemHandler* handler)
+{
+    FileSystem* fileSystem = g_FileSystem.load(std::memory_order_acquire);
+    if (!fileSystem || !handler)
+        return false;
+    return handler == fileSystem->GetLocalHandler() || handler == fileSystem->GetMemoryHandler() ||
+           fileSystem->IsMounted(handler);
+}
+
 bool SetCurrentDirectory(const char* path)
 {
     if (!path)

@@ -73,6 +73,9 @@ void CreateFileSystem();
 void DestroyFileSystem();
 // The process-wide file system; created on first use when the runtime has not created it.
 FileSystem& GetFileSystem();
+// True while the file system exists and the handler is one it owns or has mounted, so an entry
+// that outlives the file system never calls into a destroyed handler.
+bool IsLiveFileSystemHandler(const FileSystemHandler* handler);
 
 // The process-wide current directory against which relative local paths are made absolute;
 // empty at start. A path longer than 1039 characters is refused (logged, false).

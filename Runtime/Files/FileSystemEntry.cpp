@@ -68,7 +68,7 @@ FileSystemEntry& FileSystemEntry::operator=(const FileSystemEntry& other)
 
 FileSystemEntry::~FileSystemEntry()
 {
-    if (m_Handler)
+    if (m_Handler && IsLiveFileSystemHandler(m_Handler))
         m_Handler->ReleaseEntry(*this);
 }
 

@@ -153,3 +153,16 @@ TEST(FileSystemTest, EnumerateAppendsToTheCallersList)
     EXPECT_FALSE(GetFileSystem().Enumerate((temporary / "missing").c_str(), list, false, 0));
 }
 } // namespace
+
+namespace
+{
+TEST(FileSystemTest, EntryThatOutlivesTheFileSystemIsDestroyedSafely)
+{
+    FileSystemEntry* entry = new FileSystemEntry("/tmp/outliving");
+    DestroyFileSystem();
+    EXPECT_EQ(GetCurrentDirectory(), "");
+    delete entry;
+    CreateFileSystem();
+    EXPECT_NE(GetFileSystem().GetLocalHandler(), nullptr);
+}
+} // namespace
