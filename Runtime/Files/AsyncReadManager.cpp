@@ -1,6 +1,8 @@
 // AsyncReadManager: the read thread, its batches and its cache of open files.
 #include "Runtime/Files/AsyncReadManager.h"
 
+#include <chrono>
+
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/AtomicOps.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
@@ -8,7 +10,34 @@
 namespace
 {
 std::atomic<AsyncReadManager*> g_AsyncReadManager{nullptr};
+
+// A block read from the page cache takes a few microseconds, less than putting the waiting
+// thread to sleep and waking it again, so a waiter spins that long before it blocks. (The read
+// thread itself sleeps: spinning there starves the reader on a busy machine.)
+const int64_t kSpinNanoseconds = 50000;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
+
+// Spins until done() answers true or the spin time is up; answers done().
+template<typename Done>
+bool SpinUntil(Done done)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 1;; ++i)
+    {
+        if (done())
+            return true;
+        CpuRelax();
+        if ((i & 63) == 0 && std::chrono::steady_clock::now() - start > std::chrono::nanoseconds(kSpinNanoseconds))
+            return done();
+    }
+}
+} // namespace
 
 AsyncReadCommand::AsyncReadCommand()
     : buffer(nullptr)
@@ -198,7 +227,7 @@ void AsyncReadManager::Request(AsyncReadCommand& command)
 
 void AsyncReadManager::WaitForCompletion(AsyncReadCommand& command)
 {
-    if (command.status != AsyncReadStatus::Queued)
+    if (SpinUntil([&command] { return command.status != AsyncReadStatus::Queued; }))
         return;
     m_Mutex.Lock();
     if (command.status != AsyncReadStatus::Queued)
