@@ -1,0 +1,157 @@
+// Tests of the math, colour, curve and gradient transfers: every kind round-trips and the trees name the stored fields.
+#include "Runtime/Serialize/MathTransfers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Serialize/TransferBaseTestHelpers.h"
+
+namespace
+{
+// Children of the root as "name:type" joined by spaces, then the root's byte size.
+std::string Children(const TypeTree& tree)
+{
+    std::string out;
+    for (TypeTreeIterator c = tree.Root().Children(); !c.IsNull(); c = c.Next())
+        out += std::string(out.empty() ? "" : " ") + c.Name() + ":" + c.Type();
+    return out + " =" + std::to_string(tree.Root().GetNode().m_ByteSize);
+}
+
+bool Equal(const Vector2f& a, const Vector2f& b) { return a == b; }
+bool Equal(const Vector3f& a, const Vector3f& b) { return a == b; }
+bool Equal(const Vector4f& a, const Vector4f& b) { return a == b; }
+bool Equal(const Quaternionf& a, const Quaternionf& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+bool Equal(const ColorRGBA& a, const ColorRGBA& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+bool Equal(const Color32& a, const Color32& b) { return a == b; }
+bool Equal(const Rectf& a, const Rectf& b) { return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height; }
+bool Equal(const AABB& a, const AABB& b) { return a == b; }
+bool Equal(const Matrix4x4f& a, const Matrix4x4f& b) { return memcmp(&a, &b, sizeof(a)) == 0; }
+bool Equal(const Keyframe& a, const Keyframe& b)
+{
+    return a.time == b.time && a.value == b.value && a.inSlope == b.inSlope && a.outSlope == b.outSlope;
+}
+bool Equal(const AnimationCurve& a, const AnimationCurve& b)
+{
+    if (a.GetKeyCount() != b.GetKeyCount() || a.GetPreInfinity() != b.GetPreInfinity() ||
+        a.GetPostInfinity() != b.GetPostInfinity())
+        return false;
+    for (int i = 0; i < a.GetKeyCount(); ++i)
+        if (!Equal(a.GetKey(i), b.GetKey(i)))
+            return false;
+    return true;
+}
+bool Equal(const Gradient& a, const Gradient& b)
+{
+    for (int i = 0; i < Gradient::kMaxKeys; ++i)
+        if (a.GetKey(i) != b.GetKey(i) || a.GetColorTime(i) != b.GetColorTime(i) || a.GetAlphaTime(i) != b.GetAlphaTime(i))
+            return false;
+    return a.GetNumColorKeys() == b.GetNumColorKeys() && a.GetNumAlphaKeys() == b.GetNumAlphaKeys();
+}
+
+// Write, then read back with the stream read, the swapped read of a big-endian copy and the converting read.
+template<class T>
+void ExpectRoundTrips(const T& value, const char* typeName, const char* children)
+{
+    SCOPED_TRACE(typeName);
+    T in = value;
+    Bytes bytes = WriteToBytes(in);
+    TypeTree tree;
+    GenerateTree(in, tree);
+    EXPECT_STREQ(typeName, tree.Root().Type());
+    EXPECT_EQ(children, Children(tree));
+
+    T plain;
+    EXPECT_EQ(bytes.size(), ReadFromBytes<StreamRead>(bytes, plain));
+    EXPECT_TRUE(Equal(plain, in));
+
+    Bytes swapped = SwappedCopy(tree, bytes);
+    T reversed;
+    EXPECT_EQ(bytes.size(), ReadFromBytes<StreamReadSwapped>(swapped, reversed, ByteSwapped));
+    EXPECT_TRUE(Equal(reversed, in));
+
+    T converted;
+    ConvertFromBytes(tree, swapped, converted, ByteSwapped);
+    EXPECT_TRUE(Equal(converted, in));
+}
+} // namespace
+
+TEST(MathTransfers, EveryTypeRoundTripsThroughEachReadAndNamesItsFields)
+{
+    ExpectRoundTrips(Vector2f(1.5f, -2), "Vector2f", "x:float y:float =8");
+    ExpectRoundTrips(Vector3f(1, 2, 3), "Vector3f", "x:float y:float z:float =12");
+    ExpectRoundTrips(Vector4f(1, 2, 3, 4), "Vector4f", "x:float y:float z:float w:float =16");
+    ExpectRoundTrips(Quaternionf(0.1f, 0.2f, 0.3f, 0.9f), "Quaternionf", "x:float y:float z:float w:float =16");
+    ExpectRoundTrips(ColorRGBA(0.25f, 0.5f, 0.75f, 1), "ColorRGBA", "r:float g:float b:float a:float =16");
+    ExpectRoundTrips(Color32(1, 2, 3, 4), "ColorRGBA", "rgba:unsigned int =4");
+    ExpectRoundTrips(Rectf(1, 2, 30, 40), "Rectf", "x:float y:float width:float height:float =16");
+    ExpectRoundTrips(AABB(Vector3f(1, 2, 3), Vector3f(4, 5, 6)), "AABB", "m_Center:Vector3f m_Extent:Vector3f =24");
+
+    float elements[16];
+    for (int i = 0; i < 16; ++i)
+        elements[i] = float(i) + 0.5f;
+    ExpectRoundTrips(Matrix4x4f(elements), "Matrix4x4f",
+                     "e00:float e01:float e02:float e03:float e10:float e11:float e12:float e13:float "
+                     "e20:float e21:float e22:float e23:float e30:float e31:float e32:float e33:float =64");
+
+    Keyframe key(0.5f, 2.0f);
+    key.inSlope = -1;
+    key.outSlope = 3;
+    ExpectRoundTrips(key, "Keyframe", "time:float value:float inSlope:float outSlope:float =16");
+
+    AnimationCurve curve;
+    curve.AddKey(Keyframe(0, 1));
+    curve.AddKey(Keyframe(1, 4));
+    curve.SetPreInfinity(CurveWrapMode::PingPong);
+    curve.SetPostInfinity(CurveWrapMode::Repeat);
+    ExpectRoundTrips(curve, "AnimationCurve", "m_Curve:vector m_PreInfinity:int m_PostInfinity:int =-1");
+
+    Gradient gradient;
+    gradient.SetKey(0, Color32(10, 20, 30, 40));
+    gradient.SetKey(2, Color32(50, 60, 70, 80));
+    gradient.SetColorTime(1, 30000);
+    gradient.SetColorTime(2, 65535);
+    gradient.SetNumColorKeys(3);
+    gradient.SetAlphaTime(1, 1234);
+    std::string gradientFields;
+    for (const char* prefix : {"key", "ctime", "atime"})
+        for (int i = 0; i < 8; ++i)
+            gradientFields += std::string(prefix) + std::to_string(i) + (prefix[0] == 'k' ? ":ColorRGBA " : ":UInt16 ");
+    ExpectRoundTrips(gradient, "GradientNEW", (gradientFields + "m_NumColorKeys:UInt8 m_NumAlphaKeys:UInt8 =66").c_str());
+}
+
+TEST(MathTransfers, GradientAlignsAfterItsCountsAndRepairsTooFewKeys)
+{
+    Gradient gradient;
+    gradient.SetKey(0, Color32(9, 8, 7, 6));
+    gradient.SetNumColorKeys(1);
+    Bytes bytes = WriteToBytes(gradient);
+    ASSERT_EQ(68u, bytes.size());
+    EXPECT_EQ(0, bytes[66] | bytes[67]);
+    TypeTree tree;
+    GenerateTree(gradient, tree);
+    EXPECT_TRUE(FindTypeTreeNodeByPath(tree.Root(), "m_NumAlphaKeys").GetNode().m_MetaFlag & AlignAfter);
+    EXPECT_TRUE(tree.Root().GetNode().m_MetaFlag & ChildAligns);
+    EXPECT_EQ(4, FindTypeTreeNodeByPath(tree.Root(), "key3.rgba").GetNode().m_ByteSize);
+
+    Gradient read;
+    ReadFromBytes<StreamRead>(bytes, read);
+    EXPECT_EQ(2, read.GetNumColorKeys());
+    EXPECT_EQ(9, read.GetKey(1).r);
+    EXPECT_EQ(65535, read.GetColorTime(1));
+}
+
+TEST(MathTransfers, CurveReadStartsItsCachesOver)
+{
+    AnimationCurve stored;
+    stored.AddKey(Keyframe(0, 0));
+    stored.AddKey(Keyframe(1, 10));
+    Bytes bytes = WriteToBytes(stored);
+    AnimationCurve read;
+    read.AddKey(Keyframe(0, 5));
+    read.AddKey(Keyframe(2, 5));
+    EXPECT_EQ(5.0f, read.Evaluate(0.5f)); // fills the cache with the old segment
+    ReadFromBytes<StreamRead>(bytes, read);
+    EXPECT_EQ(stored.Evaluate(1.0f), read.Evaluate(1.0f));
+    EXPECT_EQ(0, read.GetCache().index);
+}
