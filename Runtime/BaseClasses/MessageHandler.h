@@ -47,13 +47,20 @@ public:
     void SendToComponents(Array& components, ClassID Entry::*classIDField, Pointer Entry::*componentField,
                           const MessageIdentifier& message, MessageData& data) const
     {
-        int messageID = message.messageID;
+        const int messageID = message.messageID;
+        if (uint32_t(messageID) >= uint32_t(m_MessageCount))
+            return;
+        // The table does not change after start-up, so the message's row is fixed for the pass.
+        const uint32_t classCount = uint32_t(m_ClassCount);
+        const uint32_t row = uint32_t(messageID) * classCount;
+        const uint32_t* bits = m_SupportedMessages.data();
         for (uint64_t i = 0; i < uint64_t(components.size()); ++i)
         {
             const Entry& entry = components[i];
-            int classID = int(entry.*classIDField);
-            if (HasMessageCallback(classID, messageID))
-                HandleMessage(entry.*componentField, classID, messageID, data);
+            const uint32_t classID = uint32_t(entry.*classIDField);
+            const uint32_t bit = row + classID;
+            if (classID < classCount && ((bits[bit >> 5] >> (bit & 31)) & 1))
+                HandleMessage(entry.*componentField, int(classID), messageID, data);
         }
     }
 
