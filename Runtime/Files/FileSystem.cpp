@@ -55,6 +55,8 @@ FileSystem::~FileSystem()
 
 FileSystemHandler* FileSystem::FindHandler(const char* path) const
 {
+    if (!path)
+        path = "";
     for (uint64_t i = m_Mounted.size(); i-- > 0;)
         if (m_Mounted[i]->CanHandle(path))
             return m_Mounted[i];
@@ -97,6 +99,8 @@ void FileSystem::UnmountMemoryFileSystemIfEmpty()
 
 bool FileSystem::IsAbsolutePath(const char* path) const
 {
+    if (!path)
+        path = "";
     for (uint64_t i = m_Mounted.size(); i-- > 0;)
         if (m_Mounted[i]->IsAbsolutePath(path))
             return true;
@@ -105,6 +109,8 @@ bool FileSystem::IsAbsolutePath(const char* path) const
 
 std::string FileSystem::ToAbsolutePath(const char* path) const
 {
+    if (!path)
+        path = "";
     for (uint64_t i = m_Mounted.size(); i-- > 0;)
         if (m_Mounted[i]->IsAbsolutePath(path))
             return path;

@@ -83,9 +83,16 @@ void FileSystemEntry::Reset()
 
 bool FileSystemEntry::Set(const char* path)
 {
-    Reset();
     if (!path)
         path = "";
+    // The path may be this entry's own.
+    char given[kFilePathCapacity];
+    if (path >= m_Path && path < m_Path + kFilePathCapacity)
+    {
+        memcpy(given, path, strlen(path) + 1);
+        path = given;
+    }
+    Reset();
     if (!CopyPathText(m_Path, path))
         return false;
     for (char* c = m_Path; *c; ++c)
@@ -99,6 +106,8 @@ bool FileSystemEntry::Set(const char* path)
 
 void FileSystemEntry::Copy(const FileSystemEntry& other)
 {
+    if (this == &other)
+        return;
     memcpy(m_Path, other.m_Path, strlen(other.m_Path) + 1);
     m_Handler = other.m_Handler;
     m_AccessorHandler = other.m_AccessorHandler;

@@ -87,6 +87,10 @@ TEST(FileSystemEntryTest, CopyBindsAgainWithoutTheOpenFileOrError)
 
     copy.Set("/other");
     EXPECT_STREQ(copy.Path(), "/other");
+    // Re-binding an entry to its own path text keeps the path.
+    copy.Set(copy.Path());
+    EXPECT_STREQ(copy.Path(), "/other");
+    EXPECT_NE(copy.Handler(), nullptr);
 }
 
 TEST(FileSystemEntryTest, CopyingATreeReplacesAnExistingDestination)
