@@ -253,6 +253,14 @@ void MemoryManager::Deallocate(void* pointer, MemoryLabel label)
             DeallocateFromOwner(pointer);
             return;
         }
+        // The default allocator's ownership test is cheap, so label 97 always asks; the linear
+        // allocator checks its own header marker.
+        if (label == MemoryLabel::TempOverflow)
+        {
+            if (!allocator->TryDeallocate(pointer))
+                DeallocateFromOwner(pointer);
+            return;
+        }
         allocator->Deallocate(pointer);
         return;
     }

@@ -116,6 +116,17 @@ TEST(MemoryManager, FreeUnderAnotherLabelReachesTheRealOwner)
 TEST(MemoryManager, WrongLabelFreeOfTemporaryMemoryIsReportedAndReachesTheOwner)
 {
     BaseAllocator* owner = Allocator(MemoryLabel::BaseObject);
+    // Without the debug check the temporary allocators still refuse blocks that are not theirs.
+    GetMemoryManager().SetCheckTemporaryFrees(false);
+    for (MemoryLabel label : {MemoryLabel::TempJobAlloc, MemoryLabel::TempOverflow, MemoryLabel::TempAlloc})
+    {
+        int32_t before = owner->GetNumberOfAllocations();
+        void* p = AllocateWithLabel(64, 16, MemoryLabel::BaseObject);
+        MemoryTestConsole console;
+        FreeWithLabel(p, label);
+        EXPECT_EQ(before, owner->GetNumberOfAllocations()) << GetMemoryLabelName(label);
+    }
+    GetMemoryManager().SetCheckTemporaryFrees(true);
     for (MemoryLabel label : {MemoryLabel::TempJobAlloc, MemoryLabel::TempOverflow, MemoryLabel::TempAlloc})
     {
         int32_t before = owner->GetNumberOfAllocations();
@@ -316,5 +327,7 @@ void CycleAllocatorSetAndExit()
 // Runs in a child process, since it tears the allocator set down.
 TEST(MemoryManagerDeathTest, FallbackMemorySurvivesTheAllocatorSetLifetime)
 {
+    // A fresh process, not a fork: no other test's thread can hold a lock in the child.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(CycleAllocatorSetAndExit(), ::testing::ExitedWithCode(0), "");
 }

@@ -176,16 +176,21 @@ TEST(ThreadsafeLinearAllocator, DoubleAndForeignFreesAreRefused)
     linear.Deallocate(p);
     MemoryTestConsole console;
     linear.Deallocate(p);
-    EXPECT_NE(std::string::npos, console.Output().find("freed already"));
+    EXPECT_NE(std::string::npos, console.Output().find("Job-temporary memory freed twice"));
     // The double free did not take q's block away: it is still the current block.
     void* r = linear.Allocate(100, 16);
     EXPECT_GT(r, q);
     linear.Deallocate(q);
     linear.Deallocate(r);
 
-    void* foreign = AllocateWithLabel(64, 16, MemoryLabel::Default);
+    // A block of another allocator reaches its owner instead of being lost.
+    BaseAllocator* owner = GetMemoryManager().GetAllocator(MemoryLabel::BaseObject);
+    int32_t before = owner->GetNumberOfAllocations();
+    void* foreign = AllocateWithLabel(64, 16, MemoryLabel::BaseObject);
     EXPECT_FALSE(linear.Contains(foreign));
-    FreeWithLabel(foreign, MemoryLabel::Default);
+    linear.Deallocate(foreign);
+    EXPECT_EQ(before, owner->GetNumberOfAllocations());
+    EXPECT_NE(std::string::npos, console.Output().find("was not allocated by ALLOC_TEMP_JOB"));
 }
 
 TEST(ThreadsafeLinearAllocator, ThreadsAllocateAndFreeEachOthersMemory)

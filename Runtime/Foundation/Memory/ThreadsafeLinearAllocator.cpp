@@ -158,7 +158,14 @@ void ThreadsafeLinearAllocator::Deallocate(void* pointer)
     // The label is trusted without an ownership test, so check the marker before touching a block.
     if (header->marker != kLiveMarker)
     {
-        ErrorString("Freeing job-temporary memory that was freed already or was not allocated as job-temporary memory");
+        if (header->marker == kFreedMarker || BlockIndexOf(pointer) >= 0)
+        {
+            ErrorString("Job-temporary memory freed twice");
+            return;
+        }
+        // A block of another allocator: give it to its real owner rather than lose it.
+        ErrorString("Memory freed as job-temporary memory was not allocated by ALLOC_TEMP_JOB");
+        GetMemoryManager().DeallocateFromOwner(pointer);
         return;
     }
     header->marker = kFreedMarker;
