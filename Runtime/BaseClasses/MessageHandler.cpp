@@ -27,7 +27,12 @@ bool SameScriptParameter(const char* a, const char* b)
 // Grows the registration list so that classID and every component class have a forwarder.
 MessageForwarder* RegistrationForwarderFor(int classID)
 {
-    if (s_RegistrationForwarders == nullptr || classID < 0)
+    if (s_RegistrationForwarders == nullptr)
+    {
+        ErrorString("A message handler is registered before the message handler exists");
+        return nullptr;
+    }
+    if (classID < 0)
         return nullptr;
     int needed = GetMaxComponentClassID();
     if (classID > needed)
@@ -153,6 +158,17 @@ bool MessageHandler::CanHandleMessage(Object* receiver, int classID, int message
     if (!HasMessageCallback(classID, messageID))
         return false;
     return m_Forwarder[size_t(classID)].CanHandle(receiver, m_MessageIDs[uint64_t(messageID)]);
+}
+
+void MessageHandler::SetMessageEnabled(int classID, int messageID, bool enabled)
+{
+    if (uint32_t(classID) >= uint32_t(m_ClassCount) || uint32_t(messageID) >= uint32_t(m_MessageCount))
+        return;
+    uint32_t bit = uint32_t(classID) + uint32_t(messageID) * uint32_t(m_ClassCount);
+    if (enabled)
+        m_SupportedMessages[bit >> 5] |= 1u << (bit & 31);
+    else
+        m_SupportedMessages[bit >> 5] &= ~(1u << (bit & 31));
 }
 
 void MessageHandler::SendToObject(Object* receiver, const MessageIdentifier& message, MessageData& data) const

@@ -37,6 +37,8 @@ public:
     }
     // The bit, and the class's answer whether this receiver will act on the message.
     bool CanHandleMessage(Object* receiver, int classID, int messageID) const;
+    // Sets or clears one bit; the physics modules mute "OnTransformChanged" around their own writes.
+    void SetMessageEnabled(int classID, int messageID, bool enabled);
 
     // Delivers to one object by its own class, whether or not it is a component.
     void SendToObject(Object* receiver, const MessageIdentifier& message, MessageData& data) const;

@@ -340,6 +340,32 @@ TEST_F(MessageHandlerTest, ComponentListChangesDuringAPass)
     g_CurrentGameObject = nullptr;
 }
 
+TEST_F(MessageHandlerTest, AMutedMessageIsNotDeliveredUntilEnabledAgain)
+{
+    RegisterMessageHandler(kRenderer, kOnTransformChanged, &RendererHandler, kMessageDataInt);
+    InitializeMessageHandlerClasses();
+    Receiver renderer(kMeshRenderer);
+    TestGameObject go;
+    go.Add(renderer);
+    MessageData data;
+    data.SetData(int32_t(1));
+
+    MessageHandler& handler = GetMessageHandler();
+    handler.SetMessageEnabled(kMeshRenderer, kOnTransformChanged.messageID, false);
+    go.Send(kOnTransformChanged, data);
+    EXPECT_TRUE(g_Calls.empty());
+    handler.SetMessageEnabled(kMeshRenderer, kOnTransformChanged.messageID, true);
+    go.Send(kOnTransformChanged, data);
+    EXPECT_EQ(g_Calls.size(), 1u);
+    // Enabling a class without a handler calls nothing.
+    handler.SetMessageEnabled(kTransform, kOnTransformChanged.messageID, true);
+    Receiver transform(kTransform);
+    TestGameObject plain;
+    plain.Add(transform);
+    plain.Send(kOnTransformChanged, data);
+    EXPECT_EQ(g_Calls.size(), 1u);
+}
+
 TEST_F(MessageHandlerTest, SendToObjectUsesTheReceiversOwnClass)
 {
     RegisterMessageHandler(kAnimatorController, kOnDidModifyMotion, &RendererHandler, 0);
