@@ -186,6 +186,13 @@ TEST_F(MessageHandlerTest, IdentifiersAreDenseInByteOrderOfTheNames)
     }
     EXPECT_EQ(handler.GetMessageParameterType(kOnDidAddComponent.messageID), kComponent);
     EXPECT_TRUE(g_Errors.empty());
+
+    // The static set-up lists the records in registration order.
+    const RegisteredMessageList& list = GetRegisteredMessageList();
+    ASSERT_EQ(list.size(), uint64_t(kBuiltinMessageCount));
+    EXPECT_EQ(list[0], &kOnTriggerEnter);
+    EXPECT_EQ(list[23], &kOnDestroyedComponent);
+    EXPECT_EQ(list[65], &kOnCanvasHierarchyChanged);
 }
 
 TEST_F(MessageHandlerTest, ConflictingDefinitionsLogAndTheFirstRecordWins)
