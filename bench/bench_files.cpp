@@ -1,0 +1,137 @@
+// The file layer: binding a path to its handler, listing a folder of 1000 files, and copying
+// a 16 MiB file through the layer's 64 KiB pieces, each beside the plain C library calls.
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Runtime/Files/FileAccessor.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileSystemEntry.h"
+
+namespace
+{
+const int kListedFiles = 1000;
+const uint64_t kCopyBytes = 16ull << 20;
+
+struct BenchFolder
+{
+    std::string root;
+    std::string listed;
+    std::string source;
+    std::string destination;
+
+    BenchFolder()
+    {
+        char pattern[] = "/tmp/velto-bench-files-XXXXXX";
+        root = mkdtemp(pattern);
+        listed = root + "/listed";
+        mkdir(listed.c_str(), 0755);
+        for (int i = 0; i < kListedFiles; ++i)
+            fclose(fopen((listed + "/file" + std::to_string(i)).c_str(), "wb"));
+        source = root + "/source";
+        destination = root + "/destination";
+        FILE* file = fopen(source.c_str(), "wb");
+        std::vector<char> chunk(1 << 20, 'v');
+        for (uint64_t written = 0; written < kCopyBytes; written += chunk.size())
+            fwrite(chunk.data(), 1, chunk.size(), file);
+        fclose(file);
+        CreateFileSystem();
+    }
+    ~BenchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+};
+
+BenchFolder& Folder()
+{
+    static BenchFolder folder;
+    return folder;
+}
+
+void BM_BindEntry(benchmark::State& state)
+{
+    const char* path = "/usr/share/velto3d/Data/sharedassets0.assets";
+    Folder();
+    for (auto _ : state)
+    {
+        FileSystemEntry entry(path);
+        benchmark::DoNotOptimize(entry.Handler());
+    }
+}
+BENCHMARK(BM_BindEntry);
+
+void BM_ListFolderThroughTheLayer(benchmark::State& state)
+{
+    const std::string& listed = Folder().listed;
+    dynamic_array<DirectoryEntry> list;
+    for (auto _ : state)
+    {
+        list.resize_uninitialized(0);
+        GetFileSystem().Enumerate(listed.c_str(), list, false, 0);
+        benchmark::DoNotOptimize(list.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kListedFiles);
+}
+BENCHMARK(BM_ListFolderThroughTheLayer)->Unit(benchmark::kMicrosecond);
+
+// readdir with one stat and one lstat per name, as the layer does.
+void BM_ListFolderWithReaddir(benchmark::State& state)
+{
+    const std::string& listed = Folder().listed;
+    for (auto _ : state)
+    {
+        DIR* directory = opendir(listed.c_str());
+        int count = 0;
+        while (dirent* item = readdir(directory))
+        {
+            std::string path = listed + "/" + item->d_name;
+            struct stat status;
+            stat(path.c_str(), &status);
+            lstat(path.c_str(), &status);
+            ++count;
+        }
+        closedir(directory);
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetItemsProcessed(state.iterations() * kListedFiles);
+}
+BENCHMARK(BM_ListFolderWithReaddir)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyFileThroughTheLayer(benchmark::State& state)
+{
+    BenchFolder& folder = Folder();
+    FileSystemEntry source(folder.source.c_str());
+    FileSystemEntry destination(folder.destination.c_str());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CopyFileThroughAccessors(source, destination));
+    state.SetBytesProcessed(state.iterations() * kCopyBytes);
+}
+BENCHMARK(BM_CopyFileThroughTheLayer)->Unit(benchmark::kMillisecond);
+
+void BM_CopyFileWithFreadFwrite(benchmark::State& state)
+{
+    BenchFolder& folder = Folder();
+    std::vector<char> buffer(65536);
+    for (auto _ : state)
+    {
+        FILE* in = fopen(folder.source.c_str(), "rb");
+        FILE* out = fopen(folder.destination.c_str(), "wb");
+        size_t count;
+        while ((count = fread(buffer.data(), 1, buffer.size(), in)) > 0)
+            fwrite(buffer.data(), 1, count, out);
+        fclose(in);
+        fclose(out);
+    }
+    state.SetBytesProcessed(state.iterations() * kCopyBytes);
+}
+BENCHMARK(BM_CopyFileWithFreadFwrite)->Unit(benchmark::kMillisecond);
+} // namespace
