@@ -35,6 +35,9 @@ const int32_t kJobPrefetchDistance = 8;
 
 JobQueue* volatile s_JobQueue = nullptr;
 Mutex s_JobQueueCreation;
+// Queues alive now: the shared pools are freed only when none is left, since another queue's
+// threads may be taking nodes from them at any moment.
+volatile int32_t s_LiveQueues = 0;
 
 uint32_t PendingSubtract(volatile uint32_t* pending, uint32_t amount)
 {
@@ -206,6 +209,7 @@ JobQueue::JobQueue(int32_t workerCount, int32_t firstProcessor, uint32_t flags, 
     , m_Flags(flags)
     , m_ShutDown(false)
 {
+    AtomicIncrement(&s_LiveQueues);
     m_RootGroup = CreateGroup(0, JobGroupRef(), kJobScheduleNoDefaultDependency);
     m_RootTag = HandleOf(m_RootGroup).tag;
 
@@ -245,7 +249,8 @@ void JobQueue::Shutdown(QuitMode mode)
     DropUnfinishedWork();
     ReturnGroupNode(m_RootGroup);
     m_RootGroup = nullptr;
-    FreePooledNodes();
+    if (AtomicDecrement(&s_LiveQueues) == 0)
+        FreePooledNodes();
 }
 
 void JobQueue::DropUnfinishedWork()
@@ -694,9 +699,12 @@ void DestroyJobQueue()
         queue->Shutdown(JobQueue::kQuitImmediately);
         VELTO_DELETE(queue, MemoryLabel::Thread);
     }
+    // Other queues still use the pools: they are freed with the last of them.
+    if (AtomicLoad(&s_LiveQueues) != 0)
+        return;
     FreePooledNodes();
     DestroyAtomicStack(AtomicExchangePointer(&s_FreeGroupNodes, (AtomicStack*)nullptr));
-    // Every job node lives in a block; no queue may hold one past this point.
+    // Every job node lives in a block, and no queue is left to hold one.
     DestroyAtomicStack(AtomicExchangePointer(&s_FreeJobNodes, (AtomicStack*)nullptr));
     FreeJobNodeBlocks();
 }

@@ -447,3 +447,34 @@ TEST(JobQueueGlobalTests, GlobalQueueRunsWorkAndShutsDown)
     EXPECT_EQ(ran.load(), 1);
     DestroyJobQueue();
 }
+
+TEST(JobQueueTests, DestroyingOneQueueLeavesAnotherRunning)
+{
+    // The node pools are shared: tearing a queue down must not free nodes the other is using.
+    JobQueue busy(2);
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::thread user([&] {
+        while (!stop.load())
+        {
+            ForEachRecord record(40);
+            JobGroupRef handle;
+            busy.ScheduleJobForEach(handle, RecordIndex, &record, 40, RecordCompletion, JobGroupRef(), 0);
+            busy.WaitForGroup(handle);
+            if (record.total.load() != 40 || record.completions.load() != 1)
+                failures.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 20; ++i)
+    {
+        JobQueue shortLived(1);
+        ForEachRecord record(10);
+        JobGroupRef handle;
+        shortLived.ScheduleJobForEach(handle, RecordIndex, &record, 10, nullptr, JobGroupRef(), 0);
+        shortLived.WaitForGroup(handle);
+        EXPECT_EQ(record.total.load(), 10);
+    }
+    stop = true;
+    user.join();
+    EXPECT_EQ(failures.load(), 0);
+}

@@ -80,12 +80,18 @@ TEST(AtomicQueueTests, DequeuesInEnqueueOrderCarryingPayloads)
     queue->EnqueueAll(&nodes[1], &nodes[2]);
     queue->Enqueue(&nodes[3]);
 
+    AtomicNode* firstDummy = nullptr;
     for (intptr_t expected : {10, 20, 30, 40})
     {
         AtomicNode* node = queue->Dequeue();
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(ValueOf(node), expected);
+        if (expected == 10)
+            firstDummy = node;
     }
+    // The first node handed back is the queue's own first dummy.
+    EXPECT_TRUE(firstDummy < nodes || firstDummy >= nodes + 4);
+    FreeWithLabel(firstDummy, MemoryLabel::Thread);
     EXPECT_EQ(queue->Dequeue(), nullptr);
     EXPECT_TRUE(queue->IsEmpty());
     // The last enqueued node is now the dummy and is freed with the queue: hand it a heap node.
