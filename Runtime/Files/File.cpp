@@ -20,9 +20,11 @@ File::~File() { Close(); }
 
 bool File::Open(const FileSystemEntry& entry, FileOpenMode mode, int32_t options)
 {
+    // The entry may be this file's own, which Close frees.
+    FileSystemEntry given(entry);
     Close();
     m_Position = 0;
-    m_Entry = VELTO_NEW(FileSystemEntry, MemoryLabel::Resource)(entry);
+    m_Entry = VELTO_NEW(FileSystemEntry, MemoryLabel::Resource)(given);
     m_Accessor = VELTO_NEW(FileAccessor, MemoryLabel::Resource)();
     if (!m_Entry || !m_Accessor || !OpenWithRetries(mode, options))
     {

@@ -175,6 +175,12 @@ TEST(FileTest, PositionFollowsReadsAndWrites)
     EXPECT_EQ(file.ReadAt(11, buffer, 8), 1u);
     EXPECT_EQ(file.GetPosition(), 12u);
 
+    // Opening again with the file's own entry starts over at position 0.
+    ASSERT_TRUE(file.Open(*file.GetEntry(), FileOpenMode::Read));
+    EXPECT_EQ(file.GetPosition(), 0u);
+    EXPECT_EQ(file.Read(buffer, 5), 5u);
+    EXPECT_EQ(std::string(buffer, 5), "hello");
+
     EXPECT_TRUE(file.Close());
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(file.Read(buffer, 1), 0u);
