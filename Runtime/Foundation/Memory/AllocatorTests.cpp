@@ -181,7 +181,7 @@ TEST(DynamicHeapAllocator, RandomWorkloadKeepsContentsAndIntegrity)
         unsigned char fill;
     };
     std::vector<Live> live;
-    const int32_t alignments[] = {8, 16, 32, 64, 256};
+    const int32_t alignments[] = {8, 16, 24, 32, 64, 256};
     auto check = [](const Live& l) {
         for (uint64_t i = 0; i < l.size; ++i)
             if (l.p[i] != l.fill)
@@ -194,7 +194,7 @@ TEST(DynamicHeapAllocator, RandomWorkloadKeepsContentsAndIntegrity)
         if (action < 5 || live.empty())
         {
             uint64_t size = 1 + random() % (random() % 8 == 0 ? 90000 : 600);
-            int32_t alignment = alignments[random() % 5];
+            int32_t alignment = alignments[random() % 6];
             unsigned char* p = static_cast<unsigned char*>(heap.Allocate(size, alignment));
             ASSERT_NE(nullptr, p);
             ASSERT_TRUE(IsAligned(p, uint64_t(alignment)));

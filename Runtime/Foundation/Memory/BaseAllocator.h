@@ -78,5 +78,19 @@ inline uint64_t RoundUpToMultiple(uint64_t value, uint64_t alignment)
     return (value + alignment - 1) / alignment * alignment;
 }
 
+// The smallest multiple of alignment that is also a multiple of 16: odd alignments are served
+// this way so that headers below the result stay aligned.
+inline uint64_t AlignmentWithHeaders(uint64_t alignment)
+{
+    if (alignment <= 1)
+        return 1;
+    if ((alignment & (alignment - 1)) == 0)
+        return alignment;
+    uint64_t combined = alignment;
+    while (combined % 16)
+        combined += alignment;
+    return combined;
+}
+
 // Requests above this can never be served; refusing them early keeps size arithmetic from wrapping.
 constexpr uint64_t kMaxAllocationSize = uint64_t(1) << 48;

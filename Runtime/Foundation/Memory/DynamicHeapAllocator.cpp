@@ -60,7 +60,8 @@ void DynamicHeapAllocator<LLAlloc>::PushFront(PoolList& list, PoolRecord* pool)
 template<typename LLAlloc>
 void* DynamicHeapAllocator<LLAlloc>::TryPool(PoolRecord* pool, uint64_t size, int32_t alignment)
 {
-    void* p = alignment > 8 ? Tlsf::Memalign(pool->tlsf, uint64_t(alignment), size) : Tlsf::Malloc(pool->tlsf, size);
+    void* p = alignment > 8 ? Tlsf::Memalign(pool->tlsf, AlignmentWithHeaders(uint64_t(alignment)), size)
+                            : Tlsf::Malloc(pool->tlsf, size);
     if (!p)
         return nullptr;
     ++pool->liveAllocations;

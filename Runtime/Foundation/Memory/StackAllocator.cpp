@@ -63,7 +63,7 @@ void* StackAllocator::Allocate(uint64_t size, int32_t alignment)
 
 void* StackAllocator::AllocateAligned(uint64_t size, int32_t alignment)
 {
-    uint64_t align = alignment > 1 ? uint64_t(alignment) : 1;
+    uint64_t align = AlignmentWithHeaders(alignment > 1 ? uint64_t(alignment) : 1);
     if (size <= kMaxInBlockSize && m_Block)
     {
         // Powers of two (every request the manager passes) need no division.

@@ -162,6 +162,9 @@ TEST(ThreadsafeLinearAllocator, RequestsThatCannotFitABlockOverflow)
     EXPECT_EQ(1, linear.GetBlockCount());
     char* aligned = static_cast<char*>(linear.Allocate(10, 256));
     EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(aligned) % 256);
+    char* odd = static_cast<char*>(linear.Allocate(10, 24));
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(odd) % 24);
+    linear.Deallocate(odd);
     linear.Deallocate(fits);
     linear.Deallocate(over);
     linear.Deallocate(aligned);

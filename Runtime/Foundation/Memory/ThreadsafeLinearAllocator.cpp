@@ -102,7 +102,7 @@ void* ThreadsafeLinearAllocator::Allocate(uint64_t size, int32_t alignment)
 {
     if (size > kMaxAllocationSize)
         return nullptr;
-    uint64_t align = alignment > 1 ? uint64_t(alignment) : 1;
+    uint64_t align = AlignmentWithHeaders(alignment > 1 ? uint64_t(alignment) : 1);
     uint64_t needed = size + align + 15;
     char* start = nullptr;
     int32_t blockIndex = -1;
