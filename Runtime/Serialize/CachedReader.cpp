@@ -27,7 +27,8 @@ void CachedReader::InitRead(CacheReaderBase& provider, uint64_t position, uint64
     m_Cacher = &provider;
     m_CacheSize = provider.GetCacheSize();
     m_MinimumPosition = position;
-    m_MaximumPosition = position + size;
+    // A size read from a damaged header must not wrap the window round to something small.
+    m_MaximumPosition = size > UINT64_MAX - position ? UINT64_MAX : position + size;
     m_OutOfBoundsRead = 0;
     LockBlock(int32_t(position / m_CacheSize));
     SetPosition(position);
