@@ -30,6 +30,12 @@ void PlatformSemaphore::Destroy()
     m_Created = false;
 }
 
+void PlatformSemaphore::Reset()
+{
+    Destroy();
+    Create();
+}
+
 void PlatformSemaphore::Wait()
 {
     // A signal handler may interrupt the wait; that is not a wake-up.

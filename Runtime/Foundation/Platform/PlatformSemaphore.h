@@ -15,6 +15,8 @@ public:
     // The constructor already creates the semaphore; Create after Destroy makes a fresh one.
     void Create();
     void Destroy();
+    // A fresh semaphore at count 0: pending signals are dropped.
+    void Reset();
 
     // Blocks until the count is above 0, then takes one.
     void Wait();

@@ -30,11 +30,18 @@ TEST(PlatformSemaphoreTests, SignalWakesWaiterOnAnotherThread)
     EXPECT_TRUE(woke);
 }
 
-TEST(PlatformSemaphoreTests, RecreatedAfterDestroyStartsEmpty)
+TEST(PlatformSemaphoreTests, ResetAndRecreateDropPendingSignals)
 {
     PlatformSemaphore semaphore;
     semaphore.Signal();
     semaphore.Destroy();
     semaphore.Create();
     EXPECT_FALSE(semaphore.TryWait());
+
+    for (int i = 0; i < 3; ++i)
+        semaphore.Signal();
+    semaphore.Reset();
+    EXPECT_FALSE(semaphore.TryWait());
+    semaphore.Signal();
+    EXPECT_TRUE(semaphore.TryWait());
 }

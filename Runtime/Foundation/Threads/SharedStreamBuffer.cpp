@@ -46,6 +46,12 @@ SharedStreamBuffer::SharedStreamBuffer()
 SharedStreamBuffer::SharedStreamBuffer(const void* data, uint32_t size)
 {
     ClearFields();
+    CreateReadOnly(data, size);
+}
+
+void SharedStreamBuffer::CreateReadOnly(const void* data, uint32_t size)
+{
+    ReleaseStorage();
     m_Mode = kModeReadOnly;
     m_Buffer = (char*)data;
     m_Size = size;
@@ -123,6 +129,11 @@ void SharedStreamBuffer::Reset()
 uint32_t SharedStreamBuffer::GetDataSize() const
 {
     return m_Mode == kModeGrowable ? (uint32_t)m_Writer.position : m_Size;
+}
+
+int32_t SharedStreamBuffer::GetWriterSubmittedTotal() const
+{
+    return AtomicLoad(&m_WriterSubmittedTotal);
 }
 
 bool SharedStreamBuffer::IsWriterWaiting() const

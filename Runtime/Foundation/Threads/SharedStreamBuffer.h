@@ -28,6 +28,8 @@ public:
     SharedStreamBuffer& operator=(const SharedStreamBuffer&) = delete;
 
     void Create(Mode mode, uint32_t size);
+    // Reads a buffer the caller filled (not owned); all of it is readable at once.
+    void CreateReadOnly(const void* data, uint32_t size);
     void Reset();
 
     // The writer's side.
@@ -54,16 +56,29 @@ public:
     Mode GetMode() const { return (Mode)m_Mode; }
     // The writer position in growable mode, else the buffer size.
     uint32_t GetDataSize() const;
+    uint32_t GetCurrentSize() const { return GetDataSize(); }
     const void* GetBuffer() const { return m_Buffer; }
     uint32_t GetSize() const { return m_Size; }
     uint32_t GetHalfSize() const { return m_Size / 2; }
 
+    // Cursors for writers and readers that lay out their own data: advance the position by what
+    // was written or read, call the overflow handler when the end would pass the limit.
     int32_t GetWriterPosition() const { return m_Writer.position; }
+    void SetWriterPosition(int32_t position) { m_Writer.position = position; }
+    int32_t GetWriterLimit() const { return m_Writer.limit; }
     int32_t GetWriterBase() const { return m_Writer.base; }
     int32_t GetReaderPosition() const { return m_Reader.position; }
+    void SetReaderPosition(int32_t position) { m_Reader.position = position; }
+    int32_t GetReaderLimit() const { return m_Reader.limit; }
     int32_t GetReaderBase() const { return m_Reader.base; }
+    int32_t GetWriterSubmittedTotal() const;
     double GetWriterWaitTime() const { return m_WriterWaitTime; }
     double GetReaderWaitTime() const { return m_ReaderWaitTime; }
+    void ResetWaitTimes()
+    {
+        m_WriterWaitTime = 0.0;
+        m_ReaderWaitTime = 0.0;
+    }
     bool IsWriterWaiting() const;
     bool IsReaderWaiting() const;
 

@@ -133,6 +133,12 @@ TEST(SharedStreamBufferTests, ReadsCallerBufferAndRefusesToReadPastIt)
     SetLogPreprocessHook(nullptr);
     EXPECT_EQ(s_Errors, 1);
     EXPECT_EQ(buffer.GetSize(), sizeof(values)); // the caller's memory is not freed or changed
+
+    // Pointed at other memory, it starts over there.
+    const int32_t more[1] = {42};
+    buffer.CreateReadOnly(more, sizeof(more));
+    EXPECT_EQ(buffer.GetCurrentSize(), sizeof(more));
+    EXPECT_EQ(buffer.ReadValue<int32_t>(), 42);
 }
 
 TEST(SharedStreamBufferTests, GrowableBufferGrowsAndReadsBack)
