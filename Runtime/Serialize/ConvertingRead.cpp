@@ -91,13 +91,17 @@ bool ConvertingRead::FindChild(ConvertingStackEntry& entry, const char* name, co
     for (; !child.IsNull(); child = child.Next())
     {
         const char* childName = child.Name();
-        if (strcmp(childName, name) == 0 || (oldNames && oldNames->count(childName)) ||
+        if ((childName[0] == name[0] && strcmp(childName, name) == 0) || (oldNames && oldNames->count(childName)) ||
             (moreOldNames && moreOldNames->count(childName)))
         {
             match = child;
             return true;
         }
-        SkipTypeTreeNodeData(child, m_Cache, position, swap, limit);
+        const TypeTreeNode& node = child.GetNode();
+        if (node.m_ByteSize != -1 && (node.m_MetaFlag & (ChildAligns | AlignAfter)) == 0)
+            position += node.m_ByteSize;
+        else
+            SkipTypeTreeNodeData(child, m_Cache, position, swap, limit);
     }
     return false;
 }

@@ -56,32 +56,9 @@ void ReportInvalidHeader()
 }
 } // namespace
 
-const TypeTreeNode& TypeTreeIterator::GetNode() const
-{
-    return m_Tree->GetNode(m_Index);
-}
-
-const char* TypeTreeIterator::Name() const
-{
-    return m_Tree->GetString(GetNode().m_NameStrOffset);
-}
-
-const char* TypeTreeIterator::Type() const
-{
-    return m_Tree->GetString(GetNode().m_TypeStrOffset);
-}
-
 int32_t TypeTreeIterator::ByteOffset() const
 {
     return m_Tree->GetByteOffset(m_Index);
-}
-
-TypeTreeIterator TypeTreeIterator::Children() const
-{
-    uint32_t next = m_Index + 1;
-    if (next < m_Tree->GetNodeCount() && m_Tree->GetNode(next).m_Level == GetNode().m_Level + 1)
-        return TypeTreeIterator(m_Tree, next);
-    return TypeTreeIterator();
 }
 
 TypeTreeIterator TypeTreeIterator::Next() const
@@ -157,15 +134,10 @@ uint32_t TypeTree::InternString(const char* text)
     return uint32_t(at);
 }
 
-const char* TypeTree::GetString(uint32_t offset) const
+const char* TypeTree::GetCommonString(uint32_t offset)
 {
-    if (offset & kCommonStringBit)
-    {
-        const char* common = CommonTypeStrings::AtOffset(offset & ~kCommonStringBit);
-        return common ? common : "";
-    }
-    // Read buffers are checked to end with a terminator.
-    return offset < m_StringBuffer.size() ? m_StringBuffer.data() + offset : "";
+    const char* common = CommonTypeStrings::AtOffset(offset);
+    return common ? common : "";
 }
 
 void TypeTree::SetByteOffset(uint32_t node, int32_t offset)

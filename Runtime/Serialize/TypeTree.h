@@ -32,13 +32,13 @@ public:
     bool IsNull() const { return m_Tree == nullptr; }
     const TypeTree* GetTree() const { return m_Tree; }
     uint32_t GetIndex() const { return m_Index; }
-    const TypeTreeNode& GetNode() const;
-    const char* Name() const;
-    const char* Type() const;
+    inline const TypeTreeNode& GetNode() const;
+    inline const char* Name() const;
+    inline const char* Type() const;
     int32_t ByteOffset() const;
 
     // The first child, the next sibling, the parent and the last sibling from here; end when none.
-    TypeTreeIterator Children() const;
+    inline TypeTreeIterator Children() const;
     TypeTreeIterator Next() const;
     TypeTreeIterator Father() const;
     TypeTreeIterator Last() const;
@@ -77,7 +77,13 @@ public:
     void SetTypeString(uint32_t node, const char* text) { m_Nodes[node].m_TypeStrOffset = InternString(text); }
     void SetNameString(uint32_t node, const char* text) { m_Nodes[node].m_NameStrOffset = InternString(text); }
     // The string an offset names; "" for an offset outside its buffer.
-    const char* GetString(uint32_t offset) const;
+    const char* GetString(uint32_t offset) const
+    {
+        if (offset & kCommonStringBit)
+            return GetCommonString(offset & ~kCommonStringBit);
+        // Read buffers are checked to end with a terminator.
+        return offset < m_StringBuffer.size() ? m_StringBuffer.data() + offset : "";
+    }
 
     void SetByteOffset(uint32_t node, int32_t offset);
     int32_t GetByteOffset(uint32_t node) const
@@ -100,6 +106,7 @@ public:
     static bool IsEqual(TypeTreeIterator a, TypeTreeIterator b);
 
 private:
+    static const char* GetCommonString(uint32_t offset);
     template<bool Swap>
     bool ReadNodeImpl(const uint8_t*& cursor, const uint8_t* end, int32_t formatVersion, uint32_t node, int32_t depth);
     bool ValidateBlob() const;
@@ -108,6 +115,29 @@ private:
     dynamic_array<char> m_StringBuffer;
     dynamic_array<int32_t> m_ByteOffsets;
 };
+
+inline const TypeTreeNode& TypeTreeIterator::GetNode() const
+{
+    return m_Tree->GetNode(m_Index);
+}
+
+inline const char* TypeTreeIterator::Name() const
+{
+    return m_Tree->GetString(GetNode().m_NameStrOffset);
+}
+
+inline const char* TypeTreeIterator::Type() const
+{
+    return m_Tree->GetString(GetNode().m_TypeStrOffset);
+}
+
+inline TypeTreeIterator TypeTreeIterator::Children() const
+{
+    const uint32_t next = m_Index + 1;
+    if (next < m_Tree->GetNodeCount() && m_Tree->GetNode(next).m_Level == GetNode().m_Level + 1)
+        return TypeTreeIterator(m_Tree, next);
+    return TypeTreeIterator();
+}
 
 // The descendant of node named by a '.'-separated path (first match per component), or end.
 TypeTreeIterator FindTypeTreeNodeByPath(TypeTreeIterator node, const char* path);
