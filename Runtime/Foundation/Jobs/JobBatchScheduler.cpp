@@ -39,8 +39,7 @@ void JobBatchScheduler::ScheduleJobAfter(JobGroupRef& handle, JobFunc function, 
     const JobGroupRef& after = dependency.IsNull() ? m_DefaultDependency : dependency;
     JobGroup* group = m_Queue.CreateGroup(1, after, kJobScheduleNoDefaultDependency);
     JobInfo* job = (JobInfo*)AtomicLoadTagged(&group->m_JobsAndTag).pointer;
-    job->m_Function = (void*)function;
-    job->m_UserData = userData;
+    job->SetFunction((void*)function, userData);
     __atomic_or_fetch(&group->m_Pending, kJobGroupQueuedFlag, __ATOMIC_SEQ_CST);
     group->m_Node->SetData(0, group);
     group->m_Node->SetNext(nullptr);

@@ -16,6 +16,7 @@
 namespace
 {
 const int32_t kMaxJobWorkers = 128;
+static_assert(sizeof(JobInfo) == 48, "job nodes are walked in bulk; keep them small");
 // Below this many jobs, nodes are popped one by one rather than taking the whole pool.
 const int32_t kJobPopAllThreshold = 64;
 // Most jobs one thread takes from the ready stack in one exchange.
@@ -193,9 +194,9 @@ void FreePooledNodes()
 void CallJob(const JobInfo* job)
 {
     if (job->m_Index & kJobIndexFlag)
-        ((JobForEachFunc)job->m_Function)(job->m_UserData, job->m_Index & ~kJobIndexFlag);
+        ((JobForEachFunc)job->GetFunction())(job->GetUserData(), job->m_Index & ~kJobIndexFlag);
     else
-        ((JobFunc)job->m_Function)(job->m_UserData);
+        ((JobFunc)job->GetFunction())(job->GetUserData());
 }
 }
 
@@ -305,8 +306,7 @@ bool JobQueue::IsGroupFinished(const JobGroupRef& handle)
 JobGroup* JobQueue::CreateGroup(int32_t jobCount, const JobGroupRef& dependency, uint32_t flags)
 {
     return CreateGroupWithJobs(jobCount, dependency, flags, [](JobInfo* job, int32_t) {
-        job->m_Function = nullptr;
-        job->m_UserData = nullptr;
+        job->SetFunction(nullptr, nullptr);
     });
 }
 
@@ -325,7 +325,7 @@ JobGroup* JobQueue::CreateGroupWithJobs(int32_t jobCount, const JobGroupRef& dep
     if (jobCount > 0)
         first = AcquireJobNodes(jobCount, last, [&](JobInfo* job, int32_t i) {
             // Threads that lost a race for this node may still read these fields.
-            __atomic_store_n(&job->m_Group, group, __ATOMIC_RELAXED);
+            job->SetGroup(group);
             __atomic_store_n(&job->m_RunEnd, (JobInfo*)nullptr, __ATOMIC_RELAXED);
             job->m_Index = 0;
             fill(job, i);
@@ -467,7 +467,7 @@ bool JobQueue::ExecuteOneJob()
 
 void JobQueue::ExecuteJobRun(JobInfo* first, JobInfo* last, int32_t count, uint32_t queuedFlag)
 {
-    JobGroup* group = first->m_Group;
+    JobGroup* group = first->GetGroup();
     JobGroup* dependency = group->m_Dependency;
     if (dependency && dependency != m_RootGroup)
     {
@@ -587,7 +587,7 @@ void JobQueue::HelpStartedGroup(JobGroup* group, int32_t handleTag)
         int32_t count;
         while (JobInfo* first = PopReadyRun(last, count))
         {
-            if (first->m_Group == group)
+            if (first->GetGroup() == group)
             {
                 found = first;
                 foundLast = last;
@@ -634,8 +634,7 @@ void JobQueue::ScheduleJob(JobGroupRef& handle, JobFunc function, void* userData
     if (!handle.IsNull())
         WaitForGroup(handle);
     JobGroup* group = CreateGroupWithJobs(1, dependency, flags, [&](JobInfo* job, int32_t) {
-        job->m_Function = (void*)function;
-        job->m_UserData = userData;
+        job->SetFunction((void*)function, userData);
     });
     handle = StartGroup(group, flags);
 }
@@ -648,8 +647,7 @@ void JobQueue::ScheduleJobList(JobGroupRef& handle, const JobListEntry* jobs, in
     if (!handle.IsNull())
         WaitForGroup(handle);
     JobGroup* group = CreateGroupWithJobs(count, dependency, flags, [&](JobInfo* job, int32_t i) {
-        job->m_Function = (void*)jobs[i].function;
-        job->m_UserData = jobs[i].userData;
+        job->SetFunction((void*)jobs[i].function, jobs[i].userData);
     });
     handle = StartGroup(group, flags);
 }
@@ -665,8 +663,7 @@ void JobQueue::ScheduleJobForEach(JobGroupRef& handle, JobForEachFunc function, 
         return;
     }
     JobGroup* group = CreateGroupWithJobs(count, dependency, flags, [&](JobInfo* job, int32_t i) {
-        job->m_Function = (void*)function;
-        job->m_UserData = userData;
+        job->SetFunction((void*)function, userData);
         job->m_Index = (uint32_t)i | kJobIndexFlag;
     });
     group->m_CompletionFunction = completion;

@@ -42,19 +42,27 @@ constexpr uint32_t kJobIndexFlag = 0x80000000u;
 // Bit 31 of a group's pending count: its node is owned by the scheduled-groups queue or a batch.
 constexpr uint32_t kJobGroupQueuedFlag = 0x80000000u;
 
-// One job, pooled.
+// One job, pooled. The node's payload words hold the function, the user data and the group, so
+// a job fits in 48 bytes.
 struct JobInfo : public AtomicNode
 {
-    void* m_Function;
-    void* m_UserData;
     uint32_t m_Index;
-    JobGroup* m_Group;
-    // Set on the first job of a run of its group's chain: the run's last job and its length, so
-    // a thread takes the whole run from the ready stack in one exchange.
-    JobInfo* m_RunEnd;
+    // Set on the first job of a run of its group's chain: the run's length and last job, so a
+    // thread takes the whole run from the ready stack in one exchange.
     int32_t m_RunLength;
+    JobInfo* m_RunEnd;
 
     JobInfo* NextJob() const { return (JobInfo*)Next(); }
+    void* GetFunction() const { return data[0]; }
+    void* GetUserData() const { return data[1]; }
+    void SetFunction(void* function, void* userData)
+    {
+        data[0] = function;
+        data[1] = userData;
+    }
+    // Threads that lost a race for this node may still read its group.
+    JobGroup* GetGroup() const { return (JobGroup*)GetData(2); }
+    void SetGroup(JobGroup* group) { SetData(2, group); }
 };
 
 // A group of jobs, pooled with a queue node that carries it.
