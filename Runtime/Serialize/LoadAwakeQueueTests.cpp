@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Serialize/LoadAwakeQueue.h"
 
@@ -64,6 +65,8 @@ protected:
     {
         g_Wakes.clear();
         g_Checked.clear();
+        // Nothing if the static set-ups made it already.
+        CreateInstanceIDMap();
         DestroyObjectRegistry();
         CreateObjectRegistry();
         Object::RegisterClass();
