@@ -318,7 +318,8 @@ void ConvertingRead::TransferTypelessData(uint32_t byteSize, void* destination, 
 
 void ConvertingReadObject(Object& object, ConvertingRead& transfer)
 {
-    transfer.BeginTransfer("Base", object.GetClassName(), nullptr, true);
+    // The class name is the type under which renamed fields are looked up.
+    transfer.BeginTransfer("Base", Object::GetClassNameByID(object.GetClassIDVirtual()), nullptr, true);
     object.Transfer(transfer);
     transfer.EndTransfer();
 }

@@ -97,15 +97,15 @@ public:
         int32_t fileID = 0;
         int64_t pathID = 0;
         Transfer(fileID, "m_FileID");
-        if (!DidReadLastField())
+        const bool haveFileID = DidReadLastField();
+        // Read even when unused, so the read ends where the stored reference does.
+        Transfer(pathID, "m_PathID");
+        if (!haveFileID)
             return;
         if (!NeedsInstanceIDRemapping())
-        {
             data.SetInstanceID(fileID);
-            return;
-        }
-        Transfer(pathID, "m_PathID");
-        data.SetInstanceID(pathID == 0 ? 0 : LocalIdentifierToInstanceID(fileID, pathID));
+        else
+            data.SetInstanceID(pathID == 0 ? 0 : LocalIdentifierToInstanceID(fileID, pathID));
     }
 
     // Positions come from the stored tree, which already holds the alignment.

@@ -123,7 +123,7 @@ void GenerateTypeTreeOfObject(Object& object, TypeTree& tree, uint32_t flags)
     tree.Reset();
     const ClassInfo* info = Object::GetClassInfo(object.GetClassIDVirtual());
     GenerateTypeTree transfer(tree, flags, &object, info ? info->byteSize : 0);
-    transfer.BeginTransfer("Base", info ? info->name : object.GetClassName(), &object, 0);
+    transfer.BeginTransfer("Base", info ? info->name : "Object", &object, 0);
     object.Transfer(transfer);
     transfer.EndTransfer();
 }

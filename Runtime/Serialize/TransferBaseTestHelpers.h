@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/TransferBaseKinds.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"

@@ -1,0 +1,110 @@
+// Tests of whole objects: the "Base" root of their type tree and their converting read under the class name.
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/Serialize/TransferBaseTestHelpers.h"
+
+namespace
+{
+enum { kProbeClassID = 290 };
+
+class Probe : public Object
+{
+public:
+    explicit Probe(MemoryLabel label = MemoryLabel::BaseObject) : Object(label) {}
+    int GetClassIDVirtual() const override { return kProbeClassID; }
+    VELTO_DECLARE_OBJECT_TRANSFER()
+
+    int32_t m_Count = 0;
+    EngineString m_Label;
+    PPtr<Object> m_Target;
+};
+
+template<class TransferFunction>
+void Probe::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Count, "m_Count");
+    transfer.Transfer(m_Label, "m_Label");
+    transfer.Transfer(m_Target, "m_Target");
+}
+
+VELTO_IMPLEMENT_OBJECT_TRANSFER(Probe)
+
+Object* ProduceProbe(MemoryLabel label, ObjectCreationMode)
+{
+    return new (AllocateWithLabel(sizeof(Probe), 16, label, 0, "", __LINE__)) Probe(label);
+}
+
+class ObjectTransferTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (Object::GetClassInfo(0) == nullptr)
+        {
+            CreateObjectRegistry();
+            Object::RegisterClass();
+        }
+        if (Object::GetClassInfo(kProbeClassID) == nullptr)
+        {
+            Object::RegisterClass(kProbeClassID, 0, "Probe", int(sizeof(Probe)), &ProduceProbe, false);
+            RegisterAllClasses();
+        }
+        RegisterBasicConversions();
+    }
+};
+
+Bytes WriteObject(Probe& probe)
+{
+    BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
+    StreamWrite writer;
+    writer.GetCachedWriter().InitWrite(blocks);
+    static_cast<Object&>(probe).Transfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    Bytes bytes(MemoryLabel::TempAlloc);
+    bytes.assign(blocks.GetCacheBlocks()[0], blocks.GetCacheBlocks()[0] + blocks.GetFileLength());
+    return bytes;
+}
+} // namespace
+
+TEST_F(ObjectTransferTest, TreeOfAnObjectHasABaseRootNamedAfterItsClass)
+{
+    Probe probe;
+    TypeTree tree;
+    GenerateTypeTreeOfObject(probe, tree, 0);
+    EXPECT_STREQ("Base", tree.Root().Name());
+    EXPECT_STREQ("Probe", tree.Root().Type());
+    EXPECT_EQ(2, tree.Root().GetNode().m_Version);
+    TypeTreeIterator count = tree.Root().Children();
+    EXPECT_STREQ("m_Count", count.Name());
+    EXPECT_EQ(int32_t(reinterpret_cast<char*>(&probe.m_Count) - reinterpret_cast<char*>(&probe)), count.ByteOffset());
+    TypeTreeIterator target = FindTypeTreeNodeByPath(tree.Root(), "m_Target");
+    EXPECT_STREQ("PPtr<Object>", target.Type());
+    EXPECT_STREQ("m_FileID", target.Children().Name());
+    EXPECT_STREQ("SInt64", target.Children().Next().Type());
+    EXPECT_EQ(12, target.GetNode().m_ByteSize);
+}
+
+TEST_F(ObjectTransferTest, ConvertingReadLooksUpRenamesUnderTheClassNameAndEndsAfterTheStoredData)
+{
+    Probe stored;
+    stored.m_Count = 41;
+    stored.m_Label = "label";
+    stored.m_Target = PPtr<Object>(-88);
+    TypeTree tree;
+    GenerateTypeTreeOfObject(stored, tree, 0);
+    Bytes bytes = WriteObject(stored);
+    tree.SetNameString(1, "m_OldCount");
+    RegisterRenamedField("Probe", "m_OldCount", "m_Count");
+
+    Probe read;
+    MemoryStream stream(bytes);
+    ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
+    transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
+    ConvertingReadObject(read, transfer);
+    EXPECT_EQ(bytes.size(), transfer.GetCachedReader().End());
+    EXPECT_EQ(41, read.m_Count);
+    EXPECT_EQ("label", read.m_Label);
+    EXPECT_EQ(-88, read.m_Target.GetInstanceID());
+}
