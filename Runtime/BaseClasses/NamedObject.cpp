@@ -3,7 +3,15 @@
 
 #include <cstring>
 
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Serialize/GenerateTypeTree.h"
+#include "Runtime/Serialize/RemapPPtr.h"
+#include "Runtime/Serialize/StreamRead.h"
+#include "Runtime/Serialize/StreamReadSwapped.h"
+#include "Runtime/Serialize/StreamWrite.h"
+
 VELTO_IMPLEMENT_ABSTRACT_CLASS(NamedObject)
+VELTO_IMPLEMENT_OBJECT_TRANSFER(NamedObject)
 
 void NamedObject::SetName(const char* name)
 {

@@ -7,6 +7,8 @@
 class NamedObject : public EditorExtension
 {
     VELTO_DECLARE_OBJECT_CLASS(NamedObject, 130, EditorExtension)
+    // The derived class transfers this part first, then its own fields.
+    VELTO_DECLARE_OBJECT_TRANSFER()
 public:
     explicit NamedObject(MemoryLabel label) : EditorExtension(label) {}
 
@@ -15,16 +17,15 @@ public:
     // An equal name leaves the stored string alone.
     void SetName(const char* name) override;
 
-    // The derived class transfers this part first, then its own fields.
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Super::Transfer(transfer);
-        transfer.Transfer(m_Name, "m_Name", 1);
-    }
-
 protected:
     EngineString m_Name;
 };
+
+template<class TransferFunction>
+void NamedObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Name, "m_Name", 1);
+}
 
 void RegisterClass_NamedObject();

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/TransferBaseTestHelpers.h"
 
 namespace
 {
@@ -152,6 +153,25 @@ TEST_F(ObjectTest, ReferenceToAnObjectOfAnotherClassGivesNull)
     PPtr<GameManager> wrong(object->GetInstanceID());
     EXPECT_EQ(nullptr, wrong.Get());
     EXPECT_EQ(object, PPtr<Object>(object->GetInstanceID()).Get());
+    DeleteObject(object);
+}
+
+TEST_F(ObjectTest, ReferenceInAnInMemoryStreamIsTheIdentifierAndAZeroPath)
+{
+    EditorExtension* object = Make();
+    PPtr<EditorExtension> written(object);
+    Bytes bytes = WriteToBytes(written);
+    ASSERT_EQ(12u, bytes.size());
+    int32_t fileID;
+    int64_t pathID;
+    memcpy(&fileID, bytes.data(), 4);
+    memcpy(&pathID, bytes.data() + 4, 8);
+    EXPECT_EQ(object->GetInstanceID(), fileID);
+    EXPECT_EQ(0, pathID);
+
+    PPtr<EditorExtension> read;
+    ReadFromBytes<StreamRead>(bytes, read);
+    EXPECT_EQ(object, read.Get());
     DeleteObject(object);
 }
 
