@@ -34,6 +34,8 @@ enum
     kInstanceIDMapEmptyKey = -1,
     kInstanceIDMapDeletedKey = -2,
     kInstanceIDMapInitialBuckets = 0x20000,
+    // The library's constructor takes an item count and keeps the table at most half full.
+    kInstanceIDMapInitialItems = kInstanceIDMapInitialBuckets / 4,
 };
 
 // The hash table library wants the pre-C++11 allocator interface in full.

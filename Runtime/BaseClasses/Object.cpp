@@ -85,7 +85,7 @@ void CreateInstanceIDMap()
     if (g_InstanceIDMap)
         return;
     void* memory = AllocateWithLabel(sizeof(InstanceIDMap), 16, MemoryLabel::BaseObject, 0, "", __LINE__);
-    g_InstanceIDMap = new (memory) InstanceIDMap(kInstanceIDMapInitialBuckets);
+    g_InstanceIDMap = new (memory) InstanceIDMap(kInstanceIDMapInitialItems);
     g_InstanceIDMap->set_empty_key(kInstanceIDMapEmptyKey);
     g_InstanceIDMap->set_deleted_key(kInstanceIDMapDeletedKey);
 }

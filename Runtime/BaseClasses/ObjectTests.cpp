@@ -109,6 +109,15 @@ TEST_F(ObjectTest, RunTimeIdentifiersStartAtMinus12AndStepBy2UntilPushedPast1000
     SetInstanceIDCounterForTests(saved < -20002 ? saved : -20002);
 }
 
+TEST_F(ObjectTest, InstanceIDMapStartsWithItsFullBucketArray)
+{
+    // the map is made as static set-up makes it; large, so a level load does not rehash it
+    InstanceIDMap fresh(kInstanceIDMapInitialItems);
+    EXPECT_EQ(size_t(kInstanceIDMapInitialBuckets), fresh.bucket_count());
+    EXPECT_EQ(kInstanceIDMapEmptyKey, GetInstanceIDMap()->empty_key());
+    EXPECT_EQ(kInstanceIDMapDeletedKey, GetInstanceIDMap()->deleted_key());
+}
+
 TEST_F(ObjectTest, RegistrationWritesClassBitsAndKeepsLabelAndFlags)
 {
     EditorExtension* object = VELTO_NEW(EditorExtension, MemoryLabel::Manager)(MemoryLabel::Manager);
