@@ -367,3 +367,48 @@ TEST_F(ConvertingReadTest, SkippingAHugeStoredArrayStopsAtTheObjectEnd)
     EXPECT_EQ(0, read.last);
     EXPECT_EQ(1, log.CountContaining("is corrupted"));
 }
+
+namespace
+{
+struct Image
+{
+    static const char* GetTypeString() { return "Image"; }
+    int32_t width = 0;
+    uint8_t pixels[5] = {};
+    uint32_t pixelCount = 5;
+    int32_t height = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(width, "width");
+        transfer.TransferTypeless(&pixelCount, "image data");
+        transfer.TransferTypelessData(pixelCount, pixels);
+        transfer.Transfer(height, "height");
+    }
+};
+} // namespace
+
+TEST_F(ConvertingReadTest, TypelessDataIsReadFromItsStoredPlace)
+{
+    Image stored;
+    stored.width = 3;
+    stored.height = 4;
+    for (int i = 0; i < 5; ++i)
+        stored.pixels[i] = uint8_t(10 + i);
+    Image read;
+    read.pixelCount = 0;
+    StoreAndConvert(stored, read, true);
+    EXPECT_EQ(5u, read.pixelCount);
+    EXPECT_EQ(14, read.pixels[4]);
+    EXPECT_EQ(3, read.width);
+    EXPECT_EQ(4, read.height);
+
+    // A tree without the blob yields a count of 0 and leaves the bytes alone.
+    Single<int32_t> other;
+    other.v = 9;
+    Image absent;
+    absent.pixels[0] = 77;
+    StoreAndConvert(other, absent);
+    EXPECT_EQ(0u, absent.pixelCount);
+    EXPECT_EQ(77, absent.pixels[0]);
+}
