@@ -180,6 +180,35 @@ TEST_F(ClassRegistryTest, NamesAndBases)
     EXPECT_EQ(nullptr, Object::GetClassInfo(0)->factory);
 }
 
+TEST_F(ClassRegistryTest, LinkedBaseClassesAreRegisteredWithTheirBasesAndKinds)
+{
+    struct Case
+    {
+        int classID;
+        const char* name;
+        int baseClassID;
+        bool isAbstract;
+    } cases[] = {
+        {0, "Object", -1, true},          {18, "EditorExtension", 0, false}, {9, "GameManager", 0, true},
+        {6, "GlobalGameManager", 9, true}, {3, "LevelGameManager", 9, true}, {130, "NamedObject", 18, true},
+    };
+    for (const Case& c : cases)
+    {
+        const ClassInfo* info = Object::GetClassInfo(c.classID);
+        ASSERT_NE(nullptr, info) << c.name;
+        EXPECT_STREQ(c.name, info->name);
+        EXPECT_EQ(c.baseClassID, info->base ? info->base->classID : -1) << c.name;
+        EXPECT_EQ(c.isAbstract, info->isAbstract) << c.name;
+        EXPECT_EQ(c.classID, Object::GetClassIDByName(c.name));
+    }
+    // the concrete one produces an object of its own class
+    Object* extension = Object::Produce(18, 0, MemoryLabel::BaseObject, kCreateObjectDefault);
+    ASSERT_NE(nullptr, extension);
+    EXPECT_EQ(18, extension->GetClassID());
+    EXPECT_STREQ("EditorExtension", extension->GetClassName());
+    DeleteObject(extension);
+}
+
 TEST_F(ClassRegistryTest, SecondClassRegistrationIsIgnored)
 {
     Object::RegisterClass(250, 0, "Renamed", 1, nullptr, true);
