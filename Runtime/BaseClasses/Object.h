@@ -263,7 +263,10 @@ bool IsImmediateDestroyDisallowed();
 int GetLoadedObjectCount();
 
 // Declares a registered class inside its body: identifier, name, base, the class-identifier
-// override and the register and factory functions.
+// override and the register and factory functions. In the class's source file,
+// VELTO_IMPLEMENT_CLASS (or VELTO_IMPLEMENT_ABSTRACT_CLASS) defines them, and a function
+// RegisterClass_<ClassName>() makes the class's one Object::RegisterClassCallbacks call, which
+// RegisterLinkedClasses runs. The constructor takes the MemoryLabel.
 #define VELTO_DECLARE_OBJECT_CLASS(ClassName, ClassID, BaseClassName)                    \
 public:                                                                                 \
     typedef BaseClassName Super;                                                        \
@@ -276,7 +279,8 @@ public:                                                                         
     static Object* ProduceHelper(MemoryLabel label, ObjectCreationMode mode);
 
 // Declares the six transfer overrides; the class defines a template Transfer beside them and
-// VELTO_IMPLEMENT_OBJECT_TRANSFER in a file that sees the transfer kinds.
+// VELTO_IMPLEMENT_OBJECT_TRANSFER in a file that sees the transfer kinds. The template starts
+// with Super::Transfer(transfer), which transfers the base class's part.
 #define VELTO_DECLARE_OBJECT_TRANSFER()                    \
 public:                                                   \
     template<class TransferFunction>                      \
