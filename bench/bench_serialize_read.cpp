@@ -19,11 +19,15 @@ namespace
 {
 const uint64_t kFileBytes = 100ull * 1000 * 1000;
 
+char g_BenchPath[128];
+
 // The file is written once; later runs read it from the page cache, as fread does.
 const std::string& BenchFile()
 {
     static std::string path = [] {
         std::string name = "/tmp/velto-bench-serialize-read-" + std::to_string(getpid());
+        // The clean-up runs after this string is gone, so it keeps its own copy of the name.
+        snprintf(g_BenchPath, sizeof(g_BenchPath), "%s", name.c_str());
         FILE* file = fopen(name.c_str(), "wb");
         std::vector<uint32_t> chunk(1 << 16);
         uint32_t state = 0x12345678;
@@ -38,7 +42,7 @@ const std::string& BenchFile()
         CreateAsyncReadManager();
         atexit([] {
             DestroyAsyncReadManager();
-            unlink(path.c_str());
+            unlink(g_BenchPath);
         });
         return name;
     }();
