@@ -154,3 +154,10 @@ constexpr bool IsStoredAsMemoryImage()
 {
     return SerializeTraits<T>::IsBasicType() && !std::is_same<T, bool>::value;
 }
+
+// A string field in any kind: "string" holding "Array" of "char" "data", aligned after.
+template<class String, class TransferFunction>
+inline void TransferString(String& data, const char* name, TransferFunction& transfer, uint32_t metaFlags = 0)
+{
+    transfer.Transfer(data, name, metaFlags);
+}

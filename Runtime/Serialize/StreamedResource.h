@@ -17,7 +17,7 @@ struct StreamedResource
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Source, "m_Source", 1);
+        TransferString(m_Source, "m_Source", transfer, 1);
         transfer.Align();
         transfer.Transfer(m_Offset, "m_Offset", 1);
         transfer.Transfer(m_Size, "m_Size", 1);
