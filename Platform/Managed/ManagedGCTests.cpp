@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -256,8 +257,10 @@ TEST(ManagedGC, AttachedThreadStackIsScannedWhileAnotherThreadCollects)
         attachedTwice = ManagedThreadAttach() == thread;
         Ref<TestPlayer> local = Tagged("worker");
         phase = 1;
+        // Sleep, not spin: a thread that makes no blocking call may hold off the collector's
+        // suspend signal (the thread sanitizer delivers signals only at such calls).
         while (phase != 2)
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         kept = HasLabel(local.Get(), "worker");
         ManagedThreadDetach(thread);
         kept = kept && ManagedThreadCurrent() == nullptr;
