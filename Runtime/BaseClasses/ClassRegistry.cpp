@@ -7,6 +7,7 @@
 #include <map>
 
 #include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/STLAllocator.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
@@ -226,6 +227,8 @@ static void RunClassCallbacks(ClassCallback ClassCallbacks::*which)
 void RegisterAllClasses()
 {
     RunClassCallbacks(&ClassCallbacks::registerClass);
+    // Older files store some fields under earlier names; the converting read finds them here.
+    RegisterEngineRenamedFields();
     ClassRegistry& registry = Registry();
 
     registry.derivedFrom.resize_initialized(kMatrixWords, 0);
