@@ -71,16 +71,6 @@ AABB InverseTransformAABB(const AABB& box, const Vector3f& position, const Quate
     return AABB(inverse.MultiplyVector3(box.m_Center - position), RotateExtents(inverse, box.m_Extent));
 }
 
-AABB TransformAABBByCorners(const AABB& box, const Matrix4x4f& m)
-{
-    Vector3f corners[8];
-    GetAABBCorners(box, corners);
-    MinMaxAABB bounds;
-    for (const Vector3f& corner : corners)
-        bounds.Encapsulate(m.MultiplyPoint3(corner));
-    return AABB(bounds);
-}
-
 MinMaxAABB TransformMinMaxAABB(const MinMaxAABB& box, const Matrix4x4f& m)
 {
     Vector3f corners[8];
@@ -89,6 +79,11 @@ MinMaxAABB TransformMinMaxAABB(const MinMaxAABB& box, const Matrix4x4f& m)
     for (const Vector3f& corner : corners)
         result.Encapsulate(m.MultiplyPoint3(corner));
     return result;
+}
+
+AABB TransformAABBByCorners(const AABB& box, const Matrix4x4f& m)
+{
+    return AABB(TransformMinMaxAABB(MinMaxAABB(box), m));
 }
 
 MinMaxAABB CalculateMinMaxAABB(const dynamic_array<ParticleRaySegment>& segments)

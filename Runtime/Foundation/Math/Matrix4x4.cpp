@@ -400,8 +400,12 @@ void TransformDirectionArray(const Matrix4x4f& m, const Vector3f* in, Vector3f* 
     TransformDirectionArrayStrided(m, in, sizeof(Vector3f), out, sizeof(Vector3f), count);
 }
 
-void TransformDirectionArrayStrided(const Matrix4x4f& m, const void* in, size_t inStride, void* out,
-                                    size_t outStride, size_t count)
+namespace
+{
+// Strided records may be unaligned, so each vector is copied in and out.
+template<Vector3f (Matrix4x4f::*Transform)(const Vector3f&) const>
+void TransformArrayStrided(const Matrix4x4f& m, const void* in, size_t inStride, void* out, size_t outStride,
+                           size_t count)
 {
     const unsigned char* source = static_cast<const unsigned char*>(in);
     unsigned char* destination = static_cast<unsigned char*>(out);
@@ -409,21 +413,20 @@ void TransformDirectionArrayStrided(const Matrix4x4f& m, const void* in, size_t 
     {
         Vector3f v;
         std::memcpy(&v, source, sizeof(v));
-        v = m.MultiplyVector3(v);
+        v = (m.*Transform)(v);
         std::memcpy(destination, &v, sizeof(v));
     }
+}
+}
+
+void TransformDirectionArrayStrided(const Matrix4x4f& m, const void* in, size_t inStride, void* out,
+                                    size_t outStride, size_t count)
+{
+    TransformArrayStrided<&Matrix4x4f::MultiplyVector3>(m, in, inStride, out, outStride, count);
 }
 
 void TransformPointArrayStrided(const Matrix4x4f& m, const void* in, size_t inStride, void* out,
                                 size_t outStride, size_t count)
 {
-    const unsigned char* source = static_cast<const unsigned char*>(in);
-    unsigned char* destination = static_cast<unsigned char*>(out);
-    for (size_t i = 0; i < count; ++i, source += inStride, destination += outStride)
-    {
-        Vector3f v;
-        std::memcpy(&v, source, sizeof(v));
-        v = m.MultiplyPoint3(v);
-        std::memcpy(destination, &v, sizeof(v));
-    }
+    TransformArrayStrided<&Matrix4x4f::MultiplyPoint3>(m, in, inStride, out, outStride, count);
 }
