@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <set>
 #include <stdio_ext.h>
 #include <sys/file.h>
@@ -18,6 +19,7 @@
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/ShellFolders.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/FileTime.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
@@ -33,7 +35,40 @@ bool Failed()
     return false;
 }
 
-FILE* StreamOf(const FileSystemEntry& entry) { return static_cast<FILE*>(entry.OpenFile()); }
+// A positioned read goes straight to the descriptor and only notes where the stream must stand
+// afterwards; the stream is moved there when it is next used, so that a run of positioned reads
+// costs one system call each.
+struct OpenStream
+{
+    FILE* stream;
+    int64_t pendingPosition; // -1: the stream stands where it should
+};
+
+OpenStream* OpenStreamOf(const FileSystemEntry& entry) { return static_cast<OpenStream*>(entry.OpenFile()); }
+
+// The stream, moved to where the last positioned read left it.
+FILE* StreamOf(const FileSystemEntry& entry)
+{
+    OpenStream* open = OpenStreamOf(entry);
+    if (!open)
+        return nullptr;
+    if (open->pendingPosition >= 0)
+    {
+        fseeko(open->stream, (off_t)open->pendingPosition, SEEK_SET);
+        open->pendingPosition = -1;
+    }
+    return open->stream;
+}
+
+// For calls that set the position themselves: a pending move would be wasted.
+FILE* StreamForAbsoluteSeek(const FileSystemEntry& entry)
+{
+    OpenStream* open = OpenStreamOf(entry);
+    if (!open)
+        return nullptr;
+    open->pendingPosition = -1;
+    return open->stream;
+}
 
 // The stream's error indicator becomes the entry's last error; it is cleared so that one
 // failed call does not mark every later one.
@@ -52,7 +87,8 @@ bool TakeStreamError(FileSystemEntry& entry, FILE* stream)
 // A size or truncation by path must see bytes still waiting in the stream.
 void FlushPendingOutput(const FileSystemEntry& entry)
 {
-    FILE* stream = StreamOf(entry);
+    OpenStream* open = OpenStreamOf(entry);
+    FILE* stream = open ? open->stream : nullptr;
     if (stream && __fpending(stream) > 0)
         fflush(stream);
 }
@@ -168,13 +204,20 @@ bool LocalFileSystemPosix::Open(FileSystemEntry& entry, FileOpenMode mode, int32
             errno = EINVAL;
             break;
     }
-    entry.SetOpenFile(stream);
     entry.SetHandlers(this, this);
     if (!stream)
     {
+        entry.SetOpenFile(nullptr);
         entry.SetLastError(errno);
         return Failed();
     }
+    // Files opened for reading are mostly read front to back: a larger kernel read-ahead.
+    if (mode == FileOpenMode::Read)
+        posix_fadvise(fileno(stream), 0, 0, POSIX_FADV_SEQUENTIAL);
+    OpenStream* open = VELTO_NEW(OpenStream, MemoryLabel::File);
+    open->stream = stream;
+    open->pendingPosition = -1;
+    entry.SetOpenFile(open);
     entry.SetLastError(0);
     return true;
 }
@@ -184,18 +227,47 @@ bool LocalFileSystemPosix::ReadAt(FileSystemEntry& entry, uint64_t position, uin
 {
     if (bytesRead)
         *bytesRead = 0;
-    FILE* stream = StreamOf(entry);
-    if (!stream)
+    OpenStream* open = OpenStreamOf(entry);
+    if (!open)
         return false;
-    if (fseeko(stream, (off_t)position, SEEK_SET) != 0)
+    if (position > uint64_t(INT64_MAX))
     {
-        entry.SetLastError(errno);
+        entry.SetLastError(EINVAL);
+        errno = EINVAL;
         return Failed();
     }
-    size_t count = fread(buffer, 1, (size_t)size, stream);
+    // Bytes still in the stream's buffer must reach the file before it is read behind its back.
+    if (__fpending(open->stream) > 0)
+        fflush(open->stream);
+    const int descriptor = fileno(open->stream);
+    uint8_t* destination = static_cast<uint8_t*>(buffer);
+    uint64_t count = 0;
+    bool failed = false;
+    while (count < size)
+    {
+        ssize_t got = pread(descriptor, destination + count, (size_t)(size - count), (off_t)(position + count));
+        if (got > 0)
+            count += uint64_t(got);
+        else if (got == 0)
+            break;
+        else if (errno != EINTR)
+        {
+            failed = true;
+            break;
+        }
+    }
+    open->pendingPosition = int64_t(position + count);
     if (bytesRead)
         *bytesRead = count;
-    return TakeStreamError(entry, stream);
+    if (failed)
+    {
+        // The same last error a failed stream read leaves.
+        t_LastErrno = errno;
+        entry.SetLastError(1);
+        return false;
+    }
+    entry.SetLastError(0);
+    return true;
 }
 
 bool LocalFileSystemPosix::Read(FileSystemEntry& entry, uint64_t size, void* buffer, uint64_t* bytesRead)
@@ -217,7 +289,7 @@ bool LocalFileSystemPosix::WriteAt(FileSystemEntry& entry, uint64_t position, ui
 {
     if (bytesWritten)
         *bytesWritten = 0;
-    FILE* stream = StreamOf(entry);
+    FILE* stream = StreamForAbsoluteSeek(entry);
     if (!stream)
         return false;
     if (fseeko(stream, (off_t)position, SEEK_SET) != 0)
@@ -243,9 +315,11 @@ bool LocalFileSystemPosix::Write(FileSystemEntry& entry, uint64_t size, const vo
 
 bool LocalFileSystemPosix::Close(FileSystemEntry& entry)
 {
-    FILE* stream = StreamOf(entry);
-    if (!stream)
+    OpenStream* open = OpenStreamOf(entry);
+    if (!open)
         return true;
+    FILE* stream = open->stream;
+    VELTO_DELETE(open, MemoryLabel::File);
     entry.SetLastError(0);
     entry.SetOpenFile(nullptr);
     if (fclose(stream) != 0)
@@ -258,7 +332,7 @@ bool LocalFileSystemPosix::Close(FileSystemEntry& entry)
 
 bool LocalFileSystemPosix::Seek(FileSystemEntry& entry, int64_t offset, FileOrigin origin)
 {
-    FILE* stream = StreamOf(entry);
+    FILE* stream = origin == FileOrigin::Current ? StreamOf(entry) : StreamForAbsoluteSeek(entry);
     if (!stream)
         return false;
     int whence = origin == FileOrigin::Current ? SEEK_CUR : origin == FileOrigin::End ? SEEK_END : SEEK_SET;
@@ -272,6 +346,9 @@ bool LocalFileSystemPosix::Seek(FileSystemEntry& entry, int64_t offset, FileOrig
 
 uint64_t LocalFileSystemPosix::Position(FileSystemEntry& entry)
 {
+    OpenStream* open = OpenStreamOf(entry);
+    if (open && open->pendingPosition >= 0)
+        return uint64_t(open->pendingPosition);
     FILE* stream = StreamOf(entry);
     if (!stream)
         return 0;
