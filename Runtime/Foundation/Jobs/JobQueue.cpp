@@ -19,8 +19,16 @@ const int32_t kMaxJobWorkers = 128;
 static_assert(sizeof(JobInfo) == 48, "job nodes are walked in bulk; keep them small");
 // Below this many jobs, nodes are popped one by one rather than taking the whole pool.
 const int32_t kJobPopAllThreshold = 64;
-// Most jobs one thread takes from the ready stack in one exchange.
+// Most jobs (or for-each indices) one thread takes from the ready stack in one exchange.
 const int32_t kMaxJobRunLength = 64;
+// Internal scheduling flag: every job node is a run of its own.
+const uint32_t kJobNodesStandAlone = 1u << 31;
+
+// Short enough that every thread gets a few runs, long enough to keep exchanges rare.
+int32_t RunLengthFor(int32_t jobCount, int32_t workerCount)
+{
+    return std::min(kMaxJobRunLength, std::max(1, jobCount / (4 * (workerCount + 1))));
+}
 
 // Free group nodes (each carrying its group in data[0]) and free job nodes, shared by every queue.
 AtomicStack* volatile s_FreeGroupNodes = nullptr;
@@ -70,7 +78,8 @@ AtomicNode* AllocateGroupNode()
 {
     if (AtomicNode* node = FreeGroupNodes().Pop())
         return node;
-    JobGroup* group = (JobGroup*)AllocateWithLabel(sizeof(JobGroup), 16, MemoryLabel::Thread);
+    // A line of its own: workers count its pending jobs down while waiters poll its tag.
+    JobGroup* group = (JobGroup*)AllocateWithLabel(sizeof(JobGroup), alignof(JobGroup), MemoryLabel::Thread);
     new (group) JobGroup();
     group->m_JobsAndTag.pointer = nullptr;
     group->m_JobsAndTag.tag = 0;
@@ -194,7 +203,14 @@ void FreePooledNodes()
 void CallJob(const JobInfo* job)
 {
     if (job->m_Index & kJobIndexFlag)
-        ((JobForEachFunc)job->GetFunction())(job->GetUserData(), job->m_Index & ~kJobIndexFlag);
+    {
+        JobForEachFunc function = (JobForEachFunc)job->GetFunction();
+        void* userData = job->GetUserData();
+        uint32_t index = job->m_Index & ~kJobIndexFlag;
+        uint32_t end = index + (uint32_t)job->m_RunLength;
+        for (; index < end; ++index)
+            function(userData, index);
+    }
     else
         ((JobFunc)job->GetFunction())(job->GetUserData());
 }
@@ -205,8 +221,8 @@ JobQueue::JobQueue(int32_t workerCount, int32_t firstProcessor, uint32_t flags, 
     , m_RootTag(0)
     , m_WorkerCount(std::max(0, workerCount))
     , m_Workers(nullptr)
-    , m_WorkerSemaphore(std::max(0, workerCount))
     , m_QuitMode(kQuitNone)
+    , m_WorkerSemaphore(std::max(0, workerCount))
     , m_Flags(flags)
     , m_ShutDown(false)
 {
@@ -319,8 +335,9 @@ JobGroup* JobQueue::CreateGroupWithJobs(int32_t jobCount, const JobGroupRef& dep
     JobInfo* last = nullptr;
     JobInfo* first = nullptr;
     // The first job runs alone (the thread that starts the group takes it); the rest go in runs,
-    // short enough that every worker gets some.
-    int32_t runLength = std::min(kMaxJobRunLength, std::max(1, jobCount / (4 * (m_WorkerCount + 1))));
+    // short enough that every worker gets some. For-each nodes each carry a range of indices
+    // instead, so they stand alone.
+    int32_t runLength = (flags & kJobNodesStandAlone) ? 1 : RunLengthFor(jobCount, m_WorkerCount);
     JobInfo* runStart = nullptr;
     if (jobCount > 0)
         first = AcquireJobNodes(jobCount, last, [&](JobInfo* job, int32_t i) {
@@ -329,6 +346,8 @@ JobGroup* JobQueue::CreateGroupWithJobs(int32_t jobCount, const JobGroupRef& dep
             __atomic_store_n(&job->m_RunEnd, (JobInfo*)nullptr, __ATOMIC_RELAXED);
             job->m_Index = 0;
             fill(job, i);
+            if (runLength == 1)
+                return;
             if (i == 0 || (i - 1) % runLength == 0)
                 runStart = job;
             if (i == 0 || (i - 1) % runLength == runLength - 1 || i == jobCount - 1)
@@ -662,9 +681,15 @@ void JobQueue::ScheduleJobForEach(JobGroupRef& handle, JobForEachFunc function, 
         handle = JobGroupRef();
         return;
     }
-    JobGroup* group = CreateGroupWithJobs(count, dependency, flags, [&](JobInfo* job, int32_t i) {
+    // One node per range of indices: building and walking a node per index is what costs.
+    int32_t rangeSize = RunLengthFor(count, m_WorkerCount);
+    int32_t nodeCount = (int32_t)(((int64_t)count + rangeSize - 1) / rangeSize);
+    JobGroup* group = CreateGroupWithJobs(nodeCount, dependency, flags | kJobNodesStandAlone,
+                                          [&](JobInfo* job, int32_t i) {
         job->SetFunction((void*)function, userData);
-        job->m_Index = (uint32_t)i | kJobIndexFlag;
+        int32_t start = i * rangeSize;
+        job->m_Index = (uint32_t)start | kJobIndexFlag;
+        __atomic_store_n(&job->m_RunLength, std::min(rangeSize, count - start), __ATOMIC_RELAXED);
     });
     group->m_CompletionFunction = completion;
     group->m_CompletionData = userData;

@@ -76,14 +76,16 @@ private:
     void FinishGroup(JobGroup* group, uint32_t pending);
     void DropUnfinishedWork();
 
-    AtomicStack m_ReadyJobs;
-    AtomicQueue m_ScheduledGroups;
-    JobGroup* m_RootGroup;
+    // Every thread exchanges the ready stack's head; the fields the workers only read, and the
+    // semaphore, sit on cache lines of their own so those exchanges do not evict them.
+    alignas(64) AtomicStack m_ReadyJobs;
+    alignas(64) AtomicQueue m_ScheduledGroups;
+    alignas(64) JobGroup* m_RootGroup;
     int32_t m_RootTag;
     int32_t m_WorkerCount;
     Thread* m_Workers;
-    AtomicSemaphore m_WorkerSemaphore;
     volatile int32_t m_QuitMode;
+    alignas(64) AtomicSemaphore m_WorkerSemaphore;
     uint32_t m_Flags;
     bool m_ShutDown;
 };

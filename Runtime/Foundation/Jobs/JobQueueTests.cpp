@@ -149,18 +149,20 @@ TEST(JobQueueTests, ForEachWithoutWorkersRunsEverythingOnTheWaiter)
 TEST_P(JobQueueWorkersTests, ForEachCallsEveryIndexOnceThenCompletion)
 {
     JobQueue queue(GetParam());
-    for (int round = 0; round < 20; ++round)
+    // Counts around the range sizes a for-each group is cut into, and ones that leave a remainder.
+    const int kCounts[] = {1, 2, 7, 63, 64, 65, 1000, 4099};
+    for (int round = 0; round < 24; ++round)
     {
-        const int count = 1000;
+        const int count = kCounts[round % 8];
         ForEachRecord record(count);
         JobGroupRef handle;
-        uint32_t flags = round % 2 ? (uint32_t)kJobScheduleStartImmediately : 0u;
+        uint32_t flags = (round / 8) % 2 ? (uint32_t)kJobScheduleStartImmediately : 0u;
         queue.ScheduleJobForEach(handle, RecordIndex, &record, count, RecordCompletion, JobGroupRef(), flags);
         queue.WaitForGroup(handle);
         int wrong = 0;
         for (int i = 0; i < count; ++i)
             wrong += record.calls[i].load() != 1;
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(wrong, 0) << count;
         EXPECT_EQ(record.completions.load(), 1);
         EXPECT_EQ(record.callsAtCompletion.load(), count);
     }

@@ -46,9 +46,11 @@ constexpr uint32_t kJobGroupQueuedFlag = 0x80000000u;
 // a job fits in 48 bytes.
 struct JobInfo : public AtomicNode
 {
+    // With kJobIndexFlag set, the first index of the range of indices this node runs.
     uint32_t m_Index;
-    // Set on the first job of a run of its group's chain: the run's length and last job, so a
-    // thread takes the whole run from the ready stack in one exchange.
+    // On a for-each node: how many indices from m_Index it runs. On the first node of a run of
+    // its group's chain (m_RunEnd set): the run's node count, so a thread takes the whole run
+    // from the ready stack in one exchange. For-each nodes never head such a run.
     int32_t m_RunLength;
     JobInfo* m_RunEnd;
 
@@ -66,7 +68,7 @@ struct JobInfo : public AtomicNode
 };
 
 // A group of jobs, pooled with a queue node that carries it.
-struct alignas(16) JobGroup
+struct alignas(64) JobGroup
 {
     // The jobs not yet handed out and the version tag, changed together.
     volatile AtomicTaggedPointer m_JobsAndTag;
