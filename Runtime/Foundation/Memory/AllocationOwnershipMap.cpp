@@ -53,7 +53,7 @@ void* AllocationOwnershipMap::AllocateTable(uint64_t bytes)
     return table;
 }
 
-AllocationOwnershipMap::Level1* AllocationOwnershipMap::FindLevel1(uint32_t upperBits) const
+AllocationOwnershipMap::Level1* AllocationOwnershipMap::FindLevel1Slow(uint32_t upperBits) const
 {
     if (upperBits == 0)
         return __atomic_load_n(&m_Regions[0].table, __ATOMIC_ACQUIRE);
@@ -69,11 +69,31 @@ AllocationOwnershipMap::Level1* AllocationOwnershipMap::FindLevel1(uint32_t uppe
     return nullptr;
 }
 
+// Runs under the owner's lock; slots never change once their table is set, so readers may use
+// whichever slot they see.
+void AllocationOwnershipMap::PublishHotRegion(uint32_t upperBits)
+{
+    const Region* hot = __atomic_load_n(&m_HotRegion, __ATOMIC_RELAXED);
+    if (hot && hot->upperBits == upperBits)
+        return;
+    for (const Region& region : m_Regions)
+    {
+        if (region.table && region.upperBits == upperBits)
+        {
+            __atomic_store_n(&m_HotRegion, &region, __ATOMIC_RELEASE);
+            return;
+        }
+    }
+}
+
 AllocationOwnershipMap::Level1* AllocationOwnershipMap::FindOrCreateLevel1(uint32_t upperBits, bool& extraRegion)
 {
     Level1* found = FindLevel1(upperBits);
     if (found)
+    {
+        PublishHotRegion(upperBits);
         return found;
+    }
     Region* slot = nullptr;
     if (upperBits == 0)
         slot = &m_Regions[0];
@@ -90,6 +110,7 @@ AllocationOwnershipMap::Level1* AllocationOwnershipMap::FindOrCreateLevel1(uint3
     {
         slot->upperBits = upperBits;
         __atomic_store_n(&slot->table, table, __ATOMIC_RELEASE);
+        PublishHotRegion(upperBits);
         return table;
     }
     ExtraRegion* extra = static_cast<ExtraRegion*>(malloc(sizeof(ExtraRegion)));
@@ -166,14 +187,4 @@ void AllocationOwnershipMap::Clear(const void* pointer)
         return;
     __atomic_store_n(&word, word & ~bit, __ATOMIC_RELAXED);
     --leaf->count;
-}
-
-bool AllocationOwnershipMap::Test(const void* pointer) const
-{
-    uintptr_t a = reinterpret_cast<uintptr_t>(pointer);
-    Level1* l1 = FindLevel1(UpperBits(a));
-    Level2* l2 = l1 ? __atomic_load_n(&l1->entries[Level1Index(a)], __ATOMIC_ACQUIRE) : nullptr;
-    Level3* l3 = l2 ? __atomic_load_n(&l2->entries[Level2Index(a)], __ATOMIC_ACQUIRE) : nullptr;
-    Leaf* leaf = l3 ? __atomic_load_n(&l3->entries[Level3Index(a)], __ATOMIC_ACQUIRE) : nullptr;
-    return leaf && (__atomic_load_n(&leaf->words[LeafWord(a)], __ATOMIC_RELAXED) & LeafBit(a)) != 0;
 }

@@ -69,6 +69,8 @@ private:
     };
 
     Level1* FindLevel1(uint32_t upperBits) const;
+    Level1* FindLevel1Slow(uint32_t upperBits) const;
+    void PublishHotRegion(uint32_t upperBits);
     Level1* FindOrCreateLevel1(uint32_t upperBits, bool& extraRegion);
     Leaf* FindLeaf(uintptr_t address) const;
     void* AllocateTable(uint64_t bytes);
@@ -82,6 +84,34 @@ private:
     };
 
     Region m_Regions[kRegionSlots] = {};
+    // The fixed slot the last new table went into; published after the slot's fields.
+    const Region* m_HotRegion = nullptr;
     ExtraRegion* m_ExtraRegions = nullptr;
     uint64_t m_BookKeepingBytes = 0;
 };
+
+// Every free asks this, so the usual case (the pointer lies in the region of the latest new
+// table) is answered inline.
+inline AllocationOwnershipMap::Level1* AllocationOwnershipMap::FindLevel1(uint32_t upperBits) const
+{
+    const Region* hot = __atomic_load_n(&m_HotRegion, __ATOMIC_ACQUIRE);
+    if (__builtin_expect(hot != nullptr && hot->upperBits == upperBits, 1))
+        return hot->table;
+    return FindLevel1Slow(upperBits);
+}
+
+inline bool AllocationOwnershipMap::Test(const void* pointer) const
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(pointer);
+    Level1* l1 = FindLevel1(uint32_t(uint64_t(a) >> 32));
+    if (!l1)
+        return false;
+    Level2* l2 = __atomic_load_n(&l1->entries[(a >> 25) & 127], __ATOMIC_ACQUIRE);
+    if (!l2)
+        return false;
+    Level3* l3 = __atomic_load_n(&l2->entries[(a >> 18) & 127], __ATOMIC_ACQUIRE);
+    if (!l3)
+        return false;
+    Leaf* leaf = __atomic_load_n(&l3->entries[(a >> 13) & 31], __ATOMIC_ACQUIRE);
+    return leaf && (__atomic_load_n(&leaf->words[(a >> 9) & 15], __ATOMIC_RELAXED) & (uint64_t(1) << ((a >> 4) & 31))) != 0;
+}

@@ -25,7 +25,6 @@ constexpr uint64_t kArenaSize = 32 * 1024;
 alignas(64) char g_Arena[kArenaSize];
 uint64_t g_ArenaUsed = 0;
 
-std::atomic<MemoryManager*> g_MemoryManager{nullptr};
 std::atomic<int32_t> g_MemoryManagerState{0};
 
 constexpr int32_t kTempJobBlockSize = 256 * 1024;
@@ -58,38 +57,27 @@ inline bool IsTemporaryLabelNumber(int32_t label)
            label == int32_t(MemoryLabel::TempOverflow);
 }
 
-inline int32_t RoundAlignment(int32_t alignment)
-{
-    return int32_t(((uint32_t(alignment) - 1) | 15) + 1);
+typedef VeltoDefaultAllocator<LowLevelAllocator> DefaultAllocator;
+typedef DynamicHeapAllocator<LowLevelAllocator> FallbackAllocator;
 }
 
-__attribute__((noinline, cold)) MemoryManager* CreateMemoryManager()
+MemoryManager* g_MemoryManagerInstance = nullptr;
+
+MemoryManager* CreateMemoryManager()
 {
     int32_t expected = 0;
     if (g_MemoryManagerState.compare_exchange_strong(expected, 1))
     {
         InitializeMemoryLabels();
         MemoryManager* manager = ArenaNew<MemoryManager>();
-        g_MemoryManager.store(manager, std::memory_order_release);
+        __atomic_store_n(&g_MemoryManagerInstance, manager, __ATOMIC_RELEASE);
         g_MemoryManagerState.store(2);
         return manager;
     }
     MemoryManager* manager;
-    while (!(manager = g_MemoryManager.load(std::memory_order_acquire)))
+    while (!(manager = __atomic_load_n(&g_MemoryManagerInstance, __ATOMIC_ACQUIRE)))
         sched_yield();
     return manager;
-}
-
-typedef VeltoDefaultAllocator<LowLevelAllocator> DefaultAllocator;
-typedef DynamicHeapAllocator<LowLevelAllocator> FallbackAllocator;
-}
-
-MemoryManager& GetMemoryManager()
-{
-    MemoryManager* manager = g_MemoryManager.load(std::memory_order_acquire);
-    if (__builtin_expect(manager != nullptr, 1))
-        return *manager;
-    return *CreateMemoryManager();
 }
 
 MemoryManager::MemoryManager()
@@ -199,8 +187,16 @@ BaseAllocator* MemoryManager::GetAllocator(MemoryLabel label)
     return m_Labels[0].allocator;
 }
 
-void* MemoryManager::Allocate(uint64_t size, int32_t alignment, MemoryLabel label, uint32_t options, const char* file,
-                              int32_t line)
+void* MemoryManager::AllocateFailed(uint64_t size, int32_t alignment, MemoryLabel label, uint32_t options,
+                                    const char* file, int32_t line)
+{
+    if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
+        ReportOutOfMemory(size, alignment, label, line, file);
+    return nullptr;
+}
+
+void* MemoryManager::AllocateSlow(uint64_t size, int32_t alignment, MemoryLabel label, uint32_t options,
+                                  const char* file, int32_t line)
 {
     if (size == 0)
         size = 1;
@@ -211,20 +207,16 @@ void* MemoryManager::Allocate(uint64_t size, int32_t alignment, MemoryLabel labe
             __atomic_add_fetch(&m_InactiveTempCount, 1, __ATOMIC_RELAXED);
         return m_FallbackAllocator->Allocate(size, alignment);
     }
+    // The thread's stack allocator was tried already (or the thread has none).
     if (label == MemoryLabel::TempAlloc)
-    {
-        if (void* p = m_ThreadTempAllocator->Allocate(size, alignment))
-            return p;
         label = MemoryLabel::Default;
-    }
     void* p = GetAllocator(label)->Allocate(size, alignment);
-    if (p || (options & kAllocateOptionReturnNullIfOutOfMemory))
+    if (p)
         return p;
-    ReportOutOfMemory(size, alignment, label, line, file);
-    return nullptr;
+    return AllocateFailed(size, alignment, label, options, file, line);
 }
 
-void MemoryManager::Deallocate(void* pointer, MemoryLabel label)
+void MemoryManager::DeallocateSlow(void* pointer, MemoryLabel label)
 {
     if (!pointer)
         return;
@@ -235,12 +227,9 @@ void MemoryManager::Deallocate(void* pointer, MemoryLabel label)
         DeallocateFromOwner(pointer);
         return;
     }
+    // The thread's stack allocator was asked already (or the thread has none).
     if (label == MemoryLabel::TempAlloc)
-    {
-        if (m_ThreadTempAllocator->TryDeallocate(pointer))
-            return;
         label = MemoryLabel::Default;
-    }
     BaseAllocator* allocator = GetAllocator(label);
     if (label == MemoryLabel::TempJobAlloc || label == MemoryLabel::TempOverflow)
     {
@@ -472,31 +461,10 @@ void ReportOutOfMemory(uint64_t size, int32_t alignment, MemoryLabel label, int3
         manager.Deallocate(text, MemoryLabel::TempAlloc);
 }
 
-void* AllocateWithLabel(uint64_t size, int32_t alignment, MemoryLabel label, uint32_t options, const char* file,
-                        int32_t line)
-{
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
-}
-
-void FreeWithLabel(void* pointer, MemoryLabel label)
-{
-    GetMemoryManager().Deallocate(pointer, label);
-}
-
 void* ReallocateWithLabel(void* pointer, uint64_t size, int32_t alignment, MemoryLabel label, uint32_t options,
                           const char* file, int32_t line)
 {
     return GetMemoryManager().Reallocate(pointer, size, alignment, label, options, file, line);
-}
-
-void* NewWithLabel(uint64_t size, MemoryLabel label, bool, int32_t alignment, const char* file, int32_t line)
-{
-    return GetMemoryManager().Allocate(size, alignment, label, 0, file, line);
-}
-
-void DeleteWithLabel(void* pointer, MemoryLabel label)
-{
-    GetMemoryManager().Deallocate(pointer, label);
 }
 
 // Global new and delete of the whole program. They live here, beside AllocateWithLabel, so every

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <new>
 
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Memory/StackAllocator.h"
+#include "Runtime/Foundation/Memory/TLSAllocator.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 
-class BaseAllocator;
-class StackAllocator;
-template<typename T> class TLSAllocator;
 template<typename T> class DynamicHeapAllocator;
 struct LowLevelAllocator;
 
@@ -25,6 +25,10 @@ enum AllocateOptions : uint32_t
 // on free and writes the out-of-memory report. It and its allocators live in a static arena, so
 // it serves the very first static initialiser; until the main thread's ThreadInitialize every
 // request goes to the fallback heap.
+// The labelled fast paths are a handful of instructions once the label is known; always inline
+// them so that every call site gets them.
+#define VELTO_ALLOC_INLINE inline __attribute__((always_inline))
+
 class MemoryManager
 {
 public:
@@ -34,9 +38,58 @@ public:
 
     MemoryManager();
 
-    void* Allocate(uint64_t size, int32_t alignment, MemoryLabel label, uint32_t options = 0, const char* file = "",
-                   int32_t line = 0);
-    void Deallocate(void* pointer, MemoryLabel label);
+    // Inline for the common case, an active manager and a built-in label that is not temporary;
+    // everything else goes through the out-of-line paths.
+    VELTO_ALLOC_INLINE void* Allocate(uint64_t size, int32_t alignment, MemoryLabel label, uint32_t options = 0,
+                                      const char* file = "", int32_t line = 0)
+    {
+        uint32_t l = uint32_t(label);
+        if (__builtin_expect(l < uint32_t(kMemoryLabelCount) && m_Active, 1))
+        {
+            // Labels are mostly constants, so only one of these branches stays at a call site.
+            if (label == MemoryLabel::TempAlloc)
+            {
+                if (StackAllocator* stack = t_ThreadStackAllocator)
+                    if (void* p = stack->AllocateInline(size ? size : 1, RoundAlignment(alignment)))
+                        return p;
+            }
+            else
+            {
+                const LabelEntry& entry = m_Labels[l];
+                if (__builtin_expect(!(entry.flags & kTemporaryLabelFlag), 1))
+                {
+                    if (void* p = entry.allocator->Allocate(size ? size : 1, RoundAlignment(alignment)))
+                        return p;
+                    return AllocateFailed(size ? size : 1, RoundAlignment(alignment), label, options, file, line);
+                }
+            }
+        }
+        return AllocateSlow(size, alignment, label, options, file, line);
+    }
+    VELTO_ALLOC_INLINE void Deallocate(void* pointer, MemoryLabel label)
+    {
+        uint32_t l = uint32_t(label);
+        if (__builtin_expect(l < uint32_t(kMemoryLabelCount) && m_Active && pointer != nullptr, 1))
+        {
+            if (label == MemoryLabel::TempAlloc)
+            {
+                if (StackAllocator* stack = t_ThreadStackAllocator)
+                    if (stack->TryDeallocateInline(pointer))
+                        return;
+            }
+            else
+            {
+                const LabelEntry& entry = m_Labels[l];
+                if (__builtin_expect(!(entry.flags & kTemporaryLabelFlag), 1))
+                {
+                    if (!entry.allocator->TryDeallocate(pointer))
+                        DeallocateFromOwner(pointer);
+                    return;
+                }
+            }
+        }
+        DeallocateSlow(pointer, label);
+    }
     void* Reallocate(void* pointer, uint64_t size, int32_t alignment, MemoryLabel label, uint32_t options = 0,
                      const char* file = "", int32_t line = 0);
     void DeallocateFromOwner(void* pointer);
@@ -73,6 +126,13 @@ private:
         int32_t flags;
     };
 
+    // Any alignment up to 16 becomes 16; larger ones are rounded up to a multiple of 16.
+    static int32_t RoundAlignment(int32_t alignment) { return int32_t(((uint32_t(alignment) - 1) | 15) + 1); }
+    __attribute__((noinline)) void* AllocateSlow(uint64_t size, int32_t alignment, MemoryLabel label, uint32_t options,
+                                                 const char* file, int32_t line);
+    __attribute__((noinline, cold)) void* AllocateFailed(uint64_t size, int32_t alignment, MemoryLabel label,
+                                                         uint32_t options, const char* file, int32_t line);
+    __attribute__((noinline)) void DeallocateSlow(void* pointer, MemoryLabel label);
     void RegisterAllocator(BaseAllocator* allocator);
     void PointAllLabelsAt(BaseAllocator* allocator);
     bool IsMainThread() const;
@@ -94,20 +154,42 @@ private:
     uint64_t m_ArenaMarkBeforeAllocators = 0;
 };
 
-MemoryManager& GetMemoryManager();
+// Null until the first request creates the manager.
+extern MemoryManager* g_MemoryManagerInstance;
+__attribute__((noinline, cold)) MemoryManager* CreateMemoryManager();
+
+VELTO_ALLOC_INLINE MemoryManager& GetMemoryManager()
+{
+    MemoryManager* manager = __atomic_load_n(&g_MemoryManagerInstance, __ATOMIC_ACQUIRE);
+    if (__builtin_expect(manager != nullptr, 1))
+        return *manager;
+    return *CreateMemoryManager();
+}
 
 void ReportOutOfMemory(uint64_t size, int32_t alignment, MemoryLabel label, int32_t line, const char* file);
 // Appends the per-allocator overview to text (of capacity bytes, NUL-terminated).
 void PrintMemoryOverview(char* text, uint64_t capacity);
 
-void* AllocateWithLabel(uint64_t size, int32_t alignment, MemoryLabel label, uint32_t options = 0,
-                        const char* file = "", int32_t line = 0);
-void FreeWithLabel(void* pointer, MemoryLabel label);
+VELTO_ALLOC_INLINE void* AllocateWithLabel(uint64_t size, int32_t alignment, MemoryLabel label, uint32_t options = 0,
+                               const char* file = "", int32_t line = 0)
+{
+    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+}
+VELTO_ALLOC_INLINE void FreeWithLabel(void* pointer, MemoryLabel label)
+{
+    GetMemoryManager().Deallocate(pointer, label);
+}
 void* ReallocateWithLabel(void* pointer, uint64_t size, int32_t alignment, MemoryLabel label,
                           uint32_t options = 0, const char* file = "", int32_t line = 0);
-void* NewWithLabel(uint64_t size, MemoryLabel label, bool unused, int32_t alignment, const char* file = "",
-                   int32_t line = 0);
-void DeleteWithLabel(void* pointer, MemoryLabel label);
+VELTO_ALLOC_INLINE void* NewWithLabel(uint64_t size, MemoryLabel label, bool, int32_t alignment, const char* file = "",
+                          int32_t line = 0)
+{
+    return GetMemoryManager().Allocate(size, alignment, label, 0, file, line);
+}
+VELTO_ALLOC_INLINE void DeleteWithLabel(void* pointer, MemoryLabel label)
+{
+    GetMemoryManager().Deallocate(pointer, label);
+}
 
 // Construct-with-label pattern: VELTO_NEW(Type, label)(args...) and VELTO_DELETE(pointer, label).
 #define VELTO_NEW(Type, label) new (NewWithLabel(sizeof(Type), (label), true, alignof(Type) < 16 ? 16 : alignof(Type), "", __LINE__)) Type

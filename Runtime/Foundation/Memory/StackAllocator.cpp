@@ -9,9 +9,6 @@
 
 namespace
 {
-constexpr uint64_t kHeaderBytes = 16;
-// Sizes are kept in 31 bits of the header; anything larger goes to the overflow allocator.
-constexpr uint64_t kMaxInBlockSize = (uint64_t(1) << 31) - 1;
 constexpr uint64_t kGrowthStep = 1024 * 1024;
 
 inline int32_t OverflowAlignment(int32_t alignment) { return ((alignment - 1) | 15) + 1; }
@@ -33,32 +30,14 @@ BaseAllocator* StackAllocator::Overflow() const
     return m_OverflowAllocator ? m_OverflowAllocator : GetMemoryManager().GetAllocator(MemoryLabel::TempJobAlloc);
 }
 
-inline void* StackAllocator::Push(char* result, uint64_t size)
-{
-    Header* header = HeaderOf(result);
-    header->previous = m_Top;
-    header->sizeAndFreed = uint32_t(size << 1);
-    m_Top = result;
-    // Thread-owned: bookkeeping is 16 bytes per live allocation, derived when asked.
-    uint64_t allocated = Read(m_AllocatedBytes) + size;
-    Write(m_AllocatedBytes, allocated);
-    if (allocated > Read(m_PeakAllocatedBytes))
-        Write(m_PeakAllocatedBytes, allocated);
-    Write(m_NumAllocations, Read(m_NumAllocations) + 1);
-    return result;
-}
-
 void* StackAllocator::Allocate(uint64_t size, int32_t alignment)
 {
-    // The common case, alignment up to 16: the header takes 16 bytes and the result follows it.
-    if (uint32_t(alignment) <= kHeaderBytes && (alignment & (alignment - 1)) == 0 && size <= kMaxInBlockSize)
-    {
-        uintptr_t end = reinterpret_cast<uintptr_t>(StackEnd());
-        uintptr_t result = ((end + 15) & ~uintptr_t(15)) + kHeaderBytes;
-        if (result + ((size + 15) & ~uint64_t(15)) <= reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize && m_Block)
-            return Push(reinterpret_cast<char*>(result), size);
-    }
-    return AllocateAligned(size, alignment);
+    return AllocateInline(size, alignment);
+}
+
+bool StackAllocator::TryDeallocate(void* pointer)
+{
+    return TryDeallocateInline(pointer);
 }
 
 void* StackAllocator::AllocateAligned(uint64_t size, int32_t alignment)
@@ -110,28 +89,6 @@ void StackAllocator::ReleaseInBlock(char* pointer)
     m_Top = header->previous;
     while (m_Top && (HeaderOf(m_Top)->sizeAndFreed & 1))
         m_Top = HeaderOf(m_Top)->previous;
-}
-
-bool StackAllocator::TryDeallocate(void* pointer)
-{
-    char* p = static_cast<char*>(pointer);
-    // Freeing the top in LIFO order is the common case.
-    if (p == m_Top && p)
-    {
-        Header* header = HeaderOf(p);
-        if (!(header->sizeAndFreed & 1))
-        {
-            Write(m_AllocatedBytes, Read(m_AllocatedBytes) - (header->sizeAndFreed >> 1));
-            Write(m_NumAllocations, Read(m_NumAllocations) - 1);
-            m_Top = header->previous;
-            if (!m_Top || !(HeaderOf(m_Top)->sizeAndFreed & 1))
-                return true;
-            while (m_Top && (HeaderOf(m_Top)->sizeAndFreed & 1))
-                m_Top = HeaderOf(m_Top)->previous;
-            return true;
-        }
-    }
-    return TryDeallocateSlow(p);
 }
 
 bool StackAllocator::TryDeallocateSlow(char* p)

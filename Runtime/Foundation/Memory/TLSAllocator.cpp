@@ -11,20 +11,18 @@
 namespace
 {
 std::atomic<int32_t> g_TLSAllocatorInstances{0};
-// The calling thread's stack allocator: one slot for the process, hence one front.
-thread_local StackAllocator* t_Current = nullptr;
 }
 
 template<typename U>
 bool TLSAllocator<U>::IsAssigned() const
 {
-    return t_Current != nullptr;
+    return t_ThreadStackAllocator != nullptr;
 }
 
 template<typename U>
 U* TLSAllocator<U>::GetCurrentAllocator() const
 {
-    return t_Current;
+    return t_ThreadStackAllocator;
 }
 
 template<typename U>
@@ -43,42 +41,42 @@ TLSAllocator<U>::~TLSAllocator()
 template<typename U>
 void* TLSAllocator<U>::Allocate(uint64_t size, int32_t alignment)
 {
-    U* current = t_Current;
+    U* current = t_ThreadStackAllocator;
     return current ? current->Allocate(size, alignment) : nullptr;
 }
 
 template<typename U>
 void* TLSAllocator<U>::Reallocate(void* pointer, uint64_t size, int32_t alignment)
 {
-    U* current = t_Current;
+    U* current = t_ThreadStackAllocator;
     return current ? current->Reallocate(pointer, size, alignment) : nullptr;
 }
 
 template<typename U>
 void TLSAllocator<U>::Deallocate(void* pointer)
 {
-    if (U* current = t_Current)
+    if (U* current = t_ThreadStackAllocator)
         current->TryDeallocate(pointer);
 }
 
 template<typename U>
 bool TLSAllocator<U>::TryDeallocate(void* pointer)
 {
-    U* current = t_Current;
+    U* current = t_ThreadStackAllocator;
     return current ? current->TryDeallocate(pointer) : false;
 }
 
 template<typename U>
 bool TLSAllocator<U>::Contains(const void* pointer)
 {
-    U* current = t_Current;
+    U* current = t_ThreadStackAllocator;
     return current ? current->Contains(pointer) : false;
 }
 
 template<typename U>
 uint64_t TLSAllocator<U>::GetPtrSize(const void* pointer)
 {
-    U* current = t_Current;
+    U* current = t_ThreadStackAllocator;
     return current ? current->GetPtrSize(pointer) : 0;
 }
 
@@ -116,7 +114,7 @@ template<typename U>
 void TLSAllocator<U>::ThreadInitialize(BaseAllocator* allocator)
 {
     U* stack = static_cast<U*>(allocator);
-    t_Current = stack;
+    t_ThreadStackAllocator = stack;
     Mutex::AutoLock lock(m_ThreadsMutex);
     for (U*& slot : m_Threads)
     {
@@ -131,10 +129,10 @@ void TLSAllocator<U>::ThreadInitialize(BaseAllocator* allocator)
 template<typename U>
 void TLSAllocator<U>::ThreadCleanup()
 {
-    U* stack = t_Current;
+    U* stack = t_ThreadStackAllocator;
     if (!stack)
         return;
-    t_Current = nullptr;
+    t_ThreadStackAllocator = nullptr;
     {
         Mutex::AutoLock lock(m_ThreadsMutex);
         for (U*& slot : m_Threads)
@@ -148,7 +146,7 @@ void TLSAllocator<U>::ThreadCleanup()
 template<typename U>
 void TLSAllocator<U>::FrameUpkeep(bool final)
 {
-    if (U* current = t_Current)
+    if (U* current = t_ThreadStackAllocator)
         current->FrameUpkeep(final);
 }
 

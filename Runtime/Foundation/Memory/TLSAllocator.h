@@ -40,4 +40,8 @@ private:
 };
 
 class StackAllocator;
+// The calling thread's stack allocator: one slot for the process, hence one front. The manager
+// reads it directly on its temporary-memory path.
+inline constinit thread_local StackAllocator* t_ThreadStackAllocator = nullptr;
+
 extern template class TLSAllocator<StackAllocator>;

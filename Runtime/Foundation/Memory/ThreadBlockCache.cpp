@@ -101,6 +101,30 @@ ThreadBlockCache::ThreadData* ThreadBlockCache::CreateThreadData()
     return data;
 }
 
+// A slot handed to a new allocator starts over: the thread's old counters and blocks belonged
+// to its previous owner.
+ThreadBlockCache::ThreadData* ThreadBlockCache::Prepare(int32_t slot)
+{
+    ThreadData* data = t_ThreadBlockCacheData;
+    if (!data)
+        data = CreateThreadData();
+    if (data && data->generation[slot] != s_SlotGenerations[slot].load(std::memory_order_relaxed))
+        ResetSlot(data, slot);
+    return data;
+}
+
+void* ThreadBlockCache::PopSlow(int32_t slot, uint32_t sizeClass, uint64_t size, uint64_t globalAllocated)
+{
+    ThreadData* data = Prepare(slot);
+    return data ? PopReady(data, slot, sizeClass, size, globalAllocated) : nullptr;
+}
+
+bool ThreadBlockCache::PushSlow(int32_t slot, uint32_t sizeClass, void* block, uint64_t size)
+{
+    ThreadData* data = Prepare(slot);
+    return data ? PushReady(data, slot, sizeClass, block, size) : false;
+}
+
 void ThreadBlockCache::ResetSlot(ThreadData* data, int32_t slot)
 {
     DropList(data, slot, false);

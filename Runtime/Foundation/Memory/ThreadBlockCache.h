@@ -67,8 +67,13 @@ public:
 private:
     static ThreadData* CreateThreadData();
     static void ResetSlot(ThreadData* data, int32_t slot);
-    static inline ThreadData* Current();
-    static inline bool SlotIsCurrent(ThreadData* data, int32_t slot);
+    static inline bool IsReady(ThreadData* data, int32_t slot);
+    // Makes the thread's data and brings the slot up to date, then does the operation.
+    static __attribute__((noinline)) ThreadData* Prepare(int32_t slot);
+    static __attribute__((noinline)) void* PopSlow(int32_t slot, uint32_t sizeClass, uint64_t size, uint64_t globalAllocated);
+    static __attribute__((noinline)) bool PushSlow(int32_t slot, uint32_t sizeClass, void* block, uint64_t size);
+    static inline void* PopReady(ThreadData* data, int32_t slot, uint32_t sizeClass, uint64_t size, uint64_t globalAllocated);
+    static inline bool PushReady(ThreadData* data, int32_t slot, uint32_t sizeClass, void* block, uint64_t size);
 
 public:
     // Raised each time a slot changes hands.
@@ -77,33 +82,32 @@ public:
 
 inline constinit thread_local ThreadBlockCache::ThreadData* t_ThreadBlockCacheData = nullptr;
 
-inline ThreadBlockCache::ThreadData* ThreadBlockCache::Current()
+// The fast paths below make no calls: a thread without data yet, or a slot that changed hands,
+// takes the out-of-line path, so the callers need no saved registers.
+inline bool ThreadBlockCache::IsReady(ThreadData* data, int32_t slot)
 {
-    ThreadData* data = t_ThreadBlockCacheData;
-    return __builtin_expect(data != nullptr, 1) ? data : CreateThreadData();
-}
-
-// A slot handed to a new allocator starts over: the thread's old counters and blocks belonged
-// to its previous owner.
-inline bool ThreadBlockCache::SlotIsCurrent(ThreadData* data, int32_t slot)
-{
-    if (__builtin_expect(data->generation[slot] == s_SlotGenerations[slot].load(std::memory_order_relaxed), 1))
-        return true;
-    ResetSlot(data, slot);
-    return true;
+    return __builtin_expect(data != nullptr, 1) &&
+           __builtin_expect(data->generation[slot] == s_SlotGenerations[slot].load(std::memory_order_relaxed), 1);
 }
 
 inline void* ThreadBlockCache::Pop(int32_t slot, uint32_t sizeClass, uint64_t size, uint64_t globalAllocated)
 {
-    ThreadData* data = Current();
-    if (!data || !SlotIsCurrent(data, slot))
-        return nullptr;
+    ThreadData* data = t_ThreadBlockCacheData;
+    if (!IsReady(data, slot))
+        return PopSlow(slot, sizeClass, size, globalAllocated);
+    return PopReady(data, slot, sizeClass, size, globalAllocated);
+}
+
+inline void* ThreadBlockCache::PopReady(ThreadData* data, int32_t slot, uint32_t sizeClass, uint64_t size,
+                                        uint64_t globalAllocated)
+{
     ClassList& list = data->lists[slot][sizeClass];
     void* block = list.head;
     if (!block)
         return nullptr;
     list.head = *static_cast<void**>(block);
     --list.count;
+    // Only this thread writes its counters: relaxed loads and stores, no read-modify-write.
     int64_t allocated = data->allocatedBytes[slot].load(std::memory_order_relaxed) + int64_t(size);
     data->allocatedBytes[slot].store(allocated, std::memory_order_relaxed);
     data->allocations[slot].store(data->allocations[slot].load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -115,9 +119,14 @@ inline void* ThreadBlockCache::Pop(int32_t slot, uint32_t sizeClass, uint64_t si
 
 inline bool ThreadBlockCache::Push(int32_t slot, uint32_t sizeClass, void* block, uint64_t size)
 {
-    ThreadData* data = Current();
-    if (!data || !SlotIsCurrent(data, slot))
-        return false;
+    ThreadData* data = t_ThreadBlockCacheData;
+    if (!IsReady(data, slot))
+        return PushSlow(slot, sizeClass, block, size);
+    return PushReady(data, slot, sizeClass, block, size);
+}
+
+inline bool ThreadBlockCache::PushReady(ThreadData* data, int32_t slot, uint32_t sizeClass, void* block, uint64_t size)
+{
     ClassList& list = data->lists[slot][sizeClass];
     if (list.count >= kMaxPerClass)
         return false;

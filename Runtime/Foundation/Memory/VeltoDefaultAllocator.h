@@ -27,10 +27,7 @@ public:
 
     void* Allocate(uint64_t size, int32_t alignment) override
     {
-        if (size > kMaxAllocationSize)
-            return nullptr;
-        uint64_t systemSize;
-        if (IsCacheable(size, alignment))
+        if (__builtin_expect(IsCacheable(size, alignment), 1))
         {
             // Small blocks share one layout (16-aligned, capacity of their class), so a waiting
             // block of the class can serve the request.
@@ -40,23 +37,8 @@ public:
                 AllocationHeader::WriteCacheLayoutHeader(user, size, sizeClass);
                 return user;
             }
-            alignment = kCacheAlignment;
-            systemSize = AllocationHeader::SystemBlockSize(uint64_t(sizeClass) * ThreadBlockCache::kClassBytes, alignment);
         }
-        else
-            systemSize = AllocationHeader::SystemBlockSize(size, alignment);
-        void* block = LLAlloc::Malloc(systemSize);
-        if (!block)
-            return nullptr;
-        void* user = AllocationHeader::Write(block, size, alignment);
-        if (IsCacheable(size, alignment))
-            AllocationHeader::WriteCacheLayoutHeader(user, size, CacheClass(size));
-        if (!Register(user, size))
-        {
-            LLAlloc::Free(block);
-            return nullptr;
-        }
-        return user;
+        return AllocateFromSystem(size, alignment);
     }
 
     void* Reallocate(void* pointer, uint64_t size, int32_t alignment) override
@@ -98,15 +80,13 @@ public:
     {
         if (!pointer)
             return;
-        uint64_t size = AllocationHeader::ReadSize(pointer);
-        if (m_CacheSlot >= 0)
-        {
-            uint32_t sizeClass = AllocationHeader::CacheClass(pointer);
-            if (sizeClass && ThreadBlockCache::Push(m_CacheSlot, sizeClass, pointer, size))
-                return;
-        }
-        Unregister(pointer, size);
-        LLAlloc::Free(AllocationHeader::SystemBlock(pointer));
+        uint64_t header = AllocationHeader::ReadHeader(pointer);
+        uint64_t size = (header & ~AllocationHeader::kCacheClassMask) >> 1;
+        uint32_t sizeClass = uint32_t((header & AllocationHeader::kCacheClassMask) >> AllocationHeader::kCacheClassShift);
+        if (__builtin_expect(sizeClass != 0 && m_CacheSlot >= 0, 1) &&
+            ThreadBlockCache::Push(m_CacheSlot, sizeClass, pointer, size))
+            return;
+        ReleaseToSystem(pointer, size);
     }
 
     bool TryDeallocate(void* pointer) override
@@ -160,6 +140,39 @@ private:
         return m_CacheSlot >= 0 && size <= kMaxCachedSize && alignment <= kCacheAlignment;
     }
     static uint32_t CacheClass(uint64_t size) { return size ? ThreadBlockCache::ClassOf(size) : 1; }
+
+    __attribute__((noinline)) void* AllocateFromSystem(uint64_t size, int32_t alignment)
+    {
+        if (size > kMaxAllocationSize)
+            return nullptr;
+        uint64_t systemSize;
+        bool cacheLayout = IsCacheable(size, alignment);
+        if (cacheLayout)
+        {
+            alignment = kCacheAlignment;
+            systemSize = AllocationHeader::SystemBlockSize(uint64_t(CacheClass(size)) * ThreadBlockCache::kClassBytes, alignment);
+        }
+        else
+            systemSize = AllocationHeader::SystemBlockSize(size, alignment);
+        void* block = LLAlloc::Malloc(systemSize);
+        if (!block)
+            return nullptr;
+        void* user = AllocationHeader::Write(block, size, alignment);
+        if (cacheLayout)
+            AllocationHeader::WriteCacheLayoutHeader(user, size, CacheClass(size));
+        if (!Register(user, size))
+        {
+            LLAlloc::Free(block);
+            return nullptr;
+        }
+        return user;
+    }
+
+    __attribute__((noinline)) void ReleaseToSystem(void* pointer, uint64_t size)
+    {
+        Unregister(pointer, size);
+        LLAlloc::Free(AllocationHeader::SystemBlock(pointer));
+    }
 
     static void ReleaseCached(BaseAllocator* owner, void* user)
     {
