@@ -12,9 +12,11 @@ namespace
 std::atomic<AsyncReadManager*> g_AsyncReadManager{nullptr};
 
 // A block read from the page cache takes a few microseconds, less than putting the waiting
-// thread to sleep and waking it again, so a waiter spins that long before it blocks. (The read
-// thread itself sleeps: spinning there starves the reader on a busy machine.)
+// thread to sleep and waking it again, so a waiter spins that long before it blocks.
 const int64_t kSpinNanoseconds = 50000;
+// The read thread waits much less for the next request: a reader that consumes a block asks for
+// the one after within microseconds, and a longer spin starves readers on a busy machine.
+const int64_t kIdleSpinNanoseconds = 10000;
 
 inline void CpuRelax()
 {
@@ -25,7 +27,7 @@ inline void CpuRelax()
 
 // Spins until done() answers true or the spin time is up; answers done().
 template<typename Done>
-bool SpinUntil(Done done)
+bool SpinUntil(Done done, int64_t nanoseconds = kSpinNanoseconds)
 {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 1;; ++i)
@@ -33,7 +35,7 @@ bool SpinUntil(Done done)
         if (done())
             return true;
         CpuRelax();
-        if ((i & 63) == 0 && std::chrono::steady_clock::now() - start > std::chrono::nanoseconds(kSpinNanoseconds))
+        if ((i & 63) == 0 && std::chrono::steady_clock::now() - start > std::chrono::nanoseconds(nanoseconds))
             return done();
     }
 }
@@ -112,7 +114,8 @@ void AsyncReadManager::Run()
     bool quit = false;
     while (!quit)
     {
-        m_WakeUp.Wait();
+        if (!SpinUntil([this] { return m_WakeUp.TryWait(); }, kIdleSpinNanoseconds))
+            m_WakeUp.Wait();
         // Once asked to quit, one more batch takes everything queued before the request.
         quit = m_Thread.IsQuitSignaled();
         {
