@@ -27,6 +27,9 @@ public:
     SetResult Set(const void* pointer);
     void Clear(const void* pointer);
     bool Test(const void* pointer) const;
+    // Test without any call: 1 or 0, or -1 when the pointer lies outside the region most recently
+    // given a table (Test then has the answer).
+    int32_t TestInHotRegion(const void* pointer) const;
 
     // Bytes spent on tables.
     uint64_t GetBookKeepingBytes() const { return m_BookKeepingBytes; }
@@ -70,6 +73,7 @@ private:
 
     Level1* FindLevel1(uint32_t upperBits) const;
     Level1* FindLevel1Slow(uint32_t upperBits) const;
+    static bool TestBelow(const Level1* l1, uintptr_t a);
     void PublishHotRegion(uint32_t upperBits);
     Level1* FindOrCreateLevel1(uint32_t upperBits, bool& extraRegion);
     Leaf* FindLeaf(uintptr_t address) const;
@@ -100,10 +104,8 @@ inline AllocationOwnershipMap::Level1* AllocationOwnershipMap::FindLevel1(uint32
     return FindLevel1Slow(upperBits);
 }
 
-inline bool AllocationOwnershipMap::Test(const void* pointer) const
+inline bool AllocationOwnershipMap::TestBelow(const Level1* l1, uintptr_t a)
 {
-    uintptr_t a = reinterpret_cast<uintptr_t>(pointer);
-    Level1* l1 = FindLevel1(uint32_t(uint64_t(a) >> 32));
     if (!l1)
         return false;
     Level2* l2 = __atomic_load_n(&l1->entries[(a >> 25) & 127], __ATOMIC_ACQUIRE);
@@ -114,4 +116,19 @@ inline bool AllocationOwnershipMap::Test(const void* pointer) const
         return false;
     Leaf* leaf = __atomic_load_n(&l3->entries[(a >> 13) & 31], __ATOMIC_ACQUIRE);
     return leaf && (__atomic_load_n(&leaf->words[(a >> 9) & 15], __ATOMIC_RELAXED) & (uint64_t(1) << ((a >> 4) & 31))) != 0;
+}
+
+inline bool AllocationOwnershipMap::Test(const void* pointer) const
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(pointer);
+    return TestBelow(FindLevel1(uint32_t(uint64_t(a) >> 32)), a);
+}
+
+inline int32_t AllocationOwnershipMap::TestInHotRegion(const void* pointer) const
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(pointer);
+    const Region* hot = __atomic_load_n(&m_HotRegion, __ATOMIC_ACQUIRE);
+    if (__builtin_expect(hot == nullptr || hot->upperBits != uint32_t(uint64_t(a) >> 32), 0))
+        return -1;
+    return TestBelow(hot->table, a) ? 1 : 0;
 }

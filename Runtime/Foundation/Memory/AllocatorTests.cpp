@@ -37,6 +37,31 @@ TEST(VeltoDefaultAllocator, AlignedBlockIsOwnedUntilFreed)
     EXPECT_EQ(0, allocator.GetNumberOfAllocations());
 }
 
+// The free path answers from the region it saw last without a call; pointers elsewhere (the
+// stack lies in another 4 GiB region than the heap) must still get the full answer.
+TEST(VeltoDefaultAllocator, TryDeallocateAnswersForEveryKindOfPointer)
+{
+    DefaultAllocator allocator("test");
+    void* small = allocator.Allocate(40, 16);
+    void* large = allocator.Allocate(5000, 16);
+    void* foreign = malloc(40);
+    char onStack[64];
+    EXPECT_TRUE(allocator.TryDeallocate(nullptr));
+    EXPECT_FALSE(allocator.TryDeallocate(foreign));
+    EXPECT_FALSE(allocator.TryDeallocate(onStack + 16));
+    EXPECT_FALSE(allocator.TryDeallocate(static_cast<char*>(small) + 16));
+    EXPECT_EQ(2, allocator.GetNumberOfAllocations());
+    EXPECT_TRUE(allocator.TryDeallocate(small));
+    EXPECT_TRUE(allocator.TryDeallocate(large));
+    EXPECT_EQ(0, allocator.GetNumberOfAllocations());
+    EXPECT_EQ(0u, allocator.GetAllocatedMemorySize());
+    // A cached block comes back for the next request of its class and is owned again.
+    void* again = allocator.Allocate(40, 16);
+    EXPECT_TRUE(allocator.Contains(again));
+    EXPECT_TRUE(allocator.TryDeallocate(again));
+    free(foreign);
+}
+
 TEST(VeltoDefaultAllocator, CountersCountRequestsHeadersAndTables)
 {
     DefaultAllocator allocator("test");

@@ -31,8 +31,8 @@ pthread_once_t g_ExitKeyOnce = PTHREAD_ONCE_INIT;
 void DropList(ThreadData* data, int32_t slot, bool release)
 {
     SlotEntry entry = g_Slots[slot];
-    bool current = entry.used && data->generation[slot] == ThreadBlockCache::s_SlotGenerations[slot].load(std::memory_order_relaxed);
-    for (ThreadBlockCache::ClassList& list : data->lists[slot])
+    bool current = entry.used && data->slots[slot].generation == ThreadBlockCache::s_SlotGenerations[slot].load(std::memory_order_relaxed);
+    for (ThreadBlockCache::ClassList& list : data->slots[slot].lists)
     {
         while (list.head)
         {
@@ -54,11 +54,11 @@ void ThreadExit(void* value)
     for (int32_t slot = 0; slot < ThreadBlockCache::kSlotCount; ++slot)
     {
         DropList(data, slot, true);
-        if (data->generation[slot] == ThreadBlockCache::s_SlotGenerations[slot].load())
+        if (data->slots[slot].generation == ThreadBlockCache::s_SlotGenerations[slot].load())
         {
-            g_EndedAllocatedBytes[slot] += data->allocatedBytes[slot].load(std::memory_order_relaxed);
-            g_EndedAllocations[slot] += data->allocations[slot].load(std::memory_order_relaxed);
-            uint64_t peak = data->peakAllocatedBytes[slot].load(std::memory_order_relaxed);
+            g_EndedAllocatedBytes[slot] += data->slots[slot].allocatedBytes.load(std::memory_order_relaxed);
+            g_EndedAllocations[slot] += data->slots[slot].allocations.load(std::memory_order_relaxed);
+            uint64_t peak = data->slots[slot].peakAllocatedBytes.load(std::memory_order_relaxed);
             if (peak > g_EndedPeak[slot])
                 g_EndedPeak[slot] = peak;
         }
@@ -90,7 +90,7 @@ ThreadBlockCache::ThreadData* ThreadBlockCache::CreateThreadData()
         return nullptr;
     pthread_mutex_lock(&g_Mutex);
     for (int32_t slot = 0; slot < ThreadBlockCache::kSlotCount; ++slot)
-        data->generation[slot] = ThreadBlockCache::s_SlotGenerations[slot].load();
+        data->slots[slot].generation = ThreadBlockCache::s_SlotGenerations[slot].load();
     data->next = g_Threads;
     if (g_Threads)
         g_Threads->previous = data;
@@ -108,7 +108,7 @@ ThreadBlockCache::ThreadData* ThreadBlockCache::Prepare(int32_t slot)
     ThreadData* data = t_ThreadBlockCacheData;
     if (!data)
         data = CreateThreadData();
-    if (data && data->generation[slot] != s_SlotGenerations[slot].load(std::memory_order_relaxed))
+    if (data && data->slots[slot].generation != s_SlotGenerations[slot].load(std::memory_order_relaxed))
         ResetSlot(data, slot);
     return data;
 }
@@ -128,10 +128,10 @@ bool ThreadBlockCache::PushSlow(int32_t slot, uint32_t sizeClass, void* block, u
 void ThreadBlockCache::ResetSlot(ThreadData* data, int32_t slot)
 {
     DropList(data, slot, false);
-    data->allocatedBytes[slot].store(0, std::memory_order_relaxed);
-    data->allocations[slot].store(0, std::memory_order_relaxed);
-    data->peakAllocatedBytes[slot].store(0, std::memory_order_relaxed);
-    data->generation[slot] = s_SlotGenerations[slot].load(std::memory_order_relaxed);
+    data->slots[slot].allocatedBytes.store(0, std::memory_order_relaxed);
+    data->slots[slot].allocations.store(0, std::memory_order_relaxed);
+    data->slots[slot].peakAllocatedBytes.store(0, std::memory_order_relaxed);
+    data->slots[slot].generation = s_SlotGenerations[slot].load(std::memory_order_relaxed);
 }
 
 int32_t ThreadBlockCache::AcquireSlot(BaseAllocator* owner, ReleaseFunction release)
@@ -184,11 +184,11 @@ ThreadBlockCache::Totals ThreadBlockCache::GetTotals(int32_t slot)
     totals.peakAllocatedBytes = g_EndedPeak[slot];
     for (ThreadData* data = g_Threads; data; data = data->next)
     {
-        if (data->generation[slot] != generation)
+        if (data->slots[slot].generation != generation)
             continue;
-        totals.allocatedBytes += data->allocatedBytes[slot].load(std::memory_order_relaxed);
-        totals.allocations += data->allocations[slot].load(std::memory_order_relaxed);
-        uint64_t peak = data->peakAllocatedBytes[slot].load(std::memory_order_relaxed);
+        totals.allocatedBytes += data->slots[slot].allocatedBytes.load(std::memory_order_relaxed);
+        totals.allocations += data->slots[slot].allocations.load(std::memory_order_relaxed);
+        uint64_t peak = data->slots[slot].peakAllocatedBytes.load(std::memory_order_relaxed);
         if (peak > totals.peakAllocatedBytes)
             totals.peakAllocatedBytes = peak;
     }

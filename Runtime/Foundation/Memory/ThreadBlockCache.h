@@ -35,6 +35,10 @@ public:
     static void* Pop(int32_t slot, uint32_t sizeClass, uint64_t size, uint64_t globalAllocated);
     // False when the calling thread's list for that class is full; counts the release of size bytes otherwise.
     static bool Push(int32_t slot, uint32_t sizeClass, void* block, uint64_t size);
+    // Pop and Push without any call: null / false also when the thread's data is not set up yet
+    // or the slot changed hands, and the caller then takes its slow path through Pop or Push.
+    static inline void* TryPop(int32_t slot, uint32_t sizeClass, uint64_t size, uint64_t globalAllocated);
+    static inline bool TryPush(int32_t slot, uint32_t sizeClass, void* block, uint64_t size);
     // Releases the calling thread's waiting blocks of the slot.
     static void Flush(int32_t slot);
 
@@ -52,14 +56,22 @@ public:
         void* head;
         uint32_t count;
     };
+    // One slot's lists and counters side by side, so a cache hit touches one place.
+    struct SlotData
+    {
+        ClassList lists[kClassCount + 1];
+        std::atomic<int64_t> allocatedBytes;
+        std::atomic<int64_t> allocations;
+        std::atomic<uint64_t> peakAllocatedBytes;
+        uint32_t generation;
+        // A power-of-two size keeps the slot's address one shift away.
+        char padding[512 - (kClassCount + 1) * 16 - 3 * 8 - 4];
+    };
+    static_assert(sizeof(SlotData) == 512, "slot data is padded to 512 bytes");
     // Written only by its own thread; others read the counters when an allocator is asked.
     struct ThreadData
     {
-        ClassList lists[kSlotCount][kClassCount + 1];
-        uint32_t generation[kSlotCount];
-        std::atomic<int64_t> allocatedBytes[kSlotCount];
-        std::atomic<int64_t> allocations[kSlotCount];
-        std::atomic<uint64_t> peakAllocatedBytes[kSlotCount];
+        SlotData slots[kSlotCount];
         ThreadData* previous;
         ThreadData* next;
     };
@@ -87,7 +99,7 @@ inline constinit thread_local ThreadBlockCache::ThreadData* t_ThreadBlockCacheDa
 inline bool ThreadBlockCache::IsReady(ThreadData* data, int32_t slot)
 {
     return __builtin_expect(data != nullptr, 1) &&
-           __builtin_expect(data->generation[slot] == s_SlotGenerations[slot].load(std::memory_order_relaxed), 1);
+           __builtin_expect(data->slots[slot].generation == s_SlotGenerations[slot].load(std::memory_order_relaxed), 1);
 }
 
 inline void* ThreadBlockCache::Pop(int32_t slot, uint32_t sizeClass, uint64_t size, uint64_t globalAllocated)
@@ -101,20 +113,32 @@ inline void* ThreadBlockCache::Pop(int32_t slot, uint32_t sizeClass, uint64_t si
 inline void* ThreadBlockCache::PopReady(ThreadData* data, int32_t slot, uint32_t sizeClass, uint64_t size,
                                         uint64_t globalAllocated)
 {
-    ClassList& list = data->lists[slot][sizeClass];
+    ClassList& list = data->slots[slot].lists[sizeClass];
     void* block = list.head;
     if (!block)
         return nullptr;
     list.head = *static_cast<void**>(block);
     --list.count;
     // Only this thread writes its counters: relaxed loads and stores, no read-modify-write.
-    int64_t allocated = data->allocatedBytes[slot].load(std::memory_order_relaxed) + int64_t(size);
-    data->allocatedBytes[slot].store(allocated, std::memory_order_relaxed);
-    data->allocations[slot].store(data->allocations[slot].load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    int64_t allocated = data->slots[slot].allocatedBytes.load(std::memory_order_relaxed) + int64_t(size);
+    data->slots[slot].allocatedBytes.store(allocated, std::memory_order_relaxed);
+    data->slots[slot].allocations.store(data->slots[slot].allocations.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     uint64_t seen = uint64_t(int64_t(globalAllocated) + allocated);
-    if (seen > data->peakAllocatedBytes[slot].load(std::memory_order_relaxed))
-        data->peakAllocatedBytes[slot].store(seen, std::memory_order_relaxed);
+    if (seen > data->slots[slot].peakAllocatedBytes.load(std::memory_order_relaxed))
+        data->slots[slot].peakAllocatedBytes.store(seen, std::memory_order_relaxed);
     return block;
+}
+
+inline void* ThreadBlockCache::TryPop(int32_t slot, uint32_t sizeClass, uint64_t size, uint64_t globalAllocated)
+{
+    ThreadData* data = t_ThreadBlockCacheData;
+    return IsReady(data, slot) ? PopReady(data, slot, sizeClass, size, globalAllocated) : nullptr;
+}
+
+inline bool ThreadBlockCache::TryPush(int32_t slot, uint32_t sizeClass, void* block, uint64_t size)
+{
+    ThreadData* data = t_ThreadBlockCacheData;
+    return IsReady(data, slot) && PushReady(data, slot, sizeClass, block, size);
 }
 
 inline bool ThreadBlockCache::Push(int32_t slot, uint32_t sizeClass, void* block, uint64_t size)
@@ -127,14 +151,14 @@ inline bool ThreadBlockCache::Push(int32_t slot, uint32_t sizeClass, void* block
 
 inline bool ThreadBlockCache::PushReady(ThreadData* data, int32_t slot, uint32_t sizeClass, void* block, uint64_t size)
 {
-    ClassList& list = data->lists[slot][sizeClass];
+    ClassList& list = data->slots[slot].lists[sizeClass];
     if (list.count >= kMaxPerClass)
         return false;
     *static_cast<void**>(block) = list.head;
     list.head = block;
     ++list.count;
-    data->allocatedBytes[slot].store(data->allocatedBytes[slot].load(std::memory_order_relaxed) - int64_t(size),
+    data->slots[slot].allocatedBytes.store(data->slots[slot].allocatedBytes.load(std::memory_order_relaxed) - int64_t(size),
                                      std::memory_order_relaxed);
-    data->allocations[slot].store(data->allocations[slot].load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    data->slots[slot].allocations.store(data->slots[slot].allocations.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
     return true;
 }

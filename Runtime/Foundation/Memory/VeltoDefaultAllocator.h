@@ -25,6 +25,7 @@ public:
     }
     ~VeltoDefaultAllocator() override { ThreadBlockCache::ReleaseSlot(m_CacheSlot); }
 
+    // The cache hit makes no call, so it needs no saved registers; everything else is a tail call.
     void* Allocate(uint64_t size, int32_t alignment) override
     {
         if (__builtin_expect(IsCacheable(size, alignment), 1))
@@ -32,13 +33,13 @@ public:
             // Small blocks share one layout (16-aligned, capacity of their class), so a waiting
             // block of the class can serve the request.
             uint32_t sizeClass = CacheClass(size);
-            if (void* user = ThreadBlockCache::Pop(m_CacheSlot, sizeClass, size, Read(m_AllocatedBytes)))
+            if (void* user = ThreadBlockCache::TryPop(m_CacheSlot, sizeClass, size, Read(m_AllocatedBytes)))
             {
                 AllocationHeader::WriteCacheLayoutHeader(user, size, sizeClass);
                 return user;
             }
         }
-        return AllocateFromSystem(size, alignment);
+        return AllocateSlow(size, alignment);
     }
 
     void* Reallocate(void* pointer, uint64_t size, int32_t alignment) override
@@ -83,20 +84,22 @@ public:
         uint64_t header = AllocationHeader::ReadHeader(pointer);
         uint64_t size = (header & ~AllocationHeader::kCacheClassMask) >> 1;
         uint32_t sizeClass = uint32_t((header & AllocationHeader::kCacheClassMask) >> AllocationHeader::kCacheClassShift);
-        if (__builtin_expect(sizeClass != 0 && m_CacheSlot >= 0, 1) &&
-            ThreadBlockCache::Push(m_CacheSlot, sizeClass, pointer, size))
+        if (sizeClass != 0 && m_CacheSlot >= 0 && ThreadBlockCache::Push(m_CacheSlot, sizeClass, pointer, size))
             return;
         ReleaseToSystem(pointer, size);
     }
 
     bool TryDeallocate(void* pointer) override
     {
-        if (!pointer)
+        int32_t owned = m_Map.TestInHotRegion(pointer);
+        if (__builtin_expect(owned <= 0, 0))
+            return owned == 0 ? pointer == nullptr : TryDeallocateSlow(pointer);
+        uint64_t header = AllocationHeader::ReadHeader(pointer);
+        uint32_t sizeClass = uint32_t((header & AllocationHeader::kCacheClassMask) >> AllocationHeader::kCacheClassShift);
+        if (__builtin_expect(sizeClass != 0 && m_CacheSlot >= 0, 1) &&
+            ThreadBlockCache::TryPush(m_CacheSlot, sizeClass, pointer, (header & ~AllocationHeader::kCacheClassMask) >> 1))
             return true;
-        if (!m_Map.Test(pointer))
-            return false;
-        Deallocate(pointer);
-        return true;
+        return TryDeallocateSlow(pointer);
     }
 
     // No lock: the ownership map can be read while others change it.
@@ -141,8 +144,17 @@ private:
     }
     static uint32_t CacheClass(uint64_t size) { return size ? ThreadBlockCache::ClassOf(size) : 1; }
 
-    __attribute__((noinline)) void* AllocateFromSystem(uint64_t size, int32_t alignment)
+    __attribute__((noinline)) void* AllocateSlow(uint64_t size, int32_t alignment)
     {
+        if (IsCacheable(size, alignment))
+        {
+            uint32_t sizeClass = CacheClass(size);
+            if (void* user = ThreadBlockCache::Pop(m_CacheSlot, sizeClass, size, Read(m_AllocatedBytes)))
+            {
+                AllocationHeader::WriteCacheLayoutHeader(user, size, sizeClass);
+                return user;
+            }
+        }
         if (size > kMaxAllocationSize)
             return nullptr;
         uint64_t systemSize;
@@ -166,6 +178,16 @@ private:
             return nullptr;
         }
         return user;
+    }
+
+    __attribute__((noinline)) bool TryDeallocateSlow(void* pointer)
+    {
+        if (!pointer)
+            return true;
+        if (!m_Map.Test(pointer))
+            return false;
+        Deallocate(pointer);
+        return true;
     }
 
     __attribute__((noinline)) void ReleaseToSystem(void* pointer, uint64_t size)
