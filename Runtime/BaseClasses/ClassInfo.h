@@ -13,4 +13,6 @@ struct ClassInfo
     const char* name;        // owned by the registry
     int32_t byteSize;
     bool isAbstract;
+    // The class keeps its base class's transfer, so stored data names the base as its type.
+    bool transfersAsBaseClass = false;
 };

@@ -133,6 +133,27 @@ void Object::RegisterClass(int classID, int baseClassID, const char* name, int b
     registry.names[stored.name] = classID;
 }
 
+void SetClassTransfersAsBaseClass(int classID)
+{
+    if (gRegistry == nullptr)
+        return;
+    ClassIDToInfoMap::iterator found = gRegistry->classes.find(classID);
+    if (found == gRegistry->classes.end())
+    {
+        ErrorString(FormatString("Cannot mark class %d: it is not registered", classID));
+        return;
+    }
+    found->second.transfersAsBaseClass = true;
+}
+
+const char* GetTransferRootTypeName(int classID)
+{
+    const ClassInfo* info = Object::GetClassInfo(classID);
+    while (info && info->transfersAsBaseClass && info->base)
+        info = info->base;
+    return info ? info->name : "Object";
+}
+
 const ClassInfo* Object::GetClassInfo(int classID)
 {
     if (gRegistry == nullptr)

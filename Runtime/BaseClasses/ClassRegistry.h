@@ -20,6 +20,13 @@ struct ClassCallbacks
 // The callbacks stored for a class identifier, or null when it registered none.
 const ClassCallbacks* GetClassCallbacks(int classID);
 
+// Marks a class that defines no transfer of its own (a manager such as the delayed-call manager):
+// its stored root is typed after the nearest base class that does, e.g. "GlobalGameManager".
+void SetClassTransfersAsBaseClass(int classID);
+// The type name of an object's stored root: its class name, or that of the base class whose
+// transfer it uses.
+const char* GetTransferRootTypeName(int classID);
+
 // Calls every register callback in ascending identifier, then builds the derived-from matrix.
 void RegisterAllClasses();
 // Run the initialize, post-initialize or cleanup callbacks in ascending identifier; cleanup

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/Serialize/GenerateTypeTree.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 class TGlobalManager : public GlobalGameManager
 {
@@ -69,5 +71,33 @@ TEST_F(GameManagerTest, DeletedManagerLeavesEverySlotThatHeldIt)
     SetManagerPtrByIndex(kManagerCount, other);
     EXPECT_EQ(nullptr, GetManagerByIndex(kManagerCount));
     EXPECT_EQ(nullptr, GetManagerByIndex(-1));
+}
+TEST_F(GameManagerTest, ManagerWithoutItsOwnTransferStoresItsKindAsTheRoot)
+{
+    SetClassTransfersAsBaseClass(TGlobalManager::GetClassIDStatic());
+    SetClassTransfersAsBaseClass(TLevelManager::GetClassIDStatic());
+    struct Case
+    {
+        Object* manager;
+        const char* rootType;
+    } cases[] = {
+        {Object::Produce<TGlobalManager>(), "GlobalGameManager"},
+        {Object::Produce<TLevelManager>(), "LevelGameManager"},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(nullptr, c.manager);
+        TypeTree tree;
+        GenerateTypeTreeOfObject(*c.manager, tree, 0);
+        TypeTreeIterator root = tree.Root();
+        EXPECT_STREQ("Base", root.Name());
+        EXPECT_STREQ(c.rootType, root.Type());
+        EXPECT_TRUE(root.Children().IsNull());
+        // the name an object answers to stays its own class's
+        EXPECT_STREQ(c.manager->GetClassName(), c.manager->GetName());
+        DeleteObject(c.manager);
+    }
+    // a class that keeps its own transfer is its own root type
+    EXPECT_STREQ("EditorExtension", GetTransferRootTypeName(18));
 }
 } // namespace

@@ -1,6 +1,7 @@
 // ConvertingRead: the transfer kind that reads a stored object through the type tree it was written with.
 #include "Runtime/Serialize/ConvertingRead.h"
 
+#include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
@@ -319,7 +320,7 @@ void ConvertingRead::TransferTypelessData(uint32_t byteSize, void* destination, 
 void ConvertingReadObject(Object& object, ConvertingRead& transfer)
 {
     // The class name is the type under which renamed fields are looked up.
-    transfer.BeginTransfer("Base", Object::GetClassNameByID(object.GetClassIDVirtual()), nullptr, true);
+    transfer.BeginTransfer("Base", GetTransferRootTypeName(object.GetClassIDVirtual()), nullptr, true);
     object.Transfer(transfer);
     transfer.EndTransfer();
 }

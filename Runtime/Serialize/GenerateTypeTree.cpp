@@ -2,6 +2,7 @@
 #include "Runtime/Serialize/GenerateTypeTree.h"
 
 #include "Runtime/BaseClasses/ClassInfo.h"
+#include "Runtime/BaseClasses/ClassRegistry.h"
 
 GenerateTypeTree::GenerateTypeTree(TypeTree& tree, uint32_t flags, const void* object, int32_t byteSize)
     : TransferBase(flags), m_Tree(tree), m_Open(MemoryLabel::TempAlloc), m_Current(-1),
@@ -123,7 +124,7 @@ void GenerateTypeTreeOfObject(Object& object, TypeTree& tree, uint32_t flags)
     tree.Reset();
     const ClassInfo* info = Object::GetClassInfo(object.GetClassIDVirtual());
     GenerateTypeTree transfer(tree, flags, &object, info ? info->byteSize : 0);
-    transfer.BeginTransfer("Base", info ? info->name : "Object", &object, 0);
+    transfer.BeginTransfer("Base", GetTransferRootTypeName(object.GetClassIDVirtual()), &object, 0);
     object.Transfer(transfer);
     transfer.EndTransfer();
 }
