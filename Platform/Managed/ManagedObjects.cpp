@@ -1,6 +1,7 @@
 // Managed runtime: allocation of objects, strings and arrays, and boxing.
 #include "Platform/Managed/ManagedObjects.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "Platform/Managed/ManagedCorlibClasses.h"
@@ -119,6 +120,17 @@ ManagedArray* ManagedArrayNew(ManagedClass* elementClass, int64_t length, Manage
         return nullptr;
     }
     int32_t elementSize = ManagedClassGetValueSize(elementClass);
+    if (elementSize < 0)
+    {
+        ErrorString("Managed array of an unsized element class refused");
+        return nullptr;
+    }
+    // A length whose byte size does not fit would otherwise wrap to a small block.
+    if (elementSize > 0 && uint64_t(length) > (SIZE_MAX - kManagedArrayDataOffset) / uint64_t(elementSize))
+    {
+        ErrorString("Out of memory allocating a managed array");
+        return nullptr;
+    }
     uint64_t size = kManagedArrayDataOffset + uint64_t(length) * uint64_t(elementSize);
     void* memory = (arrayClass->m_Flags & kManagedClassPointerFree) ? ManagedGCAllocatePointerFree(size)
                                                                      : ManagedGCAllocate(size);

@@ -105,6 +105,9 @@ TEST(ManagedArray, LayoutLengthAndErrors)
     ASSERT_NE(exception, nullptr);
     EXPECT_EQ(ManagedClassGetFullName(exception->m_Class), "System.OverflowException");
     EXPECT_EQ(ManagedArrayNew(ManagedCorlib().int32, 0)->m_Length, 0u);
+    // A length whose byte size wraps, and an unsized element class, are refused.
+    EXPECT_EQ(ManagedArrayNew(ManagedCorlib().int64, INT64_C(1) << 61), nullptr);
+    EXPECT_EQ(ManagedArrayNew(ManagedCorlib().voidClass, 4), nullptr);
 
     // Script code indexing out of range raises IndexOutOfRangeException.
     ManagedObject* thrown = nullptr;
