@@ -451,14 +451,14 @@ EngineString ManagedClassGetFullName(const ManagedClass* klass)
 
 const dynamic_array<int32_t>& ManagedClassGetReferenceOffsets(ManagedClass* klass)
 {
-    if (!klass->m_ReferenceOffsetsReady)
+    if (!klass->m_ReferenceOffsetsReady.load(std::memory_order_acquire))
     {
         std::lock_guard<std::recursive_mutex> lock(MetadataMutex());
-        if (!klass->m_ReferenceOffsetsReady)
+        if (!klass->m_ReferenceOffsetsReady.load(std::memory_order_relaxed))
         {
             klass->m_ReferenceOffsets.clear();
             AppendReferenceOffsets(klass, 0, klass->m_ReferenceOffsets);
-            klass->m_ReferenceOffsetsReady = true;
+            klass->m_ReferenceOffsetsReady.store(true, std::memory_order_release);
         }
     }
     return klass->m_ReferenceOffsets;

@@ -1,6 +1,7 @@
 // Managed runtime: object layouts and the metadata records of classes, fields and methods.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -179,7 +180,7 @@ struct ManagedClass
     dynamic_array<ManagedClass*> m_Interfaces{MemoryLabel::Mono};
     dynamic_array<ManagedAttribute> m_Attributes{MemoryLabel::Mono};
     dynamic_array<int32_t> m_ReferenceOffsets{MemoryLabel::Mono};  // every reference slot, built on first use
-    bool m_ReferenceOffsetsReady;
+    std::atomic<bool> m_ReferenceOffsetsReady;  // set after the offsets are written; read without the lock
     ManagedClass* m_GenericDefinition;
     dynamic_array<ManagedClass*> m_GenericArguments{MemoryLabel::Mono};
     ManagedClass* m_ArrayClass;      // the one-dimensional array of this class, built on demand
