@@ -72,21 +72,33 @@ void ManagedRaise(ManagedClass* klass, const char* message)
     throw ManagedThrownException(exception ? exception : ManagedGetOutOfMemoryException());
 }
 
-void ManagedRaiseByName(const char* nameSpace, const char* name, const char* format, va_list args)
+namespace
 {
-    char message[kManagedExceptionMessageMax + 1];
-    vsnprintf(message, sizeof(message), format ? format : "", args);
+[[noreturn]] void RaiseNamed(const char* nameSpace, const char* name, const char* message)
+{
     ManagedClass* klass = ManagedClassFromName(ManagedGetCorlibImage(), nameSpace, name);
     if (!klass)
         klass = ManagedClassFromName(ManagedGetEngineImage(), nameSpace, name);
     ManagedRaise(klass, message);
 }
+}
+
+void ManagedRaiseByName(const char* nameSpace, const char* name, const char* format, va_list args)
+{
+    char message[kManagedExceptionMessageMax + 1];
+    vsnprintf(message, sizeof(message), format ? format : "", args);
+    RaiseNamed(nameSpace, name, message);
+}
 
 void ManagedRaiseFormat(const char* nameSpace, const char* name, const char* format, ...)
 {
+    // The list is ended here, before the raise leaves this frame.
+    char message[kManagedExceptionMessageMax + 1];
     va_list args;
     va_start(args, format);
-    ManagedRaiseByName(nameSpace, name, format, args);
+    vsnprintf(message, sizeof(message), format ? format : "", args);
+    va_end(args);
+    RaiseNamed(nameSpace, name, message);
 }
 
 void ManagedRaiseNullReference(const char* message)
