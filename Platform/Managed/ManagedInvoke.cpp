@@ -59,8 +59,7 @@ ManagedObject* CaughtException()
     }
     catch (const std::bad_alloc&)
     {
-        return ManagedExceptionNew(ManagedClassFromName(ManagedGetCorlibImage(), "System", "OutOfMemoryException"),
-                                   "Out of memory");
+        return ManagedExceptionNew(ManagedClassOf<System::OutOfMemoryException>(), "Out of memory");
     }
     catch (const std::exception& error)
     {

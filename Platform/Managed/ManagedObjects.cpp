@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Platform/Managed/ManagedCorlib.h"
 #include "Platform/Managed/ManagedCorlibClasses.h"
 #include "Platform/Managed/ManagedException.h"
 #include "Platform/Managed/ManagedGC.h"
@@ -111,8 +112,8 @@ ManagedArray* ManagedArrayNew(ManagedClass* elementClass, int64_t length, Manage
         return nullptr;
     if (length < 0)
     {
-        ManagedObject* overflow = ManagedExceptionNew(
-            ManagedClassFromName(ManagedGetCorlibImage(), "System", "OverflowException"), "Arithmetic operation resulted in an overflow.");
+        ManagedObject* overflow =
+            ManagedExceptionNew(ManagedClassOf<System::OverflowException>(), "Arithmetic operation resulted in an overflow.");
         if (exception)
             *exception = overflow;
         else
