@@ -45,7 +45,7 @@ TEST(FileSystemEntryTest, OverlongPathIsRefusedRatherThanCut)
     // Cut to 1039 characters this would name the directory itself.
     std::string overlong = temporary.Path() + "/" + std::string(2000, 'b');
     std::string cut = overlong.substr(0, kMaxFilePathLength);
-    ConsoleCapture console;
+    TestConsoleCapture console;
     FileSystemEntry refused(overlong.c_str());
     EXPECT_TRUE(refused.IsEmpty());
     EXPECT_STREQ(refused.Path(), "");
@@ -120,7 +120,7 @@ TEST(FileSystemEntryTest, CopyThatWouldLoseDataIsRefusedAndKeepsTheDestination)
     std::string directory = temporary / "dir";
     ASSERT_TRUE(CreateDirectory(directory.c_str()));
     WriteText(directory + "/kept.txt", "kept");
-    ConsoleCapture console;
+    TestConsoleCapture console;
 
     struct Case
     {
@@ -190,7 +190,7 @@ TEST(FileSystemEntryTest, MoveRenamesWithinAHandlerAndCopiesThenDeletesAcrossHan
     EXPECT_FALSE(IsFileCreated(second.c_str()));
 
     // A failed move leaves both sides alone.
-    ConsoleCapture console;
+    TestConsoleCapture console;
     EXPECT_FALSE(FileSystemEntry((temporary / "missing").c_str()).Move(FileSystemEntry("x:/moved")));
     EXPECT_EQ(map.nodes["x:/moved"].data, "moved");
     GetFileSystem().Unmount(&map);

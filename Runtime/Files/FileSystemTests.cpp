@@ -121,7 +121,7 @@ TEST(FileSystemTest, AbsolutePathsAskMountedHandlersThenJoinTheCurrentDirectory)
 TEST(FileSystemTest, CurrentDirectoryRefusesAnOverlongPathAndKeepsTheOldOne)
 {
     ASSERT_TRUE(SetCurrentDirectory("/kept"));
-    ConsoleCapture console;
+    TestConsoleCapture console;
     EXPECT_FALSE(SetCurrentDirectory(std::string(1040, 'a').c_str()));
     EXPECT_EQ(GetCurrentDirectory(), "/kept");
     EXPECT_TRUE(SetCurrentDirectory(("/" + std::string(1038, 'a')).c_str()));

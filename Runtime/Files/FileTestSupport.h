@@ -1,5 +1,5 @@
 // Files: what the file-layer tests share: a temporary directory of their own, console
-// capture, and a small handler that keeps files in memory under a prefix of its own.
+// capture (the shared one), and a small handler that keeps files in memory under a prefix of its own.
 #pragma once
 
 #include <cstdarg>
@@ -13,6 +13,7 @@
 #include "Runtime/Files/FileSystemEntry.h"
 #include "Runtime/Files/FileSystemHandler.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 
 // A fresh directory below /tmp, removed with everything in it at the end of the test.
 class TemporaryDirectory
@@ -35,38 +36,6 @@ public:
 
 private:
     std::string m_Path;
-};
-
-// Takes every console line (messages and plain prints) while it lives.
-class ConsoleCapture
-{
-public:
-    ConsoleCapture()
-    {
-        s_Text[0] = '\0';
-        s_Length = 0;
-        m_Previous = GetConsolePrintHook();
-        SetConsolePrintHook(&Hook);
-    }
-    ~ConsoleCapture() { SetConsolePrintHook(m_Previous); }
-    const char* Text() const { return s_Text; }
-    bool Contains(const char* text) const { return strstr(s_Text, text) != nullptr; }
-    bool Empty() const { return s_Length == 0; }
-
-private:
-    static int Hook(int, const char* format, va_list args)
-    {
-        if (s_Length < sizeof(s_Text) - 1)
-        {
-            int written = vsnprintf(s_Text + s_Length, sizeof(s_Text) - s_Length, format, args);
-            if (written > 0)
-                s_Length = s_Length + written < sizeof(s_Text) ? s_Length + written : sizeof(s_Text) - 1;
-        }
-        return 0;
-    }
-    static inline char s_Text[8192];
-    static inline size_t s_Length = 0;
-    ConsolePrintHook m_Previous;
 };
 
 // Files and directories in a map, claimed by path prefix; counts what the layer asks of it.

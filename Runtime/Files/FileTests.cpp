@@ -193,7 +193,7 @@ TEST(FileTest, FailedCloseIsLoggedAndStillClosesTheFile)
     File file;
     ASSERT_TRUE(file.Open("/dev/full", FileOpenMode::Write));
     EXPECT_TRUE(file.Write("abc", 3));
-    ConsoleCapture console;
+    TestConsoleCapture console;
     EXPECT_FALSE(file.Close());
     EXPECT_TRUE(console.Contains("Closing file /dev/full"));
     EXPECT_FALSE(file.IsOpen());
@@ -204,7 +204,7 @@ TEST(FileTest, OpenWithoutRetryMakesOneAttemptAndLeavesTheFileClosed)
     MapFileSystemHandler map("x:/");
     GetFileSystem().Mount(&map);
     File file;
-    ConsoleCapture console;
+    TestConsoleCapture console;
     EXPECT_FALSE(file.Open("x:/missing", FileOpenMode::Read));
     EXPECT_TRUE(console.Empty()) << console.Text();
     EXPECT_EQ(map.openCalls, 1);

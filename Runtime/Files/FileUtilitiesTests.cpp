@@ -52,13 +52,13 @@ TEST(FileUtilitiesTest, CreateDirectory)
     std::string file = temporary / "file";
     ASSERT_TRUE(WriteBytesToFile("x", 1, file.c_str()));
     {
-        ConsoleCapture console;
+        TestConsoleCapture console;
         EXPECT_FALSE(CreateDirectory(file.c_str()));
         EXPECT_TRUE(CreateDirectory(temporary.Path().c_str()));
         EXPECT_TRUE(console.Empty());
     }
     std::string orphan = temporary / "missing/child";
-    ConsoleCapture console;
+    TestConsoleCapture console;
     EXPECT_FALSE(CreateDirectory(orphan.c_str()));
     std::string expected = "CreateDirectory '" + orphan + "' failed: No such file or directory";
     EXPECT_TRUE(console.Contains(expected.c_str())) << console.Text();
@@ -73,7 +73,7 @@ TEST(FileUtilitiesTest, CreateDirectoryRecursive)
     EXPECT_TRUE(CreateDirectoryRecursive(deep.c_str()));
 
     ASSERT_TRUE(WriteBytesToFile("x", 1, (temporary / "file").c_str()));
-    ConsoleCapture console;
+    TestConsoleCapture console;
     EXPECT_FALSE(CreateDirectoryRecursive((temporary / "file").c_str()));
     EXPECT_FALSE(CreateDirectoryRecursive((temporary / "file/below/deeper").c_str()));
 

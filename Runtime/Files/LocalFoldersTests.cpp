@@ -98,7 +98,7 @@ TEST_F(LocalFoldersTest, UserConfigFolderIsCreatedOnceBelowHome)
 {
     unsetenv("HOME");
     {
-        ConsoleCapture console;
+        TestConsoleCapture console;
         EXPECT_EQ(Local().GetUserConfigFolder(), "");
         EXPECT_TRUE(console.Empty());
     }
@@ -106,12 +106,12 @@ TEST_F(LocalFoldersTest, UserConfigFolderIsCreatedOnceBelowHome)
     setenv("HOME", temporary.Path().c_str(), 1);
     std::string expected = temporary / ".config/velto3d";
     {
-        ConsoleCapture console;
+        TestConsoleCapture console;
         EXPECT_EQ(Local().GetUserConfigFolderCreated(), expected);
         EXPECT_TRUE(console.Contains(("Creating user config folder: " + expected + "\n").c_str())) << console.Text();
     }
     EXPECT_TRUE(IsDirectoryCreated(expected.c_str()));
-    ConsoleCapture console;
+    TestConsoleCapture console;
     EXPECT_EQ(Local().GetUserConfigFolder(), expected);
     EXPECT_TRUE(console.Empty());
 
@@ -138,7 +138,7 @@ TEST_F(LocalFoldersTest, PersistentAndCacheFoldersAreCreatedWithTheirParents)
     EXPECT_EQ(GetPersistentDataFolder(), "");
     ASSERT_TRUE(WriteBytesToFile("x", 1, (temporary / "file").c_str()));
     ShellSetCachesPath((temporary / "file/below").c_str());
-    ConsoleCapture console;
+    TestConsoleCapture console;
     EXPECT_EQ(GetTemporaryCacheFolder(), "");
 }
 } // namespace

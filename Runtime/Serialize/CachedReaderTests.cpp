@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Runtime/Files/FileSystem.h"
-#include "Runtime/Serialize/CacheTestLog.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/ResourceImage.h"
 
@@ -159,7 +159,7 @@ TEST(CachedReader, ReadsLeavingTheWindowOrTheStreamAreReportedAndYieldZeros)
     };
     for (const Case& c : cases)
     {
-        CacheTestLog log;
+        TestConsoleCapture log;
         TestBlocks blocks(1000, 256);
         CachedReader reader;
         reader.InitRead(blocks, c.windowStart, c.windowSize);
@@ -184,7 +184,7 @@ TEST(CachedReader, ReadsLeavingTheWindowOrTheStreamAreReportedAndYieldZeros)
 
 TEST(CachedReader, AfterACorruptReadEverySlowReadYieldsZerosAndNothingMoreIsLogged)
 {
-    CacheTestLog log;
+    TestConsoleCapture log;
     TestBlocks blocks(1000, 256);
     CachedReader reader;
     reader.InitRead(blocks, 100, 100);
@@ -209,7 +209,7 @@ TEST(CachedReader, AfterACorruptReadEverySlowReadYieldsZerosAndNothingMoreIsLogg
 
 TEST(CachedReader, EndExactlyAtTheWindowEndIsSilent)
 {
-    CacheTestLog log;
+    TestConsoleCapture log;
     TestBlocks blocks(1000, 256);
     CachedReader reader;
     reader.InitRead(blocks, 100, 100);
@@ -263,7 +263,7 @@ TEST(CachedReader, BulkReadEndingOnABlockEdgeLeavesAConsistentPosition)
 TEST(CachedReader, FailedBlocksAndDirectReadsAreReportedAsCorruptionNotHandedOut)
 {
     {
-        CacheTestLog log;
+        TestConsoleCapture log;
         TestBlocks blocks(1000, 256);
         blocks.m_FailingBlock = 1;
         CachedReader reader;
@@ -278,7 +278,7 @@ TEST(CachedReader, FailedBlocksAndDirectReadsAreReportedAsCorruptionNotHandedOut
         reader.End();
     }
     {
-        CacheTestLog log;
+        TestConsoleCapture log;
         TestBlocks blocks(2048, 256);
         blocks.m_FailDirectReads = true;
         CachedReader reader;
@@ -321,7 +321,7 @@ TEST(CachedReader, SkipAlignAndSwappedReads)
     EXPECT_EQ(swapped64, __builtin_bswap64(uint64_t(PatternUInt32(252)) | uint64_t(PatternUInt32(256)) << 32));
     EXPECT_FALSE(reader.IsOutOfBounds());
 
-    CacheTestLog log;
+    TestConsoleCapture log;
     reader.Skip(2000);
     EXPECT_TRUE(reader.IsOutOfBounds());
     EXPECT_EQ(log.CountContaining(kCorrupted), 1);
@@ -365,7 +365,7 @@ TEST(CachedReader, ResourceImageDataComesFromTheActiveImageWithinItsSize)
     ResourceImage streamed(path, true);
     ResourceImage* images[kResourceImageCount] = {&image, nullptr, &streamed};
 
-    CacheTestLog log;
+    TestConsoleCapture log;
     TestBlocks blocks(100, 256);
     CachedReader reader;
     reader.InitRead(blocks, 0, 100);

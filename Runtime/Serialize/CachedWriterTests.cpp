@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialize/CacheTestLog.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Serialize/CachedReader.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 
@@ -88,7 +88,7 @@ TEST(CachedWriter, WriteEndingOnABlockEdgeMovesIntoTheNextBlock)
 
 TEST(CachedWriter, PositionMovesOnlyWithinTheCurrentOrOntoTheNextBlock)
 {
-    CacheTestLog log;
+    TestConsoleCapture log;
     BlockMemoryCacheWriter memory(MemoryLabel::TempAlloc);
     CachedWriter writer;
     writer.InitWrite(memory);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Runtime/Files/FileSystem.h"
-#include "Runtime/Serialize/CacheTestLog.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Serialize/CachedReader.h"
 
 namespace
@@ -64,7 +64,7 @@ struct FileCacherReadTest : ::testing::Test
 
 TEST_F(FileCacherReadTest, ReaderOverAWindowOfAFileSeesItsBytes)
 {
-    CacheTestLog log;
+    TestConsoleCapture log;
     std::string path = MakeFile("level0", 50000);
     FileCacherRead cacher(path.c_str(), FileCacherRead::kDefaultCacheSize);
     EXPECT_EQ(cacher.GetFileLength(), 50000u);
@@ -109,7 +109,7 @@ TEST_F(FileCacherReadTest, BytesMissingFromTheFileAreReportedAsCorruptionAndRead
     const Case cases[] = {{20000, 16}, {14336, 14336}};
     for (const Case& c : cases)
     {
-        CacheTestLog log;
+        TestConsoleCapture log;
         std::string path = MakeFile("cut", 40000);
         FileCacherRead cacher(path.c_str(), FileCacherRead::kDefaultCacheSize);
         // The file shrinks after the cacher took its size.
@@ -131,7 +131,7 @@ TEST_F(FileCacherReadTest, BytesMissingFromTheFileAreReportedAsCorruptionAndRead
 
 TEST_F(FileCacherReadTest, MissingFileHasNoBytes)
 {
-    CacheTestLog log;
+    TestConsoleCapture log;
     std::string path = m_Folder + "/missing";
     FileCacherRead cacher(path.c_str(), FileCacherRead::kDefaultCacheSize);
     EXPECT_EQ(cacher.GetFileLength(), 0u);
@@ -146,7 +146,7 @@ TEST_F(FileCacherReadTest, MissingFileHasNoBytes)
 
 TEST_F(FileCacherReadTest, DirectReadPastTheEndIsLoggedAndFails)
 {
-    CacheTestLog log;
+    TestConsoleCapture log;
     std::string path = MakeFile("small", 1000);
     FileCacherRead cacher(path.c_str(), 256);
     std::vector<uint8_t> bytes(512);
