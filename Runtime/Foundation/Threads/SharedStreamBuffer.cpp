@@ -56,7 +56,8 @@ void SharedStreamBuffer::CreateReadOnly(const void* data, uint32_t size)
     m_Buffer = (char*)data;
     m_Size = size;
     m_Reader.limit = (int32_t)size;
-    m_Writer.limit = (int32_t)size;
+    // No room to write: every write reaches the overflow handler, which refuses it.
+    m_Writer.limit = 0;
     m_WriterSubmittedTotal = (int32_t)size;
 }
 
@@ -123,7 +124,10 @@ void SharedStreamBuffer::Reset()
     m_ReaderReleasedTotal = 0;
     m_WriterSubmittedTotal = m_Mode == kModeReadOnly ? (int32_t)m_Size : 0;
     if (m_Mode == kModeReadOnly)
+    {
         m_Reader.limit = (int32_t)m_Size;
+        m_Writer.limit = 0;
+    }
 }
 
 uint32_t SharedStreamBuffer::GetDataSize() const

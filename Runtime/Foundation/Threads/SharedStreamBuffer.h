@@ -34,9 +34,14 @@ public:
 
     // The writer's side.
     // Room for size bytes at the writer position rounded up to alignment; advances the position.
+    // Null on a read-only buffer (logged).
     void* GetWritePointer(uint32_t size, uint32_t alignment = 1);
     template<typename T>
-    void WriteValue(const T& value) { *(T*)GetWritePointer(sizeof(T), 1) = value; }
+    void WriteValue(const T& value)
+    {
+        if (void* data = GetWritePointer(sizeof(T), 1))
+            *(T*)data = value;
+    }
     void HandleWriteOverflow(int32_t& start, int32_t& end);
     void WriteSubmitData();
     void WriteStreamingData(const void* source, uint32_t size, uint32_t alignment, uint32_t chunkSize);

@@ -141,6 +141,25 @@ TEST(SharedStreamBufferTests, ReadsCallerBufferAndRefusesToReadPastIt)
     EXPECT_EQ(buffer.ReadValue<int32_t>(), 42);
 }
 
+TEST(SharedStreamBufferTests, RefusesWritesToCallerBuffer)
+{
+    int32_t values[2] = {7, 8};
+    SharedStreamBuffer buffer(values, sizeof(values));
+    s_Errors = 0;
+    SetLogPreprocessHook(CountErrors);
+    // Small enough to fit the caller's memory: still refused, and said so.
+    EXPECT_EQ(buffer.GetWritePointer(4), nullptr);
+    buffer.WriteValue<int32_t>(99);
+    // Starting over does not make it writable.
+    buffer.Reset();
+    EXPECT_EQ(buffer.GetWritePointer(4), nullptr);
+    SetLogPreprocessHook(nullptr);
+    EXPECT_EQ(s_Errors, 3);
+    EXPECT_EQ(values[0], 7);
+    EXPECT_EQ(values[1], 8);
+    EXPECT_EQ(buffer.ReadValue<int32_t>(), 7);
+}
+
 TEST(SharedStreamBufferTests, GrowableBufferGrowsAndReadsBack)
 {
     SharedStreamBuffer buffer;
