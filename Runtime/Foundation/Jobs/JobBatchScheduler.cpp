@@ -58,10 +58,8 @@ void JobBatchScheduler::Kick()
 {
     if (m_PendingGroups == 0)
         return;
-    int32_t jobCount = 0;
-    for (AtomicNode* node = m_FirstGroup->m_Node; node; node = node->Next())
-        jobCount += ((JobGroup*)node->GetData(0))->m_JobCount;
-    m_Queue.EnqueueGroups(m_FirstGroup->m_Node, m_LastGroup->m_Node, jobCount);
+    // Every batched group holds one job: no need to walk the chain to count them.
+    m_Queue.EnqueueGroups(m_FirstGroup->m_Node, m_LastGroup->m_Node, m_PendingGroups);
     m_FirstGroup = nullptr;
     m_LastGroup = nullptr;
     m_PendingGroups = 0;
