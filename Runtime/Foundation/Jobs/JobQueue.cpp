@@ -724,7 +724,7 @@ void DestroyJobQueue()
     // Other queues still use the pools: they are freed with the last of them.
     if (AtomicLoad(&s_LiveQueues) != 0)
         return;
-    FreePooledNodes();
+    // The last queue's shutdown already freed the pooled group nodes.
     DestroyAtomicStack(AtomicExchangePointer(&s_FreeGroupNodes, (AtomicStack*)nullptr));
     // Every job node lives in a block, and no queue is left to hold one.
     DestroyAtomicStack(AtomicExchangePointer(&s_FreeJobNodes, (AtomicStack*)nullptr));
