@@ -27,6 +27,20 @@ float PingPongTime(float t, float first, float span)
     const float x = d - 2.0f * span * std::floor(d / (2.0f * span));
     return first + (span - std::fabs(x - span));
 }
+
+// Bit c is set when component c of the segment holds its left value: an infinite slope on either side
+// steps it, and a kind that steps as a whole steps every component at once.
+template<typename Traits, typename Key>
+unsigned SteppedComponents(const Key& left, const Key& right)
+{
+    unsigned mask = 0;
+    for (int c = 0; c < Traits::kComponentCount; ++c)
+        if (Traits::Get(left.outSlope, c) == kInfinity || Traits::Get(right.inSlope, c) == kInfinity)
+            mask |= 1u << c;
+    if (Traits::kStepAllComponents && mask != 0)
+        mask = (1u << Traits::kComponentCount) - 1;
+    return mask;
+}
 }
 
 template<typename T>
@@ -195,21 +209,13 @@ void AnimationCurveTpl<T>::BuildSegmentCache(Cache& cache, int lhs, int rhs, flo
         dx = kMinSegmentLength;
     const float invDx2 = 1.0f / (dx * dx);
 
-    bool anyStepped = false;
-    for (int c = 0; c < Traits::kComponentCount; ++c)
-    {
-        const float m1 = Traits::Get(left.outSlope, c);
-        const float m2 = Traits::Get(right.inSlope, c);
-        anyStepped = anyStepped || m1 == kInfinity || m2 == kInfinity;
-    }
-
+    const unsigned stepped = SteppedComponents<Traits>(left, right);
     for (int c = 0; c < Traits::kComponentCount; ++c)
     {
         const float m1 = Traits::Get(left.outSlope, c);
         const float m2 = Traits::Get(right.inSlope, c);
         const float value = Traits::Get(left.value, c);
-        const bool stepped = Traits::kStepAllComponents ? anyStepped : (m1 == kInfinity || m2 == kInfinity);
-        if (stepped)
+        if ((stepped >> c) & 1u)
         {
             Traits::Set(cache.coeff[0], c, 0.0f);
             Traits::Set(cache.coeff[1], c, 0.0f);
@@ -272,18 +278,14 @@ T AnimationCurveTpl<T>::EvaluateUncached(float t) const
     const float h01 = 3.0f * s2 - 2.0f * s3;
     const float h11 = s3 - s2;
 
-    bool anyStepped = false;
-    for (int c = 0; c < Traits::kComponentCount; ++c)
-        anyStepped = anyStepped || Traits::Get(left.outSlope, c) == kInfinity || Traits::Get(right.inSlope, c) == kInfinity;
-
+    const unsigned stepped = SteppedComponents<Traits>(left, right);
     T result;
     for (int c = 0; c < Traits::kComponentCount; ++c)
     {
         const float m1 = Traits::Get(left.outSlope, c);
         const float m2 = Traits::Get(right.inSlope, c);
         const float l = Traits::Get(left.value, c);
-        const bool stepped = Traits::kStepAllComponents ? anyStepped : (m1 == kInfinity || m2 == kInfinity);
-        if (stepped)
+        if ((stepped >> c) & 1u)
         {
             Traits::Set(result, c, l);
             continue;
