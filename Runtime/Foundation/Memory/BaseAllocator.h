@@ -58,6 +58,14 @@ protected:
         Write(m_BookKeepingBytes, Read(m_BookKeepingBytes) - bookKeeping);
         Write(m_NumAllocations, Read(m_NumAllocations) - 1);
     }
+    // A block resized in place: same count, new size, peak raised if need be.
+    void RegisterResize(uint64_t oldSize, uint64_t newSize)
+    {
+        uint64_t allocated = Read(m_AllocatedBytes) - oldSize + newSize;
+        Write(m_AllocatedBytes, allocated);
+        if (allocated > Read(m_PeakAllocatedBytes))
+            Write(m_PeakAllocatedBytes, allocated);
+    }
 
     const char* m_Name;
     int32_t m_AllocatorIdentifier;

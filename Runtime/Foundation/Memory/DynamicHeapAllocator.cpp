@@ -253,9 +253,7 @@ void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* pointer, uint64_t size, in
         if (aligned && Tlsf::ResizeInPlace(pool->tlsf, pointer, RoundUpToMultiple(size, alignment > 0 ? alignment : 1)))
         {
             uint64_t newSize = Tlsf::BlockSize(pointer);
-            m_AllocatedBytes = m_AllocatedBytes - oldSize + newSize;
-            if (m_AllocatedBytes > m_PeakAllocatedBytes)
-                m_PeakAllocatedBytes = m_AllocatedBytes;
+            RegisterResize(oldSize, newSize);
             return pointer;
         }
     }

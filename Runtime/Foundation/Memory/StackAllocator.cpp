@@ -138,9 +138,7 @@ void* StackAllocator::Reallocate(void* pointer, uint64_t size, int32_t alignment
     {
         Header* header = HeaderOf(p);
         header->sizeAndFreed = uint32_t(size << 1) | (header->sizeAndFreed & 1);
-        m_AllocatedBytes = m_AllocatedBytes - oldSize + size;
-        if (m_AllocatedBytes > m_PeakAllocatedBytes)
-            m_PeakAllocatedBytes = m_AllocatedBytes;
+        RegisterResize(oldSize, size);
         return p;
     }
     void* fresh = Allocate(size, alignment);
