@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
+
 namespace
 {
 inline uint32_t UpperBits(uintptr_t a) { return uint32_t(uint64_t(a) >> 32); }
@@ -187,4 +189,11 @@ void AllocationOwnershipMap::Clear(const void* pointer)
         return;
     __atomic_store_n(&word, word & ~bit, __ATOMIC_RELAXED);
     --leaf->count;
+}
+
+bool AllocationOwnershipMap::AcceptSetResult(SetResult result)
+{
+    if (result == kSetNewExtraRegion)
+        ErrorString("Using memoryadresses from more that 16GB of memory");
+    return result != kSetFailed;
 }

@@ -25,6 +25,9 @@ public:
         kSetFailed,
     };
     SetResult Set(const void* pointer);
+    // What the owner does with Set's result once its lock is released: logs a new extra region,
+    // and answers false when the pointer could not be recorded.
+    static bool AcceptSetResult(SetResult result);
     void Clear(const void* pointer);
     bool Test(const void* pointer) const;
     // Test without any call: 1 or 0, or -1 when the pointer lies outside the region most recently

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <malloc.h>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
-
 namespace
 {
 constexpr uint64_t kMaxCachedSize = uint64_t(ThreadBlockCache::kClassBytes) * ThreadBlockCache::kClassCount;
@@ -53,9 +51,7 @@ bool IphoneNewLabelAllocator::Register(void* pointer)
         AllocatorSpinLock::AutoLock lock(m_Lock);
         result = m_Map.Set(pointer);
     }
-    if (result == AllocationOwnershipMap::kSetNewExtraRegion)
-        ErrorString("Using memoryadresses from more that 16GB of memory");
-    return result != AllocationOwnershipMap::kSetFailed;
+    return AllocationOwnershipMap::AcceptSetResult(result);
 }
 
 void IphoneNewLabelAllocator::Unregister(void* pointer)

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/AllocationHeader.h"
 #include "Runtime/Foundation/Memory/AllocationOwnershipMap.h"
 #include "Runtime/Foundation/Memory/AllocatorSpinLock.h"
@@ -215,9 +214,7 @@ private:
             if (result != AllocationOwnershipMap::kSetFailed)
                 RegisterAllocation(size, size + kBlockOverhead, kBlockOverhead);
         }
-        if (result == AllocationOwnershipMap::kSetNewExtraRegion)
-            ErrorString("Using memoryadresses from more that 16GB of memory");
-        return result != AllocationOwnershipMap::kSetFailed;
+        return AllocationOwnershipMap::AcceptSetResult(result);
     }
 
     void Unregister(void* user, uint64_t size)
