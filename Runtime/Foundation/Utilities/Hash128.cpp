@@ -2,18 +2,13 @@
 #include "Runtime/Foundation/Utilities/Hash128.h"
 
 #include "Runtime/Foundation/Utilities/SpookyHash.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 
 static const char kHashHexDigits[] = "0123456789abcdef";
 
 std::string Hash16ToHexString(const uint8_t bytes[16])
 {
-    std::string result(32, '0');
-    for (int i = 0; i < 16; ++i)
-    {
-        result[2 * i] = kHashHexDigits[bytes[i] >> 4];
-        result[2 * i + 1] = kHashHexDigits[bytes[i] & 15];
-    }
-    return result;
+    return HexStringFromBytes(bytes, 16);
 }
 
 std::string Hash128ToString(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3)
