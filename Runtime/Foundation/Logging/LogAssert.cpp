@@ -85,14 +85,13 @@ private:
     char* m_Text;
 };
 
-typedef void (*ConsolePrinter)(const char* format, ...);
-
-ConsolePrinter ConsolePrinterForMode(uint32_t mode)
+void PrintAtLevel(ConsoleLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void PrintAtLevel(ConsoleLevel level, const char* format, ...)
 {
-    if (mode & 0x404) return &PrintConsoleLog;
-    if (mode & 0x280) return &PrintConsoleWarning;
-    if (mode & 0x200002) return &PrintConsoleAssert;
-    return &PrintConsoleError;
+    va_list args;
+    va_start(args, format);
+    PrintConsoleV(level, format, args);
+    va_end(args);
 }
 
 inline const char* OrEmpty(const char* text) { return text ? text : ""; }
@@ -142,22 +141,22 @@ void FormatAndDispatchLogMessage(const char* message, const char*, const char* t
     t_InsideLogDispatch = 1;
 
     ConsoleText text(OrEmpty(message), OrEmpty(textB));
-    ConsolePrinter print = ConsolePrinterForMode(mode);
+    ConsoleLevel level = ConsoleLevelForMode(mode);
     file = OrEmpty(file);
     bool multiLine = strchr(text.c_str(), '\n') != nullptr;
     if (errorNumber != 0)
     {
         if (multiLine)
-            print("%s \n(Error: %i Filename: %s Line: %i)\n\n", text.c_str(), errorNumber, file, line);
+            PrintAtLevel(level, "%s \n(Error: %i Filename: %s Line: %i)\n\n", text.c_str(), errorNumber, file, line);
         else
-            print("%s (Error: %i Filename: %s Line: %i)\n", text.c_str(), errorNumber, file, line);
+            PrintAtLevel(level, "%s (Error: %i Filename: %s Line: %i)\n", text.c_str(), errorNumber, file, line);
     }
     else
     {
         if (multiLine)
-            print("%s \n(Filename: %s Line: %i)\n\n", text.c_str(), file, line);
+            PrintAtLevel(level, "%s \n(Filename: %s Line: %i)\n\n", text.c_str(), file, line);
         else
-            print("%s (Filename: %s Line: %i)\n", text.c_str(), file, line);
+            PrintAtLevel(level, "%s (Filename: %s Line: %i)\n", text.c_str(), file, line);
     }
 
     t_InsideLogDispatch = 0;
