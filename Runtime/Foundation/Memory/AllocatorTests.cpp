@@ -106,6 +106,26 @@ TEST(VeltoDefaultAllocator, ReallocateKeepsContentsAcrossAlignments)
     allocator.Deallocate(p);
 }
 
+// A block shrunk under a smaller alignment than it was made with keeps the padding it had.
+TEST(VeltoDefaultAllocator, ShrinkingUnderASmallerAlignmentKeepsContents)
+{
+    DefaultAllocator allocator("test");
+    for (int round = 0; round < 16; ++round)
+    {
+        char* p = static_cast<char*>(allocator.Allocate(1000, 256));
+        ASSERT_NE(nullptr, p);
+        for (int i = 0; i < 1000; ++i)
+            p[i] = char(i * 7 + round);
+        char* q = static_cast<char*>(allocator.Reallocate(p, 300, 16));
+        ASSERT_NE(nullptr, q);
+        EXPECT_EQ(300u, allocator.GetPtrSize(q));
+        for (int i = 0; i < 300; ++i)
+            ASSERT_EQ(char(i * 7 + round), q[i]) << "round " << round << " byte " << i;
+        allocator.Deallocate(q);
+    }
+    EXPECT_EQ(0, allocator.GetNumberOfAllocations());
+}
+
 TEST(AllocationOwnershipMap, RegionsPastTheFixedSlotsStayTracked)
 {
     AllocationOwnershipMap map;

@@ -53,8 +53,13 @@ public:
 
         // The old bit goes first: once realloc has moved the block, its old address may be handed
         // to another thread at once.
+        // The contents stay at the old padding until moved below, so a block shrunk under a smaller
+        // alignment than it was made with keeps room for that padding.
+        uint64_t systemSize = AllocationHeader::SystemBlockSize(size, alignment);
+        if (systemSize < oldPadding + AllocationHeader::kHeaderSize + size)
+            systemSize = oldPadding + AllocationHeader::kHeaderSize + size;
         Unregister(pointer, oldSize);
-        void* block = LLAlloc::Realloc(oldBlock, AllocationHeader::SystemBlockSize(size, alignment));
+        void* block = LLAlloc::Realloc(oldBlock, systemSize);
         if (!block)
         {
             Register(pointer, oldSize);
