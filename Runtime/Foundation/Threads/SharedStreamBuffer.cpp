@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Platform/PlatformSemaphore.h"
 #include "Runtime/Foundation/Platform/PlatformShell.h"
@@ -19,9 +20,7 @@ const int32_t kStreamingChunkMarker = 1234;
 
 int32_t AlignUp(int32_t value, uint32_t alignment)
 {
-    if (alignment <= 1)
-        return value;
-    return (int32_t)(((uint32_t)value + alignment - 1) / alignment * alignment);
+    return (int32_t)RoundUpToMultiple((uint32_t)value, alignment);
 }
 
 // Difference of two wrapping totals.
@@ -316,8 +315,7 @@ namespace
 uint32_t ChunkAlignment(uint32_t alignment) { return alignment < 5 ? 1 : alignment; }
 uint32_t ChunkLength(uint32_t bytes, uint32_t alignment)
 {
-    uint32_t unit = std::max<uint32_t>(4, alignment);
-    return (bytes + unit - 1) / unit * unit;
+    return (uint32_t)RoundUpToMultiple(bytes, std::max<uint32_t>(4, alignment));
 }
 }
 
