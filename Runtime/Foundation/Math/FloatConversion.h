@@ -36,8 +36,9 @@ extern FloatToHalfConverter g_FloatToHalf;
 
 inline const FloatToHalfConverter& GetFloatToHalfConverter()
 {
-    if (!g_FloatToHalf.IsBuilt())
-        g_FloatToHalf.Build();
+    // First conversions may run on several threads at once: one builds the tables, the others wait for it.
+    static const bool s_Built = (g_FloatToHalf.Build(), true);
+    (void)s_Built;
     return g_FloatToHalf;
 }
 
