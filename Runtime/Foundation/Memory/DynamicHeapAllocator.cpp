@@ -93,7 +93,7 @@ typename DynamicHeapAllocator<LLAlloc>::PoolRecord* DynamicHeapAllocator<LLAlloc
     pool->memory = memory;
     pool->size = uint32_t(amount);
     pool->liveAllocations = 0;
-    m_ReservedBytes += amount;
+    Write(m_ReservedBytes, Read(m_ReservedBytes) + amount);
     PushFront(list, pool);
     return pool;
 }
@@ -199,7 +199,7 @@ template<typename LLAlloc>
 void DynamicHeapAllocator<LLAlloc>::FreePool(PoolRecord* pool)
 {
     Unlink(pool);
-    m_ReservedBytes -= pool->size;
+    Write(m_ReservedBytes, Read(m_ReservedBytes) - uint64_t(pool->size));
     LLAlloc::Free(pool->memory);
     LLAlloc::Free(pool);
 }

@@ -189,7 +189,7 @@ void StackAllocator::FrameUpkeep(bool)
     free(m_Block);
     m_Block = block;
     m_BlockSize = size;
-    m_ReservedBytes = size;
+    Write(m_ReservedBytes, size);
     m_OverflowBytes = 0;
     m_PeakOverflowBytes = 0;
 }
@@ -207,6 +207,6 @@ bool StackAllocator::SetBlockSize(uint64_t blockSize)
     free(m_Block);
     m_Block = block;
     m_BlockSize = blockSize;
-    m_ReservedBytes = blockSize;
+    Write(m_ReservedBytes, blockSize);
     return true;
 }
