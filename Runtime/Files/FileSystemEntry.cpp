@@ -10,6 +10,7 @@
 #include "Runtime/Files/FileSystemHandler.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
 
 namespace
 {
@@ -95,9 +96,7 @@ bool FileSystemEntry::Set(const char* path)
     Reset();
     if (!CopyPathText(m_Path, path))
         return false;
-    for (char* c = m_Path; *c; ++c)
-        if (*c == '\\')
-            *c = '/';
+    BackslashesToSlashes(m_Path);
     FileSystemHandler* handler = GetFileSystem().FindHandler(m_Path);
     if (!handler)
         return false;

@@ -397,9 +397,7 @@ const char* LocalFileSystemPosix::Name() const { return "Local"; }
 bool LocalFileSystemPosix::GetParent(const char* path, std::string& parent) const
 {
     std::string text = path ? path : "";
-    for (char& c : text)
-        if (c == '\\')
-            c = '/';
+    BackslashesToSlashes(text.data());
     while (!text.empty() && text.back() == '/')
         text.pop_back();
     size_t slash = text.rfind('/');
