@@ -1,13 +1,13 @@
 // MessageHandler: building the message table at engine start, and the registration of handlers.
 #include "Runtime/BaseClasses/MessageHandler.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
 
 namespace
 {
@@ -139,12 +139,9 @@ void MessageHandler::Initialize(const MessageForwarders& forwarders)
             int expected = forwarder.GetExpectedParameter(messageID);
             if (expected != 0 && expected != message.parameterType)
             {
-                char text[4096];
-                snprintf(text, sizeof(text),
-                         "The message: %s in the class with classID: %d uses a parameter type that is different "
-                         "from the message's parameter type: %d != %d.",
-                         message.messageName, classID, expected, message.parameterType);
-                ErrorString(text);
+                ErrorString(FormatString("The message: %s in the class with classID: %d uses a parameter type that is "
+                                         "different from the message's parameter type: %d != %d.",
+                                         message.messageName, classID, expected, message.parameterType));
                 continue;
             }
             uint32_t bit = uint32_t(classID) + uint32_t(messageID) * uint32_t(m_ClassCount);
