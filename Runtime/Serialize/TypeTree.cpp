@@ -27,6 +27,17 @@ uint32_t Swap32(uint32_t v)
     return __builtin_bswap32(v);
 }
 
+// The multi-byte fields of a node in the other byte order; level and array flag are single bytes.
+void SwapNodeBytes(TypeTreeNode& node)
+{
+    node.m_Version = __builtin_bswap16(node.m_Version);
+    node.m_TypeStrOffset = Swap32(node.m_TypeStrOffset);
+    node.m_NameStrOffset = Swap32(node.m_NameStrOffset);
+    node.m_ByteSize = int32_t(Swap32(uint32_t(node.m_ByteSize)));
+    node.m_Index = int32_t(Swap32(uint32_t(node.m_Index)));
+    node.m_MetaFlag = Swap32(node.m_MetaFlag);
+}
+
 template<bool Swap>
 bool ReadU32(const uint8_t*& cursor, const uint8_t* end, uint32_t& value)
 {
@@ -179,14 +190,7 @@ bool TypeTree::ReadBlob(const uint8_t*& cursor, const uint8_t* end, bool swap)
     if (swap)
     {
         for (TypeTreeNode& node : m_Nodes)
-        {
-            node.m_Version = __builtin_bswap16(node.m_Version);
-            node.m_TypeStrOffset = Swap32(node.m_TypeStrOffset);
-            node.m_NameStrOffset = Swap32(node.m_NameStrOffset);
-            node.m_ByteSize = int32_t(Swap32(uint32_t(node.m_ByteSize)));
-            node.m_Index = int32_t(Swap32(uint32_t(node.m_Index)));
-            node.m_MetaFlag = Swap32(node.m_MetaFlag);
-        }
+            SwapNodeBytes(node);
     }
     if (!ValidateBlob())
     {
@@ -300,12 +304,7 @@ void TypeTree::WriteBlob(dynamic_array<uint8_t>& out, bool swap) const
     {
         TypeTreeNode node;
         memcpy(&node, nodes + i, sizeof(node));
-        node.m_Version = __builtin_bswap16(node.m_Version);
-        node.m_TypeStrOffset = Swap32(node.m_TypeStrOffset);
-        node.m_NameStrOffset = Swap32(node.m_NameStrOffset);
-        node.m_ByteSize = int32_t(Swap32(uint32_t(node.m_ByteSize)));
-        node.m_Index = int32_t(Swap32(uint32_t(node.m_Index)));
-        node.m_MetaFlag = Swap32(node.m_MetaFlag);
+        SwapNodeBytes(node);
         memcpy(nodes + i, &node, sizeof(node));
     }
 }
