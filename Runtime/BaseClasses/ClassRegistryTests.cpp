@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
@@ -115,27 +116,6 @@ void RegisterTestClasses()
         TGameObject::RegisterClass();
     RegisterAllClasses();
 }
-
-struct CapturedLog
-{
-    static char lines[8][512];
-    static int count;
-    static int Hook(int, const char* format, va_list args)
-    {
-        if (count < 8)
-            vsnprintf(lines[count++], sizeof(lines[0]), format, args);
-        return 0;
-    }
-    static int CountContaining(const char* text)
-    {
-        int n = 0;
-        for (int i = 0; i < count; ++i)
-            n += strstr(lines[i], text) != nullptr;
-        return n;
-    }
-};
-char CapturedLog::lines[8][512];
-int CapturedLog::count = 0;
 
 struct ClassRegistryTest : ::testing::Test
 {
@@ -291,17 +271,14 @@ TEST_F(ClassRegistryTest, FindObjectsOfTypeByDerivationSortedOnRequest)
 
 TEST_F(ClassRegistryTest, RepeatedCallbackRegistrationLogsEachTimeAndKeepsTheLast)
 {
-    CapturedLog::count = 0;
     // a repeated run of this test finds its first registration already there
     int earlier = GetClassCallbacks(260) != nullptr ? 1 : 0;
-    ConsolePrintHook previous = GetConsolePrintHook();
-    SetConsolePrintHook(&CapturedLog::Hook);
+    TestConsoleCapture log;
     Object::RegisterClassCallbacks(260, nullptr, &InitComponent, nullptr, nullptr);
-    EXPECT_EQ(earlier, CapturedLog::count);
+    EXPECT_EQ(earlier, log.Total());
     Object::RegisterClassCallbacks(260, nullptr, &InitTransform, nullptr, &CleanupComponent);
     Object::RegisterClassCallbacks(260, nullptr, &InitTransform, nullptr, &CleanupComponent);
-    SetConsolePrintHook(previous);
-    EXPECT_EQ(2 + earlier, CapturedLog::CountContaining("ClassID: 260 is already registered. ClassID's have to be unique"));
+    EXPECT_EQ(2 + earlier, log.CountContaining("ClassID: 260 is already registered. ClassID's have to be unique"));
 
     const ClassCallbacks* stored = GetClassCallbacks(260);
     ASSERT_NE(nullptr, stored);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Serialize/MathTransfers.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 
 namespace
@@ -297,7 +298,7 @@ TEST_F(ConvertingReadTest, RootOfAnotherNameIsReportedAndReadAnyway)
     TypeTree tree;
     GenerateTree(stored, tree);
     Bytes bytes = WriteToBytes(stored);
-    TransferTestLog log;
+    TestConsoleCapture log;
     Single<int32_t> read;
     MemoryStream stream(bytes);
     ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
@@ -317,7 +318,7 @@ TEST_F(ConvertingReadTest, CorruptStoredCountIsReportedWithoutAHugeAllocation)
     Bytes bytes = WriteToBytes(stored);
     const int32_t huge = 0x7FFFFFF0;
     memcpy(bytes.data(), &huge, 4);
-    TransferTestLog log;
+    TestConsoleCapture log;
     Single<std::vector<EngineString>> read;
     ConvertFromBytes(tree, bytes, read);
     EXPECT_TRUE(read.v.empty());
@@ -361,7 +362,7 @@ TEST_F(ConvertingReadTest, SkippingAHugeStoredArrayStopsAtTheObjectEnd)
     Bytes bytes = WriteToBytes(stored);
     const int32_t huge = 0x7FFFFFF0;
     memcpy(bytes.data(), &huge, 4);
-    TransferTestLog log;
+    TestConsoleCapture log;
     OnlyLast read;
     ConvertFromBytes(tree, bytes, read);
     EXPECT_EQ(0, read.last);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 
 namespace
@@ -232,7 +233,7 @@ TEST(StreamTransfer, CorruptArrayCountStopsAtTheWindowWithoutAHugeAllocation)
     const uint8_t raw[] = {0x00, 0x94, 0x35, 0x77, 1, 0, 0, 0, 2, 0, 0, 0};
     Bytes bytes(MemoryLabel::TempAlloc);
     bytes.assign(raw, raw + sizeof(raw));
-    TransferTestLog log;
+    TestConsoleCapture log;
     dynamic_array<int32_t> numbers;
     std::vector<EngineString> words;
     ReadFromBytes<StreamRead>(bytes, numbers);

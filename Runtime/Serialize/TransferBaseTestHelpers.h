@@ -127,36 +127,3 @@ inline Bytes SwappedCopy(const TypeTree& tree, const Bytes& bytes)
     SwapStoredBytes(tree.Root(), swapped, position);
     return swapped;
 }
-
-// Counts logged messages containing a text; fixed storage, since the hook runs inside the logging call.
-class TransferTestLog
-{
-public:
-    TransferTestLog()
-    {
-        s_Count = 0;
-        SetConsolePrintHook(&Capture);
-    }
-    ~TransferTestLog() { SetConsolePrintHook(nullptr); }
-
-    int CountContaining(const char* text) const
-    {
-        int found = 0;
-        for (int i = 0; i < s_Count && i < kLines; ++i)
-            found += strstr(s_Lines[i], text) != nullptr;
-        return found;
-    }
-    int Total() const { return s_Count; }
-
-private:
-    enum { kLines = 16 };
-    static int Capture(int, const char* format, va_list args)
-    {
-        if (s_Count < kLines)
-            vsnprintf(s_Lines[s_Count], sizeof(s_Lines[0]), format, args);
-        ++s_Count;
-        return 0;
-    }
-    static inline char s_Lines[kLines][512];
-    static inline int s_Count = 0;
-};

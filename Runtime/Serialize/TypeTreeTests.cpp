@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 
 namespace
@@ -156,7 +157,7 @@ TEST(TypeTree, MalformedBlobsFail)
 
 TEST(TypeTree, RecursiveFormAcceptsFiveThousandChildrenAndNoMore)
 {
-    TransferTestLog log;
+    TestConsoleCapture log;
     for (uint32_t children : {5000u, 5001u})
     {
         for (bool swap : {false, true})
@@ -179,7 +180,7 @@ TEST(TypeTree, RecursiveFormAcceptsFiveThousandChildrenAndNoMore)
 
 TEST(TypeTree, RecursiveFormRefusesNestingAtLevelFifty)
 {
-    TransferTestLog log;
+    TestConsoleCapture log;
     for (int levels : {50, 51})
     {
         RecursiveWriter writer;
