@@ -1,34 +1,15 @@
-// Test helper: collects console output while in scope, so a test can check what was printed.
+// Test helper: the shared console capture, read back as a string for the memory tests.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 
 class MemoryTestConsole
 {
 public:
-    MemoryTestConsole()
-    {
-        Text().clear();
-        SetConsolePrintHook(&Collect);
-    }
-    ~MemoryTestConsole() { SetConsolePrintHook(nullptr); }
-
-    const std::string& Output() const { return Text(); }
+    std::string Output() const { return m_Capture.Text(); }
 
 private:
-    static std::string& Text()
-    {
-        static std::string text;
-        return text;
-    }
-    static int Collect(int, const char* format, va_list args)
-    {
-        char buffer[32768];
-        vsnprintf(buffer, sizeof(buffer), format, args);
-        Text() += buffer;
-        return 0;
-    }
+    TestConsoleCapture m_Capture;
 };
