@@ -15,14 +15,19 @@ const float kMinSegmentLength = 0.0001f;
 // How far back a clamped cache before the first key reaches.
 const float kClampCacheLeadIn = 1000.0f;
 
+// Keys that share one time leave no span to wrap over: every time maps to the first key.
 float RepeatTime(float t, float first, float span)
 {
+    if (!(span > 0.0f))
+        return first;
     const float d = t - first;
     return first + (d - span * std::floor(d / span));
 }
 
 float PingPongTime(float t, float first, float span)
 {
+    if (!(span > 0.0f))
+        return first;
     const float d = t - first;
     const float x = d - 2.0f * span * std::floor(d / (2.0f * span));
     return first + (span - std::fabs(x - span));

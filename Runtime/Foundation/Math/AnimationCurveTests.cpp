@@ -169,6 +169,25 @@ TEST(AnimationCurve, SingleAndEmptyCurves)
     EXPECT_EQ(empty.GetPostInfinity(), int32_t(CurveWrapMode::Clamp));
 }
 
+TEST(AnimationCurve, KeysAtOneTimeWrapWithoutDividingByZero)
+{
+    // Assign takes keys as given, so two may share a time.
+    const Keyframe keys[] = {Key(1.0f, 3.0f), Key(1.0f, 5.0f)};
+    for (CurveWrapMode mode : {CurveWrapMode::Repeat, CurveWrapMode::PingPong})
+    {
+        AnimationCurve curve;
+        curve.Assign(keys, keys + 2);
+        curve.SetPreInfinity(mode);
+        curve.SetPostInfinity(mode);
+        for (float t : {-3.0f, 4.0f})
+        {
+            EXPECT_EQ(curve.WrapEvaluationTime(t), 1.0f);
+            EXPECT_TRUE(std::isfinite(curve.Evaluate(t)));
+            EXPECT_TRUE(std::isfinite(curve.EvaluateUncached(t)));
+        }
+    }
+}
+
 TEST(AnimationCurve, KeysCloseTogetherUseTheShortestSegment)
 {
     AnimationCurve curve;
