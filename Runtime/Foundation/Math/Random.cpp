@@ -3,23 +3,27 @@
 
 #include <ctime>
 
-namespace
-{
-RandomState g_GlobalRandom;
-
-struct GlobalRandomSeeder
-{
-    GlobalRandomSeeder() { SeedGlobalRandomFromTime(); }
-};
-GlobalRandomSeeder g_GlobalRandomSeeder;
-}
-
 RandomState& GetGlobalRandom()
 {
-    return g_GlobalRandom;
+    // Seeded on first use, so a static initialiser elsewhere never draws from an unseeded state.
+    static RandomState& s_State = [] () -> RandomState& {
+        static RandomState state;
+        state.Seed(uint32_t(std::time(nullptr)));
+        return state;
+    }();
+    return s_State;
 }
 
 void SeedGlobalRandomFromTime()
 {
-    g_GlobalRandom.Seed(uint32_t(std::time(nullptr)));
+    GetGlobalRandom().Seed(uint32_t(std::time(nullptr)));
+}
+
+namespace
+{
+struct GlobalRandomSeeder
+{
+    GlobalRandomSeeder() { GetGlobalRandom(); }
+};
+GlobalRandomSeeder g_GlobalRandomSeeder;
 }
