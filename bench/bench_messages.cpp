@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/Core/ClassRegistry.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/Core/Object.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 

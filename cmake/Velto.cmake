@@ -27,6 +27,12 @@ function(velto_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  # A subfolder with a CMakeLists.txt of its own is a library of its own.
+  file(GLOB_RECURSE nested_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(nested ${nested_lists})
+    get_filename_component(nested_dir ${nested} DIRECTORY)
+    list(FILTER all_sources EXCLUDE REGEX "^${nested_dir}/")
+  endforeach()
   set(sources ${all_sources})
   set(tests ${all_sources})
   list(FILTER sources EXCLUDE REGEX "(Tests|TestMain)\\.cpp$")

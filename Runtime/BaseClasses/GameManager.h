@@ -2,7 +2,7 @@
 // 24-slot manager table they sit in.
 #pragma once
 
-#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/Core/Object.h"
 
 class GameManager : public Object
 {

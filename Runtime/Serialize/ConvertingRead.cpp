@@ -1,8 +1,8 @@
 // ConvertingRead: the transfer kind that reads a stored object through the type tree it was written with.
 #include "Runtime/Serialize/ConvertingRead.h"
 
-#include "Runtime/BaseClasses/ClassRegistry.h"
-#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/Core/Object.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Serialize/CachedReader.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"

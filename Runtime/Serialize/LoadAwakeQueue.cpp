@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/Core/Object.h"
 
 namespace
 {

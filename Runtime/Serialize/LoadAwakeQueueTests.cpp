@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "Runtime/BaseClasses/ClassRegistry.h"
-#include "Runtime/BaseClasses/InstanceIDMap.h"
-#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
+#include "Runtime/BaseClasses/Core/Object.h"
 #include "Runtime/Serialize/LoadAwakeQueue.h"
 
 namespace

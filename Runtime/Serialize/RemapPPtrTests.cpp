@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "Runtime/BaseClasses/ClassRegistry.h"
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
 
 namespace
 {

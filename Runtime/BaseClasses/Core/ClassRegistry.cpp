@@ -1,13 +1,12 @@
 // ClassRegistry: class records, the name map, the derived-from matrix, the callback table,
 // production by class identifier and enumeration of objects by type.
-#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/Core/ClassRegistry.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 
-#include "Runtime/BaseClasses/InstanceIDMap.h"
-#include "Runtime/Serialize/ConvertingReadTables.h"
+#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/STLAllocator.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
@@ -248,8 +247,6 @@ static void RunClassCallbacks(ClassCallback ClassCallbacks::*which)
 void RegisterAllClasses()
 {
     RunClassCallbacks(&ClassCallbacks::registerClass);
-    // Older files store some fields under earlier names; the converting read finds them here.
-    RegisterEngineRenamedFields();
     ClassRegistry& registry = Registry();
 
     registry.derivedFrom.resize_initialized(kMatrixWords, 0);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/Core/Object.h"
 
 struct ClassInfo
 {

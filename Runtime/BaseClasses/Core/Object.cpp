@@ -1,11 +1,11 @@
 // Object: identifiers, registration, lookup, deletion, events and the script twin.
-#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/Core/Object.h"
 
 #include <algorithm>
 
-#include "Runtime/BaseClasses/ClassRegistry.h"
-#include "Runtime/BaseClasses/InstanceIDMap.h"
-#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
+#include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/FixedBlockPool.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
