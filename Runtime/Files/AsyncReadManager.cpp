@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/AtomicOps.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 
@@ -249,7 +250,7 @@ void CreateAsyncReadManager()
 {
     if (g_AsyncReadManager.load())
         return;
-    AsyncReadManager* manager = new AsyncReadManager();
+    AsyncReadManager* manager = VELTO_NEW(AsyncReadManager, MemoryLabel::File)();
     manager->Start();
     g_AsyncReadManager.store(manager);
 }
@@ -260,7 +261,7 @@ void DestroyAsyncReadManager()
     if (manager == nullptr)
         return;
     manager->Stop();
-    delete manager;
+    VELTO_DELETE(manager, MemoryLabel::File);
 }
 
 AsyncReadManager* GetAsyncReadManager()

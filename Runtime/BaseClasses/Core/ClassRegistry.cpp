@@ -90,8 +90,7 @@ void CreateObjectRegistry()
 {
     if (gRegistry)
         return;
-    void* memory = AllocateWithLabel(sizeof(ClassRegistry), 16, MemoryLabel::BaseObject, 0, "", __LINE__);
-    gRegistry = new (memory) ClassRegistry();
+    gRegistry = VELTO_NEW(ClassRegistry, MemoryLabel::BaseObject)();
 }
 
 void DestroyObjectRegistry()
@@ -100,8 +99,7 @@ void DestroyObjectRegistry()
         return;
     for (ClassIDToInfoMap::iterator i = gRegistry->classes.begin(); i != gRegistry->classes.end(); ++i)
         FreeWithLabel(const_cast<char*>(i->second.name), MemoryLabel::BaseObject);
-    gRegistry->~ClassRegistry();
-    FreeWithLabel(gRegistry, MemoryLabel::BaseObject);
+    VELTO_DELETE(gRegistry, MemoryLabel::BaseObject);
     gRegistry = nullptr;
     g_DerivedFromMatrix = nullptr;
 }
@@ -207,8 +205,7 @@ void Object::RegisterClassCallbacks(int classID, ClassCallback registerClass, Cl
         return;
     if (gClassCallbacks == nullptr)
     {
-        void* memory = AllocateWithLabel(sizeof(dynamic_array<ClassCallbacks>), 16, MemoryLabel::BaseObject, 0, "", __LINE__);
-        gClassCallbacks = new (memory) dynamic_array<ClassCallbacks>(MemoryLabel::BaseObject);
+        gClassCallbacks = VELTO_NEW(dynamic_array<ClassCallbacks>, MemoryLabel::BaseObject)(MemoryLabel::BaseObject);
     }
     if (uint64_t(classID) >= gClassCallbacks->size())
         gClassCallbacks->resize_initialized(uint64_t(classID) + 1, ClassCallbacks{nullptr, nullptr, nullptr, nullptr});
@@ -282,8 +279,7 @@ void CleanupAllClasses()
     RunClassCallbacks(&ClassCallbacks::cleanup);
     if (gClassCallbacks)
     {
-        gClassCallbacks->~dynamic_array<ClassCallbacks>();
-        FreeWithLabel(gClassCallbacks, MemoryLabel::BaseObject);
+        VELTO_DELETE(gClassCallbacks, MemoryLabel::BaseObject);
         gClassCallbacks = nullptr;
     }
 }

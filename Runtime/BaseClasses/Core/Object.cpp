@@ -22,7 +22,7 @@ ObjectPersistenceServices* gPersistenceServices = nullptr;
 // Lives for the whole process, so it is usable from the very first registration.
 Mutex& ObjectCreationLock()
 {
-    static Mutex* lock = new (AllocateWithLabel(sizeof(Mutex), 16, MemoryLabel::BaseObject, 0, "", __LINE__)) Mutex();
+    static Mutex* lock = VELTO_NEW(Mutex, MemoryLabel::BaseObject)();
     return *lock;
 }
 
@@ -84,8 +84,7 @@ void CreateInstanceIDMap()
 {
     if (g_InstanceIDMap)
         return;
-    void* memory = AllocateWithLabel(sizeof(InstanceIDMap), 16, MemoryLabel::BaseObject, 0, "", __LINE__);
-    g_InstanceIDMap = new (memory) InstanceIDMap(kInstanceIDMapInitialItems);
+    g_InstanceIDMap = VELTO_NEW(InstanceIDMap, MemoryLabel::BaseObject)(kInstanceIDMapInitialItems);
     g_InstanceIDMap->set_empty_key(kInstanceIDMapEmptyKey);
     g_InstanceIDMap->set_deleted_key(kInstanceIDMapDeletedKey);
 }
@@ -94,8 +93,7 @@ void DestroyInstanceIDMap()
 {
     if (!g_InstanceIDMap)
         return;
-    g_InstanceIDMap->~InstanceIDMap();
-    FreeWithLabel(g_InstanceIDMap, MemoryLabel::BaseObject);
+    VELTO_DELETE(g_InstanceIDMap, MemoryLabel::BaseObject);
     g_InstanceIDMap = nullptr;
 }
 

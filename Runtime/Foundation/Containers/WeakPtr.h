@@ -21,8 +21,7 @@ public:
         // A record holding the creator's one reference.
         static SharedData* Create(T* target, MemoryLabel label)
         {
-            void* memory = AllocateWithLabel(sizeof(SharedData), alignof(SharedData) < 16 ? 16 : alignof(SharedData), label);
-            return memory ? new (memory) SharedData(target, label) : nullptr;
+            return VELTO_NEW(SharedData, label)(target, label);
         }
 
     private:

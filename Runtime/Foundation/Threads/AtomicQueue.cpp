@@ -57,14 +57,12 @@ AtomicNode* AtomicQueue::Dequeue()
 
 AtomicQueue* CreateAtomicQueue()
 {
-    void* memory = AllocateWithLabel(sizeof(AtomicQueue), 16, MemoryLabel::Thread);
-    return new (memory) AtomicQueue();
+    return VELTO_NEW(AtomicQueue, MemoryLabel::Thread)();
 }
 
 void DestroyAtomicQueue(AtomicQueue* queue)
 {
     if (queue == nullptr)
         return;
-    queue->~AtomicQueue();
-    FreeWithLabel(queue, MemoryLabel::Thread);
+    VELTO_DELETE(queue, MemoryLabel::Thread);
 }

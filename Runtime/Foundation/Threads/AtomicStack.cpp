@@ -79,14 +79,12 @@ AtomicNode* AtomicStack::PopAll()
 
 AtomicStack* CreateAtomicStack()
 {
-    void* memory = AllocateWithLabel(sizeof(AtomicStack), 16, MemoryLabel::Thread);
-    return new (memory) AtomicStack();
+    return VELTO_NEW(AtomicStack, MemoryLabel::Thread)();
 }
 
 void DestroyAtomicStack(AtomicStack* stack)
 {
     if (stack == nullptr)
         return;
-    stack->~AtomicStack();
-    FreeWithLabel(stack, MemoryLabel::Thread);
+    VELTO_DELETE(stack, MemoryLabel::Thread);
 }
