@@ -11,8 +11,13 @@
 
 #include "Runtime/Foundation/Math/Simd/VectorKernelSetBuilder.h"
 
+// clang ignores the GCC target pragma; its attribute pragma gives the same functions the same target.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 
 #define VECTOR_KERNELS_NAMESPACE Avx2VectorKernels
 #define VECTOR_KERNELS_FMA 1
@@ -116,7 +121,11 @@ struct WideKernels : Kernels
 };
 } // namespace Avx2VectorKernels
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 const VectorKernelSet* GetAVX2VectorKernels()
 {
