@@ -7,46 +7,34 @@
 #include <algorithm>
 #include <new>
 
+#include "Runtime/Foundation/Jobs/JobNodePools.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Platform/PlatformShell.h"
-#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 
 namespace
 {
-const int32_t kMaxJobWorkers = 128;
-static_assert(sizeof(JobInfo) == 48, "job nodes are walked in bulk; keep them small");
-// Below this many jobs, nodes are popped one by one rather than taking the whole pool.
-const int32_t kJobPopAllThreshold = 64;
 // Most jobs (or for-each indices) one thread takes from the ready stack in one exchange.
 const int32_t kMaxJobRunLength = 64;
+// Runs per thread (the workers and the scheduling thread) that a group is cut into.
+const int32_t kJobRunsPerThread = 4;
 // Internal scheduling flag: every job node is a run of its own.
 const uint32_t kJobNodesStandAlone = 1u << 31;
+// Processor masks hold one bit per processor, so worker masks wrap round after this many.
+const int32_t kProcessorMaskBits = 32;
+
+// Steps of a group's version tag from the tag T it was handed out with: its jobs taken, and its
+// last job finished. Its handle carries T + kJobTagFinished, so a handle with tag H sees
+// H - kJobTagFinished (scheduled, not started), H - kJobTagStarted (started) or anything else
+// (finished, also after the group was recycled, since reuse continues from H).
+const int32_t kJobTagStarted = 1;
+const int32_t kJobTagFinished = 2;
 
 // Short enough that every thread gets a few runs, long enough to keep exchanges rare.
 int32_t RunLengthFor(int32_t jobCount, int32_t workerCount)
 {
-    return std::min(kMaxJobRunLength, std::max(1, jobCount / (4 * (workerCount + 1))));
+    return std::min(kMaxJobRunLength, std::max(1, jobCount / (kJobRunsPerThread * (workerCount + 1))));
 }
-
-// Free group nodes (each carrying its group in data[0]) and free job nodes, shared by every queue.
-AtomicStack* volatile s_FreeGroupNodes = nullptr;
-AtomicStack* volatile s_FreeJobNodes = nullptr;
-// Job nodes are allocated in contiguous blocks, so a group's chain is walked in memory order;
-// the blocks (each headed by a node) are freed when the global queue is destroyed.
-AtomicStack* volatile s_JobNodeBlocks = nullptr;
-const int32_t kMinJobNodeBlock = 256;
-const size_t kJobNodeBlockHeader = 64;
-// Chains mostly run through a block in address order; fetching a few nodes ahead hides the
-// latency of following their next pointers.
-const int32_t kJobPrefetchDistance = 8;
-
-JobQueue* volatile s_JobQueue = nullptr;
-Mutex s_JobQueueCreation;
-// Queues alive now: the shared pools are freed only when none is left, since another queue's
-// threads may be taking nodes from them at any moment.
-volatile int32_t s_LiveQueues = 0;
 
 uint32_t PendingSubtract(volatile uint32_t* pending, uint32_t amount)
 {
@@ -58,146 +46,20 @@ int32_t TagOf(const JobGroup* group)
     return (int32_t)(uint32_t)AtomicLoadTagged(&group->m_JobsAndTag).tag;
 }
 
-AtomicStack* EnsurePool(AtomicStack* volatile* pool)
+bool IsScheduledTag(int32_t groupTag, int32_t handleTag)
 {
-    AtomicStack* stack = AtomicLoadPointer(pool);
-    if (stack)
-        return stack;
-    AtomicStack* created = CreateAtomicStack();
-    AtomicStack* expected = nullptr;
-    if (__atomic_compare_exchange_n(pool, &expected, created, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
-        return created;
-    DestroyAtomicStack(created);
-    return expected;
+    return groupTag == handleTag - kJobTagFinished;
 }
 
-AtomicStack& FreeGroupNodes() { return *EnsurePool(&s_FreeGroupNodes); }
-AtomicStack& FreeJobNodes() { return *EnsurePool(&s_FreeJobNodes); }
-
-AtomicNode* AllocateGroupNode()
+bool IsStartedTag(int32_t groupTag, int32_t handleTag)
 {
-    if (AtomicNode* node = FreeGroupNodes().Pop())
-        return node;
-    // A line of its own: workers count its pending jobs down while waiters poll its tag.
-    JobGroup* group = (JobGroup*)AllocateWithLabel(sizeof(JobGroup), alignof(JobGroup), MemoryLabel::Thread);
-    new (group) JobGroup();
-    group->m_JobsAndTag.pointer = nullptr;
-    group->m_JobsAndTag.tag = 0;
-    group->m_Pending = 0;
-    AtomicNode* node = (AtomicNode*)AllocateWithLabel(sizeof(AtomicNode), 16, MemoryLabel::Thread);
-    node->_next = nullptr;
-    node->data[0] = group;
-    node->data[1] = node->data[2] = nullptr;
-    return node;
+    return groupTag == handleTag - kJobTagStarted;
 }
 
-// A block of count fresh job nodes, linked in order.
-JobInfo* AllocateJobNodeBlock(int32_t count, JobInfo*& last)
+// Tags start at 0 and every use adds kJobTagFinished, so a started group's tag is the odd one.
+bool IsStartedTag(int32_t groupTag)
 {
-    // Nodes start on a cache line of their own after the block's header line.
-    void* memory = AllocateWithLabel(kJobNodeBlockHeader + sizeof(JobInfo) * (size_t)count, 64, MemoryLabel::Thread);
-    AtomicNode* header = new (memory) AtomicNode();
-    EnsurePool(&s_JobNodeBlocks)->Push(header);
-    JobInfo* nodes = (JobInfo*)((char*)memory + kJobNodeBlockHeader);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        new (&nodes[i]) JobInfo();
-        nodes[i]._next = i + 1 < count ? &nodes[i + 1] : nullptr;
-    }
-    last = &nodes[count - 1];
-    return nodes;
-}
-
-void FreeJobNodeBlocks()
-{
-    AtomicStack* blocks = AtomicExchangePointer(&s_JobNodeBlocks, (AtomicStack*)nullptr);
-    if (blocks == nullptr)
-        return;
-    for (AtomicNode* block = blocks->PopAll(); block;)
-    {
-        AtomicNode* next = block->Next();
-        FreeWithLabel(block, MemoryLabel::Thread);
-        block = next;
-    }
-    DestroyAtomicStack(blocks);
-}
-
-// A chain of count job nodes linked in order, taken from the pool where it can; fill(job, i)
-// sets each one up in the same pass, since walking the chain is what costs.
-template<typename Fill>
-JobInfo* AcquireJobNodes(int32_t count, JobInfo*& last, Fill fill)
-{
-    AtomicStack& pool = FreeJobNodes();
-    JobInfo* first = nullptr;
-    JobInfo* previous = nullptr;
-    int32_t taken = 0;
-    auto append = [&](JobInfo* job) {
-        fill(job, taken);
-        if (previous)
-            previous->SetNext(job);
-        else
-            first = job;
-        previous = job;
-        ++taken;
-    };
-    if (count >= kJobPopAllThreshold)
-    {
-        JobInfo* chain = (JobInfo*)pool.PopAll();
-        while (chain && taken < count)
-        {
-            __builtin_prefetch(chain + kJobPrefetchDistance, 1);
-            JobInfo* next = chain->NextJob();
-            append(chain);
-            chain = next;
-        }
-        // The rest may be long; hand it back without walking it.
-        pool.PushChain(chain);
-    }
-    while (taken < count)
-    {
-        JobInfo* job = (JobInfo*)pool.Pop();
-        if (job == nullptr)
-        {
-            // Pool empty: one block for the rest, the surplus goes to the pool.
-            JobInfo* blockLast = nullptr;
-            job = AllocateJobNodeBlock(std::max(count - taken, kMinJobNodeBlock), blockLast);
-            while (job && taken < count)
-            {
-                JobInfo* next = job->NextJob();
-                append(job);
-                job = next;
-            }
-            if (job)
-                pool.PushAll(job, blockLast);
-            break;
-        }
-        append(job);
-    }
-    if (previous)
-        previous->SetNext(nullptr);
-    last = previous;
-    return first;
-}
-
-void ReturnGroupNode(JobGroup* group)
-{
-    AtomicNode* node = group->m_Node;
-    node->SetData(0, group);
-    FreeGroupNodes().Push(node);
-}
-
-void FreePooledNodes()
-{
-    if (AtomicStack* groups = AtomicLoadPointer(&s_FreeGroupNodes))
-    {
-        for (AtomicNode* node = groups->PopAll(); node;)
-        {
-            AtomicNode* next = node->Next();
-            FreeWithLabel(node->GetData(0), MemoryLabel::Thread);
-            FreeWithLabel(node, MemoryLabel::Thread);
-            node = next;
-        }
-    }
+    return (uint32_t)groupTag % kJobTagFinished == kJobTagStarted;
 }
 
 void CallJob(const JobInfo* job)
@@ -226,18 +88,19 @@ JobQueue::JobQueue(int32_t workerCount, int32_t firstProcessor, uint32_t flags, 
     , m_Flags(flags)
     , m_ShutDown(false)
 {
-    AtomicIncrement(&s_LiveQueues);
+    RetainJobNodePools();
     m_RootGroup = CreateGroup(0, JobGroupRef(), kJobScheduleNoDefaultDependency);
     m_RootTag = HandleOf(m_RootGroup).tag;
 
     if (m_WorkerCount == 0)
         return;
-    m_Workers = (Thread*)AllocateWithLabel(sizeof(Thread) * m_WorkerCount, 16, MemoryLabel::Thread);
+    m_Workers = (Thread*)AllocateWithLabel(sizeof(Thread) * m_WorkerCount, alignof(Thread), MemoryLabel::Thread);
     for (int32_t i = 0; i < m_WorkerCount; ++i)
     {
         Thread* worker = new (&m_Workers[i]) Thread();
         worker->SetName(threadName);
-        int32_t mask = firstProcessor < 0 ? -1 : (int32_t)(1u << ((firstProcessor + i) & 31));
+        int32_t mask = firstProcessor < 0 ? kAnyProcessor
+                                          : (int32_t)(1u << ((firstProcessor + i) % kProcessorMaskBits));
         worker->Run(WorkerEntry, this, 0, mask);
     }
 }
@@ -266,8 +129,7 @@ void JobQueue::Shutdown(QuitMode mode)
     DropUnfinishedWork();
     ReturnGroupNode(m_RootGroup);
     m_RootGroup = nullptr;
-    if (AtomicDecrement(&s_LiveQueues) == 0)
-        FreePooledNodes();
+    ReleaseJobNodePools();
 }
 
 void JobQueue::DropUnfinishedWork()
@@ -286,7 +148,7 @@ void JobQueue::DropUnfinishedWork()
         AtomicTaggedPointer unit = AtomicLoadTagged(&group->m_JobsAndTag);
         if (unit.pointer)
         {
-            AtomicExchangeTagged(&group->m_JobsAndTag, {nullptr, unit.tag + 2});
+            AtomicExchangeTagged(&group->m_JobsAndTag, {nullptr, unit.tag + kJobTagFinished});
             JobInfo* job = (JobInfo*)unit.pointer;
             FreeJobNodes().PushAll(job, group->m_LastJob);
             dropped += group->m_JobCount;
@@ -308,7 +170,7 @@ void JobQueue::SetWorkerPriority(int32_t priority)
 
 JobGroupRef JobQueue::HandleOf(const JobGroup* group)
 {
-    return JobGroupRef{(JobGroup*)group, TagOf(group) + 2};
+    return JobGroupRef{(JobGroup*)group, TagOf(group) + kJobTagFinished};
 }
 
 bool JobQueue::IsGroupFinished(const JobGroupRef& handle)
@@ -316,7 +178,7 @@ bool JobQueue::IsGroupFinished(const JobGroupRef& handle)
     if (handle.group == nullptr)
         return true;
     int32_t tag = TagOf(handle.group);
-    return tag != handle.tag - 2 && tag != handle.tag - 1;
+    return !IsScheduledTag(tag, handle.tag) && !IsStartedTag(tag, handle.tag);
 }
 
 JobGroup* JobQueue::CreateGroup(int32_t jobCount, const JobGroupRef& dependency, uint32_t flags)
@@ -393,7 +255,7 @@ JobGroupRef JobQueue::StartGroup(JobGroup* group, uint32_t flags)
     if (flags & kJobScheduleStartImmediately)
     {
         AtomicTaggedPointer unit = AtomicLoadTagged(&group->m_JobsAndTag);
-        AtomicExchangeTagged(&group->m_JobsAndTag, {nullptr, unit.tag + 1});
+        AtomicExchangeTagged(&group->m_JobsAndTag, {nullptr, unit.tag + kJobTagStarted});
         m_ReadyJobs.PushAll((JobInfo*)unit.pointer, group->m_LastJob);
     }
     else
@@ -493,7 +355,7 @@ void JobQueue::ExecuteJobRun(JobInfo* first, JobInfo* last, int32_t count, uint3
         JobGroupRef dependencyHandle{dependency, group->m_DependencyTag};
         if (!IsGroupFinished(dependencyHandle))
         {
-            if (TagOf(dependency) == dependencyHandle.tag - 2)
+            if (IsScheduledTag(TagOf(dependency), dependencyHandle.tag))
                 TakeAndRunChain(dependency, dependencyHandle.tag);
             HelpStartedGroup(dependency, dependencyHandle.tag);
         }
@@ -519,7 +381,7 @@ void JobQueue::FinishGroup(JobGroup* group, uint32_t pending)
     if (group->m_CompletionFunction)
         group->m_CompletionFunction(group->m_CompletionData);
     AtomicTaggedPointer unit = AtomicLoadTagged(&group->m_JobsAndTag);
-    AtomicExchangeTagged(&group->m_JobsAndTag, {nullptr, unit.tag + 1});
+    AtomicExchangeTagged(&group->m_JobsAndTag, {nullptr, unit.tag + (kJobTagFinished - kJobTagStarted)});
     // With the queued bit still set, whoever holds the queue node recycles the group once the
     // tag is even; this thread must not touch it any more.
     if (pending == 0)
@@ -535,7 +397,7 @@ void JobQueue::StartDequeuedGroup(AtomicNode* node, bool executeFirst)
         AtomicTaggedPointer unit = AtomicLoadTagged(&group->m_JobsAndTag);
         if (unit.pointer == nullptr)
             break;
-        if (AtomicCompareExchangeTagged(&group->m_JobsAndTag, {nullptr, unit.tag + 1}, unit))
+        if (AtomicCompareExchangeTagged(&group->m_JobsAndTag, {nullptr, unit.tag + kJobTagStarted}, unit))
         {
             jobs = (JobInfo*)unit.pointer;
             break;
@@ -555,7 +417,7 @@ void JobQueue::StartDequeuedGroup(AtomicNode* node, bool executeFirst)
     if (PendingSubtract(&group->m_Pending, kJobGroupQueuedFlag) == 0)
     {
         // The last job has run; wait for its thread to mark the group finished (an even tag).
-        while (TagOf(group) & 1)
+        while (IsStartedTag(TagOf(group)))
             sched_yield();
         ReturnGroupNode(group);
     }
@@ -571,9 +433,9 @@ void JobQueue::TakeAndRunChain(JobGroup* group, int32_t handleTag)
     while (current && current != m_RootGroup)
     {
         AtomicTaggedPointer unit = AtomicLoadTagged(&current->m_JobsAndTag);
-        if ((int32_t)(uint32_t)unit.tag != currentTag - 2 || unit.pointer == nullptr)
+        if (!IsScheduledTag((int32_t)(uint32_t)unit.tag, currentTag) || unit.pointer == nullptr)
             break;
-        if (!AtomicCompareExchangeTagged(&current->m_JobsAndTag, {nullptr, unit.tag + 1}, unit))
+        if (!AtomicCompareExchangeTagged(&current->m_JobsAndTag, {nullptr, unit.tag + kJobTagStarted}, unit))
             break;
         current->m_TakenJobs = (JobInfo*)unit.pointer;
         current->m_TakenNext = taken;
@@ -594,7 +456,7 @@ void JobQueue::TakeAndRunChain(JobGroup* group, int32_t handleTag)
 
 void JobQueue::HelpStartedGroup(JobGroup* group, int32_t handleTag)
 {
-    while (TagOf(group) == handleTag - 1)
+    while (IsStartedTag(TagOf(group), handleTag))
     {
         JobInfo* found = nullptr;
         JobInfo* foundLast = nullptr;
@@ -634,7 +496,7 @@ void JobQueue::WaitForGroup(JobGroupRef& handle)
     JobGroup* group = handle.group;
     if (group && group != m_RootGroup)
     {
-        if (TagOf(group) == handle.tag - 2)
+        if (IsScheduledTag(TagOf(group), handle.tag))
             TakeAndRunChain(group, handle.tag);
         HelpStartedGroup(group, handle.tag);
     }
@@ -694,99 +556,4 @@ void JobQueue::ScheduleJobForEach(JobGroupRef& handle, JobForEachFunc function, 
     group->m_CompletionFunction = completion;
     group->m_CompletionData = userData;
     handle = StartGroup(group, flags);
-}
-
-// The global queue.
-
-void CreateJobQueueWithWorkers(int32_t workerCount)
-{
-    Mutex::AutoLock lock(s_JobQueueCreation);
-    if (AtomicLoadPointer(&s_JobQueue))
-        return;
-    JobQueue* queue = VELTO_NEW(JobQueue, MemoryLabel::Thread)(workerCount, -1, 3, "VeltoWorker");
-    AtomicStorePointer(&s_JobQueue, queue);
-}
-
-void CreateJobQueue()
-{
-    CreateJobQueueWithWorkers(std::min(ShellGetCPUCount() - 1, kMaxJobWorkers));
-}
-
-void DestroyJobQueue()
-{
-    Mutex::AutoLock lock(s_JobQueueCreation);
-    JobQueue* queue = AtomicExchangePointer(&s_JobQueue, (JobQueue*)nullptr);
-    if (queue)
-    {
-        queue->Shutdown(JobQueue::kQuitImmediately);
-        VELTO_DELETE(queue, MemoryLabel::Thread);
-    }
-    // Other queues still use the pools: they are freed with the last of them.
-    if (AtomicLoad(&s_LiveQueues) != 0)
-        return;
-    // The last queue's shutdown already freed the pooled group nodes.
-    DestroyAtomicStack(AtomicExchangePointer(&s_FreeGroupNodes, (AtomicStack*)nullptr));
-    // Every job node lives in a block, and no queue is left to hold one.
-    DestroyAtomicStack(AtomicExchangePointer(&s_FreeJobNodes, (AtomicStack*)nullptr));
-    FreeJobNodeBlocks();
-}
-
-JobQueue& GetJobQueue()
-{
-    JobQueue* queue = AtomicLoadPointer(&s_JobQueue);
-    if (queue == nullptr)
-    {
-        CreateJobQueue();
-        queue = AtomicLoadPointer(&s_JobQueue);
-    }
-    return *queue;
-}
-
-bool HasJobQueue()
-{
-    return AtomicLoadPointer(&s_JobQueue) != nullptr;
-}
-
-int32_t GetJobWorkerCount()
-{
-    return GetJobQueue().GetWorkerCount();
-}
-
-bool ExecuteOneJob()
-{
-    return GetJobQueue().ExecuteOneJob();
-}
-
-void ScheduleJob(JobGroupRef& handle, JobFunc function, void* userData, uint32_t flags)
-{
-    GetJobQueue().ScheduleJob(handle, function, userData, JobGroupRef(), flags);
-}
-
-void ScheduleJobAfter(JobGroupRef& handle, JobFunc function, void* userData, const JobGroupRef& dependency,
-                      uint32_t flags)
-{
-    GetJobQueue().ScheduleJob(handle, function, userData, dependency, flags);
-}
-
-void ScheduleJobList(JobGroupRef& handle, const JobListEntry* jobs, int32_t count, const JobGroupRef& dependency,
-                     uint32_t flags)
-{
-    GetJobQueue().ScheduleJobList(handle, jobs, count, dependency, flags);
-}
-
-void ScheduleJobForEach(JobGroupRef& handle, JobForEachFunc function, void* userData, int32_t count,
-                        JobCompletionFunc completion, uint32_t flags)
-{
-    GetJobQueue().ScheduleJobForEach(handle, function, userData, count, completion, JobGroupRef(), flags);
-}
-
-void ScheduleJobForEachAfter(JobGroupRef& handle, JobForEachFunc function, void* userData, int32_t count,
-                             JobCompletionFunc completion, const JobGroupRef& dependency, uint32_t flags)
-{
-    GetJobQueue().ScheduleJobForEach(handle, function, userData, count, completion, dependency, flags);
-}
-
-void WaitForJobGroup(JobGroupRef& handle)
-{
-    GetJobQueue().WaitForGroup(handle);
 }

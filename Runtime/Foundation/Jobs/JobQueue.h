@@ -21,8 +21,11 @@ public:
         kQuitWhenIdle = 2,
     };
 
-    // firstProcessor -1 means any; the processor masks are recorded, no affinity is applied.
-    JobQueue(int32_t workerCount, int32_t firstProcessor = -1, uint32_t flags = 0,
+    // A first processor that leaves the workers free to run on any processor.
+    static constexpr int32_t kAnyProcessor = -1;
+
+    // The processor masks are recorded, no affinity is applied.
+    JobQueue(int32_t workerCount, int32_t firstProcessor = kAnyProcessor, uint32_t flags = 0,
              const char* threadName = "VeltoWorker");
     ~JobQueue();
 
