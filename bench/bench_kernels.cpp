@@ -92,6 +92,24 @@ void BM_SkinVertices4Bones(benchmark::State& state, const VectorKernelSet* set, 
     state.SetItemsProcessed(int64_t(state.iterations()) * kSkinVertices);
 }
 
+void BM_MultiplyMatrixArrayPairs(benchmark::State& state, const VectorKernelSet* set)
+{
+    constexpr size_t kCount = 256;
+    std::vector<Matrix4x4f> a(kCount), b(kCount), out(kCount);
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        a[i] = SomeMatrix();
+        b[i] = SomeMatrix();
+    }
+    for (auto _ : state)
+    {
+        set->m_MultiplyMatrixArrayPairs4x4(a.data(), b.data(), out.data(), kCount);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kCount));
+}
+
 void BM_MultiplyMatrixArrayWithBase(benchmark::State& state, const VectorKernelSet* set)
 {
     constexpr size_t kCount = 256;
@@ -131,6 +149,9 @@ bool RegisterKernelBenchmarks()
                 (std::string("SkinVertices4Bones") + channelNames[channels] + "/100k/" + set->m_Name).c_str(),
                 BM_SkinVertices4Bones, set, VertexKernelChannels(channels))
                 ->Unit(benchmark::kMicrosecond);
+    for (const VectorKernelSet* set : sets)
+        benchmark::RegisterBenchmark((std::string("MultiplyMatrixArrayPairs4x4/256/") + set->m_Name).c_str(),
+                                     BM_MultiplyMatrixArrayPairs, set);
     for (const VectorKernelSet* set : sets)
         benchmark::RegisterBenchmark((std::string("MultiplyMatrixArrayWithBase4x4/256/") + set->m_Name).c_str(),
                                      BM_MultiplyMatrixArrayWithBase, set);

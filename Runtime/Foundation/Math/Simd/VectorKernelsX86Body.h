@@ -86,10 +86,22 @@ static inline __m128 TransformTangent(const Columns& m, const uint8_t* t)
 // Column j of a·b as four multiply-adds of a's columns by b's elements.
 static inline __m128 ProductColumn(const Columns& a, const float* bColumn)
 {
+#if VECTOR_KERNELS_FMA
+    // Broadcasts from memory are single loads here.
     __m128 r = _mm_mul_ps(a.c0, _mm_load1_ps(bColumn));
     r = MulAdd(a.c1, _mm_load1_ps(bColumn + 1), r);
     r = MulAdd(a.c2, _mm_load1_ps(bColumn + 2), r);
     return MulAdd(a.c3, _mm_load1_ps(bColumn + 3), r);
+#else
+    // SSE2 has no broadcast load (each one is a load and a shuffle): load the column once and
+    // shuffle it, and add in two halves so the chain of dependent additions is shorter.
+    const __m128 b = _mm_loadu_ps(bColumn);
+    const __m128 low = _mm_add_ps(_mm_mul_ps(a.c0, _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 0, 0, 0))),
+                                  _mm_mul_ps(a.c1, _mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 1, 1, 1))));
+    const __m128 high = _mm_add_ps(_mm_mul_ps(a.c2, _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 2, 2, 2))),
+                                   _mm_mul_ps(a.c3, _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 3, 3))));
+    return _mm_add_ps(low, high);
+#endif
 }
 
 static inline Columns Product(const Columns& a, const float* b)
