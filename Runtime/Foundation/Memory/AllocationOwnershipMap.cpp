@@ -51,8 +51,34 @@ void* AllocationOwnershipMap::AllocateTable(uint64_t bytes)
 {
     void* table = calloc(1, bytes);
     if (table)
-        m_BookKeepingBytes += bytes;
+        __atomic_add_fetch(&m_BookKeepingBytes, bytes, __ATOMIC_RELAXED);
     return table;
+}
+
+void AllocationOwnershipMap::FreeTable(void* table, uint64_t bytes)
+{
+    free(table);
+    __atomic_sub_fetch(&m_BookKeepingBytes, bytes, __ATOMIC_RELAXED);
+}
+
+template<typename Table>
+Table* AllocationOwnershipMap::InstallTable(Table** entry, uint64_t* parentCount)
+{
+    Table* table = __atomic_load_n(entry, __ATOMIC_ACQUIRE);
+    if (table)
+        return table;
+    Table* fresh = static_cast<Table*>(AllocateTable(sizeof(Table)));
+    if (!fresh)
+        return nullptr;
+    Table* expected = nullptr;
+    if (__atomic_compare_exchange_n(entry, &expected, fresh, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+    {
+        __atomic_add_fetch(parentCount, 1, __ATOMIC_RELAXED);
+        return fresh;
+    }
+    // Another thread installed one first: use theirs.
+    FreeTable(fresh, sizeof(Table));
+    return expected;
 }
 
 AllocationOwnershipMap::Level1* AllocationOwnershipMap::FindLevel1Slow(uint32_t upperBits) const
@@ -71,8 +97,16 @@ AllocationOwnershipMap::Level1* AllocationOwnershipMap::FindLevel1Slow(uint32_t 
     return nullptr;
 }
 
-// Runs under the owner's lock; slots never change once their table is set, so readers may use
-// whichever slot they see.
+int32_t AllocationOwnershipMap::GetExtraRegionCount() const
+{
+    int32_t count = 0;
+    for (ExtraRegion* extra = __atomic_load_n(&m_ExtraRegions, __ATOMIC_ACQUIRE); extra; extra = extra->next)
+        ++count;
+    return count;
+}
+
+// Slots never change once their table is set, so readers may use whichever slot they see; a
+// racing publish only picks which valid slot is hot.
 void AllocationOwnershipMap::PublishHotRegion(uint32_t upperBits)
 {
     const Region* hot = __atomic_load_n(&m_HotRegion, __ATOMIC_RELAXED);
@@ -80,7 +114,7 @@ void AllocationOwnershipMap::PublishHotRegion(uint32_t upperBits)
         return;
     for (const Region& region : m_Regions)
     {
-        if (region.table && region.upperBits == upperBits)
+        if (__atomic_load_n(&region.table, __ATOMIC_ACQUIRE) && region.upperBits == upperBits)
         {
             __atomic_store_n(&m_HotRegion, &region, __ATOMIC_RELEASE);
             return;
@@ -90,12 +124,16 @@ void AllocationOwnershipMap::PublishHotRegion(uint32_t upperBits)
 
 AllocationOwnershipMap::Level1* AllocationOwnershipMap::FindOrCreateLevel1(uint32_t upperBits, bool& extraRegion)
 {
+    // The hot region moves only when a region is claimed: threads whose heaps lie in different
+    // regions would otherwise rewrite it on every new block.
     Level1* found = FindLevel1(upperBits);
     if (found)
-    {
-        PublishHotRegion(upperBits);
         return found;
-    }
+    AllocatorSpinLock::AutoLock lock(m_RegionLock);
+    // Another thread may have claimed the region while this one waited.
+    found = FindLevel1Slow(upperBits);
+    if (found)
+        return found;
     Region* slot = nullptr;
     if (upperBits == 0)
         slot = &m_Regions[0];
@@ -115,11 +153,11 @@ AllocationOwnershipMap::Level1* AllocationOwnershipMap::FindOrCreateLevel1(uint3
         PublishHotRegion(upperBits);
         return table;
     }
+    // Past the fixed slots the list grows as far as the heap's addresses need.
     ExtraRegion* extra = static_cast<ExtraRegion*>(malloc(sizeof(ExtraRegion)));
     if (!extra)
     {
-        free(table);
-        m_BookKeepingBytes -= sizeof(Level1);
+        FreeTable(table, sizeof(Level1));
         return nullptr;
     }
     extra->upperBits = upperBits;
@@ -137,40 +175,18 @@ AllocationOwnershipMap::SetResult AllocationOwnershipMap::Set(const void* pointe
     Level1* l1 = FindOrCreateLevel1(UpperBits(a), extraRegion);
     if (!l1)
         return kSetFailed;
-    Level2*& l2 = l1->entries[Level1Index(a)];
+    Level2* l2 = InstallTable(&l1->entries[Level1Index(a)], &l1->count);
     if (!l2)
-    {
-        Level2* table = static_cast<Level2*>(AllocateTable(sizeof(Level2)));
-        if (!table)
-            return kSetFailed;
-        __atomic_store_n(&l2, table, __ATOMIC_RELEASE);
-        ++l1->count;
-    }
-    Level3*& l3 = l2->entries[Level2Index(a)];
+        return kSetFailed;
+    Level3* l3 = InstallTable(&l2->entries[Level2Index(a)], &l2->count);
     if (!l3)
-    {
-        Level3* table = static_cast<Level3*>(AllocateTable(sizeof(Level3)));
-        if (!table)
-            return kSetFailed;
-        __atomic_store_n(&l3, table, __ATOMIC_RELEASE);
-        ++l2->count;
-    }
-    Leaf*& leaf = l3->entries[Level3Index(a)];
+        return kSetFailed;
+    Leaf* leaf = InstallTable(&l3->entries[Level3Index(a)], &l3->count);
     if (!leaf)
-    {
-        Leaf* table = static_cast<Leaf*>(AllocateTable(sizeof(Leaf)));
-        if (!table)
-            return kSetFailed;
-        __atomic_store_n(&leaf, table, __ATOMIC_RELEASE);
-        ++l3->count;
-    }
-    uint64_t& word = leaf->words[LeafWord(a)];
+        return kSetFailed;
     uint64_t bit = LeafBit(a);
-    if (!(word & bit))
-    {
-        __atomic_store_n(&word, word | bit, __ATOMIC_RELAXED);
-        ++leaf->count;
-    }
+    if (!(__atomic_fetch_or(&leaf->words[LeafWord(a)], bit, __ATOMIC_RELAXED) & bit))
+        __atomic_add_fetch(&leaf->count, 1, __ATOMIC_RELAXED);
     return extraRegion ? kSetNewExtraRegion : kSetOk;
 }
 
@@ -178,22 +194,36 @@ void AllocationOwnershipMap::Clear(const void* pointer)
 {
     uintptr_t a = reinterpret_cast<uintptr_t>(pointer);
     Level1* l1 = FindLevel1(UpperBits(a));
-    Level2* l2 = l1 ? l1->entries[Level1Index(a)] : nullptr;
-    Level3* l3 = l2 ? l2->entries[Level2Index(a)] : nullptr;
-    Leaf* leaf = l3 ? l3->entries[Level3Index(a)] : nullptr;
+    Level2* l2 = l1 ? __atomic_load_n(&l1->entries[Level1Index(a)], __ATOMIC_ACQUIRE) : nullptr;
+    Level3* l3 = l2 ? __atomic_load_n(&l2->entries[Level2Index(a)], __ATOMIC_ACQUIRE) : nullptr;
+    Leaf* leaf = l3 ? __atomic_load_n(&l3->entries[Level3Index(a)], __ATOMIC_ACQUIRE) : nullptr;
     if (!leaf)
         return;
-    uint64_t& word = leaf->words[LeafWord(a)];
     uint64_t bit = LeafBit(a);
-    if (!(word & bit))
-        return;
-    __atomic_store_n(&word, word & ~bit, __ATOMIC_RELAXED);
-    --leaf->count;
+    if (__atomic_fetch_and(&leaf->words[LeafWord(a)], ~bit, __ATOMIC_RELAXED) & bit)
+        __atomic_sub_fetch(&leaf->count, 1, __ATOMIC_RELAXED);
+}
+
+namespace
+{
+// Set while this thread writes a region log line: a hook that allocates may reach another map.
+thread_local bool t_WritingRegionLog = false;
 }
 
 bool AllocationOwnershipMap::AcceptSetResult(SetResult result)
 {
     if (result == kSetNewExtraRegion)
-        ErrorString("Using memoryadresses from more that 16GB of memory");
+    {
+#if !defined(VELTO_SANITIZER_BUILD)
+        // A sanitizer's own heap spreads its size classes over many regions by design, so the
+        // line would only be noise there.
+        if (!t_WritingRegionLog && !__atomic_exchange_n(&m_ExtraRegionLogged, true, __ATOMIC_RELAXED))
+        {
+            t_WritingRegionLog = true;
+            ErrorString("Using memoryadresses from more that 16GB of memory");
+            t_WritingRegionLog = false;
+        }
+#endif
+    }
     return result != kSetFailed;
 }

@@ -1,10 +1,13 @@
 // AllocationOwnershipMap: one bit per 16-byte granule of address space, so an allocator can say
-// whether it owns any pointer with a few table lookups. Set and Clear run under the owner's lock;
-// Test needs none: tables are only ever added (an emptied leaf stays where it is), so a reader
-// always walks tables that map the address it asks about.
+// whether it owns any pointer with a few table lookups. No operation takes a lock: bits change by
+// atomic or/and, new tables are installed by compare-and-swap, and tables are only ever added
+// (an emptied leaf stays where it is), so a reader always walks tables that map the address it
+// asks about. Only claiming a new 4 GiB region takes a short spin lock.
 #pragma once
 
 #include <cstdint>
+
+#include "Runtime/Foundation/Memory/AllocatorSpinLock.h"
 
 class AllocationOwnershipMap
 {
@@ -18,16 +21,17 @@ public:
     enum SetResult
     {
         kSetOk,
-        // The pointer lies in a 4 GiB region past the fixed slots; the owner logs this once it has
-        // released its lock, since logging may allocate.
+        // The pointer lies in a new 4 GiB region past the fixed slots; the owner hands this to
+        // AcceptSetResult once it holds no lock, since logging may allocate.
         kSetNewExtraRegion,
         // A table could not be had from the system heap.
         kSetFailed,
     };
     SetResult Set(const void* pointer);
-    // What the owner does with Set's result once its lock is released: logs a new extra region,
-    // and answers false when the pointer could not be recorded.
-    static bool AcceptSetResult(SetResult result);
+    // What the owner does with Set's result, holding no lock: the first extra region of the map
+    // is logged (once per map, and never from inside another of this thread's region logs), and
+    // the answer is false when the pointer could not be recorded.
+    bool AcceptSetResult(SetResult result);
     void Clear(const void* pointer);
     bool Test(const void* pointer) const;
     // Test without any call: 1 or 0, or -1 when the pointer lies outside the region most recently
@@ -35,7 +39,9 @@ public:
     int32_t TestInHotRegion(const void* pointer) const;
 
     // Bytes spent on tables.
-    uint64_t GetBookKeepingBytes() const { return m_BookKeepingBytes; }
+    uint64_t GetBookKeepingBytes() const { return __atomic_load_n(&m_BookKeepingBytes, __ATOMIC_RELAXED); }
+    // Regions past the fixed slots in use.
+    int32_t GetExtraRegionCount() const;
 
     enum
     {
@@ -81,6 +87,10 @@ private:
     Level1* FindOrCreateLevel1(uint32_t upperBits, bool& extraRegion);
     Leaf* FindLeaf(uintptr_t address) const;
     void* AllocateTable(uint64_t bytes);
+    void FreeTable(void* table, uint64_t bytes);
+    // Installs a fresh table in an empty entry, or answers the one another thread put there first.
+    template<typename Table>
+    Table* InstallTable(Table** entry, uint64_t* parentCount);
 
     // Regions past the fixed slots: rare, kept in a list that only grows, so readers need no lock.
     struct ExtraRegion
@@ -95,6 +105,9 @@ private:
     const Region* m_HotRegion = nullptr;
     ExtraRegion* m_ExtraRegions = nullptr;
     uint64_t m_BookKeepingBytes = 0;
+    // Guards claiming a region slot or adding an extra region (rare); nothing else locks.
+    AllocatorSpinLock m_RegionLock;
+    bool m_ExtraRegionLogged = false;
 };
 
 // Every free asks this, so the usual case (the pointer lies in the region of the latest new

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <sys/mman.h>
 #include <vector>
 
 #include "Runtime/Foundation/Memory/AllocationOwnershipMap.h"
@@ -152,6 +153,128 @@ TEST(AllocationOwnershipMap, RegionsPastTheFixedSlotsStayTracked)
         map.Clear(reinterpret_cast<void*>(a));
         EXPECT_FALSE(map.Test(reinterpret_cast<void*>(a)));
     }
+}
+
+namespace
+{
+// A system heap whose blocks lie in eight distinct 4 GiB regions, one region per request in turn,
+// as a sanitizer's heap spreads its size classes.
+struct RegionHeap
+{
+    enum { kRegions = 8, kRegionBytes = 1 << 20 };
+    static inline char* s_Base[kRegions];
+    static inline uint64_t s_Used[kRegions];
+    static inline int s_Next = 0;
+
+    static bool Map()
+    {
+        const uintptr_t starts[] = {uintptr_t(0x500000000000), uintptr_t(0x7e9000000000)};
+        for (uintptr_t start : starts)
+        {
+            int mapped = 0;
+            for (; mapped < kRegions; ++mapped)
+            {
+                void* want = reinterpret_cast<void*>(start + (uintptr_t(mapped) << 32));
+                void* got = mmap(want, kRegionBytes, PROT_READ | PROT_WRITE,
+                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+                if (got != want)
+                {
+                    if (got != MAP_FAILED)
+                        munmap(got, kRegionBytes);
+                    break;
+                }
+                s_Base[mapped] = static_cast<char*>(got);
+                s_Used[mapped] = 0;
+            }
+            if (mapped == kRegions)
+                return true;
+            for (int i = 0; i < mapped; ++i)
+                munmap(s_Base[i], kRegionBytes);
+        }
+        return false;
+    }
+    static void Unmap()
+    {
+        for (char* base : s_Base)
+            munmap(base, kRegionBytes);
+    }
+    static void* Malloc(uint64_t size)
+    {
+        int region = s_Next++ % kRegions;
+        uint64_t at = s_Used[region];
+        if (at + size > kRegionBytes)
+            return nullptr;
+        s_Used[region] = (at + size + 15) & ~uint64_t(15);
+        return s_Base[region] + at;
+    }
+    static void* Realloc(void*, uint64_t) { return nullptr; }
+    static void Free(void*) {}
+};
+
+typedef VeltoDefaultAllocator<RegionHeap> RegionAllocator;
+
+// Console hook that allocates from the allocator whose region line it is printing.
+struct AllocatingHook
+{
+    static inline RegionAllocator* s_Allocator = nullptr;
+    static inline int s_RegionLines = 0;
+    static inline bool s_Nested = false;
+    static inline bool s_NestedAllocationServed = true;
+
+    static int Print(int, const char* format, va_list args)
+    {
+        char text[512];
+        vsnprintf(text, sizeof(text), format, args);
+        if (strstr(text, "Using memoryadresses from more that 16GB of memory"))
+            ++s_RegionLines;
+        if (s_Allocator && !s_Nested)
+        {
+            s_Nested = true;
+            void* p = s_Allocator->Allocate(4000, 16);
+            s_NestedAllocationServed = s_NestedAllocationServed && p && s_Allocator->Contains(p);
+            s_Allocator->Deallocate(p);
+            s_Nested = false;
+        }
+        return 0;
+    }
+};
+}
+
+TEST(VeltoDefaultAllocator, HeapOverManyRegionsIsTrackedAndLoggedOnceWithoutReentry)
+{
+    if (!RegionHeap::Map())
+        GTEST_SKIP() << "could not map the test regions";
+    ConsolePrintHook previous = GetConsolePrintHook();
+    SetConsolePrintHook(&AllocatingHook::Print);
+    std::vector<void*> blocks;
+    {
+        RegionAllocator allocator("regions");
+        AllocatingHook::s_Allocator = &allocator;
+        // Three rounds over the eight regions, small and large: four regions need more slots
+        // than the map has above 4 GiB, and the hook's own requests land in new regions too.
+        for (int i = 0; i < 3 * RegionHeap::kRegions; ++i)
+        {
+            void* p = allocator.Allocate(i % 2 ? 5000 : 48, 16);
+            ASSERT_NE(nullptr, p);
+            blocks.push_back(p);
+        }
+        AllocatingHook::s_Allocator = nullptr;
+        for (void* p : blocks)
+            EXPECT_TRUE(allocator.Contains(p));
+        EXPECT_EQ(int32_t(blocks.size()), allocator.GetNumberOfAllocations());
+        for (void* p : blocks)
+            allocator.Deallocate(p);
+        EXPECT_EQ(0u, allocator.GetAllocatedMemorySize());
+        EXPECT_FALSE(allocator.Contains(blocks[1]));
+    }
+    SetConsolePrintHook(previous);
+    RegionHeap::Unmap();
+    EXPECT_TRUE(AllocatingHook::s_NestedAllocationServed);
+#if defined(VELTO_SANITIZER_BUILD)
+    EXPECT_EQ(0, AllocatingHook::s_RegionLines);
+#else
+    EXPECT_EQ(1, AllocatingHook::s_RegionLines);
+#endif
 }
 
 TEST(Tlsf, RefusesBlocksBelowTheMinimum)

@@ -44,19 +44,14 @@ void IphoneNewLabelAllocator::ReleaseCached(BaseAllocator* owner, void* block)
     free(block);
 }
 
+// The map takes no lock; the system heap guards itself.
 bool IphoneNewLabelAllocator::Register(void* pointer)
 {
-    AllocationOwnershipMap::SetResult result;
-    {
-        AllocatorSpinLock::AutoLock lock(m_Lock);
-        result = m_Map.Set(pointer);
-    }
-    return AllocationOwnershipMap::AcceptSetResult(result);
+    return m_Map.AcceptSetResult(m_Map.Set(pointer));
 }
 
 void IphoneNewLabelAllocator::Unregister(void* pointer)
 {
-    AllocatorSpinLock::AutoLock lock(m_Lock);
     m_Map.Clear(pointer);
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "Runtime/Foundation/Memory/AllocationOwnershipMap.h"
-#include "Runtime/Foundation/Memory/AllocatorSpinLock.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/ThreadBlockCache.h"
 
@@ -26,6 +25,5 @@ private:
     void Unregister(void* pointer);
 
     AllocationOwnershipMap m_Map;
-    AllocatorSpinLock m_Lock;
     int32_t m_CacheSlot;
 };

@@ -165,6 +165,50 @@ void ThreadBlockCache::ReleaseSlot(int32_t slot)
     pthread_mutex_unlock(&g_Mutex);
 }
 
+void* ThreadBlockCache::TakeHalf(int32_t slot, uint32_t sizeClass)
+{
+    ThreadData* data = Prepare(slot);
+    if (!data)
+        return nullptr;
+    ClassList& list = data->slots[slot].lists[sizeClass];
+    uint32_t keep = list.count / 2;
+    if (keep == list.count)
+        return nullptr;
+    if (keep == 0)
+    {
+        void* all = list.head;
+        list.head = nullptr;
+        list.count = 0;
+        return all;
+    }
+    // The most recently freed blocks stay: they are the likeliest to be in the cache.
+    void* last = list.head;
+    for (uint32_t i = 1; i < keep; ++i)
+        last = *static_cast<void**>(last);
+    void* taken = *static_cast<void**>(last);
+    *static_cast<void**>(last) = nullptr;
+    list.count = keep;
+    return taken;
+}
+
+bool ThreadBlockCache::CountAllocation(int32_t slot, uint64_t size, uint64_t globalAllocated)
+{
+    ThreadData* data = t_ThreadBlockCacheData;
+    if (!IsReady(data, slot) && !(data = Prepare(slot)))
+        return false;
+    CountIn(data->slots[slot], int64_t(size), 1, globalAllocated);
+    return true;
+}
+
+bool ThreadBlockCache::CountRelease(int32_t slot, uint64_t size)
+{
+    ThreadData* data = t_ThreadBlockCacheData;
+    if (!IsReady(data, slot) && !(data = Prepare(slot)))
+        return false;
+    CountIn(data->slots[slot], -int64_t(size), -1, 0);
+    return true;
+}
+
 void ThreadBlockCache::Flush(int32_t slot)
 {
     ThreadData* data = t_ThreadBlockCacheData;

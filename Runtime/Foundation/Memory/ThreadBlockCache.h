@@ -41,6 +41,16 @@ public:
     static inline bool TryPush(int32_t slot, uint32_t sizeClass, void* block, uint64_t size);
     // Releases the calling thread's waiting blocks of the slot.
     static void Flush(int32_t slot);
+    // Takes the older half of the calling thread's list of that class off the list, as a chain
+    // linked through the blocks' first words (null when the list is empty). A full list gives
+    // back half at once, so a thread whose frees outrun its requests does not pay one release
+    // per free at the limit.
+    static void* TakeHalf(int32_t slot, uint32_t sizeClass);
+    // Counts a block the allocator made or released itself in the calling thread's counters, so
+    // the allocator's shared counters need no lock; false when the thread has no data (the
+    // caller counts it itself then).
+    static bool CountAllocation(int32_t slot, uint64_t size, uint64_t globalAllocated);
+    static bool CountRelease(int32_t slot, uint64_t size);
 
     // Counter changes of the fast path, summed over live threads plus those folded in by threads that ended.
     struct Totals
@@ -86,6 +96,7 @@ private:
     static __attribute__((noinline)) bool PushSlow(int32_t slot, uint32_t sizeClass, void* block, uint64_t size);
     static inline void* PopReady(ThreadData* data, int32_t slot, uint32_t sizeClass, uint64_t size, uint64_t globalAllocated);
     static inline bool PushReady(ThreadData* data, int32_t slot, uint32_t sizeClass, void* block, uint64_t size);
+    static inline void CountIn(SlotData& slot, int64_t size, int64_t allocations, uint64_t globalAllocated);
 
 public:
     // Raised each time a slot changes hands.
@@ -110,6 +121,20 @@ inline void* ThreadBlockCache::Pop(int32_t slot, uint32_t sizeClass, uint64_t si
     return PopReady(data, slot, sizeClass, size, globalAllocated);
 }
 
+inline void ThreadBlockCache::CountIn(SlotData& slot, int64_t size, int64_t allocations, uint64_t globalAllocated)
+{
+    // Only this thread writes its counters: relaxed loads and stores, no read-modify-write.
+    int64_t allocated = slot.allocatedBytes.load(std::memory_order_relaxed) + size;
+    slot.allocatedBytes.store(allocated, std::memory_order_relaxed);
+    slot.allocations.store(slot.allocations.load(std::memory_order_relaxed) + allocations, std::memory_order_relaxed);
+    if (size > 0)
+    {
+        uint64_t seen = uint64_t(int64_t(globalAllocated) + allocated);
+        if (seen > slot.peakAllocatedBytes.load(std::memory_order_relaxed))
+            slot.peakAllocatedBytes.store(seen, std::memory_order_relaxed);
+    }
+}
+
 inline void* ThreadBlockCache::PopReady(ThreadData* data, int32_t slot, uint32_t sizeClass, uint64_t size,
                                         uint64_t globalAllocated)
 {
@@ -119,13 +144,7 @@ inline void* ThreadBlockCache::PopReady(ThreadData* data, int32_t slot, uint32_t
         return nullptr;
     list.head = *static_cast<void**>(block);
     --list.count;
-    // Only this thread writes its counters: relaxed loads and stores, no read-modify-write.
-    int64_t allocated = data->slots[slot].allocatedBytes.load(std::memory_order_relaxed) + int64_t(size);
-    data->slots[slot].allocatedBytes.store(allocated, std::memory_order_relaxed);
-    data->slots[slot].allocations.store(data->slots[slot].allocations.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    uint64_t seen = uint64_t(int64_t(globalAllocated) + allocated);
-    if (seen > data->slots[slot].peakAllocatedBytes.load(std::memory_order_relaxed))
-        data->slots[slot].peakAllocatedBytes.store(seen, std::memory_order_relaxed);
+    CountIn(data->slots[slot], int64_t(size), 1, globalAllocated);
     return block;
 }
 
@@ -157,8 +176,6 @@ inline bool ThreadBlockCache::PushReady(ThreadData* data, int32_t slot, uint32_t
     *static_cast<void**>(block) = list.head;
     list.head = block;
     ++list.count;
-    data->slots[slot].allocatedBytes.store(data->slots[slot].allocatedBytes.load(std::memory_order_relaxed) - int64_t(size),
-                                     std::memory_order_relaxed);
-    data->slots[slot].allocations.store(data->slots[slot].allocations.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    CountIn(data->slots[slot], -int64_t(size), -1, 0);
     return true;
 }

@@ -58,11 +58,15 @@ public:
         uint64_t systemSize = AllocationHeader::SystemBlockSize(size, alignment);
         if (systemSize < oldPadding + AllocationHeader::kHeaderSize + size)
             systemSize = oldPadding + AllocationHeader::kHeaderSize + size;
-        Unregister(pointer, oldSize);
+        uint32_t oldClass = AllocationHeader::CacheClass(pointer);
+        m_Map.Clear(pointer);
+        CountRelease(oldSize, oldClass);
         void* block = LLAlloc::Realloc(oldBlock, systemSize);
         if (!block)
         {
-            Register(pointer, oldSize);
+            // Still ours, counted where it was before.
+            m_Map.Set(pointer);
+            CountAllocation(oldSize, oldClass);
             return nullptr;
         }
         uint64_t padding = AllocationHeader::PaddingFor(block, alignment);
@@ -90,7 +94,7 @@ public:
         uint32_t sizeClass = uint32_t((header & AllocationHeader::kCacheClassMask) >> AllocationHeader::kCacheClassShift);
         if (sizeClass != 0 && m_CacheSlot >= 0 && ThreadBlockCache::Push(m_CacheSlot, sizeClass, pointer, size))
             return;
-        ReleaseToSystem(pointer, size);
+        ReleaseToSystem(pointer, size, sizeClass);
     }
 
     bool TryDeallocate(void* pointer) override
@@ -158,29 +162,39 @@ private:
                 AllocationHeader::WriteCacheLayoutHeader(user, size, sizeClass);
                 return user;
             }
+            return AllocateCacheLayout(size, sizeClass);
         }
         if (size > kMaxAllocationSize)
             return nullptr;
-        uint64_t systemSize;
-        bool cacheLayout = IsCacheable(size, alignment);
-        if (cacheLayout)
-        {
-            alignment = kCacheAlignment;
-            systemSize = AllocationHeader::SystemBlockSize(uint64_t(CacheClass(size)) * ThreadBlockCache::kClassBytes, alignment);
-        }
-        else
-            systemSize = AllocationHeader::SystemBlockSize(size, alignment);
-        void* block = LLAlloc::Malloc(systemSize);
+        void* block = LLAlloc::Malloc(AllocationHeader::SystemBlockSize(size, alignment));
         if (!block)
             return nullptr;
         void* user = AllocationHeader::Write(block, size, alignment);
-        if (cacheLayout)
-            AllocationHeader::WriteCacheLayoutHeader(user, size, CacheClass(size));
         if (!Register(user, size))
         {
             LLAlloc::Free(block);
             return nullptr;
         }
+        return user;
+    }
+
+    // A new small block with the layout the caches reuse. Neither the map nor the thread's
+    // counters take a lock, so threads that miss their caches do not queue on each other.
+    void* AllocateCacheLayout(uint64_t size, uint32_t sizeClass)
+    {
+        void* block = LLAlloc::Malloc(AllocationHeader::SystemBlockSize(uint64_t(sizeClass) * ThreadBlockCache::kClassBytes, kCacheAlignment));
+        if (!block)
+            return nullptr;
+        void* user = AllocationHeader::Write(block, size, kCacheAlignment);
+        AllocationHeader::WriteCacheLayoutHeader(user, size, sizeClass);
+        AllocationOwnershipMap::SetResult result = m_Map.Set(user);
+        if (result == AllocationOwnershipMap::kSetFailed)
+        {
+            LLAlloc::Free(block);
+            return nullptr;
+        }
+        CountAllocation(size, sizeClass);
+        m_Map.AcceptSetResult(result);
         return user;
     }
 
@@ -194,39 +208,69 @@ private:
         return true;
     }
 
-    __attribute__((noinline)) void ReleaseToSystem(void* pointer, uint64_t size)
+    __attribute__((noinline)) void ReleaseToSystem(void* pointer, uint64_t size, uint32_t sizeClass)
     {
+        if (sizeClass != 0 && m_CacheSlot >= 0)
+        {
+            // The thread's list of the class is full: half of it goes back in one go, and the
+            // block waits in the room that leaves.
+            void* chain = ThreadBlockCache::TakeHalf(m_CacheSlot, sizeClass);
+            while (chain)
+            {
+                void* next = *static_cast<void**>(chain);
+                ReleaseCached(this, chain);
+                chain = next;
+            }
+            if (ThreadBlockCache::Push(m_CacheSlot, sizeClass, pointer, size))
+                return;
+            m_Map.Clear(pointer);
+            CountRelease(size, sizeClass);
+            LLAlloc::Free(AllocationHeader::SystemBlock(pointer));
+            return;
+        }
         Unregister(pointer, size);
         LLAlloc::Free(AllocationHeader::SystemBlock(pointer));
     }
 
     static void ReleaseCached(BaseAllocator* owner, void* user)
     {
-        VeltoDefaultAllocator* self = static_cast<VeltoDefaultAllocator*>(owner);
-        {
-            AllocatorSpinLock::AutoLock lock(self->m_Lock);
-            self->m_Map.Clear(user);
-        }
+        static_cast<VeltoDefaultAllocator*>(owner)->m_Map.Clear(user);
         LLAlloc::Free(AllocationHeader::SystemBlock(user));
+    }
+
+    // Blocks of the cache layout are counted by the calling thread, like its cache hits; the
+    // others (and every block when the thread has no cache data) in the shared counters.
+    void CountAllocation(uint64_t size, uint32_t sizeClass)
+    {
+        if (sizeClass != 0 && m_CacheSlot >= 0 && ThreadBlockCache::CountAllocation(m_CacheSlot, size, Read(m_AllocatedBytes)))
+            return;
+        AllocatorSpinLock::AutoLock lock(m_Lock);
+        RegisterAllocation(size, size + kBlockOverhead, kBlockOverhead);
+    }
+    void CountRelease(uint64_t size, uint32_t sizeClass)
+    {
+        if (sizeClass != 0 && m_CacheSlot >= 0 && ThreadBlockCache::CountRelease(m_CacheSlot, size))
+            return;
+        AllocatorSpinLock::AutoLock lock(m_Lock);
+        RegisterDeallocation(size, size + kBlockOverhead, kBlockOverhead);
     }
 
     bool Register(void* user, uint64_t size)
     {
-        AllocationOwnershipMap::SetResult result;
+        AllocationOwnershipMap::SetResult result = m_Map.Set(user);
+        if (result != AllocationOwnershipMap::kSetFailed)
         {
             AllocatorSpinLock::AutoLock lock(m_Lock);
-            result = m_Map.Set(user);
-            if (result != AllocationOwnershipMap::kSetFailed)
-                RegisterAllocation(size, size + kBlockOverhead, kBlockOverhead);
+            RegisterAllocation(size, size + kBlockOverhead, kBlockOverhead);
         }
-        return AllocationOwnershipMap::AcceptSetResult(result);
+        return m_Map.AcceptSetResult(result);
     }
 
     void Unregister(void* user, uint64_t size)
     {
+        m_Map.Clear(user);
         AllocatorSpinLock::AutoLock lock(m_Lock);
         RegisterDeallocation(size, size + kBlockOverhead, kBlockOverhead);
-        m_Map.Clear(user);
     }
 
     AllocationOwnershipMap m_Map;
