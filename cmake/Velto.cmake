@@ -1,4 +1,4 @@
-# Shared build rules: warnings, sanitizers and the one-library-per-directory helper.
+# Shared build rules: warnings, sanitizers, the one-library-per-directory helper and fuzz targets.
 
 add_library(velto_options INTERFACE)
 target_compile_options(velto_options INTERFACE -Wall -Wextra)
@@ -8,7 +8,20 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
 endif()
 target_include_directories(velto_options INTERFACE ${PROJECT_SOURCE_DIR})
 
-if(VELTO_SANITIZE STREQUAL "address")
+if(VELTO_FUZZ)
+  # libFuzzer's coverage everywhere; the fuzz programs alone link its main.
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VELTO_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  if(NOT VELTO_SANITIZE STREQUAL "" AND NOT VELTO_SANITIZE STREQUAL "address")
+    message(FATAL_ERROR "VELTO_FUZZ runs under address and undefined; leave VELTO_SANITIZE empty")
+  endif()
+  # Undefined behaviour stops the run, so the fuzzer keeps the input as a crash.
+  target_compile_options(velto_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                         -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(velto_options INTERFACE -fsanitize=address,undefined)
+  target_compile_definitions(velto_options INTERFACE VELTO_SANITIZER_BUILD=1 VELTO_FUZZ_BUILD=1)
+elseif(VELTO_SANITIZE STREQUAL "address")
   target_compile_options(velto_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(velto_options INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(velto_options INTERFACE VELTO_SANITIZER_BUILD=1)
@@ -55,5 +68,54 @@ function(velto_library name)
     endif()
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS ${name})
+  endif()
+endfunction()
+
+# velto_fuzz_target(<name> <source> LIBS libs... [CORPUS <dir>] [CRASHES <dir>])
+# One LLVMFuzzerTestOneInput in <source> becomes fuzz_<name>. With VELTO_FUZZ it is a libFuzzer
+# program; otherwise it links the replay main. Either way the test Fuzz.<name> runs the seed
+# corpus (default corpus/<name>) and every input that once crashed it (default crashes/<name>).
+add_custom_target(fuzz_targets)
+if(NOT VELTO_FUZZ AND NOT TARGET velto_fuzz_replay)
+  add_library(velto_fuzz_replay STATIC ${CMAKE_CURRENT_LIST_DIR}/FuzzReplayMain.cpp)
+  target_link_libraries(velto_fuzz_replay PUBLIC velto_options)
+endif()
+file(WRITE ${PROJECT_BINARY_DIR}/fuzz/targets.txt "")
+function(velto_fuzz_target name source)
+  cmake_parse_arguments(ARG "" "CORPUS;CRASHES" "LIBS" ${ARGN})
+  if(NOT ARG_CORPUS)
+    set(ARG_CORPUS corpus/${name})
+  endif()
+  if(NOT ARG_CRASHES)
+    set(ARG_CRASHES crashes/${name})
+  endif()
+  get_filename_component(corpus ${ARG_CORPUS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(crashes ${ARG_CRASHES} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT IS_DIRECTORY ${corpus})
+    message(FATAL_ERROR "fuzz target ${name}: seed corpus ${corpus} is missing")
+  endif()
+  set(target fuzz_${name})
+  add_executable(${target} ${source})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+  target_link_libraries(${target} PRIVATE velto_options ${ARG_LIBS})
+  add_dependencies(fuzz_targets ${target})
+  if(VELTO_FUZZ)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    # -runs=0 executes the corpora once and mutates nothing; libFuzzer refuses missing folders.
+    set(inputs -runs=0 ${corpus})
+    if(IS_DIRECTORY ${crashes})
+      list(APPEND inputs ${crashes})
+    endif()
+  else()
+    target_link_libraries(${target} PRIVATE velto_fuzz_replay)
+    set(inputs ${corpus} ${crashes})
+  endif()
+  # scripts/fuzz.sh reads this list: name, program, seed corpus, crash folder.
+  file(APPEND ${PROJECT_BINARY_DIR}/fuzz/targets.txt
+       "${name} ${PROJECT_BINARY_DIR}/fuzz/${target} ${corpus} ${crashes}\n")
+  if(BUILD_TESTING)
+    add_test(NAME Fuzz.${name} COMMAND ${target} ${inputs})
+    # A reader that hangs on an input fails here instead of stalling the suite.
+    set_tests_properties(Fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 60)
   endif()
 endfunction()
