@@ -17,6 +17,7 @@
 #include "Runtime/Foundation/Memory/TLSAllocator.h"
 #include "Runtime/Foundation/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Foundation/Memory/VeltoDefaultAllocator.h"
+#include "Runtime/Foundation/Threads/Thread.h"
 
 namespace
 {
@@ -111,7 +112,7 @@ void MemoryManager::RegisterAllocator(BaseAllocator* allocator)
 
 bool MemoryManager::IsMainThread() const
 {
-    return m_MainThread == uintptr_t(pthread_self());
+    return Thread::CurrentThreadIsMainThread();
 }
 
 bool MemoryManager::IsTemporaryLabel(MemoryLabel label) const
@@ -135,7 +136,6 @@ void MemoryManager::InitializeDefaultAllocators()
     if (m_Initialized)
         return;
     m_ArenaMarkBeforeAllocators = g_ArenaUsed;
-    m_MainThread = uintptr_t(pthread_self());
 
     BaseAllocator* defaultAllocator = ArenaNew<DefaultAllocator>("ALLOC_DEFAULT");
     RegisterAllocator(defaultAllocator);
@@ -353,7 +353,9 @@ void* MemoryManager::Reallocate(void* pointer, uint64_t size, int32_t alignment,
 void MemoryManager::ThreadInitialize(uint64_t tempSize)
 {
     uint64_t defaultSize = kThreadTempSize;
-    if (!m_Initialized)
+    // Only the main thread the thread layer recorded builds the set; another thread that comes
+    // first must not make itself the owner of the teardown.
+    if (!m_Initialized && IsMainThread())
     {
         InitializeDefaultAllocators();
         defaultSize = kMainThreadTempSize;

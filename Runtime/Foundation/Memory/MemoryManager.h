@@ -150,7 +150,6 @@ private:
     int32_t m_CustomFreeHead = 0;
     Mutex m_CustomMutex;
     LabelEntry m_Labels[kMemoryLabelCount];
-    uintptr_t m_MainThread = 0;
     uint64_t m_ArenaMarkBeforeAllocators = 0;
 };
 

@@ -331,3 +331,31 @@ TEST(MemoryManagerDeathTest, FallbackMemorySurvivesTheAllocatorSetLifetime)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(CycleAllocatorSetAndExit(), ::testing::ExitedWithCode(0), "");
 }
+
+namespace
+{
+// After a teardown, a worker thread that asks first must not build the allocator set: only the
+// main thread the thread layer recorded does.
+void WorkerAsksFirstAndExit()
+{
+    MemoryManager& manager = GetMemoryManager();
+    manager.ThreadCleanup();
+    bool builtByWorker = true;
+    std::thread worker([&] {
+        manager.ThreadInitialize(0);
+        builtByWorker = manager.IsInitialized();
+    });
+    worker.join();
+    manager.ThreadInitialize(0);
+    bool ok = !builtByWorker && manager.IsInitialized() && manager.IsActive() &&
+              manager.GetThreadTempAllocator() != nullptr &&
+              manager.GetThreadTempAllocator()->GetBlockSize() == MemoryManager::kMainThreadTempSize;
+    _exit(ok ? 0 : 1);
+}
+}
+
+TEST(MemoryManagerDeathTest, OnlyTheRecordedMainThreadBuildsTheAllocatorSet)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(WorkerAsksFirstAndExit(), ::testing::ExitedWithCode(0), "");
+}
