@@ -29,8 +29,8 @@ void CachedReader::InitRead(CacheReaderBase& provider, uint64_t position, uint64
     m_MinimumPosition = position;
     // A size read from a damaged header must not wrap the window round to something small.
     m_MaximumPosition = size > UINT64_MAX - position ? UINT64_MAX : position + size;
-    m_OutOfBoundsRead = 0;
     LockBlock(int32_t(position / m_CacheSize));
+    m_Cache = m_CacheStart;
     SetPosition(position);
 }
 
@@ -45,6 +45,9 @@ void CachedReader::LockBlock(int32_t block)
         m_CacheEnd = m_CacheStart + (m_MaximumPosition > blockStart ? m_MaximumPosition - blockStart : 0);
     if (!ok)
         ReportCorruption("[Read failed!]");
+    // A corrupt stream stays corrupt: every read goes to the slow path, which delivers zeros.
+    if (m_OutOfBoundsRead)
+        m_CacheEnd = m_CacheStart;
 }
 
 void CachedReader::ReportCorruption(const char* reason)
@@ -83,6 +86,19 @@ void CachedReader::SetPosition(uint64_t position)
         LockBlock(block);
     }
     m_Cache = m_CacheStart + (position - uint64_t(block) * m_CacheSize);
+}
+
+void CachedReader::SkipSlowPath(int64_t count)
+{
+    const uint64_t position = GetPosition();
+    const uint64_t step = count < 0 ? uint64_t(0) - uint64_t(count) : uint64_t(count);
+    if (count < 0 && step > position)
+    {
+        // Before the stream's start: as out of bounds as a position before the window.
+        ReportCorruption("[Position out of bounds!]");
+        return;
+    }
+    SetPosition(count < 0 ? position - step : (step > UINT64_MAX - position ? UINT64_MAX : position + step));
 }
 
 uint64_t CachedReader::End()

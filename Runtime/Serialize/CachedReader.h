@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Runtime/Foundation/Utilities/ByteSwap.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 
 class ResourceImage;
@@ -53,21 +54,29 @@ public:
     void ReadUInt32At(uint32_t& value, uint64_t position) { ReadAt(&value, sizeof(value), position); }
     void ReadUInt64At(uint64_t& value, uint64_t position) { ReadAt(&value, sizeof(value), position); }
 
+    // Moves the cursor by count bytes, backwards for a negative count. Outside the current block the
+    // new position is checked like SetPosition's; a refused one leaves the cursor where it was.
     void Skip(int64_t count)
     {
-        m_Cache += count;
-        if (m_Cache > m_CacheEnd || m_Cache < m_CacheStart)
-            SetPosition(GetPosition());
+        if (count >= 0 ? uint64_t(count) <= uint64_t(m_CacheEnd - m_Cache) : uint64_t(0) - uint64_t(count) <= uint64_t(m_Cache - m_CacheStart))
+            m_Cache += count;
+        else
+            SkipSlowPath(count);
     }
-    // Moves on to the next multiple of 4 of the stream position.
+    // Moves on to the next multiple of 4 counted from the block's begin (block sizes are multiples
+    // of 4, so this is the stream position's too). No check: the next read makes it.
     void Align4()
     {
-        const uint64_t position = GetPosition();
-        m_Cache += ((position + 3) & ~uint64_t(3)) - position;
+        const uint32_t offset = uint32_t(m_Cache - m_CacheStart);
+        m_Cache = m_CacheStart + ((offset + 3) & ~uint32_t(3));
     }
 
+    // Reports the stream as corrupt once when [position, position + size) leaves the window or the
+    // stream; IsOutOfBounds tells afterwards.
+    void CheckBounds(uint64_t position, uint64_t size);
+
     // True once a read fell outside the window or the stream (or the stream failed); every read
-    // delivers zeros from then on.
+    // delivers zeros from then on, also after a new InitRead.
     bool IsOutOfBounds() const { return m_OutOfBoundsRead != 0; }
     CacheReaderBase* GetCacher() const { return m_Cacher; }
     uint64_t GetCacheSize() const { return m_CacheSize; }
@@ -86,9 +95,11 @@ public:
 private:
     void ReadAt(void* destination, uint64_t size, uint64_t position)
     {
+        // Compared without sums, so a position near 2^64 cannot wrap round into the block.
         const uint64_t blockStart = uint64_t(m_Block) * m_CacheSize;
-        if (position >= blockStart && position >= m_MinimumPosition &&
-            position - blockStart + size <= uint64_t(m_CacheEnd - m_CacheStart))
+        const uint64_t available = uint64_t(m_CacheEnd - m_CacheStart);
+        if (position >= blockStart && position >= m_MinimumPosition && position - blockStart <= available &&
+            size <= available - (position - blockStart))
         {
             memcpy(destination, m_CacheStart + (position - blockStart), size);
             m_Cache = m_CacheStart + (position - blockStart) + size;
@@ -99,7 +110,7 @@ private:
     void ReadSlowPathAt(void* destination, uint64_t size, uint64_t position);
     void CopyAt(void* destination, uint64_t size, uint64_t position);
     void ReadAcrossBlocks(void* destination, uint64_t size);
-    void CheckBounds(uint64_t position, uint64_t size);
+    void SkipSlowPath(int64_t count);
     void LockBlock(int32_t block);
     void ReportCorruption(const char* reason);
 
@@ -120,15 +131,15 @@ private:
 inline void ReadSwappedUInt16(CachedReader& reader, uint16_t& value)
 {
     reader.Read(value);
-    value = __builtin_bswap16(value);
+    SwapEndianBytes(value);
 }
 inline void ReadSwappedUInt32(CachedReader& reader, uint32_t& value)
 {
     reader.Read(value);
-    value = __builtin_bswap32(value);
+    SwapEndianBytes(value);
 }
 inline void ReadSwappedUInt64(CachedReader& reader, uint64_t& value)
 {
     reader.Read(value);
-    value = __builtin_bswap64(value);
+    SwapEndianBytes(value);
 }

@@ -200,11 +200,16 @@ TEST(CachedReader, AfterACorruptReadEverySlowReadYieldsZerosAndNothingMoreIsLogg
     reader.End();
     EXPECT_EQ(log.CountContaining(kCorrupted), 1);
 
-    // A new window starts clean.
+    // The flag stays set, also over a new window, inline reads included.
     reader.InitRead(blocks, 100, 100);
-    reader.ReadUInt32At(value, 150);
-    EXPECT_EQ(value, PatternUInt32(150));
-    EXPECT_FALSE(reader.IsOutOfBounds());
+    reader.ReadUInt32At(value = 1, 150);
+    EXPECT_EQ(value, 0u);
+    reader.Read(value = 1);
+    EXPECT_EQ(value, 0u);
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    reader.End();
+    EXPECT_EQ(log.CountContaining(kCorrupted), 1);
+    EXPECT_EQ(blocks.m_Locked, 0);
 }
 
 TEST(CachedReader, EndExactlyAtTheWindowEndIsSilent)
@@ -325,6 +330,64 @@ TEST(CachedReader, SkipAlignAndSwappedReads)
     reader.Skip(2000);
     EXPECT_TRUE(reader.IsOutOfBounds());
     EXPECT_EQ(log.CountContaining(kCorrupted), 1);
+    reader.End();
+}
+
+TEST(CachedReader, PositionsNearTheTopOfTheRangeAndNegativeSkipsAreRefusedNotWrapped)
+{
+    {
+        // A position that wraps round to just before the block when a size is added to it.
+        TestConsoleCapture log;
+        TestBlocks blocks(1000, 256);
+        CachedReader reader;
+        reader.InitRead(blocks, 0, 1000);
+        reader.SetPosition(300);
+        uint32_t value = 1;
+        reader.ReadUInt32At(value, UINT64_MAX - 3);
+        EXPECT_EQ(value, 0u);
+        EXPECT_TRUE(reader.IsOutOfBounds());
+        EXPECT_EQ(log.CountContaining("[Position out of bounds!]"), 1);
+        reader.End();
+    }
+    {
+        // A step back before the start of an empty window leaves the cursor where it was.
+        TestConsoleCapture log;
+        TestBlocks blocks(1000, 256);
+        CachedReader reader;
+        reader.InitRead(blocks, 0, 0);
+        reader.Skip(-8);
+        EXPECT_TRUE(reader.IsOutOfBounds());
+        EXPECT_EQ(reader.GetPosition(), 0u);
+        uint32_t value = 1;
+        reader.Read(value);
+        EXPECT_EQ(value, 0u);
+        EXPECT_EQ(log.CountContaining(kCorrupted), 1);
+        reader.End();
+    }
+    {
+        // The same step back before a window that starts later in the stream.
+        TestConsoleCapture log;
+        TestBlocks blocks(1000, 256);
+        CachedReader reader;
+        reader.InitRead(blocks, 260, 0);
+        reader.Skip(-8);
+        EXPECT_TRUE(reader.IsOutOfBounds());
+        EXPECT_EQ(reader.GetPosition(), 260u);
+        reader.End();
+    }
+}
+
+TEST(CachedReader, AlignmentCountsFromTheBlockBegin)
+{
+    TestBlocks blocks(100, 6);
+    CachedReader reader;
+    reader.InitRead(blocks, 0, 100);
+    reader.SetPosition(7); // block 1, one byte in
+    reader.Align4();
+    EXPECT_EQ(reader.GetPosition(), 10u);
+    uint8_t byte = 0;
+    reader.Read(byte);
+    EXPECT_EQ(byte, PatternByte(10));
     reader.End();
 }
 

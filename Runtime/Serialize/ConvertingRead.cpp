@@ -7,57 +7,82 @@
 
 namespace
 {
-bool HasAlignment(const TypeTreeNode& node)
-{
-    return (node.m_MetaFlag & (AlignAfter | ChildAligns)) != 0;
-}
-
+// The one test of whether a stored node's data has the same size wherever it lies: such nodes
+// are stepped over by their byte size and array elements of them addressed by multiplication.
 bool IsFixedSize(const TypeTreeNode& node)
 {
-    return node.m_ByteSize != -1 && !HasAlignment(node);
+    return node.m_ByteSize >= 0 && (node.m_MetaFlag & (AlignAfter | ChildAligns)) == 0;
 }
 
 int64_t AlignPosition(int64_t position)
 {
     return (position + 3) & ~int64_t(3);
 }
-} // namespace
 
-void SkipTypeTreeNodeData(TypeTreeIterator node, CachedReader& reader, int64_t& position, bool swap, int64_t limit)
+// Moves position on by bytes, but never further than just past limit, so no sum can overflow.
+// A negative size comes only from a malformed tree: its data is taken to run past the limit, so
+// the next read there is reported instead of the position moving backwards.
+void Advance(int64_t& position, int64_t bytes, int64_t limit)
 {
+    if (position > limit)
+        return;
+    position = bytes < 0 || bytes > limit - position ? limit + 1 : position + bytes;
+}
+
+void SkipNodeData(TypeTreeIterator node, CachedReader& reader, int64_t& position, bool swap, int64_t limit)
+{
+    if (position > limit)
+        return;
     const TypeTreeNode& stored = node.GetNode();
     if (stored.m_ByteSize != -1 && (stored.m_MetaFlag & ChildAligns) == 0)
-        position += stored.m_ByteSize;
+        Advance(position, stored.m_ByteSize, limit);
     else if (stored.m_IsArray)
     {
         uint32_t count = 0;
         reader.ReadUInt32At(count, uint64_t(position));
         if (swap)
-            count = __builtin_bswap32(count);
-        position += 4;
+            SwapEndianBytes(count);
+        Advance(position, 4, limit);
         TypeTreeIterator size = node.Children();
         TypeTreeIterator element = size.IsNull() ? size : size.Next();
         if (!element.IsNull())
         {
             const TypeTreeNode& elementNode = element.GetNode();
-            if (elementNode.m_ByteSize == -1 || HasAlignment(elementNode))
+            if (IsFixedSize(elementNode))
             {
-                // Elements without data only align: one pass is as good as all.
-                const uint32_t walk = elementNode.m_ByteSize == 0 && count > 0 ? 1 : count;
-                for (uint32_t i = 0; i < walk && position <= limit; ++i)
-                    SkipTypeTreeNodeData(element, reader, position, swap, limit);
+                // Both factors are below 2^32, so the product fits.
+                Advance(position, int64_t(uint64_t(count) * uint64_t(elementNode.m_ByteSize)), limit);
             }
+            else if (elementNode.m_ByteSize < -1)
+                Advance(position, elementNode.m_ByteSize, limit);
             else
-                position += int64_t(count) * elementNode.m_ByteSize;
+            {
+                for (uint32_t i = 0; i < count && position <= limit; ++i)
+                {
+                    // An element that took no room leaves the next one at the same place with the
+                    // same bytes, so none of the rest take any either.
+                    const int64_t before = position;
+                    SkipNodeData(element, reader, position, swap, limit);
+                    if (position == before)
+                        break;
+                }
+            }
         }
     }
     else
     {
         for (TypeTreeIterator child = node.Children(); !child.IsNull() && position <= limit; child = child.Next())
-            SkipTypeTreeNodeData(child, reader, position, swap, limit);
+            SkipNodeData(child, reader, position, swap, limit);
     }
-    if (stored.m_MetaFlag & AlignAfter)
+    if ((stored.m_MetaFlag & AlignAfter) && position <= limit)
         position = AlignPosition(position);
+}
+} // namespace
+
+void SkipTypeTreeNodeData(TypeTreeIterator node, CachedReader& reader, int64_t& position, bool swap, int64_t limit)
+{
+    // Room above the limit for the one step that marks "past it".
+    SkipNodeData(node, reader, position, swap, limit < INT64_MAX - 4 ? limit : INT64_MAX - 4);
 }
 
 ConvertingRead::ConvertingRead(TypeTreeIterator storedRoot, int64_t position, int32_t byteSize, uint32_t flags,
@@ -99,17 +124,16 @@ bool ConvertingRead::FindChild(ConvertingStackEntry& entry, const char* name, co
             return true;
         }
         const TypeTreeNode& node = child.GetNode();
-        if (node.m_ByteSize != -1 && (node.m_MetaFlag & (ChildAligns | AlignAfter)) == 0)
-            position += node.m_ByteSize;
+        if (IsFixedSize(node))
+            Advance(position, node.m_ByteSize, limit);
         else
             SkipTypeTreeNodeData(child, m_Cache, position, swap, limit);
     }
     return false;
 }
 
-int64_t ConvertingRead::ElementPosition(const ConvertingStackEntry& array, TypeTreeIterator element, int64_t firstPosition)
+int64_t ConvertingRead::ElementPosition(TypeTreeIterator element, int64_t firstPosition)
 {
-    (void)array;
     ArrayCursor& cursor = *m_TopArray;
     const int32_t index = cursor.nextIndex++;
     const TypeTreeNode& node = element.GetNode();
@@ -126,7 +150,13 @@ int64_t ConvertingRead::ElementPosition(const ConvertingStackEntry& array, TypeT
     const bool swap = ConvertEndianess();
     const int64_t limit = GetRootEnd();
     for (; at < index && position <= limit; ++at)
+    {
+        // Elements that take no room all start at the same place.
+        const int64_t before = position;
         SkipTypeTreeNodeData(element, m_Cache, position, swap, limit);
+        if (position == before)
+            break;
+    }
     cursor.cachedIndex = index;
     cursor.cachedPosition = position;
     return position;
@@ -164,7 +194,7 @@ int ConvertingRead::BeginTransfer(const char* name, const char* typeName, Conver
     entry.currentPosition = position;
 
     if (entry.type.GetNode().m_IsArray && match != entry.type.Children() && m_TopArray)
-        position = ElementPosition(entry, match, position);
+        position = ElementPosition(match, position);
 
     Push(match, typeName, position);
 
@@ -198,7 +228,7 @@ bool ConvertingRead::BeginArrayTransfer(const char* name, const char* typeName, 
     if (result != kNotFound)
     {
         if (result != kConvert)
-            ReadStoredValue(&count, sizeof(count));
+            ReadStoredValue(count);
         EndTransfer();
     }
     m_Arrays.push_back(ArrayCursor());
@@ -213,40 +243,15 @@ void ConvertingRead::EndArrayTransfer()
     EndTransfer();
 }
 
-void ConvertingRead::ReadStoredValue(void* destination, uint32_t size)
+void ConvertingRead::ReadStoredBytes(void* destination, uint32_t size)
 {
     const uint64_t position = uint64_t(m_Top->position);
-    uint8_t* bytes = static_cast<uint8_t*>(destination);
     switch (size)
     {
-        case 1: m_Cache.ReadUInt8At(*bytes, position); return;
-        case 2:
-        {
-            uint16_t v;
-            m_Cache.ReadUInt16At(v, position);
-            if (ConvertEndianess())
-                v = __builtin_bswap16(v);
-            memcpy(bytes, &v, 2);
-            return;
-        }
-        case 4:
-        {
-            uint32_t v;
-            m_Cache.ReadUInt32At(v, position);
-            if (ConvertEndianess())
-                v = __builtin_bswap32(v);
-            memcpy(bytes, &v, 4);
-            return;
-        }
-        case 8:
-        {
-            uint64_t v;
-            m_Cache.ReadUInt64At(v, position);
-            if (ConvertEndianess())
-                v = __builtin_bswap64(v);
-            memcpy(bytes, &v, 8);
-            return;
-        }
+        case 1: m_Cache.ReadUInt8At(*static_cast<uint8_t*>(destination), position); return;
+        case 2: m_Cache.ReadUInt16At(*static_cast<uint16_t*>(destination), position); return;
+        case 4: m_Cache.ReadUInt32At(*static_cast<uint32_t*>(destination), position); return;
+        case 8: m_Cache.ReadUInt64At(*static_cast<uint64_t*>(destination), position); return;
         default:
             m_Cache.SetPosition(position);
             m_Cache.Read(destination, size);

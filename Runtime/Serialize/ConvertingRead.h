@@ -83,10 +83,16 @@ public:
     template<class T>
     void TransferBasicData(T& data)
     {
-        ReadStoredValue(&data, sizeof(T));
+        ReadStoredValue(data);
     }
-    // Reads size bytes at the current field's position, reversed under ByteSwapped.
-    void ReadStoredValue(void* destination, uint32_t size);
+    // Reads the current field's stored value at its position, reversed under ByteSwapped.
+    template<class T>
+    void ReadStoredValue(T& value)
+    {
+        ReadStoredBytes(&value, sizeof(T));
+        if (ConvertEndianess())
+            SwapEndianBytes(value);
+    }
 
     template<class Container>
     void TransferSTLStyleArray(Container& data, uint32_t = 0);
@@ -105,7 +111,7 @@ public:
         if (!NeedsInstanceIDRemapping())
             data.SetInstanceID(fileID);
         else
-            data.SetInstanceID(pathID == 0 ? 0 : LocalIdentifierToInstanceID(fileID, pathID));
+            data.SetInstanceID(FileReferenceToInstanceID(fileID, pathID));
     }
 
     // Positions come from the stored tree, which already holds the alignment.
@@ -132,7 +138,9 @@ private:
     bool FindChild(ConvertingStackEntry& entry, const char* name, const RenamedFieldTable::NameSet* oldNames,
                    const RenamedFieldTable::NameSet* moreOldNames, bool fromFirst, TypeTreeIterator& match,
                    int64_t& position);
-    int64_t ElementPosition(const ConvertingStackEntry& array, TypeTreeIterator element, int64_t firstPosition);
+    int64_t ElementPosition(TypeTreeIterator element, int64_t firstPosition);
+    // The stored bytes of the current field, in the file's byte order.
+    void ReadStoredBytes(void* destination, uint32_t size);
     void Push(TypeTreeIterator node, const char* typeName, int64_t position);
     // Whether count elements of at least minimumSize bytes can start at position; reports corruption if not.
     bool CheckArrayFits(int64_t position, uint64_t count, uint64_t minimumSize);

@@ -75,7 +75,7 @@ template<class Stored, class Wanted>
 bool ConvertScalar(void* destination, ConvertingRead& transfer)
 {
     Stored stored;
-    transfer.ReadStoredValue(&stored, sizeof(stored));
+    transfer.ReadStoredValue(stored);
     Wanted wanted;
     if constexpr (std::is_same<Wanted, bool>::value)
         wanted = stored != 0;
@@ -88,7 +88,7 @@ bool ConvertScalar(void* destination, ConvertingRead& transfer)
 bool CopyBool(void* destination, ConvertingRead& transfer)
 {
     uint8_t byte;
-    transfer.ReadStoredValue(&byte, 1);
+    transfer.ReadStoredValue(byte);
     memcpy(destination, &byte, 1);
     return true;
 }

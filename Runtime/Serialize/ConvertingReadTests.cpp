@@ -413,3 +413,57 @@ TEST_F(ConvertingReadTest, TypelessDataIsReadFromItsStoredPlace)
     EXPECT_EQ(0u, absent.pixelCount);
     EXPECT_EQ(77, absent.pixels[0]);
 }
+
+namespace
+{
+// Base { Array (array) { size: int, data }, after: int } built in memory, where no stored-tree
+// check runs.
+void BuildArrayThenInt(TypeTree& tree, int32_t elementSize, int32_t arraySize = -1)
+{
+    tree.Reset();
+    tree.SetTypeString(0, "Single");
+    tree.SetNameString(0, "Base");
+    auto add = [&](uint32_t parent, const char* type, const char* name, int32_t size) {
+        uint32_t node = tree.AddChildNode(TypeTreeIterator(&tree, parent)).GetIndex();
+        tree.SetTypeString(node, type);
+        tree.SetNameString(node, name);
+        tree.GetNode(node).m_ByteSize = size;
+        return node;
+    };
+    const uint32_t array = add(0, "Array", "list", arraySize);
+    tree.GetNode(array).m_IsArray = 1;
+    add(array, "int", "size", 4);
+    add(array, "Leaf", "data", elementSize);
+    add(0, "int", "after", 4);
+}
+} // namespace
+
+TEST_F(ConvertingReadTest, ElementsOrSizesThatTakeNoRoomOrLessEndTheSkip)
+{
+    // A count of 2^32 - 1 elements that take no room each, then "after".
+    Bytes bytes(MemoryLabel::TempAlloc);
+    const uint32_t data[2] = {0xFFFFFFFFu, 0x12345678u};
+    bytes.assign(reinterpret_cast<const uint8_t*>(data), reinterpret_cast<const uint8_t*>(data) + 8);
+    for (int32_t elementSize : {-1, 0})
+    {
+        TypeTree tree;
+        BuildArrayThenInt(tree, elementSize);
+        if (elementSize == 0)
+            tree.GetNode(3).m_MetaFlag = AlignAfter; // so that it is not fixed-size
+        Single<int32_t> read;
+        read.v = 5;
+        ConvertFromBytes(tree, bytes, read);
+        EXPECT_EQ(5, read.v) << elementSize;
+        EXPECT_EQ(0x12345678, read.after) << elementSize;
+    }
+
+    // A byte size below -1 runs past the object instead of moving back before it.
+    TestConsoleCapture log;
+    TypeTree tree;
+    BuildArrayThenInt(tree, 1, -4);
+    Single<int32_t> read;
+    read.after = 9;
+    ConvertFromBytes(tree, bytes, read);
+    EXPECT_EQ(0, read.after);
+    EXPECT_EQ(1, log.CountContaining("is corrupted"));
+}

@@ -5,38 +5,12 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/Foundation/Utilities/ByteSwap.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Serialize/CachedReader.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferBase.h"
-
-// Reverses the bytes of a value of 2, 4 or 8 bytes; single bytes stay.
-template<class T>
-inline void SwapEndianBytes(T& value)
-{
-    if constexpr (sizeof(T) == 2)
-    {
-        uint16_t v;
-        memcpy(&v, &value, 2);
-        v = __builtin_bswap16(v);
-        memcpy(&value, &v, 2);
-    }
-    else if constexpr (sizeof(T) == 4)
-    {
-        uint32_t v;
-        memcpy(&v, &value, 4);
-        v = __builtin_bswap32(v);
-        memcpy(&value, &v, 4);
-    }
-    else if constexpr (sizeof(T) == 8)
-    {
-        uint64_t v;
-        memcpy(&v, &value, 8);
-        v = __builtin_bswap64(v);
-        memcpy(&value, &v, 8);
-    }
-}
 
 // The stream reads in both byte orders; Derived is the kind the nested transfers are called with.
 template<class Derived, bool Swap>
@@ -134,17 +108,21 @@ public:
         }
         int64_t pathID = 0;
         TransferBasicData(pathID);
-        data.SetInstanceID(pathID == 0 ? 0 : LocalIdentifierToInstanceID(fileID, pathID));
+        data.SetInstanceID(FileReferenceToInstanceID(fileID, pathID));
     }
 
     void Align() { m_Cache.Align4(); }
     void ReadDirect(void* destination, uint64_t size) { m_Cache.Read(destination, size); }
 
+    // The stored count is checked against the bytes left, as callers allocate it before reading:
+    // one that cannot be there is reported as corruption and read as 0.
     void TransferTypeless(uint32_t* byteSize, const char* = "", uint32_t = 0)
     {
         int32_t count = 0;
         TransferBasicData(count);
-        *byteSize = uint32_t(count < 0 ? 0 : count);
+        if (count > 0)
+            m_Cache.CheckBounds(m_Cache.GetPosition(), uint64_t(count));
+        *byteSize = count < 0 || m_Cache.IsOutOfBounds() ? 0 : uint32_t(count);
     }
     // A null destination skips the bytes.
     void TransferTypelessData(uint32_t byteSize, void* destination, uint32_t = 0)

@@ -106,7 +106,8 @@ TEST(StreamTransfer, MixedFieldsRoundTripInBothByteOrdersAcrossBlockEdges)
 {
     Mixed in = MakeMixed();
     Bytes bytes = WriteToBytes(in);
-    for (uint64_t blockSize : {4, 7, 16, 4096})
+    // Alignment counts from each block's begin, so blocks are multiples of 4 as the providers' are.
+    for (uint64_t blockSize : {4, 12, 16, 4096})
     {
         Mixed out;
         EXPECT_EQ(bytes.size(), ReadFromBytes<StreamRead>(bytes, out, 0, blockSize)) << blockSize;
@@ -173,6 +174,45 @@ TEST(StreamTransfer, NullDestinationSkipsTypelessBytes)
     int32_t next = 0;
     reader.Transfer(next, "next");
     EXPECT_EQ(42, next);
+}
+
+TEST(StreamTransfer, TypelessCountBeyondTheBytesLeftIsReportedAndReadAsZero)
+{
+    // Counts of 5 and of two billion in a window with 8 bytes behind the count, in both byte orders.
+    struct Case
+    {
+        uint8_t count[4];
+        bool swapped;
+        uint32_t expected;
+    } cases[] = {
+        {{5, 0, 0, 0}, false, 5},
+        {{0x00, 0x94, 0x35, 0x77}, false, 0},
+        {{0x77, 0x35, 0x94, 0x00}, true, 0},
+        {{0, 0, 0, 8}, true, 8},
+    };
+    for (const Case& c : cases)
+    {
+        Bytes bytes(MemoryLabel::TempAlloc);
+        bytes.assign(c.count, c.count + 4);
+        bytes.resize_initialized(12, 0);
+        TestConsoleCapture log;
+        MemoryStream stream(bytes);
+        uint32_t count = 99;
+        if (c.swapped)
+        {
+            StreamReadSwapped reader;
+            reader.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
+            reader.TransferTypeless(&count, "blob");
+        }
+        else
+        {
+            StreamRead reader;
+            reader.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
+            reader.TransferTypeless(&count, "blob");
+        }
+        EXPECT_EQ(c.expected, count);
+        EXPECT_EQ(c.expected == 0 ? 1 : 0, log.CountContaining("is corrupted")) << c.expected;
+    }
 }
 
 TEST(StreamTransfer, ReferenceWithoutFileReferencesKeepsTheInstanceID)

@@ -35,3 +35,7 @@ public:
 protected:
     uint32_t m_Flags;
 };
+
+// The instance identifier that a reference stored as (file index, path identifier) names: path 0
+// is the null reference, anything else is resolved relative to the file being read.
+int32_t FileReferenceToInstanceID(int32_t fileID, int64_t pathID);

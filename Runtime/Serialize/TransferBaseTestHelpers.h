@@ -93,7 +93,7 @@ inline void SwapStoredBytes(TypeTreeIterator node, Bytes& bytes, uint64_t& posit
     {
         uint32_t count;
         memcpy(&count, bytes.data() + position, 4);
-        const uint32_t swapped = __builtin_bswap32(count);
+        const uint32_t swapped = SwappedEndianBytes(count);
         memcpy(bytes.data() + position, &swapped, 4);
         position += 4;
         TypeTreeIterator element = node.Children().Next();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/ByteSwap.h"
 #include "Runtime/Serialize/CommonTypeStrings.h"
 
 namespace
@@ -22,20 +23,15 @@ TypeTreeNode DefaultNode(uint8_t level)
     return node;
 }
 
-uint32_t Swap32(uint32_t v)
-{
-    return __builtin_bswap32(v);
-}
-
 // The multi-byte fields of a node in the other byte order; level and array flag are single bytes.
 void SwapNodeBytes(TypeTreeNode& node)
 {
-    node.m_Version = __builtin_bswap16(node.m_Version);
-    node.m_TypeStrOffset = Swap32(node.m_TypeStrOffset);
-    node.m_NameStrOffset = Swap32(node.m_NameStrOffset);
-    node.m_ByteSize = int32_t(Swap32(uint32_t(node.m_ByteSize)));
-    node.m_Index = int32_t(Swap32(uint32_t(node.m_Index)));
-    node.m_MetaFlag = Swap32(node.m_MetaFlag);
+    SwapEndianBytes(node.m_Version);
+    SwapEndianBytes(node.m_TypeStrOffset);
+    SwapEndianBytes(node.m_NameStrOffset);
+    SwapEndianBytes(node.m_ByteSize);
+    SwapEndianBytes(node.m_Index);
+    SwapEndianBytes(node.m_MetaFlag);
 }
 
 template<bool Swap>
@@ -45,7 +41,7 @@ bool ReadU32(const uint8_t*& cursor, const uint8_t* end, uint32_t& value)
         return false;
     memcpy(&value, cursor, 4);
     if (Swap)
-        value = Swap32(value);
+        SwapEndianBytes(value);
     cursor += 4;
     return true;
 }
@@ -163,7 +159,15 @@ bool TypeTree::ReadFromFile(const uint8_t*& cursor, const uint8_t* end, int32_t 
     if (formatVersion == 10 || formatVersion >= 12)
         return ReadBlob(cursor, end, swap);
     Reset();
-    return swap ? ReadNodeSwapped(cursor, end, formatVersion, 0, 0) : ReadNode(cursor, end, formatVersion, 0, 0);
+    if (!(swap ? ReadNodeSwapped(cursor, end, formatVersion, 0, 0) : ReadNode(cursor, end, formatVersion, 0, 0)))
+        return false;
+    if (!HasMeasurableSizes())
+    {
+        ReportInvalidHeader();
+        Reset();
+        return false;
+    }
+    return true;
 }
 
 bool TypeTree::ReadBlob(const uint8_t*& cursor, const uint8_t* end, bool swap)
@@ -197,6 +201,12 @@ bool TypeTree::ReadBlob(const uint8_t*& cursor, const uint8_t* end, bool swap)
         Reset();
         return false;
     }
+    if (!HasMeasurableSizes())
+    {
+        ReportInvalidHeader();
+        Reset();
+        return false;
+    }
     cursor = reinterpret_cast<const uint8_t*>(p + bufferSize);
     return true;
 }
@@ -217,6 +227,26 @@ bool TypeTree::ValidateBlob() const
                 return false;
         }
         if (i == 0 ? node.m_Level != 0 : (node.m_Level == 0 || node.m_Level > m_Nodes[i - 1].m_Level + 1))
+            return false;
+    }
+    return true;
+}
+
+// Readers step over stored data by these sizes: one below -1 would move backwards, and array
+// elements of variable size (-1) without children to measure them would each take no room, so a
+// stored count of billions would be walked one by one.
+bool TypeTree::HasMeasurableSizes() const
+{
+    for (uint32_t i = 0; i < m_Nodes.size(); ++i)
+    {
+        const TypeTreeNode& node = m_Nodes[i];
+        if (node.m_ByteSize < -1)
+            return false;
+        if (!node.m_IsArray)
+            continue;
+        TypeTreeIterator size = TypeTreeIterator(this, i).Children();
+        TypeTreeIterator element = size.IsNull() ? size : size.Next();
+        if (!element.IsNull() && element.GetNode().m_ByteSize == -1 && element.Children().IsNull())
             return false;
     }
     return true;
@@ -297,7 +327,7 @@ void TypeTree::WriteBlob(dynamic_array<uint8_t>& out, bool swap) const
     if (!swap)
         return;
     for (int i = 0; i < 2; ++i)
-        header[i] = Swap32(header[i]);
+        SwapEndianBytes(header[i]);
     memcpy(p, header, 8);
     TypeTreeNode* nodes = reinterpret_cast<TypeTreeNode*>(p + 8);
     for (uint64_t i = 0; i < m_Nodes.size(); ++i)

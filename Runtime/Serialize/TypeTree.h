@@ -92,7 +92,8 @@ public:
     }
 
     // Reads a stored tree at cursor (advanced past it). Blob form for format versions 10 and 12 on,
-    // the recursive form for the others. False for a malformed tree.
+    // the recursive form for the others. False for a malformed tree, among them one with a byte
+    // size below -1 or an array whose variable-size element has no children.
     bool ReadFromFile(const uint8_t*& cursor, const uint8_t* end, int32_t formatVersion, bool swap);
     bool ReadBlob(const uint8_t*& cursor, const uint8_t* end, bool swap);
     bool ReadNode(const uint8_t*& cursor, const uint8_t* end, int32_t formatVersion, uint32_t node, int32_t depth);
@@ -110,6 +111,7 @@ private:
     template<bool Swap>
     bool ReadNodeImpl(const uint8_t*& cursor, const uint8_t* end, int32_t formatVersion, uint32_t node, int32_t depth);
     bool ValidateBlob() const;
+    bool HasMeasurableSizes() const;
 
     dynamic_array<TypeTreeNode> m_Nodes;
     dynamic_array<char> m_StringBuffer;

@@ -257,3 +257,67 @@ TEST(TypeTree, EqualityIgnoresIndexAndIsArrayButNotAlignment)
         EXPECT_FALSE(TypeTree::IsEqual(a.Root(), c.Root())) << change.what;
     }
 }
+
+namespace
+{
+Bytes FromHex(const char* hex)
+{
+    Bytes bytes(MemoryLabel::TempAlloc);
+    for (; hex[0] && hex[1]; hex += 2)
+    {
+        char pair[3] = {hex[0], hex[1], 0};
+        bytes.push_back(uint8_t(strtoul(pair, nullptr, 16)));
+    }
+    return bytes;
+}
+} // namespace
+
+TEST(TypeTree, SizesThatCannotBeSteppedOverAreRefusedInBothForms)
+{
+    TestConsoleCapture log;
+    // Base { Array (array) { size: int, data: byte size -1 without children } } and a count of
+    // 2^32 - 1 behind it: each element would take no room.
+    const Bytes blob = FromHex("04000000010000000100000000000000000000"
+                               "00ffffffff0000000000000000010001010000000000000000ffffffff00000000000000000100020000"
+                               "00000000000000040000000000000000000000010002000000000000000000ffffffff00000000000000"
+                               "0000ffffffff");
+    ASSERT_EQ(109u, blob.size());
+    {
+        TypeTree tree;
+        const uint8_t* cursor = blob.data();
+        EXPECT_FALSE(tree.ReadFromFile(cursor, blob.data() + blob.size(), 15, false));
+        EXPECT_EQ(1u, tree.GetNodeCount());
+    }
+
+    // A byte size below -1 would move every position after it backwards.
+    TypeTree sample;
+    BuildSample(sample);
+    sample.GetNode(1).m_ByteSize = -4;
+    Bytes negative(MemoryLabel::TempAlloc);
+    sample.WriteBlob(negative, true);
+    {
+        TypeTree tree;
+        const uint8_t* cursor = negative.data();
+        EXPECT_FALSE(tree.ReadFromFile(cursor, negative.data() + negative.size(), 15, true));
+    }
+
+    for (int32_t leafSize : {-4, -1})
+    {
+        RecursiveWriter writer;
+        writer.Node("Thing", "Base", -1, 0, 0, 1);
+        const size_t arrayNode = writer.bytes.size();
+        writer.Node("Array", "Array", -1, 1, 0, 2);
+        writer.bytes[arrayNode + 2 * sizeof("Array") + 8] = 1; // is-array, after the strings, size and index
+        writer.Node("int", "size", 4, 2, 0, 0);
+        writer.Node("Leaf", "data", leafSize, 3, 0, 0);
+        TypeTree tree;
+        EXPECT_FALSE(ReadRecursive(tree, writer.bytes)) << leafSize;
+    }
+    EXPECT_EQ(4, log.CountContaining("Fatal error while reading file. Header is invalid!"));
+
+    // A variable size without children outside an array costs nothing to step over.
+    RecursiveWriter writer;
+    writer.Node("Thing", "Base", -1, 0, 0, 0);
+    TypeTree tree;
+    EXPECT_TRUE(ReadRecursive(tree, writer.bytes));
+}
