@@ -1,5 +1,6 @@
-// The file layer: binding a path to its handler, listing a folder of 1000 files, and copying
-// a 16 MiB file through the layer's 64 KiB pieces, each beside the plain C library calls.
+// The file layer: binding a path to its handler, listing a folder of 1000 files, copying a 16 MiB
+// file through the layer's 64 KiB pieces, and reading it through the file cacher's 7168-byte
+// blocks, each beside the plain C library calls.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -7,13 +8,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileSystemEntry.h"
+#include "Runtime/Serialize/FileCacherRead.h"
 
 namespace
 {
@@ -43,9 +47,11 @@ struct BenchFolder
             fwrite(chunk.data(), 1, chunk.size(), file);
         fclose(file);
         CreateFileSystem();
+        CreateAsyncReadManager();
     }
     ~BenchFolder()
     {
+        DestroyAsyncReadManager();
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     }
@@ -134,4 +140,61 @@ void BM_CopyFileWithFreadFwrite(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kCopyBytes);
 }
 BENCHMARK(BM_CopyFileWithFreadFwrite)->Unit(benchmark::kMillisecond);
+
+// The reader's use of the bytes: one pass over each block, the same for the cacher and fread.
+uint64_t FoldBlock(const uint8_t* begin, const uint8_t* end)
+{
+    uint64_t fold = 0;
+    for (; end - begin >= 8; begin += 8)
+    {
+        uint64_t word;
+        memcpy(&word, begin, 8);
+        fold ^= word;
+    }
+    for (; begin < end; ++begin)
+        fold ^= *begin;
+    return fold;
+}
+
+// Every block of the file in order, as a serialized file's objects are read.
+void BM_ReadFileThroughTheCacher(benchmark::State& state)
+{
+    BenchFolder& folder = Folder();
+    const uint64_t blockSize = FileCacherRead::kDefaultCacheSize;
+    const int32_t blocks = int32_t((kCopyBytes + blockSize - 1) / blockSize);
+    for (auto _ : state)
+    {
+        FileCacherRead cacher(folder.source.c_str(), blockSize);
+        uint64_t fold = 0;
+        for (int32_t block = 0; block < blocks; ++block)
+        {
+            uint8_t* begin;
+            uint8_t* end;
+            cacher.LockCacheBlock(block, &begin, &end);
+            fold ^= FoldBlock(begin, end);
+            cacher.UnlockCacheBlock(block);
+        }
+        benchmark::DoNotOptimize(fold);
+    }
+    state.SetBytesProcessed(state.iterations() * kCopyBytes);
+}
+BENCHMARK(BM_ReadFileThroughTheCacher)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadFileWithFread(benchmark::State& state)
+{
+    BenchFolder& folder = Folder();
+    std::vector<uint8_t> buffer(FileCacherRead::kDefaultCacheSize);
+    for (auto _ : state)
+    {
+        FILE* in = fopen(folder.source.c_str(), "rb");
+        uint64_t fold = 0;
+        size_t count;
+        while ((count = fread(buffer.data(), 1, buffer.size(), in)) > 0)
+            fold ^= FoldBlock(buffer.data(), buffer.data() + count);
+        fclose(in);
+        benchmark::DoNotOptimize(fold);
+    }
+    state.SetBytesProcessed(state.iterations() * kCopyBytes);
+}
+BENCHMARK(BM_ReadFileWithFread)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

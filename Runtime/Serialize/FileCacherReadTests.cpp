@@ -129,6 +129,67 @@ TEST_F(FileCacherReadTest, BytesMissingFromTheFileAreReportedAsCorruptionAndRead
     }
 }
 
+TEST_F(FileCacherReadTest, BlocksReadInOrderTakeOneRequestPerRun)
+{
+    const uint64_t blockSize = FileCacherRead::kDefaultCacheSize;
+    const int32_t blocks = 21;
+    const uint64_t size = (blocks - 1) * blockSize + 100;
+    std::string path = MakeFile("runs", size);
+    FileCacherRead cacher(path.c_str(), blockSize);
+    const int32_t perRun = cacher.GetBlocksPerRun();
+    ASSERT_GT(perRun, 1);
+    for (int32_t block = 0; block < blocks; ++block)
+    {
+        uint8_t* begin = nullptr;
+        uint8_t* end = nullptr;
+        ASSERT_TRUE(cacher.LockCacheBlock(block, &begin, &end));
+        const uint64_t expected = block == blocks - 1 ? 100 : blockSize;
+        ASSERT_EQ(uint64_t(end - begin), expected) << block;
+        ASSERT_TRUE(HoldsPattern(std::vector<uint8_t>(begin, end), block * blockSize)) << block;
+        cacher.UnlockCacheBlock(block);
+    }
+    EXPECT_EQ(cacher.GetReadRequestCount(), (blocks + perRun - 1) / perRun);
+
+    // Past the end: an empty block, and no request.
+    uint8_t* begin = nullptr;
+    uint8_t* end = nullptr;
+    EXPECT_TRUE(cacher.LockCacheBlock(blocks, &begin, &end));
+    EXPECT_EQ(begin, end);
+    cacher.UnlockCacheBlock(blocks);
+    EXPECT_EQ(cacher.GetReadRequestCount(), (blocks + perRun - 1) / perRun);
+}
+
+TEST_F(FileCacherReadTest, ACutInTheMiddleOfARunFailsOnlyTheBlocksItRemoves)
+{
+    TestConsoleCapture log;
+    std::string path = MakeFile("cut-run", 40000);
+    FileCacherRead cacher(path.c_str(), 1024);
+    ASSERT_GT(cacher.GetBlocksPerRun(), 15);
+    ASSERT_EQ(truncate(path.c_str(), 15000), 0);
+
+    struct Case
+    {
+        int32_t block;
+        bool readable;
+    };
+    // Whole blocks before the cut, the block the cut goes through, one after it, and back.
+    const Case cases[] = {{3, true}, {14, false}, {20, false}, {0, true}, {13, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.block);
+        uint8_t* begin = nullptr;
+        uint8_t* end = nullptr;
+        EXPECT_EQ(cacher.LockCacheBlock(c.block, &begin, &end), c.readable);
+        ASSERT_EQ(end - begin, 1024);
+        std::vector<uint8_t> bytes(begin, end);
+        if (c.readable)
+            EXPECT_TRUE(HoldsPattern(bytes, uint64_t(c.block) * 1024));
+        else
+            EXPECT_EQ(bytes, std::vector<uint8_t>(1024, 0));
+        cacher.UnlockCacheBlock(c.block);
+    }
+}
+
 TEST_F(FileCacherReadTest, MissingFileHasNoBytes)
 {
     TestConsoleCapture log;
