@@ -1,16 +1,18 @@
 // RegisterLinkedClasses: the linked classes in call order, and the linked modules.
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 
+#include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/Transform.h"
 
 // Classes of other subsystems are weak references: one that is not linked leaves its entry null.
 void RegisterClass_AssetBundle() __attribute__((weak));
 void RegisterClass_RenderSettings() __attribute__((weak));
 void RegisterClass_QualitySettings() __attribute__((weak));
 void RegisterClass_MeshFilter() __attribute__((weak));
-void RegisterClass_Component() __attribute__((weak));
 void RegisterClass_Mesh() __attribute__((weak));
 void RegisterClass_Renderer() __attribute__((weak));
 void RegisterClass_LineRenderer() __attribute__((weak));
@@ -23,7 +25,6 @@ void RegisterClass_GUIElement() __attribute__((weak));
 void RegisterClass_Behaviour() __attribute__((weak));
 void RegisterClass_GUILayer() __attribute__((weak));
 void RegisterClass_RectTransform() __attribute__((weak));
-void RegisterClass_Transform() __attribute__((weak));
 void RegisterClass_TextAsset() __attribute__((weak));
 void RegisterClass_Shader() __attribute__((weak));
 void RegisterClass_Material() __attribute__((weak));
@@ -32,7 +33,6 @@ void RegisterClass_SpriteRenderer() __attribute__((weak));
 void RegisterClass_Camera() __attribute__((weak));
 void RegisterClass_MonoBehaviour() __attribute__((weak));
 void RegisterClass_Light() __attribute__((weak));
-void RegisterClass_GameObject() __attribute__((weak));
 void RegisterClass_ParticleSystem() __attribute__((weak));
 void RegisterClass_Rigidbody() __attribute__((weak));
 void RegisterClass_Collider() __attribute__((weak));
