@@ -47,25 +47,31 @@ void CachedWriter::Write(const void* source, uint64_t size)
         m_Cache += size;
         return;
     }
-    WriteSlowPath(source, size);
+    const uint8_t* in = static_cast<const uint8_t*>(source);
+    while (size && !m_Failed)
+    {
+        const uint64_t piece = std::min(size, m_CacheSize);
+        WriteSlowPath(in, piece);
+        in += piece;
+        size -= piece;
+    }
 }
 
 void CachedWriter::WriteSlowPath(const void* source, uint64_t size)
 {
+    // One piece spans at most two blocks; larger writes come in pieces through Write.
+    if (size > m_CacheSize || m_Failed)
+        return;
     const uint8_t* in = static_cast<const uint8_t*>(source);
-    while (size && !m_Failed)
+    const uint64_t head = std::min(size, uint64_t(m_CacheEnd - m_Cache));
+    memcpy(m_Cache, in, head);
+    m_Cache += head;
+    // Ending on the block's end moves into the next block at once, so the cursor never rests there.
+    SetPosition(GetPosition() + (size - head));
+    if (size > head && !m_Failed)
     {
-        const uint64_t count = std::min(size, uint64_t(m_CacheEnd - m_Cache));
-        memcpy(m_Cache, in, count);
-        m_Cache += count;
-        in += count;
-        size -= count;
-        // A full block is handed back at once, so the cursor never rests on a block's end.
-        if (m_Cache == m_CacheEnd)
-        {
-            m_Cacher->UnlockCacheBlock(m_Block);
-            LockBlock(m_Block + 1);
-        }
+        memcpy(m_CacheStart, in + head, size - head);
+        m_Cache = m_CacheStart + (size - head);
     }
 }
 
@@ -83,23 +89,20 @@ bool CachedWriter::SetPosition(uint64_t position)
         m_Cache = m_CacheStart + offset;
         return true;
     }
-    if (block == int64_t(m_Block) + 1 && !m_Failed)
-    {
-        m_Cacher->UnlockCacheBlock(m_Block);
-        if (!LockBlock(int32_t(block)))
-            return false;
-        m_Cache = m_CacheStart + offset;
-        return true;
-    }
-    ErrorString("Could not move the write position of '" + m_Cacher->GetPathName() +
-                "': only the current or the next block can be reached");
-    return false;
+    // Only the next block can be reached: a block store is written front to back.
+    if (block != int64_t(m_Block) + 1 || m_Failed)
+        return false;
+    m_Cacher->UnlockCacheBlock(m_Block);
+    if (!LockBlock(int32_t(block)))
+        return false;
+    m_Cache = m_CacheStart + offset;
+    return true;
 }
 
 void CachedWriter::Align4()
 {
     const uint8_t zero = 0;
-    while ((GetPosition() & 3) != 0 && !m_Failed)
+    while (((m_Cache - m_CacheStart) & 3) != 0 && !m_Failed)
         WriteByte(zero);
 }
 

@@ -32,15 +32,18 @@ public:
         static_assert(sizeof(T) == 1, "WriteByte writes one byte");
         Write(data);
     }
+    // Bulk write: inline within the current block, otherwise in pieces of at most one block.
     void Write(const void* source, uint64_t size);
-    // Writes across block edges, locking each next block as the current one fills.
+    // Writes across one block edge, locking the next block. A write larger than one block is
+    // dropped: Write cuts large writes into pieces.
     void WriteSlowPath(const void* source, uint64_t size);
 
     uint64_t GetPosition() const;
-    // Moves within the current block or onto the next one. Any other position is refused with
-    // an error (false) and the cursor stays where it was.
+    // Moves within the current block or onto the next one; any other position does nothing
+    // (false) and the cursor stays where it was.
     bool SetPosition(uint64_t position);
-    // Writes zero bytes up to the next multiple of 4 of the position.
+    // Writes zero bytes up to the next multiple of 4 counted from the block's begin (block sizes
+    // are multiples of 4, so this is the stream position's too).
     void Align4();
     // Unlocks the current block and hands the final size to the provider. False when the
     // provider refuses it or a block could not be had while writing.

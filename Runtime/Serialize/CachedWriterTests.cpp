@@ -34,8 +34,8 @@ TEST(CachedWriter, WrittenStreamReadsBackThroughTheBlockReader)
         writer.Align4();
         writer.Write(uint64_t(i) << 40 | 0x1234);
     }
-    // Even a slow write larger than a block is written whole.
-    writer.WriteSlowPath(large.data(), large.size());
+    // A write larger than a block goes in pieces of one block.
+    writer.Write(large.data(), large.size());
     writer.Write(int16_t(-5));
     const uint64_t size = writer.GetPosition();
     EXPECT_EQ(size, 100u * 16 + 1000 + 2);
@@ -102,7 +102,7 @@ TEST(CachedWriter, PositionMovesOnlyWithinTheCurrentOrOntoTheNextBlock)
     EXPECT_FALSE(writer.SetPosition(800)); // two blocks ahead
     EXPECT_FALSE(writer.SetPosition(10));  // back into block 0
     EXPECT_EQ(writer.GetPosition(), 300u);
-    EXPECT_EQ(log.CountContaining("Could not move the write position of 'MemoryStream'"), 2);
+    EXPECT_EQ(log.Total(), 0); // nothing happens, and nothing is said
     writer.Write(uint8_t(0x5A));
     ASSERT_TRUE(writer.CompleteWriting());
     EXPECT_EQ(memory.GetCacheBlocks()[1][300 - 256], 0x5A);
@@ -122,5 +122,50 @@ TEST(CachedWriter, AlignWritesZerosUpToAMultipleOfFour)
     ASSERT_TRUE(writer.CompleteWriting());
     EXPECT_EQ(memory.GetCacheBlocks()[0][254], 0);
     EXPECT_EQ(memory.GetCacheBlocks()[0][255], 0);
+}
+TEST(CachedWriter, SlowWriteLargerThanABlockIsDropped)
+{
+    BlockMemoryCacheWriter memory(MemoryLabel::TempAlloc);
+    EXPECT_EQ(memory.ReservedOperation(), 0);
+    CachedWriter writer;
+    writer.InitWrite(memory);
+    writer.Write(uint8_t(1));
+    const std::vector<uint8_t> large = Bytes(BlockMemoryCacheWriter::kBlockSize + 1, 5);
+    writer.WriteSlowPath(large.data(), large.size());
+    EXPECT_EQ(writer.GetPosition(), 1u);
+    const std::vector<uint8_t> block = Bytes(BlockMemoryCacheWriter::kBlockSize, 5);
+    writer.WriteSlowPath(block.data(), block.size());
+    EXPECT_EQ(writer.GetPosition(), 1u + BlockMemoryCacheWriter::kBlockSize);
+    ASSERT_TRUE(writer.CompleteWriting());
+    EXPECT_EQ(memory.GetCacheBlocks()[1][0], block.back());
+}
+
+// Blocks of 6 bytes, so that block-relative and stream-relative alignment differ.
+class SixByteBlocks : public CacheWriterBase
+{
+public:
+    bool CompleteWriting(uint64_t) override { return true; }
+    bool LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end) override
+    {
+        *begin = m_Bytes + 6 * block;
+        *end = *begin + 6;
+        return block < 4;
+    }
+    void UnlockCacheBlock(int32_t) override {}
+    uint64_t GetCacheSize() const override { return 6; }
+    std::string GetPathName() const override { return "six"; }
+    uint64_t GetFileLength() const override { return sizeof(m_Bytes); }
+    uint8_t m_Bytes[24] = {};
+};
+
+TEST(CachedWriter, AlignmentCountsFromTheBlockBegin)
+{
+    SixByteBlocks blocks;
+    CachedWriter writer;
+    writer.InitWrite(blocks);
+    const std::vector<uint8_t> seven = Bytes(7, 1);
+    writer.Write(seven.data(), seven.size());
+    writer.Align4();
+    EXPECT_EQ(writer.GetPosition(), 10u);
 }
 } // namespace
