@@ -41,11 +41,17 @@ public:
     // (0, their identifier); to objects named by MapReference as given; any other as (0, 0).
     // scriptTypeIndex indexes the script type table (-1 none).
     void AddObject(LocalIdentifierInFileType localIdentifier, Object& object, int16_t scriptTypeIndex = -1);
+    // The same, stored as an object of classID (type identifier and class): its data and type tree
+    // are object's, so a reader of classID meets another layout.
+    void AddObjectAs(LocalIdentifierInFileType localIdentifier, Object& object, int classID,
+                     int16_t scriptTypeIndex = -1);
     // Stores bytes as they are, with a type of its own (for damaged or foreign data). typeID is
     // the type list key; tree may be null. When the file has type trees, an object's type should
     // have one.
     void AddRawObject(LocalIdentifierInFileType localIdentifier, int32_t typeID, uint16_t classID,
                       const std::vector<uint8_t>& bytes, const TypeTree* tree, int16_t scriptTypeIndex = -1);
+    // The script identifier stored with a (negative) script type.
+    void SetScriptIdentifier(int32_t typeID, const Hash128& scriptID);
     // References to instanceID are written as (fileIndex, localIdentifier).
     void MapReference(int32_t instanceID, int32_t fileIndex, LocalIdentifierInFileType localIdentifier);
 
@@ -80,11 +86,13 @@ private:
     {
         TypeTree* tree = nullptr;       // owned
         Hash128 typeHash;
+        Hash128 scriptID;
     };
 
     bool WriteObjectData(const StoredObject& stored, std::vector<uint8_t>& out) const;
-    void WriteMetadata(std::vector<uint8_t>& out, const std::vector<uint64_t>& starts,
-                       const std::vector<uint64_t>& sizes) const;
+    // order: the objects in ascending identifier, with their data starts and sizes.
+    void WriteMetadata(std::vector<uint8_t>& out, const std::vector<size_t>& order,
+                       const std::vector<uint64_t>& starts, const std::vector<uint64_t>& sizes) const;
 
     SerializedFileWriteOptions m_Options;
     std::vector<StoredObject> m_Objects;

@@ -131,11 +131,13 @@ public:
     // resource images are owned from here on, also when the open fails.
     OpenResult InitializeRead(const std::string& path, const ResourceImageGroup& resourceImages, uint64_t cacheSize,
                               uint32_t options, uint64_t fileOffset = 0, uint64_t fileLength = ~uint64_t(0));
-    // The same over a block provider the file takes ownership of (memory streams, tests).
+    // The same over a block provider the file takes ownership of (memory streams, tests); it is
+    // made with VELTO_NEW under MemoryLabel::File.
     OpenResult InitializeRead(CacheReaderBase* cacher, const ResourceImageGroup& resourceImages, uint32_t options,
                               uint64_t fileOffset = 0, uint64_t fileLength = ~uint64_t(0));
 
-    // Reference count, starting at 1; the last release destroys the file.
+    // Reference count, starting at 1; the last release destroys the file, which was made with
+    // VELTO_NEW under MemoryLabel::Serialization.
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
 

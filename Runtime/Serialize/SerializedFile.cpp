@@ -1,0 +1,772 @@
+// SerializedFile: header and metadata parsing, script extraction for old files, class patches and
+// the reading of single objects. Every count, offset and size taken from the file is checked
+// against the bytes that are there before it is used.
+#include "Runtime/Serialize/SerializedFile.h"
+
+#include <cstring>
+
+#include "Runtime/BaseClasses/Core/ClassInfo.h"
+#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Serialize/FileCacherRead.h"
+#include "Runtime/Serialize/GenerateTypeTree.h"
+#include "Runtime/Serialize/ResourceImage.h"
+#include "Runtime/Serialize/StreamRead.h"
+#include "Runtime/Serialize/StreamReadSwapped.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+const char* const kSerializedFileEngineVersion = "5.1.1p4";
+
+namespace
+{
+const char* const kBuiltinDefaultResourcesPath = "library/velto default resources";
+enum
+{
+    kBuiltinScriptPathIdentifier = 12000,
+    kBuiltinScriptClassID = 218,
+};
+
+// A bounded cursor over the metadata block; alignment counts from the block's start.
+template<bool Swap>
+class MetadataReader
+{
+public:
+    MetadataReader(const uint8_t* data, uint64_t size) : m_Begin(data), m_At(data), m_End(data + size) {}
+
+    uint64_t Remaining() const { return uint64_t(m_End - m_At); }
+    uint64_t Position() const { return uint64_t(m_At - m_Begin); }
+    const uint8_t*& Cursor() { return m_At; }
+    const uint8_t* End() const { return m_End; }
+
+    template<class T>
+    bool Read(T& value)
+    {
+        if (Remaining() < sizeof(T))
+            return false;
+        memcpy(&value, m_At, sizeof(T));
+        m_At += sizeof(T);
+        if constexpr (Swap)
+            SwapEndianBytes(value);
+        return true;
+    }
+    // Four 32-bit words, each in the file's byte order.
+    bool ReadWords(uint32_t words[4])
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            if (!Read(words[i]))
+                return false;
+        }
+        return true;
+    }
+    bool ReadHash(Hash128& hash)
+    {
+        uint32_t words[4];
+        if (!ReadWords(words))
+            return false;
+        memcpy(hash.u64, words, 16);
+        return true;
+    }
+    bool Skip(uint64_t count)
+    {
+        if (Remaining() < count)
+            return false;
+        m_At += count;
+        return true;
+    }
+    bool Align4()
+    {
+        const uint64_t position = Position();
+        return Skip(((position + 3) & ~uint64_t(3)) - position);
+    }
+    // Up to and including a zero byte; a string without one takes the rest of the block.
+    void ReadString(std::string& text)
+    {
+        const uint8_t* zero = static_cast<const uint8_t*>(memchr(m_At, 0, Remaining()));
+        const uint8_t* stop = zero ? zero : m_End;
+        text.assign(reinterpret_cast<const char*>(m_At), size_t(stop - m_At));
+        m_At = zero ? zero + 1 : m_End;
+    }
+    // A count that cannot be negative and whose entries of at least entrySize bytes must fit.
+    bool ReadCount(int32_t& count, uint64_t entrySize)
+    {
+        if (!Read(count) || count < 0)
+            return false;
+        return uint64_t(count) * entrySize <= Remaining();
+    }
+
+private:
+    const uint8_t* m_Begin;
+    const uint8_t* m_At;
+    const uint8_t* m_End;
+};
+
+bool IsEngineVersionAccepted(const std::string& version)
+{
+    const size_t lineFeed = version.find('\n');
+    if (lineFeed != std::string::npos)
+        return version.compare(lineFeed + 1, std::string::npos, "2") == 0;
+    return version == kSerializedFileEngineVersion;
+}
+
+uint32_t ReadBigEndianU32(const uint8_t* bytes)
+{
+    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
+}
+
+void DeleteTree(TypeTree*& tree)
+{
+    VELTO_DELETE(tree, MemoryLabel::TypeTree);
+    tree = nullptr;
+}
+} // namespace
+
+SerializedFile::SerializedFile()
+    : m_FileOffset(0)
+    , m_FileEnd(0)
+    , m_Objects(MemoryLabel::Serialization)
+    , m_FileEndianess(0)
+    , m_Options(0)
+    , m_HasTypeTrees(0)
+    , m_BuildTarget(-2)
+    , m_Version(0)
+    , m_ObjectMemoryLabel(MemoryLabel::BaseObject)
+    , m_ScriptTypes(MemoryLabel::Serialization)
+    , m_ReadFile(nullptr)
+    , m_RefCount(1)
+{
+}
+
+SerializedFile::~SerializedFile()
+{
+    // The block provider goes first: its reads in flight use the file.
+    VELTO_DELETE(m_ReadFile, MemoryLabel::File);
+    m_ReadFile = nullptr;
+    for (auto& type : m_Types)
+        DeleteTree(type.second.m_OldType);
+    m_Types.clear();
+    m_Objects.clear();
+    m_ScriptTypes.clear();
+    m_Externals.clear();
+    for (ResourceImage*& image : m_ResourceImages.resourceImages)
+    {
+        VELTO_DELETE(image, MemoryLabel::Resource);
+        image = nullptr;
+    }
+}
+
+void SerializedFile::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    this->~SerializedFile();
+    DeleteWithLabel(this, MemoryLabel::Serialization);
+}
+
+std::string SerializedFile::GetPathName() const
+{
+    return m_ReadFile ? m_ReadFile->GetPathName() : std::string();
+}
+
+SerializedFile::OpenResult SerializedFile::InitializeRead(const std::string& path,
+                                                          const ResourceImageGroup& resourceImages, uint64_t cacheSize,
+                                                          uint32_t options, uint64_t fileOffset, uint64_t fileLength)
+{
+    if (cacheSize == 0)
+        cacheSize = FileCacherRead::kDefaultCacheSize;
+    m_ReadFile = VELTO_NEW(FileCacherRead, MemoryLabel::File)(path.c_str(), cacheSize);
+    return FinishInitializeRead(resourceImages, options, fileOffset, fileLength);
+}
+
+SerializedFile::OpenResult SerializedFile::InitializeRead(CacheReaderBase* cacher,
+                                                          const ResourceImageGroup& resourceImages, uint32_t options,
+                                                          uint64_t fileOffset, uint64_t fileLength)
+{
+    m_ReadFile = cacher;
+    return FinishInitializeRead(resourceImages, options, fileOffset, fileLength);
+}
+
+SerializedFile::OpenResult SerializedFile::FinishInitializeRead(const ResourceImageGroup& resourceImages,
+                                                                uint32_t options, uint64_t fileOffset,
+                                                                uint64_t fileLength)
+{
+    m_ResourceImages = resourceImages;
+    m_FileOffset = fileOffset;
+    if (m_ReadFile == nullptr)
+        return kOpenFailed;
+    m_FileEnd = fileLength == ~uint64_t(0) ? m_ReadFile->GetFileLength() : fileLength;
+    // A caller's length beyond the stream does not make bytes appear.
+    if (m_FileEnd > m_ReadFile->GetFileLength())
+        m_FileEnd = m_ReadFile->GetFileLength();
+    m_Options = options | LoadingFromFile;
+    m_FileEndianess = (m_Options & ByteSwapped) ? 1 : 0;
+
+    const OpenResult result = ReadHeader();
+    if (result != kOpenReady)
+        return result;
+    if (m_Version <= 10 && !ExtractScriptTypes())
+        return kOpenFailed;
+    PatchClassIDs();
+    return kOpenReady;
+}
+
+SerializedFile::OpenResult SerializedFile::ReadHeader()
+{
+    if (m_FileEnd < kSerializedFileHeaderSize || m_FileOffset > m_FileEnd - kSerializedFileHeaderSize)
+        return kOpenFailed;
+    uint8_t raw[kSerializedFileHeaderSize];
+    if (!ReadFromCacheReader(*m_ReadFile, raw, m_FileOffset, kSerializedFileHeaderSize))
+        return kOpenFailed;
+    SerializedFileHeader header;
+    header.m_MetadataSize = ReadBigEndianU32(raw + 0);
+    header.m_FileSize = ReadBigEndianU32(raw + 4);
+    header.m_Version = ReadBigEndianU32(raw + 8);
+    header.m_DataOffset = ReadBigEndianU32(raw + 12);
+    header.m_Endianess = raw[16];
+
+    if (header.m_MetadataSize == 0xFFFFFFFFu)
+        return kOpenFailed;
+    if (header.m_Version < uint32_t(kMinimumSerializedFileVersion))
+        return kOpenFailed;
+    if (header.m_Version > uint32_t(kCurrentSerializedFileVersion))
+        return kOpenVersionTooNew;
+    m_Version = header.m_Version;
+
+    // All positions relative to the serialized file's start, in 64 bits.
+    uint64_t metadataStart = 0;
+    uint64_t metadataSize = 0;
+    uint64_t dataOffset = 0;
+    uint64_t objectLimit = 0;
+    uint8_t endianess = 0;
+    const uint64_t available = m_FileEnd - m_FileOffset;
+    if (m_Version >= uint32_t(kFirstVersionWithDataOffset))
+    {
+        if (header.m_FileSize > available)
+            return kOpenFailed;
+        if (header.m_DataOffset > header.m_FileSize)
+            return kOpenFailed;
+        endianess = header.m_Endianess;
+        metadataStart = kSerializedFileHeaderSize;
+        metadataSize = header.m_MetadataSize;
+        // The metadata must lie inside the file.
+        if (metadataStart + metadataSize > header.m_FileSize)
+            return kOpenFailed;
+        dataOffset = header.m_DataOffset;
+        objectLimit = header.m_FileSize;
+    }
+    else
+    {
+        if (header.m_MetadataSize == 0)
+            return kOpenFailed;
+        if (header.m_FileSize > available)
+            return kOpenFailed;
+        if (header.m_MetadataSize > header.m_FileSize)
+            return kOpenFailed;
+        const uint64_t position = uint64_t(header.m_FileSize) - header.m_MetadataSize;
+        if (!ReadFromCacheReader(*m_ReadFile, &endianess, m_FileOffset + position, 1))
+            return kOpenFailed;
+        metadataStart = position + 1;
+        metadataSize = header.m_MetadataSize - 1;
+        dataOffset = 0;
+        objectLimit = position;
+    }
+    if (endianess > 1)
+        return kOpenFailed;
+    m_FileEndianess = endianess;
+
+    uint8_t* metadata = static_cast<uint8_t*>(VELTO_MALLOC(MemoryLabel::Serialization, metadataSize ? metadataSize : 1));
+    if (metadata == nullptr)
+        return kOpenFailed;
+    bool ok = ReadFromCacheReader(*m_ReadFile, metadata, m_FileOffset + metadataStart, metadataSize);
+    if (ok)
+    {
+        ok = m_FileEndianess ? ReadMetadataSwapped(metadata, metadataSize, metadataStart, dataOffset, objectLimit)
+                             : ReadMetadata(metadata, metadataSize, metadataStart, dataOffset, objectLimit);
+    }
+    VELTO_FREE(MemoryLabel::Serialization, metadata);
+    return ok ? kOpenReady : kOpenFailed;
+}
+
+bool SerializedFile::ReadMetadata(const uint8_t* data, uint64_t size, uint64_t, uint64_t dataOffset,
+                                  uint64_t objectLimit)
+{
+    return ReadMetadataImpl<false>(data, size, dataOffset, objectLimit);
+}
+
+bool SerializedFile::ReadMetadataSwapped(const uint8_t* data, uint64_t size, uint64_t, uint64_t dataOffset,
+                                         uint64_t objectLimit)
+{
+    return ReadMetadataImpl<true>(data, size, dataOffset, objectLimit);
+}
+
+template<bool Swap>
+bool SerializedFile::ReadMetadataImpl(const uint8_t* data, uint64_t size, uint64_t dataOffset, uint64_t objectLimit)
+{
+    MetadataReader<Swap> in(data, size);
+    const int32_t version = int32_t(m_Version);
+
+    if (version >= 7)
+        in.ReadString(m_EngineVersion);
+
+    if (version >= 8)
+    {
+        if (!in.Read(m_BuildTarget))
+            return false;
+        if (m_BuildTarget != kSerializedFileBuildTarget)
+        {
+            ErrorString(FormatString("The file can not be loaded because it was created for another build target "
+                                     "that is not compatible with this platform.\nPlease make sure to build "
+                                     "AssetBundles using the build target platform that it is used by.\nFile's "
+                                     "Build target is: %d\n",
+                                     m_BuildTarget));
+            return false;
+        }
+    }
+
+    // Types.
+    if (version >= kFirstVersionWithTypeHashes)
+    {
+        if (!in.Read(m_HasTypeTrees))
+            return false;
+        int32_t typeCount = 0;
+        if (!in.ReadCount(typeCount, 4 + 16))
+            return false;
+        for (int32_t i = 0; i < typeCount; ++i)
+        {
+            int32_t classID = 0;
+            if (!in.Read(classID))
+                return false;
+            SerializedType& type = GetOrCreateType(classID);
+            if (classID < 0 && !in.ReadHash(type.m_ScriptID))
+                return false;
+            if (!in.ReadHash(type.m_OldTypeHash))
+                return false;
+            if (m_HasTypeTrees)
+            {
+                TypeTree* tree = VELTO_NEW(TypeTree, MemoryLabel::TypeTree)(MemoryLabel::TypeTree);
+                if (!tree->ReadFromFile(in.Cursor(), in.End(), version, Swap))
+                {
+                    DeleteTree(tree);
+                    return false;
+                }
+                DeleteTree(type.m_OldType);
+                type.m_OldType = tree;
+            }
+        }
+    }
+    else
+    {
+        int32_t typeCount = 0;
+        if (!in.ReadCount(typeCount, 4))
+            return false;
+        m_HasTypeTrees = typeCount > 0;
+        for (int32_t i = 0; i < typeCount; ++i)
+        {
+            int32_t classID = 0;
+            if (!in.Read(classID))
+                return false;
+            TypeTree* tree = VELTO_NEW(TypeTree, MemoryLabel::TypeTree)(MemoryLabel::TypeTree);
+            if (!tree->ReadFromFile(in.Cursor(), in.End(), version, Swap))
+            {
+                DeleteTree(tree);
+                return false;
+            }
+            SerializedType& type = GetOrCreateType(classID);
+            DeleteTree(type.m_OldType);
+            type.m_OldType = tree;
+        }
+    }
+
+    if (version >= 7 && version <= 13 && !in.Skip(4))
+        return false;
+
+    // Object table.
+    const uint64_t entrySize = (version >= kFirstVersion64BitIdentifiers ? 8 : 4) + 4 + 4 + 4 + 2 + 2 +
+                               (version >= kFirstVersionWithObjectFlags ? 1 : 0);
+    int32_t objectCount = 0;
+    if (!in.ReadCount(objectCount, entrySize))
+        return false;
+    m_Objects.reserve(uint64_t(objectCount));
+    for (int32_t i = 0; i < objectCount; ++i)
+    {
+        LocalIdentifierInFileType localIdentifier = 0;
+        if (version >= kFirstVersion64BitIdentifiers)
+        {
+            if (!in.Align4() || !in.Read(localIdentifier))
+                return false;
+        }
+        else
+        {
+            int32_t narrow = 0;
+            if (!in.Read(narrow))
+                return false;
+            localIdentifier = narrow;
+        }
+        ObjectInfo info;
+        uint32_t byteStart = 0;
+        uint16_t classID = 0;
+        if (!in.Read(byteStart) || !in.Read(info.byteSize) || !in.Read(info.typeID) || !in.Read(classID))
+            return false;
+        info.classID = int16_t(classID);
+        if (version >= kFirstVersionWithScriptTypeTable)
+        {
+            if (!in.Read(info.scriptTypeIndex))
+                return false;
+        }
+        else
+        {
+            if (!in.Skip(2))
+                return false;
+            info.scriptTypeIndex = -1;
+        }
+        if (version >= kFirstVersionWithObjectFlags && !in.Read(info.flags))
+            return false;
+        // 64-bit sums: the object must end inside the 32-bit range and inside its area.
+        const uint64_t start = dataOffset + byteStart;
+        const uint64_t end = start + info.byteSize;
+        if (end > 0xFFFFFFFFull || end > objectLimit)
+            return false;
+        info.byteStart = uint32_t(start);
+        m_Objects.push_back(ObjectEntry(localIdentifier, info));
+    }
+
+    if (!m_Objects.empty() && !m_HasTypeTrees && (m_Options & BuiltinResourcesOption) == 0 &&
+        !IsEngineVersionAccepted(m_EngineVersion))
+    {
+        ErrorString(FormatString("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual "
+                                 "version: %s.",
+                                 GetPathName().c_str(), kSerializedFileEngineVersion, m_EngineVersion.c_str()));
+        return false;
+    }
+
+    if (version >= kFirstVersionWithScriptTypeTable)
+    {
+        int32_t scriptCount = 0;
+        if (!in.ReadCount(scriptCount, version >= kFirstVersion64BitIdentifiers ? 12 : 8))
+            return false;
+        m_ScriptTypes.reserve(uint64_t(scriptCount));
+        for (int32_t i = 0; i < scriptCount; ++i)
+        {
+            ScriptTypeReference reference;
+            if (!in.Read(reference.fileIndex))
+                return false;
+            if (version >= kFirstVersion64BitIdentifiers)
+            {
+                if (!in.Align4() || !in.Read(reference.pathIdentifier))
+                    return false;
+            }
+            else
+            {
+                int32_t narrow = 0;
+                if (!in.Read(narrow))
+                    return false;
+                reference.pathIdentifier = narrow;
+            }
+            m_ScriptTypes.push_back(reference);
+        }
+    }
+
+    // Each reference holds at least its path's terminator.
+    int32_t externalCount = 0;
+    if (!in.ReadCount(externalCount, 1))
+        return false;
+    for (int32_t i = 0; i < externalCount; ++i)
+    {
+        ExternalReference reference;
+        std::string skipped;
+        if (version >= 6)
+            in.ReadString(skipped);
+        if (version >= 5)
+        {
+            if (!in.ReadWords(reference.guid.data) || !in.Read(reference.type))
+                return false;
+        }
+        if (in.Remaining() == 0)
+            return false;
+        in.ReadString(reference.path);
+        m_Externals.push_back(reference);
+    }
+
+    if (version >= 5)
+    {
+        std::string skipped;
+        in.ReadString(skipped);
+    }
+    return true;
+}
+
+bool SerializedFile::ExtractScriptTypes()
+{
+    for (ObjectEntry& entry : m_Objects)
+    {
+        ObjectInfo& info = entry.second;
+        if (info.classID != kMonoBehaviourClassID)
+            continue;
+        TypeMap::const_iterator type = m_Types.find(info.typeID);
+        if (type == m_Types.end() || type->second.m_OldType == nullptr)
+        {
+            ErrorString("Script extraction failure");
+            return false;
+        }
+        int64_t offset = 0;
+        TypeTreeIterator child = type->second.m_OldType->Root().Children();
+        for (; !child.IsNull(); child = child.Next())
+        {
+            if (strcmp(child.Name(), "m_Script") == 0)
+                break;
+            const int32_t byteSize = child.GetNode().m_ByteSize;
+            if (byteSize < 0)
+                break;
+            offset += byteSize;
+            if (child.GetNode().m_MetaFlag & AlignAfter)
+                offset = (offset + 3) & ~int64_t(3);
+        }
+        // The reference must lie inside the object's own bytes.
+        if (child.IsNull() || strcmp(child.Name(), "m_Script") != 0 || uint64_t(offset) + 8 > info.byteSize)
+        {
+            ErrorString("Script extraction failure");
+            return false;
+        }
+        uint32_t words[2] = { 0, 0 };
+        if (!ReadFromCacheReader(*m_ReadFile, words, m_FileOffset + info.byteStart + uint64_t(offset), 8))
+        {
+            ErrorString("Script extraction failure");
+            return false;
+        }
+        if (m_FileEndianess)
+        {
+            SwapEndianBytes(words[0]);
+            SwapEndianBytes(words[1]);
+        }
+        ScriptTypeReference reference;
+        reference.fileIndex = int32_t(words[0]);
+        reference.pathIdentifier = int32_t(words[1]);
+        uint64_t index = 0;
+        for (; index < m_ScriptTypes.size(); ++index)
+        {
+            if (m_ScriptTypes[index].fileIndex == reference.fileIndex &&
+                m_ScriptTypes[index].pathIdentifier == reference.pathIdentifier)
+                break;
+        }
+        if (index == m_ScriptTypes.size())
+        {
+            if (index >= 0x7FFF)
+            {
+                ErrorString("Script extraction failure");
+                return false;
+            }
+            m_ScriptTypes.push_back(reference);
+        }
+        info.scriptTypeIndex = int16_t(index);
+    }
+    return true;
+}
+
+bool SerializedFile::IsBuiltinScriptClass(const ScriptTypeReference& reference) const
+{
+    if (reference.pathIdentifier != kBuiltinScriptPathIdentifier)
+        return false;
+    if (reference.fileIndex <= 0 || uint64_t(reference.fileIndex - 1) >= m_Externals.size())
+        return false;
+    const ExternalReference& external = m_Externals[size_t(reference.fileIndex - 1)];
+    return external.path == kBuiltinDefaultResourcesPath || external.guid == VeltoGUID(0, 0, 14, 0);
+}
+
+void SerializedFile::PatchClassIDs()
+{
+    for (ObjectEntry& entry : m_Objects)
+    {
+        ObjectInfo& info = entry.second;
+        switch (uint16_t(info.classID))
+        {
+            case kMonoBehaviourClassID:
+                if (info.scriptTypeIndex >= 0 && uint64_t(info.scriptTypeIndex) < m_ScriptTypes.size() &&
+                    IsBuiltinScriptClass(m_ScriptTypes[uint64_t(info.scriptTypeIndex)]))
+                {
+                    info.classID = kBuiltinScriptClassID;
+                    info.scriptTypeIndex = -1;
+                }
+                break;
+            case 241: info.classID = 240; break;
+            case 243: info.classID = 273; break;
+            case 245: info.classID = 272; break;
+            case 1012: info.classID = 1011; break;
+            default: break;
+        }
+    }
+}
+
+const ObjectInfo* SerializedFile::FindObject(LocalIdentifierInFileType localIdentifier) const
+{
+    // Binary search over the table in file order, which a valid file keeps ascending.
+    uint64_t low = 0;
+    uint64_t high = m_Objects.size();
+    while (low < high)
+    {
+        const uint64_t middle = low + (high - low) / 2;
+        if (m_Objects[middle].first < localIdentifier)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low < m_Objects.size() && m_Objects[low].first == localIdentifier)
+        return &m_Objects[low].second;
+    return nullptr;
+}
+
+ObjectInfo* SerializedFile::FindObject(LocalIdentifierInFileType localIdentifier)
+{
+    return const_cast<ObjectInfo*>(static_cast<const SerializedFile*>(this)->FindObject(localIdentifier));
+}
+
+bool SerializedFile::HasObject(LocalIdentifierInFileType localIdentifier) const
+{
+    return FindObject(localIdentifier) != nullptr;
+}
+
+int SerializedFile::GetClassID(LocalIdentifierInFileType localIdentifier) const
+{
+    const ObjectInfo* info = FindObject(localIdentifier);
+    return info ? int(uint16_t(info->classID)) : -1;
+}
+
+bool SerializedFile::GetObjectInfo(LocalIdentifierInFileType localIdentifier, int& classID,
+                                   ScriptTypeReference& scriptType, MemoryLabel& label) const
+{
+    const ObjectInfo* info = FindObject(localIdentifier);
+    if (info == nullptr)
+        return false;
+    classID = int(uint16_t(info->classID));
+    scriptType = ScriptTypeReference();
+    scriptType.fileIndex = -1;
+    scriptType.pathIdentifier = 0;
+    if (info->scriptTypeIndex >= 0 && uint64_t(info->scriptTypeIndex) < m_ScriptTypes.size())
+        scriptType = m_ScriptTypes[uint64_t(info->scriptTypeIndex)];
+    label = m_ObjectMemoryLabel;
+    return true;
+}
+
+void SerializedFile::GetAllLocalIdentifiers(dynamic_array<LocalIdentifierInFileType>& identifiers) const
+{
+    for (const ObjectEntry& entry : m_Objects)
+    {
+        const ClassInfo* info = Object::GetClassInfo(int(uint16_t(entry.second.classID)));
+        if (info != nullptr && info->factory != nullptr)
+            identifiers.push_back(entry.first);
+    }
+}
+
+LocalIdentifierInFileType SerializedFile::GetHighestLocalIdentifier() const
+{
+    return m_Objects.empty() ? 0 : m_Objects.back().first;
+}
+
+const TypeTree* SerializedFile::FindTypeTreeOfObject(LocalIdentifierInFileType localIdentifier)
+{
+    const ObjectInfo* info = FindObject(localIdentifier);
+    if (info == nullptr)
+        return nullptr;
+    TypeMap::const_iterator type = m_Types.find(info->typeID);
+    return type == m_Types.end() ? nullptr : type->second.m_OldType;
+}
+
+void SerializedFile::AddExternalReference(const ExternalReference& reference)
+{
+    m_Externals.push_back(reference);
+}
+
+SerializedType& SerializedFile::GetOrCreateType(int32_t typeID)
+{
+    // A new record starts empty with its comparison state -1.
+    return m_Types[typeID];
+}
+
+void SerializedFile::ReportSerializationMismatch(const Object& object, const ObjectInfo& info, int64_t consumed) const
+{
+    if (uint16_t(info.classID) == kMonoBehaviourClassID)
+    {
+        ErrorString(FormatString("A script behaviour has a different serialization layout when loading. (Read %d "
+                                 "bytes but expected %d bytes)\nDid you #ifdef VELTO_EDITOR a section of your "
+                                 "serialized properties in any of your scripts?",
+                                 int(consumed), int(info.byteSize)));
+        return;
+    }
+    ErrorString(FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d "
+                             "bytes)",
+                             Object::GetClassNameByID(object.GetClassIDVirtual()), int(consumed),
+                             int(info.byteSize)));
+}
+
+void SerializedFile::ReadObject(LocalIdentifierInFileType localIdentifier, int readMode, bool isPersistent,
+                                const TypeTree** storedType, bool* converted, Object& object)
+{
+    if (converted)
+        *converted = false;
+    if (storedType)
+        *storedType = nullptr;
+    const ObjectInfo* found = FindObject(localIdentifier);
+    if (found == nullptr || m_ReadFile == nullptr)
+        return;
+    const ObjectInfo info = *found;
+    SerializedType& type = GetOrCreateType(info.typeID);
+
+    // The layout comparison runs once per type; script types are never compared.
+    if (m_HasTypeTrees && type.m_EqualState == -1 && type.m_OldType != nullptr &&
+        object.GetClassIDVirtual() == info.typeID)
+    {
+        TypeTree current(MemoryLabel::TypeTree);
+        GenerateTypeTreeOfObject(object, current, m_Options | ForLayoutComparison);
+        type.m_EqualState = TypeTree::IsEqual(current.Root(), type.m_OldType->Root()) ? 0 : 1;
+    }
+
+    object.SetIsPersistent(isPersistent);
+
+    uint32_t flags = m_Options | FileReferences;
+    if (m_FileEndianess)
+        flags |= ByteSwapped;
+    if (readMode != 0)
+        flags |= LoadingRead;
+    const uint64_t start = m_FileOffset + info.byteStart;
+    int64_t consumed = 0;
+    bool mismatch = false;
+
+    if (type.m_OldType != nullptr && type.m_EqualState != 0)
+    {
+        object.Reset();
+        ConvertingRead transfer(type.m_OldType->Root(), int64_t(start), int32_t(info.byteSize), flags,
+                                m_ObjectMemoryLabel);
+        transfer.GetCachedReader().InitRead(*m_ReadFile, start, info.byteSize);
+        ConvertingReadObject(object, transfer);
+        consumed = int64_t(transfer.GetCachedReader().End() - start);
+        mismatch = consumed > int64_t(info.byteSize);
+        if (converted)
+            *converted = true;
+    }
+    else if (m_FileEndianess)
+    {
+        StreamReadSwapped transfer(flags, m_ObjectMemoryLabel);
+        transfer.GetCachedReader().InitRead(*m_ReadFile, start, info.byteSize);
+        object.Transfer(transfer);
+        consumed = int64_t(transfer.GetCachedReader().End() - start);
+        mismatch = consumed != int64_t(info.byteSize);
+    }
+    else
+    {
+        StreamRead transfer(flags, m_ObjectMemoryLabel);
+        transfer.GetCachedReader().InitRead(*m_ReadFile, start, info.byteSize);
+        transfer.GetCachedReader().SetResourceImages(m_ResourceImages.resourceImages);
+        object.Transfer(transfer);
+        consumed = int64_t(transfer.GetCachedReader().End() - start);
+        mismatch = consumed != int64_t(info.byteSize);
+    }
+    if (mismatch)
+        ReportSerializationMismatch(object, info, consumed);
+
+    if (storedType)
+        *storedType = type.m_OldType;
+    if (m_Options & BuiltinResourcesOption)
+        object.SetHideFlags(63);
+}
