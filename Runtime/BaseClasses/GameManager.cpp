@@ -1,25 +1,5 @@
-// GameManager: registration of classes 9, 6 and 3, and the manager table.
+// GameManager: registration of classes 9, 6 and 3, and leaving the manager table.
 #include "Runtime/BaseClasses/GameManager.h"
-
-namespace
-{
-// Cleared by static initialisation, before any manager exists.
-GameManager* gManagers[kManagerCount] = {};
-}
-
-GameManager* GetManagerByIndex(int index)
-{
-    if (index < 0 || index >= kManagerCount)
-        return nullptr;
-    return gManagers[index];
-}
-
-void SetManagerPtrByIndex(int index, GameManager* manager)
-{
-    if (index < 0 || index >= kManagerCount)
-        return;
-    gManagers[index] = manager;
-}
 
 VELTO_IMPLEMENT_ABSTRACT_CLASS(GameManager)
 VELTO_IMPLEMENT_ABSTRACT_CLASS(GlobalGameManager)
@@ -29,7 +9,7 @@ void GameManager::CleanupOnDestroy()
 {
     Super::CleanupOnDestroy();
     for (int i = 0; i < kManagerCount; ++i)
-        if (gManagers[i] == this)
+        if (GetManagerByIndex(i) == this)
             SetManagerPtrByIndex(i, nullptr);
 }
 

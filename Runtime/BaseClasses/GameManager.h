@@ -1,8 +1,9 @@
 // GameManager: the base of every engine singleton, its global and per-scene kinds, and the
-// 24-slot manager table they sit in.
+// 24-slot manager table they sit in (ManagerTable.h).
 #pragma once
 
 #include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
 
 class GameManager : public Object
 {
@@ -35,16 +36,6 @@ public:
     explicit LevelGameManager(MemoryLabel label) : GameManager(label) {}
     const char* GetName() const override { return GetClassName(); }
 };
-
-// The manager table: slots 0-18 global, 19-23 per scene; null when empty.
-enum
-{
-    kManagerCount = 24,
-    kFirstLevelManagerSlot = 19,
-};
-
-GameManager* GetManagerByIndex(int index);
-void SetManagerPtrByIndex(int index, GameManager* manager);
 
 void RegisterClass_GameManager();
 void RegisterClass_GlobalGameManager();
