@@ -9,13 +9,11 @@
 #include "Runtime/Foundation/Jobs/JobRanges.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
-#if VELTO_BENCH_HAVE_TBB
 #include <tbb/blocked_range.h>
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
 #include <tbb/partitioner.h>
-#endif
 
 namespace
 {
@@ -134,7 +132,6 @@ void BM_JobsParallelSum(benchmark::State& state)
 }
 BENCHMARK(BM_JobsParallelSum)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-#if VELTO_BENCH_HAVE_TBB
 // TBB with the same number of threads as the job queue (its workers plus the caller).
 tbb::global_control& TbbThreads()
 {
@@ -169,5 +166,4 @@ void BM_TbbParallelSum(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (int64_t)values.size() * 4);
 }
 BENCHMARK(BM_TbbParallelSum)->Unit(benchmark::kMillisecond)->UseRealTime();
-#endif
 }

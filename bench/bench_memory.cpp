@@ -8,9 +8,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Memory/StackAllocator.h"
 
-#if VELTO_BENCH_HAVE_MIMALLOC
 #include <dlfcn.h>
-#endif
 
 namespace
 {
@@ -60,7 +58,6 @@ struct TempJob
     static void Free(void* p) { FreeWithLabel(p, MemoryLabel::TempJobAlloc); }
 };
 
-#if VELTO_BENCH_HAVE_MIMALLOC
 // Loaded privately, so the system heap stays the process's malloc.
 struct Mimalloc
 {
@@ -89,7 +86,6 @@ struct Mimalloc
 };
 Mimalloc::MallocFunction Mimalloc::s_Malloc = nullptr;
 Mimalloc::FreeFunction Mimalloc::s_Free = nullptr;
-#endif
 
 // Allocate and free at once: the cost of one pair.
 template<typename Heap>
@@ -136,7 +132,6 @@ VELTO_HEAP_BENCHMARKS(Labelled)
 VELTO_HEAP_BENCHMARKS(LabelledNewDelete)
 VELTO_HEAP_BENCHMARKS(TempJob)
 
-#if VELTO_BENCH_HAVE_MIMALLOC
 template<typename Heap>
 void MimallocPairs(benchmark::State& state)
 {
@@ -161,7 +156,6 @@ BENCHMARK_TEMPLATE(MimallocPairs, Mimalloc)->Iterations(kPairs)->UseRealTime();
 BENCHMARK_TEMPLATE(MimallocPairs, Mimalloc)->Iterations(kPairs / 4)->Threads(4)->UseRealTime();
 BENCHMARK_TEMPLATE(MimallocWindow, Mimalloc)->Iterations(kPairs)->UseRealTime();
 BENCHMARK_TEMPLATE(MimallocWindow, Mimalloc)->Iterations(kPairs / 4)->Threads(4)->UseRealTime();
-#endif
 
 // Temporary memory through the manager: the main thread's stack allocator.
 void TempAllocPairs(benchmark::State& state)

@@ -5,6 +5,8 @@ PACKAGES=(
     cmake ninja-build g++ make pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
     zlib1g-dev libsparsehash-dev libgc-dev
+    # Peers the benchmarks measure the engine beside.
+    libmimalloc-dev libtbb-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
