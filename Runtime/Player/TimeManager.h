@@ -78,7 +78,7 @@ private:
     bool ChooseFrameTime(double now, double& frameTime);
 };
 
-enum { kTimeManagerSlot = 7 };
+// Slot 7 of the manager table.
 TimeManager& GetTimeManager();
 TimeManager* GetTimeManagerPtr();
 
