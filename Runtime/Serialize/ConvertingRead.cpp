@@ -183,7 +183,7 @@ int ConvertingRead::BeginTransfer(const char* name, const char* typeName, Conver
     bool found = FindChild(entry, name, nullptr, nullptr, false, match, position);
     if (!found)
     {
-        const RenamedFieldTable::NameSet* oldNames = GetRenamedFieldTable().Find(entry.typeName, name);
+        const RenamedFieldTable::NameSet* oldNames = FindRenamedField(entry.typeName, name);
         const RenamedFieldTable::NameSet* moreOldNames =
             m_SecondRenamedFields ? m_SecondRenamedFields->Find(entry.typeName, name) : nullptr;
         found = FindChild(entry, name, oldNames, moreOldNames, true, match, position);

@@ -33,7 +33,7 @@ VELTO_IMPLEMENT_OBJECT_TRANSFER(Probe)
 
 Object* ProduceProbe(MemoryLabel label, ObjectCreationMode)
 {
-    return new (AllocateWithLabel(sizeof(Probe), 16, label, 0, "", __LINE__)) Probe(label);
+    return VELTO_NEW(Probe, label)(label);
 }
 
 class ObjectTransferTest : public ::testing::Test
@@ -107,4 +107,6 @@ TEST_F(ObjectTransferTest, ConvertingReadLooksUpRenamesUnderTheClassNameAndEndsA
     EXPECT_EQ(41, read.m_Count);
     EXPECT_EQ("label", read.m_Label);
     EXPECT_EQ(-88, read.m_Target.GetInstanceID());
+    UnregisterRenamedField("Probe", "m_OldCount", "m_Count");
+    EXPECT_EQ(nullptr, FindRenamedField("Probe", "m_Count"));
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 
 void ConversionFunctionTable::Register(const char* storedType, const char* newType, ConversionFunction function)
@@ -41,16 +42,37 @@ const RenamedFieldTable::NameSet* RenamedFieldTable::Find(const char* className,
     return found == m_Names.end() ? nullptr : &found->second;
 }
 
+void RenamedFieldTable::Unregister(const char* className, const char* oldName, const char* newName)
+{
+    auto found = m_Names.find(SerializeNamePair(className, newName));
+    if (found == m_Names.end())
+        return;
+    found->second.erase(oldName);
+    if (found->second.empty())
+        m_Names.erase(found);
+}
+
 void RenamedFieldTable::Clear()
 {
     m_Names.clear();
     m_Copies.clear();
 }
 
+namespace
+{
+StaticSetupObject<ConversionFunctionTable> g_ConversionFunctions;
+StaticSetupObjectRegistration<ConversionFunctionTable> g_ConversionFunctionsRegistration(
+    g_ConversionFunctions, MemoryLabel::Serialization, 16, "ConversionFunctionTable", "", kStaticSetupCreateAtSetup, 0);
+
+StaticSetupObject<RenamedFieldTable> g_RenamedFields;
+StaticSetupObjectRegistration<RenamedFieldTable> g_RenamedFieldsRegistration(
+    g_RenamedFields, MemoryLabel::Serialization, 16, "RenamedFieldTable", "", kStaticSetupCreateAtSetup, 0);
+} // namespace
+
 ConversionFunctionTable& GetConversionFunctionTable()
 {
-    static ConversionFunctionTable table;
-    return table;
+    g_ConversionFunctions.Create();
+    return *g_ConversionFunctions.Get();
 }
 
 void RegisterConversionFunction(const char* storedType, const char* newType, ConversionFunction function)
@@ -60,12 +82,14 @@ void RegisterConversionFunction(const char* storedType, const char* newType, Con
 
 ConversionFunction FindConversionFunction(const char* storedType, const char* newType)
 {
-    return GetConversionFunctionTable().Find(storedType, newType);
+    const ConversionFunctionTable* table = g_ConversionFunctions.Get();
+    return table ? table->Find(storedType, newType) : nullptr;
 }
 
 void ClearConversionFunctions()
 {
-    GetConversionFunctionTable().Clear();
+    if (ConversionFunctionTable* table = g_ConversionFunctions.Get())
+        table->Clear();
 }
 
 namespace
@@ -127,13 +151,25 @@ void RegisterBasicConversions()
 
 RenamedFieldTable& GetRenamedFieldTable()
 {
-    static RenamedFieldTable table(false);
-    return table;
+    g_RenamedFields.Create();
+    return *g_RenamedFields.Get();
 }
 
 void RegisterRenamedField(const char* className, const char* oldName, const char* newName)
 {
     GetRenamedFieldTable().Register(className, oldName, newName);
+}
+
+void UnregisterRenamedField(const char* className, const char* oldName, const char* newName)
+{
+    if (RenamedFieldTable* table = g_RenamedFields.Get())
+        table->Unregister(className, oldName, newName);
+}
+
+const RenamedFieldTable::NameSet* FindRenamedField(const char* className, const char* fieldName)
+{
+    const RenamedFieldTable* table = g_RenamedFields.Get();
+    return table ? table->Find(className, fieldName) : nullptr;
 }
 
 void RegisterEngineRenamedFields()

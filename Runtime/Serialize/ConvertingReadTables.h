@@ -55,19 +55,25 @@ public:
     explicit RenamedFieldTable(bool copyNames = false) : m_CopyNames(copyNames) {}
 
     void Register(const char* className, const char* oldName, const char* newName);
+    // Takes back one registration; the (class, field) entry goes when its last old name does.
+    void Unregister(const char* className, const char* oldName, const char* newName);
     // The old names of (class, field), or null.
     const NameSet* Find(const char* className, const char* fieldName) const;
     void Clear();
 
 private:
+    typedef std::basic_string<char, std::char_traits<char>, STLAllocator<char, MemoryLabel::Serialization>> NameCopy;
+
     const char* Keep(const char* text);
 
     typedef std::pair<const SerializeNamePair, NameSet> Entry;
     std::map<SerializeNamePair, NameSet, SerializeStringPairLess, STLAllocator<Entry, MemoryLabel::Serialization>> m_Names;
-    std::list<std::string> m_Copies;
+    std::list<NameCopy, STLAllocator<NameCopy, MemoryLabel::Serialization>> m_Copies;
     bool m_CopyNames;
 };
 
+// Both global tables are made by static set-ups under MemoryLabel::Serialization; one that is
+// written to before the set-ups ran is made then.
 ConversionFunctionTable& GetConversionFunctionTable();
 void RegisterConversionFunction(const char* storedType, const char* newType, ConversionFunction function);
 ConversionFunction FindConversionFunction(const char* storedType, const char* newType);
@@ -77,5 +83,8 @@ void ClearConversionFunctions();
 
 RenamedFieldTable& GetRenamedFieldTable();
 void RegisterRenamedField(const char* className, const char* oldName, const char* newName);
-// The renames of the engine's own classes, registered during class registration.
+void UnregisterRenamedField(const char* className, const char* oldName, const char* newName);
+// The old names of (class, field) in the global table, or null.
+const RenamedFieldTable::NameSet* FindRenamedField(const char* className, const char* fieldName);
+// The renames of the engine's own classes; start-up calls it beside RegisterLinkedClasses.
 void RegisterEngineRenamedFields();

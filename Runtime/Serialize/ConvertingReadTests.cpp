@@ -197,6 +197,32 @@ TEST_F(ConvertingReadTest, SecondRenameTableIsLookedUpToo)
     EXPECT_EQ(12, read.v);
 }
 
+TEST_F(ConvertingReadTest, RenamedFieldsRegisteredGloballyAreFoundUntilRemoved)
+{
+    Single<int32_t> stored;
+    stored.v = 12;
+    TypeTree tree;
+    GenerateTree(stored, tree);
+    tree.SetNameString(1, "oldV");
+    Bytes bytes = WriteToBytes(stored);
+    RegisterRenamedField("Single", "oldV", "v");
+    RegisterRenamedField("Single", "olderV", "v");
+    Single<int32_t> read;
+    ConvertFromBytes(tree, bytes, read);
+    EXPECT_EQ(12, read.v);
+
+    UnregisterRenamedField("Single", "oldV", "v");
+    ASSERT_NE(nullptr, FindRenamedField("Single", "v"));
+    EXPECT_EQ(1u, FindRenamedField("Single", "v")->size());
+    Single<int32_t> again;
+    ConvertFromBytes(tree, bytes, again);
+    EXPECT_EQ(0, again.v);
+    UnregisterRenamedField("Single", "olderV", "v");
+    EXPECT_EQ(nullptr, FindRenamedField("Single", "v"));
+    // The engine's own renames stay.
+    EXPECT_NE(nullptr, FindRenamedField("Camera", "orthographic"));
+}
+
 namespace
 {
 template<class Stored, class Wanted>

@@ -57,8 +57,9 @@ public:
     {
         int32_t fileID = 0;
         int64_t pathID = 0;
-        Transfer(fileID, "m_FileID");
-        Transfer(pathID, "m_PathID");
+        // Both halves of a reference carry meta flag 1 besides what they inherit from it.
+        Transfer(fileID, "m_FileID", 1);
+        Transfer(pathID, "m_PathID", 1);
     }
 
     void BeginTransfer(const char* name, const char* typeName, const void* member, uint32_t metaFlags);

@@ -111,3 +111,50 @@ TEST(GenerateTypeTree, ScriptFieldOffsetsCarryBitThirtyOne)
     transfer.EndTransfer();
     EXPECT_EQ(int32_t(0x80000000u), tree.Root().Children().ByteOffset());
 }
+
+namespace
+{
+struct Referrer
+{
+    VELTO_DECLARE_SERIALIZE(Referrer)
+    PPtr<Object> plain;
+    PPtr<Object> strong;
+};
+
+template<class TransferFunction>
+void Referrer::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(plain, "plain");
+    transfer.Transfer(strong, "strong", StrongReference | IndexOptional);
+}
+} // namespace
+
+TEST(GenerateTypeTree, ReferenceNodesCarryTheirOwnAndInheritedMetaFlags)
+{
+    Referrer referrer;
+    TypeTree tree;
+    GenerateTree(referrer, tree);
+    EXPECT_EQ("0 Base Referrer 24 0 0 0\n"
+              "1 plain PPtr<Object> 12 0 0 1\n"
+              "2 m_FileID int 4 1 0 2\n"
+              "2 m_PathID SInt64 8 1 0 3\n"
+              "1 strong PPtr<Object> 12 1040 0 4\n"
+              "2 m_FileID int 4 1041 0 5\n"
+              "2 m_PathID SInt64 8 1041 0 6\n",
+              Dump(tree));
+}
+
+TEST(GenerateTypeTree, StreamedResourceMarksTheAlignmentOfItsStringOnce)
+{
+    StreamedResource resource;
+    TypeTree tree;
+    GenerateTree(resource, tree);
+    EXPECT_EQ("0 Base StreamedResource -1 8000 0 0\n"
+              "1 m_Source string -1 8001 0 1\n"
+              "2 Array Array -1 4001 1 2\n"
+              "3 size int 4 1 0 3\n"
+              "3 data char 1 1 0 4\n"
+              "1 m_Offset UInt64 8 1 0 5\n"
+              "1 m_Size UInt64 8 1 0 6\n",
+              Dump(tree));
+}

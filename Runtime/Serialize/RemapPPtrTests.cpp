@@ -80,7 +80,7 @@ protected:
     }
     Linked* Make()
     {
-        Linked* object = new (AllocateWithLabel(sizeof(Linked), 16, MemoryLabel::BaseObject)) Linked();
+        Linked* object = VELTO_NEW(Linked, MemoryLabel::BaseObject)();
         Object::AllocateInstanceID(object);
         m_Objects.push_back(object);
         return object;

@@ -18,7 +18,10 @@ struct StreamedResource
     void Transfer(TransferFunction& transfer)
     {
         TransferString(m_Source, "m_Source", transfer, 1);
-        transfer.Align();
+        // The string's tree already marks its alignment (on its "Array"); marking it again on
+        // "m_Source" would make the tree differ from the stored ones.
+        if (!transfer.IsGeneratingTypeTree())
+            transfer.Align();
         transfer.Transfer(m_Offset, "m_Offset", 1);
         transfer.Transfer(m_Size, "m_Size", 1);
     }
