@@ -173,32 +173,32 @@ std::string SerializedFile::GetPathName() const
 
 SerializedFile::OpenResult SerializedFile::InitializeRead(const std::string& path,
                                                           const ResourceImageGroup& resourceImages, uint64_t cacheSize,
-                                                          uint32_t options, uint64_t fileOffset, uint64_t fileLength)
+                                                          uint32_t options, uint64_t fileOffset, uint64_t fileEnd)
 {
     if (cacheSize == 0)
         cacheSize = FileCacherRead::kDefaultCacheSize;
     m_ReadFile = VELTO_NEW(FileCacherRead, MemoryLabel::File)(path.c_str(), cacheSize);
-    return FinishInitializeRead(resourceImages, options, fileOffset, fileLength);
+    return FinishInitializeRead(resourceImages, options, fileOffset, fileEnd);
 }
 
 SerializedFile::OpenResult SerializedFile::InitializeRead(CacheReaderBase* cacher,
                                                           const ResourceImageGroup& resourceImages, uint32_t options,
-                                                          uint64_t fileOffset, uint64_t fileLength)
+                                                          uint64_t fileOffset, uint64_t fileEnd)
 {
     m_ReadFile = cacher;
-    return FinishInitializeRead(resourceImages, options, fileOffset, fileLength);
+    return FinishInitializeRead(resourceImages, options, fileOffset, fileEnd);
 }
 
 SerializedFile::OpenResult SerializedFile::FinishInitializeRead(const ResourceImageGroup& resourceImages,
                                                                 uint32_t options, uint64_t fileOffset,
-                                                                uint64_t fileLength)
+                                                                uint64_t fileEnd)
 {
     m_ResourceImages = resourceImages;
     m_FileOffset = fileOffset;
     if (m_ReadFile == nullptr)
         return kOpenFailed;
-    m_FileEnd = fileLength == ~uint64_t(0) ? m_ReadFile->GetFileLength() : fileLength;
-    // A caller's length beyond the stream does not make bytes appear.
+    m_FileEnd = fileEnd == ~uint64_t(0) ? m_ReadFile->GetFileLength() : fileEnd;
+    // An end beyond the stream does not make bytes appear.
     if (m_FileEnd > m_ReadFile->GetFileLength())
         m_FileEnd = m_ReadFile->GetFileLength();
     m_Options = options | LoadingFromFile;

@@ -127,14 +127,15 @@ public:
     SerializedFile(const SerializedFile&) = delete;
     SerializedFile& operator=(const SerializedFile&) = delete;
 
-    // Opens path through a file cacher. fileLength -1 (as uint64) means the cacher's length. The
-    // resource images are owned from here on, also when the open fails.
+    // Opens path through a file cacher. The serialized file starts at fileOffset of the stream;
+    // fileEnd is where the stream ends for it (-1 as uint64: the cacher's length). The resource
+    // images are owned from here on, also when the open fails.
     OpenResult InitializeRead(const std::string& path, const ResourceImageGroup& resourceImages, uint64_t cacheSize,
-                              uint32_t options, uint64_t fileOffset = 0, uint64_t fileLength = ~uint64_t(0));
+                              uint32_t options, uint64_t fileOffset = 0, uint64_t fileEnd = ~uint64_t(0));
     // The same over a block provider the file takes ownership of (memory streams, tests); it is
     // made with VELTO_NEW under MemoryLabel::File.
     OpenResult InitializeRead(CacheReaderBase* cacher, const ResourceImageGroup& resourceImages, uint32_t options,
-                              uint64_t fileOffset = 0, uint64_t fileLength = ~uint64_t(0));
+                              uint64_t fileOffset = 0, uint64_t fileEnd = ~uint64_t(0));
 
     // Reference count, starting at 1; the last release destroys the file, which was made with
     // VELTO_NEW under MemoryLabel::Serialization.
@@ -198,7 +199,7 @@ private:
     template<bool Swap>
     bool ReadMetadataImpl(const uint8_t* data, uint64_t size, uint64_t dataOffset, uint64_t objectLimit);
     OpenResult FinishInitializeRead(const ResourceImageGroup& resourceImages, uint32_t options, uint64_t fileOffset,
-                                    uint64_t fileLength);
+                                    uint64_t fileEnd);
     const ObjectInfo* FindObject(LocalIdentifierInFileType localIdentifier) const;
     ObjectInfo* FindObject(LocalIdentifierInFileType localIdentifier);
     bool IsBuiltinScriptClass(const ScriptTypeReference& reference) const;

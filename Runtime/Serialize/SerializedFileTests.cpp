@@ -774,3 +774,27 @@ TEST_F(SerializedFileTest, OpensFilesByPathAndReleasesOnTheLastReference)
     std::filesystem::remove_all(folder);
     DestroyAsyncReadManager();
 }
+
+TEST_F(SerializedFileTest, FileInsideALargerStreamReadsFromItsOffset)
+{
+    SerializedFileWriter writer;
+    std::vector<WriterTestObject> objects(3);
+    AddTestObjects(writer, objects);
+    const ByteVector inner = Write(writer);
+    ByteVector outer(100 + inner.size() + 40, 0xCD);
+    memset(outer.data(), 0xAB, 100);
+    memcpy(outer.data() + 100, inner.data(), inner.size());
+
+    MemoryFile memory(outer);
+    SerializedFile file;
+    ASSERT_EQ(0, file.InitializeRead(memory.NewCacher(), ResourceImageGroup(), 0, 100, 100 + inner.size()));
+    WriterTestObject read;
+    file.ReadObject(2, 1, true, nullptr, nullptr, read);
+    WriterTestObject expected;
+    FillWriterTestObject(expected, 2);
+    expected.m_Reference = PPtr<Object>(FakePersistence::IDFor(0, 3));
+    EXPECT_TRUE(read == expected);
+    // An end that cuts the file short refuses it.
+    SerializedFile cut;
+    EXPECT_EQ(-1, cut.InitializeRead(memory.NewCacher(), ResourceImageGroup(), 0, 100, 100 + inner.size() - 1));
+}
