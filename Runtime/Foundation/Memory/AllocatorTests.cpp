@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Foundation/Memory/FixedBlockPool.h"
 #include "Runtime/Foundation/Memory/IphoneNewLabelAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryPoisoning.h"
 #include "Runtime/Foundation/Memory/MemoryTestConsole.h"
 #include "Runtime/Foundation/Memory/Tlsf.h"
 #include "Runtime/Foundation/Memory/VeltoDefaultAllocator.h"
@@ -196,7 +197,10 @@ struct RegionHeap
     static void Unmap()
     {
         for (char* base : s_Base)
+        {
+            UnpoisonMemory(base, kRegionBytes);
             munmap(base, kRegionBytes);
+        }
     }
     static void* Malloc(uint64_t size)
     {

@@ -18,11 +18,21 @@ StackAllocator::StackAllocator(uint64_t blockSize, const char* name)
     : BaseAllocator(name), m_Block(static_cast<char*>(malloc(blockSize))), m_BlockSize(m_Block ? blockSize : 0)
 {
     m_ReservedBytes = m_BlockSize;
+    PoisonMemory(m_Block, m_BlockSize);
 }
 
 StackAllocator::~StackAllocator()
 {
+    ReplaceBlock(nullptr, 0);
+}
+
+void StackAllocator::ReplaceBlock(char* block, uint64_t size)
+{
+    UnpoisonMemory(m_Block, m_BlockSize);
     free(m_Block);
+    m_Block = block;
+    m_BlockSize = size;
+    PoisonMemory(m_Block, m_BlockSize);
 }
 
 BaseAllocator* StackAllocator::Overflow() const
@@ -80,15 +90,19 @@ void StackAllocator::ReleaseInBlock(char* pointer)
     }
     Write(m_AllocatedBytes, Read(m_AllocatedBytes) - (header->sizeAndFreed >> 1));
     Write(m_NumAllocations, Read(m_NumAllocations) - 1);
+    char* oldEnd = pointer + (header->sizeAndFreed >> 1);
     if (pointer != m_Top)
     {
+        // The header stays readable: reclaiming reads it later.
         header->sizeAndFreed |= 1;
+        PoisonMemory(pointer, header->sizeAndFreed >> 1);
         return;
     }
     // Blocks freed out of order are reclaimed once everything above them is gone.
     m_Top = header->previous;
     while (m_Top && (HeaderOf(m_Top)->sizeAndFreed & 1))
         m_Top = HeaderOf(m_Top)->previous;
+    PoisonMemory(StackEnd(), size_t(oldEnd - StackEnd()));
 }
 
 bool StackAllocator::TryDeallocateSlow(char* p)
@@ -139,6 +153,10 @@ void* StackAllocator::Reallocate(void* pointer, uint64_t size, int32_t alignment
         Header* header = HeaderOf(p);
         header->sizeAndFreed = uint32_t(size << 1) | (header->sizeAndFreed & 1);
         RegisterResize(oldSize, size);
+        if (size > oldSize)
+            UnpoisonMemory(p, size);
+        else
+            PoisonMemory(p + size, oldSize - size);
         return p;
     }
     void* fresh = Allocate(size, alignment);
@@ -186,9 +204,7 @@ void StackAllocator::FrameUpkeep(bool)
     char* block = static_cast<char*>(malloc(size));
     if (!block)
         return;
-    free(m_Block);
-    m_Block = block;
-    m_BlockSize = size;
+    ReplaceBlock(block, size);
     Write(m_ReservedBytes, size);
     m_OverflowBytes = 0;
     m_PeakOverflowBytes = 0;
@@ -204,9 +220,7 @@ bool StackAllocator::SetBlockSize(uint64_t blockSize)
     char* block = static_cast<char*>(malloc(blockSize));
     if (!block)
         return false;
-    free(m_Block);
-    m_Block = block;
-    m_BlockSize = blockSize;
+    ReplaceBlock(block, blockSize);
     Write(m_ReservedBytes, blockSize);
     return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryPoisoning.h"
 
 class StackAllocator final : public BaseAllocator
 {
@@ -46,10 +47,13 @@ public:
             {
                 Write(m_AllocatedBytes, Read(m_AllocatedBytes) - (header->sizeAndFreed >> 1));
                 Write(m_NumAllocations, Read(m_NumAllocations) - 1);
+                char* oldEnd = p + (header->sizeAndFreed >> 1);
                 m_Top = header->previous;
                 // Blocks freed out of order are reclaimed once everything above them is gone.
                 while (m_Top && (HeaderOf(m_Top)->sizeAndFreed & 1))
                     m_Top = HeaderOf(m_Top)->previous;
+                if (kMemoryPoisoning)
+                    PoisonMemory(StackEnd(), size_t(oldEnd - StackEnd()));
                 return true;
             }
         }
@@ -95,10 +99,14 @@ private:
     }
     static uint64_t SizeOf(const void* pointer) { return HeaderOf(pointer)->sizeAndFreed >> 1; }
     BaseAllocator* Overflow() const;
+    // Frees the old block and takes this one (null with size 0 leaves none).
+    void ReplaceBlock(char* block, uint64_t size);
     char* StackEnd() const { return m_Top ? m_Top + SizeOf(m_Top) : m_Block; }
     void ReleaseInBlock(char* pointer);
     void* Push(char* result, uint64_t size)
     {
+        // The header and the request become usable; everything else of the block stays poisoned.
+        UnpoisonMemory(result - kHeaderBytes, size_t(kHeaderBytes + size));
         Header* header = HeaderOf(result);
         header->previous = m_Top;
         header->sizeAndFreed = uint32_t(size << 1);

@@ -5,6 +5,8 @@
 #include <new>
 #include <pthread.h>
 
+#include "Runtime/Foundation/Memory/MemoryPoisoning.h"
+
 namespace
 {
 struct SlotEntry
@@ -136,6 +138,10 @@ void ThreadBlockCache::ResetSlot(ThreadData* data, int32_t slot)
 
 int32_t ThreadBlockCache::AcquireSlot(BaseAllocator* owner, ReleaseFunction release)
 {
+    // Under the address sanitizer every block goes straight back to its heap, so the sanitizer
+    // sees each use after free and each read past a block's size.
+    if (kMemoryPoisoning)
+        return -1;
     pthread_mutex_lock(&g_Mutex);
     int32_t found = -1;
     for (int32_t slot = 0; slot < kSlotCount && found < 0; ++slot)

@@ -7,6 +7,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Memory/MemoryPoisoning.h"
 
 ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int32_t blockSize, int32_t maxBlockCount, const char* name)
     : BaseAllocator(name), m_BlockSize(blockSize),
@@ -23,6 +24,7 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int32_t blockSize, int32_t 
     m_Blocks[0].memory = static_cast<char*>(malloc(size_t(m_BlockSize)));
     if (m_Blocks[0].memory)
     {
+        PoisonMemory(m_Blocks[0].memory, size_t(m_BlockSize));
         m_BlockCount.store(1);
         m_CurrentBlock.store(0);
     }
@@ -33,7 +35,10 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
     Mutex::AutoLock lock(m_Mutex);
     int32_t count = m_BlockCount.load();
     for (int32_t i = 0; i < count; ++i)
+    {
+        UnpoisonMemory(m_Blocks[i].memory, size_t(m_BlockSize));
         free(m_Blocks[i].memory);
+    }
     free(m_Blocks);
     m_Blocks = nullptr;
     m_BlockCount.store(0);
@@ -60,6 +65,7 @@ bool ThreadsafeLinearAllocator::SwitchBlocks(int32_t expected)
         char* memory = static_cast<char*>(malloc(size_t(m_BlockSize)));
         if (memory)
         {
+            PoisonMemory(memory, size_t(m_BlockSize));
             m_Blocks[count].memory = memory;
             m_Blocks[count].usedBytes.store(0);
             m_Blocks[count].liveAllocations.store(0);
@@ -142,6 +148,9 @@ void* ThreadsafeLinearAllocator::Allocate(uint64_t size, int32_t alignment)
     }
 
     char* result = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(start) + align + 15) / align * align);
+    // Inside a block only the header and the request are usable; the rest stays poisoned.
+    if (blockIndex >= 0)
+        UnpoisonMemory(result - sizeof(Header), size_t(sizeof(Header) + size));
     Header* header = HeaderOf(result);
     header->size = size;
     uint32_t offset = uint32_t(result - start);
@@ -176,6 +185,8 @@ void ThreadsafeLinearAllocator::Deallocate(void* pointer)
         m_OverflowCount.fetch_sub(1);
         return;
     }
+    // Before the release: once the block's count reaches 0 another thread may reuse these bytes.
+    PoisonMemory(pointer, size_t(header->size));
     ReleaseLive(int32_t((word >> 1) & 0xFF));
 }
 

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Memory/AllocatorSpinLock.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryPoisoning.h"
 #include "Runtime/Foundation/Memory/ThreadBlockCache.h"
 
 template<typename LLAlloc>
@@ -82,6 +83,7 @@ public:
             LLAlloc::Free(block);
             return nullptr;
         }
+        PoisonTail(block, user, size, systemSize);
         return user;
     }
 
@@ -166,7 +168,8 @@ private:
         }
         if (size > kMaxAllocationSize)
             return nullptr;
-        void* block = LLAlloc::Malloc(AllocationHeader::SystemBlockSize(size, alignment));
+        uint64_t systemSize = AllocationHeader::SystemBlockSize(size, alignment);
+        void* block = LLAlloc::Malloc(systemSize);
         if (!block)
             return nullptr;
         void* user = AllocationHeader::Write(block, size, alignment);
@@ -175,6 +178,7 @@ private:
             LLAlloc::Free(block);
             return nullptr;
         }
+        PoisonTail(block, user, size, systemSize);
         return user;
     }
 
@@ -236,6 +240,16 @@ private:
     {
         static_cast<VeltoDefaultAllocator*>(owner)->m_Map.Clear(user);
         LLAlloc::Free(AllocationHeader::SystemBlock(user));
+    }
+
+    // The bytes of the system block past the request are not the caller's: under the address
+    // sanitizer, reading them is reported like reading past a system-heap block.
+    static void PoisonTail(void* block, void* user, uint64_t size, uint64_t systemSize)
+    {
+        char* end = static_cast<char*>(block) + systemSize;
+        char* tail = static_cast<char*>(user) + size;
+        if (tail < end)
+            PoisonMemory(tail, size_t(end - tail));
     }
 
     // Blocks of the cache layout are counted by the calling thread, like its cache hits; the
