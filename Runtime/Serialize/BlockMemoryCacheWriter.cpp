@@ -13,7 +13,7 @@ BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemoryLabel label)
 BlockMemoryCacheWriter::~BlockMemoryCacheWriter()
 {
     for (uint64_t i = 0; i < m_Blocks.size(); ++i)
-        FreeWithLabel(m_Blocks[i], m_Label);
+        VELTO_FREE(m_Label, m_Blocks[i]);
 }
 
 bool BlockMemoryCacheWriter::CompleteWriting(uint64_t size)
@@ -22,7 +22,7 @@ bool BlockMemoryCacheWriter::CompleteWriting(uint64_t size)
     const uint64_t keep = size / kBlockSize + 1;
     while (m_Blocks.size() > keep)
     {
-        FreeWithLabel(m_Blocks.back(), m_Label);
+        VELTO_FREE(m_Label, m_Blocks.back());
         m_Blocks.pop_back();
     }
     return true;
@@ -40,7 +40,7 @@ bool BlockMemoryCacheWriter::LockCacheBlock(int32_t block, uint8_t** begin, uint
             m_Blocks.reserve(needed > 2 * m_Blocks.capacity() ? needed : 2 * m_Blocks.capacity());
         while (m_Blocks.size() < needed)
         {
-            uint8_t* fresh = static_cast<uint8_t*>(AllocateWithLabel(kBlockSize, 16, m_Label, 0, "", __LINE__));
+            uint8_t* fresh = static_cast<uint8_t*>(VELTO_MALLOC(m_Label, kBlockSize));
             if (fresh == nullptr)
                 return false;
             m_Blocks.push_back(fresh);

@@ -8,15 +8,15 @@
 #include "Runtime/Serialize/ResourceImage.h"
 
 CachedReader::CachedReader()
-    : m_Cache(nullptr)
-    , m_CacheStart(nullptr)
-    , m_CacheEnd(nullptr)
-    , m_Cacher(nullptr)
+    : m_Cursor(nullptr)
+    , m_BlockBegin(nullptr)
+    , m_BlockEnd(nullptr)
+    , m_Provider(nullptr)
     , m_Block(-1)
-    , m_CacheSize(0)
-    , m_MinimumPosition(0)
-    , m_MaximumPosition(0)
-    , m_OutOfBoundsRead(0)
+    , m_BlockSize(0)
+    , m_WindowStart(0)
+    , m_WindowEnd(0)
+    , m_OutOfBounds(0)
     , m_ActiveResourceImage(nullptr)
     , m_ResourceImages()
 {
@@ -24,68 +24,68 @@ CachedReader::CachedReader()
 
 void CachedReader::InitRead(CacheReaderBase& provider, uint64_t position, uint64_t size)
 {
-    m_Cacher = &provider;
-    m_CacheSize = provider.GetCacheSize();
-    m_MinimumPosition = position;
+    m_Provider = &provider;
+    m_BlockSize = provider.GetCacheSize();
+    m_WindowStart = position;
     // A size read from a damaged header must not wrap the window round to something small.
-    m_MaximumPosition = size > UINT64_MAX - position ? UINT64_MAX : position + size;
-    LockBlock(int32_t(position / m_CacheSize));
-    m_Cache = m_CacheStart;
+    m_WindowEnd = size > UINT64_MAX - position ? UINT64_MAX : position + size;
+    LockBlock(int32_t(position / m_BlockSize));
+    m_Cursor = m_BlockBegin;
     SetPosition(position);
 }
 
 void CachedReader::LockBlock(int32_t block)
 {
     m_Block = block;
-    const bool ok = m_Cacher->LockCacheBlock(block, &m_CacheStart, &m_CacheEnd);
+    const bool ok = m_Provider->LockCacheBlock(block, &m_BlockBegin, &m_BlockEnd);
     // Every block ends at the window's end, so an inline read can never pass it.
-    const uint64_t blockStart = uint64_t(block) * m_CacheSize;
-    const uint64_t available = uint64_t(m_CacheEnd - m_CacheStart);
-    if (m_MaximumPosition < blockStart + available)
-        m_CacheEnd = m_CacheStart + (m_MaximumPosition > blockStart ? m_MaximumPosition - blockStart : 0);
+    const uint64_t blockStart = uint64_t(block) * m_BlockSize;
+    const uint64_t available = uint64_t(m_BlockEnd - m_BlockBegin);
+    if (m_WindowEnd < blockStart + available)
+        m_BlockEnd = m_BlockBegin + (m_WindowEnd > blockStart ? m_WindowEnd - blockStart : 0);
     if (!ok)
         ReportCorruption("[Read failed!]");
     // A corrupt stream stays corrupt: every read goes to the slow path, which delivers zeros.
-    if (m_OutOfBoundsRead)
-        m_CacheEnd = m_CacheStart;
+    if (m_OutOfBounds)
+        m_BlockEnd = m_BlockBegin;
 }
 
 void CachedReader::ReportCorruption(const char* reason)
 {
-    if (m_OutOfBoundsRead)
+    if (m_OutOfBounds)
         return;
-    m_OutOfBoundsRead = 1;
+    m_OutOfBounds = 1;
     // Nothing of this stream is trusted any more: an empty block sends every read to the slow path.
-    m_CacheEnd = m_CacheStart;
-    std::string text = "The file '" + m_Cacher->GetPathName() +
+    m_BlockEnd = m_BlockBegin;
+    std::string text = "The file '" + m_Provider->GetPathName() +
                        "' is corrupted! Remove it and launch velto again!\n" + reason;
     FatalErrorString(text);
 }
 
 void CachedReader::CheckBounds(uint64_t position, uint64_t size)
 {
-    if (m_OutOfBoundsRead)
+    if (m_OutOfBounds)
         return;
-    const uint64_t fileLength = m_Cacher->GetFileLength();
+    const uint64_t fileLength = m_Provider->GetFileLength();
     const bool pastFile = size > fileLength || position > fileLength - size;
-    const bool pastWindow = size > m_MaximumPosition || position > m_MaximumPosition - size;
-    if (pastFile || pastWindow || position < m_MinimumPosition)
+    const bool pastWindow = size > m_WindowEnd || position > m_WindowEnd - size;
+    if (pastFile || pastWindow || position < m_WindowStart)
         ReportCorruption("[Position out of bounds!]");
 }
 
 void CachedReader::SetPosition(uint64_t position)
 {
     CheckBounds(position, 0);
-    if (m_OutOfBoundsRead)
+    if (m_OutOfBounds)
         return;
-    const int32_t block = int32_t(position / m_CacheSize);
+    const int32_t block = int32_t(position / m_BlockSize);
     if (block != m_Block)
     {
         if (m_Block != -1)
-            m_Cacher->UnlockCacheBlock(m_Block);
+            m_Provider->UnlockCacheBlock(m_Block);
         LockBlock(block);
     }
-    m_Cache = m_CacheStart + (position - uint64_t(block) * m_CacheSize);
+    m_Cursor = m_BlockBegin + (position - uint64_t(block) * m_BlockSize);
 }
 
 void CachedReader::SkipSlowPath(int64_t count)
@@ -106,9 +106,9 @@ uint64_t CachedReader::End()
     const uint64_t position = GetPosition();
     CheckBounds(position, 0);
     if (m_Block != -1)
-        m_Cacher->UnlockCacheBlock(m_Block);
+        m_Provider->UnlockCacheBlock(m_Block);
     m_Block = -1;
-    m_Cache = m_CacheStart = m_CacheEnd = nullptr;
+    m_Cursor = m_BlockBegin = m_BlockEnd = nullptr;
     return position;
 }
 
@@ -121,7 +121,7 @@ void CachedReader::ReadSlowPathAt(void* destination, uint64_t size, uint64_t pos
 {
     CopyAt(destination, size, position);
     // A value that runs into a failed block is zeros as a whole, not half real.
-    if (m_OutOfBoundsRead)
+    if (m_OutOfBounds)
         memset(destination, 0, size);
 }
 
@@ -129,7 +129,7 @@ void CachedReader::CopyAt(void* destination, uint64_t size, uint64_t position)
 {
     uint8_t* out = static_cast<uint8_t*>(destination);
     CheckBounds(position, size);
-    if (m_OutOfBoundsRead)
+    if (m_OutOfBounds)
     {
         memset(out, 0, size);
         return;
@@ -137,9 +137,9 @@ void CachedReader::CopyAt(void* destination, uint64_t size, uint64_t position)
     SetPosition(position);
     while (size)
     {
-        const uint64_t count = std::min(size, uint64_t(m_CacheEnd - m_Cache));
-        memcpy(out, m_Cache, count);
-        m_Cache += count;
+        const uint64_t count = std::min(size, uint64_t(m_BlockEnd - m_Cursor));
+        memcpy(out, m_Cursor, count);
+        m_Cursor += count;
         out += count;
         size -= count;
         if (size == 0)
@@ -147,7 +147,7 @@ void CachedReader::CopyAt(void* destination, uint64_t size, uint64_t position)
         // The range was checked, so the rest lies in the next block.
         const int32_t block = m_Block;
         SetPosition(GetPosition());
-        if (m_OutOfBoundsRead || m_Block == block)
+        if (m_OutOfBounds || m_Block == block)
         {
             ReportCorruption("[Position out of bounds!]");
             memset(out, 0, size);
@@ -158,14 +158,14 @@ void CachedReader::CopyAt(void* destination, uint64_t size, uint64_t position)
 
 void CachedReader::Read(void* destination, uint64_t size)
 {
-    if (m_Cache + size <= m_CacheEnd)
+    if (m_Cursor + size <= m_BlockEnd)
     {
-        memcpy(destination, m_Cache, size);
-        m_Cache += size;
+        memcpy(destination, m_Cursor, size);
+        m_Cursor += size;
         return;
     }
     ReadAcrossBlocks(destination, size);
-    if (m_OutOfBoundsRead)
+    if (m_OutOfBounds)
         memset(destination, 0, size);
 }
 
@@ -174,27 +174,27 @@ void CachedReader::ReadAcrossBlocks(void* destination, uint64_t size)
     uint8_t* out = static_cast<uint8_t*>(destination);
     uint64_t position = GetPosition();
     CheckBounds(position, size);
-    if (m_OutOfBoundsRead)
+    if (m_OutOfBounds)
     {
         memset(out, 0, size);
         return;
     }
-    const uint64_t intoBlock = position % m_CacheSize;
+    const uint64_t intoBlock = position % m_BlockSize;
     if (intoBlock != 0)
     {
-        const uint64_t head = std::min(size, m_CacheSize - intoBlock);
+        const uint64_t head = std::min(size, m_BlockSize - intoBlock);
         CopyAt(out, head, position);
         out += head;
         size -= head;
         position += head;
     }
-    const uint64_t wholeBlocks = size / m_CacheSize;
+    const uint64_t wholeBlocks = size / m_BlockSize;
     if (wholeBlocks > 0)
     {
-        const uint64_t bytes = wholeBlocks * m_CacheSize;
-        if (m_OutOfBoundsRead)
+        const uint64_t bytes = wholeBlocks * m_BlockSize;
+        if (m_OutOfBounds)
             memset(out, 0, bytes);
-        else if (!m_Cacher->DirectRead(out, position, bytes))
+        else if (!m_Provider->DirectRead(out, position, bytes))
         {
             memset(out, 0, bytes);
             ReportCorruption("[Read failed!]");
@@ -203,11 +203,11 @@ void CachedReader::ReadAcrossBlocks(void* destination, uint64_t size)
         size -= bytes;
         position += bytes;
         // The cursor stands past the current block; the next read relocks from the position.
-        m_Cache += bytes;
+        m_Cursor += bytes;
     }
     while (size)
     {
-        const uint64_t piece = std::min(size, m_CacheSize);
+        const uint64_t piece = std::min(size, m_BlockSize);
         CopyAt(out, piece, position);
         out += piece;
         size -= piece;
@@ -234,7 +234,7 @@ void CachedReader::SetActiveResourceImage(int32_t index)
 
 uint8_t* CachedReader::GetResourceImageData(uint64_t offset, uint64_t size)
 {
-    const std::string path = m_Cacher ? m_Cacher->GetPathName() : std::string();
+    const std::string path = m_Provider ? m_Provider->GetPathName() : std::string();
     if (m_ActiveResourceImage == nullptr || m_ActiveResourceImage->GetData() == nullptr)
     {
         ErrorString("Resource image for '" + path + "' couldn't be loaded!");

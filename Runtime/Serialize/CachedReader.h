@@ -22,7 +22,7 @@ public:
     void SetPosition(uint64_t position);
     uint64_t GetPosition() const
     {
-        return uint64_t(m_Block) * m_CacheSize + uint64_t(m_Cache - m_CacheStart);
+        return uint64_t(m_Block) * m_BlockSize + uint64_t(m_Cursor - m_BlockBegin);
     }
     // Closes the window; answers the position it was left at.
     uint64_t End();
@@ -31,10 +31,10 @@ public:
     template<typename T>
     void Read(T& data)
     {
-        if (m_Cache + sizeof(T) <= m_CacheEnd)
+        if (m_Cursor + sizeof(T) <= m_BlockEnd)
         {
-            memcpy(&data, m_Cache, sizeof(T));
-            m_Cache += sizeof(T);
+            memcpy(&data, m_Cursor, sizeof(T));
+            m_Cursor += sizeof(T);
         }
         else
             ReadSlowPath(&data, sizeof(T));
@@ -58,8 +58,10 @@ public:
     // new position is checked like SetPosition's; a refused one leaves the cursor where it was.
     void Skip(int64_t count)
     {
-        if (count >= 0 ? uint64_t(count) <= uint64_t(m_CacheEnd - m_Cache) : uint64_t(0) - uint64_t(count) <= uint64_t(m_Cache - m_CacheStart))
-            m_Cache += count;
+        const bool inBlock = count >= 0 ? uint64_t(count) <= uint64_t(m_BlockEnd - m_Cursor)
+                                        : uint64_t(0) - uint64_t(count) <= uint64_t(m_Cursor - m_BlockBegin);
+        if (inBlock)
+            m_Cursor += count;
         else
             SkipSlowPath(count);
     }
@@ -67,8 +69,8 @@ public:
     // of 4, so this is the stream position's too). No check: the next read makes it.
     void Align4()
     {
-        const uint32_t offset = uint32_t(m_Cache - m_CacheStart);
-        m_Cache = m_CacheStart + ((offset + 3) & ~uint32_t(3));
+        const uint32_t offset = uint32_t(m_Cursor - m_BlockBegin);
+        m_Cursor = m_BlockBegin + ((offset + 3) & ~uint32_t(3));
     }
 
     // Reports the stream as corrupt once when [position, position + size) leaves the window or the
@@ -77,9 +79,9 @@ public:
 
     // True once a read fell outside the window or the stream (or the stream failed); every read
     // delivers zeros from then on, also after a new InitRead.
-    bool IsOutOfBounds() const { return m_OutOfBoundsRead != 0; }
-    CacheReaderBase* GetCacher() const { return m_Cacher; }
-    uint64_t GetCacheSize() const { return m_CacheSize; }
+    bool IsOutOfBounds() const { return m_OutOfBounds != 0; }
+    CacheReaderBase* GetProvider() const { return m_Provider; }
+    uint64_t GetBlockSize() const { return m_BlockSize; }
 
     // Resource images of the file being read (not owned). Selecting one makes the next array
     // transfer take its data from it.
@@ -96,13 +98,13 @@ private:
     void ReadAt(void* destination, uint64_t size, uint64_t position)
     {
         // Compared without sums, so a position near 2^64 cannot wrap round into the block.
-        const uint64_t blockStart = uint64_t(m_Block) * m_CacheSize;
-        const uint64_t available = uint64_t(m_CacheEnd - m_CacheStart);
-        if (position >= blockStart && position >= m_MinimumPosition && position - blockStart <= available &&
+        const uint64_t blockStart = uint64_t(m_Block) * m_BlockSize;
+        const uint64_t available = uint64_t(m_BlockEnd - m_BlockBegin);
+        if (position >= blockStart && position >= m_WindowStart && position - blockStart <= available &&
             size <= available - (position - blockStart))
         {
-            memcpy(destination, m_CacheStart + (position - blockStart), size);
-            m_Cache = m_CacheStart + (position - blockStart) + size;
+            memcpy(destination, m_BlockBegin + (position - blockStart), size);
+            m_Cursor = m_BlockBegin + (position - blockStart) + size;
         }
         else
             ReadSlowPathAt(destination, size, position);
@@ -114,15 +116,15 @@ private:
     void LockBlock(int32_t block);
     void ReportCorruption(const char* reason);
 
-    uint8_t* m_Cache;
-    uint8_t* m_CacheStart;
-    uint8_t* m_CacheEnd;
-    CacheReaderBase* m_Cacher;
+    uint8_t* m_Cursor;
+    uint8_t* m_BlockBegin;
+    uint8_t* m_BlockEnd;
+    CacheReaderBase* m_Provider;
     int32_t m_Block;
-    uint64_t m_CacheSize;
-    uint64_t m_MinimumPosition;
-    uint64_t m_MaximumPosition;
-    uint8_t m_OutOfBoundsRead;
+    uint64_t m_BlockSize;
+    uint64_t m_WindowStart;
+    uint64_t m_WindowEnd;
+    uint8_t m_OutOfBounds;
     ResourceImage* m_ActiveResourceImage;
     ResourceImage* m_ResourceImages[kResourceImageCount];
 };

@@ -7,20 +7,20 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
 CachedWriter::CachedWriter()
-    : m_Cache(nullptr)
-    , m_CacheStart(nullptr)
-    , m_CacheEnd(nullptr)
+    : m_Cursor(nullptr)
+    , m_BlockBegin(nullptr)
+    , m_BlockEnd(nullptr)
     , m_Block(-1)
-    , m_Cacher(nullptr)
-    , m_CacheSize(0)
+    , m_Provider(nullptr)
+    , m_BlockSize(0)
     , m_Failed(false)
 {
 }
 
 void CachedWriter::InitWrite(CacheWriterBase& provider)
 {
-    m_Cacher = &provider;
-    m_CacheSize = provider.GetCacheSize();
+    m_Provider = &provider;
+    m_BlockSize = provider.GetCacheSize();
     m_Failed = false;
     LockBlock(0);
 }
@@ -28,29 +28,29 @@ void CachedWriter::InitWrite(CacheWriterBase& provider)
 bool CachedWriter::LockBlock(int32_t block)
 {
     m_Block = block;
-    if (!m_Cacher->LockCacheBlock(block, &m_CacheStart, &m_CacheEnd) || m_CacheStart == nullptr)
+    if (!m_Provider->LockCacheBlock(block, &m_BlockBegin, &m_BlockEnd) || m_BlockBegin == nullptr)
     {
         if (!m_Failed)
-            ErrorString("Could not write to '" + m_Cacher->GetPathName() + "': no memory for the next block");
+            ErrorString("Could not write to '" + m_Provider->GetPathName() + "': no memory for the next block");
         m_Failed = true;
-        m_CacheStart = m_CacheEnd = nullptr;
+        m_BlockBegin = m_BlockEnd = nullptr;
     }
-    m_Cache = m_CacheStart;
+    m_Cursor = m_BlockBegin;
     return !m_Failed;
 }
 
 void CachedWriter::Write(const void* source, uint64_t size)
 {
-    if (m_Cache + size < m_CacheEnd)
+    if (m_Cursor + size < m_BlockEnd)
     {
-        memcpy(m_Cache, source, size);
-        m_Cache += size;
+        memcpy(m_Cursor, source, size);
+        m_Cursor += size;
         return;
     }
     const uint8_t* in = static_cast<const uint8_t*>(source);
     while (size && !m_Failed)
     {
-        const uint64_t piece = std::min(size, m_CacheSize);
+        const uint64_t piece = std::min(size, m_BlockSize);
         WriteSlowPath(in, piece);
         in += piece;
         size -= piece;
@@ -60,49 +60,49 @@ void CachedWriter::Write(const void* source, uint64_t size)
 void CachedWriter::WriteSlowPath(const void* source, uint64_t size)
 {
     // One piece spans at most two blocks; larger writes come in pieces through Write.
-    if (size > m_CacheSize || m_Failed)
+    if (size > m_BlockSize || m_Failed)
         return;
     const uint8_t* in = static_cast<const uint8_t*>(source);
-    const uint64_t head = std::min(size, uint64_t(m_CacheEnd - m_Cache));
-    memcpy(m_Cache, in, head);
-    m_Cache += head;
+    const uint64_t head = std::min(size, uint64_t(m_BlockEnd - m_Cursor));
+    memcpy(m_Cursor, in, head);
+    m_Cursor += head;
     // Ending on the block's end moves into the next block at once, so the cursor never rests there.
     SetPosition(GetPosition() + (size - head));
     if (size > head && !m_Failed)
     {
-        memcpy(m_CacheStart, in + head, size - head);
-        m_Cache = m_CacheStart + (size - head);
+        memcpy(m_BlockBegin, in + head, size - head);
+        m_Cursor = m_BlockBegin + (size - head);
     }
 }
 
 uint64_t CachedWriter::GetPosition() const
 {
-    return uint64_t(m_Block) * m_CacheSize + uint64_t(m_Cache - m_CacheStart);
+    return uint64_t(m_Block) * m_BlockSize + uint64_t(m_Cursor - m_BlockBegin);
 }
 
 bool CachedWriter::SetPosition(uint64_t position)
 {
-    const int64_t block = int64_t(position / m_CacheSize);
-    const uint64_t offset = position - uint64_t(block) * m_CacheSize;
+    const int64_t block = int64_t(position / m_BlockSize);
+    const uint64_t offset = position - uint64_t(block) * m_BlockSize;
     if (block == m_Block)
     {
-        m_Cache = m_CacheStart + offset;
+        m_Cursor = m_BlockBegin + offset;
         return true;
     }
     // Only the next block can be reached: a block store is written front to back.
     if (block != int64_t(m_Block) + 1 || m_Failed)
         return false;
-    m_Cacher->UnlockCacheBlock(m_Block);
+    m_Provider->UnlockCacheBlock(m_Block);
     if (!LockBlock(int32_t(block)))
         return false;
-    m_Cache = m_CacheStart + offset;
+    m_Cursor = m_BlockBegin + offset;
     return true;
 }
 
 void CachedWriter::Align4()
 {
     const uint8_t zero = 0;
-    while (((m_Cache - m_CacheStart) & 3) != 0 && !m_Failed)
+    while (((m_Cursor - m_BlockBegin) & 3) != 0 && !m_Failed)
         WriteByte(zero);
 }
 
@@ -110,7 +110,7 @@ bool CachedWriter::CompleteWriting()
 {
     const uint64_t size = GetPosition();
     if (!m_Failed)
-        m_Cacher->UnlockCacheBlock(m_Block);
-    const bool ok = m_Cacher->CompleteWriting(size) && !m_Failed;
+        m_Provider->UnlockCacheBlock(m_Block);
+    const bool ok = m_Provider->CompleteWriting(size) && !m_Failed;
     return ok;
 }

@@ -18,10 +18,10 @@ public:
     template<typename T>
     void Write(const T& data)
     {
-        if (m_Cache + sizeof(T) < m_CacheEnd)
+        if (m_Cursor + sizeof(T) < m_BlockEnd)
         {
-            memcpy(m_Cache, &data, sizeof(T));
-            m_Cache += sizeof(T);
+            memcpy(m_Cursor, &data, sizeof(T));
+            m_Cursor += sizeof(T);
         }
         else
             WriteSlowPath(&data, sizeof(T));
@@ -51,16 +51,16 @@ public:
 
     // True once a block could not be locked; writes are then dropped and completing fails.
     bool HasFailed() const { return m_Failed; }
-    CacheWriterBase* GetCacheWriter() const { return m_Cacher; }
+    CacheWriterBase* GetProvider() const { return m_Provider; }
 
 private:
     bool LockBlock(int32_t block);
 
-    uint8_t* m_Cache;
-    uint8_t* m_CacheStart;
-    uint8_t* m_CacheEnd;
+    uint8_t* m_Cursor;
+    uint8_t* m_BlockBegin;
+    uint8_t* m_BlockEnd;
     int32_t m_Block;
-    CacheWriterBase* m_Cacher;
-    uint64_t m_CacheSize;
+    CacheWriterBase* m_Provider;
+    uint64_t m_BlockSize;
     bool m_Failed;
 };

@@ -96,7 +96,7 @@ ConvertingRead::ConvertingRead(TypeTreeIterator storedRoot, int64_t position, in
 void ConvertingRead::Push(TypeTreeIterator node, const char* typeName, int64_t position)
 {
     ConvertingStackEntry entry;
-    entry.type = node;
+    entry.node = node;
     entry.typeName = typeName;
     entry.position = position;
     entry.version = 1;
@@ -110,9 +110,9 @@ bool ConvertingRead::FindChild(ConvertingStackEntry& entry, const char* name, co
                                const RenamedFieldTable::NameSet* moreOldNames, bool fromFirst, TypeTreeIterator& match,
                                int64_t& position)
 {
-    TypeTreeIterator child = fromFirst ? entry.type.Children() : entry.currentChild;
+    TypeTreeIterator child = fromFirst ? entry.node.Children() : entry.currentChild;
     position = fromFirst ? entry.position : entry.currentPosition;
-    const bool swap = ConvertEndianess();
+    const bool swap = IsByteSwapped();
     const int64_t limit = GetRootEnd();
     for (; !child.IsNull(); child = child.Next())
     {
@@ -127,7 +127,7 @@ bool ConvertingRead::FindChild(ConvertingStackEntry& entry, const char* name, co
         if (IsFixedSize(node))
             Advance(position, node.m_ByteSize, limit);
         else
-            SkipTypeTreeNodeData(child, m_Cache, position, swap, limit);
+            SkipTypeTreeNodeData(child, m_Reader, position, swap, limit);
     }
     return false;
 }
@@ -147,13 +147,13 @@ int64_t ConvertingRead::ElementPosition(TypeTreeIterator element, int64_t firstP
         position = cursor.cachedPosition;
         at = cursor.cachedIndex;
     }
-    const bool swap = ConvertEndianess();
+    const bool swap = IsByteSwapped();
     const int64_t limit = GetRootEnd();
     for (; at < index && position <= limit; ++at)
     {
         // Elements that take no room all start at the same place.
         const int64_t before = position;
-        SkipTypeTreeNodeData(element, m_Cache, position, swap, limit);
+        SkipTypeTreeNodeData(element, m_Reader, position, swap, limit);
         if (position == before)
             break;
     }
@@ -193,7 +193,7 @@ int ConvertingRead::BeginTransfer(const char* name, const char* typeName, Conver
     entry.currentChild = match;
     entry.currentPosition = position;
 
-    if (entry.type.GetNode().m_IsArray && match != entry.type.Children() && m_TopArray)
+    if (entry.node.GetNode().m_IsArray && match != entry.node.Children() && m_TopArray)
         position = ElementPosition(match, position);
 
     Push(match, typeName, position);
@@ -248,13 +248,13 @@ void ConvertingRead::ReadStoredBytes(void* destination, uint32_t size)
     const uint64_t position = uint64_t(m_Top->position);
     switch (size)
     {
-        case 1: m_Cache.ReadUInt8At(*static_cast<uint8_t*>(destination), position); return;
-        case 2: m_Cache.ReadUInt16At(*static_cast<uint16_t*>(destination), position); return;
-        case 4: m_Cache.ReadUInt32At(*static_cast<uint32_t*>(destination), position); return;
-        case 8: m_Cache.ReadUInt64At(*static_cast<uint64_t*>(destination), position); return;
+        case 1: m_Reader.ReadUInt8At(*static_cast<uint8_t*>(destination), position); return;
+        case 2: m_Reader.ReadUInt16At(*static_cast<uint16_t*>(destination), position); return;
+        case 4: m_Reader.ReadUInt32At(*static_cast<uint32_t*>(destination), position); return;
+        case 8: m_Reader.ReadUInt64At(*static_cast<uint64_t*>(destination), position); return;
         default:
-            m_Cache.SetPosition(position);
-            m_Cache.Read(destination, size);
+            m_Reader.SetPosition(position);
+            m_Reader.Read(destination, size);
     }
 }
 
@@ -265,7 +265,7 @@ bool ConvertingRead::CheckArrayFits(int64_t position, uint64_t count, uint64_t m
         return true;
     // A read at the window's end reports the corrupt data the way every out-of-range read does.
     uint8_t probe;
-    m_Cache.ReadUInt8At(probe, uint64_t(end));
+    m_Reader.ReadUInt8At(probe, uint64_t(end));
     return false;
 }
 
@@ -277,17 +277,17 @@ void ConvertingRead::SetVersion(int32_t version)
 
 bool ConvertingRead::IsCurrentVersion() const
 {
-    return m_Top && m_Top->type.GetNode().m_Version == m_Top->version;
+    return m_Top && m_Top->node.GetNode().m_Version == m_Top->version;
 }
 
 bool ConvertingRead::IsOldVersion(int32_t version) const
 {
-    return m_Top && m_Top->type.GetNode().m_Version == version;
+    return m_Top && m_Top->node.GetNode().m_Version == version;
 }
 
 bool ConvertingRead::IsVersionSmallerOrEqual(int32_t version) const
 {
-    return m_Top && m_Top->type.GetNode().m_Version <= version;
+    return m_Top && m_Top->node.GetNode().m_Version <= version;
 }
 
 void ConvertingRead::SetCurrentTypeName(const char* typeName)
@@ -304,19 +304,19 @@ void ConvertingRead::TransferTypeless(uint32_t* byteSize, const char* name, uint
         count = 0;
     *byteSize = m_TypelessOpen ? uint32_t(count) : 0;
     if (m_TypelessOpen)
-        m_Cache.SetPosition(uint64_t(m_Top->currentPosition + 4));
+        m_Reader.SetPosition(uint64_t(m_Top->currentPosition + 4));
 }
 
-void ConvertingRead::TransferTypelessData(uint32_t byteSize, void* destination, uint32_t)
+void ConvertingRead::TransferTypelessData(uint32_t byteSize, void* destination)
 {
     if (!m_TypelessOpen)
         return;
     if (byteSize != 0)
     {
         if (destination)
-            m_Cache.Read(destination, byteSize);
+            m_Reader.Read(destination, byteSize);
         else
-            m_Cache.Skip(byteSize);
+            m_Reader.Skip(byteSize);
     }
     m_TypelessOpen = false;
     EndArrayTransfer();

@@ -18,7 +18,7 @@ class Object;
 
 struct ConvertingStackEntry
 {
-    TypeTreeIterator type;      // the stored node
+    TypeTreeIterator node;      // the stored node
     const char* typeName;       // the type the running program asked for
     int64_t position;           // stream position of the node's data
     int32_t version;            // the version the running class writes
@@ -47,7 +47,7 @@ public:
                    MemoryLabel label = MemoryLabel::BaseObject);
 
     // The caller opens it over the stored bytes.
-    CachedReader& GetCachedReader() { return m_Cache; }
+    CachedReader& GetCachedReader() { return m_Reader; }
     MemoryLabel GetMemoryLabel() const { return m_MemoryLabel; }
 
     bool IsReading() const { return true; }
@@ -90,12 +90,12 @@ public:
     void ReadStoredValue(T& value)
     {
         ReadStoredBytes(&value, sizeof(T));
-        if (ConvertEndianess())
+        if (IsByteSwapped())
             SwapEndianBytes(value);
     }
 
     template<class Container>
-    void TransferSTLStyleArray(Container& data, uint32_t = 0);
+    void TransferSTLStyleArray(Container& data);
 
     template<class T>
     void TransferPPtr(PPtr<T>& data)
@@ -108,7 +108,7 @@ public:
         Transfer(pathID, "m_PathID");
         if (!haveFileID)
             return;
-        if (!NeedsInstanceIDRemapping())
+        if (!UsesFileReferences())
             data.SetInstanceID(fileID);
         else
             data.SetInstanceID(FileReferenceToInstanceID(fileID, pathID));
@@ -129,7 +129,7 @@ public:
     void SetCurrentTypeName(const char* typeName);
 
     void TransferTypeless(uint32_t* byteSize, const char* name, uint32_t metaFlags = 0);
-    void TransferTypelessData(uint32_t byteSize, void* destination, uint32_t metaFlags = 0);
+    void TransferTypelessData(uint32_t byteSize, void* destination);
 
     const ConvertingStackEntry* GetTop() const { return m_Top; }
     int64_t GetRootEnd() const { return m_RootPosition + m_RootByteSize; }
@@ -148,7 +148,7 @@ private:
     template<class Container>
     bool TransferArrayAsBlock(Container& data, int32_t count);
 
-    CachedReader m_Cache;
+    CachedReader m_Reader;
     MemoryLabel m_MemoryLabel;
     int64_t m_RootPosition;
     int32_t m_RootByteSize;
@@ -169,7 +169,7 @@ bool ConvertingRead::TransferArrayAsBlock(Container& data, int32_t count)
     // The first element decides: the same fixed-size type means the elements lie back to back.
     ConversionFunction convert = nullptr;
     const int result = BeginTransfer("data", SerializeTraits<Element>::GetTypeString(nullptr), &convert, false);
-    if (result != kMatchFixed || m_Top->type.GetNode().m_ByteSize != int32_t(sizeof(Element)))
+    if (result != kMatchFixed || m_Top->node.GetNode().m_ByteSize != int32_t(sizeof(Element)))
     {
         if (result != kNotFound)
         {
@@ -182,11 +182,11 @@ bool ConvertingRead::TransferArrayAsBlock(Container& data, int32_t count)
     EndTransfer();
     ResizeContainer(data, uint64_t(count));
     Element* elements = ContainerData(data);
-    m_Cache.SetPosition(uint64_t(first));
-    m_Cache.Read(elements, uint64_t(count) * sizeof(Element));
+    m_Reader.SetPosition(uint64_t(first));
+    m_Reader.Read(elements, uint64_t(count) * sizeof(Element));
     if constexpr (sizeof(Element) > 1)
     {
-        if (ConvertEndianess())
+        if (IsByteSwapped())
             for (int32_t i = 0; i < count; ++i)
                 SwapEndianBytes(elements[i]);
     }
@@ -195,13 +195,13 @@ bool ConvertingRead::TransferArrayAsBlock(Container& data, int32_t count)
 }
 
 template<class Container>
-void ConvertingRead::TransferSTLStyleArray(Container& data, uint32_t)
+void ConvertingRead::TransferSTLStyleArray(Container& data)
 {
     typedef typename SerializeTraits<Container>::value_type Element;
     int32_t count = 0;
     if (!BeginArrayTransfer("Array", "Array", count))
         return;
-    TypeTreeIterator element = m_Top->type.Children().IsNull() ? TypeTreeIterator() : m_Top->type.Children().Next();
+    TypeTreeIterator element = m_Top->node.Children().IsNull() ? TypeTreeIterator() : m_Top->node.Children().Next();
     int32_t elementSize = element.IsNull() ? 1 : element.GetNode().m_ByteSize;
     const uint64_t minimum = elementSize > 0 ? uint64_t(elementSize) : elementSize == -1 ? 4 : 1;
     if (count < 0 || element.IsNull() || !CheckArrayFits(m_Top->currentPosition, uint64_t(count), minimum))
@@ -214,7 +214,7 @@ void ConvertingRead::TransferSTLStyleArray(Container& data, uint32_t)
     {
         ResizeContainer(data, uint64_t(count));
         Element* elements = ContainerData(data);
-        for (int32_t i = 0; i < count && !m_Cache.IsOutOfBounds(); ++i)
+        for (int32_t i = 0; i < count && !m_Reader.IsOutOfBounds(); ++i)
             Transfer(elements[i], "data");
     }
     EndArrayTransfer();

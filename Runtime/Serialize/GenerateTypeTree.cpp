@@ -114,7 +114,7 @@ void GenerateTypeTree::TransferTypeless(uint32_t*, const char* name, uint32_t me
     Align();
 }
 
-void GenerateTypeTree::TransferTypelessData(uint32_t, const void*, uint32_t)
+void GenerateTypeTree::TransferTypelessData(uint32_t, const void*)
 {
     m_TypelessPending = false;
 }

@@ -42,11 +42,11 @@ public:
     }
 
     template<class Container>
-    void TransferSTLStyleArray(Container&, uint32_t metaFlags = 0)
+    void TransferSTLStyleArray(Container&)
     {
         typedef typename SerializeTraits<Container>::value_type Element;
         int32_t size = 0;
-        BeginArrayTransfer("Array", "Array", size, metaFlags);
+        BeginArrayTransfer("Array", "Array", size, 0);
         Element element{};
         Transfer(element, "data");
         EndArrayTransfer();
@@ -69,7 +69,7 @@ public:
     void Align();
     void SetVersion(int32_t version);
     void TransferTypeless(uint32_t* byteSize, const char* name, uint32_t metaFlags = 0);
-    void TransferTypelessData(uint32_t byteSize, const void* data, uint32_t metaFlags = 0);
+    void TransferTypelessData(uint32_t byteSize, const void* data);
 
 private:
     struct Open

@@ -1,9 +1,9 @@
 // RemapPPtr: the transfer kind that visits every object reference, optionally writing back a new identifier.
 #include "Runtime/Serialize/RemapPPtr.h"
 
-RemapPPtr::RemapPPtr(uint32_t flags, bool readPPtrs)
+RemapPPtr::RemapPPtr(uint32_t flags, bool readBack)
     : TransferBase(flags), m_Functor(nullptr), m_MetaFlags(MemoryLabel::TempAlloc), m_CachedMetaFlags(0),
-      m_ReadPPtrs(readPPtrs)
+      m_ReadBack(readBack)
 {
     m_MetaFlags.push_back(0);
 }

@@ -18,13 +18,14 @@ public:
 class RemapPPtr : public TransferBase
 {
 public:
-    RemapPPtr(uint32_t flags, bool readPPtrs);
+    // readBack: each visited reference takes the identifier the functor returns.
+    RemapPPtr(uint32_t flags, bool readBack);
 
     void SetGenerateIDFunctor(GenerateIDFunctor* functor) { m_Functor = functor; }
     GenerateIDFunctor* GetGenerateIDFunctor() const { return m_Functor; }
 
     bool IsRemapPPtrTransfer() const { return true; }
-    bool IsReadingPPtr() const { return m_ReadPPtrs; }
+    bool IsReadingPPtr() const { return m_ReadBack; }
     bool IsWritingPPtr() const { return true; }
 
     void PushMetaFlag(uint32_t flags);
@@ -57,7 +58,7 @@ public:
     }
 
     template<class Container>
-    void TransferSTLStyleArray(Container& data, uint32_t = 0)
+    void TransferSTLStyleArray(Container& data)
     {
         typedef typename SerializeTraits<Container>::value_type Element;
         if constexpr (!SerializeTraits<Element>::IsBasicType())
@@ -73,19 +74,19 @@ public:
         if (m_Functor == nullptr)
             return;
         const int32_t remapped = m_Functor->GenerateInstanceID(data.GetInstanceID(), m_CachedMetaFlags);
-        if (m_ReadPPtrs)
+        if (m_ReadBack)
             data.SetInstanceID(remapped);
     }
 
     void Align() {}
     void TransferTypeless(uint32_t*, const char* = "", uint32_t = 0) {}
-    void TransferTypelessData(uint32_t, void*, uint32_t = 0) {}
+    void TransferTypelessData(uint32_t, void*) {}
 
 private:
     GenerateIDFunctor* m_Functor;
     dynamic_array<uint32_t> m_MetaFlags;
     uint32_t m_CachedMetaFlags;
-    bool m_ReadPPtrs;
+    bool m_ReadBack;
 };
 
 // Fills a set with every object reached through references that carry StrongReference.

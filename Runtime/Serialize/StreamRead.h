@@ -23,7 +23,7 @@ public:
 
     StreamReadTpl(uint32_t flags, MemoryLabel label) : TransferBase(flags), m_MemoryLabel(label) {}
 
-    CachedReader& GetCachedReader() { return m_Cache; }
+    CachedReader& GetCachedReader() { return m_Reader; }
     MemoryLabel GetMemoryLabel() const { return m_MemoryLabel; }
     bool IsReading() const { return true; }
     bool IsReadingPPtr() const { return true; }
@@ -44,20 +44,20 @@ public:
     template<class T>
     void TransferBasicData(T& data)
     {
-        m_Cache.Read(data);
+        m_Reader.Read(data);
         if constexpr (Swap)
             SwapEndianBytes(data);
     }
 
     template<class Container>
-    void TransferSTLStyleArray(Container& data, uint32_t = 0)
+    void TransferSTLStyleArray(Container& data)
     {
         typedef typename SerializeTraits<Container>::value_type Element;
         int32_t storedCount = 0;
         TransferBasicData(storedCount);
         if constexpr (!Swap && IsStoredAsMemoryImage<Element>())
         {
-            if (m_Cache.GetActiveResourceImage() != nullptr)
+            if (m_Reader.GetActiveResourceImage() != nullptr)
             {
                 ReadFromResourceImage(data, storedCount);
                 return;
@@ -74,7 +74,7 @@ public:
             Element* elements = ContainerData(data) + done;
             if constexpr (IsStoredAsMemoryImage<Element>())
             {
-                m_Cache.Read(elements, piece * sizeof(Element));
+                m_Reader.Read(elements, piece * sizeof(Element));
                 if constexpr (Swap && sizeof(Element) > 1)
                 {
                     for (uint64_t i = 0; i < piece; ++i)
@@ -87,7 +87,7 @@ public:
                     Transfer(elements[i], "data");
             }
             done += piece;
-            if (m_Cache.IsOutOfBounds())
+            if (m_Reader.IsOutOfBounds())
             {
                 ResizeContainer(data, done);
                 break;
@@ -100,9 +100,9 @@ public:
     {
         int32_t fileID = 0;
         TransferBasicData(fileID);
-        if (!NeedsInstanceIDRemapping())
+        if (!UsesFileReferences())
         {
-            m_Cache.Skip(sizeof(int64_t));
+            m_Reader.Skip(sizeof(int64_t));
             data.SetInstanceID(fileID);
             return;
         }
@@ -111,8 +111,8 @@ public:
         data.SetInstanceID(FileReferenceToInstanceID(fileID, pathID));
     }
 
-    void Align() { m_Cache.Align4(); }
-    void ReadDirect(void* destination, uint64_t size) { m_Cache.Read(destination, size); }
+    void Align() { m_Reader.Align4(); }
+    void ReadDirect(void* destination, uint64_t size) { m_Reader.Read(destination, size); }
 
     // The stored count is checked against the bytes left, as callers allocate it before reading:
     // one that cannot be there is reported as corruption and read as 0.
@@ -121,18 +121,18 @@ public:
         int32_t count = 0;
         TransferBasicData(count);
         if (count > 0)
-            m_Cache.CheckBounds(m_Cache.GetPosition(), uint64_t(count));
-        *byteSize = count < 0 || m_Cache.IsOutOfBounds() ? 0 : uint32_t(count);
+            m_Reader.CheckBounds(m_Reader.GetPosition(), uint64_t(count));
+        *byteSize = count < 0 || m_Reader.IsOutOfBounds() ? 0 : uint32_t(count);
     }
     // A null destination skips the bytes.
-    void TransferTypelessData(uint32_t byteSize, void* destination, uint32_t = 0)
+    void TransferTypelessData(uint32_t byteSize, void* destination)
     {
         if (byteSize == 0)
             return;
         if (destination)
-            m_Cache.Read(destination, byteSize);
+            m_Reader.Read(destination, byteSize);
         else
-            m_Cache.Skip(byteSize);
+            m_Reader.Skip(byteSize);
         Align();
     }
 
@@ -157,9 +157,9 @@ protected:
         typedef typename SerializeTraits<Container>::value_type Element;
         uint32_t byteCount = uint32_t(storedByteCount);
         uint32_t offset = 0;
-        m_Cache.Read(offset);
-        const uint8_t* source = m_Cache.GetResourceImageData(offset, byteCount);
-        m_Cache.ClearActiveResourceImage();
+        m_Reader.Read(offset);
+        const uint8_t* source = m_Reader.GetResourceImageData(offset, byteCount);
+        m_Reader.ClearActiveResourceImage();
         if (source == nullptr)
         {
             ResizeContainer(data, 0);
@@ -170,7 +170,7 @@ protected:
             memcpy(static_cast<void*>(ContainerData(data)), source, data.size() * sizeof(Element));
     }
 
-    CachedReader m_Cache;
+    CachedReader m_Reader;
     MemoryLabel m_MemoryLabel;
 };
 

@@ -16,7 +16,7 @@ public:
     {
     }
 
-    CachedWriter& GetCachedWriter() { return m_Cache; }
+    CachedWriter& GetCachedWriter() { return m_Writer; }
     int32_t GetTargetPlatform() const { return m_TargetPlatform; }
     void SetTargetPlatform(int32_t targetPlatform) { m_TargetPlatform = targetPlatform; }
     bool IsWriting() const { return true; }
@@ -38,19 +38,19 @@ public:
     template<class T>
     void TransferBasicData(T& data)
     {
-        m_Cache.Write(data);
+        m_Writer.Write(data);
     }
 
     template<class Container>
-    void TransferSTLStyleArray(Container& data, uint32_t = 0)
+    void TransferSTLStyleArray(Container& data)
     {
         typedef typename SerializeTraits<Container>::value_type Element;
         int32_t count = int32_t(data.size());
-        m_Cache.Write(count);
+        m_Writer.Write(count);
         if (count == 0)
             return;
         if constexpr (IsStoredAsMemoryImage<Element>())
-            m_Cache.Write(ContainerData(data), uint64_t(count) * sizeof(Element));
+            m_Writer.Write(ContainerData(data), uint64_t(count) * sizeof(Element));
         else
         {
             for (auto& element : data)
@@ -63,30 +63,30 @@ public:
     {
         int32_t fileID = data.GetInstanceID();
         int64_t pathID = 0;
-        if (NeedsInstanceIDRemapping())
+        if (UsesFileReferences())
         {
             fileID = 0;
             if (data.GetInstanceID() != 0)
                 InstanceIDToLocalIdentifier(data.GetInstanceID(), fileID, pathID);
         }
-        m_Cache.Write(fileID);
-        m_Cache.Write(pathID);
+        m_Writer.Write(fileID);
+        m_Writer.Write(pathID);
     }
 
-    void Align() { m_Cache.Align4(); }
+    void Align() { m_Writer.Align4(); }
 
     // Typeless data: the count first, then the bytes.
-    void TransferTypeless(uint32_t* byteSize, const char* = "", uint32_t = 0) { m_Cache.Write(int32_t(*byteSize)); }
-    void TransferTypelessData(uint32_t byteSize, const void* data, uint32_t = 0)
+    void TransferTypeless(uint32_t* byteSize, const char* = "", uint32_t = 0) { m_Writer.Write(int32_t(*byteSize)); }
+    void TransferTypelessData(uint32_t byteSize, const void* data)
     {
         if (byteSize == 0)
             return;
-        m_Cache.Write(data, byteSize);
+        m_Writer.Write(data, byteSize);
         Align();
     }
 
 private:
-    CachedWriter m_Cache;
+    CachedWriter m_Writer;
     int32_t m_TargetPlatform;
 };
 

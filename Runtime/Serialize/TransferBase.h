@@ -12,8 +12,8 @@ public:
 
     uint32_t GetFlags() const { return m_Flags; }
     void SetFlags(uint32_t flags) { m_Flags = flags; }
-    bool NeedsInstanceIDRemapping() const { return (m_Flags & FileReferences) != 0; }
-    bool ConvertEndianess() const { return (m_Flags & ByteSwapped) != 0; }
+    bool UsesFileReferences() const { return (m_Flags & FileReferences) != 0; }
+    bool IsByteSwapped() const { return (m_Flags & ByteSwapped) != 0; }
     bool IsLoadingFromFile() const { return (m_Flags & LoadingFromFile) != 0; }
 
     bool IsReading() const { return false; }
