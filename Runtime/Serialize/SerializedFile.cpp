@@ -136,6 +136,7 @@ SerializedFile::SerializedFile()
     , m_ObjectMemoryLabel(MemoryLabel::BaseObject)
     , m_ScriptTypes(MemoryLabel::Serialization)
     , m_ReadFile(nullptr)
+    , m_LastFoundIndex(~uint64_t(0))
     , m_RefCount(1)
 {
 }
@@ -601,6 +602,13 @@ void SerializedFile::PatchClassIDs()
 
 const ObjectInfo* SerializedFile::FindObject(LocalIdentifierInFileType localIdentifier) const
 {
+    // Readers mostly walk the table in order: try the entry after the last one found first.
+    const uint64_t hint = m_LastFoundIndex + 1;
+    if (hint < m_Objects.size() && m_Objects[hint].first == localIdentifier)
+    {
+        m_LastFoundIndex = hint;
+        return &m_Objects[hint].second;
+    }
     // Binary search over the table in file order, which a valid file keeps ascending.
     uint64_t low = 0;
     uint64_t high = m_Objects.size();
@@ -613,7 +621,10 @@ const ObjectInfo* SerializedFile::FindObject(LocalIdentifierInFileType localIden
             high = middle;
     }
     if (low < m_Objects.size() && m_Objects[low].first == localIdentifier)
+    {
+        m_LastFoundIndex = low;
         return &m_Objects[low].second;
+    }
     return nullptr;
 }
 

@@ -220,5 +220,7 @@ private:
     ExternalReferences m_Externals;
     CacheReaderBase* m_ReadFile;
     ResourceImageGroup m_ResourceImages;
+    // Where the last lookup ended (all ones before the first), for in-order walks.
+    mutable uint64_t m_LastFoundIndex;
     std::atomic<int32_t> m_RefCount;
 };
