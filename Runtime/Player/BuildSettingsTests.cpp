@@ -181,6 +181,21 @@ TEST_F(BuildSettingsTest, StoredFormRoundTripsInBothByteOrders)
     }
 }
 
+TEST_F(BuildSettingsTest, StoredBooleansReadAnyNonZeroByteAsTrue)
+{
+    Bytes bytes = WriteToBytes(*m_Settings);
+    // Two empty lists, then the switches from byte 8 on.
+    ASSERT_GT(bytes.size(), 16u);
+    bytes[8] = 0x6f;
+    bytes[9] = 0;
+    ReadFromBytes<StreamRead>(bytes, *m_Settings);
+    EXPECT_TRUE(m_Settings->hasRenderTexture);
+    EXPECT_FALSE(m_Settings->hasShadows);
+    uint8_t copy;
+    memcpy(&copy, &m_Settings->hasRenderTexture, 1);
+    EXPECT_EQ(copy, 1);
+}
+
 TEST_F(BuildSettingsTest, TypeTreeNamesTheStoredFields)
 {
     TypeTree tree;

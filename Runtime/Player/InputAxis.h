@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Runtime/Player/KeyNameTable.h"
+#include "Runtime/Player/TransferBool.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
 class InputManager;
@@ -20,7 +21,8 @@ enum InputAxisType
 // Meta flag of the stored fields that the settings window shows in its own way.
 const uint32_t kInputAxisFieldMetaFlags = 0x800;
 
-class InputAxis
+// Final: its one virtual operation is Update, and lists destroy it by its own type.
+class InputAxis final
 {
 public:
     InputAxis() { SetName(""); }
@@ -97,8 +99,8 @@ void InputAxis::Transfer(TransferFunction& transfer)
     transfer.Transfer(gravity, "gravity");
     transfer.Transfer(dead, "dead");
     transfer.Transfer(sensitivity, "sensitivity", kInputAxisFieldMetaFlags);
-    transfer.Transfer(snap, "snap");
-    transfer.Transfer(invert, "invert", AlignAfter);
+    TransferBool(transfer, snap, "snap");
+    TransferBool(transfer, invert, "invert", AlignAfter);
     transfer.Transfer(type, "type", kInputAxisFieldMetaFlags);
     transfer.Transfer(axis, "axis");
     transfer.Transfer(joyNum, "joyNum");

@@ -1,0 +1,185 @@
+// Fuzz target of the stored forms of the player's global managers, as "mainData" delivers them.
+// Input: byte 0 picks the manager (0 time, 1 input, 2 build settings), byte 1 the read (0 native
+// stream, 1 byte-swapped stream, 2 converting read over the class's own type tree); the rest is
+// the stored data. After the read the manager is checked, woken and used for a few frames.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/Foundation/fuzz/FuzzSupport.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingReadTables.h"
+#include "Runtime/Serialize/GenerateTypeTree.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/StreamRead.h"
+#include "Runtime/Serialize/StreamReadSwapped.h"
+
+namespace
+{
+const uint64_t kBlockSize = 64;
+double g_FakeNow = 0.0;
+
+double FakeClock()
+{
+    return g_FakeNow;
+}
+
+struct Blocks
+{
+    Blocks(const uint8_t* data, size_t size) : list(MemoryLabel::TempAlloc), cacher(nullptr, 0, kBlockSize)
+    {
+        for (uint64_t at = 0; at < size || at == 0; at += kBlockSize)
+            list.push_back(const_cast<uint8_t*>(data) + at);
+        cacher = MemoryCacherReadBlocks(list.data(), size, kBlockSize);
+    }
+    dynamic_array<uint8_t*> list;
+    MemoryCacherReadBlocks cacher;
+};
+
+template<class Kind>
+void StreamInto(Object& object, const uint8_t* data, size_t size)
+{
+    Blocks blocks(data, size);
+    Kind transfer(0);
+    transfer.GetCachedReader().InitRead(blocks.cacher, 0, size);
+    object.Transfer(transfer);
+    transfer.GetCachedReader().End();
+}
+
+void ConvertInto(Object& object, const uint8_t* data, size_t size)
+{
+    TypeTree tree;
+    GenerateTypeTreeOfObject(object, tree, 0);
+    Blocks blocks(data, size);
+    ConvertingRead transfer(tree.Root(), 0, int32_t(size), 0);
+    transfer.GetCachedReader().InitRead(blocks.cacher, 0, size);
+    ConvertingReadObject(object, transfer);
+    transfer.GetCachedReader().End();
+}
+
+void ExerciseTime(TimeManager& time)
+{
+    SetRealtimeClock(&FakeClock);
+    g_FakeNow = 10.0;
+    time.ResetTime();
+    // A frame moves game time by at most max(real, nominal) x scale; the steps follow from that.
+    const double limit = 0.05 * double(time.timeScale) / double(time.fixedTime.deltaTime) + 2.0;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        g_FakeNow += 0.05;
+        time.Update();
+        int steps = 0;
+        while (time.StepFixedTime() && steps <= limit)
+            ++steps;
+        VELTO_FUZZ_CHECK(steps <= limit, "fixed steps of one frame stay bounded");
+        VELTO_FUZZ_CHECK(!time.inFixedTimeStep, "the fixed loop ends outside a step");
+    }
+    SetRealtimeClock(nullptr);
+}
+
+void ExerciseInput(InputManager& input)
+{
+    input.SetKeyState(InputManager::StringToKey("right"), true);
+    input.SetJoystickPosition(1, 0, 0.7f);
+    input.mouseDelta = Vector2f(3.0f, -2.0f);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        input.ProcessInput(0.02f);
+        // Queries by name search every axis; a truncated list can hold thousands.
+        for (size_t i = 0; i < input.m_Axes.size() && i < 8; ++i)
+        {
+            const InputAxis& axis = input.m_Axes[i];
+            VELTO_FUZZ_CHECK(axis.nameHash == HashString(axis.m_Name.c_str()), "axis name hash follows the name");
+            input.GetAxisRaw(axis.m_Name);
+            input.GetButtonDown(axis.m_Name);
+        }
+        input.NewInputFrame();
+    }
+}
+
+void ExerciseBuildSettings(BuildSettings& settings)
+{
+    VELTO_FUZZ_CHECK(!settings.scenes.empty(), "at least one scene after waking");
+    VELTO_FUZZ_CHECK(settings.levelPaths.size() == settings.scenes.size(), "one level path per scene");
+    VELTO_FUZZ_CHECK(settings.GetLevelPathName(0) == "mainData", "the first level is mainData");
+    // Each lookup is a linear search; a truncated list can hold thousands of empty entries.
+    const int checked = settings.GetLevelCount() < 8 ? settings.GetLevelCount() : 8;
+    for (int i = -1; i <= checked; ++i)
+    {
+        const std::string name = settings.GetSceneName(i);
+        const int32_t found = settings.GetSceneIndex(name);
+        VELTO_FUZZ_CHECK(i < 0 || i >= settings.GetLevelCount() || (found >= 0 && found <= i),
+                         "a scene is found by its own name");
+    }
+    // Read maps are sorted, and a key finds its first entry.
+    const auto& classes = settings.runtimeClassHashes;
+    for (size_t i = 0; i < classes.size(); ++i)
+    {
+        VELTO_FUZZ_CHECK(i == 0 || classes[i - 1].first <= classes[i].first, "class hashes sorted");
+        if (i == 0 || classes[i - 1].first != classes[i].first)
+            VELTO_FUZZ_CHECK(settings.GetRuntimeClassHash(classes[i].first) == classes[i].second, "class hash found");
+    }
+    const auto& scripts = settings.scriptHashes;
+    for (size_t i = 0; i < scripts.size(); ++i)
+    {
+        VELTO_FUZZ_CHECK(i == 0 || !ScriptHashLess(scripts[i].first, scripts[i - 1].first), "script hashes sorted");
+        if (i == 0 || scripts[i - 1].first != scripts[i].first)
+            VELTO_FUZZ_CHECK(settings.GetScriptHash(scripts[i].first) == scripts[i].second, "script hash found");
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Strong references, so the three registrations are linked whatever the calls below use.
+    static void (*volatile s_Linked[])() = {&RegisterClass_TimeManager, &RegisterClass_InputManager,
+                                            &RegisterClass_BuildSettings};
+    (void)s_Linked;
+    GetMemoryManager().ThreadInitialize(0);
+    RunStaticSetups();
+    RegisterLinkedClasses();
+    RegisterEngineRenamedFields();
+    RegisterBasicConversions();
+    RegisterAllClasses();
+    InitializeAllClasses();
+    QuietFuzzLog();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    const int manager = data[0] % 3;
+    const int kind = data[1] % 3;
+    GuardedBuffer stored(data + 2, size - 2, GuardedBuffer::kGuardEnd);
+
+    static const int kClasses[] = {TimeManager::kClassID, InputManager::kClassID, BuildSettings::kClassID};
+    Object* object = Object::Produce(kClasses[manager], 0, MemoryLabel::BaseObject, kCreateObjectDefault);
+    VELTO_FUZZ_CHECK(object != nullptr, "the manager is produced");
+    if (kind == 0)
+        StreamInto<StreamRead>(*object, stored.Data(), stored.Size());
+    else if (kind == 1)
+        StreamInto<StreamReadSwapped>(*object, stored.Data(), stored.Size());
+    else
+        ConvertInto(*object, stored.Data(), stored.Size());
+    object->CheckConsistency();
+    object->Awake(kDidLoadFromDisk);
+
+    if (manager == 0)
+        ExerciseTime(*static_cast<TimeManager*>(object));
+    else if (manager == 1)
+        ExerciseInput(*static_cast<InputManager*>(object));
+    else
+        ExerciseBuildSettings(*static_cast<BuildSettings*>(object));
+    DeleteObject(object);
+    return 0;
+}
