@@ -29,8 +29,10 @@ void CachedReader::InitRead(CacheReaderBase& provider, uint64_t position, uint64
     m_WindowStart = position;
     // A size read from a damaged header must not wrap the window round to something small.
     m_WindowEnd = size > UINT64_MAX - position ? UINT64_MAX : position + size;
-    LockBlock(int32_t(position / m_BlockSize));
-    m_Cursor = m_BlockBegin;
+    const int32_t block = int32_t(position / m_BlockSize);
+    LockBlock(block);
+    // Placed here even when an earlier corruption makes SetPosition refuse to move.
+    m_Cursor = m_BlockBegin + (position - uint64_t(block) * m_BlockSize);
     SetPosition(position);
 }
 

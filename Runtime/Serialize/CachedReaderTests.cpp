@@ -202,6 +202,7 @@ TEST(CachedReader, AfterACorruptReadEverySlowReadYieldsZerosAndNothingMoreIsLogg
 
     // The flag stays set, also over a new window, inline reads included.
     reader.InitRead(blocks, 100, 100);
+    EXPECT_EQ(reader.GetPosition(), 100u);
     reader.ReadUInt32At(value = 1, 150);
     EXPECT_EQ(value, 0u);
     reader.Read(value = 1);

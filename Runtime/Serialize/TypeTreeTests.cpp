@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Foundation/Utilities/ByteSwap.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 
 namespace
@@ -20,7 +21,7 @@ struct RecursiveWriter
     void U32(uint32_t v)
     {
         if (swap)
-            v = __builtin_bswap32(v);
+            SwapEndianBytes(v);
         const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
         bytes.insert(bytes.end(), p, p + 4);
     }
