@@ -1,0 +1,206 @@
+// Transform hierarchy costs on a tree of 10,000 transforms: moving the root and recomputing every
+// world matrix through the cache, beside a plain loop of matrix products over the same tree; and
+// sending "OnTransformChanged" to 10,000 descendants, beside a virtual call per listener.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Foundation/Math/Simd/VectorKernels.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/StaticSetup.h"
+
+// A component that counts the change messages that reach it.
+class BenchListener : public Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(BenchListener, 272, Component)
+public:
+    explicit BenchListener(MemoryLabel label) : Component(label) {}
+    virtual void OnChanged(int mask) { m_Received += mask; }
+    int64_t m_Received = 0;
+};
+VELTO_IMPLEMENT_CLASS(BenchListener)
+
+namespace
+{
+const int kTransforms = 10000;
+const int kFanOut = 10;
+
+void CountChange(Object* receiver, int, MessageData& data)
+{
+    static_cast<BenchListener*>(receiver)->m_Received += data.GetData<int32_t>();
+}
+
+// Transforms in creation order, each parent before its children, kFanOut children per node.
+struct Tree
+{
+    std::vector<Transform*> transforms;
+    std::vector<int> parents;
+    std::vector<BenchListener*> listeners;
+
+    explicit Tree(bool withListeners)
+    {
+        for (int i = 0; i < kTransforms; ++i)
+        {
+            GameObject& go = withListeners ? CreateGameObjectWithComponents("n", "Transform", "BenchListener", nullptr)
+                                           : CreateGameObjectWithComponents("n", "Transform", nullptr);
+            Transform& t = go.GetTransform();
+            const int parent = i == 0 ? -1 : (i - 1) / kFanOut;
+            if (parent >= 0)
+                t.SetParent(transforms[size_t(parent)], SetParentMode::LocalPositionStays);
+            t.SetLocalPosition(Vector3f(float(i % 7), 1.0f, float(i % 3)));
+            t.SetLocalRotation(AxisAngleToQuaternion(Normalize(Vector3f(1, float(i % 5), 2)), 0.01f * float(i % 97)));
+            if (i % 11 == 0)
+                t.SetLocalScale(Vector3f(1.1f, 0.9f, 1.0f));
+            transforms.push_back(&t);
+            parents.push_back(parent);
+            if (withListeners)
+                listeners.push_back(go.QueryComponent<BenchListener>());
+        }
+    }
+};
+
+void StartEngine()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    GetMemoryManager().ThreadInitialize(0);
+    RunStaticSetups();
+    RegisterLinkedClasses();
+    BenchListener::RegisterClass();
+    RegisterAllClasses();
+    GameObject::InitializeClass();
+    CreateMessageHandler();
+    RegisterMessageHandler(BenchListener::kClassID, kOnTransformChanged, &CountChange, kMessageDataInt);
+    InitializeMessageHandlerClasses();
+}
+
+Tree& PlainTree()
+{
+    StartEngine();
+    static Tree tree(false);
+    return tree;
+}
+
+Tree& ListeningTree()
+{
+    StartEngine();
+    static Tree tree(true);
+    return tree;
+}
+
+void PerTransform(benchmark::State& state)
+{
+    state.SetItemsProcessed(state.iterations() * kTransforms);
+    state.counters["ns_per_transform"] = benchmark::Counter(double(state.iterations()) * kTransforms,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Move the root (the change walk invalidates the subtree's caches), then every world matrix.
+void BM_MoveRootAndRecomputeWorldMatrices(benchmark::State& state)
+{
+    Tree& tree = PlainTree();
+    Matrix4x4f matrix;
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        x += 1.0f;
+        tree.transforms[0]->SetLocalPosition(Vector3f(x, 0.0f, 0.0f));
+        for (Transform* t : tree.transforms)
+        {
+            t->CalculateLocalToWorldMatrix(matrix);
+            benchmark::DoNotOptimize(matrix.m_Data[12]);
+        }
+    }
+    PerTransform(state);
+}
+BENCHMARK(BM_MoveRootAndRecomputeWorldMatrices)->Unit(benchmark::kMicrosecond);
+
+// Only the recomputation: the caches are dropped without a message walk.
+void BM_RecomputeWorldMatricesAfterInvalidation(benchmark::State& state)
+{
+    Tree& tree = PlainTree();
+    Matrix4x4f matrix;
+    for (auto _ : state)
+    {
+        tree.transforms[0]->InvalidateWorldMatrixCache();
+        for (Transform* t : tree.transforms)
+        {
+            t->CalculateLocalToWorldMatrix(matrix);
+            benchmark::DoNotOptimize(matrix.m_Data[12]);
+        }
+    }
+    PerTransform(state);
+}
+BENCHMARK(BM_RecomputeWorldMatricesAfterInvalidation)->Unit(benchmark::kMicrosecond);
+
+// Peer: world[i] = world[parent] * local[i] over arrays, locals built from the same poses.
+void BM_PlainMatrixProductsOverTheTree(benchmark::State& state)
+{
+    Tree& tree = PlainTree();
+    std::vector<Vector3f> positions, scales;
+    std::vector<Quaternionf> rotations;
+    for (Transform* t : tree.transforms)
+    {
+        positions.push_back(t->GetLocalPosition());
+        rotations.push_back(t->GetLocalRotation());
+        scales.push_back(t->GetLocalScale());
+    }
+    std::vector<Matrix4x4f> world(static_cast<size_t>(kTransforms));
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        x += 1.0f;
+        positions[0].x = x;
+        for (size_t i = 0; i < size_t(kTransforms); ++i)
+        {
+            Matrix4x4f local;
+            local.SetTRS(positions[i], rotations[i], scales[i]);
+            if (tree.parents[i] < 0)
+                world[i] = local;
+            else
+                MultiplyMatrices4x4(&world[size_t(tree.parents[i])], &local, &world[i]);
+        }
+        benchmark::DoNotOptimize(world.back().m_Data[12]);
+    }
+    PerTransform(state);
+}
+BENCHMARK(BM_PlainMatrixProductsOverTheTree)->Unit(benchmark::kMicrosecond);
+
+// Every descendant's listener receives the message through the message table.
+void BM_SendTransformChangedToDescendants(benchmark::State& state)
+{
+    Tree& tree = ListeningTree();
+    for (auto _ : state)
+    {
+        tree.transforms[0]->SendTransformChanged(TransformChangeMask::Position);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(tree.listeners.back()->m_Received);
+    PerTransform(state);
+}
+BENCHMARK(BM_SendTransformChangedToDescendants)->Unit(benchmark::kMicrosecond);
+
+// Peer: a virtual call per listener over a flat list.
+void BM_VirtualCallPerListener(benchmark::State& state)
+{
+    Tree& tree = ListeningTree();
+    for (auto _ : state)
+    {
+        for (BenchListener* listener : tree.listeners)
+            listener->OnChanged(TransformChangeMask::Position);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(tree.listeners.back()->m_Received);
+    PerTransform(state);
+}
+BENCHMARK(BM_VirtualCallPerListener)->Unit(benchmark::kMicrosecond);
+} // namespace
