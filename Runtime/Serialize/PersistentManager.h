@@ -101,6 +101,12 @@ public:
     int32_t LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& localRef);
     int32_t LocalIdentifierInFileToInstanceID(int32_t fileIndex, const LocalSerializedObjectIdentifier& localRef);
     LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(int32_t instanceID);
+    // The file that references are made relative to while a writer writes it; -1 when none.
+    void SetActiveWriteFile(int32_t fileIndex)
+    {
+        Mutex::AutoLock lock(m_FileLock);
+        m_ActiveWriteFile = fileIndex;
+    }
     void ReserveInstanceIDRanges();
 
     // Files. GetSerializedFile and FindFileContainingObject open on demand; callers hold the file lock.

@@ -367,6 +367,65 @@ TEST_F(PersistentManagerTest, TwoExternalsOfOnePathResolveThroughBothNumbers)
     PM().Unlock();
 }
 
+TEST_F(PersistentManagerTest, ReferencesForAWriteAreMadeRelativeToTheWrittenFile)
+{
+    WriteChain("a.assets", 1);
+    const int32_t own = PM().InstanceIDForPathAndLocalID("a.assets", 1);
+    const int32_t other = PM().InstanceIDForPathAndLocalID("Other.assets", 8);
+    const int32_t third = PM().InstanceIDForPathAndLocalID("third.assets", 2);
+    // Nothing is written: no file to be relative to.
+    EXPECT_EQ(0, PM().InstanceIDToLocalIdentifier(own).localIdentifierInFile);
+
+    SerializedFile* file = PM().GetSerializedFileForPath("a.assets");
+    ASSERT_NE(nullptr, file);
+    PM().Lock();
+    PM().SetActiveWriteFile(PM().FileIndexForPath(std::string("a.assets"), false));
+    const LocalSerializedObjectIdentifier self = PM().InstanceIDToLocalIdentifier(own);
+    const LocalSerializedObjectIdentifier first = PM().InstanceIDToLocalIdentifier(other);
+    const LocalSerializedObjectIdentifier again = PM().InstanceIDToLocalIdentifier(other);
+    const LocalSerializedObjectIdentifier second = PM().InstanceIDToLocalIdentifier(third);
+    const LocalSerializedObjectIdentifier unknown = PM().InstanceIDToLocalIdentifier(-12);
+    PM().SetActiveWriteFile(-1);
+    PM().Unlock();
+
+    EXPECT_EQ(0, self.localSerializedFileIndex);
+    EXPECT_EQ(1, self.localIdentifierInFile);
+    EXPECT_EQ(1, first.localSerializedFileIndex);
+    EXPECT_EQ(8, first.localIdentifierInFile);
+    EXPECT_EQ(1, again.localSerializedFileIndex);
+    EXPECT_EQ(2, second.localSerializedFileIndex);
+    EXPECT_EQ(0, unknown.localSerializedFileIndex);
+    EXPECT_EQ(0, unknown.localIdentifierInFile);
+    ASSERT_EQ(2u, file->GetExternalReferences().size());
+    EXPECT_EQ("Other.assets", file->GetExternalReferences()[0].path);
+    EXPECT_EQ("third.assets", file->GetExternalReferences()[1].path);
+}
+
+TEST_F(PersistentManagerTest, ObjectsOfClassesThatCannotBeProducedAreSkippedWithAnError)
+{
+    {
+        SerializedFileWriteOptions options;
+        options.typeTrees = false;
+        SerializedFileWriter writer(options);
+        writer.AddRawObject(1, 289, 289, std::vector<uint8_t>(8, 0), nullptr);
+        writer.AddObject(2, *Make(5));
+        Write(writer, "a.assets");
+    }
+    dynamic_array<int64_t> localIDs(MemoryLabel::TempAlloc);
+    PM().GetLocalIDsInFile("a.assets", localIDs);
+    EXPECT_EQ((std::vector<int64_t>{2}), std::vector<int64_t>(localIDs.begin(), localIDs.end()));
+
+    const int32_t unknown = PM().InstanceIDForPathAndLocalID("a.assets", 1);
+    EXPECT_FALSE(PM().IsInstanceIDLoadable(unknown));
+    EXPECT_EQ(289, PM().GetSerializedClassID(unknown));
+    TestConsoleCapture console;
+    m_Loaded.push_back(unknown);
+    EXPECT_EQ(nullptr, PPtrToObject(unknown));
+    EXPECT_TRUE(console.Contains("Could not produce class with ID 289"));
+    EXPECT_EQ(0u, PM().GetLoadingTableSize());
+    EXPECT_NE(nullptr, Get(PM().InstanceIDForPathAndLocalID("a.assets", 2)));
+}
+
 TEST_F(PersistentManagerTest, DereferenceDuringAReadIsRefusedWithTheRecursionError)
 {
     WriteChain("a.assets", 1);
