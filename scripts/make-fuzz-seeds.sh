@@ -28,7 +28,7 @@ seed $u/ill-formed '\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80 \xe2\x82 \xff'
 seed $u/utf16-surrogates '\x01A\x00\x00\xd8\x00\xdc\x00\xd8'
 
 if [ -x "$BUILD_DIR/fuzz/fuzz_serialize_seeds" ]; then
-    "$BUILD_DIR/fuzz/fuzz_serialize_seeds" Runtime/Serialize/fuzz/corpus
+    "$BUILD_DIR/fuzz/fuzz_serialize_seeds" Runtime/Serialize/fuzz
 else
     echo "build fuzz_serialize_seeds in $BUILD_DIR for the serialization seeds" >&2
 fi

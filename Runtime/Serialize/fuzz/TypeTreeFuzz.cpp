@@ -1,0 +1,80 @@
+// Fuzz target of the stored type trees: after the mode byte comes a tree in the blob form or the
+// recursive form of an older format version. A tree read is walked, written as a blob and read back.
+#include <cstring>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Foundation/fuzz/FuzzSupport.h"
+
+namespace
+{
+// Format versions by mode: 10, 12 and 15 store blobs, the others the recursive form.
+const int32_t kFormatVersions[8] = {15, 12, 10, 2, 3, 9, 11, 5};
+
+void Walk(TypeTreeIterator node, int depth)
+{
+    VELTO_FUZZ_CHECK(depth <= int(node.GetTree()->GetNodeCount()), "the tree walk does not end");
+    VELTO_FUZZ_CHECK(node.Name() != nullptr && node.Type() != nullptr, "a node without strings");
+    (void)std::strlen(node.Name());
+    (void)std::strlen(node.Type());
+    // Sizes that cannot be measured make readers spin or step backwards: such trees are refused.
+    const TypeTreeNode& stored = node.GetNode();
+    VELTO_FUZZ_CHECK(stored.m_ByteSize >= -1, "a byte size below -1 was accepted");
+    if (stored.m_IsArray && !node.Children().IsNull() && !node.Children().Next().IsNull())
+    {
+        const TypeTreeIterator element = node.Children().Next();
+        VELTO_FUZZ_CHECK(element.GetNode().m_ByteSize != -1 || !element.Children().IsNull(),
+                         "an array of variable-size elements without children was accepted");
+    }
+    for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+    {
+        VELTO_FUZZ_CHECK(child.Father() == node, "a child whose father is another node");
+        VELTO_FUZZ_CHECK(child.GetNode().m_Level == node.GetNode().m_Level + 1, "a child one level off");
+        Walk(child, depth + 1);
+    }
+    if (!node.Children().IsNull())
+    {
+        const TypeTreeIterator last = node.Children().Last();
+        VELTO_FUZZ_CHECK(!last.IsNull() && last.Next().IsNull(), "the last child has a next sibling");
+        (void)FindTypeTreeNodeByPath(node, last.Name());
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    GetMemoryManager().ThreadInitialize(0);
+    QuietFuzzLog();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const bool swap = data[0] & 1;
+    const int32_t formatVersion = kFormatVersions[(data[0] >> 1) & 7];
+    // Guarded on its end: a reader that passes the last byte faults.
+    GuardedBuffer bytes(data + 1, size - 1, GuardedBuffer::kGuardEnd);
+    const uint8_t* cursor = bytes.Data();
+    const uint8_t* end = bytes.Data() + bytes.Size();
+    TypeTree tree;
+    if (!tree.ReadFromFile(cursor, end, formatVersion, swap))
+        return 0;
+    VELTO_FUZZ_CHECK(cursor >= bytes.Data() && cursor <= end, "the tree read left its bytes");
+    VELTO_FUZZ_CHECK(tree.GetNodeCount() > 0, "a tree without a root");
+    VELTO_FUZZ_CHECK(tree.Root().GetNode().m_Level == 0, "a root below level 0");
+    Walk(tree.Root(), 0);
+    VELTO_FUZZ_CHECK(TypeTree::IsEqual(tree.Root(), tree.Root()), "a tree unequal to itself");
+
+    // What was read is a tree a writer may store again, and reading that gives the same tree.
+    dynamic_array<uint8_t> blob(MemoryLabel::TempAlloc);
+    tree.WriteBlob(blob, swap);
+    const uint8_t* again = blob.data();
+    TypeTree copy;
+    VELTO_FUZZ_CHECK(copy.ReadBlob(again, blob.data() + blob.size(), swap), "a tree read does not read back");
+    VELTO_FUZZ_CHECK(again == blob.data() + blob.size(), "the blob read back stops early");
+    VELTO_FUZZ_CHECK(copy.GetNodeCount() == tree.GetNodeCount(), "the blob read back has other nodes");
+    VELTO_FUZZ_CHECK(TypeTree::IsEqual(tree.Root(), copy.Root()), "the blob read back differs");
+    return 0;
+}
