@@ -257,10 +257,13 @@ TEST_F(SerializedFileTest, HeaderRulesGiveTheirResults)
 
 TEST_F(SerializedFileTest, BuildTargetOtherThanNineFailsNamingIt)
 {
-    TestConsoleCapture console;
-    EXPECT_EQ(-1, OpenBytes(MakeV15("5.1.1p4", 8, {}, 64, 64)));
-    EXPECT_TRUE(console.Contains("created for another build target"));
-    EXPECT_TRUE(console.Contains("File's Build target is: 8\n"));
+    for (bool big : {false, true})
+    {
+        TestConsoleCapture console;
+        EXPECT_EQ(-1, OpenBytes(MakeV15("5.1.1p4", 8, {}, 64, 64, big)));
+        EXPECT_TRUE(console.Contains("created for another build target"));
+        EXPECT_TRUE(console.Contains("File's Build target is: 8\n")) << console.Text();
+    }
 }
 
 TEST_F(SerializedFileTest, EngineVersionIsCheckedOnlyForFilesWithObjectsAndWithoutTypeTrees)
@@ -298,12 +301,23 @@ TEST_F(SerializedFileTest, ObjectEndingAtTheFileEndIsAcceptedAndOneByteMoreIsRef
     const auto entry = [](uint32_t start, uint32_t size) {
         return std::vector<Entry>{{1, start, size, WriterTestObject::kClassID, WriterTestObject::kClassID, -1}};
     };
-    EXPECT_EQ(0, OpenBytes(MakeV15("5.1.1p4", 9, entry(0, 64), 128, 192)));
-    EXPECT_EQ(-1, OpenBytes(MakeV15("5.1.1p4", 9, entry(0, 65), 128, 192)));
-    EXPECT_EQ(-1, OpenBytes(MakeV15("5.1.1p4", 9, entry(1, 64), 128, 192)));
-    // Start plus size wraps 32 bits.
-    EXPECT_EQ(-1, OpenBytes(MakeV15("5.1.1p4", 9, entry(0xFFFFFFF0u, 0x20), 128, 192)));
-    EXPECT_EQ(-1, OpenBytes(MakeV15("5.1.1p4", 9, entry(0, 0xFFFFFFFFu), 128, 192)));
+    for (bool big : {false, true})
+    {
+        EXPECT_EQ(0, OpenBytes(MakeV15("5.1.1p4", 9, entry(0, 64), 128, 192, big))) << big;
+        EXPECT_EQ(-1, OpenBytes(MakeV15("5.1.1p4", 9, entry(0, 65), 128, 192, big))) << big;
+        EXPECT_EQ(-1, OpenBytes(MakeV15("5.1.1p4", 9, entry(1, 64), 128, 192, big))) << big;
+        // Start plus size wraps 32 bits.
+        EXPECT_EQ(-1, OpenBytes(MakeV15("5.1.1p4", 9, entry(0xFFFFFFF0u, 0x20), 128, 192, big))) << big;
+        EXPECT_EQ(-1, OpenBytes(MakeV15("5.1.1p4", 9, entry(0, 0xFFFFFFFFu), 128, 192, big))) << big;
+    }
+    // The big-endian table holds what was put there.
+    MemoryFile memory(MakeV15("5.1.1p4", 9, entry(16, 48), 128, 192, true));
+    SerializedFile file;
+    ASSERT_EQ(0, Open(file, memory));
+    EXPECT_TRUE(file.IsBigEndian());
+    EXPECT_EQ(128u + 16u, file.GetObjects()[0].second.byteStart);
+    EXPECT_EQ(48u, file.GetObjects()[0].second.byteSize);
+    EXPECT_EQ(WriterTestObject::kClassID, file.GetClassID(1));
 }
 
 TEST_F(SerializedFileTest, Version14IdentifiersAreAlignedFromTheMetadataStartAndKept64Bit)
