@@ -783,6 +783,81 @@ TEST_F(PersistentManagerTest, OnDemandReadOnTheMainThreadIntegratesEverythingPen
     EXPECT_EQ(0u, PM().GetLoadingTableSize());
 }
 
+// The order a scene load relies on: shared assets read whole and queued, the scene read with a
+// preallocated range into an awake queue, both files closed, then the main thread's share.
+TEST_F(PersistentManagerTest, SceneLoadSequenceWiresSceneObjectsToSharedAssets)
+{
+    {
+        SerializedFileWriter writer;
+        writer.AddObject(1, *Make(7));
+        writer.AddObject(2, *Make(8));
+        Write(writer, "sharedassets0.assets");
+    }
+    {
+        SerializedFileWriter writer;
+        PMObject* asset = Make(0);
+        PMObject* first = Make(1);
+        PMObject* second = Make(2);
+        first->m_Other = second;
+        second->m_Other = asset;
+        ExternalReference external;
+        external.path = "sharedassets0.assets";
+        writer.AddExternalReference(external);
+        writer.MapReference(asset->GetInstanceID(), 1, 2);
+        writer.AddObject(1, *first);
+        writer.AddObject(2, *second);
+        Write(writer, "level0");
+    }
+    IntegrationQueue queue;
+    LoadAwakeQueue awake(MemoryLabel::TempAlloc);
+    int64_t sceneLocals[] = {1, 2};
+    int32_t sceneIDs[2] = {};
+    float progressValue = 0.0f;
+    std::thread loader([&] {
+        LoadProgress progress(&progressValue, 0.9f, 2.0f);
+        PM().Lock();
+        PM().LoadFileCompletelyThreaded("sharedassets0.assets", nullptr, nullptr, -1, false, progress);
+        PM().QueueObjectsForIntegration(queue);
+        PM().LoadFileCompletelyThreaded("level0", sceneLocals, sceneIDs, 2, true, progress);
+        PM().MoveObjectsToAwakeQueue(sceneIDs, 2, awake);
+        PM().QueueObjectsForIntegration(queue);
+        PM().UnloadStream("level0", true);
+        PM().UnloadStream("sharedassets0.assets", true);
+        PM().Unlock();
+    });
+    loader.join();
+    EXPECT_FLOAT_EQ(0.9f, progressValue);
+    EXPECT_FALSE(PM().IsFileLoaded("level0"));
+    EXPECT_FALSE(PM().IsFileLoaded("sharedassets0.assets"));
+    while (!IntegrateQueuedObjects(PM(), queue, 10.0f))
+    {
+    }
+    awake.RegisterObjects();
+    awake.AwakeAll();
+
+    const int32_t assetID = PM().InstanceIDForPathAndLocalID("sharedassets0.assets", 2);
+    m_Loaded.push_back(assetID);
+    m_Loaded.push_back(PM().InstanceIDForPathAndLocalID("sharedassets0.assets", 1));
+    m_Loaded.insert(m_Loaded.end(), sceneIDs, sceneIDs + 2);
+    PMObject* first = static_cast<PMObject*>(FindObjectFromInstanceIDThreadSafe(sceneIDs[0]));
+    PMObject* second = static_cast<PMObject*>(FindObjectFromInstanceIDThreadSafe(sceneIDs[1]));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(sceneIDs[1], first->m_Other.GetInstanceID());
+    EXPECT_EQ(assetID, second->m_Other.GetInstanceID());
+    PMObject* asset = static_cast<PMObject*>(second->m_Other.Get());
+    ASSERT_NE(nullptr, asset);
+    EXPECT_EQ(8, asset->m_Value);
+    EXPECT_TRUE(asset->IsPersistent());
+    EXPECT_FALSE(first->IsPersistent());
+    // The scene's identifiers stopped naming places in its file with the range.
+    int32_t file;
+    int64_t local;
+    EXPECT_FALSE(PM().InstanceIDToFileAndLocalID(sceneIDs[0], file, local));
+    for (int32_t id : m_Loaded)
+        EXPECT_EQ(1, WakesOf(id)) << id;
+    EXPECT_EQ(0u, PM().GetLoadingTableSize());
+}
+
 TEST_F(PersistentManagerTest, LocalIdentifiersBeyond32BitsStayDistinct)
 {
     const int64_t high = (int64_t(1) << 33) + 1;
