@@ -32,3 +32,8 @@ if [ -x "$BUILD_DIR/fuzz/fuzz_serialize_seeds" ]; then
 else
     echo "build fuzz_serialize_seeds in $BUILD_DIR for the serialization seeds" >&2
 fi
+if [ -x "$BUILD_DIR/fuzz/fuzz_serializedfile_seeds" ]; then
+    "$BUILD_DIR/fuzz/fuzz_serializedfile_seeds" Runtime/Serialize/fuzz
+else
+    echo "build fuzz_serializedfile_seeds in $BUILD_DIR for the serialized-file seeds" >&2
+fi
