@@ -6,6 +6,7 @@ if [ "$(id -u)" = 0 ] && [ "${VELTO_SKIP_DEPS:-0}" != 1 ]; then
     ./scripts/install-deps.sh
 fi
 BUILD_DIR=${BUILD_DIR:-build}
+JOBS=${VELTO_JOBS:-$(nproc)}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DBUILD_TESTING=ON ${VELTO_CMAKE_ARGS:-}
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
-ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" ${VELTO_CTEST_ARGS:-}
+cmake --build "$BUILD_DIR" --parallel "$JOBS"
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS" ${VELTO_CTEST_ARGS:-}

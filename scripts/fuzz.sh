@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Fuzzes each target with the clang fuzz build (build-fuzz, -DVELTO_FUZZ=ON).
+# usage: scripts/fuzz.sh [seconds per target, default 180] [target names...]
+# Inputs that find new paths go to build-fuzz/fuzz/work/<name>; a crash, a hang (over 10 s) or an
+# out-of-memory input is written into the target's crash folder, which the replay test then runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build-fuzz}
+# clang and its sanitizer and libFuzzer runtimes are needed only here, not by the normal build.
+if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+    if [ "$(id -u)" = 0 ]; then
+        apt-get install -y --no-install-recommends clang libclang-rt-14-dev
+    else
+        echo "fuzzing needs clang and libclang-rt-14-dev" >&2
+        exit 1
+    fi
+fi
+EACH=${1:-180}
+shift || true
+CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$BUILD_DIR" -G Ninja -DVELTO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$BUILD_DIR" --target fuzz_targets --parallel "${VELTO_JOBS:-$(nproc)}"
+status=0
+while read -r name program corpus crashes; do
+    if [ $# -gt 0 ] && ! printf '%s\n' "$@" | grep -qx "$name"; then
+        continue
+    fi
+    work="$BUILD_DIR/fuzz/work/$name"
+    mkdir -p "$work" "$crashes"
+    echo "== $name: ${EACH}s"
+    # The engine's allocators keep freed blocks, so libFuzzer's per-input leak scan finds nothing
+    # and costs most of the time: it is off.
+    if ! "$program" -max_total_time="$EACH" -timeout=10 -detect_leaks=0 -print_final_stats=1 \
+        -artifact_prefix="$crashes/" "$work" "$corpus" "$crashes" >"$BUILD_DIR/fuzz/$name.log" 2>&1; then
+        status=1
+        grep -E "^(==[0-9]+==ERROR|SUMMARY|fuzz check failed|.*runtime error)" "$BUILD_DIR/fuzz/$name.log" | head -5 || true
+    fi
+    grep -E "^stat::number_of_executed_units|^Done " "$BUILD_DIR/fuzz/$name.log" || true
+    # Leave no empty crash folder behind.
+    rmdir "$crashes" 2>/dev/null || true
+done <"$BUILD_DIR/fuzz/targets.txt"
+exit $status
