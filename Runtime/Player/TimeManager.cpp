@@ -97,6 +97,8 @@ void TimeManager::ResetFrameTiming()
 void TimeManager::Awake(int awakeMode)
 {
     Super::Awake(awakeMode);
+    // Loading wakes without a consistency check, and a zero step would never let the fixed loop end.
+    ClampStoredValues();
     fixedTime.inverseDeltaTime = 1.0f / fixedTime.deltaTime;
     fixedTime.smoothDeltaTime = fixedTime.deltaTime;
 }
@@ -104,6 +106,11 @@ void TimeManager::Awake(int awakeMode)
 void TimeManager::CheckConsistency()
 {
     Super::CheckConsistency();
+    ClampStoredValues();
+}
+
+void TimeManager::ClampStoredValues()
+{
     // Written so that not-a-number falls to the limit.
     float& step = fixedTime.deltaTime;
     if (!(step >= kMinimumFixedTimestep))

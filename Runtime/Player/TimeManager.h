@@ -74,6 +74,8 @@ public:
     float maximumDeltaTime;
 
 private:
+    // The fixed timestep to 0.0001-10, the maximum step at least the fixed one, the scale to 0-100.
+    void ClampStoredValues();
     // Step 3 of Update: the new frame time, or false when the frame holds still.
     bool ChooseFrameTime(double now, double& frameTime);
 };

@@ -281,6 +281,14 @@ TEST_F(TimeManagerTest, CheckConsistencyCorrectsStoredValues)
     m_Time->Awake(kDidLoadFromDisk);
     EXPECT_FLOAT_EQ(m_Time->fixedTime.inverseDeltaTime, 25.0f);
     EXPECT_EQ(m_Time->fixedTime.smoothDeltaTime, 0.04f);
+
+    // Waking after a load corrects the same values, since loading runs no consistency check.
+    m_Time->fixedTime.deltaTime = 0.0f;
+    m_Time->timeScale = 1e30f;
+    m_Time->Awake(kDidLoadFromDisk);
+    EXPECT_EQ(m_Time->fixedTime.deltaTime, 0.0001f);
+    EXPECT_FLOAT_EQ(m_Time->fixedTime.inverseDeltaTime, 10000.0f);
+    EXPECT_EQ(m_Time->timeScale, 100.0f);
 }
 
 TEST_F(TimeManagerTest, StoredFormRoundTripsInBothByteOrders)
@@ -329,6 +337,8 @@ TEST_F(TimeManagerTest, StoredFormRoundTripsInBothByteOrders)
 
 TEST_F(TimeManagerTest, ConvertingReadKeepsMissingFieldsAndConvertsTypes)
 {
+    // Cleaning up a persistent manager empties the conversion table.
+    RegisterBasicConversions();
     StoredTime stored;
     stored.fixedTimestep = 0.01f;
     stored.maximumTimestep = 0.25;
