@@ -1,6 +1,7 @@
 // Managed runtime: arrays, List`1 and Dictionary`2 of the class library as C++ templates.
 #pragma once
 
+#include <atomic>
 #include <cstring>
 
 #include "Platform/Managed/ManagedCorlib.h"
@@ -159,14 +160,21 @@ struct List : ManagedObject
 template<typename T>
 ManagedClass* List<T>::ManagedClassStatic()
 {
-    static ManagedClass* s_Class = nullptr;
-    if (s_Class)
-        return s_Class;
+    // The loading thread and the main thread may both use an instance first: it is built
+    // under the metadata lock and published only once it is complete.
+    static std::atomic<ManagedClass*> s_Class{nullptr};
+    if (ManagedClass* klass = s_Class.load(std::memory_order_acquire))
+        return klass;
+    ManagedMetadataLock lock;
+    if (ManagedClass* klass = s_Class.load(std::memory_order_relaxed))
+        return klass;
     ManagedClass* arguments[1] = {ManagedClassOfValue<T>()};
     bool created = false;
     ManagedClass* klass = ManagedInflateGenericClass(ManagedCorlibListDefinition(), arguments, 1, &created);
-    s_Class = klass;
-    if (created)
+    // Not created here: a use from inside its own set-up (or from a twin C++ type), which
+    // must not publish the class before the set-up ends.
+    if (!created)
+        return klass;
     {
         klass->m_InstanceSize = sizeof(List);
         ManagedClassBuilder<List> c(klass, 0);
@@ -187,6 +195,7 @@ ManagedClass* List<T>::ManagedClassStatic()
                               nullptr, 0);
         ManagedClassFinish(klass);
     }
+    s_Class.store(klass, std::memory_order_release);
     return klass;
 }
 
@@ -359,14 +368,17 @@ private:
 template<typename K, typename V>
 ManagedClass* Dictionary<K, V>::ManagedClassStatic()
 {
-    static ManagedClass* s_Class = nullptr;
-    if (s_Class)
-        return s_Class;
+    static std::atomic<ManagedClass*> s_Class{nullptr};
+    if (ManagedClass* klass = s_Class.load(std::memory_order_acquire))
+        return klass;
+    ManagedMetadataLock lock;
+    if (ManagedClass* klass = s_Class.load(std::memory_order_relaxed))
+        return klass;
     ManagedClass* arguments[2] = {ManagedClassOfValue<K>(), ManagedClassOfValue<V>()};
     bool created = false;
     ManagedClass* klass = ManagedInflateGenericClass(ManagedCorlibDictionaryDefinition(), arguments, 2, &created);
-    s_Class = klass;
-    if (created)
+    if (!created)
+        return klass;
     {
         klass->m_InstanceSize = sizeof(Dictionary);
         ManagedClassBuilder<Dictionary> c(klass, 0);
@@ -391,8 +403,100 @@ ManagedClass* Dictionary<K, V>::ManagedClassStatic()
                               &ManagedInvokeConstructor<Dictionary>, nullptr, 0);
         ManagedClassFinish(klass);
     }
+    s_Class.store(klass, std::memory_order_release);
     return klass;
 }
 }
+
+// System.Collections.ArrayList: a list of object references.
+struct ArrayList : ManagedObject
+{
+    Ref<System::Array<Ref<ManagedObject>>> _items;
+    int32_t _size = 0;
+    int32_t _version = 0;
+
+    int32_t get_Count() const { return _size; }
+    int32_t Add(Ref<ManagedObject> value)
+    {
+        if (!_items || _size == _items.Get()->get_Length())
+            Reserve(_size < 2 ? 4 : _size * 2);
+        _items.Get()->Elements()[_size] = value;
+        ++_version;
+        return _size++;
+    }
+    Ref<ManagedObject>& operator[](int32_t index)
+    {
+        if (index < 0 || index >= _size)
+            ManagedRaiseFormat("System", "ArgumentOutOfRangeException", "Index %d is out of range of a list of %d", index, _size);
+        return _items.Get()->Elements()[index];
+    }
+    Ref<ManagedObject> get_Item(int32_t index) { return (*this)[index]; }
+    void set_Item(int32_t index, Ref<ManagedObject> value)
+    {
+        (*this)[index] = value;
+        ++_version;
+    }
+    bool Contains(Ref<ManagedObject> value)
+    {
+        for (int32_t i = 0; i < _size; ++i)
+            if (ManagedValueEquals(_items.Get()->Elements()[i], value))
+                return true;
+        return false;
+    }
+    void Clear()
+    {
+        if (_items)
+            memset(static_cast<void*>(_items.Get()->Elements()), 0, _size * sizeof(Ref<ManagedObject>));
+        _size = 0;
+        ++_version;
+    }
+
+private:
+    void Reserve(int32_t capacity)
+    {
+        Ref<System::Array<Ref<ManagedObject>>> fresh = System::Array<Ref<ManagedObject>>::New(capacity);
+        if (_items)
+            memcpy(static_cast<void*>(fresh.Get()->Elements()), _items.Get()->Elements(), _size * sizeof(Ref<ManagedObject>));
+        _items = fresh;
+    }
+};
+
+// System.Collections.Hashtable: object keys (strings by content, others by identity) to
+// object values; a missing key reads as null.
+struct Hashtable : ManagedObject
+{
+    typedef Generic::Dictionary<Ref<ManagedObject>, Ref<ManagedObject>> Table;
+    Ref<Table> _table;
+
+    int32_t get_Count() { return _table ? _table.Get()->get_Count() : 0; }
+    Ref<ManagedObject> get_Item(Ref<ManagedObject> key)
+    {
+        Ref<ManagedObject> value;
+        if (_table && key)
+            _table.Get()->TryGetValue(key, value);
+        return value;
+    }
+    void set_Item(Ref<ManagedObject> key, Ref<ManagedObject> value) { Storage()->set_Item(key, value); }
+    void Add(Ref<ManagedObject> key, Ref<ManagedObject> value) { Storage()->Add(key, value); }
+    bool Contains(Ref<ManagedObject> key) { return _table && key && _table.Get()->ContainsKey(key); }
+    void Remove(Ref<ManagedObject> key)
+    {
+        if (_table && key)
+            _table.Get()->Remove(key);
+    }
+    void Clear()
+    {
+        if (_table)
+            _table.Get()->Clear();
+    }
+
+private:
+    Table* Storage()
+    {
+        if (!_table)
+            _table = ManagedNew<Table>();
+        return _table.Get();
+    }
+};
 }
 }

@@ -210,5 +210,54 @@ ManagedInterfaceRegistration<IDisposable> s_IDisposableRegistration(kManagedCorl
                                                                     [](ManagedClassBuilder<IDisposable>& c) {
                                                                         c.AbstractMethod<void()>("Dispose");
                                                                     });
+ManagedInterfaceRegistration<Collections::IList> s_IListRegistration(
+    kManagedCorlibImageName, "System.Collections", "IList", [](ManagedClassBuilder<Collections::IList>& c) {
+        c.AbstractMethod<int32_t()>("get_Count")
+            .AbstractMethod<Ref<ManagedObject>(int32_t)>("get_Item")
+            .AbstractMethod<void(int32_t, Ref<ManagedObject>)>("set_Item")
+            .AbstractMethod<int32_t(Ref<ManagedObject>)>("Add")
+            .AbstractMethod<bool(Ref<ManagedObject>)>("Contains")
+            .AbstractMethod<void()>("Clear");
+    });
+ManagedInterfaceRegistration<Collections::IDictionary> s_IDictionaryRegistration(
+    kManagedCorlibImageName, "System.Collections", "IDictionary", [](ManagedClassBuilder<Collections::IDictionary>& c) {
+        c.AbstractMethod<int32_t()>("get_Count")
+            .AbstractMethod<Ref<ManagedObject>(Ref<ManagedObject>)>("get_Item")
+            .AbstractMethod<void(Ref<ManagedObject>, Ref<ManagedObject>)>("set_Item")
+            .AbstractMethod<void(Ref<ManagedObject>, Ref<ManagedObject>)>("Add")
+            .AbstractMethod<bool(Ref<ManagedObject>)>("Contains")
+            .AbstractMethod<void(Ref<ManagedObject>)>("Remove")
+            .AbstractMethod<void()>("Clear");
+    });
+ManagedClassRegistration<Collections::ArrayList> s_ArrayListRegistration(
+    kManagedCorlibImageName, "System.Collections", "ArrayList", [](ManagedClassBuilder<Collections::ArrayList>& c) {
+        c.Implements<Collections::IList>()
+            .Field("_items", &Collections::ArrayList::_items, kManagedFieldPrivate)
+            .Field("_size", &Collections::ArrayList::_size, kManagedFieldPrivate)
+            .Field("_version", &Collections::ArrayList::_version, kManagedFieldPrivate)
+            .VirtualMethod("get_Count", &Collections::ArrayList::get_Count)
+            .VirtualMethod("get_Item", &Collections::ArrayList::get_Item)
+            .VirtualMethod("set_Item", &Collections::ArrayList::set_Item)
+            .VirtualMethod("Add", &Collections::ArrayList::Add)
+            .VirtualMethod("Contains", &Collections::ArrayList::Contains)
+            .VirtualMethod("Clear", &Collections::ArrayList::Clear);
+    });
+ManagedClassRegistration<Collections::Hashtable> s_HashtableRegistration(
+    kManagedCorlibImageName, "System.Collections", "Hashtable", [](ManagedClassBuilder<Collections::Hashtable>& c) {
+        c.Implements<Collections::IDictionary>()
+            .Field("_table", &Collections::Hashtable::_table, kManagedFieldPrivate)
+            .VirtualMethod("get_Count", &Collections::Hashtable::get_Count)
+            .VirtualMethod("get_Item", &Collections::Hashtable::get_Item)
+            .VirtualMethod("set_Item", &Collections::Hashtable::set_Item)
+            .VirtualMethod("Add", &Collections::Hashtable::Add)
+            .VirtualMethod("Contains", &Collections::Hashtable::Contains)
+            .VirtualMethod("Remove", &Collections::Hashtable::Remove)
+            .VirtualMethod("Clear", &Collections::Hashtable::Clear);
+    });
+ManagedValueTypeRegistration<DateTime> s_DateTimeRegistration(kManagedCorlibImageName, "System", "DateTime",
+                                                               [](ManagedClassBuilder<DateTime>& c) {
+                                                                   c.Field("_ticks", &DateTime::_ticks, kManagedFieldPrivate)
+                                                                       .Method("get_Ticks", &DateTime::get_Ticks);
+                                                               });
 #undef VELTO_CORLIB_EXCEPTION
 }

@@ -54,7 +54,20 @@ struct KeyNotFoundException : SystemException {};
 struct IEnumerator
 {
 };
+struct IList
+{
+};
+struct IDictionary
+{
+};
 }
+
+// System.DateTime: 100-nanosecond ticks since 0001-01-01.
+struct DateTime
+{
+    int64_t _ticks;
+    int64_t get_Ticks() const { return _ticks; }
+};
 
 struct IDisposable
 {

@@ -23,6 +23,8 @@ ManagedClassRegistration<CoroutineEnumerator> s_EnumeratorRegistration(
     kManagedClassOpaque);
 }
 
+ManagedClass* ManagedCoroutine::ManagedDeclaredClassStatic() { return ManagedClassOf<System::Collections::IEnumerator>(); }
+
 void* ManagedCoroutine::promise_type::operator new(size_t size)
 {
     void* frame = ManagedGCAllocate(size);

@@ -46,6 +46,9 @@ public:
     {
     }
 
+    // Signatures show a coroutine as returning System.Collections.IEnumerator.
+    static ManagedClass* ManagedDeclaredClassStatic();
+
     struct promise_type
     {
         ManagedObject* m_Current = nullptr;

@@ -9,7 +9,9 @@
 #include <unordered_set>
 
 #include "Platform/Managed/ManagedCorlibClasses.h"
+#include "Platform/Managed/ManagedException.h"
 #include "Platform/Managed/ManagedMetadata.h"
+#include "Platform/Managed/ManagedObjects.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/STLAllocator.h"
 
@@ -26,6 +28,7 @@ void ManagedGCInitialize()
         GC_set_all_interior_pointers(1);
         GC_INIT();
         GC_allow_register_threads();
+        GC_set_finalize_on_demand(1);
         // A starting heap sized for a game's scripts keeps collections of short-lived
         // objects from running every few hundred kilobytes.
         GC_expand_hp(kManagedInitialHeapBytes);
@@ -46,6 +49,47 @@ void* ManagedGCAllocatePointerFree(size_t size)
         memset(memory, 0, size);
     return memory;
 }
+
+namespace
+{
+void RunFinalizer(void* object, void*)
+{
+    ManagedObject* managed = static_cast<ManagedObject*>(object);
+    if (!managed->m_Class || !managed->m_Class->m_Finalizer)
+        return;
+    try
+    {
+        managed->m_Class->m_Finalizer(managed);
+    }
+    catch (const ManagedThrownException& thrown)
+    {
+        EngineString text = EngineString("Exception in the finaliser of ") + ManagedClassGetFullName(managed->m_Class) +
+                            ": " + ManagedStringToCpp(ManagedExceptionGetMessage(thrown.GetException()));
+        ErrorString(text.c_str());
+    }
+    catch (...)
+    {
+        EngineString text = EngineString("Exception in the finaliser of ") + ManagedClassGetFullName(managed->m_Class);
+        ErrorString(text.c_str());
+    }
+}
+}
+
+void ManagedGCRegisterFinalizer(ManagedObject* object)
+{
+    // Unordered: a finaliser may not rely on the objects it refers to being unfinalised,
+    // but cycles of finalisable objects are still reclaimed.
+    if (object)
+        GC_register_finalizer_no_order(object, &RunFinalizer, nullptr, nullptr, nullptr);
+}
+
+int ManagedRunPendingFinalizers()
+{
+    ManagedGCInitialize();
+    return GC_invoke_finalizers();
+}
+
+bool ManagedHasPendingFinalizers() { return GC_should_invoke_finalizers() != 0; }
 
 void ManagedGCCollect()
 {

@@ -21,6 +21,14 @@ ManagedObject* ManagedGCHandleGetTarget(ScriptingGCHandle handle);
 void ManagedGCHandleFree(ScriptingGCHandle handle);
 bool ManagedGCHandleIsWeak(ScriptingGCHandle handle);
 
+// Finalisers: an object whose class has one is queued once the collector finds it
+// unreachable; the queue runs only when the main thread asks, so finalisers never run on
+// another thread or inside an allocation. An exception a finaliser raises is logged.
+void ManagedGCRegisterFinalizer(ManagedObject* object);
+// Runs the queued finalisers; returns how many ran.
+int ManagedRunPendingFinalizers();
+bool ManagedHasPendingFinalizers();
+
 // A full collection.
 void ManagedGCCollect();
 uint64_t ManagedGCGetCollectionCount();

@@ -104,6 +104,67 @@ ManagedObject* InvokeScriptingMethod(const ManagedMethod* method, ManagedObject*
     }
 }
 
+namespace
+{
+const ManagedMethod* ValueTypeMethod(const ManagedMethod* method, const ManagedClass* valueClass)
+{
+    if (method->m_Invoker && method->m_Class == valueClass)
+        return method;
+    for (const ManagedMethod* candidate : valueClass->m_Methods)
+    {
+        if (candidate->m_Name != method->m_Name || !candidate->m_Invoker ||
+            (candidate->m_Flags & kManagedMethodStatic) || candidate->m_Parameters.size() != method->m_Parameters.size())
+            continue;
+        bool same = true;
+        for (uint64_t i = 0; i < candidate->m_Parameters.size() && same; ++i)
+            same = candidate->m_Parameters[i]->m_Class == method->m_Parameters[i]->m_Class;
+        if (same)
+            return candidate;
+    }
+    return nullptr;
+}
+
+ManagedObject* InvokeOnValueThrowing(const ManagedMethod* method, ManagedClass* valueClass, void* value, void** args,
+                                     int count)
+{
+    if (!method || !valueClass)
+        ManagedRaiseNullReference("No method to invoke");
+    if (!value)
+        ManagedRaiseNullReference("A value-type method was invoked on a null address");
+    if (!(valueClass->m_Flags & kManagedClassValueType) || (method->m_Flags & kManagedMethodStatic))
+        ManagedRaiseFormat("System", "ArgumentException", "Method '%s' is not an instance method of the value type '%s'",
+                           ManagedFormatMethodName(method).c_str(), ManagedClassGetFullName(valueClass).c_str());
+    const ManagedMethod* own = ValueTypeMethod(method, valueClass);
+    if (!own)
+        ManagedRaiseFormat("System", "MissingMethodException", "The value type '%s' has no method '%s'",
+                           ManagedClassGetFullName(valueClass).c_str(), ManagedFormatMethodName(method).c_str());
+    if (count != static_cast<int>(own->m_Parameters.size()) || (count > 0 && !args))
+        ManagedRaiseFormat("System", "ArgumentException", "Method '%s' takes %d arguments, %d given",
+                           ManagedFormatMethodName(own).c_str(), static_cast<int>(own->m_Parameters.size()), count);
+    // Invokers of value-type methods step over a box header to reach the value; the value
+    // here has none, so the target is placed one header before it and never read as an object.
+    ManagedObject* self = reinterpret_cast<ManagedObject*>(static_cast<char*>(value) - kManagedObjectHeaderSize);
+    ManagedStackFrame frame(own);
+    return own->m_Invoker(own, self, args);
+}
+}
+
+ManagedObject* InvokeScriptingMethodOnValue(const ManagedMethod* method, ManagedClass* valueClass, void* value,
+                                            void** args, int count, ManagedObject** exception)
+{
+    if (exception)
+        *exception = nullptr;
+    try
+    {
+        return InvokeOnValueThrowing(method, valueClass, value, args, count);
+    }
+    catch (...)
+    {
+        Report(CaughtException(), exception);
+        return nullptr;
+    }
+}
+
 void ManagedObjectInvokeDefaultConstructor(ManagedObject* object)
 {
     if (!object)

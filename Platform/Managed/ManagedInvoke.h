@@ -13,6 +13,13 @@ ManagedObject* InvokeScriptingMethod(const ManagedMethod* method, ManagedObject*
 // The same, but a managed exception propagates to the caller (for script code).
 ManagedObject* ManagedInvokeThrowing(const ManagedMethod* method, ManagedObject* object, void** args, int count);
 
+// Runs an instance method of a value type on the value where it lies (a struct field inside
+// an object or an array element), so what the method changes stays in place. valueClass is
+// the value's class: an interface method (ISerializationCallbackReceiver.OnAfterDeserialize)
+// runs the value type's own method of that name and parameters. Exceptions as above.
+ManagedObject* InvokeScriptingMethodOnValue(const ManagedMethod* method, ManagedClass* valueClass, void* value,
+                                            void** args, int count, ManagedObject** exception);
+
 // Runs the parameterless constructor. With exception null the exception propagates.
 void ManagedObjectInvokeDefaultConstructor(ManagedObject* object);
 bool ManagedObjectInvokeDefaultConstructorCatching(ManagedObject* object, ManagedObject** exception);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <strings.h>
 
 #include "Platform/Managed/ManagedCorlibClasses.h"
 #include "Platform/Managed/ManagedGC.h"
@@ -90,11 +91,46 @@ void AppendReferenceOffsets(ManagedClass* klass, int32_t base, dynamic_array<int
 }
 }
 
+ManagedMetadataLock::ManagedMetadataLock() { MetadataMutex().lock(); }
+
+ManagedMetadataLock::~ManagedMetadataLock() { MetadataMutex().unlock(); }
+
+namespace
+{
+constexpr char kAssemblySuffix[] = ".dll";
+constexpr size_t kAssemblySuffixLength = sizeof(kAssemblySuffix) - 1;
+
+bool HasAssemblySuffix(const char* name, size_t length)
+{
+    return length >= kAssemblySuffixLength && strncasecmp(name + length - kAssemblySuffixLength, kAssemblySuffix,
+                                                          kAssemblySuffixLength) == 0;
+}
+}
+
+EngineString ManagedImageNameFromAssemblyName(const char* assemblyName)
+{
+    if (!assemblyName)
+        return EngineString();
+    size_t length = strlen(assemblyName);
+    if (HasAssemblySuffix(assemblyName, length))
+        length -= kAssemblySuffixLength;
+    return EngineString(assemblyName, length);
+}
+
+EngineString ManagedAssemblyNameFromImageName(const char* imageName)
+{
+    EngineString name = imageName ? imageName : "";
+    if (!HasAssemblySuffix(name.c_str(), name.size()))
+        name += kAssemblySuffix;
+    return name;
+}
+
 ManagedImage* ManagedImageFind(const char* name)
 {
+    EngineString imageName = ManagedImageNameFromAssemblyName(name);
     std::lock_guard<std::recursive_mutex> lock(MetadataMutex());
     for (ManagedImage* image : Images())
-        if (image->m_Name == name)
+        if (image->m_Name == imageName)
             return image;
     return nullptr;
 }
@@ -105,9 +141,14 @@ ManagedImage* ManagedImageGetOrCreate(const char* name)
     if (ManagedImage* image = ManagedImageFind(name))
         return image;
     ManagedImage* image = VELTO_NEW(ManagedImage, MemoryLabel::Mono)();
-    image->m_Name = name;
+    image->m_Name = ManagedImageNameFromAssemblyName(name);
     Images().push_back(image);
     return image;
+}
+
+EngineString ManagedImageGetFileName(const ManagedImage* image)
+{
+    return image ? ManagedAssemblyNameFromImageName(image->m_Name.c_str()) : EngineString();
 }
 
 ManagedImage* ManagedGetCorlibImage()
@@ -166,6 +207,7 @@ ManagedClass* ManagedClassCreate(ManagedImage* image, const char* nameSpace, con
     klass->m_ArrayClass = nullptr;
     klass->m_SystemType = 0;
     klass->m_StaticConstructor = nullptr;
+    klass->m_Finalizer = parent ? parent->m_Finalizer : nullptr;
     klass->m_Initialized = false;
     return klass;
 }

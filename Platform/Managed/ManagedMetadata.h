@@ -7,12 +7,32 @@
 #define kManagedCorlibImageName "mscorlib.dll"
 #define kManagedEngineImageName "VeltoEngine.dll"
 
-// Images.
+// Images. An image is named by its assembly's file name without the ".dll" suffix
+// ("VeltoEngine"); lookups take either form, so a name built by appending ".dll" to an image
+// name finds the image and never doubles the suffix.
 ManagedImage* ManagedImageGetOrCreate(const char* name);
 ManagedImage* ManagedImageFind(const char* name);
 ManagedImage* ManagedGetCorlibImage();
 ManagedImage* ManagedGetEngineImage();
+// "VeltoEngine" for the engine image.
 const char* ManagedImageGetName(const ManagedImage* image);
+// "VeltoEngine.dll" for the engine image.
+EngineString ManagedImageGetFileName(const ManagedImage* image);
+// The image name of an assembly name: one trailing ".dll" (any case) removed.
+EngineString ManagedImageNameFromAssemblyName(const char* assemblyName);
+// The assembly file name of an image or assembly name: ".dll" appended unless it is there.
+EngineString ManagedAssemblyNameFromImageName(const char* imageName);
+
+// Held while classes are built: class tables, arrays and generic instances are set up under
+// it, so a class first used by two threads at once is filled exactly once. Recursive.
+class ManagedMetadataLock
+{
+public:
+    ManagedMetadataLock();
+    ~ManagedMetadataLock();
+    ManagedMetadataLock(const ManagedMetadataLock&) = delete;
+    ManagedMetadataLock& operator=(const ManagedMetadataLock&) = delete;
+};
 
 // Class lookup by namespace and name; the class is initialised (static constructor run) first.
 ManagedClass* ManagedClassFromName(ManagedImage* image, const char* nameSpace, const char* name);

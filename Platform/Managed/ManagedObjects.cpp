@@ -24,6 +24,8 @@ ManagedObject* ManagedObjectNew(ManagedClass* klass)
     ManagedObject* object = static_cast<ManagedObject*>(memory);
     object->m_Class = klass;
     object->m_Monitor = 0;
+    if (klass->m_Finalizer)
+        ManagedGCRegisterFinalizer(object);
     return object;
 }
 

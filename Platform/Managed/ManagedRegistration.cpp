@@ -1,6 +1,10 @@
 // Managed runtime: running class registrations in dependency order.
 #include "Platform/Managed/ManagedRegistration.h"
 
+#include <cstdio>
+#include <mutex>
+#include <utility>
+
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
 namespace
@@ -24,6 +28,9 @@ ManagedClass* ManagedClassRegistrationBase::Run()
     if (m_Class)
         return m_Class;
     ManagedCorlib();
+    ManagedMetadataLock lock;
+    if (m_Class)
+        return m_Class;
     ManagedClass* klass = Create();
     m_Class = klass;
     if (!klass)
@@ -46,4 +53,78 @@ ManagedClass* ManagedReportUnregisteredType(const char* typeName)
 {
     ErrorString((EngineString("No managed class is registered for the C++ type ") + typeName).c_str());
     return nullptr;
+}
+
+void ManagedReportMisplacedField(const ManagedClass* klass, const char* name, int32_t offset, int32_t expectedAtLeast)
+{
+    EngineString className = ManagedClassGetFullName(klass);
+    char text[512];
+    snprintf(text, sizeof(text),
+             "Managed field '%s' of class '%s' is registered at offset %d, before the end of the fields registered so "
+             "far (%d): register each field once, in declaration order, after the parent's",
+             name ? name : "", className.c_str(), offset, expectedAtLeast);
+    ErrorString(text);
+}
+
+namespace
+{
+struct VirtualCallCache
+{
+    std::mutex mutex;
+    dynamic_array<std::pair<ManagedClass*, const ManagedMethod*>> entries{MemoryLabel::Mono};
+};
+
+bool MatchesSignature(const ManagedMethod* method, const char* name, ManagedClass* const* parameters, int count)
+{
+    if (method->m_Name != name || (method->m_Flags & (kManagedMethodStatic | kManagedMethodAbstract)) ||
+        static_cast<int>(method->m_Parameters.size()) != count)
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (method->m_Parameters[i]->m_Class != parameters[i])
+            return false;
+    return true;
+}
+}
+
+ManagedVirtualCallSite::~ManagedVirtualCallSite()
+{
+    if (m_Entries)
+        VELTO_DELETE(static_cast<VirtualCallCache*>(m_Entries), MemoryLabel::Mono);
+}
+
+const ManagedMethod* ManagedVirtualCallSite::Resolve(ManagedClass* klass, ManagedClass* const* parameters, int count,
+                                                     ManagedClass* result) const
+{
+    // Call sites are statics; the cache is made under the metadata lock on first use.
+    VirtualCallCache* cache = static_cast<VirtualCallCache*>(__atomic_load_n(&m_Entries, __ATOMIC_ACQUIRE));
+    if (!cache)
+    {
+        ManagedMetadataLock lock;
+        cache = static_cast<VirtualCallCache*>(m_Entries);
+        if (!cache)
+        {
+            cache = VELTO_NEW(VirtualCallCache, MemoryLabel::Mono)();
+            __atomic_store_n(&m_Entries, static_cast<void*>(cache), __ATOMIC_RELEASE);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(cache->mutex);
+        for (const auto& entry : cache->entries)
+            if (entry.first == klass)
+                return entry.second;
+    }
+    const ManagedMethod* found = nullptr;
+    for (const ManagedClass* level = klass; level && !found; level = level->m_Parent)
+        for (const ManagedMethod* method : level->m_Methods)
+            if (MatchesSignature(method, m_Name, parameters, count) && method->m_ReturnType->m_Class == result)
+            {
+                found = method;
+                break;
+            }
+    if (!found)
+        ManagedRaiseFormat("System", "MissingMethodException", "No method '%s' with %d parameters on class '%s'", m_Name,
+                           count, ManagedClassGetFullName(klass).c_str());
+    std::lock_guard<std::mutex> lock(cache->mutex);
+    cache->entries.push_back(std::make_pair(klass, found));
+    return found;
 }

@@ -3,12 +3,14 @@
 
 #include <cstring>
 #include <new>
+#include <tuple>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
 
 #include "Platform/Managed/ManagedCorlibClasses.h"
 #include "Platform/Managed/ManagedException.h"
+#include "Platform/Managed/ManagedInvoke.h"
 #include "Platform/Managed/ManagedMetadata.h"
 #include "Platform/Managed/ManagedObjects.h"
 #include "Platform/Managed/ManagedRef.h"
@@ -25,6 +27,8 @@ struct ManagedClassSlot
 
 // Reports a C++ type that was used as a managed type without being registered.
 ManagedClass* ManagedReportUnregisteredType(const char* typeName);
+// Reports a field registered before the end of the fields already registered.
+void ManagedReportMisplacedField(const ManagedClass* klass, const char* name, int32_t offset, int32_t expectedAtLeast);
 
 // Primitive and built-in types; every other type is a registered class.
 template<typename T>
@@ -68,7 +72,11 @@ template<typename T>
 ManagedClass* ManagedClassOfValue()
 {
     typedef std::remove_cv_t<T> U;
-    if constexpr (IsManagedRef<U>::value)
+    // A reference type may declare the class that signatures show instead of its target's
+    // (a coroutine is declared as returning IEnumerator).
+    if constexpr (requires { U::ManagedDeclaredClassStatic(); })
+        return U::ManagedDeclaredClassStatic();
+    else if constexpr (IsManagedRef<U>::value)
         return ManagedClassOf<typename U::element_type>();
     else if constexpr (std::is_pointer_v<U> && std::is_base_of_v<ManagedObject, std::remove_pointer_t<U>>)
         return ManagedClassOf<std::remove_cv_t<std::remove_pointer_t<U>>>();
@@ -255,8 +263,11 @@ class ManagedClassBuilder
 {
 public:
     ManagedClassBuilder(ManagedClass* klass, int32_t offsetBias)
-        : m_Class(klass), m_OffsetBias(offsetBias), m_LastAttributes(&klass->m_Attributes)
+        : m_Class(klass), m_OffsetBias(offsetBias), m_LastAttributes(&klass->m_Attributes),
+          m_FieldEnd(klass->m_Parent ? klass->m_Parent->m_InstanceSize : kManagedObjectHeaderSize)
     {
+        if (offsetBias)
+            m_FieldEnd = offsetBias;
     }
 
     ManagedClass* Class() const { return m_Class; }
@@ -265,13 +276,33 @@ public:
     ManagedClassBuilder& Field(const char* name, F C::*member, uint32_t flags = kManagedFieldPublic)
     {
         static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>, "field of another class");
+        // The runtime copies, zeroes and scans fields bytewise: engine strings, containers and
+        // other owning C++ types cannot be managed fields.
+        static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>,
+                      "a managed field is a number, an enum, a Ref<T>, a pointer or a registered value type");
+        static_assert(!std::is_same_v<F, char> && !std::is_same_v<F, long double>, "no managed type for this field");
         F T::*own = member;
         ptrdiff_t offset;
         static_assert(sizeof(own) == sizeof(offset), "data member pointers are offsets");
         memcpy(&offset, &own, sizeof(offset));
-        ManagedField* field =
-            ManagedClassAddField(m_Class, name, ManagedClassOfValue<F>(), static_cast<int32_t>(offset) + m_OffsetBias, flags);
+        int32_t fieldOffset = static_cast<int32_t>(offset) + m_OffsetBias;
+        CheckFieldPlacement(name, fieldOffset, static_cast<int32_t>(sizeof(F)));
+        ManagedField* field = ManagedClassAddField(m_Class, name, ManagedClassOfValue<F>(), fieldOffset, flags);
         m_LastAttributes = field ? &field->m_Attributes : nullptr;
+        return *this;
+    }
+
+    // A function run from the finaliser queue (main thread) once an instance is unreachable:
+    //   c.Finalizer<&Coroutine::Finalize>();
+    template<auto Function>
+    ManagedClassBuilder& Finalizer()
+    {
+        m_Class->m_Finalizer = [](ManagedObject* object) {
+            if constexpr (std::is_member_function_pointer_v<decltype(Function)>)
+                (static_cast<T*>(object)->*Function)();
+            else
+                Function(static_cast<T*>(object));
+        };
         return *this;
     }
 
@@ -349,9 +380,20 @@ public:
     }
 
 private:
+    // Fields are named in declaration order, after the parent's: a field registered out of
+    // order, twice, or from the parent would give a wrong stored order or a doubled slot.
+    void CheckFieldPlacement(const char* name, int32_t offset, int32_t size)
+    {
+        if (offset < m_FieldEnd)
+            ManagedReportMisplacedField(m_Class, name, offset, m_FieldEnd);
+        else
+            m_FieldEnd = offset + size;
+    }
+
     ManagedClass* m_Class;
     int32_t m_OffsetBias;
     dynamic_array<ManagedAttribute>* m_LastAttributes;
+    int32_t m_FieldEnd;
 };
 
 void ManagedAddAttribute(dynamic_array<ManagedAttribute>* attributes, ManagedClass* attribute, ManagedObject* instance);
@@ -503,13 +545,99 @@ private:
     Describe m_Describe;
 };
 
-// Creates and constructs a script object from script code (raises on failure).
-template<typename T>
-Ref<T> ManagedNew()
+// Creates and constructs a script object from script code (raises on failure); the
+// arguments go to T's constructor: co_yield ManagedNew<WaitForSeconds>(0.5f);
+template<typename T, typename... A>
+Ref<T> ManagedNew(A&&... args)
 {
+    static_assert(std::is_constructible_v<T, A&&...>, "no constructor of T takes these arguments");
     ManagedObject* object = ManagedObjectNew(ManagedClassOf<T>());
     if (!object)
         ManagedRaiseFormat("System", "OutOfMemoryException", "Out of memory creating %s", typeid(T).name());
-    ManagedConstructInPlace<T>(object);
+    ManagedClass* klass = object->m_Class;
+    uintptr_t monitor = object->m_Monitor;
+    new (static_cast<void*>(object)) T(std::forward<A>(args)...);
+    object->m_Class = klass;
+    object->m_Monitor = monitor;
     return Ref<T>(static_cast<T*>(object));
 }
+
+// The pointer an argument travels as: the object for references, else the value's address.
+template<typename A>
+void* ManagedArgumentPointer(std::remove_reference_t<A>& value)
+{
+    typedef std::remove_cvref_t<A> D;
+    if constexpr (kIsManagedReference<D> && !std::is_lvalue_reference_v<A>)
+        return ManagedReferenceToObject(value);
+    else
+        return const_cast<void*>(static_cast<const void*>(&value));
+}
+
+// The C++ value of an invocation's result (a value type comes back boxed).
+template<typename R>
+R ManagedUnwrapResult(ManagedObject* result)
+{
+    if constexpr (std::is_void_v<R>)
+        (void)result;
+    else if constexpr (IsManagedRef<R>::value)
+        return R(static_cast<typename R::element_type*>(result));
+    else if constexpr (kIsManagedReference<R>)
+        return static_cast<R>(result);
+    else
+    {
+        if (!result)
+            ManagedRaiseNullReference("A method that returns a value returned nothing");
+        R value;
+        memcpy(static_cast<void*>(&value), ManagedUnbox(result), sizeof(R));
+        return value;
+    }
+}
+
+// Finds, per class of the target, the override of a method by name and parameter classes,
+// most derived class first; the lookups are cached.
+class ManagedVirtualCallSite
+{
+public:
+    explicit ManagedVirtualCallSite(const char* name) : m_Name(name) {}
+    ManagedVirtualCallSite(const ManagedVirtualCallSite&) = delete;
+    ManagedVirtualCallSite& operator=(const ManagedVirtualCallSite&) = delete;
+    ~ManagedVirtualCallSite();
+
+    // Raises MissingMethodException when no class of the chain declares such a method.
+    const ManagedMethod* Resolve(ManagedClass* klass, ManagedClass* const* parameters, int count, ManagedClass* result) const;
+
+private:
+    struct Entry
+    {
+        ManagedClass* klass;
+        const ManagedMethod* method;
+    };
+    const char* m_Name;
+    mutable void* m_Entries = nullptr;  // the cache, behind a lock of its own
+};
+
+// A typed call of a script method that runs the override of the target's class:
+//   static ManagedVirtualCall<void(int32_t)> s_OnHit("OnHit");
+//   s_OnHit(target, 3);
+// A managed exception propagates, as from any call inside script code.
+template<typename Signature>
+class ManagedVirtualCall;
+template<typename R, typename... A>
+class ManagedVirtualCall<R(A...)> : private ManagedVirtualCallSite
+{
+public:
+    explicit ManagedVirtualCall(const char* name) : ManagedVirtualCallSite(name) {}
+
+    template<typename Target>
+    R operator()(const Target& target, A... args) const
+    {
+        ManagedObject* self = ManagedReferenceToObject(target);
+        if (!self)
+            ManagedRaiseNullReference();
+        ManagedClass* parameters[sizeof...(A) + 1] = {ManagedClassOfValue<std::remove_cvref_t<A>>()..., nullptr};
+        const ManagedMethod* method = Resolve(self->m_Class, parameters, static_cast<int>(sizeof...(A)),
+                                              ManagedClassOfValue<std::remove_cvref_t<R>>());
+        void* pointers[sizeof...(A) + 1] = {ManagedArgumentPointer<A>(args)..., nullptr};
+        return ManagedUnwrapResult<R>(ManagedInvokeThrowing(method, self, pointers, static_cast<int>(sizeof...(A))));
+    }
+};

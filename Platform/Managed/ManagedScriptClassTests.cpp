@@ -98,7 +98,13 @@ TEST(ManagedScriptClass, FoundByImageNamespaceAndName)
     ManagedClass* klass = PlayerClass();
     ASSERT_NE(klass, nullptr);
     EXPECT_EQ(klass, ManagedClassOf<TestPlayer>());
-    EXPECT_STREQ(ManagedImageGetName(klass->m_Image), kTestImageName);
+    // Image names carry no suffix; the assembly name has it once, however it is built.
+    EXPECT_STREQ(ManagedImageGetName(klass->m_Image), "Assembly-CSharp");
+    EXPECT_EQ(ManagedImageGetFileName(klass->m_Image), kTestImageName);
+    EXPECT_EQ(ManagedImageFind("Assembly-CSharp"), klass->m_Image);
+    EXPECT_EQ(ManagedImageFind("Assembly-CSharp.DLL"), klass->m_Image);
+    EXPECT_EQ(ManagedAssemblyNameFromImageName(ManagedImageGetFileName(klass->m_Image).c_str()), kTestImageName);
+    EXPECT_EQ(ManagedImageNameFromAssemblyName("Game.dll.dll"), "Game.dll");
     EXPECT_EQ(ManagedClassFromName(ManagedImageFind(kTestImageName), "", "TestPlayer"), nullptr);
     EXPECT_EQ(ManagedClassFromName(ManagedGetCorlibImage(), "Game", "TestPlayer"), nullptr);
     EXPECT_EQ(klass->m_Parent, ManagedClassOf<TestBase>());

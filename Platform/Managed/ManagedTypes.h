@@ -186,6 +186,9 @@ struct ManagedClass
     ManagedClass* m_ArrayClass;      // the one-dimensional array of this class, built on demand
     ScriptingGCHandle m_SystemType;  // the System.Type object, built on demand
     void (*m_StaticConstructor)();
+    // Runs from the finaliser queue on the main thread once an instance is unreachable;
+    // inherited from the parent unless the class registers its own.
+    void (*m_Finalizer)(ManagedObject* object);
     bool m_Initialized;
 };
 
