@@ -2,10 +2,13 @@
 // active lists, the message mask, layers and the stored form.
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 
+#include <set>
+
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Serialize/LoadAwakeQueue.h"
+#include "Runtime/Serialize/RemapPPtr.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 
 VELTO_IMPLEMENT_CLASS(TListener)
@@ -456,5 +459,24 @@ TEST_F(GameObjectTest, VersionThreeDataOfAPersistentGameObjectReadsBackActive)
         read->SetIsPersistent(false);
         DeleteObject(read);
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(GameObjectTest, StrongReferencesReachTheComponentsAndTheChildrenButNotTheParent)
+{
+    GameObject& root = Make("Root");
+    GameObject& child = Make("Child", &root.GetTransform());
+    std::set<int32_t> fromChild;
+    CollectStrongReferences(child, fromChild);
+    EXPECT_EQ(1u, fromChild.count(child.GetTransform().GetInstanceID()));
+    EXPECT_EQ(1u, fromChild.count(Listener(child).GetInstanceID()));
+    EXPECT_EQ(0u, fromChild.count(root.GetInstanceID()));
+
+    std::set<int32_t> fromRoot;
+    CollectStrongReferences(root, fromRoot);
+    EXPECT_EQ(1u, fromRoot.count(child.GetInstanceID()));
+    EXPECT_EQ(1u, fromRoot.count(Listener(child).GetInstanceID()));
 }
 } // namespace
