@@ -781,6 +781,13 @@ void Transform::CheckConsistency()
     m_LocalRotation = NormalizeRotation(m_LocalRotation);
     UpdateScaleClass();
 
+    // Damaged data can chain parents into a loop, which every walk up the hierarchy would follow
+    // forever; the transforms on the loop leave their parents.
+    if (IsOnParentLoop())
+    {
+        ErrorStringObject("CheckConsistency: Transform is its own ancestor; detached from its parent", GetInstanceID());
+        m_Father = nullptr;
+    }
     if (m_Father && m_Father->FindChildEntry(this) == m_Father->m_Children.end())
         m_Father->m_Children.push_back(this);
 
@@ -816,6 +823,29 @@ void Transform::CheckConsistency()
                               child->GetInstanceID());
         ++i;
     }
+}
+
+bool Transform::IsOnParentLoop() const
+{
+    // Two walkers up the chain, one twice as fast, meet only on a loop.
+    const Transform* slow = this;
+    const Transform* fast = this;
+    while (fast && fast->m_Father)
+    {
+        slow = slow->m_Father;
+        fast = fast->m_Father->m_Father;
+        if (slow == fast)
+        {
+            for (const Transform* t = slow->m_Father;; t = t->m_Father)
+            {
+                if (t == this)
+                    return true;
+                if (t == slow)
+                    return false;
+            }
+        }
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

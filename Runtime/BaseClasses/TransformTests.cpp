@@ -344,6 +344,28 @@ TEST_F(TransformTest, RepairDropsDuplicateNullAndForeignChildrenAndNonFinitePose
     DeleteObject(loaded);
 }
 
+TEST_F(TransformTest, RepairBreaksAParentLoopOfDamagedData)
+{
+    Transform* a = Object::Produce<Transform>();
+    Transform* b = Object::Produce<Transform>();
+    Transform* c = Object::Produce<Transform>();
+    a->LinkToParent(b);
+    b->LinkToParent(c);
+    c->LinkToParent(b);
+    // c -> b -> c is the loop; a hangs below it.
+    TestConsoleCapture console;
+    a->CheckConsistency();
+    EXPECT_EQ(b, a->GetParent());
+    b->CheckConsistency();
+    c->CheckConsistency();
+    EXPECT_EQ(1, console.CountContaining("CheckConsistency: Transform is its own ancestor; detached from its parent"));
+    EXPECT_EQ(nullptr, b->GetParent());
+    EXPECT_EQ(b, c->GetParent());
+    EXPECT_EQ(1, GetTransformDepth(*a));
+    for (Transform* t : {a, b, c})
+        DeleteObject(t);
+}
+
 TEST_F(TransformTest, TransformRoundTripsItsPoseAndHierarchyThroughTheStreamKinds)
 {
     GameObject& parent = Make("Parent");
