@@ -55,6 +55,22 @@ ManagedClass* ManagedReportUnregisteredType(const char* typeName)
     return nullptr;
 }
 
+int32_t ManagedClassGetFieldsEnd(const ManagedClass* klass)
+{
+    int32_t end = kManagedObjectHeaderSize;
+    for (const ManagedClass* level = klass; level; level = level->m_Parent)
+        for (const ManagedField* field : level->m_Fields)
+        {
+            if (field->m_Flags & kManagedFieldStatic)
+                continue;
+            const ManagedClass* type = field->m_Type->m_Class;
+            int32_t size = (type->m_Flags & kManagedClassValueType) ? type->m_ValueSize : 8;
+            if (field->m_Offset + size > end)
+                end = field->m_Offset + size;
+        }
+    return end;
+}
+
 void ManagedReportMisplacedField(const ManagedClass* klass, const char* name, int32_t offset, int32_t expectedAtLeast)
 {
     EngineString className = ManagedClassGetFullName(klass);

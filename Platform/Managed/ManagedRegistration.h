@@ -27,6 +27,9 @@ struct ManagedClassSlot
 
 // Reports a C++ type that was used as a managed type without being registered.
 ManagedClass* ManagedReportUnregisteredType(const char* typeName);
+// The end of the last instance field of the class and its parents (a derived class's fields
+// may sit in the parent's tail padding); the header's end for none.
+int32_t ManagedClassGetFieldsEnd(const ManagedClass* klass);
 // Reports a field registered before the end of the fields already registered.
 void ManagedReportMisplacedField(const ManagedClass* klass, const char* name, int32_t offset, int32_t expectedAtLeast);
 
@@ -264,7 +267,7 @@ class ManagedClassBuilder
 public:
     ManagedClassBuilder(ManagedClass* klass, int32_t offsetBias)
         : m_Class(klass), m_OffsetBias(offsetBias), m_LastAttributes(&klass->m_Attributes),
-          m_FieldEnd(klass->m_Parent ? klass->m_Parent->m_InstanceSize : kManagedObjectHeaderSize)
+          m_FieldEnd(ManagedClassGetFieldsEnd(klass->m_Parent))
     {
         if (offsetBias)
             m_FieldEnd = offsetBias;
