@@ -1,0 +1,170 @@
+// Scripting bridge: wrappers, class mapping and the object search.
+#include "Runtime/Mono/ScriptingWrappers.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "Platform/Managed/ManagedRuntime.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+
+namespace
+{
+constexpr int kMonoBehaviourClassID = 114;
+constexpr int kHideAndDontSaveFlag = 4;
+}
+
+ScriptingObjectPtr GetScriptingObject(Object* object)
+{
+    if (!object)
+        return nullptr;
+    if (ScriptingObjectPtr cached = object->GetCachedScriptingObject())
+        return cached;
+    if (object->GetClassID() == kMonoBehaviourClassID)
+        return nullptr;
+    ScriptingObjectPtr wrapper = CreateScriptingObjectForClassID(object->GetClassID());
+    return wrapper ? BindScriptingWrapper(wrapper, object) : nullptr;
+}
+
+ScriptingObjectPtr BindScriptingWrapper(ScriptingObjectPtr wrapper, Object* object)
+{
+    LockObjectCreation();
+    if (ScriptingObjectPtr existing = object->GetCachedScriptingObject())
+    {
+        UnlockObjectCreation();
+        return existing;
+    }
+    SetCachedNativePointer(wrapper, object);
+    SetManagedInstanceID(wrapper, object->GetInstanceID());
+    object->SetCachedScriptingObject(wrapper);
+    UnlockObjectCreation();
+    return wrapper;
+}
+
+ScriptingObjectPtr InstanceIDToScriptingObject(int32_t instanceID)
+{
+    return instanceID ? GetScriptingObject(PPtrToObject(instanceID)) : nullptr;
+}
+
+ScriptingObjectPtr GetScriptingObjectForInstanceID(int32_t instanceID, uint32_t loadFlag)
+{
+    if (!loadFlag)
+        return InstanceIDToScriptingObject(instanceID);
+    if (!instanceID)
+        return nullptr;
+    Object* object = FindObjectFromInstanceIDThreadSafe(instanceID);
+    if (!object)
+        object = LoadPersistentObject(instanceID);
+    return GetScriptingObject(object);
+}
+
+ScriptingArrayPtr MakeScriptingObjectArray(ScriptingObjectPtr* objects, int count, ScriptingClassPtr elementClass)
+{
+    ScriptingArrayPtr array = ScriptingArrayNew(elementClass, count);
+    for (int i = 0; array && i < count; ++i)
+        ScriptingArraySetRef(array, i, objects[i]);
+    return array;
+}
+
+ScriptingObjectPtr GetOrCreateHandleWrapper(ScriptingHandleHolder* record, ScriptingClassPtr klass)
+{
+    if (!record)
+        return nullptr;
+    if (record->handle)
+    {
+        if (ScriptingObjectPtr target = ScriptingGCHandleGetTarget(record->handle))
+            return target;
+        ScriptingGCHandleFree(record->handle);
+        record->handle = 0;
+    }
+    ScriptingObjectPtr object = ScriptingObjectNew(klass);
+    if (!object)
+        return nullptr;
+    record->handle = ScriptingGCHandleNew(object);
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + kManagedObjectHeaderSize) = record;
+    return object;
+}
+
+int ScriptingClassToClassID(ScriptingClassPtr klass)
+{
+    ScriptingManager* manager = GetScriptingManager();
+    if (!manager)
+        return -1;
+    CommonScriptingClasses& common = manager->GetCommonClasses();
+    ScriptingClassPtr engineObject = common.object;
+    for (ScriptingClassPtr level = klass; level && engineObject &&
+                                          (level == engineObject || ScriptingClassIsSubclassOf(level, engineObject));
+         level = GetScriptingClassParent(level))
+    {
+        const char* name = GetScriptingClassName(level);
+        if (level == common.scriptableObject && level->m_Namespace == "VeltoEngine")
+            name = "MonoBehaviour";
+        int classID = Object::GetClassIDByName(name);
+        bool scriptBehaviour = (common.monoBehaviour && ScriptingClassIsSubclassOf(level, common.monoBehaviour)) ||
+                               (common.scriptableObject && ScriptingClassIsSubclassOf(level, common.scriptableObject));
+        bool nativeBehaviour = classID >= 0 && Object::IsDerivedFromClassID(classID, kMonoBehaviourClassID);
+        if (classID >= 0 && scriptBehaviour == nativeBehaviour)
+            return classID;
+    }
+    return -1;
+}
+
+ScriptingMethodPtr FindScriptingMethodInHierarchy(ScriptingClassPtr klass, const char* name, int flags)
+{
+    for (ScriptingClassPtr level = klass; level; level = GetScriptingClassParent(level))
+    {
+        if (ScriptingMethodPtr method = FindScriptingMethodWithFlags(level, name, -1, flags))
+            return method;
+        if (flags & kScriptingMethodThisClassOnly)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+ScriptingArrayPtr FindObjectsOfType(ScriptingObjectPtr systemType)
+{
+    ScriptingClassPtr klass = GetScriptingClassFromSystemType(systemType);
+    if (!klass)
+    {
+        ErrorString("FindAllObjectsOfType: Invalid Type");
+        return nullptr;
+    }
+    int classID = ScriptingClassToClassID(klass);
+    if (classID < 0 || !Object::GetClassInfo(classID))
+    {
+        std::string text = std::string("FindAllObjectsOfType: The type has to be derived from VeltoEngine.Object. Type is ") +
+                           GetScriptingClassName(klass) + ".";
+        ErrorString(text.c_str());
+        return nullptr;
+    }
+    std::vector<int32_t> instanceIDs;
+    Object::FindInstanceIDsOfType(classID, &instanceIDs, false);
+    std::sort(instanceIDs.begin(), instanceIDs.end());
+    std::vector<ScriptingObjectPtr> found;
+    for (int32_t instanceID : instanceIDs)
+    {
+        Object* object = FindObjectFromInstanceIDThreadSafe(instanceID);
+        if (!object || (object->GetHideFlags() & kHideAndDontSaveFlag) || object->IsPersistent())
+            continue;
+        if (Object::IsDerivedFromClassID(object->GetClassID(), GameObject::GetClassIDStatic()))
+        {
+            if (!static_cast<GameObject*>(object)->IsActive())
+                continue;
+        }
+        else if (Object::IsDerivedFromClassID(object->GetClassID(), Component::GetClassIDStatic()))
+        {
+            // Scriptable objects (script components without a game object) need none.
+            GameObject* owner = static_cast<Component*>(object)->GetGameObjectPtr();
+            bool ownerless = object->GetClassID() == kMonoBehaviourClassID && !owner;
+            if (!ownerless && (!owner || !owner->IsActive()))
+                continue;
+        }
+        ScriptingObjectPtr wrapper = GetScriptingObject(object);
+        if (wrapper && ScriptingClassIsSubclassOf(GetScriptingObjectClass(wrapper), klass))
+            found.push_back(wrapper);
+    }
+    return MakeScriptingObjectArray(found.data(), static_cast<int>(found.size()), klass);
+}
