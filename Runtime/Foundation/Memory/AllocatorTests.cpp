@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <sys/mman.h>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/Memory/AllocationOwnershipMap.h"
@@ -126,6 +127,55 @@ TEST(VeltoDefaultAllocator, ShrinkingUnderASmallerAlignmentKeepsContents)
         allocator.Deallocate(q);
     }
     EXPECT_EQ(0, allocator.GetNumberOfAllocations());
+}
+
+// Threads that overflow their caches and free each other's blocks: every block stays owned until
+// freed and the counters come back to zero once the threads are gone.
+TEST(VeltoDefaultAllocator, ThreadsFreeingEachOthersBlocksKeepCountersAndOwnership)
+{
+    DefaultAllocator allocator("threads");
+    constexpr int kThreads = 4;
+    constexpr int kBlocks = 2000;
+    std::vector<std::vector<void*>> made(kThreads, std::vector<void*>(kBlocks));
+    std::vector<int> notOwned(kThreads, 0);
+    auto run = [&](int thread, bool freeNeighbours) {
+        std::mt19937 random(uint32_t(thread + 1));
+        if (!freeNeighbours)
+        {
+            // A window of live blocks, some freed on the thread that made them.
+            for (int i = 0; i < kBlocks; ++i)
+            {
+                made[thread][i] = allocator.Allocate(1 + random() % 300, 16);
+                if (i >= 64 && i % 3 == 0)
+                {
+                    allocator.Deallocate(made[thread][i - 64]);
+                    made[thread][i - 64] = nullptr;
+                }
+            }
+            return;
+        }
+        // Only frees: the caches overflow and give back half at a time.
+        for (void* p : made[(thread + 1) % kThreads])
+        {
+            if (!p)
+                continue;
+            notOwned[thread] += !allocator.Contains(p);
+            allocator.Deallocate(p);
+        }
+    };
+    for (bool freeNeighbours : {false, true})
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back(run, t, freeNeighbours);
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(0, notOwned[t]);
+    EXPECT_EQ(0, allocator.GetNumberOfAllocations());
+    EXPECT_EQ(0u, allocator.GetAllocatedMemorySize());
+    EXPECT_EQ(0u, allocator.GetReservedMemorySize());
 }
 
 TEST(AllocationOwnershipMap, RegionsPastTheFixedSlotsStayTracked)
