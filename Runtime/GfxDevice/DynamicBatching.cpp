@@ -1,0 +1,332 @@
+// Dynamic batching into the dynamic vertex buffer, the custom index buffer behind
+// DrawCustomIndexed, and asynchronous vertex writes filled by jobs.
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Foundation/Jobs/JobBatchScheduler.h"
+#include "Runtime/Foundation/Jobs/JobQueue.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Platform/PlatformShell.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+namespace
+{
+struct DynamicBatchState
+{
+    bool chunkAcquired = false;
+    uint64_t startTicks = 0;
+    ShaderChannelBindings bindings;
+    uint32_t channelMask = 0;
+    uint64_t vertexCapacity = 0, indexCapacity = 0;
+    uint32_t verticesWritten = 0, objects = 0, indicesWritten = 0;
+    int topology = 0;
+    uint32_t stride = 0;
+    uint8_t* vertexWrite = nullptr;
+    uint16_t* indexWrite = nullptr;
+    VertexDeclaration* declaration = nullptr;
+};
+DynamicBatchState s_Batch;
+
+int BatchPrimitiveCount(int topology, int n)
+{
+    switch (topology)
+    {
+    case kPrimitiveTriangles: return n / 3;
+    case kPrimitiveTriangleStrip: return n > 2 ? n - 2 : 0;
+    case kPrimitiveQuads: return n / 3; // written as triangles
+    case kPrimitiveLines: return n / 2;
+    case kPrimitiveLineStrip: return n > 1 ? n - 1 : 0;
+    default: return n;
+    }
+}
+
+bool CanAppend(uint32_t vertexCount, uint32_t indexCount)
+{
+    return s_Batch.chunkAcquired && s_Batch.verticesWritten + vertexCount <= s_Batch.vertexCapacity &&
+           s_Batch.indicesWritten + indexCount <= s_Batch.indexCapacity;
+}
+
+// Copies indices shifted by offset; strips are stitched to what the batch already holds.
+void AppendIndices(const uint16_t* indices, uint32_t count, int offset)
+{
+    uint16_t* out = s_Batch.indexWrite;
+    if (s_Batch.topology == kPrimitiveTriangleStrip && s_Batch.indicesWritten > 0 && count > 0)
+    {
+        const uint16_t previous = out[-1];
+        *out++ = previous;
+        *out++ = (uint16_t)(indices[0] + offset);
+        s_Batch.indicesWritten += 2;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        *out++ = (uint16_t)(indices[i] + offset);
+    s_Batch.indicesWritten += count;
+    if (s_Batch.topology == kPrimitiveTriangleStrip && (count & 1))
+    {
+        const uint16_t last = out[-1];
+        *out++ = last;
+        ++s_Batch.indicesWritten;
+    }
+    s_Batch.indexWrite = out;
+}
+} // namespace
+
+void GfxDevice::AddBatchStats(int primitives, int vertices, int objects)
+{
+    GfxBatchCounters& c = m_Stats.batches;
+    c.batches += 1;
+    c.objects += objects;
+    c.primitives += primitives;
+    c.vertices += vertices;
+}
+
+void GfxDevice::AddDynamicBatchStats(int primitives, int vertices, int objects)
+{
+    GfxBatchCounters& c = m_Stats.dynamicBatches;
+    c.batches += 1;
+    c.objects += objects;
+    c.primitives += primitives;
+    c.vertices += vertices;
+}
+
+void GfxDevice::IncrementSetPassCount() { ++m_Stats.setPassCalls; }
+
+void GfxDevice::BeginDynamicBatching(const ShaderChannelBindings& bindings, uint32_t channelMask, uint32_t stride,
+                                     VertexDeclaration* declaration, uint32_t vertexCount, uint32_t indexCount,
+                                     int topology)
+{
+    s_Batch.bindings = bindings;
+    s_Batch.channelMask = channelMask;
+    s_Batch.stride = stride;
+    s_Batch.declaration = declaration;
+    s_Batch.topology = topology;
+    s_Batch.verticesWritten = s_Batch.objects = s_Batch.indicesWritten = 0;
+    s_Batch.startTicks = GetPlatformTicks();
+    int chunkTopology = topology;
+    if (topology == kPrimitiveQuads)
+    {
+        indexCount = indexCount / 4 * 6;
+        chunkTopology = kPrimitiveTriangles;
+    }
+    s_Batch.vertexCapacity = vertexCount;
+    s_Batch.indexCapacity = indexCount;
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    DynamicVBO* vbo = GetDynamicVBO(*this);
+    s_Batch.chunkAcquired = vbo && vbo->GetChunk(stride, vertexCount, indexCount, chunkTopology, &vertices, &indices);
+    s_Batch.vertexWrite = (uint8_t*)vertices;
+    s_Batch.indexWrite = indices;
+}
+
+void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVertexData& vd, uint32_t firstVertex,
+                                 uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t)
+{
+    std::vector<uint16_t> triangles;
+    if (s_Batch.topology == kPrimitiveQuads)
+    {
+        for (uint32_t q = 0; q + 3 < indexCount; q += 4)
+        {
+            const uint16_t a = indices[q], b = indices[q + 1], c = indices[q + 2], d = indices[q + 3];
+            triangles.insert(triangles.end(), {a, b, c, a, c, d});
+        }
+        indices = triangles.data();
+        indexCount = (uint32_t)triangles.size();
+    }
+    uint32_t stitch = s_Batch.topology == kPrimitiveTriangleStrip ? 3 : 0;
+    if (!CanAppend(vertexCount, indexCount + stitch))
+        return;
+    AppendIndices(indices, indexCount, (int)s_Batch.verticesWritten - (int)firstVertex);
+
+    // Positions as points, normals and tangents as directions, other channels copied.
+    const uint32_t stride = s_Batch.stride;
+    for (uint32_t v = 0; v < vertexCount; ++v)
+    {
+        const uint8_t* src = vd.data + (size_t)(firstVertex + v) * vd.stride;
+        uint8_t* dst = s_Batch.vertexWrite + (size_t)v * stride;
+        memcpy(dst, src, stride < vd.stride ? stride : vd.stride);
+        Vector3f p;
+        memcpy(&p, src, sizeof(p));
+        p = matrix.MultiplyPoint3(p);
+        memcpy(dst, &p, sizeof(p));
+        if (vd.normalOffset >= 0)
+        {
+            memcpy(&p, src + vd.normalOffset, sizeof(p));
+            p = matrix.MultiplyVector3(p);
+            memcpy(dst + vd.normalOffset, &p, sizeof(p));
+        }
+        if (vd.tangentOffset >= 0)
+        {
+            memcpy(&p, src + vd.tangentOffset, sizeof(p));
+            p = matrix.MultiplyVector3(p);
+            memcpy(dst + vd.tangentOffset, &p, sizeof(p));
+        }
+    }
+    s_Batch.vertexWrite += (size_t)vertexCount * stride;
+    s_Batch.verticesWritten += vertexCount;
+    s_Batch.objects += 1;
+}
+
+void GfxDevice::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteBatchVertex* vertices, uint32_t vertexCount,
+                                   const uint16_t* indices, uint32_t indexCount, uint32_t color)
+{
+    if (!CanAppend(vertexCount, indexCount))
+        return;
+    AppendIndices(indices, indexCount, (int)s_Batch.verticesWritten);
+    // Position, colour, uv.
+    for (uint32_t v = 0; v < vertexCount; ++v)
+    {
+        uint8_t* dst = s_Batch.vertexWrite + (size_t)v * s_Batch.stride;
+        Vector3f p = matrix ? matrix->MultiplyPoint3(vertices[v].position) : vertices[v].position;
+        memcpy(dst, &p, 12);
+        if (s_Batch.stride >= 24)
+        {
+            memcpy(dst + 12, &color, 4);
+            memcpy(dst + 16, &vertices[v].u, 4);
+            memcpy(dst + 20, &vertices[v].v, 4);
+        }
+    }
+    s_Batch.vertexWrite += (size_t)vertexCount * s_Batch.stride;
+    s_Batch.verticesWritten += vertexCount;
+    s_Batch.objects += 1;
+}
+
+void GfxDevice::DynamicBatchBillboards(const BatchGeometryRecord* records, const uint32_t* order, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const BatchGeometryRecord& r = records[order ? order[i] : (uint32_t)i];
+        if (!CanAppend(r.vertexCount, r.indexCount + 3))
+            return;
+        AppendIndices(r.indices, r.indexCount, (int)s_Batch.verticesWritten);
+        memcpy(s_Batch.vertexWrite, r.vertices, (size_t)r.vertexCount * s_Batch.stride);
+        s_Batch.vertexWrite += (size_t)r.vertexCount * s_Batch.stride;
+        s_Batch.verticesWritten += r.vertexCount;
+        s_Batch.objects += 1;
+    }
+}
+
+void GfxDevice::EndDynamicBatching(int transformType)
+{
+    DynamicVBO* vbo = GetDynamicVBO(*this);
+    if (s_Batch.chunkAcquired && vbo)
+        vbo->ReleaseChunk(s_Batch.verticesWritten, s_Batch.indicesWritten);
+    Matrix4x4f identity;
+    SetWorldMatrixAndType(identity.GetPtr(), transformType);
+    if (s_Batch.chunkAcquired && vbo)
+        vbo->DrawChunk(s_Batch.bindings, s_Batch.declaration);
+    const int primitives = BatchPrimitiveCount(s_Batch.topology, (int)s_Batch.indicesWritten);
+    m_Stats.dynamicBatchTicks += (int64_t)(GetPlatformTicks() - s_Batch.startTicks);
+    AddBatchStats(primitives, (int)s_Batch.verticesWritten, (int)s_Batch.objects);
+    s_Batch.chunkAcquired = false;
+}
+
+IndexBuffer* GetCustomIndexBuffer(GfxDevice& device, uint32_t bytes)
+{
+    IndexBuffer*& buffer = device.m_CustomIndexBuffer;
+    if (!buffer)
+        buffer = device.CreateIndexBuffer();
+    if (!buffer)
+        return nullptr;
+    if (buffer->size < bytes)
+    {
+        uint32_t rounded = 1;
+        while (rounded < bytes)
+            rounded <<= 1;
+        device.UpdateIndexBuffer(buffer, 1, 1, rounded, nullptr, 0);
+        if (buffer->size < bytes)
+        {
+            ErrorString(FormatString("Could not create custom index buffer of size %ld", (long)rounded));
+            return nullptr;
+        }
+    }
+    return buffer;
+}
+
+void GfxDevice::DrawCustomIndexed(const uint16_t* indices, uint32_t indexCount, uint32_t,
+                                  const VertexStreamSource* streams, int streamCount, uint32_t firstVertex,
+                                  uint32_t vertexCount, VertexDeclaration* declaration,
+                                  const ShaderChannelBindings& bindings)
+{
+    const uint32_t bytes = indexCount * 2;
+    IndexBuffer* buffer = GetCustomIndexBuffer(*this, bytes);
+    if (!buffer)
+        return;
+    void* write = BeginWriteIndices(buffer, 0, bytes);
+    if (!write)
+    {
+        ErrorString("Failed to lock custom index buffer");
+        return;
+    }
+    memcpy(write, indices, bytes);
+    EndWriteIndices(buffer, bytes);
+    DrawBuffersRange range = {kPrimitiveTriangles, 0, indexCount, 0, firstVertex, vertexCount, 0};
+    DrawBuffers(buffer, streams, streamCount, &range, 1, declaration, bindings);
+}
+
+void GfxDevice::ScheduleAsyncVertexWrites(AsyncVertexWriteJob job, AsyncVertexWriteRequest* requests, int count)
+{
+    JobBatchScheduler batch;
+    auto grow = [this](uint32_t needed) {
+        if (needed <= m_AsyncWriteCapacity)
+            return;
+        uint32_t capacity = m_AsyncWriteCapacity ? m_AsyncWriteCapacity : 1;
+        while (capacity < needed)
+            capacity *= 2;
+        AsyncVertexWriteEntry* entries = new AsyncVertexWriteEntry[capacity];
+        for (uint32_t i = 0; i < m_AsyncWriteCount; ++i)
+            entries[i] = m_AsyncWrites[i];
+        delete[] m_AsyncWrites;
+        m_AsyncWrites = entries;
+        m_AsyncWriteCapacity = capacity;
+    };
+    grow(128);
+    for (int i = 0; i < count; ++i)
+    {
+        AsyncVertexWriteRequest& request = requests[i];
+        const uint32_t index = VersionedHandlePool::GetIndex((uint32_t)request.handle);
+        if (index + 1 > m_AsyncWriteCount)
+        {
+            grow(index + 1);
+            for (uint32_t e = m_AsyncWriteCount; e <= index; ++e)
+                m_AsyncWrites[e] = AsyncVertexWriteEntry();
+            m_AsyncWriteCount = index + 1;
+        }
+        AsyncVertexWriteEntry& entry = m_AsyncWrites[index];
+        void* write = BeginWriteVertices(request.buffer, request.offset, request.size);
+        if (write)
+        {
+            entry.buffer = request.buffer;
+            entry.size = request.size;
+        }
+        *(void**)request.jobData = write;
+        batch.ScheduleJobAfter(entry.group, job, request.jobData);
+    }
+    batch.Kick();
+}
+
+static void CompleteAsyncEntry(GfxDevice& device, AsyncVertexWriteEntry& entry)
+{
+    if (!entry.buffer)
+        return;
+    WaitForJobGroup(entry.group);
+    device.EndWriteVertices(entry.buffer, entry.size);
+    entry = AsyncVertexWriteEntry();
+}
+
+void GfxDevice::FinishAsyncVertexWrite(uint32_t handle)
+{
+    if (!m_AsyncWriteHandles->IsValid(handle))
+        return;
+    m_AsyncWriteHandles->Free(handle);
+    const uint32_t index = VersionedHandlePool::GetIndex(handle);
+    if (index < m_AsyncWriteCount)
+        CompleteAsyncEntry(*this, m_AsyncWrites[index]);
+}
+
+void GfxDevice::FinishAllAsyncVertexWrites()
+{
+    for (uint32_t i = 0; i < m_AsyncWriteCount; ++i)
+        CompleteAsyncEntry(*this, m_AsyncWrites[i]);
+    m_AsyncWriteHandles->FreeAll();
+}

@@ -1,0 +1,110 @@
+// Device frame statistics.
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+
+#include <cstring>
+
+#include "Runtime/Foundation/Platform/PlatformShell.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+double GetTimeSinceStartup()
+{
+    static const uint64_t s_Start = GetPlatformTicks();
+    return (double)TicksToNanoseconds(GetPlatformTicks() - s_Start) * 1e-9;
+}
+
+GfxDeviceStats::GfxDeviceStats()
+{
+    // Counters cleared here; the device resets them again after construction.
+    ResetFrame();
+    screenWidth = 64;
+    screenHeight = 64;
+    bytesA = bytesB = bytesD = 4;
+    antiAliasing = 0;
+    screenBytes = 49152;
+    screenValue64 = 0;
+    startTime = 0.0;
+    accumulatedTime = 0.0f;
+    extraTime = 0.0f;
+    running = false;
+}
+
+void GfxDeviceStats::SetScreenParams(int width, int height, int b, int a, int d, int samples)
+{
+    screenWidth = width;
+    screenHeight = height;
+    if (a >= 0)
+        bytesA = a;
+    if (b >= 0)
+        bytesB = b;
+    if (d >= 0)
+        bytesD = d;
+    if (samples >= 0)
+        antiAliasing = samples;
+    int perPixel = bytesA + (antiAliasing > 1 ? antiAliasing : 1) * (bytesB + bytesD);
+    screenBytes = width * height * perPixel;
+}
+
+void GfxDeviceStats::ResetFrame()
+{
+    renderTargetChanges = 0;
+    memset(firstCountersOther, 0, sizeof(firstCountersOther));
+    drawCalls = drawRanges = primitives = triangles = vertices = 0;
+    batches = GfxBatchCounters{};
+    dynamicBatches = GfxBatchCounters{};
+    setPassCalls = 0;
+    drawValue64 = dynamicBatchTicks = drawValue64b = 0;
+    furtherCount = 0;
+    furtherValues[0] = furtherValues[1] = 0;
+    memset(blockCounters, 0, sizeof(blockCounters));
+}
+
+void GfxDeviceStats::CopyCountersFrom(const GfxDeviceStats& o)
+{
+    renderTargetChanges = o.renderTargetChanges;
+    memcpy(firstCountersOther, o.firstCountersOther, sizeof(firstCountersOther));
+    drawCalls = o.drawCalls;
+    drawRanges = o.drawRanges;
+    primitives = o.primitives;
+    triangles = o.triangles;
+    vertices = o.vertices;
+    batches = o.batches;
+    dynamicBatches = o.dynamicBatches;
+    setPassCalls = o.setPassCalls;
+    drawValue64 = o.drawValue64;
+    dynamicBatchTicks = o.dynamicBatchTicks;
+    drawValue64b = o.drawValue64b;
+    furtherCount = o.furtherCount;
+    furtherValues[0] = o.furtherValues[0];
+    furtherValues[1] = o.furtherValues[1];
+    memcpy(blockCounters, o.blockCounters, sizeof(blockCounters));
+    accumulatedTime = o.accumulatedTime;
+    extraTime = o.extraTime;
+}
+
+static int PrimitiveCount(int topology, int count)
+{
+    switch (topology)
+    {
+    case kPrimitiveTriangles: return count / 3;
+    case kPrimitiveTriangleStrip: return count > 2 ? count - 2 : 0;
+    case kPrimitiveQuads: return count / 4 * 2;
+    case kPrimitiveLines: return count / 2;
+    case kPrimitiveLineStrip: return count > 1 ? count - 1 : 0;
+    default: return count;
+    }
+}
+
+void GfxDeviceStats::AddDrawCall(const DrawBuffersRange* ranges, int rangeCount)
+{
+    ++drawCalls;
+    for (int i = 0; i < rangeCount; ++i)
+    {
+        const DrawBuffersRange& r = ranges[i];
+        int count = r.indexCount ? (int)r.indexCount : (int)r.vertexCount;
+        int prims = PrimitiveCount(r.topology, count);
+        ++drawRanges;
+        primitives += prims;
+        triangles += prims;
+        vertices += (int)r.vertexCount;
+    }
+}
