@@ -1,0 +1,452 @@
+// Tests of the device base driven through the recording device.
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/GfxDevice/FrameShaderParams.h"
+#include "Runtime/GfxDevice/GfxCaps.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramSource.h"
+#include "Runtime/GfxDevice/ImmediateMode.h"
+#include "Runtime/GfxDevice/NativeTextureRegistry.h"
+
+namespace
+{
+class GfxDeviceTest : public testing::Test
+{
+protected:
+    void SetUp() override { GetGfxCaps().ResetToDefaults(); }
+    void TearDown() override
+    {
+        SetGfxDevice(nullptr);
+        GetGfxCaps().ResetToDefaults();
+    }
+};
+
+TEST(BuiltinShaderParams, LookupsAndAliases)
+{
+    int index = -7;
+    EXPECT_TRUE(FindBuiltinVectorParam("glstate_light2_position", &index));
+    EXPECT_EQ(10, index);
+    EXPECT_FALSE(FindBuiltinVectorParam("velto_lightColor0", &index));
+    EXPECT_TRUE(FindBuiltinMatrixParam("velto_World2Shadow0", &index));
+    EXPECT_EQ(5, index);
+    EXPECT_TRUE(FindBuiltinMatrixParam("_World2Shadow", &index));
+    EXPECT_EQ(5, index);
+    EXPECT_TRUE(FindBuiltinTexEnvParam("grey", &index));
+    EXPECT_EQ(4, index);
+    EXPECT_TRUE(FindBuiltinTexEnvParam("gray", &index));
+    EXPECT_EQ(3, index);
+    EXPECT_STREQ("white_TexelSize", GetBuiltinVectorParamName(106));
+    EXPECT_STREQ("velto_SpecCube_TexelSize", GetBuiltinVectorParamName(126));
+    EXPECT_STREQ("white_HDR", GetBuiltinVectorParamName(127));
+    EXPECT_STREQ("velto_NHxRoughness_HDR", GetBuiltinVectorParamName(146));
+    EXPECT_STREQ("_glesLightColor7", GetBuiltinVectorParamName(179));
+    EXPECT_STREQ("velto_DeltaTime", GetBuiltinVectorParamName(kShaderVecDeltaTime));
+    EXPECT_STREQ("velto_ColorSpaceDielectricSpec", GetBuiltinVectorParamName(kShaderVecColorSpaceDielectricSpec));
+    for (int i = 0; i < kBuiltinVectorCount; ++i)
+    {
+        ASSERT_TRUE(FindBuiltinVectorParam(GetBuiltinVectorParamName(i), &index)) << i;
+        EXPECT_EQ(i, index);
+    }
+    EXPECT_FALSE(FindBuiltinVectorParam("nothing", nullptr));
+}
+
+TEST(BuiltinShaderParams, ChannelNamesAndBindings)
+{
+    EXPECT_EQ(5, GetShaderChannelFromName("texcoord2"));
+    EXPECT_EQ(7, GetShaderChannelFromName("Tangent"));
+    EXPECT_EQ(-1, GetShaderChannelFromName("TEXCOORD4"));
+    EXPECT_EQ(0, GetShaderChannelFromName("vertex"));
+    ShaderChannelBindings b;
+    b.Init();
+    b.Bind(3, -1);
+    EXPECT_EQ(1u << 3, b.sourceMask);
+    EXPECT_EQ(0u, b.targetMask);
+    b.Bind(1, 2);
+    EXPECT_EQ(1, b.sourceOfTarget[2]);
+    b.Unbind(2);
+    EXPECT_EQ(255, b.sourceOfTarget[2]);
+    EXPECT_EQ((1u << 3) | (1u << 1), b.sourceMask);
+}
+
+TEST(RenderStateDescs, EqualDescriptionsShareOneObject)
+{
+    RecordingGfxDevice device;
+    BlendStateDesc a, b;
+    b.blendOpAlpha = kBlendOpSub;
+    EXPECT_EQ(device.CreateBlendState(a), device.CreateBlendState(BlendStateDesc()));
+    EXPECT_NE(device.CreateBlendState(a), device.CreateBlendState(b));
+    DepthStateDesc disabled, always;
+    disabled.depthFunc = kFuncDisabled;
+    always.depthFunc = kFuncAlways;
+    EXPECT_NE(device.CreateDepthState(disabled), device.CreateDepthState(always));
+}
+
+TEST_F(GfxDeviceTest, ConstructorDefaults)
+{
+    RecordingGfxDevice device;
+    const BuiltinShaderParamValues& v = device.GetBuiltinParamValues();
+    EXPECT_EQ(1.0f, v.GetVectorParam(kShaderVecLightPosition0 + 7).x);
+    EXPECT_EQ(0.0f, v.GetVectorParam(kShaderVecLightColor0).x);
+    EXPECT_EQ(kTexDimAny, v.GetTexEnvParam(3).dimension);
+    EXPECT_EQ(-1, device.GetActiveTargetIndex());
+    EXPECT_EQ(-1, device.GetForcedCullMode());
+    EXPECT_EQ(-1, device.GetFogParams().fogMode);
+    EXPECT_EQ(-1, device.GetStageMatrixBindings(kShaderFragment)[kShaderInstanceMatMVP].index);
+}
+
+TEST_F(GfxDeviceTest, ProjectionInversionLODFadeAndWorldType)
+{
+    RecordingGfxDevice device;
+    Matrix4x4f& proj = device.GetBuiltinParamValues().GetWritableMatrixParam(kShaderMatProj);
+    proj[5] = 2.0f;
+    proj[13] = 3.0f;
+    device.SetInvertProjectionMatrix(true);
+    device.SetInvertProjectionMatrix(true);
+    EXPECT_EQ(-2.0f, proj[5]);
+    EXPECT_EQ(-3.0f, proj[13]);
+    EXPECT_EQ(-1.0f, device.GetBuiltinParamValues().GetVectorParam(kShaderVecProjectionParams).x);
+    device.SetInvertProjectionMatrix(false);
+    EXPECT_EQ(2.0f, proj[5]);
+
+    device.SetLODFade(1.0f);
+    EXPECT_EQ(0.9375f, device.GetBuiltinParamValues().GetVectorParam(kShaderVecLODFade).y);
+    device.SetLODFade(0.5f);
+    EXPECT_EQ(0.5f, device.GetBuiltinParamValues().GetVectorParam(kShaderVecLODFade).y);
+
+    Matrix4x4f identity;
+    device.SetWorldMatrixAndType(identity.GetPtr(), 4);
+    EXPECT_TRUE(device.oddNegativeScale);
+    device.SetWorldMatrixAndType(identity.GetPtr(), 0);
+    EXPECT_FALSE(device.oddNegativeScale);
+
+    device.SetScaleOffsetVector(Vector4f(2, 3, 4, 5));
+    const Matrix4x4f& lm = device.GetBuiltinParamValues().GetMatrixParam(kShaderMatLightmapMatrix);
+    EXPECT_EQ(2.0f, lm.Get(0, 0));
+    EXPECT_EQ(5.0f, lm.Get(1, 3));
+}
+
+TEST_F(GfxDeviceTest, DeviceProjectionMatrix)
+{
+    RecordingGfxDevice device;
+    Matrix4x4f persp;
+    persp.SetPerspective(60.0f, 1.0f, 1.0f, 100.0f);
+    Matrix4x4f same = persp;
+    device.CalculateDeviceProjectionMatrix(same, true, true);
+    EXPECT_EQ(0, memcmp(same.GetPtr(), persp.GetPtr(), sizeof(float) * 16));
+
+    Matrix4x4f converted = persp;
+    device.CalculateDeviceProjectionMatrix(converted, false, false);
+    Vector4f nearPoint = converted.GetRow(2) ; // depth row
+    auto depthAt = [&](float z) {
+        float clipZ = nearPoint.z * z + nearPoint.w;
+        float clipW = converted.GetRow(3).z * z + converted.GetRow(3).w;
+        return clipZ / clipW;
+    };
+    EXPECT_NEAR(0.0f, depthAt(-1.0f), 1e-5f);
+    EXPECT_NEAR(1.0f, depthAt(-100.0f), 1e-4f);
+}
+
+TEST_F(GfxDeviceTest, SpotLightWithZeroAngleIsAPointLight)
+{
+    RecordingGfxDevice device;
+    device.GetBuiltinParamValues().SetMatrixParam(kShaderMatView, Matrix4x4f());
+    GfxVertexLight light = {};
+    light.position = Vector4f(1, 2, 3, 0);
+    light.range = 2.0f;
+    light.type = 0;
+    device.SetLight(1, light);
+    const BuiltinShaderParamValues& v = device.GetBuiltinParamValues();
+    EXPECT_EQ(Vector4f(0, 0, 1, 0).z, v.GetVectorParam(kShaderVecSpotDirection0 + 1).z);
+    EXPECT_EQ(-1.0f, v.GetVectorParam(kShaderVecLightAtten0 + 1).x);
+    EXPECT_EQ(4.0f, v.GetVectorParam(kShaderVecLightAtten0 + 1).w);
+    EXPECT_EQ(1.0f, v.GetVectorParam(kShaderVecLightPosition0 + 1).w);
+    light.type = kLightDirectional;
+    device.SetLight(0, light);
+    EXPECT_EQ(-1.0f, v.GetVectorParam(kShaderVecLightPosition0).x);
+    EXPECT_EQ(0.0f, v.GetVectorParam(kShaderVecLightPosition0).w);
+}
+
+TEST_F(GfxDeviceTest, TextureIDsAndRenderTargetSizes)
+{
+    RecordingGfxDevice device;
+    TextureID first = device.CreateTextureID();
+    device.FreeTextureID(first);
+    EXPECT_GT(device.CreateTextureID(), first);
+    GetGfxCaps().maxRenderTextureSize = 2048;
+    EXPECT_TRUE(device.IsRenderTargetSizeSupported(2048, 2048));
+    EXPECT_FALSE(device.IsRenderTargetSizeSupported(2049, 16));
+    EXPECT_FALSE(device.IsRenderTargetSizeSupported(16, 2049));
+    device.DestroyGpuProgram(nullptr);
+}
+
+TEST_F(GfxDeviceTest, RecordingOperationsRefuse)
+{
+    RecordingGfxDevice device;
+    TestConsoleCapture console;
+    float color[4] = {1, 1, 1, 1};
+    device.RecordSetColor(color, nullptr);
+    EXPECT_TRUE(console.Contains("GfxDevice does not support recording"));
+    device.SetShadersMainThread(nullptr, nullptr, nullptr);
+    EXPECT_TRUE(console.Contains("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"));
+}
+
+TEST_F(GfxDeviceTest, DefaultVertexStreamGrowsByPowersOfTwo)
+{
+    RecordingGfxDevice device;
+    VertexStreamSource stream;
+    GetDefaultVertexStream(device, 1, 3, stream);
+    EXPECT_EQ(8u, stream.stride);
+    EXPECT_EQ(32u, stream.buffer->size);
+    const uint32_t* words = (const uint32_t*)static_cast<RecordingVertexBuffer*>(stream.buffer)->data.bytes.data();
+    EXPECT_EQ(0x000000FFu, words[0]);
+    EXPECT_EQ(0x00FF0000u, words[1]);
+    int updates = device.CountCalls("UpdateVertexBuffer");
+    GetDefaultVertexStream(device, 1, 4, stream);
+    EXPECT_EQ(updates, device.CountCalls("UpdateVertexBuffer"));
+    GetDefaultVertexStream(device, 1, 5, stream);
+    EXPECT_EQ(64u, stream.buffer->size);
+    GetDefaultVertexStream(device, 0, 0, stream);
+    EXPECT_EQ(8u, stream.buffer->size);
+    EXPECT_EQ(0xFFFFFFFFu, ((const uint32_t*)static_cast<RecordingVertexBuffer*>(stream.buffer)->data.bytes.data())[1]);
+}
+
+TEST_F(GfxDeviceTest, ImmediateTriangleStripOfAThousandVerticesInTwoChunks)
+{
+    RecordingGfxDevice device;
+    device.ImmediateVertex(1, 2, 3); // no run open: nothing written
+    device.ImmediateBegin(kPrimitiveTriangleStrip, nullptr);
+    device.ImmediateBegin(kPrimitiveLines, nullptr);
+    for (int i = 0; i < 1000; ++i)
+        device.ImmediateVertex((float)i, 0, 0);
+    device.ImmediateEnd();
+    ASSERT_EQ(2u, device.draws.size());
+    EXPECT_EQ(kPrimitiveTriangleStrip, device.draws[0].range.topology);
+    EXPECT_EQ(768u, device.draws[0].range.vertexCount);
+    EXPECT_EQ(234u, device.draws[1].range.vertexCount);
+    const RecordingVertexBuffer* vb = static_cast<RecordingVertexBuffer*>(device.GetImmediateModeData()->vertexBuffer);
+    const ImmediateVertexData* second = (const ImmediateVertexData*)vb->data.bytes.data();
+    EXPECT_EQ(766.0f, second[0].position[0]);
+    EXPECT_EQ(767.0f, second[1].position[0]);
+    EXPECT_EQ(768.0f, second[2].position[0]);
+}
+
+TEST_F(GfxDeviceTest, ImmediateThroughDynamicVBOAndShapes)
+{
+    GetGfxCaps().useDynamicVBOForImmediate = true;
+    RecordingGfxDevice device;
+    device.ImmediateBegin(kPrimitiveTriangles, nullptr);
+    device.ImmediateTexCoord(4, 9, 9, 9);
+    device.ImmediateVertex(0, 0, 0);
+    device.ImmediateVertex(1, 0, 0);
+    device.ImmediateEnd();
+    RecordingDynamicVBO* vbo = device.GetRecordingVBO();
+    ASSERT_EQ(1u, vbo->releasedVertices.size());
+    EXPECT_EQ(2u, vbo->releasedVertices[0]);
+    EXPECT_EQ(0, vbo->chunksDrawn);
+    const ImmediateVertexData* v = (const ImmediateVertexData*)vbo->vertices.data();
+    EXPECT_EQ(0.0f, v[0].texCoords[3][0]);
+    EXPECT_EQ(1.0f, v[0].color[3]);
+
+    device.ImmediateShape(0, 0, 0, 0, 1);
+    EXPECT_EQ(24u, vbo->releasedVertices.back());
+    device.ImmediateShape(1, 0, 0, 0, 1);
+    EXPECT_EQ(108u, vbo->releasedVertices.back());
+    TestConsoleCapture console;
+    device.ImmediateShape(2, 0, 0, 0, 1);
+    EXPECT_TRUE(console.Contains("Unknown ImmediateShape"));
+}
+
+TEST_F(GfxDeviceTest, ImmediateQuadsWithoutNativeQuadsUseTheQuadIndexBuffer)
+{
+    RecordingGfxDevice device;
+    device.ImmediateBegin(kPrimitiveQuads, nullptr);
+    for (int i = 0; i < 8; ++i)
+        device.ImmediateVertex((float)i, 0, 0);
+    device.ImmediateEnd();
+    ASSERT_EQ(1u, device.draws.size());
+    EXPECT_TRUE(device.draws[0].indexed);
+    EXPECT_EQ(kPrimitiveTriangles, device.draws[0].range.topology);
+    EXPECT_EQ(12u, device.draws[0].range.indexCount);
+    const uint16_t* q = (const uint16_t*)static_cast<RecordingIndexBuffer*>(device.GetImmediateModeData()->quadIndexBuffer)->data.bytes.data();
+    EXPECT_EQ(5, q[6]);
+    EXPECT_EQ(4, q[8]);
+}
+
+TEST_F(GfxDeviceTest, DynamicBatchingStitchesStripsAndConvertsQuads)
+{
+    RecordingGfxDevice device;
+    ShaderChannelBindings bindings;
+    bindings.Init();
+    float vertices[8][3] = {};
+    BatchVertexData vd = {(const uint8_t*)vertices, 12, 1, -1, -1};
+    const uint16_t strip[5] = {0, 1, 2, 3, 4};
+    device.BeginDynamicBatching(bindings, 1, 12, nullptr, 16, 64, kPrimitiveTriangleStrip);
+    device.DynamicBatchMesh(Matrix4x4f(), vd, 0, 5, strip, 4, 0);
+    device.DynamicBatchMesh(Matrix4x4f(), vd, 0, 5, strip, 5, 0);
+    device.EndDynamicBatching(0);
+    RecordingDynamicVBO* vbo = device.GetRecordingVBO();
+    EXPECT_EQ(4u + 2 + 5 + 1, vbo->releasedIndices.back());
+    EXPECT_EQ(3, vbo->indices[4]);
+    EXPECT_EQ(5, vbo->indices[5]);
+    EXPECT_EQ(9, vbo->indices[11]);
+
+    const uint16_t quads[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    device.ResetFrameStats();
+    device.BeginDynamicBatching(bindings, 1, 12, nullptr, 8, 8, kPrimitiveQuads);
+    EXPECT_EQ(kPrimitiveTriangles, vbo->chunkTopology);
+    device.DynamicBatchMesh(Matrix4x4f(), vd, 0, 8, quads, 8, 0);
+    device.EndDynamicBatching(0);
+    EXPECT_EQ(12u, vbo->releasedIndices.back());
+    EXPECT_EQ(4, device.GetFrameStats().batches.primitives);
+    EXPECT_EQ(1, device.GetFrameStats().batches.objects);
+}
+
+TEST_F(GfxDeviceTest, CustomIndexBufferGrowsToAPowerOfTwo)
+{
+    RecordingGfxDevice device;
+    std::vector<uint16_t> indices(3000, 1);
+    ShaderChannelBindings bindings;
+    bindings.Init();
+    device.DrawCustomIndexed(indices.data(), 3000, 0, nullptr, 0, 0, 4, nullptr, bindings);
+    ASSERT_NE(nullptr, device.GetCustomIndexBufferIfCreated());
+    EXPECT_EQ(8192u, device.GetCustomIndexBufferIfCreated()->size);
+    int updates = device.CountCalls("UpdateIndexBuffer");
+    device.DrawCustomIndexed(indices.data(), 100, 0, nullptr, 0, 0, 4, nullptr, bindings);
+    EXPECT_EQ(updates, device.CountCalls("UpdateIndexBuffer"));
+    ASSERT_EQ(2u, device.draws.size());
+    EXPECT_EQ(100u, device.draws[1].range.indexCount);
+
+    TestConsoleCapture console;
+    device.failMapping = true;
+    device.DrawCustomIndexed(indices.data(), 10, 0, nullptr, 0, 0, 4, nullptr, bindings);
+    EXPECT_TRUE(console.Contains("Failed to lock custom index buffer"));
+    device.failMapping = false;
+    device.failBufferGrowth = true;
+    device.DrawCustomIndexed(indices.data(), 8000, 0, nullptr, 0, 0, 4, nullptr, bindings);
+    EXPECT_TRUE(console.Contains("Could not create custom index buffer of size 16384"));
+    EXPECT_EQ(2u, device.draws.size());
+}
+
+TEST_F(GfxDeviceTest, StatisticsSaveRestoreAndScreenParams)
+{
+    GfxDeviceStats stats;
+    stats.SetScreenParams(1024, 768, -1, -1, -1, -1);
+    EXPECT_EQ(1024 * 768 * 12, stats.screenBytes);
+    stats.SetScreenParams(10, 10, 4, 4, 4, 4);
+    EXPECT_EQ(10 * 10 * 36, stats.screenBytes);
+
+    RecordingGfxDevice device;
+    device.AddBatchStats(2, 6, 1);
+    device.SaveStats();
+    device.AddBatchStats(2, 6, 1);
+    device.AddDynamicBatchStats(1, 3, 1);
+    device.IncrementSetPassCount();
+    device.RestoreStats();
+    EXPECT_EQ(1, device.GetFrameStats().batches.batches);
+    EXPECT_EQ(0, device.GetFrameStats().dynamicBatches.batches);
+    EXPECT_EQ(0, device.GetFrameStats().setPassCalls);
+    device.BeginFrameStats();
+    device.EndFrameStats();
+    EXPECT_FALSE(device.GetFrameStats().running);
+    EXPECT_GE(device.GetFrameStats().accumulatedTime, 0.0f);
+}
+
+int s_GLESLevelAsked = 0;
+GfxDevice* CreateRecordingGLES(int level)
+{
+    s_GLESLevelAsked = ResolveGLESLevel(level, GetSelectedRenderingAPI());
+    return new RecordingGfxDevice(GetRendererForShellRequest(GetSelectedRenderingAPI()), s_GLESLevelAsked);
+}
+
+TEST_F(GfxDeviceTest, CreationFollowsTheShellRequest)
+{
+    SetGLESDeviceCreator(&CreateRecordingGLES);
+    SetSelectedRenderingAPI(3);
+    ASSERT_TRUE(InitializeGfxDevice());
+    EXPECT_EQ(kGfxRendererOpenGLES3x, GetGfxDevice()->GetRenderer());
+    EXPECT_EQ(2, s_GLESLevelAsked);
+    EXPECT_EQ(GetGfxDevice(), GetRealGfxDevice());
+    EXPECT_EQ(kGfxThreadingNone, GetGfxThreadingMode());
+    delete GetGfxDevice();
+    SetGfxDevice(nullptr);
+
+    SetSelectedRenderingAPI(2);
+    ASSERT_TRUE(InitializeGfxDevice());
+    EXPECT_EQ(1, s_GLESLevelAsked);
+    delete GetGfxDevice();
+    SetGfxDevice(nullptr);
+
+    SetSelectedRenderingAPI(9);
+    EXPECT_FALSE(InitializeGfxDevice());
+    EXPECT_FALSE(IsGfxDevice());
+    SetSelectedRenderingAPI(4); // no Metal device is linked
+    EXPECT_FALSE(InitializeGfxDevice());
+    SetSelectedRenderingAPI(3);
+    SetGLESDeviceCreator(nullptr);
+    DestroyRealGfxDevice();
+}
+
+TEST_F(GfxDeviceTest, DynamicVBOIsCreatedOnce)
+{
+    RecordingGfxDevice device;
+    DynamicVBO* first = GetDynamicVBO(device);
+    EXPECT_EQ(first, GetDynamicVBO(device));
+    EXPECT_EQ(1, device.dynamicVBOsCreated);
+}
+
+TEST(NativeTextureRegistry, RegisterReplaceAndUnregister)
+{
+    RecordingGfxDevice device;
+    device.RegisterNativeTexture(77, 5);
+    device.RegisterNativeTexture(77, 6);
+    EXPECT_EQ(6, device.GetNativeTextureID(77));
+    EXPECT_EQ(0, device.GetNativeTextureID(78));
+    device.UnregisterNativeTexture(77);
+    device.UnregisterNativeTexture(77);
+    EXPECT_EQ(0, device.GetNativeTextureID(77));
+    device.RegisterNativeTexture(-1, 3); // reserved key: ignored
+    EXPECT_EQ(0, device.GetNativeTextureID(-1));
+}
+
+class CountingDeclarationCache : public VertexDeclarationCache
+{
+public:
+    int created = 0, destroyed = 0;
+    bool fail = false;
+
+protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelLayout&) override
+    {
+        ++created;
+        return fail ? nullptr : new VertexDeclaration();
+    }
+    void DestroyVertexDeclaration(VertexDeclaration* d) override
+    {
+        ++destroyed;
+        delete d;
+    }
+};
+
+TEST(VertexDeclarationCache, OneDeclarationPerLayout)
+{
+    CountingDeclarationCache cache;
+    VertexChannelLayout a = {}, b = {};
+    a.channels[0] = {0, 0, 0, 3};
+    b.channels[0] = {0, 4, 0, 3};
+    VertexDeclaration* da = cache.GetVertexDeclaration(a);
+    EXPECT_EQ(da, cache.GetVertexDeclaration(a));
+    EXPECT_NE(da, cache.GetVertexDeclaration(b));
+    EXPECT_EQ(2, cache.created);
+    VertexChannelLayout c = {};
+    cache.fail = true;
+    EXPECT_EQ(nullptr, cache.GetVertexDeclaration(c));
+    EXPECT_EQ(nullptr, cache.GetVertexDeclaration(c));
+    EXPECT_EQ(3, cache.created);
+    cache.Clear();
+    EXPECT_EQ(3, cache.destroyed);
+    EXPECT_EQ(0u, cache.GetCount());
+}
+} // namespace
