@@ -5,7 +5,6 @@
 #include "Runtime/Mono/ScriptingTypes.h"
 
 #define VELTO_COMMON_SCRIPTING_CLASSES(X) \
-    X(system, "VeltoEngine.dll", "", "System", true) \
     X(monoBehaviour, "VeltoEngine.dll", "VeltoEngine", "MonoBehaviour", true) \
     X(component, "VeltoEngine.dll", "VeltoEngine", "Component", true) \
     X(scriptableObject, "VeltoEngine.dll", "VeltoEngine", "ScriptableObject", true) \
