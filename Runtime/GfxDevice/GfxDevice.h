@@ -376,6 +376,8 @@ public:
     DynamicVBO*& DynamicVBOSlot() { return m_DynamicVBO; }
     IndexBuffer* GetCustomIndexBufferIfCreated() const { return m_CustomIndexBuffer; }
     ImmediateModeData* GetImmediateModeData() const { return m_Immediate; }
+    // Callers of ScheduleAsyncVertexWrites take their request handles from this pool.
+    VersionedHandlePool& GetAsyncVertexWriteHandles() { return *m_AsyncWriteHandles; }
 
 protected:
     // Releases the GPU objects the base owns through the device's own operations; every concrete

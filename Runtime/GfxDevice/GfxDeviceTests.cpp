@@ -1,6 +1,7 @@
 // Tests of the device base driven through the recording device.
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/GfxDevice/FrameShaderParams.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
@@ -352,6 +353,44 @@ TEST_F(GfxDeviceTest, StatisticsSaveRestoreAndScreenParams)
     device.EndFrameStats();
     EXPECT_FALSE(device.GetFrameStats().running);
     EXPECT_GE(device.GetFrameStats().accumulatedTime, 0.0f);
+}
+
+struct FillJob
+{
+    void* write;
+    uint8_t value;
+};
+void FillVertices(void* data)
+{
+    FillJob* job = (FillJob*)data;
+    if (job->write)
+        memset(job->write, job->value, 16);
+}
+
+TEST_F(GfxDeviceTest, AsyncVertexWritesCompleteOnce)
+{
+    if (!HasJobQueue())
+        CreateJobQueueWithWorkers(2);
+    RecordingGfxDevice device;
+    VertexBuffer* a = device.CreateVertexBuffer();
+    VertexBuffer* b = device.CreateVertexBuffer();
+    device.UpdateVertexBuffer(a, 1, 1, 16, nullptr, 0);
+    device.UpdateVertexBuffer(b, 1, 1, 16, nullptr, 0);
+    FillJob jobs[2] = {{nullptr, 7}, {nullptr, 9}};
+    VersionedHandlePool& pool = device.GetAsyncVertexWriteHandles();
+    AsyncVertexWriteRequest requests[2] = {{(int32_t)pool.Allocate(), &jobs[0], a, 0, 16},
+                                           {(int32_t)pool.Allocate(), &jobs[1], b, 0, 16}};
+    device.ScheduleAsyncVertexWrites(&FillVertices, requests, 2);
+    device.FinishAsyncVertexWrite((uint32_t)requests[0].handle);
+    device.FinishAsyncVertexWrite((uint32_t)requests[0].handle);
+    EXPECT_EQ(1, device.CountCalls("EndWriteVertices"));
+    EXPECT_EQ(7, static_cast<RecordingVertexBuffer*>(a)->data.bytes[15]);
+    device.FinishAllAsyncVertexWrites();
+    EXPECT_EQ(2, device.CountCalls("EndWriteVertices"));
+    EXPECT_EQ(9, static_cast<RecordingVertexBuffer*>(b)->data.bytes[0]);
+    EXPECT_FALSE(pool.IsValid((uint32_t)requests[1].handle));
+    device.DeleteVertexBuffer(a);
+    device.DeleteVertexBuffer(b);
 }
 
 int s_GLESLevelAsked = 0;
