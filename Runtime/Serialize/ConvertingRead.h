@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
@@ -89,9 +90,19 @@ public:
     template<class T>
     void ReadStoredValue(T& value)
     {
-        ReadStoredBytes(&value, sizeof(T));
-        if (IsByteSwapped())
-            SwapEndianBytes(value);
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            // A stored byte other than 0 or 1 would make an invalid bool.
+            uint8_t stored = 0;
+            ReadStoredBytes(&stored, 1);
+            value = stored != 0;
+        }
+        else
+        {
+            ReadStoredBytes(&value, sizeof(T));
+            if (IsByteSwapped())
+                SwapEndianBytes(value);
+        }
     }
 
     template<class Container>

@@ -111,9 +111,9 @@ bool ConvertScalar(void* destination, ConvertingRead& transfer)
 
 bool CopyBool(void* destination, ConvertingRead& transfer)
 {
-    uint8_t byte;
-    transfer.ReadStoredValue(byte);
-    memcpy(destination, &byte, 1);
+    bool value;
+    transfer.ReadStoredValue(value);
+    memcpy(destination, &value, 1);
     return true;
 }
 

@@ -493,3 +493,29 @@ TEST_F(ConvertingReadTest, ElementsOrSizesThatTakeNoRoomOrLessEndTheSkip)
     EXPECT_EQ(0, read.after);
     EXPECT_EQ(1, log.CountContaining("is corrupted"));
 }
+
+TEST_F(ConvertingReadTest, StoredBoolOtherThanZeroOrOneReadsAsTrueInEveryReader)
+{
+    // The byte 2 under a "bool" node: a raw copy would make an invalid bool.
+    Single<uint8_t> raw;
+    raw.v = 2;
+    raw.after = 5;
+    Bytes bytes = WriteToBytes(raw);
+    Single<bool> shape;
+    TypeTree tree;
+    GenerateTree(shape, tree);
+
+    Single<bool> streamed;
+    ReadFromBytes<StreamRead>(bytes, streamed);
+    Single<bool> swapped;
+    ReadFromBytes<StreamReadSwapped>(SwappedCopy(tree, bytes), swapped);
+    Single<bool> converted;
+    ConvertFromBytes(tree, bytes, converted);
+    for (const Single<bool>* read : {&streamed, &swapped, &converted})
+    {
+        uint8_t byte;
+        memcpy(&byte, &read->v, 1);
+        EXPECT_EQ(1, byte);
+        EXPECT_EQ(5, read->after);
+    }
+}

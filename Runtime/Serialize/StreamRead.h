@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/Foundation/Utilities/ByteSwap.h"
@@ -44,9 +45,20 @@ public:
     template<class T>
     void TransferBasicData(T& data)
     {
-        m_Reader.Read(data);
-        if constexpr (Swap)
-            SwapEndianBytes(data);
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            // A stored byte other than 0 or 1 would make an invalid bool.
+            uint8_t stored = 0;
+            m_Reader.Read(stored);
+            data = stored != 0;
+            return;
+        }
+        else
+        {
+            m_Reader.Read(data);
+            if constexpr (Swap)
+                SwapEndianBytes(data);
+        }
     }
 
     template<class Container>
