@@ -94,14 +94,17 @@ void AddPatch(std::vector<GfxValuePatch>* list, ShaderValueSource kind, int32_t 
         list->push_back({name, source, (uint64_t)(at - blockStart)});
 }
 
-void FillBinding(TextureBinding* destination, const BuiltinTexEnvSlot* slot, int dim)
+// The block packs values without alignment, so bindings are copied in whole.
+void FillBinding(void* destination, const BuiltinTexEnvSlot* slot, int dim)
 {
-    destination->dimension = dim;
-    destination->mipBias = 0.0f;
+    TextureBinding binding;
+    binding.dimension = dim;
+    binding.mipBias = 0.0f;
     if (slot && slot->texture != 0)
-        destination->texture = slot->texture;
+        binding.texture = slot->texture;
     else
-        destination->texture = s_DefaultTexture ? s_DefaultTexture(dim) : 0;
+        binding.texture = s_DefaultTexture ? s_DefaultTexture(dim) : 0;
+    memcpy(destination, &binding, sizeof(binding));
 }
 } // namespace
 
@@ -154,7 +157,7 @@ uint8_t* WriteValueParams(const std::vector<ValueParameter>& list, const ShaderV
     return destination;
 }
 
-bool WriteTextureParam(std::vector<GfxTexturePatch>* patches, int32_t name, int dim, TextureBinding* destination,
+bool WriteTextureParam(std::vector<GfxTexturePatch>* patches, int32_t name, int dim, void* destination,
                        Vector4f* outScaleOffset, const uint8_t* blockStart, const ShaderValueSheets& sheets)
 {
     const BuiltinTexEnvSlot* slot;
@@ -177,7 +180,7 @@ uint8_t* WriteProgramParameterValues(GpuProgramParameters& params, const ShaderV
         destination = WriteValueParams(cb.valueParams, sheets, destination, blockStart, patches);
     for (const TextureParameter& t : params.GetTextureParams())
     {
-        TextureBinding* binding = (TextureBinding*)destination;
+        void* binding = destination;
         if (!patches)
         {
             const BuiltinTexEnvSlot* slot;

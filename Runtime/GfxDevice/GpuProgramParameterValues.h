@@ -79,7 +79,7 @@ uint8_t* WriteProgramParameterValues(GpuProgramParameters& params, const ShaderV
                                      bool* outMissing);
 uint8_t* WriteValueParams(const std::vector<ValueParameter>& list, const ShaderValueSheets& sheets,
                           uint8_t* destination, const uint8_t* blockStart, GfxPatchInfo* patches);
-bool WriteTextureParam(std::vector<GfxTexturePatch>* patches, int32_t name, int dim, TextureBinding* destination,
+bool WriteTextureParam(std::vector<GfxTexturePatch>* patches, int32_t name, int dim, void* destination,
                        Vector4f* outScaleOffset, const uint8_t* blockStart, const ShaderValueSheets& sheets);
 
 // A value that is a constant, or a reference to a property when the name is set.

@@ -223,7 +223,8 @@ TEST_F(ProgramSourceTest, ValueBlockLayoutAndPatches)
     EXPECT_TRUE(patches.floats.empty()); // from the material: fixed
     ASSERT_EQ(1u, patches.matrices.size());
     ASSERT_EQ(1u, patches.textures.size());
-    const TextureBinding* bindings = (const TextureBinding*)(block + 84);
+    TextureBinding bindings[2];
+    memcpy(bindings, block + 84, sizeof(bindings));
     EXPECT_EQ(42, bindings[0].texture);
     EXPECT_EQ(1000 + kTexDim2D, bindings[1].texture);
     float floats[4];
