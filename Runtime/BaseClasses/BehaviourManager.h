@@ -1,0 +1,112 @@
+// BehaviourManager: the per-frame lists of enabled behaviours, ordered by execution-order key, and
+// the four managers that walk them (update, fixed update, late update and the update manager).
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+class Behaviour;
+
+// Intrusive node of one update list; both links are null while unlinked. A list head is a node
+// without a behaviour.
+struct BehaviourListNode
+{
+    BehaviourListNode* previous = nullptr;
+    BehaviourListNode* next = nullptr;
+    Behaviour* behaviour = nullptr;
+
+    BehaviourListNode() = default;
+    explicit BehaviourListNode(Behaviour* owner) : behaviour(owner) {}
+    BehaviourListNode(const BehaviourListNode&) = delete;
+    BehaviourListNode& operator=(const BehaviourListNode&) = delete;
+    ~BehaviourListNode() { Unlink(); }
+
+    bool IsLinked() const { return next != nullptr; }
+    void Unlink();
+};
+
+// Circular doubly linked list around a sentinel head.
+struct BehaviourList
+{
+    BehaviourListNode head;
+
+    BehaviourList() { head.previous = head.next = &head; }
+    BehaviourList(const BehaviourList&) = delete;
+    BehaviourList& operator=(const BehaviourList&) = delete;
+    ~BehaviourList() { Clear(); }
+
+    bool IsEmpty() const { return head.next == &head; }
+    void PushBack(BehaviourListNode& node);
+    // Moves every node of other, in order, to the tail; other becomes empty.
+    void SpliceBack(BehaviourList& other);
+    // Unlinks every node.
+    void Clear();
+};
+
+class BaseBehaviourManager
+{
+public:
+    BaseBehaviourManager() = default;
+    BaseBehaviourManager(const BaseBehaviourManager&) = delete;
+    BaseBehaviourManager& operator=(const BaseBehaviourManager&) = delete;
+    virtual ~BaseBehaviourManager();
+
+    virtual void Update() = 0;
+
+    // Unlinks the node from any list and appends it to the key's pending list: it is first
+    // visited in the next walk.
+    void AddBehaviour(BehaviourListNode& node, int32_t executionOrder);
+    // Unlinks the node from whichever list holds it.
+    static void RemoveBehaviour(BehaviourListNode& node) { node.Unlink(); }
+
+protected:
+    // Moves the pending lists into the main lists, then walks every key in ascending order; the
+    // visited node goes back to the main list before its behaviour is called, so the behaviour
+    // may add, remove or destroy behaviours, itself included.
+    template<class Visit>
+    void WalkLists(Visit visit);
+
+private:
+    struct Lists
+    {
+        BehaviourList* main;
+        BehaviourList* pending;
+    };
+    std::map<int32_t, Lists> m_Lists;
+};
+
+class BehaviourManager : public BaseBehaviourManager
+{
+public:
+    void Update() override;
+};
+
+class FixedBehaviourManager : public BaseBehaviourManager
+{
+public:
+    void Update() override;
+};
+
+class LateBehaviourManager : public BaseBehaviourManager
+{
+public:
+    void Update() override;
+};
+
+// Walked after the plug-in messages; calls Behaviour::Update.
+class UpdateManager : public BaseBehaviourManager
+{
+public:
+    void Update() override;
+};
+
+// Null outside the initialise and clean-up callbacks of the behaviour class.
+BehaviourManager& GetBehaviourManager();
+FixedBehaviourManager& GetFixedBehaviourManager();
+LateBehaviourManager& GetLateBehaviourManager();
+UpdateManager& GetUpdateManager();
+bool HasBehaviourManagers();
+
+// Run by the behaviour class's initialise and clean-up callbacks.
+void CreateBehaviourManagers();
+void DestroyBehaviourManagers();
