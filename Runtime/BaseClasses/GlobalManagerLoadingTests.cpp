@@ -77,7 +77,8 @@ enum
     kAudioManager = 11,
     kTagManager = 78,
 };
-const int kAllStored[] = {129, 13, 141, 30, 47, 300, 301, 5, 11, 78};
+// 98 is the delayed-call manager, linked into this binary with its tests.
+const int kAllStored[] = {129, 13, 141, 30, 47, 300, 301, 5, 11, 78, 98};
 
 class GlobalManagerLoadingTest : public testing::Test
 {

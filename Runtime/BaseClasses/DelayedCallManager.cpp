@@ -1,0 +1,215 @@
+// DelayedCallManager: scheduling by time base, the passes with their stamps, repeats, cancels and
+// the clearing at shutdown.
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+
+VELTO_IMPLEMENT_CLASS(DelayedCallManager)
+
+namespace
+{
+double ZeroTime() { return 0.0; }
+int ZeroFrame() { return 0; }
+const DelayedCallClock kStoppedClock = {&ZeroTime, &ZeroTime, &ZeroTime, &ZeroFrame};
+DelayedCallClock gClock = kStoppedClock;
+
+Object* FindTarget(int32_t instanceID)
+{
+    InstanceIDMap* map = GetInstanceIDMap();
+    return map && instanceID != 0 ? FindObjectInInstanceIDMap(map, instanceID) : nullptr;
+}
+
+void RegisterDelayedCallManager()
+{
+    DelayedCallManager::RegisterClass();
+    // No fields of its own: stored and read as its base class.
+    SetClassTransfersAsBaseClass(DelayedCallManager::kClassID);
+}
+} // namespace
+
+void SetDelayedCallClock(const DelayedCallClock* clock)
+{
+    gClock = clock ? *clock : kStoppedClock;
+}
+
+void RegisterClass_DelayedCallManager()
+{
+    Object::RegisterClassCallbacks(DelayedCallManager::kClassID, &RegisterDelayedCallManager, nullptr, nullptr,
+                                   nullptr);
+}
+
+DelayedCallManager::DelayedCallManager(MemoryLabel label)
+    : GlobalGameManager(label), m_Next(m_Calls.end()), m_PassCounter(0)
+{
+}
+
+void DelayedCallManager::CallDelayed(DelayedCall* callback, PPtr<Object> target, void* userData,
+                                     CleanupUserData* cleanup, int flags, float delay, float repeatRate)
+{
+    double time = std::numeric_limits<double>::max();
+    if (flags & kRunFixedFrameRate)
+        time = gClock.fixedTime();
+    if (flags & kRunDynamicFrameRate)
+        time = std::min(time, gClock.frameTime());
+    if ((flags & (kRunFixedFrameRate | kRunDynamicFrameRate)) == 0)
+        time = gClock.currentTime();
+
+    Callback record;
+    record.time = time + double(delay);
+    record.earliestFrame = (flags & kWaitForNextFrame) ? gClock.frameCount() + 1 : -1;
+    record.repeatRate = repeatRate;
+    record.repeating = repeatRate != 0.0f;
+    record.userData = userData;
+    record.call = callback;
+    record.cleanup = cleanup;
+    record.target = target.GetInstanceID();
+    record.flags = flags;
+    record.passStamp = m_PassCounter;
+    // A multimap inserts after every element of an equal key.
+    m_Calls.insert(std::make_pair(record.time, record));
+}
+
+void DelayedCallManager::Remove(Container::iterator call)
+{
+    if (call == m_Next)
+        ++m_Next;
+    m_Calls.erase(call);
+}
+
+void DelayedCallManager::Update(int mask)
+{
+    ++m_PassCounter;
+    const double time = gClock.currentTime();
+    const int frame = gClock.frameCount();
+
+    m_Next = m_Calls.begin();
+    while (m_Next != m_Calls.end() && time >= m_Next->first)
+    {
+        Container::iterator call = m_Next;
+        ++m_Next;
+        Callback& record = call->second;
+        if ((mask & record.flags) == 0 || record.passStamp == m_PassCounter || frame < record.earliestFrame)
+            continue;
+
+        Object* target = FindTarget(record.target);
+        if (target && record.repeating)
+        {
+            Callback copy = record;
+            copy.time += double(copy.repeatRate);
+            if (copy.flags & kWaitForNextFrame)
+                copy.earliestFrame = frame + 1;
+            // A rate too small to move the due time would run again and again in this pass.
+            if (copy.time == record.time)
+                copy.passStamp = m_PassCounter;
+            m_Calls.insert(std::make_pair(copy.time, copy));
+            Remove(call);
+            copy.call(target, copy.userData);
+        }
+        else
+        {
+            DelayedCall* callback = record.call;
+            CleanupUserData* cleanup = record.cleanup;
+            void* userData = record.userData;
+            Remove(call);
+            if (target)
+                callback(target, userData);
+            if (cleanup)
+                cleanup(userData);
+        }
+    }
+    m_Next = m_Calls.end();
+}
+
+template<class Match>
+void DelayedCallManager::CancelMatching(Match match)
+{
+    // Clean-ups run once every match is out, so one that cancels or schedules sees a whole list.
+    std::vector<Callback> removed;
+    for (Container::iterator call = m_Calls.begin(); call != m_Calls.end();)
+    {
+        Container::iterator current = call++;
+        if (!match(current->second))
+            continue;
+        removed.push_back(current->second);
+        Remove(current);
+    }
+    for (const Callback& record : removed)
+        if (record.cleanup)
+            record.cleanup(record.userData);
+}
+
+void DelayedCallManager::CancelCallDelayed(PPtr<Object> target, DelayedCall* callback, ShouldCancelCall* match,
+                                           void* argument)
+{
+    const int32_t instanceID = target.GetInstanceID();
+    CancelMatching([&](const Callback& record) {
+        return record.target == instanceID && record.call == callback &&
+               (match == nullptr || match(record.userData, argument) != 0);
+    });
+}
+
+void DelayedCallManager::CancelCallDelayedEither(PPtr<Object> target, DelayedCall* callbackA,
+                                                 DelayedCall* callbackB)
+{
+    const int32_t instanceID = target.GetInstanceID();
+    CancelMatching([&](const Callback& record) {
+        return record.target == instanceID && (record.call == callbackA || record.call == callbackB);
+    });
+}
+
+void DelayedCallManager::ClearAll()
+{
+    // Calls made while clearing are cleared too; a few rounds, then only their clean-ups run.
+    for (int round = 0; !m_Calls.empty(); ++round)
+    {
+        Container calls;
+        calls.swap(m_Calls);
+        m_Next = m_Calls.end();
+        for (auto& entry : calls)
+        {
+            Callback& record = entry.second;
+            if (round < 8 && (record.flags & kRunOnClearAll))
+                if (Object* target = FindTarget(record.target))
+                    record.call(target, record.userData);
+            if (record.cleanup)
+                record.cleanup(record.userData);
+        }
+    }
+}
+
+void DelayedCallManager::CleanupOnDestroy()
+{
+    ClearAll();
+    GameManager::CleanupOnDestroy();
+}
+
+DelayedCallManager* GetDelayedCallManagerPtr()
+{
+    return static_cast<DelayedCallManager*>(GetManagerByIndex(kDelayedCallManagerSlot));
+}
+
+DelayedCallManager& GetDelayedCallManager()
+{
+    return *GetDelayedCallManagerPtr();
+}
+
+namespace
+{
+void DestroyDelayed(Object* target, void*)
+{
+    DestroyObjectChecked(target, 0);
+}
+} // namespace
+
+void ScheduleDelayedDestroy(Object* object, float delay)
+{
+    GetDelayedCallManager().CallDelayed(&DestroyDelayed, PPtr<Object>(object), nullptr, nullptr,
+                                        kRunOnClearAll | kRunDynamicFrameRate | kRunFixedFrameRate,
+                                        delay, 0.0f);
+}

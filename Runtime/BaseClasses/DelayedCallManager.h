@@ -1,0 +1,91 @@
+// DelayedCallManager: callbacks run later on behalf of an object (coroutine waits, invoked script
+// methods, download polling, delayed destruction), in the passes of the frame their mode allows.
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/BaseClasses/GameManager.h"
+
+typedef void DelayedCall(Object* target, void* userData);
+typedef void CleanupUserData(void* userData);
+// Non-zero when the call with this user data is the one to cancel.
+typedef int ShouldCancelCall(void* userData, void* argument);
+
+// Mode bits of a delayed call.
+enum DelayedCallMode
+{
+    kRunFixedFrameRate = 1,
+    kRunDynamicFrameRate = 2,
+    kRunStartupFrame = 4,
+    kWaitForNextFrame = 8,
+    kEndOfFrame = 32,
+    kRunOnClearAll = 64,
+};
+
+// The clocks the manager schedules against; the player installs its time manager's.
+struct DelayedCallClock
+{
+    double (*currentTime)();
+    double (*fixedTime)();
+    double (*frameTime)();
+    int (*frameCount)();
+};
+// Null restores clocks that stand at 0.
+void SetDelayedCallClock(const DelayedCallClock* clock);
+
+class DelayedCallManager : public GlobalGameManager
+{
+    VELTO_DECLARE_OBJECT_CLASS(DelayedCallManager, 98, GlobalGameManager)
+public:
+    explicit DelayedCallManager(MemoryLabel label);
+
+    virtual void Update(int mask);
+
+    void CallDelayed(DelayedCall* callback, PPtr<Object> target, void* userData, CleanupUserData* cleanup, int flags,
+                     float delay, float repeatRate);
+    // Removes every call of the target and callback that match accepts (every one without match).
+    void CancelCallDelayed(PPtr<Object> target, DelayedCall* callback, ShouldCancelCall* match = nullptr,
+                           void* argument = nullptr);
+    void CancelCallDelayedEither(PPtr<Object> target, DelayedCall* callbackA, DelayedCall* callbackB);
+    // Runs the calls marked kRunOnClearAll whose target still exists and every clean-up.
+    void ClearAll();
+
+    void CleanupOnDestroy() override;
+
+    int GetCallCount() const { return int(m_Calls.size()); }
+
+private:
+    struct Callback
+    {
+        double time;
+        int32_t earliestFrame;
+        float repeatRate;
+        bool repeating;
+        void* userData;
+        DelayedCall* call;
+        CleanupUserData* cleanup;
+        int32_t target;
+        int32_t flags;
+        int32_t passStamp;
+    };
+    typedef std::multimap<double, Callback> Container;
+
+    // Takes the call out, keeping the running pass's next position valid.
+    void Remove(Container::iterator call);
+    template<class Match>
+    void CancelMatching(Match match);
+
+    Container m_Calls;
+    Container::iterator m_Next;
+    int32_t m_PassCounter;
+};
+
+DelayedCallManager& GetDelayedCallManager();
+DelayedCallManager* GetDelayedCallManagerPtr();
+
+// Destroys the object after the delay through the checked destroy; run at shutdown when still due.
+void ScheduleDelayedDestroy(Object* object, float delay);
+
+void RegisterClass_DelayedCallManager();

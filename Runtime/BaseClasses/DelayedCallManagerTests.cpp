@@ -1,0 +1,203 @@
+// Tests of delayed calls: pass masks and stamps, the next-frame bit, repeats against frame times,
+// cancels from inside a pass, gone targets and the clearing at shutdown.
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+
+namespace
+{
+double gTime;
+int gFrame;
+double Now() { return gTime; }
+int Frame() { return gFrame; }
+const DelayedCallClock kTestClock = {&Now, &Now, &Now, &Frame};
+
+std::vector<std::string> gLog;
+int gCleanups;
+
+void Record(Object*, void* userData) { gLog.push_back(static_cast<const char*>(userData)); }
+void CountCleanup(void*) { ++gCleanups; }
+
+class DelayedCallTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        if (Object::GetClassInfo(DelayedCallManager::kClassID) == nullptr)
+        {
+            RegisterClass_DelayedCallManager();
+            RegisterAllClasses();
+        }
+        gTime = 1.0;
+        gFrame = 1;
+        gLog.clear();
+        gCleanups = 0;
+        SetDelayedCallClock(&kTestClock);
+        m_Manager = Object::Produce<DelayedCallManager>();
+        SetManagerPtrByIndex(kDelayedCallManagerSlot, m_Manager);
+        // Any live object serves as a target.
+        m_Target = Object::Produce<DelayedCallManager>();
+    }
+    void TearDown() override
+    {
+        DeleteObject(m_Manager);
+        if (m_Target)
+            DeleteObject(m_Target);
+        SetDelayedCallClock(nullptr);
+    }
+
+    void Call(const char* name, int flags, float delay, float repeatRate = 0.0f, Object* target = nullptr)
+    {
+        m_Manager->CallDelayed(&Record, PPtr<Object>(target ? target : m_Target), const_cast<char*>(name),
+                               &CountCleanup, flags, delay, repeatRate);
+    }
+    std::vector<std::string> Pass(int mask)
+    {
+        gLog.clear();
+        m_Manager->Update(mask);
+        return gLog;
+    }
+    void NextFrame(double time)
+    {
+        gTime = time;
+        ++gFrame;
+    }
+
+    DelayedCallManager* m_Manager = nullptr;
+    Object* m_Target = nullptr;
+};
+
+typedef std::vector<std::string> Names;
+
+DelayedCallTest* gTest;
+void ScheduleFromPass(Object*, void*)
+{
+    gLog.push_back("scheduler");
+    gTest->m_Manager->CallDelayed(&Record, PPtr<Object>(gTest->m_Target), const_cast<char*>("scheduled"), nullptr,
+                                  kRunDynamicFrameRate, 0.0f, 0.0f);
+}
+
+TEST_F(DelayedCallTest, CallScheduledInsideAPassWaitsForTheNextPassOfItsMask)
+{
+    gTest = this;
+    m_Manager->CallDelayed(&ScheduleFromPass, PPtr<Object>(m_Target), nullptr, nullptr, kRunDynamicFrameRate, 0.0f,
+                           0.0f);
+    EXPECT_EQ(Names{"scheduler"}, Pass(2));
+    EXPECT_EQ(Names{}, Pass(4));
+    EXPECT_EQ(Names{"scheduled"}, Pass(2));
+}
+
+TEST_F(DelayedCallTest, MasksDelaysAndTheNextFrameBitChooseThePass)
+{
+    Call("startup", kRunStartupFrame, -10.0f);
+    Call("fixed", kRunFixedFrameRate, 0.0f);
+    Call("later", kRunDynamicFrameRate, 0.5f);
+    Call("next frame", kRunDynamicFrameRate | kWaitForNextFrame, -1.0f);
+    Call("end", kEndOfFrame, -1.0f);
+
+    EXPECT_EQ(Names{"startup"}, Pass(4));
+    EXPECT_EQ(Names{"fixed"}, Pass(1));
+    EXPECT_EQ(Names{}, Pass(2));
+    EXPECT_EQ(Names{"end"}, Pass(32));
+    NextFrame(1.2);
+    EXPECT_EQ(Names{"next frame"}, Pass(2));
+    NextFrame(1.5);
+    EXPECT_EQ(Names{"later"}, Pass(2));
+    EXPECT_EQ(0, m_Manager->GetCallCount());
+    EXPECT_EQ(5, gCleanups);
+}
+
+TEST_F(DelayedCallTest, RepeatingCallRunsOnceInEachFrameItIsDue)
+{
+    Call("repeat", kRunDynamicFrameRate, 0.5f, 0.5f);
+    std::vector<int> ranIn;
+    const double times[] = {1.2, 1.6, 2.1};
+    for (double time : times)
+    {
+        NextFrame(time);
+        if (!Pass(2).empty())
+            ranIn.push_back(gFrame);
+    }
+    EXPECT_EQ((std::vector<int>{3, 4}), ranIn);
+
+    // Polling that repeats every frame until it is cancelled.
+    Call("poll", kRunDynamicFrameRate | kWaitForNextFrame, 0.0f, -1.0f);
+    NextFrame(2.2);
+    EXPECT_EQ(Names{"poll"}, Pass(2));
+    EXPECT_EQ(Names{}, Pass(2));
+    NextFrame(2.3);
+    EXPECT_EQ(Names{"poll"}, Pass(2));
+    m_Manager->CancelCallDelayed(PPtr<Object>(m_Target), &Record);
+    EXPECT_EQ(0, m_Manager->GetCallCount());
+    EXPECT_EQ(2, gCleanups);
+
+    // A rate too small to move the due time waits for the next pass instead of spinning.
+    Call("tiny 1", kRunDynamicFrameRate, 0.0f, 1e-30f);
+    Call("tiny 2", kRunDynamicFrameRate, 0.0f, 1e-30f);
+    EXPECT_EQ((Names{"tiny 1", "tiny 2"}), Pass(2));
+    EXPECT_EQ((Names{"tiny 1", "tiny 2"}), Pass(2));
+}
+
+void CancelOther(Object*, void*)
+{
+    gLog.push_back("canceller");
+    gTest->m_Manager->CancelCallDelayed(PPtr<Object>(gTest->m_Target), &Record);
+}
+
+TEST_F(DelayedCallTest, CancelFromInsideAPassRemovesTheNextCall)
+{
+    gTest = this;
+    m_Manager->CallDelayed(&CancelOther, PPtr<Object>(m_Target), nullptr, nullptr, kRunDynamicFrameRate, 0.0f, 0.0f);
+    Call("cancelled", kRunDynamicFrameRate, 0.0f);
+    Call("kept", kRunDynamicFrameRate, 0.0f, 0.0f, m_Manager);
+    NextFrame(1.1);
+    EXPECT_EQ((Names{"canceller", "kept"}), Pass(2));
+    EXPECT_EQ(2, gCleanups);
+
+    // Cancelling what does not exist does nothing; a match function picks among equal calls.
+    m_Manager->CancelCallDelayed(PPtr<Object>(m_Target), &Record);
+    Call("a", kRunDynamicFrameRate, 5.0f);
+    Call("b", kRunDynamicFrameRate, 5.0f);
+    m_Manager->CancelCallDelayed(PPtr<Object>(m_Target), &Record,
+                                 [](void* userData, void*) { return int(std::string((char*)userData) == "a"); });
+    m_Manager->CancelCallDelayedEither(PPtr<Object>(m_Target), &CancelOther, &CancelOther);
+    EXPECT_EQ(1, m_Manager->GetCallCount());
+    m_Manager->CancelCallDelayedEither(PPtr<Object>(m_Target), &CancelOther, &Record);
+    EXPECT_EQ(0, m_Manager->GetCallCount());
+    EXPECT_EQ(4, gCleanups);
+}
+
+TEST_F(DelayedCallTest, GoneTargetGetsItsCleanupOnceAndNoCallback)
+{
+    Call("gone", kRunDynamicFrameRate, 0.1f, 0.1f);
+    DeleteObject(m_Target);
+    m_Target = nullptr;
+    NextFrame(2.0);
+    EXPECT_EQ(Names{}, Pass(2));
+    EXPECT_EQ(1, gCleanups);
+    EXPECT_EQ(0, m_Manager->GetCallCount());
+}
+
+TEST_F(DelayedCallTest, ClearAllRunsDelayedDestructionAndEveryCleanup)
+{
+    Object* doomed = Object::Produce<DelayedCallManager>();
+    const int32_t doomedID = doomed->GetInstanceID();
+    ScheduleDelayedDestroy(doomed, 100.0f);
+    Call("not at shutdown", kRunDynamicFrameRate, 100.0f);
+    Call("at shutdown", kRunDynamicFrameRate | kRunOnClearAll, 100.0f);
+
+    m_Manager->ClearAll();
+    EXPECT_EQ(nullptr, PPtrToObject(doomedID));
+    EXPECT_EQ(Names{"at shutdown"}, gLog);
+    EXPECT_EQ(2, gCleanups);
+    EXPECT_EQ(0, m_Manager->GetCallCount());
+}
+} // namespace
