@@ -5,11 +5,55 @@
 
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Serialize/GenerateTypeTree.h"
+#include "Runtime/Serialize/RemapPPtr.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/StreamRead.h"
+#include "Runtime/Serialize/StreamReadSwapped.h"
+#include "Runtime/Serialize/StreamWrite.h"
 
 VELTO_IMPLEMENT_CLASS(MonoManager)
+VELTO_IMPLEMENT_OBJECT_TRANSFER(MonoManager)
+
+namespace
+{
+// The script list's stored form: a "set" of script references in ascending identifier order.
+struct StoredScriptSet : std::vector<PPtr<MonoScript>>
+{
+};
+}
+
+template<>
+struct SerializeTraits<StoredScriptSet> : ContainerSerializeTraits<StoredScriptSet>
+{
+    static const char* GetTypeString(const void*) { return "set"; }
+};
+
+template<class TransferFunction>
+void MonoManager::Transfer(TransferFunction& transfer)
+{
+    // The global-manager part has no fields of its own.
+    transfer.SetVersion(2);
+    StoredScriptSet scripts;
+    for (int32_t instanceID : m_Scripts)
+        scripts.push_back(PPtr<MonoScript>(instanceID));
+    transfer.Transfer(scripts, "m_Scripts");
+    if (transfer.IsReading() || transfer.IsRemapPPtrTransfer())
+    {
+        m_Scripts.clear();
+        for (const PPtr<MonoScript>& script : scripts)
+            m_Scripts.insert(script.GetInstanceID());
+    }
+    if (transfer.IsRemapPPtrTransfer())
+        return;
+    transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
+}
 
 void LinkEngineScriptClasses();
 

@@ -46,6 +46,7 @@ protected:
 class MonoManager : public ScriptingManager
 {
     VELTO_DECLARE_OBJECT_CLASS(MonoManager, 116, GlobalGameManager)
+    VELTO_DECLARE_OBJECT_TRANSFER()
 public:
     explicit MonoManager(MemoryLabel label);
     ~MonoManager() override;

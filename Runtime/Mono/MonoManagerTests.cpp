@@ -2,11 +2,14 @@
 // class identifiers behind script classes and the script-cache registry.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoTestScripts.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Serialize/TransferBaseTestHelpers.h"
 
 namespace
 {
@@ -74,5 +77,34 @@ TEST_F(MonoManagerFixture, CacheRegistryKeepsTheFirstAndDropsItsLastReference)
     ReleaseMonoScriptCache(first);   // only the registry's reference was left
     EXPECT_EQ(m_Manager->FindScriptCache(1234), nullptr);
     EXPECT_EQ(m_Manager->GetScriptCacheCount(), 0u);
+}
+}
+
+namespace
+{
+TEST(MonoManagerStoredForm, ScriptsAscendingThenAssemblyNames)
+{
+    MonoManager* written = Object::Produce<MonoManager>();
+    for (int32_t id : {5, -3, 9})
+        written->GetScripts().insert(id);
+    written->GetAssemblyNames() = {"VeltoEngine.dll", "", "Game.dll"};
+    Bytes bytes = WriteToBytes(*written);
+    // Without file references an identifier is stored as the file identifier, the path as 0.
+    ASSERT_GE(bytes.size(), 4u + 3 * 12u);
+    int32_t count = 0;
+    int32_t firstID = 0;
+    memcpy(&count, bytes.data(), 4);
+    memcpy(&firstID, bytes.data() + 4, 4);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(firstID, -3);
+
+    MonoManager* read = Object::Produce<MonoManager>();
+    read->GetScripts().insert(77);
+    ReadFromBytes<StreamRead>(bytes, *read);
+    EXPECT_EQ(read->GetScripts(), (std::set<int32_t>{-3, 5, 9}));
+    EXPECT_EQ(read->GetAssemblyNames(), (std::vector<std::string>{"VeltoEngine.dll", "", "Game.dll"}));
+    DeleteObject(written);
+    DeleteObject(read);
+    EXPECT_EQ(GetMonoManager(), nullptr);
 }
 }

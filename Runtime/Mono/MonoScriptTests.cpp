@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoTestScripts.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -110,5 +111,24 @@ TEST_F(MonoManagerFixture, OneWrapperPerNativeObject)
     EXPECT_EQ(GetCachedNativePointer(late), nullptr);
     DeleteObject(transform);
     EXPECT_EQ(InstanceIDToScriptingObject(0), nullptr);
+}
+}
+
+namespace
+{
+TEST_F(MonoManagerFixture, FindObjectsOfTypeSkipsComponentsWithoutActiveGameObjects)
+{
+    TestConsoleCapture capture;
+    EXPECT_EQ(FindObjectsOfType(nullptr), nullptr);
+    EXPECT_TRUE(capture.Contains("FindAllObjectsOfType: Invalid Type"));
+    EXPECT_EQ(FindObjectsOfType(GetScriptingClassSystemType(ManagedCorlib().string)), nullptr);
+    EXPECT_TRUE(capture.Contains("FindAllObjectsOfType: The type has to be derived from VeltoEngine.Object. Type is String."));
+
+    Transform* loose = Object::Produce<Transform>();
+    ScriptingArrayPtr found = FindObjectsOfType(GetScriptingClassSystemType(Class("Transform", "VeltoEngine")));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(GetScriptingArrayLength(found), 0u);
+    EXPECT_EQ(GetScriptingObjectClass(found), GetScriptingArrayClass(Class("Transform", "VeltoEngine"), 1));
+    DeleteObject(loose);
 }
 }

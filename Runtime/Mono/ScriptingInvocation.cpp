@@ -6,6 +6,7 @@
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 
 namespace
 {
@@ -185,6 +186,13 @@ ScriptingObjectPtr CheckedInvoke(ScriptingInvocationNoArgs& invocation)
         return nullptr;
     ScriptingExceptionPtr local = nullptr;
     return invocation.Invoke(&local);
+}
+
+ScriptingObjectPtr InvokeStaticWithObjectArgument(ScriptingMethodPtr method, Object* object)
+{
+    ScriptingInvocation invocation(method);
+    invocation.arguments.AddObject(GetScriptingObject(object));
+    return invocation.InvokeLocal();
 }
 
 void LogScriptingException(ScriptingExceptionPtr exception, int32_t instanceID, const char* prefix)

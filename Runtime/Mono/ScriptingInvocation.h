@@ -93,6 +93,11 @@ public:
 // Not called (null) when the arguments do not match the method.
 ScriptingObjectPtr CheckedInvoke(ScriptingInvocationNoArgs& invocation);
 
+// Calls a static method with the wrapper of the native object as its one argument (the
+// cameras' pre-cull, pre-render and post-render callbacks).
+class Object;
+ScriptingObjectPtr InvokeStaticWithObjectArgument(ScriptingMethodPtr method, Object* object);
+
 // Logs a script exception with its script stack trace as an exception entry (mode 0x20104)
 // against the instance identifier; the prefix goes before the message.
 void LogScriptingException(ScriptingExceptionPtr exception, int32_t instanceID, const char* prefix);
