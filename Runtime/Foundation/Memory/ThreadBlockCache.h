@@ -17,7 +17,7 @@ public:
     {
         kClassBytes = 16,
         kClassCount = 16,   // blocks up to 256 bytes
-        kMaxPerClass = 16,
+        kMaxPerClass = 32,
         kSlotCount = 8,     // allocators that may use the cache at once
     };
     // Gives a cached block back to the system for its allocator (at thread exit).
