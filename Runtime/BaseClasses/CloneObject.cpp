@@ -1,0 +1,240 @@
+// CloneObject: empty clones made under the object-creation lock, their state copied through an
+// in-memory stream, references remapped, and the clones woken together.
+#include "Runtime/BaseClasses/CloneObject.h"
+
+#include <algorithm>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/LoadAwakeQueue.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/StreamRead.h"
+#include "Runtime/Serialize/StreamWrite.h"
+
+namespace
+{
+enum
+{
+    kScriptComponentClassID = 114,
+    kRectTransformClassID = 224,
+    kCloneReadFlags = 0x10004000,
+    kCloneTargetPlatform = -2,
+};
+
+RunTimeCreationScripting gScripting;
+bool gHasScripting;
+
+void AddPair(CloneTable& table, Object& source, Object& clone)
+{
+    table.push_back(ClonePair{source.GetInstanceID(), clone.GetInstanceID()});
+}
+
+Object* ProduceClone(const Object& source)
+{
+    return Object::Produce(source.GetClassID(), 0, MemoryLabel::BaseObject, kCreateObjectDefaultNoLock);
+}
+
+GameObject* CloneGameObjectAndTransform(GameObject& source, Transform* transform, CloneTable& table)
+{
+    GameObject* clone = static_cast<GameObject*>(ProduceClone(source));
+    if (clone == nullptr)
+        return nullptr;
+    AddPair(table, source, *clone);
+    source.CopyForClone(*clone);
+
+    Transform* cloneTransform = nullptr;
+    for (int i = 0; i < source.GetComponentCount(); ++i)
+    {
+        Component* component = source.GetComponentPtrAtIndex(i);
+        if (component == nullptr)
+            continue;
+        Component* copy = static_cast<Component*>(ProduceClone(*component));
+        if (copy == nullptr)
+            continue;
+        if (gHasScripting && gScripting.copyScriptForClone && component->IsDerivedFrom(kScriptComponentClassID))
+            gScripting.copyScriptForClone(*component, *copy);
+        clone->AppendComponentNoMessages(copy);
+        AddPair(table, *component, *copy);
+        if (component == transform)
+            cloneTransform = static_cast<Transform*>(copy);
+    }
+
+    if (transform && cloneTransform)
+    {
+        cloneTransform->CopyLocalPose(*transform);
+        for (Transform* child : transform->GetChildrenInternal())
+        {
+            GameObject* childObject = child ? child->GetGameObjectPtr() : nullptr;
+            if (childObject == nullptr)
+                continue;
+            GameObject* childClone = CloneGameObjectAndTransform(*childObject, child, table);
+            if (Transform* childTransform = childClone ? childClone->FindTransform() : nullptr)
+                childTransform->LinkToParent(cloneTransform);
+        }
+    }
+    return clone;
+}
+
+void MakeEmptyClones(Object& source, CloneTable& table)
+{
+    LockObjectCreation();
+    GameObject* root = nullptr;
+    if (source.IsDerivedFrom(GameObject::kClassID))
+        root = static_cast<GameObject*>(&source);
+    else if (source.IsDerivedFrom(Component::kClassID))
+        root = static_cast<Component&>(source).GetGameObjectPtr();
+
+    if (root)
+        CloneGameObjectAndTransform(*root, root->FindTransform(), table);
+    else if (Object* clone = ProduceClone(source))
+        AddPair(table, source, *clone);
+    UnlockObjectCreation();
+    std::sort(table.begin(), table.end(),
+              [](const ClonePair& a, const ClonePair& b) { return a.source < b.source; });
+}
+
+int32_t FindClone(const CloneTable& table, int32_t source)
+{
+    const ClonePair* found = std::lower_bound(table.begin(), table.end(), source,
+                                              [](const ClonePair& pair, int32_t id) { return pair.source < id; });
+    return found != table.end() && found->source == source ? found->clone : source;
+}
+
+void CopyStateAndRemap(const CloneTable& table)
+{
+    RemapFunctorTempRemapTable functor(table);
+    RemapPPtr remap(kTransferSkipsHierarchyReferences, true);
+    remap.SetGenerateIDFunctor(&functor);
+    for (const ClonePair& pair : table)
+    {
+        Object* source = PPtrToObject(pair.source);
+        Object* clone = PPtrToObject(pair.clone);
+        if (source == nullptr || clone == nullptr)
+            continue;
+        const int classID = source->GetClassID();
+        if (classID == GameObject::kClassID || classID == Transform::kClassID)
+            continue;
+
+        BlockMemoryCacheWriter memory(MemoryLabel::TempAlloc);
+        StreamWrite writer(kTransferSkipsHierarchyReferences, kCloneTargetPlatform);
+        writer.GetCachedWriter().InitWrite(memory);
+        source->Transfer(writer);
+        writer.GetCachedWriter().CompleteWriting();
+
+        MemoryCacherReadBlocks blocks(memory.GetCacheBlocks(), memory.GetFileLength(),
+                                      BlockMemoryCacheWriter::kBlockSize);
+        StreamRead reader(kCloneReadFlags, clone->GetMemoryLabel());
+        reader.GetCachedReader().InitRead(blocks, 0, memory.GetFileLength());
+        clone->Transfer(reader);
+        reader.GetCachedReader().End();
+
+        clone->Transfer(remap);
+    }
+}
+
+Object& CloneAndCopy(Object& source, CloneTable& table)
+{
+    table.reserve(64);
+    MakeEmptyClones(source, table);
+    CopyStateAndRemap(table);
+    Object* clone = PPtrToObject(FindClone(table, source.GetInstanceID()));
+    clone->SetName(FormatString("%s(Clone)", clone->GetName()).c_str());
+    return *clone;
+}
+
+void AwakeClones(const CloneTable& table)
+{
+    LoadAwakeQueue queue(MemoryLabel::TempAlloc);
+    queue.Reserve(table.size());
+    for (const ClonePair& pair : table)
+    {
+        Object* clone = PPtrToObject(pair.clone);
+        if (clone == nullptr)
+            continue;
+        clone->SetHideFlags(0);
+        queue.Add(clone);
+    }
+    queue.AwakeFromLoad(kInstantiateOrCreateFromCodeAwake, false);
+}
+} // namespace
+
+int32_t RemapFunctorTempRemapTable::GenerateInstanceID(int32_t instanceID, uint32_t)
+{
+    return FindClone(m_Table, instanceID);
+}
+
+Object& CloneObject(Object& source)
+{
+    CloneTable table(MemoryLabel::TempAlloc);
+    Object& clone = CloneAndCopy(source, table);
+    AwakeClones(table);
+    return clone;
+}
+
+Object& InstantiateObject(Object& source, const Vector3f& position, const Quaternionf& rotation)
+{
+    CloneTable table(MemoryLabel::TempAlloc);
+    Object& clone = CloneAndCopy(source, table);
+    GameObject* gameObject = nullptr;
+    if (clone.IsDerivedFrom(GameObject::kClassID))
+        gameObject = static_cast<GameObject*>(&clone);
+    else if (clone.IsDerivedFrom(Component::kClassID))
+        gameObject = static_cast<Component&>(clone).GetGameObjectPtr();
+    if (Transform* transform = gameObject ? gameObject->FindTransform() : nullptr)
+    {
+        // A rect transform places itself from its anchors, so it wakes before it is moved.
+        if (transform->GetClassID() == kRectTransformClassID)
+            transform->Awake(kDefaultAwake);
+        transform->SetPosition(position);
+        transform->SetRotation(rotation);
+    }
+    AwakeClones(table);
+    return clone;
+}
+
+GameObject& CreateGameObject(const char* name)
+{
+    return CreateGameObjectWithComponents(name ? name : "New Game Object", "Transform", nullptr);
+}
+
+void SetRunTimeCreationScripting(const RunTimeCreationScripting* scripting)
+{
+    gHasScripting = scripting != nullptr;
+    if (scripting)
+        gScripting = *scripting;
+}
+
+void* AddComponentByType(GameObject& gameObject, ScriptTypeHandle type)
+{
+    const char* className = gHasScripting && type ? gScripting.getClassName(type) : nullptr;
+    if (className == nullptr)
+    {
+        WarningString("AddComponent asking for invalid type");
+        return nullptr;
+    }
+    std::string refusal;
+    Component* component = nullptr;
+    if (gScripting.isScriptComponentClass(type))
+        component = gScripting.addScriptComponent(gameObject, type, &refusal);
+    else
+    {
+        const int classID = Object::GetClassIDByName(className);
+        if (classID < 0)
+        {
+            WarningString(FormatString("AddComponent asking for \"%s\" which is not a Velto engine type.", className));
+            return nullptr;
+        }
+        component = GameObject::AddComponentWithRules(gameObject, classID, &refusal);
+    }
+    if (component == nullptr)
+    {
+        if (!refusal.empty())
+            VELTO_LOG_CALL(refusal, kLogModeLog, gameObject.GetInstanceID());
+        return nullptr;
+    }
+    return gScripting.getScriptingObject ? gScripting.getScriptingObject(*component) : nullptr;
+}
