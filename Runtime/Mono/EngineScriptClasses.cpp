@@ -30,6 +30,8 @@ Ref<ManagedObject> InvokeByName(ManagedClass* klass, ManagedObject* target, Ref<
 }
 }
 
+void StateMachineBehaviour::OnStateEnter(Ref<Animator>, AnimatorStateInfo, int32_t) {}
+
 void Coroutine::Finalize()
 {
     if (m_Ptr && g_ReleaseCoroutine)
@@ -82,7 +84,6 @@ VELTO_ENGINE_CLASS(Component, Object, 0)
 VELTO_ENGINE_CLASS(Behaviour, Component, 0)
 VELTO_ENGINE_CLASS(MonoBehaviour, Behaviour, 0)
 VELTO_ENGINE_CLASS(ScriptableObject, Object, 0)
-VELTO_ENGINE_CLASS(StateMachineBehaviour, ScriptableObject, kManagedClassAbstract)
 VELTO_ENGINE_CLASS(Transform, Component, 0)
 VELTO_ENGINE_CLASS(RenderTexture, Object, 0)
 VELTO_ENGINE_CLASS(Animator, Behaviour, 0)
@@ -113,6 +114,10 @@ ManagedValueTypeRegistration<AnimatorStateInfo> s_AnimatorStateInfo(
             .Field("m_Tag", &AnimatorStateInfo::m_Tag, kManagedFieldPrivate)
             .Field("m_Loop", &AnimatorStateInfo::m_Loop, kManagedFieldPrivate);
     });
+ManagedClassRegistration<StateMachineBehaviour, ScriptableObject> s_StateMachineBehaviour(
+    kManagedEngineImageName, "VeltoEngine", "StateMachineBehaviour",
+    [](ManagedClassBuilder<StateMachineBehaviour>& c) { c.Method("OnStateEnter", &StateMachineBehaviour::OnStateEnter); },
+    kManagedClassAbstract);
 ManagedClassRegistration<StackTraceUtility> s_StackTraceUtility(
     kManagedEngineImageName, "VeltoEngine", "StackTraceUtility", [](ManagedClassBuilder<StackTraceUtility>& c) {
         c.StaticField("projectFolder", &StackTraceUtility::s_ProjectFolder, kManagedFieldPrivate)

@@ -10,7 +10,13 @@ struct Component : Object {};
 struct Behaviour : Component {};
 struct MonoBehaviour : Behaviour {};
 struct ScriptableObject : Object {};
-struct StateMachineBehaviour : ScriptableObject {};
+struct Animator;
+struct AnimatorStateInfo;
+struct StateMachineBehaviour : ScriptableObject
+{
+    // Declared here so that a state script without its own is told apart from one with it.
+    void OnStateEnter(Ref<Animator>, AnimatorStateInfo, int32_t);
+};
 struct Transform : Component {};
 struct RenderTexture : Object {};
 struct Animator : Behaviour {};

@@ -59,6 +59,7 @@ TEST_F(MonoManagerFixture, ClassTablesMapNativeClassesBothWays)
     EXPECT_EQ(ScriptingClassToClassID(FindScriptingClass(kMonoTestImageName, "", "TestMover")), 114);
     EXPECT_EQ(ScriptingClassToClassID(FindScriptingClass(kMonoTestImageName, "", "TestSettings")), 114);
     EXPECT_EQ(ScriptingClassToClassID(ManagedCorlib().string), -1);
+    EXPECT_EQ(ScriptingClassToClassID(FindScriptingClass(kMonoTestImageName, "Game", "Transform")), 114);
     EXPECT_EQ(ScriptingClassToClassID(transform), transformID);
 }
 

@@ -2,6 +2,7 @@
 // checks and fixed texts, and sharing one cache per class.
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoTestScripts.h"
@@ -90,6 +91,38 @@ TEST_F(MonoScriptCacheTest, BadSignaturesAreDroppedWithTheirTexts)
 
     MonoScriptCache* objects = Build(Class("TestObjectRenderImage"));
     EXPECT_NE(objects->GetMethod(kRenderImage), nullptr);
+}
+
+TEST_F(MonoScriptCacheTest, EngineMessagesAreCheckedAgainstTheirParameterType)
+{
+    MessageHandler& messages = GetMessageHandler();
+    int enter = messages.MessageNameToIndex("OnCollisionEnter");
+    int exit = messages.MessageNameToIndex("OnCollisionExit");
+    int stay = messages.MessageNameToIndex("OnCollisionStay");
+    ASSERT_GE(enter, 0);
+    TestConsoleCapture capture;
+    MonoScriptCache* cache = Build(Class("TestCollisions"));
+    EXPECT_EQ(cache->GetMethod(kMessageMethodCount + enter), nullptr);
+    EXPECT_NE(cache->GetMethod(kMessageMethodCount + exit), nullptr);
+    EXPECT_EQ(cache->GetMethod(kMessageMethodCount + stay), nullptr);
+    EXPECT_TRUE(capture.Contains("Script error: OnCollisionEnter\nThis message parameter has to be of type: Collision\nThe "
+                                 "message will be ignored."))
+        << capture.Text();
+    EXPECT_TRUE(capture.Contains("Script error: OnCollisionStay\nThe message must have 0 or 1 parameters.\nThe message "
+                                 "will be ignored."));
+}
+
+TEST_F(MonoScriptCacheTest, StateMachineEntriesComeFromTheScriptsOwnClasses)
+{
+    TestConsoleCapture capture;
+    MonoScriptCache* cache = Build(Class("TestState"));
+    EXPECT_TRUE(cache->isStateMachineBehaviour);
+    EXPECT_EQ(cache->scriptType, kScriptTypeScriptableObject);
+    // The base declares OnStateEnter; the script does not.
+    EXPECT_EQ(cache->GetMethod(kOnStateEnter), nullptr);
+    EXPECT_NE(cache->GetMethod(kOnStateExit), nullptr);
+    EXPECT_EQ(cache->GetMethod(kOnStateMachineEnter), nullptr);
+    EXPECT_TRUE(capture.Contains("Script error (TestState): OnStateMachineEnter.\nThe function must have exactly 2 parameters."));
 }
 
 TEST_F(MonoScriptCacheTest, OneCachePerClassSharedAndReleased)

@@ -51,6 +51,18 @@ ManagedClassRegistration<TestObjectRenderImage, VeltoEngine::MonoBehaviour> s_Ob
     kMonoTestImageName, "", "TestObjectRenderImage", [](ManagedClassBuilder<TestObjectRenderImage>& c) {
         c.Method("OnRenderImage", &TestObjectRenderImage::OnRenderImage);
     });
+ManagedClassRegistration<TestCollisions, VeltoEngine::MonoBehaviour> s_Collisions(
+    kMonoTestImageName, "", "TestCollisions", [](ManagedClassBuilder<TestCollisions>& c) {
+        c.Method("OnCollisionEnter", &TestCollisions::OnCollisionEnter)
+            .Method("OnCollisionExit", &TestCollisions::OnCollisionExit)
+            .Method("OnCollisionStay", &TestCollisions::OnCollisionStay);
+    });
+ManagedClassRegistration<TestState, VeltoEngine::StateMachineBehaviour> s_State(
+    kMonoTestImageName, "", "TestState", [](ManagedClassBuilder<TestState>& c) {
+        c.Method("OnStateExit", &TestState::OnStateExit).Method("OnStateMachineEnter", &TestState::OnStateMachineEnter);
+    });
+ManagedClassRegistration<TestNamedTransform, VeltoEngine::MonoBehaviour> s_NamedTransform(kMonoTestImageName, "Game",
+                                                                                           "Transform", nullptr);
 ManagedClassRegistration<TestSettings, VeltoEngine::ScriptableObject> s_Settings(kMonoTestImageName, "", "TestSettings", nullptr);
 ManagedClassRegistration<TestAbstractScript, VeltoEngine::MonoBehaviour> s_Abstract(kMonoTestImageName, "", "TestAbstractScript", nullptr,
                                                                        kManagedClassAbstract);

@@ -52,6 +52,22 @@ struct TestObjectRenderImage : VeltoEngine::MonoBehaviour
 };
 
 struct TestSettings : VeltoEngine::ScriptableObject {};
+
+struct TestCollisions : VeltoEngine::MonoBehaviour
+{
+    void OnCollisionEnter(Ref<VeltoEngine::Transform>) {}
+    void OnCollisionExit(Ref<ManagedObject>) {}
+    void OnCollisionStay(int32_t, int32_t) {}
+};
+
+struct TestState : VeltoEngine::StateMachineBehaviour
+{
+    void OnStateExit(Ref<VeltoEngine::Animator>, VeltoEngine::AnimatorStateInfo, int32_t) {}
+    void OnStateMachineEnter(Ref<VeltoEngine::Animator>) {}
+};
+
+// Shares a native class's name but is a behaviour, so the name does not decide its class.
+struct TestNamedTransform : VeltoEngine::MonoBehaviour {};
 struct TestAbstractScript : VeltoEngine::MonoBehaviour {};
 struct TestNotAScript : ManagedObject {};
 
