@@ -1,5 +1,6 @@
 // Repair of game objects after loading: duplicate, unloadable and foreign component entries, the
 // owner links, and the rule that keeps exactly one transform, first in the list.
+#include <algorithm>
 #include <utility>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -141,38 +142,65 @@ void GameObject::MergeTransform(Transform& from, Transform& to, bool copyPose)
 // ---------------------------------------------------------------------------------------------
 // Repair after loading
 
+// Damaged data can list many entries: every pass below is linear or sorts once, and removes by
+// compacting the list, so the repair stays cheap.
 void GameObject::RemoveDuplicateEntries()
 {
+    if (m_Component.size() < 2)
+        return;
+    struct Entry
+    {
+        int32_t id;
+        uint64_t index;
+    };
+    dynamic_array<Entry> sorted(MemoryLabel::TempAlloc);
+    sorted.resize_uninitialized(m_Component.size());
     for (uint64_t i = 0; i < m_Component.size(); ++i)
     {
         // A missing component counts as identifier 0.
-        const int32_t id = m_Component[i].component ? m_Component[i].component->GetInstanceID() : 0;
-        for (uint64_t j = i + 1; j < m_Component.size();)
-        {
-            const int32_t other = m_Component[j].component ? m_Component[j].component->GetInstanceID() : 0;
-            if (other != id)
-            {
-                ++j;
-                continue;
-            }
-            ErrorStringObject(FormatString("Object %s (named '%s') has multiple entries of the same %s component. "
-                                           "Removing it!",
-                                           GetClassName(), GetName(),
-                                           Object::GetClassNameByID(m_Component[i].classID)),
-                              GetInstanceID());
-            m_Component.erase(m_Component.begin() + j);
-        }
+        sorted[i] = Entry{m_Component[i].component ? m_Component[i].component->GetInstanceID() : 0, i};
     }
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Entry& a, const Entry& b) { return a.id != b.id ? a.id < b.id : a.index < b.index; });
+    // For every later entry of a component: the index of its first entry.
+    dynamic_array<uint64_t> firstOf(MemoryLabel::TempAlloc);
+    firstOf.resize_initialized(m_Component.size(), ~uint64_t(0));
+    uint64_t groupFirst = 0;
+    for (uint64_t i = 1; i < sorted.size(); ++i)
+    {
+        if (sorted[i].id != sorted[i - 1].id)
+        {
+            groupFirst = i;
+            continue;
+        }
+        firstOf[sorted[i].index] = sorted[groupFirst].index;
+    }
+    uint64_t kept = 0;
+    for (uint64_t j = 0; j < m_Component.size(); ++j)
+    {
+        if (firstOf[j] == ~uint64_t(0))
+        {
+            m_Component[kept++] = m_Component[j];
+            continue;
+        }
+        ErrorStringObject(FormatString("Object %s (named '%s') has multiple entries of the same %s component. "
+                                       "Removing it!",
+                                       GetClassName(), GetName(),
+                                       Object::GetClassNameByID(m_Component[firstOf[j]].classID)),
+                          GetInstanceID());
+    }
+    m_Component.resize_uninitialized(kept);
 }
 
 void GameObject::RemoveUnavailableEntries()
 {
-    for (uint64_t i = 0; i < m_Component.size();)
+    uint64_t kept = 0;
+    for (uint64_t i = 0; i < m_Component.size(); ++i)
     {
         const int32_t id = EntryInstanceID(m_Component[i]);
         if (IsObjectAvailable(id))
         {
-            ++i;
+            m_Component[kept++] = m_Component[i];
             continue;
         }
         if (m_Component[i].classID == kClass17)
@@ -181,8 +209,8 @@ void GameObject::RemoveUnavailableEntries()
             ErrorStringObject(FormatString("Component %s could not be loaded when loading game object. Cleaning up!",
                                            Object::GetClassNameByID(m_Component[i].classID)),
                               GetInstanceID());
-        m_Component.erase(m_Component.begin() + i);
     }
+    m_Component.resize_uninitialized(kept);
 }
 
 void GameObject::RefreshEntryClassIDs()
@@ -203,21 +231,16 @@ void GameObject::RefreshEntryClassIDs()
 
 void GameObject::RepairOwnerLinks()
 {
-    for (uint64_t i = 0; i < m_Component.size();)
+    uint64_t kept = 0;
+    for (uint64_t i = 0; i < m_Component.size(); ++i)
     {
-        ComponentPair& entry = m_Component[i];
+        const ComponentPair entry = m_Component[i];
         Component* component = entry.component;
         if (component == nullptr)
         {
             ErrorStringObject(FormatString("Failed to load component (%s)! Removing it!",
                                            Object::GetClassNameByID(entry.classID)),
                               GetInstanceID());
-            m_Component.erase(m_Component.begin() + i);
-            continue;
-        }
-        if (component->GetGameObjectPtr() == this)
-        {
-            ++i;
             continue;
         }
         if (component->GetGameObjectPtr() == nullptr)
@@ -226,14 +249,17 @@ void GameObject::RepairOwnerLinks()
             ErrorStringObject(FormatString("Component (%s) has a broken GameObject reference. Fixing!",
                                            component->GetClassName()),
                               GetInstanceID());
-            ++i;
+        }
+        if (component->GetGameObjectPtr() == this)
+        {
+            m_Component[kept++] = entry;
             continue;
         }
         ErrorStringObject(FormatString("Failed to load component (%s)! Removing it!", component->GetClassName()),
                           GetInstanceID());
         component->SetHideFlags(kDroppedComponentHideFlags);
-        m_Component.erase(m_Component.begin() + i);
     }
+    m_Component.resize_uninitialized(kept);
 }
 
 void GameObject::CheckConsistency()

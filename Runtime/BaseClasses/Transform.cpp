@@ -2,6 +2,7 @@
 // notifications, deferred changes, the repair of loaded hierarchies and the stored form.
 #include "Runtime/BaseClasses/Transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -791,38 +792,65 @@ void Transform::CheckConsistency()
     if (m_Father && m_Father->FindChildEntry(this) == m_Father->m_Children.end())
         m_Father->m_Children.push_back(this);
 
-    for (uint64_t i = 0; i < m_Children.size();)
+    RemoveBrokenChildEntries();
+    RemoveDuplicateChildEntries();
+}
+
+// Damaged data can list many children: each pass is linear, so the repair stays cheap.
+void Transform::RemoveBrokenChildEntries()
+{
+    uint64_t kept = 0;
+    for (uint64_t i = 0; i < m_Children.size(); ++i)
     {
         Transform* child = m_Children[i];
         if (child == nullptr)
-        {
             ErrorStringObject("CheckConsistency: Transform child can't be loaded", GetInstanceID());
-            m_Children.erase(m_Children.begin() + i);
-            continue;
-        }
-        if (child->m_Father != this)
-        {
-            m_Children.erase(m_Children.begin() + i);
+        else if (child->m_Father != this)
             ErrorStringObject("CheckConsistency: Transform child has another parent", child->GetInstanceID());
-            continue;
-        }
-        bool removed = false;
-        for (uint64_t j = i + 1; j < m_Children.size();)
-        {
-            if (m_Children[j] == child)
-            {
-                m_Children.erase(m_Children.begin() + j);
-                removed = true;
-            }
-            else
-                ++j;
-        }
-        if (removed)
-            ErrorStringObject("CheckConsistency: Transform child is linked multiple times to parent; removed "
-                              "extraneous links from parent",
-                              child->GetInstanceID());
-        ++i;
+        else
+            m_Children[kept++] = child;
     }
+    m_Children.resize_uninitialized(kept);
+}
+
+void Transform::RemoveDuplicateChildEntries()
+{
+    if (m_Children.size() < 2)
+        return;
+    struct Entry
+    {
+        Transform* child;
+        uint64_t index;
+    };
+    dynamic_array<Entry> sorted(MemoryLabel::TempAlloc);
+    sorted.resize_uninitialized(m_Children.size());
+    for (uint64_t i = 0; i < m_Children.size(); ++i)
+        sorted[i] = Entry{m_Children[i], i};
+    std::sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
+        return a.child != b.child ? a.child < b.child : a.index < b.index;
+    });
+    // Later links of a child are cleared; its first link stays where it is.
+    dynamic_array<uint64_t> firstOfRepeated(MemoryLabel::TempAlloc);
+    for (uint64_t i = 1; i < sorted.size(); ++i)
+    {
+        if (sorted[i].child != sorted[i - 1].child)
+            continue;
+        if (i == 1 || sorted[i - 2].child != sorted[i].child)
+            firstOfRepeated.push_back(sorted[i - 1].index);
+        m_Children[sorted[i].index] = nullptr;
+    }
+    if (firstOfRepeated.empty())
+        return;
+    std::sort(firstOfRepeated.begin(), firstOfRepeated.end());
+    for (uint64_t index : firstOfRepeated)
+        ErrorStringObject("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous "
+                          "links from parent",
+                          m_Children[index]->GetInstanceID());
+    uint64_t kept = 0;
+    for (uint64_t i = 0; i < m_Children.size(); ++i)
+        if (m_Children[i])
+            m_Children[kept++] = m_Children[i];
+    m_Children.resize_uninitialized(kept);
 }
 
 bool Transform::IsOnParentLoop() const

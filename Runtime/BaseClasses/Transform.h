@@ -131,6 +131,8 @@ private:
 
     void ComputeLocalMatrix(Matrix4x4f& matrix) const;
     bool IsOnParentLoop() const;
+    void RemoveBrokenChildEntries();
+    void RemoveDuplicateChildEntries();
     void CacheMatrixDeep() const;
     uint8_t ParityCombinedScaleClass(uint32_t orClass) const;
     void ResolveHierarchyAfterRead(const dynamic_array<int32_t>& children, int32_t father, bool loadingRead);
