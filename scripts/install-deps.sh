@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need.
 set -euo pipefail
 PACKAGES=(
-    cmake ninja-build g++ make pkg-config ccache
+    cmake ninja-build g++ make pkg-config ccache flex bison
     libgtest-dev libgmock-dev libbenchmark-dev
     zlib1g-dev libsparsehash-dev libgc-dev
     # Peers the benchmarks measure the engine beside.

@@ -1,0 +1,1 @@
+Shader "Broken" { SubShader { ZWrite Off } }
