@@ -94,7 +94,7 @@ TEST_F(GameObjectRepairTest, RectTransformWinsAfterLoadingInEitherOrderAndTakesT
 
 TEST_F(GameObjectRepairTest, AddingAPlainTransformAtRunTimeReplacesTheRectTransformAndKeepsItsPose)
 {
-    GameObject& go = CreateGameObjectWithComponents("UI", "TRectStandIn", nullptr);
+    GameObject& go = CreateGameObjectWithComponents("UI", "RectTransform", nullptr);
     m_Created.push_back(go.GetInstanceID());
     Transform& rect = go.GetTransform();
     const int32_t rectID = rect.GetInstanceID();

@@ -1,5 +1,5 @@
 // Test support of game objects, components and transforms: a listening component that records
-// its wake-ups, deactivations and engine messages, a plain component, a stand-in rect transform,
+// its wake-ups, deactivations and engine messages, a plain component, the rect transform,
 // and a fixture with the message table and the active lists in place. Defined in GameObjectTests.cpp.
 #pragma once
 
@@ -10,6 +10,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/BaseClasses/Transform.h"
 
 // Records everything it receives into the shared event log.
@@ -35,13 +36,8 @@ public:
     explicit TPlain(MemoryLabel label) : Component(label) {}
 };
 
-// Stands in for the rect transform: a transform of class 224.
-class TRectStandIn : public Transform
-{
-    VELTO_DECLARE_OBJECT_CLASS(TRectStandIn, 224, Transform)
-public:
-    explicit TRectStandIn(MemoryLabel label) : Transform(label) {}
-};
+// The rect transform: a transform of class 224.
+typedef UI::RectTransform TRectStandIn;
 
 struct TEvent
 {

@@ -13,7 +13,6 @@
 
 VELTO_IMPLEMENT_CLASS(TListener)
 VELTO_IMPLEMENT_CLASS(TPlain)
-VELTO_IMPLEMENT_CLASS(TRectStandIn)
 
 std::vector<TEvent>& Events()
 {
@@ -81,7 +80,6 @@ void GameObjectTest::SetUp()
     {
         TListener::RegisterClass();
         TPlain::RegisterClass();
-        TRectStandIn::RegisterClass();
         RegisterAllClasses();
     }
     GameObject::InitializeClass();
