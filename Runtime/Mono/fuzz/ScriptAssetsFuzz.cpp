@@ -1,0 +1,132 @@
+// Fuzz target of the stored forms of the scripting bridge's assets and manager, as serialized
+// files deliver them. Input: byte 0 picks the object (0 text asset, 1 script asset, 2 scripting
+// manager), byte 1 the read (0 native stream, 1 byte-swapped stream, 2 converting read over the
+// class's own type tree); the rest is the stored data. After the read the object is woken: the
+// script asset builds its cache from the names it read, the manager opens the assemblies named.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "Platform/Managed/ManagedRuntime.h"
+#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Foundation/fuzz/FuzzSupport.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingReadTables.h"
+#include "Runtime/Serialize/GenerateTypeTree.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/StreamRead.h"
+#include "Runtime/Serialize/StreamReadSwapped.h"
+
+namespace
+{
+const uint64_t kBlockSize = 64;
+
+struct Blocks
+{
+    Blocks(const uint8_t* data, size_t size) : list(MemoryLabel::TempAlloc), cacher(nullptr, 0, kBlockSize)
+    {
+        for (uint64_t at = 0; at < size || at == 0; at += kBlockSize)
+            list.push_back(const_cast<uint8_t*>(data) + at);
+        cacher = MemoryCacherReadBlocks(list.data(), size, kBlockSize);
+    }
+    dynamic_array<uint8_t*> list;
+    MemoryCacherReadBlocks cacher;
+};
+
+template<class Kind>
+void StreamInto(Object& object, const uint8_t* data, size_t size)
+{
+    Blocks blocks(data, size);
+    Kind transfer(0);
+    transfer.GetCachedReader().InitRead(blocks.cacher, 0, size);
+    object.Transfer(transfer);
+    transfer.GetCachedReader().End();
+}
+
+void ConvertInto(Object& object, const uint8_t* data, size_t size)
+{
+    TypeTree tree;
+    GenerateTypeTreeOfObject(object, tree, 0);
+    Blocks blocks(data, size);
+    ConvertingRead transfer(tree.Root(), 0, int32_t(size), 0);
+    transfer.GetCachedReader().InitRead(blocks.cacher, 0, size);
+    ConvertingReadObject(object, transfer);
+    transfer.GetCachedReader().End();
+}
+
+MonoManager* g_Manager = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static void (*volatile s_Linked[])() = {&RegisterClass_TextAsset, &RegisterClass_MonoScript, &RegisterClass_MonoManager};
+    (void)s_Linked;
+    GetMemoryManager().ThreadInitialize(0);
+    RunStaticSetups();
+    RegisterLinkedClasses();
+    RegisterEngineRenamedFields();
+    RegisterBasicConversions();
+    RegisterAllClasses();
+    InitializeAllClasses();
+    CreateMessageHandler();
+    QuietFuzzLog();
+    static char folder[] = "/tmp/velto-mono-fuzz-XXXXXX";
+    if (!mkdtemp(folder))
+        abort();
+    const char* arguments[] = {""};
+    InitializeScriptingRuntime(folder, folder, 1, arguments);
+    ManagedWriteImageFile(folder, kManagedEngineImageName);
+    g_Manager = Object::Produce<MonoManager>();
+    g_Manager->GetAssemblyNames() = {kManagedEngineImageName};
+    g_Manager->Awake(0);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    const int which = data[0] % 3;
+    const int kind = data[1] % 3;
+    GuardedBuffer stored(data + 2, size - 2, GuardedBuffer::kGuardEnd);
+
+    static const int kClasses[] = {TextAsset::kClassID, MonoScript::kClassID, MonoManager::kClassID};
+    Object* object = Object::Produce(kClasses[which], 0, MemoryLabel::BaseObject, kCreateObjectDefault);
+    VELTO_FUZZ_CHECK(object != nullptr, "the object is produced");
+    if (kind == 0)
+        StreamInto<StreamRead>(*object, stored.Data(), stored.Size());
+    else if (kind == 1)
+        StreamInto<StreamReadSwapped>(*object, stored.Data(), stored.Size());
+    else
+        ConvertInto(*object, stored.Data(), stored.Size());
+    object->CheckConsistency();
+    if (which == 1)
+    {
+        MonoScript* script = static_cast<MonoScript*>(object);
+        // As the persistent manager wakes a loaded object.
+        script->AwakeOnLoadingThread();
+        script->Awake(kDidLoadFromDisk);
+        VELTO_FUZZ_CHECK(script->GetScriptCache() != nullptr, "a woken script has a cache");
+        VELTO_FUZZ_CHECK(script->GetClass() || script->GetScriptType() == kScriptTypeClassNotFound,
+                         "a script without class has the class-not-found cache");
+    }
+    else if (which == 2)
+    {
+        MonoManager* manager = static_cast<MonoManager*>(object);
+        // Opening assemblies only looks names up; the fuzzed manager is never woken further.
+        manager->LoadAssemblies();
+        VELTO_FUZZ_CHECK(manager->GetAssemblyImage(int(manager->GetAssemblyNames().size())) == nullptr, "no image past the list");
+    }
+    DeleteObject(object);
+    // The fuzzed manager took and left the manager slot; the woken one goes back in.
+    SetManagerPtrByIndex(kMonoManagerSlot, g_Manager);
+    return 0;
+}
