@@ -129,6 +129,9 @@ TEST(PrismorScanner, Directives)
     int line = 0;
     Scan("#line 4 2\nx\n", &errors, &line);
     EXPECT_EQ(line, 43);
+    // A line number past the int range saturates, and counting on from there does not overflow.
+    Scan("#line 99999999999999\nx\n\n", &errors, &line);
+    EXPECT_EQ(line, 0x7FFFFFFF);
     Scan("a\n#warning  look here\nb\n#error bad\n", &errors, &line);
     EXPECT_EQ(line, 5);
     ASSERT_EQ(errors.size(), 2u);
