@@ -139,3 +139,29 @@ TEST_F(RectTransformTest, StoredFieldsFollowTheTransformAsVectors)
     EXPECT_EQ(nullptr, DynamicCastToRectTransform(nullptr));
 }
 } // namespace
+
+namespace
+{
+TEST_F(RectTransformTest, ReparentingWithTheWorldPositionKeptKeepsPositionAndSize)
+{
+    RectTransform& canvas = MakeCanvas();
+    RectTransform& panel = MakeRect("Panel", &canvas);
+    panel.SetAnchorMin(Vector2f(0, 0));
+    panel.SetAnchorMax(Vector2f(0.5f, 1));
+    panel.SetSizeDelta(Vector2f(0, 0));
+    RectTransform& item = MakeRect("Item", &canvas);
+    item.SetAnchorMin(Vector2f(0, 0));
+    item.SetAnchorMax(Vector2f(1, 1));
+    item.SetSizeDelta(Vector2f(-20, -20));
+    item.SetAnchoredPosition(Vector2f(30, 10));
+    const Vector3f world = item.GetPosition();
+    const Rectf before = item.GetRect();
+
+    ASSERT_TRUE(item.SetParent(&panel, SetParentMode::WorldPositionStays));
+    const Vector3f after = item.GetPosition();
+    EXPECT_NEAR(world.x, after.x, 1e-4f);
+    EXPECT_NEAR(world.y, after.y, 1e-4f);
+    EXPECT_FLOAT_EQ(before.width, item.GetRect().width);
+    EXPECT_FLOAT_EQ(before.height, item.GetRect().height);
+}
+} // namespace

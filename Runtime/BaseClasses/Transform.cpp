@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/Simd/VectorKernels.h"
@@ -553,6 +554,12 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
     Quaternionf worldRotation;
     Matrix3x3f worldRotationAndScale;
     const bool keepWorld = mode == SetParentMode::WorldPositionStays;
+    // A rect transform keeps its rectangle's size and place across the relink.
+    UI::RectTransform* rect = keepWorld ? DynamicCastToRectTransform(this) : nullptr;
+    Vector3f rectPosition;
+    Rectf rectBefore;
+    if (rect)
+        rect->SaveStateBeforeReparent(rectPosition, rectBefore);
     if (keepWorld)
     {
         worldPosition = GetPosition();
@@ -568,6 +575,8 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
     {
         SetPositionAndRotationWithoutNotification(worldPosition, worldRotation);
         SetWorldRotationAndScale(worldRotationAndScale);
+        if (rect)
+            rect->RestoreStateAfterReparent(rectPosition, rectBefore);
         mask = TransformChangeMask::Parent;
     }
     else
