@@ -134,7 +134,7 @@ void BM_CloneHierarchyOf100(benchmark::State& state)
     GameObject& source = CloneSource();
     for (auto _ : state)
     {
-        GameObject& clone = static_cast<GameObject&>(CloneObject(source));
+        GameObject& clone = static_cast<GameObject&>(*CloneObject(source));
         state.PauseTiming();
         DestroyGameObjectHierarchy(clone);
         state.ResumeTiming();

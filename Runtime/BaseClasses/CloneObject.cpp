@@ -136,14 +136,26 @@ void CopyStateAndRemap(const CloneTable& table)
     }
 }
 
-Object& CloneAndCopy(Object& source, CloneTable& table)
+Object* CloneAndCopy(Object& source, CloneTable& table)
 {
     table.reserve(64);
     MakeEmptyClones(source, table);
+    const int32_t cloneID = FindClone(table, source.GetInstanceID());
+    if (cloneID == source.GetInstanceID())
+    {
+        // Nothing of the source's class could be made; the clones made around it go again.
+        for (const ClonePair& pair : table)
+            if (Object* made = PPtrToObject(pair.clone))
+                if (!made->IsDerivedFrom(Component::kClassID) || static_cast<Component*>(made)->GetGameObjectPtr() == nullptr)
+                    DestroyObjectChecked(made, 1);
+        ErrorStringObject(FormatString("Cannot clone an object of class %s", source.GetClassName()),
+                          source.GetInstanceID());
+        return nullptr;
+    }
     CopyStateAndRemap(table);
-    Object* clone = PPtrToObject(FindClone(table, source.GetInstanceID()));
+    Object* clone = PPtrToObject(cloneID);
     clone->SetName(FormatString("%s(Clone)", clone->GetName()).c_str());
-    return *clone;
+    return clone;
 }
 
 void AwakeClones(const CloneTable& table)
@@ -167,23 +179,26 @@ int32_t RemapFunctorTempRemapTable::GenerateInstanceID(int32_t instanceID, uint3
     return FindClone(m_Table, instanceID);
 }
 
-Object& CloneObject(Object& source)
+Object* CloneObject(Object& source)
 {
     CloneTable table(MemoryLabel::TempAlloc);
-    Object& clone = CloneAndCopy(source, table);
-    AwakeClones(table);
+    Object* clone = CloneAndCopy(source, table);
+    if (clone)
+        AwakeClones(table);
     return clone;
 }
 
-Object& InstantiateObject(Object& source, const Vector3f& position, const Quaternionf& rotation)
+Object* InstantiateObject(Object& source, const Vector3f& position, const Quaternionf& rotation)
 {
     CloneTable table(MemoryLabel::TempAlloc);
-    Object& clone = CloneAndCopy(source, table);
+    Object* clone = CloneAndCopy(source, table);
+    if (clone == nullptr)
+        return nullptr;
     GameObject* gameObject = nullptr;
-    if (clone.IsDerivedFrom(GameObject::kClassID))
-        gameObject = static_cast<GameObject*>(&clone);
-    else if (clone.IsDerivedFrom(Component::kClassID))
-        gameObject = static_cast<Component&>(clone).GetGameObjectPtr();
+    if (clone->IsDerivedFrom(GameObject::kClassID))
+        gameObject = static_cast<GameObject*>(clone);
+    else if (clone->IsDerivedFrom(Component::kClassID))
+        gameObject = static_cast<Component*>(clone)->GetGameObjectPtr();
     if (Transform* transform = gameObject ? gameObject->FindTransform() : nullptr)
     {
         // A rect transform places itself from its anchors, so it wakes before it is moved.

@@ -33,9 +33,10 @@ private:
     const CloneTable& m_Table;
 };
 
-// The source is never null (callers check first). Only the clone's name gains "(Clone)".
-Object& CloneObject(Object& source);
-Object& InstantiateObject(Object& source, const Vector3f& position, const Quaternionf& rotation);
+// The source is never null (callers check first). Only the clone's name gains "(Clone)". Null,
+// with an error logged, when the source's class cannot be produced.
+Object* CloneObject(Object& source);
+Object* InstantiateObject(Object& source, const Vector3f& position, const Quaternionf& rotation);
 
 // "New Game Object" when name is null; the object has exactly one transform.
 GameObject& CreateGameObject(const char* name);

@@ -108,7 +108,7 @@ TEST_F(CloneObjectTest, HierarchyCloneRemapsReferencesInsideAndKeepsThoseOutside
     first.GetTransform().SetLocalPosition(Vector3f(1, 2, 3));
     root.SetHideFlags(2);
 
-    GameObject& clone = static_cast<GameObject&>(CloneObject(root));
+    GameObject& clone = static_cast<GameObject&>(*CloneObject(root));
     m_Created.push_back(clone.GetInstanceID());
     EXPECT_STREQ("Root(Clone)", clone.GetName());
     EXPECT_EQ(0, clone.GetHideFlags());
@@ -142,7 +142,7 @@ TEST_F(CloneObjectTest, CloningAComponentClonesItsGameObjectAndAnAssetClonesAlon
 {
     GameObject& root = Make("Holder");
     TReferrer& referrer = AddReferrer(root, nullptr, 5);
-    Object& cloned = CloneObject(referrer);
+    Object& cloned = *CloneObject(referrer);
     ASSERT_EQ(TReferrer::kClassID, cloned.GetClassID());
     GameObject& clone = static_cast<TReferrer&>(cloned).GetGameObject();
     m_Created.push_back(clone.GetInstanceID());
@@ -152,7 +152,7 @@ TEST_F(CloneObjectTest, CloningAComponentClonesItsGameObjectAndAnAssetClonesAlon
 
     TCloneAsset& asset = MakeAsset("Stone", 9);
     asset.SetHideFlags(1);
-    TCloneAsset& assetClone = static_cast<TCloneAsset&>(CloneObject(asset));
+    TCloneAsset& assetClone = static_cast<TCloneAsset&>(*CloneObject(asset));
     m_Assets.push_back(assetClone.GetInstanceID());
     EXPECT_STREQ("Stone(Clone)", assetClone.GetName());
     EXPECT_EQ(9, assetClone.value);
@@ -164,8 +164,7 @@ TEST_F(CloneObjectTest, InstantiatePlacesTheCloneInTheWorld)
     GameObject& parent = Make("Parent");
     parent.GetTransform().SetPosition(Vector3f(10, 0, 0));
     GameObject& child = Make("Child", &parent.GetTransform());
-    GameObject& clone = static_cast<GameObject&>(
-        InstantiateObject(child, Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1)));
+    GameObject& clone = static_cast<GameObject&>(*InstantiateObject(child, Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1)));
     m_Created.push_back(clone.GetInstanceID());
     EXPECT_EQ(nullptr, clone.GetTransform().GetParent());
     EXPECT_TRUE(clone.GetTransform().GetPosition() == Vector3f(1, 2, 3));

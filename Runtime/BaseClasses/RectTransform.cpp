@@ -131,8 +131,11 @@ void RectTransform::SmartReset()
         return;
     }
     const Vector2f size(sprite.rectWidth / sprite.pixelsToUnits, sprite.rectHeight / sprite.pixelsToUnits);
+    // A sprite without a pixel scale gives no size: the layout keeps its own.
+    if (!std::isfinite(size.x) || !std::isfinite(size.y))
+        return;
     SetSizeDelta(size);
-    if (size.x == 0.0f || size.y == 0.0f || !std::isfinite(size.x) || !std::isfinite(size.y))
+    if (size.x == 0.0f || size.y == 0.0f)
         return;
     SetPivot(Vector2f(-(sprite.boundsCenter.x - sprite.boundsExtents.x) / size.x,
                       -(sprite.boundsCenter.y - sprite.boundsExtents.y) / size.y));
