@@ -165,3 +165,46 @@ TEST_F(RectTransformTest, ReparentingWithTheWorldPositionKeptKeepsPositionAndSiz
     EXPECT_FLOAT_EQ(before.height, item.GetRect().height);
 }
 } // namespace
+
+namespace
+{
+RectTransformSpriteInfo gSprite;
+bool gHasRenderer;
+bool FindSprite(GameObject&, RectTransformSpriteInfo& info)
+{
+    info = gSprite;
+    return gHasRenderer;
+}
+
+TEST_F(RectTransformTest, SmartResetSizesTheRectangleAfterTheSprite)
+{
+    SetFindSpriteForRectFunction(&FindSprite);
+    RectTransform& rect = MakeRect("Sprite");
+    struct Case
+    {
+        bool renderer;
+        RectTransformSpriteInfo sprite;
+        Vector2f sizeDelta;
+        Vector2f pivot;
+    } cases[] = {
+        {false, {}, Vector2f(100, 100), Vector2f(0.5f, 0.5f)},
+        {true, {false, 0, 0, 0, {}, {}}, Vector2f(1, 1), Vector2f(0.5f, 0.5f)},
+        // 200 x 100 pixels at 100 per unit, bounds from (-0.5, 0.25) to (1.5, 1.25).
+        {true, {true, 200, 100, 100, Vector3f(0.5f, 0.75f, 0), Vector3f(1, 0.5f, 0)}, Vector2f(2, 1),
+         Vector2f(0.25f, -0.25f)},
+        // No pixel scale: the size stays.
+        {true, {true, 200, 100, 0, {}, {}}, Vector2f(100, 100), Vector2f(0.5f, 0.5f)},
+    };
+    for (const Case& c : cases)
+    {
+        rect.Reset();
+        gHasRenderer = c.renderer;
+        gSprite = c.sprite;
+        rect.SmartReset();
+        EXPECT_TRUE(rect.GetSizeDelta() == c.sizeDelta) << rect.GetSizeDelta().x << " " << rect.GetSizeDelta().y;
+        EXPECT_NEAR(c.pivot.x, rect.GetPivot().x, 1e-6f);
+        EXPECT_NEAR(c.pivot.y, rect.GetPivot().y, 1e-6f);
+    }
+    SetFindSpriteForRectFunction(nullptr);
+}
+} // namespace
