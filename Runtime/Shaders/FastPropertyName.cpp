@@ -90,12 +90,13 @@ const char* FastPropertyName::GetName() const
 
 int32_t FastPropertyName::GetOrCreateIndex(const char* name)
 {
-    if (s_Registry)
-    {
-        auto found = s_Registry->map.find(name);
-        if (found != s_Registry->map.end())
-            return found->second;
-    }
+    // Before the registry exists a temporary handle must not be queued: the queue would later
+    // write into a handle that is gone.
+    if (!s_Registry)
+        return -1;
+    auto found = s_Registry->map.find(name);
+    if (found != s_Registry->map.end())
+        return found->second;
     FastPropertyName temporary;
     temporary.Init(name);
     return temporary.index;
