@@ -36,6 +36,6 @@ while read -r name program corpus crashes; do
     fi
     grep -E "^stat::number_of_executed_units|^Done " "$BUILD_DIR/fuzz/$name.log" || true
     # Leave no empty crash folder behind.
-    rmdir "$crashes" 2>/dev/null || true
+    rmdir "$crashes" "$(dirname "$crashes")" 2>/dev/null || true
 done <"$BUILD_DIR/fuzz/targets.txt"
 exit $status
