@@ -58,7 +58,8 @@ public:
     // new position is checked like SetPosition's; a refused one leaves the cursor where it was.
     void Skip(int64_t count)
     {
-        const bool inBlock = count >= 0 ? uint64_t(count) <= uint64_t(m_BlockEnd - m_Cursor)
+        // After a bulk read of whole blocks the cursor stands past its block: never in-block then.
+        const bool inBlock = count >= 0 ? m_Cursor <= m_BlockEnd && uint64_t(count) <= uint64_t(m_BlockEnd - m_Cursor)
                                         : uint64_t(0) - uint64_t(count) <= uint64_t(m_Cursor - m_BlockBegin);
         if (inBlock)
             m_Cursor += count;

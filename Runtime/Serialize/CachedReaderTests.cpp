@@ -378,6 +378,21 @@ TEST(CachedReader, PositionsNearTheTopOfTheRangeAndNegativeSkipsAreRefusedNotWra
     }
 }
 
+TEST(CachedReader, SkipAfterABulkReadOfWholeBlocksIsCheckedAgainstTheWindow)
+{
+    TestConsoleCapture log;
+    TestBlocks blocks(2048, 256);
+    CachedReader reader;
+    reader.InitRead(blocks, 0, 1024);
+    std::vector<uint8_t> bytes(512);
+    reader.Read(bytes.data(), bytes.size());
+    EXPECT_EQ(reader.GetPosition(), 512u);
+    reader.Skip(600);
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    EXPECT_EQ(log.CountContaining(kCorrupted), 1);
+    reader.End();
+}
+
 TEST(CachedReader, AlignmentCountsFromTheBlockBegin)
 {
     TestBlocks blocks(100, 6);
