@@ -134,7 +134,11 @@ TEST_F(MonoScriptCacheTest, OneCachePerClassSharedAndReleased)
     RetainMonoScriptCache(b);
     EXPECT_EQ(a, b);
     EXPECT_EQ(a->referenceCount.load(), 3);
-    EXPECT_NE(BuildMonoScriptCache(Class("TestOwnUpdate", "Game"), nullptr), a);
+    MonoScriptCache* other = BuildMonoScriptCache(Class("TestOwnUpdate", "Game"), nullptr);
+    RetainMonoScriptCache(other);
+    EXPECT_NE(other, a);
+    EXPECT_EQ(m_Manager->GetScriptCacheCount(), before + 2);
+    ReleaseMonoScriptCache(other);
     EXPECT_EQ(m_Manager->GetScriptCacheCount(), before + 1);
     ReleaseMonoScriptCache(a);
     ReleaseMonoScriptCache(b);
