@@ -608,12 +608,9 @@ void PersistentManager::ReadEntryData(SerializedFile& file, int32_t fileIndex, i
 Object* PersistentManager::ReadObjectForLoading(int32_t instanceID)
 {
     Mutex::AutoLock fileLock(m_FileLock);
-    {
-        Mutex::AutoLock loadingLock(m_LoadingLock);
-        LoadingTable::iterator found = instanceID > 0 ? m_LoadingTable.find(instanceID) : m_LoadingTable.end();
-        if (found != m_LoadingTable.end() && found->second.readStarted)
-            return found->second.object;
-    }
+    Object* started = nullptr;
+    if (IsReadStarted(instanceID, &started))
+        return started;
     // Reading an object the registry already holds would make a second one with its identifier.
     if (Object* loaded = FindObjectFromInstanceIDThreadSafe(instanceID))
         return loaded;
@@ -802,6 +799,19 @@ Object* PersistentManager::FindLoadingObject(int32_t instanceID)
     Mutex::AutoLock lock(m_LoadingLock);
     LoadingTable::const_iterator found = m_LoadingTable.find(instanceID);
     return found == m_LoadingTable.end() ? nullptr : found->second.object;
+}
+
+bool PersistentManager::IsReadStarted(int32_t instanceID, Object** object)
+{
+    if (instanceID <= 0)
+        return false;
+    Mutex::AutoLock lock(m_LoadingLock);
+    LoadingTable::const_iterator found = m_LoadingTable.find(instanceID);
+    if (found == m_LoadingTable.end() || !found->second.readStarted)
+        return false;
+    if (object)
+        *object = found->second.object;
+    return true;
 }
 
 Object* PersistentManager::FindOrProduceLoadingEntry(SerializedFile& file, int32_t fileIndex, int64_t localID,

@@ -152,6 +152,8 @@ public:
 
     // Loading-table helpers; all under the loading lock.
     Object* FindLoadingObject(int32_t instanceID);
+    // Whether a read of the identifier has been claimed; object, when given, gets its entry's object.
+    bool IsReadStarted(int32_t instanceID, Object** object = nullptr);
     // The entry's object (entries move when the table grows, so no entry pointer is handed out).
     Object* FindOrProduceLoadingEntry(SerializedFile& file, int32_t fileIndex, int64_t localID, int32_t instanceID,
                                          bool claimRead);

@@ -65,12 +65,8 @@ void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int32_t 
         if (instanceID == 0)
             continue;
         // A repeated identifier is read once.
-        {
-            Mutex::AutoLock loadingLock(m_LoadingLock);
-            LoadingTable::const_iterator found = m_LoadingTable.find(instanceID);
-            if (found != m_LoadingTable.end() && found->second.readStarted)
-                continue;
-        }
+        if (IsReadStarted(instanceID))
+            continue;
         int32_t fileIndex;
         int64_t localID;
         if (!m_Remapper->InstanceIDToFileAndLocalID(instanceID, fileIndex, localID))
@@ -160,12 +156,8 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, int6
         const int32_t instanceID = instanceIDs[i];
         if (instanceID == 0)
             continue;
-        {
-            Mutex::AutoLock loadingLock(m_LoadingLock);
-            LoadingTable::const_iterator found = m_LoadingTable.find(instanceID);
-            if (found != m_LoadingTable.end() && found->second.readStarted)
-                continue;
-        }
+        if (IsReadStarted(instanceID))
+            continue;
         // Local identifiers stay 64-bit all the way to the read.
         Object* object = FindOrProduceLoadingEntry(*file, index, localIDs[i], instanceID, true);
         if (object == nullptr)

@@ -315,9 +315,11 @@ Object* Object::Produce(int classID, int32_t instanceID, MemoryLabel label, Obje
     return AllocateInstanceID(object);
 }
 
-int Object::FindObjectsOfType(int classID, std::vector<Object*>* objects, bool sort)
+// Appends the live objects of the class (and its derived classes) to objects, when given.
+template<class Container>
+static int CollectObjectsOfType(int classID, Container* objects, bool sort)
 {
-    size_t first = objects ? objects->size() : 0;
+    const auto first = objects ? objects->size() : 0;
     int count = VisitObjectsOfType(classID, [&](Object* object) {
         if (objects)
             objects->push_back(object);
@@ -325,6 +327,11 @@ int Object::FindObjectsOfType(int classID, std::vector<Object*>* objects, bool s
     if (objects && sort && count)
         std::sort(objects->begin() + first, objects->end(), LessInstanceID);
     return count;
+}
+
+int Object::FindObjectsOfType(int classID, std::vector<Object*>* objects, bool sort)
+{
+    return CollectObjectsOfType(classID, objects, sort);
 }
 
 int Object::FindInstanceIDsOfType(int classID, std::vector<int32_t>* instanceIDs, bool sort)
@@ -341,12 +348,5 @@ int Object::FindInstanceIDsOfType(int classID, std::vector<int32_t>* instanceIDs
 
 int Object::FindObjectsOfTypeIntoArray(int classID, dynamic_array<Object*>* objects, bool sort)
 {
-    uint64_t first = objects ? objects->size() : 0;
-    int count = VisitObjectsOfType(classID, [&](Object* object) {
-        if (objects)
-            objects->push_back(object);
-    });
-    if (objects && sort && count)
-        std::sort(objects->begin() + first, objects->end(), LessInstanceID);
-    return count;
+    return CollectObjectsOfType(classID, objects, sort);
 }
