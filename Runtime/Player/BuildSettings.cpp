@@ -7,7 +7,6 @@
 
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
-#include "Runtime/Player/TransferBool.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/RemapPPtr.h"
@@ -144,14 +143,14 @@ void BuildSettings::Transfer(TransferFunction& transfer)
         return;
     transfer.Transfer(scenes, "scenes");
     transfer.Transfer(preloadedPlugins, "preloadedPlugins");
-    TransferBool(transfer, hasRenderTexture, "hasRenderTexture");
-    TransferBool(transfer, hasShadows, "hasShadows");
-    TransferBool(transfer, hasSoftShadows, "hasSoftShadows");
-    TransferBool(transfer, hasLocalLightShadows, "hasLocalLightShadows");
-    TransferBool(transfer, enableDynamicBatching, "enableDynamicBatching");
-    TransferBool(transfer, isDebugBuild, "isDebugBuild");
-    TransferBool(transfer, usesOnMouseEvents, "usesOnMouseEvents");
-    TransferBool(transfer, hasClusterRendering, "hasClusterRendering", AlignAfter);
+    transfer.Transfer(hasRenderTexture, "hasRenderTexture");
+    transfer.Transfer(hasShadows, "hasShadows");
+    transfer.Transfer(hasSoftShadows, "hasSoftShadows");
+    transfer.Transfer(hasLocalLightShadows, "hasLocalLightShadows");
+    transfer.Transfer(enableDynamicBatching, "enableDynamicBatching");
+    transfer.Transfer(isDebugBuild, "isDebugBuild");
+    transfer.Transfer(usesOnMouseEvents, "usesOnMouseEvents");
+    transfer.Transfer(hasClusterRendering, "hasClusterRendering", AlignAfter);
     transfer.Transfer(m_Version, "m_Version");
     transfer.Transfer(runtimeClassHashes, "runtimeClassHashes");
     transfer.Transfer(scriptHashes, "scriptHashes");

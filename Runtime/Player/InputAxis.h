@@ -6,7 +6,6 @@
 #include <string>
 
 #include "Runtime/Player/KeyNameTable.h"
-#include "Runtime/Player/TransferBool.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
 class InputManager;
@@ -99,8 +98,8 @@ void InputAxis::Transfer(TransferFunction& transfer)
     transfer.Transfer(gravity, "gravity");
     transfer.Transfer(dead, "dead");
     transfer.Transfer(sensitivity, "sensitivity", kInputAxisFieldMetaFlags);
-    TransferBool(transfer, snap, "snap");
-    TransferBool(transfer, invert, "invert", AlignAfter);
+    transfer.Transfer(snap, "snap");
+    transfer.Transfer(invert, "invert", AlignAfter);
     transfer.Transfer(type, "type", kInputAxisFieldMetaFlags);
     transfer.Transfer(axis, "axis");
     transfer.Transfer(joyNum, "joyNum");
