@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/Core/Object.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/MurmurHash.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -217,36 +218,6 @@ void FillMethods(MonoScriptCache& cache, const Object* owner)
 }
 }
 
-// The published 32-bit MurmurHash2.
-uint32_t MurmurHash2(const void* key, int length, uint32_t seed)
-{
-    const uint32_t m = 0x5bd1e995;
-    const int r = 24;
-    uint32_t h = seed ^ uint32_t(length);
-    const unsigned char* data = static_cast<const unsigned char*>(key);
-    while (length >= 4)
-    {
-        uint32_t k = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
-        k *= m;
-        k ^= k >> r;
-        k *= m;
-        h *= m;
-        h ^= k;
-        data += 4;
-        length -= 4;
-    }
-    switch (length)
-    {
-        case 3: h ^= uint32_t(data[2]) << 16; [[fallthrough]];
-        case 2: h ^= uint32_t(data[1]) << 8; [[fallthrough]];
-        case 1: h ^= data[0]; h *= m;
-    }
-    h ^= h >> 13;
-    h *= m;
-    h ^= h >> 15;
-    return h;
-}
-
 const char* GetMonoMessageMethodName(int index) { return index >= 0 && index < kMessageMethodCount ? kMethodNames[index] : ""; }
 
 uint32_t MonoScriptCacheNameHash(ScriptingClassPtr klass)
@@ -254,7 +225,7 @@ uint32_t MonoScriptCacheNameHash(ScriptingClassPtr klass)
     std::string key = klass ? std::string(GetScriptingClassAssemblyName(klass)) + ":" + GetScriptingClassNamespace(klass) +
                                   ":" + GetScriptingClassName(klass)
                             : std::string("ClassNotFound");
-    return MurmurHash2(key.data(), static_cast<int>(key.size()), 0xD00DD00D);
+    return MurmurHash2(key.data(), uint32_t(key.size()), 0xD00DD00D);
 }
 
 MonoScriptCache* BuildMonoScriptCache(ScriptingClassPtr klass, const Object* owner)

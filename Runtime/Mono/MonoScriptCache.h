@@ -62,4 +62,3 @@ void RetainMonoScriptCache(MonoScriptCache* cache);
 void ReleaseMonoScriptCache(MonoScriptCache* cache, bool notifyRegistry = true);
 std::string FormatScriptTypeError(int scriptType, const std::string& fullClassName);
 uint32_t MonoScriptCacheNameHash(ScriptingClassPtr klass);
-uint32_t MurmurHash2(const void* key, int length, uint32_t seed);

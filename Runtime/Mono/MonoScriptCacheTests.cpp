@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Foundation/Utilities/MurmurHash.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoTestScripts.h"
 #include "Runtime/Mono/ScriptingRuntime.h"

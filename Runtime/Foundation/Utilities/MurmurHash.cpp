@@ -1,4 +1,4 @@
-// Utilities: MurmurHash64A and MurmurHash2A over little-endian blocks.
+// Utilities: MurmurHash64A, MurmurHash2 and MurmurHash2A over little-endian blocks.
 #include "Runtime/Foundation/Utilities/MurmurHash.h"
 
 #include <cstring>
@@ -77,6 +77,35 @@ uint32_t MurmurHash2A(const void* data, uint32_t length, uint32_t seed)
     MurmurMix2A(h, t);
     MurmurMix2A(h, length);
 
+    h ^= h >> 13;
+    h *= m;
+    h ^= h >> 15;
+    return h;
+}
+
+uint32_t MurmurHash2(const void* key, uint32_t length, uint32_t seed)
+{
+    const uint32_t m = 0x5bd1e995;
+    const int r = 24;
+    uint32_t h = seed ^ length;
+    const unsigned char* data = static_cast<const unsigned char*>(key);
+    while (length >= 4)
+    {
+        uint32_t k = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+        k *= m;
+        k ^= k >> r;
+        k *= m;
+        h *= m;
+        h ^= k;
+        data += 4;
+        length -= 4;
+    }
+    switch (length)
+    {
+        case 3: h ^= uint32_t(data[2]) << 16; [[fallthrough]];
+        case 2: h ^= uint32_t(data[1]) << 8; [[fallthrough]];
+        case 1: h ^= data[0]; h *= m;
+    }
     h ^= h >> 13;
     h *= m;
     h ^= h >> 15;
