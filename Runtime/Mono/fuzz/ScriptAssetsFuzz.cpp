@@ -24,44 +24,10 @@
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/StreamRead.h"
 #include "Runtime/Serialize/StreamReadSwapped.h"
+#include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 namespace
 {
-const uint64_t kBlockSize = 64;
-
-struct Blocks
-{
-    Blocks(const uint8_t* data, size_t size) : list(MemoryLabel::TempAlloc), cacher(nullptr, 0, kBlockSize)
-    {
-        for (uint64_t at = 0; at < size || at == 0; at += kBlockSize)
-            list.push_back(const_cast<uint8_t*>(data) + at);
-        cacher = MemoryCacherReadBlocks(list.data(), size, kBlockSize);
-    }
-    dynamic_array<uint8_t*> list;
-    MemoryCacherReadBlocks cacher;
-};
-
-template<class Kind>
-void StreamInto(Object& object, const uint8_t* data, size_t size)
-{
-    Blocks blocks(data, size);
-    Kind transfer(0);
-    transfer.GetCachedReader().InitRead(blocks.cacher, 0, size);
-    object.Transfer(transfer);
-    transfer.GetCachedReader().End();
-}
-
-void ConvertInto(Object& object, const uint8_t* data, size_t size)
-{
-    TypeTree tree;
-    GenerateTypeTreeOfObject(object, tree, 0);
-    Blocks blocks(data, size);
-    ConvertingRead transfer(tree.Root(), 0, int32_t(size), 0);
-    transfer.GetCachedReader().InitRead(blocks.cacher, 0, size);
-    ConvertingReadObject(object, transfer);
-    transfer.GetCachedReader().End();
-}
-
 MonoManager* g_Manager = nullptr;
 }
 
@@ -102,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Object* object = Object::Produce(kClasses[which], 0, MemoryLabel::BaseObject, kCreateObjectDefault);
     VELTO_FUZZ_CHECK(object != nullptr, "the object is produced");
     if (kind == 0)
-        StreamInto<StreamRead>(*object, stored.Data(), stored.Size());
+        FuzzStreamInto<StreamRead>(*object, stored.Data(), stored.Size());
     else if (kind == 1)
-        StreamInto<StreamReadSwapped>(*object, stored.Data(), stored.Size());
+        FuzzStreamInto<StreamReadSwapped>(*object, stored.Data(), stored.Size());
     else
-        ConvertInto(*object, stored.Data(), stored.Size());
+        FuzzConvertInto(*object, stored.Data(), stored.Size());
     object->CheckConsistency();
     if (which == 1)
     {
