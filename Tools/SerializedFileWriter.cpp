@@ -121,12 +121,8 @@ bool SwapNode(TypeTreeIterator node, uint8_t* begin, uint64_t size, uint64_t& at
         if (byteSize < 0 || at > size || uint64_t(byteSize) > size - at)
             return false;
         uint8_t* value = begin + at;
-        if (byteSize == 2)
-            std::reverse(value, value + 2);
-        else if (byteSize == 4)
-            std::reverse(value, value + 4);
-        else if (byteSize == 8)
-            std::reverse(value, value + 8);
+        if (byteSize == 2 || byteSize == 4 || byteSize == 8)
+            std::reverse(value, value + byteSize);
         at += uint64_t(byteSize);
     }
     else
