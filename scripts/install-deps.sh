@@ -5,6 +5,10 @@ PACKAGES=(
     cmake ninja-build g++ make pkg-config ccache flex bison
     libgtest-dev libgmock-dev libbenchmark-dev
     zlib1g-dev libsparsehash-dev libgc-dev
+    # The shell's window and input, and OpenGL ES through EGL on Mesa (headless on llvmpipe).
+    libsdl2-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
+    # Image decoding and encoding.
+    libpng-dev libjpeg62-turbo-dev
     # Peers the benchmarks measure the engine beside.
     libmimalloc-dev libtbb-dev
 )
