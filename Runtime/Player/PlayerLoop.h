@@ -1,0 +1,120 @@
+// PlayerLoop: one frame of the engine, its steps in a fixed order. Optional modules join through
+// the hooks table; services of subsystems that are not linked join through the services table.
+// An empty entry of either table is skipped.
+#pragma once
+
+#include <cstdint>
+
+typedef void (*PlayerLoopHook)();
+
+// Filled by each optional module when it is set up; all empty at start.
+struct PlayerLoopHooks
+{
+    PlayerLoopHook AnimatorFixedUpdateEvaluate;
+    PlayerLoopHook AnimatorUpdateEvaluate;
+    PlayerLoopHook AnimatorUpdatePrepare;
+    PlayerLoopHook AnimatorFixedUpdatePrepare;
+    PlayerLoopHook PhysicsSimulate;
+    PlayerLoopHook PhysicsInterpolate;
+    PlayerLoopHook PhysicsLateUpdate;
+    PlayerLoopHook PhysicsResetInterpolatedPoses;
+    PlayerLoopHook Physics2DAfterFixedSteps;
+    PlayerLoopHook Physics2DSimulate;
+    PlayerLoopHook LegacyAnimationUpdate;
+    PlayerLoopHook CanvasUpdateWorldSpace;
+    PlayerLoopHook CanvasUpdateCameraSpace;
+    PlayerLoopHook CanvasRenderOverlays;
+    PlayerLoopHook CanvasUpdateRects;
+    PlayerLoopHook CanvasUpdateCameraSpaceTransforms;
+    PlayerLoopHook CanvasSendWillRender;
+    PlayerLoopHook TextGarbageCollect;
+    PlayerLoopHook ParticlesBeginUpdate;
+    PlayerLoopHook ParticlesEndUpdate;
+    PlayerLoopHook LocalWindUpdate;
+    PlayerLoopHook GIUpdate;
+    PlayerLoopHook CloudServicesUpdate;
+};
+
+PlayerLoopHooks& GetPlayerLoopHooks();
+
+// The steps owned by subsystems above the player (screen, loading, rendering, GUI, audio,
+// networking, shell events). The subsystem that provides one installs it at start-up.
+struct PlayerLoopServices
+{
+    // Quality settings: the current level's vSyncCount (0 without quality settings).
+    int (*getVSyncCount)();
+    // Screen manager: refresh rate of the current resolution, the screen size, the mouse-inside
+    // flag and a pending resolution request.
+    int (*getScreenRefreshRate)();
+    void (*getScreenSize)(float& width, float& height);
+    void (*updateMouseInsideScreen)(bool inside);
+    void (*applyResolutionRequest)();
+
+    void (*processProceduralTextures)();
+    void (*updateWebStreams)();
+    void (*updatePreloading)();
+    void (*applyPendingRendererUpdates)();
+    void (*garbageCollectRenderBuffers)(int unusedFrames);
+    void (*processPendingShellEvents)();
+
+    void (*audioFixedUpdate)();
+    void (*audioUpdate)();
+
+    void (*processGUIInputEvents)();
+    bool (*getGUIMouseUsed)();
+    // SendMouseEvents.DoSendMouseEvents(mouseUsed, true).
+    void (*sendMouseEvents)(bool mouseUsed, bool second);
+    void (*guiRepaint)();
+    void (*clearGUIEvents)();
+
+    // NetworkUpdate on the network manager and the master-server interface, then the scripts'
+    // static network update.
+    void (*networkUpdate)();
+    void (*networkScriptUpdate)();
+
+    void (*flushRendererUpdates)();
+    void (*updateSkinnedMeshes)();
+    void (*renderOffscreenCameras)();
+    void (*renderCameras)();
+    void (*clearIntermediateRenderers)();
+    void (*updateQueuedShaders)();
+    void (*processGameCenterCallbacks)();
+};
+
+PlayerLoopServices& GetPlayerLoopServices();
+
+// Per-frame timing in platform ticks. The present zeroes it; the render block then adds its
+// own time, so between frames only renderTicks is non-zero.
+struct FrameTimingStats
+{
+    uint64_t fixedUpdateTicks;
+    uint64_t physicsTicks;
+    uint64_t updateTicks;
+    uint64_t delayedCallTicks;
+    uint64_t skinningTicks;
+    uint64_t animationTicks;
+    uint64_t renderTicks;
+    uint32_t fixedStepCount;
+};
+
+const FrameTimingStats& GetFrameTimingStats();
+
+// One frame. Main thread only; a call from inside a frame logs an error and returns.
+void PlayerLoop();
+
+// The loop's parts that other code calls on their own.
+void PlayerUpdateTime();
+void PlayerRender();
+void PlayerPresent();
+void PlayerEndOfFrameCalls();
+
+// The frame rate the vSync setting allows, stored by PlayerUpdateTime (0 without vSync).
+int GetPlayerVSyncFrameRate();
+
+// Input axes are reset at the end of the frame in which this is switched on (focus loss and
+// the like); the flag stays until cleared.
+void SetResetInputAxesAtEndOfFrame(bool reset);
+bool GetResetInputAxesAtEndOfFrame();
+
+// True while a frame runs.
+bool IsInsidePlayerLoop();
