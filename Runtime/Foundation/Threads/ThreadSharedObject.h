@@ -1,0 +1,37 @@
+// Base of objects shared between threads by reference count (pixel data, geometry, property
+// sheets, display lists). The owner holds the first reference; whoever drops the last one
+// destroys the object, on whatever thread that happens.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Threads/AtomicOps.h"
+
+class ThreadSharedObject
+{
+public:
+    ThreadSharedObject() : m_RefCount(1) {}
+    // A copy is a new object: it starts with its own single reference.
+    ThreadSharedObject(const ThreadSharedObject&) : m_RefCount(1) {}
+    ThreadSharedObject& operator=(const ThreadSharedObject&) { return *this; }
+    virtual ~ThreadSharedObject() {}
+
+    void AddRef() { AtomicAdd(&m_RefCount, 1); }
+    // Drops one reference; the last one runs the destructor and frees the memory under label,
+    // which must be the label the object was allocated with.
+    void Release(MemoryLabel label)
+    {
+        if (AtomicAdd(&m_RefCount, -1) == 0)
+            Destroy(label);
+    }
+
+    int32_t GetRefCount() const { return AtomicLoad(&m_RefCount); }
+    // Only the sole holder may change shared data in place; everyone else copies first.
+    bool IsShared() const { return GetRefCount() != 1; }
+
+private:
+    __attribute__((noinline)) void Destroy(MemoryLabel label);
+
+    volatile int32_t m_RefCount;
+};
