@@ -1,0 +1,499 @@
+// Meshes: vertex channel layout, format conversion and the vertex block.
+#include "Runtime/Filters/Mesh/VertexData.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/FloatConversion.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
+
+const VertexChannelFormats DefaultVertexChannelFormats = {
+    {kChannelFormatFloat, 3}, {kChannelFormatFloat, 3}, {kChannelFormatColor, 4}, {kChannelFormatFloat, 2},
+    {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 4},
+};
+const VertexStreamMasks kDefaultVertexStreamMasks = {0xFF, 0, 0, 0};
+const VertexStreamMasks SkinnedVertexStreamMasks = {0x83, 0x7C, 0, 0};
+
+int GetVertexChannelFormatSize(int format)
+{
+    static const int kSizes[kVertexChannelFormatCount] = {4, 2, 1, 1, 4};
+    return format >= 0 && format < kVertexChannelFormatCount ? kSizes[format] : 0;
+}
+
+VertexData::VertexData()
+    : m_Channels(), m_Streams(), m_Data(nullptr), m_CurrentChannels(0), m_VertexCount(0), m_DataSize(0),
+      m_OwnsData(true)
+{
+}
+
+VertexData::VertexData(const VertexData& source, uint32_t channelMask) : VertexData()
+{
+    VertexStreamMasks masks;
+    source.GetVertexStreamMasks(masks);
+    VertexChannelFormats formats;
+    source.GetVertexChannelFormats(formats);
+    const uint32_t channels = source.m_CurrentChannels & channelMask;
+    ComputeLayout(source.m_VertexCount, channels, ~channels, masks, formats);
+    if (m_VertexCount == 0 || source.m_Data == nullptr)
+        return;
+    AllocateData(m_DataSize);
+    if (m_DataSize == source.m_DataSize)
+        memcpy(m_Data, source.m_Data, m_DataSize);
+    else
+        CopyVertexChannels(m_VertexCount, channels, source, *this);
+}
+
+VertexData::~VertexData()
+{
+    FreeData();
+}
+
+void VertexData::AllocateData(uint32_t size)
+{
+    FreeData();
+    m_OwnsData = true;
+    if (size == 0)
+        return;
+    m_Data = static_cast<uint8_t*>(
+        AllocateWithLabel(uint64_t(size) + kVertexDataPadding, kVertexDataAlignment, MemoryLabel::VertexData, 0, "", __LINE__));
+}
+
+void VertexData::FreeData()
+{
+    if (m_Data && m_OwnsData)
+        FreeWithLabel(m_Data, MemoryLabel::VertexData);
+    m_Data = nullptr;
+}
+
+void VertexData::ComputeLayout(uint32_t vertexCount, uint32_t addMask, uint32_t removeMask,
+                               const VertexStreamMasks streamMasks, const VertexChannelFormats formats)
+{
+    const uint32_t old = m_CurrentChannels;
+    ChannelInfo previous[kShaderChannelCount];
+    memcpy(previous, m_Channels, sizeof(previous));
+    m_CurrentChannels = 0;
+    uint64_t dataOffset = 0;
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+    {
+        VertexStreamInfo& stream = m_Streams[s];
+        stream = VertexStreamInfo();
+        const uint32_t mask = (addMask | (old & ~removeMask)) & streamMasks[s] & kChannelMaskAll;
+        if (mask == 0)
+            continue;
+        uint32_t stride = 0;
+        for (int c = 0; c < kShaderChannelCount; ++c)
+        {
+            if (!(mask & ChannelBit(c)))
+                continue;
+            ChannelInfo info = previous[c];
+            if (addMask & ChannelBit(c))
+            {
+                info.format = formats[c].format;
+                info.dimension = formats[c].dimension;
+            }
+            info.stream = uint8_t(s);
+            info.offset = uint8_t(stride);
+            m_Channels[c] = info;
+            m_CurrentChannels |= ChannelBit(c);
+            stride += info.dimension * GetVertexChannelFormatSize(info.format);
+        }
+        dataOffset = (dataOffset + 15) & ~uint64_t(15);
+        stream.channelMask = mask;
+        stream.offset = uint32_t(dataOffset);
+        stream.stride = uint8_t(stride);
+        dataOffset += uint64_t(vertexCount) * stride;
+    }
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        if (!(m_CurrentChannels & ChannelBit(c)))
+            m_Channels[c] = ChannelInfo();
+    m_VertexCount = vertexCount;
+    m_DataSize = uint32_t(dataOffset);
+}
+
+void VertexData::Resize(uint32_t vertexCount, uint32_t addMask, uint32_t removeMask,
+                        const VertexStreamMasks streamMasks, const VertexChannelFormats formats)
+{
+    ChannelInfo oldChannels[kShaderChannelCount];
+    VertexStreamInfo oldStreams[kMaxVertexStreams];
+    memcpy(oldChannels, m_Channels, sizeof(oldChannels));
+    memcpy(oldStreams, m_Streams, sizeof(oldStreams));
+    const uint32_t oldMask = m_CurrentChannels;
+    const uint32_t oldCount = m_VertexCount;
+    uint8_t* oldData = m_Data;
+    const bool ownedOld = m_OwnsData;
+
+    ComputeLayout(vertexCount, addMask, removeMask, streamMasks, formats);
+    if (vertexCount == 0)
+    {
+        FreeData();
+        m_OwnsData = true;
+        return;
+    }
+    const bool sameLayout = memcmp(oldChannels, m_Channels, sizeof(oldChannels)) == 0 &&
+                            memcmp(oldStreams, m_Streams, sizeof(oldStreams)) == 0;
+    if (oldData && ownedOld && sameLayout)
+    {
+        m_Data = static_cast<uint8_t*>(ReallocateWithLabel(oldData, uint64_t(m_DataSize) + kVertexDataPadding,
+                                                           kVertexDataAlignment, MemoryLabel::VertexData, 0, "",
+                                                           __LINE__));
+        return;
+    }
+    m_Data = static_cast<uint8_t*>(AllocateWithLabel(uint64_t(m_DataSize) + kVertexDataPadding, kVertexDataAlignment,
+                                                     MemoryLabel::VertexData, 0, "", __LINE__));
+    m_OwnsData = true;
+    if (oldData)
+    {
+        const uint32_t count = oldCount < vertexCount ? oldCount : vertexCount;
+        CopyVertexChannels(count, oldMask & m_CurrentChannels, oldChannels, oldStreams, oldData, m_Channels, m_Streams,
+                           m_Data);
+        if (ownedOld)
+            FreeWithLabel(oldData, MemoryLabel::VertexData);
+    }
+}
+
+void VertexData::WrapExternal(void* pointer, uint32_t vertexCount, int channel, int format, int dimension)
+{
+    FreeData();
+    memset(m_Channels, 0, sizeof(m_Channels));
+    memset(m_Streams, 0, sizeof(m_Streams));
+    const uint32_t stride = uint32_t(dimension * GetVertexChannelFormatSize(format));
+    m_Channels[channel] = ChannelInfo{0, 0, uint8_t(format), uint8_t(dimension)};
+    m_Streams[0].channelMask = ChannelBit(channel);
+    m_Streams[0].stride = uint8_t(stride);
+    m_CurrentChannels = ChannelBit(channel);
+    m_VertexCount = vertexCount;
+    m_DataSize = vertexCount * stride;
+    m_Data = static_cast<uint8_t*>(pointer);
+    m_OwnsData = false;
+}
+
+void VertexData::FillNewVertices(uint32_t firstVertex, uint32_t count, uint32_t channelMask)
+{
+    if (!m_Data || count == 0)
+        return;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        if (!(channelMask & m_CurrentChannels & ChannelBit(c)))
+            continue;
+        const ChannelInfo& info = m_Channels[c];
+        const uint32_t bytes = info.dimension * GetVertexChannelFormatSize(info.format);
+        const uint32_t stride = GetChannelStride(c);
+        const int fill = c == kShaderChannelColor ? 0xFF : 0;
+        uint8_t* p = GetChannelPointer(c) + uint64_t(firstVertex) * stride;
+        for (uint32_t v = 0; v < count; ++v, p += stride)
+            memset(p, fill, bytes);
+    }
+}
+
+void VertexData::SwapEndian()
+{
+    if (!m_Data)
+        return;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        if (!(m_CurrentChannels & ChannelBit(c)))
+            continue;
+        const ChannelInfo& info = m_Channels[c];
+        const int size = GetVertexChannelFormatSize(info.format);
+        if (info.format != kChannelFormatFloat && info.format != kChannelFormatFloat16)
+            continue;
+        const uint32_t stride = GetChannelStride(c);
+        uint8_t* p = GetChannelPointer(c);
+        for (uint32_t v = 0; v < m_VertexCount; ++v, p += stride)
+        {
+            for (int k = 0; k < info.dimension; ++k)
+            {
+                uint8_t* component = p + k * size;
+                if (size == 4)
+                {
+                    uint32_t value;
+                    memcpy(&value, component, 4);
+                    value = __builtin_bswap32(value);
+                    memcpy(component, &value, 4);
+                }
+                else
+                {
+                    const uint8_t t = component[0];
+                    component[0] = component[1];
+                    component[1] = t;
+                }
+            }
+        }
+    }
+}
+
+void VertexData::Swap(VertexData& other)
+{
+    uint8_t self[sizeof(VertexData)];
+    memcpy(self, static_cast<void*>(this), sizeof(VertexData));
+    memcpy(static_cast<void*>(this), static_cast<void*>(&other), sizeof(VertexData));
+    memcpy(static_cast<void*>(&other), self, sizeof(VertexData));
+}
+
+void VertexData::GetVertexChannelFormats(VertexChannelFormats out) const
+{
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        out[c] = VertexChannelFormatAndDimension{m_Channels[c].format, m_Channels[c].dimension};
+}
+
+void VertexData::GetVertexStreamMasks(VertexStreamMasks out) const
+{
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+        out[s] = m_Streams[s].channelMask;
+}
+
+ChannelIterator VertexData::MakeChannelIterator(int channel, int format, int minDimension) const
+{
+    const ChannelInfo& info = m_Channels[channel];
+    if (!m_Data || !HasChannel(channel) || info.format != format || info.dimension < minDimension)
+        return ChannelIterator{nullptr, 0};
+    return ChannelIterator{GetChannelPointer(channel), GetChannelStride(channel)};
+}
+
+void VertexData::AdoptStoredChannels(const dynamic_array<ChannelInfo>& stored)
+{
+    const uint64_t n = stored.size();
+    if (n == 0)
+    {
+        // Oldest data: six-channel numbering, bit 5 was the tangent.
+        m_CurrentChannels = (m_CurrentChannels & 0x1F) | ((m_CurrentChannels & 0x20) ? uint32_t(kChannelMaskTangent) : 0u);
+        memset(m_Channels, 0, sizeof(m_Channels));
+    }
+    else if (n == 6)
+    {
+        memset(m_Channels, 0, sizeof(m_Channels));
+        for (int c = 0; c < 5; ++c)
+            m_Channels[c] = stored[c];
+        m_Channels[kShaderChannelTangent] = stored[5];
+        // These files store a colour as one 4-byte element.
+        if (m_Channels[kShaderChannelColor].format == kChannelFormatColor)
+            m_Channels[kShaderChannelColor].dimension = 4;
+    }
+    else if (n == 8)
+    {
+        memcpy(m_Channels, stored.data(), sizeof(m_Channels));
+    }
+    else
+    {
+        ErrorString("Unknown shader channel count");
+        m_CurrentChannels = 0;
+    }
+
+    // Stored offsets are never trusted: the layout is recomputed from streams and formats.
+    VertexStreamMasks masks = {0, 0, 0, 0};
+    VertexChannelFormats formats;
+    uint32_t present = 0;
+    bool valid = true;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        const ChannelInfo& info = m_Channels[c];
+        formats[c] = VertexChannelFormatAndDimension{info.format, info.dimension};
+        if (info.dimension == 0)
+            continue;
+        if (info.stream >= kMaxVertexStreams || info.dimension > 4 || GetVertexChannelFormatSize(info.format) == 0)
+        {
+            valid = false;
+            continue;
+        }
+        masks[info.stream] |= ChannelBit(c);
+        present |= ChannelBit(c);
+    }
+    const uint32_t vertexCount = m_VertexCount;
+    memset(m_Channels, 0, sizeof(m_Channels));
+    m_CurrentChannels = n == 0 || n == 6 || n == 8 ? m_CurrentChannels : 0;
+    if (!valid)
+    {
+        // A stream or format outside the tables would make strides the channel walks cannot trust.
+        ErrorString("Vertex data holds a channel of unknown stream, format or dimension");
+        m_CurrentChannels = 0;
+        ComputeLayout(vertexCount, 0, kChannelMaskAll, kDefaultVertexStreamMasks, DefaultVertexChannelFormats);
+    }
+    else if (present)
+    {
+        m_CurrentChannels = 0;
+        ComputeLayout(vertexCount, present, ~present, masks, formats);
+    }
+    else
+    {
+        const uint32_t add = m_CurrentChannels;
+        m_CurrentChannels = 0;
+        ComputeLayout(vertexCount, add, ~add, kDefaultVertexStreamMasks, DefaultVertexChannelFormats);
+    }
+}
+
+void VertexData::CheckStoredDataSize()
+{
+    uint64_t need = 0;
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+        if (m_Streams[s].channelMask)
+            need = uint64_t(m_Streams[s].offset) + uint64_t(m_Streams[s].stride) * m_VertexCount;
+    if (need <= m_DataSize && (m_Data || need == 0))
+        return;
+    ErrorString(FormatString("Vertex data of %u bytes is smaller than its %u vertices need (%llu bytes)", m_DataSize,
+                             m_VertexCount, (unsigned long long)need));
+    const uint32_t size = m_DataSize;
+    VertexStreamMasks masks;
+    GetVertexStreamMasks(masks);
+    VertexChannelFormats formats;
+    GetVertexChannelFormats(formats);
+    const uint32_t channels = m_CurrentChannels;
+    ComputeLayout(0, channels, ~channels, masks, formats);
+    m_DataSize = size;
+}
+
+namespace
+{
+float ComponentToFloat(const uint8_t* p, int format)
+{
+    switch (format)
+    {
+    case kChannelFormatFloat16:
+    {
+        uint16_t h;
+        memcpy(&h, p, 2);
+        return HalfToFloat(h);
+    }
+    case kChannelFormatColor:
+        return float(*p) / 255.0f;
+    case kChannelFormatByte:
+        return float(int8_t(*p)) * 0.007874016f;
+    default:
+    {
+        float f;
+        memcpy(&f, p, 4);
+        return f;
+    }
+    }
+}
+
+void FloatToComponent(float x, uint8_t* p, int format)
+{
+    if (format == kChannelFormatColor)
+    {
+        *p = x < 0.0f ? 0 : x > 1.0f ? 255 : uint8_t(x * 255.0f + 0.5f);
+    }
+    else if (format == kChannelFormatByte)
+    {
+        int v;
+        if (x < -1.0f)
+            v = -127;
+        else if (x > 1.0f)
+            v = 127;
+        else
+            v = int(std::floor(x * 127.0f + 0.5f));
+        *p = uint8_t(int8_t(v));
+    }
+    else
+    {
+        memcpy(p, &x, 4);
+    }
+}
+
+bool CanConvert(int from, int to)
+{
+    if (from == to)
+        return true;
+    if (to == kChannelFormatFloat)
+        return from == kChannelFormatFloat16 || from == kChannelFormatColor || from == kChannelFormatByte;
+    if (from == kChannelFormatFloat)
+        return to == kChannelFormatColor || to == kChannelFormatByte;
+    return false;
+}
+
+template<uint32_t Bytes>
+void CopyFixed(const uint8_t* s, uint32_t ss, uint8_t* d, uint32_t ds, uint32_t n)
+{
+    for (uint32_t v = 0; v < n; ++v, s += ss, d += ds)
+        memcpy(d, s, Bytes);
+}
+} // namespace
+
+void CopyVertexChannels(uint32_t vertexCount, uint32_t channelMask, const ChannelInfo* sourceChannels,
+                        const VertexStreamInfo* sourceStreams, const uint8_t* sourceData,
+                        const ChannelInfo* destChannels, const VertexStreamInfo* destStreams, uint8_t* destData)
+{
+    if (!sourceData || !destData || vertexCount == 0)
+        return;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        if (!(channelMask & ChannelBit(c)))
+            continue;
+        const ChannelInfo& src = sourceChannels[c];
+        const ChannelInfo& dst = destChannels[c];
+        if (src.dimension == 0 || dst.dimension == 0)
+            continue;
+        if (!CanConvert(src.format, dst.format))
+        {
+            ErrorString("Unsupported conversion of vertex formats");
+            continue;
+        }
+        const uint32_t ss = sourceStreams[src.stream].stride;
+        const uint32_t ds = destStreams[dst.stream].stride;
+        const uint8_t* s = sourceData + sourceStreams[src.stream].offset + src.offset;
+        uint8_t* d = destData + destStreams[dst.stream].offset + dst.offset;
+        const int sSize = GetVertexChannelFormatSize(src.format);
+        const int dSize = GetVertexChannelFormatSize(dst.format);
+        const int common = src.dimension < dst.dimension ? src.dimension : dst.dimension;
+        const int tail = (dst.dimension - common) * dSize;
+        if (src.format == dst.format)
+        {
+            const uint32_t bytes = uint32_t(common * sSize);
+            if (tail == 0 && bytes == 4)
+                CopyFixed<4>(s, ss, d, ds, vertexCount);
+            else if (tail == 0 && bytes == 8)
+                CopyFixed<8>(s, ss, d, ds, vertexCount);
+            else if (tail == 0 && bytes == 12)
+                CopyFixed<12>(s, ss, d, ds, vertexCount);
+            else
+                for (uint32_t v = 0; v < vertexCount; ++v, s += ss, d += ds)
+                {
+                    memmove(d, s, bytes);
+                    memset(d + bytes, 0, size_t(tail));
+                }
+            continue;
+        }
+        for (uint32_t v = 0; v < vertexCount; ++v, s += ss, d += ds)
+        {
+            for (int k = 0; k < common; ++k)
+                FloatToComponent(ComponentToFloat(s + k * sSize, src.format), d + k * dSize, dst.format);
+            memset(d + common * dSize, 0, size_t(tail));
+        }
+    }
+}
+
+uint32_t BuildVertexChannelLayoutMixed(uint32_t givenMask, const VertexChannelFormats givenFormats, uint32_t otherMask,
+                                       const VertexChannelFormats defaultFormats, ChannelInfo* outChannels)
+{
+    const uint32_t mask = givenMask | otherMask;
+    uint32_t stride = 0;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        if (!(mask & ChannelBit(c)))
+            continue;
+        const VertexChannelFormatAndDimension& f = (givenMask & ChannelBit(c)) ? givenFormats[c] : defaultFormats[c];
+        outChannels[c] = ChannelInfo{0, uint8_t(stride), f.format, f.dimension};
+        stride += f.dimension * GetVertexChannelFormatSize(f.format);
+    }
+    return stride;
+}
+
+uint32_t BuildVertexChannelLayout(uint32_t channelMask, const VertexChannelFormats formats, ChannelInfo* outChannels)
+{
+    return BuildVertexChannelLayoutMixed(channelMask, formats, 0, formats, outChannels);
+}
+
+uint32_t GetVertexStride(uint32_t channelMask, const VertexChannelFormats formats, uint32_t* outOffsets)
+{
+    uint32_t stride = 0;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        if (!(channelMask & ChannelBit(c)))
+            continue;
+        if (outOffsets)
+            outOffsets[c] = stride;
+        stride += formats[c].dimension * GetVertexChannelFormatSize(formats[c].format);
+    }
+    return stride;
+}
