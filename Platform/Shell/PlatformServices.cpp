@@ -1,0 +1,103 @@
+#include "Platform/Shell/PlatformServices.h"
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform/Shell/ShellBundle.h"
+#include "Platform/Shell/ShellDevice.h"
+
+namespace
+{
+int g_PhysicalMemoryMB;
+bool g_IdleTimerDisabled;
+bool g_LaunchStoryboardRead;
+char* g_LaunchStoryboardName;
+} // namespace
+
+int GetPhysicalMemoryMB()
+{
+    if (g_PhysicalMemoryMB != 0)
+        return g_PhysicalMemoryMB;
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        g_PhysicalMemoryMB = int((int64_t(pages) * int64_t(pageSize)) / 1048576);
+    return g_PhysicalMemoryMB;
+}
+
+int InternetReachabilityForFlags(unsigned flags)
+{
+    if (flags == 0 || (flags & 2) == 0)
+        return 0;
+    const bool cellular = (flags & 0x40000) != 0;
+    if ((flags & 4) != 0 && !cellular)
+        return 0;
+    return cellular ? 1 : 2;
+}
+
+int GetInternetReachability()
+{
+    const std::string flags = ShellBundle::Main().GetInfo().GetString("InternetReachabilityFlags", "2");
+    return InternetReachabilityForFlags(unsigned(std::strtoul(flags.c_str(), nullptr, 0)));
+}
+
+bool IsIdleTimerEnabled()
+{
+    return !g_IdleTimerDisabled;
+}
+
+void SetIdleTimerEnabled(bool enabled)
+{
+    g_IdleTimerDisabled = !enabled;
+}
+
+const char* ReadLaunchStoryboardName()
+{
+    if (!g_LaunchStoryboardRead)
+    {
+        g_LaunchStoryboardRead = true;
+        const ShellSettings& info = ShellBundle::Main().GetInfo();
+        if (info.Has("UILaunchStoryboardName"))
+            g_LaunchStoryboardName = strdup(info.GetString("UILaunchStoryboardName").c_str());
+    }
+    return g_LaunchStoryboardName;
+}
+
+std::string GetSystemFontPath(const char* fontName)
+{
+    if (fontName == nullptr || fontName[0] == '\0')
+        return std::string();
+    return ShellBundle::Main().GetInfo().GetString(std::string("Font.") + fontName);
+}
+
+const char* const* ShellGetFallbackFontNames()
+{
+    static const char* const names[] = {"Hiragino Kaku Gothic ProN", ".Hiragino Kaku Gothic Interface", "Heiti TC",
+                                        ".Sukhumvit Set UI", "AppleGothic", ".LastResort", nullptr};
+    return names;
+}
+
+void ToLowerAsciiInPlace(std::string& text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+}
+
+std::string GetOperatingSystemDescription()
+{
+    const char* name = ShellGetSystemName();
+    const char* version = ShellGetSystemVersion();
+    return std::string(name ? name : "") + " " + (version ? version : "");
+}
+
+std::string GetProcessorTypeName()
+{
+    utsname name;
+    if (uname(&name) != 0 || name.machine[0] == '\0')
+        return "UNKNOWN";
+    return name.machine;
+}

@@ -1,0 +1,31 @@
+// Engine platform services: physical memory, reachability, the idle timer, the launch storyboard's
+// name, font files, ASCII lower-casing, the fallback fonts and the system descriptions.
+#pragma once
+
+#include <string>
+
+// MiB of physical memory, asked once (0 when the system does not say).
+int GetPhysicalMemoryMB();
+// 0 not reachable, 1 through a cellular carrier, 2 through a local network. Linux has no
+// reachability flags: they come from the bundle setting "InternetReachabilityFlags" (bits 2
+// reachable, 4 connection required, 0x40000 cellular), by default reachable.
+int GetInternetReachability();
+int InternetReachabilityForFlags(unsigned flags);
+
+bool IsIdleTimerEnabled();
+void SetIdleTimerEnabled(bool enabled);
+
+// "UILaunchStoryboardName" of the bundle's dictionary, read once; null when it has none.
+const char* ReadLaunchStoryboardName();
+
+// The file of a font by name, from the bundle settings "Font.<name>"; empty when unknown.
+std::string GetSystemFontPath(const char* fontName);
+// Null-terminated list of fallback font names.
+const char* const* ShellGetFallbackFontNames();
+
+void ToLowerAsciiInPlace(std::string& text);
+
+// "<system name> <system version>".
+std::string GetOperatingSystemDescription();
+// The machine name of uname, "UNKNOWN" when there is none.
+std::string GetProcessorTypeName();

@@ -1,0 +1,69 @@
+#include "Platform/Shell/ShellBundle.h"
+
+#include <sys/stat.h>
+
+#include "Runtime/Files/ShellFolders.h"
+
+ShellBundle& ShellBundle::Main()
+{
+    static ShellBundle bundle;
+    return bundle;
+}
+
+void ShellBundle::EnsureLoaded()
+{
+    if (m_Loaded)
+        return;
+    m_Loaded = true;
+    const char* path = ShellGetBundlePath();
+    m_Path = path ? path : "";
+    m_Info.Clear();
+    if (!m_Path.empty())
+        m_Info.LoadFile(m_Path + "/" + kShellInfoFileName);
+}
+
+void ShellBundle::Reload()
+{
+    m_Loaded = false;
+    EnsureLoaded();
+}
+
+void ShellBundle::SetInfoForTests(const ShellSettings& info)
+{
+    EnsureLoaded();
+    m_Info = info;
+}
+
+const std::string& ShellBundle::GetPath()
+{
+    EnsureLoaded();
+    return m_Path;
+}
+
+const ShellSettings& ShellBundle::GetInfo()
+{
+    EnsureLoaded();
+    return m_Info;
+}
+
+std::string ShellBundle::GetBundleIdentifier()
+{
+    return GetInfo().GetString("CFBundleIdentifier");
+}
+
+std::string ShellBundle::GetVersion()
+{
+    const ShellSettings& info = GetInfo();
+    if (info.Has("CFBundleVersion"))
+        return info.GetString("CFBundleVersion");
+    return info.GetString("CFBundleShortVersionString");
+}
+
+std::string ShellBundle::PathForResource(const std::string& name, const std::string& type)
+{
+    if (GetPath().empty())
+        return std::string();
+    const std::string path = m_Path + "/" + name + (type.empty() ? "" : "." + type);
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? path : std::string();
+}

@@ -1,0 +1,119 @@
+#include "Platform/Shell/ShellSettings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+const char* const kShellInfoFileName = "Info.settings";
+
+namespace
+{
+std::string Trim(const char* begin, const char* end)
+{
+    while (begin < end && (*begin == ' ' || *begin == '\t' || *begin == '\r'))
+        ++begin;
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r'))
+        --end;
+    return std::string(begin, end);
+}
+} // namespace
+
+int ShellSettings::Parse(const char* text, size_t length)
+{
+    int skipped = 0;
+    const char* end = text + length;
+    const char* line = text;
+    while (line < end)
+    {
+        const char* lineEnd = static_cast<const char*>(memchr(line, '\n', size_t(end - line)));
+        if (lineEnd == nullptr)
+            lineEnd = end;
+        std::string whole = Trim(line, lineEnd);
+        if (!whole.empty() && whole[0] != '#')
+        {
+            const size_t equals = whole.find('=');
+            std::string key = equals == std::string::npos ? std::string() : Trim(whole.data(), whole.data() + equals);
+            if (key.empty())
+                ++skipped;
+            else
+                m_Values[key] = Trim(whole.data() + equals + 1, whole.data() + whole.size());
+        }
+        line = lineEnd + 1;
+    }
+    return skipped;
+}
+
+bool ShellSettings::LoadFile(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    std::string bytes;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        bytes.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return false;
+    Parse(bytes.data(), bytes.size());
+    return true;
+}
+
+std::string ShellSettings::GetString(const std::string& key, const std::string& fallback) const
+{
+    auto found = m_Values.find(key);
+    return found == m_Values.end() ? fallback : found->second;
+}
+
+int ShellSettings::GetInt(const std::string& key, int fallback) const
+{
+    auto found = m_Values.find(key);
+    if (found == m_Values.end() || found->second.empty())
+        return fallback;
+    errno = 0;
+    char* stop = nullptr;
+    const long value = std::strtol(found->second.c_str(), &stop, 10);
+    if (errno != 0 || *stop != '\0' || value < -2147483647L - 1 || value > 2147483647L)
+        return fallback;
+    return int(value);
+}
+
+bool ShellSettings::GetBool(const std::string& key, bool fallback) const
+{
+    auto found = m_Values.find(key);
+    if (found == m_Values.end())
+        return fallback;
+    const char* value = found->second.c_str();
+    for (const char* yes : {"1", "yes", "true"})
+        if (strcasecmp(value, yes) == 0)
+            return true;
+    for (const char* no : {"0", "no", "false"})
+        if (strcasecmp(value, no) == 0)
+            return false;
+    return fallback;
+}
+
+std::vector<std::string> ShellSettings::GetList(const std::string& key) const
+{
+    std::vector<std::string> items;
+    auto found = m_Values.find(key);
+    if (found == m_Values.end())
+        return items;
+    const std::string& value = found->second;
+    size_t start = 0;
+    while (start <= value.size())
+    {
+        size_t comma = value.find(',', start);
+        if (comma == std::string::npos)
+            comma = value.size();
+        std::string item = Trim(value.data() + start, value.data() + comma);
+        if (!item.empty())
+            items.push_back(item);
+        start = comma + 1;
+    }
+    return items;
+}
