@@ -17,6 +17,9 @@ const size_t kJobNodeBlockAlignment = 64;
 
 AtomicStack* volatile s_FreeGroupNodes = nullptr;
 AtomicStack* volatile s_FreeJobNodes = nullptr;
+// Nodes without a group: the last dummies of queues that shut down. Another queue's consumer may
+// still read one it saw as that queue's head, so they stay out of the heap with the group nodes.
+AtomicStack* volatile s_SpareNodes = nullptr;
 // Job nodes are allocated in contiguous blocks, so a group's chain is walked in memory order;
 // the blocks (each headed by a node) are freed with the pools.
 AtomicStack* volatile s_JobNodeBlocks = nullptr;
@@ -45,6 +48,19 @@ void FreePooledGroupNodes()
     {
         AtomicNode* next = node->Next();
         FreeWithLabel(node->GetData(0), MemoryLabel::Thread);
+        FreeWithLabel(node, MemoryLabel::Thread);
+        node = next;
+    }
+}
+
+void FreeSpareNodes()
+{
+    AtomicStack* spares = AtomicLoadPointer(&s_SpareNodes);
+    if (spares == nullptr)
+        return;
+    for (AtomicNode* node = spares->PopAll(); node;)
+    {
+        AtomicNode* next = node->Next();
         FreeWithLabel(node, MemoryLabel::Thread);
         node = next;
     }
@@ -85,7 +101,9 @@ AtomicNode* AllocateGroupNode()
     group->m_JobsAndTag.pointer = nullptr;
     group->m_JobsAndTag.tag = 0;
     group->m_Pending = 0;
-    AtomicNode* node = (AtomicNode*)AllocateWithLabel(sizeof(AtomicNode), kAtomicNodeAlignment, MemoryLabel::Thread);
+    AtomicNode* node = EnsurePool(&s_SpareNodes)->Pop();
+    if (node == nullptr)
+        node = (AtomicNode*)AllocateWithLabel(sizeof(AtomicNode), kAtomicNodeAlignment, MemoryLabel::Thread);
     node->_next = nullptr;
     node->data[0] = group;
     node->data[1] = node->data[2] = nullptr;
@@ -97,6 +115,12 @@ void ReturnGroupNode(JobGroup* group)
     AtomicNode* node = group->m_Node;
     node->SetData(0, group);
     FreeGroupNodes().Push(node);
+}
+
+void KeepSpareNode(AtomicNode* node)
+{
+    if (node)
+        EnsurePool(&s_SpareNodes)->Push(node);
 }
 
 JobInfo* AllocateJobNodeBlock(int32_t count, JobInfo*& last)
@@ -123,7 +147,10 @@ void RetainJobNodePools()
 void ReleaseJobNodePools()
 {
     if (AtomicDecrement(&s_LiveQueues) == 0)
+    {
         FreePooledGroupNodes();
+        FreeSpareNodes();
+    }
 }
 
 void DestroyJobNodePools()
@@ -133,6 +160,7 @@ void DestroyJobNodePools()
         return;
     // The last queue's shutdown already freed the pooled group nodes.
     DestroyAtomicStack(AtomicExchangePointer(&s_FreeGroupNodes, (AtomicStack*)nullptr));
+    DestroyAtomicStack(AtomicExchangePointer(&s_SpareNodes, (AtomicStack*)nullptr));
     // Every job node lives in a block, and no queue is left to hold one.
     DestroyAtomicStack(AtomicExchangePointer(&s_FreeJobNodes, (AtomicStack*)nullptr));
     FreeJobNodeBlocks();

@@ -21,6 +21,9 @@ AtomicStack& FreeJobNodes();
 AtomicNode* AllocateGroupNode();
 // The group goes back to the pool on the node it carries.
 void ReturnGroupNode(JobGroup* group);
+// A node that once served as a queue's dummy: kept for a later group node, never freed while any
+// queue lives.
+void KeepSpareNode(AtomicNode* node);
 // A block of count fresh job nodes, linked in order; last is the block's last node.
 JobInfo* AllocateJobNodeBlock(int32_t count, JobInfo*& last);
 

@@ -129,6 +129,9 @@ void JobQueue::Shutdown(QuitMode mode)
     DropUnfinishedWork();
     ReturnGroupNode(m_RootGroup);
     m_RootGroup = nullptr;
+    // The drained queue's dummy may have come from the shared pool: a consumer of another queue
+    // can still be reading it, so it goes back to the pools and the queue frees a node of its own.
+    KeepSpareNode(m_ScheduledGroups.ReplaceDummy(nullptr));
     ReleaseJobNodePools();
 }
 

@@ -151,6 +151,24 @@ static void RunStress(int producers, int consumers, Push push, Pop pop, Finish f
         FreeWithLabel(node, MemoryLabel::Thread);
 }
 
+TEST(AtomicQueueTests, ReplacingTheDummyHandsBackANodeTheQueueNoLongerFrees)
+{
+    AtomicQueue* queue = CreateAtomicQueue();
+    AtomicNode nodes[2] = {MakeNode(1), MakeNode(2)};
+    queue->Enqueue(&nodes[0]);
+    FreeWithLabel(queue->Dequeue(), MemoryLabel::Thread);
+    // The caller's node is the dummy now; destroying the queue would free it.
+    EXPECT_EQ(queue->ReplaceDummy(nullptr), &nodes[0]);
+    EXPECT_TRUE(queue->IsEmpty());
+    queue->Enqueue(&nodes[1]);
+    AtomicNode* node = queue->Dequeue();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(ValueOf(node), 2);
+    FreeWithLabel(node, MemoryLabel::Thread);
+    EXPECT_EQ(queue->ReplaceDummy(nullptr), &nodes[1]);
+    DestroyAtomicQueue(queue);
+}
+
 TEST(AtomicStackTests, StressLosesAndDuplicatesNothing)
 {
     AtomicStack stack;

@@ -6,12 +6,21 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
-AtomicQueue::AtomicQueue()
+namespace
+{
+AtomicNode* NewDummyNode()
 {
     AtomicNode* dummy = (AtomicNode*)AllocateWithLabel(sizeof(AtomicNode), 16, MemoryLabel::Thread);
     dummy->_next = nullptr;
     for (void*& word : dummy->data)
         word = nullptr;
+    return dummy;
+}
+} // namespace
+
+AtomicQueue::AtomicQueue()
+{
+    AtomicNode* dummy = NewDummyNode();
     m_Head.pointer = dummy;
     m_Head.tag = 0;
     m_Tail = dummy;
@@ -53,6 +62,18 @@ AtomicNode* AtomicQueue::Dequeue()
             return dummy;
         }
     }
+}
+
+AtomicNode* AtomicQueue::ReplaceDummy(AtomicNode* fresh)
+{
+    if (fresh == nullptr)
+        fresh = NewDummyNode();
+    fresh->_next = nullptr;
+    AtomicTaggedPointer head = AtomicLoadTagged(&m_Head);
+    AtomicNode* old = (AtomicNode*)head.pointer;
+    AtomicExchangeTagged(&m_Head, {fresh, head.tag + 1});
+    AtomicExchangePointer(&m_Tail, fresh);
+    return old;
 }
 
 AtomicQueue* CreateAtomicQueue()

@@ -21,6 +21,11 @@ public:
     // enqueued with that payload: the queue keeps that one as its new dummy.
     AtomicNode* Dequeue();
 
+    // On an empty queue only: puts fresh in the dummy's place and hands the old dummy back. A
+    // dummy may be a node another queue's consumers still read, so it must not go back to the heap
+    // while they can.
+    AtomicNode* ReplaceDummy(AtomicNode* fresh);
+
     bool IsEmpty() const { return ((AtomicNode*)AtomicLoadTagged(&m_Head).pointer)->Next() == nullptr; }
 
 private:
