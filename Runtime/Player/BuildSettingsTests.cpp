@@ -66,8 +66,8 @@ TEST_F(BuildSettingsTest, AwakeDerivesLevelPathsAndTheVersionNumber)
         size_t sceneCount;
     } cases[] = {
         {{}, {"mainData"}, 1},
-        {{"Title.unity"}, {"mainData"}, 1},
-        {{"a.unity", "b.unity", "c.unity"}, {"mainData", "level0", "level1"}, 3},
+        {{"Title.scene"}, {"mainData"}, 1},
+        {{"a.scene", "b.scene", "c.scene"}, {"mainData", "level0", "level1"}, 3},
     };
     for (const Case& c : cases)
     {
@@ -90,13 +90,13 @@ TEST_F(BuildSettingsTest, AwakeDerivesLevelPathsAndTheVersionNumber)
 
 TEST_F(BuildSettingsTest, ScenesAreFoundByFileNameInAnyCase)
 {
-    m_Settings->scenes = {"Levels/Title.unity", "Levels/Stage2.unity", "Other/stage2.unity", "Levels/Stage10"};
+    m_Settings->scenes = {"Levels/Title.scene", "Levels/Stage2.scene", "Other/stage2.scene", "Levels/Stage10"};
     m_Settings->Awake(kDidLoadFromDisk);
     struct Case
     {
         const char* name;
         int32_t index;
-    } cases[] = {{"stage2", 1}, {"STAGE2", 1}, {"Stage2.unity", -1}, {"Stage10", 3}, {"title", 0},
+    } cases[] = {{"stage2", 1}, {"STAGE2", 1}, {"Stage2.scene", -1}, {"Stage10", 3}, {"title", 0},
                  {"Levels/Title", -1}, {"Missing", -1}, {"", -1}};
     for (const Case& c : cases)
         EXPECT_EQ(m_Settings->GetSceneIndex(c.name), c.index) << c.name;
@@ -135,7 +135,7 @@ TEST_F(BuildSettingsTest, HashLookups)
 
 TEST_F(BuildSettingsTest, StoredFormRoundTripsInBothByteOrders)
 {
-    m_Settings->scenes = {"Levels/Title.unity", "Levels/Stage1.unity"};
+    m_Settings->scenes = {"Levels/Title.scene", "Levels/Stage1.scene"};
     m_Settings->preloadedPlugins = {"libsocial"};
     m_Settings->hasShadows = false;
     m_Settings->usesOnMouseEvents = false;
@@ -244,7 +244,7 @@ TEST_F(BuildSettingsTest, TypeTreeNamesTheStoredFields)
 TEST_F(BuildSettingsTest, ConvertingReadKeepsTheDefaultsOfMissingFields)
 {
     StoredScenesOnly stored;
-    stored.scenes = {"A.unity", "B.unity"};
+    stored.scenes = {"A.scene", "B.scene"};
     stored.version = "4.6.1f1";
     TypeTree tree;
     GenerateTree(stored, tree);

@@ -85,7 +85,7 @@ TEST_F(PlayerManagersLoadingTest, StoredManagersFillTheirSlots)
             input->m_Axes.resize(1);
             input->m_Axes.push_back(InputAxis::KeyAxis("Steer", "q", "e", "joystick 2 button 5", ""));
             BuildSettings* settings = Object::Produce<BuildSettings>();
-            settings->scenes = {"Levels/Title.unity", "Levels/Stage1.unity", "Levels/Stage2.unity"};
+            settings->scenes = {"Levels/Title.scene", "Levels/Stage1.scene", "Levels/Stage2.scene"};
             settings->m_Version = "5.1.1p4";
             settings->hasShadows = false;
             TagManager* tags = Object::Produce<TagManager>();
