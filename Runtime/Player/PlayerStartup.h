@@ -1,0 +1,65 @@
+// Player start-up and shutdown: the one-time runtime set-up, the engine's start without graphics
+// (data folder, built-in resources, classes, preloaded managers) and with graphics (device, all
+// global managers), the first level, the pause state and focus, the quit sequence and clean-up.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum PlayerPauseState
+{
+    kPlayerRunning = 0,
+    kPlayerPausing = 1,
+    kPlayerPaused = 2,
+};
+
+// One-time set-up and tear-down around everything else; a second call does nothing.
+void RuntimeInitialize(int argc, const char* const* argv);
+void RuntimeCleanup();
+bool IsRuntimeInitialized();
+
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath);
+bool InitializeEngine();
+// withDevice is false when no rendering API could be had: everything but the device starts.
+bool PlayerInitEngineGraphics(bool withDevice);
+bool InitializeEngineGraphics();
+bool IsEngineGraphicsInitialized();
+void PlayerStartFirstScene();
+void LoadFirstLevel();
+
+PlayerPauseState GetPlayerPause();
+void SetPlayerPause(PlayerPauseState state);
+void SendApplicationFocusMessage(bool focus);
+// "OnApplicationPause" to send before the next frame; the frame step delivers it.
+void SetPendingApplicationPause(bool paused);
+void DeliverPendingApplicationPause();
+
+bool NotifyPlayerQuit(bool force);
+bool PlayerCleanup(bool force);
+void CleanupEngine();
+void CleanupEngineGraphics();
+void DestroyAllObjects();
+
+// The engine message sent to every game object that is active in the hierarchy.
+class MessageIdentifier;
+struct MessageData;
+void SendEngineMessageToActiveGameObjects(const MessageIdentifier& message, MessageData& data);
+
+// 8: the platform number scripts read as the running platform.
+int GetRuntimePlatform();
+// "5.1.1p4 (<revision>)".
+std::string GetEngineVersionText();
+
+// What the clean-up calls in layers above the player; the program installs them.
+struct PlayerStartupHooks
+{
+    // Writes the player preferences to storage.
+    bool (*savePreferences)();
+    // Shuts the script runtime down.
+    void (*shutdownScripting)();
+};
+PlayerStartupHooks& GetPlayerStartupHooks();
+
+// The clocks of the time manager installed for delayed calls and the per-frame shader values.
+void InstallTimeManagerClocks();
