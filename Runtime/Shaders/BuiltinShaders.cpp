@@ -1,0 +1,407 @@
+// Built-in shader texts. Each program is written once in a GLSL subset that both OpenGL ES levels
+// accept through a few macros; the text gets one variant per level.
+#include "Runtime/Shaders/BuiltinShaders.h"
+
+#include <cstring>
+
+const char* const kErrorShaderResource = "Internal-ErrorShader.shader";
+const char* const kClearShaderResource = "Internal-Clear.shader";
+
+namespace
+{
+// Stage bodies use: IN (vertex input), OUT (vertex output), VARY (fragment input), TEX2D, TEXCUBE
+// and FRAGCOLOR.
+std::string StageText(bool es3, const char* vertex, const char* fragment)
+{
+    std::string t = es3 ? "!!GLES3\n#version 300 es\n#define IN in\n#define OUT out\n#define VARY in\n"
+                          "#define TEX2D texture\n#define TEXCUBE texture\n"
+                        : "!!GLES\n#define IN attribute\n#define OUT varying\n#define VARY varying\n"
+                          "#define TEX2D texture2D\n#define TEXCUBE textureCube\n";
+    t += "#ifdef VERTEX\n";
+    t += vertex;
+    t += "\n#endif\n#ifdef FRAGMENT\nprecision mediump float;\n";
+    t += es3 ? "out mediump vec4 velto_FragColor;\n#define FRAGCOLOR velto_FragColor\n"
+             : "#define FRAGCOLOR gl_FragColor\n";
+    t += fragment;
+    t += "\n#endif\n";
+    return t;
+}
+
+// The vertex program carries both stages; the fragment slot holds the empty GLSL program.
+std::string Programs(const char* vertex, const char* fragment)
+{
+    return std::string("Program \"vp\" { SubProgram \"gles3 \" { \"") + StageText(true, vertex, fragment) +
+           "\" } SubProgram \"gles \" { \"" + StageText(false, vertex, fragment) +
+           "\" } }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n";
+}
+
+const char* const kPositionOnlyVS = R"(IN highp vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; })";
+
+const char* const kColorVS = R"(IN highp vec4 _glesVertex;
+IN lowp vec4 _glesColor;
+uniform highp mat4 glstate_matrix_mvp;
+OUT lowp vec4 v_Color;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; v_Color = _glesColor; })";
+
+const char* const kTexColorVS = R"(IN highp vec4 _glesVertex;
+IN lowp vec4 _glesColor;
+IN highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 _MainTex_ST;
+OUT lowp vec4 v_Color;
+OUT highp vec2 v_TexCoord0;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    v_Color = _glesColor;
+    v_TexCoord0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+})";
+
+const char* const kTexVS = R"(IN highp vec4 _glesVertex;
+IN highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+OUT highp vec2 v_TexCoord0;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; v_TexCoord0 = _glesMultiTexCoord0.xy; })";
+
+const char* const kClipVS = R"(IN highp vec4 _glesVertex;
+IN lowp vec4 _glesColor;
+IN highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp mat4 _GUIClipTextureMatrix;
+OUT lowp vec4 v_Color;
+OUT highp vec2 v_TexCoord0;
+OUT highp vec2 v_TexCoord1;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    v_Color = _glesColor;
+    v_TexCoord0 = _glesMultiTexCoord0.xy;
+    v_TexCoord1 = (_GUIClipTextureMatrix * (glstate_matrix_modelview0 * _glesVertex)).xy;
+})";
+
+const char* const kCubeVS = R"(IN highp vec4 _glesVertex;
+IN highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+OUT highp vec3 v_TexCoord0;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; v_TexCoord0 = _glesMultiTexCoord0.xyz; })";
+
+const char* const kNormalVS = R"(IN highp vec4 _glesVertex;
+IN highp vec3 _glesNormal;
+IN highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+OUT highp vec3 v_Normal;
+OUT highp vec2 v_TexCoord0;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    v_Normal = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz + vec3(0.0, 0.0, 1e-6));
+    v_TexCoord0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+})";
+
+const char* const kDepthNormalVS = R"(IN highp vec4 _glesVertex;
+IN highp vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp vec4 _ProjectionParams;
+OUT highp vec4 v_TexCoord0;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    highp vec3 n = (glstate_matrix_modelview0 * vec4(_glesNormal, 0.0)).xyz;
+    highp float depth = -(glstate_matrix_modelview0 * _glesVertex).z * _ProjectionParams.w;
+    v_TexCoord0 = vec4(normalize(n + vec3(0.0, 0.0, 1e-6)), depth);
+})";
+
+const char* const kUV1VS = R"(IN highp vec4 _glesVertex;
+IN highp vec4 _glesMultiTexCoord1;
+uniform highp mat4 glstate_matrix_mvp;
+OUT highp vec2 v_TexCoord0;
+void main()
+{
+    gl_Position = vec4(_glesMultiTexCoord1.xy * 2.0 - 1.0, 0.0, 1.0) + 0.0 * (glstate_matrix_mvp * _glesVertex);
+    v_TexCoord0 = _glesMultiTexCoord1.xy;
+})";
+
+const char* const kMagentaFS = "void main() { FRAGCOLOR = vec4(1.0, 0.0, 1.0, 1.0); }";
+const char* const kWhiteFS = "void main() { FRAGCOLOR = vec4(1.0); }";
+const char* const kVertexColorFS = "VARY lowp vec4 v_Color;\nvoid main() { FRAGCOLOR = v_Color; }";
+
+const char* const kColoredFS = R"(uniform lowp vec4 _Color;
+VARY lowp vec4 v_Color;
+void main() { FRAGCOLOR = v_Color * _Color; })";
+
+const char* const kTexTimesColorFS = R"(uniform sampler2D _MainTex;
+VARY lowp vec4 v_Color;
+VARY highp vec2 v_TexCoord0;
+void main() { FRAGCOLOR = TEX2D(_MainTex, v_TexCoord0) * v_Color; })";
+
+const char* const kGUITextureFS = R"(uniform sampler2D _MainTex;
+VARY lowp vec4 v_Color;
+VARY highp vec2 v_TexCoord0;
+void main() { FRAGCOLOR = 2.0 * TEX2D(_MainTex, v_TexCoord0) * v_Color; })";
+
+const char* const kGUIClipFS = R"(uniform sampler2D _MainTex;
+uniform sampler2D _GUIClipTexture;
+VARY lowp vec4 v_Color;
+VARY highp vec2 v_TexCoord0;
+VARY highp vec2 v_TexCoord1;
+void main()
+{
+    lowp vec4 c = TEX2D(_MainTex, v_TexCoord0) * v_Color;
+    c.a *= TEX2D(_GUIClipTexture, v_TexCoord1).a;
+    FRAGCOLOR = c;
+})";
+
+const char* const kGUIClipTextFS = R"(uniform sampler2D _MainTex;
+uniform sampler2D _GUIClipTexture;
+VARY lowp vec4 v_Color;
+VARY highp vec2 v_TexCoord0;
+VARY highp vec2 v_TexCoord1;
+void main()
+{
+    lowp vec4 c = v_Color;
+    c.a *= TEX2D(_MainTex, v_TexCoord0).a * TEX2D(_GUIClipTexture, v_TexCoord1).a;
+    FRAGCOLOR = c;
+})";
+
+const char* const kBlitFS = R"(uniform sampler2D _MainTex;
+VARY highp vec2 v_TexCoord0;
+void main() { FRAGCOLOR = TEX2D(_MainTex, v_TexCoord0); })";
+
+const char* const kHaloFS = R"(uniform sampler2D _HaloFalloff;
+VARY lowp vec4 v_Color;
+VARY highp vec2 v_TexCoord0;
+void main() { FRAGCOLOR = v_Color * TEX2D(_HaloFalloff, v_TexCoord0).a; })";
+
+const char* const kSpriteFS = R"(uniform sampler2D _MainTex;
+uniform lowp vec4 _Color;
+VARY lowp vec4 v_Color;
+VARY highp vec2 v_TexCoord0;
+void main()
+{
+    lowp vec4 c = TEX2D(_MainTex, v_TexCoord0) * v_Color * _Color;
+    c.rgb *= c.a;
+    FRAGCOLOR = c;
+})";
+
+const char* const kUIFS = R"(uniform sampler2D _MainTex;
+uniform lowp vec4 _Color;
+uniform lowp vec4 _TextureSampleAdd;
+VARY lowp vec4 v_Color;
+VARY highp vec2 v_TexCoord0;
+void main() { FRAGCOLOR = (TEX2D(_MainTex, v_TexCoord0) + _TextureSampleAdd) * v_Color * _Color; })";
+
+const char* const kTextFS = R"(uniform sampler2D _MainTex;
+uniform lowp vec4 _Color;
+VARY lowp vec4 v_Color;
+VARY highp vec2 v_TexCoord0;
+void main()
+{
+    lowp vec4 c = v_Color * _Color;
+    c.a *= TEX2D(_MainTex, v_TexCoord0).a;
+    FRAGCOLOR = c;
+})";
+
+const char* const kDiffuseFS = R"(uniform sampler2D _MainTex;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform lowp vec4 glstate_lightmodel_ambient;
+VARY highp vec3 v_Normal;
+VARY highp vec2 v_TexCoord0;
+void main()
+{
+    lowp vec4 albedo = TEX2D(_MainTex, v_TexCoord0) * _Color;
+    highp float ndotl = max(dot(normalize(v_Normal), normalize(_WorldSpaceLightPos0.xyz + vec3(0.0, 0.0, 1e-6))), 0.0);
+    FRAGCOLOR = vec4(albedo.rgb * (glstate_lightmodel_ambient.rgb * 2.0 + _LightColor0.rgb * ndotl), albedo.a);
+})";
+
+const char* const kDepthNormalFS = R"(VARY highp vec4 v_TexCoord0;
+void main()
+{
+    highp vec2 n = v_TexCoord0.xy / (v_TexCoord0.z + 1.0) * 0.5 + 0.5;
+    highp float d = clamp(v_TexCoord0.w, 0.0, 1.0);
+    highp vec2 e = fract(vec2(1.0, 255.0) * d);
+    e.x -= e.y / 255.0;
+    FRAGCOLOR = vec4(n, e);
+})";
+
+const char* const kCombineDepthNormalsFS = R"(uniform sampler2D _CameraNormalsTexture;
+uniform sampler2D _CameraDepthTexture;
+VARY highp vec2 v_TexCoord0;
+void main()
+{
+    highp vec3 n = TEX2D(_CameraNormalsTexture, v_TexCoord0).xyz * 2.0 - 1.0;
+    highp float d = TEX2D(_CameraDepthTexture, v_TexCoord0).r;
+    FRAGCOLOR = vec4(n.xy * 0.5 + 0.5, d, 1.0);
+})";
+
+const char* const kCubeCopyFS = R"(uniform lowp samplerCube _MainTex;
+uniform highp vec4 _Level;
+VARY highp vec3 v_TexCoord0;
+void main() { FRAGCOLOR = TEXCUBE(_MainTex, v_TexCoord0); })";
+
+const char* const kCubeBlendFS = R"(uniform lowp samplerCube _TexA;
+uniform lowp samplerCube _TexB;
+uniform highp float _value;
+VARY highp vec3 v_TexCoord0;
+void main() { FRAGCOLOR = mix(TEXCUBE(_TexA, v_TexCoord0), TEXCUBE(_TexB, v_TexCoord0), _value); })";
+
+const char* const kTextureUVFS = R"(uniform sampler2D _MainTex;
+VARY highp vec2 v_TexCoord0;
+void main() { FRAGCOLOR = vec4(TEX2D(_MainTex, v_TexCoord0).rgb, 1.0); })";
+
+const char* const kUVsFS = R"(VARY highp vec2 v_TexCoord0;
+void main() { FRAGCOLOR = vec4(v_TexCoord0, 0.0, 1.0); })";
+
+const char* const kOverlayState = "ZTest Always Cull Off ZWrite Off Fog { Mode Off }\n";
+const char* const kUIStencil =
+    "Stencil { Ref [_Stencil] Comp [_StencilComp] Pass [_StencilOp] ReadMask [_StencilReadMask] "
+    "WriteMask [_StencilWriteMask] }\n";
+const char* const kUIStencilProperties =
+    "_StencilComp (\"Stencil Comparison\", Float) = 8\n_Stencil (\"Stencil ID\", Float) = 0\n"
+    "_StencilOp (\"Stencil Operation\", Float) = 0\n_StencilWriteMask (\"Stencil Write Mask\", Float) = 255\n"
+    "_StencilReadMask (\"Stencil Read Mask\", Float) = 255\n_ColorMask (\"Color Mask\", Float) = 15\n";
+
+struct Recipe
+{
+    const char* resource;
+    const char* name;
+    const char* properties;
+    const char* tags;
+    const char* state;
+    const char* vertex;
+    const char* fragment;
+    const char* tail;
+};
+
+std::string Compose(const Recipe& r)
+{
+    std::string t = std::string("Shader \"") + r.name + "\" {\n";
+    if (r.properties && *r.properties)
+        t += std::string("Properties {\n") + r.properties + "}\n";
+    t += "SubShader {\n";
+    if (r.tags && *r.tags)
+        t += std::string("Tags { ") + r.tags + " }\n";
+    t += std::string("Pass {\n") + (r.state ? r.state : "") + Programs(r.vertex, r.fragment) + "}\n";
+    if (r.tail)
+        t += r.tail;
+    t += "}\nFallback Off\n}\n";
+    return t;
+}
+
+std::vector<BuiltinShaderText> MakeTexts()
+{
+    const char* tex = "_MainTex (\"Texture\", 2D) = \"white\" { }\n";
+    const char* texColor = "_MainTex (\"Texture\", 2D) = \"white\" { }\n_Color (\"Tint\", Color) = (1,1,1,1)\n";
+    const std::string uiProps = std::string(texColor) + kUIStencilProperties;
+    const std::string uiState = std::string("Cull Off Lighting Off ZWrite Off ZTest [velto_GUIZTestMode] ") +
+                                "Blend SrcAlpha OneMinusSrcAlpha ColorMask [_ColorMask]\n" + kUIStencil;
+    // The clear shader's passes: colour and depth, colour only, depth only; then the same three
+    // with the stencil cleared as well.
+    const std::string clearPasses = [] {
+        std::string p;
+        const char* masks[] = {"", "ZWrite Off\n", "ColorMask 0\n"};
+        for (int stencil = 0; stencil < 2; ++stencil)
+            for (int i = 0; i < 3; ++i)
+            {
+                if (stencil == 0 && i == 0)
+                    continue;
+                p += std::string("Pass {\nZTest Always Cull Off ") + masks[i] +
+                     (stencil ? "Stencil { Ref 0 Comp Always Pass Zero }\n" : "") + Programs(kColorVS, kVertexColorFS) +
+                     "}\n";
+            }
+        return p;
+    }();
+    static const std::string s_UIState = uiState;
+    static const std::string s_UIProps = uiProps;
+    static const std::string s_ClearPasses = clearPasses;
+    const Recipe recipes[] = {
+        {kErrorShaderResource, "Hidden/InternalErrorShader", "", "", "", kPositionOnlyVS, kMagentaFS, nullptr},
+        {kClearShaderResource, "Hidden/InternalClear", "", "", "ZTest Always Cull Off\n", kColorVS, kVertexColorFS,
+         s_ClearPasses.c_str()},
+        {"Internal-Colored.shader", "Hidden/Internal-Colored", "_Color (\"Color\", Color) = (1,1,1,1)\n", "",
+         "Blend SrcAlpha OneMinusSrcAlpha ZWrite Off Cull Off\n", kColorVS, kColoredFS, nullptr},
+        {"Internal-GUITexture.shader", "Hidden/Internal-GUITexture", tex, "\"ForceSupported\"=\"True\"",
+         "Lighting Off Blend SrcAlpha OneMinusSrcAlpha Cull Off ZWrite Off ZTest Always\n", kTexColorVS, kGUITextureFS,
+         nullptr},
+        {"Internal-GUITextureClip.shader", "Hidden/Internal-GUITextureClip", tex, "\"ForceSupported\"=\"True\"",
+         "Lighting Off Blend SrcAlpha OneMinusSrcAlpha Cull Off ZWrite Off ZTest Always\n", kClipVS, kGUIClipFS,
+         nullptr},
+        {"Internal-GUITextureClipText.shader", "Hidden/Internal-GUITextureClipText", tex,
+         "\"ForceSupported\"=\"True\"",
+         "Lighting Off Blend SrcAlpha OneMinusSrcAlpha Cull Off ZWrite Off ZTest Always\n", kClipVS, kGUIClipTextFS,
+         nullptr},
+        {"Internal-GUITextureBlit.shader", "Hidden/Internal-GUITextureBlit", tex, "\"ForceSupported\"=\"True\"",
+         "Lighting Off Blend SrcAlpha OneMinusSrcAlpha Cull Off ZWrite Off ZTest Always\n", kTexColorVS,
+         kTexTimesColorFS, nullptr},
+        {"Internal-BlitCopy.shader", "Hidden/BlitCopy", tex, "", kOverlayState, kTexVS, kBlitFS, nullptr},
+        {"Internal-Halo.shader", "Hidden/Internal-Halo", "_HaloFalloff (\"Falloff\", 2D) = \"white\" { }\n",
+         "\"Queue\"=\"Transparent\"", "ZWrite Off Cull Off Blend OneMinusDstColor One\n", kTexColorVS, kHaloFS,
+         nullptr},
+        {"Internal-Flare.shader", "Hidden/Internal-Flare", tex, "\"Queue\"=\"Transparent\"",
+         "ZTest Always Cull Off ZWrite Off Blend One One\n", kTexColorVS, kTexTimesColorFS, nullptr},
+        {"Sprites-Default.shader", "Sprites/Default", texColor,
+         "\"Queue\"=\"Transparent\" \"IgnoreProjector\"=\"True\" \"RenderType\"=\"Transparent\" "
+         "\"PreviewType\"=\"Plane\" \"CanUseSpriteAtlas\"=\"True\"",
+         "Cull Off Lighting Off ZWrite Off Blend One OneMinusSrcAlpha\n", kTexColorVS, kSpriteFS, nullptr},
+        {"UI/UI-Default.shader", "UI/Default", s_UIProps.c_str(),
+         "\"Queue\"=\"Transparent\" \"IgnoreProjector\"=\"True\" \"RenderType\"=\"Transparent\" "
+         "\"PreviewType\"=\"Plane\" \"CanUseSpriteAtlas\"=\"True\"",
+         s_UIState.c_str(), kTexColorVS, kUIFS, nullptr},
+        {"UI/UI-DefaultFont.shader", "UI/Default Font", s_UIProps.c_str(),
+         "\"Queue\"=\"Transparent\" \"IgnoreProjector\"=\"True\" \"RenderType\"=\"Transparent\" "
+         "\"PreviewType\"=\"Plane\"",
+         s_UIState.c_str(), kTexColorVS, kTextFS, nullptr},
+        {"Font.shader", "GUI/Text Shader", texColor,
+         "\"Queue\"=\"Transparent\" \"IgnoreProjector\"=\"True\" \"RenderType\"=\"Transparent\" "
+         "\"PreviewType\"=\"Plane\"",
+         "Lighting Off Cull Off ZWrite Off Blend SrcAlpha OneMinusSrcAlpha\n", kTexColorVS, kTextFS, nullptr},
+        {"Normal-Diffuse.shader", "Legacy Shaders/Diffuse",
+         "_Color (\"Main Color\", Color) = (1,1,1,1)\n_MainTex (\"Base (RGB)\", 2D) = \"white\" { }\n",
+         "\"RenderType\"=\"Opaque\"", "Tags { \"LightMode\"=\"ForwardBase\" }\n", kNormalVS, kDiffuseFS, nullptr},
+        {"Camera-DepthNormalTexture.shader", "Hidden/Camera-DepthNormalTexture", "", "\"RenderType\"=\"Opaque\"",
+         "", kDepthNormalVS, kDepthNormalFS, nullptr},
+        {"Internal-CombineDepthNormals.shader", "Hidden/Internal-CombineDepthNormals", "", "", kOverlayState, kTexVS,
+         kCombineDepthNormalsFS, nullptr},
+        {"Internal-PrePassCollectShadows.shader", "Hidden/Internal-PrePassCollectShadows", "", "", kOverlayState,
+         kTexVS, kWhiteFS, nullptr},
+        {"Internal-CubeCopy.shader", "Hidden/CubeCopy", "_MainTex (\"Main\", CUBE) = \"\" { }\n", "", kOverlayState,
+         kCubeVS, kCubeCopyFS, nullptr},
+        {"Internal-CubeBlur.shader", "Hidden/CubeBlur", "_MainTex (\"Main\", CUBE) = \"\" { }\n", "", kOverlayState,
+         kCubeVS, kCubeCopyFS, nullptr},
+        {"Internal-CubeBlend.shader", "Hidden/CubeBlend",
+         "_TexA (\"Cubemap\", CUBE) = \"grey\" { }\n_TexB (\"Cubemap\", CUBE) = \"grey\" { }\n"
+         "_value (\"Value\", Range (0, 1)) = 0.5\n",
+         "", kOverlayState, kCubeVS, kCubeBlendFS, nullptr},
+        {"Internal-GIDebugTextureUV.shader", "Hidden/GIDebug/TextureUV", tex, "", "", kTexVS, kTextureUVFS, nullptr},
+        {"Internal-GIDebugUV1sAsPositions.shader", "Hidden/GIDebug/UV1sAsPositions", "", "", "Cull Off\n", kUV1VS,
+         kUVsFS, nullptr},
+    };
+    std::vector<BuiltinShaderText> texts;
+    for (const Recipe& r : recipes)
+        texts.push_back({r.resource, r.name, Compose(r)});
+    return texts;
+}
+} // namespace
+
+const std::vector<BuiltinShaderText>& GetBuiltinShaderTexts()
+{
+    static const std::vector<BuiltinShaderText>* s_Texts = new std::vector<BuiltinShaderText>(MakeTexts());
+    return *s_Texts;
+}
+
+const char* FindBuiltinShaderText(const char* resourceName)
+{
+    if (!resourceName)
+        return nullptr;
+    for (const BuiltinShaderText& t : GetBuiltinShaderTexts())
+        if (t.resourceName == resourceName)
+            return t.text.c_str();
+    return nullptr;
+}
