@@ -1,0 +1,1744 @@
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Platform/GLContext/GLContext.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GLES/GLESDevice.h"
+#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/GfxCaps.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
+namespace
+{
+GfxDeviceGLES::PresentHook s_PresentHook = nullptr;
+
+enum { kSurfaceNoStorage = 0x40 };
+
+int PrimitiveCount(int topology, uint32_t n)
+{
+    switch (topology)
+    {
+    case kPrimitiveTriangles: return (int)(n / 3);
+    case kPrimitiveTriangleStrip: return n >= 2 ? (int)(n - 2) : 0;
+    case kPrimitiveQuads: return (int)(n / 4 * 2);
+    case kPrimitiveLines: return (int)(n / 2);
+    case kPrimitiveLineStrip: return n >= 1 ? (int)(n - 1) : 0;
+    case kPrimitivePoints: return (int)n;
+    default: return 0;
+    }
+}
+
+bool HasStorage(const RenderSurfaceBase* s)
+{
+    return s && !(static_cast<const RenderSurfaceGLES*>(s)->flags & kSurfaceNoStorage);
+}
+
+// Shader input target -> GL attribute location (target 3 is unused).
+int AttributeLocationForTarget(int target)
+{
+    if (target >= 0 && target <= 2)
+        return target;
+    if (target >= 4 && target <= 11)
+        return target - 1;
+    return -1;
+}
+} // namespace
+
+GfxDeviceGLES* GetGLESDevice(GfxDevice* device)
+{
+    return device && IsGfxRendererGLES(device->GetRenderer()) ? static_cast<GfxDeviceGLES*>(device) : nullptr;
+}
+
+void GfxDeviceGLES::SetPresentHook(PresentHook hook) { s_PresentHook = hook; }
+
+GfxDevice* CreateGfxDeviceGLES(int level)
+{
+    if (level == 5)
+    {
+        switch (GetSelectedRenderingAPI())
+        {
+        case 2: level = 1; break;
+        case 3: level = 2; break;
+        case 4: level = 3; break;
+        case 5: level = 4; break;
+        default: level = 5; break;
+        }
+    }
+    GfxDeviceGLES* device = new GfxDeviceGLES();
+    if (!device->Init(level, level >= 1 && level <= 5 ? 5 : 15))
+    {
+        delete device;
+        return nullptr;
+    }
+    return device;
+}
+
+// FramebufferKeyGLES
+
+bool FramebufferKeyGLES::operator<(const FramebufferKeyGLES& o) const
+{
+    if (colorCount != o.colorCount)
+        return colorCount < o.colorCount;
+    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+        if (color[i] != o.color[i])
+            return color[i] < o.color[i];
+    if (depth != o.depth)
+        return depth < o.depth;
+    if (mipLevel != o.mipLevel)
+        return mipLevel < o.mipLevel;
+    return cubeFace < o.cubeFace;
+}
+
+bool FramebufferKeyGLES::Uses(const RenderSurfaceBase* s) const
+{
+    if (!s)
+        return false;
+    if (depth == s)
+        return true;
+    for (int i = 0; i < colorCount; ++i)
+        if (color[i] == s)
+            return true;
+    return false;
+}
+
+// FramebufferLayerGLES
+
+void FramebufferLayerGLES::SetUpBackBuffer(RenderSurfaceGLES*& color, RenderSurfaceGLES*& depth, uint32_t framebuffer,
+                                           int width, int height)
+{
+    defaultColor = RenderSurfaceGLES();
+    defaultColor.backBuffer = true;
+    defaultColor.colorSurface = true;
+    defaultColor.width = width;
+    defaultColor.height = height;
+    defaultDepth = RenderSurfaceGLES();
+    defaultDepth.backBuffer = true;
+    defaultDepth.colorSurface = false;
+    defaultDepth.width = width;
+    defaultDepth.height = height;
+    m_BackBuffer = FramebufferKeyGLES();
+    m_BackBuffer.color[0] = &defaultColor;
+    m_BackBuffer.depth = &defaultDepth;
+    m_BackBuffer.colorCount = 1;
+    m_Table[m_BackBuffer] = framebuffer;
+    m_Current = m_Active = m_BackBuffer;
+    m_CurrentFramebuffer = framebuffer;
+    m_DesiredViewport = {0, 0, width, height};
+    m_DesiredScissor = m_DesiredViewport;
+    color = &defaultColor;
+    depth = &defaultDepth;
+}
+
+void FramebufferLayerGLES::SetBackBufferFramebuffer(uint32_t framebuffer, int width, int height)
+{
+    defaultColor.width = defaultDepth.width = width;
+    defaultColor.height = defaultDepth.height = height;
+    m_Table[m_BackBuffer] = framebuffer;
+    if (!(m_BackBuffer < m_Current) && !(m_Current < m_BackBuffer))
+    {
+        m_CurrentFramebuffer = framebuffer;
+        m_Activated = false;
+    }
+}
+
+void FramebufferLayerGLES::FlushPendingStores()
+{
+    bool colors[kMaxSupportedRenderTargets] = {};
+    bool any = false, depth = false;
+    for (int i = 0; i < m_Active.colorCount; ++i)
+        if (m_Active.color[i] && m_Active.color[i]->storeAction == 1)
+        {
+            colors[i] = any = true;
+            m_Active.color[i]->storeAction = 0;
+        }
+    if (m_Active.depth && m_Active.depth->storeAction == 1)
+    {
+        depth = any = true;
+        m_Active.depth->storeAction = 0;
+    }
+    if (any)
+        InvalidateAttachments(colors, depth);
+}
+
+void FramebufferLayerGLES::SetRenderTarget(const FramebufferKeyGLES& key)
+{
+    FlushPendingStores();
+    m_Current = key;
+    m_Activated = false;
+    const RenderSurfaceBase* first = key.color[0] ? key.color[0] : key.depth;
+    const int w = first ? first->width : 0, h = first ? first->height : 0;
+    m_DesiredViewport = {0, 0, w, h};
+    m_DesiredScissor = m_DesiredViewport;
+    m_CurrentFramebuffer = GetFramebufferForKey(key);
+}
+
+void FramebufferLayerGLES::SetTargetByIndex(int which, bool setActions)
+{
+    FramebufferKeyGLES key = which == 0 ? m_BackBuffer : which == 1 ? m_Current : m_Active;
+    if (setActions)
+    {
+        if (key.color[0])
+            key.color[0]->loadAction = 2;
+        if (key.depth)
+            key.depth->loadAction = 2;
+    }
+    SetRenderTarget(key);
+}
+
+void FramebufferLayerGLES::Activate(int which)
+{
+    m_Active = which == 0 ? m_BackBuffer : which == 1 ? m_Current : m_Active;
+    m_Bound = m_CurrentFramebuffer;
+    m_GL->BindFramebuffer(0, m_Bound);
+    if (m_GL->caps.hasDrawBuffers && m_Bound != 0)
+    {
+        GLenum list[kMaxSupportedRenderTargets];
+        for (int i = 0; i < m_Active.colorCount; ++i)
+            list[i] = HasStorage(m_Active.color[i]) ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+        GLES_CALL(*m_GL, glDrawBuffers, m_Active.colorCount, list);
+    }
+    if (!(m_DesiredViewport == m_AppliedViewport))
+    {
+        m_AppliedViewport = m_DesiredViewport;
+        GLES_CALL(*m_GL, glViewport, m_AppliedViewport.x, m_AppliedViewport.y, m_AppliedViewport.width,
+                  m_AppliedViewport.height);
+    }
+    if (!(m_DesiredScissor == m_AppliedScissor))
+    {
+        m_AppliedScissor = m_DesiredScissor;
+        GLES_CALL(*m_GL, glScissor, m_AppliedScissor.x, m_AppliedScissor.y, m_AppliedScissor.width,
+                  m_AppliedScissor.height);
+    }
+}
+
+void FramebufferLayerGLES::PrepareForDraw()
+{
+    if (m_Activated)
+        return;
+    RenderSurfaceBase* previous = m_Active.color[0];
+    Activate(1);
+    RenderSurfaceBase* color = m_Active.color[0];
+    RenderSurfaceBase* depth = m_Active.depth;
+    const bool colorLoad = color && color->loadAction == 2;
+    const bool depthLoad = depth && depth->loadAction == 2;
+    if (colorLoad || depthLoad)
+    {
+        const GlesCaps& caps = m_GL->caps;
+        if (caps.invalidateOnLoad)
+        {
+            bool colors[kMaxSupportedRenderTargets] = {colorLoad};
+            InvalidateAttachments(colors, depthLoad);
+        }
+        if (caps.clearOnLoad)
+        {
+            const float black[4] = {0, 0, 0, 1};
+            uint32_t mask = (colorLoad && HasStorage(color) ? GL_COLOR_BUFFER_BIT : 0) |
+                            (depthLoad && HasStorage(depth) ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0);
+            if (mask)
+                m_Device->ClearBuffers(mask, black, 1.0f, 0);
+        }
+        if (color)
+            color->loadAction = 0;
+        if (depth)
+            depth->loadAction = 0;
+    }
+    (void)previous;
+    m_Activated = true;
+}
+
+void FramebufferLayerGLES::SetViewport(const RectInt& r)
+{
+    m_DesiredViewport = r;
+    if (m_Activated && !(r == m_AppliedViewport))
+    {
+        m_AppliedViewport = r;
+        GLES_CALL(*m_GL, glViewport, r.x, r.y, r.width, r.height);
+    }
+}
+
+void FramebufferLayerGLES::SetScissor(const RectInt& r)
+{
+    m_DesiredScissor = r;
+    if (m_Activated && !(r == m_AppliedScissor))
+    {
+        m_AppliedScissor = r;
+        GLES_CALL(*m_GL, glScissor, r.x, r.y, r.width, r.height);
+    }
+}
+
+void FramebufferLayerGLES::ClearTarget(int flags, const float color[4], float depth, int stencil)
+{
+    const RenderSurfaceBase* first = m_Current.color[0];
+    if (m_GL->caps.clearOnLoad && first && m_DesiredViewport.x == 0 && m_DesiredViewport.y == 0 &&
+        m_DesiredViewport.width == first->width && m_DesiredViewport.height == first->height)
+    {
+        // The explicit clear covers the whole target: no implicit clear first.
+        if (m_Current.color[0])
+            m_Current.color[0]->loadAction = 0;
+        if (m_Current.depth)
+            m_Current.depth->loadAction = 0;
+    }
+    PrepareForDraw();
+    const RenderSurfaceGLES* c = static_cast<const RenderSurfaceGLES*>(m_Active.color[0]);
+    const RenderSurfaceGLES* d = static_cast<const RenderSurfaceGLES*>(m_Active.depth);
+    uint32_t mask = 0;
+    if ((flags & kGfxClearColor) && HasStorage(c))
+        mask |= GL_COLOR_BUFFER_BIT;
+    if ((flags & kGfxClearDepth) && HasStorage(d))
+        mask |= GL_DEPTH_BUFFER_BIT;
+    if ((flags & kGfxClearStencil) && HasStorage(d) &&
+        (d->backBuffer || d->internalFormat == GL_DEPTH_STENCIL || d->internalFormat == GL_UNSIGNED_INT_24_8 ||
+         d->internalFormat == GL_DEPTH24_STENCIL8 || d->internalFormat == GL_DEPTH32F_STENCIL8))
+        mask |= GL_STENCIL_BUFFER_BIT;
+    if (mask)
+        m_Device->ClearBuffers(mask, color, depth, stencil);
+}
+
+void FramebufferLayerGLES::InvalidateAttachments(const bool* colors, bool depthStencil)
+{
+    if (!m_GL->caps.hasInvalidateFramebuffer)
+        return;
+    GLenum list[kMaxSupportedRenderTargets + 2];
+    int count = 0;
+    for (int i = 0; i < m_Active.colorCount; ++i)
+        if (colors[i])
+            list[count++] = m_Bound == 0 ? GL_COLOR : GL_COLOR_ATTACHMENT0 + i;
+    if (depthStencil)
+    {
+        list[count++] = m_Bound == 0 ? GL_DEPTH : GL_DEPTH_ATTACHMENT;
+        list[count++] = m_Bound == 0 ? GL_STENCIL : GL_STENCIL_ATTACHMENT;
+    }
+    if (count)
+        GLES_CALL(*m_GL, glInvalidateFramebuffer, GL_FRAMEBUFFER, count, list);
+}
+
+uint32_t FramebufferLayerGLES::GetFramebufferForKey(const FramebufferKeyGLES& key)
+{
+    auto found = m_Table.find(key);
+    if (found != m_Table.end())
+        return found->second;
+    uint32_t framebuffer = 0;
+    GLES_CALL(*m_GL, glGenFramebuffers, 1, &framebuffer);
+    const uint32_t previous = m_GL->GetFramebufferBinding(0);
+    m_GL->BindFramebuffer(0, framebuffer);
+    const uint32_t target = m_GL->caps.hasSeparateReadDrawFramebuffers ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
+    for (int i = 0; i < key.colorCount; ++i)
+    {
+        const RenderSurfaceGLES* s = static_cast<const RenderSurfaceGLES*>(key.color[i]);
+        if (!s)
+            continue;
+        const TextureGLES* texture = m_Device->FindTexture(s->textureID);
+        if (texture && texture->name && s->internalFormat)
+        {
+            uint32_t textureTarget = GL_TEXTURE_2D;
+            if (s->dim == kTexDimCUBE)
+            {
+                const int face = key.cubeFace < 0 ? 0 : key.cubeFace > 5 ? 5 : key.cubeFace;
+                textureTarget = GL_TEXTURE_CUBE_MAP_POSITIVE_X + face;
+            }
+            GLES_CALL(*m_GL, glFramebufferTexture2D, target, GL_COLOR_ATTACHMENT0 + i, textureTarget, texture->name,
+                      key.mipLevel);
+        }
+        else
+            GLES_CALL(*m_GL, glFramebufferRenderbuffer, target, GL_COLOR_ATTACHMENT0 + i, GL_RENDERBUFFER,
+                      s->renderbuffer);
+    }
+    if (const RenderSurfaceGLES* d = static_cast<const RenderSurfaceGLES*>(key.depth))
+    {
+        const bool stencil = m_GL->caps.hasPackedDepthStencil &&
+                             (d->internalFormat == GL_DEPTH_STENCIL || d->internalFormat == GL_DEPTH24_STENCIL8 ||
+                              d->internalFormat == GL_DEPTH32F_STENCIL8);
+        const TextureGLES* texture = m_Device->FindTexture(d->textureID);
+        if (texture && texture->name)
+        {
+            GLES_CALL(*m_GL, glFramebufferTexture2D, target, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture->name, 0);
+            GLES_CALL(*m_GL, glFramebufferTexture2D, target, GL_STENCIL_ATTACHMENT, GL_TEXTURE_2D,
+                      stencil && m_GL->caps.hasDepthCubeTextures ? texture->name : 0, 0);
+        }
+        else
+        {
+            GLES_CALL(*m_GL, glFramebufferRenderbuffer, target, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, d->renderbuffer);
+            GLES_CALL(*m_GL, glFramebufferRenderbuffer, target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                      stencil ? d->renderbuffer : 0);
+        }
+    }
+    m_GL->BindFramebuffer(0, previous);
+    m_Table[key] = framebuffer;
+    return framebuffer;
+}
+
+uint32_t FramebufferLayerGLES::GetFramebufferForColor(RenderSurfaceBase* color)
+{
+    FramebufferKeyGLES key;
+    key.color[0] = color;
+    key.colorCount = color ? 1 : 0;
+    return GetFramebufferForKey(key);
+}
+
+void FramebufferLayerGLES::DestroySurface(RenderSurfaceBase* surface)
+{
+    const uint32_t previous = m_GL->GetFramebufferBinding(0);
+    const uint32_t target = m_GL->caps.hasSeparateReadDrawFramebuffers ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
+    for (auto it = m_Table.begin(); it != m_Table.end();)
+    {
+        if (!it->first.Uses(surface) || it->second == 0)
+        {
+            ++it;
+            continue;
+        }
+        uint32_t name = it->second;
+        m_GL->BindFramebuffer(0, name);
+        for (int i = 0; i < it->first.colorCount; ++i)
+            GLES_CALL(*m_GL, glFramebufferTexture2D, target, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, 0, 0);
+        if (it->first.depth)
+        {
+            GLES_CALL(*m_GL, glFramebufferRenderbuffer, target, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+            GLES_CALL(*m_GL, glFramebufferRenderbuffer, target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        }
+        m_GL->BindFramebuffer(0, previous == name ? 0 : previous);
+        m_GL->DeleteFramebuffer(name);
+        it = m_Table.erase(it);
+    }
+    const bool inActive = m_Active.Uses(surface);
+    if (m_Current.Uses(surface))
+    {
+        ErrorString("RenderTexture warning: Destroying active render texture. Switching to main context.");
+        SetRenderTarget(m_BackBuffer);
+        if (inActive)
+            Activate(1);
+    }
+    else if (inActive)
+        Activate(1);
+}
+
+void FramebufferLayerGLES::DiscardContents(RenderSurfaceBase* surface)
+{
+    surface->storeAction = m_Current.Uses(surface) && m_GL->caps.hasInvalidateFramebuffer ? 1 : 0;
+    surface->loadAction = m_GL->caps.isTileBasedGPU ? 2 : 0;
+}
+
+void FramebufferLayerGLES::InvalidateCaches()
+{
+    m_AppliedViewport = RectInt();
+    m_AppliedScissor = RectInt();
+    m_Activated = false;
+}
+
+// GfxDeviceGLES: construction and frames.
+
+GfxDeviceGLES::GfxDeviceGLES() {}
+
+GfxDeviceGLES::~GfxDeviceGLES()
+{
+    ReleaseGfxDeviceBaseResources();
+    DeleteDynamicVBO(*this);
+    if (EAGLContext::CurrentContext())
+    {
+        for (auto& cb : m_ConstantBuffers)
+            m_GL.DeleteBuffer(cb.second.first);
+        for (auto& t : m_Textures)
+            m_GL.DeleteTexture(t.second.name);
+    }
+    m_Declarations.Clear();
+    if (m_OwnsMainContext)
+        delete m_MainContext;
+}
+
+bool GfxDeviceGLES::Init(int level, int maxLevel)
+{
+    // The shell made the context when it chose the API; without one we make a headless one.
+    m_MainContext = EAGLContext::CurrentContext();
+    if (!m_MainContext)
+    {
+        m_MainContext = EAGLContext::Create(level == 1 ? kEAGLRenderingAPIOpenGLES2 : kEAGLRenderingAPIOpenGLES3);
+        if (!m_MainContext || !EAGLContext::SetCurrentContext(m_MainContext))
+        {
+            ErrorString("OpenGL ES device: no GL context could be created");
+            delete m_MainContext;
+            m_MainContext = nullptr;
+            return false;
+        }
+        m_OwnsMainContext = true;
+    }
+    const int decisive = (maxLevel >= 1 && maxLevel <= 4) || (maxLevel >= 7 && maxLevel <= 14) ? maxLevel : level;
+    const int renderer = decisive == 1 ? kGfxRendererOpenGLES20 : decisive <= 5 ? kGfxRendererOpenGLES3x
+                                                                                 : kGfxRendererOpenGLCore;
+    SetDeviceProperties(renderer, true, false, 0, 1, 0);
+    m_GL.Init(level, maxLevel);
+    m_Framebuffers.Init(&m_GL, this);
+    RestoreStateAfterExternalRendering(1);
+    const int effective = m_GL.GetDeviceLevel();
+    PrintConsole("OPENGL LOG: Creating OpenGL%s%d.%d graphics device\n", effective >= 1 && effective <= 5 ? " ES " : " ",
+                 m_GL.GetVersion() / 10, m_GL.GetVersion() % 10);
+    m_DepthOff = Intern(m_DepthStates, DepthStateDesc{false, kFuncDisabled});
+    BlendStateDesc noColor;
+    noColor.colorWriteMask = 0;
+    m_NoColorWrite = InternBlend(noColor);
+    InvalidateState();
+    SetGlobalDepthBias(0.0f, 0.0f);
+    return true;
+}
+
+void GfxDeviceGLES::MakeDefaultStatesCurrent()
+{
+    m_CurrentDepth = m_DepthOff;
+    m_CurrentBlend = InternBlend(BlendStateDesc());
+    m_CurrentStencil = Intern(m_StencilStates, StencilStateDesc());
+    m_CurrentRaster = Intern(m_RasterStates, RasterStateDesc{kCullBack, 0, 0.0f});
+    m_ScissorOn = false;
+}
+
+void GfxDeviceGLES::ApplyFrontFace() { m_GL.SetFrontFace(m_UserBackfaceMode == m_OddNegativeScale); }
+
+void GfxDeviceGLES::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    m_TransformDirty = 7;
+    m_Program = nullptr;
+    m_ProgramParams = nullptr;
+    m_ProgramValues.clear();
+    for (int& t : m_LightTypes)
+        t = 1;
+    m_LightCount = 0;
+    m_AlphaRef = -1.0f;
+    m_StencilRef = -1;
+    m_OddNegativeScale = false;
+    if (m_GL.functions.glGetString)
+    {
+        m_GL.ResetState();
+        // The default raster state culls back faces.
+        m_GL.SetCullMode(kCullBack);
+        MakeDefaultStatesCurrent();
+        ApplyFrontFace();
+    }
+    m_Framebuffers.InvalidateCaches();
+}
+
+void GfxDeviceGLES::RestoreStateAfterExternalRendering(uint64_t)
+{
+    m_GL.ResetState();
+    m_GL.SetCullMode(kCullBack);
+    MakeDefaultStatesCurrent();
+    RenderSurfaceGLES* color = nullptr;
+    RenderSurfaceGLES* depth = nullptr;
+    const int width = m_MainContext ? m_MainContext->DefaultFramebufferWidth() : 0;
+    const int height = m_MainContext ? m_MainContext->DefaultFramebufferHeight() : 0;
+    m_Framebuffers.SetUpBackBuffer(color, depth, 0, width, height);
+    SetBackBufferColorSurface(color);
+    SetBackBufferDepthSurface(depth);
+    m_Framebuffers.InvalidateCaches();
+}
+
+void GfxDeviceGLES::BeginFrame()
+{
+    m_InsideFrame = true;
+    m_Framebuffers.SetTargetByIndex(0, true);
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+    if (m_GL.caps.hasInvalidateFramebuffer)
+    {
+        m_Framebuffers.SetTargetByIndex(0, false);
+        m_Framebuffers.PrepareForDraw();
+        bool colors[kMaxSupportedRenderTargets] = {};
+        m_Framebuffers.InvalidateAttachments(colors, true);
+    }
+    m_Framebuffers.SetTargetByIndex(0, false);
+    ++m_FrameIndex;
+    m_InsideFrame = false;
+}
+
+void GfxDeviceGLES::PresentFrameImpl()
+{
+    if (s_PresentHook)
+        s_PresentHook(*this);
+    else if (m_MainContext)
+        m_MainContext->PresentRenderbuffer();
+}
+
+bool GfxDeviceGLES::HandleInvalidState()
+{
+    InvalidateState();
+    return true;
+}
+
+void GfxDeviceGLES::FinishRendering() { GLES_CALL(m_GL, glFinish); }
+void GfxDeviceGLES::AcquireThreadOwnership() { EAGLContext::SetCurrentContext(m_MainContext); }
+void GfxDeviceGLES::ReleaseThreadOwnership() { EAGLContext::SetCurrentContext(nullptr); }
+
+void GfxDeviceGLES::ReleaseDeviceResources()
+{
+    m_Framebuffers.ForgetFramebuffers();
+    InvalidateState();
+    RestoreStateAfterExternalRendering(1);
+}
+
+void GfxDeviceGLES::ReloadResources()
+{
+    ReleaseDeviceResources();
+    ReloadGraphicsResources(kReloadTextures | kReloadShaders | kReloadRenderTextures);
+}
+
+void GfxDeviceGLES::Clear(int clearFlags, const float color[4], float depth, int stencil)
+{
+    m_Framebuffers.ClearTarget(clearFlags, color, depth, stencil);
+}
+
+void GfxDeviceGLES::ClearBuffers(uint32_t mask, const float color[4], float depth, int stencil)
+{
+    // GL clears obey the write masks and the scissor: open them for the clear, then put back what
+    // the current state objects say.
+    const uint32_t colorMask = m_CurrentBlend ? m_CurrentBlend->sourceState.colorWriteMask : kColorWriteAll;
+    const bool depthWrite = !m_CurrentDepth || m_CurrentDepth->sourceState.depthWrite;
+    const uint8_t stencilWrite = m_CurrentStencil && m_CurrentStencil->sourceState.enabled
+                                     ? m_CurrentStencil->sourceState.writeMask
+                                     : 0xFF;
+    const bool scissor = m_ScissorOn;
+    if (scissor)
+        m_GL.Disable(23);
+    if ((mask & GL_COLOR_BUFFER_BIT) && colorMask != kColorWriteAll)
+        GLES_CALL(m_GL, glColorMask, 1, 1, 1, 1);
+    if ((mask & GL_DEPTH_BUFFER_BIT) && !depthWrite)
+        GLES_CALL(m_GL, glDepthMask, GL_TRUE);
+    if ((mask & GL_STENCIL_BUFFER_BIT) && stencilWrite != 0xFF)
+        GLES_CALL(m_GL, glStencilMask, 0xFF);
+    m_GL.Clear(mask, color, stencil, depth);
+    if ((mask & GL_COLOR_BUFFER_BIT) && colorMask != kColorWriteAll)
+        GLES_CALL(m_GL, glColorMask, (colorMask & 8) != 0, (colorMask & 4) != 0, (colorMask & 2) != 0,
+                  (colorMask & 1) != 0);
+    if ((mask & GL_DEPTH_BUFFER_BIT) && !depthWrite)
+        GLES_CALL(m_GL, glDepthMask, GL_FALSE);
+    if ((mask & GL_STENCIL_BUFFER_BIT) && stencilWrite != 0xFF)
+        GLES_CALL(m_GL, glStencilMask, stencilWrite);
+    if (scissor)
+        m_GL.Enable(23);
+}
+
+// State objects.
+
+template <class State, class Desc>
+State* GfxDeviceGLES::Intern(std::vector<std::unique_ptr<State>>& set, const Desc& desc)
+{
+    for (auto& s : set)
+        if (memcmp(&s->sourceState, &desc, sizeof(Desc)) == 0)
+            return s.get();
+    set.emplace_back(new State());
+    set.back()->sourceState = desc;
+    return set.back().get();
+}
+
+GfxDeviceGLES::BlendStateGLES* GfxDeviceGLES::InternBlend(const BlendStateDesc& desc)
+{
+    for (auto& s : m_BlendStates)
+        if (memcmp(&s->sourceState, &desc, sizeof(desc)) == 0)
+            return s.get();
+    BlendStateGLES* s = new BlendStateGLES();
+    s->sourceState = desc;
+    s->src = (uint16_t)GlLayerGLES::BlendFactor(desc.srcBlend);
+    s->dst = (uint16_t)GlLayerGLES::BlendFactor(desc.dstBlend);
+    s->srcAlpha = (uint16_t)GlLayerGLES::BlendFactor(desc.srcBlendAlpha);
+    s->dstAlpha = (uint16_t)GlLayerGLES::BlendFactor(desc.dstBlendAlpha);
+    s->equation = (uint16_t)GlLayerGLES::BlendEquation(desc.blendOp);
+    s->equationAlpha = (uint16_t)GlLayerGLES::BlendEquation(desc.blendOpAlpha);
+    s->flags = (desc.blendOp != desc.blendOpAlpha || desc.blendOp == kBlendOpMin || desc.blendOp == kBlendOpMax ? 1 : 0) |
+               (desc.blendOp >= kBlendOpMultiply ? 2 : 0);
+    m_BlendStates.emplace_back(s);
+    return s;
+}
+
+DeviceBlendState* GfxDeviceGLES::CreateBlendState(const BlendStateDesc& d) { return InternBlend(d); }
+DeviceDepthState* GfxDeviceGLES::CreateDepthState(const DepthStateDesc& d) { return Intern(m_DepthStates, d); }
+DeviceStencilState* GfxDeviceGLES::CreateStencilState(const StencilStateDesc& d) { return Intern(m_StencilStates, d); }
+DeviceRasterState* GfxDeviceGLES::CreateRasterState(const RasterStateDesc& d) { return Intern(m_RasterStates, d); }
+
+void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
+{
+    if (!state)
+        return;
+    const RenderSurfaceBase* depth = m_Framebuffers.CurrentKey().depth;
+    if (depth && !HasStorage(depth))
+        state = m_DepthOff;
+    if (state == m_CurrentDepth)
+        return;
+    const DepthStateDesc& n = state->sourceState;
+    const DepthStateDesc& o = m_CurrentDepth->sourceState;
+    if ((n.depthFunc == kFuncDisabled) != (o.depthFunc == kFuncDisabled))
+        m_GL.SetCapability(6, n.depthFunc != kFuncDisabled);
+    if (n.depthFunc != kFuncDisabled && n.depthFunc != o.depthFunc)
+        GLES_CALL(m_GL, glDepthFunc, GlLayerGLES::CompareFunction(n.depthFunc));
+    if (n.depthWrite != o.depthWrite)
+        GLES_CALL(m_GL, glDepthMask, n.depthWrite ? GL_TRUE : GL_FALSE);
+    m_CurrentDepth = state;
+}
+
+void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int ref)
+{
+    if (!state || (state == m_CurrentStencil && ref == m_StencilRef))
+        return;
+    const StencilStateDesc& s = state->sourceState;
+    m_GL.SetCapability(24, s.enabled);
+    if (s.enabled)
+    {
+        GLES_CALL(m_GL, glStencilFuncSeparate, GL_FRONT, GlLayerGLES::CompareFunction(s.front.comp), ref, s.readMask);
+        GLES_CALL(m_GL, glStencilFuncSeparate, GL_BACK, GlLayerGLES::CompareFunction(s.back.comp), ref, s.readMask);
+        GLES_CALL(m_GL, glStencilOpSeparate, GL_FRONT, GlLayerGLES::StencilOperation(s.front.fail),
+                  GlLayerGLES::StencilOperation(s.front.zFail), GlLayerGLES::StencilOperation(s.front.pass));
+        GLES_CALL(m_GL, glStencilOpSeparate, GL_BACK, GlLayerGLES::StencilOperation(s.back.fail),
+                  GlLayerGLES::StencilOperation(s.back.zFail), GlLayerGLES::StencilOperation(s.back.pass));
+        GLES_CALL(m_GL, glStencilMask, s.writeMask);
+    }
+    m_CurrentStencil = state;
+    m_StencilRef = ref;
+}
+
+void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
+{
+    if (!state)
+        return;
+    RasterStateDesc d = state->sourceState;
+    if (m_GlobalDepthBias != 0.0f || m_GlobalSlopeDepthBias != 0.0f)
+    {
+        d.depthBias += (int32_t)m_GlobalDepthBias;
+        d.slopeScaledDepthBias += m_GlobalSlopeDepthBias;
+        state = Intern(m_RasterStates, d);
+    }
+    if (m_ForcedCullMode != -1)
+    {
+        d.cullMode = m_ForcedCullMode;
+        state = Intern(m_RasterStates, d);
+    }
+    if (state == m_CurrentRaster)
+        return;
+    const RasterStateDesc& o = m_CurrentRaster->sourceState;
+    if (d.cullMode != o.cullMode)
+        m_GL.SetCullMode(d.cullMode);
+    if (d.depthBias != o.depthBias || d.slopeScaledDepthBias != o.slopeScaledDepthBias)
+    {
+        GLES_CALL(m_GL, glPolygonOffset, d.slopeScaledDepthBias, (float)d.depthBias);
+        m_GL.SetCapability(11, d.depthBias != 0 || d.slopeScaledDepthBias != 0.0f);
+    }
+    m_CurrentRaster = state;
+}
+
+void GfxDeviceGLES::SetBlendState(const DeviceBlendState* given, float alphaRef)
+{
+    if (!given)
+        return;
+    const BlendStateGLES* state = static_cast<const BlendStateGLES*>(given);
+    const RenderSurfaceBase* color = m_Framebuffers.CurrentKey().color[0];
+    if (color && !HasStorage(color))
+    {
+        BlendStateDesc d = state->sourceState;
+        d.colorWriteMask = 0;
+        state = InternBlend(d);
+    }
+    else if (state->sourceState.colorWriteMask == 0)
+    {
+        if (state->sourceState.alphaTestFunc != kFuncDisabled)
+        {
+            BlendStateDesc d = m_NoColorWrite->sourceState;
+            d.alphaTestFunc = state->sourceState.alphaTestFunc;
+            state = InternBlend(d);
+        }
+        else
+            state = m_NoColorWrite;
+    }
+    if (m_GL.caps.skipNearZeroAlphaTest && state->sourceState.alphaTestFunc == kFuncGreater && alphaRef <= 0.01f)
+    {
+        BlendStateDesc d = state->sourceState;
+        d.alphaTestFunc = kFuncDisabled;
+        state = InternBlend(d);
+    }
+    if (state == m_CurrentBlend && alphaRef == m_AlphaRef)
+        return;
+    if (state != m_CurrentBlend)
+    {
+        const BlendStateGLES* o = m_CurrentBlend;
+        const uint32_t mask = state->sourceState.colorWriteMask;
+        if (mask != o->sourceState.colorWriteMask)
+            GLES_CALL(m_GL, glColorMask, (mask & 8) != 0, (mask & 4) != 0, (mask & 2) != 0, (mask & 1) != 0);
+        auto blends = [](const BlendStateGLES* s) {
+            return !(s->src == GL_ONE && s->dst == GL_ZERO && s->srcAlpha == GL_ONE && s->dstAlpha == GL_ZERO);
+        };
+        const bool newBlends = blends(state), oldBlends = blends(o);
+        if (newBlends)
+        {
+            if (!oldBlends)
+                m_GL.Enable(0);
+            if (!oldBlends || state->src != o->src || state->dst != o->dst || state->srcAlpha != o->srcAlpha ||
+                state->dstAlpha != o->dstAlpha)
+                GLES_CALL(m_GL, glBlendFuncSeparate, state->src, state->dst, state->srcAlpha, state->dstAlpha);
+            if (!oldBlends || state->equation != o->equation || state->equationAlpha != o->equationAlpha)
+            {
+                if ((state->flags & 1) && !m_GL.caps.hasBlendMinMax)
+                {
+                    // No equation call without min/max support.
+                }
+                else if (state->flags & 2)
+                {
+                    if (m_GL.caps.hasAdvancedBlend)
+                        GLES_CALL(m_GL, glBlendEquation, state->equation);
+                }
+                else
+                    GLES_CALL(m_GL, glBlendEquationSeparate, state->equation, state->equationAlpha);
+            }
+        }
+        else if (oldBlends)
+            m_GL.Disable(0);
+        m_CurrentBlend = state;
+    }
+    m_AlphaRef = alphaRef;
+}
+
+void GfxDeviceGLES::BlendBarrier()
+{
+    if (m_GL.caps.hasAdvancedBlend && !m_GL.caps.hasAdvancedBlendCoherent && m_GL.functions.glBlendBarrier)
+        GLES_CALL(m_GL, glBlendBarrier);
+}
+
+void GfxDeviceGLES::SetUserBackfaceMode(bool enable)
+{
+    if (m_UserBackfaceMode == enable)
+        return;
+    m_UserBackfaceMode = enable;
+    ApplyFrontFace();
+}
+
+void GfxDeviceGLES::SetOddNegativeScale(bool odd)
+{
+    if (m_OddNegativeScale == odd)
+        return;
+    m_OddNegativeScale = odd;
+    ApplyFrontFace();
+}
+
+void GfxDeviceGLES::SetForceCullMode(int mode)
+{
+    if (m_ForcedCullMode == mode)
+        return;
+    m_ForcedCullMode = mode;
+    const DeviceRasterState* current = m_CurrentRaster;
+    m_CurrentRaster = Intern(m_RasterStates, RasterStateDesc{-2, 0, 0.0f});
+    SetRasterState(current);
+}
+
+// Transforms and fixed-function values.
+
+void GfxDeviceGLES::SetWorldMatrix(const float matrix[16])
+{
+    m_World = Matrix4x4f(matrix);
+    m_TransformDirty |= 1;
+}
+
+void GfxDeviceGLES::SetViewMatrix(const float matrix[16])
+{
+    m_View = Matrix4x4f(matrix);
+    m_BuiltinParamValues.SetMatrixParam(kShaderMatView, m_View);
+    m_BuiltinParamValues.SetMatrixParam(kShaderMatViewProj, m_Projection * m_View);
+    m_World.SetIdentity();
+    m_TransformDirty |= 3;
+}
+
+void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    m_Projection = matrix;
+    m_BuiltinParamValues.SetMatrixParam(kShaderMatProj, matrix);
+    m_BuiltinParamValues.SetMatrixParam(kShaderMatViewProj, m_Projection * m_View);
+    m_TransformDirty |= 4;
+}
+
+void GfxDeviceGLES::GetWorldViewMatrix(Matrix4x4f& matrix) const
+{
+    if (m_TransformDirty & 3)
+    {
+        const_cast<GfxDeviceGLES*>(this)->m_WorldView = m_View * m_World;
+        m_TransformDirty &= ~3u;
+    }
+    matrix = m_WorldView;
+}
+
+void GfxDeviceGLES::SetFFLighting(bool on, bool, int) { m_Lighting = on; }
+
+void GfxDeviceGLES::SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
+                                const float emissive[4], float shininess)
+{
+    const float* colors[4] = {ambient, diffuse, specular, emissive};
+    for (int i = 0; i < 4; ++i)
+        memcpy(m_Material[i], colors[i], 16);
+    m_Material[0][3] = m_Material[2][3] = m_Material[3][3] = 1.0f;
+    m_Shininess = (shininess < 0.0f ? 0.0f : shininess > 1.0f ? 1.0f : shininess) * 128.0f;
+}
+
+void GfxDeviceGLES::SetColor(const float color[4])
+{
+    memcpy(m_FFColor, color, 16);
+    ImmediateColor(color[0], color[1], color[2], color[3]);
+}
+
+void GfxDeviceGLES::EnableFog(const GfxFogParams& fog) { m_FogParams = fog; }
+
+void GfxDeviceGLES::DisableFog()
+{
+    if (m_FogParams.fogMode != 0)
+    {
+        m_FogParams.fogMode = 0;
+        m_FogParams.density = 0.0f;
+    }
+}
+
+void GfxDeviceGLES::DisableLights(int startLight)
+{
+    const int maxLights = GetGfxCaps().maxLights > 0 ? GetGfxCaps().maxLights : 8;
+    m_LightCount = startLight < maxLights ? startLight : maxLights;
+    for (int i = m_LightCount; i < 8; ++i)
+    {
+        m_BuiltinParamValues.SetVectorParam(kShaderVecLightColor0 + i, Vector4f(0, 0, 0, 0));
+        m_BuiltinParamValues.SetVectorParam(kShaderVecLightPosition0 + i, Vector4f(0, 0, 1, 0));
+    }
+}
+
+void GfxDeviceGLES::SetLight(int light, const GfxVertexLight& data)
+{
+    if (light < 0 || light >= 8)
+        return;
+    m_LightTypes[light] = data.type;
+    ComputeVertexLightParams(*this, light, data);
+}
+
+void GfxDeviceGLES::SetAmbient(const float ambient[4])
+{
+    m_BuiltinParamValues.SetVectorParam(kShaderVecLightModelAmbient, Vector4f(ambient));
+}
+
+void GfxDeviceGLES::SetViewport(const RectInt& rect)
+{
+    m_Viewport = rect;
+    m_Framebuffers.SetViewport(rect);
+}
+
+void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
+{
+    if (!m_ScissorOn)
+        m_GL.Enable(23);
+    m_ScissorOn = true;
+    m_Scissor = rect;
+    m_Framebuffers.SetScissor(rect);
+}
+
+void GfxDeviceGLES::DisableScissor()
+{
+    if (m_ScissorOn)
+        m_GL.Disable(23);
+    m_ScissorOn = false;
+}
+
+// Programs.
+
+bool GfxDeviceGLES::IsShaderActive(int stage) const
+{
+    if (!m_Program)
+        return false;
+    return stage == kShaderVertex ? m_Program->HasStage(1) : stage == kShaderFragment ? m_Program->HasStage(2) : false;
+}
+
+void GfxDeviceGLES::DestroySubProgram(void* subProgram) { delete static_cast<GpuProgram*>(subProgram); }
+
+void GfxDeviceGLES::CreateConstantBuffer(int id, int size)
+{
+    const uint32_t key = (uint32_t)(id & 0xFFFF) | ((uint32_t)size << 16);
+    if (m_ConstantBuffers.count(key))
+        return;
+    auto& entry = m_ConstantBuffers[key];
+    entry.second.assign((size_t)size, 0);
+    entry.first = m_GL.CreateBuffer((uint32_t)size, nullptr, GL_DYNAMIC_DRAW);
+}
+
+void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const programs[kShaderStageCount],
+                                         const GpuProgramParameters* const params[kShaderStageCount],
+                                         const uint8_t* const values[kShaderStageCount])
+{
+    GpuProgram* program = programs[kShaderVertex];
+    if (!program || program->m_ProgramType != kGlslProgramKind || !params[kShaderVertex])
+    {
+        m_Program = nullptr;
+        m_ProgramParams = nullptr;
+        m_ProgramValues.clear();
+        SetStageMatrixBindings(kShaderVertex, nullptr);
+        return;
+    }
+    GlslGpuProgramGLES* glsl = static_cast<GlslGpuProgramGLES*>(program);
+    const GpuProgramParameters& p = *params[kShaderVertex];
+    const size_t size = (size_t)p.GetValuesSize();
+    if (m_ProgramValues.size() < size)
+        m_ProgramValues.resize(size);
+    if (values[kShaderVertex] && size)
+        memcpy(m_ProgramValues.data(), values[kShaderVertex], size);
+    if (m_Program != glsl)
+        m_TransformDirty = 7;
+    m_Program = glsl;
+    m_ProgramParams = &p;
+    glsl->ApplyParameters(p, m_ProgramValues.data());
+    SetStageMatrixBindings(kShaderVertex, p.GetBuiltinMatrixBindings());
+}
+
+void GfxDeviceGLES::SetTextureCombinersThreadable(TextureCombinersHandle*, const void*, const void*)
+{
+    m_Program = nullptr;
+    m_ProgramParams = nullptr;
+    m_GL.ActiveTexture(0);
+}
+
+void GfxDeviceGLES::BeforeDrawCall()
+{
+    m_Framebuffers.PrepareForDraw();
+    const uint32_t dirty = m_TransformDirty;
+    if (dirty & 3)
+    {
+        m_WorldView = m_View * m_World;
+        m_TransformDirty &= ~3u;
+    }
+    if (!m_Program || !m_ProgramParams)
+        return;
+    const BuiltinMatrixParamBinding* table = m_ProgramParams->GetBuiltinMatrixBindings();
+    auto upload = [&](int index, const Matrix4x4f& m) {
+        const BuiltinMatrixParamBinding& b = table[index];
+        if (b.index < 0)
+            return;
+        if (b.cbInfo == 0)
+            GLES_CALL(m_GL, glUniformMatrix4fv, b.index, 1, GL_FALSE, m.GetPtr());
+        else
+        {
+            auto found = m_ConstantBuffers.find((uint32_t)b.cbInfo);
+            if (found != m_ConstantBuffers.end() && (size_t)b.index + 64 <= found->second.second.size())
+                memcpy(found->second.second.data() + b.index, m.GetPtr(), 64);
+        }
+    };
+    if (dirty & 7)
+        upload(kShaderInstanceMatMVP, m_Projection * m_WorldView);
+    if (dirty & 3)
+    {
+        upload(kShaderInstanceMatMV, m_WorldView);
+        Matrix4x4f t = m_WorldView;
+        t.Transpose();
+        upload(kShaderInstanceMatTransMV, t);
+        Matrix4x4f inv;
+        InvertMatrix4x4General3D(m_WorldView, inv);
+        inv.Transpose();
+        upload(kShaderInstanceMatInvTransMV, inv);
+    }
+    if (dirty & 1)
+    {
+        upload(kShaderInstanceMatM, m_World);
+        Matrix4x4f inv;
+        InvertMatrix4x4General3D(m_World, inv);
+        upload(kShaderInstanceMatInvM, inv);
+    }
+    if (m_GL.caps.hasUniformBuffers)
+        for (auto& cb : m_ConstantBuffers)
+        {
+            const uint32_t target = m_GL.BindBufferForUpload(cb.second.first);
+            GLES_CALL(m_GL, glBufferSubData, target, 0, (GLsizeiptr)cb.second.second.size(), cb.second.second.data());
+        }
+}
+
+// Buffers.
+
+void GfxDeviceGLES::UpdateBuffer(DrawBufferGLES& b, int usage, uint32_t size, const void* data)
+{
+    const uint32_t glUsage = usage == 0 ? GL_STATIC_DRAW : usage == 1 ? GL_DYNAMIC_DRAW : GL_STREAM_DRAW;
+    if (!b.name || b.name == kGlNoObject)
+    {
+        b.name = m_GL.CreateBuffer(size, data, glUsage);
+        b.capacity = size;
+        return;
+    }
+    const uint32_t target = m_GL.BindBufferForUpload(b.name);
+    // A buffer drawn from in this frame gets fresh storage rather than waiting for the GPU.
+    if (size > b.capacity || b.lastUseFrame == m_FrameIndex || !data)
+    {
+        GLES_CALL(m_GL, glBufferData, target, size, data, glUsage);
+        b.capacity = size;
+    }
+    else
+        GLES_CALL(m_GL, glBufferSubData, target, 0, size, data);
+}
+
+void* GfxDeviceGLES::BeginWrite(DrawBufferGLES& b, uint32_t offset, uint32_t size)
+{
+    if (!b.name || b.name == kGlNoObject || (uint64_t)offset + size > b.capacity)
+        return nullptr;
+    b.staging.resize(size);
+    b.writeOffset = offset;
+    return b.staging.data();
+}
+
+void GfxDeviceGLES::EndWrite(DrawBufferGLES& b, uint32_t bytes)
+{
+    if (bytes > b.staging.size())
+        bytes = (uint32_t)b.staging.size();
+    if (!bytes)
+        return;
+    const uint32_t target = m_GL.BindBufferForUpload(b.name);
+    GLES_CALL(m_GL, glBufferSubData, target, b.writeOffset, bytes, b.staging.data());
+}
+
+IndexBuffer* GfxDeviceGLES::CreateIndexBuffer()
+{
+    IndexBufferGLES* b = new IndexBufferGLES();
+    LinkIndexBuffer(b);
+    return b;
+}
+
+void GfxDeviceGLES::UpdateIndexBuffer(IndexBuffer* b, int usage, int, uint32_t size, const void* data, uint32_t)
+{
+    if (!b)
+        return;
+    UpdateBuffer(static_cast<IndexBufferGLES*>(b)->gl, usage, size, data);
+    b->size = size;
+    b->usage = usage;
+}
+
+void* GfxDeviceGLES::BeginWriteIndices(IndexBuffer* b, uint32_t offset, uint32_t size)
+{
+    return b ? BeginWrite(static_cast<IndexBufferGLES*>(b)->gl, offset, size) : nullptr;
+}
+
+void GfxDeviceGLES::EndWriteIndices(IndexBuffer* b, uint32_t bytes)
+{
+    if (b)
+        EndWrite(static_cast<IndexBufferGLES*>(b)->gl, bytes);
+}
+
+void GfxDeviceGLES::DeleteIndexBuffer(IndexBuffer* b)
+{
+    if (!b)
+        return;
+    UnlinkIndexBuffer(b);
+    m_GL.DeleteBuffer(static_cast<IndexBufferGLES*>(b)->gl.name);
+    delete b;
+}
+
+VertexBuffer* GfxDeviceGLES::CreateVertexBuffer()
+{
+    VertexBufferGLES* b = new VertexBufferGLES();
+    LinkVertexBuffer(b);
+    return b;
+}
+
+void GfxDeviceGLES::UpdateVertexBuffer(VertexBuffer* b, int usage, int, uint32_t size, const void* data, uint32_t)
+{
+    if (!b)
+        return;
+    UpdateBuffer(static_cast<VertexBufferGLES*>(b)->gl, usage, size, data);
+    b->size = size;
+    b->usage = usage;
+}
+
+void* GfxDeviceGLES::BeginWriteVertices(VertexBuffer* b, uint32_t offset, uint32_t size)
+{
+    return b ? BeginWrite(static_cast<VertexBufferGLES*>(b)->gl, offset, size) : nullptr;
+}
+
+void GfxDeviceGLES::EndWriteVertices(VertexBuffer* b, uint32_t bytes)
+{
+    if (b)
+        EndWrite(static_cast<VertexBufferGLES*>(b)->gl, bytes);
+}
+
+void GfxDeviceGLES::DeleteVertexBuffer(VertexBuffer* b)
+{
+    if (!b)
+        return;
+    UnlinkVertexBuffer(b);
+    m_GL.DeleteBuffer(static_cast<VertexBufferGLES*>(b)->gl.name);
+    delete b;
+}
+
+VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelLayout& layout)
+{
+    return m_Declarations.GetVertexDeclaration(layout);
+}
+
+void GfxDeviceGLES::SetVertexAttributes(const ShaderChannelBindings& bindings, const VertexDeclarationGLES& decl,
+                                        const VertexStreamSource* streams, int streamCount)
+{
+    GlesStateCache& s = m_GL.State();
+    uint32_t wanted = 0;
+    for (int target = 0; target < kVertexCompCount; ++target)
+    {
+        const uint8_t source = bindings.sourceOfTarget[target];
+        const int location = AttributeLocationForTarget(target);
+        if (source == 0xFF || source >= kShaderChannelCount || location < 0 || location >= 16)
+            continue;
+        const ChannelInfo& channel = decl.layout.channels[source];
+        if (channel.dimension == 0 || channel.stream >= streamCount || !streams[channel.stream].buffer)
+            continue;
+        const VertexBufferGLES* vb = static_cast<const VertexBufferGLES*>(streams[channel.stream].buffer);
+        const uint32_t stride = streams[channel.stream].stride;
+        uint32_t type = GL_FLOAT;
+        bool normalized = false;
+        uint8_t typeCode = 0;
+        switch (channel.format)
+        {
+        case kChannelFormatFloat16: type = m_GL.caps.halfFloatType; typeCode = 16; break;
+        case kChannelFormatColor: type = GL_UNSIGNED_BYTE; normalized = true; typeCode = 48 | 1; break;
+        case kChannelFormatByte: type = GL_BYTE; typeCode = 32; break;
+        default: break;
+        }
+        const uint8_t code = (uint8_t)(typeCode | ((channel.dimension - 1) << 2));
+        const void* pointer = (const void*)(uintptr_t)channel.offset;
+        wanted |= 1u << location;
+        if (m_GL.IsCacheValid() && s.attributeCode[location] == code && s.attributePointer[location] == pointer &&
+            s.attributeBuffer[location] == vb->gl.name && s.attributeStride[location] == (int32_t)stride)
+            continue;
+        m_GL.BindBuffer(1, vb->gl.name);
+        GLES_CALL(m_GL, glVertexAttribPointer, location, channel.dimension, type, normalized, stride, pointer);
+        s.attributeCode[location] = code;
+        s.attributePointer[location] = pointer;
+        s.attributeBuffer[location] = vb->gl.name;
+        s.attributeStride[location] = (int32_t)stride;
+    }
+    const uint32_t changed = wanted ^ s.enabledAttributes;
+    for (int i = 0; i < 16; ++i)
+        if (changed & (1u << i))
+        {
+            if (wanted & (1u << i))
+                GLES_CALL(m_GL, glEnableVertexAttribArray, i);
+            else
+                GLES_CALL(m_GL, glDisableVertexAttribArray, i);
+        }
+    s.enabledAttributes = wanted;
+}
+
+void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                                const ShaderChannelBindings& bindings)
+{
+    if (!declaration)
+        return;
+    SetVertexAttributes(bindings, *static_cast<VertexDeclarationGLES*>(declaration), streams, streamCount);
+    BeforeDrawCall();
+    for (int i = 0; i < rangeCount; ++i)
+    {
+        const DrawBuffersRange& r = ranges[i];
+        uint32_t n;
+        if (indexBuffer)
+        {
+            m_GL.BindElementArrayBuffer(static_cast<IndexBufferGLES*>(indexBuffer)->gl.name);
+            m_GL.DrawElements(r.topology, r.firstIndexByte, r.indexCount, 0, r.reserved);
+            n = r.indexCount;
+        }
+        else
+        {
+            m_GL.DrawArrays(r.topology, r.firstVertex, r.vertexCount, r.reserved);
+            n = r.vertexCount;
+        }
+        const int primitives = PrimitiveCount(r.topology, n);
+        ++m_Stats.drawCalls;
+        m_Stats.triangles += primitives;
+        m_Stats.primitives += primitives;
+        m_Stats.vertices += (int32_t)r.vertexCount;
+        if (i == 0)
+            ++m_Stats.batches.batches;
+    }
+    if (indexBuffer)
+        static_cast<IndexBufferGLES*>(indexBuffer)->gl.lastUseFrame = m_FrameIndex;
+    for (int i = 0; i < streamCount; ++i)
+        if (streams[i].buffer)
+            static_cast<VertexBufferGLES*>(streams[i].buffer)->gl.lastUseFrame = m_FrameIndex;
+}
+
+void GfxDeviceGLES::DrawNullGeometry(int topology, int vertexCount, int instanceCount)
+{
+    BeforeDrawCall();
+    m_GL.DrawArrays(topology, 0, (uint32_t)vertexCount, (uint32_t)instanceCount);
+}
+
+// Render surfaces.
+
+RenderSurfaceBase* GfxDeviceGLES::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
+                                                           int depth, int dim, int format, uint32_t flags)
+{
+    RenderSurfaceGLES* s = new RenderSurfaceGLES();
+    s->textureID = texture;
+    s->width = width;
+    s->height = height;
+    s->samples = samples < 1 ? 1 : samples;
+    s->colorSurface = true;
+    s->flags = flags;
+    s->dim = dim;
+    (void)depth;
+    if (flags & kSurfaceNoStorage)
+        return s;
+    s->internalFormat = GetRenderTextureInternalFormat(format);
+    uint32_t pixelFormat = GL_RGBA, pixelType = GL_UNSIGNED_BYTE;
+    GetPixelFormatAndType(m_GL.caps, s->internalFormat, &pixelFormat, &pixelType);
+    if (texture)
+    {
+        TextureGLES& t = TextureFor(texture, dim);
+        t.width = width;
+        t.height = height;
+        t.internalFormat = s->internalFormat;
+        m_GL.BindTextureOnUnit(0, t.name, dim);
+        const uint32_t upload = GetUploadInternalFormat(m_GL.caps, s->internalFormat);
+        if (dim == kTexDimCUBE)
+            for (int face = 0; face < 6; ++face)
+                GLES_CALL(m_GL, glTexImage2D, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, upload, width, height, 0,
+                          pixelFormat, pixelType, nullptr);
+        else
+            GLES_CALL(m_GL, glTexImage2D, GL_TEXTURE_2D, 0, upload, width, height, 0, pixelFormat, pixelType, nullptr);
+        const uint32_t target = m_GL.TextureTarget(dim);
+        GLES_CALL(m_GL, glTexParameteri, target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        GLES_CALL(m_GL, glTexParameteri, target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        GLES_CALL(m_GL, glTexParameteri, target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        GLES_CALL(m_GL, glTexParameteri, target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    else
+    {
+        GLES_CALL(m_GL, glGenRenderbuffers, 1, &s->renderbuffer);
+        GLES_CALL(m_GL, glBindRenderbuffer, GL_RENDERBUFFER, s->renderbuffer);
+        if (s->samples > 1 && m_GL.caps.hasMultisampling)
+            GLES_CALL(m_GL, glRenderbufferStorageMultisample, GL_RENDERBUFFER, s->samples, s->internalFormat, width,
+                      height);
+        else
+            GLES_CALL(m_GL, glRenderbufferStorage, GL_RENDERBUFFER, s->internalFormat, width, height);
+    }
+    return s;
+}
+
+RenderSurfaceBase* GfxDeviceGLES::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
+                                                           int dim, int depthFormat, uint32_t flags)
+{
+    RenderSurfaceGLES* s = new RenderSurfaceGLES();
+    s->textureID = texture;
+    s->width = width;
+    s->height = height;
+    s->samples = samples < 1 ? 1 : samples;
+    s->colorSurface = false;
+    s->flags = flags;
+    s->dim = dim;
+    s->depthKind = depthFormat;
+    if ((flags & kSurfaceNoStorage) || depthFormat == 0)
+    {
+        s->flags |= kSurfaceNoStorage;
+        return s;
+    }
+    const GlesCaps& c = m_GL.caps;
+    s->internalFormat = depthFormat == 2 && c.hasPackedDepthStencil ? GL_DEPTH24_STENCIL8
+                        : depthFormat == 2 && c.hasDepth24          ? GL_DEPTH_COMPONENT24
+                                                                    : GL_DEPTH_COMPONENT16;
+    if (texture)
+    {
+        TextureGLES& t = TextureFor(texture, kTexDim2D);
+        uint32_t pixelFormat = 0, pixelType = 0;
+        GetPixelFormatAndType(c, s->internalFormat, &pixelFormat, &pixelType);
+        m_GL.BindTextureOnUnit(0, t.name, kTexDim2D);
+        GLES_CALL(m_GL, glTexImage2D, GL_TEXTURE_2D, 0, GetUploadInternalFormat(c, s->internalFormat), width, height,
+                  0, pixelFormat, pixelType, nullptr);
+        GLES_CALL(m_GL, glTexParameteri, GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        GLES_CALL(m_GL, glTexParameteri, GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    else
+    {
+        GLES_CALL(m_GL, glGenRenderbuffers, 1, &s->renderbuffer);
+        GLES_CALL(m_GL, glBindRenderbuffer, GL_RENDERBUFFER, s->renderbuffer);
+        if (s->samples > 1 && c.hasMultisampling)
+            GLES_CALL(m_GL, glRenderbufferStorageMultisample, GL_RENDERBUFFER, s->samples, s->internalFormat, width,
+                      height);
+        else
+            GLES_CALL(m_GL, glRenderbufferStorage, GL_RENDERBUFFER, s->internalFormat, width, height);
+    }
+    return s;
+}
+
+void GfxDeviceGLES::DestroyRenderSurface(RenderSurfaceBase*& surface)
+{
+    if (!surface)
+        return;
+    m_Framebuffers.DestroySurface(surface);
+    RenderSurfaceGLES* s = static_cast<RenderSurfaceGLES*>(surface);
+    if (s->textureID)
+        DeleteTexture(s->textureID);
+    if (s->renderbuffer)
+        GLES_CALL(m_GL, glDeleteRenderbuffers, 1, &s->renderbuffer);
+    if (!s->backBuffer)
+        delete s;
+    surface = nullptr;
+}
+
+void GfxDeviceGLES::SetRenderTargets(const RenderTargetDesc& targets)
+{
+    FramebufferKeyGLES key;
+    key.colorCount = targets.colorCount < 0 ? 0 : targets.colorCount > kMaxSupportedRenderTargets
+                                                      ? kMaxSupportedRenderTargets
+                                                      : targets.colorCount;
+    for (int i = 0; i < key.colorCount; ++i)
+    {
+        key.color[i] = targets.color[i];
+        if (key.color[i])
+        {
+            key.color[i]->loadAction = targets.colorLoadAction[i];
+            key.color[i]->storeAction = targets.colorStoreAction[i];
+        }
+    }
+    key.depth = targets.depth;
+    if (key.depth)
+    {
+        key.depth->loadAction = targets.depthLoadAction;
+        key.depth->storeAction = targets.depthStoreAction;
+    }
+    key.mipLevel = targets.mipLevel;
+    key.cubeFace = targets.cubemapFace;
+    // The back-buffer surfaces stand for the back-buffer key itself.
+    if (key.colorCount == 1 && key.color[0] == GetBackBufferColorSurface())
+        key = m_Framebuffers.BackBufferKey();
+    m_Framebuffers.SetRenderTarget(key);
+    ++m_Stats.renderTargetChanges;
+}
+
+void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    if (!source || !destination)
+    {
+        ErrorString("RenderTexture: Resolving NULL buffers.");
+        return;
+    }
+    if (!source->colorSurface || !destination->colorSurface)
+    {
+        ErrorString("RenderTexture: Resolving non-color surfaces.");
+        return;
+    }
+    if (!m_GL.caps.hasBlitFramebuffer)
+        return;
+    const uint32_t read = m_Framebuffers.GetFramebufferForColor(source);
+    const uint32_t draw = m_Framebuffers.GetFramebufferForColor(destination);
+    m_GL.BindFramebuffer(1, read);
+    m_GL.BindFramebuffer(0, draw);
+    GLES_CALL(m_GL, glBlitFramebuffer, 0, 0, source->width, source->height, 0, 0, destination->width,
+              destination->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    m_Framebuffers.InvalidateCaches();
+}
+
+void GfxDeviceGLES::DiscardContents(RenderSurfaceBase*& surface)
+{
+    if (surface)
+        m_Framebuffers.DiscardContents(surface);
+}
+
+RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderColorSurface(int index) const
+{
+    return index >= 0 && index < kMaxSupportedRenderTargets ? m_Framebuffers.CurrentKey().color[index] : nullptr;
+}
+RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderDepthSurface() const { return m_Framebuffers.CurrentKey().depth; }
+int GfxDeviceGLES::GetActiveRenderTargetCount() const { return m_Framebuffers.CurrentKey().colorCount; }
+int GfxDeviceGLES::GetCurrentTargetWidth() const
+{
+    const RenderSurfaceBase* s = m_Framebuffers.CurrentKey().color[0];
+    return s ? s->width : 0;
+}
+int GfxDeviceGLES::GetCurrentTargetHeight() const
+{
+    const RenderSurfaceBase* s = m_Framebuffers.CurrentKey().color[0];
+    return s ? s->height : 0;
+}
+
+// Textures.
+
+TextureGLES& GfxDeviceGLES::TextureFor(TextureID texture, int dim)
+{
+    TextureGLES& t = m_Textures[texture];
+    if (!t.name || t.name == kGlNoObject)
+    {
+        GLES_CALL(m_GL, glGenTextures, 1, &t.name);
+        t.dim = dim;
+        RegisterNativeTexture(texture, (intptr_t)t.name);
+    }
+    return t;
+}
+
+const TextureGLES* GfxDeviceGLES::FindTexture(TextureID texture) const
+{
+    auto found = m_Textures.find(texture);
+    return found == m_Textures.end() ? nullptr : &found->second;
+}
+
+void* GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
+{
+    const TextureGLES* t = FindTexture(texture);
+    return t ? (void*)(uintptr_t)t->name : nullptr;
+}
+
+int32_t GfxDeviceGLES::GetNativeTextureID(TextureID texture)
+{
+    const TextureGLES* t = FindTexture(texture);
+    return t ? (int32_t)t->name : GfxDevice::GetNativeTextureID(texture);
+}
+
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dim, const uint8_t* data, int dataSize, int width,
+                                    int height, int format, int mipCount, uint32_t, int, int colorSpace)
+{
+    if (!texture || width <= 0 || height <= 0)
+        return;
+    const GlesCaps& c = m_GL.caps;
+    const uint32_t internalFormat = GetTextureInternalFormat(c, format, colorSpace == 1);
+    if (!internalFormat)
+    {
+        ErrorString("OpenGL ES device: texture format is not supported");
+        return;
+    }
+    TextureGLES& t = TextureFor(texture, dim);
+    t.width = width;
+    t.height = height;
+    t.mipCount = mipCount < 1 ? 1 : mipCount;
+    t.internalFormat = internalFormat;
+    m_GL.BindTextureOnUnit(0, t.name, kTexDim2D);
+    uint32_t pixelFormat = 0, pixelType = 0;
+    const bool compressed = IsCompressedTextureFormat(format);
+    if (!compressed && !GetPixelFormatAndType(c, internalFormat, &pixelFormat, &pixelType))
+        return;
+    const uint32_t upload = GetUploadInternalFormat(c, internalFormat);
+    size_t offset = 0;
+    int w = width, h = height;
+    for (int level = 0; level < t.mipCount; ++level)
+    {
+        size_t bytes;
+        if (compressed)
+        {
+            const size_t block = (format == 10 || format == 34 || format == 45 || format == 41 || format == 42) ? 8 : 16;
+            bytes = (size_t)((w + 3) / 4) * ((h + 3) / 4) * block;
+        }
+        else
+        {
+            const size_t pixel = pixelType == GL_FLOAT ? 4 : pixelType == c.halfFloatType ? 2
+                                 : (pixelType == GL_UNSIGNED_BYTE ? 1 : 0);
+            const size_t components = pixelFormat == GL_RGBA || pixelFormat == GL_BGRA_EXT ? 4
+                                      : pixelFormat == GL_RGB                             ? 3
+                                      : pixelFormat == GL_RG                              ? 2
+                                                                                          : 1;
+            bytes = pixel ? (size_t)w * h * components * pixel : (size_t)w * h * 2;
+        }
+        // Never read past what the caller handed over.
+        if (data && (dataSize < 0 || offset + bytes > (size_t)dataSize))
+            break;
+        const uint8_t* levelData = data ? data + offset : nullptr;
+        if (compressed)
+            GLES_CALL(m_GL, glCompressedTexImage2D, GL_TEXTURE_2D, level, internalFormat, w, h, 0, (GLsizei)bytes,
+                      levelData);
+        else
+            GLES_CALL(m_GL, glTexImage2D, GL_TEXTURE_2D, level, upload, w, h, 0, pixelFormat, pixelType, levelData);
+        offset += bytes;
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    const uint32_t minFilter = t.mipCount > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
+    GLES_CALL(m_GL, glTexParameteri, GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    GLES_CALL(m_GL, glTexParameteri, GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (c.hasTextureMaxLevel)
+        GLES_CALL(m_GL, glTexParameteri, GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, t.mipCount - 1);
+}
+
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x,
+                                           int y, int width, int height, int format, int colorSpace)
+{
+    auto found = m_Textures.find(texture);
+    if (found == m_Textures.end() || !data || width <= 0 || height <= 0)
+        return;
+    const uint32_t internalFormat = GetTextureInternalFormat(m_GL.caps, format, colorSpace == 1);
+    uint32_t pixelFormat = 0, pixelType = 0;
+    if (!GetPixelFormatAndType(m_GL.caps, internalFormat, &pixelFormat, &pixelType))
+        return;
+    const size_t components = pixelFormat == GL_RGBA || pixelFormat == GL_BGRA_EXT ? 4 : pixelFormat == GL_RGB ? 3 : 1;
+    if (pixelType == GL_UNSIGNED_BYTE && (size_t)dataSize < (size_t)width * height * components)
+        return;
+    m_GL.BindTextureOnUnit(0, found->second.name, kTexDim2D);
+    GLES_CALL(m_GL, glTexSubImage2D, GL_TEXTURE_2D, mipLevel, x, y, width, height, pixelFormat, pixelType, data);
+}
+
+void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, int, int faceDataSize, int size,
+                                      int format, int mipCount, uint32_t, int colorSpace)
+{
+    if (!texture || size <= 0)
+        return;
+    const uint32_t internalFormat = GetTextureInternalFormat(m_GL.caps, format, colorSpace == 1);
+    uint32_t pixelFormat = 0, pixelType = 0;
+    if (!GetPixelFormatAndType(m_GL.caps, internalFormat, &pixelFormat, &pixelType))
+        return;
+    TextureGLES& t = TextureFor(texture, kTexDimCUBE);
+    t.dim = kTexDimCUBE;
+    t.mipCount = mipCount < 1 ? 1 : mipCount;
+    m_GL.BindTextureOnUnit(0, t.name, kTexDimCUBE);
+    for (int face = 0; face < 6; ++face)
+        GLES_CALL(m_GL, glTexImage2D, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0,
+                  GetUploadInternalFormat(m_GL.caps, internalFormat), size, size, 0, pixelFormat, pixelType,
+                  data ? data + (size_t)faceDataSize * face : nullptr);
+    GLES_CALL(m_GL, glTexParameteri, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+}
+
+void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, int, int width, int height, int depth,
+                                    int format, int, uint32_t)
+{
+    if (!texture || !m_GL.caps.has3DTextures || !m_GL.functions.glTexImage3D)
+        return;
+    const uint32_t internalFormat = GetTextureInternalFormat(m_GL.caps, format, false);
+    uint32_t pixelFormat = 0, pixelType = 0;
+    if (!GetPixelFormatAndType(m_GL.caps, internalFormat, &pixelFormat, &pixelType))
+        return;
+    TextureGLES& t = TextureFor(texture, kTexDim3D);
+    t.dim = kTexDim3D;
+    m_GL.BindTextureOnUnit(0, t.name, kTexDim3D);
+    GLES_CALL(m_GL, glTexImage3D, GL_TEXTURE_3D, 0, internalFormat, width, height, depth, 0, pixelFormat, pixelType,
+              data);
+    GLES_CALL(m_GL, glTexParameteri, GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+}
+
+void GfxDeviceGLES::DeleteTexture(TextureID texture)
+{
+    auto found = m_Textures.find(texture);
+    if (found == m_Textures.end())
+        return;
+    m_GL.DeleteTexture(found->second.name);
+    UnregisterNativeTexture(texture);
+    m_Textures.erase(found);
+}
+
+void GfxDeviceGLES::SetTexture(int, int unit, int samplerUnit, TextureID texture, int dim, float)
+{
+    if (unit < 0 || unit >= m_GL.caps.maxTextureUnits)
+        return;
+    const TextureGLES* t = FindTexture(texture);
+    m_GL.BindTextureOnUnit(unit, t ? t->name : 0, t ? t->dim : (dim >= 2 && dim <= 4 ? dim : 2));
+    (void)samplerUnit;
+}
+
+void GfxDeviceGLES::SetTextureParams(TextureID texture, int, const GLTextureSettings& settings, uint32_t)
+{
+    const TextureGLES* t = FindTexture(texture);
+    if (!t)
+        return;
+    m_GL.BindTextureOnUnit(m_GL.State().activeUnit, t->name, t->dim);
+    const uint32_t target = m_GL.TextureTarget(t->dim);
+    const uint32_t wrap = settings.wrapMode == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    GLES_CALL(m_GL, glTexParameteri, target, GL_TEXTURE_WRAP_S, wrap);
+    GLES_CALL(m_GL, glTexParameteri, target, GL_TEXTURE_WRAP_T, wrap);
+    const bool mips = t->mipCount > 1;
+    static const uint32_t kMin[] = {GL_NEAREST, GL_LINEAR, GL_LINEAR};
+    static const uint32_t kMinMip[] = {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
+    const int f = settings.filterMode < 0 ? 0 : settings.filterMode > 2 ? 2 : settings.filterMode;
+    GLES_CALL(m_GL, glTexParameteri, target, GL_TEXTURE_MIN_FILTER, mips ? kMinMip[f] : kMin[f]);
+    GLES_CALL(m_GL, glTexParameteri, target, GL_TEXTURE_MAG_FILTER, f == 0 ? GL_NEAREST : GL_LINEAR);
+}
+
+// Readback.
+
+void GfxDeviceGLES::ReadPixels(int x, int y, int width, int height, uint8_t* rgba32)
+{
+    m_Framebuffers.PrepareForDraw();
+    m_GL.BindFramebuffer(1, m_Framebuffers.BoundFramebuffer());
+    GLES_CALL(m_GL, glReadPixels, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+}
+
+bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32)
+{
+    if (!rgba32 || width <= 0 || height <= 0)
+        return false;
+    ReadPixels(x, y, width, height, rgba32);
+    return true;
+}
+
+bool GfxDeviceGLES::ReadbackImage(void* image, int x, int y, int width, int height, int destX, int destY)
+{
+    // The destination is an RGBA32 image of the read size, written from (destX, destY) on.
+    if (!image || width <= 0 || height <= 0 || destX < 0 || destY < 0)
+        return false;
+    std::vector<uint8_t> pixels((size_t)width * height * 4);
+    ReadPixels(x, y, width, height, pixels.data());
+    uint8_t* out = static_cast<uint8_t*>(image);
+    for (int row = 0; row + destY < height; ++row)
+        memcpy(out + ((size_t)(row + destY) * width + destX) * 4, pixels.data() + (size_t)row * width * 4,
+               (size_t)(width - destX) * 4);
+    return true;
+}
+
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase*, int x, int y, int width,
+                                          int height)
+{
+    if (!color)
+        return;
+    const TextureGLES* t = FindTexture(color->textureID);
+    if (!t)
+        return;
+    m_Framebuffers.PrepareForDraw();
+    m_GL.BindFramebuffer(1, m_Framebuffers.BoundFramebuffer());
+    m_GL.BindTextureOnUnit(0, t->name, kTexDim2D);
+    GLES_CALL(m_GL, glCopyTexSubImage2D, GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+}
+
+// The dynamic vertex buffer: one growing vertex and index buffer, refilled per chunk.
+namespace
+{
+class DynamicVBOGLES : public DynamicVBO
+{
+public:
+    explicit DynamicVBOGLES(GfxDeviceGLES& device) : m_Device(device) {}
+    ~DynamicVBOGLES() override
+    {
+        m_Device.DeleteVertexBuffer(m_VB);
+        m_Device.DeleteIndexBuffer(m_IB);
+    }
+    bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int topology, void** outVertices,
+                  uint16_t** outIndices) override
+    {
+        if (vertexCount == 0 || stride == 0)
+            return false;
+        m_Stride = stride;
+        m_Topology = topology;
+        m_Vertices.resize((size_t)stride * vertexCount);
+        m_Indices.resize(indexCount);
+        *outVertices = m_Vertices.data();
+        if (outIndices)
+            *outIndices = indexCount ? m_Indices.data() : nullptr;
+        return true;
+    }
+    void ReleaseChunk(uint32_t verticesWritten, uint32_t indicesWritten) override
+    {
+        m_VertexCount = verticesWritten;
+        m_IndexCount = indicesWritten;
+        if (!verticesWritten)
+            return;
+        if (!m_VB)
+            m_VB = m_Device.CreateVertexBuffer();
+        m_Device.UpdateVertexBuffer(m_VB, 2, 0, verticesWritten * m_Stride, m_Vertices.data(), 0);
+        if (indicesWritten)
+        {
+            if (!m_IB)
+                m_IB = m_Device.CreateIndexBuffer();
+            m_Device.UpdateIndexBuffer(m_IB, 2, 0, indicesWritten * 2, m_Indices.data(), 0);
+        }
+    }
+    void DrawChunk(const ShaderChannelBindings& bindings, VertexDeclaration* declaration) override
+    {
+        if (!m_VertexCount || !declaration)
+            return;
+        VertexStreamSource stream = {m_VB, m_Stride};
+        int topology = m_Topology;
+        uint32_t count = m_IndexCount ? m_IndexCount : m_VertexCount;
+        DrawBuffersRange range = {topology, 0, m_IndexCount, 0, 0, m_VertexCount, 1};
+        (void)count;
+        m_Device.DrawBuffers(m_IndexCount ? m_IB : nullptr, &stream, 1, &range, 1, declaration, bindings);
+    }
+
+private:
+    GfxDeviceGLES& m_Device;
+    VertexBuffer* m_VB = nullptr;
+    IndexBuffer* m_IB = nullptr;
+    std::vector<uint8_t> m_Vertices;
+    std::vector<uint16_t> m_Indices;
+    uint32_t m_Stride = 0, m_VertexCount = 0, m_IndexCount = 0;
+    int m_Topology = 0;
+};
+} // namespace
+
+DynamicVBO* GfxDeviceGLES::CreateDynamicVBO() { return new DynamicVBOGLES(*this); }

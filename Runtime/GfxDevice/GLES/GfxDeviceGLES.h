@@ -1,0 +1,321 @@
+// GfxDeviceGLES: the OpenGL ES device: state objects interned and compared by pointer, buffers,
+// vertex declarations, framebuffers keyed by their attachments, render surfaces, textures,
+// GLSL programs, the per-draw step, readback and present.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GLES/GlLayer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/NativeTextureRegistry.h"
+
+class GlslGpuProgramGLES;
+class EAGLContext;
+
+// A buffer that remembers the frame it was last drawn from, so a write into a buffer still in
+// flight orphans its storage instead of stalling.
+struct DrawBufferGLES
+{
+    uint32_t name = 0;
+    uint32_t capacity = 0;
+    uint32_t lastUseFrame = 0;
+    std::vector<uint8_t> staging;
+    uint32_t writeOffset = 0;
+};
+struct VertexBufferGLES : VertexBuffer { DrawBufferGLES gl; };
+struct IndexBufferGLES : IndexBuffer { DrawBufferGLES gl; };
+
+class VertexDeclarationGLES : public VertexDeclaration
+{
+public:
+    explicit VertexDeclarationGLES(const VertexChannelLayout& layout) : layout(layout) {}
+    VertexChannelLayout layout;
+};
+
+struct RenderSurfaceGLES : RenderSurfaceBase
+{
+    uint32_t flags = 0;     // 0x40 no storage
+    uint32_t renderbuffer = 0;
+    uint32_t internalFormat = 0;
+    int32_t dim = 2;
+    int32_t depthKind = 0;
+};
+
+struct FramebufferKeyGLES
+{
+    RenderSurfaceBase* color[kMaxSupportedRenderTargets] = {};
+    RenderSurfaceBase* depth = nullptr;
+    int32_t colorCount = 0;
+    int32_t mipLevel = 0;
+    int32_t cubeFace = -1;
+    bool operator<(const FramebufferKeyGLES& o) const;
+    bool Uses(const RenderSurfaceBase* s) const;
+};
+
+class GfxDeviceGLES;
+
+// Per-context framebuffer objects, activated lazily before a draw.
+class FramebufferLayerGLES
+{
+public:
+    void Init(GlLayerGLES* gl, GfxDeviceGLES* device) { m_GL = gl; m_Device = device; }
+    void SetUpBackBuffer(RenderSurfaceGLES*& color, RenderSurfaceGLES*& depth, uint32_t framebuffer, int width,
+                         int height);
+    void SetBackBufferFramebuffer(uint32_t framebuffer, int width, int height);
+    void SetRenderTarget(const FramebufferKeyGLES& key);
+    void SetTargetByIndex(int which, bool setActions);
+    void Activate(int which);
+    void PrepareForDraw();
+    void SetViewport(const RectInt& r);
+    void SetScissor(const RectInt& r);
+    void ClearTarget(int flags, const float color[4], float depth, int stencil);
+    void InvalidateAttachments(const bool* colors, bool depthStencil);
+    uint32_t GetFramebufferForKey(const FramebufferKeyGLES& key);
+    uint32_t GetFramebufferForColor(RenderSurfaceBase* color);
+    void DestroySurface(RenderSurfaceBase* surface);
+    void DiscardContents(RenderSurfaceBase* surface);
+    void InvalidateCaches();
+    void ForgetFramebuffers() { m_Table.clear(); }
+    const FramebufferKeyGLES& CurrentKey() const { return m_Current; }
+    const FramebufferKeyGLES& ActiveKey() const { return m_Active; }
+    const FramebufferKeyGLES& BackBufferKey() const { return m_BackBuffer; }
+    uint32_t BoundFramebuffer() const { return m_Bound; }
+    size_t FramebufferCount() const { return m_Table.size(); }
+    RenderSurfaceGLES defaultColor, defaultDepth;
+
+private:
+    void FlushPendingStores();
+    GlLayerGLES* m_GL = nullptr;
+    GfxDeviceGLES* m_Device = nullptr;
+    std::map<FramebufferKeyGLES, uint32_t> m_Table;
+    FramebufferKeyGLES m_BackBuffer, m_Active, m_Current;
+    uint32_t m_Bound = 0, m_CurrentFramebuffer = 0;
+    RectInt m_AppliedViewport, m_AppliedScissor, m_DesiredViewport, m_DesiredScissor;
+    bool m_Activated = false;
+};
+
+class VertexDeclarationCacheGLES : public VertexDeclarationCache
+{
+protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelLayout& layout) override
+    {
+        return new VertexDeclarationGLES(layout);
+    }
+    void DestroyVertexDeclaration(VertexDeclaration* d) override { delete d; }
+};
+
+struct TextureGLES
+{
+    uint32_t name = 0;
+    int32_t dim = 2;
+    int32_t width = 0, height = 0;
+    int32_t mipCount = 1;
+    uint32_t internalFormat = 0;
+};
+
+class GfxDeviceGLES : public GfxThreadableDevice
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+    bool Init(int level, int maxLevel);
+
+    GlLayerGLES& GetGL() { return m_GL; }
+    FramebufferLayerGLES& GetFramebufferLayer() { return m_Framebuffers; }
+    int GetDeviceLevel() const override { return m_GL.GetDeviceLevel(); }
+
+    void InvalidateState() override;
+    void BeforePluginRender() override { m_Framebuffers.PrepareForDraw(); }
+    void AfterPluginRender() override { InvalidateState(); }
+    void Clear(int clearFlags, const float color[4], float depth, int stencil) override;
+    // A GL clear of the bound framebuffer whatever the write masks and scissor are.
+    void ClearBuffers(uint32_t mask, const float color[4], float depth, int stencil);
+    DeviceBlendState* CreateBlendState(const BlendStateDesc& state) override;
+    DeviceDepthState* CreateDepthState(const DepthStateDesc& state) override;
+    DeviceStencilState* CreateStencilState(const StencilStateDesc& state) override;
+    DeviceRasterState* CreateRasterState(const RasterStateDesc& state) override;
+    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void BlendBarrier() override;
+    void SetSRGBWrite(bool) override {}
+    bool GetSRGBWrite() override { return false; }
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(int mode) override;
+    void SetWireframe(bool) override {}
+    bool GetWireframe() const override { return false; }
+
+    void SetWorldMatrix(const float matrix[16]) override;
+    void SetViewMatrix(const float matrix[16]) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void GetWorldViewMatrix(Matrix4x4f& matrix) const override;
+    const Matrix4x4f& GetWorldMatrix() const override { return m_World; }
+    const Matrix4x4f& GetViewMatrix() const override { return m_View; }
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_Projection; }
+    const Matrix4x4f& GetDeviceProjectionMatrix() const override { return m_Projection; }
+    void SetOddNegativeScale(bool odd) override;
+    void SetFFLighting(bool on, bool separateSpecular, int colorMaterial) override;
+    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4], const float emissive[4],
+                     float shininess) override;
+    void SetColor(const float color[4]) override;
+    void EnableFog(const GfxFogParams& fog) override;
+    void DisableFog() override;
+
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() const override { return m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_ScissorOn; }
+    RectInt GetScissorRect() const override { return m_Scissor; }
+
+    TextureCombinersHandle* CreateTextureCombiners(int, const void*, const Prismor::PropertySheet*, bool, bool) override
+    {
+        return nullptr;
+    }
+    void DeleteTextureCombiners(TextureCombinersHandle*& combiners) override { combiners = nullptr; }
+    void SetTexture(int stage, int unit, int samplerUnit, TextureID texture, int dim, float bias) override;
+    void SetTextureParams(TextureID texture, int dim, const GLTextureSettings& settings, uint32_t flags) override;
+    void SetShaderProperties(const ShaderPropertyBlock&) override {}
+    bool IsShaderActive(int stage) const override;
+    void DestroySubProgram(void* subProgram) override;
+    void CreateConstantBuffer(int id, int size) override;
+    void DisableLights(int startLight) override;
+    void SetLight(int light, const GfxVertexLight& data) override;
+    void SetAmbient(const float ambient[4]) override;
+
+    IndexBuffer* CreateIndexBuffer() override;
+    void UpdateIndexBuffer(IndexBuffer* b, int usage, int mode, uint32_t size, const void* data, uint32_t flags) override;
+    void* BeginWriteIndices(IndexBuffer* b, uint32_t offset, uint32_t size) override;
+    void EndWriteIndices(IndexBuffer* b, uint32_t bytesWritten) override;
+    void DeleteIndexBuffer(IndexBuffer* b) override;
+    VertexBuffer* CreateVertexBuffer() override;
+    void UpdateVertexBuffer(VertexBuffer* b, int usage, int mode, uint32_t size, const void* data, uint32_t flags) override;
+    void* BeginWriteVertices(VertexBuffer* b, uint32_t offset, uint32_t size) override;
+    void EndWriteVertices(VertexBuffer* b, uint32_t bytesWritten) override;
+    void DeleteVertexBuffer(VertexBuffer* b) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+    void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     const ShaderChannelBindings& bindings) override;
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+
+    RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
+                                                int dim, int format, uint32_t flags) override;
+    RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int dim,
+                                                int depthFormat, uint32_t flags) override;
+    void DestroyRenderSurface(RenderSurfaceBase*& surface) override;
+    void SetRenderTargets(const RenderTargetDesc& targets) override;
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void DiscardContents(RenderSurfaceBase*& surface) override;
+    RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override;
+    void SetRenderSurfaceOption(RenderSurfaceBase*, int, int) override {}
+    int GetCurrentTargetWidth() const override;
+    int GetCurrentTargetHeight() const override;
+
+    void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, int dataSize, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags, int reserved, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int ignored, int faceDataSize, int size, int format,
+                           int mipCount, uint32_t flags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t flags) override;
+    void DeleteTexture(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    int32_t GetNativeTextureID(TextureID texture) override;
+    const TextureGLES* FindTexture(TextureID texture) const;
+
+    bool IsPresentHandledExternally() const override { return false; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrameImpl() override;
+    bool IsValidState() override { return true; }
+    bool HandleInvalidState() override;
+    void FinishRendering() override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    void RestoreStateAfterExternalRendering(uint64_t context) override;
+
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(void* image, int x, int y, int width, int height, int destX, int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
+                               int height) override;
+    void BeforeDrawCall() override;
+    void ReloadResources() override;
+    DynamicVBO* CreateDynamicVBO() override;
+
+    void SetTextureCombinersThreadable(TextureCombinersHandle*, const void*, const void*) override;
+    void SetShadersThreadable(GpuProgram* const programs[kShaderStageCount],
+                              const GpuProgramParameters* const params[kShaderStageCount],
+                              const uint8_t* const values[kShaderStageCount]) override;
+
+    // Present goes through the display layer; it installs how.
+    typedef void (*PresentHook)(GfxDeviceGLES& device);
+    static void SetPresentHook(PresentHook hook);
+    uint32_t GetFrameIndex() const { return m_FrameIndex; }
+    void ReleaseDeviceResources();
+    EAGLContext* GetMainContext() const { return m_MainContext; }
+
+private:
+    struct BlendStateGLES : DeviceBlendState
+    {
+        uint16_t src, dst, srcAlpha, dstAlpha, equation, equationAlpha;
+        uint32_t flags;
+    };
+    template <class State, class Desc>
+    State* Intern(std::vector<std::unique_ptr<State>>& set, const Desc& desc);
+    BlendStateGLES* InternBlend(const BlendStateDesc& desc);
+    void MakeDefaultStatesCurrent();
+    void ApplyFrontFace();
+    void SetVertexAttributes(const ShaderChannelBindings& bindings, const VertexDeclarationGLES& declaration,
+                             const VertexStreamSource* streams, int streamCount);
+    void UpdateBuffer(DrawBufferGLES& b, int usage, uint32_t size, const void* data);
+    void* BeginWrite(DrawBufferGLES& b, uint32_t offset, uint32_t size);
+    void EndWrite(DrawBufferGLES& b, uint32_t bytes);
+    TextureGLES& TextureFor(TextureID texture, int dim);
+    void ReadPixels(int x, int y, int width, int height, uint8_t* rgba32);
+
+    GlLayerGLES m_GL;
+    FramebufferLayerGLES m_Framebuffers;
+    VertexDeclarationCacheGLES m_Declarations;
+    EAGLContext* m_MainContext = nullptr;
+    bool m_OwnsMainContext = false;
+    Matrix4x4f m_World, m_View, m_Projection, m_WorldView;
+    mutable uint32_t m_TransformDirty = 7;
+    std::vector<std::unique_ptr<BlendStateGLES>> m_BlendStates;
+    std::vector<std::unique_ptr<DeviceDepthState>> m_DepthStates;
+    std::vector<std::unique_ptr<DeviceStencilState>> m_StencilStates;
+    std::vector<std::unique_ptr<DeviceRasterState>> m_RasterStates;
+    const DeviceDepthState* m_CurrentDepth = nullptr;
+    const BlendStateGLES* m_CurrentBlend = nullptr;
+    const DeviceStencilState* m_CurrentStencil = nullptr;
+    const DeviceRasterState* m_CurrentRaster = nullptr;
+    const DeviceDepthState* m_DepthOff = nullptr;
+    const BlendStateGLES* m_NoColorWrite = nullptr;
+    float m_AlphaRef = -1.0f;
+    int m_StencilRef = -1;
+    RectInt m_Viewport, m_Scissor;
+    bool m_ScissorOn = false;
+    bool m_OddNegativeScale = false;
+    GlslGpuProgramGLES* m_Program = nullptr;
+    const GpuProgramParameters* m_ProgramParams = nullptr;
+    std::vector<uint8_t> m_ProgramValues;
+    int m_LightTypes[8] = {};
+    int m_LightCount = 0;
+    float m_Material[4][4] = {};
+    float m_Shininess = 0.0f;
+    float m_FFColor[4] = {1, 1, 1, 1};
+    bool m_Lighting = false;
+    std::map<TextureID, TextureGLES> m_Textures;
+    std::map<uint32_t, std::pair<uint32_t, std::vector<uint8_t>>> m_ConstantBuffers;
+    uint32_t m_FrameIndex = 1;
+};
+
+// Test and start-up support: the device's GL layer when the global device is an OpenGL ES one.
+GfxDeviceGLES* GetGLESDevice(GfxDevice* device);

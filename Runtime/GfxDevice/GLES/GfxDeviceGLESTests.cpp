@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/GpuProgramParameterValues.h"
+#include "Runtime/GfxDevice/GpuProgramSource.h"
+
+namespace
+{
+const uint32_t kBlack = 0x000000FF;
+const float kRed[4] = {1, 0, 0, 1};
+
+// A textured quad in clip space: position xy, uv.
+const char* kTexturedProgram =
+    "#ifdef VERTEX\n"
+    "attribute vec4 _glesVertex;\n"
+    "attribute vec4 _glesMultiTexCoord0;\n"
+    "varying vec2 uv;\n"
+    "void main() { gl_Position = vec4(_glesVertex.xy, 0.0, 1.0); uv = _glesMultiTexCoord0.xy; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision mediump float;\n"
+    "uniform sampler2D _MainTex;\n"
+    "uniform vec4 _Tint;\n"
+    "varying vec2 uv;\n"
+    "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Tint; }\n"
+    "#endif\n";
+
+struct QuadVertex
+{
+    float x, y, u, v;
+};
+
+class GLESDeviceTest : public testing::Test
+{
+protected:
+    GLESDeviceTest() : gles(64, 64) {}
+    void SetUp() override
+    {
+        if (!gles)
+            GTEST_SKIP() << "no headless EGL context";
+    }
+    GLESTestDevice gles;
+};
+
+// Draws a full-target quad of a 2x2 texture (red, green / blue, white) through DrawBuffers.
+struct TexturedQuad
+{
+    explicit TexturedQuad(GfxDeviceGLES& device) : device(device)
+    {
+        program.reset(static_cast<GlslGpuProgramGLES*>(CreateGlslGpuProgramGLES(kTexturedProgram, output)));
+        const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+        texture = device.CreateTextureID();
+        device.UploadTexture2D(texture, kTexDim2D, texels, sizeof(texels), 2, 2, 4, 1, 0, 0, 0);
+        GLTextureSettings point;
+        point.filterMode = 0;
+        point.wrapMode = 1;
+        device.SetTextureParams(texture, kTexDim2D, point, 0);
+        const QuadVertex quad[4] = {{-1, -1, 0, 0}, {1, -1, 1, 0}, {-1, 1, 0, 1}, {1, 1, 1, 1}};
+        vb = device.CreateVertexBuffer();
+        device.UpdateVertexBuffer(vb, 0, 0, sizeof(quad), quad, 0);
+        const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+        ib = device.CreateIndexBuffer();
+        device.UpdateIndexBuffer(ib, 0, 0, sizeof(indices), indices, 0);
+        VertexChannelLayout layout = {};
+        layout.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 2};
+        layout.channels[kShaderChannelTexCoord0] = {0, 8, kChannelFormatFloat, 2};
+        declaration = device.GetVertexDeclaration(layout);
+    }
+    ~TexturedQuad()
+    {
+        device.DeleteVertexBuffer(vb);
+        device.DeleteIndexBuffer(ib);
+        device.DeleteTexture(texture);
+    }
+    // Values stream: value parameters (16 bytes each, in list order), then the texture bindings.
+    std::vector<uint8_t> Values(const float tint[4])
+    {
+        GpuProgramParameters& p = *output.parameters;
+        std::vector<uint8_t> values((size_t)p.GetValuesSize() + 64, 0);
+        uint8_t* at = values.data();
+        for (const ValueParameter& v : p.GetValueParams())
+        {
+            (void)v;
+            memcpy(at, tint, 16);
+            at += 16;
+        }
+        for (size_t i = 0; i < p.GetTextureParams().size(); ++i)
+        {
+            TextureBinding binding = {texture, kTexDim2D, 0.0f};
+            memcpy(at, &binding, sizeof(binding));
+            at += sizeof(binding);
+        }
+        return values;
+    }
+    void Draw(const float tint[4] = nullptr)
+    {
+        device.SetRasterState(device.CreateRasterState(RasterStateDesc{kCullOff, 0, 0.0f}));
+        static const float white[4] = {1, 1, 1, 1};
+        std::vector<uint8_t> values = Values(tint ? tint : white);
+        GpuProgram* programs[kShaderStageCount] = {program.get()};
+        const GpuProgramParameters* params[kShaderStageCount] = {output.parameters};
+        const uint8_t* streams[kShaderStageCount] = {values.data()};
+        device.SetShadersThreadable(programs, params, streams);
+        VertexStreamSource stream = {vb, sizeof(QuadVertex)};
+        DrawBuffersRange range = {kPrimitiveTriangles, 0, 6, 0, 0, 4, 1};
+        device.DrawBuffers(ib, &stream, 1, &range, 1, declaration, *output.channels);
+    }
+    GfxDeviceGLES& device;
+    GpuProgramCreationOutput output;
+    std::unique_ptr<GlslGpuProgramGLES> program;
+    TextureID texture;
+    VertexBuffer* vb;
+    IndexBuffer* ib;
+    VertexDeclaration* declaration;
+};
+} // namespace
+
+TEST_F(GLESDeviceTest, HeadlessBackBufferIsCompleteAndClearsReadBack)
+{
+    EXPECT_EQ(GLES_CALL(gles.GL(), glCheckFramebufferStatus, GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+    EXPECT_EQ(gles->GetRenderer(), kGfxRendererOpenGLES3x);
+    EXPECT_EQ(gles->GetDeviceLevel(), 2);
+    gles->BeginFrame();
+    gles->Clear(kGfxClearAll, kRed, 1.0f, 0);
+    EXPECT_EQ(gles.ReadPixel(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(gles.ReadPixel(63, 63), 0xFF0000FFu);
+    gles->EndFrame();
+}
+
+TEST_F(GLESDeviceTest, FirstDrawAfterBeginFrameClearsTheBackBuffer)
+{
+    // Leave red behind, then start a frame: the first draw clears to (0, 0, 0, 1) first.
+    gles->BeginFrame();
+    gles->Clear(kGfxClearAll, kRed, 1.0f, 0);
+    gles->EndFrame();
+    gles->BeginFrame();
+    uint8_t raw[4] = {};
+    GLES_CALL(gles.GL(), glReadPixels, 5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, raw);
+    EXPECT_EQ(raw[0], 255) << "nothing drawn yet, contents untouched";
+    gles->BeforeDrawCall();
+    EXPECT_EQ(gles.ReadPixel(5, 5), kBlack);
+    gles->EndFrame();
+}
+
+TEST_F(GLESDeviceTest, ExplicitFullClearReplacesTheImplicitOne)
+{
+    gles->BeginFrame();
+    const uint64_t before = gles.GL().callCount;
+    std::vector<const char*> calls;
+    gles.GL().callLog = &calls;
+    gles->Clear(kGfxClearColor, kRed, 1.0f, 0);
+    gles.GL().callLog = nullptr;
+    int clears = 0;
+    for (const char* c : calls)
+        clears += strcmp(c, "glClear") == 0;
+    EXPECT_EQ(clears, 1);
+    EXPECT_GT(gles.GL().callCount, before);
+    EXPECT_EQ(gles.ReadPixel(1, 1), 0xFF0000FFu);
+}
+
+TEST_F(GLESDeviceTest, SecondIdenticalStateSetIssuesNoGLCall)
+{
+    BlendStateDesc alphaBlend;
+    alphaBlend.srcBlend = alphaBlend.srcBlendAlpha = kBlendSrcAlpha;
+    alphaBlend.dstBlend = alphaBlend.dstBlendAlpha = kBlendOneMinusSrcAlpha;
+    DeviceBlendState* blend = gles->CreateBlendState(alphaBlend);
+    EXPECT_EQ(blend, gles->CreateBlendState(alphaBlend)) << "equal descriptions intern to one object";
+    DeviceDepthState* depth = gles->CreateDepthState(DepthStateDesc{false, kFuncLess});
+    DeviceRasterState* raster = gles->CreateRasterState(RasterStateDesc{kCullFront, 1, 1.0f});
+    StencilStateDesc stencilDesc;
+    stencilDesc.enabled = true;
+    DeviceStencilState* stencil = gles->CreateStencilState(stencilDesc);
+
+    auto setAll = [&] {
+        gles->SetBlendState(blend, 0.5f);
+        gles->SetDepthState(depth);
+        gles->SetRasterState(raster);
+        gles->SetStencilState(stencil, 3);
+        gles->SetViewport({0, 0, 32, 32});
+        gles->SetScissorRect({1, 1, 8, 8});
+        gles->BeforeDrawCall();
+    };
+    uint64_t before = gles.GL().callCount;
+    setAll();
+    EXPECT_GT(gles.GL().callCount, before);
+    before = gles.GL().callCount;
+    setAll();
+    EXPECT_EQ(gles.GL().callCount, before);
+
+    // After InvalidateState a non-default state costs its calls again.
+    gles->InvalidateState();
+    before = gles.GL().callCount;
+    gles->SetBlendState(blend, 0.5f);
+    EXPECT_GT(gles.GL().callCount, before);
+}
+
+TEST_F(GLESDeviceTest, ZeroWriteMaskAndNearZeroAlphaTest)
+{
+    BlendStateDesc noWrite;
+    noWrite.colorWriteMask = 0;
+    noWrite.srcBlend = kBlendSrcAlpha;
+    gles->SetBlendState(gles->CreateBlendState(noWrite), 0.0f);
+    GLint mask[4] = {1, 1, 1, 1};
+    GLES_CALL(gles.GL(), glGetIntegerv, GL_COLOR_WRITEMASK, mask);
+    EXPECT_EQ(mask[0] + mask[1] + mask[2] + mask[3], 0);
+    EXPECT_FALSE(GLES_CALL(gles.GL(), glIsEnabled, GL_BLEND)) << "the no-colour-write state does not blend";
+
+    // Alpha test "greater" with a reference of at most 0.01 is dropped; 0.011 keeps it.
+    BlendStateDesc alphaTest;
+    alphaTest.alphaTestFunc = kFuncGreater;
+    DeviceBlendState* state = gles->CreateBlendState(alphaTest);
+    const uint64_t before = gles.GL().callCount;
+    gles->SetBlendState(state, 0.01f);
+    gles->SetBlendState(gles->CreateBlendState(BlendStateDesc()), 0.01f);
+    EXPECT_GT(gles.GL().callCount, before);
+}
+
+TEST_F(GLESDeviceTest, TransformsAndMaterial)
+{
+    Matrix4x4f m;
+    m.SetTranslate(Vector3f(1, 2, 3));
+    gles->SetWorldMatrix(m.GetPtr());
+    gles->SetViewMatrix(m.GetPtr());
+    EXPECT_TRUE(gles->GetWorldMatrix().IsIdentity()) << "a new view resets the world matrix";
+    const float c[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    gles->SetMaterial(c, c, c, c, 2.0f);
+    gles->SetMaterial(c, c, c, c, -1.0f);
+    gles->DisableLights(3);
+    EXPECT_EQ(gles->GetBuiltinParamValues().GetVectorParam(kShaderVecLightPosition0 + 3).z, 1.0f);
+}
+
+TEST_F(GLESDeviceTest, TexturedQuadThroughDrawBuffersReadsBack)
+{
+    TexturedQuad quad(gles.Device());
+    ASSERT_TRUE(quad.program->IsSupported());
+    ASSERT_EQ(quad.output.parameters->GetTextureParams().size(), 1u);
+    gles->BeginFrame();
+    gles->SetViewport({0, 0, 64, 64});
+    quad.Draw();
+    EXPECT_EQ(gles.ReadPixel(8, 8), 0xFF0000FFu);    // bottom left: red
+    EXPECT_EQ(gles.ReadPixel(56, 8), 0x00FF00FFu);   // bottom right: green
+    EXPECT_EQ(gles.ReadPixel(8, 56), 0x0000FFFFu);   // top left: blue
+    EXPECT_EQ(gles.ReadPixel(56, 56), 0xFFFFFFFFu);  // top right: white
+    EXPECT_EQ(gles->GetFrameStats().drawCalls, 1);
+    EXPECT_EQ(gles->GetFrameStats().triangles, 2);
+
+    // Uniform values go through the value cache: the same tint twice uploads once.
+    const float half[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    std::vector<const char*> calls;
+    gles.GL().callLog = &calls;
+    quad.Draw(half);
+    quad.Draw(half);
+    gles.GL().callLog = nullptr;
+    int uploads = 0;
+    for (const char* c : calls)
+        uploads += strcmp(c, "glUniform4fv") == 0;
+    EXPECT_EQ(uploads, 1);
+    const uint32_t p = gles.ReadPixel(56, 56);
+    EXPECT_NEAR((int)(p >> 24), 128, 2);
+    gles->EndFrame();
+}
+
+TEST_F(GLESDeviceTest, ShaderSyntaxErrorPrintsSourceAndLog)
+{
+    const char* broken = "#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0) }\n#endif\n"
+                         "#ifdef FRAGMENT\nvoid main() { gl_FragColor = vec4(1.0); }\n#endif\n";
+    TestConsoleCapture console;
+    GpuProgramCreationOutput output;
+    std::unique_ptr<GpuProgram> program(CreateGlslGpuProgramGLES(broken, output));
+    EXPECT_FALSE(program->IsSupported());
+    const char* text = console.Text();
+    const char* failed = strstr(text, "-------- Shader compilation failed\n");
+    ASSERT_NE(failed, nullptr);
+    const char* source = strstr(failed, "gl_Position = vec4(0.0) }");
+    const char* compiling = strstr(failed, "-------- failed compiling:\n");
+    const char* log = strstr(failed, "-------- GLSL error:\n\n");
+    ASSERT_TRUE(source && compiling && log);
+    EXPECT_LT(source, compiling);
+    EXPECT_LT(compiling, log);
+    EXPECT_NE(strstr(compiling, "vertex shader"), nullptr);
+    EXPECT_TRUE(console.Contains("Note: Creation of internal variant of shader '<unknown>' failed.\n"));
+}
+
+TEST_F(GLESDeviceTest, StageSplitAndHeader)
+{
+    GlslStageTexts t = SplitGlslStages("common;\n#ifdef VERTEXLIGHT_ON\nx;\n#endif\n#ifdef HULL\n\n#endif\n");
+    EXPECT_EQ(t.vertex, t.fragment) << "without a VERTEX block both stages get the whole text";
+    EXPECT_NE(t.vertex.find("VERTEXLIGHT_ON"), std::string::npos);
+    EXPECT_TRUE(t.hull.empty());
+    std::string header, body;
+    SplitGlslHeader("\n#version 100\n#define A 1\nprecision mediump float;\n", header, body);
+    EXPECT_EQ(header, "\n#version 100\n#define A 1\n");
+    EXPECT_EQ(body, "precision mediump float;\n");
+}
+
+TEST_F(GLESDeviceTest, RenderTextureTargetAndDestroyingTheActiveOne)
+{
+    TextureID texture = gles->CreateTextureID();
+    RenderSurfaceBase* color = gles->CreateRenderColorSurface(texture, 16, 16, 1, 0, kTexDim2D, 0, 0);
+    RenderSurfaceBase* depth = gles->CreateRenderDepthSurface(0, 16, 16, 1, kTexDim2D, 2, 0);
+    RenderTargetDesc desc;
+    desc.color[0] = color;
+    desc.depth = depth;
+    desc.colorCount = 1;
+    gles->SetRenderTargets(desc);
+    gles->SetRenderTargets(desc);
+    const float green[4] = {0, 1, 0, 1};
+    gles->Clear(kGfxClearAll, green, 1.0f, 0);
+    EXPECT_EQ(gles.ReadPixel(3, 3), 0x00FF00FFu);
+    EXPECT_TRUE(gles.GL().CheckFramebufferStatus(gles->GetFramebufferLayer().BoundFramebuffer(), true));
+    const size_t framebuffers = gles->GetFramebufferLayer().FramebufferCount();
+
+    TestConsoleCapture console;
+    gles->DestroyRenderSurface(color);
+    EXPECT_TRUE(console.Contains("RenderTexture warning: Destroying active render texture. Switching to main context."));
+    EXPECT_EQ(gles->GetFramebufferLayer().BoundFramebuffer(), 0u) << "the back buffer is bound again";
+    EXPECT_LT(gles->GetFramebufferLayer().FramebufferCount(), framebuffers);
+    gles->DestroyRenderSurface(depth);
+}
+
+TEST_F(GLESDeviceTest, ShaderLinkHelpersAreSafeTwice)
+{
+    uint32_t shader = gles.GL().CreateShader(0, "void main() { gl_Position = vec4(0.0); }");
+    EXPECT_TRUE(gles.GL().CheckShader(shader));
+    gles.GL().DeleteShader(shader);
+    EXPECT_EQ(shader, (uint32_t)kGlNoObject);
+    const uint64_t before = gles.GL().callCount;
+    gles.GL().DeleteShader(shader);
+    EXPECT_EQ(gles.GL().callCount, before);
+}
+
+TEST(GLESDeviceStartTest, StartPrintsDriverTextAndNoExtensionsTurnsQueriesOff)
+{
+    TestConsoleCapture console;
+    {
+        GLESTestDevice gles(16, 16, 3, false);
+        if (!gles)
+            GTEST_SKIP() << "no headless EGL context";
+        EXPECT_TRUE(console.Contains("Renderer: "));
+        EXPECT_TRUE(console.Contains("Vendor:   "));
+        EXPECT_TRUE(console.Contains("Version:  OpenGL ES 3"));
+        EXPECT_TRUE(console.Contains("GLES:     3"));
+        EXPECT_TRUE(console.Contains("OPENGL LOG: Creating OpenGL ES 3."));
+        EXPECT_TRUE(gles.GL().HasExtension("GL_EXT_"));
+    }
+    const char* argv[] = {"test", "-no-extensions"};
+    SetupCommandLine(2, argv);
+    {
+        GLESTestDevice gles(16, 16, 3, false);
+        EXPECT_FALSE(gles.GL().HasExtension("GL_EXT_"));
+    }
+    SetupCommandLine(1, argv);
+}
+
+TEST(GLESDeviceStartTest, ES2ContextGivesLevel1AndVersion20)
+{
+    TestConsoleCapture console;
+    GLESTestDevice gles(16, 16, 2, false);
+    if (!gles)
+        GTEST_SKIP() << "no headless EGL context";
+    EXPECT_EQ(gles->GetRenderer(), kGfxRendererOpenGLES20);
+    EXPECT_EQ(gles.GL().GetVersion(), 20);
+    EXPECT_TRUE(console.Contains("OPENGL LOG: Creating OpenGL ES 2.0 graphics device"));
+}

@@ -1,0 +1,873 @@
+#include "Runtime/GfxDevice/GLES/GlLayer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "Platform/GLContext/GLContext.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/GfxDevice/GfxCaps.h"
+
+namespace
+{
+GlLayerGLES* s_CurrentLayer = nullptr;
+const GlLayerGLES* s_LoadingLayer = nullptr;
+
+// Translation tables built once per process from the first layer.
+struct GlEnumTables
+{
+    uint32_t framebufferTarget[2];
+    uint32_t textureTarget[5];
+};
+GlEnumTables s_Tables;
+std::once_flag s_TablesOnce;
+
+const uint32_t kCompare[] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+const uint32_t kStencilOp[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+const uint32_t kBlendFactor[] = {GL_ZERO, GL_ONE, GL_DST_COLOR, GL_SRC_COLOR, GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA,
+                                 GL_ONE_MINUS_SRC_COLOR, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA_SATURATE,
+                                 GL_ONE_MINUS_SRC_ALPHA};
+const uint32_t kAdvancedBlend[] = {0x9294, 0x9295, 0x9296, 0x9297, 0x9298, 0x9299, 0x929A, 0x929B,
+                                   0x929C, 0x929E, 0x92A0, 0x92AD, 0x92AE, 0x92AF, 0x92B0};
+const uint32_t kTopology[] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, kGlInvalidMarker, GL_LINES, GL_LINE_STRIP, GL_POINTS};
+const uint32_t kCapability[] = {GL_BLEND, 0x0BF2, GL_CULL_FACE, 0x92E0, 0x8242, 0x864F, GL_DEPTH_TEST,
+                                GL_DITHER, 0x8DB9, 0x0B20, 0x809D, GL_POLYGON_OFFSET_FILL, 0x2A02, 0x2A01,
+                                0x0B41, 0x8F9D, 0x8D69, GL_RASTERIZER_DISCARD, GL_SAMPLE_ALPHA_TO_COVERAGE,
+                                0x809F, GL_SAMPLE_COVERAGE, 0x8C36, 0x8E51, GL_SCISSOR_TEST, GL_STENCIL_TEST,
+                                0x884F, 0x8642, 0x0BC0};
+const char* const kStageNames[] = {"vertex shader", "tessellation control shader", "tessellation evaluation shader",
+                                   "geometry evaluation shader", "fragment evaluation shader",
+                                   "compute evaluation shader"};
+const uint32_t kStages[] = {GL_VERTEX_SHADER, 0x8E88, 0x8E87, 0x8DD9, GL_FRAGMENT_SHADER, 0x91B9};
+
+bool HasExtensionForLoad(const char* name) { return s_LoadingLayer && s_LoadingLayer->HasExtension(name); }
+
+template <class T>
+void Resolve(T& slot, const char* name)
+{
+    slot = (T)LookupGLEntryPoint(name);
+}
+template <class T>
+void ResolveIfEmpty(T& slot, const char* name)
+{
+    if (!slot)
+        Resolve(slot, name);
+}
+
+int RoundUpPow2(int v)
+{
+    int r = 1;
+    while (r < v && r < (1 << 30))
+        r <<= 1;
+    return r;
+}
+} // namespace
+
+GlLayerGLES* GetCurrentGlLayer() { return s_CurrentLayer; }
+
+void GlesFunctionTable::Load(int level, bool (*hasExtension)(const char*))
+{
+#define VELTO_GLES_RESOLVE(name, type) Resolve(name, #name);
+    VELTO_GLES20_FUNCTIONS(VELTO_GLES_RESOLVE)
+    if (level > 1)
+    {
+        VELTO_GLES30_FUNCTIONS(VELTO_GLES_RESOLVE)
+    }
+#undef VELTO_GLES_RESOLVE
+    if (level >= 3 && level <= 5)
+        Resolve(glMemoryBarrier, "glMemoryBarrier");
+    if (hasExtension("GL_EXT_multisampled_render_to_texture"))
+    {
+        Resolve(glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleEXT");
+        Resolve(glFramebufferTexture2DMultisampleEXT, "glFramebufferTexture2DMultisampleEXT");
+    }
+    if (hasExtension("GL_EXT_debug_label"))
+    {
+        Resolve(glLabelObjectEXT, "glLabelObjectEXT");
+        Resolve(glGetObjectLabelEXT, "glGetObjectLabelEXT");
+    }
+    if (level >= 1 && level <= 5)
+    {
+        if (hasExtension("GL_EXT_draw_elements_base_vertex"))
+            Resolve(glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertexEXT");
+        if (hasExtension("GL_OES_draw_elements_base_vertex"))
+            Resolve(glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertexOES");
+    }
+    Resolve(glBlendBarrier, "glBlendBarrierKHR");
+    ResolveIfEmpty(glBlendBarrier, "glBlendBarrierNV");
+    // Final fall-backs into slots still empty.
+    ResolveIfEmpty(glGenQueries, "glGenQueriesEXT");
+    ResolveIfEmpty(glDeleteQueries, "glDeleteQueriesEXT");
+    ResolveIfEmpty(glBeginQuery, "glBeginQueryEXT");
+    ResolveIfEmpty(glEndQuery, "glEndQueryEXT");
+    ResolveIfEmpty(glMapBufferRange, "glMapBufferRangeEXT");
+    ResolveIfEmpty(glFlushMappedBufferRange, "glFlushMappedBufferRangeEXT");
+    ResolveIfEmpty(glUnmapBuffer, "glUnmapBufferOES");
+    ResolveIfEmpty(glDrawBuffers, "glDrawBuffersNV");
+    ResolveIfEmpty(glReadBuffer, "glReadBufferNV");
+    ResolveIfEmpty(glInvalidateFramebuffer, "glDiscardFramebufferEXT");
+    ResolveIfEmpty(glBlitFramebuffer, "glBlitFramebufferNV");
+    ResolveIfEmpty(glTexStorage2D, "glTexStorage2DEXT");
+    ResolveIfEmpty(glTexStorage3D, "glTexStorage3DEXT");
+    ResolveIfEmpty(glBindVertexArray, "glBindVertexArrayOES");
+    ResolveIfEmpty(glGenVertexArrays, "glGenVertexArraysOES");
+    ResolveIfEmpty(glDeleteVertexArrays, "glDeleteVertexArraysOES");
+}
+
+void GlLayerGLES::Init(int level, int maxLevel)
+{
+    context = EAGLContext::CurrentContext();
+    s_CurrentLayer = this;
+    m_Level = level;
+    m_MaxLevel = maxLevel;
+    // Extension queries during loading need glGetString only.
+    functions.glGetString = (PFNGLGETSTRINGPROC)LookupGLEntryPoint("glGetString");
+    s_LoadingLayer = this;
+    functions.Load(level, &HasExtensionForLoad);
+    s_LoadingLayer = nullptr;
+    if (level == 1)
+        m_Version = 20;
+    else
+    {
+        GLint major = 0, minor = 0;
+        GLES_CALL(*this, glGetIntegerv, GL_MAJOR_VERSION, &major);
+        GLES_CALL(*this, glGetIntegerv, GL_MINOR_VERSION, &minor);
+        m_Version = major * 10 + minor;
+    }
+    ReadCaps();
+    m_UploadTarget = caps.hasCopyBuffer ? 2 : 1;
+    std::call_once(s_TablesOnce, [this] {
+        const uint32_t fb = caps.hasSeparateReadDrawFramebuffers ? 0u : (uint32_t)GL_FRAMEBUFFER;
+        s_Tables.framebufferTarget[0] = fb ? fb : GL_DRAW_FRAMEBUFFER;
+        s_Tables.framebufferTarget[1] = fb ? fb : GL_READ_FRAMEBUFFER;
+        s_Tables.textureTarget[0] = s_Tables.textureTarget[1] = kGlInvalidMarker;
+        s_Tables.textureTarget[2] = GL_TEXTURE_2D;
+        s_Tables.textureTarget[3] = caps.has3DTextures ? (uint32_t)GL_TEXTURE_3D : (uint32_t)kGlInvalidMarker;
+        s_Tables.textureTarget[4] = GL_TEXTURE_CUBE_MAP;
+    });
+}
+
+bool GlLayerGLES::HasExtension(const char* name) const
+{
+    if (HasCommandLineArgument("no-extensions") || !functions.glGetString)
+        return false;
+    const char* text = (const char*)functions.glGetString(GL_EXTENSIONS);
+    return text && strstr(text, name) != nullptr;
+}
+
+const char* GlLayerGLES::GetDriverString(int which)
+{
+    const char* text = (const char*)GLES_CALL(*this, glGetString, GL_VENDOR + which);
+    return text ? text : "";
+}
+
+std::string GlLayerGLES::GetExtensionString()
+{
+    if (m_Level == 1)
+        return GetDriverString(3);
+    std::string result;
+    GLint count = 0;
+    GLES_CALL(*this, glGetIntegerv, GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i)
+    {
+        const char* name = (const char*)GLES_CALL(*this, glGetStringi, GL_EXTENSIONS, i);
+        result += ' ';
+        result += name ? name : "";
+    }
+    return result;
+}
+
+void GlLayerGLES::ReadCaps()
+{
+    GlesCaps& c = caps;
+    const int level = GetDeviceLevel();
+    const bool es2 = level == 1, es3 = level >= 2 && level <= 5, es31 = level >= 3 && level <= 5;
+    c.glVersionMajor = m_Version / 10;
+    c.glVersionMinor = m_Version % 10;
+    c.shaderLevel = es2 ? 30 : es31 ? 50 : es3 ? 40 : 30;
+    c.rendererString = GetDriverString(1);
+    c.vendorString = GetDriverString(0);
+    c.versionString = GetDriverString(2);
+    // Version text split at spaces into at most four parts; the fourth keeps the rest.
+    std::vector<std::string> parts;
+    {
+        const std::string& v = c.versionString;
+        size_t start = 0;
+        while (start <= v.size() && parts.size() < 4)
+        {
+            size_t space = parts.size() == 3 ? std::string::npos : v.find(' ', start);
+            parts.push_back(v.substr(start, space == std::string::npos ? std::string::npos : space - start));
+            if (space == std::string::npos)
+                break;
+            start = space + 1;
+        }
+    }
+    c.esMajorVersion = parts.size() > 2 && parts[0] == "OpenGL" && parts[1] == "ES" ? atoi(parts[2].c_str()) : 0;
+    c.driverVersionString = parts.size() > 3 ? parts[3] : "n/a";
+    c.fullVersionString = (!parts.empty() && parts[0] == "OpenGL") ? c.versionString : "OpenGL " + c.versionString;
+    const std::string& r = c.rendererString;
+    auto has = [&](const char* s) { return r.find(s) != std::string::npos; };
+    c.isPowerVR = has("PowerVR");
+    c.isMali = has("Mali");
+    c.isAdreno = has("Adreno");
+    c.isTegra = has("Tegra");
+    c.isIntel = has("Intel");
+    c.isAMD = has("AMD") || has("ATI");
+    c.isVivante = has("Vivante");
+    // Every device of this platform takes the tile-based paths.
+    c.isPowerVR = true;
+    c.isTileBasedGPU = true;
+    c.invalidateOnLoad = c.isAdreno;
+    c.clearOnLoad = c.isPowerVR || c.isMali;
+    c.skipNearZeroAlphaTest = c.isPowerVR || c.isAdreno;
+    auto ext = [this](const char* n) { return HasExtension(n); };
+    c.hasDebugLabel = ext("GL_EXT_debug_label");
+    c.hasQcomAlphaTest = ext("GL_QCOM_alpha_test");
+    c.hasNonlinearDepth = ext("GL_NV_depth_nonlinear");
+    c.hasComputeShaders = es31;
+    c.hasBaseVertex = (ext("GL_EXT_draw_elements_base_vertex") || ext("GL_OES_draw_elements_base_vertex")) &&
+                      functions.glDrawElementsInstancedBaseVertex;
+    c.hasInstancing = es2 ? ext("GL_NV_draw_instanced") || ext("GL_EXT_draw_instanced") : true;
+
+    PrintConsole("Renderer: %s\n", c.rendererString.c_str());
+    PrintConsole("Vendor:   %s\n", c.vendorString.c_str());
+    PrintConsole("Version:  %s\n", c.versionString.c_str());
+    PrintConsole("GLES:     %d\n", c.esMajorVersion);
+    const std::string extensions = GetExtensionString();
+    if (extensions.empty())
+        PrintConsole("%s\n", "glGetString(GL_EXTENSIONS) - failure");
+    else
+        PrintLongText(extensions.c_str());
+
+    c.hasMultisampling = !es2;
+    c.halfFloatType = es2 ? 0x8D61 : GL_HALF_FLOAT;
+    c.hasSRGB = es2 ? ext("GL_EXT_sRGB") : true;
+    c.hasTextureMaxLevel = es2 ? ext("GL_APPLE_texture_max_level") : true;
+    c.npotSupport = es2 ? (ext("GL_OES_texture_npot") ? 2 : 1) : 2;
+    c.hasTextureStorage = es2 ? ext("GL_EXT_texture_storage") && functions.glTexStorage2D : true;
+    c.sizedAlphaLuminance = es2 ? c.hasTextureStorage : false;
+    c.has3DTextures = es2 ? ext("GL_OES_texture_3D") : true;
+    c.hasSamplerObjects = !es2 && functions.glGenSamplers;
+    c.hasPackedDepthStencil = es2 ? ext("GL_OES_packed_depth_stencil") : true;
+    c.hasDepthCubeTextures = c.hasPackedDepthStencil;
+    c.hasInvalidateFramebuffer = (es2 ? ext("GL_EXT_discard_framebuffer") : true) && functions.glInvalidateFramebuffer;
+    c.hasBlitFramebuffer = (es2 ? ext("GL_NV_framebuffer_blit") : true) && functions.glBlitFramebuffer;
+    c.hasSeparateReadDrawFramebuffers =
+        es2 ? ext("GL_NV_framebuffer_blit") || ext("GL_APPLE_framebuffer_multisample") : true;
+    c.hasDrawBuffers = (es2 ? ext("GL_NV_draw_buffers") && ext("GL_NV_fbo_color_attachments") : true) &&
+                       functions.glDrawBuffers;
+    c.hasReadBuffer = es2 ? ext("GL_NV_read_buffer") : true;
+    c.hasDepth24 = es2 ? ext("GL_OES_depth24") : true;
+    c.hasMapBuffer = es2 ? ext("GL_OES_mapbuffer") : true;
+    c.hasMapBufferRange = (es2 ? ext("GL_EXT_map_buffer_range") : true) && functions.glMapBufferRange;
+    c.hasHalfFloatVertices = es2 ? ext("GL_OES_vertex_half_float") : true;
+    c.hasUniformBuffers = !es2;
+    c.fragmentHighp = es2 ? c.isTegra || c.isAdreno : true;
+    c.hasBlendMinMax = es2 ? ext("GL_EXT_blend_minmax") : true;
+    c.hasAdvancedBlend = ext("GL_KHR_blend_equation_advanced") || ext("GL_NV_blend_equation_advanced");
+    c.hasAdvancedBlendCoherent =
+        ext("GL_KHR_blend_equation_advanced_coherent") || ext("GL_NV_blend_equation_advanced_coherent");
+    c.isOpenGLES = level >= 1 && level <= 5;
+    c.isOpenGLES2 = es2;
+    c.hasTransformFeedback = !es2;
+    c.isDesktopGL = level >= 7 && level <= 15;
+    c.hasCopyBuffer = (es3 || c.isDesktopGL) && functions.glCopyBufferSubData;
+    c.hasVertexArrayObject = (es31 || c.isDesktopGL) && functions.glBindVertexArray;
+    c.hasRGTextures = es2 ? ext("GL_EXT_texture_rg") : true;
+    c.hasFloatTextures = es2 ? ext("GL_OES_texture_float") : true;
+    c.hasHalfFloatTextures = es2 ? ext("GL_OES_texture_half_float") : true;
+    c.hasS3TC = ext("GL_EXT_texture_compression_s3tc") || ext("WEBGL_compressed_texture_s3tc") ||
+                ext("WEBKIT_WEBGL_compressed_texture_s3tc");
+    c.glslVersion = c.isDesktopGL ? 300 : es31 ? 310 : es3 ? 300 : es2 ? 100 : -1;
+
+    GLint value = 0;
+    GLES_CALL(*this, glGetIntegerv, GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &value);
+    c.maxTextureUnits = value < 1 ? 1 : value > 32 ? 32 : value;
+    GLES_CALL(*this, glGetIntegerv, GL_MAX_TEXTURE_SIZE, &c.maxTextureSize);
+    GLES_CALL(*this, glGetIntegerv, GL_MAX_CUBE_MAP_TEXTURE_SIZE, &c.maxCubeMapSize);
+    GLES_CALL(*this, glGetIntegerv, GL_MAX_RENDERBUFFER_SIZE, &c.maxRenderbufferSize);
+    GLES_CALL(*this, glGetIntegerv, GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS, &c.maxVertexTextureUnits);
+    c.hasAnisotropicFiltering =
+        ext("GL_EXT_texture_filter_anisotropic") || ext("WEBKIT_EXT_texture_filter_anisotropic");
+    c.maxAnisotropy = 1;
+    if (c.hasAnisotropicFiltering)
+        GLES_CALL(*this, glGetIntegerv, 0x84FF, &c.maxAnisotropy);
+    value = 1;
+    if (c.hasDrawBuffers)
+        GLES_CALL(*this, glGetIntegerv, GL_MAX_COLOR_ATTACHMENTS, &value);
+    c.maxRenderTargets = value < 1 ? 1 : value > 8 ? 8 : value;
+    GLES_CALL(*this, glGetIntegerv, GL_MAX_VERTEX_ATTRIBS, &value);
+    c.maxVertexAttributes = value > 11 ? 11 : value;
+    c.maxSamples = 1;
+    if (c.hasMultisampling)
+        GLES_CALL(*this, glGetIntegerv, GL_MAX_SAMPLES, &c.maxSamples);
+
+    // Texture and render-texture formats.
+    for (int i = 0; i < 64; ++i)
+        c.supportsTextureFormat[i] = i <= 21;
+    for (int f : {2, 5, 6, 8, 9})
+        c.supportsTextureFormat[f] = false;
+    c.supportsTextureFormat[10] = c.hasS3TC || ext("GL_EXT_texture_compression_dxt1");
+    c.supportsTextureFormat[11] = c.hasS3TC;
+    c.supportsTextureFormat[12] = c.hasS3TC;
+    c.supportsTextureFormat[14] = ext("GL_APPLE_texture_format_BGRA8888") ||
+                                  ext("GL_EXT_texture_format_BGRA8888") || ext("GL_IMG_texture_format_BGRA8888");
+    const bool halfOk = c.hasHalfFloatTextures && !(es2 && c.isIntel);
+    c.supportsTextureFormat[15] = c.supportsTextureFormat[16] = c.hasRGTextures && halfOk;
+    c.supportsTextureFormat[17] = halfOk;
+    c.supportsTextureFormat[18] = c.supportsTextureFormat[19] = c.hasRGTextures && c.hasFloatTextures;
+    c.supportsTextureFormat[20] = c.hasFloatTextures;
+    c.supportsTextureFormat[34] = es3 || ext("GL_OES_compressed_ETC1_RGB8_texture");
+    for (int f = 41; f <= 47; ++f)
+        c.supportsTextureFormat[f] = es3;
+    for (int f = 48; f <= 59; ++f)
+        c.supportsTextureFormat[f] = ext("GL_KHR_texture_compression_astc_ldr");
+    c.supportsRenderTextureFormat[0] = true;
+    c.supportsRenderTextureFormat[1] = es2 ? ext("GL_OES_depth_texture") : true;
+    c.supportsRenderTextureFormat[3] = es2 ? ext("GL_EXT_shadow_samplers") : true;
+
+    // The engine-wide record.
+    GfxCaps& g = GetGfxCaps();
+    g.rendererName = c.rendererString;
+    g.vendorName = c.vendorString;
+    g.versionName = c.fullVersionString;
+    g.driverName = c.driverVersionString;
+    g.extensionsName = extensions;
+    g.shaderLevel = c.shaderLevel;
+    g.videoMemoryMB = (float)(RoundUpPow2(GetPhysicalMemoryMB() > 0 ? GetPhysicalMemoryMB() : 1024) / 4);
+    g.maxLights = 8;
+    g.maxAnisotropy = c.maxAnisotropy;
+    g.maxTextureSize = c.maxTextureSize;
+    g.maxCubeMapSize = c.maxCubeMapSize;
+    g.maxRenderTextureSize = c.maxRenderbufferSize;
+    g.maxRenderTargets = c.maxRenderTargets;
+    g.maxTextureUnits = c.maxTextureUnits;
+    g.hasRenderToTexture = true;
+    g.hasRenderTargetStencil = c.hasPackedDepthStencil;
+    g.hasPackedDepthStencil = c.hasPackedDepthStencil;
+    g.texture3DSupported = c.has3DTextures;
+    g.separateAlphaBlendSupported = true;
+    g.blendSubtractSupported = true;
+    g.blendMinMaxSupported = c.hasBlendMinMax;
+    g.advancedBlendSupported = c.hasAdvancedBlend;
+    g.glesLevel = level;
+    g.driverVersionMajor = c.glVersionMajor;
+    g.driverVersionMinor = c.glVersionMinor;
+    g.shaderApiNames.clear();
+    g.shaderApiNames.push_back(es2 ? "gles " : "gles3 ");
+    g.hasBlendBarrier = c.hasAdvancedBlend && !c.hasAdvancedBlendCoherent;
+    g.canRunES2Programs = es2;
+    g.canRunES3Programs = es3;
+    g.canRunES31Programs = es31;
+    for (int i = 0; i < kRenderTextureFormatCount; ++i)
+        g.supportsRenderTextureFormat[i] = c.supportsRenderTextureFormat[i];
+}
+
+uint32_t GlLayerGLES::CompareFunction(int f) { return f >= 0 && f <= 8 ? kCompare[f] : GL_ALWAYS; }
+uint32_t GlLayerGLES::StencilOperation(int op) { return op >= 0 && op <= 7 ? kStencilOp[op] : GL_KEEP; }
+uint32_t GlLayerGLES::BlendFactor(int f) { return f >= 0 && f <= 10 ? kBlendFactor[f] : GL_ONE; }
+uint32_t GlLayerGLES::BlendEquation(int op)
+{
+    static const uint32_t basic[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
+    if (op >= 0 && op <= 4)
+        return basic[op];
+    if (op >= 21 && op <= 35)
+        return kAdvancedBlend[op - 21];
+    return kGlInvalidMarker;
+}
+uint32_t GlLayerGLES::Topology(int t) { return t >= 0 && t <= 5 ? kTopology[t] : kGlInvalidMarker; }
+uint32_t GlLayerGLES::Capability(int index) { return index >= 0 && index <= 27 ? kCapability[index] : 0; }
+uint32_t GlLayerGLES::TextureTarget(int dim) const { return dim >= 2 && dim <= 4 ? s_Tables.textureTarget[dim] : kGlInvalidMarker; }
+uint32_t GlLayerGLES::FramebufferTarget(int index) const { return s_Tables.framebufferTarget[index & 1]; }
+
+uint32_t GlLayerGLES::CreateShader(int stage, const char* source)
+{
+    uint32_t shader = GLES_CALL(*this, glCreateShader, kStages[stage]);
+    GLES_CALL(*this, glShaderSource, shader, 1, &source, nullptr);
+    GLES_CALL(*this, glCompileShader, shader);
+    return shader;
+}
+
+bool GlLayerGLES::CheckShader(uint32_t& shader)
+{
+    GLint status = 0;
+    GLES_CALL(*this, glGetShaderiv, shader, GL_COMPILE_STATUS, &status);
+    if (status == 1)
+        return true;
+    GLint logLength = 0;
+    GLES_CALL(*this, glGetShaderiv, shader, GL_INFO_LOG_LENGTH, &logLength);
+    if (logLength > 0)
+    {
+        std::vector<char> log((size_t)logLength + 1, 0);
+        GLES_CALL(*this, glGetShaderInfoLog, shader, logLength, nullptr, log.data());
+        GLint sourceLength = 0;
+        GLES_CALL(*this, glGetShaderiv, shader, GL_SHADER_SOURCE_LENGTH, &sourceLength);
+        if (sourceLength > 0)
+        {
+            std::vector<char> source((size_t)sourceLength + 1, 0);
+            GLES_CALL(*this, glGetShaderSource, shader, sourceLength, nullptr, source.data());
+            GLint type = 0;
+            GLES_CALL(*this, glGetShaderiv, shader, GL_SHADER_TYPE, &type);
+            const char* stageName = "vertex shader";
+            for (int i = 0; i < 6; ++i)
+                if ((GLint)kStages[i] == type)
+                    stageName = kStageNames[i];
+            PrintConsole("-------- Shader compilation failed\n");
+            PrintLongText(source.data());
+            PrintConsole("-------- failed compiling:\n");
+            PrintConsole("%s\n", stageName);
+        }
+        PrintConsole("-------- GLSL error:\n\n");
+        PrintLongText(log.data());
+    }
+    else
+        ErrorString("GLSL compilation failed, no infolog provided");
+    DeleteShader(shader);
+    return false;
+}
+
+void GlLayerGLES::DeleteShader(uint32_t& shader)
+{
+    if (shader == 0 || shader == kGlNoObject)
+        return;
+    GLES_CALL(*this, glDeleteShader, shader);
+    shader = kGlNoObject;
+}
+
+uint32_t GlLayerGLES::CreateProgram(uint32_t vertex, uint32_t fragment)
+{
+    uint32_t program = GLES_CALL(*this, glCreateProgram);
+    if (vertex && vertex != kGlNoObject)
+        GLES_CALL(*this, glAttachShader, program, vertex);
+    if (fragment && fragment != kGlNoObject)
+        GLES_CALL(*this, glAttachShader, program, fragment);
+    return program;
+}
+
+bool GlLayerGLES::CheckProgram(uint32_t& program)
+{
+    GLint status = 0;
+    GLES_CALL(*this, glGetProgramiv, program, GL_LINK_STATUS, &status);
+    if (status == 1)
+        return true;
+    GLint logLength = 0;
+    GLES_CALL(*this, glGetProgramiv, program, GL_INFO_LOG_LENGTH, &logLength);
+    if (logLength > 0)
+    {
+        std::vector<char> log((size_t)logLength + 1, 0);
+        GLES_CALL(*this, glGetProgramInfoLog, program, logLength, nullptr, log.data());
+        std::string message = "-------- GLSL link error: ";
+        message += log.data();
+        message += "\n\n";
+        ErrorString(message);
+    }
+    else
+        ErrorString("-------- GLSL link failed, no info log provided.");
+    DeleteProgram(program);
+    return false;
+}
+
+void GlLayerGLES::DeleteProgram(uint32_t& program)
+{
+    if (program == 0 || program == kGlNoObject)
+        return;
+    if (m_State.program == program)
+    {
+        m_State.program = 0;
+        GLES_CALL(*this, glUseProgram, 0);
+    }
+    GLES_CALL(*this, glDeleteProgram, program);
+    program = kGlNoObject;
+}
+
+bool GlLayerGLES::CheckFramebufferStatus(uint32_t framebuffer, bool report)
+{
+    const uint32_t target = caps.hasSeparateReadDrawFramebuffers ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
+    const uint32_t previous = m_State.framebuffer[0];
+    BindFramebuffer(0, framebuffer);
+    const uint32_t status = GLES_CALL(*this, glCheckFramebufferStatus, target);
+    const bool complete = status == GL_FRAMEBUFFER_COMPLETE;
+    if (!complete && report)
+    {
+        const char* name = "unknown error";
+        switch (status)
+        {
+        case 0x8CD6: name = "INCOMPLETE_ATTACHMENT"; break;
+        case 0x8CD7: name = "INCOMPLETE_MISSING_ATTACHMENT"; break;
+        case 0x8CD9: name = "INCOMPLETE_DIMENSIONS"; break;
+        case 0x8CDA: name = "INCOMPLETE_FORMATS"; break;
+        case 0x8CDB: name = "INCOMPLETE_DRAW_BUFFER"; break;
+        case 0x8CDC: name = "INCOMPLETE_READ_BUFFER"; break;
+        case 0x8CDD: name = "UNSUPPORTED"; break;
+        }
+        char line[256];
+        snprintf(line, sizeof(line), "OPENGL ERROR, framebuffer fail: %s\nDetailed description:\n", name);
+        std::string text = line;
+        auto describe = [&](uint32_t attachment, const char* label, int index) {
+            GLint type = 0, object = 0;
+            GLES_CALL(*this, glGetFramebufferAttachmentParameteriv, target, attachment,
+                      GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+            GLES_CALL(*this, glGetFramebufferAttachmentParameteriv, target, attachment,
+                      GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &object);
+            if (object == 0)
+                return;
+            const char* typeName = type == GL_RENDERBUFFER ? "GL_RENDERBUFFER" : type == GL_TEXTURE ? "GL_TEXTURE" : "GL_NONE";
+            if (index >= 0)
+                snprintf(line, sizeof(line), "GL_COLOR_ATTACHMENT%d Type:%s Value:%d\n", index, typeName, object);
+            else
+                snprintf(line, sizeof(line), "%s Type:%s Value:%d\n", label, typeName, object);
+            text += line;
+        };
+        for (int i = 0; i < caps.maxRenderTargets; ++i)
+            describe(GL_COLOR_ATTACHMENT0 + i, nullptr, i);
+        describe(GL_DEPTH_ATTACHMENT, "GL_DEPTH_ATTACHMENT", -1);
+        describe(GL_STENCIL_ATTACHMENT, "GL_STENCIL_ATTACHMENT", -1);
+        ErrorString(text);
+    }
+    BindFramebuffer(0, previous);
+    return complete;
+}
+
+// State cache.
+
+void GlLayerGLES::ResetState()
+{
+    m_CacheValid = false;
+    GlesStateCache& s = m_State;
+    s = GlesStateCache();
+    // Bring GL to the state the cache now describes.
+    GLES_CALL(*this, glUseProgram, 0);
+    if (caps.hasSeparateReadDrawFramebuffers)
+    {
+        GLES_CALL(*this, glBindFramebuffer, GL_DRAW_FRAMEBUFFER, 0);
+        GLES_CALL(*this, glBindFramebuffer, GL_READ_FRAMEBUFFER, 0);
+    }
+    else
+        GLES_CALL(*this, glBindFramebuffer, GL_FRAMEBUFFER, 0);
+    GLES_CALL(*this, glBindBuffer, GL_ARRAY_BUFFER, 0);
+    GLES_CALL(*this, glBindBuffer, GL_ELEMENT_ARRAY_BUFFER, 0);
+    if (caps.hasCopyBuffer)
+        GLES_CALL(*this, glBindBuffer, GL_COPY_WRITE_BUFFER, 0);
+    if (functions.glBindVertexArray && GetDeviceLevel() > 1)
+        GLES_CALL(*this, glBindVertexArray, 0);
+    for (int i = 0; i < caps.maxVertexAttributes; ++i)
+        GLES_CALL(*this, glDisableVertexAttribArray, i);
+    for (int cap : {0, 2, 6, 11, 23, 24})
+        GLES_CALL(*this, glDisable, Capability(cap));
+    GLES_CALL(*this, glCullFace, GL_BACK);
+    GLES_CALL(*this, glFrontFace, GL_CW);
+    s.frontFace = GL_CW;
+    GLES_CALL(*this, glDepthMask, GL_TRUE);
+    GLES_CALL(*this, glDepthFunc, GL_LEQUAL);
+    GLES_CALL(*this, glColorMask, 1, 1, 1, 1);
+    GLES_CALL(*this, glBlendFuncSeparate, GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
+    GLES_CALL(*this, glBlendEquationSeparate, GL_FUNC_ADD, GL_FUNC_ADD);
+    GLES_CALL(*this, glPolygonOffset, 0.0f, 0.0f);
+    GLES_CALL(*this, glStencilMask, 0xFF);
+    GLES_CALL(*this, glStencilFunc, GL_ALWAYS, 0, 0xFF);
+    GLES_CALL(*this, glStencilOp, GL_KEEP, GL_KEEP, GL_KEEP);
+    for (int unit = caps.maxTextureUnits - 1; unit >= 0; --unit)
+    {
+        GLES_CALL(*this, glActiveTexture, GL_TEXTURE0 + unit);
+        GLES_CALL(*this, glBindTexture, GL_TEXTURE_2D, 0);
+        if (caps.hasSamplerObjects)
+            GLES_CALL(*this, glBindSampler, unit, 0);
+        s.textureDim[unit] = 2;
+    }
+    GLES_CALL(*this, glPixelStorei, GL_UNPACK_ALIGNMENT, 1);
+    GLES_CALL(*this, glPixelStorei, GL_PACK_ALIGNMENT, 1);
+    s.activeUnit = 0;
+    m_CacheValid = true;
+}
+
+void GlLayerGLES::UseProgram(uint32_t program)
+{
+    if (m_CacheValid && m_State.program == program)
+        return;
+    m_State.program = program;
+    GLES_CALL(*this, glUseProgram, program);
+}
+
+void GlLayerGLES::Enable(int capability)
+{
+    const uint64_t bit = 1ull << capability;
+    if (m_CacheValid && (m_State.capabilities & bit))
+        return;
+    m_State.capabilities |= bit;
+    GLES_CALL(*this, glEnable, Capability(capability));
+}
+
+void GlLayerGLES::Disable(int capability)
+{
+    const uint64_t bit = 1ull << capability;
+    if (m_CacheValid && !(m_State.capabilities & bit))
+        return;
+    m_State.capabilities &= ~bit;
+    GLES_CALL(*this, glDisable, Capability(capability));
+}
+
+void GlLayerGLES::SetCullMode(int mode)
+{
+    if (m_CacheValid && m_State.cullMode == mode)
+        return;
+    m_State.cullMode = mode;
+    if (mode == 0)
+        Disable(2);
+    else if (mode == 1 || mode == 2)
+    {
+        GLES_CALL(*this, glCullFace, mode == 1 ? GL_FRONT : GL_BACK);
+        Enable(2);
+    }
+}
+
+void GlLayerGLES::SetFrontFace(bool clockwise)
+{
+    const int face = clockwise ? GL_CW : GL_CCW;
+    if (m_CacheValid && m_State.frontFace == face)
+        return;
+    m_State.frontFace = face;
+    GLES_CALL(*this, glFrontFace, face);
+}
+
+void GlLayerGLES::BindFramebuffer(int target, uint32_t name)
+{
+    if (m_State.framebuffer[target] == name)
+        return;
+    m_State.framebuffer[target] = name;
+    if (caps.hasSeparateReadDrawFramebuffers)
+        GLES_CALL(*this, glBindFramebuffer, target == 0 ? GL_DRAW_FRAMEBUFFER : GL_READ_FRAMEBUFFER, name);
+    else
+    {
+        // One binding serves both.
+        m_State.framebuffer[target ^ 1] = name;
+        GLES_CALL(*this, glBindFramebuffer, GL_FRAMEBUFFER, name);
+    }
+}
+
+void GlLayerGLES::DeleteFramebuffer(uint32_t& name)
+{
+    if (name == 0 || name == kGlNoObject)
+        return;
+    if (m_State.framebuffer[0] == name)
+        BindFramebuffer(0, 0);
+    if (m_State.framebuffer[1] == name)
+        BindFramebuffer(1, 0);
+    GLES_CALL(*this, glDeleteFramebuffers, 1, &name);
+    name = kGlNoObject;
+}
+
+void GlLayerGLES::BindBuffer(int targetIndex, uint32_t buffer)
+{
+    static const uint32_t kTargets[] = {GL_ELEMENT_ARRAY_BUFFER, GL_ARRAY_BUFFER, GL_COPY_WRITE_BUFFER,
+                                        GL_COPY_READ_BUFFER, GL_PIXEL_PACK_BUFFER, GL_PIXEL_UNPACK_BUFFER,
+                                        0x90EE, 0x8F3F, 0x80EE, 0x9192, GL_UNIFORM_BUFFER,
+                                        GL_TRANSFORM_FEEDBACK_BUFFER, 0x90D2, 0x92C0};
+    if (m_CacheValid && m_State.buffer[targetIndex] == buffer)
+        return;
+    m_State.buffer[targetIndex] = buffer;
+    GLES_CALL(*this, glBindBuffer, kTargets[targetIndex], buffer);
+}
+
+uint32_t GlLayerGLES::BindBufferForUpload(uint32_t buffer)
+{
+    BindBuffer(m_UploadTarget, buffer);
+    return m_UploadTarget == 2 ? GL_COPY_WRITE_BUFFER : GL_ARRAY_BUFFER;
+}
+
+uint32_t GlLayerGLES::CreateBuffer(uint32_t size, const void* data, uint32_t usage)
+{
+    uint32_t buffer = 0;
+    GLES_CALL(*this, glGenBuffers, 1, &buffer);
+    const uint32_t target = BindBufferForUpload(buffer);
+    GLES_CALL(*this, glBufferData, target, size, data, usage);
+    return buffer;
+}
+
+void GlLayerGLES::DeleteBuffer(uint32_t& buffer)
+{
+    if (buffer == 0 || buffer == kGlNoObject)
+        return;
+    // GL unbinds a deleted buffer; the cache follows.
+    for (uint32_t& b : m_State.buffer)
+        if (b == buffer)
+            b = 0;
+    for (int i = 0; i < 16; ++i)
+        if (m_State.attributeBuffer[i] == buffer)
+        {
+            m_State.attributeBuffer[i] = kGlNoObject;
+            m_State.attributeCode[i] = 0xFF;
+        }
+    GLES_CALL(*this, glDeleteBuffers, 1, &buffer);
+    buffer = kGlNoObject;
+}
+
+void GlLayerGLES::BindVertexArray(uint32_t vao)
+{
+    if (m_CacheValid && m_State.vertexArray == vao)
+        return;
+    m_State.vertexArray = vao;
+    GLES_CALL(*this, glBindVertexArray, vao);
+}
+
+void GlLayerGLES::ActiveTexture(int unit)
+{
+    if (m_CacheValid && m_State.activeUnit == unit)
+        return;
+    m_State.activeUnit = unit;
+    GLES_CALL(*this, glActiveTexture, GL_TEXTURE0 + unit);
+}
+
+void GlLayerGLES::BindTexture(uint32_t texture, int dim)
+{
+    const int unit = m_State.activeUnit;
+    if (m_CacheValid && m_State.texture[unit] == texture)
+        return;
+    GLES_CALL(*this, glBindTexture, TextureTarget(dim), texture);
+    m_State.texture[unit] = texture;
+    m_State.textureDim[unit] = dim;
+}
+
+void GlLayerGLES::DeleteTexture(uint32_t& texture)
+{
+    if (texture == 0 || texture == kGlNoObject)
+        return;
+    for (uint32_t& t : m_State.texture)
+        if (t == texture)
+            t = 0;
+    GLES_CALL(*this, glDeleteTextures, 1, &texture);
+    texture = kGlNoObject;
+}
+
+void GlLayerGLES::BindSampler(int unit, uint32_t sampler)
+{
+    if (m_CacheValid && m_State.sampler[unit] == sampler)
+        return;
+    m_State.sampler[unit] = sampler;
+    GLES_CALL(*this, glBindSampler, unit, sampler);
+}
+
+void GlLayerGLES::DrawArrays(int topology, uint32_t first, uint32_t count, uint32_t instances)
+{
+    const uint32_t mode = Topology(topology);
+    if (caps.hasInstancing && instances > 1)
+        GLES_CALL(*this, glDrawArraysInstanced, mode, first, count, instances);
+    else
+        GLES_CALL(*this, glDrawArrays, mode, first, count);
+}
+
+void GlLayerGLES::DrawElements(int topology, uint32_t byteOffset, uint32_t count, uint32_t baseVertex,
+                               uint32_t instances)
+{
+    const uint32_t mode = Topology(topology);
+    const void* offset = (const void*)(uintptr_t)byteOffset;
+    if (caps.hasInstancing && caps.hasBaseVertex && baseVertex != 0)
+        GLES_CALL(*this, glDrawElementsInstancedBaseVertex, mode, count, GL_UNSIGNED_SHORT, offset,
+                  instances ? instances : 1, baseVertex);
+    else if (caps.hasInstancing && instances > 1)
+        GLES_CALL(*this, glDrawElementsInstanced, mode, count, GL_UNSIGNED_SHORT, offset, instances);
+    else
+        GLES_CALL(*this, glDrawElements, mode, count, GL_UNSIGNED_SHORT, offset);
+}
+
+void GlLayerGLES::Clear(uint32_t mask, const float color[4], int stencil, float depth)
+{
+    if (mask & GL_COLOR_BUFFER_BIT)
+        GLES_CALL(*this, glClearColor, color[0], color[1], color[2], color[3]);
+    if (mask & GL_DEPTH_BUFFER_BIT)
+        GLES_CALL(*this, glClearDepthf, depth);
+    if (mask & GL_STENCIL_BUFFER_BIT)
+        GLES_CALL(*this, glClearStencil, stencil);
+    GLES_CALL(*this, glClear, mask);
+}
+
+// Formats.
+
+uint32_t GetTextureInternalFormat(const GlesCaps& caps, int f, bool sRGB)
+{
+    switch (f)
+    {
+    case 1: return caps.sizedAlphaLuminance ? GL_ALPHA8_EXT : GL_ALPHA;
+    case 2: case 13: return GL_RGBA4;
+    case 3: return sRGB && caps.hasSRGB ? (caps.isOpenGLES2 ? 0x8C40 : GL_SRGB8) : GL_RGB8;
+    case 4: case 5: return sRGB && caps.hasSRGB ? (caps.isOpenGLES2 ? 0x8C42 : GL_SRGB8_ALPHA8) : GL_RGBA8;
+    case 6: case 20: return GL_RGBA32F;
+    case 7: return GL_RGB565;
+    case 9: return caps.sizedAlphaLuminance ? GL_LUMINANCE8_EXT : GL_LUMINANCE;
+    case 10: return 0x83F0;
+    case 11: return 0x83F2;
+    case 12: return 0x83F3;
+    case 14: return GL_BGRA8_EXT;
+    case 15: return GL_R16F;
+    case 16: return GL_RG16F;
+    case 17: return GL_RGBA16F;
+    case 18: return GL_R32F;
+    case 19: return GL_RG32F;
+    case 34: return caps.isOpenGLES2 ? 0x8D64 : GL_COMPRESSED_RGB8_ETC2;
+    case 41: return GL_COMPRESSED_R11_EAC;
+    case 42: return GL_COMPRESSED_SIGNED_R11_EAC;
+    case 43: return GL_COMPRESSED_RG11_EAC;
+    case 44: return GL_COMPRESSED_SIGNED_RG11_EAC;
+    case 45: return GL_COMPRESSED_RGB8_ETC2;
+    case 46: return GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2;
+    case 47: return GL_COMPRESSED_RGBA8_ETC2_EAC;
+    default: return 0;
+    }
+}
+
+uint32_t GetRenderTextureInternalFormat(int f)
+{
+    static const uint32_t kFormats[] = {GL_RGBA8, GL_DEPTH_COMPONENT16, GL_RGBA16F, GL_DEPTH_COMPONENT16, GL_RGB565,
+                                        GL_RGBA4, GL_RGB5_A1, 0, GL_RGB10_A2, GL_R11F_G11F_B10F, 0, GL_RGBA32F,
+                                        GL_RG32F, GL_RG16F, GL_R32F, GL_R16F, GL_R8, GL_RGBA32I, GL_RG32I,
+                                        GL_R32I, GL_BGRA8_EXT};
+    return f >= 0 && f < (int)(sizeof(kFormats) / sizeof(kFormats[0])) ? kFormats[f] : GL_RGBA8;
+}
+
+bool GetPixelFormatAndType(const GlesCaps& caps, uint32_t f, uint32_t* format, uint32_t* type)
+{
+    uint32_t pf = 0, pt = GL_UNSIGNED_BYTE;
+    switch (f)
+    {
+    case GL_ALPHA: case GL_ALPHA8_EXT: pf = GL_ALPHA; break;
+    case GL_LUMINANCE: case GL_LUMINANCE8_EXT: pf = GL_LUMINANCE; break;
+    case GL_RGB8: pf = GL_RGB; break;
+    case GL_RGB565: pf = GL_RGB; pt = GL_UNSIGNED_SHORT_5_6_5; break;
+    case GL_R11F_G11F_B10F: pf = GL_RGB; pt = GL_UNSIGNED_INT_10F_11F_11F_REV; break;
+    case GL_RGBA8: case GL_SRGB8_ALPHA8: case 0x8C42: pf = GL_RGBA; break;
+    case GL_RGBA4: pf = GL_RGBA; pt = GL_UNSIGNED_SHORT_4_4_4_4; break;
+    case GL_RGB5_A1: pf = GL_RGBA; pt = GL_UNSIGNED_SHORT_5_5_5_1; break;
+    case GL_RGB10_A2: pf = GL_RGBA; pt = GL_UNSIGNED_INT_2_10_10_10_REV; break;
+    case GL_RGBA16F: pf = GL_RGBA; pt = caps.halfFloatType; break;
+    case GL_RGBA32F: pf = GL_RGBA; pt = GL_FLOAT; break;
+    case GL_R8: pf = GL_RED; break;
+    case GL_R16F: pf = GL_RED; pt = caps.halfFloatType; break;
+    case GL_R32F: pf = GL_RED; pt = GL_FLOAT; break;
+    case GL_RG16F: pf = GL_RG; pt = caps.halfFloatType; break;
+    case GL_RG32F: pf = GL_RG; pt = GL_FLOAT; break;
+    case GL_R32I: pf = GL_RED_INTEGER; pt = GL_INT; break;
+    case GL_RG32I: pf = GL_RG_INTEGER; pt = GL_INT; break;
+    case GL_RGBA32I: pf = GL_RGBA_INTEGER; pt = GL_INT; break;
+    case GL_BGRA8_EXT: pf = GL_BGRA_EXT; break;
+    case GL_DEPTH_COMPONENT16: pf = GL_DEPTH_COMPONENT; pt = GL_UNSIGNED_SHORT; break;
+    case GL_DEPTH_COMPONENT24: pf = GL_DEPTH_COMPONENT; pt = GL_UNSIGNED_INT; break;
+    case GL_DEPTH24_STENCIL8: case GL_DEPTH_STENCIL: pf = GL_DEPTH_STENCIL; pt = GL_UNSIGNED_INT_24_8; break;
+    default: return false;
+    }
+    *format = pf;
+    *type = pt;
+    return true;
+}
+
+uint32_t GetUploadInternalFormat(const GlesCaps& caps, uint32_t internalFormat)
+{
+    if (!caps.isOpenGLES2)
+        return internalFormat;
+    if (internalFormat == GL_BGRA8_EXT && !caps.hasTextureStorage)
+        return GL_RGBA;
+    uint32_t format = 0, type = 0;
+    return GetPixelFormatAndType(caps, internalFormat, &format, &type) ? format : internalFormat;
+}
+
+bool IsCompressedTextureFormat(int f) { return (f >= 10 && f <= 12) || (f >= 30 && f <= 59); }

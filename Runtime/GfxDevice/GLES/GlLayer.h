@@ -1,0 +1,169 @@
+// GlLayerGLES: every GL call of the OpenGL ES device goes through this layer: the entry-point
+// table, the translation tables, the device level and GL version, the capabilities read from the
+// driver, and the cached GL state that keeps redundant calls from reaching GL.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GLES/GlesFunctionTable.h"
+
+class EAGLContext;
+
+// Calls GL through the layer's table; every call is counted, so tests can prove a call redundant.
+#define GLES_CALL(layer, fn, ...) ((layer).CountCall(#fn), (layer).functions.fn(__VA_ARGS__))
+
+enum { kGlInvalidMarker = 0xBEEFBEEF, kGlNoObject = 0xFFFFFFFFu };
+
+// What the device reads of the driver once; every other part asks these instead of GL.
+struct GlesCaps
+{
+    std::string rendererString, vendorString, versionString, driverVersionString, fullVersionString;
+    int esMajorVersion = 0;
+    int glVersionMajor = 0, glVersionMinor = 0;
+    int shaderLevel = 30;
+    bool isPowerVR = false, isMali = false, isAdreno = false, isTegra = false, isIntel = false, isAMD = false,
+         isVivante = false, isTileBasedGPU = false;
+    bool invalidateOnLoad = false, clearOnLoad = false, skipNearZeroAlphaTest = false;
+    int maxTextureUnits = 8, maxTextureSize = 2048, maxCubeMapSize = 2048, maxRenderbufferSize = 2048;
+    int maxAnisotropy = 1, maxVertexTextureUnits = 0, maxRenderTargets = 1, maxVertexAttributes = 8;
+    int maxSamples = 1, glslVersion = 100;
+    bool hasAnisotropicFiltering = false, hasInstancing = false, hasBaseVertex = false, hasSRGB = false;
+    bool hasTextureStorage = false, sizedAlphaLuminance = false, has3DTextures = false, hasSamplerObjects = false;
+    bool hasPackedDepthStencil = false, hasInvalidateFramebuffer = false, hasBlitFramebuffer = false;
+    bool hasSeparateReadDrawFramebuffers = false, hasDrawBuffers = false, hasReadBuffer = false, hasDepth24 = false;
+    bool hasMapBuffer = false, hasMapBufferRange = false, hasUniformBuffers = false, fragmentHighp = false;
+    bool hasBlendMinMax = false, hasAdvancedBlend = false, hasAdvancedBlendCoherent = false, hasDebugLabel = false;
+    bool hasQcomAlphaTest = false, hasNonlinearDepth = false, hasMultisampling = false;
+    bool hasMultisampledRenderToTexture = false, hasComputeShaders = false, hasDepthCubeTextures = false;
+    bool isOpenGLES = true, isOpenGLES2 = false, hasTransformFeedback = false, isDesktopGL = false;
+    bool hasCopyBuffer = false, hasVertexArrayObject = false, hasTextureMaxLevel = false, hasHalfFloatVertices = false;
+    bool hasRGTextures = false, hasFloatTextures = false, hasHalfFloatTextures = false, hasS3TC = false;
+    int npotSupport = 1;
+    uint32_t halfFloatType = 0x140B;
+    bool supportsTextureFormat[64] = {};
+    bool supportsRenderTextureFormat[32] = {};
+};
+
+// Cached GL state of one context.
+struct GlesStateCache
+{
+    uint32_t program = 0;
+    uint32_t framebuffer[2] = {0, 0};
+    uint32_t buffer[14] = {};
+    uint32_t vertexArray = 0;
+    uint32_t enabledAttributes = 0;
+    uint8_t attributeCode[16] = {};
+    const void* attributePointer[16] = {};
+    uint32_t attributeBuffer[16] = {};
+    int32_t attributeStride[16] = {};
+    int cullMode = 0;
+    uint64_t capabilities = 0;
+    int activeUnit = 0;
+    uint32_t texture[32] = {};
+    int textureDim[32] = {};
+    uint32_t sampler[32] = {};
+    const void* stencilState = nullptr;
+    int stencilRef = -1;
+    int frontFace = 0;
+};
+
+class GlLayerGLES
+{
+public:
+    // Remembers the current context, loads the entry points, reads the version and capabilities.
+    void Init(int level, int maxLevel);
+
+    GlesFunctionTable functions;
+    GlesCaps caps;
+
+    // Extension test: plain substring search; "-no-extensions" on the command line answers false.
+    bool HasExtension(const char* name) const;
+    int GetDeviceLevel() const { return (m_MaxLevel == 5 || m_MaxLevel == 15) ? m_Level : m_MaxLevel; }
+    int GetVersion() const { return m_Version; }
+    const char* GetDriverString(int which);
+    std::string GetExtensionString();
+
+    // Call counting through the table.
+    void CountCall(const char* name)
+    {
+        ++callCount;
+        if (callLog)
+            callLog->push_back(name);
+    }
+    uint64_t callCount = 0;
+    std::vector<const char*>* callLog = nullptr;
+
+    // Translation tables.
+    static uint32_t CompareFunction(int f);
+    static uint32_t StencilOperation(int op);
+    static uint32_t BlendFactor(int f);
+    static uint32_t BlendEquation(int op);
+    static uint32_t Topology(int t);
+    static uint32_t Capability(int index);
+    uint32_t TextureTarget(int dim) const;
+    uint32_t FramebufferTarget(int index) const;
+
+    // Shaders and programs; the names are taken by reference and 0xFFFFFFFF is left behind on delete.
+    uint32_t CreateShader(int stage, const char* source); // stage 0 vertex, 4 fragment
+    bool CheckShader(uint32_t& shader);
+    void DeleteShader(uint32_t& shader);
+    uint32_t CreateProgram(uint32_t vertex, uint32_t fragment);
+    bool CheckProgram(uint32_t& program);
+    void DeleteProgram(uint32_t& program);
+    bool CheckFramebufferStatus(uint32_t framebuffer, bool report);
+
+    // State cache.
+    void ResetState();
+    void InvalidateCache() { m_CacheValid = false; }
+    bool IsCacheValid() const { return m_CacheValid; }
+    GlesStateCache& State() { return m_State; }
+    void UseProgram(uint32_t program);
+    void Enable(int capability);
+    void Disable(int capability);
+    void SetCapability(int capability, bool on) { on ? Enable(capability) : Disable(capability); }
+    void SetCullMode(int mode);
+    void SetFrontFace(bool clockwise);
+    void BindFramebuffer(int target, uint32_t name);
+    uint32_t GetFramebufferBinding(int target) const { return m_State.framebuffer[target]; }
+    void DeleteFramebuffer(uint32_t& name);
+    void BindBuffer(int targetIndex, uint32_t buffer);
+    void BindElementArrayBuffer(uint32_t buffer) { BindBuffer(0, buffer); }
+    uint32_t BindBufferForUpload(uint32_t buffer);
+    uint32_t CreateBuffer(uint32_t size, const void* data, uint32_t usage);
+    void DeleteBuffer(uint32_t& buffer);
+    void BindVertexArray(uint32_t vao);
+    void ActiveTexture(int unit);
+    void BindTexture(uint32_t texture, int dim);
+    void BindTextureOnUnit(int unit, uint32_t texture, int dim)
+    {
+        ActiveTexture(unit);
+        BindTexture(texture, dim);
+    }
+    void DeleteTexture(uint32_t& texture);
+    void BindSampler(int unit, uint32_t sampler);
+    void DrawArrays(int topology, uint32_t first, uint32_t count, uint32_t instances);
+    void DrawElements(int topology, uint32_t byteOffset, uint32_t count, uint32_t baseVertex, uint32_t instances);
+    void Clear(uint32_t mask, const float color[4], int stencil, float depth);
+
+    EAGLContext* context = nullptr;
+
+private:
+    GlesStateCache m_State;
+    int m_Level = 0, m_MaxLevel = 5, m_Version = 0;
+    int m_UploadTarget = 1;
+    bool m_CacheValid = false;
+    void ReadCaps();
+};
+
+// The layer of the device initialised last.
+GlLayerGLES* GetCurrentGlLayer();
+
+// Texture format vocabulary: engine texture format -> GL internal format (0 when none), and the
+// pixel format and type of an uncompressed internal format.
+uint32_t GetTextureInternalFormat(const GlesCaps& caps, int textureFormat, bool sRGB);
+uint32_t GetRenderTextureInternalFormat(int renderTextureFormat);
+bool GetPixelFormatAndType(const GlesCaps& caps, uint32_t internalFormat, uint32_t* format, uint32_t* type);
+uint32_t GetUploadInternalFormat(const GlesCaps& caps, uint32_t internalFormat);
+bool IsCompressedTextureFormat(int textureFormat);
