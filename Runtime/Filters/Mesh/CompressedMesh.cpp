@@ -1,0 +1,557 @@
+// Meshes: bit packing of floats, integers and quaternions, and mesh compression.
+#include "Runtime/Filters/Mesh/CompressedMesh.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+
+namespace
+{
+// Past this many items a stored vector cannot belong to a mesh with 16-bit indices.
+const uint32_t kMaxPackedItems = 1u << 24;
+
+uint32_t MaxCode(int bits)
+{
+    return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u;
+}
+} // namespace
+
+uint32_t PackedBitVector::ReadBits(uint64_t bitPosition, int bits) const
+{
+    uint32_t value = 0;
+    for (int done = 0; done < bits;)
+    {
+        const uint64_t byte = bitPosition >> 3;
+        const int shift = int(bitPosition & 7);
+        const int take = 8 - shift < bits - done ? 8 - shift : bits - done;
+        const uint32_t piece = (uint32_t(m_Data[byte]) >> shift) & ((1u << take) - 1u);
+        value |= piece << done;
+        done += take;
+        bitPosition += uint64_t(take);
+    }
+    return value;
+}
+
+void PackedBitVector::WriteBits(uint64_t bitPosition, int bits, uint32_t value)
+{
+    for (int done = 0; done < bits;)
+    {
+        const uint64_t byte = bitPosition >> 3;
+        const int shift = int(bitPosition & 7);
+        const int take = 8 - shift < bits - done ? 8 - shift : bits - done;
+        const uint32_t piece = (value >> done) & ((1u << take) - 1u);
+        m_Data[byte] = uint8_t(m_Data[byte] | (piece << shift));
+        done += take;
+        bitPosition += uint64_t(take);
+    }
+}
+
+bool PackedBitVector::HoldsItems() const
+{
+    if (m_BitSize > 32 || m_NumItems > kMaxPackedItems)
+        return false;
+    return (uint64_t(m_NumItems) * m_BitSize + 7) / 8 <= m_Data.size();
+}
+
+void PackedBitVector::Clear()
+{
+    m_NumItems = 0;
+    m_Range = m_Start = 0.0f;
+    m_Data.clear();
+    m_BitSize = 0;
+}
+
+void PackedBitVector::PackFloats(const float* values, int itemsPerGroup, int strideBytes, int groupCount, int bitSize,
+                                 bool adjust)
+{
+    float lo = INFINITY, hi = -INFINITY;
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(values);
+    for (int g = 0; g < groupCount; ++g)
+    {
+        const float* group = reinterpret_cast<const float*>(base + size_t(g) * size_t(strideBytes));
+        for (int k = 0; k < itemsPerGroup; ++k)
+        {
+            const float v = group[k];
+            if (std::isnan(v))
+                continue;
+            lo = v < lo ? v : lo;
+            hi = v > hi ? v : hi;
+        }
+    }
+    if (lo > hi)
+        lo = hi = 0.0f;
+    m_Range = hi - lo;
+    m_Start = lo;
+    m_NumItems = uint32_t(itemsPerGroup * groupCount);
+    if (adjust && m_Range > 0.0f)
+    {
+        bitSize += int(std::ceil(std::log2(m_Range)));
+        // A range far below 1 would ask for no bits at all; one bit keeps its two ends apart.
+        if (bitSize < 1)
+            bitSize = 1;
+    }
+    if (bitSize > 32)
+        bitSize = 32;
+    if (hi == lo || bitSize < 0)
+        bitSize = 0;
+    m_BitSize = uint8_t(bitSize);
+    m_Data.clear();
+    m_Data.resize_initialized((uint64_t(m_NumItems) * uint64_t(bitSize) + 7) / 8, 0);
+    if (bitSize == 0)
+        return;
+    const float scale = m_Range != 0.0f ? 1.0f / m_Range : 0.0f;
+    const float maxCode = float(MaxCode(bitSize));
+    uint64_t position = 0;
+    for (int g = 0; g < groupCount; ++g)
+    {
+        const float* group = reinterpret_cast<const float*>(base + size_t(g) * size_t(strideBytes));
+        for (int k = 0; k < itemsPerGroup; ++k)
+        {
+            float x = (group[k] - m_Start) * scale;
+            x = x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x;
+            if (std::isnan(x))
+                x = 0.0f;
+            const float f = maxCode * x + 0.5f;
+            const uint32_t code = f >= 4294967295.0f ? MaxCode(bitSize) : uint32_t(f);
+            WriteBits(position, bitSize, code);
+            position += uint64_t(bitSize);
+        }
+    }
+}
+
+void PackedBitVector::UnpackFloats(float* out, int itemsPerGroup, int strideBytes, int firstItem, int groupCount) const
+{
+    double scale = double(m_Range);
+    if (m_BitSize > 0)
+        scale /= double(MaxCode(m_BitSize));
+    if (groupCount == -1)
+        groupCount = itemsPerGroup > 0 ? int(m_NumItems / uint32_t(itemsPerGroup)) : 0;
+    uint64_t position = uint64_t(firstItem) * m_BitSize;
+    uint8_t* base = reinterpret_cast<uint8_t*>(out);
+    for (int g = 0; g < groupCount; ++g)
+    {
+        float* group = reinterpret_cast<float*>(base + size_t(g) * size_t(strideBytes));
+        for (int k = 0; k < itemsPerGroup; ++k)
+        {
+            const uint32_t code = m_BitSize ? ReadBits(position, m_BitSize) : 0;
+            position += m_BitSize;
+            group[k] = float(scale * double(code) + double(m_Start));
+        }
+    }
+}
+
+void PackedBitVector::PackQuaternions(const Quaternionf* values, int count)
+{
+    m_NumItems = uint32_t(count);
+    m_BitSize = 0;
+    m_Data.clear();
+    m_Data.resize_initialized(uint64_t(count) * 4, 0);
+    uint64_t position = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const float q[4] = {values[i].x, values[i].y, values[i].z, values[i].w};
+        const float ax = std::fabs(q[0]), ay = std::fabs(q[1]), az = std::fabs(q[2]), aw = std::fabs(q[3]);
+        int largest;
+        if (aw > std::fmax(ax, std::fmax(ay, az)))
+            largest = 3;
+        else if (az > std::fmax(ax, ay))
+            largest = 2;
+        else if (ax >= ay)
+            largest = 0;
+        else
+            largest = 1;
+        WriteBits(position, 3, uint32_t(largest + (q[largest] < 0.0f ? 4 : 0)));
+        position += 3;
+        for (int k = 0; k < 4; ++k)
+        {
+            if (k == largest)
+                continue;
+            const int r = k == (largest + 1) % 4 ? 9 : 10;
+            float x = (q[k] + 1.0f) * 0.5f;
+            x = x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x;
+            WriteBits(position, r, uint32_t(float(MaxCode(r)) * x));
+            position += uint64_t(r);
+        }
+    }
+}
+
+void PackedBitVector::UnpackQuaternions(Quaternionf* out) const
+{
+    uint64_t position = 0;
+    for (uint32_t i = 0; i < m_NumItems; ++i)
+    {
+        const uint32_t header = ReadBits(position, 3);
+        position += 3;
+        const int largest = int(header & 3);
+        float q[4] = {0, 0, 0, 0};
+        float sum = 0.0f;
+        for (int k = 0; k < 4; ++k)
+        {
+            if (k == largest)
+                continue;
+            const int r = k == (largest + 1) % 4 ? 9 : 10;
+            const uint32_t code = ReadBits(position, r);
+            position += uint64_t(r);
+            q[k] = float(code) / (float(MaxCode(r)) / 2.0f) - 1.0f;
+            sum += q[k] * q[k];
+        }
+        const float rest = 1.0f - sum;
+        q[largest] = rest > 0.0f ? std::sqrt(rest) : 0.0f;
+        if (header & 4)
+            q[largest] = -q[largest];
+        out[i].x = q[0];
+        out[i].y = q[1];
+        out[i].z = q[2];
+        out[i].w = q[3];
+    }
+}
+
+MeshCompressionBits GetMeshCompressionBits(int level)
+{
+    switch (level)
+    {
+    case 1: return {20, 8, 16, 8};
+    case 2: return {16, 8, 10, 6};
+    default: return {10, 6, 8, 4};
+    }
+}
+
+void CompressedMesh::Clear()
+{
+    m_Vertices.Clear();
+    m_UV.Clear();
+    m_Normals.Clear();
+    m_Tangents.Clear();
+    m_Weights.Clear();
+    m_NormalSigns.Clear();
+    m_TangentSigns.Clear();
+    m_FloatColors.Clear();
+    m_BoneIndices.Clear();
+    m_Triangles.Clear();
+    m_UVInfo = 0;
+}
+
+void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionBits& bits)
+{
+    Clear();
+    const VertexData& data = mesh.GetVertexData();
+    const uint32_t vc = data.GetVertexCount();
+    if (vc > 0 && data.GetDataPtr())
+    {
+        if (data.HasChannel(kShaderChannelVertex))
+        {
+            dynamic_array<Vector3f> positions(MemoryLabel::TempAlloc);
+            positions.resize_uninitialized(vc);
+            mesh.GetVertices(positions.data());
+            m_Vertices.PackFloats(&positions[0].x, 3, sizeof(Vector3f), int(vc), bits.positions, false);
+        }
+        dynamic_array<float> uvs(MemoryLabel::TempAlloc);
+        for (int s = 0; s < 4; ++s)
+        {
+            const int channel = kShaderChannelTexCoord0 + s;
+            if (!data.HasChannel(channel))
+                continue;
+            const int dimension = data.GetChannel(channel).dimension;
+            m_UVInfo |= uint32_t(4 | (dimension - 1)) << (4 * s);
+            const uint64_t at = uvs.size();
+            uvs.resize_uninitialized(at + uint64_t(vc) * dimension);
+            mesh.GetUv(s, uvs.data() + at, dimension);
+        }
+        if (!uvs.empty())
+            m_UV.PackFloats(uvs.data(), int(uvs.size()), 0, 1, bits.uvs, true);
+        if (data.HasChannel(kShaderChannelNormal))
+        {
+            dynamic_array<Vector3f> normals(MemoryLabel::TempAlloc);
+            normals.resize_uninitialized(vc);
+            mesh.GetNormals(normals.data());
+            m_Normals.PackFloats(&normals[0].x, 2, sizeof(Vector3f), int(vc), bits.normals, false);
+            dynamic_array<uint32_t> signs(MemoryLabel::TempAlloc);
+            signs.resize_uninitialized(vc);
+            for (uint32_t v = 0; v < vc; ++v)
+                signs[v] = normals[v].z > 0.0f ? 1 : 0;
+            m_NormalSigns.PackInts(signs.data(), int(vc));
+        }
+        if (data.HasChannel(kShaderChannelTangent))
+        {
+            dynamic_array<Vector4f> tangents(MemoryLabel::TempAlloc);
+            tangents.resize_uninitialized(vc);
+            VertexData wrap;
+            wrap.WrapExternal(tangents.data(), vc, kShaderChannelTangent, kChannelFormatFloat, 4);
+            CopyVertexChannels(vc, kChannelMaskTangent, data, wrap);
+            m_Tangents.PackFloats(&tangents[0].x, 2, sizeof(Vector4f), int(vc), bits.normals, false);
+            dynamic_array<uint32_t> signs(MemoryLabel::TempAlloc);
+            signs.resize_uninitialized(2ull * vc);
+            for (uint32_t v = 0; v < vc; ++v)
+            {
+                signs[2 * v] = tangents[v].z > 0.0f ? 1 : 0;
+                signs[2 * v + 1] = tangents[v].w > 0.0f ? 1 : 0;
+            }
+            m_TangentSigns.PackInts(signs.data(), int(2 * vc));
+        }
+        if (data.HasChannel(kShaderChannelColor))
+        {
+            dynamic_array<ColorRGBA> colors(MemoryLabel::TempAlloc);
+            colors.resize_uninitialized(vc);
+            mesh.GetColors(colors.data());
+            m_FloatColors.PackFloats(&colors[0].r, 4, sizeof(ColorRGBA), int(vc), bits.colors, false);
+        }
+    }
+    const SharedMeshData& shared = mesh.GetSharedMeshData();
+    m_Triangles.PackInts(shared.GetIndices(), int(shared.GetIndexCount()));
+
+    if (!shared.m_Skin.empty())
+    {
+        dynamic_array<uint32_t> weights(MemoryLabel::TempAlloc), bones(MemoryLabel::TempAlloc);
+        for (const BoneInfluence& b : shared.m_Skin)
+        {
+            int highest = 0;
+            for (int l = 1; l < 4; ++l)
+                if (b.weight[l] != 0.0f)
+                    highest = l;
+            int total = 0;
+            for (int l = 0; l < 3 && l <= highest && total <= 30; ++l)
+            {
+                const float scaled = b.weight[l] * 31.0f;
+                const int q = scaled <= 0.0f ? 0 : scaled >= 31.0f ? 31 : int(scaled);
+                weights.push_back(uint32_t(q));
+                bones.push_back(uint32_t(b.boneIndex[l]));
+                total += q;
+            }
+            if (highest == 3 && total <= 30)
+                bones.push_back(uint32_t(b.boneIndex[3]));
+            else if (highest <= 2 && total <= 30)
+                weights.back() += uint32_t(31 - total);
+        }
+        m_Weights.PackInts(weights.data(), int(weights.size()));
+        m_BoneIndices.PackInts(bones.data(), int(bones.size()));
+    }
+}
+
+bool CompressedMesh::IsValid() const
+{
+    const uint32_t n = m_Vertices.m_NumItems;
+    if (n % 3 != 0)
+        return false;
+    const uint32_t vc = n / 3;
+    if (!m_Normals.IsEmpty() && (m_Normals.m_NumItems != 2 * vc || m_NormalSigns.m_NumItems != vc))
+        return false;
+    if (!m_Tangents.IsEmpty() && (m_Tangents.m_NumItems != 2 * vc || m_TangentSigns.m_NumItems != m_Tangents.m_NumItems))
+        return false;
+    if (!m_FloatColors.IsEmpty() && m_FloatColors.m_NumItems != 4 * vc)
+        return false;
+    // Beyond the counts: every vector's bytes hold its items, the vertex count fits 16-bit indices,
+    // and the texture coordinates hold what the sets they declare take.
+    const PackedBitVector* all[] = {&m_Vertices, &m_UV, &m_Normals, &m_Tangents, &m_Weights, &m_NormalSigns,
+                                    &m_TangentSigns, &m_FloatColors, &m_BoneIndices, &m_Triangles};
+    for (const PackedBitVector* v : all)
+        if (!v->HoldsItems())
+            return false;
+    if (vc > 65536)
+        return false;
+    uint64_t uvNeeded = 0;
+    for (int s = 0; s < 4; ++s)
+        if ((m_UVInfo >> (4 * s)) & 4)
+            uvNeeded += uint64_t(vc) * (((m_UVInfo >> (4 * s)) & 3) + 1);
+    return uvNeeded <= m_UV.m_NumItems;
+}
+
+bool CompressedMesh::Decompress(Mesh& mesh) const
+{
+    if (!IsValid())
+    {
+        ErrorString("Corrupt compressed mesh");
+        return false;
+    }
+    const uint32_t vc = m_Vertices.m_NumItems / 3;
+    mesh.UnshareMeshData();
+    mesh.ClearDeviceColorOrder(false);
+    SharedMeshData& shared = *mesh.m_SharedData;
+    shared.m_IndexBuffer.resize_initialized(uint64_t(m_Triangles.m_NumItems) * 2, 0);
+    m_Triangles.UnpackInts(shared.GetIndices());
+
+    VertexChannelFormats formats;
+    memcpy(formats, DefaultVertexChannelFormats, sizeof(formats));
+    uint32_t channels = 0;
+    if (!m_Vertices.IsEmpty())
+        channels |= kChannelMaskVertex;
+    if (!m_Normals.IsEmpty())
+        channels |= kChannelMaskNormal;
+    int uvDimension[4] = {0, 0, 0, 0};
+    if (m_UVInfo != 0)
+    {
+        for (int s = 0; s < 4; ++s)
+            if ((m_UVInfo >> (4 * s)) & 4)
+                uvDimension[s] = int((m_UVInfo >> (4 * s)) & 3) + 1;
+    }
+    else if (!m_UV.IsEmpty())
+    {
+        uvDimension[0] = 2;
+        if (m_UV.m_NumItems == 4 * vc)
+            uvDimension[1] = 2;
+    }
+    for (int s = 0; s < 4; ++s)
+        if (uvDimension[s])
+        {
+            channels |= ChannelBit(kShaderChannelTexCoord0 + s);
+            formats[kShaderChannelTexCoord0 + s] = {kChannelFormatFloat, uint8_t(uvDimension[s])};
+        }
+    if (!m_Tangents.IsEmpty())
+        channels |= kChannelMaskTangent;
+    const bool byteColors =
+        !m_FloatColors.IsEmpty() && m_FloatColors.m_Start >= 0.0f && m_FloatColors.m_Start + m_FloatColors.m_Range <= 1.0f;
+    if (!m_FloatColors.IsEmpty())
+    {
+        channels |= kChannelMaskColor;
+        formats[kShaderChannelColor] = byteColors ? VertexChannelFormatAndDimension{kChannelFormatColor, 4}
+                                                  : VertexChannelFormatAndDimension{kChannelFormatFloat, 4};
+    }
+    VertexStreamMasks masks;
+    mesh.GetStreamsLayout(masks);
+    mesh.ResizeVertices(vc, channels, channels, formats, masks);
+    // The resize may have replaced the shared record; take it again.
+    SharedMeshData& own = *mesh.m_SharedData;
+    VertexData& data = own.m_VertexData;
+    if (vc == 0 || !data.GetDataPtr())
+    {
+        mesh.SetDeviceColorOrder(true);
+        return true;
+    }
+
+    ChannelIterator positions = data.MakeChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3);
+    if (positions.pointer)
+        m_Vertices.UnpackFloats(reinterpret_cast<float*>(positions.pointer), 3, int(positions.stride), 0, int(vc));
+
+    int uvItem = 0;
+    for (int s = 0; s < 4; ++s)
+    {
+        if (!uvDimension[s])
+            continue;
+        ChannelIterator uv = data.MakeChannelIterator(kShaderChannelTexCoord0 + s, kChannelFormatFloat, uvDimension[s]);
+        if (uv.pointer)
+            m_UV.UnpackFloats(reinterpret_cast<float*>(uv.pointer), uvDimension[s], int(uv.stride), uvItem, int(vc));
+        uvItem += int(vc) * uvDimension[s];
+    }
+
+    if (!m_Normals.IsEmpty())
+    {
+        dynamic_array<float> xy(MemoryLabel::TempAlloc);
+        dynamic_array<uint32_t> signs(MemoryLabel::TempAlloc);
+        xy.resize_uninitialized(2ull * vc);
+        signs.resize_uninitialized(vc);
+        m_Normals.UnpackFloats(xy.data(), 2, 8, 0, int(vc));
+        m_NormalSigns.UnpackInts(signs.data());
+        ChannelIterator normals = data.MakeChannelIterator(kShaderChannelNormal, kChannelFormatFloat, 3);
+        for (uint32_t v = 0; normals.pointer && v < vc; ++v)
+        {
+            float x = xy[2 * v], y = xy[2 * v + 1], z;
+            const float s = 1.0f - x * x - y * y;
+            if (s >= 0.0f)
+                z = std::sqrt(s);
+            else
+            {
+                const float l = std::sqrt(x * x + y * y);
+                x /= l;
+                y /= l;
+                z = 0.0f;
+            }
+            if (signs[v] == 0)
+                z = -z;
+            normals.At<Vector3f>(v) = Vector3f(x, y, z);
+        }
+    }
+
+    if (!m_Tangents.IsEmpty())
+    {
+        dynamic_array<float> xy(MemoryLabel::TempAlloc);
+        dynamic_array<uint32_t> signs(MemoryLabel::TempAlloc);
+        xy.resize_uninitialized(2ull * vc);
+        signs.resize_uninitialized(2ull * vc);
+        m_Tangents.UnpackFloats(xy.data(), 2, 8, 0, int(vc));
+        m_TangentSigns.UnpackInts(signs.data());
+        ChannelIterator tangents = data.MakeChannelIterator(kShaderChannelTangent, kChannelFormatFloat, 4);
+        for (uint32_t v = 0; tangents.pointer && v < vc; ++v)
+        {
+            float x = xy[2 * v], y = xy[2 * v + 1], z;
+            const float s = 1.0f - x * x - y * y;
+            if (s >= 0.0f)
+                z = std::sqrt(s);
+            else
+            {
+                const float l = std::sqrt(x * x + y * y);
+                x /= l;
+                y /= l;
+                z = 0.0f;
+            }
+            if (signs[2 * v] == 0)
+                z = -z;
+            tangents.At<Vector4f>(v) = Vector4f(x, y, z, signs[2 * v + 1] ? 1.0f : -1.0f);
+        }
+    }
+
+    if (!m_FloatColors.IsEmpty())
+    {
+        dynamic_array<ColorRGBA> colors(MemoryLabel::TempAlloc);
+        colors.resize_uninitialized(vc);
+        m_FloatColors.UnpackFloats(&colors[0].r, 4, sizeof(ColorRGBA), 0, int(vc));
+        if (byteColors)
+        {
+            ChannelIterator out = data.MakeChannelIterator(kShaderChannelColor, kChannelFormatColor, 4);
+            for (uint32_t v = 0; out.pointer && v < vc; ++v)
+                out.At<Color32>(v) = colors[v].ToColorRGBA32();
+        }
+        else
+        {
+            ChannelIterator out = data.MakeChannelIterator(kShaderChannelColor, kChannelFormatFloat, 4);
+            for (uint32_t v = 0; out.pointer && v < vc; ++v)
+                out.At<ColorRGBA>(v) = colors[v];
+        }
+    }
+
+    if (!m_Weights.IsEmpty())
+    {
+        dynamic_array<uint32_t> weights(MemoryLabel::TempAlloc), bones(MemoryLabel::TempAlloc);
+        weights.resize_uninitialized(m_Weights.m_NumItems);
+        bones.resize_uninitialized(m_BoneIndices.m_NumItems);
+        m_Weights.UnpackInts(weights.data());
+        m_BoneIndices.UnpackInts(bones.data());
+        BoneInfluence zero = {};
+        own.m_Skin.clear();
+        own.m_Skin.resize_initialized(vc, zero);
+        uint32_t v = 0, bone = 0;
+        int i = 0, total = 0;
+        // Stored weights and bones may run short or long; the walk stops at whichever ends first.
+        for (uint64_t w = 0; w < weights.size() && v < vc && bone < bones.size(); ++w)
+        {
+            BoneInfluence& b = own.m_Skin[v];
+            const int q = int(weights[w]);
+            b.weight[i] = float(q) / 31.0f;
+            b.boneIndex[i] = int32_t(bones[bone++]);
+            total += q;
+            if (total >= 31)
+            {
+                v++;
+                i = 0;
+                total = 0;
+            }
+            else if (i == 2)
+            {
+                if (bone < bones.size())
+                {
+                    b.weight[3] = float(31 - total) / 31.0f;
+                    b.boneIndex[3] = int32_t(bones[bone++]);
+                }
+                v++;
+                i = 0;
+                total = 0;
+            }
+            else
+            {
+                ++i;
+            }
+        }
+    }
+    mesh.SetDeviceColorOrder(true);
+    return true;
+}

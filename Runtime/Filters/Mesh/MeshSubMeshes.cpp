@@ -1,0 +1,436 @@
+// Meshes: sub-meshes over the index buffer, triangles per topology, vertex ranges, bounds and
+// normals computed from triangles.
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
+
+SubMesh Mesh::GetSubMesh(int index, bool convertStrips) const
+{
+    const SubMesh& stored = m_SubMeshes[uint64_t(index)];
+    SubMesh out;
+    memcpy(static_cast<void*>(&out), &stored, sizeof(DrawBuffersRange));
+    if ((convertStrips && stored.topology == kPrimitiveTriangleStrip) ||
+        (!convertStrips && stored.topology == kPrimitiveQuads))
+    {
+        out.topology = kPrimitiveTriangles;
+        out.firstByte = stored.triangulatedFirstByte;
+        out.indexCount = stored.triangulatedIndexCount;
+    }
+    return out;
+}
+
+const uint16_t* Mesh::GetSubMeshIndexData(int index) const
+{
+    const dynamic_array<uint8_t>& buffer = m_SharedData->m_IndexBuffer;
+    const uint32_t first = m_SubMeshes[uint64_t(index)].firstByte;
+    if (buffer.empty() || first >= buffer.size())
+        return nullptr;
+    return reinterpret_cast<const uint16_t*>(buffer.data() + first);
+}
+
+void Mesh::SetSubMeshCount(int count, bool recalculateBounds)
+{
+    UnshareMeshData();
+    dynamic_array<uint8_t>& buffer = m_SharedData->m_IndexBuffer;
+    const int current = GetSubMeshCount();
+    if (count <= 0)
+    {
+        buffer.clear();
+        m_SubMeshes.clear();
+        return;
+    }
+    if (count < current)
+    {
+        const uint32_t cut = m_SubMeshes[uint64_t(count)].firstByte;
+        if (cut < buffer.size())
+            buffer.resize_uninitialized(cut);
+        m_SubMeshes.resize_uninitialized(uint64_t(count));
+        return;
+    }
+    if (count == current)
+        return;
+    for (int i = current; i < count; ++i)
+    {
+        SubMesh added;
+        added.topology = kPrimitiveTriangles;
+        added.firstByte = uint32_t(buffer.size());
+        m_SubMeshes.push_back(added);
+    }
+    if (recalculateBounds)
+    {
+        RecalculateBoundsInternal();
+        NotifyBoundsChanged();
+    }
+}
+
+bool Mesh::SetTriangles(const int32_t* indices, uint32_t count, int subMesh, MeshTopology topology)
+{
+    return SetIndicesCommon(indices, true, count, subMesh, topology);
+}
+
+bool Mesh::SetTrianglesU16(const uint16_t* indices, uint32_t count, int subMesh, MeshTopology topology)
+{
+    return SetIndicesCommon(indices, false, count, subMesh, topology);
+}
+
+bool Mesh::SetIndicesCommon(const void* indices, bool wide, uint32_t count, int subMesh, MeshTopology topology)
+{
+    UnshareMeshData();
+    if (indices == nullptr && count > 0)
+    {
+        ErrorStringObject("failed setting triangles. triangles is NULL", GetInstanceID());
+        return false;
+    }
+    if (subMesh < 0 || subMesh >= GetSubMeshCount())
+    {
+        ErrorStringObject("Failed setting triangles. Submesh index is out of bounds.", GetInstanceID());
+        return false;
+    }
+    if (topology == kPrimitiveTriangles && count % 3 != 0)
+    {
+        ErrorStringObject("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.",
+                          GetInstanceID());
+        return false;
+    }
+    const uint32_t vertexCount = GetVertexCount();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t index = wide ? uint32_t(static_cast<const int32_t*>(indices)[i])
+                                    : uint32_t(static_cast<const uint16_t*>(indices)[i]);
+        if (index >= vertexCount)
+        {
+            ErrorStringObject(FormatString("Failed setting triangles. Some indices are referencing out of bounds "
+                                           "vertices. IndexCount: %d, VertexCount: %d",
+                                           int(count), int(vertexCount)),
+                              GetInstanceID());
+            return false;
+        }
+    }
+
+    dynamic_array<uint8_t>& buffer = m_SharedData->m_IndexBuffer;
+    SubMesh& target = m_SubMeshes[uint64_t(subMesh)];
+    // Stored ranges may not fit the buffer; clamp so the splice stays inside it.
+    const uint64_t size = buffer.size();
+    const uint64_t first = target.firstByte < size ? target.firstByte : size;
+    const uint64_t oldEnd = first + 2ull * target.indexCount < size ? first + 2ull * target.indexCount : size;
+    const uint64_t newBytes = 2ull * count;
+    const uint64_t tail = size - oldEnd;
+    const uint64_t newSize = first + newBytes + tail;
+    if (newSize > size)
+        buffer.resize_uninitialized(newSize);
+    memmove(buffer.data() + first + newBytes, buffer.data() + oldEnd, tail);
+    if (newSize < size)
+        buffer.resize_uninitialized(newSize);
+    target.firstByte = uint32_t(first);
+    target.indexCount = count;
+    target.topology = topology;
+    uint16_t* out = reinterpret_cast<uint16_t*>(buffer.data() + first);
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = wide ? uint16_t(static_cast<const int32_t*>(indices)[i]) : static_cast<const uint16_t*>(indices)[i];
+    for (int k = subMesh + 1; k < GetSubMeshCount(); ++k)
+    {
+        const SubMesh& before = m_SubMeshes[uint64_t(k - 1)];
+        m_SubMeshes[uint64_t(k)].firstByte = before.firstByte + 2 * before.indexCount;
+    }
+
+    RecalculateSubMeshVertexRange(subMesh);
+    RecalculateSubMeshBounds(subMesh);
+    NotifyBoundsChanged();
+    m_CollisionCache.MarkDirty();
+    SetChannelsDirty(0, true);
+    return true;
+}
+
+namespace
+{
+// The sub-mesh's indices that lie inside the buffer.
+uint32_t SubMeshIndicesInBuffer(const SubMesh& sm, const dynamic_array<uint8_t>& buffer, const uint16_t** out)
+{
+    *out = nullptr;
+    if (sm.firstByte >= buffer.size() || sm.indexCount == 0)
+        return 0;
+    const uint64_t available = (buffer.size() - sm.firstByte) / 2;
+    *out = reinterpret_cast<const uint16_t*>(buffer.data() + sm.firstByte);
+    return uint32_t(sm.indexCount < available ? sm.indexCount : available);
+}
+
+void AppendStripAsTriangles(const uint16_t* v, uint32_t n, dynamic_array<int32_t>& out)
+{
+    for (uint32_t j = 0; j + 2 < n; ++j)
+    {
+        const int32_t a = v[j], b = v[j + 1], c = v[j + 2];
+        if (a == b || b == c || a == c)
+            continue;
+        if (j & 1)
+        {
+            out.push_back(b);
+            out.push_back(a);
+        }
+        else
+        {
+            out.push_back(a);
+            out.push_back(b);
+        }
+        out.push_back(c);
+    }
+}
+} // namespace
+
+void Mesh::GetSubMeshTriangles(dynamic_array<int32_t>& out, int subMesh) const
+{
+    if (subMesh < 0 || subMesh >= GetSubMeshCount())
+    {
+        ErrorStringObject("Failed getting triangles. Submesh index is out of bounds.", GetInstanceID());
+        return;
+    }
+    const SubMesh& sm = m_SubMeshes[uint64_t(subMesh)];
+    const uint16_t* v = nullptr;
+    const uint32_t n = SubMeshIndicesInBuffer(sm, m_SharedData->m_IndexBuffer, &v);
+    switch (sm.topology)
+    {
+    case kPrimitiveTriangles:
+        for (uint32_t i = 0; i < n; ++i)
+            out.push_back(v[i]);
+        break;
+    case kPrimitiveQuads:
+        for (uint32_t q = 0; q + 4 <= n; q += 4)
+        {
+            const int32_t tri[6] = {v[q], v[q + 1], v[q + 2], v[q], v[q + 2], v[q + 3]};
+            for (int32_t i : tri)
+                out.push_back(i);
+        }
+        break;
+    case kPrimitiveTriangleStrip:
+        AppendStripAsTriangles(v, n, out);
+        break;
+    default:
+        ErrorStringObject("Failed getting triangles. Submesh topology is lines or points.", GetInstanceID());
+        break;
+    }
+}
+
+void Mesh::GetTriangles(dynamic_array<int32_t>& out) const
+{
+    out.clear();
+    for (int k = 0; k < GetSubMeshCount(); ++k)
+        GetSubMeshTriangles(out, k);
+}
+
+void Mesh::RecalculateSubMeshVertexRange(int subMesh)
+{
+    SubMesh& sm = m_SubMeshes[uint64_t(subMesh)];
+    const uint16_t* v = nullptr;
+    const uint32_t n = SubMeshIndicesInBuffer(sm, m_SharedData->m_IndexBuffer, &v);
+    if (n == 0)
+    {
+        sm.firstVertex = sm.vertexCount = 0;
+        return;
+    }
+    uint32_t lo = 0xFFFF, hi = 0;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        lo = v[i] < lo ? v[i] : lo;
+        hi = v[i] > hi ? v[i] : hi;
+    }
+    sm.firstVertex = lo;
+    sm.vertexCount = hi - lo + 1;
+}
+
+namespace
+{
+AABB BoxFromMinMax(const Vector3f& lo, const Vector3f& hi)
+{
+    return AABB((hi + lo) * 0.5f, (hi - lo) * 0.5f);
+}
+} // namespace
+
+void Mesh::RecalculateSubMeshBounds(int subMesh)
+{
+    SubMesh& sm = m_SubMeshes[uint64_t(subMesh)];
+    const uint16_t* v = nullptr;
+    const uint32_t n = SubMeshIndicesInBuffer(sm, m_SharedData->m_IndexBuffer, &v);
+    const VertexData& data = m_SharedData->m_VertexData;
+    ChannelIterator p = data.MakeChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3);
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector3f lo(inf, inf, inf), hi(-inf, -inf, -inf);
+    bool any = false;
+    for (uint32_t i = 0; p.pointer && i < n; ++i)
+    {
+        if (v[i] >= data.GetVertexCount())
+            continue;
+        const Vector3f& q = p.At<Vector3f>(v[i]);
+        lo = Min(lo, q);
+        hi = Max(hi, q);
+        any = true;
+    }
+    sm.localAABB = any ? BoxFromMinMax(lo, hi) : AABB::zero;
+}
+
+void Mesh::RecalculateBoundsInternal()
+{
+    const VertexData& data = m_SharedData->m_VertexData;
+    const uint32_t n = data.GetVertexCount();
+    ChannelIterator p = data.MakeChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3);
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector3f lo(inf, inf, inf), hi(-inf, -inf, -inf);
+    if (p.pointer)
+    {
+        for (uint32_t v = 0; v < n; ++v)
+        {
+            lo = Min(lo, p.At<Vector3f>(v));
+            hi = Max(hi, p.At<Vector3f>(v));
+        }
+        for (const BlendShapeVertex& b : m_Shapes.vertices)
+        {
+            if (b.index >= n)
+                continue;
+            const Vector3f moved = p.At<Vector3f>(b.index) + b.vertex;
+            lo = Min(lo, moved);
+            hi = Max(hi, moved);
+        }
+    }
+    m_LocalAABB = n > 0 && p.pointer ? BoxFromMinMax(lo, hi) : AABB::zero;
+    for (int k = 0; k < GetSubMeshCount(); ++k)
+        RecalculateSubMeshBounds(k);
+}
+
+void Mesh::RecalculateBounds()
+{
+    RecalculateBoundsInternal();
+    NotifyBoundsChanged();
+}
+
+void Mesh::SetBounds(const AABB& bounds)
+{
+    m_LocalAABB = bounds;
+    NotifyBoundsChanged();
+}
+
+void ComputeVertexNormals(const Vector3f* positions, const int32_t* triangles, uint32_t vertexCount,
+                          uint32_t triangleCount, Vector3f* normals)
+{
+    for (uint32_t v = 0; v < vertexCount; ++v)
+        normals[v] = Vector3f::zero;
+    for (uint32_t t = 0; t < triangleCount; ++t)
+    {
+        const uint32_t i0 = uint32_t(triangles[3 * t]), i1 = uint32_t(triangles[3 * t + 1]),
+                       i2 = uint32_t(triangles[3 * t + 2]);
+        if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount)
+            continue;
+        const Vector3f n = Cross(positions[i1] - positions[i0], positions[i2] - positions[i0]);
+        normals[i0] += n;
+        normals[i1] += n;
+        normals[i2] += n;
+    }
+    for (uint32_t v = 0; v < vertexCount; ++v)
+    {
+        const float l = SqrMagnitude(normals[v]);
+        if (l != 0.0f)
+            normals[v] = normals[v] * (1.0f / std::sqrt(l));
+    }
+}
+
+void Mesh::RecalculateNormals()
+{
+    UnshareMeshData();
+    const uint32_t n = GetVertexCount();
+    if (n > 0)
+    {
+        VertexChannelFormats formats;
+        memcpy(formats, DefaultVertexChannelFormats, sizeof(formats));
+        VertexStreamMasks masks;
+        GetStreamsLayout(masks);
+        VertexData& data = m_SharedData->m_VertexData;
+        data.Resize(n, kChannelMaskVertex | kChannelMaskNormal, 0, masks, formats);
+        dynamic_array<int32_t> triangles(MemoryLabel::TempAlloc);
+        GetTriangles(triangles);
+        dynamic_array<Vector3f> positions(MemoryLabel::TempAlloc), normals(MemoryLabel::TempAlloc);
+        positions.resize_uninitialized(n);
+        normals.resize_uninitialized(n);
+        GetVertices(positions.data());
+        ComputeVertexNormals(positions.data(), triangles.data(), n, uint32_t(triangles.size() / 3), normals.data());
+        ChannelIterator out = data.MakeChannelIterator(kShaderChannelNormal, kChannelFormatFloat, 3);
+        for (uint32_t v = 0; out.pointer && v < n; ++v)
+            out.At<Vector3f>(v) = normals[v];
+    }
+    m_VerticesDirty = true;
+    NotifyObjectUsers(kOnDidModifyMesh);
+}
+
+int Mesh::GetPrimitiveCount() const
+{
+    int total = 0;
+    for (const SubMesh& sm : m_SubMeshes)
+    {
+        const int n = int(sm.indexCount);
+        switch (sm.topology)
+        {
+        case kPrimitiveTriangles: total += n / 3; break;
+        case kPrimitiveTriangleStrip: total += n > 2 ? n - 2 : 0; break;
+        case kPrimitiveQuads: total += (n / 4) * 2; break;
+        case kPrimitiveLines: total += n / 2; break;
+        case kPrimitiveLineStrip: total += n > 1 ? n - 1 : 0; break;
+        case kPrimitivePoints: total += n; break;
+        default: break;
+        }
+    }
+    return total;
+}
+
+void Mesh::SwapIndexBytes()
+{
+    dynamic_array<uint8_t>& buffer = m_SharedData->m_IndexBuffer;
+    for (uint64_t i = 0; i + 1 < buffer.size(); i += 2)
+    {
+        const uint8_t t = buffer[i];
+        buffer[i] = buffer[i + 1];
+        buffer[i + 1] = t;
+    }
+}
+
+void Mesh::ValidateLoadedGeometry()
+{
+    SharedMeshData& shared = *m_SharedData;
+    const uint64_t bytes = shared.m_IndexBuffer.size();
+    const uint32_t vertexCount = GetVertexCount();
+    bool bad = false;
+    for (SubMesh& sm : m_SubMeshes)
+    {
+        const uint64_t end = uint64_t(sm.firstByte) + 2ull * sm.indexCount;
+        if ((sm.firstByte & 1) || end > bytes)
+        {
+            bad = true;
+            sm.firstByte = uint32_t(bytes & ~uint64_t(1));
+            sm.indexCount = 0;
+            sm.firstVertex = sm.vertexCount = 0;
+        }
+    }
+    const uint16_t* indices = shared.GetIndices();
+    for (uint32_t i = 0, n = shared.GetIndexCount(); i < n && !bad; ++i)
+        bad = indices[i] >= vertexCount;
+    if (bad)
+    {
+        // Indices past the vertices would have a draw or a triangle walk read outside the block.
+        ErrorStringObject(FormatString("Mesh '%s' holds sub-meshes or indices outside its %u vertices; its "
+                                       "triangles are dropped",
+                                       GetName(), vertexCount),
+                          GetInstanceID());
+        shared.m_IndexBuffer.clear();
+        for (SubMesh& sm : m_SubMeshes)
+        {
+            sm.firstByte = sm.indexCount = sm.firstVertex = sm.vertexCount = 0;
+            sm.triangulatedFirstByte = sm.triangulatedIndexCount = 0;
+        }
+    }
+    if (!shared.m_Skin.empty() && shared.m_Skin.size() != vertexCount)
+    {
+        ErrorStringObject(FormatString("Mesh '%s' has %llu bone influences for %u vertices; the skin is dropped",
+                                       GetName(), (unsigned long long)shared.m_Skin.size(), vertexCount),
+                          GetInstanceID());
+        shared.m_Skin.clear();
+    }
+}
