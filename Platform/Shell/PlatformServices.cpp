@@ -11,22 +11,10 @@
 
 namespace
 {
-int g_PhysicalMemoryMB;
 bool g_IdleTimerDisabled;
 bool g_LaunchStoryboardRead;
 char* g_LaunchStoryboardName;
 } // namespace
-
-int GetPhysicalMemoryMB()
-{
-    if (g_PhysicalMemoryMB != 0)
-        return g_PhysicalMemoryMB;
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages > 0 && pageSize > 0)
-        g_PhysicalMemoryMB = int((int64_t(pages) * int64_t(pageSize)) / 1048576);
-    return g_PhysicalMemoryMB;
-}
 
 int InternetReachabilityForFlags(unsigned flags)
 {

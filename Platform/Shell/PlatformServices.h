@@ -1,11 +1,10 @@
-// Engine platform services: physical memory, reachability, the idle timer, the launch storyboard's
+// Engine platform services (physical memory is GetPhysicalMemoryMB of the graphics device's
+// capabilities): reachability, the idle timer, the launch storyboard's
 // name, font files, ASCII lower-casing, the fallback fonts and the system descriptions.
 #pragma once
 
 #include <string>
 
-// MiB of physical memory, asked once (0 when the system does not say).
-int GetPhysicalMemoryMB();
 // 0 not reachable, 1 through a cellular carrier, 2 through a local network. Linux has no
 // reachability flags: they come from the bundle setting "InternetReachabilityFlags" (bits 2
 // reachable, 4 connection required, 0x40000 cellular), by default reachable.

@@ -171,11 +171,12 @@ bool InitializeEngine()
     if (!g_EngineInitialized)
     {
         g_EngineInitialized = true;
+        // Classes register their message handlers as they register.
+        CreateMessageHandler();
         RegisterLinkedClasses();
         RegisterEngineRenamedFields();
         RegisterBasicConversions();
         RegisterAllClasses();
-        CreateMessageHandler();
     }
     CreateAsyncReadManager();
     InitializeManagerClassIDs();

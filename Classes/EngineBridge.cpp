@@ -1,0 +1,254 @@
+#include "Classes/EngineBridge.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "Platform/Shell/PlatformServices.h"
+#include "Platform/Shell/PlayerPrefs.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerStartup.h"
+
+namespace
+{
+const ShellPlayerSettingValues* g_SettingsOverride;
+int g_ScriptTargetFrameRate = -1;
+int g_SelectedRenderingAPI;
+EngineExitFunction g_Exit;
+std::vector<ShellDictionary> g_LocalNotifications;
+std::vector<ShellDictionary> g_RemoteNotifications;
+std::string g_DeviceToken;
+std::string g_RemoteRegistrationError;
+
+ShellPlayerSettingValues CurrentSettings()
+{
+    if (g_SettingsOverride)
+        return *g_SettingsOverride;
+    return ShellPlayerSettingValues();
+}
+
+void FailStartup(const char* message)
+{
+    PrintConsole("   %s\n", message);
+    EngineExit(1);
+}
+
+void ShutdownScripting()
+{
+    CleanupScriptingRuntime();
+}
+} // namespace
+
+void SetEngineExitFunction(EngineExitFunction function)
+{
+    g_Exit = function;
+}
+
+void EngineExit(int code)
+{
+    if (g_Exit)
+        g_Exit(code);
+    std::fflush(stdout);
+    std::exit(code);
+}
+
+void EngineParseCommandLine(int argc, const char* const* argv)
+{
+    RuntimeInitialize(argc, argv);
+    SetupCommandLine(argc, argv);
+}
+
+void EngineInitWithoutGraphics(const char* bundlePath)
+{
+    const std::string bundle = bundlePath ? bundlePath : "";
+    const std::string dataFolder = JoinPath(bundle, "Data");
+    const std::string managedFolder = JoinPath(dataFolder, "Managed");
+    PlayerStartupHooks& hooks = GetPlayerStartupHooks();
+    hooks.savePreferences = &PlayerPrefsSave;
+    hooks.shutdownScripting = &ShutdownScripting;
+    if (!InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), GetCommandLineArgc(),
+                                    GetCommandLineArgv()))
+    {
+        FailStartup("TAMRIX intialization failed");
+        return;
+    }
+    if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
+        FailStartup("engine intialization failed");
+}
+
+void EngineInitGraphics()
+{
+    bool withDevice = ShellGetSelectedRenderingAPI() != 0;
+    if (withDevice)
+    {
+        SetSelectedRenderingAPI(ShellGetSelectedRenderingAPI());
+        if (!InitializeGfxDevice())
+        {
+            // Without an OpenGL ES device the player runs on, drawing nothing.
+            PrintConsole("No graphics device could be created; the player runs without graphics\n");
+            ShellSetSelectedRenderingAPI(0);
+            withDevice = false;
+        }
+        else
+            ShellOnGfxInited();
+    }
+    if (!PlayerInitEngineGraphics(withDevice))
+        FailStartup("gfx intialization failed");
+}
+
+void EngineStartPlayer()
+{
+    PlayerStartFirstScene();
+    if (IsGfxDevice())
+        GetGfxDevice()->BeginFrameStats();
+}
+
+void EngineShutdown()
+{
+    PlayerCleanup(true);
+    RuntimeCleanup();
+}
+
+void EngineSetFocus(bool focus)
+{
+    SendApplicationFocusMessage(focus);
+}
+
+void EngineSetPaused(bool paused)
+{
+    SetPlayerPause(paused ? kPlayerPaused : kPlayerRunning);
+    PlayerPrefsSave();
+}
+
+bool EngineIsPaused()
+{
+    return GetPlayerPause() == kPlayerPaused;
+}
+
+void EngineWillResignActive()
+{
+    SetPendingApplicationPause(true);
+}
+
+void EngineDidBecomeActive()
+{
+    SetPendingApplicationPause(false);
+}
+
+void EngineStopFullScreenMovie()
+{
+    // No movie player in this build: nothing plays.
+}
+
+void EngineRunFrame()
+{
+    DeliverPendingApplicationPause();
+    PlayerLoop();
+    InputManager* input = GetInputManagerPtr();
+    if (input && input->quitRequested)
+    {
+        PlayerCleanup(true);
+        RuntimeCleanup();
+        EngineExit(0);
+    }
+}
+
+void EnginePollInputDevices()
+{
+    // Motion sensors and touches come with their shell parts; the SDL window's events are read
+    // by the run loop's pump.
+}
+
+void EngineOnRepaint() {}
+
+void EngineSetScriptTargetFrameRate(int rate)
+{
+    g_ScriptTargetFrameRate = rate;
+}
+
+int EngineGetTargetFrameRate()
+{
+    if (g_ScriptTargetFrameRate <= 0)
+        return 30;
+    return g_ScriptTargetFrameRate > 60 ? 60 : g_ScriptTargetFrameRate;
+}
+
+void SetShellPlayerSettingsOverride(const ShellPlayerSettingValues* values)
+{
+    g_SettingsOverride = values;
+}
+
+int EngineGetAppInBackgroundBehavior()
+{
+    return CurrentSettings().appInBackgroundBehavior;
+}
+
+int EngineGetAccelerometerFrequency()
+{
+    return CurrentSettings().accelerometerFrequency;
+}
+
+int EngineGetTargetResolutionSetting()
+{
+    return CurrentSettings().targetResolution;
+}
+
+bool EngineGetUseOSAutorotation()
+{
+    return CurrentSettings().useOSAutorotation;
+}
+
+bool EngineGetDisableDepthAndStencil()
+{
+    return CurrentSettings().disableDepthAndStencil;
+}
+
+const char* EngineGetLaunchStoryboardName()
+{
+    return ReadLaunchStoryboardName();
+}
+
+void EngineOnLocalNotification(const ShellDictionary& notification)
+{
+    g_LocalNotifications.push_back(notification);
+}
+
+void EngineOnRemoteNotification(const ShellDictionary& notification)
+{
+    g_RemoteNotifications.push_back(notification);
+}
+
+void EngineOnDeviceToken(const std::string& token)
+{
+    g_DeviceToken = token;
+}
+
+void EngineOnRemoteRegistrationFailed(const std::string& error)
+{
+    g_RemoteRegistrationError = error;
+}
+
+void EngineSetConsolePrintHook(EngineConsolePrintHook hook)
+{
+    SetConsolePrintHook(hook);
+}
+
+int ShellGetSelectedRenderingAPI()
+{
+    return g_SelectedRenderingAPI;
+}
+
+void ShellSetSelectedRenderingAPI(int api)
+{
+    g_SelectedRenderingAPI = api;
+}
+
+void ShellOnGfxInited() {}

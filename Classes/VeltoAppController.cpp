@@ -1,0 +1,377 @@
+#include "Classes/VeltoAppController.h"
+
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "Classes/EngineBridge.h"
+#include "Classes/LinkedRegistrations.h"
+#include "Platform/Shell/ShellBundle.h"
+#include "Platform/Shell/ShellDevice.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+
+namespace
+{
+ShellFlags g_Flags;
+VeltoAppController* g_Controller;
+ShellAssertionHandler g_AssertionHandler;
+std::terminate_handler g_PreviousTerminate;
+// Any constant of the program does for the registered-modules line.
+const int kRegisteredModulesMarker = 0;
+
+void DefaultAssertionHandler(const char* method, const char* file, int line, const char* description)
+{
+    std::fprintf(stderr, "*** Assertion failure in %s, %s:%d: %s\n", method, file, line, description);
+    std::abort();
+}
+
+void LogUncaughtException()
+{
+    std::string name = "unknown", reason;
+    if (std::exception_ptr current = std::current_exception())
+    {
+        try
+        {
+            std::rethrow_exception(current);
+        }
+        catch (const std::exception& exception)
+        {
+            name = "std::exception";
+            reason = exception.what();
+        }
+        catch (...)
+        {
+        }
+    }
+    std::fprintf(stderr, "Uncaught exception: %s: %s\n%s\n", name.c_str(), reason.c_str(), "");
+    if (g_PreviousTerminate)
+        g_PreviousTerminate();
+    std::abort();
+}
+
+void Trace(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+} // namespace
+
+ShellFlags& GetShellFlags()
+{
+    return g_Flags;
+}
+
+void ResetShellFlagsForTests()
+{
+    g_Flags.osAtLeast70 = g_Flags.osAtLeast80 = g_Flags.osAtLeast81 = g_Flags.osAtLeast82 = false;
+    g_Flags.graphicsInitialized = g_Flags.engineReady = g_Flags.startScheduled = false;
+    g_Flags.didResignActive = false;
+    g_Flags.renderingInsideShowGameUI = false;
+}
+
+void SetShellAssertionHandler(ShellAssertionHandler handler)
+{
+    g_AssertionHandler = handler;
+}
+
+void ShellAssertionFailure(const char* method, const char* file, int line, const char* description)
+{
+    (g_AssertionHandler ? g_AssertionHandler : &DefaultAssertionHandler)(method, file, line, description);
+}
+
+VeltoAppController* GetAppController()
+{
+    return g_Controller;
+}
+
+VeltoAppController::VeltoAppController()
+{
+    g_Controller = this;
+}
+
+VeltoAppController::~VeltoAppController()
+{
+    if (ShellApplication* application = ShellApplication::Shared())
+        if (m_DisplayLink)
+            application->GetRunLoop().RemoveTimer(m_DisplayLink);
+    if (g_Controller == this)
+        g_Controller = nullptr;
+}
+
+bool VeltoAppController::WillFinishLaunching(const ShellLaunchOptions&)
+{
+    return true;
+}
+
+void VeltoAppController::SelectRenderingAPI()
+{
+    if (m_RenderingAPIChosen)
+        ShellAssertionFailure("-[VeltoAppController selectRenderingAPI]", "Classes/VeltoAppController", __LINE__,
+                              "[VeltoAppController selectRenderingApi] called twice");
+    m_RenderingAPIChosen = true;
+    ShellSetSelectedRenderingAPI(HasCommandLineArgument("nographics") ? 0 : 3);
+}
+
+bool VeltoAppController::DidFinishLaunching(const ShellLaunchOptions& options)
+{
+    Trace("-> applicationDidFinishLaunching()");
+    if (options.hasLocalNotification)
+        EngineOnLocalNotification(options.localNotification);
+    if (options.hasRemoteNotification)
+        EngineOnRemoteNotification(options.remoteNotification);
+    EngineInitWithoutGraphics(ShellBundle::Main().GetPath().c_str());
+    SelectRenderingAPI();
+
+    m_Window = std::make_shared<ShellWindow>(ShellScreen::Main().bounds);
+    m_VeltoView = std::make_shared<ShellView>(m_Window->frame);
+    m_RootView = m_VeltoView;
+    m_RootController = std::make_shared<ShellViewController>();
+    m_RootController->view = m_RootView;
+    m_Window->rootViewController = m_RootController;
+    if (ShellApplication* application = ShellApplication::Shared())
+        application->GetBackend().OpenWindow(*m_Window, "Velto");
+    PreStartVelto();
+    return true;
+}
+
+void VeltoAppController::StartVelto()
+{
+    if (g_Flags.engineReady)
+        ShellAssertionFailure("-[VeltoAppController startVelto:]", "Classes/VeltoAppController", __LINE__,
+                              "[VeltoAppController startVelto:] called after Velto has been initialized");
+    EngineInitGraphics();
+    g_Flags.graphicsInitialized = true;
+    EngineStartPlayer();
+    ShowGameUI();
+    CreateDisplayLink();
+    EngineSetFocus(true);
+}
+
+void VeltoAppController::ShowGameUI()
+{
+    if (m_RootView && m_Window && m_RootView->GetSuperview() != m_Window.get())
+        m_Window->AddSubview(m_RootView);
+    m_Window->MakeKeyAndVisible();
+    g_Flags.engineReady = true;
+    g_Flags.renderingInsideShowGameUI = true;
+    Repaint();
+    g_Flags.renderingInsideShowGameUI = false;
+}
+
+void VeltoAppController::CreateDisplayLink()
+{
+    ShellApplication* application = ShellApplication::Shared();
+    if (application == nullptr || m_DisplayLink != 0)
+        return;
+    const int rate = EngineGetTargetFrameRate();
+    m_FrameInterval = rate > 0 && 60 / rate >= 1 ? 60 / rate : 1;
+    m_DisplayLink = application->GetRunLoop().AddTimer(double(m_FrameInterval) / 60.0, [this] {
+        // Ticks while inactive render nothing.
+        if (!g_Flags.didResignActive)
+            Repaint();
+    });
+}
+
+void VeltoAppController::Repaint()
+{
+    if (EngineIsPaused())
+        return;
+    EnginePollInputDevices();
+    EngineRunFrame();
+    ++m_RenderedFrames;
+    if (m_FrameLimit > 0 && m_RenderedFrames >= m_FrameLimit)
+        if (ShellApplication* application = ShellApplication::Shared())
+            application->GetRunLoop().Post([application] { application->Send(ShellEvent::Terminate); });
+}
+
+void VeltoAppController::DidBecomeActive()
+{
+    Trace("-> applicationDidBecomeActive()");
+    if (m_SnapshotView)
+    {
+        m_SnapshotView->RemoveFromSuperview();
+        m_SnapshotView.reset();
+        if (m_Window && m_RootView)
+            m_Window->BringSubviewToFront(m_RootView.get());
+    }
+    if (g_Flags.engineReady)
+    {
+        if (EngineIsPaused())
+        {
+            EngineSetPaused(false);
+            EngineDidBecomeActive();
+        }
+        EngineSetFocus(true);
+    }
+    else if (!g_Flags.startScheduled)
+    {
+        g_Flags.startScheduled = true;
+        if (ShellApplication* application = ShellApplication::Shared())
+            application->GetRunLoop().Post([this] { StartVelto(); });
+    }
+    g_Flags.didResignActive = false;
+}
+
+void VeltoAppController::WillResignActive()
+{
+    Trace("-> applicationWillResignActive()");
+    if (g_Flags.engineReady)
+    {
+        EngineStopFullScreenMovie();
+        EngineSetFocus(false);
+        const unsigned behaviour = unsigned(EngineGetAppInBackgroundBehavior());
+        if (behaviour <= 1)
+        {
+            EngineWillResignActive();
+            Repaint();
+            EngineSetPaused(true);
+            m_SnapshotView = m_RootView ? m_RootView->SnapshotView() : nullptr;
+            if (m_SnapshotView && m_Window)
+            {
+                m_Window->AddSubview(m_SnapshotView);
+                m_Window->BringSubviewToFront(m_SnapshotView.get());
+            }
+        }
+    }
+    g_Flags.didResignActive = true;
+}
+
+void VeltoAppController::DidEnterBackground()
+{
+    Trace("-> applicationDidEnterBackground()");
+}
+
+void VeltoAppController::WillEnterForeground()
+{
+    Trace("-> applicationWillEnterForeground()");
+}
+
+void VeltoAppController::DidReceiveMemoryWarning()
+{
+    Trace("WARNING -> applicationDidReceiveMemoryWarning()");
+}
+
+void VeltoAppController::WillTerminate()
+{
+    Trace("-> applicationWillTerminate()");
+    if (ShellApplication* application = ShellApplication::Shared())
+    {
+        if (m_DisplayLink)
+            application->GetRunLoop().RemoveTimer(m_DisplayLink);
+        application->GetBackend().CloseWindow();
+    }
+    m_DisplayLink = 0;
+    EngineShutdown();
+}
+
+void VeltoAppController::DidReceiveLocalNotification(const ShellDictionary& notification)
+{
+    ShellPostAppDelegateNotification("kVeltoDidReceiveLocalNotification", notification);
+    EngineOnLocalNotification(notification);
+}
+
+void VeltoAppController::DidReceiveRemoteNotification(const ShellDictionary& notification)
+{
+    ShellPostAppDelegateNotification("kVeltoDidReceiveRemoteNotification", notification);
+    EngineOnRemoteNotification(notification);
+}
+
+void VeltoAppController::DidRegisterForRemoteNotifications(const std::vector<uint8_t>& token)
+{
+    const std::string bytes(token.begin(), token.end());
+    ShellPostAppDelegateNotification("kVeltoDidRegisterForRemoteNotificationsWithDeviceToken", {{"token", bytes}});
+    EngineOnDeviceToken(bytes);
+}
+
+void VeltoAppController::DidFailToRegisterForRemoteNotifications(const std::string& error)
+{
+    ShellPostAppDelegateNotification("kVeltoDidFailToRegisterForRemoteNotificationsWithError", {{"error", error}});
+    EngineOnRemoteRegistrationFailed(error);
+}
+
+bool VeltoAppController::OpenURL(const std::string& url, const std::string* source, const std::string* annotation)
+{
+    ShellDictionary info{{"url", url}};
+    if (source)
+        info["sourceApplication"] = *source;
+    if (annotation)
+        info["annotation"] = *annotation;
+    ShellPostAppDelegateNotification("kVeltoOnOpenURL", info);
+    return true;
+}
+
+bool VeltoAppController::IsPaused() const
+{
+    return EngineIsPaused();
+}
+
+void VeltoAppController::SetPaused(bool paused)
+{
+    EngineSetPaused(paused);
+}
+
+ShellViewController* ShellGetRootViewController()
+{
+    return g_Controller ? g_Controller->GetRootViewController() : nullptr;
+}
+
+ShellView* ShellGetMainView()
+{
+    return g_Controller ? g_Controller->GetVeltoView() : nullptr;
+}
+
+void ShellPostAppDelegateNotification(const std::string& name, const ShellDictionary& userInfo)
+{
+    ShellNotificationCenter::Default().Post(name, g_Controller, userInfo);
+}
+
+void ShellInstallUncaughtExceptionHandler()
+{
+    std::terminate_handler previous = std::set_terminate(&LogUncaughtException);
+    if (previous != &LogUncaughtException)
+        g_PreviousTerminate = previous;
+}
+
+int ShellConsolePrint(int, const char* format, va_list args)
+{
+    std::vfprintf(stderr, format, args);
+    // Taken: the line does not go to standard output as well.
+    return 0;
+}
+
+void ShellInitTrampoline()
+{
+    ShellInstallUncaughtExceptionHandler();
+    const ShellVersionFlags flags = ComputeShellVersionFlags(ShellGetSystemVersion());
+    g_Flags.osAtLeast70 = flags.atLeast70;
+    g_Flags.osAtLeast80 = flags.atLeast80;
+    g_Flags.osAtLeast81 = flags.atLeast81;
+    g_Flags.osAtLeast82 = flags.atLeast82;
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    // Output that cannot be positioned is not a terminal or a file: console lines go to the log.
+    if (std::ftell(stdout) < 0)
+        EngineSetConsolePrintHook(&ShellConsolePrint);
+}
+
+void ShellRegisterModules() {}
+
+int VeltoMain(int argc, char** argv)
+{
+    ReferenceLinkedRegistrations();
+    // The bundle folder may come from "-bundlePath", and the trampoline already reads the bundle.
+    SetupCommandLine(argc, argv);
+    ShellInitTrampoline();
+    EngineParseCommandLine(argc, argv);
+    ShellRegisterModules();
+    std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(&kRegisteredModulesMarker));
+    signal(SIGPIPE, SIG_IGN);
+    VeltoAppController controller;
+    const std::string frames = GetFirstCommandLineValue("frames");
+    if (!frames.empty())
+        controller.SetFrameLimit(std::atoi(frames.c_str()));
+    return ShellApplicationMain(argc, argv, controller);
+}

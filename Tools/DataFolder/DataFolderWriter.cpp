@@ -1,0 +1,116 @@
+#include "Tools/DataFolder/DataFolderWriter.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "Platform/Managed/ManagedRuntime.h"
+#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GlobalManagerLoading.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Tools/SerializedFileWriter.h"
+
+namespace
+{
+bool MakeFolder(const std::string& path, std::string& error)
+{
+    if (IsDirectoryCreated(path.c_str()) || CreateDirectoryRecursive(path.c_str()))
+        return true;
+    error = "cannot create the folder " + path;
+    return false;
+}
+
+bool WriteEmptyFile(const std::string& path, std::string& error)
+{
+    SerializedFileWriter writer;
+    if (writer.WriteToFile(path))
+        return true;
+    error = "cannot write " + path;
+    return false;
+}
+
+bool WriteText(const std::string& path, const std::string& text, std::string& error)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    bool written = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (file && std::fclose(file) != 0)
+        written = false;
+    if (!written)
+        error = "cannot write " + path;
+    return written;
+}
+
+bool WriteMainData(const std::string& path, std::string& error)
+{
+    InitializeManagerClassIDs();
+    std::vector<Object*> made;
+    SerializedFileWriter writer;
+    int64_t local = 1;
+    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+    {
+        const int32_t classID = GetManagerTable().classIDs[slot];
+        // At its defaults, not woken: waking a manager may start what it manages.
+        Object* manager = classID == -1 ? nullptr : Object::Produce(classID, 0, MemoryLabel::BaseObject, kCreateObjectDefault);
+        if (manager == nullptr)
+            continue;
+        manager->Reset();
+        manager->SetName(Object::GetClassNameByID(classID));
+        if (BuildSettings* settings = dynamic_cast<BuildSettings*>(manager))
+        {
+            settings->m_Version = kSerializedFileEngineVersion;
+            settings->scenes = {"Levels/First.scene"};
+        }
+        made.push_back(manager);
+        writer.AddObject(local++, *manager);
+    }
+    // The first scene: one game object with its transform.
+    GameObject& root = CreateGameObjectWithComponents("Level Root", "Transform", nullptr);
+    writer.AddObject(local++, root);
+    if (Transform* transform = root.FindTransform())
+        writer.AddObject(local++, *transform);
+    const bool written = writer.WriteToFile(path);
+    DestroyGameObjectHierarchy(root);
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        DeleteObject(*it);
+    if (!written)
+        error = "cannot write " + path;
+    return written;
+}
+} // namespace
+
+bool WriteMinimalDataFolder(const std::string& bundleFolder, const DataFolderOptions& options, std::string& error)
+{
+    const std::string data = JoinPath(bundleFolder, "Data");
+    const std::string managed = JoinPath(data, "Managed");
+    const std::string resources = JoinPath(data, "Resources");
+    if (!MakeFolder(managed, error) || !MakeFolder(resources, error))
+        return false;
+    const std::string info = "# The bundle's information dictionary and the device facts the player reports.\n"
+                             "CFBundleIdentifier = " +
+                             options.bundleIdentifier +
+                             "\n"
+                             "CFBundleVersion = 1.0\n"
+                             "CFBundleShortVersionString = 1.0\n"
+                             "UIStatusBarHidden = yes\n"
+                             "UISupportedInterfaceOrientations = Portrait, LandscapeLeft, LandscapeRight\n";
+    if (!WriteText(JoinPath(bundleFolder, "Info.settings"), info, error))
+        return false;
+    for (const char* image : {kManagedCorlibImageName, kManagedEngineImageName})
+        if (!ManagedWriteImageFile(managed.c_str(), image))
+        {
+            error = std::string("cannot write the image file ") + image;
+            return false;
+        }
+    if (!WriteEmptyFile(JoinPath(data, "velto default resources"), error) ||
+        !WriteEmptyFile(JoinPath(resources, "velto_builtin_extra"), error))
+        return false;
+    if (options.withoutMainData)
+        return true;
+    return WriteMainData(JoinPath(data, "mainData"), error);
+}

@@ -1,0 +1,59 @@
+// velto_write_data_folder: writes the smallest bundle the player starts on.
+//
+//   velto_write_data_folder [--without-main-data] [--identifier ID] BUNDLE_FOLDER
+//
+// The player then runs with: velto-player -bundlePath BUNDLE_FOLDER
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Classes/LinkedRegistrations.h"
+#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Serialize/ConvertingReadTables.h"
+#include "Tools/DataFolder/DataFolderWriter.h"
+
+int main(int argc, char** argv)
+{
+    DataFolderOptions options;
+    std::string folder;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--without-main-data") == 0)
+            options.withoutMainData = true;
+        else if (std::strcmp(argv[i], "--identifier") == 0 && i + 1 < argc)
+            options.bundleIdentifier = argv[++i];
+        else if (argv[i][0] != '-' && folder.empty())
+            folder = argv[i];
+        else
+        {
+            std::fprintf(stderr, "usage: velto_write_data_folder [--without-main-data] [--identifier ID] BUNDLE_FOLDER\n");
+            return 2;
+        }
+    }
+    if (folder.empty())
+    {
+        std::fprintf(stderr, "usage: velto_write_data_folder [--without-main-data] [--identifier ID] BUNDLE_FOLDER\n");
+        return 2;
+    }
+    // The same classes as the player: its table of registration entries is linked here too.
+    ReferenceLinkedRegistrations();
+    GetMemoryManager().ThreadInitialize(0);
+    RunStaticSetups();
+    CreateMessageHandler();
+    RegisterLinkedClasses();
+    RegisterEngineRenamedFields();
+    RegisterAllClasses();
+    InitializeAllClasses();
+    InitializeMessageHandlerClasses();
+    std::string error;
+    const bool written = WriteMinimalDataFolder(folder, options, error);
+    if (!written)
+        std::fprintf(stderr, "velto_write_data_folder: %s\n", error.c_str());
+    CleanupAllClasses();
+    RunStaticTeardowns();
+    return written ? 0 : 1;
+}
