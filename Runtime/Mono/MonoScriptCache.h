@@ -9,6 +9,8 @@
 #include "Runtime/Mono/ScriptingTypes.h"
 
 class Object;
+struct ScriptSerializationCache;
+void DestroyScriptSerializationCache(ScriptSerializationCache* cache);
 
 enum MonoScriptType
 {
@@ -45,6 +47,10 @@ struct MonoScriptCache
     uint32_t nameHash = 0;
     bool isStateMachineBehaviour = false;
     bool isSharedBetweenAnimators = false;
+    // The class's command queues, published once by a compare-and-swap from null.
+    std::atomic<ScriptSerializationCache*> serializationCache{nullptr};
+
+    ~MonoScriptCache() { DestroyScriptSerializationCache(serializationCache.load()); }
 
     ScriptingMethodPtr GetMethod(int index) const
     {

@@ -1,0 +1,99 @@
+// Script field serialization: the engine image's value types and wrapper classes that script
+// fields are stored as (vectors, colours, layer masks, curves, gradients, rect offsets, styles),
+// and the native rect offset and style those wrappers own.
+#pragma once
+
+#include <string>
+
+#include "Platform/Managed/ManagedRuntime.h"
+#include "Runtime/Foundation/Math/AnimationCurve.h"
+#include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Gradient.h"
+#include "Runtime/Foundation/Math/Vector2.h"
+
+// The native offsets of a GUI rectangle.
+struct RectOffset
+{
+    int32_t left = 0;
+    int32_t right = 0;
+    int32_t top = 0;
+    int32_t bottom = 0;
+};
+
+struct GUIStyleState
+{
+    int32_t background = 0;   // instance identifier of the texture
+    ColorRGBA textColor{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// The native style: only the members that script fields store.
+struct GUIStyle
+{
+    std::string name;
+    GUIStyleState normal, hover, active, focused, onNormal, onHover, onActive, onFocused;
+    RectOffset border, margin, padding, overflow;
+    int32_t font = 0;         // instance identifier of the font
+    int32_t fontSize = 0;
+    int32_t fontStyle = 0;
+    int32_t alignment = 0;
+    bool wordWrap = false;
+    bool richText = true;
+    int32_t textClipping = 0;
+    int32_t imagePosition = 0;
+    Vector2f contentOffset{0.0f, 0.0f};
+    float fixedWidth = 0.0f;
+    float fixedHeight = 0.0f;
+    bool stretchWidth = true;
+    bool stretchHeight = false;
+
+    GUIStyleState* States() { return &normal; }
+};
+
+namespace VeltoEngine
+{
+struct Vector2 { float x, y; };
+struct Vector3 { float x, y, z; };
+struct Vector4 { float x, y, z, w; };
+struct Quaternion { float x, y, z, w; };
+struct Rect { float m_XMin, m_YMin, m_Width, m_Height; };
+// Column by column, as the native matrix.
+struct Matrix4x4 { float m[16]; };
+struct Bounds { Vector3 m_Center, m_Extents; };
+struct Color { float r, g, b, a; };
+struct Color32 { uint8_t r, g, b, a; };
+struct LayerMask { int32_t m_Mask; };
+
+// Wrappers: the first field is the native value, made by the parameterless constructor and
+// freed by the finaliser.
+struct AnimationCurve : ManagedObject
+{
+    ::AnimationCurve* m_Ptr;
+    AnimationCurve();
+    void Finalize();
+};
+struct Gradient : ManagedObject
+{
+    ::Gradient* m_Ptr;
+    Gradient();
+    void Finalize();
+};
+struct RectOffset : ManagedObject
+{
+    ::RectOffset* m_Ptr;
+    RectOffset();
+    void Finalize();
+};
+struct GUIStyle : ManagedObject
+{
+    ::GUIStyle* m_Ptr;
+    int32_t m_AfterDeserializeCount = 0;  // counts InternalOnAfterDeserialize calls
+    GUIStyle();
+    void Finalize();
+    void InternalOnAfterDeserialize() { ++m_AfterDeserializeCount; }
+};
+
+struct ISerializationCallbackReceiver {};
+}
+
+// Referenced by the scripting manager's start so that the registrations are linked.
+void LinkScriptFieldClasses();

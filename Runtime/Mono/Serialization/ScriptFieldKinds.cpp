@@ -1,0 +1,767 @@
+// Script field serialization: what each command does in each transfer kind: the field commands,
+// the array element commands over their staging vectors, arrays of nested classes, nested
+// classes and callbacks, for StreamWrite, StreamRead, StreamReadSwapped, ConvertingRead,
+// GenerateTypeTree and RemapPPtr.
+#include <array>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/Foundation/Memory/STLAllocator.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
+#include "Runtime/Mono/Serialization/ScriptFieldSerializeTraits.h"
+#include "Runtime/Mono/Serialization/ScriptFieldValues.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Serialize/GenerateTypeTree.h"
+#include "Runtime/Serialize/RemapPPtr.h"
+#include "Runtime/Serialize/StreamRead.h"
+#include "Runtime/Serialize/StreamReadSwapped.h"
+#include "Runtime/Serialize/StreamWrite.h"
+
+namespace
+{
+// ---------------------------------------------------------------------------------------------
+// The engine form of each value kind.
+
+template<int V> struct NativeOf;
+#define VELTO_NATIVE(V, Type) template<> struct NativeOf<V> { typedef Type type; };
+VELTO_NATIVE(kValueUInt8, uint8_t)
+VELTO_NATIVE(kValueSInt8, int8_t)
+VELTO_NATIVE(kValueUInt16, uint16_t)
+VELTO_NATIVE(kValueSInt16, int16_t)
+VELTO_NATIVE(kValueSInt32, int32_t)
+VELTO_NATIVE(kValueUInt32, uint32_t)
+VELTO_NATIVE(kValueSInt64, int64_t)
+VELTO_NATIVE(kValueUInt64, uint64_t)
+VELTO_NATIVE(kValueFloat, float)
+VELTO_NATIVE(kValueDouble, double)
+VELTO_NATIVE(kValueString, ScriptTempString)
+VELTO_NATIVE(kValueVector2, Vector2f)
+VELTO_NATIVE(kValueVector3, Vector3f)
+VELTO_NATIVE(kValueVector4, Vector4f)
+VELTO_NATIVE(kValueRect, Rectf)
+VELTO_NATIVE(kValueQuaternion, Quaternionf)
+VELTO_NATIVE(kValueMatrix4x4, Matrix4x4f)
+VELTO_NATIVE(kValueBounds, AABB)
+VELTO_NATIVE(kValueColor, ColorRGBA)
+VELTO_NATIVE(kValueColor32, ::Color32)
+VELTO_NATIVE(kValueLayerMask, ScriptBitField)
+VELTO_NATIVE(kValueReference, PPtr<Object>)
+VELTO_NATIVE(kValueAnimationCurve, ::AnimationCurve)
+VELTO_NATIVE(kValueGradient, ::Gradient)
+VELTO_NATIVE(kValueRectOffset, ::RectOffset)
+VELTO_NATIVE(kValueGUIStyle, ::GUIStyle)
+#undef VELTO_NATIVE
+
+template<int V> using Native = typename NativeOf<V>::type;
+template<int V> using Staging = std::vector<Native<V>, STLAllocator<Native<V>, MemoryLabel::TempAlloc, 16>>;
+
+constexpr bool IsScalar(int v) { return v >= kValueUInt8 && v <= kValueDouble; }
+constexpr bool IsBuiltinClass(int v) { return v >= kValueAnimationCurve && v <= kValueGUIStyle; }
+constexpr bool HeldByReference(int v) { return v == kValueString || v == kValueReference || IsBuiltinClass(v); }
+// Values copied bit for bit between the script value and the engine form.
+constexpr bool IsBitCopy(int v) { return !HeldByReference(v); }
+// 1- and 2-byte values: the stream aligns after them.
+template<int V> constexpr bool IsSmall() { return IsScalar(V) && sizeof(Native<V>) < 4; }
+
+// The type-tree flags of the value-type rows beyond the field's own.
+constexpr uint32_t ExtraFlags(int v)
+{
+    return v == kValueVector2 || v == kValueVector3 || v == kValueVector4 || v == kValueQuaternion || v == kValueColor
+               ? 0x200000u
+               : 0u;
+}
+constexpr bool IsVersion2(int v)
+{
+    return v == kValueRect || v == kValueColor32 || v == kValueAnimationCurve;
+}
+
+int32_t ElementSize(int v, int32_t bitCopySize) { return HeldByReference(v) ? int32_t(sizeof(void*)) : bitCopySize; }
+
+void* WrapperNative(ScriptingObjectPtr wrapper)
+{
+    return *reinterpret_cast<void**>(reinterpret_cast<uint8_t*>(wrapper) + kManagedObjectHeaderSize);
+}
+
+ScriptingObjectPtr NewWrapper(ScriptingClassPtr klass)
+{
+    ScriptingObjectPtr wrapper = ScriptingObjectNew(klass);
+    if (wrapper)
+        ScriptingObjectConstructLogged(wrapper);
+    return wrapper && WrapperNative(wrapper) ? wrapper : nullptr;
+}
+
+void CallInternalOnAfterDeserialize(ScriptingObjectPtr style)
+{
+    if (!style)
+        return;
+    ScriptingMethodPtr method = FindScriptingMethodInHierarchy(GetScriptingObjectClass(style),
+                                                               "InternalOnAfterDeserialize", kScriptingMethodInstanceOnly);
+    if (!method)
+        return;
+    ScriptingInvocationNoArgs invocation(method);
+    invocation.object = style;
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+// Script value at address to engine form (for references the slot holding the object).
+template<int V>
+void Load(const uint8_t* address, ScriptingClassPtr klass, Native<V>& value)
+{
+    if constexpr (IsBitCopy(V))
+        memcpy(static_cast<void*>(&value), address, sizeof(value));
+    else
+    {
+        ScriptingObjectPtr held = *reinterpret_cast<ScriptingObjectPtr const*>(address);
+        if constexpr (V == kValueString)
+        {
+            std::string text = held ? ScriptingStringToCpp(reinterpret_cast<ScriptingStringPtr>(held)) : std::string();
+            value.assign(text.c_str());
+        }
+        else if constexpr (V == kValueReference)
+            value.SetInstanceID(GetManagedInstanceID(held));
+        else
+        {
+            // A null field gives the class default of a new wrapper, which is not stored.
+            if (!held)
+                held = NewWrapper(klass);
+            if (held)
+                value = *static_cast<Native<V>*>(WrapperNative(held));
+        }
+    }
+}
+
+template<int V>
+void Store(uint8_t* address, ScriptingClassPtr klass, const Native<V>& value, uint32_t flags)
+{
+    if constexpr (IsBitCopy(V))
+        memcpy(address, static_cast<const void*>(&value), sizeof(value));
+    else
+    {
+        ScriptingObjectPtr& held = *reinterpret_cast<ScriptingObjectPtr*>(address);
+        if constexpr (V == kValueString)
+            held = reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew(value.c_str()));
+        else if constexpr (V == kValueReference)
+            held = GetScriptingObjectForInstanceID(value.GetInstanceID(), flags);
+        else
+        {
+            if (!held)
+                held = NewWrapper(klass);
+            if (held)
+                *static_cast<Native<V>*>(WrapperNative(held)) = value;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values in the three stream kinds.
+
+template<int V, class Kind>
+void StreamValue(Kind& transfer, Native<V>& value)
+{
+    if constexpr (IsScalar(V))
+    {
+        transfer.TransferBasicData(value);
+        if constexpr (IsSmall<V>())
+            transfer.Align();
+    }
+    else if constexpr (V == kValueReference)
+        transfer.TransferPPtr(value);
+    else if constexpr (V == kValueColor32 && std::is_same_v<Kind, StreamReadSwapped>)
+    {
+        // The four bytes stay in their stored order.
+        uint32_t packed = 0;
+        transfer.GetCachedReader().Read(packed);
+        value = ::Color32::FromUInt32(packed);
+    }
+    else
+        SerializeTraits<Native<V>>::Transfer(value, transfer);
+}
+
+// A value in the converting read; true when the field was stored.
+template<int V>
+bool ConvertValue(ConvertingRead& transfer, const char* name, Native<V>& value)
+{
+    if constexpr (V == kValueString)
+    {
+        ConversionFunction convert = nullptr;
+        const int result = transfer.BeginTransfer(name, "string", &convert, false);
+        if (result == ConvertingRead::kNotFound)
+            return false;
+        value.clear();
+        if (result == ConvertingRead::kConvert)
+        {
+            if (convert)
+                convert(&value, transfer);
+        }
+        else
+            SerializeTraits<Native<V>>::Transfer(value, transfer);
+        transfer.EndTransfer();
+        return true;
+    }
+    else if constexpr (V == kValueReference)
+    {
+        value.SetInstanceID(0);
+        transfer.TransferWithTypeString(value, name, "PPtr<$>");
+        return transfer.DidReadLastField();
+    }
+    else
+    {
+        transfer.Transfer(value, name);
+        return transfer.DidReadLastField();
+    }
+}
+
+// The nodes of a value; small scalars align after their node unless they are array elements.
+template<int V>
+void DescribeValue(GenerateTypeTree& transfer, const char* name, const void* address, uint32_t flags,
+                   ScriptingClassPtr valueClass, bool alignSmall)
+{
+    Native<V> value{};
+    if constexpr (V == kValueReference)
+    {
+        const std::string typeName = MakePPtrTypeName(valueClass);
+        transfer.TransferWithTypeString(value, name, typeName.c_str(), flags);
+    }
+    else
+    {
+        transfer.BeginTransfer(name, SerializeTraits<Native<V>>::GetTypeString(&value), address, flags | ExtraFlags(V));
+        if constexpr (IsVersion2(V))
+            transfer.SetVersion(2);
+        SerializeTraits<Native<V>>::Transfer(value, transfer);
+        transfer.EndTransfer();
+        if constexpr (IsSmall<V>())
+            if (alignSmall)
+                transfer.Align();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Single fields.
+
+template<class Kind, int V>
+void FieldCommand(const ScriptFieldCommand& command, ScriptTransferState& state)
+{
+    const ScriptFieldDescriptor& descriptor = command.descriptor;
+    Kind& transfer = state.Transfer<Kind>();
+    uint8_t* address = state.base ? state.FieldAddress(descriptor.offset) : nullptr;
+    if constexpr (std::is_same_v<Kind, GenerateTypeTree>)
+    {
+        DescribeValue<V>(transfer, descriptor.fieldName, address, uint32_t(descriptor.metaFlags),
+                         descriptor.valueClass, true);
+        return;
+    }
+    else
+    {
+        if (!address)
+            return;
+        Native<V> value{};
+        if constexpr (std::is_same_v<Kind, StreamWrite>)
+        {
+            Load<V>(address, descriptor.fieldClass, value);
+            StreamValue<V>(transfer, value);
+        }
+        else if constexpr (std::is_same_v<Kind, StreamRead> || std::is_same_v<Kind, StreamReadSwapped>)
+        {
+            StreamValue<V>(transfer, value);
+            Store<V>(address, descriptor.fieldClass, value, transfer.GetFlags());
+            if constexpr (V == kValueGUIStyle)
+                CallInternalOnAfterDeserialize(*reinterpret_cast<ScriptingObjectPtr*>(address));
+        }
+        else if constexpr (std::is_same_v<Kind, ConvertingRead>)
+        {
+            // Built-in classes start from their default; the rest keep what the field held.
+            if constexpr (!IsBuiltinClass(V))
+                Load<V>(address, descriptor.fieldClass, value);
+            if (ConvertValue<V>(transfer, descriptor.fieldName, value))
+            {
+                Store<V>(address, descriptor.fieldClass, value, transfer.GetFlags());
+                if constexpr (V == kValueGUIStyle)
+                    CallInternalOnAfterDeserialize(*reinterpret_cast<ScriptingObjectPtr*>(address));
+            }
+        }
+        else if constexpr (std::is_same_v<Kind, RemapPPtr>)
+        {
+            if constexpr (V == kValueReference || V == kValueGUIStyle)
+            {
+                Load<V>(address, descriptor.fieldClass, value);
+                if (descriptor.metaFlags)
+                    transfer.PushMetaFlag(uint32_t(descriptor.metaFlags));
+                if constexpr (V == kValueReference)
+                    transfer.TransferPPtr(value);
+                else
+                    SerializeTraits<Native<V>>::Transfer(value, transfer);
+                if (descriptor.metaFlags)
+                    transfer.PopMetaFlag();
+                // Resolved anew on every pass, also without read-back.
+                Store<V>(address, descriptor.fieldClass, value, transfer.GetFlags());
+                if constexpr (V == kValueGUIStyle)
+                    CallInternalOnAfterDeserialize(*reinterpret_cast<ScriptingObjectPtr*>(address));
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Arrays: staging vectors of the engine form.
+
+template<int V>
+uint8_t* ElementAddress(ScriptingArrayPtr array, int32_t index)
+{
+    return static_cast<uint8_t*>(
+        ScriptingArrayElementAddress(array, uint64_t(index), ElementSize(V, int32_t(sizeof(Native<V>)))));
+}
+
+template<int V>
+void CopyIn(Staging<V>& staging, const ScriptArrayRecord& record, ScriptingClassPtr elementClass)
+{
+    const int32_t count = record.array && record.length > 0 ? record.length : 0;
+    staging.resize(size_t(count));
+    if constexpr (IsBitCopy(V))
+    {
+        if (count)
+            memcpy(static_cast<void*>(staging.data()), ElementAddress<V>(record.array, 0), size_t(count) * sizeof(Native<V>));
+    }
+    else
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if constexpr (IsBuiltinClass(V))
+            {
+                // A null element leaves the default value.
+                if (!*reinterpret_cast<ScriptingObjectPtr*>(ElementAddress<V>(record.array, i)))
+                    continue;
+            }
+            Load<V>(ElementAddress<V>(record.array, i), elementClass, staging[size_t(i)]);
+        }
+    }
+}
+
+template<int V>
+void CopyOut(const Staging<V>& staging, ScriptArrayRecord& record, ScriptingClassPtr elementClass, uint32_t flags)
+{
+    const int32_t count = int32_t(staging.size());
+    if (record.length != count || !record.array)
+    {
+        ScriptingArrayPtr array = ScriptingArrayNew(elementClass, count);
+        if (!array)
+            return;
+        record.array = array;
+        record.length = count;
+    }
+    if constexpr (IsBitCopy(V))
+    {
+        if (count)
+            memcpy(ElementAddress<V>(record.array, 0), static_cast<const void*>(staging.data()), size_t(count) * sizeof(Native<V>));
+    }
+    else
+    {
+        for (int32_t i = 0; i < count; ++i)
+            Store<V>(ElementAddress<V>(record.array, i), elementClass, staging[size_t(i)], flags);
+    }
+    if constexpr (V == kValueGUIStyle)
+        for (int32_t i = 0; i < count; ++i)
+            CallInternalOnAfterDeserialize(GetScriptingArrayElementRef(record.array, uint64_t(i)));
+}
+
+template<int V>
+constexpr bool AlignsAfterArrayNode() { return V == kValueUInt8; }
+template<int V>
+constexpr bool AlignsAfterArrayField() { return IsSmall<V>(); }
+
+template<class Kind, int V>
+void ArrayElementCommand(const ScriptFieldDescriptor& descriptor, ScriptTransferState& state)
+{
+    Kind& transfer = state.Transfer<Kind>();
+    ScriptingClassPtr elementClass = descriptor.valueClass;
+    Staging<V> staging;
+    if constexpr (std::is_same_v<Kind, StreamWrite>)
+    {
+        CopyIn<V>(staging, state.array, elementClass);
+        transfer.TransferSTLStyleArray(staging);
+        if constexpr (AlignsAfterArrayField<V>())
+            transfer.Align();
+    }
+    else if constexpr (std::is_same_v<Kind, StreamRead> || std::is_same_v<Kind, StreamReadSwapped>)
+    {
+        transfer.TransferSTLStyleArray(staging);
+        if constexpr (V == kValueColor32 && std::is_same_v<Kind, StreamReadSwapped>)
+            for (::Color32& color : staging)
+                color = ::Color32::FromUInt32(SwappedEndianBytes(color.GetUInt32()));
+        if constexpr (AlignsAfterArrayField<V>())
+            transfer.Align();
+        CopyOut<V>(staging, state.array, elementClass, transfer.GetFlags());
+    }
+    else if constexpr (std::is_same_v<Kind, ConvertingRead>)
+    {
+        ConversionFunction convert = nullptr;
+        const int result = transfer.BeginTransfer(descriptor.fieldName, "vector", &convert, true);
+        if (result == ConvertingRead::kNotFound)
+            return;
+        transfer.TransferSTLStyleArray(staging);
+        transfer.EndTransfer();
+        CopyOut<V>(staging, state.array, elementClass, transfer.GetFlags());
+    }
+    else if constexpr (std::is_same_v<Kind, GenerateTypeTree>)
+    {
+        transfer.BeginTransfer(descriptor.fieldName, "vector", nullptr, uint32_t(descriptor.metaFlags));
+        int32_t size = 0;
+        transfer.BeginArrayTransfer("Array", "Array", size, 0);
+        DescribeValue<V>(transfer, "data", nullptr, 0, elementClass, false);
+        transfer.EndArrayTransfer();
+        if constexpr (AlignsAfterArrayNode<V>())
+            transfer.Align();
+        transfer.EndTransfer();
+        if constexpr (AlignsAfterArrayField<V>())
+            transfer.Align();
+    }
+    else if constexpr (std::is_same_v<Kind, RemapPPtr>)
+    {
+        if constexpr (V == kValueReference || V == kValueGUIStyle)
+        {
+            CopyIn<V>(staging, state.array, elementClass);
+            if (descriptor.metaFlags)
+                transfer.PushMetaFlag(uint32_t(descriptor.metaFlags));
+            for (Native<V>& value : staging)
+            {
+                if constexpr (V == kValueReference)
+                    transfer.TransferPPtr(value);
+                else
+                    SerializeTraits<Native<V>>::Transfer(value, transfer);
+            }
+            if (descriptor.metaFlags)
+                transfer.PopMetaFlag();
+            CopyOut<V>(staging, state.array, elementClass, transfer.GetFlags());
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The array wrapper, arrays of nested classes, nested classes and callbacks.
+
+template<class Kind>
+void ArrayFieldCommand(const ScriptFieldCommand& command, ScriptTransferState& state)
+{
+    const ScriptFieldDescriptor& descriptor = command.descriptor;
+    ScriptTransferState arrayState = state;
+    arrayState.array = GetArrayFieldRecord(descriptor, state);
+    constexpr bool kWritesEmpty = std::is_same_v<Kind, StreamWrite> || std::is_same_v<Kind, RemapPPtr>;
+    if constexpr (kWritesEmpty)
+    {
+        if (!arrayState.array.array)
+        {
+            arrayState.array.array = ScriptingArrayNew(descriptor.valueClass, 0);
+            arrayState.array.length = 0;
+        }
+    }
+    descriptor.elementCommand(descriptor, arrayState);
+    if constexpr (std::is_same_v<Kind, StreamRead> || std::is_same_v<Kind, StreamReadSwapped> ||
+                  std::is_same_v<Kind, ConvertingRead>)
+    {
+        if (arrayState.array.length != -1)
+            SetArrayFieldRecord(descriptor, state, arrayState.array);
+    }
+    else if constexpr (std::is_same_v<Kind, RemapPPtr>)
+    {
+        if (state.Transfer<RemapPPtr>().IsReadingPPtr())
+            SetArrayFieldRecord(descriptor, state, arrayState.array);
+    }
+}
+
+// The element count a stream may hold: a count that cannot fit in the bytes left is corrupt.
+template<class Kind>
+int32_t CheckedStreamCount(Kind& transfer, int32_t count)
+{
+    if (count <= 0)
+        return 0;
+    CachedReader& reader = transfer.GetCachedReader();
+    reader.CheckBounds(reader.GetPosition(), uint64_t(count));
+    return reader.IsOutOfBounds() ? 0 : count;
+}
+
+void ResizeClassArray(const ScriptFieldDescriptor& descriptor, ScriptTransferState& state, int32_t count)
+{
+    if (state.array.length == count && state.array.array)
+        return;
+    ScriptingArrayPtr array = ScriptingArrayNew(descriptor.valueClass, count);
+    if (!array)
+        return;
+    state.array.array = array;
+    state.array.length = count;
+}
+
+template<class Kind>
+void ArrayOfClassCommand(const ScriptFieldDescriptor& descriptor, ScriptTransferState& state)
+{
+    Kind& transfer = state.Transfer<Kind>();
+    if constexpr (std::is_same_v<Kind, StreamWrite>)
+    {
+        int32_t count = state.array.length < 0 ? 0 : state.array.length;
+        transfer.TransferBasicData(count);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            ScriptTransferState element = MakeElementState(descriptor, state, i);
+            RunNestedCommands(descriptor, state, element);
+        }
+    }
+    else if constexpr (std::is_same_v<Kind, StreamRead> || std::is_same_v<Kind, StreamReadSwapped>)
+    {
+        int32_t count = 0;
+        transfer.TransferBasicData(count);
+        count = CheckedStreamCount(transfer, count);
+        ResizeClassArray(descriptor, state, count);
+        for (int32_t i = 0; i < state.array.length && !transfer.GetCachedReader().IsOutOfBounds(); ++i)
+        {
+            ScriptTransferState element = MakeElementState(descriptor, state, i);
+            RunNestedCommands(descriptor, state, element);
+        }
+    }
+    else if constexpr (std::is_same_v<Kind, ConvertingRead>)
+    {
+        ConversionFunction convert = nullptr;
+        const int found = transfer.BeginTransfer(descriptor.fieldName, descriptor.elementClassName, &convert, false);
+        if (found != ConvertingRead::kNotFound)
+        {
+            if (found == ConvertingRead::kConvert)
+            {
+                if (convert && state.base)
+                    convert(state.FieldAddress(descriptor.offset), transfer);
+            }
+            else
+            {
+                int32_t count = state.array.length;
+                if (transfer.BeginArrayTransfer("Array", "Array", count))
+                {
+                    // A count the stored data cannot hold is corrupt.
+                    const int64_t left = transfer.GetRootEnd() - transfer.GetTop()->position;
+                    if (count < 0 || int64_t(count) > left)
+                        count = 0;
+                    ResizeClassArray(descriptor, state, count);
+                    const char* typeName = descriptor.elementClassName ? descriptor.elementClassName : "Generic Mono";
+                    for (int32_t i = 0; i < count && !transfer.GetCachedReader().IsOutOfBounds(); ++i)
+                    {
+                        ScriptTransferState element = MakeElementState(descriptor, state, i);
+                        if (transfer.BeginTransfer("data", typeName, nullptr, true) == ConvertingRead::kNotFound)
+                            continue;
+                        RunNestedCommands(descriptor, state, element);
+                        transfer.EndTransfer();
+                    }
+                    transfer.EndArrayTransfer();
+                }
+            }
+            transfer.EndTransfer();
+        }
+    }
+    else if constexpr (std::is_same_v<Kind, GenerateTypeTree>)
+    {
+        transfer.BeginTransfer(descriptor.fieldName, descriptor.elementClassName, nullptr,
+                               uint32_t(descriptor.metaFlags));
+        int32_t size = 0;
+        transfer.BeginArrayTransfer("Array", "Array", size, 0);
+        transfer.BeginTransfer("data", "Generic Mono", nullptr, 0);
+        // An element that is not stored anywhere: an unconstructed instance or a zeroed value.
+        ScriptTransferState element;
+        element.transfer = state.transfer;
+        element.klass = descriptor.valueClass;
+        ScriptingObjectPtr scratch = ScriptingObjectNew(descriptor.valueClass);
+        element.base = reinterpret_cast<uint8_t*>(scratch);
+        if (scratch && descriptor.valueTypeCode == kManagedTypeValueType)
+        {
+            element.isObject = false;
+            element.base += kManagedObjectHeaderSize;
+        }
+        RunNestedCommands(descriptor, state, element);
+        transfer.EndTransfer();
+        transfer.EndArrayTransfer();
+        transfer.EndTransfer();
+    }
+    else if constexpr (std::is_same_v<Kind, RemapPPtr>)
+    {
+        if (descriptor.metaFlags)
+            transfer.PushMetaFlag(uint32_t(descriptor.metaFlags));
+        for (int32_t i = 0; i < state.array.length; ++i)
+        {
+            ScriptTransferState element = MakeElementState(descriptor, state, i);
+            RunNestedCommands(descriptor, state, element);
+        }
+        if (descriptor.metaFlags)
+            transfer.PopMetaFlag();
+    }
+    SkipNestedCommands(descriptor, state);
+}
+
+template<class Kind>
+void NestedClassCommand(const ScriptFieldCommand& command, ScriptTransferState& state)
+{
+    const ScriptFieldDescriptor& descriptor = command.descriptor;
+    Kind& transfer = state.Transfer<Kind>();
+    ScriptTransferState nested = MakeNestedState(descriptor, state);
+    if constexpr (std::is_same_v<Kind, ConvertingRead>)
+    {
+        ConversionFunction convert = nullptr;
+        const int found = transfer.BeginTransfer(descriptor.fieldName, descriptor.typeName, &convert, false);
+        if (found == ConvertingRead::kConvert)
+        {
+            if (convert && state.base)
+                convert(state.FieldAddress(descriptor.offset), transfer);
+        }
+        else if (found != ConvertingRead::kNotFound && nested.base)
+            RunNestedCommands(descriptor, state, nested);
+        if (found != ConvertingRead::kNotFound)
+            transfer.EndTransfer();
+    }
+    else if constexpr (std::is_same_v<Kind, GenerateTypeTree>)
+    {
+        transfer.BeginTransfer(descriptor.fieldName, descriptor.typeName,
+                               state.base ? state.FieldAddress(descriptor.offset) : nullptr,
+                               uint32_t(descriptor.metaFlags));
+        RunNestedCommands(descriptor, state, nested);
+        transfer.EndTransfer();
+    }
+    else if constexpr (std::is_same_v<Kind, RemapPPtr>)
+    {
+        if (descriptor.metaFlags)
+            transfer.PushMetaFlag(uint32_t(descriptor.metaFlags));
+        if (nested.base)
+            RunNestedCommands(descriptor, state, nested);
+        if (descriptor.metaFlags)
+            transfer.PopMetaFlag();
+    }
+    else
+    {
+        if (nested.base)
+            RunNestedCommands(descriptor, state, nested);
+    }
+    SkipNestedCommands(descriptor, state);
+}
+
+template<class Kind>
+void CallbackCommand(const ScriptFieldCommand& command, ScriptTransferState& state)
+{
+    bool run = false;
+    if constexpr (std::is_same_v<Kind, StreamWrite>)
+        run = command.isBefore;
+    else if constexpr (std::is_same_v<Kind, StreamRead> || std::is_same_v<Kind, StreamReadSwapped> ||
+                       std::is_same_v<Kind, ConvertingRead>)
+        run = command.isAfter;
+    else if constexpr (std::is_same_v<Kind, RemapPPtr>)
+        run = command.isBefore || (command.isAfter && state.Transfer<RemapPPtr>().IsReadingPPtr());
+    if (run)
+        InvokeSerializationCallback(command, state);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tables per kind.
+
+template<class Kind, int... V>
+constexpr std::array<ScriptFieldCommandFunction, kValueKindCount> MakeFieldTable(std::integer_sequence<int, V...>)
+{
+    return {{nullptr, &FieldCommand<Kind, V + 1>...}};
+}
+template<class Kind, int... V>
+constexpr std::array<ScriptArrayElementFunction, kValueKindCount> MakeElementTable(std::integer_sequence<int, V...>)
+{
+    return {{nullptr, &ArrayElementCommand<Kind, V + 1>...}};
+}
+
+struct KindTable
+{
+    TransferKey key;
+    std::array<ScriptFieldCommandFunction, kValueKindCount> fields;
+    std::array<ScriptArrayElementFunction, kValueKindCount> elements;
+    ScriptFieldCommandFunction array;
+    ScriptArrayElementFunction arrayOfClass;
+    ScriptFieldCommandFunction nested;
+    ScriptFieldCommandFunction callback;
+};
+
+template<class Kind>
+KindTable MakeKindTable(TransferKey key)
+{
+    typedef std::make_integer_sequence<int, kValueKindCount - 1> Values;
+    return KindTable{key, MakeFieldTable<Kind>(Values()), MakeElementTable<Kind>(Values()), &ArrayFieldCommand<Kind>,
+                     &ArrayOfClassCommand<Kind>, &NestedClassCommand<Kind>, &CallbackCommand<Kind>};
+}
+
+const KindTable& GetKindTable(TransferKey key)
+{
+    static const KindTable kTables[] = {
+        MakeKindTable<StreamRead>(kTransferKeyStreamRead),
+        MakeKindTable<StreamReadSwapped>(kTransferKeyStreamReadSwapped),
+        MakeKindTable<StreamWrite>(kTransferKeyStreamWrite),
+        MakeKindTable<ConvertingRead>(kTransferKeyConvertingRead),
+        MakeKindTable<GenerateTypeTree>(kTransferKeyGenerateTypeTree),
+        MakeKindTable<RemapPPtr>(kTransferKeyRemapPPtr),
+    };
+    for (const KindTable& table : kTables)
+        if (table.key == key)
+            return table;
+    return kTables[0];
+}
+
+const TransferKey kAllKeys[] = {kTransferKeyStreamRead, kTransferKeyStreamReadSwapped, kTransferKeyStreamWrite,
+                                kTransferKeyConvertingRead, kTransferKeyGenerateTypeTree, kTransferKeyRemapPPtr};
+
+int ValueKindName(int v)
+{
+    using namespace ScriptFieldCommandNames;
+    static const int kNames[kValueKindCount] = {
+        kNone, kUInt8, kSInt8, kUInt16, kSInt16, kSInt32, kUInt32, kSInt64, kUInt64, kFloat, kDouble, kString,
+        kVector2, kVector3, kVector4, kRect, kQuaternion, kMatrix4x4, kBounds, kColor, kColor32, kLayerMask,
+        kReference, kAnimationCurve, kGradient, kRectOffset, kGUIStyle};
+    return kNames[v];
+}
+} // namespace
+
+ScriptFieldCommandFunction GetScriptFieldCommand(TransferKey key, ScriptValueKind kind)
+{
+    return GetKindTable(key).fields[kind];
+}
+ScriptArrayElementFunction GetScriptArrayElementCommand(TransferKey key, ScriptValueKind kind)
+{
+    return GetKindTable(key).elements[kind];
+}
+ScriptFieldCommandFunction GetScriptArrayFieldCommand(TransferKey key) { return GetKindTable(key).array; }
+ScriptArrayElementFunction GetScriptArrayOfClassCommand(TransferKey key) { return GetKindTable(key).arrayOfClass; }
+ScriptFieldCommandFunction GetScriptNestedClassCommand(TransferKey key) { return GetKindTable(key).nested; }
+ScriptFieldCommandFunction GetScriptCallbackCommand(TransferKey key) { return GetKindTable(key).callback; }
+
+int DescribeScriptFieldCommand(ScriptFieldCommandFunction function)
+{
+    using namespace ScriptFieldCommandNames;
+    for (TransferKey key : kAllKeys)
+    {
+        const KindTable& table = GetKindTable(key);
+        if (function == table.array)
+            return kArray;
+        if (function == table.nested)
+            return kNestedClass;
+        if (function == table.callback)
+            return kCallback;
+        for (int v = 1; v < kValueKindCount; ++v)
+            if (function == table.fields[v])
+                return ValueKindName(v);
+    }
+    return kNone;
+}
+
+int DescribeScriptArrayElementCommand(ScriptArrayElementFunction function)
+{
+    using namespace ScriptFieldCommandNames;
+    for (TransferKey key : kAllKeys)
+    {
+        const KindTable& table = GetKindTable(key);
+        if (function == table.arrayOfClass)
+            return kArrayOfClass;
+        for (int v = 1; v < kValueKindCount; ++v)
+            if (function == table.elements[v])
+                return ValueKindName(v);
+    }
+    return kNone;
+}
