@@ -8,6 +8,9 @@ namespace VeltoEngine
 namespace
 {
 void (*g_ReleaseCoroutine)(void* record) = nullptr;
+void (*g_ReleaseOperation)(void* operation) = nullptr;
+bool (*g_OperationIsDone)(void* operation) = nullptr;
+float (*g_OperationProgress)(void* operation) = nullptr;
 
 Ref<ManagedString> StringOf(const EngineString& text) { return ManagedStringNewUTF8(text.data(), text.size()); }
 
@@ -37,6 +40,24 @@ void Coroutine::Finalize()
     if (m_Ptr && g_ReleaseCoroutine)
         g_ReleaseCoroutine(m_Ptr);
     m_Ptr = nullptr;
+}
+
+void AsyncOperation::InternalDestroy()
+{
+    if (m_Ptr && g_ReleaseOperation)
+        g_ReleaseOperation(m_Ptr);
+    m_Ptr = nullptr;
+}
+
+bool AsyncOperation::get_isDone() { return m_Ptr && g_OperationIsDone ? g_OperationIsDone(m_Ptr) : true; }
+
+float AsyncOperation::get_progress() { return m_Ptr && g_OperationProgress ? g_OperationProgress(m_Ptr) : 1.0f; }
+
+void SetAsyncOperationFunctions(void (*release)(void*), bool (*isDone)(void*), float (*progress)(void*))
+{
+    g_ReleaseOperation = release;
+    g_OperationIsDone = isDone;
+    g_OperationProgress = progress;
 }
 
 void SetCoroutineReleaseFunction(void (*release)(void* record)) { g_ReleaseCoroutine = release; }
@@ -101,6 +122,14 @@ ManagedClassRegistration<WaitForSeconds, YieldInstruction> s_WaitForSeconds(
 ManagedClassRegistration<Coroutine, YieldInstruction> s_Coroutine(
     kManagedEngineImageName, "VeltoEngine", "Coroutine", [](ManagedClassBuilder<Coroutine>& c) {
         c.Field("m_Ptr", &Coroutine::m_Ptr, kManagedFieldPrivate).Finalizer<&Coroutine::Finalize>();
+    });
+ManagedClassRegistration<AsyncOperation, YieldInstruction> s_AsyncOperation(
+    kManagedEngineImageName, "VeltoEngine", "AsyncOperation", [](ManagedClassBuilder<AsyncOperation>& c) {
+        c.Field("m_Ptr", &AsyncOperation::m_Ptr, kManagedFieldPrivate)
+            .Method("InternalDestroy", &AsyncOperation::InternalDestroy)
+            .Method("get_isDone", &AsyncOperation::get_isDone)
+            .Method("get_progress", &AsyncOperation::get_progress)
+            .Finalizer<&AsyncOperation::InternalDestroy>();
     });
 ManagedValueTypeRegistration<AnimatorStateInfo> s_AnimatorStateInfo(
     kManagedEngineImageName, "VeltoEngine", "AnimatorStateInfo", [](ManagedClassBuilder<AnimatorStateInfo>& c) {

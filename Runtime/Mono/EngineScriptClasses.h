@@ -41,6 +41,19 @@ struct Coroutine : YieldInstruction
     void* m_Ptr = nullptr;
     void Finalize();
 };
+// The script side of an asynchronous operation: its first field is the native operation, whose
+// reference the wrapper holds until it is collected.
+struct AsyncOperation : YieldInstruction
+{
+    void* m_Ptr = nullptr;
+    void InternalDestroy();
+    bool get_isDone();
+    float get_progress();
+};
+// Releases the native operation of a collected wrapper; set by the operation code.
+void SetAsyncOperationFunctions(void (*release)(void* operation), bool (*isDone)(void* operation),
+                                float (*progress)(void* operation));
+
 // Frees a coroutine's native record when its script side is collected; set by the coroutine code.
 void SetCoroutineReleaseFunction(void (*release)(void* record));
 

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingHooks.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Serialize/ConvertingRead.h"
@@ -263,11 +264,13 @@ bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder
     ManagedSetFolders(dataFolder, configFolder);
     ManagedRuntimeInitialize(kManagedRootDomainName);
     InstallObjectScriptingServices();
+    InstallScriptingHooks();
     return true;
 }
 
 void CleanupScriptingRuntime()
 {
+    RemoveScriptingHooks();
     SetLogPreprocessHook(nullptr);
     ManagedRuntimeShutdown();
 }

@@ -10,13 +10,6 @@ void TestMover::Fail() { ManagedRaiseFormat("System", "InvalidOperationException
 
 void TestMover::Shout(int32_t mode) { LogMessage("shout", 0, "Mover.cpp", 12, uint32_t(mode), 0, 0, 0); }
 
-VELTO_IMPLEMENT_CLASS(MonoBehaviour)
-
-void RegisterClass_MonoBehaviour()
-{
-    Object::RegisterClassCallbacks(MonoBehaviour::kClassID, &MonoBehaviour::RegisterClass, nullptr, nullptr, nullptr);
-}
-
 ManagedCoroutine TestBadSignatures::LateUpdate() { co_yield nullptr; }
 
 namespace

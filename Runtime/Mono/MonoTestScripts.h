@@ -71,15 +71,6 @@ struct TestNamedTransform : VeltoEngine::MonoBehaviour {};
 struct TestAbstractScript : VeltoEngine::MonoBehaviour {};
 struct TestNotAScript : ManagedObject {};
 
-// The native script component class, until the bridge's own lands: enough for class lookups.
-#include "Runtime/BaseClasses/Component.h"
-class MonoBehaviour : public Component
-{
-    VELTO_DECLARE_OBJECT_CLASS(MonoBehaviour, 114, Component)
-public:
-    explicit MonoBehaviour(MemoryLabel label) : Component(label) {}
-};
-
 void LinkMonoTestScripts();
 
 // A scripting manager woken over the given assemblies; removed again after the test.

@@ -20,11 +20,13 @@ int main(int argc, char** argv)
 {
     GetMemoryManager().ThreadInitialize(0);
     RunStaticSetups();
+    CreateMessageHandler();
     RegisterLinkedClasses();
     RegisterEngineRenamedFields();
     RegisterAllClasses();
+    // Classes register their message handlers here, so the handler exists first.
     InitializeAllClasses();
-    CreateMessageHandler();
+    InitializeMessageHandlerClasses();
 
     char folder[] = "/tmp/velto-mono-tests-XXXXXX";
     if (!mkdtemp(folder))

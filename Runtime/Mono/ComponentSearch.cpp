@@ -1,0 +1,184 @@
+// Component search by script type: the matcher, the walk in visiting order and the results.
+#include "Runtime/Mono/ComponentSearch.h"
+
+#include <cstring>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+
+namespace
+{
+struct ComponentMatcher
+{
+    enum Kind { kNativeClass = 0, kScriptClass = 2 };
+    Kind kind = kScriptClass;
+    int classID = -1;
+    ScriptingClassPtr klass = nullptr;
+
+    bool Matches(int entryClassID, Component* component) const
+    {
+        if (kind == kNativeClass)
+            return Object::IsDerivedFromClassID(entryClassID, classID);
+        if (entryClassID != MonoBehaviour::kClassID || !component)
+            return false;
+        ScriptingClassPtr own = static_cast<MonoBehaviour*>(component)->GetClass();
+        return own && ScriptingClassIsSubclassOf(own, klass);
+    }
+};
+
+int NativeClassIDOf(ScriptingClassPtr klass)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    return manager ? manager->ScriptingClassToClassID(klass) : -1;
+}
+
+ComponentMatcher MakeMatcher(ScriptingClassPtr klass)
+{
+    ComponentMatcher matcher;
+    matcher.klass = klass;
+    matcher.classID = NativeClassIDOf(klass);
+    matcher.kind = matcher.classID >= 0 ? ComponentMatcher::kNativeClass : ComponentMatcher::kScriptClass;
+    return matcher;
+}
+
+// Tests one game object's components; true when the search may stop.
+bool Visit(GameObject& gameObject, const ComponentMatcher& matcher, const ComponentSearchRequest& request,
+           dynamic_array<Component*>& found)
+{
+    if (!request.includeInactive && !gameObject.IsActive())
+        return false;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (!component || !matcher.Matches(gameObject.GetComponentClassIDAtIndex(i), component))
+            continue;
+        if (found.empty())
+            found.reserve(10);
+        else if (found.size() == found.capacity())
+            found.reserve(found.capacity() * 2);
+        found.push_back(component);
+        if (request.findOne)
+            return true;
+    }
+    return false;
+}
+
+bool VisitChildren(GameObject& gameObject, const ComponentMatcher& matcher, const ComponentSearchRequest& request,
+                   dynamic_array<Component*>& found)
+{
+    if (Visit(gameObject, matcher, request, found))
+        return true;
+    Transform* transform = gameObject.FindTransform();
+    if (!transform)
+        return false;
+    for (int i = 0; i < transform->GetChildrenCount(); ++i)
+        if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+            if (VisitChildren(*child, matcher, request, found))
+                return true;
+    return false;
+}
+
+void Walk(const ComponentMatcher& matcher, const ComponentSearchRequest& request, dynamic_array<Component*>& found)
+{
+    GameObject& start = *request.gameObject;
+    if (request.direction == kSearchTowardsChildren)
+    {
+        if (request.recursive)
+            VisitChildren(start, matcher, request, found);
+        else
+            Visit(start, matcher, request, found);
+    }
+    else if (request.direction == kSearchTowardsParents)
+    {
+        for (GameObject* current = &start; current;)
+        {
+            if (Visit(*current, matcher, request, found) || !request.recursive)
+                return;
+            Transform* transform = current->FindTransform();
+            Transform* parent = transform ? transform->GetParent() : nullptr;
+            current = parent ? parent->GetGameObjectPtr() : nullptr;
+        }
+    }
+}
+
+ScriptingObjectPtr WrapperOf(Component* component) { return GetScriptingObject(component); }
+}
+
+bool ComponentMatchesScriptClass(int classID, Component* component, ScriptingClassPtr klass)
+{
+    return klass && MakeMatcher(klass).Matches(classID, component);
+}
+
+ScriptingObjectPtr SearchComponents(const ComponentSearchRequest& request)
+{
+    if (!request.type)
+        RaiseArgumentException("%s", "Type cannot be null.");
+    ScriptingClassPtr klass = GetScriptingClassFromSystemType(request.type);
+    if (!klass || !request.gameObject)
+        return nullptr;
+    const ComponentMatcher matcher = MakeMatcher(klass);
+    dynamic_array<Component*> found(MemoryLabel::TempAlloc);
+    Walk(matcher, request, found);
+    if (request.findOne)
+        return found.empty() ? nullptr : WrapperOf(found[0]);
+
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    ScriptingClassPtr elementClass =
+        request.arrayOfRequestedType ? klass : (manager ? manager->GetCommonClasses().component : nullptr);
+    const uint64_t count = found.size();
+    if (!request.resultList)
+    {
+        ScriptingArrayPtr array = ScriptingArrayNew(elementClass, int64_t(count));
+        for (uint64_t i = 0; array && i < count; ++i)
+            ScriptingArraySetRef(array, i, WrapperOf(found[i]));
+        return reinterpret_cast<ScriptingObjectPtr>(array);
+    }
+
+    ScriptingFieldPtr itemsField = GetGenericListItemsField(GetScriptingObjectClass(request.resultList));
+    if (!itemsField)
+        return nullptr;
+    char* list = reinterpret_cast<char*>(request.resultList);
+    const int32_t offset = GetScriptingFieldOffset(itemsField);
+    ScriptingArrayPtr items = nullptr;
+    memcpy(&items, list + offset, sizeof(items));
+    if (!items || GetScriptingArrayLength(items) < count)
+    {
+        items = ScriptingArrayNew(elementClass, int64_t(count));
+        if (!items)
+            return nullptr;
+        memcpy(list + offset, &items, sizeof(items));
+    }
+    const uint64_t length = GetScriptingArrayLength(items);
+    for (uint64_t i = 0; i < length; ++i)
+        ScriptingArraySetRef(items, i, i < count ? WrapperOf(found[i]) : nullptr);
+    int32_t size = int32_t(count);
+    int32_t version = 0;
+    memcpy(list + offset + 8, &size, sizeof(size));
+    memcpy(&version, list + offset + 12, sizeof(version));
+    ++version;
+    memcpy(list + offset + 12, &version, sizeof(version));
+    return nullptr;
+}
+
+ScriptingObjectPtr GetComponentFastPath(GameObject& gameObject, ScriptingObjectPtr type)
+{
+    ScriptingClassPtr klass = type ? GetScriptingClassFromSystemType(type) : nullptr;
+    const int classID = klass ? NativeClassIDOf(klass) : -1;
+    if (classID < 0)
+    {
+        ComponentSearchRequest request;
+        request.gameObject = &gameObject;
+        request.type = type;
+        request.findOne = true;
+        request.includeInactive = true;
+        request.arrayOfRequestedType = true;
+        return SearchComponents(request);
+    }
+    Component* component = gameObject.FindComponentDerivedFrom(classID);
+    return component ? WrapperOf(component) : nullptr;
+}

@@ -1,0 +1,474 @@
+// Coroutines: creating, stepping, scheduling by the yielded value, counting, stopping and the
+// script-side wrapper.
+#include "Runtime/Mono/Coroutine.h"
+
+#include <cstring>
+
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Mono/AsyncOperation.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+
+namespace
+{
+constexpr int kNextFrameMode = kRunDynamicFrameRate | kWaitForNextFrame;
+int gLiveCoroutines = 0;
+
+CommonScriptingClasses* Common()
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    return manager ? &manager->GetCommonClasses() : nullptr;
+}
+
+// The native record or operation that a script-side wrapper keeps in its first field.
+void* FirstFieldPointer(ScriptingObjectPtr object)
+{
+    void* pointer = nullptr;
+    memcpy(&pointer, reinterpret_cast<char*>(object) + kManagedObjectHeaderSize, sizeof(pointer));
+    return pointer;
+}
+
+ScriptingMethodPtr Override(ScriptingObjectPtr enumerator, ScriptingMethodPtr method)
+{
+    ScriptingMethodPtr found = method ? GetVirtualScriptingMethod(enumerator, method) : nullptr;
+    return found && !(found->m_Flags & kManagedMethodAbstract) ? found : nullptr;
+}
+
+DelayedCallManager* CallManager() { return GetDelayedCallManagerPtr(); }
+}
+
+int Coroutine::GetLiveCount() { return gLiveCoroutines; }
+
+// ---------------------------------------------------------------------------------------------
+// Stepping
+
+bool Coroutine::InvokeMoveNext(ScriptingExceptionPtr* exception)
+{
+    ScriptingInvocation invocation(m_MoveNext);
+    invocation.object = m_CoroutineEnumerator;
+    invocation.logContextInstanceID = m_Behaviour ? m_Behaviour->GetInstanceID() : 0;
+    return invocation.InvokeReturnsBool(exception);
+}
+
+void Coroutine::Run()
+{
+    ++m_RefCount;
+    ScriptingExceptionPtr exception = nullptr;
+    const bool keepLooping = InvokeMoveNext(&exception);
+    const int32_t held = m_RefCount;
+    Release();
+    // The step held the last reference, or MoveNext threw: the coroutine ends here.
+    if (held == 1 || exception)
+        return;
+    if (!keepLooping)
+    {
+        if (Coroutine* waiter = m_ContinueWhenFinished)
+        {
+            m_ContinueWhenFinished = nullptr;
+            waiter->m_WaitingFor = nullptr;
+            if (waiter->m_Behaviour)
+                waiter->Run();
+            waiter->Release();
+        }
+        return;
+    }
+    if (m_Behaviour)
+        ProcessCoroutineCurrent();
+}
+
+void Coroutine::ProcessCoroutineCurrent()
+{
+    ScriptingInvocation invocation(m_Current);
+    invocation.object = m_CoroutineEnumerator;
+    invocation.logContextInstanceID = m_Behaviour->GetInstanceID();
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr current = invocation.Invoke(&exception);
+    if (exception || !m_Behaviour)
+        return;
+    if (current)
+        HandleYieldInstruction(current);
+    else
+        ContinueNextFrame(kNextFrameMode, 0.0f);
+}
+
+void Coroutine::ContinueNextFrame(int mode, float delay)
+{
+    ++m_RefCount;
+    if (DelayedCallManager* manager = CallManager())
+        manager->CallDelayed(&Coroutine::ContinueCoroutine, PPtr<Object>(m_Behaviour), this, &Coroutine::CleanupCoroutine,
+                             mode, delay, 0.0f);
+    else
+        Release();
+}
+
+void Coroutine::HandleYieldInstruction(ScriptingObjectPtr yielded)
+{
+    CommonScriptingClasses* common = Common();
+    ScriptingClassPtr klass = GetScriptingObjectClass(yielded);
+    auto is = [&](ScriptingClassPtr base) { return base && ScriptingClassIsSubclassOf(klass, base); };
+    if (!common)
+    {
+        ContinueNextFrame(kNextFrameMode, 0.0f);
+        return;
+    }
+    if (is(common->waitForSeconds))
+    {
+        const float seconds = static_cast<VeltoEngine::WaitForSeconds*>(yielded)->m_Seconds;
+        ContinueNextFrame(kNextFrameMode, seconds);
+        return;
+    }
+    if (is(common->waitForFixedUpdate))
+    {
+        ContinueNextFrame(kRunFixedFrameRate, 0.0f);
+        return;
+    }
+    if (is(common->waitForEndOfFrame))
+    {
+        ContinueNextFrame(kEndOfFrame, -1.0f);
+        return;
+    }
+    if (is(common->coroutine))
+    {
+        if (Coroutine* other = static_cast<Coroutine*>(FirstFieldPointer(yielded)))
+        {
+            if (other->m_DoneRunning)
+            {
+                ContinueCoroutine(m_Behaviour, this);
+                return;
+            }
+            if (other->m_ContinueWhenFinished)
+            {
+                LogMessage("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can "
+                           "wait for another coroutine!",
+                           0, "", __LINE__, kLogModeLog, m_Behaviour->GetInstanceID(), 0, 0);
+                return;
+            }
+            ++m_RefCount;
+            other->m_ContinueWhenFinished = this;
+            m_WaitingFor = other;
+            return;
+        }
+    }
+    // The web request's branch joins here once WWW exists (common->wWW stays null until then).
+    if (is(common->asyncOperation))
+    {
+        if (AsyncOperation* operation = static_cast<AsyncOperation*>(FirstFieldPointer(yielded)))
+        {
+            if (operation->IsDone())
+            {
+                ContinueNextFrame(kNextFrameMode, 0.0f);
+                return;
+            }
+            if (!operation->HasCoroutineCallback())
+            {
+                ++m_RefCount;
+                // A record that waited on an earlier operation gives that one up first.
+                DetachAsyncOperation();
+                operation->SetCoroutineCallback(&Coroutine::ContinueCoroutine, m_Behaviour, this,
+                                                &Coroutine::CleanupCoroutine);
+                m_AsyncOperation = operation;
+                operation->Retain();
+                return;
+            }
+            ErrorStringObject("This asynchronous operation is already being yielded from another coroutine. An "
+                              "asynchronous operation can only be yielded once.",
+                              m_Behaviour->GetInstanceID());
+            ContinueNextFrame(kNextFrameMode, 0.0f);
+            return;
+        }
+    }
+    ContinueNextFrame(kNextFrameMode, 0.0f);
+}
+
+void Coroutine::ContinueCoroutine(Object* behaviour, void* userData)
+{
+    Coroutine* coroutine = static_cast<Coroutine*>(userData);
+    if (behaviour && coroutine->m_Behaviour == behaviour)
+        coroutine->Run();
+    else
+        ErrorString("Coroutine continue failure");
+}
+
+void Coroutine::CleanupCoroutine(void* userData) { static_cast<Coroutine*>(userData)->Release(); }
+
+// ---------------------------------------------------------------------------------------------
+// Counting
+
+void Coroutine::DetachAsyncOperation()
+{
+    AsyncOperation* operation = m_AsyncOperation;
+    if (!operation)
+        return;
+    m_AsyncOperation = nullptr;
+    // The slot may already serve another waiter once this one was resumed.
+    if (operation->GetCoroutineData() == this)
+        operation->SetCoroutineCallback(nullptr, nullptr, nullptr, nullptr);
+    operation->Release();
+}
+
+void Coroutine::Release()
+{
+    if (--m_RefCount > 0)
+        return;
+    m_DoneRunning = true;
+    if (Coroutine* waiter = m_ContinueWhenFinished)
+    {
+        m_ContinueWhenFinished = nullptr;
+        waiter->m_WaitingFor = nullptr;
+        waiter->Release();
+    }
+    if (m_WaitingFor)
+    {
+        m_WaitingFor->m_ContinueWhenFinished = nullptr;
+        m_WaitingFor = nullptr;
+    }
+    RemoveFromList();
+    m_Behaviour = nullptr;
+    DetachAsyncOperation();
+    if (m_CoroutineEnumeratorGCHandle)
+        ScriptingGCHandleFree(m_CoroutineEnumeratorGCHandle);
+    m_CoroutineEnumeratorGCHandle = 0;
+    m_CoroutineEnumerator = nullptr;
+    if (!m_IsReferencedByMono)
+    {
+        --gLiveCoroutines;
+        delete this;
+    }
+}
+
+void Coroutine::CleanupCoroutineGC(void* userData)
+{
+    Coroutine* coroutine = static_cast<Coroutine*>(userData);
+    if (!coroutine || !coroutine->m_IsReferencedByMono)
+        return;
+    if (coroutine->m_RefCount > 0)
+    {
+        coroutine->m_IsReferencedByMono = 0;
+        return;
+    }
+    if (coroutine->IsInList())
+    {
+        ErrorString("coroutine->IsInList()");
+        coroutine->RemoveFromList();
+    }
+    --gLiveCoroutines;
+    delete coroutine;
+}
+
+void InstallCoroutineReleaseFunction() { VeltoEngine::SetCoroutineReleaseFunction(&Coroutine::CleanupCoroutineGC); }
+
+ScriptingObjectPtr WrapCoroutine(Coroutine* coroutine)
+{
+    CommonScriptingClasses* common = Common();
+    if (!coroutine || !common || !common->coroutine)
+        return nullptr;
+    ScriptingObjectPtr wrapper = ScriptingObjectNew(common->coroutine);
+    if (!wrapper)
+        return nullptr;
+    coroutine->m_IsReferencedByMono = 1;
+    memcpy(reinterpret_cast<char*>(wrapper) + kManagedObjectHeaderSize, &coroutine, sizeof(coroutine));
+    return wrapper;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The component's side
+
+Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, ScriptingMethodPtr method)
+{
+    CommonScriptingClasses* common = Common();
+    ScriptingMethodPtr moveNext = common ? Override(enumerator, common->iEnumerator_MoveNext) : nullptr;
+    ScriptingMethodPtr current = common ? Override(enumerator, common->iEnumerator_get_Current) : nullptr;
+    if (!enumerator || !moveNext || !current)
+    {
+        if (method)
+            LogMessage(FormatString("Coroutine '%s' couldn't be started!", GetScriptingMethodName(method)).c_str(), 0,
+                       "", __LINE__, kLogModeLog, GetInstanceID(), 0, 0);
+        else
+            LogMessage("Coroutine couldn't be started!", 0, "", __LINE__, kLogModeLog, GetInstanceID(), 0, 0);
+        return nullptr;
+    }
+    Coroutine* coroutine = new Coroutine();
+    ++gLiveCoroutines;
+    coroutine->m_CoroutineEnumerator = enumerator;
+    coroutine->m_CoroutineEnumeratorGCHandle = ScriptingGCHandleNew(enumerator);
+    coroutine->m_CoroutineMethod = method;
+    coroutine->m_MoveNext = moveNext;
+    coroutine->m_Current = current;
+    coroutine->m_Behaviour = this;
+    // Newest at the tail.
+    coroutine->m_Previous = m_ActiveCoroutines.m_Previous;
+    coroutine->m_Next = &m_ActiveCoroutines;
+    m_ActiveCoroutines.m_Previous->m_Next = coroutine;
+    m_ActiveCoroutines.m_Previous = coroutine;
+
+    coroutine->Run();
+    const int32_t held = coroutine->m_RefCount;
+    coroutine->Release();
+    return held < 2 ? nullptr : coroutine;
+}
+
+Coroutine* MonoBehaviour::TryStartCoroutineFromResult(ScriptingMethodPtr method, ScriptingObjectPtr result)
+{
+    CommonScriptingClasses* common = Common();
+    if (!method || !result || !common)
+        return nullptr;
+    ScriptingClassPtr returned = GetScriptingClassFromType(GetScriptingMethodReturnType(method));
+    if (!returned || returned != common->systemIEnumerator)
+        return nullptr;
+    return CreateCoroutine(result, method);
+}
+
+Coroutine* MonoBehaviour::StartCoroutine(const char* name, ScriptingObjectPtr argument)
+{
+    if (!GetGameObjectPtr() || !GetGameObjectPtr()->IsActive())
+    {
+        ErrorStringObject(FormatString("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!",
+                                       name, GetName()),
+                          GetInstanceID());
+        return nullptr;
+    }
+    ScriptingMethodPtr method = FindMethod(name);
+    if (!method)
+    {
+        ErrorStringObject(FormatString("Coroutine '%s' couldn't be started!", name), GetInstanceID());
+        return nullptr;
+    }
+    return InvokeMethodOrCoroutine(method, argument);
+}
+
+ScriptingObjectPtr MonoBehaviour::StartCoroutineWrapped(const char* name, ScriptingObjectPtr argument)
+{
+    return WrapCoroutine(StartCoroutine(name, argument));
+}
+
+ScriptingObjectPtr MonoBehaviour::StartCoroutineFromEnumerator(ScriptingObjectPtr enumerator)
+{
+    if (!GetGameObjectPtr() || !GetGameObjectPtr()->IsActive())
+    {
+        ErrorStringObject(FormatString("Coroutine couldn't be started because the the game object '%s' is inactive!",
+                                       GetName()),
+                          GetInstanceID());
+        return nullptr;
+    }
+    return WrapCoroutine(CreateCoroutine(enumerator, nullptr));
+}
+
+namespace
+{
+struct ContinuationMatch
+{
+    Coroutine* record;
+    const char* name;
+    ScriptingObjectPtr enumerator;
+};
+
+int MatchesContinuation(void* userData, void* argument)
+{
+    const Coroutine* coroutine = static_cast<const Coroutine*>(userData);
+    const ContinuationMatch* match = static_cast<const ContinuationMatch*>(argument);
+    if (match->record)
+        return coroutine == match->record;
+    if (match->name)
+        return coroutine->m_CoroutineMethod && strcmp(GetScriptingMethodName(coroutine->m_CoroutineMethod), match->name) == 0;
+    return coroutine->m_CoroutineEnumerator == match->enumerator;
+}
+}
+
+void MonoBehaviour::CancelContinuationsOf(Coroutine* coroutine, const char* name, ScriptingObjectPtr enumerator)
+{
+    if (DelayedCallManager* manager = CallManager())
+    {
+        ContinuationMatch match = {coroutine, name, enumerator};
+        manager->CancelCallDelayed(PPtr<Object>(this), &Coroutine::ContinueCoroutine, &MatchesContinuation, &match);
+    }
+}
+
+void MonoBehaviour::StopCoroutineRecord(Coroutine& coroutine)
+{
+    coroutine.RemoveFromList();
+    coroutine.m_Behaviour = nullptr;
+    if (Coroutine* awaited = coroutine.m_WaitingFor)
+    {
+        awaited->m_ContinueWhenFinished = nullptr;
+        coroutine.m_WaitingFor = nullptr;
+        coroutine.Release();
+    }
+    else if (coroutine.m_AsyncOperation)
+    {
+        // The operation's slot goes too, so its completion cannot release the record again.
+        coroutine.DetachAsyncOperation();
+        coroutine.Release();
+    }
+}
+
+void MonoBehaviour::StopCoroutineByName(const char* name)
+{
+    if (!name)
+        return;
+    CancelContinuationsOf(nullptr, name, nullptr);
+    for (CoroutineListNode* node = m_ActiveCoroutines.m_Next; node && node != &m_ActiveCoroutines; node = node->m_Next)
+    {
+        Coroutine* coroutine = static_cast<Coroutine*>(node);
+        if (coroutine->m_CoroutineMethod && strcmp(GetScriptingMethodName(coroutine->m_CoroutineMethod), name) == 0)
+        {
+            StopCoroutineRecord(*coroutine);
+            return;
+        }
+    }
+}
+
+void MonoBehaviour::StopCoroutineByEnumerator(ScriptingObjectPtr enumerator)
+{
+    if (!enumerator)
+        return;
+    CancelContinuationsOf(nullptr, nullptr, enumerator);
+    for (CoroutineListNode* node = m_ActiveCoroutines.m_Next; node && node != &m_ActiveCoroutines; node = node->m_Next)
+    {
+        Coroutine* coroutine = static_cast<Coroutine*>(node);
+        if (coroutine->m_CoroutineEnumerator == enumerator)
+        {
+            StopCoroutineRecord(*coroutine);
+            return;
+        }
+    }
+}
+
+void MonoBehaviour::StopCoroutine(Coroutine* coroutine)
+{
+    if (!coroutine)
+        return;
+    // A record of another component, or one already stopped, is not ours to stop.
+    if (coroutine->m_Behaviour != this)
+        return;
+    // Held across the cancel, whose clean-up may drop the last reference.
+    ++coroutine->m_RefCount;
+    CancelContinuationsOf(coroutine, nullptr, nullptr);
+    if (coroutine->m_Behaviour == this)
+        StopCoroutineRecord(*coroutine);
+    coroutine->Release();
+}
+
+void MonoBehaviour::StopAllCoroutines()
+{
+    if (!m_ActiveCoroutines.m_Next || m_ActiveCoroutines.m_Next == &m_ActiveCoroutines)
+        return;
+    if (DelayedCallManager* manager = CallManager())
+        manager->CancelCallDelayed(PPtr<Object>(this), &Coroutine::ContinueCoroutine);
+    // Each stop may release records; take the head afresh every time.
+    while (m_ActiveCoroutines.m_Next != &m_ActiveCoroutines)
+        StopCoroutineRecord(*static_cast<Coroutine*>(m_ActiveCoroutines.m_Next));
+}
+
+int MonoBehaviour::GetCoroutineCount() const
+{
+    int count = 0;
+    for (const CoroutineListNode* node = m_ActiveCoroutines.m_Next; node && node != &m_ActiveCoroutines; node = node->m_Next)
+        ++count;
+    return count;
+}

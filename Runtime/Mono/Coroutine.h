@@ -1,0 +1,53 @@
+// Coroutines: the native record of a running script enumerator, stepped one MoveNext at a time
+// by delayed calls, by the coroutine it waits for or by an asynchronous operation, and counted
+// by every pending continuation.
+#pragma once
+
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+
+class AsyncOperation;
+class Object;
+
+struct Coroutine : CoroutineListNode
+{
+    ScriptingObjectPtr m_CoroutineEnumerator = nullptr;
+    ScriptingGCHandle m_CoroutineEnumeratorGCHandle = 0;
+    ScriptingMethodPtr m_CoroutineMethod = nullptr;
+    ScriptingMethodPtr m_MoveNext = nullptr;
+    ScriptingMethodPtr m_Current = nullptr;
+    MonoBehaviour* m_Behaviour = nullptr;
+    int32_t m_RefCount = 1;
+    int32_t m_IsReferencedByMono = 0;
+    bool m_DoneRunning = false;
+    Coroutine* m_ContinueWhenFinished = nullptr;
+    Coroutine* m_WaitingFor = nullptr;
+    AsyncOperation* m_AsyncOperation = nullptr;
+
+    // One step: MoveNext, then scheduling by the yielded value.
+    void Run();
+    // Drops one reference; the last one unlinks the record and frees it unless a wrapper holds it.
+    void Release();
+    // The delayed-call function and clean-up of every continuation made here.
+    static void ContinueCoroutine(Object* behaviour, void* userData);
+    static void CleanupCoroutine(void* userData);
+    // Behind VeltoEngine.Coroutine::ReleaseCoroutine, from the wrapper's finaliser.
+    static void CleanupCoroutineGC(void* userData);
+
+    // Number of records alive, for tests and the benchmark's leak check.
+    static int GetLiveCount();
+
+private:
+    bool InvokeMoveNext(ScriptingExceptionPtr* exception);
+    void ProcessCoroutineCurrent();
+    void HandleYieldInstruction(ScriptingObjectPtr yielded);
+    void ContinueNextFrame(int mode, float delay);
+    void DetachAsyncOperation();
+    friend class MonoBehaviour;
+};
+
+// Sets the wrapped flag and makes the script-side VeltoEngine.Coroutine without running a
+// constructor; null for null.
+ScriptingObjectPtr WrapCoroutine(Coroutine* coroutine);
+// Installs the wrapper finaliser's release (done once by the scripting start-up).
+void InstallCoroutineReleaseFunction();

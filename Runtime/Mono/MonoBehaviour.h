@@ -1,0 +1,166 @@
+// Script components (class 114): the engine component that hosts one script instance (or a
+// scriptable object without game object) and turns the engine's life cycle, update lists,
+// engine messages, coroutines and delayed invokes into calls of the script's methods.
+#pragma once
+
+#include <string>
+
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/Foundation/Utilities/EngineString.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+
+class MonoScript;
+struct Coroutine;
+
+// Intrusive links of a component's coroutine list; the component holds the sentinel.
+struct CoroutineListNode
+{
+    CoroutineListNode* m_Next = nullptr;
+    CoroutineListNode* m_Previous = nullptr;
+
+    bool IsInList() const { return m_Next != nullptr; }
+    void RemoveFromList();
+};
+
+class MonoBehaviour : public Behaviour
+{
+    VELTO_DECLARE_OBJECT_CLASS(MonoBehaviour, 114, Behaviour)
+    VELTO_DECLARE_OBJECT_TRANSFER()
+public:
+    explicit MonoBehaviour(MemoryLabel label);
+    ~MonoBehaviour() override;
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    // Object and component operations.
+    void CleanupOnDestroy() override;
+    void Awake(int awakeMode) override;
+    void SmartReset() override {}
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    bool IsScriptingOwned() const override { return true; }
+    uint32_t GetSupportedMessagesMask() const override;
+    void WillRemove() override;
+    void Deactivate(int deactivateMode) override;
+
+    // Behaviour operations.
+    void Update() override { CallUpdateMethod(kUpdate); }
+    void FixedUpdate() override { CallUpdateMethod(kFixedUpdate); }
+    void LateUpdate() override { CallUpdateMethod(kLateUpdate); }
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // The script instance (the object's script twin); null without one.
+    ScriptingObjectPtr GetInstance() const { return GetCachedScriptingObject(); }
+    // True while the instance's native pointer is still set; false once script code destroyed it.
+    static bool IsInstanceAlive(ScriptingObjectPtr instance);
+    // The cache's method of a fixed entry (or 28 + engine message); null without instance.
+    ScriptingMethodPtr GetMethod(int entry) const
+    {
+        return m_Methods ? m_ScriptCache->GetMethod(entry) : nullptr;
+    }
+
+    // Calling script methods; each call is logged against this component.
+    bool CallMethodLogged(ScriptingMethodPtr method);
+    bool CallMethodByName(const char* name);
+    ScriptingObjectPtr InvokeMethod(ScriptingMethodPtr method, ScriptingObjectPtr argument,
+                                    ScriptingExceptionPtr* exception);
+    Coroutine* InvokeMethodOrCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument);
+    ScriptingMethodPtr FindMethod(const char* name) const;
+    ScriptingClassPtr GetClass() const { return m_ScriptCache ? m_ScriptCache->klass : nullptr; }
+    int GetScriptType() const { return m_ScriptCache ? m_ScriptCache->scriptType : -1; }
+    const MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
+    std::string GetScriptClassName() const;
+    std::string GetScriptFullName() const;
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+    bool DidAwake() const { return m_DidAwake; }
+    bool DidStart() const { return m_DidStart; }
+    // Called by the render loop for each render-object receiver.
+    void CallRenderObject();
+    // Before unused assets are unloaded; true while the instance lives.
+    bool WillUnloadScriptableObject();
+
+    // Binding the script and the instance.
+    PPtr<MonoScript> GetScript() const { return PPtr<MonoScript>(m_Script); }
+    void SetScript(PPtr<MonoScript> script, ScriptingObjectPtr instance = nullptr);
+    void SetClassAndInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance = nullptr);
+    void CopyScriptFrom(const MonoBehaviour& other);
+    void ChangeScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr instance);
+    void RebuildMonoInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script);
+    void CheckMissingScript();
+    // Set up from the loader before the component's data is read; nothing while the script is
+    // not loaded yet (the read then binds it).
+    void BindLoadedScript(int32_t scriptInstanceID, MonoScript* script);
+
+    // Coroutines.
+    Coroutine* CreateCoroutine(ScriptingObjectPtr enumerator, ScriptingMethodPtr method);
+    Coroutine* TryStartCoroutineFromResult(ScriptingMethodPtr method, ScriptingObjectPtr result);
+    Coroutine* StartCoroutine(const char* name, ScriptingObjectPtr argument);
+    ScriptingObjectPtr StartCoroutineWrapped(const char* name, ScriptingObjectPtr argument);
+    ScriptingObjectPtr StartCoroutineFromEnumerator(ScriptingObjectPtr enumerator);
+    void StopCoroutineByName(const char* name);
+    void StopCoroutineByEnumerator(ScriptingObjectPtr enumerator);
+    void StopCoroutine(Coroutine* coroutine);
+    void StopAllCoroutines();
+    int GetCoroutineCount() const;
+
+    // Delayed invoke by method name (VeltoEngine.MonoBehaviour::Invoke and CancelInvoke).
+    static void InvokeDelayed(MonoBehaviour* behaviour, const char* name, float delay, float repeatRate);
+    static void CancelInvoke(MonoBehaviour* behaviour, const char* name);
+
+    // Engine messages delivered to scripts.
+    static bool CanHandleNotifyMessage(Object* receiver, int messageIndex, struct MessageData& data);
+    static void HandleNotifyMessage(Object* receiver, int messageIndex, struct MessageData& data);
+
+private:
+    friend struct Coroutine;
+
+    bool IsAssetStateMachineBehaviour() const;
+    bool IsScriptableObjectOrSharedState() const;
+    void CallAwake();
+    void RunStartIfNeeded();
+    static void DelayedStartCall(Object* object, void* userData);
+    void AddToUpdateLists();
+    void RemoveFromUpdateLists();
+    void CallUpdateMethod(int entry);
+    void ReleaseScriptCache();
+    void StopCoroutineRecord(Coroutine& coroutine);
+    void CancelContinuationsOf(Coroutine* coroutine, const char* name, ScriptingObjectPtr enumerator);
+
+    int32_t m_Script;
+    EngineString m_Name;
+    MonoScriptCache* m_ScriptCache;
+    const MonoScriptMethod* m_Methods;
+    CoroutineListNode m_ActiveCoroutines;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    BehaviourListNode m_GUINode;
+    BehaviourListNode m_RenderObjectNode;
+    bool m_DidAwake;
+    bool m_DidStart;
+    bool m_UseGUILayout;
+    bool m_WillRemoveCalled;
+    bool m_AwakeThrew;
+};
+
+// The receivers of OnRenderObject and of OnGUI, walked by the render loop and the GUI manager.
+BehaviourList& GetRenderObjectReceivers();
+BehaviourList& GetGUIReceivers();
+
+// Reset, SmartReset, then Awake with mode 4 (scriptable objects made from script code).
+void ResetAndAwakeCreatedObject(Object& object);
+// VeltoEngine.AttributeHelperEngine.GetRequiredComponents for the class, or null.
+ScriptingArrayPtr GetRequiredComponentsOfClass(ScriptingClassPtr klass);
+
+// Animation curves drive m_Enabled through this value mapping (1 enabled, 0 disabled).
+float GetMonoBehaviourEnabledCurveValue(const MonoBehaviour& behaviour);
+void SetMonoBehaviourEnabledCurveValue(MonoBehaviour& behaviour, float value);
+// True exactly for "m_Enabled" on a curve that is not an object-reference curve.
+bool GenerateMonoBehaviourEnabledBinding(const char* attribute, bool isObjectReferenceCurve);
+
+void RegisterClass_MonoBehaviour();

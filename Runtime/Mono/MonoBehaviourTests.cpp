@@ -1,0 +1,512 @@
+// Scripting bridge tests: script components' life cycle, liveness after script calls that destroy
+// their own objects, engine messages, argument conversion and the binding of scripts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/BaseClasses/CloneObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Serialize/TransferBaseTestHelpers.h"
+
+// ---------------------------------------------------------------------------------------------
+// Fixture
+
+namespace
+{
+std::vector<std::string> gCalls;
+}
+
+std::vector<std::string>& ScriptCalls() { return gCalls; }
+void RecordScriptCall(const std::string& call) { gCalls.push_back(call); }
+std::vector<std::string> ScriptCallsNamed(const char* prefix)
+{
+    std::vector<std::string> found;
+    for (const std::string& call : gCalls)
+        if (call.compare(0, strlen(prefix), prefix) == 0)
+            found.push_back(call);
+    return found;
+}
+
+double ScriptComponentTest::s_Time = 0.0;
+double ScriptComponentTest::s_FrameTime = 0.0;
+double ScriptComponentTest::s_TimeScale = 1.0;
+int ScriptComponentTest::s_Frame = 0;
+ScriptComponentTest* ScriptComponentTest::s_Current = nullptr;
+
+namespace
+{
+double CurrentTime() { return ScriptComponentTest::s_FrameTime; }
+int FrameCount() { return ScriptComponentTest::s_Frame; }
+const DelayedCallClock kClock = {&CurrentTime, &CurrentTime, &CurrentTime, &FrameCount};
+}
+
+void ScriptComponentTest::OnException(const char* message, const char*, uint32_t, int32_t instanceID)
+{
+    if (s_Current)
+        s_Current->m_Exceptions.push_back(std::string(message) + "@" + std::to_string(instanceID));
+}
+
+void ScriptComponentTest::SetUp()
+{
+    MonoManagerFixture::SetUp();
+    gCalls.clear();
+    s_Time = s_FrameTime = 1.0;
+    s_TimeScale = 1.0;
+    s_Frame = 1;
+    s_Current = this;
+    SetDelayedCallClock(&kClock);
+    m_Calls = Object::Produce<DelayedCallManager>();
+    SetManagerPtrByIndex(kDelayedCallManagerSlot, m_Calls);
+    SetScriptingExceptionLogListener(&OnException);
+}
+
+void ScriptComponentTest::TearDown()
+{
+    for (int32_t id : m_Objects)
+        if (Object* object = PPtrToObject(id))
+            DestroyObjectChecked(object, 1);
+    DeleteObject(m_Calls);
+    SetDelayedCallClock(nullptr);
+    SetScriptingExceptionLogListener(nullptr);
+    s_Current = nullptr;
+    MonoManagerFixture::TearDown();
+}
+
+GameObject& ScriptComponentTest::MakeObject(const char* name, bool active)
+{
+    GameObject& gameObject = CreateGameObjectWithComponents(name, "Transform", nullptr);
+    if (!active)
+        gameObject.SetActive(false);
+    m_Objects.push_back(gameObject.GetInstanceID());
+    return gameObject;
+}
+
+MonoBehaviour& ScriptComponentTest::AddScript(GameObject& gameObject, const char* className, bool enabled)
+{
+    MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+    behaviour->Reset();
+    if (!enabled)
+        behaviour->SetEnabled(false);
+    // Bound first, so that joining the game object wakes it once (a script may destroy it there).
+    behaviour->SetClassAndInstance(FindScriptingClass(kMonoTestImageName, "", className), nullptr);
+    gameObject.AddComponentInternal(behaviour);
+    return *behaviour;
+}
+
+void ScriptComponentTest::Frame(double seconds)
+{
+    ++s_Frame;
+    s_Time += seconds;
+    s_FrameTime += seconds * s_TimeScale;
+    m_Calls->Update(kRunStartupFrame);
+    GetFixedBehaviourManager().Update();
+    m_Calls->Update(kRunFixedFrameRate);
+    GetBehaviourManager().Update();
+    m_Calls->Update(kRunDynamicFrameRate);
+    GetLateBehaviourManager().Update();
+    m_Calls->Update(kRunDynamicFrameRate);
+    m_Calls->Update(kEndOfFrame);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scripts
+
+namespace
+{
+enum LifeCycleMode
+{
+    kPlain,
+    kThrowInAwake,
+    kDestroySelfInAwake,
+    kDestroyObjectInUpdate,
+};
+
+Component* NativeOf(VeltoEngine::Object* script) { return static_cast<Component*>(script->m_CachedPtr); }
+}
+
+struct TestLifeCycle : VeltoEngine::MonoBehaviour
+{
+    static inline int s_Mode = kPlain;
+    int32_t constructed = 0;
+    TestLifeCycle() { constructed = 1; }
+
+    void Awake()
+    {
+        RecordScriptCall("Awake");
+        if (s_Mode == kThrowInAwake)
+            ManagedRaiseFormat("System", "InvalidOperationException", "%s", "awake failed");
+        if (s_Mode == kDestroySelfInAwake)
+            DestroyObjectChecked(NativeOf(this), 1);
+    }
+    void OnEnable() { RecordScriptCall("OnEnable"); }
+    void Start() { RecordScriptCall("Start"); }
+    void Update()
+    {
+        RecordScriptCall("Update");
+        if (s_Mode == kDestroyObjectInUpdate)
+            DestroyObjectChecked(NativeOf(this)->GetGameObjectPtr(), 1);
+    }
+    void LateUpdate() { RecordScriptCall("LateUpdate"); }
+    void FixedUpdate() { RecordScriptCall("FixedUpdate"); }
+    void OnDisable() { RecordScriptCall("OnDisable"); }
+    void OnDestroy()
+    {
+        RecordScriptCall("OnDestroy");
+    }
+};
+
+struct TestArguments : VeltoEngine::MonoBehaviour
+{
+    void TakesInt(int32_t value) { RecordScriptCall("int:" + std::to_string(value)); }
+    void TakesFloat(float value) { RecordScriptCall("float:" + std::to_string(int(value * 10))); }
+    void TakesString(Ref<ManagedString> text) { RecordScriptCall("string:" + std::string(ManagedStringToCpp(text.Get()).c_str())); }
+    void TakesTransform(Ref<VeltoEngine::Transform> transform) { RecordScriptCall(transform ? "transform" : "transform:null"); }
+    void TakesTwo(int32_t, int32_t) { RecordScriptCall("two"); }
+    void OnTransformChildrenChanged() { RecordScriptCall("children-changed"); }
+};
+
+struct TestScriptable : VeltoEngine::ScriptableObject
+{
+    void Awake() { RecordScriptCall("Awake"); }
+    void OnEnable() { RecordScriptCall("OnEnable"); }
+    void OnDisable() { RecordScriptCall("OnDisable"); }
+    void OnDestroy() { RecordScriptCall("OnDestroy"); }
+};
+
+namespace
+{
+ManagedClassRegistration<TestLifeCycle, VeltoEngine::MonoBehaviour> s_LifeCycle(
+    kMonoTestImageName, "", "TestLifeCycle", [](ManagedClassBuilder<TestLifeCycle>& c) {
+        c.Field("constructed", &TestLifeCycle::constructed)
+            .Method("Awake", &TestLifeCycle::Awake)
+            .Method("OnEnable", &TestLifeCycle::OnEnable)
+            .Method("Start", &TestLifeCycle::Start)
+            .Method("Update", &TestLifeCycle::Update)
+            .Method("LateUpdate", &TestLifeCycle::LateUpdate)
+            .Method("FixedUpdate", &TestLifeCycle::FixedUpdate)
+            .Method("OnDisable", &TestLifeCycle::OnDisable)
+            .Method("OnDestroy", &TestLifeCycle::OnDestroy);
+    });
+ManagedClassRegistration<TestArguments, VeltoEngine::MonoBehaviour> s_Arguments(
+    kMonoTestImageName, "", "TestArguments", [](ManagedClassBuilder<TestArguments>& c) {
+        c.Method("TakesInt", &TestArguments::TakesInt)
+            .Method("TakesFloat", &TestArguments::TakesFloat)
+            .Method("TakesString", &TestArguments::TakesString)
+            .Method("TakesTransform", &TestArguments::TakesTransform)
+            .Method("TakesTwo", &TestArguments::TakesTwo)
+            .Method("OnTransformChildrenChanged", &TestArguments::OnTransformChildrenChanged);
+    });
+ManagedClassRegistration<TestScriptable, VeltoEngine::ScriptableObject> s_Scriptable(
+    kMonoTestImageName, "", "TestScriptable", [](ManagedClassBuilder<TestScriptable>& c) {
+        c.Method("Awake", &TestScriptable::Awake)
+            .Method("OnEnable", &TestScriptable::OnEnable)
+            .Method("OnDisable", &TestScriptable::OnDisable)
+            .Method("OnDestroy", &TestScriptable::OnDestroy);
+    });
+
+typedef std::vector<std::string> Calls;
+
+class MonoBehaviourTest : public ScriptComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptComponentTest::SetUp();
+        TestLifeCycle::s_Mode = kPlain;
+    }
+    void TearDown() override
+    {
+        TestLifeCycle::s_Mode = kPlain;
+        ScriptComponentTest::TearDown();
+    }
+};
+
+TEST_F(MonoBehaviourTest, ActiveComponentGetsAwakeOnEnableStartThenUpdates)
+{
+    GameObject& gameObject = MakeObject("Hero");
+    MonoBehaviour& behaviour = AddScript(gameObject, "TestLifeCycle");
+    EXPECT_EQ(gCalls, (Calls{"Awake", "OnEnable"}));
+    ASSERT_NE(behaviour.GetInstance(), nullptr);
+    EXPECT_EQ(static_cast<TestLifeCycle*>(behaviour.GetInstance())->constructed, 1);
+    gCalls.clear();
+    Frame();
+    // Start runs from the delayed call of the first pass, before any update.
+    EXPECT_EQ(gCalls, (Calls{"Start", "FixedUpdate", "Update", "LateUpdate"}));
+    gCalls.clear();
+    Frame();
+    EXPECT_EQ(gCalls, (Calls{"FixedUpdate", "Update", "LateUpdate"}));
+}
+
+TEST_F(MonoBehaviourTest, StartRunsBeforeTheFirstUpdateWithoutADelayedPass)
+{
+    GameObject& gameObject = MakeObject("Hero");
+    MonoBehaviour& behaviour = AddScript(gameObject, "TestLifeCycle");
+    gCalls.clear();
+    behaviour.Update();
+    behaviour.Update();
+    EXPECT_EQ(gCalls, (Calls{"Start", "Update", "Update"}));
+    // The queued start call finds it started.
+    gCalls.clear();
+    Frame();
+    EXPECT_EQ(ScriptCallsNamed("Start").size(), 0u);
+}
+
+TEST_F(MonoBehaviourTest, DisabledComponentGetsAwakeOnlyUntilEnabled)
+{
+    GameObject& gameObject = MakeObject("Hero");
+    MonoBehaviour& behaviour = AddScript(gameObject, "TestLifeCycle", false);
+    Frame();
+    EXPECT_EQ(gCalls, (Calls{"Awake"}));
+    gCalls.clear();
+    behaviour.SetEnabled(true);
+    Frame();
+    EXPECT_EQ(gCalls, (Calls{"OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate"}));
+    gCalls.clear();
+    behaviour.SetEnabled(false);
+    Frame();
+    EXPECT_EQ(gCalls, (Calls{"OnDisable"}));
+}
+
+TEST_F(MonoBehaviourTest, InactiveGameObjectGetsNothingUntilActivated)
+{
+    GameObject& gameObject = MakeObject("Hidden", false);
+    AddScript(gameObject, "TestLifeCycle");
+    Frame();
+    EXPECT_TRUE(gCalls.empty());
+    gameObject.SetActive(true);
+    Frame();
+    EXPECT_EQ(gCalls, (Calls{"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate"}));
+    gCalls.clear();
+    gameObject.SetActive(false);
+    EXPECT_EQ(gCalls, (Calls{"OnDisable"}));
+}
+
+TEST_F(MonoBehaviourTest, DestroyingAComponentThatNeverWokeCallsNoOnDestroy)
+{
+    GameObject& gameObject = MakeObject("Hidden", false);
+    MonoBehaviour& behaviour = AddScript(gameObject, "TestLifeCycle");
+    DestroyObjectChecked(&behaviour, 1);
+    EXPECT_TRUE(gCalls.empty());
+}
+
+TEST_F(MonoBehaviourTest, AwakeThatThrowsLeavesTheComponentDisabledWithOneException)
+{
+    TestLifeCycle::s_Mode = kThrowInAwake;
+    GameObject& gameObject = MakeObject("Hero");
+    MonoBehaviour& behaviour = AddScript(gameObject, "TestLifeCycle");
+    const int32_t id = behaviour.GetInstanceID();
+    Frame();
+    EXPECT_EQ(gCalls, (Calls{"Awake"}));
+    EXPECT_FALSE(behaviour.GetEnabled());
+    ASSERT_EQ(m_Exceptions.size(), 1u);
+    EXPECT_NE(m_Exceptions[0].find("awake failed@" + std::to_string(id)), std::string::npos);
+    gCalls.clear();
+    DestroyObjectChecked(&behaviour, 1);
+    EXPECT_TRUE(gCalls.empty());
+}
+
+TEST_F(MonoBehaviourTest, ComponentDestroyedInsideItsAwakeGetsNothingMore)
+{
+    TestLifeCycle::s_Mode = kDestroySelfInAwake;
+    GameObject& gameObject = MakeObject("Hero");
+    AddScript(gameObject, "TestLifeCycle");
+    Frame();
+    // The destroy inside Awake runs OnDisable and OnDestroy of the already-awake component, but
+    // no OnEnable and no Start follow.
+    EXPECT_EQ(ScriptCallsNamed("OnEnable").size(), 0u);
+    EXPECT_EQ(ScriptCallsNamed("Start").size(), 0u);
+    EXPECT_EQ(ScriptCallsNamed("Update").size(), 0u);
+    EXPECT_EQ(gameObject.GetComponentCount(), 1);
+}
+
+TEST_F(MonoBehaviourTest, DestroyingItsGameObjectInUpdateSkipsLateUpdate)
+{
+    TestLifeCycle::s_Mode = kDestroyObjectInUpdate;
+    GameObject& gameObject = MakeObject("Hero");
+    const int32_t id = gameObject.GetInstanceID();
+    AddScript(gameObject, "TestLifeCycle");
+    // A second script on the same object is destroyed with it mid-walk.
+    AddScript(gameObject, "TestLifeCycle");
+    gCalls.clear();
+    Frame();
+    EXPECT_EQ(PPtrToObject(id), nullptr);
+    EXPECT_EQ(ScriptCallsNamed("LateUpdate").size(), 0u);
+    EXPECT_EQ(ScriptCallsNamed("Update").size(), 1u);
+    EXPECT_EQ(ScriptCallsNamed("OnDestroy").size(), 2u);
+    Frame();
+    EXPECT_EQ(ScriptCallsNamed("Update").size(), 1u);
+}
+
+TEST_F(MonoBehaviourTest, SecondRemovalLogsOnceAndCallsNothing)
+{
+    GameObject& gameObject = MakeObject("Hero");
+    MonoBehaviour& behaviour = AddScript(gameObject, "TestLifeCycle");
+    TestConsoleCapture capture;
+    behaviour.WillRemove();
+    behaviour.WillRemove();
+    EXPECT_EQ(capture.CountContaining(
+                  "DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour"),
+              1);
+    EXPECT_EQ(ScriptCallsNamed("OnDestroy").size(), 1u);
+}
+
+TEST_F(MonoBehaviourTest, ScriptableObjectWakesAndIsDestroyedWithoutGameObject)
+{
+    MonoBehaviour* settings = Object::Produce<MonoBehaviour>();
+    settings->SetClassAndInstance(FindScriptingClass(kMonoTestImageName, "", "TestScriptable"), nullptr);
+    ResetAndAwakeCreatedObject(*settings);
+    EXPECT_EQ(gCalls, (Calls{"Awake", "OnEnable"}));
+    settings->SetName("Config");
+    EXPECT_STREQ(settings->GetName(), "Config");
+    gCalls.clear();
+    DestroyObjectChecked(settings, 1);
+    EXPECT_EQ(gCalls, (Calls{"OnDisable", "OnDestroy"}));
+}
+
+TEST_F(MonoBehaviourTest, InvokeMethodConvertsOneArgumentToTheParameter)
+{
+    GameObject& gameObject = MakeObject("Args");
+    MonoBehaviour& behaviour = AddScript(gameObject, "TestArguments");
+    auto call = [&](const char* name, ScriptingObjectPtr argument) {
+        behaviour.InvokeMethodOrCoroutine(behaviour.FindMethod(name), argument);
+    };
+    float positive = 2.9f, negative = -2.9f;
+    int32_t three = 3;
+    double half = 0.5;
+    call("TakesInt", ScriptingBox(ManagedCorlib().single, &positive));
+    call("TakesInt", ScriptingBox(ManagedCorlib().single, &negative));
+    call("TakesFloat", ScriptingBox(ManagedCorlib().int32, &three));
+    call("TakesFloat", ScriptingBox(ManagedCorlib().doubleClass, &half));
+    call("TakesString", ScriptingStringNew("hi"));
+    call("TakesTransform", GetScriptingObject(gameObject.FindTransform()));
+    EXPECT_EQ(gCalls, (Calls{"int:2", "int:-2", "float:30", "float:5", "string:hi", "transform"}));
+
+    TestConsoleCapture capture;
+    call("TakesTwo", ScriptingBox(ManagedCorlib().int32, &three));
+    call("TakesInt", nullptr);
+    EXPECT_TRUE(capture.Contains("Failed to call function TakesTwo of class TestArguments\nCalling function TakesTwo "
+                                 "with 1 parameter but the function requires 2."));
+    EXPECT_TRUE(capture.Contains("Calling function TakesInt with no parameters but the function requires 1."));
+    EXPECT_EQ(gCalls.size(), 6u);
+}
+
+TEST_F(MonoBehaviourTest, EngineMessagesReachScriptMethodsOfTheirName)
+{
+    GameObject& parent = MakeObject("Parent");
+    AddScript(parent, "TestArguments");
+    GameObject& child = MakeObject("Child");
+    gCalls.clear();
+    child.FindTransform()->SetParent(parent.FindTransform());
+    EXPECT_EQ(ScriptCallsNamed("children-changed").size(), 1u);
+}
+
+TEST_F(MonoBehaviourTest, MissingScriptLeavesNoInstanceAndWarns)
+{
+    GameObject& gameObject = MakeObject("Broken");
+    MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+    gameObject.AddComponentInternal(behaviour);
+    MonoScript* script = Object::Produce<MonoScript>();
+    script->Init(EngineString(), "Gone", "", "Assembly-CSharp.dll", false);
+    script->Awake(0);
+    TestConsoleCapture capture;
+    behaviour->SetScript(PPtr<MonoScript>(script));
+    EXPECT_EQ(behaviour->GetInstance(), nullptr);
+    EXPECT_EQ(behaviour->GetScriptType(), kScriptTypeClassNotFound);
+    EXPECT_TRUE(capture.Contains("The referenced script on this Behaviour is missing!"));
+    behaviour->Awake(kInstantiateOrCreateFromCodeAwake);
+    Frame();
+    EXPECT_TRUE(gCalls.empty());
+    DestroyObjectChecked(behaviour, 1);
+    DeleteObject(script);
+}
+
+TEST_F(MonoBehaviourTest, SetClassWithoutScriptAssetBindsTheClassDirectly)
+{
+    GameObject& gameObject = MakeObject("Direct");
+    MonoBehaviour& behaviour = AddScript(gameObject, "TestLifeCycle");
+    EXPECT_EQ(behaviour.GetScript().GetInstanceID(), 0);
+    EXPECT_EQ(behaviour.GetClass(), FindScriptingClass(kMonoTestImageName, "", "TestLifeCycle"));
+    EXPECT_EQ(behaviour.GetScriptClassName(), "TestLifeCycle");
+    EXPECT_EQ(behaviour.GetScriptFullName(), "TestLifeCycle");
+}
+
+TEST_F(MonoBehaviourTest, SettingAScriptAssetRebuildsTheInstanceAndKeepsItForTheSameScript)
+{
+    GameObject& gameObject = MakeObject("Scripted");
+    MonoScript* script = CreateMonoScriptForClass(FindScriptingClass(kMonoTestImageName, "Game", "TestOwnUpdate"));
+    MonoBehaviour& behaviour = AddScript(gameObject, "TestLifeCycle");
+    ScriptingObjectPtr first = behaviour.GetInstance();
+    behaviour.SetScript(PPtr<MonoScript>(script));
+    ScriptingObjectPtr second = behaviour.GetInstance();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(GetCachedNativePointer(first), nullptr);
+    EXPECT_EQ(GetScriptingObjectClass(second), FindScriptingClass(kMonoTestImageName, "Game", "TestOwnUpdate"));
+    EXPECT_EQ(behaviour.GetScriptFullName(), "Game.TestOwnUpdate");
+    behaviour.SetScript(PPtr<MonoScript>(script));
+    EXPECT_EQ(behaviour.GetInstance(), second);
+    DestroyObjectChecked(&behaviour, 1);
+    DeleteObject(script);
+}
+
+TEST_F(MonoBehaviourTest, EnabledCurveValuesMapToTheEnabledFlag)
+{
+    GameObject& gameObject = MakeObject("Animated");
+    MonoBehaviour& behaviour = AddScript(gameObject, "TestLifeCycle");
+    const struct
+    {
+        float value;
+        bool enabled;
+    } cases[] = {{-1.0f, true}, {0.0005f, false}, {0.5f, true}, {0.0f, false}, {-0.0005f, false}};
+    for (const auto& entry : cases)
+    {
+        SetMonoBehaviourEnabledCurveValue(behaviour, entry.value);
+        EXPECT_EQ(behaviour.GetEnabled(), entry.enabled) << entry.value;
+        EXPECT_EQ(GetMonoBehaviourEnabledCurveValue(behaviour), entry.enabled ? 1.0f : 0.0f);
+    }
+    EXPECT_TRUE(GenerateMonoBehaviourEnabledBinding("m_Enabled", false));
+    EXPECT_FALSE(GenerateMonoBehaviourEnabledBinding("m_Enabled", true));
+    EXPECT_FALSE(GenerateMonoBehaviourEnabledBinding("m_Name", false));
+}
+
+TEST_F(MonoBehaviourTest, CloneCopiesTheScriptAndAddComponentByTypeAddsAScript)
+{
+    GameObject& gameObject = MakeObject("Source");
+    AddScript(gameObject, "TestLifeCycle");
+    gCalls.clear();
+    Object* copy = CloneObject(gameObject);
+    ASSERT_NE(copy, nullptr);
+    GameObject& clone = *static_cast<GameObject*>(copy);
+    MonoBehaviour* cloned = clone.QueryComponent<MonoBehaviour>();
+    ASSERT_NE(cloned, nullptr);
+    EXPECT_EQ(cloned->GetClass(), FindScriptingClass(kMonoTestImageName, "", "TestLifeCycle"));
+    EXPECT_NE(cloned->GetInstance(), nullptr);
+    DestroyObjectChecked(&clone, 1);
+
+    gCalls.clear();
+    ScriptingObjectPtr type = GetScriptingClassSystemType(FindScriptingClass(kMonoTestImageName, "", "TestLifeCycle"));
+    ScriptingObjectPtr added = static_cast<ScriptingObjectPtr>(AddComponentByType(gameObject, type));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(GetScriptingObjectClass(added), FindScriptingClass(kMonoTestImageName, "", "TestLifeCycle"));
+    EXPECT_EQ(gCalls, (Calls{"Awake", "OnEnable"}));
+}
+
+TEST_F(MonoBehaviourTest, StoredFormRoundTripsTheScriptReferenceAndName)
+{
+    MonoBehaviour* source = Object::Produce<MonoBehaviour>();
+    source->SetName("Settings");
+    MonoBehaviour* target = Object::Produce<MonoBehaviour>();
+    Bytes bytes = WriteToBytes(*source);
+    ReadFromBytes<StreamRead>(bytes, *target);
+    EXPECT_STREQ(target->GetName(), "Settings");
+    EXPECT_EQ(target->GetScript().GetInstanceID(), 0);
+    DeleteObject(source);
+    DeleteObject(target);
+}
+}
