@@ -301,11 +301,9 @@ bool Mesh::SetVertices(const Vector3f* positions, uint32_t count)
         CopyVertexChannels(count, kChannelMaskVertex, wrap, data);
     }
     SetChannelsDirty(kChannelMaskVertex, false);
-    if (count != oldCount)
-    {
-        RecalculateBoundsInternal();
-        NotifyBoundsChanged();
-    }
+    // New positions always move the bounds: bounds kept from the old positions would cull wrongly.
+    RecalculateBoundsInternal();
+    NotifyBoundsChanged();
     return true;
 }
 
@@ -528,7 +526,8 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
         m_SubMeshes = source.m_SubMeshes;
     const uint32_t others = channels & (kChannelMaskColor | 0x78);
     CopyVertexChannels(n, others, from, to);
-    m_LocalAABB = source.m_LocalAABB;
+    // The source's bounds do not hold the transformed positions.
+    RecalculateBoundsInternal();
     m_ColorsInDeviceOrder = source.m_ColorsInDeviceOrder;
     m_CollisionCache.MarkDirty();
     SetChannelsDirty(channels, true);

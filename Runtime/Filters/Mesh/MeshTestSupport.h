@@ -1,0 +1,48 @@
+// Test support of meshes: a fixture that installs a recording device and owns the meshes a
+// test makes, and a unit quad.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
+
+inline const Vector3f kQuad[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
+
+class MeshTestFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Device = new RecordingGfxDevice();
+        SetGfxDevice(m_Device);
+    }
+    void TearDown() override
+    {
+        for (Mesh* m : m_Meshes)
+            DeleteObject(m);
+        m_Meshes.clear();
+        SetGfxDevice(nullptr);
+        delete m_Device;
+    }
+    Mesh& NewMesh()
+    {
+        Mesh* m = Object::Produce<Mesh>();
+        m_Meshes.push_back(m);
+        return *m;
+    }
+    static void MakeQuadIn(Mesh& m) { m.SetVertices(kQuad, 4); }
+    Mesh& MakeQuad()
+    {
+        Mesh& m = NewMesh();
+        MakeQuadIn(m);
+        return m;
+    }
+    RecordingGfxDevice& Device() { return *m_Device; }
+
+    RecordingGfxDevice* m_Device = nullptr;
+    std::vector<Mesh*> m_Meshes;
+};
