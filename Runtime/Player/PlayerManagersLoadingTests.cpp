@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GlobalManagerLoading.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Files/AsyncReadManager.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Tools/SerializedFileWriter.h"
@@ -90,14 +92,19 @@ TEST_F(PlayerManagersLoadingTest, StoredManagersFillTheirSlots)
             settings->hasShadows = false;
             TagManager* tags = Object::Produce<TagManager>();
             tags->RegisterDefaultTagsAndLayers();
+            PlayerSettings* player = Object::Produce<PlayerSettings>();
+            player->productName = "Golf";
+            player->targetResolution = 1;
+            // Linked with the player loop, so the file carries it too.
+            DelayedCallManager* delayed = Object::Produce<DelayedCallManager>();
             SerializedFileWriteOptions options;
             options.bigEndian = bigEndian;
             options.typeTrees = typeTrees;
-            WriteMainData({time, input, settings, tags}, options);
+            WriteMainData({time, input, settings, tags, player, delayed}, options);
 
             TestConsoleCapture console;
             ASSERT_EQ("", PlayerLoadGlobalManagers("mainData"));
-            EXPECT_FALSE(console.Contains("creating from code"));
+            EXPECT_FALSE(console.Contains("creating from code")) << console.Line(0);
 
             TimeManager* loadedTime = GetTimeManagerPtr();
             ASSERT_NE(nullptr, loadedTime);
@@ -121,6 +128,11 @@ TEST_F(PlayerManagersLoadingTest, StoredManagersFillTheirSlots)
             EXPECT_FALSE(loadedSettings->hasShadows);
             EXPECT_EQ(int32_t(VersionStringToNumber("5.1.1p4")), loadedSettings->versionNumber);
 
+            PlayerSettings* loadedPlayer = GetPlayerSettingsPtr();
+            ASSERT_NE(nullptr, loadedPlayer);
+            EXPECT_EQ("Golf", loadedPlayer->productName);
+            EXPECT_EQ(6, loadedPlayer->targetResolution);
+
             // The next round reads a new file under the same name.
             TearDown();
             SetUp();
@@ -136,7 +148,8 @@ TEST_F(PlayerManagersLoadingTest, ManagersTheFileLacksAreMadeFromCode)
     ASSERT_EQ("", PlayerLoadGlobalManagers("mainData"));
     for (const char* line : {"Loading manager failed, creating from code 13\n",
                              "Loading manager failed, creating from code 5\n",
-                             "Loading manager failed, creating from code 141\n"})
+                             "Loading manager failed, creating from code 141\n",
+                             "Loading manager failed, creating from code 129\n"})
         EXPECT_EQ(1, console.CountContaining(line)) << line;
 
     TimeManager* time = GetTimeManagerPtr();
