@@ -1,0 +1,227 @@
+// Fuzz target of stored script fields: a script object with fields of every kind (scalars,
+// strings, value types, references, curves, gradients, rect offsets, styles, nested classes,
+// arrays and lists of them) read from bytes. Byte 0 picks the read: 0 native stream, 1
+// byte-swapped stream, 2 converting read over the class's own tree, 3 converting read over a
+// stored tree that the input carries (a uint32 byte count, the tree's blob form, then the data).
+// A native read is written again, and what that write reads back must write the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "Platform/Managed/ManagedRuntime.h"
+#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Foundation/fuzz/FuzzSupport.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
+#include "Runtime/Mono/Serialization/ScriptInstanceTransfer.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/ConvertingReadTables.h"
+#include "Runtime/Serialize/StreamWrite.h"
+#include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
+#include "Runtime/Serialize/StreamRead.h"
+#include "Runtime/Serialize/StreamReadSwapped.h"
+
+#define kFuzzImageName "Assembly-CSharp.dll"
+
+namespace fz
+{
+using System::Array;
+using System::Collections::Generic::List;
+using namespace VeltoEngine;
+
+struct Inner : ManagedObject
+{
+    int32_t v = 0;
+    Ref<ManagedString> s;
+    Ref<Array<float>> fs;
+};
+struct Value
+{
+    float x;
+    uint8_t b;
+};
+struct Target : MonoBehaviour {};
+struct Script : MonoBehaviour
+{
+    bool b = false;
+    char16_t c = 0;
+    int16_t s16 = 0;
+    int32_t i = 0;
+    int64_t l = 0;
+    double d = 0;
+    Ref<ManagedString> str;
+    Vector3 v{};
+    Matrix4x4 m{};
+    VeltoEngine::Color32 c32{};
+    LayerMask lm{};
+    Ref<Target> target;
+    Ref<VeltoEngine::AnimationCurve> curve;
+    Ref<VeltoEngine::Gradient> grad;
+    Ref<VeltoEngine::RectOffset> ro;
+    Ref<VeltoEngine::GUIStyle> style;
+    Ref<Inner> inner;
+    Value value{};
+    Ref<Array<uint8_t>> bytes;
+    Ref<Array<Ref<ManagedString>>> strings;
+    Ref<List<int32_t>> ints;
+    Ref<Array<Ref<Inner>>> inners;
+    Ref<Array<Value>> values;
+    Ref<Array<Ref<VeltoEngine::GUIStyle>>> styles;
+    Ref<Array<Ref<Target>>> targets;
+    Ref<Array<Bounds>> bounds;
+};
+
+ManagedClassRegistration<Inner> s_Inner(kFuzzImageName, "", "FzInner", [](ManagedClassBuilder<Inner>& c) {
+    c.Serializable().Field("v", &Inner::v).Field("s", &Inner::s).Field("fs", &Inner::fs);
+});
+ManagedValueTypeRegistration<Value> s_Value(kFuzzImageName, "", "FzValue", [](ManagedClassBuilder<Value>& c) {
+    c.Serializable().Field("x", &Value::x).Field("b", &Value::b);
+});
+ManagedClassRegistration<Target, MonoBehaviour> s_Target(kFuzzImageName, "", "FzTarget", nullptr);
+ManagedClassRegistration<Script, MonoBehaviour> s_Script(kFuzzImageName, "", "FzScript", [](ManagedClassBuilder<Script>& c) {
+    c.Field("b", &Script::b).Field("c", &Script::c).Field("s16", &Script::s16).Field("i", &Script::i)
+        .Field("l", &Script::l).Field("d", &Script::d).Field("str", &Script::str).Field("v", &Script::v)
+        .Field("m", &Script::m).Field("c32", &Script::c32).Field("lm", &Script::lm).Field("target", &Script::target)
+        .Field("curve", &Script::curve).Field("grad", &Script::grad).Field("ro", &Script::ro)
+        .Field("style", &Script::style).Field("inner", &Script::inner).Field("value", &Script::value)
+        .Field("bytes", &Script::bytes).Field("strings", &Script::strings).Field("ints", &Script::ints)
+        .Field("inners", &Script::inners).Field("values", &Script::values).Field("styles", &Script::styles)
+        .Field("targets", &Script::targets).Field("bounds", &Script::bounds);
+});
+} // namespace fz
+
+namespace
+{
+MonoManager* g_Manager = nullptr;
+TypeTree* g_OwnTree = nullptr;
+
+ManagedObject* NewScript()
+{
+    ManagedObject* object = ManagedObjectNew(ManagedClassOf<fz::Script>());
+    ManagedObjectInvokeDefaultConstructor(object);
+    return object;
+}
+
+dynamic_array<uint8_t> WriteScript(ManagedObject* object)
+{
+    BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
+    StreamWrite transfer(0);
+    transfer.GetCachedWriter().InitWrite(blocks);
+    TransferScriptObject(transfer, object, object->m_Class, nullptr);
+    transfer.GetCachedWriter().CompleteWriting();
+    dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
+    bytes.resize_uninitialized(blocks.GetFileLength());
+    const uint64_t blockSize = BlockMemoryCacheWriter::kBlockSize;
+    for (uint64_t at = 0; at < bytes.size(); at += blockSize)
+        memcpy(bytes.data() + at, blocks.GetCacheBlocks()[at / blockSize],
+               bytes.size() - at < blockSize ? bytes.size() - at : blockSize);
+    return bytes;
+}
+
+template<class Kind>
+void StreamInto(ManagedObject* object, const uint8_t* data, size_t size)
+{
+    FuzzReadBlocks blocks(data, size);
+    Kind transfer(0);
+    transfer.GetCachedReader().InitRead(blocks.cacher, 0, size);
+    TransferScriptObject(transfer, object, object->m_Class, nullptr);
+    transfer.GetCachedReader().End();
+}
+
+void ConvertInto(ManagedObject* object, const TypeTree& tree, const uint8_t* data, size_t size, uint32_t flags)
+{
+    FuzzReadBlocks blocks(data, size);
+    ConvertingRead transfer(tree.Root(), 0, int32_t(size), flags);
+    transfer.GetCachedReader().InitRead(blocks.cacher, 0, size);
+    transfer.BeginTransfer(tree.Root().Name(), "MonoBehaviour", nullptr, true);
+    TransferScriptObject(transfer, object, object->m_Class, nullptr);
+    transfer.EndTransfer();
+    transfer.GetCachedReader().End();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    GetMemoryManager().ThreadInitialize(0);
+    RunStaticSetups();
+    RegisterLinkedClasses();
+    RegisterEngineRenamedFields();
+    RegisterBasicConversions();
+    RegisterAllClasses();
+    InitializeAllClasses();
+    CreateMessageHandler();
+    QuietFuzzLog();
+    static char folder[] = "/tmp/velto-scriptfields-fuzz-XXXXXX";
+    if (!mkdtemp(folder))
+        abort();
+    const char* arguments[] = {""};
+    InitializeScriptingRuntime(folder, folder, 1, arguments);
+    ManagedWriteImageFile(folder, kManagedEngineImageName);
+    ManagedWriteImageFile(folder, kFuzzImageName);
+    g_Manager = Object::Produce<MonoManager>();
+    g_Manager->GetAssemblyNames() = {kManagedEngineImageName, kFuzzImageName};
+    g_Manager->Awake(0);
+    ManagedObject* object = NewScript();
+    g_OwnTree = new TypeTree();
+    GenerateTypeTree generate(*g_OwnTree, 0);
+    generate.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
+    TransferScriptObject(generate, object, object->m_Class, nullptr);
+    generate.EndTransfer();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const int kind = data[0] % 4;
+    ManagedObject* object = NewScript();
+    ScriptingGCHandle handle = ManagedGCHandleNew(object, false);
+    if (kind == 0 || kind == 1)
+    {
+        GuardedBuffer stored(data + 1, size - 1, GuardedBuffer::kGuardEnd);
+        if (kind == 0)
+            StreamInto<StreamRead>(object, stored.Data(), stored.Size());
+        else
+            StreamInto<StreamReadSwapped>(object, stored.Data(), stored.Size());
+        // What was read writes a stream that reads back to itself.
+        dynamic_array<uint8_t> written = WriteScript(object);
+        ManagedObject* copy = NewScript();
+        ScriptingGCHandle copyHandle = ManagedGCHandleNew(copy, false);
+        StreamInto<StreamRead>(copy, written.data(), written.size());
+        dynamic_array<uint8_t> again = WriteScript(copy);
+        VELTO_FUZZ_CHECK(again.size() == written.size() && memcmp(again.data(), written.data(), written.size()) == 0,
+                         "a written script object reads back to the same bytes");
+        ManagedGCHandleFree(copyHandle);
+    }
+    else if (kind == 2)
+    {
+        GuardedBuffer stored(data + 1, size - 1, GuardedBuffer::kGuardEnd);
+        ConvertInto(object, *g_OwnTree, stored.Data(), stored.Size(), (size & 1) ? uint32_t(ByteSwapped) : 0u);
+    }
+    else if (size >= 5)
+    {
+        uint32_t treeSize = 0;
+        memcpy(&treeSize, data + 1, 4);
+        if (treeSize <= size - 5)
+        {
+            TypeTree tree;
+            const uint8_t* cursor = data + 5;
+            if (tree.ReadBlob(cursor, data + 5 + treeSize, false))
+            {
+                GuardedBuffer stored(data + 5 + treeSize, size - 5 - treeSize, GuardedBuffer::kGuardEnd);
+                ConvertInto(object, tree, stored.Data(), stored.Size(), 0);
+            }
+        }
+    }
+    WriteScript(object);
+    ManagedGCHandleFree(handle);
+    return 0;
+}
