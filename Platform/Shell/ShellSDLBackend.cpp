@@ -76,5 +76,12 @@ std::unique_ptr<ShellBackend> CreateSDLBackend()
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return nullptr;
+    // SDL falls back to drivers that draw nowhere; those are no display.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
     return std::make_unique<SDLBackend>();
 }

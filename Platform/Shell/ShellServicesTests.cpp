@@ -1,0 +1,238 @@
+// Settings file, user defaults and player preferences, device facts and platform services of the
+// shell stand-in.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "Platform/Shell/PlatformServices.h"
+#include "Platform/Shell/PlayerPrefs.h"
+#include "Platform/Shell/ShellBundle.h"
+#include "Platform/Shell/ShellDevice.h"
+#include "Platform/Shell/ShellSettings.h"
+#include "Platform/Shell/ShellUserDefaults.h"
+
+namespace
+{
+TEST(ShellSettingsTest, LinesGiveTrimmedPairsAndTypedLookupsFallBack)
+{
+    const std::string text = "# comment\n CFBundleIdentifier = com.example.golf \r\nnot a pair\n= no key\n"
+                             "Count = 12\nBad = 12x\nHuge = 99999999999\nFlag = Yes\nOff = false\nOther = maybe\n"
+                             "List = a, b,, c \nCount = 13";
+    ShellSettings settings;
+    EXPECT_EQ(2, settings.Parse(text.data(), text.size()));
+    EXPECT_EQ("com.example.golf", settings.GetString("CFBundleIdentifier"));
+    EXPECT_EQ(13, settings.GetInt("Count", -1));
+    EXPECT_EQ(-1, settings.GetInt("Bad", -1));
+    EXPECT_EQ(-1, settings.GetInt("Huge", -1));
+    EXPECT_EQ(-1, settings.GetInt("Missing", -1));
+    EXPECT_TRUE(settings.GetBool("Flag", false));
+    EXPECT_FALSE(settings.GetBool("Off", true));
+    EXPECT_TRUE(settings.GetBool("Other", true));
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), settings.GetList("List"));
+    EXPECT_FALSE(settings.Has("# comment"));
+}
+
+class PreferencesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/velto-shell-prefs-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        m_Folder = pattern;
+        m_Path = m_Folder + "/config/velto3d/com.example.golf.prefs";
+        ShellUserDefaults::Standard().SetPath(m_Path);
+    }
+    void TearDown() override
+    {
+        ShellUserDefaults::Standard().SetPath(m_Folder + "/unused.prefs");
+        std::filesystem::remove_all(m_Folder);
+    }
+    std::string m_Folder;
+    std::string m_Path;
+};
+
+TEST_F(PreferencesTest, AtSignsAndUnderscoresNameOneEntry)
+{
+    PlayerPrefsSetInt("a@b", 7);
+    EXPECT_EQ(7, PlayerPrefsGetInt("a_b", 0));
+    EXPECT_TRUE(PlayerPrefsHasKey("a@b"));
+    PlayerPrefsDeleteKey("a_b");
+    EXPECT_FALSE(PlayerPrefsHasKey("a@b"));
+}
+
+TEST_F(PreferencesTest, EachGetterReturnsOnlyItsOwnTypeElseTheDefault)
+{
+    PlayerPrefsSetInt("int", 3);
+    PlayerPrefsSetFloat("float", 2.5f);
+    PlayerPrefsSetString("string", "text");
+    ShellUserDefaults::Standard().SetDouble("double", 0.25);
+    EXPECT_FLOAT_EQ(-1.0f, PlayerPrefsGetFloat("int", -1.0f));
+    EXPECT_EQ(-1, PlayerPrefsGetInt("float", -1));
+    EXPECT_EQ("d", PlayerPrefsGetString("int", "d"));
+    EXPECT_EQ(-1, PlayerPrefsGetInt("string", -1));
+    EXPECT_FLOAT_EQ(0.25f, PlayerPrefsGetFloat("double", 0.0f));
+    EXPECT_EQ(-1, PlayerPrefsGetInt("missing", -1));
+    for (const char* key : {"int", "float", "string", "double"})
+        EXPECT_TRUE(PlayerPrefsHasKey(key)) << key;
+    // A 64-bit integer reads back as its low 32 bits.
+    ShellUserDefaults::Standard().SetInteger("wide", (int64_t(1) << 32) + 5);
+    EXPECT_EQ(5, PlayerPrefsGetInt("wide", 0));
+}
+
+TEST_F(PreferencesTest, YesNoPreferencesAreStringsAndOtherTextGivesTheDefault)
+{
+    SetPrefBool("sound", true);
+    EXPECT_EQ("yes", GetPrefString("sound"));
+    EXPECT_TRUE(GetPrefBool("sound", false));
+    SetPrefBool("sound", false);
+    EXPECT_FALSE(GetPrefBool("sound", true));
+    SetPrefString("sound", "YES");
+    EXPECT_FALSE(GetPrefBool("sound", false));
+    EXPECT_TRUE(GetPrefBool("missing", true));
+    PlayerPrefsSetInt("number", 1);
+    EXPECT_TRUE(GetPrefBool("number", true));
+}
+
+TEST_F(PreferencesTest, SavedValuesKeepTheirTypesAcrossAReadOfTheFile)
+{
+    PlayerPrefsSetInt("score", -42);
+    PlayerPrefsSetFloat("volume", 0.1f);
+    PlayerPrefsSetString("name\twith\ntabs\\", "line\none\ttab\\");
+    EXPECT_FALSE(std::filesystem::exists(m_Path));
+    ASSERT_TRUE(PlayerPrefsSave());
+    ASSERT_TRUE(std::filesystem::exists(m_Path));
+    // Setting the path again forgets what is in memory: the reads come from the file.
+    ShellUserDefaults::Standard().SetPath(m_Path);
+    EXPECT_EQ(-42, PlayerPrefsGetInt("score", 0));
+    EXPECT_EQ(0.1f, PlayerPrefsGetFloat("volume", 0.0f));
+    EXPECT_EQ(-1, PlayerPrefsGetInt("volume", -1));
+    EXPECT_EQ("line\none\ttab\\", PlayerPrefsGetString("name\twith\ntabs\\"));
+}
+
+TEST_F(PreferencesTest, MalformedLinesOfTheFileAreSkippedAndTheRestRead)
+{
+    std::filesystem::create_directories(std::filesystem::path(m_Path).parent_path());
+    FILE* file = std::fopen(m_Path.c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    std::fputs("q\tgood\t5\nq\tbad\tfive\nx\tkind\t1\nno tabs\ns\tescape\t\\q\nf\tratio\t0x1p-1\n", file);
+    std::fclose(file);
+    ShellUserDefaults::Standard().SetPath(m_Path);
+    EXPECT_EQ(5, PlayerPrefsGetInt("good", 0));
+    EXPECT_FLOAT_EQ(0.5f, PlayerPrefsGetFloat("ratio", 0.0f));
+    for (const char* key : {"bad", "kind", "escape"})
+        EXPECT_FALSE(PlayerPrefsHasKey(key)) << key;
+}
+
+TEST_F(PreferencesTest, AnUnwritableFileReportsFailureAndKeepsTheValues)
+{
+    ShellUserDefaults::Standard().SetPath("/proc/velto-cannot-write/player.prefs");
+    PlayerPrefsSetInt("kept", 1);
+    EXPECT_FALSE(PlayerPrefsSave());
+    EXPECT_EQ(1, PlayerPrefsGetInt("kept", 0));
+}
+
+TEST(ShellDeviceTest, ModelsGiveTheirGenerationAndDensity)
+{
+    struct Case
+    {
+        const char* model;
+        int generation;
+        float dpi;
+    } cases[] = {
+        {"iPhone2,1", 3, 163},   {"iPhone2,2", 10001, 326}, {"iPhone5,2", 13, 326}, {"iPhone5,3", 17, 326},
+        {"iPhone7,2", 21, 326},  {"iPhone7,1", 22, 401},    {"iPhone8,1", 10001, 326}, {"iPod4,1", 9, 326},
+        {"iPad2,4", 10, 132},    {"iPad2,5", 15, 163},      {"iPad4,3", 19, 264},   {"iPad4,5", 20, 326},
+        {"iPad4,7", 23, 326},    {"iPad5,1", 10002, 264},   {"iPad5,3", 24, 264},   {"iPod9,1", 10003, 326},
+        {"x86_64", 0, -1},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.generation, DeviceGenerationForModel(c.model)) << c.model;
+        EXPECT_EQ(c.dpi, ScreenDPIForGeneration(c.generation, -1.0f)) << c.model;
+    }
+}
+
+TEST(ShellDeviceTest, FactsComeFromTheBundleSettingsAndAnUnknownModelIsAskedAgain)
+{
+    ShellSettings info;
+    info.Set("DeviceModel", "x86_64");
+    info.Set("DeviceSystemName", "Linux");
+    info.Set("DeviceSystemVersion", "7.1.2");
+    ShellBundle::Main().SetInfoForTests(info);
+    ShellResetDeviceInfoForTests();
+    EXPECT_STREQ("x86_64", ShellGetDeviceModel());
+    EXPECT_EQ(0, ShellGetDeviceGeneration());
+    EXPECT_EQ(-1.0f, ShellGetScreenDPI());
+    EXPECT_EQ("Linux 7.1.2", GetOperatingSystemDescription());
+    // The model is kept; the generation, being 0, is worked out again from it.
+    ShellResetDeviceInfoForTests();
+    info.Set("DeviceModel", "iPhone5,2");
+    ShellBundle::Main().SetInfoForTests(info);
+    EXPECT_EQ(13, ShellGetDeviceGeneration());
+    EXPECT_EQ(326.0f, ShellGetScreenDPI());
+    info.Set("DeviceModel", "iPad4,7");
+    ShellBundle::Main().SetInfoForTests(info);
+    EXPECT_EQ(13, ShellGetDeviceGeneration());
+    info.Set("DeviceIdentifierForVendor", "0A1B");
+    ShellBundle::Main().SetInfoForTests(info);
+    EXPECT_STREQ("0A1B", ShellGetDeviceUniqueIdentifier());
+    EXPECT_EQ(0, GetInstallMode());
+    ShellBundle::Main().Reload();
+    ShellResetDeviceInfoForTests();
+}
+
+TEST(ShellDeviceTest, TargetResolutionSettingsScaleOrFixTheSize)
+{
+    struct Case
+    {
+        int setting, generation, width, height;
+    } cases[] = {{3, 8, 384, 576}, {3, 13, 480, 720}, {4, 8, 512, 768}, {4, 13, 640, 960},
+                 {5, 8, 320, 480}, {6, 8, 640, 960}, {7, 8, 768, 1024}, {0, 8, 640, 960}, {9, 8, 640, 960}};
+    for (const Case& c : cases)
+    {
+        int width = 0, height = 0;
+        ShellComputeTargetResolution(c.setting, c.generation, 640, 960, width, height);
+        EXPECT_EQ(c.width, width) << c.setting << " " << c.generation;
+        EXPECT_EQ(c.height, height) << c.setting << " " << c.generation;
+    }
+}
+
+TEST(ShellDeviceTest, VersionsCompareNumericallyForTheStartUpFlags)
+{
+    EXPECT_EQ(1, CompareVersionStrings("8.10", "8.2"));
+    EXPECT_EQ(0, CompareVersionStrings("8.02", "8.2"));
+    EXPECT_EQ(-1, CompareVersionStrings("7", "7.0"));
+    const ShellVersionFlags flags = ComputeShellVersionFlags("8.0.2");
+    EXPECT_TRUE(flags.atLeast70);
+    EXPECT_TRUE(flags.atLeast80);
+    EXPECT_FALSE(flags.atLeast81);
+    EXPECT_FALSE(flags.atLeast82);
+    EXPECT_FALSE(ComputeShellVersionFlags("6.1").atLeast70);
+}
+
+TEST(PlatformServicesTest, ReachabilityFlagsAndSmallServices)
+{
+    EXPECT_EQ(0, InternetReachabilityForFlags(0));
+    EXPECT_EQ(0, InternetReachabilityForFlags(4));
+    EXPECT_EQ(2, InternetReachabilityForFlags(2));
+    EXPECT_EQ(0, InternetReachabilityForFlags(2 | 4));
+    EXPECT_EQ(1, InternetReachabilityForFlags(2 | 4 | 0x40000));
+    EXPECT_EQ(1, InternetReachabilityForFlags(2 | 0x40000));
+    std::string text = "Hello WORLD \xc3\x84";
+    ToLowerAsciiInPlace(text);
+    EXPECT_EQ("hello world \xc3\x84", text);
+    EXPECT_EQ("", GetSystemFontPath("No Such Font"));
+    EXPECT_STREQ(".LastResort", ShellGetFallbackFontNames()[5]);
+    EXPECT_EQ(nullptr, ShellGetFallbackFontNames()[6]);
+    SetIdleTimerEnabled(false);
+    EXPECT_FALSE(IsIdleTimerEnabled());
+    SetIdleTimerEnabled(true);
+    EXPECT_TRUE(IsIdleTimerEnabled());
+}
+} // namespace
