@@ -185,7 +185,8 @@ SubShader* BuildSubShader(const ParserSubShader& parsed, ShaderDependencyList& d
             if (slash == std::string::npos || slash == 0)
             {
                 errors.AddError("UsePass: unable to separate shader/passname part in '" + name + "'", -1, false);
-                continue;
+                delete sub;
+                return nullptr;
             }
             // The shader part is limited to 255 characters; a longer one names no shader.
             std::vector<Pass*> found;
