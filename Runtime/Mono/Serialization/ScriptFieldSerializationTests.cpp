@@ -16,8 +16,8 @@ namespace
     ManagedClassRegistration<Type, Parent> s_##Type(kMonoTestImageName, "", "Sf" #Type, [](ManagedClassBuilder<Type>& c) { c __VA_ARGS__; });
 SF_CLASS(N, ManagedObject, .Serializable().Field("x", &N::x).Field("y", &N::y))
 ManagedValueTypeRegistration<M> s_M(kMonoTestImageName, "", "SfM", [](ManagedClassBuilder<M>& c) { c.Serializable().Field("s", &M::s); });
-SF_CLASS(Example, MonoBehaviour,
-         .Implements<ISerializationCallbackReceiver>()
+SF_CLASS(Example, VeltoEngine::MonoBehaviour,
+         .Implements<VeltoEngine::ISerializationCallbackReceiver>()
              .Field("a", &Example::a)
              .Field("n", &Example::n)
              .Field("l", &Example::l)
@@ -27,16 +27,16 @@ SF_CLASS(Example, MonoBehaviour,
              .Method("OnAfterDeserialize", &Example::OnAfterDeserialize))
 SF_CLASS(CycleA, ManagedObject, .Serializable().Field("b", &CycleA::b))
 SF_CLASS(CycleB, ManagedObject, .Serializable().Field("a", &CycleB::a))
-SF_CLASS(CycleHolder, MonoBehaviour, .Field("a", &CycleHolder::a))
+SF_CLASS(CycleHolder, VeltoEngine::MonoBehaviour, .Field("a", &CycleHolder::a))
 SF_CLASS(SelfRef, ManagedObject, .Serializable().Field("v", &SelfRef::v).Field("next", &SelfRef::next))
 ManagedEnumRegistration<ByteEnum> s_ByteEnum(kMonoTestImageName, "", "SfByteEnum");
 ManagedEnumRegistration<IntEnum> s_IntEnum(kMonoTestImageName, "", "SfIntEnum");
 ManagedEnumRegistration<LongEnum> s_LongEnum(kMonoTestImageName, "", "SfLongEnum");
-SF_CLASS(Rules, MonoBehaviour,
+SF_CLASS(Rules, VeltoEngine::MonoBehaviour,
          .Field("pub", &Rules::pub)
              .Field("priv", &Rules::priv, kManagedFieldPrivate)
              .Field("privSerialized", &Rules::privSerialized, kManagedFieldPrivate)
-             .Attribute<SerializeField>()
+             .Attribute<VeltoEngine::SerializeField>()
              .Field("notSerialized", &Rules::notSerialized, kManagedFieldPublic | kManagedFieldNotSerialized)
              .Field("readOnly", &Rules::readOnly, kManagedFieldPublic | kManagedFieldInitOnly)
              .Field("a.b", &Rules::dotted)
@@ -46,10 +46,10 @@ SF_CLASS(Rules, MonoBehaviour,
              .Field("jagged", &Rules::jagged)
              .Field("listOfLists", &Rules::listOfLists)
              .StaticField("s_Static", &Rules::s_Static))
-SF_CLASS(PrivateAll, MonoBehaviour, .Attribute<SerializePrivateVariables>().Field("hidden", &PrivateAll::hidden, kManagedFieldPrivate))
+SF_CLASS(PrivateAll, VeltoEngine::MonoBehaviour, .Attribute<VeltoEngine::SerializePrivateVariables>().Field("hidden", &PrivateAll::hidden, kManagedFieldPrivate))
 SF_CLASS(Derived, PrivateAll, .Field("own", &Derived::own))
-ManagedClassRegistration<Target, MonoBehaviour> s_Target(kMonoTestImageName, "", "SfTarget", nullptr);
-SF_CLASS(All, MonoBehaviour,
+ManagedClassRegistration<Target, VeltoEngine::MonoBehaviour> s_Target(kMonoTestImageName, "", "SfTarget", nullptr);
+SF_CLASS(All, VeltoEngine::MonoBehaviour,
          .Field("b", &All::b).Field("c", &All::c).Field("i8", &All::i8).Field("u8", &All::u8).Field("i16", &All::i16)
              .Field("u16", &All::u16).Field("i32", &All::i32).Field("u32", &All::u32).Field("i64", &All::i64)
              .Field("u64", &All::u64).Field("f", &All::f).Field("d", &All::d).Field("str", &All::str)
@@ -66,7 +66,6 @@ SF_CLASS(All, MonoBehaviour,
 
 using namespace ScriptFieldCommandNames;
 
-std::string Text(ManagedString* string) { return string ? ScriptingStringToCpp(string) : std::string("<null>"); }
 
 // Node names and types under the root, one "name:type" per node at the first level.
 std::string TopLevel(const TypeTree& tree)
@@ -249,148 +248,6 @@ TEST_F(ScriptFieldTest, BooleansAndStringsTakeTheirStoredForms)
     EXPECT_EQ(memcmp(bytes.data() + stringAt, abc, sizeof(abc)), 0);
 }
 
-namespace
-{
-void Fill(All* all)
-{
-    all->b = true;
-    all->c = u'Z';
-    all->i8 = -5;
-    all->u8 = 200;
-    all->i16 = -1234;
-    all->u16 = 54321;
-    all->i32 = -123456789;
-    all->u32 = 4000000000u;
-    all->i64 = -1234567890123LL;
-    all->u64 = 12345678901234567890ULL;
-    all->f = 1.5f;
-    all->d = 2.25;
-    all->str = ManagedStringNew("text");
-    all->v2 = {1, 2};
-    all->v3 = {3, 4, 5};
-    all->v4 = {6, 7, 8, 9};
-    all->r = {10, 11, 12, 13};
-    all->q = {0.5f, 0.5f, 0.5f, 0.5f};
-    for (int i = 0; i < 16; ++i)
-        all->m.m[i] = float(i);
-    all->bo = {{1, 2, 3}, {4, 5, 6}};
-    all->col = {0.25f, 0.5f, 0.75f, 1.0f};
-    all->c32 = {0x10, 0x20, 0x30, 0x40};
-    all->lm = {0x100};
-    all->e8 = ByteEnum::B;
-    all->e32 = IntEnum::B;
-    all->curve = ManagedNew<VeltoEngine::AnimationCurve>();
-    all->curve->m_Ptr->AddKey(::AnimationCurve::Keyframe(0.0f, 1.0f));
-    all->curve->m_Ptr->AddKey(::AnimationCurve::Keyframe(1.0f, 3.0f));
-    all->grad = ManagedNew<VeltoEngine::Gradient>();
-    all->grad->m_Ptr->SetNumColorKeys(3);
-    all->ro = ManagedNew<VeltoEngine::RectOffset>();
-    *all->ro->m_Ptr = ::RectOffset{1, 2, 3, 4};
-    all->style = ManagedNew<VeltoEngine::GUIStyle>();
-    all->style->m_Ptr->name = "button";
-    all->style->m_Ptr->hover.textColor = ColorRGBA(1, 0, 0, 1);
-    all->style->m_Ptr->fontSize = 14;
-    all->style->m_Ptr->wordWrap = true;
-    all->mval.s = ManagedStringNew("inside");
-    all->nested = ManagedNew<N>();
-    all->nested->x = 9.5f;
-    all->ints = Array<int32_t>::New(3);
-    for (int i = 0; i < 3; ++i)
-        (*all->ints)[i] = i * 11;
-    all->bools = Array<bool>::New(3);
-    (*all->bools)[1] = true;
-    all->shorts = Array<int16_t>::New(1);
-    (*all->shorts)[0] = -7;
-    all->strings = Array<Ref<ManagedString>>::New(2);
-    (*all->strings)[0] = ManagedStringNew("first");
-    all->vecs = Array<Vector3>::New(2);
-    (*all->vecs)[1] = Vector3{1, 2, 3};
-    all->mats = Array<Matrix4x4>::New(1);
-    (*all->mats)[0].m[4] = 4.0f;
-    all->colors = Array<VeltoEngine::Color32>::New(1);
-    (*all->colors)[0] = {1, 2, 3, 4};
-    all->floats = ManagedNew<List<float>>();
-    all->floats->Add(0.5f);
-    all->ns = Array<Ref<N>>::New(2);
-    (*all->ns)[0] = ManagedNew<N>();
-    (*all->ns)[0]->x = 4.0f;
-    all->ms = Array<M>::New(1);
-    (*all->ms)[0].s = ManagedStringNew("m");
-    all->ros = Array<Ref<VeltoEngine::RectOffset>>::New(2);
-    (*all->ros)[1] = ManagedNew<VeltoEngine::RectOffset>();
-    (*all->ros)[1]->m_Ptr->top = 5;
-    all->styles = Array<Ref<VeltoEngine::GUIStyle>>::New(1);
-    all->curves = Array<Ref<VeltoEngine::AnimationCurve>>::New(1);
-}
-
-void ExpectEqual(All* a, All* b, bool sameColor32 = true)
-{
-    EXPECT_EQ(a->b, b->b);
-    EXPECT_EQ(a->c, b->c);
-    EXPECT_EQ(a->i8, b->i8);
-    EXPECT_EQ(a->u8, b->u8);
-    EXPECT_EQ(a->i16, b->i16);
-    EXPECT_EQ(a->u16, b->u16);
-    EXPECT_EQ(a->i32, b->i32);
-    EXPECT_EQ(a->u32, b->u32);
-    EXPECT_EQ(a->i64, b->i64);
-    EXPECT_EQ(a->u64, b->u64);
-    EXPECT_EQ(a->f, b->f);
-    EXPECT_EQ(a->d, b->d);
-    EXPECT_EQ(Text(a->str.Get()), Text(b->str.Get()));
-    EXPECT_EQ(memcmp(&a->v2, &b->v2, sizeof(a->v2)), 0);
-    EXPECT_EQ(memcmp(&a->v3, &b->v3, sizeof(a->v3)), 0);
-    EXPECT_EQ(memcmp(&a->v4, &b->v4, sizeof(a->v4)), 0);
-    EXPECT_EQ(memcmp(&a->r, &b->r, sizeof(a->r)), 0);
-    EXPECT_EQ(memcmp(&a->q, &b->q, sizeof(a->q)), 0);
-    EXPECT_EQ(memcmp(&a->m, &b->m, sizeof(a->m)), 0);
-    EXPECT_EQ(memcmp(&a->bo, &b->bo, sizeof(a->bo)), 0);
-    EXPECT_EQ(memcmp(&a->col, &b->col, sizeof(a->col)), 0);
-    if (sameColor32)
-    {
-        EXPECT_EQ(memcmp(&a->c32, &b->c32, sizeof(a->c32)), 0);
-    }
-    EXPECT_EQ(a->lm.m_Mask, b->lm.m_Mask);
-    EXPECT_EQ(a->e8, b->e8);
-    EXPECT_EQ(a->e32, b->e32);
-    ASSERT_TRUE(b->curve && b->grad && b->ro && b->style && b->nested && b->ints && b->floats && b->ns);
-    EXPECT_EQ(b->curve->m_Ptr->GetKeyCount(), a->curve->m_Ptr->GetKeyCount());
-    EXPECT_EQ(b->curve->m_Ptr->GetKey(1).value, 3.0f);
-    EXPECT_EQ(b->grad->m_Ptr->GetNumColorKeys(), a->grad->m_Ptr->GetNumColorKeys());
-    EXPECT_EQ(memcmp(b->ro->m_Ptr, a->ro->m_Ptr, sizeof(::RectOffset)), 0);
-    EXPECT_EQ(b->style->m_Ptr->name, "button");
-    EXPECT_EQ(b->style->m_Ptr->hover.textColor.r, 1.0f);
-    EXPECT_EQ(b->style->m_Ptr->fontSize, 14);
-    EXPECT_TRUE(b->style->m_Ptr->wordWrap);
-    EXPECT_EQ(Text(b->mval.s.Get()), "inside");
-    EXPECT_EQ(b->nested->x, 9.5f);
-    ASSERT_EQ(b->ints->get_Length(), 3);
-    EXPECT_EQ((*b->ints)[2], 22);
-    ASSERT_EQ(b->bools->get_Length(), 3);
-    EXPECT_TRUE((*b->bools)[1]);
-    EXPECT_EQ((*b->shorts)[0], -7);
-    ASSERT_EQ(b->strings->get_Length(), 2);
-    EXPECT_EQ(Text((*b->strings)[0].Get()), "first");
-    // A null string element comes back empty.
-    EXPECT_EQ(Text((*b->strings)[1].Get()), "");
-    EXPECT_EQ((*b->vecs)[1].z, 3.0f);
-    EXPECT_EQ((*b->mats)[0].m[4], 4.0f);
-    EXPECT_EQ(b->floats->get_Count(), 1);
-    EXPECT_EQ((*b->floats)[0], 0.5f);
-    ASSERT_EQ(b->ns->get_Length(), 2);
-    EXPECT_EQ((*b->ns)[0]->x, 4.0f);
-    // A null element of a class array is made before its fields are read.
-    EXPECT_TRUE((*b->ns)[1]);
-    EXPECT_EQ(Text((*b->ms)[0].s.Get()), "m");
-    ASSERT_EQ(b->ros->get_Length(), 2);
-    EXPECT_EQ((*b->ros)[1]->m_Ptr->top, 5);
-    EXPECT_TRUE((*b->ros)[0]);
-    ASSERT_EQ(b->styles->get_Length(), 1);
-    EXPECT_EQ((*b->styles)[0]->m_AfterDeserializeCount, 1);
-    EXPECT_EQ(b->target.Get(), nullptr);
-    EXPECT_EQ(b->targets->get_Length(), 0);
-}
-} // namespace
 
 TEST_F(ScriptFieldTest, EveryKindOfFieldSurvivesWriteReadSwappedReadAndConvertingRead)
 {
