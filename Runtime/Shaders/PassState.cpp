@@ -239,20 +239,24 @@ const ShaderChannelBindings* PassState::ApplyPassState(int32_t key, const Proper
         std::vector<uint8_t> buffers[kShaderStageCount];
         SheetValues materialValues(sheet), globalValues(global.globalProperties);
         const ShaderValueSheets sheets = {&materialValues, &globalValues};
-        for (int slot = 0; slot < kProgramSlotCount && slot < int(kShaderStageCount); ++slot)
+        // Program slots 1-5 are vertex, fragment, geometry, hull and domain; the device counts stages.
+        static const int kStageOfSlot[kProgramSlotCount] = {-1, kShaderVertex, kShaderFragment, kShaderGeometry,
+                                                            kShaderHull, kShaderDomain};
+        for (int slot = 1; slot < kProgramSlotCount; ++slot)
         {
             SubProgram* s = selected[slot];
+            const int stage = kStageOfSlot[slot];
             if (!s)
                 continue;
-            gpuPrograms[slot] = s->gpuProgram;
-            params[slot] = &s->parameters;
+            gpuPrograms[stage] = s->gpuProgram;
+            params[stage] = &s->parameters;
             s->parameters.FinalizeIfChanged();
             if (s->parameters.GetValuesSize() > 0)
             {
-                buffers[slot].assign(size_t(s->parameters.GetValuesSize()), 0);
-                WriteProgramParameterValues(s->parameters, sheets, buffers[slot].data(), buffers[slot].data(),
+                buffers[stage].assign(size_t(s->parameters.GetValuesSize()), 0);
+                WriteProgramParameterValues(s->parameters, sheets, buffers[stage].data(), buffers[stage].data(),
                                             nullptr, nullptr);
-                values[slot] = buffers[slot].data();
+                values[stage] = buffers[stage].data();
             }
         }
         threadable->SetShadersThreadable(gpuPrograms, params, values);
