@@ -6,10 +6,16 @@
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Graphics/Texture/Cubemap.h"
+#include "Runtime/Graphics/Texture/Texture3D.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
 
 int main(int argc, char** argv)
 {
+    // Strong references, so every texture class's registration is linked.
+    static void (*volatile s_Linked[])() = {&RegisterClass_Texture, &RegisterClass_Texture2D, &RegisterClass_Cubemap,
+                                            &RegisterClass_Texture3D};
+    (void)s_Linked;
     GetMemoryManager().ThreadInitialize(0);
     RunStaticSetups();
     RegisterLinkedClasses();
