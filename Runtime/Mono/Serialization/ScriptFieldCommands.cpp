@@ -19,9 +19,7 @@
 #include "Runtime/Mono/Serialization/ScriptInstanceTransfer.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 
-// Linking the commands links the field classes they are picked by.
-void LinkScriptFieldClasses();
-static void (*const s_LinkFieldClasses)() = &LinkScriptFieldClasses;
+#include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 
 namespace
 {
@@ -563,6 +561,8 @@ void AddScriptFieldCommands(const ScriptFieldInfo& info, ScriptFieldCommandQueue
 
 void BuildScriptCommandQueue(const ScriptBuildContext& context, ScriptFieldCommandQueue& queue, bool isBaseClass)
 {
+    // Linking the builder links the field classes it picks commands by.
+    LinkScriptFieldClasses();
     const CommonScriptingClasses& common = *context.common;
     if (!isBaseClass)
         AddSerializationCallbackCommand(common.iSerializationCallbackReceiver_OnBeforeSerialize,
