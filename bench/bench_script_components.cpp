@@ -1,0 +1,252 @@
+// Script components: 10,000 script components with an empty Update walked for 1,000 frames
+// through the scripting bridge, beside the engine's own behaviour walk over 10,000 native
+// behaviours in the same run; and 10,000 coroutines each yielding null for 100 frames, beside
+// 10,000 native delayed calls that queue themselves again every frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Platform/Managed/ManagedRuntime.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Serialize/ConvertingReadTables.h"
+
+#define kBenchImageName "Assembly-CSharp.dll"
+
+struct BenchMover : VeltoEngine::MonoBehaviour
+{
+    void Update() {}
+};
+
+struct BenchWaiter : VeltoEngine::MonoBehaviour
+{
+    ManagedCoroutine Wait(int32_t frames)
+    {
+        for (int32_t i = 0; i < frames; ++i)
+            co_yield nullptr;
+    }
+};
+
+namespace
+{
+ManagedClassRegistration<BenchMover, VeltoEngine::MonoBehaviour> s_Mover(
+    kBenchImageName, "", "BenchMover", [](ManagedClassBuilder<BenchMover>& c) { c.Method("Update", &BenchMover::Update); });
+ManagedClassRegistration<BenchWaiter, VeltoEngine::MonoBehaviour> s_Waiter(
+    kBenchImageName, "", "BenchWaiter", [](ManagedClassBuilder<BenchWaiter>& c) { c.Method("Wait", &BenchWaiter::Wait); });
+}
+
+// The engine's own behaviour with an empty update, walked by the same manager.
+class BenchNativeBehaviour : public Behaviour
+{
+    VELTO_DECLARE_OBJECT_CLASS(BenchNativeBehaviour, 274, Behaviour)
+public:
+    explicit BenchNativeBehaviour(MemoryLabel label) : Behaviour(label), m_Node(this) {}
+    void Update() override { benchmark::ClobberMemory(); }
+    void AddToManager() override { GetBehaviourManager().AddBehaviour(m_Node, 0); }
+    void RemoveFromManager() override { m_Node.Unlink(); }
+
+private:
+    BehaviourListNode m_Node;
+};
+VELTO_IMPLEMENT_CLASS(BenchNativeBehaviour)
+
+namespace
+{
+const int kComponents = 10000;
+const int kFrames = 1000;
+const int kCoroutines = 10000;
+const int kCoroutineFrames = 100;
+
+double gTime = 1.0;
+int gFrame = 1;
+double Now() { return gTime; }
+int FrameNumber() { return gFrame; }
+const DelayedCallClock kClock = {&Now, &Now, &Now, &FrameNumber};
+
+void NextFrame()
+{
+    ++gFrame;
+    gTime += 0.02;
+}
+
+MonoManager* gManager = nullptr;
+DelayedCallManager* gCalls = nullptr;
+
+void StartEngine()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    GetMemoryManager().ThreadInitialize(0);
+    RunStaticSetups();
+    CreateMessageHandler();
+    RegisterLinkedClasses();
+    BenchNativeBehaviour::RegisterClass();
+    RegisterEngineRenamedFields();
+    RegisterAllClasses();
+    InitializeAllClasses();
+    InitializeMessageHandlerClasses();
+
+    static char folder[] = "/tmp/velto-bench-scripts-XXXXXX";
+    if (!mkdtemp(folder))
+        abort();
+    const char* arguments[] = {""};
+    InitializeScriptingRuntime(folder, folder, 1, arguments);
+    for (const char* image : {kManagedEngineImageName, kBenchImageName})
+        ManagedWriteImageFile(folder, image);
+    gManager = Object::Produce<MonoManager>();
+    gManager->GetAssemblyNames() = {kManagedEngineImageName, kBenchImageName};
+    gManager->Awake(0);
+    SetDelayedCallClock(&kClock);
+    gCalls = Object::Produce<DelayedCallManager>();
+    SetManagerPtrByIndex(kDelayedCallManagerSlot, gCalls);
+}
+
+MonoBehaviour* AddScript(GameObject& gameObject, const char* className)
+{
+    MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+    behaviour->SetClassAndInstance(FindScriptingClass(kBenchImageName, "", className), nullptr);
+    gameObject.AddComponentInternal(behaviour);
+    return behaviour;
+}
+
+std::vector<GameObject*> MakeObjects(int count, const char* component)
+{
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < count; ++i)
+    {
+        GameObject& gameObject = CreateGameObjectWithComponents("b", "Transform", nullptr);
+        if (component)
+            AddScript(gameObject, component);
+        else
+        {
+            std::string error;
+            GameObject::AddComponentWithRules(gameObject, BenchNativeBehaviour::kClassID, &error);
+        }
+        objects.push_back(&gameObject);
+    }
+    // Start runs in the first pass, outside the measured frames.
+    gCalls->Update(kRunStartupFrame);
+    return objects;
+}
+
+void DestroyObjects(std::vector<GameObject*>& objects)
+{
+    for (GameObject* gameObject : objects)
+        DestroyObjectChecked(gameObject, 1);
+    objects.clear();
+}
+
+void PerCall(benchmark::State& state, int perFrame)
+{
+    state.counters["ns_per_call"] = benchmark::Counter(double(state.iterations()) * perFrame,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_ScriptComponentUpdate(benchmark::State& state)
+{
+    StartEngine();
+    std::vector<GameObject*> objects = MakeObjects(kComponents, "BenchMover");
+    for (auto _ : state)
+        GetBehaviourManager().Update();
+    PerCall(state, kComponents);
+    DestroyObjects(objects);
+}
+BENCHMARK(BM_ScriptComponentUpdate)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+
+// The peer: the same walk over the engine's own behaviours.
+void BM_NativeBehaviourUpdate(benchmark::State& state)
+{
+    StartEngine();
+    std::vector<GameObject*> objects = MakeObjects(kComponents, nullptr);
+    for (auto _ : state)
+        GetBehaviourManager().Update();
+    PerCall(state, kComponents);
+    DestroyObjects(objects);
+}
+BENCHMARK(BM_NativeBehaviourUpdate)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+
+void BM_CoroutinesYieldingNull(benchmark::State& state)
+{
+    StartEngine();
+    std::vector<GameObject*> objects;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        objects = MakeObjects(kCoroutines, "BenchWaiter");
+        int32_t frames = kCoroutineFrames;
+        ScriptingObjectPtr argument = ScriptingBox(ManagedCorlib().int32, &frames);
+        for (GameObject* gameObject : objects)
+            gameObject->QueryComponent<MonoBehaviour>()->StartCoroutine("Wait", argument);
+        state.ResumeTiming();
+        for (int frame = 0; frame < kCoroutineFrames; ++frame)
+        {
+            NextFrame();
+            gCalls->Update(kRunDynamicFrameRate);
+        }
+        state.PauseTiming();
+        if (Coroutine::GetLiveCount() != 0)
+            state.SkipWithError("coroutines left running");
+        DestroyObjects(objects);
+        state.ResumeTiming();
+    }
+    PerCall(state, kCoroutines * kCoroutineFrames);
+}
+BENCHMARK(BM_CoroutinesYieldingNull)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The peer: native delayed calls on the same components that queue themselves again.
+int gRemaining[kCoroutines];
+void Requeue(Object* target, void* userData)
+{
+    int* remaining = static_cast<int*>(userData);
+    if (--*remaining > 0)
+        gCalls->CallDelayed(&Requeue, PPtr<Object>(target), remaining, nullptr, kRunDynamicFrameRate | kWaitForNextFrame,
+                            0.0f, 0.0f);
+}
+
+void BM_NativeDelayedCallsRequeued(benchmark::State& state)
+{
+    StartEngine();
+    std::vector<GameObject*> objects;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        objects = MakeObjects(kCoroutines, "BenchWaiter");
+        for (int i = 0; i < kCoroutines; ++i)
+        {
+            gRemaining[i] = kCoroutineFrames;
+            gCalls->CallDelayed(&Requeue, PPtr<Object>(objects[size_t(i)]), &gRemaining[i], nullptr,
+                                kRunDynamicFrameRate | kWaitForNextFrame, 0.0f, 0.0f);
+        }
+        state.ResumeTiming();
+        for (int frame = 0; frame < kCoroutineFrames; ++frame)
+        {
+            NextFrame();
+            gCalls->Update(kRunDynamicFrameRate);
+        }
+        state.PauseTiming();
+        DestroyObjects(objects);
+        state.ResumeTiming();
+    }
+    PerCall(state, kCoroutines * kCoroutineFrames);
+}
+BENCHMARK(BM_NativeDelayedCallsRequeued)->Iterations(3)->Unit(benchmark::kMillisecond);
+}
