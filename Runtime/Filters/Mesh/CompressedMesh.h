@@ -49,7 +49,8 @@ struct PackedFloatVector : PackedBitVector
         transfer.Transfer(m_NumItems, "m_NumItems");
         transfer.Transfer(m_Range, "m_Range");
         transfer.Transfer(m_Start, "m_Start");
-        transfer.Transfer(m_Data, "m_Data", AlignAfter);
+        transfer.Transfer(m_Data, "m_Data");
+        transfer.Align();
         transfer.Transfer(m_BitSize, "m_BitSize", AlignAfter);
     }
 };
@@ -61,7 +62,8 @@ struct PackedIntVector : PackedBitVector
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_NumItems, "m_NumItems");
-        transfer.Transfer(m_Data, "m_Data", AlignAfter);
+        transfer.Transfer(m_Data, "m_Data");
+        transfer.Align();
         transfer.Transfer(m_BitSize, "m_BitSize", AlignAfter);
     }
 };
@@ -73,7 +75,8 @@ struct PackedQuatVector : PackedBitVector
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_NumItems, "m_NumItems");
-        transfer.Transfer(m_Data, "m_Data", AlignAfter);
+        transfer.Transfer(m_Data, "m_Data");
+        transfer.Align();
     }
 };
 

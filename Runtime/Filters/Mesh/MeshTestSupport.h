@@ -12,6 +12,18 @@
 
 inline const Vector3f kQuad[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
 
+// A mesh as the root of a test stream (the transfer helpers take any type with a type name).
+struct StoredMesh
+{
+    Mesh* mesh;
+    static const char* GetTypeString() { return "Mesh"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        mesh->Transfer(transfer);
+    }
+};
+
 class MeshTestFixture : public ::testing::Test
 {
 protected:

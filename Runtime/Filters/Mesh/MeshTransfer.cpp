@@ -98,7 +98,8 @@ void Mesh::TransferGeometry(TransferFunction& transfer, bool compressedForm)
     const bool swappedRead = transfer.IsReading() && transfer.IsByteSwapped();
     if (!compressedForm)
     {
-        transfer.Transfer(m_SharedData->m_IndexBuffer, "m_IndexBuffer", kMeshFieldFlag | AlignAfter);
+        transfer.Transfer(m_SharedData->m_IndexBuffer, "m_IndexBuffer", kMeshFieldFlag);
+        transfer.Align();
         if (swappedRead && transfer.DidReadLastField())
             SwapIndexBytes();
         transfer.Transfer(m_SharedData->m_Skin, "m_Skin", kMeshFieldFlag);
@@ -108,7 +109,8 @@ void Mesh::TransferGeometry(TransferFunction& transfer, bool compressedForm)
         }
         else
         {
-            transfer.Transfer(m_SharedData->m_VertexData, "m_VertexData", kMeshFieldFlag | AlignAfter);
+            transfer.Transfer(m_SharedData->m_VertexData, "m_VertexData", kMeshFieldFlag);
+            transfer.Align();
             if (swappedRead && transfer.DidReadLastField())
                 m_SharedData->m_VertexData.SwapEndian();
         }
@@ -119,9 +121,11 @@ void Mesh::TransferGeometry(TransferFunction& transfer, bool compressedForm)
     dynamic_array<uint8_t> indices(MemoryLabel::TempAlloc);
     dynamic_array<BoneInfluence> skin(MemoryLabel::TempAlloc);
     VertexData vertices;
-    transfer.Transfer(indices, "m_IndexBuffer", kMeshFieldFlag | AlignAfter);
+    transfer.Transfer(indices, "m_IndexBuffer", kMeshFieldFlag);
+    transfer.Align();
     transfer.Transfer(skin, "m_Skin", kMeshFieldFlag);
-    transfer.Transfer(vertices, "m_VertexData", kMeshFieldFlag | AlignAfter);
+    transfer.Transfer(vertices, "m_VertexData", kMeshFieldFlag);
+    transfer.Align();
     CompressedMesh compressed;
     if (transfer.IsWriting())
         compressed.Compress(*this, GetMeshCompressionBits(m_MeshCompression));
@@ -134,8 +138,10 @@ template<class TransferFunction>
 void Mesh::TransferBakedCollisionMeshes(TransferFunction& transfer)
 {
     dynamic_array<uint8_t> convex(MemoryLabel::TempAlloc), triangle(MemoryLabel::TempAlloc);
-    transfer.Transfer(convex, "m_BakedConvexCollisionMesh", kMeshFieldFlag | AlignAfter);
-    transfer.Transfer(triangle, "m_BakedTriangleCollisionMesh", kMeshFieldFlag | AlignAfter);
+    transfer.Transfer(convex, "m_BakedConvexCollisionMesh", kMeshFieldFlag);
+    transfer.Align();
+    transfer.Transfer(triangle, "m_BakedTriangleCollisionMesh", kMeshFieldFlag);
+    transfer.Align();
     if (!transfer.IsReading())
         return;
     const MeshPhysicsHooks* hooks = GetMeshPhysicsHooks();

@@ -203,3 +203,21 @@ TEST(VertexData, SwapEndianTouchesOnlyFloatComponents)
     EXPECT_EQ(memcmp(data.GetDataPtr(), expected, 16), 0);
 }
 } // namespace
+
+namespace
+{
+TEST(VertexData, ConvertingReadOverTheOwnTypeTree)
+{
+    VertexData data;
+    data.Resize(3, kVCT, 0, kDefaultVertexStreamMasks, DefaultVertexChannelFormats);
+    for (uint32_t i = 0; i < data.GetDataSize(); ++i)
+        data.GetDataPtr()[i] = uint8_t(i);
+    TypeTree tree;
+    GenerateTree(data, tree);
+    Bytes bytes = WriteToBytes(data);
+    VertexData back;
+    ConvertFromBytes(tree, bytes, back);
+    ASSERT_EQ(back.GetDataSize(), data.GetDataSize());
+    EXPECT_EQ(memcmp(back.GetDataPtr(), data.GetDataPtr(), data.GetDataSize()), 0);
+}
+} // namespace
