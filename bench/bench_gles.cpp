@@ -95,7 +95,7 @@ void BM_DrawsDirectGL(benchmark::State& state)
     }
     const GLuint program = s.program->GetGLProgram();
     const GLint mvp = glGetUniformLocation(program, "glstate_matrix_mvp");
-    const GLuint buffer = static_cast<VertexBufferGLES*>(s.vb)->gl.name;
+    const GLuint buffer = static_cast<VertexBufferGLES*>(s.vb)->gl.GetName();
     Matrix4x4f world;
     for (auto _ : state)
     {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Runtime/GfxDevice/GLES/DisplaySurfaceGLES.h"
+#include "Runtime/GfxDevice/GLES/GLESTestQuad.h"
 #include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
 
 namespace
@@ -59,17 +60,34 @@ TEST(DisplaySurfaceGLESTest, WindowedDisplayPresentsThroughTheWindow)
     }
     GfxDeviceGLES* device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(2));
     ASSERT_NE(device, nullptr);
+    GfxDevice* previous = GetUncheckedRealGfxDevice();
+    SetRealGfxDevice(device);
     window->keepLastFrame = true;
     VeltoDisplaySurfaceGLES display;
     display.context = context;
     display.drawable = window;
     ASSERT_TRUE(CreateSystemSurfaceGLES(*device, display));
     SetMainDisplaySurfaceGLES(&display);
-    RenderOneFrame(*device, display);
+    {
+        // The headless test's textured quad, drawn into the window.
+        TexturedQuad quad(*device);
+        StartFrameRenderingGLES(*device, display);
+        device->BeginFrame();
+        device->SetViewport({0, 0, 64, 48});
+        quad.Draw();
+        device->EndFrame();
+        device->PresentFrame(nullptr);
+    }
     SetMainDisplaySurfaceGLES(nullptr);
     EXPECT_EQ(window->PresentedFrames(), 1);
-    ASSERT_FALSE(window->LastFrame().empty());
-    EXPECT_EQ(window->LastFrame()[2], 255);
+    ASSERT_EQ(window->LastFrame().size(), 64u * 48u * 4u);
+    const uint8_t* bottomLeft = &window->LastFrame()[(4 * 64 + 4) * 4];
+    const uint8_t* topRight = &window->LastFrame()[(44 * 64 + 60) * 4];
+    EXPECT_EQ(bottomLeft[0], 255);
+    EXPECT_EQ(bottomLeft[1], 0);
+    EXPECT_EQ(topRight[0], 255);
+    EXPECT_EQ(topRight[2], 255);
+    SetRealGfxDevice(previous);
     delete device;
     delete context;
     delete window;

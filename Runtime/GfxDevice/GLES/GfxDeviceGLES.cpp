@@ -35,15 +35,6 @@ bool HasStorage(const RenderSurfaceBase* s)
     return s && !(static_cast<const RenderSurfaceGLES*>(s)->flags & kSurfaceNoStorage);
 }
 
-// Shader input target -> GL attribute location (target 3 is unused).
-int AttributeLocationForTarget(int target)
-{
-    if (target >= 0 && target <= 2)
-        return target;
-    if (target >= 4 && target <= 11)
-        return target - 1;
-    return -1;
-}
 } // namespace
 
 GfxDeviceGLES* GetGLESDevice(GfxDevice* device)
@@ -442,6 +433,13 @@ GfxDeviceGLES::~GfxDeviceGLES()
             m_GL.DeleteTexture(t.second.name);
     }
     m_Declarations.Clear();
+    // Pooled buffers belong to this context: free them while it is current.
+    if (GetCurrentGlLayer() == &m_GL)
+    {
+        if (EAGLContext::CurrentContext())
+            BufferManagerGLES::Get().ReleaseAll();
+        ClearCurrentGlLayer(&m_GL);
+    }
     if (m_OwnsMainContext)
         delete m_MainContext;
 }
@@ -547,6 +545,7 @@ void GfxDeviceGLES::EndFrame()
         m_Framebuffers.InvalidateAttachments(colors, true);
     }
     m_Framebuffers.SetTargetByIndex(0, false);
+    BufferManagerGLES::Get().AdvanceFrame();
     ++m_FrameIndex;
     m_InsideFrame = false;
 }
@@ -571,6 +570,7 @@ void GfxDeviceGLES::ReleaseThreadOwnership() { EAGLContext::SetCurrentContext(nu
 
 void GfxDeviceGLES::ReleaseDeviceResources()
 {
+    BufferManagerGLES::Get().ReleaseAll();
     m_Framebuffers.ForgetFramebuffers();
     InvalidateState();
     RestoreStateAfterExternalRendering(1);
@@ -1046,45 +1046,6 @@ void GfxDeviceGLES::BeforeDrawCall()
 
 // Buffers.
 
-void GfxDeviceGLES::UpdateBuffer(DrawBufferGLES& b, int usage, uint32_t size, const void* data)
-{
-    const uint32_t glUsage = usage == 0 ? GL_STATIC_DRAW : usage == 1 ? GL_DYNAMIC_DRAW : GL_STREAM_DRAW;
-    if (!b.name || b.name == kGlNoObject)
-    {
-        b.name = m_GL.CreateBuffer(size, data, glUsage);
-        b.capacity = size;
-        return;
-    }
-    const uint32_t target = m_GL.BindBufferForUpload(b.name);
-    // A buffer drawn from in this frame gets fresh storage rather than waiting for the GPU.
-    if (size > b.capacity || b.lastUseFrame == m_FrameIndex || !data)
-    {
-        GLES_CALL(m_GL, glBufferData, target, size, data, glUsage);
-        b.capacity = size;
-    }
-    else
-        GLES_CALL(m_GL, glBufferSubData, target, 0, size, data);
-}
-
-void* GfxDeviceGLES::BeginWrite(DrawBufferGLES& b, uint32_t offset, uint32_t size)
-{
-    if (!b.name || b.name == kGlNoObject || (uint64_t)offset + size > b.capacity)
-        return nullptr;
-    b.staging.resize(size);
-    b.writeOffset = offset;
-    return b.staging.data();
-}
-
-void GfxDeviceGLES::EndWrite(DrawBufferGLES& b, uint32_t bytes)
-{
-    if (bytes > b.staging.size())
-        bytes = (uint32_t)b.staging.size();
-    if (!bytes)
-        return;
-    const uint32_t target = m_GL.BindBufferForUpload(b.name);
-    GLES_CALL(m_GL, glBufferSubData, target, b.writeOffset, bytes, b.staging.data());
-}
-
 IndexBuffer* GfxDeviceGLES::CreateIndexBuffer()
 {
     IndexBufferGLES* b = new IndexBufferGLES();
@@ -1096,20 +1057,20 @@ void GfxDeviceGLES::UpdateIndexBuffer(IndexBuffer* b, int usage, int, uint32_t s
 {
     if (!b)
         return;
-    UpdateBuffer(static_cast<IndexBufferGLES*>(b)->gl, usage, size, data);
+    static_cast<IndexBufferGLES*>(b)->gl.Update(usage, size, data);
     b->size = size;
     b->usage = usage;
 }
 
 void* GfxDeviceGLES::BeginWriteIndices(IndexBuffer* b, uint32_t offset, uint32_t size)
 {
-    return b ? BeginWrite(static_cast<IndexBufferGLES*>(b)->gl, offset, size) : nullptr;
+    return b ? static_cast<IndexBufferGLES*>(b)->gl.BeginWrite(offset, size) : nullptr;
 }
 
 void GfxDeviceGLES::EndWriteIndices(IndexBuffer* b, uint32_t bytes)
 {
     if (b)
-        EndWrite(static_cast<IndexBufferGLES*>(b)->gl, bytes);
+        static_cast<IndexBufferGLES*>(b)->gl.EndWrite(bytes);
 }
 
 void GfxDeviceGLES::DeleteIndexBuffer(IndexBuffer* b)
@@ -1117,8 +1078,7 @@ void GfxDeviceGLES::DeleteIndexBuffer(IndexBuffer* b)
     if (!b)
         return;
     UnlinkIndexBuffer(b);
-    m_GL.DeleteBuffer(static_cast<IndexBufferGLES*>(b)->gl.name);
-    delete b;
+    delete static_cast<IndexBufferGLES*>(b);
 }
 
 VertexBuffer* GfxDeviceGLES::CreateVertexBuffer()
@@ -1132,20 +1092,20 @@ void GfxDeviceGLES::UpdateVertexBuffer(VertexBuffer* b, int usage, int, uint32_t
 {
     if (!b)
         return;
-    UpdateBuffer(static_cast<VertexBufferGLES*>(b)->gl, usage, size, data);
+    static_cast<VertexBufferGLES*>(b)->gl.Update(usage, size, data);
     b->size = size;
     b->usage = usage;
 }
 
 void* GfxDeviceGLES::BeginWriteVertices(VertexBuffer* b, uint32_t offset, uint32_t size)
 {
-    return b ? BeginWrite(static_cast<VertexBufferGLES*>(b)->gl, offset, size) : nullptr;
+    return b ? static_cast<VertexBufferGLES*>(b)->gl.BeginWrite(offset, size) : nullptr;
 }
 
 void GfxDeviceGLES::EndWriteVertices(VertexBuffer* b, uint32_t bytes)
 {
     if (b)
-        EndWrite(static_cast<VertexBufferGLES*>(b)->gl, bytes);
+        static_cast<VertexBufferGLES*>(b)->gl.EndWrite(bytes);
 }
 
 void GfxDeviceGLES::DeleteVertexBuffer(VertexBuffer* b)
@@ -1153,8 +1113,7 @@ void GfxDeviceGLES::DeleteVertexBuffer(VertexBuffer* b)
     if (!b)
         return;
     UnlinkVertexBuffer(b);
-    m_GL.DeleteBuffer(static_cast<VertexBufferGLES*>(b)->gl.name);
-    delete b;
+    delete static_cast<VertexBufferGLES*>(b);
 }
 
 VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelLayout& layout)
@@ -1162,55 +1121,105 @@ VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelLayout
     return m_Declarations.GetVertexDeclaration(layout);
 }
 
-void GfxDeviceGLES::SetVertexAttributes(const ShaderChannelBindings& bindings, const VertexDeclarationGLES& decl,
-                                        const VertexStreamSource* streams, int streamCount)
+void GfxDeviceGLES::SetVertexAttribPointer(int location, uint32_t buffer, int kind, int components, int format,
+                                           uint32_t stride, uintptr_t offset)
+{
+    static const uint8_t kTypeCode[] = {0, 16, 48, 32, 64};
+    GlesStateCache& s = m_GL.State();
+    const bool valid = m_GL.IsCacheValid();
+    if (!valid || !(s.enabledAttributes & (1u << location)))
+    {
+        GLES_CALL(m_GL, glEnableVertexAttribArray, location);
+        s.enabledAttributes |= 1u << location;
+    }
+    const uint8_t code = (uint8_t)(kind | ((components - 1) << 2) | kTypeCode[format]);
+    const void* pointer = (const void*)offset;
+    if (valid && s.attributeCode[location] == code && s.attributePointer[location] == pointer &&
+        s.attributeBuffer[location] == buffer && s.attributeStride[location] == (int32_t)stride)
+        return;
+    s.attributeCode[location] = code;
+    s.attributePointer[location] = pointer;
+    s.attributeBuffer[location] = buffer;
+    s.attributeStride[location] = (int32_t)stride;
+    m_GL.BindBuffer(1, buffer);
+    static const uint32_t kTypes[] = {GL_FLOAT, 0, GL_UNSIGNED_BYTE, GL_BYTE, GL_UNSIGNED_INT};
+    const uint32_t type = format == 1 ? m_GL.caps.halfFloatType : kTypes[format];
+    if (kind == 2)
+        GLES_CALL(m_GL, glVertexAttribIPointer, location, components, type, stride, pointer);
+    else
+        GLES_CALL(m_GL, glVertexAttribPointer, location, components, type, kind == 1, stride, pointer);
+}
+
+void GfxDeviceGLES::DisableVertexAttribute(int location)
 {
     GlesStateCache& s = m_GL.State();
-    uint32_t wanted = 0;
-    for (int target = 0; target < kVertexCompCount; ++target)
+    if (m_GL.IsCacheValid() && !(s.enabledAttributes & (1u << location)))
+        return;
+    s.enabledAttributes &= ~(1u << location);
+    GLES_CALL(m_GL, glDisableVertexAttribArray, location);
+}
+
+void GfxDeviceGLES::SetVertexAttributes(const ShaderChannelBindings& bindings, const VertexDeclarationGLES& decl,
+                                        const VertexStreamSource* streams, int streamCount,
+                                        uint32_t defaultVertexCount)
+{
+    uint32_t bound = 0;
+    const int maxAttributes = m_GL.caps.maxVertexAttributes;
+    for (int input = 0; input < kVertexCompCount; ++input)
     {
-        const uint8_t source = bindings.sourceOfTarget[target];
-        const int location = AttributeLocationForTarget(target);
-        if (source == 0xFF || source >= kShaderChannelCount || location < 0 || location >= 16)
+        const uint8_t channelIndex = bindings.sourceOfTarget[input];
+        if (channelIndex == 0xFF || channelIndex >= kShaderChannelCount)
             continue;
-        const ChannelInfo& channel = decl.layout.channels[source];
-        if (channel.dimension == 0 || channel.stream >= streamCount || !streams[channel.stream].buffer)
+        const ChannelInfo& channel = decl.layout.channels[channelIndex];
+        if (channel.dimension == 0)
             continue;
-        const VertexBufferGLES* vb = static_cast<const VertexBufferGLES*>(streams[channel.stream].buffer);
-        const uint32_t stride = streams[channel.stream].stride;
-        uint32_t type = GL_FLOAT;
-        bool normalized = false;
-        uint8_t typeCode = 0;
-        switch (channel.format)
+        const int stream = channel.stream;
+        if (stream > streamCount || (stream == streamCount && defaultVertexCount == 0))
+            continue;
+        VertexStreamSource source;
+        if (stream == streamCount)
+            GetDefaultVertexStream(*this, channelIndex == 1 || channelIndex == 7 ? 1 : 0, defaultVertexCount, source);
+        else
+            source = streams[stream];
+        if (!source.buffer)
+            continue;
+        const uint32_t buffer = static_cast<VertexBufferGLES*>(source.buffer)->gl.GetName();
+        const int format = channel.format <= 4 ? channel.format : 0;
+        const int components = format == kChannelFormatColor ? 4 : channel.dimension;
+        int location, kind;
+        if (input == 3)
         {
-        case kChannelFormatFloat16: type = m_GL.caps.halfFloatType; typeCode = 16; break;
-        case kChannelFormatColor: type = GL_UNSIGNED_BYTE; normalized = true; typeCode = 48 | 1; break;
-        case kChannelFormatByte: type = GL_BYTE; typeCode = 32; break;
-        default: break;
-        }
-        const uint8_t code = (uint8_t)(typeCode | ((channel.dimension - 1) << 2));
-        const void* pointer = (const void*)(uintptr_t)channel.offset;
-        wanted |= 1u << location;
-        if (m_GL.IsCacheValid() && s.attributeCode[location] == code && s.attributePointer[location] == pointer &&
-            s.attributeBuffer[location] == vb->gl.name && s.attributeStride[location] == (int32_t)stride)
+            PrintConsole("Warning: unspecified texcoord bound\n");
             continue;
-        m_GL.BindBuffer(1, vb->gl.name);
-        GLES_CALL(m_GL, glVertexAttribPointer, location, channel.dimension, type, normalized, stride, pointer);
-        s.attributeCode[location] = code;
-        s.attributePointer[location] = pointer;
-        s.attributeBuffer[location] = vb->gl.name;
-        s.attributeStride[location] = (int32_t)stride;
+        }
+        if (input <= 2)
+        {
+            location = input;
+            kind = input == 1 ? 1 : 0;
+        }
+        else if (input <= 11)
+        {
+            location = input - 1;
+            kind = 0;
+        }
+        else
+        {
+            location = input - 12;
+            kind = 1;
+        }
+        if (location >= maxAttributes)
+        {
+            PrintConsole("Warning: Exceeds maximum vertex attributes.\n");
+            continue;
+        }
+        if (format == 4)
+            kind = 2;
+        bound |= 1u << location;
+        SetVertexAttribPointer(location, buffer, kind, components, format, source.stride, channel.offset);
     }
-    const uint32_t changed = wanted ^ s.enabledAttributes;
-    for (int i = 0; i < 16; ++i)
-        if (changed & (1u << i))
-        {
-            if (wanted & (1u << i))
-                GLES_CALL(m_GL, glEnableVertexAttribArray, i);
-            else
-                GLES_CALL(m_GL, glDisableVertexAttribArray, i);
-        }
-    s.enabledAttributes = wanted;
+    for (int location = 1; location < maxAttributes; ++location)
+        if (!(bound & (1u << location)))
+            DisableVertexAttribute(location);
 }
 
 void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
@@ -1219,7 +1228,10 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
 {
     if (!declaration)
         return;
-    SetVertexAttributes(bindings, *static_cast<VertexDeclarationGLES*>(declaration), streams, streamCount);
+    uint32_t maxVertices = 0;
+    for (int i = 0; i < rangeCount; ++i)
+        maxVertices = ranges[i].vertexCount > maxVertices ? ranges[i].vertexCount : maxVertices;
+    SetVertexAttributes(bindings, *static_cast<VertexDeclarationGLES*>(declaration), streams, streamCount, maxVertices);
     BeforeDrawCall();
     for (int i = 0; i < rangeCount; ++i)
     {
@@ -1227,7 +1239,9 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
         uint32_t n;
         if (indexBuffer)
         {
-            m_GL.BindElementArrayBuffer(static_cast<IndexBufferGLES*>(indexBuffer)->gl.name);
+            if (m_GL.State().buffer[0] != static_cast<IndexBufferGLES*>(indexBuffer)->gl.GetName())
+                m_TransformDirty = 7;
+            m_GL.BindElementArrayBuffer(static_cast<IndexBufferGLES*>(indexBuffer)->gl.GetName());
             m_GL.DrawElements(r.topology, r.firstIndexByte, r.indexCount, 0, r.reserved);
             n = r.indexCount;
         }
@@ -1245,10 +1259,10 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
             ++m_Stats.batches.batches;
     }
     if (indexBuffer)
-        static_cast<IndexBufferGLES*>(indexBuffer)->gl.lastUseFrame = m_FrameIndex;
+        static_cast<IndexBufferGLES*>(indexBuffer)->gl.MarkUsed();
     for (int i = 0; i < streamCount; ++i)
         if (streams[i].buffer)
-            static_cast<VertexBufferGLES*>(streams[i].buffer)->gl.lastUseFrame = m_FrameIndex;
+            static_cast<VertexBufferGLES*>(streams[i].buffer)->gl.MarkUsed();
 }
 
 void GfxDeviceGLES::DrawNullGeometry(int topology, int vertexCount, int instanceCount)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GLES/BufferManagerGLES.h"
 #include "Runtime/GfxDevice/GLES/GlLayer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/NativeTextureRegistry.h"
@@ -15,18 +16,8 @@
 class GlslGpuProgramGLES;
 class EAGLContext;
 
-// A buffer that remembers the frame it was last drawn from, so a write into a buffer still in
-// flight orphans its storage instead of stalling.
-struct DrawBufferGLES
-{
-    uint32_t name = 0;
-    uint32_t capacity = 0;
-    uint32_t lastUseFrame = 0;
-    std::vector<uint8_t> staging;
-    uint32_t writeOffset = 0;
-};
-struct VertexBufferGLES : VertexBuffer { DrawBufferGLES gl; };
-struct IndexBufferGLES : IndexBuffer { DrawBufferGLES gl; };
+struct VertexBufferGLES : VertexBuffer { DrawBufferGLES gl{false}; };
+struct IndexBufferGLES : IndexBuffer { DrawBufferGLES gl{true}; };
 
 class VertexDeclarationGLES : public VertexDeclaration
 {
@@ -274,10 +265,10 @@ private:
     void MakeDefaultStatesCurrent();
     void ApplyFrontFace();
     void SetVertexAttributes(const ShaderChannelBindings& bindings, const VertexDeclarationGLES& declaration,
-                             const VertexStreamSource* streams, int streamCount);
-    void UpdateBuffer(DrawBufferGLES& b, int usage, uint32_t size, const void* data);
-    void* BeginWrite(DrawBufferGLES& b, uint32_t offset, uint32_t size);
-    void EndWrite(DrawBufferGLES& b, uint32_t bytes);
+                             const VertexStreamSource* streams, int streamCount, uint32_t defaultVertexCount);
+    void SetVertexAttribPointer(int location, uint32_t buffer, int kind, int components, int format,
+                                uint32_t stride, uintptr_t offset);
+    void DisableVertexAttribute(int location);
     TextureGLES& TextureFor(TextureID texture, int dim);
     void ReadPixels(int x, int y, int width, int height, uint8_t* rgba32);
 

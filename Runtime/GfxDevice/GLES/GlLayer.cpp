@@ -66,6 +66,11 @@ int RoundUpPow2(int v)
 } // namespace
 
 GlLayerGLES* GetCurrentGlLayer() { return s_CurrentLayer; }
+void ClearCurrentGlLayer(GlLayerGLES* layer)
+{
+    if (s_CurrentLayer == layer)
+        s_CurrentLayer = nullptr;
+}
 
 void GlesFunctionTable::Load(int level, bool (*hasExtension)(const char*))
 {

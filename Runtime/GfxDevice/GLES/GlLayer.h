@@ -159,6 +159,8 @@ private:
 
 // The layer of the device initialised last.
 GlLayerGLES* GetCurrentGlLayer();
+// Forgets the layer when it is the current one (its device is going away).
+void ClearCurrentGlLayer(GlLayerGLES* layer);
 
 // Texture format vocabulary: engine texture format -> GL internal format (0 when none), and the
 // pixel format and type of an uncompressed internal format.
