@@ -216,3 +216,8 @@ void InitializeBuiltinResources()
 {
     GetBuiltinResources().InitializeResources();
 }
+
+Object* LoadBuiltinResource(const char* name, int classID)
+{
+    return GetBuiltinResources().GetResource(classID, name);
+}
