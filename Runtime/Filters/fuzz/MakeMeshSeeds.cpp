@@ -1,0 +1,92 @@
+// Writes the seed corpus of the stored-mesh fuzz target: a few meshes through the engine's own
+// writer, each behind the byte that picks the read.
+#include <cstdio>
+#include <string>
+
+#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/ConvertingReadTables.h"
+#include "Runtime/Serialize/StreamWrite.h"
+
+namespace
+{
+void WriteSeed(const std::string& folder, const char* name, uint8_t kind, Mesh& mesh)
+{
+    BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
+    StreamWrite writer(0);
+    writer.GetCachedWriter().InitWrite(blocks);
+    mesh.Transfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    const std::string path = folder + "/" + name;
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return;
+    fwrite(&kind, 1, 1, file);
+    const uint64_t length = blocks.GetFileLength();
+    for (uint64_t at = 0; at < length; at += BlockMemoryCacheWriter::kBlockSize)
+    {
+        const uint64_t block = BlockMemoryCacheWriter::kBlockSize;
+        const uint64_t n = length - at < block ? length - at : block;
+        fwrite(blocks.GetCacheBlocks()[at / BlockMemoryCacheWriter::kBlockSize], 1, n, file);
+    }
+    fclose(file);
+}
+
+Mesh& SkinnedQuad()
+{
+    Mesh& m = *Object::Produce<Mesh>();
+    const Vector3f p[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
+    m.SetVertices(p, 4);
+    const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    m.SetUv(0, uv, 2, 4);
+    const Vector3f n[4] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
+    m.SetNormals(n, 4);
+    const ColorRGBA c[4] = {ColorRGBA(1, 0, 0, 1), ColorRGBA(0, 1, 0, 1), ColorRGBA(0, 0, 1, 1), ColorRGBA(1, 1, 1, 1)};
+    m.SetColors(c, 4);
+    m.SetSubMeshCount(2, false);
+    const int32_t tris[6] = {0, 1, 2, 0, 2, 3};
+    m.SetTriangles(tris, 6, 0, kPrimitiveTriangles);
+    const int32_t quad[4] = {0, 1, 2, 3};
+    m.SetTriangles(quad, 4, 1, kPrimitiveQuads);
+    BoneInfluence skin[4] = {{{1, 0, 0, 0}, {0, 0, 0, 0}},
+                             {{0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}},
+                             {{0.4f, 0.3f, 0.2f, 0.1f}, {0, 1, 1, 0}},
+                             {{1, 0, 0, 0}, {1, 0, 0, 0}}};
+    m.SetSkin(skin, 4);
+    Matrix4x4f poses[2];
+    m.SetBindPoses(poses, 2);
+    return m;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        fprintf(stderr, "usage: fuzz_mesh_seeds <corpus folder>\n");
+        return 1;
+    }
+    GetMemoryManager().ThreadInitialize(0);
+    RunStaticSetups();
+    RegisterLinkedClasses();
+    RegisterEngineRenamedFields();
+    RegisterAllClasses();
+    InitializeAllClasses();
+    const std::string folder = argv[1];
+
+    Mesh& empty = *Object::Produce<Mesh>();
+    WriteSeed(folder, "empty-stream", 0, empty);
+    Mesh& quad = SkinnedQuad();
+    WriteSeed(folder, "skinned-quad-stream", 0, quad);
+    WriteSeed(folder, "skinned-quad-converting", 2, quad);
+    quad.SetMeshCompression(1);
+    WriteSeed(folder, "skinned-quad-low-stream", 0, quad);
+    quad.SetMeshCompression(3);
+    WriteSeed(folder, "skinned-quad-high-converting", 2, quad);
+    WriteSeed(folder, "skinned-quad-high-swapped", 1, quad);
+    return 0;
+}

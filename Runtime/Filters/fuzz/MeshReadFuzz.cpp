@@ -1,0 +1,113 @@
+// Fuzz target of the stored mesh. Input: byte 0 picks the read (0 native stream, 1 byte-swapped
+// stream, 2 converting read over the class's own type tree); the rest is the stored mesh. After
+// the read the mesh must hold only indices below its vertex count; it is then woken, uploaded to
+// a recording device, drawn from, asked for triangles, bounds, normals and bone bounds, and
+// written again in compressed form.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Foundation/fuzz/FuzzSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/ConvertingReadTables.h"
+#include "Runtime/Serialize/StreamRead.h"
+#include "Runtime/Serialize/StreamReadSwapped.h"
+#include "Runtime/Serialize/StreamWrite.h"
+#include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
+
+namespace
+{
+RecordingGfxDevice* g_Device = nullptr;
+
+void CheckIndices(Mesh& mesh)
+{
+    const SharedMeshData& shared = mesh.GetSharedMeshData();
+    const uint16_t* indices = shared.GetIndices();
+    for (uint32_t i = 0; i < shared.GetIndexCount(); ++i)
+        VELTO_FUZZ_CHECK(indices[i] < mesh.GetVertexCount(), "a stored index past the vertices survived the read");
+    for (int k = 0; k < mesh.GetSubMeshCount(); ++k)
+    {
+        const SubMesh& sm = mesh.GetSubMeshFull(k);
+        VELTO_FUZZ_CHECK(uint64_t(sm.firstByte) + 2ull * sm.indexCount <= shared.m_IndexBuffer.size(),
+                         "a sub-mesh range past the index buffer survived the read");
+    }
+    const VertexData& data = mesh.GetVertexData();
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+    {
+        const VertexStreamInfo& stream = data.GetStream(s);
+        if (stream.channelMask && data.GetDataPtr())
+            VELTO_FUZZ_CHECK(uint64_t(stream.offset) + uint64_t(stream.stride) * data.GetVertexCount() <=
+                                 data.GetDataSize(),
+                             "a stream past the vertex block");
+    }
+}
+
+void Exercise(Mesh& mesh)
+{
+    dynamic_array<int32_t> triangles(MemoryLabel::TempAlloc);
+    mesh.GetTriangles(triangles);
+    for (int32_t i : triangles)
+        VELTO_FUZZ_CHECK(uint32_t(i) < mesh.GetVertexCount(), "a triangle index past the vertices");
+    mesh.RecalculateBounds();
+    if (mesh.GetVertexCount() < 4096)
+        mesh.RecalculateNormals();
+    mesh.GetCachedBoneBounds();
+    mesh.GetSkinInfluences(2);
+    mesh.GetSkinInfluenceBuffer(1);
+    MeshDrawBuffers buffers;
+    mesh.GetDrawBuffers(buffers, 0xFF, nullptr, 0);
+
+    // Written again compressed: the compressor walks every channel the read produced.
+    mesh.SetMeshCompression(3);
+    BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
+    StreamWrite writer(0);
+    writer.GetCachedWriter().InitWrite(blocks);
+    mesh.Transfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static void (*volatile s_Linked[])() = {&RegisterClass_Mesh};
+    (void)s_Linked;
+    GetMemoryManager().ThreadInitialize(0);
+    RunStaticSetups();
+    RegisterLinkedClasses();
+    RegisterEngineRenamedFields();
+    RegisterBasicConversions();
+    RegisterAllClasses();
+    InitializeAllClasses();
+    g_Device = new RecordingGfxDevice();
+    SetGfxDevice(g_Device);
+    QuietFuzzLog();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const int kind = data[0] % 3;
+    GuardedBuffer stored(data + 1, size - 1, GuardedBuffer::kGuardEnd);
+    Mesh* mesh = Object::Produce<Mesh>();
+    VELTO_FUZZ_CHECK(mesh != nullptr, "the mesh is produced");
+    if (kind == 0)
+        FuzzStreamInto<StreamRead>(*mesh, stored.Data(), stored.Size());
+    else if (kind == 1)
+        FuzzStreamInto<StreamReadSwapped>(*mesh, stored.Data(), stored.Size());
+    else
+        FuzzConvertInto(*mesh, stored.Data(), stored.Size());
+    CheckIndices(*mesh);
+    mesh->Awake(kDidLoadFromDisk);
+    CheckIndices(*mesh);
+    Exercise(*mesh);
+    DeleteObject(mesh);
+    return 0;
+}
