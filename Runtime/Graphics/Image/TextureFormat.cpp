@@ -40,7 +40,7 @@ bool IsValidTextureFormat(int format)
     return (format >= 1 && format <= 22) || (format >= 30 && format <= 36) || (format >= 41 && format <= 59);
 }
 
-bool IsCompressedTextureFormat(int format)
+bool IsBlockCompressedTextureFormat(int format)
 {
     return (format >= 10 && format <= 12) || (format >= 30 && format <= 36) || (format >= 41 && format <= 59);
 }

@@ -63,7 +63,7 @@ enum { kImagePaddingBytes = 16 };
 int GetBytesPerPixel(int format);
 int ComputeTextureRowBytes(int width, int format);
 bool IsValidTextureFormat(int format);
-bool IsCompressedTextureFormat(int format);
+bool IsBlockCompressedTextureFormat(int format);
 // Formats an image view may hold: 1-8, 13-21 and ABGR32.
 bool IsImageTextureFormat(int format);
 int GetTextureBlockSize(int format);

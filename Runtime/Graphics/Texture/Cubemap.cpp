@@ -68,7 +68,7 @@ void Cubemap::RebuildMipMap()
 {
     if (!HasMipMap())
         return;
-    if (m_TexData && IsCompressedTextureFormat(m_TexData->GetFormat()))
+    if (m_TexData && IsBlockCompressedTextureFormat(m_TexData->GetFormat()))
     {
         ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
         return;

@@ -10,7 +10,7 @@
 
 int GetTextureDataPaddingBytes(int format)
 {
-    return IsCompressedTextureFormat(format) ? 0 : GetBytesPerPixel(format);
+    return IsBlockCompressedTextureFormat(format) ? 0 : GetBytesPerPixel(format);
 }
 
 SharedTextureData::SharedTextureData(MemoryLabel label, int width, int height, int format, int imageSize,
@@ -46,7 +46,7 @@ int SharedTextureData::GetMipCount() const
 
 bool SharedTextureData::GetImageReference(ImageReference* view, int image, int mipLevel)
 {
-    if (m_Data.size() == 0 || IsCompressedTextureFormat(m_Format) || image < 0 || image >= m_ImageCount ||
+    if (m_Data.size() == 0 || IsBlockCompressedTextureFormat(m_Format) || image < 0 || image >= m_ImageCount ||
         mipLevel < 0 || mipLevel >= GetMipCount())
         return false;
     const int w = std::max(1, m_Width >> mipLevel), h = std::max(1, m_Height >> mipLevel);
@@ -77,7 +77,7 @@ bool SharedTextureData::ExtractImage(ImageReference* destination, bool scaled, i
     const uint8_t* levelData = GetImageData(image) + CalculateMipChainSize(m_Width, m_Height, m_Format, level);
     Image decoded;
     ImageReference source;
-    if (IsCompressedTextureFormat(m_Format))
+    if (IsBlockCompressedTextureFormat(m_Format))
     {
         const int paddedW = (w + 3) & ~3, paddedH = (h + 3) & ~3;
         decoded.ResizeBuffer(paddedW, paddedH, kTexFormatRGBA32, true);

@@ -103,7 +103,7 @@ int ComputeDeviceTextureSize(int size, bool hasMips, int format)
     const int b = GetTextureBlockSize(format);
     const TextureCaps& caps = GetTextureCaps();
     int s = (size + b - 1) / b * b;
-    if (IsCompressedTextureFormat(format) && caps.npotSupport < 2 && caps.compressedNeedsPowerOfTwo)
+    if (IsBlockCompressedTextureFormat(format) && caps.npotSupport < 2 && caps.compressedNeedsPowerOfTwo)
         s = int(NextPowerOfTwo(uint32_t(s)));
     const bool mayStay = hasMips ? caps.npotSupport == 2 : caps.npotSupport > 0;
     return mayStay ? s : int(NextPowerOfTwo(uint32_t(s)));
@@ -115,7 +115,7 @@ bool Texture2D::CanUseNonPowerOfTwo() const
     if (caps.npotSupport == 0)
         return false;
     if (caps.npotSupport == 1 && caps.compressedNeedsPowerOfTwo && m_TexData &&
-        IsCompressedTextureFormat(m_TexData->GetFormat()))
+        IsBlockCompressedTextureFormat(m_TexData->GetFormat()))
         return false;
     return HasMipMap() ? caps.npotSupport == 2 : caps.npotSupport > 0;
 }
@@ -216,7 +216,7 @@ void Texture2D::RebuildMipMap()
 {
     if (!HasMipMap() || !m_TexData)
         return;
-    if (IsCompressedTextureFormat(m_TexData->GetFormat()))
+    if (IsBlockCompressedTextureFormat(m_TexData->GetFormat()))
     {
         ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
         return;
@@ -248,7 +248,7 @@ void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
         m_Released = true;
     }
     const int format = m_TexData ? m_TexData->GetFormat() : kTexFormatARGB32;
-    if (IsCompressedTextureFormat(format) || !updateMipmaps)
+    if (IsBlockCompressedTextureFormat(format) || !updateMipmaps)
         UpdateImageDataDontTouchMipmap();
     else
         UpdateImageData();
@@ -340,7 +340,7 @@ void Texture2D::PrepareUploadData(SharedTextureData*& main, SharedTextureData*& 
     };
     main = nullptr;
     if (!deviceOnly)
-        main = makePadded(IsCompressedTextureFormat(format) ? int(kTexFormatRGBA32) : format);
+        main = makePadded(IsBlockCompressedTextureFormat(format) ? int(kTexFormatRGBA32) : format);
     unscaled = makePadded(format);
     if (m_Width > 0 && m_Height > 0)
         for (int i = 0; i < m_TexData->GetImageCount(); ++i)
@@ -357,7 +357,7 @@ void Texture2D::PrepareUploadData(SharedTextureData*& main, SharedTextureData*& 
                 }
                 if (m >= unscaled->GetMipCount())
                     continue;
-                if (IsCompressedTextureFormat(format))
+                if (IsBlockCompressedTextureFormat(format))
                 {
                     const int w = std::max(1, unscaled->GetWidth() >> m), h = std::max(1, unscaled->GetHeight() >> m);
                     const int srcLevel = std::min(m, m_TexData->GetMipCount() - 1);

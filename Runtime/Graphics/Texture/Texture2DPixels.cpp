@@ -131,7 +131,7 @@ bool DecompressImageRegion(const uint8_t* data, int width, int height, int forma
 bool SetImagePixelBlock(uint8_t* data, int width, int height, int format, int x, int y, int bw, int bh, int count,
                         const ColorRGBA* colors)
 {
-    if (IsCompressedTextureFormat(format))
+    if (IsBlockCompressedTextureFormat(format))
     {
         ErrorString(kWritersFormatMessage);
         return false;
@@ -255,7 +255,7 @@ bool GetImagePixelBlock(const uint8_t* data, int width, int height, int format, 
 {
     if (!CheckRectangle(width, height, x, y, bw, bh))
         return false;
-    if (IsCompressedTextureFormat(format))
+    if (IsBlockCompressedTextureFormat(format))
     {
         DecodedRegion region;
         if (!DecompressImageRegion(data, width, height, format, x, y, bw, bh, region))
@@ -289,7 +289,7 @@ bool GetImagePixelBlock32(const uint8_t* data, int width, int height, int format
 {
     if (!CheckRectangle(width, height, x, y, bw, bh))
         return false;
-    if (IsCompressedTextureFormat(format))
+    if (IsBlockCompressedTextureFormat(format))
     {
         DecodedRegion region;
         if (!DecompressImageRegion(data, width, height, format, x, y, bw, bh, region))
@@ -337,7 +337,7 @@ ColorRGBA GetImagePixelBilinear(const uint8_t* data, int width, int height, int 
     const int xs[2] = {WrapOrClamp(ix, width, clamp), WrapOrClamp(ix + 1, width, clamp)};
     const int ys[2] = {WrapOrClamp(iy, height, clamp), WrapOrClamp(iy + 1, height, clamp)};
     ColorRGBA c[2][2];
-    if (IsCompressedTextureFormat(format))
+    if (IsBlockCompressedTextureFormat(format))
     {
         if (ix >= 0 && iy >= 0 && ix + 1 < width && iy + 1 < height)
         {
@@ -413,7 +413,7 @@ void Texture2D::SetPixel(int image, int x, int y, const ColorRGBA& color)
     ImageReference view;
     if (!GetWriteImageReference(&view, image, 0))
     {
-        ErrorStringObject(IsCompressedTextureFormat(GetTextureFormat()) ? kWritersFormatMessage
+        ErrorStringObject(IsBlockCompressedTextureFormat(GetTextureFormat()) ? kWritersFormatMessage
                                                                         : "Unable to retrieve image reference",
                           GetInstanceID());
         return;
@@ -513,7 +513,7 @@ bool Texture2D::GetPixels32(int mipLevel, Color32* out, int bufferPixels) const
         ErrorString(text);
         return false;
     };
-    if (!IsCompressedTextureFormat(d.GetFormat()))
+    if (!IsBlockCompressedTextureFormat(d.GetFormat()))
     {
         ImageReference level;
         if (!d.GetImageReference(&level, 0, mipLevel))
@@ -631,7 +631,7 @@ void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int d
 
 bool Texture2D::EncodeToImage(std::vector<uint8_t>& out, int kind, int quality)
 {
-    if (m_TexData && IsCompressedTextureFormat(m_TexData->GetFormat()))
+    if (m_TexData && IsBlockCompressedTextureFormat(m_TexData->GetFormat()))
     {
         ErrorStringObject(kWritersFormatMessage, GetInstanceID());
         return false;

@@ -129,7 +129,7 @@ void Texture3D::RebuildMipMap()
 {
     if (!m_MipMap || !m_Data)
         return;
-    if (IsCompressedTextureFormat(m_Format))
+    if (IsBlockCompressedTextureFormat(m_Format))
     {
         ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
         return;
