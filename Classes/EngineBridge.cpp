@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 #include "Platform/Shell/PlatformServices.h"
@@ -15,7 +16,9 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {
@@ -32,7 +35,16 @@ ShellPlayerSettingValues CurrentSettings()
 {
     if (g_SettingsOverride)
         return *g_SettingsOverride;
-    return ShellPlayerSettingValues();
+    ShellPlayerSettingValues values;
+    if (const PlayerSettings* settings = GetPlayerSettingsPtr())
+    {
+        values.appInBackgroundBehavior = settings->iosAppInBackgroundBehavior;
+        values.accelerometerFrequency = settings->accelerometerFrequency;
+        values.targetResolution = settings->targetResolution;
+        values.useOSAutorotation = settings->useOSAutorotation;
+        values.disableDepthAndStencil = settings->disableDepthAndStencilBuffers;
+    }
+    return values;
 }
 
 void FailStartup(const char* message)
@@ -45,6 +57,17 @@ void ShutdownScripting()
 {
     CleanupScriptingRuntime();
 }
+
+void InitializeShaders()
+{
+    if (Shader::GetErrorShader() == nullptr)
+        ErrorString("The error shader could not be loaded");
+}
+
+void ReleaseShaders()
+{
+    Shader::ReleaseDefault();
+}
 } // namespace
 
 void SetEngineExitFunction(EngineExitFunction function)
@@ -56,8 +79,10 @@ void EngineExit(int code)
 {
     if (g_Exit)
         g_Exit(code);
-    std::fflush(stdout);
-    std::exit(code);
+    // Ends at once: after a failed start nothing is in a state to be torn down, and after a quit
+    // the clean-up has run already.
+    std::fflush(nullptr);
+    _exit(code);
 }
 
 void EngineParseCommandLine(int argc, const char* const* argv)
@@ -74,6 +99,8 @@ void EngineInitWithoutGraphics(const char* bundlePath)
     PlayerStartupHooks& hooks = GetPlayerStartupHooks();
     hooks.savePreferences = &PlayerPrefsSave;
     hooks.shutdownScripting = &ShutdownScripting;
+    hooks.initializeShaders = &InitializeShaders;
+    hooks.releaseShaders = &ReleaseShaders;
     if (!InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), GetCommandLineArgc(),
                                     GetCommandLineArgv()))
     {

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GLES/GLESDevice.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 
 void RegisterClass_TimeManager();
 void RegisterClass_InputManager();
@@ -9,6 +10,15 @@ void RegisterClass_BuildSettings();
 void RegisterClass_MonoManager();
 void RegisterClass_MonoScript();
 void RegisterClass_TextAsset();
+void RegisterClass_MonoBehaviour();
+void RegisterClass_Shader();
+void RegisterClass_Material();
+void RegisterClass_ScriptMapper();
+void RegisterClass_Mesh();
+void RegisterClass_MeshFilter();
+void RegisterClass_PlayerSettings();
+void RegisterClass_ResourceManager();
+void RegisterClass_RuntimeInitializeOnLoadManager();
 void RegisterClass_GraphicsSettings();
 void RegisterClass_QualitySettings();
 void RegisterClass_CloudWebServicesManager();
@@ -18,10 +28,18 @@ namespace
 typedef void (*Entry)();
 // Kept in a volatile table so that no optimisation drops the references.
 Entry volatile g_Entries[] = {
+    // The player's managers.
     &RegisterClass_TimeManager, &RegisterClass_InputManager, &RegisterClass_BuildSettings,
-    &RegisterClass_MonoManager, &RegisterClass_MonoScript,   &RegisterClass_TextAsset,
-    &RegisterClass_GraphicsSettings, &RegisterClass_QualitySettings, &RegisterClass_CloudWebServicesManager,
-    &LinkEngineScriptClasses,   &RegisterGLESDevice,
+    &RegisterClass_PlayerSettings, &RegisterClass_RuntimeInitializeOnLoadManager, &RegisterClass_GraphicsSettings,
+    &RegisterClass_QualitySettings, &RegisterClass_CloudWebServicesManager, &RegisterClass_ResourceManager,
+    // The scripting bridge and its script classes.
+    &RegisterClass_MonoManager, &RegisterClass_MonoScript, &RegisterClass_TextAsset, &RegisterClass_MonoBehaviour,
+    &LinkEngineScriptClasses, &LinkScriptFieldClasses,
+    // Shaders, materials and meshes.
+    &RegisterClass_Shader, &RegisterClass_Material, &RegisterClass_ScriptMapper, &RegisterClass_Mesh,
+    &RegisterClass_MeshFilter,
+    // The OpenGL ES device.
+    &RegisterGLESDevice,
 };
 } // namespace
 

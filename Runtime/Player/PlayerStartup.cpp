@@ -28,7 +28,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Serialize/IntegrationQueue.h"
@@ -227,6 +229,10 @@ bool InitializeEngineGraphics()
     CreateJobQueue();
     PostInitializeAllClasses();
     InitializeMessageHandlerClasses();
+    InitializeBuiltinResources();
+    // Shaders are parsed for a device; without one the player draws nothing and needs none.
+    if (g_Hooks.initializeShaders && IsGfxDevice())
+        g_Hooks.initializeShaders();
     g_EngineGraphicsInitialized = true;
     return true;
 }
@@ -258,11 +264,22 @@ void LoadFirstLevel()
 {
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetTime();
-    // The first level is the scene stored in "mainData": every object of the file not loaded yet
-    // is read, then integrated on this thread until the queue runs dry.
+    // The first level is the scene stored in "mainData": its objects besides the global managers
+    // are read into an identifier range of their own (so they belong to no file, as a loaded scene
+    // does), then integrated on this thread until the queue runs dry.
     PersistentManager& manager = GetPersistentManager();
+    dynamic_array<int64_t> localIDs(MemoryLabel::TempAlloc);
+    dynamic_array<int32_t> classIDs(MemoryLabel::TempAlloc);
+    manager.GetObjectIDsInFile("mainData", localIDs, classIDs);
+    dynamic_array<int64_t> sceneIDs(MemoryLabel::TempAlloc);
+    for (uint64_t i = 0; i < localIDs.size(); ++i)
+        if (!Object::IsDerivedFromClassID(classIDs[i], GlobalGameManager::kClassID))
+            sceneIDs.push_back(localIDs[i]);
+    dynamic_array<int32_t> instanceIDs(MemoryLabel::TempAlloc);
+    instanceIDs.resize_initialized(sceneIDs.size(), 0);
     LoadProgress progress;
-    if (manager.LoadFileCompletelyThreaded("mainData", nullptr, nullptr, -1, false, progress))
+    if (!sceneIDs.empty() && manager.LoadFileCompletelyThreaded("mainData", sceneIDs.data(), instanceIDs.data(),
+                                                               int32_t(sceneIDs.size()), true, progress))
         ErrorString("The first level could not be loaded from 'mainData'");
     IntegrationQueue queue;
     manager.QueueObjectsForIntegration(queue);
@@ -278,6 +295,8 @@ void PlayerStartFirstScene()
     LoadAwakeQueue queue(MemoryLabel::TempAlloc);
     PlayerLoadGlobalManagersCheck(queue);
     LoadFirstLevel();
+    if (RuntimeInitializeOnLoadManager* initializers = GetRuntimeInitializeOnLoadManagerPtr())
+        ExecuteRuntimeInitializeOnLoadMethods(*initializers);
 }
 
 PlayerPauseState GetPlayerPause()
@@ -392,6 +411,9 @@ void CleanupEngineGraphics()
 {
     if (!g_EngineGraphicsInitialized)
         return;
+    if (g_Hooks.releaseShaders)
+        g_Hooks.releaseShaders();
+    GetBuiltinResources().UnloadAllResources();
     g_EngineGraphicsInitialized = false;
 }
 

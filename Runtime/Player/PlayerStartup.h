@@ -58,6 +58,9 @@ struct PlayerStartupHooks
     bool (*savePreferences)();
     // Shuts the script runtime down.
     void (*shutdownScripting)();
+    // The shader system's part of the graphics start (the error shader) and of its clean-up.
+    void (*initializeShaders)();
+    void (*releaseShaders)();
 };
 PlayerStartupHooks& GetPlayerStartupHooks();
 

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Tools/SerializedFileWriter.h"
@@ -61,6 +62,9 @@ bool WriteMainData(const std::string& path, std::string& error)
             continue;
         manager->Reset();
         manager->SetName(Object::GetClassNameByID(classID));
+        // The engine image is the first assembly the scripting manager opens.
+        if (MonoManager* scripting = dynamic_cast<MonoManager*>(manager))
+            scripting->GetAssemblyNames() = {kManagedEngineImageName};
         if (BuildSettings* settings = dynamic_cast<BuildSettings*>(manager))
         {
             settings->m_Version = kSerializedFileEngineVersion;

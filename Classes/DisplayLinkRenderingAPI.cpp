@@ -1,0 +1,181 @@
+// The rendering API choice and the shell's frame step.
+#include "Classes/DisplayLinkRenderingAPI.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include "Classes/EngineBridge.h"
+#include "Classes/VeltoAppController.h"
+#include "Platform/GLContext/GLContext.h"
+#include "Runtime/Player/BuildSettings.h"
+
+namespace
+{
+const int kMaxRenderingAPIs = 3;
+const char* const kMetalBundlePath = "/System/Library/Frameworks/Metal.framework";
+
+int g_ChosenAPI = 0;
+EAGLContext* g_Context = nullptr;
+void* g_MetalBundle = nullptr;
+ShellFrameSteps g_FrameSteps;
+
+void Run(void (*step)())
+{
+    if (step != nullptr)
+        step();
+}
+
+bool CreateGLESContext(int api)
+{
+    EAGLContext* context = EAGLContext::Create(api);
+    if (context == nullptr)
+        return false;
+    delete g_Context;
+    g_Context = context;
+    return true;
+}
+
+// The framework is a folder; on a system without it nothing is loaded.
+bool LoadMetalBundle()
+{
+    struct stat info;
+    if (stat(kMetalBundlePath, &info) != 0)
+        return false;
+    g_MetalBundle = dlopen((std::string(kMetalBundlePath) + "/Metal").c_str(), RTLD_LAZY | RTLD_LOCAL);
+    return g_MetalBundle != nullptr;
+}
+
+void UnloadMetalBundle()
+{
+    if (g_MetalBundle != nullptr)
+        dlclose(g_MetalBundle);
+    g_MetalBundle = nullptr;
+}
+
+bool CreateMetalDevice()
+{
+    void* image = dlopen(nullptr, RTLD_LOCAL | RTLD_LAZY);
+    if (image == nullptr)
+        return false;
+    typedef void* (*CreateDevice)();
+    CreateDevice create = reinterpret_cast<CreateDevice>(dlsym(image, "MTLCreateSystemDefaultDevice"));
+    const bool found = create != nullptr && create() != nullptr;
+    dlclose(image);
+    return found;
+}
+} // namespace
+
+int EngineGetRenderingAPIs(int maxCount, int* apis)
+{
+    int count = 0;
+    if (const BuildSettings* settings = GetBuildSettingsPtr())
+    {
+        const std::vector<int32_t>& list = settings->m_GraphicsAPIs;
+        for (size_t i = 0; i < list.size() && int(i) < maxCount; ++i)
+        {
+            const int api = list[i] == 16 ? 4 : list[i] == 11 ? 3 : list[i] == 8 ? 2 : 0;
+            if (api != 0)
+                apis[count++] = api;
+        }
+    }
+    if (count == 0 && maxCount > 0)
+    {
+        apis[0] = 2;
+        count = 1;
+    }
+    return count;
+}
+
+RenderingAPIProbes DefaultRenderingAPIProbes()
+{
+    RenderingAPIProbes probes;
+    probes.getRenderingAPIs = &EngineGetRenderingAPIs;
+    probes.createGLESContext = &CreateGLESContext;
+    probes.loadMetalBundle = &LoadMetalBundle;
+    probes.unloadMetalBundle = &UnloadMetalBundle;
+    probes.createMetalDevice = &CreateMetalDevice;
+    // The shell stand-in runs the current platform version.
+    probes.osAtLeast70 = true;
+    probes.osAtLeast80 = true;
+    return probes;
+}
+
+int SelectRenderingAPI(const RenderingAPIProbes& probes)
+{
+    if (g_ChosenAPI != 0)
+        ShellAssertionFailure("-[VeltoAppController selectRenderingAPI]", "Classes/DisplayLinkRenderingAPI.cpp",
+                              __LINE__, "[VeltoAppController selectRenderingApi] called twice");
+    int apis[kMaxRenderingAPIs];
+    const int count = probes.getRenderingAPIs(kMaxRenderingAPIs, apis);
+    int chosen = 0;
+    for (int i = 0; i < count && chosen == 0; ++i)
+    {
+        switch (apis[i])
+        {
+            case 2:
+                if (probes.createGLESContext(2))
+                    chosen = 2;
+                break;
+            case 3:
+                if (probes.osAtLeast70 && probes.createGLESContext(3))
+                    chosen = 3;
+                break;
+            case 4:
+                if (!probes.osAtLeast80 || !probes.loadMetalBundle())
+                    break;
+                if (probes.createMetalDevice())
+                    chosen = 4;
+                else
+                    probes.unloadMetalBundle();
+                break;
+            default:
+                break;
+        }
+    }
+    g_ChosenAPI = chosen;
+    return chosen;
+}
+
+int GetChosenRenderingAPI()
+{
+    if (g_ChosenAPI == 0)
+        ShellAssertionFailure("-[VeltoAppController renderingAPI]", "Classes/DisplayLinkRenderingAPI.cpp", __LINE__,
+                              "[VeltoAppController renderingAPI] called before [VeltoAppController selectRenderingApi]");
+    return g_ChosenAPI;
+}
+
+EAGLContext* ShellGetEAGLContext()
+{
+    return g_Context;
+}
+
+void ResetRenderingAPIChoice()
+{
+    g_ChosenAPI = 0;
+    delete g_Context;
+    g_Context = nullptr;
+    UnloadMetalBundle();
+}
+
+ShellFrameSteps& GetShellFrameSteps()
+{
+    return g_FrameSteps;
+}
+
+void ShellRepaint()
+{
+    Run(g_FrameSteps.checkOrientationRequest);
+    Run(g_FrameSteps.recreateSurfaceIfNeeded);
+    EngineOnRepaint();
+    if (!EngineIsPaused())
+        ShellRenderFrame();
+}
+
+void ShellRenderFrame()
+{
+    EnginePollInputDevices();
+    Run(g_FrameSteps.startFrameRendering);
+    EngineRunFrame();
+    Run(g_FrameSteps.endFrameRenderingOnDisplays);
+    Run(g_FrameSteps.engineEndFrameRendering);
+}

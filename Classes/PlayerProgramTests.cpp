@@ -1,0 +1,131 @@
+// The player program as a user runs it: on a bundle without "mainData", on the minimal data
+// folder for a number of headless frames, without graphics, and with scripted life-cycle events.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "Classes/ClassesTestSupport.h"
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::string command = "timeout 60 '" + program + "'";
+    for (const std::string& argument : arguments)
+        command += " '" + argument + "'";
+    command += " 2>&1";
+    ProcessResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        result.output.append(buffer, got);
+    const int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TemporaryBundle::TemporaryBundle(bool withMainData)
+{
+    char pattern[] = "/tmp/velto-bundle-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return;
+    m_Path = pattern;
+    std::vector<std::string> arguments;
+    if (!withMainData)
+        arguments.push_back("--without-main-data");
+    arguments.push_back(m_Path);
+    m_Written = RunProcess(VELTO_WRITE_DATA_FOLDER, arguments).exitCode == 0;
+}
+
+TemporaryBundle::~TemporaryBundle()
+{
+    if (!m_Path.empty())
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Path, ignored);
+    }
+}
+
+namespace
+{
+// Preferences of these runs go to the bundle folder, not the user's configuration.
+std::vector<std::string> PlayerArguments(const TemporaryBundle& bundle, std::vector<std::string> more)
+{
+    setenv("XDG_CONFIG_HOME", (bundle.Path() + "/config").c_str(), 1);
+    std::vector<std::string> arguments = {"-bundlePath", bundle.Path(), "-headless"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+TEST(PlayerProgramTest, ABundleWithoutMainDataEndsTheLaunchWithExitCode1)
+{
+    TemporaryBundle bundle(false);
+    ASSERT_TRUE(bundle.Written());
+    const ProcessResult result = RunProcess(VELTO_PLAYER_PROGRAM, PlayerArguments(bundle, {"-frames", "3"}));
+    EXPECT_EQ(1, result.exitCode) << result.output;
+    const size_t missing = result.output.find("No mainData file was found, quitting player!\n");
+    const size_t failed = result.output.find("   engine intialization failed\n");
+    ASSERT_NE(std::string::npos, missing) << result.output;
+    ASSERT_NE(std::string::npos, failed) << result.output;
+    EXPECT_LT(missing, failed);
+    EXPECT_EQ(std::string::npos, result.output.find("applicationDidBecomeActive")) << result.output;
+}
+
+TEST(PlayerProgramTest, TheMinimalDataFolderRunsTheRequestedFramesHeadlessAndExitsWithCode0)
+{
+    TemporaryBundle bundle;
+    ASSERT_TRUE(bundle.Written());
+    for (const char* graphics : {"", "-nographics"})
+    {
+        std::vector<std::string> more = {"-frames", "12"};
+        if (graphics[0])
+            more.push_back(graphics);
+        const ProcessResult result = RunProcess(VELTO_PLAYER_PROGRAM, PlayerArguments(bundle, more));
+        EXPECT_EQ(0, result.exitCode) << graphics << "\n" << result.output;
+        size_t at = 0;
+        for (const char* line : {"-> applicationDidFinishLaunching()\n", "-> applicationDidBecomeActive()\n",
+                                 "Initialize engine version: 5.1.1p4", "-> applicationWillTerminate()\n"})
+        {
+            at = result.output.find(line, at);
+            EXPECT_NE(std::string::npos, at) << line << "\n" << result.output;
+            if (at == std::string::npos)
+                break;
+        }
+        EXPECT_EQ(std::string::npos, result.output.find("PlayerLoop called recursively")) << result.output;
+    }
+}
+
+TEST(PlayerProgramTest, ScriptedEventsResignAndReactivateTheRunningPlayer)
+{
+    TemporaryBundle bundle;
+    ASSERT_TRUE(bundle.Written());
+    const ProcessResult result = RunProcess(
+        VELTO_PLAYER_PROGRAM, PlayerArguments(bundle, {"-nographics", "-shellEvents", "resign@0.5,activate@1,terminate@1.5"}));
+    EXPECT_EQ(0, result.exitCode) << result.output;
+    size_t at = 0;
+    for (const char* line : {"-> applicationDidBecomeActive()\n", "-> applicationWillResignActive()\n",
+                             "-> applicationDidBecomeActive()\n", "-> applicationWillTerminate()\n"})
+    {
+        at = result.output.find(line, at);
+        ASSERT_NE(std::string::npos, at) << line << "\n" << result.output;
+        ++at;
+    }
+    // The preferences were written at the pause and at shutdown.
+    EXPECT_TRUE(std::filesystem::exists(bundle.Path() + "/config/velto3d/com.velto.player.prefs")) << result.output;
+}
+
+TEST(PlayerProgramTest, AMalformedEventScriptIsRefused)
+{
+    TemporaryBundle bundle;
+    ASSERT_TRUE(bundle.Written());
+    const ProcessResult result =
+        RunProcess(VELTO_PLAYER_PROGRAM, PlayerArguments(bundle, {"-nographics", "-shellEvents", "resign@soon"}));
+    EXPECT_EQ(1, result.exitCode) << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("Malformed -shellEvents script: resign@soon")) << result.output;
+}
+} // namespace

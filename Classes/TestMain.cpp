@@ -1,0 +1,75 @@
+// Test entry of the player program: writes the minimal bundle, parses a command line that points
+// the player at it (headless, no graphics), launches the application controller on the headless
+// shell and runs it to the first frame, so that every test meets a running player. The handlers of
+// the engine messages the tests watch are registered between the two start-up stages.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include "Classes/ClassesTestSupport.h"
+#include "Classes/ControllerTestSupport.h"
+#include "Classes/EngineBridge.h"
+#include "Classes/LinkedRegistrations.h"
+#include "Classes/VeltoAppController.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Player/InputManager.h"
+
+namespace
+{
+PlayerHarness* g_Harness;
+}
+
+PlayerHarness& Harness()
+{
+    return *g_Harness;
+}
+
+void RecordMessage(Object*, int messageID, MessageData& data)
+{
+    PlayerHarness& harness = Harness();
+    if (messageID == kOnApplicationQuit.messageID)
+    {
+        ++harness.quitMessages;
+        if (harness.cancelQuit)
+            GetInputManager().quitRequested = false;
+    }
+    else if (messageID == kOnApplicationFocus.messageID)
+        harness.focusMessages.push_back(data.GetBool());
+    else if (messageID == kOnApplicationPause.messageID)
+        harness.pauseMessages.push_back(data.GetBool());
+}
+
+int main(int argc, char** argv)
+{
+    ReferenceLinkedRegistrations();
+    TemporaryBundle bundle;
+    if (!bundle.Written())
+        return 1;
+    setenv("XDG_CONFIG_HOME", (bundle.Path() + "/config").c_str(), 1);
+    static std::string bundlePath = bundle.Path();
+    static const char* arguments[] = {"velto_classes_tests", "-bundlePath", bundlePath.c_str(), "-nographics"};
+    EngineParseCommandLine(4, arguments);
+
+    g_Harness = new PlayerHarness();
+    PlayerHarness& harness = *g_Harness;
+    harness.backend = CreateHeadlessBackend();
+    harness.controller = std::make_unique<VeltoAppController>();
+    harness.application = std::make_unique<ShellApplication>(*harness.backend, *harness.controller);
+    harness.application->Launch();
+    for (const MessageIdentifier* message : {&kOnApplicationQuit, &kOnApplicationFocus, &kOnApplicationPause})
+        RegisterMessageHandler(Transform::kClassID, *message, &RecordMessage,
+                               message == &kOnApplicationQuit ? kMessageDataNone : kMessageDataBool);
+    // The first activation, then the second start-up stage it scheduled.
+    harness.application->GetRunLoop().RunTurn();
+    harness.application->GetRunLoop().RunTurn();
+
+    testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    harness.application->Send(ShellEvent::Terminate);
+    harness.application.reset();
+    harness.controller.reset();
+    harness.backend.reset();
+    delete g_Harness;
+    return result;
+}

@@ -1,0 +1,206 @@
+// The application controller over a running player on the headless shell: pause and focus on
+// resigning and activating, the background-behaviour setting, the pause states, a quit that scripts
+// cancel, the first level, notifications and the start-up assertions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Classes/ControllerTestSupport.h"
+#include "Classes/EngineBridge.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/PlayerStartup.h"
+
+namespace
+{
+int g_StaticSetupRuns;
+StaticSetupRegistration g_CountingSetup([](void*) { ++g_StaticSetupRuns; }, nullptr, 0, nullptr);
+
+class ControllerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(GetShellFlags().engineReady);
+        ASSERT_EQ(ShellAppState::Active, App().GetState());
+        Harness().focusMessages.clear();
+        Harness().pauseMessages.clear();
+    }
+    void TearDown() override
+    {
+        SetShellPlayerSettingsOverride(nullptr);
+        if (App().GetState() != ShellAppState::Active)
+            App().Send(ShellEvent::Activate);
+        SetPlayerPause(kPlayerRunning);
+    }
+    static ShellApplication& App() { return *Harness().application; }
+    static VeltoAppController& Controller() { return *Harness().controller; }
+    // One display-link tick on the fixed clock: with no script target frame rate the link runs
+    // at 30 Hz (every second refresh).
+    static void Tick()
+    {
+        ShellRunLoop& loop = App().GetRunLoop();
+        loop.GetClock().WaitUntil(loop.Now() + 2.0 / 60.0);
+        loop.RunTurn();
+    }
+};
+
+TEST_F(ControllerTest, TheFirstLevelIsLoadedAndTheDisplayLinkRunsFrames)
+{
+    std::vector<Object*> gameObjects;
+    Object::FindObjectsOfType(GameObject::kClassID, &gameObjects, false);
+    bool found = false;
+    for (Object* object : gameObjects)
+        if (std::string(object->GetName()) == "Level Root")
+            found = static_cast<GameObject*>(object)->IsActive();
+    EXPECT_TRUE(found);
+    const int frames = Controller().GetRenderedFrameCount();
+    Tick();
+    Tick();
+    EXPECT_EQ(frames + 2, Controller().GetRenderedFrameCount());
+}
+
+TEST_F(ControllerTest, ParsingTheCommandLineAgainRunsTheStaticSetUpsOnce)
+{
+    EXPECT_EQ(1, g_StaticSetupRuns);
+    const char* arguments[] = {"again"};
+    EngineParseCommandLine(1, arguments);
+    EXPECT_EQ(1, g_StaticSetupRuns);
+    EXPECT_TRUE(IsRuntimeInitialized());
+}
+
+TEST_F(ControllerTest, ResigningWithBackgroundBehaviour0RendersOnceMorePausesAndCoversTheWindow)
+{
+    for (int behaviour : {0, 1})
+    {
+        ShellPlayerSettingValues settings;
+        settings.appInBackgroundBehavior = behaviour;
+        SetShellPlayerSettingsOverride(&settings);
+        Harness().pauseMessages.clear();
+        Harness().focusMessages.clear();
+        const int frames = Controller().GetRenderedFrameCount();
+        App().Send(ShellEvent::ResignActive);
+        EXPECT_EQ(frames + 1, Controller().GetRenderedFrameCount());
+        EXPECT_EQ(kPlayerPaused, GetPlayerPause());
+        EXPECT_TRUE(EngineIsPaused());
+        EXPECT_TRUE(Controller().IsPaused());
+        EXPECT_TRUE(GetShellFlags().didResignActive);
+        ASSERT_NE(nullptr, Controller().GetSnapshotView());
+        EXPECT_EQ(Controller().GetSnapshotView(), Controller().GetWindow()->GetSubviews().back().get());
+        EXPECT_EQ((std::vector<bool>{false}), Harness().focusMessages);
+        // The pending pause message went out with the extra frame.
+        EXPECT_EQ((std::vector<bool>{true}), Harness().pauseMessages);
+        // Ticks while inactive and paused render nothing.
+        Tick();
+        EXPECT_EQ(frames + 1, Controller().GetRenderedFrameCount());
+
+        App().Send(ShellEvent::Activate);
+        EXPECT_EQ(kPlayerRunning, GetPlayerPause());
+        EXPECT_FALSE(GetShellFlags().didResignActive);
+        EXPECT_EQ(nullptr, Controller().GetSnapshotView());
+        EXPECT_EQ(Controller().GetRootView(), Controller().GetWindow()->GetSubviews().back().get());
+        EXPECT_EQ((std::vector<bool>{false, true}), Harness().focusMessages);
+        Tick();
+        EXPECT_EQ((std::vector<bool>{true, false}), Harness().pauseMessages);
+    }
+}
+
+TEST_F(ControllerTest, OtherBackgroundBehavioursOnlyTakeFocusAway)
+{
+    for (int behaviour : {2, 5, -1})
+    {
+        ShellPlayerSettingValues settings;
+        settings.appInBackgroundBehavior = behaviour;
+        SetShellPlayerSettingsOverride(&settings);
+        Harness().focusMessages.clear();
+        Harness().pauseMessages.clear();
+        const int frames = Controller().GetRenderedFrameCount();
+        App().Send(ShellEvent::ResignActive);
+        EXPECT_EQ(frames, Controller().GetRenderedFrameCount()) << behaviour;
+        EXPECT_EQ(kPlayerRunning, GetPlayerPause()) << behaviour;
+        EXPECT_EQ(nullptr, Controller().GetSnapshotView()) << behaviour;
+        App().Send(ShellEvent::Activate);
+        Tick();
+        EXPECT_EQ((std::vector<bool>{false, true}), Harness().focusMessages) << behaviour;
+        EXPECT_TRUE(Harness().pauseMessages.empty()) << behaviour;
+    }
+}
+
+TEST_F(ControllerTest, PauseStateOneIsNotPausedAndCannotReplaceTwo)
+{
+    SetPlayerPause(kPlayerPausing);
+    EXPECT_EQ(kPlayerPausing, GetPlayerPause());
+    EXPECT_FALSE(EngineIsPaused());
+    SetPlayerPause(kPlayerPaused);
+    SetPlayerPause(kPlayerPausing);
+    EXPECT_EQ(kPlayerPaused, GetPlayerPause());
+    Controller().SetPaused(false);
+    EXPECT_EQ(kPlayerRunning, GetPlayerPause());
+    Controller().SetPaused(true);
+    EXPECT_TRUE(EngineIsPaused());
+}
+
+TEST_F(ControllerTest, AQuitThatScriptsCancelLeavesThePlayerRunning)
+{
+    Harness().cancelQuit = true;
+    const int before = Harness().quitMessages;
+    EXPECT_FALSE(PlayerCleanup(false));
+    Harness().cancelQuit = false;
+    EXPECT_GT(Harness().quitMessages, before);
+    EXPECT_EQ(kPlayerRunning, GetPlayerPause());
+    EXPECT_FALSE(GetInputManager().quitRequested);
+    // Forced, the cancel does not count; the flag is cleared again so the next frame goes on.
+    Harness().cancelQuit = true;
+    EXPECT_TRUE(NotifyPlayerQuit(true));
+    Harness().cancelQuit = false;
+    GetInputManager().quitRequested = false;
+    const int frames = Controller().GetRenderedFrameCount();
+    Tick();
+    EXPECT_EQ(frames + 1, Controller().GetRenderedFrameCount());
+}
+
+TEST_F(ControllerTest, NotificationsAndOpenedURLsArePostedToListeners)
+{
+    std::vector<ShellNotification> seen;
+    int listener = 0;
+    for (const char* name : {"kVeltoDidReceiveLocalNotification", "kVeltoOnOpenURL"})
+        ShellNotificationCenter::Default().AddObserver(&listener, name,
+                                                       [&](const ShellNotification& n) { seen.push_back(n); });
+    App().ReceiveLocalNotification({{"alertBody", "Come back"}});
+    const std::string annotation = "note";
+    EXPECT_TRUE(App().OpenURL("velto://stage/3", nullptr, &annotation));
+    ShellNotificationCenter::Default().RemoveObserver(&listener);
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ("Come back", seen[0].userInfo.at("alertBody"));
+    EXPECT_EQ(&Controller(), seen[0].object);
+    EXPECT_EQ((ShellDictionary{{"url", "velto://stage/3"}, {"annotation", "note"}}), seen[1].userInfo);
+}
+
+std::vector<std::string> g_Assertions;
+
+TEST_F(ControllerTest, StartingTwiceRaisesTheStartUpAssertion)
+{
+    SetShellAssertionHandler([](const char*, const char*, int, const char* description) {
+        g_Assertions.push_back(description);
+        throw std::runtime_error(description);
+    });
+    EXPECT_THROW(Controller().StartVelto(), std::runtime_error);
+    SetShellAssertionHandler(nullptr);
+    ASSERT_EQ(1u, g_Assertions.size());
+    EXPECT_EQ("[VeltoAppController startVelto:] called after Velto has been initialized", g_Assertions[0]);
+}
+
+TEST(EngineBridgeTest, TargetFrameRateIsClampedForTheDisplayLink)
+{
+    for (auto [rate, expected] : std::vector<std::pair<int, int>>{{-1, 30}, {0, 30}, {45, 45}, {60, 60}, {120, 60}})
+    {
+        EngineSetScriptTargetFrameRate(rate);
+        EXPECT_EQ(expected, EngineGetTargetFrameRate()) << rate;
+    }
+    EngineSetScriptTargetFrameRate(-1);
+    EXPECT_EQ(8, GetRuntimePlatform());
+    EXPECT_EQ("5.1.1p4 (velto)", GetEngineVersionText());
+}
+} // namespace

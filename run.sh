@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the player and the data-folder writer, writes the minimal bundle and starts the player on
+# it headless for a number of frames (default 120): ./run.sh [frames] [player arguments...]
+set -euo pipefail
+cd "$(dirname "$0")"
+BUILD_DIR=${BUILD_DIR:-build}
+FRAMES=${1:-120}
+shift || true
+cmake -S . -B "$BUILD_DIR" -G Ninja ${VELTO_CMAKE_ARGS:-} >/dev/null
+cmake --build "$BUILD_DIR" --parallel "${VELTO_JOBS:-$(nproc)}" --target velto_player_program velto_write_data_folder
+BUNDLE=${VELTO_BUNDLE:-$BUILD_DIR/bundle}
+"$BUILD_DIR/bin/velto_write_data_folder" "$BUNDLE"
+exec "$BUILD_DIR/bin/velto-player" -bundlePath "$BUNDLE" -headless -frames "$FRAMES" "$@"
