@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/RemapPPtr.h"
 #include "Runtime/Serialize/StreamRead.h"
@@ -28,6 +29,13 @@ const int kForcedAnisoMin = 9;
 const int kForcedAnisoMax = 16;
 int s_MasterTextureLimit = 0;
 std::map<TextureID, Texture*>* s_TextureIDMap = nullptr;
+
+// Materials store textures by instance ID; their sheets need the texture behind it.
+ShaderTexture* ResolveMaterialTexture(int32_t instanceID)
+{
+    Object* object = PPtrToObject(instanceID);
+    return object && object->IsDerivedFrom(Texture::kClassID) ? static_cast<Texture*>(object) : nullptr;
+}
 
 std::map<TextureID, Texture*>& IDMap()
 {
@@ -263,6 +271,7 @@ void Texture::ReloadAllTextures(bool unload, bool upload, bool forceUnloadAll, b
 void Texture::InitializeClass()
 {
     IDMap();
+    SetMaterialTextureResolver(&ResolveMaterialTexture);
 }
 
 void Texture::CleanupClass()
