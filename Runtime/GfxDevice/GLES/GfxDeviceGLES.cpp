@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GLES/GLESDevice.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/GLES/TextureUploadGLES.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
@@ -430,7 +431,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         for (auto& cb : m_ConstantBuffers)
             m_GL.DeleteBuffer(cb.second.first);
         for (auto& t : m_Textures)
-            m_GL.DeleteTexture(t.second.name);
+            if (!t.second.external)
+                m_GL.DeleteTexture(t.second.name);
     }
     m_Declarations.Clear();
     // Pooled buffers belong to this context: free them while it is current.
@@ -589,32 +591,34 @@ void GfxDeviceGLES::Clear(int clearFlags, const float color[4], float depth, int
 
 void GfxDeviceGLES::ClearBuffers(uint32_t mask, const float color[4], float depth, int stencil)
 {
-    // GL clears obey the write masks and the scissor: open them for the clear, then put back what
-    // the current state objects say.
-    const uint32_t colorMask = m_CurrentBlend ? m_CurrentBlend->sourceState.colorWriteMask : kColorWriteAll;
-    const bool depthWrite = !m_CurrentDepth || m_CurrentDepth->sourceState.depthWrite;
-    const uint8_t stencilWrite = m_CurrentStencil && m_CurrentStencil->sourceState.enabled
-                                     ? m_CurrentStencil->sourceState.writeMask
-                                     : 0xFF;
-    const bool scissor = m_ScissorOn;
-    if (scissor)
-        m_GL.Disable(23);
-    if ((mask & GL_COLOR_BUFFER_BIT) && colorMask != kColorWriteAll)
-        GLES_CALL(m_GL, glColorMask, 1, 1, 1, 1);
-    if ((mask & GL_DEPTH_BUFFER_BIT) && !depthWrite)
-        GLES_CALL(m_GL, glDepthMask, GL_TRUE);
-    if ((mask & GL_STENCIL_BUFFER_BIT) && stencilWrite != 0xFF)
-        GLES_CALL(m_GL, glStencilMask, 0xFF);
-    m_GL.Clear(mask, color, stencil, depth);
-    if ((mask & GL_COLOR_BUFFER_BIT) && colorMask != kColorWriteAll)
-        GLES_CALL(m_GL, glColorMask, (colorMask & 8) != 0, (colorMask & 4) != 0, (colorMask & 2) != 0,
-                  (colorMask & 1) != 0);
-    if ((mask & GL_DEPTH_BUFFER_BIT) && !depthWrite)
-        GLES_CALL(m_GL, glDepthMask, GL_FALSE);
-    if ((mask & GL_STENCIL_BUFFER_BIT) && stencilWrite != 0xFF)
-        GLES_CALL(m_GL, glStencilMask, stencilWrite);
-    if (scissor)
-        m_GL.Enable(23);
+    // GL clears obey the write masks: force them open through the state objects; the forced
+    // states stay current.
+    uint32_t glMask = 0;
+    if (mask & GL_COLOR_BUFFER_BIT)
+    {
+        BlendStateDesc d = m_CurrentBlend->sourceState;
+        d.colorWriteMask = kColorWriteAll;
+        SetBlendState(InternBlend(d), m_AlphaRef);
+        glMask |= GL_COLOR_BUFFER_BIT | (m_GL.caps.hasCoverageSample ? 0x8000 : 0);
+    }
+    if (mask & GL_DEPTH_BUFFER_BIT)
+    {
+        DepthStateDesc d = m_CurrentDepth->sourceState;
+        d.depthWrite = true;
+        SetDepthState(Intern(m_DepthStates, d));
+        glMask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (mask & GL_STENCIL_BUFFER_BIT)
+    {
+        StencilStateDesc d = m_CurrentStencil->sourceState;
+        d.writeMask = 0xFF;
+        SetStencilState(Intern(m_StencilStates, d), m_StencilRef);
+        // A disabled stencil state leaves the GL write mask as it was: open it explicitly.
+        if (!d.enabled)
+            GLES_CALL(m_GL, glStencilMask, 0xFF);
+        glMask |= GL_STENCIL_BUFFER_BIT;
+    }
+    m_GL.Clear(glMask, color, stencil, depth);
 }
 
 // State objects.
@@ -1280,7 +1284,7 @@ RenderSurfaceBase* GfxDeviceGLES::CreateRenderColorSurface(TextureID texture, in
     s->textureID = texture;
     s->width = width;
     s->height = height;
-    s->samples = samples < 1 ? 1 : samples;
+    s->samples = samples < 1 ? 1 : samples > m_GL.caps.maxSamples ? m_GL.caps.maxSamples : samples;
     s->colorSurface = true;
     s->flags = flags;
     s->dim = dim;
@@ -1312,13 +1316,7 @@ RenderSurfaceBase* GfxDeviceGLES::CreateRenderColorSurface(TextureID texture, in
     }
     else
     {
-        GLES_CALL(m_GL, glGenRenderbuffers, 1, &s->renderbuffer);
-        GLES_CALL(m_GL, glBindRenderbuffer, GL_RENDERBUFFER, s->renderbuffer);
-        if (s->samples > 1 && m_GL.caps.hasMultisampling)
-            GLES_CALL(m_GL, glRenderbufferStorageMultisample, GL_RENDERBUFFER, s->samples, s->internalFormat, width,
-                      height);
-        else
-            GLES_CALL(m_GL, glRenderbufferStorage, GL_RENDERBUFFER, s->internalFormat, width, height);
+        s->renderbuffer = m_GL.CreateRenderbuffer(s->samples, s->internalFormat, width, height);
     }
     return s;
 }
@@ -1330,7 +1328,7 @@ RenderSurfaceBase* GfxDeviceGLES::CreateRenderDepthSurface(TextureID texture, in
     s->textureID = texture;
     s->width = width;
     s->height = height;
-    s->samples = samples < 1 ? 1 : samples;
+    s->samples = samples < 1 ? 1 : samples > m_GL.caps.maxSamples ? m_GL.caps.maxSamples : samples;
     s->colorSurface = false;
     s->flags = flags;
     s->dim = dim;
@@ -1354,16 +1352,16 @@ RenderSurfaceBase* GfxDeviceGLES::CreateRenderDepthSurface(TextureID texture, in
                   0, pixelFormat, pixelType, nullptr);
         GLES_CALL(m_GL, glTexParameteri, GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         GLES_CALL(m_GL, glTexParameteri, GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        // Shadow maps compare in the sampler.
+        if ((flags & 8) && (s->samples <= 1))
+        {
+            GLES_CALL(m_GL, glTexParameteri, GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            GLES_CALL(m_GL, glTexParameteri, GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        }
     }
     else
     {
-        GLES_CALL(m_GL, glGenRenderbuffers, 1, &s->renderbuffer);
-        GLES_CALL(m_GL, glBindRenderbuffer, GL_RENDERBUFFER, s->renderbuffer);
-        if (s->samples > 1 && c.hasMultisampling)
-            GLES_CALL(m_GL, glRenderbufferStorageMultisample, GL_RENDERBUFFER, s->samples, s->internalFormat, width,
-                      height);
-        else
-            GLES_CALL(m_GL, glRenderbufferStorage, GL_RENDERBUFFER, s->internalFormat, width, height);
+        s->renderbuffer = m_GL.CreateRenderbuffer(s->samples, s->internalFormat, width, height);
     }
     return s;
 }
@@ -1376,8 +1374,7 @@ void GfxDeviceGLES::DestroyRenderSurface(RenderSurfaceBase*& surface)
     RenderSurfaceGLES* s = static_cast<RenderSurfaceGLES*>(surface);
     if (s->textureID)
         DeleteTexture(s->textureID);
-    if (s->renderbuffer)
-        GLES_CALL(m_GL, glDeleteRenderbuffers, 1, &s->renderbuffer);
+    m_GL.DeleteRenderbuffer(s->renderbuffer);
     if (!s->backBuffer)
         delete s;
     surface = nullptr;
@@ -1390,50 +1387,93 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetDesc& targets)
                                                       ? kMaxSupportedRenderTargets
                                                       : targets.colorCount;
     for (int i = 0; i < key.colorCount; ++i)
-    {
         key.color[i] = targets.color[i];
+    key.depth = targets.depth;
+    key.mipLevel = targets.mipLevel;
+    key.cubeFace = targets.cubemapFace;
+    // The back-buffer surfaces stand for the back-buffer key itself.
+    if (key.colorCount == 1 && key.color[0] == GetBackBufferColorSurface() && key.color[0])
+        key = m_Framebuffers.BackBufferKey();
+    const FramebufferKeyGLES& current = m_Framebuffers.CurrentKey();
+    if (!(key < current) && !(current < key))
+        return;
+    for (int i = 0; i < key.colorCount; ++i)
         if (key.color[i])
         {
             key.color[i]->loadAction = targets.colorLoadAction[i];
             key.color[i]->storeAction = targets.colorStoreAction[i];
         }
-    }
-    key.depth = targets.depth;
     if (key.depth)
     {
         key.depth->loadAction = targets.depthLoadAction;
         key.depth->storeAction = targets.depthStoreAction;
     }
-    key.mipLevel = targets.mipLevel;
-    key.cubeFace = targets.cubemapFace;
-    // The back-buffer surfaces stand for the back-buffer key itself.
-    if (key.colorCount == 1 && key.color[0] == GetBackBufferColorSurface())
-        key = m_Framebuffers.BackBufferKey();
-    m_Framebuffers.SetRenderTarget(key);
     ++m_Stats.renderTargetChanges;
+    m_Framebuffers.SetRenderTarget(key);
 }
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
-    if (!source || !destination)
+    if (!source || !destination || !source->colorSurface || !destination->colorSurface)
     {
-        ErrorString("RenderTexture: Resolving NULL buffers.");
+        WarningString("RenderTexture: Resolving non-color surfaces.");
         return;
     }
-    if (!source->colorSurface || !destination->colorSurface)
+    const RenderSurfaceGLES* src = static_cast<const RenderSurfaceGLES*>(source);
+    const TextureGLES* texture = FindTexture(destination->textureID);
+    if (!src->renderbuffer || src->renderbuffer == kGlNoObject || !texture || !texture->name)
     {
-        ErrorString("RenderTexture: Resolving non-color surfaces.");
+        WarningString("RenderTexture: Resolving NULL buffers.");
         return;
     }
-    if (!m_GL.caps.hasBlitFramebuffer)
+    m_Framebuffers.PrepareForDraw();
+    const uint32_t bound = m_Framebuffers.BoundFramebuffer();
+    const uint32_t target = m_Framebuffers.GetFramebufferForColor(destination);
+    m_GL.ResolveMultisample(bound, target, destination->width, destination->height, 0);
+}
+
+void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBase* depth)
+{
+    if (!depth || !m_GL.caps.hasBlitFramebuffer || !FindTexture(depth->textureID))
         return;
-    const uint32_t read = m_Framebuffers.GetFramebufferForColor(source);
-    const uint32_t draw = m_Framebuffers.GetFramebufferForColor(destination);
-    m_GL.BindFramebuffer(1, read);
-    m_GL.BindFramebuffer(0, draw);
-    GLES_CALL(m_GL, glBlitFramebuffer, 0, 0, source->width, source->height, 0, 0, destination->width,
-              destination->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    m_Framebuffers.InvalidateCaches();
+    m_Framebuffers.PrepareForDraw();
+    FramebufferKeyGLES key;
+    key.depth = depth;
+    const uint32_t target = m_Framebuffers.GetFramebufferForKey(key);
+    m_GL.ResolveMultisample(m_Framebuffers.BoundFramebuffer(), target, depth->width, depth->height, 1);
+}
+
+int GfxDeviceGLES::GetDefaultRTFormat() const
+{
+    const RenderSurfaceGLES* s = static_cast<const RenderSurfaceGLES*>(m_Framebuffers.CurrentKey().color[0]);
+    int format = 0;
+    if (s && !s->backBuffer)
+    {
+        static const uint32_t kFormats[][2] = {{GL_BGRA8_EXT, 20}, {GL_RGBA4, 5}, {GL_RGB5_A1, 6}, {GL_RGB10_A2, 8},
+                                               {GL_RGBA32I, 17}, {GL_RG32I, 18}, {GL_R32I, 19}, {GL_RGB565, 4},
+                                               {GL_RGBA32F, 11}, {GL_RGBA16F, 2}, {GL_R8, 16}, {GL_R16F, 15},
+                                               {GL_R32F, 14}, {GL_RG16F, 13}, {GL_RG32F, 12}};
+        for (const auto& f : kFormats)
+            if (f[0] == s->internalFormat)
+                format = (int)f[1];
+    }
+    else if (s)
+    {
+        const GlesCaps& c = m_GL.caps;
+        const int bits[4] = {c.backBufferBits[0], c.backBufferBits[1], c.backBufferBits[2], c.backBufferBits[3]};
+        if (bits[0] == 4 && bits[1] == 4 && bits[2] == 4 && bits[3] == 4)
+            format = 5;
+        else if (bits[0] == 5 && bits[1] == 6 && bits[2] == 5 && bits[3] == 0)
+            format = 4;
+        else if (bits[0] == 5 && bits[1] == 5 && bits[2] == 5 && bits[3] == 1)
+            format = 6;
+    }
+    return format >= 0 && format < 32 && m_GL.caps.supportsRenderTextureFormat[format] ? format : 0;
+}
+
+int GfxDeviceGLES::GetDefaultHDRRTFormat() const
+{
+    return m_GL.caps.supportsRenderTextureFormat[2] ? 2 : GetDefaultRTFormat();
 }
 
 void GfxDeviceGLES::DiscardContents(RenderSurfaceBase*& surface)
@@ -1468,7 +1508,7 @@ TextureGLES& GfxDeviceGLES::TextureFor(TextureID texture, int dim)
     {
         GLES_CALL(m_GL, glGenTextures, 1, &t.name);
         t.dim = dim;
-        RegisterNativeTexture(texture, (intptr_t)t.name);
+        GfxDevice::RegisterNativeTexture(texture, (intptr_t)t.name);
     }
     return t;
 }
@@ -1491,121 +1531,72 @@ int32_t GfxDeviceGLES::GetNativeTextureID(TextureID texture)
     return t ? (int32_t)t->name : GfxDevice::GetNativeTextureID(texture);
 }
 
+TextureGLES& GfxDeviceGLES::TextureForUpload(TextureID texture, int dim, int format, int width, int height, int depth,
+                                           int mipCount)
+{
+    TextureGLES& t = TextureFor(texture, dim);
+    // Immutable storage cannot change shape: a texture re-uploaded with another size, format or
+    // level count gets a fresh GL name.
+    const bool reshaped = t.width != 0 && (t.width != width || t.height != height || t.depth != depth ||
+                                           t.format != format || t.mipCount != mipCount || t.dim != dim);
+    if (reshaped && !t.external && m_GL.caps.hasTextureStorage)
+    {
+        m_GL.DeleteTexture(t.name);
+        t.name = 0;
+        TextureFor(texture, dim);
+    }
+    t.dim = dim;
+    t.width = width;
+    t.height = height;
+    t.depth = depth;
+    t.format = format;
+    t.mipCount = mipCount;
+    return t;
+}
+
 void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dim, const uint8_t* data, int dataSize, int width,
                                     int height, int format, int mipCount, uint32_t, int, int colorSpace)
 {
-    if (!texture || width <= 0 || height <= 0)
+    (void)dim;
+    if (!texture || width <= 0 || height <= 0 || dataSize < 0)
         return;
-    const GlesCaps& c = m_GL.caps;
-    const uint32_t internalFormat = GetTextureInternalFormat(c, format, colorSpace == 1);
-    if (!internalFormat)
-    {
-        ErrorString("OpenGL ES device: texture format is not supported");
-        return;
-    }
-    TextureGLES& t = TextureFor(texture, dim);
-    t.width = width;
-    t.height = height;
-    t.mipCount = mipCount < 1 ? 1 : mipCount;
-    t.internalFormat = internalFormat;
-    m_GL.BindTextureOnUnit(0, t.name, kTexDim2D);
-    uint32_t pixelFormat = 0, pixelType = 0;
-    const bool compressed = IsCompressedTextureFormat(format);
-    if (!compressed && !GetPixelFormatAndType(c, internalFormat, &pixelFormat, &pixelType))
-        return;
-    const uint32_t upload = GetUploadInternalFormat(c, internalFormat);
-    size_t offset = 0;
-    int w = width, h = height;
-    for (int level = 0; level < t.mipCount; ++level)
-    {
-        size_t bytes;
-        if (compressed)
-        {
-            const size_t block = (format == 10 || format == 34 || format == 45 || format == 41 || format == 42) ? 8 : 16;
-            bytes = (size_t)((w + 3) / 4) * ((h + 3) / 4) * block;
-        }
-        else
-        {
-            const size_t pixel = pixelType == GL_FLOAT ? 4 : pixelType == c.halfFloatType ? 2
-                                 : (pixelType == GL_UNSIGNED_BYTE ? 1 : 0);
-            const size_t components = pixelFormat == GL_RGBA || pixelFormat == GL_BGRA_EXT ? 4
-                                      : pixelFormat == GL_RGB                             ? 3
-                                      : pixelFormat == GL_RG                              ? 2
-                                                                                          : 1;
-            bytes = pixel ? (size_t)w * h * components * pixel : (size_t)w * h * 2;
-        }
-        // Never read past what the caller handed over.
-        if (data && (dataSize < 0 || offset + bytes > (size_t)dataSize))
-            break;
-        const uint8_t* levelData = data ? data + offset : nullptr;
-        if (compressed)
-            GLES_CALL(m_GL, glCompressedTexImage2D, GL_TEXTURE_2D, level, internalFormat, w, h, 0, (GLsizei)bytes,
-                      levelData);
-        else
-            GLES_CALL(m_GL, glTexImage2D, GL_TEXTURE_2D, level, upload, w, h, 0, pixelFormat, pixelType, levelData);
-        offset += bytes;
-        w = w > 1 ? w / 2 : 1;
-        h = h > 1 ? h / 2 : 1;
-    }
-    const uint32_t minFilter = t.mipCount > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
-    GLES_CALL(m_GL, glTexParameteri, GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-    GLES_CALL(m_GL, glTexParameteri, GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (c.hasTextureMaxLevel)
-        GLES_CALL(m_GL, glTexParameteri, GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, t.mipCount - 1);
+    mipCount = mipCount < 1 ? 1 : mipCount;
+    TextureGLES& t = TextureForUpload(texture, kTexDim2D, format, width, height, 1, mipCount);
+    UploadTexture(m_GL, t.name, kTexDim2D, format, data, (size_t)dataSize, (size_t)dataSize, width, height, 1, mipCount,
+                  colorSpace == 1 || colorSpace == 2);
+    t.internalFormat = GetTextureInternalFormat(m_GL.caps, GetUploadFormat(m_GL.caps, format), colorSpace != 0);
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x,
                                            int y, int width, int height, int format, int colorSpace)
 {
-    auto found = m_Textures.find(texture);
-    if (found == m_Textures.end() || !data || width <= 0 || height <= 0)
+    if (!texture || dataSize < 0)
         return;
-    const uint32_t internalFormat = GetTextureInternalFormat(m_GL.caps, format, colorSpace == 1);
-    uint32_t pixelFormat = 0, pixelType = 0;
-    if (!GetPixelFormatAndType(m_GL.caps, internalFormat, &pixelFormat, &pixelType))
-        return;
-    const size_t components = pixelFormat == GL_RGBA || pixelFormat == GL_BGRA_EXT ? 4 : pixelFormat == GL_RGB ? 3 : 1;
-    if (pixelType == GL_UNSIGNED_BYTE && (size_t)dataSize < (size_t)width * height * components)
-        return;
-    m_GL.BindTextureOnUnit(0, found->second.name, kTexDim2D);
-    GLES_CALL(m_GL, glTexSubImage2D, GL_TEXTURE_2D, mipLevel, x, y, width, height, pixelFormat, pixelType, data);
+    TextureGLES& t = TextureFor(texture, kTexDim2D);
+    UploadTextureRegion(m_GL, t.name, format, data, (size_t)dataSize, mipLevel, x, y, width, height,
+                        colorSpace == 1 || colorSpace == 2);
 }
 
 void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, int, int faceDataSize, int size,
                                       int format, int mipCount, uint32_t, int colorSpace)
 {
-    if (!texture || size <= 0)
+    if (!texture || size <= 0 || faceDataSize < 0)
         return;
-    const uint32_t internalFormat = GetTextureInternalFormat(m_GL.caps, format, colorSpace == 1);
-    uint32_t pixelFormat = 0, pixelType = 0;
-    if (!GetPixelFormatAndType(m_GL.caps, internalFormat, &pixelFormat, &pixelType))
-        return;
-    TextureGLES& t = TextureFor(texture, kTexDimCUBE);
-    t.dim = kTexDimCUBE;
-    t.mipCount = mipCount < 1 ? 1 : mipCount;
-    m_GL.BindTextureOnUnit(0, t.name, kTexDimCUBE);
-    for (int face = 0; face < 6; ++face)
-        GLES_CALL(m_GL, glTexImage2D, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0,
-                  GetUploadInternalFormat(m_GL.caps, internalFormat), size, size, 0, pixelFormat, pixelType,
-                  data ? data + (size_t)faceDataSize * face : nullptr);
-    GLES_CALL(m_GL, glTexParameteri, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    mipCount = mipCount < 1 ? 1 : mipCount;
+    TextureGLES& t = TextureForUpload(texture, kTexDimCUBE, format, size, size, 1, mipCount);
+    UploadTexture(m_GL, t.name, kTexDimCUBE, format, data, data ? (size_t)faceDataSize * 6 : 0, (size_t)faceDataSize,
+                  size, size, 1, mipCount, colorSpace == 1 || colorSpace == 2);
 }
 
-void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, int, int width, int height, int depth,
-                                    int format, int, uint32_t)
+void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height,
+                                    int depth, int format, int mipCount, uint32_t)
 {
-    if (!texture || !m_GL.caps.has3DTextures || !m_GL.functions.glTexImage3D)
+    if (!texture || !m_GL.caps.has3DTextures || width <= 0 || height <= 0 || depth <= 0 || dataSize < 0)
         return;
-    const uint32_t internalFormat = GetTextureInternalFormat(m_GL.caps, format, false);
-    uint32_t pixelFormat = 0, pixelType = 0;
-    if (!GetPixelFormatAndType(m_GL.caps, internalFormat, &pixelFormat, &pixelType))
-        return;
-    TextureGLES& t = TextureFor(texture, kTexDim3D);
-    t.dim = kTexDim3D;
-    m_GL.BindTextureOnUnit(0, t.name, kTexDim3D);
-    GLES_CALL(m_GL, glTexImage3D, GL_TEXTURE_3D, 0, internalFormat, width, height, depth, 0, pixelFormat, pixelType,
-              data);
-    GLES_CALL(m_GL, glTexParameteri, GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    mipCount = mipCount < 1 ? 1 : mipCount;
+    TextureGLES& t = TextureForUpload(texture, kTexDim3D, format, width, height, depth, mipCount);
+    UploadTexture(m_GL, t.name, kTexDim3D, format, data, (size_t)dataSize, (size_t)dataSize, width, height, depth,
+                  mipCount, false);
 }
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
@@ -1614,7 +1605,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     if (found == m_Textures.end())
         return;
     m_GL.DeleteTexture(found->second.name);
-    UnregisterNativeTexture(texture);
+    GfxDevice::UnregisterNativeTexture(texture);
     m_Textures.erase(found);
 }
 
@@ -1627,22 +1618,43 @@ void GfxDeviceGLES::SetTexture(int, int unit, int samplerUnit, TextureID texture
     (void)samplerUnit;
 }
 
-void GfxDeviceGLES::SetTextureParams(TextureID texture, int, const GLTextureSettings& settings, uint32_t)
+void GfxDeviceGLES::SetTextureParams(TextureID texture, int dim, const GLTextureSettings& settings, uint32_t flags)
 {
-    const TextureGLES* t = FindTexture(texture);
-    if (!t)
-        return;
-    m_GL.BindTextureOnUnit(m_GL.State().activeUnit, t->name, t->dim);
-    const uint32_t target = m_GL.TextureTarget(t->dim);
+    TextureGLES& t = TextureFor(texture, dim >= 2 && dim <= 4 ? dim : kTexDim2D);
+    m_GL.BindTextureOnUnit(0, t.name, t.dim);
+    const uint32_t target = m_GL.TextureTarget(t.dim);
     const uint32_t wrap = settings.wrapMode == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     GLES_CALL(m_GL, glTexParameteri, target, GL_TEXTURE_WRAP_S, wrap);
     GLES_CALL(m_GL, glTexParameteri, target, GL_TEXTURE_WRAP_T, wrap);
-    const bool mips = t->mipCount > 1;
+    if (m_GL.caps.has3DTextures)
+        GLES_CALL(m_GL, glTexParameteri, target, GL_TEXTURE_WRAP_R, wrap);
+    // Flag 1: the texture has mipmaps (otherwise the record's mip count decides).
+    const bool mips = (flags & 1) || t.mipCount > 1;
+    int filter = settings.filterMode < 0 ? 0 : settings.filterMode > 2 ? 2 : settings.filterMode;
+    if (filter == 2 && !mips)
+        filter = 1;
     static const uint32_t kMin[] = {GL_NEAREST, GL_LINEAR, GL_LINEAR};
     static const uint32_t kMinMip[] = {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
-    const int f = settings.filterMode < 0 ? 0 : settings.filterMode > 2 ? 2 : settings.filterMode;
-    GLES_CALL(m_GL, glTexParameteri, target, GL_TEXTURE_MIN_FILTER, mips ? kMinMip[f] : kMin[f]);
-    GLES_CALL(m_GL, glTexParameteri, target, GL_TEXTURE_MAG_FILTER, f == 0 ? GL_NEAREST : GL_LINEAR);
+    GLES_CALL(m_GL, glTexParameteri, target, GL_TEXTURE_MAG_FILTER, filter == 0 ? GL_NEAREST : GL_LINEAR);
+    GLES_CALL(m_GL, glTexParameteri, target, GL_TEXTURE_MIN_FILTER, mips ? kMinMip[filter] : kMin[filter]);
+    if (m_GL.caps.hasAnisotropicFiltering && settings.aniso > 0)
+        GLES_CALL(m_GL, glTexParameteri, target, 0x84FE,
+                  settings.aniso < m_GL.caps.maxAnisotropy ? settings.aniso : m_GL.caps.maxAnisotropy);
+}
+
+void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, intptr_t nativeTex)
+{
+    TextureGLES& t = m_Textures[texture];
+    t.name = (uint32_t)nativeTex;
+    t.external = true;
+    GfxDevice::RegisterNativeTexture(texture, nativeTex);
+}
+
+void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
+{
+    // The GL texture stays alive: its owner deletes it.
+    m_Textures.erase(texture);
+    GfxDevice::UnregisterNativeTexture(texture);
 }
 
 // Readback.
@@ -1679,7 +1691,7 @@ bool GfxDeviceGLES::ReadbackImage(void* image, int x, int y, int width, int heig
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase*, int x, int y, int width,
                                           int height)
 {
-    if (!color)
+    if (!color || color->backBuffer)
         return;
     const TextureGLES* t = FindTexture(color->textureID);
     if (!t)

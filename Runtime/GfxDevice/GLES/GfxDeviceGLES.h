@@ -102,9 +102,11 @@ struct TextureGLES
 {
     uint32_t name = 0;
     int32_t dim = 2;
-    int32_t width = 0, height = 0;
+    int32_t width = 0, height = 0, depth = 1;
+    int32_t format = 0;
     int32_t mipCount = 1;
     uint32_t internalFormat = 0;
+    bool external = false;
 };
 
 class GfxDeviceGLES : public GfxThreadableDevice
@@ -202,6 +204,9 @@ public:
     void SetRenderTargets(const RenderTargetDesc& targets) override;
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void DiscardContents(RenderSurfaceBase*& surface) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    int GetDefaultRTFormat() const override;
+    int GetDefaultHDRRTFormat() const override;
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
     RenderSurfaceBase* GetActiveRenderDepthSurface() const override;
     int GetActiveRenderTargetCount() const override;
@@ -218,6 +223,8 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
                          int format, int mipCount, uint32_t flags) override;
     void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTex) override;
+    void UnregisterNativeTexture(TextureID texture) override;
     void* GetNativeTexturePointer(TextureID texture) override;
     int32_t GetNativeTextureID(TextureID texture) override;
     const TextureGLES* FindTexture(TextureID texture) const;
@@ -270,6 +277,7 @@ private:
                                 uint32_t stride, uintptr_t offset);
     void DisableVertexAttribute(int location);
     TextureGLES& TextureFor(TextureID texture, int dim);
+    TextureGLES& TextureForUpload(TextureID texture, int dim, int format, int width, int height, int depth, int mipCount);
     void ReadPixels(int x, int y, int width, int height, uint8_t* rgba32);
 
     GlLayerGLES m_GL;

@@ -259,6 +259,8 @@ void GlLayerGLES::ReadCaps()
     c.hasDepthCubeTextures = c.hasPackedDepthStencil;
     c.hasInvalidateFramebuffer = (es2 ? ext("GL_EXT_discard_framebuffer") : true) && functions.glInvalidateFramebuffer;
     c.hasBlitFramebuffer = (es2 ? ext("GL_NV_framebuffer_blit") : true) && functions.glBlitFramebuffer;
+    c.hasBlitScaled = ext("GL_EXT_framebuffer_multisample_blit_scaled");
+    c.hasCoverageSample = ext("GL_NV_coverage_sample");
     c.hasSeparateReadDrawFramebuffers =
         es2 ? ext("GL_NV_framebuffer_blit") || ext("GL_APPLE_framebuffer_multisample") : true;
     c.hasDrawBuffers = (es2 ? ext("GL_NV_draw_buffers") && ext("GL_NV_fbo_color_attachments") : true) &&
@@ -308,6 +310,13 @@ void GlLayerGLES::ReadCaps()
     c.maxSamples = 1;
     if (c.hasMultisampling)
         GLES_CALL(*this, glGetIntegerv, GL_MAX_SAMPLES, &c.maxSamples);
+
+    // Framebuffer 0's bit depths.
+    for (int i = 0; i < 4; ++i)
+        GLES_CALL(*this, glGetIntegerv, GL_RED_BITS + i, &c.backBufferBits[i]);
+    GLES_CALL(*this, glGetIntegerv, GL_DEPTH_BITS, &c.backBufferBits[4]);
+    if (c.hasPackedDepthStencil)
+        GLES_CALL(*this, glGetIntegerv, GL_STENCIL_BITS, &c.backBufferBits[5]);
 
     // Texture and render-texture formats.
     for (int i = 0; i < 64; ++i)
@@ -738,9 +747,10 @@ void GlLayerGLES::DeleteTexture(uint32_t& texture)
 {
     if (texture == 0 || texture == kGlNoObject)
         return;
+    // Units that had it bound are left invalid, so the next bind there reaches GL.
     for (uint32_t& t : m_State.texture)
         if (t == texture)
-            t = 0;
+            t = kGlNoObject;
     GLES_CALL(*this, glDeleteTextures, 1, &texture);
     texture = kGlNoObject;
 }
@@ -785,6 +795,66 @@ void GlLayerGLES::Clear(uint32_t mask, const float color[4], int stencil, float 
     if (mask & GL_STENCIL_BUFFER_BIT)
         GLES_CALL(*this, glClearStencil, stencil);
     GLES_CALL(*this, glClear, mask);
+}
+
+void GlLayerGLES::BlitFramebuffer(uint32_t source, uint32_t destination, uint32_t temporary, int sx, int sy, int sw,
+                                  int sh, int dx, int dy, int dw, int dh, int maskIndex)
+{
+    static const uint32_t kMasks[] = {GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, GL_STENCIL_BUFFER_BIT,
+                                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT};
+    const uint32_t draw = m_State.framebuffer[0], read = m_State.framebuffer[1];
+    const bool sizeDiffers = sw != dw || sh != dh;
+    BindFramebuffer(0, source);
+    GLint samples = 0;
+    GLES_CALL(*this, glGetIntegerv, GL_SAMPLES, &samples);
+    const bool multisampled = samples != 0;
+    const bool twoStep = sizeDiffers && multisampled && !caps.hasBlitScaled && temporary;
+    const uint32_t filter = sizeDiffers && multisampled ? 0x90BB : sizeDiffers ? GL_LINEAR : GL_NEAREST;
+    const uint32_t mask = kMasks[maskIndex & 3];
+    BindFramebuffer(1, source);
+    if (twoStep)
+    {
+        BindFramebuffer(0, temporary);
+        GLES_CALL(*this, glBlitFramebuffer, sx, sy, sx + sw, sy + sh, sx, sy, sx + sw, sy + sh, mask, GL_NEAREST);
+        BindFramebuffer(1, temporary);
+        BindFramebuffer(0, destination);
+        GLES_CALL(*this, glBlitFramebuffer, sx, sy, sx + sw, sy + sh, dx, dy, dx + dw, dy + dh, mask, GL_LINEAR);
+    }
+    else
+    {
+        BindFramebuffer(0, destination);
+        GLES_CALL(*this, glBlitFramebuffer, sx, sy, sx + sw, sy + sh, dx, dy, dx + dw, dy + dh, mask, filter);
+    }
+    BindFramebuffer(1, read);
+    BindFramebuffer(0, draw);
+}
+
+void GlLayerGLES::ResolveMultisample(uint32_t source, uint32_t destination, int width, int height, int maskIndex)
+{
+    if (caps.hasBlitFramebuffer)
+        BlitFramebuffer(source, destination, 0, 0, 0, width, height, 0, 0, width, height, maskIndex);
+}
+
+uint32_t GlLayerGLES::CreateRenderbuffer(int samples, uint32_t internalFormat, int width, int height)
+{
+    uint32_t name = 0;
+    GLES_CALL(*this, glGenRenderbuffers, 1, &name);
+    GLES_CALL(*this, glBindRenderbuffer, GL_RENDERBUFFER, name);
+    if (samples > 1 && caps.hasMultisampling && functions.glRenderbufferStorageMultisample)
+        GLES_CALL(*this, glRenderbufferStorageMultisample, GL_RENDERBUFFER, samples, internalFormat, width, height);
+    else
+        GLES_CALL(*this, glRenderbufferStorage, GL_RENDERBUFFER, internalFormat, width, height);
+    GLES_CALL(*this, glBindRenderbuffer, GL_RENDERBUFFER, 0);
+    return name;
+}
+
+void GlLayerGLES::DeleteRenderbuffer(uint32_t& name)
+{
+    if (name == 0 || name == kGlNoObject)
+        return;
+    GLES_CALL(*this, glBindRenderbuffer, GL_RENDERBUFFER, 0);
+    GLES_CALL(*this, glDeleteRenderbuffers, 1, &name);
+    name = kGlNoObject;
 }
 
 // Formats.
@@ -837,7 +907,7 @@ bool GetPixelFormatAndType(const GlesCaps& caps, uint32_t f, uint32_t* format, u
     {
     case GL_ALPHA: case GL_ALPHA8_EXT: pf = GL_ALPHA; break;
     case GL_LUMINANCE: case GL_LUMINANCE8_EXT: pf = GL_LUMINANCE; break;
-    case GL_RGB8: pf = GL_RGB; break;
+    case GL_RGB8: case GL_SRGB8: case 0x8C40: pf = GL_RGB; break;
     case GL_RGB565: pf = GL_RGB; pt = GL_UNSIGNED_SHORT_5_6_5; break;
     case GL_R11F_G11F_B10F: pf = GL_RGB; pt = GL_UNSIGNED_INT_10F_11F_11F_REV; break;
     case GL_RGBA8: case GL_SRGB8_ALPHA8: case 0x8C42: pf = GL_RGBA; break;

@@ -35,12 +35,14 @@ struct GlesCaps
     bool hasSeparateReadDrawFramebuffers = false, hasDrawBuffers = false, hasReadBuffer = false, hasDepth24 = false;
     bool hasMapBuffer = false, hasMapBufferRange = false, hasUniformBuffers = false, fragmentHighp = false;
     bool hasBlendMinMax = false, hasAdvancedBlend = false, hasAdvancedBlendCoherent = false, hasDebugLabel = false;
+    bool hasBlitScaled = false, hasCoverageSample = false;
     bool hasQcomAlphaTest = false, hasNonlinearDepth = false, hasMultisampling = false;
     bool hasMultisampledRenderToTexture = false, hasComputeShaders = false, hasDepthCubeTextures = false;
     bool isOpenGLES = true, isOpenGLES2 = false, hasTransformFeedback = false, isDesktopGL = false;
     bool hasCopyBuffer = false, hasVertexArrayObject = false, hasTextureMaxLevel = false, hasHalfFloatVertices = false;
     bool hasRGTextures = false, hasFloatTextures = false, hasHalfFloatTextures = false, hasS3TC = false;
     int npotSupport = 1;
+    int backBufferBits[6] = {}; // red, green, blue, alpha, depth, stencil of framebuffer 0
     uint32_t halfFloatType = 0x140B;
     bool supportsTextureFormat[64] = {};
     bool supportsRenderTextureFormat[32] = {};
@@ -146,6 +148,14 @@ public:
     void DrawArrays(int topology, uint32_t first, uint32_t count, uint32_t instances);
     void DrawElements(int topology, uint32_t byteOffset, uint32_t count, uint32_t baseVertex, uint32_t instances);
     void Clear(uint32_t mask, const float color[4], int stencil, float depth);
+
+    // Framebuffer blits and resolves; both framebuffer bindings are restored afterwards.
+    // Mask index: 0 colour, 1 depth, 2 stencil, 3 colour and depth.
+    void BlitFramebuffer(uint32_t source, uint32_t destination, uint32_t temporary, int sx, int sy, int sw, int sh,
+                         int dx, int dy, int dw, int dh, int maskIndex);
+    void ResolveMultisample(uint32_t source, uint32_t destination, int width, int height, int maskIndex);
+    uint32_t CreateRenderbuffer(int samples, uint32_t internalFormat, int width, int height);
+    void DeleteRenderbuffer(uint32_t& name);
 
     EAGLContext* context = nullptr;
 
