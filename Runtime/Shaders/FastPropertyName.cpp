@@ -7,6 +7,7 @@
 
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 
 namespace
 {
@@ -141,6 +142,8 @@ void Create()
         return;
     InitBuiltinShaderParamNames();
     s_Registry = new Registry();
+    // GPU program parameter lists name their values by the same handles as the sheets.
+    SetShaderPropertyNameResolver(&FastPropertyName::GetOrCreateIndex);
     for (int32_t i = 0; i < s_PendingCount; ++i)
     {
         FastPropertyName handle;
@@ -153,6 +156,7 @@ void Destroy()
 {
     if (!s_Registry)
         return;
+    SetShaderPropertyNameResolver(nullptr);
     delete s_Registry;
     s_Registry = nullptr;
     CleanupBuiltinShaderParamNames();

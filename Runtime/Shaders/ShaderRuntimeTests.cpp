@@ -176,9 +176,9 @@ TEST_F(ShaderRuntimeTest, BoundBlendAndDepthValuesAreTruncatedAndClamped)
 TEST_F(ShaderRuntimeTest, StencilFacesFollowTheCullMode)
 {
     PassState state;
-    state.cull = FloatVal::Const(1);
-    state.stencilBoth.comp = FloatVal::Const(3);
-    state.stencilBoth.pass = FloatVal::Const(2);
+    state.cull = Prismor::FloatVal::Const(1);
+    state.stencilBoth.comp = Prismor::FloatVal::Const(3);
+    state.stencilBoth.pass = Prismor::FloatVal::Const(2);
     const StencilStateDesc s =
         state.GetOrCreateDeviceStates(0, nullptr, GetGlobalShaderState()).stencil->sourceState;
     EXPECT_TRUE(s.enabled);
@@ -328,4 +328,57 @@ TEST_F(ShaderRuntimeTest, PassesOfAnUnusableShaderAreDroppedWithWarnings)
     EXPECT_TRUE(console.Contains("Unsupported: 'Runtime/NoPrograms' - Pass 'P' has no shader programs"));
     EXPECT_TRUE(console.Contains("WARNING: Shader "));
     EXPECT_TRUE(console.Contains("Unsupported: 'Runtime/NoPrograms' - Setting to default shader."));
+}
+
+TEST_F(ShaderRuntimeTest, TenFailedRestartsFallBackToTheErrorShader)
+{
+    // Variant 0 compiles but scores worst; the eleven better ones fail one after the other.
+    std::string variants = "SubProgram \"gles3 \" { Keywords { \"RT_WORST\" } \"!!GLES3 worst\" } "
+                           "SubProgram \"gles3 \" { Keywords { \"RT_WANTED\" } \"!!GLES3 FAILS\" } ";
+    for (int i = 1; i <= 10; ++i)
+        variants += "SubProgram \"gles3 \" { Keywords { \"RT_WANTED\" \"RT_EXTRA" + std::to_string(i) +
+                    "\" } \"!!GLES3 FAILS\" } ";
+    Shader* s = MakeShader("Shader \"Runtime/Restarts\" { SubShader { Pass { Program \"vp\" { " + variants +
+                           "} Program \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } } } } }");
+    ASSERT_TRUE(s->IsSupported());
+    Pass* pass = s->GetShaderData()->subShaders[0]->passes[0];
+    GlobalShaderState& global = GetGlobalShaderState();
+    const ShaderKeywordSet saved = global.globalKeywords;
+    global.globalKeywords.Enable(ShaderKeyword::Create("RT_WANTED"));
+    SubProgram* selected[kProgramSlotCount];
+    EXPECT_FALSE(pass->state.SelectSubPrograms(nullptr, pass, selected, global));
+    Pass* errorPass = Shader::GetErrorShader()->GetShaderData()->GetActiveSubShader().passes[0];
+    EXPECT_EQ(selected[kProgramSlotVertex], errorPass->state.programs[kProgramSlotVertex]->subPrograms[0]);
+    global.globalKeywords = saved;
+    // The failed variants are gone from the program; the worst one is left.
+    EXPECT_EQ(pass->state.programs[kProgramSlotVertex]->subPrograms.size(), 1u);
+}
+
+TEST_F(ShaderRuntimeTest, ShadowCasterHashFollowsKeywordsAndValues)
+{
+    Shader* s = MakeShader("Shader \"Runtime/CasterHash\" { Properties { _Bias (\"B\", Float) = 1 } SubShader { "
+                           "Pass { Tags { \"LightMode\"=\"ShadowCaster\" } " +
+                           GlesPrograms("Float 0 [_Bias]") + " } } }");
+    Pass* caster = s->GetShadowCasterPass();
+    ASSERT_NE(caster, nullptr);
+    PropertySheet* sheet = s->CreatePropertySheet();
+    const GlobalShaderState& global = GetGlobalShaderState();
+    const int32_t base = caster->state.ComputeParameterHash(ShaderKeywordSet(), sheet, global, nullptr);
+    EXPECT_EQ(caster->state.ComputeParameterHash(ShaderKeywordSet(), sheet, global, nullptr), base);
+    EXPECT_NE(caster->state.ComputeParameterHash(Keywords({5}), sheet, global, nullptr), base);
+    sheet->SetFloat(FastPropertyName("_Bias"), 2.0f);
+    EXPECT_NE(caster->state.ComputeParameterHash(ShaderKeywordSet(), sheet, global, nullptr), base);
+    sheet->Release(MemoryLabel::Shader);
+}
+
+TEST_F(ShaderRuntimeTest, SupportRecheckSwitchesAShaderWithNothingLeftToTheDefault)
+{
+    Shader* s = MakeShader("Shader \"Runtime/Recheck\" { SubShader { Pass { Blend SrcColor Zero " + GlesPrograms() +
+                           " } } }");
+    ASSERT_TRUE(s->IsSupported());
+    GetGfxCaps().blendColorFactorsSupported = false;
+    Shader::ScheduleSupportRecheck(s);
+    Shader::ApplyScheduledChanges();
+    EXPECT_FALSE(s->IsSupported());
+    EXPECT_EQ(s->GetShaderData(), Shader::GetDefaultShaderData());
 }
