@@ -8,6 +8,6 @@ FRAMES=${1:-120}
 shift || true
 cmake -S . -B "$BUILD_DIR" -G Ninja ${VELTO_CMAKE_ARGS:-} >/dev/null
 cmake --build "$BUILD_DIR" --parallel "${VELTO_JOBS:-$(nproc)}" --target velto_player_program velto_write_data_folder
-BUNDLE=${VELTO_BUNDLE:-$BUILD_DIR/bundle}
+BUNDLE=${VELTO_BUNDLE:-$PWD/$BUILD_DIR/bundle}
 "$BUILD_DIR/bin/velto_write_data_folder" "$BUNDLE"
 exec "$BUILD_DIR/bin/velto-player" -bundlePath "$BUNDLE" -headless -frames "$FRAMES" "$@"

@@ -93,7 +93,14 @@ void EngineParseCommandLine(int argc, const char* const* argv)
 
 void EngineInitWithoutGraphics(const char* bundlePath)
 {
-    const std::string bundle = bundlePath ? bundlePath : "";
+    std::string bundle = bundlePath ? bundlePath : "";
+    // The data folder becomes the current directory, so the bundle's own path must not be
+    // relative to the one the process started in.
+    if (char* absolute = realpath(bundle.c_str(), nullptr))
+    {
+        bundle = absolute;
+        free(absolute);
+    }
     const std::string dataFolder = JoinPath(bundle, "Data");
     const std::string managedFolder = JoinPath(dataFolder, "Managed");
     PlayerStartupHooks& hooks = GetPlayerStartupHooks();

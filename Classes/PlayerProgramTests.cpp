@@ -54,10 +54,13 @@ TemporaryBundle::~TemporaryBundle()
 namespace
 {
 // Preferences of these runs go to the bundle folder, not the user's configuration.
-std::vector<std::string> PlayerArguments(const TemporaryBundle& bundle, std::vector<std::string> more)
+std::vector<std::string> PlayerArguments(const TemporaryBundle& bundle, std::vector<std::string> more,
+                                         bool relative = false)
 {
     setenv("XDG_CONFIG_HOME", (bundle.Path() + "/config").c_str(), 1);
-    std::vector<std::string> arguments = {"-bundlePath", bundle.Path(), "-headless"};
+    const std::string path =
+        relative ? std::filesystem::relative(bundle.Path(), std::filesystem::current_path()).string() : bundle.Path();
+    std::vector<std::string> arguments = {"-bundlePath", path, "-headless"};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return arguments;
 }
@@ -80,12 +83,14 @@ TEST(PlayerProgramTest, TheMinimalDataFolderRunsTheRequestedFramesHeadlessAndExi
 {
     TemporaryBundle bundle;
     ASSERT_TRUE(bundle.Written());
-    for (const char* graphics : {"", "-nographics"})
+    // With a device, without one, and with the bundle given relative to the working folder.
+    for (int run = 0; run < 3; ++run)
     {
+        const char* graphics = run == 0 ? "" : "-nographics";
         std::vector<std::string> more = {"-frames", "12"};
         if (graphics[0])
             more.push_back(graphics);
-        const ProcessResult result = RunProcess(VELTO_PLAYER_PROGRAM, PlayerArguments(bundle, more));
+        const ProcessResult result = RunProcess(VELTO_PLAYER_PROGRAM, PlayerArguments(bundle, more, run == 2));
         EXPECT_EQ(0, result.exitCode) << graphics << "\n" << result.output;
         size_t at = 0;
         for (const char* line : {"-> applicationDidFinishLaunching()\n", "-> applicationDidBecomeActive()\n",
