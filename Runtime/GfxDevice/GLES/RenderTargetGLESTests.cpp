@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+
+namespace
+{
+class RenderTargetGLESTest : public testing::Test
+{
+protected:
+    RenderTargetGLESTest() : gles(32, 32) {}
+    void SetUp() override
+    {
+        if (!gles)
+            GTEST_SKIP() << "no headless EGL context";
+    }
+    RenderTargetDesc Target(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+    {
+        RenderTargetDesc desc;
+        desc.color[0] = color;
+        desc.depth = depth;
+        desc.colorCount = 1;
+        return desc;
+    }
+    static int Count(const std::vector<const char*>& calls, const char* name)
+    {
+        int n = 0;
+        for (const char* c : calls)
+            n += strcmp(c, name) == 0;
+        return n;
+    }
+    GLESTestDevice gles;
+};
+const float kGreen[4] = {0, 1, 0, 1};
+const float kRed[4] = {1, 0, 0, 1};
+} // namespace
+
+TEST_F(RenderTargetGLESTest, SameTargetTwiceChangesNothing)
+{
+    RenderSurfaceBase* color = gles->CreateRenderColorSurface(gles->CreateTextureID(), 8, 8, 1, 0, kTexDim2D, 0, 0);
+    gles->SetRenderTargets(Target(color, nullptr));
+    const int changes = gles->GetFrameStats().renderTargetChanges;
+    const size_t framebuffers = gles->GetFramebufferLayer().FramebufferCount();
+    gles->SetRenderTargets(Target(color, nullptr));
+    EXPECT_EQ(gles->GetFrameStats().renderTargetChanges, changes);
+    EXPECT_EQ(gles->GetFramebufferLayer().FramebufferCount(), framebuffers);
+    gles->DestroyRenderSurface(color);
+}
+
+TEST_F(RenderTargetGLESTest, SizeOnlySurfaceHasNoGLObject)
+{
+    std::vector<const char*> calls;
+    gles.GL().callLog = &calls;
+    RenderSurfaceBase* s = gles->CreateRenderColorSurface(gles->CreateTextureID(), 8, 8, 1, 0, kTexDim2D, 0, 0x40);
+    gles.GL().callLog = nullptr;
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(gles->GetNativeTextureID(s->textureID), 0);
+    gles->DestroyRenderSurface(s);
+}
+
+TEST_F(RenderTargetGLESTest, ViewportWaitsForTheFirstDraw)
+{
+    RenderSurfaceBase* color = gles->CreateRenderColorSurface(gles->CreateTextureID(), 8, 8, 1, 0, kTexDim2D, 0, 0);
+    gles->SetRenderTargets(Target(color, nullptr));
+    std::vector<const char*> calls;
+    gles.GL().callLog = &calls;
+    gles->SetViewport({0, 0, 4, 4});
+    EXPECT_EQ(Count(calls, "glViewport"), 0);
+    gles->BeforeDrawCall();
+    EXPECT_EQ(Count(calls, "glViewport"), 1);
+    gles.GL().callLog = nullptr;
+    gles->DestroyRenderSurface(color);
+}
+
+TEST_F(RenderTargetGLESTest, ResolveChecksItsSurfaces)
+{
+    RenderSurfaceBase* texture = gles->CreateRenderColorSurface(gles->CreateTextureID(), 8, 8, 1, 0, kTexDim2D, 0, 0);
+    RenderSurfaceBase* other = gles->CreateRenderColorSurface(gles->CreateTextureID(), 8, 8, 1, 0, kTexDim2D, 0, 0);
+    RenderSurfaceBase* depth = gles->CreateRenderDepthSurface(0, 8, 8, 1, kTexDim2D, 2, 0);
+    TestConsoleCapture console;
+    gles->ResolveColorSurface(texture, other);
+    EXPECT_TRUE(console.Contains("RenderTexture: Resolving NULL buffers."));
+    gles->ResolveColorSurface(depth, other);
+    EXPECT_TRUE(console.Contains("RenderTexture: Resolving non-color surfaces."));
+
+    // A multisampled renderbuffer resolves into the texture.
+    RenderSurfaceBase* msaa = gles->CreateRenderColorSurface(0, 8, 8, 4, 0, kTexDim2D, 0, 0);
+    gles->SetRenderTargets(Target(msaa, nullptr));
+    gles->Clear(kGfxClearColor, kGreen, 1.0f, 0);
+    gles->ResolveColorSurface(msaa, texture);
+    gles->SetRenderTargets(Target(texture, nullptr));
+    EXPECT_EQ(gles.ReadPixel(2, 2), 0x00FF00FFu);
+    for (RenderSurfaceBase* s : {texture, other, depth, msaa})
+        gles->DestroyRenderSurface(s);
+}
+
+TEST_F(RenderTargetGLESTest, GrabAndClearsThatKeepOtherMasks)
+{
+    gles->BeginFrame();
+    gles->Clear(kGfxClearAll, kRed, 1.0f, 0);
+    RenderSurfaceBase* grab = gles->CreateRenderColorSurface(gles->CreateTextureID(), 8, 8, 1, 0, kTexDim2D, 0, 0);
+    gles->GrabIntoRenderTexture(gles->GetBackBufferColorSurface(), nullptr, 0, 0, 8, 8); // back buffer: nothing
+    gles->GrabIntoRenderTexture(grab, nullptr, 0, 0, 8, 8);
+    gles->SetRenderTargets(Target(grab, nullptr));
+    EXPECT_EQ(gles.ReadPixel(3, 3), 0xFF0000FFu);
+
+    // A depth-only clear leaves colour writes closed.
+    BlendStateDesc noColor;
+    noColor.colorWriteMask = 0;
+    gles->SetBlendState(gles->CreateBlendState(noColor), 0.0f);
+    gles->Clear(kGfxClearDepth, kGreen, 1.0f, 0);
+    GLint mask[4] = {1, 1, 1, 1};
+    GLES_CALL(gles.GL(), glGetIntegerv, GL_COLOR_WRITEMASK, mask);
+    EXPECT_EQ(mask[0] + mask[1] + mask[2] + mask[3], 0);
+    EXPECT_EQ(gles.ReadPixel(3, 3), 0xFF0000FFu);
+    gles->DestroyRenderSurface(grab);
+    gles->EndFrame();
+}
+
+TEST_F(RenderTargetGLESTest, BlitBetweenFramebuffersRestoresBindings)
+{
+    RenderSurfaceBase* a = gles->CreateRenderColorSurface(gles->CreateTextureID(), 16, 16, 1, 0, kTexDim2D, 0, 0);
+    RenderSurfaceBase* b = gles->CreateRenderColorSurface(gles->CreateTextureID(), 8, 8, 1, 0, kTexDim2D, 0, 0);
+    gles->SetRenderTargets(Target(a, nullptr));
+    gles->Clear(kGfxClearColor, kGreen, 1.0f, 0);
+    GlLayerGLES& gl = gles.GL();
+    const uint32_t draw = gl.GetFramebufferBinding(0), read = gl.GetFramebufferBinding(1);
+    const uint32_t fa = gles->GetFramebufferLayer().GetFramebufferForColor(a);
+    const uint32_t fb = gles->GetFramebufferLayer().GetFramebufferForColor(b);
+    gl.BlitFramebuffer(fa, fb, 0, 0, 0, 16, 16, 0, 0, 8, 8, 0);
+    EXPECT_EQ(gl.GetFramebufferBinding(0), draw);
+    EXPECT_EQ(gl.GetFramebufferBinding(1), read);
+    gles->SetRenderTargets(Target(b, nullptr));
+    EXPECT_EQ(gles.ReadPixel(4, 4), 0x00FF00FFu);
+    gles->DestroyRenderSurface(a);
+    gles->DestroyRenderSurface(b);
+}
