@@ -15,6 +15,39 @@ namespace
 {
 GfxDeviceGLES::PresentHook s_PresentHook = nullptr;
 
+// Indices of the fixed-function built-in vectors the per-draw step writes.
+struct FFVectorIndices
+{
+    int ffColor, emission, ambient, diffuse, specular, shininess, alphaRef, fogColor, fogParams;
+    int lightColor0, textureEnvColor0, textureST0;
+    FFVectorIndices()
+    {
+        InitBuiltinShaderParamNames();
+        auto find = [](const char* name) {
+            int index = -1;
+            FindBuiltinVectorParam(name, &index);
+            return index;
+        };
+        ffColor = find("_glesFFColor");
+        emission = find("_glesFrontMaterial.emission");
+        ambient = find("_glesFrontMaterial.ambient");
+        diffuse = find("_glesFrontMaterial.diffuse");
+        specular = find("_glesFrontMaterial.specular");
+        shininess = find("_glesFrontMaterial.shininess");
+        alphaRef = find("_glesAlphaTestReference");
+        fogColor = find("_glesFogColor");
+        fogParams = find("_glesFogParams");
+        lightColor0 = find("_glesLightColor0");
+        textureEnvColor0 = find("_glesTextureEnvColor0");
+        textureST0 = find("_glesTextureST0");
+    }
+};
+const FFVectorIndices& FFVectors()
+{
+    static FFVectorIndices s_Indices;
+    return s_Indices;
+}
+
 enum { kSurfaceNoStorage = 0x40 };
 
 int PrimitiveCount(int topology, uint32_t n)
@@ -429,7 +462,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (EAGLContext::CurrentContext())
     {
         for (auto& cb : m_ConstantBuffers)
-            m_GL.DeleteBuffer(cb.second.first);
+            m_GL.DeleteBuffer(cb.second.buffer);
         for (auto& t : m_Textures)
             if (!t.second.external)
                 m_GL.DeleteTexture(t.second.name);
@@ -514,6 +547,23 @@ void GfxDeviceGLES::InvalidateState()
         ApplyFrontFace();
     }
     m_Framebuffers.InvalidateCaches();
+    for (auto& entry : m_ConstantBuffers)
+        entry.second.boundAt = -1;
+    const FFVectorIndices& ff = FFVectors();
+    const Vector4f one(1, 1, 1, 1), zero(0, 0, 0, 0), st(1, 1, 0, 0);
+    for (int index : {ff.ffColor, ff.emission, ff.ambient, ff.diffuse, ff.specular, ff.shininess})
+        if (index >= 0)
+            m_BuiltinParamValues.SetVectorParam(index, one);
+    for (int index : {ff.alphaRef, ff.fogColor, ff.fogParams})
+        if (index >= 0)
+            m_BuiltinParamValues.SetVectorParam(index, zero);
+    for (int i = 0; i < 4; ++i)
+    {
+        if (ff.textureEnvColor0 >= 0)
+            m_BuiltinParamValues.SetVectorParam(ff.textureEnvColor0 + i, zero);
+        if (ff.textureST0 >= 0)
+            m_BuiltinParamValues.SetVectorParam(ff.textureST0 + i, st);
+    }
 }
 
 void GfxDeviceGLES::RestoreStateAfterExternalRendering(uint64_t)
@@ -955,9 +1005,9 @@ void GfxDeviceGLES::CreateConstantBuffer(int id, int size)
     const uint32_t key = (uint32_t)(id & 0xFFFF) | ((uint32_t)size << 16);
     if (m_ConstantBuffers.count(key))
         return;
-    auto& entry = m_ConstantBuffers[key];
-    entry.second.assign((size_t)size, 0);
-    entry.first = m_GL.CreateBuffer((uint32_t)size, nullptr, GL_DYNAMIC_DRAW);
+    ConstantBufferGLES& entry = m_ConstantBuffers[key];
+    entry.data.assign((size_t)size, 0);
+    entry.buffer = m_GL.CreateBuffer((uint32_t)size, nullptr, GL_DYNAMIC_DRAW);
 }
 
 void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const programs[kShaderStageCount],
@@ -984,6 +1034,14 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const programs[kShaderStage
         m_TransformDirty = 7;
     m_Program = glsl;
     m_ProgramParams = &p;
+    for (auto& entry : m_ConstantBuffers)
+        entry.second.binding = -1;
+    for (const ConstantBufferParameter& cb : p.GetConstantBuffers())
+    {
+        auto found = m_ConstantBuffers.find((uint32_t)(cb.id & 0xFFFF) | ((uint32_t)cb.size << 16));
+        if (found != m_ConstantBuffers.end())
+            found->second.binding = cb.bindIndex;
+    }
     glsl->ApplyParameters(p, m_ProgramValues.data());
     SetStageMatrixBindings(kShaderVertex, p.GetBuiltinMatrixBindings());
 }
@@ -1004,8 +1062,42 @@ void GfxDeviceGLES::BeforeDrawCall()
         m_WorldView = m_View * m_World;
         m_TransformDirty &= ~3u;
     }
+    const FFVectorIndices& ff = FFVectors();
+    auto setVector = [this](int index, const Vector4f& v) {
+        if (index >= 0)
+            m_BuiltinParamValues.SetVectorParam(index, v);
+    };
+    if (m_Lighting)
+    {
+        setVector(ff.emission, Vector4f(m_Material[3]));
+        setVector(ff.ambient, Vector4f(m_Material[0]));
+        setVector(ff.diffuse, Vector4f(m_Material[1]));
+        setVector(ff.specular, Vector4f(m_Material[2]));
+        setVector(ff.shininess, Vector4f(m_Shininess, m_Shininess, m_Shininess, m_Shininess));
+        for (int i = 0; i < m_LightCount && ff.lightColor0 >= 0; ++i)
+        {
+            const Vector4f& c = m_BuiltinParamValues.GetVectorParam(kShaderVecLightColor0 + i);
+            setVector(ff.lightColor0 + i, Vector4f(c.x * 0.5f, c.y * 0.5f, c.z * 0.5f, c.w * 0.5f));
+        }
+    }
+    if (m_FogParams.fogMode >= 1)
+    {
+        setVector(ff.fogColor, m_FogParams.color);
+        float a = 0.0f;
+        const float range = m_FogParams.end - m_FogParams.start;
+        if (m_FogParams.fogMode == 1 && std::fabs(range) > 0.0001f)
+            a = 1.0f / range;
+        const float density = m_FogParams.density;
+        setVector(ff.fogParams, Vector4f(density * 1.2011224f, density * 1.442695f,
+                                         m_FogParams.fogMode == 1 ? -a : 0.0f,
+                                         m_FogParams.fogMode == 1 ? a * m_FogParams.end : 0.0f));
+    }
+    setVector(ff.alphaRef, Vector4f(m_AlphaRef, m_AlphaRef, m_AlphaRef, m_AlphaRef));
     if (!m_Program || !m_ProgramParams)
+    {
+        setVector(ff.ffColor, Vector4f(m_FFColor));
         return;
+    }
     const BuiltinMatrixParamBinding* table = m_ProgramParams->GetBuiltinMatrixBindings();
     auto upload = [&](int index, const Matrix4x4f& m) {
         const BuiltinMatrixParamBinding& b = table[index];
@@ -1016,8 +1108,12 @@ void GfxDeviceGLES::BeforeDrawCall()
         else
         {
             auto found = m_ConstantBuffers.find((uint32_t)b.cbInfo);
-            if (found != m_ConstantBuffers.end() && (size_t)b.index + 64 <= found->second.second.size())
-                memcpy(found->second.second.data() + b.index, m.GetPtr(), 64);
+            if (found != m_ConstantBuffers.end() && (size_t)b.index + 64 <= found->second.data.size() &&
+                memcmp(found->second.data.data() + b.index, m.GetPtr(), 64) != 0)
+            {
+                memcpy(found->second.data.data() + b.index, m.GetPtr(), 64);
+                found->second.dirty = true;
+            }
         }
     };
     if (dirty & 7)
@@ -1040,12 +1136,22 @@ void GfxDeviceGLES::BeforeDrawCall()
         InvertMatrix4x4General3D(m_World, inv);
         upload(kShaderInstanceMatInvM, inv);
     }
-    if (m_GL.caps.hasUniformBuffers)
-        for (auto& cb : m_ConstantBuffers)
+    // Dirty constant buffers are uploaded once, then bound at the binding their program gave them.
+    for (auto& entry : m_ConstantBuffers)
+    {
+        ConstantBufferGLES& cb = entry.second;
+        if (cb.dirty)
         {
-            const uint32_t target = m_GL.BindBufferForUpload(cb.second.first);
-            GLES_CALL(m_GL, glBufferSubData, target, 0, (GLsizeiptr)cb.second.second.size(), cb.second.second.data());
+            const uint32_t target = m_GL.BindBufferForUpload(cb.buffer);
+            GLES_CALL(m_GL, glBufferSubData, target, 0, (GLsizeiptr)cb.data.size(), cb.data.data());
+            cb.dirty = false;
         }
+        if (cb.binding >= 0 && cb.boundAt != cb.binding)
+        {
+            GLES_CALL(m_GL, glBindBufferBase, GL_UNIFORM_BUFFER, cb.binding, cb.buffer);
+            cb.boundAt = cb.binding;
+        }
+    }
 }
 
 // Buffers.

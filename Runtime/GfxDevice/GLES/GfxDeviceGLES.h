@@ -312,7 +312,15 @@ private:
     float m_FFColor[4] = {1, 1, 1, 1};
     bool m_Lighting = false;
     std::map<TextureID, TextureGLES> m_Textures;
-    std::map<uint32_t, std::pair<uint32_t, std::vector<uint8_t>>> m_ConstantBuffers;
+    struct ConstantBufferGLES
+    {
+        uint32_t buffer = 0;
+        std::vector<uint8_t> data;
+        bool dirty = false;
+        int binding = -1;
+        int boundAt = -1;
+    };
+    std::map<uint32_t, ConstantBufferGLES> m_ConstantBuffers;
     uint32_t m_FrameIndex = 1;
 };
 

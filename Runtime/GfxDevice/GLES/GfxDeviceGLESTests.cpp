@@ -276,3 +276,63 @@ TEST(GLESDeviceStartTest, ES2ContextGivesLevel1AndVersion20)
     EXPECT_EQ(gles.GL().GetVersion(), 20);
     EXPECT_TRUE(console.Contains("OPENGL LOG: Creating OpenGL ES 2.0 graphics device"));
 }
+
+TEST_F(GLESDeviceTest, FogParametersOfTheDrawStep)
+{
+    InitBuiltinShaderParamNames();
+    int fogParams = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("_glesFogParams", &fogParams));
+    struct Case
+    {
+        float start, end, z, w;
+    } cases[] = {{10.0f, 10.0f, 0.0f, 0.0f}, {0.0f, 10.0f, -0.1f, 1.0f}};
+    for (const Case& c : cases)
+    {
+        GfxFogParams fog = {};
+        fog.fogMode = 1;
+        fog.start = c.start;
+        fog.end = c.end;
+        fog.density = 2.0f;
+        gles->EnableFog(fog);
+        gles->BeforeDrawCall();
+        const Vector4f& v = gles->GetBuiltinParamValues().GetVectorParam(fogParams);
+        EXPECT_FLOAT_EQ(v.x, 2.0f * 1.2011224f);
+        EXPECT_FLOAT_EQ(v.y, 2.0f * 1.442695f);
+        EXPECT_NEAR(v.z, c.z, 1e-6f);
+        EXPECT_NEAR(v.w, c.w, 1e-6f);
+    }
+}
+
+TEST_F(GLESDeviceTest, ProgramMatricesInAUniformBlockUploadOnlyWhenChanged)
+{
+    const char* text = "#ifdef VERTEX\n#version 300 es\n"
+                       "layout(std140) uniform PerDraw { mat4 glstate_matrix_mvp; };\n"
+                       "in vec4 in_POSITION0;\n"
+                       "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\nout vec4 c;\n"
+                       "void main() { c = vec4(1.0); }\n#endif\n";
+    GpuProgramCreationOutput output;
+    std::unique_ptr<GlslGpuProgramGLES> program(
+        static_cast<GlslGpuProgramGLES*>(CreateGlslGpuProgramGLES(text, output)));
+    ASSERT_TRUE(program->IsSupported());
+    ASSERT_EQ(output.parameters->GetConstantBuffers().size(), 1u);
+    std::vector<uint8_t> values((size_t)output.parameters->GetValuesSize() + 16, 0);
+    GpuProgram* programs[kShaderStageCount] = {program.get()};
+    const GpuProgramParameters* params[kShaderStageCount] = {output.parameters};
+    const uint8_t* streams[kShaderStageCount] = {values.data()};
+    gles->SetShadersThreadable(programs, params, streams);
+    std::vector<const char*> calls;
+    gles.GL().callLog = &calls;
+    gles->BeforeDrawCall();
+    gles->BeforeDrawCall();
+    gles.GL().callLog = nullptr;
+    int uploads = 0, binds = 0;
+    for (const char* c : calls)
+    {
+        uploads += strcmp(c, "glBufferSubData") == 0;
+        binds += strcmp(c, "glBindBufferBase") == 0;
+    }
+    EXPECT_EQ(uploads, 1);
+    EXPECT_EQ(binds, 1);
+}
