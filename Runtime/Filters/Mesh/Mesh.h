@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -110,7 +111,8 @@ struct BlendShapeData
 {
     dynamic_array<BlendShapeVertex> vertices{MemoryLabel::DynamicArray};
     dynamic_array<MeshBlendShape> shapes{MemoryLabel::DynamicArray};
-    dynamic_array<MeshBlendShapeChannel> channels{MemoryLabel::DynamicArray};
+    // Channels hold strings: a plain vector, as the arrays here copy bytes.
+    std::vector<MeshBlendShapeChannel> channels;
     dynamic_array<float> fullWeights{MemoryLabel::DynamicArray};
 
     bool IsEmpty() const { return vertices.empty() && shapes.empty() && channels.empty(); }

@@ -325,6 +325,9 @@ void VertexData::AdoptStoredChannels(const dynamic_array<ChannelInfo>& stored)
 
 void VertexData::CheckStoredDataSize()
 {
+    // Vertices without a channel hold nothing; a stored count there is only a loop bound.
+    if (m_CurrentChannels == 0)
+        m_VertexCount = 0;
     uint64_t need = 0;
     for (int s = 0; s < kMaxVertexStreams; ++s)
         if (m_Streams[s].channelMask)

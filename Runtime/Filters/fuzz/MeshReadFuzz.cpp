@@ -109,5 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckIndices(*mesh);
     Exercise(*mesh);
     DeleteObject(mesh);
+    g_Device->calls.clear();
+    g_Device->draws.clear();
+    g_Device->endWriteVertexBytes.clear();
     return 0;
 }
