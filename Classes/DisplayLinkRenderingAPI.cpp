@@ -7,7 +7,6 @@
 #include "Classes/EngineBridge.h"
 #include "Classes/VeltoAppController.h"
 #include "Platform/GLContext/GLContext.h"
-#include "Runtime/Player/BuildSettings.h"
 
 namespace
 {
@@ -64,27 +63,6 @@ bool CreateMetalDevice()
     return found;
 }
 } // namespace
-
-int EngineGetRenderingAPIs(int maxCount, int* apis)
-{
-    int count = 0;
-    if (const BuildSettings* settings = GetBuildSettingsPtr())
-    {
-        const std::vector<int32_t>& list = settings->m_GraphicsAPIs;
-        for (size_t i = 0; i < list.size() && int(i) < maxCount; ++i)
-        {
-            const int api = list[i] == 16 ? 4 : list[i] == 11 ? 3 : list[i] == 8 ? 2 : 0;
-            if (api != 0)
-                apis[count++] = api;
-        }
-    }
-    if (count == 0 && maxCount > 0)
-    {
-        apis[0] = 2;
-        count = 1;
-    }
-    return count;
-}
 
 RenderingAPIProbes DefaultRenderingAPIProbes()
 {

@@ -6,14 +6,10 @@
 
 class EAGLContext;
 
-// The build settings' graphics-API list as shell APIs: device type 16 -> 4 (Metal), 11 -> 3
-// (OpenGL ES 3), 8 -> 2 (OpenGL ES 2), others skipped; at most maxCount entries are looked at.
-// When nothing was taken, {2}. Answers the count.
-int EngineGetRenderingAPIs(int maxCount, int* apis);
-
 // What the choice tries; tests put fakes in place.
 struct RenderingAPIProbes
 {
+    // The build's list as shell APIs (EngineGetRenderingAPIs).
     int (*getRenderingAPIs)(int maxCount, int* apis);
     // True when a context of the API (2 or 3) could be made; it is kept for the engine.
     bool (*createGLESContext)(int api);
