@@ -1,5 +1,8 @@
 #include "Runtime/Player/PlayerLoop.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/PluginMessageQueue.h"
@@ -19,6 +22,7 @@ PlayerLoopServices g_Services;
 FrameTimingStats g_Stats;
 bool g_InPlayerLoop = false;
 bool g_ResetInputAxesAtEndOfFrame = false;
+PlayerLoopFrameTimes g_FrameTimes;
 int g_VSyncFrameRate = 0;
 
 // Adds the ticks of its scope to one field of the timing record.
@@ -114,11 +118,19 @@ void SendMouseEvents()
     g_Services.sendMouseEvents(mouseUsed, true);
 }
 
-// Clears the recursion flag on every return after the guard.
+// Clears the recursion flag on every return after the guard, and times the frame.
 struct InPlayerLoopScope
 {
-    InPlayerLoopScope() { g_InPlayerLoop = true; }
-    ~InPlayerLoopScope() { g_InPlayerLoop = false; }
+    InPlayerLoopScope() : start(GetPlatformTicks()) { g_InPlayerLoop = true; }
+    ~InPlayerLoopScope()
+    {
+        g_InPlayerLoop = false;
+        const uint64_t nanoseconds = TicksToNanoseconds(GetPlatformTicks() - start);
+        ++g_FrameTimes.frames;
+        g_FrameTimes.totalNanoseconds += nanoseconds;
+        g_FrameTimes.longestNanoseconds = std::max(g_FrameTimes.longestNanoseconds, nanoseconds);
+    }
+    uint64_t start;
 };
 } // namespace
 
@@ -155,6 +167,26 @@ bool GetResetInputAxesAtEndOfFrame()
 bool IsInsidePlayerLoop()
 {
     return g_InPlayerLoop;
+}
+
+const PlayerLoopFrameTimes& GetPlayerLoopFrameTimes()
+{
+    return g_FrameTimes;
+}
+
+void ResetPlayerLoopFrameTimes()
+{
+    g_FrameTimes = PlayerLoopFrameTimes();
+}
+
+void PrintFrameTimeReport()
+{
+    const PlayerLoopFrameTimes& t = g_FrameTimes;
+    const double mean = t.frames ? double(t.totalNanoseconds) / double(t.frames) : 0.0;
+    printf("Frame time: %llu frames, %.0f ns per frame (%.1f frames per second), longest %llu ns\n",
+           static_cast<unsigned long long>(t.frames), mean, mean > 0.0 ? 1e9 / mean : 0.0,
+           static_cast<unsigned long long>(t.longestNanoseconds));
+    fflush(stdout);
 }
 
 void PlayerUpdateTime()

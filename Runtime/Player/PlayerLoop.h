@@ -118,3 +118,16 @@ bool GetResetInputAxesAtEndOfFrame();
 
 // True while a frame runs.
 bool IsInsidePlayerLoop();
+
+// Every frame's whole time, for the player program's frame-time report.
+struct PlayerLoopFrameTimes
+{
+    uint64_t frames;
+    uint64_t totalNanoseconds;
+    uint64_t longestNanoseconds;
+};
+const PlayerLoopFrameTimes& GetPlayerLoopFrameTimes();
+void ResetPlayerLoopFrameTimes();
+// One line on standard output: "Frame time: <frames> frames, <mean> ns per frame (<fps> frames
+// per second), longest <ns> ns".
+void PrintFrameTimeReport();

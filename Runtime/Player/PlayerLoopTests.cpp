@@ -555,6 +555,25 @@ TEST_F(PlayerLoopTest, TimingBetweenFramesHoldsOnlyTheRenderTime)
     EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "steps 3 timed"), 1);
 }
 
+TEST_F(PlayerLoopTest, FrameTimesCountEveryFrameThatPassedTheGuard)
+{
+    ResetPlayerLoopFrameTimes();
+    GetPlayerLoopHooks().LocalWindUpdate = &CallLoopAgain;
+    TestConsoleCapture console;
+    Advance(0.01);
+    GetPlayerLoopHooks().LocalWindUpdate = nullptr;
+    Advance(0.01);
+    const PlayerLoopFrameTimes& times = GetPlayerLoopFrameTimes();
+    // The refused recursive call is not a frame.
+    EXPECT_EQ(times.frames, 2u);
+    EXPECT_GT(times.totalNanoseconds, 0u);
+    EXPECT_GE(times.totalNanoseconds, times.longestNanoseconds);
+    testing::internal::CaptureStdout();
+    PrintFrameTimeReport();
+    const std::string line = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(line.rfind("Frame time: 2 frames, ", 0), 0u) << line;
+}
+
 TEST_F(PlayerLoopTest, VSyncFrameRateFollowsTheRefreshRate)
 {
     GetPlayerLoopServices().getVSyncCount = &VSyncCount;
