@@ -258,6 +258,17 @@ public:
     static void SetPresentHook(PresentHook hook);
     uint32_t GetFrameIndex() const { return m_FrameIndex; }
     void ReleaseDeviceResources();
+    // Attribute pointers through the layer's descriptor cache (kind 0 float, 1 normalised, 2 integer).
+    void SetVertexAttribPointer(int location, uint32_t buffer, int kind, int components, int format,
+                                uint32_t stride, uintptr_t offset);
+    void DisableVertexAttribute(int location);
+    // Someone bound a program behind the device's back (the blitter): no GLSL program is current.
+    void ForgetCurrentProgram()
+    {
+        m_Program = nullptr;
+        m_ProgramParams = nullptr;
+        m_TransformDirty = 7;
+    }
     EAGLContext* GetMainContext() const { return m_MainContext; }
 
 private:
@@ -273,9 +284,7 @@ private:
     void ApplyFrontFace();
     void SetVertexAttributes(const ShaderChannelBindings& bindings, const VertexDeclarationGLES& declaration,
                              const VertexStreamSource* streams, int streamCount, uint32_t defaultVertexCount);
-    void SetVertexAttribPointer(int location, uint32_t buffer, int kind, int components, int format,
-                                uint32_t stride, uintptr_t offset);
-    void DisableVertexAttribute(int location);
+
     TextureGLES& TextureFor(TextureID texture, int dim);
     TextureGLES& TextureForUpload(TextureID texture, int dim, int format, int width, int height, int depth, int mipCount);
     void ReadPixels(int x, int y, int width, int height, uint8_t* rgba32);

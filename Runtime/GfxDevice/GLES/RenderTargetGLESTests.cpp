@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDevice/GLES/SurfaceBlitterGLES.h"
 
 namespace
 {
@@ -136,4 +137,20 @@ TEST_F(RenderTargetGLESTest, BlitBetweenFramebuffersRestoresBindings)
     EXPECT_EQ(gles.ReadPixel(4, 4), 0x00FF00FFu);
     gles->DestroyRenderSurface(a);
     gles->DestroyRenderSurface(b);
+}
+
+TEST_F(RenderTargetGLESTest, SurfaceBlitterCopiesATextureWithOpaqueAlpha)
+{
+    const TextureID texture = gles->CreateTextureID();
+    const uint8_t texel[4] = {0, 0, 255, 0}; // blue, alpha 0
+    gles->UploadTexture2D(texture, kTexDim2D, texel, 4, 1, 1, 4, 1, 0, 0, 0);
+    SurfaceBlitterGLES blitter;
+    ASSERT_TRUE(blitter.Init(gles.Device()));
+    gles->BeginFrame();
+    gles->BeforeDrawCall();
+    blitter.Blit(gles.Device(), texture);
+    EXPECT_EQ(gles.ReadPixel(16, 16), 0x0000FFFFu);
+    blitter.Release(gles.Device());
+    gles->DeleteTexture(texture);
+    gles->EndFrame();
 }
