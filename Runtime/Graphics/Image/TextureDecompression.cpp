@@ -134,7 +134,8 @@ void UnpackModulation(const PvrBlock& block, bool twoBit, PvrModulation& out)
         }
 }
 
-bool DecodePvrtc(int format, int width, int height, const uint8_t* source, int rowPixels, uint8_t* destination)
+bool DecodePvrtc(int format, int width, int height, const uint8_t* source, int rowPixels, uint8_t* destination,
+                 int64_t sourceBytes)
 {
     const bool twoBit = format == kTexFormatPVRTC_RGB2 || format == kTexFormatPVRTC_RGBA2;
     const int cw = twoBit ? 8 : 4;
@@ -142,6 +143,10 @@ bool DecodePvrtc(int format, int width, int height, const uint8_t* source, int r
     if (W == 0 || H == 0 || !IsPowerOfTwo(W) || !IsPowerOfTwo(H))
         return false;
     const uint32_t bx = std::max<uint32_t>(W / cw, 2), by = std::max<uint32_t>(H / 4, 2);
+    // Every block of the grid must be present.
+    const int64_t available = sourceBytes >= 0 ? sourceBytes : CalculateImageSize(width, height, format);
+    if (int64_t(bx) * by * 8 > available)
+        return false;
     auto blockAt = [&](uint32_t column, uint32_t row) {
         const uint8_t* p = source + size_t(MortonIndex(column, row, bx, by)) * 8;
         PvrBlock b;
@@ -430,14 +435,15 @@ void DecodeDxt5Alpha(const uint8_t* block, uint8_t out[16][4])
 }
 
 bool DecodeBlocks(int format, int width, int height, const uint8_t* source, int rowPixels, int destHeight,
-                  uint8_t* destination)
+                  uint8_t* destination, int64_t sourceBytes)
 {
     const int blockBytes = (format == kTexFormatETC2_RGBA8 || format == kTexFormatDXT3 || format == kTexFormatDXT5) ? 16 : 8;
     const int blocksX = (width + 3) / 4, blocksY = (height + 3) / 4;
     const int clipW = std::min(width, rowPixels), clipH = std::min(height, destHeight);
     // ETC sizes come from bits per pixel, so an image whose sides are not multiples of 4 holds
     // fewer bytes than its whole blocks; the missing block bytes read as zero.
-    const size_t available = size_t(CalculateImageSize(width, height, format));
+    const int64_t imageBytes = CalculateImageSize(width, height, format);
+    const size_t available = size_t(sourceBytes >= 0 && sourceBytes < imageBytes ? sourceBytes : imageBytes);
     uint8_t texels[16][4];
     uint8_t partial[16];
     for (int by = 0; by < blocksY; ++by)
@@ -513,13 +519,13 @@ bool CanDecompressTextureFormat(int format)
 }
 
 bool DecompressNativeTextureFormat(int format, int width, int height, const uint8_t* source, int destRowPixels,
-                                   int destHeight, uint8_t* destination)
+                                   int destHeight, uint8_t* destination, int64_t sourceBytes)
 {
     if (!CanDecompressTextureFormat(format) || width <= 0 || height <= 0 || !source || !destination)
         return false;
     if (format >= kTexFormatPVRTC_RGB2 && format <= kTexFormatPVRTC_RGBA4)
-        return DecodePvrtc(format, width, height, source, destRowPixels, destination);
-    return DecodeBlocks(format, width, height, source, destRowPixels, destHeight, destination);
+        return DecodePvrtc(format, width, height, source, destRowPixels, destination, sourceBytes);
+    return DecodeBlocks(format, width, height, source, destRowPixels, destHeight, destination, sourceBytes);
 }
 
 void PadCompressedBlocks(int format, const uint8_t* source, int sourceWidth, int sourceHeight, uint8_t* destination,

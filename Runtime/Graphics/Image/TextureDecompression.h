@@ -9,8 +9,10 @@ class ImageReference;
 // Decodes one image (one mip level) of width x height. The destination holds rows of
 // destRowPixels RGBA32 pixels; block formats clip to destRowPixels x destHeight, PVRTC writes
 // the whole image. False, writing nothing, for formats without a decoder.
+// Block formats read at most sourceBytes (-1: the size of an image of width x height); block
+// bytes beyond it read as zero.
 bool DecompressNativeTextureFormat(int format, int width, int height, const uint8_t* source, int destRowPixels,
-                                   int destHeight, uint8_t* destination);
+                                   int destHeight, uint8_t* destination, int64_t sourceBytes = -1);
 bool CanDecompressTextureFormat(int format);
 
 // Copies the source's rows of 4x4 blocks to the start of the destination's block rows; with

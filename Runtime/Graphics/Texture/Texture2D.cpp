@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Image/TextureDecompression.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/RemapPPtr.h"
 #include "Runtime/Serialize/StreamRead.h"
 #include "Runtime/Serialize/StreamReadSwapped.h"
@@ -476,11 +477,13 @@ void Texture2D::UploadToGfxDevice()
         UploadTexture(true);
         return;
     }
-    // A non-readable texture dropped its CPU copy; reading it again from its file is the
-    // persistence layer's job. Keep the run-time sampling settings for when it comes back.
+    // A non-readable texture dropped its CPU copy: read it again from its file (its awake uploads
+    // it), keeping the sampling settings changed at run time.
     const TextureSettings kept = m_TextureSettings;
-    ErrorStringObject("Texture has no CPU copy to upload and cannot be reloaded from its file", GetInstanceID());
+    if (PersistentManager* persistent = GetPersistentManagerPtr())
+        persistent->ReloadObjectFromDisk(this);
     m_TextureSettings = kept;
+    ApplySettings();
 }
 
 void Texture2D::Awake(int awakeMode)

@@ -122,7 +122,11 @@ bool DecompressImageRegion(const uint8_t* data, int width, int height, int forma
         if (rowY > 0)
             offset += CalculateImageSize(blocksWide, rowY, format);
         // The image holds these rows at full width; decode W pixels of one block row.
-        DecompressNativeTextureFormat(format, W, b, data + offset, W, b, out.pixels.get() + size_t(k) * b * W * 4);
+        // The level ends where its image size says, which for ETC may cut into the last block row.
+        const int64_t left = int64_t(CalculateImageSize(width, height, format)) - offset;
+        if (left <= 0)
+            break;
+        DecompressNativeTextureFormat(format, W, b, data + offset, W, b, out.pixels.get() + size_t(k) * b * W * 4, left);
     }
     return true;
 }
@@ -532,6 +536,20 @@ bool Texture2D::GetPixels32(int mipLevel, Color32* out, int bufferPixels) const
     const int m = GetTextureFormatMinimumSize(d.GetFormat());
     const int w = std::max(d.GetWidth() >> mipLevel, m), h = std::max(d.GetHeight() >> mipLevel, m);
     const uint8_t* levelData = d.GetImageData(0) + CalculateMipChainSize(d.GetWidth(), d.GetHeight(), d.GetFormat(), mipLevel);
+    if (d.GetFormat() >= kTexFormatPVRTC_RGB2 && d.GetFormat() <= kTexFormatPVRTC_RGBA4)
+    {
+        // PVRTC levels hold their own block grid: decode at the level's size, into the corner.
+        const int lw = std::max(1, d.GetWidth() >> mipLevel), lh = std::max(1, d.GetHeight() >> mipLevel);
+        if (int64_t(bufferPixels) < int64_t(w) * h)
+            return tooSmall(bufferPixels, w, h);
+        Image temp(lw, lh, kTexFormatRGBA32);
+        if (!DecompressNativeTextureFormat(d.GetFormat(), lw, lh, levelData, lw, lh, temp.GetImageData()))
+            return false;
+        std::fill(out, out + int64_t(w) * h, Color32(0, 0, 0, 0));
+        ImageReference target(w, h, w * 4, kTexFormatRGBA32, out);
+        target.BlitImage(temp, kImageBlitCopy);
+        return true;
+    }
     if (w % m == 0 && h % m == 0)
     {
         if (int64_t(bufferPixels) < int64_t(w) * h)
