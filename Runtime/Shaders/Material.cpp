@@ -114,7 +114,8 @@ void TransferNamedMap(TransferFunction& transfer, std::map<FastPropertyName, Val
                   [](const Pair& a, const Pair& b) { return strcmp(a.first.name.c_str(), b.first.name.c_str()) < 0; });
     }
     transfer.Transfer(stored, name);
-    if (transfer.IsReading())
+    // A converting read of data without the map keeps the values the material has.
+    if (transfer.IsReading() && transfer.DidReadLastField())
     {
         map.clear();
         for (const Pair& p : stored)
@@ -268,7 +269,7 @@ void Material::Transfer(TransferFunction& transfer)
         }
     }
     transfer.Transfer(tags, "stringTagMap");
-    if (transfer.IsReading())
+    if (transfer.IsReading() && transfer.DidReadLastField())
     {
         std::map<std::string, std::string> texts;
         for (const TagPair& p : tags)

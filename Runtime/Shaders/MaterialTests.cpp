@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/ColorSpaceConversion.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderTestSupport.h"
+#include "Runtime/Shaders/ShaderTexture.h"
 
 using Velto::Material;
 
@@ -239,4 +240,52 @@ TEST_F(MaterialTest, MaterialKeywordsPastTheUsedWordsAreNotMerged)
     EXPECT_TRUE(seen.IsEnabled(3));
     EXPECT_FALSE(global.globalKeywords.IsEnabled(3));
     global.keywordWordCount = 2;
+}
+
+namespace
+{
+class FakeTexture : public ShaderTexture
+{
+public:
+    TextureID GetTextureID() const override { return 77; }
+    int GetDimension() const override { return kTexDim2D; }
+    int GetGLWidth() const override { return 4; }
+    int GetGLHeight() const override { return 4; }
+    float GetTexelSizeX() const override { return 0.25f; }
+    float GetTexelSizeY() const override { return 0.25f; }
+};
+FakeTexture* s_FakeTexture = nullptr;
+ShaderTexture* ResolveFake(int32_t id) { return id == 4242 ? s_FakeTexture : nullptr; }
+} // namespace
+
+TEST_F(MaterialTest, TexturesAndCopies)
+{
+    FakeTexture texture;
+    s_FakeTexture = &texture;
+    SetMaterialTextureResolver(&ResolveFake);
+    const FastPropertyName mainTex("_MainTex");
+    {
+        Material* m = Make();
+        m->SetTexture(mainTex, 4242);
+        EXPECT_EQ(m->GetTexture(mainTex), 4242);
+        EXPECT_EQ(m->GetPropertySheet()->GetTexEnvs().at(mainTex).texEnv->texture, &texture);
+        m->SetTextureScale(mainTex, Vector2f(2, 3));
+        EXPECT_EQ(m->GetTextureScale(mainTex).y, 3.0f);
+        EXPECT_EQ(m->GetSavedProperties().m_TexEnvs.at(mainTex).m_Scale.x, 2.0f);
+
+        // A copy takes the saved values and builds its own sheet; keywords stay behind.
+        m->SetShaderKeywords("MAT_COPY_KEY");
+        Material* copy = Keep(Material::CreateMaterialCopy(*m, 0));
+        EXPECT_EQ(copy->GetTexture(mainTex), 4242);
+        EXPECT_EQ(copy->GetTextureScale(mainTex).x, 2.0f);
+        EXPECT_TRUE(copy->GetShaderKeywords().empty());
+        EXPECT_NE(copy->GetPropertySheet(), m->GetPropertySheet());
+        // Sheets unregister from the texture when their materials go.
+        for (Object*& o : m_Objects)
+            DeleteObject(o);
+        m_Objects.clear();
+    }
+    EXPECT_TRUE(texture.GetTexEnvUsers().empty());
+    SetMaterialTextureResolver(nullptr);
+    s_FakeTexture = nullptr;
 }

@@ -151,7 +151,7 @@ void NameToObjectMap::Transfer(TransferFunction& transfer)
             stored.push_back(p);
         }
     transfer.Transfer(stored, "m_ObjectToName");
-    if (transfer.IsReading() || transfer.IsRemapPPtrTransfer())
+    if ((transfer.IsReading() && transfer.DidReadLastField()) || transfer.IsRemapPPtrTransfer())
     {
         m_ObjectToName.clear();
         for (const Pair& p : stored)
