@@ -555,3 +555,84 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     mesh.SetDeviceColorOrder(true);
     return true;
 }
+
+void CompressedAnimationCurve::CompressQuaternionCurve(const AnimationCurveQuaternion& curve)
+{
+    const auto& keys = curve.GetKeys();
+    const int n = int(keys.size());
+    float earliest = 0.0f;
+    for (int i = 0; i < n; ++i)
+        earliest = keys[i].time < earliest ? keys[i].time : earliest;
+    dynamic_array<uint32_t> deltas(MemoryLabel::TempAlloc);
+    dynamic_array<Quaternionf> values(MemoryLabel::TempAlloc);
+    dynamic_array<float> slopes(MemoryLabel::TempAlloc);
+    deltas.resize_uninitialized(uint64_t(n));
+    values.resize_uninitialized(uint64_t(n));
+    uint32_t previous = 0;
+    bool sameSlopes = true;
+    for (int i = 0; i < n; ++i)
+    {
+        const uint32_t tick = uint32_t(int64_t((double(keys[i].time) - double(earliest)) * 100.0));
+        deltas[uint64_t(i)] = tick - previous;
+        previous = tick;
+        values[uint64_t(i)] = keys[i].value;
+        for (int c = 0; c < 4; ++c)
+        {
+            slopes.push_back(keys[i].inSlope[c]);
+            sameSlopes &= keys[i].inSlope[c] == keys[i].outSlope[c];
+        }
+    }
+    // In-slopes alone when every key's slopes agree: nothing is lost.
+    if (!sameSlopes)
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 4; ++c)
+                slopes.push_back(keys[i].outSlope[c]);
+    m_Times.PackInts(deltas.data(), n);
+    m_Values.PackQuaternions(values.data(), n);
+    m_Slopes.PackFloats(slopes.data(), 1, 4, int(slopes.size()), 6, false);
+    m_PreInfinity = curve.GetPreInfinity();
+    m_PostInfinity = curve.GetPostInfinity();
+}
+
+bool CompressedAnimationCurve::DecompressQuaternionCurve(AnimationCurveQuaternion& curve) const
+{
+    auto& keys = curve.GetKeys();
+    keys.clear();
+    const uint32_t n = m_Times.m_NumItems;
+    if (!m_Times.HoldsItems() || !m_Slopes.HoldsItems() || m_Values.m_NumItems < n ||
+        m_Values.m_NumItems > kMaxPackedItems || m_Values.m_Data.size() < 4ull * m_Values.m_NumItems)
+    {
+        ErrorString("Corrupt compressed animation curve");
+        curve.InvalidateCaches();
+        return false;
+    }
+    dynamic_array<uint32_t> deltas(MemoryLabel::TempAlloc);
+    dynamic_array<Quaternionf> values(MemoryLabel::TempAlloc);
+    dynamic_array<float> slopes(MemoryLabel::TempAlloc);
+    deltas.resize_uninitialized(n);
+    values.resize_uninitialized(m_Values.m_NumItems);
+    slopes.resize_uninitialized(m_Slopes.m_NumItems);
+    m_Times.UnpackInts(deltas.data());
+    m_Values.UnpackQuaternions(values.data());
+    m_Slopes.UnpackFloats(slopes.data(), 1, 4, 0, -1);
+    const bool both = slopes.size() == 8ull * n;
+    const bool inOnly = slopes.size() >= 4ull * n;
+    keys.resize_uninitialized(n);
+    uint64_t ticks = 0;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        ticks += deltas[i];
+        KeyframeTpl<Quaternionf>& key = keys[i];
+        key.time = float(double(ticks) * 0.01);
+        key.value = values[i];
+        key.inSlope = key.outSlope = Quaternionf(0, 0, 0, 0);
+        for (int c = 0; c < 4 && inOnly; ++c)
+        {
+            key.inSlope[c] = slopes[4ull * i + c];
+            key.outSlope[c] = both ? slopes[4ull * n + 4ull * i + c] : key.inSlope[c];
+        }
+    }
+    curve.SetPreInfinity(m_PreInfinity);
+    curve.SetPostInfinity(m_PostInfinity);
+    return true;
+}

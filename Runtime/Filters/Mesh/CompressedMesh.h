@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/AnimationCurve.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Utilities/EngineString.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
 class Mesh;
@@ -126,6 +128,35 @@ public:
         transfer.Transfer(m_BoneIndices, "m_BoneIndices");
         transfer.Transfer(m_Triangles, "m_Triangles");
         transfer.Transfer(m_UVInfo, "m_UVInfo");
+    }
+};
+
+// A quaternion curve in packed form: key times in hundredths of a second as differences, values
+// in 32 bits each, slopes in 6 bits.
+class CompressedAnimationCurve
+{
+public:
+    EngineString m_Path;
+    PackedIntVector m_Times;
+    PackedQuatVector m_Values;
+    PackedFloatVector m_Slopes;
+    int32_t m_PreInfinity = 0;
+    int32_t m_PostInfinity = 0;
+
+    void CompressQuaternionCurve(const AnimationCurveQuaternion& curve);
+    // False (the curve left empty) when the stored counts cannot hold the keys they promise.
+    bool DecompressQuaternionCurve(AnimationCurveQuaternion& curve) const;
+
+    static const char* GetTypeString() { return "CompressedAnimationCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Path, "m_Path");
+        transfer.Transfer(m_Times, "m_Times");
+        transfer.Transfer(m_Values, "m_Values");
+        transfer.Transfer(m_Slopes, "m_Slopes");
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity");
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity");
     }
 };
 

@@ -225,3 +225,39 @@ TEST_F(CompressedMeshTest, InconsistentCountsAreRefused)
     EXPECT_EQ(m.GetVertexCount(), 4u);
 }
 } // namespace
+
+namespace
+{
+TEST(CompressedAnimationCurve, QuaternionCurveRoundTripsAndStartsAtZero)
+{
+    AnimationCurveQuaternion curve;
+    auto& keys = curve.GetKeys();
+    KeyframeTpl<Quaternionf> a(-0.5f, Quaternionf(0, 0, 0, 1));
+    KeyframeTpl<Quaternionf> b(1.25f, Quaternionf(0, 0.70710677f, 0, 0.70710677f));
+    b.inSlope = Quaternionf(0.5f, 0, 0, 0);
+    b.outSlope = Quaternionf(-0.5f, 0, 0, 0);
+    keys.push_back(a);
+    keys.push_back(b);
+    curve.SetPostInfinity(2);
+    CompressedAnimationCurve packed;
+    packed.CompressQuaternionCurve(curve);
+    EXPECT_EQ(packed.m_Slopes.m_NumItems, 16u);
+    AnimationCurveQuaternion back;
+    ASSERT_TRUE(packed.DecompressQuaternionCurve(back));
+    ASSERT_EQ(back.GetKeyCount(), 2);
+    EXPECT_EQ(back.GetKeys()[0].time, 0.0f);
+    EXPECT_FLOAT_EQ(back.GetKeys()[1].time, 1.75f);
+    EXPECT_NEAR(back.GetKeys()[1].value.y, 0.70710677f, 0.002f);
+    EXPECT_NEAR(back.GetKeys()[1].outSlope.x, -0.5f, 0.02f);
+    EXPECT_EQ(back.GetPostInfinity(), 2);
+
+    // Slopes that agree are stored once.
+    keys[1].outSlope = keys[1].inSlope;
+    packed.CompressQuaternionCurve(curve);
+    EXPECT_EQ(packed.m_Slopes.m_NumItems, 8u);
+    packed.m_Values.m_NumItems = 1;
+    TestConsoleCapture console;
+    EXPECT_FALSE(packed.DecompressQuaternionCurve(back));
+    EXPECT_EQ(back.GetKeyCount(), 0);
+}
+} // namespace
