@@ -85,6 +85,12 @@ void PackedBitVector::PackFloats(const float* values, int itemsPerGroup, int str
     m_Range = hi - lo;
     m_Start = lo;
     m_NumItems = uint32_t(itemsPerGroup * groupCount);
+    if (!std::isfinite(m_Range))
+    {
+        // Values spanning more than a float can hold: keep every bit there is.
+        adjust = false;
+        bitSize = 32;
+    }
     if (adjust && m_Range > 0.0f)
     {
         bitSize += int(std::ceil(std::log2(m_Range)));
@@ -170,7 +176,7 @@ void PackedBitVector::PackQuaternions(const Quaternionf* values, int count)
                 continue;
             const int r = k == (largest + 1) % 4 ? 9 : 10;
             float x = (q[k] + 1.0f) * 0.5f;
-            x = x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x;
+            x = !(x > 0.0f) ? 0.0f : x > 1.0f ? 1.0f : x;
             WriteBits(position, r, uint32_t(float(MaxCode(r)) * x));
             position += uint64_t(r);
         }
@@ -314,7 +320,7 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionBits& bits)
             for (int l = 0; l < 3 && l <= highest && total <= 30; ++l)
             {
                 const float scaled = b.weight[l] * 31.0f;
-                const int q = scaled <= 0.0f ? 0 : scaled >= 31.0f ? 31 : int(scaled);
+                const int q = !(scaled > 0.0f) ? 0 : scaled >= 31.0f ? 31 : int(scaled);
                 weights.push_back(uint32_t(q));
                 bones.push_back(uint32_t(b.boneIndex[l]));
                 total += q;
@@ -346,7 +352,7 @@ bool CompressedMesh::IsValid() const
     const PackedBitVector* all[] = {&m_Vertices, &m_UV, &m_Normals, &m_Tangents, &m_Weights, &m_NormalSigns,
                                     &m_TangentSigns, &m_FloatColors, &m_BoneIndices, &m_Triangles};
     for (const PackedBitVector* v : all)
-        if (!v->HoldsItems())
+        if (!v->HoldsItems() || !std::isfinite(v->m_Start) || !std::isfinite(v->m_Range))
             return false;
     if (vc > 65536)
         return false;
@@ -572,7 +578,8 @@ void CompressedAnimationCurve::CompressQuaternionCurve(const AnimationCurveQuate
     bool sameSlopes = true;
     for (int i = 0; i < n; ++i)
     {
-        const uint32_t tick = uint32_t(int64_t((double(keys[i].time) - double(earliest)) * 100.0));
+        const double hundredths = (double(keys[i].time) - double(earliest)) * 100.0;
+        const uint32_t tick = hundredths >= 0.0 && hundredths < 4294967295.0 ? uint32_t(hundredths) : 0;
         deltas[uint64_t(i)] = tick - previous;
         previous = tick;
         values[uint64_t(i)] = keys[i].value;

@@ -373,6 +373,9 @@ float ComponentToFloat(const uint8_t* p, int format)
 
 void FloatToComponent(float x, uint8_t* p, int format)
 {
+    // A NaN has no byte value; it becomes 0 rather than whatever the conversion yields.
+    if (format != kChannelFormatFloat && std::isnan(x))
+        x = 0.0f;
     if (format == kChannelFormatColor)
     {
         *p = x < 0.0f ? 0 : x > 1.0f ? 255 : uint8_t(x * 255.0f + 0.5f);
