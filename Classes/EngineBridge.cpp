@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -248,6 +249,55 @@ bool EngineGetDisableDepthAndStencil()
 const char* EngineGetLaunchStoryboardName()
 {
     return ReadLaunchStoryboardName();
+}
+
+int EngineGetSurfaceMSAASamples(int defaultSamples)
+{
+    return defaultSamples < 0 ? 0 : defaultSamples > 4 ? 4 : defaultSamples;
+}
+
+bool EngineIsLinearColorSpace()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings && settings->GetActiveColorSpace() == 1;
+}
+
+int EngineGetRenderingAPIs(int maximum, int* apis)
+{
+    int count = 0;
+    if (const BuildSettings* settings = GetBuildSettingsPtr())
+        for (int32_t type : settings->m_GraphicsAPIs)
+        {
+            const int api = type == 8 ? 2 : type == 11 ? 3 : type == 16 ? 4 : 0;
+            if (api != 0 && count < maximum)
+                apis[count++] = api;
+        }
+    if (count == 0 && maximum > 0)
+        apis[count++] = 2;
+    return count;
+}
+
+void EngineFinishRendering()
+{
+    if (IsGfxDevice())
+        GetGfxDevice()->FinishRendering();
+}
+
+void EngineSetKeyState(int key, bool pressed)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetKeyState(key, pressed);
+}
+
+int EngineStringToKey(const char* name)
+{
+    return InputManager::StringToKey(name ? name : "");
+}
+
+void EngineSetJoystickAxis(int joystick, int axis, float value)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetJoystickPosition(joystick, axis, value);
 }
 
 void EngineOnLocalNotification(const ShellDictionary& notification)

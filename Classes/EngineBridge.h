@@ -50,6 +50,19 @@ int EngineGetTargetResolutionSetting();
 bool EngineGetUseOSAutorotation();
 bool EngineGetDisableDepthAndStencil();
 const char* EngineGetLaunchStoryboardName();
+// Anti-aliasing samples of the current quality level, else the default; 0 to 4. The quality
+// settings of this build hold no levels, so the default answers.
+int EngineGetSurfaceMSAASamples(int defaultSamples);
+bool EngineIsLinearColorSpace();
+// API codes 2, 3, 4 from the build's graphics-API list (device types 8, 11, 16), at most
+// maximum of them; {2} when the list names none.
+int EngineGetRenderingAPIs(int maximum, int* apis);
+void EngineFinishRendering();
+
+// Keys and joysticks from the shell.
+void EngineSetKeyState(int key, bool pressed);
+int EngineStringToKey(const char* name);
+void EngineSetJoystickAxis(int joystick, int axis, float value);
 
 // Notifications of the platform, kept for scripts.
 void EngineOnLocalNotification(const ShellDictionary& notification);

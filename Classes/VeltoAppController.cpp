@@ -328,6 +328,16 @@ void ShellPostAppDelegateNotification(const std::string& name, const ShellDictio
     ShellNotificationCenter::Default().Post(name, g_Controller, userInfo);
 }
 
+void ShellPostViewNotification(const std::string& name)
+{
+    ShellNotificationCenter::Default().Post(name, ShellGetRootViewController());
+}
+
+int ShellGetMediaAuthorization(int kind)
+{
+    return kind == 1 || kind == 2 ? 1 : 2;
+}
+
 void ShellInstallUncaughtExceptionHandler()
 {
     std::terminate_handler previous = std::set_terminate(&LogUncaughtException);

@@ -63,6 +63,8 @@ public:
     virtual void PreStartVelto() {}
     virtual void ShouldAttachRenderDelegate() {}
 
+    // Every interface orientation but none (portrait, upside down, both landscapes).
+    int SupportedInterfaceOrientations() const { return 30; }
     // Plug-ins' view of the pause state.
     bool IsPaused() const;
     void SetPaused(bool paused);
@@ -95,6 +97,11 @@ VeltoAppController* GetAppController();
 ShellViewController* ShellGetRootViewController();
 ShellView* ShellGetMainView();
 void ShellPostAppDelegateNotification(const std::string& name, const ShellDictionary& userInfo);
+// Posted with the root view controller as object ("kVeltoViewDidAppear" and the like).
+void ShellPostViewNotification(const std::string& name);
+// Capture permission of kind 1 (video) or 2 (audio): 0 undecided, 1 allowed, 2 denied. Linux asks
+// no permission, so both kinds are allowed; any other kind is denied.
+int ShellGetMediaAuthorization(int kind);
 
 // Program entry's set-up before the application loop: the uncaught-exception logger, the version
 // flags, the console hook when standard output cannot be positioned.

@@ -10,6 +10,7 @@
 #include "Classes/EngineBridge.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerStartup.h"
 
@@ -192,6 +193,21 @@ TEST_F(ControllerTest, StartingTwiceRaisesTheStartUpAssertion)
     EXPECT_EQ("[VeltoAppController startVelto:] called after Velto has been initialized", g_Assertions[0]);
 }
 
+TEST_F(ControllerTest, RenderingAPIsComeFromTheBuildSettingsOrDefaultToOpenGLES2)
+{
+    BuildSettings& settings = GetBuildSettings();
+    const std::vector<int32_t> kept = settings.m_GraphicsAPIs;
+    int apis[4] = {};
+    settings.m_GraphicsAPIs = {};
+    ASSERT_EQ(1, EngineGetRenderingAPIs(4, apis));
+    EXPECT_EQ(2, apis[0]);
+    settings.m_GraphicsAPIs = {16, 99, 8, 11};
+    ASSERT_EQ(2, EngineGetRenderingAPIs(2, apis));
+    EXPECT_EQ(4, apis[0]);
+    EXPECT_EQ(2, apis[1]);
+    settings.m_GraphicsAPIs = kept;
+}
+
 TEST(EngineBridgeTest, TargetFrameRateIsClampedForTheDisplayLink)
 {
     for (auto [rate, expected] : std::vector<std::pair<int, int>>{{-1, 30}, {0, 30}, {45, 45}, {60, 60}, {120, 60}})
@@ -200,6 +216,13 @@ TEST(EngineBridgeTest, TargetFrameRateIsClampedForTheDisplayLink)
         EXPECT_EQ(expected, EngineGetTargetFrameRate()) << rate;
     }
     EngineSetScriptTargetFrameRate(-1);
+    EXPECT_EQ(4, EngineGetSurfaceMSAASamples(8));
+    EXPECT_EQ(0, EngineGetSurfaceMSAASamples(-2));
+    EXPECT_EQ(2, EngineGetSurfaceMSAASamples(2));
+    EXPECT_EQ(1, ShellGetMediaAuthorization(1));
+    EXPECT_EQ(2, ShellGetMediaAuthorization(3));
+    EXPECT_NE(0, EngineStringToKey("space"));
+    EXPECT_EQ(0, EngineStringToKey("no such key"));
     EXPECT_EQ(8, GetRuntimePlatform());
     EXPECT_EQ("5.1.1p4 (velto)", GetEngineVersionText());
 }
