@@ -10,6 +10,8 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Platform/PlatformShell.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
@@ -118,6 +120,35 @@ void SendMouseEvents()
     g_Services.sendMouseEvents(mouseUsed, true);
 }
 
+// A static script method looked up by class and name; null when the scripts lack it.
+ScriptingMethodPtr FindStaticScriptMethod(const char* nameSpace, const char* className, const char* method, int arguments)
+{
+    ScriptingClassPtr klass = FindScriptingClass("", nameSpace, className);
+    return klass != nullptr ? FindScriptingMethod(klass, method, arguments) : nullptr;
+}
+
+void InvokeSendMouseEvents(bool mouseUsed, bool second)
+{
+    ScriptingMethodPtr method = FindStaticScriptMethod("VeltoEngine", "SendMouseEvents", "DoSendMouseEvents", 2);
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.arguments.AddBoolean(mouseUsed);
+    invocation.arguments.AddBoolean(second);
+    invocation.Invoke(nullptr);
+}
+
+void InvokeNetworkScriptUpdate()
+{
+    ScriptingMethodPtr method = FindStaticScriptMethod("VeltoEngine.Networking", "NetworkIdentity", "ZIdiStaticUpdate", 0);
+    if (method == nullptr)
+        method = FindStaticScriptMethod("", "NetworkIdentity", "ZIdiStaticUpdate", 0);
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.Invoke(nullptr);
+}
+
 // Clears the recursion flag on every return after the guard, and times the frame.
 struct InPlayerLoopScope
 {
@@ -142,6 +173,12 @@ PlayerLoopHooks& GetPlayerLoopHooks()
 PlayerLoopServices& GetPlayerLoopServices()
 {
     return g_Services;
+}
+
+void InstallPlayerLoopScriptServices()
+{
+    g_Services.sendMouseEvents = &InvokeSendMouseEvents;
+    g_Services.networkScriptUpdate = &InvokeNetworkScriptUpdate;
 }
 
 const FrameTimingStats& GetFrameTimingStats()

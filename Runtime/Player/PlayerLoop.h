@@ -83,6 +83,11 @@ struct PlayerLoopServices
 
 PlayerLoopServices& GetPlayerLoopServices();
 
+// Installs the two script calls of the loop over the scripting bridge: the mouse events
+// (SendMouseEvents.DoSendMouseEvents) and the scripts' static network update
+// (NetworkIdentity.ZIdiStaticUpdate). Each runs only when the loaded scripts define it.
+void InstallPlayerLoopScriptServices();
+
 // Per-frame timing in platform ticks. The present zeroes it; the render block then adds its
 // own time, so between frames only renderTicks is non-zero.
 struct FrameTimingStats

@@ -16,6 +16,8 @@
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/TimeManager.h"
@@ -79,6 +81,28 @@ private:
 };
 
 VELTO_IMPLEMENT_CLASS(TLoopRecorder)
+
+// The script classes the loop calls by name, as game content defines them.
+struct TestSendMouseEvents : ManagedObject
+{
+    static void DoSendMouseEvents(bool mouseUsed, bool second)
+    {
+        Record(std::string("script mouse ") + (mouseUsed ? "1" : "0") + (second ? "1" : "0"));
+    }
+};
+struct TestNetworkIdentity : ManagedObject
+{
+    static void ZIdiStaticUpdate() { Record("script network"); }
+};
+namespace
+{
+ManagedClassRegistration<TestSendMouseEvents> s_SendMouseEvents(
+    "Assembly-CSharp.dll", "VeltoEngine", "SendMouseEvents",
+    [](ManagedClassBuilder<TestSendMouseEvents>& c) { c.Method("DoSendMouseEvents", &TestSendMouseEvents::DoSendMouseEvents); });
+ManagedClassRegistration<TestNetworkIdentity> s_NetworkIdentity(
+    "Assembly-CSharp.dll", "VeltoEngine.Networking", "NetworkIdentity",
+    [](ManagedClassBuilder<TestNetworkIdentity>& c) { c.Method("ZIdiStaticUpdate", &TestNetworkIdentity::ZIdiStaticUpdate); });
+} // namespace
 
 namespace
 {
@@ -435,6 +459,26 @@ TEST_F(PlayerLoopTest, MouseEventsGoToScriptsOnlyWhenTheContentUsesThem)
     Advance(0.01);
     // No GUI manager: its mouse-used flag reads false.
     EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "sendMouseEvents(01)"), 1);
+}
+
+TEST_F(PlayerLoopTest, ScriptServicesCallTheScriptsWhenTheyDefineThem)
+{
+    InstallPlayerLoopScriptServices();
+    // No scripts loaded: nothing to call, nothing logged.
+    TestConsoleCapture console;
+    Advance(0.01);
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "script network"), 0);
+    EXPECT_TRUE(console.Empty());
+
+    MonoManager* scripts = Object::Produce<MonoManager>();
+    scripts->GetAssemblyNames() = {kManagedEngineImageName, "Assembly-CSharp.dll"};
+    scripts->Awake(0);
+    Calls().clear();
+    Advance(0.01);
+    // No GUI manager: the mouse-used flag reads false.
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "script mouse 01"), 1);
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "script network"), 1);
+    DeleteObject(scripts);
 }
 
 TEST_F(PlayerLoopTest, MouseInsideScreenIncludesTheEdges)
