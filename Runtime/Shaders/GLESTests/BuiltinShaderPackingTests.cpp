@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/Player/BuiltinResourceTable.h"
@@ -16,7 +18,8 @@
 
 TEST(BuiltinShaderPacking, PackedShadersLoadBackByTheirTableIdentifiers)
 {
-    const std::string folder = std::filesystem::temp_directory_path() / "velto_shader_packing";
+    const std::string folder =
+        std::filesystem::temp_directory_path() / ("velto_shader_packing_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/velto default resources";
     std::string error;
