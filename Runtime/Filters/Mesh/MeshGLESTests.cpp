@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 
@@ -64,6 +65,17 @@ TEST(MeshGLES, DrawnMeshReadsBackItsTriangles)
     EXPECT_EQ(gles.ReadPixel(4, 4), 0xFFFFFFFFu);
     EXPECT_EQ(gles.ReadPixel(28, 28), 0xFFFFFFFFu);
     gles->EndFrame();
+    // A second mesh drawn quads-first.
+    Mesh* second = Object::Produce<Mesh>();
+    second->SetVertices(corners, 4);
+    ASSERT_TRUE(second->SetTriangles(quad, 4, 0, kPrimitiveQuads));
+    gles->BeginFrame();
+    gles->Clear(kGfxClearAll, black, 1.0f, 0);
+    DrawMesh(gles.Device(), *second, program.get(), output);
+    EXPECT_EQ(gles.ReadPixel(28, 28), 0xFFFFFFFFu) << "quads first";
+    gles->EndFrame();
+    DeleteObject(second);
+    InvalidateMeshVertexDeclarations();
     DeleteObject(mesh);
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
@@ -38,6 +39,7 @@ protected:
             DeleteObject(m);
         m_Meshes.clear();
         SetGfxDevice(nullptr);
+        InvalidateMeshVertexDeclarations();
         delete m_Device;
     }
     Mesh& NewMesh()

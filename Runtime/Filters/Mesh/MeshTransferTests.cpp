@@ -79,6 +79,39 @@ TEST_F(MeshTransferTest, BindPosesAreStoredRowByRow)
     EXPECT_TRUE(found);
 }
 
+TEST_F(MeshTransferTest, ByteSwappedReadRestoresIndicesAndFloatComponents)
+{
+    Mesh& m = FullQuad();
+    m.SetChannelFormat(kShaderChannelColor, kChannelFormatColor, 4);
+    ChannelIterator colors = m.GetVertexData().MakeChannelIterator(kShaderChannelColor, kChannelFormatColor, 4);
+    for (uint32_t v = 0; v < 4; ++v)
+        colors.At<Color32>(v) = Color32(10, 20, 30, 40);
+    // A big-endian writer stores the indices and the float components reversed; the tree-driven
+    // swap below reverses the scalars only.
+    Mesh& bigEndian = NewMesh();
+    Read(Write(m), bigEndian);
+    bigEndian.SwapIndexBytes();
+    const_cast<VertexData&>(bigEndian.GetVertexData()).SwapEndian();
+    StoredMesh root{&bigEndian};
+    TypeTree tree;
+    GenerateTree(root, tree);
+    const Bytes swapped = SwappedCopy(tree, Write(bigEndian));
+
+    Mesh& back = NewMesh();
+    StoredMesh target{&back};
+    ReadFromBytes<StreamReadSwapped>(swapped, target);
+    Vector3f p[4];
+    back.GetVertices(p);
+    EXPECT_EQ(p[2], kQuad[2]);
+    dynamic_array<int32_t> tris;
+    back.GetTriangles(tris);
+    EXPECT_EQ(std::vector<int32_t>(tris.begin(), tris.end()), (std::vector<int32_t>{0, 1, 2, 0, 2, 3}));
+    ColorRGBA c;
+    back.GetColors(&c);
+    EXPECT_FLOAT_EQ(c.g, 20.0f / 255.0f);
+    EXPECT_EQ(back.GetBindPoses()[0].m_Data[7], 7.0f);
+}
+
 TEST_F(MeshTransferTest, CompressedFormCarriesThePackedGeometryAndCloningTheFullOne)
 {
     Mesh& m = FullQuad();

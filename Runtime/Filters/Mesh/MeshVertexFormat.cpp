@@ -26,7 +26,8 @@ int DefaultKind(int channel)
 } // namespace
 
 MeshVertexFormat::MeshVertexFormat(uint32_t id, const ChannelInfo* channels, bool onRealDevice)
-    : m_ID(id), m_AvailableChannels(0), m_Declarations(MemoryLabel::Geometry), m_OnRealDevice(onRealDevice)
+    : m_ID(id), m_AvailableChannels(0), m_Declarations(MemoryLabel::Geometry), m_DeclarationDevice(nullptr),
+      m_OnRealDevice(onRealDevice)
 {
     memcpy(m_Channels, channels, sizeof(m_Channels));
     for (int c = 0; c < kShaderChannelCount; ++c)
@@ -38,6 +39,12 @@ MeshVertexFormat::~MeshVertexFormat()
 {
     // Declarations belong to the device, which frees them with itself.
     m_Declarations.clear();
+}
+
+void MeshVertexFormat::ForgetDeclarations()
+{
+    m_Declarations.clear();
+    m_DeclarationDevice = nullptr;
 }
 
 int MeshVertexFormat::GetStreamCount() const
@@ -96,6 +103,12 @@ void MeshVertexFormat::BuildDeviceChannels(uint32_t requested, const MeshVertexF
 
 VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(uint32_t requested, const MeshVertexFormat* additional)
 {
+    GfxDevice* device = m_OnRealDevice ? GetRealGfxDevice() : GetGfxDevice();
+    if (device != m_DeclarationDevice)
+    {
+        m_Declarations.clear();
+        m_DeclarationDevice = device;
+    }
     requested &= m_AvailableChannels | GetMeshDeviceCaps().defaultChannelMask | 0x78;
     const uint64_t key = uint64_t(requested) | (additional ? uint64_t(additional->m_ID) << 32 : 0);
     uint64_t lo = 0, hi = m_Declarations.size();
@@ -111,7 +124,6 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(uint32_t requested, co
         return m_Declarations[lo].declaration;
     VertexChannelLayout layout;
     BuildDeviceChannels(requested, additional, layout.channels);
-    GfxDevice* device = m_OnRealDevice ? GetRealGfxDevice() : GetGfxDevice();
     VertexDeclaration* declaration = device ? device->GetVertexDeclaration(layout) : nullptr;
     m_Declarations.insert(m_Declarations.begin() + lo, CachedDeclaration{key, declaration});
     return declaration;
@@ -129,6 +141,12 @@ MeshVertexFormatManager::~MeshVertexFormatManager()
     for (auto& entry : m_Formats)
         delete entry.second;
     m_Formats.clear();
+}
+
+void MeshVertexFormatManager::ForgetDeclarations()
+{
+    for (auto& entry : m_Formats)
+        entry.second->ForgetDeclarations();
 }
 
 MeshVertexFormat* MeshVertexFormatManager::GetMeshVertexFormat(const ChannelInfo* channels)
@@ -164,6 +182,12 @@ MeshVertexFormatManager& GetMeshVertexFormatManager()
         g_FormatManager.Initialize("MeshVertexFormatManager", "Managers", kStaticSetupCreateNow, 0);
     }
     return *g_FormatManager.Get();
+}
+
+void InvalidateMeshVertexDeclarations()
+{
+    if (g_FormatManager.Get())
+        g_FormatManager.Get()->ForgetDeclarations();
 }
 
 void AddDefaultVertexStreams(MeshDrawBuffers& buffers, uint32_t vertexCount, uint32_t requested, uint32_t available)

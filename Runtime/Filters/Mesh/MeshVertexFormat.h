@@ -27,6 +27,8 @@ public:
     const ChannelInfo* GetChannels() const { return m_Channels; }
     int GetStreamCount() const;
     size_t GetCachedDeclarationCount() const { return m_Declarations.size(); }
+    // Declarations belong to the device that made them.
+    void ForgetDeclarations();
 
 private:
     struct CachedDeclaration
@@ -38,6 +40,7 @@ private:
     uint32_t m_AvailableChannels;
     ChannelInfo m_Channels[kShaderChannelCount];
     dynamic_array<CachedDeclaration> m_Declarations;
+    GfxDevice* m_DeclarationDevice;
     bool m_OnRealDevice;
 };
 
@@ -49,6 +52,7 @@ public:
     MeshVertexFormat* GetMeshVertexFormat(const ChannelInfo* channels);
     MeshVertexFormat* GetMeshVertexFormatForMask(uint32_t channelMask);
     uint32_t GetFormatCount() const { return m_Counter; }
+    void ForgetDeclarations();
 
 private:
     struct LayoutLess
@@ -60,6 +64,9 @@ private:
 };
 
 MeshVertexFormatManager& GetMeshVertexFormatManager();
+// Every cached declaration is dropped; a device that goes away or resets calls it, since its
+// declarations go with it.
+void InvalidateMeshVertexDeclarations();
 
 // Appends the device's default streams for requested channels the mesh lacks.
 void AddDefaultVertexStreams(MeshDrawBuffers& buffers, uint32_t vertexCount, uint32_t requested, uint32_t available);
