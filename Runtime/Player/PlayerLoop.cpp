@@ -249,9 +249,12 @@ void PlayerRender()
 {
     GfxDevice* device = Device();
     bool render = true;
-    while (device != nullptr && !device->IsValidState())
+    // A device that keeps answering "recovered" while staying invalid would hold the frame forever;
+    // after a few attempts it counts as lost.
+    const int kRecoveryAttempts = 8;
+    for (int attempt = 0; device != nullptr && !device->IsValidState(); ++attempt)
     {
-        if (!device->HandleInvalidState())
+        if (attempt == kRecoveryAttempts || !device->HandleInvalidState())
         {
             WarningString("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
             render = false;

@@ -129,13 +129,14 @@ public:
     bool HandleInvalidState() override
     {
         ::Record("HandleInvalidState");
-        valid = recovers;
+        valid = recovers && !staysLost;
         return recovers;
     }
 
     bool sRGBWrite = true;
     bool valid = true;
     bool recovers = false;
+    bool staysLost = false;
 };
 
 // Every hook and service records its own name.
@@ -560,6 +561,18 @@ TEST_F(PlayerLoopTest, ALostDeviceSkipsTheFrameOrOnlyItsRendering)
     EXPECT_EQ(console.CountContaining("Skipped rendering frame because GfxDevice is in invalid state (device lost)"), 1);
     // Skinning and the late physics step wait for a valid device.
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "updateSkinnedMeshes"), 1);
+
+    // A device that claims to recover but stays lost does not hold the frame.
+    Calls().clear();
+    m_Device.valid = true;
+    m_Device.recovers = true;
+    m_Device.staysLost = true;
+    GetPlayerLoopHooks().CanvasUpdateCameraSpace = []() { static_cast<LoopDevice*>(GetGfxDevice())->valid = false; };
+    Advance(0.001);
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "renderCameras"), 0);
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Present"), 1);
+    EXPECT_EQ(console.CountContaining("Skipped rendering frame because GfxDevice is in invalid state (device lost)"), 2);
+    m_Device.staysLost = false;
 
     // A device that recovers renders normally.
     Calls().clear();
