@@ -135,27 +135,45 @@ inline uint32_t MaskOf(const PixelLayout& l, int c)
 // channelBits and channelTopBit are stored blue, green, red, alpha.
 inline int StatIndex(int c) { return c == 0 ? 2 : c == 2 ? 0 : c; }
 
-inline uint32_t ShiftValue(uint32_t p, const ChannelPlan& ch) { return (uint32_t((uint64_t(p) >> ch.right) << ch.left)) & ch.combined; }
+// The plan is copied into locals: stores through the byte pointers could otherwise alias it and
+// force a reload of every shift and mask per pixel.
+struct LocalPlan
+{
+    uint32_t left[4], right[4], repeat[4], combined[4], destMask[4];
+    uint32_t fill;
+    explicit LocalPlan(const BlitConverter& plan) : fill(plan.fill)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            left[c] = plan.channels[c].left;
+            right[c] = plan.channels[c].right;
+            repeat[c] = plan.channels[c].repeat;
+            combined[c] = plan.channels[c].combined;
+            destMask[c] = plan.channels[c].destMask;
+        }
+    }
+    uint32_t Value(uint32_t p, int c) const { return ((p >> right[c]) << left[c]) & combined[c]; }
+};
 
 template<int SB, int DB>
 void ConvertRow(const BlitConverter& plan, uint8_t* dst, const uint8_t* src, const uint8_t*, uint32_t width, uint32_t,
                 uint32_t, uint32_t, uint32_t)
 {
-    const ChannelPlan* ch = plan.channels;
+    const LocalPlan l(plan);
     if (plan.singleChannelDest)
     {
         for (uint32_t i = 0; i < width; ++i)
-            StorePixel<DB>(dst + i * DB, plan.fill | ShiftValue(LoadPixel<SB>(src + i * SB), ch[3]));
+            StorePixel<DB>(dst + i * DB, l.fill | l.Value(LoadPixel<SB>(src + i * SB), 3));
         return;
     }
     for (uint32_t i = 0; i < width; ++i)
     {
-        uint32_t p = LoadPixel<SB>(src + i * SB);
-        uint32_t out = plan.fill;
+        const uint32_t p = LoadPixel<SB>(src + i * SB);
+        uint32_t out = l.fill;
         for (int c = 0; c < 4; ++c)
         {
-            uint32_t v = ShiftValue(p, ch[c]);
-            out |= ch[c].destMask & (v | (v >> ch[c].repeat));
+            const uint32_t v = l.Value(p, c);
+            out |= l.destMask[c] & (v | (v >> l.repeat[c]));
         }
         StorePixel<DB>(dst + i * DB, out);
     }
@@ -165,22 +183,23 @@ template<int SB, int DB>
 void ConvertScaleRow(const BlitConverter& plan, uint8_t* dst, const uint8_t* src, const uint8_t*, uint32_t width,
                      uint32_t xStart, uint32_t xStep, uint32_t, uint32_t sourceWidth)
 {
-    const ChannelPlan* ch = plan.channels;
+    const LocalPlan l(plan);
+    const bool single = plan.singleChannelDest, repeatAlpha = plan.repeatAlphaWhenScaling;
     uint32_t x = xStart;
     for (uint32_t i = 0; i < width; ++i, x += xStep)
     {
-        uint32_t sx = std::min(x >> 16, sourceWidth - 1);
-        uint32_t p = LoadPixel<SB>(src + sx * SB);
-        uint32_t out = plan.fill;
-        if (plan.singleChannelDest)
-            out |= ShiftValue(p, ch[3]);
+        const uint32_t sx = std::min(x >> 16, sourceWidth - 1);
+        const uint32_t p = LoadPixel<SB>(src + sx * SB);
+        uint32_t out = l.fill;
+        if (single)
+            out |= l.Value(p, 3);
         else
         {
             for (int c = 0; c < 3; ++c)
-                out |= ShiftValue(p, ch[c]);
-            uint32_t a = ShiftValue(p, ch[3]);
-            if (plan.repeatAlphaWhenScaling)
-                a = ch[3].destMask & (a | (a >> ch[3].repeat));
+                out |= l.Value(p, c);
+            uint32_t a = l.Value(p, 3);
+            if (repeatAlpha)
+                a = l.destMask[3] & (a | (a >> l.repeat[3]));
             out |= a;
         }
         StorePixel<DB>(dst + i * DB, out);
@@ -323,6 +342,135 @@ void ARGB4444BilinearRow(const BlitConverter&, uint8_t* dst, const uint8_t* src,
 VELTO_ROW_TABLE(ConvertRow)
 VELTO_ROW_TABLE(ConvertScaleRow)
 #undef VELTO_ROW_TABLE
+
+// Conversions between common pairs with the plan known at compile time: constant shifts and masks,
+// the same result as the generic rule.
+struct ConstLayout
+{
+    uint32_t bytes, mask[4]; // red, green, blue, alpha
+    bool single;
+};
+
+constexpr ConstLayout ConstLayoutOf(int format)
+{
+    switch (format)
+    {
+    case kTexFormatAlpha8: return {1, {0, 0, 0, 0xFF}, true};
+    case kTexFormatARGB4444: return {2, {0x0F00, 0x00F0, 0x000F, 0xF000}, false};
+    case kTexFormatRGB24: return {3, {0xFF, 0xFF00, 0xFF0000, 0}, false};
+    case kTexFormatRGBA32: return {4, {0xFF, 0xFF00, 0xFF0000, 0xFF000000u}, false};
+    case kTexFormatARGB32: return {4, {0xFF00, 0xFF0000, 0xFF000000u, 0xFF}, false};
+    case kTexFormatRGB565: return {2, {0xF800, 0x07E0, 0x001F, 0}, false};
+    case kTexFormatBGR24: return {3, {0xFF0000, 0xFF00, 0xFF, 0}, false};
+    case kTexFormatRGBA4444: return {2, {0xF000, 0x0F00, 0x00F0, 0x000F}, false};
+    case kTexFormatBGRA32: return {4, {0xFF0000, 0xFF00, 0xFF, 0xFF000000u}, false};
+    default: return {0, {0, 0, 0, 0}, false};
+    }
+}
+
+constexpr int ConstTop(uint32_t m)
+{
+    int top = -1;
+    for (int i = 0; i < 32; ++i)
+        if (m & (1u << i))
+            top = i;
+    return top;
+}
+
+constexpr int ConstBits(uint32_t m)
+{
+    int n = 0;
+    for (int i = 0; i < 32; ++i)
+        n += (m >> i) & 1;
+    return n;
+}
+
+struct ConstPlan
+{
+    uint32_t left[4] = {}, right[4] = {}, repeat[4] = {}, combined[4] = {}, destMask[4] = {};
+    uint32_t fill = 0;
+    bool single = false;
+};
+
+constexpr ConstPlan MakeConstPlan(int source, int dest)
+{
+    const ConstLayout s = ConstLayoutOf(source), d = ConstLayoutOf(dest);
+    ConstPlan plan;
+    for (int c = 0; c < 4; ++c)
+    {
+        const uint32_t sm = (s.single && c < 3) ? 0 : s.mask[c], dm = d.mask[c];
+        if (sm == 0 || dm == 0)
+            continue;
+        const int shift = ConstTop(dm) - ConstTop(sm);
+        if (shift > 0)
+            plan.left[c] = uint32_t(shift);
+        else
+            plan.right[c] = uint32_t(-shift);
+        const uint32_t shifted = shift > 0 ? (sm << shift) : (sm >> -shift);
+        plan.combined[c] = dm & shifted;
+        plan.repeat[c] = uint32_t(ConstBits(sm));
+        plan.destMask[c] = dm;
+    }
+    plan.fill = (s.mask[3] == 0 && d.mask[3] != 0) ? d.mask[3] : 0;
+    plan.single = d.single;
+    return plan;
+}
+
+template<int S, int D>
+void FixedConvertRow(const BlitConverter&, uint8_t* dst, const uint8_t* src, const uint8_t*, uint32_t width, uint32_t,
+                     uint32_t, uint32_t, uint32_t)
+{
+    constexpr ConstPlan p = MakeConstPlan(S, D);
+    constexpr int SB = int(ConstLayoutOf(S).bytes), DB = int(ConstLayoutOf(D).bytes);
+    for (uint32_t i = 0; i < width; ++i)
+    {
+        const uint32_t v = LoadPixel<SB>(src + i * SB);
+        uint32_t out = p.fill;
+        if constexpr (p.single)
+            out |= ((v >> p.right[3]) << p.left[3]) & p.combined[3];
+        else
+            for (int c = 0; c < 4; ++c)
+            {
+                const uint32_t x = ((v >> p.right[c]) << p.left[c]) & p.combined[c];
+                out |= p.destMask[c] & (x | (x >> p.repeat[c]));
+            }
+        StorePixel<DB>(dst + i * DB, out);
+    }
+}
+
+struct FixedPair
+{
+    int source, dest;
+    RowFunction row;
+};
+
+#define VELTO_FIXED(S, D) {S, D, FixedConvertRow<S, D>}
+const FixedPair kFixedPairs[] = {
+    VELTO_FIXED(kTexFormatRGB565, kTexFormatBGR24),     VELTO_FIXED(kTexFormatRGB565, kTexFormatARGB4444),
+    VELTO_FIXED(kTexFormatRGB565, kTexFormatBGRA32),    VELTO_FIXED(kTexFormatRGB565, kTexFormatRGB24),
+    VELTO_FIXED(kTexFormatRGB565, kTexFormatRGBA32),    VELTO_FIXED(kTexFormatBGR24, kTexFormatRGB565),
+    VELTO_FIXED(kTexFormatBGR24, kTexFormatARGB4444),   VELTO_FIXED(kTexFormatBGR24, kTexFormatBGRA32),
+    VELTO_FIXED(kTexFormatARGB4444, kTexFormatRGB565),  VELTO_FIXED(kTexFormatARGB4444, kTexFormatBGR24),
+    VELTO_FIXED(kTexFormatARGB4444, kTexFormatBGRA32),  VELTO_FIXED(kTexFormatARGB4444, kTexFormatRGBA32),
+    VELTO_FIXED(kTexFormatBGRA32, kTexFormatRGB565),    VELTO_FIXED(kTexFormatBGRA32, kTexFormatBGR24),
+    VELTO_FIXED(kTexFormatBGRA32, kTexFormatARGB4444),  VELTO_FIXED(kTexFormatRGBA4444, kTexFormatBGRA32),
+    VELTO_FIXED(kTexFormatRGBA4444, kTexFormatRGBA32),  VELTO_FIXED(kTexFormatRGBA32, kTexFormatRGB565),
+    VELTO_FIXED(kTexFormatRGBA32, kTexFormatBGRA32),    VELTO_FIXED(kTexFormatBGRA32, kTexFormatRGBA32),
+    VELTO_FIXED(kTexFormatRGBA32, kTexFormatARGB32),    VELTO_FIXED(kTexFormatARGB32, kTexFormatRGBA32),
+    VELTO_FIXED(kTexFormatRGB24, kTexFormatRGBA32),     VELTO_FIXED(kTexFormatRGBA32, kTexFormatRGB24),
+    VELTO_FIXED(kTexFormatRGBA32, kTexFormatAlpha8),    VELTO_FIXED(kTexFormatAlpha8, kTexFormatRGBA32),
+};
+#undef VELTO_FIXED
+
+RowFunction FindFixedConvertRow(const PixelLayout& s, const PixelLayout& d)
+{
+    for (const FixedPair& pair : kFixedPairs)
+        if (s == MakePixelLayout(pair.source) && d == MakePixelLayout(pair.dest))
+            return pair.row;
+    return nullptr;
+}
+
+bool s_ForceGenericRows = false;
 
 RowFunction PickBySize(int b, RowFunction f1, RowFunction f2, RowFunction f3, RowFunction f4)
 {
@@ -696,7 +844,11 @@ void IntegerBlit(const BlitSurface& d, const BlitSurface& s, int op)
     {
         PlanChannels(plan, d.layout, s.layout);
         if (op == 2)
-            plan.row = PickConvertRow(sb, db);
+        {
+            plan.row = s_ForceGenericRows ? nullptr : FindFixedConvertRow(s.layout, d.layout);
+            if (!plan.row)
+                plan.row = PickConvertRow(sb, db);
+        }
         else
         {
             // The dedicated routine of this pair repeats alpha while scaling.
@@ -891,4 +1043,9 @@ void FloatToHalfTruncating(int count, const float* values, uint16_t* halves)
         const uint32_t e = (bits >> 23) & 0xFF;
         halves[i] = uint16_t(s_Tables.base[e] | ((bits >> 16) & 0x8000) | ((bits & 0x7FFFFF) >> s_Tables.shift[e]));
     }
+}
+
+void SetBlitterGenericRowsForTests(bool generic)
+{
+    s_ForceGenericRows = generic;
 }

@@ -53,3 +53,5 @@ float HalfToFloat(uint16_t half);
 uint16_t FloatToHalf(float value);
 // Truncates dropped mantissa bits instead of rounding (the per-pixel texture writers use it).
 void FloatToHalfTruncating(int count, const float* values, uint16_t* halves);
+// Tests compare the routines of common pairs with the generic converter they must match.
+void SetBlitterGenericRowsForTests(bool generic);

@@ -119,6 +119,27 @@ TEST(ImageBlitterTests, IntegerConversionsRepeatFieldBits)
     EXPECT_EQ(packed[0] | packed[1] << 8, 0xFC01);
 }
 
+TEST(ImageBlitterTests, CommonPairRoutinesMatchTheGenericConverter)
+{
+    const int formats[] = {kTexFormatAlpha8, kTexFormatARGB4444, kTexFormatRGB24, kTexFormatRGBA32, kTexFormatARGB32,
+                           kTexFormatRGB565, kTexFormatBGR24, kTexFormatRGBA4444, kTexFormatBGRA32, kTexFormatRG16};
+    std::vector<uint8_t> source(64 * 4 + 16);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = uint8_t(i * 37 + (i >> 3) * 11);
+    for (int from : formats)
+        for (int to : formats)
+        {
+            const int sb = GetBytesPerPixel(from), db = GetBytesPerPixel(to);
+            ImageReference s(64, 1, 64 * sb, from, source.data());
+            std::vector<uint8_t> fast(64 * db + 16, 0), generic(64 * db + 16, 0);
+            ImageReference(64, 1, 64 * db, to, fast.data()).BlitImage(s, kImageBlitCopy);
+            SetBlitterGenericRowsForTests(true);
+            ImageReference(64, 1, 64 * db, to, generic.data()).BlitImage(s, kImageBlitCopy);
+            SetBlitterGenericRowsForTests(false);
+            EXPECT_EQ(fast, generic) << from << " -> " << to;
+        }
+}
+
 TEST(ImageBlitterTests, FloatAndHalfPaths)
 {
     const uint8_t a = 51;

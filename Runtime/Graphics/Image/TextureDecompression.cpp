@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Image/TextureFormat.h"
@@ -147,13 +148,28 @@ bool DecodePvrtc(int format, int width, int height, const uint8_t* source, int r
     const int64_t available = sourceBytes >= 0 ? sourceBytes : CalculateImageSize(width, height, format);
     if (int64_t(bx) * by * 8 > available)
         return false;
-    auto blockAt = [&](uint32_t column, uint32_t row) {
-        const uint8_t* p = source + size_t(MortonIndex(column, row, bx, by)) * 8;
-        PvrBlock b;
-        memcpy(&b.modulation, p, 4);
-        memcpy(&b.color, p + 4, 4);
-        return b;
+    // Each block's colours and modulation are unpacked once; every texel blends four of them.
+    struct Unpacked
+    {
+        int colors[2][4];
+        PvrModulation modulation;
     };
+    std::vector<Unpacked> unpacked(size_t(bx) * by);
+    for (uint32_t row = 0; row < by; ++row)
+        for (uint32_t column = 0; column < bx; ++column)
+        {
+            const uint8_t* p = source + size_t(MortonIndex(column, row, bx, by)) * 8;
+            PvrBlock block;
+            memcpy(&block.modulation, p, 4);
+            memcpy(&block.color, p + 4, 4);
+            Unpacked& u = unpacked[size_t(row) * bx + column];
+            const PvrColor a = PvrColorA(block.color), b = PvrColorB(block.color);
+            const int ca[4] = {a.r, a.g, a.b, a.a}, cb[4] = {b.r, b.g, b.b, b.a};
+            memcpy(u.colors[0], ca, sizeof(ca));
+            memcpy(u.colors[1], cb, sizeof(cb));
+            UnpackModulation(block, twoBit, u.modulation);
+        }
+    const int scale = twoBit ? 8 : 4;
     for (uint32_t y = 0; y < H; ++y)
     {
         const uint32_t y0 = ((y - 2) & (H - 1)) / 4, y1 = (y0 + 1) & (by - 1);
@@ -162,22 +178,17 @@ bool DecodePvrtc(int format, int width, int height, const uint8_t* source, int r
         {
             const uint32_t x0 = ((x - uint32_t(cw / 2)) & (W - 1)) / uint32_t(cw), x1 = (x0 + 1) & (bx - 1);
             const int a = int((x - uint32_t(cw / 2)) & uint32_t(cw - 1));
-            const PvrBlock blocks[2][2] = {{blockAt(x0, y0), blockAt(x1, y0)}, {blockAt(x0, y1), blockAt(x1, y1)}};
+            const Unpacked* blocks[2][2] = {{&unpacked[size_t(y0) * bx + x0], &unpacked[size_t(y0) * bx + x1]},
+                                            {&unpacked[size_t(y1) * bx + x0], &unpacked[size_t(y1) * bx + x1]}};
             // Bilinear colours A and B, widened to 8 bits.
             int colors[2][4];
             for (int which = 0; which < 2; ++which)
-            {
-                PvrColor P = which ? PvrColorB(blocks[0][0].color) : PvrColorA(blocks[0][0].color);
-                PvrColor Q = which ? PvrColorB(blocks[0][1].color) : PvrColorA(blocks[0][1].color);
-                PvrColor R = which ? PvrColorB(blocks[1][0].color) : PvrColorA(blocks[1][0].color);
-                PvrColor S = which ? PvrColorB(blocks[1][1].color) : PvrColorA(blocks[1][1].color);
-                const int p[4] = {P.r, P.g, P.b, P.a}, q[4] = {Q.r, Q.g, Q.b, Q.a};
-                const int r[4] = {R.r, R.g, R.b, R.a}, s[4] = {S.r, S.g, S.b, S.a};
                 for (int c = 0; c < 4; ++c)
                 {
-                    const int scale = twoBit ? 8 : 4;
-                    int top = scale * p[c] + a * (q[c] - p[c]);
-                    int bottom = scale * r[c] + a * (s[c] - r[c]);
+                    const int P = blocks[0][0]->colors[which][c], Q = blocks[0][1]->colors[which][c];
+                    const int R = blocks[1][0]->colors[which][c], S = blocks[1][1]->colors[which][c];
+                    const int top = scale * P + a * (Q - P);
+                    const int bottom = scale * R + a * (S - R);
                     int v = 4 * top + b * (bottom - top);
                     if (c < 3)
                     {
@@ -192,17 +203,12 @@ bool DecodePvrtc(int format, int width, int height, const uint8_t* source, int r
                     }
                     colors[which][c] = v;
                 }
-            }
             // Modulation from the 2 x 2 block grid.
             const int px = a + cw / 2, py = b + 2;
-            PvrModulation mods[2][2];
-            for (int j = 0; j < 2; ++j)
-                for (int i = 0; i < 2; ++i)
-                    UnpackModulation(blocks[j][i], twoBit, mods[j][i]);
             auto weightAt = [&](int gx, int gy) -> int {
-                return mods[gy / 4][gx / cw].weight[gy % 4][gx % cw];
+                return blocks[gy / 4][gx / cw]->modulation.weight[gy % 4][gx % cw];
             };
-            const PvrModulation& own = mods[py / 4][px / cw];
+            const PvrModulation& own = blocks[py / 4][px / cw]->modulation;
             const int lx = px % cw, ly = py % 4;
             int weight = own.weight[ly][lx];
             const bool punch = own.punch[ly][lx];

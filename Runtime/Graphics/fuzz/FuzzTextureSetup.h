@@ -15,7 +15,10 @@ inline void StartTextureFuzzEngine()
 {
     static void (*volatile s_Linked[])() = {&RegisterClass_Texture, &RegisterClass_Texture2D, &RegisterClass_Cubemap,
                                             &RegisterClass_Texture3D};
-    (void)s_Linked;
+    // Read them, so no optimiser drops the array and with it the registrations.
+    for (auto registration : s_Linked)
+        if (!registration)
+            return;
     GetMemoryManager().ThreadInitialize(0);
     RunStaticSetups();
     RegisterLinkedClasses();
