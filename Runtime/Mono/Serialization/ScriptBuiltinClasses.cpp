@@ -1,34 +1,68 @@
 // Script field serialization: registration of the engine image's field value types and wrappers.
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 
+#include <cstddef>
+#include <mutex>
+
 #include "Runtime/Mono/EngineScriptClasses.h"
+
+namespace
+{
+// Every native value a wrapper owns is linked in one list until its wrapper is finalised: the
+// wrapper lives in the collector's heap, which no native owner (nor a leak checker) can see.
+struct NativeLink
+{
+    NativeLink* previous;
+    NativeLink* next;
+};
+NativeLink g_Natives = {&g_Natives, &g_Natives};
+std::mutex g_NativesMutex;
+
+template<typename T>
+struct NativeNode
+{
+    NativeLink link;
+    T value;
+};
+
+template<typename T>
+T* NewNative()
+{
+    NativeNode<T>* node = new NativeNode<T>();
+    std::lock_guard<std::mutex> lock(g_NativesMutex);
+    node->link.previous = &g_Natives;
+    node->link.next = g_Natives.next;
+    g_Natives.next->previous = &node->link;
+    g_Natives.next = &node->link;
+    return &node->value;
+}
+
+template<typename T>
+void DeleteNative(T*& value)
+{
+    if (!value)
+        return;
+    NativeNode<T>* node = reinterpret_cast<NativeNode<T>*>(reinterpret_cast<char*>(value) - offsetof(NativeNode<T>, value));
+    {
+        std::lock_guard<std::mutex> lock(g_NativesMutex);
+        node->link.previous->next = node->link.next;
+        node->link.next->previous = node->link.previous;
+    }
+    delete node;
+    value = nullptr;
+}
+} // namespace
 
 namespace VeltoEngine
 {
-AnimationCurve::AnimationCurve() : m_Ptr(new ::AnimationCurve()) {}
-void AnimationCurve::Finalize()
-{
-    delete m_Ptr;
-    m_Ptr = nullptr;
-}
-Gradient::Gradient() : m_Ptr(new ::Gradient()) {}
-void Gradient::Finalize()
-{
-    delete m_Ptr;
-    m_Ptr = nullptr;
-}
-RectOffset::RectOffset() : m_Ptr(new ::RectOffset()) {}
-void RectOffset::Finalize()
-{
-    delete m_Ptr;
-    m_Ptr = nullptr;
-}
-GUIStyle::GUIStyle() : m_Ptr(new ::GUIStyle()) {}
-void GUIStyle::Finalize()
-{
-    delete m_Ptr;
-    m_Ptr = nullptr;
-}
+AnimationCurve::AnimationCurve() : m_Ptr(NewNative<::AnimationCurve>()) {}
+void AnimationCurve::Finalize() { DeleteNative(m_Ptr); }
+Gradient::Gradient() : m_Ptr(NewNative<::Gradient>()) {}
+void Gradient::Finalize() { DeleteNative(m_Ptr); }
+RectOffset::RectOffset() : m_Ptr(NewNative<::RectOffset>()) {}
+void RectOffset::Finalize() { DeleteNative(m_Ptr); }
+GUIStyle::GUIStyle() : m_Ptr(NewNative<::GUIStyle>()) {}
+void GUIStyle::Finalize() { DeleteNative(m_Ptr); }
 
 namespace
 {

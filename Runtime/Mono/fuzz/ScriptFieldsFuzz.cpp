@@ -19,6 +19,7 @@
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 #include "Runtime/Mono/Serialization/ScriptInstanceTransfer.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
@@ -101,6 +102,8 @@ namespace
 {
 MonoManager* g_Manager = nullptr;
 TypeTree* g_OwnTree = nullptr;
+// The class's cached queues, as a loaded script component uses them.
+MonoScriptCache* g_Cache = nullptr;
 
 ManagedObject* NewScript()
 {
@@ -114,7 +117,7 @@ dynamic_array<uint8_t> WriteScript(ManagedObject* object)
     BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
     StreamWrite transfer(0);
     transfer.GetCachedWriter().InitWrite(blocks);
-    TransferScriptObject(transfer, object, object->m_Class, nullptr);
+    TransferScriptObject(transfer, object, object->m_Class, g_Cache);
     transfer.GetCachedWriter().CompleteWriting();
     dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
     bytes.resize_uninitialized(blocks.GetFileLength());
@@ -131,7 +134,7 @@ void StreamInto(ManagedObject* object, const uint8_t* data, size_t size)
     FuzzReadBlocks blocks(data, size);
     Kind transfer(0);
     transfer.GetCachedReader().InitRead(blocks.cacher, 0, size);
-    TransferScriptObject(transfer, object, object->m_Class, nullptr);
+    TransferScriptObject(transfer, object, object->m_Class, g_Cache);
     transfer.GetCachedReader().End();
 }
 
@@ -141,7 +144,7 @@ void ConvertInto(ManagedObject* object, const TypeTree& tree, const uint8_t* dat
     ConvertingRead transfer(tree.Root(), 0, int32_t(size), flags);
     transfer.GetCachedReader().InitRead(blocks.cacher, 0, size);
     transfer.BeginTransfer(tree.Root().Name(), "MonoBehaviour", nullptr, true);
-    TransferScriptObject(transfer, object, object->m_Class, nullptr);
+    TransferScriptObject(transfer, object, object->m_Class, g_Cache);
     transfer.EndTransfer();
     transfer.GetCachedReader().End();
 }
@@ -168,6 +171,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_Manager = Object::Produce<MonoManager>();
     g_Manager->GetAssemblyNames() = {kManagedEngineImageName, kFuzzImageName};
     g_Manager->Awake(0);
+    g_Cache = new MonoScriptCache();
+    g_Cache->klass = ManagedClassOf<fz::Script>();
     ManagedObject* object = NewScript();
     g_OwnTree = new TypeTree();
     GenerateTypeTree generate(*g_OwnTree, 0);
@@ -223,5 +228,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     WriteScript(object);
     ManagedGCHandleFree(handle);
+    // Wrappers free their native values in finalisers, which run where the engine runs them.
+    static int s_Inputs = 0;
+    if (++s_Inputs % 64 == 0)
+    {
+        ManagedGCCollect();
+        ManagedRunPendingFinalizers();
+    }
     return 0;
 }
