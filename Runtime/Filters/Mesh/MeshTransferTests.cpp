@@ -23,6 +23,53 @@ void Read(const Bytes& bytes, Mesh& m, uint32_t flags = 0)
     ReadFromBytes<StreamRead>(bytes, root, flags);
 }
 
+// A version-5 mesh record: separate vertex arrays and version-1 sub-meshes.
+struct OlderSubMesh
+{
+    uint32_t firstByte = 0, indexCount = 0;
+    int32_t topology = 0;
+    uint32_t firstVertex = 0, vertexCount = 0;
+    AABB localAABB = AABB::zero;
+    uint32_t isTriStrip = 0;
+    static const char* GetTypeString() { return "SubMesh"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(firstByte, "firstByte");
+        transfer.Transfer(indexCount, "indexCount");
+        transfer.Transfer(topology, "topology");
+        transfer.Transfer(firstVertex, "firstVertex");
+        transfer.Transfer(vertexCount, "vertexCount");
+        transfer.Transfer(localAABB, "localAABB");
+        transfer.Transfer(isTriStrip, "isTriStrip");
+    }
+};
+
+struct OlderMesh
+{
+    EngineString m_Name;
+    dynamic_array<OlderSubMesh> m_SubMeshes;
+    dynamic_array<uint8_t> m_IndexBuffer;
+    dynamic_array<Vector3f> m_Vertices, m_Normals;
+    dynamic_array<Vector2f> m_UV;
+    dynamic_array<Color32> m_Colors;
+    static const char* GetTypeString() { return "Mesh"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(5);
+        transfer.Transfer(m_Name, "m_Name");
+        transfer.Transfer(m_SubMeshes, "m_SubMeshes");
+        transfer.Transfer(m_IndexBuffer, "m_IndexBuffer");
+        transfer.Align();
+        transfer.Transfer(m_Vertices, "m_Vertices");
+        transfer.Transfer(m_UV, "m_UV");
+        transfer.Transfer(m_Normals, "m_Normals");
+        transfer.Transfer(m_Colors, "m_Colors");
+    }
+};
+
 class MeshTransferTest : public MeshTestFixture
 {
 protected:
@@ -154,6 +201,46 @@ TEST_F(MeshTransferTest, ConvertingReadOverTheOwnTypeTree)
     EXPECT_EQ(back.GetIndexBufferBytes().size(), 12u);
     EXPECT_EQ(back.GetSubMeshFull(0).topology, kPrimitiveTriangles);
     EXPECT_EQ(back.GetBounds(), m.GetBounds());
+}
+
+TEST_F(MeshTransferTest, VersionFiveArraysAndVersionOneSubMeshesConvert)
+{
+    OlderMesh older;
+    for (int i = 0; i < 4; ++i)
+    {
+        older.m_Vertices.push_back(kQuad[i]);
+        older.m_Normals.push_back(Vector3f(0, 0, 1));
+    }
+    older.m_UV.push_back(Vector2f(0.25f, 0.5f));
+    older.m_UV.push_back(Vector2f(0.75f, 1.0f));
+    const uint16_t strip[4] = {0, 1, 3, 2};
+    for (int i = 0; i < 8; ++i)
+        older.m_IndexBuffer.push_back(reinterpret_cast<const uint8_t*>(strip)[i]);
+    OlderSubMesh first;
+    first.indexCount = 4;
+    first.isTriStrip = 7;
+    older.m_SubMeshes.push_back(first);
+    OlderSubMesh second;
+    second.firstByte = 8;
+    older.m_SubMeshes.push_back(second);
+    TypeTree tree;
+    GenerateTree(older, tree);
+    Bytes bytes = WriteToBytes(older);
+
+    Mesh& back = NewMesh();
+    StoredMesh target{&back};
+    ConvertFromBytes(tree, bytes, target);
+    ASSERT_EQ(back.GetVertexCount(), 4u);
+    EXPECT_EQ(back.GetAvailableChannels(), 11u);
+    float uv[8];
+    back.GetUv(0, uv, 2);
+    EXPECT_EQ(uv[2], 0.75f);
+    EXPECT_EQ(uv[4], 0.0f);
+    EXPECT_EQ(back.GetSubMeshFull(0).topology, kPrimitiveTriangleStrip);
+    EXPECT_EQ(back.GetSubMeshFull(1).topology, kPrimitiveTriangles);
+    dynamic_array<int32_t> tris;
+    back.GetSubMeshTriangles(tris, 0);
+    EXPECT_EQ(std::vector<int32_t>(tris.begin(), tris.end()), (std::vector<int32_t>{0, 1, 3, 3, 1, 2}));
 }
 
 TEST_F(MeshTransferTest, StoredIndicesPastTheVerticesAreDropped)

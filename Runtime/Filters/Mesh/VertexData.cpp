@@ -138,16 +138,21 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t addMask, uint32_t removeM
         m_Data = static_cast<uint8_t*>(ReallocateWithLabel(oldData, uint64_t(m_DataSize) + kVertexDataPadding,
                                                            kVertexDataAlignment, MemoryLabel::VertexData, 0, "",
                                                            __LINE__));
+        if (vertexCount > oldCount)
+            FillNewVertices(oldCount, vertexCount - oldCount, m_CurrentChannels);
         return;
     }
     m_Data = static_cast<uint8_t*>(AllocateWithLabel(uint64_t(m_DataSize) + kVertexDataPadding, kVertexDataAlignment,
                                                      MemoryLabel::VertexData, 0, "", __LINE__));
     m_OwnsData = true;
+    // What is not copied over starts as the defaults of new vertices, never as stale heap bytes.
+    const uint32_t kept = oldData ? (oldCount < vertexCount ? oldCount : vertexCount) : 0;
+    const uint32_t copied = oldData ? oldMask & m_CurrentChannels : 0;
+    FillNewVertices(0, vertexCount, m_CurrentChannels & ~copied);
+    FillNewVertices(kept, vertexCount - kept, copied);
     if (oldData)
     {
-        const uint32_t count = oldCount < vertexCount ? oldCount : vertexCount;
-        CopyVertexChannels(count, oldMask & m_CurrentChannels, oldChannels, oldStreams, oldData, m_Channels, m_Streams,
-                           m_Data);
+        CopyVertexChannels(kept, copied, oldChannels, oldStreams, oldData, m_Channels, m_Streams, m_Data);
         if (ownedOld)
             FreeWithLabel(oldData, MemoryLabel::VertexData);
     }
