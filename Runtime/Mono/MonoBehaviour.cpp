@@ -648,7 +648,6 @@ void MonoBehaviour::HandleNotifyMessage(Object* receiver, int messageIndex, Mess
         GetMessageHandler().GetMessageIdentifier(messageIndex).HasOption(MessageIdentifier::kDontSendToDisabled))
         return;
 
-    CommonScriptingClasses* common = Common();
     ScriptingObjectPtr argument = nullptr;
     switch (data.type)
     {
@@ -683,7 +682,6 @@ void MonoBehaviour::HandleNotifyMessage(Object* receiver, int messageIndex, Mess
             argument = GetScriptingObject(data.GetObject());
             break;
     }
-    (void)common;
     if (data.type == kMessageDataScriptObject && argument && GetScriptingMethodParamCount(method) > 0)
     {
         ScriptingClassPtr parameterClass = GetScriptingClassFromType(GetScriptingMethodParamType(method, 0));
