@@ -218,6 +218,14 @@ bool ConvertValue(ConvertingRead& transfer, const char* name, Native<V>& value)
     }
 }
 
+template<class T>
+void DescribeLeaf(GenerateTypeTree& transfer, const char* name, const char* typeName, T& value, uint32_t flags)
+{
+    transfer.BeginTransfer(name, typeName, nullptr, flags);
+    transfer.TransferBasicData(value);
+    transfer.EndTransfer();
+}
+
 // The nodes of a value; small scalars align after their node unless they are array elements.
 template<int V>
 void DescribeValue(GenerateTypeTree& transfer, const char* name, const void* address, uint32_t flags,
@@ -228,6 +236,33 @@ void DescribeValue(GenerateTypeTree& transfer, const char* name, const void* add
     {
         const std::string typeName = MakePPtrTypeName(valueClass);
         transfer.TransferWithTypeString(value, name, typeName.c_str(), flags);
+    }
+    else if constexpr (V == kValueString)
+    {
+        transfer.BeginTransfer(name, "string", address, flags);
+        int32_t size = 0;
+        transfer.BeginArrayTransfer("Array", "Array", size, 1);
+        char element = 0;
+        DescribeLeaf(transfer, "data", "char", element, 0);
+        transfer.EndArrayTransfer();
+        transfer.Align();
+        transfer.EndTransfer();
+    }
+    else if constexpr (V == kValueColor)
+    {
+        transfer.BeginTransfer(name, "ColorRGBA", address, flags | ExtraFlags(V));
+        for (const char* channel : {"r", "g", "b", "a"})
+            DescribeLeaf(transfer, channel, "float", value.r, 1);
+        transfer.EndTransfer();
+    }
+    else if constexpr (V == kValueColor32 || V == kValueLayerMask)
+    {
+        transfer.BeginTransfer(name, V == kValueColor32 ? "ColorRGBA" : "BitField", address, flags);
+        transfer.SetVersion(2);
+        uint32_t bits = 0;
+        DescribeLeaf(transfer, V == kValueColor32 ? "rgba" : "m_Bits", "unsigned int", bits,
+                     V == kValueColor32 ? 1u : 0x400001u);
+        transfer.EndTransfer();
     }
     else
     {

@@ -223,6 +223,11 @@ TEST_F(ScriptFieldTest, BooleansAndStringsTakeTheirStoredForms)
     EXPECT_EQ(FindTypeTreeNodeByPath(tree.Root(), "col").GetNode().m_Version, 1);
     EXPECT_EQ(FindTypeTreeNodeByPath(tree.Root(), "c32").GetNode().m_Version, 2);
     EXPECT_EQ(FindTypeTreeNodeByPath(tree.Root(), "c32").GetNode().m_ByteSize, 4);
+    EXPECT_EQ(FindTypeTreeNodeByPath(tree.Root(), "c32.rgba").GetNode().m_MetaFlag, 0x801u);
+    EXPECT_EQ(FindTypeTreeNodeByPath(tree.Root(), "lm.m_Bits").GetNode().m_MetaFlag, 0x400801u);
+    EXPECT_EQ(FindTypeTreeNodeByPath(tree.Root(), "col.a").GetNode().m_MetaFlag, 0x200801u);
+    EXPECT_EQ(FindTypeTreeNodeByPath(tree.Root(), "str.Array").GetNode().m_MetaFlag, 0x801u | AlignAfter);
+    EXPECT_EQ(FindTypeTreeNodeByPath(tree.Root(), "str").GetNode().m_MetaFlag, 0x800u | ChildAligns);
     EXPECT_STREQ(FindTypeTreeNodeByPath(tree.Root(), "grad").Type(), "GradientNEW");
     EXPECT_STREQ(FindTypeTreeNodeByPath(tree.Root(), "lm").Type(), "BitField");
     EXPECT_STREQ(FindTypeTreeNodeByPath(tree.Root(), "target").Type(), "PPtr<$SfTarget>");
