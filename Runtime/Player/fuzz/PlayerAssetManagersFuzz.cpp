@@ -51,8 +51,11 @@ void ExerciseResources(ResourceManager& manager)
     for (size_t i = 0; i < container.size() && i < 8; ++i)
     {
         ResourceManager::range found = manager.GetPathRange(container[i].first.c_str());
-        const bool lower = container[i].first.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == EngineString::npos;
-        VELTO_FUZZ_CHECK(!lower || found.first != found.second, "a lower-case key is found");
+        // A path from script code is a C string, so a key holding a NUL can never be asked for.
+        const EngineString& key = container[i].first;
+        const bool askable = key.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == EngineString::npos &&
+                             key.find('\0') == EngineString::npos;
+        VELTO_FUZZ_CHECK(!askable || found.first != found.second, "a lower-case key is found");
     }
 }
 } // namespace
@@ -62,7 +65,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // Strong references, so the three registrations are linked whatever the calls below use.
     static void (*volatile s_Linked[])() = {&RegisterClass_PlayerSettings, &RegisterClass_RuntimeInitializeOnLoadManager,
                                             &RegisterClass_ResourceManager};
-    (void)s_Linked;
+    // Reading the volatile entries keeps the references in every compiler's output.
+    for (void (*volatile& registration)() : s_Linked)
+        VELTO_FUZZ_CHECK(registration != nullptr, "the registration is linked");
     GetMemoryManager().ThreadInitialize(0);
     RunStaticSetups();
     RegisterLinkedClasses();
