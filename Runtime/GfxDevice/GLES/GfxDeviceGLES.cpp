@@ -1763,6 +1763,43 @@ void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
     GfxDevice::UnregisterNativeTexture(texture);
 }
 
+// Debug names.
+
+void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
+{
+    if (const TextureGLES* t = FindTexture(texture))
+        m_GL.SetObjectLabel(8, t->name, 0, name);
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    const RenderSurfaceGLES* s = static_cast<const RenderSurfaceGLES*>(surface);
+    if (!s || !HasStorage(s))
+        return;
+    if (s->textureID == 0)
+        m_GL.SetObjectLabel(9, s->renderbuffer, 0, name);
+    else
+        SetTextureName(s->textureID, name);
+}
+
+void GfxDeviceGLES::SetVertexBufferName(VertexBuffer* buffer, const char* name)
+{
+    if (buffer)
+        m_GL.SetObjectLabel(0, static_cast<VertexBufferGLES*>(buffer)->gl.GetName(), 0, name);
+}
+
+void GfxDeviceGLES::SetIndexBufferName(IndexBuffer* buffer, const char* name)
+{
+    if (buffer)
+        m_GL.SetObjectLabel(0, static_cast<IndexBufferGLES*>(buffer)->gl.GetName(), 0, name);
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (program && program->m_ProgramType == kGlslProgramKind)
+        m_GL.SetObjectLabel(2, static_cast<GlslGpuProgramGLES*>(program)->GetGLProgram(), 0, name);
+}
+
 // Readback.
 
 void GfxDeviceGLES::ReadPixels(int x, int y, int width, int height, uint8_t* rgba32)

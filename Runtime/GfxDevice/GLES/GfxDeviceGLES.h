@@ -247,6 +247,11 @@ public:
     void BeforeDrawCall() override;
     void ReloadResources() override;
     DynamicVBO* CreateDynamicVBO() override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetVertexBufferName(VertexBuffer* buffer, const char* name) override;
+    void SetIndexBufferName(IndexBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
 
     void SetTextureCombinersThreadable(TextureCombinersHandle*, const void*, const void*) override;
     void SetShadersThreadable(GpuProgram* const programs[kShaderStageCount],

@@ -336,3 +336,52 @@ TEST_F(GLESDeviceTest, ProgramMatricesInAUniformBlockUploadOnlyWhenChanged)
     EXPECT_EQ(uploads, 1);
     EXPECT_EQ(binds, 1);
 }
+
+TEST_F(GLESDeviceTest, UniformArraysAndIntegerValues)
+{
+    const char* text = "#ifdef VERTEX\n"
+                       "attribute vec4 _glesVertex;\n"
+                       "uniform vec4 _Offsets[3];\n"
+                       "uniform vec4 _Single[1];\n"
+                       "uniform int _Count;\n"
+                       "void main() { gl_Position = _glesVertex + _Offsets[0] + _Offsets[1] + _Offsets[2]"
+                       " + _Single[0] + vec4(float(_Count)); }\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\nvoid main() { gl_FragColor = vec4(1.0); }\n#endif\n";
+    GpuProgramCreationOutput output;
+    std::unique_ptr<GlslGpuProgramGLES> program(
+        static_cast<GlslGpuProgramGLES*>(CreateGlslGpuProgramGLES(text, output)));
+    ASSERT_TRUE(program->IsSupported());
+    auto has = [&](const char* name, int columns) {
+        const int32_t id = ResolveShaderPropertyName(name);
+        for (const ValueParameter& v : output.parameters->GetValueParams())
+            if (v.name == id && v.cols == columns)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has("_Offsets", 0)) << "an array's base name has no columns";
+    EXPECT_TRUE(has("_Offsets0", 4));
+    EXPECT_TRUE(has("_Offsets2", 4));
+    EXPECT_TRUE(has("_Single0", 4)) << "foo[0] of size 1 is foo0";
+    EXPECT_TRUE(has("_Count", 1));
+
+    // Integer uniforms take the value rounded toward zero.
+    gles.GL().UseProgram(program->GetGLProgram());
+    const GLint location = GLES_CALL(gles.GL(), glGetUniformLocation, program->GetGLProgram(), "_Count");
+    for (float value : {2.7f, -2.7f})
+    {
+        const float v[4] = {value, 0, 0, 0};
+        program->GetValueCache().SetVector(gles.GL(), location, 1, 1, v);
+        GLint read = 0;
+        GLES_CALL(gles.GL(), glGetUniformiv, program->GetGLProgram(), location, &read);
+        EXPECT_EQ(read, value > 0 ? 2 : -2);
+    }
+    gles->SetGpuProgramName(program.get(), "arrays");
+    if (gles.GL().caps.hasDebugLabel)
+    {
+        char label[32];
+        int length = 0;
+        gles.GL().GetObjectLabel(2, program->GetGLProgram(), sizeof(label), &length, label);
+        EXPECT_STREQ(label, "arrays");
+    }
+}

@@ -228,7 +228,7 @@ void GlLayerGLES::ReadCaps()
     c.clearOnLoad = c.isPowerVR || c.isMali;
     c.skipNearZeroAlphaTest = c.isPowerVR || c.isAdreno;
     auto ext = [this](const char* n) { return HasExtension(n); };
-    c.hasDebugLabel = ext("GL_EXT_debug_label");
+    c.hasDebugLabel = ext("GL_EXT_debug_label") && functions.glLabelObjectEXT && functions.glGetObjectLabelEXT;
     c.hasQcomAlphaTest = ext("GL_QCOM_alpha_test");
     c.hasNonlinearDepth = ext("GL_NV_depth_nonlinear");
     c.hasComputeShaders = es31;
@@ -542,6 +542,32 @@ bool GlLayerGLES::CheckFramebufferStatus(uint32_t framebuffer, bool report)
     }
     BindFramebuffer(0, previous);
     return complete;
+}
+
+namespace
+{
+const uint32_t kLabelTypes[] = {0x9151, 0x8B48, 0x8B40, 0x9154, 0x9153, 0x8A4F, 0x8E22, 0x82E6, 0x1702, 0x8D41, 0x8D40};
+}
+
+void GlLayerGLES::SetObjectLabel(int kind, uint32_t name, int length, const char* text)
+{
+    if (!caps.hasDebugLabel || !functions.glLabelObjectEXT || kind < 0 || kind > 10 || !text)
+        return;
+    GLES_CALL(*this, glLabelObjectEXT, kLabelTypes[kind], name, length, text);
+}
+
+void GlLayerGLES::GetObjectLabel(int kind, uint32_t name, int bufferSize, int* length, char* text)
+{
+    if (length)
+        *length = 0;
+    if (text && bufferSize > 0)
+        text[0] = '\0';
+    if (!caps.hasDebugLabel || !functions.glGetObjectLabelEXT || kind < 0 || kind > 10 || !text)
+        return;
+    GLsizei written = 0;
+    GLES_CALL(*this, glGetObjectLabelEXT, kLabelTypes[kind], name, bufferSize, &written, text);
+    if (length)
+        *length = written;
 }
 
 // State cache.

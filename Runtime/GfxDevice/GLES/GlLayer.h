@@ -115,6 +115,10 @@ public:
     bool CheckProgram(uint32_t& program);
     void DeleteProgram(uint32_t& program);
     bool CheckFramebufferStatus(uint32_t framebuffer, bool report);
+    // Debug labels (kinds: 0 buffer, 1 shader, 2 program, 8 texture, 9 renderbuffer, 10 framebuffer);
+    // nothing without GL_EXT_debug_label. Length 0 means a terminated text.
+    void SetObjectLabel(int kind, uint32_t name, int length, const char* text);
+    void GetObjectLabel(int kind, uint32_t name, int bufferSize, int* length, char* text);
 
     // State cache.
     void ResetState();
