@@ -19,6 +19,8 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Graphics/Texture/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Shaders/Shader.h"
 
 namespace
@@ -59,15 +61,18 @@ void ShutdownScripting()
     CleanupScriptingRuntime();
 }
 
-void InitializeShaders()
+void InitializeGraphicsResources()
 {
+    InitializeBuiltinTextures();
     if (Shader::GetErrorShader() == nullptr)
         ErrorString("The error shader could not be loaded");
 }
 
-void ReleaseShaders()
+// The objects themselves are destroyed by then; what pointed at them is forgotten.
+void ReleaseGraphicsResources()
 {
     Shader::ReleaseDefault();
+    ResetBuiltinTexturesForTests();
 }
 } // namespace
 
@@ -107,14 +112,15 @@ void EngineInitWithoutGraphics(const char* bundlePath)
     PlayerStartupHooks& hooks = GetPlayerStartupHooks();
     hooks.savePreferences = &PlayerPrefsSave;
     hooks.shutdownScripting = &ShutdownScripting;
-    hooks.initializeShaders = &InitializeShaders;
-    hooks.releaseShaders = &ReleaseShaders;
+    hooks.initializeGraphicsResources = &InitializeGraphicsResources;
+    hooks.releaseGraphicsResources = &ReleaseGraphicsResources;
     if (!InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), GetCommandLineArgc(),
                                     GetCommandLineArgv()))
     {
         FailStartup("TAMRIX intialization failed");
         return;
     }
+    InstallPlayerLoopScriptServices();
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
         FailStartup("engine intialization failed");
 }
@@ -142,6 +148,9 @@ void EngineInitGraphics()
 void EngineStartPlayer()
 {
     PlayerStartFirstScene();
+    // Textures read with the first level go to the device now.
+    if (IsGfxDevice())
+        Texture2D::UploadPendingTextures();
     if (IsGfxDevice())
         GetGfxDevice()->BeginFrameStats();
 }
@@ -265,11 +274,13 @@ bool EngineIsLinearColorSpace()
 int EngineGetRenderingAPIs(int maximum, int* apis)
 {
     int count = 0;
+    // Only the first maximum entries of the list are looked at.
     if (const BuildSettings* settings = GetBuildSettingsPtr())
-        for (int32_t type : settings->m_GraphicsAPIs)
+        for (size_t i = 0; i < settings->m_GraphicsAPIs.size() && int(i) < maximum; ++i)
         {
+            const int32_t type = settings->m_GraphicsAPIs[i];
             const int api = type == 8 ? 2 : type == 11 ? 3 : type == 16 ? 4 : 0;
-            if (api != 0 && count < maximum)
+            if (api != 0)
                 apis[count++] = api;
         }
     if (count == 0 && maximum > 0)

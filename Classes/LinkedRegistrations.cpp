@@ -14,6 +14,10 @@ void RegisterClass_MonoBehaviour();
 void RegisterClass_Shader();
 void RegisterClass_Material();
 void RegisterClass_ScriptMapper();
+void RegisterClass_Texture();
+void RegisterClass_Texture2D();
+void RegisterClass_Texture3D();
+void RegisterClass_Cubemap();
 void RegisterClass_Mesh();
 void RegisterClass_MeshFilter();
 void RegisterClass_PlayerSettings();
@@ -35,8 +39,9 @@ Entry volatile g_Entries[] = {
     // The scripting bridge and its script classes.
     &RegisterClass_MonoManager, &RegisterClass_MonoScript, &RegisterClass_TextAsset, &RegisterClass_MonoBehaviour,
     &LinkEngineScriptClasses, &LinkScriptFieldClasses,
-    // Shaders, materials and meshes.
-    &RegisterClass_Shader, &RegisterClass_Material, &RegisterClass_ScriptMapper, &RegisterClass_Mesh,
+    // Shaders, materials, textures and meshes.
+    &RegisterClass_Shader, &RegisterClass_Material, &RegisterClass_ScriptMapper, &RegisterClass_Texture,
+    &RegisterClass_Texture2D, &RegisterClass_Texture3D, &RegisterClass_Cubemap, &RegisterClass_Mesh,
     &RegisterClass_MeshFilter,
     // The OpenGL ES device.
     &RegisterGLESDevice,

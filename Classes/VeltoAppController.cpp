@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <exception>
 
+#include "Classes/DisplayLinkRenderingAPI.h"
 #include "Classes/EngineBridge.h"
 #include "Classes/LinkedRegistrations.h"
 #include "Platform/Shell/ShellBundle.h"
 #include "Platform/Shell/ShellDevice.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Player/PlayerLoop.h"
 
 namespace
 {
@@ -94,9 +96,7 @@ VeltoAppController::VeltoAppController()
 
 VeltoAppController::~VeltoAppController()
 {
-    if (ShellApplication* application = ShellApplication::Shared())
-        if (m_DisplayLink)
-            application->GetRunLoop().RemoveTimer(m_DisplayLink);
+    m_DisplayLink.reset();
     if (g_Controller == this)
         g_Controller = nullptr;
 }
@@ -112,7 +112,7 @@ void VeltoAppController::SelectRenderingAPI()
         ShellAssertionFailure("-[VeltoAppController selectRenderingAPI]", "Classes/VeltoAppController", __LINE__,
                               "[VeltoAppController selectRenderingApi] called twice");
     m_RenderingAPIChosen = true;
-    ShellSetSelectedRenderingAPI(HasCommandLineArgument("nographics") ? 0 : 3);
+    ShellSetSelectedRenderingAPI(HasCommandLineArgument("nographics") ? 0 : ::SelectRenderingAPI(DefaultRenderingAPIProbes()));
 }
 
 bool VeltoAppController::DidFinishLaunching(const ShellLaunchOptions& options)
@@ -164,23 +164,20 @@ void VeltoAppController::ShowGameUI()
 void VeltoAppController::CreateDisplayLink()
 {
     ShellApplication* application = ShellApplication::Shared();
-    if (application == nullptr || m_DisplayLink != 0)
+    if (application == nullptr || m_DisplayLink)
         return;
-    const int rate = EngineGetTargetFrameRate();
-    m_FrameInterval = rate > 0 && 60 / rate >= 1 ? 60 / rate : 1;
-    m_DisplayLink = application->GetRunLoop().AddTimer(double(m_FrameInterval) / 60.0, [this] {
-        // Ticks while inactive render nothing.
-        if (!g_Flags.didResignActive)
-            Repaint();
-    });
+    // Ticks while inactive render nothing.
+    m_DisplayLink = std::make_unique<DisplayLink>(
+        application->GetRunLoop(), [this] { Repaint(); }, [] { return g_Flags.didResignActive.load(); });
+    m_DisplayLink->Start(DisplayLinkIntervalForTargetFrameRate(EngineGetTargetFrameRate()));
 }
 
 void VeltoAppController::Repaint()
 {
-    if (EngineIsPaused())
+    const bool renders = !EngineIsPaused();
+    ShellRepaint();
+    if (!renders)
         return;
-    EnginePollInputDevices();
-    EngineRunFrame();
     ++m_RenderedFrames;
     if (m_FrameLimit > 0 && m_RenderedFrames >= m_FrameLimit)
         if (ShellApplication* application = ShellApplication::Shared())
@@ -257,14 +254,13 @@ void VeltoAppController::DidReceiveMemoryWarning()
 void VeltoAppController::WillTerminate()
 {
     Trace("-> applicationWillTerminate()");
+    m_DisplayLink.reset();
     if (ShellApplication* application = ShellApplication::Shared())
-    {
-        if (m_DisplayLink)
-            application->GetRunLoop().RemoveTimer(m_DisplayLink);
         application->GetBackend().CloseWindow();
-    }
-    m_DisplayLink = 0;
+    if (HasCommandLineArgument("frametime"))
+        PrintFrameTimeReport();
     EngineShutdown();
+    ResetRenderingAPIChoice();
 }
 
 void VeltoAppController::DidReceiveLocalNotification(const ShellDictionary& notification)

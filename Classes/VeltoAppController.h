@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Classes/DisplayLink.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellViews.h"
 
@@ -51,13 +52,14 @@ public:
 
     // Second start-up stage, on a later turn after the first activation.
     void StartVelto();
-    // Chooses the rendering API once: 3 (OpenGL ES 3.0) unless "-nographics" is given, then 0.
+    // Chooses the rendering API once from the build's list (the first that can be made), or none
+    // with "-nographics".
     void SelectRenderingAPI();
     // Installs the views, marks the engine ready and renders the first frame.
     void ShowGameUI();
-    // The frame driver: a run-loop timer at the display's 60 Hz over the frame interval.
+    // The frame driver: the display link over the run loop at 60 Hz over the frame interval.
     void CreateDisplayLink();
-    // One tick of the display link: unless inactive or paused, one engine frame.
+    // One shell frame: the surface upkeep, then, unless paused, one engine frame.
     void Repaint();
     // Hooks for a subclass.
     virtual void PreStartVelto() {}
@@ -74,7 +76,7 @@ public:
     ShellView* GetRootView() const { return m_RootView.get(); }
     ShellViewController* GetRootViewController() const { return m_RootController.get(); }
     ShellView* GetSnapshotView() const { return m_SnapshotView.get(); }
-    int GetDisplayLinkTimer() const { return m_DisplayLink; }
+    DisplayLink* GetDisplayLink() const { return m_DisplayLink.get(); }
     int GetRenderedFrameCount() const { return m_RenderedFrames; }
     // Headless runs end after this many frames (0: no limit); "-frames N" sets it.
     void SetFrameLimit(int frames) { m_FrameLimit = frames; }
@@ -85,8 +87,7 @@ private:
     std::shared_ptr<ShellView> m_RootView;
     std::shared_ptr<ShellViewController> m_RootController;
     std::shared_ptr<ShellView> m_SnapshotView;
-    int m_DisplayLink = 0;
-    int m_FrameInterval = 1;
+    std::unique_ptr<DisplayLink> m_DisplayLink;
     int m_RenderedFrames = 0;
     int m_FrameLimit = 0;
     bool m_RenderingAPIChosen = false;

@@ -38,12 +38,13 @@ protected:
     }
     static ShellApplication& App() { return *Harness().application; }
     static VeltoAppController& Controller() { return *Harness().controller; }
-    // One display-link tick on the fixed clock: with no script target frame rate the link runs
-    // at 30 Hz (every second refresh).
+    // One display-link tick on the fixed clock (with no script target frame rate the link runs
+    // at 30 Hz, every second refresh), then the turn that runs the frame it queued.
     static void Tick()
     {
         ShellRunLoop& loop = App().GetRunLoop();
         loop.GetClock().WaitUntil(loop.Now() + 2.0 / 60.0);
+        loop.RunTurn();
         loop.RunTurn();
     }
 };
@@ -202,9 +203,14 @@ TEST_F(ControllerTest, RenderingAPIsComeFromTheBuildSettingsOrDefaultToOpenGLES2
     ASSERT_EQ(1, EngineGetRenderingAPIs(4, apis));
     EXPECT_EQ(2, apis[0]);
     settings.m_GraphicsAPIs = {16, 99, 8, 11};
-    ASSERT_EQ(2, EngineGetRenderingAPIs(2, apis));
+    ASSERT_EQ(3, EngineGetRenderingAPIs(4, apis));
     EXPECT_EQ(4, apis[0]);
     EXPECT_EQ(2, apis[1]);
+    EXPECT_EQ(3, apis[2]);
+    // Only the first entries up to the maximum count; none of them usable gives the default.
+    settings.m_GraphicsAPIs = {5, 5, 11};
+    ASSERT_EQ(1, EngineGetRenderingAPIs(2, apis));
+    EXPECT_EQ(2, apis[0]);
     settings.m_GraphicsAPIs = kept;
 }
 

@@ -230,9 +230,9 @@ bool InitializeEngineGraphics()
     PostInitializeAllClasses();
     InitializeMessageHandlerClasses();
     InitializeBuiltinResources();
-    // Shaders are parsed for a device; without one the player draws nothing and needs none.
-    if (g_Hooks.initializeShaders && IsGfxDevice())
-        g_Hooks.initializeShaders();
+    // Shaders and textures are made for a device; without one the player draws nothing.
+    if (g_Hooks.initializeGraphicsResources && IsGfxDevice())
+        g_Hooks.initializeGraphicsResources();
     g_EngineGraphicsInitialized = true;
     return true;
 }
@@ -411,8 +411,8 @@ void CleanupEngineGraphics()
 {
     if (!g_EngineGraphicsInitialized)
         return;
-    if (g_Hooks.releaseShaders)
-        g_Hooks.releaseShaders();
+    if (g_Hooks.releaseGraphicsResources)
+        g_Hooks.releaseGraphicsResources();
     GetBuiltinResources().UnloadAllResources();
     g_EngineGraphicsInitialized = false;
 }

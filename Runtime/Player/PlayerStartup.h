@@ -58,9 +58,10 @@ struct PlayerStartupHooks
     bool (*savePreferences)();
     // Shuts the script runtime down.
     void (*shutdownScripting)();
-    // The shader system's part of the graphics start (the error shader) and of its clean-up.
-    void (*initializeShaders)();
-    void (*releaseShaders)();
+    // The graphics resources of the layers above (error shader, built-in textures), made once a
+    // device exists, and released after every object is gone.
+    void (*initializeGraphicsResources)();
+    void (*releaseGraphicsResources)();
 };
 PlayerStartupHooks& GetPlayerStartupHooks();
 
