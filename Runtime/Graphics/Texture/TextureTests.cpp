@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/StreamRead.h"
 #include "Runtime/Serialize/StreamReadSwapped.h"
 #include "Runtime/Serialize/StreamWrite.h"
+#include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 namespace
 {
@@ -269,6 +270,26 @@ TEST_F(TextureTest, StoredFormRoundTripsAndMeasures)
     ObjectHolder<Texture2D> empty;
     std::vector<uint8_t> none = WriteObject(*empty);
     EXPECT_EQ(none.size(), 4u + 56u);
+}
+
+TEST_F(TextureTest, ConvertingReadOverTheTypeTreeReadsTheSameTexture)
+{
+    ObjectHolder<Texture2D> texture;
+    ASSERT_TRUE(texture->InitTexture(4, 2, kTexFormatRGB24, kTextureCreateMipmap));
+    const SharedTextureData* d = texture->GetTextureData();
+    for (uint64_t i = 0; i < d->GetDataSize(); ++i)
+        texture->GetTextureData()->GetData()[i] = uint8_t(i + 3);
+    texture->GetSettings().m_FilterMode = 2;
+    texture->SetStoredColorSpaceNoApply(1);
+    std::vector<uint8_t> bytes = WriteObject(*texture);
+    ObjectHolder<Texture2D> copy;
+    FuzzConvertInto(*copy, bytes.data(), bytes.size());
+    ASSERT_NE(copy->GetTextureData(), nullptr);
+    EXPECT_TRUE(copy->HasMipMap());
+    EXPECT_EQ(copy->GetSettings().m_FilterMode, 2);
+    EXPECT_EQ(copy->GetStoredColorSpace(), 1);
+    EXPECT_EQ(copy->GetTextureData()->GetDataSize(), d->GetDataSize());
+    EXPECT_EQ(memcmp(copy->GetTextureData()->GetData(), d->GetData(), size_t(d->GetDataSize())), 0);
 }
 
 TEST_F(TextureTest, StoredCountsThatDisagreeLeaveNoPixels)
