@@ -168,6 +168,26 @@ void FramebufferLayerGLES::SetBackBufferFramebuffer(uint32_t framebuffer, int wi
     }
 }
 
+void FramebufferLayerGLES::SetBackBufferSurfaces(const RenderSurfaceGLES& color, const RenderSurfaceGLES& depth,
+                                                 uint32_t framebuffer)
+{
+    const bool current = !(m_BackBuffer < m_Current) && !(m_Current < m_BackBuffer);
+    defaultColor = color;
+    defaultColor.backBuffer = true;
+    defaultColor.colorSurface = true;
+    defaultDepth = depth;
+    defaultDepth.backBuffer = true;
+    defaultDepth.colorSurface = false;
+    m_Table[m_BackBuffer] = framebuffer;
+    if (current)
+    {
+        m_CurrentFramebuffer = framebuffer;
+        m_DesiredViewport = {0, 0, color.width, color.height};
+        m_DesiredScissor = m_DesiredViewport;
+        m_Activated = false;
+    }
+}
+
 void FramebufferLayerGLES::FlushPendingStores()
 {
     bool colors[kMaxSupportedRenderTargets] = {};

@@ -56,6 +56,10 @@ public:
     void SetUpBackBuffer(RenderSurfaceGLES*& color, RenderSurfaceGLES*& depth, uint32_t framebuffer, int width,
                          int height);
     void SetBackBufferFramebuffer(uint32_t framebuffer, int width, int height);
+    // Copies a display's engine surfaces into the back-buffer surfaces, with their framebuffer.
+    void SetBackBufferSurfaces(const RenderSurfaceGLES& color, const RenderSurfaceGLES& depth, uint32_t framebuffer);
+    // Records a combination with a framebuffer made elsewhere.
+    void RegisterFramebuffer(const FramebufferKeyGLES& key, uint32_t framebuffer) { m_Table[key] = framebuffer; }
     void SetRenderTarget(const FramebufferKeyGLES& key);
     void SetTargetByIndex(int which, bool setActions);
     void Activate(int which);
