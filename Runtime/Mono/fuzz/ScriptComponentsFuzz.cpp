@@ -40,7 +40,7 @@ struct FzMover : VeltoEngine::MonoBehaviour
 {
     int32_t speed = 3;
     float weight = 1.5f;
-    void Update() { speed += 1; }
+    void Update() { speed = int32_t(uint32_t(speed) + 1u); }
 };
 
 namespace
