@@ -46,8 +46,50 @@ struct TestInvoker : VeltoEngine::MonoBehaviour
     void Schedule() { ::MonoBehaviour::InvokeDelayed(static_cast<::MonoBehaviour*>(m_CachedPtr), "Tick", 0.0f, s_Rate); }
 };
 
+// Script code reaching the engine through the registered internal calls.
+struct TestScriptApi : VeltoEngine::MonoBehaviour
+{
+    static inline ManagedInternalCall<ManagedObject* (*)(ManagedObject*, ManagedObject*)> s_StartCoroutine{
+        "VeltoEngine.MonoBehaviour::StartCoroutine_Auto"};
+    static inline ManagedInternalCall<void (*)(ManagedObject*, ManagedString*, float, float)> s_InvokeRepeating{
+        "VeltoEngine.MonoBehaviour::InvokeRepeating"};
+    static inline ManagedInternalCall<void (*)(ManagedObject*, ManagedString*)> s_CancelInvoke{
+        "VeltoEngine.MonoBehaviour::CancelInvoke"};
+    static inline ManagedInternalCall<void (*)(ManagedObject*, ManagedString*, ManagedObject*, int32_t)> s_SendMessage{
+        "VeltoEngine.Component::SendMessage"};
+    static inline ManagedInternalCall<ManagedObject* (*)(ManagedObject*, ManagedObject*)> s_GetComponent{
+        "VeltoEngine.Component::GetComponentFastPath"};
+    static inline Ref<ManagedObject> s_Coroutine;
+    static inline Ref<ManagedObject> s_Found;
+
+    ManagedCoroutine Blink()
+    {
+        RecordScriptCall("blink:1");
+        co_yield nullptr;
+        RecordScriptCall("blink:2");
+    }
+    void Tick() { RecordScriptCall("Tick"); }
+    void Go()
+    {
+        s_Coroutine = s_StartCoroutine(this, Blink().Get());
+        s_InvokeRepeating(this, ManagedStringNew("Tick"), 0.0f, 0.5f);
+        s_SendMessage(this, ManagedStringNew("Ping"), nullptr, 0);
+        s_Found = s_GetComponent(this, ManagedClassGetSystemType(ManagedClassOf<TestReceiver>()));
+    }
+    void Stop() { s_CancelInvoke(this, nullptr); }
+};
+
 namespace
 {
+ManagedClassRegistration<TestScriptApi, VeltoEngine::MonoBehaviour> s_ScriptApi(
+    kMonoTestImageName, "", "TestScriptApi", [](ManagedClassBuilder<TestScriptApi>& c) {
+        c.StaticField("s_Coroutine", &TestScriptApi::s_Coroutine)
+            .StaticField("s_Found", &TestScriptApi::s_Found)
+            .Method("Blink", &TestScriptApi::Blink)
+            .Method("Tick", &TestScriptApi::Tick)
+            .Method("Go", &TestScriptApi::Go)
+            .Method("Stop", &TestScriptApi::Stop);
+    });
 ManagedClassRegistration<TestReceiver, VeltoEngine::MonoBehaviour> s_Receiver(
     kMonoTestImageName, "", "TestReceiver", [](ManagedClassBuilder<TestReceiver>& c) {
         c.Method("Ping", &TestReceiver::Ping)
@@ -172,6 +214,26 @@ TEST_F(ScriptComponentTest, PluginMessagesReachScriptsThroughTheInstalledHooks)
     EXPECT_EQ(ScriptCalls(), (Calls{"Hello:from plug-in"}));
     // A method of two parameters is out of the plug-ins' reach.
     EXPECT_TRUE(capture.Contains("SendMessage: object NativeBridge does not have receiver for function Pair!"));
+}
+
+TEST_F(ScriptComponentTest, ScriptCodeReachesComponentsThroughTheInternalCalls)
+{
+    GameObject& gameObject = MakeObject("Api");
+    MonoBehaviour& api = AddScript(gameObject, "TestScriptApi");
+    MonoBehaviour& receiver = AddScript(gameObject, "TestReceiver");
+    EXPECT_TRUE(api.CallMethodByName("Go"));
+    EXPECT_TRUE(m_Exceptions.empty());
+    EXPECT_NE(TestScriptApi::s_Coroutine.Get(), nullptr);
+    EXPECT_EQ(TestScriptApi::s_Found.Get(), receiver.GetInstance());
+    Frame(0.3);
+    Frame(0.3);
+    EXPECT_EQ(ScriptCalls(), (Calls{"blink:1", "Ping", "Tick", "blink:2", "Tick"}));
+    api.CallMethodByName("Stop");
+    ScriptCalls().clear();
+    Frame(1.0);
+    EXPECT_TRUE(ScriptCalls().empty());
+    TestScriptApi::s_Coroutine = nullptr;
+    TestScriptApi::s_Found = nullptr;
 }
 
 TEST(ScriptingThreadRegistryTest, FourThreadsAttachNestedAndAFifthIsRefused)
