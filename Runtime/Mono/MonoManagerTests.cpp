@@ -17,13 +17,13 @@ TEST_F(MonoManagerFixture, MissingRequiredClassesLogOnceAndStartUpGoesOn)
 {
     TestConsoleCapture capture;
     Wake({kManagedEngineImageName, kMonoTestImageName});
-    EXPECT_EQ(capture.CountContaining("Unable to find type [VeltoEngine.dll]VeltoEngine.Vector2"), 1);
+    EXPECT_EQ(capture.CountContaining("Unable to find type [VeltoEngine.dll]VeltoEngine.Resolution"), 1);
     EXPECT_EQ(capture.CountContaining("Unable to find type [VeltoEngine.dll]VeltoEngine.MonoBehaviour"), 0);
     EXPECT_EQ(capture.CountContaining("VeltoEngine.RaycastHit"), 0);  // optional
     EXPECT_EQ(capture.CountContaining("Unable to find method ExtractStackTrace"), 0);
     CommonScriptingClasses& common = m_Manager->GetCommonClasses();
     EXPECT_NE(common.monoBehaviour, nullptr);
-    EXPECT_EQ(common.vector2, nullptr);
+    EXPECT_EQ(common.resolution, nullptr);
     EXPECT_NE(common.stackTraceUtility_ExtractStringFromExceptionInternal, nullptr);
     EXPECT_NE(common.systemHashtable, nullptr);
     EXPECT_EQ(common.engineImage, ManagedGetEngineImage());
