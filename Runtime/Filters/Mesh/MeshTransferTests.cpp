@@ -153,9 +153,9 @@ TEST_F(MeshTransferTest, ByteSwappedReadRestoresIndicesAndFloatComponents)
     dynamic_array<int32_t> tris;
     back.GetTriangles(tris);
     EXPECT_EQ(std::vector<int32_t>(tris.begin(), tris.end()), (std::vector<int32_t>{0, 1, 2, 0, 2, 3}));
-    ColorRGBA c;
-    back.GetColors(&c);
-    EXPECT_FLOAT_EQ(c.g, 20.0f / 255.0f);
+    ColorRGBA c[4];
+    back.GetColors(c);
+    EXPECT_FLOAT_EQ(c[3].g, 20.0f / 255.0f);
     EXPECT_EQ(back.GetBindPoses()[0].m_Data[7], 7.0f);
 }
 
