@@ -255,6 +255,49 @@ void DescribeValue(GenerateTypeTree& transfer, const char* name, const void* add
             DescribeLeaf(transfer, channel, "float", value.r, 1);
         transfer.EndTransfer();
     }
+    else if constexpr (V == kValueGradient)
+    {
+        static const char* const kKeys[] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
+        static const char* const kColorTimes[] = {"ctime0", "ctime1", "ctime2", "ctime3",
+                                                  "ctime4", "ctime5", "ctime6", "ctime7"};
+        static const char* const kAlphaTimes[] = {"atime0", "atime1", "atime2", "atime3",
+                                                  "atime4", "atime5", "atime6", "atime7"};
+        transfer.BeginTransfer(name, "GradientNEW", address, flags);
+        uint32_t packed = 0;
+        uint16_t time = 0;
+        uint8_t count = 0;
+        for (const char* key : kKeys)
+        {
+            transfer.BeginTransfer(key, "ColorRGBA", nullptr, 1);
+            transfer.SetVersion(2);
+            DescribeLeaf(transfer, "rgba", "unsigned int", packed, 0);
+            transfer.EndTransfer();
+        }
+        for (const char* colorTime : kColorTimes)
+            DescribeLeaf(transfer, colorTime, "UInt16", time, 1);
+        for (const char* alphaTime : kAlphaTimes)
+            DescribeLeaf(transfer, alphaTime, "UInt16", time, 1);
+        DescribeLeaf(transfer, "m_NumColorKeys", "UInt8", count, 1);
+        DescribeLeaf(transfer, "m_NumAlphaKeys", "UInt8", count, 1);
+        transfer.Align();
+        transfer.EndTransfer();
+    }
+    else if constexpr (V == kValueAnimationCurve)
+    {
+        transfer.BeginTransfer(name, "AnimationCurve", address, flags);
+        transfer.SetVersion(2);
+        transfer.BeginTransfer("m_Curve", "vector", nullptr, 1);
+        int32_t size = 0;
+        transfer.BeginArrayTransfer("Array", "Array", size, 0);
+        ::AnimationCurve::Keyframe key{};
+        transfer.Transfer(key, "data");
+        transfer.EndArrayTransfer();
+        transfer.EndTransfer();
+        int32_t infinity = 0;
+        DescribeLeaf(transfer, "m_PreInfinity", "int", infinity, 1);
+        DescribeLeaf(transfer, "m_PostInfinity", "int", infinity, 1);
+        transfer.EndTransfer();
+    }
     else if constexpr (V == kValueColor32 || V == kValueLayerMask)
     {
         transfer.BeginTransfer(name, V == kValueColor32 ? "ColorRGBA" : "BitField", address, flags);

@@ -229,6 +229,11 @@ TEST_F(ScriptFieldTest, BooleansAndStringsTakeTheirStoredForms)
     EXPECT_EQ(FindTypeTreeNodeByPath(tree.Root(), "str.Array").GetNode().m_MetaFlag, 0x801u | AlignAfter);
     EXPECT_EQ(FindTypeTreeNodeByPath(tree.Root(), "str").GetNode().m_MetaFlag, 0x800u | ChildAligns);
     EXPECT_STREQ(FindTypeTreeNodeByPath(tree.Root(), "grad").Type(), "GradientNEW");
+    EXPECT_EQ(FindTypeTreeNodeByPath(tree.Root(), "grad").GetNode().m_ByteSize, 66);
+    EXPECT_EQ(FindTypeTreeNodeByPath(tree.Root(), "grad.key7").GetNode().m_Version, 2);
+    EXPECT_TRUE(FindTypeTreeNodeByPath(tree.Root(), "grad.m_NumAlphaKeys").GetNode().m_MetaFlag & AlignAfter);
+    EXPECT_EQ(FindTypeTreeNodeByPath(tree.Root(), "curve").GetNode().m_Version, 2);
+    EXPECT_EQ(FindTypeTreeNodeByPath(tree.Root(), "curve.m_Curve").GetNode().m_MetaFlag, 0x801u);
     EXPECT_STREQ(FindTypeTreeNodeByPath(tree.Root(), "lm").Type(), "BitField");
     EXPECT_STREQ(FindTypeTreeNodeByPath(tree.Root(), "target").Type(), "PPtr<$SfTarget>");
     EXPECT_STREQ(FindTypeTreeNodeByPath(tree.Root(), "targets.Array.data").Type(), "PPtr<$SfTarget>");
