@@ -1,6 +1,8 @@
 // Tests of the mesh: channel editing, copy on write, sub-meshes, triangles, bounds and normals.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Runtime/Filters/Mesh/MeshTestSupport.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 
@@ -136,6 +138,22 @@ TEST_F(MeshTest, EditingWhileTheGeometryIsHeldWorksOnACopy)
     SharedMeshData* before = &m.GetSharedMeshData();
     m.UnshareMeshData();
     EXPECT_EQ(&m.GetSharedMeshData(), before);
+}
+
+TEST_F(MeshTest, TheLastHolderReleasesOnItsOwnThread)
+{
+    Mesh& m = MakeQuad();
+    SharedMeshData* held = m.AcquireSharedMeshData();
+    m.SetVertices(kQuad, 3); // the mesh moves on to a copy
+    ASSERT_NE(&m.GetSharedMeshData(), held);
+    // The old record's block is still readable by the holder, then freed by it on another thread.
+    std::thread renderThread([held] {
+        ChannelIterator p = held->m_VertexData.MakeChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3);
+        EXPECT_EQ(p.At<Vector3f>(3), kQuad[3]);
+        ReleaseSharedMeshData(held);
+    });
+    renderThread.join();
+    EXPECT_EQ(m.GetVertexCount(), 3u);
 }
 
 TEST_F(MeshTest, ClearKeepsBindPosesAndBoundsAndOptionallyTheLayout)
