@@ -93,6 +93,7 @@ EAGLDrawable::EAGLDrawable(int width, int height) : m_Width(width), m_Height(hei
 
 EAGLDrawable::~EAGLDrawable()
 {
+    // The video subsystem stays up for the next window; SDL is shut down with the process.
     if (m_Window)
         SDL_DestroyWindow(m_Window);
 }

@@ -257,13 +257,16 @@ TEST(GLESDeviceStartTest, StartPrintsDriverTextAndNoExtensionsTurnsQueriesOff)
         EXPECT_TRUE(console.Contains("OPENGL LOG: Creating OpenGL ES 3."));
         EXPECT_TRUE(gles.GL().HasExtension("GL_EXT_"));
     }
-    const char* argv[] = {"test", "-no-extensions"};
+    // The command line keeps the pointer: the arguments outlive the test.
+    static const char* argv[] = {"test", "-no-extensions"};
+    const int previousArgc = GetCommandLineArgc();
+    const char* const* previousArgv = GetCommandLineArgv();
     SetupCommandLine(2, argv);
     {
         GLESTestDevice gles(16, 16, 3, false);
         EXPECT_FALSE(gles.GL().HasExtension("GL_EXT_"));
     }
-    SetupCommandLine(1, argv);
+    SetupCommandLine(previousArgc, previousArgv);
 }
 
 TEST(GLESDeviceStartTest, ES2ContextGivesLevel1AndVersion20)
