@@ -388,6 +388,34 @@ TEST_F(TextureTest, VolumeCreationPixelsAndUpload)
     EXPECT_EQ(device().uploads.size(), 1u);
 }
 
+TEST_F(TextureTest, LoadingThreadQueueAndMasterLimitReload)
+{
+    ObjectHolder<Texture2D> a, b;
+    ASSERT_TRUE(a->InitTexture(64, 64, kTexFormatAlpha8, kTextureCreateMipmap));
+    ASSERT_TRUE(b->InitTexture(4, 4, kTexFormatAlpha8));
+    a->AwakeOnLoadingThread();
+    b->AwakeOnLoadingThread();
+    EXPECT_EQ(Texture2D::GetPendingUploadCountForTests(), 2u);
+    Texture2D::UploadPendingTextures();
+    EXPECT_EQ(Texture2D::GetPendingUploadCountForTests(), 0u);
+    EXPECT_TRUE(a->IsUploaded());
+    EXPECT_TRUE(b->IsUploaded());
+    // A new limit reloads every texture: deleted, then uploaded from the skipped level.
+    device().uploads.clear();
+    Texture::SetMasterTextureLimit(1, true);
+    Texture::SetMasterTextureLimit(0, false);
+    bool sawA = false;
+    for (const RecordedUpload& u : device().uploads)
+        if (u.id == a->GetTextureID())
+        {
+            sawA = true;
+            EXPECT_EQ(u.width, 32);
+            EXPECT_TRUE(u.flags & kUploadCreate);
+        }
+    EXPECT_TRUE(sawA);
+    EXPECT_NE(std::find(device().deleted.begin(), device().deleted.end(), a->GetTextureID()), device().deleted.end());
+}
+
 TEST_F(TextureTest, DestroyingForgetsTheHandleAndPendingUpload)
 {
     Texture2D* texture = Object::Produce<Texture2D>(MemoryLabel::Texture);
