@@ -509,4 +509,42 @@ TEST_F(MonoBehaviourTest, StoredFormRoundTripsTheScriptReferenceAndName)
     DeleteObject(source);
     DeleteObject(target);
 }
+
+TEST_F(MonoBehaviourTest, ReadingAStoredScriptRebuildsOrKeepsTheInstanceBeforeItsFields)
+{
+    MonoScript* script = CreateMonoScriptForClass(FindScriptingClass(kMonoTestImageName, "Game", "TestOwnUpdate"));
+    MonoBehaviour* source = Object::Produce<MonoBehaviour>();
+    source->SetScript(PPtr<MonoScript>(script));
+    ASSERT_NE(source->GetInstance(), nullptr);
+    static_cast<TestOwnUpdate*>(source->GetInstance())->own = 41;
+    Bytes bytes = WriteToBytes(*source);
+
+    // A different stored script: a fresh instance, then the stored fields.
+    MonoBehaviour* target = Object::Produce<MonoBehaviour>();
+    ReadFromBytes<StreamRead>(bytes, *target);
+    EXPECT_EQ(target->GetScript(), PPtr<MonoScript>(script));
+    ASSERT_NE(target->GetInstance(), nullptr);
+    EXPECT_EQ(GetScriptingObjectClass(target->GetInstance()), script->GetClass());
+    EXPECT_EQ(static_cast<TestOwnUpdate*>(target->GetInstance())->own, 41);
+
+    // The same stored script keeps the instance and reads into it.
+    ScriptingObjectPtr kept = target->GetInstance();
+    static_cast<TestOwnUpdate*>(source->GetInstance())->own = 42;
+    bytes = WriteToBytes(*source);
+    ReadFromBytes<StreamRead>(bytes, *target);
+    EXPECT_EQ(target->GetInstance(), kept);
+    EXPECT_EQ(static_cast<TestOwnUpdate*>(kept)->own, 42);
+
+    // The loader binds a component to its loaded script before the read.
+    MonoBehaviour* loaded = Object::Produce<MonoBehaviour>();
+    loaded->BindLoadedScript(script->GetInstanceID(), script);
+    ScriptingObjectPtr early = loaded->GetInstance();
+    ASSERT_NE(early, nullptr);
+    ReadFromBytes<StreamRead>(bytes, *loaded);
+    EXPECT_EQ(loaded->GetInstance(), early);
+    DeleteObject(source);
+    DeleteObject(target);
+    DeleteObject(loaded);
+    DeleteObject(script);
+}
 }
