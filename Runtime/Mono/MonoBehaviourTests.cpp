@@ -170,6 +170,8 @@ struct TestArguments : VeltoEngine::MonoBehaviour
     void TakesTransform(Ref<VeltoEngine::Transform> transform) { RecordScriptCall(transform ? "transform" : "transform:null"); }
     void TakesTwo(int32_t, int32_t) { RecordScriptCall("two"); }
     void OnTransformChildrenChanged() { RecordScriptCall("children-changed"); }
+    void OnControllerColliderHit(Ref<VeltoEngine::Transform>) { RecordScriptCall("hit"); }
+    void OnAnimatorIK(int32_t layer) { RecordScriptCall("ik:" + std::to_string(layer)); }
 };
 
 struct TestScriptable : VeltoEngine::ScriptableObject
@@ -201,7 +203,9 @@ ManagedClassRegistration<TestArguments, VeltoEngine::MonoBehaviour> s_Arguments(
             .Method("TakesString", &TestArguments::TakesString)
             .Method("TakesTransform", &TestArguments::TakesTransform)
             .Method("TakesTwo", &TestArguments::TakesTwo)
-            .Method("OnTransformChildrenChanged", &TestArguments::OnTransformChildrenChanged);
+            .Method("OnTransformChildrenChanged", &TestArguments::OnTransformChildrenChanged)
+            .Method("OnControllerColliderHit", &TestArguments::OnControllerColliderHit)
+            .Method("OnAnimatorIK", &TestArguments::OnAnimatorIK);
     });
 ManagedClassRegistration<TestScriptable, VeltoEngine::ScriptableObject> s_Scriptable(
     kMonoTestImageName, "", "TestScriptable", [](ManagedClassBuilder<TestScriptable>& c) {
@@ -405,6 +409,27 @@ TEST_F(MonoBehaviourTest, EngineMessagesReachScriptMethodsOfTheirName)
     gCalls.clear();
     child.FindTransform()->SetParent(parent.FindTransform());
     EXPECT_EQ(ScriptCallsNamed("children-changed").size(), 1u);
+
+    // An int travels boxed; a message for enabled receivers skips a disabled one.
+    MonoBehaviour& receiver = *parent.QueryComponent<MonoBehaviour>();
+    EXPECT_EQ(receiver.GetSupportedMessagesMask() & 0x80, 0x80u);
+    MessageData layer;
+    layer.SetData(int32_t(3));
+    parent.SendEngineMessage(kOnAnimatorIK, layer);
+    receiver.SetEnabled(false);
+    parent.SendEngineMessage(kOnAnimatorIK, layer);
+    EXPECT_EQ(ScriptCallsNamed("ik:"), (Calls{"ik:3"}));
+
+    // A script object of the wrong class is refused with an error.
+    TestConsoleCapture capture;
+    MessageData hit;
+    hit.SetScriptObject(ScriptingStringNew("not a transform"));
+    parent.SendEngineMessage(kOnControllerColliderHit, hit);
+    EXPECT_TRUE(capture.Contains("OnControllerColliderHit couldn't be called because the expected parameter Transform "
+                                 "doesn't match String."));
+    hit.SetScriptObject(GetScriptingObject(child.FindTransform()));
+    parent.SendEngineMessage(kOnControllerColliderHit, hit);
+    EXPECT_EQ(ScriptCallsNamed("hit").size(), 1u);
 }
 
 TEST_F(MonoBehaviourTest, MissingScriptLeavesNoInstanceAndWarns)
