@@ -8,6 +8,7 @@
 
 #include "Platform/Shell/ShellBundle.h"
 #include "Platform/Shell/ShellDevice.h"
+#include "Runtime/Files/ShellFolders.h"
 
 namespace
 {
@@ -73,6 +74,18 @@ void ToLowerAsciiInPlace(std::string& text)
     for (char& c : text)
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
+}
+
+const char* ShellGetLibraryPath()
+{
+    static char* kept;
+    if (kept == nullptr)
+    {
+        const char* documents = ShellGetDocumentsPath();
+        if (documents && documents[0])
+            kept = strdup((std::string(documents) + "/Library").c_str());
+    }
+    return kept;
 }
 
 std::string GetOperatingSystemDescription()

@@ -24,6 +24,10 @@ const char* const* ShellGetFallbackFontNames();
 
 void ToLowerAsciiInPlace(std::string& text);
 
+// The application's library folder: "Library" in the shell's documents folder; null when there is
+// none (not kept then, so the next call asks again).
+const char* ShellGetLibraryPath();
+
 // "<system name> <system version>".
 std::string GetOperatingSystemDescription();
 // The machine name of uname, "UNKNOWN" when there is none.

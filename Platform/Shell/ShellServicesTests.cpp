@@ -15,6 +15,7 @@
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellSettings.h"
 #include "Platform/Shell/ShellUserDefaults.h"
+#include "Runtime/Files/ShellFolders.h"
 
 namespace
 {
@@ -185,6 +186,25 @@ TEST(ShellDeviceTest, FactsComeFromTheBundleSettingsAndAnUnknownModelIsAskedAgai
     EXPECT_EQ(0, GetInstallMode());
     ShellBundle::Main().Reload();
     ShellResetDeviceInfoForTests();
+}
+
+TEST(ShellBundleTest, TheVersionPrefersCFBundleVersionAndResourcesMustExist)
+{
+    ShellSettings info;
+    info.Set("CFBundleShortVersionString", "1.2");
+    ShellBundle::Main().SetInfoForTests(info);
+    EXPECT_EQ("1.2", ShellBundle::Main().GetVersion());
+    info.Set("CFBundleVersion", "1.2.7");
+    info.Set("CFBundleIdentifier", "com.example.golf");
+    ShellBundle::Main().SetInfoForTests(info);
+    EXPECT_EQ("1.2.7", ShellBundle::Main().GetVersion());
+    EXPECT_EQ("com.example.golf", ShellBundle::Main().GetBundleIdentifier());
+    EXPECT_EQ("", ShellBundle::Main().PathForResource("embedded", "mobileprovision"));
+    ShellBundle::Main().Reload();
+    EXPECT_EQ("", ShellBundle::Main().GetVersion());
+    const char* library = ShellGetLibraryPath();
+    ASSERT_NE(nullptr, library);
+    EXPECT_EQ(std::string(ShellGetDocumentsPath()) + "/Library", library);
 }
 
 TEST(ShellDeviceTest, TargetResolutionSettingsScaleOrFixTheSize)
