@@ -13,6 +13,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Serialize/RemapPPtr.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -571,5 +572,44 @@ TEST_F(MonoBehaviourTest, ReadingAStoredScriptRebuildsOrKeepsTheInstanceBeforeIt
     DeleteObject(target);
     DeleteObject(loaded);
     DeleteObject(script);
+}
+
+struct SwapScript : GenerateIDFunctor
+{
+    int32_t from = 0;
+    int32_t to = 0;
+    int calls = 0;
+    int32_t GenerateInstanceID(int32_t instanceID, uint32_t) override
+    {
+        ++calls;
+        return instanceID == from ? to : instanceID;
+    }
+};
+
+TEST_F(MonoBehaviourTest, RemappingTheScriptRebindsOnlyWhenWrittenBack)
+{
+    MonoScript* first = CreateMonoScriptForClass(FindScriptingClass(kMonoTestImageName, "", "TestMover"));
+    MonoScript* second = CreateMonoScriptForClass(FindScriptingClass(kMonoTestImageName, "Game", "TestOwnUpdate"));
+    MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+    behaviour->SetScript(PPtr<MonoScript>(first));
+    SwapScript swap;
+    swap.from = first->GetInstanceID();
+    swap.to = second->GetInstanceID();
+
+    RemapPPtr look(0, false);
+    look.SetGenerateIDFunctor(&swap);
+    behaviour->Transfer(look);
+    EXPECT_GE(swap.calls, 1);
+    EXPECT_EQ(behaviour->GetScript(), PPtr<MonoScript>(first));
+
+    RemapPPtr rewrite(0, true);
+    rewrite.SetGenerateIDFunctor(&swap);
+    behaviour->Transfer(rewrite);
+    EXPECT_EQ(behaviour->GetScript(), PPtr<MonoScript>(second));
+    EXPECT_EQ(behaviour->GetClass(), second->GetClass());
+    EXPECT_EQ(GetScriptingObjectClass(behaviour->GetInstance()), second->GetClass());
+    DeleteObject(behaviour);
+    DeleteObject(first);
+    DeleteObject(second);
 }
 }
