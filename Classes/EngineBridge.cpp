@@ -121,6 +121,8 @@ void EngineInitWithoutGraphics(const char* bundlePath)
         return;
     }
     InstallPlayerLoopScriptServices();
+    // The pending "OnApplicationPause" goes out at the frame's shell-event step.
+    GetPlayerLoopServices().processPendingShellEvents = &DeliverPendingApplicationPause;
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
         FailStartup("engine intialization failed");
 }
@@ -194,7 +196,6 @@ void EngineStopFullScreenMovie()
 
 void EngineRunFrame()
 {
-    DeliverPendingApplicationPause();
     PlayerLoop();
     InputManager* input = GetInputManagerPtr();
     if (input && input->quitRequested)

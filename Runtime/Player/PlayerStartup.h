@@ -31,7 +31,7 @@ void LoadFirstLevel();
 PlayerPauseState GetPlayerPause();
 void SetPlayerPause(PlayerPauseState state);
 void SendApplicationFocusMessage(bool focus);
-// "OnApplicationPause" to send before the next frame; the frame step delivers it.
+// "OnApplicationPause" to send in the next frame; the player loop's shell-event step delivers it.
 void SetPendingApplicationPause(bool paused);
 void DeliverPendingApplicationPause();
 
