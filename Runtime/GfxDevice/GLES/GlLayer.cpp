@@ -143,6 +143,7 @@ void GlLayerGLES::Init(int level, int maxLevel)
     }
     ReadCaps();
     m_UploadTarget = caps.hasCopyBuffer ? 2 : 1;
+    m_CacheValid = false;
     std::call_once(s_TablesOnce, [this] {
         const uint32_t fb = caps.hasSeparateReadDrawFramebuffers ? 0u : (uint32_t)GL_FRAMEBUFFER;
         s_Tables.framebufferTarget[0] = fb ? fb : GL_DRAW_FRAMEBUFFER;
@@ -152,6 +153,58 @@ void GlLayerGLES::Init(int level, int maxLevel)
         s_Tables.textureTarget[3] = caps.has3DTextures ? (uint32_t)GL_TEXTURE_3D : (uint32_t)kGlInvalidMarker;
         s_Tables.textureTarget[4] = GL_TEXTURE_CUBE_MAP;
     });
+    ReadRenderTextureSupport();
+}
+
+bool GlLayerGLES::RenderTargetTest(uint32_t internalFormat)
+{
+    uint32_t format = 0, type = 0;
+    if (!GetPixelFormatAndType(caps, internalFormat, &format, &type))
+        return false;
+    GLuint framebuffer = 0, texture = 0;
+    GLES_CALL(*this, glGenFramebuffers, 1, &framebuffer);
+    GLES_CALL(*this, glBindFramebuffer, GL_FRAMEBUFFER, framebuffer);
+    GLES_CALL(*this, glGenTextures, 1, &texture);
+    GLES_CALL(*this, glBindTexture, GL_TEXTURE_2D, texture);
+    GLES_CALL(*this, glTexImage2D, GL_TEXTURE_2D, 0, GetUploadInternalFormat(caps, internalFormat), 16, 16, 0, format,
+              type, nullptr);
+    GLES_CALL(*this, glFramebufferTexture2D, GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = GLES_CALL(*this, glCheckFramebufferStatus, GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    GLES_CALL(*this, glBindFramebuffer, GL_FRAMEBUFFER, 0);
+    GLES_CALL(*this, glBindTexture, GL_TEXTURE_2D, 0);
+    GLES_CALL(*this, glDeleteTextures, 1, &texture);
+    GLES_CALL(*this, glDeleteFramebuffers, 1, &framebuffer);
+    // A failed allocation leaves an error behind; it is the answer, not a fault.
+    while (GLES_CALL(*this, glGetError) != GL_NO_ERROR)
+    {
+    }
+    return complete;
+}
+
+void GlLayerGLES::ReadRenderTextureSupport()
+{
+    GlesCaps& c = caps;
+    const bool es2 = GetDeviceLevel() == 1;
+    bool* rt = c.supportsRenderTextureFormat;
+    const bool half = c.hasHalfFloatTextures && m_HalfFloatColorBuffer;
+    const bool full = c.hasFloatTextures && m_FloatColorBuffer;
+    rt[2] = half && RenderTargetTest(GL_RGBA16F);
+    rt[4] = RenderTargetTest(GL_RGB565);
+    rt[5] = RenderTargetTest(GL_RGBA4);
+    rt[6] = RenderTargetTest(GL_RGB5_A1);
+    rt[8] = m_Type2101010 && RenderTargetTest(GL_RGB10_A2);
+    rt[11] = full && RenderTargetTest(GL_RGBA32F);
+    rt[12] = full && c.hasRGTextures && RenderTargetTest(GL_RG32F);
+    rt[14] = full && c.hasRGTextures && RenderTargetTest(GL_R32F);
+    rt[13] = half && c.hasRGTextures && RenderTargetTest(GL_RG16F);
+    rt[15] = half && c.hasRGTextures && RenderTargetTest(GL_R16F);
+    rt[16] = c.hasRGTextures;
+    rt[17] = !es2 && RenderTargetTest(GL_RGBA32I);
+    rt[18] = !es2 && RenderTargetTest(GL_RG32I);
+    rt[19] = !es2 && RenderTargetTest(GL_R32I);
+    GfxCaps& g = GetGfxCaps();
+    for (int i = 0; i < kRenderTextureFormatCount; ++i)
+        g.supportsRenderTextureFormat[i] = rt[i];
 }
 
 bool GlLayerGLES::HasExtension(const char* name) const
@@ -341,6 +394,9 @@ void GlLayerGLES::ReadCaps()
     c.supportsRenderTextureFormat[0] = true;
     c.supportsRenderTextureFormat[1] = es2 ? ext("GL_OES_depth_texture") : true;
     c.supportsRenderTextureFormat[3] = es2 ? ext("GL_EXT_shadow_samplers") : true;
+    m_HalfFloatColorBuffer = ext("GL_EXT_color_buffer_half_float") || ext("GL_ARB_texture_float");
+    m_FloatColorBuffer = ext("GL_EXT_color_buffer_float") || ext("GL_ARB_texture_float");
+    m_Type2101010 = !es2 || ext("GL_EXT_texture_type_2_10_10_10_REV");
 
     // The engine-wide record.
     GfxCaps& g = GetGfxCaps();

@@ -168,7 +168,11 @@ private:
     int m_Level = 0, m_MaxLevel = 5, m_Version = 0;
     int m_UploadTarget = 1;
     bool m_CacheValid = false;
+    bool m_HalfFloatColorBuffer = false, m_FloatColorBuffer = false, m_Type2101010 = false;
     void ReadCaps();
+    void ReadRenderTextureSupport();
+    // Whether a 16x16 texture of the format is a complete colour attachment.
+    bool RenderTargetTest(uint32_t internalFormat);
 };
 
 // The layer of the device initialised last.

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
 #include "Runtime/GfxDevice/GLES/SurfaceBlitterGLES.h"
+#include "Runtime/GfxDevice/GfxCaps.h"
 
 namespace
 {
@@ -153,4 +154,18 @@ TEST_F(RenderTargetGLESTest, SurfaceBlitterCopiesATextureWithOpaqueAlpha)
     blitter.Release(gles.Device());
     gles->DeleteTexture(texture);
     gles->EndFrame();
+}
+
+TEST_F(RenderTargetGLESTest, RenderTextureFormatsAreTestedOnTheDriver)
+{
+    const bool* rt = gles.GL().caps.supportsRenderTextureFormat;
+    EXPECT_TRUE(rt[0]);
+    EXPECT_TRUE(rt[4]) << "RGB565 renders on every ES 3 driver";
+    EXPECT_TRUE(rt[16]);
+    EXPECT_EQ(GetGfxCaps().supportsRenderTextureFormat[4], rt[4]);
+    // A 565 render texture is the default format while it is the current target.
+    RenderSurfaceBase* s = gles->CreateRenderColorSurface(gles->CreateTextureID(), 8, 8, 1, 0, kTexDim2D, 4, 0);
+    gles->SetRenderTargets(Target(s, nullptr));
+    EXPECT_EQ(gles->GetDefaultRTFormat(), 4);
+    gles->DestroyRenderSurface(s);
 }
