@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/GLES/TextureUploadGLES.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+// Header only: the image view the texture code hands to ReadbackImage (inline accessors).
+#include "Runtime/Graphics/Image/Image.h"
 
 namespace
 {
@@ -1839,15 +1841,50 @@ bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8
 
 bool GfxDeviceGLES::ReadbackImage(void* image, int x, int y, int width, int height, int destX, int destY)
 {
-    // The destination is an RGBA32 image of the read size, written from (destX, destY) on.
-    if (!image || width <= 0 || height <= 0 || destX < 0 || destY < 0)
+    // The destination is the texture code's image view; only its inline accessors are used.
+    const ImageReference* view = static_cast<const ImageReference*>(image);
+    if (!view || !view->GetImageData() || width <= 0 || height <= 0 || destX < 0 || destY < 0)
         return false;
+    const int format = view->GetFormat();
+    int bytesPerPixel;
+    switch (format)
+    {
+    case kTexFormatAlpha8: bytesPerPixel = 1; break;
+    case kTexFormatRGB24: bytesPerPixel = 3; break;
+    case kTexFormatRGBA32: case kTexFormatARGB32: case kTexFormatBGRA32: bytesPerPixel = 4; break;
+    default: return false;
+    }
+    // Never write outside the view.
+    if (destX + width > view->GetWidth())
+        width = view->GetWidth() - destX;
+    if (destY + height > view->GetHeight())
+        height = view->GetHeight() - destY;
+    if (width <= 0 || height <= 0)
+        return false;
+    m_Framebuffers.PrepareForDraw();
+    m_GL.BindFramebuffer(1, m_Framebuffers.BoundFramebuffer());
+    GLES_CALL(m_GL, glPixelStorei, GL_PACK_ALIGNMENT, 1);
+    if (format == kTexFormatRGBA32 && view->GetWidth() == width && view->GetRowBytes() == width * 4)
+    {
+        GLES_CALL(m_GL, glReadPixels, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, view->GetRowPtr(destY));
+        return true;
+    }
     std::vector<uint8_t> pixels((size_t)width * height * 4);
-    ReadPixels(x, y, width, height, pixels.data());
-    uint8_t* out = static_cast<uint8_t*>(image);
-    for (int row = 0; row + destY < height; ++row)
-        memcpy(out + ((size_t)(row + destY) * width + destX) * 4, pixels.data() + (size_t)row * width * 4,
-               (size_t)(width - destX) * 4);
+    GLES_CALL(m_GL, glReadPixels, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    for (int row = 0; row < height; ++row)
+    {
+        const uint8_t* in = pixels.data() + (size_t)row * width * 4;
+        uint8_t* out = view->GetRowPtr(destY + row) + (size_t)destX * bytesPerPixel;
+        for (int i = 0; i < width; ++i, in += 4, out += bytesPerPixel)
+            switch (format)
+            {
+            case kTexFormatAlpha8: out[0] = in[3]; break;
+            case kTexFormatRGB24: out[0] = in[0]; out[1] = in[1]; out[2] = in[2]; break;
+            case kTexFormatRGBA32: memcpy(out, in, 4); break;
+            case kTexFormatARGB32: out[0] = in[3]; out[1] = in[0]; out[2] = in[1]; out[3] = in[2]; break;
+            default: out[0] = in[2]; out[1] = in[1]; out[2] = in[0]; out[3] = in[3]; break;
+            }
+    }
     return true;
 }
 

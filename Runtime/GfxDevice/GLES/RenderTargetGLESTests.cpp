@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
 #include "Runtime/GfxDevice/GLES/SurfaceBlitterGLES.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
+#include "Runtime/Graphics/Image/Image.h"
 
 namespace
 {
@@ -168,4 +169,48 @@ TEST_F(RenderTargetGLESTest, RenderTextureFormatsAreTestedOnTheDriver)
     gles->SetRenderTargets(Target(s, nullptr));
     EXPECT_EQ(gles->GetDefaultRTFormat(), 4);
     gles->DestroyRenderSurface(s);
+}
+
+namespace
+{
+// An image view over test bytes, set up without the texture library's code.
+struct TestImageView : ImageReference
+{
+    TestImageView(int width, int height, int rowBytes, int format, uint8_t* data)
+    {
+        m_Width = width;
+        m_Height = height;
+        m_RowBytes = rowBytes;
+        m_Format = format;
+        m_Data = data;
+    }
+};
+} // namespace
+
+TEST_F(RenderTargetGLESTest, ReadbackIntoImageViewsOfSeveralFormats)
+{
+    gles->BeginFrame();
+    const float color[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    gles->Clear(kGfxClearAll, color, 1.0f, 0);
+    struct Case
+    {
+        int format, bytes;
+        uint8_t first, second;
+    } cases[] = {{kTexFormatRGBA32, 4, 255, 128}, {kTexFormatARGB32, 4, 255, 255}, {kTexFormatRGB24, 3, 255, 128}};
+    for (const Case& c : cases)
+    {
+        // A 6x4 view; the 2x2 read lands at (1, 1); everything else stays untouched.
+        std::vector<uint8_t> bytes(6 * 4 * c.bytes, 7);
+        TestImageView view(6, 4, 6 * c.bytes, c.format, bytes.data());
+        ASSERT_TRUE(gles->ReadbackImage(&view, 0, 0, 2, 2, 1, 1));
+        const uint8_t* at = &bytes[(1 * 6 + 1) * c.bytes];
+        EXPECT_EQ(at[0], c.first) << c.format;
+        EXPECT_NEAR(at[1], c.second, 1) << c.format;
+        EXPECT_EQ(bytes[0], 7);
+        EXPECT_EQ(bytes.back(), 7);
+    }
+    std::vector<uint8_t> luminance(16, 0);
+    TestImageView unsupported(4, 4, 8, kTexFormatLuminanceAlpha16, luminance.data());
+    EXPECT_FALSE(gles->ReadbackImage(&unsupported, 0, 0, 2, 2, 0, 0));
+    gles->EndFrame();
 }
