@@ -304,7 +304,6 @@ TEST_F(ResourceManagerTest, LoadByClassSkipsOtherTypesAndFindsComponentsOfGameOb
 {
     TResTexture2D* texture = Make<TResTexture2D>();
     GameObject& ball = CreateGameObjectWithComponents("Ball", "Transform", nullptr);
-    m_Made.push_back(&ball);
     m_Manager->AddResource("prefabs/ball", texture);
     m_Manager->AddResource("prefabs/ball", &ball);
     // An entry whose object no longer exists is skipped.
@@ -314,6 +313,7 @@ TEST_F(ResourceManagerTest, LoadByClassSkipsOtherTypesAndFindsComponentsOfGameOb
     EXPECT_EQ(ResourcesLoadNative("Prefabs/Ball", TResTexture::kClassID), texture);
     EXPECT_EQ(ResourcesLoadNative("Prefabs/Ball", GameObject::kClassID), &ball);
     EXPECT_EQ(ResourcesLoadNative("Prefabs/Ball", TResFont::kClassID), nullptr);
+    DestroyGameObjectHierarchy(ball);
 }
 
 TEST_F(ResourceManagerTest, DependenciesLoadThroughCyclesButNotTheObjectItself)
