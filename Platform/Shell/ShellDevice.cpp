@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Platform/Shell/ShellBundle.h"
+#include "Runtime/Foundation/Utilities/SpookyHash.h"
 
 namespace
 {
@@ -36,7 +37,8 @@ std::string MachineName()
     return uname(&name) == 0 ? std::string(name.machine) : std::string();
 }
 
-// /etc/machine-id holds 32 hexadecimal digits; they are grouped as a UUID.
+// The machine's identifier is not handed out as it is: a digest of it with the bundle identifier
+// gives each application its own, stable, identifier (as a vendor identifier is), grouped as a UUID.
 std::string MachineUUID()
 {
     FILE* file = std::fopen("/etc/machine-id", "r");
@@ -47,16 +49,17 @@ std::string MachineUUID()
     std::fclose(file);
     if (got != 32)
         return std::string();
-    std::string uuid;
     for (int i = 0; i < 32; ++i)
-    {
         if (!std::isxdigit((unsigned char)digits[i]))
             return std::string();
-        if (i == 8 || i == 12 || i == 16 || i == 20)
-            uuid += '-';
-        uuid += char(std::toupper((unsigned char)digits[i]));
-    }
-    return uuid;
+    const std::string keyed = std::string(digits, 32) + ":" + ShellBundle::Main().GetBundleIdentifier();
+    uint64_t hash[2] = {};
+    SpookyHash128(keyed.data(), keyed.size(), &hash[0], &hash[1]);
+    char text[40];
+    std::snprintf(text, sizeof(text), "%08X-%04X-%04X-%04X-%012llX", unsigned(hash[0] >> 32),
+                  unsigned((hash[0] >> 16) & 0xFFFF), unsigned(hash[0] & 0xFFFF), unsigned(hash[1] >> 48),
+                  (unsigned long long)(hash[1] & 0xFFFFFFFFFFFFull));
+    return text;
 }
 
 bool HasPrefix(const char* text, const char* prefix)

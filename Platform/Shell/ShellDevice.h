@@ -2,7 +2,8 @@
 // the rendering size of the target-resolution setting and the install mode. On Linux the facts a
 // phone would report come from the bundle's settings file ("DeviceSystemName", default "Linux";
 // "DeviceSystemVersion", default "8.2"; "DeviceModel", default the machine name of uname;
-// "DeviceIdentifierForVendor", default a UUID formed from /etc/machine-id). Each answer is asked
+// "DeviceIdentifierForVendor", default a UUID digested from /etc/machine-id and the bundle
+// identifier, so the machine's own identifier is not handed out). Each answer is asked
 // once and kept; a lookup that found nothing is asked again.
 #pragma once
 

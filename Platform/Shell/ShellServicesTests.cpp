@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -180,6 +181,15 @@ TEST(ShellDeviceTest, FactsComeFromTheBundleSettingsAndAnUnknownModelIsAskedAgai
     info.Set("DeviceModel", "iPad4,7");
     ShellBundle::Main().SetInfoForTests(info);
     EXPECT_EQ(13, ShellGetDeviceGeneration());
+    // Without a setting the identifier is a UUID of the machine and bundle, never the machine's own.
+    ShellResetDeviceInfoForTests();
+    if (const char* vendor = ShellGetVendorIdentifier())
+    {
+        EXPECT_EQ(36u, std::strlen(vendor));
+        EXPECT_EQ('-', vendor[8]);
+        EXPECT_STREQ(vendor, ShellGetDeviceUniqueIdentifier());
+        ShellResetDeviceInfoForTests();
+    }
     info.Set("DeviceIdentifierForVendor", "0A1B");
     ShellBundle::Main().SetInfoForTests(info);
     EXPECT_STREQ("0A1B", ShellGetDeviceUniqueIdentifier());
