@@ -1897,9 +1897,33 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfac
     if (!t)
         return;
     m_Framebuffers.PrepareForDraw();
+    const uint32_t draw = m_GL.GetFramebufferBinding(0), read = m_GL.GetFramebufferBinding(1);
+    const RenderSurfaceBase* source = m_Framebuffers.ActiveKey().color[0];
+    RenderSurfaceBase* resolve = nullptr;
     m_GL.BindFramebuffer(1, m_Framebuffers.BoundFramebuffer());
+    // A multisampled source cannot be copied from: resolve it first.
+    if (source && source->samples > 1 && m_GL.caps.hasBlitFramebuffer)
+    {
+        if (x == 0 && y == 0 && width == source->width && height == source->height)
+        {
+            m_GL.ResolveMultisample(m_Framebuffers.BoundFramebuffer(), m_Framebuffers.GetFramebufferForColor(color),
+                                    width, height, 0);
+            m_GL.BindFramebuffer(1, read);
+            return;
+        }
+        resolve = CreateRenderColorSurface(CreateTextureID(), source->width, source->height, 1, 0, kTexDim2D, 0, 0);
+        const uint32_t resolved = m_Framebuffers.GetFramebufferForColor(resolve);
+        m_GL.ResolveMultisample(m_Framebuffers.BoundFramebuffer(), resolved, source->width, source->height, 0);
+        m_GL.BindFramebuffer(1, resolved);
+    }
     m_GL.BindTextureOnUnit(0, t->name, kTexDim2D);
     GLES_CALL(m_GL, glCopyTexSubImage2D, GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+    m_GL.BindFramebuffer(1, read);
+    if (resolve)
+    {
+        m_GL.BindFramebuffer(0, draw);
+        DestroyRenderSurface(resolve);
+    }
 }
 
 // The dynamic vertex buffer: one growing vertex and index buffer, refilled per chunk.

@@ -214,3 +214,22 @@ TEST_F(RenderTargetGLESTest, ReadbackIntoImageViewsOfSeveralFormats)
     EXPECT_FALSE(gles->ReadbackImage(&unsupported, 0, 0, 2, 2, 0, 0));
     gles->EndFrame();
 }
+
+TEST_F(RenderTargetGLESTest, GrabFromAMultisampledTargetResolvesFirst)
+{
+    RenderSurfaceBase* msaa = gles->CreateRenderColorSurface(0, 16, 16, 4, 0, kTexDim2D, 0, 0);
+    ASSERT_GT(msaa->samples, 1);
+    RenderSurfaceBase* whole = gles->CreateRenderColorSurface(gles->CreateTextureID(), 16, 16, 1, 0, kTexDim2D, 0, 0);
+    RenderSurfaceBase* part = gles->CreateRenderColorSurface(gles->CreateTextureID(), 4, 4, 1, 0, kTexDim2D, 0, 0);
+    gles->SetRenderTargets(Target(msaa, nullptr));
+    gles->Clear(kGfxClearColor, kGreen, 1.0f, 0);
+    gles->GrabIntoRenderTexture(whole, nullptr, 0, 0, 16, 16);
+    gles->GrabIntoRenderTexture(part, nullptr, 2, 2, 4, 4);
+    EXPECT_EQ(GLES_CALL(gles.GL(), glGetError), (GLenum)GL_NO_ERROR);
+    gles->SetRenderTargets(Target(whole, nullptr));
+    EXPECT_EQ(gles.ReadPixel(8, 8), 0x00FF00FFu);
+    gles->SetRenderTargets(Target(part, nullptr));
+    EXPECT_EQ(gles.ReadPixel(1, 1), 0x00FF00FFu);
+    for (RenderSurfaceBase* s : {msaa, whole, part})
+        gles->DestroyRenderSurface(s);
+}
