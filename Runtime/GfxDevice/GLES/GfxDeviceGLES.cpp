@@ -291,7 +291,18 @@ void FramebufferLayerGLES::PrepareForDraw()
         if (depth)
             depth->loadAction = 0;
     }
-    (void)previous;
+    // Rendering into an auto-mipmapped texture has just ended: regenerate its mip chain.
+    const RenderSurfaceGLES* last = static_cast<const RenderSurfaceGLES*>(previous);
+    if (last && last != color && (last->flags & 0x02) && (last->flags & 0x80))
+        if (const TextureGLES* texture = m_Device->FindTexture(last->textureID))
+        {
+            const int unit = m_GL->State().activeUnit;
+            const uint32_t unitTexture = m_GL->State().texture[unit];
+            const int unitDim = m_GL->State().textureDim[unit];
+            m_GL->BindTexture(texture->name, last->dim);
+            GLES_CALL(*m_GL, glGenerateMipmap, m_GL->TextureTarget(last->dim));
+            m_GL->BindTexture(unitTexture, unitDim >= 2 && unitDim <= 4 ? unitDim : kTexDim2D);
+        }
     m_Activated = true;
 }
 

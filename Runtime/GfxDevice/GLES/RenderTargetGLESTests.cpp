@@ -233,3 +233,18 @@ TEST_F(RenderTargetGLESTest, GrabFromAMultisampledTargetResolvesFirst)
     for (RenderSurfaceBase* s : {msaa, whole, part})
         gles->DestroyRenderSurface(s);
 }
+
+TEST_F(RenderTargetGLESTest, AutoMipmappedTargetRegeneratesItsMipsWhenLeft)
+{
+    RenderSurfaceBase* mipped = gles->CreateRenderColorSurface(gles->CreateTextureID(), 8, 8, 1, 0, kTexDim2D, 0, 0x82);
+    gles->SetRenderTargets(Target(mipped, nullptr));
+    gles->Clear(kGfxClearColor, kGreen, 1.0f, 0);
+    gles->SetRenderTargets(Target(gles->GetBackBufferColorSurface(), gles->GetBackBufferDepthSurface()));
+    gles->BeforeDrawCall(); // leaving the target regenerates its mip chain
+    RenderTargetDesc level1 = Target(mipped, nullptr);
+    level1.mipLevel = 1;
+    gles->SetRenderTargets(level1);
+    EXPECT_EQ(gles.ReadPixel(1, 1), 0x00FF00FFu);
+    EXPECT_EQ(GLES_CALL(gles.GL(), glGetError), (GLenum)GL_NO_ERROR);
+    gles->DestroyRenderSurface(mipped);
+}
