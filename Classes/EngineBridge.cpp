@@ -129,8 +129,7 @@ void EngineInitWithoutGraphics(const char* bundlePath)
 
 void EngineInitGraphics()
 {
-    bool withDevice = ShellGetSelectedRenderingAPI() != 0;
-    if (withDevice)
+    if (ShellGetSelectedRenderingAPI() != 0)
     {
         SetSelectedRenderingAPI(ShellGetSelectedRenderingAPI());
         if (!InitializeGfxDevice())
@@ -138,12 +137,11 @@ void EngineInitGraphics()
             // Without an OpenGL ES device the player runs on, drawing nothing.
             PrintConsole("No graphics device could be created; the player runs without graphics\n");
             ShellSetSelectedRenderingAPI(0);
-            withDevice = false;
         }
         else
             ShellOnGfxInited();
     }
-    if (!PlayerInitEngineGraphics(withDevice))
+    if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
 }
 

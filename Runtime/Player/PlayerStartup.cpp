@@ -25,6 +25,7 @@
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/FrameShaderParams.h"
+#include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -242,13 +243,21 @@ bool IsEngineGraphicsInitialized()
     return g_EngineGraphicsInitialized;
 }
 
-bool PlayerInitEngineGraphics(bool withDevice)
+bool PlayerInitEngineGraphics()
 {
-    (void)withDevice;
     if (!InitializeEngineGraphics())
     {
         PrintConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
+    }
+    if (IsGfxDevice())
+    {
+        const std::string unsupported = CheckGpuRequirements(GetGfxDevice()->GetRenderer());
+        if (!unsupported.empty())
+        {
+            PrintConsole("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
+            return false;
+        }
     }
     const std::string error = PlayerLoadGlobalManagers("mainData");
     if (!error.empty())

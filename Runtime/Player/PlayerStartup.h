@@ -21,8 +21,8 @@ bool IsRuntimeInitialized();
 
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath);
 bool InitializeEngine();
-// withDevice is false when no rendering API could be had: everything but the device starts.
-bool PlayerInitEngineGraphics(bool withDevice);
+// Without a device (no rendering API could be had) everything but the device's own parts starts.
+bool PlayerInitEngineGraphics();
 bool InitializeEngineGraphics();
 bool IsEngineGraphicsInitialized();
 void PlayerStartFirstScene();
