@@ -2,7 +2,9 @@
 // back end's fixed-step clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Shell/ShellApplication.h"
@@ -27,6 +29,26 @@ TEST(ShellRunLoopTest, PostedTasksRunOnTheNextTurnInOrderAndTasksPostedDuringATu
     EXPECT_EQ((std::vector<int>{1, 2}), ran);
     EXPECT_EQ(1, loop.RunTurn());
     EXPECT_EQ((std::vector<int>{1, 2, 3}), ran);
+}
+
+TEST(ShellRunLoopTest, TasksPostedFromOtherThreadsAllRunOnTheLoopsThread)
+{
+    FixedStepClock clock;
+    ShellRunLoop loop(clock);
+    std::atomic<int> ran{0};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 4; ++t)
+        posters.emplace_back([&] {
+            for (int i = 0; i < 250; ++i)
+                loop.Post([&] { ++ran; });
+        });
+    while (ran.load() < 1000)
+        loop.RunTurn();
+    for (std::thread& poster : posters)
+        poster.join();
+    loop.RunTurn();
+    EXPECT_EQ(1000, ran.load());
+    EXPECT_EQ(0u, loop.PendingTaskCount());
 }
 
 TEST(ShellRunLoopTest, TimersTickEveryIntervalDropMissedAndPausedTicksAndStopWhenRemoved)
