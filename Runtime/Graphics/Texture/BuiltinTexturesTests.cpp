@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Shaders/PropertySheet.h"
+
 #include <cmath>
 
 namespace
@@ -57,5 +60,17 @@ TEST(BuiltinTexturesTests, CreatedOnceWithTheirTexels)
     Texture2D* rotation = static_cast<Texture2D*>(FindBuiltinTexture("VeltoRandomRotation"));
     EXPECT_EQ(rotation->GetTextureData()->GetData()[0], int(std::cos(a) * 0.5f * 255.0f + 0.5f * 255.0f + 0.5f));
     EXPECT_EQ(FindBuiltinTexture("VeltoDefault3D"), nullptr);
+
+    // The device's built-in slots show the textures, with their texel-size vectors.
+    int slot = -1, texelSize = -1;
+    ASSERT_TRUE(FindBuiltinTexEnvParam("white", &slot));
+    EXPECT_EQ(Prismor::GetBuiltinTexEnv(slot).textureID, GetWhiteTexture()->GetTextureID());
+    ASSERT_TRUE(FindBuiltinTexEnvParam("_DitherMaskLOD2D", &slot));
+    EXPECT_EQ(Prismor::GetBuiltinTexEnv(slot).textureID, dither->GetTextureID());
+    if (FindBuiltinVectorParam("white_TexelSize", &texelSize))
+    {
+        EXPECT_EQ(Prismor::GetBuiltinValues().GetVectorParam(texelSize).z, 4.0f);
+    }
+    EXPECT_EQ(GetDefaultTextureID(2), GetDefaultTextureIDForDimension(2));
 }
 } // namespace
