@@ -259,6 +259,19 @@ void main() { FRAGCOLOR = vec4(TEX2D(_MainTex, v_TexCoord0).rgb, 1.0); })";
 const char* const kUVsFS = R"(VARY highp vec2 v_TexCoord0;
 void main() { FRAGCOLOR = vec4(v_TexCoord0, 0.0, 1.0); })";
 
+const char* const kBlackFS = "void main() { FRAGCOLOR = vec4(0.0, 0.0, 0.0, 1.0); }";
+
+const char* const kBlurFS = R"(uniform sampler2D _MainTex;
+uniform highp vec4 _MainTex_TexelSize;
+VARY highp vec2 v_TexCoord0;
+void main()
+{
+    highp vec2 d = _MainTex_TexelSize.xy;
+    lowp vec4 c = TEX2D(_MainTex, v_TexCoord0 + vec2(-d.x, -d.y)) + TEX2D(_MainTex, v_TexCoord0 + vec2(d.x, -d.y)) +
+                  TEX2D(_MainTex, v_TexCoord0 + vec2(-d.x, d.y)) + TEX2D(_MainTex, v_TexCoord0 + vec2(d.x, d.y));
+    FRAGCOLOR = c * 0.25;
+})";
+
 const char* const kOverlayState = "ZTest Always Cull Off ZWrite Off Fog { Mode Off }\n";
 const char* const kUIStencil =
     "Stencil { Ref [_Stencil] Comp [_StencilComp] Pass [_StencilOp] ReadMask [_StencilReadMask] "
@@ -379,6 +392,16 @@ std::vector<BuiltinShaderText> MakeTexts()
          "_TexA (\"Cubemap\", CUBE) = \"grey\" { }\n_TexB (\"Cubemap\", CUBE) = \"grey\" { }\n"
          "_value (\"Value\", Range (0, 1)) = 0.5\n",
          "", kOverlayState, kCubeVS, kCubeBlendFS, nullptr},
+        {"Internal-SplashShadowCaster.shader", "Hidden/Internal-SplashShadowCaster", "", "", "Cull Off\n",
+         kPositionOnlyVS, kBlackFS, nullptr},
+        {"Internal-SplashShadowBlur.shader", "Hidden/Internal-SplashShadowBlur", tex, "", kOverlayState, kTexVS,
+         kBlurFS, nullptr},
+        {"Internal-SplashShadowReceiver.shader", "Hidden/Internal-SplashShadowReceiver", tex,
+         "\"Queue\"=\"Transparent\"", "ZWrite Off Blend DstColor Zero Offset -1, -1\n", kTexColorVS,
+         kTexTimesColorFS, nullptr},
+        {"Internal-SplashShadowReceiverSimple.shader", "Hidden/Internal-SplashShadowReceiverSimple", "",
+         "\"Queue\"=\"Transparent\"", "ZWrite Off Blend DstColor Zero Offset -1, -1\n", kColorVS, kVertexColorFS,
+         nullptr},
         {"Internal-GIDebugTextureUV.shader", "Hidden/GIDebug/TextureUV", tex, "", "", kTexVS, kTextureUVFS, nullptr},
         {"Internal-GIDebugUV1sAsPositions.shader", "Hidden/GIDebug/UV1sAsPositions", "", "", "Cull Off\n", kUV1VS,
          kUVsFS, nullptr},
