@@ -371,6 +371,9 @@ TEST_F(ScriptFieldTest, ArraysAndListsFollowTheirStoredCounts)
     ASSERT_TRUE(read->ints && read->floats);
     EXPECT_EQ(read->ints->get_Length(), 0);
     EXPECT_EQ(read->floats->get_Count(), 0);
+    // A null string was written as count 0 and reads back empty, not null.
+    ASSERT_TRUE(read->str);
+    EXPECT_EQ(Text(read->str.Get()), "");
     // A null curve field wrote the default curve and stays null.
     EXPECT_EQ(source->curve.Get(), nullptr);
     // Reading into a null style stores a new wrapper and tells it.
@@ -435,6 +438,17 @@ TEST_F(ScriptFieldTest, RemappingVisitsOnlyReferencesWithScriptFieldFlags)
     // An object that cannot be found becomes null on every pass, read-back or not.
     EXPECT_EQ(all->target.Get(), nullptr);
     EXPECT_EQ((*all->targets)[1].Get(), nullptr);
+
+    // Callbacks around a remap: before always, after only when references are written back.
+    Example* example = New<Example>();
+    RemapPPtr look(0, false);
+    TransferScriptObject(look, example, example->m_Class, nullptr);
+    EXPECT_EQ(example->before, 1);
+    EXPECT_EQ(example->after, 0);
+    RemapPPtr writeBack(0, true);
+    TransferScriptObject(writeBack, example, example->m_Class, nullptr);
+    EXPECT_EQ(example->before, 2);
+    EXPECT_EQ(example->after, 1);
 
     // A class without references and callbacks remaps nothing.
     N* n = New<N>();
