@@ -44,12 +44,16 @@ bool IsLinear() { return GetActiveColorSpace() == kLinearColorSpace; }
 struct StoredName
 {
     std::string name;
+    bool present = true;
     static const char* GetTypeString() { return "FastPropertyName"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(name, "name");
+        // Converted data without the text names no property (-1), not the empty name.
+        present = transfer.DidReadLastField();
     }
+    FastPropertyName Resolve() const { return present ? FastPropertyName(name.c_str()) : FastPropertyName(); }
 };
 
 struct StoredTexEnv
@@ -119,7 +123,7 @@ void TransferNamedMap(TransferFunction& transfer, std::map<FastPropertyName, Val
     {
         map.clear();
         for (const Pair& p : stored)
-            map.emplace(FastPropertyName(p.first.name.c_str()), FromStored(p.second));
+            map.emplace(p.first.Resolve(), FromStored(p.second));
     }
 }
 } // namespace

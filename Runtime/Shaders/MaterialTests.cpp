@@ -183,6 +183,13 @@ TEST_F(MaterialTest, StoredFormRoundTripsWithAnEqualCRC)
     EXPECT_EQ(read->GetFloat(FastPropertyName("_Cutoff")), 0.25f);
     read->SetFloat(FastPropertyName("_Cutoff"), 0.75f);
     EXPECT_NE(read->ComputeCRC(), m->ComputeCRC());
+
+    // The converting read over the material's own type tree reads the same.
+    Material* converted = Keep(Material::CreateFromCode(4));
+    FuzzConvertInto(*converted, bytes.data(), bytes.size());
+    converted->Awake(0);
+    EXPECT_EQ(converted->ComputeCRC(), m->ComputeCRC());
+    EXPECT_EQ(converted->GetTag(Prismor::GetTagID("RenderType")), Prismor::GetTagID("Opaque"));
 }
 
 TEST_F(MaterialTest, PassSetupRestoresKeywordsAndFollowsStateProperties)
