@@ -1,0 +1,38 @@
+// Render textures: small device-level helpers: clearing the current target (with a shader-drawn
+// quad when the viewport covers only part of it), a full-screen textured quad, render targets
+// from raw surfaces or from a script colour/depth buffer pair, and the back-buffer texture binding.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+class GfxDevice;
+class Texture;
+struct ShaderChannelBindings;
+namespace Prismor
+{
+class PropertySheet;
+}
+
+// A script colour or depth buffer: the render texture's instance ID and one of its surfaces.
+struct RenderBuffer
+{
+    int32_t textureInstanceID = 0;
+    RenderSurfaceBase* surface = nullptr;
+};
+
+namespace GraphicsHelper
+{
+void Clear(int clearFlags, const float color[4], int stencil, const Prismor::PropertySheet* sheet, float depth);
+void ClearWithQuad(int clearFlags, const float color[4], const Prismor::PropertySheet* sheet);
+void DrawQuad(GfxDevice& device, const ShaderChannelBindings* channels, bool flipV, float maxU, float maxV);
+void SetRenderTargets(GfxDevice& device, int colorCount, RenderSurfaceBase** colors, RenderSurfaceBase* depth,
+                      int mipLevel, int cubeFace, uint32_t flags);
+} // namespace GraphicsHelper
+
+bool SetRenderTargetFromBuffers(RenderBuffer& color, RenderBuffer& depth, int mipLevel, int cubeFace);
+
+// Sizes the texture that stands for a display surface and binds the native record to its
+// texture identifier (rendering API 2 or 3 OpenGL ES; 4 Metal, which has no device here).
+void BindBackBufferTexture(Texture& texture, int renderingAPI, intptr_t nativeRecord, int width, int height);
