@@ -29,7 +29,8 @@ DataBufferGLES::DataBufferGLES(BufferManagerGLES& owner, uint32_t size, int usag
 
 DataBufferGLES::~DataBufferGLES()
 {
-    if (m_Name)
+    // Without a GL layer there is no context the name could belong to.
+    if (m_Name && GetCurrentGlLayer())
         m_Owner.GL().DeleteBuffer(m_Name);
 }
 
@@ -177,6 +178,16 @@ void BufferManagerGLES::ReleaseAll()
             delete entry.second;
         pool.clear();
     }
+}
+
+void BufferManagerGLES::ForgetAll()
+{
+    for (DataBufferGLES* buffer : m_InFlight)
+        buffer->ForgetName();
+    for (auto& pool : m_Pools)
+        for (auto& entry : pool)
+            entry.second->ForgetName();
+    ReleaseAll();
 }
 
 int DrawBufferGLES::MapUsage(bool index, int mode)

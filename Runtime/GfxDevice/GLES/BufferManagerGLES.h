@@ -46,6 +46,7 @@ public:
     bool IsAllocated() const { return m_Allocated; }
     uint32_t GetLastUse() const { return m_LastUse; }
     void SetLastUseForTests(uint32_t frame) { m_LastUse = frame; }
+    void ForgetName() { m_Name = 0; }
 
 private:
     BufferManagerGLES& m_Owner;
@@ -66,6 +67,8 @@ public:
     void ReleaseBuffer(DataBufferGLES* buffer);
     void AdvanceFrame();
     void ReleaseAll();
+    // Drops every pooled and in-flight buffer without GL calls (their context is gone).
+    void ForgetAll();
     uint32_t GetFrame() const { return m_Frame; }
     size_t PooledCount(int usage) const { return m_Pools[usage].size(); }
     size_t InFlightCount() const { return m_InFlight.size(); }

@@ -506,6 +506,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
     {
         if (EAGLContext::CurrentContext())
             BufferManagerGLES::Get().ReleaseAll();
+        else
+            BufferManagerGLES::Get().ForgetAll();
         ClearCurrentGlLayer(&m_GL);
     }
     if (m_OwnsMainContext)
