@@ -6,6 +6,8 @@
 
 #include <stdlib.h>
 
+#include <string>
+
 #include "Classes/ClassesTestSupport.h"
 #include "Classes/ControllerTestSupport.h"
 #include "Classes/EngineBridge.h"
@@ -42,6 +44,13 @@ void RecordMessage(Object*, int messageID, MessageData& data)
 
 int main(int argc, char** argv)
 {
+    // Listing the tests (CTest's discovery) needs no running player.
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--gtest_list_tests")
+        {
+            testing::InitGoogleTest(&argc, argv);
+            return RUN_ALL_TESTS();
+        }
     ReferenceLinkedRegistrations();
     TemporaryBundle bundle;
     if (!bundle.Written())
