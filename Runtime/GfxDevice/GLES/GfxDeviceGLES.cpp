@@ -10,8 +10,10 @@
 #include "Runtime/GfxDevice/GLES/TextureUploadGLES.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-// Header only: the image view the texture code hands to ReadbackImage (inline accessors).
+// Header only: the image view the texture code hands to ReadbackImage and the shader layer's
+// property block (inline accessors only).
 #include "Runtime/Graphics/Image/Image.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
 
 namespace
 {
@@ -1079,6 +1081,45 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const programs[kShaderStage
     }
     glsl->ApplyParameters(p, m_ProgramValues.data());
     SetStageMatrixBindings(kShaderVertex, p.GetBuiltinMatrixBindings());
+}
+
+void GfxDeviceGLES::SetShaderProperties(const ShaderPropertyBlock& block)
+{
+    if (!m_Program || !m_ProgramParams || block.GetEntries().size() == 0)
+        return;
+    const float* values = block.GetValues().data();
+    const size_t valueCount = block.GetValues().size();
+    UniformValueCache& cache = m_Program->GetValueCache();
+    for (const ShaderPropertyEntry& e : block.GetEntries())
+    {
+        const size_t slots = (size_t)e.rows * e.columns * (size_t)(e.count > 0 ? e.count : 0);
+        if (e.offset < 0 || (size_t)e.offset + slots > valueCount)
+            continue;
+        const float* data = values + e.offset;
+        if (e.textureDimension != 0)
+        {
+            for (const TextureParameter& t : m_ProgramParams->GetTextureParams())
+                if (t.name == e.name)
+                {
+                    TextureID texture;
+                    memcpy(&texture, data, sizeof(texture));
+                    SetTexture(kShaderFragment, t.textureUnit, t.samplerUnit, texture, t.dim, 0.0f);
+                    break;
+                }
+            continue;
+        }
+        for (const ValueParameter& v : m_ProgramParams->GetValueParams())
+        {
+            if (v.name != e.name || v.cols != e.columns)
+                continue;
+            if (v.isMatrix && e.rows == 4 && e.columns == 4)
+                GLES_CALL(m_GL, glUniformMatrix4fv, v.index, 1, GL_FALSE, data);
+            else if (!v.isMatrix && e.rows == 1)
+                for (int i = 0; i < e.count; ++i)
+                    cache.SetVector(m_GL, v.index + i, v.dataType, v.cols, data + (size_t)i * e.columns);
+            break;
+        }
+    }
 }
 
 void GfxDeviceGLES::SetTextureCombinersThreadable(TextureCombinersHandle*, const void*, const void*)

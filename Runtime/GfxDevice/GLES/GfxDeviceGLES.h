@@ -176,7 +176,7 @@ public:
     void DeleteTextureCombiners(TextureCombinersHandle*& combiners) override { combiners = nullptr; }
     void SetTexture(int stage, int unit, int samplerUnit, TextureID texture, int dim, float bias) override;
     void SetTextureParams(TextureID texture, int dim, const GLTextureSettings& settings, uint32_t flags) override;
-    void SetShaderProperties(const ShaderPropertyBlock&) override {}
+    void SetShaderProperties(const ShaderPropertyBlock& block) override;
     bool IsShaderActive(int stage) const override;
     void DestroySubProgram(void* subProgram) override;
     void CreateConstantBuffer(int id, int size) override;

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GpuProgramParameterValues.h"
 #include "Runtime/GfxDevice/GpuProgramSource.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
 
 namespace
 {
@@ -387,4 +388,29 @@ TEST_F(GLESDeviceTest, UniformArraysAndIntegerValues)
         gles.GL().GetObjectLabel(2, program->GetGLProgram(), sizeof(label), &length, label);
         EXPECT_STREQ(label, "arrays");
     }
+}
+
+TEST_F(GLESDeviceTest, PropertyBlockValuesReachTheCurrentProgram)
+{
+    TexturedQuad quad(gles.Device());
+    gles->BeginFrame();
+    gles->SetViewport({0, 0, 64, 64});
+    quad.Draw();
+    // A block tints through the program's own value list; names it lacks are skipped.
+    // Names as the device's parameter lists know them (no shader name registry in this test).
+    auto name = [](const char* text) {
+        FastPropertyName n;
+        n.index = ResolveShaderPropertyName(text);
+        return n;
+    };
+    ShaderPropertyBlock block;
+    const float half[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    block.AddVector(name("_Tint"), half);
+    block.AddFloat(name("_NotInTheProgram"), 3.0f);
+    gles->SetShaderProperties(block);
+    VertexStreamSource stream = {quad.vb, sizeof(QuadVertex)};
+    DrawBuffersRange range = {kPrimitiveTriangles, 0, 6, 0, 0, 4, 1};
+    gles->DrawBuffers(quad.ib, &stream, 1, &range, 1, quad.declaration, *quad.output.channels);
+    EXPECT_NEAR((int)(gles.ReadPixel(56, 56) >> 24), 128, 2);
+    gles->EndFrame();
 }

@@ -160,7 +160,10 @@ void UniformValueCache::SetVector(GlLayerGLES& gl, int location, int type, int c
         }
         return;
     }
-    const GLint ints[4] = {(GLint)value[0], (GLint)value[1], (GLint)value[2], (GLint)value[3]};
+    // Only the given columns are read: the source may hold fewer than four floats.
+    GLint ints[4] = {0, 0, 0, 0};
+    for (int i = 0; i < columns; ++i)
+        ints[i] = (GLint)value[i];
     switch (columns)
     {
     case 1: GLES_CALL(gl, glUniform1iv, location, 1, ints); break;
