@@ -1,0 +1,231 @@
+#include "Platform/Shell/InputScript.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+std::vector<std::string> SplitWords(const std::string& line)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size())
+    {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+            ++i;
+        size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r')
+            ++j;
+        if (j > i)
+            words.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return words;
+}
+
+bool ParseInt(const std::string& s, long lo, long hi, int& out)
+{
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi)
+        return false;
+    out = int(v);
+    return true;
+}
+
+bool ParseNumber(const std::string& s, double& out)
+{
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(v) || std::fabs(v) > 1e9)
+        return false;
+    out = v;
+    return true;
+}
+
+int PhaseFromName(const std::string& s)
+{
+    static const char* const kNames[] = {"began", "moved", "stationary", "ended", "cancelled"};
+    for (int i = 0; i < 5; ++i)
+        if (s == kNames[i])
+            return i;
+    return -1;
+}
+
+// Parses one line's words into an event; false with the reason.
+bool ParseLine(const std::vector<std::string>& w, InputScriptEvent& e, std::string& why)
+{
+    if (w.size() < 2)
+    {
+        why = "expected a frame and an event";
+        return false;
+    }
+    if (!ParseInt(w[0], 0, InputScript::kMaxFrame, e.frame))
+    {
+        why = "bad frame number";
+        return false;
+    }
+    const std::string& kind = w[1];
+    auto numbers = [&](size_t first, size_t count) {
+        if (w.size() != first + count)
+            return false;
+        for (size_t i = 0; i < count; ++i)
+            if (!ParseNumber(w[first + i], e.values[i]))
+                return false;
+        return true;
+    };
+    if (kind == "touch")
+    {
+        if (w.size() != 6 && w.size() != 7)
+        {
+            why = "touch takes finger, phase, x, y and optionally taps";
+            return false;
+        }
+        e.kind = InputScriptEvent::kTouch;
+        e.phase = PhaseFromName(w[3]);
+        if (!ParseInt(w[2], 0, 9, e.finger) || e.phase < 0 || !ParseNumber(w[4], e.values[0]) ||
+            !ParseNumber(w[5], e.values[1]) || (w.size() == 7 && !ParseInt(w[6], 0, 1000, e.taps)))
+        {
+            why = "bad touch";
+            return false;
+        }
+        return true;
+    }
+    if (kind == "key")
+    {
+        // Key names may hold blanks ("left shift"): every word between the kind and the state.
+        if (w.size() < 4 || (w.back() != "down" && w.back() != "up"))
+        {
+            why = "key takes a name and down or up";
+            return false;
+        }
+        e.kind = InputScriptEvent::kKey;
+        e.down = w.back() == "down";
+        for (size_t i = 2; i + 1 < w.size(); ++i)
+            e.key += (i > 2 ? " " : "") + w[i];
+        return true;
+    }
+    struct VectorKind
+    {
+        const char* name;
+        InputScriptEvent::Kind kind;
+        size_t count;
+    };
+    static const VectorKind kVectors[] = {
+        {"tilt", InputScriptEvent::kTilt, 3},       {"gyro", InputScriptEvent::kGyro, 3},
+        {"gravity", InputScriptEvent::kGravity, 3}, {"useracceleration", InputScriptEvent::kUserAcceleration, 3},
+        {"attitude", InputScriptEvent::kAttitude, 4}, {"location", InputScriptEvent::kLocation, 5},
+        {"heading", InputScriptEvent::kHeading, 2},
+    };
+    for (const VectorKind& v : kVectors)
+        if (kind == v.name)
+        {
+            e.kind = v.kind;
+            if (!numbers(2, v.count))
+            {
+                why = std::string(v.name) + " takes " + std::to_string(v.count) + " numbers";
+                return false;
+            }
+            return true;
+        }
+    why = "unknown event '" + kind.substr(0, 32) + "'";
+    return false;
+}
+} // namespace
+
+bool InputScript::Parse(const char* text, size_t size, std::string& error)
+{
+    m_Events.clear();
+    error.clear();
+    std::vector<InputScriptEvent> events;
+    size_t pos = 0;
+    int lineNumber = 0;
+    while (pos < size)
+    {
+        size_t end = pos;
+        while (end < size && text[end] != '\n')
+            ++end;
+        ++lineNumber;
+        std::string line(text + pos, end - pos);
+        pos = end + 1;
+        if (line.size() > kMaxLineLength)
+        {
+            error = "line " + std::to_string(lineNumber) + ": too long";
+            return false;
+        }
+        if (line.find('\0') != std::string::npos)
+        {
+            error = "line " + std::to_string(lineNumber) + ": holds a zero byte";
+            return false;
+        }
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.resize(hash);
+        const std::vector<std::string> words = SplitWords(line);
+        if (words.empty())
+            continue;
+        InputScriptEvent e;
+        std::string why;
+        if (!ParseLine(words, e, why))
+        {
+            error = "line " + std::to_string(lineNumber) + ": " + why;
+            return false;
+        }
+        if (events.size() >= kMaxEvents)
+        {
+            error = "more than " + std::to_string(int(kMaxEvents)) + " events";
+            return false;
+        }
+        events.push_back(std::move(e));
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const InputScriptEvent& a, const InputScriptEvent& b) { return a.frame < b.frame; });
+    m_Events = std::move(events);
+    return true;
+}
+
+bool InputScript::LoadFromFile(const std::string& path, std::string& error)
+{
+    m_Events.clear();
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+    {
+        error = "cannot open '" + path + "'";
+        return false;
+    }
+    std::string data;
+    char buffer[4096];
+    size_t n;
+    // A script beyond this size cannot hold valid lines within the event limit.
+    const size_t limit = size_t(kMaxEvents) * (kMaxLineLength + 1);
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+    {
+        data.append(buffer, n);
+        if (data.size() > limit)
+        {
+            std::fclose(file);
+            error = "'" + path + "' is too large";
+            return false;
+        }
+    }
+    std::fclose(file);
+    return Parse(data.data(), data.size(), error);
+}
+
+void InputScript::GetEventsForFrame(int frame, std::vector<const InputScriptEvent*>& out) const
+{
+    out.clear();
+    auto it = std::lower_bound(m_Events.begin(), m_Events.end(), frame,
+                               [](const InputScriptEvent& e, int f) { return e.frame < f; });
+    for (; it != m_Events.end() && it->frame == frame; ++it)
+        out.push_back(&*it);
+}
