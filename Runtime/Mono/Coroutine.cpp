@@ -12,6 +12,7 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/WrapperHeldNatives.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 
@@ -247,6 +248,7 @@ void Coroutine::CleanupCoroutineGC(void* userData)
     Coroutine* coroutine = static_cast<Coroutine*>(userData);
     if (!coroutine || !coroutine->m_IsReferencedByMono)
         return;
+    RemoveWrapperHeldNative(coroutine);
     if (coroutine->m_RefCount > 0)
     {
         coroutine->m_IsReferencedByMono = 0;
@@ -272,6 +274,7 @@ ScriptingObjectPtr WrapCoroutine(Coroutine* coroutine)
     if (!wrapper)
         return nullptr;
     coroutine->m_IsReferencedByMono = 1;
+    AddWrapperHeldNative(coroutine);
     memcpy(reinterpret_cast<char*>(wrapper) + kManagedObjectHeaderSize, &coroutine, sizeof(coroutine));
     return wrapper;
 }

@@ -1,40 +1,17 @@
 // Script field serialization: registration of the engine image's field value types and wrappers.
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 
-#include <cstddef>
-#include <mutex>
-
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "Runtime/Mono/WrapperHeldNatives.h"
 
 namespace
 {
-// Every native value a wrapper owns is linked in one list until its wrapper is finalised: the
-// wrapper lives in the collector's heap, which no native owner (nor a leak checker) can see.
-struct NativeLink
-{
-    NativeLink* previous;
-    NativeLink* next;
-};
-NativeLink g_Natives = {&g_Natives, &g_Natives};
-std::mutex g_NativesMutex;
-
-template<typename T>
-struct NativeNode
-{
-    NativeLink link;
-    T value;
-};
-
 template<typename T>
 T* NewNative()
 {
-    NativeNode<T>* node = new NativeNode<T>();
-    std::lock_guard<std::mutex> lock(g_NativesMutex);
-    node->link.previous = &g_Natives;
-    node->link.next = g_Natives.next;
-    g_Natives.next->previous = &node->link;
-    g_Natives.next = &node->link;
-    return &node->value;
+    T* value = new T();
+    AddWrapperHeldNative(value);
+    return value;
 }
 
 template<typename T>
@@ -42,13 +19,8 @@ void DeleteNative(T*& value)
 {
     if (!value)
         return;
-    NativeNode<T>* node = reinterpret_cast<NativeNode<T>*>(reinterpret_cast<char*>(value) - offsetof(NativeNode<T>, value));
-    {
-        std::lock_guard<std::mutex> lock(g_NativesMutex);
-        node->link.previous->next = node->link.next;
-        node->link.next->previous = node->link.previous;
-    }
-    delete node;
+    RemoveWrapperHeldNative(value);
+    delete value;
     value = nullptr;
 }
 } // namespace
