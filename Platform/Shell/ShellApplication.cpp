@@ -173,8 +173,10 @@ bool ParseShellEventScript(const std::string& script, std::vector<std::pair<doub
                  {"background", ShellEvent::EnterBackground}, {"foreground", ShellEvent::EnterForeground},
                  {"memorywarning", ShellEvent::MemoryWarning}, {"terminate", ShellEvent::Terminate}};
     std::vector<std::pair<double, ShellEvent>> parsed;
-    size_t start = 0;
-    while (start < script.size())
+    if (script.empty())
+        return true;
+    // Every item between commas counts: an empty one (a trailing comma among them) is malformed.
+    for (size_t start = 0; start <= script.size();)
     {
         size_t comma = script.find(',', start);
         if (comma == std::string::npos)
@@ -182,7 +184,7 @@ bool ParseShellEventScript(const std::string& script, std::vector<std::pair<doub
         const std::string item = script.substr(start, comma - start);
         start = comma + 1;
         const size_t at = item.find('@');
-        if (at == std::string::npos || at == 0 || at + 1 >= item.size())
+        if (at == std::string::npos || at == 0 || at + 1 >= item.size() || item.find('\0') != std::string::npos)
             return false;
         const std::string name = item.substr(0, at);
         const std::string when = item.substr(at + 1);

@@ -170,7 +170,7 @@ TEST(ShellApplicationTest, ScriptedEventsArriveAtTheirTimesAndAnIdleRunTerminate
 
 TEST(ShellApplicationTest, MalformedEventScriptsAreRefusedWhole)
 {
-    for (const char* script : {"resign", "resign@", "@1", "sleep@1", "resign@-1", "resign@1x", "resign@1,,"})
+    for (const char* script : {"resign", "resign@", "@1", "sleep@1", "resign@-1", "resign@1x", "resign@1,,", "resign@1,", ",resign@1"})
     {
         std::vector<std::pair<double, ShellEvent>> events;
         EXPECT_FALSE(ParseShellEventScript(script, events)) << script;
