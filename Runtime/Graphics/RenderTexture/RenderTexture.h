@@ -117,7 +117,7 @@ public:
     RenderSurfaceBase* GetDepthSurface() const { return m_DepthSurface; }
     int GetMemorySize() const { return m_MemorySize; }
     // Bytes of the surfaces, times the requested sample count.
-    int GetDataMemorySize() const;
+    int GetDataMemorySize() const override;
 
     void SetWidth(int width);
     void SetHeight(int height);

@@ -1,0 +1,293 @@
+// Renderers: the sprite renderer: bounds from the sprite, the tint, the single draw through a
+// dynamic-buffer chunk and the batched draw through the device's dynamic batcher.
+#include "Runtime/Filters/Renderer/SpriteRenderer.h"
+
+#include <cmath>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/RectTransform.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Filters/Mesh/MeshVertexFormat.h"
+#include "Runtime/Filters/Mesh/VertexData.h"
+#include "Runtime/Filters/Renderer/TransformVertices.h"
+#include "Runtime/Foundation/Geometry/AABBUtility.h"
+#include "Runtime/Foundation/Math/ColorSpace.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Serialize/GenerateTypeTree.h"
+#include "Runtime/Serialize/RemapPPtr.h"
+#include "Runtime/Serialize/StreamRead.h"
+#include "Runtime/Serialize/StreamReadSwapped.h"
+#include "Runtime/Serialize/StreamWrite.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
+
+VELTO_IMPLEMENT_CLASS(SpriteRenderer)
+VELTO_IMPLEMENT_OBJECT_TRANSFER(SpriteRenderer)
+
+static_assert(sizeof(SpriteVertex) == sizeof(SpriteBatchVertex), "sprite vertices go to the device as they are");
+
+namespace
+{
+int32_t s_DefaultMaterialID = 0;
+std::vector<uint32_t> s_LastBatches;
+
+const uint32_t kNormalBit = 1u << kShaderChannelNormal;
+const uint32_t kTangentBit = 1u << kShaderChannelTangent;
+
+float GammaToLinear(float c)
+{
+    if (c <= 0.04045f)
+        return c / 12.92f;
+    if (c < 1.0f)
+        return std::pow((c + 0.055f) / 1.055f, 2.4f);
+    return std::pow(c, 2.2f);
+}
+
+bool IsDrawable(const Sprite* sprite)
+{
+    return sprite && !sprite->GetRenderData().vertices.empty() && !sprite->GetRenderData().indices.empty();
+}
+
+bool FindSpriteForRect(GameObject& gameObject, RectTransformSpriteInfo& info)
+{
+    SpriteRenderer* renderer =
+        static_cast<SpriteRenderer*>(gameObject.FindComponentDerivedFrom(SpriteRenderer::kClassID));
+    if (!renderer)
+        return false;
+    Sprite* sprite = renderer->GetSprite();
+    info.hasSprite = sprite != nullptr;
+    if (sprite)
+    {
+        info.rectWidth = sprite->GetRect().width;
+        info.rectHeight = sprite->GetRect().height;
+        info.pixelsToUnits = sprite->GetPixelsToUnits();
+        const AABB b = sprite->GetBounds();
+        info.boundsCenter = b.GetCenter();
+        info.boundsExtents = b.GetExtent();
+    }
+    return true;
+}
+
+VertexDeclaration* DeclarationFor(uint32_t mask, uint32_t sourceMask)
+{
+    MeshVertexFormat* format = VertexFormatHandle::Get(mask);
+    return format ? format->GetVertexDeclaration(sourceMask, nullptr) : nullptr;
+}
+
+void DrawBatch(GfxDevice& device, const RenderNode* nodes, int count, uint32_t indexTotal, uint32_t vertexTotal,
+               const ShaderChannelBindings& channels)
+{
+    if (vertexTotal == 0 || indexTotal == 0)
+        return;
+    const SpriteRenderer* first = static_cast<const SpriteRenderer*>(static_cast<Renderer*>(nodes[0].renderer));
+    if (first->GetCustomProperties())
+        device.SetShaderProperties(*first->GetCustomProperties());
+    const uint32_t mask = SpriteRenderer::GetChannelMask(channels.sourceMask);
+    const uint32_t stride = SpriteVertexStride((mask & kNormalBit) != 0, (mask & kTangentBit) != 0);
+    const uint64_t fence = device.GetNextCPUFence();
+    device.BeginDynamicBatching(channels, mask, stride, DeclarationFor(mask, channels.sourceMask), vertexTotal,
+                                indexTotal, kPrimitiveTriangles);
+    for (int i = 0; i < count; ++i)
+    {
+        SpriteRenderer* r = static_cast<SpriteRenderer*>(static_cast<Renderer*>(nodes[i].renderer));
+        Sprite* sprite = r->GetSprite();
+        if (!IsDrawable(sprite))
+            continue;
+        sprite->SetRenderFence(fence);
+        const SpriteRenderData& rd = sprite->GetRenderData();
+        device.DynamicBatchSprite(&nodes[i].worldMatrix, reinterpret_cast<const SpriteBatchVertex*>(rd.vertices.data()),
+                                  uint32_t(rd.vertices.size()), rd.indices.data(), uint32_t(rd.indices.size()),
+                                  r->GetDeviceColor());
+    }
+    device.EndDynamicBatching(0);
+    device.InsertCPUFence();
+    s_LastBatches.push_back(indexTotal);
+}
+} // namespace
+
+SpriteRenderer::SpriteRenderer(MemoryLabel label) : Renderer(kRendererSprite, label)
+{
+    m_CastShadows = 0;
+    m_ReceiveShadows = false;
+    m_ReflectionProbeUsage = 0;
+    m_LightProbeUsage = 0;
+}
+
+SpriteRenderer::~SpriteRenderer() = default;
+
+void SpriteRenderer::InitializeClass() { SetFindSpriteForRectFunction(&FindSpriteForRect); }
+
+void SpriteRenderer::CleanupClass()
+{
+    s_DefaultMaterialID = 0;
+    SetFindSpriteForRectFunction(nullptr);
+}
+
+void SpriteRenderer::SetDefaultSpriteMaterial(PPtr<Velto::Material> material)
+{
+    s_DefaultMaterialID = material.GetInstanceID();
+}
+
+PPtr<Velto::Material> SpriteRenderer::GetDefaultSpriteMaterial() { return PPtr<Velto::Material>(s_DefaultMaterialID); }
+
+void SpriteRenderer::Awake(int awakeMode)
+{
+    Super::Awake(awakeMode);
+    BoundsChanged();
+    UpdateTextureProperties();
+}
+
+void SpriteRenderer::SmartReset()
+{
+    SetMaterialCount(1);
+    SetMaterial(s_DefaultMaterialID, 0);
+}
+
+void SpriteRenderer::SetSprite(PPtr<Sprite> sprite)
+{
+    if (sprite == m_Sprite)
+        return;
+    m_Sprite = sprite;
+    BoundsChanged();
+    UpdateTextureProperties();
+}
+
+void SpriteRenderer::UpdateTextureProperties()
+{
+    Sprite* sprite = m_Sprite;
+    if (!sprite)
+        return;
+    ShaderPropertyBlock& block = GetOrCreatePropertyBlock();
+    static const FastPropertyName mainTex("_MainTex"), texelSize("_MainTex_TexelSize");
+    Texture2D* texture = sprite->GetRenderData().texture;
+    block.SetTexture(mainTex, kTexDim2D, texture ? texture->GetUnscaledTextureID() : 0);
+    float size[4] = {0, 0, 0, 0};
+    if (texture)
+    {
+        size[0] = texture->GetTexelSizeX();
+        size[1] = texture->GetTexelSizeY();
+        size[2] = float(texture->GetDataWidth());
+        size[3] = float(texture->GetDataHeight());
+    }
+    block.SetVector(texelSize, size);
+    block.ComputeHash();
+}
+
+void SpriteRenderer::UpdateLocalAABB()
+{
+    Sprite* sprite = m_Sprite;
+    m_TransformInfo.localAABB = sprite ? sprite->GetBounds() : AABB::zero;
+}
+
+void SpriteRenderer::UpdateTransformInfo()
+{
+    if (m_TransformDirty)
+    {
+        const int type = int(GetGameObject().GetTransform().CalculateLocalToWorldMatrix(m_TransformInfo.worldMatrix));
+        // A sprite never flips its front face.
+        m_TransformInfo.transformType = (type & ~7) | 2;
+    }
+    if (m_BoundsDirty)
+        UpdateLocalAABB();
+    m_TransformInfo.worldAABB = TransformAABBByCorners(m_TransformInfo.localAABB, m_TransformInfo.worldMatrix);
+}
+
+uint32_t SpriteRenderer::GetDeviceColor() const
+{
+    ColorRGBA c = m_Color;
+    if (GetActiveColorSpace() == kLinearColorSpace)
+    {
+        c.r = GammaToLinear(c.r);
+        c.g = GammaToLinear(c.g);
+        c.b = GammaToLinear(c.b);
+    }
+    return c.ToColorRGBA32().GetUInt32();
+}
+
+uint32_t SpriteRenderer::GetChannelMask(uint32_t sourceMask)
+{
+    uint32_t mask = (sourceMask & (kNormalBit | kTangentBit)) |
+                    (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+    // The vertex writer puts tangents only beside normals; keep the layout and the mask in step.
+    if (!(mask & kNormalBit))
+        mask &= ~kTangentBit;
+    return mask;
+}
+
+const std::vector<uint32_t>& SpriteRenderer::GetLastBatchIndexTotals() { return s_LastBatches; }
+
+void SpriteRenderer::Render(int, const ShaderChannelBindings& channels)
+{
+    Sprite* sprite = m_Sprite;
+    GfxDevice* device = GetGfxDevice();
+    if (!IsDrawable(sprite) || !device)
+        return;
+    const SpriteRenderData& rd = sprite->GetRenderData();
+    const uint32_t mask = GetChannelMask(channels.sourceMask);
+    const bool normal = (mask & kNormalBit) != 0, tangent = (mask & kTangentBit) != 0;
+    const uint32_t stride = SpriteVertexStride(normal, tangent);
+    DynamicVBO* vbo = GetDynamicVBO(*device);
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    const uint32_t vertexCount = uint32_t(rd.vertices.size()), indexCount = uint32_t(rd.indices.size());
+    if (!vbo || !vbo->GetChunk(stride, vertexCount, indexCount, kPrimitiveTriangles, &vertices, &indices))
+        return;
+    Matrix4x4f identity;
+    TransformSpriteVertices(static_cast<uint8_t*>(vertices), identity, rd.vertices.size() * sizeof(SpriteVertex),
+                            reinterpret_cast<const uint8_t*>(rd.vertices.data()), GetDeviceColor(), normal, tangent);
+    memcpy(indices, rd.indices.data(), indexCount * sizeof(uint16_t));
+    vbo->ReleaseChunk(vertexCount, indexCount);
+    if (m_CustomProperties)
+        device->SetShaderProperties(*m_CustomProperties);
+    vbo->DrawChunk(channels, DeclarationFor(mask, channels.sourceMask));
+}
+
+void SpriteRenderer::RenderMultiple(const RenderNode* nodes, int count, const ShaderChannelBindings& channels)
+{
+    s_LastBatches.clear();
+    GfxDevice* device = GetGfxDevice();
+    if (!device)
+        return;
+    int start = 0;
+    uint32_t indexTotal = 0, vertexTotal = 0;
+    for (int i = 0; i < count;)
+    {
+        Sprite* sprite = static_cast<SpriteRenderer*>(static_cast<Renderer*>(nodes[i].renderer))->GetSprite();
+        if (!IsDrawable(sprite))
+        {
+            ++i;
+            continue;
+        }
+        const uint32_t v = uint32_t(sprite->GetRenderData().vertices.size());
+        const uint32_t n = uint32_t(sprite->GetRenderData().indices.size());
+        if (indexTotal + n <= kSpriteBatchMaxIndices)
+        {
+            indexTotal += n;
+            vertexTotal += v;
+            ++i;
+            continue;
+        }
+        if (indexTotal == 0)
+        {
+            // A sprite above the limit goes alone.
+            DrawBatch(*device, nodes + i, 1, n, v, channels);
+            start = ++i;
+            continue;
+        }
+        DrawBatch(*device, nodes + start, i - start, indexTotal, vertexTotal, channels);
+        start = i;
+        indexTotal = vertexTotal = 0;
+    }
+    if (indexTotal > 0)
+        DrawBatch(*device, nodes + start, count - start, indexTotal, vertexTotal, channels);
+}
+
+void RegisterClass_SpriteRenderer()
+{
+    Object::RegisterClassCallbacks(SpriteRenderer::kClassID, &SpriteRenderer::RegisterClass,
+                                   &SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass);
+}
