@@ -4,6 +4,12 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 
+void RegisterClass_GameObject();
+void RegisterClass_Transform();
+void RegisterClass_RectTransform();
+void RegisterClass_Behaviour();
+void RegisterClass_TagManager();
+void RegisterClass_DelayedCallManager();
 void RegisterClass_TimeManager();
 void RegisterClass_InputManager();
 void RegisterClass_BuildSettings();
@@ -18,7 +24,13 @@ void RegisterClass_Texture();
 void RegisterClass_Texture2D();
 void RegisterClass_Texture3D();
 void RegisterClass_Cubemap();
+void RegisterClass_RenderTexture();
+void RegisterClass_Sprite();
 void RegisterClass_Mesh();
+void RegisterClass_Renderer();
+void RegisterClass_MeshRenderer();
+void RegisterClass_SpriteRenderer();
+void RegisterClass_LineRenderer();
 void RegisterClass_MeshFilter();
 void RegisterClass_PlayerSettings();
 void RegisterClass_ResourceManager();
@@ -32,6 +44,9 @@ namespace
 typedef void (*Entry)();
 // Kept in a volatile table so that no optimisation drops the references.
 Entry volatile g_Entries[] = {
+    // The object model's classes and managers.
+    &RegisterClass_GameObject, &RegisterClass_Transform, &RegisterClass_RectTransform, &RegisterClass_Behaviour,
+    &RegisterClass_TagManager, &RegisterClass_DelayedCallManager,
     // The player's managers.
     &RegisterClass_TimeManager, &RegisterClass_InputManager, &RegisterClass_BuildSettings,
     &RegisterClass_PlayerSettings, &RegisterClass_RuntimeInitializeOnLoadManager, &RegisterClass_GraphicsSettings,
@@ -39,10 +54,11 @@ Entry volatile g_Entries[] = {
     // The scripting bridge and its script classes.
     &RegisterClass_MonoManager, &RegisterClass_MonoScript, &RegisterClass_TextAsset, &RegisterClass_MonoBehaviour,
     &LinkEngineScriptClasses, &LinkScriptFieldClasses,
-    // Shaders, materials, textures and meshes.
+    // Shaders, materials, textures, sprites, meshes and renderers.
     &RegisterClass_Shader, &RegisterClass_Material, &RegisterClass_ScriptMapper, &RegisterClass_Texture,
-    &RegisterClass_Texture2D, &RegisterClass_Texture3D, &RegisterClass_Cubemap, &RegisterClass_Mesh,
-    &RegisterClass_MeshFilter,
+    &RegisterClass_Texture2D, &RegisterClass_Texture3D, &RegisterClass_Cubemap, &RegisterClass_RenderTexture,
+    &RegisterClass_Sprite, &RegisterClass_Mesh, &RegisterClass_MeshFilter, &RegisterClass_Renderer,
+    &RegisterClass_MeshRenderer, &RegisterClass_SpriteRenderer, &RegisterClass_LineRenderer,
     // The OpenGL ES device.
     &RegisterGLESDevice,
 };

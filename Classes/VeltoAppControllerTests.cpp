@@ -9,6 +9,7 @@
 #include "Classes/ControllerTestSupport.h"
 #include "Classes/EngineBridge.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
@@ -58,6 +59,11 @@ TEST_F(ControllerTest, TheFirstLevelIsLoadedAndTheDisplayLinkRunsFrames)
         if (std::string(object->GetName()) == "Level Root")
             found = static_cast<GameObject*>(object)->IsActive();
     EXPECT_TRUE(found);
+    // Every global manager of the linked classes is in its slot, stored or made from code.
+    for (int slot : {kPlayerSettingsSlot, kInputManagerSlot, 2, kMonoManagerSlot, kTimeManagerSlot,
+                     kDelayedCallManagerSlot, kBuildSettingsSlot, kResourceManagerSlot,
+                     kRuntimeInitializeOnLoadManagerSlot})
+        EXPECT_NE(nullptr, GetManagerByIndex(slot)) << slot;
     const int frames = Controller().GetRenderedFrameCount();
     Tick();
     Tick();
