@@ -1,4 +1,5 @@
 #include "Classes/EngineBridge.h"
+#include "Classes/InputDevices.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -206,8 +207,9 @@ void EngineRunFrame()
 
 void EnginePollInputDevices()
 {
-    // Motion sensors and touches come with their shell parts; the SDL window's events are read
-    // by the run loop's pump.
+    // The SDL window's events are read by the run loop's pump; this replays the input script,
+    // reads the motion sensors and publishes the frame's touches.
+    PollShellInputDevices();
 }
 
 void EngineOnRepaint() {}

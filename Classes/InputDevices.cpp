@@ -1,0 +1,188 @@
+#include "Classes/InputDevices.h"
+
+#include <memory>
+#include <vector>
+
+#include "Classes/EngineBridge.h"
+#include "Classes/TouchTable.h"
+#include "Classes/VeltoView.h"
+#include "Platform/Shell/InputScript.h"
+#include "Platform/Shell/ShellTouch.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+
+namespace
+{
+std::unique_ptr<InputScript> g_Script;
+bool g_ScriptChecked = false;
+int g_Frame = 0;
+VeltoView* g_MainView = nullptr;
+std::shared_ptr<VeltoView> g_StandInView;
+MotionReading g_Reading;
+// Script frames run at this rate, so timestamps do not depend on the machine.
+const double kScriptFrameSeconds = 1.0 / 60.0;
+
+VeltoView& MainView()
+{
+    if (g_MainView)
+        return *g_MainView;
+    if (!g_StandInView)
+        g_StandInView = VeltoView::InitFromMainScreen();
+    return *g_StandInView;
+}
+
+void DeliverTouches(int phase, const ShellTouchSet& changed, const ShellTouchSet& all)
+{
+    VeltoView& view = MainView();
+    switch (phase)
+    {
+    case kShellTouchBegan: view.TouchesBegan(changed, all); break;
+    case kShellTouchEnded: view.TouchesEnded(changed, all); break;
+    case kShellTouchCancelled: view.TouchesCancelled(changed, all); break;
+    default: view.TouchesMoved(changed, all); break;
+    }
+}
+
+void EnsureTouchSource()
+{
+    ShellTouchSource& source = ShellTouchSource::Shared();
+    VeltoView& view = MainView();
+    if (source.GetView() != &view)
+    {
+        source.SetView(&view);
+        source.SetSink(&DeliverTouches);
+        SetTouchMainView(&view);
+    }
+}
+
+void ReplayScriptFrame(int frame)
+{
+    std::vector<const InputScriptEvent*> events;
+    g_Script->GetEventsForFrame(frame, events);
+    const double time = frame * kScriptFrameSeconds;
+    const int orientation = MainView().ContentOrientation();
+    for (const InputScriptEvent* e : events)
+    {
+        const double* v = e->values;
+        switch (e->kind)
+        {
+        case InputScriptEvent::kTouch:
+            ShellTouchSource::Shared().Deliver(e->finger, e->phase, float(v[0]), float(v[1]), time);
+            break;
+        case InputScriptEvent::kKey:
+        {
+            const int key = EngineStringToKey(e->key.c_str());
+            if (key == 0)
+                ErrorString(("Input script: unknown key '" + e->key + "'").c_str());
+            else
+                EngineSetKeyState(key, e->down);
+            break;
+        }
+        case InputScriptEvent::kTilt:
+            ShellOnAccelerometerData(float(v[0]), float(v[1]), float(v[2]), time, orientation);
+            break;
+        case InputScriptEvent::kGyro:
+            g_Reading.hasGyro = true;
+            g_Reading.rotationRate = Vector3f(float(v[0]), float(v[1]), float(v[2]));
+            g_Reading.rotationRateUnbiased = g_Reading.rotationRate;
+            break;
+        case InputScriptEvent::kGravity:
+            g_Reading.hasDeviceMotion = true;
+            g_Reading.gravity = Vector3f(float(v[0]), float(v[1]), float(v[2]));
+            break;
+        case InputScriptEvent::kUserAcceleration:
+            g_Reading.hasDeviceMotion = true;
+            g_Reading.userAcceleration = Vector3f(float(v[0]), float(v[1]), float(v[2]));
+            break;
+        case InputScriptEvent::kAttitude:
+            g_Reading.hasDeviceMotion = true;
+            g_Reading.attitude = Quaternion4{float(v[0]), float(v[1]), float(v[2]), float(v[3])};
+            break;
+        case InputScriptEvent::kLocation:
+        {
+            LocationInfo l;
+            l.timestamp = time;
+            l.latitude = float(v[0]);
+            l.longitude = float(v[1]);
+            l.altitude = float(v[2]);
+            l.horizontalAccuracy = float(v[3]);
+            l.verticalAccuracy = float(v[4]);
+            ShellOnLocationUpdate(l);
+            break;
+        }
+        case InputScriptEvent::kHeading:
+            ShellOnHeadingUpdate(float(v[0]), float(v[1]), Vector3f(0, 0, 0), time, orientation);
+            break;
+        }
+    }
+}
+} // namespace
+
+bool LoadInputScript(const std::string& path)
+{
+    auto script = std::make_unique<InputScript>();
+    std::string error;
+    if (!script->LoadFromFile(path, error))
+    {
+        ErrorString(("Input script: " + error).c_str());
+        return false;
+    }
+    g_Script = std::move(script);
+    g_ScriptChecked = true;
+    return true;
+}
+
+void SetInputScript(const InputScript& script)
+{
+    g_Script = std::make_unique<InputScript>(script);
+    g_ScriptChecked = true;
+}
+
+void ClearInputScript()
+{
+    g_Script.reset();
+}
+
+void SetInputMainView(VeltoView* view)
+{
+    g_MainView = view;
+}
+
+MotionReading& GetLiveMotionReading()
+{
+    return g_Reading;
+}
+
+void PollShellInputDevices()
+{
+    if (!g_ScriptChecked)
+    {
+        g_ScriptChecked = true;
+        const std::string path = GetFirstCommandLineValue("inputScript");
+        if (!path.empty())
+            LoadInputScript(path);
+    }
+    EnsureTouchSource();
+    if (g_Script)
+        ReplayScriptFrame(g_Frame);
+    ShellReadMotionSensors(g_Reading, MainView().ContentOrientation());
+    PublishTouchFrame();
+    ++g_Frame;
+}
+
+int GetInputFrameIndex()
+{
+    return g_Frame;
+}
+
+void ResetInputDevicesForTests()
+{
+    g_Script.reset();
+    g_ScriptChecked = true;
+    g_Frame = 0;
+    g_MainView = nullptr;
+    g_StandInView.reset();
+    g_Reading = MotionReading();
+    ShellTouchSource::Shared().CancelAll(0);
+    ShellTouchSource::Shared().SetView(nullptr);
+}
