@@ -409,7 +409,7 @@ void SetTouchMainView(ShellView* view)
     g_MainView = view;
 }
 
-ShellView* ShellGetMainView()
+ShellView* GetTouchMainView()
 {
     return g_MainView;
 }

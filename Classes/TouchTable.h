@@ -50,7 +50,7 @@ bool IsMousePresent();
 
 // The main view touches are measured in when their view asks for it.
 void SetTouchMainView(ShellView* view);
-ShellView* ShellGetMainView();
+ShellView* GetTouchMainView();
 
 // Called at the end of each publication (the game-controller poll).
 void SetTouchPublicationHook(void (*hook)());
