@@ -60,7 +60,7 @@ TEST_F(ControllerTest, TheFirstLevelIsLoadedAndTheDisplayLinkRunsFrames)
             found = static_cast<GameObject*>(object)->IsActive();
     EXPECT_TRUE(found);
     // Every global manager of the linked classes is in its slot, stored or made from code.
-    for (int slot : {kPlayerSettingsSlot, kInputManagerSlot, 2, kMonoManagerSlot, kTimeManagerSlot,
+    for (int slot : std::initializer_list<int>{kPlayerSettingsSlot, kInputManagerSlot, 2, kMonoManagerSlot, kTimeManagerSlot,
                      kDelayedCallManagerSlot, kBuildSettingsSlot, kResourceManagerSlot,
                      kRuntimeInitializeOnLoadManagerSlot})
         EXPECT_NE(nullptr, GetManagerByIndex(slot)) << slot;
