@@ -8,7 +8,6 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/GlobalManagerLoading.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -18,6 +17,7 @@
 #include "Runtime/Foundation/Platform/PlatformShell.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/ComponentRules.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/LoadProgress.h"
@@ -338,11 +338,11 @@ void DestroyWorld()
             continue;
         Transform* transform = gameObject->FindTransform();
         if (transform == nullptr || transform->GetParent() == nullptr)
-            DestroyObjectChecked(gameObject, 1);
+            DestroyObjectWithRules(gameObject, false);
     }
     for (int32_t instanceID : doomed)
         if (Object* object = FindObjectFromInstanceIDThreadSafe(instanceID))
-            DestroyObjectChecked(object, 1);
+            DestroyObjectWithRules(object, false);
     DestroyLevelGameManagers();
     if (g_Callbacks.afterWorldDestroyed)
         g_Callbacks.afterWorldDestroyed();

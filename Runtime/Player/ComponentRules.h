@@ -1,0 +1,41 @@
+// Component rules: which components may be added to a game object and which come with them,
+// which may be removed, and immediate destruction of components and hierarchies in batches.
+#pragma once
+
+#include <string>
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+
+class Component;
+class GameObject;
+class Object;
+
+struct ComponentAddRequest
+{
+    int classID;
+    ScriptingClassPtr scriptClass;
+};
+typedef dynamic_array<ComponentAddRequest> ComponentAddList;
+
+// Built on first use from the class registry.
+const dynamic_array<int>& FindRequiredComponents(int classID);
+const dynamic_array<int>& FindConflictingComponents(int classID);
+bool IsMultipleComponentAllowed(int classID);
+
+// The checks of one add request; required components precede the ones needing them in creationList.
+bool CollectComponentsToAdd(GameObject& gameObject, int classID, ScriptingClassPtr scriptClass,
+                            ComponentAddList& creationList, ComponentAddList& pendingList, std::string* error);
+// Adds the component and what it requires; null with the refusal in error when a check fails.
+Component* AddComponent(GameObject& gameObject, int classID, ScriptingClassPtr scriptClass, std::string* error);
+// Accepts an optional "VeltoEngine." prefix; script classes are found by name.
+Component* AddComponentByName(GameObject& gameObject, const char* name, std::string* error);
+
+bool CanRemoveComponent(Component& component, std::string* error);
+
+// Immediate destruction under the engine's rules; refusals are logged and destroy nothing.
+// force skips the dependency check. True when the object was destroyed.
+bool DestroyObjectWithRules(Object* object, bool force);
+// The game object, its descendants and their components leave the registry in batches of 256;
+// their destructors run on the batch deletion thread.
+void DestroyGameObjectHierarchyInBatches(GameObject& gameObject);
