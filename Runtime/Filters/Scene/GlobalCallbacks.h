@@ -33,7 +33,7 @@ public:
     }
     // Slot order; a slot changed during the walk takes effect as the walk reaches it.
     template<typename... Args>
-    void Invoke(Args... args)
+    void Invoke(Args&&... args)
     {
         for (int i = 0; i < kSlotCount; ++i)
             if (Function f = m_Slots[i])

@@ -1,0 +1,454 @@
+#include "Runtime/Camera/Camera.h"
+
+#include <cmath>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/CameraRegistry.h"
+#include "Runtime/Filters/Scene/BaseRenderer.h"
+#include "Runtime/Filters/Scene/GlobalCallbacks.h"
+#include "Runtime/Filters/Scene/RendererScene.h"
+#include "Runtime/Foundation/Geometry/Intersection.h"
+#include "Runtime/Lighting/ShadowMapCache.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Serialize/GenerateTypeTree.h"
+#include "Runtime/Serialize/RemapPPtr.h"
+#include "Runtime/Serialize/StreamRead.h"
+#include "Runtime/Serialize/StreamReadSwapped.h"
+#include "Runtime/Serialize/StreamWrite.h"
+
+VELTO_IMPLEMENT_CLASS(Camera)
+VELTO_IMPLEMENT_OBJECT_TRANSFER(Camera)
+
+Camera::Camera(MemoryLabel label)
+    : Behaviour(label),
+      m_BackGroundColor(49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 5.0f / 255.0f),
+      m_NormalizedViewPortRect(0, 0, 1, 1),
+      m_ShadowMapCache(ShadowMapCache::Create())
+{
+}
+
+Camera::~Camera()
+{
+    ShadowMapCache::Destroy(m_ShadowMapCache);
+}
+
+void Camera::Reset()
+{
+    Super::Reset();
+    m_ClearFlags = kSkybox;
+    m_BackGroundColor = ColorRGBA(49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 5.0f / 255.0f);
+    m_NormalizedViewPortRect = Rectf(0, 0, 1, 1);
+    m_NearClip = 0.3f;
+    m_FarClip = 1000.0f;
+    m_FieldOfView = 60.0f;
+    m_Orthographic = false;
+    m_OrthographicSize = 5.0f;
+    m_Depth = 0.0f;
+    m_RenderingPath = -1;
+    m_TargetDisplay = 0;
+    m_HDR = false;
+    m_DirtyWorldToCameraMatrix = true;
+    MarkProjectionDirty();
+}
+
+void Camera::CheckConsistency()
+{
+    Super::CheckConsistency();
+    // A zero or inverted clip range gives singular projections.
+    if (!(m_NearClip > 0.0f) && !m_Orthographic)
+        m_NearClip = 0.01f;
+    if (!(m_FarClip > m_NearClip + 0.00001f))
+        m_FarClip = m_NearClip + 0.01f;
+    if (!(m_FieldOfView >= 0.00001f))
+        m_FieldOfView = 0.00001f;
+    if (m_FieldOfView > 179.0f)
+        m_FieldOfView = 179.0f;
+}
+
+void Camera::Awake(int awakeMode)
+{
+    Super::Awake(awakeMode);
+    m_DirtyWorldToCameraMatrix = true;
+    MarkProjectionDirty();
+    if (m_ImplicitAspect)
+        ResetAspect();
+}
+
+void Camera::AddToManager()
+{
+    GetCameraRegistry().AddCamera(this);
+    if (m_ImplicitAspect)
+        ResetAspect();
+}
+
+void Camera::RemoveFromManager()
+{
+    if (CameraRegistry* registry = FindCameraRegistry())
+        registry->RemoveCamera(this);
+}
+
+void Camera::SetNear(float v) { m_NearClip = v; MarkProjectionDirty(); }
+void Camera::SetFar(float v) { m_FarClip = v; MarkProjectionDirty(); }
+void Camera::SetFov(float v) { m_FieldOfView = v; MarkProjectionDirty(); }
+void Camera::SetOrthographic(bool v) { m_Orthographic = v; MarkProjectionDirty(); }
+void Camera::SetOrthographicSize(float v) { m_OrthographicSize = v; MarkProjectionDirty(); }
+
+void Camera::SetNormalizedViewportRect(const Rectf& r)
+{
+    m_NormalizedViewPortRect = r;
+    if (m_ImplicitAspect)
+        ResetAspect();
+}
+
+void Camera::SetTargetTexture(PPtr<RenderTextureReference> texture)
+{
+    if (texture == m_TargetTexture)
+        return;
+    m_TargetTexture = texture;
+    if (IsAddedToManager())
+    {
+        GetCameraRegistry().RemoveCamera(this);
+        GetCameraRegistry().AddCamera(this);
+    }
+    if (m_ImplicitAspect)
+        ResetAspect();
+}
+
+Vector3f Camera::GetPosition() const
+{
+    GameObject* go = GetGameObjectPtr();
+    Transform* t = go ? go->FindTransform() : nullptr;
+    return t ? t->GetPosition() : Vector3f(0, 0, 0);
+}
+
+void Camera::TransformChanged()
+{
+    m_DirtyWorldToCameraMatrix = true;
+    m_DirtyWorldToClipMatrix = true;
+}
+
+const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
+{
+    // The transform's change message does not reach cameras yet, so an implicit view is
+    // rebuilt on every use; the projection stays cached.
+    if (m_ImplicitWorldToCameraMatrix)
+    {
+        Matrix4x4f flip;
+        flip.SetScale(Vector3f(1, 1, -1));
+        GameObject* go = GetGameObjectPtr();
+        Transform* t = go ? go->FindTransform() : nullptr;
+        Matrix4x4f worldToLocal = t ? t->GetWorldToLocalMatrixNoScale() : Matrix4x4f();
+        Matrix4x4f view = flip * worldToLocal;
+        if (memcmp(&view, &m_WorldToCameraMatrix, sizeof(view)) != 0)
+        {
+            m_WorldToCameraMatrix = view;
+            m_DirtyWorldToClipMatrix = true;
+        }
+        m_DirtyWorldToCameraMatrix = false;
+    }
+    return m_WorldToCameraMatrix;
+}
+
+void Camera::CalculateImplicitProjection(Matrix4x4f& out, float nearClip, float farClip) const
+{
+    if (m_Orthographic)
+        out.SetOrtho(-m_OrthographicSize * m_Aspect, m_OrthographicSize * m_Aspect, -m_OrthographicSize,
+                     m_OrthographicSize, nearClip, farClip);
+    else
+        out.SetPerspective(m_FieldOfView, m_Aspect, nearClip, farClip);
+}
+
+const Matrix4x4f& Camera::GetProjectionMatrix() const
+{
+    if (m_DirtyProjectionMatrix && m_ImplicitProjectionMatrix)
+    {
+        CalculateImplicitProjection(m_ProjectionMatrix, m_NearClip, m_FarClip);
+        m_DirtyProjectionMatrix = false;
+    }
+    return m_ProjectionMatrix;
+}
+
+const Matrix4x4f& Camera::GetNonObliqueProjectionMatrix() const
+{
+    if (m_DirtyNonObliqueProjectionMatrix && m_ImplicitNonObliqueProjectionMatrix)
+    {
+        CalculateImplicitProjection(m_NonObliqueProjectionMatrix, m_NearClip, m_FarClip);
+        m_DirtyNonObliqueProjectionMatrix = false;
+    }
+    return m_NonObliqueProjectionMatrix;
+}
+
+const Matrix4x4f& Camera::GetWorldToClipMatrix() const
+{
+    const Matrix4x4f& view = GetWorldToCameraMatrix();
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    if (m_DirtyWorldToClipMatrix)
+    {
+        m_WorldToClipMatrix = projection * view;
+        m_DirtyWorldToClipMatrix = false;
+    }
+    return m_WorldToClipMatrix;
+}
+
+Matrix4x4f Camera::GetCameraToWorldMatrix() const
+{
+    Matrix4x4f out;
+    InvertMatrix4x4Full(GetWorldToCameraMatrix(), out);
+    return out;
+}
+
+void Camera::SetWorldToCameraMatrix(const Matrix4x4f& m)
+{
+    m_WorldToCameraMatrix = m;
+    m_ImplicitWorldToCameraMatrix = false;
+    m_DirtyWorldToClipMatrix = true;
+}
+
+void Camera::SetProjectionMatrix(const Matrix4x4f& m)
+{
+    m_ProjectionMatrix = m;
+    m_ImplicitProjectionMatrix = false;
+    m_DirtyWorldToClipMatrix = true;
+    if (m.Get(2, 0) == 0.0f && m.Get(2, 1) == 0.0f)
+    {
+        m_NonObliqueProjectionMatrix = m;
+        m_ImplicitNonObliqueProjectionMatrix = false;
+    }
+}
+
+void Camera::ResetWorldToCameraMatrix()
+{
+    m_ImplicitWorldToCameraMatrix = true;
+    m_DirtyWorldToCameraMatrix = m_DirtyWorldToClipMatrix = true;
+}
+
+void Camera::ResetProjectionMatrix()
+{
+    m_ImplicitProjectionMatrix = m_ImplicitNonObliqueProjectionMatrix = true;
+    MarkProjectionDirty();
+}
+
+void Camera::SetAspect(float aspect)
+{
+    m_Aspect = aspect;
+    m_ImplicitAspect = false;
+    MarkProjectionDirty();
+}
+
+void Camera::ResetAspect()
+{
+    Rectf r = GetPixelRect(true);
+    m_Aspect = r.height != 0.0f ? r.width / r.height : 1.0f;
+    m_ImplicitAspect = true;
+    MarkProjectionDirty();
+}
+
+float Camera::GetProjectionNear() const
+{
+    const Matrix4x4f& m = GetProjectionMatrix();
+    if (m_ImplicitProjectionMatrix || m.Get(0, 1) != 0 || m.Get(0, 2) != 0 || m.Get(1, 0) != 0 || m.Get(1, 2) != 0 ||
+        m.Get(2, 0) != 0 || m.Get(2, 1) != 0)
+        return m_NearClip;
+    Vector3f n(m.Get(3, 0) + m.Get(2, 0), m.Get(3, 1) + m.Get(2, 1), m.Get(3, 2) + m.Get(2, 2));
+    return -(m.Get(3, 3) + m.Get(2, 3)) / Magnitude(n);
+}
+
+float Camera::GetProjectionFar() const
+{
+    const Matrix4x4f& m = GetProjectionMatrix();
+    if (m_ImplicitProjectionMatrix || m.Get(0, 1) != 0 || m.Get(0, 2) != 0 || m.Get(1, 0) != 0 || m.Get(1, 2) != 0 ||
+        m.Get(2, 0) != 0 || m.Get(2, 1) != 0)
+        return m_FarClip;
+    Vector3f f(m.Get(3, 0) - m.Get(2, 0), m.Get(3, 1) - m.Get(2, 1), m.Get(3, 2) - m.Get(2, 2));
+    return (m.Get(3, 3) - m.Get(2, 3)) / Magnitude(f);
+}
+
+Matrix4x4f Camera::GetProjectionWithNearFar(float nearClip, float farClip) const
+{
+    Matrix4x4f out;
+    CalculateImplicitProjection(out, nearClip, farClip);
+    return out;
+}
+
+void Camera::CalculateFrustumPlanes(Plane planes[6]) const
+{
+    ExtractFrustumPlanes(GetWorldToClipMatrix(), planes);
+}
+
+Rectf Camera::GetPixelRect(bool ignoreWindowOffset) const
+{
+    Rectf window = FindCameraRegistry() ? FindCameraRegistry()->GetWindowRect() : Rectf(0, 0, 128, 128);
+    float ox = ignoreWindowOffset ? 0.0f : window.x;
+    float oy = ignoreWindowOffset ? 0.0f : window.y;
+    float W = window.width, H = window.height;
+    const Rectf& v = m_NormalizedViewPortRect;
+    Rectf r(ox + v.x * W, oy + v.y * H, v.width * W, v.height * H);
+    // Intersect with the target.
+    float x0 = std::max(r.x, ox), y0 = std::max(r.y, oy);
+    float x1 = std::min(r.x + r.width, ox + W), y1 = std::min(r.y + r.height, oy + H);
+    return Rectf(x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f));
+}
+
+RectInt Camera::GetScreenViewportRect() const
+{
+    return RoundRectToPixels(GetPixelRect(true));
+}
+
+Vector3f Camera::WorldToScreenPoint(const Vector3f& p, bool* success) const
+{
+    Vector3f out;
+    bool ok = ProjectPointToScreen(p, GetCameraToWorldMatrix(), GetWorldToClipMatrix(), GetScreenViewportRect(), out);
+    if (success)
+        *success = ok;
+    return out;
+}
+
+Vector3f Camera::ScreenToWorldPoint(const Vector3f& p) const
+{
+    Matrix4x4f clipToWorld;
+    InvertMatrix4x4Full(GetWorldToClipMatrix(), clipToWorld);
+    Vector3f out;
+    UnprojectScreenPoint(p, GetCameraToWorldMatrix(), clipToWorld, GetScreenViewportRect(), out);
+    return out;
+}
+
+Vector3f Camera::WorldToViewportPoint(const Vector3f& p) const
+{
+    Vector3f s = WorldToScreenPoint(p);
+    Rectf r = GetPixelRect(true);
+    return Vector3f((s.x - r.x) / r.width, (s.y - r.y) / r.height, s.z);
+}
+
+Vector3f Camera::ScreenToViewportPoint(const Vector3f& p) const
+{
+    Rectf r = GetPixelRect(true);
+    return Vector3f((p.x - r.x) / r.width, (p.y - r.y) / r.height, p.z);
+}
+
+Vector3f Camera::ViewportToScreenPoint(const Vector3f& p) const
+{
+    Rectf r = GetPixelRect(true);
+    return Vector3f(r.x + p.x * r.width, r.y + p.y * r.height, p.z);
+}
+
+Vector3f Camera::ViewportToWorldPoint(const Vector3f& p) const
+{
+    return ScreenToWorldPoint(ViewportToScreenPoint(p));
+}
+
+Ray Camera::ScreenPointToRay(const Vector2f& p) const
+{
+    Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    Matrix4x4f clipToWorld;
+    InvertMatrix4x4Full(GetWorldToClipMatrix(), clipToWorld);
+    RectInt viewport = GetScreenViewportRect();
+    Vector3f origin, far;
+    bool ok = UnprojectScreenPoint(Vector3f(p.x, p.y, m_NearClip), cameraToWorld, clipToWorld, viewport, origin);
+    Vector3f direction;
+    if (ok && m_Orthographic)
+        direction = -Normalize(cameraToWorld.GetAxis(2));
+    else if (ok)
+    {
+        ok = UnprojectScreenPoint(Vector3f(p.x, p.y, m_NearClip + 1000.0f), cameraToWorld, clipToWorld, viewport, far);
+        direction = Normalize(far - origin);
+    }
+    if (!ok)
+        return Ray(GetPosition(), Vector3f(0, 0, 1));
+    return Ray(origin, direction);
+}
+
+Ray Camera::ViewportPointToRay(const Vector2f& p) const
+{
+    Vector3f s = ViewportToScreenPoint(Vector3f(p.x, p.y, 0));
+    return ScreenPointToRay(Vector2f(s.x, s.y));
+}
+
+float Camera::GetFarPlaneWorldWidth() const
+{
+    Rectf r = GetPixelRect(true);
+    Vector3f a = ScreenToWorldPoint(Vector3f(r.x, r.y, m_FarClip));
+    Vector3f b = ScreenToWorldPoint(Vector3f(r.x + r.width, r.y, m_FarClip));
+    return Magnitude(b - a);
+}
+
+namespace
+{
+bool Visible(const SceneNode& node, const AABB& bounds, uint32_t mask, const Plane planes[6])
+{
+    return node.renderer != nullptr && !node.pendingRemoval && (mask & (1u << (node.layer & 31))) != 0 &&
+           IntersectAABBFrustum(bounds, planes);
+}
+
+void CullList(const SceneNode* nodes, const AABB* bounds, int count, uint32_t mask, const Plane planes[6],
+              std::vector<int32_t>& out)
+{
+    for (int i = 0; i < count; ++i)
+        if (Visible(nodes[i], bounds[i], mask, planes))
+            out.push_back(i);
+}
+} // namespace
+
+void Camera::Cull(CameraCullingResults& results)
+{
+    RendererScene& scene = GetRendererScene();
+    scene.RefreshDirtyBounds();
+    Plane planes[6];
+    CalculateFrustumPlanes(planes);
+    uint32_t mask = GetCullingMask();
+    scene.BeginCulling();
+    CullList(scene.GetDynamicNodes(), scene.GetDynamicBounds(), scene.GetDynamicCount(), mask, planes,
+             results.visibleDynamic);
+    IntermediateRenderers& shared = scene.GetIntermediateRenderers();
+    CullList(shared.GetNodes(), shared.GetBounds(), (int)shared.GetCount(), mask, planes,
+             results.visibleSceneIntermediate);
+    CullList(m_IntermediateRenderers.GetNodes(), m_IntermediateRenderers.GetBounds(),
+             (int)m_IntermediateRenderers.GetCount(), mask, planes, results.visibleCameraIntermediate);
+    scene.EndCulling();
+
+    IndexList survivors[kCullingListCount];
+    survivors[kCullingListDynamic].indices = results.visibleDynamic.data();
+    survivors[kCullingListDynamic].size = (int32_t)results.visibleDynamic.size();
+    survivors[kCullingListSceneIntermediate].indices = results.visibleSceneIntermediate.data();
+    survivors[kCullingListSceneIntermediate].size = (int32_t)results.visibleSceneIntermediate.size();
+    survivors[kCullingListCameraIntermediate].indices = results.visibleCameraIntermediate.data();
+    survivors[kCullingListCameraIntermediate].size = (int32_t)results.visibleCameraIntermediate.size();
+    CullingList lists[kCullingListCount];
+    lists[kCullingListDynamic] = {scene.GetDynamicNodes(), scene.GetDynamicBounds(), scene.GetDynamicCount()};
+    GlobalCallbacks::Get().afterCulling.Invoke((const IndexList*)survivors, (const CullingList*)lists);
+    results.complete = true;
+}
+
+namespace
+{
+void DrawAll(BaseRenderer* renderer)
+{
+    ShaderChannelBindings channels;
+    for (int m = 0; m < renderer->GetMaterialCount(); ++m)
+        renderer->Render(renderer->GetSubsetIndex(m), channels);
+}
+} // namespace
+
+void Camera::Render(CameraCullingResults& results)
+{
+    if (!results.complete || !IsActive())
+        return;
+    m_IsRendering = true;
+    GlobalCallbacks::Get().beforeCameraRender.Invoke(*this);
+    RendererScene& scene = GetRendererScene();
+    for (int32_t i : results.visibleDynamic)
+        if (BaseRenderer* r = scene.GetDynamicNodes()[i].renderer)
+            DrawAll(r);
+    for (int32_t i : results.visibleSceneIntermediate)
+        DrawAll(scene.GetIntermediateRenderers().GetNodes()[i].renderer);
+    for (int32_t i : results.visibleCameraIntermediate)
+        DrawAll(m_IntermediateRenderers.GetNodes()[i].renderer);
+    m_ShadowMapCache->Clear();
+    m_IntermediateRenderers.Clear(0);
+    m_IsRendering = false;
+}
+
+void RegisterClass_Camera()
+{
+    Object::RegisterClassCallbacks(Camera::kClassID, &Camera::RegisterClass, nullptr, nullptr, nullptr);
+}

@@ -1,0 +1,47 @@
+#include "Runtime/Lighting/ShadowMapCache.h"
+
+#include "Runtime/BaseClasses/Core/Object.h"
+
+namespace
+{
+void (*gRelease)(void*) = nullptr;
+
+int32_t KeyOf(const Object* light)
+{
+    return light ? light->GetInstanceID() : 0;
+}
+} // namespace
+
+void SetShadowMapReleaseFunction(void (*release)(void* renderTexture))
+{
+    gRelease = release;
+}
+
+ShadowMapCache* ShadowMapCache::Create()
+{
+    return new ShadowMapCache();
+}
+
+void ShadowMapCache::Destroy(ShadowMapCache* cache)
+{
+    delete cache;
+}
+
+void ShadowMapCache::Clear()
+{
+    for (auto& entry : m_Records)
+        if (entry.second.shadowMap && gRelease)
+            gRelease(entry.second.shadowMap);
+    m_Records.clear();
+}
+
+CachedShadowMap* ShadowMapCache::Find(const Object* light)
+{
+    auto it = m_Records.find(KeyOf(light));
+    return it == m_Records.end() ? nullptr : &it->second;
+}
+
+bool ShadowMapCache::Insert(const CachedShadowMap& record, const Object* light)
+{
+    return m_Records.emplace(KeyOf(light), record).second;
+}

@@ -1,0 +1,37 @@
+// Shadow maps rendered for one camera, by light instance ID, reused while the cache lives.
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+
+class Object;
+
+// What shadow-map rendering produced for one light; the cache owns the texture while it holds it.
+struct CachedShadowMap
+{
+    void* shadowMap = nullptr;  // temporary render texture
+    Matrix4x4f shadowMatrices[4];
+    float splitDistances[5] = {};
+};
+
+class ShadowMapCache
+{
+public:
+    static ShadowMapCache* Create();
+    static void Destroy(ShadowMapCache* cache);
+
+    // Hands every non-null texture back to the temporary pool, then empties the cache.
+    void Clear();
+    CachedShadowMap* Find(const Object* light);
+    // The first record stored for a light stays; the caller keeps the texture of a rejected one.
+    bool Insert(const CachedShadowMap& record, const Object* light);
+    size_t GetCount() const { return m_Records.size(); }
+
+private:
+    std::map<int32_t, CachedShadowMap> m_Records;
+};
+
+// Returns a temporary render texture to its pool; installed by the render-texture layer.
+void SetShadowMapReleaseFunction(void (*release)(void* renderTexture));
