@@ -115,9 +115,11 @@ void ApplyRule(std::map<int, dynamic_array<int>>& table, const Rule& rule)
     }
 }
 
+Tables* g_Tables = nullptr;
+
 Tables& GetTables()
 {
-    static Tables* tables = nullptr;
+    Tables*& tables = g_Tables;
     if (tables == nullptr)
     {
         tables = new Tables();
@@ -275,6 +277,12 @@ const dynamic_array<int>& FindConflictingComponents(int classID)
 bool IsMultipleComponentAllowed(int classID)
 {
     return GetTables().multiple.count(classID) != 0;
+}
+
+void ResetComponentRuleTables()
+{
+    delete g_Tables;
+    g_Tables = nullptr;
 }
 
 bool CollectComponentsToAdd(GameObject& gameObject, int classID, ScriptingClassPtr scriptClass,
@@ -512,6 +520,12 @@ bool DestroyObjectWithRules(Object* object, bool force)
             return false;
         }
         std::string error;
+        // Force skips only the dependency check: a transform never leaves its game object alone.
+        if (component.GetClassID() == kTransformID && !CanRemoveComponent(component, &error))
+        {
+            ErrorStringObject(error, component.GetInstanceID());
+            return false;
+        }
         if (!force && !CanRemoveComponent(component, &error))
         {
             ErrorStringObject(error, component.GetInstanceID());

@@ -22,6 +22,8 @@ typedef dynamic_array<ComponentAddRequest> ComponentAddList;
 const dynamic_array<int>& FindRequiredComponents(int classID);
 const dynamic_array<int>& FindConflictingComponents(int classID);
 bool IsMultipleComponentAllowed(int classID);
+// Rebuilds the tables on next use, for tests that register classes afterwards.
+void ResetComponentRuleTables();
 
 // The checks of one add request; required components precede the ones needing them in creationList.
 bool CollectComponentsToAdd(GameObject& gameObject, int classID, ScriptingClassPtr scriptClass,
