@@ -21,7 +21,7 @@ enum
 struct RenderNodeMesh
 {
     Mesh* mesh = nullptr;
-    int32_t staticBatchIndex = 0;
+    uint32_t staticBatchIndex = 0;
     int32_t rendererID = 0;
     Mesh* additionalStreams = nullptr;
 };

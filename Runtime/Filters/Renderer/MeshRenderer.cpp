@@ -153,9 +153,9 @@ void MeshRenderer::RenderMultiple(const RenderNode* nodes, int count, const Shad
     RenderMeshesBatched(nodes, uint32_t(count), true, channels);
 }
 
-int32_t MeshRenderer::GetStaticBatchKey() const
+uint32_t MeshRenderer::GetStaticBatchKey() const
 {
-    return !m_SubsetIndices.empty() && m_CachedMesh ? m_CachedMesh->GetInstanceID() : 0;
+    return !m_SubsetIndices.empty() && m_CachedMesh ? uint32_t(m_CachedMesh->GetInstanceID()) : 0;
 }
 
 void RegisterClass_MeshRenderer()

@@ -20,10 +20,10 @@ public:
     void UpdateLocalAABB() override;
 
     void Render(int subsetIndex, const ShaderChannelBindings& channels) override;
-    bool CanDrawBatched() const override { return true; }
+    bool CanJoinDynamicBatch() const override { return true; }
     void RenderMultiple(const RenderNode* nodes, int count, const ShaderChannelBindings& channels) override;
-    int32_t GetStaticBatchKey() const override;
-    uint32_t GetMeshHandle() const override { return m_CachedMesh ? m_CachedMesh->GetMeshHandle() : 0; }
+    uint32_t GetStaticBatchKey() const override;
+    uint32_t GetMeshHandle() const { return m_CachedMesh ? m_CachedMesh->GetMeshHandle() : 0; }
 
     void SetSharedMesh(PPtr<Mesh> mesh);
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }

@@ -1,9 +1,9 @@
-// Renderers: the renderer scene, scene membership, cached transform and bounds, materials,
+// Renderers: scene membership, cached transform and bounds, materials,
 // lightmaps and sorting of the Renderer component.
 #include "Runtime/Filters/Renderer/Renderer.h"
 
 #include <algorithm>
-#include <cmath>
+#include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -44,7 +44,13 @@ void OnLayersChanged(Object* receiver, int, MessageData&)
 {
     Renderer& r = *static_cast<Renderer*>(receiver);
     if (r.GetSceneHandle() != kInvalidSceneHandle)
-        GetRendererScene().GetNode(r.GetSceneHandle()).layer = uint32_t(r.GetLayer());
+        GetRendererScene().SetLayer(r.GetSceneHandle(), r.GetLayer());
+}
+
+void OnSceneHandleChanged(BaseRenderer* renderer, SceneHandle handle)
+{
+    if (Renderer* r = dynamic_cast<Renderer*>(renderer))
+        r->SetSceneHandle(handle);
 }
 
 bool SortingLayerValue(int id, uint16_t& out)
@@ -55,79 +61,14 @@ bool SortingLayerValue(int id, uint16_t& out)
 }
 } // namespace
 
-BaseRenderer::~BaseRenderer() = default;
-
-const TransformInfo& BaseRenderer::GetTransformInfo()
-{
-    if (m_TransformDirty || m_BoundsDirty)
-    {
-        UpdateTransformInfo();
-        m_TransformDirty = m_BoundsDirty = false;
-    }
-    return m_TransformInfo;
-}
-
-const AABB& BaseRenderer::GetWorldAABB() { return GetTransformInfo().worldAABB; }
-
-// ---------------------------------------------------------------------------------------------
-// The renderer scene
-
-RendererScene& GetRendererScene()
-{
-    static RendererScene scene;
-    return scene;
-}
-
-SceneHandle RendererScene::AddRenderer(BaseRenderer* renderer)
-{
-    if (m_Locked)
-        return kInvalidSceneHandle;
-    m_Nodes.push_back(Node{renderer, AABB::zero, 0, false, false});
-    return SceneHandle(m_Nodes.size() - 1);
-}
-
-void RendererScene::RemoveRenderer(SceneHandle handle)
-{
-    if (handle < 0 || size_t(handle) >= m_Nodes.size())
-        return;
-    m_Dirty.erase(std::remove(m_Dirty.begin(), m_Dirty.end(), handle), m_Dirty.end());
-    const SceneHandle last = SceneHandle(m_Nodes.size() - 1);
-    if (handle != last)
-    {
-        m_Nodes[size_t(handle)] = m_Nodes[size_t(last)];
-        for (SceneHandle& d : m_Dirty)
-            if (d == last)
-                d = handle;
-        if (Renderer* moved = dynamic_cast<Renderer*>(m_Nodes[size_t(handle)].renderer))
-            moved->SetSceneHandle(handle);
-    }
-    m_Nodes.pop_back();
-}
-
-void RendererScene::MarkDirty(SceneHandle handle)
-{
-    Node& node = m_Nodes[size_t(handle)];
-    if (node.dirty)
-        return;
-    node.dirty = true;
-    m_Dirty.push_back(handle);
-}
-
-void RendererScene::RefreshDirtyBounds()
-{
-    for (SceneHandle h : m_Dirty)
-    {
-        Node& node = m_Nodes[size_t(h)];
-        node.bounds = node.renderer->GetWorldAABB();
-        node.dirty = false;
-    }
-    m_Dirty.clear();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Renderer
 
-Renderer::Renderer(RendererType type, MemoryLabel label) : Component(label), BaseRenderer(type) {}
+Renderer::Renderer(RendererType type, MemoryLabel label) : Component(label), BaseRenderer(type)
+{
+    m_ReflectionProbeUsage = 1;
+    m_LightProbeUsage = 1;
+}
 
 Renderer::~Renderer() { ClearPropertyBlock(); }
 
@@ -135,6 +76,7 @@ void Renderer::InitializeClass()
 {
     GameObject::RegisterMessageHandler(kClassID, kOnTransformChanged, &OnTransformChanged, kMessageDataInt);
     GameObject::RegisterMessageHandler(kClassID, kOnLayersChanged, &OnLayersChanged, 0);
+    SetRendererSceneHandleChangedCallback(&OnSceneHandleChanged);
 }
 
 void Renderer::PostInitializeClass() {}
@@ -186,7 +128,7 @@ void Renderer::SupportedMessagesDidChange(uint32_t mask)
 {
     Super::SupportedMessagesDidChange(mask);
     if (m_SceneHandle != kInvalidSceneHandle)
-        GetRendererScene().GetNode(m_SceneHandle).willRender = (mask & kWillRenderMessageBit) != 0;
+        GetRendererScene().SetNeedsWillRender(m_SceneHandle, (mask & kWillRenderMessageBit) != 0);
 }
 
 void Renderer::Deactivate(int deactivateMode)
@@ -196,7 +138,7 @@ void Renderer::Deactivate(int deactivateMode)
     SetPendingUpdate(false);
 }
 
-void Renderer::RendererBecameVisible()
+void Renderer::BecameVisible()
 {
     m_IsVisible = true;
     InvokeEvent(0);
@@ -204,7 +146,7 @@ void Renderer::RendererBecameVisible()
     SendEngineMessage(kOnBecameVisible, data);
 }
 
-void Renderer::RendererBecameInvisible()
+void Renderer::BecameInvisible()
 {
     m_IsVisible = false;
     MessageData data;
@@ -389,19 +331,19 @@ void Renderer::RemoveFromScene()
     GetRendererScene().RemoveRenderer(m_SceneHandle);
     m_SceneHandle = kInvalidSceneHandle;
     if (wasVisible)
-        RendererBecameInvisible();
+        BecameInvisible();
 }
 
 void Renderer::RefreshSceneNode()
 {
     if (m_SceneHandle == kInvalidSceneHandle)
         return;
-    RendererScene::Node& node = GetRendererScene().GetNode(m_SceneHandle);
-    node.bounds = GetWorldAABB();
-    node.dirty = false;
+    RendererScene& scene = GetRendererScene();
+    scene.SetBounds(m_SceneHandle, GetWorldAABB());
     const GameObject* go = GetGameObjectPtr();
-    node.willRender = go && (go->GetSupportedMessages() & kWillRenderMessageBit) != 0;
-    node.layer = uint32_t(GetLayer());
+    scene.SetNeedsWillRender(m_SceneHandle, go && (go->GetSupportedMessages() & kWillRenderMessageBit) != 0);
+    scene.SetLayer(m_SceneHandle, GetLayer());
+    scene.SetLOD(m_SceneHandle, 0, 0);
 }
 
 void Renderer::BoundsChanged()

@@ -1,13 +1,13 @@
-// Renderers: the renderer interface that culling and the render loops see (BaseRenderer), the
-// scene of renderers they cull, and Renderer (class 25), the component base of every renderer:
-// materials, lightmaps, sorting, cached transform and bounds, and scene membership.
+// Renderers: Renderer (class 25), the component base of every renderer: materials, lightmaps,
+// sorting, cached transform and bounds, and membership in the renderer scene that cameras cull.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/Filters/Scene/BaseRenderer.h"
+#include "Runtime/Filters/Scene/RendererScene.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
@@ -17,129 +17,10 @@
 
 class Transform;
 class ShaderPropertyBlock;
-class BaseRenderer;
 namespace Velto
 {
 class Material;
 }
-
-enum RendererType : uint8_t
-{
-    kRendererUnknown = 0,
-    kRendererMesh = 1,
-    kRendererSkinnedMesh = 2,
-    kRendererSprite = 4,
-    kRendererLine = 7,
-    kRendererParticleSystem = 8,
-    kRendererIntermediate = 10,
-};
-
-typedef int32_t SceneHandle;
-enum { kInvalidSceneHandle = -1 };
-
-struct TransformInfo
-{
-    Matrix4x4f worldMatrix;
-    AABB worldAABB = AABB::zero;
-    AABB localAABB = AABB::zero;
-    int32_t transformType = 0;
-};
-
-// One drawn sub-mesh of a renderer as the render loop hands it over.
-struct RenderNode
-{
-    Matrix4x4f worldMatrix;
-    int32_t transformType = 0;
-    BaseRenderer* renderer = nullptr;
-    uint32_t subMeshIndex = 0;
-    uint32_t flags = 0;
-};
-
-class BaseRenderer
-{
-public:
-    explicit BaseRenderer(RendererType type) : m_RendererType(type) {}
-    virtual ~BaseRenderer();
-
-    virtual void Render(int subsetIndex, const ShaderChannelBindings& channels) = 0;
-    virtual bool CanDrawBatched() const { return false; }
-    virtual void RenderMultiple(const RenderNode* nodes, int count, const ShaderChannelBindings& channels)
-    {
-        (void)nodes, (void)count, (void)channels;
-    }
-    virtual void RendererBecameVisible() { m_IsVisible = true; }
-    virtual void RendererBecameInvisible() { m_IsVisible = false; }
-    virtual int GetLayer() const { return 0; }
-    virtual int GetMaterialCount() const { return 0; }
-    virtual int32_t GetMaterialID(int index) const { return (void)index, 0; }
-    virtual int GetSubsetIndex(int index) const { return index; }
-    virtual int32_t GetStaticBatchKey() const { return 0; }
-    virtual uint32_t GetMeshHandle() const { return 0; }
-    virtual float GetCustomSortValue() const { return 0.0f; }
-    virtual void UpdateTransformInfo() {}
-
-    // World bounds, refreshing the cached transform information when either mark is set.
-    const AABB& GetWorldAABB();
-    // The cached data, refreshed first when stale (both marks cleared).
-    const TransformInfo& GetTransformInfo();
-    bool IsTransformInfoDirty() const { return m_TransformDirty || m_BoundsDirty; }
-
-    RendererType GetRendererType() const { return m_RendererType; }
-    bool IsVisibleInScene() const { return m_IsVisible; }
-    uint32_t GetSortingKey() const { return m_SortingKey; }
-    ShaderPropertyBlock* GetCustomProperties() const { return m_CustomProperties; }
-
-    Vector4f m_LightmapTilingOffset = Vector4f(1, 1, 0, 0);
-    Vector4f m_LightmapTilingOffsetDynamic = Vector4f(1, 1, 0, 0);
-    uint16_t m_LightmapIndex = 0xFFFF;
-    uint16_t m_LightmapIndexDynamic = 0xFFFF;
-    uint8_t m_CastShadows = 1;
-    bool m_ReceiveShadows = true;
-    int32_t m_ReflectionProbeUsage = 1;
-    int32_t m_LightProbeUsage = 1;
-    int32_t m_Reserved = -1;
-    PPtr<Transform> m_ProbeAnchor;
-
-protected:
-    RendererType m_RendererType;
-    bool m_IsVisible = false;
-    bool m_TransformDirty = true;
-    bool m_BoundsDirty = true;
-    TransformInfo m_TransformInfo;
-    ShaderPropertyBlock* m_CustomProperties = nullptr;
-    uint32_t m_SortingKey = 0x80008000u;
-};
-
-// The scene the culling walks: one node per renderer in the scene.
-class RendererScene
-{
-public:
-    struct Node
-    {
-        BaseRenderer* renderer;
-        AABB bounds;
-        uint32_t layer;
-        bool dirty;
-        bool willRender;
-    };
-    // -1 while the scene is locked for culling.
-    SceneHandle AddRenderer(BaseRenderer* renderer);
-    void RemoveRenderer(SceneHandle handle);
-    void MarkDirty(SceneHandle handle);
-    // Refreshes the bounds of every node marked dirty.
-    void RefreshDirtyBounds();
-    void SetLocked(bool locked) { m_Locked = locked; }
-    bool IsLocked() const { return m_Locked; }
-    int GetCount() const { return int(m_Nodes.size()); }
-    Node& GetNode(SceneHandle handle) { return m_Nodes[size_t(handle)]; }
-    const std::vector<SceneHandle>& GetDirtyList() const { return m_Dirty; }
-
-private:
-    std::vector<Node> m_Nodes;
-    std::vector<SceneHandle> m_Dirty;
-    bool m_Locked = false;
-};
-RendererScene& GetRendererScene();
 
 class Renderer : public Component, public BaseRenderer
 {
@@ -161,8 +42,8 @@ public:
     void Deactivate(int deactivateMode) override;
 
     // BaseRenderer
-    void RendererBecameVisible() override;
-    void RendererBecameInvisible() override;
+    void BecameVisible() override;
+    void BecameInvisible() override;
     int GetLayer() const override;
     int GetMaterialCount() const override { return int(m_Materials.size()); }
     int32_t GetMaterialID(int index) const override { return m_Materials[size_t(index)].GetInstanceID(); }

@@ -52,7 +52,9 @@ bool IsDrawable(const Sprite* sprite)
     return sprite && !sprite->GetRenderData().vertices.empty() && !sprite->GetRenderData().indices.empty();
 }
 
-bool FindSpriteForRect(GameObject& gameObject, RectTransformSpriteInfo& info)
+} // namespace
+
+bool FindSpriteForRectTransform(GameObject& gameObject, RectTransformSpriteInfo& info)
 {
     SpriteRenderer* renderer =
         static_cast<SpriteRenderer*>(gameObject.FindComponentDerivedFrom(SpriteRenderer::kClassID));
@@ -72,6 +74,8 @@ bool FindSpriteForRect(GameObject& gameObject, RectTransformSpriteInfo& info)
     return true;
 }
 
+namespace
+{
 VertexDeclaration* DeclarationFor(uint32_t mask, uint32_t sourceMask)
 {
     MeshVertexFormat* format = VertexFormatHandle::Get(mask);
@@ -119,7 +123,7 @@ SpriteRenderer::SpriteRenderer(MemoryLabel label) : Renderer(kRendererSprite, la
 
 SpriteRenderer::~SpriteRenderer() = default;
 
-void SpriteRenderer::InitializeClass() { SetFindSpriteForRectFunction(&FindSpriteForRect); }
+void SpriteRenderer::InitializeClass() { SetFindSpriteForRectFunction(&FindSpriteForRectTransform); }
 
 void SpriteRenderer::CleanupClass()
 {

@@ -31,7 +31,7 @@ public:
     void UpdateLocalAABB() override;
 
     void Render(int subsetIndex, const ShaderChannelBindings& channels) override;
-    bool CanDrawBatched() const override { return true; }
+    bool CanJoinDynamicBatch() const override { return true; }
     void RenderMultiple(const RenderNode* nodes, int count, const ShaderChannelBindings& channels) override;
 
     void SetSprite(PPtr<Sprite> sprite);
@@ -60,5 +60,10 @@ void SpriteRenderer::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Color, "m_Color", 0x200000);
     transfer.Align();
 }
+
+struct RectTransformSpriteInfo;
+// What the rect transform's smart reset asks of the game object's sprite renderer (installed
+// with SetFindSpriteForRectFunction); false without a sprite renderer.
+bool FindSpriteForRectTransform(GameObject& gameObject, RectTransformSpriteInfo& info);
 
 void RegisterClass_SpriteRenderer();

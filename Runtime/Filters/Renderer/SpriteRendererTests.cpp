@@ -1,0 +1,154 @@
+// Tests of the sprite renderer: the single draw's chunk, the batching of runs within 2048
+// indices, the tint in both colour spaces, the stored form and the rect-transform hook.
+#include "Runtime/BaseClasses/RectTransform.h"
+#include "Runtime/Filters/Renderer/RendererTestSupport.h"
+#include "Runtime/Foundation/Math/ColorSpace.h"
+#include "Runtime/Serialize/TransferBaseTestHelpers.h"
+
+namespace
+{
+int LinearSpace() { return kLinearColorSpace; }
+
+struct StoredSpriteRenderer
+{
+    SpriteRenderer* renderer;
+    static const char* GetTypeString() { return "SpriteRenderer"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        renderer->Transfer(transfer);
+    }
+};
+
+class SpriteRendererTest : public RendererFixture
+{
+protected:
+    ShaderChannelBindings Bindings(uint32_t sourceMask = 0x0D)
+    {
+        ShaderChannelBindings b;
+        b.Init();
+        b.sourceMask = sourceMask;
+        return b;
+    }
+    // A run of sprite renderers with sprites of the given index counts (0 = no sprite).
+    std::vector<RenderNode> Run(const std::vector<int>& indexCounts)
+    {
+        std::vector<RenderNode> nodes;
+        for (int n : indexCounts)
+        {
+            SpriteRenderer& r = MakeRenderer<SpriteRenderer>();
+            if (n > 0)
+                r.SetSprite(&MakeSprite(10, 10, n));
+            RenderNode node;
+            node.renderer = &r;
+            nodes.push_back(node);
+        }
+        return nodes;
+    }
+};
+
+TEST_F(SpriteRendererTest, SingleDrawWritesTheTintedSpriteIntoAChunk)
+{
+    SpriteRenderer& r = MakeRenderer<SpriteRenderer>();
+    r.SetSprite(&MakeSprite(200, 100));
+    r.SetColor(ColorRGBA(1, 0, 0, 1));
+    r.Render(0, Bindings());
+    RecordingDynamicVBO& vbo = *m_Device.GetRecordingVBO();
+    ASSERT_EQ(vbo.chunksDrawn, 1);
+    ASSERT_EQ(vbo.vertices.size(), 4u * 24);
+    float pos[3];
+    memcpy(pos, vbo.vertices.data() + 24 * 3, 12);
+    EXPECT_EQ(Vector3f(pos[0], pos[1], pos[2]), Vector3f(1, 0.5f, 0));
+    uint32_t color;
+    memcpy(&color, vbo.vertices.data() + 12, 4);
+    EXPECT_EQ(color, Color32(255, 0, 0, 255).GetUInt32());
+    float uv[2];
+    memcpy(uv, vbo.vertices.data() + 24 * 3 + 16, 8);
+    EXPECT_EQ(Vector2f(uv[0], uv[1]), Vector2f(1, 1));
+    EXPECT_EQ(vbo.indices, (std::vector<uint16_t>{0, 1, 2, 2, 1, 3}));
+
+    // No sprite: nothing drawn.
+    SpriteRenderer& empty = MakeRenderer<SpriteRenderer>();
+    empty.Render(0, Bindings());
+    EXPECT_EQ(vbo.chunksDrawn, 1);
+}
+
+TEST_F(SpriteRendererTest, RunsAreBatchedWithinTheIndexLimit)
+{
+    const struct
+    {
+        std::vector<int> run;
+        std::vector<uint32_t> batches;
+    } cases[] = {
+        {{6, 6, 2040}, {12, 2040}},
+        {{6, 3000, 6}, {6, 3000, 6}},
+        {{6, 0, 6}, {12}},
+        {{1024, 1024}, {2048}},
+        {{2046, 6}, {2046, 6}},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<RenderNode> nodes = Run(c.run);
+        static_cast<SpriteRenderer*>(static_cast<Renderer*>(nodes[0].renderer))
+            ->RenderMultiple(nodes.data(), int(nodes.size()), Bindings());
+        EXPECT_EQ(SpriteRenderer::GetLastBatchIndexTotals(), c.batches);
+    }
+    // Each sprite that went through a batch waits for its fence when destroyed.
+    std::vector<RenderNode> nodes = Run({6, 6});
+    SpriteRenderer& first = *static_cast<SpriteRenderer*>(static_cast<Renderer*>(nodes[0].renderer));
+    first.RenderMultiple(nodes.data(), 2, Bindings());
+    EXPECT_TRUE(first.GetSprite()->IsFencePending());
+    EXPECT_EQ(m_Device.GetRecordingVBO()->releasedIndices.back(), 12u);
+    EXPECT_EQ(m_Device.GetRecordingVBO()->releasedVertices.back(), 8u);
+}
+
+TEST_F(SpriteRendererTest, TintIsLinearisedInLinearColourSpace)
+{
+    SpriteRenderer& r = MakeRenderer<SpriteRenderer>();
+    r.SetColor(ColorRGBA(0.5f, 0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(r.GetDeviceColor(), ColorRGBA(0.5f, 0.5f, 0.5f, 0.5f).ToColorRGBA32().GetUInt32());
+    SetActiveColorSpaceProvider(&LinearSpace);
+    const Color32 linear = Color32::FromUInt32(r.GetDeviceColor());
+    EXPECT_NEAR(linear.r, 0.214f * 255, 1.0f);
+    EXPECT_EQ(linear.a, ColorRGBA(0, 0, 0, 0.5f).ToColorRGBA32().a);
+    r.SetColor(ColorRGBA(2, 0, 0, 1));
+    EXPECT_EQ(Color32::FromUInt32(r.GetDeviceColor()).r, 255);
+    SetActiveColorSpaceProvider(nullptr);
+}
+
+TEST_F(SpriteRendererTest, ChannelMaskKeepsTangentsOnlyBesideNormals)
+{
+    EXPECT_EQ(SpriteRenderer::GetChannelMask(0x01), 0x0Du);
+    EXPECT_EQ(SpriteRenderer::GetChannelMask(0x83), 0x8Fu);
+    EXPECT_EQ(SpriteRenderer::GetChannelMask(0x81), 0x0Du);
+}
+
+TEST_F(SpriteRendererTest, StoredFormKeepsSpriteAndColour)
+{
+    SpriteRenderer& r = MakeRenderer<SpriteRenderer>();
+    Sprite& sprite = MakeSprite(4, 4);
+    r.SetSprite(&sprite);
+    r.SetColor(ColorRGBA(0.25f, 0.5f, 0.75f, 1));
+    r.SetSortingOrder(7);
+    StoredSpriteRenderer stored{&r};
+    Bytes bytes = WriteToBytes(stored, kTransferSkipsHierarchyReferences);
+    SpriteRenderer& back = MakeRenderer<SpriteRenderer>();
+    StoredSpriteRenderer target{&back};
+    ReadFromBytes<StreamRead>(bytes, target, kTransferSkipsHierarchyReferences);
+    EXPECT_EQ(back.GetSprite(), PPtr<Sprite>(&sprite));
+    EXPECT_EQ(back.GetColor().b, 0.75f);
+    EXPECT_EQ(back.GetSortingOrder(), 7);
+    EXPECT_EQ(back.m_CastShadows, 0);
+}
+
+TEST_F(SpriteRendererTest, RectTransformFindsTheSpriteSize)
+{
+    SpriteRenderer& r = MakeRenderer<SpriteRenderer>();
+    r.SetSprite(&MakeSprite(200, 100));
+    RectTransformSpriteInfo info{};
+    ASSERT_TRUE(FindSpriteForRectTransform(r.GetGameObject(), info));
+    EXPECT_TRUE(info.hasSprite);
+    EXPECT_EQ(info.rectWidth, 200.0f);
+    EXPECT_EQ(info.boundsExtents, Vector3f(1, 0.5f, 0.1f));
+}
+} // namespace
