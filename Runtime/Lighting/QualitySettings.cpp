@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/RemapPPtr.h"
@@ -161,10 +162,9 @@ void QualitySettings::ApplySettings(int previousLevel, bool applyExpensiveChange
         return;
     const QualitySetting& current = GetCurrent();
     QualitySettingsServices& services = GetQualitySettingsServices();
-    if (services.setAnisotropicMode)
-        services.setAnisotropicMode(current.anisotropicTextures);
-    if (services.setMasterTextureLimit)
-        services.setMasterTextureLimit(current.textureQuality);
+    Texture::SetAnisotropicMode(current.anisotropicTextures);
+    if (Texture::GetMasterTextureLimit() != current.textureQuality)
+        Texture::SetMasterTextureLimit(current.textureQuality, true);
     if (services.setLODBias)
         services.setLODBias(current.lodBias);
     if (services.setMaximumLODLevel)

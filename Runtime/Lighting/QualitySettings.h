@@ -40,13 +40,11 @@ struct QualitySetting
     void Clamp();
 };
 
-// What quality settings push their level to, installed by the layers that own them (textures,
-// LOD groups, the screen); a null entry is skipped.
+// What quality settings read from and push to layers above them (preferences, LOD groups, the
+// screen), installed by those layers; a null entry is skipped.
 struct QualitySettingsServices
 {
     int (*getIntPreference)(const char* key, int defaultValue);
-    void (*setAnisotropicMode)(int mode);
-    void (*setMasterTextureLimit)(int limit);
     void (*setLODBias)(float bias);
     void (*setMaximumLODLevel)(int level);
     // Re-request the pending (or current) resolution so the display surface is rebuilt.

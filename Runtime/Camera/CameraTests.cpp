@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRegistry.h"
+#include "Runtime/Camera/CameraUtils.h"
+#include "Runtime/Filters/Scene/BaseRenderer.h"
+#include "Runtime/Filters/Scene/RendererScene.h"
+
+namespace
+{
+struct CountingRenderer : BaseRenderer
+{
+    explicit CountingRenderer(const Vector3f& center, int layer = 0) : BaseRenderer(kRendererMesh), m_Layer(layer)
+    {
+        m_TransformInfo.worldAABB = AABB(center, Vector3f(0.5f, 0.5f, 0.5f));
+        m_TransformDirty = m_BoundsDirty = false;
+    }
+    void Render(int, const ShaderChannelBindings&) override { ++draws; }
+    int GetLayer() const override { return m_Layer; }
+    int GetMaterialCount() const override { return 1; }
+    int32_t GetMaterialID(int) const override { return 0; }
+    void UpdateTransformInfo() override {}
+    int m_Layer;
+    int draws = 0;
+};
+
+class CameraTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CameraRegistry::Create();
+        GetCameraRegistry().SetWindowRect(Rectf(0, 0, 1600, 900));
+    }
+    void TearDown() override
+    {
+        for (GameObject* go : m_Objects)
+            DestroyGameObjectHierarchy(*go);
+        RendererScene& scene = GetRendererScene();
+        while (scene.GetNodeCount() > 0)
+            scene.RemoveRenderer(scene.GetNodeCount() - 1);
+        CameraRegistry::Destroy();
+    }
+    Camera& NewCamera(const Vector3f& position, float depth = 0.0f)
+    {
+        GameObject& go = CreateGameObjectWithComponents("Camera", "Transform", "Camera", nullptr);
+        m_Objects.push_back(&go);
+        go.GetTransform().SetPosition(position);
+        Camera* camera = nullptr;
+        for (int i = 0; i < go.GetComponentCount(); ++i)
+            if (go.GetComponentClassIDAtIndex(i) == Camera::kClassID)
+                camera = static_cast<Camera*>(go.GetComponentPtrAtIndex(i));
+        camera->SetDepth(depth);
+        // Re-sort at the new depth.
+        GetCameraRegistry().RemoveCamera(camera);
+        GetCameraRegistry().AddCamera(camera);
+        return *camera;
+    }
+    std::vector<GameObject*> m_Objects;
+};
+
+void ExpectNear(const Vector3f& a, const Vector3f& b, float tolerance = 1e-3f)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+} // namespace
+
+TEST_F(CameraTest, OrthographicSizeFiveAtSixteenByNineConvertsScreenAndWorldBothWays)
+{
+    Camera& camera = NewCamera(Vector3f(0, 0, -10));
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(5);
+    EXPECT_FLOAT_EQ(16.0f / 9.0f, camera.GetAspect());
+    float halfWidth = 5.0f * 16.0f / 9.0f;
+    // The screen's corners and centre at distance 10 in front of the camera.
+    ExpectNear(Vector3f(0, 0, 0), camera.ScreenToWorldPoint(Vector3f(800, 450, 10)));
+    ExpectNear(Vector3f(-halfWidth, -5, 0), camera.ScreenToWorldPoint(Vector3f(0, 0, 10)));
+    ExpectNear(Vector3f(halfWidth, 5, 0), camera.ScreenToWorldPoint(Vector3f(1600, 900, 10)));
+    ExpectNear(Vector3f(800 + 800 * 2.0f / halfWidth, 450 + 450 * 1.0f / 5.0f, 10),
+               camera.WorldToScreenPoint(Vector3f(2, 1, 0)));
+    Vector3f back = camera.WorldToScreenPoint(camera.ScreenToWorldPoint(Vector3f(123, 456, 7)));
+    ExpectNear(Vector3f(123, 456, 7), back);
+    ExpectNear(Vector3f(0.5f, 0.5f, 10), camera.WorldToViewportPoint(Vector3f(0, 0, 0)));
+    ExpectNear(Vector3f(halfWidth, 5, 0), camera.ViewportToWorldPoint(Vector3f(1, 1, 10)));
+
+    // Orthographic rays are parallel to the view direction and start on the near plane.
+    Ray a = camera.ScreenPointToRay(Vector2f(0, 0));
+    Ray b = camera.ScreenPointToRay(Vector2f(1600, 900));
+    ExpectNear(Vector3f(0, 0, 1), a.m_Direction);
+    ExpectNear(Vector3f(0, 0, 1), b.m_Direction);
+    EXPECT_NEAR(-10.0f + 0.3f, a.m_Origin.z, 1e-4f);
+}
+
+TEST_F(CameraTest, PerspectiveRoundTripAndProjectionCacheSurvivesMoves)
+{
+    Camera& camera = NewCamera(Vector3f(1, 2, -5));
+    Vector3f back = camera.WorldToScreenPoint(camera.ScreenToWorldPoint(Vector3f(300, 200, 25)));
+    ExpectNear(Vector3f(300, 200, 25), back, 1e-2f);
+    Matrix4x4f projection = camera.GetProjectionMatrix();
+    camera.GetGameObject().GetTransform().SetPosition(Vector3f(0, 0, 0));
+    EXPECT_EQ(0, memcmp(&projection, &camera.GetProjectionMatrix(), sizeof(projection)));
+    ExpectNear(Vector3f(800, 450, 3), camera.WorldToScreenPoint(Vector3f(0, 0, 3)));
+    // A point in the camera's plane cannot be projected.
+    bool ok = true;
+    camera.WorldToScreenPoint(Vector3f(1, 0, 0), &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(CameraTest, PixelRectIsCutAtTheWindowAndAspectFollowsIt)
+{
+    GetCameraRegistry().SetWindowRect(Rectf(0, 0, 800, 600));
+    Camera& camera = NewCamera(Vector3f(0, 0, 0));
+    camera.SetNormalizedViewportRect(Rectf(0.5f, 0, 1, 1));
+    Rectf r = camera.GetPixelRect();
+    EXPECT_EQ(400, r.x);
+    EXPECT_EQ(400, r.width);
+    EXPECT_EQ(600, r.height);
+    EXPECT_FLOAT_EQ(400.0f / 600.0f, camera.GetAspect());
+    camera.SetNormalizedViewportRect(Rectf(0, 0, 1, 0));
+    EXPECT_EQ(1.0f, camera.GetAspect());
+}
+
+TEST_F(CameraTest, RegistryOrdersByDepthAndDefersChangesDuringAPass)
+{
+    Camera& a = NewCamera(Vector3f(0, 0, 0), 0);
+    Camera& b = NewCamera(Vector3f(0, 0, 0), -1);
+    Camera& c = NewCamera(Vector3f(0, 0, 0), 0);
+    std::list<int32_t> expected = {b.GetInstanceID(), a.GetInstanceID(), c.GetInstanceID()};
+    EXPECT_EQ(expected, GetCameraRegistry().GetOnscreenCameras());
+
+    GetCameraRegistry().SetCurrentCamera(&a);
+    GetCameraRegistry().RemoveCamera(&a);
+    EXPECT_EQ(&b, GetCameraRegistry().GetCurrentCamera());
+}
+
+TEST(CameraUtilsTest, RoundingFlippingAndPlanes)
+{
+    EXPECT_EQ((RectInt{10, 21, 101, 50}), RoundRectToPixels(Rectf(10.4f, 20.6f, 100.2f, 50.5f)));
+    RectInt r = RoundRectToPixels(Rectf(-0.6f, 0, 1, 1));
+    EXPECT_EQ(-1, r.x);
+    EXPECT_EQ(1, r.width);
+    RectInt f{0, 100, 50, 200};
+    FlipRectForRenderTarget(true, 600, f);
+    EXPECT_EQ((RectInt{0, 300, 50, 200}), f);
+    f = RectInt{0, 500, 50, 200};
+    FlipRectForRenderTarget(true, 600, f);
+    EXPECT_EQ((RectInt{0, 0, 50, 100}), f);
+    f = RectInt{0, 500, 50, 200};
+    FlipRectForRenderTarget(false, 600, f);
+    EXPECT_EQ(500, f.y);
+
+    Matrix4x4f ortho;
+    ortho.SetOrtho(-2, 2, -1, 1, 0.5f, 10);
+    Plane planes[6];
+    ExtractFrustumPlanes(ortho, planes);
+    EXPECT_NEAR(1.0f, planes[0].normal.x, 1e-6f);   // left: x >= -2
+    EXPECT_NEAR(2.0f, planes[0].distance, 1e-6f);
+    EXPECT_NEAR(-1.0f, planes[3].normal.y, 1e-6f);  // top: y <= 1
+}
+
+TEST_F(CameraTest, SceneRendererIsDrawnOnlyByTheCameraThatSeesIt)
+{
+    Camera& looking = NewCamera(Vector3f(0, 0, -10), 0);   // looks down +z at the origin
+    Camera& away = NewCamera(Vector3f(0, 0, 10), 1);       // the origin is behind it
+    (void)looking;
+    (void)away;
+    CountingRenderer seen(Vector3f(0, 0, 0));
+    CountingRenderer hiddenLayer(Vector3f(0, 0, 0), 5);
+    GetRendererScene().AddRenderer(&seen);
+    GetRendererScene().AddRenderer(&hiddenLayer);
+    looking.SetCullingMask(~(1u << 5));
+    away.SetCullingMask(~(1u << 5));
+
+    GetCameraRegistry().RenderCameras();
+    EXPECT_EQ(1, seen.draws);
+    EXPECT_EQ(0, hiddenLayer.draws);
+    EXPECT_TRUE(seen.m_IsVisible);
+
+    // Behind both cameras (both look towards +z): nobody draws it, and it turns invisible.
+    seen.m_TransformInfo.worldAABB.m_Center = Vector3f(0, 0, -20);
+    GetRendererScene().MarkDirty(0);
+    GetRendererScene().EndFrameVisibilityUpdate();
+    GetCameraRegistry().RenderCameras();
+    GetRendererScene().EndFrameVisibilityUpdate();
+    EXPECT_EQ(1, seen.draws);
+    EXPECT_FALSE(seen.m_IsVisible);
+    // The second camera moves behind it.
+    away.GetGameObject().GetTransform().SetPosition(Vector3f(0, 0, -30));
+    GetCameraRegistry().RenderCameras();
+    EXPECT_EQ(2, seen.draws);
+}
+
+TEST_F(CameraTest, CameraIntermediateRenderersAreDrawnOnceThenGone)
+{
+    Camera& camera = NewCamera(Vector3f(0, 0, -10));
+    auto* one = new CountingRenderer(Vector3f(0, 0, 0));
+    static int destroyed;
+    destroyed = 0;
+    struct Tracked : CountingRenderer
+    {
+        using CountingRenderer::CountingRenderer;
+        ~Tracked() override { ++destroyed; }
+    };
+    delete one;
+    camera.GetIntermediateRenderers().Add(new Tracked(Vector3f(0, 0, 0)));
+    camera.GetIntermediateRenderers().Add(new Tracked(Vector3f(0, 0, -50)));  // behind
+    GetCameraRegistry().RenderCameras();
+    EXPECT_EQ(2, destroyed);
+    EXPECT_EQ(0u, camera.GetIntermediateRenderers().GetCount());
+}
