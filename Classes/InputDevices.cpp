@@ -27,7 +27,12 @@ VeltoView& MainView()
     if (g_MainView)
         return *g_MainView;
     if (!g_StandInView)
+    {
+        // Portrait until something rotates it; the size report sets the screen size.
         g_StandInView = VeltoView::InitFromMainScreen();
+        g_StandInView->WillRotateToOrientation(1, 0);
+        g_StandInView->LayoutSubviews();
+    }
     return *g_StandInView;
 }
 
