@@ -28,6 +28,7 @@ void RegisterClass_RenderTexture();
 void RegisterClass_Sprite();
 void RegisterClass_Mesh();
 void RegisterClass_Renderer();
+void RegisterClass_Camera();
 void RegisterClass_MeshRenderer();
 void RegisterClass_SpriteRenderer();
 void RegisterClass_LineRenderer();
@@ -54,11 +55,11 @@ Entry volatile g_Entries[] = {
     // The scripting bridge and its script classes.
     &RegisterClass_MonoManager, &RegisterClass_MonoScript, &RegisterClass_TextAsset, &RegisterClass_MonoBehaviour,
     &LinkEngineScriptClasses, &LinkScriptFieldClasses,
-    // Shaders, materials, textures, sprites, meshes and renderers.
+    // Shaders, materials, textures, sprites, meshes, renderers and cameras.
     &RegisterClass_Shader, &RegisterClass_Material, &RegisterClass_ScriptMapper, &RegisterClass_Texture,
     &RegisterClass_Texture2D, &RegisterClass_Texture3D, &RegisterClass_Cubemap, &RegisterClass_RenderTexture,
     &RegisterClass_Sprite, &RegisterClass_Mesh, &RegisterClass_MeshFilter, &RegisterClass_Renderer,
-    &RegisterClass_MeshRenderer, &RegisterClass_SpriteRenderer, &RegisterClass_LineRenderer,
+    &RegisterClass_MeshRenderer, &RegisterClass_SpriteRenderer, &RegisterClass_LineRenderer, &RegisterClass_Camera,
     // The OpenGL ES device.
     &RegisterGLESDevice,
 };

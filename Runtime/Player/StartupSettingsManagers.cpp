@@ -2,34 +2,19 @@
 
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
 
-VELTO_IMPLEMENT_CLASS(GraphicsSettings)
-VELTO_IMPLEMENT_CLASS(QualitySettings)
 VELTO_IMPLEMENT_CLASS(CloudWebServicesManager)
 
 namespace
 {
-template<typename Manager>
-void RegisterAsBaseTransfer()
+void RegisterCloudWebServicesManager()
 {
-    Manager::RegisterClass();
-    SetClassTransfersAsBaseClass(Manager::kClassID);
+    CloudWebServicesManager::RegisterClass();
+    SetClassTransfersAsBaseClass(CloudWebServicesManager::kClassID);
 }
 } // namespace
 
-void RegisterClass_GraphicsSettings()
-{
-    Object::RegisterClassCallbacks(GraphicsSettings::kClassID, &RegisterAsBaseTransfer<GraphicsSettings>, nullptr,
-                                   nullptr, nullptr);
-}
-
-void RegisterClass_QualitySettings()
-{
-    Object::RegisterClassCallbacks(QualitySettings::kClassID, &RegisterAsBaseTransfer<QualitySettings>, nullptr,
-                                   nullptr, nullptr);
-}
-
 void RegisterClass_CloudWebServicesManager()
 {
-    Object::RegisterClassCallbacks(CloudWebServicesManager::kClassID,
-                                   &RegisterAsBaseTransfer<CloudWebServicesManager>, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(CloudWebServicesManager::kClassID, &RegisterCloudWebServicesManager, nullptr,
+                                   nullptr, nullptr);
 }
