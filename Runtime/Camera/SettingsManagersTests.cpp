@@ -1,0 +1,237 @@
+// Quality and graphics settings: defaults, consistency clamps, preferences, applying a level,
+// and the round trip through a "mainData" file in both byte orders, with and without type trees.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "Runtime/BaseClasses/GlobalManagerLoading.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Lighting/QualitySettings.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Tools/SerializedFileWriter.h"
+
+namespace
+{
+std::map<std::string, int> gPrefs;
+int ReadPref(const char* key, int fallback)
+{
+    auto it = gPrefs.find(key);
+    return it == gPrefs.end() ? fallback : it->second;
+}
+float gLODBias = -1.0f;
+int gMaxLOD = -1;
+int gResolutionRequests = 0;
+
+class QualitySettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gPrefs.clear();
+        gResolutionRequests = 0;
+        QualitySettingsServices& s = GetQualitySettingsServices();
+        s.getIntPreference = &ReadPref;
+        s.setLODBias = [](float b) { gLODBias = b; };
+        s.setMaximumLODLevel = [](int l) { gMaxLOD = l; };
+        s.reapplyResolution = [] { ++gResolutionRequests; };
+        m_Settings = Object::Produce<QualitySettings>();
+        m_Settings->Reset();
+    }
+    void TearDown() override
+    {
+        GetQualitySettingsServices() = QualitySettingsServices();
+        DeleteObject(m_Settings);
+    }
+    QualitySettings* m_Settings = nullptr;
+};
+} // namespace
+
+TEST_F(QualitySettingsTest, ResetGivesSixLevelsAndFantastic)
+{
+    ASSERT_EQ(6, m_Settings->GetLevelCount());
+    EXPECT_EQ(5, m_Settings->GetCurrentIndex());
+    EXPECT_EQ("Fantastic", m_Settings->GetCurrent().name);
+    EXPECT_EQ(150.0f, m_Settings->GetCurrent().shadowDistance);
+    const QualitySetting& fastest = m_Settings->GetLevels()[0];
+    EXPECT_EQ("Fastest", fastest.name);
+    EXPECT_EQ(1, fastest.shadowProjection);
+    EXPECT_FLOAT_EQ(0.46666667f, fastest.shadowCascade4Split.z);
+    EXPECT_EQ("Good", m_Settings->GetLevels()[3].name);
+    EXPECT_TRUE(m_Settings->GetLevels()[3].softVegetation);
+    EXPECT_FALSE(m_Settings->GetLevels()[3].softParticles);
+}
+
+TEST_F(QualitySettingsTest, ConsistencyClampsEveryField)
+{
+    struct Case
+    {
+        int32_t in, cascades, aa;
+    } cases[] = {{3, 2, 2}, {0, 1, 0}, {7, 4, 4}, {1, 1, 0}, {5, 4, 4}, {16, 4, 8}};
+    for (const Case& c : cases)
+    {
+        QualitySetting l;
+        l.shadowCascades = c.in;
+        l.blendWeights = c.in;
+        l.antiAliasing = c.in;
+        l.Clamp();
+        EXPECT_EQ(c.cascades, l.shadowCascades) << c.in;
+        EXPECT_EQ(c.cascades, l.blendWeights) << c.in;
+        EXPECT_EQ(c.aa, l.antiAliasing) << c.in;
+    }
+    QualitySetting l;
+    l.lodBias = -1;
+    l.shadowDistance = -5;
+    l.maximumLODLevel = 9;
+    l.textureQuality = 12;
+    l.anisotropicTextures = 5;
+    l.Clamp();
+    EXPECT_EQ(0.0f, l.lodBias);
+    EXPECT_EQ(0.0f, l.shadowDistance);
+    EXPECT_EQ(7, l.maximumLODLevel);
+    EXPECT_EQ(10, l.textureQuality);
+    EXPECT_EQ(3, l.anisotropicTextures);
+
+    m_Settings->GetLevels().clear();
+    m_Settings->CheckConsistency();
+    ASSERT_EQ(1, m_Settings->GetLevelCount());
+    EXPECT_EQ("Good", m_Settings->GetCurrent().name);
+    EXPECT_EQ(0, m_Settings->GetCurrentIndex());
+    EXPECT_EQ(40.0f, m_Settings->GetCurrent().shadowDistance);
+}
+
+TEST_F(QualitySettingsTest, PreferencePicksTheLevelAndApplyPushesLODValues)
+{
+    gPrefs["VeltoGraphicsQuality"] = 9;
+    m_Settings->LoadCurrentLevelFromPrefs();
+    EXPECT_EQ(5, m_Settings->GetCurrentIndex());
+    gPrefs["VeltoGraphicsQuality"] = -3;
+    m_Settings->LoadCurrentLevelFromPrefs();
+    EXPECT_EQ(0, m_Settings->GetCurrentIndex());
+    gPrefs.clear();
+    m_Settings->SetCurrentIndex(2, false);
+    m_Settings->LoadCurrentLevelFromPrefs();
+    EXPECT_EQ(2, m_Settings->GetCurrentIndex());
+
+    m_Settings->GetCurrentMutable().maximumLODLevel = 1;
+    m_Settings->SetStrippedMaximumLODLevel(3);
+    m_Settings->ApplySettings(-1, false);
+    EXPECT_EQ(3, gMaxLOD);
+    EXPECT_FLOAT_EQ(0.7f, gLODBias);
+
+    m_Settings->SetShadowDistance(-1);
+    EXPECT_EQ(0.0f, m_Settings->GetShadowDistance());
+}
+
+TEST_F(QualitySettingsTest, OnlyAntiAliasingOrSyncChangesRequestTheResolutionAgain)
+{
+    m_Settings->GetLevels()[1].shadows = 2;  // 0 and 1 then differ only in shadows and others
+    m_Settings->GetLevels()[1].antiAliasing = 0;
+    m_Settings->GetLevels()[1].vSyncCount = 0;
+    m_Settings->SetCurrentIndex(0, false);
+    m_Settings->SetCurrentIndex(1, true);
+    EXPECT_EQ(0, gResolutionRequests);
+    m_Settings->SetCurrentIndex(4, true);  // anti-aliasing 0 -> 2
+    EXPECT_EQ(1, gResolutionRequests);
+}
+
+namespace
+{
+class SettingsFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitializeManagerClassIDs();
+        ClearManagerTable();
+        char pattern[] = "/tmp/velto-settings-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        ASSERT_NE(nullptr, made);
+        m_Folder = made;
+        m_PreviousDirectory = GetCurrentDirectory();
+        SetCurrentDirectory(m_Folder.c_str());
+        CreateAsyncReadManager();
+        CreatePersistentManager();
+    }
+    void TearDown() override
+    {
+        for (int slot : {kQualitySettingsSlot, kGraphicsSettingsSlot})
+            if (GameManager* m = GetManagerByIndexPtr(slot))
+                DeleteObject(m);
+        ClearManagerTable();
+        CleanupPersistentManager();
+        SetCurrentDirectory(m_PreviousDirectory.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
+    }
+    // Writes the managers as "mainData", deletes them, and loads the file's managers into their slots.
+    void WriteAndLoad(const std::vector<Object*>& managers, const SerializedFileWriteOptions& options)
+    {
+        SerializedFileWriter writer(options);
+        int64_t local = 1;
+        for (Object* manager : managers)
+            writer.AddObject(local++, *manager);
+        ASSERT_TRUE(writer.WriteToFile(m_Folder + "/mainData"));
+        for (Object* manager : managers)
+            DeleteObject(manager);
+        ManagerFileList list;
+        LoadManagerObjectsInFile("mainData", list);
+        for (int slot : {kQualitySettingsSlot, kGraphicsSettingsSlot})
+            SetManagerPtrByIndex(slot, static_cast<GameManager*>(
+                                           FindManagerInFileList(list, GetManagerTable().classIDs[slot])));
+    }
+    std::string m_Folder;
+    std::string m_PreviousDirectory;
+};
+} // namespace
+
+TEST_F(SettingsFileTest, QualityAndGraphicsSettingsLoadFromMainData)
+{
+    for (bool bigEndian : {false, true})
+        for (bool typeTrees : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << "big-endian " << bigEndian << ", type trees " << typeTrees);
+            QualitySettings* quality = Object::Produce<QualitySettings>();
+            quality->Reset();
+            quality->GetLevels().resize(3);
+            quality->GetLevels()[2].name = "Course";
+            quality->GetLevels()[2].shadowCascade4Split = Vector3f(0.1f, 0.2f, 0.3f);
+            quality->GetLevels()[2].softVegetation = true;
+            quality->GetLevels()[2].particleRaycastBudget = 77;
+            quality->SetCurrentIndex(2, false);
+            quality->SetStrippedMaximumLODLevel(2);
+            GraphicsSettings* graphics = Object::Produce<GraphicsSettings>();
+            graphics->m_Deferred.m_Mode = 2;
+            graphics->m_LegacyDeferred.m_Mode = 0;
+            SerializedFileWriteOptions options;
+            options.bigEndian = bigEndian;
+            options.typeTrees = typeTrees;
+            WriteAndLoad({quality, graphics}, options);
+
+            QualitySettings* loaded = GetQualitySettingsPtr();
+            ASSERT_NE(nullptr, loaded);
+            ASSERT_EQ(3, loaded->GetLevelCount());
+            EXPECT_EQ(2, loaded->GetCurrentIndex());
+            EXPECT_EQ("Course", loaded->GetCurrent().name);
+            EXPECT_EQ(0.3f, loaded->GetCurrent().shadowCascade4Split.z);
+            EXPECT_TRUE(loaded->GetCurrent().softVegetation);
+            EXPECT_EQ(77, loaded->GetCurrent().particleRaycastBudget);
+            EXPECT_EQ(2, loaded->GetStrippedMaximumLODLevel());
+            EXPECT_EQ("Fast", loaded->GetLevels()[1].name);
+
+            GraphicsSettings* loadedGraphics = GetGraphicsSettingsPtr();
+            ASSERT_NE(nullptr, loadedGraphics);
+            EXPECT_EQ(2, loadedGraphics->m_Deferred.m_Mode);
+            EXPECT_EQ(0, loadedGraphics->m_LegacyDeferred.m_Mode);
+            EXPECT_TRUE(loadedGraphics->m_Deferred.m_Shader.IsNull());
+
+            TearDown();
+            SetUp();
+        }
+}
