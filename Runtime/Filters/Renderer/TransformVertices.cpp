@@ -156,15 +156,17 @@ namespace
 template<bool Normal, bool Tangent>
 void SpriteKernel(uint8_t* dst, const Matrix4x4f& m, size_t bytes, const uint8_t* src, uint32_t color)
 {
-    float normal[3] = {-m[8], -m[9], -m[10]};
-    float tangent[4] = {m[0], m[1], m[2], -1.0f};
+    // A local copy of the matrix: the writes below could alias it otherwise.
+    const Matrix4x4f local = m;
+    const float normal[3] = {-local[8], -local[9], -local[10]};
+    const float tangent[4] = {local[0], local[1], local[2], -1.0f};
     const uint8_t* end = src + bytes / 20 * 20;
     for (; src < end; src += 20)
     {
-        float in[5];
+        float in[5], pos[3];
         memcpy(in, src, 20);
-        float* out = reinterpret_cast<float*>(dst);
-        Point(m, in, out);
+        Point(local, in, pos);
+        memcpy(dst, pos, 12);
         uint8_t* p = dst + 12;
         if (Normal)
         {
