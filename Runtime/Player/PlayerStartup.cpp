@@ -28,9 +28,11 @@
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Player/BatchDelete.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
@@ -187,6 +189,8 @@ bool InitializeEngine()
     RegisterLinkedModules();
     InitializeAllClasses();
     InstallTimeManagerClocks();
+    InitializeBatchDelete();
+    InstallPreloadPlayerLoopServices();
     return true;
 }
 
@@ -430,7 +434,10 @@ void CleanupEngine()
 {
     if (IsGfxDevice())
         GetGfxDevice()->FinishRendering();
+    // Stops the preload thread; operations still queued are released without completing.
+    DestroyPreloadManager();
     DestroyAllObjects();
+    CleanupBatchDelete();
     CleanupAllClasses();
     CleanupEngineGraphics();
     if (IsGfxDevice())
