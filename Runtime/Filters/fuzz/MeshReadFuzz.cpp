@@ -7,17 +7,11 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialize/ConvertingReadTables.h"
-#include "Runtime/Serialize/StreamRead.h"
-#include "Runtime/Serialize/StreamReadSwapped.h"
 #include "Runtime/Serialize/StreamWrite.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
@@ -77,13 +71,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     static void (*volatile s_Linked[])() = {&RegisterClass_Mesh};
     (void)s_Linked;
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    RegisterLinkedClasses();
-    RegisterEngineRenamedFields();
-    RegisterBasicConversions();
-    RegisterAllClasses();
-    InitializeAllClasses();
+    StartFuzzObjectClasses();
     g_Device = new RecordingGfxDevice();
     SetGfxDevice(g_Device);
     QuietFuzzLog();
@@ -98,12 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GuardedBuffer stored(data + 1, size - 1, GuardedBuffer::kGuardEnd);
     Mesh* mesh = Object::Produce<Mesh>();
     VELTO_FUZZ_CHECK(mesh != nullptr, "the mesh is produced");
-    if (kind == 0)
-        FuzzStreamInto<StreamRead>(*mesh, stored.Data(), stored.Size());
-    else if (kind == 1)
-        FuzzStreamInto<StreamReadSwapped>(*mesh, stored.Data(), stored.Size());
-    else
-        FuzzConvertInto(*mesh, stored.Data(), stored.Size());
+    FuzzReadInto(*mesh, kind, stored.Data(), stored.Size());
     CheckIndices(*mesh);
     mesh->Awake(kDidLoadFromDisk);
     CheckIndices(*mesh);

@@ -3,13 +3,10 @@
 #pragma once
 
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/Texture3D.h"
 #include "Runtime/Graphics/Texture/TextureTestSupport.h"
-#include "Runtime/Serialize/ConvertingReadTables.h"
+#include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 inline void StartTextureFuzzEngine()
 {
@@ -19,13 +16,7 @@ inline void StartTextureFuzzEngine()
     for (auto registration : s_Linked)
         if (!registration)
             return;
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    RegisterLinkedClasses();
-    RegisterEngineRenamedFields();
-    RegisterBasicConversions();
-    RegisterAllClasses();
-    InitializeAllClasses();
+    StartFuzzObjectClasses();
     static TextureRecordingDevice* s_Device = new TextureRecordingDevice();
     SetRealGfxDevice(s_Device);
     SetGfxDevice(s_Device);

@@ -7,8 +7,6 @@
 
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Graphics/fuzz/FuzzTextureSetup.h"
-#include "Runtime/Serialize/StreamRead.h"
-#include "Runtime/Serialize/StreamReadSwapped.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -28,12 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GuardedBuffer stored(data + 2, size - 2, GuardedBuffer::kGuardEnd);
     Object* object = Object::Produce(kClasses[which], 0, MemoryLabel::Texture, kCreateObjectDefault);
     VELTO_FUZZ_CHECK(object != nullptr, "the texture is produced");
-    if (kind == 0)
-        FuzzStreamInto<StreamRead>(*object, stored.Data(), stored.Size());
-    else if (kind == 1)
-        FuzzStreamInto<StreamReadSwapped>(*object, stored.Data(), stored.Size());
-    else
-        FuzzConvertInto(*object, stored.Data(), stored.Size());
+    FuzzReadInto(*object, kind, stored.Data(), stored.Size());
     object->CheckConsistency();
     if (which == 2)
     {

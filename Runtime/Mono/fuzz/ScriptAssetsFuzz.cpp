@@ -11,19 +11,10 @@
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
-#include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Serialize/ConvertingReadTables.h"
-#include "Runtime/Serialize/GenerateTypeTree.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
-#include "Runtime/Serialize/StreamRead.h"
-#include "Runtime/Serialize/StreamReadSwapped.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 namespace
@@ -35,13 +26,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     static void (*volatile s_Linked[])() = {&RegisterClass_TextAsset, &RegisterClass_MonoScript, &RegisterClass_MonoManager};
     (void)s_Linked;
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    RegisterLinkedClasses();
-    RegisterEngineRenamedFields();
-    RegisterBasicConversions();
-    RegisterAllClasses();
-    InitializeAllClasses();
+    StartFuzzObjectClasses();
     CreateMessageHandler();
     QuietFuzzLog();
     static char folder[] = "/tmp/velto-mono-fuzz-XXXXXX";
@@ -67,12 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const int kClasses[] = {TextAsset::kClassID, MonoScript::kClassID, MonoManager::kClassID};
     Object* object = Object::Produce(kClasses[which], 0, MemoryLabel::BaseObject, kCreateObjectDefault);
     VELTO_FUZZ_CHECK(object != nullptr, "the object is produced");
-    if (kind == 0)
-        FuzzStreamInto<StreamRead>(*object, stored.Data(), stored.Size());
-    else if (kind == 1)
-        FuzzStreamInto<StreamReadSwapped>(*object, stored.Data(), stored.Size());
-    else
-        FuzzConvertInto(*object, stored.Data(), stored.Size());
+    FuzzReadInto(*object, kind, stored.Data(), stored.Size());
     object->CheckConsistency();
     if (which == 1)
     {

@@ -17,21 +17,12 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Serialize/ConvertingReadTables.h"
-#include "Runtime/Serialize/GenerateTypeTree.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
-#include "Runtime/Serialize/StreamRead.h"
-#include "Runtime/Serialize/StreamReadSwapped.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 #define kFuzzImageName "Assembly-CSharp.dll"
@@ -59,14 +50,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     static void (*volatile s_Linked[])() = {&RegisterClass_MonoBehaviour, &RegisterClass_MonoScript, &RegisterClass_MonoManager};
     (void)s_Linked;
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    CreateMessageHandler();
-    RegisterLinkedClasses();
-    RegisterEngineRenamedFields();
-    RegisterBasicConversions();
-    RegisterAllClasses();
-    InitializeAllClasses();
+    // Classes register their message handlers as they initialise, so the handler exists first.
+    StartFuzzObjectClasses(&CreateMessageHandler);
     InitializeMessageHandlerClasses();
     QuietFuzzLog();
     static char folder[] = "/tmp/velto-components-fuzz-XXXXXX";
@@ -101,12 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             memcpy(bytes.data() + kScriptOffset, &id, sizeof(id));
     }
     GuardedBuffer stored(bytes.data(), bytes.size(), GuardedBuffer::kGuardEnd);
-    if (kind == 0)
-        FuzzStreamInto<StreamRead>(*behaviour, stored.Data(), stored.Size());
-    else if (kind == 1)
-        FuzzStreamInto<StreamReadSwapped>(*behaviour, stored.Data(), stored.Size());
-    else
-        FuzzConvertInto(*behaviour, stored.Data(), stored.Size());
+    FuzzReadInto(*behaviour, kind, stored.Data(), stored.Size());
     VELTO_FUZZ_CHECK(behaviour->GetInstance() == nullptr || behaviour->GetClass() != nullptr,
                      "an instance always has its class");
     // A read may name a game object of the registry; the component is detached for the walk.

@@ -13,9 +13,6 @@
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -23,7 +20,6 @@
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 #include "Runtime/Mono/Serialization/ScriptInstanceTransfer.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Serialize/StreamWrite.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 #include "Runtime/Serialize/StreamRead.h"
@@ -152,13 +148,7 @@ void ConvertInto(ManagedObject* object, const TypeTree& tree, const uint8_t* dat
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    RegisterLinkedClasses();
-    RegisterEngineRenamedFields();
-    RegisterBasicConversions();
-    RegisterAllClasses();
-    InitializeAllClasses();
+    StartFuzzObjectClasses();
     CreateMessageHandler();
     QuietFuzzLog();
     static char folder[] = "/tmp/velto-scriptfields-fuzz-XXXXXX";

@@ -1,15 +1,38 @@
-// Fuzz support: an object's fields read from fuzz bytes, served in small blocks so reads cross
-// block edges, through a stream kind or through the converting read over the object's own tree.
+// Fuzz support of stored objects: the class system started as at engine start-up, and an object's
+// fields read from fuzz bytes, served in small blocks so reads cross block edges, through a stream
+// kind or through the converting read over the object's own tree.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/BaseClasses/Core/ClassRegistry.h"
 #include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/StreamRead.h"
+#include "Runtime/Serialize/StreamReadSwapped.h"
+
+// The class system as engine start-up leaves it. A target whose set-up must run before the
+// classes register (keyword tables, the message handler) passes it as afterStaticSetups.
+inline void StartFuzzObjectClasses(void (*afterStaticSetups)() = nullptr)
+{
+    GetMemoryManager().ThreadInitialize(0);
+    RunStaticSetups();
+    if (afterStaticSetups)
+        afterStaticSetups();
+    RegisterLinkedClasses();
+    RegisterEngineRenamedFields();
+    RegisterBasicConversions();
+    RegisterAllClasses();
+    InitializeAllClasses();
+}
 
 struct FuzzReadBlocks
 {
@@ -44,4 +67,16 @@ inline void FuzzConvertInto(Object& object, const uint8_t* data, size_t size)
     transfer.GetCachedReader().InitRead(blocks.cacher, 0, size);
     ConvertingReadObject(object, transfer);
     transfer.GetCachedReader().End();
+}
+
+// The read byte 1 of most targets picks: 0 native stream, 1 byte-swapped stream, 2 converting
+// read over the object's own type tree.
+inline void FuzzReadInto(Object& object, int kind, const uint8_t* data, size_t size)
+{
+    if (kind == 0)
+        FuzzStreamInto<StreamRead>(object, data, size);
+    else if (kind == 1)
+        FuzzStreamInto<StreamReadSwapped>(object, data, size);
+    else
+        FuzzConvertInto(object, data, size);
 }

@@ -9,14 +9,9 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Serialize/StreamRead.h"
-#include "Runtime/Serialize/StreamReadSwapped.h"
 #include "Runtime/Serialize/StreamWrite.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 #include "Runtime/Shaders/Material.h"
@@ -97,14 +92,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static void (*volatile s_Linked[])() = {&RegisterClass_Shader, &RegisterClass_Material,
                                             &RegisterClass_ScriptMapper};
     (void)s_Linked;
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    InitBuiltinShaderKeywords();
-    RegisterLinkedClasses();
-    RegisterEngineRenamedFields();
-    RegisterBasicConversions();
-    RegisterAllClasses();
-    InitializeAllClasses();
+    StartFuzzObjectClasses(&InitBuiltinShaderKeywords);
     QuietFuzzLog();
     // The default runtime shader exists before stored shaders wake, as after graphics start-up.
     Shader::GetErrorShader();
@@ -122,12 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const int kClasses[] = {Shader::kClassID, Velto::Material::kClassID, ScriptMapper::kClassID};
     Object* object = Object::Produce(kClasses[which], 0, MemoryLabel::BaseObject, kCreateObjectDefault);
     VELTO_FUZZ_CHECK(object != nullptr, "the object is produced");
-    if (kind == 0)
-        FuzzStreamInto<StreamRead>(*object, stored.Data(), stored.Size());
-    else if (kind == 1)
-        FuzzStreamInto<StreamReadSwapped>(*object, stored.Data(), stored.Size());
-    else
-        FuzzConvertInto(*object, stored.Data(), stored.Size());
+    FuzzReadInto(*object, kind, stored.Data(), stored.Size());
     object->CheckConsistency();
     object->Awake(kDidLoadFromDisk);
     if (which == 0)
