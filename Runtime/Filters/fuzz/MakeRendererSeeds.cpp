@@ -1,0 +1,91 @@
+// Writes the seed corpus of the stored-renderers fuzz target: a sprite, a render texture and
+// the three renderers through the engine's own writer, each behind the class and read bytes.
+#include <cstdio>
+#include <string>
+
+#include "Runtime/Filters/Renderer/LineRenderer.h"
+#include "Runtime/Filters/Renderer/MeshRenderer.h"
+#include "Runtime/Filters/Renderer/SpriteRenderer.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/StreamWrite.h"
+#include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
+
+namespace
+{
+void WriteSeed(const std::string& folder, const char* name, uint8_t which, Object& object)
+{
+    BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
+    StreamWrite writer(0);
+    writer.GetCachedWriter().InitWrite(blocks);
+    object.Transfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    const std::string path = folder + "/" + name;
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return;
+    const uint8_t head[2] = {which, 0};
+    fwrite(head, 1, 2, file);
+    const uint64_t length = blocks.GetFileLength();
+    for (uint64_t at = 0; at < length; at += BlockMemoryCacheWriter::kBlockSize)
+    {
+        const uint64_t block = BlockMemoryCacheWriter::kBlockSize;
+        const uint64_t n = length - at < block ? length - at : block;
+        fwrite(blocks.GetCacheBlocks()[at / BlockMemoryCacheWriter::kBlockSize], 1, n, file);
+    }
+    fclose(file);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        fprintf(stderr, "usage: fuzz_renderers_seeds <corpus folder>\n");
+        return 1;
+    }
+    // Strong references, so the classes' registrations are linked.
+    static void (*volatile s_Linked[])() = {&RegisterClass_Sprite, &RegisterClass_RenderTexture,
+                                            &RegisterClass_SpriteRenderer, &RegisterClass_LineRenderer,
+                                            &RegisterClass_MeshRenderer};
+    for (auto registration : s_Linked)
+        if (!registration)
+            return 1;
+    StartFuzzObjectClasses();
+    const std::string folder = argv[1];
+
+    Sprite& sprite = *Object::Produce<Sprite>();
+    sprite.SetName("seed");
+    sprite.SetRect(Rectf(0, 0, 32, 16));
+    sprite.SetBorder(Vector4f(1, 2, 3, 4));
+    SpriteRenderData& rd = sprite.GetRenderData();
+    rd.vertices = {SpriteVertex{Vector3f(-1, -1, 0), Vector2f(0, 0)}, SpriteVertex{Vector3f(1, -1, 0), Vector2f(0, 0)},
+                   SpriteVertex{Vector3f(0, 1, 0), Vector2f(0, 0)}};
+    rd.indices = {0, 1, 2};
+    rd.textureRect = Rectf(0, 0, 32, 16);
+    WriteSeed(folder, "sprite", 0, sprite);
+
+    RenderTexture& rt = *Object::Produce<RenderTexture>();
+    rt.SetWidth(64);
+    rt.SetHeight(32);
+    rt.SetAntiAliasing(2);
+    WriteSeed(folder, "rendertexture", 1, rt);
+
+    SpriteRenderer& sr = *Object::Produce<SpriteRenderer>();
+    sr.SetMaterialCount(2);
+    sr.SetColor(ColorRGBA(0.5f, 0.25f, 1, 1));
+    sr.SetSortingOrder(-3);
+    WriteSeed(folder, "spriterenderer", 2, sr);
+
+    LineRenderer& line = *Object::Produce<LineRenderer>();
+    line.Reset();
+    line.SetVertexCount(3);
+    line.SetPosition(2, Vector3f(1, 2, 3));
+    WriteSeed(folder, "linerenderer", 3, line);
+
+    MeshRenderer& mr = *Object::Produce<MeshRenderer>();
+    mr.SetMaterialCount(3);
+    mr.SetSubsetIndex(1, 2);
+    WriteSeed(folder, "meshrenderer", 4, mr);
+    return 0;
+}
