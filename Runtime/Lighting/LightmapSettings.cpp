@@ -1,0 +1,171 @@
+#include "Runtime/Lighting/LightmapSettings.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/ColorSpace.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Graphics/Texture/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Serialize/GenerateTypeTree.h"
+#include "Runtime/Serialize/RemapPPtr.h"
+#include "Runtime/Serialize/StreamRead.h"
+#include "Runtime/Serialize/StreamReadSwapped.h"
+#include "Runtime/Serialize/StreamWrite.h"
+
+VELTO_IMPLEMENT_CLASS(LightmapSettings)
+VELTO_IMPLEMENT_OBJECT_TRANSFER(LightmapSettings)
+
+namespace
+{
+const LightmapTextures kEmptyLightmap;
+const DynamicLightmapTextures kEmptyDynamicLightmap;
+
+TextureID TextureIDOrBlack(int32_t instanceID)
+{
+    Object* object = PPtr<Object>(instanceID).Get();
+    if (object && object->IsDerivedFrom(Texture::kClassID))
+        return static_cast<Texture*>(object)->GetTextureID();
+    return GetBlackTextureID();
+}
+} // namespace
+
+void BuildSceneMappingLookup(EnlightenSceneMapping& mapping)
+{
+    mapping.m_RendererLookup.clear();
+    for (size_t i = 0; i < mapping.m_Renderers.size(); ++i)
+        mapping.m_RendererLookup.emplace_back(mapping.m_Renderers[i].renderer.GetInstanceID(), (int32_t)i);
+    std::stable_sort(mapping.m_RendererLookup.begin(), mapping.m_RendererLookup.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+int EnlightenSceneMapping::FindRenderer(int32_t instanceID) const
+{
+    auto it = std::lower_bound(m_RendererLookup.begin(), m_RendererLookup.end(), instanceID,
+                               [](const std::pair<int32_t, int32_t>& e, int32_t id) { return e.first < id; });
+    return it != m_RendererLookup.end() && it->first == instanceID ? it->second : -1;
+}
+
+void LightmapSettings::Reset()
+{
+    Super::Reset();
+    m_LightmapsMode = 1;
+    m_RuntimeCPUUsage = 25;
+    m_GISettings = GISettings();
+}
+
+void LightmapSettings::Awake(int awakeMode)
+{
+    Super::Awake(awakeMode);
+    UpdateLightmapTextures();
+}
+
+void LightmapSettings::UpdateLightmapTextures()
+{
+    m_LightmapTextures.assign(m_Lightmaps.size(), LightmapTextures());
+    for (size_t i = 0; i < m_Lightmaps.size(); ++i)
+    {
+        m_LightmapTextures[i].color = TextureIDOrBlack(m_Lightmaps[i].m_Lightmap.GetInstanceID());
+        m_LightmapTextures[i].indirect = TextureIDOrBlack(m_Lightmaps[i].m_IndirectLightmap.GetInstanceID());
+    }
+}
+
+void LightmapSettings::AppendLightmaps(const std::vector<LightmapData>& lightmaps)
+{
+    int present = (int)m_Lightmaps.size();
+    int n = (int)lightmaps.size();
+    int taken = n;
+    if (present + n >= kMaxLightmaps + 1)
+    {
+        taken = std::max(kMaxLightmaps - present, 0);
+        ErrorString(FormatString("Can't append %i lightmaps, since that would exceed the %i lightmaps limit. "
+                                 "Appending only %i lightmaps. Objects that use lightmaps past that limit won't "
+                                 "get proper lightmaps.",
+                                 n, (int)kMaxLightmaps, taken));
+    }
+    if (taken < 1)
+        return;
+    m_Lightmaps.insert(m_Lightmaps.end(), lightmaps.begin(), lightmaps.begin() + taken);
+    UpdateLightmapTextures();
+}
+
+void LightmapSettings::SetDynamicLightmaps(const DynamicLightmapTextures* entries, size_t count)
+{
+    m_DynamicLightmaps.assign(entries, entries + count);
+}
+
+const LightmapTextures& LightmapSettings::GetLightmapTextures(int index) const
+{
+    return index >= 0 && index < (int)m_LightmapTextures.size() ? m_LightmapTextures[(size_t)index] : kEmptyLightmap;
+}
+
+const DynamicLightmapTextures& LightmapSettings::GetDynamicLightmapTextures(int index) const
+{
+    return index >= 0 && index < (int)m_DynamicLightmaps.size() ? m_DynamicLightmaps[(size_t)index]
+                                                                  : kEmptyDynamicLightmap;
+}
+
+Vector4f LightmapSettings::GetRealtimeLightmapDecodeValues() const
+{
+    return Vector4f(5.0f, GetActiveColorSpace() == kGammaColorSpace ? 0.45454547f : 1.0f, 0, 0);
+}
+
+template<class TransferFunction>
+void LightmapSettings::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(5);
+    transfer.Transfer(m_EnlightenSceneMapping, "m_EnlightenSceneMapping");
+    transfer.Transfer(m_LightProbes, "m_LightProbes");
+    transfer.Transfer(m_Lightmaps, "m_Lightmaps");
+    transfer.Transfer(m_LightmapsMode, "m_LightmapsMode");
+    transfer.Align();
+    transfer.Transfer(m_GISettings, "m_GISettings");
+    transfer.Transfer(m_RuntimeCPUUsage, "m_RuntimeCPUUsage");
+    if (transfer.IsConvertingRead())
+    {
+        if (transfer.IsVersionSmallerOrEqual(3))
+            m_LightmapsMode = 1;
+        if (transfer.IsVersionSmallerOrEqual(1))
+        {
+            m_GISettings.m_EnableBakedLightmaps = true;
+            m_GISettings.m_EnableRealtimeLightmaps = false;
+        }
+    }
+}
+
+LightmapSettings& GetLightmapSettings()
+{
+    return *GetLightmapSettingsPtr();
+}
+
+LightmapSettings* GetLightmapSettingsPtr()
+{
+    return static_cast<LightmapSettings*>(GetManagerByIndexPtr(kLightmapSettingsSlot));
+}
+
+void RegisterClass_LightmapSettings()
+{
+    Object::RegisterClassCallbacks(LightmapSettings::kClassID, &LightmapSettings::RegisterClass, nullptr, nullptr,
+                                   nullptr);
+}
+
+Vector3f TriangleBarycentric(const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& p)
+{
+    Vector3f n = Cross(b - a, c - a);
+    float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+    int k = (ax >= ay && ax >= az) ? 0 : (ay >= az ? 1 : 2);
+    int i0 = k == 0 ? 1 : 0, i1 = k == 2 ? 1 : 2;
+    auto at = [](const Vector3f& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); };
+    float area = (at(b, i0) - at(a, i0)) * (at(c, i1) - at(a, i1)) - (at(c, i0) - at(a, i0)) * (at(b, i1) - at(a, i1));
+    if (area == 0.0f)
+        return Vector3f(1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f);  // degenerate: the centroid's weights
+    float u = ((at(b, i0) - at(p, i0)) * (at(c, i1) - at(p, i1)) - (at(c, i0) - at(p, i0)) * (at(b, i1) - at(p, i1))) /
+              area;
+    float v = ((at(c, i0) - at(p, i0)) * (at(a, i1) - at(p, i1)) - (at(a, i0) - at(p, i0)) * (at(c, i1) - at(p, i1))) /
+              area;
+    return Vector3f(u, v, 1.0f - u - v);
+}

@@ -1,0 +1,234 @@
+// LightmapSettings (class 157, manager slot 22): a level's baked lightmaps, lightmaps mode,
+// light-probe set, GI settings and the GI scene mapping, with the device texture tables.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Math/Vector4.h"
+#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Serialize/MathTransfers.h"
+
+// Stored as 16 bytes "bytes[0]" ... "bytes[15]".
+struct StoredHash128
+{
+    Hash128 value;
+    static const char* GetTypeString() { return "Hash128"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kNames[16] = {"bytes[0]",  "bytes[1]",  "bytes[2]",  "bytes[3]",
+                                               "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
+                                               "bytes[8]",  "bytes[9]",  "bytes[10]", "bytes[11]",
+                                               "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(value.u64);
+        for (int i = 0; i < 16; ++i)
+            transfer.Transfer(bytes[i], kNames[i]);
+    }
+};
+
+struct EnlightenRendererInformation
+{
+    PPtr<Object> renderer;
+    Vector4f dynamicLightmapSTInSystem = Vector4f(1, 1, 0, 0);
+    int32_t systemId = 0;
+    StoredHash128 instanceHash;
+    static const char* GetTypeString() { return "EnlightenRendererInformation"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(renderer, "renderer");
+        transfer.Transfer(dynamicLightmapSTInSystem, "dynamicLightmapSTInSystem", 0x200000);
+        transfer.Transfer(systemId, "systemId");
+        transfer.Transfer(instanceHash, "instanceHash");
+    }
+};
+
+struct EnlightenSystemInformation
+{
+    uint32_t rendererIndex = 0;
+    uint32_t rendererSize = 0;
+    int32_t atlasIndex = 0;
+    int32_t atlasOffsetX = 0;
+    int32_t atlasOffsetY = 0;
+    StoredHash128 inputSystemHash;
+    StoredHash128 radiositySystemHash;
+    static const char* GetTypeString() { return "EnlightenSystemInformation"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(rendererIndex, "rendererIndex");
+        transfer.Transfer(rendererSize, "rendererSize");
+        transfer.Transfer(atlasIndex, "atlasIndex");
+        transfer.Transfer(atlasOffsetX, "atlasOffsetX");
+        transfer.Transfer(atlasOffsetY, "atlasOffsetY");
+        transfer.Transfer(inputSystemHash, "inputSystemHash");
+        transfer.Transfer(radiositySystemHash, "radiositySystemHash");
+    }
+};
+
+struct EnlightenSystemAtlasInformation
+{
+    int32_t atlasSize = 0;
+    StoredHash128 atlasHash;
+    int32_t firstSystemId = 0;
+    static const char* GetTypeString() { return "EnlightenSystemAtlasInformation"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(atlasSize, "atlasSize");
+        transfer.Transfer(atlasHash, "atlasHash");
+        transfer.Transfer(firstSystemId, "firstSystemId");
+    }
+};
+
+struct EnlightenTerrainChunksInformation
+{
+    int32_t firstSystemId = 0;
+    int32_t numChunksInX = 0;
+    int32_t numChunksInY = 0;
+    static const char* GetTypeString() { return "EnlightenTerrainChunksInformation"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(firstSystemId, "firstSystemId");
+        transfer.Transfer(numChunksInX, "numChunksInX");
+        transfer.Transfer(numChunksInY, "numChunksInY");
+    }
+};
+
+// How a level's renderers map onto real-time GI systems and atlases.
+struct EnlightenSceneMapping
+{
+    std::vector<EnlightenRendererInformation> m_Renderers;
+    std::vector<EnlightenSystemInformation> m_Systems;
+    std::vector<EnlightenSystemAtlasInformation> m_SystemAtlases;
+    std::vector<EnlightenTerrainChunksInformation> m_TerrainChunks;
+    // (renderer instance ID, index into m_Renderers), sorted by ID; rebuilt after every read.
+    std::vector<std::pair<int32_t, int32_t>> m_RendererLookup;
+
+    // The record index of a renderer, the lowest when it is listed twice; -1 when absent.
+    int FindRenderer(int32_t instanceID) const;
+
+    static const char* GetTypeString() { return "EnlightenSceneMapping"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(m_Renderers, "m_Renderers");
+        transfer.Transfer(m_Systems, "m_Systems");
+        transfer.Transfer(m_SystemAtlases, "m_SystemAtlases");
+        transfer.Transfer(m_TerrainChunks, "m_TerrainChunks");
+        if (transfer.IsReading())
+            BuildSceneMappingLookup(*this);
+    }
+    friend void BuildSceneMappingLookup(EnlightenSceneMapping& mapping);
+};
+void BuildSceneMappingLookup(EnlightenSceneMapping& mapping);
+
+struct LightmapData
+{
+    PPtr<Texture2DRef> m_Lightmap;
+    PPtr<Texture2DRef> m_IndirectLightmap;
+    static const char* GetTypeString() { return "LightmapData"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(m_Lightmap, "m_Lightmap");
+        transfer.Transfer(m_IndirectLightmap, "m_IndirectLightmap");
+    }
+};
+
+struct GISettings
+{
+    float m_BounceScale = 1.0f;
+    float m_IndirectOutputScale = 1.0f;
+    float m_AlbedoBoost = 1.0f;
+    float m_TemporalCoherenceThreshold = 1.0f;
+    uint32_t m_EnvironmentLightingMode = 0;
+    bool m_EnableBakedLightmaps = true;
+    bool m_EnableRealtimeLightmaps = true;
+    static const char* GetTypeString() { return "GISettings"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_BounceScale, "m_BounceScale");
+        transfer.Transfer(m_IndirectOutputScale, "m_IndirectOutputScale");
+        transfer.Transfer(m_AlbedoBoost, "m_AlbedoBoost");
+        transfer.Transfer(m_TemporalCoherenceThreshold, "m_TemporalCoherenceThreshold");
+        transfer.Transfer(m_EnvironmentLightingMode, "m_EnvironmentLightingMode");
+        transfer.Transfer(m_EnableBakedLightmaps, "m_EnableBakedLightmaps");
+        transfer.Transfer(m_EnableRealtimeLightmaps, "m_EnableRealtimeLightmaps");
+        transfer.Align();
+        if (transfer.IsConvertingRead() && transfer.IsVersionSmallerOrEqual(1))
+        {
+            bool dynamicEnv = true;
+            transfer.Transfer(dynamicEnv, "m_DynamicEnv");
+            m_EnvironmentLightingMode = dynamicEnv ? 0 : 1;
+        }
+    }
+};
+
+struct LightmapTextures
+{
+    TextureID color = 0;
+    TextureID indirect = 0;
+};
+struct DynamicLightmapTextures
+{
+    TextureID textures[3] = {0, 0, 0};
+};
+
+struct LightProbesReference
+{
+    static const char* GetClassStringStatic() { return "LightProbes"; }
+    static int GetClassIDStatic() { return 258; }
+};
+
+class LightmapSettings : public LevelGameManager
+{
+    VELTO_DECLARE_OBJECT_CLASS(LightmapSettings, 157, LevelGameManager)
+    VELTO_DECLARE_OBJECT_TRANSFER()
+public:
+    enum { kMaxLightmaps = 254 };
+    explicit LightmapSettings(MemoryLabel label) : LevelGameManager(label) {}
+
+    void Awake(int awakeMode) override;
+    void Reset() override;
+
+    void UpdateLightmapTextures();
+    void AppendLightmaps(const std::vector<LightmapData>& lightmaps);
+    void SetDynamicLightmaps(const DynamicLightmapTextures* entries, size_t count);
+    // The bound entry of an index, the empty entry past the end.
+    const LightmapTextures& GetLightmapTextures(int index) const;
+    const DynamicLightmapTextures& GetDynamicLightmapTextures(int index) const;
+    Vector4f GetRealtimeLightmapDecodeValues() const;
+    int GetForwardLightmapsMode() const { return 0; }
+    int GetRenderLightmapsMode() const { return 0; }
+    int GetRuntimeModeWord() const { return m_RuntimeMode; }
+    EnlightenSceneMapping& GetEnlightenSceneMapping() { return m_EnlightenSceneMapping; }
+
+    EnlightenSceneMapping m_EnlightenSceneMapping;
+    PPtr<LightProbesReference> m_LightProbes;
+    std::vector<LightmapData> m_Lightmaps;
+    int32_t m_LightmapsMode = 1;
+    GISettings m_GISettings;
+    int32_t m_RuntimeCPUUsage = 25;
+
+private:
+    std::vector<LightmapTextures> m_LightmapTextures;
+    std::vector<DynamicLightmapTextures> m_DynamicLightmaps;
+    int32_t m_RuntimeMode = 1;
+};
+
+LightmapSettings& GetLightmapSettings();
+LightmapSettings* GetLightmapSettingsPtr();
+void RegisterClass_LightmapSettings();
+// The weights (u for a, v for b, w for c) of p projected onto the triangle's dominant plane.
+Vector3f TriangleBarycentric(const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& p);
