@@ -23,22 +23,6 @@ namespace
 int s_ColorSpace = kGammaColorSpace;
 int ColorSpaceForTest() { return s_ColorSpace; }
 
-std::vector<uint8_t> Write(Object& object)
-{
-    BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
-    StreamWrite transfer(0);
-    transfer.GetCachedWriter().InitWrite(blocks);
-    object.Transfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    std::vector<uint8_t> bytes(size_t(blocks.GetFileLength()));
-    for (uint64_t at = 0; at < bytes.size(); at += BlockMemoryCacheWriter::kBlockSize)
-    {
-        const uint64_t n = std::min<uint64_t>(bytes.size() - at, BlockMemoryCacheWriter::kBlockSize);
-        memcpy(bytes.data() + at, blocks.GetCacheBlocks()[at / BlockMemoryCacheWriter::kBlockSize], size_t(n));
-    }
-    return bytes;
-}
-
 size_t Find(const std::vector<uint8_t>& bytes, const char* text)
 {
     const std::string all(bytes.begin(), bytes.end());
@@ -168,7 +152,7 @@ TEST_F(MaterialTest, StoredFormRoundTripsWithAnEqualCRC)
     m->SetShaderKeywords("MAT_KEY_A MAT_KEY_B");
     m->SetTag(Prismor::GetTagID("RenderType"), Prismor::GetTagID("Opaque"));
     m->SetLightmapFlags(2);
-    const std::vector<uint8_t> bytes = Write(*m);
+    const std::vector<uint8_t> bytes = FuzzWriteObject(*m);
     // Saved entries are written in name order whatever the registration order.
     ASSERT_NE(Find(bytes, "_Cutoff"), std::string::npos);
     EXPECT_LT(Find(bytes, "_Cutoff"), Find(bytes, "_DstBlend"));

@@ -25,22 +25,6 @@ std::string Unsupported(const std::string& name, const std::string& tail = "")
     return "Shader \"" + name + "\" { SubShader { Pass { } } " + tail + " }";
 }
 
-std::vector<uint8_t> WriteObject(Object& object)
-{
-    BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
-    StreamWrite transfer(0);
-    transfer.GetCachedWriter().InitWrite(blocks);
-    object.Transfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    std::vector<uint8_t> bytes(size_t(blocks.GetFileLength()));
-    for (uint64_t at = 0; at < bytes.size(); at += BlockMemoryCacheWriter::kBlockSize)
-    {
-        const uint64_t n = std::min<uint64_t>(bytes.size() - at, BlockMemoryCacheWriter::kBlockSize);
-        memcpy(bytes.data() + at, blocks.GetCacheBlocks()[at / BlockMemoryCacheWriter::kBlockSize], size_t(n));
-    }
-    return bytes;
-}
-
 class ShaderAssetTest : public ShaderTest
 {
 };
@@ -108,7 +92,7 @@ TEST_F(ShaderAssetTest, StoredRegistryIsSkippedUnlessPreloading)
     Shader* s = MakeShader(Simple("Asset/Stored"));
     written->AddShader(s, "Asset/Stored");
     written->m_PreloadShaders = true;
-    std::vector<uint8_t> bytes = WriteObject(*written);
+    std::vector<uint8_t> bytes = FuzzWriteObject(*written);
 
     ScriptMapper* read = Object::Produce<ScriptMapper>();
     FuzzStreamInto<StreamRead>(*read, bytes.data(), bytes.size());
@@ -120,7 +104,7 @@ TEST_F(ShaderAssetTest, StoredRegistryIsSkippedUnlessPreloading)
     // Under the preload flag a fresh manager reads only the flag byte.
     ScriptMapper* fresh = Object::Produce<ScriptMapper>();
     written->m_PreloadShaders = false;
-    std::vector<uint8_t> flagOnly = WriteObject(*written);
+    std::vector<uint8_t> flagOnly = FuzzWriteObject(*written);
     FuzzReadBlocks blocks(flagOnly.data(), flagOnly.size());
     StreamRead transfer(0x2000000);
     transfer.GetCachedReader().InitRead(blocks.cacher, 0, flagOnly.size());
@@ -222,7 +206,7 @@ TEST_F(ShaderAssetTest, WrittenShadersAreBaked)
 {
     Shader* s = MakeShader(Simple("Asset/Write"));
     EXPECT_FALSE(s->IsBaked());
-    std::vector<uint8_t> bytes = WriteObject(*s);
+    std::vector<uint8_t> bytes = FuzzWriteObject(*s);
     Shader* copy = Object::Produce<Shader>(MemoryLabel::Shader);
     m_Objects.push_back(copy);
     FuzzStreamInto<StreamRead>(*copy, bytes.data(), bytes.size());

@@ -35,22 +35,6 @@ protected:
     TextureRecordingDevice& device() { return *scope.device; }
 };
 
-std::vector<uint8_t> WriteObject(Object& object, uint32_t flags = 0)
-{
-    BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
-    StreamWrite transfer(flags);
-    transfer.GetCachedWriter().InitWrite(blocks);
-    object.Transfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    std::vector<uint8_t> bytes(blocks.GetFileLength());
-    for (uint64_t at = 0; at < bytes.size(); at += BlockMemoryCacheWriter::kBlockSize)
-    {
-        const uint64_t n = std::min<uint64_t>(bytes.size() - at, BlockMemoryCacheWriter::kBlockSize);
-        memcpy(bytes.data() + at, blocks.GetCacheBlocks()[at / BlockMemoryCacheWriter::kBlockSize], n);
-    }
-    return bytes;
-}
-
 template<class Kind>
 void ReadObject(Object& object, std::vector<uint8_t>& bytes)
 {
@@ -259,7 +243,7 @@ TEST_F(TextureTest, StoredFormRoundTripsAndMeasures)
     ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32));
     for (int i = 0; i < 64; ++i)
         texture->GetTextureData()->GetData()[i] = uint8_t(i);
-    std::vector<uint8_t> bytes = WriteObject(*texture);
+    std::vector<uint8_t> bytes = FuzzWriteObject(*texture);
     EXPECT_EQ(bytes.size(), 4u + 120u); // the empty name, then the record
     ObjectHolder<Texture2D> copy;
     ReadObject<StreamRead>(*copy, bytes);
@@ -268,7 +252,7 @@ TEST_F(TextureTest, StoredFormRoundTripsAndMeasures)
     EXPECT_EQ(memcmp(copy->GetTextureData()->GetData(), texture->GetTextureData()->GetData(), 64), 0);
 
     ObjectHolder<Texture2D> empty;
-    std::vector<uint8_t> none = WriteObject(*empty);
+    std::vector<uint8_t> none = FuzzWriteObject(*empty);
     EXPECT_EQ(none.size(), 4u + 56u);
 }
 
@@ -281,7 +265,7 @@ TEST_F(TextureTest, ConvertingReadOverTheTypeTreeReadsTheSameTexture)
         texture->GetTextureData()->GetData()[i] = uint8_t(i + 3);
     texture->GetSettings().m_FilterMode = 2;
     texture->SetStoredColorSpaceNoApply(1);
-    std::vector<uint8_t> bytes = WriteObject(*texture);
+    std::vector<uint8_t> bytes = FuzzWriteObject(*texture);
     ObjectHolder<Texture2D> copy;
     FuzzConvertInto(*copy, bytes.data(), bytes.size());
     ASSERT_NE(copy->GetTextureData(), nullptr);
@@ -296,7 +280,7 @@ TEST_F(TextureTest, StoredCountsThatDisagreeLeaveNoPixels)
 {
     ObjectHolder<Texture2D> texture;
     ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32));
-    std::vector<uint8_t> bytes = WriteObject(*texture);
+    std::vector<uint8_t> bytes = FuzzWriteObject(*texture);
     // m_Width sits right after the empty name; claim a much larger picture for the same bytes.
     std::vector<uint8_t> wider = bytes;
     const int32_t big = 4096;
@@ -321,7 +305,7 @@ TEST_F(TextureTest, SwappedReadsSwap16BitPixelsOnly)
     memcpy(texture->GetTextureData()->GetData(), pixels, 4);
     // The stream writer only writes this platform's order: turn its output big-endian by hand.
     // Every field is a 4-byte word except the three bools and their pad at offset 20.
-    std::vector<uint8_t> bytes = WriteObject(*texture);
+    std::vector<uint8_t> bytes = FuzzWriteObject(*texture);
     const size_t pixelsAt = bytes.size() - 4;
     for (size_t at = 0; at < pixelsAt; at += 4)
         if (at != 20)
@@ -355,7 +339,7 @@ TEST_F(TextureTest, CubemapChecksItsFacesAndClampsAfterUpload)
     device().uploads.clear();
     partial->UploadTexture(false);
     EXPECT_TRUE(device().uploads.empty());
-    std::vector<uint8_t> bytes = WriteObject(*cube);
+    std::vector<uint8_t> bytes = FuzzWriteObject(*cube);
     ObjectHolder<Cubemap> copy;
     ReadObject<StreamRead>(*copy, bytes);
     EXPECT_EQ(copy->GetImageCount(), 6);

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
 #include "Runtime/BaseClasses/Core/Object.h"
@@ -12,12 +14,14 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/StreamRead.h"
 #include "Runtime/Serialize/StreamReadSwapped.h"
+#include "Runtime/Serialize/StreamWrite.h"
 
 // The class system as engine start-up leaves it. A target whose set-up must run before the
 // classes register (keyword tables, the message handler) passes it as afterStaticSetups.
@@ -79,4 +83,19 @@ inline void FuzzReadInto(Object& object, int kind, const uint8_t* data, size_t s
         FuzzStreamInto<StreamReadSwapped>(object, data, size);
     else
         FuzzConvertInto(object, data, size);
+}
+
+// The object's stored form as a native stream writes it, in one piece.
+inline std::vector<uint8_t> FuzzWriteObject(Object& object, uint32_t flags = 0)
+{
+    BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
+    StreamWrite transfer(flags);
+    transfer.GetCachedWriter().InitWrite(blocks);
+    object.Transfer(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    std::vector<uint8_t> bytes(size_t(blocks.GetFileLength()));
+    const uint64_t block = BlockMemoryCacheWriter::kBlockSize;
+    for (uint64_t at = 0; at < bytes.size(); at += block)
+        memcpy(bytes.data() + at, blocks.GetCacheBlocks()[at / block], size_t(bytes.size() - at < block ? bytes.size() - at : block));
+    return bytes;
 }

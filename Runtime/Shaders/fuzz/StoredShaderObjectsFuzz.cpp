@@ -22,24 +22,6 @@
 
 namespace
 {
-std::vector<uint8_t> Write(Object& object)
-{
-    BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
-    StreamWrite transfer(0);
-    transfer.GetCachedWriter().InitWrite(blocks);
-    object.Transfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    std::vector<uint8_t> bytes(size_t(blocks.GetFileLength()));
-    for (uint64_t at = 0; at < bytes.size(); at += BlockMemoryCacheWriter::kBlockSize)
-    {
-        const uint64_t left = bytes.size() - at;
-        const uint64_t block = BlockMemoryCacheWriter::kBlockSize;
-        const uint64_t n = left < block ? left : block;
-        memcpy(bytes.data() + at, blocks.GetCacheBlocks()[at / BlockMemoryCacheWriter::kBlockSize], size_t(n));
-    }
-    return bytes;
-}
-
 void ExerciseShader(Shader& shader)
 {
     VELTO_FUZZ_CHECK(shader.GetName() != nullptr, "a shader has a name");
@@ -63,7 +45,7 @@ void ExerciseMaterial(Velto::Material& material)
     material.GetColor(FastPropertyName("_Color"));
     material.SetFloat(FastPropertyName("_Cutoff"), 0.5f);
     const uint32_t crc = material.ComputeCRC();
-    const std::vector<uint8_t> bytes = Write(material);
+    const std::vector<uint8_t> bytes = FuzzWriteObject(material);
     Velto::Material* copy = Velto::Material::CreateFromCode(4);
     FuzzStreamInto<StreamRead>(*copy, bytes.data(), bytes.size());
     copy->Awake(kDidLoadFromDisk);
