@@ -1,5 +1,7 @@
 #include "Classes/VeltoViewControllers.h"
 
+#include <algorithm>
+
 #include "Classes/EngineBridge.h"
 #include "Classes/ScreenManager.h"
 #include "Classes/SplashScreen.h"
@@ -220,6 +222,16 @@ void ViewHandling::TransitionToViewController(const std::shared_ptr<VeltoViewCon
     rootController = controller;
     if (window)
         window->rootViewController = controller;
+    // The platform lays the root view out for its controller: landscape bounds for 3 and 4.
+    if (window && rootView && controller)
+    {
+        const int o = controller == viewControllerForOrientation[0] ? curOrientation : controller->interfaceOrientation;
+        const float longSide = std::max(window->frame.width, window->frame.height);
+        const float shortSide = std::min(window->frame.width, window->frame.height);
+        const bool landscape = o == 3 || o == 4;
+        rootView->frame.width = landscape ? longSide : shortSide;
+        rootView->frame.height = landscape ? shortSide : longSide;
+    }
     if (veltoView && rootView == veltoView)
         veltoView->LayoutSubviews();
 }
