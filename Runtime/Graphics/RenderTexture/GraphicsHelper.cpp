@@ -5,6 +5,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NativeTextureRegistry.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Shaders/ParserModel.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
@@ -18,6 +20,25 @@ void TakeActions(RenderSurfaceBase* surface, int32_t& load, int32_t& store)
     load = surface->loadAction;
     store = surface->storeAction;
     surface->loadAction = surface->storeAction = 0;
+}
+
+float Resolve(const Prismor::FloatVal& v, const Prismor::PropertySheet* sheet)
+{
+    if (v.ref.index == -1)
+        return v.value;
+    const float* found = Prismor::LookupFloat(sheet, GetGlobalShaderState(), v.ref, nullptr);
+    return found ? *found : v.value;
+}
+
+Vector4f Resolve(const Prismor::VectorVal& v, const Prismor::PropertySheet* sheet)
+{
+    if (v.ref.index != -1)
+    {
+        const Vector4f* found = Prismor::LookupVector(sheet, GetGlobalShaderState(), v.ref, nullptr);
+        if (found)
+            return *found;
+    }
+    return Vector4f(Resolve(v.x, sheet), Resolve(v.y, sheet), Resolve(v.z, sheet), Resolve(v.w, sheet));
 }
 
 // The Metal device's binding, installed when one exists.
@@ -106,6 +127,72 @@ void SetRenderTargets(GfxDevice& device, int colorCount, RenderSurfaceBase** col
     desc.cubemapFace = cubeFace;
     desc.flags = flags;
     device.SetRenderTargets(desc);
+}
+
+// The recording forms get the values resolved now: the display lists of this engine are
+// recorded and played with the same sheets.
+void SetBlendState(const DeviceBlendState* state, const Prismor::FloatVal& alphaRef,
+                   const Prismor::PropertySheet* sheet, const ShaderPropertyBlock*)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (!device)
+        return;
+    const float ref = Resolve(alphaRef, sheet);
+    if (device->IsRecording())
+        device->RecordSetBlendState(state, ref, nullptr);
+    else
+        device->SetBlendState(state, ref);
+}
+
+void SetMaterial(const Prismor::VectorVal& ambient, const Prismor::VectorVal& diffuse,
+                 const Prismor::VectorVal& specular, const Prismor::VectorVal& emission,
+                 const Prismor::FloatVal& shininess, const Prismor::PropertySheet* sheet, const ShaderPropertyBlock*)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (!device)
+        return;
+    GfxMaterialParams m;
+    m.ambient = Resolve(ambient, sheet);
+    m.diffuse = Resolve(diffuse, sheet);
+    m.specular = Resolve(specular, sheet);
+    m.emissive = Resolve(emission, sheet);
+    m.shininess = Resolve(shininess, sheet);
+    if (device->IsRecording())
+        device->RecordSetMaterial(m, nullptr);
+    else
+        device->SetMaterial(m.ambient.GetPtr(), m.diffuse.GetPtr(), m.specular.GetPtr(), m.emissive.GetPtr(),
+                            m.shininess);
+}
+
+void SetColor(const Prismor::VectorVal& color, const Prismor::PropertySheet* sheet, const ShaderPropertyBlock*)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (!device)
+        return;
+    const Vector4f c = Resolve(color, sheet);
+    if (device->IsRecording())
+        device->RecordSetColor(c.GetPtr(), nullptr);
+    else
+        device->SetColor(c.GetPtr());
+}
+
+void EnableFog(int fogMode, const Prismor::FloatVal& start, const Prismor::FloatVal& end,
+               const Prismor::FloatVal& density, const Prismor::VectorVal& color, const Prismor::PropertySheet* sheet,
+               const ShaderPropertyBlock*)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (!device)
+        return;
+    GfxFogParams fog;
+    fog.fogMode = fogMode;
+    fog.color = Resolve(color, sheet);
+    fog.start = Resolve(start, sheet);
+    fog.end = Resolve(end, sheet);
+    fog.density = Resolve(density, sheet);
+    if (device->IsRecording())
+        device->RecordEnableFog(fog, nullptr);
+    else
+        device->EnableFog(fog);
 }
 } // namespace GraphicsHelper
 

@@ -10,9 +10,13 @@
 class GfxDevice;
 class Texture;
 struct ShaderChannelBindings;
+class DeviceBlendState;
+class ShaderPropertyBlock;
 namespace Prismor
 {
 class PropertySheet;
+struct FloatVal;
+struct VectorVal;
 }
 
 // A script colour or depth buffer: the render texture's instance ID and one of its surfaces.
@@ -29,6 +33,20 @@ void ClearWithQuad(int clearFlags, const float color[4], const Prismor::Property
 void DrawQuad(GfxDevice& device, const ShaderChannelBindings* channels, bool flipV, float maxU, float maxV);
 void SetRenderTargets(GfxDevice& device, int colorCount, RenderSurfaceBase** colors, RenderSurfaceBase* depth,
                       int mipLevel, int cubeFace, uint32_t flags);
+
+// Fixed-function state whose values may come from material properties: resolved through the
+// sheet (device built-ins, the sheet, the global sheet), or handed to the device's recording
+// form while it records a display list.
+void SetBlendState(const DeviceBlendState* state, const Prismor::FloatVal& alphaRef,
+                   const Prismor::PropertySheet* sheet, const ShaderPropertyBlock* block);
+void SetMaterial(const Prismor::VectorVal& ambient, const Prismor::VectorVal& diffuse,
+                 const Prismor::VectorVal& specular, const Prismor::VectorVal& emission,
+                 const Prismor::FloatVal& shininess, const Prismor::PropertySheet* sheet,
+                 const ShaderPropertyBlock* block);
+void SetColor(const Prismor::VectorVal& color, const Prismor::PropertySheet* sheet, const ShaderPropertyBlock* block);
+void EnableFog(int fogMode, const Prismor::FloatVal& start, const Prismor::FloatVal& end,
+               const Prismor::FloatVal& density, const Prismor::VectorVal& color, const Prismor::PropertySheet* sheet,
+               const ShaderPropertyBlock* block);
 } // namespace GraphicsHelper
 
 bool SetRenderTargetFromBuffers(RenderBuffer& color, RenderBuffer& depth, int mipLevel, int cubeFace);

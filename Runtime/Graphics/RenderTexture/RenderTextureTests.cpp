@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/TextureTestSupport.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
+#include "Runtime/Shaders/ParserModel.h"
 
 namespace
 {
@@ -26,6 +27,8 @@ public:
         grab = {x, y, w, h};
     }
     void Clear(int, const float[4], float, int) override { ++clears; }
+    void SetColor(const float c[4]) override { color = Vector4f(c[0], c[1], c[2], c[3]); }
+    Vector4f color;
     int GetCurrentTargetWidth() const override { return 64; }
     int GetCurrentTargetHeight() const override { return 32; }
     RenderTargetDesc last;
@@ -260,6 +263,12 @@ TEST_F(RenderTextureTest, ClearOfTheWholeTargetUsesTheDeviceClear)
     m_Device.SetViewport(RectInt{0, 0, 63, 32});
     GraphicsHelper::Clear(kGfxClearAll, color, 0, nullptr, 1.0f);
     EXPECT_EQ(m_Device.clears, 1);
+}
+
+TEST_F(RenderTextureTest, FixedFunctionColourTakesLiteralsWithoutASheet)
+{
+    GraphicsHelper::SetColor(Prismor::VectorVal::Const(0.25f, 0.5f, 0.75f, 1), nullptr, nullptr);
+    EXPECT_EQ(m_Device.color, Vector4f(0.25f, 0.5f, 0.75f, 1));
 }
 
 TEST_F(RenderTextureTest, BackBufferBindingSizesAndReplacesTheRecord)
