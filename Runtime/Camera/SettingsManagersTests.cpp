@@ -13,7 +13,9 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/QualitySettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Tools/SerializedFileWriter.h"
 
@@ -161,7 +163,7 @@ protected:
     }
     void TearDown() override
     {
-        for (int slot : {kQualitySettingsSlot, kGraphicsSettingsSlot})
+        for (int slot : {kQualitySettingsSlot, kGraphicsSettingsSlot, kRenderSettingsSlot, kLightmapSettingsSlot})
             if (GameManager* m = GetManagerByIndexPtr(slot))
                 DeleteObject(m);
         ClearManagerTable();
@@ -185,6 +187,16 @@ protected:
         for (int slot : {kQualitySettingsSlot, kGraphicsSettingsSlot})
             SetManagerPtrByIndex(slot, static_cast<GameManager*>(
                                            FindManagerInFileList(list, GetManagerTable().classIDs[slot])));
+        // Per-scene managers come with the level's objects: read them by their place in the file.
+        PersistentManager& persistent = *GetPersistentManagerPtr();
+        for (int64_t i = 1; i <= (int64_t)managers.size(); ++i)
+        {
+            Object* object = PPtr<Object>(persistent.InstanceIDForPathAndLocalID("mainData", i)).Get();
+            if (object && object->GetClassID() == RenderSettings::kClassID)
+                SetManagerPtrByIndex(kRenderSettingsSlot, static_cast<GameManager*>(object));
+            if (object && object->GetClassID() == LightmapSettings::kClassID)
+                SetManagerPtrByIndex(kLightmapSettingsSlot, static_cast<GameManager*>(object));
+        }
     }
     std::string m_Folder;
     std::string m_PreviousDirectory;
@@ -209,10 +221,55 @@ TEST_F(SettingsFileTest, QualityAndGraphicsSettingsLoadFromMainData)
             GraphicsSettings* graphics = Object::Produce<GraphicsSettings>();
             graphics->m_Deferred.m_Mode = 2;
             graphics->m_LegacyDeferred.m_Mode = 0;
+            RenderSettings* render = Object::Produce<RenderSettings>();
+            render->Reset();
+            render->m_Fog = true;
+            render->m_FogMode = 1;
+            render->m_AmbientGroundColor = ColorRGBA(0.1f, 0.2f, 0.3f, 0.4f);
+            render->m_AmbientProbe.value.sh[26] = 2.5f;
+            render->m_ReflectionBounces = 4;
+            LightmapSettings* lightmaps = Object::Produce<LightmapSettings>();
+            lightmaps->Reset();
+            lightmaps->m_LightmapsMode = 2;
+            lightmaps->m_RuntimeCPUUsage = 50;
+            lightmaps->m_GISettings.m_AlbedoBoost = 1.5f;
+            lightmaps->m_GISettings.m_EnableRealtimeLightmaps = false;
+            lightmaps->m_Lightmaps.resize(2);
+            EnlightenSceneMapping& mapping = lightmaps->GetEnlightenSceneMapping();
+            mapping.m_Systems.resize(1);
+            mapping.m_Systems[0].atlasOffsetY = 17;
+            mapping.m_Systems[0].radiositySystemHash.value = Hash128(0x0102030405060708ull, 0x1112131415161718ull);
+            mapping.m_SystemAtlases.resize(1);
+            mapping.m_SystemAtlases[0].atlasSize = 256;
+            mapping.m_TerrainChunks.resize(1);
+            mapping.m_TerrainChunks[0].numChunksInY = 3;
             SerializedFileWriteOptions options;
             options.bigEndian = bigEndian;
             options.typeTrees = typeTrees;
-            WriteAndLoad({quality, graphics}, options);
+            WriteAndLoad({quality, graphics, render, lightmaps}, options);
+
+            RenderSettings* loadedRender = GetRenderSettings();
+            ASSERT_NE(nullptr, loadedRender);
+            EXPECT_TRUE(loadedRender->m_Fog);
+            EXPECT_EQ(1, loadedRender->m_FogMode);
+            EXPECT_EQ(0.3f, loadedRender->m_AmbientGroundColor.b);
+            EXPECT_EQ(2.5f, loadedRender->m_AmbientProbe.value.sh[26]);
+            EXPECT_EQ(4, loadedRender->m_ReflectionBounces);
+            EXPECT_EQ(300.0f, loadedRender->m_LinearFogEnd);
+
+            LightmapSettings* loadedLightmaps = GetLightmapSettingsPtr();
+            ASSERT_NE(nullptr, loadedLightmaps);
+            EXPECT_EQ(2, loadedLightmaps->m_LightmapsMode);
+            EXPECT_EQ(50, loadedLightmaps->m_RuntimeCPUUsage);
+            EXPECT_EQ(1.5f, loadedLightmaps->m_GISettings.m_AlbedoBoost);
+            EXPECT_FALSE(loadedLightmaps->m_GISettings.m_EnableRealtimeLightmaps);
+            EXPECT_EQ(2u, loadedLightmaps->m_Lightmaps.size());
+            const EnlightenSceneMapping& loadedMapping = loadedLightmaps->GetEnlightenSceneMapping();
+            ASSERT_EQ(1u, loadedMapping.m_Systems.size());
+            EXPECT_EQ(17, loadedMapping.m_Systems[0].atlasOffsetY);
+            EXPECT_EQ(0x1112131415161718ull, loadedMapping.m_Systems[0].radiositySystemHash.value.u64[1]);
+            EXPECT_EQ(256, loadedMapping.m_SystemAtlases[0].atlasSize);
+            EXPECT_EQ(3, loadedMapping.m_TerrainChunks[0].numChunksInY);
 
             QualitySettings* loaded = GetQualitySettingsPtr();
             ASSERT_NE(nullptr, loaded);

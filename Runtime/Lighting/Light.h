@@ -1,0 +1,148 @@
+// Light (class 108): a light source component: its stored settings and the derived values the
+// lighting passes read (final colour, spot cone, light texture and keyword, world-to-light matrix).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Serialize/MathTransfers.h"
+
+struct LightBitField
+{
+    uint32_t m_Bits = 0xFFFFFFFFu;
+    static const char* GetTypeString() { return "BitField"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Bits, "m_Bits", 0x400001);
+    }
+};
+
+struct ShadowSettings
+{
+    int32_t m_Type = 0;
+    int32_t m_Resolution = -1;
+    float m_Strength = 1.0f;
+    float m_Bias = 0.05f;
+    float m_NormalBias = 0.4f;
+    static const char* GetTypeString() { return "ShadowSettings"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(m_Type, "m_Type", 0x800);
+        transfer.Transfer(m_Resolution, "m_Resolution");
+        transfer.Transfer(m_Strength, "m_Strength");
+        transfer.Transfer(m_Bias, "m_Bias");
+        transfer.Transfer(m_NormalBias, "m_NormalBias");
+    }
+};
+
+struct TextureReference
+{
+    static const char* GetClassStringStatic() { return "Texture"; }
+    static int GetClassIDStatic() { return 27; }
+};
+struct FlareReference
+{
+    static const char* GetClassStringStatic() { return "Flare"; }
+    static int GetClassIDStatic() { return 121; }
+};
+
+class Light : public Behaviour
+{
+    VELTO_DECLARE_OBJECT_CLASS(Light, 108, Behaviour)
+    VELTO_DECLARE_OBJECT_TRANSFER()
+public:
+    enum Type { kSpot = 0, kDirectional = 1, kPoint = 2, kArea = 3 };
+    enum Keyword { kKeywordSpot = 0, kKeywordDirectional, kKeywordDirectionalCookie, kKeywordPoint, kKeywordPointCookie };
+
+    explicit Light(MemoryLabel label) : Behaviour(label) {}
+
+    void Awake(int awakeMode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    void Precalc();
+    void SetupLightTexture();
+    void TransformChanged();
+    // Light texture mode 0 spot, 1 point, 2 directional with cookie; mode 3 writes nothing.
+    void ComputeLightMatrix(const Matrix4x4f& worldToLight, Matrix4x4f& out) const;
+    int GetShadowResolution() const;
+    int GetLightmappingForBake() const { return m_Type == kArea ? 2 : m_Lightmapping; }
+    bool HasValidExtent() const;
+    float GetAttenuation(float squaredDistance) const;
+
+    int GetType() const { return m_Type; }
+    const ColorRGBA& GetFinalColor() const { return m_FinalColor; }
+    float GetSpotCotangent() const { return m_SpotCotangent; }
+    float GetSpotInverseCosine() const { return m_SpotInverseCosine; }
+    int GetLightKeyword() const { return m_LightKeyword; }
+    int GetLightTextureMode() const { return m_LightTextureMode; }
+    int32_t GetLightTexture() const { return m_LightTexture; }
+    const Matrix4x4f& GetWorldToLightMatrix() const { return m_WorldToLight; }
+    const Vector3f& GetWorldPosition() const { return m_WorldPosition; }
+
+    int32_t m_Type = kPoint;
+    ColorRGBA m_Color = ColorRGBA(1, 1, 1, 1);
+    float m_Intensity = 1.0f;
+    float m_Range = 10.0f;
+    float m_SpotAngle = 30.0f;
+    float m_CookieSize = 10.0f;
+    ShadowSettings m_Shadows;
+    PPtr<TextureReference> m_Cookie;
+    bool m_DrawHalo = false;
+    bool m_ActuallyLightmapped = false;
+    PPtr<FlareReference> m_Flare;
+    int32_t m_RenderMode = 0;
+    LightBitField m_CullingMask;
+    int32_t m_Lightmapping = 4;
+    float m_BounceIntensity = 1.0f;
+
+private:
+    void CacheTransform();
+
+    Matrix4x4f m_WorldToLight;
+    Vector3f m_WorldPosition = Vector3f(0, 0, 0);
+    ColorRGBA m_FinalColor = ColorRGBA(1, 1, 1, 1);
+    float m_SpotCotangent = 3.7320508f;
+    float m_SpotInverseCosine = 1.0352762f;
+    int32_t m_LightTexture = 0;
+    int32_t m_LightTextureMode = 1;
+    int32_t m_LightKeyword = kKeywordDirectional;
+    bool m_InManager = false;
+};
+
+template<class TransferFunction>
+void Light::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Type, "m_Type", 0x800);
+    transfer.Transfer(m_Color, "m_Color", 0x800);
+    transfer.Transfer(m_Intensity, "m_Intensity");
+    transfer.Transfer(m_Range, "m_Range", 0x800);
+    transfer.Transfer(m_SpotAngle, "m_SpotAngle", 0x800);
+    transfer.Transfer(m_CookieSize, "m_CookieSize");
+    transfer.Transfer(m_Shadows, "m_Shadows");
+    transfer.Transfer(m_Cookie, "m_Cookie");
+    transfer.Transfer(m_DrawHalo, "m_DrawHalo", 0x800);
+    transfer.Transfer(m_ActuallyLightmapped, "m_ActuallyLightmapped", 0x800001);
+    transfer.Align();
+    transfer.Transfer(m_Flare, "m_Flare");
+    transfer.Transfer(m_RenderMode, "m_RenderMode");
+    transfer.Transfer(m_CullingMask, "m_CullingMask");
+    transfer.Transfer(m_Lightmapping, "m_Lightmapping");
+    transfer.Transfer(m_BounceIntensity, "m_BounceIntensity");
+}
+
+// The enabled, active lights, by instance ID, in the order they were added.
+const std::vector<int32_t>& GetActiveLights();
+float LightAttenuationFactor(float range);
+void RegisterClass_Light();
