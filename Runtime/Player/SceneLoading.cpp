@@ -19,6 +19,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/ComponentRules.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -263,6 +264,17 @@ void LoadSceneOperation::Perform()
         sharedIDs.resize_initialized(sharedLocalIDs.size(), 0);
         manager.LoadFileCompletelyThreaded(m_SharedAssetsPath, sharedLocalIDs.data(), sharedIDs.data(),
                                            int32_t(sharedLocalIDs.size()), false, progress);
+        // The file's preload list (local identifier 1) names assets of other files the level needs.
+        const int32_t preloadID = manager.InstanceIDForPathAndLocalID(m_SharedAssetsPath, 1);
+        Object* preload = FindObjectFromInstanceIDThreadSafe(preloadID);
+        if (preload == nullptr)
+            preload = manager.FindLoadingObject(preloadID);
+        if (preload && preload->GetClassIDVirtual() == PreloadData::kClassID)
+        {
+            for (const PPtr<Object>& asset : static_cast<PreloadData*>(preload)->m_Assets)
+                m_PreloadList.push_back(asset.GetInstanceID());
+            manager.LoadObjectsThreaded(m_PreloadList.data(), int32_t(m_PreloadList.size()), progress);
+        }
     }
     if (!sceneLocalIDs.empty())
     {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Player/ComponentRules.h"
 #include "Runtime/Player/ComponentRulesTestSupport.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/SceneLoading.h"
 #include "Runtime/Player/UnusedAssetCollection.h"
@@ -84,6 +86,11 @@ protected:
         {
             TSceneAsset::RegisterClass();
             TAssetHolder::RegisterClass();
+            RegisterAllClasses();
+        }
+        if (Object::GetClassInfo(PreloadData::kClassID) == nullptr)
+        {
+            PreloadData::RegisterClass();
             RegisterAllClasses();
         }
         RegisterComponentRuleStandIns();
@@ -368,5 +375,76 @@ TEST_F(SceneLoadingTest, TheCollectionKeepsWhatComponentsAndFlaggedObjectsRefere
     EXPECT_NE(nullptr, PPtrToObject(ids[4]));
     EXPECT_TRUE(console.Contains("\nUnloading 1 unused Assets to reduce memory usage."));
     EXPECT_NE(nullptr, PPtrToObject(holderObject.GetInstanceID()));
+}
+TEST_F(SceneLoadingTest, ThePreloadListOfTheSharedAssetsLoadsAssetsOfOtherFiles)
+{
+    WriteLevel();
+    TSceneAsset* external = Object::Produce<TSceneAsset>();
+    external->SetName("External");
+    {
+        SerializedFileWriter writer;
+        writer.AddObject(1, *external);
+        ASSERT_TRUE(writer.WriteToFile(m_Folder + "/external.assets"));
+    }
+    PreloadData* preload = Object::Produce<PreloadData>();
+    preload->m_Assets.push_back(PPtr<Object>(external->GetInstanceID()));
+    {
+        SerializedFileWriter writer;
+        ExternalReference reference;
+        reference.path = "external.assets";
+        writer.AddExternalReference(reference);
+        writer.MapReference(external->GetInstanceID(), 1, 1);
+        writer.AddObject(1, *preload);
+        ASSERT_TRUE(writer.WriteToFile(m_Folder + "/sharedassets2.assets"));
+    }
+    DeleteObject(preload);
+    DeleteObject(external);
+
+    LoadSceneOperation* load = QueueLoadScene("level0", "sharedassets2.assets", 2, kLoadSceneAdditive, false);
+    GetPreloadManager().WaitForAll();
+    ASSERT_TRUE(load->IsDone());
+    const int32_t externalID = GetPersistentManager().InstanceIDForPathAndLocalID("external.assets", 1);
+    Object* loaded = FindObjectFromInstanceIDThreadSafe(externalID);
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_STREQ("External", loaded->GetName());
+    load->Release();
+}
+
+TEST_F(SceneLoadingTest, ALoadOperationIntegratesWithinItsBudget)
+{
+    std::vector<TSceneAsset*> assets;
+    SerializedFileWriter writer;
+    for (int i = 0; i < 3; ++i)
+    {
+        assets.push_back(Object::Produce<TSceneAsset>());
+        writer.AddObject(i + 1, *assets.back());
+    }
+    ASSERT_TRUE(writer.WriteToFile(m_Folder + "/three.assets"));
+    for (TSceneAsset* asset : assets)
+        DeleteObject(asset);
+
+    LoadOperation* load = new LoadOperation();
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 3; ++i)
+        ids.push_back(GetPersistentManager().InstanceIDForPathAndLocalID("three.assets", i + 1));
+    load->GetInstanceIDs().assign(ids.data(), ids.data() + ids.size());
+    // Performed off the main thread, as the preload thread does.
+    std::thread performer([load] { load->Perform(); });
+    performer.join();
+    EXPECT_FLOAT_EQ(1.0f, load->GetProgress());
+    // A budget of 0 takes and releases the lock but integrates nothing.
+    const int32_t queued = load->GetIntegrationQueue().GetUsedBytes();
+    EXPECT_GT(queued, 0);
+    EXPECT_FALSE(load->IntegrateTimeSliced(0));
+    EXPECT_EQ(queued, load->GetIntegrationQueue().GetUsedBytes());
+    EXPECT_TRUE(GetPersistentManager().TryLockLoading());
+    GetPersistentManager().UnlockLoading();
+    while (!load->IntegrateTimeSliced(4))
+    {
+    }
+    for (int32_t instanceID : ids)
+        EXPECT_NE(nullptr, FindObjectFromInstanceIDThreadSafe(instanceID));
+    load->IntegrateMainThread();
+    load->Release();
 }
 } // namespace
