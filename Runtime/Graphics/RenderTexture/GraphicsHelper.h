@@ -10,7 +10,7 @@
 class GfxDevice;
 class Texture;
 struct ShaderChannelBindings;
-class DeviceBlendState;
+struct DeviceBlendState;
 class ShaderPropertyBlock;
 namespace Prismor
 {

@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
@@ -133,6 +134,12 @@ bool RenderTexture::IsEnabled()
 
 void RenderTexture::SetTemporarilyEnabled(bool enabled) { s_TemporarilyEnabled += enabled ? 1 : -1; }
 
+namespace
+{
+// Stored sizes come from outside bytes: the estimate saturates instead of overflowing.
+int SaturateToInt(int64_t v) { return v > INT32_MAX ? INT32_MAX : int(v); }
+} // namespace
+
 int RenderTexture::EstimateMemorySize(int width, int height, int volumeDepth, int dimension, int colorFormat,
                                       int depthFormat, bool mipMap)
 {
@@ -141,21 +148,23 @@ int RenderTexture::EstimateMemorySize(int width, int height, int volumeDepth, in
     if ((colorFormat == kRTFormatDepth && caps.nativeDepthTextures) ||
         (colorFormat == kRTFormatShadowMap && GetGfxCaps().hasNativeShadowMaps))
         colorBytes = 0;
-    int size = colorBytes * width * height;
+    const int64_t pixels = int64_t(width < 0 ? 0 : width) * int64_t(height < 0 ? 0 : height);
+    int64_t size = colorBytes * pixels;
     if (dimension == kTexDim3D)
-        size *= volumeDepth;
+        size *= volumeDepth < 1 ? 1 : volumeDepth;
     else if (dimension == kTexDimCUBE)
         size *= 6;
     if (caps.mipmappedRenderTextures && mipMap)
         size += size / 3;
     const int depthBytes = depthFormat >= 0 && depthFormat < 3 ? kDepthBytes[depthFormat] : 0;
-    return size + depthBytes * width * height;
+    return SaturateToInt(size + depthBytes * pixels);
 }
 
 int RenderTexture::GetDataMemorySize() const
 {
-    return EstimateMemorySize(m_Width, m_Height, m_VolumeDepth, m_Dimension, m_ColorFormat, m_DepthFormat, m_MipMap) *
-           m_AntiAliasing;
+    return SaturateToInt(
+        int64_t(EstimateMemorySize(m_Width, m_Height, m_VolumeDepth, m_Dimension, m_ColorFormat, m_DepthFormat, m_MipMap)) *
+        m_AntiAliasing);
 }
 
 bool RenderTexture::Create()
