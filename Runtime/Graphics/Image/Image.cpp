@@ -29,7 +29,9 @@ uint32_t ToUnorm(float v, uint32_t maximum)
     return uint32_t(v * float(maximum) + 0.5f);
 }
 
-int WrapCoordinate(int c, int size, bool clamp)
+} // namespace
+
+int WrapImageCoordinate(int c, int size, bool clamp)
 {
     if (c >= 0 && c < size)
         return c;
@@ -41,7 +43,6 @@ int WrapCoordinate(int c, int size, bool clamp)
         c += (1 - c / size) * size;
     return c % size;
 }
-} // namespace
 
 ImageReference::ImageReference(int width, int height, int rowBytes, int format, void* data)
     : m_Format(format), m_Width(width), m_Height(height), m_RowBytes(rowBytes),
@@ -141,8 +142,8 @@ ImageReference ClipImage(const ImageReference& view, int x, int y, int width, in
 
 void SetImagePixel(ImageReference& image, int x, int y, bool clamp, const ColorRGBA& color)
 {
-    x = WrapCoordinate(x, image.GetWidth(), clamp);
-    y = WrapCoordinate(y, image.GetHeight(), clamp);
+    x = WrapImageCoordinate(x, image.GetWidth(), clamp);
+    y = WrapImageCoordinate(y, image.GetHeight(), clamp);
     const int format = image.GetFormat();
     uint8_t* p = image.GetRowPtr(y) + int64_t(x) * GetBytesPerPixel(format);
     switch (format)

@@ -73,6 +73,8 @@ private:
 };
 
 ImageReference ClipImage(const ImageReference& view, int x, int y, int width, int height);
+// A pixel coordinate clamped into [0, size) or repeated with the given period.
+int WrapImageCoordinate(int c, int size, bool clamp);
 // Writes one colour with clamped or repeating addressing; the image must not be empty.
 void SetImagePixel(ImageReference& image, int x, int y, bool clamp, const ColorRGBA& color);
 

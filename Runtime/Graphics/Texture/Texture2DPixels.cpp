@@ -22,28 +22,6 @@ const char kReadersFormatMessage[] = "Unsupported texture format - needs to be A
                                      "RGBAFloat, RGBAHalf or one of supported compressed formats.";
 const char kUndecodableMessage[] = "Unable to decompress texture data of this format";
 
-uint32_t Unorm(float v, uint32_t maximum)
-{
-    if (v < 0.0f)
-        return 0;
-    if (v > 1.0f)
-        return maximum;
-    return uint32_t(v * float(maximum) + 0.5f);
-}
-
-int WrapOrClamp(int c, int size, bool clamp)
-{
-    if (c >= 0 && c < size)
-        return c;
-    if (clamp)
-        return size < 1 ? 0 : std::min(std::max(c, 0), size - 1);
-    if (size == 0)
-        return 0;
-    if (c < 0)
-        c += (1 - c / size) * size;
-    return c % size;
-}
-
 ColorRGBA Expand565(uint16_t w)
 {
     const int r = ((w >> 8) & 0xF8) | (w >> 13), g = ((w >> 3) & 0xFC) | ((w >> 9) & 3), b = ((w << 3) & 0xF8) | ((w >> 2) & 7);
@@ -155,7 +133,6 @@ bool SetImagePixelBlock(uint8_t* data, int width, int height, int format, int x,
         ErrorString("Texture rectangle is out of bounds");
         return false;
     }
-    const int bpp = GetBytesPerPixel(format);
     const int rowBytes = ComputeTextureRowBytes(width, format);
     switch (format)
     {
@@ -167,43 +144,11 @@ bool SetImagePixelBlock(uint8_t* data, int width, int height, int format, int x,
         ErrorString(kWritersFormatMessage);
         return false;
     }
+    // Every format let through above is one SetImagePixel writes; the rectangle is inside the level.
+    ImageReference view(width, height, rowBytes, format, data);
     for (int j = 0; j < bh; ++j)
-    {
-        uint8_t* row = data + int64_t(y + j) * rowBytes + int64_t(x) * bpp;
         for (int i = 0; i < bw; ++i)
-        {
-            const ColorRGBA& c = colors[int64_t(j) * bw + i];
-            uint8_t* p = row + int64_t(i) * bpp;
-            switch (format)
-            {
-            case kTexFormatAlpha8: p[0] = uint8_t(Unorm(c.a, 255)); break;
-            case kTexFormatRGB24: p[0] = uint8_t(Unorm(c.r, 255)); p[1] = uint8_t(Unorm(c.g, 255)); p[2] = uint8_t(Unorm(c.b, 255)); break;
-            case kTexFormatRGBA32:
-                p[0] = uint8_t(Unorm(c.r, 255)); p[1] = uint8_t(Unorm(c.g, 255)); p[2] = uint8_t(Unorm(c.b, 255)); p[3] = uint8_t(Unorm(c.a, 255));
-                break;
-            case kTexFormatARGB32:
-                p[0] = uint8_t(Unorm(c.a, 255)); p[1] = uint8_t(Unorm(c.r, 255)); p[2] = uint8_t(Unorm(c.g, 255)); p[3] = uint8_t(Unorm(c.b, 255));
-                break;
-            case kTexFormatRGB565:
-            {
-                uint16_t w = uint16_t(Unorm(c.r, 31) << 11 | Unorm(c.g, 63) << 5 | Unorm(c.b, 31));
-                memcpy(p, &w, 2);
-                break;
-            }
-            case kTexFormatRHalf: case kTexFormatRGHalf: case kTexFormatRGBAHalf:
-            {
-                uint16_t halves[4];
-                const int n = bpp / 2;
-                FloatToHalfTruncating(n, c.GetPtr(), halves);
-                memcpy(p, halves, size_t(n) * 2);
-                break;
-            }
-            default:
-                memcpy(p, c.GetPtr(), size_t(bpp));
-                break;
-            }
-        }
-    }
+            SetImagePixel(view, x + i, y + j, true, colors[int64_t(j) * bw + i]);
     return true;
 }
 
@@ -338,8 +283,8 @@ ColorRGBA GetImagePixelBilinear(const uint8_t* data, int width, int height, int 
     const int iy = y < 0 ? int(y - 0.99999994f) : int(y);
     const float fx = x - float(ix), fy = y - float(iy);
     const bool clamp = wrapMode == 1;
-    const int xs[2] = {WrapOrClamp(ix, width, clamp), WrapOrClamp(ix + 1, width, clamp)};
-    const int ys[2] = {WrapOrClamp(iy, height, clamp), WrapOrClamp(iy + 1, height, clamp)};
+    const int xs[2] = {WrapImageCoordinate(ix, width, clamp), WrapImageCoordinate(ix + 1, width, clamp)};
+    const int ys[2] = {WrapImageCoordinate(iy, height, clamp), WrapImageCoordinate(iy + 1, height, clamp)};
     ColorRGBA c[2][2];
     if (IsBlockCompressedTextureFormat(format))
     {
@@ -403,6 +348,32 @@ void UndefinedImage(const char* call, int imageCount, int instanceID)
     snprintf(text, sizeof(text), "%s called on an undefined image (valid values are 0 - %d", call, imageCount - 1);
     ErrorStringObject(text, instanceID);
 }
+
+// What a call on one level of one image checks before it touches pixels, logged as that call.
+bool CheckLevelAndImage(const Texture2D& texture, const char* call, int mipLevel, int image)
+{
+    if (!texture.CheckReadable())
+        return false;
+    if (mipLevel < 0 || mipLevel >= texture.CountMipmaps() || mipLevel >= texture.GetTextureData()->GetMipCount())
+    {
+        ErrorStringObject("Invalid mip level", texture.GetInstanceID());
+        return false;
+    }
+    if (image < 0 || image >= texture.GetImageCount())
+    {
+        UndefinedImage(call, texture.GetImageCount(), texture.GetInstanceID());
+        return false;
+    }
+    return true;
+}
+
+// The pixels of one level of one image, and that level's size.
+uint8_t* LevelPixels(SharedTextureData& d, int image, int mipLevel, int& width, int& height)
+{
+    width = std::max(1, d.GetWidth() >> mipLevel);
+    height = std::max(1, d.GetHeight() >> mipLevel);
+    return d.GetImageData(image) + CalculateMipChainSize(d.GetWidth(), d.GetHeight(), d.GetFormat(), mipLevel);
+}
 } // namespace
 
 void Texture2D::SetPixel(int image, int x, int y, const ColorRGBA& color)
@@ -429,22 +400,11 @@ void Texture2D::SetPixels(int x, int y, int bw, int bh, int count, const ColorRG
 {
     if (bw == 0 || bh == 0)
         return;
-    if (!CheckReadable())
+    if (!CheckLevelAndImage(*this, "SetPixels", mipLevel, image))
         return;
-    if (mipLevel < 0 || mipLevel >= CountMipmaps() || mipLevel >= m_TexData->GetMipCount())
-    {
-        ErrorStringObject("Invalid mip level", GetInstanceID());
-        return;
-    }
-    if (image < 0 || image >= GetImageCount())
-    {
-        UndefinedImage("SetPixels", GetImageCount(), GetInstanceID());
-        return;
-    }
     UnshareTextureData();
-    const int w = std::max(1, m_TexData->GetWidth() >> mipLevel), h = std::max(1, m_TexData->GetHeight() >> mipLevel);
-    uint8_t* level = m_TexData->GetImageData(image) +
-                     CalculateMipChainSize(m_TexData->GetWidth(), m_TexData->GetHeight(), m_TexData->GetFormat(), mipLevel);
+    int w, h;
+    uint8_t* level = LevelPixels(*m_TexData, image, mipLevel, w, h);
     SetImagePixelBlock(level, w, h, m_TexData->GetFormat(), x, y, bw, bh, count, colors);
 }
 
@@ -465,44 +425,22 @@ bool Texture2D::GetPixels(int x, int y, int bw, int bh, int mipLevel, ColorRGBA*
 {
     if (bw == 0 || bh == 0)
         return true;
-    if (!CheckReadable())
+    if (!CheckLevelAndImage(*this, "GetPixels", mipLevel, image))
         return false;
-    if (mipLevel < 0 || mipLevel >= CountMipmaps() || mipLevel >= m_TexData->GetMipCount())
-    {
-        ErrorStringObject("Invalid mip level", GetInstanceID());
-        return false;
-    }
-    if (image < 0 || image >= GetImageCount())
-    {
-        UndefinedImage("GetPixels", GetImageCount(), GetInstanceID());
-        return false;
-    }
-    const SharedTextureData& d = *m_TexData;
-    const int w = std::max(1, d.GetWidth() >> mipLevel), h = std::max(1, d.GetHeight() >> mipLevel);
-    return GetImagePixelBlock(d.GetImageData(image) + CalculateMipChainSize(d.GetWidth(), d.GetHeight(), d.GetFormat(), mipLevel),
-                              w, h, d.GetFormat(), x, y, bw, bh, out);
+    int w, h;
+    const uint8_t* level = LevelPixels(*m_TexData, image, mipLevel, w, h);
+    return GetImagePixelBlock(level, w, h, m_TexData->GetFormat(), x, y, bw, bh, out);
 }
 
 bool Texture2D::GetPixels32(int x, int y, int bw, int bh, int mipLevel, Color32* out, int image) const
 {
     if (bw == 0 || bh == 0)
         return true;
-    if (!CheckReadable())
+    if (!CheckLevelAndImage(*this, "GetPixels", mipLevel, image))
         return false;
-    if (mipLevel < 0 || mipLevel >= CountMipmaps() || mipLevel >= m_TexData->GetMipCount())
-    {
-        ErrorStringObject("Invalid mip level", GetInstanceID());
-        return false;
-    }
-    if (image < 0 || image >= GetImageCount())
-    {
-        UndefinedImage("GetPixels", GetImageCount(), GetInstanceID());
-        return false;
-    }
-    const SharedTextureData& d = *m_TexData;
-    const int w = std::max(1, d.GetWidth() >> mipLevel), h = std::max(1, d.GetHeight() >> mipLevel);
-    return GetImagePixelBlock32(d.GetImageData(image) + CalculateMipChainSize(d.GetWidth(), d.GetHeight(), d.GetFormat(), mipLevel),
-                                w, h, d.GetFormat(), x, y, bw, bh, out);
+    int w, h;
+    const uint8_t* level = LevelPixels(*m_TexData, image, mipLevel, w, h);
+    return GetImagePixelBlock32(level, w, h, m_TexData->GetFormat(), x, y, bw, bh, out);
 }
 
 bool Texture2D::GetPixels32(int mipLevel, Color32* out, int bufferPixels) const
