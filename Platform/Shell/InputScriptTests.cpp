@@ -1,0 +1,107 @@
+// The input script: each kind of line, ordering by frame, and refused scripts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Platform/Shell/InputScript.h"
+
+namespace
+{
+bool ParseText(InputScript& script, const std::string& text, std::string& error)
+{
+    return script.Parse(text.data(), text.size(), error);
+}
+
+TEST(InputScript, ReadsEveryKindInFrameOrder)
+{
+    const std::string text = "# a drag and a tilt\n"
+                             "2 touch 0 moved 110.5 190 \r\n"
+                             "0 touch 0 began 100 200 2\n"
+                             "\n"
+                             "1 key left shift down  # blank inside the name\n"
+                             "1 tilt 0.1 -0.2 -0.97\n"
+                             "3 attitude 0 0 0.7 0.7\n"
+                             "3 location 52.5 13.4 34 10 5\n"
+                             "3 heading 10 12\n";
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(ParseText(script, text, error)) << error;
+    const std::vector<InputScriptEvent>& events = script.GetEvents();
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[0].frame, 0);
+    EXPECT_EQ(events[0].phase, 0);
+    EXPECT_EQ(events[0].taps, 2);
+    EXPECT_EQ(events[1].kind, InputScriptEvent::kKey);
+    EXPECT_EQ(events[1].key, "left shift");
+    EXPECT_TRUE(events[1].down);
+    EXPECT_EQ(events[2].kind, InputScriptEvent::kTilt);
+    EXPECT_DOUBLE_EQ(events[2].values[2], -0.97);
+    EXPECT_EQ(events[3].frame, 2);
+    EXPECT_DOUBLE_EQ(events[3].values[0], 110.5);
+    EXPECT_EQ(events[3].taps, 1);
+    std::vector<const InputScriptEvent*> frame3;
+    script.GetEventsForFrame(3, frame3);
+    ASSERT_EQ(frame3.size(), 3u);
+    EXPECT_EQ(frame3[0]->kind, InputScriptEvent::kAttitude);
+    EXPECT_EQ(frame3[2]->kind, InputScriptEvent::kHeading);
+    script.GetEventsForFrame(9, frame3);
+    EXPECT_TRUE(frame3.empty());
+    EXPECT_EQ(script.GetLastFrame(), 3);
+}
+
+TEST(InputScript, RefusesBadLinesWithTheirNumber)
+{
+    struct Case
+    {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"0 touch 0 began 1\n", "line 1: touch takes finger, phase, x, y and optionally taps"},
+        {"0 touch 0 began 1 2\n0 touch 10 moved 1 2\n", "line 2: bad touch"},
+        {"0 touch 0 flying 1 2\n", "line 1: bad touch"},
+        {"-1 tilt 0 0 0\n", "line 1: bad frame number"},
+        {"x tilt 0 0 0\n", "line 1: bad frame number"},
+        {"0 tilt 0 0\n", "line 1: tilt takes 3 numbers"},
+        {"0 tilt 0 0 nan\n", "line 1: tilt takes 3 numbers"},
+        {"0 tilt 0 0 1e300\n", "line 1: tilt takes 3 numbers"},
+        {"0 key space sideways\n", "line 1: key takes a name and down or up"},
+        {"0 jump\n", "line 1: unknown event 'jump'"},
+        {"0\n", "line 1: expected a frame and an event"},
+        {"99999999999 tilt 0 0 0\n", "line 1: bad frame number"},
+    };
+    for (const Case& c : cases)
+    {
+        InputScript script;
+        std::string error;
+        EXPECT_FALSE(ParseText(script, c.text, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+        EXPECT_TRUE(script.GetEvents().empty());
+    }
+    InputScript script;
+    std::string error;
+    EXPECT_FALSE(ParseText(script, std::string("0 tilt 0 0 0\0", 13), error));
+    EXPECT_EQ(error, "line 1: holds a zero byte");
+    EXPECT_FALSE(ParseText(script, "0 tilt " + std::string(300, '1') + " 0 0\n", error));
+    EXPECT_EQ(error, "line 1: too long");
+    EXPECT_FALSE(script.LoadFromFile("/nonexistent/input.txt", error));
+    EXPECT_EQ(error, "cannot open '/nonexistent/input.txt'");
+}
+
+TEST(InputScript, LoadsAFile)
+{
+    const std::string path = testing::TempDir() + "input-script-test.txt";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("0 touch 1 began 5 6\n4 touch 1 ended 5 6", f);
+    std::fclose(f);
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.LoadFromFile(path, error)) << error;
+    EXPECT_EQ(script.GetEvents().size(), 2u);
+    EXPECT_EQ(script.GetEvents()[1].phase, 3);
+    std::remove(path.c_str());
+}
+} // namespace
