@@ -127,6 +127,8 @@ void QualitySettings::Awake(int awakeMode)
     Super::Awake(awakeMode);
     if (m_QualitySettings.empty())
         return;
+    // Woken before any check: keep the current level inside the list.
+    m_CurrentQuality = ClampTo(m_CurrentQuality, 0, (int32_t)m_QualitySettings.size() - 1);
     LoadCurrentLevelFromPrefs();
     ApplySettings(-1, false);
 }

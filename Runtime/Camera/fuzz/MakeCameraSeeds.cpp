@@ -1,0 +1,62 @@
+// Writes the seed corpus of the stored cameras, lights and settings fuzz target: one object of
+// each class through the engine's own writer, behind the byte that picks the class and read.
+#include <cstdio>
+#include <string>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/QualitySettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
+
+namespace
+{
+void WriteSeed(const std::string& folder, const char* name, uint8_t selector, Object& object)
+{
+    std::vector<uint8_t> bytes = FuzzWriteObject(object);
+    FILE* file = fopen((folder + "/" + name).c_str(), "wb");
+    if (!file)
+        return;
+    fwrite(&selector, 1, 1, file);
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 1;
+    static void (*volatile s_Linked[])() = {&RegisterClass_Camera,           &RegisterClass_Light,
+                                            &RegisterClass_QualitySettings,  &RegisterClass_GraphicsSettings,
+                                            &RegisterClass_RenderSettings,   &RegisterClass_LightmapSettings};
+    (void)s_Linked;
+    StartFuzzObjectClasses();
+    std::string folder = argv[1];
+    Camera* camera = Object::Produce<Camera>();
+    camera->Reset();
+    camera->SetOrthographic(true);
+    WriteSeed(folder, "camera", 0, *camera);
+    Light* light = Object::Produce<Light>();
+    light->Reset();
+    light->m_Type = Light::kSpot;
+    WriteSeed(folder, "light", 3, *light);
+    QualitySettings* quality = Object::Produce<QualitySettings>();
+    quality->Reset();
+    WriteSeed(folder, "quality", 6, *quality);
+    GraphicsSettings* graphics = Object::Produce<GraphicsSettings>();
+    graphics->m_AlwaysIncludedShaders.resize(2);
+    WriteSeed(folder, "graphics", 9, *graphics);
+    RenderSettings* render = Object::Produce<RenderSettings>();
+    render->Reset();
+    render->m_Fog = true;
+    WriteSeed(folder, "render", 12, *render);
+    LightmapSettings* lightmaps = Object::Produce<LightmapSettings>();
+    lightmaps->m_Lightmaps.resize(2);
+    lightmaps->GetEnlightenSceneMapping().m_Renderers.resize(2);
+    lightmaps->GetEnlightenSceneMapping().m_Systems.resize(1);
+    WriteSeed(folder, "lightmaps", 15, *lightmaps);
+    return 0;
+}

@@ -1,0 +1,123 @@
+// Fuzz target of the stored cameras, lights and settings managers. Input: byte 0 picks the class
+// (byte / 3 % 6: camera, light, quality, graphics, render, lightmap settings) and the read
+// (byte % 3: native stream, byte-swapped stream, converting read over the class's own tree); the
+// rest is the stored object. After the read the object is woken without a consistency check
+// first, checked, woken again and its derived values are computed.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Foundation/fuzz/FuzzSupport.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/QualitySettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
+
+namespace
+{
+Object* Make(int which)
+{
+    switch (which)
+    {
+        case 0: return Object::Produce<Camera>();
+        case 1: return Object::Produce<Light>();
+        case 2: return Object::Produce<QualitySettings>();
+        case 3: return Object::Produce<GraphicsSettings>();
+        case 4: return Object::Produce<RenderSettings>();
+        default: return Object::Produce<LightmapSettings>();
+    }
+}
+
+void Exercise(Object& object, int which)
+{
+    switch (which)
+    {
+        case 0:
+        {
+            Camera& camera = static_cast<Camera&>(object);
+            camera.GetWorldToClipMatrix();
+            camera.ScreenToWorldPoint(Vector3f(10, 10, 5));
+            camera.ScreenPointToRay(Vector2f(3, 4));
+            camera.GetProjectionNear();
+            break;
+        }
+        case 1:
+        {
+            Light& light = static_cast<Light&>(object);
+            light.Precalc();
+            light.GetAttenuation(1.0f);
+            Matrix4x4f m;
+            light.ComputeLightMatrix(Matrix4x4f(), m);
+            VELTO_FUZZ_CHECK(light.m_Type >= 0 && light.m_Type <= 3, "a light type outside 0..3 survived the check");
+            break;
+        }
+        case 2:
+        {
+            QualitySettings& quality = static_cast<QualitySettings&>(object);
+            VELTO_FUZZ_CHECK(quality.GetLevelCount() >= 1, "the check leaves at least one level");
+            VELTO_FUZZ_CHECK(quality.GetCurrentIndex() >= 0 && quality.GetCurrentIndex() < quality.GetLevelCount(),
+                             "the current level is inside the list");
+            quality.ApplySettings(0, true);
+            int c = quality.GetCurrent().shadowCascades;
+            VELTO_FUZZ_CHECK(c == 1 || c == 2 || c == 4, "cascades are 1, 2 or 4");
+            break;
+        }
+        case 4:
+        {
+            RenderSettings& render = static_cast<RenderSettings&>(object);
+            render.UpdateFinalAmbientProbe();
+            render.ApplyFog();
+            VELTO_FUZZ_CHECK(render.m_ReflectionBounces >= 1 && render.m_ReflectionBounces <= 5, "bounces in 1..5");
+            break;
+        }
+        case 5:
+        {
+            LightmapSettings& lightmaps = static_cast<LightmapSettings&>(object);
+            lightmaps.UpdateLightmapTextures();
+            EnlightenSceneMapping& mapping = lightmaps.GetEnlightenSceneMapping();
+            VELTO_FUZZ_CHECK(mapping.m_RendererLookup.size() == mapping.m_Renderers.size(),
+                             "the lookup covers every renderer record");
+            for (const auto& entry : mapping.m_Renderers)
+                mapping.FindRenderer(entry.renderer.GetInstanceID());
+            break;
+        }
+        default:
+            break;
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static void (*volatile s_Linked[])() = {&RegisterClass_Camera,           &RegisterClass_Light,
+                                            &RegisterClass_QualitySettings,  &RegisterClass_GraphicsSettings,
+                                            &RegisterClass_RenderSettings,   &RegisterClass_LightmapSettings};
+    (void)s_Linked;
+    StartFuzzObjectClasses();
+    QuietFuzzLog();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const int kind = data[0] % 3;
+    const int which = data[0] / 3 % 6;
+    GuardedBuffer stored(data + 1, size - 1, GuardedBuffer::kGuardEnd);
+    Object* object = Make(which);
+    VELTO_FUZZ_CHECK(object != nullptr, "the object is produced");
+    FuzzReadInto(*object, kind, stored.Data(), stored.Size());
+    // A stored object may be woken before it is checked.
+    if (which != 0 && which != 1)
+        object->Awake(0);
+    object->CheckConsistency();
+    if (which != 0 && which != 1)
+        object->Awake(0);
+    Exercise(*object, which);
+    DeleteObject(object);
+    return 0;
+}
