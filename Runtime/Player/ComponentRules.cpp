@@ -593,3 +593,80 @@ bool DestroyObjectWithRules(Object* object, bool force)
     DeleteObject(object);
     return true;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+Component* FindComponentExactInParents(GameObject& gameObject, int classID)
+{
+    for (GameObject* current = &gameObject; current;)
+    {
+        if (Component* found = current->FindComponentExact(classID))
+            return found;
+        Transform* transform = current->FindTransform();
+        current = transform && transform->GetParent() ? transform->GetParent()->GetGameObjectPtr() : nullptr;
+    }
+    return nullptr;
+}
+
+void GetComponentsInChildren(GameObject& gameObject, bool includeInactive, int classID,
+                             dynamic_array<Component*>& components)
+{
+    if (includeInactive || gameObject.IsActive())
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+            if (Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), classID))
+                components.push_back(gameObject.GetComponentPtrAtIndex(i));
+    if (Transform* transform = gameObject.FindTransform())
+        for (int i = 0; i < transform->GetChildrenCount(); ++i)
+            if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+                GetComponentsInChildren(*child, includeInactive, classID, components);
+}
+
+void GetComponentsExactInChildren(GameObject& gameObject, int classID, dynamic_array<Component*>& components)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (gameObject.GetComponentClassIDAtIndex(i) == classID)
+            components.push_back(gameObject.GetComponentPtrAtIndex(i));
+    if (Transform* transform = gameObject.FindTransform())
+        for (int i = 0; i < transform->GetChildrenCount(); ++i)
+            if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+                GetComponentsExactInChildren(*child, classID, components);
+}
+
+std::string GetHierarchyPath(Object* object)
+{
+    GameObject* gameObject = nullptr;
+    if (object && object->IsDerivedFrom(kGameObjectID))
+        gameObject = static_cast<GameObject*>(object);
+    else if (object && object->IsDerivedFrom(kComponentID))
+        gameObject = static_cast<Component*>(object)->GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return std::string();
+    Transform* transform = gameObject->FindTransform();
+    if (transform == nullptr)
+        return gameObject->GetName();
+    std::string path;
+    for (; transform; transform = transform->GetParent())
+    {
+        GameObject* owner = transform->GetGameObjectPtr();
+        const std::string name = owner ? owner->GetName() : "";
+        path = path.empty() ? name : name + "/" + path;
+    }
+    return path;
+}
+
+std::string GetHierarchyPathMessage(Object* object)
+{
+    const std::string path = GetHierarchyPath(object);
+    return path.empty() ? std::string() : "Scene hierarchy path \"" + path + "\"";
+}
+
+std::string GetObjectDescription(Object* object)
+{
+    if (object == nullptr)
+        return "null";
+    const std::string type = object->GetClassID() == kMonoBehaviourID
+                                 ? static_cast<MonoBehaviour*>(object)->GetScriptFullName()
+                                 : FormatString("VeltoEngine.%s", object->GetClassName());
+    return FormatString("%s (%s)", object->GetName(), type.c_str());
+}

@@ -41,3 +41,17 @@ bool DestroyObjectWithRules(Object* object, bool force);
 // The game object, its descendants and their components leave the registry in batches of 256;
 // their destructors run on the batch deletion thread.
 void DestroyGameObjectHierarchyInBatches(GameObject& gameObject);
+
+// Small game-object queries other modules use.
+// Starting with the game object, the first component of exactly classID up through the parents.
+Component* FindComponentExactInParents(GameObject& gameObject, int classID);
+// Components derived from classID of active game objects (or all with includeInactive), depth first.
+void GetComponentsInChildren(GameObject& gameObject, bool includeInactive, int classID,
+                             dynamic_array<Component*>& components);
+void GetComponentsExactInChildren(GameObject& gameObject, int classID, dynamic_array<Component*>& components);
+// "root/child/leaf" for a game object or component, else empty.
+std::string GetHierarchyPath(Object* object);
+// Empty, or "Scene hierarchy path \"...\"".
+std::string GetHierarchyPathMessage(Object* object);
+// "null", or "name (type)".
+std::string GetObjectDescription(Object* object);

@@ -311,3 +311,40 @@ TEST_F(ComponentRulesTest, AHierarchyIsDeletedInBatchesOf256)
     CleanupBatchDelete();
 }
 } // namespace
+
+namespace
+{
+TEST_F(ComponentRulesTest, HierarchyQueries)
+{
+    GameObject& root = Make("Course");
+    GameObject& hole = CreateGameObjectWithComponents("Hole", "Transform", nullptr);
+    hole.FindTransform()->SetParent(root.FindTransform());
+    GameObject& flag = CreateGameObjectWithComponents("Flag", "Transform", nullptr);
+    flag.FindTransform()->SetParent(hole.FindTransform());
+    std::string error;
+    Component* rootBody = AddComponent(root, Rigidbody2D::kClassID, nullptr, &error);
+    Component* flagAudio = AddComponent(flag, AudioSource::kClassID, nullptr, &error);
+    Component* holeAudio = AddComponent(hole, AudioSource::kClassID, nullptr, &error);
+
+    EXPECT_EQ("Course/Hole/Flag", GetHierarchyPath(&flag));
+    EXPECT_EQ("Course/Hole/Flag", GetHierarchyPath(flagAudio));
+    EXPECT_EQ("Scene hierarchy path \"Course/Hole\"", GetHierarchyPathMessage(&hole));
+    EXPECT_EQ("", GetHierarchyPath(nullptr));
+    EXPECT_EQ("", GetHierarchyPathMessage(nullptr));
+    EXPECT_EQ("null", GetObjectDescription(nullptr));
+    EXPECT_EQ("Flag (VeltoEngine.GameObject)", GetObjectDescription(&flag));
+
+    EXPECT_EQ(rootBody, FindComponentExactInParents(flag, Rigidbody2D::kClassID));
+    EXPECT_EQ(nullptr, FindComponentExactInParents(root, AudioSource::kClassID));
+
+    dynamic_array<Component*> found(MemoryLabel::TempAlloc);
+    GetComponentsExactInChildren(root, AudioSource::kClassID, found);
+    EXPECT_EQ((std::vector<Component*>{holeAudio, flagAudio}), std::vector<Component*>(found.begin(), found.end()));
+    hole.Deactivate(kNormalDeactivate);
+    found.clear();
+    GetComponentsInChildren(root, false, AudioBehaviour::kClassID, found);
+    EXPECT_TRUE(found.empty());
+    GetComponentsInChildren(root, true, AudioBehaviour::kClassID, found);
+    EXPECT_EQ(2u, found.size());
+}
+} // namespace
