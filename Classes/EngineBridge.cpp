@@ -18,6 +18,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
@@ -122,6 +123,8 @@ void EngineInitWithoutGraphics(const char* bundlePath)
         return;
     }
     InstallPlayerLoopScriptServices();
+    InstallPreloadPlayerLoopServices();
+    SetThreadLoadedTextureUploader(&Texture2D::UploadPendingTextures);
     // The pending "OnApplicationPause" goes out at the frame's shell-event step.
     GetPlayerLoopServices().processPendingShellEvents = &DeliverPendingApplicationPause;
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))

@@ -33,6 +33,7 @@
 #include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
@@ -379,6 +380,8 @@ bool NotifyPlayerQuit(bool force)
     SendEngineMessageToActiveGameObjects(kOnApplicationQuit, data);
     if (!force && input && !input->quitRequested)
         return false;
+    if (PreloadManager* preload = GetPreloadManagerPtr())
+        preload->Stop();
     return true;
 }
 
@@ -390,6 +393,7 @@ bool PlayerCleanup(bool force)
         g_PauseState = kPlayerRunning;
         return false;
     }
+    DestroyPreloadManager();
     if (g_Hooks.savePreferences)
         g_Hooks.savePreferences();
     CleanupEngine();
