@@ -12,6 +12,24 @@ namespace
 // Past this many items a stored vector cannot belong to a mesh with 16-bit indices.
 const uint32_t kMaxPackedItems = 1u << 24;
 
+// A unit vector from its stored x and y and the sign of z; an x and y past the unit circle are
+// scaled onto it and z is 0.
+Vector3f UnitVectorFromXY(float x, float y, bool positiveZ)
+{
+    float z;
+    const float s = 1.0f - x * x - y * y;
+    if (s >= 0.0f)
+        z = std::sqrt(s);
+    else
+    {
+        const float l = std::sqrt(x * x + y * y);
+        x /= l;
+        y /= l;
+        z = 0.0f;
+    }
+    return Vector3f(x, y, positiveZ ? z : -z);
+}
+
 uint32_t MaxCode(int bits)
 {
     return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u;
@@ -450,22 +468,7 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
         m_NormalSigns.UnpackInts(signs.data());
         ChannelIterator normals = data.MakeChannelIterator(kShaderChannelNormal, kChannelFormatFloat, 3);
         for (uint32_t v = 0; normals.pointer && v < vc; ++v)
-        {
-            float x = xy[2 * v], y = xy[2 * v + 1], z;
-            const float s = 1.0f - x * x - y * y;
-            if (s >= 0.0f)
-                z = std::sqrt(s);
-            else
-            {
-                const float l = std::sqrt(x * x + y * y);
-                x /= l;
-                y /= l;
-                z = 0.0f;
-            }
-            if (signs[v] == 0)
-                z = -z;
-            normals.At<Vector3f>(v) = Vector3f(x, y, z);
-        }
+            normals.At<Vector3f>(v) = UnitVectorFromXY(xy[2 * v], xy[2 * v + 1], signs[v] != 0);
     }
 
     if (!m_Tangents.IsEmpty())
@@ -479,20 +482,8 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
         ChannelIterator tangents = data.MakeChannelIterator(kShaderChannelTangent, kChannelFormatFloat, 4);
         for (uint32_t v = 0; tangents.pointer && v < vc; ++v)
         {
-            float x = xy[2 * v], y = xy[2 * v + 1], z;
-            const float s = 1.0f - x * x - y * y;
-            if (s >= 0.0f)
-                z = std::sqrt(s);
-            else
-            {
-                const float l = std::sqrt(x * x + y * y);
-                x /= l;
-                y /= l;
-                z = 0.0f;
-            }
-            if (signs[2 * v] == 0)
-                z = -z;
-            tangents.At<Vector4f>(v) = Vector4f(x, y, z, signs[2 * v + 1] ? 1.0f : -1.0f);
+            const Vector3f t = UnitVectorFromXY(xy[2 * v], xy[2 * v + 1], signs[2 * v] != 0);
+            tangents.At<Vector4f>(v) = Vector4f(t.x, t.y, t.z, signs[2 * v + 1] ? 1.0f : -1.0f);
         }
     }
 
