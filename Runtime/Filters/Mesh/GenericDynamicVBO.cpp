@@ -18,6 +18,15 @@ bool ExactSizeMode(int mode)
 {
     return mode == 1 || mode == 4;
 }
+
+// The size a buffer of `size` bytes takes to hold `bytes`: exactly that in the exact-size modes,
+// else the next power of two once it has outgrown the buffer.
+uint32_t WantedBufferSize(int mode, uint32_t size, uint32_t bytes)
+{
+    if (ExactSizeMode(mode))
+        return bytes;
+    return size < bytes ? NextPowerOfTwo(bytes) : size;
+}
 } // namespace
 
 GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, int mode, uint32_t initialVertexBytes,
@@ -53,13 +62,8 @@ bool GenericDynamicVBO::EnsureVertexCapacity(uint32_t bytes)
 {
     if (!m_VertexBuffer)
         return false;
-    const uint32_t size = m_VertexBuffer->size;
-    uint32_t wanted = size;
-    if (ExactSizeMode(m_Mode))
-        wanted = bytes;
-    else if (size < bytes)
-        wanted = NextPowerOfTwo(bytes);
-    if (wanted != size)
+    const uint32_t wanted = WantedBufferSize(m_Mode, m_VertexBuffer->size, bytes);
+    if (wanted != m_VertexBuffer->size)
         m_Device.UpdateVertexBuffer(m_VertexBuffer, m_Mode, 1, wanted, nullptr, 0);
     return m_VertexBuffer->size >= bytes;
 }
@@ -68,13 +72,8 @@ bool GenericDynamicVBO::EnsureIndexCapacity(uint32_t bytes)
 {
     if (!m_IndexBuffer)
         return bytes == 0;
-    const uint32_t size = m_IndexBuffer->size;
-    uint32_t wanted = size;
-    if (ExactSizeMode(m_Mode))
-        wanted = bytes;
-    else if (size < bytes)
-        wanted = NextPowerOfTwo(bytes);
-    if (wanted != size)
+    const uint32_t wanted = WantedBufferSize(m_Mode, m_IndexBuffer->size, bytes);
+    if (wanted != m_IndexBuffer->size)
         m_Device.UpdateIndexBuffer(m_IndexBuffer, m_Mode, 1, wanted, nullptr, 0);
     return m_IndexBuffer->size >= bytes;
 }
