@@ -137,7 +137,7 @@ void RenderTexture::SetTemporarilyEnabled(bool enabled) { s_TemporarilyEnabled +
 namespace
 {
 // Stored sizes come from outside bytes: the estimate saturates instead of overflowing.
-int SaturateToInt(int64_t v) { return v > INT32_MAX ? INT32_MAX : int(v); }
+int SaturateToInt(double v) { return v > double(INT32_MAX) ? INT32_MAX : int(v); }
 } // namespace
 
 int RenderTexture::EstimateMemorySize(int width, int height, int volumeDepth, int dimension, int colorFormat,
@@ -148,14 +148,15 @@ int RenderTexture::EstimateMemorySize(int width, int height, int volumeDepth, in
     if ((colorFormat == kRTFormatDepth && caps.nativeDepthTextures) ||
         (colorFormat == kRTFormatShadowMap && GetGfxCaps().hasNativeShadowMaps))
         colorBytes = 0;
-    const int64_t pixels = int64_t(width < 0 ? 0 : width) * int64_t(height < 0 ? 0 : height);
-    int64_t size = colorBytes * pixels;
+    // In double: every product of stored ints stays exact up to 2^53 and cannot overflow.
+    const double pixels = double(width < 0 ? 0 : width) * double(height < 0 ? 0 : height);
+    double size = colorBytes * pixels;
     if (dimension == kTexDim3D)
         size *= volumeDepth < 1 ? 1 : volumeDepth;
     else if (dimension == kTexDimCUBE)
         size *= 6;
     if (caps.mipmappedRenderTextures && mipMap)
-        size += size / 3;
+        size += std::floor(size / 3);
     const int depthBytes = depthFormat >= 0 && depthFormat < 3 ? kDepthBytes[depthFormat] : 0;
     return SaturateToInt(size + depthBytes * pixels);
 }
@@ -163,7 +164,7 @@ int RenderTexture::EstimateMemorySize(int width, int height, int volumeDepth, in
 int RenderTexture::GetDataMemorySize() const
 {
     return SaturateToInt(
-        int64_t(EstimateMemorySize(m_Width, m_Height, m_VolumeDepth, m_Dimension, m_ColorFormat, m_DepthFormat, m_MipMap)) *
+        double(EstimateMemorySize(m_Width, m_Height, m_VolumeDepth, m_Dimension, m_ColorFormat, m_DepthFormat, m_MipMap)) *
         m_AntiAliasing);
 }
 
