@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/fuzz/FuzzScriptingSetup.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
@@ -30,14 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     CreateMessageHandler();
     QuietFuzzLog();
     static char folder[] = "/tmp/velto-mono-fuzz-XXXXXX";
-    if (!mkdtemp(folder))
-        abort();
-    const char* arguments[] = {""};
-    InitializeScriptingRuntime(folder, folder, 1, arguments);
-    ManagedWriteImageFile(folder, kManagedEngineImageName);
-    g_Manager = Object::Produce<MonoManager>();
-    g_Manager->GetAssemblyNames() = {kManagedEngineImageName};
-    g_Manager->Awake(0);
+    g_Manager = StartFuzzScripting(folder, {kManagedEngineImageName});
     return 0;
 }
 

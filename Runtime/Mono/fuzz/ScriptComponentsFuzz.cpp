@@ -21,6 +21,7 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/fuzz/FuzzScriptingSetup.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
@@ -55,15 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     InitializeMessageHandlerClasses();
     QuietFuzzLog();
     static char folder[] = "/tmp/velto-components-fuzz-XXXXXX";
-    if (!mkdtemp(folder))
-        abort();
-    const char* arguments[] = {""};
-    InitializeScriptingRuntime(folder, folder, 1, arguments);
-    ManagedWriteImageFile(folder, kManagedEngineImageName);
-    ManagedWriteImageFile(folder, kFuzzImageName);
-    MonoManager* manager = Object::Produce<MonoManager>();
-    manager->GetAssemblyNames() = {kManagedEngineImageName, kFuzzImageName};
-    manager->Awake(0);
+    StartFuzzScripting(folder, {kManagedEngineImageName, kFuzzImageName});
     g_Script = CreateMonoScriptForClass(FindScriptingClass(kFuzzImageName, "", "FzMover"));
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/fuzz/FuzzScriptingSetup.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 #include "Runtime/Mono/Serialization/ScriptInstanceTransfer.h"
@@ -152,15 +153,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     CreateMessageHandler();
     QuietFuzzLog();
     static char folder[] = "/tmp/velto-scriptfields-fuzz-XXXXXX";
-    if (!mkdtemp(folder))
-        abort();
-    const char* arguments[] = {""};
-    InitializeScriptingRuntime(folder, folder, 1, arguments);
-    ManagedWriteImageFile(folder, kManagedEngineImageName);
-    ManagedWriteImageFile(folder, kFuzzImageName);
-    g_Manager = Object::Produce<MonoManager>();
-    g_Manager->GetAssemblyNames() = {kManagedEngineImageName, kFuzzImageName};
-    g_Manager->Awake(0);
+    g_Manager = StartFuzzScripting(folder, {kManagedEngineImageName, kFuzzImageName});
     g_Cache = new MonoScriptCache();
     g_Cache->klass = ManagedClassOf<fz::Script>();
     ManagedObject* object = NewScript();
