@@ -196,6 +196,8 @@ TEST_F(PreloadManagerTest, AnOperationThatMustNotOverlapMakesTheThreadWaitForIts
     RecordingOperation& collect = Make("collect");
     RecordingOperation& next = Make("next");
     collect.allowContinue = false;
+    // Still performing when the first step looks at it, so that step cannot integrate it.
+    collect.performDelaySeconds = 0.05;
     m_Manager.Queue(&collect);
     m_Manager.Queue(&next);
     // Starts the thread; nothing is performed yet, so nothing integrates.
