@@ -87,6 +87,23 @@ int32_t& GlobalMaximumLOD()
 
 namespace Prismor
 {
+namespace
+{
+// A Queue tag sets the render queue; one that does not parse is reported and leaves it as it was.
+void ReadQueueTag(const TagMap& tags, int& renderQueue)
+{
+    auto queue = tags.find(kTagQueue);
+    if (queue == tags.end())
+        return;
+    const std::string text = GetTagName(queue->second);
+    int value = 0;
+    if (ParseRenderQueue(text, value))
+        renderQueue = value;
+    else
+        ErrorString("Undefined Queue: '" + text + "'");
+}
+} // namespace
+
 int GetLightModePath(int mode) { return mode >= 0 && mode < kLightModeCount ? kLightModePaths[mode] : -1; }
 
 void PrintShaderWarning(const char* format, ...)
@@ -308,16 +325,7 @@ void SubShader::Analyze()
     if (TagOf(tags, kTagForceNoShadowCasting) == kTagTrue)
         castsShadows = false;
     renderQueue = -1;
-    auto queue = tags.find(kTagQueue);
-    if (queue != tags.end())
-    {
-        const std::string text = GetTagName(queue->second);
-        int value = 0;
-        if (ParseRenderQueue(text, value))
-            renderQueue = value;
-        else
-            ErrorString("Undefined Queue: '" + text + "'");
-    }
+    ReadQueueTag(tags, renderQueue);
 }
 
 bool SubShader::RemoveUnsupportedPasses(const PropertySheet* defaults, bool& shadowSeen)
@@ -485,16 +493,7 @@ void ShaderData::AnalyzeSubShaders()
     if (subShaders.empty())
         return;
     const TagMap& tags = subShaders[size_t(activeSubShaderIndex)]->tags;
-    auto queue = tags.find(kTagQueue);
-    if (queue != tags.end())
-    {
-        const std::string text = GetTagName(queue->second);
-        int value = 0;
-        if (ParseRenderQueue(text, value))
-            renderQueue = value;
-        else
-            ErrorString("Undefined Queue: '" + text + "'");
-    }
+    ReadQueueTag(tags, renderQueue);
     ignoreProjector = TagOf(tags, kTagIgnoreProjector) == kTagTrue;
     const int32_t batching = TagOf(tags, GetTagID("DisableBatching"));
     if (batching == kTagTrue)
