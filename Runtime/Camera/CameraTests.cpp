@@ -216,3 +216,61 @@ TEST_F(CameraTest, CameraIntermediateRenderersAreDrawnOnceThenGone)
     EXPECT_EQ(2, destroyed);
     EXPECT_EQ(0u, camera.GetIntermediateRenderers().GetCount());
 }
+
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/MeshDrawing.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
+
+TEST_F(CameraTest, DistanceSortedMeshRenderersClampLayerAndSubsetAndForgetTheirMesh)
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    const Vector3f p[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
+    mesh->SetVertices(p, 4);
+    mesh->SetSubMeshCount(2, false);
+    const int32_t tris[6] = {0, 1, 2, 0, 2, 3};
+    mesh->SetTriangles(tris, 6, 0, kPrimitiveTriangles);
+    mesh->SetTriangles(tris, 3, 1, kPrimitiveTriangles);
+    Camera& camera = NewCamera(Vector3f(0, 0, -10));
+    Matrix4x4f m;
+    auto* r = CreateDistanceSortedMeshIntermediateRenderer(m, mesh, 7, AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), 0,
+                                                           40, 1, true, 5, &camera);
+    EXPECT_EQ(0, r->GetLayer());
+    EXPECT_EQ(0, r->GetSubsetIndex(0));
+    EXPECT_EQ(7, r->GetRendererSortingValue());
+    EXPECT_EQ(kRendererIntermediate, r->GetRendererType());
+    EXPECT_EQ(1u, camera.GetIntermediateRenderers().GetCount());
+    EXPECT_EQ(0u, GetRendererScene().GetIntermediateRenderers().GetCount());
+    DeleteObject(mesh);  // tells its users it is gone
+    EXPECT_EQ(nullptr, r->GetMesh());
+    GetCameraRegistry().RenderCameras();  // draws nothing, then the list is emptied
+    EXPECT_EQ(0u, camera.GetIntermediateRenderers().GetCount());
+}
+
+TEST(MeshDrawingTest, SubMeshIndexIsClampedToTheLast)
+{
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    Mesh* mesh = Object::Produce<Mesh>();
+    const Vector3f p[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
+    mesh->SetVertices(p, 4);
+    mesh->SetSubMeshCount(2, false);
+    const int32_t tris[6] = {0, 1, 2, 0, 2, 3};
+    mesh->SetTriangles(tris, 6, 0, kPrimitiveTriangles);
+    mesh->SetTriangles(tris, 3, 1, kPrimitiveTriangles);
+    ShaderChannelBindings channels;
+    channels.Init();
+    channels.Bind(0, 0);
+    for (int index : {5, -1, 1})
+    {
+        device.draws.clear();
+        DrawMeshRaw(channels, *mesh, index);
+        ASSERT_EQ(1u, device.draws.size()) << index;
+        EXPECT_EQ(3u, device.draws[0].range.indexCount) << index;
+    }
+    device.draws.clear();
+    DrawMeshNow(channels, *mesh, Matrix4x4f(), -1);
+    EXPECT_EQ(2u, device.draws.size());
+    DeleteObject(mesh);
+    SetGfxDevice(nullptr);
+}

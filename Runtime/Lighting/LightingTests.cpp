@@ -191,3 +191,41 @@ TEST(ShadowMapCacheTest, FirstRecordStaysAndClearReleasesTextures)
     ShadowMapCache::Destroy(cache);
     SetShadowMapReleaseFunction(nullptr);
 }
+
+#include "Runtime/Lighting/MatrixStack.h"
+
+TEST(MatrixStackTest, PushPopAndBothLimits)
+{
+    MatrixStack stack;
+    Matrix4x4f a, b;
+    a.SetTranslate(Vector3f(1, 0, 0));
+    b.SetTranslate(Vector3f(2, 0, 0));
+    stack.Push(a);
+    stack.Push(b);
+    stack.Pop();
+    EXPECT_EQ(2.0f, stack.GetTop().GetPosition().x);
+    stack.Pop();
+    EXPECT_EQ(1.0f, stack.GetTop().GetPosition().x);
+
+    stack.Reset();
+    {
+        TestConsoleCapture console;
+        stack.Pop();
+        EXPECT_TRUE(console.Contains("Matrix stack empty"));
+    }
+    EXPECT_EQ(0.0f, stack.GetTop().GetPosition().x);
+    for (int i = 1; i <= 15; ++i)
+    {
+        Matrix4x4f m;
+        m.SetTranslate(Vector3f((float)i, 0, 0));
+        stack.Push(m);
+    }
+    {
+        TestConsoleCapture console;
+        stack.Push(a);
+        EXPECT_TRUE(console.Contains("Matrix stack full depth reached"));
+    }
+    EXPECT_EQ(16, stack.GetLevel());
+    stack.Pop();
+    EXPECT_EQ(15.0f, stack.GetTop().GetPosition().x);
+}
