@@ -123,7 +123,6 @@ void EngineInitWithoutGraphics(const char* bundlePath)
         return;
     }
     InstallPlayerLoopScriptServices();
-    InstallPreloadPlayerLoopServices();
     SetThreadLoadedTextureUploader(&Texture2D::UploadPendingTextures);
     // The pending "OnApplicationPause" goes out at the frame's shell-event step.
     GetPlayerLoopServices().processPendingShellEvents = &DeliverPendingApplicationPause;

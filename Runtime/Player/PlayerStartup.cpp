@@ -33,7 +33,6 @@
 #include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PreloadManager.h"
-#include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
@@ -393,6 +392,7 @@ bool PlayerCleanup(bool force)
         g_PauseState = kPlayerRunning;
         return false;
     }
+    // Before the preferences and the engine (CleanupEngine finds it gone).
     DestroyPreloadManager();
     if (g_Hooks.savePreferences)
         g_Hooks.savePreferences();
