@@ -296,6 +296,15 @@ void DecodeEtcColorBlock(const uint8_t* block, bool punchThrough, uint8_t out[16
         const int r = Bits(w, 63, 5), g = Bits(w, 55, 5), b = Bits(w, 47, 5);
         auto signed3 = [](int v) { return v >= 4 ? v - 8 : v; };
         const int r2 = r + signed3(Bits(w, 58, 3)), g2 = g + signed3(Bits(w, 50, 3)), b2 = b + signed3(Bits(w, 42, 3));
+        // T and H modes: each pixel's index picks one of four paint colours; 2 is clear unless opaque.
+        const auto paintBlock = [&](const int (&paint)[4][3]) {
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                {
+                    int i = index(x, y);
+                    put(x, y, paint[i][0], paint[i][1], paint[i][2], !opaque && i == 2);
+                }
+        };
         if (r2 < 0 || r2 > 31)
         {
             // T mode.
@@ -306,12 +315,7 @@ void DecodeEtcColorBlock(const uint8_t* block, bool punchThrough, uint8_t out[16
                                      {c2[0] + d, c2[1] + d, c2[2] + d},
                                      {c2[0], c2[1], c2[2]},
                                      {c2[0] - d, c2[1] - d, c2[2] - d}};
-            for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 4; ++x)
-                {
-                    int i = index(x, y);
-                    put(x, y, paint[i][0], paint[i][1], paint[i][2], !opaque && i == 2);
-                }
+            paintBlock(paint);
             return;
         }
         if (g2 < 0 || g2 > 31)
@@ -326,12 +330,7 @@ void DecodeEtcColorBlock(const uint8_t* block, bool punchThrough, uint8_t out[16
                                      {c1[0] - d, c1[1] - d, c1[2] - d},
                                      {c2[0] + d, c2[1] + d, c2[2] + d},
                                      {c2[0] - d, c2[1] - d, c2[2] - d}};
-            for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 4; ++x)
-                {
-                    int i = index(x, y);
-                    put(x, y, paint[i][0], paint[i][1], paint[i][2], !opaque && i == 2);
-                }
+            paintBlock(paint);
             return;
         }
         if (b2 < 0 || b2 > 31)
