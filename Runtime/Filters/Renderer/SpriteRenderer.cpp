@@ -209,6 +209,10 @@ uint32_t SpriteRenderer::GetDeviceColor() const
         c.g = GammaToLinear(c.g);
         c.b = GammaToLinear(c.b);
     }
+    // A stored tint is outside data: NaN would make the byte conversion undefined.
+    for (float* f : {&c.r, &c.g, &c.b, &c.a})
+        if (std::isnan(*f))
+            *f = 0.0f;
     return c.ToColorRGBA32().GetUInt32();
 }
 
