@@ -7,6 +7,7 @@
 #include "Classes/TouchTable.h"
 #include "Classes/VeltoView.h"
 #include "Platform/Shell/InputScript.h"
+#include "Platform/Shell/ShellSensors.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
@@ -57,6 +58,7 @@ void EnsureTouchSource()
         source.SetView(&view);
         source.SetSink(&DeliverTouches);
         SetTouchMainView(&view);
+        SetTouchPublicationHook(&ShellPollGameControllers);
     }
 }
 
@@ -121,6 +123,39 @@ void ReplayScriptFrame(int frame)
         }
     }
 }
+// The window back end's sensors, once per frame: one accelerometer sample, the gyroscope and the
+// game controllers.
+void ReadWindowSensors()
+{
+    ShellSensorState& s = ShellGetSensorState();
+    if (s.hasAccelerometer)
+        ShellOnAccelerometerData(s.acceleration[0], s.acceleration[1], s.acceleration[2], g_Frame * kScriptFrameSeconds,
+                                 MainView().ContentOrientation());
+    if (s.hasGyro)
+    {
+        g_Reading.hasGyro = true;
+        g_Reading.rotationRate = Vector3f(s.rotationRate[0], s.rotationRate[1], s.rotationRate[2]);
+    }
+    std::vector<ShellGameController>& pads = ShellGetGameControllers();
+    pads.resize(s.controllers.size());
+    for (size_t i = 0; i < s.controllers.size(); ++i)
+    {
+        ShellControllerState& from = s.controllers[i];
+        ShellGameController& to = pads[i];
+        to.extended = from.extended;
+        to.leftX = from.leftX;
+        to.leftY = from.leftY;
+        to.rightX = from.rightX;
+        to.rightY = from.rightY;
+        to.dpadX = from.dpadX;
+        to.dpadY = from.dpadY;
+        for (int b = 0; b < 12; ++b)
+            to.buttons[b] = from.buttons[b];
+        if (from.pausePressed)
+            ShellOnControllerPaused(int(i));
+        from.pausePressed = false;
+    }
+}
 } // namespace
 
 bool LoadInputScript(const std::string& path)
@@ -170,6 +205,8 @@ void PollShellInputDevices()
     EnsureTouchSource();
     if (g_Script)
         ReplayScriptFrame(g_Frame);
+    else
+        ReadWindowSensors();
     ShellReadMotionSensors(g_Reading, MainView().ContentOrientation());
     PublishTouchFrame();
     ++g_Frame;

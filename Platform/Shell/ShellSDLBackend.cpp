@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "Platform/Shell/ShellApplication.h"
+#include "Platform/Shell/ShellSDLInput.h"
 #include "Platform/Shell/ShellViews.h"
 
 namespace
@@ -13,6 +14,7 @@ public:
     ~SDLBackend() override
     {
         CloseWindow();
+        ShellSDLShutdownInput();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     const char* GetName() const override { return "sdl2"; }
@@ -63,6 +65,8 @@ public:
                 default:
                     break;
                 }
+            else
+                ShellSDLHandleInputEvent(event);
         }
     }
 
@@ -83,5 +87,6 @@ std::unique_ptr<ShellBackend> CreateSDLBackend()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    ShellSDLInitInput();
     return std::make_unique<SDLBackend>();
 }

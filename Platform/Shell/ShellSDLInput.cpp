@@ -1,0 +1,242 @@
+#include "Platform/Shell/ShellSDLInput.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "Platform/Shell/ShellSensors.h"
+#include "Platform/Shell/ShellTouch.h"
+#include "Platform/Shell/ShellViews.h"
+
+namespace
+{
+bool g_SensorsOpen = false;
+bool g_ControllersOpen = false;
+bool g_SensorAccelerometer = false;
+std::vector<SDL_Sensor*> g_Sensors;
+std::vector<SDL_GameController*> g_Controllers;
+bool g_MouseDown = false;
+bool g_Arrows[4] = {}; // left, right, up, down
+// Fingers of SDL touch devices take touch-source fingers 1-9; the mouse is finger 0.
+std::vector<SDL_FingerID> g_Fingers;
+
+double Now()
+{
+    return double(SDL_GetTicks()) / 1000.0;
+}
+
+int FingerSlot(SDL_FingerID id, bool create)
+{
+    auto it = std::find(g_Fingers.begin(), g_Fingers.end(), id);
+    if (it != g_Fingers.end())
+        return int(it - g_Fingers.begin()) + 1;
+    if (!create || g_Fingers.size() >= 9)
+        return -1;
+    g_Fingers.push_back(id);
+    return int(g_Fingers.size());
+}
+
+void ViewSize(float& w, float& h)
+{
+    const ShellView* view = ShellTouchSource::Shared().GetView();
+    w = view ? view->frame.width : ShellScreen::Main().bounds.width;
+    h = view ? view->frame.height : ShellScreen::Main().bounds.height;
+}
+
+ShellControllerState* ControllerFor(SDL_JoystickID id)
+{
+    for (ShellControllerState& c : ShellGetSensorState().controllers)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+void OpenController(int index)
+{
+    SDL_GameController* controller = SDL_GameControllerOpen(index);
+    if (!controller)
+        return;
+    g_Controllers.push_back(controller);
+    ShellControllerState state;
+    state.id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    ShellGetSensorState().controllers.push_back(state);
+}
+
+float Axis(Sint16 value)
+{
+    return std::max(-1.0f, float(value) / 32767.0f);
+}
+} // namespace
+
+void ShellSDLInitInput()
+{
+    if (!g_SensorsOpen && SDL_InitSubSystem(SDL_INIT_SENSOR) == 0)
+    {
+        g_SensorsOpen = true;
+        for (int i = 0; i < SDL_NumSensors(); ++i)
+        {
+            const SDL_SensorType type = SDL_SensorGetDeviceType(i);
+            if (type != SDL_SENSOR_ACCEL && type != SDL_SENSOR_GYRO)
+                continue;
+            if (SDL_Sensor* sensor = SDL_SensorOpen(i))
+            {
+                g_Sensors.push_back(sensor);
+                if (type == SDL_SENSOR_ACCEL)
+                    g_SensorAccelerometer = ShellGetSensorState().hasAccelerometer = true;
+                else
+                    ShellGetSensorState().hasGyro = true;
+            }
+        }
+    }
+    if (!g_ControllersOpen && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+    {
+        g_ControllersOpen = true;
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_IsGameController(i))
+                OpenController(i);
+    }
+}
+
+void ShellSDLShutdownInput()
+{
+    for (SDL_Sensor* s : g_Sensors)
+        SDL_SensorClose(s);
+    g_Sensors.clear();
+    for (SDL_GameController* c : g_Controllers)
+        SDL_GameControllerClose(c);
+    g_Controllers.clear();
+    ShellGetSensorState().controllers.clear();
+    if (g_ControllersOpen)
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (g_SensorsOpen)
+        SDL_QuitSubSystem(SDL_INIT_SENSOR);
+    g_ControllersOpen = g_SensorsOpen = g_SensorAccelerometer = false;
+}
+
+void ShellSDLHandleInputEvent(const SDL_Event& event)
+{
+    ShellTouchSource& touches = ShellTouchSource::Shared();
+    switch (event.type)
+    {
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+            break;
+        g_MouseDown = true;
+        touches.Deliver(0, kShellTouchBegan, float(event.button.x), float(event.button.y), Now());
+        break;
+    case SDL_MOUSEMOTION:
+        if (event.motion.which == SDL_TOUCH_MOUSEID || !g_MouseDown)
+            break;
+        touches.Deliver(0, kShellTouchMoved, float(event.motion.x), float(event.motion.y), Now());
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || !g_MouseDown)
+            break;
+        g_MouseDown = false;
+        touches.Deliver(0, kShellTouchEnded, float(event.button.x), float(event.button.y), Now());
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+    {
+        const int slot = FingerSlot(event.tfinger.fingerId, event.type == SDL_FINGERDOWN);
+        if (slot < 0)
+            break;
+        float w, h;
+        ViewSize(w, h);
+        const int phase = event.type == SDL_FINGERDOWN   ? kShellTouchBegan
+                          : event.type == SDL_FINGERUP ? kShellTouchEnded
+                                                       : kShellTouchMoved;
+        touches.Deliver(slot, phase, event.tfinger.x * w, event.tfinger.y * h, Now());
+        if (event.type == SDL_FINGERUP)
+            g_Fingers.erase(g_Fingers.begin() + (slot - 1));
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    {
+        const bool down = event.type == SDL_KEYDOWN;
+        const SDL_Keycode key = event.key.keysym.sym;
+        const int index = key == SDLK_LEFT ? 0 : key == SDLK_RIGHT ? 1 : key == SDLK_UP ? 2 : key == SDLK_DOWN ? 3 : -1;
+        if (index < 0 || g_SensorAccelerometer)
+            break;
+        g_Arrows[index] = down;
+        ShellSetArrowKeyTilt(g_Arrows[0], g_Arrows[1], g_Arrows[2], g_Arrows[3]);
+        break;
+    }
+    case SDL_SENSORUPDATE:
+    {
+        SDL_Sensor* sensor = SDL_SensorFromInstanceID(event.sensor.which);
+        if (!sensor)
+            break;
+        ShellSensorState& s = ShellGetSensorState();
+        if (SDL_SensorGetType(sensor) == SDL_SENSOR_ACCEL)
+            for (int i = 0; i < 3; ++i)
+                s.acceleration[i] = event.sensor.data[i] / SDL_STANDARD_GRAVITY;
+        else if (SDL_SensorGetType(sensor) == SDL_SENSOR_GYRO)
+            for (int i = 0; i < 3; ++i)
+                s.rotationRate[i] = event.sensor.data[i];
+        break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+        if (!ControllerFor(SDL_JoystickGetDeviceInstanceID(event.cdevice.which)))
+            OpenController(event.cdevice.which);
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+    {
+        auto& list = ShellGetSensorState().controllers;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const ShellControllerState& c) { return c.id == event.cdevice.which; }),
+                   list.end());
+        break;
+    }
+    case SDL_CONTROLLERAXISMOTION:
+        if (ShellControllerState* c = ControllerFor(event.caxis.which))
+        {
+            // SDL's y axes point down; the shell's point up like the platform's thumbsticks.
+            const float v = Axis(event.caxis.value);
+            switch (event.caxis.axis)
+            {
+            case SDL_CONTROLLER_AXIS_LEFTX: c->leftX = v; break;
+            case SDL_CONTROLLER_AXIS_LEFTY: c->leftY = -v; break;
+            case SDL_CONTROLLER_AXIS_RIGHTX: c->rightX = v; break;
+            case SDL_CONTROLLER_AXIS_RIGHTY: c->rightY = -v; break;
+            case SDL_CONTROLLER_AXIS_TRIGGERLEFT: c->buttons[10] = v; break;
+            case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: c->buttons[11] = v; break;
+            default: break;
+            }
+        }
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (ShellControllerState* c = ControllerFor(event.cbutton.which))
+        {
+            const float v = event.type == SDL_CONTROLLERBUTTONDOWN ? 1.0f : 0.0f;
+            int index = -1;
+            switch (event.cbutton.button)
+            {
+            case SDL_CONTROLLER_BUTTON_DPAD_UP: index = 0; c->dpadY = v; break;
+            case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: index = 1; c->dpadX = v; break;
+            case SDL_CONTROLLER_BUTTON_DPAD_DOWN: index = 2; c->dpadY = -v; break;
+            case SDL_CONTROLLER_BUTTON_DPAD_LEFT: index = 3; c->dpadX = -v; break;
+            case SDL_CONTROLLER_BUTTON_A: index = 4; break;
+            case SDL_CONTROLLER_BUTTON_B: index = 5; break;
+            case SDL_CONTROLLER_BUTTON_Y: index = 6; break;
+            case SDL_CONTROLLER_BUTTON_X: index = 7; break;
+            case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: index = 8; break;
+            case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: index = 9; break;
+            case SDL_CONTROLLER_BUTTON_START:
+                if (v != 0.0f)
+                    c->pausePressed = true;
+                break;
+            default: break;
+            }
+            if (index >= 0)
+                c->buttons[index] = v;
+        }
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,12 @@
+// The SDL back end's input: touches from SDL's touch events and from the mouse (one finger),
+// the accelerometer and gyroscope from SDL sensors, game controllers, and the arrow keys as a
+// tilt where there is no sensor.
+#pragma once
+
+union SDL_Event;
+
+// Opens the sensor and controller subsystems (what is missing is skipped).
+void ShellSDLInitInput();
+void ShellSDLShutdownInput();
+// Events the window does not handle itself.
+void ShellSDLHandleInputEvent(const SDL_Event& event);
