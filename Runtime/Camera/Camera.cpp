@@ -64,6 +64,10 @@ void Camera::CheckConsistency()
         m_FieldOfView = 0.00001f;
     if (m_FieldOfView > 179.0f)
         m_FieldOfView = 179.0f;
+    // A viewport that is not finite would make every pixel rectangle undefined.
+    const Rectf& v = m_NormalizedViewPortRect;
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.width) || !std::isfinite(v.height))
+        m_NormalizedViewPortRect = Rectf(0, 0, 1, 1);
 }
 
 void Camera::Awake(int awakeMode)

@@ -2,18 +2,40 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+namespace
+{
+// Stored rectangles may hold any float: NaN gives 0 and values past the int range are cut.
+int32_t FloorToInt(float v)
+{
+    if (!(v == v))
+        return 0;
+    v = std::floor(v);
+    if (v <= -2147483648.0f)
+        return INT32_MIN;
+    if (v >= 2147483520.0f)
+        return 2147483520;
+    return (int32_t)v;
+}
+
+int32_t TruncateToUnsignedInt(float v)
+{
+    if (!(v > 0.0f))
+        return 0;
+    return v >= 2147483520.0f ? 2147483520 : (int32_t)(uint32_t)v;
+}
+} // namespace
 
 RectInt RoundRectToPixels(const Rectf& rect)
 {
     RectInt r;
-    r.x = (int32_t)std::floor(rect.x + 0.5f);
-    r.y = (int32_t)std::floor(rect.y + 0.5f);
-    float right = rect.x + rect.width + 0.5f;
-    float top = rect.y + rect.height + 0.5f;
-    int32_t iright = right > 0.0f ? (int32_t)(uint32_t)right : 0;
-    int32_t itop = top > 0.0f ? (int32_t)(uint32_t)top : 0;
-    r.width = iright - r.x;
-    r.height = itop - r.y;
+    r.x = FloorToInt(rect.x + 0.5f);
+    r.y = FloorToInt(rect.y + 0.5f);
+    int32_t iright = TruncateToUnsignedInt(rect.x + rect.width + 0.5f);
+    int32_t itop = TruncateToUnsignedInt(rect.y + rect.height + 0.5f);
+    r.width = (int32_t)((int64_t)iright - r.x);
+    r.height = (int32_t)((int64_t)itop - r.y);
     return r;
 }
 
@@ -21,9 +43,9 @@ void FlipRectForRenderTarget(bool flip, int targetHeight, RectInt& rect)
 {
     if (!flip)
         return;
-    int32_t y = std::max(targetHeight - rect.y - rect.height, 0);
-    rect.height = std::max((targetHeight - rect.y) - y, 0);
-    rect.y = y;
+    int64_t y = std::max<int64_t>((int64_t)targetHeight - rect.y - rect.height, 0);
+    rect.height = (int32_t)std::max<int64_t>(((int64_t)targetHeight - rect.y) - y, 0);
+    rect.y = (int32_t)y;
 }
 
 void ExtractFrustumPlanes(const Matrix4x4f& m, Plane planes[6])
@@ -71,6 +93,11 @@ bool ProjectPointToScreen(const Vector3f& point, const Matrix4x4f& cameraToWorld
 bool UnprojectScreenPoint(const Vector3f& screen, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
                           const RectInt& viewport, Vector3f& out)
 {
+    if (viewport.width == 0 || viewport.height == 0)
+    {
+        out = Vector3f(0, 0, 0);
+        return false;
+    }
     float nx = (screen.x - viewport.x) * 2.0f / viewport.width - 1.0f;
     float ny = (screen.y - viewport.y) * 2.0f / viewport.height - 1.0f;
     Vector4f p = clipToWorld.MultiplyVector4(Vector4f(nx, ny, 0.95f, 1.0f));
