@@ -28,6 +28,20 @@ ColorRGBA Expand565(uint16_t w)
     return ColorRGBA(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
 }
 
+// The uncompressed formats the rectangle readers decode; another one is reported.
+bool CheckReadableFormat(int format)
+{
+    switch (format)
+    {
+    case kTexFormatAlpha8: case kTexFormatRGB24: case kTexFormatRGBA32: case kTexFormatARGB32: case kTexFormatRGB565:
+    case kTexFormatBGRA32: case kTexFormatRGBAHalf: case kTexFormatRGBAFloat:
+        return true;
+    default:
+        ErrorString(kReadersFormatMessage);
+        return false;
+    }
+}
+
 bool CheckRectangle(int width, int height, int x, int y, int bw, int bh)
 {
     if (bw <= 0 || bh <= 0)
@@ -217,15 +231,8 @@ bool GetImagePixelBlock(const uint8_t* data, int width, int height, int format, 
             }
         return true;
     }
-    switch (format)
-    {
-    case kTexFormatAlpha8: case kTexFormatRGB24: case kTexFormatRGBA32: case kTexFormatARGB32: case kTexFormatRGB565:
-    case kTexFormatBGRA32: case kTexFormatRGBAHalf: case kTexFormatRGBAFloat:
-        break;
-    default:
-        ErrorString(kReadersFormatMessage);
+    if (!CheckReadableFormat(format))
         return false;
-    }
     ImageReference view(width, height, ComputeTextureRowBytes(width, format), format, const_cast<uint8_t*>(data));
     for (int j = 0; j < bh; ++j)
         for (int i = 0; i < bw; ++i)
@@ -248,15 +255,8 @@ bool GetImagePixelBlock32(const uint8_t* data, int width, int height, int format
                 memcpy(&out[int64_t(j) * bw + i], region.At(x + i, y + j), 4);
         return true;
     }
-    switch (format)
-    {
-    case kTexFormatAlpha8: case kTexFormatRGB24: case kTexFormatRGBA32: case kTexFormatARGB32: case kTexFormatRGB565:
-    case kTexFormatBGRA32: case kTexFormatRGBAHalf: case kTexFormatRGBAFloat:
-        break;
-    default:
-        ErrorString(kReadersFormatMessage);
+    if (!CheckReadableFormat(format))
         return false;
-    }
     ImageReference view(width, height, ComputeTextureRowBytes(width, format), format, const_cast<uint8_t*>(data));
     for (int j = 0; j < bh; ++j)
         for (int i = 0; i < bw; ++i)
