@@ -128,6 +128,7 @@ void EngineInitWithoutGraphics(const char* bundlePath)
     GetPlayerLoopServices().processPendingShellEvents = &DeliverPendingApplicationPause;
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
         FailStartup("engine intialization failed");
+    InstallScreenAndOrientationServices();
 }
 
 void EngineInitGraphics()
@@ -146,6 +147,7 @@ void EngineInitGraphics()
     }
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
+    InitTouchAndSensorInput();
 }
 
 void EngineStartPlayer()
@@ -161,6 +163,7 @@ void EngineStartPlayer()
 void EngineShutdown()
 {
     PlayerCleanup(true);
+    ShutdownTouchAndScreen();
     RuntimeCleanup();
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Classes/EngineBridge.h"
+#include "Classes/ScreenManager.h"
 #include "Classes/TouchTable.h"
 #include "Classes/VeltoView.h"
 #include "Platform/Shell/InputScript.h"
@@ -11,6 +12,8 @@
 #include "Platform/Shell/ShellTouch.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerSettings.h"
 
 namespace
 {
@@ -227,4 +230,51 @@ void ResetInputDevicesForTests()
     g_Reading = MotionReading();
     ShellTouchSource::Shared().CancelAll(0);
     ShellTouchSource::Shared().SetView(nullptr);
+}
+
+namespace
+{
+int ScreenRefreshRate()
+{
+    return GetScreenManager().GetCurrentResolution().refreshRate;
+}
+void ScreenSize(float& width, float& height)
+{
+    width = float(GetScreenManager().GetWidth());
+    height = float(GetScreenManager().GetHeight());
+}
+void MouseInsideScreen(bool inside)
+{
+    GetScreenManager().SetCursorInsideWindow(inside);
+}
+void ApplyResolutionRequest()
+{
+    GetScreenManager().ApplyResolutionRequest();
+}
+} // namespace
+
+void InstallScreenAndOrientationServices()
+{
+    PlayerLoopServices& services = GetPlayerLoopServices();
+    services.getScreenRefreshRate = &ScreenRefreshRate;
+    services.getScreenSize = &ScreenSize;
+    services.updateMouseInsideScreen = &MouseInsideScreen;
+    services.applyResolutionRequest = &ApplyResolutionRequest;
+    InitAutorotationFromPlayerSettings();
+    if (PlayerSettings* settings = GetPlayerSettingsPtr())
+        RequestDefaultOrientation(settings->defaultScreenOrientation);
+}
+
+void InitTouchAndSensorInput()
+{
+    InitTouchInput();
+}
+
+void ShutdownTouchAndScreen()
+{
+    ShutdownTouchInput();
+    ShellTouchSource::Shared().SetSink(nullptr);
+    ShellTouchSource::Shared().SetView(nullptr);
+    g_StandInView.reset();
+    ReleaseScreenManager();
 }

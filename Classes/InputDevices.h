@@ -23,3 +23,10 @@ MotionReading& GetLiveMotionReading();
 void PollShellInputDevices();
 int GetInputFrameIndex();
 void ResetInputDevicesForTests();
+
+// Start-up wiring: the screen manager's player-loop services and the orientation settings (after
+// the player settings are loaded), then the touch table and sensors (when graphics start), and
+// their shutdown.
+void InstallScreenAndOrientationServices();
+void InitTouchAndSensorInput();
+void ShutdownTouchAndScreen();

@@ -558,6 +558,19 @@ void ClearFixedFunctionCaches(GlLayerGLES& gl)
     FragmentShaders().clear();
 }
 
+void ForgetFixedFunctionCaches()
+{
+    for (auto& entry : Programs())
+        if (entry.second)
+        {
+            entry.second->Forget();
+            delete entry.second;
+        }
+    Programs().clear();
+    VertexShaders().clear();
+    FragmentShaders().clear();
+}
+
 void GetFixedFunctionCacheSizes(size_t& programs, size_t& vertexShaders, size_t& fragmentShaders)
 {
     programs = Programs().size();

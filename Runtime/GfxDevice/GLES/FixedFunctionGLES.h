@@ -84,6 +84,8 @@ public:
     const GpuProgramParameters& GetParameters() const { return m_Params; }
     // Makes the program current.
     void Apply();
+    // Drops the GL name without a GL call (its context is gone).
+    void Forget() { m_Program = 0; }
 
 private:
     GlLayerGLES& m_GL;
@@ -97,5 +99,7 @@ private:
 FixedFunctionProgramGLES* GetFixedFunctionProgram(GlLayerGLES& gl, const FixedFunctionKeyGLES& key,
                                                   GfxDevice* device = nullptr);
 void ClearFixedFunctionCaches(GlLayerGLES& gl);
+// Empties the caches without GL calls, when the context that owned the names is no longer current.
+void ForgetFixedFunctionCaches();
 // Cache sizes: programs, vertex shaders, fragment shaders.
 void GetFixedFunctionCacheSizes(size_t& programs, size_t& vertexShaders, size_t& fragmentShaders);

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/FixedFunctionGLES.h"
 
 #include <cmath>
 #include <cstring>
@@ -501,7 +502,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
         for (auto& t : m_Textures)
             if (!t.second.external)
                 m_GL.DeleteTexture(t.second.name);
+        ClearFixedFunctionCaches(m_GL);
     }
+    else
+        ForgetFixedFunctionCaches();
     m_Declarations.Clear();
     // Pooled buffers belong to this context: free them while it is current.
     if (GetCurrentGlLayer() == &m_GL)
