@@ -82,8 +82,9 @@ VertexDeclaration* DeclarationFor(uint32_t mask, uint32_t sourceMask)
     return format ? format->GetVertexDeclaration(sourceMask, nullptr) : nullptr;
 }
 
-void DrawBatch(GfxDevice& device, const RenderNode* nodes, int count, uint32_t indexTotal, uint32_t vertexTotal,
-               const ShaderChannelBindings& channels)
+// sprites[i] is the resolved sprite of nodes[i] (null when it does not resolve).
+void DrawBatch(GfxDevice& device, const RenderNode* nodes, Sprite* const* sprites, int count, uint32_t indexTotal,
+               uint32_t vertexTotal, const ShaderChannelBindings& channels)
 {
     if (vertexTotal == 0 || indexTotal == 0)
         return;
@@ -98,7 +99,7 @@ void DrawBatch(GfxDevice& device, const RenderNode* nodes, int count, uint32_t i
     for (int i = 0; i < count; ++i)
     {
         SpriteRenderer* r = static_cast<SpriteRenderer*>(static_cast<Renderer*>(nodes[i].renderer));
-        Sprite* sprite = r->GetSprite();
+        Sprite* sprite = sprites[i];
         if (!IsDrawable(sprite))
             continue;
         sprite->SetRenderFence(fence);
@@ -260,11 +261,17 @@ void SpriteRenderer::RenderMultiple(const RenderNode* nodes, int count, const Sh
     GfxDevice* device = GetGfxDevice();
     if (!device)
         return;
+    // Each sprite reference is resolved once for the whole run.
+    static std::vector<Sprite*> s_Sprites;
+    s_Sprites.resize(size_t(count));
+    for (int i = 0; i < count; ++i)
+        s_Sprites[size_t(i)] = static_cast<SpriteRenderer*>(static_cast<Renderer*>(nodes[i].renderer))->GetSprite();
+    Sprite* const* sprites = s_Sprites.data();
     int start = 0;
     uint32_t indexTotal = 0, vertexTotal = 0;
     for (int i = 0; i < count;)
     {
-        Sprite* sprite = static_cast<SpriteRenderer*>(static_cast<Renderer*>(nodes[i].renderer))->GetSprite();
+        Sprite* sprite = sprites[i];
         if (!IsDrawable(sprite))
         {
             ++i;
@@ -282,16 +289,16 @@ void SpriteRenderer::RenderMultiple(const RenderNode* nodes, int count, const Sh
         if (indexTotal == 0)
         {
             // A sprite above the limit goes alone.
-            DrawBatch(*device, nodes + i, 1, n, v, channels);
+            DrawBatch(*device, nodes + i, sprites + i, 1, n, v, channels);
             start = ++i;
             continue;
         }
-        DrawBatch(*device, nodes + start, i - start, indexTotal, vertexTotal, channels);
+        DrawBatch(*device, nodes + start, sprites + start, i - start, indexTotal, vertexTotal, channels);
         start = i;
         indexTotal = vertexTotal = 0;
     }
     if (indexTotal > 0)
-        DrawBatch(*device, nodes + start, count - start, indexTotal, vertexTotal, channels);
+        DrawBatch(*device, nodes + start, sprites + start, count - start, indexTotal, vertexTotal, channels);
 }
 
 void RegisterClass_SpriteRenderer()

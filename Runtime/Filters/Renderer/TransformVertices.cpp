@@ -163,8 +163,10 @@ void SpriteKernel(uint8_t* dst, const Matrix4x4f& m, size_t bytes, const uint8_t
     const uint8_t* end = src + bytes / 20 * 20;
     for (; src < end; src += 20)
     {
-        float in[5], pos[3];
-        memcpy(in, src, 20);
+        // Position and uv straight from the source: a 20-byte staging copy stalls the 8-byte
+        // uv load behind its stores.
+        float in[3], pos[3];
+        memcpy(in, src, 12);
         Point(local, in, pos);
         memcpy(dst, pos, 12);
         uint8_t* p = dst + 12;
@@ -174,7 +176,7 @@ void SpriteKernel(uint8_t* dst, const Matrix4x4f& m, size_t bytes, const uint8_t
             p += 12;
         }
         memcpy(p, &color, 4);
-        memcpy(p + 4, in + 3, 8);
+        memcpy(p + 4, src + 12, 8);
         p += 12;
         if (Tangent)
         {
