@@ -266,7 +266,8 @@ TEST_F(SceneLoadingTest, ASingleLoadRunsInTheBackgroundThenSwitchesKeepingTheSur
     bool oldSeenWhileLoading = false;
     while (!load->IsDone() && frames < 3000)
     {
-        GetPlayerLoopServices().updatePreloading();
+        // The whole frame, whose preloading step integrates the load.
+        PlayerLoop();
         ++frames;
         if (!load->IsDone() && PPtrToObject(oldID) == &old)
             oldSeenWhileLoading = true;
@@ -279,7 +280,7 @@ TEST_F(SceneLoadingTest, ASingleLoadRunsInTheBackgroundThenSwitchesKeepingTheSur
     // The collection queued behind the load finishes in the frames after.
     for (int i = 0; i < 500 && GetPreloadManager().HasPendingOperations(); ++i)
     {
-        GetPlayerLoopServices().updatePreloading();
+        PlayerLoop();
         Thread::Sleep(0.001);
     }
     EXPECT_FALSE(GetPreloadManager().HasPendingOperations());
