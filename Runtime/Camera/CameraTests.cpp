@@ -346,3 +346,41 @@ TEST(LODGroupManagerTest, SelectionFadesAndStaleCameras)
     manager.UpdateCamera(input, reinterpret_cast<Camera*>(&camB), 0.0f, 1.8);
     EXPECT_EQ(1, manager.GetCameraDataCount());
 }
+
+#include "Runtime/Filters/Scene/GlobalCallbacks.h"
+
+namespace
+{
+std::vector<Camera*> gRendered;
+Camera* gToDisable = nullptr;
+Camera* gToEnable = nullptr;
+void RecordAndToggle(Camera& camera)
+{
+    gRendered.push_back(&camera);
+    if (gToDisable)
+        gToDisable->SetEnabled(false);
+    if (gToEnable)
+        gToEnable->SetEnabled(true);
+    gToDisable = gToEnable = nullptr;
+}
+} // namespace
+
+TEST_F(CameraTest, CamerasToggledDuringAPassChangeTheListAfterIt)
+{
+    Camera& a = NewCamera(Vector3f(0, 0, 0), 0);
+    Camera& b = NewCamera(Vector3f(0, 0, 0), 1);
+    Camera& c = NewCamera(Vector3f(0, 0, 0), -1);
+    Camera& onDisplay1 = NewCamera(Vector3f(0, 0, 0), 2);
+    onDisplay1.SetTargetDisplay(1);
+    c.SetEnabled(false);
+    GlobalCallbacks::Get().beforeCameraRender.Register(&RecordAndToggle);
+    gRendered.clear();
+    gToDisable = &b;
+    gToEnable = &c;
+    GetCameraRegistry().RenderCameras();
+    GlobalCallbacks::Get().beforeCameraRender.Unregister(&RecordAndToggle);
+    // b was disabled while a rendered: it drew nothing; c joined after the pass, at its depth.
+    EXPECT_EQ(std::vector<Camera*>{&a}, gRendered);
+    std::list<int32_t> expected = {c.GetInstanceID(), a.GetInstanceID(), onDisplay1.GetInstanceID()};
+    EXPECT_EQ(expected, GetCameraRegistry().GetOnscreenCameras());
+}
