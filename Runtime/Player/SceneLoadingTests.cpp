@@ -448,4 +448,33 @@ TEST_F(SceneLoadingTest, ALoadOperationIntegratesWithinItsBudget)
     load->IntegrateMainThread();
     load->Release();
 }
+TEST_F(SceneLoadingTest, TheFirstSceneComesFromMainDataWithoutItsGlobalManagers)
+{
+    GameObject& root = MakeObject("FirstRoot");
+    BuildSettings* stored = Object::Produce<BuildSettings>();
+    stored->scenes = {"Scenes/Stored.scene"};
+    {
+        SerializedFileWriter writer;
+        writer.AddObject(1, *stored);
+        writer.AddObject(2, root);
+        writer.AddObject(3, *root.FindTransform());
+        ASSERT_TRUE(writer.WriteToFile(m_Folder + "/mainData"));
+    }
+    DeleteObject(stored);
+    DestroyObjectWithRules(&root, true);
+
+    ResetLevelState(0);
+    LoadSceneOperation* load = QueueLoadScene("mainData", "sharedassets0.assets", 0, kLoadSceneFirst, true);
+    GetPreloadManager().UpdatePreloading();
+    ASSERT_TRUE(load->IsDone());
+    GameObject* loaded = FindGameObject("FirstRoot");
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_FALSE(loaded->IsPersistent());
+    EXPECT_NE(nullptr, loaded->FindTransform());
+    // The stored build settings are a global manager: the loaded ones stay in their slot.
+    EXPECT_EQ(m_Settings, GetBuildSettingsPtr());
+    EXPECT_EQ(1, Object::FindObjectsOfType(BuildSettings::kClassID, nullptr, false));
+    EXPECT_EQ(0, GetLoadedLevelIndex());
+    load->Release();
+}
 } // namespace
