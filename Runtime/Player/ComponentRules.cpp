@@ -2,6 +2,7 @@
 // a rule for class A also holds for every class derived from A.
 #include "Runtime/Player/ComponentRules.h"
 
+#include <cstdarg>
 #include <map>
 #include <set>
 #include <vector>
@@ -416,6 +417,43 @@ Component* AddComponentByName(GameObject& gameObject, const char* name, std::str
         SetError(error, FormatString("Can't add component because '%s' is not derived from Component.",
                                      className.c_str()));
     return nullptr;
+}
+
+namespace
+{
+void AddComponentsByNameList(GameObject& gameObject, const char* name, va_list names)
+{
+    for (; name; name = va_arg(names, const char*))
+    {
+        std::string error;
+        if (AddComponentByName(gameObject, name, &error) == nullptr)
+            ErrorString(error);
+    }
+}
+} // namespace
+
+void AddComponentsByNames(GameObject& gameObject, const char* firstName, ...)
+{
+    va_list names;
+    va_start(names, firstName);
+    AddComponentsByNameList(gameObject, firstName, names);
+    va_end(names);
+}
+
+GameObject& CreateGameObjectWithHideFlags(const char* name, bool activate, int hideFlags, ...)
+{
+    GameObject* gameObject = Object::Produce<GameObject>(MemoryLabel::BaseObject);
+    gameObject->SetHideFlags(hideFlags);
+    gameObject->Reset();
+    gameObject->SetName(name);
+    gameObject->Awake(kInstantiateOrCreateFromCodeAwake);
+    if (activate)
+        gameObject->Activate();
+    va_list names;
+    va_start(names, hideFlags);
+    AddComponentsByNameList(*gameObject, va_arg(names, const char*), names);
+    va_end(names);
+    return *gameObject;
 }
 
 bool CanRemoveComponent(Component& component, std::string* error)

@@ -33,6 +33,13 @@ Component* AddComponent(GameObject& gameObject, int classID, ScriptingClassPtr s
 // Accepts an optional "VeltoEngine." prefix; script classes are found by name.
 Component* AddComponentByName(GameObject& gameObject, const char* name, std::string* error);
 
+// Adds each named component (the list ends with a null); each refusal is logged as an error.
+void AddComponentsByNames(GameObject& gameObject, const char* firstName, ...) __attribute__((sentinel));
+// A named game object with hide flags set before it wakes, activated when asked, with the named
+// components added under the rules; the list ends with a null.
+GameObject& CreateGameObjectWithHideFlags(const char* name, bool activate, int hideFlags, ...)
+    __attribute__((sentinel));
+
 bool CanRemoveComponent(Component& component, std::string* error);
 
 // Immediate destruction under the engine's rules; refusals are logged and destroy nothing.

@@ -347,4 +347,19 @@ TEST_F(ComponentRulesTest, HierarchyQueries)
     GetComponentsInChildren(root, true, AudioBehaviour::kClassID, found);
     EXPECT_EQ(2u, found.size());
 }
+
+TEST_F(ComponentRulesTest, GameObjectsWithHideFlagsAndNamedComponents)
+{
+    TestConsoleCapture console;
+    GameObject& hidden = CreateGameObjectWithHideFlags("Hidden", false, 1, "Transform", "VeltoEngine.TextMesh",
+                                                       "Nothing", nullptr);
+    m_Made.push_back(hidden.GetInstanceID());
+    EXPECT_EQ(1, hidden.GetHideFlags());
+    EXPECT_FALSE(hidden.IsActive());
+    EXPECT_EQ((std::vector<std::string>{"Transform", "MeshRenderer", "TextMesh"}), ClassNames(hidden));
+    EXPECT_TRUE(console.Contains("Can't add component because class 'Nothing' doesn't exist!"));
+    AddComponentsByNames(hidden, "MeshFilter", nullptr);
+    EXPECT_TRUE(console.Contains("Can't add component 'MeshFilter' to Hidden because it conflicts with the existing "
+                                 "'TextMesh' derived component!"));
+}
 } // namespace
