@@ -14,7 +14,12 @@
 
 namespace
 {
+#if defined(VELTO_SANITIZER_BUILD)
+// Instrumented frames are several times larger; the loading path would not fit in 128 KiB.
+const uint32_t kPreloadStackSize = 1024 * 1024;
+#else
 const uint32_t kPreloadStackSize = 131072;
+#endif
 const uint64_t kPreloadTempAllocatorSize = 262144;
 
 PreloadManager* g_PreloadManager = nullptr;
