@@ -7,27 +7,10 @@
 #include "Runtime/Graphics/Image/ImageCodecs.h"
 #include "Runtime/Graphics/fuzz/FuzzTextureSetup.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
+#include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 namespace
 {
-Bytes WriteObject(Object& object)
-{
-    BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
-    StreamWrite transfer(0);
-    transfer.GetCachedWriter().InitWrite(blocks);
-    object.Transfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    Bytes bytes(MemoryLabel::TempAlloc);
-    bytes.resize_uninitialized(blocks.GetFileLength());
-    for (uint64_t at = 0; at < bytes.size(); at += BlockMemoryCacheWriter::kBlockSize)
-    {
-        const uint64_t left = bytes.size() - at;
-        const uint64_t block = BlockMemoryCacheWriter::kBlockSize;
-        memcpy(bytes.data() + at, blocks.GetCacheBlocks()[at / block], left < block ? left : block);
-    }
-    return bytes;
-}
-
 void Put(const std::string& path, const uint8_t* head, size_t headSize, const uint8_t* data, size_t size)
 {
     FILE* f = fopen(path.c_str(), "wb");
@@ -43,7 +26,10 @@ void StoredSeeds(const std::string& folder, Object& object, int which, const cha
 {
     TypeTree tree;
     GenerateTypeTreeOfObject(object, tree, 0);
-    const Bytes native = WriteObject(object);
+    // The swapped copy is made by the serialization tests' helper, which works on their byte arrays.
+    const std::vector<uint8_t> written = FuzzWriteObject(object);
+    Bytes native(MemoryLabel::TempAlloc);
+    native.assign(written.data(), written.data() + written.size());
     const Bytes swapped = SwappedCopy(tree, native);
     const uint8_t stream[2] = {uint8_t(which), 0}, swap[2] = {uint8_t(which), 1}, convert[2] = {uint8_t(which), 2};
     Put(folder + "/" + name + "-stream", stream, 2, native.data(), native.size());

@@ -5,11 +5,8 @@
 #include <string>
 
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
-#include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
+#include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 #include "Runtime/Shaders/BuiltinShaders.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -18,25 +15,6 @@
 
 namespace
 {
-Bytes WriteObject(Object& object)
-{
-    BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
-    StreamWrite transfer(0);
-    transfer.GetCachedWriter().InitWrite(blocks);
-    object.Transfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    Bytes bytes(MemoryLabel::TempAlloc);
-    bytes.resize_uninitialized(blocks.GetFileLength());
-    for (uint64_t at = 0; at < bytes.size(); at += BlockMemoryCacheWriter::kBlockSize)
-    {
-        const uint64_t left = bytes.size() - at;
-        const uint64_t block = BlockMemoryCacheWriter::kBlockSize;
-        const uint64_t n = left < block ? left : block;
-        memcpy(bytes.data() + at, blocks.GetCacheBlocks()[at / BlockMemoryCacheWriter::kBlockSize], n);
-    }
-    return bytes;
-}
-
 void Put(const std::string& folder, const std::string& name, int which, int kind, const Bytes& bytes)
 {
     const std::string path = folder + "/" + name;
@@ -53,7 +31,10 @@ void WriteSeeds(const std::string& folder, Object& object, int which, const char
 {
     TypeTree tree;
     GenerateTypeTreeOfObject(object, tree, 0);
-    const Bytes native = WriteObject(object);
+    // The swapped copy is made by the serialization tests' helper, which works on their byte arrays.
+    const std::vector<uint8_t> written = FuzzWriteObject(object);
+    Bytes native(MemoryLabel::TempAlloc);
+    native.assign(written.data(), written.data() + written.size());
     Put(folder, std::string(name) + "-stream", which, 0, native);
     Put(folder, std::string(name) + "-swapped", which, 1, SwappedCopy(tree, native));
     Put(folder, std::string(name) + "-converting", which, 2, native);
@@ -67,14 +48,7 @@ int main(int argc, char** argv)
     (void)&RegisterClass_Shader;
     (void)&RegisterClass_Material;
     (void)&RegisterClass_ScriptMapper;
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    InitBuiltinShaderKeywords();
-    RegisterLinkedClasses();
-    RegisterEngineRenamedFields();
-    RegisterBasicConversions();
-    RegisterAllClasses();
-    InitializeAllClasses();
+    StartFuzzObjectClasses(&InitBuiltinShaderKeywords);
     const std::string folder = argv[1];
 
     Shader* sprite = Shader::CreateFromText(FindBuiltinShaderText("Sprites-Default.shader"));
