@@ -59,8 +59,24 @@ RenderTexture::RenderTexture(MemoryLabel label) : Texture(label)
         m_DepthTextureID = device->CreateTextureID();
 }
 
+void RenderTexture::Unlink()
+{
+    if (!m_Linked)
+        return;
+    if (m_ListPrev)
+        m_ListPrev->m_ListNext = m_ListNext;
+    else
+        s_AllRenderTextures = m_ListNext;
+    if (m_ListNext)
+        m_ListNext->m_ListPrev = m_ListPrev;
+    m_ListPrev = m_ListNext = nullptr;
+    m_Linked = false;
+}
+
 RenderTexture::~RenderTexture()
 {
+    // An object freed without its clean-up must not stay in the list.
+    Unlink();
     if (GfxDevice* device = GetTextureRealDevice())
         device->FreeTextureID(m_DepthTextureID);
 }
@@ -97,17 +113,7 @@ void RenderTexture::Awake(int awakeMode)
 void RenderTexture::CleanupOnDestroy()
 {
     Release();
-    if (m_Linked)
-    {
-        if (m_ListPrev)
-            m_ListPrev->m_ListNext = m_ListNext;
-        else
-            s_AllRenderTextures = m_ListNext;
-        if (m_ListNext)
-            m_ListNext->m_ListPrev = m_ListPrev;
-        m_ListPrev = m_ListNext = nullptr;
-        m_Linked = false;
-    }
+    Unlink();
     TextureIDMap::Erase(m_DepthTextureID);
     Super::CleanupOnDestroy();
 }

@@ -145,6 +145,7 @@ public:
 
 private:
     void ReleaseSurfaces();
+    void Unlink();
     void UpdateTexelSize();
     bool RefuseWhenCreated(const char* message);
 
