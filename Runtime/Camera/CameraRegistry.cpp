@@ -4,12 +4,16 @@
 
 #include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Filters/Renderer/Renderer.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerLoop.h"
 
 namespace
 {
 CameraRegistry* gRegistry = nullptr;
+// Extra work before the renderers' own pending updates (the particle module's wait).
 void (*gFlushRendererUpdates)() = nullptr;
 
 Camera* Resolve(int32_t id)
@@ -204,6 +208,7 @@ void FlushRendererUpdates()
 {
     if (gFlushRendererUpdates)
         gFlushRendererUpdates();
+    Renderer::ProcessPendingUpdates();
 }
 
 namespace
@@ -227,8 +232,37 @@ void EndOfFrameStep()
 }
 } // namespace
 
+namespace
+{
+bool CurrentCameraRect(RectInt& out)
+{
+    CameraRegistry* registry = FindCameraRegistry();
+    Camera* camera = registry ? registry->GetCurrentCamera() : nullptr;
+    if (camera == nullptr)
+        return false;
+    out = RoundRectToPixels(camera->GetPixelRect());
+    return true;
+}
+
+RectInt WindowRect()
+{
+    CameraRegistry* registry = FindCameraRegistry();
+    return RoundRectToPixels(registry ? registry->GetWindowRect() : Rectf(0, 0, 128, 128));
+}
+
+bool BuildHasRenderTexture()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return settings == nullptr || settings->hasRenderTexture;
+}
+
+const RenderTextureCameraHooks kRenderTextureCameraHooks = {&CurrentCameraRect, &WindowRect,
+                                                            &BuildHasRenderTexture};
+} // namespace
+
 void InstallCameraPlayerLoopServices()
 {
+    SetRenderTextureCameraHooks(&kRenderTextureCameraHooks);
     PlayerLoopServices& services = GetPlayerLoopServices();
     services.flushRendererUpdates = &FlushRendererUpdates;
     services.renderOffscreenCameras = &RenderOffscreenStep;

@@ -384,3 +384,32 @@ TEST_F(CameraTest, CamerasToggledDuringAPassChangeTheListAfterIt)
     std::list<int32_t> expected = {c.GetInstanceID(), a.GetInstanceID(), onDisplay1.GetInstanceID()};
     EXPECT_EQ(expected, GetCameraRegistry().GetOnscreenCameras());
 }
+
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Player/PlayerLoop.h"
+
+TEST_F(CameraTest, PlayerLoopStepsRenderTheCamerasAndAgeVisibility)
+{
+    PlayerLoopServices saved = GetPlayerLoopServices();
+    InstallCameraPlayerLoopServices();
+    PlayerLoopServices& services = GetPlayerLoopServices();
+    ASSERT_NE(nullptr, services.renderCameras);
+    ASSERT_NE(nullptr, services.renderOffscreenCameras);
+    ASSERT_NE(nullptr, services.flushRendererUpdates);
+    ASSERT_NE(nullptr, services.clearIntermediateRenderers);
+    NewCamera(Vector3f(0, 0, -10));
+    CountingRenderer seen(Vector3f(0, 0, 0));
+    GetRendererScene().AddRenderer(&seen);
+    services.flushRendererUpdates();
+    services.renderOffscreenCameras();
+    services.renderCameras();
+    services.clearIntermediateRenderers();
+    EXPECT_EQ(1, seen.draws);
+    EXPECT_EQ(kSceneNodeVisibleLastFrame, GetRendererScene().GetState(0));
+    RectInt window;
+    ASSERT_NE(nullptr, GetRenderTextureCameraHooks());
+    window = GetRenderTextureCameraHooks()->getWindowRect();
+    EXPECT_EQ(1600, window.width);
+    GetPlayerLoopServices() = saved;
+    SetRenderTextureCameraHooks(nullptr);
+}
