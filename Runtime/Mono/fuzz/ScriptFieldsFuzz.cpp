@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
@@ -109,20 +110,14 @@ ManagedObject* NewScript()
     return object;
 }
 
-dynamic_array<uint8_t> WriteScript(ManagedObject* object)
+std::vector<uint8_t> WriteScript(ManagedObject* object)
 {
     BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
     StreamWrite transfer(0);
     transfer.GetCachedWriter().InitWrite(blocks);
     TransferScriptObject(transfer, object, object->m_Class, g_Cache);
     transfer.GetCachedWriter().CompleteWriting();
-    dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
-    bytes.resize_uninitialized(blocks.GetFileLength());
-    const uint64_t blockSize = BlockMemoryCacheWriter::kBlockSize;
-    for (uint64_t at = 0; at < bytes.size(); at += blockSize)
-        memcpy(bytes.data() + at, blocks.GetCacheBlocks()[at / blockSize],
-               bytes.size() - at < blockSize ? bytes.size() - at : blockSize);
-    return bytes;
+    return FuzzWrittenBytes(blocks);
 }
 
 template<class Kind>
@@ -180,11 +175,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else
             StreamInto<StreamReadSwapped>(object, stored.Data(), stored.Size());
         // What was read writes a stream that reads back to itself.
-        dynamic_array<uint8_t> written = WriteScript(object);
+        std::vector<uint8_t> written = WriteScript(object);
         ManagedObject* copy = NewScript();
         ScriptingGCHandle copyHandle = ManagedGCHandleNew(copy, false);
         StreamInto<StreamRead>(copy, written.data(), written.size());
-        dynamic_array<uint8_t> again = WriteScript(copy);
+        std::vector<uint8_t> again = WriteScript(copy);
         VELTO_FUZZ_CHECK(again.size() == written.size() && memcmp(again.data(), written.data(), written.size()) == 0,
                          "a written script object reads back to the same bytes");
         ManagedGCHandleFree(copyHandle);

@@ -85,6 +85,16 @@ inline void FuzzReadInto(Object& object, int kind, const uint8_t* data, size_t s
         FuzzConvertInto(object, data, size);
 }
 
+// What a finished write put into its blocks, in one piece.
+inline std::vector<uint8_t> FuzzWrittenBytes(BlockMemoryCacheWriter& blocks)
+{
+    std::vector<uint8_t> bytes(size_t(blocks.GetFileLength()));
+    const uint64_t block = BlockMemoryCacheWriter::kBlockSize;
+    for (uint64_t at = 0; at < bytes.size(); at += block)
+        memcpy(bytes.data() + at, blocks.GetCacheBlocks()[at / block], size_t(bytes.size() - at < block ? bytes.size() - at : block));
+    return bytes;
+}
+
 // The object's stored form as a native stream writes it, in one piece.
 inline std::vector<uint8_t> FuzzWriteObject(Object& object, uint32_t flags = 0)
 {
@@ -93,9 +103,5 @@ inline std::vector<uint8_t> FuzzWriteObject(Object& object, uint32_t flags = 0)
     transfer.GetCachedWriter().InitWrite(blocks);
     object.Transfer(transfer);
     transfer.GetCachedWriter().CompleteWriting();
-    std::vector<uint8_t> bytes(size_t(blocks.GetFileLength()));
-    const uint64_t block = BlockMemoryCacheWriter::kBlockSize;
-    for (uint64_t at = 0; at < bytes.size(); at += block)
-        memcpy(bytes.data() + at, blocks.GetCacheBlocks()[at / block], size_t(bytes.size() - at < block ? bytes.size() - at : block));
-    return bytes;
+    return FuzzWrittenBytes(blocks);
 }
