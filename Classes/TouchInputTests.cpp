@@ -283,6 +283,29 @@ TEST_F(TouchTableTest, OneFingerEmulatesButtonZeroTwoFingersTheMidpoint)
     EXPECT_FLOAT_EQ(input->mousePosition.x, last.x);
 }
 
+TEST_F(TouchTableTest, AQuickTapIsAPressThenARelease)
+{
+    if (!input)
+        GTEST_SKIP() << "no input manager";
+    auto t = Make(kShellTouchBegan, 50, 100, 1.0);
+    Send(t, {t});
+    t->phase = kShellTouchEnded;
+    Send(t, {t});
+    PublishTouchFrame();
+    EXPECT_TRUE(input->GetKey(323));
+    GUIEventManager& gui = GetGUIEventManager();
+    ASSERT_GE(gui.GetEventCount(), 1u);
+    EXPECT_EQ(gui.GetEvent(gui.GetEventCount() - 1).type, GUIEvent::kMouseDown);
+    gui.Clear();
+    input->NewInputFrame();
+    PublishTouchFrame();
+    EXPECT_EQ(Only().phase, kTouchEnded);
+    EXPECT_FALSE(input->GetKey(323));
+    ASSERT_EQ(gui.GetEventCount(), 2u);
+    EXPECT_EQ(gui.GetEvent(0).type, GUIEvent::kMouseUp);
+    EXPECT_EQ(gui.GetEvent(0).button, 0);
+}
+
 // Positions and phases of every frame of a replayed script.
 std::vector<std::string> ReplayFrames(const InputScript& script, int frames)
 {
