@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -228,4 +229,48 @@ TEST(MatrixStackTest, PushPopAndBothLimits)
     EXPECT_EQ(16, stack.GetLevel());
     stack.Pop();
     EXPECT_EQ(15.0f, stack.GetTop().GetPosition().x);
+}
+
+#include "Runtime/Lighting/ReflectionProbeManager.h"
+
+TEST(ReflectionProbeManagerTest, DefaultOneProbeAndNestedProbes)
+{
+    ReflectionProbeManager manager;
+    manager.SetDefaultTexture(0, 1.0f);
+    ReflectionProbeData out;
+    AABB renderer(Vector3f(0, 0, 0), Vector3f(1, 1, 1));  // volume 8
+    for (int usage : {1, 2, 3})
+    {
+        manager.CalculateRendererProbes(renderer, nullptr, usage, out);
+        EXPECT_EQ(1.0f, out.blendWeight) << usage;
+        EXPECT_TRUE(std::isinf(out.bindings[0].boxExtents.x));
+    }
+
+    ReflectionProbeInfo big, small;
+    big.boxSize = Vector3f(10, 10, 10);
+    small.boxSize = Vector3f(1, 1, 1);  // inside big, overlaps the renderer by 1
+    small.boxProjection = true;
+    manager.AddProbe(&small);
+    manager.RebuildProbeData();
+    manager.CalculateRendererProbes(renderer, nullptr, 2, out);
+    EXPECT_FLOAT_EQ(1.0f / 8.0f, out.blendWeight);
+    // The box-projected probe's box grows to hold the renderer.
+    EXPECT_FLOAT_EQ(1.0f, out.bindings[0].boxExtents.x);
+    EXPECT_TRUE(std::isinf(out.bindings[1].boxExtents.x));
+    manager.CalculateRendererProbes(renderer, nullptr, 1, out);
+    EXPECT_EQ(1.0f, out.blendWeight);
+
+    manager.AddProbe(&big);
+    manager.RebuildProbeData();
+    manager.CalculateRendererProbes(renderer, nullptr, 1, out);
+    // Equal importance: the big probe overlaps more and comes first; the small one lies inside it.
+    EXPECT_FLOAT_EQ(5.0f, out.bindings[0].boxExtents.x);
+    EXPECT_FLOAT_EQ(1.0f - 1.0f / 8.0f, out.blendWeight);
+
+    // Bounds that only touch a probe box make it a candidate.
+    manager.RemoveProbe(&big);
+    manager.RebuildProbeData();
+    EXPECT_EQ(-1, big.probeIndex);
+    manager.CalculateRendererProbes(AABB(Vector3f(1.5f, 0, 0), Vector3f(1, 1, 1)), nullptr, 2, out);
+    EXPECT_FLOAT_EQ(0.00001f / 8.0f, out.blendWeight);
 }

@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
+#include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
@@ -107,6 +108,14 @@ void RenderSettings::Awake(int awakeMode)
     Super::Awake(awakeMode);
     UpdateFinalAmbientProbe();
     ApplyFog();
+    ApplyDefaultReflection();
+}
+
+void RenderSettings::ApplyDefaultReflection()
+{
+    const PPtr<CubemapReference>& cubemap = m_DefaultReflectionMode != 0 ? m_CustomReflection : m_GeneratedSkyboxReflection;
+    GetReflectionProbeManager().SetDefaultTexture(cubemap.IsValid() ? cubemap.GetInstanceID() : 0,
+                                                  m_ReflectionIntensity);
 }
 
 void RenderSettings::UpdateFinalAmbientProbe()

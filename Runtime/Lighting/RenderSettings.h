@@ -71,6 +71,8 @@ public:
     void UpdateFinalAmbientProbe();
     void ApplyFog();
     void SetUseFog(bool fog);
+    // Hands the default reflection cubemap and intensity to the reflection probe manager.
+    void ApplyDefaultReflection();
     Vector4f GetDeviceAmbient() const;
     ColorRGBA GetAmbientSkyColor() const { return m_AmbientSkyColor * m_AmbientIntensity; }
     float CalcFogFactor(float distance) const;
