@@ -292,3 +292,36 @@ TEST_F(SettingsFileTest, QualityAndGraphicsSettingsLoadFromMainData)
             SetUp();
         }
 }
+
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+
+TEST(GraphicsSettingsTest, CustomShaderMaterialNeedsEnoughPassesAndFollowsTheShader)
+{
+    Shader* one = Shader::CreateFromText("Shader \"Test/OnePass\" { SubShader { Pass { } } }");
+    Shader* two = Shader::CreateFromText("Shader \"Test/TwoPasses\" { SubShader { Pass { } Pass { } } }");
+    Shader* other = Shader::CreateFromText("Shader \"Test/OtherTwo\" { SubShader { Pass { } Pass { } } }");
+    ASSERT_NE(nullptr, one);
+    ASSERT_NE(nullptr, two);
+    ASSERT_NE(nullptr, other);
+    Velto::Material* cached = nullptr;
+    {
+        TestConsoleCapture console;
+        GetCustomShaderMaterial(PPtr<Shader>(one), cached, 2);
+        EXPECT_TRUE(console.Contains("This custom render path shader needs to have at least 2 passes."));
+    }
+    EXPECT_EQ(nullptr, cached);
+    GetCustomShaderMaterial(PPtr<Shader>(), cached, 2);  // unset: silently nothing
+    EXPECT_EQ(nullptr, cached);
+    GetCustomShaderMaterial(PPtr<Shader>(two), cached, 2);
+    ASSERT_NE(nullptr, cached);
+    Velto::Material* first = cached;
+    GetCustomShaderMaterial(PPtr<Shader>(other), cached, 2);
+    EXPECT_EQ(first, cached);
+    EXPECT_EQ(other, cached->GetShader());
+    DeleteObject(cached);
+    DeleteObject(one);
+    DeleteObject(two);
+    DeleteObject(other);
+}

@@ -7,11 +7,13 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 
 int main(int argc, char** argv)
 {
     GetMemoryManager().ThreadInitialize(0);
     RunStaticSetups();
+    InitBuiltinShaderKeywords();
     RegisterLinkedClasses();
     RegisterEngineRenamedFields();
     RegisterBasicConversions();
