@@ -12,6 +12,7 @@
 #include "Platform/Shell/ShellTouch.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Player/GUIEvent.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 
@@ -251,6 +252,11 @@ void ApplyResolutionRequest()
 {
     GetScreenManager().ApplyResolutionRequest();
 }
+// Without a GUI module nobody reads the emulated mouse's events; the frame drops them.
+void ClearQueuedGUIEvents()
+{
+    GetGUIEventManager().Clear();
+}
 } // namespace
 
 void InstallScreenAndOrientationServices()
@@ -260,6 +266,8 @@ void InstallScreenAndOrientationServices()
     services.getScreenSize = &ScreenSize;
     services.updateMouseInsideScreen = &MouseInsideScreen;
     services.applyResolutionRequest = &ApplyResolutionRequest;
+    if (services.clearGUIEvents == nullptr)
+        services.clearGUIEvents = &ClearQueuedGUIEvents;
     InitAutorotationFromPlayerSettings();
     if (PlayerSettings* settings = GetPlayerSettingsPtr())
         RequestDefaultOrientation(settings->defaultScreenOrientation);
