@@ -90,7 +90,9 @@ void ReplayScriptFrame(int frame)
             break;
         }
         case InputScriptEvent::kTilt:
-            ShellOnAccelerometerData(float(v[0]), float(v[1]), float(v[2]), time, orientation);
+            // An accelerometer that the settings leave off delivers nothing.
+            if (EngineGetAccelerometerFrequency() > 0)
+                ShellOnAccelerometerData(float(v[0]), float(v[1]), float(v[2]), time, orientation);
             break;
         case InputScriptEvent::kGyro:
             g_Reading.hasGyro = true;
@@ -132,7 +134,7 @@ void ReplayScriptFrame(int frame)
 void ReadWindowSensors()
 {
     ShellSensorState& s = ShellGetSensorState();
-    if (s.hasAccelerometer)
+    if (s.hasAccelerometer && EngineGetAccelerometerFrequency() > 0)
         ShellOnAccelerometerData(s.acceleration[0], s.acceleration[1], s.acceleration[2], g_Frame * kScriptFrameSeconds,
                                  MainView().ContentOrientation());
     if (s.hasGyro)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/EngineBridge.h"
 #include "Classes/InputDevices.h"
 #include "Classes/MotionSensors.h"
 #include "Classes/ScreenManager.h"
@@ -367,6 +368,18 @@ TEST_F(TouchTableTest, ScriptTiltReachesTheAccelerationEvents)
     PollShellInputDevices();
     EXPECT_EQ(GetLocationStatus(), 2);
     EXPECT_FLOAT_EQ(GetLastLocation().longitude, 13.25f);
+
+    // With accelerometer frequency 0 the accelerometer never starts.
+    ShellPlayerSettingValues off;
+    off.accelerometerFrequency = 0;
+    SetShellPlayerSettingsOverride(&off);
+    ResetInputDevicesForTests();
+    ResetMotionStateForTests();
+    SetInputScript(script);
+    PollShellInputDevices();
+    EXPECT_TRUE(GetAccelerationEvents().empty());
+    EXPECT_FLOAT_EQ(GetLastAcceleration().x, 0.0f);
+    SetShellPlayerSettingsOverride(nullptr);
 }
 
 TEST(MotionSensors, AccelerationEventsOfOneFrameKeepTheLimit)
