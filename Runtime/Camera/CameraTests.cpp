@@ -413,3 +413,51 @@ TEST_F(CameraTest, PlayerLoopStepsRenderTheCamerasAndAgeVisibility)
     GetPlayerLoopServices() = saved;
     SetRenderTextureCameraHooks(nullptr);
 }
+
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
+
+TEST(CameraTransferTest, CameraAndLightRoundTripThroughEveryRead)
+{
+    Camera* camera = Object::Produce<Camera>();
+    camera->Reset();
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(7.5f);
+    camera->SetNormalizedViewportRect(Rectf(0.25f, 0, 0.5f, 1));
+    camera->SetCullingMask(0x0F0F);
+    camera->SetDepth(-3);
+    camera->SetClearFlags(Camera::kSolidColor);
+    Light* light = Object::Produce<Light>();
+    light->Reset();
+    light->m_Type = Light::kSpot;
+    light->m_SpotAngle = 45;
+    light->m_Shadows.m_Type = 2;
+    light->m_Shadows.m_NormalBias = 1.5f;
+    light->m_CullingMask.m_Bits = 0xF0;
+    light->m_Lightmapping = 2;
+    std::vector<uint8_t> cameraBytes = FuzzWriteObject(*camera);
+    std::vector<uint8_t> lightBytes = FuzzWriteObject(*light);
+    for (int kind : {0, 2})  // native stream, converting read
+    {
+        Camera* readCamera = Object::Produce<Camera>();
+        FuzzReadInto(*readCamera, kind, cameraBytes.data(), cameraBytes.size());
+        EXPECT_TRUE(readCamera->GetOrthographic()) << kind;
+        EXPECT_EQ(7.5f, readCamera->GetOrthographicSize()) << kind;
+        EXPECT_EQ(0.25f, readCamera->GetNormalizedViewportRect().x) << kind;
+        EXPECT_EQ(0x0F0Fu, readCamera->GetCullingMask()) << kind;
+        EXPECT_EQ(-3.0f, readCamera->GetDepth()) << kind;
+        EXPECT_EQ(Camera::kSolidColor, readCamera->GetClearFlags()) << kind;
+        DeleteObject(readCamera);
+        Light* readLight = Object::Produce<Light>();
+        FuzzReadInto(*readLight, kind, lightBytes.data(), lightBytes.size());
+        EXPECT_EQ(Light::kSpot, readLight->m_Type) << kind;
+        EXPECT_EQ(45.0f, readLight->m_SpotAngle) << kind;
+        EXPECT_EQ(2, readLight->m_Shadows.m_Type) << kind;
+        EXPECT_EQ(1.5f, readLight->m_Shadows.m_NormalBias) << kind;
+        EXPECT_EQ(0xF0u, readLight->m_CullingMask.m_Bits) << kind;
+        EXPECT_EQ(2, readLight->m_Lightmapping) << kind;
+        DeleteObject(readLight);
+    }
+    DeleteObject(camera);
+    DeleteObject(light);
+}

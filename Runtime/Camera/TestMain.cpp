@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 int main(int argc, char** argv)
@@ -14,6 +15,9 @@ int main(int argc, char** argv)
     GetMemoryManager().ThreadInitialize(0);
     RunStaticSetups();
     InitBuiltinShaderKeywords();
+    // Classes only made by class ID in the tests: keep them linked.
+    static void (*volatile s_Linked[])() = {&RegisterClass_Light};
+    (void)s_Linked;
     RegisterLinkedClasses();
     RegisterEngineRenamedFields();
     RegisterBasicConversions();
