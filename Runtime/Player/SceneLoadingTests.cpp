@@ -123,10 +123,13 @@ protected:
         for (int32_t instanceID : gameObjects)
             if (Object* object = PPtrToObject(instanceID))
                 DestroyObjectWithRules(object, true);
-        std::vector<Object*> assets;
-        Object::FindObjectsOfType(TSceneAsset::kClassID, &assets, false);
-        for (Object* asset : assets)
-            DeleteObject(asset);
+        for (int classID : {int(TSceneAsset::kClassID), int(PreloadData::kClassID)})
+        {
+            std::vector<Object*> assets;
+            Object::FindObjectsOfType(classID, &assets, false);
+            for (Object* asset : assets)
+                DeleteObject(asset);
+        }
         // The level switch fills the other manager slots from code.
         std::vector<Object*> managers;
         Object::FindObjectsOfType(GameManager::kClassID, &managers, false);
