@@ -461,3 +461,25 @@ TEST(CameraTransferTest, CameraAndLightRoundTripThroughEveryRead)
     DeleteObject(camera);
     DeleteObject(light);
 }
+
+#include "Runtime/Camera/DeviceMatrices.h"
+
+TEST(DeviceMatricesTest, SavedMatricesComeBackAndPixelMatrixMapsTheRect)
+{
+    RecordingGfxDevice device;
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(1, 2, 3));
+    device.SetWorldMatrix(world.GetPtr());
+    {
+        SavedDeviceMatrices saved(device);
+        LoadPixelMatrix(Rectf(0, 0, 200, 100), device, true, false);
+        Vector3f corner = device.GetProjectionMatrix().MultiplyPoint3(Vector3f(200, 100, 0));
+        EXPECT_NEAR(1.0f, corner.x, 1e-5f);
+        EXPECT_NEAR(1.0f, corner.y, 1e-5f);
+        device.SetWorldMatrix(Matrix4x4f().GetPtr());
+    }
+    EXPECT_EQ(3.0f, device.GetWorldMatrix().GetPosition().z);
+    // No render texture and no inverted projection: nothing is flipped.
+    SetViewportFromRect(device, Rectf(0, 500, 50, 200));
+    EXPECT_EQ(500, device.GetViewport().y);
+}
