@@ -3,10 +3,12 @@
 #include <memory>
 #include <vector>
 
+#include "Classes/DisplayLinkRenderingAPI.h"
 #include "Classes/EngineBridge.h"
 #include "Classes/ScreenManager.h"
 #include "Classes/TouchTable.h"
 #include "Classes/VeltoView.h"
+#include "Classes/VeltoViewControllers.h"
 #include "Platform/Shell/InputScript.h"
 #include "Platform/Shell/ShellSensors.h"
 #include "Platform/Shell/ShellTouch.h"
@@ -275,14 +277,50 @@ void InstallScreenAndOrientationServices()
         RequestDefaultOrientation(settings->defaultScreenOrientation);
 }
 
+namespace
+{
+// The view handling of runs whose controller has no view handling of its own: the stand-in main
+// view follows the orientation scripts request, and its surface is checked before each frame.
+std::unique_ptr<ViewHandling> g_Views;
+
+void CheckOrientationRequestStep()
+{
+    if (g_Views)
+        g_Views->CheckOrientationRequest();
+}
+
+void RecreateSurfaceIfNeededStep()
+{
+    if (g_Views && g_Views->veltoView)
+        g_Views->veltoView->RecreateGLESSurfaceIfNeeded();
+}
+} // namespace
+
 void InitTouchAndSensorInput()
 {
     InitTouchInput();
+    ShellFrameSteps& steps = GetShellFrameSteps();
+    if (g_MainView || steps.checkOrientationRequest || steps.recreateSurfaceIfNeeded)
+        return;
+    g_Views = std::make_unique<ViewHandling>();
+    MainView();
+    g_Views->veltoView = g_StandInView;
+    g_Views->window = std::make_shared<ShellWindow>(ShellScreen::Main().bounds);
+    g_Views->rootController = g_Views->CreateRootViewController();
+    g_Views->WillStartWithViewController(g_Views->rootController.get());
+    steps.checkOrientationRequest = &CheckOrientationRequestStep;
+    steps.recreateSurfaceIfNeeded = &RecreateSurfaceIfNeededStep;
 }
 
 void ShutdownTouchAndScreen()
 {
     ShutdownTouchInput();
+    ShellFrameSteps& steps = GetShellFrameSteps();
+    if (steps.checkOrientationRequest == &CheckOrientationRequestStep)
+        steps.checkOrientationRequest = nullptr;
+    if (steps.recreateSurfaceIfNeeded == &RecreateSurfaceIfNeededStep)
+        steps.recreateSurfaceIfNeeded = nullptr;
+    g_Views.reset();
     ShellTouchSource::Shared().SetSink(nullptr);
     ShellTouchSource::Shared().SetView(nullptr);
     g_StandInView.reset();

@@ -34,6 +34,7 @@ protected:
         view->WillRotateToOrientation(1, 0);
         view->LayoutSubviews();
         SetInputMainView(view.get());
+        SetTouchMainView(view.get());
         InitTouchInput();
         GetGUIEventManager().Clear();
         input = GetInputManagerPtr();
