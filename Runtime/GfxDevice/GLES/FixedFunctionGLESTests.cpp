@@ -327,7 +327,7 @@ TEST(FixedFunctionGLES, EveryBuiltinMaterialKeyCompilesAndLinksOnES2)
     CompileEveryKey(2);
 }
 
-TEST(FixedFunctionGLES, AFailedShaderIsCachedAndNotRetried)
+TEST(FixedFunctionGLES, AnUnknownOperationStillCompilesAndASeenKeyCostsNoGLCall)
 {
     GLESTestDevice gles(16, 16, 3);
     if (!gles)
@@ -336,8 +336,7 @@ TEST(FixedFunctionGLES, AFailedShaderIsCachedAndNotRetried)
     ClearFixedFunctionCaches(gl);
     FixedFunctionStateGLES s;
     s.stageCount = 1;
-    // Source 3 of the decoder's two-bit field is the vertex colour; an operation the generator
-    // does not know writes a constant and still compiles.
+    // An operation the generator does not know writes a constant and still compiles.
     s.colorCombiner[0] = s.alphaCombiner[0] = 0x01000000u | (7u << 8);
     const FixedFunctionKeyGLES key = BuildFixedFunctionKey(s, 0);
     FixedFunctionProgramGLES* program = GetFixedFunctionProgram(gl, key);
