@@ -347,3 +347,35 @@ TEST(FixedFunctionGLES, AnUnknownOperationStillCompilesAndASeenKeyCostsNoGLCall)
     ClearFixedFunctionCaches(gl);
 }
 } // namespace
+
+namespace
+{
+TEST(FixedFunctionGLES, AFailedKeyIsCachedAsNoneAndNotRetried)
+{
+    GLESTestDevice gles(16, 16, 3);
+    if (!gles)
+        GTEST_SKIP() << "no OpenGL ES context";
+    GlLayerGLES& gl = gles.GL();
+    ClearFixedFunctionCaches(gl);
+    // A GLSL version the driver refuses makes both texts fail to compile.
+    const int version = gl.caps.glslVersion;
+    gl.caps.glslVersion = 999;
+    FixedFunctionStateGLES s;
+    s.alphaTestFunc = 2;
+    const FixedFunctionKeyGLES key = BuildFixedFunctionKey(s, 0);
+    EXPECT_EQ(GetFixedFunctionProgram(gl, key), nullptr);
+    const uint64_t calls = gl.callCount;
+    EXPECT_EQ(GetFixedFunctionProgram(gl, key), nullptr);
+    EXPECT_EQ(gl.callCount, calls);
+    // Another alpha function shares the failed vertex shader: only its fragment text is tried.
+    s.alphaTestFunc = 5;
+    EXPECT_EQ(GetFixedFunctionProgram(gl, BuildFixedFunctionKey(s, 0)), nullptr);
+    size_t programs, vertex, fragment;
+    GetFixedFunctionCacheSizes(programs, vertex, fragment);
+    EXPECT_EQ(programs, 2u);
+    EXPECT_EQ(vertex, 1u);
+    EXPECT_EQ(fragment, 2u);
+    gl.caps.glslVersion = version;
+    ClearFixedFunctionCaches(gl);
+}
+} // namespace
