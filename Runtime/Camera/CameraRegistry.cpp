@@ -7,6 +7,7 @@
 #include "Runtime/Filters/Renderer/Renderer.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Lighting/QualitySettings.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerLoop.h"
 
@@ -256,6 +257,13 @@ bool BuildHasRenderTexture()
     return settings == nullptr || settings->hasRenderTexture;
 }
 
+// 0 without quality settings.
+int CurrentVSyncCount()
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    return quality && quality->GetLevelCount() > 0 ? quality->GetCurrent().vSyncCount : 0;
+}
+
 const RenderTextureCameraHooks kRenderTextureCameraHooks = {&CurrentCameraRect, &WindowRect,
                                                             &BuildHasRenderTexture};
 } // namespace
@@ -264,6 +272,7 @@ void InstallCameraPlayerLoopServices()
 {
     SetRenderTextureCameraHooks(&kRenderTextureCameraHooks);
     PlayerLoopServices& services = GetPlayerLoopServices();
+    services.getVSyncCount = &CurrentVSyncCount;
     services.flushRendererUpdates = &FlushRendererUpdates;
     services.renderOffscreenCameras = &RenderOffscreenStep;
     services.renderCameras = &RenderCamerasStep;

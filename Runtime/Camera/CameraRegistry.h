@@ -65,5 +65,6 @@ CameraRegistry& GetCameraRegistry();
 // Runs the renderers' deferred scene updates before rendering.
 void FlushRendererUpdates();
 void SetFlushRendererUpdatesFunction(void (*flush)());
-// Installs the camera steps into the player loop's service table.
+// Installs the camera steps (and the quality level's vSyncCount) into the player loop's service
+// table, and the camera rectangles the render textures ask for.
 void InstallCameraPlayerLoopServices();

@@ -397,6 +397,8 @@ TEST_F(CameraTest, PlayerLoopStepsRenderTheCamerasAndAgeVisibility)
     ASSERT_NE(nullptr, services.renderOffscreenCameras);
     ASSERT_NE(nullptr, services.flushRendererUpdates);
     ASSERT_NE(nullptr, services.clearIntermediateRenderers);
+    ASSERT_NE(nullptr, services.getVSyncCount);
+    EXPECT_EQ(0, services.getVSyncCount());  // no quality settings loaded
     NewCamera(Vector3f(0, 0, -10));
     CountingRenderer seen(Vector3f(0, 0, 0));
     GetRendererScene().AddRenderer(&seen);
