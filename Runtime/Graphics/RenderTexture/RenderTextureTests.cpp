@@ -28,7 +28,16 @@ public:
     }
     void Clear(int, const float[4], float, int) override { ++clears; }
     void SetColor(const float c[4]) override { color = Vector4f(c[0], c[1], c[2], c[3]); }
+    RenderSurfaceBase* CreateRenderColorSurface(TextureID id, int w, int h, int samples, int depth, int dim,
+                                                int format, uint32_t flags) override
+    {
+        RenderSurfaceBase* s = TextureRecordingDevice::CreateRenderColorSurface(id, w, h, samples, depth, dim, format, flags);
+        s->samples = samples;
+        colorFlags.push_back(flags);
+        return s;
+    }
     Vector4f color;
+    std::vector<uint32_t> colorFlags;
     int GetCurrentTargetWidth() const override { return 64; }
     int GetCurrentTargetHeight() const override { return 32; }
     RenderTargetDesc last;
@@ -120,6 +129,36 @@ TEST_F(RenderTextureTest, CreateChecksTheSizeAgainstTheDeviceLimit)
     depthCube.SetColorFormat(kRTFormatDepth);
     EXPECT_FALSE(depthCube.Create());
     EXPECT_TRUE(log.Contains("RenderTexture.Create failed: cubemap not supported."));
+}
+
+TEST_F(RenderTextureTest, SampleCountFollowsTheDeviceMasks)
+{
+    RenderTextureCaps saved = GetRenderTextureCaps();
+    RenderTextureCaps& caps = GetRenderTextureCaps();
+    caps.multisampling = true;
+    caps.colorSampleMask[0] = caps.depthSampleMask[2] = (1u << 2) | (1u << 4);
+    RenderTexture& rt = NewRT(64, 64);
+    rt.SetAntiAliasing(8);
+    rt.SetMipMap(true);
+    ASSERT_TRUE(rt.Create());
+    EXPECT_EQ(rt.GetColorSurface()->samples, 4);
+    ASSERT_NE(rt.GetResolvedColorSurface(), nullptr);
+    EXPECT_EQ(rt.GetResolvedColorSurface()->samples, 1);
+    EXPECT_EQ(m_Device.colorFlags.back() & 512u, 512u) << "the resolved surface is marked";
+    EXPECT_EQ(m_Device.colorFlags.front() & 2u, 0u) << "a multisampled texture drops its mips";
+    EXPECT_EQ(rt.GetAntiAliasing(), 8) << "the requested value is kept";
+    EXPECT_EQ(rt.GetMemorySize(), rt.GetDataMemorySize());
+    rt.Release();
+
+    // A cube map is never multisampled.
+    RenderTexture& cube = NewRT(64, 64);
+    cube.SetDimension(kTexDimCUBE);
+    cube.SetAntiAliasing(8);
+    ASSERT_TRUE(cube.Create());
+    EXPECT_EQ(cube.GetColorSurface()->samples, 1);
+    EXPECT_EQ(cube.GetResolvedColorSurface(), nullptr);
+    cube.Release();
+    caps = saved;
 }
 
 TEST_F(RenderTextureTest, SettersValidateAndRefuseOnceCreated)
