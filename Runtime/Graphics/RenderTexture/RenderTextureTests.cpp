@@ -2,6 +2,7 @@
 // temporary pool, the clear helper and the back-buffer binding.
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/NativeTextureRegistry.h"
 #include "Runtime/Graphics/RenderTexture/GraphicsHelper.h"
@@ -36,8 +37,13 @@ public:
         colorFlags.push_back(flags);
         return s;
     }
+    void ImmediateTexCoordAll(float x, float y, float) override { texCoords.push_back(Vector2f(x, y)); }
+    void ImmediateVertex(float x, float y, float) override { vertices.push_back(Vector2f(x, y)); }
+    void ImmediateBegin(int, const ShaderChannelBindings*) override {}
+    void ImmediateEnd() override {}
     Vector4f color;
     std::vector<uint32_t> colorFlags;
+    std::vector<Vector2f> texCoords, vertices;
     int GetCurrentTargetWidth() const override { return 64; }
     int GetCurrentTargetHeight() const override { return 32; }
     RenderTargetDesc last;
@@ -302,6 +308,19 @@ TEST_F(RenderTextureTest, ClearOfTheWholeTargetUsesTheDeviceClear)
     m_Device.SetViewport(RectInt{0, 0, 63, 32});
     GraphicsHelper::Clear(kGfxClearAll, color, 0, nullptr, 1.0f);
     EXPECT_EQ(m_Device.clears, 1);
+}
+
+TEST_F(RenderTextureTest, FullScreenQuadFlipsItsTextureCoordinates)
+{
+    GraphicsHelper::DrawQuad(m_Device, nullptr, true, 0.5f, 0.75f);
+    ASSERT_EQ(m_Device.vertices.size(), 4u);
+    EXPECT_EQ(m_Device.vertices[1], Vector2f(0, 1)) << "top left";
+    EXPECT_EQ(m_Device.texCoords[1], Vector2f(0, 0));
+    EXPECT_EQ(m_Device.texCoords[0], Vector2f(0, 0.75f)) << "bottom left";
+    EXPECT_EQ(m_Device.texCoords[2], Vector2f(0.5f, 0));
+    m_Device.texCoords.clear();
+    GraphicsHelper::DrawQuad(m_Device, nullptr, false, 1, 1);
+    EXPECT_EQ(m_Device.texCoords[1], Vector2f(0, 1));
 }
 
 TEST_F(RenderTextureTest, FixedFunctionColourTakesLiteralsWithoutASheet)
