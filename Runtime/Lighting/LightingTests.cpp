@@ -274,3 +274,32 @@ TEST(ReflectionProbeManagerTest, DefaultOneProbeAndNestedProbes)
     manager.CalculateRendererProbes(AABB(Vector3f(1.5f, 0, 0), Vector3f(1, 1, 1)), nullptr, 2, out);
     EXPECT_FLOAT_EQ(0.00001f / 8.0f, out.blendWeight);
 }
+
+#include "Runtime/Filters/Renderer/MeshRenderer.h"
+
+TEST(LightmapSettingsTest, AdditiveLoadOffsetsRendererIndicesAndDestroysTheLoadedSettings)
+{
+    LightmapSettings* present = Object::Produce<LightmapSettings>();
+    present->m_Lightmaps.resize(5);
+    LightmapSettings* loaded = Object::Produce<LightmapSettings>();
+    loaded->m_Lightmaps.resize(3);
+    int32_t loadedID = loaded->GetInstanceID();
+    std::vector<Object*> components;
+    std::vector<uint16_t> indices = {0, 2, 0xFFFE, 0xFFFF};
+    for (uint16_t index : indices)
+    {
+        MeshRenderer* r = Object::Produce<MeshRenderer>();
+        r->m_LightmapIndex = index;
+        components.push_back(r);
+    }
+    MergeLoadedLightmapSettings(*present, loaded, components);
+    EXPECT_EQ(8u, present->m_Lightmaps.size());
+    std::vector<uint16_t> after;
+    for (Object* o : components)
+        after.push_back(static_cast<Renderer*>(o)->m_LightmapIndex);
+    EXPECT_EQ((std::vector<uint16_t>{5, 7, 0xFFFE, 0xFFFF}), after);
+    EXPECT_EQ(nullptr, PPtr<Object>(loadedID).Get());
+    for (Object* o : components)
+        DeleteObject(o);
+    DeleteObject(present);
+}

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Filters/Renderer/Renderer.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
@@ -135,6 +137,33 @@ void LightmapSettings::Transfer(TransferFunction& transfer)
             m_GISettings.m_EnableRealtimeLightmaps = false;
         }
     }
+}
+
+void MergeLoadedLightmapSettings(LightmapSettings& present, LightmapSettings* loaded,
+                                 const std::vector<Object*>& loadedComponents)
+{
+    if (loaded == nullptr || loaded == &present)
+        return;
+    if (!loaded->m_Lightmaps.empty())
+    {
+        int offset = (int)present.m_Lightmaps.size();
+        if (offset > 0)
+            for (Object* object : loadedComponents)
+            {
+                if (object == nullptr || !object->IsDerivedFrom(Renderer::kClassID))
+                    continue;
+                Renderer* renderer = static_cast<Renderer*>(object);
+                uint16_t baked = renderer->m_LightmapIndex;
+                if (baked >= 0xFFFE)
+                    continue;
+                renderer->SetLightmapIndex(baked + offset, 0);
+                // The real-time index follows the baked one.
+                if (renderer->m_LightmapIndexDynamic < 0xFFFE)
+                    renderer->SetLightmapIndex(baked + offset, 1);
+            }
+        present.AppendLightmaps(loaded->m_Lightmaps);
+    }
+    DestroyObjectChecked(loaded, 1);
 }
 
 LightmapSettings& GetLightmapSettings()

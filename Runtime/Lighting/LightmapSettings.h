@@ -227,6 +227,12 @@ private:
     int32_t m_RuntimeMode = 1;
 };
 
+// An additively loaded level's lightmap settings merge into the present ones: its renderers'
+// baked (and real-time) indices move past the present lightmaps, its lightmaps are appended, and
+// the loaded settings object is destroyed.
+void MergeLoadedLightmapSettings(LightmapSettings& present, LightmapSettings* loaded,
+                                 const std::vector<Object*>& loadedComponents);
+
 LightmapSettings& GetLightmapSettings();
 LightmapSettings* GetLightmapSettingsPtr();
 void RegisterClass_LightmapSettings();

@@ -6,12 +6,16 @@
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
 
 int main(int argc, char** argv)
 {
     GetMemoryManager().ThreadInitialize(0);
     RunStaticSetups();
+    // Classes only made by class ID in the tests: keep them linked.
+    static void (*volatile s_Linked[])() = {&RegisterClass_MeshRenderer};
+    (void)s_Linked;
     RegisterLinkedClasses();
     RegisterEngineRenamedFields();
     RegisterBasicConversions();
