@@ -9,6 +9,8 @@
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/RemapPPtr.h"
@@ -48,6 +50,8 @@ public:
     }
     void RemoveFromManager() override
     {
+        if (onRemove)
+            onRemove();
         m_Update.Unlink();
         m_Fixed.Unlink();
         m_Late.Unlink();
@@ -57,6 +61,7 @@ public:
     const char* label = "";
     int key = 0;
     std::function<void()> onUpdate;
+    std::function<void()> onRemove;
 
 private:
     BehaviourListNode m_Update;
@@ -150,6 +155,24 @@ TEST_F(BehaviourTest, ChangesFromInsideTheWalkTakeEffectSafely)
     second.onUpdate = [&] { DestroyObjectChecked(&second, 1); };
     EXPECT_EQ((Names{"second.Update", "late.Update"}), Frame());
     EXPECT_EQ((Names{"late.Update"}), Frame());
+}
+
+TEST_F(BehaviourTest, DestroyingAComponentAgainFromItsOwnDisableIsRefused)
+{
+    TUpdater& self = MakeBehaviour("self");
+    const int32_t id = self.GetInstanceID();
+    int attempts = 0;
+    self.onRemove = [&] {
+        ++attempts;
+        EXPECT_EQ(0, DestroyObjectChecked(&self, 1));
+    };
+    TestConsoleCapture capture;
+    EXPECT_EQ(1, DestroyObjectChecked(&self, 1));
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(capture.CountContaining("Destroying object multiple times. Don't use DestroyImmediate on the same object "
+                                      "in OnDisable or OnDestroy."),
+              1);
+    EXPECT_EQ(PPtrToObject(id), nullptr);
 }
 
 TEST_F(BehaviourTest, MembershipFollowsEnabledAndActiveState)

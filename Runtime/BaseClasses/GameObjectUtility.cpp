@@ -231,10 +231,60 @@ void DestroyGameObjectHierarchy(GameObject& gameObject)
     }
 }
 
-int DestroyObjectChecked(Object* object, int)
+namespace
+{
+DestroyObjectCheckedFunction s_DestroyWithRules = nullptr;
+// Objects whose destruction is running on this thread: their callbacks may try to destroy them again.
+thread_local dynamic_array<Object*>* s_BeingDestroyed = nullptr;
+
+struct DestructionScope
+{
+    explicit DestructionScope(Object* object)
+    {
+        if (s_BeingDestroyed == nullptr)
+            s_BeingDestroyed = new dynamic_array<Object*>(MemoryLabel::BaseObject);
+        s_BeingDestroyed->push_back(object);
+    }
+    ~DestructionScope()
+    {
+        s_BeingDestroyed->pop_back();
+        if (s_BeingDestroyed->empty())
+        {
+            delete s_BeingDestroyed;
+            s_BeingDestroyed = nullptr;
+        }
+    }
+};
+
+bool IsBeingDestroyed(const Object* object)
+{
+    if (s_BeingDestroyed == nullptr)
+        return false;
+    for (const Object* destroyed : *s_BeingDestroyed)
+        if (destroyed == object)
+            return true;
+    return false;
+}
+} // namespace
+
+void SetDestroyObjectCheckedFunction(DestroyObjectCheckedFunction function)
+{
+    s_DestroyWithRules = function;
+}
+
+int DestroyObjectChecked(Object* object, int force)
 {
     if (object == nullptr)
         return 0;
+    if (IsBeingDestroyed(object))
+    {
+        ErrorString("Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or "
+                    "OnDestroy.");
+        return 0;
+    }
+    DestructionScope scope(object);
+    if (s_DestroyWithRules)
+        return s_DestroyWithRules(object, force);
     if (object->IsDerivedFrom(GameObject::kClassID))
     {
         DestroyGameObjectHierarchy(*static_cast<GameObject*>(object));

@@ -19,6 +19,10 @@ void ClearConflictingClassesCache();
 // of class names ends with a null. A component that cannot be added logs its refusal.
 GameObject& CreateGameObjectWithComponents(const char* name, ...) __attribute__((sentinel));
 
-// 1 when the object was destroyed, 0 for null or a refusal (logged).
-int DestroyObjectChecked(Object* object, int immediate);
+// 1 when the object was destroyed, 0 for null or a refusal (logged). Destroying an object again
+// from inside its own destruction (its OnDisable or OnDestroy) is refused. Once the player has
+// installed its rules (SetDestroyObjectCheckedFunction), every call goes through them.
+int DestroyObjectChecked(Object* object, int force);
+typedef int (*DestroyObjectCheckedFunction)(Object* object, int force);
+void SetDestroyObjectCheckedFunction(DestroyObjectCheckedFunction function);
 void DestroyGameObjectHierarchy(GameObject& gameObject);

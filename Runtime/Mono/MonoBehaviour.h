@@ -79,6 +79,8 @@ public:
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
     bool DidAwake() const { return m_DidAwake; }
     bool DidStart() const { return m_DidStart; }
+    // Its destroy notification has run (or is running): destroying it again is refused.
+    bool WillRemoveCalled() const { return m_WillRemoveCalled; }
     // Called by the render loop for each render-object receiver.
     void CallRenderObject();
     // Before unused assets are unloaded; true while the instance lives.

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/Core/ClassInfo.h"
 #include "Runtime/BaseClasses/Core/Object.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
@@ -532,6 +533,11 @@ bool DestroyObjectWithRules(Object* object, bool force)
     if (object->IsDerivedFrom(kComponentID))
     {
         Component& component = *static_cast<Component*>(object);
+        if (object->IsDerivedFrom(kMonoBehaviourID) && static_cast<MonoBehaviour&>(component).WillRemoveCalled())
+        {
+            ErrorString(kMultipleDestruction);
+            return false;
+        }
         GameObject* gameObject = component.GetGameObjectPtr();
         if (gameObject == nullptr)
         {
@@ -707,4 +713,17 @@ std::string GetObjectDescription(Object* object)
                                  ? static_cast<MonoBehaviour*>(object)->GetScriptFullName()
                                  : FormatString("VeltoEngine.%s", object->GetClassName());
     return FormatString("%s (%s)", object->GetName(), type.c_str());
+}
+
+namespace
+{
+int DestroyObjectCheckedByRules(Object* object, int force)
+{
+    return DestroyObjectWithRules(object, force != 0) ? 1 : 0;
+}
+} // namespace
+
+void InstallDestroyObjectRules()
+{
+    SetDestroyObjectCheckedFunction(&DestroyObjectCheckedByRules);
 }

@@ -45,6 +45,8 @@ bool CanRemoveComponent(Component& component, std::string* error);
 // Immediate destruction under the engine's rules; refusals are logged and destroy nothing.
 // force skips the dependency check. True when the object was destroyed.
 bool DestroyObjectWithRules(Object* object, bool force);
+// Makes the object model's DestroyObjectChecked (delayed destroys, cloning, scripts) apply these rules.
+void InstallDestroyObjectRules();
 // The game object, its descendants and their components leave the registry in batches of 256;
 // their destructors run on the batch deletion thread.
 void DestroyGameObjectHierarchyInBatches(GameObject& gameObject);

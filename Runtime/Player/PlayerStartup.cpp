@@ -31,6 +31,7 @@
 #include "Runtime/Player/BatchDelete.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceTable.h"
+#include "Runtime/Player/ComponentRules.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
@@ -190,6 +191,7 @@ bool InitializeEngine()
     InitializeAllClasses();
     InstallTimeManagerClocks();
     InitializeBatchDelete();
+    InstallDestroyObjectRules();
     InstallPreloadPlayerLoopServices();
     return true;
 }
