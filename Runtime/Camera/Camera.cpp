@@ -9,6 +9,7 @@
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
 #include "Runtime/Foundation/Geometry/Intersection.h"
+#include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Lighting/ShadowMapCache.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
@@ -286,6 +287,15 @@ Rectf Camera::GetPixelRect(bool ignoreWindowOffset) const
     float ox = ignoreWindowOffset ? 0.0f : window.x;
     float oy = ignoreWindowOffset ? 0.0f : window.y;
     float W = window.width, H = window.height;
+    // A target texture gives the size, with the origin at its corner.
+    Object* target = PPtr<Object>(m_TargetTexture.GetInstanceID()).Get();
+    if (target && target->IsDerivedFrom(Texture::kClassID))
+    {
+        const Texture* texture = static_cast<const Texture*>(target);
+        ox = oy = 0.0f;
+        W = (float)texture->GetDataWidth();
+        H = (float)texture->GetDataHeight();
+    }
     const Rectf& v = m_NormalizedViewPortRect;
     Rectf r(ox + v.x * W, oy + v.y * H, v.width * W, v.height * H);
     // Intersect with the target.

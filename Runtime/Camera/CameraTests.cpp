@@ -485,3 +485,22 @@ TEST(DeviceMatricesTest, SavedMatricesComeBackAndPixelMatrixMapsTheRect)
     SetViewportFromRect(device, Rectf(0, 500, 50, 200));
     EXPECT_EQ(500, device.GetViewport().y);
 }
+
+TEST_F(CameraTest, ATargetTextureGivesThePixelRectAndMovesTheCameraOffscreen)
+{
+    Camera& camera = NewCamera(Vector3f(0, 0, 0));
+    RenderTexture* texture = Object::Produce<RenderTexture>();
+    ASSERT_NE(nullptr, texture);
+    texture->SetWidth(256);
+    texture->SetHeight(64);
+    camera.SetTargetTexture(PPtr<RenderTextureReference>(texture->GetInstanceID()));
+    EXPECT_TRUE(GetCameraRegistry().GetOnscreenCameras().empty());
+    EXPECT_EQ(1u, GetCameraRegistry().GetOffscreenCameras().size());
+    Rectf r = camera.GetPixelRect();
+    EXPECT_EQ(256.0f, r.width);
+    EXPECT_EQ(64.0f, r.height);
+    EXPECT_FLOAT_EQ(4.0f, camera.GetAspect());
+    camera.SetTargetTexture(PPtr<RenderTextureReference>());
+    EXPECT_EQ(1u, GetCameraRegistry().GetOnscreenCameras().size());
+    DeleteObject(texture);
+}

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
@@ -16,7 +17,7 @@ int main(int argc, char** argv)
     RunStaticSetups();
     InitBuiltinShaderKeywords();
     // Classes only made by class ID in the tests: keep them linked.
-    static void (*volatile s_Linked[])() = {&RegisterClass_Light};
+    static void (*volatile s_Linked[])() = {&RegisterClass_Light, &RegisterClass_RenderTexture};
     (void)s_Linked;
     RegisterLinkedClasses();
     RegisterEngineRenamedFields();
