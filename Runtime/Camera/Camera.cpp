@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/CameraRegistry.h"
+#include "Runtime/Camera/LODGroupManager.h"
+#include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
@@ -462,7 +464,22 @@ void Camera::Render(CameraCullingResults& results)
     m_IsRendering = false;
 }
 
+void Camera::CleanupOnDestroy()
+{
+    GetLODGroupManager().RemoveCamera(this);
+    Super::CleanupOnDestroy();
+}
+
+namespace
+{
+// Older data stored the orthographic flag under its former name.
+void InitializeCameraClass()
+{
+    RegisterRenamedField("Camera", "is ortho graphic", "orthographic");
+}
+} // namespace
+
 void RegisterClass_Camera()
 {
-    Object::RegisterClassCallbacks(Camera::kClassID, &Camera::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(Camera::kClassID, &Camera::RegisterClass, &InitializeCameraClass, nullptr, nullptr);
 }

@@ -59,6 +59,7 @@ public:
     void Awake(int awakeMode) override;
     void CheckConsistency() override;
     void Reset() override;
+    void CleanupOnDestroy() override;
     void AddToManager() override;
     void RemoveFromManager() override;
 
