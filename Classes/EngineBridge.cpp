@@ -1,4 +1,5 @@
 #include "Classes/EngineBridge.h"
+#include "Classes/FrameServices.h"
 #include "Classes/InputDevices.h"
 
 #include <cstdio>
@@ -129,6 +130,7 @@ void EngineInitWithoutGraphics(const char* bundlePath)
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
         FailStartup("engine intialization failed");
     InstallScreenAndOrientationServices();
+    InstallPlayerFrameServices();
 }
 
 void EngineInitGraphics()
@@ -147,6 +149,8 @@ void EngineInitGraphics()
     }
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
+    if (IsGfxDevice())
+        InitializePlayerFrameGraphics();
     InitTouchAndSensorInput();
 }
 
@@ -162,6 +166,7 @@ void EngineStartPlayer()
 
 void EngineShutdown()
 {
+    FinishPlayerFrameOutput();
     PlayerCleanup(true);
     ShutdownTouchAndScreen();
     RuntimeCleanup();
