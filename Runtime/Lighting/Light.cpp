@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/QualitySettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Serialize/ConvertingRead.h"
@@ -109,6 +110,7 @@ void Light::AddToManager()
     if (!m_InManager)
         gLights.push_back(GetInstanceID());
     m_InManager = true;
+    GetLightManager().AddLight(this);
 }
 
 void Light::RemoveFromManager()
@@ -116,6 +118,8 @@ void Light::RemoveFromManager()
     if (m_InManager)
         gLights.erase(std::remove(gLights.begin(), gLights.end(), GetInstanceID()), gLights.end());
     m_InManager = false;
+    if (IsInList())
+        GetLightManager().RemoveLight(this);
 }
 
 void Light::TransformChanged()

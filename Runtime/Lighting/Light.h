@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/Foundation/Containers/LinkedList.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector3.h"
@@ -54,7 +55,8 @@ struct FlareReference
     static int GetClassIDStatic() { return 121; }
 };
 
-class Light : public Behaviour
+// Linked into the light manager while enabled and active.
+class Light : public Behaviour, public ListElement
 {
     VELTO_DECLARE_OBJECT_CLASS(Light, 108, Behaviour)
     VELTO_DECLARE_OBJECT_TRANSFER()
