@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/Filters/Mesh/VertexData.h"
+#include "Runtime/Filters/Renderer/MeshBatchRendering.h"
 #include "Runtime/Filters/Renderer/TransformVertices.h"
 #include "Runtime/Foundation/Geometry/AABBUtility.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
@@ -279,7 +280,8 @@ void SpriteRenderer::RenderMultiple(const RenderNode* nodes, int count, const Sh
         }
         const uint32_t v = uint32_t(sprite->GetRenderData().vertices.size());
         const uint32_t n = uint32_t(sprite->GetRenderData().indices.size());
-        if (indexTotal + n <= kSpriteBatchMaxIndices)
+        const bool alone = (nodes[i].flags & kRenderNodeNoBatching) != 0;
+        if (!alone && indexTotal + n <= kSpriteBatchMaxIndices)
         {
             indexTotal += n;
             vertexTotal += v;
@@ -288,7 +290,7 @@ void SpriteRenderer::RenderMultiple(const RenderNode* nodes, int count, const Sh
         }
         if (indexTotal == 0)
         {
-            // A sprite above the limit goes alone.
+            // A sprite above the limit, or one that may not merge, goes alone.
             DrawBatch(*device, nodes + i, sprites + i, 1, n, v, channels);
             start = ++i;
             continue;
