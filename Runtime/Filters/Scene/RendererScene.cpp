@@ -15,9 +15,15 @@ StaticSetupObjectRegistration<RendererScene> gRendererSceneRegistration(gRendere
                                                                          "RendererScene", "Camera",
                                                                          kStaticSetupCreateAtSetup, 0);
 
-void SceneVisibilityCallback(const IndexList* survivors, const CullingList*)
+void SceneVisibilityCallback(const IndexList* survivors, const CullingList* lists)
 {
-    GetRendererScene().NotifyVisible(survivors[kCullingListStatic].indices, survivors[kCullingListStatic].size,
+    // Only a cull of this scene's own node lists says anything about its nodes.
+    RendererScene& scene = GetRendererScene();
+    if (lists != nullptr && (lists[kCullingListStatic].nodes != scene.GetStaticNodes() ||
+                             lists[kCullingListDynamic].nodes != scene.GetDynamicNodes() ||
+                             lists[kCullingListDynamic].size != scene.GetDynamicCount()))
+        return;
+    scene.NotifyVisible(survivors[kCullingListStatic].indices, survivors[kCullingListStatic].size,
                                      survivors[kCullingListDynamic].indices, survivors[kCullingListDynamic].size);
 }
 
