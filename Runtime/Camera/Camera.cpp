@@ -5,6 +5,11 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/CameraRegistry.h"
+#include "Runtime/Camera/DeviceMatrices.h"
+#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Camera/LODGroupManager.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
@@ -87,6 +92,8 @@ void Camera::AddToManager()
     GetCameraRegistry().AddCamera(this);
     if (m_ImplicitAspect)
         ResetAspect();
+    m_LastPosition = GetPosition();
+    m_Velocity = Vector3f(0, 0, 0);
 }
 
 void Camera::RemoveFromManager()
@@ -388,80 +395,26 @@ float Camera::GetFarPlaneWorldWidth() const
     return Magnitude(b - a);
 }
 
-namespace
-{
-bool Visible(const SceneNode& node, const AABB& bounds, uint32_t mask, const Plane planes[6])
-{
-    return node.renderer != nullptr && !node.pendingRemoval && (mask & (1u << (node.layer & 31))) != 0 &&
-           IntersectAABBFrustum(bounds, planes);
-}
-
-void CullList(const SceneNode* nodes, const AABB* bounds, int count, uint32_t mask, const Plane planes[6],
-              std::vector<int32_t>& out)
-{
-    for (int i = 0; i < count; ++i)
-        if (Visible(nodes[i], bounds[i], mask, planes))
-            out.push_back(i);
-}
-} // namespace
-
 void Camera::Cull(CameraCullingResults& results)
 {
     RendererScene& scene = GetRendererScene();
     scene.RefreshDirtyBounds();
-    Plane planes[6];
-    CalculateFrustumPlanes(planes);
-    uint32_t mask = GetCullingMask();
+    CullingParameters parameters;
+    FillCameraCullingParameters(*this, nullptr, false, results, parameters);
+    parameters.cullLights = true;
+    parameters.renderingPath = CalculateRenderingPath();
+    parameters.forwardPath = parameters.renderingPath == 1;
     scene.BeginCulling();
-    CullList(scene.GetDynamicNodes(), scene.GetDynamicBounds(), scene.GetDynamicCount(), mask, planes,
-             results.visibleDynamic);
-    IntermediateRenderers& shared = scene.GetIntermediateRenderers();
-    CullList(shared.GetNodes(), shared.GetBounds(), (int)shared.GetCount(), mask, planes,
-             results.visibleSceneIntermediate);
-    CullList(m_IntermediateRenderers.GetNodes(), m_IntermediateRenderers.GetBounds(),
-             (int)m_IntermediateRenderers.GetCount(), mask, planes, results.visibleCameraIntermediate);
+    CullScene(parameters, results);
     scene.EndCulling();
-
-    IndexList survivors[kCullingListCount];
-    survivors[kCullingListDynamic].indices = results.visibleDynamic.data();
-    survivors[kCullingListDynamic].size = (int32_t)results.visibleDynamic.size();
-    survivors[kCullingListSceneIntermediate].indices = results.visibleSceneIntermediate.data();
-    survivors[kCullingListSceneIntermediate].size = (int32_t)results.visibleSceneIntermediate.size();
-    survivors[kCullingListCameraIntermediate].indices = results.visibleCameraIntermediate.data();
-    survivors[kCullingListCameraIntermediate].size = (int32_t)results.visibleCameraIntermediate.size();
-    CullingList lists[kCullingListCount];
-    lists[kCullingListDynamic] = {scene.GetDynamicNodes(), scene.GetDynamicBounds(), scene.GetDynamicCount()};
-    GlobalCallbacks::Get().afterCulling.Invoke((const IndexList*)survivors, (const CullingList*)lists);
+    // The index form of the survivors, for readers that walk the lists themselves.
+    const auto copy = [](const IndexList& list, std::vector<int32_t>& out) {
+        out.assign(list.indices, list.indices + list.size);
+    };
+    copy(results.survivors[kCullingListDynamic], results.visibleDynamic);
+    copy(results.survivors[kCullingListSceneIntermediate], results.visibleSceneIntermediate);
+    copy(results.survivors[kCullingListCameraIntermediate], results.visibleCameraIntermediate);
     results.complete = true;
-}
-
-namespace
-{
-void DrawAll(BaseRenderer* renderer)
-{
-    ShaderChannelBindings channels;
-    for (int m = 0; m < renderer->GetMaterialCount(); ++m)
-        renderer->Render(renderer->GetSubsetIndex(m), channels);
-}
-} // namespace
-
-void Camera::Render(CameraCullingResults& results)
-{
-    if (!results.complete || !IsActive())
-        return;
-    m_IsRendering = true;
-    GlobalCallbacks::Get().beforeCameraRender.Invoke(*this);
-    RendererScene& scene = GetRendererScene();
-    for (int32_t i : results.visibleDynamic)
-        if (BaseRenderer* r = scene.GetDynamicNodes()[i].renderer)
-            DrawAll(r);
-    for (int32_t i : results.visibleSceneIntermediate)
-        DrawAll(scene.GetIntermediateRenderers().GetNodes()[i].renderer);
-    for (int32_t i : results.visibleCameraIntermediate)
-        DrawAll(m_IntermediateRenderers.GetNodes()[i].renderer);
-    m_ShadowMapCache->Clear();
-    m_IntermediateRenderers.Clear(0);
-    m_IsRendering = false;
 }
 
 void Camera::CleanupOnDestroy()

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/Camera/CameraUtils.h"
+#include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Filters/Scene/IntermediateRenderers.h"
 #include "Runtime/Foundation/Geometry/Ray.h"
 #include "Runtime/Foundation/Math/Color.h"
@@ -16,6 +18,10 @@
 #include "Runtime/Serialize/MathTransfers.h"
 
 class ShadowMapCache;
+class RenderTexture;
+class Shader;
+namespace Prismor { class PropertySheet; }
+namespace Velto { class Material; }
 
 // Stands for the render texture class in references the camera stores.
 struct RenderTextureReference
@@ -37,13 +43,32 @@ struct BitField
     }
 };
 
-// What one camera saw: indices into the renderer scene's dynamic list and its intermediate lists.
-struct CameraCullingResults
+// What one camera saw: the scene culling results (replacement shader and tag included: set by the
+// culling request or the camera's own replacement shader, -1 for no tag), and the survivor indices
+// of the dynamic list and both intermediate lists.
+struct CameraCullingResults : SceneCullingResults
 {
     std::vector<int32_t> visibleDynamic;
     std::vector<int32_t> visibleSceneIntermediate;
     std::vector<int32_t> visibleCameraIntermediate;
-    bool complete = false;
+};
+
+// What one cull entry point asks of Camera::CustomCull.
+struct CameraCullingRequest
+{
+    enum
+    {
+        kCullDisabled = 1,
+        kOcclusionCulling = 2,
+        kCullLights = 4,
+    };
+    Camera* camera = nullptr;
+    // Null: the camera's own replacement shader.
+    Shader* replacementShader = nullptr;
+    int32_t replacementTag = -1;
+    uint32_t flags = 0;
+    void* userData = nullptr;
+    int32_t userInt = 0;
 };
 
 class Camera : public Behaviour
@@ -52,6 +77,17 @@ class Camera : public Behaviour
     VELTO_DECLARE_OBJECT_TRANSFER()
 public:
     enum ClearFlags { kSkybox = 1, kSolidColor = 2, kDepthOnly = 3, kDontClear = 4 };
+    enum RenderFlag
+    {
+        kRenderFlagStandalone = 1,
+        kRenderFlagSetRenderTarget = 2,
+        kRenderFlagPrepareImageFilters = 4,
+        kRenderFlagKeepDeviceState = 8,
+        kRenderFlagAlternateFilterTarget = 16,
+        kRenderFlagNoScriptCallbacks = 32,
+        kRenderFlagKeepIntermediateRenderers = 64,
+    };
+    enum DepthTextureMode { kDepthTexDepthBit = 1, kDepthTexDepthNormalsBit = 2 };
 
     explicit Camera(MemoryLabel label);
     ~Camera() override;
@@ -130,8 +166,56 @@ public:
     // Culls the renderer scene and both intermediate lists against the frustum and culling mask,
     // then tells the after-culling callbacks what survived.
     void Cull(CameraCullingResults& results);
-    // Draws every survivor, then empties the camera's intermediate renderers.
-    void Render(CameraCullingResults& results);
+    // The guarded cull: recursion, validity, the pre-cull callbacks and the enabled check around
+    // Cull; fills the results' replacement shader.
+    void CustomCull(const CameraCullingRequest& request, CameraCullingResults& results);
+    // Cull with the camera's own settings, through CustomCull.
+    void CullWithOwnSettings(CameraCullingResults& results);
+    // One camera's frame: callbacks, depth textures, set-up, the render loop and the clean-up.
+    // Null sheet: the global shader property sheet.
+    void Render(CameraCullingResults& results, Prismor::PropertySheet* sheet, uint32_t renderFlags);
+    void Render(CameraCullingResults& results) { Render(results, nullptr, kRenderFlagSetRenderTarget); }
+    // Target, viewport, matrices and the per-camera shader values on the device.
+    void SetupRender(Prismor::PropertySheet* sheet, uint32_t renderFlags);
+    void SetupRender() { SetupRender(nullptr, kRenderFlagSetRenderTarget); }
+    void SetCameraShaderParams();
+    typedef void (*CustomRenderFunction)(Camera& camera, CameraCullingResults& results, uint32_t renderFlags);
+    void DoRender(CameraCullingResults& results, CustomRenderFunction custom, uint32_t renderFlags);
+    void CleanupAfterRendering(CameraCullingResults* results);
+    // Renders outside the registry loop (script call, probe faces); saves and restores the device
+    // state unless kRenderFlagKeepDeviceState.
+    void StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const char* replacementTag);
+
+    // Clears the current target by the clear flags (colour only: just the colour part).
+    void Clear(bool colorOnly);
+    // Mask bit 0 colour, 1 depth, 2 stencil; the rectangle in pixels of the current target.
+    void ClearRect(int mask, const ColorRGBA& color, const Rectf& rect);
+    // The background colour as the device takes it (linear in linear colour space).
+    ColorRGBA GetClearColor() const;
+    Velto::Material* GetSkyboxMaterial() const;
+    void RenderSkybox();
+    // The skybox alone, for the immediate-mode drawing API.
+    static void ClearWithSkybox(bool clearDepth, Camera* camera);
+    void RenderDepthTextures(CameraCullingResults& results);
+    void RenderDepthTexture(CameraCullingResults& results, Prismor::PropertySheet* sheet);
+    void RenderDepthNormalsTexture(CameraCullingResults& results, Prismor::PropertySheet* sheet);
+
+    bool IsValidToRender() const;
+    int CalculateRenderingPath() const;
+    bool CalculateUsingHDR() const;
+    Rectf GetTargetViewport() const;
+    bool GetIsRendering() const { return m_IsRendering; }
+    bool GetIsCulling() const { return m_IsCulling; }
+    int GetDepthTextureMode() const { return m_DepthTextureMode; }
+    void SetDepthTextureMode(int mode) { m_DepthTextureMode = mode; }
+    void SetReplacementShader(Shader* shader, const char* tag);
+    RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    bool GetUsingHDR() const { return m_UsingHDR; }
+    void SetRenderingPath(int path) { m_RenderingPath = path; }
+    void SetHDR(bool hdr) { m_HDR = hdr; }
     IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
     ShadowMapCache& GetShadowMapCache() { return *m_ShadowMapCache; }
     Vector3f GetPosition() const;
@@ -172,6 +256,16 @@ private:
     bool m_ImplicitNonObliqueProjectionMatrix = true;
     bool m_ImplicitAspect = true;
     bool m_IsRendering = false;
+    bool m_IsCulling = false;
+    bool m_UsingHDR = false;
+    int32_t m_DepthTextureMode = 0;
+    int32_t m_ReplacementShader = 0;
+    std::string m_ReplacementTag;
+    Vector3f m_Velocity = Vector3f(0, 0, 0);
+    Vector3f m_LastPosition = Vector3f(0, 0, 0);
+    RenderTexture* m_CurrentTargetTexture = nullptr;
+    RenderTexture* m_DepthTexture = nullptr;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
     IntermediateRenderers m_IntermediateRenderers;
     ShadowMapCache* m_ShadowMapCache;
 

@@ -136,10 +136,8 @@ void CameraRegistry::ApplyPendingChanges()
 void CameraRegistry::RenderOne(Camera& camera)
 {
     CameraCullingResults results;
-    if (camera.GetEnabled())
-        camera.Cull(results);
-    if (camera.GetEnabled())
-        camera.Render(results);
+    camera.CullWithOwnSettings(results);
+    camera.Render(results, nullptr, Camera::kRenderFlagSetRenderTarget);
 }
 
 void CameraRegistry::RenderCameras()

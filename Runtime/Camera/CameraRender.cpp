@@ -1,0 +1,721 @@
+// One camera's frame around the render loop: the guarded cull, the render sequence, the device
+// set-up and per-camera shader values, clears and the skybox step, depth textures, and renders
+// made outside the camera registry's loop.
+#include "Runtime/Camera/CameraRender.h"
+
+#include <cmath>
+#include <memory>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRegistry.h"
+#include "Runtime/Camera/DeviceMatrices.h"
+#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Filters/Scene/BaseRenderer.h"
+#include "Runtime/Filters/Scene/GlobalCallbacks.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/ColorSpace.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/FrameShaderParams.h"
+#include "Runtime/GfxDevice/GfxCaps.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/RenderTexture/GraphicsHelper.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Lighting/QualitySettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Lighting/ShadowMapCache.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderTags.h"
+
+namespace
+{
+SkyboxMaterialRenderer gSkyboxRenderer = nullptr;
+
+GfxDevice* Device()
+{
+    return IsGfxDevice() ? GetGfxDevice() : nullptr;
+}
+
+Prismor::PropertySheet* GlobalSheet()
+{
+    return GetGlobalShaderState().globalProperties;
+}
+
+enum ScriptCallback { kFirePreCull, kFirePreRender, kFirePostRender };
+
+// The script-side camera callbacks; nothing without a scripting manager.
+void FireScriptCallback(ScriptCallback which, Camera& camera)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    if (manager == nullptr)
+        return;
+    CommonScriptingClasses& common = manager->GetCommonClasses();
+    ScriptingMethodPtr method = which == kFirePreCull     ? common.camera_FireOnPreCull
+                                : which == kFirePreRender ? common.camera_FireOnPreRender
+                                                          : common.camera_FireOnPostRender;
+    if (method != nullptr)
+        InvokeStaticWithObjectArgument(method, &camera);
+}
+
+void SendCameraMessage(Camera& camera, const MessageIdentifier& message)
+{
+    if (GameObject* go = camera.GetGameObjectPtr())
+    {
+        MessageData data;
+        go->SendEngineMessage(message, data);
+    }
+}
+
+float InverseDeltaTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    const float delta = time ? time->activeTime.deltaTime : 0.0f;
+    return delta <= 1e-5f ? 1.0f : 1.0f / delta;
+}
+
+int BuiltinVector(const char* name)
+{
+    InitBuiltinShaderParamNames();
+    int index = -1;
+    FindBuiltinVectorParam(name, &index);
+    return index;
+}
+
+int BuiltinMatrix(const char* name)
+{
+    InitBuiltinShaderParamNames();
+    int index = -1;
+    FindBuiltinMatrixParam(name, &index);
+    return index;
+}
+
+void SetVector(BuiltinShaderParamValues& values, int index, const Vector4f& v)
+{
+    if (index >= 0)
+        values.SetVectorParam(index, v);
+}
+
+void SetMatrix(BuiltinShaderParamValues& values, int index, const Matrix4x4f& m)
+{
+    if (index >= 0)
+        values.SetMatrixParam(index, m);
+}
+
+float SRGBToLinearChannel(float c)
+{
+    if (c <= 0.04045f)
+        return c / 12.92f;
+    if (c < 1.0f)
+        return std::pow((c + 0.055f) / 1.055f, 2.4f);
+    return std::pow(c, 2.2f);
+}
+
+RenderTexture* ResolveTargetTexture(const Camera& camera)
+{
+    Object* target = PPtr<Object>(camera.GetTargetTexture().GetInstanceID()).Get();
+    return target && target->IsDerivedFrom(RenderTexture::kClassID) ? static_cast<RenderTexture*>(target) : nullptr;
+}
+
+bool DeviceSupportsDepthTextures()
+{
+    GfxDevice* device = Device();
+    return device != nullptr && GetGfxCaps().hasRenderToTexture &&
+           GetGfxCaps().supportsRenderTextureFormat[kRTFormatDepth];
+}
+
+void ReleaseTemporary(RenderTexture*& texture)
+{
+    if (texture != nullptr)
+        GetRenderBufferManager().ReleaseTempBuffer(texture);
+    texture = nullptr;
+}
+
+// The device state a render outside the registry loop changes and puts back.
+struct SavedRenderState
+{
+    explicit SavedRenderState(GfxDevice& device)
+        : viewport(device.GetViewport()), target(RenderTexture::GetActive()), sRGBWrite(device.GetSRGBWrite()),
+          world(device.GetWorldMatrix()), view(device.GetViewMatrix()), projection(device.GetProjectionMatrix())
+    {
+        if (CameraRegistry* registry = FindCameraRegistry())
+            if (Camera* current = registry->GetCurrentCamera())
+                cameraID = current->GetInstanceID();
+    }
+    void Restore(GfxDevice& device) const
+    {
+        Camera* camera = PPtr<Camera>(cameraID).Get();
+        GetCameraRegistry().SetCurrentCamera(camera);
+        if (camera != nullptr)
+            camera->SetupRender(nullptr, 0);
+        RenderTexture::SetActive(PPtr<RenderTexture>(targetID()).Get());
+        device.SetSRGBWrite(sRGBWrite);
+        device.SetViewport(viewport);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view.GetPtr());
+        device.SetWorldMatrix(world.GetPtr());
+    }
+    int32_t targetID() const { return target ? target->GetInstanceID() : 0; }
+
+    RectInt viewport;
+    RenderTexture* target;
+    bool sRGBWrite;
+    Matrix4x4f world, view, projection;
+    int32_t cameraID = 0;
+};
+} // namespace
+
+void SetSkyboxMaterialRenderer(SkyboxMaterialRenderer renderer)
+{
+    gSkyboxRenderer = renderer;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Culling
+
+void Camera::CullWithOwnSettings(CameraCullingResults& results)
+{
+    CameraCullingRequest request;
+    request.camera = this;
+    request.flags = CameraCullingRequest::kCullLights | (m_OcclusionCulling ? CameraCullingRequest::kOcclusionCulling : 0);
+    CustomCull(request, results);
+}
+
+void Camera::CustomCull(const CameraCullingRequest& request, CameraCullingResults& results)
+{
+    if (m_IsCulling)
+    {
+        ErrorStringObject("Recursive culling with the same camera is not possible.", GetInstanceID());
+        return;
+    }
+    if (!IsValidToRender())
+        return;
+    SendCameraMessage(*this, kOnPreCull);
+    FireScriptCallback(kFirePreCull, *this);
+    // A pre-cull callback may have disabled the camera.
+    GameObject* go = GetGameObjectPtr();
+    if (!(request.flags & CameraCullingRequest::kCullDisabled) && !(go && go->IsActive() && GetEnabled()))
+        return;
+
+    m_IsCulling = true;
+    if (request.replacementShader != nullptr)
+    {
+        results.replacementShader = request.replacementShader;
+        results.replacementTag = request.replacementTag;
+    }
+    else
+    {
+        results.replacementShader = PPtr<Shader>(m_ReplacementShader).Get();
+        results.replacementTag = results.replacementShader && !m_ReplacementTag.empty()
+                                     ? Prismor::GetTagID(m_ReplacementTag)
+                                     : -1;
+    }
+    Cull(results);
+    m_IsCulling = false;
+}
+
+void Camera::SetReplacementShader(Shader* shader, const char* tag)
+{
+    m_ReplacementShader = shader ? shader->GetInstanceID() : 0;
+    m_ReplacementTag = tag ? tag : "";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings the frame decides on
+
+bool Camera::IsValidToRender() const
+{
+    const Rectf& v = m_NormalizedViewPortRect;
+    if (v.width <= 1e-5f || v.height <= 1e-5f)
+        return false;
+    if (v.x >= 1.0f || v.x + v.width <= 0.0f || v.y >= 1.0f || v.y + v.height <= 0.0f)
+        return false;
+    if (m_FarClip <= m_NearClip)
+        return false;
+    if (!m_Orthographic && m_NearClip <= 0.0f)
+        return false;
+    if (std::fabs(m_Orthographic ? m_OrthographicSize : m_FieldOfView) < 1e-6f)
+        return false;
+    return true;
+}
+
+int Camera::CalculateRenderingPath() const
+{
+    int path = m_RenderingPath;
+    if (path == -1)
+    {
+        PlayerSettings* settings = GetPlayerSettingsPtr();
+        path = settings ? settings->GetMobileRenderingPath() : 1;
+    }
+    if (path != 2 && path != 3)
+        return path;
+    const GfxCaps& caps = GetGfxCaps();
+    const bool supported = path == 2 ? caps.supportsDeferredLighting : caps.supportsDeferredShading;
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    const bool oblique = projection.Get(2, 0) != 0.0f || projection.Get(2, 1) != 0.0f;
+    if (supported && !m_Orthographic && RenderTexture::IsEnabled() && !oblique)
+        return path;
+    return 1;
+}
+
+bool Camera::CalculateUsingHDR() const
+{
+    if (!m_HDR)
+        return false;
+    GfxDevice* device = Device();
+    if (device == nullptr || !GetGfxCaps().supportsRenderTextureFormat[device->GetDefaultHDRRTFormat()])
+        return false;
+    const int path = CalculateRenderingPath();
+    QualitySettings* quality = GetQualitySettingsPtr();
+    const int antiAliasing = quality && quality->GetLevelCount() > 0 ? quality->GetCurrent().antiAliasing : 0;
+    return antiAliasing == 0 || path == 2 || path == 3;
+}
+
+Rectf Camera::GetTargetViewport() const
+{
+    RenderTexture* target = m_CurrentTargetTexture;
+    if (target == nullptr || target == ResolveTargetTexture(*this))
+        return GetPixelRect();
+    return Rectf(0, 0, (float)target->GetWidth(), (float)target->GetHeight());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame
+
+void Camera::Render(CameraCullingResults& results, Prismor::PropertySheet* sheet, uint32_t flags)
+{
+    if (!IsValidToRender() || !results.complete)
+        return;
+    if (m_IsRendering)
+    {
+        WarningStringObject("Attempting to render from a camera that is currently rendering. Create a copy of the "
+                            "camera (Camera.CopyFrom) if you wish to do this.",
+                            GetInstanceID());
+        return;
+    }
+    if (sheet == nullptr)
+        sheet = GlobalSheet();
+    GfxDevice* device = Device();
+    if (device != nullptr && !device->IsInsideFrame())
+        device->BeginFrame();
+    m_IsRendering = true;
+
+    const Vector3f position = GetPosition();
+    m_Velocity = (position - m_LastPosition) * InverseDeltaTime();
+    m_LastPosition = position;
+    GetCameraRegistry().SetCurrentCamera(this);
+    GlobalCallbacks::Get().beforeCameraRender.Invoke(*this);
+    if (!(flags & kRenderFlagNoScriptCallbacks))
+    {
+        SendCameraMessage(*this, kOnPreRender);
+        FireScriptCallback(kFirePreRender, *this);
+    }
+
+    RenderDepthTextures(results);
+    SetupRender(sheet, flags | kRenderFlagPrepareImageFilters);
+    DoRender(results, nullptr, flags);
+
+    // Flares, render-object callbacks, image filters, the GUI layer and command buffers have no
+    // module in this engine yet; their places in the frame are here and after m_IsRendering.
+    m_CurrentTargetTexture = ResolveTargetTexture(*this);
+    m_IsRendering = false;
+
+    if (!(flags & kRenderFlagKeepIntermediateRenderers))
+        m_IntermediateRenderers.Clear(0);
+    CleanupAfterRendering(&results);
+}
+
+void Camera::SetupRender(Prismor::PropertySheet* sheet, uint32_t flags)
+{
+    (void)sheet;
+    ShaderKeywordSet& keywords = GetGlobalShaderState().globalKeywords;
+    m_UsingHDR = CalculateUsingHDR();
+    if (m_UsingHDR)
+        keywords.Enable(kKeywordHdrOn);
+    else
+        keywords.Disable(kKeywordHdrOn);
+    static const int32_t gammaKeyword = ShaderKeyword::Create("VELTO_COLORSPACE_GAMMA");
+    if (GetActiveColorSpace() == 1)
+        keywords.Disable(gammaKeyword);
+    else
+        keywords.Enable(gammaKeyword);
+
+    // No image filters exist yet, so the camera draws into its target texture or the back buffer.
+    m_CurrentTargetTexture = ResolveTargetTexture(*this);
+
+    const RectInt viewport = RoundRectToPixels(GetPixelRect());
+    GetCameraRegistry().m_CurrentViewport = viewport;
+    GfxDevice* device = Device();
+    if (device == nullptr)
+        return;
+
+    if (flags & kRenderFlagSetRenderTarget)
+    {
+        if (!RenderTexture::IsEnabled())
+            m_CurrentTargetTexture = nullptr;
+        else if (m_CurrentTargetTexture != nullptr)
+            m_CurrentTargetTexture = RenderTexture::EnsureCreated(m_CurrentTargetTexture);
+        if (m_CurrentTargetTexture != nullptr)
+            RenderTexture::SetActive(m_CurrentTargetTexture);
+        else
+        {
+            RenderSurfaceBase* color = device->GetBackBufferColorSurface();
+            RenderTexture::SetActiveSurfaces(1, &color, device->GetBackBufferDepthSurface(), nullptr, 0, -1, 0);
+        }
+        const bool backBuffer = device->GetActiveRenderColorSurface(0) == device->GetBackBufferColorSurface();
+        if (m_TargetDisplay == 0)
+        {
+            RectInt rect = backBuffer ? viewport : RoundRectToPixels(GetTargetViewport());
+            FlipRectForRenderTarget(*device, rect);
+            device->SetViewport(rect);
+        }
+    }
+    device->SetProjectionMatrix(GetProjectionMatrix());
+    device->SetViewMatrix(GetWorldToCameraMatrix().GetPtr());
+    SetCameraShaderParams();
+}
+
+void Camera::SetCameraShaderParams()
+{
+    SetFrameShaderParams(-1.0f);
+    GfxDevice* device = Device();
+    if (device == nullptr)
+        return;
+    BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
+    static const int kCameraPos = BuiltinVector("_WorldSpaceCameraPos");
+    static const int kProjectionParams = BuiltinVector("_ProjectionParams");
+    static const int kScreenParams = BuiltinVector("_ScreenParams");
+    static const int kZBufferParams = BuiltinVector("_ZBufferParams");
+    static const int kOrthoParams = BuiltinVector("velto_OrthoParams");
+    static const int kClipPlanes = BuiltinVector("velto_CameraWorldClipPlanes0");
+    static const int kWorldToCamera = BuiltinMatrix("_WorldToCamera");
+    static const int kCameraToWorld = BuiltinMatrix("_CameraToWorld");
+    static const int kCameraProjection = BuiltinMatrix("velto_CameraProjection");
+    static const int kCameraInvProjection = BuiltinMatrix("velto_CameraInvProjection");
+
+    const Vector3f position = GetPosition();
+    SetVector(values, kCameraPos, Vector4f(position.x, position.y, position.z, 0.0f));
+
+    Matrix4x4f flip;
+    flip.SetScale(Vector3f(1, 1, -1));
+    const Matrix4x4f view = flip * GetWorldToCameraMatrix();
+    Matrix4x4f cameraToWorld;
+    InvertMatrix4x4Full(view, cameraToWorld);
+    SetMatrix(values, kWorldToCamera, view);
+    SetMatrix(values, kCameraToWorld, cameraToWorld);
+
+    Matrix4x4f reflection = view;
+    reflection.SetPosition(Vector3f(0, 0, 0));
+    Matrix4x4f flipY;
+    flipY.SetScale(Vector3f(1, -1, 1));
+    reflection = reflection * flipY;
+    static const FastPropertyName kReflection("_Reflection");
+    if (Prismor::PropertySheet* global = GlobalSheet())
+        global->SetMatrix(kReflection, reflection.GetPtr());
+
+    // World clip planes, for shaders that clip against the frustum themselves.
+    Plane planes[6];
+    CalculateFrustumPlanes(planes);
+    if (kClipPlanes >= 0)
+        for (int i = 0; i < 6; ++i)
+            values.SetVectorParam(kClipPlanes + i,
+                                  Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance));
+
+    const float n = GetProjectionNear(), f = GetProjectionFar();
+    const float invFar = f == 0.0f ? 1.0f : 1.0f / f;
+    SetVector(values, kProjectionParams, Vector4f(device->GetInvertProjectionMatrix() ? -1.0f : 1.0f, n, f, invFar));
+    const Rectf pixels = GetPixelRect(true);
+    const float w = pixels.width, h = pixels.height;
+    SetVector(values, kScreenParams,
+              Vector4f(w, h, w != 0.0f ? 1.0f + 1.0f / w : 1.0f, h != 0.0f ? 1.0f + 1.0f / h : 1.0f));
+    const float r = n == 0.0f ? f : f / n;
+    SetVector(values, kZBufferParams, Vector4f(1.0f - r, r, (1.0f - r) * invFar, r * invFar));
+
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    float orthoW;
+    if (projection.Get(3, 0) != 0.0f || projection.Get(3, 1) != 0.0f || projection.Get(3, 2) != 0.0f)
+        orthoW = 0.0f;
+    else
+        orthoW = projection.Get(3, 3) == 1.0f ? 1.0f : 0.0f;
+    SetVector(values, kOrthoParams, Vector4f(m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, orthoW));
+    Matrix4x4f inverseProjection;
+    InvertMatrix4x4Full(projection, inverseProjection);
+    SetMatrix(values, kCameraProjection, projection);
+    SetMatrix(values, kCameraInvProjection, inverseProjection);
+}
+
+void Camera::DoRender(CameraCullingResults& results, CustomRenderFunction custom, uint32_t flags)
+{
+    if (!IsValidToRender())
+        return;
+    if (custom != nullptr)
+        custom(*this, results, flags);
+    else
+        DoRenderLoop(*this, results);
+    if (!(flags & kRenderFlagNoScriptCallbacks))
+    {
+        SendCameraMessage(*this, kOnPostRender);
+        FireScriptCallback(kFirePostRender, *this);
+    }
+    if (GfxDevice* device = Device())
+        device->SetOddNegativeScale(false);
+}
+
+void Camera::CleanupAfterRendering(CameraCullingResults* results)
+{
+    (void)results;
+    ReleaseBuiltinRenderTargets(GetCurrentRenderLoop());
+    ReleaseTemporary(m_DepthTexture);
+    ReleaseTemporary(m_DepthNormalsTexture);
+    m_ShadowMapCache->Clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clears and the skybox
+
+ColorRGBA Camera::GetClearColor() const
+{
+    ColorRGBA c = m_BackGroundColor;
+    if (GetActiveColorSpace() == 1)
+    {
+        c.r = SRGBToLinearChannel(c.r);
+        c.g = SRGBToLinearChannel(c.g);
+        c.b = SRGBToLinearChannel(c.b);
+    }
+    return c;
+}
+
+void Camera::Clear(bool colorOnly)
+{
+    const int mask = CameraClearMask((int)m_ClearFlags, colorOnly);
+    if (mask == 0)
+        return;
+    ClearRect(mask, GetClearColor(), GetTargetViewport());
+}
+
+void Camera::ClearRect(int mask, const ColorRGBA& color, const Rectf& rect)
+{
+    GfxDevice* device = Device();
+    if (device == nullptr)
+        return;
+    RectInt pixels = RoundRectToPixels(rect);
+    FlipRectForRenderTarget(*device, pixels);
+    device->SetScissorRect(pixels);
+    const float rgba[4] = {color.r, color.g, color.b, color.a};
+    // The scissor confines the device clear to the camera's rectangle, so a partial viewport
+    // needs no quad drawn with the clear shader.
+    device->Clear(mask, rgba, 1.0f, 0);
+    device->DisableScissor();
+}
+
+Velto::Material* Camera::GetSkyboxMaterial() const
+{
+    // No skybox component class exists yet; the scene's skybox is the only source.
+    RenderSettings* settings = GetRenderSettings();
+    if (settings == nullptr)
+        return nullptr;
+    return PPtr<Velto::Material>(settings->m_SkyboxMaterial.GetInstanceID()).Get();
+}
+
+void Camera::RenderSkybox()
+{
+    if (m_ClearFlags != kSkybox || gSkyboxRenderer == nullptr)
+        return;
+    if (Velto::Material* material = GetSkyboxMaterial())
+        gSkyboxRenderer(*this, *material);
+}
+
+void Camera::ClearWithSkybox(bool clearDepth, Camera* camera)
+{
+    if (camera == nullptr)
+        return;
+    Velto::Material* material = camera->GetSkyboxMaterial();
+    GfxDevice* device = Device();
+    if (material == nullptr || device == nullptr)
+        return;
+    device->SetProjectionMatrix(camera->GetProjectionWithNearFar(camera->GetNear(), camera->GetFar()));
+    device->SetViewMatrix(camera->GetWorldToCameraMatrix().GetPtr());
+    if (clearDepth)
+    {
+        const float black[4] = {0, 0, 0, 0};
+        GraphicsHelper::Clear(kGfxClearDepth | kGfxClearStencil, black, 0, GlobalSheet(), 1.0f);
+    }
+    if (gSkyboxRenderer)
+        gSkyboxRenderer(*camera, *material);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Depth textures
+
+void Camera::RenderDepthTextures(CameraCullingResults& results)
+{
+    ShaderKeywordSet& keywords = GetGlobalShaderState().globalKeywords;
+    keywords.Disable(kKeywordSoftParticlesOn);
+    QualitySettings* quality = GetQualitySettingsPtr();
+    const bool softParticles = quality && quality->GetLevelCount() > 0 && quality->GetCurrent().softParticles;
+    const bool softOff = m_Orthographic || !softParticles;
+    const int path = CalculateRenderingPath();
+    const bool deferred = path == 2 || path == 3;
+    if (deferred && !softOff)
+        keywords.Enable(kKeywordSoftParticlesOn);
+
+    // The OpenGL ES devices sample no depth-stencil textures, so a deferred path needs bit 0.
+    int mode = m_DepthTextureMode;
+    if (deferred)
+        mode = (mode | kDepthTexDepthBit) & ~kDepthTexDepthNormalsBit;
+    if (mode == 0 || !DeviceSupportsDepthTextures() || !IsValidToRender() || !RenderTexture::IsEnabled())
+        return;
+    Prismor::PropertySheet* sheet = GlobalSheet();
+    bool rendered = false;
+    if (mode & kDepthTexDepthBit)
+    {
+        if (!softOff)
+            keywords.Enable(kKeywordSoftParticlesOn);
+        RenderDepthTexture(results, sheet);
+        rendered = true;
+    }
+    if (mode & kDepthTexDepthNormalsBit)
+    {
+        RenderDepthNormalsTexture(results, sheet);
+        rendered = true;
+    }
+    if (rendered)
+        RenderTexture::SetActive(m_CurrentTargetTexture);
+}
+
+namespace
+{
+// Draws the opaque part of the queue with each material's first pass, or with the replacement
+// shader, into the active target.
+void DrawOpaqueForDepth(Camera& camera, const CameraCullingResults& results, Shader* replacement)
+{
+    GfxDevice* device = Device();
+    if (device == nullptr)
+        return;
+    RenderLoop loop;
+    PrepareRenderLoop(loop, camera, true, replacement, -1);
+    BuildRenderQueues(loop, results);
+    const GlobalShaderState& global = GetGlobalShaderState();
+    for (const RenderQueueEntry& entry : loop.opaque)
+    {
+        const ShaderChannelBindings* channels = nullptr;
+        if (replacement != nullptr)
+        {
+            Prismor::ShaderData* data = replacement->GetShaderData();
+            if (data == nullptr || data->subShaders.empty())
+                continue;
+            channels = replacement->ApplyPass(data->activeSubShaderIndex, 0, 0, GlobalSheet(), global);
+        }
+        else
+            channels = entry.material->SetPass(0, global);
+        if (channels == nullptr)
+            continue;
+        device->SetWorldMatrix(entry.transform->worldMatrix.GetPtr());
+        entry.renderer->Render(entry.subsetIndex, *channels);
+    }
+}
+} // namespace
+
+void Camera::RenderDepthTexture(CameraCullingResults& results, Prismor::PropertySheet* sheet)
+{
+    ReleaseTemporary(m_DepthTexture);
+    m_DepthTexture = GetRenderBufferManager().GetTempBuffer(-1, -1, 2, kRTFormatDepth, 0,
+                                                             RenderBufferManager::kReadWriteLinear, 1);
+    if (m_DepthTexture == nullptr)
+        return;
+    m_DepthTexture->SetName("Camera DepthTexture");
+    m_DepthTexture->SetFilterMode(0);
+    RenderTexture::SetActive(m_DepthTexture);
+    const float white[4] = {1, 1, 1, 1};
+    GraphicsHelper::Clear(kGfxClearAll, white, 0, sheet, 1.0f);
+    SetupRender(sheet, 0);
+    DrawOpaqueForDepth(*this, results, results.replacementShader);
+    if (GfxDevice* device = Device())
+        device->SetOddNegativeScale(false);
+    static const FastPropertyName kDepthTexture("_CameraDepthTexture");
+    if (Prismor::PropertySheet* global = GlobalSheet())
+        global->SetTexture(kDepthTexture, m_DepthTexture);
+}
+
+void Camera::RenderDepthNormalsTexture(CameraCullingResults& results, Prismor::PropertySheet* sheet)
+{
+    Shader* shader = ScriptMapper::FindShaderByName("Hidden/Camera-DepthNormalTexture");
+    if (shader == nullptr || !shader->IsSupported())
+        return;
+    ReleaseTemporary(m_DepthNormalsTexture);
+    m_DepthNormalsTexture = GetRenderBufferManager().GetTempBuffer(-1, -1, 1, kRTFormatARGB32, 0,
+                                                                   RenderBufferManager::kReadWriteLinear, 1);
+    if (m_DepthNormalsTexture == nullptr)
+        return;
+    m_DepthNormalsTexture->SetName("Camera DepthNormalsTexture");
+    m_DepthNormalsTexture->SetFilterMode(0);
+    RenderTexture::SetActive(m_DepthNormalsTexture);
+    const float flatNormal[4] = {0.5f, 0.5f, 1.0f, 1.0f};
+    GraphicsHelper::Clear(kGfxClearAll, flatNormal, 0, sheet, 1.0f);
+    SetupRender(sheet, 0);
+    DrawOpaqueForDepth(*this, results, shader);
+    if (GfxDevice* device = Device())
+        device->SetOddNegativeScale(false);
+    static const FastPropertyName kDepthNormalsTexture("_CameraDepthNormalsTexture");
+    if (Prismor::PropertySheet* global = GlobalSheet())
+        global->SetTexture(kDepthNormalsTexture, m_DepthNormalsTexture);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Renders outside the registry loop
+
+void Camera::StandaloneRender(uint32_t flags, Shader* replacementShader, const char* replacementTag)
+{
+    GfxDevice* device = Device();
+    FlushRendererUpdates();
+    GlobalCallbacks::Get().beforeStandaloneRender.Invoke(*this);
+
+    std::unique_ptr<SavedRenderState> saved;
+    if (device != nullptr && !(flags & kRenderFlagKeepDeviceState))
+        saved.reset(new SavedRenderState(*device));
+    GetCameraRegistry().SetCurrentCamera(this);
+    if (m_ImplicitAspect)
+        ResetAspect();
+
+    CameraCullingResults results;
+    CameraCullingRequest request;
+    request.camera = this;
+    request.replacementShader = replacementShader;
+    request.replacementTag = replacementShader && replacementTag && replacementTag[0]
+                                 ? Prismor::GetTagID(replacementTag)
+                                 : -1;
+    request.flags = CameraCullingRequest::kCullDisabled | CameraCullingRequest::kCullLights |
+                    (m_OcclusionCulling ? CameraCullingRequest::kOcclusionCulling : 0);
+    CustomCull(request, results);
+
+    bool beganFrame = false;
+    if (device != nullptr && !device->IsInsideFrame())
+    {
+        device->BeginFrame();
+        beganFrame = true;
+        if (!device->IsValidState())
+        {
+            device->EndFrame();
+            return;
+        }
+    }
+    Render(results, GlobalSheet(),
+           flags | kRenderFlagStandalone | (replacementShader ? kRenderFlagNoScriptCallbacks : 0));
+    if (saved)
+        saved->Restore(*device);
+    if (beganFrame)
+        device->EndFrame();
+}
