@@ -12,6 +12,7 @@
 #include "Runtime/Camera/CameraRegistry.h"
 #include "Runtime/Camera/DeviceMatrices.h"
 #include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -333,6 +334,8 @@ void Camera::Render(CameraCullingResults& results, Prismor::PropertySheet* sheet
     m_CurrentTargetTexture = ResolveTargetTexture(*this);
     m_IsRendering = false;
 
+    // The results live on the caller's stack: no culling job may outlive them.
+    WaitForCullingJobs(results);
     if (!(flags & kRenderFlagKeepIntermediateRenderers))
         m_IntermediateRenderers.Clear(0);
     CleanupAfterRendering(&results);

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/CameraRegistry.h"
 #include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
+#include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
 
 namespace
@@ -21,20 +22,31 @@ struct CountingRenderer : BaseRenderer
         m_TransformInfo.worldAABB = AABB(center, Vector3f(0.5f, 0.5f, 0.5f));
         m_TransformDirty = m_BoundsDirty = false;
     }
-    void Render(int, const ShaderChannelBindings&) override { ++draws; }
+    void Render(int, const ShaderChannelBindings&) override {}
     int GetLayer() const override { return m_Layer; }
     int GetMaterialCount() const override { return 1; }
     int32_t GetMaterialID(int) const override { return 0; }
     void UpdateTransformInfo() override {}
     int m_Layer;
-    int draws = 0;
+    // Culls in which this renderer survived (drawing is the render loop tests' business).
+    int survivedCulls = 0;
 };
+
+// Counts each dynamic survivor of every cull on its CountingRenderer.
+void CountSurvivors(const IndexList* survivors, const CullingList* lists)
+{
+    const IndexList& dynamic = survivors[kCullingListDynamic];
+    for (int32_t i = 0; i < dynamic.size; ++i)
+        if (auto* r = dynamic_cast<CountingRenderer*>(lists[kCullingListDynamic].nodes[dynamic.indices[i]].renderer))
+            ++r->survivedCulls;
+}
 
 class CameraTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        GlobalCallbacks::Get().afterCulling.Register(&CountSurvivors);
         CameraRegistry::Create();
         GetCameraRegistry().SetWindowRect(Rectf(0, 0, 1600, 900));
     }
@@ -46,6 +58,7 @@ protected:
         while (scene.GetNodeCount() > 0)
             scene.RemoveRenderer(scene.GetNodeCount() - 1);
         CameraRegistry::Destroy();
+        GlobalCallbacks::Get().afterCulling.Unregister(&CountSurvivors);
     }
     Camera& NewCamera(const Vector3f& position, float depth = 0.0f)
     {
@@ -180,8 +193,8 @@ TEST_F(CameraTest, SceneRendererIsDrawnOnlyByTheCameraThatSeesIt)
     away.SetCullingMask(~(1u << 5));
 
     GetCameraRegistry().RenderCameras();
-    EXPECT_EQ(1, seen.draws);
-    EXPECT_EQ(0, hiddenLayer.draws);
+    EXPECT_EQ(1, seen.survivedCulls);
+    EXPECT_EQ(0, hiddenLayer.survivedCulls);
     EXPECT_TRUE(seen.m_IsVisible);
 
     // Behind both cameras (both look towards +z): nobody draws it, and it turns invisible.
@@ -190,12 +203,12 @@ TEST_F(CameraTest, SceneRendererIsDrawnOnlyByTheCameraThatSeesIt)
     GetRendererScene().EndFrameVisibilityUpdate();
     GetCameraRegistry().RenderCameras();
     GetRendererScene().EndFrameVisibilityUpdate();
-    EXPECT_EQ(1, seen.draws);
+    EXPECT_EQ(1, seen.survivedCulls);
     EXPECT_FALSE(seen.m_IsVisible);
     // The second camera moves behind it.
     away.GetGameObject().GetTransform().SetPosition(Vector3f(0, 0, -30));
     GetCameraRegistry().RenderCameras();
-    EXPECT_EQ(2, seen.draws);
+    EXPECT_EQ(2, seen.survivedCulls);
 }
 
 TEST_F(CameraTest, CameraIntermediateRenderersAreDrawnOnceThenGone)
@@ -406,7 +419,7 @@ TEST_F(CameraTest, PlayerLoopStepsRenderTheCamerasAndAgeVisibility)
     services.renderOffscreenCameras();
     services.renderCameras();
     services.clearIntermediateRenderers();
-    EXPECT_EQ(1, seen.draws);
+    EXPECT_EQ(1, seen.survivedCulls);
     EXPECT_EQ(kSceneNodeVisibleLastFrame, GetRendererScene().GetState(0));
     RectInt window;
     ASSERT_NE(nullptr, GetRenderTextureCameraHooks());
