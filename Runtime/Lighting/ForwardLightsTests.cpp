@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -253,4 +256,35 @@ TEST_F(ForwardLightsTest, VertexLightListStopsAtEight)
     EXPECT_EQ(8, n);
     const ActiveLight* const* lights = reinterpret_cast<const ActiveLight* const*>(buffer.data() + offset + sizeof(void*));
     EXPECT_EQ(&m_Active.lights[7], lights[7]);
+}
+
+TEST(ForwardLightsSHTest, FoldedLightsArriveFromTheLightWithTheirAttenuation)
+{
+    GameObject& go = CreateGameObjectWithComponents("Light", "Transform", "Light", nullptr);
+    Light& light = *go.QueryComponent<Light>();
+    light.m_Type = Light::kDirectional;
+    light.m_Color = ColorRGBA(1, 0.5f, 0.25f, 1);
+    light.Precalc();
+    TransformInfo node;
+    SphericalHarmonicsL2 sh, expected;
+    AddLightToSH(node, light, sh, 0.5f);
+    expected.AddDirectionalLight(Vector3f(0, 0, -1), light.GetFinalColor() * 0.5f);
+    EXPECT_TRUE(sh == expected);
+
+    // A point light 3 away from a node bigger than its reach: attenuated at the node's size, and
+    // further by the share of the node it covers.
+    light.m_Type = Light::kPoint;
+    light.m_Range = 2;
+    go.QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, 3));
+    light.TransformChanged();
+    light.Precalc();
+    node.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(2, 2, 2));
+    sh.Clear();
+    expected.Clear();
+    AddLightToSH(node, light, sh, 1.0f);
+    const float a = 1.0f / (1.0f + 25.0f / 4.0f * 12.0f) * (4.0f / 12.0f);
+    expected.AddDirectionalLight(Vector3f(0, 0, 1), light.GetFinalColor() * a);
+    for (int i = 0; i < 27; ++i)
+        EXPECT_NEAR(expected.sh[i], sh.sh[i], 1e-6f) << i;
+    DestroyGameObjectHierarchy(go);
 }
