@@ -32,6 +32,7 @@ void RegisterClass_Camera();
 void RegisterClass_RenderSettings();
 void RegisterClass_LightmapSettings();
 void RegisterClass_Light();
+void RegisterClass_Skybox();
 void RegisterClass_PreloadData();
 void RegisterClass_MeshRenderer();
 void RegisterClass_SpriteRenderer();
@@ -64,7 +65,8 @@ Entry volatile g_Entries[] = {
     &RegisterClass_Texture2D, &RegisterClass_Texture3D, &RegisterClass_Cubemap, &RegisterClass_RenderTexture,
     &RegisterClass_Sprite, &RegisterClass_Mesh, &RegisterClass_MeshFilter, &RegisterClass_Renderer,
     &RegisterClass_MeshRenderer, &RegisterClass_SpriteRenderer, &RegisterClass_LineRenderer, &RegisterClass_Camera,
-    &RegisterClass_RenderSettings, &RegisterClass_LightmapSettings, &RegisterClass_Light, &RegisterClass_PreloadData,
+    &RegisterClass_RenderSettings, &RegisterClass_LightmapSettings, &RegisterClass_Light, &RegisterClass_Skybox,
+    &RegisterClass_PreloadData,
     // The OpenGL ES device.
     &RegisterGLESDevice,
 };
