@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
@@ -232,7 +233,21 @@ float Light::GetAttenuation(float squaredDistance) const
     return 1.0f / (1.0f + LightAttenuationFactor(m_Range) * squaredDistance);
 }
 
+namespace
+{
+void OnLightTransformChanged(Object* receiver, int, MessageData&)
+{
+    static_cast<Light*>(receiver)->TransformChanged();
+}
+} // namespace
+
+// Lights in the manager follow their transforms.
+void Light::InitializeClass()
+{
+    GameObject::RegisterMessageHandler(kClassID, kOnTransformChanged, &OnLightTransformChanged, kMessageDataInt);
+}
+
 void RegisterClass_Light()
 {
-    Object::RegisterClassCallbacks(Light::kClassID, &Light::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(Light::kClassID, &Light::RegisterClass, &Light::InitializeClass, nullptr, nullptr);
 }

@@ -65,6 +65,7 @@ public:
     enum Keyword { kKeywordSpot = 0, kKeywordDirectional, kKeywordDirectionalCookie, kKeywordPoint, kKeywordPointCookie };
 
     explicit Light(MemoryLabel label) : Behaviour(label) {}
+    static void InitializeClass();
 
     void Awake(int awakeMode) override;
     void CheckConsistency() override;

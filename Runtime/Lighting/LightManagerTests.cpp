@@ -314,3 +314,13 @@ TEST_F(LightManagerTest, ManyLightsCulledInRangesKeepLightOrder)
     EXPECT_EQ(expectVisible, std::vector<int>(results.visible.begin(), results.visible.end()));
     EXPECT_EQ(expectOff, std::vector<int>(results.offScreen.begin(), results.offScreen.end()));
 }
+
+TEST_F(LightManagerTest, LightsFollowTheirTransforms)
+{
+    GameObject& go = CreateGameObjectWithComponents("Light", "Transform", "Light", nullptr);
+    m_Objects.push_back(&go);
+    Light& light = *go.QueryComponent<Light>();
+    go.QueryComponent<Transform>()->SetPosition(Vector3f(1, 2, 3));
+    EXPECT_EQ(Vector3f(1, 2, 3), light.GetWorldPosition());
+    EXPECT_EQ(Vector3f(-1, -2, -3), light.GetWorldToLightMatrix().GetPosition());
+}

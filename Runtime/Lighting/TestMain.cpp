@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
 {
     GetMemoryManager().ThreadInitialize(0);
     RunStaticSetups();
+    CreateMessageHandler();
     // Classes only made by class ID in the tests: keep them linked.
     static void (*volatile s_Linked[])() = {&RegisterClass_MeshRenderer};
     (void)s_Linked;
@@ -21,6 +23,7 @@ int main(int argc, char** argv)
     RegisterBasicConversions();
     RegisterAllClasses();
     InitializeAllClasses();
+    InitializeMessageHandlerClasses();
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
     RunStaticTeardowns();
