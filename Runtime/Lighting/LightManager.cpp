@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Jobs/JobRanges.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Lighting/Light.h"
 
@@ -55,6 +56,12 @@ void LightManager::Destroy()
     delete gLightManager;
     gLightManager = nullptr;
 }
+
+namespace
+{
+const bool s_LightManagerSetupRegistered =
+    (RegisterStaticSetup([](void*) { LightManager::Create(); }, [](void*) { LightManager::Destroy(); }, 0, nullptr), true);
+} // namespace
 
 LightManager& GetLightManager()
 {
