@@ -4,9 +4,12 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "Classes/EngineBridge.h"
 #include "Classes/VeltoAppController.h"
 #include "Platform/GLContext/GLContext.h"
+#include "Platform/Shell/ShellViews.h"
 
 namespace
 {
@@ -24,13 +27,19 @@ void Run(void (*step)())
         step();
 }
 
+// The frames go to the context's own surface: a square of the screen's longer side in pixels
+// holds the screen in either orientation.
 bool CreateGLESContext(int api)
 {
-    EAGLContext* context = EAGLContext::Create(api);
+    const ShellScreen& screen = ShellScreen::Main();
+    const int side = int(std::max(screen.bounds.width, screen.bounds.height) * screen.scale);
+    EAGLContext* context = side > 0 ? EAGLContext::Create(api, nullptr, side, side) : EAGLContext::Create(api);
     if (context == nullptr)
         return false;
     delete g_Context;
     g_Context = context;
+    // The graphics device takes the current context for its own.
+    EAGLContext::SetCurrentContext(context);
     return true;
 }
 

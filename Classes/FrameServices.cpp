@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -33,7 +32,7 @@ struct FrameOutput
     int lastFrame = 0; // the '-frames' limit, 0 when the run has none
     int frame = 0;
     int width = 0, height = 0;
-    std::vector<uint8_t> pixels; // the last captured frame, top row first
+    std::vector<uint8_t> pixels; // the last captured frame, bottom row first as images are kept
 };
 FrameOutput g_Output;
 Rectf g_WindowRect(0, 0, 0, 0);
@@ -70,7 +69,8 @@ bool WritePicture(const std::string& path)
     return true;
 }
 
-// Reads the back buffer before the present; GL rows come bottom first.
+// Reads the back buffer before the present. GL rows come bottom first, the order images keep and
+// the PNG encoder turns over, so they are stored as they come.
 void CaptureFrame()
 {
     GfxDevice* device = IsGfxDevice() ? GetGfxDevice() : nullptr;
@@ -83,10 +83,7 @@ void CaptureFrame()
         return;
     g_Output.width = width;
     g_Output.height = height;
-    g_Output.pixels.resize(raw.size());
-    const size_t row = size_t(width) * 4;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&g_Output.pixels[size_t(y) * row], &raw[size_t(height - 1 - y) * row], row);
+    g_Output.pixels.swap(raw);
 }
 
 void RenderCamerasStep()

@@ -13,6 +13,7 @@
 #include "Classes/EngineBridge.h"
 #include "Classes/LinkedRegistrations.h"
 #include "Classes/VeltoAppController.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Player/InputManager.h"
@@ -27,8 +28,12 @@ PlayerHarness& Harness()
     return *g_Harness;
 }
 
-void RecordMessage(Object*, int messageID, MessageData& data)
+void RecordMessage(Object* receiver, int messageID, MessageData& data)
 {
+    // Every active game object of the level hears the message; its root's transform counts it.
+    Transform* transform = static_cast<Transform*>(receiver);
+    if (!transform || std::string(transform->GetGameObject().GetName()) != "Level Root")
+        return;
     PlayerHarness& harness = Harness();
     if (messageID == kOnApplicationQuit.messageID)
     {

@@ -14,7 +14,11 @@
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Shaders/Material.h"
+#include "Tools/DataFolder/BuiltinShaderResources.h"
+#include "Tools/DataFolder/FirstSceneWriter.h"
 #include "Tools/SerializedFileWriter.h"
 
 namespace
@@ -47,7 +51,35 @@ bool WriteText(const std::string& path, const std::string& text, std::string& er
     return written;
 }
 
-bool WriteMainData(const std::string& path, std::string& error)
+// The built-in shaders and the default sprite material; spriteMaterialID receives the material's
+// instance identifier while it lives.
+bool WriteBuiltinResources(const std::string& path, std::vector<Object*>& made, int32_t& spriteMaterialID,
+                           std::string& error)
+{
+    SerializedFileWriter writer;
+    AddBuiltinShaderResources(writer, made);
+    for (Object* object : made)
+        if (dynamic_cast<Velto::Material*>(object))
+            spriteMaterialID = object->GetInstanceID();
+    if (writer.WriteToFile(path))
+        return true;
+    error = "cannot write " + path;
+    return false;
+}
+
+// The stored default sprite material's local identifier in the built-in resource file.
+int64_t DefaultSpriteMaterialLocalID()
+{
+    BuiltinResourceTable& table = GetBuiltinResources();
+    if (!table.IsReady())
+        table.InitializeResources();
+    for (const BuiltinResourceEntry& entry : table.GetEntries())
+        if (entry.classID == Velto::Material::kClassID && std::string(entry.name) == "Sprites-Default.mat")
+            return entry.localIdentifier;
+    return 0;
+}
+
+bool WriteMainData(const std::string& path, int32_t spriteMaterialID, std::string& error)
 {
     InitializeManagerClassIDs();
     std::vector<Object*> made;
@@ -73,13 +105,17 @@ bool WriteMainData(const std::string& path, std::string& error)
         made.push_back(manager);
         writer.AddObject(local++, *manager);
     }
-    // The first scene: one game object with its transform.
-    GameObject& root = CreateGameObjectWithComponents("Level Root", "Transform", nullptr);
-    writer.AddObject(local++, root);
-    if (Transform* transform = root.FindTransform())
-        writer.AddObject(local++, *transform);
+    // The sprites' material lives in the built-in resource file, the first external file.
+    const int64_t spriteMaterialLocal = DefaultSpriteMaterialLocalID();
+    if (spriteMaterialID != 0 && spriteMaterialLocal != 0)
+    {
+        writer.AddExternalReference({"library/velto default resources", 0, VeltoGUID()});
+        writer.MapReference(spriteMaterialID, 1, spriteMaterialLocal);
+    }
+    FirstSceneObjects scene;
+    AddFirstScene(writer, local, spriteMaterialID, scene);
     const bool written = writer.WriteToFile(path);
-    DestroyGameObjectHierarchy(root);
+    DestroyFirstScene(scene);
     for (auto it = made.rbegin(); it != made.rend(); ++it)
         DeleteObject(*it);
     if (!written)
@@ -111,10 +147,13 @@ bool WriteMinimalDataFolder(const std::string& bundleFolder, const DataFolderOpt
             error = std::string("cannot write the image file ") + image;
             return false;
         }
-    if (!WriteEmptyFile(JoinPath(data, "velto default resources"), error) ||
-        !WriteEmptyFile(JoinPath(resources, "velto_builtin_extra"), error))
-        return false;
-    if (options.withoutMainData)
-        return true;
-    return WriteMainData(JoinPath(data, "mainData"), error);
+    std::vector<Object*> builtins;
+    int32_t spriteMaterialID = 0;
+    bool written = WriteBuiltinResources(JoinPath(data, "velto default resources"), builtins, spriteMaterialID, error) &&
+                   WriteEmptyFile(JoinPath(resources, "velto_builtin_extra"), error);
+    if (written && !options.withoutMainData)
+        written = WriteMainData(JoinPath(data, "mainData"), spriteMaterialID, error);
+    for (auto it = builtins.rbegin(); it != builtins.rend(); ++it)
+        DeleteObject(*it);
+    return written;
 }

@@ -1,7 +1,8 @@
 // DataFolderWriter: writes the smallest bundle the player starts on: the settings file, and a
 // "Data" folder with "mainData" (every global manager class this program registers, at its
-// defaults, and a one-object first scene), the two built-in resource files the start-up remaps
-// (empty), and the "Managed" folder's image files.
+// defaults, and the first scene of FirstScene.h), the two built-in resource files the start-up
+// remaps (the first with the built-in shaders and the default sprite material, the extra one
+// empty), and the "Managed" folder's image files.
 #pragma once
 
 #include <string>

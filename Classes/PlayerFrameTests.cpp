@@ -1,0 +1,181 @@
+// The player program draws the data-folder writer's first scene: run headless with -writeFrames,
+// the written picture is read back and its pixels checked against the scene's table: the clear
+// colour where nothing is, each sprite and mesh in its colour at its place, and the nearer one
+// where two overlap.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Classes/ClassesTestSupport.h"
+#include "Tools/DataFolder/FirstScene.h"
+
+namespace
+{
+using FirstScene::Colour8;
+
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba; // top row first, as the file stores it
+
+    Colour8 At(int x, int y) const
+    {
+        const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    uint8_t AlphaAt(int x, int y) const { return rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3]; }
+};
+
+bool ReadPNG(const std::string& path, Picture& picture)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    picture.rgba.resize(PNG_IMAGE_SIZE(image));
+    const bool read = png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return read;
+}
+
+// Where a world point lands for the scene's camera (orthographic, looking along +z, its half
+// height orthographicSize, the aspect the picture's).
+struct Projection
+{
+    int width, height;
+    void ToPixel(float x, float y, int& px, int& py) const
+    {
+        const float unit = height / (2.0f * FirstScene::kOrthographicSize);
+        px = int(std::floor(width * 0.5f + x * unit));
+        py = int(std::floor(height * 0.5f - y * unit));
+    }
+};
+
+const FirstScene::Item& Find(const char* name)
+{
+    for (const FirstScene::Item& item : FirstScene::kItems)
+        if (std::string(item.name) == name)
+            return item;
+    ADD_FAILURE() << "no item " << name;
+    return FirstScene::kItems[0];
+}
+
+std::string Text(Colour8 c)
+{
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+::testing::AssertionResult Near(const Picture& picture, const Projection& view, float x, float y, Colour8 want)
+{
+    int px, py;
+    view.ToPixel(x, y, px, py);
+    if (px < 0 || py < 0 || px >= picture.width || py >= picture.height)
+        return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is off the picture";
+    const Colour8 got = picture.At(px, py);
+    const int tolerance = 2;
+    if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+        std::abs(got.b - want.b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "world (" << x << ", " << y << ") = pixel (" << px << ", " << py
+                                         << ") is " << Text(got) << ", expected " << Text(want);
+}
+
+class PlayerFrameTest : public ::testing::Test
+{
+protected:
+    // Runs the player headless on a fresh bundle; the picture it wrote for its last frame.
+    void RunPlayer(const std::vector<std::string>& more, const std::string& picture)
+    {
+        ASSERT_TRUE(m_Bundle.Written());
+        setenv("XDG_CONFIG_HOME", (m_Bundle.Path() + "/config").c_str(), 1);
+        m_Frames = m_Bundle.Path() + "/frames";
+        std::vector<std::string> arguments = {"-bundlePath", m_Bundle.Path(), "-headless", "-writeFrames", m_Frames};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        const ProcessResult result = RunProcess(VELTO_PLAYER_PROGRAM, arguments);
+        ASSERT_EQ(0, result.exitCode) << result.output;
+        EXPECT_EQ(std::string::npos, result.output.find("could not be loaded")) << result.output;
+        ASSERT_TRUE(ReadPNG(m_Frames + "/" + picture, m_Picture)) << picture << "\n" << result.output;
+    }
+
+    TemporaryBundle m_Bundle;
+    std::string m_Frames;
+    Picture m_Picture;
+};
+
+TEST_F(PlayerFrameTest, TheFirstSceneIsDrawnWithEveryObjectInItsPlaceAndTheNearerOnTop)
+{
+    RunPlayer({"-frames", "3"}, "frame.png");
+    // The screen of the written settings (320 x 568 points at scale 2).
+    ASSERT_EQ(640, m_Picture.width);
+    ASSERT_EQ(1136, m_Picture.height);
+    const Projection view{m_Picture.width, m_Picture.height};
+    const Picture& p = m_Picture;
+
+    // The clear colour in the corners and between the objects, fully opaque.
+    EXPECT_TRUE(Near(p, view, -2.7f, 4.9f, FirstScene::kBackground));
+    EXPECT_TRUE(Near(p, view, 2.7f, 4.9f, FirstScene::kBackground));
+    EXPECT_TRUE(Near(p, view, 0.0f, 3.0f, FirstScene::kBackground));
+    EXPECT_TRUE(Near(p, view, 2.0f, -1.5f, FirstScene::kBackground));
+    EXPECT_EQ(255, p.AlphaAt(2, 2));
+
+    // Each object alone: its colour at its middle, the background just beyond its edges.
+    for (const char* name : {"Red", "Green", "Ground"})
+    {
+        const FirstScene::Item& item = Find(name);
+        EXPECT_TRUE(Near(p, view, item.x, item.y, item.colour)) << name;
+        EXPECT_TRUE(Near(p, view, item.x - item.width * 0.45f, item.y + item.height * 0.45f, item.colour)) << name;
+        if (item.y + item.height * 0.5f < 4.9f)
+        {
+            EXPECT_TRUE(Near(p, view, item.x, item.y + item.height * 0.55f, FirstScene::kBackground)) << name;
+        }
+        if (item.x + item.width * 0.5f < 2.7f)
+        {
+            EXPECT_TRUE(Near(p, view, item.x + item.width * 0.55f, item.y, FirstScene::kBackground)) << name;
+        }
+    }
+
+    // Sprites: "Blue" (z -1) is in front of "Yellow" (z +1) where they overlap.
+    const FirstScene::Item& yellow = Find("Yellow");
+    const FirstScene::Item& blue = Find("Blue");
+    EXPECT_TRUE(Near(p, view, yellow.x - 0.3f, yellow.y - 0.3f, yellow.colour));
+    EXPECT_TRUE(Near(p, view, blue.x + 0.3f, blue.y + 0.3f, blue.colour));
+    EXPECT_TRUE(Near(p, view, 0.0f, 1.1f, blue.colour)) << "the nearer sprite on top";
+
+    // Meshes: the opaque "Block" (z -1) hides the "Flag" triangle (z +1) behind it, whatever the
+    // order they are drawn in; the flag shows where the block is not.
+    const FirstScene::Item& block = Find("Block");
+    const FirstScene::Item& flag = Find("Flag");
+    EXPECT_TRUE(Near(p, view, -0.4f, -1.9f, block.colour)) << "the nearer mesh on top";
+    EXPECT_TRUE(Near(p, view, 0.3f, -2.1f, flag.colour));
+    EXPECT_TRUE(Near(p, view, 0.7f, -0.9f, FirstScene::kBackground)) << "outside the triangle's slanted side";
+
+    // The "Ball" sprite (z +2) is drawn after the meshes yet stays behind them: its disc shows
+    // white above the block, the block covers its lower edge, and its transparent corners let
+    // the background through.
+    const FirstScene::Item& ball = Find("Ball");
+    EXPECT_TRUE(Near(p, view, ball.x, ball.y + 0.2f, ball.colour));
+    EXPECT_TRUE(Near(p, view, ball.x, -1.0f, block.colour)) << "the mesh in front of the sprite";
+    EXPECT_TRUE(Near(p, view, ball.x + 0.45f, ball.y + 0.45f, FirstScene::kBackground)) << "the disc's corner";
+}
+
+TEST_F(PlayerFrameTest, EveryNthFrameIsWrittenBesideTheLastOne)
+{
+    RunPlayer({"-frames", "4", "-writeFramesEvery", "2"}, "frame-00002.png");
+    const Projection view{m_Picture.width, m_Picture.height};
+    EXPECT_TRUE(Near(m_Picture, view, -2.7f, 4.9f, FirstScene::kBackground));
+    EXPECT_TRUE(Near(m_Picture, view, Find("Red").x, Find("Red").y, Find("Red").colour));
+    Picture last;
+    EXPECT_TRUE(ReadPNG(m_Frames + "/frame-00004.png", last));
+    EXPECT_TRUE(ReadPNG(m_Frames + "/frame.png", last));
+    EXPECT_FALSE(ReadPNG(m_Frames + "/frame-00003.png", last));
+}
+} // namespace
