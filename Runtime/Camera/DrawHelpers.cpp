@@ -154,13 +154,3 @@ void SetLightmapDecodeValues(GfxDevice& device, const LightmapSettings& settings
         device.GetBuiltinParamValues().SetVectorParam(slots.dynamicLightmapHDR,
                                                       settings.GetRealtimeLightmapDecodeValues());
 }
-
-float GetLightRenderModeBias(int renderMode)
-{
-    switch (renderMode)
-    {
-    case 1: return 1000.0f;
-    case 2: return -1000.0f;
-    default: return 0.0f;
-    }
-}

@@ -1,11 +1,13 @@
 // Small per-object and per-pass helpers every render loop calls between draws: the world matrix
 // on the device, lightmap keywords and textures, the soft-vegetation pass filter, the sub-shader a
-// replacement shader draws an object with, and the importance bias of a light's render mode.
+// replacement shader draws an object with.
 #pragma once
 
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+// GetLightRenderModeBias, the importance bias of a light's render mode, lives with the active lights.
+#include "Runtime/Lighting/ActiveLights.h"
 
 class GfxDevice;
 class LightmapSettings;
@@ -32,7 +34,3 @@ void SetupObjectLightmaps(GfxDevice& device, const LightmapSettings& settings, u
 
 // "velto_Lightmap_HDR" and "velto_DynamicLightmap_HDR" from the settings' decode values.
 void SetLightmapDecodeValues(GfxDevice& device, const LightmapSettings& settings);
-
-// Added to a light's importance when objects pick their lights: auto 0, important +1000, not
-// important -1000; other modes 0.
-float GetLightRenderModeBias(int renderMode);

@@ -10,10 +10,12 @@
 #include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRegistry.h"
+#include "Runtime/Camera/CameraUtils.h"
+#include "Runtime/Camera/CullLights.h"
 #include "Runtime/Camera/DrawHelpers.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
+#include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -38,6 +40,9 @@ uint32_t FloatBits(float f)
     return bits;
 }
 
+// Light::kDirectional; Light.h and the material header both declare a texture reference type.
+const int32_t kDirectionalLightType = 1;
+
 bool IsLightmapped(const RenderQueueEntry& e) { return (e.lightmapIndices & 0xFFFFu) < 0xFFFEu; }
 
 void DisableShadowKeywords()
@@ -58,29 +63,6 @@ void ReportPassFailure(const Shader& shader, int subShader, int pass)
         return;
     ErrorString("Shader '" + shader.GetParsedName() + "' sub-shader " + std::to_string(subShader) + " pass " +
                 std::to_string(pass) + " could not be set up; its objects are not drawn with it");
-}
-
-void ClearCameraTarget(Camera& camera, GfxDevice& device)
-{
-    const int mask = CameraClearMask(camera.GetClearFlags(), false);
-    if (mask == 0)
-        return;
-    ColorRGBA c = camera.GetBackgroundColor();
-    if (GetActiveColorSpace() == 1)
-    {
-        c.r = GammaToLinearSpace(c.r);
-        c.g = GammaToLinearSpace(c.g);
-        c.b = GammaToLinearSpace(c.b);
-    }
-    const float color[4] = {c.r, c.g, c.b, c.a};
-    device.Clear(mask, color, 1.0f, 0);
-}
-
-// Per-object light selection lives with the light manager; until it hands over its blocks every
-// object is lit by the scene's ambient probe alone.
-void ComputeObjectLights(const RenderQueueEntry& /*entry*/, const float ambientSH[27], ForwardObjectLights& out)
-{
-    std::memcpy(out.sh, ambientSH, sizeof(out.sh));
 }
 
 // Draws the custom renderables of the call's range in queue order, each at most once.
@@ -117,7 +99,18 @@ bool FrontToBack(const RenderLoop& loop, GfxDevice* device)
     return GetGfxCaps().rendererName.find("PowerVR") == std::string::npos;
 }
 
-void SetShSource(SphericalHarmonicsL2& out, const float sh[27]) { std::memcpy(out.sh, sh, sizeof(out.sh)); }
+bool SameLights(const ForwardLightsBlock& a, const ForwardLightsBlock& b)
+{
+    if (a.mainLight != b.mainLight || a.addLightCount != b.addLightCount || a.vertexLightCount != b.vertexLightCount)
+        return false;
+    const ActiveLight* const* la = a.GetLights();
+    const ActiveLight* const* lb = b.GetLights();
+    for (int i = 0; i < a.addLightCount + a.vertexLightCount; ++i)
+        if (la[i] != lb[i])
+            return false;
+    return std::fabs(a.lastAddLightFade - b.lastAddLightFade) <= 0.000001f &&
+           std::fabs(a.lastVertexLightFade - b.lastVertexLightFade) <= 0.000001f;
+}
 } // namespace
 
 bool IsForwardPassUsable(bool softVegetationAvailable, bool passRequiresSoftVegetation, int lightMode,
@@ -227,16 +220,10 @@ bool ForwardDrawStateMatches(const ForwardDrawStateKey& key, const ForwardDrawSt
         return false;
     if (key.lightmapIndices != previous.lightmapIndices)
         return false;
-    const ForwardObjectLights* a = key.lights;
-    const ForwardObjectLights* b = previous.lights;
-    if (a == nullptr || b == nullptr)
+    if (key.lights == nullptr || previous.lights == nullptr)
         return false;
-    if (a != b)
-    {
-        if (a->mainLight != b->mainLight || a->additiveLights != b->additiveLights ||
-            a->vertexLights != b->vertexLights || std::fabs(a->lastLightFade - b->lastLightFade) > 0.000001f)
-            return false;
-    }
+    if (key.lights != previous.lights && !SameLights(*key.lights, *previous.lights))
+        return false;
     return key.lightMode == previous.lightMode && key.passIndex == previous.passIndex &&
            key.receivesShadows == previous.receivesShadows;
 }
@@ -250,11 +237,16 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
     // Preparation: sub-shaders, per-object lights and the usable passes of every entry.
     const bool softVegetation = GetQualitySoftVegetation();
     const bool rgbmLightmaps = false;  // no device here reports RGBM lightmap support
-    float ambientSH[27] = {};
-    if (const RenderSettings* settings = GetRenderSettings())
-        std::memcpy(ambientSH, settings->GetFinalAmbientProbe().sh, sizeof(ambientSH));
+    CameraCullingResults* results = loop.cullingResults;
+    static const ActiveLights s_NoLights;
+    const ActiveLights& activeLights = results ? results->lights : s_NoLights;
+    if (results != nullptr)
+        WaitForJobGroup(results->objectLightsFence);
+    ForwardLightsSettings lightSettings = MakeForwardLightsSettings(0);
 
-    std::vector<ForwardObjectLights> lights(list.size());
+    dynamic_array<uint8_t> blockBuffer;
+    blockBuffer.reserve(list.size() * 160);
+    std::vector<size_t> blockOffsets(list.size(), 0);
     std::vector<ForwardPass> passes;
     passes.reserve(list.size() * 2);
     for (size_t i = 0; i < list.size(); ++i)
@@ -286,8 +278,27 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
             continue;
         const Prismor::SubShader& sub = *data->subShaders[size_t(subShader)];
 
-        ComputeObjectLights(entry, ambientSH, lights[i]);
-        const bool hasAdditive = !lights[i].additiveLights.empty();
+        lightSettings.flags = uint8_t((lightmapped ? kForwardLightsLightmapped : 0) |
+                                      (vertexLitFallback ? kForwardLightsVertexLitFallback : 0) |
+                                      (!vertexLitFallback && !sub.hasForwardAddPass ? kForwardLightsNoAddPass : 0));
+        const ObjectLight* objectLights = nullptr;
+        int objectLightCount = 0;
+        bool offScreenLights = false;
+        if (results != nullptr && size_t(entry.visibleIndex) < results->visible.size())
+        {
+            offScreenLights = results->visible[size_t(entry.visibleIndex)].offScreenLights;
+            if (size_t(entry.visibleIndex) + 1 < results->objectLightOffsets.size())
+            {
+                const int32_t begin = results->objectLightOffsets[size_t(entry.visibleIndex)];
+                objectLights = results->objectLights.data() + begin;
+                objectLightCount = results->objectLightOffsets[size_t(entry.visibleIndex) + 1] - begin;
+            }
+        }
+        blockOffsets[i] = ComputeForwardLightsForObject(blockBuffer, objectLights, objectLightCount, activeLights,
+                                                        *entry.transform, *entry.renderer, offScreenLights,
+                                                        lightSettings);
+        const bool hasAdditive =
+            reinterpret_cast<const ForwardLightsBlock*>(blockBuffer.data() + blockOffsets[i])->addLightCount > 0;
 
         int usable = 0;
         for (size_t p = 0; p < sub.passes.size() && usable < 2; ++p)
@@ -325,7 +336,7 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
         device->SetAmbient(a);
     }
     if (opaque)
-        ClearCameraTarget(*loop.camera, *device);
+        loop.camera->Clear(false);
     else
         device->ClearCurrentTargetsRenderedFlags();
 
@@ -342,12 +353,14 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
     ForwardDrawStateKey previous;
     bool havePrevious = false;
     const ShaderChannelBindings* channels = nullptr;
-    SphericalHarmonicsL2 sh;
+    static const SphericalHarmonicsL2 s_NoSH;
     ReflectionProbeData probes;
+    const RectInt viewport = RoundRectToPixels(loop.pixelRect);
     for (const ForwardPass pass : passes)
     {
         RenderQueueEntry& entry = list[size_t(pass.EntryIndex())];
-        const ForwardObjectLights& objectLights = lights[size_t(pass.EntryIndex())];
+        const ForwardLightsBlock& block =
+            *reinterpret_cast<const ForwardLightsBlock*>(blockBuffer.data() + blockOffsets[size_t(pass.EntryIndex())]);
         BaseRenderer& renderer = *entry.renderer;
         const int lightMode = pass.LightMode();
         const int subShader = entry.GetSubShaderIndex();
@@ -369,7 +382,7 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
         key.lightMode = lightMode;
         key.passIndex = pass.PassIndex();
         key.receivesShadows = false;  // no shadow maps are prepared by this loop
-        key.lights = &objectLights;
+        key.lights = &block;
 
         const bool forceFlush = entry.staticBatchKey == 0 && pass.HasSeveralPasses();
         bool stateChanged;
@@ -391,45 +404,60 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
         const bool ownLightmap = IsLightmapped(entry) || (entry.lightmapIndices >> 16) < 0xFFFEu;
         lightmapST.Set(renderer, !(ownLightmap && entry.staticBatchKey == 0));
 
-        if (lightMode == kLightModeForwardBase)
-            SetShSource(sh, objectLights.sh);
-        else
-            sh.Clear();
-        shState.Set(sh);
+        shState.Set(lightMode == kLightModeForwardBase ? block.sh : s_NoSH);
 
         GetReflectionProbeManager().SetupRendererProbes(renderer, entry.transform->worldAABB, nullptr, probes);
         probeState.Set(probes);
 
         if (lightMode == kLightModeForwardAdd)
         {
-            // Additive lights come with the light manager's blocks; each would be set up here and
-            // drawn at once.
-            for (size_t l = 0; l < objectLights.additiveLights.size(); ++l)
+            // One draw per additive light, each alone.
+            const ActiveLight* const* addLights = block.GetLights();
+            for (int l = 0; l < block.addLightCount; ++l)
             {
+                const ActiveLight& light = *addLights[l];
+                if (light.light == nullptr)
+                    continue;
+                SetupForwardAddLight(*light.light, l == block.addLightCount - 1 ? block.lastAddLightFade : 1.0f);
+                const bool scissored = light.type != kDirectionalLightType;
+                if (scissored)
+                    SetLightScissorRect(light.screenRect, viewport, 0, *device);
                 const ShaderChannelBindings* single =
                     entry.material->SetPassWithShader(pass.PassIndex(), entry.shader, global, subShader);
                 if (single != nullptr)
                     batch.RenderSingle(&renderer, *entry.transform, entry.subsetIndex, *single);
                 else
                     ReportPassFailure(*entry.shader, subShader, pass.PassIndex());
+                if (scissored)
+                    RestoreScissorRect(scissorWasOn, scissor, *device);
             }
             continue;
         }
         if (stateChanged)
         {
+            const uint16_t staticLightmap = uint16_t(entry.lightmapIndices & 0xFFFFu);
+            const uint16_t dynamicLightmap = uint16_t(entry.lightmapIndices >> 16);
             switch (lightMode)
             {
             case kLightModeVertex:
             case kLightModeVertexLM:
             case kLightModeVertexLMRGBM:
-            case kLightModeForwardBase:
-            case kLightModeAlways:
+                // Lights are given in world space.
                 device->SetWorldMatrix(s_Identity.GetPtr());
-                if (lightMode == kLightModeAlways)
-                    device->DisableLights(0);
                 if (lightmapSettings != nullptr)
-                    SetupObjectLightmaps(*device, *lightmapSettings, uint16_t(entry.lightmapIndices & 0xFFFFu),
-                                         uint16_t(entry.lightmapIndices >> 16));
+                    SetupObjectLightmaps(*device, *lightmapSettings, staticLightmap, dynamicLightmap);
+                SetupVertexLights(block.vertexLightCount, block.GetVertexLights());
+                break;
+            case kLightModeForwardBase:
+                device->SetWorldMatrix(s_Identity.GetPtr());
+                SetupForwardBaseLights(block);
+                if (lightmapSettings != nullptr)
+                    SetupObjectLightmaps(*device, *lightmapSettings, staticLightmap, dynamicLightmap);
+                break;
+            case kLightModeAlways:
+                device->DisableLights(0);
+                if (lightmapSettings != nullptr)
+                    SetupObjectLightmaps(*device, *lightmapSettings, staticLightmap, dynamicLightmap);
                 break;
             default: break;
             }

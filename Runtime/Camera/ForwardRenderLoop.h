@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Lighting/ForwardLights.h"
 
 class Shader;
 namespace Velto { class Material; }
@@ -32,17 +33,6 @@ struct ForwardPass
     bool HasSeveralPasses() const { return ((bits >> 57) & 1u) != 0; }
 };
 
-// What the per-object light selection gives one entry. Without a light manager only the ambient
-// SH is filled.
-struct ForwardObjectLights
-{
-    const void* mainLight = nullptr;
-    std::vector<const void*> additiveLights;
-    std::vector<const void*> vertexLights;
-    float lastLightFade = 1.0f;
-    float sh[27] = {};
-};
-
 // The state a pass is drawn with; consecutive passes with matching keys share one set-up.
 struct ForwardDrawStateKey
 {
@@ -56,7 +46,7 @@ struct ForwardDrawStateKey
     int lightMode = 0;
     int passIndex = 0;
     bool receivesShadows = false;
-    const ForwardObjectLights* lights = nullptr;
+    const ForwardLightsBlock* lights = nullptr;
 };
 bool ForwardDrawStateMatches(const ForwardDrawStateKey& key, const ForwardDrawStateKey& previous);
 

@@ -189,6 +189,16 @@ void ReleaseBuiltinRenderTargets(RenderLoop& loop)
 
 void BuildRenderQueues(RenderLoop& loop, const CameraCullingResults& results)
 {
+    if (!results.visible.empty())
+    {
+        for (size_t i = 0; i < results.visible.size(); ++i)
+        {
+            const VisibleNode& node = results.visible[i];
+            AppendRenderer(loop, node.renderer, node.transform, node.lodFade, int32_t(i));
+        }
+        return;
+    }
+    // Results filled without the scene cull (tests, tools): the index lists.
     RendererScene& scene = GetRendererScene();
     int32_t visibleIndex = 0;
     for (int32_t i : results.visibleDynamic)
@@ -215,7 +225,7 @@ int CameraClearMask(int clearFlags, bool colorOnly)
     return colorOnly ? mask & kGfxClearColor : mask;
 }
 
-void DoRenderLoop(RenderLoop& loop, int renderingPath, const CameraCullingResults& results,
+void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullingResults& results,
                   ShadowMapCache* shadowMapCache, bool skipCustomRenderables)
 {
     GfxDevice* device = IsGfxDevice() ? GetGfxDevice() : nullptr;
@@ -235,6 +245,9 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, const CameraCullingResult
     loop.queueFirst = 0;
     loop.queueEnd = kOpaqueQueueEnd + 1;
     ForwardRenderLoop(loop, loop.opaque, true);
+    if (loop.camera != nullptr)
+        loop.camera->RenderSkybox();
+    // Image filters on opaque geometry would run here; the engine has none yet.
 
     loop.queueFirst = kOpaqueQueueEnd + 1;
     loop.queueEnd = 5000;
@@ -249,7 +262,7 @@ RenderLoop& GetCurrentRenderLoop()
     return *pool[size_t(s_LoopDepth)];
 }
 
-void DoRenderLoop(Camera& camera, const CameraCullingResults& results)
+void DoRenderLoop(Camera& camera, CameraCullingResults& results)
 {
     RenderLoop& loop = GetCurrentRenderLoop();
     // A camera rendered from inside another camera's loop gets the next loop of the pool.
@@ -259,8 +272,8 @@ void DoRenderLoop(Camera& camera, const CameraCullingResults& results)
         ~Depth() { --s_LoopDepth; }
     } depth;
     loop.camera = &camera;
-    loop.replacementShader = nullptr;
-    loop.replacementTag = -1;
+    loop.replacementShader = results.replacementShader;
+    loop.replacementTag = results.replacementTag;
     const int path = camera.GetRenderingPath() < 0 ? 1 : camera.GetRenderingPath();
     DoRenderLoop(loop, path, results, &camera.GetShadowMapCache(), false);
 }

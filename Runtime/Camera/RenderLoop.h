@@ -71,7 +71,7 @@ struct RenderQueueEntry
 struct RenderLoop
 {
     Camera* camera = nullptr;
-    const CameraCullingResults* cullingResults = nullptr;
+    CameraCullingResults* cullingResults = nullptr;
     ShadowMapCache* shadowMapCache = nullptr;
     Matrix4x4f worldToCamera;
     Rectf pixelRect;
@@ -107,10 +107,10 @@ void BuildRenderQueues(RenderLoop& loop, const CameraCullingResults& results);
 
 // Draws the camera's scene. renderingPath: 0 vertex-lit, 1 forward, 2 deferred lighting, 3 deferred
 // shading; the paths not built here draw through the forward loop.
-void DoRenderLoop(RenderLoop& loop, int renderingPath, const CameraCullingResults& results,
+void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullingResults& results,
                   ShadowMapCache* shadowMapCache, bool skipCustomRenderables);
 // Shorthand for Camera::Render: a loop of its own per nesting depth, the camera's path.
-void DoRenderLoop(Camera& camera, const CameraCullingResults& results);
+void DoRenderLoop(Camera& camera, CameraCullingResults& results);
 // The loop the shorthand uses at the current depth (the last one drawn at depth 0 afterwards).
 RenderLoop& GetCurrentRenderLoop();
 

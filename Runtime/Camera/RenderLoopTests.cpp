@@ -3,6 +3,7 @@
 // per-object helpers the loops call between draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTags.h"
+
+// Light type 0 spot, 1 directional, 2 point; render mode 1 important (RenderLoopLightTests.cpp).
+GameObject& MakeRenderLoopTestLight(int type, const Vector3f& position, float range, int renderMode);
 
 namespace
 {
@@ -82,6 +86,7 @@ public:
     {
         m_TransformInfo.worldMatrix.SetTranslate(position);
         m_TransformInfo.worldAABB = AABB(position, Vector3f(0.5f, 0.5f, 0.01f));
+        m_TransformInfo.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.01f));
         m_TransformDirty = m_BoundsDirty = false;
     }
     void Render(int, const ShaderChannelBindings& channels) override
@@ -444,6 +449,27 @@ TEST_F(RenderLoopTest, ReplacementShaderPicksTheSubShaderByTag)
         EXPECT_EQ(e.GetSubShaderIndex(), 0);
 }
 
+TEST_F(RenderLoopTest, AdditivePassesDrawOncePerLightOnlyForLitObjects)
+{
+    // Base and additive passes each add a quarter red.
+    const char* const add = "ZWrite Off ZTest LEqual Cull Off Blend One One\n";
+    Shader& lit = MakeShader(ShaderText("Test/Lit", "\"Queue\"=\"Geometry\"",
+                                        Pass("ForwardBase", kOpaqueState) + Pass("ForwardAdd", add)));
+    Velto::Material& quarter = MakeMaterial(lit, ColorRGBA(0.25f, 0, 0, 1));
+    Add(1, Vector3f(-0.5f, 0, 0), {quarter.GetInstanceID()});
+    Add(2, Vector3f(0.5f, 0, 0), {quarter.GetInstanceID()});
+    // A small important point light in front of the left quad only.
+    GameObject& light = MakeRenderLoopTestLight(2, Vector3f(-0.75f, 0, -0.2f), 0.4f, 1);
+
+    RenderCamera();
+    std::vector<int> log = DrawLog();
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (std::vector<int>{1, 1, 2})) << "base for both, one additive pass for the lit one";
+    EXPECT_NEAR(Channel(Pixel(8, 16), 24), 128, 3);
+    EXPECT_NEAR(Channel(Pixel(24, 16), 24), 64, 3);
+    DestroyGameObjectHierarchy(light);
+}
+
 TEST(ForwardPassOrderTest, FirstPassesBeforeLaterOnesAndTransparentFarFirst)
 {
     std::vector<RenderQueueEntry> entries(3);
@@ -497,11 +523,16 @@ TEST(ForwardPassUsableTest, LightModesByFallbackAndLightmapState)
 
 TEST(ForwardDrawStateTest, KeysMatchByStateAndLodFadeSixteenths)
 {
-    ForwardObjectLights lightsA, lightsB;
+    // Blocks with their light pointers right behind them.
+    struct Block
+    {
+        ForwardLightsBlock block{};
+        const ActiveLight* lights[1] = {};
+    } lightsA, lightsB;
     ForwardDrawStateKey a;
-    a.lights = &lightsA;
+    a.lights = &lightsA.block;
     ForwardDrawStateKey b = a;
-    b.lights = &lightsB;
+    b.lights = &lightsB.block;
     EXPECT_TRUE(ForwardDrawStateMatches(a, b)) << "equal empty light blocks";
     b.lodFade = 0.05f;
     EXPECT_TRUE(ForwardDrawStateMatches(a, b)) << "same sixteenth";
@@ -513,9 +544,14 @@ TEST(ForwardDrawStateTest, KeysMatchByStateAndLodFadeSixteenths)
     b.passIndex = 1;
     EXPECT_FALSE(ForwardDrawStateMatches(a, b));
     b = a;
-    int light = 0;
-    lightsB.additiveLights.push_back(&light);
-    b.lights = &lightsB;
+    ActiveLight light;
+    lightsA.block.addLightCount = lightsB.block.addLightCount = 1;
+    lightsA.lights[0] = &light;
+    lightsB.lights[0] = &light;
+    b.lights = &lightsB.block;
+    EXPECT_TRUE(ForwardDrawStateMatches(a, b)) << "the same additive light";
+    ActiveLight other;
+    lightsB.lights[0] = &other;
     EXPECT_FALSE(ForwardDrawStateMatches(a, b)) << "different lights";
     b.lights = nullptr;
     EXPECT_FALSE(ForwardDrawStateMatches(a, b)) << "no block";
