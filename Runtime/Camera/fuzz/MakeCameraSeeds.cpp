@@ -5,6 +5,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/QualitySettings.h"
@@ -31,7 +32,8 @@ int main(int argc, char** argv)
         return 1;
     static void (*volatile s_Linked[])() = {&RegisterClass_Camera,           &RegisterClass_Light,
                                             &RegisterClass_QualitySettings,  &RegisterClass_GraphicsSettings,
-                                            &RegisterClass_RenderSettings,   &RegisterClass_LightmapSettings};
+                                            &RegisterClass_RenderSettings,   &RegisterClass_LightmapSettings,
+                                            &RegisterClass_Skybox};
     (void)s_Linked;
     StartFuzzObjectClasses();
     std::string folder = argv[1];
@@ -58,5 +60,8 @@ int main(int argc, char** argv)
     lightmaps->GetEnlightenSceneMapping().m_Renderers.resize(2);
     lightmaps->GetEnlightenSceneMapping().m_Systems.resize(1);
     WriteSeed(folder, "lightmaps", 15, *lightmaps);
+    Skybox* skybox = Object::Produce<Skybox>();
+    skybox->m_CustomSkybox = PPtr<Velto::Material>(12345);
+    WriteSeed(folder, "skybox", 18, *skybox);
     return 0;
 }

@@ -1,5 +1,5 @@
 // Fuzz target of the stored cameras, lights and settings managers. Input: byte 0 picks the class
-// (byte / 3 % 6: camera, light, quality, graphics, render, lightmap settings) and the read
+// (byte / 3 % 7: camera, light, quality, graphics, render, lightmap settings, skybox) and the read
 // (byte % 3: native stream, byte-swapped stream, converting read over the class's own tree); the
 // rest is the stored object. After the read the object is woken without a consistency check
 // first, checked, woken again and its derived values are computed.
@@ -9,6 +9,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -27,7 +28,8 @@ Object* Make(int which)
         case 2: return Object::Produce<QualitySettings>();
         case 3: return Object::Produce<GraphicsSettings>();
         case 4: return Object::Produce<RenderSettings>();
-        default: return Object::Produce<LightmapSettings>();
+        case 5: return Object::Produce<LightmapSettings>();
+        default: return Object::Produce<Skybox>();
     }
 }
 
@@ -84,6 +86,10 @@ void Exercise(Object& object, int which)
                 mapping.FindRenderer(entry.renderer.GetInstanceID());
             break;
         }
+        case 6:
+            // A reference that names nothing, or no material, reads as no material.
+            static_cast<Skybox&>(object).GetMaterial();
+            break;
         default:
             break;
     }
@@ -94,7 +100,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     static void (*volatile s_Linked[])() = {&RegisterClass_Camera,           &RegisterClass_Light,
                                             &RegisterClass_QualitySettings,  &RegisterClass_GraphicsSettings,
-                                            &RegisterClass_RenderSettings,   &RegisterClass_LightmapSettings};
+                                            &RegisterClass_RenderSettings,   &RegisterClass_LightmapSettings,
+                                            &RegisterClass_Skybox};
     (void)s_Linked;
     StartFuzzObjectClasses();
     QuietFuzzLog();
@@ -106,16 +113,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const int kind = data[0] % 3;
-    const int which = data[0] / 3 % 6;
+    const int which = data[0] / 3 % 7;
     GuardedBuffer stored(data + 1, size - 1, GuardedBuffer::kGuardEnd);
     Object* object = Make(which);
     VELTO_FUZZ_CHECK(object != nullptr, "the object is produced");
     FuzzReadInto(*object, kind, stored.Data(), stored.Size());
     // A stored object may be woken before it is checked.
-    if (which != 0 && which != 1)
+    if (which != 0 && which != 1 && which != 6)
         object->Awake(0);
     object->CheckConsistency();
-    if (which != 0 && which != 1)
+    if (which != 0 && which != 1 && which != 6)
         object->Awake(0);
     Exercise(*object, which);
     DeleteObject(object);
