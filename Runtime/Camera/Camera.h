@@ -20,6 +20,7 @@
 class ShadowMapCache;
 class RenderTexture;
 class Shader;
+class Texture;
 namespace Prismor { class PropertySheet; }
 namespace Velto { class Material; }
 
@@ -185,6 +186,10 @@ public:
     // Renders outside the registry loop (script call, probe faces); saves and restores the device
     // state unless kRenderFlagKeepDeviceState.
     void StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const char* replacementTag);
+    // Renders the faces of the mask (bit i: face i = +X, -X, +Y, -Y, +Z, -Z) from the camera's
+    // position into a readable RGB24/ARGB32 cube map or a cube render texture; the camera's
+    // settings are put back. False, with a logged error, for any other texture.
+    bool RenderToCubemap(Texture* texture, int faceMask);
 
     // Clears the current target by the clear flags (colour only: just the colour part).
     void Clear(bool colorOnly);

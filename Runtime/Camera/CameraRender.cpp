@@ -26,6 +26,8 @@
 #include "Runtime/Graphics/RenderTexture/GraphicsHelper.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/Cubemap.h"
+#include "Runtime/Shaders/BuiltinShaders.h"
 #include "Runtime/Lighting/QualitySettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/ShadowMapCache.h"
@@ -721,4 +723,176 @@ void Camera::StandaloneRender(uint32_t flags, Shader* replacementShader, const c
         saved->Restore(*device);
     if (beganFrame)
         device->EndFrame();
+}
+
+namespace
+{
+// Rows x, y, z of each face's rotation, faces +X, -X, +Y, -Y, +Z, -Z.
+const float kCubeFaceBasis[6][3][3] = {
+    {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
+    {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+    {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+};
+
+
+Shader* BlitCopyShader()
+{
+    if (Shader* shader = ScriptMapper::FindShaderByName("Hidden/BlitCopy"))
+        return shader;
+    static Shader* s_Fallback = nullptr;
+    if (s_Fallback == nullptr)
+        if (const char* text = FindBuiltinShaderText("Internal-BlitCopy.shader"))
+            s_Fallback = Shader::CreateFromText(text);
+    return s_Fallback;
+}
+
+// Copies the source over the whole active target with the copy shader.
+void BlitToActiveTarget(RenderTexture& source)
+{
+    GfxDevice* device = Device();
+    Shader* shader = BlitCopyShader();
+    if (device == nullptr || shader == nullptr)
+        return;
+    static Velto::Material* s_Material = nullptr;
+    if (s_Material == nullptr || s_Material->GetShader() != shader)
+        s_Material = Velto::Material::CreateMaterial(shader, 0);
+    static const FastPropertyName kMainTex("_MainTex");
+    s_Material->SetTexture(kMainTex, source.GetInstanceID());
+    const ShaderChannelBindings* channels = s_Material->SetPass(0, GetGlobalShaderState());
+    if (channels == nullptr)
+        return;
+    SavedDeviceMatrices saved(*device);
+    device->SetViewport(RectInt{0, 0, device->GetCurrentTargetWidth(), device->GetCurrentTargetHeight()});
+    device->SetWorldMatrix(Matrix4x4f().GetPtr());
+    LoadFullScreenOrthoMatrix(false, *device, -1.0f, 100.0f);
+    GraphicsHelper::DrawQuad(*device, channels, false, 1.0f, 1.0f);
+}
+} // namespace
+
+bool Camera::RenderToCubemap(Texture* texture, int faceMask)
+{
+    Cubemap* cubemap = texture && texture->IsDerivedFrom(Cubemap::kClassID) ? static_cast<Cubemap*>(texture) : nullptr;
+    RenderTexture* cubeTarget =
+        texture && texture->IsDerivedFrom(RenderTexture::kClassID) ? static_cast<RenderTexture*>(texture) : nullptr;
+    if (cubemap == nullptr && cubeTarget == nullptr)
+    {
+        ErrorStringObject("A valid Cubemap texture or render texture must be provided", GetInstanceID());
+        return false;
+    }
+    GfxDevice* device = Device();
+    int colorFormat;
+    if (cubemap != nullptr)
+    {
+        if (!cubemap->IsReadable())
+        {
+            ErrorString("Unable to render to cubemap, make sure it's marked as'Readable'");
+            return false;
+        }
+        if (cubemap->GetTextureFormat() != kTexFormatRGB24 && cubemap->GetTextureFormat() != kTexFormatARGB32)
+        {
+            ErrorStringObject("Unsupported cubemap format - needs to be ARGB32 or RGB24", GetInstanceID());
+            return false;
+        }
+        colorFormat = device ? device->GetDefaultRTFormat() : kRTFormatARGB32;
+    }
+    else
+    {
+        if (cubeTarget->GetDimension() != kTexDimCUBE)
+        {
+            ErrorStringObject("Render texture must be a cubemap", GetInstanceID());
+            return false;
+        }
+        colorFormat = cubeTarget->GetColorFormat();
+    }
+    if (device == nullptr || !RenderTexture::IsEnabled() || !GetGfxCaps().hasRenderToTexture)
+        return false;
+
+    bool beganFrame = false;
+    if (!device->IsInsideFrame())
+    {
+        device->BeginFrame();
+        beganFrame = true;
+        if (!device->IsValidState())
+        {
+            device->EndFrame();
+            return false;
+        }
+    }
+    FlushRendererUpdates();
+    const int size = texture->GetDataWidth();
+    RenderTexture* temporary = GetRenderBufferManager().GetTempBuffer(size, size, 2, colorFormat, 0,
+                                                                      RenderBufferManager::kReadWriteDefault, 1);
+    if (temporary == nullptr)
+    {
+        ErrorStringObject("Error while rendering to cubemap - failed to get temporary render texture", GetInstanceID());
+        if (beganFrame)
+            device->EndFrame();
+        return false;
+    }
+    SavedRenderState saved(*device);
+    GetCameraRegistry().SetCurrentCamera(this);
+
+    const PPtr<RenderTextureReference> savedTarget = m_TargetTexture;
+    const float savedFov = m_FieldOfView, savedAspect = m_Aspect;
+    const bool savedImplicitAspect = m_ImplicitAspect;
+    const int32_t savedPath = m_RenderingPath;
+    m_TargetTexture = PPtr<RenderTextureReference>(temporary->GetInstanceID());
+    m_FieldOfView = 90.0f;
+    m_Aspect = 1.0f;
+    m_ImplicitAspect = false;
+    MarkProjectionDirty();
+    if (CalculateRenderingPath() >= 2)
+        m_RenderingPath = 1;
+
+    Matrix4x4f translation;
+    translation.SetTranslate(-GetPosition());
+    device->SetUserBackfaceMode(true);
+    for (int face = 0; face < 6; ++face)
+    {
+        if (!(faceMask & (1 << face)))
+            continue;
+        RenderTexture::SetActive(temporary);
+        Matrix4x4f rotation;
+        const float(*basis)[3] = kCubeFaceBasis[face];
+        for (int row = 0; row < 3; ++row)
+            rotation.SetRow(row, Vector4f(basis[row][0], basis[row][1], basis[row][2], 0.0f));
+        SetWorldToCameraMatrix(rotation * translation);
+
+        CameraCullingResults results;
+        CameraCullingRequest request;
+        request.camera = this;
+        request.flags = CameraCullingRequest::kCullDisabled | CameraCullingRequest::kCullLights |
+                        (m_OcclusionCulling ? CameraCullingRequest::kOcclusionCulling : 0);
+        CustomCull(request, results);
+        Render(results, GlobalSheet(), kRenderFlagStandalone | kRenderFlagSetRenderTarget);
+
+        if (cubemap != nullptr)
+            cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, false, false);
+        else
+        {
+            RenderTexture::SetActive(cubeTarget, 0, face);
+            device->ClearCurrentTargetsRenderedFlags();
+            BlitToActiveTarget(*temporary);
+        }
+    }
+
+    ResetWorldToCameraMatrix();
+    m_RenderingPath = savedPath;
+    m_FieldOfView = savedFov;
+    m_Aspect = savedAspect;
+    m_ImplicitAspect = savedImplicitAspect;
+    MarkProjectionDirty();
+    m_TargetTexture = savedTarget;
+    saved.Restore(*device);
+    device->SetUserBackfaceMode(false);
+    GetRenderBufferManager().ReleaseTempBuffer(temporary);
+
+    if (cubemap != nullptr)
+    {
+        cubemap->SetStoredColorSpace(1);
+        cubemap->Apply(false, false);
+    }
+    if (beganFrame)
+        device->EndFrame();
+    return true;
 }

@@ -21,7 +21,9 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Image/TextureFormat.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -349,5 +351,72 @@ TEST_F(CameraRenderGLES, DepthTextureLivesForTheFrameAndDeferredShadingSkipsDept
     EXPECT_NE(camera.GetDepthTexture(), nullptr) << "without sampled depth-stencil the deferred path needs it";
     camera.CleanupAfterRendering(&deferred);
     caps.supportsDeferredShading = savedDeferred;
+}
+} // namespace
+
+namespace
+{
+TEST_F(CameraRenderGLES, RenderToCubemapFillsTheMaskedFacesAndPutsTheCameraBack)
+{
+    Camera& camera = NewCamera(Camera::kSolidColor, ColorRGBA(0, 1, 0, 1));
+    camera.SetRenderingPath(3);
+    const float fov = camera.GetFov(), aspect = camera.GetAspect();
+    Cubemap* cube = Object::Produce<Cubemap>(MemoryLabel::Texture);
+    ASSERT_TRUE(cube->InitTexture(8, 8, kTexFormatARGB32));
+    const std::vector<ColorRGBA> red(64, ColorRGBA(1, 0, 0, 1));
+    for (int face = 0; face < 6; ++face)
+        cube->SetPixels(0, 0, 8, 8, 64, red.data(), 0, face);
+    const Matrix4x4f view = camera.GetWorldToCameraMatrix();
+    auto expectCameraAsBefore = [&] {
+        EXPECT_EQ(camera.GetFov(), fov);
+        EXPECT_EQ(camera.GetAspect(), aspect);
+        EXPECT_TRUE(camera.IsImplicitAspect());
+        EXPECT_EQ(camera.GetRenderingPath(), 3);
+        EXPECT_FALSE(camera.GetTargetTexture().IsValid());
+    };
+
+    EXPECT_TRUE(camera.RenderToCubemap(cube, 0)) << "an empty mask renders nothing and succeeds";
+    expectCameraAsBefore();
+
+    ASSERT_TRUE(GetGfxCaps().hasRenderToTexture && RenderTexture::IsEnabled()) << "the headless device renders to textures";
+    ASSERT_TRUE(camera.RenderToCubemap(cube, 1 << 1));
+    expectCameraAsBefore();
+    Color32 pixel;
+    ASSERT_TRUE(cube->GetPixels32(3, 3, 1, 1, 0, &pixel, 1));
+    EXPECT_EQ(pixel.g, 255) << "face -X holds the cleared background";
+    EXPECT_EQ(pixel.r, 0);
+    ASSERT_TRUE(cube->GetPixels32(3, 3, 1, 1, 0, &pixel, 0));
+    EXPECT_EQ(pixel.r, 255) << "face +X was not in the mask";
+    EXPECT_EQ(0, memcmp(view.GetPtr(), camera.GetWorldToCameraMatrix().GetPtr(), 64)) << "the transform's view again";
+
+    // A cube render texture: the face is copied in with the copy shader's quad (its pixels are
+    // the copy shader's business), and the camera comes back the same.
+    RenderTexture* cubeTarget = Object::Produce<RenderTexture>(MemoryLabel::Texture);
+    cubeTarget->SetDimension(kTexDimCUBE);
+    cubeTarget->SetWidth(8);
+    cubeTarget->SetHeight(8);
+    ASSERT_TRUE(cubeTarget->Create());
+    EXPECT_TRUE(camera.RenderToCubemap(cubeTarget, 1 << 4));
+    expectCameraAsBefore();
+    RenderTexture::SetActive(nullptr);
+    DeleteObject(cubeTarget);
+
+    // Refused before the camera is touched.
+    cube->SetIsReadable(false);
+    EXPECT_FALSE(camera.RenderToCubemap(cube, 63));
+    EXPECT_EQ(CountLogged("Unable to render to cubemap, make sure it's marked as'Readable'"), 1);
+    expectCameraAsBefore();
+    EXPECT_FALSE(camera.RenderToCubemap(nullptr, 63));
+    EXPECT_EQ(CountLogged("A valid Cubemap texture or render texture must be provided"), 1);
+    RenderTexture* flat = Object::Produce<RenderTexture>(MemoryLabel::Texture);
+    EXPECT_FALSE(camera.RenderToCubemap(flat, 63));
+    EXPECT_EQ(CountLogged("Render texture must be a cubemap"), 1);
+    Cubemap* alpha = Object::Produce<Cubemap>(MemoryLabel::Texture);
+    ASSERT_TRUE(alpha->InitTexture(8, 8, kTexFormatAlpha8));
+    EXPECT_FALSE(camera.RenderToCubemap(alpha, 63));
+    EXPECT_EQ(CountLogged("Unsupported cubemap format - needs to be ARGB32 or RGB24"), 1);
+    DeleteObject(alpha);
+    DeleteObject(flat);
+    DeleteObject(cube);
 }
 } // namespace

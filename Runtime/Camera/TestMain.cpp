@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
@@ -17,7 +18,7 @@ int main(int argc, char** argv)
     RunStaticSetups();
     InitBuiltinShaderKeywords();
     // Classes only made by class ID in the tests: keep them linked.
-    static void (*volatile s_Linked[])() = {&RegisterClass_Light, &RegisterClass_RenderTexture};
+    static void (*volatile s_Linked[])() = {&RegisterClass_Light, &RegisterClass_RenderTexture, &RegisterClass_Cubemap};
     (void)s_Linked;
     RegisterLinkedClasses();
     RegisterEngineRenamedFields();
