@@ -315,20 +315,15 @@ std::vector<BuiltinShaderText> MakeTexts()
     const std::string uiProps = std::string(texColor) + kUIStencilProperties;
     const std::string uiState = std::string("Cull Off Lighting Off ZWrite Off ZTest [velto_GUIZTestMode] ") +
                                 "Blend SrcAlpha OneMinusSrcAlpha ColorMask [_ColorMask]\n" + kUIStencil;
-    // The clear shader's passes: colour and depth, colour only, depth only; then the same three
-    // with the stencil cleared as well.
+    // The clear shader has one pass per clear-flag combination (bit 0 colour, 1 depth, 2 stencil),
+    // so the flags pick the pass; pass 0, which writes nothing, is the recipe's own.
     const std::string clearPasses = [] {
         std::string p;
-        const char* masks[] = {"", "ZWrite Off\n", "ColorMask 0\n"};
-        for (int stencil = 0; stencil < 2; ++stencil)
-            for (int i = 0; i < 3; ++i)
-            {
-                if (stencil == 0 && i == 0)
-                    continue;
-                p += std::string("Pass {\nZTest Always Cull Off ") + masks[i] +
-                     (stencil ? "Stencil { Ref 0 Comp Always Pass Zero }\n" : "") + Programs(kColorVS, kVertexColorFS) +
-                     "}\n";
-            }
+        for (int flags = 1; flags < 8; ++flags)
+            p += std::string("Pass {\nZTest Always Cull Off ") + ((flags & 1) ? "" : "ColorMask 0\n") +
+                 ((flags & 2) ? "" : "ZWrite Off\n") +
+                 ((flags & 4) ? "Stencil { Ref 0 Comp Always Pass Zero }\n" : "") +
+                 Programs(kColorVS, kVertexColorFS) + "}\n";
         return p;
     }();
     static const std::string s_UIState = uiState;
@@ -336,7 +331,7 @@ std::vector<BuiltinShaderText> MakeTexts()
     static const std::string s_ClearPasses = clearPasses;
     const Recipe recipes[] = {
         {kErrorShaderResource, "Hidden/InternalErrorShader", "", "", "", kPositionOnlyVS, kMagentaFS, nullptr},
-        {kClearShaderResource, "Hidden/InternalClear", "", "", "ZTest Always Cull Off\n", kColorVS, kVertexColorFS,
+        {kClearShaderResource, "Hidden/InternalClear", "", "", "ZTest Always Cull Off ColorMask 0 ZWrite Off\n", kColorVS, kVertexColorFS,
          s_ClearPasses.c_str()},
         {"Internal-Colored.shader", "Hidden/Internal-Colored", "_Color (\"Color\", Color) = (1,1,1,1)\n", "",
          "Blend SrcAlpha OneMinusSrcAlpha ZWrite Off Cull Off\n", kColorVS, kColoredFS, nullptr},

@@ -109,8 +109,8 @@ void DrawEveryBuiltinShader(int api)
             EXPECT_EQ(device.GetFrameStats().drawCalls, drawsBefore + 1) << t.resourceName;
             const uint32_t pixel = gles.ReadPixel(16, 16);
             auto expected = Expected().find(t.shaderName);
-            // The clear shader's depth-only passes leave the colour alone.
-            const bool writesColor = t.shaderName != "Hidden/InternalClear" || pass % 3 != 2;
+            // The clear shader's passes without the colour bit leave the colour alone.
+            const bool writesColor = t.shaderName != "Hidden/InternalClear" || (pass & 1) != 0;
             if (expected != Expected().end() && writesColor)
             {
                 EXPECT_EQ(pixel, expected->second) << t.resourceName << " pass " << pass << std::hex << " 0x" << pixel;
