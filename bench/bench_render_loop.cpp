@@ -3,7 +3,8 @@
 // headless OpenGL ES device (Mesa llvmpipe), in ms per frame against the 16.7 ms budget of 60
 // frames a second. Beside it the same sprites drawn by a bare loop of GL calls: a frustum test per
 // sprite, a back-to-front sort, vertices written into a streamed buffer and drawn in the same
-// batch sizes with the same program state. The figure to read is the CPU time ratio.
+// batch sizes with the same program state. The figure to read is the CPU time ratio. The /0 and
+// /1 runs stop after culling and after queue building (the bare loop's sort), for the split.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRegistry.h"
 #include "Runtime/Camera/CameraUtils.h"
+#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Filters/Scene/RendererScene.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Foundation/Geometry/Plane.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -178,6 +181,41 @@ void BM_RenderLoop10kSprites(benchmark::State& state)
 }
 BENCHMARK(BM_RenderLoop10kSprites)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The frame's first steps alone: 0 culling, 1 culling and render queue building.
+void BM_RenderLoopStages10kSprites(benchmark::State& state)
+{
+    Scene& s = GetScene();
+    if (!s.ok)
+    {
+        state.SkipWithError(s.gles ? "the sprite scene could not be built" : "no headless EGL context");
+        return;
+    }
+    const bool queues = state.range(0) == 1;
+    RendererScene& scene = GetRendererScene();
+    RenderLoop loop;
+    size_t entries = 0;
+    for (auto _ : state)
+    {
+        CameraCullingResults results;
+        scene.BeginCameraRendering();
+        s.camera->CullWithOwnSettings(results);
+        if (queues)
+        {
+            PrepareRenderLoop(loop, *s.camera, false, nullptr, 0);
+            BuildRenderQueues(loop, results);
+            entries = loop.opaque.size() + loop.transparent.size();
+        }
+        scene.EndCameraRendering();
+    }
+    ReportFrame(state);
+    if (queues)
+        state.counters["queue_entries"] = double(entries);
+}
+// CPU time counts the main thread only: the culling jobs run on the job workers (which spin while
+// they wait, so process time would overstate them) and llvmpipe rasterizes on threads of its own.
+// No GL work here, so the wall time is the figure to read for these two.
+BENCHMARK(BM_RenderLoopStages10kSprites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 // The sprite program of the bare loop: the built-in sprite shader's vertex and fragment work.
 const char* kBareProgram = "#ifdef VERTEX\n"
                            "attribute highp vec4 _glesVertex;\n"
@@ -265,6 +303,7 @@ void BM_BareGL10kSprites(benchmark::State& state)
     visible.reserve(kSprites);
     const GLint viewportSize = kPixels;
 
+    const int stages = int(state.range(0));
     auto frame = [&]() {
         // Culling: each sprite's box against the six planes.
         visible.clear();
@@ -288,8 +327,12 @@ void BM_BareGL10kSprites(benchmark::State& state)
                 depth[size_t(i)] = view.MultiplyPoint3(b.m_Center).z;
             }
         }
+        if (stages == 0)
+            return;
         // Transparent: back to front.
         std::stable_sort(visible.begin(), visible.end(), [&](int a, int b) { return depth[size_t(a)] < depth[size_t(b)]; });
+        if (stages == 1)
+            return;
 
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, viewportSize, viewportSize);
@@ -339,11 +382,13 @@ void BM_BareGL10kSprites(benchmark::State& state)
         }
     };
 
-    frame();
-    glFinish();
-    const uint32_t pixel = MiddlePixel(s);
-    if (pixel == BackgroundPixel())
-        state.SkipWithError("the bare loop drew no sprites");
+    if (stages == 2)
+    {
+        frame();
+        glFinish();
+        if (MiddlePixel(s) == BackgroundPixel())
+            state.SkipWithError("the bare loop drew no sprites");
+    }
     for (auto _ : state)
     {
         frame();
@@ -357,7 +402,10 @@ void BM_BareGL10kSprites(benchmark::State& state)
     glDeleteTextures(1, &whiteTexture);
     s.gles->InvalidateState();
     ReportFrame(state);
-    state.counters["draw_calls"] = double((visible.size() + size_t(kQuadsPerBatch) - 1) / size_t(kQuadsPerBatch));
+    if (stages == 2)
+        state.counters["draw_calls"] = double((visible.size() + size_t(kQuadsPerBatch) - 1) / size_t(kQuadsPerBatch));
 }
-BENCHMARK(BM_BareGL10kSprites)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// 2: the whole frame, beside BM_RenderLoop10kSprites; 0 and 1 beside the engine's stages.
+BENCHMARK(BM_BareGL10kSprites)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareGL10kSprites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 } // namespace
