@@ -104,7 +104,10 @@ void GatherVisibleJob(void* userData)
     int32_t total = 0;
     for (int l = 0; l < kCullingListCount; ++l)
         total += results.survivors[l].size;
-    results.visible.reserve(results.visible.size() + (uint64_t)total);
+    results.visible.resize_uninitialized(0);
+    results.willRender.resize_uninitialized(0);
+    results.visible.reserve((uint64_t)total);
+    results.willRender.reserve((uint64_t)total);
     for (int l = 0; l < kCullingListCount; ++l)
     {
         const CullingList& list = parameters.cullingLists[l];
