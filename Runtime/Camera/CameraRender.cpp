@@ -13,6 +13,7 @@
 #include "Runtime/Camera/DeviceMatrices.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -184,6 +185,11 @@ struct SavedRenderState
 void SetSkyboxMaterialRenderer(SkyboxMaterialRenderer renderer)
 {
     gSkyboxRenderer = renderer;
+}
+
+SkyboxMaterialRenderer GetSkyboxMaterialRenderer()
+{
+    return gSkyboxRenderer;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -528,7 +534,8 @@ void Camera::ClearRect(int mask, const ColorRGBA& color, const Rectf& rect)
 
 Velto::Material* Camera::GetSkyboxMaterial() const
 {
-    // No skybox component class exists yet; the scene's skybox is the only source.
+    if (Velto::Material* own = GetSkyboxComponentMaterial(*this))
+        return own;
     RenderSettings* settings = GetRenderSettings();
     if (settings == nullptr)
         return nullptr;
@@ -551,7 +558,9 @@ void Camera::ClearWithSkybox(bool clearDepth, Camera* camera)
     GfxDevice* device = Device();
     if (material == nullptr || device == nullptr)
         return;
-    device->SetProjectionMatrix(camera->GetProjectionWithNearFar(camera->GetNear(), camera->GetFar()));
+    Matrix4x4f projection = camera->GetProjectionWithNearFar(camera->GetNear(), camera->GetFar());
+    MakeSkyboxProjection(projection, camera->GetNear());
+    device->SetProjectionMatrix(projection);
     device->SetViewMatrix(camera->GetWorldToCameraMatrix().GetPtr());
     if (clearDepth)
     {

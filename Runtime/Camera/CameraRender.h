@@ -8,3 +8,4 @@ namespace Velto { class Material; }
 // skybox step draws nothing.
 typedef void (*SkyboxMaterialRenderer)(Camera& camera, Velto::Material& material);
 void SetSkyboxMaterialRenderer(SkyboxMaterialRenderer renderer);
+SkyboxMaterialRenderer GetSkyboxMaterialRenderer();

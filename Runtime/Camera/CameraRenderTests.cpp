@@ -13,6 +13,8 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRegistry.h"
+#include "Runtime/Camera/CameraRender.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -26,6 +28,8 @@
 #include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 namespace
@@ -418,5 +422,41 @@ TEST_F(CameraRenderGLES, RenderToCubemapFillsTheMaskedFacesAndPutsTheCameraBack)
     DeleteObject(alpha);
     DeleteObject(flat);
     DeleteObject(cube);
+}
+} // namespace
+
+namespace
+{
+TEST_F(CameraRenderGLES, SkyboxStepDrawsOnlyForSkyboxClearsWithAMaterial)
+{
+    static std::vector<Velto::Material*> s_Drawn;
+    s_Drawn.clear();
+    const SkyboxMaterialRenderer saved = GetSkyboxMaterialRenderer();
+    SetSkyboxMaterialRenderer([](Camera&, Velto::Material& material) { s_Drawn.push_back(&material); });
+    Camera& camera = NewCamera(Camera::kSkybox, ColorRGBA(0, 0, 0, 1));
+    camera.RenderSkybox();
+    EXPECT_TRUE(s_Drawn.empty()) << "no skybox material anywhere";
+
+    Velto::Material* sky = Velto::Material::CreateMaterial(Shader::GetErrorShader(), 0);
+    Skybox* skybox = static_cast<Skybox*>(
+        GameObject::AddComponentByClassID(camera.GetGameObject(), Skybox::kClassID, nullptr));
+    ASSERT_NE(skybox, nullptr);
+    skybox->SetMaterial(sky);
+    EXPECT_EQ(camera.GetSkyboxMaterial(), sky);
+    camera.RenderSkybox();
+    EXPECT_EQ(s_Drawn, (std::vector<Velto::Material*>{sky}));
+    for (int flags : {Camera::kSolidColor, Camera::kDepthOnly, Camera::kDontClear})
+    {
+        camera.SetClearFlags(flags);
+        camera.RenderSkybox();
+    }
+    EXPECT_EQ(s_Drawn.size(), 1u) << "other clear flags draw no sky";
+
+    // The immediate-mode clear: the sky alone, no camera no sky.
+    Camera::ClearWithSkybox(true, nullptr);
+    Camera::ClearWithSkybox(true, &camera);
+    EXPECT_EQ(s_Drawn.size(), 2u);
+    SetSkyboxMaterialRenderer(saved);
+    DeleteObject(sky);
 }
 } // namespace
