@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -247,6 +249,7 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
     dynamic_array<uint8_t> blockBuffer;
     blockBuffer.reserve(list.size() * 160);
     std::vector<size_t> blockOffsets(list.size(), 0);
+    size_t unlitBlockOffset = SIZE_MAX;
     std::vector<ForwardPass> passes;
     passes.reserve(list.size() * 2);
     for (size_t i = 0; i < list.size(); ++i)
@@ -278,25 +281,39 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
             continue;
         const Prismor::SubShader& sub = *data->subShaders[size_t(subShader)];
 
-        lightSettings.flags = uint8_t((lightmapped ? kForwardLightsLightmapped : 0) |
-                                      (vertexLitFallback ? kForwardLightsVertexLitFallback : 0) |
-                                      (!vertexLitFallback && !sub.hasForwardAddPass ? kForwardLightsNoAddPass : 0));
-        const ObjectLight* objectLights = nullptr;
-        int objectLightCount = 0;
-        bool offScreenLights = false;
-        if (results != nullptr && size_t(entry.visibleIndex) < results->visible.size())
+        if (!sub.usesLitPaths)
         {
-            offScreenLights = results->visible[size_t(entry.visibleIndex)].offScreenLights;
-            if (size_t(entry.visibleIndex) + 1 < results->objectLightOffsets.size())
+            // Passes of no lit path read no lights: one shared empty block keeps their draw states equal.
+            if (unlitBlockOffset == SIZE_MAX)
             {
-                const int32_t begin = results->objectLightOffsets[size_t(entry.visibleIndex)];
-                objectLights = results->objectLights.data() + begin;
-                objectLightCount = results->objectLightOffsets[size_t(entry.visibleIndex) + 1] - begin;
+                unlitBlockOffset = blockBuffer.size();
+                blockBuffer.resize_initialized(unlitBlockOffset + sizeof(ForwardLightsBlock), 0);
+                new (blockBuffer.data() + unlitBlockOffset) ForwardLightsBlock{SphericalHarmonicsL2(), nullptr, 0, 0, 1.0f, 1.0f};
             }
+            blockOffsets[i] = unlitBlockOffset;
         }
-        blockOffsets[i] = ComputeForwardLightsForObject(blockBuffer, objectLights, objectLightCount, activeLights,
-                                                        *entry.transform, *entry.renderer, offScreenLights,
-                                                        lightSettings);
+        else
+        {
+            lightSettings.flags = uint8_t((lightmapped ? kForwardLightsLightmapped : 0) |
+                                          (vertexLitFallback ? kForwardLightsVertexLitFallback : 0) |
+                                          (!vertexLitFallback && !sub.hasForwardAddPass ? kForwardLightsNoAddPass : 0));
+            const ObjectLight* objectLights = nullptr;
+            int objectLightCount = 0;
+            bool offScreenLights = false;
+            if (results != nullptr && size_t(entry.visibleIndex) < results->visible.size())
+            {
+                offScreenLights = results->visible[size_t(entry.visibleIndex)].offScreenLights;
+                if (size_t(entry.visibleIndex) + 1 < results->objectLightOffsets.size())
+                {
+                    const int32_t begin = results->objectLightOffsets[size_t(entry.visibleIndex)];
+                    objectLights = results->objectLights.data() + begin;
+                    objectLightCount = results->objectLightOffsets[size_t(entry.visibleIndex) + 1] - begin;
+                }
+            }
+            blockOffsets[i] = ComputeForwardLightsForObject(blockBuffer, objectLights, objectLightCount, activeLights,
+                                                            *entry.transform, *entry.renderer, offScreenLights,
+                                                            lightSettings);
+        }
         const bool hasAdditive =
             reinterpret_cast<const ForwardLightsBlock*>(blockBuffer.data() + blockOffsets[i])->addLightCount > 0;
 

@@ -384,6 +384,22 @@ TEST_F(RenderLoopTest, VertexLitOnlyShaderDrawsThePassOfItsLightmapState)
         EXPECT_GE(e.GetSubShaderIndex(), 0) << "the chosen sub-shader is kept in the entry";
 }
 
+TEST_F(RenderLoopTest, SoftVegetationPassIsDroppedWhileTheQualityLevelHasItOff)
+{
+    Shader& shader = MakeShader(ShaderText("Test/Vegetation", "\"Queue\"=\"Geometry\"",
+                                           Pass(nullptr, kOpaqueState) +
+                                               Pass(nullptr, "Tags { \"RequireOptions\"=\"SoftVegetation\" }\n"
+                                                             "ZWrite Off Cull Off Blend One One\n")));
+    Velto::Material& material = MakeMaterial(shader, ColorRGBA(0.25f, 0, 0, 1));
+    ASSERT_FALSE(GetQualitySoftVegetation());
+    EXPECT_TRUE(IsPassAllowedByQuality(0, material));
+    EXPECT_FALSE(IsPassAllowedByQuality(1, material));
+    Add(1, Vector3f(0, 0, 0), {material.GetInstanceID()});
+    RenderCamera();
+    EXPECT_EQ(DrawLog(), (std::vector<int>{1}));
+    EXPECT_NEAR(Channel(Pixel(16, 16), 24), 64, 3);
+}
+
 TEST_F(RenderLoopTest, EmptyListsStillClearAndCustomRenderablesDrawOnceInTheirQueue)
 {
     struct Recorder : Renderable
