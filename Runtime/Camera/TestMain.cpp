@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
 {
     GetMemoryManager().ThreadInitialize(0);
     RunStaticSetups();
+    CreateMessageHandler();
     InitBuiltinShaderKeywords();
     // Classes only made by class ID in the tests: keep them linked.
     static void (*volatile s_Linked[])() = {&RegisterClass_Light, &RegisterClass_RenderTexture, &RegisterClass_Cubemap};
@@ -25,6 +27,8 @@ int main(int argc, char** argv)
     RegisterBasicConversions();
     RegisterAllClasses();
     InitializeAllClasses();
+    // Transform messages reach lights and cameras as in the player.
+    InitializeMessageHandlerClasses();
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
     RunStaticTeardowns();
