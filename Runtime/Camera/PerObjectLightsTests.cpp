@@ -12,6 +12,7 @@
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 
@@ -150,7 +151,6 @@ TEST_F(PerObjectLightsTest, MasksBakingAndReach)
     Light& mixed = MakeLight(Light::kPoint, Vector3f(0, 0, -10));
     mixed.m_ActuallyLightmapped = true;
     mixed.m_Lightmapping = 1;
-    mixed.m_Shadows.m_Type = 1;  // a mixed light stays on screen only where it can shadow
     Light& otherLayers = MakeLight(Light::kPoint, Vector3f(0, 0, -10));
     otherLayers.m_CullingMask.m_Bits = ~(1u << 4);
     Light& spot = MakeLight(Light::kSpot, Vector3f(0, 0, -10), 1.0f, 8.0f, kFacingMinusZ);
@@ -270,4 +270,37 @@ TEST_F(PerObjectLightsTest, JobsGiveTheSameListsAsOneThread)
     }
     for (size_t i = 0; i < m_Visible.size(); ++i)
         EXPECT_EQ(jobFlags[i], m_Visible[i].offScreenLights) << i;
+}
+
+TEST_F(PerObjectLightsTest, ShadowedDirectionalLightsGetRecordsLinkedFromTheirActiveLight)
+{
+    MakeLight(Light::kDirectional, Vector3f(0, 0, 0));
+    Light& shadowed = MakeLight(Light::kDirectional, Vector3f(0, 0, 0), 0.5f);
+    shadowed.m_Shadows.m_Type = 1;
+    Light& point = MakeLight(Light::kPoint, Vector3f(0, 0, -10));
+    point.m_Shadows.m_Type = 1;
+    SceneCullingResults results;
+    Cull(results);
+    // Local shadows need a quality level that allows them; these tests have none.
+    ASSERT_EQ(1u, results.shadowedLights.size());
+    const int index = ActiveIndexOf(results, shadowed);
+    EXPECT_EQ(index, results.shadowedLights[0].activeLightIndex);
+    EXPECT_EQ(&results.shadowedLights[0], results.lights.lights[index].shadowedLight);
+    EXPECT_TRUE(results.lights.hasDirectionalShadows);
+    EXPECT_EQ(nullptr, results.lights.lights[ActiveIndexOf(results, point)].shadowedLight);
+}
+
+TEST(LightScissorTest, RectangleInPixelsOfTheViewportAndRestore)
+{
+    RecordingGfxDevice device;
+    const RectInt viewport{10, 20, 200, 100};
+    SetLightScissorRect(Rectf(0.25f, 0.5f, 0.5f, 0.25f), viewport, 0, device);
+    EXPECT_TRUE(device.IsScissorEnabled());
+    EXPECT_EQ((RectInt{60, 70, 100, 25}), device.GetScissorRect());
+    SetLightScissorRect(Rectf(0.25f, 0.5f, 0.5f, 0.25f), viewport, kLightScissorNoViewportOffset, device);
+    EXPECT_EQ((RectInt{50, 50, 100, 25}), device.GetScissorRect());
+    RestoreScissorRect(true, viewport, device);
+    EXPECT_EQ(viewport, device.GetScissorRect());
+    RestoreScissorRect(false, viewport, device);
+    EXPECT_FALSE(device.IsScissorEnabled());
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Filters/Scene/BaseRenderer.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -131,7 +132,12 @@ void FillVertexLightParams(const Light& light, GfxVertexLight& out)
             out.position = Vector4f(p.x, p.y, p.z, 1);
             out.quadAtten = LightAttenuationFactor(light.m_Range);
             break;
+        case Light::kArea:
+            out.position = Vector4f(0, 0, 0, 1);
+            out.quadAtten = 0.0f;
+            break;
         default:
+            ErrorStringObject("Unsupported light type", light.GetInstanceID());
             out.position = Vector4f(0, 0, 0, 1);
             out.quadAtten = 0.0f;
             break;
