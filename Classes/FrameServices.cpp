@@ -7,6 +7,7 @@
 
 #include "Classes/ScreenManager.h"
 #include "Platform/Shell/PlayerPrefs.h"
+#include "Platform/Shell/ShellApplication.h"
 #include "Runtime/Camera/CameraRegistry.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -95,6 +96,15 @@ void RenderCamerasStep()
     GetCameraRegistry().RenderCameras();
     // The temporary render textures no camera used for a while go back.
     GetRenderBufferManager().GarbageCollect(15);
+    // A window shows what was drawn off screen.
+    ShellApplication* application = ShellApplication::Shared();
+    const bool windowed = application && application->GetBackend().HasNativeWindow();
+    if (windowed)
+    {
+        CaptureFrame();
+        if (!g_Output.pixels.empty())
+            application->GetBackend().PresentPixels(g_Output.pixels.data(), g_Output.width, g_Output.height);
+    }
     if (g_Output.folder.empty())
         return;
     ++g_Output.frame;
@@ -102,7 +112,8 @@ void RenderCamerasStep()
     const bool last = g_Output.lastFrame <= 0 || g_Output.frame == g_Output.lastFrame;
     if (!periodic && !last)
         return;
-    CaptureFrame();
+    if (!windowed)
+        CaptureFrame();
     if (periodic && !g_Output.pixels.empty())
         WritePicture(FrameOutputPath(g_Output.folder, g_Output.frame));
 }

@@ -1,6 +1,7 @@
 // The player's rendering services: the camera steps in the frame, the camera registry's window
 // rectangle following the screen, the quality settings' preference and resolution calls, the
-// default sprite material, the render-texture pool's ageing, and the headless frame writer
+// default sprite material, the render-texture pool's ageing, the copy of each frame into the
+// window when there is one, and the headless frame writer
 // ('-writeFrames DIR' writes the last frame as DIR/frame.png; with '-writeFramesEvery N' every
 // Nth frame too, as DIR/frame-<number>.png).
 #pragma once

@@ -89,36 +89,10 @@ std::string Text(Colour8 c)
                                          << ") is " << Text(got) << ", expected " << Text(want);
 }
 
-class PlayerFrameTest : public ::testing::Test
+// The scene's objects in the picture, whatever its size.
+void CheckFirstScene(const Picture& p)
 {
-protected:
-    // Runs the player headless on a fresh bundle; the picture it wrote for its last frame.
-    void RunPlayer(const std::vector<std::string>& more, const std::string& picture)
-    {
-        ASSERT_TRUE(m_Bundle.Written());
-        setenv("XDG_CONFIG_HOME", (m_Bundle.Path() + "/config").c_str(), 1);
-        m_Frames = m_Bundle.Path() + "/frames";
-        std::vector<std::string> arguments = {"-bundlePath", m_Bundle.Path(), "-headless", "-writeFrames", m_Frames};
-        arguments.insert(arguments.end(), more.begin(), more.end());
-        const ProcessResult result = RunProcess(VELTO_PLAYER_PROGRAM, arguments);
-        ASSERT_EQ(0, result.exitCode) << result.output;
-        EXPECT_EQ(std::string::npos, result.output.find("could not be loaded")) << result.output;
-        ASSERT_TRUE(ReadPNG(m_Frames + "/" + picture, m_Picture)) << picture << "\n" << result.output;
-    }
-
-    TemporaryBundle m_Bundle;
-    std::string m_Frames;
-    Picture m_Picture;
-};
-
-TEST_F(PlayerFrameTest, TheFirstSceneIsDrawnWithEveryObjectInItsPlaceAndTheNearerOnTop)
-{
-    RunPlayer({"-frames", "3"}, "frame.png");
-    // The screen of the written settings (320 x 568 points at scale 2).
-    ASSERT_EQ(640, m_Picture.width);
-    ASSERT_EQ(1136, m_Picture.height);
-    const Projection view{m_Picture.width, m_Picture.height};
-    const Picture& p = m_Picture;
+    const Projection view{p.width, p.height};
 
     // The clear colour in the corners and between the objects, fully opaque.
     EXPECT_TRUE(Near(p, view, -2.7f, 4.9f, FirstScene::kBackground));
@@ -167,6 +141,37 @@ TEST_F(PlayerFrameTest, TheFirstSceneIsDrawnWithEveryObjectInItsPlaceAndTheNeare
     EXPECT_TRUE(Near(p, view, ball.x + 0.45f, ball.y + 0.45f, FirstScene::kBackground)) << "the disc's corner";
 }
 
+class PlayerFrameTest : public ::testing::Test
+{
+protected:
+    // Runs the player headless on a fresh bundle; the picture it wrote for its last frame.
+    void RunPlayer(const std::vector<std::string>& more, const std::string& picture)
+    {
+        ASSERT_TRUE(m_Bundle.Written());
+        setenv("XDG_CONFIG_HOME", (m_Bundle.Path() + "/config").c_str(), 1);
+        m_Frames = m_Bundle.Path() + "/frames";
+        std::vector<std::string> arguments = {"-bundlePath", m_Bundle.Path(), "-headless", "-writeFrames", m_Frames};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        const ProcessResult result = RunProcess(VELTO_PLAYER_PROGRAM, arguments);
+        ASSERT_EQ(0, result.exitCode) << result.output;
+        EXPECT_EQ(std::string::npos, result.output.find("could not be loaded")) << result.output;
+        ASSERT_TRUE(ReadPNG(m_Frames + "/" + picture, m_Picture)) << picture << "\n" << result.output;
+    }
+
+    TemporaryBundle m_Bundle;
+    std::string m_Frames;
+    Picture m_Picture;
+};
+
+TEST_F(PlayerFrameTest, TheFirstSceneIsDrawnWithEveryObjectInItsPlaceAndTheNearerOnTop)
+{
+    RunPlayer({"-frames", "3"}, "frame.png");
+    // The screen of the written settings (320 x 568 points at scale 2).
+    ASSERT_EQ(640, m_Picture.width);
+    ASSERT_EQ(1136, m_Picture.height);
+    CheckFirstScene(m_Picture);
+}
+
 TEST_F(PlayerFrameTest, EveryNthFrameIsWrittenBesideTheLastOne)
 {
     RunPlayer({"-frames", "4", "-writeFramesEvery", "2"}, "frame-00002.png");
@@ -178,4 +183,26 @@ TEST_F(PlayerFrameTest, EveryNthFrameIsWrittenBesideTheLastOne)
     EXPECT_TRUE(ReadPNG(m_Frames + "/frame.png", last));
     EXPECT_FALSE(ReadPNG(m_Frames + "/frame-00003.png", last));
 }
+#if defined(VELTO_XVFB_RUN) && defined(VELTO_CAPTURE_WINDOW)
+// The windowed player on a virtual display: what the X window shows, captured while it runs.
+TEST(PlayerWindowTest, TheFirstSceneShowsInTheWindow)
+{
+    TemporaryBundle bundle;
+    ASSERT_TRUE(bundle.Written());
+    setenv("XDG_CONFIG_HOME", (bundle.Path() + "/config").c_str(), 1);
+    const std::string picture = bundle.Path() + "/window.png";
+    const std::string script = std::string("\"") + VELTO_PLAYER_PROGRAM + "\" -bundlePath \"" + bundle.Path() +
+                               "\" -frames 100000 & player=$!; \"" + VELTO_CAPTURE_WINDOW + "\" --wait 30 \"" +
+                               picture + "\"; result=$?; kill $player; wait $player; exit $result";
+    const ProcessResult result = RunProcess(VELTO_XVFB_RUN, {"-a", "sh", "-c", script});
+    ASSERT_EQ(0, result.exitCode) << result.output;
+    Picture shown;
+    ASSERT_TRUE(ReadPNG(picture, shown)) << result.output;
+    // The window is the screen in points.
+    EXPECT_EQ(320, shown.width);
+    EXPECT_EQ(568, shown.height);
+    CheckFirstScene(shown);
+}
+#endif
+
 } // namespace

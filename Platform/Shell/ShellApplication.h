@@ -77,6 +77,9 @@ public:
     virtual void PumpEvents(ShellApplication&) {}
     // True when the back end delivers events of its own (the run loop keeps turning while idle).
     virtual bool HasEventSource() const { return false; }
+    // Shows a rendered frame (RGBA bytes, bottom row first) in the native window, scaled to it;
+    // false without one.
+    virtual bool PresentPixels(const uint8_t*, int, int) { return false; }
 };
 
 // Fixed-step clock, no window of its own, no events but the scripted ones.

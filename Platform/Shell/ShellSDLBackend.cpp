@@ -2,6 +2,9 @@
 // active, minimising for the background, closing the window for termination.
 #include <SDL.h>
 
+#include <cstring>
+#include <vector>
+
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellSDLInput.h"
 #include "Platform/Shell/ShellViews.h"
@@ -31,6 +34,30 @@ public:
         m_Window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                                     height, SDL_WINDOW_SHOWN);
         return m_Window != nullptr;
+    }
+
+    // The frames are drawn off screen; each is copied into the window's surface.
+    bool PresentPixels(const uint8_t* rgba, int width, int height) override
+    {
+        if (!m_Window || !rgba || width <= 0 || height <= 0)
+            return false;
+        // A plain shared-memory surface: the engine's GL context is not the window's.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_Surface* target = SDL_GetWindowSurface(m_Window);
+        if (!target)
+            return false;
+        const size_t row = size_t(width) * 4;
+        m_TopFirst.resize(row * size_t(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&m_TopFirst[size_t(y) * row], rgba + size_t(height - 1 - y) * row, row);
+        SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(m_TopFirst.data(), width, height, 32, int(row),
+                                                                SDL_PIXELFORMAT_RGBA32);
+        if (!frame)
+            return false;
+        SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+        const bool drawn = SDL_BlitScaled(frame, nullptr, target, nullptr) == 0 && SDL_UpdateWindowSurface(m_Window) == 0;
+        SDL_FreeSurface(frame);
+        return drawn;
     }
 
     void CloseWindow() override
@@ -73,6 +100,7 @@ public:
 private:
     RealClock m_Clock;
     SDL_Window* m_Window = nullptr;
+    std::vector<uint8_t> m_TopFirst;
 };
 } // namespace
 

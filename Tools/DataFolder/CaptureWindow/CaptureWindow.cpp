@@ -1,0 +1,150 @@
+// velto_capture_window: waits for a mapped X window of the given title and saves its contents.
+//
+//   velto_capture_window [--title TITLE] [--wait SECONDS] [--settle SECONDS] OUT.png
+//
+// Exit code 0 when the picture was written, 1 when no such window showed up in time or the
+// picture could not be read or written, 2 on a bad command line.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <png.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+bool HasTitle(Display* display, Window window, const std::string& title)
+{
+    char* name = nullptr;
+    if (!XFetchName(display, window, &name) || name == nullptr)
+        return false;
+    const bool same = title == name;
+    XFree(name);
+    return same;
+}
+
+// Depth first from root; 0 when no mapped window has the title.
+Window FindWindow(Display* display, Window root, const std::string& title, int depth = 0)
+{
+    if (depth > 8)
+        return 0;
+    Window parent, unusedRoot;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &unusedRoot, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i)
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+            HasTitle(display, children[i], title))
+            found = children[i];
+        else
+            found = FindWindow(display, children[i], title, depth + 1);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+int Shift(unsigned long mask)
+{
+    int shift = 0;
+    while (mask && !(mask & 1))
+    {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+bool Save(Display* display, Window window, const char* path)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.width <= 0 || attributes.height <= 0)
+        return false;
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
+                              ZPixmap);
+    if (image == nullptr)
+        return false;
+    const int w = attributes.width, h = attributes.height;
+    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+    const int rs = Shift(image->red_mask), gs = Shift(image->green_mask), bs = Shift(image->blue_mask);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const unsigned long p = XGetPixel(image, x, y);
+            uint8_t* out = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            out[0] = uint8_t((p & image->red_mask) >> rs);
+            out[1] = uint8_t((p & image->green_mask) >> gs);
+            out[2] = uint8_t((p & image->blue_mask) >> bs);
+            out[3] = 255;
+        }
+    XDestroyImage(image);
+    png_image png = {};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png_uint_32(w);
+    png.height = png_uint_32(h);
+    png.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&png, path, 0, rgba.data(), 0, nullptr) != 0;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: velto_capture_window [--title TITLE] [--wait SECONDS] [--settle SECONDS] OUT.png\n");
+    return 2;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string title = "Velto";
+    double wait = 20.0, settle = 1.0;
+    const char* out = nullptr;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--title") == 0 && i + 1 < argc)
+            title = argv[++i];
+        else if (std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc)
+            wait = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--settle") == 0 && i + 1 < argc)
+            settle = std::atof(argv[++i]);
+        else if (argv[i][0] != '-' && out == nullptr)
+            out = argv[i];
+        else
+            return Usage();
+    }
+    if (out == nullptr)
+        return Usage();
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        std::fprintf(stderr, "velto_capture_window: no X display\n");
+        return 1;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
+    Window window = 0;
+    while ((window = FindWindow(display, DefaultRootWindow(display), title)) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int result = 1;
+    if (window == 0)
+        std::fprintf(stderr, "velto_capture_window: no window \"%s\" within %.1f s\n", title.c_str(), wait);
+    else
+    {
+        // Let a few frames reach the window.
+        std::this_thread::sleep_for(std::chrono::duration<double>(settle));
+        if (Save(display, window, out))
+            result = 0;
+        else
+            std::fprintf(stderr, "velto_capture_window: the window could not be saved to %s\n", out);
+    }
+    XCloseDisplay(display);
+    return result;
+}
