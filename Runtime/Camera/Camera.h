@@ -205,12 +205,26 @@ public:
     void RenderDepthTexture(CameraCullingResults& results, Prismor::PropertySheet* sheet);
     void RenderDepthNormalsTexture(CameraCullingResults& results, Prismor::PropertySheet* sheet);
 
+    // The render texture a command buffer names by a built-in identifier: the camera's target
+    // this frame, the active render texture, or one of the render loop's targets.
+    enum { kRenderTargetCurrentActive = 1, kRenderTargetCameraTarget = 2 };
+    RenderTexture* GetRenderTargetById(int identifier) const;
+
     bool IsValidToRender() const;
     int CalculateRenderingPath() const;
     bool CalculateUsingHDR() const;
     Rectf GetTargetViewport() const;
     bool GetIsRendering() const { return m_IsRendering; }
     bool GetIsCulling() const { return m_IsCulling; }
+    // Per-layer cull distances (0: the far plane) and whether they are tested as spheres.
+    const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
+    void SetLayerCullDistances(const float distances[32])
+    {
+        for (int i = 0; i < 32; ++i)
+            m_LayerCullDistances[i] = distances[i];
+    }
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
+    void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
     int GetDepthTextureMode() const { return m_DepthTextureMode; }
     void SetDepthTextureMode(int mode) { m_DepthTextureMode = mode; }
     void SetReplacementShader(Shader* shader, const char* tag);
@@ -262,6 +276,8 @@ private:
     bool m_ImplicitAspect = true;
     bool m_IsRendering = false;
     bool m_IsCulling = false;
+    float m_LayerCullDistances[32] = {};
+    bool m_LayerCullSpherical = false;
     bool m_UsingHDR = false;
     int32_t m_DepthTextureMode = 0;
     int32_t m_ReplacementShader = 0;

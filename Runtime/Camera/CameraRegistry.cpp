@@ -8,6 +8,7 @@
 #include "Runtime/Filters/Scene/RendererScene.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Lighting/QualitySettings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerLoop.h"
 
@@ -184,6 +185,24 @@ void CameraRegistry::SetWindowRect(const Rectf& rect)
         if (Camera* camera = Resolve(id))
             if (camera->IsImplicitAspect())
                 camera->ResetAspect();
+}
+
+void CameraRegistry::InvokeOnRenderObject()
+{
+    BehaviourList& receivers = GetRenderObjectReceivers();
+    if (receivers.IsEmpty())
+        return;
+    // Walk a detached copy: a node goes back to the main list before its call, so a behaviour
+    // that leaves during a call is unlinked from whichever list holds it.
+    BehaviourList pending;
+    pending.SpliceBack(receivers);
+    while (!pending.IsEmpty())
+    {
+        BehaviourListNode& node = *pending.head.next;
+        node.Unlink();
+        receivers.PushBack(node);
+        static_cast<MonoBehaviour*>(node.behaviour)->CallRenderObject();
+    }
 }
 
 void CameraRegistry::AddCustomRenderable(Renderable* renderable, int renderQueue)

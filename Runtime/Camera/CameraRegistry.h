@@ -35,6 +35,10 @@ public:
     Camera* GetCurrentCamera() const;
     void SetCurrentCamera(Camera* camera);
 
+    // Each script behaviour that implements OnRenderObject, once, in list order; those that join
+    // during the walk wait for the next one.
+    void InvokeOnRenderObject();
+
     void AddCustomRenderable(Renderable* renderable, int renderQueue);
     void RemoveCustomRenderable(Renderable* renderable);
     const std::multimap<int32_t, Renderable*>& GetCustomRenderables() const { return m_CustomRenderables; }

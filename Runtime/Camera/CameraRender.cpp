@@ -337,8 +337,10 @@ void Camera::Render(CameraCullingResults& results, Prismor::PropertySheet* sheet
     SetupRender(sheet, flags | kRenderFlagPrepareImageFilters);
     DoRender(results, nullptr, flags);
 
-    // Flares, render-object callbacks, image filters, the GUI layer and command buffers have no
-    // module in this engine yet; their places in the frame are here and after m_IsRendering.
+    // Flares, image filters, the GUI layer and command buffers have no module in this engine yet;
+    // their places in the frame are here and after m_IsRendering.
+    if (((flags & kRenderFlagStandalone) || GetEnabled()) && results.replacementShader == nullptr)
+        GetCameraRegistry().InvokeOnRenderObject();
     m_CurrentTargetTexture = ResolveTargetTexture(*this);
     m_IsRendering = false;
 
@@ -347,6 +349,15 @@ void Camera::Render(CameraCullingResults& results, Prismor::PropertySheet* sheet
     if (!(flags & kRenderFlagKeepIntermediateRenderers))
         m_IntermediateRenderers.Clear(0);
     CleanupAfterRendering(&results);
+}
+
+RenderTexture* Camera::GetRenderTargetById(int identifier) const
+{
+    if (identifier == kRenderTargetCameraTarget)
+        return m_CurrentTargetTexture;
+    if (identifier == kRenderTargetCurrentActive)
+        return RenderTexture::GetActive();
+    return GetBuiltinRenderTarget(GetCurrentRenderLoop(), identifier);
 }
 
 void Camera::SetupRender(Prismor::PropertySheet* sheet, uint32_t flags)
