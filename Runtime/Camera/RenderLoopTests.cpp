@@ -298,6 +298,38 @@ TEST_F(RenderLoopTest, QueuesSplitAtOpaqueEndAndEverySlotMakesAnEntry)
     EXPECT_EQ(loop.opaque[0].GetSubShaderIndex(), -1);
 }
 
+TEST_F(RenderLoopTest, TransparencySortModeChoosesViewDepthOrSquaredDistance)
+{
+    Velto::Material& m = MakeMaterial(Transparent(), ColorRGBA(1, 0, 0, 0.5f));
+    Add(1, Vector3f(0, 0, 1.2f), {m.GetInstanceID()});  // view depth 11.2, squared distance 125.44
+    Add(2, Vector3f(3, 0, 1), {m.GetInstanceID()});     // view depth 11, squared distance 130
+    struct Case
+    {
+        bool orthographic;
+        int mode;
+        bool byViewDepth;
+    };
+    for (const Case c : {Case{true, 0, true}, Case{false, 0, false}, Case{true, 1, false}, Case{false, 2, true}})
+    {
+        m_Camera->SetOrthographic(c.orthographic);
+        m_Camera->SetFov(90.0f);
+        m_Camera->SetOrthographicSize(5.0f);
+        GetCurrentRenderLoop().transparencySortMode = c.mode;
+        RenderLoop& loop = BuildQueues();
+        GetCurrentRenderLoop().transparencySortMode = 0;
+        ASSERT_EQ(loop.transparent.size(), 2u);
+        EXPECT_EQ(loop.sortByViewDepth, c.byViewDepth) << c.orthographic << " mode " << c.mode;
+        if (c.byViewDepth)
+            EXPECT_NEAR(loop.transparent[1].sortDistance, -11.0f, 1e-4f);
+        else
+            EXPECT_NEAR(loop.transparent[1].sortDistance, -130.0f, 1e-3f);
+        // Back to front: the farther of the two by the chosen measure first.
+        std::vector<ForwardPass> passes = {ForwardPass::Make(0, 0, 0, true, false), ForwardPass::Make(1, 0, 0, true, false)};
+        std::sort(passes.begin(), passes.end(), ForwardTransparentLess{loop.transparent});
+        EXPECT_EQ(passes[0].EntryIndex(), c.byViewDepth ? 0 : 1);
+    }
+}
+
 TEST_F(RenderLoopTest, OpaqueDrawsFrontToBackByBucketThenGroupsByMaterial)
 {
     Velto::Material* a = &MakeMaterial(Opaque(), ColorRGBA(1, 0, 0, 1));
