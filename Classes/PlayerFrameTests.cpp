@@ -123,6 +123,12 @@ void CheckFirstScene(const Picture& p)
     EXPECT_TRUE(Near(p, view, yellow.x - 0.3f, yellow.y - 0.3f, yellow.colour));
     EXPECT_TRUE(Near(p, view, blue.x + 0.3f, blue.y + 0.3f, blue.colour));
     EXPECT_TRUE(Near(p, view, 0.0f, 1.1f, blue.colour)) << "the nearer sprite on top";
+    // ... unless the farther one comes later in the sorting order.
+    const FirstScene::Item& cyan = Find("Cyan");
+    const FirstScene::Item& magenta = Find("Magenta");
+    EXPECT_TRUE(Near(p, view, cyan.x - 0.3f, cyan.y - 0.3f, cyan.colour));
+    EXPECT_TRUE(Near(p, view, magenta.x + 0.3f, magenta.y + 0.3f, magenta.colour));
+    EXPECT_TRUE(Near(p, view, 1.85f, 0.05f, magenta.colour)) << "the later sprite on top";
 
     // Meshes: the opaque "Block" (z -1) hides the "Flag" triangle (z +1) behind it, whatever the
     // order they are drawn in; the flag shows where the block is not.

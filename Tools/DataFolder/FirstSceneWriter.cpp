@@ -180,6 +180,7 @@ void AddFirstScene(SerializedFileWriter& writer, int64_t& local, int32_t spriteM
             renderer.SetMaterial(spriteMaterialID, 0);
             renderer.SetSprite(PPtr<Sprite>(sprite->GetInstanceID()));
             renderer.SetColor(item.tinted ? ToColour(item.colour) : ColorRGBA(1, 1, 1, 1));
+            renderer.SetSortingOrder(item.sortingOrder);
             continue;
         }
         GameObject& go = MakeGameObject(item.name, "MeshFilter", "MeshRenderer", position, scale, made);
