@@ -400,7 +400,7 @@ void Camera::Cull(CameraCullingResults& results)
     RendererScene& scene = GetRendererScene();
     scene.RefreshDirtyBounds();
     CullingParameters parameters;
-    FillCameraCullingParameters(*this, nullptr, false, results, parameters);
+    FillCameraCullingParameters(*this, m_LayerCullDistances, m_LayerCullSpherical, results, parameters);
     parameters.cullLights = true;
     parameters.renderingPath = CalculateRenderingPath();
     parameters.forwardPath = parameters.renderingPath == 1;

@@ -271,3 +271,68 @@ TEST_F(SceneCullingTest, EmptyListsScheduleNothingAndLeaveNoLights)
     EXPECT_FALSE(results.lights.hasMainLight);
     EXPECT_FALSE(results.lights.hasDirectionalShadows);
 }
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRegistry.h"
+#include "Runtime/Filters/Scene/RendererScene.h"
+
+TEST_F(SceneCullingTest, CameraLayerDistancesCullPlanarlyOrBySphere)
+{
+    CameraRegistry::Create();
+    GetCameraRegistry().SetWindowRect(Rectf(0, 0, 64, 64));
+    GameObject& go = CreateGameObjectWithComponents("Camera", "Transform", "Camera", nullptr);
+    Camera* camera = go.QueryComponent<Camera>();
+    camera->SetFar(100.0f);
+    // The camera looks down +z from the origin; layer 2 ends at 10, the others at the far plane.
+    float distances[32] = {};
+    distances[2] = 10.0f;
+    camera->SetLayerCullDistances(distances);
+
+    struct Placed
+    {
+        Vector3f center;
+        int layer;
+    };
+    const Placed placed[] = {{Vector3f(0, 0, 8), 2},   {Vector3f(0, 0, 12), 2}, {Vector3f(0, 0, 90), 0},
+                             {Vector3f(0, 0, 102), 0}, {Vector3f(3, 0, 9.3f), 2}};
+    std::vector<std::unique_ptr<StubRenderer>> renderers;
+    RendererScene& scene = GetRendererScene();
+    const int first = scene.GetNodeCount();
+    for (const Placed& p : placed)
+    {
+        renderers.push_back(std::make_unique<StubRenderer>(AABB(p.center, Vector3f(0.5f, 0.5f, 0.5f))));
+        scene.AddRenderer(renderers.back().get(), p.layer);
+    }
+    const auto visible = [&] {
+        CameraCullingResults results;
+        camera->Cull(results);
+        std::vector<int> seen;
+        for (const VisibleNode& node : results.visible)
+            for (size_t i = 0; i < renderers.size(); ++i)
+                if (node.renderer == renderers[i].get())
+                    seen.push_back(int(i));
+        EXPECT_TRUE(results.complete);
+        EXPECT_EQ(results.visible.size(), results.visibleDynamic.size());
+        return seen;
+    };
+    // Planar: depth along the view decides, so the off-axis node at depth 9.3 stays.
+    EXPECT_EQ((std::vector<int>{0, 2, 4}), visible());
+    // Spherical: the distance from the camera decides (|(3, 0, 9.3)| is under 10), and
+    // layers without a distance are not distance-culled at all.
+    camera->SetLayerCullSpherical(true);
+    EXPECT_EQ((std::vector<int>{0, 2, 4}), visible());
+    distances[2] = 9.0f;
+    camera->SetLayerCullDistances(distances);
+    EXPECT_EQ((std::vector<int>{0, 2}), visible());
+    // The same distance as a plane keeps it: its box reaches back to depth 8.8.
+    camera->SetLayerCullSpherical(false);
+    EXPECT_EQ((std::vector<int>{0, 2, 4}), visible());
+
+    for (int i = scene.GetNodeCount() - 1; i >= first; --i)
+        scene.RemoveRenderer(i);
+    DestroyGameObjectHierarchy(go);
+    CameraRegistry::Destroy();
+}
