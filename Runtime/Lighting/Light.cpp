@@ -65,14 +65,14 @@ void Light::CheckConsistency()
     {
         bool cube = cookie->GetClassID() == kCubemapClassID;
         if ((m_Type == kPoint) != cube)
-            m_Cookie = PPtr<TextureReference>();
+            m_Cookie = PPtr<CookieTextureReference>();
         else if (m_Type == kSpot && cookie->IsDerivedFrom(Texture::kClassID))
         {
             Texture* t = static_cast<Texture*>(cookie);
             if (t->GetDataWidth() != t->GetDataHeight())
             {
                 ErrorStringObject("Spotlight cookies must be square (width and height must be equal)", GetInstanceID());
-                m_Cookie = PPtr<TextureReference>();
+                m_Cookie = PPtr<CookieTextureReference>();
             }
         }
     }

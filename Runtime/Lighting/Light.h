@@ -44,7 +44,8 @@ struct ShadowSettings
     }
 };
 
-struct TextureReference
+// Stands for the texture classes a cookie may be (named apart from the shader layer's own).
+struct CookieTextureReference
 {
     static const char* GetClassStringStatic() { return "Texture"; }
     static int GetClassIDStatic() { return 27; }
@@ -100,7 +101,7 @@ public:
     float m_SpotAngle = 30.0f;
     float m_CookieSize = 10.0f;
     ShadowSettings m_Shadows;
-    PPtr<TextureReference> m_Cookie;
+    PPtr<CookieTextureReference> m_Cookie;
     bool m_DrawHalo = false;
     bool m_ActuallyLightmapped = false;
     PPtr<FlareReference> m_Flare;
