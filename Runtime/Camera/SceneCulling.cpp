@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullLights.h"
+#include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Filters/Renderer/Renderer.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
@@ -14,14 +16,6 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Player/TimeManager.h"
 
-#if __has_include("Runtime/Camera/CullLights.h")
-#include "Runtime/Camera/CullLights.h"
-#define VELTO_HAS_CULL_LIGHTS 1
-#endif
-#if __has_include("Runtime/Camera/PerObjectLights.h")
-#include "Runtime/Camera/PerObjectLights.h"
-#define VELTO_HAS_PER_OBJECT_LIGHTS 1
-#endif
 
 namespace
 {
@@ -315,10 +309,9 @@ void CullScene(CullingParameters& parameters, SceneCullingResults& results)
     }
     ScheduleJobAfter(results.gatherFence, &GatherVisibleJob, &results, results.cullFence);
 
-#if VELTO_HAS_CULL_LIGHTS
+    // Light culling overlaps the range jobs.
     if (p.cullLights)
         CullLights(p, results);
-#endif
 
     WaitForJobGroup(results.cullFence);
     GlobalCallbacks::Get().afterCulling.Invoke((const IndexList*)results.survivors,
@@ -338,9 +331,8 @@ void CullScene(CullingParameters& parameters, SceneCullingResults& results)
         node.transform = renderer->m_TransformInfo;
     }
 
-#if VELTO_HAS_PER_OBJECT_LIGHTS
+    // Per-object light lists may still be running when this returns; their fence is in the results.
     if (p.cullLights)
         SchedulePerObjectLights(results.objectLightsFence, p.renderingPath, results.visible, results.lights,
                                 results.objectLights, results.objectLightOffsets);
-#endif
 }
