@@ -49,6 +49,44 @@ bool UsesLightProbes(const BaseRenderer& renderer, const ForwardLightsSettings& 
     return probes && renderer.m_LightmapIndex >= kNoLightmap && renderer.m_LightmapIndexDynamic >= kNoLightmap;
 }
 
+// Light pointers on the stack; only unusually long lists go to the heap.
+class LightPointerList
+{
+public:
+    explicit LightPointerList(int capacity)
+    {
+        if (capacity > kInline)
+        {
+            m_Heap.resize_uninitialized(capacity);
+            m_Data = m_Heap.data();
+        }
+    }
+    LightPointerList(const LightPointerList&) = delete;
+    LightPointerList& operator=(const LightPointerList&) = delete;
+
+    int size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    const ActiveLight* back() const { return m_Data[m_Size - 1]; }
+    const ActiveLight* const* begin() const { return m_Data; }
+    const ActiveLight* const* end() const { return m_Data + m_Size; }
+    void push_back(const ActiveLight* a) { m_Data[m_Size++] = a; }
+    void pop_back() { --m_Size; }
+    void push_front(const ActiveLight* a)
+    {
+        for (int i = m_Size; i > 0; --i)
+            m_Data[i] = m_Data[i - 1];
+        m_Data[0] = a;
+        ++m_Size;
+    }
+
+private:
+    static const int kInline = 16;
+    const ActiveLight* m_Inline[kInline];
+    const ActiveLight** m_Data = m_Inline;
+    int m_Size = 0;
+    dynamic_array<const ActiveLight*> m_Heap;
+};
+
 template<class T>
 T* AppendBytes(dynamic_array<uint8_t>& buffer, size_t bytes, size_t& offset)
 {
@@ -235,9 +273,7 @@ size_t ComputeForwardLightsForObject(dynamic_array<uint8_t>& buffer, const Objec
         header.sh = settings.ambientSH;
 
     // Additive lights, then vertex lights; at most count of each.
-    dynamic_array<const ActiveLight*> additive, vertex;
-    additive.reserve(count);
-    vertex.reserve(kMaxVertexLights);
+    LightPointerList additive(count), vertex(kMaxVertexLights);
     int lastAutoPixel = -1;
     for (int j = 0; j < count; ++j)
     {
@@ -258,11 +294,11 @@ size_t ComputeForwardLightsForObject(dynamic_array<uint8_t>& buffer, const Objec
         else if (mode == kLightRenderModeNotImportant)
             pixel = false;
         else
-            pixel = (int)additive.size() < settings.pixelLightCount && (flags & kForwardLightsNoAddPass) == 0;
+            pixel = additive.size() < settings.pixelLightCount && (flags & kForwardLightsNoAddPass) == 0;
         if (pixel)
         {
             additive.push_back(&a);
-            if ((int)additive.size() == settings.pixelLightCount && mode != kLightRenderModeImportant)
+            if (additive.size() == settings.pixelLightCount && mode != kLightRenderModeImportant)
                 lastAutoPixel = j;
             continue;
         }
@@ -276,7 +312,7 @@ size_t ComputeForwardLightsForObject(dynamic_array<uint8_t>& buffer, const Objec
 
     // Blend the last automatic pixel light into vertex or SH lighting when the next light is
     // nearly as important, so lights do not pop as objects move.
-    const int vertexCountBefore = (int)vertex.size();
+    const int vertexCountBefore = vertex.size();
     bool pushedOut = false;
     const int p = lastAutoPixel;
     if (p >= 1 && p < count - 1)
@@ -298,7 +334,7 @@ size_t ComputeForwardLightsForObject(dynamic_array<uint8_t>& buffer, const Objec
                         vertex.pop_back();
                         pushedOut = true;
                     }
-                    vertex.insert(vertex.begin(), additive.back());
+                    vertex.push_front(additive.back());
                 }
             }
         }
@@ -306,7 +342,7 @@ size_t ComputeForwardLightsForObject(dynamic_array<uint8_t>& buffer, const Objec
     if (!vertex.empty())
     {
         header.lastVertexLightFade = 1.0f;
-        const int q = (int)additive.size() + vertexCountBefore - (pushedOut ? 2 : 1);
+        const int q = additive.size() + vertexCountBefore - (pushedOut ? 2 : 1);
         if (q >= 1 && q < count - 1)
         {
             const float d = lights[q - 1].importance - lights[q + 1].importance;

@@ -288,3 +288,15 @@ TEST(ForwardLightsSHTest, FoldedLightsArriveFromTheLightWithTheirAttenuation)
         EXPECT_NEAR(expected.sh[i], sh.sh[i], 1e-6f) << i;
     DestroyGameObjectHierarchy(go);
 }
+
+TEST_F(ForwardLightsTest, LongListsOfImportantLightsAllDrawPerPixel)
+{
+    std::vector<LightSpec> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back({kPoint, kImportant, 40.0f - i});
+    Build(many);
+    const ForwardLightsBlock& block = Compute(0, 2);
+    ASSERT_EQ(40, block.addLightCount);
+    EXPECT_EQ(39, Additive(block)[39]);
+    EXPECT_EQ(0, block.vertexLightCount);
+}
