@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -19,7 +20,9 @@
 #include "Runtime/Graphics/Image/ImageCodecs.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Lighting/QualitySettings.h"
+#include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/BuiltinShaders.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -118,6 +121,25 @@ void RenderCamerasStep()
         WritePicture(FrameOutputPath(g_Output.folder, g_Output.frame));
 }
 
+Velto::Material* FindPackedSpriteMaterial()
+{
+    const char* const name = "Sprites-Default.mat";
+    BuiltinResourceTable& table = GetBuiltinResources();
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    if (!table.IsReady() || persistent == nullptr)
+        return nullptr;
+    int64_t local = 0;
+    for (const BuiltinResourceEntry& entry : table.GetEntries())
+        if (entry.classID == Velto::Material::kClassID && std::strcmp(entry.name, name) == 0)
+            local = entry.localIdentifier;
+    dynamic_array<int64_t> locals(MemoryLabel::TempAlloc);
+    persistent->GetLocalIDsInFile(kBuiltinResourcePath, locals);
+    for (int64_t stored : locals)
+        if (stored == local && local != 0)
+            return table.GetResource<Velto::Material>(name);
+    return nullptr;
+}
+
 void ReapplyResolution()
 {
     ScreenManager& screen = GetScreenManager();
@@ -151,8 +173,13 @@ void InstallPlayerFrameServices()
 
 void InitializePlayerFrameGraphics()
 {
-    // The data folders written so far hold no packed built-in resources, so the material is made
-    // from the sprite shader's own text rather than logging a failed load on every start.
+    // The packed material, which the stored sprite renderers use too; a data folder without it
+    // gets one made from the sprite shader's own text rather than a failed load logged.
+    if (Velto::Material* packed = FindPackedSpriteMaterial())
+    {
+        SpriteRenderer::SetDefaultSpriteMaterial(PPtr<Velto::Material>(packed->GetInstanceID()));
+        return;
+    }
     Shader* shader = Shader::CreateFromText(FindBuiltinShaderText("Sprites-Default.shader"));
     if (shader == nullptr)
         return;
