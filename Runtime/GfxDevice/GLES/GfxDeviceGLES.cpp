@@ -1876,8 +1876,10 @@ void GfxDeviceGLES::SetIndexBufferName(IndexBuffer* buffer, const char* name)
 
 void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
 {
+    // A program whose GL object is 0 (an empty stage) has nothing to label.
     if (program && program->m_ProgramType == kGlslProgramKind)
-        m_GL.SetObjectLabel(2, static_cast<GlslGpuProgramGLES*>(program)->GetGLProgram(), 0, name);
+        if (const GLuint object = static_cast<GlslGpuProgramGLES*>(program)->GetGLProgram())
+            m_GL.SetObjectLabel(2, object, 0, name);
 }
 
 // Readback.
