@@ -31,6 +31,9 @@ public:
             return true;
         const int width = window.frame.width > 0 ? int(window.frame.width) : 320;
         const int height = window.frame.height > 0 ? int(window.frame.height) : 568;
+        // Frames reach the window through a plain surface: the engine's GL context is not the
+        // window's, and a GL-backed surface would fight it for the display.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         m_Window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                                     height, SDL_WINDOW_SHOWN);
         return m_Window != nullptr;
@@ -41,8 +44,6 @@ public:
     {
         if (!m_Window || !rgba || width <= 0 || height <= 0)
             return false;
-        // A plain shared-memory surface: the engine's GL context is not the window's.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_Surface* target = SDL_GetWindowSurface(m_Window);
         if (!target)
             return false;
