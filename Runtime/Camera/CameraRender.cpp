@@ -152,9 +152,12 @@ void ReleaseTemporary(RenderTexture*& texture)
 struct SavedRenderState
 {
     explicit SavedRenderState(GfxDevice& device)
-        : viewport(device.GetViewport()), target(RenderTexture::GetActive()), sRGBWrite(device.GetSRGBWrite()),
+        : viewport(device.GetViewport()), sRGBWrite(device.GetSRGBWrite()),
           world(device.GetWorldMatrix()), view(device.GetViewMatrix()), projection(device.GetProjectionMatrix())
     {
+        // By identifier: the render may destroy the texture.
+        if (RenderTexture* active = RenderTexture::GetActive())
+            targetID = active->GetInstanceID();
         if (CameraRegistry* registry = FindCameraRegistry())
             if (Camera* current = registry->GetCurrentCamera())
                 cameraID = current->GetInstanceID();
@@ -165,17 +168,15 @@ struct SavedRenderState
         GetCameraRegistry().SetCurrentCamera(camera);
         if (camera != nullptr)
             camera->SetupRender(nullptr, 0);
-        RenderTexture::SetActive(PPtr<RenderTexture>(targetID()).Get());
+        RenderTexture::SetActive(PPtr<RenderTexture>(targetID).Get());
         device.SetSRGBWrite(sRGBWrite);
         device.SetViewport(viewport);
         device.SetProjectionMatrix(projection);
         device.SetViewMatrix(view.GetPtr());
         device.SetWorldMatrix(world.GetPtr());
     }
-    int32_t targetID() const { return target ? target->GetInstanceID() : 0; }
-
     RectInt viewport;
-    RenderTexture* target;
+    int32_t targetID = 0;
     bool sRGBWrite;
     Matrix4x4f world, view, projection;
     int32_t cameraID = 0;
