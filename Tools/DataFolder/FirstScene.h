@@ -19,7 +19,7 @@ constexpr Colour8 kBackground = {64, 128, 192};
 
 enum class Kind
 {
-    Sprite,     // a 1 x 1 unit square texture in the given colour (tinted white when tinted)
+    Sprite,     // a square of the colour: a texture of its own, or the white one tinted
     Ball,       // a white disc of diameter 1 unit on a transparent texture, tinted
     Quad,       // the unit quad mesh, scaled
     Triangle,   // the unit right triangle mesh (corners (-.5,-.5), (.5,-.5), (-.5,.5)), scaled

@@ -3,7 +3,11 @@
 //   velto_capture_window [--title TITLE] [--wait SECONDS] [--settle SECONDS] OUT.png
 //
 // Exit code 0 when the picture was written, 1 when no such window showed up in time or the
-// picture could not be read or written, 2 on a bad command line.
+// picture could not be read or written, 2 on a bad command line. The windowed player on a virtual
+// display, captured while it runs:
+//
+//   xvfb-run -a sh -c 'build/bin/velto-player -bundlePath build/bundle -frames 100000 & p=$!;
+//                      build/bin/velto_capture_window build/frames/window.png; kill $p'
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <png.h>
