@@ -73,6 +73,8 @@ protected:
     {
         if (!m_Gles)
             GTEST_SKIP() << "no headless EGL context";
+        // The global property sheet the frame publishes into, as engine start-up makes it.
+        InitShaderRuntime();
         CameraRegistry::Create();
         InstallCameraPlayerLoopServices();
         GetCameraRegistry().SetWindowRect(Rectf(0, 0, 32, 32));
@@ -211,6 +213,14 @@ TEST_F(CameraRenderGLES, RegistryFrameClearsTheScreenAndRunsItsStepsInOrder)
     EXPECT_FALSE(camera.GetIsRendering());
     EXPECT_EQ(m_Gles.ReadPixel(16, 16), 0x00FF00FFu);
     EXPECT_EQ(m_Gles.ReadPixel(31, 0), 0x00FF00FFu);
+    EXPECT_EQ(camera.GetRenderTargetById(Camera::kRenderTargetCameraTarget), nullptr) << "the back buffer";
+
+    // Velocity: the move since the last render, per second (no time manager: one second).
+    camera.GetGameObject().GetTransform().SetPosition(Vector3f(2, 0, -10));
+    GetCameraRegistry().RenderCameras();
+    EXPECT_EQ(camera.GetVelocity(), Vector3f(2, 0, 0));
+    GetCameraRegistry().RenderCameras();
+    EXPECT_EQ(camera.GetVelocity(), Vector3f(0, 0, 0));
 }
 
 TEST_F(CameraRenderGLES, CullingTheCameraFromInsideItsOwnCullIsRefused)
@@ -330,6 +340,10 @@ TEST_F(CameraRenderGLES, DepthTextureLivesForTheFrameAndDeferredShadingSkipsDept
     EXPECT_EQ(depth->GetDepthFormat() != 0 || depth->GetColorFormat() == kRTFormatDepth, true);
     EXPECT_STREQ(depth->GetName(), "Camera DepthTexture");
     EXPECT_EQ(camera.GetDepthNormalsTexture(), nullptr);
+    const auto& globals = GetGlobalShaderState().globalProperties->GetTexEnvs();
+    const auto published = globals.find(FastPropertyName("_CameraDepthTexture"));
+    ASSERT_NE(published, globals.end());
+    EXPECT_EQ(published->second.texEnv->texture, static_cast<ShaderTexture*>(depth)) << "shaders read it";
     camera.CleanupAfterRendering(&results);
     EXPECT_EQ(camera.GetDepthTexture(), nullptr) << "back to the pool at the clean-up";
 
