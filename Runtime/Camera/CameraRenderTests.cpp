@@ -31,6 +31,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderTags.h"
 
 namespace
 {
@@ -245,6 +246,31 @@ TEST_F(CameraRenderGLES, CullingTheCameraFromInsideItsOwnCullIsRefused)
     EXPECT_EQ(s_InnerComplete, 0);
     EXPECT_EQ(CountLogged("Recursive culling with the same camera is not possible."), 1);
     EXPECT_FALSE(camera.GetIsCulling());
+    EXPECT_EQ(results.replacementShader, nullptr);
+    EXPECT_EQ(results.replacementTag, -1);
+
+    // The request's replacement shader wins over the camera's own; an empty tag is none.
+    Shader* own = Shader::GetErrorShader();
+    ASSERT_NE(own, nullptr);
+    camera.SetReplacementShader(own, "RenderType");
+    CameraCullingResults withOwn;
+    camera.CullWithOwnSettings(withOwn);
+    EXPECT_EQ(withOwn.replacementShader, own);
+    EXPECT_EQ(withOwn.replacementTag, Prismor::GetTagID("RenderType"));
+    camera.SetReplacementShader(own, "");
+    CameraCullingResults untagged;
+    camera.CullWithOwnSettings(untagged);
+    EXPECT_EQ(untagged.replacementTag, -1);
+    Shader* requested = Shader::GetClearShader();
+    CameraCullingRequest request;
+    request.camera = &camera;
+    request.replacementShader = requested;
+    request.replacementTag = 7;
+    CameraCullingResults asked;
+    camera.CustomCull(request, asked);
+    EXPECT_EQ(asked.replacementShader, requested);
+    EXPECT_EQ(asked.replacementTag, 7);
+    camera.SetReplacementShader(nullptr, "");
 }
 
 TEST_F(CameraRenderGLES, DisabledOrInvalidCameraIsNotCulledButRendersStandalone)
