@@ -234,6 +234,14 @@ public:
     const Vector3f& GetVelocity() const { return m_Velocity; }
     bool GetUsingHDR() const { return m_UsingHDR; }
     void SetRenderingPath(int path) { m_RenderingPath = path; }
+    // 0 default, 1 perspective, 2 orthographic.
+    int GetTransparencySortMode() const { return m_TransparencySortMode; }
+    void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
+    // 0 default, 1 front to back, 2 no distance sort.
+    int GetOpaqueSortMode() const { return m_OpaqueSortMode; }
+    void SetOpaqueSortMode(int mode) { m_OpaqueSortMode = mode; }
+    bool GetClearStencilAfterLightingPass() const { return m_ClearStencilAfterLightingPass; }
+    void SetClearStencilAfterLightingPass(bool clear) { m_ClearStencilAfterLightingPass = clear; }
     void SetHDR(bool hdr) { m_HDR = hdr; }
     IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
     ShadowMapCache& GetShadowMapCache() { return *m_ShadowMapCache; }
@@ -280,6 +288,9 @@ private:
     bool m_LayerCullSpherical = false;
     bool m_UsingHDR = false;
     int32_t m_DepthTextureMode = 0;
+    int32_t m_TransparencySortMode = 0;
+    int32_t m_OpaqueSortMode = 0;
+    bool m_ClearStencilAfterLightingPass = false;
     int32_t m_ReplacementShader = 0;
     std::string m_ReplacementTag;
     Vector3f m_Velocity = Vector3f(0, 0, 0);
