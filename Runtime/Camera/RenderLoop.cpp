@@ -234,7 +234,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullingResults& res
     CallScope scope{loop};
     WireframeRestore wireframe(device);
     if (loop.camera != nullptr)
-        PrepareRenderLoop(loop, *loop.camera, skipCustomRenderables, loop.replacementShader, loop.replacementTag);
+        PrepareRenderLoop(loop, *loop.camera, skipCustomRenderables, results.replacementShader, results.replacementTag);
     BuildRenderQueues(loop, results);
     if (device != nullptr)
         device->SetSRGBWrite(GetActiveColorSpace() == 1);
@@ -272,10 +272,7 @@ void DoRenderLoop(Camera& camera, CameraCullingResults& results)
         ~Depth() { --s_LoopDepth; }
     } depth;
     loop.camera = &camera;
-    loop.replacementShader = results.replacementShader;
-    loop.replacementTag = results.replacementTag;
-    const int path = camera.GetRenderingPath() < 0 ? 1 : camera.GetRenderingPath();
-    DoRenderLoop(loop, path, results, &camera.GetShadowMapCache(), false);
+    DoRenderLoop(loop, results.parameters.renderingPath, results, &camera.GetShadowMapCache(), false);
 }
 
 void SetObjectLODFade(GfxDevice& device, float fade)

@@ -105,11 +105,12 @@ void ReleaseBuiltinRenderTargets(RenderLoop& loop);
 // Appends one entry per visible renderer and material slot of the culling results.
 void BuildRenderQueues(RenderLoop& loop, const CameraCullingResults& results);
 
-// Draws the camera's scene. renderingPath: 0 vertex-lit, 1 forward, 2 deferred lighting, 3 deferred
-// shading; the paths not built here draw through the forward loop.
+// Draws the camera's scene with the results' replacement shader and tag. renderingPath: 0 vertex-lit,
+// 1 forward, 2 deferred lighting, 3 deferred shading; the paths not built here draw through the
+// forward loop.
 void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullingResults& results,
                   ShadowMapCache* shadowMapCache, bool skipCustomRenderables);
-// Shorthand for Camera::Render: a loop of its own per nesting depth, the camera's path.
+// Shorthand for Camera::Render: a loop of its own per nesting depth, the culling parameters' path.
 void DoRenderLoop(Camera& camera, CameraCullingResults& results);
 // The loop the shorthand uses at the current depth (the last one drawn at depth 0 afterwards).
 RenderLoop& GetCurrentRenderLoop();

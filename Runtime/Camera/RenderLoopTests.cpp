@@ -232,10 +232,11 @@ protected:
         return *m_Renderers.back();
     }
     // Culls and draws the camera as Camera::Render does around the loop.
-    void RenderCamera()
+    void RenderCamera(Shader* replacement = nullptr)
     {
         CameraCullingResults results;
         m_Camera->Cull(results);
+        results.replacementShader = replacement;
         GfxDevice& device = m_GLES->Device();
         device.SetViewport(RectInt{0, 0, 32, 32});
         device.SetProjectionMatrix(m_Camera->GetProjectionMatrix());
@@ -495,6 +496,19 @@ TEST_F(RenderLoopTest, ReplacementShaderPicksTheSubShaderByTag)
     ASSERT_EQ(all.opaque.size(), 3u);
     for (const RenderQueueEntry& e : all.opaque)
         EXPECT_EQ(e.GetSubShaderIndex(), 0);
+}
+
+TEST_F(RenderLoopTest, ReplacementShaderOfTheResultsDrawsWithTheMaterialsValues)
+{
+    Shader& greenOnly = MakeShader(ShaderText("Test/GreenOnly", "\"Queue\"=\"Geometry\"",
+                                              Pass(nullptr, kOpaqueState, "ColorMask G")));
+    Velto::Material& white = MakeMaterial(Opaque(), ColorRGBA(1, 1, 1, 1));
+    Add(1, Vector3f(0, 0, 0), {white.GetInstanceID()});
+    RenderCamera();
+    EXPECT_EQ(Pixel(16, 16), 0xFFFFFFFFu);
+    RenderCamera(&greenOnly);
+    EXPECT_EQ(Pixel(16, 16), 0x00FF00FFu);
+    EXPECT_EQ(DrawLog().size(), 2u);
 }
 
 TEST_F(RenderLoopTest, AdditivePassesDrawOncePerLightOnlyForLitObjects)
