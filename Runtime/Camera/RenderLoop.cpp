@@ -151,8 +151,10 @@ void PrepareRenderLoop(RenderLoop& loop, Camera& camera, bool skipCustomRenderab
 {
     loop.camera = &camera;
     loop.worldToCamera = camera.GetWorldToCameraMatrix();
-    loop.pixelRect = camera.GetPixelRect();
+    loop.pixelRect = camera.GetTargetViewport();
     loop.cameraPosition = camera.GetPosition();
+    loop.transparencySortMode = camera.GetTransparencySortMode();
+    loop.opaqueSortMode = camera.GetOpaqueSortMode();
     loop.sortByViewDepth =
         loop.transparencySortMode == 2 || (loop.transparencySortMode == 0 && camera.GetOrthographic());
     loop.skipCustomRenderables = skipCustomRenderables;

@@ -76,9 +76,9 @@ struct RenderLoop
     Matrix4x4f worldToCamera;
     Rectf pixelRect;
     Vector3f cameraPosition = Vector3f(0, 0, 0);
-    // 0 default (orthographic cameras sort by view depth), 1 perspective, 2 orthographic.
+    // The camera's: 0 default (orthographic cameras sort by view depth), 1 perspective, 2 orthographic.
     int transparencySortMode = 0;
-    // 0 default (front to back except on PowerVR), 1 front to back, 2 no distance sort.
+    // The camera's: 0 default (front to back except on PowerVR), 1 front to back, 2 no distance sort.
     int opaqueSortMode = 0;
     bool sortByViewDepth = false;
     bool skipCustomRenderables = false;

@@ -22,15 +22,13 @@
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTags.h"
-
-// Light type 0 spot, 1 directional, 2 point; render mode 1 important (RenderLoopLightTests.cpp).
-GameObject& MakeRenderLoopTestLight(int type, const Vector3f& position, float range, int renderMode);
 
 namespace
 {
@@ -267,6 +265,19 @@ protected:
 };
 
 uint8_t Channel(uint32_t rgba, int shift) { return uint8_t(rgba >> shift); }
+
+// Light type 0 spot, 1 directional, 2 point; render mode 1 important.
+GameObject& MakeLight(int type, const Vector3f& position, float range, int renderMode)
+{
+    GameObject& go = CreateGameObjectWithComponents("Light", "Transform", "Light", nullptr);
+    go.GetTransform().SetPosition(position);
+    Light& light = *go.QueryComponent<Light>();
+    light.m_Type = type;
+    light.m_Range = range;
+    light.m_RenderMode = renderMode;
+    light.Precalc();
+    return go;
+}
 } // namespace
 
 TEST_F(RenderLoopTest, QueuesSplitAtOpaqueEndAndEverySlotMakesAnEntry)
@@ -315,9 +326,8 @@ TEST_F(RenderLoopTest, TransparencySortModeChoosesViewDepthOrSquaredDistance)
         m_Camera->SetOrthographic(c.orthographic);
         m_Camera->SetFov(90.0f);
         m_Camera->SetOrthographicSize(5.0f);
-        GetCurrentRenderLoop().transparencySortMode = c.mode;
+        m_Camera->SetTransparencySortMode(c.mode);
         RenderLoop& loop = BuildQueues();
-        GetCurrentRenderLoop().transparencySortMode = 0;
         ASSERT_EQ(loop.transparent.size(), 2u);
         EXPECT_EQ(loop.sortByViewDepth, c.byViewDepth) << c.orthographic << " mode " << c.mode;
         if (c.byViewDepth)
@@ -521,7 +531,7 @@ TEST_F(RenderLoopTest, AdditivePassesDrawOncePerLightOnlyForLitObjects)
     Add(1, Vector3f(-0.5f, 0, 0), {quarter.GetInstanceID()});
     Add(2, Vector3f(0.5f, 0, 0), {quarter.GetInstanceID()});
     // A small important point light in front of the left quad only.
-    GameObject& light = MakeRenderLoopTestLight(2, Vector3f(-0.75f, 0, -0.2f), 0.4f, 1);
+    GameObject& light = MakeLight(2, Vector3f(-0.75f, 0, -0.2f), 0.4f, 1);
 
     RenderCamera();
     std::vector<int> log = DrawLog();
