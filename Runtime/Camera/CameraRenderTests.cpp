@@ -297,6 +297,21 @@ TEST_F(CameraRenderGLES, DisabledOrInvalidCameraIsNotCulledButRendersStandalone)
     EXPECT_EQ(0, memcmp(savedView.GetPtr(), m_Gles->GetViewMatrix().GetPtr(), sizeof(float) * 16));
     EXPECT_TRUE(m_Gles->IsInsideFrame()) << "a frame begun by the caller stays open";
 
+    // The caller's render texture and viewport come back too.
+    RenderTexture* offscreen = Object::Produce<RenderTexture>(MemoryLabel::Texture);
+    offscreen->SetWidth(16);
+    offscreen->SetHeight(16);
+    ASSERT_TRUE(offscreen->Create());
+    RenderTexture::SetActive(offscreen);
+    m_Gles->SetViewport(RectInt{2, 3, 8, 9});
+    camera.SetBackgroundColor(ColorRGBA(1, 0, 1, 1));
+    camera.StandaloneRender(Camera::kRenderFlagSetRenderTarget, nullptr, "");
+    EXPECT_EQ(RenderTexture::GetActive(), offscreen);
+    EXPECT_EQ(m_Gles->GetViewport(), (RectInt{2, 3, 8, 9}));
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(m_Gles.ReadPixel(16, 16), 0xFF00FFFFu) << "the screen got the stand-alone camera";
+    DeleteObject(offscreen);
+
     // Zero-size viewport, zero field of view or an inverted clip range: never valid, no message.
     camera.SetEnabled(true);
     camera.SetNormalizedViewportRect(Rectf(0, 0, 0, 1));
