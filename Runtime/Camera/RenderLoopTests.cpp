@@ -22,6 +22,8 @@
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Shaders/Material.h"
@@ -540,6 +542,25 @@ TEST_F(RenderLoopTest, AdditivePassesDrawOncePerLightOnlyForLitObjects)
     EXPECT_NEAR(Channel(Pixel(8, 16), 24), 128, 3);
     EXPECT_NEAR(Channel(Pixel(24, 16), 24), 64, 3);
     DestroyGameObjectHierarchy(light);
+}
+
+TEST_F(RenderLoopTest, BuiltinTargetsGoBackToThePoolAndIndexOneIsTheActiveTexture)
+{
+    RenderLoop& loop = BuildQueues();
+    RenderBufferManager& pool = GetRenderBufferManager();
+    const int taken = pool.GetTakenCount();
+    RenderTexture* depth = pool.GetTempBuffer(8, 8, 2, 0, 0, 0, 1);
+    ASSERT_NE(depth, nullptr);
+    SetBuiltinRenderTarget(loop, 5, depth);
+    SetBuiltinRenderTarget(loop, 1, depth);  // never stored
+    EXPECT_EQ(GetBuiltinRenderTarget(loop, 5), depth);
+    EXPECT_EQ(GetBuiltinRenderTarget(loop, 1), RenderTexture::GetActive());
+    EXPECT_EQ(GetBuiltinRenderTarget(loop, 15), nullptr);
+    ReleaseBuiltinRenderTargets(loop);
+    EXPECT_EQ(pool.GetTakenCount(), taken);
+    EXPECT_EQ(GetBuiltinRenderTarget(loop, 5), nullptr);
+    ReleaseBuiltinRenderTargets(loop);
+    EXPECT_EQ(pool.GetTakenCount(), taken) << "released once";
 }
 
 TEST(ForwardPassOrderTest, FirstPassesBeforeLaterOnesAndTransparentFarFirst)
