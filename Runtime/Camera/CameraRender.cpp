@@ -538,9 +538,11 @@ void Camera::ClearRect(int mask, const ColorRGBA& color, const Rectf& rect)
     FlipRectForRenderTarget(*device, pixels);
     device->SetScissorRect(pixels);
     const float rgba[4] = {color.r, color.g, color.b, color.a};
-    // The scissor confines the device clear to the camera's rectangle, so a partial viewport
-    // needs no quad drawn with the clear shader.
-    device->Clear(mask, rgba, 1.0f, 0);
+    // A viewport smaller than the target is cleared with the clear shader's quad; the scissor
+    // keeps either form inside the camera's rectangle.
+    const double start = GetTimeSinceStartup();
+    GraphicsHelper::Clear(mask, rgba, 0, GlobalSheet(), 1.0f);
+    device->GetFrameStats().extraTime += float(GetTimeSinceStartup() - start);
     device->DisableScissor();
 }
 
