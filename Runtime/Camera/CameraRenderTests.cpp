@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Filters/Scene/RendererScene.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
+#include "Runtime/GfxDevice/GLES/GLESDevice.h"
 #include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
@@ -74,6 +76,9 @@ protected:
     {
         if (!m_Gles)
             GTEST_SKIP() << "no headless EGL context";
+        // The test device is made directly: without the GLSL program factory the clear and copy
+        // shaders get no programs and their quads draw nothing.
+        RegisterGLESDevice();
         // The global property sheet the frame publishes into, as engine start-up makes it.
         InitShaderRuntime();
         CameraRegistry::Create();
@@ -148,14 +153,34 @@ TEST_F(CameraRenderGLES, ClearFlagsDecideWhatIsClearedWithTheBackgroundColour)
 
 TEST_F(CameraRenderGLES, ClearCoversOnlyTheCameraViewport)
 {
+    // A viewport smaller than the target is cleared with the clear shader's quad.
+    struct Case
+    {
+        Rectf rect;
+        int clearFlags;
+        int insideX, insideY, outsideX, outsideY;
+        bool colorCleared;
+    };
+    const Case cases[] = {
+        {Rectf(0, 0, 0.5f, 1), Camera::kSolidColor, 4, 16, 28, 16, true},
+        {Rectf(0.5f, 0.5f, 0.5f, 0.5f), Camera::kSolidColor, 24, 24, 24, 8, true},
+        {Rectf(0.5f, 0.5f, 0.5f, 0.5f), Camera::kSolidColor, 24, 24, 8, 24, true},
+        {Rectf(0, 0, 0.5f, 1), Camera::kDepthOnly, 4, 16, 28, 16, false},
+    };
     Camera& camera = NewCamera(Camera::kSolidColor, ColorRGBA(0, 1, 0, 1));
-    camera.SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
-    camera.SetupRender();
-    const float red[4] = {1, 0, 0, 1};
-    m_Gles->Clear(kGfxClearAll, red, 1.0f, 0);
-    camera.Clear(false);
-    EXPECT_EQ(m_Gles.ReadPixel(4, 16), 0x00FF00FFu);
-    EXPECT_EQ(m_Gles.ReadPixel(28, 16), 0xFF0000FFu) << "outside the camera's rectangle";
+    for (const Case& c : cases)
+    {
+        camera.SetClearFlags(c.clearFlags);
+        camera.SetNormalizedViewportRect(c.rect);
+        Fill(1, 0, 0);
+        camera.SetupRender();
+        camera.Clear(false);
+        EXPECT_EQ(m_Gles.ReadPixel(c.insideX, c.insideY), c.colorCleared ? 0x00FF00FFu : 0xFF0000FFu)
+            << "inside " << c.insideX << "," << c.insideY << " clear flags " << c.clearFlags;
+        EXPECT_EQ(m_Gles.ReadPixel(c.outsideX, c.outsideY), 0xFF0000FFu)
+            << "outside the camera's rectangle at " << c.outsideX << "," << c.outsideY;
+        EXPECT_FALSE(m_Gles->IsScissorEnabled());
+    }
 }
 
 TEST_F(CameraRenderGLES, BackgroundColourIsLinearisedInLinearColourSpace)
@@ -448,15 +473,27 @@ TEST_F(CameraRenderGLES, RenderToCubemapFillsTheMaskedFacesAndPutsTheCameraBack)
     EXPECT_EQ(pixel.r, 255) << "face +X was not in the mask";
     EXPECT_EQ(0, memcmp(view.GetPtr(), camera.GetWorldToCameraMatrix().GetPtr(), 64)) << "the transform's view again";
 
-    // A cube render texture: the face is copied in with the copy shader's quad (its pixels are
-    // the copy shader's business), and the camera comes back the same.
+    // A cube render texture: the rendered face is copied in with the copy shader's quad, the
+    // other faces keep what they held.
     RenderTexture* cubeTarget = Object::Produce<RenderTexture>(MemoryLabel::Texture);
     cubeTarget->SetDimension(kTexDimCUBE);
     cubeTarget->SetWidth(8);
     cubeTarget->SetHeight(8);
     ASSERT_TRUE(cubeTarget->Create());
+    const float blue[4] = {0, 0, 1, 1};
+    for (int face = 0; face < 6; ++face)
+    {
+        RenderTexture::SetActive(cubeTarget, 0, face);
+        m_Gles->SetViewport(RectInt{0, 0, 8, 8});
+        m_Gles->Clear(kGfxClearAll, blue, 1.0f, 0);
+    }
     EXPECT_TRUE(camera.RenderToCubemap(cubeTarget, 1 << 4));
     expectCameraAsBefore();
+    RenderTexture::SetActive(cubeTarget, 0, 4);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{7, 7}, std::pair{3, 5}})
+        EXPECT_EQ(m_Gles.ReadPixel(x, y), 0x00FF00FFu) << "face +Z holds the background at " << x << "," << y;
+    RenderTexture::SetActive(cubeTarget, 0, 5);
+    EXPECT_EQ(m_Gles.ReadPixel(3, 3), 0x0000FFFFu) << "face -Z was not in the mask";
     RenderTexture::SetActive(nullptr);
     DeleteObject(cubeTarget);
 
