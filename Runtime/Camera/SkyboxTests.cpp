@@ -15,6 +15,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRegistry.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
@@ -148,6 +149,8 @@ protected:
             GTEST_SKIP() << "no headless EGL context";
         RegisterGLESDevice();
         InitShaderRuntime();
+        // Declarations cached for an earlier test's device may sit at this device's address.
+        InvalidateMeshVertexDeclarations();
         GetGlobalShaderState().keywordWordCount = 2;
         CameraRegistry::Create();
         GetCameraRegistry().SetWindowRect(Rectf(0, 0, 32, 32));
@@ -164,6 +167,7 @@ protected:
             return;
         m_Gles->EndFrame();
         ReleaseSkyboxMeshes();
+        InvalidateMeshVertexDeclarations();
         DestroyGameObjectHierarchy(*m_CameraObject);
         CameraRegistry::Destroy();
         for (Object* o : m_Assets)
