@@ -395,12 +395,17 @@ float Camera::GetFarPlaneWorldWidth() const
     return Magnitude(b - a);
 }
 
+void Camera::FillCullingParameters(SceneCullingResults& results, CullingParameters& parameters)
+{
+    FillCameraCullingParameters(*this, m_LayerCullDistances, m_LayerCullSpherical, results, parameters);
+}
+
 void Camera::Cull(CameraCullingResults& results)
 {
     RendererScene& scene = GetRendererScene();
     scene.RefreshDirtyBounds();
     CullingParameters parameters;
-    FillCameraCullingParameters(*this, m_LayerCullDistances, m_LayerCullSpherical, results, parameters);
+    FillCullingParameters(results, parameters);
     parameters.cullLights = true;
     parameters.renderingPath = CalculateRenderingPath();
     parameters.forwardPath = parameters.renderingPath == 1;

@@ -164,9 +164,11 @@ public:
     float GetFarPlaneWorldWidth() const;
 
     // Rendering
-    // Culls the renderer scene and both intermediate lists against the frustum and culling mask,
-    // then tells the after-culling callbacks what survived.
+    // Culls the renderer scene, both intermediate lists and the lights on the job workers (planes,
+    // culling mask, layer distances, LOD), then tells the after-culling callbacks what survived.
     void Cull(CameraCullingResults& results);
+    // The camera's part of the culling parameters: lists, planes, mask, layer distances and LOD.
+    void FillCullingParameters(SceneCullingResults& results, CullingParameters& parameters);
     // The guarded cull: recursion, validity, the pre-cull callbacks and the enabled check around
     // Cull; fills the results' replacement shader.
     void CustomCull(const CameraCullingRequest& request, CameraCullingResults& results);
