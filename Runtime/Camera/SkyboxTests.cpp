@@ -316,3 +316,30 @@ TEST_F(SkyboxGLES, SkyboxComponentGivesTheCameraItsMaterial)
     skybox->SetEnabled(false);
     EXPECT_EQ(nullptr, GetSkyboxComponentMaterial(*m_Camera));
 }
+
+TEST_F(SkyboxGLES, CameraWithSkyboxClearDrawsItsOwnSkyBehindTheScene)
+{
+    Velto::Material* sky = MakeMaterial("SubShader {\n" + ColorPass("0,1,1,1") + "}\n");
+    Skybox* skybox =
+        static_cast<Skybox*>(GameObject::AddComponentByClassID(*m_CameraObject, Skybox::kClassID, nullptr));
+    ASSERT_NE(nullptr, skybox);
+    skybox->SetMaterial(sky);
+    m_Camera->SetClearFlags(Camera::kSkybox);
+    m_Camera->SetBackgroundColor(ColorRGBA(1, 0, 0, 1));
+    {
+        CameraCullingResults results;
+        m_Camera->CullWithOwnSettings(results);
+        m_Camera->Render(results);
+    }
+    EXPECT_EQ(0x00FFFFFFu, m_Gles.ReadPixel(16, 16));
+    EXPECT_EQ(0x00FFFFFFu, m_Gles.ReadPixel(0, 31));
+
+    // Any other clear draws no sky.
+    m_Camera->SetClearFlags(Camera::kSolidColor);
+    {
+        CameraCullingResults results;
+        m_Camera->CullWithOwnSettings(results);
+        m_Camera->Render(results);
+    }
+    EXPECT_EQ(0xFF0000FFu, m_Gles.ReadPixel(16, 16));
+}
