@@ -7,7 +7,7 @@ PACKAGES=(
     zlib1g-dev libsparsehash-dev libgc-dev
     # The shell's window and input, and OpenGL ES through EGL on Mesa (headless on llvmpipe).
     libsdl2-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
-    xvfb xauth  # a virtual display: the window tests run under xvfb-run
+    xvfb xauth libx11-dev  # a virtual display: the window tests run under xvfb-run and capture it
     # Image decoding and encoding.
     libpng-dev libjpeg62-turbo-dev
     # Peers the benchmarks measure the engine beside.
