@@ -3,6 +3,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRegistry.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
@@ -24,11 +26,11 @@ void DrawMeshBuffers(const MeshDrawBuffers& buffers, const Mesh& mesh, const Sha
                         buffers.vertexDeclaration, channels);
 }
 
-void DrawMeshRaw(const ShaderChannelBindings& channels, Mesh& mesh, int subMeshIndex)
+void DrawMeshRaw(const ShaderChannelBindings& channels, Mesh& mesh, int subMeshIndex, const Mesh* additionalStreams)
 {
     MeshDrawBuffers buffers;
     buffers.Clear();
-    if (mesh.GetDrawBuffers(buffers, channels.sourceMask, nullptr, 0))
+    if (mesh.GetDrawBuffers(buffers, channels.sourceMask, additionalStreams, 0))
         DrawMeshBuffers(buffers, mesh, channels, subMeshIndex);
 }
 
@@ -51,4 +53,54 @@ void DrawMeshNow(const ShaderChannelBindings& channels, Mesh& mesh, const Matrix
         DrawMeshRaw(channels, mesh, subMeshIndex);
     device->SetViewMatrix(savedView.GetPtr());
     device->SetWorldMatrix(savedWorld.GetPtr());
+}
+
+void DrawMeshThroughDynamicVBO(const ShaderChannelBindings& channels, Mesh& mesh, uint32_t /*channelMask*/)
+{
+    DrawMeshRaw(channels, mesh, 0);
+}
+
+void DrawProceduralChecked(int topology, int vertexCount, int instanceCount)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return;
+    if (instanceCount > 1 && !GetGfxCaps().hasInstancing)
+    {
+        ErrorString("Can't do instanced Graphics.DrawProcedural");
+        return;
+    }
+    device->DrawNullGeometry(topology, vertexCount, instanceCount);
+    GfxDeviceStats& stats = device->GetFrameStats();
+    const int32_t drawn = vertexCount * instanceCount;
+    ++stats.drawCalls;
+    ++stats.drawRanges;
+    stats.primitives += drawn;
+    stats.triangles += drawn;
+    stats.vertices += drawn;
+}
+
+void DrawProceduralIndirectChecked(int topology, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return;
+    const GfxCaps& caps = GetGfxCaps();
+    if (!caps.hasInstancing || !caps.hasIndirectDraw)
+    {
+        ErrorString("Can't do indirect Graphics.DrawProcedural");
+        return;
+    }
+    if (argumentBuffer == ComputeBufferID())
+    {
+        ErrorString("Graphics.DrawProcedural with invalid buffer");
+        return;
+    }
+    device->DrawNullGeometryIndirect(topology, argumentBuffer, argumentOffset);
+    GfxDeviceStats& stats = device->GetFrameStats();
+    ++stats.drawCalls;
+    ++stats.drawRanges;
+    ++stats.primitives;
+    ++stats.triangles;
+    ++stats.vertices;
 }

@@ -45,6 +45,7 @@ void GfxCaps::ResetToDefaults()
     driverVersionMajor = driverVersionMinor = 0;
     shaderApiNames.clear();
     hasBlendBarrier = hasNativeQuads = useDynamicVBOForImmediate = false;
+    hasInstancing = hasIndirectDraw = false;
     canRunES2Programs = canRunES3Programs = canRunES31Programs = false;
 }
 

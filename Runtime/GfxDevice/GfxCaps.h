@@ -51,6 +51,8 @@ struct GfxCaps
     // Filled by the OpenGL ES device.
     bool hasBlendBarrier;
     bool hasNativeQuads;
+    bool hasInstancing;
+    bool hasIndirectDraw;
     bool useDynamicVBOForImmediate;
     bool canRunES2Programs;
     bool canRunES3Programs;
