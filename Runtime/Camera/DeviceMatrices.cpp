@@ -1,6 +1,7 @@
 #include "Runtime/Camera/DeviceMatrices.h"
 
 #include "Runtime/Camera/CameraRegistry.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 bool DeviceNeedsRectFlip(const GfxDevice& device)
@@ -70,6 +71,24 @@ void SetViewportFromRect(GfxDevice& device, const Rectf& rect)
     device.SetViewport(r);
 }
 
+void UpdateCameraWorldClipPlanes(GfxDevice& device)
+{
+    static int first = -1;
+    if (first < 0)
+    {
+        InitBuiltinShaderParamNames();
+        FindBuiltinVectorParam("velto_CameraWorldClipPlanes0", &first);
+        if (first < 0)
+            return;
+    }
+    Plane planes[6];
+    ExtractFrustumPlanes(device.GetDeviceProjectionMatrix() * device.GetViewMatrix(), planes);
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    for (int i = 0; i < 6; ++i)
+        values.SetVectorParam(first + i,
+                              Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance));
+}
+
 SavedDeviceMatrices::SavedDeviceMatrices(GfxDevice& device)
     : m_Device(device), m_World(device.GetWorldMatrix()), m_View(device.GetViewMatrix()),
       m_Projection(device.GetProjectionMatrix())
@@ -81,4 +100,17 @@ SavedDeviceMatrices::~SavedDeviceMatrices()
     m_Device.SetProjectionMatrix(m_Projection);
     m_Device.SetViewMatrix(m_View.GetPtr());
     m_Device.SetWorldMatrix(m_World.GetPtr());
+    UpdateCameraWorldClipPlanes(m_Device);
+}
+
+SavedViewProjectionMatrices::SavedViewProjectionMatrices(GfxDevice& device)
+    : m_Device(device), m_View(device.GetViewMatrix()), m_Projection(device.GetProjectionMatrix())
+{
+}
+
+SavedViewProjectionMatrices::~SavedViewProjectionMatrices()
+{
+    m_Device.SetProjectionMatrix(m_Projection);
+    m_Device.SetViewMatrix(m_View.GetPtr());
+    UpdateCameraWorldClipPlanes(m_Device);
 }

@@ -15,6 +15,10 @@ void LoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool setViewIdentity,
 void LoadFullScreenOrthoMatrix(bool noHalfTexelOffset, GfxDevice& device, float nearClip, float farClip);
 void SetViewportFromRect(GfxDevice& device, const Rectf& rect);
 
+// The camera's world-space clip planes for shaders that clip themselves, from the device's
+// projection and view matrices.
+void UpdateCameraWorldClipPlanes(GfxDevice& device);
+
 // Restores the device's world, view and projection matrices when it goes out of scope.
 class SavedDeviceMatrices
 {
@@ -27,4 +31,18 @@ public:
 private:
     GfxDevice& m_Device;
     Matrix4x4f m_World, m_View, m_Projection;
+};
+
+// Restores only the device's view and projection matrices when it goes out of scope.
+class SavedViewProjectionMatrices
+{
+public:
+    explicit SavedViewProjectionMatrices(GfxDevice& device);
+    ~SavedViewProjectionMatrices();
+    SavedViewProjectionMatrices(const SavedViewProjectionMatrices&) = delete;
+    SavedViewProjectionMatrices& operator=(const SavedViewProjectionMatrices&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    Matrix4x4f m_View, m_Projection;
 };
