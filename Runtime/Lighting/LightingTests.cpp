@@ -175,17 +175,17 @@ TEST(ShadowMapCacheTest, FirstRecordStaysAndClearReleasesTextures)
 {
     static int released;
     released = 0;
-    SetShadowMapReleaseFunction([](void*) { ++released; });
+    SetShadowMapReleaseFunction([](RenderTexture*) { ++released; });
     ShadowMapCache* cache = ShadowMapCache::Create();
     cache->Clear();
     EXPECT_EQ(0, released);
-    int a, b;
+    alignas(16) char a[1], b[1];
     CachedShadowMap first, second;
-    first.shadowMap = &a;
-    second.shadowMap = &b;
+    first.shadowMap = reinterpret_cast<RenderTexture*>(a);
+    second.shadowMap = reinterpret_cast<RenderTexture*>(b);
     EXPECT_TRUE(cache->Insert(first, nullptr));
     EXPECT_FALSE(cache->Insert(second, nullptr));
-    EXPECT_EQ(&a, cache->Find(nullptr)->shadowMap);
+    EXPECT_EQ(first.shadowMap, cache->Find(nullptr)->shadowMap);
     cache->Clear();
     EXPECT_EQ(1, released);
     EXPECT_EQ(nullptr, cache->Find(nullptr));

@@ -1,10 +1,11 @@
 #include "Runtime/Lighting/ShadowMapCache.h"
 
 #include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 
 namespace
 {
-void (*gRelease)(void*) = nullptr;
+void (*gRelease)(RenderTexture*) = nullptr;
 
 int32_t KeyOf(const Object* light)
 {
@@ -12,7 +13,7 @@ int32_t KeyOf(const Object* light)
 }
 } // namespace
 
-void SetShadowMapReleaseFunction(void (*release)(void* renderTexture))
+void SetShadowMapReleaseFunction(void (*release)(RenderTexture* renderTexture))
 {
     gRelease = release;
 }
@@ -30,8 +31,13 @@ void ShadowMapCache::Destroy(ShadowMapCache* cache)
 void ShadowMapCache::Clear()
 {
     for (auto& entry : m_Records)
-        if (entry.second.shadowMap && gRelease)
-            gRelease(entry.second.shadowMap);
+        if (RenderTexture* texture = entry.second.shadowMap)
+        {
+            if (gRelease)
+                gRelease(texture);
+            else
+                GetRenderBufferManager().ReleaseTempBuffer(texture);
+        }
     m_Records.clear();
 }
 

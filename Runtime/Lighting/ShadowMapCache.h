@@ -7,11 +7,12 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 
 class Object;
+class RenderTexture;
 
 // What shadow-map rendering produced for one light; the cache owns the texture while it holds it.
 struct CachedShadowMap
 {
-    void* shadowMap = nullptr;  // temporary render texture
+    RenderTexture* shadowMap = nullptr;  // from the temporary pool
     Matrix4x4f shadowMatrices[4];
     float splitDistances[5] = {};
 };
@@ -33,5 +34,5 @@ private:
     std::map<int32_t, CachedShadowMap> m_Records;
 };
 
-// Returns a temporary render texture to its pool; installed by the render-texture layer.
-void SetShadowMapReleaseFunction(void (*release)(void* renderTexture));
+// How cleared shadow maps are handed back; null (the default) returns them to the temporary pool.
+void SetShadowMapReleaseFunction(void (*release)(RenderTexture* renderTexture));
