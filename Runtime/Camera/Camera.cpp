@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
 #include "Runtime/Foundation/Geometry/Intersection.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Lighting/ShadowMapCache.h"
 #include "Runtime/Serialize/ConvertingRead.h"
@@ -56,6 +58,9 @@ void Camera::Reset()
     m_RenderingPath = -1;
     m_TargetDisplay = 0;
     m_HDR = false;
+    m_Aspect = 1.0f;
+    m_OpaqueSortMode = 0;
+    m_TransparencySortMode = 0;
     m_DirtyWorldToCameraMatrix = true;
     MarkProjectionDirty();
 }
@@ -63,10 +68,11 @@ void Camera::Reset()
 void Camera::CheckConsistency()
 {
     Super::CheckConsistency();
+    m_RenderingPath = std::max(-1, std::min(m_RenderingPath, 3));
     // A zero or inverted clip range gives singular projections.
-    if (!(m_NearClip > 0.0f) && !m_Orthographic)
+    if (!(m_NearClip >= 0.01f) && !m_Orthographic)
         m_NearClip = 0.01f;
-    if (!(m_FarClip > m_NearClip + 0.00001f))
+    if (!(m_FarClip >= m_NearClip + 0.01f))
         m_FarClip = m_NearClip + 0.01f;
     if (!(m_FieldOfView >= 0.00001f))
         m_FieldOfView = 0.00001f;
@@ -81,10 +87,18 @@ void Camera::CheckConsistency()
 void Camera::Awake(int awakeMode)
 {
     Super::Awake(awakeMode);
+    // A changed depth or target texture re-sorts the camera.
+    if (!(awakeMode & 1) && IsAddedToManager())
+    {
+        GetCameraRegistry().RemoveCamera(this);
+        GetCameraRegistry().AddCamera(this);
+    }
     m_DirtyWorldToCameraMatrix = true;
     MarkProjectionDirty();
     if (m_ImplicitAspect)
         ResetAspect();
+    if (m_HDR)
+        CheckHDRSupport();
 }
 
 void Camera::AddToManager()
@@ -94,6 +108,8 @@ void Camera::AddToManager()
         ResetAspect();
     m_LastPosition = GetPosition();
     m_Velocity = Vector3f(0, 0, 0);
+    if (m_TargetDisplay >= (uint32_t)ShellGetDisplayCount())
+        SetEnabled(false);
 }
 
 void Camera::RemoveFromManager()
@@ -119,14 +135,90 @@ void Camera::SetTargetTexture(PPtr<RenderTextureReference> texture)
 {
     if (texture == m_TargetTexture)
         return;
+    CameraRegistry& registry = GetCameraRegistry();
+    const bool wasCurrent = registry.GetCurrentCamera() == this;
+    const bool wasOffscreen = m_TargetTexture.IsValid();
     m_TargetTexture = texture;
-    if (IsAddedToManager())
-    {
-        GetCameraRegistry().RemoveCamera(this);
-        GetCameraRegistry().AddCamera(this);
-    }
     if (m_ImplicitAspect)
         ResetAspect();
+    if (IsAddedToManager())
+    {
+        registry.RemoveCamera(this);
+        registry.AddCamera(this);
+    }
+    // Moving between textures keeps the camera current; the removal gave that to a screen camera.
+    if (wasCurrent && wasOffscreen && m_TargetTexture.IsValid())
+        registry.SetCurrentCamera(this);
+}
+
+void Camera::CopyFrom(const Camera* other)
+{
+    if (other == nullptr)
+    {
+        ErrorString("Camera to copy from must not be null");
+        return;
+    }
+    GameObject* go = GetGameObjectPtr();
+    GameObject* otherGo = other->GetGameObjectPtr();
+    Transform* t = go ? go->FindTransform() : nullptr;
+    Transform* otherT = otherGo ? otherGo->FindTransform() : nullptr;
+    if (t && otherT)
+    {
+        t->SetLocalScale(otherT->GetLocalScale());
+        t->SetPosition(otherT->GetPosition());
+        t->SetRotation(NormalizeSafe(otherT->GetRotation()));
+    }
+    if (go && otherGo)
+        go->SetLayer(otherGo->GetLayer());
+
+    m_ClearFlags = other->m_ClearFlags;
+    m_BackGroundColor = other->m_BackGroundColor;
+    m_NormalizedViewPortRect = other->m_NormalizedViewPortRect;
+    m_CullingMask = other->m_CullingMask;
+    m_EventMask = other->m_EventMask;
+    m_Depth = other->m_Depth;
+    m_Velocity = other->m_Velocity;
+    m_LastPosition = other->m_LastPosition;
+    m_OrthographicSize = other->m_OrthographicSize;
+    m_FieldOfView = other->m_FieldOfView;
+    m_NearClip = other->m_NearClip;
+    m_FarClip = other->m_FarClip;
+    m_Aspect = other->m_Aspect;
+    m_WorldToCameraMatrix = other->m_WorldToCameraMatrix;
+    m_ProjectionMatrix = other->m_ProjectionMatrix;
+    m_WorldToClipMatrix = other->m_WorldToClipMatrix;
+    m_DirtyWorldToCameraMatrix = other->m_DirtyWorldToCameraMatrix;
+    m_DirtyProjectionMatrix = other->m_DirtyProjectionMatrix;
+    m_DirtyWorldToClipMatrix = other->m_DirtyWorldToClipMatrix;
+    m_ImplicitWorldToCameraMatrix = other->m_ImplicitWorldToCameraMatrix;
+    m_ImplicitProjectionMatrix = other->m_ImplicitProjectionMatrix;
+    m_ImplicitAspect = other->m_ImplicitAspect;
+    m_Orthographic = other->m_Orthographic;
+    m_TargetTexture = other->m_TargetTexture;
+    m_CurrentTargetTexture = other->m_CurrentTargetTexture;
+    m_ReplacementShader = other->m_ReplacementShader;
+    m_ReplacementTag = other->m_ReplacementTag;
+    m_DepthTextureMode = other->m_DepthTextureMode;
+    m_ClearStencilAfterLightingPass = other->m_ClearStencilAfterLightingPass;
+    m_StereoConvergence = other->m_StereoConvergence;
+    m_StereoSeparation = other->m_StereoSeparation;
+    m_StereoMirrorMode = other->m_StereoMirrorMode;
+    m_TargetDisplay = other->m_TargetDisplay;
+    m_RenderingPath = other->m_RenderingPath;
+    for (int i = 0; i < 32; ++i)
+        m_LayerCullDistances[i] = other->m_LayerCullDistances[i];
+    m_OpaqueSortMode = other->m_OpaqueSortMode;
+    m_TransparencySortMode = other->m_TransparencySortMode;
+    m_LayerCullSpherical = other->m_LayerCullSpherical;
+    m_OcclusionCulling = other->m_OcclusionCulling;
+    m_HDR = other->m_HDR;
+}
+
+Vector3f GetComponentPosition(const Component& component)
+{
+    GameObject* go = component.GetGameObjectPtr();
+    Transform* t = go ? go->FindTransform() : nullptr;
+    return t ? t->GetPosition() : Vector3f(0, 0, 0);
 }
 
 Vector3f Camera::GetPosition() const
@@ -285,6 +377,63 @@ Matrix4x4f Camera::GetProjectionWithNearFar(float nearClip, float farClip) const
     return out;
 }
 
+Camera::MatrixState Camera::GetMatrixState() const
+{
+    MatrixState state;
+    state.worldToCamera = m_WorldToCameraMatrix;
+    state.projection = m_ProjectionMatrix;
+    state.nonObliqueProjection = m_NonObliqueProjectionMatrix;
+    state.implicitWorldToCamera = m_ImplicitWorldToCameraMatrix;
+    state.implicitProjection = m_ImplicitProjectionMatrix;
+    state.implicitNonObliqueProjection = m_ImplicitNonObliqueProjectionMatrix;
+    return state;
+}
+
+void Camera::SetMatrixState(const MatrixState& state)
+{
+    m_WorldToCameraMatrix = state.worldToCamera;
+    m_ProjectionMatrix = state.projection;
+    m_NonObliqueProjectionMatrix = state.nonObliqueProjection;
+    m_ImplicitWorldToCameraMatrix = state.implicitWorldToCamera;
+    m_ImplicitProjectionMatrix = state.implicitProjection;
+    m_ImplicitNonObliqueProjectionMatrix = state.implicitNonObliqueProjection;
+    m_DirtyWorldToCameraMatrix = true;
+    MarkProjectionDirty();
+}
+
+Matrix4x4f Camera::GetProjectionMatrixWithNear(float nearClip) const
+{
+    Matrix4x4f out;
+    if (m_ImplicitNonObliqueProjectionMatrix)
+    {
+        GetNonObliqueProjectionMatrix();
+        CalculateImplicitProjection(out, nearClip, m_FarClip);
+        return out;
+    }
+    // Rebuild the explicit frustum at our near plane, then scale it out to the asked one.
+    const Matrix4x4f& p = m_NonObliqueProjectionMatrix;
+    const float n = m_NearClip;
+    const float a = 2.0f * n / p.Get(0, 0), b = 2.0f * n / p.Get(1, 1);
+    const float sx = (p.Get(0, 2) + 1.0f) * 0.5f, sy = (p.Get(1, 2) + 1.0f) * 0.5f;
+    const float scale = n != 0.0f ? nearClip / n : 1.0f;
+    // The helper takes top before bottom.
+    out.SetFrustum(a * (sx - 1.0f) * scale, sx * a * scale, sy * b * scale, b * (sy - 1.0f) * scale, nearClip,
+                   m_FarClip);
+    return out;
+}
+
+Vector2f Camera::ViewportToCameraXY(float vx, float vy, float distance) const
+{
+    Matrix4x4f inverse;
+    InvertMatrix4x4Full(GetProjectionMatrix(), inverse);
+    const float farClip = m_FarClip != 0.0f ? m_FarClip : 1.0f;
+    Vector4f p = inverse.MultiplyVector4(
+        Vector4f(2.0f * vx - 1.0f, 2.0f * vy - 1.0f, 2.0f * (distance - m_NearClip) / farClip - 1.0f, 1.0f));
+    if (std::fabs(p.w) <= 1e-7f)
+        return Vector2f(0, 0);
+    return Vector2f(p.x / p.w, p.y / p.w);
+}
+
 void Camera::CalculateFrustumPlanes(Plane planes[6]) const
 {
     ExtractFrustumPlanes(GetWorldToClipMatrix(), planes);
@@ -424,6 +573,10 @@ void Camera::Cull(CameraCullingResults& results)
 
 void Camera::CleanupOnDestroy()
 {
+    Object* target = PPtr<Object>(m_TargetTexture.GetInstanceID()).Get();
+    if (target && target->IsDerivedFrom(RenderTexture::kClassID))
+        static_cast<RenderTexture*>(target)->Release();
+    CleanupAfterRendering(nullptr);
     GetLODGroupManager().RemoveCamera(this);
     Super::CleanupOnDestroy();
 }

@@ -128,6 +128,12 @@ public:
     void SetTargetDisplay(int display) { m_TargetDisplay = (uint32_t)display; }
     // Moves the camera between the on-screen and off-screen lists.
     void SetTargetTexture(PPtr<RenderTextureReference> texture);
+    // Layers that receive input events through this camera.
+    uint32_t GetEventMask() const { return m_EventMask; }
+    void SetEventMask(uint32_t mask) { m_EventMask = mask; }
+    // Every camera setting, the cached view and projection and the transform's placement; the
+    // registry order follows only at the next add.
+    void CopyFrom(const Camera* other);
 
     // Matrices
     const Matrix4x4f& GetWorldToCameraMatrix() const;
@@ -143,6 +149,19 @@ public:
     void SetAspect(float aspect);
     void ResetAspect();
     bool IsImplicitAspect() const { return m_ImplicitAspect; }
+    // View, projection and non-oblique projection with their implicit flags, for code that sets
+    // the matrices for a while (cube faces, eyes) and puts them back.
+    struct MatrixState
+    {
+        Matrix4x4f worldToCamera, projection, nonObliqueProjection;
+        bool implicitWorldToCamera, implicitProjection, implicitNonObliqueProjection;
+    };
+    MatrixState GetMatrixState() const;
+    void SetMatrixState(const MatrixState& state);
+    // The projection rebuilt with another near plane, free of oblique clipping (the skybox's).
+    Matrix4x4f GetProjectionMatrixWithNear(float nearClip) const;
+    // Camera-space x and y of a viewport point at a view distance; (0, 0) when not projectable.
+    Vector2f ViewportToCameraXY(float vx, float vy, float distance) const;
     float GetProjectionNear() const;
     float GetProjectionFar() const;
     Matrix4x4f GetProjectionWithNearFar(float nearClip, float farClip) const;
@@ -217,6 +236,13 @@ public:
     bool CalculateUsingHDR() const;
     Rectf GetTargetViewport() const;
     bool GetIsRendering() const { return m_IsRendering; }
+    bool IsCurrentlyRendering() const { return m_IsRendering; }
+    // No stereo output on this platform: only a stereo render would make this true.
+    bool GetStereoEnabled() const { return false; }
+    // The far plane or the quality level's shadow distance, whichever is nearer.
+    float GetShadowDistance() const;
+    // Logs, as warnings, each reason why the HDR request cannot be met.
+    void CheckHDRSupport() const;
     bool GetIsCulling() const { return m_IsCulling; }
     // Per-layer cull distances (0: the far plane) and whether they are tested as spheres.
     const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
@@ -271,6 +297,7 @@ private:
     bool m_StereoMirrorMode = false;
 
     // Run-time state
+    uint32_t m_EventMask = 0xFFFFFFFFu;
     float m_Aspect = 1.0f;
     mutable Matrix4x4f m_WorldToCameraMatrix;
     mutable Matrix4x4f m_ProjectionMatrix;
@@ -338,3 +365,6 @@ void Camera::Transfer(TransferFunction& transfer)
 }
 
 void RegisterClass_Camera();
+
+// World position of a component's transform (the origin without one).
+Vector3f GetComponentPosition(const Component& component);

@@ -35,6 +35,11 @@ bool IsDisplayActive(int display)
 }
 } // namespace
 
+int ShellGetDisplayCount()
+{
+    return 1;
+}
+
 void CameraRegistry::Create()
 {
     if (gRegistry == nullptr)
@@ -137,8 +142,11 @@ void CameraRegistry::ApplyPendingChanges()
 void CameraRegistry::RenderOne(Camera& camera)
 {
     CameraCullingResults results;
-    camera.CullWithOwnSettings(results);
-    camera.Render(results, nullptr, Camera::kRenderFlagSetRenderTarget);
+    if (camera.GetEnabled())
+        camera.CullWithOwnSettings(results);
+    // A callback during culling may have disabled the camera.
+    if (camera.GetEnabled())
+        camera.Render(results, nullptr, Camera::kRenderFlagSetRenderTarget);
 }
 
 void CameraRegistry::RenderCameras()

@@ -62,6 +62,9 @@ private:
     std::multimap<int32_t, Renderable*> m_CustomRenderables;
 };
 
+// Displays the shell has connected: one on this platform.
+int ShellGetDisplayCount();
+
 // Null before CameraRegistry::Create and after Destroy.
 CameraRegistry* FindCameraRegistry();
 CameraRegistry& GetCameraRegistry();

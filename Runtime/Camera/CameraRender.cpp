@@ -3,6 +3,7 @@
 // made outside the camera registry's loop.
 #include "Runtime/Camera/CameraRender.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -292,6 +293,30 @@ bool Camera::CalculateUsingHDR() const
     QualitySettings* quality = GetQualitySettingsPtr();
     const int antiAliasing = quality && quality->GetLevelCount() > 0 ? quality->GetCurrent().antiAliasing : 0;
     return antiAliasing == 0 || path == 2 || path == 3;
+}
+
+void Camera::CheckHDRSupport() const
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    const int antiAliasing = quality && quality->GetLevelCount() > 0 ? quality->GetCurrent().antiAliasing : 0;
+    if (antiAliasing > 0 && CalculateRenderingPath() == 1)
+        WarningStringObject("HDR and MultisampleAntiAliasing (in Forward Rendering Path) is not supported. This camera "
+                            "will render without HDR buffers. Disable Antialiasing in the Quality settings if you want "
+                            "to use HDR.",
+                            GetInstanceID());
+    GfxDevice* device = Device();
+    if (device == nullptr || !GetGfxCaps().supportsRenderTextureFormat[device->GetDefaultHDRRTFormat()])
+        WarningStringObject("HDR RenderTexture format is not supported on this platform. This camera will render "
+                            "without HDR buffers.",
+                            GetInstanceID());
+}
+
+float Camera::GetShadowDistance() const
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    if (quality == nullptr || quality->GetLevelCount() == 0)
+        return m_FarClip;
+    return std::min(m_FarClip, quality->GetShadowDistance());
 }
 
 Rectf Camera::GetTargetViewport() const
