@@ -41,6 +41,11 @@ LODGroupManager& GetLODGroupManager()
     return manager;
 }
 
+void GetLODGroupManagers(const Camera*, std::vector<LODGroupManager*>& out, uint32_t)
+{
+    out.assign(1, &GetLODGroupManager());
+}
+
 int LODGroupManager::AddRecord(const LODGroupRecord& record)
 {
     m_Records.push_back(record);
@@ -48,72 +53,153 @@ int LODGroupManager::AddRecord(const LODGroupRecord& record)
     return (int)m_Records.size() - 1;
 }
 
+namespace
+{
+struct LODState
+{
+    uint8_t mask;
+    float fade;
+};
+
+// Cross-fade over time between two neighbouring LODs; false when the previous state is no such fade.
+bool AnimatedTransition(float pattern, uint8_t bit, LODState& state, float step)
+{
+    if (step <= 0.0f)
+        return false;
+    const uint8_t m = state.mask;
+    const uint8_t finer = (uint8_t)(bit >> 1);
+    const uint8_t coarser = (uint8_t)(bit << 1);
+    if (Bits(pattern) == 0x80000003u && finer != 0)
+    {
+        if (m == finer)
+        {
+            state = {(uint8_t)(bit | finer), 1.0f};
+            return true;
+        }
+        if (m == (bit | finer))
+        {
+            state.fade -= step;
+            if (state.fade <= 0.0f)
+                state = {bit, 0.0f};
+            return true;
+        }
+    }
+    if (coarser != 0)
+    {
+        if (m == coarser)
+        {
+            state = {(uint8_t)(coarser | bit), 0.0f};
+            return true;
+        }
+        if (m == (coarser | bit))
+        {
+            state.fade += step;
+            if (state.fade >= 1.0f)
+                state = {bit, 0.0f};
+            return true;
+        }
+    }
+    return false;
+}
+
+// Past the last LOD: C is the bit just after it (0 when that would be bit 8); an animated last
+// LOD fades out over time instead of vanishing at once.
+void CullPastLastLOD(const LODGroupRecord& rec, int n, float step, LODState& state)
+{
+    const uint8_t c = (uint8_t)((1u << n) & 0xFFu);
+    if (n > 0 && step > 0.0f && IsAnimatedPattern(rec.fadeWidths[n - 1]))
+    {
+        const uint8_t last = (uint8_t)(1u << (n - 1));
+        if (state.mask == last)
+        {
+            state = {(uint8_t)(c | last), 1.0f};
+            return;
+        }
+        if (state.mask == (uint8_t)(c | last))
+        {
+            state.fade -= step;
+            if (state.fade <= 0.0f)
+                state = {c, 0.0f};
+            return;
+        }
+    }
+    state = {c, 0.0f};
+}
+} // namespace
+
 void LODGroupManager::Select(const LODCullingInput& input, CameraData& data, float deltaTime)
 {
-    data.masks.assign(m_Records.size(), 0);
+    // The previous masks and fades drive the animated cross-fades.
+    data.masks.resize(m_Records.size(), 0);
     data.fades.resize(m_Records.size(), 0.0f);
+    data.masks[0] = 0;
     data.fades[0] = 0.0f;
     float s = input.orthographic ? input.orthographicSize : std::tan(input.fieldOfView / 360.0f * 2.0f * 3.14159265f * 0.5f);
     float bias = m_LODBias > 0.0f ? m_LODBias : 1.0f;
     float k = 2.0f * s / bias;
     int first = std::clamp(m_MaximumLODLevel, 0, 7);
-    (void)deltaTime;
+    const float step = m_FadeTime > 0.0f ? deltaTime / m_FadeTime : 0.0f;
     for (size_t r = 1; r < m_Records.size(); ++r)
     {
         const LODGroupRecord& rec = m_Records[r];
-        uint8_t mask = 0;
-        float fade = 0.0f;
         if (rec.forcedMask != 0)
         {
             data.masks[r] = (uint8_t)(rec.forcedMask & 0xFF);
             data.fades[r] = 0.0f;
             continue;
         }
+        const int n = std::clamp(rec.lodCount, 0, 8);
+        const LODState previous = {data.masks[r], data.fades[r]};
+        LODState state = {0, 0.0f};
         float distance;  // scaled distance (perspective) or size (orthographic)
-        bool culled;
+        bool culled = false;
         if (input.orthographic)
-        {
             distance = k;
-            culled = false;
-        }
         else
         {
             float d2 = SqrMagnitude(rec.referencePoint - input.cameraPosition) * k * k;
             distance = std::sqrt(d2);
             culled = d2 > rec.cullThreshold;
         }
+        bool chosen = false;
         if (!culled)
-            for (int i = first; i < rec.lodCount; ++i)
+            for (int i = first; i < n; ++i)
             {
                 float threshold = rec.switchThresholds[i];
-                bool chosen = input.orthographic ? threshold > distance : distance * distance < threshold * threshold;
-                if (!chosen)
+                if (!(input.orthographic ? threshold > distance : distance * distance < threshold * threshold))
                     continue;
-                uint8_t bit = (uint8_t)(1u << i);
-                float w = rec.fadeWidths[i];
-                mask = bit;
+                chosen = true;
+                const uint8_t bit = (uint8_t)(1u << i);
+                const float w = rec.fadeWidths[i];
+                state = {bit, 0.0f};
                 if (w > 0.0f)
                 {
                     float t = threshold - distance;
                     if (t < w)
-                    {
-                        mask = (uint8_t)(bit | (bit << 1));
-                        fade = t / w;
-                    }
+                        state = {(uint8_t)(bit | (bit << 1)), t / w};
                 }
                 else if (Bits(w) == 0x80000000u)
                 {
                     float lower = i == 0 ? (input.orthographic ? 0.0f : rec.fadeBase) : rec.switchThresholds[i - 1];
-                    fade = threshold != lower ? (distance - lower) / (threshold - lower) : 0.0f;
+                    state.fade = threshold != lower ? (distance - lower) / (threshold - lower) : 0.0f;
                 }
                 else if (IsAnimatedPattern(w))
                 {
-                    // Animated cross-fades are not driven yet: the LOD switches at once.
+                    LODState animated = previous;
+                    if (AnimatedTransition(w, bit, animated, step))
+                        state = animated;
                 }
                 break;
             }
-        data.masks[r] = mask;
-        data.fades[r] = fade;
+        // Perspective: culled beyond the cull distance, none past the last threshold; orthographic:
+        // culled when no LOD is chosen.
+        if (culled || (!chosen && input.orthographic))
+        {
+            state = previous;
+            CullPastLastLOD(rec, n, step, state);
+        }
+        data.masks[r] = state.mask;
+        data.fades[r] = state.fade;
     }
 }
 

@@ -71,5 +71,8 @@ private:
 };
 
 LODGroupManager& GetLODGroupManager();
+// Entry 0 is the global manager; bit 0 of the flags keeps optional modules from adding theirs
+// (no module adds any).
+void GetLODGroupManagers(const Camera* camera, std::vector<LODGroupManager*>& out, uint32_t flags);
 // The fade of one visible node; never exactly 0.5 for a cross-fade.
 float GetLODFade(int lodGroup, uint32_t nodeMask, const uint8_t* masks, const float* fades);
