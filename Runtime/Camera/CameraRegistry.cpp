@@ -11,6 +11,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/SceneLoading.h"
+#include "Runtime/Filters/Scene/GlobalCallbacks.h"
 
 namespace
 {
@@ -291,6 +293,33 @@ int CurrentVSyncCount()
 
 const RenderTextureCameraHooks kRenderTextureCameraHooks = {&CurrentCameraRect, &WindowRect,
                                                             &BuildHasRenderTexture};
+
+// The level-loading moments of the global callback tables; the context is the scene path, the
+// object lists the awake queue.
+void BeforeAwakeLoadedObjects(const std::string& path, LoadAwakeQueue& queue, int mode)
+{
+    GlobalCallbacks::Get().beforeAwakeFromLoad.Invoke((void*)&path, (void*)&queue, mode);
+}
+
+void AfterAwakeLoadedObjects(const std::string& path, LoadAwakeQueue& queue, int mode)
+{
+    GlobalCallbacks::Get().afterAwakeFromLoad.Invoke((void*)&path, (void*)&queue, mode);
+}
+
+void AfterWorldDestroyed()
+{
+    GlobalCallbacks::Get().didUnloadScene.Invoke();
+}
+
+void AfterLevelLoad()
+{
+    GlobalCallbacks::Get().didAwakeLoadedObjects.Invoke();
+}
+
+void AfterLevelReplaced()
+{
+    GlobalCallbacks::Get().didLoadLevel.Invoke();
+}
 } // namespace
 
 void InstallCameraPlayerLoopServices()
@@ -302,4 +331,11 @@ void InstallCameraPlayerLoopServices()
     services.renderOffscreenCameras = &RenderOffscreenStep;
     services.renderCameras = &RenderCamerasStep;
     services.clearIntermediateRenderers = &EndOfFrameStep;
+
+    SceneLoadingCallbacks& loading = GetSceneLoadingCallbacks();
+    loading.beforeAwakeLoadedObjects = &BeforeAwakeLoadedObjects;
+    loading.afterAwakeLoadedObjects = &AfterAwakeLoadedObjects;
+    loading.afterWorldDestroyed = &AfterWorldDestroyed;
+    loading.afterLevelLoad = &AfterLevelLoad;
+    loading.afterLevelReplaced = &AfterLevelReplaced;
 }

@@ -73,5 +73,6 @@ CameraRegistry& GetCameraRegistry();
 void FlushRendererUpdates();
 void SetFlushRendererUpdatesFunction(void (*flush)());
 // Installs the camera steps (and the quality level's vSyncCount) into the player loop's service
-// table, and the camera rectangles the render textures ask for.
+// table, the camera rectangles the render textures ask for, and the level-loading moments of the
+// global callback tables.
 void InstallCameraPlayerLoopServices();

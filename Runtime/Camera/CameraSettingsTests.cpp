@@ -230,3 +230,40 @@ TEST(DeviceMatrixHelpersTest, RestoringMatricesRefreshesTheWorldClipPlanes)
     }
     EXPECT_EQ(0.0f, device.GetWorldMatrix().GetPosition().x);
 }
+
+#include <string>
+
+#include "Runtime/Filters/Scene/GlobalCallbacks.h"
+#include "Runtime/Player/SceneLoading.h"
+#include "Runtime/Serialize/LoadAwakeQueue.h"
+
+namespace
+{
+std::vector<std::string> gLoadMoments;
+
+void RecordBefore(void* context, void* lists, int mode)
+{
+    gLoadMoments.push_back("before " + *static_cast<std::string*>(context) + " " + std::to_string(mode) +
+                           (lists ? "" : " no lists"));
+}
+
+void RecordAfter(void* context, void*, int mode)
+{
+    gLoadMoments.push_back("after " + *static_cast<std::string*>(context) + " " + std::to_string(mode));
+}
+} // namespace
+
+TEST(GlobalCallbackMomentsTest, AwakingLoadedObjectsRunsTheBeforeAndAfterTables)
+{
+    SceneLoadingCallbacks saved = GetSceneLoadingCallbacks();
+    InstallCameraPlayerLoopServices();
+    gLoadMoments.clear();
+    GlobalCallbacks::Get().beforeAwakeFromLoad.Register(&RecordBefore);
+    GlobalCallbacks::Get().afterAwakeFromLoad.Register(&RecordAfter);
+    LoadAwakeQueue queue(MemoryLabel::TempAlloc);
+    AwakeLoadedObjects("level1", queue, 1);
+    GlobalCallbacks::Get().beforeAwakeFromLoad.Unregister(&RecordBefore);
+    GlobalCallbacks::Get().afterAwakeFromLoad.Unregister(&RecordAfter);
+    GetSceneLoadingCallbacks() = saved;
+    EXPECT_EQ((std::vector<std::string>{"before level1 1", "after level1 1"}), gLoadMoments);
+}
