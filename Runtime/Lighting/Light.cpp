@@ -149,6 +149,19 @@ void Light::Precalc()
     SetupLightTexture();
 }
 
+void Light::SetColor(const ColorRGBA& color)
+{
+    m_Color = color;
+    Precalc();
+}
+
+void Light::UpgradeStoredIntensity()
+{
+    m_Intensity *= 2.0f;
+    if (GetActiveColorSpace() == kLinearColorSpace)
+        m_Intensity = LinearToGammaSpace(m_Intensity);
+}
+
 void Light::SetupLightTexture()
 {
     bool hasCookie = m_Cookie.IsValid();

@@ -22,6 +22,9 @@ struct LightBitField
     {
         transfer.SetVersion(2);
         transfer.Transfer(m_Bits, "m_Bits", 0x400001);
+        // Version 1 masks with layer 5 set meant every layer from 16 on as well.
+        if (transfer.IsConvertingRead() && transfer.IsOldVersion(1) && (m_Bits & 0x20u))
+            m_Bits |= 0xFFFF0000u;
     }
 };
 
@@ -75,6 +78,7 @@ public:
     void RemoveFromManager() override;
 
     void Precalc();
+    void SetColor(const ColorRGBA& color);
     void SetupLightTexture();
     void TransformChanged();
     // Light texture mode 0 spot, 1 point, 2 directional with cookie; mode 3 writes nothing.
@@ -112,6 +116,8 @@ public:
 
 private:
     void CacheTransform();
+    // Stored intensities up to version 5 were half of today's, and linear in linear colour space.
+    void UpgradeStoredIntensity();
 
     Matrix4x4f m_WorldToLight;
     Vector3f m_WorldPosition = Vector3f(0, 0, 0);
@@ -128,12 +134,16 @@ template<class TransferFunction>
 void Light::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(6);
     transfer.Transfer(m_Type, "m_Type", 0x800);
     transfer.Transfer(m_Color, "m_Color", 0x800);
     transfer.Transfer(m_Intensity, "m_Intensity");
     transfer.Transfer(m_Range, "m_Range", 0x800);
     transfer.Transfer(m_SpotAngle, "m_SpotAngle", 0x800);
-    transfer.Transfer(m_CookieSize, "m_CookieSize");
+    if (transfer.IsConvertingRead() && transfer.IsVersionSmallerOrEqual(2))
+        m_CookieSize = 2.0f * m_SpotAngle;
+    else
+        transfer.Transfer(m_CookieSize, "m_CookieSize");
     transfer.Transfer(m_Shadows, "m_Shadows");
     transfer.Transfer(m_Cookie, "m_Cookie");
     transfer.Transfer(m_DrawHalo, "m_DrawHalo", 0x800);
@@ -144,6 +154,8 @@ void Light::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_CullingMask, "m_CullingMask");
     transfer.Transfer(m_Lightmapping, "m_Lightmapping");
     transfer.Transfer(m_BounceIntensity, "m_BounceIntensity");
+    if (transfer.IsConvertingRead() && transfer.IsVersionSmallerOrEqual(5))
+        UpgradeStoredIntensity();
 }
 
 // The enabled, active lights, by instance ID, in the order they were added.

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Foundation/Math/ColorSpace.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
+
+namespace
+{
+int gColorSpace = kGammaColorSpace;
+int TestColorSpace()
+{
+    return gColorSpace;
+}
+
+TypeTreeNode& Node(TypeTreeIterator it)
+{
+    return const_cast<TypeTreeNode&>(it.GetNode());
+}
+
+TypeTreeIterator Child(TypeTreeIterator parent, const char* name)
+{
+    for (TypeTreeIterator it = parent.Children(); !it.IsNull(); it = it.Next())
+        if (strcmp(it.Name(), name) == 0)
+            return it;
+    return TypeTreeIterator();
+}
+
+// Reads today's stored form of 'source' back as if it had been stored with older class versions.
+void ReadAsVersion(Light& source, Light& target, int lightVersion, int maskVersion)
+{
+    const std::vector<uint8_t> bytes = FuzzWriteObject(source);
+    TypeTree tree;
+    GenerateTypeTreeOfObject(source, tree, 0);
+    Node(tree.Root()).m_Version = uint16_t(lightVersion);
+    TypeTreeIterator mask = Child(tree.Root(), "m_CullingMask");
+    ASSERT_FALSE(mask.IsNull());
+    Node(mask).m_Version = uint16_t(maskVersion);
+    FuzzReadBlocks blocks(bytes.data(), bytes.size());
+    ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
+    transfer.GetCachedReader().InitRead(blocks.cacher, 0, bytes.size());
+    ConvertingReadObject(target, transfer);
+    transfer.GetCachedReader().End();
+}
+
+struct LightTransferTest : ::testing::Test
+{
+    void SetUp() override { SetActiveColorSpaceProvider(&TestColorSpace); }
+    void TearDown() override
+    {
+        gColorSpace = kGammaColorSpace;
+        SetActiveColorSpaceProvider(nullptr);
+    }
+};
+} // namespace
+
+TEST_F(LightTransferTest, OlderStoredVersionsAreUpgraded)
+{
+    Light* stored = Object::Produce<Light>();
+    stored->Reset();
+    stored->m_Intensity = 0.5f;
+    stored->m_SpotAngle = 40.0f;
+    stored->m_CookieSize = 7.0f;
+    struct Case
+    {
+        int version, maskVersion, colorSpace;
+        uint32_t storedMask, mask;
+        float intensity, cookieSize;
+    };
+    const Case cases[] = {
+        {6, 2, kGammaColorSpace, 0x20u, 0x20u, 0.5f, 7.0f},
+        {5, 2, kGammaColorSpace, 0x20u, 0x20u, 1.0f, 7.0f},
+        {5, 2, kLinearColorSpace, 0x20u, 0x20u, LinearToGammaSpace(1.0f), 7.0f},
+        {2, 1, kGammaColorSpace, 0x20u, 0xFFFF0020u, 1.0f, 80.0f},
+        {6, 1, kGammaColorSpace, 0x10u, 0x10u, 0.5f, 7.0f},
+    };
+    for (const Case& c : cases)
+    {
+        stored->m_CullingMask.m_Bits = c.storedMask;
+        gColorSpace = c.colorSpace;
+        Light* read = Object::Produce<Light>();
+        ReadAsVersion(*stored, *read, c.version, c.maskVersion);
+        EXPECT_FLOAT_EQ(c.intensity, read->m_Intensity) << c.version << " " << c.colorSpace;
+        EXPECT_FLOAT_EQ(c.cookieSize, read->m_CookieSize) << c.version;
+        EXPECT_EQ(c.mask, read->m_CullingMask.m_Bits) << c.version << " " << c.maskVersion;
+        EXPECT_FLOAT_EQ(40.0f, read->m_SpotAngle);
+        DeleteObject(read);
+    }
+    DeleteObject(stored);
+}
+
+TEST_F(LightTransferTest, SetColorRefreshesTheFinalColour)
+{
+    Light* light = Object::Produce<Light>();
+    light->Reset();
+    light->m_Intensity = 2.0f;
+    gColorSpace = kLinearColorSpace;
+    light->SetColor(ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f));
+    const ColorRGBA& c = light->GetFinalColor();
+    EXPECT_FLOAT_EQ(GammaToLinearSpace(2.0f), c.r);
+    EXPECT_FLOAT_EQ(1.0f, c.g);
+    EXPECT_FLOAT_EQ(0.0f, c.b);
+    EXPECT_FLOAT_EQ(2.0f, c.a);
+    DeleteObject(light);
+}
