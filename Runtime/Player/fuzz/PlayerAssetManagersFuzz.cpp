@@ -7,20 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
-#include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Serialize/ConvertingReadTables.h"
-#include "Runtime/Serialize/GenerateTypeTree.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
-#include "Runtime/Serialize/StreamRead.h"
-#include "Runtime/Serialize/StreamReadSwapped.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 namespace
@@ -68,13 +58,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // Reading the volatile entries keeps the references in every compiler's output.
     for (void (*volatile& registration)() : s_Linked)
         VELTO_FUZZ_CHECK(registration != nullptr, "the registration is linked");
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    RegisterLinkedClasses();
-    RegisterEngineRenamedFields();
-    RegisterBasicConversions();
-    RegisterAllClasses();
-    InitializeAllClasses();
+    StartFuzzObjectClasses();
     QuietFuzzLog();
     return 0;
 }
@@ -91,12 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                    ResourceManager::kClassID};
     Object* object = Object::Produce(kClasses[manager], 0, MemoryLabel::BaseObject, kCreateObjectDefault);
     VELTO_FUZZ_CHECK(object != nullptr, "the manager is produced");
-    if (kind == 0)
-        FuzzStreamInto<StreamRead>(*object, stored.Data(), stored.Size());
-    else if (kind == 1)
-        FuzzStreamInto<StreamReadSwapped>(*object, stored.Data(), stored.Size());
-    else
-        FuzzConvertInto(*object, stored.Data(), stored.Size());
+    FuzzReadInto(*object, kind, stored.Data(), stored.Size());
     object->CheckConsistency();
     object->Awake(kDidLoadFromDisk);
 

@@ -6,21 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/TimeManager.h"
-#include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Serialize/ConvertingReadTables.h"
-#include "Runtime/Serialize/GenerateTypeTree.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
-#include "Runtime/Serialize/StreamRead.h"
-#include "Runtime/Serialize/StreamReadSwapped.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 namespace
@@ -110,13 +100,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static void (*volatile s_Linked[])() = {&RegisterClass_TimeManager, &RegisterClass_InputManager,
                                             &RegisterClass_BuildSettings};
     (void)s_Linked;
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    RegisterLinkedClasses();
-    RegisterEngineRenamedFields();
-    RegisterBasicConversions();
-    RegisterAllClasses();
-    InitializeAllClasses();
+    StartFuzzObjectClasses();
     QuietFuzzLog();
     return 0;
 }
@@ -132,12 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const int kClasses[] = {TimeManager::kClassID, InputManager::kClassID, BuildSettings::kClassID};
     Object* object = Object::Produce(kClasses[manager], 0, MemoryLabel::BaseObject, kCreateObjectDefault);
     VELTO_FUZZ_CHECK(object != nullptr, "the manager is produced");
-    if (kind == 0)
-        FuzzStreamInto<StreamRead>(*object, stored.Data(), stored.Size());
-    else if (kind == 1)
-        FuzzStreamInto<StreamReadSwapped>(*object, stored.Data(), stored.Size());
-    else
-        FuzzConvertInto(*object, stored.Data(), stored.Size());
+    FuzzReadInto(*object, kind, stored.Data(), stored.Size());
     object->CheckConsistency();
     object->Awake(kDidLoadFromDisk);
 
