@@ -283,52 +283,49 @@ void ByteBilinearRow(const BlitConverter&, uint8_t* dst, const uint8_t* src, con
     }
 }
 
-void RGB565BilinearRow(const BlitConverter&, uint8_t* dst, const uint8_t* src, const uint8_t* src2, uint32_t width,
-                       uint32_t xStart, uint32_t xStep, uint32_t yFraction, uint32_t sourceWidth)
+// 16-bit pixels of packed channels, each weighted with W-bit fractions.
+template<int W, int N>
+void PackedBilinearRow(const int (&shifts)[N], const uint32_t (&masks)[N], uint8_t* dst, const uint8_t* src,
+                       const uint8_t* src2, uint32_t width, uint32_t xStart, uint32_t xStep, uint32_t yFraction,
+                       uint32_t sourceWidth)
 {
-    static const int kShift[3] = {11, 5, 0};
-    static const uint32_t kMask[3] = {0x1F, 0x3F, 0x1F};
-    const uint32_t wy = (yFraction & 0xFFFF) >> 11;
+    constexpr uint32_t kOne = 1u << W;
+    const uint32_t wy = (yFraction & 0xFFFF) >> (16 - W);
     uint32_t x = xStart;
     for (uint32_t i = 0; i < width; ++i, x += xStep)
     {
         uint32_t s0 = std::min(x >> 16, sourceWidth - 1);
         uint32_t s1 = std::min(s0 + 1, sourceWidth - 1);
-        uint32_t wx = (x >> 11) & 0x1F;
+        uint32_t wx = (x >> (16 - W)) & (kOne - 1);
         uint32_t a0 = LoadPixel<2>(src + s0 * 2), b0 = LoadPixel<2>(src + s1 * 2);
         uint32_t a1 = LoadPixel<2>(src2 + s0 * 2), b1 = LoadPixel<2>(src2 + s1 * 2);
         uint32_t out = 0;
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < N; ++c)
         {
-            uint32_t h0 = (((a0 >> kShift[c]) & kMask[c]) * (32 - wx) + ((b0 >> kShift[c]) & kMask[c]) * wx) >> 5;
-            uint32_t h1 = (((a1 >> kShift[c]) & kMask[c]) * (32 - wx) + ((b1 >> kShift[c]) & kMask[c]) * wx) >> 5;
-            out |= (((h0 * (32 - wy) + h1 * wy) >> 5) & kMask[c]) << kShift[c];
+            const int shift = shifts[c];
+            const uint32_t mask = masks[c];
+            uint32_t h0 = (((a0 >> shift) & mask) * (kOne - wx) + ((b0 >> shift) & mask) * wx) >> W;
+            uint32_t h1 = (((a1 >> shift) & mask) * (kOne - wx) + ((b1 >> shift) & mask) * wx) >> W;
+            out |= (((h0 * (kOne - wy) + h1 * wy) >> W) & mask) << shift;
         }
         StorePixel<2>(dst + i * 2, out);
     }
 }
 
+void RGB565BilinearRow(const BlitConverter&, uint8_t* dst, const uint8_t* src, const uint8_t* src2, uint32_t width,
+                       uint32_t xStart, uint32_t xStep, uint32_t yFraction, uint32_t sourceWidth)
+{
+    static const int kShift[3] = {11, 5, 0};
+    static const uint32_t kMask[3] = {0x1F, 0x3F, 0x1F};
+    PackedBilinearRow<5>(kShift, kMask, dst, src, src2, width, xStart, xStep, yFraction, sourceWidth);
+}
+
 void ARGB4444BilinearRow(const BlitConverter&, uint8_t* dst, const uint8_t* src, const uint8_t* src2, uint32_t width,
                          uint32_t xStart, uint32_t xStep, uint32_t yFraction, uint32_t sourceWidth)
 {
-    const uint32_t wy = (yFraction & 0xFFFF) >> 12;
-    uint32_t x = xStart;
-    for (uint32_t i = 0; i < width; ++i, x += xStep)
-    {
-        uint32_t s0 = std::min(x >> 16, sourceWidth - 1);
-        uint32_t s1 = std::min(s0 + 1, sourceWidth - 1);
-        uint32_t wx = (x >> 12) & 0xF;
-        uint32_t a0 = LoadPixel<2>(src + s0 * 2), b0 = LoadPixel<2>(src + s1 * 2);
-        uint32_t a1 = LoadPixel<2>(src2 + s0 * 2), b1 = LoadPixel<2>(src2 + s1 * 2);
-        uint32_t out = 0;
-        for (int shift = 0; shift < 16; shift += 4)
-        {
-            uint32_t h0 = (((a0 >> shift) & 0xF) * (16 - wx) + ((b0 >> shift) & 0xF) * wx) >> 4;
-            uint32_t h1 = (((a1 >> shift) & 0xF) * (16 - wx) + ((b1 >> shift) & 0xF) * wx) >> 4;
-            out |= (((h0 * (16 - wy) + h1 * wy) >> 4) & 0xF) << shift;
-        }
-        StorePixel<2>(dst + i * 2, out);
-    }
+    static const int kShift[4] = {0, 4, 8, 12};
+    static const uint32_t kMask[4] = {0xF, 0xF, 0xF, 0xF};
+    PackedBilinearRow<4>(kShift, kMask, dst, src, src2, width, xStart, xStep, yFraction, sourceWidth);
 }
 
 #define VELTO_ROW_TABLE(Name)                                                                     \
