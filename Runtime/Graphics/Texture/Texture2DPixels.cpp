@@ -213,8 +213,18 @@ ColorRGBA GetImagePixel(const ImageReference& view, int x, int y)
     }
 }
 
-bool GetImagePixelBlock(const uint8_t* data, int width, int height, int format, int x, int y, int bw, int bh,
-                        ColorRGBA* out)
+namespace
+{
+ColorRGBA DecodedToColor(const uint8_t* p)
+{
+    return ColorRGBA(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f);
+}
+
+// A rectangle in row order: compressed formats through their decoded RGBA32 bytes, the others
+// from the image itself.
+template<class Pixel, class FromDecoded, class FromImage>
+bool ReadImagePixelBlock(const uint8_t* data, int width, int height, int format, int x, int y, int bw, int bh,
+                         Pixel* out, FromDecoded fromDecoded, FromImage fromImage)
 {
     if (!CheckRectangle(width, height, x, y, bw, bh))
         return false;
@@ -225,10 +235,7 @@ bool GetImagePixelBlock(const uint8_t* data, int width, int height, int format, 
             return false;
         for (int j = 0; j < bh; ++j)
             for (int i = 0; i < bw; ++i)
-            {
-                const uint8_t* p = region.At(x + i, y + j);
-                out[int64_t(j) * bw + i] = ColorRGBA(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f);
-            }
+                fromDecoded(out[int64_t(j) * bw + i], region.At(x + i, y + j));
         return true;
     }
     if (!CheckReadableFormat(format))
@@ -236,33 +243,26 @@ bool GetImagePixelBlock(const uint8_t* data, int width, int height, int format, 
     ImageReference view(width, height, ComputeTextureRowBytes(width, format), format, const_cast<uint8_t*>(data));
     for (int j = 0; j < bh; ++j)
         for (int i = 0; i < bw; ++i)
-            out[int64_t(j) * bw + i] = GetImagePixel(view, x + i, y + j);
+            fromImage(out[int64_t(j) * bw + i], view, x + i, y + j);
     return true;
+}
+} // namespace
+
+bool GetImagePixelBlock(const uint8_t* data, int width, int height, int format, int x, int y, int bw, int bh,
+                        ColorRGBA* out)
+{
+    return ReadImagePixelBlock(
+        data, width, height, format, x, y, bw, bh, out, [](ColorRGBA& c, const uint8_t* p) { c = DecodedToColor(p); },
+        [](ColorRGBA& c, const ImageReference& view, int px, int py) { c = GetImagePixel(view, px, py); });
 }
 
 bool GetImagePixelBlock32(const uint8_t* data, int width, int height, int format, int x, int y, int bw, int bh,
                           Color32* out)
 {
-    if (!CheckRectangle(width, height, x, y, bw, bh))
-        return false;
-    if (IsBlockCompressedTextureFormat(format))
-    {
-        DecodedRegion region;
-        if (!DecompressImageRegion(data, width, height, format, x, y, bw, bh, region))
-            return false;
-        for (int j = 0; j < bh; ++j)
-            for (int i = 0; i < bw; ++i)
-                memcpy(&out[int64_t(j) * bw + i], region.At(x + i, y + j), 4);
-        return true;
-    }
-    if (!CheckReadableFormat(format))
-        return false;
-    ImageReference view(width, height, ComputeTextureRowBytes(width, format), format, const_cast<uint8_t*>(data));
-    for (int j = 0; j < bh; ++j)
-        for (int i = 0; i < bw; ++i)
-        {
-            const uint8_t* p = view.GetRowPtr(y + j) + int64_t(x + i) * GetBytesPerPixel(format);
-            Color32& c = out[int64_t(j) * bw + i];
+    return ReadImagePixelBlock(
+        data, width, height, format, x, y, bw, bh, out, [](Color32& c, const uint8_t* p) { memcpy(&c, p, 4); },
+        [format](Color32& c, const ImageReference& view, int px, int py) {
+            const uint8_t* p = view.GetRowPtr(py) + int64_t(px) * GetBytesPerPixel(format);
             switch (format)
             {
             case kTexFormatAlpha8: c = Color32(255, 255, 255, p[0]); break;
@@ -270,10 +270,9 @@ bool GetImagePixelBlock32(const uint8_t* data, int width, int height, int format
             case kTexFormatRGBA32: c = Color32(p[0], p[1], p[2], p[3]); break;
             case kTexFormatARGB32: c = Color32(p[1], p[2], p[3], p[0]); break;
             case kTexFormatBGRA32: c = Color32(p[2], p[1], p[0], p[3]); break;
-            default: c = GetImagePixel(view, x + i, y + j).ToColorRGBA32(); break;
+            default: c = GetImagePixel(view, px, py).ToColorRGBA32(); break;
             }
-        }
-    return true;
+        });
 }
 
 ColorRGBA GetImagePixelBilinear(const uint8_t* data, int width, int height, int format, int wrapMode, float u, float v)
@@ -305,8 +304,7 @@ ColorRGBA GetImagePixelBilinear(const uint8_t* data, int width, int height, int 
                     DecodedRegion region;
                     if (!DecompressImageRegion(data, width, height, format, xs[i], ys[j], 1, 1, region))
                         return ColorRGBA(1, 1, 1, 1);
-                    const uint8_t* p = region.At(xs[i], ys[j]);
-                    c[j][i] = ColorRGBA(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f);
+                    c[j][i] = DecodedToColor(region.At(xs[i], ys[j]));
                 }
     }
     else
