@@ -3,37 +3,14 @@
 #include <cstdio>
 #include <string>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
-#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialize/ConvertingReadTables.h"
-#include "Runtime/Serialize/StreamWrite.h"
+#include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 namespace
 {
 void WriteSeed(const std::string& folder, const char* name, uint8_t kind, Mesh& mesh)
 {
-    BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
-    StreamWrite writer(0);
-    writer.GetCachedWriter().InitWrite(blocks);
-    mesh.Transfer(writer);
-    writer.GetCachedWriter().CompleteWriting();
-    const std::string path = folder + "/" + name;
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file)
-        return;
-    fwrite(&kind, 1, 1, file);
-    const uint64_t length = blocks.GetFileLength();
-    for (uint64_t at = 0; at < length; at += BlockMemoryCacheWriter::kBlockSize)
-    {
-        const uint64_t block = BlockMemoryCacheWriter::kBlockSize;
-        const uint64_t n = length - at < block ? length - at : block;
-        fwrite(blocks.GetCacheBlocks()[at / BlockMemoryCacheWriter::kBlockSize], 1, n, file);
-    }
-    fclose(file);
+    FuzzWriteSeed(folder + "/" + name, &kind, 1, mesh);
 }
 
 Mesh& SkinnedQuad()
@@ -70,11 +47,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: fuzz_mesh_seeds <corpus folder>\n");
         return 1;
     }
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    RegisterLinkedClasses();
-    RegisterEngineRenamedFields();
-    RegisterAllClasses();
+    StartFuzzObjectClasses();
     InitializeAllClasses();
     const std::string folder = argv[1];
 

@@ -7,33 +7,14 @@
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
-#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialize/StreamWrite.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 namespace
 {
 void WriteSeed(const std::string& folder, const char* name, uint8_t which, Object& object)
 {
-    BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
-    StreamWrite writer(0);
-    writer.GetCachedWriter().InitWrite(blocks);
-    object.Transfer(writer);
-    writer.GetCachedWriter().CompleteWriting();
-    const std::string path = folder + "/" + name;
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file)
-        return;
     const uint8_t head[2] = {which, 0};
-    fwrite(head, 1, 2, file);
-    const uint64_t length = blocks.GetFileLength();
-    for (uint64_t at = 0; at < length; at += BlockMemoryCacheWriter::kBlockSize)
-    {
-        const uint64_t block = BlockMemoryCacheWriter::kBlockSize;
-        const uint64_t n = length - at < block ? length - at : block;
-        fwrite(blocks.GetCacheBlocks()[at / BlockMemoryCacheWriter::kBlockSize], 1, n, file);
-    }
-    fclose(file);
+    FuzzWriteSeed(folder + "/" + name, head, 2, object);
 }
 } // namespace
 

@@ -5,9 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
 #include "Runtime/BaseClasses/Core/Object.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
@@ -23,19 +26,10 @@
 #include "Runtime/Serialize/StreamReadSwapped.h"
 #include "Runtime/Serialize/StreamWrite.h"
 
-// The class system as engine start-up leaves it. A target whose set-up must run before the
-// classes register (keyword tables, the message handler) passes it as afterStaticSetups.
+// The class system as engine start-up leaves it (see StartClassSystem).
 inline void StartFuzzObjectClasses(void (*afterStaticSetups)() = nullptr)
 {
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    if (afterStaticSetups)
-        afterStaticSetups();
-    RegisterLinkedClasses();
-    RegisterEngineRenamedFields();
-    RegisterBasicConversions();
-    RegisterAllClasses();
-    InitializeAllClasses();
+    StartClassSystem(afterStaticSetups);
 }
 
 struct FuzzReadBlocks
@@ -104,4 +98,16 @@ inline std::vector<uint8_t> FuzzWriteObject(Object& object, uint32_t flags = 0)
     object.Transfer(transfer);
     transfer.GetCachedWriter().CompleteWriting();
     return FuzzWrittenBytes(blocks);
+}
+
+// A seed file: the target's selector bytes, then the object's stored form as a native stream writes it.
+inline void FuzzWriteSeed(const std::string& path, const uint8_t* head, size_t headSize, Object& object)
+{
+    const std::vector<uint8_t> bytes = FuzzWriteObject(object);
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return;
+    fwrite(head, 1, headSize, file);
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
 }
