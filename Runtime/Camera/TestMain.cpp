@@ -2,12 +2,9 @@
 // before any test runs, as engine start-up does.
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
-#include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Lighting/Light.h"
@@ -15,18 +12,13 @@
 
 int main(int argc, char** argv)
 {
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    CreateMessageHandler();
-    InitBuiltinShaderKeywords();
     // Classes only made by class ID in the tests: keep them linked.
     static void (*volatile s_Linked[])() = {&RegisterClass_Light, &RegisterClass_RenderTexture, &RegisterClass_Cubemap};
     (void)s_Linked;
-    RegisterLinkedClasses();
-    RegisterEngineRenamedFields();
-    RegisterBasicConversions();
-    RegisterAllClasses();
-    InitializeAllClasses();
+    StartClassSystem([] {
+        CreateMessageHandler();
+        InitBuiltinShaderKeywords();
+    });
     // Transform messages reach lights and cameras as in the player.
     InitializeMessageHandlerClasses();
     testing::InitGoogleTest(&argc, argv);

@@ -2,13 +2,10 @@
 // classes among them) are in place before any test runs, as engine start-up does.
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/Texture3D.h"
-#include "Runtime/Serialize/ConvertingReadTables.h"
 
 int main(int argc, char** argv)
 {
@@ -16,13 +13,7 @@ int main(int argc, char** argv)
     static void (*volatile s_Linked[])() = {&RegisterClass_Texture, &RegisterClass_Texture2D, &RegisterClass_Cubemap,
                                             &RegisterClass_Texture3D};
     (void)s_Linked;
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    RegisterLinkedClasses();
-    RegisterEngineRenamedFields();
-    RegisterBasicConversions();
-    RegisterAllClasses();
-    InitializeAllClasses();
+    StartClassSystem();
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
     RunStaticTeardowns();
