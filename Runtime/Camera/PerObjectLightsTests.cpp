@@ -10,6 +10,7 @@
 #include "Runtime/Camera/CullLights.h"
 #include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Filters/Scene/BaseRendererTestSupport.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
@@ -18,18 +19,6 @@
 
 namespace
 {
-class LitTestRenderer : public BaseRenderer
-{
-public:
-    LitTestRenderer() : BaseRenderer(kRendererMesh) {}
-    void Render(int, const ShaderChannelBindings&) override {}
-    int GetLayer() const override { return layer; }
-    int GetMaterialCount() const override { return 0; }
-    int32_t GetMaterialID(int) const override { return 0; }
-    void UpdateTransformInfo() override {}
-    int layer = 0;
-};
-
 const Quaternionf kFacingMinusZ = AxisAngleToQuaternion(Vector3f(0, 1, 0), 3.14159265f);
 
 // A camera at the origin looking down -z, lights made on game objects, nodes made by hand.
@@ -61,7 +50,7 @@ protected:
 
     VisibleNode& AddNode(const Vector3f& centre, float extent, int layer = 0)
     {
-        m_Renderers.push_back(std::make_unique<LitTestRenderer>());
+        m_Renderers.push_back(std::make_unique<LayerTestRenderer>());
         m_Renderers.back()->layer = layer;
         VisibleNode& node = m_Visible.emplace_back();
         node.renderer = m_Renderers.back().get();
@@ -100,7 +89,7 @@ protected:
     }
 
     std::vector<GameObject*> m_Objects;
-    std::vector<std::unique_ptr<LitTestRenderer>> m_Renderers;
+    std::vector<std::unique_ptr<LayerTestRenderer>> m_Renderers;
     dynamic_array<VisibleNode> m_Visible;
 };
 
@@ -157,7 +146,7 @@ TEST_F(PerObjectLightsTest, MasksBakingAndReach)
 
     AddNode(Vector3f(0, 0, -12), 0.2f, 4);              // 0: layer 4, inside the spot's cone
     AddNode(Vector3f(0, 0, -12), 0.2f, 0);              // 1: lightmapped
-    static_cast<LitTestRenderer*>(m_Visible[1].renderer)->m_LightmapIndex = 0;
+    static_cast<LayerTestRenderer*>(m_Visible[1].renderer)->m_LightmapIndex = 0;
     AddNode(Vector3f(2.0f, 0, -10.5f), 0.1f, 0);        // 2: in the spot's box, outside its cone
     AddNode(Vector3f(0, 0, -40), 0.5f, 0);              // 3: out of everyone's reach
 

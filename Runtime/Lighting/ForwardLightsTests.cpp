@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Filters/Scene/BaseRenderer.h"
+#include "Runtime/Filters/Scene/BaseRendererTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
@@ -16,18 +16,6 @@
 
 namespace
 {
-class TestRenderer : public BaseRenderer
-{
-public:
-    TestRenderer() : BaseRenderer(kRendererMesh) {}
-    void Render(int, const ShaderChannelBindings&) override {}
-    int GetLayer() const override { return layer; }
-    int GetMaterialCount() const override { return 0; }
-    int32_t GetMaterialID(int) const override { return 0; }
-    void UpdateTransformInfo() override {}
-    int layer = 0;
-};
-
 struct LightSpec
 {
     int type;
@@ -110,7 +98,7 @@ protected:
     dynamic_array<ObjectLight> m_Pairs;
     dynamic_array<uint8_t> m_Buffer;
     TransformInfo m_Transform;
-    TestRenderer m_Renderer;
+    LayerTestRenderer m_Renderer;
     SphericalHarmonicsL2 m_Ambient;
 };
 
