@@ -113,6 +113,22 @@ bool SameLights(const ForwardLightsBlock& a, const ForwardLightsBlock& b)
     return std::fabs(a.lastAddLightFade - b.lastAddLightFade) <= 0.000001f &&
            std::fabs(a.lastVertexLightFade - b.lastVertexLightFade) <= 0.000001f;
 }
+// Both sorts keep passes of one draw state together: lightmaps, static batch, shader, material,
+// pass. Negative when a goes first, 0 on a tie.
+int CompareDrawState(const RenderQueueEntry& a, const RenderQueueEntry& b, ForwardPass pa, ForwardPass pb)
+{
+    if (a.lightmapIndices != b.lightmapIndices)
+        return a.lightmapIndices < b.lightmapIndices ? -1 : 1;
+    if (a.staticBatchKey != b.staticBatchKey)
+        return a.staticBatchKey > b.staticBatchKey ? -1 : 1;
+    if (a.shader != b.shader)
+        return a.shader->GetInstanceID() < b.shader->GetInstanceID() ? -1 : 1;
+    if (a.material != b.material)
+        return a.material->GetInstanceID() < b.material->GetInstanceID() ? -1 : 1;
+    if (pa.PassIndex() != pb.PassIndex())
+        return pa.PassIndex() < pb.PassIndex() ? -1 : 1;
+    return 0;
+}
 } // namespace
 
 bool IsForwardPassUsable(bool softVegetationAvailable, bool passRequiresSoftVegetation, int lightMode,
@@ -157,16 +173,8 @@ bool ForwardOpaqueLess::operator()(ForwardPass pa, ForwardPass pb) const
         if (ka != kb)
             return ka < kb;
     }
-    if (a.lightmapIndices != b.lightmapIndices)
-        return a.lightmapIndices < b.lightmapIndices;
-    if (a.staticBatchKey != b.staticBatchKey)
-        return a.staticBatchKey > b.staticBatchKey;
-    if (a.shader != b.shader)
-        return a.shader->GetInstanceID() < b.shader->GetInstanceID();
-    if (a.material != b.material)
-        return a.material->GetInstanceID() < b.material->GetInstanceID();
-    if (pa.PassIndex() != pb.PassIndex())
-        return pa.PassIndex() < pb.PassIndex();
+    if (const int order = CompareDrawState(a, b, pa, pb))
+        return order < 0;
     if (a.sortDistance != b.sortDistance)
         return a.sortDistance > b.sortDistance;
     if (a.rendererSortingValue != b.rendererSortingValue)
@@ -190,16 +198,8 @@ bool ForwardTransparentLess::operator()(ForwardPass pa, ForwardPass pb) const
         return a.materialSlot < b.materialSlot;
     if (pa.IsFirstPass() != pb.IsFirstPass())
         return pa.IsFirstPass();
-    if (a.lightmapIndices != b.lightmapIndices)
-        return a.lightmapIndices < b.lightmapIndices;
-    if (a.staticBatchKey != b.staticBatchKey)
-        return a.staticBatchKey > b.staticBatchKey;
-    if (a.shader != b.shader)
-        return a.shader->GetInstanceID() < b.shader->GetInstanceID();
-    if (a.material != b.material)
-        return a.material->GetInstanceID() < b.material->GetInstanceID();
-    if (pa.PassIndex() != pb.PassIndex())
-        return pa.PassIndex() < pb.PassIndex();
+    if (const int order = CompareDrawState(a, b, pa, pb))
+        return order < 0;
     return pa.EntryIndex() < pb.EntryIndex();
 }
 
