@@ -3,20 +3,15 @@
 // objects through the stored form.
 #include <benchmark/benchmark.h>
 
+#include "BenchEngine.h"
+
 #include <cstdint>
 #include <vector>
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/CloneObject.h"
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
 
 // A behaviour in the update list that counts its calls.
 class BenchBehaviour : public Behaviour
@@ -46,14 +41,7 @@ void StartEngine()
     if (started)
         return;
     started = true;
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    RegisterLinkedClasses();
-    BenchBehaviour::RegisterClass();
-    RegisterAllClasses();
-    GameObject::InitializeClass();
-    CreateMessageHandler();
-    InitializeMessageHandlerClasses();
+    StartBenchEngine(&BenchBehaviour::RegisterClass);
     CreateBehaviourManagers();
 }
 
@@ -62,11 +50,7 @@ std::vector<BenchBehaviour*>& Behaviours()
     StartEngine();
     static std::vector<BenchBehaviour*> behaviours;
     if (behaviours.empty())
-        for (int i = 0; i < kBehaviours; ++i)
-        {
-            GameObject& go = CreateGameObjectWithComponents("b", "Transform", "BenchBehaviour", nullptr);
-            behaviours.push_back(go.QueryComponent<BenchBehaviour>());
-        }
+        behaviours = MakeBenchComponents<BenchBehaviour>("BenchBehaviour", kBehaviours);
     return behaviours;
 }
 

@@ -3,6 +3,8 @@
 // timing makes (glibc clock_gettime), and a bare loop of virtual calls over the same behaviours.
 #include <benchmark/benchmark.h>
 
+#include "BenchEngine.h"
+
 #include <time.h>
 
 #include <cstdint>
@@ -10,15 +12,8 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -66,14 +61,7 @@ void StartPlayer()
     if (started)
         return;
     started = true;
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    RegisterLinkedClasses();
-    LoopBenchBehaviour::RegisterClass();
-    RegisterAllClasses();
-    GameObject::InitializeClass();
-    CreateMessageHandler();
-    InitializeMessageHandlerClasses();
+    StartBenchEngine(&LoopBenchBehaviour::RegisterClass);
     if (!HasBehaviourManagers())
         CreateBehaviourManagers();
     SetManagerPtrByIndex(kTimeManagerSlot, Object::Produce<TimeManager>());
@@ -87,11 +75,7 @@ std::vector<LoopBenchBehaviour*>& Behaviours()
     StartPlayer();
     static std::vector<LoopBenchBehaviour*> behaviours;
     if (behaviours.empty())
-        for (int i = 0; i < kBehaviours; ++i)
-        {
-            GameObject& go = CreateGameObjectWithComponents("b", "Transform", "LoopBenchBehaviour", nullptr);
-            behaviours.push_back(go.QueryComponent<LoopBenchBehaviour>());
-        }
+        behaviours = MakeBenchComponents<LoopBenchBehaviour>("LoopBenchBehaviour", kBehaviours);
     return behaviours;
 }
 

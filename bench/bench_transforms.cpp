@@ -3,18 +3,13 @@
 // sending "OnTransformChanged" to 10,000 descendants, beside a virtual call per listener.
 #include <benchmark/benchmark.h>
 
+#include "BenchEngine.h"
+
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Foundation/Math/Simd/VectorKernels.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
 
 // A component that counts the change messages that reach it.
 class BenchListener : public Component
@@ -72,15 +67,9 @@ void StartEngine()
     if (started)
         return;
     started = true;
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    RegisterLinkedClasses();
-    BenchListener::RegisterClass();
-    RegisterAllClasses();
-    GameObject::InitializeClass();
-    CreateMessageHandler();
-    RegisterMessageHandler(BenchListener::kClassID, kOnTransformChanged, &CountChange, kMessageDataInt);
-    InitializeMessageHandlerClasses();
+    StartBenchEngine(&BenchListener::RegisterClass, [] {
+        RegisterMessageHandler(BenchListener::kClassID, kOnTransformChanged, &CountChange, kMessageDataInt);
+    });
 }
 
 Tree& PlainTree()
