@@ -16,13 +16,7 @@ namespace
 {
 void WriteSeed(const std::string& folder, const char* name, uint8_t selector, Object& object)
 {
-    std::vector<uint8_t> bytes = FuzzWriteObject(object);
-    FILE* file = fopen((folder + "/" + name).c_str(), "wb");
-    if (!file)
-        return;
-    fwrite(&selector, 1, 1, file);
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
+    FuzzWriteSeed(folder + "/" + name, &selector, 1, object);
 }
 } // namespace
 
