@@ -5,7 +5,16 @@
 
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Texture/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/ReflectionProbeManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
@@ -42,6 +51,25 @@ ColorRGBA CorrectedScaled(const ColorRGBA& c, float intensity)
 int SceneFogMode()
 {
     return gAppliedFog.mode;
+}
+
+void SetBuiltinVector(const char* name, const Vector4f& value)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    int index = -1;
+    if (device && FindBuiltinVectorParam(name, &index))
+        device->GetBuiltinParamValues().SetVectorParam(index, value);
+}
+
+Vector4f ToVector(const ColorRGBA& c)
+{
+    return Vector4f(c.r, c.g, c.b, c.a);
+}
+
+void SetGlobalTexture(const char* name, Texture* texture)
+{
+    if (Prismor::PropertySheet* globals = GetGlobalShaderState().globalProperties)
+        globals->SetTexture(FastPropertyName(name), texture);
 }
 } // namespace
 
@@ -106,9 +134,57 @@ void RenderSettings::CheckConsistency()
 void RenderSettings::Awake(int awakeMode)
 {
     Super::Awake(awakeMode);
+    SetGlobalTexture("_LightTextureB0", GetAttenuationTexture());
     UpdateFinalAmbientProbe();
     ApplyFog();
+    ApplyHaloTexture();
+    if (GfxDevice* device = GetUncheckedGfxDevice())
+        device->DisableLights(0);
+    if ((awakeMode & 1) == 0)
+        RefreshLights();
     ApplyDefaultReflection();
+}
+
+void RenderSettings::ApplyHaloTexture() const
+{
+    Object* halo = PPtr<Object>(m_HaloTexture.GetInstanceID()).Get();
+    Texture* texture = halo && halo->IsDerivedFrom(Texture::kClassID) ? static_cast<Texture*>(halo) : nullptr;
+    SetGlobalTexture("_HaloFalloff", texture ? texture : FindBuiltinTexture("VeltoHalo"));
+}
+
+void RenderSettings::RefreshLights() const
+{
+    std::vector<Object*> lights;
+    Object::FindObjectsOfType(Light::kClassID, &lights, false);
+    for (Object* light : lights)
+        static_cast<Light*>(light)->SetupLightTexture();
+}
+
+Light* RenderSettings::GetSunLight() const
+{
+    Object* sun = PPtr<Object>(m_Sun.GetInstanceID()).Get();
+    if (sun && sun->IsDerivedFrom(Light::kClassID))
+        return static_cast<Light*>(sun);
+    return GetLightManager().FindMainDirectionalLight(false);
+}
+
+Texture2D* RenderSettings::GetSpotCookie() const
+{
+    Object* cookie = PPtr<Object>(m_SpotCookie.GetInstanceID()).Get();
+    return cookie && cookie->IsDerivedFrom(Texture2D::kClassID) ? static_cast<Texture2D*>(cookie) : nullptr;
+}
+
+void RenderSettings::SetupAmbient() const
+{
+    if (GfxDevice* device = GetUncheckedGfxDevice())
+    {
+        const Vector4f ambient = GetDeviceAmbient();
+        const float a[4] = {ambient.x, ambient.y, ambient.z, ambient.w};
+        device->SetAmbient(a);
+    }
+    SetBuiltinVector("velto_AmbientSky", ToVector(CorrectedScaled(m_AmbientSkyColor, m_AmbientIntensity)));
+    SetBuiltinVector("velto_AmbientEquator", ToVector(CorrectedScaled(m_AmbientEquatorColor, m_AmbientIntensity)));
+    SetBuiltinVector("velto_AmbientGround", ToVector(CorrectedScaled(m_AmbientGroundColor, m_AmbientIntensity)));
 }
 
 void RenderSettings::ApplyDefaultReflection()
@@ -159,6 +235,11 @@ void RenderSettings::ApplyFog()
     }
     fog.color = ColorRGBA(Corrected(m_FogColor.r), Corrected(m_FogColor.g), Corrected(m_FogColor.b), m_FogColor.a);
     gAppliedFog = fog;
+    SetBuiltinVector("velto_FogStart", Vector4f(fog.start, fog.start, fog.start, fog.start));
+    SetBuiltinVector("velto_FogEnd", Vector4f(fog.end, fog.end, fog.end, fog.end));
+    SetBuiltinVector("velto_FogDensity", Vector4f(fog.density, fog.density, fog.density, fog.density));
+    SetBuiltinVector("velto_FogParams", fog.params);
+    SetBuiltinVector("velto_FogColor", ToVector(fog.color));
 
     ShaderKeywordSet& keywords = GetGlobalShaderState().globalKeywords;
     keywords.Disable(kKeywordFogLinear);

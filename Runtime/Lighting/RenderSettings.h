@@ -10,6 +10,9 @@
 #include "Runtime/Serialize/MathTransfers.h"
 
 // Stored as 27 floats "sh[ 0]" ... "sh[26]".
+class Light;
+class Texture2D;
+
 struct StoredSphericalHarmonics
 {
     SphericalHarmonicsL2 value;
@@ -77,6 +80,14 @@ public:
     ColorRGBA GetAmbientSkyColor() const { return m_AmbientSkyColor * m_AmbientIntensity; }
     float CalcFogFactor(float distance) const;
     const SphericalHarmonicsL2& GetFinalAmbientProbe() const { return m_FinalAmbientProbe; }
+    // Device ambient and the three ambient colours for the shaders; the mode is not consulted.
+    void SetupAmbient() const;
+    // The stored sun, else the main directional light regardless of culling masks.
+    Light* GetSunLight() const;
+    Texture2D* GetSpotCookie() const;
+    void ApplyHaloTexture() const;
+    // Light textures of every light again (spot lights may take the fallback cookie).
+    void RefreshLights() const;
     static const FogValues& GetAppliedFog();
 
     bool m_Fog = false;
