@@ -552,3 +552,26 @@ TEST_F(CameraRenderGLES, SkyboxStepDrawsOnlyForSkyboxClearsWithAMaterial)
     DeleteObject(sky);
 }
 } // namespace
+
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Lighting/ShadowMapCache.h"
+
+TEST_F(CameraRenderGLES, AMonoFrameHandsItsCachedShadowMapsBackToThePool)
+{
+    if (!RenderTexture::IsEnabled())
+        GTEST_SKIP() << "no render textures on this device";
+    Camera& camera = NewCamera(Camera::kSolidColor, ColorRGBA(0, 0, 0, 1));
+    RenderBufferManager& pool = GetRenderBufferManager();
+    RenderTexture* shadowMap = pool.GetTempBuffer(16, 16, 1, 0, 0, 0, 1);
+    ASSERT_NE(shadowMap, nullptr);
+    const int taken = pool.GetTakenCount();
+    CachedShadowMap record;
+    record.shadowMap = shadowMap;
+    ASSERT_TRUE(camera.GetShadowMapCache().Insert(record, &camera));
+    CameraCullingResults results;
+    camera.CullWithOwnSettings(results);
+    camera.Render(results);
+    EXPECT_EQ(0u, camera.GetShadowMapCache().GetCount());
+    EXPECT_EQ(taken - 1, pool.GetTakenCount()) << "the shadow map went back to the temporary pool";
+    pool.ReleaseAll();
+}

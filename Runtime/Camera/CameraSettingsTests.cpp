@@ -267,3 +267,34 @@ TEST(GlobalCallbackMomentsTest, AwakingLoadedObjectsRunsTheBeforeAndAfterTables)
     GetSceneLoadingCallbacks() = saved;
     EXPECT_EQ((std::vector<std::string>{"before level1 1", "after level1 1"}), gLoadMoments);
 }
+
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Lighting/QualitySettings.h"
+
+TEST_F(CameraSettingsTest, HDRWithMultisamplingInForwardWarnsOnAwakeAndIsNotUsed)
+{
+    QualitySettings* quality = Object::Produce<QualitySettings>();
+    quality->Reset();
+    quality->GetCurrentMutable().antiAliasing = 2;
+    GameManager* saved = GetManagerByIndexPtr(kQualitySettingsSlot);
+    SetManagerPtrByIndex(kQualitySettingsSlot, quality);
+
+    Camera& camera = NewCamera();
+    camera.SetRenderingPath(1);
+    camera.SetHDR(true);
+    {
+        TextureLogCapture log;
+        camera.Awake(kDefaultAwake);
+        EXPECT_TRUE(log.Contains("HDR and MultisampleAntiAliasing (in Forward Rendering Path) is not supported."));
+    }
+    EXPECT_FALSE(camera.CalculateUsingHDR());
+    // Without the request nothing is checked.
+    camera.SetHDR(false);
+    {
+        TextureLogCapture log;
+        camera.Awake(kDefaultAwake);
+        EXPECT_FALSE(log.Contains("HDR"));
+    }
+    SetManagerPtrByIndex(kQualitySettingsSlot, saved);
+    DeleteObject(quality);
+}
