@@ -347,11 +347,7 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
         SetLightmapDecodeValues(*device, *lightmaps);
     device->SetViewMatrix(loop.worldToCamera.GetPtr());
     if (const RenderSettings* settings = GetRenderSettings())
-    {
-        const Vector4f ambient = settings->GetDeviceAmbient();
-        const float a[4] = {ambient.x, ambient.y, ambient.z, ambient.w};
-        device->SetAmbient(a);
-    }
+        settings->SetupAmbient();
     if (opaque)
         loop.camera->Clear(false);
     else
