@@ -144,12 +144,8 @@ void SetupObjectLightmaps(GfxDevice& device, const LightmapSettings& settings, u
 void SetLightmapDecodeValues(GfxDevice& device, const LightmapSettings& settings)
 {
     const LightmapSlots& slots = Slots();
-    // The baked lightmaps' format is not known here; they decode as plain textures.
-    float decode[4];
-    GetTextureDecodeValues(0, 0, 1.0f, decode);
     if (slots.lightmapHDR >= 0)
-        device.GetBuiltinParamValues().SetVectorParam(slots.lightmapHDR,
-                                                      Vector4f(decode[0], decode[1], decode[2], decode[3]));
+        device.GetBuiltinParamValues().SetVectorParam(slots.lightmapHDR, settings.GetLightmapDecodeValues());
     if (slots.dynamicLightmapHDR >= 0)
         device.GetBuiltinParamValues().SetVectorParam(slots.dynamicLightmapHDR,
                                                       settings.GetRealtimeLightmapDecodeValues());

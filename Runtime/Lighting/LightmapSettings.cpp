@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Filters/Renderer/Renderer.h"
+#include "Runtime/Filters/Scene/GlobalCallbacks.h"
+#include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
@@ -13,10 +15,12 @@
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
+#include "Runtime/Serialize/LoadAwakeQueue.h"
 #include "Runtime/Serialize/RemapPPtr.h"
 #include "Runtime/Serialize/StreamRead.h"
 #include "Runtime/Serialize/StreamReadSwapped.h"
 #include "Runtime/Serialize/StreamWrite.h"
+#include "Runtime/Shaders/ShaderTexture.h"
 
 VELTO_IMPLEMENT_CLASS(LightmapSettings)
 VELTO_IMPLEMENT_OBJECT_TRANSFER(LightmapSettings)
@@ -164,6 +168,65 @@ void MergeLoadedLightmapSettings(LightmapSettings& present, LightmapSettings* lo
         present.AppendLightmaps(loaded->m_Lightmaps);
     }
     DestroyObjectChecked(loaded, 1);
+}
+
+namespace
+{
+const int kManagersBucket = 0;
+const int kComponentsBucket = 5;
+
+LightmapSettings* FindLoadedLightmapSettings(const LoadAwakeQueue& queue)
+{
+    for (uint64_t i = 0; i < queue.GetBucketSize(kManagersBucket); ++i)
+    {
+        Object* object = queue.GetItem(kManagersBucket, i).object;
+        if (object && object->IsDerivedFrom(LightmapSettings::kClassID))
+            return static_cast<LightmapSettings*>(object);
+    }
+    return nullptr;
+}
+
+void RegisterAfterLevelLoad(void*)
+{
+    GlobalCallbacks::Get().afterAwakeFromLoad.Register(&LightmapSettingsAfterLevelLoad);
+}
+
+void UnregisterAfterLevelLoad(void*)
+{
+    GlobalCallbacks::Get().afterAwakeFromLoad.Unregister(&LightmapSettingsAfterLevelLoad);
+}
+
+StaticSetupRegistration gAfterLevelLoadSetup(&RegisterAfterLevelLoad, &UnregisterAfterLevelLoad, 0, nullptr);
+} // namespace
+
+void LightmapSettingsAfterLevelLoad(void*, void* objectLists, int mode)
+{
+    if ((mode != 1 && mode != 5) || objectLists == nullptr)
+        return;
+    const LoadAwakeQueue& queue = *static_cast<const LoadAwakeQueue*>(objectLists);
+    LightmapSettings* loaded = FindLoadedLightmapSettings(queue);
+    LightmapSettings* present = GetLightmapSettingsPtr();
+    if (loaded == nullptr || present == nullptr)
+        return;
+    std::vector<Object*> components;
+    for (uint64_t i = 0; i < queue.GetBucketSize(kComponentsBucket); ++i)
+        components.push_back(queue.GetItem(kComponentsBucket, i).object);
+    MergeLoadedLightmapSettings(*present, loaded, components);
+}
+
+Vector4f LightmapSettings::GetLightmapDecodeValues() const
+{
+    float v[4];
+    Object* first = m_Lightmaps.empty() ? nullptr : PPtr<Object>(m_Lightmaps[0].m_Lightmap.GetInstanceID()).Get();
+    if (first && first->IsDerivedFrom(Texture::kClassID))
+    {
+        const Texture& texture = *static_cast<const Texture*>(first);
+        const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+        GetTextureDecodeValues(texture.GetUsageMode(), linear ? texture.GetStoredColorSpace() : 0, 1.0f, v);
+    }
+    else
+        GetTextureDecodeValues(0, 0, 1.0f, v);
+    return Vector4f(v[0], v[1], v[2], v[3]);
 }
 
 LightmapSettings& GetLightmapSettings()

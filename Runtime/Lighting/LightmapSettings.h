@@ -208,6 +208,8 @@ public:
     // The bound entry of an index, the empty entry past the end.
     const LightmapTextures& GetLightmapTextures(int index) const;
     const DynamicLightmapTextures& GetDynamicLightmapTextures(int index) const;
+    // The first lightmap's decode values (format and, in linear space, its colour space).
+    Vector4f GetLightmapDecodeValues() const;
     Vector4f GetRealtimeLightmapDecodeValues() const;
     int GetForwardLightmapsMode() const { return 0; }
     int GetRenderLightmapsMode() const { return 0; }
@@ -233,6 +235,9 @@ private:
 void MergeLoadedLightmapSettings(LightmapSettings& present, LightmapSettings* loaded,
                                  const std::vector<Object*>& loadedComponents);
 
+// After the objects of a load are awake: an additive load (modes 1 and 5) merges its level's
+// lightmap settings into the scene's and destroys them. objectLists is the load's awake queue.
+void LightmapSettingsAfterLevelLoad(void* loadContext, void* objectLists, int mode);
 LightmapSettings& GetLightmapSettings();
 LightmapSettings* GetLightmapSettingsPtr();
 void RegisterClass_LightmapSettings();

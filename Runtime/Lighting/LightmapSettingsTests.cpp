@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Filters/Renderer/MeshRenderer.h"
+#include "Runtime/Filters/Scene/GlobalCallbacks.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Serialize/LoadAwakeQueue.h"
+
+TEST(LightmapSettingsTest, OnlyAdditiveLoadsMergeTheirLightmapsAfterAwake)
+{
+    bool registered = false;
+    for (int i = 0; i < CallbackArray<LoadCallback>::kSlotCount; ++i)
+        registered |= GlobalCallbacks::Get().afterAwakeFromLoad.GetSlot(i) == &LightmapSettingsAfterLevelLoad;
+    EXPECT_TRUE(registered);
+
+    GameManager* previous = GetManagerByIndexPtr(kLightmapSettingsSlot);
+    LightmapSettings* present = Object::Produce<LightmapSettings>();
+    present->m_Lightmaps.resize(5);
+    SetManagerPtrByIndex(kLightmapSettingsSlot, present);
+    for (int mode : {0, 2, 1, 5})
+    {
+        LightmapSettings* loaded = Object::Produce<LightmapSettings>();
+        loaded->m_Lightmaps.resize(3);
+        const int32_t loadedID = loaded->GetInstanceID();
+        MeshRenderer* renderer = Object::Produce<MeshRenderer>();
+        renderer->m_LightmapIndex = 1;
+        LoadAwakeQueue queue(MemoryLabel::TempAlloc);
+        queue.Add(renderer);
+        queue.Add(loaded);
+        const size_t before = present->m_Lightmaps.size();
+        LightmapSettingsAfterLevelLoad(nullptr, &queue, mode);
+        const bool additive = mode == 1 || mode == 5;
+        EXPECT_EQ(before + (additive ? 3 : 0), present->m_Lightmaps.size()) << mode;
+        EXPECT_EQ(additive ? 1 + before : 1u, renderer->m_LightmapIndex) << mode;
+        EXPECT_EQ(additive, PPtr<Object>(loadedID).Get() == nullptr) << mode;
+        if (!additive)
+            DeleteObject(loaded);
+        DeleteObject(renderer);
+    }
+    SetManagerPtrByIndex(kLightmapSettingsSlot, previous);
+    DeleteObject(present);
+}
