@@ -439,6 +439,25 @@ void Camera::CalculateFrustumPlanes(Plane planes[6]) const
     ExtractFrustumPlanes(GetWorldToClipMatrix(), planes);
 }
 
+void Camera::CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& worldToClip, float& baseFarDistance, bool force,
+                                    float farDistance) const
+{
+    ExtractFrustumPlanes(worldToClip, planes);
+    if (m_ImplicitWorldToCameraMatrix && !force)
+    {
+        baseFarDistance = planes[5].distance - farDistance;
+        return;
+    }
+    // An explicit view may carry any clipping: near and far follow the camera itself.
+    Vector3f z = GetCameraToWorldMatrix().GetAxis(2);
+    const float length = Magnitude(z);
+    z = length > 1e-5f ? z / length : Vector3f(0, 0, 0);
+    const float pz = Dot(GetPosition(), z);
+    planes[4] = Plane(-z, pz - m_NearClip);
+    baseFarDistance = -pz;
+    planes[5] = Plane(z, baseFarDistance + farDistance);
+}
+
 Rectf Camera::GetPixelRect(bool ignoreWindowOffset) const
 {
     Rectf window = FindCameraRegistry() ? FindCameraRegistry()->GetWindowRect() : Rectf(0, 0, 128, 128);

@@ -168,6 +168,10 @@ public:
     // Marks the view and world-to-clip matrices stale (transform moved).
     void TransformChanged();
     void CalculateFrustumPlanes(Plane planes[6]) const;
+    // The planes of worldToClip; the far plane moved to farDistance, with its distance before the
+    // move in baseFarDistance. An explicit view (or force) rebuilds near and far from the transform.
+    void CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& worldToClip, float& baseFarDistance, bool force,
+                                float farDistance) const;
 
     // Pixel rectangle and conversions
     Rectf GetPixelRect(bool ignoreWindowOffset = false) const;

@@ -298,3 +298,27 @@ TEST_F(CameraSettingsTest, HDRWithMultisamplingInForwardWarnsOnAwakeAndIsNotUsed
     SetManagerPtrByIndex(kQualitySettingsSlot, saved);
     DeleteObject(quality);
 }
+
+TEST_F(CameraSettingsTest, AnExplicitViewRebuildsNearAndFarPlanesFromTheCamera)
+{
+    Camera& camera = NewCamera();
+    camera.GetGameObject().GetTransform().SetPosition(Vector3f(0, 0, -10));
+    Plane planes[6];
+    float base = 0.0f;
+    camera.SetNear(1.0f);
+    camera.SetFar(100.0f);
+    // Implicit view: the far plane's own distance, less the far distance.
+    camera.CalculateFrustumPlanes(planes, camera.GetWorldToClipMatrix(), base, false, 100.0f);
+    EXPECT_NEAR(-10.0f, base, 1e-2f);
+
+    // Explicit view and a projection with its own clip range: the camera's clip planes win.
+    camera.SetWorldToCameraMatrix(camera.GetWorldToCameraMatrix());
+    Matrix4x4f projection;
+    projection.SetPerspective(60, 1, 5, 50);
+    camera.SetProjectionMatrix(projection);
+    camera.CalculateFrustumPlanes(planes, camera.GetWorldToClipMatrix(), base, false, 100.0f);
+    EXPECT_NEAR(-10.0f, base, 1e-4f);
+    EXPECT_NEAR(0.0f, planes[4].GetDistanceToPoint(Vector3f(0, 0, -10 + camera.GetNear())), 1e-4f);
+    EXPECT_NEAR(0.0f, planes[5].GetDistanceToPoint(Vector3f(3, 0, 90)), 1e-4f);
+    EXPECT_GT(planes[5].GetDistanceToPoint(Vector3f(0, 0, 80)), 0.0f);
+}

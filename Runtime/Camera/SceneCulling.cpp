@@ -239,7 +239,8 @@ void FillCameraCullingParameters(Camera& camera, const float* layerCullDistances
     parameters.cullingMask = camera.GetCullingMask();
     parameters.worldToClipMatrix = camera.GetWorldToClipMatrix();
     Plane planes[6];
-    camera.CalculateFrustumPlanes(planes);
+    float baseFarDistance = 0.0f;
+    camera.CalculateFrustumPlanes(planes, parameters.worldToClipMatrix, baseFarDistance, false, camera.GetFar());
     SetCullingPlanes(parameters, planes, 6);
 
     if (spherical && layerCullDistances)
@@ -251,7 +252,7 @@ void FillCameraCullingParameters(Camera& camera, const float* layerCullDistances
     {
         // A layer without a distance of its own is culled at the far plane.
         const float farClip = camera.GetFar();
-        const float base = planes[5].distance - farClip;
+        const float base = baseFarDistance;
         for (int layer = 0; layer < kCullingLayerCount; ++layer)
         {
             const float own = layerCullDistances ? layerCullDistances[layer] : 0.0f;
