@@ -322,3 +322,33 @@ TEST_F(CameraSettingsTest, AnExplicitViewRebuildsNearAndFarPlanesFromTheCamera)
     EXPECT_NEAR(0.0f, planes[5].GetDistanceToPoint(Vector3f(3, 0, 90)), 1e-4f);
     EXPECT_GT(planes[5].GetDistanceToPoint(Vector3f(0, 0, 80)), 0.0f);
 }
+
+namespace
+{
+int gRenders = 0;
+void CountRender(Camera&)
+{
+    ++gRenders;
+}
+void DisableTheCurrentCamera(const IndexList*, const CullingList*)
+{
+    if (Camera* camera = GetCameraRegistry().GetCurrentCamera())
+        camera->SetEnabled(false);
+}
+} // namespace
+
+TEST_F(CameraSettingsTest, ACameraDisabledWhileItIsCulledIsNotRendered)
+{
+    Camera& camera = NewCamera();
+    gRenders = 0;
+    GlobalCallbacks::Get().beforeCameraRender.Register(&CountRender);
+    GlobalCallbacks::Get().afterCulling.Register(&DisableTheCurrentCamera);
+    GetCameraRegistry().RenderCameras();
+    GlobalCallbacks::Get().afterCulling.Unregister(&DisableTheCurrentCamera);
+    EXPECT_EQ(0, gRenders);
+    EXPECT_TRUE(GetCameraRegistry().GetOnscreenCameras().empty()) << "removed once the pass ended";
+    camera.SetEnabled(true);
+    GetCameraRegistry().RenderCameras();
+    GlobalCallbacks::Get().beforeCameraRender.Unregister(&CountRender);
+    EXPECT_EQ(1, gRenders);
+}
