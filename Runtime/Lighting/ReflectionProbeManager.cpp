@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
@@ -107,10 +108,20 @@ void ReflectionProbeManager::RebuildProbeData()
 void ReflectionProbeManager::SetupRendererProbes(const BaseRenderer& renderer, const AABB& bounds,
                                                  const Vector3f* anchorPosition, ReflectionProbeData& out) const
 {
-    if (renderer.m_ReflectionProbeUsage > 0)
-        CalculateRendererProbes(bounds, anchorPosition, renderer.m_ReflectionProbeUsage, out);
-    else
+    if (renderer.m_ReflectionProbeUsage <= 0)
+    {
         out = m_DefaultData;
+        return;
+    }
+    // The renderer's own probe anchor stands in when the caller gives none.
+    Vector3f anchor;
+    if (anchorPosition == nullptr)
+        if (Transform* transform = renderer.m_ProbeAnchor.Get())
+        {
+            anchor = transform->GetPosition();
+            anchorPosition = &anchor;
+        }
+    CalculateRendererProbes(bounds, anchorPosition, renderer.m_ReflectionProbeUsage, out);
 }
 
 void ReflectionProbeManager::CalculateRendererProbes(const AABB& inBounds, const Vector3f* anchorPosition, int usage,
