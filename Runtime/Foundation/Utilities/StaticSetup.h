@@ -55,6 +55,8 @@ enum StaticSetupCreationMode
 {
     kStaticSetupCreateNow = 0,
     kStaticSetupCreateAtSetup = 1,
+    // Only the destroy step is registered; GetOrCreate makes the object.
+    kStaticSetupCreateOnFirstUse = 2,
 };
 
 // Holder of one process-wide T, created under a memory label by a set-up step. Keep holders in
@@ -75,7 +77,7 @@ struct StaticSetupObject
         CopyCut(area, objectArea);
         if (mode == kStaticSetupCreateNow)
             Create();
-        StaticSetupCallback init = mode == kStaticSetupCreateNow ? nullptr : &CreateCallback;
+        StaticSetupCallback init = mode == kStaticSetupCreateAtSetup ? &CreateCallback : nullptr;
         if (table)
             table->Register(init, &DestroyCallback, order, this);
         else
@@ -102,6 +104,11 @@ struct StaticSetupObject
     }
 
     T* Get() const { return object; }
+    T* GetOrCreate()
+    {
+        Create();
+        return object;
+    }
 
 private:
     static void CopyCut(char* destination, const char* source)

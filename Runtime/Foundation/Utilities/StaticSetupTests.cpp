@@ -117,3 +117,20 @@ TEST_F(StaticSetupTest, HolderInCreateNowModeExistsAtOnceAndRegistersNoInit)
     EXPECT_EQ(Counted::s_Alive, 0);
 }
 }
+
+TEST_F(StaticSetupTest, HolderInFirstUseModeWaitsForItsFirstUse)
+{
+    static StaticSetupObject<Counted> holder;
+    holder.label = MemoryLabel::Utility;
+    holder.alignment = 16;
+    holder.Initialize("Later", "", kStaticSetupCreateOnFirstUse, 0, &table);
+    table.RunSetups();
+    EXPECT_EQ(holder.Get(), nullptr);
+    Counted* first = holder.GetOrCreate();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, holder.GetOrCreate());
+    EXPECT_EQ(Counted::s_Alive, 1);
+    table.RunTeardowns();
+    EXPECT_EQ(holder.Get(), nullptr);
+    EXPECT_EQ(Counted::s_Alive, 0);
+}
