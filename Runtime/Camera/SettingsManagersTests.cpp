@@ -325,3 +325,75 @@ TEST(GraphicsSettingsTest, CustomShaderMaterialNeedsEnoughPassesAndFollowsTheSha
     DeleteObject(two);
     DeleteObject(other);
 }
+
+#include "Runtime/Serialize/TransferBaseTestHelpers.h"
+
+namespace
+{
+// Quality settings as older versions stored them: six named levels (version 3 and below) or a
+// level list with the per-platform defaults beside it (version 4).
+struct StoredOldQuality
+{
+    static const char* GetTypeString() { return "QualitySettings"; }
+    int version = 3;
+    int32_t current = 0;
+    int32_t mobileDefault = 1;
+    QualitySetting levels[6];
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(current, "m_CurrentQuality");
+        if (version >= 4)
+        {
+            std::vector<QualitySetting> list(levels, levels + 6);
+            transfer.Transfer(list, "m_QualitySettings");
+        }
+        else
+        {
+            const char* names[] = {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"};
+            for (int i = 0; i < 6; ++i)
+                transfer.Transfer(levels[i], names[i]);
+        }
+        transfer.Transfer(mobileDefault, "m_DefaultMobileQuality");
+    }
+};
+} // namespace
+
+TEST_F(QualitySettingsTest, OlderStoredVersionsBecomeTheLevelList)
+{
+    for (int version : {2, 3, 4})
+    {
+        SCOPED_TRACE(version);
+        StoredOldQuality stored;
+        stored.version = version;
+        stored.mobileDefault = 4;
+        for (int i = 0; i < 6; ++i)
+        {
+            stored.levels[i].name = "custom";
+            stored.levels[i].pixelLightCount = 10 + i;
+            stored.levels[i].shadowProjection = 1;
+        }
+        TypeTree tree;
+        GenerateTree(stored, tree);
+        Bytes bytes = WriteToBytes(stored);
+        QualitySettings* read = Object::Produce<QualitySettings>();
+        MemoryStream stream(bytes);
+        ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
+        transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
+        ConvertingReadObject(*read, transfer);
+
+        ASSERT_EQ(6, read->GetLevelCount());
+        EXPECT_EQ(4, read->GetCurrentIndex()) << "the mobile default is the current level";
+        const char* names[] = {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"};
+        for (int i = 0; i < 6; ++i)
+        {
+            // Version 4 renames its list; older levels keep the names stored inside them.
+            EXPECT_EQ(version == 4 ? names[i] : "custom", read->GetLevels()[i].name);
+            EXPECT_EQ(10 + i, read->GetLevels()[i].pixelLightCount);
+            EXPECT_EQ(version <= 2 ? 0 : 1, read->GetLevels()[i].shadowProjection);
+        }
+        DeleteObject(read);
+    }
+}
