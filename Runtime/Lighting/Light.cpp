@@ -8,7 +8,9 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
+#include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/QualitySettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -168,10 +170,14 @@ void Light::SetupLightTexture()
     switch (m_Type)
     {
         case kPoint:
-            m_LightTexture = hasCookie ? m_Cookie.GetInstanceID() : 0;
+        {
+            // Without a cookie, point lights fall off through the built-in attenuation ramp.
+            Texture2D* attenuation = hasCookie ? nullptr : GetAttenuationTexture();
+            m_LightTexture = hasCookie ? m_Cookie.GetInstanceID() : (attenuation ? attenuation->GetInstanceID() : 0);
             m_LightTextureMode = 1;
             m_LightKeyword = hasCookie ? kKeywordPointCookie : kKeywordPoint;
             break;
+        }
         case kDirectional:
             m_LightTexture = hasCookie ? m_Cookie.GetInstanceID() : 0;
             m_LightTextureMode = hasCookie ? 2 : 3;
@@ -182,7 +188,8 @@ void Light::SetupLightTexture()
             int32_t fallback = 0;
             if (!hasCookie && IsActive() && GetEnabled())
                 if (RenderSettings* settings = GetRenderSettings())
-                    fallback = settings->m_SpotCookie.GetInstanceID();
+                    if (Texture2D* cookie = settings->GetSpotCookie())
+                        fallback = cookie->GetInstanceID();
             m_LightTexture = hasCookie ? m_Cookie.GetInstanceID() : fallback;
             m_LightTextureMode = 0;
             m_LightKeyword = kKeywordSpot;

@@ -106,3 +106,47 @@ TEST_F(LightTransferTest, SetColorRefreshesTheFinalColour)
     EXPECT_FLOAT_EQ(2.0f, c.a);
     DeleteObject(light);
 }
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "Runtime/Graphics/Texture/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+
+TEST(LightTextureTest, PointLightsUseTheAttenuationRampAndSpotLightsOnlyALiveFallbackCookie)
+{
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    ResetBuiltinTexturesForTests();
+    InitializeBuiltinTextures();
+    ASSERT_NE(nullptr, GetAttenuationTexture());
+
+    GameObject& go = CreateGameObjectWithComponents("Light", "Transform", "Light", nullptr);
+    Light& light = *go.QueryComponent<Light>();
+    light.m_Type = Light::kPoint;
+    light.SetupLightTexture();
+    EXPECT_EQ(GetAttenuationTexture()->GetInstanceID(), light.GetLightTexture());
+    EXPECT_EQ(Light::kKeywordPoint, light.GetLightKeyword());
+
+    GameManager* previous = GetManagerByIndexPtr(kRenderSettingsSlot);
+    RenderSettings* settings = Object::Produce<RenderSettings>();
+    settings->Reset();
+    SetManagerPtrByIndex(kRenderSettingsSlot, settings);
+    Texture2D* cookie = Object::Produce<Texture2D>();
+    const int32_t cookieID = cookie->GetInstanceID();
+    settings->m_SpotCookie = PPtr<Texture2DRef>(cookieID);
+    light.m_Type = Light::kSpot;
+    light.SetupLightTexture();
+    EXPECT_EQ(cookieID, light.GetLightTexture());
+    DeleteObject(cookie);  // a stale fallback is no cookie
+    light.SetupLightTexture();
+    EXPECT_EQ(0, light.GetLightTexture());
+
+    SetManagerPtrByIndex(kRenderSettingsSlot, previous);
+    DeleteObject(settings);
+    DestroyGameObjectHierarchy(go);
+    ResetBuiltinTexturesForTests();
+    SetGfxDevice(nullptr);
+}

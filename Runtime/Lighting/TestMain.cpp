@@ -6,11 +6,13 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
+#include "Runtime/Graphics/Texture/Cubemap.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 
 int main(int argc, char** argv)
 {
     // Classes only made by class ID in the tests: keep them linked.
-    static void (*volatile s_Linked[])() = {&RegisterClass_MeshRenderer};
+    static void (*volatile s_Linked[])() = {&RegisterClass_MeshRenderer, &RegisterClass_Texture2D, &RegisterClass_Cubemap};
     (void)s_Linked;
     StartClassSystem([] { CreateMessageHandler(); });
     InitializeMessageHandlerClasses();
