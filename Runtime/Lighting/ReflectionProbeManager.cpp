@@ -7,7 +7,10 @@
 #include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Shaders/ShaderTexture.h"
@@ -93,15 +96,47 @@ void ReflectionProbeManager::RebuildProbeData()
             probe->probeIndex = planar++;
             continue;
         }
-        probe->probeIndex = (int64_t)m_CubeBoxes.size();
-        Texture* t = ResolveTexture(probe->textureInstanceID);
-        ProbeBox box;
-        box.center = probe->position + probe->boxOffset;
-        box.extents = Vector3f(std::fabs(probe->boxSize.x * 0.5f), std::fabs(probe->boxSize.y * 0.5f),
-                               std::fabs(probe->boxSize.z * 0.5f));
-        m_CubeBoxes.push_back(box);
-        m_CubeShading.push_back({t ? t->GetTextureID() : GetBlackCubeTextureID(), DecodeValues(t, probe->intensity),
-                                 probe->position, probe->boxProjection ? 1.0f : 0.0f, probe->importance});
+        m_CubeBoxes.emplace_back();
+        m_CubeShading.emplace_back();
+        UpdateProbeData(*probe, (int64_t)m_CubeBoxes.size() - 1);
+    }
+}
+
+void ReflectionProbeManager::UpdateProbeData(ReflectionProbeInfo& probe, int64_t index)
+{
+    if (index < 0 || probe.type == 1 || index >= (int64_t)m_CubeBoxes.size())
+        return;
+    probe.probeIndex = index;
+    Texture* t = ResolveTexture(probe.GetTexture());
+    ProbeBox& box = m_CubeBoxes[(size_t)index];
+    box.center = probe.position + probe.boxOffset;
+    box.extents = Vector3f(std::fabs(probe.boxSize.x * 0.5f), std::fabs(probe.boxSize.y * 0.5f),
+                           std::fabs(probe.boxSize.z * 0.5f));
+    m_CubeShading[(size_t)index] = {t ? t->GetTextureID() : GetBlackCubeTextureID(), DecodeValues(t, probe.intensity),
+                                    probe.position, probe.boxProjection ? 1.0f : 0.0f, probe.importance};
+}
+
+void ReflectionProbeManager::ClearProbeTexture(const ReflectionProbeInfo& probe)
+{
+    if (probe.type != 1 && probe.probeIndex >= 0 && probe.probeIndex < (int64_t)m_CubeShading.size())
+        m_CubeShading[(size_t)probe.probeIndex].texture = GetBlackCubeTextureID();
+}
+
+int32_t ReflectionProbeInfo::GetTexture() const
+{
+    switch (mode)
+    {
+        case 0: return bakedTexture;
+        case 1:
+            if (realtimeTexture != 0 && hasRealtimeTexture)
+                return realtimeTexture;
+            if (Cubemap* black = GetBlackCubeTexture())
+                return black->GetInstanceID();
+            return 0;
+        case 2: return customTexture;
+        default:
+            ErrorString(FormatString("Unknown probe mode: %d", mode));
+            return 0;
     }
 }
 

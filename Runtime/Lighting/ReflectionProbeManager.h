@@ -21,9 +21,16 @@ struct ReflectionProbeInfo
     Vector3f boxOffset = Vector3f(0, 0, 0);
     int32_t importance = 1;
     bool boxProjection = false;
-    int32_t textureInstanceID = 0;
+    int32_t mode = 0;  // 0 baked, 1 realtime, 2 custom
+    int32_t bakedTexture = 0;
+    int32_t customTexture = 0;
+    int32_t realtimeTexture = 0;
+    bool hasRealtimeTexture = false;
     float intensity = 1.0f;
     int64_t probeIndex = -1;
+
+    // The texture shown now, by mode; a realtime probe without a finished result shows black.
+    int32_t GetTexture() const;
 };
 
 struct ProbeBinding
@@ -49,6 +56,10 @@ public:
     void RemoveProbe(ReflectionProbeInfo* probe);
     void SetDefaultTexture(int32_t instanceID, float intensity);
     void RebuildProbeData();
+    // One cube probe's box and shading at index i (which the probe takes); -1 does nothing.
+    void UpdateProbeData(ReflectionProbeInfo& probe, int64_t index);
+    // The probe's shading shows the black cube until its next update.
+    void ClearProbeTexture(const ReflectionProbeInfo& probe);
     const ReflectionProbeData& GetDefaultProbeData() const { return m_DefaultData; }
     // Usage 0 copies the default data; 1 blends probes, 2 blends with the default reflection,
     // 3 takes one probe. An anchor's world position replaces the bounds' centre.
