@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/MatrixStack.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 
 void MatrixStack::Reset()
 {
@@ -45,4 +46,21 @@ MatrixStack& GetProjectionMatrixStack()
 {
     static MatrixStack stack;
     return stack;
+}
+
+void GLPushMatrix(GfxDevice& device)
+{
+    GetViewMatrixStack().Push(device.GetViewMatrix());
+    GetWorldMatrixStack().Push(device.GetWorldMatrix());
+    GetProjectionMatrixStack().Push(device.GetProjectionMatrix());
+}
+
+void GLPopMatrix(GfxDevice& device)
+{
+    GetWorldMatrixStack().Pop();
+    GetViewMatrixStack().Pop();
+    GetProjectionMatrixStack().Pop();
+    device.SetViewMatrix(GetViewMatrixStack().GetTop().GetPtr());
+    device.SetWorldMatrix(GetWorldMatrixStack().GetTop().GetPtr());
+    device.SetProjectionMatrix(GetProjectionMatrixStack().GetTop());
 }

@@ -3,6 +3,8 @@
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 
+class GfxDevice;
+
 class MatrixStack
 {
 public:
@@ -26,3 +28,8 @@ private:
 MatrixStack& GetWorldMatrixStack();
 MatrixStack& GetViewMatrixStack();
 MatrixStack& GetProjectionMatrixStack();
+
+// The immediate-mode drawing API's push and pop: save the device's view, world and projection
+// matrices, and put the saved ones back.
+void GLPushMatrix(GfxDevice& device);
+void GLPopMatrix(GfxDevice& device);
