@@ -31,6 +31,7 @@ VELTO_IMPLEMENT_OBJECT_TRANSFER(RenderSettings)
 namespace
 {
 FogValues gAppliedFog;
+RenderSettingsResourceLookup gResourceLookup = nullptr;
 
 bool IsLinear()
 {
@@ -135,6 +136,11 @@ void RenderSettings::Awake(int awakeMode)
 {
     Super::Awake(awakeMode);
     SetGlobalTexture("_LightTextureB0", GetAttenuationTexture());
+    if (GetSpotCookie() == nullptr)
+    {
+        Object* soft = gResourceLookup ? gResourceLookup(Texture2D::kClassID, "Soft.psd") : nullptr;
+        m_SpotCookie = PPtr<Texture2DRef>(soft ? soft->GetInstanceID() : 0);
+    }
     UpdateFinalAmbientProbe();
     ApplyFog();
     ApplyHaloTexture();
@@ -323,6 +329,11 @@ void RenderSettings::Transfer(TransferFunction& transfer)
             m_ReflectionIntensity = LinearToGammaSpace(m_ReflectionIntensity);
         }
     }
+}
+
+void SetRenderSettingsResourceLookup(RenderSettingsResourceLookup lookup)
+{
+    gResourceLookup = lookup;
 }
 
 RenderSettings* GetRenderSettings()

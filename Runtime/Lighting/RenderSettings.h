@@ -122,6 +122,9 @@ private:
 };
 
 RenderSettings* GetRenderSettings();
+// The player's built-in resources (class, name), for the spot-light fallback cookie "Soft.psd".
+typedef Object* (*RenderSettingsResourceLookup)(int classID, const char* name);
+void SetRenderSettingsResourceLookup(RenderSettingsResourceLookup lookup);
 void RegisterClass_RenderSettings();
 float GammaToLinearSpace(float x);
 float LinearToGammaSpace(float x);

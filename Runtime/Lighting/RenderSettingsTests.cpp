@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -104,4 +106,32 @@ TEST_F(RenderSettingsDeviceTest, AwakeRefreshesSpotLightsUnlessAskedNotTo)
     DestroyGameObjectHierarchy(go);
     DeleteObject(cookie);
     SetManagerPtrByIndex(kRenderSettingsSlot, previous);
+}
+
+namespace
+{
+Object* gSoft = nullptr;
+Object* LookupSoft(int classID, const char* name)
+{
+    return classID == Texture2D::kClassID && std::string(name) == "Soft.psd" ? gSoft : nullptr;
+}
+} // namespace
+
+TEST_F(RenderSettingsDeviceTest, AwakeFallsBackToTheBuiltinSoftCookieOnlyWhenItsOwnIsGone)
+{
+    Texture2D* soft = Object::Produce<Texture2D>();
+    Texture2D* own = Object::Produce<Texture2D>();
+    gSoft = soft;
+    SetRenderSettingsResourceLookup(&LookupSoft);
+    settings->m_SpotCookie = PPtr<Texture2DRef>(own->GetInstanceID());
+    settings->Awake(1);
+    EXPECT_EQ(own->GetInstanceID(), settings->m_SpotCookie.GetInstanceID());
+    DeleteObject(own);
+    settings->Awake(1);
+    EXPECT_EQ(soft->GetInstanceID(), settings->m_SpotCookie.GetInstanceID());
+    SetRenderSettingsResourceLookup(nullptr);
+    DeleteObject(soft);
+    settings->Awake(1);  // no resources: no cookie
+    EXPECT_EQ(0, settings->m_SpotCookie.GetInstanceID());
+    gSoft = nullptr;
 }
