@@ -211,7 +211,6 @@ void Camera::CopyFrom(const Camera* other)
     m_TransparencySortMode = other->m_TransparencySortMode;
     m_LayerCullSpherical = other->m_LayerCullSpherical;
     m_OcclusionCulling = other->m_OcclusionCulling;
-    m_HDR = other->m_HDR;
 }
 
 Vector3f GetComponentPosition(const Component& component)
