@@ -28,3 +28,13 @@ void RegisterModulesOnce(void (*registerLinkedModules)(ModuleCallbackArrays&))
             f(modules);
     modules.registered = true;
 }
+
+void InitializeModules()
+{
+    GetModuleCallbackArrays().initialize.Invoke();
+}
+
+void CleanupModules()
+{
+    GetModuleCallbackArrays().cleanup.Invoke();
+}

@@ -86,3 +86,6 @@ struct ModuleCallbackArrays
 ModuleCallbackArrays& GetModuleCallbackArrays();
 // Runs once: the static set-ups, then every after-registration function; sets the flag.
 void RegisterModulesOnce(void (*registerLinkedModules)(ModuleCallbackArrays&));
+// Every registered module's initialise function, then (at engine clean-up) its cleanup, in slot order.
+void InitializeModules();
+void CleanupModules();
