@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Foundation/Containers/VersionedHandlePool.h"
 #include "Runtime/Lighting/QualitySettings.h"
 
 namespace
@@ -33,17 +34,64 @@ struct InstallQualityHooks
 } gInstallQualityHooks;
 } // namespace
 
-LODGroupManager::LODGroupManager() : m_Records(1) {}
+namespace
+{
+// Data-set handles; the first one handed out (data set 0) belongs to the global manager.
+struct LODDataSets
+{
+    LODDataSets() { pool.Allocate(); }
+    VersionedHandlePool pool;
+    std::vector<LODGroupManager*> managers{nullptr};
+};
+
+LODDataSets& DataSets()
+{
+    static LODDataSets sets;
+    return sets;
+}
+} // namespace
+
+LODGroupManager::LODGroupManager() : m_Records(1)
+{
+    LODDataSets& sets = DataSets();
+    m_DataSetIndex = (int32_t)VersionedHandlePool::GetIndex(sets.pool.Allocate()) - 1;
+    if (m_DataSetIndex >= 0)
+    {
+        if ((size_t)m_DataSetIndex >= sets.managers.size())
+            sets.managers.resize((size_t)m_DataSetIndex + 1, nullptr);
+        sets.managers[(size_t)m_DataSetIndex] = this;
+    }
+}
+
+LODGroupManager::LODGroupManager(GlobalTag) : m_Records(1)
+{
+    DataSets().managers[0] = this;
+}
+
+LODGroupManager::~LODGroupManager()
+{
+    LODDataSets& sets = DataSets();
+    if (m_DataSetIndex > 0)
+        sets.pool.FreeIndex((uint32_t)m_DataSetIndex + 1);
+    if (m_DataSetIndex >= 0 && (size_t)m_DataSetIndex < sets.managers.size() &&
+        sets.managers[(size_t)m_DataSetIndex] == this)
+        sets.managers[(size_t)m_DataSetIndex] = nullptr;
+}
 
 LODGroupManager& GetLODGroupManager()
 {
-    static LODGroupManager manager;
+    static LODGroupManager manager{LODGroupManager::GlobalTag()};
     return manager;
 }
 
 void GetLODGroupManagers(const Camera*, std::vector<LODGroupManager*>& out, uint32_t)
 {
-    out.assign(1, &GetLODGroupManager());
+    LODGroupManager& global = GetLODGroupManager();
+    const LODDataSets& sets = DataSets();
+    out.assign(sets.pool.GetSlotCount() - 1, nullptr);
+    for (size_t i = 0; i < out.size() && i < sets.managers.size(); ++i)
+        out[i] = sets.managers[i];
+    out[0] = &global;
 }
 
 int LODGroupManager::AddRecord(const LODGroupRecord& record)

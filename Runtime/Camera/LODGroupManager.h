@@ -39,6 +39,12 @@ class LODGroupManager
 {
 public:
     LODGroupManager();
+    ~LODGroupManager();
+    LODGroupManager(const LODGroupManager&) = delete;
+    LODGroupManager& operator=(const LODGroupManager&) = delete;
+
+    // Index among the LOD data sets of culling (0: the global manager).
+    int GetDataSetIndex() const { return m_DataSetIndex; }
 
     // Record 0 is reserved; returns the new record's index.
     int AddRecord(const LODGroupRecord& record);
@@ -65,14 +71,21 @@ private:
         std::vector<float> fades;
     };
     void Select(const LODCullingInput& input, CameraData& data, float deltaTime);
+    struct GlobalTag
+    {
+    };
+    explicit LODGroupManager(GlobalTag);
+    friend LODGroupManager& GetLODGroupManager();
+
+    int32_t m_DataSetIndex = 0;
 
     std::vector<LODGroupRecord> m_Records;
     std::vector<std::unique_ptr<CameraData>> m_CameraData;
 };
 
 LODGroupManager& GetLODGroupManager();
-// Entry 0 is the global manager; bit 0 of the flags keeps optional modules from adding theirs
-// (no module adds any).
+// One entry per LOD data set handed out (null where none lives now); entry 0 is the global
+// manager. Bit 0 of the flags keeps optional modules from adding theirs (no module adds any).
 void GetLODGroupManagers(const Camera* camera, std::vector<LODGroupManager*>& out, uint32_t flags);
 // The fade of one visible node; never exactly 0.5 for a cross-fade.
 float GetLODFade(int lodGroup, uint32_t nodeMask, const uint8_t* masks, const float* fades);

@@ -103,8 +103,24 @@ TEST(LODGroupManagerTest, PerspectiveGroupBeyondItsCullDistanceGetsTheBitPastIts
     input.cameraPosition = Vector3f(0, 0, -4);  // scaled distance 8: LOD 0
     data = manager.UpdateCamera(input, nullptr, 0.0f, 1.1);
     EXPECT_EQ(0b001, data.activeMasks[index]);
+}
+
+TEST(LODGroupManagerTest, EveryLiveManagerIsListedAtItsDataSetIndex)
+{
+    EXPECT_EQ(0, GetLODGroupManager().GetDataSetIndex());
     std::vector<LODGroupManager*> managers;
+    int index;
+    {
+        LODGroupManager local;
+        index = local.GetDataSetIndex();
+        ASSERT_GT(index, 0);
+        GetLODGroupManagers(nullptr, managers, 0);
+        ASSERT_GT(managers.size(), size_t(index));
+        EXPECT_EQ(&GetLODGroupManager(), managers[0]);
+        EXPECT_EQ(&local, managers[(size_t)index]);
+    }
     GetLODGroupManagers(nullptr, managers, 0);
-    ASSERT_EQ(1u, managers.size());
-    EXPECT_EQ(&GetLODGroupManager(), managers[0]);
+    EXPECT_EQ(nullptr, managers[(size_t)index]);
+    LODGroupManager next;  // the freed data set is handed out again
+    EXPECT_EQ(index, next.GetDataSetIndex());
 }
