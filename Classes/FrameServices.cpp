@@ -20,7 +20,6 @@
 #include "Runtime/Graphics/Image/ImageCodecs.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Lighting/QualitySettings.h"
-#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -165,8 +164,6 @@ void InstallPlayerFrameServices()
     QualitySettingsServices& quality = GetQualitySettingsServices();
     quality.getIntPreference = [](const char* key, int defaultValue) { return int(PlayerPrefsGetInt(key, defaultValue)); };
     quality.reapplyResolution = &ReapplyResolution;
-    SetRenderSettingsResourceLookup(
-        [](int classID, const char* name) { return GetBuiltinResources().GetResource(classID, name); });
 
     g_Output = FrameOutput();
     g_Output.folder = GetFirstCommandLineValue("writeFrames");
