@@ -1,7 +1,7 @@
 // Test support: a headless OpenGL ES device over an EGL pbuffer (Mesa llvmpipe), for tests that
 // draw and read pixels back. Header only.
 //
-//   GLESTestDevice gles(64, 64);          // context + device; skips the test when EGL is missing
+//   GLESTestDevice gles(64, 64);          // context + device (GLSL programs registered)
 //   if (!gles) GTEST_SKIP();
 //   gles->BeginFrame(); ... gles.ReadPixel(x, y)
 #pragma once
@@ -21,6 +21,9 @@ public:
     explicit GLESTestDevice(int width = 64, int height = 64, int api = 3, bool makeGlobal = true)
         : m_Previous(GetUncheckedRealGfxDevice()), m_MadeGlobal(makeGlobal)
     {
+        // Shaders loaded on this device get GLSL programs, as in the player; without the factory
+        // their passes would draw nothing.
+        RegisterGLESDevice();
         m_Context = EAGLContext::Create(api, nullptr, width, height);
         if (!m_Context || !EAGLContext::SetCurrentContext(m_Context))
             return;
