@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GLES/GlLayer.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
 
 // Key ordering: each cache compares only the fields its stage reads.
@@ -510,6 +511,7 @@ FixedFunctionProgramGLES::FixedFunctionProgramGLES(GlLayerGLES& gl, uint32_t ver
     if (device)
         for (const ConstantBufferParameter& cb : m_Params.GetConstantBuffers())
             device->CreateConstantBuffer(cb.id, cb.size);
+    m_Cache.Init(m_Params);
 }
 
 FixedFunctionProgramGLES::~FixedFunctionProgramGLES()
@@ -518,9 +520,46 @@ FixedFunctionProgramGLES::~FixedFunctionProgramGLES()
         m_GL.DeleteProgram(m_Program);
 }
 
-void FixedFunctionProgramGLES::Apply()
+void FixedFunctionProgramGLES::Apply(const BuiltinShaderParamValues& builtins)
 {
+    if (m_Program == 0)
+        return;
     m_GL.UseProgram(m_Program);
+    // Every uniform of a generated text is a built-in value; the per-object matrices are not in
+    // the value list and are uploaded by the draw step.
+    for (const ValueParameter& v : m_Params.GetValueParams())
+    {
+        const FastPropertyName name = [&] {
+            FastPropertyName n;
+            n.index = v.name;
+            return n;
+        }();
+        if (!v.isMatrix && name.IsBuiltinVector() && name.BuiltinIndex() < kBuiltinVectorCount && v.cols > 0)
+            m_Cache.SetVector(m_GL, v.index, v.dataType, v.cols, builtins.GetVectorParam(name.BuiltinIndex()).GetPtr());
+        else if (v.isMatrix && name.IsBuiltinMatrix() && name.BuiltinIndex() < kBuiltinMatrixCount)
+        {
+            const float* m = builtins.GetMatrixParam(name.BuiltinIndex()).GetPtr();
+            if (v.rows == 3)
+            {
+                const float m3[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
+                GLES_CALL(m_GL, glUniformMatrix3fv, v.index, 1, GL_FALSE, m3);
+            }
+            else
+                GLES_CALL(m_GL, glUniformMatrix4fv, v.index, 1, GL_FALSE, m);
+        }
+    }
+}
+
+bool FixedFunctionProgramGLES::MatrixChanged(int index, const float* values, int count)
+{
+    if (index < 0 || index >= kBuiltinPerObjectMatrixCount || count < 1 || count > 16)
+        return true;
+    const size_t bytes = (size_t)count * sizeof(float);
+    if (m_MatrixSent[index] && std::memcmp(m_Matrices[index], values, bytes) == 0)
+        return false;
+    std::memcpy(m_Matrices[index], values, bytes);
+    m_MatrixSent[index] = true;
+    return true;
 }
 
 FixedFunctionProgramGLES* GetFixedFunctionProgram(GlLayerGLES& gl, const FixedFunctionKeyGLES& key, GfxDevice* device)

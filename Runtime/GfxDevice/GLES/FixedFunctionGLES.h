@@ -7,10 +7,12 @@
 #include <map>
 #include <string>
 
+#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 
 class GlLayerGLES;
 class GfxDevice;
+class BuiltinShaderParamValues;
 
 struct FixedFunctionKeyGLES
 {
@@ -82,8 +84,11 @@ public:
 
     uint32_t GetProgram() const { return m_Program; }
     const GpuProgramParameters& GetParameters() const { return m_Params; }
-    // Makes the program current.
-    void Apply();
+    // Makes the program current and uploads its values from the device's built-in values.
+    void Apply(const BuiltinShaderParamValues& builtins);
+    // Whether a per-object matrix differs from what this program last received (then it is
+    // remembered); uniforms are program state, so an unchanged one needs no call.
+    bool MatrixChanged(int index, const float* values, int count);
     // Drops the GL name without a GL call (its context is gone).
     void Forget() { m_Program = 0; }
 
@@ -92,6 +97,9 @@ private:
     uint32_t m_Program = 0;
     uint32_t m_VertexShader, m_FragmentShader;
     GpuProgramParameters m_Params;
+    UniformValueCache m_Cache;
+    float m_Matrices[kBuiltinPerObjectMatrixCount][16];
+    bool m_MatrixSent[kBuiltinPerObjectMatrixCount] = {};
 };
 
 // Finds or builds the program of a key; null when its shaders did not compile (failures are

@@ -1,5 +1,6 @@
 // Fixed-function emulation: key building and cache sharing, the generated texts, and every
-// program of the keys the built-in materials use compiling and linking on Mesa.
+// program of the keys the built-in materials use compiling and linking on Mesa; draws without a
+// GLSL program going through the emulation.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GLES/FixedFunctionGLES.h"
+#include "Runtime/GfxDevice/GLES/GLESTestQuad.h"
 #include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/BuiltinShaders.h"
@@ -377,5 +379,130 @@ TEST(FixedFunctionGLES, AFailedKeyIsCachedAsNoneAndNotRetried)
     EXPECT_EQ(fragment, 2u);
     gl.caps.glslVersion = version;
     ClearFixedFunctionCaches(gl);
+}
+} // namespace
+
+// Draws without a GLSL program go through the emulation: the device builds the key from its
+// state, makes the cached program current and feeds it colour, combiners and matrices.
+
+namespace
+{
+class FixedFunctionDrawTest : public testing::Test
+{
+protected:
+    FixedFunctionDrawTest() : gles(64, 64, 3) {}
+    void SetUp() override
+    {
+        if (!gles)
+            GTEST_SKIP() << "no OpenGL ES context";
+        ClearFixedFunctionCaches(gles.GL());
+        quad = std::make_unique<TexturedQuad>(gles.Device());
+        bindings.Init();
+        bindings.Bind(kShaderChannelVertex, kVertexCompVertex);
+        bindings.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0);
+        gles->SetRasterState(gles->CreateRasterState(RasterStateDesc{kCullOff, 0, 0.0f}));
+        gles->BeginFrame();
+        gles->SetViewport({0, 0, 64, 64});
+    }
+    void TearDown() override
+    {
+        if (!gles)
+            return;
+        gles->EndFrame();
+        quad.reset();
+        ClearFixedFunctionCaches(gles.GL());
+    }
+    void Clear()
+    {
+        const float black[4] = {0, 0, 0, 1};
+        gles->Clear(kGfxClearAll, black, 1.0f, 0);
+    }
+    void DrawWithoutProgram()
+    {
+        GpuProgram* programs[kShaderStageCount] = {};
+        const GpuProgramParameters* params[kShaderStageCount] = {};
+        const uint8_t* values[kShaderStageCount] = {};
+        gles->SetShadersThreadable(programs, params, values);
+        VertexStreamSource stream = {quad->vb, sizeof(QuadVertex)};
+        DrawBuffersRange range = {kPrimitiveTriangles, 0, 6, 0, 0, 4, 1};
+        gles->DrawBuffers(quad->ib, &stream, 1, &range, 1, quad->declaration, bindings);
+    }
+    static int Red(uint32_t pixel) { return int(pixel >> 24); }
+    static int Green(uint32_t pixel) { return int((pixel >> 16) & 0xFF); }
+
+    GLESTestDevice gles;
+    std::unique_ptr<TexturedQuad> quad;
+    ShaderChannelBindings bindings;
+};
+
+TEST_F(FixedFunctionDrawTest, AColourDrawReadsBackAndFollowsTheMatricesWithOneProgram)
+{
+    const float green[4] = {0, 1, 0, 1};
+    gles->SetColor(green);
+    DrawWithoutProgram();
+    EXPECT_EQ(gles.ReadPixel(2, 2), 0x00FF00FFu);
+    EXPECT_EQ(gles.ReadPixel(61, 61), 0x00FF00FFu);
+    ASSERT_NE(gles->GetCurrentFixedFunctionProgram(), nullptr);
+    EXPECT_EQ(gles->GetFrameStats().drawCalls, 1);
+
+    // Same state, new world matrix: the cached program draws a quad of half the size.
+    size_t programs, vertex, fragment;
+    GetFixedFunctionCacheSizes(programs, vertex, fragment);
+    const FixedFunctionProgramGLES* first = gles->GetCurrentFixedFunctionProgram();
+    Clear();
+    Matrix4x4f half;
+    half.SetScale(Vector3f(0.5f, 0.5f, 1.0f));
+    gles->SetWorldMatrix(half.GetPtr());
+    DrawWithoutProgram();
+    EXPECT_EQ(gles.ReadPixel(2, 2), 0x000000FFu);
+    EXPECT_EQ(gles.ReadPixel(32, 32), 0x00FF00FFu);
+    EXPECT_EQ(gles->GetCurrentFixedFunctionProgram(), first);
+    size_t programsAfter, vertexAfter, fragmentAfter;
+    GetFixedFunctionCacheSizes(programsAfter, vertexAfter, fragmentAfter);
+    EXPECT_EQ(programsAfter, programs);
+    EXPECT_EQ(vertexAfter, vertex);
+    EXPECT_EQ(fragmentAfter, fragment);
+
+    // A GLSL draw in between, then the emulation again: its program gets the matrices anew.
+    quad->Draw();
+    EXPECT_EQ(gles->GetCurrentFixedFunctionProgram(), nullptr);
+    gles->SetWorldMatrix(Matrix4x4f().GetPtr());
+    quad->Draw();
+    Clear();
+    const float blue[4] = {0, 0, 1, 1};
+    gles->SetColor(blue);
+    DrawWithoutProgram();
+    EXPECT_EQ(gles.ReadPixel(2, 2), 0x0000FFFFu);
+    EXPECT_EQ(gles->GetCurrentFixedFunctionProgram(), first);
+}
+
+TEST_F(FixedFunctionDrawTest, ACombinerStageModulatesItsTextureByTheColour)
+{
+    ParserTextureStage stage;
+    stage.colorCombiner = stage.alphaCombiner = int32_t(kModulate);
+    TextureCombinersHandle* combiners = gles->CreateTextureCombiners(1, &stage, nullptr, false, false);
+    ASSERT_NE(combiners, nullptr);
+    TextureCombinerTextureGLES textures[4];
+    textures[0].texture = quad->texture;
+    textures[0].dim = kTexDim2D;
+    Vector4f colors[4];
+    gles->SetTextureCombinersThreadable(combiners, textures, colors);
+    const float half[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    gles->SetColor(half);
+    VertexStreamSource stream = {quad->vb, sizeof(QuadVertex)};
+    DrawBuffersRange range = {kPrimitiveTriangles, 0, 6, 0, 0, 4, 1};
+    gles->DrawBuffers(quad->ib, &stream, 1, &range, 1, quad->declaration, bindings);
+    const uint32_t bottomLeft = gles.ReadPixel(8, 8);   // red texel
+    const uint32_t bottomRight = gles.ReadPixel(56, 8); // green texel
+    EXPECT_NEAR(Red(bottomLeft), 128, 2);
+    EXPECT_EQ(Green(bottomLeft), 0);
+    EXPECT_NEAR(Green(bottomRight), 128, 2);
+    EXPECT_EQ(Red(bottomRight), 0);
+
+    // Too many stages for the vertex attributes: no combiners object.
+    std::vector<ParserTextureStage> many((size_t)gles.GL().caps.maxVertexAttributes);
+    EXPECT_EQ(gles->CreateTextureCombiners(int(many.size()), many.data(), nullptr, false, false), nullptr);
+    gles->DeleteTextureCombiners(combiners);
+    EXPECT_EQ(combiners, nullptr);
 }
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "Platform/GLContext/GLContext.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/Matrix3x3.h"
 #include "Runtime/GfxDevice/GLES/GLESDevice.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureUploadGLES.h"
@@ -14,6 +15,7 @@
 // Header only: the image view the texture code hands to ReadbackImage and the shader layer's
 // property block (inline accessors only).
 #include "Runtime/Graphics/Image/Image.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
 
 namespace
@@ -572,6 +574,7 @@ void GfxDeviceGLES::InvalidateState()
     m_TransformDirty = 7;
     m_Program = nullptr;
     m_ProgramParams = nullptr;
+    m_FFProgram = nullptr;
     m_ProgramValues.clear();
     for (int& t : m_LightTypes)
         t = 1;
@@ -664,6 +667,10 @@ void GfxDeviceGLES::ReleaseThreadOwnership() { EAGLContext::SetCurrentContext(nu
 void GfxDeviceGLES::ReleaseDeviceResources()
 {
     BufferManagerGLES::Get().ReleaseAll();
+    if (EAGLContext::CurrentContext())
+        ClearFixedFunctionCaches(m_GL);
+    else
+        ForgetFixedFunctionCaches();
     m_Framebuffers.ForgetFramebuffers();
     InvalidateState();
     RestoreStateAfterExternalRendering(1);
@@ -955,7 +962,12 @@ void GfxDeviceGLES::GetWorldViewMatrix(Matrix4x4f& matrix) const
     matrix = m_WorldView;
 }
 
-void GfxDeviceGLES::SetFFLighting(bool on, bool, int) { m_Lighting = on; }
+void GfxDeviceGLES::SetFFLighting(bool on, bool separateSpecular, int colorMaterial)
+{
+    m_Lighting = on;
+    m_SeparateSpecular = separateSpecular;
+    m_ColorMaterial = colorMaterial;
+}
 
 void GfxDeviceGLES::SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
                                 const float emissive[4], float shininess)
@@ -1064,6 +1076,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const programs[kShaderStage
         SetStageMatrixBindings(kShaderVertex, nullptr);
         return;
     }
+    m_FFProgram = nullptr;
     GlslGpuProgramGLES* glsl = static_cast<GlslGpuProgramGLES*>(program);
     const GpuProgramParameters& p = *params[kShaderVertex];
     const size_t size = (size_t)p.GetValuesSize();
@@ -1126,8 +1139,94 @@ void GfxDeviceGLES::SetShaderProperties(const ShaderPropertyBlock& block)
     }
 }
 
-void GfxDeviceGLES::SetTextureCombinersThreadable(TextureCombinersHandle*, const void*, const void*)
+TextureCombinersHandle* GfxDeviceGLES::CreateTextureCombiners(int count, const void* stages,
+                                                             const Prismor::PropertySheet*, bool, bool)
 {
+    // One attribute per stage's texture coordinate beside position, colour and normal.
+    if (count < 0 || !stages || count + 3 >= m_GL.caps.maxVertexAttributes)
+        return nullptr;
+    TextureCombinersHandle* combiners = new TextureCombinersHandle();
+    combiners->stageCount = count;
+    const Prismor::ParserTextureStage* list = static_cast<const Prismor::ParserTextureStage*>(stages);
+    combiners->stages.assign(list, list + count);
+    return combiners;
+}
+
+void GfxDeviceGLES::DeleteTextureCombiners(TextureCombinersHandle*& combiners)
+{
+    delete combiners;
+    combiners = nullptr;
+}
+
+void GfxDeviceGLES::SetTextureCombiners(TextureCombinersHandle* combiners, const Prismor::PropertySheet* sheet)
+{
+    TextureCombinerTextureGLES textures[4];
+    Vector4f colors[4];
+    const int count = combiners ? (combiners->stageCount < 4 ? combiners->stageCount : 4) : 0;
+    auto floatValue = [sheet](const Prismor::FloatVal& f) {
+        if (f.ref.IsValid() && sheet)
+        {
+            auto found = sheet->GetFloats().find(f.ref);
+            if (found != sheet->GetFloats().end())
+                return found->second;
+        }
+        return f.value;
+    };
+    for (int i = 0; i < count; ++i)
+    {
+        const Prismor::ParserTextureStage& stage = combiners->stages[(size_t)i];
+        if (sheet)
+        {
+            auto found = sheet->GetTexEnvs().find(stage.texture);
+            if (found != sheet->GetTexEnvs().end() && found->second.texEnv)
+            {
+                const Prismor::TexEnv& env = *found->second.texEnv;
+                textures[i].texture = env.effectiveTextureID ? env.effectiveTextureID : env.textureID;
+                textures[i].dim = env.dimension;
+                textures[i].bias = env.mipBias;
+                textures[i].scaleOffset = Vector4f(env.textureScale[0] * env.tiling[0],
+                                                   env.textureScale[1] * env.tiling[1], env.offset[0], env.offset[1]);
+            }
+        }
+        const Prismor::VectorVal& c = stage.constantColor;
+        colors[i] = Vector4f(floatValue(c.x), floatValue(c.y), floatValue(c.z), floatValue(c.w));
+        if (sheet && c.ref.IsValid())
+        {
+            auto vector = sheet->GetVectors().find(c.ref);
+            if (vector != sheet->GetVectors().end())
+                colors[i] = vector->second;
+        }
+    }
+    SetTextureCombinersThreadable(combiners, textures, colors);
+}
+
+void GfxDeviceGLES::SetTextureCombinersThreadable(TextureCombinersHandle* combiners, const void* textures,
+                                                  const void* values)
+{
+    const int maxUnits = m_GL.caps.maxTextureUnits < 8 ? m_GL.caps.maxTextureUnits : 8;
+    int count = combiners ? combiners->stageCount : 0;
+    count = count < maxUnits ? count : maxUnits;
+    count = count < 4 ? count : 4; // the callers' arrays hold four stages
+    const TextureCombinerTextureGLES* t = static_cast<const TextureCombinerTextureGLES*>(textures);
+    const Vector4f* colors = static_cast<const Vector4f*>(values);
+    m_StageCount = count;
+    m_LightmapMask = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const Prismor::ParserTextureStage& stage = combiners->stages[(size_t)i];
+        TextureUnitGLES& unit = m_Units[i];
+        if (t)
+        {
+            SetTexture(kShaderFragment, i, i, t[i].texture, t[i].dim, t[i].bias);
+            unit.scaleOffset = t[i].scaleOffset;
+            unit.dim = t[i].dim;
+        }
+        if (stage.usesLightmapMatrix)
+            m_LightmapMask |= 1u << i;
+        unit.color = colors ? colors[i] : Vector4f(0, 0, 0, 0);
+        unit.colorCombiner = (uint32_t)stage.colorCombiner;
+        unit.alphaCombiner = (uint32_t)stage.alphaCombiner;
+    }
     m_Program = nullptr;
     m_ProgramParams = nullptr;
     m_GL.ActiveTexture(0);
@@ -1173,18 +1272,71 @@ void GfxDeviceGLES::BeforeDrawCall()
                                          m_FogParams.fogMode == 1 ? a * m_FogParams.end : 0.0f));
     }
     setVector(ff.alphaRef, Vector4f(m_AlphaRef, m_AlphaRef, m_AlphaRef, m_AlphaRef));
+    const BuiltinMatrixParamBinding* table = nullptr;
+    FixedFunctionProgramGLES* ffProgram = nullptr;
+    uint32_t upload = dirty;
     if (!m_Program || !m_ProgramParams)
     {
         setVector(ff.ffColor, Vector4f(m_FFColor));
-        return;
+        for (int i = 0; i < m_StageCount; ++i)
+        {
+            if (ff.textureEnvColor0 >= 0)
+                setVector(ff.textureEnvColor0 + i, m_Units[i].color);
+            if (ff.textureST0 >= 0)
+                setVector(ff.textureST0 + i, (m_LightmapMask & (1u << i))
+                                                 ? m_BuiltinParamValues.GetVectorParam(kShaderVecLightmapST)
+                                                 : m_Units[i].scaleOffset);
+        }
+        FixedFunctionStateGLES state;
+        state.lighting = m_Lighting;
+        state.separateSpecular = m_SeparateSpecular;
+        state.colorMaterial = m_ColorMaterial;
+        state.lightCount = m_LightCount;
+        for (int i = 0; i < 8; ++i)
+            state.lightTypes[i] = m_LightTypes[i];
+        state.vertexHasColor = m_VertexHasColor;
+        state.stageCount = m_StageCount;
+        for (int i = 0; i < m_StageCount; ++i)
+        {
+            state.colorCombiner[i] = m_Units[i].colorCombiner;
+            state.alphaCombiner[i] = m_Units[i].alphaCombiner;
+            state.textureDimension[i] = m_Units[i].dim;
+        }
+        state.alphaTestFunc = m_CurrentBlend ? m_CurrentBlend->sourceState.alphaTestFunc : 0;
+        state.hasQcomAlphaTest = m_GL.caps.hasQcomAlphaTest;
+        FixedFunctionProgramGLES* program =
+            GetFixedFunctionProgram(m_GL, BuildFixedFunctionKey(state, m_FogParams.fogMode), this);
+        if (!program || program->GetProgram() == 0)
+            return;
+        // Another program than the last draw's has not seen the current matrices: offer them all
+        // with this draw; each program remembers what it holds, so only changed ones are sent.
+        if (program != m_FFProgram)
+            upload = 7;
+        m_FFProgram = program;
+        ffProgram = program;
+        program->Apply(m_BuiltinParamValues);
+        table = program->GetParameters().GetBuiltinMatrixBindings();
+        SetStageMatrixBindings(kShaderVertex, table);
+        for (auto& entry : m_ConstantBuffers)
+            entry.second.binding = -1;
+        for (const ConstantBufferParameter& cb : program->GetParameters().GetConstantBuffers())
+        {
+            auto found = m_ConstantBuffers.find((uint32_t)(cb.id & 0xFFFF) | ((uint32_t)cb.size << 16));
+            if (found != m_ConstantBuffers.end())
+                found->second.binding = cb.bindIndex;
+        }
     }
-    const BuiltinMatrixParamBinding* table = m_ProgramParams->GetBuiltinMatrixBindings();
-    auto upload = [&](int index, const Matrix4x4f& m) {
+    else
+        table = m_ProgramParams->GetBuiltinMatrixBindings();
+    auto uploadMatrix = [&](int index, const Matrix4x4f& m) {
         const BuiltinMatrixParamBinding& b = table[index];
         if (b.index < 0)
             return;
         if (b.cbInfo == 0)
-            GLES_CALL(m_GL, glUniformMatrix4fv, b.index, 1, GL_FALSE, m.GetPtr());
+        {
+            if (!ffProgram || ffProgram->MatrixChanged(index, m.GetPtr(), 16))
+                GLES_CALL(m_GL, glUniformMatrix4fv, b.index, 1, GL_FALSE, m.GetPtr());
+        }
         else
         {
             auto found = m_ConstantBuffers.find((uint32_t)b.cbInfo);
@@ -1196,25 +1348,45 @@ void GfxDeviceGLES::BeforeDrawCall()
             }
         }
     };
-    if (dirty & 7)
-        upload(kShaderInstanceMatMVP, m_Projection * m_WorldView);
-    if (dirty & 3)
+    if (upload & 7)
+        uploadMatrix(kShaderInstanceMatMVP, m_Projection * m_WorldView);
+    if (upload & 3)
     {
-        upload(kShaderInstanceMatMV, m_WorldView);
+        uploadMatrix(kShaderInstanceMatMV, m_WorldView);
         Matrix4x4f t = m_WorldView;
         t.Transpose();
-        upload(kShaderInstanceMatTransMV, t);
+        uploadMatrix(kShaderInstanceMatTransMV, t);
         Matrix4x4f inv;
         InvertMatrix4x4General3D(m_WorldView, inv);
         inv.Transpose();
-        upload(kShaderInstanceMatInvTransMV, inv);
+        uploadMatrix(kShaderInstanceMatInvTransMV, inv);
+        const BuiltinMatrixParamBinding& n = table[kShaderInstanceMatNormalMatrix];
+        if (n.index >= 0)
+        {
+            Matrix3x3f normal(m_WorldView);
+            normal.InvertTranspose();
+            if (n.cbInfo == 0)
+            {
+                if (!ffProgram || ffProgram->MatrixChanged(kShaderInstanceMatNormalMatrix, normal.GetPtr(), 9))
+                    GLES_CALL(m_GL, glUniformMatrix3fv, n.index, 1, GL_FALSE, normal.GetPtr());
+            }
+            else
+            {
+                auto found = m_ConstantBuffers.find((uint32_t)n.cbInfo);
+                if (found != m_ConstantBuffers.end() && (size_t)n.index + 36 <= found->second.data.size())
+                {
+                    memcpy(found->second.data.data() + n.index, normal.GetPtr(), 36);
+                    found->second.dirty = true;
+                }
+            }
+        }
     }
-    if (dirty & 1)
+    if (upload & 1)
     {
-        upload(kShaderInstanceMatM, m_World);
+        uploadMatrix(kShaderInstanceMatM, m_World);
         Matrix4x4f inv;
         InvertMatrix4x4General3D(m_World, inv);
-        upload(kShaderInstanceMatInvM, inv);
+        uploadMatrix(kShaderInstanceMatInvM, inv);
     }
     // Dirty constant buffers are uploaded once, then bound at the binding their program gave them.
     for (auto& entry : m_ConstantBuffers)
@@ -1422,6 +1594,7 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
     for (int i = 0; i < rangeCount; ++i)
         maxVertices = ranges[i].vertexCount > maxVertices ? ranges[i].vertexCount : maxVertices;
     SetVertexAttributes(bindings, *static_cast<VertexDeclarationGLES*>(declaration), streams, streamCount, maxVertices);
+    m_VertexHasColor = bindings.sourceOfTarget[kVertexCompColor] == kShaderChannelColor;
     BeforeDrawCall();
     for (int i = 0; i < rangeCount; ++i)
     {

@@ -12,9 +12,28 @@
 #include "Runtime/GfxDevice/GLES/GlLayer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/NativeTextureRegistry.h"
+#include "Runtime/Shaders/ParserModel.h"
 
 class GlslGpuProgramGLES;
+class FixedFunctionProgramGLES;
 class EAGLContext;
+
+// What CreateTextureCombiners answers: the shader's fixed-function texture stages.
+struct TextureCombinersHandle
+{
+    int stageCount = 0;
+    std::vector<Prismor::ParserTextureStage> stages;
+};
+
+// One stage's texture as SetTextureCombinersThreadable reads it; its constant colours come as a
+// Vector4f array beside it.
+struct TextureCombinerTextureGLES
+{
+    TextureID texture = 0;
+    int32_t dim = 2;
+    float bias = 0.0f;
+    Vector4f scaleOffset = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+};
 
 struct VertexBufferGLES : VertexBuffer { DrawBufferGLES gl{false}; };
 struct IndexBufferGLES : IndexBuffer { DrawBufferGLES gl{true}; };
@@ -169,11 +188,10 @@ public:
     bool IsScissorEnabled() const override { return m_ScissorOn; }
     RectInt GetScissorRect() const override { return m_Scissor; }
 
-    TextureCombinersHandle* CreateTextureCombiners(int, const void*, const Prismor::PropertySheet*, bool, bool) override
-    {
-        return nullptr;
-    }
-    void DeleteTextureCombiners(TextureCombinersHandle*& combiners) override { combiners = nullptr; }
+    TextureCombinersHandle* CreateTextureCombiners(int count, const void* stages, const Prismor::PropertySheet*, bool,
+                                                   bool) override;
+    void DeleteTextureCombiners(TextureCombinersHandle*& combiners) override;
+    void SetTextureCombiners(TextureCombinersHandle* combiners, const Prismor::PropertySheet* sheet) override;
     void SetTexture(int stage, int unit, int samplerUnit, TextureID texture, int dim, float bias) override;
     void SetTextureParams(TextureID texture, int dim, const GLTextureSettings& settings, uint32_t flags) override;
     void SetShaderProperties(const ShaderPropertyBlock& block) override;
@@ -276,9 +294,12 @@ public:
     {
         m_Program = nullptr;
         m_ProgramParams = nullptr;
+        m_FFProgram = nullptr;
         m_TransformDirty = 7;
     }
     EAGLContext* GetMainContext() const { return m_MainContext; }
+    // The fixed-function program the last draw without a GLSL program used (null when none).
+    const FixedFunctionProgramGLES* GetCurrentFixedFunctionProgram() const { return m_FFProgram; }
 
 private:
     struct BlendStateGLES : DeviceBlendState
@@ -329,6 +350,22 @@ private:
     float m_Shininess = 0.0f;
     float m_FFColor[4] = {1, 1, 1, 1};
     bool m_Lighting = false;
+    bool m_SeparateSpecular = false;
+    int m_ColorMaterial = 0;
+    // Set by DrawBuffers: whether the draw feeds its colour input from the vertex colour channel.
+    bool m_VertexHasColor = false;
+    // Fixed-function texture units, filled by SetTextureCombinersThreadable.
+    struct TextureUnitGLES
+    {
+        Vector4f color = Vector4f(0, 0, 0, 0);
+        Vector4f scaleOffset = Vector4f(1, 1, 0, 0);
+        uint32_t colorCombiner = 0, alphaCombiner = 0;
+        int32_t dim = 2;
+    };
+    TextureUnitGLES m_Units[8];
+    int m_StageCount = 0;
+    uint32_t m_LightmapMask = 0;
+    FixedFunctionProgramGLES* m_FFProgram = nullptr;
     std::map<TextureID, TextureGLES> m_Textures;
     struct ConstantBufferGLES
     {
