@@ -536,9 +536,7 @@ bool MonoBehaviour::WillUnloadScriptableObject()
     ScriptingObjectPtr instance = GetInstance();
     if (!instance || !m_ScriptCache)
         return true;
-    const bool scriptable = m_ScriptCache->scriptType == kScriptTypeScriptableObject && !m_ScriptCache->isStateMachineBehaviour;
-    const bool state = m_ScriptCache->isStateMachineBehaviour && (m_ScriptCache->isSharedBetweenAnimators || !IsPersistent());
-    if (scriptable || state)
+    if (IsScriptableObjectOrSharedState())
     {
         if (ScriptingMethodPtr method = GetMethod(kRemoveFromManager))
             CallMethodLogged(method);
