@@ -165,20 +165,23 @@ ScriptingObjectPtr SearchComponents(const ComponentSearchRequest& request)
     return nullptr;
 }
 
+ScriptingObjectPtr GetComponentOfType(GameObject& gameObject, ScriptingObjectPtr type)
+{
+    ComponentSearchRequest request;
+    request.gameObject = &gameObject;
+    request.type = type;
+    request.findOne = true;
+    request.includeInactive = true;
+    request.arrayOfRequestedType = true;
+    return SearchComponents(request);
+}
+
 ScriptingObjectPtr GetComponentFastPath(GameObject& gameObject, ScriptingObjectPtr type)
 {
     ScriptingClassPtr klass = type ? GetScriptingClassFromSystemType(type) : nullptr;
     const int classID = klass ? NativeClassIDOf(klass) : -1;
     if (classID < 0)
-    {
-        ComponentSearchRequest request;
-        request.gameObject = &gameObject;
-        request.type = type;
-        request.findOne = true;
-        request.includeInactive = true;
-        request.arrayOfRequestedType = true;
-        return SearchComponents(request);
-    }
+        return GetComponentOfType(gameObject, type);
     Component* component = gameObject.FindComponentDerivedFrom(classID);
     return component ? WrapperOf(component) : nullptr;
 }

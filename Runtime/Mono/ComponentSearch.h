@@ -24,7 +24,9 @@ struct ComponentSearchRequest
 // The single wrapper or null (findOne), a new array (no list), or null after filling the list.
 // A null type raises System.ArgumentException.
 ScriptingObjectPtr SearchComponents(const ComponentSearchRequest& request);
-// The first component of the type on the game object, or null.
+// The first component of the type on the game object, or null; the game object may be inactive.
+ScriptingObjectPtr GetComponentOfType(GameObject& gameObject, ScriptingObjectPtr type);
+// The same, looking native classes up directly.
 ScriptingObjectPtr GetComponentFastPath(GameObject& gameObject, ScriptingObjectPtr type);
 // True when the component matches the script class (a native class by derivation, a script
 // class by the component's own script class).

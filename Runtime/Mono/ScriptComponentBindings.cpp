@@ -99,13 +99,7 @@ void ComponentBroadcastMessage(ManagedObject* self, ManagedString* name, Managed
 
 ManagedObject* GameObjectGetComponent(ManagedObject* self, ManagedObject* type)
 {
-    ComponentSearchRequest request;
-    request.gameObject = &NativeOf<GameObject>(self);
-    request.type = type;
-    request.findOne = true;
-    request.includeInactive = true;
-    request.arrayOfRequestedType = true;
-    return SearchComponents(request);
+    return GetComponentOfType(NativeOf<GameObject>(self), type);
 }
 ManagedObject* GameObjectGetComponentFastPath(ManagedObject* self, ManagedObject* type)
 {
