@@ -59,8 +59,6 @@ bool Visit(GameObject& gameObject, const ComponentMatcher& matcher, const Compon
             continue;
         if (found.empty())
             found.reserve(10);
-        else if (found.size() == found.capacity())
-            found.reserve(found.capacity() * 2);
         found.push_back(component);
         if (request.findOne)
             return true;
