@@ -8,29 +8,18 @@
 
 #include "Platform/Managed/ManagedDomain.h"
 #include "Platform/Managed/ManagedMetadata.h"
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
-#include "Runtime/Serialize/ConvertingReadTables.h"
 
 // The image of the test script classes (registered by the tests' own files).
 #define kPlayerTestImageName "Assembly-CSharp.dll"
 
 int main(int argc, char** argv)
 {
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    CreateMessageHandler();
-    RegisterLinkedClasses();
-    RegisterEngineRenamedFields();
-    RegisterBasicConversions();
-    RegisterAllClasses();
-    InitializeAllClasses();
+    StartClassSystem(&CreateMessageHandler);
     InitializeMessageHandlerClasses();
 
     char folder[] = "/tmp/velto-player-tests-XXXXXX";
