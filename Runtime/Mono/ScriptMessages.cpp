@@ -112,7 +112,6 @@ void MonoBehaviour::CancelInvoke(MonoBehaviour* behaviour, const char* name)
         manager->CancelCallDelayed(PPtr<Object>(behaviour), &InvokeCallback);
         return;
     }
-    char* copy = strdup(name);
-    manager->CancelCallDelayed(PPtr<Object>(behaviour), &InvokeCallback, &NameEquals, copy);
-    free(copy);
+    // The matcher only reads the name.
+    manager->CancelCallDelayed(PPtr<Object>(behaviour), &InvokeCallback, &NameEquals, const_cast<char*>(name));
 }
