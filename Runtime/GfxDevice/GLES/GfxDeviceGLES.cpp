@@ -1053,14 +1053,32 @@ bool GfxDeviceGLES::IsShaderActive(int stage) const
 
 void GfxDeviceGLES::DestroySubProgram(void* subProgram) { delete static_cast<GpuProgram*>(subProgram); }
 
+namespace
+{
+uint32_t ConstantBufferKey(int id, int size) { return (uint32_t)(id & 0xFFFF) | ((uint32_t)size << 16); }
+} // namespace
+
 void GfxDeviceGLES::CreateConstantBuffer(int id, int size)
 {
-    const uint32_t key = (uint32_t)(id & 0xFFFF) | ((uint32_t)size << 16);
+    const uint32_t key = ConstantBufferKey(id, size);
     if (m_ConstantBuffers.count(key))
         return;
     ConstantBufferGLES& entry = m_ConstantBuffers[key];
     entry.data.assign((size_t)size, 0);
     entry.buffer = m_GL.CreateBuffer((uint32_t)size, nullptr, GL_DYNAMIC_DRAW);
+}
+
+// Each buffer the program declares is bound where the program wants it; the others are left unbound.
+void GfxDeviceGLES::BindConstantBuffers(const GpuProgramParameters& params)
+{
+    for (auto& entry : m_ConstantBuffers)
+        entry.second.binding = -1;
+    for (const ConstantBufferParameter& cb : params.GetConstantBuffers())
+    {
+        auto found = m_ConstantBuffers.find(ConstantBufferKey(cb.id, cb.size));
+        if (found != m_ConstantBuffers.end())
+            found->second.binding = cb.bindIndex;
+    }
 }
 
 void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const programs[kShaderStageCount],
@@ -1088,14 +1106,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const programs[kShaderStage
         m_TransformDirty = 7;
     m_Program = glsl;
     m_ProgramParams = &p;
-    for (auto& entry : m_ConstantBuffers)
-        entry.second.binding = -1;
-    for (const ConstantBufferParameter& cb : p.GetConstantBuffers())
-    {
-        auto found = m_ConstantBuffers.find((uint32_t)(cb.id & 0xFFFF) | ((uint32_t)cb.size << 16));
-        if (found != m_ConstantBuffers.end())
-            found->second.binding = cb.bindIndex;
-    }
+    BindConstantBuffers(p);
     glsl->ApplyParameters(p, m_ProgramValues.data());
     SetStageMatrixBindings(kShaderVertex, p.GetBuiltinMatrixBindings());
 }
@@ -1311,20 +1322,15 @@ void GfxDeviceGLES::BeforeDrawCall()
         // Another program than the last draw's has not seen the current matrices: offer them all
         // with this draw; each program remembers what it holds, so only changed ones are sent.
         if (program != m_FFProgram)
+        {
             upload = 7;
+            BindConstantBuffers(program->GetParameters());
+        }
         m_FFProgram = program;
         ffProgram = program;
         program->Apply(m_BuiltinParamValues);
         table = program->GetParameters().GetBuiltinMatrixBindings();
         SetStageMatrixBindings(kShaderVertex, table);
-        for (auto& entry : m_ConstantBuffers)
-            entry.second.binding = -1;
-        for (const ConstantBufferParameter& cb : program->GetParameters().GetConstantBuffers())
-        {
-            auto found = m_ConstantBuffers.find((uint32_t)(cb.id & 0xFFFF) | ((uint32_t)cb.size << 16));
-            if (found != m_ConstantBuffers.end())
-                found->second.binding = cb.bindIndex;
-        }
     }
     else
         table = m_ProgramParams->GetBuiltinMatrixBindings();

@@ -312,6 +312,7 @@ private:
     BlendStateGLES* InternBlend(const BlendStateDesc& desc);
     void MakeDefaultStatesCurrent();
     void ApplyFrontFace();
+    void BindConstantBuffers(const GpuProgramParameters& params);
     void SetVertexAttributes(const ShaderChannelBindings& bindings, const VertexDeclarationGLES& declaration,
                              const VertexStreamSource* streams, int streamCount, uint32_t defaultVertexCount);
 
