@@ -6,10 +6,8 @@ namespace Prismor
 namespace
 {
 template<class Map>
-const typename Map::mapped_type* FindIn(const PropertySheet* sheet, const Map& map, int32_t name)
+const typename Map::mapped_type* FindIn(const Map& map, int32_t name)
 {
-    if (!sheet)
-        return nullptr;
     FastPropertyName key;
     key.index = name;
     auto found = map.find(key);
@@ -17,23 +15,23 @@ const typename Map::mapped_type* FindIn(const PropertySheet* sheet, const Map& m
 }
 } // namespace
 
-const float* SheetValues::FindFloat(int32_t name) const { return m_Sheet ? FindIn(m_Sheet, m_Sheet->GetFloats(), name) : nullptr; }
+const float* SheetValues::FindFloat(int32_t name) const { return m_Sheet ? FindIn(m_Sheet->GetFloats(), name) : nullptr; }
 const Vector4f* SheetValues::FindVector(int32_t name) const
 {
-    return m_Sheet ? FindIn(m_Sheet, m_Sheet->GetVectors(), name) : nullptr;
+    return m_Sheet ? FindIn(m_Sheet->GetVectors(), name) : nullptr;
 }
 const Matrix4x4f* SheetValues::FindMatrix(int32_t name) const
 {
-    return m_Sheet ? FindIn(m_Sheet, m_Sheet->GetMatrices(), name) : nullptr;
+    return m_Sheet ? FindIn(m_Sheet->GetMatrices(), name) : nullptr;
 }
 const int64_t* SheetValues::FindBuffer(int32_t name) const
 {
-    return m_Sheet ? FindIn(m_Sheet, m_Sheet->GetComputeBuffers(), name) : nullptr;
+    return m_Sheet ? FindIn(m_Sheet->GetComputeBuffers(), name) : nullptr;
 }
 
 const BuiltinTexEnvSlot* SheetValues::FindTexture(int32_t name, int dim) const
 {
-    const TexEnvEntry* entry = m_Sheet ? FindIn(m_Sheet, m_Sheet->GetTexEnvs(), name) : nullptr;
+    const TexEnvEntry* entry = m_Sheet ? FindIn(m_Sheet->GetTexEnvs(), name) : nullptr;
     if (!entry || !entry->texEnv)
         return nullptr;
     const TexEnv& t = *entry->texEnv;
