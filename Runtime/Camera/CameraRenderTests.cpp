@@ -105,10 +105,7 @@ protected:
         GameObject& go = CreateGameObjectWithComponents("Camera", "Transform", "Camera", nullptr);
         m_Objects.push_back(&go);
         go.GetTransform().SetPosition(Vector3f(0, 0, -10));
-        Camera* camera = nullptr;
-        for (int i = 0; i < go.GetComponentCount(); ++i)
-            if (go.GetComponentClassIDAtIndex(i) == Camera::kClassID)
-                camera = static_cast<Camera*>(go.GetComponentPtrAtIndex(i));
+        Camera* camera = go.QueryComponent<Camera>();
         camera->SetClearFlags(clearFlags);
         camera->SetBackgroundColor(background);
         return *camera;

@@ -65,10 +65,7 @@ protected:
         GameObject& go = CreateGameObjectWithComponents("Camera", "Transform", "Camera", nullptr);
         m_Objects.push_back(&go);
         go.GetTransform().SetPosition(position);
-        Camera* camera = nullptr;
-        for (int i = 0; i < go.GetComponentCount(); ++i)
-            if (go.GetComponentClassIDAtIndex(i) == Camera::kClassID)
-                camera = static_cast<Camera*>(go.GetComponentPtrAtIndex(i));
+        Camera* camera = go.QueryComponent<Camera>();
         camera->SetDepth(depth);
         // Re-sort at the new depth.
         GetCameraRegistry().RemoveCamera(camera);
