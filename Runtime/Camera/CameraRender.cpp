@@ -120,15 +120,6 @@ void SetMatrix(BuiltinShaderParamValues& values, int index, const Matrix4x4f& m)
         values.SetMatrixParam(index, m);
 }
 
-float SRGBToLinearChannel(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    return std::pow(c, 2.2f);
-}
-
 RenderTexture* ResolveTargetTexture(const Camera& camera)
 {
     Object* target = PPtr<Object>(camera.GetTargetTexture().GetInstanceID()).Get();
@@ -539,9 +530,9 @@ ColorRGBA Camera::GetClearColor() const
     ColorRGBA c = m_BackGroundColor;
     if (GetActiveColorSpace() == 1)
     {
-        c.r = SRGBToLinearChannel(c.r);
-        c.g = SRGBToLinearChannel(c.g);
-        c.b = SRGBToLinearChannel(c.b);
+        c.r = GammaToLinearSpace(c.r);
+        c.g = GammaToLinearSpace(c.g);
+        c.b = GammaToLinearSpace(c.b);
     }
     return c;
 }
