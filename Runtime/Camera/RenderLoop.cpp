@@ -137,13 +137,6 @@ std::vector<std::unique_ptr<RenderLoop>>& LoopPool()
     return s_Loops;
 }
 int s_LoopDepth = 0;
-
-FastPropertyName Name(const char* text)
-{
-    FastPropertyName name;
-    name.Init(text);
-    return name;
-}
 } // namespace
 
 void PrepareRenderLoop(RenderLoop& loop, Camera& camera, bool skipCustomRenderables, Shader* replacementShader,
@@ -325,9 +318,10 @@ void SphericalHarmonicsState::Set(const SphericalHarmonicsL2& sh)
 
 void SphericalHarmonicsState::Send()
 {
-    static const FastPropertyName s_Names[7] = {Name("velto_SHAr"), Name("velto_SHAg"), Name("velto_SHAb"),
-                                                Name("velto_SHBr"), Name("velto_SHBg"), Name("velto_SHBb"),
-                                                Name("velto_SHC")};
+    static const FastPropertyName s_Names[7] = {
+        FastPropertyName("velto_SHAr"), FastPropertyName("velto_SHAg"), FastPropertyName("velto_SHAb"),
+        FastPropertyName("velto_SHBr"), FastPropertyName("velto_SHBg"), FastPropertyName("velto_SHBb"),
+        FastPropertyName("velto_SHC")};
     float packed[7][4];
     Pack(m_Current, packed);
     for (int i = 0; i < 7; ++i)
@@ -369,10 +363,12 @@ void ReflectionProbeState::Send()
         FastPropertyName cube, hdr, boxMin, boxMax, position;
     };
     static const Names s_Names[2] = {
-        {Name("velto_SpecCube0"), Name("velto_SpecCube0_HDR"), Name("velto_SpecCube0_BoxMin"),
-         Name("velto_SpecCube0_BoxMax"), Name("velto_SpecCube0_ProbePosition")},
-        {Name("velto_SpecCube1"), Name("velto_SpecCube1_HDR"), Name("velto_SpecCube1_BoxMin"),
-         Name("velto_SpecCube1_BoxMax"), Name("velto_SpecCube1_ProbePosition")}};
+        {FastPropertyName("velto_SpecCube0"), FastPropertyName("velto_SpecCube0_HDR"),
+         FastPropertyName("velto_SpecCube0_BoxMin"), FastPropertyName("velto_SpecCube0_BoxMax"),
+         FastPropertyName("velto_SpecCube0_ProbePosition")},
+        {FastPropertyName("velto_SpecCube1"), FastPropertyName("velto_SpecCube1_HDR"),
+         FastPropertyName("velto_SpecCube1_BoxMin"), FastPropertyName("velto_SpecCube1_BoxMax"),
+         FastPropertyName("velto_SpecCube1_ProbePosition")}};
     for (int i = 0; i < 2; ++i)
     {
         const ProbeBinding& b = m_Current.bindings[i];
@@ -391,12 +387,12 @@ namespace
 {
 const FastPropertyName& LightmapSTName()
 {
-    static const FastPropertyName s_Name = Name("velto_LightmapST");
+    static const FastPropertyName s_Name("velto_LightmapST");
     return s_Name;
 }
 const FastPropertyName& DynamicLightmapSTName()
 {
-    static const FastPropertyName s_Name = Name("velto_DynamicLightmapST");
+    static const FastPropertyName s_Name("velto_DynamicLightmapST");
     return s_Name;
 }
 } // namespace
