@@ -343,8 +343,9 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
     DisableShadowKeywords();
     const bool scissorWasOn = device->IsScissorEnabled();
     const RectInt scissor = device->GetScissorRect();
-    if (const LightmapSettings* lightmaps = GetLightmapSettingsPtr())
-        SetLightmapDecodeValues(*device, *lightmaps);
+    const LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
+    if (lightmapSettings != nullptr)
+        SetLightmapDecodeValues(*device, *lightmapSettings);
     device->SetViewMatrix(loop.worldToCamera.GetPtr());
     if (const RenderSettings* settings = GetRenderSettings())
         settings->SetupAmbient();
@@ -359,7 +360,6 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
     LightmapScaleOffsetState lightmapST(batch);
     CustomRenderableCursor custom(loop);
     const GlobalShaderState& global = GetGlobalShaderState();
-    const LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
     static const Matrix4x4f s_Identity = Matrix4x4f::identity;
 
     int currentQueue = loop.queueFirst;
