@@ -189,7 +189,7 @@ void SetImagePixel(ImageReference& image, int x, int y, bool clamp, const ColorR
     {
         int n = format == kTexFormatRHalf ? 1 : format == kTexFormatRGHalf ? 2 : 4;
         uint16_t halves[4];
-        FloatToHalfTruncating(n, color.GetPtr(), halves);
+        FloatToHalfArray(color.GetPtr(), halves, size_t(n));
         memcpy(p, halves, size_t(n) * 2);
         return;
     }

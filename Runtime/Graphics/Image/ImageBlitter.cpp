@@ -14,35 +14,10 @@ namespace
 
 struct HalfTables
 {
-    uint32_t toFloat[65536];
     uint16_t fromFloat[512];
 
     HalfTables()
     {
-        for (uint32_t h = 0; h < 65536; ++h)
-        {
-            uint32_t sign = (h & 0x8000u) << 16;
-            uint32_t exponent = (h >> 10) & 0x1F;
-            uint32_t mantissa = h & 0x3FF;
-            uint32_t bits;
-            if (exponent == 31)
-                bits = sign | 0x7F800000u | (mantissa << 13);
-            else if (exponent != 0)
-                bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
-            else if (mantissa != 0)
-            {
-                int e = 113;
-                while ((mantissa & 0x400) == 0)
-                {
-                    mantissa <<= 1;
-                    --e;
-                }
-                bits = sign | (uint32_t(e) << 23) | ((mantissa & 0x3FF) << 13);
-            }
-            else
-                bits = sign;
-            toFloat[h] = bits;
-        }
         for (uint32_t i = 0; i < 512; ++i)
         {
             uint32_t e = i & 0xFF;
@@ -600,7 +575,7 @@ void WriteElement(const PixelLayout& l, uint8_t* pixel, int element, float value
 {
     if (l.IsHalf())
     {
-        uint16_t h = FloatToHalf(value);
+        uint16_t h = FloatToHalfRounding(value);
         memcpy(pixel + element * 2, &h, 2);
     }
     else
@@ -938,14 +913,7 @@ void Blit(const BlitSurface& d, const BlitSurface& s, int mode)
         FloatBlit(d, s, mode);
 }
 
-float HalfToFloat(uint16_t half)
-{
-    float f;
-    memcpy(&f, &s_HalfTables.toFloat[half], 4);
-    return f;
-}
-
-uint16_t FloatToHalf(float value)
+uint16_t FloatToHalfRounding(float value)
 {
     if (value == 0.0f)
         return 0;
@@ -987,59 +955,6 @@ uint16_t FloatToHalf(float value)
         return uint16_t(sign | 0x7C00);
     }
     return uint16_t(sign | (uint32_t(e) << 10) | (m >> 13));
-}
-
-namespace
-{
-struct TruncatingHalfTables
-{
-    uint16_t base[256];
-    uint8_t shift[256];
-    TruncatingHalfTables()
-    {
-        for (int i = 0; i < 256; ++i)
-        {
-            int e = i - 127;
-            if (e < -24)
-            {
-                base[i] = 0;
-                shift[i] = 24;
-            }
-            else if (e < -14)
-            {
-                base[i] = uint16_t(0x0400 >> (-e - 14));
-                shift[i] = uint8_t(-e - 1);
-            }
-            else if (e <= 15)
-            {
-                base[i] = uint16_t((e + 15) << 10);
-                shift[i] = 13;
-            }
-            else if (e < 128)
-            {
-                base[i] = 0x7C00;
-                shift[i] = 24;
-            }
-            else
-            {
-                base[i] = 0x7C00;
-                shift[i] = 13;
-            }
-        }
-    }
-};
-} // namespace
-
-void FloatToHalfTruncating(int count, const float* values, uint16_t* halves)
-{
-    static const TruncatingHalfTables s_Tables;
-    for (int i = 0; i < count; ++i)
-    {
-        uint32_t bits;
-        memcpy(&bits, &values[i], 4);
-        const uint32_t e = (bits >> 23) & 0xFF;
-        halves[i] = uint16_t(s_Tables.base[e] | ((bits >> 16) & 0x8000) | ((bits & 0x7FFFFF) >> s_Tables.shift[e]));
-    }
 }
 
 void SetBlitterGenericRowsForTests(bool generic)

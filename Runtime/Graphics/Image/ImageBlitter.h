@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Math/FloatConversion.h"
+
 struct PixelLayout
 {
     enum
@@ -49,9 +51,7 @@ struct BlitSurface
 PixelLayout MakePixelLayout(int format);
 void Blit(const BlitSurface& destination, const BlitSurface& source, int mode);
 
-float HalfToFloat(uint16_t half);
-uint16_t FloatToHalf(float value);
-// Truncates dropped mantissa bits instead of rounding (the per-pixel texture writers use it).
-void FloatToHalfTruncating(int count, const float* values, uint16_t* halves);
+// Rounds to nearest even; the per-pixel texture writers truncate instead (FloatToHalfArray).
+uint16_t FloatToHalfRounding(float value);
 // Tests compare the routines of common pairs with the generic converter they must match.
 void SetBlitterGenericRowsForTests(bool generic);

@@ -199,16 +199,16 @@ TEST(ImageBlitterTests, HalfConversion)
                           {1.0f + 1.0f / 2048.0f, 0x3C01}, {std::ldexp(1.0f, -25), 0x0001},
                           {-std::ldexp(1.0f, -30), 0x0000}, {0.0f, 0x0000}};
     for (const Case& c : cases)
-        EXPECT_EQ(FloatToHalf(c.value), c.half) << c.value;
+        EXPECT_EQ(FloatToHalfRounding(c.value), c.half) << c.value;
     uint32_t nanBits = 0x7F800001u;
     float nan;
     memcpy(&nan, &nanBits, 4);
-    EXPECT_EQ(FloatToHalf(nan), 0x7C00);
+    EXPECT_EQ(FloatToHalfRounding(nan), 0x7C00);
     for (uint32_t h : {0x0001u, 0x3C00u, 0x7BFFu, 0x8400u, 0x03FFu})
-        EXPECT_EQ(FloatToHalf(HalfToFloat(uint16_t(h))), h);
+        EXPECT_EQ(FloatToHalfRounding(HalfToFloat(uint16_t(h))), h);
     uint16_t truncated;
     const float nearlyTwo = 1.9999f;
-    FloatToHalfTruncating(1, &nearlyTwo, &truncated);
+    FloatToHalfArray(&nearlyTwo, &truncated, 1);
     EXPECT_EQ(truncated, 0x3FFF);
 }
 
