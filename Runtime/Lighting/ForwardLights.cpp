@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/QualitySettings.h"
+#include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -20,7 +21,6 @@
 
 namespace
 {
-const uint16_t kNoLightmap = 0xFFFE;  // 0xFFFE and 0xFFFF both mean none
 const int kMaxVertexLights = 4;
 
 int GetMaxDeviceLights()
@@ -40,13 +40,6 @@ Matrix4x4f GetLightToWorld(const Light& light)
 Vector3f GetLightAxis(const Light& light, float z)
 {
     return NormalizeSafe(GetLightToWorld(light).MultiplyVector3(Vector3f(0, 0, z)));
-}
-
-bool UsesLightProbes(const BaseRenderer& renderer, const ForwardLightsSettings& settings)
-{
-    bool probes = (renderer.m_LightProbeUsage == 1 && settings.probesHaveTetrahedra) ||
-                  (renderer.m_LightProbeUsage == 2 && settings.hasProbes);
-    return probes && renderer.m_LightmapIndex >= kNoLightmap && renderer.m_LightmapIndexDynamic >= kNoLightmap;
 }
 
 // Light pointers on the stack; only unusually long lists go to the heap.
@@ -233,7 +226,7 @@ size_t ComputeForwardLightsForObject(dynamic_array<uint8_t>& buffer, const Objec
     const uint8_t flags = settings.flags;
     const int layer = renderer.GetLayer();
     const uint32_t layerBit = 1u << (layer & 31);
-    const bool usesProbes = UsesLightProbes(renderer, settings);
+    const bool usesProbes = RendererUsesLightProbes(renderer, settings.probesHaveTetrahedra, settings.hasProbes);
     const bool probeMain = usesProbes;  // flag bit 1 is reserved and always clear
     const bool lightmapped = (flags & kForwardLightsLightmapped) != 0;
     const ActiveLight* active = activeLights.lights.data();
