@@ -146,15 +146,7 @@ EAGLContext* EAGLContext::Create(int api, EAGLSharegroup* sharegroup, int pbuffe
     result->m_Surface = surface;
     result->m_SurfaceWidth = pbufferWidth;
     result->m_SurfaceHeight = pbufferHeight;
-    if (!sharegroup)
-    {
-        sharegroup = new EAGLSharegroup();
-        result->m_OwnsSharegroup = true;
-    }
-    result->m_Sharegroup = sharegroup;
-    result->m_NextInGroup = sharegroup->m_First;
-    sharegroup->m_First = result;
-    ++sharegroup->m_Count;
+    result->JoinSharegroup(sharegroup);
     return result;
 }
 
@@ -183,18 +175,21 @@ EAGLContext* EAGLContext::CreateForDrawable(int api, EAGLDrawable* drawable, EAG
     result->m_Window = drawable;
     result->m_Drawable = drawable;
     SDL_GL_GetDrawableSize(drawable->m_Window, &result->m_SurfaceWidth, &result->m_SurfaceHeight);
-    if (!sharegroup)
-    {
-        sharegroup = new EAGLSharegroup();
-        result->m_OwnsSharegroup = true;
-    }
-    result->m_Sharegroup = sharegroup;
-    result->m_NextInGroup = sharegroup->m_First;
-    sharegroup->m_First = result;
-    ++sharegroup->m_Count;
+    result->JoinSharegroup(sharegroup);
     // SDL made it current on this thread.
     t_Current = result;
     return result;
+}
+
+// A context without a group starts one of its own; the group goes with its last context.
+void EAGLContext::JoinSharegroup(EAGLSharegroup* sharegroup)
+{
+    if (!sharegroup)
+        sharegroup = new EAGLSharegroup();
+    m_Sharegroup = sharegroup;
+    m_NextInGroup = sharegroup->m_First;
+    sharegroup->m_First = this;
+    ++sharegroup->m_Count;
 }
 
 EAGLContext::~EAGLContext()

@@ -92,10 +92,10 @@ public:
 private:
     EAGLContext() {}
     bool MakeCurrent();
+    void JoinSharegroup(EAGLSharegroup* sharegroup);
 
     int m_API = 0;
     EAGLSharegroup* m_Sharegroup = nullptr;
-    bool m_OwnsSharegroup = false;
     EAGLContext* m_NextInGroup = nullptr;
     void* m_Context = nullptr;
     void* m_Surface = nullptr;
