@@ -12,10 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRegistry.h"
@@ -24,12 +23,9 @@
 #include "Runtime/Filters/Scene/RendererScene.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Foundation/Geometry/Plane.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GpuProgramParameterValues.h"
-#include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Shaders/BuiltinShaders.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -73,14 +69,7 @@ Scene& GetScene()
     static Scene* s_Scene = nullptr;
     if (s_Scene)
         return *s_Scene;
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    InitBuiltinShaderKeywords();
-    RegisterLinkedClasses();
-    RegisterEngineRenamedFields();
-    RegisterBasicConversions();
-    RegisterAllClasses();
-    InitializeAllClasses();
+    StartClassSystem(&InitBuiltinShaderKeywords);
     s_Scene = new Scene();
     Scene& s = *s_Scene;
     if (!s.gles)

@@ -9,11 +9,8 @@
 #include <vector>
 
 #include "Platform/Managed/ManagedRuntime.h"
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -21,7 +18,6 @@
 #include "Runtime/Mono/Serialization/ScriptInstanceTransfer.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/StreamRead.h"
@@ -60,13 +56,7 @@ struct Setup
 
     Setup()
     {
-        GetMemoryManager().ThreadInitialize(0);
-        RunStaticSetups();
-        RegisterLinkedClasses();
-        RegisterEngineRenamedFields();
-        RegisterBasicConversions();
-        RegisterAllClasses();
-        InitializeAllClasses();
+        StartClassSystem();
         CreateMessageHandler();
         static char folder[] = "/tmp/velto-bench-scriptfields-XXXXXX";
         if (!mkdtemp(folder))
