@@ -742,8 +742,6 @@ const ShaderChannelBindings* Material::SetPass(int passIndex, const GlobalShader
         UpdateKeywordState();
     if (GfxDevice* device = GetUncheckedGfxDevice())
         device->IncrementSetPassCount();
-    if (!m_PropertySheet)
-        BuildProperties();
     if (!shader)
         return nullptr;
     return shader->ApplyPass(subShaderIndex, passIndex, int32_t(m_StateKeyHash), m_PropertySheet, global, this);
