@@ -1,8 +1,6 @@
 // Asynchronous operations: counting and the coroutine slot.
 #include "Runtime/Mono/AsyncOperation.h"
 
-#include <cstring>
-
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/BaseClasses/Core/Object.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -62,7 +60,7 @@ ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation, ScriptingClassP
     if (!wrapper)
         return nullptr;
     operation->Retain();
-    memcpy(reinterpret_cast<char*>(wrapper) + kManagedObjectHeaderSize, &operation, sizeof(operation));
+    static_cast<VeltoEngine::AsyncOperation*>(wrapper)->m_Ptr = operation;
     return wrapper;
 }
 

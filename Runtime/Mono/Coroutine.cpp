@@ -27,14 +27,6 @@ CommonScriptingClasses* Common()
     return manager ? &manager->GetCommonClasses() : nullptr;
 }
 
-// The native record or operation that a script-side wrapper keeps in its first field.
-void* FirstFieldPointer(ScriptingObjectPtr object)
-{
-    void* pointer = nullptr;
-    memcpy(&pointer, reinterpret_cast<char*>(object) + kManagedObjectHeaderSize, sizeof(pointer));
-    return pointer;
-}
-
 ScriptingMethodPtr Override(ScriptingObjectPtr enumerator, ScriptingMethodPtr method)
 {
     ScriptingMethodPtr found = method ? GetVirtualScriptingMethod(enumerator, method) : nullptr;
@@ -136,7 +128,7 @@ void Coroutine::HandleYieldInstruction(ScriptingObjectPtr yielded)
     }
     if (is(common->coroutine))
     {
-        if (Coroutine* other = static_cast<Coroutine*>(FirstFieldPointer(yielded)))
+        if (Coroutine* other = static_cast<Coroutine*>(static_cast<VeltoEngine::Coroutine*>(yielded)->m_Ptr))
         {
             if (other->m_DoneRunning)
             {
@@ -159,7 +151,7 @@ void Coroutine::HandleYieldInstruction(ScriptingObjectPtr yielded)
     // The web request's branch joins here once WWW exists (common->wWW stays null until then).
     if (is(common->asyncOperation))
     {
-        if (AsyncOperation* operation = static_cast<AsyncOperation*>(FirstFieldPointer(yielded)))
+        if (AsyncOperation* operation = static_cast<AsyncOperation*>(static_cast<VeltoEngine::AsyncOperation*>(yielded)->m_Ptr))
         {
             if (operation->IsDone())
             {
@@ -275,7 +267,7 @@ ScriptingObjectPtr WrapCoroutine(Coroutine* coroutine)
         return nullptr;
     coroutine->m_IsReferencedByMono = 1;
     AddWrapperHeldNative(coroutine);
-    memcpy(reinterpret_cast<char*>(wrapper) + kManagedObjectHeaderSize, &coroutine, sizeof(coroutine));
+    static_cast<VeltoEngine::Coroutine*>(wrapper)->m_Ptr = coroutine;
     return wrapper;
 }
 
