@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshTriangulation.h"
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -28,26 +29,9 @@ void AppendTriangulatedForms(dynamic_array<SubMesh>& subMeshes, const dynamic_ar
         const uint64_t n = j < total ? (sm.indexCount < total - j ? sm.indexCount : total - j) : 0;
         const uint64_t before = out.size();
         if (sm.topology == kPrimitiveTriangleStrip && n > 2)
-        {
-            for (uint64_t l = 0; l + 2 < n; ++l)
-            {
-                const uint16_t a = v[j + l], b = v[j + l + 1], c = v[j + l + 2];
-                if (a == b || b == c || a == c)
-                    continue;
-                out.push_back(l & 1 ? b : a);
-                out.push_back(l & 1 ? a : b);
-                out.push_back(c);
-            }
-        }
+            AppendStripAsTriangles(v + j, n, out);
         else if (sm.topology == kPrimitiveQuads && n > 3)
-        {
-            for (uint64_t k = 0; k + 4 <= n; k += 4)
-            {
-                const uint16_t q[6] = {v[j + k], v[j + k + 1], v[j + k + 2], v[j + k], v[j + k + 2], v[j + k + 3]};
-                for (uint16_t i : q)
-                    out.push_back(i);
-            }
-        }
+            AppendQuadsAsTriangles(v + j, n, out);
         else
         {
             continue;

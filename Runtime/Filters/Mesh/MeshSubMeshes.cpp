@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshTriangulation.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 
@@ -157,27 +158,6 @@ uint32_t SubMeshIndicesInBuffer(const SubMesh& sm, const dynamic_array<uint8_t>&
     *out = reinterpret_cast<const uint16_t*>(buffer.data() + sm.firstByte);
     return uint32_t(sm.indexCount < available ? sm.indexCount : available);
 }
-
-void AppendStripAsTriangles(const uint16_t* v, uint32_t n, dynamic_array<int32_t>& out)
-{
-    for (uint32_t j = 0; j + 2 < n; ++j)
-    {
-        const int32_t a = v[j], b = v[j + 1], c = v[j + 2];
-        if (a == b || b == c || a == c)
-            continue;
-        if (j & 1)
-        {
-            out.push_back(b);
-            out.push_back(a);
-        }
-        else
-        {
-            out.push_back(a);
-            out.push_back(b);
-        }
-        out.push_back(c);
-    }
-}
 } // namespace
 
 void Mesh::GetSubMeshTriangles(dynamic_array<int32_t>& out, int subMesh) const
@@ -197,12 +177,7 @@ void Mesh::GetSubMeshTriangles(dynamic_array<int32_t>& out, int subMesh) const
             out.push_back(v[i]);
         break;
     case kPrimitiveQuads:
-        for (uint32_t q = 0; q + 4 <= n; q += 4)
-        {
-            const int32_t tri[6] = {v[q], v[q + 1], v[q + 2], v[q], v[q + 2], v[q + 3]};
-            for (int32_t i : tri)
-                out.push_back(i);
-        }
+        AppendQuadsAsTriangles(v, n, out);
         break;
     case kPrimitiveTriangleStrip:
         AppendStripAsTriangles(v, n, out);
