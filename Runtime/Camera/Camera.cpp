@@ -222,9 +222,7 @@ Vector3f GetComponentPosition(const Component& component)
 
 Vector3f Camera::GetPosition() const
 {
-    GameObject* go = GetGameObjectPtr();
-    Transform* t = go ? go->FindTransform() : nullptr;
-    return t ? t->GetPosition() : Vector3f(0, 0, 0);
+    return GetComponentPosition(*this);
 }
 
 void Camera::TransformChanged()
@@ -459,7 +457,8 @@ void Camera::CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& worldToCl
 
 Rectf Camera::GetPixelRect(bool ignoreWindowOffset) const
 {
-    Rectf window = FindCameraRegistry() ? FindCameraRegistry()->GetWindowRect() : Rectf(0, 0, 128, 128);
+    const CameraRegistry* registry = FindCameraRegistry();
+    Rectf window = registry ? registry->GetWindowRect() : Rectf(0, 0, 128, 128);
     float ox = ignoreWindowOffset ? 0.0f : window.x;
     float oy = ignoreWindowOffset ? 0.0f : window.y;
     float W = window.width, H = window.height;
