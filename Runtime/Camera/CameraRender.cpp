@@ -120,6 +120,13 @@ void SetMatrix(BuiltinShaderParamValues& values, int index, const Matrix4x4f& m)
         values.SetMatrixParam(index, m);
 }
 
+// 0 without quality settings.
+int CurrentAntiAliasing()
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    return quality && quality->GetLevelCount() > 0 ? quality->GetCurrent().antiAliasing : 0;
+}
+
 RenderTexture* ResolveTargetTexture(const Camera& camera)
 {
     Object* target = PPtr<Object>(camera.GetTargetTexture().GetInstanceID()).Get();
@@ -281,15 +288,13 @@ bool Camera::CalculateUsingHDR() const
     if (device == nullptr || !GetGfxCaps().supportsRenderTextureFormat[device->GetDefaultHDRRTFormat()])
         return false;
     const int path = CalculateRenderingPath();
-    QualitySettings* quality = GetQualitySettingsPtr();
-    const int antiAliasing = quality && quality->GetLevelCount() > 0 ? quality->GetCurrent().antiAliasing : 0;
+    const int antiAliasing = CurrentAntiAliasing();
     return antiAliasing == 0 || path == 2 || path == 3;
 }
 
 void Camera::CheckHDRSupport() const
 {
-    QualitySettings* quality = GetQualitySettingsPtr();
-    const int antiAliasing = quality && quality->GetLevelCount() > 0 ? quality->GetCurrent().antiAliasing : 0;
+    const int antiAliasing = CurrentAntiAliasing();
     if (antiAliasing > 0 && CalculateRenderingPath() == 1)
         WarningStringObject("HDR and MultisampleAntiAliasing (in Forward Rendering Path) is not supported. This camera "
                             "will render without HDR buffers. Disable Antialiasing in the Quality settings if you want "
