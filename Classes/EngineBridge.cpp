@@ -159,9 +159,10 @@ void EngineStartPlayer()
     PlayerStartFirstScene();
     // Textures read with the first level go to the device now.
     if (IsGfxDevice())
+    {
         Texture2D::UploadPendingTextures();
-    if (IsGfxDevice())
         GetGfxDevice()->BeginFrameStats();
+    }
 }
 
 void EngineShutdown()
