@@ -9,6 +9,7 @@
 #include "Platform/Shell/ShellBundle.h"
 #include "Platform/Shell/ShellDevice.h"
 #include "Runtime/Files/ShellFolders.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 
 namespace
 {
@@ -71,9 +72,7 @@ const char* const* ShellGetFallbackFontNames()
 
 void ToLowerAsciiInPlace(std::string& text)
 {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+    text = ToLower(text);
 }
 
 const char* ShellGetLibraryPath()
