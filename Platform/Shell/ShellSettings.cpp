@@ -6,17 +6,15 @@
 #include <cstring>
 #include <strings.h>
 
+#include "Runtime/Foundation/Utilities/StringUtility.h"
+
 const char* const kShellInfoFileName = "Info.settings";
 
 namespace
 {
 std::string Trim(const char* begin, const char* end)
 {
-    while (begin < end && (*begin == ' ' || *begin == '\t' || *begin == '\r'))
-        ++begin;
-    while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r'))
-        --end;
-    return std::string(begin, end);
+    return TrimCharacters(std::string_view(begin, size_t(end - begin)), " \t\r");
 }
 } // namespace
 
