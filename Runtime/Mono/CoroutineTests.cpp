@@ -10,11 +10,6 @@
 #include "Runtime/Mono/ScriptComponentTestSupport.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 
-namespace
-{
-MonoBehaviour* NativeBehaviour(VeltoEngine::Object* script) { return static_cast<MonoBehaviour*>(script->m_CachedPtr); }
-}
-
 struct TestCoroutines : VeltoEngine::MonoBehaviour
 {
     static inline Ref<ManagedObject> s_Awaited;

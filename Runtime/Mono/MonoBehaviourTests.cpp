@@ -128,8 +128,6 @@ enum LifeCycleMode
     kDestroySelfInAwake,
     kDestroyObjectInUpdate,
 };
-
-Component* NativeOf(VeltoEngine::Object* script) { return static_cast<Component*>(script->m_CachedPtr); }
 }
 
 struct TestLifeCycle : VeltoEngine::MonoBehaviour
@@ -144,7 +142,7 @@ struct TestLifeCycle : VeltoEngine::MonoBehaviour
         if (s_Mode == kThrowInAwake)
             ManagedRaiseFormat("System", "InvalidOperationException", "%s", "awake failed");
         if (s_Mode == kDestroySelfInAwake)
-            DestroyObjectChecked(NativeOf(this), 1);
+            DestroyObjectChecked(NativeBehaviour(this), 1);
     }
     void OnEnable() { RecordScriptCall("OnEnable"); }
     void Start() { RecordScriptCall("Start"); }
@@ -152,7 +150,7 @@ struct TestLifeCycle : VeltoEngine::MonoBehaviour
     {
         RecordScriptCall("Update");
         if (s_Mode == kDestroyObjectInUpdate)
-            DestroyObjectChecked(NativeOf(this)->GetGameObjectPtr(), 1);
+            DestroyObjectChecked(NativeBehaviour(this)->GetGameObjectPtr(), 1);
     }
     void LateUpdate() { RecordScriptCall("LateUpdate"); }
     void FixedUpdate() { RecordScriptCall("FixedUpdate"); }

@@ -17,6 +17,9 @@ std::vector<std::string>& ScriptCalls();
 void RecordScriptCall(const std::string& call);
 std::vector<std::string> ScriptCallsNamed(const char* prefix);
 
+// The component behind a script instance.
+inline MonoBehaviour* NativeBehaviour(VeltoEngine::Object* script) { return static_cast<MonoBehaviour*>(script->m_CachedPtr); }
+
 class ScriptComponentTest : public MonoManagerFixture
 {
 protected:

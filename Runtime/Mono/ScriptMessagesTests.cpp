@@ -23,7 +23,7 @@ struct TestReceiver : VeltoEngine::MonoBehaviour
     void Vanish()
     {
         RecordScriptCall("Vanish");
-        DestroyObjectChecked(static_cast<::Component*>(m_CachedPtr)->GetGameObjectPtr(), 1);
+        DestroyObjectChecked(NativeBehaviour(this)->GetGameObjectPtr(), 1);
     }
     ManagedCoroutine Later()
     {
@@ -43,7 +43,7 @@ struct TestInvoker : VeltoEngine::MonoBehaviour
     void Tick() { RecordScriptCall("Tick"); }
     void Takes(int32_t) { RecordScriptCall("Takes"); }
     // Calls Invoke with the rate from script code, so a raised exception reaches the script.
-    void Schedule() { ::MonoBehaviour::InvokeDelayed(static_cast<::MonoBehaviour*>(m_CachedPtr), "Tick", 0.0f, s_Rate); }
+    void Schedule() { ::MonoBehaviour::InvokeDelayed(NativeBehaviour(this), "Tick", 0.0f, s_Rate); }
 };
 
 // Script code reaching the engine through the registered internal calls.
