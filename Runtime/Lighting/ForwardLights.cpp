@@ -29,17 +29,10 @@ int GetMaxDeviceLights()
     return n > 0 ? n : 8;
 }
 
-Matrix4x4f GetLightToWorld(const Light& light)
-{
-    Matrix4x4f lightToWorld;
-    InvertMatrix4x4General3D(light.GetWorldToLightMatrix(), lightToWorld);
-    return lightToWorld;
-}
-
 // World direction of the light's local axis (0, 0, ±1).
 Vector3f GetLightAxis(const Light& light, float z)
 {
-    return NormalizeSafe(GetLightToWorld(light).MultiplyVector3(Vector3f(0, 0, z)));
+    return NormalizeSafe(light.GetLightToWorldMatrix().MultiplyVector3(Vector3f(0, 0, z)));
 }
 
 // Light pointers on the stack; only unusually long lists go to the heap.

@@ -96,6 +96,7 @@ void Light::CacheTransform()
     if (!t)
         return;
     m_WorldToLight = t->GetWorldToLocalMatrixNoScale();
+    InvertMatrix4x4General3D(m_WorldToLight, m_LightToWorld);
     m_WorldPosition = t->GetPosition();
 }
 

@@ -96,6 +96,8 @@ public:
     int GetLightTextureMode() const { return m_LightTextureMode; }
     int32_t GetLightTexture() const { return m_LightTexture; }
     const Matrix4x4f& GetWorldToLightMatrix() const { return m_WorldToLight; }
+    // Inverse of the world-to-light matrix, kept beside it.
+    const Matrix4x4f& GetLightToWorldMatrix() const { return m_LightToWorld; }
     const Vector3f& GetWorldPosition() const { return m_WorldPosition; }
 
     int32_t m_Type = kPoint;
@@ -120,6 +122,7 @@ private:
     void UpgradeStoredIntensity();
 
     Matrix4x4f m_WorldToLight;
+    Matrix4x4f m_LightToWorld;
     Vector3f m_WorldPosition = Vector3f(0, 0, 0);
     ColorRGBA m_FinalColor = ColorRGBA(1, 1, 1, 1);
     float m_SpotCotangent = 3.7320508f;

@@ -36,13 +36,6 @@ bool CastsShadows(const Light& light)
 {
     return light.m_Shadows.m_Type != 0;
 }
-
-Matrix4x4f GetLightToWorldNoScale(const Light& light)
-{
-    Matrix4x4f lightToWorld;
-    InvertMatrix4x4General3D(light.GetWorldToLightMatrix(), lightToWorld);
-    return lightToWorld;
-}
 } // namespace
 
 void LightManager::Create()
@@ -297,7 +290,7 @@ void CullLocalLightRange(void* userData, uint32_t rangeIndex)
             if (light.m_Type == Light::kSpot || light.m_Type == Light::kPoint)
             {
                 Rectf rect;
-                bool valid = CalculateLightScreenRect(data, light, GetLightToWorldNoScale(light), rect);
+                bool valid = CalculateLightScreenRect(data, light, light.GetLightToWorldMatrix(), rect);
                 job.results->rects[i] = rect;
                 job.results->rectValid[i] = valid ? 1 : 0;
             }
@@ -383,7 +376,7 @@ void SetupLocalActiveLight(const LightCullData& data, Light& light, const Vector
     else
     {
         Vector3f p[5];
-        GetSpotLightPyramid(GetLightToWorldNoScale(light), light.m_Range, light.GetSpotCotangent(), p);
+        GetSpotLightPyramid(light.GetLightToWorldMatrix(), light.m_Range, light.GetSpotCotangent(), p);
         float e = INFINITY, g = -INFINITY;
         MinMaxAABB box;
         for (const Vector3f& q : p)
