@@ -2,7 +2,6 @@
 #include "Runtime/Mono/ScriptingThreadRegistry.h"
 
 #include <mutex>
-#include <pthread.h>
 
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -21,8 +20,8 @@ Slot gSlots[ScriptingThreadRegistry::kMaxThreads];
 
 uint64_t CurrentThreadID()
 {
-    // pthread_self is never 0 for a running thread, so 0 can mean "free".
-    return uint64_t(pthread_self());
+    // A running thread's id is never 0, so 0 can mean "free".
+    return uint64_t(Thread::GetCurrentThreadID());
 }
 }
 
