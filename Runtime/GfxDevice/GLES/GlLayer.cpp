@@ -1028,5 +1028,3 @@ uint32_t GetUploadInternalFormat(const GlesCaps& caps, uint32_t internalFormat)
     uint32_t format = 0, type = 0;
     return GetPixelFormatAndType(caps, internalFormat, &format, &type) ? format : internalFormat;
 }
-
-bool IsCompressedTextureFormat(int f) { return (f >= 10 && f <= 12) || (f >= 30 && f <= 59); }

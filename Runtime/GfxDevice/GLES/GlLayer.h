@@ -186,4 +186,3 @@ uint32_t GetTextureInternalFormat(const GlesCaps& caps, int textureFormat, bool 
 uint32_t GetRenderTextureInternalFormat(int renderTextureFormat);
 bool GetPixelFormatAndType(const GlesCaps& caps, uint32_t internalFormat, uint32_t* format, uint32_t* type);
 uint32_t GetUploadInternalFormat(const GlesCaps& caps, uint32_t internalFormat);
-bool IsCompressedTextureFormat(int textureFormat);
