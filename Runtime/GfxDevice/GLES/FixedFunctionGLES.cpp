@@ -537,16 +537,7 @@ void FixedFunctionProgramGLES::Apply(const BuiltinShaderParamValues& builtins)
         if (!v.isMatrix && name.IsBuiltinVector() && name.BuiltinIndex() < kBuiltinVectorCount && v.cols > 0)
             m_Cache.SetVector(m_GL, v.index, v.dataType, v.cols, builtins.GetVectorParam(name.BuiltinIndex()).GetPtr());
         else if (v.isMatrix && name.IsBuiltinMatrix() && name.BuiltinIndex() < kBuiltinMatrixCount)
-        {
-            const float* m = builtins.GetMatrixParam(name.BuiltinIndex()).GetPtr();
-            if (v.rows == 3)
-            {
-                const float m3[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
-                GLES_CALL(m_GL, glUniformMatrix3fv, v.index, 1, GL_FALSE, m3);
-            }
-            else
-                GLES_CALL(m_GL, glUniformMatrix4fv, v.index, 1, GL_FALSE, m);
-        }
+            SetMatrixUniform(m_GL, v.index, v.rows, builtins.GetMatrixParam(name.BuiltinIndex()).GetPtr());
     }
 }
 

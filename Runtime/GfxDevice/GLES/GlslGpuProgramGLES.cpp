@@ -173,6 +173,17 @@ void UniformValueCache::SetVector(GlLayerGLES& gl, int location, int type, int c
     }
 }
 
+void SetMatrixUniform(GlLayerGLES& gl, int location, int rows, const float* m)
+{
+    if (rows == 3)
+    {
+        const float m3[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
+        GLES_CALL(gl, glUniformMatrix3fv, location, 1, GL_FALSE, m3);
+    }
+    else
+        GLES_CALL(gl, glUniformMatrix4fv, location, 1, GL_FALSE, m);
+}
+
 GlslGpuProgramGLES::GlslGpuProgramGLES(const char* source, GpuProgramCreationOutput& output, const char* shaderName)
 {
     m_ProgramType = kGlslProgramKind;
@@ -418,13 +429,7 @@ void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& params, con
         float m[16];
         memcpy(m, p + 4, 64);
         p += 4 + (size_t)words * 4;
-        if (v.rows == 3)
-        {
-            const float m3[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
-            GLES_CALL(*gl, glUniformMatrix3fv, v.index, 1, GL_FALSE, m3);
-        }
-        else
-            GLES_CALL(*gl, glUniformMatrix4fv, v.index, 1, GL_FALSE, m);
+        SetMatrixUniform(*gl, v.index, v.rows, m);
     }
     GfxDevice* device = GetRealGfxDevice();
     for (const TextureParameter& t : params.GetTextureParams())

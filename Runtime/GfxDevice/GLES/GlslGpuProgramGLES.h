@@ -50,6 +50,8 @@ private:
 };
 
 // Uniform discovery over a linked program.
+// A 4x4 column-major matrix to a mat4 uniform, or its upper 3x3 to a mat3 one (rows 3).
+void SetMatrixUniform(GlLayerGLES& gl, int location, int rows, const float* matrix);
 void GatherProgramUniforms(GlLayerGLES& gl, uint32_t program, GpuProgramParameters& params, PropertyNameSet* names,
                            bool assignTextureUnits);
 // Stage split of a program text: the five stage texts, trimmed (empty when the stage is absent).
