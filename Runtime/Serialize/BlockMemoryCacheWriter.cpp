@@ -1,6 +1,8 @@
 // BlockMemoryCacheWriter: growing and trimming the block list.
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 
+#include <cstring>
+
 BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemoryLabel label)
     : m_FileLength(0)
     , m_LockCount(0)
@@ -55,4 +57,14 @@ bool BlockMemoryCacheWriter::LockCacheBlock(int32_t block, uint8_t** begin, uint
 void BlockMemoryCacheWriter::UnlockCacheBlock(int32_t)
 {
     --m_LockCount;
+}
+
+void BlockMemoryCacheWriter::CopyTo(uint8_t* destination) const
+{
+    const uint64_t blockSize = kBlockSize;
+    for (uint64_t at = 0; at < m_FileLength; at += blockSize)
+    {
+        const uint64_t n = m_FileLength - at < blockSize ? m_FileLength - at : blockSize;
+        memcpy(destination + at, m_Blocks[at / blockSize], size_t(n));
+    }
 }

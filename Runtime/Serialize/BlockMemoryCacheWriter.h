@@ -25,6 +25,8 @@ public:
     // The block table, for reading the stream back (MemoryCacherReadBlocks).
     uint8_t** GetCacheBlocks() { return m_Blocks.data(); }
     uint64_t GetBlockCount() const { return m_Blocks.size(); }
+    // The written stream in one piece: GetFileLength() bytes go to destination.
+    void CopyTo(uint8_t* destination) const;
     int32_t GetLockCount() const { return m_LockCount; }
 
 private:

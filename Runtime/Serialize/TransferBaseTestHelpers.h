@@ -30,12 +30,7 @@ Bytes WriteToBytes(T& data, uint32_t flags = 0)
     transfer.GetCachedWriter().CompleteWriting();
     Bytes bytes(MemoryLabel::TempAlloc);
     bytes.resize_uninitialized(blocks.GetFileLength());
-    for (uint64_t at = 0; at < bytes.size(); at += BlockMemoryCacheWriter::kBlockSize)
-    {
-        const uint64_t blockSize = BlockMemoryCacheWriter::kBlockSize;
-        const uint64_t n = bytes.size() - at < blockSize ? bytes.size() - at : blockSize;
-        memcpy(bytes.data() + at, blocks.GetCacheBlocks()[at / BlockMemoryCacheWriter::kBlockSize], n);
-    }
+    blocks.CopyTo(bytes.data());
     return bytes;
 }
 

@@ -83,9 +83,7 @@ inline void FuzzReadInto(Object& object, int kind, const uint8_t* data, size_t s
 inline std::vector<uint8_t> FuzzWrittenBytes(BlockMemoryCacheWriter& blocks)
 {
     std::vector<uint8_t> bytes(size_t(blocks.GetFileLength()));
-    const uint64_t block = BlockMemoryCacheWriter::kBlockSize;
-    for (uint64_t at = 0; at < bytes.size(); at += block)
-        memcpy(bytes.data() + at, blocks.GetCacheBlocks()[at / block], size_t(bytes.size() - at < block ? bytes.size() - at : block));
+    blocks.CopyTo(bytes.data());
     return bytes;
 }
 
