@@ -444,7 +444,6 @@ void Camera::SetCameraShaderParams()
     static const int kScreenParams = BuiltinVector("_ScreenParams");
     static const int kZBufferParams = BuiltinVector("_ZBufferParams");
     static const int kOrthoParams = BuiltinVector("velto_OrthoParams");
-    static const int kClipPlanes = BuiltinVector("velto_CameraWorldClipPlanes0");
     static const int kWorldToCamera = BuiltinMatrix("_WorldToCamera");
     static const int kCameraToWorld = BuiltinMatrix("_CameraToWorld");
     static const int kCameraProjection = BuiltinMatrix("velto_CameraProjection");
@@ -473,10 +472,7 @@ void Camera::SetCameraShaderParams()
     // World clip planes, for shaders that clip against the frustum themselves.
     Plane planes[6];
     CalculateFrustumPlanes(planes);
-    if (kClipPlanes >= 0)
-        for (int i = 0; i < 6; ++i)
-            values.SetVectorParam(kClipPlanes + i,
-                                  Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance));
+    SetCameraWorldClipPlanes(*device, planes);
 
     const float n = GetProjectionNear(), f = GetProjectionFar();
     const float invFar = f == 0.0f ? 1.0f : 1.0f / f;

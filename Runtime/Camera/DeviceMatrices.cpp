@@ -71,22 +71,39 @@ void SetViewportFromRect(GfxDevice& device, const Rectf& rect)
     device.SetViewport(r);
 }
 
-void UpdateCameraWorldClipPlanes(GfxDevice& device)
+namespace
+{
+// The first of the six clip-plane vectors; -1 while the shaders name none.
+int WorldClipPlanesParam()
 {
     static int first = -1;
     if (first < 0)
     {
         InitBuiltinShaderParamNames();
         FindBuiltinVectorParam("velto_CameraWorldClipPlanes0", &first);
-        if (first < 0)
-            return;
     }
-    Plane planes[6];
-    ExtractFrustumPlanes(device.GetDeviceProjectionMatrix() * device.GetViewMatrix(), planes);
+    return first;
+}
+} // namespace
+
+void SetCameraWorldClipPlanes(GfxDevice& device, const Plane planes[6])
+{
+    const int first = WorldClipPlanesParam();
+    if (first < 0)
+        return;
     BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
     for (int i = 0; i < 6; ++i)
         values.SetVectorParam(first + i,
                               Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance));
+}
+
+void UpdateCameraWorldClipPlanes(GfxDevice& device)
+{
+    if (WorldClipPlanesParam() < 0)
+        return;
+    Plane planes[6];
+    ExtractFrustumPlanes(device.GetDeviceProjectionMatrix() * device.GetViewMatrix(), planes);
+    SetCameraWorldClipPlanes(device, planes);
 }
 
 SavedDeviceMatrices::SavedDeviceMatrices(GfxDevice& device)

@@ -18,6 +18,8 @@ void SetViewportFromRect(GfxDevice& device, const Rectf& rect);
 // The camera's world-space clip planes for shaders that clip themselves, from the device's
 // projection and view matrices.
 void UpdateCameraWorldClipPlanes(GfxDevice& device);
+// The same shader values from planes the caller already has.
+void SetCameraWorldClipPlanes(GfxDevice& device, const Plane planes[6]);
 
 // Restores the device's world, view and projection matrices when it goes out of scope.
 class SavedDeviceMatrices
