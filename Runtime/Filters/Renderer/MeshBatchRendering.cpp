@@ -109,7 +109,7 @@ bool SameFormats(const Mesh& a, const Mesh& b, uint32_t mask)
     return true;
 }
 
-void DrawStaticBatch(GfxDevice& device, const std::vector<NodeInfo>& infos, const RenderNode* nodes, int count,
+void DrawStaticBatch(GfxDevice& device, const NodeInfo* infos, const RenderNode* nodes, int count,
                      const ShaderChannelBindings& channels)
 {
     device.SetWorldMatrixAndType(nodes[0].worldMatrix.GetPtr(), 0);
@@ -117,9 +117,9 @@ void DrawStaticBatch(GfxDevice& device, const std::vector<NodeInfo>& infos, cons
     int primitives = 0, vertices = 0;
     for (int i = 0; i < count; ++i)
     {
-        ranges.push_back(infos[size_t(i)].subMesh.AsDrawRange());
-        primitives += PrimitiveCount(infos[size_t(i)].subMesh.topology, int(infos[size_t(i)].subMesh.indexCount));
-        vertices += int(infos[size_t(i)].subMesh.vertexCount);
+        ranges.push_back(infos[i].subMesh.AsDrawRange());
+        primitives += PrimitiveCount(infos[i].subMesh.topology, int(infos[i].subMesh.indexCount));
+        vertices += int(infos[i].subMesh.vertexCount);
     }
     const NodeInfo& first = infos[0];
     device.DrawBuffers(first.buffers.indexBuffer, first.buffers.streams, first.buffers.streamCount, ranges.data(),
@@ -128,7 +128,7 @@ void DrawStaticBatch(GfxDevice& device, const std::vector<NodeInfo>& infos, cons
     ++s_Counters.staticBatches;
 }
 
-void DrawDynamicBatch(GfxDevice& device, const std::vector<NodeInfo>& infos, const RenderNode* nodes, int count,
+void DrawDynamicBatch(GfxDevice& device, const NodeInfo* infos, const RenderNode* nodes, int count,
                       uint32_t mask, uint32_t vertexTotal, uint32_t indexTotal, const ShaderChannelBindings& channels)
 {
     if (vertexTotal == 0 || indexTotal == 0)
@@ -143,7 +143,7 @@ void DrawDynamicBatch(GfxDevice& device, const std::vector<NodeInfo>& infos, con
                                 infos[0].subMesh.topology);
     for (int i = 0; i < count; ++i)
     {
-        const NodeInfo& info = infos[size_t(i)];
+        const NodeInfo& info = infos[i];
         Mesh& mesh = *info.mesh.mesh;
         const VertexData& data = mesh.GetVertexData();
         BatchVertexData batch;
@@ -232,10 +232,7 @@ void RenderMeshesBatched(const RenderNode* nodes, uint32_t count, bool dynamicBa
                 ++end;
             }
             if (hasVB)
-            {
-                std::vector<NodeInfo> group(infos.begin() + i, infos.begin() + end);
-                DrawStaticBatch(*device, group, nodes + i, int(end - i), channels);
-            }
+                DrawStaticBatch(*device, infos.data() + i, nodes + i, int(end - i), channels);
             else
                 for (uint32_t k = i; k < end; ++k)
                     DrawSingle(*device, nodes[k], infos[k], channels);
@@ -272,10 +269,8 @@ void RenderMeshesBatched(const RenderNode* nodes, uint32_t count, bool dynamicBa
             ++end;
         }
         if (end - i >= 2)
-        {
-            std::vector<NodeInfo> group(infos.begin() + i, infos.begin() + end);
-            DrawDynamicBatch(*device, group, nodes + i, int(end - i), mask, vertexTotal, indexTotal, channels);
-        }
+            DrawDynamicBatch(*device, infos.data() + i, nodes + i, int(end - i), mask, vertexTotal, indexTotal,
+                             channels);
         else
             DrawSingle(*device, nodes[i], first, channels);
         i = end;
