@@ -73,6 +73,10 @@ public:
             {
                 if (GameObject* gameObject = static_cast<Component*>(object)->GetGameObjectPtr())
                     Add(gameObject->GetInstanceID());
+                // The hierarchy below every collected game object comes along.
+                if (Transform* transform = dynamic_cast<Transform*>(object))
+                    for (int i = 0; i < transform->GetChildrenCount(); ++i)
+                        Add(transform->GetChild(i).GetInstanceID());
             }
             object->Transfer(m_Remap);
         }
@@ -123,25 +127,6 @@ void CollectReferencedObjects(Object& root, dynamic_array<int32_t>& instanceIDs)
     ReferenceCollector collector(found);
     collector.Add(root.GetInstanceID());
     collector.Run();
-    // The hierarchy below every collected game object comes along.
-    for (bool grew = true; grew;)
-    {
-        grew = false;
-        std::vector<int32_t> current(found.begin(), found.end());
-        for (int32_t instanceID : current)
-        {
-            Transform* transform = dynamic_cast<Transform*>(PPtrToObject(instanceID));
-            if (transform == nullptr)
-                continue;
-            for (int i = 0; i < transform->GetChildrenCount(); ++i)
-                if (found.count(transform->GetChild(i).GetInstanceID()) == 0)
-                {
-                    collector.Add(transform->GetChild(i).GetInstanceID());
-                    grew = true;
-                }
-        }
-        collector.Run();
-    }
     for (int32_t instanceID : found)
         instanceIDs.push_back(instanceID);
 }
