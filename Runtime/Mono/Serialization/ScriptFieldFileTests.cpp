@@ -1,10 +1,8 @@
 // Script field serialization through serialized files: a script component with fields of every
 // kind written by the test writer loads with its fields, in either byte order.
-#include <filesystem>
-#include <unistd.h>
-
 #include "Runtime/BaseClasses/Core/InstanceIDMap.h"
 #include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileTestSupport.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Serialization/ScriptFieldTestClasses.h"
@@ -21,9 +19,7 @@ protected:
     void SetUp() override
     {
         ScriptFieldFixture::SetUp();
-        char pattern[] = "/tmp/velto-scriptfields-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
+        ASSERT_FALSE(m_Folder.Path().empty());
         CreateAsyncReadManager();
         CreatePersistentManager();
     }
@@ -33,8 +29,6 @@ protected:
             if (::Object* object = FindObjectInInstanceIDMap(GetInstanceIDMap(), id))
                 DeleteObject(object);
         CleanupPersistentManager();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
         ScriptFieldFixture::TearDown();
     }
 
@@ -55,7 +49,7 @@ protected:
         SerializedFileWriter writer(options);
         writer.AddObject(1, *script);
         writer.AddObject(2, *behaviour);
-        const std::string path = m_Folder + "/scene" + std::to_string(m_Files++) + ".assets";
+        const std::string path = m_Folder / ("scene" + std::to_string(m_Files++) + ".assets");
         if (!writer.WriteToFile(path))
             return nullptr;
         DeleteObject(behaviour);
@@ -76,7 +70,7 @@ protected:
         return static_cast<All*>(loaded->GetInstance());
     }
 
-    std::string m_Folder;
+    TemporaryDirectory m_Folder;
     std::vector<int32_t> m_Loaded;
     int m_Files = 0;
 };
