@@ -123,12 +123,7 @@ Quaternion4 CorrectAttitude(const Quaternion4& q, int o)
         r = Quaternion4{0, 0, -0.70710677f, -0.70710677f};
     else
         return q;
-    Quaternion4 p;
-    p.x = q.w * r.x + q.x * r.w + q.y * r.z - q.z * r.y;
-    p.y = q.w * r.y + q.y * r.w + q.z * r.x - q.x * r.z;
-    p.z = q.w * r.z + q.z * r.w + q.x * r.y - q.y * r.x;
-    p.w = q.w * r.w - q.x * r.x - q.y * r.y - q.z * r.z;
-    return p;
+    return q * r;
 }
 
 float CorrectHeading(float heading, int o)

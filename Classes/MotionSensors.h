@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 
 struct Acceleration
@@ -13,10 +14,7 @@ struct Acceleration
     float x = 0, y = 0, z = 0, deltaTime = 0;
 };
 
-struct Quaternion4
-{
-    float x = 0, y = 0, z = 0, w = 1;
-};
+using Quaternion4 = Quaternionf;
 
 struct LocationInfo
 {
