@@ -23,6 +23,7 @@
 #include "Runtime/Serialize/StreamRead.h"
 #include "Runtime/Serialize/StreamReadSwapped.h"
 #include "Runtime/Serialize/StreamWrite.h"
+#include "Runtime/Shaders/ColorSpaceConversion.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
 
@@ -38,15 +39,6 @@ std::vector<uint32_t> s_LastBatches;
 
 const uint32_t kNormalBit = 1u << kShaderChannelNormal;
 const uint32_t kTangentBit = 1u << kShaderChannelTangent;
-
-float GammaToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    return std::pow(c, 2.2f);
-}
 
 bool IsDrawable(const Sprite* sprite)
 {
@@ -207,9 +199,9 @@ uint32_t SpriteRenderer::GetDeviceColor() const
     ColorRGBA c = m_Color;
     if (GetActiveColorSpace() == kLinearColorSpace)
     {
-        c.r = GammaToLinear(c.r);
-        c.g = GammaToLinear(c.g);
-        c.b = GammaToLinear(c.b);
+        c.r = GammaToLinearSpace(c.r);
+        c.g = GammaToLinearSpace(c.g);
+        c.b = GammaToLinearSpace(c.b);
     }
     // A stored tint is outside data: NaN would make the byte conversion undefined.
     for (float* f : {&c.r, &c.g, &c.b, &c.a})
