@@ -13,7 +13,9 @@ namespace
 const char* const kSpriteShader = "Sprites-Default.shader";
 const char* const kSpriteMaterial = "Sprites-Default.mat";
 
-int64_t LocalIdentifierOf(const char* name, int classID)
+} // namespace
+
+int64_t BuiltinResourceLocalIdentifier(const char* name, int classID)
 {
     BuiltinResourceTable& table = GetBuiltinResources();
     if (!table.IsReady())
@@ -23,14 +25,18 @@ int64_t LocalIdentifierOf(const char* name, int classID)
             return entry.localIdentifier;
     return 0;
 }
-} // namespace
+
+int64_t DefaultSpriteMaterialLocalIdentifier()
+{
+    return BuiltinResourceLocalIdentifier(kSpriteMaterial, Velto::Material::kClassID);
+}
 
 void AddBuiltinShaderResources(SerializedFileWriter& writer, std::vector<Object*>& made)
 {
     Shader* sprite = nullptr;
     for (const BuiltinShaderText& t : GetBuiltinShaderTexts())
     {
-        const int64_t local = LocalIdentifierOf(t.resourceName.c_str(), Shader::kClassID);
+        const int64_t local = BuiltinResourceLocalIdentifier(t.resourceName.c_str(), Shader::kClassID);
         if (local == 0)
             continue;
         Shader* shader = Shader::CreateFromText(t.text.c_str());
@@ -43,7 +49,7 @@ void AddBuiltinShaderResources(SerializedFileWriter& writer, std::vector<Object*
         if (t.resourceName == kSpriteShader)
             sprite = shader;
     }
-    const int64_t materialLocal = LocalIdentifierOf(kSpriteMaterial, Velto::Material::kClassID);
+    const int64_t materialLocal = DefaultSpriteMaterialLocalIdentifier();
     if (sprite && materialLocal != 0)
     {
         Velto::Material* material = Velto::Material::CreateMaterial(sprite, 0);

@@ -3,6 +3,7 @@
 // and the default sprite material refers to the sprite shader.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,3 +16,8 @@ void AddBuiltinShaderResources(SerializedFileWriter& writer, std::vector<Object*
 // The whole built-in resource file with the shaders alone. False, with the reason, when it
 // cannot be written.
 bool WriteBuiltinShaderResourceFile(const std::string& path, std::string& error);
+// The local identifier the built-in resource table reserves for (name, class), or 0. Fills the
+// table when it is not ready yet.
+int64_t BuiltinResourceLocalIdentifier(const char* name, int classID);
+// That of the default sprite material the packed file holds.
+int64_t DefaultSpriteMaterialLocalIdentifier();

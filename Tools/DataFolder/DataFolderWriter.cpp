@@ -1,6 +1,5 @@
 #include "Tools/DataFolder/DataFolderWriter.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "Platform/Managed/ManagedRuntime.h"
@@ -14,7 +13,6 @@
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tools/DataFolder/BuiltinShaderResources.h"
@@ -42,13 +40,10 @@ bool WriteEmptyFile(const std::string& path, std::string& error)
 
 bool WriteText(const std::string& path, const std::string& text, std::string& error)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    bool written = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file && std::fclose(file) != 0)
-        written = false;
-    if (!written)
-        error = "cannot write " + path;
-    return written;
+    if (WriteBytesToFile(text.data(), text.size(), path.c_str()))
+        return true;
+    error = "cannot write " + path;
+    return false;
 }
 
 // The built-in shaders and the default sprite material; spriteMaterialID receives the material's
@@ -65,18 +60,6 @@ bool WriteBuiltinResources(const std::string& path, std::vector<Object*>& made, 
         return true;
     error = "cannot write " + path;
     return false;
-}
-
-// The stored default sprite material's local identifier in the built-in resource file.
-int64_t DefaultSpriteMaterialLocalID()
-{
-    BuiltinResourceTable& table = GetBuiltinResources();
-    if (!table.IsReady())
-        table.InitializeResources();
-    for (const BuiltinResourceEntry& entry : table.GetEntries())
-        if (entry.classID == Velto::Material::kClassID && std::string(entry.name) == "Sprites-Default.mat")
-            return entry.localIdentifier;
-    return 0;
 }
 
 bool WriteMainData(const std::string& path, int32_t spriteMaterialID, std::string& error)
@@ -106,7 +89,7 @@ bool WriteMainData(const std::string& path, int32_t spriteMaterialID, std::strin
         writer.AddObject(local++, *manager);
     }
     // The sprites' material lives in the built-in resource file, the first external file.
-    const int64_t spriteMaterialLocal = DefaultSpriteMaterialLocalID();
+    const int64_t spriteMaterialLocal = DefaultSpriteMaterialLocalIdentifier();
     if (spriteMaterialID != 0 && spriteMaterialLocal != 0)
     {
         writer.AddExternalReference({"library/velto default resources", 0, VeltoGUID()});
