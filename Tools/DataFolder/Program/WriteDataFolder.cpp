@@ -8,13 +8,18 @@
 #include <string>
 
 #include "Classes/LinkedRegistrations.h"
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
-#include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Tools/DataFolder/DataFolderWriter.h"
+
+namespace
+{
+int Usage()
+{
+    std::fprintf(stderr, "usage: velto_write_data_folder [--without-main-data] [--identifier ID] BUNDLE_FOLDER\n");
+    return 2;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -29,25 +34,13 @@ int main(int argc, char** argv)
         else if (argv[i][0] != '-' && folder.empty())
             folder = argv[i];
         else
-        {
-            std::fprintf(stderr, "usage: velto_write_data_folder [--without-main-data] [--identifier ID] BUNDLE_FOLDER\n");
-            return 2;
-        }
+            return Usage();
     }
     if (folder.empty())
-    {
-        std::fprintf(stderr, "usage: velto_write_data_folder [--without-main-data] [--identifier ID] BUNDLE_FOLDER\n");
-        return 2;
-    }
+        return Usage();
     // The same classes as the player: its table of registration entries is linked here too.
     ReferenceLinkedRegistrations();
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    CreateMessageHandler();
-    RegisterLinkedClasses();
-    RegisterEngineRenamedFields();
-    RegisterAllClasses();
-    InitializeAllClasses();
+    StartClassSystem(&CreateMessageHandler);
     InitializeMessageHandlerClasses();
     std::string error;
     const bool written = WriteMinimalDataFolder(folder, options, error);
