@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GlLayer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -46,15 +47,7 @@ int ChannelForName(const char* name)
     return GetShaderChannelFromName(name);
 }
 
-std::string Trim(const std::string& s)
-{
-    const char* blanks = " \n\t";
-    size_t begin = s.find_first_not_of(blanks);
-    if (begin == std::string::npos)
-        return std::string();
-    size_t end = s.find_last_not_of(blanks);
-    return s.substr(begin, end - begin + 1);
-}
+std::string Trim(const std::string& s) { return TrimCharacters(s, " \n\t"); }
 
 int CountOccurrences(const std::string& text, const char* word)
 {
