@@ -23,9 +23,7 @@ void RegisterModulesOnce(void (*registerLinkedModules)(ModuleCallbackArrays&))
     if (registerLinkedModules)
         registerLinkedModules(modules);
     RunStaticSetups();
-    for (int i = 0; i < 24; ++i)
-        if (auto f = modules.afterRegistration.GetSlot(i))
-            f(modules);
+    modules.afterRegistration.Invoke(modules);
     modules.registered = true;
 }
 
