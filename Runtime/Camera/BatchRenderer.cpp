@@ -1,5 +1,6 @@
 #include "Runtime/Camera/BatchRenderer.h"
 
+#include "Runtime/Camera/DrawHelpers.h"
 #include "Runtime/Filters/Renderer/MeshBatchRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -26,7 +27,7 @@ BatchRenderer::BatchRenderer()
 void BatchRenderer::SetDeviceWorldMatrixAndType(const Matrix4x4f& matrix, uint32_t transformType)
 {
     if (m_Device)
-        m_Device->SetWorldMatrixAndType(matrix.GetPtr(), int(transformType));
+        ::SetDeviceWorldMatrixAndType(*m_Device, matrix, transformType);
 }
 
 void BatchRenderer::ApplyPendingProperties()
