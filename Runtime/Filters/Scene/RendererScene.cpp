@@ -41,9 +41,7 @@ void SetRendererSceneHandleChangedCallback(RendererSceneHandleChanged callback)
 
 RendererScene& GetRendererScene()
 {
-    if (!gRendererScene.Get())
-        gRendererScene.Create();
-    return *gRendererScene.Get();
+    return *gRendererScene.GetOrCreate();
 }
 
 RendererScene::RendererScene()
