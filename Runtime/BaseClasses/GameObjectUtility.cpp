@@ -234,34 +234,29 @@ void DestroyGameObjectHierarchy(GameObject& gameObject)
 namespace
 {
 DestroyObjectCheckedFunction s_DestroyWithRules = nullptr;
-// Objects whose destruction is running on this thread: their callbacks may try to destroy them again.
-thread_local dynamic_array<Object*>* s_BeingDestroyed = nullptr;
+// Objects whose destruction is running on this thread, innermost first, as a chain of scopes on
+// the stack: their callbacks may try to destroy them again.
+struct DestructionScope;
+thread_local DestructionScope* s_InnermostDestruction = nullptr;
 
 struct DestructionScope
 {
-    explicit DestructionScope(Object* object)
+    explicit DestructionScope(Object* destroyed) : object(destroyed), outer(s_InnermostDestruction)
     {
-        if (s_BeingDestroyed == nullptr)
-            s_BeingDestroyed = new dynamic_array<Object*>(MemoryLabel::BaseObject);
-        s_BeingDestroyed->push_back(object);
+        s_InnermostDestruction = this;
     }
-    ~DestructionScope()
-    {
-        s_BeingDestroyed->pop_back();
-        if (s_BeingDestroyed->empty())
-        {
-            delete s_BeingDestroyed;
-            s_BeingDestroyed = nullptr;
-        }
-    }
+    ~DestructionScope() { s_InnermostDestruction = outer; }
+    DestructionScope(const DestructionScope&) = delete;
+    DestructionScope& operator=(const DestructionScope&) = delete;
+
+    Object* object;
+    DestructionScope* outer;
 };
 
 bool IsBeingDestroyed(const Object* object)
 {
-    if (s_BeingDestroyed == nullptr)
-        return false;
-    for (const Object* destroyed : *s_BeingDestroyed)
-        if (destroyed == object)
+    for (const DestructionScope* scope = s_InnermostDestruction; scope != nullptr; scope = scope->outer)
+        if (scope->object == object)
             return true;
     return false;
 }
