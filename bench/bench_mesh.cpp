@@ -8,13 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/Filters/Mesh/CompressedMesh.h"
 #include "Runtime/Filters/Mesh/GenericDynamicVBO.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
@@ -29,10 +26,7 @@ void StartEngine()
     if (started)
         return;
     started = true;
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    RegisterLinkedClasses();
-    RegisterAllClasses();
+    StartClassSystem();
 }
 
 Mesh& GridMesh()

@@ -6,12 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Filters/Renderer/TransformVertices.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
@@ -62,10 +59,7 @@ Scene& GetScene()
     static Scene* scene = nullptr;
     if (scene)
         return *scene;
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    RegisterLinkedClasses();
-    RegisterAllClasses();
+    StartClassSystem();
     scene = new Scene();
     SetGfxDevice(&scene->device);
     scene->sprite = Object::Produce<Sprite>();
