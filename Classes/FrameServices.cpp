@@ -37,6 +37,7 @@ struct FrameOutput
     int frame = 0;
     int width = 0, height = 0;
     std::vector<uint8_t> pixels; // the last captured frame, bottom row first as images are kept
+    std::vector<uint8_t> next;   // the frame being read, swapped with pixels: frames reuse two buffers
 };
 FrameOutput g_Output;
 Rectf g_WindowRect(0, 0, 0, 0);
@@ -82,12 +83,13 @@ void CaptureFrame()
     ScreenSize(width, height);
     if (device == nullptr || width <= 0 || height <= 0)
         return;
-    std::vector<uint8_t> raw(size_t(width) * size_t(height) * 4);
-    if (!device->CaptureScreenshot(0, 0, width, height, raw.data()))
+    std::vector<uint8_t>& next = g_Output.next;
+    next.assign(size_t(width) * size_t(height) * 4, 0);
+    if (!device->CaptureScreenshot(0, 0, width, height, next.data()))
         return;
     g_Output.width = width;
     g_Output.height = height;
-    g_Output.pixels.swap(raw);
+    g_Output.pixels.swap(next);
 }
 
 void RenderCamerasStep()
