@@ -19,15 +19,10 @@ namespace
 const char* const kLevelNames[QualitySettings::kDefaultLevelCount] = {"Fastest", "Fast",      "Simple",
                                                                       "Good",    "Beautiful", "Fantastic"};
 
-int32_t ClampTo(int32_t v, int32_t lo, int32_t hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
 // 1, 2 or 4: 3 goes down to 2.
 int32_t ClampOneTwoFour(int32_t v)
 {
-    v = ClampTo(v, 1, 4);
+    v = std::clamp<int32_t>(v, 1, 4);
     return v == 3 ? 2 : v;
 }
 } // namespace
@@ -41,9 +36,9 @@ QualitySettingsServices& GetQualitySettingsServices()
 void QualitySetting::Clamp()
 {
     pixelLightCount = std::max(pixelLightCount, 0);
-    shadows = ClampTo(shadows, 0, 2);
-    shadowResolution = ClampTo(shadowResolution, 0, 3);
-    shadowProjection = ClampTo(shadowProjection, 0, 1);
+    shadows = std::clamp<int32_t>(shadows, 0, 2);
+    shadowResolution = std::clamp<int32_t>(shadowResolution, 0, 3);
+    shadowProjection = std::clamp<int32_t>(shadowProjection, 0, 1);
     shadowCascades = ClampOneTwoFour(shadowCascades);
     if (antiAliasing <= 1)
         antiAliasing = 0;
@@ -56,12 +51,12 @@ void QualitySetting::Clamp()
     if (!(shadowDistance >= 0.0f))
         shadowDistance = 0.0f;
     blendWeights = ClampOneTwoFour(blendWeights);
-    textureQuality = ClampTo(textureQuality, 0, 10);
-    anisotropicTextures = ClampTo(anisotropicTextures, 0, 3);
-    vSyncCount = ClampTo(vSyncCount, 0, 2);
+    textureQuality = std::clamp<int32_t>(textureQuality, 0, 10);
+    anisotropicTextures = std::clamp<int32_t>(anisotropicTextures, 0, 3);
+    vSyncCount = std::clamp<int32_t>(vSyncCount, 0, 2);
     if (!(lodBias > 0.0f))
         lodBias = 0.0f;
-    maximumLODLevel = ClampTo(maximumLODLevel, 0, 7);
+    maximumLODLevel = std::clamp<int32_t>(maximumLODLevel, 0, 7);
 }
 
 void QualitySettings::InitDefaultLevels(QualitySetting levels[kDefaultLevelCount])
@@ -119,7 +114,7 @@ void QualitySettings::CheckConsistency()
     }
     for (QualitySetting& level : m_QualitySettings)
         level.Clamp();
-    m_CurrentQuality = ClampTo(m_CurrentQuality, 0, (int32_t)m_QualitySettings.size() - 1);
+    m_CurrentQuality = std::clamp<int32_t>(m_CurrentQuality, 0, (int32_t)m_QualitySettings.size() - 1);
 }
 
 void QualitySettings::Awake(int awakeMode)
@@ -128,7 +123,7 @@ void QualitySettings::Awake(int awakeMode)
     if (m_QualitySettings.empty())
         return;
     // Woken before any check: keep the current level inside the list.
-    m_CurrentQuality = ClampTo(m_CurrentQuality, 0, (int32_t)m_QualitySettings.size() - 1);
+    m_CurrentQuality = std::clamp<int32_t>(m_CurrentQuality, 0, (int32_t)m_QualitySettings.size() - 1);
     LoadCurrentLevelFromPrefs();
     ApplySettings(-1, false);
 }
@@ -147,7 +142,7 @@ void QualitySettings::SetCurrentIndex(int index, bool applyExpensiveChanges)
     if (m_QualitySettings.empty())
         return;
     int previous = m_CurrentQuality;
-    m_CurrentQuality = ClampTo(index, 0, (int32_t)m_QualitySettings.size() - 1);
+    m_CurrentQuality = std::clamp<int32_t>(index, 0, (int32_t)m_QualitySettings.size() - 1);
     ApplySettings(previous, applyExpensiveChanges);
 }
 
