@@ -110,10 +110,7 @@ bool LoggedBeforeReady(const char* name)
 Object* FindLiveObject(int32_t instanceID)
 {
     InstanceIDMap* map = GetInstanceIDMap();
-    if (map == nullptr || instanceID == 0)
-        return nullptr;
-    InstanceIDMap::const_iterator found = map->find(instanceID);
-    return found != map->end() ? found->second : nullptr;
+    return map != nullptr && instanceID != 0 ? FindObjectInInstanceIDMap(map, instanceID) : nullptr;
 }
 } // namespace
 
