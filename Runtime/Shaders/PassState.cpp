@@ -298,20 +298,20 @@ const ShaderChannelBindings* PassState::ApplyPassState(int32_t key, const Proper
         device->SetColor(&c.x);
     }
 
-    if (hasBoundState)
-    {
-        key = ComputeStateKey(boundPropertyNames, sheet, global);
-        GetOrCreateDeviceStates(key, sheet, global);
-    }
     const DeviceStateSet* states = nullptr;
-    for (const DeviceStateSet& s : deviceStates)
-        if (s.key == key)
-        {
-            states = &s;
-            break;
-        }
-    if (!states && !deviceStates.empty())
-        states = &deviceStates[0];
+    if (hasBoundState)
+        states = &GetOrCreateDeviceStates(ComputeStateKey(boundPropertyNames, sheet, global), sheet, global);
+    else
+    {
+        for (const DeviceStateSet& s : deviceStates)
+            if (s.key == key)
+            {
+                states = &s;
+                break;
+            }
+        if (!states && !deviceStates.empty())
+            states = &deviceStates[0];
+    }
     if (states)
     {
         device->SetBlendState(states->blend, Eval(alphaTestRef, sheet, global));
