@@ -388,10 +388,15 @@ void MonoBehaviour::Awake(int awakeMode)
     Behaviour::Awake(awakeMode);
 }
 
-void MonoBehaviour::AddToUpdateLists()
+int32_t MonoBehaviour::GetExecutionOrder() const
 {
     MonoScript* script = FindLoadedScript(m_Script);
-    const int32_t order = script ? script->GetExecutionOrder() : 0;
+    return script ? script->GetExecutionOrder() : 0;
+}
+
+void MonoBehaviour::AddToUpdateLists()
+{
+    const int32_t order = GetExecutionOrder();
     if (HasBehaviourManagers())
     {
         if (GetMethod(kUpdate))

@@ -88,6 +88,8 @@ public:
 
     // Binding the script and the instance.
     PPtr<MonoScript> GetScript() const { return PPtr<MonoScript>(m_Script); }
+    // The loaded script's execution order; 0 while the script is not loaded.
+    int32_t GetExecutionOrder() const;
     void SetScript(PPtr<MonoScript> script, ScriptingObjectPtr instance = nullptr);
     void SetClassAndInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance = nullptr);
     void CopyScriptFrom(const MonoBehaviour& other);

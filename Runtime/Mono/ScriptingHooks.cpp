@@ -181,8 +181,7 @@ int ExecutionOrderOf(Object& object)
 {
     if (object.GetClassIDVirtual() != MonoBehaviour::kClassID)
         return 0;
-    Object* script = FindObjectFromInstanceIDThreadSafe(static_cast<MonoBehaviour&>(object).GetScript().GetInstanceID());
-    return script && script->GetClassID() == MonoScript::kClassID ? static_cast<MonoScript*>(script)->GetExecutionOrder() : 0;
+    return static_cast<MonoBehaviour&>(object).GetExecutionOrder();
 }
 }
 
