@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "Runtime/BaseClasses/Core/InstanceIDMap.h"
 #include "Runtime/BaseClasses/Core/Object.h"
@@ -196,16 +195,12 @@ BuiltinResourceTable& GetBuiltinResources()
 void CreateBuiltinResourceTable(void*)
 {
     if (g_Table == nullptr)
-        g_Table = new (NewWithLabel(sizeof(BuiltinResourceTable), MemoryLabel::Resource, true,
-                                    alignof(BuiltinResourceTable), __FILE__, __LINE__)) BuiltinResourceTable();
+        g_Table = VELTO_NEW(BuiltinResourceTable, MemoryLabel::Resource)();
 }
 
 void DestroyBuiltinResourceTable(void*)
 {
-    if (g_Table == nullptr)
-        return;
-    g_Table->~BuiltinResourceTable();
-    FreeWithLabel(g_Table, MemoryLabel::Resource);
+    VELTO_DELETE(g_Table, MemoryLabel::Resource);
     g_Table = nullptr;
 }
 
