@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <set>
 #include <string>
@@ -18,6 +17,7 @@
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/MathUtility.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -34,13 +34,6 @@
 namespace
 {
 using namespace Prismor;
-
-uint32_t FloatBits(float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof(bits));
-    return bits;
-}
 
 // Light::kDirectional; Light.h and the material header both declare a texture reference type.
 const int32_t kDirectionalLightType = 1;
@@ -169,7 +162,7 @@ bool ForwardOpaqueLess::operator()(ForwardPass pa, ForwardPass pb) const
     if (frontToBack)
     {
         // Coarse buckets: sign and top exponent bits; nearer (larger) distances come first.
-        const uint32_t ka = FloatBits(a.sortDistance) >> 24, kb = FloatBits(b.sortDistance) >> 24;
+        const uint32_t ka = FloatAsBits(a.sortDistance) >> 24, kb = FloatAsBits(b.sortDistance) >> 24;
         if (ka != kb)
             return ka < kb;
     }

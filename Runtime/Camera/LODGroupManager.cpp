@@ -2,23 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "Runtime/Foundation/Containers/VersionedHandlePool.h"
+#include "Runtime/Foundation/Math/MathUtility.h"
 #include "Runtime/Lighting/QualitySettings.h"
 
 namespace
 {
-uint32_t Bits(float f)
-{
-    uint32_t u;
-    memcpy(&u, &f, 4);
-    return u;
-}
-
 bool IsAnimatedPattern(float w)
 {
-    uint32_t b = Bits(w);
+    uint32_t b = FloatAsBits(w);
     return b == 0x80000001u || b == 0x80000003u;
 }
 
@@ -117,7 +110,7 @@ bool AnimatedTransition(float pattern, uint8_t bit, LODState& state, float step)
     const uint8_t m = state.mask;
     const uint8_t finer = (uint8_t)(bit >> 1);
     const uint8_t coarser = (uint8_t)(bit << 1);
-    if (Bits(pattern) == 0x80000003u && finer != 0)
+    if (FloatAsBits(pattern) == 0x80000003u && finer != 0)
     {
         if (m == finer)
         {
@@ -226,7 +219,7 @@ void LODGroupManager::Select(const LODCullingInput& input, CameraData& data, flo
                     if (t < w)
                         state = {(uint8_t)(bit | (bit << 1)), t / w};
                 }
-                else if (Bits(w) == 0x80000000u)
+                else if (FloatAsBits(w) == 0x80000000u)
                 {
                     float lower = i == 0 ? (input.orthographic ? 0.0f : rec.fadeBase) : rec.switchThresholds[i - 1];
                     state.fade = threshold != lower ? (distance - lower) / (threshold - lower) : 0.0f;

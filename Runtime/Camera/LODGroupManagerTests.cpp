@@ -1,20 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "Runtime/Camera/LODGroupManager.h"
+#include "Runtime/Foundation/Math/MathUtility.h"
 
 namespace
 {
-float Pattern(uint32_t bits)
-{
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-
 struct Step
 {
     float size;  // orthographic size: scaled size 2 * size
@@ -46,7 +39,7 @@ TEST(LODGroupManagerTest, AnimatedCrossFadeFromTheFinerLODAndFadeOutPastTheLast)
     record.lodCount = 2;
     record.switchThresholds[0] = 10;
     record.switchThresholds[1] = 20;
-    record.fadeWidths[1] = Pattern(0x80000003u);
+    record.fadeWidths[1] = BitsAsFloat(0x80000003u);
     const int index = manager.AddRecord(record);
     const Step steps[] = {
         {2.5f, 0b01, 0.0f},    // LOD 0
@@ -71,7 +64,7 @@ TEST(LODGroupManagerTest, AnimatedFadeFromTheCoarserLODAndPlainSwitches)
     record.lodCount = 2;
     record.switchThresholds[0] = 10;
     record.switchThresholds[1] = 20;
-    record.fadeWidths[0] = Pattern(0x80000001u);  // animates only when coming back from LOD 1
+    record.fadeWidths[0] = BitsAsFloat(0x80000001u);  // animates only when coming back from LOD 1
     const int index = manager.AddRecord(record);
     const Step steps[] = {
         {7.5f, 0b10, 0.0f},
