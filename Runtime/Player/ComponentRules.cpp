@@ -345,7 +345,7 @@ bool CollectComponentsToAdd(GameObject& gameObject, int classID, ScriptingClassP
     }
     pendingList.push_back(ComponentAddRequest{classID, scriptClass});
 
-    const dynamic_array<int> required = FindRequiredComponents(classID);
+    const dynamic_array<int>& required = FindRequiredComponents(classID);
     for (int requiredID : required)
     {
         if (HasComponentDerivedFrom(gameObject, requiredID) || PendingDerivesFrom(pendingList, requiredID))
