@@ -118,11 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Object* object = Make(which);
     VELTO_FUZZ_CHECK(object != nullptr, "the object is produced");
     FuzzReadInto(*object, kind, stored.Data(), stored.Size());
-    // A stored object may be woken before it is checked.
-    if (which != 0 && which != 1 && which != 6)
+    // A stored manager may be woken before it is checked.
+    const bool manager = which >= 2 && which <= 5;
+    if (manager)
         object->Awake(0);
     object->CheckConsistency();
-    if (which != 0 && which != 1 && which != 6)
+    if (manager)
         object->Awake(0);
     Exercise(*object, which);
     DeleteObject(object);
