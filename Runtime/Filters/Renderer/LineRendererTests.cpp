@@ -13,9 +13,9 @@ TEST_F(LineRendererTest, VertexCountAndPositionsAreChecked)
     line.Reset();
     Renderer::ProcessPendingUpdates();
     EXPECT_NE(line.GetSceneHandle(), kInvalidSceneHandle);
-    RendererLogCapture log;
+    TestConsoleCapture log;
     line.SetVertexCount(-3);
-    EXPECT_EQ(log.Count("LineRenderer.SetVertexCount: Vertex count can't be set to negative value!"), 1);
+    EXPECT_EQ(log.CountContaining("LineRenderer.SetVertexCount: Vertex count can't be set to negative value!"), 1);
     EXPECT_EQ(line.GetVertexCount(), 0);
     EXPECT_EQ(line.GetSceneHandle(), kInvalidSceneHandle);
 
@@ -23,7 +23,7 @@ TEST_F(LineRendererTest, VertexCountAndPositionsAreChecked)
     line.SetVertexCount(2);
     EXPECT_EQ(line.GetPositions()[1], Vector3f(0, 0, 1)) << "the reset points are kept";
     line.SetPosition(2, Vector3f(5, 5, 5));
-    EXPECT_EQ(log.Count("LineRenderer.SetPosition index out of bounds!"), 1);
+    EXPECT_EQ(log.CountContaining("LineRenderer.SetPosition index out of bounds!"), 1);
     line.SetPosition(1, Vector3f(4, 0, 2));
     Renderer::ProcessPendingUpdates();
     const AABB bounds = line.GetWorldAABB();

@@ -17,38 +17,9 @@
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
-
-// Collects logged messages while it lives.
-class RendererLogCapture
-{
-public:
-    RendererLogCapture()
-    {
-        Messages().clear();
-        SetLogPreprocessHook(&Hook);
-    }
-    ~RendererLogCapture() { SetLogPreprocessHook(nullptr); }
-    int Count(const std::string& text) const
-    {
-        int n = 0;
-        for (const std::string& m : Messages())
-            n += m.find(text) != std::string::npos;
-        return n;
-    }
-    static std::vector<std::string>& Messages()
-    {
-        static std::vector<std::string> s_Messages;
-        return s_Messages;
-    }
-
-private:
-    static void Hook(const char* message, std::string&, std::string&, int, std::string&, int&, uint32_t, int32_t)
-    {
-        Messages().push_back(message);
-    }
-};
 
 class RendererFixture : public ::testing::Test
 {

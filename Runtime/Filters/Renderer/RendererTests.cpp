@@ -84,7 +84,6 @@ TEST_F(RendererTest, SortingKeyOrdersByLayerThenOrder)
 TEST_F(RendererTest, LightmapIndicesOutsideTheRangeAreRefused)
 {
     SpriteRenderer& r = MakeRenderer<SpriteRenderer>();
-    RendererLogCapture log;
     const struct
     {
         int value;
@@ -93,10 +92,10 @@ TEST_F(RendererTest, LightmapIndicesOutsideTheRangeAreRefused)
     } cases[] = {{-1, 0xFFFF, 0}, {12, 12, 0}, {65535, 0xFFFF, 0}, {65536, 0xFFFF, 1}, {-2, 0xFFFF, 1}};
     for (const auto& c : cases)
     {
-        log.Messages().clear();
+        TestConsoleCapture log;
         r.SetLightmapIndex(c.value, 0);
         EXPECT_EQ(r.m_LightmapIndex, c.stored) << c.value;
-        EXPECT_EQ(log.Count("Lightmap index must be less than 65535"), c.errors) << c.value;
+        EXPECT_EQ(log.CountContaining("Lightmap index must be less than 65535"), c.errors) << c.value;
     }
     r.SetLightmapIndex(7, 1);
     EXPECT_EQ(r.m_LightmapIndexDynamic, 7);
