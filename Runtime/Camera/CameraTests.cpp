@@ -232,7 +232,10 @@ TEST_F(CameraTest, CameraIntermediateRenderersAreDrawnOnceThenGone)
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
-TEST_F(CameraTest, DistanceSortedMeshRenderersClampLayerAndSubsetAndForgetTheirMesh)
+namespace
+{
+// A unit quad: sub-mesh 0 holds both triangles, sub-mesh 1 the first one.
+Mesh* NewTwoSubMeshQuad()
 {
     Mesh* mesh = Object::Produce<Mesh>();
     const Vector3f p[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
@@ -241,6 +244,13 @@ TEST_F(CameraTest, DistanceSortedMeshRenderersClampLayerAndSubsetAndForgetTheirM
     const int32_t tris[6] = {0, 1, 2, 0, 2, 3};
     mesh->SetTriangles(tris, 6, 0, kPrimitiveTriangles);
     mesh->SetTriangles(tris, 3, 1, kPrimitiveTriangles);
+    return mesh;
+}
+} // namespace
+
+TEST_F(CameraTest, DistanceSortedMeshRenderersClampLayerAndSubsetAndForgetTheirMesh)
+{
+    Mesh* mesh = NewTwoSubMeshQuad();
     Camera& camera = NewCamera(Vector3f(0, 0, -10));
     Matrix4x4f m;
     auto* r = CreateDistanceSortedMeshIntermediateRenderer(m, mesh, 7, AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), 0,
@@ -261,13 +271,7 @@ TEST(MeshDrawingTest, SubMeshIndexIsClampedToTheLast)
 {
     RecordingGfxDevice device;
     SetGfxDevice(&device);
-    Mesh* mesh = Object::Produce<Mesh>();
-    const Vector3f p[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
-    mesh->SetVertices(p, 4);
-    mesh->SetSubMeshCount(2, false);
-    const int32_t tris[6] = {0, 1, 2, 0, 2, 3};
-    mesh->SetTriangles(tris, 6, 0, kPrimitiveTriangles);
-    mesh->SetTriangles(tris, 3, 1, kPrimitiveTriangles);
+    Mesh* mesh = NewTwoSubMeshQuad();
     ShaderChannelBindings channels;
     channels.Init();
     channels.Bind(0, 0);
