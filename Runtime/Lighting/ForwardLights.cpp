@@ -382,8 +382,9 @@ void SetLightColorAndTexture(const Light& light, float fade)
     SetVector(device->GetBuiltinParamValues(), GetLightParams().lightColor0, Vector4f(c.r, c.g, c.b, c.a));
     Object* texture = PPtr<Object>(light.GetLightTexture()).Get();
     Prismor::PropertySheet* globals = GetGlobalShaderState().globalProperties;
+    static const FastPropertyName kLightTexture0("_LightTexture0");
     if (texture && texture->IsDerivedFrom(Texture::kClassID) && globals)
-        globals->SetTexture(FastPropertyName("_LightTexture0"), static_cast<Texture*>(texture));
+        globals->SetTexture(kLightTexture0, static_cast<Texture*>(texture));
 }
 
 void SetupForwardBaseLights(const ForwardLightsBlock& block)
