@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Serialize/MathTransfers.h"
+#include "Runtime/Shaders/ColorSpaceConversion.h"
 
 // Stored as 27 floats "sh[ 0]" ... "sh[26]".
 class Light;
@@ -126,5 +127,3 @@ RenderSettings* GetRenderSettings();
 typedef Object* (*RenderSettingsResourceLookup)(int classID, const char* name);
 void SetRenderSettingsResourceLookup(RenderSettingsResourceLookup lookup);
 void RegisterClass_RenderSettings();
-float GammaToLinearSpace(float x);
-float LinearToGammaSpace(float x);

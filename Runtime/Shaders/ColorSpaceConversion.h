@@ -19,6 +19,6 @@ inline float LinearToGammaSpace(float value)
     if (value <= 0.0031308f)
         return 12.92f * value;
     if (value < 1.0f)
-        return 1.055f * std::pow(value, 0.4166667f) - 0.055f;
-    return std::pow(value, 0.45454545f);
+        return 1.055f * std::pow(value, 0.41666f) - 0.055f;
+    return std::pow(value, 0.45454547f);
 }
