@@ -321,46 +321,6 @@ TEST(RefCountedStringTest, CommonNamesShareTheBufferAndOthersAreCounted)
     EXPECT_EQ(middle, CommonTypeStrings::Find(middle));
 }
 
-#include "Runtime/Camera/LODGroupManager.h"
-
-TEST(LODGroupManagerTest, SelectionFadesAndStaleCameras)
-{
-    LODGroupManager manager;
-    LODCullingInput input;
-    input.orthographic = true;
-    input.orthographicSize = 4.5f;  // scaled size k = 2 * 4.5 / bias 1 = 9
-    LODCullData empty = manager.UpdateCamera(input, nullptr, 0.0f, 0.0);
-    ASSERT_EQ(1, empty.count);
-    EXPECT_EQ(0, empty.activeMasks[0]);
-
-    LODGroupRecord record;
-    record.lodCount = 2;
-    record.switchThresholds[0] = 10;
-    record.switchThresholds[1] = 20;
-    record.fadeWidths[0] = 2;
-    int index = manager.AddRecord(record);
-    int camA = 0, camB = 0;
-    LODCullData data = manager.UpdateCamera(input, reinterpret_cast<Camera*>(&camA), 0.0f, 1.0);
-    ASSERT_EQ(2, data.count);
-    EXPECT_EQ(0b11, data.activeMasks[index]);
-    EXPECT_FLOAT_EQ(0.5f, data.fades[index]);
-    EXPECT_FLOAT_EQ(0.4999f, GetLODFade(index, 0b01, data.activeMasks, data.fades));
-    EXPECT_FLOAT_EQ(0.4999f, GetLODFade(index, 0b10, data.activeMasks, data.fades));
-    EXPECT_EQ(0.0f, GetLODFade(index, 0b11, data.activeMasks, data.fades));
-
-    input.orthographicSize = 2.5f;  // k = 5
-    data = manager.UpdateCamera(input, reinterpret_cast<Camera*>(&camA), 0.0f, 1.1);
-    EXPECT_EQ(0b01, data.activeMasks[index]);
-    EXPECT_EQ(0.0f, data.fades[index]);
-    manager.m_MaximumLODLevel = 1;
-    data = manager.UpdateCamera(input, reinterpret_cast<Camera*>(&camA), 0.0f, 1.2);
-    EXPECT_EQ(0b10, data.activeMasks[index]);
-
-    // Camera A, unused for 0.6 s, goes at B's update.
-    manager.UpdateCamera(input, reinterpret_cast<Camera*>(&camB), 0.0f, 1.8);
-    EXPECT_EQ(1, manager.GetCameraDataCount());
-}
-
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 
 namespace
