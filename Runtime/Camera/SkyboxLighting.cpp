@@ -24,11 +24,17 @@ Light* FindSun()
     return GetLightManager().FindMainDirectionalLight(false);
 }
 
-void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
+int BuiltinVectorIndex(const char* name)
 {
     int index = -1;
     InitBuiltinShaderParamNames();
-    if (FindBuiltinVectorParam(name, &index))
+    FindBuiltinVectorParam(name, &index);
+    return index;
+}
+
+void SetBuiltinVector(GfxDevice& device, int index, const Vector4f& value)
+{
+    if (index >= 0)
         device.GetBuiltinParamValues().SetVectorParam(index, value);
 }
 } // namespace
@@ -45,8 +51,11 @@ void SetupSkyboxLighting(GfxDevice& device)
             direction = transform->TransformDirection(Vector3f(0, 0, -1));
         color = sun->GetFinalColor();
     }
-    SetBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(direction.x, direction.y, direction.z, 0));
-    SetBuiltinVector(device, "_LightColor0", Vector4f(color.r, color.g, color.b, color.a));
+    // Looked up once: the skybox is drawn every frame.
+    static const int kLightPos = BuiltinVectorIndex("_WorldSpaceLightPos0");
+    static const int kLightColor = BuiltinVectorIndex("_LightColor0");
+    SetBuiltinVector(device, kLightPos, Vector4f(direction.x, direction.y, direction.z, 0));
+    SetBuiltinVector(device, kLightColor, Vector4f(color.r, color.g, color.b, color.a));
     device.DisableLights(0);
     // No ambient reaches the sky.
     static const FastPropertyName kSH[7] = {
