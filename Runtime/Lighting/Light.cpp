@@ -15,6 +15,7 @@
 #include "Runtime/Lighting/QualitySettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/RemapPPtr.h"
 #include "Runtime/Serialize/StreamRead.h"
@@ -266,6 +267,8 @@ void OnLightTransformChanged(Object* receiver, int, MessageData&)
 void Light::InitializeClass()
 {
     GameObject::RegisterMessageHandler(kClassID, kOnTransformChanged, &OnLightTransformChanged, kMessageDataInt);
+    // Older data stored the bounce intensity under its former name.
+    RegisterRenamedField("Light", "m_IndirectIntensity", "m_BounceIntensity");
 }
 
 void RegisterClass_Light()

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 namespace
@@ -89,6 +90,32 @@ TEST_F(LightTransferTest, OlderStoredVersionsAreUpgraded)
         EXPECT_FLOAT_EQ(40.0f, read->m_SpotAngle);
         DeleteObject(read);
     }
+    DeleteObject(stored);
+}
+
+TEST_F(LightTransferTest, TheFormerBounceIntensityNameIsReadIntoTheNewField)
+{
+    Light* stored = Object::Produce<Light>();
+    stored->Reset();
+    stored->m_BounceIntensity = 3.0f;
+    const std::vector<uint8_t> bytes = FuzzWriteObject(*stored);
+    TypeTree tree;
+    GenerateTypeTreeOfObject(*stored, tree, 0);
+    TypeTreeIterator bounce = Child(tree.Root(), "m_BounceIntensity");
+    ASSERT_FALSE(bounce.IsNull());
+    Node(bounce).m_NameStrOffset = tree.InternString("m_IndirectIntensity");
+    Light* read = Object::Produce<Light>();
+    read->Reset();
+    FuzzReadBlocks blocks(bytes.data(), bytes.size());
+    ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
+    transfer.GetCachedReader().InitRead(blocks.cacher, 0, bytes.size());
+    ConvertingReadObject(*read, transfer);
+    transfer.GetCachedReader().End();
+    EXPECT_FLOAT_EQ(3.0f, read->m_BounceIntensity);
+    const auto* former = FindRenamedField("Light", "m_BounceIntensity");
+    ASSERT_NE(nullptr, former);
+    EXPECT_EQ(1u, former->size());
+    DeleteObject(read);
     DeleteObject(stored);
 }
 
