@@ -92,14 +92,6 @@ float InverseDeltaTime()
     return delta <= 1e-5f ? 1.0f : 1.0f / delta;
 }
 
-int BuiltinVector(const char* name)
-{
-    InitBuiltinShaderParamNames();
-    int index = -1;
-    FindBuiltinVectorParam(name, &index);
-    return index;
-}
-
 int BuiltinMatrix(const char* name)
 {
     InitBuiltinShaderParamNames();
@@ -439,11 +431,11 @@ void Camera::SetCameraShaderParams()
     if (device == nullptr)
         return;
     BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
-    static const int kCameraPos = BuiltinVector("_WorldSpaceCameraPos");
-    static const int kProjectionParams = BuiltinVector("_ProjectionParams");
-    static const int kScreenParams = BuiltinVector("_ScreenParams");
-    static const int kZBufferParams = BuiltinVector("_ZBufferParams");
-    static const int kOrthoParams = BuiltinVector("velto_OrthoParams");
+    static const int kCameraPos = BuiltinVectorParamIndex("_WorldSpaceCameraPos");
+    static const int kProjectionParams = BuiltinVectorParamIndex("_ProjectionParams");
+    static const int kScreenParams = BuiltinVectorParamIndex("_ScreenParams");
+    static const int kZBufferParams = BuiltinVectorParamIndex("_ZBufferParams");
+    static const int kOrthoParams = BuiltinVectorParamIndex("velto_OrthoParams");
     static const int kWorldToCamera = BuiltinMatrix("_WorldToCamera");
     static const int kCameraToWorld = BuiltinMatrix("_CameraToWorld");
     static const int kCameraProjection = BuiltinMatrix("velto_CameraProjection");

@@ -71,17 +71,20 @@ void SetViewportFromRect(GfxDevice& device, const Rectf& rect)
     device.SetViewport(r);
 }
 
+int BuiltinVectorParamIndex(const char* name)
+{
+    InitBuiltinShaderParamNames();
+    int index = -1;
+    FindBuiltinVectorParam(name, &index);
+    return index;
+}
+
 namespace
 {
-// The first of the six clip-plane vectors; -1 while the shaders name none.
+// The first of the six clip-plane vectors.
 int WorldClipPlanesParam()
 {
-    static int first = -1;
-    if (first < 0)
-    {
-        InitBuiltinShaderParamNames();
-        FindBuiltinVectorParam("velto_CameraWorldClipPlanes0", &first);
-    }
+    static const int first = BuiltinVectorParamIndex("velto_CameraWorldClipPlanes0");
     return first;
 }
 } // namespace

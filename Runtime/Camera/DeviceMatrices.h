@@ -15,6 +15,9 @@ void LoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool setViewIdentity,
 void LoadFullScreenOrthoMatrix(bool noHalfTexelOffset, GfxDevice& device, float nearClip, float farClip);
 void SetViewportFromRect(GfxDevice& device, const Rectf& rect);
 
+// The index of a built-in vector shader value; -1 when there is none.
+int BuiltinVectorParamIndex(const char* name);
+
 // The camera's world-space clip planes for shaders that clip themselves, from the device's
 // projection and view matrices.
 void UpdateCameraWorldClipPlanes(GfxDevice& device);

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/BatchRenderer.h"
+#include "Runtime/Camera/DeviceMatrices.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Light.h"
@@ -22,14 +23,6 @@ Light* FindSun()
         if (Light* sun = PPtr<Light>(settings->m_Sun.GetInstanceID()).Get())
             return sun;
     return GetLightManager().FindMainDirectionalLight(false);
-}
-
-int BuiltinVectorIndex(const char* name)
-{
-    int index = -1;
-    InitBuiltinShaderParamNames();
-    FindBuiltinVectorParam(name, &index);
-    return index;
 }
 
 void SetBuiltinVector(GfxDevice& device, int index, const Vector4f& value)
@@ -52,8 +45,8 @@ void SetupSkyboxLighting(GfxDevice& device)
         color = sun->GetFinalColor();
     }
     // Looked up once: the skybox is drawn every frame.
-    static const int kLightPos = BuiltinVectorIndex("_WorldSpaceLightPos0");
-    static const int kLightColor = BuiltinVectorIndex("_LightColor0");
+    static const int kLightPos = BuiltinVectorParamIndex("_WorldSpaceLightPos0");
+    static const int kLightColor = BuiltinVectorParamIndex("_LightColor0");
     SetBuiltinVector(device, kLightPos, Vector4f(direction.x, direction.y, direction.z, 0));
     SetBuiltinVector(device, kLightColor, Vector4f(color.r, color.g, color.b, color.a));
     device.DisableLights(0);
