@@ -18,7 +18,7 @@ bool BuildAllowsDynamicBatching()
 
 BatchRenderer::BatchRenderer()
 {
-    m_Device = IsGfxDevice() ? GetGfxDevice() : nullptr;
+    m_Device = GetUncheckedGfxDevice();
     if (m_Device)
         m_DeviceValues = &m_Device->GetBuiltinParamValues();
     m_Instances.reserve(128);

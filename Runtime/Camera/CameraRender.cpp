@@ -50,11 +50,6 @@ namespace
 {
 SkyboxMaterialRenderer gSkyboxRenderer = nullptr;
 
-GfxDevice* Device()
-{
-    return IsGfxDevice() ? GetGfxDevice() : nullptr;
-}
-
 Prismor::PropertySheet* GlobalSheet()
 {
     return GetGlobalShaderState().globalProperties;
@@ -127,7 +122,7 @@ RenderTexture* ResolveTargetTexture(const Camera& camera)
 
 bool DeviceSupportsDepthTextures()
 {
-    GfxDevice* device = Device();
+    GfxDevice* device = GetUncheckedGfxDevice();
     return device != nullptr && GetGfxCaps().hasRenderToTexture &&
            GetGfxCaps().supportsRenderTextureFormat[kRTFormatDepth];
 }
@@ -276,7 +271,7 @@ bool Camera::CalculateUsingHDR() const
 {
     if (!m_HDR)
         return false;
-    GfxDevice* device = Device();
+    GfxDevice* device = GetUncheckedGfxDevice();
     if (device == nullptr || !GetGfxCaps().supportsRenderTextureFormat[device->GetDefaultHDRRTFormat()])
         return false;
     const int path = CalculateRenderingPath();
@@ -292,7 +287,7 @@ void Camera::CheckHDRSupport() const
                             "will render without HDR buffers. Disable Antialiasing in the Quality settings if you want "
                             "to use HDR.",
                             GetInstanceID());
-    GfxDevice* device = Device();
+    GfxDevice* device = GetUncheckedGfxDevice();
     if (device == nullptr || !GetGfxCaps().supportsRenderTextureFormat[device->GetDefaultHDRRTFormat()])
         WarningStringObject("HDR RenderTexture format is not supported on this platform. This camera will render "
                             "without HDR buffers.",
@@ -331,7 +326,7 @@ void Camera::Render(CameraCullingResults& results, Prismor::PropertySheet* sheet
     }
     if (sheet == nullptr)
         sheet = GlobalSheet();
-    GfxDevice* device = Device();
+    GfxDevice* device = GetUncheckedGfxDevice();
     if (device != nullptr && !device->IsInsideFrame())
         device->BeginFrame();
     m_IsRendering = true;
@@ -394,7 +389,7 @@ void Camera::SetupRender(Prismor::PropertySheet* sheet, uint32_t flags)
 
     const RectInt viewport = RoundRectToPixels(GetPixelRect());
     GetCameraRegistry().m_CurrentViewport = viewport;
-    GfxDevice* device = Device();
+    GfxDevice* device = GetUncheckedGfxDevice();
     if (device == nullptr)
         return;
 
@@ -427,7 +422,7 @@ void Camera::SetupRender(Prismor::PropertySheet* sheet, uint32_t flags)
 void Camera::SetCameraShaderParams()
 {
     SetFrameShaderParams(-1.0f);
-    GfxDevice* device = Device();
+    GfxDevice* device = GetUncheckedGfxDevice();
     if (device == nullptr)
         return;
     BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
@@ -502,7 +497,7 @@ void Camera::DoRender(CameraCullingResults& results, CustomRenderFunction custom
         SendCameraMessage(*this, kOnPostRender);
         FireScriptCallback(kFirePostRender, *this);
     }
-    if (GfxDevice* device = Device())
+    if (GfxDevice* device = GetUncheckedGfxDevice())
         device->SetOddNegativeScale(false);
 }
 
@@ -540,7 +535,7 @@ void Camera::Clear(bool colorOnly)
 
 void Camera::ClearRect(int mask, const ColorRGBA& color, const Rectf& rect)
 {
-    GfxDevice* device = Device();
+    GfxDevice* device = GetUncheckedGfxDevice();
     if (device == nullptr)
         return;
     RectInt pixels = RoundRectToPixels(rect);
@@ -578,7 +573,7 @@ void Camera::ClearWithSkybox(bool clearDepth, Camera* camera)
     if (camera == nullptr)
         return;
     Velto::Material* material = camera->GetSkyboxMaterial();
-    GfxDevice* device = Device();
+    GfxDevice* device = GetUncheckedGfxDevice();
     if (material == nullptr || device == nullptr)
         return;
     Matrix4x4f projection = camera->GetProjectionWithNearFar(camera->GetNear(), camera->GetFar());
@@ -639,7 +634,7 @@ namespace
 // shader, into the active target.
 void DrawOpaqueForDepth(Camera& camera, const CameraCullingResults& results, Shader* replacement)
 {
-    GfxDevice* device = Device();
+    GfxDevice* device = GetUncheckedGfxDevice();
     if (device == nullptr)
         return;
     RenderLoop loop;
@@ -680,7 +675,7 @@ void Camera::RenderDepthTexture(CameraCullingResults& results, Prismor::Property
     GraphicsHelper::Clear(kGfxClearAll, white, 0, sheet, 1.0f);
     SetupRender(sheet, 0);
     DrawOpaqueForDepth(*this, results, results.replacementShader);
-    if (GfxDevice* device = Device())
+    if (GfxDevice* device = GetUncheckedGfxDevice())
         device->SetOddNegativeScale(false);
     static const FastPropertyName kDepthTexture("_CameraDepthTexture");
     if (Prismor::PropertySheet* global = GlobalSheet())
@@ -704,7 +699,7 @@ void Camera::RenderDepthNormalsTexture(CameraCullingResults& results, Prismor::P
     GraphicsHelper::Clear(kGfxClearAll, flatNormal, 0, sheet, 1.0f);
     SetupRender(sheet, 0);
     DrawOpaqueForDepth(*this, results, shader);
-    if (GfxDevice* device = Device())
+    if (GfxDevice* device = GetUncheckedGfxDevice())
         device->SetOddNegativeScale(false);
     static const FastPropertyName kDepthNormalsTexture("_CameraDepthNormalsTexture");
     if (Prismor::PropertySheet* global = GlobalSheet())
@@ -716,7 +711,7 @@ void Camera::RenderDepthNormalsTexture(CameraCullingResults& results, Prismor::P
 
 void Camera::StandaloneRender(uint32_t flags, Shader* replacementShader, const char* replacementTag)
 {
-    GfxDevice* device = Device();
+    GfxDevice* device = GetUncheckedGfxDevice();
     FlushRendererUpdates();
     GlobalCallbacks::Get().beforeStandaloneRender.Invoke(*this);
 
@@ -781,7 +776,7 @@ Shader* BlitCopyShader()
 // Copies the source over the whole active target with the copy shader.
 void BlitToActiveTarget(RenderTexture& source)
 {
-    GfxDevice* device = Device();
+    GfxDevice* device = GetUncheckedGfxDevice();
     Shader* shader = BlitCopyShader();
     if (device == nullptr || shader == nullptr)
         return;
@@ -811,7 +806,7 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask)
         ErrorStringObject("A valid Cubemap texture or render texture must be provided", GetInstanceID());
         return false;
     }
-    GfxDevice* device = Device();
+    GfxDevice* device = GetUncheckedGfxDevice();
     int colorFormat;
     if (cubemap != nullptr)
     {

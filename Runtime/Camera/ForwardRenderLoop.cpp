@@ -225,7 +225,7 @@ bool ForwardDrawStateMatches(const ForwardDrawStateKey& key, const ForwardDrawSt
 
 void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bool opaque)
 {
-    GfxDevice* device = IsGfxDevice() ? GetGfxDevice() : nullptr;
+    GfxDevice* device = GetUncheckedGfxDevice();
     if (device == nullptr || loop.camera == nullptr)
         return;
 

@@ -223,7 +223,7 @@ int CameraClearMask(int clearFlags, bool colorOnly)
 void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullingResults& results,
                   ShadowMapCache* shadowMapCache, bool skipCustomRenderables)
 {
-    GfxDevice* device = IsGfxDevice() ? GetGfxDevice() : nullptr;
+    GfxDevice* device = GetUncheckedGfxDevice();
     loop.cullingResults = &results;
     loop.shadowMapCache = shadowMapCache;
     CallScope scope{loop};

@@ -82,11 +82,6 @@ struct SkyboxMeshes
 };
 SkyboxMeshes g_Meshes;
 
-GfxDevice* CurrentDevice()
-{
-    return IsGfxDevice() ? GetGfxDevice() : nullptr;
-}
-
 // Buffers belong to the device that made them; another device starts afresh.
 void FollowDevice(GfxDevice* device)
 {
@@ -218,7 +213,7 @@ Prismor::SubShader* ActiveSubShader(Shader* shader, int& index)
 void DrawSkyboxPass(Velto::Material& material, Shader* shader, int subShader, int pass, VertexBuffer* buffer,
                     uint32_t stride, MeshVertexFormat* format, uint32_t firstVertex, uint32_t vertexCount)
 {
-    GfxDevice* device = CurrentDevice();
+    GfxDevice* device = GetUncheckedGfxDevice();
     if (device == nullptr || buffer == nullptr || format == nullptr)
         return;
     const ShaderChannelBindings* channels =
@@ -282,7 +277,7 @@ void BuildSkyboxSphereVertices(dynamic_array<SkyboxSphereVertex>& out, int horiz
 
 VertexBuffer* GetSkyboxFaceVertexBuffer()
 {
-    GfxDevice* device = CurrentDevice();
+    GfxDevice* device = GetUncheckedGfxDevice();
     if (device == nullptr)
         return nullptr;
     FollowDevice(device);
@@ -297,7 +292,7 @@ VertexBuffer* GetSkyboxFaceVertexBuffer()
 
 VertexBuffer* GetSkyboxSphereVertexBuffer()
 {
-    GfxDevice* device = CurrentDevice();
+    GfxDevice* device = GetUncheckedGfxDevice();
     if (device == nullptr)
         return nullptr;
     FollowDevice(device);
@@ -323,7 +318,7 @@ int GetSkyboxSphereVertexCount()
 
 void ReleaseSkyboxMeshes()
 {
-    GfxDevice* device = CurrentDevice();
+    GfxDevice* device = GetUncheckedGfxDevice();
     if (device != nullptr && device == g_Meshes.device)
     {
         if (g_Meshes.faceBuffer)
@@ -424,7 +419,7 @@ void RenderSkyboxMaterial(Velto::Material* material, const Camera& camera)
 
 void RenderSkyboxMaterial(Velto::Material* material, const Camera& camera, bool stereo)
 {
-    GfxDevice* device = CurrentDevice();
+    GfxDevice* device = GetUncheckedGfxDevice();
     if (material == nullptr || device == nullptr)
         return;
     SavedDeviceMatrices saved(*device);
