@@ -30,6 +30,7 @@
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Shaders/BuiltinShaders.h"
+#include "Runtime/Shaders/ColorSpaceConversion.h"
 #include "Runtime/Lighting/QualitySettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/ShadowMapCache.h"
