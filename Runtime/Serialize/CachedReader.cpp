@@ -64,6 +64,16 @@ void CachedReader::ReportCorruption(const char* reason)
     FatalErrorString(text);
 }
 
+uint64_t CachedReader::GetBytesLeft() const
+{
+    if (m_OutOfBounds || m_Provider == nullptr)
+        return 0;
+    const uint64_t fileLength = m_Provider->GetFileLength();
+    const uint64_t end = m_WindowEnd < fileLength ? m_WindowEnd : fileLength;
+    const uint64_t position = GetPosition();
+    return position < end ? end - position : 0;
+}
+
 void CachedReader::CheckBounds(uint64_t position, uint64_t size)
 {
     if (m_OutOfBounds)

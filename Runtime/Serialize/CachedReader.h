@@ -78,6 +78,10 @@ public:
     // stream; IsOutOfBounds tells afterwards.
     void CheckBounds(uint64_t position, uint64_t size);
 
+    // Bytes between the cursor and the end of the window (or of the stream, when that comes first);
+    // 0 once the stream is corrupt. Readers compare stored counts with it before allocating.
+    uint64_t GetBytesLeft() const;
+
     // True once a read fell outside the window or the stream (or the stream failed); every read
     // delivers zeros from then on, also after a new InitRead.
     bool IsOutOfBounds() const { return m_OutOfBounds != 0; }

@@ -8,13 +8,18 @@
 class TransferBase
 {
 public:
-    explicit TransferBase(uint32_t flags = 0) : m_Flags(flags) {}
+    explicit TransferBase(uint32_t flags = 0) : m_Flags(flags), m_UserData(nullptr) {}
 
     uint32_t GetFlags() const { return m_Flags; }
     void SetFlags(uint32_t flags) { m_Flags = flags; }
     bool UsesFileReferences() const { return (m_Flags & FileReferences) != 0; }
     bool IsByteSwapped() const { return (m_Flags & ByteSwapped) != 0; }
     bool IsLoadingFromFile() const { return (m_Flags & LoadingFromFile) != 0; }
+
+    // One pointer the caller may set before transferring members, for nested transfers that need
+    // more than the data (the animation blobs take their allocator from it).
+    void* GetUserData() const { return m_UserData; }
+    void SetUserData(void* userData) { m_UserData = userData; }
 
     bool IsReading() const { return false; }
     bool IsWriting() const { return false; }
@@ -34,6 +39,7 @@ public:
 
 protected:
     uint32_t m_Flags;
+    void* m_UserData;
 };
 
 // The instance identifier that a reference stored as (file index, path identifier) names: path 0
