@@ -12,7 +12,7 @@
 #include "Classes/EngineBridge.h"
 #include "Classes/VeltoAppController.h"
 #include "Platform/Shell/ShellRunLoop.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {

@@ -14,9 +14,9 @@
 #include "Platform/Shell/ShellTouch.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
-#include "Runtime/Player/GUIEvent.h"
-#include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Input/GUIEvent.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 
 namespace
 {

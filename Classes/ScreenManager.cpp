@@ -6,7 +6,7 @@
 
 #include "Platform/Shell/PlatformServices.h"
 #include "Platform/Shell/ShellDevice.h"
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 
 static std::unique_ptr<ScreenManager> g_ScreenManager;
 static IPhoneScreenState g_ScreenState;

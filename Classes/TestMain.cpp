@@ -16,7 +16,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/Input/InputManager.h"
 
 namespace
 {

@@ -13,8 +13,8 @@
 #include "Classes/VeltoView.h"
 #include "Platform/Shell/InputScript.h"
 #include "Platform/Shell/ShellTouch.h"
-#include "Runtime/Player/GUIEvent.h"
-#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/Input/GUIEvent.h"
+#include "Runtime/Player/Input/InputManager.h"
 
 namespace
 {

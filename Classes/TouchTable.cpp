@@ -8,8 +8,8 @@
 #include "Classes/ScreenManager.h"
 #include "Platform/Shell/ShellViews.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Player/GUIEvent.h"
-#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/Input/GUIEvent.h"
+#include "Runtime/Player/Input/InputManager.h"
 
 void ClearAccelerationEvents();
 void StopDeviceOrientationNotifications();

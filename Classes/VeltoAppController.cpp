@@ -13,7 +13,7 @@
 #include "Platform/Shell/ShellDevice.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
-#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 
 namespace
 {

@@ -11,9 +11,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
-#include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/InputManager.h"
-#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Loop/PlayerStartup.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 
 namespace
 {

@@ -14,10 +14,10 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
-#include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/InputManager.h"
-#include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 // An empty behaviour in the update, fixed and late lists.
 class LoopBenchBehaviour : public Behaviour

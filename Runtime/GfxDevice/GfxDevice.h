@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Containers/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RenderStateDescs.h"
 
@@ -259,7 +260,7 @@ public:
 
     // Readback.
     virtual bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) = 0;
-    virtual bool ReadbackImage(void* image, int x, int y, int width, int height, int destX, int destY) = 0;
+    virtual bool ReadbackImage(const ImageView& image, int x, int y, int width, int height, int destX, int destY) = 0;
     virtual void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
                                        int height) = 0;
 

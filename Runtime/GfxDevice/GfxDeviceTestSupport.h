@@ -256,7 +256,7 @@ public:
     void FinishRendering() override {}
 
     bool CaptureScreenshot(int, int, int, int, uint8_t*) override { return false; }
-    bool ReadbackImage(void*, int, int, int, int, int, int) override { return false; }
+    bool ReadbackImage(const ImageView&, int, int, int, int, int, int) override { return false; }
     void GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, int, int, int, int) override {}
     void BeforeDrawCall() override {}
     void ReloadResources() override {}

@@ -2,9 +2,9 @@
 // and class name and holds its shared script cache.
 #pragma once
 
+#include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/TextAsset.h"
 
 class MonoScript : public TextAsset
 {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/Core/PPtr.h"
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
 
 class Shader : public TextAsset

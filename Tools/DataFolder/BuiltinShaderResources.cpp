@@ -2,7 +2,7 @@
 #include "Tools/DataFolder/BuiltinShaderResources.h"
 
 #include "Runtime/BaseClasses/Core/Object.h"
-#include "Runtime/Player/BuiltinResourceTable.h"
+#include "Runtime/Player/Loading/BuiltinResourceTable.h"
 #include "Runtime/Shaders/BuiltinShaders.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"

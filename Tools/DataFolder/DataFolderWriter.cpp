@@ -12,7 +12,7 @@
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tools/DataFolder/BuiltinShaderResources.h"

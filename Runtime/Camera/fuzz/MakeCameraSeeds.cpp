@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/GraphicsSettings.h"
-#include "Runtime/Camera/Skybox.h"
+#include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Camera/Cameras/GraphicsSettings.h"
+#include "Runtime/Camera/Cameras/Skybox.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/QualitySettings.h"

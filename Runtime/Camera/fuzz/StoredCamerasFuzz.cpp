@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/GraphicsSettings.h"
-#include "Runtime/Camera/Skybox.h"
+#include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Camera/Cameras/GraphicsSettings.h"
+#include "Runtime/Camera/Cameras/Skybox.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"

@@ -6,7 +6,8 @@
 #include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
 #include "Runtime/GfxDevice/GLES/SurfaceBlitterGLES.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
-#include "Runtime/Graphics/Image/Image.h"
+#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {
@@ -171,22 +172,6 @@ TEST_F(RenderTargetGLESTest, RenderTextureFormatsAreTestedOnTheDriver)
     gles->DestroyRenderSurface(s);
 }
 
-namespace
-{
-// An image view over test bytes, set up without the texture library's code.
-struct TestImageView : ImageReference
-{
-    TestImageView(int width, int height, int rowBytes, int format, uint8_t* data)
-    {
-        m_Width = width;
-        m_Height = height;
-        m_RowBytes = rowBytes;
-        m_Format = format;
-        m_Data = data;
-    }
-};
-} // namespace
-
 TEST_F(RenderTargetGLESTest, ReadbackIntoImageViewsOfSeveralFormats)
 {
     gles->BeginFrame();
@@ -201,8 +186,8 @@ TEST_F(RenderTargetGLESTest, ReadbackIntoImageViewsOfSeveralFormats)
     {
         // A 6x4 view; the 2x2 read lands at (1, 1); everything else stays untouched.
         std::vector<uint8_t> bytes(6 * 4 * c.bytes, 7);
-        TestImageView view(6, 4, 6 * c.bytes, c.format, bytes.data());
-        ASSERT_TRUE(gles->ReadbackImage(&view, 0, 0, 2, 2, 1, 1));
+        const ImageView view{6, 4, 6 * c.bytes, c.format, bytes.data()};
+        ASSERT_TRUE(gles->ReadbackImage(view, 0, 0, 2, 2, 1, 1));
         const uint8_t* at = &bytes[(1 * 6 + 1) * c.bytes];
         EXPECT_EQ(at[0], c.first) << c.format;
         EXPECT_NEAR(at[1], c.second, 1) << c.format;
@@ -210,8 +195,8 @@ TEST_F(RenderTargetGLESTest, ReadbackIntoImageViewsOfSeveralFormats)
         EXPECT_EQ(bytes.back(), 7);
     }
     std::vector<uint8_t> luminance(16, 0);
-    TestImageView unsupported(4, 4, 8, kTexFormatLuminanceAlpha16, luminance.data());
-    EXPECT_FALSE(gles->ReadbackImage(&unsupported, 0, 0, 2, 2, 0, 0));
+    const ImageView unsupported{4, 4, 8, kTexFormatLuminanceAlpha16, luminance.data()};
+    EXPECT_FALSE(gles->ReadbackImage(unsupported, 0, 0, 2, 2, 0, 0));
     gles->EndFrame();
 }
 

@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/Color.h"
-#include "Runtime/Graphics/Image/TextureFormat.h"
+#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 enum ImageBlitMode
 {
@@ -35,6 +36,7 @@ public:
     uint8_t* GetImageData() const { return m_Data; }
     uint8_t* GetRowPtr(int row) const { return m_Data + int64_t(row) * m_RowBytes; }
     bool IsValid() const { return m_Data != nullptr; }
+    ImageView GetView() const { return ImageView{m_Width, m_Height, m_RowBytes, m_Format, m_Data}; }
 
     // This view is the destination; modes outside 0-2 copy.
     void BlitImage(const ImageReference& source, int mode = kImageBlitCopy);

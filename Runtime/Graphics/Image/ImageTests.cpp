@@ -1,7 +1,7 @@
 // Tests of formats and sizes, image views, the blitter and the image operations.
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Image/ImageBlitter.h"
-#include "Runtime/Graphics/Image/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 #include <gtest/gtest.h>
 

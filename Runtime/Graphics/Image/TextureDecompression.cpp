@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Image/Image.h"
-#include "Runtime/Graphics/Image/TextureFormat.h"
 
 namespace
 {

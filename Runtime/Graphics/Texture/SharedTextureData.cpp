@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Image/TextureDecompression.h"
-#include "Runtime/Graphics/Image/TextureFormat.h"
 
 int GetTextureDataPaddingBytes(int format)
 {

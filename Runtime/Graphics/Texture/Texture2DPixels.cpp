@@ -573,7 +573,7 @@ void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int d
     if (width <= 0 || height <= 0)
         return;
     if (device)
-        device->ReadbackImage(&level, x, y, width, height, destX, destY);
+        device->ReadbackImage(level.GetView(), x, y, width, height, destX, destY);
     if (flip)
     {
         ImageReference part = ClipImage(level, destX, destY, width, height);

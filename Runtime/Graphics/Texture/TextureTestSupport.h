@@ -68,10 +68,9 @@ public:
             GfxDevice::ReleaseSharedTextureData(data);
         held.clear();
     }
-    bool ReadbackImage(void* image, int, int, int width, int height, int destX, int destY) override
+    bool ReadbackImage(const ImageView&, int, int, int width, int height, int destX, int destY) override
     {
         readbacks.push_back({destX, destY, width, height});
-        (void)image;
         return true;
     }
 

@@ -11,11 +11,11 @@
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/fuzz/FuzzScriptingSetup.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Mono/fuzz/FuzzScriptingSetup.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 namespace

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
-#include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/ResourceManager.h"
-#include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Player/Loading/ResourceManager.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 namespace

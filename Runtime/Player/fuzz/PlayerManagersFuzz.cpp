@@ -8,9 +8,9 @@
 
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
-#include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/InputManager.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 namespace

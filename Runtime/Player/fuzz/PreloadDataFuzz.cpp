@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
-#include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/Loading/PreloadData.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

@@ -9,7 +9,7 @@
 
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
-#include "Runtime/Player/BuiltinResourceTable.h"
+#include "Runtime/Player/Loading/BuiltinResourceTable.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/BuiltinShaders.h"
 #include "Runtime/Shaders/Material.h"

@@ -1,0 +1,926 @@
+// One camera's frame around the render loop: the guarded cull, the render sequence, the device
+// set-up and per-camera shader values, clears and the skybox step, depth textures, and renders
+// made outside the camera registry's loop.
+#include "Runtime/Camera/Cameras/CameraRender.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/Camera/Cameras/DeviceMatrices.h"
+#include "Runtime/Camera/Cameras/Skybox.h"
+#include "Runtime/Camera/Culling/SceneCulling.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Filters/Scene/BaseRenderer.h"
+#include "Runtime/Filters/Scene/GlobalCallbacks.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/ColorSpace.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/FrameShaderParams.h"
+#include "Runtime/GfxDevice/GfxCaps.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/RenderTexture/GraphicsHelper.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/Cubemap.h"
+#include "Runtime/Lighting/QualitySettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Lighting/ShadowMapCache.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Shaders/BuiltinShaders.h"
+#include "Runtime/Shaders/ColorSpaceConversion.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderTags.h"
+
+namespace
+{
+SkyboxMaterialRenderer gSkyboxRenderer = nullptr;
+
+Prismor::PropertySheet* GlobalSheet()
+{
+    return GetGlobalShaderState().globalProperties;
+}
+
+enum ScriptCallback { kFirePreCull, kFirePreRender, kFirePostRender };
+
+// The script-side camera callbacks; nothing without a scripting manager.
+void FireScriptCallback(ScriptCallback which, Camera& camera)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    if (manager == nullptr)
+        return;
+    CommonScriptingClasses& common = manager->GetCommonClasses();
+    ScriptingMethodPtr method = which == kFirePreCull     ? common.camera_FireOnPreCull
+                                : which == kFirePreRender ? common.camera_FireOnPreRender
+                                                          : common.camera_FireOnPostRender;
+    if (method != nullptr)
+        InvokeStaticWithObjectArgument(method, &camera);
+}
+
+void SendCameraMessage(Camera& camera, const MessageIdentifier& message)
+{
+    if (GameObject* go = camera.GetGameObjectPtr())
+    {
+        MessageData data;
+        go->SendEngineMessage(message, data);
+    }
+}
+
+float InverseDeltaTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    const float delta = time ? time->activeTime.deltaTime : 0.0f;
+    return delta <= 1e-5f ? 1.0f : 1.0f / delta;
+}
+
+int BuiltinMatrix(const char* name)
+{
+    InitBuiltinShaderParamNames();
+    int index = -1;
+    FindBuiltinMatrixParam(name, &index);
+    return index;
+}
+
+void SetVector(BuiltinShaderParamValues& values, int index, const Vector4f& v)
+{
+    if (index >= 0)
+        values.SetVectorParam(index, v);
+}
+
+void SetMatrix(BuiltinShaderParamValues& values, int index, const Matrix4x4f& m)
+{
+    if (index >= 0)
+        values.SetMatrixParam(index, m);
+}
+
+// 0 without quality settings.
+int CurrentAntiAliasing()
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    return quality && quality->GetLevelCount() > 0 ? quality->GetCurrent().antiAliasing : 0;
+}
+
+RenderTexture* ResolveTargetTexture(const Camera& camera)
+{
+    Object* target = PPtr<Object>(camera.GetTargetTexture().GetInstanceID()).Get();
+    return target && target->IsDerivedFrom(RenderTexture::kClassID) ? static_cast<RenderTexture*>(target) : nullptr;
+}
+
+bool DeviceSupportsDepthTextures()
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    return device != nullptr && GetGfxCaps().hasRenderToTexture &&
+           GetGfxCaps().supportsRenderTextureFormat[kRTFormatDepth];
+}
+
+void ReleaseTemporary(RenderTexture*& texture)
+{
+    if (texture != nullptr)
+        GetRenderBufferManager().ReleaseTempBuffer(texture);
+    texture = nullptr;
+}
+
+// The device state a render outside the registry loop changes and puts back.
+struct SavedRenderState
+{
+    explicit SavedRenderState(GfxDevice& device)
+        : viewport(device.GetViewport()), sRGBWrite(device.GetSRGBWrite()),
+          world(device.GetWorldMatrix()), view(device.GetViewMatrix()), projection(device.GetProjectionMatrix())
+    {
+        // By identifier: the render may destroy the texture.
+        if (RenderTexture* active = RenderTexture::GetActive())
+            targetID = active->GetInstanceID();
+        if (CameraRegistry* registry = FindCameraRegistry())
+            if (Camera* current = registry->GetCurrentCamera())
+                cameraID = current->GetInstanceID();
+    }
+    void Restore(GfxDevice& device) const
+    {
+        Camera* camera = PPtr<Camera>(cameraID).Get();
+        GetCameraRegistry().SetCurrentCamera(camera);
+        if (camera != nullptr)
+            camera->SetupRender(nullptr, 0);
+        RenderTexture::SetActive(PPtr<RenderTexture>(targetID).Get());
+        device.SetSRGBWrite(sRGBWrite);
+        device.SetViewport(viewport);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view.GetPtr());
+        device.SetWorldMatrix(world.GetPtr());
+    }
+    RectInt viewport;
+    int32_t targetID = 0;
+    bool sRGBWrite;
+    Matrix4x4f world, view, projection;
+    int32_t cameraID = 0;
+};
+} // namespace
+
+void SetSkyboxMaterialRenderer(SkyboxMaterialRenderer renderer)
+{
+    gSkyboxRenderer = renderer;
+}
+
+SkyboxMaterialRenderer GetSkyboxMaterialRenderer()
+{
+    return gSkyboxRenderer;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Culling
+
+void Camera::CullWithOwnSettings(CameraCullingResults& results)
+{
+    CameraCullingRequest request;
+    request.camera = this;
+    request.flags = CameraCullingRequest::kCullLights | (m_OcclusionCulling ? CameraCullingRequest::kOcclusionCulling : 0);
+    CustomCull(request, results);
+}
+
+void Camera::CustomCull(const CameraCullingRequest& request, CameraCullingResults& results)
+{
+    if (m_IsCulling)
+    {
+        ErrorStringObject("Recursive culling with the same camera is not possible.", GetInstanceID());
+        return;
+    }
+    if (!IsValidToRender())
+        return;
+    SendCameraMessage(*this, kOnPreCull);
+    FireScriptCallback(kFirePreCull, *this);
+    // A pre-cull callback may have disabled the camera.
+    GameObject* go = GetGameObjectPtr();
+    if (!(request.flags & CameraCullingRequest::kCullDisabled) && !(go && go->IsActive() && GetEnabled()))
+        return;
+
+    m_IsCulling = true;
+    if (request.replacementShader != nullptr)
+    {
+        results.replacementShader = request.replacementShader;
+        results.replacementTag = request.replacementTag;
+    }
+    else
+    {
+        results.replacementShader = PPtr<Shader>(m_ReplacementShader).Get();
+        results.replacementTag = results.replacementShader && !m_ReplacementTag.empty()
+                                     ? Prismor::GetTagID(m_ReplacementTag)
+                                     : -1;
+    }
+    Cull(results);
+    m_IsCulling = false;
+}
+
+void Camera::SetReplacementShader(Shader* shader, const char* tag)
+{
+    m_ReplacementShader = shader ? shader->GetInstanceID() : 0;
+    m_ReplacementTag = tag ? tag : "";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings the frame decides on
+
+bool Camera::IsValidToRender() const
+{
+    const Rectf& v = m_NormalizedViewPortRect;
+    if (v.width <= 1e-5f || v.height <= 1e-5f)
+        return false;
+    if (v.x >= 1.0f || v.x + v.width <= 0.0f || v.y >= 1.0f || v.y + v.height <= 0.0f)
+        return false;
+    if (m_FarClip <= m_NearClip)
+        return false;
+    if (!m_Orthographic && m_NearClip <= 0.0f)
+        return false;
+    if (std::fabs(m_Orthographic ? m_OrthographicSize : m_FieldOfView) < 1e-6f)
+        return false;
+    return true;
+}
+
+int Camera::CalculateRenderingPath() const
+{
+    int path = m_RenderingPath;
+    if (path == -1)
+    {
+        PlayerSettings* settings = GetPlayerSettingsPtr();
+        path = settings ? settings->GetMobileRenderingPath() : 1;
+    }
+    if (path != 2 && path != 3)
+        return path;
+    const GfxCaps& caps = GetGfxCaps();
+    const bool supported = path == 2 ? caps.supportsDeferredLighting : caps.supportsDeferredShading;
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    const bool oblique = projection.Get(2, 0) != 0.0f || projection.Get(2, 1) != 0.0f;
+    if (supported && !m_Orthographic && RenderTexture::IsEnabled() && !oblique)
+        return path;
+    return 1;
+}
+
+bool Camera::CalculateUsingHDR() const
+{
+    if (!m_HDR)
+        return false;
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr || !GetGfxCaps().supportsRenderTextureFormat[device->GetDefaultHDRRTFormat()])
+        return false;
+    const int path = CalculateRenderingPath();
+    const int antiAliasing = CurrentAntiAliasing();
+    return antiAliasing == 0 || path == 2 || path == 3;
+}
+
+void Camera::CheckHDRSupport() const
+{
+    const int antiAliasing = CurrentAntiAliasing();
+    if (antiAliasing > 0 && CalculateRenderingPath() == 1)
+        WarningStringObject("HDR and MultisampleAntiAliasing (in Forward Rendering Path) is not supported. This camera "
+                            "will render without HDR buffers. Disable Antialiasing in the Quality settings if you want "
+                            "to use HDR.",
+                            GetInstanceID());
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr || !GetGfxCaps().supportsRenderTextureFormat[device->GetDefaultHDRRTFormat()])
+        WarningStringObject("HDR RenderTexture format is not supported on this platform. This camera will render "
+                            "without HDR buffers.",
+                            GetInstanceID());
+}
+
+float Camera::GetShadowDistance() const
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    if (quality == nullptr || quality->GetLevelCount() == 0)
+        return m_FarClip;
+    return std::min(m_FarClip, quality->GetShadowDistance());
+}
+
+Rectf Camera::GetTargetViewport() const
+{
+    RenderTexture* target = m_CurrentTargetTexture;
+    if (target == nullptr || target == ResolveTargetTexture(*this))
+        return GetPixelRect();
+    return Rectf(0, 0, (float)target->GetWidth(), (float)target->GetHeight());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame
+
+void Camera::Render(CameraCullingResults& results, Prismor::PropertySheet* sheet, uint32_t flags)
+{
+    if (!IsValidToRender() || !results.complete)
+        return;
+    if (m_IsRendering)
+    {
+        WarningStringObject("Attempting to render from a camera that is currently rendering. Create a copy of the "
+                            "camera (Camera.CopyFrom) if you wish to do this.",
+                            GetInstanceID());
+        return;
+    }
+    if (sheet == nullptr)
+        sheet = GlobalSheet();
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device != nullptr && !device->IsInsideFrame())
+        device->BeginFrame();
+    m_IsRendering = true;
+
+    const Vector3f position = GetPosition();
+    m_Velocity = (position - m_LastPosition) * InverseDeltaTime();
+    m_LastPosition = position;
+    GetCameraRegistry().SetCurrentCamera(this);
+    GlobalCallbacks::Get().beforeCameraRender.Invoke(*this);
+    if (!(flags & kRenderFlagNoScriptCallbacks))
+    {
+        SendCameraMessage(*this, kOnPreRender);
+        FireScriptCallback(kFirePreRender, *this);
+    }
+
+    RenderDepthTextures(results);
+    SetupRender(sheet, flags | kRenderFlagPrepareImageFilters);
+    DoRender(results, nullptr, flags);
+
+    // Flares, image filters, the GUI layer and command buffers have no module in this engine yet;
+    // their places in the frame are here and after m_IsRendering.
+    if (((flags & kRenderFlagStandalone) || GetEnabled()) && results.replacementShader == nullptr)
+        GetCameraRegistry().InvokeOnRenderObject();
+    m_CurrentTargetTexture = ResolveTargetTexture(*this);
+    m_IsRendering = false;
+
+    // The results live on the caller's stack: no culling job may outlive them.
+    WaitForCullingJobs(results);
+    if (!(flags & kRenderFlagKeepIntermediateRenderers))
+        m_IntermediateRenderers.Clear(0);
+    CleanupAfterRendering(&results);
+}
+
+RenderTexture* Camera::GetRenderTargetById(int identifier) const
+{
+    if (identifier == kRenderTargetCameraTarget)
+        return m_CurrentTargetTexture;
+    if (identifier == kRenderTargetCurrentActive)
+        return RenderTexture::GetActive();
+    return GetBuiltinRenderTarget(GetCurrentRenderLoop(), identifier);
+}
+
+void Camera::SetupRender(Prismor::PropertySheet* sheet, uint32_t flags)
+{
+    (void)sheet;
+    ShaderKeywordSet& keywords = GetGlobalShaderState().globalKeywords;
+    m_UsingHDR = CalculateUsingHDR();
+    if (m_UsingHDR)
+        keywords.Enable(kKeywordHdrOn);
+    else
+        keywords.Disable(kKeywordHdrOn);
+    static const int32_t gammaKeyword = ShaderKeyword::Create("VELTO_COLORSPACE_GAMMA");
+    if (GetActiveColorSpace() == 1)
+        keywords.Disable(gammaKeyword);
+    else
+        keywords.Enable(gammaKeyword);
+
+    // No image filters exist yet, so the camera draws into its target texture or the back buffer.
+    m_CurrentTargetTexture = ResolveTargetTexture(*this);
+
+    const RectInt viewport = RoundRectToPixels(GetPixelRect());
+    GetCameraRegistry().m_CurrentViewport = viewport;
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return;
+
+    if (flags & kRenderFlagSetRenderTarget)
+    {
+        if (!RenderTexture::IsEnabled())
+            m_CurrentTargetTexture = nullptr;
+        else if (m_CurrentTargetTexture != nullptr)
+            m_CurrentTargetTexture = RenderTexture::EnsureCreated(m_CurrentTargetTexture);
+        if (m_CurrentTargetTexture != nullptr)
+            RenderTexture::SetActive(m_CurrentTargetTexture);
+        else
+        {
+            RenderSurfaceBase* color = device->GetBackBufferColorSurface();
+            RenderTexture::SetActiveSurfaces(1, &color, device->GetBackBufferDepthSurface(), nullptr, 0, -1, 0);
+        }
+        const bool backBuffer = device->GetActiveRenderColorSurface(0) == device->GetBackBufferColorSurface();
+        if (m_TargetDisplay == 0)
+        {
+            RectInt rect = backBuffer ? viewport : RoundRectToPixels(GetTargetViewport());
+            FlipRectForRenderTarget(*device, rect);
+            device->SetViewport(rect);
+        }
+    }
+    device->SetProjectionMatrix(GetProjectionMatrix());
+    device->SetViewMatrix(GetWorldToCameraMatrix().GetPtr());
+    SetCameraShaderParams();
+}
+
+void Camera::SetCameraShaderParams()
+{
+    SetFrameShaderParams(-1.0f);
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return;
+    BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
+    static const int kCameraPos = BuiltinVectorParamIndex("_WorldSpaceCameraPos");
+    static const int kProjectionParams = BuiltinVectorParamIndex("_ProjectionParams");
+    static const int kScreenParams = BuiltinVectorParamIndex("_ScreenParams");
+    static const int kZBufferParams = BuiltinVectorParamIndex("_ZBufferParams");
+    static const int kOrthoParams = BuiltinVectorParamIndex("velto_OrthoParams");
+    static const int kWorldToCamera = BuiltinMatrix("_WorldToCamera");
+    static const int kCameraToWorld = BuiltinMatrix("_CameraToWorld");
+    static const int kCameraProjection = BuiltinMatrix("velto_CameraProjection");
+    static const int kCameraInvProjection = BuiltinMatrix("velto_CameraInvProjection");
+
+    const Vector3f position = GetPosition();
+    SetVector(values, kCameraPos, Vector4f(position.x, position.y, position.z, 0.0f));
+
+    Matrix4x4f flip;
+    flip.SetScale(Vector3f(1, 1, -1));
+    const Matrix4x4f view = flip * GetWorldToCameraMatrix();
+    Matrix4x4f cameraToWorld;
+    InvertMatrix4x4Full(view, cameraToWorld);
+    SetMatrix(values, kWorldToCamera, view);
+    SetMatrix(values, kCameraToWorld, cameraToWorld);
+
+    Matrix4x4f reflection = view;
+    reflection.SetPosition(Vector3f(0, 0, 0));
+    Matrix4x4f flipY;
+    flipY.SetScale(Vector3f(1, -1, 1));
+    reflection = reflection * flipY;
+    static const FastPropertyName kReflection("_Reflection");
+    if (Prismor::PropertySheet* global = GlobalSheet())
+        global->SetMatrix(kReflection, reflection.GetPtr());
+
+    // World clip planes, for shaders that clip against the frustum themselves.
+    Plane planes[6];
+    CalculateFrustumPlanes(planes);
+    SetCameraWorldClipPlanes(*device, planes);
+
+    const float n = GetProjectionNear(), f = GetProjectionFar();
+    const float invFar = f == 0.0f ? 1.0f : 1.0f / f;
+    SetVector(values, kProjectionParams, Vector4f(device->GetInvertProjectionMatrix() ? -1.0f : 1.0f, n, f, invFar));
+    const Rectf pixels = GetPixelRect(true);
+    const float w = pixels.width, h = pixels.height;
+    SetVector(values, kScreenParams,
+              Vector4f(w, h, w != 0.0f ? 1.0f + 1.0f / w : 1.0f, h != 0.0f ? 1.0f + 1.0f / h : 1.0f));
+    const float r = n == 0.0f ? f : f / n;
+    SetVector(values, kZBufferParams, Vector4f(1.0f - r, r, (1.0f - r) * invFar, r * invFar));
+
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    float orthoW;
+    if (projection.Get(3, 0) != 0.0f || projection.Get(3, 1) != 0.0f || projection.Get(3, 2) != 0.0f)
+        orthoW = 0.0f;
+    else
+        orthoW = projection.Get(3, 3) == 1.0f ? 1.0f : 0.0f;
+    SetVector(values, kOrthoParams, Vector4f(m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, orthoW));
+    Matrix4x4f inverseProjection;
+    InvertMatrix4x4Full(projection, inverseProjection);
+    SetMatrix(values, kCameraProjection, projection);
+    SetMatrix(values, kCameraInvProjection, inverseProjection);
+}
+
+void Camera::DoRender(CameraCullingResults& results, CustomRenderFunction custom, uint32_t flags)
+{
+    if (!IsValidToRender())
+        return;
+    if (custom != nullptr)
+        custom(*this, results, flags);
+    else
+        DoRenderLoop(*this, results);
+    if (!(flags & kRenderFlagNoScriptCallbacks))
+    {
+        SendCameraMessage(*this, kOnPostRender);
+        FireScriptCallback(kFirePostRender, *this);
+    }
+    if (GfxDevice* device = GetUncheckedGfxDevice())
+        device->SetOddNegativeScale(false);
+}
+
+void Camera::CleanupAfterRendering(CameraCullingResults* results)
+{
+    (void)results;
+    ReleaseBuiltinRenderTargets(GetCurrentRenderLoop());
+    ReleaseTemporary(m_DepthTexture);
+    ReleaseTemporary(m_DepthNormalsTexture);
+    m_ShadowMapCache->Clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clears and the skybox
+
+ColorRGBA Camera::GetClearColor() const
+{
+    ColorRGBA c = m_BackGroundColor;
+    if (GetActiveColorSpace() == 1)
+    {
+        c.r = GammaToLinearSpace(c.r);
+        c.g = GammaToLinearSpace(c.g);
+        c.b = GammaToLinearSpace(c.b);
+    }
+    return c;
+}
+
+void Camera::Clear(bool colorOnly)
+{
+    const int mask = CameraClearMask((int)m_ClearFlags, colorOnly);
+    if (mask == 0)
+        return;
+    ClearRect(mask, GetClearColor(), GetTargetViewport());
+}
+
+void Camera::ClearRect(int mask, const ColorRGBA& color, const Rectf& rect)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return;
+    RectInt pixels = RoundRectToPixels(rect);
+    FlipRectForRenderTarget(*device, pixels);
+    device->SetScissorRect(pixels);
+    const float rgba[4] = {color.r, color.g, color.b, color.a};
+    // A viewport smaller than the target is cleared with the clear shader's quad; the scissor
+    // keeps either form inside the camera's rectangle.
+    const double start = GetTimeSinceStartup();
+    GraphicsHelper::Clear(mask, rgba, 0, GlobalSheet(), 1.0f);
+    device->GetFrameStats().extraTime += float(GetTimeSinceStartup() - start);
+    device->DisableScissor();
+}
+
+Velto::Material* Camera::GetSkyboxMaterial() const
+{
+    if (Velto::Material* own = GetSkyboxComponentMaterial(*this))
+        return own;
+    RenderSettings* settings = GetRenderSettings();
+    if (settings == nullptr)
+        return nullptr;
+    return PPtr<Velto::Material>(settings->m_SkyboxMaterial.GetInstanceID()).Get();
+}
+
+void Camera::RenderSkybox()
+{
+    if (m_ClearFlags != kSkybox || gSkyboxRenderer == nullptr)
+        return;
+    if (Velto::Material* material = GetSkyboxMaterial())
+        gSkyboxRenderer(*this, *material);
+}
+
+void Camera::ClearWithSkybox(bool clearDepth, Camera* camera)
+{
+    if (camera == nullptr)
+        return;
+    Velto::Material* material = camera->GetSkyboxMaterial();
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (material == nullptr || device == nullptr)
+        return;
+    Matrix4x4f projection = camera->GetProjectionWithNearFar(camera->GetNear(), camera->GetFar());
+    MakeSkyboxProjection(projection, camera->GetNear());
+    device->SetProjectionMatrix(projection);
+    device->SetViewMatrix(camera->GetWorldToCameraMatrix().GetPtr());
+    if (clearDepth)
+    {
+        const float black[4] = {0, 0, 0, 0};
+        GraphicsHelper::Clear(kGfxClearDepth | kGfxClearStencil, black, 0, GlobalSheet(), 1.0f);
+    }
+    if (gSkyboxRenderer)
+        gSkyboxRenderer(*camera, *material);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Depth textures
+
+void Camera::RenderDepthTextures(CameraCullingResults& results)
+{
+    ShaderKeywordSet& keywords = GetGlobalShaderState().globalKeywords;
+    keywords.Disable(kKeywordSoftParticlesOn);
+    QualitySettings* quality = GetQualitySettingsPtr();
+    const bool softParticles = quality && quality->GetLevelCount() > 0 && quality->GetCurrent().softParticles;
+    const bool softOff = m_Orthographic || !softParticles;
+    const int path = CalculateRenderingPath();
+    const bool deferred = path == 2 || path == 3;
+    if (deferred && !softOff)
+        keywords.Enable(kKeywordSoftParticlesOn);
+
+    // The OpenGL ES devices sample no depth-stencil textures, so a deferred path needs bit 0.
+    int mode = m_DepthTextureMode;
+    if (deferred)
+        mode = (mode | kDepthTexDepthBit) & ~kDepthTexDepthNormalsBit;
+    if (mode == 0 || !DeviceSupportsDepthTextures() || !IsValidToRender() || !RenderTexture::IsEnabled())
+        return;
+    Prismor::PropertySheet* sheet = GlobalSheet();
+    bool rendered = false;
+    if (mode & kDepthTexDepthBit)
+    {
+        if (!softOff)
+            keywords.Enable(kKeywordSoftParticlesOn);
+        RenderDepthTexture(results, sheet);
+        rendered = true;
+    }
+    if (mode & kDepthTexDepthNormalsBit)
+    {
+        RenderDepthNormalsTexture(results, sheet);
+        rendered = true;
+    }
+    if (rendered)
+        RenderTexture::SetActive(m_CurrentTargetTexture);
+}
+
+namespace
+{
+// Draws the opaque part of the queue with each material's first pass, or with the replacement
+// shader, into the active target.
+void DrawOpaqueForDepth(Camera& camera, const CameraCullingResults& results, Shader* replacement)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return;
+    RenderLoop loop;
+    PrepareRenderLoop(loop, camera, true, replacement, -1);
+    BuildRenderQueues(loop, results);
+    const GlobalShaderState& global = GetGlobalShaderState();
+    for (const RenderQueueEntry& entry : loop.opaque)
+    {
+        const ShaderChannelBindings* channels = nullptr;
+        if (replacement != nullptr)
+        {
+            Prismor::ShaderData* data = replacement->GetShaderData();
+            if (data == nullptr || data->subShaders.empty())
+                continue;
+            channels = replacement->ApplyPass(data->activeSubShaderIndex, 0, 0, GlobalSheet(), global);
+        }
+        else
+            channels = entry.material->SetPass(0, global);
+        if (channels == nullptr)
+            continue;
+        device->SetWorldMatrix(entry.transform->worldMatrix.GetPtr());
+        entry.renderer->Render(entry.subsetIndex, *channels);
+    }
+}
+} // namespace
+
+void Camera::RenderDepthTexture(CameraCullingResults& results, Prismor::PropertySheet* sheet)
+{
+    ReleaseTemporary(m_DepthTexture);
+    m_DepthTexture = GetRenderBufferManager().GetTempBuffer(-1, -1, 2, kRTFormatDepth, 0,
+                                                             RenderBufferManager::kReadWriteLinear, 1);
+    if (m_DepthTexture == nullptr)
+        return;
+    m_DepthTexture->SetName("Camera DepthTexture");
+    m_DepthTexture->SetFilterMode(0);
+    RenderTexture::SetActive(m_DepthTexture);
+    const float white[4] = {1, 1, 1, 1};
+    GraphicsHelper::Clear(kGfxClearAll, white, 0, sheet, 1.0f);
+    SetupRender(sheet, 0);
+    DrawOpaqueForDepth(*this, results, results.replacementShader);
+    if (GfxDevice* device = GetUncheckedGfxDevice())
+        device->SetOddNegativeScale(false);
+    static const FastPropertyName kDepthTexture("_CameraDepthTexture");
+    if (Prismor::PropertySheet* global = GlobalSheet())
+        global->SetTexture(kDepthTexture, m_DepthTexture);
+}
+
+void Camera::RenderDepthNormalsTexture(CameraCullingResults& results, Prismor::PropertySheet* sheet)
+{
+    Shader* shader = ScriptMapper::FindShaderByName("Hidden/Camera-DepthNormalTexture");
+    if (shader == nullptr || !shader->IsSupported())
+        return;
+    ReleaseTemporary(m_DepthNormalsTexture);
+    m_DepthNormalsTexture = GetRenderBufferManager().GetTempBuffer(-1, -1, 1, kRTFormatARGB32, 0,
+                                                                   RenderBufferManager::kReadWriteLinear, 1);
+    if (m_DepthNormalsTexture == nullptr)
+        return;
+    m_DepthNormalsTexture->SetName("Camera DepthNormalsTexture");
+    m_DepthNormalsTexture->SetFilterMode(0);
+    RenderTexture::SetActive(m_DepthNormalsTexture);
+    const float flatNormal[4] = {0.5f, 0.5f, 1.0f, 1.0f};
+    GraphicsHelper::Clear(kGfxClearAll, flatNormal, 0, sheet, 1.0f);
+    SetupRender(sheet, 0);
+    DrawOpaqueForDepth(*this, results, shader);
+    if (GfxDevice* device = GetUncheckedGfxDevice())
+        device->SetOddNegativeScale(false);
+    static const FastPropertyName kDepthNormalsTexture("_CameraDepthNormalsTexture");
+    if (Prismor::PropertySheet* global = GlobalSheet())
+        global->SetTexture(kDepthNormalsTexture, m_DepthNormalsTexture);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Renders outside the registry loop
+
+void Camera::StandaloneRender(uint32_t flags, Shader* replacementShader, const char* replacementTag)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    FlushRendererUpdates();
+    GlobalCallbacks::Get().beforeStandaloneRender.Invoke(*this);
+
+    std::unique_ptr<SavedRenderState> saved;
+    if (device != nullptr && !(flags & kRenderFlagKeepDeviceState))
+        saved.reset(new SavedRenderState(*device));
+    GetCameraRegistry().SetCurrentCamera(this);
+    if (m_ImplicitAspect)
+        ResetAspect();
+
+    CameraCullingResults results;
+    CameraCullingRequest request;
+    request.camera = this;
+    request.replacementShader = replacementShader;
+    request.replacementTag = replacementShader && replacementTag && replacementTag[0]
+                                 ? Prismor::GetTagID(replacementTag)
+                                 : -1;
+    request.flags = CameraCullingRequest::kCullDisabled | CameraCullingRequest::kCullLights |
+                    (m_OcclusionCulling ? CameraCullingRequest::kOcclusionCulling : 0);
+    CustomCull(request, results);
+
+    bool beganFrame = false;
+    if (device != nullptr && !device->IsInsideFrame())
+    {
+        device->BeginFrame();
+        beganFrame = true;
+        if (!device->IsValidState())
+        {
+            device->EndFrame();
+            return;
+        }
+    }
+    Render(results, GlobalSheet(),
+           flags | kRenderFlagStandalone | (replacementShader ? kRenderFlagNoScriptCallbacks : 0));
+    if (saved)
+        saved->Restore(*device);
+    if (beganFrame)
+        device->EndFrame();
+}
+
+namespace
+{
+// Rows x, y, z of each face's rotation, faces +X, -X, +Y, -Y, +Z, -Z.
+const float kCubeFaceBasis[6][3][3] = {
+    {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
+    {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+    {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+};
+
+
+Shader* BlitCopyShader()
+{
+    if (Shader* shader = ScriptMapper::FindShaderByName("Hidden/BlitCopy"))
+        return shader;
+    static Shader* s_Fallback = nullptr;
+    if (s_Fallback == nullptr)
+        if (const char* text = FindBuiltinShaderText("Internal-BlitCopy.shader"))
+            s_Fallback = Shader::CreateFromText(text);
+    return s_Fallback;
+}
+
+// Copies the source over the whole active target with the copy shader.
+void BlitToActiveTarget(RenderTexture& source)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    Shader* shader = BlitCopyShader();
+    if (device == nullptr || shader == nullptr)
+        return;
+    static Velto::Material* s_Material = nullptr;
+    if (s_Material == nullptr || s_Material->GetShader() != shader)
+        s_Material = Velto::Material::CreateMaterial(shader, 0);
+    static const FastPropertyName kMainTex("_MainTex");
+    s_Material->SetTexture(kMainTex, source.GetInstanceID());
+    const ShaderChannelBindings* channels = s_Material->SetPass(0, GetGlobalShaderState());
+    if (channels == nullptr)
+        return;
+    SavedDeviceMatrices saved(*device);
+    device->SetViewport(RectInt{0, 0, device->GetCurrentTargetWidth(), device->GetCurrentTargetHeight()});
+    device->SetWorldMatrix(Matrix4x4f().GetPtr());
+    LoadFullScreenOrthoMatrix(false, *device, -1.0f, 100.0f);
+    GraphicsHelper::DrawQuad(*device, channels, false, 1.0f, 1.0f);
+}
+} // namespace
+
+bool Camera::RenderToCubemap(Texture* texture, int faceMask)
+{
+    Cubemap* cubemap = texture && texture->IsDerivedFrom(Cubemap::kClassID) ? static_cast<Cubemap*>(texture) : nullptr;
+    RenderTexture* cubeTarget =
+        texture && texture->IsDerivedFrom(RenderTexture::kClassID) ? static_cast<RenderTexture*>(texture) : nullptr;
+    if (cubemap == nullptr && cubeTarget == nullptr)
+    {
+        ErrorStringObject("A valid Cubemap texture or render texture must be provided", GetInstanceID());
+        return false;
+    }
+    GfxDevice* device = GetUncheckedGfxDevice();
+    int colorFormat;
+    if (cubemap != nullptr)
+    {
+        if (!cubemap->IsReadable())
+        {
+            ErrorString("Unable to render to cubemap, make sure it's marked as'Readable'");
+            return false;
+        }
+        if (cubemap->GetTextureFormat() != kTexFormatRGB24 && cubemap->GetTextureFormat() != kTexFormatARGB32)
+        {
+            ErrorStringObject("Unsupported cubemap format - needs to be ARGB32 or RGB24", GetInstanceID());
+            return false;
+        }
+        colorFormat = device ? device->GetDefaultRTFormat() : kRTFormatARGB32;
+    }
+    else
+    {
+        if (cubeTarget->GetDimension() != kTexDimCUBE)
+        {
+            ErrorStringObject("Render texture must be a cubemap", GetInstanceID());
+            return false;
+        }
+        colorFormat = cubeTarget->GetColorFormat();
+    }
+    if (device == nullptr || !RenderTexture::IsEnabled() || !GetGfxCaps().hasRenderToTexture)
+        return false;
+
+    bool beganFrame = false;
+    if (!device->IsInsideFrame())
+    {
+        device->BeginFrame();
+        beganFrame = true;
+        if (!device->IsValidState())
+        {
+            device->EndFrame();
+            return false;
+        }
+    }
+    FlushRendererUpdates();
+    const int size = texture->GetDataWidth();
+    RenderTexture* temporary = GetRenderBufferManager().GetTempBuffer(size, size, 2, colorFormat, 0,
+                                                                      RenderBufferManager::kReadWriteDefault, 1);
+    if (temporary == nullptr)
+    {
+        ErrorStringObject("Error while rendering to cubemap - failed to get temporary render texture", GetInstanceID());
+        if (beganFrame)
+            device->EndFrame();
+        return false;
+    }
+    SavedRenderState saved(*device);
+    GetCameraRegistry().SetCurrentCamera(this);
+
+    const PPtr<RenderTextureReference> savedTarget = m_TargetTexture;
+    const float savedFov = m_FieldOfView, savedAspect = m_Aspect;
+    const bool savedImplicitAspect = m_ImplicitAspect;
+    const int32_t savedPath = m_RenderingPath;
+    m_TargetTexture = PPtr<RenderTextureReference>(temporary->GetInstanceID());
+    m_FieldOfView = 90.0f;
+    m_Aspect = 1.0f;
+    m_ImplicitAspect = false;
+    MarkProjectionDirty();
+    if (CalculateRenderingPath() >= 2)
+        m_RenderingPath = 1;
+
+    Matrix4x4f translation;
+    translation.SetTranslate(-GetPosition());
+    device->SetUserBackfaceMode(true);
+    for (int face = 0; face < 6; ++face)
+    {
+        if (!(faceMask & (1 << face)))
+            continue;
+        RenderTexture::SetActive(temporary);
+        Matrix4x4f rotation;
+        const float(*basis)[3] = kCubeFaceBasis[face];
+        for (int row = 0; row < 3; ++row)
+            rotation.SetRow(row, Vector4f(basis[row][0], basis[row][1], basis[row][2], 0.0f));
+        SetWorldToCameraMatrix(rotation * translation);
+
+        CameraCullingResults results;
+        CameraCullingRequest request;
+        request.camera = this;
+        request.flags = CameraCullingRequest::kCullDisabled | CameraCullingRequest::kCullLights |
+                        (m_OcclusionCulling ? CameraCullingRequest::kOcclusionCulling : 0);
+        CustomCull(request, results);
+        Render(results, GlobalSheet(), kRenderFlagStandalone | kRenderFlagSetRenderTarget);
+
+        if (cubemap != nullptr)
+            cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, false, false);
+        else
+        {
+            RenderTexture::SetActive(cubeTarget, 0, face);
+            device->ClearCurrentTargetsRenderedFlags();
+            BlitToActiveTarget(*temporary);
+        }
+    }
+
+    ResetWorldToCameraMatrix();
+    m_RenderingPath = savedPath;
+    m_FieldOfView = savedFov;
+    m_Aspect = savedAspect;
+    m_ImplicitAspect = savedImplicitAspect;
+    MarkProjectionDirty();
+    m_TargetTexture = savedTarget;
+    saved.Restore(*device);
+    device->SetUserBackfaceMode(false);
+    GetRenderBufferManager().ReleaseTempBuffer(temporary);
+
+    if (cubemap != nullptr)
+    {
+        cubemap->SetStoredColorSpace(1);
+        cubemap->Apply(false, false);
+    }
+    if (beganFrame)
+        device->EndFrame();
+    return true;
+}

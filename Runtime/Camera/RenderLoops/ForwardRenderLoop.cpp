@@ -1,0 +1,488 @@
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/Camera/Cameras/CameraUtils.h"
+#include "Runtime/Camera/Culling/CullLights.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/DrawHelpers.h"
+#include "Runtime/Filters/Scene/BaseRenderer.h"
+#include "Runtime/Foundation/Jobs/JobQueue.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/MathUtility.h"
+#include "Runtime/GfxDevice/GfxCaps.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/QualitySettings.h"
+#include "Runtime/Lighting/ReflectionProbeManager.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
+
+namespace
+{
+using namespace Prismor;
+
+// Light::kDirectional; Light.h and the material header both declare a texture reference type.
+const int32_t kDirectionalLightType = 1;
+
+bool IsLightmapped(const RenderQueueEntry& e) { return (e.lightmapIndices & 0xFFFFu) < 0xFFFEu; }
+
+void DisableShadowKeywords()
+{
+    ShaderKeywordSet& k = GetGlobalShaderState().globalKeywords;
+    for (int keyword : {kKeywordShadowsDepth, kKeywordShadowsScreen, kKeywordShadowsCube, kKeywordShadowsSoft,
+                        kKeywordShadowsSplitSpheres, kKeywordShadowsNative, kKeywordShadowsSingleCascade})
+        k.Disable(keyword);
+    k.Enable(kKeywordShadowsOff);
+}
+
+// A pass that cannot be set up is skipped; say so once per shader and pass, not every frame.
+void ReportPassFailure(const Shader& shader, int subShader, int pass)
+{
+    static std::set<std::pair<std::string, int>> s_Reported;
+    const int key = subShader * 256 + pass;
+    if (!s_Reported.insert({shader.GetParsedName(), key}).second)
+        return;
+    ErrorString("Shader '" + shader.GetParsedName() + "' sub-shader " + std::to_string(subShader) + " pass " +
+                std::to_string(pass) + " could not be set up; its objects are not drawn with it");
+}
+
+// Draws the custom renderables of the call's range in queue order, each at most once.
+class CustomRenderableCursor
+{
+public:
+    CustomRenderableCursor(const RenderLoop& loop)
+        : m_Loop(loop), m_Renderables(GetCameraRegistry().GetCustomRenderables()), m_Next(m_Renderables.begin())
+    {
+    }
+    // Draws every not yet drawn renderable whose queue is in range and at most maxQueue.
+    void DrawUpTo(int maxQueue)
+    {
+        if (m_Loop.skipCustomRenderables || m_Loop.cullingResults == nullptr)
+            return;
+        for (; m_Next != m_Renderables.end() && m_Next->first <= maxQueue; ++m_Next)
+            if (m_Next->first >= m_Loop.queueFirst && m_Next->first < m_Loop.queueEnd)
+                m_Next->second->Render(*m_Loop.cullingResults);
+    }
+
+private:
+    const RenderLoop& m_Loop;
+    const std::multimap<int32_t, Renderable*>& m_Renderables;
+    std::multimap<int32_t, Renderable*>::const_iterator m_Next;
+};
+
+bool FrontToBack(const RenderLoop& loop, GfxDevice* device)
+{
+    if (loop.opaqueSortMode == 1)
+        return true;
+    if (loop.opaqueSortMode != 0)
+        return false;
+    (void)device;
+    return GetGfxCaps().rendererName.find("PowerVR") == std::string::npos;
+}
+
+bool SameLights(const ForwardLightsBlock& a, const ForwardLightsBlock& b)
+{
+    if (a.mainLight != b.mainLight || a.addLightCount != b.addLightCount || a.vertexLightCount != b.vertexLightCount)
+        return false;
+    const ActiveLight* const* la = a.GetLights();
+    const ActiveLight* const* lb = b.GetLights();
+    for (int i = 0; i < a.addLightCount + a.vertexLightCount; ++i)
+        if (la[i] != lb[i])
+            return false;
+    return std::fabs(a.lastAddLightFade - b.lastAddLightFade) <= 0.000001f &&
+           std::fabs(a.lastVertexLightFade - b.lastVertexLightFade) <= 0.000001f;
+}
+// Both sorts keep passes of one draw state together: lightmaps, static batch, shader, material,
+// pass. Negative when a goes first, 0 on a tie.
+int CompareDrawState(const RenderQueueEntry& a, const RenderQueueEntry& b, ForwardPass pa, ForwardPass pb)
+{
+    if (a.lightmapIndices != b.lightmapIndices)
+        return a.lightmapIndices < b.lightmapIndices ? -1 : 1;
+    if (a.staticBatchKey != b.staticBatchKey)
+        return a.staticBatchKey > b.staticBatchKey ? -1 : 1;
+    if (a.shader != b.shader)
+        return a.shader->GetInstanceID() < b.shader->GetInstanceID() ? -1 : 1;
+    if (a.material != b.material)
+        return a.material->GetInstanceID() < b.material->GetInstanceID() ? -1 : 1;
+    if (pa.PassIndex() != pb.PassIndex())
+        return pa.PassIndex() < pb.PassIndex() ? -1 : 1;
+    return 0;
+}
+} // namespace
+
+bool IsForwardPassUsable(bool softVegetationAvailable, bool passRequiresSoftVegetation, int lightMode,
+                         bool lightmapped, bool rgbmLightmaps, bool vertexLitFallback, bool hasAdditiveLights)
+{
+    if (passRequiresSoftVegetation && !softVegetationAvailable)
+        return false;
+    if (vertexLitFallback)
+    {
+        switch (lightMode)
+        {
+        case kLightModeAlways: return true;
+        case kLightModeVertex: return !lightmapped;
+        case kLightModeVertexLM: return lightmapped && !rgbmLightmaps;
+        case kLightModeVertexLMRGBM: return lightmapped && rgbmLightmaps;
+        default: return false;
+        }
+    }
+    switch (lightMode)
+    {
+    case kLightModeAlways:
+    case kLightModeForwardBase: return true;
+    case kLightModeForwardAdd: return hasAdditiveLights;
+    default: return false;
+    }
+}
+
+bool ForwardOpaqueLess::operator()(ForwardPass pa, ForwardPass pb) const
+{
+    const RenderQueueEntry& a = entries[size_t(pa.EntryIndex())];
+    const RenderQueueEntry& b = entries[size_t(pb.EntryIndex())];
+    if (a.sortingLayerKey != b.sortingLayerKey)
+        return a.sortingLayerKey < b.sortingLayerKey;
+    if (a.queue != b.queue)
+        return a.queue < b.queue;
+    if (pa.IsFirstPass() != pb.IsFirstPass())
+        return pa.IsFirstPass();
+    if (frontToBack)
+    {
+        // Coarse buckets: sign and top exponent bits; nearer (larger) distances come first.
+        const uint32_t ka = FloatAsBits(a.sortDistance) >> 24, kb = FloatAsBits(b.sortDistance) >> 24;
+        if (ka != kb)
+            return ka < kb;
+    }
+    if (const int order = CompareDrawState(a, b, pa, pb))
+        return order < 0;
+    if (a.sortDistance != b.sortDistance)
+        return a.sortDistance > b.sortDistance;
+    if (a.rendererSortingValue != b.rendererSortingValue)
+        return a.rendererSortingValue > b.rendererSortingValue;
+    return pa.EntryIndex() < pb.EntryIndex();
+}
+
+bool ForwardTransparentLess::operator()(ForwardPass pa, ForwardPass pb) const
+{
+    const RenderQueueEntry& a = entries[size_t(pa.EntryIndex())];
+    const RenderQueueEntry& b = entries[size_t(pb.EntryIndex())];
+    if (a.sortingLayerKey != b.sortingLayerKey)
+        return a.sortingLayerKey < b.sortingLayerKey;
+    if (a.queue != b.queue)
+        return a.queue < b.queue;
+    if (a.sortDistance != b.sortDistance)
+        return a.sortDistance < b.sortDistance;
+    if (a.rendererSortingValue != b.rendererSortingValue)
+        return a.rendererSortingValue < b.rendererSortingValue;
+    if (a.materialSlot != b.materialSlot)
+        return a.materialSlot < b.materialSlot;
+    if (pa.IsFirstPass() != pb.IsFirstPass())
+        return pa.IsFirstPass();
+    if (const int order = CompareDrawState(a, b, pa, pb))
+        return order < 0;
+    return pa.EntryIndex() < pb.EntryIndex();
+}
+
+bool ForwardDrawStateMatches(const ForwardDrawStateKey& key, const ForwardDrawStateKey& previous)
+{
+    if (&key == &previous)
+        return true;
+    if (key.material != previous.material || key.shader != previous.shader ||
+        key.subShaderIndex != previous.subShaderIndex || key.propertyBlockHash != previous.propertyBlockHash ||
+        key.oddNegativeScale != previous.oddNegativeScale)
+        return false;
+    if ((key.lodFade < 0.0f) != (previous.lodFade < 0.0f))
+        return false;
+    if (key.lodFade >= 0.0f)
+    {
+        if (int(key.lodFade * 16.0f) != int(previous.lodFade * 16.0f))
+            return false;
+    }
+    else if (std::fabs(key.lodFade - previous.lodFade) > 0.000001f)
+        return false;
+    if (key.lightmapIndices != previous.lightmapIndices)
+        return false;
+    if (key.lights == nullptr || previous.lights == nullptr)
+        return false;
+    if (key.lights != previous.lights && !SameLights(*key.lights, *previous.lights))
+        return false;
+    return key.lightMode == previous.lightMode && key.passIndex == previous.passIndex &&
+           key.receivesShadows == previous.receivesShadows;
+}
+
+void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bool opaque)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr || loop.camera == nullptr)
+        return;
+
+    // Preparation: sub-shaders, per-object lights and the usable passes of every entry.
+    const bool softVegetation = GetQualitySoftVegetation();
+    const bool rgbmLightmaps = false;  // no device here reports RGBM lightmap support
+    CameraCullingResults* results = loop.cullingResults;
+    static const ActiveLights s_NoLights;
+    const ActiveLights& activeLights = results ? results->lights : s_NoLights;
+    if (results != nullptr)
+        WaitForJobGroup(results->objectLightsFence);
+    ForwardLightsSettings lightSettings = MakeForwardLightsSettings(0);
+
+    dynamic_array<uint8_t> blockBuffer;
+    blockBuffer.reserve(list.size() * 160);
+    std::vector<size_t> blockOffsets(list.size(), 0);
+    size_t unlitBlockOffset = SIZE_MAX;
+    std::vector<ForwardPass> passes;
+    passes.reserve(list.size() * 2);
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        RenderQueueEntry& entry = list[i];
+        Prismor::ShaderData* data = entry.shader ? entry.shader->GetShaderData() : nullptr;
+        if (data == nullptr || data->subShaders.empty() || entry.renderer == nullptr || entry.transform == nullptr)
+            continue;
+        const bool lightmapped = IsLightmapped(entry);
+        bool vertexLitFallback = false;
+        int subShader = entry.GetSubShaderIndex();
+        if (subShader < 0)
+        {
+            subShader = data->pathSubShader[kRenderPathForward];
+            if (subShader < 0)
+            {
+                subShader = data->pathSubShader[lightmapped ? kRenderPathVertexLightmapped : kRenderPathVertex];
+                vertexLitFallback = true;
+            }
+            if (subShader < 0)
+                continue;
+            entry.SetSubShaderIndex(subShader);
+        }
+        else if (data->pathSubShader[kRenderPathForward] != subShader &&
+                 (data->pathSubShader[kRenderPathVertex] == subShader ||
+                  data->pathSubShader[kRenderPathVertexLightmapped] == subShader))
+            vertexLitFallback = true;
+        if (size_t(subShader) >= data->subShaders.size())
+            continue;
+        const Prismor::SubShader& sub = *data->subShaders[size_t(subShader)];
+
+        if (!sub.usesLitPaths)
+        {
+            // Passes of no lit path read no lights: one shared empty block keeps their draw states equal.
+            if (unlitBlockOffset == SIZE_MAX)
+            {
+                unlitBlockOffset = blockBuffer.size();
+                blockBuffer.resize_initialized(unlitBlockOffset + sizeof(ForwardLightsBlock), 0);
+                new (blockBuffer.data() + unlitBlockOffset) ForwardLightsBlock{SphericalHarmonicsL2(), nullptr, 0, 0, 1.0f, 1.0f};
+            }
+            blockOffsets[i] = unlitBlockOffset;
+        }
+        else
+        {
+            lightSettings.flags = uint8_t((lightmapped ? kForwardLightsLightmapped : 0) |
+                                          (vertexLitFallback ? kForwardLightsVertexLitFallback : 0) |
+                                          (!vertexLitFallback && !sub.hasForwardAddPass ? kForwardLightsNoAddPass : 0));
+            const ObjectLight* objectLights = nullptr;
+            int objectLightCount = 0;
+            bool offScreenLights = false;
+            if (results != nullptr && size_t(entry.visibleIndex) < results->visible.size())
+            {
+                offScreenLights = results->visible[size_t(entry.visibleIndex)].offScreenLights;
+                if (size_t(entry.visibleIndex) + 1 < results->objectLightOffsets.size())
+                {
+                    const int32_t begin = results->objectLightOffsets[size_t(entry.visibleIndex)];
+                    objectLights = results->objectLights.data() + begin;
+                    objectLightCount = results->objectLightOffsets[size_t(entry.visibleIndex) + 1] - begin;
+                }
+            }
+            blockOffsets[i] = ComputeForwardLightsForObject(blockBuffer, objectLights, objectLightCount, activeLights,
+                                                            *entry.transform, *entry.renderer, offScreenLights,
+                                                            lightSettings);
+        }
+        const bool hasAdditive =
+            reinterpret_cast<const ForwardLightsBlock*>(blockBuffer.data() + blockOffsets[i])->addLightCount > 0;
+
+        int usable = 0;
+        for (size_t p = 0; p < sub.passes.size() && usable < 2; ++p)
+            usable += IsForwardPassUsable(softVegetation, sub.passes[p]->requiresSoftVegetation,
+                                          sub.passes[p]->state.lightMode, lightmapped, rgbmLightmaps,
+                                          vertexLitFallback, hasAdditive);
+        bool first = true;
+        for (size_t p = 0; p < sub.passes.size(); ++p)
+        {
+            const int mode = sub.passes[p]->state.lightMode;
+            if (!IsForwardPassUsable(softVegetation, sub.passes[p]->requiresSoftVegetation, mode, lightmapped,
+                                     rgbmLightmaps, vertexLitFallback, hasAdditive))
+                continue;
+            passes.push_back(ForwardPass::Make(int32_t(i), int(p), mode, first, usable >= 2));
+            first = false;
+        }
+    }
+
+    if (opaque)
+        std::sort(passes.begin(), passes.end(), ForwardOpaqueLess{list, FrontToBack(loop, device)});
+    else
+        std::sort(passes.begin(), passes.end(), ForwardTransparentLess{list});
+
+    // The pass walk.
+    DisableShadowKeywords();
+    const bool scissorWasOn = device->IsScissorEnabled();
+    const RectInt scissor = device->GetScissorRect();
+    const LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
+    if (lightmapSettings != nullptr)
+        SetLightmapDecodeValues(*device, *lightmapSettings);
+    device->SetViewMatrix(loop.worldToCamera.GetPtr());
+    if (const RenderSettings* settings = GetRenderSettings())
+        settings->SetupAmbient();
+    if (opaque)
+        loop.camera->Clear(false);
+    else
+        device->ClearCurrentTargetsRenderedFlags();
+
+    BatchRenderer batch;
+    SphericalHarmonicsState shState(batch);
+    ReflectionProbeState probeState(batch);
+    LightmapScaleOffsetState lightmapST(batch);
+    CustomRenderableCursor custom(loop);
+    const GlobalShaderState& global = GetGlobalShaderState();
+    static const Matrix4x4f s_Identity = Matrix4x4f::identity;
+
+    int currentQueue = loop.queueFirst;
+    ForwardDrawStateKey previous;
+    bool havePrevious = false;
+    const ShaderChannelBindings* channels = nullptr;
+    static const SphericalHarmonicsL2 s_NoSH;
+    ReflectionProbeData probes;
+    const RectInt viewport = RoundRectToPixels(loop.pixelRect);
+    for (const ForwardPass pass : passes)
+    {
+        RenderQueueEntry& entry = list[size_t(pass.EntryIndex())];
+        const ForwardLightsBlock& block =
+            *reinterpret_cast<const ForwardLightsBlock*>(blockBuffer.data() + blockOffsets[size_t(pass.EntryIndex())]);
+        BaseRenderer& renderer = *entry.renderer;
+        const int lightMode = pass.LightMode();
+        const int subShader = entry.GetSubShaderIndex();
+        if (entry.queue > currentQueue)
+        {
+            batch.Flush();
+            custom.DrawUpTo(entry.queue);
+            currentQueue = entry.queue;
+        }
+
+        ForwardDrawStateKey key;
+        key.material = entry.material;
+        key.shader = entry.shader;
+        key.propertyBlockHash = renderer.GetCustomProperties() ? renderer.GetCustomProperties()->GetHash() : 0;
+        key.subShaderIndex = subShader;
+        key.oddNegativeScale = entry.IsMirrored();
+        key.lodFade = entry.lodFade;
+        key.lightmapIndices = entry.lightmapIndices;
+        key.lightMode = lightMode;
+        key.passIndex = pass.PassIndex();
+        key.receivesShadows = false;  // no shadow maps are prepared by this loop
+        key.lights = &block;
+
+        const bool forceFlush = entry.staticBatchKey == 0 && pass.HasSeveralPasses();
+        bool stateChanged;
+        if (lightMode == kLightModeForwardAdd || !havePrevious || !ForwardDrawStateMatches(key, previous))
+        {
+            batch.Flush();
+            previous = key;
+            havePrevious = true;
+            SetObjectLODFade(*device, entry.lodFade);
+            stateChanged = true;
+        }
+        else
+        {
+            stateChanged = false;
+            if (forceFlush || entry.shader->IsBatchingDisabled(entry.lodFade))
+                batch.Flush();
+        }
+
+        const bool ownLightmap = IsLightmapped(entry) || (entry.lightmapIndices >> 16) < 0xFFFEu;
+        lightmapST.Set(renderer, !(ownLightmap && entry.staticBatchKey == 0));
+
+        shState.Set(lightMode == kLightModeForwardBase ? block.sh : s_NoSH);
+
+        GetReflectionProbeManager().SetupRendererProbes(renderer, entry.transform->worldAABB, nullptr, probes);
+        probeState.Set(probes);
+
+        if (lightMode == kLightModeForwardAdd)
+        {
+            // One draw per additive light, each alone.
+            const ActiveLight* const* addLights = block.GetLights();
+            for (int l = 0; l < block.addLightCount; ++l)
+            {
+                const ActiveLight& light = *addLights[l];
+                if (light.light == nullptr)
+                    continue;
+                SetupForwardAddLight(*light.light, l == block.addLightCount - 1 ? block.lastAddLightFade : 1.0f);
+                const bool scissored = light.type != kDirectionalLightType;
+                if (scissored)
+                    SetLightScissorRect(light.screenRect, viewport, 0, *device);
+                const ShaderChannelBindings* single =
+                    entry.material->SetPassWithShader(pass.PassIndex(), entry.shader, global, subShader);
+                if (single != nullptr)
+                    batch.RenderSingle(&renderer, *entry.transform, entry.subsetIndex, *single);
+                else
+                    ReportPassFailure(*entry.shader, subShader, pass.PassIndex());
+                if (scissored)
+                    RestoreScissorRect(scissorWasOn, scissor, *device);
+            }
+            continue;
+        }
+        if (stateChanged)
+        {
+            const uint16_t staticLightmap = uint16_t(entry.lightmapIndices & 0xFFFFu);
+            const uint16_t dynamicLightmap = uint16_t(entry.lightmapIndices >> 16);
+            switch (lightMode)
+            {
+            case kLightModeVertex:
+            case kLightModeVertexLM:
+            case kLightModeVertexLMRGBM:
+                // Lights are given in world space.
+                device->SetWorldMatrix(s_Identity.GetPtr());
+                if (lightmapSettings != nullptr)
+                    SetupObjectLightmaps(*device, *lightmapSettings, staticLightmap, dynamicLightmap);
+                SetupVertexLights(block.vertexLightCount, block.GetVertexLights());
+                break;
+            case kLightModeForwardBase:
+                device->SetWorldMatrix(s_Identity.GetPtr());
+                SetupForwardBaseLights(block);
+                if (lightmapSettings != nullptr)
+                    SetupObjectLightmaps(*device, *lightmapSettings, staticLightmap, dynamicLightmap);
+                break;
+            case kLightModeAlways:
+                device->DisableLights(0);
+                if (lightmapSettings != nullptr)
+                    SetupObjectLightmaps(*device, *lightmapSettings, staticLightmap, dynamicLightmap);
+                break;
+            default: break;
+            }
+            channels = entry.material->SetPassWithShader(pass.PassIndex(), entry.shader, global, subShader);
+            if (channels == nullptr)
+                ReportPassFailure(*entry.shader, subShader, pass.PassIndex());
+        }
+        if (channels != nullptr)
+            batch.Add(&renderer, *entry.transform, entry.subsetIndex, channels);
+        if (lightMode == kLightModeForwardBase)
+            DisableShadowKeywords();
+    }
+    batch.Flush();
+    DisableShadowKeywords();
+    if (scissorWasOn)
+        device->SetScissorRect(scissor);
+    else
+        device->DisableScissor();
+    custom.DrawUpTo(loop.queueFirst - 1);
+    custom.DrawUpTo(loop.queueEnd - 1);
+    device->SetViewMatrix(loop.worldToCamera.GetPtr());
+}

@@ -1,0 +1,73 @@
+// The forward path: every object gets its base pass (main directional light, vertex lights and SH
+// ambient) and one additive pass per further per-pixel light, or its shader's vertex-lit passes
+// when it has no forward sub-shader. The pass list is sorted (opaque front to back in coarse
+// buckets grouped by state, transparent back to front) and drawn through the batch renderer,
+// changing device state only when a pass's draw state differs from the one before.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Lighting/ForwardLights.h"
+
+class Shader;
+namespace Velto { class Material; }
+
+// Low 32 bits: queue entry index. High 32: pass index (bits 0-7), light mode (8-23), first usable
+// pass of its entry (24), entry has two or more usable passes (25).
+struct ForwardPass
+{
+    uint64_t bits = 0;
+
+    static ForwardPass Make(int32_t entryIndex, int passIndex, int lightMode, bool firstPass, bool severalPasses)
+    {
+        const uint32_t high = (uint32_t(passIndex) & 0xFFu) | ((uint32_t(lightMode) & 0xFFFFu) << 8) |
+                              (firstPass ? 1u << 24 : 0u) | (severalPasses ? 1u << 25 : 0u);
+        return ForwardPass{uint64_t(uint32_t(entryIndex)) | (uint64_t(high) << 32)};
+    }
+    int32_t EntryIndex() const { return int32_t(uint32_t(bits)); }
+    int PassIndex() const { return int((bits >> 32) & 0xFFu); }
+    int LightMode() const { return int((bits >> 40) & 0xFFFFu); }
+    bool IsFirstPass() const { return ((bits >> 56) & 1u) != 0; }
+    bool HasSeveralPasses() const { return ((bits >> 57) & 1u) != 0; }
+};
+
+// The state a pass is drawn with; consecutive passes with matching keys share one set-up.
+struct ForwardDrawStateKey
+{
+    const Velto::Material* material = nullptr;
+    const Shader* shader = nullptr;
+    uint32_t propertyBlockHash = 0;
+    int subShaderIndex = 0;
+    bool oddNegativeScale = false;
+    float lodFade = 0.0f;
+    uint32_t lightmapIndices = 0xFFFFFFFFu;
+    int lightMode = 0;
+    int passIndex = 0;
+    bool receivesShadows = false;
+    const ForwardLightsBlock* lights = nullptr;
+};
+bool ForwardDrawStateMatches(const ForwardDrawStateKey& key, const ForwardDrawStateKey& previous);
+
+// Whether a pass of the chosen sub-shader is drawn for an object.
+bool IsForwardPassUsable(bool softVegetationAvailable, bool passRequiresSoftVegetation, int lightMode,
+                         bool lightmapped, bool rgbmLightmaps, bool vertexLitFallback, bool hasAdditiveLights);
+
+// Strict orderings of two passes over the entry list.
+struct ForwardOpaqueLess
+{
+    const std::vector<RenderQueueEntry>& entries;
+    bool frontToBack;
+    bool operator()(ForwardPass a, ForwardPass b) const;
+};
+struct ForwardTransparentLess
+{
+    const std::vector<RenderQueueEntry>& entries;
+    bool operator()(ForwardPass a, ForwardPass b) const;
+};
+
+// Draws one list of the loop's camera. The opaque call clears the target first; the transparent one
+// only resets the targets' rendered flags. Entries keep the sub-shader chosen here.
+void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bool opaque);
+

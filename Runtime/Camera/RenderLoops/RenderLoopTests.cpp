@@ -1,0 +1,731 @@
+// Render queues and the forward loop on the headless OpenGL ES device: which entries a camera's
+// visible renderers make, the order passes are drawn in, the pixels that order leaves, and the
+// per-object helpers the loops call between draws.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/Camera/RenderLoops/DrawHelpers.h"
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Filters/Scene/BaseRenderer.h"
+#include "Runtime/Filters/Scene/RendererScene.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderTags.h"
+
+namespace
+{
+// Program text for both device levels, colour from _Color.
+std::string Stage(bool es3)
+{
+    std::string t = es3 ? "!!GLES3\n#version 300 es\n#define IN in\n" : "!!GLES\n#define IN attribute\n";
+    t += "#ifdef VERTEX\nIN highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+         "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+         "#ifdef FRAGMENT\nprecision mediump float;\nuniform lowp vec4 _Color;\n";
+    t += es3 ? "out mediump vec4 fragColor;\nvoid main() { fragColor = _Color; }\n"
+             : "void main() { gl_FragColor = _Color; }\n";
+    return t + "#endif\n";
+}
+
+std::string Programs()
+{
+    return "Program \"vp\" { SubProgram \"gles3 \" { \"" + Stage(true) + "\" } SubProgram \"gles \" { \"" +
+           Stage(false) +
+           "\" } }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n";
+}
+
+// A pass with a light mode and a colour (the property default is overridden per material).
+std::string Pass(const char* lightMode, const char* state, const char* color = nullptr)
+{
+    std::string t = "Pass {\n";
+    if (lightMode)
+        t += std::string("Tags { \"LightMode\"=\"") + lightMode + "\" }\n";
+    t += state;
+    if (color)
+        t += std::string("\n") + color + "\n";
+    return t + Programs() + "}\n";
+}
+
+std::string ShaderText(const char* name, const char* tags, const std::string& passes)
+{
+    return std::string("Shader \"") + name + "\" {\nProperties {\n_Color (\"Color\", Color) = (1,1,1,1)\n}\n" +
+           "SubShader {\nTags { " + tags + " }\n" + passes + "}\nFallback Off\n}\n";
+}
+
+std::vector<int>& DrawLog()
+{
+    static std::vector<int> s_Log;
+    return s_Log;
+}
+
+// A unit quad (x, y in -0.5..0.5) placed by its world matrix; records its id on each draw.
+class QuadRenderer : public BaseRenderer
+{
+public:
+    QuadRenderer(int id, const Vector3f& position, std::vector<int32_t> materials)
+        : BaseRenderer(kRendererMesh), m_ID(id), m_Materials(std::move(materials))
+    {
+        m_TransformInfo.worldMatrix.SetTranslate(position);
+        m_TransformInfo.worldAABB = AABB(position, Vector3f(0.5f, 0.5f, 0.01f));
+        m_TransformInfo.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.01f));
+        m_TransformDirty = m_BoundsDirty = false;
+    }
+    void Render(int, const ShaderChannelBindings& channels) override
+    {
+        DrawLog().push_back(m_ID);
+        GfxDevice& device = *GetGfxDevice();
+        if (s_VB == nullptr)
+            return;
+        VertexStreamSource stream = {s_VB, 12};
+        DrawBuffersRange range = {kPrimitiveTriangles, 0, 6, 0, 0, 4, 1};
+        device.DrawBuffers(s_IB, &stream, 1, &range, 1, s_Declaration, channels);
+    }
+    int GetLayer() const override { return 0; }
+    int GetMaterialCount() const override { return int(m_Materials.size()); }
+    int32_t GetMaterialID(int i) const override { return m_Materials[size_t(i)]; }
+    void UpdateTransformInfo() override {}
+
+    static void CreateGeometry(GfxDevice& device)
+    {
+        const float quad[12] = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, -0.5f, 0.5f, 0, 0.5f, 0.5f, 0};
+        s_VB = device.CreateVertexBuffer();
+        device.UpdateVertexBuffer(s_VB, 0, 0, sizeof(quad), quad, 0);
+        const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+        s_IB = device.CreateIndexBuffer();
+        device.UpdateIndexBuffer(s_IB, 0, 0, sizeof(indices), indices, 0);
+        VertexChannelLayout layout = {};
+        layout.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+        s_Declaration = device.GetVertexDeclaration(layout);
+    }
+    static void DestroyGeometry(GfxDevice& device)
+    {
+        if (s_VB)
+            device.DeleteVertexBuffer(s_VB);
+        if (s_IB)
+            device.DeleteIndexBuffer(s_IB);
+        s_VB = nullptr;
+        s_IB = nullptr;
+        s_Declaration = nullptr;
+    }
+
+    int m_ID;
+    std::vector<int32_t> m_Materials;
+    static VertexBuffer* s_VB;
+    static IndexBuffer* s_IB;
+    static VertexDeclaration* s_Declaration;
+};
+VertexBuffer* QuadRenderer::s_VB = nullptr;
+IndexBuffer* QuadRenderer::s_IB = nullptr;
+VertexDeclaration* QuadRenderer::s_Declaration = nullptr;
+
+const char* const kOpaqueState = "ZWrite On ZTest LEqual Cull Off\n";
+const char* const kBlendState = "ZWrite Off ZTest LEqual Cull Off Blend SrcAlpha OneMinusSrcAlpha\n";
+
+// Built shaders keep the states of the device they were built on: one device for the whole
+// program, made on first use.
+GLESTestDevice* SharedDevice()
+{
+    static std::unique_ptr<GLESTestDevice> s_Device;
+    static bool s_Tried = false;
+    if (!s_Tried)
+    {
+        s_Tried = true;
+        s_Device = std::make_unique<GLESTestDevice>(32, 32, 3, false);
+        if (!*s_Device)
+            s_Device.reset();
+        else
+        {
+            RegisterGLESDevice();
+            InitShaderRuntime();
+            QuadRenderer::CreateGeometry(s_Device->Device());
+        }
+    }
+    return s_Device.get();
+}
+
+class RenderLoopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_GLES = SharedDevice();
+        if (m_GLES == nullptr)
+            GTEST_SKIP() << "no headless EGL context";
+        m_Previous = GetUncheckedGfxDevice();
+        SetRealGfxDevice(&m_GLES->Device());
+        SetGfxDevice(&m_GLES->Device());
+        GetGlobalShaderState().keywordWordCount = 2;
+        CameraRegistry::Create();
+        GetCameraRegistry().SetWindowRect(Rectf(0, 0, 32, 32));
+        GameObject& go = CreateGameObjectWithComponents("Camera", "Transform", "Camera", nullptr);
+        m_CameraObject = &go;
+        go.GetTransform().SetPosition(Vector3f(0, 0, -10));
+        m_Camera = go.QueryComponent<Camera>();
+        m_Camera->SetOrthographic(true);
+        m_Camera->SetOrthographicSize(1.0f);
+        m_Camera->SetClearFlags(Camera::kSolidColor);
+        m_Camera->SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
+        DrawLog().clear();
+        m_GLES->Device().BeginFrame();
+    }
+    void TearDown() override
+    {
+        if (m_GLES == nullptr)
+            return;
+        m_GLES->Device().EndFrame();
+        RendererScene& scene = GetRendererScene();
+        while (scene.GetNodeCount() > 0)
+            scene.RemoveRenderer(scene.GetNodeCount() - 1);
+        m_Renderers.clear();
+        DestroyGameObjectHierarchy(*m_CameraObject);
+        CameraRegistry::Destroy();
+        for (Object* o : m_Assets)
+            DeleteObject(o);
+        SetGfxDevice(m_Previous);
+        SetRealGfxDevice(m_Previous);
+    }
+
+    Shader& MakeShader(const std::string& text)
+    {
+        Shader* shader = Shader::CreateFromText(text.c_str());
+        m_Assets.push_back(shader);
+        return *shader;
+    }
+    Velto::Material& MakeMaterial(Shader& shader, const ColorRGBA& color, int queue = -1)
+    {
+        Velto::Material* m = Velto::Material::CreateMaterial(&shader, 0);
+        m->SetColor(FastPropertyName("_Color"), color);
+        m->SetCustomRenderQueue(queue);
+        m_Assets.push_back(m);
+        return *m;
+    }
+    Shader& Opaque() { return m_Opaque ? *m_Opaque : *(m_Opaque = &MakeShader(ShaderText("Test/Opaque", "\"Queue\"=\"Geometry\"", Pass(nullptr, kOpaqueState)))); }
+    Shader& Transparent()
+    {
+        return m_Transparent ? *m_Transparent
+                             : *(m_Transparent = &MakeShader(ShaderText("Test/Transparent", "\"Queue\"=\"Transparent\"",
+                                                                        Pass(nullptr, kBlendState))));
+    }
+    QuadRenderer& Add(int id, const Vector3f& position, std::vector<int32_t> materials)
+    {
+        m_Renderers.push_back(std::make_unique<QuadRenderer>(id, position, std::move(materials)));
+        GetRendererScene().AddRenderer(m_Renderers.back().get());
+        return *m_Renderers.back();
+    }
+    // Culls and draws the camera as Camera::Render does around the loop.
+    void RenderCamera(Shader* replacement = nullptr)
+    {
+        CameraCullingResults results;
+        m_Camera->Cull(results);
+        results.replacementShader = replacement;
+        GfxDevice& device = m_GLES->Device();
+        device.SetViewport(RectInt{0, 0, 32, 32});
+        device.SetProjectionMatrix(m_Camera->GetProjectionMatrix());
+        device.SetViewMatrix(m_Camera->GetWorldToCameraMatrix().GetPtr());
+        DoRenderLoop(*m_Camera, results);
+    }
+    RenderLoop& BuildQueues()
+    {
+        CameraCullingResults results;
+        m_Camera->Cull(results);
+        RenderLoop& loop = GetCurrentRenderLoop();
+        PrepareRenderLoop(loop, *m_Camera, false, m_Replacement, m_ReplacementTag);
+        BuildRenderQueues(loop, results);
+        return loop;
+    }
+    uint32_t Pixel(int x, int y) const { return m_GLES->ReadPixel(x, y); }
+
+    GLESTestDevice* m_GLES = nullptr;
+    GfxDevice* m_Previous = nullptr;
+    GameObject* m_CameraObject = nullptr;
+    Camera* m_Camera = nullptr;
+    Shader* m_Opaque = nullptr;
+    Shader* m_Transparent = nullptr;
+    Shader* m_Replacement = nullptr;
+    int32_t m_ReplacementTag = -1;
+    std::vector<std::unique_ptr<QuadRenderer>> m_Renderers;
+    std::vector<Object*> m_Assets;
+};
+
+uint8_t Channel(uint32_t rgba, int shift) { return uint8_t(rgba >> shift); }
+
+// Light type 0 spot, 1 directional, 2 point; render mode 1 important.
+GameObject& MakeLight(int type, const Vector3f& position, float range, int renderMode)
+{
+    GameObject& go = CreateGameObjectWithComponents("Light", "Transform", "Light", nullptr);
+    go.GetTransform().SetPosition(position);
+    Light& light = *go.QueryComponent<Light>();
+    light.m_Type = type;
+    light.m_Range = range;
+    light.m_RenderMode = renderMode;
+    light.Precalc();
+    return go;
+}
+} // namespace
+
+TEST_F(RenderLoopTest, QueuesSplitAtOpaqueEndAndEverySlotMakesAnEntry)
+{
+    Velto::Material& q2500 = MakeMaterial(Opaque(), ColorRGBA(1, 0, 0, 1), 2500);
+    Velto::Material& q2501 = MakeMaterial(Opaque(), ColorRGBA(0, 1, 0, 1), 2501);
+    Velto::Material& plain = MakeMaterial(Opaque(), ColorRGBA(0, 0, 1, 1));
+    Add(1, Vector3f(0, 0, 0), {q2500.GetInstanceID(), q2501.GetInstanceID(), plain.GetInstanceID()});
+    QuadRenderer& shadowsOnly = Add(2, Vector3f(0, 0, 1), {plain.GetInstanceID()});
+    shadowsOnly.m_CastShadows = 3;
+    QuadRenderer& noMaterial = Add(3, Vector3f(0, 0, 2), {0});
+    noMaterial.SetSortingLayerAndOrder(0, -1);
+
+    RenderLoop& loop = BuildQueues();
+    ASSERT_EQ(loop.opaque.size(), 3u);
+    ASSERT_EQ(loop.transparent.size(), 1u);
+    EXPECT_EQ(loop.opaque[0].queue, 2500);
+    EXPECT_EQ(loop.opaque[0].materialSlot, 0);
+    EXPECT_EQ(loop.opaque[1].materialSlot, 2);
+    EXPECT_EQ(loop.opaque[1].queue, 2000);
+    EXPECT_EQ(loop.transparent[0].queue, 2501);
+    EXPECT_EQ(loop.transparent[0].materialSlot, 1);
+    // An empty slot draws with the default material; a negative order sorts below order 0.
+    EXPECT_EQ(loop.opaque[2].material, Velto::Material::GetDefault());
+    EXPECT_LT(loop.opaque[2].sortingLayerKey, loop.opaque[0].sortingLayerKey);
+    EXPECT_EQ(loop.opaque[2].sortingLayerKey, 0x80007FFFu);
+    // Orthographic: the sort distance is the view-space z of the bounds centre (larger is nearer).
+    EXPECT_FLOAT_EQ(loop.opaque[0].sortDistance, -10.0f);
+    EXPECT_FLOAT_EQ(loop.opaque[0].viewDepth, 10.0f);
+    EXPECT_EQ(loop.opaque[0].GetSubShaderIndex(), -1);
+}
+
+TEST_F(RenderLoopTest, TransparencySortModeChoosesViewDepthOrSquaredDistance)
+{
+    Velto::Material& m = MakeMaterial(Transparent(), ColorRGBA(1, 0, 0, 0.5f));
+    Add(1, Vector3f(0, 0, 1.2f), {m.GetInstanceID()});  // view depth 11.2, squared distance 125.44
+    Add(2, Vector3f(3, 0, 1), {m.GetInstanceID()});     // view depth 11, squared distance 130
+    struct Case
+    {
+        bool orthographic;
+        int mode;
+        bool byViewDepth;
+    };
+    for (const Case c : {Case{true, 0, true}, Case{false, 0, false}, Case{true, 1, false}, Case{false, 2, true}})
+    {
+        m_Camera->SetOrthographic(c.orthographic);
+        m_Camera->SetFov(90.0f);
+        m_Camera->SetOrthographicSize(5.0f);
+        m_Camera->SetTransparencySortMode(c.mode);
+        RenderLoop& loop = BuildQueues();
+        ASSERT_EQ(loop.transparent.size(), 2u);
+        EXPECT_EQ(loop.sortByViewDepth, c.byViewDepth) << c.orthographic << " mode " << c.mode;
+        if (c.byViewDepth)
+            EXPECT_NEAR(loop.transparent[1].sortDistance, -11.0f, 1e-4f);
+        else
+            EXPECT_NEAR(loop.transparent[1].sortDistance, -130.0f, 1e-3f);
+        // Back to front: the farther of the two by the chosen measure first.
+        std::vector<ForwardPass> passes = {ForwardPass::Make(0, 0, 0, true, false), ForwardPass::Make(1, 0, 0, true, false)};
+        std::sort(passes.begin(), passes.end(), ForwardTransparentLess{loop.transparent});
+        EXPECT_EQ(passes[0].EntryIndex(), c.byViewDepth ? 0 : 1);
+    }
+}
+
+TEST_F(RenderLoopTest, OpaqueDrawsFrontToBackByBucketThenGroupsByMaterial)
+{
+    Velto::Material* a = &MakeMaterial(Opaque(), ColorRGBA(1, 0, 0, 1));
+    Velto::Material* b = &MakeMaterial(Opaque(), ColorRGBA(0, 1, 0, 1));
+    // "red" sorts first by instance identifier.
+    if (a->GetInstanceID() > b->GetInstanceID())
+        std::swap(a, b);
+    a->SetColor(FastPropertyName("_Color"), ColorRGBA(1, 0, 0, 1));
+    b->SetColor(FastPropertyName("_Color"), ColorRGBA(0, 1, 0, 1));
+    Velto::Material& red = *a;
+    Velto::Material& green = *b;
+    // Camera at z = -10: distances 10.5 to 11 share a bucket (a factor of four wide), 70 is farther.
+    Add(1, Vector3f(0, 0, 60), {red.GetInstanceID()});     // far bucket
+    Add(2, Vector3f(0, 0, 1), {red.GetInstanceID()});      // near bucket, farther
+    Add(3, Vector3f(0, 0, 0.5f), {green.GetInstanceID()}); // near bucket, nearest
+    Add(4, Vector3f(0, 0, 0.75f), {red.GetInstanceID()});
+
+    RenderCamera();
+    // Within the near bucket the red material's objects go together (nearer first), then green.
+    EXPECT_EQ(DrawLog(), (std::vector<int>{4, 2, 3, 1}));
+    // The depth test leaves the nearest quad on top whatever the order.
+    EXPECT_EQ(Pixel(16, 16), 0x00FF00FFu);
+    EXPECT_EQ(Pixel(1, 1), 0x000000FFu) << "cleared to the background";
+}
+
+TEST_F(RenderLoopTest, TransparentDrawsBackToFrontAfterOpaque)
+{
+    Velto::Material& halfRed = MakeMaterial(Transparent(), ColorRGBA(1, 0, 0, 0.5f));
+    Velto::Material& halfGreen = MakeMaterial(Transparent(), ColorRGBA(0, 1, 0, 0.5f));
+    Velto::Material& blue = MakeMaterial(Opaque(), ColorRGBA(0, 0, 1, 1));
+    Add(1, Vector3f(0, 0, 0), {halfRed.GetInstanceID()});   // nearest
+    Add(2, Vector3f(0, 0, 1), {halfGreen.GetInstanceID()}); // behind it
+    Add(3, Vector3f(0.5f, 0.5f, 5), {blue.GetInstanceID()}); // opaque, behind both
+
+    RenderCamera();
+    EXPECT_EQ(DrawLog(), (std::vector<int>{3, 2, 1}));
+    // Green under red: red * 0.5 + green * 0.25.
+    const uint32_t both = Pixel(12, 12);
+    EXPECT_NEAR(Channel(both, 24), 128, 3);
+    EXPECT_NEAR(Channel(both, 16), 64, 3);
+    EXPECT_EQ(Channel(both, 8), 0);
+    // Where the opaque quad shows through both.
+    const uint32_t overBlue = Pixel(20, 20);
+    EXPECT_NEAR(Channel(overBlue, 8), 64, 3);
+}
+
+TEST_F(RenderLoopTest, EqualDrawStatesShareOneSetUp)
+{
+    Velto::Material& red = MakeMaterial(Opaque(), ColorRGBA(1, 0, 0, 1));
+    Velto::Material& green = MakeMaterial(Opaque(), ColorRGBA(0, 1, 0, 1));
+    Add(1, Vector3f(-0.5f, 0, 0), {red.GetInstanceID()});
+    Add(2, Vector3f(0.5f, 0, 0), {red.GetInstanceID()});
+    Add(3, Vector3f(0, 0, 3), {green.GetInstanceID()});
+    GfxDevice& device = m_GLES->Device();
+    const int setPassBefore = device.GetFrameStats().setPassCalls;
+    RenderCamera();
+    EXPECT_EQ(DrawLog().size(), 3u);
+    EXPECT_EQ(device.GetFrameStats().setPassCalls - setPassBefore, 2) << "one set-up per material";
+    EXPECT_EQ(Pixel(8, 16), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(24, 16), 0xFF0000FFu);
+}
+
+TEST_F(RenderLoopTest, VertexLitOnlyShaderDrawsThePassOfItsLightmapState)
+{
+    // White material: the "Vertex" pass writes red only, the "VertexLM" pass green only.
+    Shader& shader = MakeShader(ShaderText("Test/VertexLit", "\"Queue\"=\"Geometry\"",
+                                           Pass("Vertex", kOpaqueState, "ColorMask R") +
+                                               Pass("VertexLM", kOpaqueState, "ColorMask G")));
+    Prismor::ShaderData* data = shader.GetShaderData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->pathSubShader[kRenderPathForward], -1);
+    Velto::Material& white = MakeMaterial(shader, ColorRGBA(1, 1, 1, 1));
+    Add(1, Vector3f(-0.5f, 0, 0), {white.GetInstanceID()});
+    QuadRenderer& lightmapped = Add(2, Vector3f(0.5f, 0, 0), {white.GetInstanceID()});
+    lightmapped.m_LightmapIndex = 0;
+    RenderCamera();
+    // One pass each: the unlit object its "Vertex" pass, the lightmapped one its "VertexLM" pass.
+    EXPECT_EQ(DrawLog().size(), 2u);
+    EXPECT_EQ(Pixel(8, 16), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(24, 16), 0x00FF00FFu);
+    RenderLoop& loop = GetCurrentRenderLoop();
+    ASSERT_EQ(loop.opaque.size(), 2u);
+    for (const RenderQueueEntry& e : loop.opaque)
+        EXPECT_GE(e.GetSubShaderIndex(), 0) << "the chosen sub-shader is kept in the entry";
+}
+
+TEST_F(RenderLoopTest, SoftVegetationPassIsDroppedWhileTheQualityLevelHasItOff)
+{
+    Shader& shader = MakeShader(ShaderText("Test/Vegetation", "\"Queue\"=\"Geometry\"",
+                                           Pass(nullptr, kOpaqueState) +
+                                               Pass(nullptr, "Tags { \"RequireOptions\"=\"SoftVegetation\" }\n"
+                                                             "ZWrite Off Cull Off Blend One One\n")));
+    Velto::Material& material = MakeMaterial(shader, ColorRGBA(0.25f, 0, 0, 1));
+    ASSERT_FALSE(GetQualitySoftVegetation());
+    EXPECT_TRUE(IsPassAllowedByQuality(0, material));
+    EXPECT_FALSE(IsPassAllowedByQuality(1, material));
+    Add(1, Vector3f(0, 0, 0), {material.GetInstanceID()});
+    RenderCamera();
+    EXPECT_EQ(DrawLog(), (std::vector<int>{1}));
+    EXPECT_NEAR(Channel(Pixel(16, 16), 24), 64, 3);
+}
+
+TEST_F(RenderLoopTest, EmptyListsStillClearAndCustomRenderablesDrawOnceInTheirQueue)
+{
+    struct Recorder : Renderable
+    {
+        void Render(const CameraCullingResults&) override { DrawLog().push_back(100); }
+    } recorder;
+    GetCameraRegistry().AddCustomRenderable(&recorder, 3000);
+    m_Camera->SetBackgroundColor(ColorRGBA(0, 0, 1, 1));
+    RenderCamera();
+    EXPECT_EQ(Pixel(16, 16), 0x0000FFFFu);
+    EXPECT_EQ(DrawLog(), (std::vector<int>{100})) << "after all passes when none reaches its queue";
+
+    // Before the first transparent pass of queue 3000 or more.
+    DrawLog().clear();
+    Velto::Material& early = MakeMaterial(Transparent(), ColorRGBA(1, 0, 0, 0.5f), 2990);
+    Velto::Material& late = MakeMaterial(Transparent(), ColorRGBA(1, 0, 0, 0.5f), 3000);
+    Add(1, Vector3f(0, 0, 0), {early.GetInstanceID()});
+    Add(2, Vector3f(0, 0, 1), {late.GetInstanceID()});
+    RenderCamera();
+    EXPECT_EQ(DrawLog(), (std::vector<int>{1, 100, 2}));
+    GetCameraRegistry().RemoveCustomRenderable(&recorder);
+}
+
+TEST_F(RenderLoopTest, ReplacementShaderPicksTheSubShaderByTag)
+{
+    const int32_t renderType = Prismor::GetTagID("RenderType");
+    const int32_t opaqueValue = Prismor::GetTagID("Opaque");
+    ASSERT_GE(renderType, 0);
+    Shader& tagged = MakeShader(ShaderText("Test/Tagged", "\"RenderType\"=\"Opaque\"", Pass(nullptr, kOpaqueState)));
+    Shader& replacement = MakeShader(
+        "Shader \"Test/Replacement\" {\nSubShader {\nTags { \"RenderType\"=\"Transparent\" }\n" +
+        Pass(nullptr, kOpaqueState) + "}\nSubShader {\nTags { \"RenderType\"=\"Opaque\" }\n" +
+        Pass(nullptr, kOpaqueState) + "}\nFallback Off\n}\n");
+    Velto::Material& byShader = MakeMaterial(tagged, ColorRGBA(1, 0, 0, 1));
+    Velto::Material& untagged = MakeMaterial(Opaque(), ColorRGBA(1, 0, 0, 1));
+    Velto::Material& overridden = MakeMaterial(Opaque(), ColorRGBA(1, 0, 0, 1));
+    overridden.SetTag(renderType, Prismor::GetTagID("Transparent"));
+    Add(1, Vector3f(0, 0, 0), {byShader.GetInstanceID(), untagged.GetInstanceID(), overridden.GetInstanceID()});
+
+    m_Replacement = &replacement;
+    m_ReplacementTag = renderType;
+    RenderLoop& loop = BuildQueues();
+    // The untagged material's shader has no RenderType: that slot makes no entry.
+    ASSERT_EQ(loop.opaque.size(), 2u);
+    EXPECT_EQ(loop.opaque[0].materialSlot, 0);
+    EXPECT_EQ(loop.opaque[0].GetSubShaderIndex(), 1);
+    EXPECT_EQ(loop.opaque[0].shader, &replacement);
+    EXPECT_EQ(loop.opaque[1].materialSlot, 2);
+    EXPECT_EQ(loop.opaque[1].GetSubShaderIndex(), 0);
+    EXPECT_TRUE(loop.replacementInUse);
+
+    EXPECT_EQ(GetReplacementSubShaderIndex(&tagged, &replacement, renderType, -1), 1);
+    EXPECT_EQ(GetReplacementSubShaderIndex(&Opaque(), &replacement, renderType, -1), -1);
+    EXPECT_EQ(GetReplacementSubShaderIndex(&tagged, &replacement, renderType, opaqueValue), 1);
+    EXPECT_EQ(GetReplacementSubShaderIndex(&tagged, &replacement, -1, -1), 0);
+    EXPECT_EQ(GetReplacementSubShaderIndex(&tagged, nullptr, renderType, -1), tagged.GetActiveSubShaderIndex());
+
+    // Without a tag every slot gets sub-shader 0 of the replacement.
+    m_ReplacementTag = -1;
+    RenderLoop& all = BuildQueues();
+    ASSERT_EQ(all.opaque.size(), 3u);
+    for (const RenderQueueEntry& e : all.opaque)
+        EXPECT_EQ(e.GetSubShaderIndex(), 0);
+}
+
+TEST_F(RenderLoopTest, ReplacementShaderOfTheResultsDrawsWithTheMaterialsValues)
+{
+    Shader& greenOnly = MakeShader(ShaderText("Test/GreenOnly", "\"Queue\"=\"Geometry\"",
+                                              Pass(nullptr, kOpaqueState, "ColorMask G")));
+    Velto::Material& white = MakeMaterial(Opaque(), ColorRGBA(1, 1, 1, 1));
+    Add(1, Vector3f(0, 0, 0), {white.GetInstanceID()});
+    RenderCamera();
+    EXPECT_EQ(Pixel(16, 16), 0xFFFFFFFFu);
+    RenderCamera(&greenOnly);
+    EXPECT_EQ(Pixel(16, 16), 0x00FF00FFu);
+    EXPECT_EQ(DrawLog().size(), 2u);
+}
+
+TEST_F(RenderLoopTest, AdditivePassesDrawOncePerLightOnlyForLitObjects)
+{
+    // Base and additive passes each add a quarter red.
+    const char* const add = "ZWrite Off ZTest LEqual Cull Off Blend One One\n";
+    Shader& lit = MakeShader(ShaderText("Test/Lit", "\"Queue\"=\"Geometry\"",
+                                        Pass("ForwardBase", kOpaqueState) + Pass("ForwardAdd", add)));
+    Velto::Material& quarter = MakeMaterial(lit, ColorRGBA(0.25f, 0, 0, 1));
+    Add(1, Vector3f(-0.5f, 0, 0), {quarter.GetInstanceID()});
+    Add(2, Vector3f(0.5f, 0, 0), {quarter.GetInstanceID()});
+    // A small important point light in front of the left quad only.
+    GameObject& light = MakeLight(2, Vector3f(-0.75f, 0, -0.2f), 0.4f, 1);
+
+    RenderCamera();
+    std::vector<int> log = DrawLog();
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (std::vector<int>{1, 1, 2})) << "base for both, one additive pass for the lit one";
+    EXPECT_NEAR(Channel(Pixel(8, 16), 24), 128, 3);
+    EXPECT_NEAR(Channel(Pixel(24, 16), 24), 64, 3);
+    DestroyGameObjectHierarchy(light);
+}
+
+TEST_F(RenderLoopTest, BuiltinTargetsGoBackToThePoolAndIndexOneIsTheActiveTexture)
+{
+    RenderLoop& loop = BuildQueues();
+    RenderBufferManager& pool = GetRenderBufferManager();
+    const int taken = pool.GetTakenCount();
+    RenderTexture* depth = pool.GetTempBuffer(8, 8, 2, 0, 0, 0, 1);
+    ASSERT_NE(depth, nullptr);
+    SetBuiltinRenderTarget(loop, 5, depth);
+    SetBuiltinRenderTarget(loop, 1, depth);  // never stored
+    EXPECT_EQ(GetBuiltinRenderTarget(loop, 5), depth);
+    EXPECT_EQ(GetBuiltinRenderTarget(loop, 1), RenderTexture::GetActive());
+    EXPECT_EQ(GetBuiltinRenderTarget(loop, 15), nullptr);
+    ReleaseBuiltinRenderTargets(loop);
+    EXPECT_EQ(pool.GetTakenCount(), taken);
+    EXPECT_EQ(GetBuiltinRenderTarget(loop, 5), nullptr);
+    ReleaseBuiltinRenderTargets(loop);
+    EXPECT_EQ(pool.GetTakenCount(), taken) << "released once";
+}
+
+TEST(ForwardPassOrderTest, FirstPassesBeforeLaterOnesAndTransparentFarFirst)
+{
+    std::vector<RenderQueueEntry> entries(3);
+    entries[0].sortDistance = -100.0f;  // far
+    entries[1].sortDistance = -1.0f;    // near
+    entries[2].sortDistance = -1.0f;
+    entries[2].queue = 1000;
+    std::vector<ForwardPass> passes = {ForwardPass::Make(0, 0, 4, true, true), ForwardPass::Make(0, 1, 5, false, true),
+                                       ForwardPass::Make(1, 0, 4, true, false), ForwardPass::Make(2, 0, 4, true, false)};
+    std::sort(passes.begin(), passes.end(), ForwardOpaqueLess{entries, true});
+    std::vector<std::pair<int, int>> order;
+    for (ForwardPass p : passes)
+        order.push_back({p.EntryIndex(), p.PassIndex()});
+    // Queue first, then every first pass (near before far), then the additive pass.
+    EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{2, 0}, {1, 0}, {0, 0}, {0, 1}}));
+
+    // Without the distance buckets (sort mode 2, PowerVR) the equal-state passes fall to distance.
+    entries[0].lightmapIndices = 0;
+    std::sort(passes.begin(), passes.end(), ForwardOpaqueLess{entries, false});
+    EXPECT_EQ(passes[1].EntryIndex(), 0) << "lightmap indices decide before distance";
+
+    std::vector<ForwardPass> transparent = {ForwardPass::Make(1, 0, 4, true, false),
+                                            ForwardPass::Make(0, 0, 4, true, false)};
+    entries[2].queue = 2000;
+    std::sort(transparent.begin(), transparent.end(), ForwardTransparentLess{entries});
+    EXPECT_EQ(transparent[0].EntryIndex(), 0) << "farther first";
+}
+
+TEST(ForwardPassUsableTest, LightModesByFallbackAndLightmapState)
+{
+    struct Case
+    {
+        int mode;
+        bool lightmapped, rgbm, fallback, additive, usable;
+    };
+    const Case cases[] = {
+        {0, false, false, false, false, true},  {4, false, false, false, false, true},
+        {5, false, false, false, false, false}, {5, false, false, false, true, true},
+        {1, false, false, false, false, false}, {0, true, false, true, false, true},
+        {1, false, false, true, false, true},   {1, true, false, true, false, false},
+        {2, true, false, true, false, true},    {2, true, true, true, false, false},
+        {3, true, true, true, false, true},     {4, false, false, true, false, false},
+        {8, false, false, false, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsForwardPassUsable(false, false, c.mode, c.lightmapped, c.rgbm, c.fallback, c.additive), c.usable)
+            << "mode " << c.mode << " lightmapped " << c.lightmapped << " fallback " << c.fallback;
+    EXPECT_FALSE(IsForwardPassUsable(false, true, 0, false, false, false, false)) << "needs soft vegetation";
+    EXPECT_TRUE(IsForwardPassUsable(true, true, 0, false, false, false, false));
+}
+
+TEST(ForwardDrawStateTest, KeysMatchByStateAndLodFadeSixteenths)
+{
+    // Blocks with their light pointers right behind them.
+    struct Block
+    {
+        ForwardLightsBlock block{};
+        const ActiveLight* lights[1] = {};
+    } lightsA, lightsB;
+    ForwardDrawStateKey a;
+    a.lights = &lightsA.block;
+    ForwardDrawStateKey b = a;
+    b.lights = &lightsB.block;
+    EXPECT_TRUE(ForwardDrawStateMatches(a, b)) << "equal empty light blocks";
+    b.lodFade = 0.05f;
+    EXPECT_TRUE(ForwardDrawStateMatches(a, b)) << "same sixteenth";
+    b.lodFade = 0.07f;
+    EXPECT_FALSE(ForwardDrawStateMatches(a, b));
+    b.lodFade = -0.5f;
+    EXPECT_FALSE(ForwardDrawStateMatches(a, b)) << "sign differs";
+    b = a;
+    b.passIndex = 1;
+    EXPECT_FALSE(ForwardDrawStateMatches(a, b));
+    b = a;
+    ActiveLight light;
+    lightsA.block.addLightCount = lightsB.block.addLightCount = 1;
+    lightsA.lights[0] = &light;
+    lightsB.lights[0] = &light;
+    b.lights = &lightsB.block;
+    EXPECT_TRUE(ForwardDrawStateMatches(a, b)) << "the same additive light";
+    ActiveLight other;
+    lightsB.lights[0] = &other;
+    EXPECT_FALSE(ForwardDrawStateMatches(a, b)) << "different lights";
+    b.lights = nullptr;
+    EXPECT_FALSE(ForwardDrawStateMatches(a, b)) << "no block";
+}
+
+TEST(ObjectShaderValuesTest, ShPackingLodFadeKeywordsAndLightmapScaleOffsets)
+{
+    RecordingGfxDevice device;
+    GfxDevice* previous = GetUncheckedGfxDevice();
+    SetGfxDevice(&device);
+    {
+        SphericalHarmonicsL2 sh;
+        for (int i = 0; i < 27; ++i)
+            sh.sh[i] = float(i);
+        float packed[7][4];
+        SphericalHarmonicsState::Pack(sh, packed);
+        // Red: (s3, s1, s2, s0 - s6); green SHB: (s4, s5, 3 s6, s7); SHC: the three s8.
+        EXPECT_EQ(Vector4f(packed[0][0], packed[0][1], packed[0][2], packed[0][3]), Vector4f(3, 1, 2, -6));
+        EXPECT_EQ(Vector4f(packed[4][0], packed[4][1], packed[4][2], packed[4][3]), Vector4f(13, 14, 45, 16));
+        EXPECT_EQ(Vector4f(packed[6][0], packed[6][1], packed[6][2], packed[6][3]), Vector4f(8, 17, 26, 1));
+
+        SetObjectLODFade(device, -0.25f);
+        const ShaderKeywordSet& keywords = GetGlobalShaderState().globalKeywords;
+        EXPECT_TRUE(keywords.IsEnabled(kKeywordLodFadePercentage));
+        EXPECT_FALSE(keywords.IsEnabled(kKeywordLodFadeCrossfade));
+        EXPECT_FLOAT_EQ(device.GetBuiltinParamValues().GetVectorParam(kShaderVecLODFade).x, 0.25f);
+        SetObjectLODFade(device, 0.5f);
+        EXPECT_TRUE(keywords.IsEnabled(kKeywordLodFadeCrossfade));
+        EXPECT_FALSE(keywords.IsEnabled(kKeywordLodFadePercentage));
+        SetObjectLODFade(device, 0.0f);
+        EXPECT_FALSE(keywords.IsEnabled(kKeywordLodFadeCrossfade));
+
+        BatchRenderer batch;
+        LightmapScaleOffsetState st(batch);
+        EXPECT_EQ(device.GetBuiltinParamValues().GetVectorParam(kShaderVecLightmapST), Vector4f(1, 1, 0, 0));
+        QuadRenderer r(1, Vector3f(0, 0, 0), {0});
+        r.m_LightmapIndex = 2;
+        r.m_LightmapTilingOffset = Vector4f(0.5f, 0.5f, 0.25f, 0);
+        st.Set(r, false);
+        EXPECT_EQ(device.GetBuiltinParamValues().GetVectorParam(kShaderVecLightmapST), Vector4f(0.5f, 0.5f, 0.25f, 0));
+        EXPECT_FALSE(st.IsIdentitySet());
+        st.Set(r, true);
+        EXPECT_EQ(device.GetBuiltinParamValues().GetVectorParam(kShaderVecLightmapST), Vector4f(1, 1, 0, 0));
+        EXPECT_TRUE(st.IsIdentitySet());
+    }
+    SetGfxDevice(previous);
+}
+
+TEST(DrawHelpersTest, LightmapKeywordsByIndicesAndModes)
+{
+    RecordingGfxDevice device;
+    LightmapSettings* settings = Object::Produce<LightmapSettings>();
+    ShaderKeywordSet& k = GetGlobalShaderState().globalKeywords;
+    struct Case
+    {
+        uint16_t staticIndex, dynamicIndex;
+        int32_t lightmapsMode;
+        int lightmap, dir, dynamic;
+    };
+    // The run-time mode word is 1: directional lightmaps are combined unless the mode is 2.
+    const Case cases[] = {
+        {0xFFFE, 3, 1, kKeywordLightmapOff, kKeywordDirLightmapCombined, kKeywordDynamicLightmapOn},
+        {0xFFFF, 0xFFFF, 1, kKeywordLightmapOff, kKeywordDirLightmapOff, kKeywordDynamicLightmapOff},
+        {0xFFFE, 0xFFFF, 1, kKeywordLightmapOff, kKeywordDirLightmapOff, kKeywordDynamicLightmapOff},
+        {7, 0xFFFF, 1, kKeywordLightmapOn, kKeywordDirLightmapCombined, kKeywordDynamicLightmapOff},
+        {7, 0xFFFF, 2, kKeywordLightmapOn, kKeywordDirLightmapOff, kKeywordDynamicLightmapOff},
+    };
+    for (const Case& c : cases)
+    {
+        settings->m_LightmapsMode = c.lightmapsMode;
+        SetupObjectLightmaps(device, *settings, c.staticIndex, c.dynamicIndex);
+        for (int group : {kKeywordLightmapOff, kKeywordLightmapOn})
+            EXPECT_EQ(k.IsEnabled(group), group == c.lightmap) << c.staticIndex;
+        for (int group : {kKeywordDirLightmapOff, kKeywordDirLightmapCombined, kKeywordDirLightmapSeparate})
+            EXPECT_EQ(k.IsEnabled(group), group == c.dir) << c.staticIndex << " mode " << c.lightmapsMode;
+        for (int group : {kKeywordDynamicLightmapOff, kKeywordDynamicLightmapOn})
+            EXPECT_EQ(k.IsEnabled(group), group == c.dynamic) << c.dynamicIndex;
+    }
+    DeleteObject(settings);
+
+    EXPECT_EQ(GetLightRenderModeBias(0), 0.0f);
+    EXPECT_EQ(GetLightRenderModeBias(1), 1000.0f);
+    EXPECT_EQ(GetLightRenderModeBias(2), -1000.0f);
+}

@@ -1,0 +1,417 @@
+// Scene loading: the scene and shared-assets files are read on the preload thread; the level is
+// switched in one main-thread step, so scripts never see a half-switched level.
+#include "Runtime/Player/Loading/SceneLoading.h"
+
+#include <set>
+
+#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GlobalManagerLoading.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Platform/PlatformShell.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Player/Loading/ComponentRules.h"
+#include "Runtime/Player/Loading/PreloadData.h"
+#include "Runtime/Player/Loop/PlayerStartup.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Serialize/LoadProgress.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/RemapPPtr.h"
+
+namespace
+{
+enum
+{
+    kLightmapSettingsClassID = 157,
+    kKeptForUnloadHideFlag = 32,
+    kDelayedCallsAfterLoading = 16,
+};
+
+PlayerLevelState g_LevelState;
+SceneLoadingCallbacks g_Callbacks;
+
+class ReferenceCollector : public GenerateIDFunctor
+{
+public:
+    explicit ReferenceCollector(std::set<int32_t>& found) : m_Found(found), m_Remap(0, false)
+    {
+        m_Remap.SetGenerateIDFunctor(this);
+    }
+    int32_t GenerateInstanceID(int32_t instanceID, uint32_t) override
+    {
+        Add(instanceID);
+        return instanceID;
+    }
+    void Add(int32_t instanceID)
+    {
+        if (instanceID != 0 && m_Found.insert(instanceID).second)
+            m_Pending.push_back(instanceID);
+    }
+    void Run()
+    {
+        while (!m_Pending.empty())
+        {
+            const int32_t instanceID = m_Pending.back();
+            m_Pending.pop_back();
+            Object* object = PPtrToObject(instanceID);
+            if (object == nullptr)
+                continue;
+            if (object->IsDerivedFrom(GameObject::kClassID))
+            {
+                GameObject& gameObject = *static_cast<GameObject*>(object);
+                for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+                    Add(gameObject.GetComponentPtrAtIndex(i)->GetInstanceID());
+            }
+            else if (object->IsDerivedFrom(Component::kClassID))
+            {
+                if (GameObject* gameObject = static_cast<Component*>(object)->GetGameObjectPtr())
+                    Add(gameObject->GetInstanceID());
+                // The hierarchy below every collected game object comes along.
+                if (Transform* transform = dynamic_cast<Transform*>(object))
+                    for (int i = 0; i < transform->GetChildrenCount(); ++i)
+                        Add(transform->GetChild(i).GetInstanceID());
+            }
+            object->Transfer(m_Remap);
+        }
+    }
+
+private:
+    std::set<int32_t>& m_Found;
+    std::vector<int32_t> m_Pending;
+    RemapPPtr m_Remap;
+};
+
+void FinishLevelLoad(const std::string& scenePath, LoadAwakeQueue& awakeQueue)
+{
+    awakeQueue.RegisterObjects();
+    PlayerLoadGlobalManagersCheck(awakeQueue);
+    AwakeLoadedObjects(scenePath, awakeQueue, kLoadSceneSingle);
+    if (g_Callbacks.afterLevelLoad)
+        g_Callbacks.afterLevelLoad();
+    ClearLogMessageOnceSet();
+    if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
+        delayed->Update(kDelayedCallsAfterLoading);
+}
+} // namespace
+
+PlayerLevelState& GetPlayerLevelState()
+{
+    return g_LevelState;
+}
+
+void ResetLevelState(int32_t loadedLevelIndex)
+{
+    g_LevelState.dontDestroyOnLoad.clear();
+    g_LevelState.loadedLevelPath.clear();
+    g_LevelState.assetBundleLevelName.clear();
+    g_LevelState.pendingAssetBundleLevelName.clear();
+    g_LevelState.loadedFromAssetBundle = false;
+    g_LevelState.loadedLevelIndex = loadedLevelIndex;
+}
+
+SceneLoadingCallbacks& GetSceneLoadingCallbacks()
+{
+    return g_Callbacks;
+}
+
+void CollectReferencedObjects(Object& root, dynamic_array<int32_t>& instanceIDs)
+{
+    std::set<int32_t> found;
+    ReferenceCollector collector(found);
+    collector.Add(root.GetInstanceID());
+    collector.Run();
+    for (int32_t instanceID : found)
+        instanceIDs.push_back(instanceID);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Resolving and queuing
+
+bool ResolveLevel(const std::string& name, int32_t index, std::string& scenePath, std::string& sharedAssetsPath,
+                  int32_t& resolvedIndex)
+{
+    scenePath.clear();
+    sharedAssetsPath.clear();
+    resolvedIndex = -1;
+    BuildSettings* settings = GetBuildSettingsPtr();
+    if (index == -1)
+        index = settings ? settings->GetSceneIndex(name) : -1;
+    const std::string path = settings ? settings->GetLevelPathName(index) : std::string();
+    if (!path.empty() && IsFileCreated(path.c_str()))
+    {
+        scenePath = path;
+        resolvedIndex = index;
+        sharedAssetsPath = FormatString("sharedassets%d.assets", int(index));
+        return true;
+    }
+    ErrorString(FormatString("Level '%s' (%d) couldn't be loaded because it has not been added to the build "
+                             "settings.\nTo add a level to the build settings use the menu File->Build Settings...",
+                             name.c_str(), int(index)));
+    return false;
+}
+
+LoadSceneOperation* QueueLoadScene(const std::string& scenePath, const std::string& sharedAssetsPath,
+                                   int32_t levelIndex, int mode, bool mustCompleteNextFrame)
+{
+    LoadSceneOperation* operation =
+        new LoadSceneOperation(scenePath, sharedAssetsPath, levelIndex, mode, mustCompleteNextFrame);
+    GetPreloadManager().Queue(operation);
+    if (mode == kLoadSceneSingle)
+        QueueUnloadUnusedAssets(1)->Release();
+    return operation;
+}
+
+void MarkDontDestroyOnLoad(Object* object)
+{
+    g_LevelState.dontDestroyOnLoad.push_back(object ? object->GetInstanceID() : 0);
+}
+
+int32_t GetLoadedLevelIndex()
+{
+    return g_LevelState.loadedLevelIndex;
+}
+
+std::string GetLoadedLevelName()
+{
+    if (g_LevelState.loadedLevelIndex >= 0)
+    {
+        BuildSettings* settings = GetBuildSettingsPtr();
+        return settings ? settings->GetSceneName(g_LevelState.loadedLevelIndex) : std::string();
+    }
+    if (g_LevelState.loadedFromAssetBundle)
+        return g_LevelState.assetBundleLevelName;
+    return std::string();
+}
+
+int GetLevelCount()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return settings ? settings->GetLevelCount() : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The operation
+
+LoadSceneOperation::LoadSceneOperation(const std::string& scenePath, const std::string& sharedAssetsPath,
+                                       int32_t levelIndex, int mode, bool mustCompleteNextFrame)
+    : m_AllowSceneActivation(true), m_PreloadList(MemoryLabel::DynamicArray), m_LevelIndex(levelIndex),
+      m_ScenePath(scenePath), m_SharedAssetsPath(sharedAssetsPath), m_Mode(mode),
+      m_MustCompleteNextFrame(mustCompleteNextFrame), m_AwakeQueue(MemoryLabel::DynamicArray)
+{
+}
+
+void LoadSceneOperation::Perform()
+{
+    PersistentManager& manager = GetPersistentManager();
+    manager.Lock();
+
+    dynamic_array<int64_t> sharedLocalIDs(MemoryLabel::TempAlloc);
+    if (!m_SharedAssetsPath.empty() && IsFileCreated(m_SharedAssetsPath.c_str()))
+        manager.GetLocalIDsInFile(m_SharedAssetsPath, sharedLocalIDs);
+
+    const std::string loadError = manager.GetLoadErrorMessage(m_ScenePath);
+    if (!loadError.empty())
+        ErrorString(loadError);
+
+    dynamic_array<int64_t> sceneLocalIDs(MemoryLabel::TempAlloc);
+    dynamic_array<int32_t> sceneClassIDs(MemoryLabel::TempAlloc);
+    if (!m_ScenePath.empty())
+    {
+        dynamic_array<int64_t> localIDs(MemoryLabel::TempAlloc);
+        dynamic_array<int32_t> classIDs(MemoryLabel::TempAlloc);
+        manager.GetObjectIDsInFile(m_ScenePath, localIDs, classIDs);
+        const bool additive = m_Mode != kLoadSceneSingle && m_Mode != kLoadSceneFirst;
+        for (uint64_t i = 0; i < localIDs.size(); ++i)
+        {
+            const int classID = classIDs[i];
+            if (Object::IsDerivedFromClassID(classID, GlobalGameManager::kClassID))
+                continue;
+            if (additive && Object::IsDerivedFromClassID(classID, LevelGameManager::kClassID) &&
+                classID != kLightmapSettingsClassID)
+                continue;
+            sceneLocalIDs.push_back(localIDs[i]);
+            sceneClassIDs.push_back(classID);
+        }
+    }
+
+    LoadProgress progress;
+    SetUpProgress(progress, float(sceneLocalIDs.size() + sharedLocalIDs.size()));
+    if (!sharedLocalIDs.empty())
+    {
+        dynamic_array<int32_t> sharedIDs(MemoryLabel::TempAlloc);
+        sharedIDs.resize_initialized(sharedLocalIDs.size(), 0);
+        manager.LoadFileCompletelyThreaded(m_SharedAssetsPath, sharedLocalIDs.data(), sharedIDs.data(),
+                                           int32_t(sharedLocalIDs.size()), false, progress);
+        // The file's preload list (local identifier 1) names assets of other files the level needs.
+        const int32_t preloadID = manager.InstanceIDForPathAndLocalID(m_SharedAssetsPath, 1);
+        Object* preload = FindObjectFromInstanceIDThreadSafe(preloadID);
+        if (preload == nullptr)
+            preload = manager.FindLoadingObject(preloadID);
+        if (preload && preload->GetClassIDVirtual() == PreloadData::kClassID)
+        {
+            for (const PPtr<Object>& asset : static_cast<PreloadData*>(preload)->m_Assets)
+                m_PreloadList.push_back(asset.GetInstanceID());
+            manager.LoadObjectsThreaded(m_PreloadList.data(), int32_t(m_PreloadList.size()), progress);
+        }
+    }
+    if (!sceneLocalIDs.empty())
+    {
+        // Scene objects get an identifier range of their own: they belong to no file once loaded.
+        dynamic_array<int32_t> sceneIDs(MemoryLabel::TempAlloc);
+        sceneIDs.resize_initialized(sceneLocalIDs.size(), 0);
+        if (manager.LoadFileCompletelyThreaded(m_ScenePath, sceneLocalIDs.data(), sceneIDs.data(),
+                                               int32_t(sceneLocalIDs.size()), true, progress))
+            ErrorString(FormatString("The level '%s' could not be read", m_ScenePath.c_str()));
+        dynamic_array<int32_t> awakeIDs(MemoryLabel::TempAlloc);
+        for (uint64_t i = 0; i < sceneIDs.size(); ++i)
+            if (!ShouldIntegrateEarlyInScene(sceneClassIDs[i]))
+                awakeIDs.push_back(sceneIDs[i]);
+        manager.MoveObjectsToAwakeQueue(awakeIDs.data(), int32_t(awakeIDs.size()), m_AwakeQueue);
+    }
+    // Assets and the scene's early objects are integrated in slices, before the switch.
+    manager.QueueObjectsForIntegration(m_Queue);
+    manager.Unlock();
+    SetProgress(0.9f);
+}
+
+void LoadSceneOperation::IntegrateMainThread()
+{
+    LoadOperation::IntegrateMainThread();
+    switch (m_Mode)
+    {
+    case kLoadSceneSingle:
+        PlayerLoadLevel(m_LevelIndex, m_ScenePath, m_AwakeQueue);
+        break;
+    case kLoadSceneAdditive:
+        m_AwakeQueue.RegisterObjects();
+        AwakeLoadedObjects(m_ScenePath, m_AwakeQueue, kLoadSceneAdditive);
+        break;
+    case kLoadSceneFirst:
+        LoadFirstScene(m_AwakeQueue);
+        break;
+    default:
+        break;
+    }
+    m_PreloadList.clear();
+    m_AwakeQueue.Clear();
+    SetProgress(1.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The level switch
+
+void AwakeLoadedObjects(const std::string& path, LoadAwakeQueue& awakeQueue, int mode)
+{
+    if (g_Callbacks.beforeAwakeLoadedObjects)
+        g_Callbacks.beforeAwakeLoadedObjects(path, awakeQueue, mode);
+    awakeQueue.AwakeFromLoad(kDidLoadFromDisk, false);
+    if (g_Callbacks.afterAwakeLoadedObjects)
+        g_Callbacks.afterAwakeLoadedObjects(path, awakeQueue, mode);
+}
+
+void DestroyWorld()
+{
+    const uint64_t start = GetPlatformTicks();
+    std::vector<int32_t> all;
+    Object::FindInstanceIDsOfType(GameObject::kClassID, &all, false);
+    dynamic_array<int32_t> doomed(MemoryLabel::TempAlloc);
+    for (int32_t instanceID : all)
+    {
+        Object* object = PPtrToObject(instanceID);
+        if (object && !object->IsPersistent() && (object->GetHideFlags() & kKeptForUnloadHideFlag) == 0)
+            doomed.push_back(instanceID);
+    }
+    for (int32_t instanceID : doomed)
+    {
+        GameObject* gameObject = static_cast<GameObject*>(FindObjectFromInstanceIDThreadSafe(instanceID));
+        if (gameObject == nullptr)
+            continue;
+        Transform* transform = gameObject->FindTransform();
+        if (transform == nullptr || transform->GetParent() == nullptr)
+            DestroyObjectWithRules(gameObject, false);
+    }
+    for (int32_t instanceID : doomed)
+        if (Object* object = FindObjectFromInstanceIDThreadSafe(instanceID))
+            DestroyObjectWithRules(object, false);
+    DestroyLevelGameManagers();
+    if (g_Callbacks.afterWorldDestroyed)
+        g_Callbacks.afterWorldDestroyed();
+    const float milliseconds = float(double(TicksToNanoseconds(GetPlatformTicks() - start)) * 1e-6);
+    PrintConsole("UnloadTime: %f ms\n", double(milliseconds));
+}
+
+void PlayerLoadLevel(int32_t levelIndex, const std::string& scenePath, LoadAwakeQueue& awakeQueue)
+{
+    if (g_Callbacks.hideTouchScreenKeyboard)
+        g_Callbacks.hideTouchScreenKeyboard();
+
+    // Entries of destroyed objects are dropped; the live ones keep everything they reference.
+    dynamic_array<int32_t>& survivors = g_LevelState.dontDestroyOnLoad;
+    std::set<int32_t> keep;
+    for (uint64_t i = 0; i < survivors.size();)
+    {
+        Object* object = PPtrToObject(survivors[i]);
+        if (object == nullptr)
+        {
+            survivors[i] = survivors.back();
+            survivors.pop_back();
+            continue;
+        }
+        dynamic_array<int32_t> referenced(MemoryLabel::TempAlloc);
+        CollectReferencedObjects(*object, referenced);
+        keep.insert(referenced.begin(), referenced.end());
+        ++i;
+    }
+    dynamic_array<Object*> flagged(MemoryLabel::TempAlloc);
+    for (int32_t instanceID : keep)
+    {
+        Object* object = PPtrToObject(instanceID);
+        if (object && (object->GetHideFlags() & kKeptForUnloadHideFlag) == 0)
+        {
+            object->SetHideFlags(object->GetHideFlags() | kKeptForUnloadHideFlag);
+            flagged.push_back(object);
+        }
+    }
+
+    DestroyWorld();
+
+    for (Object* object : flagged)
+        object->SetHideFlags(object->GetHideFlags() & ~kKeptForUnloadHideFlag);
+
+    g_LevelState.loadedLevelIndex = levelIndex;
+    g_LevelState.loadedLevelPath = scenePath;
+    g_LevelState.loadedFromAssetBundle = false;
+    if (levelIndex < 0)
+    {
+        g_LevelState.loadedFromAssetBundle = true;
+        g_LevelState.assetBundleLevelName = g_LevelState.pendingAssetBundleLevelName;
+        g_LevelState.pendingAssetBundleLevelName.clear();
+    }
+
+    FinishLevelLoad(scenePath, awakeQueue);
+
+    MessageData data;
+    data.SetData(int32_t(levelIndex));
+    SendEngineMessageToActiveGameObjects(kOnLevelWasLoaded, data);
+    if (g_Callbacks.afterLevelReplaced)
+        g_Callbacks.afterLevelReplaced();
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->ResetFrameTiming();
+}
+
+void LoadFirstScene(LoadAwakeQueue& awakeQueue)
+{
+    DestroyLevelGameManagers();
+    awakeQueue.RegisterObjects();
+    PlayerLoadGlobalManagersCheck(awakeQueue);
+    AwakeLoadedObjects("mainData", awakeQueue, kLoadSceneFirst);
+    if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
+        delayed->Update(kDelayedCallsAfterLoading);
+}

@@ -1,0 +1,94 @@
+// Scene loading and level switching: level names and indices to files, the scene-load operation,
+// the replacement of the current level keeping the objects marked to survive, additive loads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Player/Loading/LoadOperation.h"
+#include "Runtime/Serialize/LoadAwakeQueue.h"
+
+class Object;
+
+struct PlayerLevelState
+{
+    int32_t loadedLevelIndex = -1;
+    std::string loadedLevelPath;
+    dynamic_array<int32_t> dontDestroyOnLoad{MemoryLabel::DynamicArray};
+    bool loadedFromAssetBundle = false;
+    std::string assetBundleLevelName;
+    std::string pendingAssetBundleLevelName;
+};
+
+PlayerLevelState& GetPlayerLevelState();
+void ResetLevelState(int32_t loadedLevelIndex);
+
+enum LoadSceneMode
+{
+    kLoadSceneSingle = 0,
+    kLoadSceneAdditive = 1,
+    kLoadSceneFirst = 2,
+};
+
+class LoadSceneOperation : public LoadOperation
+{
+public:
+    LoadSceneOperation(const std::string& scenePath, const std::string& sharedAssetsPath, int32_t levelIndex,
+                       int mode, bool mustCompleteNextFrame);
+
+    void Perform() override;
+    void IntegrateMainThread() override;
+    bool MustCompleteNextFrame() override { return m_MustCompleteNextFrame; }
+    bool GetAllowSceneActivation() override { return m_AllowSceneActivation.load(std::memory_order_relaxed); }
+    void SetAllowSceneActivation(bool allow) override { m_AllowSceneActivation.store(allow, std::memory_order_relaxed); }
+
+    int GetMode() const { return m_Mode; }
+    int32_t GetLevelIndex() const { return m_LevelIndex; }
+    const std::string& GetScenePath() const { return m_ScenePath; }
+    const std::string& GetSharedAssetsPath() const { return m_SharedAssetsPath; }
+
+private:
+    std::atomic<bool> m_AllowSceneActivation;
+    dynamic_array<int32_t> m_PreloadList;
+    int32_t m_LevelIndex;
+    std::string m_ScenePath;
+    std::string m_SharedAssetsPath;
+    int m_Mode;
+    bool m_MustCompleteNextFrame;
+    LoadAwakeQueue m_AwakeQueue;
+};
+
+// name is used when index is -1. False, after logging the level error, when nothing matches.
+bool ResolveLevel(const std::string& name, int32_t index, std::string& scenePath, std::string& sharedAssetsPath,
+                  int32_t& resolvedIndex);
+// The caller owns one reference. A single-mode load is followed by an unused-asset collection.
+LoadSceneOperation* QueueLoadScene(const std::string& scenePath, const std::string& sharedAssetsPath,
+                                   int32_t levelIndex, int mode, bool mustCompleteNextFrame);
+
+// No duplicate check; 0 for null.
+void MarkDontDestroyOnLoad(Object* object);
+int32_t GetLoadedLevelIndex();
+std::string GetLoadedLevelName();
+int GetLevelCount();
+
+// Destroys every loaded, non-persistent game object not kept for the unload, then the level managers.
+void DestroyWorld();
+void PlayerLoadLevel(int32_t levelIndex, const std::string& scenePath, LoadAwakeQueue& awakeQueue);
+void LoadFirstScene(LoadAwakeQueue& awakeQueue);
+void AwakeLoadedObjects(const std::string& path, LoadAwakeQueue& awakeQueue, int mode);
+
+// Module hooks of the level switch; each may be null.
+struct SceneLoadingCallbacks
+{
+    void (*beforeAwakeLoadedObjects)(const std::string& path, LoadAwakeQueue& queue, int mode) = nullptr;
+    void (*afterAwakeLoadedObjects)(const std::string& path, LoadAwakeQueue& queue, int mode) = nullptr;
+    void (*afterWorldDestroyed)() = nullptr;
+    void (*afterLevelReplaced)() = nullptr;
+    void (*afterLevelLoad)() = nullptr;
+    void (*hideTouchScreenKeyboard)() = nullptr;
+};
+SceneLoadingCallbacks& GetSceneLoadingCallbacks();
+
+// The object's hierarchy and every object it references, transitively.
+void CollectReferencedObjects(Object& root, dynamic_array<int32_t>& instanceIDs);

@@ -1,0 +1,430 @@
+#include "Runtime/Player/Loop/PlayerLoop.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/PluginMessageQueue.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Platform/PlatformShell.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+namespace
+{
+PlayerLoopHooks g_Hooks;
+PlayerLoopServices g_Services;
+FrameTimingStats g_Stats;
+bool g_InPlayerLoop = false;
+bool g_ResetInputAxesAtEndOfFrame = false;
+PlayerLoopFrameTimes g_FrameTimes;
+int g_VSyncFrameRate = 0;
+
+// Adds the ticks of its scope to one field of the timing record.
+class TimedSection
+{
+public:
+    explicit TimedSection(uint64_t& field) : m_Field(field), m_Start(GetPlatformTicks()) {}
+    ~TimedSection() { m_Field += GetPlatformTicks() - m_Start; }
+    TimedSection(const TimedSection&) = delete;
+    TimedSection& operator=(const TimedSection&) = delete;
+
+private:
+    uint64_t& m_Field;
+    uint64_t m_Start;
+};
+
+inline void Run(PlayerLoopHook hook)
+{
+    if (hook != nullptr)
+        hook();
+}
+
+void RunDelayedCalls(int mask)
+{
+    if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
+        manager->Update(mask);
+}
+
+GfxDevice* Device()
+{
+    return IsGfxDevice() ? GetGfxDevice() : nullptr;
+}
+
+bool DeviceStateValid()
+{
+    GfxDevice* device = Device();
+    return device == nullptr || device->IsValidState();
+}
+
+void UpdateMouseInsideScreen()
+{
+    if (g_Services.updateMouseInsideScreen == nullptr || g_Services.getScreenSize == nullptr)
+        return;
+    InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return;
+    float width = 0.0f, height = 0.0f;
+    g_Services.getScreenSize(width, height);
+    const Vector2f& mouse = input->mousePosition;
+    g_Services.updateMouseInsideScreen(mouse.x >= 0.0f && mouse.x <= width && mouse.y >= 0.0f && mouse.y <= height);
+}
+
+void RunFixedSteps()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    uint32_t steps = 0;
+    while (time != nullptr && time->StepFixedTime())
+    {
+        if (steps == 0)
+            Run(g_Hooks.PhysicsResetInterpolatedPoses);
+        Run(g_Services.audioFixedUpdate);
+        if (HasBehaviourManagers())
+        {
+            TimedSection timed(g_Stats.fixedUpdateTicks);
+            GetFixedBehaviourManager().Update();
+        }
+        {
+            TimedSection timed(g_Stats.animationTicks);
+            Run(g_Hooks.AnimatorFixedUpdatePrepare);
+            Run(g_Hooks.LegacyAnimationUpdate);
+        }
+        {
+            TimedSection timed(g_Stats.physicsTicks);
+            Run(g_Hooks.PhysicsSimulate);
+            Run(g_Hooks.Physics2DSimulate);
+        }
+        Run(g_Hooks.AnimatorFixedUpdateEvaluate);
+        {
+            TimedSection timed(g_Stats.delayedCallTicks);
+            RunDelayedCalls(kRunFixedFrameRate);
+        }
+        ++steps;
+    }
+    g_Stats.fixedStepCount = steps;
+}
+
+void SendMouseEvents()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    if (settings == nullptr || !settings->usesOnMouseEvents || g_Services.sendMouseEvents == nullptr)
+        return;
+    bool mouseUsed = g_Services.getGUIMouseUsed != nullptr && g_Services.getGUIMouseUsed();
+    g_Services.sendMouseEvents(mouseUsed, true);
+}
+
+// A static script method looked up by class and name; null when the scripts lack it.
+ScriptingMethodPtr FindStaticScriptMethod(const char* nameSpace, const char* className, const char* method, int arguments)
+{
+    ScriptingClassPtr klass = FindScriptingClass("", nameSpace, className);
+    return klass != nullptr ? FindScriptingMethod(klass, method, arguments) : nullptr;
+}
+
+void InvokeSendMouseEvents(bool mouseUsed, bool second)
+{
+    ScriptingMethodPtr method = FindStaticScriptMethod("VeltoEngine", "SendMouseEvents", "DoSendMouseEvents", 2);
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.arguments.AddBoolean(mouseUsed);
+    invocation.arguments.AddBoolean(second);
+    invocation.Invoke(nullptr);
+}
+
+void InvokeNetworkScriptUpdate()
+{
+    ScriptingMethodPtr method = FindStaticScriptMethod("VeltoEngine.Networking", "NetworkIdentity", "ZIdiStaticUpdate", 0);
+    if (method == nullptr)
+        method = FindStaticScriptMethod("", "NetworkIdentity", "ZIdiStaticUpdate", 0);
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.Invoke(nullptr);
+}
+
+// Clears the recursion flag on every return after the guard, and times the frame.
+struct InPlayerLoopScope
+{
+    InPlayerLoopScope() : start(GetPlatformTicks()) { g_InPlayerLoop = true; }
+    ~InPlayerLoopScope()
+    {
+        g_InPlayerLoop = false;
+        const uint64_t nanoseconds = TicksToNanoseconds(GetPlatformTicks() - start);
+        ++g_FrameTimes.frames;
+        g_FrameTimes.totalNanoseconds += nanoseconds;
+        g_FrameTimes.longestNanoseconds = std::max(g_FrameTimes.longestNanoseconds, nanoseconds);
+    }
+    uint64_t start;
+};
+} // namespace
+
+PlayerLoopHooks& GetPlayerLoopHooks()
+{
+    return g_Hooks;
+}
+
+PlayerLoopServices& GetPlayerLoopServices()
+{
+    return g_Services;
+}
+
+void InstallPlayerLoopScriptServices()
+{
+    g_Services.sendMouseEvents = &InvokeSendMouseEvents;
+    g_Services.networkScriptUpdate = &InvokeNetworkScriptUpdate;
+}
+
+const FrameTimingStats& GetFrameTimingStats()
+{
+    return g_Stats;
+}
+
+int GetPlayerVSyncFrameRate()
+{
+    return g_VSyncFrameRate;
+}
+
+void SetResetInputAxesAtEndOfFrame(bool reset)
+{
+    g_ResetInputAxesAtEndOfFrame = reset;
+}
+
+bool GetResetInputAxesAtEndOfFrame()
+{
+    return g_ResetInputAxesAtEndOfFrame;
+}
+
+bool IsInsidePlayerLoop()
+{
+    return g_InPlayerLoop;
+}
+
+const PlayerLoopFrameTimes& GetPlayerLoopFrameTimes()
+{
+    return g_FrameTimes;
+}
+
+void ResetPlayerLoopFrameTimes()
+{
+    g_FrameTimes = PlayerLoopFrameTimes();
+}
+
+void PrintFrameTimeReport()
+{
+    const PlayerLoopFrameTimes& t = g_FrameTimes;
+    const double mean = t.frames ? double(t.totalNanoseconds) / double(t.frames) : 0.0;
+    printf("Frame time: %llu frames, %.0f ns per frame (%.1f frames per second), longest %llu ns\n",
+           static_cast<unsigned long long>(t.frames), mean, mean > 0.0 ? 1e9 / mean : 0.0,
+           static_cast<unsigned long long>(t.longestNanoseconds));
+    fflush(stdout);
+}
+
+void PlayerUpdateTime()
+{
+    int vSyncCount = g_Services.getVSyncCount != nullptr ? g_Services.getVSyncCount() : 0;
+    if (vSyncCount >= 1)
+    {
+        int refresh = g_Services.getScreenRefreshRate != nullptr ? g_Services.getScreenRefreshRate() : 0;
+        if (refresh <= 0)
+            refresh = 60;
+        float rate = static_cast<float>(refresh) / static_cast<float>(vSyncCount);
+        if (rate <= 0.0f || rate > 1000.0f)
+            rate = 1000.0f;
+        g_VSyncFrameRate = static_cast<int>(rate);
+    }
+    else
+        g_VSyncFrameRate = 0;
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->Update();
+}
+
+void PlayerRender()
+{
+    GfxDevice* device = Device();
+    bool render = true;
+    // A device that keeps answering "recovered" while staying invalid would hold the frame forever;
+    // after a few attempts it counts as lost.
+    const int kRecoveryAttempts = 8;
+    for (int attempt = 0; device != nullptr && !device->IsValidState(); ++attempt)
+    {
+        if (attempt == kRecoveryAttempts || !device->HandleInvalidState())
+        {
+            WarningString("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
+            render = false;
+            break;
+        }
+    }
+    if (render)
+    {
+        Run(g_Services.renderOffscreenCameras);
+        Run(g_Services.renderCameras);
+        if (device != nullptr && !device->IsInsideFrame())
+            device->BeginFrame();
+        Run(g_Hooks.CanvasRenderOverlays);
+        bool sRGBWrite = device != nullptr && device->GetSRGBWrite();
+        if (device != nullptr)
+            device->SetSRGBWrite(false);
+        Run(g_Services.guiRepaint);
+        if (device != nullptr)
+            device->SetSRGBWrite(sRGBWrite);
+        if (device != nullptr)
+            device->FinishAllAsyncVertexWrites();
+    }
+}
+
+void PlayerPresent()
+{
+    if (GfxDevice* device = Device())
+        device->PresentFrame(nullptr);
+    g_Stats = FrameTimingStats();
+}
+
+void PlayerEndOfFrameCalls()
+{
+    RunDelayedCalls(kEndOfFrame);
+}
+
+void PlayerLoop()
+{
+    // 1. Time advances even for a frame that the guard or a lost device stops.
+    PlayerUpdateTime();
+
+    // 2. Recursion guard.
+    if (g_InPlayerLoop)
+    {
+        ErrorString("PlayerLoop called recursively!");
+        return;
+    }
+    InPlayerLoopScope inLoop;
+
+    // 3. A lost device that cannot be restored skips the frame.
+    if (GfxDevice* device = Device())
+    {
+        if (!device->IsValidState() && !device->HandleInvalidState())
+        {
+            WarningString("Skipped frame because GfxDevice is in invalid state (device lost)");
+            return;
+        }
+    }
+
+    // 4-11. Loading, streams and house-keeping ahead of input.
+    Run(g_Services.processProceduralTextures);
+    Run(g_Hooks.CloudServicesUpdate);
+    UpdateMouseInsideScreen();
+    Run(g_Services.updateWebStreams);
+    Run(g_Services.updatePreloading);
+    Run(g_Services.applyPendingRendererUpdates);
+    if (g_Services.garbageCollectRenderBuffers != nullptr)
+        g_Services.garbageCollectRenderBuffers(15);
+    Run(g_Hooks.TextGarbageCollect);
+    Run(g_Hooks.CanvasUpdateRects);
+
+    // 12-14. Input, start-of-frame delayed calls, shell events.
+    InputManager* input = GetInputManagerPtr();
+    if (input != nullptr)
+        input->ProcessInput();
+    {
+        TimedSection timed(g_Stats.delayedCallTicks);
+        RunDelayedCalls(kRunStartupFrame);
+    }
+    Run(g_Services.processPendingShellEvents);
+
+    // 15-17. Fixed steps.
+    RunFixedSteps();
+    Run(g_Hooks.PhysicsInterpolate);
+    Run(g_Hooks.Physics2DAfterFixedSteps);
+
+    // 18-21.
+    bool resetAxesBefore = g_ResetInputAxesAtEndOfFrame;
+    Run(g_Services.processGUIInputEvents);
+    SendMouseEvents();
+    Run(g_Hooks.LocalWindUpdate);
+
+    // 22-24. Update and what follows it.
+    if (HasBehaviourManagers())
+    {
+        TimedSection timed(g_Stats.updateTicks);
+        GetBehaviourManager().Update();
+    }
+    {
+        TimedSection timed(g_Stats.delayedCallTicks);
+        RunDelayedCalls(kRunDynamicFrameRate);
+    }
+    {
+        TimedSection timed(g_Stats.animationTicks);
+        Run(g_Hooks.AnimatorUpdatePrepare);
+        Run(g_Hooks.LegacyAnimationUpdate);
+        Run(g_Hooks.AnimatorUpdateEvaluate);
+    }
+
+    // 25. Networking.
+    Run(g_Services.networkUpdate);
+    Run(g_Services.networkScriptUpdate);
+
+    // 26. LateUpdate.
+    Run(g_Hooks.ParticlesBeginUpdate);
+    if (HasBehaviourManagers())
+    {
+        TimedSection timed(g_Stats.updateTicks);
+        GetLateBehaviourManager().Update();
+    }
+    {
+        TimedSection timed(g_Stats.delayedCallTicks);
+        RunDelayedCalls(kRunDynamicFrameRate);
+    }
+
+    // 27.
+    Run(g_Services.audioUpdate);
+    if (DeviceStateValid())
+        Run(g_Hooks.PhysicsLateUpdate);
+    Run(g_Hooks.ParticlesEndUpdate);
+    Run(g_Services.flushRendererUpdates);
+    Run(g_Hooks.GIUpdate);
+    if (DeviceStateValid() && g_Services.updateSkinnedMeshes != nullptr)
+    {
+        TimedSection timed(g_Stats.skinningTicks);
+        g_Services.updateSkinnedMeshes();
+    }
+    GetPluginMessageQueue().DeliverAll();
+    if (HasBehaviourManagers())
+        GetUpdateManager().Update();
+
+    // 28.
+    Run(g_Hooks.CanvasUpdateCameraSpaceTransforms);
+    Run(g_Hooks.CanvasSendWillRender);
+    Run(g_Hooks.CanvasUpdateWorldSpace);
+    Run(g_Hooks.CanvasUpdateCameraSpace);
+
+    // 29. Render and present. Every device presents the frame it rendered (present mode 1).
+    {
+        uint64_t start = GetPlatformTicks();
+        PlayerRender();
+        PlayerEndOfFrameCalls();
+        if (GfxDevice* device = Device())
+            device->EndFrame();
+        PlayerPresent();
+        g_Stats.renderTicks += GetPlatformTicks() - start;
+    }
+
+    // 30-37. End-of-frame house-keeping.
+    Run(g_Services.clearIntermediateRenderers);
+    Run(g_Services.applyResolutionRequest);
+    input = GetInputManagerPtr();
+    if (input != nullptr)
+        input->NewInputFrame();
+    Run(g_Services.clearGUIEvents);
+    Run(g_Services.updateQueuedShaders);
+    if (g_ResetInputAxesAtEndOfFrame && !resetAxesBefore && input != nullptr)
+        input->ResetInputAxes();
+    GetMemoryManager().FrameUpkeep(false);
+    Run(g_Services.processGameCenterCallbacks);
+    if (GfxDevice* device = Device())
+        device->ResetFrameStats();
+}
