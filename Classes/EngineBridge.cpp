@@ -1,4 +1,6 @@
 #include "Classes/EngineBridge.h"
+
+#include "Classes/BindingServices.h"
 #include "Classes/FrameServices.h"
 #include "Classes/InputDevices.h"
 
@@ -130,6 +132,7 @@ void EngineInitWithoutGraphics(const char* bundlePath)
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
         FailStartup("engine intialization failed");
     InstallScreenAndOrientationServices();
+    InstallBindingServices();
     InstallPlayerFrameServices();
 }
 

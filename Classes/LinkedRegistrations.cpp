@@ -44,6 +44,8 @@ void RegisterClass_RuntimeInitializeOnLoadManager();
 void RegisterClass_GraphicsSettings();
 void RegisterClass_QualitySettings();
 void RegisterClass_CloudWebServicesManager();
+void LinkBindingUnits();
+void LinkScriptApiUnits();
 
 namespace
 {
@@ -60,6 +62,8 @@ Entry volatile g_Entries[] = {
     // The scripting bridge and its script classes.
     &RegisterClass_MonoManager, &RegisterClass_MonoScript, &RegisterClass_TextAsset, &RegisterClass_MonoBehaviour,
     &LinkEngineScriptClasses, &LinkScriptFieldClasses,
+    // The script API: its script classes and the native bodies of its internal calls.
+    &LinkScriptApiUnits, &LinkBindingUnits,
     // Shaders, materials, textures, sprites, meshes, renderers and cameras.
     &RegisterClass_Shader, &RegisterClass_Material, &RegisterClass_ScriptMapper, &RegisterClass_Texture,
     &RegisterClass_Texture2D, &RegisterClass_Texture3D, &RegisterClass_Cubemap, &RegisterClass_RenderTexture,

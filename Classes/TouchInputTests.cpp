@@ -456,15 +456,3 @@ TEST(MotionSensors, ControllerPauseButtonReportsForOnePoll)
     input->ResetInputAxes();
 }
 } // namespace
-
-#include "Classes/ScriptPropertyID.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
-
-TEST(ScriptPropertyID, NullIsMinusOneAndNamesAreStable)
-{
-    EXPECT_EQ(ScriptStringToPropertyID(nullptr), -1);
-    const int32_t a = ScriptStringToPropertyID(ScriptingStringNew("_TouchTint"));
-    EXPECT_NE(a, -1);
-    EXPECT_EQ(ScriptStringToPropertyID(ScriptingStringNew("_TouchTint")), a);
-    EXPECT_NE(ScriptStringToPropertyID(ScriptingStringNew("_OtherTint")), a);
-}

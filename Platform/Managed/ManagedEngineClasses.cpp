@@ -13,5 +13,16 @@ ManagedClassRegistration<VeltoEngine::VeltoException, System::Exception> s_Velto
     kManagedEngineImageName, "VeltoEngine", "VeltoException", nullptr);
 }
 
+namespace VeltoEngine
+{
+ManagedObject* CastObjectChecked(ManagedObject* object, ManagedClass* klass)
+{
+    if (!object || ManagedObjectIsInstance(object, klass))
+        return object;
+    ManagedRaiseFormat("System", "InvalidCastException", "Cannot cast from source type '%s' to destination type '%s'.",
+                       ManagedClassGetFullName(object->m_Class).c_str(), ManagedClassGetFullName(klass).c_str());
+}
+}
+
 // Referenced by the runtime's start so that this file's registrations are linked in.
 void ManagedLinkEngineClasses() {}

@@ -1,15 +1,29 @@
 // Managed runtime: the table of internal calls, native functions that script code calls by name.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+
 #include "Platform/Managed/ManagedException.h"
 
-// Stores the function under its full name ("VeltoEngine.Transform::INTERNAL_get_position");
-// a second registration under the same name replaces the first.
+// Stores the function under its registration name, the class with its namespace, two colons and
+// the method ("VeltoEngine.Transform::INTERNAL_get_position"); a second registration under the
+// same name replaces the first. Entries are never removed.
 void ManagedRegisterInternalCall(const char* name, const void* function);
+
+// The function of a lookup name: the whole name when it was registered so, else the part before
+// the first "(" (script code looks calls up with their parameter list,
+// "VeltoEngine.Transform::INTERNAL_get_position(VeltoEngine.Vector3&)"); null when neither is
+// registered. Never changes the table.
 const void* ManagedLookupInternalCall(const char* name);
 
-// Script-side binding of one internal call, resolved by name on first use and kept.
-// Calling one that was never registered raises System.MissingMethodException.
+// Every registered name and function, in byte order of the names.
+void ManagedForEachInternalCall(void (*visit)(const char* name, const void* function, void* context), void* context);
+size_t ManagedInternalCallCount();
+
+// Script-side binding of one internal call: the cache cell shared by every call site of the call,
+// resolved by its lookup name on first use and kept. While the name is not registered every call
+// raises System.MissingMethodException and the cell stays empty.
 template<typename Fn>
 class ManagedInternalCall;
 
@@ -17,20 +31,33 @@ template<typename R, typename... A>
 class ManagedInternalCall<R (*)(A...)>
 {
 public:
-    explicit ManagedInternalCall(const char* name) : m_Name(name), m_Function(nullptr) {}
+    typedef R (*Function)(A...);
+    explicit constexpr ManagedInternalCall(const char* name) : m_Name(name), m_Function(nullptr) {}
+    ManagedInternalCall(const ManagedInternalCall&) = delete;
+    ManagedInternalCall& operator=(const ManagedInternalCall&) = delete;
 
     R operator()(A... args)
     {
-        if (!m_Function)
-        {
-            m_Function = reinterpret_cast<R (*)(A...)>(const_cast<void*>(ManagedLookupInternalCall(m_Name)));
-            if (!m_Function)
-                ManagedRaiseFormat("System", "MissingMethodException", "No internal call registered as '%s'", m_Name);
-        }
-        return m_Function(args...);
+        // Two threads racing on the first call both resolve it and store the same function.
+        Function function = m_Function.load(std::memory_order_relaxed);
+        if (!function) [[unlikely]]
+            function = Resolve();
+        return function(args...);
     }
 
+    const char* GetName() const { return m_Name; }
+    bool IsResolved() const { return m_Function.load(std::memory_order_relaxed) != nullptr; }
+
 private:
+    Function Resolve()
+    {
+        Function function = reinterpret_cast<Function>(const_cast<void*>(ManagedLookupInternalCall(m_Name)));
+        if (!function)
+            ManagedRaiseFormat("System", "MissingMethodException", "No internal call registered as '%s'", m_Name);
+        m_Function.store(function, std::memory_order_relaxed);
+        return function;
+    }
+
     const char* m_Name;
-    R (*m_Function)(A...);
+    std::atomic<Function> m_Function;
 };

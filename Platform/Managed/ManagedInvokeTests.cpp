@@ -186,6 +186,53 @@ TEST(ManagedInvoke, InternalCallsResolveByNameAndLaterRegistrationWins)
     EXPECT_EQ(ClassName(exception), "System.MissingMethodException");
 }
 
+TEST(ManagedInvoke, LookupNamesWithParametersFallBackToTheRegisteredName)
+{
+    ManagedRegisterInternalCall("VeltoEngine.Test::INTERNAL_get_value", reinterpret_cast<const void*>(&NativeAddOne));
+    ManagedRegisterInternalCall("VeltoEngine.Test::Exact(System.Int32)", reinterpret_cast<const void*>(&NativeAddTwo));
+    const size_t registered = ManagedInternalCallCount();
+    const struct
+    {
+        const char* lookup;
+        const void* expected;
+    } cases[] = {
+        {"VeltoEngine.Test::INTERNAL_get_value(VeltoEngine.Vector3&)", reinterpret_cast<const void*>(&NativeAddOne)},
+        {"VeltoEngine.Test::INTERNAL_get_value()", reinterpret_cast<const void*>(&NativeAddOne)},
+        {"VeltoEngine.Test::INTERNAL_get_value(((", reinterpret_cast<const void*>(&NativeAddOne)},
+        // A name registered with its parameters is found whole, and only whole.
+        {"VeltoEngine.Test::Exact(System.Int32)", reinterpret_cast<const void*>(&NativeAddTwo)},
+        {"VeltoEngine.Test::Exact(System.Single)", nullptr},
+        {"VeltoEngine.Test::Exact", nullptr},
+        // The cut is at the first "(": what precedes it must be registered as it stands.
+        {"VeltoEngine.Test::INTERNAL_get_val(ue)", nullptr},
+        {"VeltoEngine.Test::INTERNAL_get_value ()", nullptr},
+        {"(VeltoEngine.Test::INTERNAL_get_value)", nullptr},
+        {"", nullptr},
+        {"(", nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ManagedLookupInternalCall(c.lookup), c.expected) << c.lookup;
+    EXPECT_EQ(ManagedInternalCallCount(), registered);
+
+    ManagedInternalCall<int32_t (*)(int32_t)> call("VeltoEngine.Test::INTERNAL_get_value(System.Int32)");
+    EXPECT_FALSE(call.IsResolved());
+    EXPECT_EQ(call(1), 2);
+    EXPECT_TRUE(call.IsResolved());
+}
+
+TEST(ManagedInvoke, AnUnregisteredCallFailsAtEveryCallAndItsCellStaysEmpty)
+{
+    ManagedInternalCall<int32_t (*)(int32_t)> missing("VeltoEngine.Test::NeverRegistered(System.Int32)");
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        EXPECT_THROW(missing(1), ManagedThrownException);
+        EXPECT_FALSE(missing.IsResolved());
+    }
+    // Registered later, the same cell finds it on its next call.
+    ManagedRegisterInternalCall("VeltoEngine.Test::NeverRegistered", reinterpret_cast<const void*>(&NativeAddTwo));
+    EXPECT_EQ(missing(1), 3);
+}
+
 TEST(ManagedDomainTest, RootDomainAssembliesAndThreads)
 {
     ManagedDomain* domain = ManagedGetDomain();

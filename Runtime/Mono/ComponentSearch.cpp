@@ -137,29 +137,11 @@ ScriptingObjectPtr SearchComponents(const ComponentSearchRequest& request)
         return reinterpret_cast<ScriptingObjectPtr>(array);
     }
 
-    ScriptingFieldPtr itemsField = GetGenericListItemsField(GetScriptingObjectClass(request.resultList));
-    if (!itemsField)
-        return nullptr;
-    char* list = reinterpret_cast<char*>(request.resultList);
-    const int32_t offset = GetScriptingFieldOffset(itemsField);
-    ScriptingArrayPtr items = nullptr;
-    memcpy(&items, list + offset, sizeof(items));
-    if (!items || GetScriptingArrayLength(items) < count)
-    {
-        items = ScriptingArrayNew(elementClass, int64_t(count));
-        if (!items)
-            return nullptr;
-        memcpy(list + offset, &items, sizeof(items));
-    }
-    const uint64_t length = GetScriptingArrayLength(items);
-    for (uint64_t i = 0; i < length; ++i)
-        ScriptingArraySetRef(items, i, i < count ? WrapperOf(found[i]) : nullptr);
-    int32_t size = int32_t(count);
-    int32_t version = 0;
-    memcpy(list + offset + 8, &size, sizeof(size));
-    memcpy(&version, list + offset + 12, sizeof(version));
-    ++version;
-    memcpy(list + offset + 12, &version, sizeof(version));
+    dynamic_array<ScriptingObjectPtr> wrappers(MemoryLabel::TempAlloc);
+    wrappers.reserve(count);
+    for (Component* component : found)
+        wrappers.push_back(WrapperOf(component));
+    FillScriptingObjectList(request.resultList, wrappers.data(), count, elementClass);
     return nullptr;
 }
 

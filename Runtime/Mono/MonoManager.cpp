@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/RegisterInternalCalls.h"
 #include "Runtime/Mono/ScriptingHooks.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -257,8 +258,10 @@ void RegisterClass_MonoManager()
 
 bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder, int argc, const char* const* argv)
 {
-    // The internal-call bindings register themselves as they are linked; the engine's own
-    // script classes are linked here so that the runtime's start registers them.
+    // Every internal call is registered before the runtime starts, so no script code can run
+    // ahead of its bindings.
+    RegisterInternalCalls();
+    // The engine's own script classes are linked here so that the runtime's start registers them.
     LinkEngineScriptClasses();
     ManagedSetCommandLine(argc, argv);
     ManagedSetFolders(dataFolder, configFolder);

@@ -14,7 +14,6 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptComponentBindings.h"
 #include "Runtime/Mono/ScriptMessages.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -194,7 +193,6 @@ void InstallScriptingHooks()
     SetScriptExecutionOrderFunction(&ExecutionOrderOf);
     InstallCoroutineReleaseFunction();
     InstallAsyncOperationFunctions();
-    RegisterScriptComponentInternalCalls();
 }
 
 void RemoveScriptingHooks()

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/BaseClasses/Core/Object.h"
@@ -336,6 +337,10 @@ void RaiseSecurityException(const char* format, ...)
 void RaiseNullExceptionObject(ScriptingObjectPtr) { RaiseCorlib("System", "NullReferenceException", ""); }
 
 void RegisterInternalCall(const char* name, const void* function) { ManagedRegisterInternalCall(name, function); }
+const void* ResolveInternalCall(const char* lookupName) { return ManagedLookupInternalCall(lookupName); }
+
+static_assert(sizeof(ManagedStringArg) == sizeof(ScriptingStringPtr) && std::is_trivially_copyable_v<ManagedStringArg>,
+              "a string parameter of an internal call may be declared as ManagedStringArg");
 
 void ScriptingLogPreprocessHook(const char*, std::string& processedStackTrace, std::string& stackTrace, int,
                                 std::string& file, int& line, uint32_t mode, int32_t)

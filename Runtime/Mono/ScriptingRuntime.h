@@ -105,6 +105,22 @@ ScriptingStringPtr ScriptingStringNew(const char* utf8);
 ScriptingStringPtr ScriptingStringNewFromUTF8(const char* utf8, size_t byteCount);
 std::string ScriptingStringToCpp(ScriptingStringPtr string);
 
+// The string-in conversion of internal calls: a null script string reads as the empty text;
+// bodies that must tell null apart test IsNull first. It has the layout of the string pointer,
+// so a body may take its string parameters as ManagedStringArg.
+class ManagedStringArg
+{
+public:
+    ManagedStringArg(ScriptingStringPtr string) : m_String(string) {}
+    bool IsNull() const { return m_String == nullptr; }
+    std::string AsString() const { return ScriptingStringToCpp(m_String); }
+    std::string ToUTF8() const { return AsString(); }
+    ScriptingStringPtr GetScriptingString() const { return m_String; }
+
+private:
+    ScriptingStringPtr m_String;
+};
+
 // Collector, domain and threads.
 ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object);
 ScriptingObjectPtr ScriptingGCHandleGetTarget(ScriptingGCHandle handle);
@@ -135,7 +151,10 @@ T ScriptingNullCheck(T value)
     return value;
 }
 
+// Internal calls: registered by class and method ("VeltoEngine.Object::get_name"), resolved by
+// the name the script side passes, with or without its parameter list.
 void RegisterInternalCall(const char* name, const void* function);
+const void* ResolveInternalCall(const char* lookupName);
 
 // Stack traces.
 struct ScriptingExceptionInfo

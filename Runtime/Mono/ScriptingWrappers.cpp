@@ -2,6 +2,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "Platform/Managed/ManagedRuntime.h"
@@ -67,6 +68,82 @@ ScriptingArrayPtr MakeScriptingObjectArray(ScriptingObjectPtr* objects, int coun
     for (int i = 0; array && i < count; ++i)
         ScriptingArraySetRef(array, i, objects[i]);
     return array;
+}
+
+ScriptingArrayPtr MakeScriptingValueArray(const void* values, uint64_t count, int32_t elementSize,
+                                          ScriptingClassPtr elementClass)
+{
+    ScriptingArrayPtr array = ScriptingArrayNew(elementClass, int64_t(count));
+    if (array && count)
+        memcpy(ScriptingArrayElementAddress(array, 0, elementSize), values, size_t(count) * size_t(elementSize));
+    return array;
+}
+
+namespace
+{
+// The list's backing array, long enough for count elements, or null for an object that is no list.
+ScriptingArrayPtr ListItemsFor(ScriptingObjectPtr list, uint64_t count, ScriptingClassPtr elementClass, int32_t& offset)
+{
+    ScriptingFieldPtr itemsField = list ? GetGenericListItemsField(GetScriptingObjectClass(list)) : nullptr;
+    if (!itemsField)
+        return nullptr;
+    char* bytes = reinterpret_cast<char*>(list);
+    offset = GetScriptingFieldOffset(itemsField);
+    ScriptingArrayPtr items = nullptr;
+    memcpy(&items, bytes + offset, sizeof(items));
+    if (!items || GetScriptingArrayLength(items) < count)
+    {
+        items = ScriptingArrayNew(elementClass, int64_t(count));
+        if (!items)
+            return nullptr;
+        // The list's field is a reference slot of the collector-scanned object.
+        memcpy(bytes + offset, &items, sizeof(items));
+    }
+    return items;
+}
+
+// The count follows the backing array, the modification counter the count.
+void FinishList(ScriptingObjectPtr list, int32_t offset, uint64_t count)
+{
+    char* bytes = reinterpret_cast<char*>(list);
+    const int32_t size = int32_t(count);
+    int32_t version = 0;
+    memcpy(bytes + offset + 8, &size, sizeof(size));
+    memcpy(&version, bytes + offset + 12, sizeof(version));
+    ++version;
+    memcpy(bytes + offset + 12, &version, sizeof(version));
+}
+}
+
+bool FillScriptingObjectList(ScriptingObjectPtr list, const ScriptingObjectPtr* objects, uint64_t count,
+                             ScriptingClassPtr elementClass)
+{
+    int32_t offset = 0;
+    ScriptingArrayPtr items = ListItemsFor(list, count, elementClass, offset);
+    if (!items)
+        return false;
+    const uint64_t length = GetScriptingArrayLength(items);
+    for (uint64_t i = 0; i < length; ++i)
+        ScriptingArraySetRef(items, i, i < count ? objects[i] : nullptr);
+    FinishList(list, offset, count);
+    return true;
+}
+
+bool FillScriptingValueList(ScriptingObjectPtr list, const void* values, uint64_t count, int32_t elementSize,
+                            ScriptingClassPtr elementClass)
+{
+    int32_t offset = 0;
+    ScriptingArrayPtr items = ListItemsFor(list, count, elementClass, offset);
+    if (!items)
+        return false;
+    const uint64_t length = GetScriptingArrayLength(items);
+    char* elements = length ? static_cast<char*>(ScriptingArrayElementAddress(items, 0, elementSize)) : nullptr;
+    if (count)
+        memcpy(elements, values, size_t(count) * size_t(elementSize));
+    if (length > count)
+        memset(elements + count * elementSize, 0, size_t(length - count) * size_t(elementSize));
+    FinishList(list, offset, count);
+    return true;
 }
 
 ScriptingObjectPtr GetOrCreateHandleWrapper(ScriptingHandleHolder* record, ScriptingClassPtr klass)

@@ -14,6 +14,17 @@ ScriptingObjectPtr BindScriptingWrapper(ScriptingObjectPtr wrapper, Object* obje
 ScriptingObjectPtr InstanceIDToScriptingObject(int32_t instanceID);
 ScriptingObjectPtr GetScriptingObjectForInstanceID(int32_t instanceID, uint32_t loadFlag);
 ScriptingArrayPtr MakeScriptingObjectArray(ScriptingObjectPtr* objects, int count, ScriptingClassPtr elementClass);
+// Array out of plain values: a new array of exactly count elements, filled in one copy.
+ScriptingArrayPtr MakeScriptingValueArray(const void* values, uint64_t count, int32_t elementSize,
+                                          ScriptingClassPtr elementClass);
+
+// List out: refills a script List<T> in place. A backing array shorter than count is replaced
+// by one of exactly count elements; elements after the results are cleared, the count set and
+// the modification counter advanced (also for 0 results). False when the object is no list.
+bool FillScriptingObjectList(ScriptingObjectPtr list, const ScriptingObjectPtr* objects, uint64_t count,
+                             ScriptingClassPtr elementClass);
+bool FillScriptingValueList(ScriptingObjectPtr list, const void* values, uint64_t count, int32_t elementSize,
+                            ScriptingClassPtr elementClass);
 
 // A native record with a handle of its own keeps its twin through it; the twin's first field
 // holds the record's address.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Platform/Managed/ManagedTypes.h"
 
 // -1 for a null string; otherwise the property name's identifier (the same name, the same value).
-int32_t ScriptStringToPropertyID(ScriptingStringPtr name);
+int32_t ScriptStringToPropertyID(ManagedString* name);

@@ -1,0 +1,116 @@
+// The start log of the player on the written data folder: every class and method of the
+// scripting manager's table that no script class answers is logged as missing. Each line allowed
+// here names an entry whose script class is not built yet; the change that builds it removes its
+// lines, and a line that no longer appears must leave the list too.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Classes/ClassesTestSupport.h"
+
+namespace
+{
+// Grouped by the part of the script API that builds the class; several lines for an entry that
+// is in the table more than once.
+const char* const kAllowedStartLogLines[] = {
+    // Preferences, screen, displays, resources and asset bundles.
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.Resolution",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.Display",
+    "Unable to find method RecreateDisplayList in [VeltoEngine.dll]VeltoEngine.Display",
+    "Unable to find method FireDisplaysUpdated in [VeltoEngine.dll]VeltoEngine.Display",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.AssetBundleRequest",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.ResourceRequest",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.AssetBundleCreateRequest",
+
+    // Application and behaviours.
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.AssemblyIsEditorAssembly",
+    "Unable to find method CallLogCallback in [VeltoEngine.dll]VeltoEngine.Application",
+
+    // Cameras, meshes, materials and gradients.
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.Camera",
+    "Unable to find method FireOnPreCull in [VeltoEngine.dll]VeltoEngine.Camera",
+    "Unable to find method FireOnPreRender in [VeltoEngine.dll]VeltoEngine.Camera",
+    "Unable to find method FireOnPostRender in [VeltoEngine.dll]VeltoEngine.Camera",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.Rendering.SphericalHarmonicsL2",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.BoneWeight",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.GradientColorKey",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.GradientAlphaKey",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.Rendering.ReflectionProbeBlendInfo",
+
+    // Particles.
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.Particle",
+
+    // Text.
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.CharacterInfo",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.TextGenerator",
+    "Unable to find method InvokeTextureRebuilt_Internal in [VeltoEngine.dll]VeltoEngine.Font",
+
+    // Canvas.
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.UIVertex",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.UICharInfo",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.UILineInfo",
+
+    // Animation.
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.AnimationEvent",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.Keyframe",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.AnimatorTransitionInfo",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.AnimatorClipInfo",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.SkeletonBone",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.HumanBone",
+
+    // The immediate-mode GUI.
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.Event",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.Event",
+    "Unable to find method BeginGUI in [VeltoEngine.dll]VeltoEngine.GUIUtility",
+    "Unable to find method EndGUI in [VeltoEngine.dll]VeltoEngine.GUIUtility",
+    "Unable to find method CallWindowDelegate in [VeltoEngine.dll]VeltoEngine.GUI",
+    "Unable to find method Internal_MakeMasterEventCurrent in [VeltoEngine.dll]VeltoEngine.Event",
+    "Unable to find method DoSendMouseEvents in [VeltoEngine.dll]VeltoEngine.SendMouseEvents",
+
+    // The bundle cache.
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.CacheIndex",
+
+    // The game network.
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.SocialPlatforms.GameCenter.GcAchievementData",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.SocialPlatforms.GameCenter.GcAchievementDescriptionData",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.SocialPlatforms.GameCenter.GcScoreData",
+    "Unable to find type [VeltoEngine.dll]VeltoEngine.SocialPlatforms.GameCenter.GcUserProfileData",
+};
+
+std::vector<std::string> MissingEntryLines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);)
+        if (line.rfind("Unable to find type [", 0) == 0 || line.rfind("Unable to find method ", 0) == 0)
+            lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+}
+
+TEST(StartLogTest, ThePlayerStartLogsOnlyTheScriptClassesNotBuiltYet)
+{
+    TemporaryBundle bundle;
+    ASSERT_TRUE(bundle.Written());
+    setenv("XDG_CONFIG_HOME", (bundle.Path() + "/config").c_str(), 1);
+    const ProcessResult result =
+        RunProcess(VELTO_PLAYER_PROGRAM, {"-bundlePath", bundle.Path(), "-headless", "-nographics", "-frames", "2"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+
+    std::vector<std::string> allowed(std::begin(kAllowedStartLogLines), std::end(kAllowedStartLogLines));
+    std::sort(allowed.begin(), allowed.end());
+    const std::vector<std::string> logged = MissingEntryLines(result.output);
+    std::vector<std::string> unexpected, gone;
+    std::set_difference(logged.begin(), logged.end(), allowed.begin(), allowed.end(), std::back_inserter(unexpected));
+    std::set_difference(allowed.begin(), allowed.end(), logged.begin(), logged.end(), std::back_inserter(gone));
+    for (const std::string& line : unexpected)
+        ADD_FAILURE() << "logged at start, not in the list: " << line;
+    for (const std::string& line : gone)
+        ADD_FAILURE() << "no longer logged, remove it from the list: " << line;
+}

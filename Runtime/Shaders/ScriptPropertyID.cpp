@@ -1,0 +1,16 @@
+// Script strings as shader property identifiers, beside the property names they resolve.
+#include "Runtime/Shaders/ScriptPropertyID.h"
+
+#include "Platform/Managed/ManagedObjects.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+
+int32_t ScriptStringToPropertyID(ManagedString* name)
+{
+    if (name == nullptr)
+        return -1;
+    EngineString text;
+    ManagedStringToUTF8(name, text);
+    FastPropertyName property;
+    property.Init(text.c_str());
+    return property.index;
+}
