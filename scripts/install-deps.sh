@@ -10,6 +10,8 @@ PACKAGES=(
     xvfb xauth libx11-dev  # a virtual display: the window tests run under xvfb-run and capture it
     # Image decoding and encoding.
     libpng-dev libjpeg62-turbo-dev
+    # Sound decoding; sox and oggenc make the test sounds at build time.
+    libvorbis-dev libogg-dev sox vorbis-tools
     # Peers the benchmarks measure the engine beside.
     libmimalloc-dev libtbb-dev
 )

@@ -27,6 +27,19 @@ seed $u/multibyte 'Gr\xc3\xbc\xc3\x9fe, \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e, \x
 seed $u/ill-formed '\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80 \xe2\x82 \xff'
 seed $u/utf16-surrogates '\x01A\x00\x00\xd8\x00\xdc\x00\xd8'
 
+# Sound data for the kit's readers, made by sox and oggenc.
+a=Platform/AudioKit/fuzz/corpus/audiodecoders
+mkdir -p $a
+sox -n -r 8000 -c 1 -b 16 $a/mono16.wav synth 0.05 sine 440
+sox -n -r 22050 -c 2 -b 8 $a/stereo8.wav synth 0.01 square 300
+sox -n -r 11025 -c 1 -e floating-point -b 32 $a/float32.wav synth 0.01 sine 200
+sox -n -r 8000 -c 3 -b 24 $a/three24.wav synth 0.01 sine 100
+sox -n -r 8000 -c 2 -b 16 "$a/.stereo.wav" synth 0.1 sine 300
+oggenc -Q -q 0 -o $a/stereo.ogg "$a/.stereo.wav"
+rm -f "$a/.stereo.wav"
+seed $a/raw-bytes '\x85\x10\x20\x30\x40\x50\x60\x70\x80\x90\xa0\xb0'
+seed $a/riff-truncated 'RIFF\x24\x00\x00\x00WAVEfmt \x10\x00'
+
 if [ -x "$BUILD_DIR/fuzz/fuzz_serialize_seeds" ]; then
     "$BUILD_DIR/fuzz/fuzz_serialize_seeds" Runtime/Serialize/fuzz
 else

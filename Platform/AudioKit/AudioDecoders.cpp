@@ -1,0 +1,554 @@
+// Readers of WAV, Ogg Vorbis, raw and user PCM data.
+#include "Platform/AudioKit/AudioDecoders.h"
+
+#include <cerrno>
+#include <cstring>
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include "Platform/AudioKit/AudioKitMemory.h"
+
+namespace AudioKit
+{
+int BytesPerSample(int format)
+{
+    switch (format)
+    {
+    case kFormatPCM8: return 1;
+    case kFormatPCM16: return 2;
+    case kFormatPCM24: return 3;
+    case kFormatPCM32:
+    case kFormatPCMFloat: return 4;
+    default: return 0;
+    }
+}
+
+void ConvertToFloat(const void* source, int format, uint32_t count, float* destination)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(source);
+    switch (format)
+    {
+    case kFormatPCM8:
+        // Stored unsigned, as WAV and raw 8-bit data are.
+        for (uint32_t i = 0; i < count; ++i)
+            destination[i] = (float(bytes[i]) - 128.0f) * (1.0f / 128.0f);
+        break;
+    case kFormatPCM16:
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            int16_t v;
+            memcpy(&v, bytes + 2 * i, 2);
+            destination[i] = float(v) * (1.0f / 32768.0f);
+        }
+        break;
+    case kFormatPCM24:
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const uint8_t* b = bytes + 3 * i;
+            int32_t v = int32_t(uint32_t(b[0]) << 8 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 24) >> 8;
+            destination[i] = float(v) * (1.0f / 8388608.0f);
+        }
+        break;
+    case kFormatPCM32:
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            int32_t v;
+            memcpy(&v, bytes + 4 * i, 4);
+            destination[i] = float(double(v) * (1.0 / 2147483648.0));
+        }
+        break;
+    case kFormatPCMFloat:
+        memcpy(destination, bytes, size_t(count) * 4);
+        break;
+    default:
+        memset(destination, 0, size_t(count) * sizeof(float));
+        break;
+    }
+}
+
+// ---- byte sources
+
+Result MemoryByteSource::Read(void* buffer, uint32_t size, uint32_t* bytesRead)
+{
+    const uint32_t left = m_Size - m_Position;
+    const uint32_t count = size < left ? size : left;
+    if (count > 0)
+        memcpy(buffer, m_Data + m_Position, count);
+    m_Position += count;
+    *bytesRead = count;
+    return kOK;
+}
+
+Result MemoryByteSource::Seek(uint32_t position)
+{
+    if (position > m_Size)
+        return kErrFileCouldNotSeek;
+    m_Position = position;
+    return kOK;
+}
+
+CallbackByteSource::~CallbackByteSource()
+{
+    if (m_IsOpen && m_Close)
+        m_Close(m_Handle, m_UserData);
+}
+
+Result CallbackByteSource::Open(const char* name, uint32_t offset, uint32_t length)
+{
+    if (m_Open == nullptr || m_ReadFile == nullptr)
+        return kErrInvalidParam;
+    unsigned int fileSize = 0;
+    Result result = m_Open(name, 0, &fileSize, &m_Handle, &m_UserData);
+    if (result != kOK)
+        return result;
+    m_IsOpen = true;
+    if (offset > fileSize)
+        return kErrFileBad;
+    const uint32_t available = fileSize - offset;
+    m_Offset = offset;
+    m_Length = length == 0 || length > available ? available : length;
+    m_Position = 0;
+    return Seek(0);
+}
+
+Result CallbackByteSource::Read(void* buffer, uint32_t size, uint32_t* bytesRead)
+{
+    *bytesRead = 0;
+    const uint32_t left = m_Length - m_Position;
+    const uint32_t count = size < left ? size : left;
+    if (count == 0)
+        return kOK;
+    unsigned int got = 0;
+    Result result = m_ReadFile(m_Handle, buffer, count, &got, m_UserData);
+    if (got > count)
+        got = count;
+    m_Position += got;
+    *bytesRead = got;
+    // The end of the file is no error of the medium.
+    return result == kErrFileEOF ? kOK : result;
+}
+
+Result CallbackByteSource::Seek(uint32_t position)
+{
+    if (position > m_Length)
+        return kErrFileCouldNotSeek;
+    if (m_SeekFile == nullptr)
+        return position == m_Position ? kOK : kErrFileCouldNotSeek;
+    Result result = m_SeekFile(m_Handle, m_Offset + position, m_UserData);
+    if (result != kOK)
+        return result;
+    m_Position = position;
+    return kOK;
+}
+
+namespace
+{
+bool ValidShape(int channels, int rate)
+{
+    return channels >= 1 && channels <= kMaxSoundChannels && rate >= kMinSoundRate && rate <= kMaxSoundRate;
+}
+
+// Stored PCM of one format read from a window of the source.
+class PCMDecoder : public Decoder
+{
+public:
+    PCMDecoder(ByteSource* source, uint32_t dataOffset) : m_Source(source), m_DataOffset(dataOffset) {}
+
+    Result Setup(int type, int format, int channels, int rate, uint32_t dataBytes)
+    {
+        const int bytes = BytesPerSample(format);
+        if (bytes == 0 || !ValidShape(channels, rate))
+            return kErrFormat;
+        m_Format.type = type;
+        m_Format.format = format;
+        m_Format.channels = channels;
+        m_Format.rate = rate;
+        m_FrameBytes = uint32_t(bytes * channels);
+        m_Format.frames = dataBytes / m_FrameBytes;
+        m_Format.dataBytes = dataBytes;
+        return m_Source->Seek(m_DataOffset);
+    }
+
+    Result Read(float* destination, uint32_t frames, uint32_t* framesRead) override
+    {
+        *framesRead = 0;
+        uint8_t chunk[4096];
+        const uint32_t framesPerChunk = sizeof(chunk) / m_FrameBytes;
+        while (frames > 0 && m_Frame < m_Format.frames)
+        {
+            uint64_t want = frames < framesPerChunk ? frames : framesPerChunk;
+            if (want > m_Format.frames - m_Frame)
+                want = m_Format.frames - m_Frame;
+            uint32_t got = 0;
+            Result result = m_Source->Read(chunk, uint32_t(want) * m_FrameBytes, &got);
+            const uint32_t whole = got / m_FrameBytes;
+            ConvertToFloat(chunk, m_Format.format, whole * uint32_t(m_Format.channels),
+                           destination + size_t(*framesRead) * size_t(m_Format.channels));
+            *framesRead += whole;
+            m_Frame += whole;
+            frames -= whole;
+            if (result != kOK)
+                return *framesRead > 0 ? kOK : result;
+            if (whole < want)
+            {
+                // The data ends before its stated size: what was read is all there is.
+                m_Format.frames = m_Frame;
+                break;
+            }
+        }
+        return kOK;
+    }
+
+    Result SeekFrame(uint64_t frame) override
+    {
+        if (frame > m_Format.frames)
+            frame = m_Format.frames;
+        const uint64_t position = uint64_t(m_DataOffset) + frame * m_FrameBytes;
+        if (position > 0xFFFFFFFFu)
+            return kErrFileCouldNotSeek;
+        Result result = m_Source->Seek(uint32_t(position));
+        if (result == kOK)
+            m_Frame = frame;
+        return result;
+    }
+
+private:
+    ByteSource* m_Source;
+    uint32_t m_DataOffset;
+    uint32_t m_FrameBytes = 1;
+    uint64_t m_Frame = 0;
+};
+
+uint32_t ReadLE32(const uint8_t* b)
+{
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+uint16_t ReadLE16(const uint8_t* b)
+{
+    return uint16_t(b[0] | b[1] << 8);
+}
+
+Result ReadExact(ByteSource* source, void* buffer, uint32_t size)
+{
+    uint32_t got = 0;
+    Result result = source->Read(buffer, size, &got);
+    if (result != kOK)
+        return result;
+    return got == size ? kOK : kErrFormat;
+}
+
+// RIFF "WAVE": the "fmt " chunk, then the "data" chunk; a data chunk longer than the file is cut
+// to the bytes there, any other chunk running past the file refuses the data.
+Result OpenWAV(ByteSource* source, Decoder** decoder)
+{
+    uint8_t header[12];
+    Result result = source->Seek(0);
+    if (result != kOK)
+        return result;
+    if (ReadExact(source, header, 12) != kOK || memcmp(header, "RIFF", 4) != 0 || memcmp(header + 8, "WAVE", 4) != 0)
+        return kErrFormat;
+    const uint32_t size = source->Size();
+    uint32_t position = 12;
+    int format = kFormatNone, channels = 0, rate = 0;
+    bool haveFormat = false;
+    while (position + 8 <= size)
+    {
+        uint8_t chunk[8];
+        if (source->Seek(position) != kOK || ReadExact(source, chunk, 8) != kOK)
+            return kErrFormat;
+        const uint32_t chunkSize = ReadLE32(chunk + 4);
+        const uint32_t body = position + 8;
+        const uint32_t available = size - body;
+        if (memcmp(chunk, "data", 4) == 0)
+        {
+            if (!haveFormat)
+                return kErrFormat;
+            PCMDecoder* pcm = KitNew<PCMDecoder>(kMemoryStreamDecode, source, body);
+            if (pcm == nullptr)
+                return kErrMemory;
+            result = pcm->Setup(kSoundTypeWAV, format, channels, rate, chunkSize < available ? chunkSize : available);
+            if (result != kOK)
+            {
+                KitDelete(pcm, kMemoryStreamDecode);
+                return result;
+            }
+            *decoder = pcm;
+            return kOK;
+        }
+        if (chunkSize > available)
+            return kErrFormat;
+        if (memcmp(chunk, "fmt ", 4) == 0)
+        {
+            uint8_t fmt[40] = {};
+            if (chunkSize < 16)
+                return kErrFormat;
+            const uint32_t take = chunkSize < sizeof(fmt) ? chunkSize : uint32_t(sizeof(fmt));
+            if (ReadExact(source, fmt, take) != kOK)
+                return kErrFormat;
+            uint16_t tag = ReadLE16(fmt);
+            channels = ReadLE16(fmt + 2);
+            const uint32_t storedRate = ReadLE32(fmt + 4);
+            rate = storedRate > uint32_t(kMaxSoundRate) ? 0 : int(storedRate);
+            const uint16_t bits = ReadLE16(fmt + 14);
+            // The extensible header names the real tag in the first bytes of its sub-format.
+            if (tag == 0xFFFE && take >= 26)
+                tag = ReadLE16(fmt + 24);
+            if (tag == 1)
+                format = bits == 8 ? kFormatPCM8 : bits == 16 ? kFormatPCM16 : bits == 24 ? kFormatPCM24 : bits == 32 ? kFormatPCM32 : kFormatNone;
+            else if (tag == 3)
+                format = bits == 32 ? kFormatPCMFloat : kFormatNone;
+            else
+                format = kFormatNone;
+            if (format == kFormatNone || !ValidShape(channels, rate))
+                return kErrFormat;
+            haveFormat = true;
+        }
+        const uint64_t next = uint64_t(body) + chunkSize + (chunkSize & 1);
+        if (next > size)
+            break;
+        position = uint32_t(next);
+    }
+    return kErrFormat;
+}
+
+// ---- Ogg Vorbis through libvorbisfile
+
+size_t OggRead(void* buffer, size_t size, size_t count, void* data)
+{
+    ByteSource* source = static_cast<ByteSource*>(data);
+    const uint64_t want = uint64_t(size) * count;
+    if (size == 0 || want == 0)
+        return 0;
+    uint32_t got = 0;
+    if (source->Read(buffer, want > 0x7FFFFFFF ? 0x7FFFFFFF : uint32_t(want), &got) != kOK)
+    {
+        errno = EIO;
+        return 0;
+    }
+    return got / size;
+}
+
+int OggSeek(void* data, ogg_int64_t offset, int whence)
+{
+    ByteSource* source = static_cast<ByteSource*>(data);
+    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(source->Tell()) : int64_t(source->Size());
+    const int64_t target = base + offset;
+    if (target < 0 || target > int64_t(source->Size()))
+        return -1;
+    return source->Seek(uint32_t(target)) == kOK ? 0 : -1;
+}
+
+long OggTell(void* data)
+{
+    return long(static_cast<ByteSource*>(data)->Tell());
+}
+
+class OggDecoder : public Decoder
+{
+public:
+    ~OggDecoder() override
+    {
+        if (m_Open)
+            ov_clear(&m_File);
+    }
+
+    Result Open(ByteSource* source)
+    {
+        if (source->Seek(0) != kOK)
+            return kErrFormat;
+        ov_callbacks callbacks = {&OggRead, &OggSeek, nullptr, &OggTell};
+        if (ov_open_callbacks(source, &m_File, nullptr, 0, callbacks) != 0)
+            return kErrFormat;
+        m_Open = true;
+        vorbis_info* info = ov_info(&m_File, -1);
+        if (info == nullptr || info->rate > kMaxSoundRate || !ValidShape(info->channels, int(info->rate)))
+            return kErrFormat;
+        // Chained streams of another shape are not supported: only the first shape is read.
+        m_Format.type = kSoundTypeOggVorbis;
+        m_Format.format = kFormatPCM16;
+        m_Format.channels = info->channels;
+        m_Format.rate = int(info->rate);
+        const ogg_int64_t total = ov_pcm_total(&m_File, -1);
+        m_Format.frames = total > 0 ? uint64_t(total) : 0;
+        m_Format.dataBytes = source->Size();
+        return kOK;
+    }
+
+    Result Read(float* destination, uint32_t frames, uint32_t* framesRead) override
+    {
+        *framesRead = 0;
+        const int channels = m_Format.channels;
+        int holes = 0;
+        while (*framesRead < frames)
+        {
+            float** pcm = nullptr;
+            int section = 0;
+            const uint32_t want = frames - *framesRead;
+            long got = ov_read_float(&m_File, &pcm, want > 4096 ? 4096 : int(want), &section);
+            if (got == OV_HOLE && ++holes < 16)
+                continue;
+            if (got <= 0)
+                break;
+            vorbis_info* info = ov_info(&m_File, section);
+            if (info == nullptr || info->channels != channels)
+                break;
+            float* out = destination + size_t(*framesRead) * size_t(channels);
+            for (long f = 0; f < got; ++f)
+                for (int c = 0; c < channels; ++c)
+                    *out++ = pcm[c][f];
+            *framesRead += uint32_t(got);
+        }
+        return kOK;
+    }
+
+    Result SeekFrame(uint64_t frame) override
+    {
+        return ov_pcm_seek(&m_File, ogg_int64_t(frame)) == 0 ? kOK : kErrFileCouldNotSeek;
+    }
+
+private:
+    OggVorbis_File m_File = {};
+    bool m_Open = false;
+};
+
+// Samples from the user's read callback, in the format the user gave.
+class UserDecoder : public Decoder
+{
+public:
+    explicit UserDecoder(const DecoderRequest& request) : m_Request(request) {}
+
+    Result Setup()
+    {
+        const int bytes = BytesPerSample(m_Request.format);
+        if (bytes == 0 || !ValidShape(m_Request.channels, m_Request.rate) || m_Request.pcmRead == nullptr)
+            return kErrInvalidParam;
+        m_Format.type = kSoundTypeUser;
+        m_Format.format = m_Request.format;
+        m_Format.channels = m_Request.channels;
+        m_Format.rate = m_Request.rate;
+        m_FrameBytes = uint32_t(bytes * m_Request.channels);
+        m_Format.frames = m_Request.userLength / m_FrameBytes;
+        m_Format.dataBytes = m_Request.userLength;
+        return kOK;
+    }
+
+    Result Read(float* destination, uint32_t frames, uint32_t* framesRead) override
+    {
+        *framesRead = 0;
+        uint8_t chunk[4096];
+        const uint32_t framesPerChunk = sizeof(chunk) / m_FrameBytes;
+        while (frames > 0 && m_Frame < m_Format.frames)
+        {
+            uint64_t want = frames < framesPerChunk ? frames : framesPerChunk;
+            if (want > m_Format.frames - m_Frame)
+                want = m_Format.frames - m_Frame;
+            memset(chunk, 0, sizeof(chunk));
+            Result result = m_Request.pcmRead(m_Request.sound, chunk, uint32_t(want) * m_FrameBytes);
+            if (result != kOK)
+                return *framesRead > 0 ? kOK : result;
+            ConvertToFloat(chunk, m_Format.format, uint32_t(want) * uint32_t(m_Format.channels),
+                           destination + size_t(*framesRead) * size_t(m_Format.channels));
+            *framesRead += uint32_t(want);
+            m_Frame += want;
+            frames -= uint32_t(want);
+        }
+        return kOK;
+    }
+
+    Result SeekFrame(uint64_t frame) override
+    {
+        if (frame > m_Format.frames)
+            frame = m_Format.frames;
+        m_Frame = frame;
+        if (m_Request.pcmSetPosition)
+            return m_Request.pcmSetPosition(m_Request.sound, 0, uint32_t(frame), kTimeUnitPCM);
+        return kOK;
+    }
+
+private:
+    DecoderRequest m_Request;
+    uint32_t m_FrameBytes = 1;
+    uint64_t m_Frame = 0;
+};
+
+bool StartsWith(ByteSource* source, const char* tag)
+{
+    uint8_t bytes[4];
+    if (source->Seek(0) != kOK || ReadExact(source, bytes, 4) != kOK)
+        return false;
+    return memcmp(bytes, tag, 4) == 0;
+}
+
+Result OpenOgg(ByteSource* source, Decoder** decoder)
+{
+    OggDecoder* ogg = KitNew<OggDecoder>(kMemoryStreamDecode);
+    if (ogg == nullptr)
+        return kErrMemory;
+    Result result = ogg->Open(source);
+    if (result != kOK)
+    {
+        KitDelete(ogg, kMemoryStreamDecode);
+        return result;
+    }
+    *decoder = ogg;
+    return kOK;
+}
+} // namespace
+
+Result OpenDecoder(ByteSource* source, const DecoderRequest& request, Decoder** decoder)
+{
+    *decoder = nullptr;
+    if (request.mode & kModeOpenUser)
+    {
+        UserDecoder* user = KitNew<UserDecoder>(kMemoryStreamDecode, request);
+        if (user == nullptr)
+            return kErrMemory;
+        Result result = user->Setup();
+        if (result != kOK)
+        {
+            KitDelete(user, kMemoryStreamDecode);
+            return result;
+        }
+        *decoder = user;
+        return kOK;
+    }
+    if (source == nullptr)
+        return kErrInvalidParam;
+    if ((request.mode & kModeOpenRaw) || request.suggestedType == kSoundTypeRaw)
+    {
+        PCMDecoder* raw = KitNew<PCMDecoder>(kMemoryStreamDecode, source, 0u);
+        if (raw == nullptr)
+            return kErrMemory;
+        Result result = raw->Setup(kSoundTypeRaw, request.format, request.channels, request.rate, source->Size());
+        if (result != kOK)
+        {
+            KitDelete(raw, kMemoryStreamDecode);
+            return result;
+        }
+        *decoder = raw;
+        return kOK;
+    }
+    switch (request.suggestedType)
+    {
+    case kSoundTypeWAV: return OpenWAV(source, decoder);
+    case kSoundTypeOggVorbis: return OpenOgg(source, decoder);
+    case kSoundTypeUnknown:
+    case kSoundTypeContainer:
+        if (StartsWith(source, "RIFF"))
+            return OpenWAV(source, decoder);
+        if (StartsWith(source, "OggS"))
+            return OpenOgg(source, decoder);
+        return kErrFormat;
+    default:
+        // MPEG audio and tracker modules have no reader here.
+        return kErrFormat;
+    }
+}
+
+void DeleteDecoder(Decoder* decoder)
+{
+    KitDelete(decoder, kMemoryStreamDecode);
+}
+
+} // namespace AudioKit
