@@ -46,6 +46,8 @@ void RegisterClass_QualitySettings();
 void RegisterClass_CloudWebServicesManager();
 void LinkBindingUnits();
 void LinkScriptApiUnits();
+void RegisterClass_AudioManager();
+void RegisterModule_Audio();
 
 namespace
 {
@@ -71,6 +73,8 @@ Entry volatile g_Entries[] = {
     &RegisterClass_MeshRenderer, &RegisterClass_SpriteRenderer, &RegisterClass_LineRenderer, &RegisterClass_Camera,
     &RegisterClass_RenderSettings, &RegisterClass_LightmapSettings, &RegisterClass_Light, &RegisterClass_Skybox,
     &RegisterClass_PreloadData,
+    // The audio manager and module.
+    &RegisterClass_AudioManager, &RegisterModule_Audio,
     // The OpenGL ES device.
     &RegisterGLESDevice,
 };

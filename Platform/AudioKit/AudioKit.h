@@ -15,7 +15,7 @@ class DSP;
 class DSPConnection;
 class Reverb;
 
-// Results. 0 is success; texts come from ErrorString.
+// Results. 0 is success; texts come from ResultText.
 typedef int Result;
 enum ResultCode : int
 {
@@ -46,7 +46,7 @@ enum ResultCode : int
     kErrorCount = 96,
 };
 // Our own text for each code; "Unknown error." for codes outside 0-95.
-const char* ErrorString(Result result);
+const char* ResultText(Result result);
 
 // Memory types: the low 16 bits of the type word handed to the memory callbacks.
 enum MemoryType : uint32_t

@@ -105,7 +105,7 @@ const char* const kTexts[kErrorCount] = {
 };
 } // namespace
 
-const char* ErrorString(Result result)
+const char* ResultText(Result result)
 {
     if (result < 0 || result >= kErrorCount)
         return "Unknown error.";

@@ -494,7 +494,7 @@ TEST_F(AudioKitTest, BadSoundDataGivesTheFormatErrorAndCutDataEndsEarly)
     mpeg.length = uint32_t(good.size());
     mpeg.suggestedSoundType = kSoundTypeMPEG;
     EXPECT_EQ(kErrFormat, m_System->createSound(reinterpret_cast<const char*>(good.data()), kModeCreateSample | kModeOpenMemory, &mpeg, &sound));
-    EXPECT_STREQ(ErrorString(96), "Unknown error.");
+    EXPECT_STREQ(ResultText(96), "Unknown error.");
 }
 
 TEST_F(AudioKitTest, UserAndRawSoundsReadTheirGivenFormat)

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "Runtime/Audio/IAudio.h"
+#include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -331,6 +333,8 @@ void SetPlayerPause(PlayerPauseState state)
         if (TimeManager* time = GetTimeManagerPtr())
             time->MarkFirstFrame();
     g_PauseState = state;
+    if (IAudio* audio = GetIAudio())
+        audio->SetPause(state != kPlayerRunning);
 }
 
 void SendEngineMessageToActiveGameObjects(const MessageIdentifier& message, MessageData& data)
@@ -383,6 +387,8 @@ bool NotifyPlayerQuit(bool force)
         return false;
     if (PreloadManager* preload = GetPreloadManagerPtr())
         preload->Stop();
+    if (IAudio* audio = GetIAudio())
+        audio->StopMediaObjects();
     return true;
 }
 

@@ -1,0 +1,160 @@
+// AudioManager (class 11, manager slot 3): the project's audio settings, the audio kit's system
+// and the fixed tree of channel groups every sound is mixed through, the lists of sources,
+// listeners and reverb zones, the frame and fixed-step updates and the two pause flags.
+#pragma once
+
+#include <cstdint>
+
+#include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioListEntry.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Foundation/Utilities/EngineString.h"
+
+class SoundManager;
+class ScriptAudioBuffers;
+
+// What the layers above the manager (sources, listeners, clips, script filters, reverb zones,
+// mixers) do when the kit closes and after it restarted; installed by them, empty entries skipped.
+struct AudioKitLifecycleHooks
+{
+    void (*beforeClose)();
+    void (*afterReload)();
+    // Makes the sound manager once the kit runs, and destroys it before the kit closes.
+    SoundManager* (*createSoundManager)();
+    void (*destroySoundManager)(SoundManager* manager);
+};
+AudioKitLifecycleHooks& GetAudioKitLifecycleHooks();
+
+struct AudioOutputSettings
+{
+    int32_t speakerMode = 2;
+    int32_t sampleRate = 0;
+    int32_t dspBufferSize = 0;
+    int32_t virtualVoiceCount = 512;
+    int32_t realVoiceCount = 32;
+    bool operator==(const AudioOutputSettings&) const = default;
+};
+
+class AudioManager : public GlobalGameManager
+{
+    VELTO_DECLARE_OBJECT_CLASS(AudioManager, 11, GlobalGameManager)
+    VELTO_DECLARE_OBJECT_TRANSFER()
+public:
+    explicit AudioManager(MemoryLabel label);
+    ~AudioManager() override;
+
+    void Awake(int awakeMode) override;
+    void CheckConsistency() override;
+    void CleanupOnDestroy() override;
+
+    void Update();
+    void FixedUpdate();
+
+    void SetListenerPaused(bool paused);
+    void SetPlayerPaused(bool paused);
+    bool IsPaused(bool ignoreListenerPause) const { return m_IsPlayerPaused || (m_IsListenerPaused && !ignoreListenerPause); }
+
+    AudioKit::System* GetFMODSystem() const { return m_FMODSystem; }
+    AudioKit::ChannelGroup* GetChannelGroup_FMODMaster() const { return m_ChannelGroup_FMODMaster; }
+    AudioKit::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
+    AudioKit::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVolume; }
+    AudioKit::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
+    AudioKit::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
+    bool IsAudioDisabled() const { return m_DisableAudio; }
+    void SetAudioDisabled(bool disabled) { m_DisableAudio = disabled; }
+
+    // The kit's clock of mixed frames, 0 without a system.
+    uint64_t GetDSPClock() const;
+    uint64_t GetPausedDSPTicks() const { return m_PausedDSPTicks; }
+
+    void AddSource(AudioListEntry& source);
+    void RemoveSource(AudioListEntry& source, AudioListEntry* scheduled);
+    void AddScheduledSource(AudioListEntry& scheduled, double startTime);
+    void RemoveScheduledSource(AudioListEntry& scheduled);
+    void AddListener(AudioListEntry& listener);
+    void RemoveListener(AudioListEntry& listener);
+    // The owner of the listener added last, or null.
+    void* GetActiveListener() const;
+    AudioKit::Result SetListenerAttributes(const AudioKit::Vector& position, const AudioKit::Vector& velocity,
+                                           const AudioKit::Vector& up, const AudioKit::Vector& forward);
+
+    // The listener volume on the two volume-following groups.
+    void SetVolume(float volume);
+    float GetVolume() const { return m_ListenerVolume; }
+    float GetRolloffScale() const { return m_RolloffScale; }
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
+    const EngineString& GetLastErrorString() const { return m_LastErrorString; }
+    int32_t GetLastError() const { return m_LastError; }
+    const AudioOutputSettings& GetActiveSettings() const { return m_ActiveSettings; }
+    bool IsProfilerEnabled() const { return m_ProfilerEnabled; }
+
+    // Kit start-up, shutdown and reload.
+    bool InitFMOD();
+    bool SetupFMODOutput();
+    bool CheckFMODResult(AudioKit::Result result, const char* prefix);
+    void CloseFMOD();
+    void ReloadFMOD();
+    void RerouteSFXReverb();
+    void SendConfigurationChanged();
+    static AudioKit::Result SystemCallback(AudioKit::System* system, int type, void* data1, void* data2);
+
+    // The serialized settings (public for the readers of the project's settings and for tests).
+    float m_Volume;
+    float m_RolloffScale;
+    float m_DopplerFactor;
+    int32_t m_DefaultSpeakerMode;
+    int32_t m_SampleRate;
+    int32_t m_DSPBufferSize;
+    int32_t m_VirtualVoiceCount;
+    int32_t m_RealVoiceCount;
+    bool m_DisableAudio;
+
+private:
+    AudioOutputSettings RequestedSettings() const;
+    void UpdatePauseState();
+    void ProcessScheduledSources();
+    void ReleaseGroups();
+    void LogKitCall(AudioKit::Result result, int line, const char* callText);
+
+    float m_ListenerVolume;
+    bool m_IsListenerPaused;
+    bool m_IsPlayerPaused;
+    bool m_ProfilerEnabled;
+    ListHead m_Sources;
+    ListHead m_Listeners;
+    ListHead m_ScheduledSources;
+    ListHead m_Mixers;
+    ListHead m_ReverbZones;
+    AudioKit::System* m_FMODSystem;
+    AudioKit::ChannelGroup* m_ChannelGroup_FMODMaster;
+    AudioKit::ChannelGroup* m_ChannelGroup_FX_IgnoreVolume;
+    AudioKit::ChannelGroup* m_ChannelGroup_FX_UseVolume;
+    AudioKit::ChannelGroup* m_ChannelGroup_NoFX_IgnoreVolume;
+    AudioKit::ChannelGroup* m_ChannelGroup_NoFX_UseVolume;
+    uint32_t m_DriverCaps;
+    int32_t m_DriverSpeakerMode;
+    AudioOutputSettings m_ActiveSettings;
+    EngineString m_LastErrorString;
+    int32_t m_LastError;
+    uint64_t m_PausedDSPTicks;
+    uint64_t m_PauseStartDSPClock;
+    bool m_PauseActive;
+    SoundManager* m_SoundManager;
+    bool m_ConfigurationChangePending;
+    bool m_DeviceWasChanged;
+    bool m_ResetRequested;
+    int32_t m_ConfigurationCallDepth;
+};
+
+AudioManager& GetAudioManager();
+AudioManager* GetAudioManagerIfExists();
+void RegisterClass_AudioManager();
+
+// The kit's memory and file callbacks over the engine's allocator and file system.
+void* FMODMemoryAlloc(unsigned int size, uint32_t type, const char* source);
+void* FMODMemoryRealloc(void* pointer, unsigned int size, uint32_t type, const char* source);
+void FMODMemoryFree(void* pointer, uint32_t type, const char* source);
+AudioKit::Result FMODFileOpen(const char* name, int unicode, unsigned int* size, void** handle, void** userData);
+AudioKit::Result FMODFileClose(void* handle, void* userData);
+AudioKit::Result FMODFileRead(void* handle, void* buffer, unsigned int size, unsigned int* bytesRead, void* userData);
+AudioKit::Result FMODFileSeek(void* handle, unsigned int position, void* userData);

@@ -1,0 +1,171 @@
+#include "Runtime/Audio/AudioModule.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Filters/Scene/GlobalCallbacks.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/ModuleInterface.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+
+namespace
+{
+std::vector<AudioMediaObject*>& MediaObjects()
+{
+    static std::vector<AudioMediaObject*> objects;
+    return objects;
+}
+
+void AudioFixedUpdateStep()
+{
+    if (IAudio* audio = GetIAudio())
+        audio->FixedUpdate();
+}
+
+void AudioUpdateStep()
+{
+    if (IAudio* audio = GetIAudio())
+        audio->Update();
+}
+} // namespace
+
+void RegisterAudioMediaObject(AudioMediaObject* object)
+{
+    MediaObjects().push_back(object);
+}
+
+void UnregisterAudioMediaObject(AudioMediaObject* object)
+{
+    std::vector<AudioMediaObject*>& objects = MediaObjects();
+    objects.erase(std::remove(objects.begin(), objects.end(), object), objects.end());
+}
+
+void AudioModule::Create()
+{
+    SetIAudio(VELTO_NEW(AudioModule, MemoryLabel::Audio)());
+    PlayerLoopServices& services = GetPlayerLoopServices();
+    services.audioFixedUpdate = &AudioFixedUpdateStep;
+    services.audioUpdate = &AudioUpdateStep;
+}
+
+void AudioModule::Destroy()
+{
+    PlayerLoopServices& services = GetPlayerLoopServices();
+    if (services.audioFixedUpdate == &AudioFixedUpdateStep)
+        services.audioFixedUpdate = nullptr;
+    if (services.audioUpdate == &AudioUpdateStep)
+        services.audioUpdate = nullptr;
+    AudioModule* module = static_cast<AudioModule*>(GetIAudio());
+    SetIAudio(nullptr);
+    VELTO_DELETE(module, MemoryLabel::Audio);
+}
+
+void AudioModule::SetListenerPause(bool pause)
+{
+    if (AudioManager* manager = GetAudioManagerIfExists())
+        manager->SetListenerPaused(pause);
+}
+
+void AudioModule::SetPause(bool pause)
+{
+    if (AudioManager* manager = GetAudioManagerIfExists())
+        manager->SetPlayerPaused(pause);
+}
+
+void AudioModule::FixedUpdate()
+{
+    if (AudioManager* manager = GetAudioManagerIfExists())
+        manager->FixedUpdate();
+}
+
+void AudioModule::Update()
+{
+    if (AudioManager* manager = GetAudioManagerIfExists())
+        manager->Update();
+}
+
+void AudioModule::StopMediaObjects()
+{
+    for (AudioMediaObject* object : MediaObjects())
+    {
+        object->Stop();
+        object->Apply(object->Query(0));
+    }
+}
+
+void AudioModule::UpdateMediaObjects()
+{
+    for (AudioMediaObject* object : MediaObjects())
+    {
+        object->updatedThisFrame = false;
+        if (object->playing)
+            object->FrameUpdate();
+    }
+}
+
+void AudioModule::PrepareMediaObjectsForLevelLoad()
+{
+    for (AudioMediaObject* object : MediaObjects())
+        object->PrepareForLevelLoad();
+}
+
+void AudioModule::ForEachMediaObjectA()
+{
+    for (AudioMediaObject* object : MediaObjects())
+        object->OperationA();
+}
+
+void AudioModule::ForEachMediaObjectB()
+{
+    for (AudioMediaObject* object : MediaObjects())
+        object->OperationB();
+}
+
+// Clips from downloads and script filters come with the clip and filter classes.
+AudioClip* AudioModule::CreateAudioClipFromWWW(WWW&, bool, bool, int)
+{
+    return nullptr;
+}
+
+bool AudioModule::IsSupportedAudioExtension(const char*)
+{
+    return false;
+}
+
+AudioKit::DSP* AudioModule::GetOrCreateFilterDSP(AudioCustomFilter*)
+{
+    return nullptr;
+}
+
+AudioCustomFilter* AudioModule::CreateAudioCustomFilter(MonoBehaviour*)
+{
+    return nullptr;
+}
+
+void AudioModule::DestroyAudioCustomFilter(AudioCustomFilter*) {}
+
+AudioKit::DSP* AudioModule::GetFilterDSP(AudioCustomFilter*)
+{
+    return nullptr;
+}
+
+void AudioModule::SetDSPBypass(AudioKit::DSP* dsp, bool bypass)
+{
+    if (dsp)
+        dsp->setBypass(bypass);
+}
+
+void AudioModule::AwakeAudioManager(int awakeMode)
+{
+    if (AudioManager* manager = GetAudioManagerIfExists())
+        manager->Awake(awakeMode);
+}
+
+void RegisterModule_Audio()
+{
+    ModuleCallbackArrays& modules = GetModuleCallbackArrays();
+    modules.initialize.Register(&AudioModule::Create);
+    modules.cleanup.Register(&AudioModule::Destroy);
+}

@@ -1,0 +1,20 @@
+// Test entry of the audio library: memory, static set-ups and the linked classes are in place
+// before any test runs, as engine start-up does; the audio manager is made by class identifier.
+#include <gtest/gtest.h>
+
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/BaseClasses/ClassSystemStartup.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Foundation/Utilities/StaticSetup.h"
+
+int main(int argc, char** argv)
+{
+    static void (*volatile s_Linked[])() = {&RegisterClass_AudioManager};
+    (void)s_Linked;
+    StartClassSystem(&CreateMessageHandler);
+    InitializeMessageHandlerClasses();
+    testing::InitGoogleTest(&argc, argv);
+    int result = RUN_ALL_TESTS();
+    RunStaticTeardowns();
+    return result;
+}
