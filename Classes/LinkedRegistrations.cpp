@@ -48,6 +48,8 @@ void LinkBindingUnits();
 void LinkScriptApiUnits();
 void RegisterClass_AudioManager();
 void RegisterModule_Audio();
+void RegisterClass_Motion();
+void RegisterClass_AnimationClip();
 
 namespace
 {
@@ -75,6 +77,8 @@ Entry volatile g_Entries[] = {
     &RegisterClass_PreloadData,
     // The audio manager and module.
     &RegisterClass_AudioManager, &RegisterModule_Audio,
+    // Animation assets.
+    &RegisterClass_Motion, &RegisterClass_AnimationClip,
     // The OpenGL ES device.
     &RegisterGLESDevice,
 };

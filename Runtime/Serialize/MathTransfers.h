@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Math/AnimationCurve.h"
@@ -157,10 +158,12 @@ struct SerializeTraits<KeyframeTpl<T>> : ValueSerializeTraits<KeyframeTpl<T>>
     template<class TransferFunction>
     static void Transfer(KeyframeTpl<T>& data, TransferFunction& transfer)
     {
+        // Vector and rotation values are marked as such (0x200000) in the description.
+        const uint32_t valueFlags = std::is_same<T, float>::value ? 0u : 0x200000u;
         transfer.Transfer(data.time, "time");
-        transfer.Transfer(data.value, "value");
-        transfer.Transfer(data.inSlope, "inSlope");
-        transfer.Transfer(data.outSlope, "outSlope");
+        transfer.Transfer(data.value, "value", valueFlags);
+        transfer.Transfer(data.inSlope, "inSlope", valueFlags);
+        transfer.Transfer(data.outSlope, "outSlope", valueFlags);
     }
 };
 
@@ -174,9 +177,10 @@ struct SerializeTraits<AnimationCurveTpl<T>> : ValueSerializeTraits<AnimationCur
     {
         int32_t preInfinity = data.GetPreInfinity();
         int32_t postInfinity = data.GetPostInfinity();
-        transfer.Transfer(data.GetKeys(), "m_Curve");
-        transfer.Transfer(preInfinity, "m_PreInfinity");
-        transfer.Transfer(postInfinity, "m_PostInfinity");
+        transfer.SetVersion(2);
+        transfer.Transfer(data.GetKeys(), "m_Curve", 1);
+        transfer.Transfer(preInfinity, "m_PreInfinity", 1);
+        transfer.Transfer(postInfinity, "m_PostInfinity", 1);
         if (transfer.IsReading())
         {
             data.SetPreInfinity(preInfinity);

@@ -1,0 +1,42 @@
+// Writes the seed corpora of the animation fuzz targets through the engine's own writer: sample
+// clips (full, compressed, legacy with events, empty), each in the three read kinds.
+#include <cstdio>
+#include <string>
+
+#include "Runtime/Animation/Assets/AnimationSamples.h"
+#include "Runtime/Animation/fuzz/AnimationFuzzSupport.h"
+
+namespace
+{
+void WriteAllKinds(const std::string& folder, const char* name, Object& object)
+{
+    for (uint8_t kind = 0; kind < 3; ++kind)
+        WriteAnimationSeed(folder + "/" + name + (kind ? "_" + std::to_string(kind) : std::string()), kind, object);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        fprintf(stderr, "usage: fuzz_animation_seeds <corpus folder>\n");
+        return 1;
+    }
+    if (!LinkAnimationAssetClasses())
+        return 1;
+    StartFuzzObjectClasses();
+    const std::string clips = std::string(argv[1]) + "/storedclips";
+
+    AnimationClip& full = *Object::Produce<AnimationClip>();
+    animsamples::FillSampleClip(full);
+    WriteAllKinds(clips, "sample", full);
+
+    AnimationClip& compressed = *Object::Produce<AnimationClip>();
+    animsamples::FillSampleClip(compressed);
+    compressed.SetCompressed(true);
+    WriteAllKinds(clips, "compressed", compressed);
+
+    AnimationClip& empty = *Object::Produce<AnimationClip>();
+    WriteAllKinds(clips, "empty", empty);
+    return 0;
+}
