@@ -198,7 +198,7 @@ TEST(PlayerWindowTest, TheFirstSceneShowsInTheWindow)
     setenv("XDG_CONFIG_HOME", (bundle.Path() + "/config").c_str(), 1);
     const std::string picture = bundle.Path() + "/window.png";
     const std::string script = std::string("\"") + VELTO_PLAYER_PROGRAM + "\" -bundlePath \"" + bundle.Path() +
-                               "\" -frames 100000 & player=$!; \"" + VELTO_CAPTURE_WINDOW + "\" --wait 30 \"" +
+                               "\" -frames 100000 & player=$!; \"" + VELTO_CAPTURE_WINDOW + "\" --wait 30 --settle 5 \"" +
                                picture + "\"; result=$?; kill $player; wait $player; exit $result";
     const ProcessResult result = RunProcess(VELTO_XVFB_RUN, {"-a", "sh", "-c", script});
     ASSERT_EQ(0, result.exitCode) << result.output;
