@@ -50,6 +50,7 @@ void RegisterClass_AudioManager();
 void RegisterModule_Audio();
 void RegisterClass_Motion();
 void RegisterClass_AnimationClip();
+void RegisterClass_Avatar();
 
 namespace
 {
@@ -78,7 +79,7 @@ Entry volatile g_Entries[] = {
     // The audio manager and module.
     &RegisterClass_AudioManager, &RegisterModule_Audio,
     // Animation assets.
-    &RegisterClass_Motion, &RegisterClass_AnimationClip,
+    &RegisterClass_Motion, &RegisterClass_AnimationClip, &RegisterClass_Avatar,
     // The OpenGL ES device.
     &RegisterGLESDevice,
 };

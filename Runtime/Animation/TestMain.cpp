@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/AnimationTestSupport.h"
+#include "Runtime/Animation/Assets/Avatar.h"
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -28,7 +29,7 @@ void RegisterTestMessageHandlers()
 int main(int argc, char** argv)
 {
     // Referenced here so their registrations are linked into the test program.
-    static void (*volatile s_Linked[])() = {&RegisterClass_Motion, &RegisterClass_AnimationClip};
+    static void (*volatile s_Linked[])() = {&RegisterClass_Motion, &RegisterClass_AnimationClip, &RegisterClass_Avatar};
     for (auto registration : s_Linked)
         if (!registration)
             return 1;

@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "Runtime/Animation/Assets/AnimationClip.h"
+#include "Runtime/Animation/Assets/Avatar.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 // Strong references, so the classes' registrations are linked; false when one is missing.
 inline bool LinkAnimationAssetClasses()
 {
-    static void (*volatile s_Linked[])() = {&RegisterClass_Motion, &RegisterClass_AnimationClip};
+    static void (*volatile s_Linked[])() = {&RegisterClass_Motion, &RegisterClass_AnimationClip,
+                                            &RegisterClass_Avatar};
     for (auto registration : s_Linked)
         if (!registration)
             return false;

@@ -1,5 +1,5 @@
 // Writes the seed corpora of the animation fuzz targets through the engine's own writer: sample
-// clips (full, compressed, legacy with events, empty), each in the three read kinds.
+// clips (full, compressed, empty) and avatars (a humanoid, an empty one), each in the three read kinds.
 #include <cstdio>
 #include <string>
 
@@ -38,5 +38,12 @@ int main(int argc, char** argv)
 
     AnimationClip& empty = *Object::Produce<AnimationClip>();
     WriteAllKinds(clips, "empty", empty);
+
+    const std::string avatars = std::string(argv[1]) + "/storedavatars";
+    Avatar& human = *Object::Produce<Avatar>();
+    animsamples::FillSampleAvatar(human);
+    WriteAllKinds(avatars, "humanoid", human);
+    Avatar& plain = *Object::Produce<Avatar>();
+    WriteAllKinds(avatars, "empty", plain);
     return 0;
 }

@@ -1,0 +1,83 @@
+// Fuzz target of the stored avatar. Byte 0 picks the read (0 native stream, 1 byte-swapped stream,
+// 2 converting read over the avatar's own type tree); the rest is the stored avatar. A read either
+// keeps a constant whose indices all name entries of their tables or leaves the avatar empty; the
+// constant is then used as an animator binds it (the root search over a small scene),
+// and what was kept writes and reads back the same.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Animation/Assets/AvatarRootSearch.h"
+#include "Runtime/Animation/fuzz/AnimationFuzzSupport.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Foundation/fuzz/FuzzSupport.h"
+
+namespace
+{
+GameObject* s_Scene = nullptr;
+
+// Root, Hips, Hips/Spine, Hips/Spine/Head and a Prop: the names the seeds' skeleton uses.
+void MakeScene()
+{
+    s_Scene = &CreateGameObjectWithComponents("Animator", "Transform", nullptr);
+    GameObject& model = CreateGameObjectWithComponents("Model", "Transform", nullptr);
+    model.GetTransform().SetParent(&s_Scene->GetTransform());
+    Transform* parent = &model.GetTransform();
+    for (const char* name : {"Hips", "Spine", "Head"})
+    {
+        GameObject& node = CreateGameObjectWithComponents(name, "Transform", nullptr);
+        node.GetTransform().SetParent(parent);
+        parent = &node.GetTransform();
+    }
+    CreateGameObjectWithComponents("Prop", "Transform", nullptr).GetTransform().SetParent(&model.GetTransform());
+}
+
+void UseAvatar(Avatar& avatar)
+{
+    avatar.Awake(kDidLoadFromDisk);
+    avatar.CheckConsistency();
+    avatar.HasHumanSkeleton();
+    const movarin::AvatarConstant* constant = avatar.GetConstant();
+    if (constant == nullptr)
+        return;
+    VELTO_FUZZ_CHECK(movarin::ValidateAvatarConstant(*constant) == nullptr, "a kept avatar constant is sound");
+    Transform& top = s_Scene->GetTransform();
+    if (const movarin::Skeleton* skeleton = constant->m_AvatarSkeleton.Get())
+    {
+        for (bool hierarchy : {true, false})
+            FindAvatarRoot(*skeleton, constant->m_SkeletonNameIDArray.Get(), constant->m_SkeletonNameIDCount, top,
+                           hierarchy);
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (!LinkAnimationAssetClasses())
+        return 0;
+    StartFuzzObjectClasses();
+    MakeScene();
+    QuietFuzzLog();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    GuardedBuffer stored(data + 1, size - 1, GuardedBuffer::kGuardEnd);
+    Avatar* avatar = Object::Produce<Avatar>();
+    FuzzReadInto(*avatar, data[0] % 3, stored.Data(), stored.Size());
+    UseAvatar(*avatar);
+
+    const std::vector<uint8_t> written = FuzzWriteObject(*avatar);
+    Avatar* again = Object::Produce<Avatar>();
+    FuzzReadInto(*again, 0, written.data(), written.size());
+    VELTO_FUZZ_CHECK(again->GetConstant() != nullptr && again->GetTOS().size() == avatar->GetTOS().size(),
+                     "a written avatar reads back");
+    VELTO_FUZZ_CHECK(FuzzWriteObject(*again) == written, "a written avatar writes the same bytes again");
+    DeleteObject(again);
+    DeleteObject(avatar);
+    return 0;
+}
