@@ -2,8 +2,11 @@
 // minimal data folder written by the data-folder writer.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "Tools/DataFolder/FirstScene.h"
 
 struct ProcessResult
 {
@@ -27,3 +30,18 @@ private:
     std::string m_Path;
     bool m_Written = false;
 };
+
+// A PNG file read back, top row first as the file stores it.
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+
+    FirstScene::Colour8 At(int x, int y) const
+    {
+        const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    uint8_t AlphaAt(int x, int y) const { return rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3]; }
+};
+bool ReadPNG(const std::string& path, Picture& picture);

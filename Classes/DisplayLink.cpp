@@ -1,6 +1,7 @@
-// DisplayLink: the pause, dispatch and un-pause protocol over the shell's run loop.
+// DisplayLink: the pause, dispatch and un-pause protocol over the shell's run loop, and the shell frame.
 #include "Classes/DisplayLink.h"
 
+#include "Classes/EngineBridge.h"
 #include "Classes/VeltoAppController.h"
 #include "Platform/Shell/ShellRunLoop.h"
 
@@ -130,4 +131,38 @@ int DisplayLinkIntervalForFramerateChange(int framesPerSecond)
         return 1;
     const int interval = 60 / framesPerSecond;
     return interval < 1 ? 1 : interval;
+}
+
+namespace
+{
+ShellFrameSteps g_FrameSteps;
+
+void Run(void (*step)())
+{
+    if (step != nullptr)
+        step();
+}
+} // namespace
+
+ShellFrameSteps& GetShellFrameSteps()
+{
+    return g_FrameSteps;
+}
+
+void ShellRepaint()
+{
+    Run(g_FrameSteps.checkOrientationRequest);
+    Run(g_FrameSteps.recreateSurfaceIfNeeded);
+    EngineOnRepaint();
+    if (!EngineIsPaused())
+        ShellRenderFrame();
+}
+
+void ShellRenderFrame()
+{
+    EnginePollInputDevices();
+    Run(g_FrameSteps.startFrameRendering);
+    EngineRunFrame();
+    Run(g_FrameSteps.endFrameRenderingOnDisplays);
+    Run(g_FrameSteps.engineEndFrameRendering);
 }

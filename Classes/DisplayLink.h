@@ -1,7 +1,8 @@
 // DisplayLink: the frame driver. A run-loop timer at the display's 60 Hz divided by the frame
 // interval stands for the platform's display link; each tick pauses the link and queues one
 // frame on the main run loop, which un-pauses it, so ticks that arrive while a frame is queued
-// are dropped. Headless runs and tests tick it by hand.
+// are dropped. Headless runs and tests tick it by hand. Beside it, the shell frame each queued
+// frame runs.
 #pragma once
 
 #include <functional>
@@ -48,3 +49,21 @@ int DisplayLinkIntervalForTargetFrameRate(int targetFrameRate);
 // The interval a frame-rate change asks for: (int)(60 / fps), or 1 when fps <= 0 or the
 // quotient is below 1.
 int DisplayLinkIntervalForFramerateChange(int framesPerSecond);
+
+// The steps of one shell frame besides the engine's own; empty ones are skipped. Filled by the
+// shell layers that own orientation, surfaces and displays.
+struct ShellFrameSteps
+{
+    void (*checkOrientationRequest)();
+    void (*recreateSurfaceIfNeeded)();
+    void (*startFrameRendering)();
+    void (*endFrameRenderingOnDisplays)();
+    void (*engineEndFrameRendering)();
+};
+ShellFrameSteps& GetShellFrameSteps();
+
+// The display link's frame: orientation, surface upkeep, EngineOnRepaint, then, unless the player
+// is paused, ShellRenderFrame.
+void ShellRepaint();
+// Input, frame start, one player-loop step, frame end.
+void ShellRenderFrame();

@@ -1,4 +1,4 @@
-// The rendering API choice and the shell's frame step.
+// The rendering API choice.
 #include "Classes/DisplayLinkRenderingAPI.h"
 
 #include <dlfcn.h>
@@ -19,13 +19,6 @@ const char* const kMetalBundlePath = "/System/Library/Frameworks/Metal.framework
 int g_ChosenAPI = 0;
 EAGLContext* g_Context = nullptr;
 void* g_MetalBundle = nullptr;
-ShellFrameSteps g_FrameSteps;
-
-void Run(void (*step)())
-{
-    if (step != nullptr)
-        step();
-}
 
 // The frames go to the context's own surface: a square of the screen's longer side in pixels
 // holds the screen in either orientation.
@@ -142,27 +135,4 @@ void ResetRenderingAPIChoice()
     delete g_Context;
     g_Context = nullptr;
     UnloadMetalBundle();
-}
-
-ShellFrameSteps& GetShellFrameSteps()
-{
-    return g_FrameSteps;
-}
-
-void ShellRepaint()
-{
-    Run(g_FrameSteps.checkOrientationRequest);
-    Run(g_FrameSteps.recreateSurfaceIfNeeded);
-    EngineOnRepaint();
-    if (!EngineIsPaused())
-        ShellRenderFrame();
-}
-
-void ShellRenderFrame()
-{
-    EnginePollInputDevices();
-    Run(g_FrameSteps.startFrameRendering);
-    EngineRunFrame();
-    Run(g_FrameSteps.endFrameRenderingOnDisplays);
-    Run(g_FrameSteps.engineEndFrameRendering);
 }

@@ -1,5 +1,4 @@
-// The rendering API choice made once at launch, and the shell's frame step that the display link
-// drives: the API from the build settings' list (OpenGL ES 2, OpenGL ES 3 or Metal), tried in
+// The rendering API choice made once at launch: the API from the build settings' list (OpenGL ES 2, OpenGL ES 3 or Metal), tried in
 // order until one can be made; Metal is looked up by name in the running image, which on Linux
 // never has it.
 #pragma once
@@ -35,21 +34,3 @@ int GetChosenRenderingAPI();
 EAGLContext* ShellGetEAGLContext();
 // Forgets the choice and releases the context; for tests and shutdown.
 void ResetRenderingAPIChoice();
-
-// The steps of one shell frame besides the engine's own; empty ones are skipped. Filled by the
-// shell layers that own orientation, surfaces and displays.
-struct ShellFrameSteps
-{
-    void (*checkOrientationRequest)();
-    void (*recreateSurfaceIfNeeded)();
-    void (*startFrameRendering)();
-    void (*endFrameRenderingOnDisplays)();
-    void (*engineEndFrameRendering)();
-};
-ShellFrameSteps& GetShellFrameSteps();
-
-// The display link's frame: orientation, surface upkeep, EngineOnRepaint, then, unless the player
-// is paused, ShellRenderFrame.
-void ShellRepaint();
-// Input, frame start, one player-loop step, frame end.
-void ShellRenderFrame();

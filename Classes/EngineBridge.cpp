@@ -128,7 +128,7 @@ void EngineInitWithoutGraphics(const char* bundlePath)
     InstallPlayerLoopScriptServices();
     SetThreadLoadedTextureUploader(&Texture2D::UploadPendingTextures);
     // The pending "OnApplicationPause" goes out at the frame's shell-event step.
-    GetPlayerLoopServices().processPendingShellEvents = &DeliverPendingApplicationPause;
+    INSTALL_PLAYER_LOOP_SERVICE(processPendingShellEvents, &DeliverPendingApplicationPause);
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
         FailStartup("engine intialization failed");
     InstallScreenAndOrientationServices();
@@ -171,6 +171,7 @@ void EngineStartPlayer()
 void EngineShutdown()
 {
     FinishPlayerFrameOutput();
+    ReleasePlayerFrameGraphics();
     PlayerCleanup(true);
     ShutdownTouchAndScreen();
     RuntimeCleanup();

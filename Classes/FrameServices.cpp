@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "Classes/DisplayLink.h"
+#include "Classes/MainDisplaySurface.h"
 #include "Classes/ScreenManager.h"
 #include "Platform/Shell/PlayerPrefs.h"
 #include "Platform/Shell/ShellApplication.h"
@@ -14,11 +16,8 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Image/ImageCodecs.h"
-#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Lighting/QualitySettings.h"
 #include "Runtime/Player/Loading/BuiltinResourceTable.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -36,8 +35,8 @@ struct FrameOutput
     int lastFrame = 0; // the '-frames' limit, 0 when the run has none
     int frame = 0;
     int width = 0, height = 0;
-    std::vector<uint8_t> pixels; // the last captured frame, bottom row first as images are kept
-    std::vector<uint8_t> next;   // the frame being read, swapped with pixels: frames reuse two buffers
+    bool keepingFrame = false;   // whether the frame being drawn is read back at its present
+    std::vector<uint8_t> pixels; // the last kept frame, bottom row first as images are kept
 };
 FrameOutput g_Output;
 Rectf g_WindowRect(0, 0, 0, 0);
@@ -74,52 +73,45 @@ bool WritePicture(const std::string& path)
     return true;
 }
 
-// Reads the back buffer before the present. GL rows come bottom first, the order images keep and
-// the PNG encoder turns over, so they are stored as they come.
-void CaptureFrame()
+bool Windowed()
 {
-    GfxDevice* device = IsGfxDevice() ? GetGfxDevice() : nullptr;
-    int width = 0, height = 0;
-    ScreenSize(width, height);
-    if (device == nullptr || width <= 0 || height <= 0)
-        return;
-    std::vector<uint8_t>& next = g_Output.next;
-    next.assign(size_t(width) * size_t(height) * 4, 0);
-    if (!device->CaptureScreenshot(0, 0, width, height, next.data()))
-        return;
-    g_Output.width = width;
-    g_Output.height = height;
-    g_Output.pixels.swap(next);
+    ShellApplication* application = ShellApplication::Shared();
+    return application && application->GetBackend().HasNativeWindow();
 }
 
-void RenderCamerasStep()
+bool IsWrittenFrame(int frame)
+{
+    return g_Output.every > 0 && frame % g_Output.every == 0;
+}
+
+// The frame's start in the shell: the window rectangle follows the screen, and the main display
+// keeps the frame about to be drawn when the window shows it or the writer needs it.
+void StartFrameStep()
 {
     int width = 0, height = 0;
     ScreenSize(width, height);
     if (width > 0 && height > 0)
         SetWindowRect(width, height);
-    GetCameraRegistry().RenderCameras();
-    // The temporary render textures no camera used for a while go back.
-    GetRenderBufferManager().GarbageCollect(15);
-    // A window shows what was drawn off screen.
-    ShellApplication* application = ShellApplication::Shared();
-    const bool windowed = application && application->GetBackend().HasNativeWindow();
-    if (windowed)
-    {
-        CaptureFrame();
-        if (!g_Output.pixels.empty())
-            application->GetBackend().PresentPixels(g_Output.pixels.data(), g_Output.width, g_Output.height);
-    }
-    if (g_Output.folder.empty())
+    const int frame = ++g_Output.frame;
+    bool keep = Windowed();
+    if (!g_Output.folder.empty())
+        keep = keep || IsWrittenFrame(frame) || g_Output.lastFrame <= 0 || frame == g_Output.lastFrame;
+    g_Output.keepingFrame = keep;
+    KeepMainDisplayFrames(keep);
+    StartMainDisplayFrame();
+}
+
+// After the device presented: the window and the writer get exactly the presented frame.
+void FramePresented(const std::vector<uint8_t>& rgba, int width, int height)
+{
+    if (!g_Output.keepingFrame || rgba.empty())
         return;
-    ++g_Output.frame;
-    const bool periodic = g_Output.every > 0 && g_Output.frame % g_Output.every == 0;
-    const bool last = g_Output.lastFrame <= 0 || g_Output.frame == g_Output.lastFrame;
-    if (!periodic && !last)
-        return;
-    if (!windowed)
-        CaptureFrame();
-    if (periodic && !g_Output.pixels.empty())
+    g_Output.pixels = rgba;
+    g_Output.width = width;
+    g_Output.height = height;
+    if (Windowed())
+        ShellApplication::Shared()->GetBackend().PresentPixels(g_Output.pixels.data(), width, height);
+    if (!g_Output.folder.empty() && IsWrittenFrame(g_Output.frame))
         WritePicture(FrameOutputPath(g_Output.folder, g_Output.frame));
 }
 
@@ -161,20 +153,36 @@ std::string FrameOutputPath(const std::string& folder, int frame)
 void InstallPlayerFrameServices()
 {
     InstallCameraPlayerLoopServices();
-    GetPlayerLoopServices().renderCameras = &RenderCamerasStep;
+    GetShellFrameSteps().startFrameRendering = &StartFrameStep;
     SetScreenWindowRectHook(&SetWindowRect);
     QualitySettingsServices& quality = GetQualitySettingsServices();
     quality.getIntPreference = [](const char* key, int defaultValue) { return int(PlayerPrefsGetInt(key, defaultValue)); };
     quality.reapplyResolution = &ReapplyResolution;
 
+    SetPlayerFrameOutput(GetFirstCommandLineValue("writeFrames"),
+                         std::atoi(GetFirstCommandLineValue("writeFramesEvery").c_str()),
+                         std::atoi(GetFirstCommandLineValue("frames").c_str()));
+}
+
+void SetPlayerFrameOutput(const std::string& folder, int every, int lastFrame)
+{
     g_Output = FrameOutput();
-    g_Output.folder = GetFirstCommandLineValue("writeFrames");
-    g_Output.every = std::atoi(GetFirstCommandLineValue("writeFramesEvery").c_str());
-    g_Output.lastFrame = std::atoi(GetFirstCommandLineValue("frames").c_str());
+    g_Output.folder = folder;
+    g_Output.every = every;
+    g_Output.lastFrame = lastFrame;
+}
+
+bool StartPlayerFrameDisplay()
+{
+    if (!CreateMainDisplaySurface())
+        return false;
+    SetMainDisplayPresented(&FramePresented);
+    return true;
 }
 
 void InitializePlayerFrameGraphics()
 {
+    StartPlayerFrameDisplay();
     // The packed material, which the stored sprite renderers use too; a data folder without it
     // gets one made from the sprite shader's own text rather than a failed load logged.
     if (Velto::Material* packed = FindPackedSpriteMaterial())
@@ -190,6 +198,12 @@ void InitializePlayerFrameGraphics()
         return;
     material->SetName("Sprites-Default");
     SpriteRenderer::SetDefaultSpriteMaterial(PPtr<Velto::Material>(material->GetInstanceID()));
+}
+
+void ReleasePlayerFrameGraphics()
+{
+    SetMainDisplayPresented(nullptr);
+    DestroyMainDisplaySurface();
 }
 
 void FinishPlayerFrameOutput()

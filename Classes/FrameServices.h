@@ -1,7 +1,7 @@
-// The player's rendering services: the camera steps in the frame, the camera registry's window
-// rectangle following the screen, the quality settings' preference and resolution calls, the
-// default sprite material, the render-texture pool's ageing, the copy of each frame into the
-// window when there is one, and the headless frame writer
+// The player's rendering services: the camera steps in the frame, the shell's frame start (the
+// camera registry's window rectangle following the screen, the main display surface made the back
+// buffer), the quality settings' preference and resolution calls, the default sprite material,
+// the copy of each presented frame into the window when there is one, and the headless frame writer
 // ('-writeFrames DIR' writes the last frame as DIR/frame.png; with '-writeFramesEvery N' every
 // Nth frame too, as DIR/frame-<number>.png).
 #pragma once
@@ -10,8 +10,16 @@
 
 // Before the engine starts (after the screen services are in).
 void InstallPlayerFrameServices();
-// Once graphics are up and the built-in resources are loaded.
+// Once graphics are up and the built-in resources are loaded: the main display surface and the
+// default sprite material.
 void InitializePlayerFrameGraphics();
+// Before the device goes.
+void ReleasePlayerFrameGraphics();
+// The main display surface and the copy of its presented frames (part of the above).
+bool StartPlayerFrameDisplay();
+// What the frame writer writes: the folder (none: nothing), every how many frames a numbered
+// picture, and the run's last frame (0: none); the frame count starts again.
+void SetPlayerFrameOutput(const std::string& folder, int every, int lastFrame);
 // After the last frame: writes the last frame's picture when asked to.
 void FinishPlayerFrameOutput();
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "Classes/DisplayLinkRenderingAPI.h"
+#include "Classes/DisplayLink.h"
 #include "Classes/EngineBridge.h"
 #include "Classes/ScreenManager.h"
 #include "Classes/TouchTable.h"
@@ -265,13 +265,13 @@ void ClearQueuedGUIEvents()
 
 void InstallScreenAndOrientationServices()
 {
-    PlayerLoopServices& services = GetPlayerLoopServices();
-    services.getScreenRefreshRate = &ScreenRefreshRate;
-    services.getScreenSize = &ScreenSize;
-    services.updateMouseInsideScreen = &MouseInsideScreen;
-    services.applyResolutionRequest = &ApplyResolutionRequest;
-    if (services.clearGUIEvents == nullptr)
-        services.clearGUIEvents = &ClearQueuedGUIEvents;
+    INSTALL_PLAYER_LOOP_SERVICE(getScreenRefreshRate, &ScreenRefreshRate);
+    INSTALL_PLAYER_LOOP_SERVICE(getScreenSize, &ScreenSize);
+    INSTALL_PLAYER_LOOP_SERVICE(updateMouseInsideScreen, &MouseInsideScreen);
+    INSTALL_PLAYER_LOOP_SERVICE(applyResolutionRequest, &ApplyResolutionRequest);
+    // Until a GUI module owns the step.
+    if (GetPlayerLoopServices().clearGUIEvents == nullptr)
+        INSTALL_PLAYER_LOOP_SERVICE(clearGUIEvents, &ClearQueuedGUIEvents);
     InitAutorotationFromPlayerSettings();
     if (PlayerSettings* settings = GetPlayerSettingsPtr())
         RequestDefaultOrientation(settings->defaultScreenOrientation);

@@ -4,7 +4,6 @@
 // where two overlap.
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <stdlib.h>
 
 #include <cmath>
@@ -18,34 +17,6 @@
 namespace
 {
 using FirstScene::Colour8;
-
-struct Picture
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba; // top row first, as the file stores it
-
-    Colour8 At(int x, int y) const
-    {
-        const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-        return {p[0], p[1], p[2]};
-    }
-    uint8_t AlphaAt(int x, int y) const { return rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3]; }
-};
-
-bool ReadPNG(const std::string& path, Picture& picture)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    picture.rgba.resize(PNG_IMAGE_SIZE(image));
-    const bool read = png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return read;
-}
 
 // Where a world point lands for the scene's camera (orthographic, looking along +z, its half
 // height orthographicSize, the aspect the picture's).

@@ -2,6 +2,7 @@
 // folder for a number of headless frames, without graphics, and with scripted life-cycle events.
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -27,6 +28,21 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     const int status = pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+bool ReadPNG(const std::string& path, Picture& picture)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    picture.rgba.resize(PNG_IMAGE_SIZE(image));
+    const bool read = png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return read;
 }
 
 TemporaryBundle::TemporaryBundle(bool withMainData)

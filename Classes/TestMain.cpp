@@ -67,7 +67,9 @@ int main(int argc, char** argv)
 
     g_Harness = new PlayerHarness();
     PlayerHarness& harness = *g_Harness;
-    harness.backend = CreateHeadlessBackend();
+    auto backend = std::make_unique<TestWindowBackend>();
+    harness.window = backend.get();
+    harness.backend = std::move(backend);
     harness.controller = std::make_unique<VeltoAppController>();
     harness.application = std::make_unique<ShellApplication>(*harness.backend, *harness.controller);
     harness.application->Launch();

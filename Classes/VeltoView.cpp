@@ -71,9 +71,9 @@ bool VeltoView::RecreateGLESSurfaceIfNeeded()
     const bool haveSurface = hooks.getCurrent && hooks.getCurrent(current);
     bool recreate = m_RecreateView;
     if (haveSurface)
-        recreate = recreate || current.renderW != width || current.renderH != height ||
+        recreate = recreate || current.width != width || current.height != height ||
                    (current.disableDepthAndStencil != 0) != EngineGetDisableDepthAndStencil() ||
-                   (hooks.multisampleSupported && current.msaaSampleCount != msaa) || (current.srgb != 0) != srgb;
+                   (hooks.multisampleSupported && current.samples != msaa) || (current.srgb != 0) != srgb;
     if (recreate)
         RecreateGLESSurface();
     return recreate;
@@ -87,14 +87,14 @@ void VeltoView::RecreateGLESSurface()
         return;
     }
     RenderingSurfaceParams params;
-    params.msaaSampleCount = EngineGetSurfaceMSAASamples(0);
-    EngineGetTargetResolution(params.renderW, params.renderH);
+    params.samples = EngineGetSurfaceMSAASamples(0);
+    EngineGetTargetResolution(params.width, params.height);
     params.srgb = EngineIsLinearColorSpace() ? 1 : 0;
     params.disableDepthAndStencil = EngineGetDisableDepthAndStencil() ? 1 : 0;
     MainDisplaySurfaceHooks& hooks = GetMainDisplaySurfaceHooks();
     if (hooks.recreate)
         hooks.recreate(params);
-    SetScreenSize(params.renderW, params.renderH);
+    SetScreenSize(params.width, params.height);
     if (GetShellFlags().engineReady && hooks.renderFrame)
     {
         GetShellFlags().renderingInsideShowGameUI = true;

@@ -8,16 +8,8 @@
 #include "Classes/OrientationSupport.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Platform/Shell/ShellViews.h"
-
 // The six integers of a surface (re)creation.
-struct RenderingSurfaceParams
-{
-    int msaaSampleCount = 0;
-    int renderW = 0, renderH = 0;
-    int srgb = 0;
-    int disableDepthAndStencil = 0;
-    int reserved = 0;
-};
+#include "Runtime/GfxDevice/GLES/DisplaySurfaceGLES.h"
 
 // What the main display's surface looks like now, and how to rebuild it (installed by the display
 // layer; without it the view only tracks sizes).

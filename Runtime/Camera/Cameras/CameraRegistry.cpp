@@ -7,6 +7,7 @@
 #include "Runtime/Filters/Renderer/Renderer.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Lighting/QualitySettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -241,6 +242,17 @@ void FlushRendererUpdates()
 
 namespace
 {
+void ApplyPendingRendererUpdatesStep()
+{
+    GetRendererScene().ApplyPendingUpdates();
+}
+
+// Ahead of input: the temporary render textures no camera used for that many frames go back.
+void GarbageCollectRenderBuffersStep(int unusedFrames)
+{
+    GetRenderBufferManager().GarbageCollect(unusedFrames);
+}
+
 void RenderOffscreenStep()
 {
     GetCameraRegistry().RenderOffscreenCameras();
@@ -325,12 +337,13 @@ void AfterLevelReplaced()
 void InstallCameraPlayerLoopServices()
 {
     SetRenderTextureCameraHooks(&kRenderTextureCameraHooks);
-    PlayerLoopServices& services = GetPlayerLoopServices();
-    services.getVSyncCount = &CurrentVSyncCount;
-    services.flushRendererUpdates = &FlushRendererUpdates;
-    services.renderOffscreenCameras = &RenderOffscreenStep;
-    services.renderCameras = &RenderCamerasStep;
-    services.clearIntermediateRenderers = &EndOfFrameStep;
+    INSTALL_PLAYER_LOOP_SERVICE(getVSyncCount, &CurrentVSyncCount);
+    INSTALL_PLAYER_LOOP_SERVICE(applyPendingRendererUpdates, &ApplyPendingRendererUpdatesStep);
+    INSTALL_PLAYER_LOOP_SERVICE(garbageCollectRenderBuffers, &GarbageCollectRenderBuffersStep);
+    INSTALL_PLAYER_LOOP_SERVICE(flushRendererUpdates, &FlushRendererUpdates);
+    INSTALL_PLAYER_LOOP_SERVICE(renderOffscreenCameras, &RenderOffscreenStep);
+    INSTALL_PLAYER_LOOP_SERVICE(renderCameras, &RenderCamerasStep);
+    INSTALL_PLAYER_LOOP_SERVICE(clearIntermediateRenderers, &EndOfFrameStep);
 
     SceneLoadingCallbacks& loading = GetSceneLoadingCallbacks();
     loading.beforeAwakeLoadedObjects = &BeforeAwakeLoadedObjects;

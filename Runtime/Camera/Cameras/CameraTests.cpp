@@ -359,8 +359,41 @@ TEST_F(CameraTest, CamerasToggledDuringAPassChangeTheListAfterIt)
     EXPECT_EQ(expected, GetCameraRegistry().GetOnscreenCameras());
 }
 
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+
+TEST_F(CameraTest, PlayerLoopStepsAheadOfInputRefreshBoundsAndAgeTheTemporaryTextures)
+{
+    PlayerLoopServices saved = GetPlayerLoopServices();
+    GetPlayerLoopServices() = PlayerLoopServices();
+    InstallCameraPlayerLoopServices();
+    PlayerLoopServices& services = GetPlayerLoopServices();
+    ASSERT_NE(nullptr, services.applyPendingRendererUpdates);
+    ASSERT_NE(nullptr, services.garbageCollectRenderBuffers);
+
+    CountingRenderer moved(Vector3f(0, 0, 0));
+    RendererScene& scene = GetRendererScene();
+    const SceneHandle handle = scene.AddRenderer(&moved);
+    moved.m_TransformInfo.worldAABB = AABB(Vector3f(5, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    scene.MarkDirty(handle);
+    services.applyPendingRendererUpdates();
+    EXPECT_EQ(5.0f, scene.GetDynamicBounds()[handle].GetCenter().x);
+
+    // A released temporary texture goes after more than 15 frames without a request.
+    RenderBufferManager& pool = GetRenderBufferManager();
+    pool.ReleaseAll();
+    RenderTexture* texture = pool.GetTempBuffer(16, 16, 0, 0, 0, RenderBufferManager::kReadWriteDefault, 1);
+    ASSERT_NE(nullptr, texture);
+    pool.ReleaseTempBuffer(texture);
+    for (int frame = 0; frame < 15; ++frame)
+        services.garbageCollectRenderBuffers(15);
+    EXPECT_EQ(1, pool.GetFreeCount());
+    services.garbageCollectRenderBuffers(15);
+    EXPECT_EQ(0, pool.GetFreeCount());
+    GetPlayerLoopServices() = saved;
+    SetRenderTextureCameraHooks(nullptr);
+}
 
 TEST_F(CameraTest, PlayerLoopStepsRenderTheCamerasAndAgeVisibility)
 {

@@ -175,6 +175,12 @@ void RendererScene::RefreshDirtyBounds()
     m_QueuedBounds.clear();
 }
 
+void RendererScene::ApplyPendingUpdates()
+{
+    if (m_CullingCounter == 0)
+        RefreshDirtyBounds();
+}
+
 void RendererScene::BeginCameraRendering()
 {
     if (!m_NeedsRebuild)

@@ -32,6 +32,8 @@ public:
     void EndCulling() { --m_CullingCounter; }
     bool IsCulling() const { return m_CullingCounter > 0; }
 
+    // Once per frame from the player loop, ahead of input: the queued bounds refresh.
+    void ApplyPendingUpdates();
     void BeginCameraRendering();
     void EndCameraRendering();
     // Once per frame from the player loop: became-invisible calls and state ageing.

@@ -6,6 +6,7 @@
 namespace
 {
 VeltoDisplaySurfaceGLES* s_MainDisplay = nullptr;
+DisplayPresentedCallbackGLES s_Presented = nullptr;
 
 void PresentMainDisplay(GfxDeviceGLES& device)
 {
@@ -13,6 +14,8 @@ void PresentMainDisplay(GfxDeviceGLES& device)
         return;
     PreparePresentGLES(device, *s_MainDisplay);
     PresentGLES(device, *s_MainDisplay);
+    if (s_Presented)
+        s_Presented(*s_MainDisplay);
 }
 
 uint32_t DrawTarget(const GlesCaps& caps) { return caps.hasSeparateReadDrawFramebuffers ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER; }
@@ -194,6 +197,11 @@ void SetMainDisplaySurfaceGLES(VeltoDisplaySurfaceGLES* surface)
     if (surface)
         surface->isMainDisplay = 1;
     GfxDeviceGLES::SetPresentHook(surface ? &PresentMainDisplay : nullptr);
+}
+
+void SetMainDisplayPresentedCallbackGLES(DisplayPresentedCallbackGLES callback)
+{
+    s_Presented = callback;
 }
 
 SurfaceRebuild DecideSurfaceRebuild(const VeltoDisplaySurfaceGLES& s, const RenderingSurfaceParams& p,

@@ -61,3 +61,7 @@ void PreparePresentGLES(GfxDeviceGLES& device, VeltoDisplaySurfaceGLES& surface)
 bool PresentGLES(GfxDeviceGLES& device, VeltoDisplaySurfaceGLES& surface);
 // The display the device presents through on PresentFrame (none: the context's own present).
 void SetMainDisplaySurfaceGLES(VeltoDisplaySurfaceGLES* surface);
+// Called after each present of the main display: the drawable then holds the presented frame
+// when it keeps its frames.
+typedef void (*DisplayPresentedCallbackGLES)(VeltoDisplaySurfaceGLES& surface);
+void SetMainDisplayPresentedCallbackGLES(DisplayPresentedCallbackGLES callback);

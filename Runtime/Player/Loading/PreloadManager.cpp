@@ -293,5 +293,5 @@ void UpdatePreloadingService()
 
 void InstallPreloadPlayerLoopServices()
 {
-    GetPlayerLoopServices().updatePreloading = &UpdatePreloadingService;
+    INSTALL_PLAYER_LOOP_SERVICE(updatePreloading, &UpdatePreloadingService);
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Player/Loop/PlayerLoop.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 
 #include "Runtime/BaseClasses/BehaviourManager.h"
@@ -175,10 +176,16 @@ PlayerLoopServices& GetPlayerLoopServices()
     return g_Services;
 }
 
+void ReportPlayerLoopStepTaken(const char* step)
+{
+    ErrorString(std::string("The player loop step ") + step + " already has an owner; the second one is ignored");
+    assert(!"a player loop step is installed twice");
+}
+
 void InstallPlayerLoopScriptServices()
 {
-    g_Services.sendMouseEvents = &InvokeSendMouseEvents;
-    g_Services.networkScriptUpdate = &InvokeNetworkScriptUpdate;
+    INSTALL_PLAYER_LOOP_SERVICE(sendMouseEvents, &InvokeSendMouseEvents);
+    INSTALL_PLAYER_LOOP_SERVICE(networkScriptUpdate, &InvokeNetworkScriptUpdate);
 }
 
 const FrameTimingStats& GetFrameTimingStats()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 typedef void (*PlayerLoopHook)();
 
@@ -82,6 +83,25 @@ struct PlayerLoopServices
 };
 
 PlayerLoopServices& GetPlayerLoopServices();
+
+// Fills one step of the frame. Every step has one owner: filling a step that already holds another
+// function keeps the first, logs an error naming the step and asserts in debug builds. Filling it
+// again with the same function, or emptying it, is allowed.
+#define INSTALL_PLAYER_LOOP_SERVICE(step, function) \
+    InstallPlayerLoopStep(GetPlayerLoopServices().step, function, #step)
+#define INSTALL_PLAYER_LOOP_HOOK(step, function) InstallPlayerLoopStep(GetPlayerLoopHooks().step, function, #step)
+
+void ReportPlayerLoopStepTaken(const char* step);
+template <class Function>
+void InstallPlayerLoopStep(Function& slot, std::type_identity_t<Function> function, const char* step)
+{
+    if (slot != nullptr && function != nullptr && slot != function)
+    {
+        ReportPlayerLoopStepTaken(step);
+        return;
+    }
+    slot = function;
+}
 
 // Installs the two script calls of the loop over the scripting bridge: the mouse events
 // (SendMouseEvents.DoSendMouseEvents) and the scripts' static network update

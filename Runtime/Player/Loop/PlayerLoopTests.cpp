@@ -450,6 +450,30 @@ TEST_F(PlayerLoopTest, EmptyHooksAreSkippedAndTheRestKeepTheirOrder)
                               "ResetFrameStats"}));
 }
 
+TEST_F(PlayerLoopTest, EveryStepHasOneOwner)
+{
+    INSTALL_PLAYER_LOOP_SERVICE(renderCameras, &renderCameras);
+    INSTALL_PLAYER_LOOP_HOOK(GIUpdate, &GIUpdate);
+    {
+        // The same owner again is harmless; another one is refused and named.
+        TestConsoleCapture console;
+        INSTALL_PLAYER_LOOP_SERVICE(renderCameras, &renderCameras);
+        EXPECT_TRUE(console.Empty());
+        EXPECT_DEBUG_DEATH(INSTALL_PLAYER_LOOP_SERVICE(renderCameras, &clearIntermediateRenderers), "installed twice");
+        EXPECT_DEBUG_DEATH(INSTALL_PLAYER_LOOP_HOOK(GIUpdate, &LocalWindUpdate), "installed twice");
+#ifdef NDEBUG
+        EXPECT_TRUE(console.Contains("The player loop step renderCameras already has an owner"));
+        EXPECT_TRUE(console.Contains("The player loop step GIUpdate already has an owner"));
+#endif
+    }
+    EXPECT_EQ(&renderCameras, GetPlayerLoopServices().renderCameras);
+    EXPECT_EQ(&GIUpdate, GetPlayerLoopHooks().GIUpdate);
+    // Emptying a step frees it for another owner.
+    INSTALL_PLAYER_LOOP_SERVICE(renderCameras, nullptr);
+    INSTALL_PLAYER_LOOP_SERVICE(renderCameras, &clearIntermediateRenderers);
+    EXPECT_EQ(&clearIntermediateRenderers, GetPlayerLoopServices().renderCameras);
+}
+
 TEST_F(PlayerLoopTest, MouseEventsGoToScriptsOnlyWhenTheContentUsesThem)
 {
     GetPlayerLoopServices().sendMouseEvents = &SendMouse;

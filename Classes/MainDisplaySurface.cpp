@@ -1,0 +1,141 @@
+#include "Classes/MainDisplaySurface.h"
+
+#include <memory>
+
+#include "Classes/ScreenManager.h"
+#include "Classes/VeltoView.h"
+#include "Platform/GLContext/GLContext.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GLES/DisplaySurfaceGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
+namespace
+{
+struct MainDisplay
+{
+    GfxDeviceGLES* device = nullptr;
+    std::unique_ptr<EAGLDrawable> drawable;
+    VeltoDisplaySurfaceGLES surface;
+};
+std::unique_ptr<MainDisplay> g_Display;
+MainDisplayPresented g_Presented = nullptr;
+
+// The screen's own pixel size in its current orientation, as the view reported it.
+void SystemSize(const MainDisplay& display, int& width, int& height)
+{
+    const IPhoneScreenState& screen = GetIPhoneScreenState();
+    width = screen.surfaceWidth;
+    height = screen.surfaceHeight;
+    if (width <= 0 || height <= 0)
+        EngineGetTargetResolution(width, height);
+    if (width <= 0 || height <= 0)
+    {
+        width = display.device->GetMainContext()->DefaultFramebufferWidth();
+        height = display.device->GetMainContext()->DefaultFramebufferHeight();
+    }
+}
+
+bool Rebuild(const RenderingSurfaceParams& params)
+{
+    MainDisplay& display = *g_Display;
+    int width = 0, height = 0;
+    SystemSize(display, width, height);
+    if (width != display.drawable->Width() || height != display.drawable->Height())
+        display.drawable->SetSize(width, height);
+    if (RecreateSurfaceGLES(*display.device, display.surface, params))
+        return true;
+    ErrorString("The main display's surface could not be made");
+    return false;
+}
+
+bool CurrentParams(RenderingSurfaceParams& current)
+{
+    if (!g_Display)
+        return false;
+    const VeltoDisplaySurfaceGLES& s = g_Display->surface;
+    current.samples = s.msaaSamples;
+    current.width = int(s.targetWidth);
+    current.height = int(s.targetHeight);
+    current.srgb = s.srgb;
+    current.disableDepthAndStencil = s.disableDepthAndStencil;
+    current.useCoreVideo = s.useCoreVideo;
+    return true;
+}
+
+void Presented(VeltoDisplaySurfaceGLES& surface)
+{
+    if (g_Presented && surface.drawable)
+        g_Presented(surface.drawable->LastFrame(), surface.drawable->Width(), surface.drawable->Height());
+}
+} // namespace
+
+bool CreateMainDisplaySurface()
+{
+    GfxDeviceGLES* device = IsGfxDevice() ? GetGLESDevice(GetGfxDevice()) : nullptr;
+    if (device == nullptr || device->GetMainContext() == nullptr)
+        return false;
+    g_Display = std::make_unique<MainDisplay>();
+    MainDisplay& display = *g_Display;
+    display.device = device;
+    display.surface.context = device->GetMainContext();
+    int width = 0, height = 0;
+    SystemSize(display, width, height);
+    display.drawable = std::make_unique<EAGLDrawable>(width, height);
+    display.surface.drawable = display.drawable.get();
+    RenderingSurfaceParams params;
+    EngineGetTargetResolution(params.width, params.height);
+    if (!Rebuild(params))
+    {
+        DestroySurfaceGLES(*device, display.surface);
+        g_Display.reset();
+        return false;
+    }
+    SetMainDisplaySurfaceGLES(&display.surface);
+    SetMainDisplayPresentedCallbackGLES(&Presented);
+    MainDisplaySurfaceHooks& hooks = GetMainDisplaySurfaceHooks();
+    hooks.getCurrent = &CurrentParams;
+    hooks.recreate = [](const RenderingSurfaceParams& params) {
+        if (g_Display)
+            Rebuild(params);
+    };
+    hooks.multisampleSupported = device->GetGL().caps.hasMultisampling;
+    return true;
+}
+
+void DestroyMainDisplaySurface()
+{
+    if (!g_Display)
+        return;
+    MainDisplaySurfaceHooks& hooks = GetMainDisplaySurfaceHooks();
+    hooks.getCurrent = nullptr;
+    hooks.recreate = nullptr;
+    SetMainDisplayPresentedCallbackGLES(nullptr);
+    SetMainDisplaySurfaceGLES(nullptr);
+    GfxDeviceGLES& device = *g_Display->device;
+    DestroySurfaceGLES(device, g_Display->surface);
+    g_Display.reset();
+    // The back buffer is the context's own framebuffer again.
+    device.RestoreStateAfterExternalRendering(1);
+}
+
+bool HasMainDisplaySurface()
+{
+    return g_Display != nullptr;
+}
+
+void StartMainDisplayFrame()
+{
+    if (g_Display)
+        StartFrameRenderingGLES(*g_Display->device, g_Display->surface);
+}
+
+void KeepMainDisplayFrames(bool keep)
+{
+    if (g_Display)
+        g_Display->drawable->keepLastFrame = keep;
+}
+
+void SetMainDisplayPresented(MainDisplayPresented callback)
+{
+    g_Presented = callback;
+}

@@ -1,0 +1,21 @@
+// The main screen's presentation surface on OpenGL ES: a drawable of the screen's pixel size over
+// the device's context and the display surface the device renders into and presents through.
+// The main view rebuilds it when the rendering size or the surface settings change
+// (GetMainDisplaySurfaceHooks); each frame starts by making it the device's back buffer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Once the OpenGL ES device is up; false (with an error logged) when the surface cannot be made.
+bool CreateMainDisplaySurface();
+// Before the device goes.
+void DestroyMainDisplaySurface();
+bool HasMainDisplaySurface();
+// Frame start: the device's back buffer becomes the display's engine surfaces.
+void StartMainDisplayFrame();
+// Whether the following presents read the presented frame back for the callback.
+void KeepMainDisplayFrames(bool keep);
+// After each present: the presented frame (RGBA, bottom row first; empty unless kept).
+typedef void (*MainDisplayPresented)(const std::vector<uint8_t>& rgba, int width, int height);
+void SetMainDisplayPresented(MainDisplayPresented callback);
