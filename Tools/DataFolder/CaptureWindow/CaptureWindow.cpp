@@ -2,6 +2,7 @@
 //
 //   velto_capture_window [--title TITLE] [--wait SECONDS] [--settle SECONDS] OUT.png
 //
+// A window still of one colour after the settling time is read again until the waiting time is up.
 // Exit code 0 when the picture was written, 1 when no such window showed up in time or the
 // picture could not be read or written, 2 on a bad command line. The windowed player on a virtual
 // display, captured while it runs:
@@ -68,7 +69,8 @@ int Shift(unsigned long mask)
     return shift;
 }
 
-bool Save(Display* display, Window window, const char* path)
+// The window's contents, RGBA top row first; false when they cannot be read.
+bool Read(Display* display, Window window, std::vector<uint8_t>& rgba, int& w, int& h)
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.width <= 0 || attributes.height <= 0)
@@ -77,8 +79,9 @@ bool Save(Display* display, Window window, const char* path)
                               ZPixmap);
     if (image == nullptr)
         return false;
-    const int w = attributes.width, h = attributes.height;
-    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+    w = attributes.width;
+    h = attributes.height;
+    rgba.assign(size_t(w) * size_t(h) * 4, 0);
     const int rs = Shift(image->red_mask), gs = Shift(image->green_mask), bs = Shift(image->blue_mask);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -91,6 +94,20 @@ bool Save(Display* display, Window window, const char* path)
             out[3] = 255;
         }
     XDestroyImage(image);
+    return true;
+}
+
+// A window nothing has been drawn into yet is one colour.
+bool IsOneColour(const std::vector<uint8_t>& rgba)
+{
+    for (size_t i = 4; i < rgba.size(); i += 4)
+        if (std::memcmp(&rgba[i], &rgba[0], 4) != 0)
+            return false;
+    return true;
+}
+
+bool Write(const std::vector<uint8_t>& rgba, int w, int h, const char* path)
+{
     png_image png = {};
     png.version = PNG_IMAGE_VERSION;
     png.width = png_uint_32(w);
@@ -142,9 +159,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "velto_capture_window: no window \"%s\" within %.1f s\n", title.c_str(), wait);
     else
     {
-        // Let a few frames reach the window.
+        // Let a few frames reach the window; a start-up slower than that leaves it empty for longer,
+        // so an empty window is read again until the deadline.
         std::this_thread::sleep_for(std::chrono::duration<double>(settle));
-        if (Save(display, window, out))
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        bool read = Read(display, window, rgba, w, h);
+        while (read && IsOneColour(rgba) && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            read = Read(display, window, rgba, w, h);
+        }
+        if (read && Write(rgba, w, h, out))
             result = 0;
         else
             std::fprintf(stderr, "velto_capture_window: the window could not be saved to %s\n", out);
