@@ -177,3 +177,34 @@ TEST(LightTextureTest, PointLightsUseTheAttenuationRampAndSpotLightsOnlyALiveFal
     ResetBuiltinTexturesForTests();
     SetGfxDevice(nullptr);
 }
+
+TEST(LightingTypeTreeTest, ColourFieldsCarryTheValueTypeFlagBesideTheirOwn)
+{
+    Light* light = Object::Produce<Light>();
+    RenderSettings* settings = Object::Produce<RenderSettings>();
+    TypeTree lightTree;
+    GenerateTypeTreeOfObject(*light, lightTree, 0);
+    TypeTree settingsTree;
+    GenerateTypeTreeOfObject(*settings, settingsTree, 0);
+    const struct
+    {
+        TypeTree* tree;
+        const char* field;
+        uint32_t flags;
+    } cases[] = {
+        {&lightTree, "m_Color", 0x200800},
+        {&settingsTree, "m_FogColor", 0x200800},
+        {&settingsTree, "m_AmbientSkyColor", 0x200000},
+        {&settingsTree, "m_AmbientGroundColor", 0x200000},
+    };
+    for (const auto& c : cases)
+    {
+        TypeTreeIterator node = Child(c.tree->Root(), c.field);
+        ASSERT_FALSE(node.IsNull()) << c.field;
+        EXPECT_STREQ("ColorRGBA", node.Type());
+        EXPECT_EQ(c.flags, node.GetNode().m_MetaFlag) << c.field;
+        EXPECT_EQ(c.flags | 1u, Child(node, "r").GetNode().m_MetaFlag) << c.field;
+    }
+    DeleteObject(settings);
+    DeleteObject(light);
+}

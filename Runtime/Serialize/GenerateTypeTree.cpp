@@ -103,6 +103,12 @@ void GenerateTypeTree::SetVersion(int32_t version)
         m_Tree.GetNode(m_Current).m_Version = uint16_t(version);
 }
 
+void GenerateTypeTree::AddMetaFlag(uint32_t metaFlags)
+{
+    if (m_Current >= 0)
+        m_Tree.GetNode(m_Current).m_MetaFlag |= metaFlags;
+}
+
 void GenerateTypeTree::TransferTypeless(uint32_t*, const char* name, uint32_t metaFlags)
 {
     int32_t size = 0;

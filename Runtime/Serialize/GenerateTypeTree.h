@@ -68,6 +68,7 @@ public:
     void EndArrayTransfer();
     void Align();
     void SetVersion(int32_t version);
+    void AddMetaFlag(uint32_t metaFlags);
     void TransferTypeless(uint32_t* byteSize, const char* name, uint32_t metaFlags = 0);
     void TransferTypelessData(uint32_t byteSize, const void* data);
 

@@ -85,10 +85,12 @@ struct SerializeTraits<ColorRGBA> : ValueSerializeTraits<ColorRGBA>
     template<class TransferFunction>
     static void Transfer(ColorRGBA& data, TransferFunction& transfer)
     {
-        transfer.Transfer(data.r, "r");
-        transfer.Transfer(data.g, "g");
-        transfer.Transfer(data.b, "b");
-        transfer.Transfer(data.a, "a");
+        // A colour node carries the value-type flag wherever it is stored, so no field has to pass it.
+        transfer.AddMetaFlag(SmallValueType);
+        transfer.Transfer(data.r, "r", 1);
+        transfer.Transfer(data.g, "g", 1);
+        transfer.Transfer(data.b, "b", 1);
+        transfer.Transfer(data.a, "a", 1);
     }
 };
 
@@ -114,6 +116,7 @@ struct SerializeTraits<Rectf> : ValueSerializeTraits<Rectf>
     template<class TransferFunction>
     static void Transfer(Rectf& data, TransferFunction& transfer)
     {
+        transfer.SetVersion(2);
         transfer.Transfer(data.x, "x");
         transfer.Transfer(data.y, "y");
         transfer.Transfer(data.width, "width");

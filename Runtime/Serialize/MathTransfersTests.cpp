@@ -155,3 +155,25 @@ TEST(MathTransfers, CurveReadStartsItsCachesOver)
     EXPECT_EQ(stored.Evaluate(1.0f), read.Evaluate(1.0f));
     EXPECT_EQ(0, read.GetCache().index);
 }
+
+TEST(MathTransfers, RectIsVersionTwoAndColourNodesCarryTheValueTypeFlagWhateverTheFieldPasses)
+{
+    Rectf rect;
+    ColorRGBA plain;
+    ColorRGBA flagged;
+    TypeTree tree;
+    GenerateTypeTree generate(tree, 0);
+    generate.BeginTransfer("Base", "Holder", nullptr, 0);
+    generate.Transfer(rect, "rect");
+    generate.Transfer(plain, "plain");
+    generate.Transfer(flagged, "flagged", 0x800);
+    generate.EndTransfer();
+
+    EXPECT_EQ(2, FindTypeTreeNodeByPath(tree.Root(), "rect").GetNode().m_Version);
+    EXPECT_EQ(1, FindTypeTreeNodeByPath(tree.Root(), "rect.x").GetNode().m_Version);
+    EXPECT_EQ(0u, FindTypeTreeNodeByPath(tree.Root(), "rect").GetNode().m_MetaFlag);
+    EXPECT_EQ(0x200000u, FindTypeTreeNodeByPath(tree.Root(), "plain").GetNode().m_MetaFlag);
+    EXPECT_EQ(0x200800u, FindTypeTreeNodeByPath(tree.Root(), "flagged").GetNode().m_MetaFlag);
+    for (const char* channel : {"plain.r", "plain.a", "flagged.g"})
+        EXPECT_EQ(1u, FindTypeTreeNodeByPath(tree.Root(), channel).GetNode().m_MetaFlag & 1u) << channel;
+}

@@ -36,6 +36,8 @@ public:
     bool IsCurrentVersion() const { return true; }
     bool IsOldVersion(int32_t) const { return false; }
     bool IsVersionSmallerOrEqual(int32_t) const { return false; }
+    // Meta flags a value type adds to its own node, whatever its callers pass; only type trees keep them.
+    void AddMetaFlag(uint32_t) {}
 
 protected:
     uint32_t m_Flags;

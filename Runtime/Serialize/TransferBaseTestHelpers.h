@@ -122,3 +122,21 @@ inline Bytes SwappedCopy(const TypeTree& tree, const Bytes& bytes)
     SwapStoredBytes(tree.Root(), swapped, position);
     return swapped;
 }
+
+// The stored tree of a rectangle field as a file of today's version holds it, written out by hand.
+inline void HandWrittenRectTree(TypeTree& tree, const char* fieldName)
+{
+    tree.Reset();
+    tree.SetNameString(0, fieldName);
+    tree.SetTypeString(0, "Rectf");
+    tree.GetNode(0).m_Version = 2;
+    tree.GetNode(0).m_ByteSize = 16;
+    for (const char* name : {"x", "y", "width", "height"})
+    {
+        const uint32_t node = tree.AddChildNode(tree.Root()).GetIndex();
+        tree.SetNameString(node, name);
+        tree.SetTypeString(node, "float");
+        tree.GetNode(node).m_ByteSize = 4;
+        tree.GetNode(node).m_Version = 1;
+    }
+}

@@ -23,6 +23,8 @@ enum TransferMetaFlags : uint32_t
     IndexOptional = 0x1000,
     AlignAfter = 0x4000,
     ChildAligns = 0x8000,
+    // A small value type (vectors, quaternions, colours) stored as one unit.
+    SmallValueType = 0x200000,
 };
 
 inline TransferMetaFlags operator|(TransferMetaFlags a, TransferMetaFlags b)

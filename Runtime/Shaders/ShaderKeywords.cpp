@@ -50,7 +50,7 @@ int32_t ShaderKeyword::Create(const char* name)
         message += entry.first;
     }
     LogMessageOnce(message.c_str(), kLogModeError, 0);
-    return kInvalidShaderKeyword;
+    return kMaxShaderKeywords - 1;
 }
 
 void ShaderKeywordSet::FromString(const char* text, ShaderKeywordSet& out)

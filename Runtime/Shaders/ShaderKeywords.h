@@ -6,13 +6,10 @@
 
 enum { kMaxShaderKeywords = 128, kShaderKeywordWords = 2 };
 
-// The value Create answers for a name it cannot register (the registry is full).
-enum { kInvalidShaderKeyword = -1 };
-
 struct ShaderKeyword
 {
-    // Registers the name when new. With 128 names registered a new name is refused with a logged
-    // error and kInvalidShaderKeyword, so it never shares another keyword's bit.
+    // Registers the name when new. With 128 names registered a new name is not registered: the
+    // limit is logged once and the last index, 127, is answered, so callers set a valid bit.
     static int32_t Create(const char* name);
 };
 
@@ -21,7 +18,7 @@ struct ShaderKeywordSet
     uint64_t words[kShaderKeywordWords] = {0, 0};
 
     void Reset() { words[0] = words[1] = 0; }
-    // Indexes outside 0..127 (a refused keyword) change and enable nothing.
+    // Indexes outside 0..127 change and enable nothing.
     void Enable(int32_t i)
     {
         if (uint32_t(i) < kMaxShaderKeywords)

@@ -40,24 +40,24 @@ TEST_F(ShaderKeywordsTest, WordCountGrowsAtIndex64)
     EXPECT_EQ(GetGlobalShaderState().keywordWordCount, 2);
 }
 
-TEST_F(ShaderKeywordsTest, KeywordPastTheLimitIsRefusedWithOneErrorAndSetsNoBit)
+TEST_F(ShaderKeywordsTest, KeywordPastTheLimitIsNotRegisteredLogsOnceAndAnswersTheLastIndex)
 {
     for (int i = 31; i < 128; ++i)
         ShaderKeyword::Create(("K" + std::to_string(i)).c_str());
     ASSERT_EQ(GetShaderKeywordCount(), 128);
     ClearLogMessageOnceSet();
     TestConsoleCapture console;
-    EXPECT_EQ(ShaderKeyword::Create("ONE_TOO_MANY"), kInvalidShaderKeyword);
-    EXPECT_EQ(ShaderKeyword::Create("ONE_TOO_MANY"), kInvalidShaderKeyword);
+    EXPECT_EQ(ShaderKeyword::Create("ONE_TOO_MANY"), 127);
+    EXPECT_EQ(ShaderKeyword::Create("ONE_TOO_MANY"), 127);
     EXPECT_EQ(console.CountContaining("Maximum number (128) of shader keywords exceeded, keyword ONE_TOO_MANY"), 1);
     EXPECT_TRUE(console.Contains("Keywords used in project now: DIRECTIONAL"));
     EXPECT_EQ(GetShaderKeywordCount(), 128);
 
     ShaderKeywordSet set;
-    ShaderKeywordSet::FromString("K127 ONE_TOO_MANY", set);
-    EXPECT_TRUE(set.IsEnabled(127));
-    set.Disable(127);
-    EXPECT_EQ(set, ShaderKeywordSet()); // the refused name shares no bit with keyword 127
+    ShaderKeywordSet::FromString("ONE_TOO_MANY", set);
+    ShaderKeywordSet last;
+    last.Enable(127);
+    EXPECT_EQ(set, last);
 }
 
 TEST_F(ShaderKeywordsTest, FromStringSplitsAtSingleSpaces)

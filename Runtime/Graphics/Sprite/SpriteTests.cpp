@@ -141,3 +141,18 @@ TEST_F(SpriteTest, StoredFormRoundTripsAndABadIndexClearsTheMesh)
     EXPECT_TRUE(back.GetRenderData().vertices.empty());
 }
 } // namespace
+
+TEST_F(SpriteTest, StoredRectanglesMatchATreeOfTodaysVersion)
+{
+    StoredSprite stored{&NewSprite()};
+    TypeTree tree;
+    GenerateTree(stored, tree);
+    for (const char* path : {"m_Rect", "m_RD.textureRect"})
+    {
+        TypeTreeIterator generated = FindTypeTreeNodeByPath(tree.Root(), path);
+        ASSERT_FALSE(generated.IsNull()) << path;
+        TypeTree expected;
+        HandWrittenRectTree(expected, generated.Name());
+        EXPECT_TRUE(TypeTree::IsEqual(expected.Root(), generated)) << path;
+    }
+}
