@@ -2,8 +2,12 @@
 # Builds the player and the data-folder writer, writes the minimal bundle and starts the player on
 # it headless for a number of frames (default 120), writing the last frame to build/frames/frame.png:
 # ./run.sh [frames] [player arguments...]
+# Run as root, it first installs the build dependencies, as ./test.sh does (VELTO_SKIP_DEPS=1 skips that).
 set -euo pipefail
 cd "$(dirname "$0")"
+if [ "$(id -u)" = 0 ] && [ "${VELTO_SKIP_DEPS:-0}" != 1 ]; then
+    ./scripts/install-deps.sh
+fi
 BUILD_DIR=${BUILD_DIR:-build}
 FRAMES=${1:-120}
 shift || true
