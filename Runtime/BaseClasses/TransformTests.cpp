@@ -1,9 +1,12 @@
 // Tests of the transform hierarchy: pose setters and their notifications, world conversions,
 // scale classes, the matrix cache, re-parenting, sibling order, deferred changes, repair and transfers.
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 
 namespace
@@ -435,3 +438,59 @@ TEST_F(TransformTest, WorldScaleMatrixIsTheIdentityWithoutScale)
     EXPECT_EQ(0.0f, matrix[12]);
 }
 } // namespace
+
+TEST_F(TransformTest, ChildrenAreReadFromTheActiveResourceImageWhenOneIsSelected)
+{
+    GameObject& first = Make("First");
+    GameObject& second = Make("Second");
+    // The image holds the two child references in their stored form, after 4 bytes of other data.
+    Bytes image(MemoryLabel::TempAlloc);
+    auto append = [](Bytes& out, int64_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            out.push_back(uint8_t(uint64_t(value) >> (8 * i)));
+    };
+    append(image, 0x7777, 4);
+    for (GameObject* child : {&first, &second})
+    {
+        append(image, T(*child).GetInstanceID(), 4);
+        append(image, 0, 8);
+    }
+    const std::string path = (std::filesystem::temp_directory_path() / "velto-transform-children.resS").string();
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    fwrite(image.data(), 1, image.size(), file);
+    fclose(file);
+    ResourceImage resource(path, false);
+    ResourceImage* images[kResourceImageCount] = {&resource, nullptr, nullptr};
+
+    // Game object, pose, then {byte count, offset} where the children would be, then the father.
+    Bytes stored(MemoryLabel::TempAlloc);
+    append(stored, 0, 12);
+    for (float value : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 1.f, 1.f})
+    {
+        uint32_t bits;
+        memcpy(&bits, &value, 4);
+        append(stored, bits, 4);
+    }
+    append(stored, 24, 4);
+    append(stored, 4, 4);
+    append(stored, 0, 12);
+
+    Transform* read = Object::Produce<Transform>();
+    MemoryStream stream(stored);
+    StreamRead transfer(0);
+    transfer.GetCachedReader().InitRead(stream.cacher, 0, stored.size());
+    transfer.GetCachedReader().SetResourceImages(images);
+    transfer.GetCachedReader().SetActiveResourceImage(0);
+    transfer.Transfer(*read, "Base");
+    EXPECT_EQ(stored.size(), transfer.GetCachedReader().End());
+    ASSERT_EQ(2, read->GetChildrenCount());
+    EXPECT_EQ(&T(first), &read->GetChild(0));
+    EXPECT_EQ(&T(second), &read->GetChild(1));
+    EXPECT_EQ(nullptr, read->GetParent());
+    EXPECT_EQ(nullptr, transfer.GetCachedReader().GetActiveResourceImage());
+    read->RemoveChildEntry(&T(first));
+    read->RemoveChildEntry(&T(second));
+    DeleteObject(read);
+    std::filesystem::remove(path);
+}

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Utilities/ByteSwap.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Serialize/CachedReader.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferBase.h"
@@ -67,11 +68,14 @@ public:
         typedef typename SerializeTraits<Container>::value_type Element;
         int32_t storedCount = 0;
         TransferBasicData(storedCount);
-        if constexpr (!Swap && IsStoredAsMemoryImage<Element>())
+        if constexpr (!Swap)
         {
             if (m_Reader.GetActiveResourceImage() != nullptr)
             {
-                ReadFromResourceImage(data, storedCount);
+                if constexpr (IsStoredAsMemoryImage<Element>())
+                    ReadFromResourceImage(data, storedCount);
+                else
+                    ReadElementsFromResourceImage(data, storedCount);
                 return;
             }
         }
@@ -180,6 +184,36 @@ protected:
         ResizeContainer(data, byteCount / sizeof(Element));
         if (!data.empty())
             memcpy(static_cast<void*>(ContainerData(data)), source, data.size() * sizeof(Element));
+    }
+
+    // The same {byte count, offset} for elements with a stored form of their own (references,
+    // records): they are read in that form out of the image, one after the other.
+    template<class Container>
+    void ReadElementsFromResourceImage(Container& data, int32_t storedByteCount)
+    {
+        typedef typename SerializeTraits<Container>::value_type Element;
+        const uint32_t byteCount = uint32_t(storedByteCount);
+        uint32_t offset = 0;
+        m_Reader.Read(offset);
+        uint8_t* source = m_Reader.GetResourceImageData(offset, byteCount);
+        m_Reader.ClearActiveResourceImage();
+        ResizeContainer(data, 0);
+        if (source == nullptr || byteCount == 0)
+            return;
+        uint8_t* blocks[1] = {source};
+        MemoryCacherReadBlocks image(blocks, byteCount, (uint64_t(byteCount) + 3) & ~uint64_t(3));
+        Derived elements(GetFlags(), m_MemoryLabel);
+        CachedReader& reader = elements.GetCachedReader();
+        reader.InitRead(image, 0, byteCount);
+        while (reader.GetPosition() < byteCount)
+        {
+            Element element{};
+            elements.Transfer(element, "data");
+            if (reader.IsOutOfBounds())
+                break;
+            data.push_back(element);
+        }
+        reader.End();
     }
 
     CachedReader m_Reader;
