@@ -19,8 +19,10 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Loading/BuiltinResourceTable.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerStartup.h"
@@ -71,6 +73,12 @@ void InitializeGraphicsResources()
     InitializeBuiltinTextures();
     if (Shader::GetErrorShader() == nullptr)
         ErrorString("The error shader could not be loaded");
+}
+
+// Render settings find the spot lights' fallback cookie among the built-in resources.
+Object* LookupRenderSettingsResource(int classID, const char* name)
+{
+    return LoadBuiltinResource(name, classID);
 }
 
 // The objects themselves are destroyed by then; what pointed at them is forgotten.
@@ -127,6 +135,7 @@ void EngineInitWithoutGraphics(const char* bundlePath)
     }
     InstallPlayerLoopScriptServices();
     SetThreadLoadedTextureUploader(&Texture2D::UploadPendingTextures);
+    SetRenderSettingsResourceLookup(&LookupRenderSettingsResource);
     // The pending "OnApplicationPause" goes out at the frame's shell-event step.
     INSTALL_PLAYER_LOOP_SERVICE(processPendingShellEvents, &DeliverPendingApplicationPause);
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))

@@ -11,7 +11,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Loading/BuiltinResourceTable.h"
 #include "Runtime/Player/Loop/PlayerStartup.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 
@@ -68,6 +71,22 @@ TEST_F(ControllerTest, TheFirstLevelIsLoadedAndTheDisplayLinkRunsFrames)
     Tick();
     Tick();
     EXPECT_EQ(frames + 2, Controller().GetRenderedFrameCount());
+}
+
+TEST_F(ControllerTest, SpotLightsWithoutACookieFallBackToTheBuiltinSoftTexture)
+{
+    RenderSettings* settings = GetRenderSettings();
+    ASSERT_NE(nullptr, settings);
+    Texture2D* cookie = settings->GetSpotCookie();
+    ASSERT_NE(nullptr, cookie);
+    EXPECT_EQ(cookie, GetBuiltinResources().GetResource<Texture2D>("Soft.psd"));
+    // Bright in the middle, dark at the rim.
+    const int size = cookie->GetDataWidth();
+    Color32 centre, rim;
+    ASSERT_TRUE(cookie->GetPixels32(size / 2, size / 2, 1, 1, 0, &centre));
+    ASSERT_TRUE(cookie->GetPixels32(0, size / 2, 1, 1, 0, &rim));
+    EXPECT_GT(centre.a, 240);
+    EXPECT_EQ(0, rim.a);
 }
 
 TEST_F(ControllerTest, ParsingTheCommandLineAgainRunsTheStaticSetUpsOnce)

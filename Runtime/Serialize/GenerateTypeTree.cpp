@@ -22,7 +22,8 @@ void GenerateTypeTree::BeginTransfer(const char* name, const char* typeName, con
     uint32_t node = 0;
     if (m_Current >= 0)
     {
-        const uint32_t parentFlags = m_Tree.GetNode(m_Current).m_MetaFlag;
+        // A field's alignment after itself is its own: its children do not align after each of them.
+        const uint32_t parentFlags = m_Tree.GetNode(m_Current).m_MetaFlag & ~uint32_t(AlignAfter);
         node = m_Tree.AddChildNode(TypeTreeIterator(&m_Tree, uint32_t(m_Current))).GetIndex();
         m_Tree.GetNode(node).m_MetaFlag = (metaFlags | parentFlags) & ~uint32_t(ChildAligns);
     }

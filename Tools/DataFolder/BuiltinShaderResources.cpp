@@ -2,6 +2,8 @@
 #include "Tools/DataFolder/BuiltinShaderResources.h"
 
 #include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/Graphics/Texture/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Player/Loading/BuiltinResourceTable.h"
 #include "Runtime/Shaders/BuiltinShaders.h"
 #include "Runtime/Shaders/Material.h"
@@ -12,6 +14,7 @@ namespace
 {
 const char* const kSpriteShader = "Sprites-Default.shader";
 const char* const kSpriteMaterial = "Sprites-Default.mat";
+const int kSoftCookieSize = 64;
 
 } // namespace
 
@@ -57,6 +60,16 @@ void AddBuiltinShaderResources(SerializedFileWriter& writer, std::vector<Object*
         made.push_back(material);
         writer.AddObject(materialLocal, *material);
     }
+}
+
+void AddBuiltinTextureResources(SerializedFileWriter& writer, std::vector<Object*>& made)
+{
+    const int64_t local = BuiltinResourceLocalIdentifier("Soft.psd", Texture2D::kClassID);
+    if (local == 0)
+        return;
+    Texture2D* soft = CreateSoftCookieTexture(kSoftCookieSize);
+    made.push_back(soft);
+    writer.AddObject(local, *soft);
 }
 
 bool WriteBuiltinShaderResourceFile(const std::string& path, std::string& error)

@@ -13,6 +13,9 @@ class SerializedFileWriter;
 // Adds the objects to writer; made receives them, to be deleted once the file is written. The
 // engine's classes must be registered. Built-in texts the table has no row for are left out.
 void AddBuiltinShaderResources(SerializedFileWriter& writer, std::vector<Object*>& made);
+// The built-in textures the table reserves a place for that the player looks up: the spot lights'
+// fallback cookie "Soft.psd" (a generated soft round falloff).
+void AddBuiltinTextureResources(SerializedFileWriter& writer, std::vector<Object*>& made);
 // The whole built-in resource file with the shaders alone. False, with the reason, when it
 // cannot be written.
 bool WriteBuiltinShaderResourceFile(const std::string& path, std::string& error);

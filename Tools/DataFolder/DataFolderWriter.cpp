@@ -46,13 +46,14 @@ bool WriteText(const std::string& path, const std::string& text, std::string& er
     return false;
 }
 
-// The built-in shaders and the default sprite material; spriteMaterialID receives the material's
+// The built-in shaders, the default sprite material and the spot lights' fallback cookie; spriteMaterialID receives the material's
 // instance identifier while it lives.
 bool WriteBuiltinResources(const std::string& path, std::vector<Object*>& made, int32_t& spriteMaterialID,
                            std::string& error)
 {
     SerializedFileWriter writer;
     AddBuiltinShaderResources(writer, made);
+    AddBuiltinTextureResources(writer, made);
     for (Object* object : made)
         if (dynamic_cast<Velto::Material*>(object))
             spriteMaterialID = object->GetInstanceID();

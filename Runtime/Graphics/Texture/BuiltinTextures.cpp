@@ -332,6 +332,35 @@ TextureID GetDefaultTextureIDForDimension(int dimension)
     return dimension >= 0 && dimension < 6 ? s_DefaultByDimension[dimension] : 0;
 }
 
+float SoftCookieFalloff(float radius)
+{
+    if (!(radius < 1.0f))
+        return 0.0f;
+    const float inside = 1.0f - radius * radius;
+    return inside * inside;
+}
+
+Texture2D* CreateSoftCookieTexture(int size)
+{
+    Texture2D* texture = Object::Produce<Texture2D>(MemoryLabel::Texture);
+    texture->Reset();
+    texture->SetName("Soft");
+    texture->SetStoredColorSpaceNoApply(0);
+    texture->InitTexture(size, size, kTexFormatRGBA32);
+    texture->SetWrapMode(1);
+    uint8_t* pixels = texture->GetTextureData()->GetData();
+    // Texel centres, so the falloff is symmetric and the outermost ring is already dark.
+    const float half = float(size) * 0.5f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
+            const float falloff = SoftCookieFalloff(std::sqrt(dx * dx + dy * dy));
+            memset(pixels + (size_t(y) * size_t(size) + size_t(x)) * 4, int(Round(falloff * 255.0f)), 4);
+        }
+    return texture;
+}
+
 Texture* FindBuiltinTexture(const char* name)
 {
     for (int i = 0; i < kBuiltinCount; ++i)

@@ -28,3 +28,10 @@ Texture* FindBuiltinTexture(const char* name);
 
 // 1 / (1 + 25u), faded to 0 between u = 0.64 and 1.
 float LightAttenuationNormalized(float u);
+
+// The soft round falloff that spot lights without a cookie of their own project: 1 at the centre
+// (radius 0) down to 0 at the rim (radius 1) and beyond.
+float SoftCookieFalloff(float radius);
+// A new, clamped size x size RGBA32 texture named "Soft" holding that falloff in every channel;
+// the data-folder writer stores it in the built-in resource file. The caller owns it.
+Texture2D* CreateSoftCookieTexture(int size);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/Graphics/Image/ImageCodecs.h"
+#include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/fuzz/FuzzTextureSetup.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
@@ -92,6 +93,10 @@ int main(int argc, char** argv)
     Fill(*texture);
     StoredSeeds(stored, *texture, 0, "rgb565");
     DeleteObject(texture);
+    // The spot lights' fallback cookie as the data-folder writer packs it.
+    Texture2D* soft = CreateSoftCookieTexture(64);
+    StoredSeeds(stored, *soft, 0, "soft-cookie");
+    DeleteObject(soft);
 
     Cubemap* cube = Object::Produce<Cubemap>(MemoryLabel::Texture);
     cube->Reset();
