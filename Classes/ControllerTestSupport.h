@@ -50,3 +50,7 @@ struct PlayerHarness
 };
 
 PlayerHarness& Harness();
+
+// The list before player clean-up runs at shutdown, after every test: the test entry fails the run
+// unless it ran once, while the managers were still there.
+void NoteCleanupMoment(bool managersPresent);

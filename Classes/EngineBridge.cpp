@@ -11,7 +11,9 @@
 
 #include "Platform/Shell/PlatformServices.h"
 #include "Platform/Shell/PlayerPrefs.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
@@ -75,6 +77,23 @@ void InitializeGraphicsResources()
         ErrorString("The error shader could not be loaded");
 }
 
+void RegisterLinkedModulesInto(ModuleCallbackArrays&)
+{
+    RegisterLinkedModules();
+}
+
+// The module table and the global callback lists of start-up and shutdown, which live above the
+// player.
+void InstallModuleAndMomentHooks(PlayerStartupHooks& hooks)
+{
+    hooks.registerModules = [] { RegisterModulesOnce(&RegisterLinkedModulesInto); };
+    hooks.initializeModules = &InitializeModules;
+    hooks.cleanupModules = &CleanupModules;
+    hooks.afterManagersPreloaded = [] { GlobalCallbacks::Get().initializedEngine.Invoke(); };
+    hooks.afterEngineGraphicsInitialized = [] { GlobalCallbacks::Get().initializedEngineGraphics.Invoke(); };
+    hooks.beforePlayerCleanup = [] { GlobalCallbacks::Get().playerCleanup.Invoke(); };
+}
+
 // Render settings find the spot lights' fallback cookie among the built-in resources.
 Object* LookupRenderSettingsResource(int classID, const char* name)
 {
@@ -127,6 +146,7 @@ void EngineInitWithoutGraphics(const char* bundlePath)
     hooks.shutdownScripting = &ShutdownScripting;
     hooks.initializeGraphicsResources = &InitializeGraphicsResources;
     hooks.releaseGraphicsResources = &ReleaseGraphicsResources;
+    InstallModuleAndMomentHooks(hooks);
     if (!InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), GetCommandLineArgc(),
                                     GetCommandLineArgv()))
     {
@@ -157,7 +177,10 @@ void EngineInitGraphics()
             ShellSetSelectedRenderingAPI(0);
         }
         else
+        {
+            GlobalCallbacks::Get().initializedGraphics.Invoke();
             ShellOnGfxInited();
+        }
     }
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");

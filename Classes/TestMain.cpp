@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <string>
 
 #include "Classes/ClassesTestSupport.h"
@@ -21,6 +22,14 @@
 namespace
 {
 PlayerHarness* g_Harness;
+int g_CleanupMoments;
+bool g_CleanupSawManagers;
+} // namespace
+
+void NoteCleanupMoment(bool managersPresent)
+{
+    ++g_CleanupMoments;
+    g_CleanupSawManagers = managersPresent;
 }
 
 PlayerHarness& Harness()
@@ -87,5 +96,11 @@ int main(int argc, char** argv)
     harness.controller.reset();
     harness.backend.reset();
     delete g_Harness;
+    if (g_CleanupMoments != 1 || !g_CleanupSawManagers)
+    {
+        fprintf(stderr, "The list before player clean-up ran %d times (managers present: %d)\n", g_CleanupMoments,
+                int(g_CleanupSawManagers));
+        return 1;
+    }
     return result;
 }

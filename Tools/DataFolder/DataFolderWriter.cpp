@@ -89,16 +89,17 @@ bool WriteMainData(const std::string& path, int32_t spriteMaterialID, std::strin
         made.push_back(manager);
         writer.AddObject(local++, *manager);
     }
-    // The sprites' material lives in the built-in resource file, the first external file.
+    // The sprites' material lives in the built-in resource file, the first external file; the
+    // scene's assets in the level's shared-assets file, the second.
+    writer.AddExternalReference({"library/velto default resources", 0, VeltoGUID()});
+    writer.AddExternalReference({"sharedassets0.assets", 0, VeltoGUID()});
     const int64_t spriteMaterialLocal = DefaultSpriteMaterialLocalIdentifier();
     if (spriteMaterialID != 0 && spriteMaterialLocal != 0)
-    {
-        writer.AddExternalReference({"library/velto default resources", 0, VeltoGUID()});
         writer.MapReference(spriteMaterialID, 1, spriteMaterialLocal);
-    }
     FirstSceneObjects scene;
-    AddFirstScene(writer, local, spriteMaterialID, scene);
-    const bool written = writer.WriteToFile(path);
+    SerializedFileWriter shared;
+    AddFirstScene(writer, local, shared, 2, spriteMaterialID, scene);
+    const bool written = writer.WriteToFile(path) && shared.WriteToFile(JoinPath(GetParentPath(path), "sharedassets0.assets"));
     DestroyFirstScene(scene);
     for (auto it = made.rbegin(); it != made.rend(); ++it)
         DeleteObject(*it);

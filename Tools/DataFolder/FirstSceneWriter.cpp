@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Player/Loading/PreloadData.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tools/DataFolder/FirstScene.h"
@@ -137,7 +138,8 @@ GameObject& MakeGameObject(const char* name, const char* first, const char* seco
 }
 } // namespace
 
-void AddFirstScene(SerializedFileWriter& writer, int64_t& local, int32_t spriteMaterialID, FirstSceneObjects& made)
+void AddFirstScene(SerializedFileWriter& scene, int64_t& local, SerializedFileWriter& shared, int32_t sharedFileIndex,
+                   int32_t spriteMaterialID, FirstSceneObjects& made)
 {
     // The level's empty root, which tells a loaded first level apart.
     const Vector3f one(1, 1, 1);
@@ -199,13 +201,22 @@ void AddFirstScene(SerializedFileWriter& writer, int64_t& local, int32_t spriteM
         }
     }
 
+    PreloadData* preload = Object::Produce<PreloadData>();
+    preload->SetName("");
+    int64_t assetLocal = 2;
     for (Object* asset : made.assets)
-        writer.AddObject(local++, *asset);
+    {
+        preload->m_Assets.push_back(PPtr<Object>(asset->GetInstanceID()));
+        scene.MapReference(asset->GetInstanceID(), sharedFileIndex, assetLocal);
+        shared.AddObject(assetLocal++, *asset);
+    }
+    made.assets.push_back(preload);
+    shared.AddObject(1, *preload);
     for (GameObject* go : made.gameObjects)
     {
-        writer.AddObject(local++, *go);
+        scene.AddObject(local++, *go);
         for (int i = 0; i < go->GetComponentCount(); ++i)
-            writer.AddObject(local++, go->GetComponentAtIndex(i));
+            scene.AddObject(local++, go->GetComponentAtIndex(i));
     }
 }
 

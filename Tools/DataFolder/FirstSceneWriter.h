@@ -14,8 +14,12 @@ struct FirstSceneObjects
     std::vector<Object*> assets;          // deleted after the game objects
 };
 
-// Adds every object under consecutive local identifiers from local (advanced past them). Sprite
-// renderers use the material of instance spriteMaterialID, which the writer must map to where the
-// default sprite material is stored.
-void AddFirstScene(SerializedFileWriter& writer, int64_t& local, int32_t spriteMaterialID, FirstSceneObjects& made);
+// Adds the scene's game objects and components to scene under consecutive local identifiers from
+// local (advanced past them), and its assets (textures, sprites, meshes, the shader and materials)
+// to shared, the level's shared-assets file, behind the preload list that names them all (local
+// identifier 1). scene must have shared as its external file sharedFileIndex. Sprite renderers use
+// the material of instance spriteMaterialID, which the writer must map to where the default sprite
+// material is stored.
+void AddFirstScene(SerializedFileWriter& scene, int64_t& local, SerializedFileWriter& shared, int32_t sharedFileIndex,
+                   int32_t spriteMaterialID, FirstSceneObjects& made);
 void DestroyFirstScene(FirstSceneObjects& made);

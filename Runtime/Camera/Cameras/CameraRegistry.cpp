@@ -332,6 +332,17 @@ void AfterLevelReplaced()
 {
     GlobalCallbacks::Get().didLoadLevel.Invoke();
 }
+
+void ReleaseAllTemporaryRenderTextures()
+{
+    GetRenderBufferManager().GarbageCollect(0);
+}
+
+void ApplyCurrentQualityLevel()
+{
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->ApplySettings(-1, false);
+}
 } // namespace
 
 void InstallCameraPlayerLoopServices()
@@ -351,4 +362,7 @@ void InstallCameraPlayerLoopServices()
     loading.afterWorldDestroyed = &AfterWorldDestroyed;
     loading.afterLevelLoad = &AfterLevelLoad;
     loading.afterLevelReplaced = &AfterLevelReplaced;
+    loading.releaseTemporaryRenderTextures = &ReleaseAllTemporaryRenderTextures;
+    loading.flushRendererUpdates = &FlushRendererUpdates;
+    loading.applyQualitySettings = &ApplyCurrentQualityLevel;
 }

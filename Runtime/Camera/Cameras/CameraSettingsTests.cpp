@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/TextureTestSupport.h"
+#include "Runtime/Serialize/TransferBaseTestHelpers.h"
 
 namespace
 {
@@ -348,4 +349,19 @@ TEST_F(CameraSettingsTest, ACameraDisabledWhileItIsCulledIsNotRendered)
     GetCameraRegistry().RenderCameras();
     GlobalCallbacks::Get().beforeCameraRender.Unregister(&CountRender);
     EXPECT_EQ(1, gRenders);
+}
+
+TEST_F(CameraSettingsTest, StoredViewportAndBackgroundMatchATreeOfTodaysVersion)
+{
+    Camera& camera = NewCamera();
+    TypeTree tree;
+    GenerateTypeTreeOfObject(camera, tree, 0);
+    TypeTreeIterator viewport = FindTypeTreeNodeByPath(tree.Root(), "m_NormalizedViewPortRect");
+    ASSERT_FALSE(viewport.IsNull());
+    TypeTree expected;
+    HandWrittenRectTree(expected, "m_NormalizedViewPortRect");
+    EXPECT_TRUE(TypeTree::IsEqual(expected.Root(), viewport));
+    TypeTreeIterator background = FindTypeTreeNodeByPath(tree.Root(), "m_BackGroundColor");
+    ASSERT_FALSE(background.IsNull());
+    EXPECT_EQ(0x200800u, background.GetNode().m_MetaFlag);
 }

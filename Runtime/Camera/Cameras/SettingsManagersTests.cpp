@@ -10,12 +10,18 @@
 
 #include "Runtime/BaseClasses/GlobalManagerLoading.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Camera/Cameras/GraphicsSettings.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/QualitySettings.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/TextureTestSupport.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Player/Loading/SceneLoading.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Tools/SerializedFileWriter.h"
 
@@ -396,4 +402,40 @@ TEST_F(QualitySettingsTest, OlderStoredVersionsBecomeTheLevelList)
         }
         DeleteObject(read);
     }
+}
+
+TEST(SceneLoadingStepsTest, TheCameraLayerReleasesTemporaryTexturesAndAppliesTheQualityLevelAfterALoad)
+{
+    TextureDeviceScope device;
+    const SceneLoadingCallbacks savedLoading = GetSceneLoadingCallbacks();
+    const PlayerLoopServices savedServices = GetPlayerLoopServices();
+    InstallCameraPlayerLoopServices();
+    const SceneLoadingCallbacks& loading = GetSceneLoadingCallbacks();
+    ASSERT_NE(nullptr, loading.releaseTemporaryRenderTextures);
+    ASSERT_NE(nullptr, loading.applyQualitySettings);
+    EXPECT_NE(nullptr, loading.flushRendererUpdates);
+
+    // A texture the old level used is in the pool until the switch releases every one.
+    RenderBufferManager& pool = GetRenderBufferManager();
+    RenderTexture* used = pool.GetTempBuffer(64, 64, 0, 0, 0, 0, 1);
+    ASSERT_NE(nullptr, used);
+    pool.ReleaseTempBuffer(used);
+    EXPECT_EQ(1, pool.GetFreeCount());
+    loading.releaseTemporaryRenderTextures();
+    EXPECT_EQ(0, pool.GetFreeCount());
+
+    // A texture limit changed during the old level goes back to the current quality level's.
+    QualitySettings* quality = Object::Produce<QualitySettings>();
+    quality->Reset();
+    quality->GetCurrentMutable().textureQuality = 1;
+    SetManagerPtrByIndex(kQualitySettingsSlot, quality);
+    Texture::SetMasterTextureLimit(0, false);
+    loading.applyQualitySettings();
+    EXPECT_EQ(1, Texture::GetMasterTextureLimit());
+
+    Texture::SetMasterTextureLimit(0, false);
+    SetManagerPtrByIndex(kQualitySettingsSlot, nullptr);
+    DeleteObject(quality);
+    GetSceneLoadingCallbacks() = savedLoading;
+    GetPlayerLoopServices() = savedServices;
 }

@@ -31,7 +31,7 @@ bool PreloadManagerOperation::IntegrateTimeSliced(int)
     return true;
 }
 
-PreloadManager::PreloadManager() : m_ThreadPriority(Thread::kBelowNormalPriority)
+PreloadManager::PreloadManager()
 {
     m_Thread.SetName("VeltoPreload");
     m_Thread.SetPriority(Thread::kBelowNormalPriority);
@@ -52,7 +52,7 @@ int PreloadManager::BudgetForPriority(int priority)
 
 int PreloadManager::GetIntegrationBudgetMs() const
 {
-    return BudgetForPriority(m_ThreadPriority);
+    return BudgetForPriority(m_Thread.GetPriority());
 }
 
 void PreloadManager::Queue(PreloadManagerOperation* operation)
@@ -141,15 +141,16 @@ void PreloadManager::UpdateStep(int flags)
 
 void PreloadManager::WaitForAll()
 {
-    const int previous = m_ThreadPriority;
-    m_ThreadPriority = Thread::kHighPriority;
+    // The thread itself runs at the raised priority too, not only the integration slices.
+    const int previous = m_Thread.GetPriority();
+    m_Thread.SetPriority(Thread::kHighPriority);
     while (HasPendingOperations())
     {
         UpdateStep(kWaitingForAll);
         Thread::Sleep(0.01);
         Thread::Sleep(0.001);
     }
-    m_ThreadPriority = previous;
+    m_Thread.SetPriority(previous);
 }
 
 void PreloadManager::Stop()

@@ -78,7 +78,7 @@ public:
     bool HasPendingOperations();
     // The integration budget for the current thread priority.
     int GetIntegrationBudgetMs() const;
-    int GetThreadPriority() const { return m_ThreadPriority; }
+    int GetThreadPriority() const { return m_Thread.GetPriority(); }
     static int BudgetForPriority(int priority);
 
 private:
@@ -91,7 +91,6 @@ private:
     Mutex m_Mutex;
     std::vector<PreloadManagerOperation*> m_Queue;
     std::vector<PreloadManagerOperation*> m_IntegrationQueue;
-    int m_ThreadPriority;
 };
 
 PreloadManager& GetPreloadManager();

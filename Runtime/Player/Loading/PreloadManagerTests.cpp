@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Threads/ThreadScheduler.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
 
 namespace
@@ -142,6 +144,61 @@ TEST_F(PreloadManagerTest, BudgetsFollowTheThreadPriority)
     m_Manager.Queue(&a);
     ASSERT_TRUE(StepUntil([&] { return a.IsDone(); }));
     EXPECT_EQ(4, a.lastBudget.load());
+}
+
+// A scheduler with priorities 0 to 40 that remembers what each thread was set to.
+class RecordingScheduler : public ThreadScheduler
+{
+public:
+    bool GetParameters(pthread_t thread, int& policy, int& priority) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        policy = 0;
+        priority = m_Current.count(thread) ? m_Current[thread] : 20;
+        return true;
+    }
+    bool SetParameters(pthread_t thread, int, int priority) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Current[thread] = priority;
+        m_Applied.push_back(priority);
+        return true;
+    }
+    int GetPriorityMinimum(int) override { return 0; }
+    int GetPriorityMaximum(int) override { return 40; }
+    std::vector<int> Applied()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Applied;
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::map<pthread_t, int> m_Current;
+    std::vector<int> m_Applied;
+};
+
+TEST_F(PreloadManagerTest, WaitingForAllRaisesTheThreadsSchedulingPriorityAndLowersItAfterwards)
+{
+    RecordingScheduler scheduler;
+    ThreadScheduler* previous = SetThreadScheduler(&scheduler);
+    RecordingOperation& first = Make("first");
+    m_Manager.Queue(&first);
+    ASSERT_TRUE(StepUntil([&] { return first.IsDone(); }));
+    RecordingOperation& slow = Make("slow");
+    slow.performDelaySeconds = 0.05;
+    m_Manager.Queue(&slow);
+    m_Manager.WaitForAll();
+    EXPECT_TRUE(slow.IsDone());
+    EXPECT_EQ(Thread::kBelowNormalPriority, m_Manager.GetThreadPriority());
+    m_Manager.Stop();
+    SetThreadScheduler(previous);
+    // Below normal while it loads on its own, the maximum while the main thread waits, then back.
+    const std::vector<int> applied = scheduler.Applied();
+    ASSERT_GE(applied.size(), 3u);
+    EXPECT_EQ(40, applied[applied.size() - 2]);
+    EXPECT_EQ(applied.front(), applied.back());
+    EXPECT_LT(applied.back(), 40);
 }
 
 TEST_F(PreloadManagerTest, AnOperationThatMayNotActivateHoldsBackLaterIntegrationsUntilWaitForAll)

@@ -16,6 +16,9 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Platform/PlatformShell.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Player/Loading/ComponentRules.h"
 #include "Runtime/Player/Loading/PreloadData.h"
 #include "Runtime/Player/Loop/PlayerStartup.h"
@@ -88,16 +91,39 @@ private:
     RemapPPtr m_Remap;
 };
 
+void Run(void (*step)())
+{
+    if (step)
+        step();
+}
+
+void UpdateDelayedCallsAfterLoading()
+{
+    if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
+        delayed->Update(kDelayedCallsAfterLoading);
+}
+
+// What follows every load that replaced the level, once its objects are awake.
+void AfterLevelLoad()
+{
+    Run(g_Callbacks.afterLevelLoad);
+    Run(g_Callbacks.releaseTemporaryRenderTextures);
+    if (IsGfxDevice())
+        GetGfxDevice()->InvalidateState();
+    ClearLogMessageOnceSet();
+    ScriptingGarbageCollect();
+    Run(g_Callbacks.flushRendererUpdates);
+    Run(g_Callbacks.reawakePhysics);
+    UpdateDelayedCallsAfterLoading();
+    Run(g_Callbacks.applyQualitySettings);
+}
+
 void FinishLevelLoad(const std::string& scenePath, LoadAwakeQueue& awakeQueue)
 {
     awakeQueue.RegisterObjects();
     PlayerLoadGlobalManagersCheck(awakeQueue);
     AwakeLoadedObjects(scenePath, awakeQueue, kLoadSceneSingle);
-    if (g_Callbacks.afterLevelLoad)
-        g_Callbacks.afterLevelLoad();
-    ClearLogMessageOnceSet();
-    if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
-        delayed->Update(kDelayedCallsAfterLoading);
+    AfterLevelLoad();
 }
 } // namespace
 
@@ -210,11 +236,20 @@ LoadSceneOperation::LoadSceneOperation(const std::string& scenePath, const std::
 void LoadSceneOperation::Perform()
 {
     PersistentManager& manager = GetPersistentManager();
-    manager.Lock();
+    const bool hasSharedAssets = !m_SharedAssetsPath.empty() && IsFileCreated(m_SharedAssetsPath.c_str());
 
-    dynamic_array<int64_t> sharedLocalIDs(MemoryLabel::TempAlloc);
-    if (!m_SharedAssetsPath.empty() && IsFileCreated(m_SharedAssetsPath.c_str()))
-        manager.GetLocalIDsInFile(m_SharedAssetsPath, sharedLocalIDs);
+    // The shared file's preload list (local identifier 1) names what the level needs first, in
+    // this file and in others.
+    if (hasSharedAssets)
+    {
+        const int32_t preloadID = manager.InstanceIDForPathAndLocalID(m_SharedAssetsPath, 1);
+        Object* preload = FindObjectFromInstanceIDThreadSafe(preloadID);
+        if (preload == nullptr)
+            preload = manager.ReadObjectForLoading(preloadID);
+        if (preload && preload->GetClassIDVirtual() == PreloadData::kClassID)
+            for (const PPtr<Object>& asset : static_cast<PreloadData*>(preload)->m_Assets)
+                m_PreloadList.push_back(asset.GetInstanceID());
+    }
 
     const std::string loadError = manager.GetLoadErrorMessage(m_ScenePath);
     if (!loadError.empty())
@@ -224,9 +259,11 @@ void LoadSceneOperation::Perform()
     dynamic_array<int32_t> sceneClassIDs(MemoryLabel::TempAlloc);
     if (!m_ScenePath.empty())
     {
+        manager.Lock();
         dynamic_array<int64_t> localIDs(MemoryLabel::TempAlloc);
         dynamic_array<int32_t> classIDs(MemoryLabel::TempAlloc);
         manager.GetObjectIDsInFile(m_ScenePath, localIDs, classIDs);
+        manager.Unlock();
         const bool additive = m_Mode != kLoadSceneSingle && m_Mode != kLoadSceneFirst;
         for (uint64_t i = 0; i < localIDs.size(); ++i)
         {
@@ -242,25 +279,14 @@ void LoadSceneOperation::Perform()
     }
 
     LoadProgress progress;
-    SetUpProgress(progress, float(sceneLocalIDs.size() + sharedLocalIDs.size()));
-    if (!sharedLocalIDs.empty())
-    {
-        dynamic_array<int32_t> sharedIDs(MemoryLabel::TempAlloc);
-        sharedIDs.resize_initialized(sharedLocalIDs.size(), 0);
-        manager.LoadFileCompletelyThreaded(m_SharedAssetsPath, sharedLocalIDs.data(), sharedIDs.data(),
-                                           int32_t(sharedLocalIDs.size()), false, progress);
-        // The file's preload list (local identifier 1) names assets of other files the level needs.
-        const int32_t preloadID = manager.InstanceIDForPathAndLocalID(m_SharedAssetsPath, 1);
-        Object* preload = FindObjectFromInstanceIDThreadSafe(preloadID);
-        if (preload == nullptr)
-            preload = manager.FindLoadingObject(preloadID);
-        if (preload && preload->GetClassIDVirtual() == PreloadData::kClassID)
-        {
-            for (const PPtr<Object>& asset : static_cast<PreloadData*>(preload)->m_Assets)
-                m_PreloadList.push_back(asset.GetInstanceID());
-            manager.LoadObjectsThreaded(m_PreloadList.data(), int32_t(m_PreloadList.size()), progress);
-        }
-    }
+    SetUpProgress(progress, float(sceneLocalIDs.size() + m_PreloadList.size()));
+    manager.LoadObjectsThreaded(m_PreloadList.data(), int32_t(m_PreloadList.size()), progress);
+    if (hasSharedAssets)
+        manager.LoadFileCompletelyThreaded(m_SharedAssetsPath, nullptr, nullptr, -1, false, progress);
+    // The main thread integrates the assets in its slices while the scene is read.
+    manager.QueueObjectsForIntegration(m_Queue);
+
+    manager.Lock();
     if (!sceneLocalIDs.empty())
     {
         // Scene objects get an identifier range of their own: they belong to no file once loaded.
@@ -275,8 +301,12 @@ void LoadSceneOperation::Perform()
                 awakeIDs.push_back(sceneIDs[i]);
         manager.MoveObjectsToAwakeQueue(awakeIDs.data(), int32_t(awakeIDs.size()), m_AwakeQueue);
     }
-    // Assets and the scene's early objects are integrated in slices, before the switch.
+    // The scene's early objects (and what their reads brought in) are integrated before the switch.
     manager.QueueObjectsForIntegration(m_Queue);
+    // Read whole, the files close; they open again on demand. Registered streams stay open.
+    for (const std::string* path : {&m_ScenePath, &m_SharedAssetsPath})
+        if (!path->empty() && !manager.IsStreamLoaded(*path))
+            manager.UnloadStream(*path, true);
     manager.Unlock();
     SetProgress(0.9f);
 }
@@ -412,6 +442,8 @@ void LoadFirstScene(LoadAwakeQueue& awakeQueue)
     awakeQueue.RegisterObjects();
     PlayerLoadGlobalManagersCheck(awakeQueue);
     AwakeLoadedObjects("mainData", awakeQueue, kLoadSceneFirst);
-    if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
-        delayed->Update(kDelayedCallsAfterLoading);
+    Run(g_Callbacks.reawakePhysics);
+    UpdateDelayedCallsAfterLoading();
+    Run(g_Callbacks.applyQualitySettings);
+    Run(g_Callbacks.flushRendererUpdates);
 }

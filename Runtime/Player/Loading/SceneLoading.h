@@ -48,7 +48,7 @@ public:
     const std::string& GetScenePath() const { return m_ScenePath; }
     const std::string& GetSharedAssetsPath() const { return m_SharedAssetsPath; }
 
-private:
+protected:
     std::atomic<bool> m_AllowSceneActivation;
     dynamic_array<int32_t> m_PreloadList;
     int32_t m_LevelIndex;
@@ -78,7 +78,8 @@ void PlayerLoadLevel(int32_t levelIndex, const std::string& scenePath, LoadAwake
 void LoadFirstScene(LoadAwakeQueue& awakeQueue);
 void AwakeLoadedObjects(const std::string& path, LoadAwakeQueue& awakeQueue, int mode);
 
-// Module hooks of the level switch; each may be null.
+// Module hooks of the level switch and the steps of layers above the player after a load; each
+// may be null, and an empty one is skipped.
 struct SceneLoadingCallbacks
 {
     void (*beforeAwakeLoadedObjects)(const std::string& path, LoadAwakeQueue& queue, int mode) = nullptr;
@@ -87,6 +88,13 @@ struct SceneLoadingCallbacks
     void (*afterLevelReplaced)() = nullptr;
     void (*afterLevelLoad)() = nullptr;
     void (*hideTouchScreenKeyboard)() = nullptr;
+    // After a load, in this order (with the player's own steps between them): every temporary
+    // render texture goes back, the renderers' queued updates are flushed, the physics manager is
+    // woken again, and the current quality level is applied again.
+    void (*releaseTemporaryRenderTextures)() = nullptr;
+    void (*flushRendererUpdates)() = nullptr;
+    void (*reawakePhysics)() = nullptr;
+    void (*applyQualitySettings)() = nullptr;
 };
 SceneLoadingCallbacks& GetSceneLoadingCallbacks();
 

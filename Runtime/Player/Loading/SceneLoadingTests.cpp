@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "Runtime/Player/Loading/BatchDelete.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Loading/ComponentRules.h"
@@ -56,6 +59,43 @@ public:
     PPtr<Object> asset;
 };
 
+// An asset that notes, when it is read, its name and what the load had handed over by then.
+class TReadRecorder : public NamedObject
+{
+    VELTO_DECLARE_OBJECT_CLASS(TReadRecorder, 290, NamedObject)
+    VELTO_DECLARE_OBJECT_TRANSFER()
+public:
+    explicit TReadRecorder(MemoryLabel label) : NamedObject(label) {}
+};
+
+namespace
+{
+struct ReadJournal
+{
+    std::mutex mutex;
+    std::vector<std::string> reads;
+    // Set by the test: the preload list's identifier and the operation whose queue is watched.
+    int32_t preloadID = 0;
+    LoadOperation* operation = nullptr;
+};
+ReadJournal g_Reads;
+} // namespace
+
+template<class TransferFunction>
+void TReadRecorder::Transfer(TransferFunction& transfer)
+{
+    NamedObject::Transfer(transfer);
+    if (!transfer.IsReading() || transfer.IsConvertingRead())
+        return;
+    std::string entry = GetName();
+    if (g_Reads.preloadID != 0 && GetPersistentManager().FindLoadingObject(g_Reads.preloadID) == nullptr)
+        entry += " (before the preload list)";
+    if (g_Reads.operation)
+        entry += " queued " + std::to_string(g_Reads.operation->GetIntegrationQueue().GetUsedBytes() / 4);
+    std::lock_guard<std::mutex> lock(g_Reads.mutex);
+    g_Reads.reads.push_back(entry);
+}
+
 template<class TransferFunction>
 void TSceneAsset::Transfer(TransferFunction& transfer)
 {
@@ -74,6 +114,8 @@ VELTO_IMPLEMENT_CLASS(TSceneAsset)
 VELTO_IMPLEMENT_OBJECT_TRANSFER(TSceneAsset)
 VELTO_IMPLEMENT_CLASS(TAssetHolder)
 VELTO_IMPLEMENT_OBJECT_TRANSFER(TAssetHolder)
+VELTO_IMPLEMENT_CLASS(TReadRecorder)
+VELTO_IMPLEMENT_OBJECT_TRANSFER(TReadRecorder)
 
 namespace
 {
@@ -86,6 +128,7 @@ protected:
         {
             TSceneAsset::RegisterClass();
             TAssetHolder::RegisterClass();
+            TReadRecorder::RegisterClass();
             RegisterAllClasses();
         }
         if (Object::GetClassInfo(PreloadData::kClassID) == nullptr)
@@ -104,6 +147,7 @@ protected:
         m_PreviousDirectory = GetCurrentDirectory();
         SetCurrentDirectory(m_Folder.c_str());
         m_Services = GetPlayerLoopServices();
+        m_Callbacks = GetSceneLoadingCallbacks();
         CreateAsyncReadManager();
         CreatePersistentManager();
         InitializeBatchDelete();
@@ -118,12 +162,13 @@ protected:
     {
         DestroyPreloadManager();
         GetPlayerLoopServices() = m_Services;
+        GetSceneLoadingCallbacks() = m_Callbacks;
         std::vector<int32_t> gameObjects;
         Object::FindInstanceIDsOfType(GameObject::kClassID, &gameObjects, false);
         for (int32_t instanceID : gameObjects)
             if (Object* object = PPtrToObject(instanceID))
                 DestroyObjectWithRules(object, true);
-        for (int classID : {int(TSceneAsset::kClassID), int(PreloadData::kClassID)})
+        for (int classID : {int(TSceneAsset::kClassID), int(PreloadData::kClassID), int(TReadRecorder::kClassID)})
         {
             std::vector<Object*> assets;
             Object::FindObjectsOfType(classID, &assets, false);
@@ -199,6 +244,7 @@ protected:
     std::string m_Folder;
     std::string m_PreviousDirectory;
     PlayerLoopServices m_Services;
+    SceneLoadingCallbacks m_Callbacks;
     BuildSettings* m_Settings = nullptr;
 };
 
@@ -479,5 +525,138 @@ TEST_F(SceneLoadingTest, TheFirstSceneComesFromMainDataWithoutItsGlobalManagers)
     EXPECT_EQ(1, Object::FindObjectsOfType(BuildSettings::kClassID, nullptr, false));
     EXPECT_EQ(0, GetLoadedLevelIndex());
     load->Release();
+}
+TEST_F(SceneLoadingTest, ThePreloadListIsReadFirstAndTheSharedAssetsAreHandedOverBeforeTheScene)
+{
+    auto recorder = [](const char* name) {
+        TReadRecorder* r = Object::Produce<TReadRecorder>();
+        r->SetName(name);
+        return r;
+    };
+    TReadRecorder* external = recorder("External");
+    {
+        SerializedFileWriter writer;
+        writer.AddObject(1, *external);
+        ASSERT_TRUE(writer.WriteToFile(m_Folder + "/external.assets"));
+    }
+    // The list names an asset of another file and the shared file's own third asset.
+    TReadRecorder* other = recorder("SharedOther");
+    TReadRecorder* listed = recorder("SharedListed");
+    PreloadData* preload = Object::Produce<PreloadData>();
+    preload->m_Assets.push_back(PPtr<Object>(external->GetInstanceID()));
+    preload->m_Assets.push_back(PPtr<Object>(listed->GetInstanceID()));
+    {
+        SerializedFileWriter writer;
+        ExternalReference reference;
+        reference.path = "external.assets";
+        writer.AddExternalReference(reference);
+        writer.MapReference(external->GetInstanceID(), 1, 1);
+        writer.AddObject(1, *preload);
+        writer.AddObject(2, *other);
+        writer.AddObject(3, *listed);
+        ASSERT_TRUE(writer.WriteToFile(m_Folder + "/sharedassets1.assets"));
+    }
+    GameObject& root = MakeObject("Root");
+    TReadRecorder* sceneAsset = recorder("SceneAsset");
+    {
+        SerializedFileWriter writer;
+        writer.AddObject(1, root);
+        writer.AddObject(2, *root.FindTransform());
+        writer.AddObject(3, *sceneAsset);
+        ASSERT_TRUE(writer.WriteToFile(m_Folder + "/level0"));
+    }
+    DestroyObjectWithRules(&root, true);
+    for (Object* object : std::initializer_list<Object*>{preload, external, other, listed, sceneAsset})
+        DeleteObject(object);
+
+    g_Reads.reads.clear();
+    g_Reads.preloadID = GetPersistentManager().InstanceIDForPathAndLocalID("sharedassets1.assets", 1);
+    LoadSceneOperation* load = new LoadSceneOperation("level0", "sharedassets1.assets", 1, kLoadSceneSingle, false);
+    g_Reads.operation = load;
+    std::thread performer([load] { load->Perform(); });
+    performer.join();
+    g_Reads.operation = nullptr;
+    g_Reads.preloadID = 0;
+
+    // The preload list, its assets in its order, the rest of the shared file, and the four objects
+    // read so far already queued for the main thread when the scene is read.
+    EXPECT_EQ((std::vector<std::string>{"External queued 0", "SharedListed queued 0", "SharedOther queued 0",
+                                        "SceneAsset queued 4"}),
+              g_Reads.reads);
+    EXPECT_FLOAT_EQ(0.9f, load->GetProgress());
+    for (const char* path : {"level0", "sharedassets1.assets"})
+    {
+        EXPECT_FALSE(GetPersistentManager().IsFileLoaded(path)) << path;
+        EXPECT_FALSE(GetPersistentManager().IsStreamLoaded(path)) << path;
+    }
+    load->IntegrateMainThread();
+    const int32_t listedID = GetPersistentManager().InstanceIDForPathAndLocalID("sharedassets1.assets", 3);
+    ASSERT_NE(nullptr, FindObjectFromInstanceIDThreadSafe(listedID));
+    EXPECT_STREQ("SharedListed", FindObjectFromInstanceIDThreadSafe(listedID)->GetName());
+    EXPECT_NE(nullptr, FindGameObject("Root"));
+    load->Release();
+}
+
+namespace
+{
+std::vector<std::string> g_Steps;
+
+class StepRecordingDevice : public RecordingGfxDevice
+{
+public:
+    void InvalidateState() override
+    {
+        RecordingGfxDevice::InvalidateState();
+        g_Steps.push_back("InvalidateState");
+    }
+};
+
+void InstallStepRecorders()
+{
+    SceneLoadingCallbacks& loading = GetSceneLoadingCallbacks();
+    loading.afterLevelLoad = [] { g_Steps.push_back("afterLevelLoad"); };
+    loading.releaseTemporaryRenderTextures = [] { g_Steps.push_back("releaseTemporaryRenderTextures"); };
+    loading.flushRendererUpdates = [] { g_Steps.push_back("flushRendererUpdates"); };
+    loading.reawakePhysics = [] { g_Steps.push_back("reawakePhysics"); };
+    loading.applyQualitySettings = [] { g_Steps.push_back("applyQualitySettings"); };
+}
+} // namespace
+
+TEST_F(SceneLoadingTest, ALevelSwitchAndTheFirstSceneRunTheStepsOfTheLayersAboveInOrder)
+{
+    WriteLevel();
+    StepRecordingDevice device;
+    SetGfxDevice(&device);
+    InstallStepRecorders();
+    g_Steps.clear();
+    // Messages logged once may be logged again after a switch.
+    LogMessageOnce("logged once per level", kLogModeError, 0);
+    LoadSceneOperation* load = QueueLoadScene("level0", "sharedassets1.assets", 1, kLoadSceneSingle, false);
+    GetPreloadManager().WaitForAll();
+    EXPECT_TRUE(load->IsDone());
+    load->Release();
+    EXPECT_EQ((std::vector<std::string>{"afterLevelLoad", "releaseTemporaryRenderTextures", "InvalidateState",
+                                        "flushRendererUpdates", "reawakePhysics", "applyQualitySettings"}),
+              g_Steps);
+    {
+        TestConsoleCapture console;
+        LogMessageOnce("logged once per level", kLogModeError, 0);
+        EXPECT_EQ(1, console.CountContaining("logged once per level"));
+    }
+
+    GameObject& root = MakeObject("FirstRoot");
+    {
+        SerializedFileWriter writer;
+        writer.AddObject(1, root);
+        writer.AddObject(2, *root.FindTransform());
+        ASSERT_TRUE(writer.WriteToFile(m_Folder + "/mainData"));
+    }
+    DestroyObjectWithRules(&root, true);
+    g_Steps.clear();
+    load = QueueLoadScene("mainData", "sharedassets0.assets", 0, kLoadSceneFirst, true);
+    GetPreloadManager().WaitForAll();
+    load->Release();
+    EXPECT_EQ((std::vector<std::string>{"reawakePhysics", "applyQualitySettings", "flushRendererUpdates"}), g_Steps);
+    SetGfxDevice(nullptr);
 }
 } // namespace

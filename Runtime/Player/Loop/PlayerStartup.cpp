@@ -35,7 +35,9 @@
 #include "Runtime/Player/Loading/BuiltinResourceTable.h"
 #include "Runtime/Player/Loading/ComponentRules.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
+#include "Runtime/Player/Loading/SceneLoading.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
@@ -136,6 +138,28 @@ PlayerStartupHooks& GetPlayerStartupHooks()
     return g_Hooks;
 }
 
+namespace
+{
+void Run(void (*hook)())
+{
+    if (hook)
+        hook();
+}
+
+void EnsurePlayerSettings()
+{
+    if (GetPlayerSettingsPtr() == nullptr)
+        SetManagerPtrByIndex(kPlayerSettingsSlot, CreateGameManagerFromCode(PlayerSettings::kClassID));
+}
+} // namespace
+
+void RegisterPlayerBeforeGfxDeviceCallback()
+{
+    static bool registered = false;
+    if (!registered)
+        registered = RegisterBeforeGfxDeviceCallback(&EnsurePlayerSettings);
+}
+
 void InstallTimeManagerClocks()
 {
     static const DelayedCallClock clock = {&TimeCurrent, &TimeFixed, &TimeFrame, &TimeFrameCount};
@@ -189,8 +213,13 @@ bool InitializeEngine()
     CreateAsyncReadManager();
     InitializeManagerClassIDs();
     ClearManagerTable();
-    RegisterLinkedModules();
+    if (g_Hooks.registerModules)
+        g_Hooks.registerModules();
+    else
+        RegisterLinkedModules();
+    Run(g_Hooks.initializeModules);
     InitializeAllClasses();
+    RegisterPlayerBeforeGfxDeviceCallback();
     InstallTimeManagerClocks();
     InitializeBatchDelete();
     InstallDestroyObjectRules();
@@ -222,6 +251,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
         PrintConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
         return false;
     }
+    Run(g_Hooks.afterManagersPreloaded);
     return true;
 }
 
@@ -243,6 +273,7 @@ bool InitializeEngineGraphics()
     if (g_Hooks.initializeGraphicsResources && IsGfxDevice())
         g_Hooks.initializeGraphicsResources();
     g_EngineGraphicsInitialized = true;
+    Run(g_Hooks.afterEngineGraphicsInitialized);
     return true;
 }
 
@@ -279,30 +310,14 @@ bool PlayerInitEngineGraphics()
 
 void LoadFirstLevel()
 {
+    ResetLevelState(0);
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetTime();
-    // The first level is the scene stored in "mainData": its objects besides the global managers
-    // are read into an identifier range of their own (so they belong to no file, as a loaded scene
-    // does), then integrated on this thread until the queue runs dry.
-    PersistentManager& manager = GetPersistentManager();
-    dynamic_array<int64_t> localIDs(MemoryLabel::TempAlloc);
-    dynamic_array<int32_t> classIDs(MemoryLabel::TempAlloc);
-    manager.GetObjectIDsInFile("mainData", localIDs, classIDs);
-    dynamic_array<int64_t> sceneIDs(MemoryLabel::TempAlloc);
-    for (uint64_t i = 0; i < localIDs.size(); ++i)
-        if (!Object::IsDerivedFromClassID(classIDs[i], GlobalGameManager::kClassID))
-            sceneIDs.push_back(localIDs[i]);
-    dynamic_array<int32_t> instanceIDs(MemoryLabel::TempAlloc);
-    instanceIDs.resize_initialized(sceneIDs.size(), 0);
-    LoadProgress progress;
-    if (!sceneIDs.empty() && manager.LoadFileCompletelyThreaded("mainData", sceneIDs.data(), instanceIDs.data(),
-                                                               int32_t(sceneIDs.size()), true, progress))
-        ErrorString("The first level could not be loaded from 'mainData'");
-    IntegrationQueue queue;
-    manager.QueueObjectsForIntegration(queue);
-    while (!IntegrateQueuedObjects(manager, queue, 50.0f))
-    {
-    }
+    // The scene stored in "mainData" (its objects besides the global managers, read into an
+    // identifier range of their own) with "sharedassets0.assets", integrated on this thread.
+    LoadSceneOperation* load = QueueLoadScene("mainData", "sharedassets0.assets", 0, kLoadSceneFirst, true);
+    GetPreloadManager().WaitForAll();
+    load->Release();
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetFrameTiming();
 }
@@ -400,6 +415,7 @@ bool PlayerCleanup(bool force)
         g_PauseState = kPlayerRunning;
         return false;
     }
+    Run(g_Hooks.beforePlayerCleanup);
     // Before the preferences and the engine (CleanupEngine finds it gone).
     DestroyPreloadManager();
     if (g_Hooks.savePreferences)
@@ -449,8 +465,10 @@ void CleanupEngine()
     // Stops the preload thread; operations still queued are released without completing.
     DestroyPreloadManager();
     DestroyAllObjects();
+    // The deletion thread ends before the classes whose destructors it may still be running.
     CleanupBatchDelete();
     CleanupAllClasses();
+    Run(g_Hooks.cleanupModules);
     CleanupEngineGraphics();
     if (IsGfxDevice())
         DestroyRealGfxDevice();

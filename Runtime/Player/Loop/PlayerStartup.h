@@ -62,8 +62,22 @@ struct PlayerStartupHooks
     // device exists, and released after every object is gone.
     void (*initializeGraphicsResources)();
     void (*releaseGraphicsResources)();
+    // The module table: registered once per process during the start without graphics (without
+    // this hook the linked modules register directly), each module's initialise run at engine
+    // start and its clean-up at engine clean-up.
+    void (*registerModules)();
+    void (*initializeModules)();
+    void (*cleanupModules)();
+    // The global callback lists of start-up and shutdown: after the managers are preloaded, at
+    // the end of engine graphics initialisation, and before the player is cleaned up.
+    void (*afterManagersPreloaded)();
+    void (*afterEngineGraphicsInitialized)();
+    void (*beforePlayerCleanup)();
 };
 PlayerStartupHooks& GetPlayerStartupHooks();
 
 // The clocks of the time manager installed for delayed calls and the per-frame shader values.
 void InstallTimeManagerClocks();
+// The player's entry of the before-graphics-device list, which makes sure the player settings
+// exist (created from code when "mainData" had none); registered once per process.
+void RegisterPlayerBeforeGfxDeviceCallback();

@@ -17,8 +17,10 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Loop/PlayerStartup.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -183,3 +185,17 @@ TEST_F(PlayerManagersLoadingTest, ManagersTheFileLacksAreMadeFromCode)
     EXPECT_EQ(1, settings->GetLevelCount());
 }
 } // namespace
+
+TEST_F(PlayerManagersLoadingTest, CreatingTheGraphicsDeviceMakesSureThePlayerSettingsExist)
+{
+    RegisterPlayerBeforeGfxDeviceCallback();
+    // A second registration adds no second entry; the request for no renderer makes no device.
+    RegisterPlayerBeforeGfxDeviceCallback();
+    const int api = GetSelectedRenderingAPI();
+    SetSelectedRenderingAPI(0);
+    ASSERT_EQ(nullptr, GetPlayerSettingsPtr());
+    EXPECT_FALSE(InitializeGfxDevice());
+    ASSERT_NE(nullptr, GetPlayerSettingsPtr());
+    EXPECT_STREQ("PlayerSettings", GetPlayerSettingsPtr()->GetName());
+    SetSelectedRenderingAPI(api);
+}
