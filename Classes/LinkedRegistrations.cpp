@@ -51,6 +51,7 @@ void RegisterModule_Audio();
 void RegisterClass_Motion();
 void RegisterClass_AnimationClip();
 void RegisterClass_Avatar();
+void RegisterModule_Animation();
 
 namespace
 {
@@ -79,7 +80,7 @@ Entry volatile g_Entries[] = {
     // The audio manager and module.
     &RegisterClass_AudioManager, &RegisterModule_Audio,
     // Animation assets.
-    &RegisterClass_Motion, &RegisterClass_AnimationClip, &RegisterClass_Avatar,
+    &RegisterClass_Motion, &RegisterClass_AnimationClip, &RegisterClass_Avatar, &RegisterModule_Animation,
     // The OpenGL ES device.
     &RegisterGLESDevice,
 };

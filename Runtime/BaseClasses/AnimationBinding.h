@@ -60,7 +60,8 @@ enum CurveTargetKind : int32_t
 };
 
 // What a binding resolved to; all zero is unbound. For script fields the address lies inside the
-// script instance, which is kept beside it so that a replaced instance is never written.
+// script instance, which is kept beside it so that a replaced instance is never written, and an
+// object-reference field keeps the class it holds, so that no other object is stored in it.
 struct CurveTarget
 {
     uintptr_t address = 0; // the field, or the value a custom binding stored
@@ -68,6 +69,7 @@ struct CurveTarget
     IAnimationBinding* binding = nullptr;
     Object* targetObject = nullptr;
     ManagedObject* scriptInstance = nullptr;
+    int32_t referenceClassID = 0;
 
     bool IsBound() const { return kind != kUnboundTarget; }
     void Clear() { *this = CurveTarget(); }

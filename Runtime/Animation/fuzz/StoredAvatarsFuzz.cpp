@@ -1,12 +1,13 @@
 // Fuzz target of the stored avatar. Byte 0 picks the read (0 native stream, 1 byte-swapped stream,
 // 2 converting read over the avatar's own type tree); the rest is the stored avatar. A read either
 // keeps a constant whose indices all name entries of their tables or leaves the avatar empty; the
-// constant is then used as an animator binds it (the root search over a small scene),
+// constant is then used as an animator binds it (root search, transform maps over a small scene),
 // and what was kept writes and reads back the same.
 #include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Animation/Assets/AvatarRootSearch.h"
+#include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/fuzz/AnimationFuzzSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -49,6 +50,14 @@ void UseAvatar(Avatar& avatar)
             FindAvatarRoot(*skeleton, constant->m_SkeletonNameIDArray.Get(), constant->m_SkeletonNameIDCount, top,
                            hierarchy);
     }
+    SkeletonTransformMap map;
+    map.Build(top, *constant);
+    if (const movarin::SkeletonPose* pose = constant->m_DefaultPose.Get())
+        WriteHumanTransforms(map, *pose);
+    ExposedTransformList exposed;
+    exposed.Build(top, *constant);
+    if (const movarin::SkeletonPose* pose = constant->m_AvatarSkeletonPose.Get())
+        WriteExposedTransforms(exposed, nullptr, *pose);
 }
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Filters/Renderer/RendererAnimationBinding.h"
 #include "Runtime/Foundation/Geometry/AABBUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
@@ -77,6 +78,8 @@ void Renderer::InitializeClass()
     GameObject::RegisterMessageHandler(kClassID, kOnTransformChanged, &OnTransformChanged, kMessageDataInt);
     GameObject::RegisterMessageHandler(kClassID, kOnLayersChanged, &OnLayersChanged, 0);
     SetRendererSceneHandleChangedCallback(&OnSceneHandleChanged);
+    // Material slots and material property values become animatable.
+    RegisterRendererAnimationBindings();
 }
 
 void Renderer::PostInitializeClass() {}

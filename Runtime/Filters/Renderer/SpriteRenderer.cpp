@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
+#include "Runtime/Filters/Renderer/RendererAnimationBinding.h"
 #include "Runtime/Filters/Mesh/VertexData.h"
 #include "Runtime/Filters/Renderer/MeshBatchRendering.h"
 #include "Runtime/Filters/Renderer/TransformVertices.h"
@@ -117,7 +118,12 @@ SpriteRenderer::SpriteRenderer(MemoryLabel label) : Renderer(kRendererSprite, la
 
 SpriteRenderer::~SpriteRenderer() = default;
 
-void SpriteRenderer::InitializeClass() { SetFindSpriteForRectFunction(&FindSpriteForRectTransform); }
+void SpriteRenderer::InitializeClass()
+{
+    SetFindSpriteForRectFunction(&FindSpriteForRectTransform);
+    // Clips may swap the sprite frame by frame.
+    RegisterSpriteRendererAnimationBinding();
+}
 
 void SpriteRenderer::CleanupClass()
 {

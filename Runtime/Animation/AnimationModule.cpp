@@ -1,0 +1,91 @@
+// The animation module: publication of MovarinAnimation, the hand-over of early binding
+// registrations, and the script components' enabled-flag binding.
+#include "Runtime/Animation/AnimationModule.h"
+
+#include "Runtime/Animation/GenericBindingCache.h"
+#include "Runtime/Animation/movarin/NameHash.h"
+#include "Runtime/Filters/Scene/GlobalCallbacks.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+
+namespace
+{
+constexpr int kMonoBehaviourClassID = 114;
+MonoBehaviourPropertyBinding s_EnabledBinding;
+} // namespace
+
+bool MovarinAnimation::ResolveSkeletonIndices(Animator&, const uint32_t*, int, uint16_t*)
+{
+    // Skinned meshes of animators are not built yet.
+    return false;
+}
+
+void MovarinAnimation::RegisterAnimationBinding(int classID, int customType, IAnimationBinding* binding)
+{
+    GetGenericBindingCache().RegisterBinding(classID, customType, binding);
+}
+
+JobGroupRef* MovarinAnimation::GetAnimatorFence(Animator&)
+{
+    return nullptr;
+}
+
+float MonoBehaviourPropertyBinding::ReadFloat(const CurveTarget& target) const
+{
+    return GetMonoBehaviourEnabledCurveValue(*static_cast<MonoBehaviour*>(target.targetObject));
+}
+
+void MonoBehaviourPropertyBinding::WriteFloat(const CurveTarget& target, float value) const
+{
+    SetMonoBehaviourEnabledCurveValue(*static_cast<MonoBehaviour*>(target.targetObject), value);
+}
+
+bool MonoBehaviourPropertyBinding::AttributeFromName(const char* name, bool isPPtrCurve, GenericBinding& binding) const
+{
+    if (!GenerateMonoBehaviourEnabledBinding(name, isPPtrCurve))
+        return false;
+    binding.attribute = movarin::StringToHash(name);
+    return true;
+}
+
+int32_t MonoBehaviourPropertyBinding::ResolveTarget(Object&, const GenericBinding& binding, uintptr_t& value) const
+{
+    if (binding.isPPtrCurve || binding.attribute != movarin::StringToHash("m_Enabled"))
+        return kBindFailed;
+    value = 0;
+    return kBindBoolValue;
+}
+
+namespace AnimationModule
+{
+void RegisterModule()
+{
+    ModuleCallbackArrays& arrays = GetModuleCallbackArrays();
+    arrays.initialize.Register(&Initialize);
+    arrays.cleanup.Register(&Cleanup);
+}
+
+void Initialize()
+{
+    if (GetIAnimation() == nullptr)
+        SetIAnimation(VELTO_NEW(MovarinAnimation, MemoryLabel::Animation)());
+    GenericBindingCache& cache = GetGenericBindingCache();
+    cache.RegisterBinding(kMonoBehaviourClassID, kMonoBehaviourEnabledBinding, &s_EnabledBinding);
+    PendingAnimationBinding pending[32];
+    const int count = TakePendingAnimationBindings(pending, 32);
+    for (int i = 0; i < count; ++i)
+        cache.RegisterBinding(pending[i].classID, pending[i].customType, pending[i].binding);
+}
+
+void Cleanup()
+{
+    IAnimation* animation = GetIAnimation();
+    SetIAnimation(nullptr);
+    VELTO_DELETE(animation, MemoryLabel::Animation);
+}
+} // namespace AnimationModule
+
+void RegisterModule_Animation()
+{
+    AnimationModule::RegisterModule();
+}
