@@ -28,6 +28,23 @@ struct TestFinalized : ManagedObject
     void Finalize() { ++s_Finalized; }
 };
 
+struct TestReleasedBase : ManagedObject
+{
+    static inline int s_Finalized = 0;
+    void Finalize() { ++s_Finalized; }
+};
+
+// Its release raises; the finaliser of its base runs all the same.
+struct TestFailingRelease : TestReleasedBase
+{
+    static inline int s_Attempts = 0;
+    void Release()
+    {
+        ++s_Attempts;
+        ManagedRaiseFormat("System", "InvalidOperationException", "release failed");
+    }
+};
+
 struct TestWait : ManagedObject
 {
     float seconds = 0.0f;
@@ -69,6 +86,13 @@ ManagedClassRegistration<TestCounterHolder> s_CounterHolder(kTestImageName, "", 
 ManagedClassRegistration<TestFinalized> s_Finalized(kTestImageName, "", "TestFinalized", [](ManagedClassBuilder<TestFinalized>& c) {
     c.Finalizer<&TestFinalized::Finalize>();
 });
+ManagedClassRegistration<TestReleasedBase> s_ReleasedBase(kTestImageName, "", "TestReleasedBase",
+                                                        [](ManagedClassBuilder<TestReleasedBase>& c) {
+                                                            c.Finalizer<&TestReleasedBase::Finalize>();
+                                                        });
+ManagedClassRegistration<TestFailingRelease, TestReleasedBase> s_FailingRelease(
+    kTestImageName, "", "TestFailingRelease",
+    [](ManagedClassBuilder<TestFailingRelease>& c) { c.Finalizer<&TestFailingRelease::Release>(); });
 ManagedClassRegistration<TestWait> s_Wait(kTestImageName, "", "TestWait", [](ManagedClassBuilder<TestWait>& c) {
     c.Field("seconds", &TestWait::seconds).Field("reason", &TestWait::reason);
 });
@@ -114,6 +138,12 @@ __attribute__((noinline)) void MakeGarbage(int count)
         ManagedNew<TestFinalized>();
 }
 
+__attribute__((noinline)) void MakeFailingGarbage(int count)
+{
+    for (int i = 0; i < count; ++i)
+        ManagedNew<TestFailingRelease>();
+}
+
 __attribute__((noinline)) void ScrubStack()
 {
     volatile char buffer[16384];
@@ -139,6 +169,22 @@ TEST(ManagedBridgeSupport, FinalisersRunOnlyFromTheQueueOnTheAskingThread)
     EXPECT_LE(TestFinalized::s_Finalized, 200);
     EXPECT_EQ(kept->m_Class, ManagedClassOf<TestFinalized>());
     EXPECT_EQ(ManagedRunPendingFinalizers(), 0);
+}
+
+TEST(ManagedBridgeSupport, TheBaseFinaliserRunsWhenAReleaseRaises)
+{
+    ManagedRunPendingFinalizers();
+    TestReleasedBase::s_Finalized = 0;
+    TestFailingRelease::s_Attempts = 0;
+    MakeFailingGarbage(100);
+    ScrubStack();
+    for (int i = 0; i < 3; ++i)
+        ManagedGCCollect();
+    TestConsoleCapture console;
+    ManagedRunPendingFinalizers();
+    EXPECT_GE(TestFailingRelease::s_Attempts, 50);
+    EXPECT_EQ(TestReleasedBase::s_Finalized, TestFailingRelease::s_Attempts);
+    EXPECT_TRUE(console.Contains("Exception in the finaliser of TestFailingRelease: release failed"));
 }
 
 TEST(ManagedBridgeSupport, ValueTypeMethodRunsOnTheFieldWhereItLies)

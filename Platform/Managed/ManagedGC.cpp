@@ -52,25 +52,41 @@ void* ManagedGCAllocatePointerFree(size_t size)
 
 namespace
 {
+typedef void (*ManagedFinalizer)(ManagedObject* object);
+
+void LogFinalizerFailure(ManagedClass* klass, ManagedObject* exception)
+{
+    EngineString text = EngineString("Exception in the finaliser of ") + ManagedClassGetFullName(klass);
+    if (exception)
+        text += EngineString(": ") + ManagedStringToCpp(ManagedExceptionGetMessage(exception));
+    ErrorString(text.c_str());
+}
+
+// The class's own finaliser, then each base class's, as a finaliser ends with its base's: a
+// release that raises is logged and the base finalisers still run.
 void RunFinalizer(void* object, void*)
 {
     ManagedObject* managed = static_cast<ManagedObject*>(object);
-    if (!managed->m_Class || !managed->m_Class->m_Finalizer)
-        return;
-    try
+    ManagedFinalizer previous = nullptr;
+    for (ManagedClass* klass = managed->m_Class; klass; klass = klass->m_Parent)
     {
-        managed->m_Class->m_Finalizer(managed);
-    }
-    catch (const ManagedThrownException& thrown)
-    {
-        EngineString text = EngineString("Exception in the finaliser of ") + ManagedClassGetFullName(managed->m_Class) +
-                            ": " + ManagedStringToCpp(ManagedExceptionGetMessage(thrown.GetException()));
-        ErrorString(text.c_str());
-    }
-    catch (...)
-    {
-        EngineString text = EngineString("Exception in the finaliser of ") + ManagedClassGetFullName(managed->m_Class);
-        ErrorString(text.c_str());
+        ManagedFinalizer finalizer = klass->m_Finalizer;
+        // A class that adds none inherits its parent's, which runs once.
+        if (!finalizer || finalizer == previous)
+            continue;
+        previous = finalizer;
+        try
+        {
+            finalizer(managed);
+        }
+        catch (const ManagedThrownException& thrown)
+        {
+            LogFinalizerFailure(klass, thrown.GetException());
+        }
+        catch (...)
+        {
+            LogFinalizerFailure(klass, nullptr);
+        }
     }
 }
 }

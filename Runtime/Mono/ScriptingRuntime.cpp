@@ -267,6 +267,7 @@ ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object) { return Manag
 ScriptingObjectPtr ScriptingGCHandleGetTarget(ScriptingGCHandle handle) { return ManagedGCHandleGetTarget(handle); }
 void ScriptingGCHandleFree(ScriptingGCHandle handle) { ManagedGCHandleFree(handle); }
 void ScriptingGarbageCollect() { ManagedGCCollect(); }
+int RunPendingScriptingFinalizers() { return ManagedRunPendingFinalizers(); }
 ManagedDomain* GetScriptingDomain() { return ManagedGetDomain(); }
 ManagedThread* GetCurrentScriptingThread() { return ManagedThreadCurrent(); }
 ManagedThread* AttachScriptingThread() { return ManagedThreadAttach(); }

@@ -126,6 +126,9 @@ ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object);
 ScriptingObjectPtr ScriptingGCHandleGetTarget(ScriptingGCHandle handle);
 void ScriptingGCHandleFree(ScriptingGCHandle handle);
 void ScriptingGarbageCollect();
+// Runs the finalisers the collector queued, on the calling thread (the player loop's, once a
+// frame); the number run.
+int RunPendingScriptingFinalizers();
 struct ManagedDomain;
 struct ManagedThread;
 ManagedDomain* GetScriptingDomain();

@@ -10,6 +10,8 @@
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Gradient.h"
 #include "Runtime/Foundation/Math/Vector2.h"
+// The value types' layouts and script members, header-only over the managed runtime.
+#include "ScriptApi/Math/ValueTypes.h"
 
 // The native offsets of a GUI rectangle.
 struct RectOffset
@@ -51,17 +53,6 @@ struct GUIStyle
 
 namespace VeltoEngine
 {
-struct Vector2 { float x, y; };
-struct Vector3 { float x, y, z; };
-struct Vector4 { float x, y, z, w; };
-struct Quaternion { float x, y, z, w; };
-struct Rect { float m_XMin, m_YMin, m_Width, m_Height; };
-// Column by column, as the native matrix.
-struct Matrix4x4 { float m[16]; };
-struct Bounds { Vector3 m_Center, m_Extents; };
-struct Color { float r, g, b, a; };
-struct Color32 { uint8_t r, g, b, a; };
-struct LayerMask { int32_t m_Mask; };
 
 // Wrappers: the first field is the native value, made by the parameterless constructor and
 // freed by the finaliser.

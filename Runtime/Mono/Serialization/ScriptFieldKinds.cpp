@@ -184,6 +184,16 @@ void StreamValue(Kind& transfer, Native<V>& value)
         SerializeTraits<Native<V>>::Transfer(value, transfer);
 }
 
+// A colour's four bytes are r, g, b, a, which no byte order changes: data of the other byte order
+// keeps them as stored, as the byte-swapped stream read does, though the tree names them one word.
+inline void KeepStoredColorBytes(ConvertingRead& transfer, ::Color32* colors, size_t count)
+{
+    if (!transfer.IsByteSwapped())
+        return;
+    for (size_t i = 0; i < count; ++i)
+        colors[i] = ::Color32::FromUInt32(SwappedEndianBytes(colors[i].GetUInt32()));
+}
+
 // A value in the converting read; true when the field was stored.
 template<int V>
 bool ConvertValue(ConvertingRead& transfer, const char* name, Native<V>& value)
@@ -214,6 +224,8 @@ bool ConvertValue(ConvertingRead& transfer, const char* name, Native<V>& value)
     else
     {
         transfer.Transfer(value, name);
+        if constexpr (V == kValueColor32)
+            KeepStoredColorBytes(transfer, &value, 1);
         return transfer.DidReadLastField();
     }
 }
@@ -484,6 +496,8 @@ void ArrayElementCommand(const ScriptFieldDescriptor& descriptor, ScriptTransfer
             return;
         transfer.TransferSTLStyleArray(staging);
         transfer.EndTransfer();
+        if constexpr (V == kValueColor32)
+            KeepStoredColorBytes(transfer, staging.data(), staging.size());
         CopyOut<V>(staging, state.array, elementClass, transfer.GetFlags());
     }
     else if constexpr (std::is_same_v<Kind, GenerateTypeTree>)

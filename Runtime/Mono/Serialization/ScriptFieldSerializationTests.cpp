@@ -293,7 +293,10 @@ TEST_F(ScriptFieldTest, EveryKindOfFieldSurvivesWriteReadSwappedReadAndConvertin
     EXPECT_EQ(swappedRead->c32.a, 0x10);
     All* swappedConverted = New<All>();
     Convert(tree, swapped, swappedConverted, ByteSwapped);
-    ExpectEqual(source, swappedConverted);
+    ExpectEqual(source, swappedConverted, false);
+    // So does the converting read: a colour's bytes are r, g, b, a in every byte order.
+    EXPECT_EQ(swappedConverted->c32.r, swappedRead->c32.r);
+    EXPECT_EQ(swappedConverted->c32.a, swappedRead->c32.a);
 }
 
 TEST_F(ScriptFieldTest, ConvertingReadKeepsFieldsThatWereNotStored)

@@ -432,6 +432,9 @@ void PlayerLoop()
         input->ResetInputAxes();
     GetMemoryManager().FrameUpkeep(false);
     Run(g_Services.processGameCenterCallbacks);
+    // The collector only queues the finalisers of dropped script objects: they release their
+    // native records here, on the main thread, after the frame's drawing.
+    RunPendingScriptingFinalizers();
     if (GfxDevice* device = Device())
         device->ResetFrameStats();
 }

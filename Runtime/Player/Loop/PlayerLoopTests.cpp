@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -675,6 +677,44 @@ TEST_F(PlayerLoopTest, VSyncFrameRateFollowsTheRefreshRate)
     GetPlayerLoopServices().getVSyncCount = nullptr;
     PlayerUpdateTime();
     EXPECT_EQ(GetPlayerVSyncFrameRate(), 0);
+}
+
+// A script-side record holder whose finaliser notes the thread it ran on.
+struct FrameFinalized : ManagedObject
+{
+    static inline int s_Finalized = 0;
+    static inline bool s_OffTheMainThread = false;
+    void Finalize()
+    {
+        ++s_Finalized;
+        s_OffTheMainThread |= !Thread::CurrentThreadIsMainThread();
+    }
+};
+ManagedClassRegistration<FrameFinalized> s_FrameFinalized("Assembly-CSharp.dll", "", "PlayerLoopFrameFinalized",
+                                                          [](ManagedClassBuilder<FrameFinalized>& c) {
+                                                              c.Finalizer<&FrameFinalized::Finalize>();
+                                                          });
+
+__attribute__((noinline)) void DropFinalizedObjects(int count)
+{
+    for (int i = 0; i < count; ++i)
+        ManagedNew<FrameFinalized>();
+    volatile char scrub[16384];
+    memset(const_cast<char*>(scrub), 0, sizeof(scrub));
+}
+
+TEST_F(PlayerLoopTest, ObjectsScriptsDroppedAreFinalisedInTheNextFrameOnTheMainThread)
+{
+    ManagedRunPendingFinalizers();
+    FrameFinalized::s_Finalized = 0;
+    DropFinalizedObjects(100);
+    for (int i = 0; i < 3; ++i)
+        ManagedGCCollect();
+    EXPECT_EQ(FrameFinalized::s_Finalized, 0);
+    Advance(0.01);
+    EXPECT_GE(FrameFinalized::s_Finalized, 50);
+    EXPECT_FALSE(FrameFinalized::s_OffTheMainThread);
+    EXPECT_FALSE(ManagedHasPendingFinalizers());
 }
 
 TEST_F(PlayerLoopTest, InputAxesResetAtTheEndOfTheFrameThatAskedForIt)
