@@ -13,7 +13,7 @@ PACKAGES=(
     # Sound decoding; sox and oggenc make the test sounds at build time.
     libvorbis-dev libogg-dev sox vorbis-tools
     # Peers the benchmarks measure the engine beside.
-    libmimalloc-dev libtbb-dev
+    libmimalloc-dev libtbb-dev libglm-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
