@@ -52,6 +52,14 @@ void RegisterClass_Motion();
 void RegisterClass_AnimationClip();
 void RegisterClass_Avatar();
 void RegisterModule_Animation();
+void RegisterClass_Physics2DSettings();
+void RegisterClass_PhysicsMaterial2D();
+void RegisterClass_Rigidbody2D();
+void RegisterClass_Collider2D();
+void RegisterClass_BoxCollider2D();
+void RegisterClass_CircleCollider2D();
+void RegisterClass_EdgeCollider2D();
+void RegisterModule_Physics2D();
 
 namespace
 {
@@ -81,6 +89,10 @@ Entry volatile g_Entries[] = {
     &RegisterClass_AudioManager, &RegisterModule_Audio,
     // Animation assets.
     &RegisterClass_Motion, &RegisterClass_AnimationClip, &RegisterClass_Avatar, &RegisterModule_Animation,
+    // 2D physics: its settings, materials, bodies and colliders, and the module.
+    &RegisterClass_Physics2DSettings, &RegisterClass_PhysicsMaterial2D, &RegisterClass_Rigidbody2D,
+    &RegisterClass_Collider2D, &RegisterClass_BoxCollider2D, &RegisterClass_CircleCollider2D,
+    &RegisterClass_EdgeCollider2D, &RegisterModule_Physics2D,
     // The OpenGL ES device.
     &RegisterGLESDevice,
 };

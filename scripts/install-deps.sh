@@ -12,6 +12,8 @@ PACKAGES=(
     libpng-dev libjpeg62-turbo-dev
     # Sound decoding; sox and oggenc make the test sounds at build time.
     libvorbis-dev libogg-dev sox vorbis-tools
+    # 2D physics.
+    libbox2d-dev
     # Peers the benchmarks measure the engine beside.
     libmimalloc-dev libtbb-dev libglm-dev
 )

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+
 class Object;
 struct ManagedObject;
 
@@ -21,6 +24,17 @@ enum MessageParameterKind
     kMessageDataCollision2D = 100007,
     kMessageDataAudioMixerValue = 100008,
     kMessageDataAudioMixerSwitch = 100009,
+};
+
+// The record of "OnAnimatorMoveBuiltin" (kMessageDataRootMotion): the animator's root motion of
+// one step; the receiver that applies it sets didApply.
+struct RootMotionData
+{
+    Vector3f deltaPosition;
+    // The target world rotation.
+    Quaternionf targetRotation;
+    float gravityWeight;
+    bool didApply;
 };
 
 struct MessageData

@@ -1,0 +1,115 @@
+// Test support of the 2D physics library: a fixture with the 2D settings and a time manager in
+// their slots, game objects made and destroyed the way the engine does, and fixed steps.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/CircleCollider2D.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Physics2DStartup.h"
+#include "Runtime/Physics2D/Physics2DWorld.h"
+#include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+class Physics2DTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(GetPhysics2DManager() != nullptr);
+        ASSERT_TRUE(GetBox2DWorld() != nullptr);
+        m_Settings = Object::Produce<Physics2DSettings>();
+        m_Settings->Reset();
+        SetManagerPtrByIndex(kPhysics2DSettingsSlot, m_Settings);
+        m_Time = Object::Produce<TimeManager>();
+        m_Time->Reset();
+        m_Time->Awake(0);
+        SetManagerPtrByIndex(kTimeManagerSlot, m_Time);
+        m_Settings->Awake(0);
+    }
+
+    void TearDown() override
+    {
+        for (int32_t id : m_Created)
+        {
+            Object* object = PPtrToObject(id);
+            if (object == nullptr || object->GetClassID() != GameObject::kClassID)
+                continue;
+            GameObject& gameObject = *static_cast<GameObject*>(object);
+            Transform* transform = gameObject.FindTransform();
+            if (transform == nullptr || transform->GetParent() == nullptr)
+                DestroyGameObjectHierarchy(gameObject);
+        }
+        for (int32_t id : m_Assets)
+            if (Object* object = PPtrToObject(id))
+                DeleteObject(object);
+        // Every body a test made is gone with its game object: only the ground body is left.
+        EXPECT_EQ(1, GetBox2DWorld()->GetBodyCount());
+        EXPECT_EQ(0, GetBox2DWorld()->GetJointCount());
+        EXPECT_EQ(nullptr, GetGroundBody()->GetFixtureList());
+        SetManagerPtrByIndex(kPhysics2DSettingsSlot, nullptr);
+        SetManagerPtrByIndex(kTimeManagerSlot, nullptr);
+        DeleteObject(m_Settings);
+        DeleteObject(m_Time);
+        GetBox2DWorld()->SetGravity(b2Vec2(0.0f, -9.81f));
+    }
+
+    // An active game object with a transform at (x, y), under parent when one is given.
+    GameObject& Make(const char* name, Transform* parent = nullptr, float x = 0.0f, float y = 0.0f)
+    {
+        GameObject& gameObject = CreateGameObjectWithComponents(name, "Transform", nullptr);
+        m_Created.push_back(gameObject.GetInstanceID());
+        if (parent)
+            gameObject.GetTransform().SetParent(parent, SetParentMode::LocalPositionStays);
+        gameObject.GetTransform().SetLocalPosition(Vector3f(x, y, 0.0f));
+        return gameObject;
+    }
+
+    template<class T>
+    T& Add(GameObject& gameObject)
+    {
+        std::string error;
+        Component* component = GameObject::AddComponentByClassID(gameObject, T::kClassID, &error);
+        EXPECT_TRUE(component != nullptr) << error;
+        return *static_cast<T*>(component);
+    }
+
+    PhysicsMaterial2D& MakeMaterial(float friction, float bounciness)
+    {
+        PhysicsMaterial2D* material = Object::Produce<PhysicsMaterial2D>();
+        material->Reset();
+        material->SetFriction(friction);
+        material->SetBounciness(bounciness);
+        m_Assets.push_back(material->GetInstanceID());
+        return *material;
+    }
+
+    void Step(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            GetPhysics2DManager()->Step();
+    }
+
+    Physics2DSettings* m_Settings = nullptr;
+    TimeManager* m_Time = nullptr;
+    std::vector<int32_t> m_Created;
+    std::vector<int32_t> m_Assets;
+};
+
+// Position of a transform, in (x, y).
+inline Vector2f Position2D(const GameObject& gameObject)
+{
+    const Vector3f p = gameObject.GetTransform().GetPosition();
+    return Vector2f(p.x, p.y);
+}

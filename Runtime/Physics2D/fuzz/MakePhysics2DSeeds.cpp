@@ -1,0 +1,65 @@
+// Writes the seed corpus of the stored 2D physics fuzz target: each class through the engine's
+// own writer, behind the byte that picks the class and the read.
+#include <cstdio>
+#include <string>
+
+#include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/CircleCollider2D.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Physics2DStartup.h"
+#include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
+
+namespace
+{
+// Each object once through the native stream and once through the converting read.
+void WriteSeeds(const std::string& folder, const char* name, int which, Object& object)
+{
+    for (int kind : {0, 2})
+    {
+        const uint8_t selector = uint8_t(which * 3 + kind);
+        FuzzWriteSeed(folder + "/" + name + (kind == 0 ? "-stream" : "-converted"), &selector, 1, object);
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 1;
+    LinkPhysics2DClasses();
+    StartClassSystemWithModules();
+    const std::string folder = argv[1];
+    Physics2DSettings* settings = Object::Produce<Physics2DSettings>();
+    settings->Reset();
+    settings->m_Gravity = Vector2f(0.5f, -20.0f);
+    settings->SetIgnoreLayerCollision(3, 9, true);
+    WriteSeeds(folder, "settings", 0, *settings);
+    PhysicsMaterial2D* material = Object::Produce<PhysicsMaterial2D>();
+    material->Reset();
+    material->SetName("Bouncy");
+    material->SetBounciness(0.8f);
+    WriteSeeds(folder, "material", 1, *material);
+    Rigidbody2D* rigidbody = Object::Produce<Rigidbody2D>();
+    rigidbody->Reset();
+    rigidbody->m_Mass = 2.0f;
+    rigidbody->m_Interpolate = kInterpolatePose;
+    rigidbody->m_Constraints = kLockX | kLockAngle;
+    WriteSeeds(folder, "rigidbody", 2, *rigidbody);
+    BoxCollider2D* box = Object::Produce<BoxCollider2D>();
+    box->Reset();
+    box->m_Size = Vector2f(2.0f, 0.5f);
+    WriteSeeds(folder, "box", 3, *box);
+    CircleCollider2D* circle = Object::Produce<CircleCollider2D>();
+    circle->Reset();
+    circle->m_Radius = 0.25f;
+    WriteSeeds(folder, "circle", 4, *circle);
+    EdgeCollider2D* edge = Object::Produce<EdgeCollider2D>();
+    edge->Reset();
+    edge->m_Points.push_back(Vector2f(1.0f, 0.5f));
+    edge->m_Points.push_back(Vector2f(1.5f, 0.5f));
+    WriteSeeds(folder, "edge", 5, *edge);
+    return 0;
+}
