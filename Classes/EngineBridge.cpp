@@ -12,6 +12,7 @@
 #include "Platform/Shell/PlatformServices.h"
 #include "Platform/Shell/PlayerPrefs.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/Camera/Cameras/Skybox.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -103,6 +104,8 @@ Object* LookupRenderSettingsResource(int classID, const char* name)
 // The objects themselves are destroyed by then; what pointed at them is forgotten.
 void ReleaseGraphicsResources()
 {
+    // The device still exists here: the skybox's buffers go back to it.
+    ReleaseSkyboxMeshes();
     Shader::ReleaseDefault();
     ResetBuiltinTexturesForTests();
 }

@@ -5,13 +5,16 @@
 #include "Runtime/Filters/Scene/RendererScene.h"
 #include "Runtime/Foundation/Geometry/AABBUtility.h"
 #include "Runtime/Foundation/Memory/FixedBlockPool.h"
+#include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
 
 namespace
 {
-// Many are made and dropped every frame: one fixed-block pool per class.
+// Many are made and dropped every frame: one fixed-block pool per class, made at start-up and
+// kept to the end of the process, so renderers destroyed during the clean-up still give their
+// blocks back.
 FixedBlockPool& MeshPool()
 {
     static FixedBlockPool pool(sizeof(MeshIntermediateRenderer), 16 * 1024, MemoryLabel::Renderer, 16,
@@ -24,6 +27,21 @@ FixedBlockPool& SortedPool()
                                MemoryLabel::Renderer, 16, "MeshIntermediateRendererWithDistanceSortingOrder");
     return pool;
 }
+// Sprite intermediate renderers are never made; their pool is kept all the same, sized as a mesh
+// renderer's, which holds one object reference as they would.
+FixedBlockPool& SpritePool()
+{
+    static FixedBlockPool pool(sizeof(MeshIntermediateRenderer), 16 * 1024, MemoryLabel::Renderer, 16,
+                               "SpriteIntermediateRenderer");
+    return pool;
+}
+StaticSetupRegistration g_PoolSetup(
+    [](void*) {
+        MeshPool();
+        SortedPool();
+        SpritePool();
+    },
+    nullptr, 0, nullptr);
 } // namespace
 
 IntermediateRenderer::~IntermediateRenderer()

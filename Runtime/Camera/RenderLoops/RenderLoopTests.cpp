@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/Cameras/Camera.h"
@@ -24,7 +26,10 @@
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -728,4 +733,77 @@ TEST(DrawHelpersTest, LightmapKeywordsByIndicesAndModes)
     EXPECT_EQ(GetLightRenderModeBias(0), 0.0f);
     EXPECT_EQ(GetLightRenderModeBias(1), 1000.0f);
     EXPECT_EQ(GetLightRenderModeBias(2), -1000.0f);
+}
+
+namespace
+{
+// An additive pass that shows the light texture's alpha where the spot light projects it.
+std::string CookieStage(bool es3)
+{
+    std::string t = es3 ? "!!GLES3\n#version 300 es\n#define IN in\n#define OUT out\n"
+                        : "!!GLES\n#define IN attribute\n#define OUT varying\n";
+    t += "#ifdef VERTEX\nIN highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+         "uniform highp mat4 _Object2World;\nuniform highp mat4 _LightMatrix0;\nOUT highp vec4 v_Light;\n"
+         "void main() { gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+         "  v_Light = _LightMatrix0 * (_Object2World * _glesVertex); }\n#endif\n"
+         "#ifdef FRAGMENT\nprecision mediump float;\nuniform sampler2D _LightTexture0;\n";
+    t += es3 ? "in highp vec4 v_Light;\nout mediump vec4 fragColor;\n"
+               "void main() { fragColor = vec4(texture(_LightTexture0, v_Light.xy / v_Light.w + 0.5).a, 0.0, 0.0, 1.0); }\n"
+             : "varying highp vec4 v_Light;\n"
+               "void main() { gl_FragColor = vec4(texture2D(_LightTexture0, v_Light.xy / v_Light.w + 0.5).a, 0.0, 0.0, 1.0); }\n";
+    return t + "#endif\n";
+}
+
+Texture2D* g_SoftCookie;
+Object* LookupSoftCookie(int classID, const char* name)
+{
+    return classID == Texture2D::kClassID && std::string(name) == "Soft.psd" ? g_SoftCookie : nullptr;
+}
+} // namespace
+
+TEST_F(RenderLoopTest, ASpotLightWithoutACookieProjectsTheBuiltinSoftFalloff)
+{
+    g_SoftCookie = CreateSoftCookieTexture(64);
+    g_SoftCookie->UpdateImageDataDontTouchMipmap();
+    m_Assets.push_back(g_SoftCookie);
+    SetRenderSettingsResourceLookup(&LookupSoftCookie);
+    RenderSettings* settings = Object::Produce<RenderSettings>();
+    settings->Reset();
+    SetManagerPtrByIndex(kRenderSettingsSlot, settings);
+    settings->Awake(kDidLoadFromDisk);
+    ASSERT_EQ(g_SoftCookie, settings->GetSpotCookie());
+
+    const std::string cookiePrograms = "Program \"vp\" { SubProgram \"gles3 \" { \"" + CookieStage(true) +
+                                       "\" } SubProgram \"gles \" { \"" + CookieStage(false) +
+                                       "\" } }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } "
+                                       "SubProgram \"gles \" { \"!!GLES\" } }\n";
+    const std::string add = "Pass {\nTags { \"LightMode\"=\"ForwardAdd\" }\nZWrite Off ZTest LEqual Cull Off Blend One One\n" +
+                            cookiePrograms + "}\n";
+    Shader& lit = MakeShader(ShaderText("Test/SpotCookie", "\"Queue\"=\"Geometry\"", Pass("ForwardBase", kOpaqueState) + add));
+    Velto::Material& black = MakeMaterial(lit, ColorRGBA(0, 0, 0, 1));
+    // The plane spans 16 pixels; the light 2 units in front has a cone of radius 0.4 on it.
+    Add(1, Vector3f(0, 0, 0), {black.GetInstanceID()});
+    GameObject& spot = CreateGameObjectWithComponents("Spot", "Transform", "Light", nullptr);
+    spot.GetTransform().SetPosition(Vector3f(0, 0, -2));
+    Light& light = *spot.QueryComponent<Light>();
+    light.m_Type = Light::kSpot;
+    light.m_Range = 10.0f;
+    light.m_RenderMode = 1;
+    light.m_SpotAngle = 2.0f * std::atan(0.2f) * 180.0f / 3.14159265f;
+    light.Precalc();
+    ASSERT_EQ(g_SoftCookie->GetInstanceID(), light.GetLightTexture());
+
+    RenderCamera();
+    // 16 pixels to a unit: the centre, half-way to the rim (0.2 units) and outside it (0.45).
+    const int centre = Channel(Pixel(16, 16), 24), halfway = Channel(Pixel(19, 16), 24),
+              outside = Channel(Pixel(23, 16), 24);
+    EXPECT_GT(centre, 200);
+    EXPECT_GT(centre, halfway);
+    EXPECT_GT(halfway, outside);
+    EXPECT_GT(halfway, 40);
+    EXPECT_LT(outside, 8);
+    DestroyGameObjectHierarchy(spot);
+    SetManagerPtrByIndex(kRenderSettingsSlot, nullptr);
+    DeleteObject(settings);
+    SetRenderSettingsResourceLookup(nullptr);
 }

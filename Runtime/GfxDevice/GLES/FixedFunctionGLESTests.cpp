@@ -506,3 +506,19 @@ TEST_F(FixedFunctionDrawTest, ACombinerStageModulatesItsTextureByTheColour)
     EXPECT_EQ(combiners, nullptr);
 }
 } // namespace
+
+TEST_F(FixedFunctionDrawTest, InvalidatingTheStateTurnsLightingOffAndAColourSetAgainIsSent)
+{
+    const float green[4] = {0, 1, 0, 1};
+    const float black[4] = {0, 0, 0, 1};
+    // Lit without lights and with a black material the quad would come out black.
+    gles->SetFFLighting(true, false, 2);
+    gles->SetMaterial(black, black, black, black, 0.0f);
+    gles->SetColor(green);
+    gles->InvalidateState();
+    gles->SetRasterState(gles->CreateRasterState(RasterStateDesc{kCullOff, 0, 0.0f}));
+    gles->SetViewport({0, 0, 64, 64});
+    gles->SetColor(green);
+    DrawWithoutProgram();
+    EXPECT_EQ(gles.ReadPixel(2, 2), 0x00FF00FFu);
+}

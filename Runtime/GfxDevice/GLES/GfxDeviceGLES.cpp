@@ -1,6 +1,8 @@
 // The OpenGL ES device: creation, construction, frames, present and debug names.
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 
+#include <algorithm>
+
 #include "Platform/GLContext/GLContext.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GLES/FixedFunctionGLES.h"
@@ -134,6 +136,14 @@ void GfxDeviceGLES::InvalidateState()
     m_AlphaRef = -1.0f;
     m_StencilRef = -1;
     m_OddNegativeScale = false;
+    // The fixed-function block is unknown until it is set again.
+    m_Lighting = false;
+    m_SeparateSpecular = false;
+    m_ColorMaterial = 255;
+    for (float(&colour)[4] : m_Material)
+        std::fill(colour, colour + 4, -1.0f);
+    m_Shininess = -1.0f;
+    std::fill(m_FFColor, m_FFColor + 4, -1.0f);
     if (m_GL.functions.glGetString)
     {
         m_GL.ResetState();

@@ -221,13 +221,9 @@ void GfxDeviceGLES::BeforeDrawCall()
         if (index >= 0)
             m_BuiltinParamValues.SetVectorParam(index, v);
     };
+    // The material and the fixed-function colour are in their vectors since they were set.
     if (m_Lighting)
     {
-        setVector(ff.emission, Vector4f(m_Material[3]));
-        setVector(ff.ambient, Vector4f(m_Material[0]));
-        setVector(ff.diffuse, Vector4f(m_Material[1]));
-        setVector(ff.specular, Vector4f(m_Material[2]));
-        setVector(ff.shininess, Vector4f(m_Shininess, m_Shininess, m_Shininess, m_Shininess));
         for (int i = 0; i < m_LightCount && ff.lightColor0 >= 0; ++i)
         {
             const Vector4f& c = m_BuiltinParamValues.GetVectorParam(kShaderVecLightColor0 + i);
@@ -252,7 +248,6 @@ void GfxDeviceGLES::BeforeDrawCall()
     uint32_t upload = dirty;
     if (!m_Program || !m_ProgramParams)
     {
-        setVector(ff.ffColor, Vector4f(m_FFColor));
         for (int i = 0; i < m_StageCount; ++i)
         {
             if (ff.textureEnvColor0 >= 0)

@@ -129,6 +129,7 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* given, float alphaRef)
     }
     if (state == m_CurrentBlend && alphaRef == m_AlphaRef)
         return;
+    const int previousAlphaTest = m_CurrentBlend->sourceState.alphaTestFunc;
     if (state != m_CurrentBlend)
     {
         const BlendStateGLES* o = m_CurrentBlend;
@@ -164,6 +165,18 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* given, float alphaRef)
         else if (oldBlends)
             m_GL.Disable(0);
         m_CurrentBlend = state;
+    }
+    // The vendor alpha test, where the fixed-function programs leave it out of their shaders.
+    const int alphaTest = state->sourceState.alphaTestFunc;
+    if (m_GL.caps.hasQcomAlphaTest && (alphaTest != previousAlphaTest || alphaRef != m_AlphaRef))
+    {
+        if (alphaTest != kFuncDisabled)
+        {
+            GLES_CALL(m_GL, glAlphaFuncQCOM, GlLayerGLES::CompareFunction(alphaTest), alphaRef);
+            m_GL.Enable(GlLayerGLES::kCapabilityAlphaTestQCOM);
+        }
+        else
+            m_GL.Disable(GlLayerGLES::kCapabilityAlphaTestQCOM);
     }
     m_AlphaRef = alphaRef;
 }
@@ -250,11 +263,20 @@ void GfxDeviceGLES::SetMaterial(const float ambient[4], const float diffuse[4], 
         memcpy(m_Material[i], colors[i], 16);
     m_Material[0][3] = m_Material[2][3] = m_Material[3][3] = 1.0f;
     m_Shininess = (shininess < 0.0f ? 0.0f : shininess > 1.0f ? 1.0f : shininess) * 128.0f;
+    const FFVectorIndices& ff = FFVectors();
+    const int indices[4] = {ff.ambient, ff.diffuse, ff.specular, ff.emission};
+    for (int i = 0; i < 4; ++i)
+        if (indices[i] >= 0)
+            m_BuiltinParamValues.SetVectorParam(indices[i], Vector4f(m_Material[i]));
+    if (ff.shininess >= 0)
+        m_BuiltinParamValues.SetVectorParam(ff.shininess, Vector4f(m_Shininess, m_Shininess, m_Shininess, m_Shininess));
 }
 
 void GfxDeviceGLES::SetColor(const float color[4])
 {
     memcpy(m_FFColor, color, 16);
+    if (FFVectors().ffColor >= 0)
+        m_BuiltinParamValues.SetVectorParam(FFVectors().ffColor, Vector4f(m_FFColor));
     ImmediateColor(color[0], color[1], color[2], color[3]);
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
@@ -413,4 +416,96 @@ TEST_F(GLESDeviceTest, PropertyBlockValuesReachTheCurrentProgram)
     gles->DrawBuffers(quad.ib, &stream, 1, &range, 1, quad.declaration, *quad.output.channels);
     EXPECT_NEAR((int)(gles.ReadPixel(56, 56) >> 24), 128, 2);
     gles->EndFrame();
+}
+
+namespace
+{
+std::vector<std::string> g_AlphaTestCalls;
+PFNGLENABLEPROC g_RealEnable;
+PFNGLDISABLEPROC g_RealDisable;
+} // namespace
+
+TEST_F(GLESDeviceTest, TheVendorAlphaTestFollowsTheFunctionAndReferenceOfTheBlendState)
+{
+    GlLayerGLES& gl = gles.GL();
+    const GlesFunctionTable saved = gl.functions;
+    g_RealEnable = gl.functions.glEnable;
+    g_RealDisable = gl.functions.glDisable;
+    g_AlphaTestCalls.clear();
+    gl.functions.glAlphaFuncQCOM = [](GLenum function, GLclampf reference) {
+        g_AlphaTestCalls.push_back("alpha " + std::to_string(function) + " " + std::to_string(reference));
+    };
+    gl.functions.glEnable = [](GLenum capability) {
+        capability == GL_ALPHA_TEST_QCOM ? g_AlphaTestCalls.push_back("enable") : g_RealEnable(capability);
+    };
+    gl.functions.glDisable = [](GLenum capability) {
+        capability == GL_ALPHA_TEST_QCOM ? g_AlphaTestCalls.push_back("disable") : g_RealDisable(capability);
+    };
+    BlendStateDesc greater;
+    greater.alphaTestFunc = kFuncGreater;
+    DeviceBlendState* tested = gles->CreateBlendState(greater);
+    DeviceBlendState* untested = gles->CreateBlendState(BlendStateDesc());
+
+    // Without the extension (as on Mesa) the vendor call is never made.
+    gles->SetBlendState(tested, 0.5f);
+    gles->SetBlendState(untested, 0.5f);
+    EXPECT_TRUE(g_AlphaTestCalls.empty());
+
+    gl.caps.hasQcomAlphaTest = true;
+    gles->SetBlendState(tested, 0.5f);
+    gles->SetBlendState(tested, 0.5f);
+    gles->SetBlendState(tested, 0.25f);
+    gles->SetBlendState(untested, 0.25f);
+    EXPECT_EQ((std::vector<std::string>{"alpha " + std::to_string(GL_GREATER) + " 0.500000", "enable",
+                                        "alpha " + std::to_string(GL_GREATER) + " 0.250000", "disable"}),
+              g_AlphaTestCalls);
+    gl.caps.hasQcomAlphaTest = false;
+    gl.functions = saved;
+    gles->InvalidateState();
+}
+
+TEST(GlesFunctionTableTest, ExtensionEntryPointsFallBackToTheirVendorNamesInOrder)
+{
+    // A driver that knows the extension entry points only by their suffixed names.
+    static const char* const kKnown[] = {"glGenQueriesEXT", "glMapBufferRangeEXT", "glUnmapBufferOES",
+                                         "glDiscardFramebufferEXT", "glTexStorage2DEXT", "glBlendBarrierNV",
+                                         "glBindVertexArrayOES", "glRenderbufferStorageMultisampleEXT",
+                                         "glRenderbufferStorageMultisampleAPPLE", "glAlphaFuncQCOM",
+                                         "glDrawElementsInstancedBaseVertexEXT"};
+    static std::vector<std::string> s_Asked;
+    s_Asked.clear();
+    auto lookup = [](const char* name) -> void* {
+        s_Asked.push_back(name);
+        for (const char* known : kKnown)
+            if (strcmp(known, name) == 0)
+                return (void*)known;
+        return nullptr;
+    };
+    auto vendorExtensions = [](const char* name) { return strstr(name, "_NV_") == nullptr; };
+    GlesFunctionTable table;
+    table.Load(1, vendorExtensions, lookup);
+    EXPECT_EQ((void*)table.glGenQueries, (void*)kKnown[0]);
+    EXPECT_EQ((void*)table.glMapBufferRange, (void*)kKnown[1]);
+    EXPECT_EQ((void*)table.glUnmapBuffer, (void*)kKnown[2]);
+    EXPECT_EQ((void*)table.glInvalidateFramebuffer, (void*)kKnown[3]);
+    EXPECT_EQ((void*)table.glTexStorage2D, (void*)kKnown[4]);
+    EXPECT_EQ((void*)table.glBlendBarrier, (void*)kKnown[5]);
+    EXPECT_EQ((void*)table.glBindVertexArray, (void*)kKnown[6]);
+    // The later extension of the two replaces the earlier one's entry point.
+    EXPECT_EQ((void*)table.glRenderbufferStorageMultisample, (void*)kKnown[8]);
+    EXPECT_EQ((void*)table.glAlphaFuncQCOM, (void*)kKnown[9]);
+    EXPECT_EQ((void*)table.glDrawElementsInstancedBaseVertex, (void*)kKnown[10]);
+    EXPECT_EQ(nullptr, (void*)table.glReadBuffer);
+    // A core name is asked for before its suffixed fall-back.
+    const auto at = [](const char* name) {
+        return std::find(s_Asked.begin(), s_Asked.end(), name) - s_Asked.begin();
+    };
+    EXPECT_LT(at("glBlendBarrierKHR"), at("glBlendBarrierNV"));
+    EXPECT_LT(at("glTexStorage2DEXT"), at("glTexStorage2D"));
+
+    // Without the extensions their entry points stay empty, even where a driver has them.
+    GlesFunctionTable plain;
+    plain.Load(1, [](const char*) { return false; }, lookup);
+    EXPECT_EQ(nullptr, (void*)plain.glAlphaFuncQCOM);
+    EXPECT_EQ(nullptr, (void*)plain.glBindVertexArray);
 }

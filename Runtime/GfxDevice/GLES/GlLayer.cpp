@@ -44,10 +44,19 @@ const uint32_t kStages[] = {GL_VERTEX_SHADER, 0x8E88, 0x8E87, 0x8DD9, GL_FRAGMEN
 
 bool HasExtensionForLoad(const char* name) { return s_LoadingLayer && s_LoadingLayer->HasExtension(name); }
 
+GlesFunctionTable::Lookup s_Lookup = nullptr;
+
 template <class T>
 void Resolve(T& slot, const char* name)
 {
-    slot = (T)LookupGLEntryPoint(name);
+    slot = (T)s_Lookup(name);
+}
+// Only a name that resolves replaces what the slot holds.
+template <class T>
+void ResolveIfFound(T& slot, const char* name)
+{
+    if (void* found = s_Lookup(name))
+        slot = (T)found;
 }
 template <class T>
 void ResolveIfEmpty(T& slot, const char* name)
@@ -72,8 +81,9 @@ void ClearCurrentGlLayer(GlLayerGLES* layer)
         s_CurrentLayer = nullptr;
 }
 
-void GlesFunctionTable::Load(int level, bool (*hasExtension)(const char*))
+void GlesFunctionTable::Load(int level, bool (*hasExtension)(const char*), Lookup lookup)
 {
+    s_Lookup = lookup ? lookup : &LookupGLEntryPoint;
 #define VELTO_GLES_RESOLVE(name, type) Resolve(name, #name);
     VELTO_GLES20_FUNCTIONS(VELTO_GLES_RESOLVE)
     if (level > 1)
@@ -81,44 +91,82 @@ void GlesFunctionTable::Load(int level, bool (*hasExtension)(const char*))
         VELTO_GLES30_FUNCTIONS(VELTO_GLES_RESOLVE)
     }
 #undef VELTO_GLES_RESOLVE
-    if (level >= 3 && level <= 5)
+    if ((level >= 3 && level <= 5) || (level >= 12 && level <= 15))
         Resolve(glMemoryBarrier, "glMemoryBarrier");
+    if (level > 6)
+        Resolve(glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertex");
     if (hasExtension("GL_EXT_multisampled_render_to_texture"))
     {
         Resolve(glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleEXT");
         Resolve(glFramebufferTexture2DMultisampleEXT, "glFramebufferTexture2DMultisampleEXT");
     }
+    if (hasExtension("GL_APPLE_framebuffer_multisample"))
+        Resolve(glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleAPPLE");
+    if (level == 1 && hasExtension("GL_NV_framebuffer_multisample") && hasExtension("GL_NV_framebuffer_blit"))
+        Resolve(glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleNV");
+    if (hasExtension("GL_QCOM_alpha_test"))
+        Resolve(glAlphaFuncQCOM, "glAlphaFuncQCOM");
     if (hasExtension("GL_EXT_debug_label"))
     {
         Resolve(glLabelObjectEXT, "glLabelObjectEXT");
         Resolve(glGetObjectLabelEXT, "glGetObjectLabelEXT");
     }
+    if (level == 1)
+    {
+        if (hasExtension("GL_OES_texture_3D"))
+        {
+            ResolveIfEmpty(glTexImage3D, "glTexImage3DOES");
+            ResolveIfEmpty(glTexSubImage3D, "glTexSubImage3DOES");
+        }
+        if (hasExtension("GL_OES_vertex_array_object"))
+        {
+            Resolve(glBindVertexArray, "glBindVertexArrayOES");
+            Resolve(glDeleteVertexArrays, "glDeleteVertexArraysOES");
+            Resolve(glGenVertexArrays, "glGenVertexArraysOES");
+        }
+        if (hasExtension("GL_EXT_disjoint_timer_query"))
+            Resolve(glGenQueries, "glGenQueriesEXT");
+        if (hasExtension("GL_NV_draw_buffers"))
+            Resolve(glDrawBuffers, "glDrawBuffersNV");
+        if (hasExtension("GL_OES_map_buffer"))
+            Resolve(glUnmapBuffer, "glUnmapBufferOES");
+        if (hasExtension("GL_EXT_map_buffer_range"))
+        {
+            Resolve(glMapBufferRange, "glMapBufferRangeEXT");
+            Resolve(glFlushMappedBufferRange, "glFlushMappedBufferRangeEXT");
+            Resolve(glUnmapBuffer, "glUnmapBufferOES");
+            ResolveIfEmpty(glUnmapBuffer, "glUnmapBufferEXT");
+        }
+    }
     if (level >= 1 && level <= 5)
     {
+        // The later extension wins.
         if (hasExtension("GL_EXT_draw_elements_base_vertex"))
-            Resolve(glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertexEXT");
+            ResolveIfFound(glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertexEXT");
         if (hasExtension("GL_OES_draw_elements_base_vertex"))
-            Resolve(glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertexOES");
+            ResolveIfFound(glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertexOES");
     }
     Resolve(glBlendBarrier, "glBlendBarrierKHR");
     ResolveIfEmpty(glBlendBarrier, "glBlendBarrierNV");
-    // Final fall-backs into slots still empty.
+    // Final fall-backs, each into a slot still empty.
     ResolveIfEmpty(glGenQueries, "glGenQueriesEXT");
     ResolveIfEmpty(glDeleteQueries, "glDeleteQueriesEXT");
     ResolveIfEmpty(glBeginQuery, "glBeginQueryEXT");
     ResolveIfEmpty(glEndQuery, "glEndQueryEXT");
+    ResolveIfEmpty(glGetQueryObjectuiv, "glGetQueryObjectuivEXT");
     ResolveIfEmpty(glMapBufferRange, "glMapBufferRangeEXT");
     ResolveIfEmpty(glFlushMappedBufferRange, "glFlushMappedBufferRangeEXT");
     ResolveIfEmpty(glUnmapBuffer, "glUnmapBufferOES");
     ResolveIfEmpty(glDrawBuffers, "glDrawBuffersNV");
     ResolveIfEmpty(glReadBuffer, "glReadBufferNV");
+    // Discarding takes the same arguments as invalidating.
     ResolveIfEmpty(glInvalidateFramebuffer, "glDiscardFramebufferEXT");
     ResolveIfEmpty(glBlitFramebuffer, "glBlitFramebufferNV");
     ResolveIfEmpty(glTexStorage2D, "glTexStorage2DEXT");
+    ResolveIfEmpty(glTexStorage2D, "glTexStorage2D");
     ResolveIfEmpty(glTexStorage3D, "glTexStorage3DEXT");
-    ResolveIfEmpty(glBindVertexArray, "glBindVertexArrayOES");
-    ResolveIfEmpty(glGenVertexArrays, "glGenVertexArraysOES");
-    ResolveIfEmpty(glDeleteVertexArrays, "glDeleteVertexArraysOES");
+    ResolveIfEmpty(glTexStorage3D, "glTexStorage3D");
+    s_Lookup = nullptr;
 }
 
 void GlLayerGLES::Init(int level, int maxLevel)
@@ -654,6 +702,8 @@ void GlLayerGLES::ResetState()
         GLES_CALL(*this, glDisableVertexAttribArray, i);
     for (int cap : {0, 2, 6, 11, 23, 24})
         GLES_CALL(*this, glDisable, Capability(cap));
+    if (caps.hasQcomAlphaTest)
+        GLES_CALL(*this, glDisable, Capability(kCapabilityAlphaTestQCOM));
     GLES_CALL(*this, glCullFace, GL_BACK);
     GLES_CALL(*this, glFrontFace, GL_CW);
     s.frontFace = GL_CW;

@@ -104,6 +104,8 @@ public:
     static uint32_t BlendEquation(int op);
     static uint32_t Topology(int t);
     static uint32_t Capability(int index);
+    // The vendor alpha test's index among the capabilities.
+    enum { kCapabilityAlphaTestQCOM = 27 };
     uint32_t TextureTarget(int dim) const;
     uint32_t FramebufferTarget(int index) const;
 

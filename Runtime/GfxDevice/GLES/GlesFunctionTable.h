@@ -149,7 +149,8 @@
     X(glLabelObjectEXT, PFNGLLABELOBJECTEXTPROC)                                                               \
     X(glGetObjectLabelEXT, PFNGLGETOBJECTLABELEXTPROC)                                                         \
     X(glBlendBarrier, PFNGLBLENDBARRIERPROC)                                                                   \
-    X(glMemoryBarrier, PFNGLMEMORYBARRIERPROC)
+    X(glMemoryBarrier, PFNGLMEMORYBARRIERPROC)                                                                 \
+    X(glAlphaFuncQCOM, PFNGLALPHAFUNCQCOMPROC)
 
 struct GlesFunctionTable
 {
@@ -159,6 +160,9 @@ struct GlesFunctionTable
     VELTO_GLES_OPTIONAL_FUNCTIONS(VELTO_GLES_SLOT)
 #undef VELTO_GLES_SLOT
 
-    // Fills the table for a device level; names not found leave null slots.
-    void Load(int level, bool (*hasExtension)(const char*));
+    // Fills the table for a device level through lookup (name to entry point; the process image's
+    // by default); names not found leave null slots. Extension entry points are tried under their
+    // vendor-suffixed names where the core name is missing.
+    typedef void* (*Lookup)(const char* name);
+    void Load(int level, bool (*hasExtension)(const char*), Lookup lookup = nullptr);
 };
