@@ -60,6 +60,8 @@ void RegisterClass_BoxCollider2D();
 void RegisterClass_CircleCollider2D();
 void RegisterClass_EdgeCollider2D();
 void RegisterModule_Physics2D();
+void RegisterClass_RuntimeAnimatorController();
+void RegisterClass_AnimatorController();
 
 namespace
 {
@@ -89,6 +91,7 @@ Entry volatile g_Entries[] = {
     &RegisterClass_AudioManager, &RegisterModule_Audio,
     // Animation assets.
     &RegisterClass_Motion, &RegisterClass_AnimationClip, &RegisterClass_Avatar, &RegisterModule_Animation,
+    &RegisterClass_RuntimeAnimatorController, &RegisterClass_AnimatorController,
     // 2D physics: its settings, materials, bodies and colliders, and the module.
     &RegisterClass_Physics2DSettings, &RegisterClass_PhysicsMaterial2D, &RegisterClass_Rigidbody2D,
     &RegisterClass_Collider2D, &RegisterClass_BoxCollider2D, &RegisterClass_CircleCollider2D,

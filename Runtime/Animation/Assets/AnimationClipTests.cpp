@@ -593,7 +593,7 @@ TEST_F(AnimationClipTest, DamagedDataReadsAsAnEmptyClipWithAnError)
         uint32_t replace;
         const char* message;
     } damages[] = {
-        {"a streamed key past its curves", FloatBits(-kInf) /* frame time; key index two words on */, 0, "curve"},
+        {"a streamed key past its curves", FloatBits(-1.0f) /* frame time; key index two words on */, 0, "curve"},
         {"a key time that is NaN", FloatBits(1.5f), FloatBits(std::nanf("")), "key time"},
         {"an index past the values", 2 /* m_IndexArray[13] */, 200, "index"},
         {"a count the bytes cannot hold", 9 /* streamed data count */, 0x40000000, "count"},
@@ -604,7 +604,7 @@ TEST_F(AnimationClipTest, DamagedDataReadsAsAnEmptyClipWithAnError)
         size_t at = find(good, damage.find);
         ASSERT_NE(at, size_t(-1)) << damage.what;
         uint32_t value = damage.replace;
-        if (damage.find == FloatBits(-kInf))
+        if (damage.find == FloatBits(-1.0f))
         {
             at += 8; // the first key's curve index
             value = 5;
@@ -708,7 +708,7 @@ TEST_F(AnimationClipTest, AFileWithADamagedClipStillLoadsTheNextOne)
         const Bytes stored = swapped ? SwappedCopy(tree, good) : good;
         std::vector<uint8_t> raw(stored.data(), stored.data() + stored.size());
         auto word = [&](uint32_t value) { return swapped ? SwappedEndianBytes(value) : value; };
-        const uint32_t count = word(9), time = word(FloatBits(-kInf)), huge = word(0x7FFFFFF0u);
+        const uint32_t count = word(9), time = word(FloatBits(-1.0f)), huge = word(0x7FFFFFF0u);
         for (size_t at = 0; at + 8 <= raw.size(); at += 4)
             if (memcmp(raw.data() + at, &count, 4) == 0 && memcmp(raw.data() + at + 4, &time, 4) == 0)
             {

@@ -91,8 +91,8 @@ inline void FillSampleClip(AnimationClip& clip)
     muscle.m_DeltaPose.m_GoalArray[3].m_WeightR = 0.5f;
     muscle.m_IndexArray[13] = 2;
     movarin::Clip* data = NewBlobRecord<movarin::Clip>(allocator);
-    // One streamed curve: a key at -inf, then the closing frame at +inf.
-    const uint32_t words[] = {FloatBits(-kInf), 1, 0, FloatBits(0), FloatBits(0), FloatBits(1), FloatBits(2),
+    // One streamed curve: a key at -1 s, then the closing frame at +inf.
+    const uint32_t words[] = {FloatBits(-1.0f), 1, 0, FloatBits(0), FloatBits(0), FloatBits(1), FloatBits(2),
                               FloatBits(kInf), 0};
     data->m_StreamedClip.dataSize = 9;
     data->m_StreamedClip.data.Set(NewBlobArray<uint32_t>(allocator, 9));

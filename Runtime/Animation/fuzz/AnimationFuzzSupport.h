@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Animation/Assets/AnimationClip.h"
+#include "Runtime/Animation/Assets/AnimatorController.h"
 #include "Runtime/Animation/Assets/Avatar.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
@@ -13,8 +14,9 @@
 // Strong references, so the classes' registrations are linked; false when one is missing.
 inline bool LinkAnimationAssetClasses()
 {
-    static void (*volatile s_Linked[])() = {&RegisterClass_Motion, &RegisterClass_AnimationClip,
-                                            &RegisterClass_Avatar};
+    static void (*volatile s_Linked[])() = {&RegisterClass_Motion, &RegisterClass_AnimationClip, &RegisterClass_Avatar,
+                                            &RegisterClass_RuntimeAnimatorController,
+                                            &RegisterClass_AnimatorController};
     for (auto registration : s_Linked)
         if (!registration)
             return false;

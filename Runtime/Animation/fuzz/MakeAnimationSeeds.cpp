@@ -1,9 +1,11 @@
 // Writes the seed corpora of the animation fuzz targets through the engine's own writer: sample
-// clips (full, compressed, empty) and avatars (a humanoid, an empty one), each in the three read kinds.
+// clips (full, compressed, empty), avatars (a humanoid, an empty one) and controllers (the sample,
+// an empty one), each in the three read kinds.
 #include <cstdio>
 #include <string>
 
 #include "Runtime/Animation/Assets/AnimationSamples.h"
+#include "Runtime/Animation/Assets/ControllerSamples.h"
 #include "Runtime/Animation/fuzz/AnimationFuzzSupport.h"
 
 namespace
@@ -45,5 +47,12 @@ int main(int argc, char** argv)
     WriteAllKinds(avatars, "humanoid", human);
     Avatar& plain = *Object::Produce<Avatar>();
     WriteAllKinds(avatars, "empty", plain);
+
+    const std::string controllers = std::string(argv[1]) + "/storedcontrollers";
+    AnimatorController& sample = *Object::Produce<AnimatorController>();
+    animsamples::FillSampleController(sample);
+    WriteAllKinds(controllers, "sample", sample);
+    AnimatorController& bare = *Object::Produce<AnimatorController>();
+    WriteAllKinds(controllers, "empty", bare);
     return 0;
 }
