@@ -14,6 +14,8 @@ PACKAGES=(
     libvorbis-dev libogg-dev sox vorbis-tools
     # 2D physics.
     libbox2d-dev
+    # Dynamic fonts: FreeType, and the installed fonts the built-in font and the lookups use.
+    libfreetype-dev fonts-dejavu-core
     # Peers the benchmarks measure the engine beside.
     libmimalloc-dev libtbb-dev libglm-dev
 )

@@ -8,6 +8,7 @@
 
 #include "Platform/Shell/ShellBundle.h"
 #include "Platform/Shell/ShellDevice.h"
+#include "Platform/Shell/SystemFontIndex.h"
 #include "Runtime/Files/ShellFolders.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 
@@ -56,17 +57,22 @@ const char* ReadLaunchStoryboardName()
     return g_LaunchStoryboardName;
 }
 
-std::string GetSystemFontPath(const char* fontName)
+std::string GetSystemFontPath(const char* fontName, bool bold, bool italic)
 {
     if (fontName == nullptr || fontName[0] == '\0')
         return std::string();
-    return ShellBundle::Main().GetInfo().GetString(std::string("Font.") + fontName);
+    const std::string key = std::string("Font.") + fontName;
+    const ShellSettings& info = ShellBundle::Main().GetInfo();
+    if (info.Has(key))
+        return info.GetString(key);
+    return GetSystemFontIndex().Find(fontName, (bold ? 1 : 0) | (italic ? 2 : 0));
 }
 
 const char* const* ShellGetFallbackFontNames()
 {
     static const char* const names[] = {"Hiragino Kaku Gothic ProN", ".Hiragino Kaku Gothic Interface", "Heiti TC",
-                                        ".Sukhumvit Set UI", "AppleGothic", ".LastResort", nullptr};
+                                        ".Sukhumvit Set UI", "AppleGothic", ".LastResort", "DejaVu Sans",
+                                        nullptr};
     return names;
 }
 

@@ -17,9 +17,12 @@ void SetIdleTimerEnabled(bool enabled);
 // "UILaunchStoryboardName" of the bundle's dictionary, read once; null when it has none.
 const char* ReadLaunchStoryboardName();
 
-// The file of a font by name, from the bundle settings "Font.<name>"; empty when unknown.
-std::string GetSystemFontPath(const char* fontName);
-// Null-terminated list of fallback font names.
+// The file of a font family: the bundle setting "Font.<name>" when there is one, else the
+// installed face of that family and style (its plain face when it has no such style); empty for
+// a family nothing knows.
+std::string GetSystemFontPath(const char* fontName, bool bold = false, bool italic = false);
+// Null-terminated list of fallback font names: the platform's own, then the installed family
+// that stands in for them here.
 const char* const* ShellGetFallbackFontNames();
 
 void ToLowerAsciiInPlace(std::string& text);

@@ -16,6 +16,7 @@
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellSettings.h"
 #include "Platform/Shell/ShellUserDefaults.h"
+#include "Platform/Shell/SystemFontIndex.h"
 #include "Runtime/Files/ShellFolders.h"
 
 namespace
@@ -257,12 +258,41 @@ TEST(PlatformServicesTest, ReachabilityFlagsAndSmallServices)
     std::string text = "Hello WORLD \xc3\x84";
     ToLowerAsciiInPlace(text);
     EXPECT_EQ("hello world \xc3\x84", text);
-    EXPECT_EQ("", GetSystemFontPath("No Such Font"));
     EXPECT_STREQ(".LastResort", ShellGetFallbackFontNames()[5]);
-    EXPECT_EQ(nullptr, ShellGetFallbackFontNames()[6]);
+    EXPECT_STREQ("DejaVu Sans", ShellGetFallbackFontNames()[6]);
+    EXPECT_EQ(nullptr, ShellGetFallbackFontNames()[7]);
     SetIdleTimerEnabled(false);
     EXPECT_FALSE(IsIdleTimerEnabled());
     SetIdleTimerEnabled(true);
     EXPECT_TRUE(IsIdleTimerEnabled());
+}
+// The installed DejaVu files (fonts-dejavu-core) are found by family and style; the bundle's
+// setting comes first; names that are no installed family, paths among them, find nothing.
+TEST(PlatformServicesTest, SystemFontsAreFoundByFamilyAndStyle)
+{
+    const auto endsWith = [](const std::string& path, const char* tail) {
+        return path.size() >= strlen(tail) && path.compare(path.size() - strlen(tail), std::string::npos, tail) == 0;
+    };
+    EXPECT_PRED2(endsWith, GetSystemFontPath("DejaVu Sans"), "/dejavu/DejaVuSans.ttf");
+    EXPECT_PRED2(endsWith, GetSystemFontPath("DejaVu Sans", true), "/dejavu/DejaVuSans-Bold.ttf");
+    EXPECT_PRED2(endsWith, GetSystemFontPath("DejaVu Sans Mono"), "/dejavu/DejaVuSansMono.ttf");
+    for (const char* unknown : {"No Such Font", "dejavu sans", "", "../truetype/dejavu/DejaVuSans.ttf",
+                                "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
+        EXPECT_EQ("", GetSystemFontPath(unknown)) << unknown;
+    EXPECT_EQ("", GetSystemFontPath(nullptr));
+
+    ShellSettings info;
+    info.Set("Font.DejaVu Sans", "/bundle/Fonts/Own.ttf");
+    ShellBundle::Main().SetInfoForTests(info);
+    EXPECT_EQ("/bundle/Fonts/Own.ttf", GetSystemFontPath("DejaVu Sans", true));
+    ShellBundle::Main().Reload();
+}
+
+TEST(SystemFontIndexTest, AMissingFolderIndexesNothing)
+{
+    SystemFontIndex index;
+    index.Build("/nonexistent/velto-fonts");
+    EXPECT_EQ(0u, index.Size());
+    EXPECT_EQ("", index.Find("DejaVu Sans", 0));
 }
 } // namespace
