@@ -62,6 +62,7 @@ void RegisterClass_EdgeCollider2D();
 void RegisterModule_Physics2D();
 void RegisterClass_RuntimeAnimatorController();
 void RegisterClass_AnimatorController();
+void RegisterClass_Font();
 
 namespace
 {
@@ -96,6 +97,8 @@ Entry volatile g_Entries[] = {
     &RegisterClass_Physics2DSettings, &RegisterClass_PhysicsMaterial2D, &RegisterClass_Rigidbody2D,
     &RegisterClass_Collider2D, &RegisterClass_BoxCollider2D, &RegisterClass_CircleCollider2D,
     &RegisterClass_EdgeCollider2D, &RegisterModule_Physics2D,
+    // Fonts.
+    &RegisterClass_Font,
     // The OpenGL ES device.
     &RegisterGLESDevice,
 };

@@ -255,6 +255,8 @@ void Texture::ReloadAllTextures(bool unload, bool upload, bool forceUnloadAll, b
         if (object->GetClassIDVirtual() == kProceduralTextureClassID)
             continue;
         Texture* texture = static_cast<Texture*>(object);
+        if (texture->IsUnreloadable())
+            continue;
         if (unload)
         {
             texture->UnloadFromGfxDevice(forceUnloadAll);

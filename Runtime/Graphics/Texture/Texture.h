@@ -90,6 +90,11 @@ public:
     void Reset() override;
     bool IsExcludedFromDependencyScan() const override { return true; }
 
+    // A texture whose contents exist only on the device (a dynamic font's glyphs): reloading all
+    // textures leaves it alone.
+    bool IsUnreloadable() const { return m_IsUnreloadable; }
+    void SetIsUnreloadable(bool unreloadable) { m_IsUnreloadable = unreloadable; }
+
     const TextureSettings& GetSettings() const { return m_TextureSettings; }
     TextureSettings& GetSettings() { return m_TextureSettings; }
     void SetFilterMode(int mode);
@@ -128,6 +133,7 @@ protected:
     float m_UVScaleX = 1.0f, m_UVScaleY = 1.0f;
     float m_TexelSizeX = 1.0f, m_TexelSizeY = 1.0f;
     bool m_HasMipMap = false;
+    bool m_IsUnreloadable = false;
 };
 
 template<class TransferFunction>

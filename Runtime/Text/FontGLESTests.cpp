@@ -1,0 +1,84 @@
+// The glyph texture on the OpenGL ES device (Mesa, headless): a cached glyph's coverage, drawn
+// texel for texel, reads back where the packer put it.
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/GLES/GLESTestQuad.h"
+#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/Text/DynamicFontFace.h"
+#include "Runtime/Text/FontTestSupport.h"
+
+using namespace FontTest;
+using namespace TextRenderingPrivate;
+
+namespace
+{
+// The texture's coverage (its alpha) in every colour channel.
+const char* kCoverageProgram =
+    "#ifdef VERTEX\n"
+    "attribute vec4 _glesVertex;\n"
+    "attribute vec4 _glesMultiTexCoord0;\n"
+    "varying vec2 uv;\n"
+    "void main() { gl_Position = vec4(_glesVertex.xy, 0.0, 1.0); uv = _glesMultiTexCoord0.xy; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision mediump float;\n"
+    "uniform sampler2D _MainTex;\n"
+    "uniform vec4 _Tint;\n"
+    "varying vec2 uv;\n"
+    "void main() { gl_FragColor = vec4(texture2D(_MainTex, uv).a) * _Tint; }\n"
+    "#endif\n";
+
+TEST(FontGLESTest, TheGlyphTextureHoldsTheCoverageOfItsGlyphs)
+{
+    GLESTestDevice gles(256, 256);
+    if (!gles)
+        GTEST_SKIP() << "no headless OpenGL ES context";
+    Font* font = MakeDynamicFont(48);
+    font->SetCharacterPadding(2);
+    font->Awake(kDefaultAwake);
+    Texture2D* texture = PPtr<Texture2D>(font->GetTextureReference().GetInstanceID());
+    ASSERT_NE(nullptr, texture);
+    texture->GetSettings().m_FilterMode = 0;
+    texture->GetSettings().m_WrapMode = 1;
+    texture->ApplySettings();
+
+    const std::vector<uint16_t> text = Units("@g");
+    ASSERT_TRUE(font->CacheFontForText(text.data(), 2, 0, 0));
+    ASSERT_EQ(2u, font->GetPlacedRects().size());
+
+    TexturedQuad quad(gles.Device());
+    quad.program.reset(static_cast<GlslGpuProgramGLES*>(CreateGlslGpuProgramGLES(kCoverageProgram, quad.output)));
+    ASSERT_TRUE(quad.program->IsSupported());
+    gles.Device().DeleteTexture(quad.texture);
+    quad.texture = texture->GetTextureID();
+    gles->BeginFrame();
+    gles->SetViewport({0, 0, 256, 256});
+    quad.Draw();
+    const std::vector<uint8_t> screen = gles.ReadPixels(0, 0, 256, 256);
+    gles->EndFrame();
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        RenderedGlyph glyph;
+        ASSERT_TRUE(DynamicFontFace::RenderGlyph(*font, text[i], 0, 0, glyph));
+        ASSERT_LE(glyph.width, glyph.rows);
+        const PackedRect& cell = font->GetPlacedRects()[i];
+        int matching = 0, inked = 0;
+        for (uint32_t y = 0; y < glyph.rows; ++y)
+            for (uint32_t x = 0; x < glyph.width; ++x)
+            {
+                const uint8_t want = glyph.bitmap[y * glyph.pitch + x];
+                const uint8_t got = screen[(size_t(cell.y + 2 + y) * 256 + size_t(cell.x + 2 + x)) * 4];
+                matching += std::abs(int(want) - int(got)) <= 1;
+                inked += want > 128;
+            }
+        EXPECT_EQ(int(glyph.width * glyph.rows), matching) << char(text[i]);
+        EXPECT_GT(inked, 20);
+        // The padding around it stays empty.
+        EXPECT_EQ(0, screen[(size_t(cell.y) * 256 + size_t(cell.x)) * 4]);
+    }
+    // The quad deletes its own texture; the font's texture is deleted with the font.
+    quad.texture = gles.Device().CreateTextureID();
+    DeleteFont(font);
+}
+} // namespace

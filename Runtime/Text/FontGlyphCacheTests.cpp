@@ -1,0 +1,333 @@
+// The dynamic glyph cache: what a text caches (markup and control characters not), where glyphs
+// are packed and uploaded, transposed glyphs, page sizes, rebuilds of a full texture with the
+// growth rules and the device limit, the notification of the outermost rebuild, and the index at
+// a width.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Text/DynamicFontFace.h"
+#include "Runtime/Text/FontTestSupport.h"
+#include "Runtime/Text/TextFormat.h"
+
+using namespace FontTest;
+using namespace TextRenderingPrivate;
+
+namespace
+{
+int g_TextMeshRebuilds;
+std::vector<Font*> g_Rebuilt;
+void (*g_DuringTextMeshRebuild)();
+
+struct GlyphCacheTest : testing::Test
+{
+    void SetUp() override
+    {
+        g_TextMeshRebuilds = 0;
+        g_Rebuilt.clear();
+        g_DuringTextMeshRebuild = nullptr;
+        SetRebuildAllTextMeshesFunction([] {
+            ++g_TextMeshRebuilds;
+            if (g_DuringTextMeshRebuild)
+                g_DuringTextMeshRebuild();
+        });
+        SetFontTextureRebuiltListener([](Font& font) { g_Rebuilt.push_back(&font); });
+    }
+    void TearDown() override
+    {
+        SetRebuildAllTextMeshesFunction(nullptr);
+        SetFontTextureRebuiltListener(nullptr);
+        for (Font* font : fonts)
+            DeleteFont(font);
+    }
+    Font* Woken(int size, int padding = 0, int spacing = 1)
+    {
+        Font* font = MakeDynamicFont(size);
+        font->SetCharacterPadding(padding);
+        font->SetCharacterSpacing(spacing);
+        font->Awake(kDefaultAwake);
+        fonts.push_back(font);
+        g_Rebuilt.clear();
+        g_TextMeshRebuilds = 0;
+        scope.device->subUploads.clear();
+        return font;
+    }
+    bool Cache(Font& font, const std::string& text, int size = 0, int style = 0)
+    {
+        std::vector<uint16_t> units = Units(text);
+        TextFormatTags tags;
+        ParseFormatTags(units.data(), int32_t(units.size()), tags);
+        return font.CacheFontForText(units.data(), int32_t(units.size()), size, style, tags.data(), int32_t(tags.size()));
+    }
+    // The uploads into the glyph texture after its clearing.
+    std::vector<SubUpload> GlyphUploads() const
+    {
+        std::vector<SubUpload> glyphs;
+        for (const SubUpload& u : scope.device->subUploads)
+            if (u.x != 0 || u.y != 0 || u.width != 256 || u.height != 256)
+                glyphs.push_back(u);
+        return glyphs;
+    }
+    FontDeviceScope scope;
+    std::vector<Font*> fonts;
+};
+
+// Every printable character of the Latin, Greek and Cyrillic ranges DejaVu Sans has.
+std::vector<uint16_t> DistinctCharacters(size_t count)
+{
+    std::vector<uint16_t> units;
+    for (uint16_t c = 0x21; units.size() < count && c < 0x500; ++c)
+        if (c < 0x7F || c >= 0xA1)
+            units.push_back(c);
+    return units;
+}
+
+TEST_F(GlyphCacheTest, ATextCachesItsPrintableCharactersAtTheirSizeAndStyle)
+{
+    Font* font = Woken(16);
+    EXPECT_EQ(0u, font->GetCharacterRects().size());
+    EXPECT_TRUE(Cache(*font, "a\tb\nab<b>c</b><size=30>d</size> "));
+    // a, b, the space at the font's own size and style, c bold, d at 30; no markup, no controls.
+    EXPECT_EQ(5u, font->GetCharacterRects().size());
+    EXPECT_TRUE(font->HasCharacterInTexture('a', 0, 0));
+    EXPECT_TRUE(font->HasCharacterInTexture('c', 16, kStyleBold));
+    EXPECT_FALSE(font->HasCharacterInTexture('c', 0, 0));
+    EXPECT_TRUE(font->HasCharacterInTexture('d', 30, 0));
+    EXPECT_FALSE(font->HasCharacterInTexture('<', 0, 0));
+    EXPECT_FALSE(font->HasCharacterInTexture('\t', 0, 0));
+    // Bold and 30 live in the map, the rest in the table; a cached text adds nothing again.
+    EXPECT_EQ(2u, font->GetCharacterMap().size());
+    EXPECT_TRUE(Cache(*font, "ba"));
+    EXPECT_EQ(5u, font->GetCharacterRects().size());
+    // Cached glyphs have the advance FreeType gave.
+    RenderedGlyph glyph;
+    ASSERT_TRUE(DynamicFontFace::RenderGlyph(*font, 'a', 0, 0, glyph));
+    EXPECT_EQ(glyph.advance, font->GetCharacterAdvance('a', 0, 0));
+    EXPECT_TRUE(g_Rebuilt.empty());
+    // A static font has nothing to cache.
+    Font* fixed = MakeStaticFont();
+    EXPECT_TRUE(Cache(*fixed, "abc"));
+    DeleteObject(fixed);
+}
+
+TEST_F(GlyphCacheTest, GlyphsArePlacedWithPaddingAndSpacingAndUploadedInsideTheirCell)
+{
+    Font* font = Woken(16, 1, 1);
+    RenderedGlyph h;
+    ASSERT_TRUE(DynamicFontFace::RenderGlyph(*font, 'H', 0, 0, h));
+    ASSERT_LE(h.width, h.rows);
+    ASSERT_TRUE(Cache(*font, "H"));
+    ASSERT_EQ(1u, font->GetPlacedRects().size());
+    const PackedRect first = font->GetPlacedRects()[0];
+    EXPECT_EQ(0, first.x);
+    EXPECT_EQ(0, first.y);
+    EXPECT_EQ(int32_t(h.width) + 3, first.width);
+    EXPECT_EQ(int32_t(h.rows) + 3, first.height);
+    // The corners beside and above it are the next candidates.
+    std::vector<std::pair<int, int>> corners;
+    for (const PackedCorner& c : font->GetFreeCorners())
+        corners.push_back({c.x, c.y});
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{first.width, 0}, {0, first.height}}), corners);
+
+    const std::vector<SubUpload> uploads = GlyphUploads();
+    ASSERT_EQ(1u, uploads.size());
+    EXPECT_EQ(1, uploads[0].x);
+    EXPECT_EQ(1, uploads[0].y);
+    EXPECT_EQ(int(h.width), uploads[0].width);
+    EXPECT_EQ(int(h.rows), uploads[0].height);
+    EXPECT_EQ(kTexFormatAlpha8, uploads[0].format);
+    EXPECT_EQ(size_t(h.width) * h.rows, uploads[0].bytes.size());
+
+    // The uv spans the glyph and its padding, from the edge after its last row, upwards.
+    Rectf vert, uv;
+    bool flipped = true;
+    font->GetCharacterRenderInfo('H', 0, 0, vert, uv, flipped);
+    EXPECT_FALSE(flipped);
+    EXPECT_FLOAT_EQ((h.width + 2) / 256.0f, uv.width);
+    EXPECT_FLOAT_EQ(-(float(h.rows) + 2) / 256.0f, uv.height);
+    EXPECT_FLOAT_EQ((h.rows + 2) / 256.0f, uv.y);
+    EXPECT_FLOAT_EQ(0.0f, uv.x);
+    EXPECT_FLOAT_EQ(h.vert.x - 1, vert.x);
+    EXPECT_FLOAT_EQ(h.vert.y + 1, vert.y);
+    EXPECT_FLOAT_EQ(h.vert.width + 2, vert.width);
+    EXPECT_FLOAT_EQ(h.vert.height - 2, vert.height);
+
+    // The next glyph goes to the corner with the smaller x + y: beside a narrow one.
+    ASSERT_TRUE(Cache(*font, "l"));
+    EXPECT_EQ(first.width, font->GetPlacedRects()[1].x);
+    EXPECT_EQ(0, font->GetPlacedRects()[1].y);
+}
+
+TEST_F(GlyphCacheTest, AGlyphWiderThanTallIsStoredTransposed)
+{
+    Font* font = Woken(24, 0, 1);
+    RenderedGlyph dash;
+    ASSERT_TRUE(DynamicFontFace::RenderGlyph(*font, 0x2014, 0, 0, dash));
+    ASSERT_GT(dash.width, dash.rows);
+    std::vector<uint8_t> source;
+    for (uint32_t y = 0; y < dash.rows; ++y)
+        source.insert(source.end(), dash.bitmap + y * dash.pitch, dash.bitmap + y * dash.pitch + dash.width);
+    const uint32_t w = dash.width, h = dash.rows;
+    const std::vector<uint16_t> text = {0x2014};
+    ASSERT_TRUE(font->CacheFontForText(text.data(), 1, 0, 0));
+    const std::vector<SubUpload> uploads = GlyphUploads();
+    ASSERT_EQ(1u, uploads.size());
+    EXPECT_EQ(int(h), uploads[0].width);
+    EXPECT_EQ(int(w), uploads[0].height);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            ASSERT_EQ(source[y * w + x], uploads[0].bytes[(w - 1 - x) * h + (h - 1 - y)]) << x << "," << y;
+    Rectf vert, uv;
+    bool flipped = false;
+    font->GetCharacterRenderInfo(0x2014, 0, 0, vert, uv, flipped);
+    EXPECT_TRUE(flipped);
+    EXPECT_EQ(float(w), vert.width); // the quad keeps the glyph's own shape
+    EXPECT_FLOAT_EQ(float(h) / 256.0f, uv.width);
+}
+
+TEST_F(GlyphCacheTest, PageSizeFollowsTheFontSize)
+{
+    EXPECT_EQ(128u, Woken(16)->GetPageSize());
+    EXPECT_EQ(256u, Woken(40)->GetPageSize());
+    EXPECT_EQ(64u, Woken(8)->GetPageSize());
+}
+
+TEST_F(GlyphCacheTest, AFullTextureIsRebuiltLargerWhenTheTextIsMostOfIt)
+{
+    FrameScope frame;
+    frame.Set(1);
+    Font* font = Woken(40);
+    const std::vector<uint16_t> text = DistinctCharacters(250);
+    const int before = GetFontCacheTimings().rebuilds;
+    ASSERT_TRUE(font->CacheFontForText(text.data(), int32_t(text.size()), 0, 0));
+    const int rebuilds = GetFontCacheTimings().rebuilds - before;
+    // Height first, then width: 256 x 512, then 512 x 512.
+    EXPECT_EQ(2, rebuilds);
+    EXPECT_EQ(512u, font->GetTexWidth());
+    EXPECT_EQ(512u, font->GetTexHeight());
+    for (uint16_t c : text)
+        EXPECT_TRUE(font->HasCharacterInTexture(c, 0, 0)) << c;
+    // Text meshes regenerate once and scripts hear of it once, after the whole call.
+    EXPECT_EQ(1, g_TextMeshRebuilds);
+    ASSERT_EQ(1u, g_Rebuilt.size());
+    EXPECT_EQ(font, g_Rebuilt[0]);
+    // Every upload landed inside the texture.
+    Texture2D* texture = PPtr<Texture2D>(font->GetTextureReference().GetInstanceID());
+    for (const SubUpload& u : scope.device->subUploads)
+    {
+        EXPECT_LE(u.x + u.width, texture->GetDataWidth());
+        EXPECT_LE(u.y + u.height, texture->GetDataHeight());
+    }
+}
+
+TEST_F(GlyphCacheTest, GlyphsOfEarlierFramesAreDroppedWithoutGrowingTheTexture)
+{
+    FrameScope frame;
+    Font* font = Woken(40);
+    const std::vector<uint16_t> text = DistinctCharacters(150);
+    const int before = GetFontCacheTimings().rebuilds;
+    size_t i = 0;
+    for (; i < text.size() && GetFontCacheTimings().rebuilds == before; ++i)
+    {
+        frame.Set(int(i) + 1);
+        ASSERT_TRUE(font->CacheFontForText(&text[i], 1, 0, 0));
+    }
+    ASSERT_LT(i, text.size()) << "the texture never filled";
+    EXPECT_EQ(256u, font->GetTexWidth());
+    EXPECT_EQ(256u, font->GetTexHeight());
+    // Only the glyph of the frame that overflowed is left.
+    EXPECT_EQ(1u, font->GetCharacterRects().size());
+    EXPECT_TRUE(font->HasCharacterInTexture(text[i - 1], 0, 0));
+    EXPECT_FALSE(font->HasCharacterInTexture(text[0], 0, 0));
+    EXPECT_EQ(1u, g_Rebuilt.size());
+}
+
+TEST_F(GlyphCacheTest, GrowingPastTheDeviceLimitFailsOnceAndTheNextTextStartsAgainAtTheLimit)
+{
+    GetGfxCaps().maxTextureSize = 256;
+    Font* font = Woken(40);
+    const std::vector<uint16_t> text = DistinctCharacters(150);
+    TestConsoleCapture capture;
+    EXPECT_FALSE(font->CacheFontForText(text.data(), int32_t(text.size()), 0, 0));
+    EXPECT_EQ(1, capture.CountContaining("Failed to generate dynamic font texture, because all the needed characters "
+                                         "do not fit onto a single texture. Try using less text or a smaller font size."));
+    EXPECT_EQ(0u, font->GetCharacterRects().size());
+    EXPECT_EQ(256u, font->GetTexWidth());
+    EXPECT_EQ(256u, font->GetTexHeight());
+    EXPECT_TRUE(g_Rebuilt.empty());
+
+    scope.device->subUploads.clear();
+    EXPECT_TRUE(Cache(*font, "Hello"));
+    EXPECT_TRUE(font->HasCharacterInTexture('H', 0, 0));
+    Texture2D* texture = PPtr<Texture2D>(font->GetTextureReference().GetInstanceID());
+    EXPECT_EQ(256, texture->GetDataWidth());
+    for (const SubUpload& u : scope.device->subUploads)
+        EXPECT_LE(u.y + u.height, texture->GetDataHeight());
+    EXPECT_TRUE(texture->IsUnreloadable());
+}
+
+TEST_F(GlyphCacheTest, OnlyTheOutermostRebuildNotifiesScripts)
+{
+    FrameScope frame;
+    frame.Set(1);
+    Font* outer = Woken(40);
+    static Font* s_Inner;
+    s_Inner = Woken(40);
+    g_DuringTextMeshRebuild = [] {
+        g_DuringTextMeshRebuild = nullptr;
+        const std::vector<uint16_t> text = DistinctCharacters(150);
+        s_Inner->CacheFontForText(text.data(), int32_t(text.size()), 0, 0);
+    };
+    const std::vector<uint16_t> text = DistinctCharacters(150);
+    ASSERT_TRUE(outer->CacheFontForText(text.data(), int32_t(text.size()), 0, 0));
+    EXPECT_EQ(2, g_TextMeshRebuilds);
+    ASSERT_EQ(1u, g_Rebuilt.size());
+    EXPECT_EQ(outer, g_Rebuilt[0]);
+    EXPECT_TRUE(s_Inner->HasCharacterInTexture(text.back(), 0, 0));
+}
+
+TEST_F(GlyphCacheTest, ACharacterNoFaceHasIsPlacedOnceWithoutAdvance)
+{
+    Font* font = Woken(16);
+    // A C1 control code: below 256, so its entry sits in the table, where no advance means absent.
+    const std::vector<uint16_t> text = {0x81, 'a'};
+    for (int round = 0; round < 3; ++round)
+        EXPECT_TRUE(font->CacheFontForText(text.data(), 2, 0, 0));
+    EXPECT_EQ(2u, font->GetCharacterRects().size());
+    EXPECT_EQ(0.0f, font->GetCharacterAdvance(0x81, 0, 0));
+    EXPECT_FALSE(font->HasCharacterInTexture(0x81, 0, 0));
+    // At another size it lives in the map and is found there.
+    for (int round = 0; round < 2; ++round)
+        EXPECT_TRUE(font->CacheFontForText(text.data(), 1, 20, 0));
+    EXPECT_EQ(3u, font->GetCharacterRects().size());
+}
+
+TEST_F(GlyphCacheTest, TheIndexAtAWidthCountsWholeAdvances)
+{
+    Font* font = Woken(16);
+    EXPECT_EQ(0, font->GetCharacterIndexAtWidth(nullptr, 0, 0, 0, 10.0f));
+    const std::vector<uint16_t> text = Units("abc");
+    ASSERT_TRUE(font->CacheFontForText(text.data(), 3, 0, 0));
+    const float a = font->GetCharacterAdvance('a', 0, 0), b = font->GetCharacterAdvance('b', 0, 0);
+    ASSERT_GT(a, 0.0f);
+    EXPECT_EQ(3, font->GetCharacterIndexAtWidth(text.data(), 3, 0, 0, 1000.0f));
+    EXPECT_EQ(0, font->GetCharacterIndexAtWidth(text.data(), 3, 0, 0, a - 0.5f));
+    EXPECT_EQ(2, font->GetCharacterIndexAtWidth(text.data(), 3, 0, 0, a + b)); // equal is no overflow
+    const std::vector<uint16_t> withTab = Units("ab\t");
+    EXPECT_EQ(-1, font->GetCharacterIndexAtWidth(withTab.data(), 3, 0, 0, 1000.0f));
+}
+
+TEST_F(GlyphCacheTest, TheGlyphTextureSurvivesReloadingAllTextures)
+{
+    Font* font = Woken(16);
+    ASSERT_TRUE(Cache(*font, "x"));
+    Texture2D* texture = PPtr<Texture2D>(font->GetTextureReference().GetInstanceID());
+    ASSERT_TRUE(texture->IsUnreloadable());
+    scope.device->deleted.clear();
+    Texture::ReloadAllTextures(true, true, true, false);
+    EXPECT_TRUE(std::find(scope.device->deleted.begin(), scope.device->deleted.end(), texture->GetTextureID()) ==
+                scope.device->deleted.end());
+    EXPECT_TRUE(font->HasCharacterInTexture('x', 0, 0));
+}
+} // namespace
