@@ -189,6 +189,8 @@ public:
     float GetPixelScale() const { return m_PixelScale; }
     void SetPixelScale(float scale) { m_PixelScale = scale; }
     const dynamic_array<char>& GetFontData() const { return m_FontData; }
+    // The faces read these bytes while they are open: change them only on a font without faces.
+    dynamic_array<char>& GetFontData() { return m_FontData; }
     // Drops the faces opened over the previous bytes.
     void SetFontData(const void* bytes, size_t size);
     int32_t GetFontSize() const { return m_FontSize; }

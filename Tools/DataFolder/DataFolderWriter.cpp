@@ -15,6 +15,7 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Shaders/Material.h"
+#include "Tools/DataFolder/BuiltinFontResources.h"
 #include "Tools/DataFolder/BuiltinShaderResources.h"
 #include "Tools/DataFolder/FirstSceneWriter.h"
 #include "Tools/SerializedFileWriter.h"
@@ -46,8 +47,8 @@ bool WriteText(const std::string& path, const std::string& text, std::string& er
     return false;
 }
 
-// The built-in shaders, the default sprite material and the spot lights' fallback cookie; spriteMaterialID receives the material's
-// instance identifier while it lives.
+// The built-in shaders, the default sprite material, the spot lights' fallback cookie and the
+// built-in font; spriteMaterialID receives the sprite material's instance identifier while it lives.
 bool WriteBuiltinResources(const std::string& path, std::vector<Object*>& made, int32_t& spriteMaterialID,
                            std::string& error)
 {
@@ -57,6 +58,8 @@ bool WriteBuiltinResources(const std::string& path, std::vector<Object*>& made, 
     for (Object* object : made)
         if (dynamic_cast<Velto::Material*>(object))
             spriteMaterialID = object->GetInstanceID();
+    if (!AddBuiltinFontResources(writer, made, error))
+        return false;
     if (writer.WriteToFile(path))
         return true;
     error = "cannot write " + path;
