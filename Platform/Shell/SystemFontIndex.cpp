@@ -1,7 +1,5 @@
 #include "Platform/Shell/SystemFontIndex.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
@@ -55,28 +53,15 @@ void SystemFontIndex::Build(const std::string& folder)
     if (files.empty() || FT_Init_FreeType(&library) != 0)
         return;
     for (const std::string& path : files)
-    {
-        FT_Long count = 1;
-        for (FT_Long index = 0; index < count; ++index)
-        {
-            FT_Face face = nullptr;
-            if (FT_New_Face(library, path.c_str(), index, &face) != 0)
-                break;
-            count = face->num_faces;
-            if (face->family_name && (face->face_flags & FT_FACE_FLAG_SCALABLE))
-            {
-                const int style = ((face->style_flags & FT_STYLE_FLAG_BOLD) ? 1 : 0) |
-                                  ((face->style_flags & FT_STYLE_FLAG_ITALIC) ? 2 : 0);
-                const int score = ScoreFace(face, style);
-                auto key = std::make_pair(std::string(face->family_name), style);
-                auto found = m_Faces.find(key);
-                // A collection is named by its file; the reader registers each face it holds.
-                if (found == m_Faces.end() || score < found->second.score)
-                    m_Faces[key] = Candidate{path, score};
-            }
-            FT_Done_Face(face);
-        }
-    }
+        ForEachScalableFace(library, path, [&](FT_Face face, FT_Long) {
+            const int style = ((face->style_flags & FT_STYLE_FLAG_BOLD) ? 1 : 0) | ((face->style_flags & FT_STYLE_FLAG_ITALIC) ? 2 : 0);
+            const int score = ScoreFace(face, style);
+            auto key = std::make_pair(std::string(face->family_name), style);
+            auto found = m_Faces.find(key);
+            // A collection is named by its file; the reader registers each face it holds.
+            if (found == m_Faces.end() || score < found->second.score)
+                m_Faces[key] = Candidate{path, score};
+        });
     FT_Done_FreeType(library);
 }
 

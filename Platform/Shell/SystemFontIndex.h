@@ -3,6 +3,9 @@
 // select an indexed file; they are never joined into a path.
 #pragma once
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <map>
 #include <string>
 #include <utility>
@@ -25,6 +28,24 @@ private:
     };
     std::map<std::pair<std::string, int>, Candidate> m_Faces;
 };
+
+// Calls visit(face, face index) for every scalable face with a family name in the font file,
+// each opened with library and closed afterwards.
+template<class Visit>
+void ForEachScalableFace(FT_Library library, const std::string& path, Visit&& visit)
+{
+    FT_Long count = 1;
+    for (FT_Long index = 0; index < count; ++index)
+    {
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, path.c_str(), index, &face) != 0)
+            continue;
+        count = face->num_faces;
+        if (face->family_name && (face->face_flags & FT_FACE_FLAG_SCALABLE))
+            visit(face, index);
+        FT_Done_Face(face);
+    }
+}
 
 // The folder the process-wide index reads.
 extern const char* const kSystemFontFolder;

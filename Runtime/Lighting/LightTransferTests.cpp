@@ -7,6 +7,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
+#include "Runtime/Serialize/TransferBaseTestHelpers.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 namespace
@@ -17,34 +18,17 @@ int TestColorSpace()
     return gColorSpace;
 }
 
-TypeTreeNode& Node(TypeTreeIterator it)
-{
-    return const_cast<TypeTreeNode&>(it.GetNode());
-}
-
-TypeTreeIterator Child(TypeTreeIterator parent, const char* name)
-{
-    for (TypeTreeIterator it = parent.Children(); !it.IsNull(); it = it.Next())
-        if (strcmp(it.Name(), name) == 0)
-            return it;
-    return TypeTreeIterator();
-}
-
 // Reads today's stored form of 'source' back as if it had been stored with older class versions.
 void ReadAsVersion(Light& source, Light& target, int lightVersion, int maskVersion)
 {
     const std::vector<uint8_t> bytes = FuzzWriteObject(source);
     TypeTree tree;
     GenerateTypeTreeOfObject(source, tree, 0);
-    Node(tree.Root()).m_Version = uint16_t(lightVersion);
-    TypeTreeIterator mask = Child(tree.Root(), "m_CullingMask");
+    EditableNode(tree.Root()).m_Version = uint16_t(lightVersion);
+    TypeTreeIterator mask = FindChildNode(tree.Root(), "m_CullingMask");
     ASSERT_FALSE(mask.IsNull());
-    Node(mask).m_Version = uint16_t(maskVersion);
-    FuzzReadBlocks blocks(bytes.data(), bytes.size());
-    ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
-    transfer.GetCachedReader().InitRead(blocks.cacher, 0, bytes.size());
-    ConvertingReadObject(target, transfer);
-    transfer.GetCachedReader().End();
+    EditableNode(mask).m_Version = uint16_t(maskVersion);
+    FuzzConvertInto(target, tree, bytes.data(), bytes.size());
 }
 
 struct LightTransferTest : ::testing::Test
@@ -101,16 +85,12 @@ TEST_F(LightTransferTest, TheFormerBounceIntensityNameIsReadIntoTheNewField)
     const std::vector<uint8_t> bytes = FuzzWriteObject(*stored);
     TypeTree tree;
     GenerateTypeTreeOfObject(*stored, tree, 0);
-    TypeTreeIterator bounce = Child(tree.Root(), "m_BounceIntensity");
+    TypeTreeIterator bounce = FindChildNode(tree.Root(), "m_BounceIntensity");
     ASSERT_FALSE(bounce.IsNull());
-    Node(bounce).m_NameStrOffset = tree.InternString("m_IndirectIntensity");
+    EditableNode(bounce).m_NameStrOffset = tree.InternString("m_IndirectIntensity");
     Light* read = Object::Produce<Light>();
     read->Reset();
-    FuzzReadBlocks blocks(bytes.data(), bytes.size());
-    ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
-    transfer.GetCachedReader().InitRead(blocks.cacher, 0, bytes.size());
-    ConvertingReadObject(*read, transfer);
-    transfer.GetCachedReader().End();
+    FuzzConvertInto(*read, tree, bytes.data(), bytes.size());
     EXPECT_FLOAT_EQ(3.0f, read->m_BounceIntensity);
     const auto* former = FindRenamedField("Light", "m_BounceIntensity");
     ASSERT_NE(nullptr, former);

@@ -80,6 +80,21 @@ uint64_t ConvertFromBytes(const TypeTree& stored, const Bytes& bytes, T& data, u
     return transfer.GetCachedReader().End();
 }
 
+// A stored node to edit in place (its version, its name), so data is read as another layout.
+inline TypeTreeNode& EditableNode(TypeTreeIterator node)
+{
+    return const_cast<TypeTreeNode&>(node.GetNode());
+}
+
+// The child of that name, or a null iterator.
+inline TypeTreeIterator FindChildNode(TypeTreeIterator parent, const char* name)
+{
+    for (TypeTreeIterator it = parent.Children(); !it.IsNull(); it = it.Next())
+        if (strcmp(it.Name(), name) == 0)
+            return it;
+    return TypeTreeIterator();
+}
+
 // Reverses every stored scalar, as a big-endian writer would have stored it; the tree gives the layout.
 inline void SwapStoredBytes(TypeTreeIterator node, Bytes& bytes, uint64_t& position)
 {

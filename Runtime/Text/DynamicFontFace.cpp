@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Platform/Shell/PlatformServices.h"
+#include "Platform/Shell/SystemFontIndex.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Player/BuiltinResourceTable.h"
@@ -189,18 +190,10 @@ void OSFontTable::RegisterFontFile(const std::string& path)
 {
     if (!m_ExaminedFiles.insert(path).second || g_Library == nullptr)
         return;
-    FT_Long count = 1;
-    for (FT_Long index = 0; index < count; ++index)
-    {
-        FT_Face face = nullptr;
-        if (FT_New_Face(g_Library, path.c_str(), index, &face) != 0)
-            continue;
-        count = face->num_faces;
-        if (face->family_name && (face->face_flags & FT_FACE_FLAG_SCALABLE))
-            Register(FontRef{face->family_name, StyleOfFace(face)}, FaceLocation(path, int32_t(index)),
-                     face->style_name ? face->style_name : "");
-        FT_Done_Face(face);
-    }
+    ForEachScalableFace(g_Library, path, [&](FT_Face face, FT_Long index) {
+        Register(FontRef{face->family_name, StyleOfFace(face)}, FaceLocation(path, int32_t(index)),
+                 face->style_name ? face->style_name : "");
+    });
 }
 
 void OSFontTable::Register(const FontRef& key, const FaceLocation& location, const std::string& styleName)

@@ -29,20 +29,8 @@ RebuildAllTextMeshesFunction g_RebuildAllTextMeshes = nullptr;
 FontTextureRebuiltListener g_TextureRebuiltListener = nullptr;
 FontCacheTimings g_Timings;
 
-// One cell advance of a grid font's per-character table.
-struct GridCharacterWidth
-{
-    int32_t first = 0;
-    float second = 0.0f;
-
-    static const char* GetTypeString() { return "pair"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(first, "first");
-        transfer.Transfer(second, "second");
-    }
-};
+// One cell advance of a grid font's per-character table: character code and width.
+typedef TextRenderingPrivate::StoredPair<int32_t, float> GridCharacterWidth;
 
 // The largest grid an older font may describe: its cells are numbered in 16 bits.
 const int64_t kMaxGridCells = 65536;

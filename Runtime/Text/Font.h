@@ -56,10 +56,12 @@ struct CharacterInfo
     void Transfer(TransferFunction& transfer);
 };
 
-struct KerningCharacters
+// A stored "pair" of two fields, "first" and "second".
+template<class First, class Second>
+struct StoredPair
 {
-    uint16_t first = 0;
-    uint16_t second = 0;
+    First first = First();
+    Second second = Second();
 
     static const char* GetTypeString() { return "pair"; }
     template<class TransferFunction>
@@ -71,19 +73,8 @@ struct KerningCharacters
 };
 
 // The offset added between a (previous, next) character pair.
-struct KerningValue
-{
-    KerningCharacters first;
-    float second = 0.0f;
-
-    static const char* GetTypeString() { return "pair"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(first, "first");
-        transfer.Transfer(second, "second");
-    }
-};
+typedef StoredPair<uint16_t, uint16_t> KerningCharacters;
+typedef StoredPair<KerningCharacters, float> KerningValue;
 
 // Kept in the order stored; stored as a "map".
 struct KerningValues : std::vector<KerningValue, STLAllocator<KerningValue, MemoryLabel::Font>>

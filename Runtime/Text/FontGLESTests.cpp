@@ -2,6 +2,8 @@
 // texel for texel, reads back where the packer put it.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Runtime/GfxDevice/GLES/GLESTestQuad.h"
 #include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
 #include "Runtime/Text/DynamicFontFace.h"
@@ -12,21 +14,14 @@ using namespace TextRenderingPrivate;
 
 namespace
 {
-// The texture's coverage (its alpha) in every colour channel.
-const char* kCoverageProgram =
-    "#ifdef VERTEX\n"
-    "attribute vec4 _glesVertex;\n"
-    "attribute vec4 _glesMultiTexCoord0;\n"
-    "varying vec2 uv;\n"
-    "void main() { gl_Position = vec4(_glesVertex.xy, 0.0, 1.0); uv = _glesMultiTexCoord0.xy; }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "precision mediump float;\n"
-    "uniform sampler2D _MainTex;\n"
-    "uniform vec4 _Tint;\n"
-    "varying vec2 uv;\n"
-    "void main() { gl_FragColor = vec4(texture2D(_MainTex, uv).a) * _Tint; }\n"
-    "#endif\n";
+// The textured quad's program with the texture's coverage (its alpha) in every colour channel.
+std::string CoverageProgram()
+{
+    std::string text = kTexturedProgram;
+    const std::string sample = "texture2D(_MainTex, uv)";
+    text.replace(text.find(sample), sample.size(), "vec4(texture2D(_MainTex, uv).a)");
+    return text;
+}
 
 TEST(FontGLESTest, TheGlyphTextureHoldsTheCoverageOfItsGlyphs)
 {
@@ -47,7 +42,7 @@ TEST(FontGLESTest, TheGlyphTextureHoldsTheCoverageOfItsGlyphs)
     ASSERT_EQ(2u, font->GetPlacedRects().size());
 
     TexturedQuad quad(gles.Device());
-    quad.program.reset(static_cast<GlslGpuProgramGLES*>(CreateGlslGpuProgramGLES(kCoverageProgram, quad.output)));
+    quad.program.reset(static_cast<GlslGpuProgramGLES*>(CreateGlslGpuProgramGLES(CoverageProgram().c_str(), quad.output)));
     ASSERT_TRUE(quad.program->IsSupported());
     gles.Device().DeleteTexture(quad.texture);
     quad.texture = texture->GetTextureID();

@@ -272,26 +272,9 @@ TEST_F(FontTest, ADynamicFontStoresNoCharacterTable)
     DeleteObject(font);
 }
 
-TypeTreeNode& Node(TypeTreeIterator it)
-{
-    return const_cast<TypeTreeNode&>(it.GetNode());
-}
-
-TypeTreeIterator Child(TypeTreeIterator parent, const char* name)
-{
-    for (TypeTreeIterator it = parent.Children(); !it.IsNull(); it = it.Next())
-        if (strcmp(it.Name(), name) == 0)
-            return it;
-    return TypeTreeIterator();
-}
-
 void ConvertFrom(const TypeTree& tree, const std::vector<uint8_t>& bytes, Font& target)
 {
-    FuzzReadBlocks blocks(bytes.data(), bytes.size());
-    ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
-    transfer.GetCachedReader().InitRead(blocks.cacher, 0, bytes.size());
-    ConvertingReadObject(target, transfer);
-    transfer.GetCachedReader().End();
+    FuzzConvertInto(target, tree, bytes.data(), bytes.size());
 }
 
 TEST_F(FontTest, AVersion1FontGainsALineAndOlderCharactersTakeTheQuadWidthAsAdvance)
@@ -300,11 +283,11 @@ TEST_F(FontTest, AVersion1FontGainsALineAndOlderCharactersTakeTheQuadWidthAsAdva
     const std::vector<uint8_t> bytes = FuzzWriteObject(*stored);
     TypeTree tree;
     GenerateTypeTreeOfObject(*stored, tree, 0);
-    Node(tree.Root()).m_Version = 1;
-    TypeTreeIterator array = Child(tree.Root(), "m_CharacterRects").Children();
+    EditableNode(tree.Root()).m_Version = 1;
+    TypeTreeIterator array = FindChildNode(tree.Root(), "m_CharacterRects").Children();
     TypeTreeIterator element = array.Children().Next();
     ASSERT_STREQ("CharacterInfo", element.Type());
-    Node(element).m_Version = 1;
+    EditableNode(element).m_Version = 1;
 
     Font* read = MakeStaticFont();
     ConvertFrom(tree, bytes, *read);
@@ -327,18 +310,7 @@ struct GridFontV3
     float m_PixelScale = 1.0f;
     bool m_GridFont = true;
     int32_t m_FontCountX = 16, m_FontCountY = 8;
-    struct Width
-    {
-        int32_t first;
-        float second;
-        static const char* GetTypeString() { return "pair"; }
-        template<class T>
-        void Transfer(T& transfer)
-        {
-            transfer.Transfer(first, "first");
-            transfer.Transfer(second, "second");
-        }
-    };
+    typedef TextRenderingPrivate::StoredPair<int32_t, float> Width;
     std::vector<Width> m_PerCharacterKerning;
 
     static const char* GetTypeString() { return "Font"; }

@@ -56,15 +56,21 @@ void FuzzStreamInto(Object& object, const uint8_t* data, size_t size)
     transfer.GetCachedReader().End();
 }
 
-inline void FuzzConvertInto(Object& object, const uint8_t* data, size_t size)
+// The bytes as stored under tree, read through the converting read.
+inline void FuzzConvertInto(Object& object, const TypeTree& tree, const uint8_t* data, size_t size)
 {
-    TypeTree tree;
-    GenerateTypeTreeOfObject(object, tree, 0);
     FuzzReadBlocks blocks(data, size);
     ConvertingRead transfer(tree.Root(), 0, int32_t(size), 0);
     transfer.GetCachedReader().InitRead(blocks.cacher, 0, size);
     ConvertingReadObject(object, transfer);
     transfer.GetCachedReader().End();
+}
+
+inline void FuzzConvertInto(Object& object, const uint8_t* data, size_t size)
+{
+    TypeTree tree;
+    GenerateTypeTreeOfObject(object, tree, 0);
+    FuzzConvertInto(object, tree, data, size);
 }
 
 // The read byte 1 of most targets picks: 0 native stream, 1 byte-swapped stream, 2 converting
