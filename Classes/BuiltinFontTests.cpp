@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Graphics/Texture/Texture2D.h"
-#include "Runtime/Player/BuiltinResourceTable.h"
+#include "Runtime/Player/Loading/BuiltinResourceTable.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Text/DynamicFontFace.h"

@@ -9,7 +9,7 @@
 #include "Platform/Shell/SystemFontIndex.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Player/BuiltinResourceTable.h"
+#include "Runtime/Player/Loading/BuiltinResourceTable.h"
 #include "Runtime/Text/Font.h"
 
 namespace TextRenderingPrivate

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/Image/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Text/DynamicFontFace.h"
 #include "Runtime/Text/Font.h"

@@ -11,7 +11,7 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/Texture/TextureTestSupport.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Text/Font.h"
 
 namespace FontTest

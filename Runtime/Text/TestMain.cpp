@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Text/Font.h"
 
 int main(int argc, char** argv)
