@@ -179,11 +179,11 @@ TEST(LightingTypeTreeTest, ColourFieldsCarryTheValueTypeFlagBesideTheirOwn)
     };
     for (const auto& c : cases)
     {
-        TypeTreeIterator node = Child(c.tree->Root(), c.field);
+        TypeTreeIterator node = FindChildNode(c.tree->Root(), c.field);
         ASSERT_FALSE(node.IsNull()) << c.field;
         EXPECT_STREQ("ColorRGBA", node.Type());
         EXPECT_EQ(c.flags, node.GetNode().m_MetaFlag) << c.field;
-        EXPECT_EQ(c.flags | 1u, Child(node, "r").GetNode().m_MetaFlag) << c.field;
+        EXPECT_EQ(c.flags | 1u, FindChildNode(node, "r").GetNode().m_MetaFlag) << c.field;
     }
     DeleteObject(settings);
     DeleteObject(light);
