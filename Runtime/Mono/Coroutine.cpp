@@ -274,6 +274,14 @@ ScriptingObjectPtr WrapCoroutine(Coroutine* coroutine)
 // ---------------------------------------------------------------------------------------------
 // The component's side
 
+void MonoBehaviour::GetCoroutineEnumerators(std::vector<ScriptingObjectPtr>& enumerators) const
+{
+    for (const CoroutineListNode* node = m_ActiveCoroutines.m_Next; node && node != &m_ActiveCoroutines;
+         node = node->m_Next)
+        if (ScriptingObjectPtr enumerator = static_cast<const Coroutine*>(node)->m_CoroutineEnumerator)
+            enumerators.push_back(enumerator);
+}
+
 Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, ScriptingMethodPtr method)
 {
     CommonScriptingClasses* common = Common();

@@ -3,6 +3,8 @@
 // engine messages, coroutines and delayed invokes into calls of the script's methods.
 #pragma once
 
+#include <vector>
+
 #include <string>
 
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -102,6 +104,8 @@ public:
 
     // Coroutines.
     Coroutine* CreateCoroutine(ScriptingObjectPtr enumerator, ScriptingMethodPtr method);
+    // The enumerator object of each running coroutine, in start order.
+    void GetCoroutineEnumerators(std::vector<ScriptingObjectPtr>& enumerators) const;
     Coroutine* TryStartCoroutineFromResult(ScriptingMethodPtr method, ScriptingObjectPtr result);
     Coroutine* StartCoroutine(const char* name, ScriptingObjectPtr argument);
     ScriptingObjectPtr StartCoroutineWrapped(const char* name, ScriptingObjectPtr argument);

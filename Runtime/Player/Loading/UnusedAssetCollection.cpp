@@ -5,7 +5,9 @@
 #include <sparsehash/dense_hash_map>
 
 #include <atomic>
+#include <vector>
 
+#include "Platform/Managed/ManagedGC.h"
 #include "Runtime/BaseClasses/Core/InstanceIDMap.h"
 #include "Runtime/BaseClasses/Core/Object.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -16,6 +18,8 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Platform/PlatformShell.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Player/Loading/BatchDelete.h"
 #include "Runtime/Serialize/RemapPPtr.h"
 
@@ -104,6 +108,23 @@ public:
         m_Remap.SetGenerateIDFunctor(this);
         m_Stack.reserve(state.candidates.size());
     }
+    ~GenericSlowGarbageCollector() override
+    {
+        if (m_ScriptHeap)
+            ManagedLivenessEnd(m_ScriptHeap);
+    }
+
+    // Script objects reachable from the statics of the script heap keep the engine objects they
+    // stand for. Without the script-side object base there is nothing of the heap to follow.
+    void BeginScriptHeap()
+    {
+        ScriptingManager* scripting = GetScriptingManagerPtr();
+        ScriptingClassPtr objectClass = scripting ? scripting->ClassIDToScriptingClass(0) : nullptr;
+        if (objectClass == nullptr)
+            return;
+        m_ScriptHeap = ManagedLivenessBegin(objectClass, int(m_State.candidates.size()), &MarkScriptObjects, this);
+        ManagedLivenessFromStatics(m_ScriptHeap);
+    }
 
     int32_t GenerateInstanceID(int32_t instanceID, uint32_t) override
     {
@@ -132,6 +153,23 @@ public:
             GameObject& gameObject = static_cast<GameObject&>(object);
             for (int i = 0; i < gameObject.GetComponentCount(); ++i)
                 Mark(gameObject.GetComponentPtrAtIndex(i)->GetInstanceID());
+            return;
+        }
+        case kMonoBehaviourClassID:
+        {
+            MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(object);
+            if (persistent && behaviour.GetGameObjectPtr())
+                Mark(behaviour.GetGameObjectPtr()->GetInstanceID());
+            if (m_ScriptHeap == nullptr)
+                break;
+            // The script and what its instance and its coroutines reach; the fields are in there.
+            Mark(behaviour.GetScript().GetInstanceID());
+            if (ScriptingObjectPtr instance = behaviour.GetInstance())
+                ManagedLivenessFromRoot(m_ScriptHeap, instance);
+            std::vector<ScriptingObjectPtr> enumerators;
+            behaviour.GetCoroutineEnumerators(enumerators);
+            for (ScriptingObjectPtr enumerator : enumerators)
+                ManagedLivenessFromRoot(m_ScriptHeap, enumerator);
             return;
         }
         case kTransformClassID:
@@ -165,9 +203,16 @@ public:
     }
 
 private:
+    static void MarkScriptObjects(ManagedObject** objects, int count, void* self)
+    {
+        for (int i = 0; i < count; ++i)
+            static_cast<GenericSlowGarbageCollector*>(self)->Mark(GetManagedInstanceID(objects[i]));
+    }
+
     GarbageCollectorState& m_State;
     dynamic_array<uint32_t> m_Stack;
     RemapPPtr m_Remap;
+    ManagedLivenessState* m_ScriptHeap = nullptr;
 };
 
 float TicksToMilliseconds(uint64_t ticks)
@@ -251,6 +296,8 @@ void UnloadUnusedAssetsImmediate(bool includeScriptHeap)
 
     {
         GenericSlowGarbageCollector collector(state);
+        if (state.includeScriptHeap)
+            collector.BeginScriptHeap();
         state.workCounter.store(int32_t(state.markQueue.size()));
         for (;;)
         {
