@@ -5,6 +5,7 @@
 #include "Classes/ScreenManager.h"
 #include "Classes/TouchTable.h"
 #include "Runtime/Bindings/BindingServices.h"
+#include "Runtime/Filters/Scene/GlobalCallbacks.h"
 
 TEST(BindingServices, TheStartedPlayerHandsTheShellsStateToTheBindings)
 {
@@ -25,4 +26,13 @@ TEST(BindingServices, TheStartedPlayerHandsTheShellsStateToTheBindings)
     services.setOrientationEnabled(0, true);
     services.setOrientationEnabled(5, true);
     EXPECT_EQ(GetScreenManager().GetAutorotationMask(), mask);
+}
+
+TEST(BindingServices, TheCoreBindingsAreTheFirstModuleOfTheTable)
+{
+    const ModuleCallbackArrays& modules = GetModuleCallbackArrays();
+    EXPECT_TRUE(modules.registered);
+    EXPECT_NE(modules.initialize.GetSlot(0), nullptr);
+    EXPECT_NE(modules.cleanup.GetSlot(0), nullptr);
+    EXPECT_NE(modules.afterRegistration.GetSlot(0), nullptr);
 }

@@ -12,6 +12,7 @@
 #include "Platform/Shell/PlatformServices.h"
 #include "Platform/Shell/PlayerPrefs.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/Bindings/CoreBindingsModule.h"
 #include "Runtime/Camera/Cameras/Skybox.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
@@ -78,8 +79,10 @@ void InitializeGraphicsResources()
         ErrorString("The error shader could not be loaded");
 }
 
-void RegisterLinkedModulesInto(ModuleCallbackArrays&)
+// The built-in modules first (the core bindings), then the linked optional ones.
+void RegisterLinkedModulesInto(ModuleCallbackArrays& modules)
 {
+    RegisterModule_CoreBindings(modules);
     RegisterLinkedModules();
 }
 
