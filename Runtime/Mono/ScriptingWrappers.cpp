@@ -113,37 +113,41 @@ void FinishList(ScriptingObjectPtr list, int32_t offset, uint64_t count)
     ++version;
     memcpy(bytes + offset + 12, &version, sizeof(version));
 }
+
+// The list's backing array made long enough, filled by fill(items, length), then the count and
+// the modification counter.
+template<typename Fill>
+bool FillList(ScriptingObjectPtr list, uint64_t count, ScriptingClassPtr elementClass, Fill fill)
+{
+    int32_t offset = 0;
+    ScriptingArrayPtr items = ListItemsFor(list, count, elementClass, offset);
+    if (!items)
+        return false;
+    fill(items, GetScriptingArrayLength(items));
+    FinishList(list, offset, count);
+    return true;
+}
 }
 
 bool FillScriptingObjectList(ScriptingObjectPtr list, const ScriptingObjectPtr* objects, uint64_t count,
                              ScriptingClassPtr elementClass)
 {
-    int32_t offset = 0;
-    ScriptingArrayPtr items = ListItemsFor(list, count, elementClass, offset);
-    if (!items)
-        return false;
-    const uint64_t length = GetScriptingArrayLength(items);
-    for (uint64_t i = 0; i < length; ++i)
-        ScriptingArraySetRef(items, i, i < count ? objects[i] : nullptr);
-    FinishList(list, offset, count);
-    return true;
+    return FillList(list, count, elementClass, [&](ScriptingArrayPtr items, uint64_t length) {
+        for (uint64_t i = 0; i < length; ++i)
+            ScriptingArraySetRef(items, i, i < count ? objects[i] : nullptr);
+    });
 }
 
 bool FillScriptingValueList(ScriptingObjectPtr list, const void* values, uint64_t count, int32_t elementSize,
                             ScriptingClassPtr elementClass)
 {
-    int32_t offset = 0;
-    ScriptingArrayPtr items = ListItemsFor(list, count, elementClass, offset);
-    if (!items)
-        return false;
-    const uint64_t length = GetScriptingArrayLength(items);
-    char* elements = length ? static_cast<char*>(ScriptingArrayElementAddress(items, 0, elementSize)) : nullptr;
-    if (count)
-        memcpy(elements, values, size_t(count) * size_t(elementSize));
-    if (length > count)
-        memset(elements + count * elementSize, 0, size_t(length - count) * size_t(elementSize));
-    FinishList(list, offset, count);
-    return true;
+    return FillList(list, count, elementClass, [&](ScriptingArrayPtr items, uint64_t length) {
+        char* elements = length ? static_cast<char*>(ScriptingArrayElementAddress(items, 0, elementSize)) : nullptr;
+        if (count)
+            memcpy(elements, values, size_t(count) * size_t(elementSize));
+        if (length > count)
+            memset(elements + count * elementSize, 0, size_t(length - count) * size_t(elementSize));
+    });
 }
 
 ScriptingObjectPtr GetOrCreateHandleWrapper(ScriptingHandleHolder* record, ScriptingClassPtr klass)

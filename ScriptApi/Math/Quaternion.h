@@ -101,9 +101,12 @@ inline Vector3 operator*(const Quaternion& q, const Vector3& p)
     const float xx = q.x * X, yy = q.y * Y, zz = q.z * Z;
     const float xy = q.x * Y, xz = q.x * Z, yz = q.y * Z;
     const float wx = q.w * X, wy = q.w * Y, wz = q.w * Z;
-    return {(1.0f - (yy + zz)) * p.x + (xy - wz) * p.y + (xz + wy) * p.z,
-            (xy + wz) * p.x + (1.0f - (xx + zz)) * p.y + (yz - wx) * p.z,
-            (xz - wy) * p.x + (yz + wx) * p.y + (1.0f - (xx + yy)) * p.z};
+    // Column by column, each row summed left to right as the formula reads.
+    const Vector3 column0(1.0f - (yy + zz), xy + wz, xz - wy);
+    const Vector3 column1(xy - wz, 1.0f - (xx + zz), yz + wx);
+    const Vector3 column2(xz + wy, yz - wx, 1.0f - (xx + yy));
+    return {column0.x * p.x + column1.x * p.y + column2.x * p.z, column0.y * p.x + column1.y * p.y + column2.y * p.z,
+            column0.z * p.x + column1.z * p.y + column2.z * p.z};
 }
 
 // No equality operator: q and -q are unequal, as is anything at a dot product of 0.999999 or less.

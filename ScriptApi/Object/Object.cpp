@@ -31,6 +31,15 @@ Object* AsEngineObject(ManagedObject* object)
     return static_cast<Object*>(ManagedObjectIsInstance(object, ManagedClassOf<Object>()));
 }
 
+// Both null are equal; one null equals an other that counts as null; else same() decides.
+template<typename T, typename CountsAsNull, typename Same>
+bool CompareWithNull(T* a, T* b, CountsAsNull countsAsNull, Same same)
+{
+    if (!a || !b)
+        return a == b || countsAsNull(a ? a : b);
+    return same(a, b);
+}
+
 void CheckInstantiateSource(Ref<Object> original)
 {
     Object::CheckNullArgument(Ref<ManagedObject>(original), ManagedStringNew(kInstantiateNullMessage));
@@ -45,13 +54,8 @@ bool Object::Equals(Ref<ManagedObject> other) { return CompareBaseObjects(this, 
 // alive or not.
 bool Object::CompareBaseObjects(Object* a, Object* b)
 {
-    if (!a && !b)
-        return true;
-    if (!a)
-        return b->m_CachedPtr == nullptr;
-    if (!b)
-        return a->m_CachedPtr == nullptr;
-    return a->m_InstanceID == b->m_InstanceID;
+    return CompareWithNull(a, b, [](Object* object) { return object->m_CachedPtr == nullptr; },
+                           [](Object* x, Object* y) { return x->m_InstanceID == y->m_InstanceID; });
 }
 
 bool Object::op_Equality(Ref<Object> a, Ref<Object> b) { return CompareBaseObjects(a.Get(), b.Get()); }
@@ -106,13 +110,8 @@ Ref<Object> Object::FindObjectOfType(Ref<System::Type> type)
 
 bool TrackedReference::op_Equality(Ref<TrackedReference> a, Ref<TrackedReference> b)
 {
-    if (!a && !b)
-        return true;
-    if (!a)
-        return b->m_Ptr == nullptr;
-    if (!b)
-        return a->m_Ptr == nullptr;
-    return a->m_Ptr == b->m_Ptr;
+    return CompareWithNull(a.Get(), b.Get(), [](TrackedReference* reference) { return reference->m_Ptr == nullptr; },
+                           [](TrackedReference* x, TrackedReference* y) { return x->m_Ptr == y->m_Ptr; });
 }
 
 bool TrackedReference::Equals(Ref<ManagedObject> other)
