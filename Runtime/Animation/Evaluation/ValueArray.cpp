@@ -393,6 +393,67 @@ void ValueArrayCopyUnmasked(const ValueArray& source, ValueArray& destination, c
 // ---------------------------------------------------------------------------------------------
 // Blends
 
+namespace
+{
+// The blend's loops, over plain unaliased pointers, with the mask applied as a select (or not at
+// all when it selects every value) so that they vectorize, and four inputs added per pass. The
+// sums keep their order: the output, then each input's term in turn.
+template <typename Value>
+void ZeroSelected(Value* __restrict out, const uint8_t* __restrict flags, uint32_t n, Value zero)
+{
+    for (uint32_t i = 0; i < n; ++i)
+        out[i] = flags[i] ? zero : out[i];
+}
+
+template <bool kAll, typename Value>
+void AddFour(Value* __restrict out, const Value* __restrict a, const Value* __restrict b, const Value* __restrict c,
+             const Value* __restrict d, const float* w, const uint8_t* __restrict flags, uint32_t n)
+{
+    const float wa = w[0], wb = w[1], wc = w[2], wd = w[3];
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        Value sum = out[i];
+        sum = sum + a[i] * wa;
+        sum = sum + b[i] * wb;
+        sum = sum + c[i] * wc;
+        sum = sum + d[i] * wd;
+        if constexpr (kAll)
+            out[i] = sum;
+        else
+            out[i] = flags[i] ? sum : out[i];
+    }
+}
+
+template <bool kAll, typename Value>
+void AddOne(Value* __restrict out, const Value* __restrict in, float w, const uint8_t* __restrict flags, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const Value sum = out[i] + in[i] * w;
+        if constexpr (kAll)
+            out[i] = sum;
+        else
+            out[i] = flags[i] ? sum : out[i];
+    }
+}
+
+// out[0, n) += the weighted inputs, each over the first counts[k] values (n at most).
+template <bool kAll, typename Value>
+void AddInputs(Value* out, const Value* const* inputs, const float* weights, const uint32_t* counts, uint32_t inputCount,
+               const uint8_t* flags, uint32_t n)
+{
+    uint32_t k = 0;
+    for (; k + 4 <= inputCount; k += 4)
+        if (counts[k] == n && counts[k + 1] == n && counts[k + 2] == n && counts[k + 3] == n)
+            AddFour<kAll>(out, inputs[k], inputs[k + 1], inputs[k + 2], inputs[k + 3], weights + k, flags, n);
+        else
+            for (uint32_t j = k; j < k + 4; ++j)
+                AddOne<kAll>(out, inputs[j], weights[j], flags, counts[j]);
+    for (; k < inputCount; ++k)
+        AddOne<kAll>(out, inputs[k], weights[k], flags, counts[k]);
+}
+} // namespace
+
 void ValueArrayBlend(const ValueArray* defaults, ValueArray& output, const ValueArray* const* inputs,
                      const float* weights, uint32_t count, const ValueArrayMask& mask)
 {
@@ -401,25 +462,38 @@ void ValueArrayBlend(const ValueArray* defaults, ValueArray& output, const Value
         sum += weights[k];
     const float rest = defaults && sum < 1.0f ? 1.0f - sum : 0.0f;
 
-    // Each part: zero the selected values, add every input's weighted values (pointers resolved
-    // once per input, so the loops stay plain), then the defaults' share.
+    // Each part: zero the selected values, add every input's weighted values, then the defaults'
+    // share.
+    const uint32_t termCount = count + (rest > 0.0f ? 1 : 0);
     auto blendPart = [&](auto* out, uint32_t outCount, const uint8_t* flags, uint32_t flagCount, auto part,
                          auto partCount, auto zero) {
+        using Value = decltype(zero);
         const uint32_t n = outCount < flagCount ? outCount : flagCount;
-        for (uint32_t i = 0; i < n; ++i)
-            if (flags[i])
-                out[i] = zero;
-        auto accumulate = [&](const ValueArray& input, float w) {
-            const auto* in = (input.*part).Get();
-            const uint32_t m = n < input.*partCount ? n : input.*partCount;
-            for (uint32_t i = 0; i < m; ++i)
-                if (flags[i])
-                    out[i] = out[i] + in[i] * w;
-        };
-        for (uint32_t k = 0; k < count; ++k)
-            accumulate(*inputs[k], weights[k]);
-        if (rest > 0.0f)
-            accumulate(*defaults, rest);
+        if (n == 0)
+            return;
+        ZeroSelected(out, flags, n, zero);
+        const bool all = memchr(flags, 0, n) == nullptr;
+        // The inputs in batches of eight, their pointers, weights and counts on the stack.
+        constexpr uint32_t kBatch = 8;
+        const Value* values[kBatch];
+        float termWeights[kBatch];
+        uint32_t termCounts[kBatch];
+        for (uint32_t first = 0; first < termCount; first += kBatch)
+        {
+            const uint32_t batch = termCount - first < kBatch ? termCount - first : kBatch;
+            for (uint32_t j = 0; j < batch; ++j)
+            {
+                const uint32_t k = first + j;
+                const ValueArray& input = k < count ? *inputs[k] : *defaults;
+                values[j] = (input.*part).Get();
+                termWeights[j] = k < count ? weights[k] : rest;
+                termCounts[j] = n < input.*partCount ? n : input.*partCount;
+            }
+            if (all)
+                AddInputs<true>(out, values, termWeights, termCounts, batch, flags, n);
+            else
+                AddInputs<false>(out, values, termWeights, termCounts, batch, flags, n);
+        }
     };
     blendPart(output.m_PositionValues.Get(), output.m_PositionCount, mask.m_PositionValues.Get(), mask.m_PositionCount,
               &ValueArray::m_PositionValues, &ValueArray::m_PositionCount, float4(0, 0, 0, 0));

@@ -91,7 +91,7 @@ void ValueArrayCopyMasked(const ValueArray& source, ValueArray& destination, con
 void ValueArrayCopyUnmasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
 
 // The weighted blend of n inputs into output over the values the mask selects; defaults (may be
-// null) fill weights that sum to less than 1.
+// null) fill weights that sum to less than 1. The output is none of the inputs.
 void ValueArrayBlend(const ValueArray* defaults, ValueArray& output, const ValueArray* const* inputs,
                      const float* weights, uint32_t count, const ValueArrayMask& mask);
 // One layer into the output, over the layer mask's values; unwritten marks values still at their

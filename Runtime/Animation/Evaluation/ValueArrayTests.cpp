@@ -2,6 +2,8 @@
 // blend, layer blending and the differences, and the plug-name table.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Runtime/Animation/Evaluation/PlugNames.h"
 #include "Runtime/Animation/Evaluation/ValueArray.h"
 #include "Runtime/Animation/movarin/NameHash.h"
@@ -127,6 +129,43 @@ TEST_F(ValueArrayTest, BlendsFollowTheirWeightsSignsAndDefaults)
     ValueArrayBlend(&defaults, out, inputs, one, 2, All());
     EXPECT_FLOAT_EQ(out.m_FloatValues[0], 4.0f) << "weights of 1 or more ignore the defaults";
     EXPECT_EQ(out.m_IntValues[0], 5);
+}
+
+// Nine inputs (more than one pass of the blend's batches), one of them shorter, under a mask that
+// selects every value and one that leaves a value out.
+TEST_F(ValueArrayTest, BlendsOfManyInputsMatchTheWeightedSum)
+{
+    const uint32_t n = 6;
+    ValueArrayConstant* six = CreateValueArrayConstant(kFloatValue, n, m_Allocator);
+    ValueArrayConstant* four = CreateValueArrayConstant(kFloatValue, 4, m_Allocator);
+    std::vector<const ValueArray*> inputs;
+    std::vector<float> weights;
+    for (uint32_t k = 0; k < 9; ++k)
+    {
+        ValueArray& values = *CreateValueArray(k == 5 ? *four : *six, m_Allocator);
+        for (uint32_t i = 0; i < values.m_FloatCount; ++i)
+            values.m_FloatValues[i] = float(k * 10 + i);
+        inputs.push_back(&values);
+        weights.push_back(0.05f + 0.01f * float(k));
+    }
+    ValueArrayMask& mask = *CreateValueArrayMask(*six, m_Allocator);
+    for (bool partial : {false, true})
+    {
+        ValueArrayMaskFill(mask, 1);
+        if (partial)
+            mask.m_FloatValues[2] = 0;
+        ValueArray& out = *CreateValueArray(*six, m_Allocator);
+        out.m_FloatValues[2] = -1.0f;
+        ValueArrayBlend(nullptr, out, inputs.data(), weights.data(), uint32_t(inputs.size()), mask);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            float expected = 0.0f;
+            for (uint32_t k = 0; k < inputs.size(); ++k)
+                if (i < inputs[k]->m_FloatCount)
+                    expected += inputs[k]->m_FloatValues[i] * weights[k];
+            EXPECT_FLOAT_EQ(out.m_FloatValues[i], partial && i == 2 ? -1.0f : expected) << partial << " " << i;
+        }
+    }
 }
 
 TEST_F(ValueArrayTest, LayerBlendsOverrideOrAddByWeight)

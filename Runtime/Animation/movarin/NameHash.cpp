@@ -10,6 +10,9 @@ namespace movarin
 namespace
 {
 uint32_t s_CrcTable[256];
+// The tables of the same CRC advanced by one, two and three further zero bytes, which let the
+// hash take four bytes per step.
+uint32_t s_SliceTables[3][256];
 bool s_CrcTableBuilt = false;
 
 char s_CurveNames[kHumanCurveCount][kHumanCurveNameLength];
@@ -82,6 +85,15 @@ void BuildCrcTable()
         }
         s_CrcTable[Reverse8(i)] = Reverse32(crc);
     }
+    for (uint32_t i = 0; i < 256; ++i)
+    {
+        uint32_t crc = s_CrcTable[i];
+        for (uint32_t slice = 0; slice < 3; ++slice)
+        {
+            crc = s_CrcTable[crc & 0xFFu] ^ (crc >> 8);
+            s_SliceTables[slice][i] = crc;
+        }
+    }
     s_CrcTableBuilt = true;
 }
 
@@ -93,8 +105,14 @@ uint32_t AppendHashBytes(uint32_t hashRegister, const char* bytes, size_t length
 {
     const uint32_t* table = Table();
     const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes);
-    for (size_t i = 0; i < length; ++i)
-        hashRegister = table[(hashRegister ^ p[i]) & 0xFFu] ^ (hashRegister >> 8);
+    for (; length >= 4; length -= 4, p += 4)
+    {
+        hashRegister ^= uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        hashRegister = s_SliceTables[2][hashRegister & 0xFFu] ^ s_SliceTables[1][(hashRegister >> 8) & 0xFFu] ^
+                       s_SliceTables[0][(hashRegister >> 16) & 0xFFu] ^ table[hashRegister >> 24];
+    }
+    for (; length > 0; --length, ++p)
+        hashRegister = table[(hashRegister ^ *p) & 0xFFu] ^ (hashRegister >> 8);
     return hashRegister;
 }
 
