@@ -230,11 +230,12 @@ void ResetInputDevicesForTests()
     g_Script.reset();
     g_ScriptChecked = true;
     g_Frame = 0;
+    // Touches still down are cancelled while their view lives: cancelling reads its origin.
+    ShellTouchSource::Shared().CancelAll(0);
+    ShellTouchSource::Shared().SetView(nullptr);
     g_MainView = nullptr;
     g_StandInView.reset();
     g_Reading = MotionReading();
-    ShellTouchSource::Shared().CancelAll(0);
-    ShellTouchSource::Shared().SetView(nullptr);
 }
 
 namespace

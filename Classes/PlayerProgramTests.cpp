@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "Classes/ClassesTestSupport.h"
 
@@ -148,5 +149,40 @@ TEST(PlayerProgramTest, AMalformedEventScriptIsRefused)
         RunProcess(VELTO_PLAYER_PROGRAM, PlayerArguments(bundle, {"-nographics", "-shellEvents", "resign@soon"}));
     EXPECT_EQ(1, result.exitCode) << result.output;
     EXPECT_NE(std::string::npos, result.output.find("Malformed -shellEvents script: resign@soon")) << result.output;
+}
+// A missing, empty, cut or damaged built-in resource file leaves the frame without its shaders and
+// materials: the player goes on and exits with 0, and the log names the file once.
+TEST(PlayerProgramTest, AnUnreadableBuiltinResourceFileIsNamedInTheLog)
+{
+    struct Damage
+    {
+        const char* what;
+        void (*apply)(const std::string& path);
+    };
+    const Damage damages[] = {
+        {"missing", [](const std::string& path) { std::filesystem::remove(path); }},
+        {"empty", [](const std::string& path) { std::filesystem::resize_file(path, 0); }},
+        {"truncated", [](const std::string& path) { std::filesystem::resize_file(path, 100); }},
+        {"damaged header",
+         [](const std::string& path) {
+             std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(8);
+             file.put(char(0x7f));
+         }},
+    };
+    for (const Damage& damage : damages)
+    {
+        TemporaryBundle bundle;
+        ASSERT_TRUE(bundle.Written());
+        const std::string file = bundle.Path() + "/Data/velto default resources";
+        damage.apply(file);
+        const ProcessResult result =
+            RunProcess(VELTO_PLAYER_PROGRAM, PlayerArguments(bundle, {"-nographics", "-frames", "2"}));
+        EXPECT_EQ(0, result.exitCode) << damage.what << "\n" << result.output;
+        const std::string logged = "The built-in resource file '" + file + "' could not be read";
+        const size_t at = result.output.find(logged);
+        EXPECT_NE(std::string::npos, at) << damage.what << "\n" << result.output;
+        EXPECT_EQ(std::string::npos, result.output.find(logged, at + 1)) << "logged once: " << damage.what;
+    }
 }
 } // namespace

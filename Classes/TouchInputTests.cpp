@@ -353,6 +353,25 @@ TEST_F(TouchTableTest, ARecordedDragReplaysIdenticallyTwice)
     EXPECT_EQ(first[5], "");
 }
 
+// A touch still down when the devices reset is cancelled while its view still lives.
+TEST(InputDevicesReset, CancelsATouchLeftDownBeforeFreeingItsView)
+{
+    ResetInputDevicesForTests();
+    InitTouchInput();
+    const std::string text = "0 touch 0 began 100 300\n";
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse(text.data(), text.size(), error)) << error;
+    SetInputScript(script);
+    PollShellInputDevices();
+    ASSERT_EQ(GetTouchCount(), 1);
+    ResetInputDevicesForTests();
+    ResetTouchTable();
+    PollShellInputDevices();
+    EXPECT_EQ(GetTouchCount(), 0);
+    ResetInputDevicesForTests();
+}
+
 TEST_F(TouchTableTest, ScriptTiltReachesTheAccelerationEvents)
 {
     const std::string text = "0 tilt 1 0 0\n0 tilt 0 1 0\n1 location 52.5 13.25 30 5 8\n";

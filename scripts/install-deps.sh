@@ -3,6 +3,7 @@
 set -euo pipefail
 PACKAGES=(
     cmake ninja-build g++ make pkg-config ccache flex bison
+    clang  # the second compiler of the suite (CI builds it with clang as well on 8 cores)
     libgtest-dev libgmock-dev libbenchmark-dev
     zlib1g-dev libsparsehash-dev libgc-dev
     # The shell's window and input, and OpenGL ES through EGL on Mesa (headless on llvmpipe).

@@ -30,6 +30,8 @@ enum { kHierarchyReferenceMetaFlags = 0x10041 };
 // The collector of objects that nothing references any more marks through this callback.
 typedef void (*MarkInstanceIDReachableFunction)(int32_t instanceID, void* collector);
 
+class LoadAwakeQueue;
+
 class Component : public EditorExtension
 {
     VELTO_DECLARE_OBJECT_CLASS(Component, 2, EditorExtension)
@@ -64,6 +66,7 @@ public:
 protected:
     // Only the game object's list operations and repair set the owner.
     friend class GameObject;
+    friend void RepairLoadedSceneObjects(LoadAwakeQueue& queue);
     void SetGameObjectInternal(GameObject* gameObject) { m_GameObject = gameObject; }
 
 private:

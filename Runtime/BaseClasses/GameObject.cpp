@@ -501,8 +501,12 @@ void GameObject::Transfer(TransferFunction& transfer)
             m_Component.resize_uninitialized(stored.size());
             for (uint64_t i = 0; i < stored.size(); ++i)
             {
+                // Messages are dispatched by the entry's class: it is the component's own, never
+                // what the bytes claim it to be.
                 const int32_t instanceID = stored[i].second.GetInstanceID();
-                m_Component[i] = ComponentPair{stored[i].first, ResolveComponent(instanceID, loadingRead), instanceID};
+                Component* component = ResolveComponent(instanceID, loadingRead);
+                m_Component[i] = ComponentPair{component ? component->GetClassIDVirtual() : stored[i].first, component,
+                                               instanceID};
             }
         }
     }

@@ -158,6 +158,11 @@ private:
     GameObjectListNode m_ActiveGONode;
 };
 
+// Repairs the game objects, components and transforms of a loaded level before they are woken
+// (what the object table or a changed byte left inconsistent), logging each repair.
+class LoadAwakeQueue;
+void RepairLoadedSceneObjects(LoadAwakeQueue& queue);
+
 // Null before the class initialiser of GameObject ran and after its clean-up.
 ActiveGameObjectLists* GetActiveGameObjectLists();
 

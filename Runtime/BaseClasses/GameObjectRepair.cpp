@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Serialize/LoadAwakeQueue.h"
 
 namespace
 {
@@ -289,4 +290,40 @@ void Component::CheckConsistency()
                                    GetClassName()),
                       m_GameObject->GetInstanceID());
     m_GameObject->AddComponentInternal(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The level wake
+
+// A changed byte can leave a component naming a game object that does not list it: that game
+// object never destroys it, so the component would outlive it holding a freed owner. Such a
+// component is detached first; then each game object repairs its list (foreign, missing and
+// duplicate entries, entry classes, exactly one transform) and each transform its hierarchy.
+void RepairLoadedSceneObjects(LoadAwakeQueue& queue)
+{
+    dynamic_array<Object*> loaded(MemoryLabel::TempAlloc);
+    for (int bucket = 0; bucket < LoadAwakeQueue::kBucketCount; ++bucket)
+        for (uint64_t i = 0; i < queue.GetBucketSize(bucket); ++i)
+            if (Object* object = PPtrToObject(queue.GetItem(bucket, i).instanceID))
+                loaded.push_back(object);
+    for (Object* object : loaded)
+    {
+        if (!object->IsDerivedFrom(Component::kClassID))
+            continue;
+        Component& component = static_cast<Component&>(*object);
+        GameObject* owner = component.GetGameObjectPtr();
+        if (owner == nullptr || owner->GetComponentIndex(&component) >= 0)
+            continue;
+        ErrorStringObject(FormatString("The game object '%s' does not list its component %s; the component is "
+                                       "detached from it.",
+                                       owner->GetName(), component.GetClassName()),
+                          component.GetInstanceID());
+        component.SetGameObjectInternal(nullptr);
+    }
+    for (Object* object : loaded)
+        if (object->GetClassID() == GameObject::kClassID)
+            object->CheckConsistency();
+    for (Object* object : loaded)
+        if (IsTransformComponent(object->IsDerivedFrom(Component::kClassID) ? static_cast<Component*>(object) : nullptr))
+            object->CheckConsistency();
 }

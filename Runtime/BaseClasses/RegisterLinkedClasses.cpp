@@ -214,3 +214,14 @@ void RegisterLinkedModules()
     RunIfLinked(&RegisterModule_TextRendering);
     RunIfLinked(&RegisterModule_UI);
 }
+
+namespace
+{
+void (*volatile g_KeptRegistration)() = nullptr;
+}
+
+void KeepRegistrationsLinked(std::initializer_list<void (*)()> registrations)
+{
+    for (void (*registration)() : registrations)
+        g_KeptRegistration = registration;
+}

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
@@ -13,8 +14,7 @@
 int main(int argc, char** argv)
 {
     // Classes only made by class ID in the tests: keep them linked.
-    static void (*volatile s_Linked[])() = {&RegisterClass_Light, &RegisterClass_RenderTexture, &RegisterClass_Cubemap};
-    (void)s_Linked;
+    KeepRegistrationsLinked({&RegisterClass_Light, &RegisterClass_RenderTexture, &RegisterClass_Cubemap});
     StartClassSystem([] {
         CreateMessageHandler();
         InitBuiltinShaderKeywords();

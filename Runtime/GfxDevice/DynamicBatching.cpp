@@ -136,6 +136,11 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVertexData
     uint32_t stitch = s_Batch.topology == kPrimitiveTriangleStrip ? 3 : 0;
     if (!CanAppend(vertexCount, indexCount + stitch))
         return;
+    // A source whose vertex does not fit the batch's is refused rather than written past it.
+    const uint32_t copied = s_Batch.stride < vd.stride ? s_Batch.stride : vd.stride;
+    const auto fits = [copied](int32_t offset) { return offset < 0 || uint32_t(offset) + sizeof(Vector3f) <= copied; };
+    if (copied < sizeof(Vector3f) || !fits(vd.normalOffset) || !fits(vd.tangentOffset))
+        return;
     AppendIndices(indices, indexCount, (int)s_Batch.verticesWritten - (int)firstVertex);
 
     // Positions as points, normals and tangents as directions, other channels copied.
@@ -144,7 +149,7 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVertexData
     {
         const uint8_t* src = vd.data + (size_t)(firstVertex + v) * vd.stride;
         uint8_t* dst = s_Batch.vertexWrite + (size_t)v * stride;
-        memcpy(dst, src, stride < vd.stride ? stride : vd.stride);
+        memcpy(dst, src, copied);
         Vector3f p;
         memcpy(&p, src, sizeof(p));
         p = matrix.MultiplyPoint3(p);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/Texture3D.h"
@@ -10,9 +11,8 @@
 int main(int argc, char** argv)
 {
     // Strong references, so every texture class's registration is linked.
-    static void (*volatile s_Linked[])() = {&RegisterClass_Texture, &RegisterClass_Texture2D, &RegisterClass_Cubemap,
-                                            &RegisterClass_Texture3D};
-    (void)s_Linked;
+    KeepRegistrationsLinked({&RegisterClass_Texture, &RegisterClass_Texture2D, &RegisterClass_Cubemap,
+                             &RegisterClass_Texture3D});
     StartClassSystem();
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();

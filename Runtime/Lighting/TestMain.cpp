@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
@@ -12,8 +13,7 @@
 int main(int argc, char** argv)
 {
     // Classes only made by class ID in the tests: keep them linked.
-    static void (*volatile s_Linked[])() = {&RegisterClass_MeshRenderer, &RegisterClass_Texture2D, &RegisterClass_Cubemap};
-    (void)s_Linked;
+    KeepRegistrationsLinked({&RegisterClass_MeshRenderer, &RegisterClass_Texture2D, &RegisterClass_Cubemap});
     StartClassSystem([] { CreateMessageHandler(); });
     InitializeMessageHandlerClasses();
     testing::InitGoogleTest(&argc, argv);

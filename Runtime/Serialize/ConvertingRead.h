@@ -122,7 +122,8 @@ public:
         if (!UsesFileReferences())
             data.SetInstanceID(fileID);
         else
-            data.SetInstanceID(FileReferenceToInstanceID(fileID, pathID));
+            data.SetInstanceID(TypedFileReferenceToInstanceID(fileID, pathID, T::GetClassIDStatic(),
+                                                              m_Top ? m_Top->node.Name() : nullptr));
     }
 
     // Positions come from the stored tree, which already holds the alignment.

@@ -15,6 +15,16 @@ void InstanceIDRemapper::SetPreallocatedRange(int32_t first, int32_t last, int32
     m_RangeFile = fileIndex;
 }
 
+// Stored local identifiers are any 64-bit value: the range test is made on the local side, so
+// doubling one never overflows.
+bool InstanceIDRemapper::RangeInstanceID(int64_t localIdentifier, int32_t& id) const
+{
+    if (localIdentifier < 0 || localIdentifier > (int64_t(m_RangeLast) - m_RangeFirst) / 2)
+        return false;
+    id = int32_t(int64_t(m_RangeFirst) + 2 * localIdentifier);
+    return true;
+}
+
 int32_t InstanceIDRemapper::GetOrCreateInstanceID(int32_t fileIndex, int64_t localIdentifier)
 {
     if (fileIndex == -1)
@@ -22,9 +32,9 @@ int32_t InstanceIDRemapper::GetOrCreateInstanceID(int32_t fileIndex, int64_t loc
     if (m_RangeFile != -1 && fileIndex == m_RangeFile)
     {
         // The range was chosen so that every listed local identifier fits it.
-        const int64_t id = int64_t(m_RangeFirst) + 2 * localIdentifier;
-        if (id >= m_RangeFirst && id <= m_RangeLast)
-            return int32_t(id);
+        int32_t id = 0;
+        if (RangeInstanceID(localIdentifier, id))
+            return id;
     }
     ByFileAndLocal::const_iterator found = m_ByFileAndLocal.find(FileAndLocal(fileIndex, localIdentifier));
     if (found != m_ByFileAndLocal.end())
@@ -46,9 +56,9 @@ int32_t InstanceIDRemapper::FindInstanceID(int32_t fileIndex, int64_t localIdent
         return 0;
     if (m_RangeFile != -1 && fileIndex == m_RangeFile)
     {
-        const int64_t id = int64_t(m_RangeFirst) + 2 * localIdentifier;
-        if (id >= m_RangeFirst && id <= m_RangeLast)
-            return int32_t(id);
+        int32_t id = 0;
+        if (RangeInstanceID(localIdentifier, id))
+            return id;
     }
     ByFileAndLocal::const_iterator found = m_ByFileAndLocal.find(FileAndLocal(fileIndex, localIdentifier));
     return found == m_ByFileAndLocal.end() ? 0 : found->second;

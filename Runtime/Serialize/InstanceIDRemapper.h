@@ -47,6 +47,8 @@ public:
     size_t GetMappedCount() const { return m_ByInstanceID.size(); }
 
 private:
+    bool RangeInstanceID(int64_t localIdentifier, int32_t& id) const;
+
     typedef std::map<FileAndLocal, int32_t, std::less<FileAndLocal>,
                      STLAllocator<std::pair<const FileAndLocal, int32_t>, MemoryLabel::Serialization>>
         ByFileAndLocal;

@@ -56,9 +56,14 @@ TEST(InstanceIDRemapperTest, RangeResolvesWithoutMapEntriesAndEndsWhenCleared)
     const int32_t outside = remapper.GetOrCreateInstanceID(5, 50);
     EXPECT_EQ(126, outside);
 
+    // Identifiers far past the range, either sign, get their own without overflowing the sum.
+    EXPECT_EQ(128, remapper.GetOrCreateInstanceID(5, INT64_MAX - 3));
+    EXPECT_EQ(130, remapper.GetOrCreateInstanceID(5, INT64_MIN + 1));
+    EXPECT_EQ(128, remapper.FindInstanceID(5, INT64_MAX - 3));
+
     remapper.ClearPreallocatedRange();
     EXPECT_FALSE(remapper.InstanceIDToFileAndLocalID(118, file, local));
-    EXPECT_EQ(128, remapper.GetOrCreateInstanceID(5, 7));
+    EXPECT_EQ(132, remapper.GetOrCreateInstanceID(5, 7));
 }
 
 TEST(InstanceIDRemapperTest, RemovingOneIdentifierOrAWholeFile)

@@ -598,11 +598,34 @@ void PersistentManager::ReadEntryData(SerializedFile& file, int32_t fileIndex, i
                                       bool persistent)
 {
     const int32_t previous = m_ActiveReadFile;
+    const int64_t previousLocalID = m_ActiveReadLocalID;
     m_ActiveReadFile = fileIndex;
+    m_ActiveReadLocalID = localID;
     const TypeTree* storedType = nullptr;
     bool converted = false;
     file.ReadObject(localID, 1, persistent, &storedType, &converted, object);
     m_ActiveReadFile = previous;
+    m_ActiveReadLocalID = previousLocalID;
+}
+
+bool PersistentManager::IsStoredReferenceOfClass(int32_t fileID, int64_t pathID, int classID, const char* field)
+{
+    Mutex::AutoLock lock(m_FileLock);
+    if (fileID != 0 || m_ActiveReadFile < 0 || uint64_t(m_ActiveReadFile) >= m_Files.size())
+        return true;
+    SerializedFile* file = m_Files[uint64_t(m_ActiveReadFile)].file;
+    if (file == nullptr || !file->HasObject(pathID))
+        return true;
+    const int stored = file->GetClassID(pathID);
+    if (Object::IsDerivedFromClassID(stored, classID))
+        return true;
+    ErrorString(FormatString("The field '%s' of the %s object %lld of the file '%s' names object %lld, a %s where a "
+                             "%s belongs: the reference is read as null.",
+                             field && field[0] ? field : "?",
+                             Object::GetClassNameByID(file->GetClassID(m_ActiveReadLocalID)),
+                             (long long)m_ActiveReadLocalID, file->GetPathName().c_str(), (long long)pathID,
+                             Object::GetClassNameByID(stored), Object::GetClassNameByID(classID)));
+    return false;
 }
 
 Object* PersistentManager::ReadObjectForLoading(int32_t instanceID)

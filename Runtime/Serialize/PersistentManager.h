@@ -165,6 +165,11 @@ public:
     // Inspection, mainly for tests.
     InstanceIDRemapper& GetRemapper() { return *m_Remapper; }
     int32_t GetActiveReadFile() const { return m_ActiveReadFile; }
+    // While an object is read: whether a stored reference of one of its fields, (file index,
+    // path identifier), may stand for a reference of the given class. One into the file being read
+    // that names an object of another class may not: that is logged with the file, the object and
+    // the field. References into other files are checked when they are dereferenced.
+    bool IsStoredReferenceOfClass(int32_t fileID, int64_t pathID, int classID, const char* field);
     size_t GetLoadingTableSize();
     size_t GetFileSlotCount() const { return m_Files.size(); }
     const FileSlot* GetFileSlot(int32_t index) const
@@ -177,6 +182,8 @@ public:
     // External-reference paths inside a file stay within the data folder (the current directory)
     // and the engine's own roots; anything else is refused.
     static bool IsExternalPathAllowed(const std::string& path);
+    // Where a path's file is read from: its remap, else the absolute path.
+    std::string RealPathForPath(const std::string& path) const;
 
 protected:
     void AddFileSlot();
@@ -189,7 +196,6 @@ private:
     void CloseFileSlot(int32_t index, bool freeDestroyedList);
     bool IsLocalIDDestroyed(const FileSlot& slot, int64_t localID) const;
     void MarkObjectDestroyedInFile(int32_t instanceID);
-    std::string RealPathForPath(const std::string& path) const;
     void FilterLocalIDsInFile(const std::string& path, dynamic_array<int64_t>& localIDs,
                               dynamic_array<int32_t>* classIDs);
     // Reads one claimed entry's data with the given file as the active read file.
@@ -201,6 +207,7 @@ private:
     InstanceIDRemapper* m_Remapper;
     std::vector<std::pair<std::string, std::string>> m_PathRemaps;
     int32_t m_ActiveReadFile;
+    int64_t m_ActiveReadLocalID = 0;
     int32_t m_ActiveWriteFile;
     std::set<std::string> m_StreamPaths;
     Mutex m_FileLock;

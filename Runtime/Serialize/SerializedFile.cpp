@@ -743,6 +743,7 @@ void SerializedFile::ReadObject(LocalIdentifierInFileType localIdentifier, int r
     const uint64_t start = m_FileOffset + info.byteStart;
     int64_t consumed = 0;
     bool mismatch = false;
+    bool outOfBounds = false;
 
     if (type.m_OldType != nullptr && type.m_EqualState != 0)
     {
@@ -753,6 +754,7 @@ void SerializedFile::ReadObject(LocalIdentifierInFileType localIdentifier, int r
         ConvertingReadObject(object, transfer);
         consumed = int64_t(transfer.GetCachedReader().End() - start);
         mismatch = consumed > int64_t(info.byteSize);
+        outOfBounds = transfer.GetCachedReader().IsOutOfBounds();
         if (converted)
             *converted = true;
     }
@@ -763,6 +765,7 @@ void SerializedFile::ReadObject(LocalIdentifierInFileType localIdentifier, int r
         object.Transfer(transfer);
         consumed = int64_t(transfer.GetCachedReader().End() - start);
         mismatch = consumed != int64_t(info.byteSize);
+        outOfBounds = transfer.GetCachedReader().IsOutOfBounds();
     }
     else
     {
@@ -772,9 +775,20 @@ void SerializedFile::ReadObject(LocalIdentifierInFileType localIdentifier, int r
         object.Transfer(transfer);
         consumed = int64_t(transfer.GetCachedReader().End() - start);
         mismatch = consumed != int64_t(info.byteSize);
+        outOfBounds = transfer.GetCachedReader().IsOutOfBounds();
     }
     if (mismatch)
         ReportSerializationMismatch(object, info, consumed);
+    if (outOfBounds)
+    {
+        // What was read before the data ended cannot be trusted as a whole (a damaged count can
+        // leave thousands of entries): the object goes back to its defaults instead.
+        ErrorString(FormatString("The %s object %lld of the file '%s' could not be read: its stored data ends early. "
+                                 "It is reset to its defaults.",
+                                 Object::GetClassNameByID(object.GetClassIDVirtual()), (long long)localIdentifier,
+                                 GetPathName().c_str()));
+        object.Reset();
+    }
 
     if (storedType)
         *storedType = type.m_OldType;

@@ -25,14 +25,19 @@ public:
 
     StreamReadTpl(uint32_t flags, MemoryLabel label) : TransferBase(flags), m_MemoryLabel(label) {}
 
+    static constexpr const char* kArrayElementName = "data";
+
     CachedReader& GetCachedReader() { return m_Reader; }
     MemoryLabel GetMemoryLabel() const { return m_MemoryLabel; }
     bool IsReading() const { return true; }
     bool IsReadingPPtr() const { return true; }
 
     template<class T>
-    void Transfer(T& data, const char*, uint32_t metaFlags = 0)
+    void Transfer(T& data, const char* name, uint32_t metaFlags = 0)
     {
+        // The field a reference is read for, named in its error; array elements keep their array's.
+        if (name != kArrayElementName)
+            m_FieldName = name;
         SerializeTraits<T>::Transfer(data, Self());
         if (metaFlags & AlignAfter)
             Align();
@@ -80,6 +85,15 @@ public:
             }
         }
         const uint64_t count = storedCount < 0 ? 0 : uint64_t(storedCount);
+        // Every element takes at least one stored byte (a memory image its whole size): a count
+        // the bytes left cannot hold is corruption, refused before anything is allocated or read.
+        constexpr uint64_t minimumBytes = IsStoredAsMemoryImage<Element>() ? sizeof(Element) : 1;
+        if (count > m_Reader.GetBytesLeft() / minimumBytes)
+        {
+            m_Reader.CheckBounds(m_Reader.GetPosition(), count * minimumBytes);
+            ResizeContainer(data, 0);
+            return;
+        }
         const uint64_t chunk = kArrayChunkBytes / sizeof(Element) + 1;
         ResizeContainer(data, count < chunk ? count : chunk);
         for (uint64_t done = 0; done < count;)
@@ -100,7 +114,7 @@ public:
             else
             {
                 for (uint64_t i = 0; i < piece; ++i)
-                    Transfer(elements[i], "data");
+                    Transfer(elements[i], kArrayElementName);
             }
             done += piece;
             if (m_Reader.IsOutOfBounds())
@@ -124,7 +138,7 @@ public:
         }
         int64_t pathID = 0;
         TransferBasicData(pathID);
-        data.SetInstanceID(FileReferenceToInstanceID(fileID, pathID));
+        data.SetInstanceID(TypedFileReferenceToInstanceID(fileID, pathID, T::GetClassIDStatic(), m_FieldName));
     }
 
     void Align() { m_Reader.Align4(); }
@@ -218,6 +232,7 @@ protected:
 
     CachedReader m_Reader;
     MemoryLabel m_MemoryLabel;
+    const char* m_FieldName = nullptr;
 };
 
 class StreamRead : public StreamReadTpl<StreamRead, false>

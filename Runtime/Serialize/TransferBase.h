@@ -47,3 +47,7 @@ protected:
 // The instance identifier that a reference stored as (file index, path identifier) names: path 0
 // is the null reference, anything else is resolved relative to the file being read.
 int32_t FileReferenceToInstanceID(int32_t fileID, int64_t pathID);
+
+// The same for a reference to the given class (0: any object): one that names an object of
+// another class in the file being read is null, logged once with the file, the object and the field.
+int32_t TypedFileReferenceToInstanceID(int32_t fileID, int64_t pathID, int classID, const char* field);

@@ -29,6 +29,7 @@ Shader* s_ClearShader = nullptr;
 std::vector<int32_t> s_PendingDefaultSwitch;
 std::vector<int32_t> s_PendingSupportRecheck;
 BuiltinResourceLoader s_ResourceLoader = nullptr;
+const int kDontUnloadUnusedAssetHideFlag = 32;
 
 Shader* LoadBuiltinShader(const char* name)
 {
@@ -45,6 +46,9 @@ Shader* LoadBuiltinShader(const char* name)
             ErrorString(std::string("The resource ") + name + " could not be loaded from the resource file!");
         return nullptr;
     }
+    // The engine keeps these in statics and other shaders borrow the error shader's data: the
+    // unused-asset collection must never take them.
+    o->SetHideFlags(o->GetHideFlags() | kDontUnloadUnusedAssetHideFlag);
     return static_cast<Shader*>(o);
 }
 
@@ -277,6 +281,26 @@ int Shader::GetGlobalMaximumLOD() { return GlobalMaximumLOD(); }
 
 Prismor::ShaderData* Shader::GetDefaultShaderData() { return s_DefaultShaderData; }
 
+// A destroyed error shader leaves its data behind as the default that unsupported shaders
+// borrow; a new error shader's data takes its place in all of them before the old is freed, so
+// none of them later frees it as its own.
+void Shader::AdoptDefaultShaderData(Prismor::ShaderData* data)
+{
+    Prismor::ShaderData* previous = s_DefaultShaderData;
+    s_DefaultShaderData = data;
+    if (!previous || previous == data)
+        return;
+    std::vector<Object*> shaders;
+    Object::FindObjectsOfType(kClassID, &shaders, false);
+    for (Object* o : shaders)
+    {
+        Shader* s = static_cast<Shader*>(o);
+        if (s->m_ShaderData == previous)
+            s->m_ShaderData = data;
+    }
+    delete previous;
+}
+
 Shader* Shader::GetErrorShader()
 {
     static bool s_Loading = false;
@@ -286,7 +310,7 @@ Shader* Shader::GetErrorShader()
         s_ErrorShader = LoadBuiltinShader(kErrorShaderResource);
         s_Loading = false;
         if (s_ErrorShader)
-            s_DefaultShaderData = s_ErrorShader->GetShaderData();
+            AdoptDefaultShaderData(s_ErrorShader->GetShaderData());
     }
     return s_ErrorShader;
 }

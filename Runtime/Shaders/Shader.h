@@ -61,6 +61,7 @@ public:
 
 private:
     void DropShaderData();
+    static void AdoptDefaultShaderData(Prismor::ShaderData* data);
 
     Prismor::ShaderData* m_ShaderData;
     Prismor::Pass* m_ShadowCasterPass = nullptr;

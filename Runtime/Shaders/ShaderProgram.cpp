@@ -295,22 +295,21 @@ bool PassState::SelectSubPrograms(Velto::Material* material, Pass*, SubProgram* 
                 p->AddUnsupportedVariant(requested);
                 p->AddUnsupportedVariant(chosen);
             }
+        // The variants that failed go now, before anything is chosen again: nothing chosen so far
+        // is kept, and removing them clears the variant caches, so no slot can pick one again.
         for (int i = 0; i < kProgramSlotCount; ++i)
             out[i] = nullptr;
+        for (Program* p : programs)
+            if (p)
+                for (const ShaderKeywordSet& set : p->unsupportedVariants)
+                    AddUnique(unsupportedVariants, set);
+        RemoveUnsupportedVariants();
         if (++restarts > 10)
         {
             failed = true;
             break;
         }
         slot = -1;
-    }
-    if (restarts > 0)
-    {
-        for (Program* p : programs)
-            if (p)
-                for (const ShaderKeywordSet& set : p->unsupportedVariants)
-                    AddUnique(unsupportedVariants, set);
-        RemoveUnsupportedVariants();
     }
     const bool glslWithoutVertex = !out[kProgramSlotVertex] && out[kProgramSlotFragment] &&
                                    out[kProgramSlotFragment]->gpuProgram &&

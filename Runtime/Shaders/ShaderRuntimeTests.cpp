@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Shaders/PrismorParse.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -317,6 +319,36 @@ TEST_F(ShaderRuntimeTest, AVariantThatFailsToCompileIsReplacedByTheNextBest)
     EXPECT_FALSE(selected[kProgramSlotVertex]->keywords.IsEnabled(A));
     EXPECT_EQ(vp->subPrograms.size(), 1u);
     global.globalKeywords = saved;
+}
+
+// A fragment variant that gets no program makes the selection start again: what the other slots
+// had chosen may be removed with the failed variants, so nothing chosen before the restart is
+// handed out, and every selected sub-program is still one of its program's.
+TEST_F(ShaderRuntimeTest, ARestartNeverHandsOutARemovedVariant)
+{
+    Shader* s = MakeShader("Shader \"Runtime/FailedFragment\" { SubShader { Pass { Program \"vp\" { SubProgram "
+                           "\"gles3 \" { \"!!GLES3 plain\" } } Program \"fp\" { SubProgram \"gles3 \" { "
+                           "\"!!GLES3 FAILS\" } } } } }");
+    Pass* pass = s->GetShaderData()->subShaders[0]->passes[0];
+    GlobalShaderState& global = GetGlobalShaderState();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SubProgram* selected[kProgramSlotCount];
+        pass->state.SelectSubPrograms(nullptr, pass, selected, global);
+        for (int slot = 0; slot < kProgramSlotCount; ++slot)
+        {
+            if (!selected[slot] || !pass->state.programs[slot])
+                continue;
+            const std::vector<SubProgram*>& live = pass->state.programs[slot]->subPrograms;
+            Pass* errorPass = Shader::GetErrorShader()->GetShaderData()->GetActiveSubShader().passes[0];
+            const Program* errorProgram = errorPass->state.programs[slot];
+            const bool fromError = errorProgram && std::find(errorProgram->subPrograms.begin(),
+                                                             errorProgram->subPrograms.end(),
+                                                             selected[slot]) != errorProgram->subPrograms.end();
+            EXPECT_TRUE(fromError || std::find(live.begin(), live.end(), selected[slot]) != live.end())
+                << "slot " << slot << ", frame " << frame;
+        }
+    }
 }
 
 TEST_F(ShaderRuntimeTest, PassesOfAnUnusableShaderAreDroppedWithWarnings)

@@ -57,6 +57,30 @@ TEST_F(ShaderAssetTest, ErrorShaderIsLoadedOnce)
     EXPECT_TRUE(clear->IsSupported());
 }
 
+// The engine's own shaders are never collected; if the error shader goes all the same, the
+// unsupported shaders that borrowed its data move to the new one's and free neither.
+TEST_F(ShaderAssetTest, ErrorShaderIsKeptAndItsReplacementTakesOverTheBorrowedData)
+{
+    EXPECT_EQ(Shader::GetErrorShader()->GetHideFlags() & 32, 32);
+    EXPECT_EQ(Shader::GetClearShader()->GetHideFlags() & 32, 32);
+
+    TestConsoleCapture console;
+    Shader* first = MakeShader(Unsupported("Asset/BorrowsA"));
+    Shader* second = MakeShader(Unsupported("Asset/BorrowsB"));
+    DeleteObject(Shader::GetErrorShader());
+    Shader* error = Shader::GetErrorShader();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(Shader::GetDefaultShaderData(), error->GetShaderData());
+    EXPECT_EQ(first->GetShaderData(), error->GetShaderData());
+    EXPECT_EQ(second->GetShaderData(), error->GetShaderData());
+    EXPECT_FALSE(first->IsSupported());
+    DeleteObject(first);
+    DeleteObject(second);
+    m_Objects.clear();
+    ASSERT_NE(Shader::GetDefaultShaderData(), nullptr);
+    EXPECT_FALSE(Shader::GetDefaultShaderData()->subShaders.empty());
+}
+
 TEST_F(ShaderAssetTest, NameRegistryWithLegacyAliases)
 {
     Shader* diffuse = MakeShader(Simple("Legacy Shaders/Diffuse"), true);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/GraphicsSettings.h"
 #include "Runtime/Camera/Cameras/Skybox.h"
@@ -24,11 +25,9 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return 1;
-    static void (*volatile s_Linked[])() = {&RegisterClass_Camera,           &RegisterClass_Light,
-                                            &RegisterClass_QualitySettings,  &RegisterClass_GraphicsSettings,
-                                            &RegisterClass_RenderSettings,   &RegisterClass_LightmapSettings,
-                                            &RegisterClass_Skybox};
-    (void)s_Linked;
+    KeepRegistrationsLinked({&RegisterClass_Camera, &RegisterClass_Light, &RegisterClass_QualitySettings,
+                             &RegisterClass_GraphicsSettings, &RegisterClass_RenderSettings,
+                             &RegisterClass_LightmapSettings, &RegisterClass_Skybox});
     StartFuzzObjectClasses();
     std::string folder = argv[1];
     Camera* camera = Object::Produce<Camera>();

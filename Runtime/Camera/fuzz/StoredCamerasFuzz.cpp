@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/GraphicsSettings.h"
 #include "Runtime/Camera/Cameras/Skybox.h"
@@ -98,11 +99,9 @@ void Exercise(Object& object, int which)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static void (*volatile s_Linked[])() = {&RegisterClass_Camera,           &RegisterClass_Light,
-                                            &RegisterClass_QualitySettings,  &RegisterClass_GraphicsSettings,
-                                            &RegisterClass_RenderSettings,   &RegisterClass_LightmapSettings,
-                                            &RegisterClass_Skybox};
-    (void)s_Linked;
+    KeepRegistrationsLinked({&RegisterClass_Camera, &RegisterClass_Light, &RegisterClass_QualitySettings,
+                             &RegisterClass_GraphicsSettings, &RegisterClass_RenderSettings,
+                             &RegisterClass_LightmapSettings, &RegisterClass_Skybox});
     StartFuzzObjectClasses();
     QuietFuzzLog();
     return 0;

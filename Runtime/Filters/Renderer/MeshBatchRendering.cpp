@@ -95,15 +95,24 @@ void DrawSingle(GfxDevice& device, const RenderNode& node, const NodeInfo& info,
     ++s_Counters.singleDraws;
 }
 
-bool SameFormats(const Mesh& a, const Mesh& b, uint32_t mask)
+// A dynamic batch copies every mesh's first stream whole into one buffer of the first mesh's
+// layout and transforms positions, normals and tangents where each mesh has them: only meshes of
+// one layout may share it.
+bool SameVertexLayout(const Mesh& a, const Mesh& b)
 {
-    for (int c = 2; c < kShaderChannelCount; ++c)
+    const VertexData& x = a.GetVertexData();
+    const VertexData& y = b.GetVertexData();
+    if (x.GetStream(0).stride != y.GetStream(0).stride)
+        return false;
+    for (int c = 0; c < kShaderChannelCount; ++c)
     {
-        if (!(mask & (1u << c)))
+        if (x.HasChannel(c) != y.HasChannel(c))
+            return false;
+        if (!x.HasChannel(c))
             continue;
-        const ChannelInfo& x = a.GetVertexData().GetChannel(c);
-        const ChannelInfo& y = b.GetVertexData().GetChannel(c);
-        if (x.format != y.format || x.dimension != y.dimension)
+        const ChannelInfo& p = x.GetChannel(c);
+        const ChannelInfo& q = y.GetChannel(c);
+        if (p.stream != q.stream || p.offset != q.offset || p.format != q.format || p.dimension != q.dimension)
             return false;
     }
     return true;
@@ -261,7 +270,7 @@ void RenderMeshesBatched(const RenderNode* nodes, uint32_t count, bool dynamicBa
             const uint32_t addIndices = n.indexCount + (n.subMesh.topology == kPrimitiveTriangleStrip ? 3 : 0);
             if (vertexTotal + n.subMesh.vertexCount >= kDynamicBatchMaxTotalVertices ||
                 indexTotal + addIndices > kDynamicBatchMaxIndices || !n.buffers.streams[0].buffer ||
-                !SameFormats(*first.mesh.mesh, *n.mesh.mesh, mask) ||
+                !SameVertexLayout(*first.mesh.mesh, *n.mesh.mesh) ||
                 (n.mesh.mesh->GetAvailableChannels() & mask) != available)
                 break;
             vertexTotal += n.subMesh.vertexCount;

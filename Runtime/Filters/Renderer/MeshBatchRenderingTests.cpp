@@ -91,4 +91,51 @@ TEST_F(MeshBatchTest, SmallMeshesBatchDynamicallyWithinTheLimits)
     RenderMeshesBatched(two.data(), 2, false, Bindings());
     EXPECT_EQ(GetLastMeshBatchCounters().singleDraws, 2);
 }
+// Meshes that agree on the shader's channels but not on their vertex layout (here one carries
+// tangents the shader does not read) never share a batch: the batch holds vertices of the first
+// mesh's size, and the second would write its tangents past them.
+TEST_F(MeshBatchTest, OnlyMeshesOfOneVertexLayoutShareADynamicBatch)
+{
+    auto withNormals = [this](bool tangents) -> Mesh& {
+        Mesh& mesh = MakeMesh(6);
+        const std::vector<Vector3f> normals(6, Vector3f(0, 0, 1));
+        mesh.SetNormals(normals.data(), 6);
+        if (tangents)
+        {
+            const std::vector<Vector4f> t(6, Vector4f(1, 0, 0, 1));
+            mesh.SetTangents(t.data(), 6);
+        }
+        return mesh;
+    };
+    const uint32_t positionsAndNormals = 0x3;
+    std::vector<RenderNode> mixed = {Node(withNormals(false)), Node(withNormals(true))};
+    RenderMeshesBatched(mixed.data(), 2, true, Bindings(positionsAndNormals));
+    EXPECT_EQ(GetLastMeshBatchCounters().dynamicBatches, 0);
+    EXPECT_EQ(GetLastMeshBatchCounters().singleDraws, 2);
+
+    Mesh& tangents = withNormals(true);
+    std::vector<RenderNode> same = {Node(tangents), Node(withNormals(true))};
+    RenderMeshesBatched(same.data(), 2, true, Bindings(positionsAndNormals));
+    EXPECT_EQ(GetLastMeshBatchCounters().dynamicBatches, 1);
+    EXPECT_EQ(m_Device.GetRecordingVBO()->vertices.size(), size_t(12) * tangents.GetVertexData().GetStream(0).stride);
+}
+
+// The device itself refuses a source vertex whose normals or tangents lie past the batch's vertex.
+TEST_F(MeshBatchTest, TheDeviceRefusesAVertexLargerThanTheBatchs)
+{
+    ShaderChannelBindings channels = Bindings(0x3);
+    m_Device.BeginDynamicBatching(channels, 0x3, 24, nullptr, 3, 3, kPrimitiveTriangles);
+    std::vector<float> source(3 * 10, 0.0f);
+    BatchVertexData vd;
+    vd.data = reinterpret_cast<const uint8_t*>(source.data());
+    vd.stride = 40;
+    vd.channelMask = 0x3;
+    vd.normalOffset = 12;
+    vd.tangentOffset = 24;
+    const uint16_t indices[3] = {0, 1, 2};
+    m_Device.DynamicBatchMesh(Matrix4x4f::identity, vd, 0, 3, indices, 3, 0);
+    m_Device.EndDynamicBatching(0);
+    ASSERT_FALSE(m_Device.GetRecordingVBO()->releasedVertices.empty());
+    EXPECT_EQ(m_Device.GetRecordingVBO()->releasedVertices.back(), 0u);
+}
 } // namespace

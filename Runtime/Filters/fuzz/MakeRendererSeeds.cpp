@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Filters/Renderer/LineRenderer.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
@@ -26,12 +27,8 @@ int main(int argc, char** argv)
         return 1;
     }
     // Strong references, so the classes' registrations are linked.
-    static void (*volatile s_Linked[])() = {&RegisterClass_Sprite, &RegisterClass_RenderTexture,
-                                            &RegisterClass_SpriteRenderer, &RegisterClass_LineRenderer,
-                                            &RegisterClass_MeshRenderer};
-    for (auto registration : s_Linked)
-        if (!registration)
-            return 1;
+    KeepRegistrationsLinked({&RegisterClass_Sprite, &RegisterClass_RenderTexture, &RegisterClass_SpriteRenderer,
+                             &RegisterClass_LineRenderer, &RegisterClass_MeshRenderer});
     StartFuzzObjectClasses();
     const std::string folder = argv[1];
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -69,8 +70,7 @@ void Exercise(Mesh& mesh)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static void (*volatile s_Linked[])() = {&RegisterClass_Mesh};
-    (void)s_Linked;
+    KeepRegistrationsLinked({&RegisterClass_Mesh});
     StartFuzzObjectClasses();
     g_Device = new RecordingGfxDevice();
     SetGfxDevice(g_Device);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Filters/Renderer/LineRenderer.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
@@ -60,12 +61,8 @@ void UseLine(LineRenderer& line)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static void (*volatile s_Linked[])() = {&RegisterClass_Sprite, &RegisterClass_RenderTexture,
-                                            &RegisterClass_SpriteRenderer, &RegisterClass_LineRenderer,
-                                            &RegisterClass_MeshRenderer};
-    for (auto registration : s_Linked)
-        if (!registration)
-            return 0;
+    KeepRegistrationsLinked({&RegisterClass_Sprite, &RegisterClass_RenderTexture, &RegisterClass_SpriteRenderer,
+                             &RegisterClass_LineRenderer, &RegisterClass_MeshRenderer});
     StartFuzzObjectClasses();
     s_Device = new RecordingGfxDevice();
     SetRealGfxDevice(s_Device);

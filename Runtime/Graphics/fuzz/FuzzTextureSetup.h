@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/Texture3D.h"
 #include "Runtime/Graphics/Texture/TextureTestSupport.h"
@@ -10,12 +11,8 @@
 
 inline void StartTextureFuzzEngine()
 {
-    static void (*volatile s_Linked[])() = {&RegisterClass_Texture, &RegisterClass_Texture2D, &RegisterClass_Cubemap,
-                                            &RegisterClass_Texture3D};
-    // Read them, so no optimiser drops the array and with it the registrations.
-    for (auto registration : s_Linked)
-        if (!registration)
-            return;
+    KeepRegistrationsLinked({&RegisterClass_Texture, &RegisterClass_Texture2D, &RegisterClass_Cubemap,
+                             &RegisterClass_Texture3D});
     StartFuzzObjectClasses();
     static TextureRecordingDevice* s_Device = new TextureRecordingDevice();
     SetRealGfxDevice(s_Device);

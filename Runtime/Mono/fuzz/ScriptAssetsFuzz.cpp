@@ -11,6 +11,7 @@
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -25,8 +26,7 @@ MonoManager* g_Manager = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static void (*volatile s_Linked[])() = {&RegisterClass_TextAsset, &RegisterClass_MonoScript, &RegisterClass_MonoManager};
-    (void)s_Linked;
+    KeepRegistrationsLinked({&RegisterClass_TextAsset, &RegisterClass_MonoScript, &RegisterClass_MonoManager});
     StartFuzzObjectClasses();
     CreateMessageHandler();
     QuietFuzzLog();

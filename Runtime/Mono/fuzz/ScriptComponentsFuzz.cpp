@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -49,8 +50,7 @@ constexpr size_t kScriptOffset = 16;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static void (*volatile s_Linked[])() = {&RegisterClass_MonoBehaviour, &RegisterClass_MonoScript, &RegisterClass_MonoManager};
-    (void)s_Linked;
+    KeepRegistrationsLinked({&RegisterClass_MonoBehaviour, &RegisterClass_MonoScript, &RegisterClass_MonoManager});
     // Classes register their message handlers as they initialise, so the handler exists first.
     StartFuzzObjectClasses(&CreateMessageHandler);
     InitializeMessageHandlerClasses();

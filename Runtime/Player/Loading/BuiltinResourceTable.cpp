@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/Core/Object.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
@@ -206,7 +207,22 @@ void DestroyBuiltinResourceTable(void*)
 
 void InitializeBuiltinResources()
 {
-    GetBuiltinResources().InitializeResources();
+    BuiltinResourceTable& table = GetBuiltinResources();
+    table.InitializeResources();
+    // Without its file every built-in shader and material is missing and sprites draw with the
+    // error shader: the log says so once, here, rather than leaving a magenta frame unexplained.
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    if (persistent == nullptr)
+        return;
+    dynamic_array<int64_t> locals(MemoryLabel::TempAlloc);
+    persistent->GetLocalIDsInFile(kBuiltinResourcePath, locals);
+    if (!locals.empty())
+        return;
+    const std::string reason = persistent->GetLoadErrorMessage(kBuiltinResourcePath);
+    ErrorString(FormatString("The built-in resource file '%s' could not be read (%s): its shaders and materials are "
+                             "missing, and what uses them draws with the error shader.",
+                             persistent->RealPathForPath(kBuiltinResourcePath).c_str(),
+                             reason.empty() ? "it is missing, empty or damaged" : reason.c_str()));
 }
 
 Object* LoadBuiltinResource(const char* name, int classID)

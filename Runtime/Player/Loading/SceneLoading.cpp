@@ -339,6 +339,7 @@ void LoadSceneOperation::IntegrateMainThread()
 
 void AwakeLoadedObjects(const std::string& path, LoadAwakeQueue& awakeQueue, int mode)
 {
+    RepairLoadedSceneObjects(awakeQueue);
     if (g_Callbacks.beforeAwakeLoadedObjects)
         g_Callbacks.beforeAwakeLoadedObjects(path, awakeQueue, mode);
     awakeQueue.AwakeFromLoad(kDidLoadFromDisk, false);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Player/Loading/ResourceManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -53,11 +54,8 @@ void ExerciseResources(ResourceManager& manager)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Strong references, so the three registrations are linked whatever the calls below use.
-    static void (*volatile s_Linked[])() = {&RegisterClass_PlayerSettings, &RegisterClass_RuntimeInitializeOnLoadManager,
-                                            &RegisterClass_ResourceManager};
-    // Reading the volatile entries keeps the references in every compiler's output.
-    for (void (*volatile& registration)() : s_Linked)
-        VELTO_FUZZ_CHECK(registration != nullptr, "the registration is linked");
+    KeepRegistrationsLinked({&RegisterClass_PlayerSettings, &RegisterClass_RuntimeInitializeOnLoadManager,
+                             &RegisterClass_ResourceManager});
     StartFuzzObjectClasses();
     QuietFuzzLog();
     return 0;

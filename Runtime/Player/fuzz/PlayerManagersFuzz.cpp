@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Player/Input/InputManager.h"
@@ -97,9 +98,7 @@ void ExerciseBuildSettings(BuildSettings& settings)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Strong references, so the three registrations are linked whatever the calls below use.
-    static void (*volatile s_Linked[])() = {&RegisterClass_TimeManager, &RegisterClass_InputManager,
-                                            &RegisterClass_BuildSettings};
-    (void)s_Linked;
+    KeepRegistrationsLinked({&RegisterClass_TimeManager, &RegisterClass_InputManager, &RegisterClass_BuildSettings});
     StartFuzzObjectClasses();
     QuietFuzzLog();
     return 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/StreamRead.h"
@@ -71,9 +72,7 @@ void ExerciseRegistry(ScriptMapper& mapper)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static void (*volatile s_Linked[])() = {&RegisterClass_Shader, &RegisterClass_Material,
-                                            &RegisterClass_ScriptMapper};
-    (void)s_Linked;
+    KeepRegistrationsLinked({&RegisterClass_Shader, &RegisterClass_Material, &RegisterClass_ScriptMapper});
     StartFuzzObjectClasses(&InitBuiltinShaderKeywords);
     QuietFuzzLog();
     // The default runtime shader exists before stored shaders wake, as after graphics start-up.
