@@ -290,15 +290,20 @@ void Shader::AdoptDefaultShaderData(Prismor::ShaderData* data)
     s_DefaultShaderData = data;
     if (!previous || previous == data)
         return;
+    ReplaceBorrowedShaderData(previous, data);
+    delete previous;
+}
+
+void Shader::ReplaceBorrowedShaderData(const Prismor::ShaderData* from, Prismor::ShaderData* to)
+{
     std::vector<Object*> shaders;
     Object::FindObjectsOfType(kClassID, &shaders, false);
     for (Object* o : shaders)
     {
         Shader* s = static_cast<Shader*>(o);
-        if (s->m_ShaderData == previous)
-            s->m_ShaderData = data;
+        if (s->m_ShaderData == from)
+            s->m_ShaderData = to;
     }
-    delete previous;
 }
 
 Shader* Shader::GetErrorShader()
@@ -324,18 +329,11 @@ Shader* Shader::GetClearShader()
 
 void Shader::ReleaseDefault()
 {
-    delete s_DefaultShaderData;
     if (s_ErrorShader)
         s_ErrorShader->m_ShaderData = nullptr;
     // Shaders still pointing at the default forget it with it.
-    std::vector<Object*> shaders;
-    Object::FindObjectsOfType(kClassID, &shaders, false);
-    for (Object* o : shaders)
-    {
-        Shader* s = static_cast<Shader*>(o);
-        if (s->m_ShaderData == s_DefaultShaderData)
-            s->m_ShaderData = nullptr;
-    }
+    ReplaceBorrowedShaderData(s_DefaultShaderData, nullptr);
+    delete s_DefaultShaderData;
     s_DefaultShaderData = nullptr;
     CleanupShaderRuntime();
 }

@@ -62,6 +62,7 @@ public:
 private:
     void DropShaderData();
     static void AdoptDefaultShaderData(Prismor::ShaderData* data);
+    static void ReplaceBorrowedShaderData(const Prismor::ShaderData* from, Prismor::ShaderData* to);
 
     Prismor::ShaderData* m_ShaderData;
     Prismor::Pass* m_ShadowCasterPass = nullptr;

@@ -16,7 +16,8 @@ GfxDeviceGLES::PresentHook s_PresentHook = nullptr;
 
 GfxDeviceGLES* GetGLESDevice(GfxDevice* device)
 {
-    return device && IsGfxRendererGLES(device->GetRenderer()) ? static_cast<GfxDeviceGLES*>(device) : nullptr;
+    // Another device may report an OpenGL ES renderer (a recording one does): only ours is one.
+    return device && IsGfxRendererGLES(device->GetRenderer()) ? dynamic_cast<GfxDeviceGLES*>(device) : nullptr;
 }
 
 void GfxDeviceGLES::SetPresentHook(PresentHook hook) { s_PresentHook = hook; }
