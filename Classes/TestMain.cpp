@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Classes/ClassesTestSupport.h"
+#include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Classes/ControllerTestSupport.h"
 #include "Classes/EngineBridge.h"
 #include "Classes/LinkedRegistrations.h"
@@ -96,6 +97,11 @@ int main(int argc, char** argv)
     harness.controller.reset();
     harness.backend.reset();
     delete g_Harness;
+    if (GetIPhysics2D() != nullptr)
+    {
+        fprintf(stderr, "The 2D physics module's interface outlived shutdown\n");
+        return 1;
+    }
     if (g_CleanupMoments != 1 || !g_CleanupSawManagers)
     {
         fprintf(stderr, "The list before player clean-up ran %d times (managers present: %d)\n", g_CleanupMoments,
