@@ -106,7 +106,7 @@ Physics2DManager::PairKey Physics2DManager::MakePairKey(const Collider2D* a, con
 
 bool Physics2DManager::IsIgnoredPair(const Collider2D* a, const Collider2D* b) const
 {
-    if (a == nullptr || b == nullptr || a == b)
+    if (a == nullptr || b == nullptr || a == b || m_IgnoredPairs.empty())
         return false;
     return m_IgnoredPairs.count(MakePairKey(a, b)) != 0;
 }
@@ -162,7 +162,7 @@ void Physics2DManager::WriteBack(Rigidbody2D& rigidbody)
     Quaternionf worldRotation;
     transform->GetPositionAndRotation(worldPosition, worldRotation);
     // The rotation about z becomes the body's angle; a tilt about x and y stays.
-    const Quaternionf rotation = ZRotation(angle) * Conjugate(ZRotation(ZAngleOf(worldRotation))) * worldRotation;
+    const Quaternionf rotation = ZRotation(angle) * WithoutZRotation(worldRotation);
     const Vector3f target(position.x, position.y, worldPosition.z);
     state.m_WritingTransform = true;
     transform->SetPositionAndRotation(target, rotation);
@@ -171,11 +171,8 @@ void Physics2DManager::WriteBack(Rigidbody2D& rigidbody)
     state.m_WritingTransform = false;
 }
 
-void Physics2DManager::Step()
+void Physics2DManager::AdvanceInterpolationHistory()
 {
-    b2World* world = GetBox2DWorld();
-    if (world == nullptr)
-        return;
     ForEachInList(m_InterpolatedBodies, [](Rigidbody2D& rigidbody) {
         if (!rigidbody.IsBodyActive())
             return;
@@ -184,12 +181,10 @@ void Physics2DManager::Step()
         else
             rigidbody.GetInterpolationState().ResetHistory(false);
     });
+}
 
-    Physics2DSettings* settings = GetPhysics2DSettingsPtr();
-    const int velocityIterations = settings ? settings->m_VelocityIterations : 8;
-    const int positionIterations = settings ? settings->m_PositionIterations : 3;
-    world->Step(GetFixedDeltaTime(), velocityIterations, positionIterations);
-
+void Physics2DManager::WriteBackPoses()
+{
     SetColliderTransformMessages(false);
     if (m_InterpolationListDirty)
         while (!m_InterpolatedBodies.empty())
@@ -198,6 +193,19 @@ void Physics2DManager::Step()
         ForEachInList(list, [this](Rigidbody2D& rigidbody) { WriteBack(rigidbody); });
     m_InterpolationListDirty = false;
     SetColliderTransformMessages(true);
+}
+
+void Physics2DManager::Step()
+{
+    b2World* world = GetBox2DWorld();
+    if (world == nullptr)
+        return;
+    AdvanceInterpolationHistory();
+    Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+    const int velocityIterations = settings ? settings->m_VelocityIterations : 8;
+    const int positionIterations = settings ? settings->m_PositionIterations : 3;
+    world->Step(GetFixedDeltaTime(), velocityIterations, positionIterations);
+    WriteBackPoses();
 
     // Objects named by this step's contacts stay alive until their messages are delivered.
     const bool disallowed = IsImmediateDestroyDisallowed();

@@ -35,8 +35,12 @@ public:
     Physics2DManager();
     ~Physics2DManager() override;
 
+    // History, the world step, the write-back, then the step's contact messages.
     void Step() override;
     void Interpolate() override;
+    // The parts of the step around the world step.
+    void AdvanceInterpolationHistory();
+    void WriteBackPoses();
     ScriptingObjectPtr CreateCollision2D(const ContactRecord2D& contact) override;
     bool GetRayIntersection(const Ray& ray, int layerMask, RaycastHit2D& hit, float distance) override;
     GameObject* GetHitGameObject(const RaycastHit2D& hit) override;

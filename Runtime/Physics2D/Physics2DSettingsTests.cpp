@@ -14,19 +14,6 @@ namespace
 {
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-TypeTreeNode& Node(TypeTreeIterator it)
-{
-    return const_cast<TypeTreeNode&>(it.GetNode());
-}
-
-TypeTreeIterator Child(TypeTreeIterator parent, const char* name)
-{
-    for (TypeTreeIterator it = parent.Children(); !it.IsNull(); it = it.Next())
-        if (strcmp(it.Name(), name) == 0)
-            return it;
-    return TypeTreeIterator();
-}
-
 // Reads source's stored form into target through the converting read, with one stored field
 // renamed first (none when from is null).
 void ConvertWithRenamedField(Object& source, Object& target, const char* from, const char* to)
@@ -36,9 +23,9 @@ void ConvertWithRenamedField(Object& source, Object& target, const char* from, c
     GenerateTypeTreeOfObject(source, tree, 0);
     if (from)
     {
-        TypeTreeIterator field = Child(tree.Root(), from);
+        TypeTreeIterator field = FindChildNode(tree.Root(), from);
         ASSERT_FALSE(field.IsNull());
-        Node(field).m_NameStrOffset = tree.InternString(to);
+        MutableNode(field).m_NameStrOffset = tree.InternString(to);
     }
     FuzzReadBlocks blocks(bytes.data(), bytes.size());
     ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
@@ -122,10 +109,19 @@ TEST_F(Physics2DSettingsTest, StoredFormRoundTrips)
     m_Settings->m_ChangeStopsCallbacks = true;
     m_Settings->SetIgnoreLayerCollision(2, 5, true);
     const std::vector<uint8_t> bytes = FuzzWriteObject(*m_Settings);
-    // The native stream and the converting read over the class's own tree.
-    for (int kind : {0, 2})
+    TypeTree tree;
+    GenerateTypeTreeOfObject(*m_Settings, tree, 0);
+    for (int kind = 0; kind < 3; ++kind)
     {
         std::vector<uint8_t> stored = bytes;
+        if (kind == 1)
+        {
+            // As a writer of the other byte order stored it.
+            Bytes native(MemoryLabel::TempAlloc);
+            native.assign(bytes.data(), bytes.data() + bytes.size());
+            const Bytes swapped = SwappedCopy(tree, native);
+            stored.assign(swapped.begin(), swapped.end());
+        }
         Physics2DSettings* read = Object::Produce<Physics2DSettings>();
         FuzzReadInto(*read, kind, stored.data(), stored.size());
         EXPECT_EQ(Vector2f(1.0f, -20.0f), read->m_Gravity) << kind;
@@ -219,7 +215,7 @@ TEST_F(Physics2DSettingsTest, MaterialStoredFormCarriesItsNameAndValues)
     GenerateTypeTreeOfObject(material, tree, 0);
     for (const char* name : {"friction", "bounciness"})
     {
-        TypeTreeIterator field = Child(tree.Root(), name);
+        TypeTreeIterator field = FindChildNode(tree.Root(), name);
         ASSERT_FALSE(field.IsNull()) << name;
         EXPECT_EQ(4, field.GetNode().m_ByteSize);
         EXPECT_EQ(0x800u, field.GetNode().m_MetaFlag & 0x800u);

@@ -7,16 +7,9 @@
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
+#include "Runtime/Physics2D/Physics2DRegistration.h"
 
-void RegisterClass_Physics2DSettings();
-void RegisterClass_PhysicsMaterial2D();
-void RegisterClass_Rigidbody2D();
-void RegisterClass_Collider2D();
-void RegisterClass_BoxCollider2D();
-void RegisterClass_CircleCollider2D();
-void RegisterClass_EdgeCollider2D();
 void RegisterClass_TimeManager();
-void RegisterModule_Physics2D();
 
 // Keeps every class of the 2D module (and the time manager its step reads) linked into a program
 // that makes them by class identifier.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -41,16 +42,7 @@ protected:
 
     void TearDown() override
     {
-        for (int32_t id : m_Created)
-        {
-            Object* object = PPtrToObject(id);
-            if (object == nullptr || object->GetClassID() != GameObject::kClassID)
-                continue;
-            GameObject& gameObject = *static_cast<GameObject*>(object);
-            Transform* transform = gameObject.FindTransform();
-            if (transform == nullptr || transform->GetParent() == nullptr)
-                DestroyGameObjectHierarchy(gameObject);
-        }
+        DestroyCreatedRoots(m_Created);
         for (int32_t id : m_Assets)
             if (Object* object = PPtrToObject(id))
                 DeleteObject(object);

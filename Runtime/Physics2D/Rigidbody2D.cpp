@@ -78,6 +78,15 @@ Quaternionf ZRotation(float angle)
     return Quaternionf(0.0f, 0.0f, std::sin(angle * 0.5f), std::cos(angle * 0.5f));
 }
 
+Quaternionf WithoutZRotation(const Quaternionf& rotation)
+{
+    const float length = std::sqrt(rotation.z * rotation.z + rotation.w * rotation.w);
+    // A half turn about an axis in the xy plane has no z angle (atan2(0, 0) is 0).
+    if (!(length > 0.0f))
+        return rotation;
+    return Quaternionf(0.0f, 0.0f, -rotation.z / length, rotation.w / length) * rotation;
+}
+
 void Rigidbody2DInterpolation::ResetHistory(bool copyCurrent)
 {
     m_HasHistory = false;
@@ -249,16 +258,6 @@ void Rigidbody2D::ForgetBody()
     m_LockXJoint = m_LockYJoint = nullptr;
     m_DepthListNode.RemoveFromList();
     m_Interpolation.m_InterpolationListNode.RemoveFromList();
-}
-
-bool Rigidbody2D::IsSleeping() const
-{
-    return m_Body && !m_Body->IsAwake();
-}
-
-bool Rigidbody2D::IsBodyActive() const
-{
-    return Box2D::IsBodyActive(m_Body);
 }
 
 void Rigidbody2D::Awake(int awakeMode)

@@ -10,10 +10,9 @@
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Physics2D/Box2DLayer.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 
-class b2Body;
-class b2Joint;
 class Collider2D;
 struct RootMotionData;
 
@@ -89,8 +88,8 @@ public:
 
     void CreateBody();
     b2Body* GetBody() const { return m_Body; }
-    bool IsSleeping() const;
-    bool IsBodyActive() const;
+    bool IsSleeping() const { return m_Body && !m_Body->IsAwake(); }
+    bool IsBodyActive() const { return Box2D::IsBodyActive(m_Body); }
 
     Vector2f GetVelocity() const;
     void SetVelocity(const Vector2f& velocity);
@@ -173,5 +172,8 @@ Rigidbody2D* FindRigidbody2DInParents(GameObject* gameObject, const Rigidbody2D*
 float ZAngleOf(const Quaternionf& rotation);
 // The rotation about z by an angle: (0, 0, sin(a/2), cos(a/2)).
 Quaternionf ZRotation(float angle);
+// ZRotation(-ZAngleOf(q)) * q: the rotation with its turn about z taken off. Rz(ZAngleOf(q)) is
+// (0, 0, q.z, q.w) normalised, so no angle is computed.
+Quaternionf WithoutZRotation(const Quaternionf& rotation);
 
 void RegisterClass_Rigidbody2D();
