@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GLES/GLESDevice.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
+#include "Runtime/Physics2D/Physics2DRegistration.h"
 
 void RegisterClass_GameObject();
 void RegisterClass_Transform();
@@ -52,14 +53,6 @@ void RegisterClass_Motion();
 void RegisterClass_AnimationClip();
 void RegisterClass_Avatar();
 void RegisterModule_Animation();
-void RegisterClass_Physics2DSettings();
-void RegisterClass_PhysicsMaterial2D();
-void RegisterClass_Rigidbody2D();
-void RegisterClass_Collider2D();
-void RegisterClass_BoxCollider2D();
-void RegisterClass_CircleCollider2D();
-void RegisterClass_EdgeCollider2D();
-void RegisterModule_Physics2D();
 void RegisterClass_RuntimeAnimatorController();
 void RegisterClass_AnimatorController();
 void RegisterClass_Font();

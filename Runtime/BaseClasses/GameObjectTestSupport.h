@@ -51,6 +51,22 @@ std::vector<TEvent>& Events();
 std::vector<TEvent> EventsNamed(const char* what);
 int CountEvents(const char* what, const Object* receiver = nullptr);
 
+// Destroys the hierarchy of every game object among the identifiers that is still loaded and a
+// root: what a test made, children and all.
+inline void DestroyCreatedRoots(const std::vector<int32_t>& created)
+{
+    for (int32_t id : created)
+    {
+        Object* object = PPtrToObject(id);
+        if (object == nullptr || object->GetClassID() != GameObject::kClassID)
+            continue;
+        GameObject& gameObject = *static_cast<GameObject*>(object);
+        Transform* transform = gameObject.FindTransform();
+        if (transform == nullptr || transform->GetParent() == nullptr)
+            DestroyGameObjectHierarchy(gameObject);
+    }
+}
+
 class GameObjectTest : public ::testing::Test
 {
 protected:

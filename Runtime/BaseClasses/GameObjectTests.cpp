@@ -98,16 +98,7 @@ void GameObjectTest::SetUp()
 
 void GameObjectTest::TearDown()
 {
-    for (int32_t id : m_Created)
-    {
-        Object* object = PPtrToObject(id);
-        if (object == nullptr || object->GetClassID() != GameObject::kClassID)
-            continue;
-        GameObject& gameObject = *static_cast<GameObject*>(object);
-        Transform* transform = gameObject.FindTransform();
-        if (transform == nullptr || transform->GetParent() == nullptr)
-            DestroyGameObjectHierarchy(gameObject);
-    }
+    DestroyCreatedRoots(m_Created);
     CleanupMessageHandler();
 }
 

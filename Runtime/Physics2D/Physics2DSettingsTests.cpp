@@ -25,13 +25,9 @@ void ConvertWithRenamedField(Object& source, Object& target, const char* from, c
     {
         TypeTreeIterator field = FindChildNode(tree.Root(), from);
         ASSERT_FALSE(field.IsNull());
-        MutableNode(field).m_NameStrOffset = tree.InternString(to);
+        EditableNode(field).m_NameStrOffset = tree.InternString(to);
     }
-    FuzzReadBlocks blocks(bytes.data(), bytes.size());
-    ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
-    transfer.GetCachedReader().InitRead(blocks.cacher, 0, bytes.size());
-    ConvertingReadObject(target, transfer);
-    transfer.GetCachedReader().End();
+    FuzzConvertInto(target, tree, bytes.data(), bytes.size());
 }
 
 } // namespace
