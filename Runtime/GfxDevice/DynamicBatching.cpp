@@ -29,19 +29,6 @@ struct DynamicBatchState
 };
 DynamicBatchState s_Batch;
 
-int BatchPrimitiveCount(int topology, int n)
-{
-    switch (topology)
-    {
-    case kPrimitiveTriangles: return n / 3;
-    case kPrimitiveTriangleStrip: return n > 2 ? n - 2 : 0;
-    case kPrimitiveQuads: return n / 3; // written as triangles
-    case kPrimitiveLines: return n / 2;
-    case kPrimitiveLineStrip: return n > 1 ? n - 1 : 0;
-    default: return n;
-    }
-}
-
 bool CanAppend(uint32_t vertexCount, uint32_t indexCount)
 {
     return s_Batch.chunkAcquired && s_Batch.verticesWritten + vertexCount <= s_Batch.vertexCapacity &&
@@ -220,7 +207,9 @@ void GfxDevice::EndDynamicBatching(int transformType)
     SetWorldMatrixAndType(identity.GetPtr(), transformType);
     if (s_Batch.chunkAcquired && vbo)
         vbo->DrawChunk(s_Batch.bindings, s_Batch.declaration);
-    const int primitives = BatchPrimitiveCount(s_Batch.topology, (int)s_Batch.indicesWritten);
+    // A batch of quads writes their indices as triangles.
+    const int written = s_Batch.topology == kPrimitiveQuads ? kPrimitiveTriangles : s_Batch.topology;
+    const int primitives = CountPrimitives(written, (int)s_Batch.indicesWritten);
     m_Stats.dynamicBatchTicks += (int64_t)(GetPlatformTicks() - s_Batch.startTicks);
     AddBatchStats(primitives, (int)s_Batch.verticesWritten, (int)s_Batch.objects);
     s_Batch.chunkAcquired = false;

@@ -81,19 +81,6 @@ void GfxDeviceStats::CopyCountersFrom(const GfxDeviceStats& o)
     extraTime = o.extraTime;
 }
 
-static int PrimitiveCount(int topology, int count)
-{
-    switch (topology)
-    {
-    case kPrimitiveTriangles: return count / 3;
-    case kPrimitiveTriangleStrip: return count > 2 ? count - 2 : 0;
-    case kPrimitiveQuads: return count / 4 * 2;
-    case kPrimitiveLines: return count / 2;
-    case kPrimitiveLineStrip: return count > 1 ? count - 1 : 0;
-    default: return count;
-    }
-}
-
 void GfxDeviceStats::AddDrawCall(const DrawBuffersRange* ranges, int rangeCount)
 {
     ++drawCalls;
@@ -101,7 +88,7 @@ void GfxDeviceStats::AddDrawCall(const DrawBuffersRange* ranges, int rangeCount)
     {
         const DrawBuffersRange& r = ranges[i];
         int count = r.indexCount ? (int)r.indexCount : (int)r.vertexCount;
-        int prims = PrimitiveCount(r.topology, count);
+        int prims = CountPrimitives(r.topology, count);
         ++drawRanges;
         primitives += prims;
         triangles += prims;

@@ -72,6 +72,18 @@ TEST(BuiltinShaderParams, ChannelNamesAndBindings)
     EXPECT_EQ((1u << 3) | (1u << 1), b.sourceMask);
 }
 
+TEST(PrimitiveCount, EveryTopologyAtZeroToSixIndices)
+{
+    // Rows: triangles, strip, quads, lines, line strip, points, an unknown topology.
+    const int expected[7][7] = {
+        {0, 0, 0, 1, 1, 1, 2}, {0, 0, 0, 1, 2, 3, 4}, {0, 0, 0, 0, 2, 2, 2}, {0, 0, 1, 1, 2, 2, 3},
+        {0, 0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5, 6}, {0, 0, 0, 0, 0, 0, 0},
+    };
+    for (int topology = 0; topology < 7; ++topology)
+        for (int n = 0; n <= 6; ++n)
+            EXPECT_EQ(expected[topology][n], CountPrimitives(topology, n)) << "topology " << topology << ", " << n;
+}
+
 TEST(RenderStateDescs, EqualDescriptionsShareOneObject)
 {
     RecordingGfxDevice device;

@@ -69,6 +69,24 @@ enum GfxPrimitiveType : int32_t
     kPrimitivePoints = 5,
 };
 
+// The primitives a draw of n indices (vertices when not indexed) makes: a quad counts as its two
+// triangles, a strip too short for one primitive as none, an unknown topology as none.
+inline int CountPrimitives(int topology, int n)
+{
+    if (n <= 0)
+        return 0;
+    switch (topology)
+    {
+    case kPrimitiveTriangles: return n / 3;
+    case kPrimitiveTriangleStrip: return n > 2 ? n - 2 : 0;
+    case kPrimitiveQuads: return n / 4 * 2;
+    case kPrimitiveLines: return n / 2;
+    case kPrimitiveLineStrip: return n > 1 ? n - 1 : 0;
+    case kPrimitivePoints: return n;
+    default: return 0;
+    }
+}
+
 enum GfxClearFlags : int32_t
 {
     kGfxClearColor = 1,

@@ -14,19 +14,6 @@ namespace
 const uint8_t kChannelOffsets[7] = {0, 12, 24, 40, 52, 64, 76};
 const uint8_t kChannelDimensions[7] = {3, 3, 4, 3, 3, 3, 3};
 
-int PrimitiveCount(int topology, int count)
-{
-    switch (topology)
-    {
-    case kPrimitiveTriangles: return count / 3;
-    case kPrimitiveTriangleStrip: return count - 2;
-    case kPrimitiveQuads: return count / 4;
-    case kPrimitiveLines: return count / 2;
-    case kPrimitiveLineStrip: return count - 1;
-    default: return count;
-    }
-}
-
 bool OpenChunk(ImmediateModeData& im)
 {
     im.vertexCount = 0;
@@ -64,7 +51,7 @@ void CreateQuadIndexBuffer(ImmediateModeData& im)
 void DrawChunk(ImmediateModeData& im)
 {
     const int count = im.vertexCount;
-    const int primitives = PrimitiveCount(im.topology, count);
+    const int primitives = CountPrimitives(im.topology, count);
     VertexChannelLayout layout = im.GetChannelLayout(im.bindings.sourceMask);
     VertexDeclaration* declaration = im.device.GetVertexDeclaration(layout);
     if (im.useDynamicVBO)

@@ -159,16 +159,3 @@ int CalculateImageMipMapSize(int width, int height, int format)
 {
     return CalculateMipChainSize(width, height, format, CalculateMipMapCount(width, height, 1));
 }
-
-uint32_t NextPowerOfTwo(uint32_t value)
-{
-    if (value == 0)
-        return 0;
-    --value;
-    value |= value >> 1;
-    value |= value >> 2;
-    value |= value >> 4;
-    value |= value >> 8;
-    value |= value >> 16;
-    return value + 1;
-}

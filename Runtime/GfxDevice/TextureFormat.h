@@ -78,7 +78,3 @@ int CalculateImageSize(int width, int height, int format);
 int CalculateMipMapCount(int width, int height, int depth);
 int CalculateMipChainSize(int width, int height, int format, int count);
 int CalculateImageMipMapSize(int width, int height, int format);
-
-inline bool IsPowerOfTwo(uint32_t value) { return (value & (value - 1)) == 0; }
-// The smallest power of two not below value (0 for 0).
-uint32_t NextPowerOfTwo(uint32_t value);

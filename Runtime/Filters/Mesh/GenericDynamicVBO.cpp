@@ -1,19 +1,12 @@
 // Meshes: the dynamic vertex buffer over a device's vertex and index buffers.
 #include "Runtime/Filters/Mesh/GenericDynamicVBO.h"
 
+#include "Runtime/Foundation/Math/MathUtility.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 namespace
 {
-uint32_t NextPowerOfTwo(uint32_t v)
-{
-    uint32_t p = 1;
-    while (p < v && p < 0x80000000u)
-        p <<= 1;
-    return p < v ? v : p;
-}
-
 bool ExactSizeMode(int mode)
 {
     return mode == 1 || mode == 4;

@@ -340,19 +340,7 @@ int Mesh::GetPrimitiveCount() const
 {
     int total = 0;
     for (const SubMesh& sm : m_SubMeshes)
-    {
-        const int n = int(sm.indexCount);
-        switch (sm.topology)
-        {
-        case kPrimitiveTriangles: total += n / 3; break;
-        case kPrimitiveTriangleStrip: total += n > 2 ? n - 2 : 0; break;
-        case kPrimitiveQuads: total += (n / 4) * 2; break;
-        case kPrimitiveLines: total += n / 2; break;
-        case kPrimitiveLineStrip: total += n > 1 ? n - 1 : 0; break;
-        case kPrimitivePoints: total += n; break;
-        default: break;
-        }
-    }
+        total += CountPrimitives(sm.topology, int(sm.indexCount));
     return total;
 }
 

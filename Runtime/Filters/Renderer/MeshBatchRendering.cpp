@@ -15,20 +15,6 @@ namespace
 {
 MeshBatchCounters s_Counters;
 
-int PrimitiveCount(int topology, int indices)
-{
-    switch (topology)
-    {
-    case kPrimitiveTriangles: return indices / 3;
-    case kPrimitiveTriangleStrip: return indices - 2;
-    case kPrimitiveQuads: return indices / 4;
-    case kPrimitiveLines: return indices / 2;
-    case kPrimitiveLineStrip: return indices - 1;
-    case kPrimitivePoints: return indices;
-    default: return 0;
-    }
-}
-
 int BitCount(uint32_t v)
 {
     int n = 0;
@@ -127,7 +113,7 @@ void DrawStaticBatch(GfxDevice& device, const NodeInfo* infos, const RenderNode*
     for (int i = 0; i < count; ++i)
     {
         ranges.push_back(infos[i].subMesh.AsDrawRange());
-        primitives += PrimitiveCount(infos[i].subMesh.topology, int(infos[i].subMesh.indexCount));
+        primitives += CountPrimitives(infos[i].subMesh.topology, int(infos[i].subMesh.indexCount));
         vertices += int(infos[i].subMesh.vertexCount);
     }
     const NodeInfo& first = infos[0];

@@ -22,6 +22,36 @@ inline float Clamp01(float v)
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
 
+// 0 counts as a power of two.
+inline bool IsPowerOfTwo(uint32_t value)
+{
+    return (value & (value - 1)) == 0;
+}
+
+// The smallest power of two not below value: 0 for 0, and value itself above 2^31.
+inline uint32_t NextPowerOfTwo(uint32_t value)
+{
+    if (value == 0 || value > 0x80000000u)
+        return value;
+    --value;
+    value |= value >> 1;
+    value |= value >> 2;
+    value |= value >> 4;
+    value |= value >> 8;
+    value |= value >> 16;
+    return value + 1;
+}
+
+// A unit float as a byte, rounded to nearest: below 0 and NaN give 0, above 1 gives 255.
+inline uint8_t FloatToByte(float v)
+{
+    if (!(v >= 0.0f))
+        return 0;
+    if (v > 1.0f)
+        return 255;
+    return uint8_t(int(v * 255.0f + 0.5f));
+}
+
 inline float Lerp(float a, float b, float t)
 {
     return a + (b - a) * t;

@@ -96,7 +96,7 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
             m_GL.DrawArrays(r.topology, r.firstVertex, r.vertexCount, r.reserved);
             n = r.vertexCount;
         }
-        const int primitives = PrimitiveCount(r.topology, n);
+        const int primitives = CountPrimitives(r.topology, int(n));
         ++m_Stats.drawCalls;
         m_Stats.triangles += primitives;
         m_Stats.primitives += primitives;

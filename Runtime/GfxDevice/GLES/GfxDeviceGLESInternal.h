@@ -1,5 +1,5 @@
-// What the OpenGL ES device's own files share: the fixed-function built-in vector indices, the
-// primitive count of a draw and the state interning.
+// What the OpenGL ES device's own files share: the fixed-function built-in vector indices and the
+// state interning.
 #pragma once
 
 #include <cstring>
@@ -40,20 +40,6 @@ inline const FFVectorIndices& FFVectors()
 {
     static FFVectorIndices s_Indices;
     return s_Indices;
-}
-
-inline int PrimitiveCount(int topology, uint32_t n)
-{
-    switch (topology)
-    {
-    case kPrimitiveTriangles: return (int)(n / 3);
-    case kPrimitiveTriangleStrip: return n >= 2 ? (int)(n - 2) : 0;
-    case kPrimitiveQuads: return (int)(n / 4 * 2);
-    case kPrimitiveLines: return (int)(n / 2);
-    case kPrimitiveLineStrip: return n >= 1 ? (int)(n - 1) : 0;
-    case kPrimitivePoints: return (int)n;
-    default: return 0;
-    }
 }
 
 template <class State, class Desc>

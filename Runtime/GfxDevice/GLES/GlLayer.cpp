@@ -7,8 +7,10 @@
 
 #include "Platform/GLContext/GLContext.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/MathUtility.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {
@@ -65,13 +67,6 @@ void ResolveIfEmpty(T& slot, const char* name)
         Resolve(slot, name);
 }
 
-int RoundUpPow2(int v)
-{
-    int r = 1;
-    while (r < v && r < (1 << 30))
-        r <<= 1;
-    return r;
-}
 } // namespace
 
 GlLayerGLES* GetCurrentGlLayer() { return s_CurrentLayer; }
@@ -421,23 +416,26 @@ void GlLayerGLES::ReadCaps()
 
     // Texture and render-texture formats.
     for (int i = 0; i < 64; ++i)
-        c.supportsTextureFormat[i] = i <= 21;
-    for (int f : {2, 5, 6, 8, 9})
+        c.supportsTextureFormat[i] = i <= kTexFormatRG16;
+    // Converted on upload.
+    for (int f : {kTexFormatARGB4444, kTexFormatARGB32, kTexFormatARGBFloat, kTexFormatBGR24, kTexFormatLuminanceAlpha16})
         c.supportsTextureFormat[f] = false;
-    c.supportsTextureFormat[10] = c.hasS3TC || ext("GL_EXT_texture_compression_dxt1");
-    c.supportsTextureFormat[11] = c.hasS3TC;
-    c.supportsTextureFormat[12] = c.hasS3TC;
-    c.supportsTextureFormat[14] = ext("GL_APPLE_texture_format_BGRA8888") ||
-                                  ext("GL_EXT_texture_format_BGRA8888") || ext("GL_IMG_texture_format_BGRA8888");
+    c.supportsTextureFormat[kTexFormatDXT1] = c.hasS3TC || ext("GL_EXT_texture_compression_dxt1");
+    c.supportsTextureFormat[kTexFormatDXT3] = c.hasS3TC;
+    c.supportsTextureFormat[kTexFormatDXT5] = c.hasS3TC;
+    c.supportsTextureFormat[kTexFormatBGRA32] = ext("GL_APPLE_texture_format_BGRA8888") ||
+                                                ext("GL_EXT_texture_format_BGRA8888") ||
+                                                ext("GL_IMG_texture_format_BGRA8888");
     const bool halfOk = c.hasHalfFloatTextures && !(es2 && c.isIntel);
-    c.supportsTextureFormat[15] = c.supportsTextureFormat[16] = c.hasRGTextures && halfOk;
-    c.supportsTextureFormat[17] = halfOk;
-    c.supportsTextureFormat[18] = c.supportsTextureFormat[19] = c.hasRGTextures && c.hasFloatTextures;
-    c.supportsTextureFormat[20] = c.hasFloatTextures;
-    c.supportsTextureFormat[34] = es3 || ext("GL_OES_compressed_ETC1_RGB8_texture");
-    for (int f = 41; f <= 47; ++f)
+    c.supportsTextureFormat[kTexFormatRHalf] = c.supportsTextureFormat[kTexFormatRGHalf] = c.hasRGTextures && halfOk;
+    c.supportsTextureFormat[kTexFormatRGBAHalf] = halfOk;
+    c.supportsTextureFormat[kTexFormatRFloat] = c.supportsTextureFormat[kTexFormatRGFloat] =
+        c.hasRGTextures && c.hasFloatTextures;
+    c.supportsTextureFormat[kTexFormatRGBAFloat] = c.hasFloatTextures;
+    c.supportsTextureFormat[kTexFormatETC_RGB4] = es3 || ext("GL_OES_compressed_ETC1_RGB8_texture");
+    for (int f = kTexFormatEAC_R; f <= kTexFormatETC2_RGBA8; ++f)
         c.supportsTextureFormat[f] = es3;
-    for (int f = 48; f <= 59; ++f)
+    for (int f = kTexFormatASTC_RGB_4x4; f <= kTexFormatASTC_RGBA_12x12; ++f)
         c.supportsTextureFormat[f] = ext("GL_KHR_texture_compression_astc_ldr");
     c.supportsRenderTextureFormat[0] = true;
     c.supportsRenderTextureFormat[1] = es2 ? ext("GL_OES_depth_texture") : true;
@@ -454,7 +452,7 @@ void GlLayerGLES::ReadCaps()
     g.driverName = c.driverVersionString;
     g.extensionsName = extensions;
     g.shaderLevel = c.shaderLevel;
-    g.videoMemoryMB = (float)(RoundUpPow2(GetPhysicalMemoryMB() > 0 ? GetPhysicalMemoryMB() : 1024) / 4);
+    g.videoMemoryMB = (float)(NextPowerOfTwo(uint32_t(GetPhysicalMemoryMB() > 0 ? GetPhysicalMemoryMB() : 1024)) / 4);
     g.maxLights = 8;
     g.maxAnisotropy = c.maxAnisotropy;
     g.maxTextureSize = c.maxTextureSize;
@@ -997,30 +995,31 @@ uint32_t GetTextureInternalFormat(const GlesCaps& caps, int f, bool sRGB)
 {
     switch (f)
     {
-    case 1: return caps.sizedAlphaLuminance ? GL_ALPHA8_EXT : GL_ALPHA;
-    case 2: case 13: return GL_RGBA4;
-    case 3: return sRGB && caps.hasSRGB ? (caps.isOpenGLES2 ? 0x8C40 : GL_SRGB8) : GL_RGB8;
-    case 4: case 5: return sRGB && caps.hasSRGB ? (caps.isOpenGLES2 ? 0x8C42 : GL_SRGB8_ALPHA8) : GL_RGBA8;
-    case 6: case 20: return GL_RGBA32F;
-    case 7: return GL_RGB565;
-    case 9: return caps.sizedAlphaLuminance ? GL_LUMINANCE8_EXT : GL_LUMINANCE;
-    case 10: return 0x83F0;
-    case 11: return 0x83F2;
-    case 12: return 0x83F3;
-    case 14: return GL_BGRA8_EXT;
-    case 15: return GL_R16F;
-    case 16: return GL_RG16F;
-    case 17: return GL_RGBA16F;
-    case 18: return GL_R32F;
-    case 19: return GL_RG32F;
-    case 34: return caps.isOpenGLES2 ? 0x8D64 : GL_COMPRESSED_RGB8_ETC2;
-    case 41: return GL_COMPRESSED_R11_EAC;
-    case 42: return GL_COMPRESSED_SIGNED_R11_EAC;
-    case 43: return GL_COMPRESSED_RG11_EAC;
-    case 44: return GL_COMPRESSED_SIGNED_RG11_EAC;
-    case 45: return GL_COMPRESSED_RGB8_ETC2;
-    case 46: return GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2;
-    case 47: return GL_COMPRESSED_RGBA8_ETC2_EAC;
+    case kTexFormatAlpha8: return caps.sizedAlphaLuminance ? GL_ALPHA8_EXT : GL_ALPHA;
+    case kTexFormatARGB4444: case kTexFormatRGBA4444: return GL_RGBA4;
+    case kTexFormatRGB24: return sRGB && caps.hasSRGB ? (caps.isOpenGLES2 ? 0x8C40 : GL_SRGB8) : GL_RGB8;
+    case kTexFormatRGBA32: case kTexFormatARGB32:
+        return sRGB && caps.hasSRGB ? (caps.isOpenGLES2 ? 0x8C42 : GL_SRGB8_ALPHA8) : GL_RGBA8;
+    case kTexFormatARGBFloat: case kTexFormatRGBAFloat: return GL_RGBA32F;
+    case kTexFormatRGB565: return GL_RGB565;
+    case kTexFormatLuminanceAlpha16: return caps.sizedAlphaLuminance ? GL_LUMINANCE8_EXT : GL_LUMINANCE;
+    case kTexFormatDXT1: return 0x83F0;
+    case kTexFormatDXT3: return 0x83F2;
+    case kTexFormatDXT5: return 0x83F3;
+    case kTexFormatBGRA32: return GL_BGRA8_EXT;
+    case kTexFormatRHalf: return GL_R16F;
+    case kTexFormatRGHalf: return GL_RG16F;
+    case kTexFormatRGBAHalf: return GL_RGBA16F;
+    case kTexFormatRFloat: return GL_R32F;
+    case kTexFormatRGFloat: return GL_RG32F;
+    case kTexFormatETC_RGB4: return caps.isOpenGLES2 ? 0x8D64 : GL_COMPRESSED_RGB8_ETC2;
+    case kTexFormatEAC_R: return GL_COMPRESSED_R11_EAC;
+    case kTexFormatEAC_R_SIGNED: return GL_COMPRESSED_SIGNED_R11_EAC;
+    case kTexFormatEAC_RG: return GL_COMPRESSED_RG11_EAC;
+    case kTexFormatEAC_RG_SIGNED: return GL_COMPRESSED_SIGNED_RG11_EAC;
+    case kTexFormatETC2_RGB: return GL_COMPRESSED_RGB8_ETC2;
+    case kTexFormatETC2_RGBA1: return GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2;
+    case kTexFormatETC2_RGBA8: return GL_COMPRESSED_RGBA8_ETC2_EAC;
     default: return 0;
     }
 }

@@ -5,35 +5,12 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/MathUtility.h"
 #include "Runtime/GfxDevice/GLES/GlLayer.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {
-int BytesPerPixel(int format)
-{
-    switch (format)
-    {
-    case 1: return 1;
-    case 2: case 7: case 9: case 13: case 15: return 2;
-    case 3: case 8: return 3;
-    case 4: case 5: case 14: case 16: case 18: case 21: return 4;
-    case 17: case 19: return 8;
-    case 6: case 20: return 16;
-    default: return 0;
-    }
-}
-
-int MinimumLevelSize(int format, int dim)
-{
-    if ((format >= 10 && format <= 12) || (format >= 34 && format <= 36) || (format >= 41 && format <= 59))
-        return 4;
-    if (format == 32 || format == 33)
-        return dim == 2 ? 8 : 16;
-    if (format == 30 || format == 31)
-        return 16;
-    return 2;
-}
-
 int MipCount(int width, int height, int depth)
 {
     int size = std::max(std::max(width, height), depth), count = 1;
@@ -53,18 +30,12 @@ bool StorageCapable(const GlesCaps& caps, uint32_t internalFormat)
     return !(alphaLuminance && !caps.sizedAlphaLuminance);
 }
 
-uint8_t FloatToByte(float f)
-{
-    f = f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f;
-    return (uint8_t)(f * 255.0f + 0.5f);
-}
-
 // Uploads one level of one face target.
 void UploadLevel(GlLayerGLES& gl, uint32_t target, int dim, int format, uint32_t internalFormat, bool storage, int level,
                  int w, int h, int d, const uint8_t* data)
 {
     const GlesCaps& caps = gl.caps;
-    const bool compressed = IsCompressedTextureFormatGLES(format);
+    const bool compressed = IsBlockCompressedTextureFormat(format);
     const GLsizei imageSize = (GLsizei)(TextureLevelSizeGLES(format, w, h) * (size_t)d);
     uint32_t pixelFormat = 0, pixelType = 0;
     if (!compressed && !GetPixelFormatAndType(caps, internalFormat, &pixelFormat, &pixelType))
@@ -95,54 +66,54 @@ void UploadLevel(GlLayerGLES& gl, uint32_t target, int dim, int format, uint32_t
 }
 } // namespace
 
-bool IsCompressedTextureFormatGLES(int f) { return (f >= 10 && f <= 12) || (f >= 30 && f <= 36) || (f >= 41 && f <= 59); }
-
 size_t TextureLevelSizeGLES(int format, int width, int height)
 {
     const size_t w = (size_t)std::max(width, 1), h = (size_t)std::max(height, 1);
-    if (format == 10 || format == 34 || format == 35 || format == 41 || format == 42 || format == 45 || format == 46)
-        return ((w + 3) / 4) * ((h + 3) / 4) * 8;
-    if (format == 11 || format == 12 || format == 36 || format == 43 || format == 44 || format == 47)
-        return ((w + 3) / 4) * ((h + 3) / 4) * 16;
-    if (format == 32 || format == 33)
-        return std::max(w, (size_t)8) * std::max(h, (size_t)8) / 2;
-    if (format == 30 || format == 31)
-        return std::max(w, (size_t)16) * std::max(h, (size_t)8) / 4;
-    if (format >= 48 && format <= 59)
+    // GL sizes compressed levels in whole blocks, also below the block size.
+    switch (format)
     {
-        static const size_t kBlocks[] = {4, 5, 6, 8, 10, 12};
-        const size_t b = kBlocks[(format - 48) % 6];
-        return ((w + b - 1) / b) * ((h + b - 1) / b) * 16;
+    case kTexFormatDXT1: case kTexFormatETC_RGB4: case kTexFormatATC_RGB4: case kTexFormatEAC_R:
+    case kTexFormatEAC_R_SIGNED: case kTexFormatETC2_RGB: case kTexFormatETC2_RGBA1:
+        return ((w + 3) / 4) * ((h + 3) / 4) * 8;
+    case kTexFormatDXT3: case kTexFormatDXT5: case kTexFormatATC_RGBA8: case kTexFormatEAC_RG:
+    case kTexFormatEAC_RG_SIGNED: case kTexFormatETC2_RGBA8:
+        return ((w + 3) / 4) * ((h + 3) / 4) * 16;
+    default:
+        break;
     }
-    return w * h * (size_t)BytesPerPixel(format);
+    if (IsBlockCompressedTextureFormat(format))
+        return (size_t)CalculateImageSize((int)w, (int)h, format);
+    return w * h * (size_t)GetBytesPerPixel(format);
 }
 
 bool NeedsDecompression(const GlesCaps& caps, int format)
 {
-    if (!IsCompressedTextureFormatGLES(format) || (format >= 0 && format < 64 && caps.supportsTextureFormat[format]))
+    if (!IsBlockCompressedTextureFormat(format) || (format >= 0 && format < 64 && caps.supportsTextureFormat[format]))
         return false;
-    if (format >= 30 && format <= 33)
+    if (format >= kTexFormatPVRTC_RGB2 && format <= kTexFormatPVRTC_RGBA4)
         PrintConsole("WARNING: PVRTC texture format is not supported, decompressing texture\n");
-    else if (format >= 10 && format <= 12)
+    else if (format >= kTexFormatDXT1 && format <= kTexFormatDXT5)
         PrintConsole("WARNING: DXT texture format is not supported, decompressing texture\n");
-    else if (format == 34)
+    else if (format == kTexFormatETC_RGB4)
         PrintConsole("WARNING: ETC texture format is not supported, decompressing texture\n");
-    else if (format == 35 || format == 36)
+    else if (format == kTexFormatATC_RGB4 || format == kTexFormatATC_RGBA8)
         PrintConsole("WARNING: ATC texture format is not supported, decompressing texture\n");
     return true;
 }
 
 int GetUploadFormat(const GlesCaps& caps, int format)
 {
-    if (IsCompressedTextureFormatGLES(format) && !(format < 64 && caps.supportsTextureFormat[format]))
-        return 4;
+    if (IsBlockCompressedTextureFormat(format) && !(format < 64 && caps.supportsTextureFormat[format]))
+        return kTexFormatRGBA32;
     switch (format)
     {
-    case 2: return 13;
-    case 5: return 4;
-    case 6: return caps.supportsTextureFormat[6] ? 6 : 4;
-    case 8: return 3;
-    case 14: return caps.supportsTextureFormat[14] ? 14 : 4;
+    case kTexFormatARGB4444: return kTexFormatRGBA4444;
+    case kTexFormatARGB32: return kTexFormatRGBA32;
+    case kTexFormatARGBFloat:
+        return caps.supportsTextureFormat[kTexFormatARGBFloat] ? kTexFormatARGBFloat : kTexFormatRGBA32;
+    case kTexFormatBGR24: return kTexFormatRGB24;
+    case kTexFormatBGRA32:
+        return caps.supportsTextureFormat[kTexFormatBGRA32] ? kTexFormatBGRA32 : kTexFormatRGBA32;
     default: return format;
     }
 }
@@ -160,7 +131,7 @@ int AllocateTrimmedStorage(GlLayerGLES& gl, int dim, uint32_t internalFormat, in
         return levels;
     if (levels >= 2)
     {
-        const int minimum = MinimumLevelSize(format, dim);
+        const int minimum = GetTextureFormatMinimumSize(format);
         const int m = MipCount(minimum, minimum, 1);
         levels = m > levels ? 1 : levels + 1 - m;
     }
@@ -176,7 +147,7 @@ int AllocateTrimmedStorage(GlLayerGLES& gl, int dim, uint32_t internalFormat, in
 bool ConvertPixels(int source, int target, int width, int height, int depth, const uint8_t* in, uint8_t* out)
 {
     const size_t count = (size_t)std::max(width, 1) * std::max(height, 1) * std::max(depth, 1);
-    if (source == 2 && target == 13)
+    if (source == kTexFormatARGB4444 && target == kTexFormatRGBA4444)
     {
         for (size_t i = 0; i < count; ++i)
         {
@@ -187,7 +158,7 @@ bool ConvertPixels(int source, int target, int width, int height, int depth, con
         }
         return true;
     }
-    if (source == 5 && target == 4)
+    if (source == kTexFormatARGB32 && target == kTexFormatRGBA32)
     {
         for (size_t i = 0; i < count; ++i)
         {
@@ -197,7 +168,7 @@ bool ConvertPixels(int source, int target, int width, int height, int depth, con
         }
         return true;
     }
-    if (source == 14 && target == 4)
+    if (source == kTexFormatBGRA32 && target == kTexFormatRGBA32)
     {
         for (size_t i = 0; i < count; ++i)
         {
@@ -207,7 +178,7 @@ bool ConvertPixels(int source, int target, int width, int height, int depth, con
         }
         return true;
     }
-    if (source == 8 && target == 3)
+    if (source == kTexFormatBGR24 && target == kTexFormatRGB24)
     {
         for (size_t i = 0; i < count; ++i)
         {
@@ -217,7 +188,7 @@ bool ConvertPixels(int source, int target, int width, int height, int depth, con
         }
         return true;
     }
-    if (source == 6 && target == 4)
+    if (source == kTexFormatARGBFloat && target == kTexFormatRGBA32)
     {
         for (size_t i = 0; i < count; ++i)
         {
@@ -296,7 +267,7 @@ bool UploadTextureRegion(GlLayerGLES& gl, uint32_t texture, int format, const ui
         return false;
     gl.BindTextureOnUnit(0, texture, 2);
     const int upload = GetUploadFormat(gl.caps, format);
-    if (IsCompressedTextureFormatGLES(format) && upload != format)
+    if (IsBlockCompressedTextureFormat(format) && upload != format)
         return false;
     const uint32_t internalFormat = GetTextureInternalFormat(gl.caps, upload, sRGB);
     std::vector<uint8_t> scratch;
@@ -308,7 +279,7 @@ bool UploadTextureRegion(GlLayerGLES& gl, uint32_t texture, int format, const ui
             return false;
         pixels = scratch.data();
     }
-    if (IsCompressedTextureFormatGLES(upload))
+    if (IsBlockCompressedTextureFormat(upload))
     {
         GLES_CALL(gl, glCompressedTexSubImage2D, GL_TEXTURE_2D, level, x, y, width, height, internalFormat,
                   (GLsizei)TextureLevelSizeGLES(upload, width, height), pixels);

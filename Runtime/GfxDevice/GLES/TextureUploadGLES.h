@@ -9,7 +9,6 @@
 class GlLayerGLES;
 struct GlesCaps;
 
-bool IsCompressedTextureFormatGLES(int format);
 // Bytes of one level of a format (one slice).
 size_t TextureLevelSizeGLES(int format, int width, int height);
 // True when a compressed format the device lacks must be decompressed first (prints a warning).
@@ -25,5 +24,6 @@ size_t UploadTexture(GlLayerGLES& gl, uint32_t texture, int dim, int format, con
 // One rectangle of one level of a 2D texture.
 bool UploadTextureRegion(GlLayerGLES& gl, uint32_t texture, int format, const uint8_t* data, size_t dataSize, int level,
                          int x, int y, int width, int height, bool sRGB);
-// Converts pixels between the formats the upload path rewrites (2 -> 13, 5 -> 4, 6 -> 4, 8 -> 3, 14 -> 4).
+// Converts pixels between the formats the upload path rewrites: ARGB4444 to RGBA4444, ARGB32, BGRA32
+// and ARGBFloat to RGBA32, BGR24 to RGB24.
 bool ConvertPixels(int source, int target, int width, int height, int depth, const uint8_t* in, uint8_t* out);

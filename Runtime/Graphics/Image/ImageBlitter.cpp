@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/MathUtility.h"
 #include "Runtime/Graphics/Image/Image.h"
 
 namespace
@@ -620,15 +621,6 @@ void IntegerToFloat(const BlitSurface& d, const BlitSurface& s)
                     WriteElement(d.layout, drow + x * db, destElement[c], float(byte) * 0.003921569f);
                 }
     }
-}
-
-uint8_t FloatToByte(float v)
-{
-    if (!(v >= 0.0f))
-        return 0;
-    if (v > 1.0f)
-        return 255;
-    return uint8_t(int(v * 255.0f + 0.5f));
 }
 
 void FloatToInteger(const BlitSurface& d, const BlitSurface& s)
