@@ -10,11 +10,23 @@
 #include "Runtime/Foundation/Containers/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
-#include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/GfxDevice/RenderStateDescs.h"
 
 struct ImmediateModeData;
+// The render texture the device renders into; the device only compares it (none: the back buffer).
+class RenderTexture;
+
+// One fixed-function stage's texture as SetTextureCombinersThreadable takes it; its constant
+// colours come as a Vector4f array beside it.
+struct TextureCombinerTexture
+{
+    TextureID texture = 0;
+    int32_t dim = 2;
+    float bias = 0.0f;
+    Vector4f scaleOffset = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+};
 
 // One pending asynchronous vertex write: the mapped buffer and the job that fills it.
 struct AsyncVertexWriteEntry
@@ -129,7 +141,7 @@ public:
     virtual RectInt GetScissorRect() const = 0;
 
     // Texture combiners, textures and GPU programs.
-    virtual TextureCombinersHandle* CreateTextureCombiners(int count, const void* stages,
+    virtual TextureCombinersHandle* CreateTextureCombiners(int count, const Prismor::ParserTextureStage* stages,
                                                            const Prismor::PropertySheet* props, bool hasVertexColor,
                                                            bool isAdditive) = 0;
     virtual void DeleteTextureCombiners(TextureCombinersHandle*& combiners) = 0;
@@ -351,8 +363,8 @@ public:
     int GetStencilRefBits() const { return m_StencilRefBits; }
     float GetGlobalDepthBias() const { return m_GlobalDepthBias; }
     float GetGlobalSlopeDepthBias() const { return m_GlobalSlopeDepthBias; }
-    const void* GetActiveRenderTexture() const { return m_ActiveRenderTexture; }
-    void SetActiveRenderTexture(const void* texture) { m_ActiveRenderTexture = texture; }
+    RenderTexture* GetActiveRenderTexture() const { return m_ActiveRenderTexture; }
+    void SetActiveRenderTexture(RenderTexture* texture) { m_ActiveRenderTexture = texture; }
     int GetActiveTargetIndex() const { return m_ActiveTargetIndex; }
     void SetActiveTargetIndex(int index) { m_ActiveTargetIndex = index; }
     const BuiltinMatrixParamBinding* GetStageMatrixBindings(int stage) const { return m_StageMatrixBindings[stage]; }
@@ -395,7 +407,7 @@ protected:
     bool m_InsideFrame;
     bool m_IsRecording;
     bool m_PreparedParameters;
-    const void* m_ActiveRenderTexture;
+    RenderTexture* m_ActiveRenderTexture;
     int m_ActiveTargetIndex;
     IndexBuffer* m_CustomIndexBuffer;
     VertexBuffer* m_DefaultVertexStreams[2];
@@ -433,8 +445,9 @@ public:
                               const Prismor::PropertySheet* props, const void* overrides) override;
     virtual void ThreadStarted(bool onRenderThread) { (void)onRenderThread; }
     virtual bool IsCombineModeSupported(uint32_t) { return true; }
-    virtual void SetTextureCombinersThreadable(TextureCombinersHandle* combiners, const void* textures,
-                                               const void* values) = 0;
+    // Up to four stages: textures and colours hold one entry per stage (either may be null).
+    virtual void SetTextureCombinersThreadable(TextureCombinersHandle* combiners,
+                                               const TextureCombinerTexture* textures, const Vector4f* colors) = 0;
     virtual void SetShadersThreadable(GpuProgram* const programs[kShaderStageCount],
                                       const GpuProgramParameters* const params[kShaderStageCount],
                                       const uint8_t* const values[kShaderStageCount]) = 0;

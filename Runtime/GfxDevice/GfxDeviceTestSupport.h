@@ -134,7 +134,8 @@ public:
     bool IsScissorEnabled() const override { return m_ScissorOn; }
     RectInt GetScissorRect() const override { return m_Scissor; }
 
-    TextureCombinersHandle* CreateTextureCombiners(int, const void*, const Prismor::PropertySheet*, bool, bool) override
+    TextureCombinersHandle* CreateTextureCombiners(int, const Prismor::ParserTextureStage*, const Prismor::PropertySheet*, bool,
+                                                   bool) override
     {
         return nullptr;
     }
@@ -267,7 +268,7 @@ public:
     }
     RecordingDynamicVBO* GetRecordingVBO() { return static_cast<RecordingDynamicVBO*>(GetDynamicVBO(*this)); }
 
-    void SetTextureCombinersThreadable(TextureCombinersHandle*, const void*, const void*) override {}
+    void SetTextureCombinersThreadable(TextureCombinersHandle*, const TextureCombinerTexture*, const Vector4f*) override {}
     void SetShadersThreadable(GpuProgram* const[kShaderStageCount], const GpuProgramParameters* const[kShaderStageCount],
                               const uint8_t* const[kShaderStageCount]) override {}
 

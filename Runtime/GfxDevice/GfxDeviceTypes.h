@@ -20,6 +20,7 @@ namespace Prismor
 {
 class PropertySheet;
 class Program;
+struct ParserTextureStage;
 } // namespace Prismor
 
 struct RectInt

@@ -482,7 +482,7 @@ TEST_F(FixedFunctionDrawTest, ACombinerStageModulatesItsTextureByTheColour)
     stage.colorCombiner = stage.alphaCombiner = int32_t(kModulate);
     TextureCombinersHandle* combiners = gles->CreateTextureCombiners(1, &stage, nullptr, false, false);
     ASSERT_NE(combiners, nullptr);
-    TextureCombinerTextureGLES textures[4];
+    TextureCombinerTexture textures[4];
     textures[0].texture = quad->texture;
     textures[0].dim = kTexDim2D;
     Vector4f colors[4];

@@ -26,16 +26,6 @@ struct TextureCombinersHandle
     std::vector<Prismor::ParserTextureStage> stages;
 };
 
-// One stage's texture as SetTextureCombinersThreadable reads it; its constant colours come as a
-// Vector4f array beside it.
-struct TextureCombinerTextureGLES
-{
-    TextureID texture = 0;
-    int32_t dim = 2;
-    float bias = 0.0f;
-    Vector4f scaleOffset = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
-};
-
 struct VertexBufferGLES : VertexBuffer { DrawBufferGLES gl{false}; };
 struct IndexBufferGLES : IndexBuffer { DrawBufferGLES gl{true}; };
 
@@ -123,8 +113,8 @@ public:
     bool IsScissorEnabled() const override { return m_ScissorOn; }
     RectInt GetScissorRect() const override { return m_Scissor; }
 
-    TextureCombinersHandle* CreateTextureCombiners(int count, const void* stages, const Prismor::PropertySheet*, bool,
-                                                   bool) override;
+    TextureCombinersHandle* CreateTextureCombiners(int count, const Prismor::ParserTextureStage* stages,
+                                                   const Prismor::PropertySheet*, bool, bool) override;
     void DeleteTextureCombiners(TextureCombinersHandle*& combiners) override;
     void SetTextureCombiners(TextureCombinersHandle* combiners, const Prismor::PropertySheet* sheet) override;
     void SetTexture(int stage, int unit, int samplerUnit, TextureID texture, int dim, float bias) override;
@@ -210,7 +200,8 @@ public:
     void SetIndexBufferName(IndexBuffer* buffer, const char* name) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
 
-    void SetTextureCombinersThreadable(TextureCombinersHandle*, const void*, const void*) override;
+    void SetTextureCombinersThreadable(TextureCombinersHandle* combiners, const TextureCombinerTexture* textures,
+                                       const Vector4f* colors) override;
     void SetShadersThreadable(GpuProgram* const programs[kShaderStageCount],
                               const GpuProgramParameters* const params[kShaderStageCount],
                               const uint8_t* const values[kShaderStageCount]) override;

@@ -114,7 +114,7 @@ void GfxDeviceGLES::SetShaderProperties(const ShaderPropertyBlock& block)
     }
 }
 
-TextureCombinersHandle* GfxDeviceGLES::CreateTextureCombiners(int count, const void* stages,
+TextureCombinersHandle* GfxDeviceGLES::CreateTextureCombiners(int count, const Prismor::ParserTextureStage* stages,
                                                              const Prismor::PropertySheet*, bool, bool)
 {
     // One attribute per stage's texture coordinate beside position, colour and normal.
@@ -122,8 +122,7 @@ TextureCombinersHandle* GfxDeviceGLES::CreateTextureCombiners(int count, const v
         return nullptr;
     TextureCombinersHandle* combiners = new TextureCombinersHandle();
     combiners->stageCount = count;
-    const Prismor::ParserTextureStage* list = static_cast<const Prismor::ParserTextureStage*>(stages);
-    combiners->stages.assign(list, list + count);
+    combiners->stages.assign(stages, stages + count);
     return combiners;
 }
 
@@ -135,7 +134,7 @@ void GfxDeviceGLES::DeleteTextureCombiners(TextureCombinersHandle*& combiners)
 
 void GfxDeviceGLES::SetTextureCombiners(TextureCombinersHandle* combiners, const Prismor::PropertySheet* sheet)
 {
-    TextureCombinerTextureGLES textures[4];
+    TextureCombinerTexture textures[4];
     Vector4f colors[4];
     const int count = combiners ? (combiners->stageCount < 4 ? combiners->stageCount : 4) : 0;
     auto floatValue = [sheet](const Prismor::FloatVal& f) {
@@ -175,15 +174,13 @@ void GfxDeviceGLES::SetTextureCombiners(TextureCombinersHandle* combiners, const
     SetTextureCombinersThreadable(combiners, textures, colors);
 }
 
-void GfxDeviceGLES::SetTextureCombinersThreadable(TextureCombinersHandle* combiners, const void* textures,
-                                                  const void* values)
+void GfxDeviceGLES::SetTextureCombinersThreadable(TextureCombinersHandle* combiners,
+                                                  const TextureCombinerTexture* t, const Vector4f* colors)
 {
     const int maxUnits = m_GL.caps.maxTextureUnits < 8 ? m_GL.caps.maxTextureUnits : 8;
     int count = combiners ? combiners->stageCount : 0;
     count = count < maxUnits ? count : maxUnits;
     count = count < 4 ? count : 4; // the callers' arrays hold four stages
-    const TextureCombinerTextureGLES* t = static_cast<const TextureCombinerTextureGLES*>(textures);
-    const Vector4f* colors = static_cast<const Vector4f*>(values);
     m_StageCount = count;
     m_LightmapMask = 0;
     for (int i = 0; i < count; ++i)

@@ -549,7 +549,7 @@ RenderTexture* RenderTexture::EnsureCreated(RenderTexture* rt)
 RenderTexture* RenderTexture::GetActive()
 {
     GfxDevice* device = Device();
-    return device ? (RenderTexture*)device->GetActiveRenderTexture() : nullptr;
+    return device ? device->GetActiveRenderTexture() : nullptr;
 }
 
 bool RenderTexture::SetActive(RenderTexture* rt, int mipLevel, int cubeFace, uint32_t flags)
@@ -616,7 +616,7 @@ bool RenderTexture::ApplyRenderTargetDesc(RenderTexture* rt, const RenderTargetD
     GfxDevice* device = Device();
     if (!device || (rt && rt->m_Dimension == kTexDim3D))
         return false;
-    RenderTexture* previous = (RenderTexture*)device->GetActiveRenderTexture();
+    RenderTexture* previous = device->GetActiveRenderTexture();
     if ((device->GetActiveRenderColorSurface(0) != desc.color[0] || (desc.flags & 2)) && previous &&
         previous->m_AntiAliasing >= 2 && previous->m_ResolvedColorSurface)
         device->ResolveColorSurface(previous->m_ColorSurface, previous->m_ResolvedColorSurface);
