@@ -155,16 +155,10 @@ Vector3f ClosestPoint(const AABB& bounds, const Vector3f& point)
 
 // Mathf and Gizmos ---------------------------------------------------------------------------
 
-// 0 gives 0, a power of two itself.
-int32_t NextPowerOfTwo(int32_t value)
+// 0 and negative values give 0, a power of two itself.
+int32_t MathfNextPowerOfTwo(int32_t value)
 {
-    uint32_t v = uint32_t(value) - 1;
-    v |= v >> 16;
-    v |= v >> 8;
-    v |= v >> 4;
-    v |= v >> 2;
-    v |= v >> 1;
-    return int32_t(v + 1);
+    return value <= 0 ? 0 : int32_t(NextPowerOfTwo(uint32_t(value)));
 }
 
 void DrawLine(const Vector3f&, const Vector3f&) {}
@@ -193,7 +187,7 @@ void RegisterBindings_Math()
         VELTO_INTERNAL_CALL("VeltoEngine.Bounds::INTERNAL_CALL_Internal_SqrDistance", &SqrDistance),
         VELTO_INTERNAL_CALL("VeltoEngine.Bounds::INTERNAL_CALL_Internal_IntersectRay", &IntersectRay),
         VELTO_INTERNAL_CALL("VeltoEngine.Bounds::INTERNAL_CALL_Internal_GetClosestPoint", &ClosestPoint),
-        VELTO_INTERNAL_CALL("VeltoEngine.Mathf::NextPowerOfTwo", &NextPowerOfTwo),
+        VELTO_INTERNAL_CALL("VeltoEngine.Mathf::NextPowerOfTwo", &MathfNextPowerOfTwo),
         VELTO_INTERNAL_CALL("VeltoEngine.Gizmos::INTERNAL_CALL_DrawLine", &DrawLine),
         VELTO_INTERNAL_CALL("VeltoEngine.Gizmos::INTERNAL_set_color", &SetGizmoColor),
     };
