@@ -13,13 +13,11 @@ public:
 };
 
 // The enabled flag of a script component (class 114, custom type 24): "m_Enabled", a bool value.
-class MonoBehaviourPropertyBinding : public IAnimationBinding
+class MonoBehaviourPropertyBinding : public FloatAnimationBinding
 {
 public:
     float ReadFloat(const CurveTarget& target) const override;
     void WriteFloat(const CurveTarget& target, float value) const override;
-    void WriteObjectReference(const CurveTarget&, int32_t) const override {}
-    int32_t ReadObjectReference(const CurveTarget&) const override { return 0; }
     bool AttributeFromName(const char* name, bool isPPtrCurve, GenericBinding& binding) const override;
     int32_t ResolveTarget(Object& component, const GenericBinding& binding, uintptr_t& value) const override;
 };

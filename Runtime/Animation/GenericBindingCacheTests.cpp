@@ -228,13 +228,11 @@ TEST_F(GenericBindingCacheTest, ScriptFieldsBindAndAReplacedInstanceIsNeverWritt
 TEST_F(GenericBindingCacheTest, CustomSlotsServeTheirOwnValues)
 {
     // A stand-in for the blend-shape slot (20) on the test component.
-    struct Weights : IAnimationBinding
+    struct Weights : FloatAnimationBinding
     {
         mutable float weights[4] = {};
         float ReadFloat(const CurveTarget& t) const override { return weights[t.address]; }
         void WriteFloat(const CurveTarget& t, float v) const override { weights[t.address] = v; }
-        void WriteObjectReference(const CurveTarget&, int32_t) const override {}
-        int32_t ReadObjectReference(const CurveTarget&) const override { return 0; }
         bool AttributeFromName(const char*, bool, GenericBinding&) const override { return false; }
         int32_t ResolveTarget(Object&, const GenericBinding& b, uintptr_t& value) const override
         {

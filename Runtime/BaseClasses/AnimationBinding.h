@@ -101,6 +101,22 @@ public:
     virtual ~IAnimationBinding() {}
 };
 
+// Binding classes of float values only, and of object references only: the other kind's calls do
+// nothing and read 0.
+class FloatAnimationBinding : public IAnimationBinding
+{
+public:
+    void WriteObjectReference(const CurveTarget&, int32_t) const override {}
+    int32_t ReadObjectReference(const CurveTarget&) const override { return 0; }
+};
+
+class ObjectReferenceAnimationBinding : public IAnimationBinding
+{
+public:
+    float ReadFloat(const CurveTarget&) const override { return 0.0f; }
+    void WriteFloat(const CurveTarget&, float) const override {}
+};
+
 class Animator;
 
 // The animation module's interface (published in the module-interface table).

@@ -25,21 +25,10 @@ namespace
 {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-class AnimationClipTest : public testing::Test
+class AnimationClipTest : public OwnedObjectsTest
 {
 protected:
-    ~AnimationClipTest() override
-    {
-        for (Object* object : m_Objects)
-            DeleteObject(object);
-    }
-    AnimationClip& NewClip()
-    {
-        AnimationClip* clip = Object::Produce<AnimationClip>();
-        m_Objects.push_back(clip);
-        return *clip;
-    }
-    std::vector<Object*> m_Objects;
+    AnimationClip& NewClip() { return Make<AnimationClip>(); }
 };
 
 

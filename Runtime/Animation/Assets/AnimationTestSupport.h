@@ -8,11 +8,32 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 namespace animtest
 {
+// A test that deletes the objects it made when it ends.
+class OwnedObjectsTest : public testing::Test
+{
+protected:
+    ~OwnedObjectsTest() override
+    {
+        for (Object* object : m_Objects)
+            DeleteObject(object);
+    }
+    template <class T>
+    T& Make()
+    {
+        T* object = Object::Produce<T>();
+        m_Objects.push_back(object);
+        return *object;
+    }
+    std::vector<Object*> m_Objects;
+};
+
 // What the user lists sent to game objects (the test program registers the handler).
 struct HeardMessage
 {

@@ -8,7 +8,6 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
-#include "Runtime/Shaders/StoredMap.h"
 
 VELTO_IMPLEMENT_ABSTRACT_CLASS(RuntimeAnimatorController)
 VELTO_IMPLEMENT_OBJECT_TRANSFER(RuntimeAnimatorController)
@@ -148,15 +147,21 @@ void AnimatorController::Awake(int)
     m_Linked = true;
 }
 
-void AnimatorController::CleanupOnDestroy()
+void AnimatorController::ClearContents()
 {
     ReleaseConstant();
+    m_ControllerSize = 0;
     m_TOS.clear();
     m_AnimationClips.clear();
     m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.clear();
     m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.clear();
     m_StateMachineBehaviours.clear();
     m_MultiThreadedStateMachine = true;
+}
+
+void AnimatorController::CleanupOnDestroy()
+{
+    ClearContents();
     Super::CleanupOnDestroy();
 }
 
@@ -176,11 +181,8 @@ void AnimatorController::ResetToEmpty(const char* reason)
     ErrorStringObject(FormatString("The animator controller \"%s\" holds damaged data (%s); it is read without layers.",
                                    GetName(), reason),
                       GetInstanceID());
-    ReleaseConstant();
-    m_ControllerSize = 0;
-    m_TOS.clear();
-    m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.clear();
-    m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.clear();
+    // The clip and behaviour lists after a damaged constant are not to be trusted either.
+    ClearContents();
 }
 
 template<class TransferFunction>
@@ -191,25 +193,9 @@ void AnimatorController::Transfer(TransferFunction& transfer)
     movarin::BlobTransferContext context(&m_Allocator);
     if constexpr (!movarin::kIsRemapKind<TransferFunction>)
     {
-        void* previous = transfer.GetUserData();
-        transfer.SetUserData(&context);
-        transfer.Transfer(m_ControllerSize, "m_ControllerSize");
-        movarin::TransferBlobRoot(m_ControllerSize, m_Controller, "m_Controller", m_Allocator, transfer);
-        transfer.SetUserData(previous);
-
-        // In ascending key order; a key stored twice keeps its first string.
-        typedef StoredPair<uint32_t, EngineString> Entry;
-        StoredMap<Entry> entries;
-        if (transfer.IsWriting())
-            for (const auto& pair : m_TOS)
-                entries.push_back(Entry{pair.first, pair.second});
-        transfer.Transfer(entries, "m_TOS");
-        if (transfer.IsReading() && transfer.DidReadLastField())
-        {
-            m_TOS.clear();
-            for (const Entry& entry : entries)
-                m_TOS.insert(std::make_pair(entry.first, entry.second));
-        }
+        movarin::TransferSizedBlobRoot(m_ControllerSize, m_Controller, "m_ControllerSize", "m_Controller", m_Allocator,
+                                       context, transfer);
+        TransferTableOfStrings(m_TOS, "m_TOS", transfer);
     }
     transfer.Transfer(m_AnimationClips, "m_AnimationClips");
     transfer.Transfer(m_StateMachineBehaviourVectorDescription, "m_StateMachineBehaviourVectorDescription");
@@ -219,9 +205,7 @@ void AnimatorController::Transfer(TransferFunction& transfer)
 
     if constexpr (movarin::kIsStreamReadKind<TransferFunction> || movarin::kIsConvertingKind<TransferFunction>)
     {
-        const char* fault = context.failure;
-        if (fault == nullptr && transfer.GetCachedReader().IsOutOfBounds())
-            fault = "the data ends early";
+        const char* fault = movarin::BlobReadFault(context, transfer);
         if (fault == nullptr && m_Controller != nullptr &&
             !movarin::CompleteControllerConstant(*m_Controller, m_Allocator))
             fault = "an allocation failed";

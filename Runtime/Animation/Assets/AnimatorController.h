@@ -11,6 +11,7 @@
 
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/ControllerConstant.h"
+#include "Runtime/Animation/Assets/TableOfStrings.h"
 #include "Runtime/Animation/ObjectUserList.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Foundation/Memory/STLAllocator.h"
@@ -94,9 +95,7 @@ class AnimatorController : public RuntimeAnimatorController
     VELTO_DECLARE_OBJECT_CLASS(AnimatorController, 91, RuntimeAnimatorController)
     VELTO_DECLARE_OBJECT_TRANSFER()
 public:
-    typedef std::map<uint32_t, EngineString, std::less<uint32_t>,
-                     STLAllocator<std::pair<const uint32_t, EngineString>, MemoryLabel::Animation>>
-        TableOfStrings;
+    typedef AnimationTableOfStrings TableOfStrings;
 
     explicit AnimatorController(MemoryLabel label);
     ~AnimatorController() override;
@@ -136,6 +135,7 @@ public:
 private:
     void ReleaseConstant();
     void ResetToEmpty(const char* reason);
+    void ClearContents();
 
     dynamic_array<PPtr<AnimationClip>> m_AnimationClips;
     movarin::memory::ChainedAllocator m_Allocator;

@@ -16,23 +16,7 @@ using namespace movarin;
 
 namespace
 {
-class AnimatorControllerTest : public testing::Test
-{
-protected:
-    ~AnimatorControllerTest() override
-    {
-        for (Object* object : m_Objects)
-            DeleteObject(object);
-    }
-    template<class T>
-    T& Make()
-    {
-        T* object = Object::Produce<T>();
-        m_Objects.push_back(object);
-        return *object;
-    }
-    std::vector<Object*> m_Objects;
-};
+using AnimatorControllerTest = OwnedObjectsTest;
 
 const StateMachineConstant& Machine(const AnimatorController& controller)
 {
@@ -294,6 +278,7 @@ TEST_F(AnimatorControllerTest, ConstantsWhoseIndicesNameNothingReadWithoutLayers
                 ConvertObject(read, tree, bytes);
             EXPECT_TRUE(console.Contains("holds damaged data")) << c.what;
             EXPECT_EQ(read.GetControllerConstant(), nullptr) << c.what;
+            EXPECT_TRUE(read.GetAnimationClips().empty()) << c.what;
         }
     }
 }

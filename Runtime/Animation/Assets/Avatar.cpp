@@ -5,7 +5,6 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
-#include "Runtime/Shaders/StoredMap.h"
 
 VELTO_IMPLEMENT_CLASS(Avatar)
 VELTO_IMPLEMENT_OBJECT_TRANSFER(Avatar)
@@ -97,31 +96,13 @@ void Avatar::Transfer(TransferFunction& transfer)
     else
     {
         movarin::BlobTransferContext context(&m_Allocator);
-        void* previous = transfer.GetUserData();
-        transfer.SetUserData(&context);
-        transfer.Transfer(m_AvatarSize, "m_AvatarSize");
-        movarin::TransferBlobRoot(m_AvatarSize, m_Avatar, "m_Avatar", m_Allocator, transfer);
-        transfer.SetUserData(previous);
-
-        // In ascending key order; a key stored twice keeps its first string.
-        typedef StoredPair<uint32_t, EngineString> Entry;
-        StoredMap<Entry> entries;
-        if (transfer.IsWriting())
-            for (const auto& pair : m_TOS)
-                entries.push_back(Entry{pair.first, pair.second});
-        transfer.Transfer(entries, "m_TOS");
-        if (transfer.IsReading() && transfer.DidReadLastField())
-        {
-            m_TOS.clear();
-            for (const Entry& entry : entries)
-                m_TOS.insert(std::make_pair(entry.first, entry.second));
-        }
+        movarin::TransferSizedBlobRoot(m_AvatarSize, m_Avatar, "m_AvatarSize", "m_Avatar", m_Allocator, context,
+                                       transfer);
+        TransferTableOfStrings(m_TOS, "m_TOS", transfer);
 
         if constexpr (movarin::kIsStreamReadKind<TransferFunction> || movarin::kIsConvertingKind<TransferFunction>)
         {
-            const char* fault = context.failure;
-            if (fault == nullptr && transfer.GetCachedReader().IsOutOfBounds())
-                fault = "the data ends early";
+            const char* fault = movarin::BlobReadFault(context, transfer);
             if (fault == nullptr && m_Avatar != nullptr)
                 fault = movarin::ValidateAvatarConstant(*m_Avatar);
             if (fault)

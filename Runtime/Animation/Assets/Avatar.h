@@ -7,6 +7,7 @@
 #include <map>
 
 #include "Runtime/Animation/Assets/AvatarConstant.h"
+#include "Runtime/Animation/Assets/TableOfStrings.h"
 #include "Runtime/Animation/ObjectUserList.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Foundation/Memory/STLAllocator.h"
@@ -16,9 +17,7 @@ class Avatar : public NamedObject
     VELTO_DECLARE_OBJECT_CLASS(Avatar, 90, NamedObject)
     VELTO_DECLARE_OBJECT_TRANSFER()
 public:
-    typedef std::map<uint32_t, EngineString, std::less<uint32_t>,
-                     STLAllocator<std::pair<const uint32_t, EngineString>, MemoryLabel::Animation>>
-        TableOfStrings;
+    typedef AnimationTableOfStrings TableOfStrings;
 
     explicit Avatar(MemoryLabel label);
     ~Avatar() override;

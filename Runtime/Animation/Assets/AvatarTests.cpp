@@ -14,21 +14,10 @@ using namespace movarin;
 
 namespace
 {
-class AvatarTest : public testing::Test
+class AvatarTest : public OwnedObjectsTest
 {
 protected:
-    ~AvatarTest() override
-    {
-        for (Object* object : m_Objects)
-            DeleteObject(object);
-    }
-    Avatar& NewAvatar()
-    {
-        Avatar* avatar = Object::Produce<Avatar>();
-        m_Objects.push_back(avatar);
-        return *avatar;
-    }
-    std::vector<Object*> m_Objects;
+    Avatar& NewAvatar() { return Make<Avatar>(); }
 };
 
 void ExpectSameAvatar(Avatar& a, Avatar& b)

@@ -14,23 +14,6 @@ namespace
 {
 constexpr float kPi = 3.14159265358979f;
 
-template<class T>
-T* AllocateArray(memory::Allocator& allocator, uint32_t count, size_t alignment)
-{
-    if (count == 0)
-        return nullptr;
-    T* elements = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignment));
-    if (elements)
-        memset(static_cast<void*>(elements), 0, sizeof(T) * count);
-    return elements;
-}
-
-void Free(memory::Allocator& allocator, void* pointer)
-{
-    if (pointer)
-        allocator.Deallocate(pointer);
-}
-
 float Length(float x, float y) { return std::sqrt(x * x + y * y); }
 } // namespace
 
@@ -50,7 +33,10 @@ float GetFloatParameter(const ValueArrayConstant* constant, const ValueArray* va
 
 BlendTreeInput* CreateBlendTreeInput(memory::Allocator& allocator) { return NewBlobRecord<BlendTreeInput>(allocator); }
 
-void DestroyBlendTreeInput(BlendTreeInput* input, memory::Allocator& allocator) { Free(allocator, input); }
+void DestroyBlendTreeInput(BlendTreeInput* input, memory::Allocator& allocator)
+{
+    memory::DeallocateIfAny(allocator, input);
+}
 
 BlendTreeOutput* CreateBlendTreeOutput(uint32_t maxBlendCount, memory::Allocator& allocator)
 {
@@ -66,8 +52,8 @@ void DestroyBlendTreeOutput(BlendTreeOutput* output, memory::Allocator& allocato
 {
     if (output == nullptr)
         return;
-    Free(allocator, output->m_OutputBlendArray);
-    Free(allocator, output);
+    memory::DeallocateIfAny(allocator, output->m_OutputBlendArray);
+    memory::DeallocateIfAny(allocator, output);
 }
 
 BlendTreeWorkspace* CreateBlendTreeWorkspace(uint32_t nodeCount, memory::Allocator& allocator)
@@ -75,10 +61,10 @@ BlendTreeWorkspace* CreateBlendTreeWorkspace(uint32_t nodeCount, memory::Allocat
     BlendTreeWorkspace* workspace = NewBlobRecord<BlendTreeWorkspace>(allocator);
     if (workspace == nullptr)
         return nullptr;
-    workspace->m_NodeWeights = AllocateArray<float>(allocator, nodeCount, 4);
-    workspace->m_ChildWeights = AllocateArray<float>(allocator, nodeCount, 4);
-    workspace->m_Neighbours = AllocateArray<uint32_t>(allocator, nodeCount, 4);
-    workspace->m_Scratch = AllocateArray<float>(allocator, nodeCount * 2, 4);
+    workspace->m_NodeWeights = NewBlobArray<float>(allocator, nodeCount);
+    workspace->m_ChildWeights = NewBlobArray<float>(allocator, nodeCount);
+    workspace->m_Neighbours = NewBlobArray<uint32_t>(allocator, nodeCount);
+    workspace->m_Scratch = NewBlobArray<float>(allocator, uint64_t(nodeCount) * 2);
     const bool complete = nodeCount == 0 || (workspace->m_NodeWeights && workspace->m_ChildWeights &&
                                              workspace->m_Neighbours && workspace->m_Scratch);
     workspace->m_NodeCount = complete ? nodeCount : 0;
@@ -89,11 +75,11 @@ void DestroyBlendTreeWorkspace(BlendTreeWorkspace* workspace, memory::Allocator&
 {
     if (workspace == nullptr)
         return;
-    Free(allocator, workspace->m_NodeWeights);
-    Free(allocator, workspace->m_ChildWeights);
-    Free(allocator, workspace->m_Neighbours);
-    Free(allocator, workspace->m_Scratch);
-    Free(allocator, workspace);
+    memory::DeallocateIfAny(allocator, workspace->m_NodeWeights);
+    memory::DeallocateIfAny(allocator, workspace->m_ChildWeights);
+    memory::DeallocateIfAny(allocator, workspace->m_Neighbours);
+    memory::DeallocateIfAny(allocator, workspace->m_Scratch);
+    memory::DeallocateIfAny(allocator, workspace);
 }
 
 MotionSetBlendWorkspace* CreateMotionSetBlendWorkspaces(uint32_t motionSetCount, uint32_t nodeCount,
@@ -120,7 +106,7 @@ void DestroyMotionSetBlendWorkspaces(MotionSetBlendWorkspace* workspaces, uint32
         DestroyBlendTreeOutput(workspaces[i].m_Output, allocator);
         DestroyBlendTreeWorkspace(workspaces[i].m_Workspace, allocator);
     }
-    Free(allocator, workspaces);
+    memory::DeallocateIfAny(allocator, workspaces);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,23 +15,6 @@ namespace
 {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-void Free(memory::Allocator& allocator, void* pointer)
-{
-    if (pointer)
-        allocator.Deallocate(pointer);
-}
-
-template<class T>
-T* AllocateZeroed(memory::Allocator& allocator, uint32_t count, size_t alignment)
-{
-    if (count == 0)
-        return nullptr;
-    T* elements = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignment));
-    if (elements)
-        memset(static_cast<void*>(elements), 0, sizeof(T) * count);
-    return elements;
-}
-
 const ValueConstant* FindParameter(const ValueArrayConstant* parameters, uint32_t id)
 {
     const int32_t index = FindValueIndex(parameters, id);
@@ -50,11 +33,11 @@ bool GetBoolParameter(const ValueArrayConstant* parameters, const ValueArray* va
 bool CreateClipList(MotionSetClipList& list, uint32_t capacity, memory::Allocator& allocator)
 {
     list.m_Count = 0;
-    list.m_ClipIndex = AllocateZeroed<uint32_t>(allocator, capacity, 4);
-    list.m_Weight = AllocateZeroed<float>(allocator, capacity, 4);
-    list.m_Speed = AllocateZeroed<float>(allocator, capacity, 4);
-    list.m_Mirror = AllocateZeroed<bool>(allocator, capacity, 1);
-    list.m_CycleOffset = AllocateZeroed<float>(allocator, capacity, 4);
+    list.m_ClipIndex = NewBlobArray<uint32_t>(allocator, capacity);
+    list.m_Weight = NewBlobArray<float>(allocator, capacity);
+    list.m_Speed = NewBlobArray<float>(allocator, capacity);
+    list.m_Mirror = NewBlobArray<bool>(allocator, capacity);
+    list.m_CycleOffset = NewBlobArray<float>(allocator, capacity);
     const bool complete =
         capacity == 0 || (list.m_ClipIndex && list.m_Weight && list.m_Speed && list.m_Mirror && list.m_CycleOffset);
     list.m_Capacity = complete ? capacity : 0;
@@ -63,11 +46,11 @@ bool CreateClipList(MotionSetClipList& list, uint32_t capacity, memory::Allocato
 
 void DestroyClipList(MotionSetClipList& list, memory::Allocator& allocator)
 {
-    Free(allocator, list.m_ClipIndex);
-    Free(allocator, list.m_Weight);
-    Free(allocator, list.m_Speed);
-    Free(allocator, list.m_Mirror);
-    Free(allocator, list.m_CycleOffset);
+    memory::DeallocateIfAny(allocator, list.m_ClipIndex);
+    memory::DeallocateIfAny(allocator, list.m_Weight);
+    memory::DeallocateIfAny(allocator, list.m_Speed);
+    memory::DeallocateIfAny(allocator, list.m_Mirror);
+    memory::DeallocateIfAny(allocator, list.m_CycleOffset);
 }
 
 void CreateStateOutput(StateOutput& output, uint32_t motionSets, uint32_t maxBlendCount, memory::Allocator& allocator)
@@ -83,7 +66,7 @@ void DestroyStateOutput(StateOutput& output, memory::Allocator& allocator)
 {
     for (uint32_t k = 0; k < output.m_MotionSetCount; ++k)
         DestroyClipList(output.m_MotionSetClipList[k], allocator);
-    Free(allocator, output.m_MotionSetClipList);
+    memory::DeallocateIfAny(allocator, output.m_MotionSetClipList);
     output.m_MotionSetClipList = nullptr;
     output.m_MotionSetCount = 0;
 }
@@ -179,7 +162,7 @@ StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constan
     StateMachineMemory* memory = NewBlobRecord<StateMachineMemory>(allocator);
     if (memory == nullptr)
         return nullptr;
-    memory->m_MotionSetAutoWeightArray = AllocateZeroed<float>(allocator, constant.m_MotionSetCount, 4);
+    memory->m_MotionSetAutoWeightArray = NewBlobArray<float>(allocator, constant.m_MotionSetCount);
     memory->m_MotionSetCount = memory->m_MotionSetAutoWeightArray ? constant.m_MotionSetCount : 0;
     memory->m_CurrentStateIndex = constant.m_DefaultState;
     return memory;
@@ -189,8 +172,8 @@ void DestroyStateMachineMemory(StateMachineMemory* memory, memory::Allocator& al
 {
     if (memory == nullptr)
         return;
-    Free(allocator, memory->m_MotionSetAutoWeightArray);
-    Free(allocator, memory);
+    memory::DeallocateIfAny(allocator, memory->m_MotionSetAutoWeightArray);
+    memory::DeallocateIfAny(allocator, memory);
 }
 
 StateMachineOutput* CreateStateMachineOutput(const StateMachineConstant& constant, uint32_t maxBlendCount,
@@ -211,7 +194,7 @@ void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& al
         return;
     DestroyStateOutput(output->m_CurrentState, allocator);
     DestroyStateOutput(output->m_NextState, allocator);
-    Free(allocator, output);
+    memory::DeallocateIfAny(allocator, output);
 }
 
 StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& constant, uint32_t maxBlendCount,
@@ -231,7 +214,7 @@ void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, memory::Allo
     if (workspace == nullptr)
         return;
     DestroyMotionSetBlendWorkspaces(workspace->m_BlendWorkspaces, workspace->m_MotionSetCount, allocator);
-    Free(allocator, workspace);
+    memory::DeallocateIfAny(allocator, workspace);
 }
 
 uint32_t GetMaxBlendCount(const StateMachineConstant& constant)

@@ -73,20 +73,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return 0;
-    GuardedBuffer stored(data + 1, size - 1, GuardedBuffer::kGuardEnd);
-    Avatar* avatar = Object::Produce<Avatar>();
-    FuzzReadInto(*avatar, data[0] % 3, stored.Data(), stored.Size());
-    UseAvatar(*avatar);
-
-    const std::vector<uint8_t> written = FuzzWriteObject(*avatar);
-    Avatar* again = Object::Produce<Avatar>();
-    FuzzReadInto(*again, 0, written.data(), written.size());
-    VELTO_FUZZ_CHECK(again->GetConstant() != nullptr && again->GetTOS().size() == avatar->GetTOS().size(),
-                     "a written avatar reads back");
-    VELTO_FUZZ_CHECK(FuzzWriteObject(*again) == written, "a written avatar writes the same bytes again");
-    DeleteObject(again);
-    DeleteObject(avatar);
-    return 0;
+    return FuzzStoredAnimationAsset<Avatar>(data, size, UseAvatar, [](Avatar& avatar, Avatar& again) {
+        return again.GetConstant() != nullptr && again.GetTOS().size() == avatar.GetTOS().size();
+    });
 }

@@ -25,6 +25,22 @@ void UseClip(AnimationClip& clip)
     if (movarin::ClipMuscleConstant* muscle = clip.GetMuscleClipObject())
         VELTO_FUZZ_CHECK(movarin::ValidateClipMuscleConstant(*muscle) == nullptr, "a kept muscle clip is sound");
 }
+
+// Compression quantizes rotation keys by truncation, so a compressed clip written twice may differ
+// in its packed times and values; its curves and keys still read back.
+bool IsLossy(AnimationClip& clip) { return clip.GetCompressed() && !clip.GetRotationCurves().empty(); }
+
+bool ReadsBack(AnimationClip& clip, AnimationClip& again)
+{
+    if (again.GetRotationCurves().size() != clip.GetRotationCurves().size())
+        return false;
+    for (size_t i = 0; i < clip.GetRotationCurves().size(); ++i)
+        if (again.GetRotationCurves()[i].curve.GetKeyCount() != clip.GetRotationCurves()[i].curve.GetKeyCount())
+            return false;
+    return again.GetFloatCurves().size() == clip.GetFloatCurves().size() &&
+           again.GetEvents().size() == clip.GetEvents().size() &&
+           (again.GetMuscleClipObject() != nullptr) == (clip.GetMuscleClipObject() != nullptr);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -38,24 +54,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return 0;
-    GuardedBuffer stored(data + 1, size - 1, GuardedBuffer::kGuardEnd);
-    AnimationClip* clip = Object::Produce<AnimationClip>();
-    FuzzReadInto(*clip, data[0] % 3, stored.Data(), stored.Size());
-    UseClip(*clip);
-
-    // What a read kept writes and reads back unchanged.
-    const std::vector<uint8_t> written = FuzzWriteObject(*clip);
-    AnimationClip* again = Object::Produce<AnimationClip>();
-    FuzzReadInto(*again, 0, written.data(), written.size());
-    VELTO_FUZZ_CHECK(again->GetFloatCurves().size() == clip->GetFloatCurves().size() &&
-                         again->GetEvents().size() == clip->GetEvents().size() &&
-                         (again->GetMuscleClipObject() != nullptr) == (clip->GetMuscleClipObject() != nullptr),
-                     "a written clip reads back");
-    const std::vector<uint8_t> rewritten = FuzzWriteObject(*again);
-    VELTO_FUZZ_CHECK(rewritten == written, "a written clip writes the same bytes again");
-    DeleteObject(again);
-    DeleteObject(clip);
-    return 0;
+    return FuzzStoredAnimationAsset<AnimationClip>(data, size, UseClip, ReadsBack, IsLossy);
 }

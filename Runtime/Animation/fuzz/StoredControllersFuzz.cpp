@@ -56,20 +56,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return 0;
-    GuardedBuffer stored(data + 1, size - 1, GuardedBuffer::kGuardEnd);
-    AnimatorController* controller = Object::Produce<AnimatorController>();
-    FuzzReadInto(*controller, data[0] % 3, stored.Data(), stored.Size());
-    PlayController(*controller);
-
-    const std::vector<uint8_t> written = FuzzWriteObject(*controller);
-    AnimatorController* again = Object::Produce<AnimatorController>();
-    FuzzReadInto(*again, 0, written.data(), written.size());
-    VELTO_FUZZ_CHECK(again->GetControllerConstant() != nullptr && again->GetTOS().size() == controller->GetTOS().size(),
-                     "a written controller reads back");
-    VELTO_FUZZ_CHECK(FuzzWriteObject(*again) == written, "a written controller writes the same bytes again");
-    DeleteObject(again);
-    DeleteObject(controller);
-    return 0;
+    return FuzzStoredAnimationAsset<AnimatorController>(
+        data, size, PlayController, [](AnimatorController& controller, AnimatorController& again) {
+            return again.GetControllerConstant() != nullptr && again.GetTOS().size() == controller.GetTOS().size();
+        });
 }

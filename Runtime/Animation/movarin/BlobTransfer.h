@@ -358,6 +358,28 @@ void TransferBlobRoot(uint32_t storedSize, Root*& root, const char* name, memory
         transfer.Transfer(*root, name);
     }
 }
+
+// A blob root stored behind its size, the reads and writes below it sharing context, which
+// collects the first failure of a read.
+template<class Root, class TF>
+void TransferSizedBlobRoot(uint32_t& size, Root*& root, const char* sizeName, const char* name,
+                           memory::ChainedAllocator& allocator, BlobTransferContext& context, TF& transfer)
+{
+    void* previous = transfer.GetUserData();
+    transfer.SetUserData(&context);
+    transfer.Transfer(size, sizeName);
+    TransferBlobRoot(size, root, name, allocator, transfer);
+    transfer.SetUserData(previous);
+}
+
+// What a finished read found wrong: the blob reads' failure, else a read past the data's end.
+template<class TF>
+const char* BlobReadFault(const BlobTransferContext& context, TF& transfer)
+{
+    if (context.failure)
+        return context.failure;
+    return transfer.GetCachedReader().IsOutOfBounds() ? "the data ends early" : nullptr;
+}
 } // namespace movarin
 
 template<class T>

@@ -24,6 +24,13 @@ protected:
     ~Allocator() = default;
 };
 
+// Deallocates a pointer that may be null.
+inline void DeallocateIfAny(Allocator& allocator, void* pointer)
+{
+    if (pointer)
+        allocator.Deallocate(pointer);
+}
+
 // A bump pointer over a chain of blocks that never move, so offsets between allocations stay
 // valid; nothing is freed before FreeAllBlocks.
 class ChainedAllocator : public Allocator

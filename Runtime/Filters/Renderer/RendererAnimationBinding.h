@@ -5,11 +5,9 @@
 #include "Runtime/BaseClasses/AnimationBinding.h"
 
 // Material slots: "m_Materials.Array.data[N]" object-reference curves (custom type 21).
-class RendererAnimationBinding : public IAnimationBinding
+class RendererAnimationBinding : public ObjectReferenceAnimationBinding
 {
 public:
-    float ReadFloat(const CurveTarget&) const override { return 0.0f; }
-    void WriteFloat(const CurveTarget&, float) const override {}
     void WriteObjectReference(const CurveTarget& target, int32_t instanceID) const override;
     int32_t ReadObjectReference(const CurveTarget& target) const override;
     bool AttributeFromName(const char* name, bool isPPtrCurve, GenericBinding& binding) const override;
@@ -19,23 +17,19 @@ public:
 // Material property values of the renderer's property block: "material." + property, optionally
 // "." + one component letter, float curves (custom type 22). The attribute holds the kind (bits
 // 31-30: 0 vector, 1 colour, 2 float), the component (29-28) and the property name's 28-bit hash.
-class RendererMaterialAnimationBinding : public IAnimationBinding
+class RendererMaterialAnimationBinding : public FloatAnimationBinding
 {
 public:
     float ReadFloat(const CurveTarget& target) const override;
     void WriteFloat(const CurveTarget& target, float value) const override;
-    void WriteObjectReference(const CurveTarget&, int32_t) const override {}
-    int32_t ReadObjectReference(const CurveTarget&) const override { return 0; }
     bool AttributeFromName(const char* name, bool isPPtrCurve, GenericBinding& binding) const override;
     int32_t ResolveTarget(Object& component, const GenericBinding& binding, uintptr_t& value) const override;
 };
 
 // The sprite of a sprite renderer: "m_Sprite" object-reference curves (custom type 23).
-class SpriteRendererAnimationBinding : public IAnimationBinding
+class SpriteRendererAnimationBinding : public ObjectReferenceAnimationBinding
 {
 public:
-    float ReadFloat(const CurveTarget&) const override { return 0.0f; }
-    void WriteFloat(const CurveTarget&, float) const override {}
     void WriteObjectReference(const CurveTarget& target, int32_t instanceID) const override;
     int32_t ReadObjectReference(const CurveTarget& target) const override;
     bool AttributeFromName(const char* name, bool isPPtrCurve, GenericBinding& binding) const override;
