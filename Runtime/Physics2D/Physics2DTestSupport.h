@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/Core/ClassInfo.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -28,6 +31,15 @@ class Physics2DTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A class the program failed to register cannot be made: stop the test here instead of
+        // letting it reach a null object.
+        for (int classID : {Physics2DSettings::kClassID, PhysicsMaterial2D::kClassID, Rigidbody2D::kClassID,
+                            BoxCollider2D::kClassID, CircleCollider2D::kClassID, EdgeCollider2D::kClassID,
+                            TimeManager::kClassID})
+        {
+            const ClassInfo* info = Object::GetClassInfo(classID);
+            ASSERT_TRUE(info != nullptr && !info->isAbstract) << "class " << classID << " is not registered";
+        }
         ASSERT_TRUE(GetPhysics2DManager() != nullptr);
         ASSERT_TRUE(GetBox2DWorld() != nullptr);
         m_Settings = Object::Produce<Physics2DSettings>();
@@ -68,13 +80,29 @@ protected:
         return gameObject;
     }
 
+    // Adds a T to gameObject into out; a failure is fatal to the test (callers wrap the call in
+    // ASSERT_NO_FATAL_FAILURE, or use the reference form below).
+    template<class T>
+    void AddInto(GameObject& gameObject, T*& out)
+    {
+        std::string error;
+        out = static_cast<T*>(GameObject::AddComponentByClassID(gameObject, T::kClassID, &error));
+        ASSERT_TRUE(out != nullptr) << error;
+    }
+
+    // The classes are known to be producible (SetUp), so a failed add here is a broken test:
+    // it is reported and the program stops with the reason instead of reading through null.
     template<class T>
     T& Add(GameObject& gameObject)
     {
-        std::string error;
-        Component* component = GameObject::AddComponentByClassID(gameObject, T::kClassID, &error);
-        EXPECT_TRUE(component != nullptr) << error;
-        return *static_cast<T*>(component);
+        T* component = nullptr;
+        AddInto(gameObject, component);
+        if (component == nullptr)
+        {
+            std::fprintf(stderr, "Add<%s> failed; stopping\n", Object::GetClassNameByID(T::kClassID));
+            std::abort();
+        }
+        return *component;
     }
 
     PhysicsMaterial2D& MakeMaterial(float friction, float bounciness)

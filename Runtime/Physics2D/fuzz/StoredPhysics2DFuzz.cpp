@@ -59,7 +59,9 @@ GameObject& MakeObject(const char* name, float x, float y)
 template<class T>
 T& AddNew(GameObject& gameObject)
 {
-    return *static_cast<T*>(GameObject::AddComponentByClassID(gameObject, T::kClassID, nullptr));
+    Component* component = GameObject::AddComponentByClassID(gameObject, T::kClassID, nullptr);
+    VELTO_FUZZ_CHECK(component != nullptr, "the scene's components are added (their classes are registered)");
+    return *static_cast<T*>(component);
 }
 
 // The stored component on a game object of its own, as a loaded scene object is woken.
