@@ -4,6 +4,9 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Physics2D/Physics2DMath.h"
 #include "Runtime/Physics2D/Physics2DShapes.h"
@@ -350,4 +353,52 @@ TEST_F(Collider2DTest, StoredCollidersRoundTrip)
     ASSERT_EQ(3u, read->GetPoints().size());
     EXPECT_EQ(Vector2f(1, 1), read->GetPoints()[1]);
     DeleteObject(read);
+}
+
+// A collider added beside a renderer takes its size from the renderer's bounds in the game
+// object's own space; without a renderer the box and circle keep their defaults and the edge
+// gets its two default points.
+TEST_F(Collider2DTest, AddedCollidersTakeTheirSizeFromTheRenderer)
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    Mesh* narrow = Object::Produce<Mesh>();
+    ASSERT_TRUE(mesh != nullptr && narrow != nullptr);
+    m_Assets.push_back(mesh->GetInstanceID());
+    m_Assets.push_back(narrow->GetInstanceID());
+    mesh->SetBounds(AABB(Vector3f(3.0f, 0.5f, 0.0f), Vector3f(2.0f, 1.5f, 0.5f)));
+    narrow->SetBounds(AABB(Vector3f(3.0f, 0.5f, 0.0f), Vector3f(0.00001f, 1.5f, 0.5f)));
+    GameObject& shown = Make("shown");
+    // Scale is the transform's business: the sizes stay in local units.
+    shown.GetTransform().SetLocalScale(Vector3f(2.0f, 2.0f, 1.0f));
+    MeshFilter* filter = nullptr;
+    ASSERT_NO_FATAL_FAILURE(AddInto(shown, filter));
+    MeshRenderer* renderer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(AddInto(shown, renderer));
+    filter->SetSharedMesh(mesh);
+
+    BoxCollider2D& box = Add<BoxCollider2D>(shown);
+    EXPECT_EQ(Vector2f(4.0f, 3.0f), box.GetSize());
+    EXPECT_EQ(Vector2f(3.0f, 0.5f), box.GetOffset());
+    CircleCollider2D& circle = Add<CircleCollider2D>(shown);
+    EXPECT_FLOAT_EQ(2.0f, circle.GetRadius());
+    EXPECT_EQ(Vector2f(3.0f, 0.5f), circle.GetOffset());
+    EdgeCollider2D& edge = Add<EdgeCollider2D>(shown);
+    ASSERT_EQ(2u, edge.GetPoints().size());
+    EXPECT_EQ(Vector2f(1.0f, 0.5f), edge.GetPoints()[0]);
+    EXPECT_EQ(Vector2f(5.0f, 0.5f), edge.GetPoints()[1]);
+    ASSERT_EQ(1u, edge.GetFixtures().size());
+    EXPECT_NEAR(6.0f, FixtureCentre(edge).x, 1e-4f) << "the rebuilt segment is scaled by the transform";
+
+    // A renderer too narrow for an edge leaves the default points.
+    filter->SetSharedMesh(narrow);
+    edge.SmartReset();
+    EXPECT_EQ(Vector2f(-0.5f, 0.0f), edge.GetPoints()[0]);
+    EXPECT_EQ(Vector2f(0.5f, 0.0f), edge.GetPoints()[1]);
+
+    GameObject& bare = Make("bare");
+    EXPECT_EQ(Vector2f(1.0f, 1.0f), Add<BoxCollider2D>(bare).GetSize());
+    EXPECT_FLOAT_EQ(0.5f, Add<CircleCollider2D>(bare).GetRadius());
+    EdgeCollider2D& bareEdge = Add<EdgeCollider2D>(bare);
+    ASSERT_EQ(2u, bareEdge.GetPoints().size());
+    EXPECT_EQ(Vector2f(-0.5f, 0.0f), bareEdge.GetPoints()[0]);
 }
