@@ -10,6 +10,7 @@
 #include "Platform/Shell/PlatformServices.h"
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -53,8 +54,7 @@ Setup& GetSetup()
     static Setup* setup = nullptr;
     if (setup)
         return *setup;
-    static void (*volatile s_Linked[])() = {&RegisterClass_Font, &RegisterClass_Texture, &RegisterClass_Texture2D};
-    (void)s_Linked;
+    KeepRegistrationsLinked({&RegisterClass_Font, &RegisterClass_Texture, &RegisterClass_Texture2D});
     StartClassSystem(&CreateMessageHandler);
     setup = new Setup();
     SetRealGfxDevice(&setup->device);

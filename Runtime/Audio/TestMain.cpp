@@ -5,12 +5,12 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 
 int main(int argc, char** argv)
 {
-    static void (*volatile s_Linked[])() = {&RegisterClass_AudioManager};
-    (void)s_Linked;
+    KeepRegistrationsLinked({&RegisterClass_AudioManager});
     StartClassSystem(&CreateMessageHandler);
     InitializeMessageHandlerClasses();
     testing::InitGoogleTest(&argc, argv);

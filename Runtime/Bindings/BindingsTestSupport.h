@@ -21,6 +21,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
@@ -262,9 +263,8 @@ protected:
 // awake over that image, so that native objects get wrappers of their script classes.
 inline int RunScriptApiTestProgram(int argc, char** argv)
 {
-    static void (*volatile s_Linked[])() = {&RegisterClass_Camera, &RegisterClass_Light, &RegisterClass_Mesh,
-                                            &RegisterClass_RenderTexture, &RegisterClass_Texture2D};
-    (void)s_Linked;
+    KeepRegistrationsLinked({&RegisterClass_Camera, &RegisterClass_Light, &RegisterClass_Mesh,
+                             &RegisterClass_RenderTexture, &RegisterClass_Texture2D});
     StartClassSystem(&CreateMessageHandler);
     InitializeMessageHandlerClasses();
     InstallDestroyObjectRules();

@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Physics2D/Physics2DRegistration.h"
 
@@ -15,11 +16,11 @@ void RegisterClass_TimeManager();
 // that makes them by class identifier.
 inline void LinkPhysics2DClasses()
 {
-    static void (*volatile s_Linked[])() = {
-        &RegisterClass_Physics2DSettings, &RegisterClass_PhysicsMaterial2D, &RegisterClass_Rigidbody2D,
-        &RegisterClass_Collider2D,        &RegisterClass_BoxCollider2D,     &RegisterClass_CircleCollider2D,
-        &RegisterClass_EdgeCollider2D,    &RegisterClass_TimeManager,       &RegisterModule_Physics2D};
-    (void)s_Linked;
+    KeepRegistrationsLinked({&RegisterClass_Physics2DSettings, &RegisterClass_PhysicsMaterial2D,
+                             &RegisterClass_Rigidbody2D, &RegisterClass_Collider2D,
+                             &RegisterClass_BoxCollider2D, &RegisterClass_CircleCollider2D,
+                             &RegisterClass_EdgeCollider2D, &RegisterClass_TimeManager,
+                             &RegisterModule_Physics2D});
 }
 
 inline void StartClassSystemWithModules()

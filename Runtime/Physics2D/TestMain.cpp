@@ -2,14 +2,14 @@
 // order before any test runs.
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Physics2D/Physics2DStartup.h"
 #include "Runtime/Physics2D/Physics2DTestSupport.h"
 
 int main(int argc, char** argv)
 {
-    static void (*volatile s_Linked[])() = {&RegisterClass_MeshRenderer};
-    (void)s_Linked;
+    KeepRegistrationsLinked({&RegisterClass_MeshRenderer});
     LinkPhysics2DClasses();
     StartClassSystemWithModules();
     testing::InitGoogleTest(&argc, argv);

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -12,9 +13,8 @@
 int main(int argc, char** argv)
 {
     // Strong references, so these registrations are linked.
-    static void (*volatile s_Linked[])() = {&RegisterClass_Font, &RegisterClass_Texture, &RegisterClass_Texture2D,
-                                            &RegisterClass_TimeManager};
-    (void)s_Linked;
+    KeepRegistrationsLinked({&RegisterClass_Font, &RegisterClass_Texture, &RegisterClass_Texture2D,
+                             &RegisterClass_TimeManager});
     StartClassSystem(&CreateMessageHandler);
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();

@@ -7,13 +7,13 @@
 #include <cstdint>
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static void (*volatile s_Linked[])() = {&RegisterClass_AudioManager};
-    (void)s_Linked;
+    KeepRegistrationsLinked({&RegisterClass_AudioManager});
     StartFuzzObjectClasses();
     QuietFuzzLog();
     return 0;
