@@ -5,6 +5,7 @@
 #include "Classes/ScreenManager.h"
 #include "Classes/TouchTable.h"
 #include "Runtime/Bindings/BindingServices.h"
+#include "Runtime/Bindings/CoreBindingsModule.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 
 TEST(BindingServices, TheStartedPlayerHandsTheShellsStateToTheBindings)
@@ -32,7 +33,14 @@ TEST(BindingServices, TheCoreBindingsAreTheFirstModuleOfTheTable)
 {
     const ModuleCallbackArrays& modules = GetModuleCallbackArrays();
     EXPECT_TRUE(modules.registered);
-    EXPECT_NE(modules.initialize.GetSlot(0), nullptr);
-    EXPECT_NE(modules.cleanup.GetSlot(0), nullptr);
-    EXPECT_NE(modules.afterRegistration.GetSlot(0), nullptr);
+    EXPECT_EQ(modules.cleanup.GetSlot(0), &CleanupCoreBindings);
+    EXPECT_EQ(modules.afterRegistration.GetSlot(0), &CoreBindingsRegistered);
+    // The linked optional modules follow.
+    EXPECT_NE(modules.cleanup.GetSlot(1), nullptr);
+    // A test's static registration may come first in the initialise array: the core bindings'
+    // callback is there once.
+    int initializeSlots = 0;
+    for (int i = 0; i < CallbackArray<GlobalCallback>::kSlotCount; ++i)
+        initializeSlots += modules.initialize.GetSlot(i) == &InitializeCoreBindings;
+    EXPECT_EQ(initializeSlots, 1);
 }

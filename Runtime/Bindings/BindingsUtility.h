@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "Runtime/BaseClasses/Core/Object.h"
 #include "Runtime/BaseClasses/Core/PPtr.h"
@@ -49,6 +50,10 @@ T& ScriptingHandleToNative(ScriptingObjectPtr wrapper)
 // Instance-identifier dereference: 0 is null; else the loaded object, or the object loaded from
 // its serialized file.
 inline Object* ScriptingInstanceIDToObject(int32_t instanceID) { return DereferenceInstanceID(instanceID); }
+
+// A body's string parameter taken as ManagedStringArg must arrive as the bare string pointer.
+static_assert(std::is_trivially_copyable_v<ManagedStringArg> && sizeof(ManagedStringArg) == sizeof(ScriptingStringPtr),
+              "ManagedStringArg crosses internal calls as the string pointer");
 
 // Object out: GetScriptingObject (ScriptingWrappers.h). Array out: MakeScriptingObjectArray and
 // MakeScriptingValueArray; list out: FillScriptingObjectList and FillScriptingValueList. String

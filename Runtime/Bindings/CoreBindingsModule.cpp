@@ -3,12 +3,9 @@
 
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 
-namespace
-{
 void InitializeCoreBindings() {}
 void CleanupCoreBindings() {}
 void CoreBindingsRegistered(ModuleCallbackArrays&) {}
-}
 
 void RegisterModule_CoreBindings(ModuleCallbackArrays& modules)
 {

@@ -5,3 +5,8 @@
 struct ModuleCallbackArrays;
 
 void RegisterModule_CoreBindings(ModuleCallbackArrays& modules);
+
+// The three empty callbacks, named so that the table's order can be checked.
+void InitializeCoreBindings();
+void CleanupCoreBindings();
+void CoreBindingsRegistered(ModuleCallbackArrays& modules);

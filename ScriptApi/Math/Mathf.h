@@ -76,7 +76,8 @@ struct Mathf : ManagedObject
     static float Atan2(float y, float x) { return float(std::atan2(double(y), double(x))); }
     static float Sqrt(float f) { return std::sqrt(f); }
     static float Abs(float f) { return std::fabs(f); }
-    static int32_t Abs(int32_t value) { return value < 0 ? -value : value; }
+    // The most negative value has no positive twin: it stays as it is rather than overflow.
+    static int32_t Abs(int32_t value) { return value < 0 ? int32_t(0u - uint32_t(value)) : value; }
     static float Min(float a, float b) { return a < b ? a : b; }
     static float Max(float a, float b) { return a > b ? a : b; }
     static int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }

@@ -151,10 +151,16 @@ struct Matrix4x4
             RaiseVectorIndex("matrix");
         m[index] = value;
     }
-    // Only the combined index is checked: row 4 of column 0 is row 0 of column 1.
-    float get_Item(int32_t row, int32_t column) const { return get_Item(row + column * 4); }
-    void set_Item(int32_t row, int32_t column, float value) { set_Item(row + column * 4, value); }
+    // Only the combined index is checked: row 4 of column 0 is row 0 of column 1. It is formed
+    // wide, so that large rows or columns raise instead of overflowing into the matrix.
+    float get_Item(int32_t row, int32_t column) const { return get_Item(CombinedIndex(row, column)); }
+    void set_Item(int32_t row, int32_t column, float value) { set_Item(CombinedIndex(row, column), value); }
     float operator()(int row, int column) const { return m[row + column * 4]; }
+    static int32_t CombinedIndex(int32_t row, int32_t column)
+    {
+        const int64_t index = int64_t(row) + int64_t(column) * 4;
+        return index < 0 || index > 15 ? -1 : int32_t(index);
+    }
 
     Vector4 GetColumn(int32_t i) const
     {

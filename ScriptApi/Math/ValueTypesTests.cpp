@@ -174,6 +174,10 @@ TEST(ScriptMatrix, ElementsRowsColumnsAndProducts)
     EXPECT_EQ(m.get_Item(1, 2), 9.0f);
     EXPECT_EQ(ScriptExceptionClassOf([&] { m.get_Item(16); }), "System.IndexOutOfRangeException");
     EXPECT_EQ(ScriptExceptionClassOf([&] { m.get_Item(-1, 0); }), "System.IndexOutOfRangeException");
+    // A column whose index would wrap around to 0 in 32 bits is still outside.
+    EXPECT_EQ(ScriptExceptionClassOf([&] { m.get_Item(0, 1 << 30); }), "System.IndexOutOfRangeException");
+    EXPECT_EQ(ScriptExceptionClassOf([&] { m.set_Item(1, 1 << 30, 5); }), "System.IndexOutOfRangeException");
+    EXPECT_EQ(m.get_Item(1), 1.0f);
     EXPECT_TRUE(m.GetColumn(1) == Vector4(4, 5, 6, 7));
     EXPECT_TRUE(m.GetRow(1) == Vector4(1, 5, 9, 13));
 
@@ -336,6 +340,8 @@ TEST(ScriptMathf, RoundingClampingAndComparison)
     EXPECT_TRUE(Mathf::Approximately(1, 1.0000005f));
     EXPECT_TRUE(Mathf::Approximately(0, 1e-45f));
     EXPECT_FALSE(Mathf::Approximately(0, 1e-40f));
+    EXPECT_EQ(Mathf::Abs(-7), 7);
+    EXPECT_EQ(Mathf::Abs(std::numeric_limits<int32_t>::min()), std::numeric_limits<int32_t>::min());
     EXPECT_EQ(Mathf::Sign(0), 1.0f);
     EXPECT_EQ(Mathf::Sign(kNaN), -1.0f);
     EXPECT_EQ(Mathf::Clamp(5.0f, 10.0f, 0.0f), 10.0f);
