@@ -58,7 +58,7 @@ StaticSetupRegistration s_CacheSetup(&CreateCache, &DestroyCache, 0, nullptr);
 bool IsBoolValue(float value) { return value > 0.001f || value < -0.001f; }
 
 // The field kind of a node: 5 float, 6 bool (a "bool", or a "UInt8" marked as one), 0 otherwise.
-int32_t FieldKind(const TypeTreeNode& node, const char* type)
+int32_t FieldTargetKind(const TypeTreeNode& node, const char* type)
 {
     if (node.m_MetaFlag & kNotAnimatedFlag)
         return 0;
@@ -79,7 +79,7 @@ void CollectFieldBindings(TypeTreeIterator node, bool topLevel, uint32_t parentR
 
     const int32_t offset = node.ByteOffset();
     const bool hasOffset = offset != -1 && ((uint32_t(offset) & kScriptOffsetBit) != 0) == script;
-    const int32_t kind = FieldKind(node.GetNode(), node.Type());
+    const int32_t kind = FieldTargetKind(node.GetNode(), node.Type());
     if (hasOffset && kind != 0)
         out.push_back(PropertyBinding{hash, uint32_t(offset) & ~kScriptOffsetBit, kind, -1});
     else if (script && topLevel && kind == 0 && scriptClass != nullptr)

@@ -188,6 +188,11 @@ private:
     dynamic_array<Transform*> m_Transforms;
 };
 
+inline void BuildSkeletonTransformMap(SkeletonTransformMap& map, Transform& root, const movarin::AvatarConstant& avatar)
+{
+    map.Build(root, avatar);
+}
+
 // Writes the local translation and rotation of every mapped node after the root.
 void WriteHumanTransforms(SkeletonTransformMap& map, const movarin::SkeletonPose& localPose);
 
@@ -214,5 +219,10 @@ public:
 private:
     static void OnObjectEvent(void* userData, Object* sender, int eventKind);
 };
+
+inline void BuildExposedTransforms(ExposedTransformList& list, Transform& root, const movarin::AvatarConstant& avatar)
+{
+    list.Build(root, avatar);
+}
 
 void WriteExposedTransforms(ExposedTransformList& list, const bool* needsScale, const movarin::SkeletonPose& globalPose);

@@ -375,7 +375,7 @@ TEST_F(GenericBindingCacheTest, AvatarMapsTieTheSkeletonToTheScene)
     GameObject& prop = Make("Prop", &root);
 
     SkeletonTransformMap map;
-    map.Build(root.GetTransform(), constant);
+    BuildSkeletonTransformMap(map, root.GetTransform(), constant);
     ASSERT_EQ(map.GetNodeCount(), 5u);
     EXPECT_EQ(map.GetTransform(0), &root.GetTransform()) << "an ancestor of the first human bone";
     EXPECT_EQ(map.GetTransform(1), &hips.GetTransform());
@@ -389,7 +389,7 @@ TEST_F(GenericBindingCacheTest, AvatarMapsTieTheSkeletonToTheScene)
 
     // A stripped hierarchy: the root's children that the skeleton knows by name.
     ExposedTransformList exposed;
-    exposed.Build(root.GetTransform(), constant);
+    BuildExposedTransforms(exposed, root.GetTransform(), constant);
     ASSERT_EQ(exposed.entries.size(), 2u);
     EXPECT_EQ(exposed.entries[0].transform, &hips.GetTransform());
     EXPECT_EQ(exposed.entries[1].poseIndex, 4);

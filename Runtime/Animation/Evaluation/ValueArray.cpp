@@ -1,8 +1,10 @@
 // Value arrays: creation, copies, masks, blends and differences.
 #include "Runtime/Animation/Evaluation/ValueArray.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace movarin
 {
@@ -405,12 +407,36 @@ void ZeroSelected(Value* __restrict out, const uint8_t* __restrict flags, uint32
         out[i] = flags[i] ? zero : out[i];
 }
 
+// Four floats at a time for the plain float arrays, which the compiler's default cost model leaves
+// scalar; unaligned, since blob float arrays are aligned to 4 only. Lane by lane the same sums.
+typedef float Float4Lanes __attribute__((vector_size(16), aligned(4)));
+
+inline Float4Lanes LoadLanes(const float* p)
+{
+    Float4Lanes v;
+    memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+inline void StoreLanes(float* p, Float4Lanes v) { memcpy(p, &v, sizeof(v)); }
+
 template <bool kAll, typename Value>
 void AddFour(Value* __restrict out, const Value* __restrict a, const Value* __restrict b, const Value* __restrict c,
              const Value* __restrict d, const float* w, const uint8_t* __restrict flags, uint32_t n)
 {
     const float wa = w[0], wb = w[1], wc = w[2], wd = w[3];
-    for (uint32_t i = 0; i < n; ++i)
+    uint32_t i = 0;
+    if constexpr (kAll && std::is_same_v<Value, float>)
+        for (; i + 4 <= n; i += 4)
+        {
+            Float4Lanes sum = LoadLanes(out + i);
+            sum = sum + LoadLanes(a + i) * wa;
+            sum = sum + LoadLanes(b + i) * wb;
+            sum = sum + LoadLanes(c + i) * wc;
+            sum = sum + LoadLanes(d + i) * wd;
+            StoreLanes(out + i, sum);
+        }
+    for (; i < n; ++i)
     {
         Value sum = out[i];
         sum = sum + a[i] * wa;
@@ -427,7 +453,11 @@ void AddFour(Value* __restrict out, const Value* __restrict a, const Value* __re
 template <bool kAll, typename Value>
 void AddOne(Value* __restrict out, const Value* __restrict in, float w, const uint8_t* __restrict flags, uint32_t n)
 {
-    for (uint32_t i = 0; i < n; ++i)
+    uint32_t i = 0;
+    if constexpr (kAll && std::is_same_v<Value, float>)
+        for (; i + 4 <= n; i += 4)
+            StoreLanes(out + i, LoadLanes(out + i) + LoadLanes(in + i) * w);
+    for (; i < n; ++i)
     {
         const Value sum = out[i] + in[i] * w;
         if constexpr (kAll)
@@ -471,8 +501,11 @@ void ValueArrayBlend(const ValueArray* defaults, ValueArray& output, const Value
         const uint32_t n = outCount < flagCount ? outCount : flagCount;
         if (n == 0)
             return;
-        ZeroSelected(out, flags, n, zero);
         const bool all = memchr(flags, 0, n) == nullptr;
+        if (all)
+            std::fill(out, out + n, zero);
+        else
+            ZeroSelected(out, flags, n, zero);
         // The inputs in batches of eight, their pointers, weights and counts on the stack.
         constexpr uint32_t kBatch = 8;
         const Value* values[kBatch];

@@ -51,11 +51,11 @@ void UseAvatar(Avatar& avatar)
                            hierarchy);
     }
     SkeletonTransformMap map;
-    map.Build(top, *constant);
+    BuildSkeletonTransformMap(map, top, *constant);
     if (const movarin::SkeletonPose* pose = constant->m_DefaultPose.Get())
         WriteHumanTransforms(map, *pose);
     ExposedTransformList exposed;
-    exposed.Build(top, *constant);
+    BuildExposedTransforms(exposed, top, *constant);
     if (const movarin::SkeletonPose* pose = constant->m_AvatarSkeletonPose.Get())
         WriteExposedTransforms(exposed, nullptr, *pose);
 }
