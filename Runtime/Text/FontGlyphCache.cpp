@@ -319,12 +319,16 @@ bool Font::ResetCachedTexture()
     m_CharacterRects.clear();
     RebuildCharacterLookup();
     const uint32_t limit = uint32_t(std::max(0, std::min(GetGfxCaps().maxTextureSize, kMaxDynamicTextureSize)));
-    if (m_TexWidth > limit || m_TexHeight > limit)
+    if (m_TexWidth > limit || m_TexHeight > limit || limit == 0)
     {
         ErrorString("Failed to generate dynamic font texture, because all the needed characters do not fit onto a "
                     "single texture. Try using less text or a smaller font size.");
-        m_TexWidth = limit;
-        m_TexHeight = limit;
+        // Never a side of 0: doubling it would never grow the texture again.
+        if (limit != 0)
+        {
+            m_TexWidth = limit;
+            m_TexHeight = limit;
+        }
         m_TextureNeedsReset = true;
         return false;
     }

@@ -267,6 +267,22 @@ TEST_F(GlyphCacheTest, GrowingPastTheDeviceLimitFailsOnceAndTheNextTextStartsAga
     EXPECT_TRUE(texture->IsUnreloadable());
 }
 
+TEST_F(GlyphCacheTest, ADeviceWithoutTextureSizeFailsInsteadOfGrowingForever)
+{
+    GetGfxCaps().maxTextureSize = 0;
+    TestConsoleCapture capture;
+    // Waking fails to make the texture; the caching calls must fail too, not double zero for ever.
+    Font* font = Woken(16);
+    for (int round = 0; round < 3; ++round)
+        EXPECT_FALSE(Cache(*font, "Hello")) << round;
+    EXPECT_EQ(256u, font->GetTexWidth());
+    EXPECT_FALSE(font->HasCharacterInTexture('H', 0, 0));
+    // Once the device has a size the font caches again.
+    GetGfxCaps().maxTextureSize = 1024;
+    EXPECT_TRUE(Cache(*font, "Hello"));
+    EXPECT_TRUE(font->HasCharacterInTexture('H', 0, 0));
+}
+
 TEST_F(GlyphCacheTest, OnlyTheOutermostRebuildNotifiesScripts)
 {
     FrameScope frame;
