@@ -58,15 +58,23 @@ protected:
         for (int32_t id : m_Assets)
             if (Object* object = PPtrToObject(id))
                 DeleteObject(object);
-        // Every body a test made is gone with its game object: only the ground body is left.
-        EXPECT_EQ(1, GetBox2DWorld()->GetBodyCount());
-        EXPECT_EQ(0, GetBox2DWorld()->GetJointCount());
-        EXPECT_EQ(nullptr, GetGroundBody()->GetFixtureList());
+        // Every body a test made is gone with its game object: only the ground body is left. A
+        // SetUp that stopped early may have found no world.
+        b2World* world = GetBox2DWorld();
+        if (world)
+        {
+            EXPECT_EQ(1, world->GetBodyCount());
+            EXPECT_EQ(0, world->GetJointCount());
+            EXPECT_EQ(nullptr, GetGroundBody()->GetFixtureList());
+        }
         SetManagerPtrByIndex(kPhysics2DSettingsSlot, nullptr);
         SetManagerPtrByIndex(kTimeManagerSlot, nullptr);
-        DeleteObject(m_Settings);
-        DeleteObject(m_Time);
-        GetBox2DWorld()->SetGravity(b2Vec2(0.0f, -9.81f));
+        if (m_Settings)
+            DeleteObject(m_Settings);
+        if (m_Time)
+            DeleteObject(m_Time);
+        if (world)
+            world->SetGravity(b2Vec2(0.0f, -9.81f));
     }
 
     // An active game object with a transform at (x, y), under parent when one is given.
