@@ -323,30 +323,43 @@ TEST_F(ShaderRuntimeTest, AVariantThatFailsToCompileIsReplacedByTheNextBest)
 
 // A fragment variant that gets no program makes the selection start again: what the other slots
 // had chosen may be removed with the failed variants, so nothing chosen before the restart is
-// handed out, and every selected sub-program is still one of its program's.
+// handed out, every selected sub-program is still one of its program's, and a material's pass
+// applies what was selected. The second text came from fuzzing: an unknown program tag.
 TEST_F(ShaderRuntimeTest, ARestartNeverHandsOutARemovedVariant)
 {
-    Shader* s = MakeShader("Shader \"Runtime/FailedFragment\" { SubShader { Pass { Program \"vp\" { SubProgram "
-                           "\"gles3 \" { \"!!GLES3 plain\" } } Program \"fp\" { SubProgram \"gles3 \" { "
-                           "\"!!GLES3 FAILS\" } } } } }");
-    Pass* pass = s->GetShaderData()->subShaders[0]->passes[0];
+    const char* texts[] = {
+        "Shader \"Runtime/FailedFragment\" { SubShader { Pass { Program \"vp\" { SubProgram \"gles3 \" { "
+        "\"!!GLES3 plain\" } } Program \"fp\" { SubProgram \"gles3 \" { \"!!GLES3 FAILS\" } } } } }",
+        "Shader \"riefaut\" {\nProperties {\n\n}\nSubShader {\nTags { \"Qtlas\"=\"rue\" }\nPass {  Blend One "
+        "OneMinusSrcAlpha\nProgram \"vp\" { SubProgram { \"!!GLES3\ni\" } }\nProgram \"fp\" { SubProgram \"gles3 \" "
+        "{ \"!!!!GLES\" } }\n}\n}\nFallback Off\n}\n",
+    };
+    TestConsoleCapture console;
     GlobalShaderState& global = GetGlobalShaderState();
-    for (int frame = 0; frame < 2; ++frame)
+    for (const char* text : texts)
     {
-        SubProgram* selected[kProgramSlotCount];
-        pass->state.SelectSubPrograms(nullptr, pass, selected, global);
-        for (int slot = 0; slot < kProgramSlotCount; ++slot)
+        Shader* s = MakeShader(text);
+        ASSERT_FALSE(s->GetShaderData()->subShaders.empty()) << text;
+        Pass* pass = s->GetShaderData()->subShaders[0]->passes[0];
+        Velto::Material* material = Keep(Velto::Material::CreateMaterial(s, 0));
+        for (int frame = 0; frame < 2; ++frame)
         {
-            if (!selected[slot] || !pass->state.programs[slot])
-                continue;
-            const std::vector<SubProgram*>& live = pass->state.programs[slot]->subPrograms;
-            Pass* errorPass = Shader::GetErrorShader()->GetShaderData()->GetActiveSubShader().passes[0];
-            const Program* errorProgram = errorPass->state.programs[slot];
-            const bool fromError = errorProgram && std::find(errorProgram->subPrograms.begin(),
-                                                             errorProgram->subPrograms.end(),
-                                                             selected[slot]) != errorProgram->subPrograms.end();
-            EXPECT_TRUE(fromError || std::find(live.begin(), live.end(), selected[slot]) != live.end())
-                << "slot " << slot << ", frame " << frame;
+            SubProgram* selected[kProgramSlotCount];
+            pass->state.SelectSubPrograms(nullptr, pass, selected, global);
+            for (int slot = 0; slot < kProgramSlotCount; ++slot)
+            {
+                if (!selected[slot] || !pass->state.programs[slot])
+                    continue;
+                const std::vector<SubProgram*>& live = pass->state.programs[slot]->subPrograms;
+                Pass* errorPass = Shader::GetErrorShader()->GetShaderData()->GetActiveSubShader().passes[0];
+                const Program* errorProgram = errorPass->state.programs[slot];
+                const bool fromError = errorProgram && std::find(errorProgram->subPrograms.begin(),
+                                                                 errorProgram->subPrograms.end(),
+                                                                 selected[slot]) != errorProgram->subPrograms.end();
+                EXPECT_TRUE(fromError || std::find(live.begin(), live.end(), selected[slot]) != live.end())
+                    << "slot " << slot << ", frame " << frame << "\n" << text;
+            }
+            material->SetPass(0, global);
         }
     }
 }
