@@ -87,6 +87,25 @@ TEST(BindingConversions, ArrayOutIsExactlyAsLongAsTheResult)
     ScriptingArrayPtr array = MakeScriptingValueArray(values, 2, sizeof(float), ManagedCorlib().single);
     ASSERT_EQ(GetScriptingArrayLength(array), 2u);
     EXPECT_EQ(static_cast<float*>(ScriptingArrayElementAddress(array, 0, sizeof(float)))[1], -2.0f);
+
+    // Objects: one element per entry, a null entry kept as null.
+    ScriptingObjectPtr objects[] = {ManagedStringNew("a"), nullptr, ManagedStringNew("c")};
+    ScriptingArrayPtr wrappers = MakeScriptingObjectArray(objects, 3, ManagedCorlib().object);
+    ASSERT_EQ(GetScriptingArrayLength(wrappers), 3u);
+    EXPECT_EQ(GetScriptingArrayElementRef(wrappers, 0), objects[0]);
+    EXPECT_EQ(GetScriptingArrayElementRef(wrappers, 1), nullptr);
+    EXPECT_EQ(GetScriptingArrayElementRef(wrappers, 2), objects[2]);
+    EXPECT_EQ(GetScriptingArrayLength(MakeScriptingObjectArray(nullptr, 0, ManagedCorlib().object)), 0u);
+}
+
+TEST(BindingConversions, InstanceIdentifiersDereferenceToLoadedObjects)
+{
+    EXPECT_EQ(ScriptingInstanceIDToObject(0), nullptr);
+    GameObject& gameObject = CreateGameObjectWithComponents("Found", "Transform", nullptr);
+    const int32_t id = gameObject.GetInstanceID();
+    EXPECT_EQ(ScriptingInstanceIDToObject(id), &gameObject);
+    DestroyObjectWithRules(&gameObject, true);
+    EXPECT_EQ(ScriptingInstanceIDToObject(id), nullptr);
 }
 
 TEST(BindingConversions, ScriptStringsNameShaderProperties)
