@@ -180,6 +180,22 @@ TEST_F(Collider2DTest, LayersAndIgnoredPairsKeepBodiesApart)
         DestroyGameObjectHierarchy(ground);
     }
     m_Settings->SetIgnoreLayerCollision(0, 8, false);
+
+    // A resting body moved to a layer that ignores the ground's drops through: its existing
+    // contact is filtered again.
+    GameObject& ground = Make("ground");
+    ground.SetLayer(8);
+    Add<BoxCollider2D>(ground).SetSize(Vector2f(10.0f, 1.0f));
+    GameObject& ball = Make("ball", nullptr, 0.0f, 1.0f);
+    Add<Rigidbody2D>(ball).SetSleepingMode(kSleepingDisabled);
+    Add<CircleCollider2D>(ball);
+    m_Settings->SetIgnoreLayerCollision(9, 8, true);
+    Step(50);
+    EXPECT_GT(Position2D(ball).y, 0.0f);
+    ball.SetLayer(9);
+    Step(50);
+    EXPECT_LT(Position2D(ball).y, 0.0f);
+    m_Settings->SetIgnoreLayerCollision(9, 8, false);
 }
 
 TEST_F(Collider2DTest, BoxSizesAreCheckedAndThinBoxesHaveNoFixture)
