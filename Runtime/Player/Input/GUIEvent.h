@@ -1,5 +1,5 @@
 // The native input event that the immediate-mode GUI and the shell's mouse emulation exchange,
-// the queue it waits in until the GUI reads it, and vertex welding before a mesh reaches physics.
+// and the queue it waits in until the GUI reads it.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "Runtime/Foundation/Math/Vector2.h"
-#include "Runtime/Foundation/Math/Vector3.h"
 
 struct GUIEvent
 {
@@ -62,7 +61,3 @@ private:
 };
 
 GUIEventManager& GetGUIEventManager();
-
-// Merges vertices with equal positions (first occurrence order) and rewrites the indices; false,
-// with nothing changed, when every vertex is distinct.
-bool WeldVertices(std::vector<Vector3f>& positions, std::vector<uint16_t>& indices, std::vector<uint16_t>& remap);

@@ -1,4 +1,4 @@
-// The native input event's copies and vertex welding.
+// The native input event's copies and its queue.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -37,30 +37,4 @@ TEST(GUIEvent, ConstructionAndIndependentCopies)
     queue.QueueEvent(fresh);
     EXPECT_STREQ(queue.PopEvent().GetCommandName(), "Copy");
     EXPECT_EQ(queue.GetEventCount(), 1u);
-}
-
-TEST(WeldVertices, AQuadOfTwoTrianglesWeldsToFourVertices)
-{
-    std::vector<Vector3f> positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    std::vector<uint16_t> indices = {0, 1, 2, 3, 4, 5};
-    std::vector<uint16_t> remap;
-    ASSERT_TRUE(WeldVertices(positions, indices, remap));
-    ASSERT_EQ(positions.size(), 4u);
-    EXPECT_FLOAT_EQ(positions[3].y, 1.0f);
-    EXPECT_EQ(indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
-    EXPECT_EQ(remap, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
-}
-
-TEST(WeldVertices, DistinctVerticesChangeNothing)
-{
-    std::vector<Vector3f> positions = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
-    std::vector<uint16_t> indices = {0, 1, 2, 2};
-    std::vector<uint16_t> remap;
-    EXPECT_FALSE(WeldVertices(positions, indices, remap));
-    EXPECT_EQ(positions.size(), 3u);
-    EXPECT_EQ(indices, (std::vector<uint16_t>{0, 1, 2, 2}));
-
-    std::vector<Vector3f> none;
-    std::vector<uint16_t> noIndices;
-    EXPECT_FALSE(WeldVertices(none, noIndices, remap));
 }
