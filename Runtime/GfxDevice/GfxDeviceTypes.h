@@ -147,6 +147,16 @@ struct RenderTargetDesc
     uint32_t flags = 0;
 };
 
+// Usage modes of vertex and index buffers: static data, data rewritten now and then, data written
+// again every frame, and vertices a shader writes.
+enum GfxBufferMode : int32_t
+{
+    kGfxBufferModeStatic = 0,
+    kGfxBufferModeDynamic = 1,
+    kGfxBufferModeStream = 2,
+    kGfxBufferModeStreamOut = 3,
+};
+
 // Buffers: every live buffer of a kind sits in the device's circular list.
 struct GfxBuffer
 {

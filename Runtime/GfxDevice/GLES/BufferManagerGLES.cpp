@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GLES/GlLayer.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 namespace
 {
@@ -193,11 +194,11 @@ void BufferManagerGLES::ForgetAll()
 int DrawBufferGLES::MapUsage(bool index, int mode)
 {
     if (index)
-        return mode == 0 ? kDataBufferStaticIndex : kDataBufferDynamicIndex;
+        return mode == kGfxBufferModeStatic ? kDataBufferStaticIndex : kDataBufferDynamicIndex;
     switch (mode)
     {
-    case 0: return kDataBufferStaticVertex;
-    case 3: return kDataBufferStreamOutVertex;
+    case kGfxBufferModeStatic: return kDataBufferStaticVertex;
+    case kGfxBufferModeStreamOut: return kDataBufferStreamOutVertex;
     default: return kDataBufferDynamicVertex;
     }
 }

@@ -126,7 +126,7 @@ void GfxDeviceGLES::ApplyFrontFace() { m_GL.SetFrontFace(m_UserBackfaceMode == m
 void GfxDeviceGLES::InvalidateState()
 {
     GfxDevice::InvalidateState();
-    m_TransformDirty = 7;
+    m_TransformDirty = kAllTransformsDirty;
     m_Program = nullptr;
     m_ProgramParams = nullptr;
     m_FFProgram = nullptr;

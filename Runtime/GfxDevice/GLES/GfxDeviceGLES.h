@@ -221,7 +221,7 @@ public:
         m_Program = nullptr;
         m_ProgramParams = nullptr;
         m_FFProgram = nullptr;
-        m_TransformDirty = 7;
+        m_TransformDirty = kAllTransformsDirty;
     }
     EAGLContext* GetMainContext() const { return m_MainContext; }
     // The fixed-function program the last draw without a GLSL program used (null when none).
@@ -239,6 +239,12 @@ private:
     void MakeDefaultStatesCurrent();
     void ApplyFrontFace();
     void BindConstantBuffers(const GpuProgramParameters& params);
+    // The steps of BeforeDrawCall.
+    void SetFixedFunctionValues();
+    // Null when no fixed-function program can be made; raises upload to every matrix for a new one.
+    FixedFunctionProgramGLES* ApplyFixedFunctionProgram(uint32_t& upload);
+    void UploadMatrices(uint32_t upload, const BuiltinMatrixParamBinding* table, FixedFunctionProgramGLES* ffProgram);
+    void UploadConstantBuffers();
     void SetVertexAttributes(const ShaderChannelBindings& bindings, const VertexDeclarationGLES& declaration,
                              const VertexStreamSource* streams, int streamCount, uint32_t defaultVertexCount);
 
@@ -251,8 +257,18 @@ private:
     VertexDeclarationCacheGLES m_Declarations;
     EAGLContext* m_MainContext = nullptr;
     bool m_OwnsMainContext = false;
+    // Which matrices changed since a draw last sent them; world-view is stale while either of its
+    // two is dirty.
+    enum : uint32_t
+    {
+        kWorldDirty = 1,
+        kViewDirty = 2,
+        kProjectionDirty = 4,
+        kWorldViewDirty = kWorldDirty | kViewDirty,
+        kAllTransformsDirty = kWorldDirty | kViewDirty | kProjectionDirty,
+    };
     Matrix4x4f m_World, m_View, m_Projection, m_WorldView;
-    mutable uint32_t m_TransformDirty = 7;
+    mutable uint32_t m_TransformDirty = kAllTransformsDirty;
     std::vector<std::unique_ptr<BlendStateGLES>> m_BlendStates;
     std::vector<std::unique_ptr<DeviceDepthState>> m_DepthStates;
     std::vector<std::unique_ptr<DeviceStencilState>> m_StencilStates;

@@ -1,6 +1,33 @@
 // The OpenGL ES device: index and vertex buffers, vertex declarations and attribute pointers.
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 
+namespace
+{
+// Index and vertex buffers differ only in their type: both hold a draw buffer.
+template <class BufferGLES, class Buffer>
+void UpdateDrawBuffer(Buffer* b, int usage, uint32_t size, const void* data)
+{
+    if (!b)
+        return;
+    static_cast<BufferGLES*>(b)->gl.Update(usage, size, data);
+    b->size = size;
+    b->usage = usage;
+}
+
+template <class BufferGLES, class Buffer>
+void* BeginDrawBufferWrite(Buffer* b, uint32_t offset, uint32_t size)
+{
+    return b ? static_cast<BufferGLES*>(b)->gl.BeginWrite(offset, size) : nullptr;
+}
+
+template <class BufferGLES, class Buffer>
+void EndDrawBufferWrite(Buffer* b, uint32_t bytes)
+{
+    if (b)
+        static_cast<BufferGLES*>(b)->gl.EndWrite(bytes);
+}
+} // namespace
+
 IndexBuffer* GfxDeviceGLES::CreateIndexBuffer()
 {
     IndexBufferGLES* b = new IndexBufferGLES();
@@ -10,22 +37,17 @@ IndexBuffer* GfxDeviceGLES::CreateIndexBuffer()
 
 void GfxDeviceGLES::UpdateIndexBuffer(IndexBuffer* b, int usage, int, uint32_t size, const void* data, uint32_t)
 {
-    if (!b)
-        return;
-    static_cast<IndexBufferGLES*>(b)->gl.Update(usage, size, data);
-    b->size = size;
-    b->usage = usage;
+    UpdateDrawBuffer<IndexBufferGLES>(b, usage, size, data);
 }
 
 void* GfxDeviceGLES::BeginWriteIndices(IndexBuffer* b, uint32_t offset, uint32_t size)
 {
-    return b ? static_cast<IndexBufferGLES*>(b)->gl.BeginWrite(offset, size) : nullptr;
+    return BeginDrawBufferWrite<IndexBufferGLES>(b, offset, size);
 }
 
 void GfxDeviceGLES::EndWriteIndices(IndexBuffer* b, uint32_t bytes)
 {
-    if (b)
-        static_cast<IndexBufferGLES*>(b)->gl.EndWrite(bytes);
+    EndDrawBufferWrite<IndexBufferGLES>(b, bytes);
 }
 
 void GfxDeviceGLES::DeleteIndexBuffer(IndexBuffer* b)
@@ -45,22 +67,17 @@ VertexBuffer* GfxDeviceGLES::CreateVertexBuffer()
 
 void GfxDeviceGLES::UpdateVertexBuffer(VertexBuffer* b, int usage, int, uint32_t size, const void* data, uint32_t)
 {
-    if (!b)
-        return;
-    static_cast<VertexBufferGLES*>(b)->gl.Update(usage, size, data);
-    b->size = size;
-    b->usage = usage;
+    UpdateDrawBuffer<VertexBufferGLES>(b, usage, size, data);
 }
 
 void* GfxDeviceGLES::BeginWriteVertices(VertexBuffer* b, uint32_t offset, uint32_t size)
 {
-    return b ? static_cast<VertexBufferGLES*>(b)->gl.BeginWrite(offset, size) : nullptr;
+    return BeginDrawBufferWrite<VertexBufferGLES>(b, offset, size);
 }
 
 void GfxDeviceGLES::EndWriteVertices(VertexBuffer* b, uint32_t bytes)
 {
-    if (b)
-        static_cast<VertexBufferGLES*>(b)->gl.EndWrite(bytes);
+    EndDrawBufferWrite<VertexBufferGLES>(b, bytes);
 }
 
 void GfxDeviceGLES::DeleteVertexBuffer(VertexBuffer* b)

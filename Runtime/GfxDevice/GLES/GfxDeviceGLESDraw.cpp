@@ -86,7 +86,7 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
         if (indexBuffer)
         {
             if (m_GL.State().buffer[0] != static_cast<IndexBufferGLES*>(indexBuffer)->gl.GetName())
-                m_TransformDirty = 7;
+                m_TransformDirty = kAllTransformsDirty;
             m_GL.BindElementArrayBuffer(static_cast<IndexBufferGLES*>(indexBuffer)->gl.GetName());
             m_GL.DrawElements(r.topology, r.firstIndexByte, r.indexCount, 0, r.reserved);
             n = r.indexCount;
@@ -151,12 +151,12 @@ public:
             return;
         if (!m_VB)
             m_VB = m_Device.CreateVertexBuffer();
-        m_Device.UpdateVertexBuffer(m_VB, 2, 0, verticesWritten * m_Stride, m_Vertices.data(), 0);
+        m_Device.UpdateVertexBuffer(m_VB, kGfxBufferModeStream, 0, verticesWritten * m_Stride, m_Vertices.data(), 0);
         if (indicesWritten)
         {
             if (!m_IB)
                 m_IB = m_Device.CreateIndexBuffer();
-            m_Device.UpdateIndexBuffer(m_IB, 2, 0, indicesWritten * 2, m_Indices.data(), 0);
+            m_Device.UpdateIndexBuffer(m_IB, kGfxBufferModeStream, 0, indicesWritten * 2, m_Indices.data(), 0);
         }
     }
     void DrawChunk(const ShaderChannelBindings& bindings, VertexDeclaration* declaration) override

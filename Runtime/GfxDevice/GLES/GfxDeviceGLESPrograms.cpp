@@ -67,7 +67,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const programs[kShaderStage
     if (values[kShaderVertex] && size)
         memcpy(m_ProgramValues.data(), values[kShaderVertex], size);
     if (m_Program != glsl)
-        m_TransformDirty = 7;
+        m_TransformDirty = kAllTransformsDirty;
     m_Program = glsl;
     m_ProgramParams = &p;
     BindConstantBuffers(p);
@@ -204,92 +204,124 @@ void GfxDeviceGLES::SetTextureCombinersThreadable(TextureCombinersHandle* combin
     m_GL.ActiveTexture(0);
 }
 
+namespace
+{
+// The generated vertex program fogs with exp2: exp(-d z) = exp2(-(d log2 e) z) and
+// exp(-(d z)^2) = exp2(-(d sqrt(log2 e) z)^2).
+const float kFogExpScale = 1.442695f;   // log2(e)
+const float kFogExp2Scale = 1.2011224f; // sqrt(log2(e))
+
+void SetVectorIfBound(BuiltinShaderParamValues& values, int index, const Vector4f& v)
+{
+    if (index >= 0)
+        values.SetVectorParam(index, v);
+}
+} // namespace
+
 void GfxDeviceGLES::BeforeDrawCall()
 {
     m_Framebuffers.PrepareForDraw();
     const uint32_t dirty = m_TransformDirty;
-    if (dirty & 3)
+    if (dirty & kWorldViewDirty)
     {
         m_WorldView = m_View * m_World;
-        m_TransformDirty &= ~3u;
+        m_TransformDirty &= ~uint32_t(kWorldViewDirty);
     }
+    SetFixedFunctionValues();
+    const BuiltinMatrixParamBinding* table = nullptr;
+    FixedFunctionProgramGLES* ffProgram = nullptr;
+    uint32_t upload = dirty;
+    if (!m_Program || !m_ProgramParams)
+    {
+        ffProgram = ApplyFixedFunctionProgram(upload);
+        if (ffProgram == nullptr)
+            return;
+        table = ffProgram->GetParameters().GetBuiltinMatrixBindings();
+    }
+    else
+        table = m_ProgramParams->GetBuiltinMatrixBindings();
+    UploadMatrices(upload, table, ffProgram);
+    UploadConstantBuffers();
+}
+
+void GfxDeviceGLES::SetFixedFunctionValues()
+{
     const FFVectorIndices& ff = FFVectors();
-    auto setVector = [this](int index, const Vector4f& v) {
-        if (index >= 0)
-            m_BuiltinParamValues.SetVectorParam(index, v);
-    };
     // The material and the fixed-function colour are in their vectors since they were set.
     if (m_Lighting)
     {
         for (int i = 0; i < m_LightCount && ff.lightColor0 >= 0; ++i)
         {
             const Vector4f& c = m_BuiltinParamValues.GetVectorParam(kShaderVecLightColor0 + i);
-            setVector(ff.lightColor0 + i, Vector4f(c.x * 0.5f, c.y * 0.5f, c.z * 0.5f, c.w * 0.5f));
+            SetVectorIfBound(m_BuiltinParamValues, ff.lightColor0 + i,
+                             Vector4f(c.x * 0.5f, c.y * 0.5f, c.z * 0.5f, c.w * 0.5f));
         }
     }
     if (m_FogParams.fogMode >= 1)
     {
-        setVector(ff.fogColor, m_FogParams.color);
+        SetVectorIfBound(m_BuiltinParamValues, ff.fogColor, m_FogParams.color);
         float a = 0.0f;
         const float range = m_FogParams.end - m_FogParams.start;
         if (m_FogParams.fogMode == 1 && std::fabs(range) > 0.0001f)
             a = 1.0f / range;
         const float density = m_FogParams.density;
-        setVector(ff.fogParams, Vector4f(density * 1.2011224f, density * 1.442695f,
-                                         m_FogParams.fogMode == 1 ? -a : 0.0f,
-                                         m_FogParams.fogMode == 1 ? a * m_FogParams.end : 0.0f));
+        SetVectorIfBound(m_BuiltinParamValues, ff.fogParams,
+                         Vector4f(density * kFogExp2Scale, density * kFogExpScale,
+                                  m_FogParams.fogMode == 1 ? -a : 0.0f,
+                                  m_FogParams.fogMode == 1 ? a * m_FogParams.end : 0.0f));
     }
-    setVector(ff.alphaRef, Vector4f(m_AlphaRef, m_AlphaRef, m_AlphaRef, m_AlphaRef));
-    const BuiltinMatrixParamBinding* table = nullptr;
-    FixedFunctionProgramGLES* ffProgram = nullptr;
-    uint32_t upload = dirty;
-    if (!m_Program || !m_ProgramParams)
+    SetVectorIfBound(m_BuiltinParamValues, ff.alphaRef, Vector4f(m_AlphaRef, m_AlphaRef, m_AlphaRef, m_AlphaRef));
+}
+
+FixedFunctionProgramGLES* GfxDeviceGLES::ApplyFixedFunctionProgram(uint32_t& upload)
+{
+    const FFVectorIndices& ff = FFVectors();
+    for (int i = 0; i < m_StageCount; ++i)
     {
-        for (int i = 0; i < m_StageCount; ++i)
-        {
-            if (ff.textureEnvColor0 >= 0)
-                setVector(ff.textureEnvColor0 + i, m_Units[i].color);
-            if (ff.textureST0 >= 0)
-                setVector(ff.textureST0 + i, (m_LightmapMask & (1u << i))
-                                                 ? m_BuiltinParamValues.GetVectorParam(kShaderVecLightmapST)
-                                                 : m_Units[i].scaleOffset);
-        }
-        FixedFunctionStateGLES state;
-        state.lighting = m_Lighting;
-        state.separateSpecular = m_SeparateSpecular;
-        state.colorMaterial = m_ColorMaterial;
-        state.lightCount = m_LightCount;
-        for (int i = 0; i < 8; ++i)
-            state.lightTypes[i] = m_LightTypes[i];
-        state.vertexHasColor = m_VertexHasColor;
-        state.stageCount = m_StageCount;
-        for (int i = 0; i < m_StageCount; ++i)
-        {
-            state.colorCombiner[i] = m_Units[i].colorCombiner;
-            state.alphaCombiner[i] = m_Units[i].alphaCombiner;
-            state.textureDimension[i] = m_Units[i].dim;
-        }
-        state.alphaTestFunc = m_CurrentBlend ? m_CurrentBlend->sourceState.alphaTestFunc : 0;
-        state.hasQcomAlphaTest = m_GL.caps.hasQcomAlphaTest;
-        FixedFunctionProgramGLES* program =
-            GetFixedFunctionProgram(m_GL, BuildFixedFunctionKey(state, m_FogParams.fogMode), this);
-        if (!program || program->GetProgram() == 0)
-            return;
-        // Another program than the last draw's has not seen the current matrices: offer them all
-        // with this draw; each program remembers what it holds, so only changed ones are sent.
-        if (program != m_FFProgram)
-        {
-            upload = 7;
-            BindConstantBuffers(program->GetParameters());
-        }
-        m_FFProgram = program;
-        ffProgram = program;
-        program->Apply(m_BuiltinParamValues);
-        table = program->GetParameters().GetBuiltinMatrixBindings();
-        SetStageMatrixBindings(kShaderVertex, table);
+        if (ff.textureEnvColor0 >= 0)
+            SetVectorIfBound(m_BuiltinParamValues, ff.textureEnvColor0 + i, m_Units[i].color);
+        if (ff.textureST0 >= 0)
+            SetVectorIfBound(m_BuiltinParamValues, ff.textureST0 + i,
+                             (m_LightmapMask & (1u << i)) ? m_BuiltinParamValues.GetVectorParam(kShaderVecLightmapST)
+                                                          : m_Units[i].scaleOffset);
     }
-    else
-        table = m_ProgramParams->GetBuiltinMatrixBindings();
+    FixedFunctionStateGLES state;
+    state.lighting = m_Lighting;
+    state.separateSpecular = m_SeparateSpecular;
+    state.colorMaterial = m_ColorMaterial;
+    state.lightCount = m_LightCount;
+    for (int i = 0; i < 8; ++i)
+        state.lightTypes[i] = m_LightTypes[i];
+    state.vertexHasColor = m_VertexHasColor;
+    state.stageCount = m_StageCount;
+    for (int i = 0; i < m_StageCount; ++i)
+    {
+        state.colorCombiner[i] = m_Units[i].colorCombiner;
+        state.alphaCombiner[i] = m_Units[i].alphaCombiner;
+        state.textureDimension[i] = m_Units[i].dim;
+    }
+    state.alphaTestFunc = m_CurrentBlend ? m_CurrentBlend->sourceState.alphaTestFunc : 0;
+    state.hasQcomAlphaTest = m_GL.caps.hasQcomAlphaTest;
+    FixedFunctionProgramGLES* program =
+        GetFixedFunctionProgram(m_GL, BuildFixedFunctionKey(state, m_FogParams.fogMode), this);
+    if (!program || program->GetProgram() == 0)
+        return nullptr;
+    // Another program than the last draw's has not seen the current matrices: offer them all
+    // with this draw; each program remembers what it holds, so only changed ones are sent.
+    if (program != m_FFProgram)
+    {
+        upload = kAllTransformsDirty;
+        BindConstantBuffers(program->GetParameters());
+    }
+    m_FFProgram = program;
+    program->Apply(m_BuiltinParamValues);
+    SetStageMatrixBindings(kShaderVertex, program->GetParameters().GetBuiltinMatrixBindings());
+    return program;
+}
+
+void GfxDeviceGLES::UploadMatrices(uint32_t upload, const BuiltinMatrixParamBinding* table,
+                                   FixedFunctionProgramGLES* ffProgram)
+{
     auto uploadMatrix = [&](int index, const Matrix4x4f& m) {
         const BuiltinMatrixParamBinding& b = table[index];
         if (b.index < 0)
@@ -310,9 +342,9 @@ void GfxDeviceGLES::BeforeDrawCall()
             }
         }
     };
-    if (upload & 7)
+    if (upload & kAllTransformsDirty)
         uploadMatrix(kShaderInstanceMatMVP, m_Projection * m_WorldView);
-    if (upload & 3)
+    if (upload & kWorldViewDirty)
     {
         uploadMatrix(kShaderInstanceMatMV, m_WorldView);
         Matrix4x4f t = m_WorldView;
@@ -343,13 +375,17 @@ void GfxDeviceGLES::BeforeDrawCall()
             }
         }
     }
-    if (upload & 1)
+    if (upload & kWorldDirty)
     {
         uploadMatrix(kShaderInstanceMatM, m_World);
         Matrix4x4f inv;
         InvertMatrix4x4General3D(m_World, inv);
         uploadMatrix(kShaderInstanceMatInvM, inv);
     }
+}
+
+void GfxDeviceGLES::UploadConstantBuffers()
+{
     // Dirty constant buffers are uploaded once, then bound at the binding their program gave them.
     for (auto& entry : m_ConstantBuffers)
     {

@@ -218,7 +218,7 @@ void GfxDeviceGLES::SetForceCullMode(int mode)
 void GfxDeviceGLES::SetWorldMatrix(const float matrix[16])
 {
     m_World = Matrix4x4f(matrix);
-    m_TransformDirty |= 1;
+    m_TransformDirty |= kWorldDirty;
 }
 
 void GfxDeviceGLES::SetViewMatrix(const float matrix[16])
@@ -227,7 +227,7 @@ void GfxDeviceGLES::SetViewMatrix(const float matrix[16])
     m_BuiltinParamValues.SetMatrixParam(kShaderMatView, m_View);
     m_BuiltinParamValues.SetMatrixParam(kShaderMatViewProj, m_Projection * m_View);
     m_World.SetIdentity();
-    m_TransformDirty |= 3;
+    m_TransformDirty |= kWorldViewDirty;
 }
 
 void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix)
@@ -235,15 +235,15 @@ void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix)
     m_Projection = matrix;
     m_BuiltinParamValues.SetMatrixParam(kShaderMatProj, matrix);
     m_BuiltinParamValues.SetMatrixParam(kShaderMatViewProj, m_Projection * m_View);
-    m_TransformDirty |= 4;
+    m_TransformDirty |= kProjectionDirty;
 }
 
 void GfxDeviceGLES::GetWorldViewMatrix(Matrix4x4f& matrix) const
 {
-    if (m_TransformDirty & 3)
+    if (m_TransformDirty & kWorldViewDirty)
     {
         const_cast<GfxDeviceGLES*>(this)->m_WorldView = m_View * m_World;
-        m_TransformDirty &= ~3u;
+        m_TransformDirty &= ~uint32_t(kWorldViewDirty);
     }
     matrix = m_WorldView;
 }

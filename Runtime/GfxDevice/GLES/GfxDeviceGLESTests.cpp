@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -140,9 +141,25 @@ TEST_F(GLESDeviceTest, TransformsAndMaterial)
     gles->SetWorldMatrix(m.GetPtr());
     gles->SetViewMatrix(m.GetPtr());
     EXPECT_TRUE(gles->GetWorldMatrix().IsIdentity()) << "a new view resets the world matrix";
+    InitBuiltinShaderParamNames();
+    auto material = [&](const char* name) {
+        int index = -1;
+        if (!FindBuiltinVectorParam(name, &index))
+        {
+            ADD_FAILURE() << name << " is no built-in vector";
+            return Vector4f(-1, -1, -1, -1);
+        }
+        return gles->GetBuiltinParamValues().GetVectorParam(index);
+    };
     const float c[4] = {0.5f, 0.5f, 0.5f, 0.5f};
     gles->SetMaterial(c, c, c, c, 2.0f);
+    EXPECT_EQ(material("_glesFrontMaterial.diffuse").x, 0.5f);
+    EXPECT_EQ(material("_glesFrontMaterial.diffuse").w, 0.5f) << "the diffuse colour keeps its alpha";
+    for (const char* opaque : {"_glesFrontMaterial.ambient", "_glesFrontMaterial.specular", "_glesFrontMaterial.emission"})
+        EXPECT_EQ(material(opaque).w, 1.0f) << opaque;
+    EXPECT_EQ(material("_glesFrontMaterial.shininess").x, 128.0f) << "shininess is clamped to 1, in units of 128";
     gles->SetMaterial(c, c, c, c, -1.0f);
+    EXPECT_EQ(material("_glesFrontMaterial.shininess").x, 0.0f);
     gles->DisableLights(3);
     EXPECT_EQ(gles->GetBuiltinParamValues().GetVectorParam(kShaderVecLightPosition0 + 3).z, 1.0f);
 }
@@ -303,8 +320,13 @@ TEST_F(GLESDeviceTest, FogParametersOfTheDrawStep)
         gles->EnableFog(fog);
         gles->BeforeDrawCall();
         const Vector4f& v = gles->GetBuiltinParamValues().GetVectorParam(fogParams);
-        EXPECT_FLOAT_EQ(v.x, 2.0f * 1.2011224f);
-        EXPECT_FLOAT_EQ(v.y, 2.0f * 1.442695f);
+        // The vertex program fogs with exp2(-(x z)^2) and exp2(-y z); they must be the
+        // exp2 and exp fog of the density.
+        for (float z : {0.25f, 1.0f, 3.0f})
+        {
+            EXPECT_NEAR(std::exp2(-(v.x * z) * (v.x * z)), std::exp(-(fog.density * z) * (fog.density * z)), 1e-6f);
+            EXPECT_NEAR(std::exp2(-v.y * z), std::exp(-fog.density * z), 1e-6f);
+        }
         EXPECT_NEAR(v.z, c.z, 1e-6f);
         EXPECT_NEAR(v.w, c.w, 1e-6f);
     }
