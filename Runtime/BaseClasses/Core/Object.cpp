@@ -375,7 +375,7 @@ int GetLoadedObjectCount()
 
 void PrepareObjectForDelete(Object* object)
 {
-    // 1. listeners hear of the deletion while the object can still be found
+    // Listeners hear of the deletion while the object can still be found.
     if (object->m_EventIndex)
     {
         object->InvokeEvent(kWillDestroyEvent);
@@ -388,18 +388,18 @@ void PrepareObjectForDelete(Object* object)
             entry = next;
         }
     }
-    // 2. unreachable by identifier from here on
+    // Unreachable by identifier from here on.
     if (g_InstanceIDMap && object->m_InstanceID != 0)
     {
         InstanceIDMap::iterator found = g_InstanceIDMap->find(object->m_InstanceID);
         if (found != g_InstanceIDMap->end() && found->second == object)
             g_InstanceIDMap->erase(found);
     }
-    // 3.
+    // The class's own clean-up, while its members still hold what it owns.
     object->CleanupOnDestroy();
-    // 4.
+    // From here on the dying object answers identifier 0.
     object->m_InstanceID = 0;
-    // 5. the twin forgets the native object
+    // The script object forgets the native one.
     if (object->m_CachedScriptingObject)
     {
         if (gScriptingServices)
@@ -410,10 +410,10 @@ void PrepareObjectForDelete(Object* object)
 
 void FreeObjectMemory(Object* object)
 {
-    // 6. the label must be read before the destructor runs
+    // The label must be read before the destructor runs.
     MemoryLabel label = object->GetMemoryLabel();
     object->~Object();
-    // 7.
+    // Back to the allocator it came from.
     FreeWithLabel(object, label);
 }
 

@@ -223,13 +223,52 @@ bool ForwardDrawStateMatches(const ForwardDrawStateKey& key, const ForwardDrawSt
            key.receivesShadows == previous.receivesShadows;
 }
 
-void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bool opaque)
+namespace
 {
-    GfxDevice* device = GetUncheckedGfxDevice();
-    if (device == nullptr || loop.camera == nullptr)
-        return;
+// The entry's sub-shader (chosen and stored on first use) and whether it is the vertex-lit
+// fallback of a shader without a forward one; -1 when the shader has none for these paths.
+int ChooseForwardSubShader(RenderQueueEntry& entry, const Prismor::ShaderData& data, bool lightmapped,
+                           bool& vertexLitFallback)
+{
+    vertexLitFallback = false;
+    int subShader = entry.GetSubShaderIndex();
+    if (subShader < 0)
+    {
+        subShader = data.pathSubShader[kRenderPathForward];
+        if (subShader < 0)
+        {
+            subShader = data.pathSubShader[lightmapped ? kRenderPathVertexLightmapped : kRenderPathVertex];
+            vertexLitFallback = true;
+        }
+        if (subShader < 0)
+            return -1;
+        entry.SetSubShaderIndex(subShader);
+    }
+    else if (data.pathSubShader[kRenderPathForward] != subShader &&
+             (data.pathSubShader[kRenderPathVertex] == subShader ||
+              data.pathSubShader[kRenderPathVertexLightmapped] == subShader))
+        vertexLitFallback = true;
+    return subShader;
+}
 
-    // Preparation: sub-shaders, per-object lights and the usable passes of every entry.
+// What the preparation hands the pass walk: every entry's light block (at its offset in the
+// block buffer) and the usable passes.
+struct ForwardPreparation
+{
+    dynamic_array<uint8_t> blockBuffer;
+    std::vector<size_t> blockOffsets;
+    std::vector<ForwardPass> passes;
+
+    const ForwardLightsBlock& BlockOf(ForwardPass pass) const
+    {
+        return *reinterpret_cast<const ForwardLightsBlock*>(blockBuffer.data() +
+                                                            blockOffsets[size_t(pass.EntryIndex())]);
+    }
+};
+
+// Sub-shaders, per-object lights and the usable passes of every entry.
+void PrepareForwardPasses(const RenderLoop& loop, std::vector<RenderQueueEntry>& list, ForwardPreparation& out)
+{
     const bool softVegetation = GetQualitySoftVegetation();
     const bool rgbmLightmaps = false;  // no device here reports RGBM lightmap support
     CameraCullingResults* results = loop.cullingResults;
@@ -239,11 +278,12 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
         WaitForJobGroup(results->objectLightsFence);
     ForwardLightsSettings lightSettings = MakeForwardLightsSettings(0);
 
-    dynamic_array<uint8_t> blockBuffer;
+    dynamic_array<uint8_t>& blockBuffer = out.blockBuffer;
     blockBuffer.reserve(list.size() * 160);
-    std::vector<size_t> blockOffsets(list.size(), 0);
+    std::vector<size_t>& blockOffsets = out.blockOffsets;
+    blockOffsets.assign(list.size(), 0);
     size_t unlitBlockOffset = SIZE_MAX;
-    std::vector<ForwardPass> passes;
+    std::vector<ForwardPass>& passes = out.passes;
     passes.reserve(list.size() * 2);
     for (size_t i = 0; i < list.size(); ++i)
     {
@@ -253,23 +293,9 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
             continue;
         const bool lightmapped = IsLightmapped(entry);
         bool vertexLitFallback = false;
-        int subShader = entry.GetSubShaderIndex();
+        const int subShader = ChooseForwardSubShader(entry, *data, lightmapped, vertexLitFallback);
         if (subShader < 0)
-        {
-            subShader = data->pathSubShader[kRenderPathForward];
-            if (subShader < 0)
-            {
-                subShader = data->pathSubShader[lightmapped ? kRenderPathVertexLightmapped : kRenderPathVertex];
-                vertexLitFallback = true;
-            }
-            if (subShader < 0)
-                continue;
-            entry.SetSubShaderIndex(subShader);
-        }
-        else if (data->pathSubShader[kRenderPathForward] != subShader &&
-                 (data->pathSubShader[kRenderPathVertex] == subShader ||
-                  data->pathSubShader[kRenderPathVertexLightmapped] == subShader))
-            vertexLitFallback = true;
+            continue;
         if (size_t(subShader) >= data->subShaders.size())
             continue;
         const Prismor::SubShader& sub = *data->subShaders[size_t(subShader)];
@@ -326,26 +352,87 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
             first = false;
         }
     }
+}
 
-    if (opaque)
-        std::sort(passes.begin(), passes.end(), ForwardOpaqueLess{list, FrontToBack(loop, device)});
-    else
-        std::sort(passes.begin(), passes.end(), ForwardTransparentLess{list});
+// One draw per additive light, each alone.
+void DrawForwardAddLights(GfxDevice& device, BatchRenderer& batch, RenderQueueEntry& entry, ForwardPass pass,
+                          const ForwardLightsBlock& block, const RectInt& viewport, bool scissorWasOn,
+                          const RectInt& scissor)
+{
+    BaseRenderer& renderer = *entry.renderer;
+    const int subShader = entry.GetSubShaderIndex();
+    const GlobalShaderState& global = GetGlobalShaderState();
+    const ActiveLight* const* addLights = block.GetLights();
+    for (int l = 0; l < block.addLightCount; ++l)
+    {
+        const ActiveLight& light = *addLights[l];
+        if (light.light == nullptr)
+            continue;
+        SetupForwardAddLight(*light.light, l == block.addLightCount - 1 ? block.lastAddLightFade : 1.0f);
+        const bool scissored = light.type != kDirectionalLightType;
+        if (scissored)
+            SetLightScissorRect(light.screenRect, viewport, 0, device);
+        const ShaderChannelBindings* single =
+            entry.material->SetPassWithShader(pass.PassIndex(), entry.shader, global, subShader);
+        if (single != nullptr)
+            batch.RenderSingle(&renderer, *entry.transform, entry.subsetIndex, *single);
+        else
+            ReportPassFailure(*entry.shader, subShader, pass.PassIndex());
+        if (scissored)
+            RestoreScissorRect(scissorWasOn, scissor, device);
+    }
+}
 
-    // The pass walk.
+// The lights and lightmaps of a pass whose draw state changed.
+void SetupPassLights(GfxDevice& device, const RenderQueueEntry& entry, int lightMode, const ForwardLightsBlock& block,
+                     const LightmapSettings* lightmapSettings)
+{
+    static const Matrix4x4f s_Identity = Matrix4x4f::identity;
+    const uint16_t staticLightmap = uint16_t(entry.lightmapIndices & 0xFFFFu);
+    const uint16_t dynamicLightmap = uint16_t(entry.lightmapIndices >> 16);
+    switch (lightMode)
+    {
+    case kLightModeVertex:
+    case kLightModeVertexLM:
+    case kLightModeVertexLMRGBM:
+        // Lights are given in world space.
+        device.SetWorldMatrix(s_Identity.GetPtr());
+        if (lightmapSettings != nullptr)
+            SetupObjectLightmaps(device, *lightmapSettings, staticLightmap, dynamicLightmap);
+        SetupVertexLights(block.vertexLightCount, block.GetVertexLights());
+        break;
+    case kLightModeForwardBase:
+        device.SetWorldMatrix(s_Identity.GetPtr());
+        SetupForwardBaseLights(block);
+        if (lightmapSettings != nullptr)
+            SetupObjectLightmaps(device, *lightmapSettings, staticLightmap, dynamicLightmap);
+        break;
+    case kLightModeAlways:
+        device.DisableLights(0);
+        if (lightmapSettings != nullptr)
+            SetupObjectLightmaps(device, *lightmapSettings, staticLightmap, dynamicLightmap);
+        break;
+    default: break;
+    }
+}
+
+// The pass walk: draw states, batches, probes and lights in the sorted pass order.
+void WalkForwardPasses(GfxDevice& device, RenderLoop& loop, std::vector<RenderQueueEntry>& list,
+                       const ForwardPreparation& prepared, bool opaque)
+{
     DisableShadowKeywords();
-    const bool scissorWasOn = device->IsScissorEnabled();
-    const RectInt scissor = device->GetScissorRect();
+    const bool scissorWasOn = device.IsScissorEnabled();
+    const RectInt scissor = device.GetScissorRect();
     const LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
     if (lightmapSettings != nullptr)
-        SetLightmapDecodeValues(*device, *lightmapSettings);
-    device->SetViewMatrix(loop.worldToCamera.GetPtr());
+        SetLightmapDecodeValues(device, *lightmapSettings);
+    device.SetViewMatrix(loop.worldToCamera.GetPtr());
     if (const RenderSettings* settings = GetRenderSettings())
         settings->SetupAmbient();
     if (opaque)
         loop.camera->Clear(false);
     else
-        device->ClearCurrentTargetsRenderedFlags();
+        device.ClearCurrentTargetsRenderedFlags();
 
     BatchRenderer batch;
     SphericalHarmonicsState shState(batch);
@@ -353,7 +440,6 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
     LightmapScaleOffsetState lightmapST(batch);
     CustomRenderableCursor custom(loop);
     const GlobalShaderState& global = GetGlobalShaderState();
-    static const Matrix4x4f s_Identity = Matrix4x4f::identity;
 
     int currentQueue = loop.queueFirst;
     ForwardDrawStateKey previous;
@@ -362,11 +448,10 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
     static const SphericalHarmonicsL2 s_NoSH;
     ReflectionProbeData probes;
     const RectInt viewport = RoundRectToPixels(loop.pixelRect);
-    for (const ForwardPass pass : passes)
+    for (const ForwardPass pass : prepared.passes)
     {
         RenderQueueEntry& entry = list[size_t(pass.EntryIndex())];
-        const ForwardLightsBlock& block =
-            *reinterpret_cast<const ForwardLightsBlock*>(blockBuffer.data() + blockOffsets[size_t(pass.EntryIndex())]);
+        const ForwardLightsBlock& block = prepared.BlockOf(pass);
         BaseRenderer& renderer = *entry.renderer;
         const int lightMode = pass.LightMode();
         const int subShader = entry.GetSubShaderIndex();
@@ -397,7 +482,7 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
             batch.Flush();
             previous = key;
             havePrevious = true;
-            SetObjectLODFade(*device, entry.lodFade);
+            SetObjectLODFade(device, entry.lodFade);
             stateChanged = true;
         }
         else
@@ -417,56 +502,12 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
 
         if (lightMode == kLightModeForwardAdd)
         {
-            // One draw per additive light, each alone.
-            const ActiveLight* const* addLights = block.GetLights();
-            for (int l = 0; l < block.addLightCount; ++l)
-            {
-                const ActiveLight& light = *addLights[l];
-                if (light.light == nullptr)
-                    continue;
-                SetupForwardAddLight(*light.light, l == block.addLightCount - 1 ? block.lastAddLightFade : 1.0f);
-                const bool scissored = light.type != kDirectionalLightType;
-                if (scissored)
-                    SetLightScissorRect(light.screenRect, viewport, 0, *device);
-                const ShaderChannelBindings* single =
-                    entry.material->SetPassWithShader(pass.PassIndex(), entry.shader, global, subShader);
-                if (single != nullptr)
-                    batch.RenderSingle(&renderer, *entry.transform, entry.subsetIndex, *single);
-                else
-                    ReportPassFailure(*entry.shader, subShader, pass.PassIndex());
-                if (scissored)
-                    RestoreScissorRect(scissorWasOn, scissor, *device);
-            }
+            DrawForwardAddLights(device, batch, entry, pass, block, viewport, scissorWasOn, scissor);
             continue;
         }
         if (stateChanged)
         {
-            const uint16_t staticLightmap = uint16_t(entry.lightmapIndices & 0xFFFFu);
-            const uint16_t dynamicLightmap = uint16_t(entry.lightmapIndices >> 16);
-            switch (lightMode)
-            {
-            case kLightModeVertex:
-            case kLightModeVertexLM:
-            case kLightModeVertexLMRGBM:
-                // Lights are given in world space.
-                device->SetWorldMatrix(s_Identity.GetPtr());
-                if (lightmapSettings != nullptr)
-                    SetupObjectLightmaps(*device, *lightmapSettings, staticLightmap, dynamicLightmap);
-                SetupVertexLights(block.vertexLightCount, block.GetVertexLights());
-                break;
-            case kLightModeForwardBase:
-                device->SetWorldMatrix(s_Identity.GetPtr());
-                SetupForwardBaseLights(block);
-                if (lightmapSettings != nullptr)
-                    SetupObjectLightmaps(*device, *lightmapSettings, staticLightmap, dynamicLightmap);
-                break;
-            case kLightModeAlways:
-                device->DisableLights(0);
-                if (lightmapSettings != nullptr)
-                    SetupObjectLightmaps(*device, *lightmapSettings, staticLightmap, dynamicLightmap);
-                break;
-            default: break;
-            }
+            SetupPassLights(device, entry, lightMode, block, lightmapSettings);
             channels = entry.material->SetPassWithShader(pass.PassIndex(), entry.shader, global, subShader);
             if (channels == nullptr)
                 ReportPassFailure(*entry.shader, subShader, pass.PassIndex());
@@ -479,10 +520,25 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
     batch.Flush();
     DisableShadowKeywords();
     if (scissorWasOn)
-        device->SetScissorRect(scissor);
+        device.SetScissorRect(scissor);
     else
-        device->DisableScissor();
+        device.DisableScissor();
     custom.DrawUpTo(loop.queueFirst - 1);
     custom.DrawUpTo(loop.queueEnd - 1);
-    device->SetViewMatrix(loop.worldToCamera.GetPtr());
+    device.SetViewMatrix(loop.worldToCamera.GetPtr());
+}
+} // namespace
+
+void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bool opaque)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr || loop.camera == nullptr)
+        return;
+    ForwardPreparation prepared;
+    PrepareForwardPasses(loop, list, prepared);
+    if (opaque)
+        std::sort(prepared.passes.begin(), prepared.passes.end(), ForwardOpaqueLess{list, FrontToBack(loop, device)});
+    else
+        std::sort(prepared.passes.begin(), prepared.passes.end(), ForwardTransparentLess{list});
+    WalkForwardPasses(*device, loop, list, prepared, opaque);
 }

@@ -298,30 +298,11 @@ void PlayerEndOfFrameCalls()
     RunDelayedCalls(kEndOfFrame);
 }
 
-void PlayerLoop()
+namespace
 {
-    // 1. Time advances even for a frame that the guard or a lost device stops.
-    PlayerUpdateTime();
-
-    // 2. Recursion guard.
-    if (g_InPlayerLoop)
-    {
-        ErrorString("PlayerLoop called recursively!");
-        return;
-    }
-    InPlayerLoopScope inLoop;
-
-    // 3. A lost device that cannot be restored skips the frame.
-    if (GfxDevice* device = Device())
-    {
-        if (!device->IsValidState() && !device->HandleInvalidState())
-        {
-            WarningString("Skipped frame because GfxDevice is in invalid state (device lost)");
-            return;
-        }
-    }
-
-    // 4-11. Loading, streams and house-keeping ahead of input.
+// Loading, streams and house-keeping ahead of input.
+void UpdateBeforeInput()
+{
     Run(g_Services.processProceduralTextures);
     Run(g_Hooks.CloudServicesUpdate);
     UpdateMouseInsideScreen();
@@ -332,29 +313,38 @@ void PlayerLoop()
         g_Services.garbageCollectRenderBuffers(15);
     Run(g_Hooks.TextGarbageCollect);
     Run(g_Hooks.CanvasUpdateRects);
+}
 
-    // 12-14. Input, start-of-frame delayed calls, shell events.
-    InputManager* input = GetInputManagerPtr();
-    if (input != nullptr)
+// Input, the start-of-frame delayed calls and the shell's pending events.
+void ProcessInputAndShellEvents()
+{
+    if (InputManager* input = GetInputManagerPtr())
         input->ProcessInput();
     {
         TimedSection timed(g_Stats.delayedCallTicks);
         RunDelayedCalls(kRunStartupFrame);
     }
     Run(g_Services.processPendingShellEvents);
+}
 
-    // 15-17. Fixed steps.
+void FixedSteps()
+{
     RunFixedSteps();
     Run(g_Hooks.PhysicsInterpolate);
     Run(g_Hooks.Physics2DAfterFixedSteps);
+}
 
-    // 18-21.
-    bool resetAxesBefore = g_ResetInputAxesAtEndOfFrame;
+// The GUI's input events, the scripts' mouse events and the local wind zones.
+void GUIAndMouseEvents()
+{
     Run(g_Services.processGUIInputEvents);
     SendMouseEvents();
     Run(g_Hooks.LocalWindUpdate);
+}
 
-    // 22-24. Update and what follows it.
+// Update, its delayed calls and the animation that follows it.
+void UpdateAndAnimate()
+{
     if (HasBehaviourManagers())
     {
         TimedSection timed(g_Stats.updateTicks);
@@ -370,12 +360,16 @@ void PlayerLoop()
         Run(g_Hooks.LegacyAnimationUpdate);
         Run(g_Hooks.AnimatorUpdateEvaluate);
     }
+}
 
-    // 25. Networking.
+void UpdateNetworking()
+{
     Run(g_Services.networkUpdate);
     Run(g_Services.networkScriptUpdate);
+}
 
-    // 26. LateUpdate.
+void LateUpdate()
+{
     Run(g_Hooks.ParticlesBeginUpdate);
     if (HasBehaviourManagers())
     {
@@ -386,8 +380,12 @@ void PlayerLoop()
         TimedSection timed(g_Stats.delayedCallTicks);
         RunDelayedCalls(kRunDynamicFrameRate);
     }
+}
 
-    // 27.
+// Audio, late physics, particles, renderer bounds, global illumination, skinning, plug-in
+// messages and the update managers: everything the frame's scene must hold before drawing.
+void UpdateSceneForRendering()
+{
     Run(g_Services.audioUpdate);
     if (DeviceStateValid())
         Run(g_Hooks.PhysicsLateUpdate);
@@ -402,28 +400,35 @@ void PlayerLoop()
     GetPluginMessageQueue().DeliverAll();
     if (HasBehaviourManagers())
         GetUpdateManager().Update();
+}
 
-    // 28.
+// The canvases' transforms and their will-render message ahead of drawing.
+void PrepareCanvasesForRendering()
+{
     Run(g_Hooks.CanvasUpdateCameraSpaceTransforms);
     Run(g_Hooks.CanvasSendWillRender);
     Run(g_Hooks.CanvasUpdateWorldSpace);
     Run(g_Hooks.CanvasUpdateCameraSpace);
+}
 
-    // 29. Render and present. Every device presents the frame it rendered (present mode 1).
-    {
-        uint64_t start = GetPlatformTicks();
-        PlayerRender();
-        PlayerEndOfFrameCalls();
-        if (GfxDevice* device = Device())
-            device->EndFrame();
-        PlayerPresent();
-        g_Stats.renderTicks += GetPlatformTicks() - start;
-    }
+// Every device presents the frame it rendered (present mode 1).
+void RenderAndPresent()
+{
+    uint64_t start = GetPlatformTicks();
+    PlayerRender();
+    PlayerEndOfFrameCalls();
+    if (GfxDevice* device = Device())
+        device->EndFrame();
+    PlayerPresent();
+    g_Stats.renderTicks += GetPlatformTicks() - start;
+}
 
-    // 30-37. End-of-frame house-keeping.
+// resetAxesBefore: whether the end-of-frame axis reset was already asked for before the GUI step.
+void EndOfFrameHouseKeeping(bool resetAxesBefore)
+{
     Run(g_Services.clearIntermediateRenderers);
     Run(g_Services.applyResolutionRequest);
-    input = GetInputManagerPtr();
+    InputManager* input = GetInputManagerPtr();
     if (input != nullptr)
         input->NewInputFrame();
     Run(g_Services.clearGUIEvents);
@@ -437,4 +442,41 @@ void PlayerLoop()
     RunPendingScriptingFinalizers();
     if (GfxDevice* device = Device())
         device->ResetFrameStats();
+}
+} // namespace
+
+void PlayerLoop()
+{
+    // Time advances even for a frame that the guard or a lost device stops.
+    PlayerUpdateTime();
+
+    if (g_InPlayerLoop)
+    {
+        ErrorString("PlayerLoop called recursively!");
+        return;
+    }
+    InPlayerLoopScope inLoop;
+
+    // A lost device that cannot be restored skips the frame.
+    if (GfxDevice* device = Device())
+    {
+        if (!device->IsValidState() && !device->HandleInvalidState())
+        {
+            WarningString("Skipped frame because GfxDevice is in invalid state (device lost)");
+            return;
+        }
+    }
+
+    UpdateBeforeInput();
+    ProcessInputAndShellEvents();
+    FixedSteps();
+    const bool resetAxesBefore = g_ResetInputAxesAtEndOfFrame;
+    GUIAndMouseEvents();
+    UpdateAndAnimate();
+    UpdateNetworking();
+    LateUpdate();
+    UpdateSceneForRendering();
+    PrepareCanvasesForRendering();
+    RenderAndPresent();
+    EndOfFrameHouseKeeping(resetAxesBefore);
 }
