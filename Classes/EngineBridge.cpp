@@ -169,6 +169,7 @@ void EngineInitWithoutGraphics(const char* bundlePath)
     InstallScreenAndOrientationServices();
     InstallBindingServices();
     InstallPlayerFrameServices();
+    ReportEmptyPlayerSlots();
 }
 
 void EngineInitGraphics()

@@ -11,6 +11,7 @@
 #include "Classes/ScreenManager.h"
 #include "Platform/Shell/PlayerPrefs.h"
 #include "Platform/Shell/ShellApplication.h"
+#include "Runtime/BaseClasses/Core/Object.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -148,6 +149,37 @@ std::string FrameOutputPath(const std::string& folder, int frame)
     char name[32];
     std::snprintf(name, sizeof(name), "frame-%05d.png", frame);
     return JoinPath(folder, name);
+}
+
+void ReportEmptyPlayerSlots()
+{
+    const PlayerLoopServices& s = GetPlayerLoopServices();
+    const struct
+    {
+        const char* name;
+        bool filled;
+    } slots[] = {
+        {"the player-loop step getScreenRefreshRate", s.getScreenRefreshRate != nullptr},
+        {"the player-loop step getScreenSize", s.getScreenSize != nullptr},
+        {"the player-loop step updateMouseInsideScreen", s.updateMouseInsideScreen != nullptr},
+        {"the player-loop step applyResolutionRequest", s.applyResolutionRequest != nullptr},
+        {"the player-loop step getVSyncCount", s.getVSyncCount != nullptr},
+        {"the player-loop step updatePreloading", s.updatePreloading != nullptr},
+        {"the player-loop step applyPendingRendererUpdates", s.applyPendingRendererUpdates != nullptr},
+        {"the player-loop step garbageCollectRenderBuffers", s.garbageCollectRenderBuffers != nullptr},
+        {"the player-loop step processPendingShellEvents", s.processPendingShellEvents != nullptr},
+        {"the player-loop step sendMouseEvents", s.sendMouseEvents != nullptr},
+        {"the player-loop step clearGUIEvents", s.clearGUIEvents != nullptr},
+        {"the player-loop step flushRendererUpdates", s.flushRendererUpdates != nullptr},
+        {"the player-loop step renderOffscreenCameras", s.renderOffscreenCameras != nullptr},
+        {"the player-loop step renderCameras", s.renderCameras != nullptr},
+        {"the player-loop step clearIntermediateRenderers", s.clearIntermediateRenderers != nullptr},
+        {"the object persistence services", GetObjectPersistenceServices() != nullptr},
+        {"the object scripting services", GetObjectScriptingServices() != nullptr},
+    };
+    for (const auto& slot : slots)
+        if (!slot.filled)
+            ReportEmptyPlayerSlot(slot.name);
 }
 
 void InstallPlayerFrameServices()

@@ -10,6 +10,8 @@
 
 // Before the engine starts (after the screen services are in).
 void InstallPlayerFrameServices();
+// Once start-up has installed everything: logs each slot the player needs that is still empty.
+void ReportEmptyPlayerSlots();
 // Once graphics are up and the built-in resources are loaded: the main display surface and the
 // default sprite material.
 void InitializePlayerFrameGraphics();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -180,6 +182,14 @@ void ReportPlayerLoopStepTaken(const char* step)
 {
     ErrorString(std::string("The player loop step ") + step + " already has an owner; the second one is ignored");
     assert(!"a player loop step is installed twice");
+}
+
+void ReportEmptyPlayerSlot(const char* slot)
+{
+    static std::set<std::string> s_Reported;
+    if (slot == nullptr || !s_Reported.insert(slot).second)
+        return;
+    ErrorString(std::string("Player start-up: nothing fills ") + slot + "; it does nothing until something does");
 }
 
 void InstallPlayerLoopScriptServices()

@@ -92,6 +92,10 @@ PlayerLoopServices& GetPlayerLoopServices();
 #define INSTALL_PLAYER_LOOP_HOOK(step, function) InstallPlayerLoopStep(GetPlayerLoopHooks().step, function, #step)
 
 void ReportPlayerLoopStepTaken(const char* step);
+
+// Start-up's check of what it needs: logs that the named slot is still empty, once per slot for
+// the process, so a missing installer shows by name instead of as a step that silently does nothing.
+void ReportEmptyPlayerSlot(const char* slot);
 template <class Function>
 void InstallPlayerLoopStep(Function& slot, std::type_identity_t<Function> function, const char* step)
 {

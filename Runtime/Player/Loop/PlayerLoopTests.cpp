@@ -476,6 +476,18 @@ TEST_F(PlayerLoopTest, EveryStepHasOneOwner)
     EXPECT_EQ(&clearIntermediateRenderers, GetPlayerLoopServices().renderCameras);
 }
 
+TEST(PlayerStartupSlots, AnEmptySlotIsNamedOnceForTheProcess)
+{
+    TestConsoleCapture console;
+    ReportEmptyPlayerSlot("the test slot A");
+    ReportEmptyPlayerSlot("the test slot A");
+    ReportEmptyPlayerSlot("the test slot B");
+    ReportEmptyPlayerSlot(nullptr);
+    EXPECT_EQ(console.Total(), 2);
+    EXPECT_EQ(console.CountContaining("Player start-up: nothing fills the test slot A;"), 1);
+    EXPECT_EQ(console.CountContaining("Player start-up: nothing fills the test slot B;"), 1);
+}
+
 TEST_F(PlayerLoopTest, MouseEventsGoToScriptsOnlyWhenTheContentUsesThem)
 {
     GetPlayerLoopServices().sendMouseEvents = &SendMouse;
