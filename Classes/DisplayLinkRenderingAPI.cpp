@@ -74,7 +74,7 @@ RenderingAPIProbes DefaultRenderingAPIProbes()
     probes.loadMetalBundle = &LoadMetalBundle;
     probes.unloadMetalBundle = &UnloadMetalBundle;
     probes.createMetalDevice = &CreateMetalDevice;
-    // The shell stand-in runs the current platform version.
+    // This engine's shell runs on the current platform version.
     probes.osAtLeast70 = true;
     probes.osAtLeast80 = true;
     return probes;

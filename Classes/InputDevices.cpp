@@ -24,7 +24,7 @@ std::unique_ptr<InputScript> g_Script;
 bool g_ScriptChecked = false;
 int g_Frame = 0;
 VeltoView* g_MainView = nullptr;
-std::shared_ptr<VeltoView> g_StandInView;
+std::shared_ptr<VeltoView> g_DefaultMainView;
 MotionReading g_Reading;
 // Script frames run at this rate, so timestamps do not depend on the machine.
 const double kScriptFrameSeconds = 1.0 / 60.0;
@@ -33,14 +33,14 @@ VeltoView& MainView()
 {
     if (g_MainView)
         return *g_MainView;
-    if (!g_StandInView)
+    if (!g_DefaultMainView)
     {
         // Portrait until something rotates it; the size report sets the screen size.
-        g_StandInView = VeltoView::InitFromMainScreen();
-        g_StandInView->WillRotateToOrientation(1, 0);
-        g_StandInView->LayoutSubviews();
+        g_DefaultMainView = VeltoView::InitFromMainScreen();
+        g_DefaultMainView->WillRotateToOrientation(1, 0);
+        g_DefaultMainView->LayoutSubviews();
     }
-    return *g_StandInView;
+    return *g_DefaultMainView;
 }
 
 void DeliverTouches(int phase, const ShellTouchSet& changed, const ShellTouchSet& all)
@@ -234,7 +234,7 @@ void ResetInputDevicesForTests()
     ShellTouchSource::Shared().CancelAll(0);
     ShellTouchSource::Shared().SetView(nullptr);
     g_MainView = nullptr;
-    g_StandInView.reset();
+    g_DefaultMainView.reset();
     g_Reading = MotionReading();
 }
 
@@ -280,7 +280,7 @@ void InstallScreenAndOrientationServices()
 
 namespace
 {
-// The view handling of runs whose controller has no view handling of its own: the stand-in main
+// The view handling of runs whose controller has no view handling of its own: the default main
 // view follows the orientation scripts request, and its surface is checked before each frame.
 std::unique_ptr<ViewHandling> g_Views;
 
@@ -305,7 +305,7 @@ void InitTouchAndSensorInput()
         return;
     g_Views = std::make_unique<ViewHandling>();
     MainView();
-    g_Views->veltoView = g_StandInView;
+    g_Views->veltoView = g_DefaultMainView;
     g_Views->window = std::make_shared<ShellWindow>(ShellScreen::Main().bounds);
     g_Views->rootController = g_Views->CreateRootViewController();
     g_Views->WillStartWithViewController(g_Views->rootController.get());
@@ -324,6 +324,6 @@ void ShutdownTouchAndScreen()
     g_Views.reset();
     ShellTouchSource::Shared().SetSink(nullptr);
     ShellTouchSource::Shared().SetView(nullptr);
-    g_StandInView.reset();
+    g_DefaultMainView.reset();
     ReleaseScreenManager();
 }

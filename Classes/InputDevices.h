@@ -14,7 +14,7 @@ bool LoadInputScript(const std::string& path);
 // Uses a parsed script (tests).
 void SetInputScript(const InputScript& script);
 void ClearInputScript();
-// The main view touches are delivered to (a full-screen stand-in when none is given).
+// The main view touches are delivered to (a full-screen default view when none is given).
 void SetInputMainView(VeltoView* view);
 // The tilt and motion of back ends without a script (SDL sensors, controllers, arrow keys).
 MotionReading& GetLiveMotionReading();

@@ -80,7 +80,7 @@ int GetLocationStatus() { return g_LocationStatus; }
 int GetHeadingStatus() { return g_HeadingStatus; }
 void SetLocationStatus(int s) { g_LocationStatus = s; }
 void SetHeadingStatus(int s) { g_HeadingStatus = s; }
-// The stand-in platform sends no device orientation notifications.
+// This engine's shell sends no device orientation notifications.
 void StopDeviceOrientationNotifications() {}
 
 void ResetMotionStateForTests()

@@ -127,7 +127,7 @@ bool IsAutorotationRequested();
 // The window rectangle of the camera registry follows the screen size (installed by the camera
 // layer; none until then).
 void SetScreenWindowRectHook(void (*hook)(int width, int height));
-// Counts the requests to re-evaluate the device orientation (the platform stand-in has no
+// Counts the requests to re-evaluate the device orientation (this engine's shell has no
 // rotating device).
 void AttemptRotationToDeviceOrientation();
 int GetAttemptRotationCountForTests();

@@ -14,7 +14,7 @@ public:
     const std::string& GetPath();
     // The information dictionary; empty when the bundle has no settings file.
     const ShellSettings& GetInfo();
-    // Keys of the dictionary that Parts read by name.
+    // The values the engine reads from the settings by key: the bundle's identifier and its version.
     std::string GetBundleIdentifier();
     // "CFBundleVersion", else "CFBundleShortVersionString"; empty when neither is there.
     std::string GetVersion();
