@@ -56,7 +56,7 @@ bool WriteBuiltinResources(const std::string& path, std::vector<Object*>& made, 
     AddBuiltinShaderResources(writer, made);
     AddBuiltinTextureResources(writer, made);
     for (Object* object : made)
-        if (dynamic_cast<Velto::Material*>(object))
+        if (object->IsDerivedFrom<Velto::Material>())
             spriteMaterialID = object->GetInstanceID();
     if (!AddBuiltinFontResources(writer, made, error))
         return false;
@@ -82,10 +82,11 @@ bool WriteMainData(const std::string& path, int32_t spriteMaterialID, std::strin
         manager->Reset();
         manager->SetName(Object::GetClassNameByID(classID));
         // The engine image is the first assembly the scripting manager opens.
-        if (MonoManager* scripting = dynamic_cast<MonoManager*>(manager))
-            scripting->GetAssemblyNames() = {kManagedEngineImageName};
-        if (BuildSettings* settings = dynamic_cast<BuildSettings*>(manager))
+        if (manager->IsDerivedFrom<MonoManager>())
+            static_cast<MonoManager*>(manager)->GetAssemblyNames() = {kManagedEngineImageName};
+        if (manager->IsDerivedFrom<BuildSettings>())
         {
+            BuildSettings* settings = static_cast<BuildSettings*>(manager);
             settings->m_Version = kSerializedFileEngineVersion;
             settings->scenes = {"Levels/First.scene"};
         }
