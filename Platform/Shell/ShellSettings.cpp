@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "Platform/Shell/TextLines.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 
 const char* const kShellInfoFileName = "Info.settings";
@@ -21,25 +22,17 @@ std::string Trim(const char* begin, const char* end)
 int ShellSettings::Parse(const char* text, size_t length)
 {
     int skipped = 0;
-    const char* end = text + length;
-    const char* line = text;
-    while (line < end)
-    {
-        const char* lineEnd = static_cast<const char*>(memchr(line, '\n', size_t(end - line)));
-        if (lineEnd == nullptr)
-            lineEnd = end;
-        std::string whole = Trim(line, lineEnd);
-        if (!whole.empty() && whole[0] != '#')
-        {
-            const size_t equals = whole.find('=');
-            std::string key = equals == std::string::npos ? std::string() : Trim(whole.data(), whole.data() + equals);
-            if (key.empty())
-                ++skipped;
-            else
-                m_Values[key] = Trim(whole.data() + equals + 1, whole.data() + whole.size());
-        }
-        line = lineEnd + 1;
-    }
+    ForEachTextLine(std::string_view(text, length), [&](std::string_view line) {
+        std::string whole = Trim(line.data(), line.data() + line.size());
+        if (whole.empty() || whole[0] == '#')
+            return;
+        const size_t equals = whole.find('=');
+        std::string key = equals == std::string::npos ? std::string() : Trim(whole.data(), whole.data() + equals);
+        if (key.empty())
+            ++skipped;
+        else
+            m_Values[key] = Trim(whole.data() + equals + 1, whole.data() + whole.size());
+    });
     return skipped;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Platform/Shell/ShellBundle.h"
+#include "Platform/Shell/TextLines.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
@@ -223,28 +224,22 @@ bool ShellUserDefaults::Synchronize()
 int ShellUserDefaults::ParseText(const char* text, size_t length, std::map<std::string, ShellDefaultsValue>& out)
 {
     int skipped = 0;
-    const char* end = text + length;
-    const char* line = text;
-    while (line < end)
-    {
-        const char* lineEnd = static_cast<const char*>(memchr(line, '\n', size_t(end - line)));
-        if (lineEnd == nullptr)
-            lineEnd = end;
-        if (lineEnd > line)
-        {
-            const char* firstTab = static_cast<const char*>(memchr(line, '\t', size_t(lineEnd - line)));
-            const char* secondTab =
-                firstTab ? static_cast<const char*>(memchr(firstTab + 1, '\t', size_t(lineEnd - firstTab - 1))) : nullptr;
-            std::string key, value;
-            ShellDefaultsValue parsed;
-            if (firstTab == line + 1 && secondTab && Unescape(firstTab + 1, secondTab, key) &&
-                Unescape(secondTab + 1, lineEnd, value) && ParseValue(line[0], value, parsed))
-                out[key] = parsed;
-            else
-                ++skipped;
-        }
-        line = lineEnd + 1;
-    }
+    ForEachTextLine(std::string_view(text, length), [&](std::string_view whole) {
+        if (whole.empty())
+            return;
+        const char* line = whole.data();
+        const char* lineEnd = line + whole.size();
+        const char* firstTab = static_cast<const char*>(memchr(line, '\t', whole.size()));
+        const char* secondTab =
+            firstTab ? static_cast<const char*>(memchr(firstTab + 1, '\t', size_t(lineEnd - firstTab - 1))) : nullptr;
+        std::string key, value;
+        ShellDefaultsValue parsed;
+        if (firstTab == line + 1 && secondTab && Unescape(firstTab + 1, secondTab, key) &&
+            Unescape(secondTab + 1, lineEnd, value) && ParseValue(line[0], value, parsed))
+            out[key] = parsed;
+        else
+            ++skipped;
+    });
     return skipped;
 }
 
