@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "Runtime/Foundation/Geometry/AABB.h"
@@ -14,7 +15,18 @@
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Vector4.h"
+#include "Runtime/Foundation/Utilities/ByteSwap.h"
+#include "Runtime/Serialize/CachedReader.h"
+#include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+
+template<class Derived, bool Swap>
+class StreamReadTpl;
+
+// The stream reads of either byte order: only they can have a resource image selected.
+template<class TransferFunction>
+constexpr bool IsStreamReadKind = std::is_base_of_v<StreamReadTpl<TransferFunction, false>, TransferFunction> ||
+                                  std::is_base_of_v<StreamReadTpl<TransferFunction, true>, TransferFunction>;
 
 // A compound value type: its type name and a transfer of its members.
 template<class T>
@@ -181,7 +193,17 @@ struct SerializeTraits<AnimationCurveTpl<T>> : ValueSerializeTraits<AnimationCur
         int32_t preInfinity = data.GetPreInfinity();
         int32_t postInfinity = data.GetPostInfinity();
         transfer.SetVersion(2);
-        transfer.Transfer(data.GetKeys(), "m_Curve", 1);
+        bool keysRead = false;
+        if constexpr (IsStreamReadKind<TransferFunction>)
+        {
+            if (transfer.GetCachedReader().GetActiveResourceImage() != nullptr)
+            {
+                ReadKeysFromResourceImage(data.GetKeys(), transfer);
+                keysRead = true;
+            }
+        }
+        if (!keysRead)
+            transfer.Transfer(data.GetKeys(), "m_Curve", 1);
         transfer.Transfer(preInfinity, "m_PreInfinity", 1);
         transfer.Transfer(postInfinity, "m_PostInfinity", 1);
         if (transfer.IsReading())
@@ -189,6 +211,47 @@ struct SerializeTraits<AnimationCurveTpl<T>> : ValueSerializeTraits<AnimationCur
             data.SetPreInfinity(preInfinity);
             data.SetPostInfinity(postInfinity);
             data.InvalidateCaches();
+        }
+    }
+
+    // {key count, byte offset} in place of the keys: the array refers to the keys in the image,
+    // which outlives the curve, and copies them only when it grows. Keys the image cannot hold
+    // leave the curve empty (the reader logs it); a swapped stream or an unaligned offset gets a
+    // converted copy, as the keys cannot be used where they lie.
+    template<class TransferFunction>
+    static void ReadKeysFromResourceImage(dynamic_array<KeyframeTpl<T>>& keys, TransferFunction& transfer)
+    {
+        typedef KeyframeTpl<T> Key;
+        static_assert(sizeof(Key) % 4 == 0, "keys are made of 32-bit words");
+        CachedReader& reader = transfer.GetCachedReader();
+        int32_t count = 0;
+        uint32_t offset = 0;
+        transfer.TransferBasicData(count);
+        transfer.TransferBasicData(offset);
+        const uint64_t byteCount = count < 0 ? ~uint64_t(0) : uint64_t(count) * sizeof(Key);
+        uint8_t* source = reader.GetResourceImageData(offset, byteCount);
+        reader.ClearActiveResourceImage();
+        if (source == nullptr)
+        {
+            keys.clear();
+            return;
+        }
+        Key* first = reinterpret_cast<Key*>(source);
+        constexpr bool swapped = std::is_base_of_v<StreamReadTpl<TransferFunction, true>, TransferFunction>;
+        if (!swapped && reinterpret_cast<uintptr_t>(source) % alignof(Key) == 0)
+        {
+            keys.assign_external(first, first + count);
+            return;
+        }
+        keys.clear();
+        keys.resize_uninitialized(uint64_t(count));
+        if (count > 0)
+            memcpy(static_cast<void*>(keys.data()), source, byteCount);
+        if (swapped)
+        {
+            uint32_t* words = reinterpret_cast<uint32_t*>(keys.data());
+            for (uint64_t i = 0; i < byteCount / 4; ++i)
+                SwapEndianBytes(words[i]);
         }
     }
 };

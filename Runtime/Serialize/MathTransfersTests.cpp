@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 
 namespace
@@ -176,4 +177,179 @@ TEST(MathTransfers, RectIsVersionTwoAndColourNodesCarryTheValueTypeFlagWhateverT
     EXPECT_EQ(0x200800u, FindTypeTreeNodeByPath(tree.Root(), "flagged").GetNode().m_MetaFlag);
     for (const char* channel : {"plain.r", "plain.a", "flagged.g"})
         EXPECT_EQ(1u, FindTypeTreeNodeByPath(tree.Root(), channel).GetNode().m_MetaFlag & 1u) << channel;
+}
+
+namespace
+{
+AnimationCurve CurveOf(int keyCount)
+{
+    AnimationCurve curve;
+    for (int i = 0; i < keyCount; ++i)
+    {
+        Keyframe key(float(i), float(i * i));
+        key.inSlope = -float(i);
+        key.outSlope = 0.5f * float(i);
+        curve.AddKey(key);
+    }
+    curve.SetPreInfinity(CurveWrapMode::PingPong);
+    curve.SetPostInfinity(CurveWrapMode::Repeat);
+    return curve;
+}
+
+void Append32(Bytes& bytes, uint32_t word, bool swapped = false)
+{
+    if (swapped)
+        word = SwappedEndianBytes(word);
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&word);
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(p[i]);
+}
+
+// An image file of 16 filler bytes, then the keys of a 3-key curve (words reversed when asked).
+struct CurveImage
+{
+    explicit CurveImage(bool swapped = false)
+    {
+        Bytes image(MemoryLabel::TempAlloc);
+        for (int i = 0; i < 4; ++i)
+            Append32(image, 0xEEEEEEEEu);
+        const AnimationCurve curve = CurveOf(3);
+        for (int k = 0; k < curve.GetKeyCount(); ++k)
+            for (const Keyframe& key = curve.GetKey(k); float value : {key.time, key.value, key.inSlope, key.outSlope})
+            {
+                uint32_t bits;
+                memcpy(&bits, &value, 4);
+                Append32(image, bits, swapped);
+            }
+        path = testing::TempDir() + (swapped ? "velto-curve-keys-swapped.resS" : "velto-curve-keys.resS");
+        FILE* file = fopen(path.c_str(), "wb");
+        fwrite(image.data(), 1, image.size(), file);
+        fclose(file);
+        resource = new ResourceImage(path, false);
+    }
+    ~CurveImage()
+    {
+        delete resource;
+        remove(path.c_str());
+    }
+    std::string path;
+    ResourceImage* resource;
+};
+
+// Reads {count, offset, modes} with the image selected for the next array.
+template<class Kind>
+uint64_t ReadCurveFromImage(CurveImage& image, int32_t count, uint32_t offset, AnimationCurve& curve, bool swapped = false)
+{
+    Bytes stored(MemoryLabel::TempAlloc);
+    Append32(stored, uint32_t(count), swapped);
+    Append32(stored, offset, swapped);
+    Append32(stored, uint32_t(CurveWrapMode::Clamp), swapped);
+    Append32(stored, uint32_t(CurveWrapMode::PingPong), swapped);
+    ResourceImage* images[kResourceImageCount] = {image.resource, nullptr, nullptr};
+    MemoryStream stream(stored);
+    Kind transfer(swapped ? uint32_t(ByteSwapped) : 0u);
+    transfer.GetCachedReader().InitRead(stream.cacher, 0, stored.size());
+    transfer.GetCachedReader().SetResourceImages(images);
+    transfer.GetCachedReader().SetActiveResourceImage(0);
+    transfer.Transfer(curve, "Base");
+    EXPECT_EQ(nullptr, transfer.GetCachedReader().GetActiveResourceImage());
+    return transfer.GetCachedReader().End();
+}
+} // namespace
+
+TEST(MathTransfers, CurveStreamFormIsACountSixteenBytesAKeyAndTheTwoModesUnpadded)
+{
+    for (int keys : {0, 3})
+    {
+        AnimationCurve curve = CurveOf(keys);
+        Bytes bytes = WriteToBytes(curve);
+        ASSERT_EQ(size_t(12 + 16 * keys), bytes.size()) << keys;
+        int32_t words[3];
+        memcpy(&words[0], bytes.data(), 4);
+        memcpy(&words[1], bytes.data() + bytes.size() - 8, 8);
+        EXPECT_EQ(keys, words[0]);
+        EXPECT_EQ(int32_t(CurveWrapMode::PingPong), words[1]);
+        EXPECT_EQ(int32_t(CurveWrapMode::Repeat), words[2]);
+        AnimationCurve read = CurveOf(2);
+        EXPECT_EQ(bytes.size(), ReadFromBytes<StreamRead>(bytes, read));
+        EXPECT_TRUE(Equal(read, curve));
+    }
+    TypeTree tree;
+    AnimationCurve curve;
+    GenerateTree(curve, tree);
+    EXPECT_EQ(2, tree.Root().GetNode().m_Version);
+    EXPECT_EQ(0u, tree.Root().GetNode().m_MetaFlag & (AlignAfter | ChildAligns));
+    EXPECT_STREQ("Keyframe", FindTypeTreeNodeByPath(tree.Root(), "m_Curve.Array.data").Type());
+}
+
+TEST(MathTransfers, CurveKeysReadFromAResourceImageStayThereUntilTheArrayGrows)
+{
+    CurveImage image;
+    AnimationCurve curve = CurveOf(5);
+    EXPECT_EQ(16u, ReadCurveFromImage<StreamRead>(image, 3, 16, curve));
+    const AnimationCurve expected = CurveOf(3);
+    ASSERT_EQ(3, curve.GetKeyCount());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Equal(expected.GetKey(i), curve.GetKey(i))) << i;
+    EXPECT_EQ(int32_t(CurveWrapMode::Clamp), curve.GetPreInfinity());
+    EXPECT_EQ(int32_t(CurveWrapMode::PingPong), curve.GetPostInfinity());
+    EXPECT_EQ(reinterpret_cast<const void*>(image.resource->GetData() + 16), curve.GetKeys().data());
+    EXPECT_FALSE(curve.GetKeys().owns_data());
+
+    // Growing copies the keys into owned memory; the image keeps its bytes.
+    curve.AddKey(Keyframe(10, 1));
+    EXPECT_TRUE(curve.GetKeys().owns_data());
+    EXPECT_NE(reinterpret_cast<const void*>(image.resource->GetData() + 16), curve.GetKeys().data());
+    float firstValue;
+    memcpy(&firstValue, image.resource->GetData() + 16 + 4 + 16, 4);
+    EXPECT_EQ(1.0f, firstValue);
+    EXPECT_EQ(4, curve.GetKeyCount());
+
+    // A swapped stream over swapped keys reads the same keys, into a copy of its own.
+    CurveImage swappedImage(true);
+    AnimationCurve swapped;
+    ReadCurveFromImage<StreamReadSwapped>(swappedImage, 3, 16, swapped, true);
+    EXPECT_TRUE(swapped.GetKeys().owns_data());
+    ASSERT_EQ(3, swapped.GetKeyCount());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Equal(expected.GetKey(i), swapped.GetKey(i))) << i;
+}
+
+TEST(MathTransfers, CurveKeysOutsideTheResourceImageLeaveTheCurveEmptyWithAnError)
+{
+    CurveImage image; // 64 bytes
+    struct Case
+    {
+        int32_t count;
+        uint32_t offset;
+    } cases[] = {{4, 16}, {-1, 0}, {0x10000000, 0}, {1, 60}, {0, 65}, {1, 0xFFFFFFF0u}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.count << " keys at " << c.offset);
+        TestConsoleCapture log;
+        AnimationCurve curve = CurveOf(2);
+        ReadCurveFromImage<StreamRead>(image, c.count, c.offset, curve);
+        EXPECT_EQ(0, curve.GetKeyCount());
+        EXPECT_EQ(1, log.CountContaining("Resource image for"));
+        EXPECT_EQ(int32_t(CurveWrapMode::PingPong), curve.GetPostInfinity());
+    }
+    // An empty curve at the image's very end is fine.
+    AnimationCurve empty = CurveOf(1);
+    ReadCurveFromImage<StreamRead>(image, 0, 64, empty);
+    EXPECT_EQ(0, empty.GetKeyCount());
+}
+
+TEST(MathTransfers, ConvertingReadOfACurveWithoutItsPostModeKeepsTheCurrentOne)
+{
+    AnimationCurve stored = CurveOf(2);
+    Bytes bytes = WriteToBytes(stored);
+    TypeTree tree;
+    GenerateTree(stored, tree);
+    tree.SetNameString(FindTypeTreeNodeByPath(tree.Root(), "m_PostInfinity").GetIndex(), "m_Unknown");
+    AnimationCurve read;
+    read.SetPostInfinity(CurveWrapMode::Clamp);
+    ConvertFromBytes(tree, bytes, read);
+    EXPECT_EQ(2, read.GetKeyCount());
+    EXPECT_EQ(int32_t(CurveWrapMode::PingPong), read.GetPreInfinity());
+    EXPECT_EQ(int32_t(CurveWrapMode::Clamp), read.GetPostInfinity());
 }
