@@ -283,8 +283,16 @@ EffectDefinitionEntry::~EffectDefinitionEntry()
         while (EffectInstanceState* live = m_Instances->next)
         {
             AudioKit::DSP* dsp = live->dsp;
-            if (dsp == nullptr || dsp->release() != AudioKit::kOK)
-                Unlink(live);
+            const bool released = dsp && dsp->release() == AudioKit::kOK;
+            if (released && m_Instances->next != live)
+                continue;
+            // The kit kept the unit (which then forgets the state, its callbacks answering 36), or
+            // its release did not reach the state: the state goes here.
+            if (dsp && !released)
+                dsp->setUserData(nullptr);
+            Unlink(live);
+            Release(live->description);
+            VELTO_FREE(MemoryLabel::Audio, live);
         }
         Release(m_Instances->description);
         VELTO_FREE(MemoryLabel::Audio, m_Instances);

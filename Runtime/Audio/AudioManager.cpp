@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "Runtime/Audio/AudioEffectPluginAdapter.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -651,6 +653,75 @@ AudioKit::Result AudioManager::SetListenerAttributes(const AudioKit::Vector& pos
     return m_FMODSystem->set3DListenerAttributes(0, &position, &velocity, &forward, &up);
 }
 
+AudioKit::Sound* AudioManager::FinishClipSound(AudioKit::Result result, AudioKit::Sound* sound)
+{
+    if (result != AudioKit::kOK || sound == nullptr)
+    {
+        m_LastErrorString = AudioKit::ResultText(result);
+        m_LastError = result;
+        return nullptr;
+    }
+    sound->setMode(AudioKit::kModeLoopOff);
+    return sound;
+}
+
+AudioKit::Sound* AudioManager::CreateSoundFromWWW(WWW* download, int audioType, int format, int frequency, int channels,
+                                                  bool stream, bool compressedSample)
+{
+    if (m_FMODSystem == nullptr)
+        return nullptr;
+    // The download is no file name: without its callbacks the kit would open it as one.
+    const AudioKitLifecycleHooks& hooks = GetAudioKitLifecycleHooks();
+    if (download == nullptr || hooks.wwwFileOpen == nullptr || hooks.wwwFileRead == nullptr)
+        return FinishClipSound(AudioKit::kErrInvalidParam, nullptr);
+    AudioKit::CreateSoundExInfo info;
+    memset(&info, 0, sizeof(info));
+    info.cbsize = sizeof(info);
+    info.numChannels = channels;
+    info.defaultFrequency = frequency;
+    info.format = format;
+    info.decodeBufferSize = 16384;
+    info.suggestedSoundType = audioType;
+    info.userData = download;
+    info.userOpen = hooks.wwwFileOpen;
+    info.userClose = hooks.wwwFileClose;
+    info.userRead = hooks.wwwFileRead;
+    info.userSeek = hooks.wwwFileSeek;
+    const uint32_t common = AudioKit::kModeSoftware | AudioKit::kMode3D | AudioKit::kModeLoopNormal;
+    uint32_t mode = common | (audioType == AudioKit::kSoundTypeMPEG ? AudioKit::kModeMPEGSearch : AudioKit::kModeIgnoreTags);
+    mode |= stream ? AudioKit::kModeCreateStream
+                   : compressedSample ? AudioKit::kModeCreateCompressedSample : AudioKit::kModeCreateSample;
+    if (audioType == AudioKit::kSoundTypeRaw)
+        mode |= AudioKit::kModeOpenRaw;
+    AudioKit::Sound* sound = nullptr;
+    const AudioKit::Result result = m_FMODSystem->createSound(reinterpret_cast<const char*>(download), mode, &info, &sound);
+    return FinishClipSound(result, sound);
+}
+
+AudioKit::Sound* AudioManager::CreateSoundFromPCMSource(AudioClip* clip)
+{
+    if (m_FMODSystem == nullptr)
+        return nullptr;
+    const AudioKitLifecycleHooks& hooks = GetAudioKitLifecycleHooks();
+    if (hooks.clipPCMRead == nullptr)
+        return FinishClipSound(AudioKit::kErrInvalidParam, nullptr);
+    AudioKit::CreateSoundExInfo info;
+    memset(&info, 0, sizeof(info));
+    info.cbsize = sizeof(info);
+    info.length = 0xFFFFFFFFu;
+    info.numChannels = 1;
+    info.defaultFrequency = 22050;
+    info.format = AudioKit::kFormatPCM16;
+    info.decodeBufferSize = 4096;
+    info.pcmReadCallback = hooks.clipPCMRead;
+    info.userData = clip;
+    const uint32_t mode = AudioKit::kModeIgnoreTags | AudioKit::kModeOpenUser | AudioKit::kModeCreateStream |
+                          AudioKit::kModeSoftware | AudioKit::kMode3D | AudioKit::kModeLoopNormal;
+    AudioKit::Sound* sound = nullptr;
+    const AudioKit::Result result = m_FMODSystem->createSound(nullptr, mode, &info, &sound);
+    return FinishClipSound(result, sound);
+}
+
 void AudioManager::SetVolume(float volume)
 {
     if (m_FMODSystem == nullptr || !std::isfinite(volume))
@@ -685,6 +756,15 @@ AudioManager& GetAudioManager()
 AudioManager* GetAudioManagerIfExists()
 {
     return static_cast<AudioManager*>(GetManagerByIndex(kAudioManagerSlot));
+}
+
+int GetVelocityUpdateMode(const GameObject& gameObject)
+{
+    const int kRigidbodyClassID = 54;
+    for (Transform* transform = gameObject.FindTransform(); transform; transform = transform->GetParent())
+        if (transform->GetGameObject().FindComponentDerivedFrom(kRigidbodyClassID))
+            return 1;
+    return gameObject.FindTransform() == nullptr && gameObject.FindComponentDerivedFrom(kRigidbodyClassID) ? 1 : 2;
 }
 
 void RegisterClass_AudioManager()

@@ -10,8 +10,10 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Foundation/Utilities/EngineString.h"
 
+class AudioClip;
 class SoundManager;
 class ScriptAudioBuffers;
+class WWW;
 
 // What the layers above the manager (sources, listeners, clips, script filters, reverb zones,
 // mixers) do when the kit closes and after it restarted; installed by them, empty entries skipped.
@@ -22,6 +24,15 @@ struct AudioKitLifecycleHooks
     // Makes the sound manager once the kit runs, and destroys it before the kit closes.
     SoundManager* (*createSoundManager)();
     void (*destroySoundManager)(SoundManager* manager);
+    // The sound manager's frame update, run by the module after the manager's.
+    void (*updateSoundManager)(SoundManager* manager);
+    // What the sounds made for clips read through: a download's file callbacks (the download
+    // itself is the name they open) and the clip's PCM reader.
+    AudioKit::FileOpenCallback wwwFileOpen;
+    AudioKit::FileCloseCallback wwwFileClose;
+    AudioKit::FileReadCallback wwwFileRead;
+    AudioKit::FileSeekCallback wwwFileSeek;
+    AudioKit::SoundPCMReadCallback clipPCMRead;
 };
 AudioKitLifecycleHooks& GetAudioKitLifecycleHooks();
 
@@ -78,6 +89,12 @@ public:
     AudioKit::Result SetListenerAttributes(const AudioKit::Vector& position, const AudioKit::Vector& velocity,
                                            const AudioKit::Vector& up, const AudioKit::Vector& forward);
 
+    // Sounds for clips, with the default loop mode off; null without a system or on a kit
+    // failure, whose text and code are kept in the last error without a log.
+    AudioKit::Sound* CreateSoundFromWWW(WWW* download, int audioType, int format, int frequency, int channels,
+                                        bool stream, bool compressedSample);
+    AudioKit::Sound* CreateSoundFromPCMSource(AudioClip* clip);
+
     // The listener volume on the two volume-following groups.
     void SetVolume(float volume);
     float GetVolume() const { return m_ListenerVolume; }
@@ -87,6 +104,7 @@ public:
     int32_t GetLastError() const { return m_LastError; }
     const AudioOutputSettings& GetActiveSettings() const { return m_ActiveSettings; }
     bool IsProfilerEnabled() const { return m_ProfilerEnabled; }
+    bool IsConfigurationChangePending() const { return m_ConfigurationChangePending; }
 
     // Kit start-up, shutdown and reload.
     bool InitFMOD();
@@ -115,6 +133,7 @@ private:
     void ProcessScheduledSources();
     void ReleaseGroups();
     void LogKitCall(AudioKit::Result result, int line, const char* callText);
+    AudioKit::Sound* FinishClipSound(AudioKit::Result result, AudioKit::Sound* sound);
 
     float m_ListenerVolume;
     bool m_IsListenerPaused;
@@ -148,6 +167,11 @@ private:
 
 AudioManager& GetAudioManager();
 AudioManager* GetAudioManagerIfExists();
+
+class GameObject;
+// How a listener or source follows its object's motion: 1 (fixed steps) when the object or an
+// ancestor carries a rigid body (class 54), else 2 (every frame).
+int GetVelocityUpdateMode(const GameObject& gameObject);
 void RegisterClass_AudioManager();
 
 // The kit's memory and file callbacks over the engine's allocator and file system.

@@ -1,17 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "Runtime/Audio/AudioEffectPluginAdapter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
+#include "Runtime/Player/Loop/NativePluginRegistry.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Serialize/TransferBaseTestHelpers.h"
+#include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 namespace
 {
@@ -229,6 +239,11 @@ int FailingCreate(EffectInstanceState*)
     return 1;
 }
 
+int FailingSetParameter(EffectInstanceState*, int, float)
+{
+    return 1;
+}
+
 TEST_F(AudioManagerTest, AdapterDescribesParametersAndTurnsDefinitionFailuresInto80)
 {
     m_Manager->Awake(kDidLoadFromDisk);
@@ -248,6 +263,7 @@ TEST_F(AudioManagerTest, AdapterDescribesParametersAndTurnsDefinitionFailuresInt
     definition.parameterSize = sizeof(NativeEffectParameterDefinition);
     definition.parameterCount = 3;
     definition.parameters = parameters;
+    definition.setFloatParameter = &FailingSetParameter;
     strcpy(definition.name, "Three");
     {
         EffectDefinitionEntry entry(definition, true);
@@ -262,6 +278,9 @@ TEST_F(AudioManagerTest, AdapterDescribesParametersAndTurnsDefinitionFailuresInt
         AudioKit::DSP* dsp = entry.CreateDSP(m_Manager->GetFMODSystem(), nullptr, nullptr);
         ASSERT_NE(dsp, nullptr);
         EXPECT_EQ(entry.GetDescription()->referenceCount, 2);
+        // Missing definition callbacks succeed; a failing one fails the kit call with 80.
+        EXPECT_EQ(AudioKit::kOK, dsp->reset());
+        EXPECT_EQ(AudioKit::kErrUnsupported, dsp->setParameter(0, 0.5f));
         // Destroying the entry releases its live unit.
     }
     definition.create = &FailingCreate;
@@ -271,6 +290,412 @@ TEST_F(AudioManagerTest, AdapterDescribesParametersAndTurnsDefinitionFailuresInt
     EXPECT_EQ(failing.CreateDSP(m_Manager->GetFMODSystem(), nullptr, nullptr), nullptr);
     EXPECT_EQ(failing.GetDescription()->referenceCount, 1);
     (void)dsp;
+}
+
+TEST_F(AudioManagerTest, StoredSettingsKeepTheirLayoutAndAreClampedOnLoad)
+{
+    TypeTree tree;
+    GenerateTypeTreeOfObject(*m_Manager, tree, 0);
+    EXPECT_STREQ("Base", tree.Root().Name());
+    EXPECT_STREQ("AudioManager", tree.Root().Type());
+    std::string fields;
+    for (TypeTreeIterator c = tree.Root().Children(); !c.IsNull(); c = c.Next())
+        fields += std::string(c.Name()) + ":" + c.Type() + ":" + std::to_string(c.GetNode().m_ByteSize) + " ";
+    EXPECT_EQ("m_Volume:float:4 Rolloff Scale:float:4 Doppler Factor:float:4 Default Speaker Mode:int:4 m_SampleRate:int:4 "
+              "m_DSPBufferSize:int:4 m_VirtualVoiceCount:int:4 m_RealVoiceCount:int:4 m_DisableAudio:bool:1 ",
+              fields);
+    EXPECT_EQ(0x800u, FindChildNode(tree.Root(), "m_Volume").GetNode().m_MetaFlag & 0x800u);
+    EXPECT_TRUE(FindChildNode(tree.Root(), "m_DisableAudio").GetNode().m_MetaFlag & AlignAfter);
+    EXPECT_EQ(36u, FuzzWriteObject(*m_Manager).size());
+
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float volume, rolloff, doppler;
+        int32_t speaker, rate, buffer, virtualVoices, realVoices;
+        float expectedVolume, expectedRolloff, expectedDoppler;
+        int32_t expectedSpeaker, expectedRate, expectedBuffer, expectedVirtual, expectedReal;
+        int errors;
+    };
+    const Case cases[] = {
+        {2.0f, -1.0f, 20.0f, 9, 200000, -4, 0, 1000, 1.0f, 0.0f, 10.0f, 7, 96000, 0, 1, 255, 0},
+        {-0.5f, 11.0f, -3.0f, 0, -1, 9000, 5000, 0, 0.0f, 10.0f, 0.0f, 1, 0, 8192, 4095, 1, 0},
+        {0.5f, 2.0f, 0.5f, 5, 44100, 1024, 64, 16, 0.5f, 2.0f, 0.5f, 5, 44100, 1024, 64, 16, 0},
+        // Values that are not numbers take the defaults with one error.
+        {kNaN, kNaN, std::numeric_limits<float>::infinity(), 2, 0, 0, 512, 32, 1.0f, 1.0f, 1.0f, 2, 0, 0, 512, 32, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "volume " << c.volume << ", speaker mode " << c.speaker);
+        m_Manager->m_Volume = c.volume;
+        m_Manager->m_RolloffScale = c.rolloff;
+        m_Manager->m_DopplerFactor = c.doppler;
+        m_Manager->m_DefaultSpeakerMode = c.speaker;
+        m_Manager->m_SampleRate = c.rate;
+        m_Manager->m_DSPBufferSize = c.buffer;
+        m_Manager->m_VirtualVoiceCount = c.virtualVoices;
+        m_Manager->m_RealVoiceCount = c.realVoices;
+        m_Manager->m_DisableAudio = true;
+        const std::vector<uint8_t> bytes = FuzzWriteObject(*m_Manager);
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            AudioManager* read = Object::Produce<AudioManager>();
+            std::vector<uint8_t> stored = bytes;
+            if (kind == 1)
+            {
+                Bytes native(MemoryLabel::TempAlloc);
+                native.assign(bytes.data(), bytes.data() + bytes.size());
+                const Bytes swapped = SwappedCopy(tree, native);
+                stored.assign(swapped.begin(), swapped.end());
+            }
+            TestConsoleCapture log;
+            FuzzReadInto(*read, kind, stored.data(), stored.size());
+            read->CheckConsistency();
+            EXPECT_EQ(c.errors, log.CountContaining("not a number")) << kind;
+            EXPECT_EQ(c.expectedVolume, read->m_Volume) << kind;
+            EXPECT_EQ(c.expectedRolloff, read->m_RolloffScale) << kind;
+            EXPECT_EQ(c.expectedDoppler, read->m_DopplerFactor) << kind;
+            EXPECT_EQ(c.expectedSpeaker, read->m_DefaultSpeakerMode) << kind;
+            EXPECT_EQ(c.expectedRate, read->m_SampleRate) << kind;
+            EXPECT_EQ(c.expectedBuffer, read->m_DSPBufferSize) << kind;
+            EXPECT_EQ(c.expectedVirtual, read->m_VirtualVoiceCount) << kind;
+            EXPECT_EQ(c.expectedReal, read->m_RealVoiceCount) << kind;
+            EXPECT_TRUE(read->m_DisableAudio) << kind;
+            DeleteObject(read);
+        }
+    }
+}
+
+// A plug-in whose offer the tests change between refreshes.
+struct OfferedEffects
+{
+    NativeEffectDefinition definitions[3] = {};
+    NativeEffectDefinition* offered[3] = {};
+    int count = 0;
+    int releases = 0;
+};
+OfferedEffects* g_Offer = nullptr;
+
+int OfferEffects(NativeEffectDefinition*** definitions)
+{
+    *definitions = g_Offer->offered;
+    return g_Offer->count;
+}
+
+int CountRelease(EffectInstanceState*)
+{
+    ++g_Offer->releases;
+    return 0;
+}
+
+EffectDefinitionEntry* FindEntry(EffectDefinitionEntry** entries, int count, const char* name)
+{
+    for (int i = 0; i < count; ++i)
+        if (strcmp(entries[i]->GetName(), name) == 0)
+            return entries[i];
+    return nullptr;
+}
+
+TEST_F(AudioManagerTest, RegisteredEffectsAreFoundByNameOnEveryRefreshAndGoWhenNoLongerOffered)
+{
+    m_Manager->Awake(kDidLoadFromDisk);
+    OfferedEffects offer;
+    g_Offer = &offer;
+    const char* names[3] = {"Echo", "Gate", "Broken"};
+    for (int i = 0; i < 3; ++i)
+    {
+        NativeEffectDefinition& definition = offer.definitions[i];
+        definition.structSize = sizeof(NativeEffectDefinition);
+        definition.parameterSize = sizeof(NativeEffectParameterDefinition);
+        definition.release = &CountRelease;
+        strcpy(definition.name, names[i]);
+        offer.offered[i] = &definition;
+    }
+    // A definition whose sizes do not match is skipped with an error.
+    offer.definitions[2].parameterSize = 12;
+    offer.count = 3;
+    GetNativePluginRegistry().Register({"TestEffects", &OfferEffects});
+
+    int count = 0;
+    TestConsoleCapture log;
+    EffectDefinitionEntry** entries = GetRegisteredEffectDefinitions(&count);
+    ASSERT_EQ(2, count);
+    EXPECT_EQ(1, log.CountContaining("malformed"));
+    EffectDefinitionEntry* echo = FindEntry(entries, count, "Echo");
+    EffectDefinitionEntry* gate = FindEntry(entries, count, "Gate");
+    ASSERT_TRUE(echo && gate);
+    ASSERT_NE(nullptr, echo->CreateDSP(m_Manager->GetFMODSystem(), nullptr, nullptr));
+
+    entries = GetRegisteredEffectDefinitions(&count);
+    ASSERT_EQ(2, count);
+    EXPECT_EQ(echo, FindEntry(entries, count, "Echo"));
+    EXPECT_EQ(gate, FindEntry(entries, count, "Gate"));
+
+    // Echo is no longer offered: its entry goes and its live unit is released with it.
+    offer.offered[0] = &offer.definitions[1];
+    offer.count = 1;
+    entries = GetRegisteredEffectDefinitions(&count);
+    ASSERT_EQ(1, count);
+    EXPECT_EQ(gate, entries[0]);
+    EXPECT_EQ(1, offer.releases);
+
+    offer.count = 0;
+    EXPECT_EQ(nullptr, GetRegisteredEffectDefinitions(&count));
+    EXPECT_EQ(0, count);
+
+    offer.count = 1;
+    m_Manager->m_DisableAudio = true;
+    EXPECT_EQ(nullptr, GetRegisteredEffectDefinitions(&count));
+    EXPECT_EQ(0, count);
+    m_Manager->m_DisableAudio = false;
+    GetNativePluginRegistry().Unregister("TestEffects");
+    ClearRegisteredEffectDefinitions();
+    g_Offer = nullptr;
+}
+
+float g_SidechainSeen = -1.0f;
+
+int RecordSidechain(EffectInstanceState* state, float* input, float* output, unsigned int length, int, int outChannels)
+{
+    g_SidechainSeen = state->sidechainBuffer[0];
+    memcpy(output, input, sizeof(float) * length * unsigned(outChannels));
+    return 0;
+}
+
+TEST_F(AudioManagerTest, SidechainBlocksAreSeenOnceAndAreClearedAfterASkippedBlock)
+{
+    m_Manager->Awake(kDidLoadFromDisk);
+    NativeEffectDefinition definition = {};
+    definition.structSize = sizeof(definition);
+    definition.parameterSize = sizeof(NativeEffectParameterDefinition);
+    definition.flags = kNativeEffectReadsSidechain;
+    definition.process = &RecordSidechain;
+    strcpy(definition.name, "Ducker");
+    EffectDefinitionEntry entry(definition, true);
+    const unsigned kLength = 256;
+    std::vector<float> sidechain(kLength * 2), input(kLength * 2, 0.25f), output(kLength * 2);
+    AudioKit::DSP* dsp = entry.CreateDSP(m_Manager->GetFMODSystem(), nullptr, sidechain.data());
+    ASSERT_NE(nullptr, dsp);
+    AudioKit::DSPState unit = {dsp, nullptr, 0};
+    void* data = nullptr;
+    dsp->getUserData(&data);
+    EXPECT_TRUE(static_cast<EffectInstanceState*>(data)->flags & kEffectStateSidechain);
+
+    struct Step
+    {
+        uint64_t clock;
+        float seen;
+    };
+    // The first block follows no earlier one; then two blocks in turn; then one after a gap.
+    const Step steps[] = {{1000, 0.0f}, {1000 + kLength, 0.5f}, {1000 + 2 * kLength, 0.5f}, {4000, 0.0f}};
+    EffectHostInfo& host = GetEffectHostInfo();
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.clock);
+        std::fill(sidechain.begin(), sidechain.end(), 0.5f);
+        host.dspClock.store(step.clock);
+        ASSERT_EQ(AudioKit::kOK, entry.GetDescription()->kit.read(&unit, input.data(), output.data(), kLength, 2, 2));
+        EXPECT_EQ(step.seen, g_SidechainSeen);
+        EXPECT_EQ(0.0f, sidechain[0]);
+        EXPECT_EQ(0.0f, sidechain[2 * kLength - 1]);
+        EXPECT_EQ(0.25f, output[7]);
+    }
+}
+
+TEST_F(AudioManagerTest, ADeviceChangeTheKitSwitchesToIsPendingUntilTheNextUpdate)
+{
+    m_Manager->Awake(kDidLoadFromDisk);
+    AudioKit::ChannelGroup* groups = m_Manager->GetChannelGroup_FX_UseVolume();
+    TestConsoleCapture log;
+    m_Manager->GetFMODSystem()->simulateDeviceListChanged();
+    EXPECT_TRUE(log.Empty());
+    EXPECT_TRUE(m_Manager->IsConfigurationChangePending());
+    m_Manager->Update();
+    EXPECT_FALSE(m_Manager->IsConfigurationChangePending());
+    // No reload: the groups are the ones start-up made.
+    EXPECT_EQ(groups, m_Manager->GetChannelGroup_FX_UseVolume());
+}
+
+int g_SoundManagerUpdates = 0;
+uint32_t g_HostFlagsAtSoundUpdate = 0;
+
+TEST_F(AudioManagerTest, TheModuleUpdatesTheSoundManagerAfterTheManager)
+{
+    static int token;
+    AudioKitLifecycleHooks& hooks = GetAudioKitLifecycleHooks();
+    const AudioKitLifecycleHooks saved = hooks;
+    hooks.createSoundManager = [] { return reinterpret_cast<SoundManager*>(&token); };
+    hooks.destroySoundManager = [](SoundManager*) {};
+    hooks.updateSoundManager = [](SoundManager* manager) {
+        EXPECT_EQ(reinterpret_cast<SoundManager*>(&token), manager);
+        ++g_SoundManagerUpdates;
+        g_HostFlagsAtSoundUpdate = GetEffectHostInfo().flags.load();
+    };
+    GetEffectHostInfo().flags.store(0);
+    m_Manager->Awake(kDidLoadFromDisk);
+    AudioModule::Create();
+    GetIAudio()->Update();
+    EXPECT_EQ(1, g_SoundManagerUpdates);
+    EXPECT_EQ(1u, g_HostFlagsAtSoundUpdate & 1u);
+    AudioModule::Destroy();
+    hooks = saved;
+}
+
+// A download stand-in: the bytes a finished download holds, opened by its own pointer.
+struct FakeDownload
+{
+    std::vector<uint8_t> bytes;
+    size_t position = 0;
+    int opens = 0;
+};
+
+AudioKit::Result DownloadOpen(const char* name, int, unsigned int* size, void** handle, void**)
+{
+    FakeDownload* download = reinterpret_cast<FakeDownload*>(const_cast<char*>(name));
+    ++download->opens;
+    download->position = 0;
+    *size = unsigned(download->bytes.size());
+    *handle = download;
+    return AudioKit::kOK;
+}
+
+AudioKit::Result DownloadClose(void*, void*)
+{
+    return AudioKit::kOK;
+}
+
+AudioKit::Result DownloadRead(void* handle, void* buffer, unsigned int size, unsigned int* bytesRead, void*)
+{
+    FakeDownload* download = static_cast<FakeDownload*>(handle);
+    const size_t count = std::min<size_t>(size, download->bytes.size() - download->position);
+    memcpy(buffer, download->bytes.data() + download->position, count);
+    download->position += count;
+    *bytesRead = unsigned(count);
+    return count < size ? AudioKit::kErrFileEOF : AudioKit::kOK;
+}
+
+AudioKit::Result DownloadSeek(void* handle, unsigned int position, void*)
+{
+    FakeDownload* download = static_cast<FakeDownload*>(handle);
+    if (position > download->bytes.size())
+        return AudioKit::kErrFileCouldNotSeek;
+    download->position = position;
+    return AudioKit::kOK;
+}
+
+int g_PCMReads = 0;
+
+AudioKit::Result ClipPCMRead(AudioKit::Sound*, void* data, unsigned int length)
+{
+    ++g_PCMReads;
+    int16_t* samples = static_cast<int16_t*>(data);
+    for (unsigned i = 0; i < length / 2; ++i)
+        samples[i] = 16384;
+    return AudioKit::kOK;
+}
+
+TEST_F(AudioManagerTest, ClipSoundsTakeTheirModeFromTheLoadAndKeepKitFailuresUnlogged)
+{
+    AudioKitLifecycleHooks& hooks = GetAudioKitLifecycleHooks();
+    const AudioKitLifecycleHooks saved = hooks;
+    FakeDownload download;
+    FILE* file = fopen(VELTO_TEST_SOUNDS "/tone1k_48k_mono.wav", "rb");
+    ASSERT_NE(nullptr, file);
+    uint8_t buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof(buffer), file)) > 0;)
+        download.bytes.insert(download.bytes.end(), buffer, buffer + got);
+    fclose(file);
+    // Without a system, and without the download's callbacks, nothing is made.
+    EXPECT_EQ(nullptr, m_Manager->CreateSoundFromWWW(reinterpret_cast<WWW*>(&download), AudioKit::kSoundTypeWAV, 0, 0, 0, false, false));
+    m_Manager->Awake(kDidLoadFromDisk);
+    EXPECT_EQ(nullptr, m_Manager->CreateSoundFromWWW(reinterpret_cast<WWW*>(&download), AudioKit::kSoundTypeWAV, 0, 0, 0, false, false));
+    EXPECT_EQ(0, download.opens);
+    hooks.wwwFileOpen = &DownloadOpen;
+    hooks.wwwFileClose = &DownloadClose;
+    hooks.wwwFileRead = &DownloadRead;
+    hooks.wwwFileSeek = &DownloadSeek;
+
+    struct Case
+    {
+        int type;
+        bool stream, compressed;
+        uint32_t modeBit;
+        unsigned frames;
+    };
+    const Case cases[] = {
+        {AudioKit::kSoundTypeWAV, false, false, AudioKit::kModeCreateSample, 48000},
+        {AudioKit::kSoundTypeWAV, true, true, AudioKit::kModeCreateStream, 48000},
+        {AudioKit::kSoundTypeUnknown, false, true, AudioKit::kModeCreateCompressedSample, 48000},
+        // Raw: the whole file as 16-bit mono samples, its header among them.
+        {AudioKit::kSoundTypeRaw, false, false, AudioKit::kModeOpenRaw, unsigned(download.bytes.size() / 2)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << (c.stream ? " streamed" : ""));
+        AudioKit::Sound* sound = m_Manager->CreateSoundFromWWW(reinterpret_cast<WWW*>(&download), c.type, AudioKit::kFormatPCM16,
+                                                               48000, 1, c.stream, c.compressed);
+        ASSERT_NE(nullptr, sound);
+        uint32_t mode = 0;
+        sound->getMode(&mode);
+        EXPECT_EQ(c.modeBit, mode & c.modeBit);
+        EXPECT_EQ(AudioKit::kModeLoopOff, mode & AudioKit::kModeLoopMask);
+        EXPECT_EQ(uint32_t(AudioKit::kMode3D | AudioKit::kModeSoftware), mode & (AudioKit::kMode3D | AudioKit::kModeSoftware));
+        unsigned frames = 0;
+        sound->getLength(&frames, AudioKit::kTimeUnitPCM);
+        EXPECT_EQ(c.frames, frames);
+        void* userData = nullptr;
+        sound->getUserData(&userData);
+        EXPECT_EQ(&download, userData);
+        sound->release();
+    }
+
+    TestConsoleCapture log;
+    EXPECT_EQ(nullptr, m_Manager->CreateSoundFromWWW(reinterpret_cast<WWW*>(&download), AudioKit::kSoundTypeMPEG, 0, 0, 0, false, false));
+    EXPECT_EQ(AudioKit::kErrFormat, m_Manager->GetLastError());
+    EXPECT_STREQ(AudioKit::ResultText(AudioKit::kErrFormat), m_Manager->GetLastErrorString().c_str());
+    EXPECT_TRUE(log.Empty());
+
+    // A clip's PCM source: an endless mono 16-bit stream at 22050 Hz read through the clip's reader.
+    EXPECT_EQ(nullptr, m_Manager->CreateSoundFromPCMSource(nullptr));
+    hooks.clipPCMRead = &ClipPCMRead;
+    int clip = 0;
+    AudioKit::Sound* pcm = m_Manager->CreateSoundFromPCMSource(reinterpret_cast<AudioClip*>(&clip));
+    ASSERT_NE(nullptr, pcm);
+    uint32_t mode = 0;
+    pcm->getMode(&mode);
+    EXPECT_EQ(uint32_t(AudioKit::kModeOpenUser | AudioKit::kModeCreateStream), mode & (AudioKit::kModeOpenUser | AudioKit::kModeCreateStream));
+    EXPECT_EQ(AudioKit::kModeLoopOff, mode & AudioKit::kModeLoopMask);
+    int type = 0, format = 0, channels = 0;
+    pcm->getFormat(&type, &format, &channels, nullptr);
+    EXPECT_EQ(AudioKit::kFormatPCM16, format);
+    EXPECT_EQ(1, channels);
+    float frequency = 0.0f;
+    pcm->getDefaults(&frequency, nullptr, nullptr, nullptr);
+    EXPECT_EQ(22050.0f, frequency);
+    void* userData = nullptr;
+    pcm->getUserData(&userData);
+    EXPECT_EQ(&clip, userData);
+    AudioKit::Channel* channel = nullptr;
+    ASSERT_EQ(AudioKit::kOK, m_Manager->GetFMODSystem()->playSound(AudioKit::kChannelFree, pcm, false, &channel));
+    channel->setMode(AudioKit::kMode2D);
+    const int readsBefore = g_PCMReads;
+    Mix(4800);
+    EXPECT_GT(g_PCMReads, readsBefore);
+    bool playing = false;
+    channel->isPlaying(&playing);
+    EXPECT_TRUE(playing);
+    pcm->release();
+    hooks = saved;
+}
+
+TEST(AudioVelocityTest, ObjectsWithoutARigidBodyUpToTheRootFollowEveryFrame)
+{
+    GameObject& root = CreateGameObjectWithComponents("root", "Transform", nullptr);
+    GameObject& child = CreateGameObjectWithComponents("child", "Transform", nullptr);
+    ASSERT_TRUE(child.GetTransform().SetParent(&root.GetTransform()));
+    EXPECT_EQ(2, GetVelocityUpdateMode(child));
+    EXPECT_EQ(2, GetVelocityUpdateMode(root));
+    DestroyGameObjectHierarchy(root);
 }
 
 TEST(AudioModuleTest, ModuleTableCreatesTheModuleAndInstallsTheLoopSteps)

@@ -82,8 +82,13 @@ void AudioModule::FixedUpdate()
 
 void AudioModule::Update()
 {
-    if (AudioManager* manager = GetAudioManagerIfExists())
-        manager->Update();
+    AudioManager* manager = GetAudioManagerIfExists();
+    if (manager == nullptr)
+        return;
+    manager->Update();
+    AudioKitLifecycleHooks& hooks = GetAudioKitLifecycleHooks();
+    if (SoundManager* sounds = manager->GetSoundManager(); sounds && hooks.updateSoundManager)
+        hooks.updateSoundManager(sounds);
 }
 
 void AudioModule::StopMediaObjects()
