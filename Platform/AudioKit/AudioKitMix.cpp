@@ -216,6 +216,37 @@ void ResampleFixed(const float* source, uint64_t sourceFrames, double& position,
     position = p;
 }
 
+// Stereo into stereo, each side to its own output (the usual case): half the multiplies.
+void ResampleSideBySide(const float* source, uint64_t sourceFrames, double& position, double step, float* destination,
+                        uint32_t count, const ChannelGains& gains, bool wrap, uint32_t loopStart, uint32_t loopEnd)
+{
+    const float left = gains.gain[0][0], right = gains.gain[1][1];
+    const double loopEndExclusive = double(loopEnd) + 1.0;
+    const double span = loopEndExclusive - double(loopStart);
+    double p = position;
+    for (uint32_t f = 0; f < count; ++f)
+    {
+        const uint64_t i = uint64_t(p);
+        const float t = float(p - double(i));
+        uint64_t next = i + 1;
+        if (wrap && next > loopEnd)
+            next = loopStart;
+        const float* a = source + i * 2;
+        const float* b = next < sourceFrames ? source + next * 2 : a;
+        destination[size_t(f) * 2] += (a[0] + (b[0] - a[0]) * t) * left;
+        destination[size_t(f) * 2 + 1] += (a[1] + (b[1] - a[1]) * t) * right;
+        p += step;
+        if (wrap)
+        {
+            if (p >= loopEndExclusive)
+                p -= span;
+        }
+        else if (uint64_t(p) >= sourceFrames)
+            break;
+    }
+    position = p;
+}
+
 void ResampleGeneric(const float* source, uint64_t sourceFrames, int sourceChannels, int outputs, double& position,
                      double step, float* destination, uint32_t count, const ChannelGains& gains, bool wrap,
                      uint32_t loopStart, uint32_t loopEnd)
@@ -252,7 +283,9 @@ void Resample(const float* source, uint64_t sourceFrames, int sourceChannels, in
 {
     if (sourceFrames == 0)
         return;
-    if (outputs == 2 && sourceChannels == 1)
+    if (outputs == 2 && sourceChannels == 2 && gains.gain[0][1] == 0.0f && gains.gain[1][0] == 0.0f)
+        ResampleSideBySide(source, sourceFrames, position, step, destination, count, gains, wrap, loopStart, loopEnd);
+    else if (outputs == 2 && sourceChannels == 1)
         ResampleFixed<1, 2>(source, sourceFrames, position, step, destination, count, gains, wrap, loopStart, loopEnd);
     else if (outputs == 2 && sourceChannels == 2)
         ResampleFixed<2, 2>(source, sourceFrames, position, step, destination, count, gains, wrap, loopStart, loopEnd);

@@ -147,7 +147,12 @@ TEST_F(AudioKitTest, ResamplingPlaysASecondOfDataInASecondOfOutput)
     EXPECT_EQ(length, 44100u);
     Channel* channel = nullptr;
     ASSERT_EQ(kOK, m_System->playSound(kChannelFree, sound, false, &channel));
+    // Each side of the source keeps to its own output; the pan lowers the right one.
+    ASSERT_EQ(kOK, channel->setPan(-0.5f));
     m_System->mixFrames(47900);
+    std::vector<float> middle = Captured(4800);
+    EXPECT_NEAR(RMS(middle, 2, 0), 0.5 / std::sqrt(2.0), 0.01);
+    EXPECT_NEAR(RMS(middle, 2, 1), 0.25 / std::sqrt(2.0), 0.005);
     bool playing = false;
     ASSERT_EQ(kOK, channel->isPlaying(&playing));
     EXPECT_TRUE(playing);
@@ -316,7 +321,7 @@ TEST_F(AudioKitTest, RolloffCallbackGivesTheGainOf3DChannels)
 TEST_F(AudioKitTest, OnlyTheSoftwareChannelsAreMixedTheRestGoVirtualByPriority)
 {
     ASSERT_EQ(kOK, m_System->setSoftwareChannels(1));
-    Init();
+    Init(2);
     std::vector<int16_t> samples(48000, 16384);
     Sound* sound = MemorySound(MakeWAV(1, 48000, samples));
     Channel* low = nullptr;
@@ -332,6 +337,9 @@ TEST_F(AudioKitTest, OnlyTheSoftwareChannelsAreMixedTheRestGoVirtualByPriority)
     EXPECT_TRUE(lowVirtual);
     EXPECT_FALSE(highVirtual);
     EXPECT_FLOAT_EQ(Captured(1)[0], 0.5f);
+    // Every voice, real or virtual, is taken.
+    Channel* third = nullptr;
+    EXPECT_EQ(kErrChannelAlloc, m_System->playSound(kChannelFree, sound, false, &third));
 }
 
 TEST_F(AudioKitTest, StartUpChecksAndInjectedFailures)
