@@ -196,34 +196,7 @@ void SharedStreamBuffer::HandleWriteOverflow(int32_t& start, int32_t& end)
         ErrorString("SharedStreamBuffer: writing to a read-only buffer");
         return;
     }
-    if (end > (int32_t)m_Size)
-    {
-        // Skip the bytes left at the end of the ring; the reader skips them the same way.
-        end -= start;
-        start = 0;
-        m_Writer.position = 0;
-        m_Writer.base += (int32_t)m_Size;
-    }
-    for (int32_t spin = 0;; ++spin)
-    {
-        int32_t room = ComputeWriterRoom();
-        m_Writer.limit = room;
-        if (room >= end)
-            return;
-        if (spin < m_SpinCount)
-        {
-            SpinPause();
-            continue;
-        }
-        int32_t previousTotal = AtomicLoad(&m_ReaderReleasedTotal);
-        if (m_WriterWaitCallback)
-            m_WriterWaitCallback(true, previousTotal, previousTotal);
-        m_WriterWaitTime += Sleep(&m_WriterWaiting, m_WriterSemaphore, &m_ReaderWaiting, m_ReaderSemaphore,
-                                  &SharedStreamBuffer::WriterHasRoom, end);
-        if (m_WriterWaitCallback)
-            m_WriterWaitCallback(false, AtomicLoad(&m_ReaderReleasedTotal), previousTotal);
-        spin = 0;
-    }
+    WrapAndWait(kWriterSide, start, end);
 }
 
 void SharedStreamBuffer::HandleReadOverflow(int32_t& start, int32_t& end)
@@ -236,17 +209,26 @@ void SharedStreamBuffer::HandleReadOverflow(int32_t& start, int32_t& end)
             ErrorString("SharedStreamBuffer: reading past the end of the data");
         return;
     }
+    WrapAndWait(kReaderSide, start, end);
+}
+
+void SharedStreamBuffer::WrapAndWait(WaitingSide side, int32_t& start, int32_t& end)
+{
+    const bool writer = side == kWriterSide;
+    Cursor& cursor = writer ? m_Writer : m_Reader;
     if (end > (int32_t)m_Size)
     {
+        // Skip the bytes left at the end of the ring; the other side skips them the same way.
         end -= start;
         start = 0;
-        m_Reader.position = 0;
-        m_Reader.base += (int32_t)m_Size;
+        cursor.position = 0;
+        cursor.base += (int32_t)m_Size;
     }
+    volatile int32_t* otherTotal = writer ? &m_ReaderReleasedTotal : &m_WriterSubmittedTotal;
     for (int32_t spin = 0;; ++spin)
     {
-        int32_t available = ComputeReaderAvailable();
-        m_Reader.limit = available;
+        const int32_t available = writer ? ComputeWriterRoom() : ComputeReaderAvailable();
+        cursor.limit = available;
         if (available >= end)
             return;
         if (spin < m_SpinCount)
@@ -254,13 +236,18 @@ void SharedStreamBuffer::HandleReadOverflow(int32_t& start, int32_t& end)
             SpinPause();
             continue;
         }
-        int32_t previousTotal = AtomicLoad(&m_WriterSubmittedTotal);
-        if (m_ReaderWaitCallback)
-            m_ReaderWaitCallback(true, previousTotal, previousTotal);
-        m_ReaderWaitTime += Sleep(&m_ReaderWaiting, m_ReaderSemaphore, &m_WriterWaiting, m_WriterSemaphore,
-                                  &SharedStreamBuffer::ReaderHasData, end);
-        if (m_ReaderWaitCallback)
-            m_ReaderWaitCallback(false, AtomicLoad(&m_WriterSubmittedTotal), previousTotal);
+        const SharedStreamWaitCallback callback = writer ? m_WriterWaitCallback : m_ReaderWaitCallback;
+        const int32_t previousTotal = AtomicLoad(otherTotal);
+        if (callback)
+            callback(true, previousTotal, previousTotal);
+        if (writer)
+            m_WriterWaitTime += Sleep(&m_WriterWaiting, m_WriterSemaphore, &m_ReaderWaiting, m_ReaderSemaphore,
+                                      &SharedStreamBuffer::WriterHasRoom, end);
+        else
+            m_ReaderWaitTime += Sleep(&m_ReaderWaiting, m_ReaderSemaphore, &m_WriterWaiting, m_WriterSemaphore,
+                                      &SharedStreamBuffer::ReaderHasData, end);
+        if (callback)
+            callback(false, AtomicLoad(otherTotal), previousTotal);
         spin = 0;
     }
 }

@@ -112,6 +112,15 @@ private:
                  PlatformSemaphore* otherSemaphore, bool (SharedStreamBuffer::*ready)(int32_t) const, int32_t end);
     bool WriterHasRoom(int32_t end) const { return ComputeWriterRoom() >= end; }
     bool ReaderHasData(int32_t end) const { return ComputeReaderAvailable() >= end; }
+    enum WaitingSide
+    {
+        kWriterSide,
+        kReaderSide,
+    };
+    // The one wait of both sides for [start, end) of their next access: past the ring's end the
+    // access moves to its start, then the side spins, and sleeps until the other side signals,
+    // until the range is free (writer) or filled (reader).
+    void WrapAndWait(WaitingSide side, int32_t& start, int32_t& end);
 
     int32_t m_Mode;
     char* m_Buffer;
