@@ -259,6 +259,7 @@ TEST_F(AnimatorControllerTest, ConstantsWhoseIndicesNameNothingReadWithoutLayers
         {"a parameter index past its type",
          [](ControllerConstant& c) { c.m_Values->m_ValueArray[4].m_Index = 7; }},
         {"a motion set past the tree", [](ControllerConstant& c) { c.m_StateMachineArray[0]->m_StateConstantArray[0]->m_BlendTreeConstantIndexArray[1] = 2; }},
+        {"more motion sets than layers", [](ControllerConstant& c) { c.m_StateMachineArray[0]->m_MotionSetCount = 2097154; }},
     };
     for (const Case& c : cases)
     {

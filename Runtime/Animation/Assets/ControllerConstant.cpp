@@ -284,9 +284,15 @@ const char* ValidateControllerConstant(const ControllerConstant& constant)
     const uint32_t machines = constant.m_StateMachineCount;
     if (!AllPresent(constant.m_LayerArray, constant.m_LayerCount) || !AllPresent(constant.m_StateMachineArray, machines))
         return "a layer or state machine is missing";
+    // Each motion set serves a layer; a stored count past them would only size outputs nothing plays.
+    const uint32_t motionSetLimit = constant.m_LayerCount > 1 ? constant.m_LayerCount : 1;
     for (uint32_t m = 0; m < machines; ++m)
+    {
+        if (constant.m_StateMachineArray[m]->m_MotionSetCount > motionSetLimit)
+            return "a state machine has more motion sets than the controller has layers";
         if (const char* fault = ValidateStateMachine(*constant.m_StateMachineArray[m]))
             return fault;
+    }
     for (uint32_t l = 0; l < constant.m_LayerCount; ++l)
     {
         const LayerConstant& layer = *constant.m_LayerArray[l];
