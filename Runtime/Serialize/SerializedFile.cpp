@@ -3,6 +3,7 @@
 // against the bytes that are there before it is used.
 #include "Runtime/Serialize/SerializedFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/BaseClasses/Core/ClassInfo.h"
@@ -433,6 +434,7 @@ bool SerializedFile::ReadMetadataImpl(const uint8_t* data, uint64_t size, uint64
         info.byteStart = uint32_t(start);
         m_Objects.push_back(ObjectEntry(localIdentifier, info));
     }
+    RepairObjectTableOrder();
 
     if (!m_Objects.empty() && !m_HasTypeTrees && (m_Options & BuiltinResourcesOption) == 0 &&
         !IsEngineVersionAccepted(m_EngineVersion))
@@ -598,6 +600,38 @@ void SerializedFile::PatchClassIDs()
             default: break;
         }
     }
+}
+
+// Lookups are binary searches over the table, which the writer stores in ascending order. A
+// damaged table (an identifier changed into another's place or into a copy of another) would make
+// an object findable or not depending on the lookup before it, so a producer could make an object
+// that the read then cannot find: the table is put in order and a repeated identifier keeps its
+// first entry.
+void SerializedFile::RepairObjectTableOrder()
+{
+    bool ascending = true;
+    for (uint64_t i = 1; i < m_Objects.size() && ascending; ++i)
+        ascending = m_Objects[i - 1].first < m_Objects[i].first;
+    if (ascending)
+        return;
+    std::stable_sort(m_Objects.begin(), m_Objects.end(),
+                     [](const ObjectEntry& a, const ObjectEntry& b) { return a.first < b.first; });
+    uint64_t kept = 0;
+    uint64_t dropped = 0;
+    for (uint64_t i = 0; i < m_Objects.size(); ++i)
+    {
+        if (kept > 0 && m_Objects[kept - 1].first == m_Objects[i].first)
+        {
+            ++dropped;
+            continue;
+        }
+        m_Objects[kept++] = m_Objects[i];
+    }
+    m_Objects.resize_uninitialized(kept);
+    ErrorString(FormatString("The object table of the file '%s' is out of order: it is sorted by local identifier%s.",
+                             GetPathName().c_str(),
+                             dropped ? FormatString(" and %llu repeated entries are dropped", (unsigned long long)dropped).c_str()
+                                     : ""));
 }
 
 const ObjectInfo* SerializedFile::FindObject(LocalIdentifierInFileType localIdentifier) const

@@ -202,6 +202,7 @@ private:
                                     uint64_t fileEnd);
     const ObjectInfo* FindObject(LocalIdentifierInFileType localIdentifier) const;
     ObjectInfo* FindObject(LocalIdentifierInFileType localIdentifier);
+    void RepairObjectTableOrder();
     bool IsBuiltinScriptClass(const ScriptTypeReference& reference) const;
     void ReportSerializationMismatch(const Object& object, const ObjectInfo& info, int64_t consumed) const;
 

@@ -490,6 +490,64 @@ TEST_F(SerializedFileTest, ClassPatchesOfTheTable)
     EXPECT_FALSE(file.GetObjectInfo(10, classID, script, label));
 }
 
+// A changed byte can put an identifier of the table out of order or onto another's: lookups are
+// binary searches, so the table is sorted (a repeated identifier keeps its first entry) and every
+// entry is found whatever was looked up before it.
+TEST_F(SerializedFileTest, AnObjectTableOutOfOrderIsSortedAndARepeatedIdentifierKeepsItsFirstEntry)
+{
+    SerializedFileWriteOptions options;
+    options.typeTrees = false;
+    SerializedFileWriter writer(options);
+    const ByteVector four(4, 0);
+    const uint16_t classes[] = {17, 18, 19, 20};
+    for (int i = 0; i < 4; ++i)
+        writer.AddRawObject(i + 1, classes[i], classes[i], four, nullptr);
+    const ByteVector written = Write(writer);
+    // Rows begin with their 64-bit identifier; the writer stores them little-endian.
+    auto row = [&written](int64_t local) {
+        for (size_t at = 20; at + 8 <= written.size(); at += 4)
+        {
+            int64_t value = 0;
+            memcpy(&value, written.data() + at, 8);
+            if (value == local)
+                return at;
+        }
+        return size_t(0);
+    };
+    struct Case
+    {
+        const char* what;
+        int64_t from;
+        int64_t to;
+        std::vector<std::pair<int64_t, int>> classOf;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"identifier 2 made 7", 2, 7, {{1, 17}, {3, 19}, {4, 20}, {7, 18}, {2, -1}}, "is out of order"},
+        {"identifier 3 made 2", 3, 2, {{1, 17}, {2, 18}, {4, 20}, {3, -1}}, "1 repeated entries are dropped"},
+    };
+    for (const Case& c : cases)
+    {
+        ByteVector bytes = written;
+        const size_t at = row(c.from);
+        ASSERT_NE(at, 0u) << c.what;
+        memcpy(bytes.data() + at, &c.to, 8);
+        TestConsoleCapture console;
+        MemoryFile memory(bytes);
+        SerializedFile file;
+        ASSERT_EQ(0, Open(file, memory)) << c.what;
+        EXPECT_TRUE(console.Contains(c.logged)) << c.what << "\n" << console.Text();
+        // Twice, the second time backwards: the answers do not depend on the lookup before.
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t k = 0; k < c.classOf.size(); ++k)
+            {
+                const auto& [local, classID] = c.classOf[pass ? c.classOf.size() - 1 - k : k];
+                EXPECT_EQ(classID, file.GetClassID(local)) << c.what << ", identifier " << local;
+            }
+        EXPECT_EQ(c.classOf.size() == 5 ? 7 : 4, file.GetHighestLocalIdentifier()) << c.what;
+    }
+}
+
 // ---- Files from the Tools writer ----
 
 TEST_F(SerializedFileTest, EveryVersionAndByteOrderReadsBackEqual)
