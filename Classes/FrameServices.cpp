@@ -17,6 +17,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Image/ImageCodecs.h"
 #include "Runtime/Lighting/QualitySettings.h"
@@ -135,6 +136,23 @@ Velto::Material* FindPackedSpriteMaterial()
     return nullptr;
 }
 
+// The packed material, which the stored sprite renderers use too; a data folder without it gets
+// one made from the sprite shader's own text rather than a failed load logged. None without a device.
+Velto::Material* FindOrMakeDefaultSpriteMaterial()
+{
+    if (!IsGfxDevice())
+        return nullptr;
+    if (Velto::Material* packed = FindPackedSpriteMaterial())
+        return packed;
+    Shader* shader = Shader::CreateFromText(FindBuiltinShaderText("Sprites-Default.shader"));
+    if (shader == nullptr)
+        return nullptr;
+    Velto::Material* material = Velto::Material::CreateMaterial(shader, 0);
+    if (material != nullptr)
+        material->SetName("Sprites-Default");
+    return material;
+}
+
 void ReapplyResolution()
 {
     ScreenManager& screen = GetScreenManager();
@@ -185,6 +203,7 @@ void ReportEmptyPlayerSlots()
 void InstallPlayerFrameServices()
 {
     InstallCameraPlayerLoopServices();
+    SpriteRenderer::SetDefaultSpriteMaterialLookup(&FindOrMakeDefaultSpriteMaterial);
     GetShellFrameSteps().startFrameRendering = &StartFrameStep;
     SetScreenWindowRectHook(&SetWindowRect);
     QualitySettingsServices& quality = GetQualitySettingsServices();
@@ -215,21 +234,6 @@ bool StartPlayerFrameDisplay()
 void InitializePlayerFrameGraphics()
 {
     StartPlayerFrameDisplay();
-    // The packed material, which the stored sprite renderers use too; a data folder without it
-    // gets one made from the sprite shader's own text rather than a failed load logged.
-    if (Velto::Material* packed = FindPackedSpriteMaterial())
-    {
-        SpriteRenderer::SetDefaultSpriteMaterial(PPtr<Velto::Material>(packed->GetInstanceID()));
-        return;
-    }
-    Shader* shader = Shader::CreateFromText(FindBuiltinShaderText("Sprites-Default.shader"));
-    if (shader == nullptr)
-        return;
-    Velto::Material* material = Velto::Material::CreateMaterial(shader, 0);
-    if (material == nullptr)
-        return;
-    material->SetName("Sprites-Default");
-    SpriteRenderer::SetDefaultSpriteMaterial(PPtr<Velto::Material>(material->GetInstanceID()));
 }
 
 void ReleasePlayerFrameGraphics()

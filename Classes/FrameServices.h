@@ -12,8 +12,9 @@
 void InstallPlayerFrameServices();
 // Once start-up has installed everything: logs each slot the player needs that is still empty.
 void ReportEmptyPlayerSlots();
-// Once graphics are up and the built-in resources are loaded: the main display surface and the
-// default sprite material.
+// Once graphics are up and the built-in resources are loaded: the main display surface. (The
+// default sprite material is found by the sprite renderer's hook of engine graphics start-up,
+// through the lookup installed above.)
 void InitializePlayerFrameGraphics();
 // Before the device goes.
 void ReleasePlayerFrameGraphics();

@@ -12,6 +12,7 @@
 #include "Runtime/Filters/Mesh/VertexData.h"
 #include "Runtime/Filters/Renderer/MeshBatchRendering.h"
 #include "Runtime/Filters/Renderer/TransformVertices.h"
+#include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Geometry/AABBUtility.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Serialize/StreamWrite.h"
 #include "Runtime/Shaders/ColorSpaceConversion.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
 
 VELTO_IMPLEMENT_CLASS(SpriteRenderer)
@@ -36,6 +38,15 @@ static_assert(sizeof(SpriteVertex) == sizeof(SpriteBatchVertex), "sprite vertice
 namespace
 {
 int32_t s_DefaultMaterialID = 0;
+SpriteRenderer::DefaultMaterialLookup s_DefaultMaterialLookup = nullptr;
+
+void LoadDefaultSpriteMaterial()
+{
+    if (s_DefaultMaterialLookup == nullptr)
+        return;
+    if (Velto::Material* material = s_DefaultMaterialLookup())
+        s_DefaultMaterialID = material->GetInstanceID();
+}
 std::vector<uint32_t> s_LastBatches;
 
 const uint32_t kNormalBit = 1u << kShaderChannelNormal;
@@ -121,14 +132,25 @@ SpriteRenderer::~SpriteRenderer() = default;
 void SpriteRenderer::InitializeClass()
 {
     SetFindSpriteForRectFunction(&FindSpriteForRectTransform);
+    // The built-in resources are there once engine graphics are up. Out first, so a second
+    // start-up in one process keeps one entry.
+    CallbackArray<GlobalCallback>& graphicsUp = GlobalCallbacks::Get().initializedEngineGraphics;
+    graphicsUp.Unregister(&LoadDefaultSpriteMaterial);
+    graphicsUp.Register(&LoadDefaultSpriteMaterial);
     // Clips may swap the sprite frame by frame.
     RegisterSpriteRendererAnimationBinding();
 }
 
 void SpriteRenderer::CleanupClass()
 {
+    GlobalCallbacks::Get().initializedEngineGraphics.Unregister(&LoadDefaultSpriteMaterial);
     s_DefaultMaterialID = 0;
     SetFindSpriteForRectFunction(nullptr);
+}
+
+void SpriteRenderer::SetDefaultSpriteMaterialLookup(DefaultMaterialLookup lookup)
+{
+    s_DefaultMaterialLookup = lookup;
 }
 
 void SpriteRenderer::SetDefaultSpriteMaterial(PPtr<Velto::Material> material)

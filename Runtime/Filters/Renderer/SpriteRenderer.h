@@ -20,10 +20,12 @@ public:
 
     static void InitializeClass();
     static void CleanupClass();
-    // The built-in "Sprites-Default.mat", set once graphics are up by whoever loads built-in
-    // resources; null until then.
+    // The built-in "Sprites-Default.mat"; null until the class's hook at the end of engine
+    // graphics start-up has asked the lookup the layer with the built-in resources installs.
     static void SetDefaultSpriteMaterial(PPtr<Velto::Material> material);
     static PPtr<Velto::Material> GetDefaultSpriteMaterial();
+    typedef Velto::Material* (*DefaultMaterialLookup)();
+    static void SetDefaultSpriteMaterialLookup(DefaultMaterialLookup lookup);
 
     void Awake(int awakeMode) override;
     void SmartReset() override;

@@ -1,9 +1,12 @@
 // Tests of the sprite renderer: the single draw's chunk, the batching of runs within 2048
-// indices, the tint in both colour spaces, the stored form and the rect-transform hook.
+// indices, the tint in both colour spaces, the stored form, the rect-transform hook and the
+// default material found at the end of engine graphics start-up.
 #include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/Filters/Renderer/RendererTestSupport.h"
+#include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
+#include "Runtime/Shaders/Material.h"
 
 namespace
 {
@@ -150,5 +153,44 @@ TEST_F(SpriteRendererTest, RectTransformFindsTheSpriteSize)
     EXPECT_TRUE(info.hasSprite);
     EXPECT_EQ(info.rectWidth, 200.0f);
     EXPECT_EQ(info.boundsExtents, Vector3f(1, 0.5f, 0.1f));
+}
+
+Velto::Material* g_LookedUpMaterial;
+int g_MaterialLookups;
+
+TEST_F(SpriteRendererTest, TheDefaultMaterialIsLookedUpOnceWhenEngineGraphicsAreUp)
+{
+    g_LookedUpMaterial = Object::Produce<Velto::Material>();
+    m_Assets.push_back(g_LookedUpMaterial->GetInstanceID());
+    g_MaterialLookups = 0;
+    SpriteRenderer::SetDefaultSpriteMaterialLookup([] {
+        ++g_MaterialLookups;
+        return g_LookedUpMaterial;
+    });
+    // The class initialised again (as every test's set-up does) keeps one entry.
+    SpriteRenderer::InitializeClass();
+    EXPECT_EQ(0, g_MaterialLookups);
+    GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
+    EXPECT_EQ(1, g_MaterialLookups);
+    EXPECT_EQ(SpriteRenderer::GetDefaultSpriteMaterial(), PPtr<Velto::Material>(g_LookedUpMaterial));
+    // A new renderer takes it as its one material.
+    SpriteRenderer& r = MakeRenderer<SpriteRenderer>();
+    ASSERT_EQ(1, r.GetMaterialCount());
+    EXPECT_EQ(r.GetMaterial(0), PPtr<Velto::Material>(g_LookedUpMaterial));
+
+    // A lookup that finds nothing keeps what was found; clean-up forgets it and leaves the list.
+    SpriteRenderer::SetDefaultSpriteMaterialLookup([]() -> Velto::Material* { return nullptr; });
+    GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
+    EXPECT_EQ(SpriteRenderer::GetDefaultSpriteMaterial(), PPtr<Velto::Material>(g_LookedUpMaterial));
+    SpriteRenderer::CleanupClass();
+    EXPECT_EQ(SpriteRenderer::GetDefaultSpriteMaterial(), PPtr<Velto::Material>());
+    SpriteRenderer::SetDefaultSpriteMaterialLookup([] {
+        ++g_MaterialLookups;
+        return g_LookedUpMaterial;
+    });
+    GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
+    EXPECT_EQ(1, g_MaterialLookups);
+    SpriteRenderer::SetDefaultSpriteMaterialLookup(nullptr);
+    SpriteRenderer::InitializeClass();
 }
 } // namespace
