@@ -100,36 +100,36 @@ void UpdateManager::Update()
 
 namespace
 {
-BehaviourManager* gBehaviourManager;
-FixedBehaviourManager* gFixedBehaviourManager;
-LateBehaviourManager* gLateBehaviourManager;
-UpdateManager* gUpdateManager;
+BehaviourManager* g_BehaviourManager;
+FixedBehaviourManager* g_FixedBehaviourManager;
+LateBehaviourManager* g_LateBehaviourManager;
+UpdateManager* g_UpdateManager;
 } // namespace
 
-BehaviourManager& GetBehaviourManager() { return *gBehaviourManager; }
-FixedBehaviourManager& GetFixedBehaviourManager() { return *gFixedBehaviourManager; }
-LateBehaviourManager& GetLateBehaviourManager() { return *gLateBehaviourManager; }
-UpdateManager& GetUpdateManager() { return *gUpdateManager; }
-bool HasBehaviourManagers() { return gBehaviourManager != nullptr; }
+BehaviourManager& GetBehaviourManager() { return *g_BehaviourManager; }
+FixedBehaviourManager& GetFixedBehaviourManager() { return *g_FixedBehaviourManager; }
+LateBehaviourManager& GetLateBehaviourManager() { return *g_LateBehaviourManager; }
+UpdateManager& GetUpdateManager() { return *g_UpdateManager; }
+bool HasBehaviourManagers() { return g_BehaviourManager != nullptr; }
 
 void CreateBehaviourManagers()
 {
-    if (gBehaviourManager)
+    if (g_BehaviourManager)
         return;
-    gBehaviourManager = new BehaviourManager;
-    gFixedBehaviourManager = new FixedBehaviourManager;
-    gLateBehaviourManager = new LateBehaviourManager;
-    gUpdateManager = new UpdateManager;
+    g_BehaviourManager = new BehaviourManager;
+    g_FixedBehaviourManager = new FixedBehaviourManager;
+    g_LateBehaviourManager = new LateBehaviourManager;
+    g_UpdateManager = new UpdateManager;
 }
 
 void DestroyBehaviourManagers()
 {
-    delete gBehaviourManager;
-    gBehaviourManager = nullptr;
-    delete gFixedBehaviourManager;
-    gFixedBehaviourManager = nullptr;
-    delete gLateBehaviourManager;
-    gLateBehaviourManager = nullptr;
-    delete gUpdateManager;
-    gUpdateManager = nullptr;
+    delete g_BehaviourManager;
+    g_BehaviourManager = nullptr;
+    delete g_FixedBehaviourManager;
+    g_FixedBehaviourManager = nullptr;
+    delete g_LateBehaviourManager;
+    g_LateBehaviourManager = nullptr;
+    delete g_UpdateManager;
+    g_UpdateManager = nullptr;
 }

@@ -25,8 +25,8 @@ enum
     kCloneTargetPlatform = -2,
 };
 
-RunTimeCreationScripting gScripting;
-bool gHasScripting;
+RunTimeCreationScripting g_Scripting;
+bool g_HasScripting;
 
 void AddPair(CloneTable& table, Object& source, Object& clone)
 {
@@ -55,8 +55,8 @@ GameObject* CloneGameObjectAndTransform(GameObject& source, Transform* transform
         Component* copy = static_cast<Component*>(ProduceClone(*component));
         if (copy == nullptr)
             continue;
-        if (gHasScripting && gScripting.copyScriptForClone && component->IsDerivedFrom(kScriptComponentClassID))
-            gScripting.copyScriptForClone(*component, *copy);
+        if (g_HasScripting && g_Scripting.copyScriptForClone && component->IsDerivedFrom(kScriptComponentClassID))
+            g_Scripting.copyScriptForClone(*component, *copy);
         clone->AppendComponentNoMessages(copy);
         AddPair(table, *component, *copy);
         if (component == transform)
@@ -218,14 +218,14 @@ GameObject& CreateGameObject(const char* name)
 
 void SetRunTimeCreationScripting(const RunTimeCreationScripting* scripting)
 {
-    gHasScripting = scripting != nullptr;
+    g_HasScripting = scripting != nullptr;
     if (scripting)
-        gScripting = *scripting;
+        g_Scripting = *scripting;
 }
 
 void* AddComponentByType(GameObject& gameObject, ScriptTypeHandle type)
 {
-    const char* className = gHasScripting && type ? gScripting.getClassName(type) : nullptr;
+    const char* className = g_HasScripting && type ? g_Scripting.getClassName(type) : nullptr;
     if (className == nullptr)
     {
         WarningString("AddComponent asking for invalid type");
@@ -233,8 +233,8 @@ void* AddComponentByType(GameObject& gameObject, ScriptTypeHandle type)
     }
     std::string refusal;
     Component* component = nullptr;
-    if (gScripting.isScriptComponentClass(type))
-        component = gScripting.addScriptComponent(gameObject, type, &refusal);
+    if (g_Scripting.isScriptComponentClass(type))
+        component = g_Scripting.addScriptComponent(gameObject, type, &refusal);
     else
     {
         const int classID = Object::GetClassIDByName(className);
@@ -251,5 +251,5 @@ void* AddComponentByType(GameObject& gameObject, ScriptTypeHandle type)
             VELTO_LOG_CALL(refusal, kLogModeLog, gameObject.GetInstanceID());
         return nullptr;
     }
-    return gScripting.getScriptingObject ? gScripting.getScriptingObject(*component) : nullptr;
+    return g_Scripting.getScriptingObject ? g_Scripting.getScriptingObject(*component) : nullptr;
 }

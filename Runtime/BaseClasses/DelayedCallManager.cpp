@@ -17,7 +17,7 @@ namespace
 double ZeroTime() { return 0.0; }
 int ZeroFrame() { return 0; }
 const DelayedCallClock kStoppedClock = {&ZeroTime, &ZeroTime, &ZeroTime, &ZeroFrame};
-DelayedCallClock gClock = kStoppedClock;
+DelayedCallClock g_Clock = kStoppedClock;
 
 Object* FindTarget(int32_t instanceID)
 {
@@ -35,7 +35,7 @@ void RegisterDelayedCallManager()
 
 void SetDelayedCallClock(const DelayedCallClock* clock)
 {
-    gClock = clock ? *clock : kStoppedClock;
+    g_Clock = clock ? *clock : kStoppedClock;
 }
 
 void RegisterClass_DelayedCallManager()
@@ -54,15 +54,15 @@ void DelayedCallManager::CallDelayed(DelayedCall* callback, PPtr<Object> target,
 {
     double time = std::numeric_limits<double>::max();
     if (flags & kRunFixedFrameRate)
-        time = gClock.fixedTime();
+        time = g_Clock.fixedTime();
     if (flags & kRunDynamicFrameRate)
-        time = std::min(time, gClock.frameTime());
+        time = std::min(time, g_Clock.frameTime());
     if ((flags & (kRunFixedFrameRate | kRunDynamicFrameRate)) == 0)
-        time = gClock.currentTime();
+        time = g_Clock.currentTime();
 
     Callback record;
     record.time = time + double(delay);
-    record.earliestFrame = (flags & kWaitForNextFrame) ? gClock.frameCount() + 1 : -1;
+    record.earliestFrame = (flags & kWaitForNextFrame) ? g_Clock.frameCount() + 1 : -1;
     record.repeatRate = repeatRate;
     record.repeating = repeatRate != 0.0f;
     record.userData = userData;
@@ -85,8 +85,8 @@ void DelayedCallManager::Remove(Container::iterator call)
 void DelayedCallManager::Update(int mask)
 {
     ++m_PassCounter;
-    const double time = gClock.currentTime();
-    const int frame = gClock.frameCount();
+    const double time = g_Clock.currentTime();
+    const int frame = g_Clock.frameCount();
 
     m_Next = m_Calls.begin();
     while (m_Next != m_Calls.end() && time >= m_Next->first)

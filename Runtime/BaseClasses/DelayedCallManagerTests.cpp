@@ -14,17 +14,17 @@
 
 namespace
 {
-double gTime;
-int gFrame;
-double Now() { return gTime; }
-int Frame() { return gFrame; }
+double g_Time;
+int g_Frame;
+double Now() { return g_Time; }
+int Frame() { return g_Frame; }
 const DelayedCallClock kTestClock = {&Now, &Now, &Now, &Frame};
 
-std::vector<std::string> gLog;
-int gCleanups;
+std::vector<std::string> g_Log;
+int g_Cleanups;
 
-void Record(Object*, void* userData) { gLog.push_back(static_cast<const char*>(userData)); }
-void CountCleanup(void*) { ++gCleanups; }
+void Record(Object*, void* userData) { g_Log.push_back(static_cast<const char*>(userData)); }
+void CountCleanup(void*) { ++g_Cleanups; }
 
 class DelayedCallTest : public ::testing::Test
 {
@@ -36,10 +36,10 @@ public:
             RegisterClass_DelayedCallManager();
             RegisterAllClasses();
         }
-        gTime = 1.0;
-        gFrame = 1;
-        gLog.clear();
-        gCleanups = 0;
+        g_Time = 1.0;
+        g_Frame = 1;
+        g_Log.clear();
+        g_Cleanups = 0;
         SetDelayedCallClock(&kTestClock);
         m_Manager = Object::Produce<DelayedCallManager>();
         SetManagerPtrByIndex(kDelayedCallManagerSlot, m_Manager);
@@ -61,14 +61,14 @@ public:
     }
     std::vector<std::string> Pass(int mask)
     {
-        gLog.clear();
+        g_Log.clear();
         m_Manager->Update(mask);
-        return gLog;
+        return g_Log;
     }
     void NextFrame(double time)
     {
-        gTime = time;
-        ++gFrame;
+        g_Time = time;
+        ++g_Frame;
     }
 
     DelayedCallManager* m_Manager = nullptr;
@@ -77,17 +77,17 @@ public:
 
 typedef std::vector<std::string> Names;
 
-DelayedCallTest* gTest;
+DelayedCallTest* g_Test;
 void ScheduleFromPass(Object*, void*)
 {
-    gLog.push_back("scheduler");
-    gTest->m_Manager->CallDelayed(&Record, PPtr<Object>(gTest->m_Target), const_cast<char*>("scheduled"), nullptr,
+    g_Log.push_back("scheduler");
+    g_Test->m_Manager->CallDelayed(&Record, PPtr<Object>(g_Test->m_Target), const_cast<char*>("scheduled"), nullptr,
                                   kRunDynamicFrameRate, 0.0f, 0.0f);
 }
 
 TEST_F(DelayedCallTest, CallScheduledInsideAPassWaitsForTheNextPassOfItsMask)
 {
-    gTest = this;
+    g_Test = this;
     m_Manager->CallDelayed(&ScheduleFromPass, PPtr<Object>(m_Target), nullptr, nullptr, kRunDynamicFrameRate, 0.0f,
                            0.0f);
     EXPECT_EQ(Names{"scheduler"}, Pass(2));
@@ -112,7 +112,7 @@ TEST_F(DelayedCallTest, MasksDelaysAndTheNextFrameBitChooseThePass)
     NextFrame(1.5);
     EXPECT_EQ(Names{"later"}, Pass(2));
     EXPECT_EQ(0, m_Manager->GetCallCount());
-    EXPECT_EQ(5, gCleanups);
+    EXPECT_EQ(5, g_Cleanups);
 }
 
 TEST_F(DelayedCallTest, RepeatingCallRunsOnceInEachFrameItIsDue)
@@ -124,7 +124,7 @@ TEST_F(DelayedCallTest, RepeatingCallRunsOnceInEachFrameItIsDue)
     {
         NextFrame(time);
         if (!Pass(2).empty())
-            ranIn.push_back(gFrame);
+            ranIn.push_back(g_Frame);
     }
     EXPECT_EQ((std::vector<int>{3, 4}), ranIn);
 
@@ -137,7 +137,7 @@ TEST_F(DelayedCallTest, RepeatingCallRunsOnceInEachFrameItIsDue)
     EXPECT_EQ(Names{"poll"}, Pass(2));
     m_Manager->CancelCallDelayed(PPtr<Object>(m_Target), &Record);
     EXPECT_EQ(0, m_Manager->GetCallCount());
-    EXPECT_EQ(2, gCleanups);
+    EXPECT_EQ(2, g_Cleanups);
 
     // A rate too small to move the due time waits for the next pass instead of spinning.
     Call("tiny 1", kRunDynamicFrameRate, 0.0f, 1e-30f);
@@ -148,19 +148,19 @@ TEST_F(DelayedCallTest, RepeatingCallRunsOnceInEachFrameItIsDue)
 
 void CancelOther(Object*, void*)
 {
-    gLog.push_back("canceller");
-    gTest->m_Manager->CancelCallDelayed(PPtr<Object>(gTest->m_Target), &Record);
+    g_Log.push_back("canceller");
+    g_Test->m_Manager->CancelCallDelayed(PPtr<Object>(g_Test->m_Target), &Record);
 }
 
 TEST_F(DelayedCallTest, CancelFromInsideAPassRemovesTheNextCall)
 {
-    gTest = this;
+    g_Test = this;
     m_Manager->CallDelayed(&CancelOther, PPtr<Object>(m_Target), nullptr, nullptr, kRunDynamicFrameRate, 0.0f, 0.0f);
     Call("cancelled", kRunDynamicFrameRate, 0.0f);
     Call("kept", kRunDynamicFrameRate, 0.0f, 0.0f, m_Manager);
     NextFrame(1.1);
     EXPECT_EQ((Names{"canceller", "kept"}), Pass(2));
-    EXPECT_EQ(2, gCleanups);
+    EXPECT_EQ(2, g_Cleanups);
 
     // Cancelling what does not exist does nothing; a match function picks among equal calls.
     m_Manager->CancelCallDelayed(PPtr<Object>(m_Target), &Record);
@@ -172,7 +172,7 @@ TEST_F(DelayedCallTest, CancelFromInsideAPassRemovesTheNextCall)
     EXPECT_EQ(1, m_Manager->GetCallCount());
     m_Manager->CancelCallDelayedEither(PPtr<Object>(m_Target), &CancelOther, &Record);
     EXPECT_EQ(0, m_Manager->GetCallCount());
-    EXPECT_EQ(4, gCleanups);
+    EXPECT_EQ(4, g_Cleanups);
 }
 
 TEST_F(DelayedCallTest, GoneTargetGetsItsCleanupOnceAndNoCallback)
@@ -182,7 +182,7 @@ TEST_F(DelayedCallTest, GoneTargetGetsItsCleanupOnceAndNoCallback)
     m_Target = nullptr;
     NextFrame(2.0);
     EXPECT_EQ(Names{}, Pass(2));
-    EXPECT_EQ(1, gCleanups);
+    EXPECT_EQ(1, g_Cleanups);
     EXPECT_EQ(0, m_Manager->GetCallCount());
 }
 
@@ -196,8 +196,8 @@ TEST_F(DelayedCallTest, ClearAllRunsDelayedDestructionAndEveryCleanup)
 
     m_Manager->ClearAll();
     EXPECT_EQ(nullptr, PPtrToObject(doomedID));
-    EXPECT_EQ(Names{"at shutdown"}, gLog);
-    EXPECT_EQ(2, gCleanups);
+    EXPECT_EQ(Names{"at shutdown"}, g_Log);
+    EXPECT_EQ(2, g_Cleanups);
     EXPECT_EQ(0, m_Manager->GetCallCount());
 }
 } // namespace

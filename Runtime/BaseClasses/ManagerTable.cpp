@@ -15,8 +15,8 @@ constexpr ManagerTable MakeEmptyManagerTable()
 
 // Constant-initialised, so it is empty before any constructor runs; the class identifiers are
 // filled at start-up.
-constinit ManagerTable gManagerTable = MakeEmptyManagerTable();
-bool gIsInPlayMode = true;
+constinit ManagerTable g_ManagerTable = MakeEmptyManagerTable();
+bool g_IsInPlayMode = true;
 
 const char* const kManagerClassNames[kManagerCount] = {
     "PlayerSettings",
@@ -48,23 +48,23 @@ const char* const kManagerClassNames[kManagerCount] = {
 
 ManagerTable& GetManagerTable()
 {
-    return gManagerTable;
+    return g_ManagerTable;
 }
 
 void ClearManagerTable()
 {
-    for (GameManager*& manager : gManagerTable.managers)
+    for (GameManager*& manager : g_ManagerTable.managers)
         manager = nullptr;
 }
 
 void InitializeManagerClassIDs()
 {
-    for (int32_t& classID : gManagerTable.classIDs)
+    for (int32_t& classID : g_ManagerTable.classIDs)
         classID = -1;
     static const int kLookupOrder[kManagerCount] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
                                                     12, 13, 14, 15, 16, 19, 20, 21, 22, 23, 17, 18};
     for (int slot : kLookupOrder)
-        gManagerTable.classIDs[slot] = Object::GetClassIDByName(kManagerClassNames[slot]);
+        g_ManagerTable.classIDs[slot] = Object::GetClassIDByName(kManagerClassNames[slot]);
 }
 
 const char* GetManagerClassName(int slot)
@@ -76,7 +76,7 @@ GameManager* GetManagerByIndex(int index)
 {
     if (index < 0 || index >= kManagerCount)
         return nullptr;
-    return gManagerTable.managers[index];
+    return g_ManagerTable.managers[index];
 }
 
 GameManager* GetManagerByIndexPtr(int index)
@@ -93,10 +93,10 @@ void SetManagerPtrByIndex(int index, GameManager* manager)
 {
     if (index < 0 || index >= kManagerCount)
         return;
-    gManagerTable.managers[index] = manager;
+    g_ManagerTable.managers[index] = manager;
 }
 
 bool IsInPlayMode()
 {
-    return gIsInPlayMode;
+    return g_IsInPlayMode;
 }

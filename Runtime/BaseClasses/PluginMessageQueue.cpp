@@ -20,9 +20,9 @@ char* CopyText(const char* text, int32_t length)
     return copy;
 }
 
-PluginMessageScripting gScripting;
-bool gHasScripting;
-int gConversionDepth;
+PluginMessageScripting g_Scripting;
+bool g_HasScripting;
+int g_ConversionDepth;
 
 // Message names from native code may come from the network: only a plain method name can name a
 // receiver, so nothing qualified or decorated reaches the bridge.
@@ -80,9 +80,9 @@ PluginMessageText::~PluginMessageText()
 
 void SetPluginMessageScripting(const PluginMessageScripting* scripting)
 {
-    gHasScripting = scripting != nullptr;
+    g_HasScripting = scripting != nullptr;
     if (scripting)
-        gScripting = *scripting;
+        g_Scripting = *scripting;
 }
 
 PluginMessageQueue& GetPluginMessageQueue()
@@ -109,25 +109,25 @@ PluginScriptValue ConvertPluginMessageValue(const PluginMessageValue& value)
 {
     struct DepthScope
     {
-        DepthScope() { ++gConversionDepth; }
-        ~DepthScope() { --gConversionDepth; }
+        DepthScope() { ++g_ConversionDepth; }
+        ~DepthScope() { --g_ConversionDepth; }
     } depth;
-    if (gConversionDepth > 10 || !gHasScripting)
+    if (g_ConversionDepth > 10 || !g_HasScripting)
         return nullptr;
     switch (value.kind)
     {
         case kPluginValueInt:
-            return gScripting.newInt32(value.intValue);
+            return g_Scripting.newInt32(value.intValue);
         case kPluginValueFloat:
-            return gScripting.newSingle(value.floatValue);
+            return g_Scripting.newSingle(value.floatValue);
         case kPluginValueString:
-            return gScripting.newString(value.text.c_str(), value.text.length);
+            return g_Scripting.newString(value.text.c_str(), value.text.length);
         case kPluginValueArray:
         {
             const int32_t count = int32_t(value.array.size());
-            PluginScriptValue array = gScripting.newObjectArray(count);
+            PluginScriptValue array = g_Scripting.newObjectArray(count);
             for (int32_t i = 0; i < count && array; ++i)
-                gScripting.setArrayElement(array, i, ConvertPluginMessageValue(value.array[size_t(i)]));
+                g_Scripting.setArrayElement(array, i, ConvertPluginMessageValue(value.array[size_t(i)]));
             return array;
         }
         default:
@@ -152,8 +152,8 @@ void PluginMessageQueue::DeliverAll()
             continue;
         }
         PluginScriptValue argument = ConvertPluginMessageValue(m_Messages[i].argument);
-        const bool received = gHasScripting && IsPlainMethodName(methodName) &&
-                              gScripting.sendMessageToGameObject(*gameObject, methodName, argument);
+        const bool received = g_HasScripting && IsPlainMethodName(methodName) &&
+                              g_Scripting.sendMessageToGameObject(*gameObject, methodName, argument);
         if (!received)
             PrintConsole("SendMessage: object %s does not have receiver for function %s!\n", objectName, methodName);
     }

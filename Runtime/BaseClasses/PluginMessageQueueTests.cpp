@@ -19,12 +19,12 @@ struct FakeValue
     std::string text;
     std::vector<FakeValue*> elements;
 };
-std::deque<FakeValue> gValues;
+std::deque<FakeValue> g_Values;
 
 FakeValue* NewValue(const std::string& kind, const std::string& text)
 {
-    gValues.push_back(FakeValue{kind, text, {}});
-    return &gValues.back();
+    g_Values.push_back(FakeValue{kind, text, {}});
+    return &g_Values.back();
 }
 PluginScriptValue NewInt32(int32_t value) { return NewValue("Int32", std::to_string(value)); }
 PluginScriptValue NewSingle(float value) { return NewValue("Single", std::to_string(value)); }
@@ -42,14 +42,14 @@ void SetElement(PluginScriptValue array, int32_t index, PluginScriptValue elemen
 
 // Received messages as "object.method(argument)"; the fake scripts answer "OnMessage" and
 // "Resend" only.
-std::vector<std::string> gReceived;
+std::vector<std::string> g_Received;
 bool SendToGameObject(GameObject& gameObject, const char* method, PluginScriptValue argument)
 {
     const std::string name = method;
     if (name != "OnMessage" && name != "Resend")
         return false;
     const FakeValue* value = static_cast<FakeValue*>(argument);
-    gReceived.push_back(std::string(gameObject.GetName()) + "." + name + "(" + (value ? value->text : "null") + ")");
+    g_Received.push_back(std::string(gameObject.GetName()) + "." + name + "(" + (value ? value->text : "null") + ")");
     if (name == "Resend")
         SendMessage(gameObject.GetName(), "OnMessage", "resent");
     return true;
@@ -65,8 +65,8 @@ protected:
     {
         GameObjectTest::SetUp();
         SetPluginMessageScripting(&kFakeBridge);
-        gReceived.clear();
-        gValues.clear();
+        g_Received.clear();
+        g_Values.clear();
         GetPluginMessageQueue().DeliverAll();
     }
     void TearDown() override
@@ -87,10 +87,10 @@ TEST_F(PluginMessageQueueTest, MessagesFromAnotherThreadArriveInOrderAtTheNextDe
         SendMessage("Player", "OnMessage", nullptr);
     });
     sender.join();
-    EXPECT_TRUE(gReceived.empty());
+    EXPECT_TRUE(g_Received.empty());
     GetPluginMessageQueue().DeliverAll();
     // An empty text arrives as an empty string, not null.
-    EXPECT_EQ((Names{"Player.OnMessage(one)", "Player.OnMessage(two)", "Player.OnMessage()"}), gReceived);
+    EXPECT_EQ((Names{"Player.OnMessage(one)", "Player.OnMessage(two)", "Player.OnMessage()"}), g_Received);
     EXPECT_EQ(0, GetPluginMessageQueue().GetCountForTests());
 }
 
@@ -105,7 +105,7 @@ TEST_F(PluginMessageQueueTest, MissingObjectsAndReceiversPrintTheirLinesAndAreDr
     SendMessage("Player", "System.OnMessage", "x");
     SendMessage(nullptr, nullptr, nullptr);
     GetPluginMessageQueue().DeliverAll();
-    EXPECT_TRUE(gReceived.empty());
+    EXPECT_TRUE(g_Received.empty());
     EXPECT_TRUE(console.Contains("SendMessage: object Nobody not found!\n"));
     EXPECT_TRUE(console.Contains("SendMessage: object Player does not have receiver for function NoSuchMethod!\n"));
     EXPECT_TRUE(console.Contains("SendMessage: object Player does not have receiver for function OnMessage()!\n"));
@@ -121,7 +121,7 @@ TEST_F(PluginMessageQueueTest, MessageSentDuringDeliveryIsDeliveredInTheSamePass
     Make("Child", &Make("Root").GetTransform());
     SendMessage("Root/Child", "Resend", "first");
     GetPluginMessageQueue().DeliverAll();
-    EXPECT_EQ((Names{"Child.Resend(first)", "Child.OnMessage(resent)"}), gReceived);
+    EXPECT_EQ((Names{"Child.Resend(first)", "Child.OnMessage(resent)"}), g_Received);
 }
 
 TEST_F(PluginMessageQueueTest, ValuesConvertByKindAndDeepArraysEndInNull)

@@ -32,8 +32,8 @@ enum
     kVector2MetaFlags = 0x200000,
 };
 
-ReapplyDrivenPropertiesFunction gReapply;
-FindSpriteForRectFunction gFindSprite;
+ReapplyDrivenPropertiesFunction g_Reapply;
+FindSpriteForRectFunction g_FindSprite;
 
 // Small float noise must not relayout the hierarchy.
 bool ApproximatelyEqual(float a, float b)
@@ -88,18 +88,18 @@ UI::RectTransform* DynamicCastToRectTransform(Object* object)
 
 void SetReapplyDrivenPropertiesFunction(ReapplyDrivenPropertiesFunction function)
 {
-    gReapply = function;
+    g_Reapply = function;
 }
 
 void SendReapplyDrivenProperties(UI::RectTransform& rectTransform)
 {
-    if (gReapply && HasManagerByIndex(kMonoManagerSlot))
-        gReapply(rectTransform);
+    if (g_Reapply && HasManagerByIndex(kMonoManagerSlot))
+        g_Reapply(rectTransform);
 }
 
 void SetFindSpriteForRectFunction(FindSpriteForRectFunction function)
 {
-    gFindSprite = function;
+    g_FindSprite = function;
 }
 
 void RectTransform::Awake(int awakeMode)
@@ -123,7 +123,7 @@ void RectTransform::SmartReset()
 {
     GameObject* gameObject = GetGameObjectPtr();
     RectTransformSpriteInfo sprite = {};
-    if (gameObject == nullptr || gFindSprite == nullptr || !gFindSprite(*gameObject, sprite))
+    if (gameObject == nullptr || g_FindSprite == nullptr || !g_FindSprite(*gameObject, sprite))
         return;
     if (!sprite.hasSprite)
     {

@@ -168,12 +168,12 @@ TEST_F(RectTransformTest, ReparentingWithTheWorldPositionKeptKeepsPositionAndSiz
 
 namespace
 {
-RectTransformSpriteInfo gSprite;
-bool gHasRenderer;
+RectTransformSpriteInfo g_Sprite;
+bool g_HasRenderer;
 bool FindSprite(GameObject&, RectTransformSpriteInfo& info)
 {
-    info = gSprite;
-    return gHasRenderer;
+    info = g_Sprite;
+    return g_HasRenderer;
 }
 
 TEST_F(RectTransformTest, SmartResetSizesTheRectangleAfterTheSprite)
@@ -198,8 +198,8 @@ TEST_F(RectTransformTest, SmartResetSizesTheRectangleAfterTheSprite)
     for (const Case& c : cases)
     {
         rect.Reset();
-        gHasRenderer = c.renderer;
-        gSprite = c.sprite;
+        g_HasRenderer = c.renderer;
+        g_Sprite = c.sprite;
         rect.SmartReset();
         EXPECT_TRUE(rect.GetSizeDelta() == c.sizeDelta) << rect.GetSizeDelta().x << " " << rect.GetSizeDelta().y;
         EXPECT_NEAR(c.pivot.x, rect.GetPivot().x, 1e-6f);

@@ -28,13 +28,13 @@ VELTO_IMPLEMENT_OBJECT_TRANSFER(Light)
 
 namespace
 {
-std::vector<int32_t> gLights;
+std::vector<int32_t> g_Lights;
 const int kCubemapClassID = 89;
 } // namespace
 
 const std::vector<int32_t>& GetActiveLights()
 {
-    return gLights;
+    return g_Lights;
 }
 
 float LightAttenuationFactor(float range)
@@ -113,7 +113,7 @@ void Light::AddToManager()
 {
     CacheTransform();
     if (!m_InManager)
-        gLights.push_back(GetInstanceID());
+        g_Lights.push_back(GetInstanceID());
     m_InManager = true;
     GetLightManager().AddLight(this);
 }
@@ -121,7 +121,7 @@ void Light::AddToManager()
 void Light::RemoveFromManager()
 {
     if (m_InManager)
-        gLights.erase(std::remove(gLights.begin(), gLights.end(), GetInstanceID()), gLights.end());
+        g_Lights.erase(std::remove(g_Lights.begin(), g_Lights.end(), GetInstanceID()), g_Lights.end());
     m_InManager = false;
     if (IsInList())
         GetLightManager().RemoveLight(this);

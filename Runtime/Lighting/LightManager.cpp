@@ -15,7 +15,7 @@
 
 namespace
 {
-LightManager* gLightManager = nullptr;
+LightManager* g_LightManager = nullptr;
 
 int GetBakeType(const Light& light)
 {
@@ -40,14 +40,14 @@ bool CastsShadows(const Light& light)
 
 void LightManager::Create()
 {
-    if (!gLightManager)
-        gLightManager = new LightManager();
+    if (!g_LightManager)
+        g_LightManager = new LightManager();
 }
 
 void LightManager::Destroy()
 {
-    delete gLightManager;
-    gLightManager = nullptr;
+    delete g_LightManager;
+    g_LightManager = nullptr;
 }
 
 namespace
@@ -59,7 +59,7 @@ const bool s_LightManagerSetupRegistered =
 LightManager& GetLightManager()
 {
     LightManager::Create();
-    return *gLightManager;
+    return *g_LightManager;
 }
 
 Light* LightManager::LightFromElement(const ListElement* e)

@@ -12,10 +12,10 @@
 
 namespace
 {
-int gColorSpace = kGammaColorSpace;
+int g_ColorSpace = kGammaColorSpace;
 int TestColorSpace()
 {
-    return gColorSpace;
+    return g_ColorSpace;
 }
 
 // Reads today's stored form of 'source' back as if it had been stored with older class versions.
@@ -36,7 +36,7 @@ struct LightTransferTest : ::testing::Test
     void SetUp() override { SetActiveColorSpaceProvider(&TestColorSpace); }
     void TearDown() override
     {
-        gColorSpace = kGammaColorSpace;
+        g_ColorSpace = kGammaColorSpace;
         SetActiveColorSpaceProvider(nullptr);
     }
 };
@@ -65,7 +65,7 @@ TEST_F(LightTransferTest, OlderStoredVersionsAreUpgraded)
     for (const Case& c : cases)
     {
         stored->m_CullingMask.m_Bits = c.storedMask;
-        gColorSpace = c.colorSpace;
+        g_ColorSpace = c.colorSpace;
         Light* read = Object::Produce<Light>();
         ReadAsVersion(*stored, *read, c.version, c.maskVersion);
         EXPECT_FLOAT_EQ(c.intensity, read->m_Intensity) << c.version << " " << c.colorSpace;
@@ -104,7 +104,7 @@ TEST_F(LightTransferTest, SetColorRefreshesTheFinalColour)
     Light* light = Object::Produce<Light>();
     light->Reset();
     light->m_Intensity = 2.0f;
-    gColorSpace = kLinearColorSpace;
+    g_ColorSpace = kLinearColorSpace;
     light->SetColor(ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f));
     const ColorRGBA& c = light->GetFinalColor();
     EXPECT_FLOAT_EQ(GammaToLinearSpace(2.0f), c.r);

@@ -196,7 +196,7 @@ void UnregisterAfterLevelLoad(void*)
     GlobalCallbacks::Get().afterAwakeFromLoad.Unregister(&LightmapSettingsAfterLevelLoad);
 }
 
-StaticSetupRegistration gAfterLevelLoadSetup(&RegisterAfterLevelLoad, &UnregisterAfterLevelLoad, 0, nullptr);
+StaticSetupRegistration g_AfterLevelLoadSetup(&RegisterAfterLevelLoad, &UnregisterAfterLevelLoad, 0, nullptr);
 } // namespace
 
 void LightmapSettingsAfterLevelLoad(void*, void* objectLists, int mode)

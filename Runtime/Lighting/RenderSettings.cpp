@@ -30,8 +30,8 @@ VELTO_IMPLEMENT_OBJECT_TRANSFER(RenderSettings)
 
 namespace
 {
-FogValues gAppliedFog;
-RenderSettingsResourceLookup gResourceLookup = nullptr;
+FogValues g_AppliedFog;
+RenderSettingsResourceLookup g_ResourceLookup = nullptr;
 
 bool IsLinear()
 {
@@ -51,7 +51,7 @@ ColorRGBA CorrectedScaled(const ColorRGBA& c, float intensity)
 
 int SceneFogMode()
 {
-    return gAppliedFog.mode;
+    return g_AppliedFog.mode;
 }
 
 void SetBuiltinVector(const char* name, const Vector4f& value)
@@ -76,7 +76,7 @@ void SetGlobalTexture(const char* name, Texture* texture)
 
 const FogValues& RenderSettings::GetAppliedFog()
 {
-    return gAppliedFog;
+    return g_AppliedFog;
 }
 
 void RenderSettings::Reset()
@@ -118,7 +118,7 @@ void RenderSettings::Awake(int awakeMode)
     SetGlobalTexture("_LightTextureB0", GetAttenuationTexture());
     if (GetSpotCookie() == nullptr)
     {
-        Object* soft = gResourceLookup ? gResourceLookup(Texture2D::kClassID, "Soft.psd") : nullptr;
+        Object* soft = g_ResourceLookup ? g_ResourceLookup(Texture2D::kClassID, "Soft.psd") : nullptr;
         m_SpotCookie = PPtr<Texture2DRef>(soft ? soft->GetInstanceID() : 0);
     }
     UpdateFinalAmbientProbe();
@@ -220,7 +220,7 @@ void RenderSettings::ApplyFog()
         }
     }
     fog.color = ColorRGBA(Corrected(m_FogColor.r), Corrected(m_FogColor.g), Corrected(m_FogColor.b), m_FogColor.a);
-    gAppliedFog = fog;
+    g_AppliedFog = fog;
     SetBuiltinVector("velto_FogStart", Vector4f(fog.start, fog.start, fog.start, fog.start));
     SetBuiltinVector("velto_FogEnd", Vector4f(fog.end, fog.end, fog.end, fog.end));
     SetBuiltinVector("velto_FogDensity", Vector4f(fog.density, fog.density, fog.density, fog.density));
@@ -313,7 +313,7 @@ void RenderSettings::Transfer(TransferFunction& transfer)
 
 void SetRenderSettingsResourceLookup(RenderSettingsResourceLookup lookup)
 {
-    gResourceLookup = lookup;
+    g_ResourceLookup = lookup;
 }
 
 RenderSettings* GetRenderSettings()

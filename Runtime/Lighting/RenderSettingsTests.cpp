@@ -110,10 +110,10 @@ TEST_F(RenderSettingsDeviceTest, AwakeRefreshesSpotLightsUnlessAskedNotTo)
 
 namespace
 {
-Object* gSoft = nullptr;
+Object* g_Soft = nullptr;
 Object* LookupSoft(int classID, const char* name)
 {
-    return classID == Texture2D::kClassID && std::string(name) == "Soft.psd" ? gSoft : nullptr;
+    return classID == Texture2D::kClassID && std::string(name) == "Soft.psd" ? g_Soft : nullptr;
 }
 } // namespace
 
@@ -121,7 +121,7 @@ TEST_F(RenderSettingsDeviceTest, AwakeFallsBackToTheBuiltinSoftCookieOnlyWhenIts
 {
     Texture2D* soft = Object::Produce<Texture2D>();
     Texture2D* own = Object::Produce<Texture2D>();
-    gSoft = soft;
+    g_Soft = soft;
     SetRenderSettingsResourceLookup(&LookupSoft);
     settings->m_SpotCookie = PPtr<Texture2DRef>(own->GetInstanceID());
     settings->Awake(1);
@@ -133,5 +133,5 @@ TEST_F(RenderSettingsDeviceTest, AwakeFallsBackToTheBuiltinSoftCookieOnlyWhenIts
     DeleteObject(soft);
     settings->Awake(1);  // no resources: no cookie
     EXPECT_EQ(0, settings->m_SpotCookie.GetInstanceID());
-    gSoft = nullptr;
+    g_Soft = nullptr;
 }

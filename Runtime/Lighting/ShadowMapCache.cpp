@@ -5,7 +5,7 @@
 
 namespace
 {
-void (*gRelease)(RenderTexture*) = nullptr;
+void (*g_Release)(RenderTexture*) = nullptr;
 
 int32_t KeyOf(const Object* light)
 {
@@ -15,7 +15,7 @@ int32_t KeyOf(const Object* light)
 
 void SetShadowMapReleaseFunction(void (*release)(RenderTexture* renderTexture))
 {
-    gRelease = release;
+    g_Release = release;
 }
 
 ShadowMapCache* ShadowMapCache::Create()
@@ -33,8 +33,8 @@ void ShadowMapCache::Clear()
     for (auto& entry : m_Records)
         if (RenderTexture* texture = entry.second.shadowMap)
         {
-            if (gRelease)
-                gRelease(texture);
+            if (g_Release)
+                g_Release(texture);
             else
                 GetRenderBufferManager().ReleaseTempBuffer(texture);
         }

@@ -35,14 +35,14 @@ constexpr int kMatrixBits = kClassCount * kClassCount;
 constexpr int kMatrixWords = (kMatrixBits + 31) / 32;
 constexpr int kRegisteredWords = (kClassCount + 31) / 32;
 
-ClassRegistry* gRegistry = nullptr;
-dynamic_array<ClassCallbacks>* gClassCallbacks = nullptr;
+ClassRegistry* g_Registry = nullptr;
+dynamic_array<ClassCallbacks>* g_ClassCallbacks = nullptr;
 
 ClassRegistry& Registry()
 {
-    if (gRegistry == nullptr)
+    if (g_Registry == nullptr)
         CreateObjectRegistry();
-    return *gRegistry;
+    return *g_Registry;
 }
 
 inline void SetBit(uint32_t* words, int bit)
@@ -88,19 +88,19 @@ static_assert(kClassCount == 303, "the inline derived-from test assumes 303 clas
 
 void CreateObjectRegistry()
 {
-    if (gRegistry)
+    if (g_Registry)
         return;
-    gRegistry = VELTO_NEW(ClassRegistry, MemoryLabel::BaseObject)();
+    g_Registry = VELTO_NEW(ClassRegistry, MemoryLabel::BaseObject)();
 }
 
 void DestroyObjectRegistry()
 {
-    if (!gRegistry)
+    if (!g_Registry)
         return;
-    for (ClassIDToInfoMap::iterator i = gRegistry->classes.begin(); i != gRegistry->classes.end(); ++i)
+    for (ClassIDToInfoMap::iterator i = g_Registry->classes.begin(); i != g_Registry->classes.end(); ++i)
         FreeWithLabel(const_cast<char*>(i->second.name), MemoryLabel::BaseObject);
-    VELTO_DELETE(gRegistry, MemoryLabel::BaseObject);
-    gRegistry = nullptr;
+    VELTO_DELETE(g_Registry, MemoryLabel::BaseObject);
+    g_Registry = nullptr;
     g_DerivedFromMatrix = nullptr;
 }
 
@@ -132,10 +132,10 @@ void Object::RegisterClass(int classID, int baseClassID, const char* name, int b
 
 void SetClassTransfersAsBaseClass(int classID)
 {
-    if (gRegistry == nullptr)
+    if (g_Registry == nullptr)
         return;
-    ClassIDToInfoMap::iterator found = gRegistry->classes.find(classID);
-    if (found == gRegistry->classes.end())
+    ClassIDToInfoMap::iterator found = g_Registry->classes.find(classID);
+    if (found == g_Registry->classes.end())
     {
         ErrorString(FormatString("Cannot mark class %d: it is not registered", classID));
         return;
@@ -153,10 +153,10 @@ const char* GetTransferRootTypeName(int classID)
 
 const ClassInfo* Object::GetClassInfo(int classID)
 {
-    if (gRegistry == nullptr)
+    if (g_Registry == nullptr)
         return nullptr;
-    ClassIDToInfoMap::const_iterator found = gRegistry->classes.find(classID);
-    return found == gRegistry->classes.end() ? nullptr : &found->second;
+    ClassIDToInfoMap::const_iterator found = g_Registry->classes.find(classID);
+    return found == g_Registry->classes.end() ? nullptr : &found->second;
 }
 
 const char* Object::GetClassNameByID(int classID)
@@ -167,10 +167,10 @@ const char* Object::GetClassNameByID(int classID)
 
 int Object::GetClassIDByName(const char* name)
 {
-    if (gRegistry == nullptr || name == nullptr)
+    if (g_Registry == nullptr || name == nullptr)
         return -1;
-    ClassNameToIDMap::const_iterator found = gRegistry->names.find(name);
-    return found == gRegistry->names.end() ? -1 : found->second;
+    ClassNameToIDMap::const_iterator found = g_Registry->names.find(name);
+    return found == g_Registry->names.end() ? -1 : found->second;
 }
 
 int Object::GetSuperClassID(int classID)
@@ -182,9 +182,9 @@ int Object::GetSuperClassID(int classID)
 
 void Object::FindAllDerivedClasses(int baseClassID, std::vector<int>& classIDs, bool onlyNonAbstract)
 {
-    if (gRegistry == nullptr)
+    if (g_Registry == nullptr)
         return;
-    for (ClassIDToInfoMap::const_iterator i = gRegistry->classes.begin(); i != gRegistry->classes.end(); ++i)
+    for (ClassIDToInfoMap::const_iterator i = g_Registry->classes.begin(); i != g_Registry->classes.end(); ++i)
     {
         const ClassInfo& info = i->second;
         if (!IsDerivedFromClassID(info.classID, baseClassID))
@@ -203,13 +203,13 @@ void Object::RegisterClassCallbacks(int classID, ClassCallback registerClass, Cl
 {
     if (classID < 0)
         return;
-    if (gClassCallbacks == nullptr)
+    if (g_ClassCallbacks == nullptr)
     {
-        gClassCallbacks = VELTO_NEW(dynamic_array<ClassCallbacks>, MemoryLabel::BaseObject)(MemoryLabel::BaseObject);
+        g_ClassCallbacks = VELTO_NEW(dynamic_array<ClassCallbacks>, MemoryLabel::BaseObject)(MemoryLabel::BaseObject);
     }
-    if (uint64_t(classID) >= gClassCallbacks->size())
-        gClassCallbacks->resize_initialized(uint64_t(classID) + 1, ClassCallbacks{nullptr, nullptr, nullptr, nullptr});
-    ClassCallbacks& entry = (*gClassCallbacks)[classID];
+    if (uint64_t(classID) >= g_ClassCallbacks->size())
+        g_ClassCallbacks->resize_initialized(uint64_t(classID) + 1, ClassCallbacks{nullptr, nullptr, nullptr, nullptr});
+    ClassCallbacks& entry = (*g_ClassCallbacks)[classID];
     if (entry.registerClass || entry.initialize || entry.postInitialize || entry.cleanup)
         ErrorString(FormatString("ClassID: %d is already registered. ClassID's have to be unique", classID));
     entry.registerClass = registerClass;
@@ -220,9 +220,9 @@ void Object::RegisterClassCallbacks(int classID, ClassCallback registerClass, Cl
 
 const ClassCallbacks* GetClassCallbacks(int classID)
 {
-    if (gClassCallbacks == nullptr || classID < 0 || uint64_t(classID) >= gClassCallbacks->size())
+    if (g_ClassCallbacks == nullptr || classID < 0 || uint64_t(classID) >= g_ClassCallbacks->size())
         return nullptr;
-    const ClassCallbacks& entry = (*gClassCallbacks)[classID];
+    const ClassCallbacks& entry = (*g_ClassCallbacks)[classID];
     if (!entry.registerClass && !entry.initialize && !entry.postInitialize && !entry.cleanup)
         return nullptr;
     return &entry;
@@ -230,12 +230,12 @@ const ClassCallbacks* GetClassCallbacks(int classID)
 
 static void RunClassCallbacks(ClassCallback ClassCallbacks::*which)
 {
-    if (gClassCallbacks == nullptr)
+    if (g_ClassCallbacks == nullptr)
         return;
     // a callback may register further classes, so the size is read on every step
-    for (uint64_t i = 0; i < gClassCallbacks->size(); ++i)
+    for (uint64_t i = 0; i < g_ClassCallbacks->size(); ++i)
     {
-        ClassCallback callback = (*gClassCallbacks)[i].*which;
+        ClassCallback callback = (*g_ClassCallbacks)[i].*which;
         if (callback)
             callback();
     }
@@ -277,10 +277,10 @@ void PostInitializeAllClasses()
 void CleanupAllClasses()
 {
     RunClassCallbacks(&ClassCallbacks::cleanup);
-    if (gClassCallbacks)
+    if (g_ClassCallbacks)
     {
-        VELTO_DELETE(gClassCallbacks, MemoryLabel::BaseObject);
-        gClassCallbacks = nullptr;
+        VELTO_DELETE(g_ClassCallbacks, MemoryLabel::BaseObject);
+        g_ClassCallbacks = nullptr;
     }
 }
 

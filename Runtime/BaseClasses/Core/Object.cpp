@@ -14,10 +14,10 @@
 namespace
 {
 // Run-time identifiers: the first allocation subtracts 2, so the first one is -12.
-int32_t gLowestInstanceID = -10;
-bool gImmediateDestroyDisallowed = false;
-ObjectScriptingServices* gScriptingServices = nullptr;
-ObjectPersistenceServices* gPersistenceServices = nullptr;
+int32_t g_LowestInstanceID = -10;
+bool g_ImmediateDestroyDisallowed = false;
+ObjectScriptingServices* g_ScriptingServices = nullptr;
+ObjectPersistenceServices* g_PersistenceServices = nullptr;
 
 // Lives for the whole process, so it is usable from the very first registration.
 Mutex& ObjectCreationLock()
@@ -33,8 +33,8 @@ struct EventManager
     EventManager() : pool(sizeof(EventEntry), 4096 * sizeof(EventEntry), MemoryLabel::PoolAlloc, 16, "EventManager") {}
 };
 
-StaticSetupObject<EventManager> gEventManager;
-StaticSetupObjectRegistration<EventManager> gEventManagerRegistration(gEventManager, MemoryLabel::Manager, 16, "", "",
+StaticSetupObject<EventManager> g_EventManager;
+StaticSetupObjectRegistration<EventManager> gEventManagerRegistration(g_EventManager, MemoryLabel::Manager, 16, "", "",
                                                                      kStaticSetupCreateAtSetup, 0);
 
 void SetupObjectRegistry(void*)
@@ -47,11 +47,11 @@ void TeardownObjectRegistry(void*)
     DestroyObjectRegistry();
     DestroyInstanceIDMap();
 }
-StaticSetupRegistration gObjectRegistryRegistration(&SetupObjectRegistry, &TeardownObjectRegistry, 0, nullptr);
+StaticSetupRegistration g_ObjectRegistryRegistration(&SetupObjectRegistry, &TeardownObjectRegistry, 0, nullptr);
 
 EventEntry* NewEventEntry()
 {
-    EventManager* manager = gEventManager.Get();
+    EventManager* manager = g_EventManager.Get();
     if (manager == nullptr)
     {
         ErrorString("Object events are used before the engine's static set-up ran");
@@ -62,7 +62,7 @@ EventEntry* NewEventEntry()
 
 void FreeEventEntry(EventEntry* entry)
 {
-    if (EventManager* manager = gEventManager.Get())
+    if (EventManager* manager = g_EventManager.Get())
         manager->pool.Deallocate(entry);
 }
 
@@ -99,22 +99,22 @@ void DestroyInstanceIDMap()
 
 void SetObjectScriptingServices(ObjectScriptingServices* services)
 {
-    gScriptingServices = services;
+    g_ScriptingServices = services;
 }
 
 ObjectScriptingServices* GetObjectScriptingServices()
 {
-    return gScriptingServices;
+    return g_ScriptingServices;
 }
 
 void SetObjectPersistenceServices(ObjectPersistenceServices* services)
 {
-    gPersistenceServices = services;
+    g_PersistenceServices = services;
 }
 
 ObjectPersistenceServices* GetObjectPersistenceServices()
 {
-    return gPersistenceServices;
+    return g_PersistenceServices;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -173,19 +173,19 @@ void Object::SetCachedScriptingObject(ScriptingObjectPtr object)
         if (m_CachedScriptingObject == object)
             return;
         // a twin replaced by another gives up its handle
-        if (m_ScriptingGCHandle && gScriptingServices)
-            gScriptingServices->ScriptingGCHandleFree(m_ScriptingGCHandle);
-        m_ScriptingGCHandle = gScriptingServices ? gScriptingServices->ScriptingGCHandleNew(object) : 0;
+        if (m_ScriptingGCHandle && g_ScriptingServices)
+            g_ScriptingServices->ScriptingGCHandleFree(m_ScriptingGCHandle);
+        m_ScriptingGCHandle = g_ScriptingServices ? g_ScriptingServices->ScriptingGCHandleNew(object) : 0;
         m_CachedScriptingObject = object;
         return;
     }
     if (m_CachedScriptingObject == nullptr)
         return;
-    if (gScriptingServices)
+    if (g_ScriptingServices)
     {
-        gScriptingServices->SetCachedNativePointer(m_CachedScriptingObject, nullptr);
+        g_ScriptingServices->SetCachedNativePointer(m_CachedScriptingObject, nullptr);
         if (m_ScriptingGCHandle)
-            gScriptingServices->ScriptingGCHandleFree(m_ScriptingGCHandle);
+            g_ScriptingServices->ScriptingGCHandleFree(m_ScriptingGCHandle);
     }
     m_ScriptingGCHandle = 0;
     m_CachedScriptingObject = nullptr;
@@ -245,8 +245,8 @@ void Object::InvokeEvent(int eventKind)
 Object* Object::AllocateInstanceID(Object* object)
 {
     Mutex::AutoLock lock(ObjectCreationLock());
-    gLowestInstanceID -= 2;
-    object->m_InstanceID = gLowestInstanceID;
+    g_LowestInstanceID -= 2;
+    object->m_InstanceID = g_LowestInstanceID;
     object->SetClassIDBits();
     InsertIntoMap(object);
     return object;
@@ -255,8 +255,8 @@ Object* Object::AllocateInstanceID(Object* object)
 // Next run-time identifier for a caller that holds the lock.
 int32_t AllocateInstanceIDUnlocked()
 {
-    gLowestInstanceID -= 2;
-    return gLowestInstanceID;
+    g_LowestInstanceID -= 2;
+    return g_LowestInstanceID;
 }
 
 void RegisterObject(Object* object)
@@ -274,18 +274,18 @@ void RegisterObjectUnlocked(Object* object)
 void PushInstanceIDCounter()
 {
     Mutex::AutoLock lock(ObjectCreationLock());
-    if (gLowestInstanceID >= -9999)
-        gLowestInstanceID = -10000;
+    if (g_LowestInstanceID >= -9999)
+        g_LowestInstanceID = -10000;
 }
 
 int32_t GetInstanceIDCounterForTests()
 {
-    return gLowestInstanceID;
+    return g_LowestInstanceID;
 }
 
 void SetInstanceIDCounterForTests(int32_t value)
 {
-    gLowestInstanceID = value;
+    g_LowestInstanceID = value;
 }
 
 void LockObjectCreation()
@@ -303,9 +303,9 @@ void UnlockObjectCreation()
 
 Object* LoadPersistentObject(int32_t instanceID)
 {
-    if (instanceID <= 0 || gPersistenceServices == nullptr)
+    if (instanceID <= 0 || g_PersistenceServices == nullptr)
         return nullptr;
-    return gPersistenceServices->ReadObject(instanceID);
+    return g_PersistenceServices->ReadObject(instanceID);
 }
 
 Object* PPtrToObject(int32_t instanceID)
@@ -327,7 +327,7 @@ bool IsObjectAvailable(int32_t instanceID)
         return false;
     if (g_InstanceIDMap && FindObjectInInstanceIDMap(g_InstanceIDMap, instanceID))
         return true;
-    return gPersistenceServices ? gPersistenceServices->IsInstanceIDLoadable(instanceID) : false;
+    return g_PersistenceServices ? g_PersistenceServices->IsInstanceIDLoadable(instanceID) : false;
 }
 
 void ClearLoadedInstanceIDs(int32_t* instanceIDs, int count)
@@ -342,27 +342,27 @@ void ClearLoadedInstanceIDs(int32_t* instanceIDs, int count)
 
 int32_t LocalIdentifierToInstanceID(int32_t fileID, int64_t localIdentifier)
 {
-    if (gPersistenceServices == nullptr)
+    if (g_PersistenceServices == nullptr)
         return 0;
-    return gPersistenceServices->LocalIdentifierToInstanceID(fileID, localIdentifier);
+    return g_PersistenceServices->LocalIdentifierToInstanceID(fileID, localIdentifier);
 }
 
 void InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& fileID, int64_t& localIdentifier)
 {
     fileID = 0;
     localIdentifier = 0;
-    if (instanceID == 0 || gPersistenceServices == nullptr)
+    if (instanceID == 0 || g_PersistenceServices == nullptr)
         return;
-    gPersistenceServices->InstanceIDToLocalIdentifier(instanceID, fileID, localIdentifier);
+    g_PersistenceServices->InstanceIDToLocalIdentifier(instanceID, fileID, localIdentifier);
 }
 
 Object* ResolveReference(int32_t instanceID, bool loadingThread)
 {
     if (!loadingThread)
         return PPtrToObject(instanceID);
-    if (instanceID == 0 || gPersistenceServices == nullptr)
+    if (instanceID == 0 || g_PersistenceServices == nullptr)
         return nullptr;
-    return gPersistenceServices->GetOrProduceObjectForLoading(instanceID);
+    return g_PersistenceServices->GetOrProduceObjectForLoading(instanceID);
 }
 
 int GetLoadedObjectCount()
@@ -402,8 +402,8 @@ void PrepareObjectForDelete(Object* object)
     // The script object forgets the native one.
     if (object->m_CachedScriptingObject)
     {
-        if (gScriptingServices)
-            gScriptingServices->SetManagedInstanceID(object->m_CachedScriptingObject, 0);
+        if (g_ScriptingServices)
+            g_ScriptingServices->SetManagedInstanceID(object->m_CachedScriptingObject, 0);
         object->SetCachedScriptingObject(nullptr);
     }
 }
@@ -429,16 +429,16 @@ void DeleteObject(Object* object)
 {
     if (object == nullptr)
         return;
-    if (object->IsPersistent() && gPersistenceServices)
-        gPersistenceServices->UnpersistObject(object->GetInstanceID(), 1);
+    if (object->IsPersistent() && g_PersistenceServices)
+        g_PersistenceServices->UnpersistObject(object->GetInstanceID(), 1);
     Mutex::AutoLock lock(ObjectCreationLock());
     DeleteObjectLocked(object);
 }
 
 void DeleteObjectFromInstanceID(int32_t instanceID)
 {
-    if (gPersistenceServices)
-        gPersistenceServices->UnpersistObject(instanceID, 0);
+    if (g_PersistenceServices)
+        g_PersistenceServices->UnpersistObject(instanceID, 0);
     if (g_InstanceIDMap == nullptr)
         return;
     Mutex::AutoLock lock(ObjectCreationLock());
@@ -452,10 +452,10 @@ void DeleteObjectFromInstanceID(int32_t instanceID)
 
 void SetImmediateDestroyDisallowed(bool disallowed)
 {
-    gImmediateDestroyDisallowed = disallowed;
+    g_ImmediateDestroyDisallowed = disallowed;
 }
 
 bool IsImmediateDestroyDisallowed()
 {
-    return gImmediateDestroyDisallowed;
+    return g_ImmediateDestroyDisallowed;
 }

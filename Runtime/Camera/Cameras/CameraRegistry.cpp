@@ -17,9 +17,9 @@
 
 namespace
 {
-CameraRegistry* gRegistry = nullptr;
+CameraRegistry* g_Registry = nullptr;
 // Extra work before the renderers' own pending updates (the particle module's wait).
-void (*gFlushRendererUpdates)() = nullptr;
+void (*g_FlushRendererUpdates)() = nullptr;
 
 Camera* Resolve(int32_t id)
 {
@@ -45,27 +45,27 @@ int ShellGetDisplayCount()
 
 void CameraRegistry::Create()
 {
-    if (gRegistry == nullptr)
-        gRegistry = new CameraRegistry();
+    if (g_Registry == nullptr)
+        g_Registry = new CameraRegistry();
 }
 
 void CameraRegistry::Destroy()
 {
-    delete gRegistry;
-    gRegistry = nullptr;
+    delete g_Registry;
+    g_Registry = nullptr;
 }
 
 CameraRegistry* FindCameraRegistry()
 {
-    return gRegistry;
+    return g_Registry;
 }
 
 CameraRegistry& GetCameraRegistry()
 {
     // Tests and tools that register no graphics settings still get a registry.
-    if (gRegistry == nullptr)
+    if (g_Registry == nullptr)
         CameraRegistry::Create();
-    return *gRegistry;
+    return *g_Registry;
 }
 
 Camera* CameraRegistry::GetCurrentCamera() const
@@ -230,13 +230,13 @@ void CameraRegistry::RemoveCustomRenderable(Renderable* renderable)
 
 void SetFlushRendererUpdatesFunction(void (*flush)())
 {
-    gFlushRendererUpdates = flush;
+    g_FlushRendererUpdates = flush;
 }
 
 void FlushRendererUpdates()
 {
-    if (gFlushRendererUpdates)
-        gFlushRendererUpdates();
+    if (g_FlushRendererUpdates)
+        g_FlushRendererUpdates();
     Renderer::ProcessPendingUpdates();
 }
 

@@ -49,7 +49,7 @@
 
 namespace
 {
-SkyboxMaterialRenderer gSkyboxRenderer = nullptr;
+SkyboxMaterialRenderer g_SkyboxRenderer = nullptr;
 
 Prismor::PropertySheet* GlobalSheet()
 {
@@ -172,12 +172,12 @@ struct SavedRenderState
 
 void SetSkyboxMaterialRenderer(SkyboxMaterialRenderer renderer)
 {
-    gSkyboxRenderer = renderer;
+    g_SkyboxRenderer = renderer;
 }
 
 SkyboxMaterialRenderer GetSkyboxMaterialRenderer()
 {
-    return gSkyboxRenderer;
+    return g_SkyboxRenderer;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -563,10 +563,10 @@ Velto::Material* Camera::GetSkyboxMaterial() const
 
 void Camera::RenderSkybox()
 {
-    if (m_ClearFlags != kSkybox || gSkyboxRenderer == nullptr)
+    if (m_ClearFlags != kSkybox || g_SkyboxRenderer == nullptr)
         return;
     if (Velto::Material* material = GetSkyboxMaterial())
-        gSkyboxRenderer(*this, *material);
+        g_SkyboxRenderer(*this, *material);
 }
 
 void Camera::ClearWithSkybox(bool clearDepth, Camera* camera)
@@ -586,8 +586,8 @@ void Camera::ClearWithSkybox(bool clearDepth, Camera* camera)
         const float black[4] = {0, 0, 0, 0};
         GraphicsHelper::Clear(kGfxClearDepth | kGfxClearStencil, black, 0, GlobalSheet(), 1.0f);
     }
-    if (gSkyboxRenderer)
-        gSkyboxRenderer(*camera, *material);
+    if (g_SkyboxRenderer)
+        g_SkyboxRenderer(*camera, *material);
 }
 
 // ---------------------------------------------------------------------------------------------

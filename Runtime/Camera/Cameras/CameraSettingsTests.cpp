@@ -237,17 +237,17 @@ TEST(DeviceMatrixHelpersTest, RestoringMatricesRefreshesTheWorldClipPlanes)
 
 namespace
 {
-std::vector<std::string> gLoadMoments;
+std::vector<std::string> g_LoadMoments;
 
 void RecordBefore(void* context, void* lists, int mode)
 {
-    gLoadMoments.push_back("before " + *static_cast<std::string*>(context) + " " + std::to_string(mode) +
+    g_LoadMoments.push_back("before " + *static_cast<std::string*>(context) + " " + std::to_string(mode) +
                            (lists ? "" : " no lists"));
 }
 
 void RecordAfter(void* context, void*, int mode)
 {
-    gLoadMoments.push_back("after " + *static_cast<std::string*>(context) + " " + std::to_string(mode));
+    g_LoadMoments.push_back("after " + *static_cast<std::string*>(context) + " " + std::to_string(mode));
 }
 } // namespace
 
@@ -255,7 +255,7 @@ TEST(GlobalCallbackMomentsTest, AwakingLoadedObjectsRunsTheBeforeAndAfterTables)
 {
     SceneLoadingCallbacks saved = GetSceneLoadingCallbacks();
     InstallCameraPlayerLoopServices();
-    gLoadMoments.clear();
+    g_LoadMoments.clear();
     GlobalCallbacks::Get().beforeAwakeFromLoad.Register(&RecordBefore);
     GlobalCallbacks::Get().afterAwakeFromLoad.Register(&RecordAfter);
     LoadAwakeQueue queue(MemoryLabel::TempAlloc);
@@ -263,7 +263,7 @@ TEST(GlobalCallbackMomentsTest, AwakingLoadedObjectsRunsTheBeforeAndAfterTables)
     GlobalCallbacks::Get().beforeAwakeFromLoad.Unregister(&RecordBefore);
     GlobalCallbacks::Get().afterAwakeFromLoad.Unregister(&RecordAfter);
     GetSceneLoadingCallbacks() = saved;
-    EXPECT_EQ((std::vector<std::string>{"before level1 1", "after level1 1"}), gLoadMoments);
+    EXPECT_EQ((std::vector<std::string>{"before level1 1", "after level1 1"}), g_LoadMoments);
 }
 
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -323,10 +323,10 @@ TEST_F(CameraSettingsTest, AnExplicitViewRebuildsNearAndFarPlanesFromTheCamera)
 
 namespace
 {
-int gRenders = 0;
+int g_Renders = 0;
 void CountRender(Camera&)
 {
-    ++gRenders;
+    ++g_Renders;
 }
 void DisableTheCurrentCamera(const IndexList*, const CullingList*)
 {
@@ -338,17 +338,17 @@ void DisableTheCurrentCamera(const IndexList*, const CullingList*)
 TEST_F(CameraSettingsTest, ACameraDisabledWhileItIsCulledIsNotRendered)
 {
     Camera& camera = NewCamera();
-    gRenders = 0;
+    g_Renders = 0;
     GlobalCallbacks::Get().beforeCameraRender.Register(&CountRender);
     GlobalCallbacks::Get().afterCulling.Register(&DisableTheCurrentCamera);
     GetCameraRegistry().RenderCameras();
     GlobalCallbacks::Get().afterCulling.Unregister(&DisableTheCurrentCamera);
-    EXPECT_EQ(0, gRenders);
+    EXPECT_EQ(0, g_Renders);
     EXPECT_TRUE(GetCameraRegistry().GetOnscreenCameras().empty()) << "removed once the pass ended";
     camera.SetEnabled(true);
     GetCameraRegistry().RenderCameras();
     GlobalCallbacks::Get().beforeCameraRender.Unregister(&CountRender);
-    EXPECT_EQ(1, gRenders);
+    EXPECT_EQ(1, g_Renders);
 }
 
 TEST_F(CameraSettingsTest, StoredViewportAndBackgroundMatchATreeOfTodaysVersion)

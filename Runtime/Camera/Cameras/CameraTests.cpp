@@ -325,17 +325,17 @@ TEST(RefCountedStringTest, CommonNamesShareTheBufferAndOthersAreCounted)
 
 namespace
 {
-std::vector<Camera*> gRendered;
-Camera* gToDisable = nullptr;
-Camera* gToEnable = nullptr;
+std::vector<Camera*> g_Rendered;
+Camera* g_ToDisable = nullptr;
+Camera* g_ToEnable = nullptr;
 void RecordAndToggle(Camera& camera)
 {
-    gRendered.push_back(&camera);
-    if (gToDisable)
-        gToDisable->SetEnabled(false);
-    if (gToEnable)
-        gToEnable->SetEnabled(true);
-    gToDisable = gToEnable = nullptr;
+    g_Rendered.push_back(&camera);
+    if (g_ToDisable)
+        g_ToDisable->SetEnabled(false);
+    if (g_ToEnable)
+        g_ToEnable->SetEnabled(true);
+    g_ToDisable = g_ToEnable = nullptr;
 }
 } // namespace
 
@@ -348,13 +348,13 @@ TEST_F(CameraTest, CamerasToggledDuringAPassChangeTheListAfterIt)
     onDisplay1.SetTargetDisplay(1);
     c.SetEnabled(false);
     GlobalCallbacks::Get().beforeCameraRender.Register(&RecordAndToggle);
-    gRendered.clear();
-    gToDisable = &b;
-    gToEnable = &c;
+    g_Rendered.clear();
+    g_ToDisable = &b;
+    g_ToEnable = &c;
     GetCameraRegistry().RenderCameras();
     GlobalCallbacks::Get().beforeCameraRender.Unregister(&RecordAndToggle);
     // b was disabled while a rendered: it drew nothing; c joined after the pass, at its depth.
-    EXPECT_EQ(std::vector<Camera*>{&a}, gRendered);
+    EXPECT_EQ(std::vector<Camera*>{&a}, g_Rendered);
     std::list<int32_t> expected = {c.GetInstanceID(), a.GetInstanceID(), onDisplay1.GetInstanceID()};
     EXPECT_EQ(expected, GetCameraRegistry().GetOnscreenCameras());
 }

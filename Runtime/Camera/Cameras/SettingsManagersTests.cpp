@@ -27,28 +27,28 @@
 
 namespace
 {
-std::map<std::string, int> gPrefs;
+std::map<std::string, int> g_Prefs;
 int ReadPref(const char* key, int fallback)
 {
-    auto it = gPrefs.find(key);
-    return it == gPrefs.end() ? fallback : it->second;
+    auto it = g_Prefs.find(key);
+    return it == g_Prefs.end() ? fallback : it->second;
 }
-float gLODBias = -1.0f;
-int gMaxLOD = -1;
-int gResolutionRequests = 0;
+float g_LODBias = -1.0f;
+int g_MaxLOD = -1;
+int g_ResolutionRequests = 0;
 
 class QualitySettingsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        gPrefs.clear();
-        gResolutionRequests = 0;
+        g_Prefs.clear();
+        g_ResolutionRequests = 0;
         QualitySettingsServices& s = GetQualitySettingsServices();
         s.getIntPreference = &ReadPref;
-        s.setLODBias = [](float b) { gLODBias = b; };
-        s.setMaximumLODLevel = [](int l) { gMaxLOD = l; };
-        s.reapplyResolution = [] { ++gResolutionRequests; };
+        s.setLODBias = [](float b) { g_LODBias = b; };
+        s.setMaximumLODLevel = [](int l) { g_MaxLOD = l; };
+        s.reapplyResolution = [] { ++g_ResolutionRequests; };
         m_Settings = Object::Produce<QualitySettings>();
         m_Settings->Reset();
     }
@@ -116,13 +116,13 @@ TEST_F(QualitySettingsTest, ConsistencyClampsEveryField)
 
 TEST_F(QualitySettingsTest, PreferencePicksTheLevelAndApplyPushesLODValues)
 {
-    gPrefs["VeltoGraphicsQuality"] = 9;
+    g_Prefs["VeltoGraphicsQuality"] = 9;
     m_Settings->LoadCurrentLevelFromPrefs();
     EXPECT_EQ(5, m_Settings->GetCurrentIndex());
-    gPrefs["VeltoGraphicsQuality"] = -3;
+    g_Prefs["VeltoGraphicsQuality"] = -3;
     m_Settings->LoadCurrentLevelFromPrefs();
     EXPECT_EQ(0, m_Settings->GetCurrentIndex());
-    gPrefs.clear();
+    g_Prefs.clear();
     m_Settings->SetCurrentIndex(2, false);
     m_Settings->LoadCurrentLevelFromPrefs();
     EXPECT_EQ(2, m_Settings->GetCurrentIndex());
@@ -130,8 +130,8 @@ TEST_F(QualitySettingsTest, PreferencePicksTheLevelAndApplyPushesLODValues)
     m_Settings->GetCurrentMutable().maximumLODLevel = 1;
     m_Settings->SetStrippedMaximumLODLevel(3);
     m_Settings->ApplySettings(-1, false);
-    EXPECT_EQ(3, gMaxLOD);
-    EXPECT_FLOAT_EQ(0.7f, gLODBias);
+    EXPECT_EQ(3, g_MaxLOD);
+    EXPECT_FLOAT_EQ(0.7f, g_LODBias);
 
     m_Settings->SetShadowDistance(-1);
     EXPECT_EQ(0.0f, m_Settings->GetShadowDistance());
@@ -144,9 +144,9 @@ TEST_F(QualitySettingsTest, OnlyAntiAliasingOrSyncChangesRequestTheResolutionAga
     m_Settings->GetLevels()[1].vSyncCount = 0;
     m_Settings->SetCurrentIndex(0, false);
     m_Settings->SetCurrentIndex(1, true);
-    EXPECT_EQ(0, gResolutionRequests);
+    EXPECT_EQ(0, g_ResolutionRequests);
     m_Settings->SetCurrentIndex(4, true);  // anti-aliasing 0 -> 2
-    EXPECT_EQ(1, gResolutionRequests);
+    EXPECT_EQ(1, g_ResolutionRequests);
 }
 
 namespace

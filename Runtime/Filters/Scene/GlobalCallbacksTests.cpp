@@ -7,17 +7,17 @@
 
 namespace
 {
-std::vector<std::string> gModuleCalls;
+std::vector<std::string> g_ModuleCalls;
 
 void LinkModules(ModuleCallbackArrays& modules)
 {
-    gModuleCalls.push_back("register");
-    modules.initialize.Register([] { gModuleCalls.push_back("init a"); });
-    modules.cleanup.Register([] { gModuleCalls.push_back("cleanup a"); });
-    modules.initialize.Register([] { gModuleCalls.push_back("init b"); });
-    modules.cleanup.Register([] { gModuleCalls.push_back("cleanup b"); });
+    g_ModuleCalls.push_back("register");
+    modules.initialize.Register([] { g_ModuleCalls.push_back("init a"); });
+    modules.cleanup.Register([] { g_ModuleCalls.push_back("cleanup a"); });
+    modules.initialize.Register([] { g_ModuleCalls.push_back("init b"); });
+    modules.cleanup.Register([] { g_ModuleCalls.push_back("cleanup b"); });
     modules.afterRegistration.Register([](ModuleCallbackArrays& table) {
-        gModuleCalls.push_back(table.registered ? "after, flag set" : "after");
+        g_ModuleCalls.push_back(table.registered ? "after, flag set" : "after");
     });
 }
 } // namespace
@@ -30,5 +30,5 @@ TEST(ModuleCallbackArraysTest, ModulesRegisterOnceAndRunInRegistrationOrder)
     InitializeModules();
     CleanupModules();
     EXPECT_EQ((std::vector<std::string>{"register", "after", "init a", "init b", "cleanup a", "cleanup b"}),
-              gModuleCalls);
+              g_ModuleCalls);
 }

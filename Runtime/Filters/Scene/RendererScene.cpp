@@ -9,9 +9,9 @@
 
 namespace
 {
-RendererSceneHandleChanged gHandleChanged = nullptr;
-StaticSetupObject<RendererScene> gRendererScene;
-StaticSetupObjectRegistration<RendererScene> gRendererSceneRegistration(gRendererScene, MemoryLabel::Renderer, 16,
+RendererSceneHandleChanged g_HandleChanged = nullptr;
+StaticSetupObject<RendererScene> g_RendererScene;
+StaticSetupObjectRegistration<RendererScene> gRendererSceneRegistration(g_RendererScene, MemoryLabel::Renderer, 16,
                                                                          "RendererScene", "Camera",
                                                                          kStaticSetupCreateAtSetup, 0);
 
@@ -29,19 +29,19 @@ void SceneVisibilityCallback(const IndexList* survivors, const CullingList* list
 
 void TellNewHandle(BaseRenderer* renderer, SceneHandle handle)
 {
-    if (gHandleChanged && renderer)
-        gHandleChanged(renderer, handle);
+    if (g_HandleChanged && renderer)
+        g_HandleChanged(renderer, handle);
 }
 }
 
 void SetRendererSceneHandleChangedCallback(RendererSceneHandleChanged callback)
 {
-    gHandleChanged = callback;
+    g_HandleChanged = callback;
 }
 
 RendererScene& GetRendererScene()
 {
-    return *gRendererScene.GetOrCreate();
+    return *g_RendererScene.GetOrCreate();
 }
 
 RendererScene::RendererScene()
