@@ -214,6 +214,50 @@ TEST(BlobTransferTest, NullMembersAreWrittenAsDefaultsAndEmptyArraysAsTheirCount
     EXPECT_TRUE(read.m_Leaves.IsNull());
 }
 
+namespace
+{
+// Serves the first budget requests from a chained allocator and refuses the rest.
+class RationedAllocator : public memory::Allocator
+{
+public:
+    explicit RationedAllocator(int budget) : m_Budget(budget) {}
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        return m_Budget-- > 0 ? m_Chain.Allocate(size, alignment) : nullptr;
+    }
+    void Deallocate(void*) override {}
+
+private:
+    int m_Budget;
+    ChainedAllocator m_Chain{4096};
+};
+} // namespace
+
+TEST(BlobTransferTest, AnAllocationThatFailsAbandonsTheBlobWithoutWritingThroughNull)
+{
+    ChainedAllocator source(4096);
+    TestRoot* root = MakeRoot(source, 3);
+    const Bytes bytes = WriteBlobToBytes(*root, source);
+    TypeTree tree;
+    GenerateBlobTree(*root, tree);
+    // Budget 0: the leaf target cannot be had; budget 1: the leaf array cannot.
+    for (int budget : {0, 1})
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            RationedAllocator allocator(budget);
+            TestRoot read;
+            const char* failure = kind == 0   ? ReadBlobFromBytes<StreamRead>(bytes, read, allocator)
+                                  : kind == 1 ? ReadBlobFromBytes<StreamReadSwapped>(SwappedCopy(tree, bytes), read, allocator)
+                                              : ConvertBlobFromBytes(tree, bytes, read, allocator);
+            ASSERT_NE(failure, nullptr) << budget << " " << kind;
+            EXPECT_STREQ(failure, "an allocation failed");
+            EXPECT_EQ(read.m_Value, 42u);
+            EXPECT_EQ(read.m_Leaf.IsNull(), budget == 0);
+            EXPECT_TRUE(read.m_Leaves.IsNull());
+            EXPECT_EQ(read.m_LeafCount, 0u);
+        }
+}
+
 TEST(BlobTransferTest, SurplusFixedEntriesAreSteppedOverAndBadCountsRefused)
 {
     // A fixed array stored with 5 entries keeps 3 and leaves the stream after all 5.
