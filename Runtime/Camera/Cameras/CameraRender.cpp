@@ -168,6 +168,13 @@ struct SavedRenderState
     Matrix4x4f world, view, projection;
     int32_t cameraID = 0;
 };
+
+// The camera's steps of the flare, image-filter, GUI-layer and command-buffer modules; empty
+// while those are not part of the engine.
+void RenderFlares(Camera&) {}
+void RenderFinalImageFilters(Camera&) {}
+void RenderGUILayer(Camera&) {}
+void RunAfterEverythingCommandBuffers(Camera&) {}
 } // namespace
 
 void SetSkyboxMaterialRenderer(SkyboxMaterialRenderer renderer)
@@ -347,12 +354,23 @@ void Camera::Render(CameraCullingResults& results, Prismor::PropertySheet* sheet
     SetupRender(sheet, flags | kRenderFlagPrepareImageFilters);
     DoRender(results, nullptr, flags);
 
-    // Flares, image filters, the GUI layer and command buffers have no module in this engine yet;
-    // their places in the frame are here and after m_IsRendering.
-    if (((flags & kRenderFlagStandalone) || GetEnabled()) && results.replacementShader == nullptr)
-        GetCameraRegistry().InvokeOnRenderObject();
+    if ((flags & kRenderFlagStandalone) || GetEnabled())
+    {
+        if (results.replacementShader == nullptr)
+        {
+            RenderFlares(*this);
+            GetCameraRegistry().InvokeOnRenderObject();
+        }
+        RenderFinalImageFilters(*this);
+    }
     m_CurrentTargetTexture = ResolveTargetTexture(*this);
     m_IsRendering = false;
+    if ((flags & kRenderFlagStandalone) || GetEnabled())
+    {
+        if (!(flags & kRenderFlagNoScriptCallbacks))
+            RenderGUILayer(*this);
+        RunAfterEverythingCommandBuffers(*this);
+    }
 
     // The results live on the caller's stack: no culling job may outlive them.
     WaitForCullingJobs(results);
