@@ -248,6 +248,10 @@ bool Font::AddCharacterToTexture(uint16_t unit, int size, int style)
 
 bool Font::FindPlace(int32_t width, int32_t height, int32_t& x, int32_t& y)
 {
+    // Larger than a page: no page holds it, and trying each of thousands of tiny pages (a font of
+    // size 0 has pages of one texel) only costs time before the same answer.
+    if (int64_t(width) > int64_t(m_PageSize) || int64_t(height) > int64_t(m_PageSize))
+        return false;
     for (;;)
     {
         auto found = m_FreeCorners.end();

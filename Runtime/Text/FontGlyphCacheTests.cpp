@@ -283,6 +283,18 @@ TEST_F(GlyphCacheTest, ADeviceWithoutTextureSizeFailsInsteadOfGrowingForever)
     EXPECT_TRUE(font->HasCharacterInTexture('H', 0, 0));
 }
 
+TEST_F(GlyphCacheTest, AFontOfSizeZeroGrowsToTheLimitAndFails)
+{
+    // Its pages are one texel wide: no glyph fits on any of them, however large the texture.
+    GetGfxCaps().maxTextureSize = 512;
+    Font* font = Woken(0);
+    EXPECT_EQ(1u, font->GetPageSize());
+    TestConsoleCapture capture;
+    EXPECT_FALSE(Cache(*font, "Hi"));
+    EXPECT_EQ(1, capture.CountContaining("Failed to generate dynamic font texture"));
+    EXPECT_EQ(512u, font->GetTexWidth());
+}
+
 TEST_F(GlyphCacheTest, OnlyTheOutermostRebuildNotifiesScripts)
 {
     FrameScope frame;
