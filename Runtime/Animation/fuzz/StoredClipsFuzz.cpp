@@ -1,11 +1,13 @@
 // Fuzz target of the stored animation clip. Byte 0 picks the read (0 native stream, 1 byte-swapped
 // stream, 2 converting read over the clip's own type tree); the rest is the stored clip. A read
 // either keeps a clip whose muscle clip is self-consistent or leaves it empty; the clip is then
-// used as the players use it and written back, and the written form must read back the same.
+// used and sampled as the players use it and written back, and the written form must read back
+// the same.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Animation/Evaluation/ClipSampling.h"
 #include "Runtime/Animation/fuzz/AnimationFuzzSupport.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 
@@ -22,8 +24,27 @@ void UseClip(AnimationClip& clip)
         curve.curve.Evaluate(range.first + 0.5f * (range.second - range.first));
     for (QuaternionCurve& curve : clip.GetRotationCurves())
         curve.curve.EvaluateClamped(range.second);
-    if (movarin::ClipMuscleConstant* muscle = clip.GetMuscleClipObject())
-        VELTO_FUZZ_CHECK(movarin::ValidateClipMuscleConstant(*muscle) == nullptr, "a kept muscle clip is sound");
+    movarin::ClipMuscleConstant* muscle = clip.GetMuscleClipObject();
+    if (muscle == nullptr)
+        return;
+    VELTO_FUZZ_CHECK(movarin::ValidateClipMuscleConstant(*muscle) == nullptr, "a kept muscle clip is sound");
+    if (muscle->m_Clip.IsNull())
+        return;
+    // Sampled forward through the clip, then back to its start, as an animator's state plays it.
+    const movarin::Clip& sampled = *muscle->m_Clip;
+    const uint32_t curves = movarin::ClipCurveCount(sampled);
+    movarin::memory::MovarinAllocator allocator(MemoryLabel::TempAlloc);
+    movarin::ClipMemory* memory = movarin::CreateClipMemory(sampled, curves, allocator);
+    movarin::ClipOutput* output = movarin::CreateClipOutput(curves, allocator);
+    if (memory && output)
+        for (float t : {0.0f, 0.5f, 1.0f, 2.0f, 0.0f})
+        {
+            const float time = muscle->m_StartTime + t * (muscle->m_StopTime - muscle->m_StartTime);
+            movarin::EvaluateClip(sampled, time, *memory, *output);
+            movarin::EvaluateClipCurve(sampled, time, *memory, curves);
+        }
+    movarin::DestroyClipOutput(output, allocator);
+    movarin::DestroyClipMemory(memory, allocator);
 }
 
 // Compression quantizes rotation keys by truncation, so a compressed clip written twice may differ
