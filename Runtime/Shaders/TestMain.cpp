@@ -2,11 +2,7 @@
 // first, then the linked classes (shaders, materials, the name registry), as at engine start.
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
-#include "Runtime/Serialize/ConvertingReadTables.h"
+#include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -14,18 +10,11 @@
 
 int main(int argc, char** argv)
 {
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    InitBuiltinShaderKeywords();
     // Referenced here so their registrations are linked into the test program.
     (void)&RegisterClass_Shader;
     (void)&RegisterClass_Material;
     (void)&RegisterClass_ScriptMapper;
-    RegisterLinkedClasses();
-    RegisterEngineRenamedFields();
-    RegisterBasicConversions();
-    RegisterAllClasses();
-    InitializeAllClasses();
+    StartClassSystem(&InitBuiltinShaderKeywords);
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
     CleanupAllClasses();
