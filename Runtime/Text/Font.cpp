@@ -310,9 +310,10 @@ int32_t Font::CharacterToIndex(uint16_t unit) const
             low = uint8_t(low + 32);
         else if (m_ConvertCase == 1 && low >= 'a' && low <= 'z')
             low = uint8_t(low - 32);
-        return int32_t(int8_t(low)) - m_AsciiStartOffset;
+        return int32_t(uint32_t(int32_t(int8_t(low))) - uint32_t(m_AsciiStartOffset));
     }
-    return int32_t(unit) - m_AsciiStartOffset;
+    // Wrapping, as the index is a 32-bit key: a stored offset may be any value.
+    return int32_t(uint32_t(unit) - uint32_t(m_AsciiStartOffset));
 }
 
 void Font::NormaliseSizeAndStyle(int& size, int& style) const
@@ -415,7 +416,7 @@ void Font::AddCharacterInfo(const Rectf& uv, const Rectf& vert, uint16_t unit, b
                             float advance)
 {
     CharacterInfo info;
-    info.index = uint32_t(int32_t(unit) - m_AsciiStartOffset);
+    info.index = uint32_t(unit) - uint32_t(m_AsciiStartOffset);
     info.uv = uv;
     info.vert = vert;
     info.width = advance;

@@ -58,6 +58,7 @@ TEST_F(FontTest, CharactersBecomeIndicesByCaseMode)
         {1, 0, 'a', 'A'},    {1, 0, 'A', 'A'},      {1, 0, 0x0141, 'A'},  {1, 0, 0x00E9, -23},
         {2, 0, 'A', 'a'},    {2, 0, 'z', 'z'},      {2, 0, 0x0180, -128}, {0, 32, 'A', 33},
         {0, 0, 0x0141, 0x141}, {1, 32, 'a', 'A' - 32}, {-2, 0, 0x00E9, 0xE9},
+        {0, INT32_MIN, 'A', INT32_MIN + 'A'}, // a stored offset of any value wraps
     };
     Font* font = MakeStaticFont();
     for (const auto& c : cases)
