@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
 #include "Runtime/BaseClasses/Core/InstanceIDMap.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ManagerFolderTestSupport.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
@@ -100,15 +101,7 @@ protected:
         g_ManagerWakes.clear();
         g_RefuseAudioManager = false;
 
-        char pattern[] = "/tmp/velto-managers-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(nullptr, made);
-        m_Folder = made;
-        m_PreviousDirectory = GetCurrentDirectory();
-        SetCurrentDirectory(m_Folder.c_str());
-        m_RuntimeCounter = GetInstanceIDCounterForTests();
-        CreateAsyncReadManager();
-        CreatePersistentManager();
+        ASSERT_TRUE(m_Files.Open("velto-managers"));
     }
     void TearDown() override
     {
@@ -117,11 +110,7 @@ protected:
         for (Object* manager : managers)
             DeleteObject(manager);
         ClearManagerTable();
-        CleanupPersistentManager();
-        SetInstanceIDCounterForTests(m_RuntimeCounter);
-        SetCurrentDirectory(m_PreviousDirectory.c_str());
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
+        m_Files.Close();
     }
 
     // "mainData" with one manager of each listed class, in that order; the run-time objects
@@ -141,7 +130,7 @@ protected:
             writer.AddObject(local++, *object);
             written.push_back(object);
         }
-        ASSERT_TRUE(writer.WriteToFile(m_Folder + "/mainData"));
+        ASSERT_TRUE(writer.WriteToFile(m_Files.Path() + "/mainData"));
         for (Object* object : written)
             DeleteObject(object);
     }
@@ -154,9 +143,7 @@ protected:
         return classIDs;
     }
 
-    std::string m_Folder;
-    std::string m_PreviousDirectory;
-    int32_t m_RuntimeCounter = 0;
+    ManagerFileFolder m_Files;
 };
 
 TEST_F(GlobalManagerLoadingTest, SlotsHoldTheirClassesAndUnregisteredOnesStayEmpty)

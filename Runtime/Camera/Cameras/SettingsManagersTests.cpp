@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Runtime/BaseClasses/GlobalManagerLoading.h"
+#include "Runtime/BaseClasses/ManagerFolderTestSupport.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Camera/Cameras/GraphicsSettings.h"
@@ -158,14 +159,7 @@ protected:
     {
         InitializeManagerClassIDs();
         ClearManagerTable();
-        char pattern[] = "/tmp/velto-settings-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(nullptr, made);
-        m_Folder = made;
-        m_PreviousDirectory = GetCurrentDirectory();
-        SetCurrentDirectory(m_Folder.c_str());
-        CreateAsyncReadManager();
-        CreatePersistentManager();
+        ASSERT_TRUE(m_Files.Open("velto-settings", false));
     }
     void TearDown() override
     {
@@ -173,10 +167,7 @@ protected:
             if (GameManager* m = GetManagerByIndexPtr(slot))
                 DeleteObject(m);
         ClearManagerTable();
-        CleanupPersistentManager();
-        SetCurrentDirectory(m_PreviousDirectory.c_str());
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
+        m_Files.Close();
     }
     // Writes the managers as "mainData", deletes them, and loads the file's managers into their slots.
     void WriteAndLoad(const std::vector<Object*>& managers, const SerializedFileWriteOptions& options)
@@ -185,7 +176,7 @@ protected:
         int64_t local = 1;
         for (Object* manager : managers)
             writer.AddObject(local++, *manager);
-        ASSERT_TRUE(writer.WriteToFile(m_Folder + "/mainData"));
+        ASSERT_TRUE(writer.WriteToFile(m_Files.Path() + "/mainData"));
         for (Object* manager : managers)
             DeleteObject(manager);
         ManagerFileList list;
@@ -204,8 +195,7 @@ protected:
                 SetManagerPtrByIndex(kLightmapSettingsSlot, static_cast<GameManager*>(object));
         }
     }
-    std::string m_Folder;
-    std::string m_PreviousDirectory;
+    ManagerFileFolder m_Files;
 };
 } // namespace
 

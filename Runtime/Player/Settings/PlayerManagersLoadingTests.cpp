@@ -12,6 +12,7 @@
 #include "Platform/Managed/ManagedMetadata.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GlobalManagerLoading.h"
+#include "Runtime/BaseClasses/ManagerFolderTestSupport.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
@@ -36,15 +37,7 @@ protected:
     {
         InitializeManagerClassIDs();
         ClearManagerTable();
-        char pattern[] = "/tmp/velto-player-managers-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(nullptr, made);
-        m_Folder = made;
-        m_PreviousDirectory = GetCurrentDirectory();
-        SetCurrentDirectory(m_Folder.c_str());
-        m_RuntimeCounter = GetInstanceIDCounterForTests();
-        CreateAsyncReadManager();
-        CreatePersistentManager();
+        ASSERT_TRUE(m_Files.Open("velto-player-managers"));
     }
     void TearDown() override
     {
@@ -53,11 +46,7 @@ protected:
         for (Object* manager : managers)
             DeleteObject(manager);
         ClearManagerTable();
-        CleanupPersistentManager();
-        SetInstanceIDCounterForTests(m_RuntimeCounter);
-        SetCurrentDirectory(m_PreviousDirectory.c_str());
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
+        m_Files.Close();
     }
 
     // "mainData" with the given managers; they are deleted once written.
@@ -67,7 +56,7 @@ protected:
         int64_t local = 1;
         for (Object* manager : managers)
             writer.AddObject(local++, *manager);
-        ASSERT_TRUE(writer.WriteToFile(m_Folder + "/mainData"));
+        ASSERT_TRUE(writer.WriteToFile(m_Files.Path() + "/mainData"));
         for (Object* manager : managers)
             DeleteObject(manager);
     }
@@ -80,9 +69,7 @@ protected:
         return scripts;
     }
 
-    std::string m_Folder;
-    std::string m_PreviousDirectory;
-    int32_t m_RuntimeCounter = 0;
+    ManagerFileFolder m_Files;
 };
 
 TEST_F(PlayerManagersLoadingTest, StoredManagersFillTheirSlots)
