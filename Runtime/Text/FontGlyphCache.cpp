@@ -285,11 +285,25 @@ bool Font::FindPlace(int32_t width, int32_t height, int32_t& x, int32_t& y)
         }
         x = found->x;
         y = found->y;
-        // Slide left, then down, while the rectangle still fits; never onto row or column 0.
-        while (x - 1 >= 1 && IsRectFree(x - 1, y, width, height))
-            --x;
-        while (y - 1 >= 1 && IsRectFree(x, y - 1, width, height))
-            --y;
+        // Slide left, then down, while the rectangle still fits; never onto row or column 0. The
+        // place is free, so only rectangles wholly on the near side can stop it, at their far
+        // edge: one pass each instead of a test per texel.
+        if (x > 1)
+        {
+            int32_t stop = 1;
+            for (const PackedRect& r : m_PlacedRects)
+                if (y < r.y + r.height && r.y < y + height && r.x + r.width <= x)
+                    stop = std::max(stop, r.x + r.width);
+            x = stop;
+        }
+        if (y > 1)
+        {
+            int32_t stop = 1;
+            for (const PackedRect& r : m_PlacedRects)
+                if (x < r.x + r.width && r.x < x + width && r.y + r.height <= y)
+                    stop = std::max(stop, r.y + r.height);
+            y = stop;
+        }
         m_PlacedRects.push_back(PackedRect{x, y, width, height});
         m_CornerCursor = std::next(found);
         m_FreeCorners.erase(found);
