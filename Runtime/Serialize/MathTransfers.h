@@ -231,7 +231,8 @@ struct SerializeTraits<AnimationCurveTpl<T>> : ValueSerializeTraits<AnimationCur
         const uint64_t byteCount = count < 0 ? ~uint64_t(0) : uint64_t(count) * sizeof(Key);
         uint8_t* source = reader.GetResourceImageData(offset, byteCount);
         reader.ClearActiveResourceImage();
-        if (source == nullptr)
+        // No keys need no image memory (a borrowed empty array could not grow).
+        if (source == nullptr || count == 0)
         {
             keys.clear();
             return;

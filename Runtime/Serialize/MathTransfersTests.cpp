@@ -333,10 +333,13 @@ TEST(MathTransfers, CurveKeysOutsideTheResourceImageLeaveTheCurveEmptyWithAnErro
         EXPECT_EQ(1, log.CountContaining("Resource image for"));
         EXPECT_EQ(int32_t(CurveWrapMode::PingPong), curve.GetPostInfinity());
     }
-    // An empty curve at the image's very end is fine.
+    // An empty curve at the image's very end is fine, and grows into memory of its own.
     AnimationCurve empty = CurveOf(1);
     ReadCurveFromImage<StreamRead>(image, 0, 64, empty);
     EXPECT_EQ(0, empty.GetKeyCount());
+    empty.AddKey(Keyframe(1, 1));
+    EXPECT_TRUE(empty.GetKeys().owns_data());
+    EXPECT_EQ(1, empty.GetKeyCount());
 }
 
 TEST(MathTransfers, ConvertingReadOfACurveWithoutItsPostModeKeepsTheCurrentOne)
