@@ -1,5 +1,5 @@
-// AudioListEntry: the link by which a source, listener or reverb zone sits in one of the audio
-// manager's lists, with what the manager's per-frame walks call on its owner.
+// AudioListEntry: the link by which a source, listener, reverb zone or mixer sits in one of the
+// audio manager's lists, with what the manager's per-frame walks call on its owner.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,8 @@ struct AudioListEntryCalls
     void (*updatePauseState)(void* owner);
     // A scheduled source: its main channel starts at this DSP clock value.
     void (*scheduleStart)(void* owner, uint64_t dspClock);
+    // The output routing changed: a source sets up its groups, a mixer connects to its output.
+    void (*setupOutput)(void* owner);
 };
 
 class AudioListEntry : public ListElement

@@ -530,6 +530,10 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
+    ForEachEntry(m_Mixers, [](AudioListEntry& entry) {
+        if (entry.GetCalls()->update)
+            entry.GetCalls()->update(entry.GetOwner());
+    });
     ProcessScheduledSources();
     ForEachEntry(m_Listeners, [](AudioListEntry& entry) {
         if (entry.GetCalls()->update)
@@ -623,6 +627,28 @@ void AudioManager::AddScheduledSource(AudioListEntry& scheduled, double startTim
 void AudioManager::RemoveScheduledSource(AudioListEntry& scheduled)
 {
     scheduled.RemoveFromList();
+}
+
+void AudioManager::AddMixer(AudioListEntry& mixer)
+{
+    if (mixer.IsInList() && mixer.GetNext() == &m_Mixers)
+        return;
+    mixer.RemoveFromList();
+    m_Mixers.PushBack(mixer);
+}
+
+void AudioManager::RemoveMixer(AudioListEntry& mixer)
+{
+    mixer.RemoveFromList();
+}
+
+void AudioManager::UpdateOutputRouting()
+{
+    for (ListHead* list : {&m_Sources, &m_Mixers})
+        ForEachEntry(*list, [](AudioListEntry& entry) {
+            if (entry.GetCalls()->setupOutput)
+                entry.GetCalls()->setupOutput(entry.GetOwner());
+        });
 }
 
 void AudioManager::AddListener(AudioListEntry& listener)

@@ -82,6 +82,11 @@ public:
     void RemoveSource(AudioListEntry& source, AudioListEntry* scheduled);
     void AddScheduledSource(AudioListEntry& scheduled, double startTime);
     void RemoveScheduledSource(AudioListEntry& scheduled);
+    // Running mixers: updated first in every frame (they read the frame's delta time themselves).
+    void AddMixer(AudioListEntry& mixer);
+    void RemoveMixer(AudioListEntry& mixer);
+    // Every active source sets up its groups again, then every mixer connects to its output.
+    void UpdateOutputRouting();
     void AddListener(AudioListEntry& listener);
     void RemoveListener(AudioListEntry& listener);
     // The owner of the listener added last, or null.

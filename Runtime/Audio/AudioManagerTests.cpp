@@ -185,6 +185,33 @@ TEST_F(AudioManagerTest, ScheduledSourcesStartOnThePauseCorrectedClockAndJoinThe
     m_Manager->RemoveListener(a);
 }
 
+std::string g_Order;
+
+TEST_F(AudioManagerTest, MixersUpdateFirstAndRoutingChangesReachSourcesThenMixers)
+{
+    m_Manager->Awake(kDidLoadFromDisk);
+    static const AudioListEntryCalls kCalls = {
+        [](void* owner) { g_Order += std::string("u:") + static_cast<const char*>(owner) + " "; }, nullptr, nullptr,
+        nullptr, [](void* owner) { g_Order += std::string("r:") + static_cast<const char*>(owner) + " "; }};
+    char mixerName[] = "mixer", sourceName[] = "source", listenerName[] = "listener";
+    AudioListEntry mixer(mixerName, &kCalls), source(sourceName, &kCalls), listener(listenerName, &kCalls);
+    m_Manager->AddSource(source);
+    m_Manager->AddListener(listener);
+    m_Manager->AddMixer(mixer);
+    g_Order.clear();
+    m_Manager->Update();
+    EXPECT_EQ("u:mixer u:listener u:source ", g_Order);
+    g_Order.clear();
+    m_Manager->UpdateOutputRouting();
+    EXPECT_EQ("r:source r:mixer ", g_Order);
+    m_Manager->RemoveMixer(mixer);
+    m_Manager->RemoveSource(source, nullptr);
+    m_Manager->RemoveListener(listener);
+    g_Order.clear();
+    m_Manager->Update();
+    EXPECT_EQ("", g_Order);
+}
+
 TEST_F(AudioManagerTest, ChangedVoiceCountsReloadTheKitAndTellScriptsOnce)
 {
     m_Manager->Awake(kDidLoadFromDisk);
