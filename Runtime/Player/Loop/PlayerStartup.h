@@ -42,7 +42,7 @@ void CleanupEngineGraphics();
 void DestroyAllObjects();
 
 // The engine message sent to every game object that is active in the hierarchy.
-class MessageIdentifier;
+struct MessageIdentifier;
 struct MessageData;
 void SendEngineMessageToActiveGameObjects(const MessageIdentifier& message, MessageData& data);
 
