@@ -102,7 +102,7 @@ public:
     {
         uint64_t newSize = m_Size + 1;
         if (newSize > capacity())
-            reserve(m_Capacity == 0 ? 1 : m_Capacity * 2);
+            reserve(capacity() == 0 ? 1 : capacity() * 2);
         m_Size = newSize;
         return m_Data[m_Size - 1];
     }

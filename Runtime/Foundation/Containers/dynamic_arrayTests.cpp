@@ -42,6 +42,15 @@ TEST(DynamicArray, ExternalStorageIsNeverFreedAndCopiedOutOnGrowth)
         b.clear();
         EXPECT_EQ(b.size(), 0u);
     }
+    {
+        // An empty borrowed range still has to allocate on the first push.
+        dynamic_array<int> c(MemoryLabel::Default);
+        c.assign_external(outside, outside);
+        c.push_back(11);
+        EXPECT_TRUE(c.owns_data());
+        EXPECT_NE(c.data(), outside);
+        EXPECT_EQ(c[0], 11);
+    }
     EXPECT_EQ(outside[0], 7);
     EXPECT_EQ(outside[2], 9);
 }
