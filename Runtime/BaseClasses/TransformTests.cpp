@@ -447,7 +447,7 @@ TEST_F(TransformTest, ChildrenAreReadFromTheActiveResourceImageWhenOneIsSelected
     Bytes image(MemoryLabel::TempAlloc);
     auto append = [](Bytes& out, int64_t value, int size) {
         for (int i = 0; i < size; ++i)
-            out.push_back(uint8_t(uint64_t(value) >> (8 * i)));
+            out.push_back(i < 8 ? uint8_t(uint64_t(value) >> (8 * i)) : uint8_t(0));
     };
     append(image, 0x7777, 4);
     for (GameObject* child : {&first, &second})
