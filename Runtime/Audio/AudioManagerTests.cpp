@@ -367,14 +367,7 @@ TEST_F(AudioManagerTest, StoredSettingsKeepTheirLayoutAndAreClampedOnLoad)
         for (int kind = 0; kind < 3; ++kind)
         {
             AudioManager* read = Object::Produce<AudioManager>();
-            std::vector<uint8_t> stored = bytes;
-            if (kind == 1)
-            {
-                Bytes native(MemoryLabel::TempAlloc);
-                native.assign(bytes.data(), bytes.data() + bytes.size());
-                const Bytes swapped = SwappedCopy(tree, native);
-                stored.assign(swapped.begin(), swapped.end());
-            }
+            const std::vector<uint8_t> stored = StoredBytesForReadKind(tree, bytes, kind);
             TestConsoleCapture log;
             FuzzReadInto(*read, kind, stored.data(), stored.size());
             read->CheckConsistency();

@@ -109,15 +109,7 @@ TEST_F(Physics2DSettingsTest, StoredFormRoundTrips)
     GenerateTypeTreeOfObject(*m_Settings, tree, 0);
     for (int kind = 0; kind < 3; ++kind)
     {
-        std::vector<uint8_t> stored = bytes;
-        if (kind == 1)
-        {
-            // As a writer of the other byte order stored it.
-            Bytes native(MemoryLabel::TempAlloc);
-            native.assign(bytes.data(), bytes.data() + bytes.size());
-            const Bytes swapped = SwappedCopy(tree, native);
-            stored.assign(swapped.begin(), swapped.end());
-        }
+        const std::vector<uint8_t> stored = StoredBytesForReadKind(tree, bytes, kind);
         Physics2DSettings* read = Object::Produce<Physics2DSettings>();
         FuzzReadInto(*read, kind, stored.data(), stored.size());
         EXPECT_EQ(Vector2f(1.0f, -20.0f), read->m_Gravity) << kind;

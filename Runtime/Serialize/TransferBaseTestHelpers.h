@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -136,6 +137,18 @@ inline Bytes SwappedCopy(const TypeTree& tree, const Bytes& bytes)
     uint64_t position = 0;
     SwapStoredBytes(tree.Root(), swapped, position);
     return swapped;
+}
+
+// What a native stream wrote, as read kind `kind` of the fuzz reads expects it: kind 1, the
+// byte-swapped stream, gets the bytes as a writer of the other byte order stored them.
+inline std::vector<uint8_t> StoredBytesForReadKind(const TypeTree& tree, const std::vector<uint8_t>& native, int kind)
+{
+    if (kind != 1)
+        return native;
+    Bytes bytes(MemoryLabel::TempAlloc);
+    bytes.assign(native.data(), native.data() + native.size());
+    const Bytes swapped = SwappedCopy(tree, bytes);
+    return std::vector<uint8_t>(swapped.begin(), swapped.end());
 }
 
 // The stored tree of a rectangle field as a file of today's version holds it, written out by hand.
