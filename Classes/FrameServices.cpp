@@ -1,5 +1,8 @@
 #include "Classes/FrameServices.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +11,7 @@
 
 #include "Classes/DisplayLink.h"
 #include "Classes/MainDisplaySurface.h"
+#include "Classes/PlayerCommandLine.h"
 #include "Classes/ScreenManager.h"
 #include "Platform/Shell/PlayerPrefs.h"
 #include "Platform/Shell/ShellApplication.h"
@@ -37,6 +41,7 @@ struct FrameOutput
     int lastFrame = 0; // the '-frames' limit, 0 when the run has none
     int frame = 0;
     int width = 0, height = 0;
+    bool failed = false;         // a frame could not be written; no more are tried
     bool keepingFrame = false;   // whether the frame being drawn is read back at its present
     std::vector<uint8_t> pixels; // the last kept frame, bottom row first as images are kept
 };
@@ -61,15 +66,54 @@ void SetWindowRect(int width, int height)
     GetCameraRegistry().SetWindowRect(rect);
 }
 
+// A frame that cannot be written ends the run with exit code 1: a capture that silently misses
+// its frames is worse than none.
+void FailFrameOutput(const std::string& path, const std::string& reason)
+{
+    ErrorString("The frame could not be written to " + path + ": " + reason);
+    SetPlayerRunFailed(1);
+    g_Output.failed = true;
+    if (ShellApplication* application = ShellApplication::Shared())
+        application->GetRunLoop().Post([application] { application->Send(ShellEvent::Terminate); });
+}
+
+// Empty when the folder exists (made when missing) and takes files.
+std::string FrameFolderProblem(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return error.message();
+    if (!std::filesystem::is_directory(folder, error))
+        return std::strerror(ENOTDIR);
+    if (access(folder.c_str(), W_OK) != 0)
+        return std::strerror(errno);
+    return std::string();
+}
+
 bool WritePicture(const std::string& path)
 {
-    std::error_code ignored;
-    std::filesystem::create_directories(g_Output.folder, ignored);
+    if (g_Output.failed)
+        return false;
+    const std::string problem = FrameFolderProblem(g_Output.folder);
+    if (!problem.empty())
+    {
+        FailFrameOutput(path, problem);
+        return false;
+    }
+    // Opened first so the reason of a failure is known.
+    if (FILE* probe = std::fopen(path.c_str(), "wb"))
+        std::fclose(probe);
+    else
+    {
+        FailFrameOutput(path, std::strerror(errno));
+        return false;
+    }
     ImageReference image(g_Output.width, g_Output.height, g_Output.width * 4, kTexFormatRGBA32,
                          g_Output.pixels.data());
     if (!WriteImageToPNGFile(image, path.c_str()))
     {
-        ErrorString("The frame could not be written to " + path);
+        FailFrameOutput(path, "the PNG encoder failed");
         return false;
     }
     return true;
@@ -95,6 +139,13 @@ void StartFrameStep()
     if (width > 0 && height > 0)
         SetWindowRect(width, height);
     const int frame = ++g_Output.frame;
+    // The folder is checked at the first frame, not only when the last one is written.
+    if (frame == 1 && !g_Output.folder.empty())
+    {
+        const std::string problem = FrameFolderProblem(g_Output.folder);
+        if (!problem.empty())
+            FailFrameOutput(FrameOutputPath(g_Output.folder, IsWrittenFrame(1) ? 1 : 0), problem);
+    }
     bool keep = Windowed();
     if (!g_Output.folder.empty())
         keep = keep || IsWrittenFrame(frame) || g_Output.lastFrame <= 0 || frame == g_Output.lastFrame;
@@ -210,9 +261,8 @@ void InstallPlayerFrameServices()
     quality.getIntPreference = [](const char* key, int defaultValue) { return int(PlayerPrefsGetInt(key, defaultValue)); };
     quality.reapplyResolution = &ReapplyResolution;
 
-    SetPlayerFrameOutput(GetFirstCommandLineValue("writeFrames"),
-                         std::atoi(GetFirstCommandLineValue("writeFramesEvery").c_str()),
-                         std::atoi(GetFirstCommandLineValue("frames").c_str()));
+    SetPlayerFrameOutput(GetFirstCommandLineValue("writeFrames"), GetPlayerRunOptions().writeFramesEvery,
+                         GetPlayerRunOptions().frames);
 }
 
 void SetPlayerFrameOutput(const std::string& folder, int every, int lastFrame)
@@ -244,11 +294,12 @@ void ReleasePlayerFrameGraphics()
 
 void FinishPlayerFrameOutput()
 {
-    if (g_Output.folder.empty())
+    if (g_Output.folder.empty() || g_Output.failed)
         return;
     if (g_Output.pixels.empty())
     {
         ErrorString("No frame was rendered to write to " + g_Output.folder);
+        SetPlayerRunFailed(1);
         return;
     }
     WritePicture(FrameOutputPath(g_Output.folder, 0));

@@ -186,3 +186,137 @@ TEST(PlayerProgramTest, AnUnreadableBuiltinResourceFileIsNamedInTheLog)
     }
 }
 } // namespace
+
+namespace
+{
+// The program's own switches: the help and the version exit 0 before the player starts.
+TEST(PlayerProgramTest, HelpAndVersionPrintAndExitWith0InEitherDashForm)
+{
+    const struct
+    {
+        const char* argument;
+        const char* printed;
+    } cases[] = {
+        {"-help", "  -writeFrames FOLDER"}, {"--help", "  -writeFrames FOLDER"}, {"-h", "  -frames N"},
+        {"-HELP", "until it is stopped"},   {"-version", "5.1.1p4"},           {"--version", "5.1.1p4"},
+    };
+    for (const auto& c : cases)
+    {
+        const ProcessResult result = RunProcess(VELTO_PLAYER_PROGRAM, {c.argument});
+        EXPECT_EQ(0, result.exitCode) << c.argument << "\n" << result.output;
+        EXPECT_NE(std::string::npos, result.output.find(c.printed)) << c.argument << "\n" << result.output;
+        EXPECT_EQ(std::string::npos, result.output.find("applicationDidFinishLaunching")) << c.argument;
+    }
+}
+
+// Bad values and combinations are refused with exit code 2 before the player starts, naming the value.
+TEST(PlayerProgramTest, BadSwitchValuesExitWith2NamingTheValue)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        const char* named;
+    } cases[] = {
+        {{"-frames", "abc"}, "\"abc\""},
+        {{"-frames", "0"}, "\"0\""},
+        {{"-frames", "-1"}, "\"-1\""},
+        {{"-frames", ""}, "\"\""},
+        {{"-frames", "99999999999"}, "\"99999999999\""},
+        {{"-frames", "1.5"}, "\"1.5\""},
+        {{"-frames", "3abc"}, "\"3abc\""},
+        {{"-frames", "+3"}, "\"+3\""},
+        {{"--frames", " 3"}, "\" 3\""},
+        {{"-frames"}, "-frames takes a whole number of 1 or more, and none was given"},
+        {{"-writeFramesEvery", "0"}, "\"0\""},
+        {{"-writeFrames", "/tmp/x", "-nographics"}, "cannot run with -nographics"},
+        {{"-writeFrames", ""}, "-writeFrames takes a folder"},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> arguments = {"-bundlePath", "/nonexistent", "-headless"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProcessResult result = RunProcess(VELTO_PLAYER_PROGRAM, arguments);
+        EXPECT_EQ(2, result.exitCode) << c.arguments[0] << " " << c.named << "\n" << result.output;
+        EXPECT_NE(std::string::npos, result.output.find(c.named)) << result.output;
+        EXPECT_EQ(std::string::npos, result.output.find("applicationDidFinishLaunching")) << result.output;
+    }
+}
+
+// A switch the player does not know is named once and the run goes on; double dashes count.
+TEST(PlayerProgramTest, AnUnknownSwitchIsWarnedOnceAndTheRunGoesOn)
+{
+    TemporaryBundle bundle;
+    ASSERT_TRUE(bundle.Written());
+    const ProcessResult result = RunProcess(
+        VELTO_PLAYER_PROGRAM,
+        PlayerArguments(bundle, {"--nographics", "-myGameSwitch", "level2", "--frames", "2", "-myGameSwitch"}));
+    EXPECT_EQ(0, result.exitCode) << result.output;
+    const std::string warning = "Unknown switch -myGameSwitch (ignored; -help lists the switches)";
+    const size_t at = result.output.find(warning);
+    EXPECT_NE(std::string::npos, at) << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find(warning, at + 1)) << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("Unknown switch -frames")) << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("Unknown switch -nographics")) << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("-> applicationWillTerminate()")) << result.output;
+}
+} // namespace
+
+namespace
+{
+// A frame folder that cannot take files ends the run at the first frame with exit code 1, naming
+// the path and the reason, even when every frame was to be written.
+TEST(PlayerProgramTest, AnUnwritableFrameFolderExitsWith1NamingThePathAndTheReason)
+{
+    TemporaryBundle bundle;
+    ASSERT_TRUE(bundle.Written());
+    const std::string file = bundle.Path() + "/Info.settings";
+    const struct
+    {
+        std::string folder;
+        std::vector<std::string> more;
+        std::string logged;
+    } cases[] = {
+        {"/dev/null/x", {"-frames", "3"}, "The frame could not be written to /dev/null/x/frame.png: Not a directory"},
+        {"/dev/null/x", {"-frames", "500", "-writeFramesEvery", "1"}, "/dev/null/x/frame-00001.png: Not a directory"},
+        {file, {"-frames", "3"}, "The frame could not be written to " + file + "/frame.png: "},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> more = {"-writeFrames", c.folder};
+        more.insert(more.end(), c.more.begin(), c.more.end());
+        const ProcessResult result = RunProcess(VELTO_PLAYER_PROGRAM, PlayerArguments(bundle, more));
+        EXPECT_EQ(1, result.exitCode) << c.logged << "\n" << result.output;
+        const size_t at = result.output.find(c.logged);
+        EXPECT_NE(std::string::npos, at) << result.output;
+        EXPECT_EQ(std::string::npos, result.output.find("could not be written", at + c.logged.size())) << "reported once\n"
+                                                                                        << result.output;
+        EXPECT_NE(std::string::npos, result.output.find("-> applicationWillTerminate()")) << result.output;
+    }
+}
+
+// A stop signal ends a run without a frame limit through the normal termination: the last frame is
+// written, the preferences saved, and the exit code is 128 + the signal.
+TEST(PlayerProgramTest, AStopSignalEndsTheRunCleanlyWith128PlusTheSignal)
+{
+    const struct
+    {
+        const char* name;
+        int exitCode;
+    } cases[] = {{"INT", 130}, {"TERM", 143}, {"HUP", 129}};
+    for (const auto& c : cases)
+    {
+        TemporaryBundle bundle;
+        ASSERT_TRUE(bundle.Written());
+        const std::string frames = bundle.Path() + "/frames";
+        std::vector<std::string> arguments = {"--preserve-status", "-s", c.name, "5", VELTO_PLAYER_PROGRAM};
+        for (const std::string& argument : PlayerArguments(bundle, {"-writeFrames", frames}))
+            arguments.push_back(argument);
+        const ProcessResult result = RunProcess("timeout", arguments);
+        EXPECT_EQ(c.exitCode, result.exitCode) << c.name << "\n" << result.output;
+        EXPECT_NE(std::string::npos, result.output.find("-> applicationWillTerminate()")) << result.output;
+        Picture picture;
+        EXPECT_TRUE(ReadPNG(frames + "/frame.png", picture)) << c.name << "\n" << result.output;
+        EXPECT_TRUE(std::filesystem::exists(bundle.Path() + "/config/velto3d/com.velto.player.prefs")) << c.name;
+    }
+}
+} // namespace

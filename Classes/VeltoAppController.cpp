@@ -1,6 +1,7 @@
 #include "Classes/VeltoAppController.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "Classes/DisplayLinkRenderingAPI.h"
 #include "Classes/EngineBridge.h"
 #include "Classes/LinkedRegistrations.h"
+#include "Classes/PlayerCommandLine.h"
 #include "Platform/Shell/ShellBundle.h"
 #include "Platform/Shell/ShellDevice.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -23,6 +25,42 @@ ShellAssertionHandler g_AssertionHandler;
 std::terminate_handler g_PreviousTerminate;
 // Any constant of the program does for the registered-modules line.
 const int kRegisteredModulesMarker = 0;
+volatile sig_atomic_t g_StopSignal = 0;
+bool g_StopPosted = false;
+
+// The first signal asks for a stop at the end of the frame; a second one ends the process now.
+void StopSignalHandler(int signalNumber)
+{
+    if (g_StopSignal != 0)
+        _exit(128 + signalNumber);
+    g_StopSignal = signalNumber;
+}
+
+void InstallStopSignalHandlers()
+{
+    struct sigaction action = {};
+    action.sa_handler = &StopSignalHandler;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signalNumber, &action, nullptr);
+}
+
+void PostTerminate()
+{
+    if (ShellApplication* application = ShellApplication::Shared())
+        application->GetRunLoop().Post([application] { application->Send(ShellEvent::Terminate); });
+}
+
+// Between frames: a stop signal goes the way of a normal termination (last frame, preferences).
+void StopOnSignal()
+{
+    const int signalNumber = g_StopSignal;
+    if (signalNumber == 0 || g_StopPosted)
+        return;
+    g_StopPosted = true;
+    SetPlayerRunFailed(128 + signalNumber);
+    PostTerminate();
+}
 
 void DefaultAssertionHandler(const char* method, const char* file, int line, const char* description)
 {
@@ -168,7 +206,11 @@ void VeltoAppController::CreateDisplayLink()
         return;
     // Ticks while inactive render nothing.
     m_DisplayLink = std::make_unique<DisplayLink>(
-        application->GetRunLoop(), [this] { Repaint(); }, [] { return g_Flags.didResignActive.load(); });
+        application->GetRunLoop(), [this] { Repaint(); },
+        [] {
+            StopOnSignal();
+            return g_Flags.didResignActive.load();
+        });
     m_DisplayLink->Start(DisplayLinkIntervalForTargetFrameRate(EngineGetTargetFrameRate()));
 }
 
@@ -176,12 +218,12 @@ void VeltoAppController::Repaint()
 {
     const bool renders = !EngineIsPaused();
     ShellRepaint();
+    StopOnSignal();
     if (!renders)
         return;
     ++m_RenderedFrames;
     if (m_FrameLimit > 0 && m_RenderedFrames >= m_FrameLimit)
-        if (ShellApplication* application = ShellApplication::Shared())
-            application->GetRunLoop().Post([application] { application->Send(ShellEvent::Terminate); });
+        PostTerminate();
 }
 
 void VeltoAppController::DidBecomeActive()
@@ -368,16 +410,20 @@ void ShellRegisterModules() {}
 int VeltoMain(int argc, char** argv)
 {
     ReferenceLinkedRegistrations();
+    AcceptDoubleDashSwitches(argc, argv);
     // The bundle folder may come from "-bundlePath", and the trampoline already reads the bundle.
     SetupCommandLine(argc, argv);
+    const int early = ReadPlayerCommandLine(argc, argv, stdout, stderr);
+    if (early >= 0)
+        return early;
     ShellInitTrampoline();
     EngineParseCommandLine(argc, argv);
     ShellRegisterModules();
     std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(&kRegisteredModulesMarker));
     signal(SIGPIPE, SIG_IGN);
+    InstallStopSignalHandlers();
     VeltoAppController controller;
-    const std::string frames = GetFirstCommandLineValue("frames");
-    if (!frames.empty())
-        controller.SetFrameLimit(std::atoi(frames.c_str()));
-    return ShellApplicationMain(argc, argv, controller);
+    controller.SetFrameLimit(GetPlayerRunOptions().frames);
+    const int code = ShellApplicationMain(argc, argv, controller);
+    return code != 0 ? code : GetPlayerRunExitCode();
 }

@@ -1,0 +1,176 @@
+#include "Classes/PlayerCommandLine.h"
+
+#include <strings.h>
+
+#include <charconv>
+#include <cstring>
+#include <set>
+
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Player/Loop/PlayerStartup.h"
+
+namespace
+{
+const PlayerSwitch kSwitches[] = {
+    {"bundlePath", "FOLDER", "the application bundle (default: the folder of the program)"},
+    {"headless", nullptr, "no window: a fixed-step clock draws into an off-screen surface"},
+    {"batchmode", nullptr, "as -headless, and the run is not interactive"},
+    {"nographics", nullptr, "no graphics device (refused with -writeFrames)"},
+    {"frames", "N", "stop after N frames (N >= 1); without it a run goes on until it is stopped"},
+    {"frametime", nullptr, "print the frame-time report at exit"},
+    {"writeFrames", "FOLDER", "write the last frame to FOLDER/frame.png"},
+    {"writeFramesEvery", "N", "with -writeFrames, also write every Nth frame (N >= 1) to FOLDER/frame-NNNNN.png"},
+    {"shellEvents", "SCRIPT", "life-cycle events on the headless clock, \"resign@1,activate@2,terminate@3\" (seconds)"},
+    {"inputScript", "FILE", "replay touches, keys and sensors on a headless run (docs/InputScript.md)"},
+    {"automated", nullptr, "the run is not interactive"},
+    {"runUnitTests", nullptr, "mark the run as a unit-test run"},
+    {"no-extensions", nullptr, "use no OpenGL ES extension"},
+    {"fmoddebuglevel", "N", "the audio library's debug level"},
+    {"fmodprofiler", nullptr, "start the audio library's profiler"},
+    {"version", nullptr, "print the engine version and exit"},
+    {"help", nullptr, "print this list and exit (also -h)"},
+    {nullptr, nullptr, nullptr},
+};
+
+PlayerRunOptions g_Options;
+int g_RunExitCode = 0;
+
+const PlayerSwitch* FindPlayerSwitch(const char* argument)
+{
+    if (argument == nullptr || argument[0] != '-')
+        return nullptr;
+    const char* name = strcasecmp(argument + 1, "h") == 0 ? "help" : argument + 1;
+    for (const PlayerSwitch* s = kSwitches; s->name; ++s)
+        if (strcasecmp(name, s->name) == 0)
+            return s;
+    return nullptr;
+}
+
+// "-x" is a switch; "-", "-1" and "-.5" are values.
+bool LooksLikeSwitch(const char* argument)
+{
+    return argument && argument[0] == '-' && argument[1] != '\0' && !(argument[1] >= '0' && argument[1] <= '9') &&
+           argument[1] != '.';
+}
+
+void PrintHelp(std::FILE* out)
+{
+    std::fprintf(out, "Usage: velto-player [switches]   (one or two dashes; names in any case)\n");
+    for (const PlayerSwitch* s = kSwitches; s->name; ++s)
+    {
+        std::string left = std::string("-") + s->name;
+        if (s->value)
+            left += std::string(" ") + s->value;
+        std::fprintf(out, "  %-26s %s\n", left.c_str(), s->help);
+    }
+}
+
+// The argument after the switch, whatever it begins with: "-frames -1" is a bad count, not a
+// missing one.
+bool CountValue(int argc, char** argv, const char* name, int& value, std::FILE* errors)
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && argv[i][0] == '-' && strcasecmp(argv[i] + 1, name) == 0)
+        {
+            const char* text = i + 1 < argc && argv[i + 1] ? argv[i + 1] : nullptr;
+            if (text && ParsePositiveCount(text, value))
+                return true;
+            if (text)
+                std::fprintf(errors, "-%s takes a whole number of 1 or more, not \"%s\"\n", name, text);
+            else
+                std::fprintf(errors, "-%s takes a whole number of 1 or more, and none was given\n", name);
+            return false;
+        }
+    return true;
+}
+} // namespace
+
+const PlayerSwitch* GetPlayerSwitches()
+{
+    return kSwitches;
+}
+
+void AcceptDoubleDashSwitches(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && argv[i][0] == '-' && argv[i][1] == '-' && argv[i][2] != '\0' && argv[i][2] != '-')
+            ++argv[i];
+}
+
+bool ParsePositiveCount(std::string_view text, int& value)
+{
+    int parsed = 0;
+    if (text.empty() || !(text[0] >= '0' && text[0] <= '9'))
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size() || parsed < 1)
+        return false;
+    value = parsed;
+    return true;
+}
+
+const PlayerRunOptions& GetPlayerRunOptions()
+{
+    return g_Options;
+}
+
+int ReadPlayerCommandLine(int argc, char** argv, std::FILE* out, std::FILE* errors)
+{
+    g_Options = PlayerRunOptions();
+    if (HasCommandLineArgument("help") || HasCommandLineArgument("h"))
+    {
+        PrintHelp(out);
+        return 0;
+    }
+    if (HasCommandLineArgument("version"))
+    {
+        std::fprintf(out, "velto-player %s\n", GetEngineVersionText().c_str());
+        return 0;
+    }
+    std::set<std::string> warned;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (!LooksLikeSwitch(argv[i]))
+            continue;
+        const PlayerSwitch* known = FindPlayerSwitch(argv[i]);
+        if (known == nullptr)
+        {
+            // Scripts may read switches of their own, so the run goes on.
+            if (warned.insert(argv[i]).second)
+                std::fprintf(errors, "Unknown switch %s (ignored; -help lists the switches)\n", argv[i]);
+            continue;
+        }
+        if (known->value && i + 1 < argc)
+            ++i;
+    }
+    PlayerRunOptions options;
+    if (!CountValue(argc, argv, "frames", options.frames, errors) ||
+        !CountValue(argc, argv, "writeFramesEvery", options.writeFramesEvery, errors))
+        return 2;
+    if (HasCommandLineArgument("writeFrames"))
+    {
+        if (GetFirstCommandLineValue("writeFrames").empty())
+        {
+            std::fprintf(errors, "-writeFrames takes a folder, and none was given\n");
+            return 2;
+        }
+        if (HasCommandLineArgument("nographics"))
+        {
+            std::fprintf(errors, "-writeFrames needs a graphics device: it cannot run with -nographics\n");
+            return 2;
+        }
+    }
+    g_Options = options;
+    return -1;
+}
+
+void SetPlayerRunFailed(int exitCode)
+{
+    if (g_RunExitCode == 0)
+        g_RunExitCode = exitCode;
+}
+
+int GetPlayerRunExitCode()
+{
+    return g_RunExitCode;
+}
