@@ -21,21 +21,12 @@
 
 const char* const kSerializedFileEngineVersion = "5.1.1p4";
 
-namespace
-{
-const char* const kBuiltinDefaultResourcesPath = "library/velto default resources";
-enum
-{
-    kBuiltinScriptPathIdentifier = 12000,
-    kBuiltinScriptClassID = 218,
-};
-
 // A bounded cursor over the metadata block; alignment counts from the block's start.
 template<bool Swap>
-class MetadataReader
+class SerializedMetadataReader
 {
 public:
-    MetadataReader(const uint8_t* data, uint64_t size) : m_Begin(data), m_At(data), m_End(data + size) {}
+    SerializedMetadataReader(const uint8_t* data, uint64_t size) : m_Begin(data), m_At(data), m_End(data + size) {}
 
     uint64_t Remaining() const { return uint64_t(m_End - m_At); }
     uint64_t Position() const { return uint64_t(m_At - m_Begin); }
@@ -103,6 +94,15 @@ private:
     const uint8_t* m_Begin;
     const uint8_t* m_At;
     const uint8_t* m_End;
+};
+
+namespace
+{
+const char* const kBuiltinDefaultResourcesPath = "library/velto default resources";
+enum
+{
+    kBuiltinScriptPathIdentifier = 12000,
+    kBuiltinScriptClassID = 218,
 };
 
 bool IsEngineVersionAccepted(const std::string& version)
@@ -305,11 +305,9 @@ bool SerializedFile::ReadMetadataSwapped(const uint8_t* data, uint64_t size, uin
 }
 
 template<bool Swap>
-bool SerializedFile::ReadMetadataImpl(const uint8_t* data, uint64_t size, uint64_t dataOffset, uint64_t objectLimit)
+bool SerializedFile::ReadEngineVersionAndTarget(SerializedMetadataReader<Swap>& in)
 {
-    MetadataReader<Swap> in(data, size);
     const int32_t version = int32_t(m_Version);
-
     if (version >= 7)
         in.ReadString(m_EngineVersion);
 
@@ -327,8 +325,14 @@ bool SerializedFile::ReadMetadataImpl(const uint8_t* data, uint64_t size, uint64
             return false;
         }
     }
+    return true;
+}
 
-    // Types.
+// The type list: with hashes from the first version that has them, bare trees before.
+template<bool Swap>
+bool SerializedFile::ReadTypes(SerializedMetadataReader<Swap>& in)
+{
+    const int32_t version = int32_t(m_Version);
     if (version >= kFirstVersionWithTypeHashes)
     {
         if (!in.Read(m_HasTypeTrees))
@@ -381,11 +385,14 @@ bool SerializedFile::ReadMetadataImpl(const uint8_t* data, uint64_t size, uint64
             type.m_OldType = tree;
         }
     }
+    return true;
+}
 
-    if (version >= 7 && version <= 13 && !in.Skip(4))
-        return false;
-
-    // Object table.
+// The object table; every object must end inside the area objects are read from.
+template<bool Swap>
+bool SerializedFile::ReadObjectTable(SerializedMetadataReader<Swap>& in, uint64_t dataOffset, uint64_t objectLimit)
+{
+    const int32_t version = int32_t(m_Version);
     const uint64_t entrySize = (version >= kFirstVersion64BitIdentifiers ? 8 : 4) + 4 + 4 + 4 + 2 + 2 +
                                (version >= kFirstVersionWithObjectFlags ? 1 : 0);
     int32_t objectCount = 0;
@@ -435,16 +442,14 @@ bool SerializedFile::ReadMetadataImpl(const uint8_t* data, uint64_t size, uint64
         m_Objects.push_back(ObjectEntry(localIdentifier, info));
     }
     RepairObjectTableOrder();
+    return true;
+}
 
-    if (!m_Objects.empty() && !m_HasTypeTrees && (m_Options & BuiltinResourcesOption) == 0 &&
-        !IsEngineVersionAccepted(m_EngineVersion))
-    {
-        ErrorString(FormatString("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual "
-                                 "version: %s.",
-                                 GetPathName().c_str(), kSerializedFileEngineVersion, m_EngineVersion.c_str()));
-        return false;
-    }
-
+// The script types objects point at, from the version that stores them apart.
+template<bool Swap>
+bool SerializedFile::ReadScriptTypeTable(SerializedMetadataReader<Swap>& in)
+{
+    const int32_t version = int32_t(m_Version);
     if (version >= kFirstVersionWithScriptTypeTable)
     {
         int32_t scriptCount = 0;
@@ -471,8 +476,14 @@ bool SerializedFile::ReadMetadataImpl(const uint8_t* data, uint64_t size, uint64
             m_ScriptTypes.push_back(reference);
         }
     }
+    return true;
+}
 
-    // Each reference holds at least its path's terminator.
+// Each reference holds at least its path's terminator.
+template<bool Swap>
+bool SerializedFile::ReadExternals(SerializedMetadataReader<Swap>& in)
+{
+    const int32_t version = int32_t(m_Version);
     int32_t externalCount = 0;
     if (!in.ReadCount(externalCount, 1))
         return false;
@@ -492,6 +503,33 @@ bool SerializedFile::ReadMetadataImpl(const uint8_t* data, uint64_t size, uint64
         in.ReadString(reference.path);
         m_Externals.push_back(reference);
     }
+    return true;
+}
+
+template<bool Swap>
+bool SerializedFile::ReadMetadataImpl(const uint8_t* data, uint64_t size, uint64_t dataOffset, uint64_t objectLimit)
+{
+    SerializedMetadataReader<Swap> in(data, size);
+    const int32_t version = int32_t(m_Version);
+
+    if (!ReadEngineVersionAndTarget(in) || !ReadTypes(in))
+        return false;
+    if (version >= 7 && version <= 13 && !in.Skip(4))
+        return false;
+    if (!ReadObjectTable(in, dataOffset, objectLimit))
+        return false;
+
+    if (!m_Objects.empty() && !m_HasTypeTrees && (m_Options & BuiltinResourcesOption) == 0 &&
+        !IsEngineVersionAccepted(m_EngineVersion))
+    {
+        ErrorString(FormatString("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual "
+                                 "version: %s.",
+                                 GetPathName().c_str(), kSerializedFileEngineVersion, m_EngineVersion.c_str()));
+        return false;
+    }
+
+    if (!ReadScriptTypeTable(in) || !ReadExternals(in))
+        return false;
 
     if (version >= 5)
     {

@@ -18,6 +18,8 @@ class CacheReaderBase;
 class Object;
 class ResourceImage;
 class TypeTree;
+template<bool Swap>
+class SerializedMetadataReader;
 
 // Local identifiers are 64-bit from format version 14 on; older files widen theirs with sign.
 typedef int64_t LocalIdentifierInFileType;
@@ -198,6 +200,17 @@ public:
 private:
     template<bool Swap>
     bool ReadMetadataImpl(const uint8_t* data, uint64_t size, uint64_t dataOffset, uint64_t objectLimit);
+    // The metadata's sections, in file order.
+    template<bool Swap>
+    bool ReadEngineVersionAndTarget(SerializedMetadataReader<Swap>& in);
+    template<bool Swap>
+    bool ReadTypes(SerializedMetadataReader<Swap>& in);
+    template<bool Swap>
+    bool ReadObjectTable(SerializedMetadataReader<Swap>& in, uint64_t dataOffset, uint64_t objectLimit);
+    template<bool Swap>
+    bool ReadScriptTypeTable(SerializedMetadataReader<Swap>& in);
+    template<bool Swap>
+    bool ReadExternals(SerializedMetadataReader<Swap>& in);
     OpenResult FinishInitializeRead(const ResourceImageGroup& resourceImages, uint32_t options, uint64_t fileOffset,
                                     uint64_t fileEnd);
     const ObjectInfo* FindObject(LocalIdentifierInFileType localIdentifier) const;
