@@ -637,22 +637,16 @@ Object* PersistentManager::ReadObjectForLoading(int32_t instanceID)
     // Reading an object the registry already holds would make a second one with its identifier.
     if (Object* loaded = FindObjectFromInstanceIDThreadSafe(instanceID))
         return loaded;
-    int32_t fileIndex;
-    int64_t localID;
-    if (!m_Remapper->InstanceIDToFileAndLocalID(instanceID, fileIndex, localID))
-        return nullptr;
-    SerializedFile* file = FindFileContainingObject(fileIndex, localID);
-    if (file == nullptr)
-        return nullptr;
-    Object* object = FindOrProduceLoadingEntry(*file, fileIndex, localID, instanceID, true);
+    LoadingLocation location;
+    Object* object = FindOrProduceLoadingEntry(instanceID, true, location);
     if (object == nullptr)
         return nullptr;
     // Objects of a preallocated range stay out of the remapper, so they are not persistent.
-    const bool inRange = m_Remapper->HasPreallocatedRange() && fileIndex == m_Remapper->GetRangeFile() &&
+    const bool inRange = m_Remapper->HasPreallocatedRange() && location.fileIndex == m_Remapper->GetRangeFile() &&
                          instanceID >= m_Remapper->GetRangeFirst() && instanceID <= m_Remapper->GetRangeLast();
-    file->Retain();
-    ReadEntryData(*file, fileIndex, localID, *object, !inRange);
-    file->Release();
+    location.file->Retain();
+    ReadEntryData(*location.file, location.fileIndex, location.localID, *object, !inRange);
+    location.file->Release();
     CompleteReadEntry(instanceID);
     return object;
 }
@@ -862,6 +856,16 @@ Object* PersistentManager::FindOrProduceLoadingEntry(SerializedFile& file, int32
     entry.readStarted = claimRead;
     m_LoadingTable.insert(std::make_pair(instanceID, entry));
     return object;
+}
+
+Object* PersistentManager::FindOrProduceLoadingEntry(int32_t instanceID, bool claimRead, LoadingLocation& location)
+{
+    if (!m_Remapper->InstanceIDToFileAndLocalID(instanceID, location.fileIndex, location.localID))
+        return nullptr;
+    location.file = FindFileContainingObject(location.fileIndex, location.localID);
+    if (location.file == nullptr)
+        return nullptr;
+    return FindOrProduceLoadingEntry(*location.file, location.fileIndex, location.localID, instanceID, claimRead);
 }
 
 void PersistentManager::CompleteReadEntry(int32_t instanceID)

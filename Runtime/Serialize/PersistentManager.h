@@ -157,6 +157,15 @@ public:
     // The entry's object (entries move when the table grows, so no entry pointer is handed out).
     Object* FindOrProduceLoadingEntry(SerializedFile& file, int32_t fileIndex, int64_t localID, int32_t instanceID,
                                          bool claimRead);
+    // Where a loading entry's object is stored.
+    struct LoadingLocation
+    {
+        SerializedFile* file = nullptr;
+        int32_t fileIndex = -1;
+        int64_t localID = 0;
+    };
+    // Identifier, then the file holding it, then its loading entry: null when any step finds nothing.
+    Object* FindOrProduceLoadingEntry(int32_t instanceID, bool claimRead, LoadingLocation& location);
     void CompleteReadEntry(int32_t instanceID);
     void ReadPendingObjects();
     void IntegrateAllLoadedObjects();

@@ -40,14 +40,8 @@ Object* PersistentManager::GetOrProduceObjectForLoading(int32_t instanceID)
         return loaded;
     if (Object* loading = FindLoadingObject(instanceID))
         return loading;
-    int32_t fileIndex;
-    int64_t localID;
-    if (!m_Remapper->InstanceIDToFileAndLocalID(instanceID, fileIndex, localID))
-        return nullptr;
-    SerializedFile* file = FindFileContainingObject(fileIndex, localID);
-    if (file == nullptr)
-        return nullptr;
-    return FindOrProduceLoadingEntry(*file, fileIndex, localID, instanceID, false);
+    LoadingLocation location;
+    return FindOrProduceLoadingEntry(instanceID, false, location);
 }
 
 void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int32_t count, LoadProgress& progress)
@@ -67,19 +61,13 @@ void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int32_t 
         // A repeated identifier is read once.
         if (IsReadStarted(instanceID))
             continue;
-        int32_t fileIndex;
-        int64_t localID;
-        if (!m_Remapper->InstanceIDToFileAndLocalID(instanceID, fileIndex, localID))
-            continue;
-        SerializedFile* file = FindFileContainingObject(fileIndex, localID);
-        if (file == nullptr)
-            continue;
-        Object* object = FindOrProduceLoadingEntry(*file, fileIndex, localID, instanceID, true);
+        LoadingLocation location;
+        Object* object = FindOrProduceLoadingEntry(instanceID, true, location);
         if (object == nullptr)
             continue;
-        file->Retain();
-        ReadEntryData(*file, fileIndex, localID, *object, true);
-        file->Release();
+        location.file->Retain();
+        ReadEntryData(*location.file, location.fileIndex, location.localID, *object, true);
+        location.file->Release();
         CompleteReadEntry(instanceID);
         progress.ObjectRead(object);
     }
