@@ -74,20 +74,20 @@ const int kFrames = 1000;
 const int kCoroutines = 10000;
 const int kCoroutineFrames = 100;
 
-double gTime = 1.0;
-int gFrame = 1;
-double Now() { return gTime; }
-int FrameNumber() { return gFrame; }
+double g_Time = 1.0;
+int g_Frame = 1;
+double Now() { return g_Time; }
+int FrameNumber() { return g_Frame; }
 const DelayedCallClock kClock = {&Now, &Now, &Now, &FrameNumber};
 
 void NextFrame()
 {
-    ++gFrame;
-    gTime += 0.02;
+    ++g_Frame;
+    g_Time += 0.02;
 }
 
-MonoManager* gManager = nullptr;
-DelayedCallManager* gCalls = nullptr;
+MonoManager* g_Manager = nullptr;
+DelayedCallManager* g_Calls = nullptr;
 
 void StartEngine()
 {
@@ -112,12 +112,12 @@ void StartEngine()
     InitializeScriptingRuntime(folder, folder, 1, arguments);
     for (const char* image : {kManagedEngineImageName, kBenchImageName})
         ManagedWriteImageFile(folder, image);
-    gManager = Object::Produce<MonoManager>();
-    gManager->GetAssemblyNames() = {kManagedEngineImageName, kBenchImageName};
-    gManager->Awake(0);
+    g_Manager = Object::Produce<MonoManager>();
+    g_Manager->GetAssemblyNames() = {kManagedEngineImageName, kBenchImageName};
+    g_Manager->Awake(0);
     SetDelayedCallClock(&kClock);
-    gCalls = Object::Produce<DelayedCallManager>();
-    SetManagerPtrByIndex(kDelayedCallManagerSlot, gCalls);
+    g_Calls = Object::Produce<DelayedCallManager>();
+    SetManagerPtrByIndex(kDelayedCallManagerSlot, g_Calls);
 }
 
 MonoBehaviour* AddScript(GameObject& gameObject, const char* className)
@@ -144,7 +144,7 @@ std::vector<GameObject*> MakeObjects(int count, const char* component)
         objects.push_back(&gameObject);
     }
     // Start runs in the first pass, outside the measured frames.
-    gCalls->Update(kRunStartupFrame);
+    g_Calls->Update(kRunStartupFrame);
     return objects;
 }
 
@@ -200,7 +200,7 @@ void BM_CoroutinesYieldingNull(benchmark::State& state)
         for (int frame = 0; frame < kCoroutineFrames; ++frame)
         {
             NextFrame();
-            gCalls->Update(kRunDynamicFrameRate);
+            g_Calls->Update(kRunDynamicFrameRate);
         }
         state.PauseTiming();
         if (Coroutine::GetLiveCount() != 0)
@@ -213,13 +213,13 @@ void BM_CoroutinesYieldingNull(benchmark::State& state)
 BENCHMARK(BM_CoroutinesYieldingNull)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The peer: native delayed calls on the same components that queue themselves again.
-int gRemaining[kCoroutines];
+int g_Remaining[kCoroutines];
 void Requeue(Object* target, void* userData)
 {
     int* remaining = static_cast<int*>(userData);
     if (--*remaining > 0)
-        gCalls->CallDelayed(&Requeue, PPtr<Object>(target), remaining, nullptr, kRunDynamicFrameRate | kWaitForNextFrame,
-                            0.0f, 0.0f);
+        g_Calls->CallDelayed(&Requeue, PPtr<Object>(target), remaining, nullptr,
+                             kRunDynamicFrameRate | kWaitForNextFrame, 0.0f, 0.0f);
 }
 
 void BM_NativeDelayedCallsRequeued(benchmark::State& state)
@@ -232,15 +232,15 @@ void BM_NativeDelayedCallsRequeued(benchmark::State& state)
         objects = MakeObjects(kCoroutines, "BenchWaiter");
         for (int i = 0; i < kCoroutines; ++i)
         {
-            gRemaining[i] = kCoroutineFrames;
-            gCalls->CallDelayed(&Requeue, PPtr<Object>(objects[size_t(i)]), &gRemaining[i], nullptr,
-                                kRunDynamicFrameRate | kWaitForNextFrame, 0.0f, 0.0f);
+            g_Remaining[i] = kCoroutineFrames;
+            g_Calls->CallDelayed(&Requeue, PPtr<Object>(objects[size_t(i)]), &g_Remaining[i], nullptr,
+                                 kRunDynamicFrameRate | kWaitForNextFrame, 0.0f, 0.0f);
         }
         state.ResumeTiming();
         for (int frame = 0; frame < kCoroutineFrames; ++frame)
         {
             NextFrame();
-            gCalls->Update(kRunDynamicFrameRate);
+            g_Calls->Update(kRunDynamicFrameRate);
         }
         state.PauseTiming();
         DestroyObjects(objects);

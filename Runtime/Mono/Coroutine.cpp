@@ -19,7 +19,7 @@
 namespace
 {
 constexpr int kNextFrameMode = kRunDynamicFrameRate | kWaitForNextFrame;
-int gLiveCoroutines = 0;
+int g_LiveCoroutines = 0;
 
 CommonScriptingClasses* Common()
 {
@@ -36,7 +36,7 @@ ScriptingMethodPtr Override(ScriptingObjectPtr enumerator, ScriptingMethodPtr me
 DelayedCallManager* CallManager() { return GetDelayedCallManagerPtr(); }
 }
 
-int Coroutine::GetLiveCount() { return gLiveCoroutines; }
+int Coroutine::GetLiveCount() { return g_LiveCoroutines; }
 
 // ---------------------------------------------------------------------------------------------
 // Stepping
@@ -230,7 +230,7 @@ void Coroutine::Release()
     m_CoroutineEnumerator = nullptr;
     if (!m_IsReferencedByMono)
     {
-        --gLiveCoroutines;
+        --g_LiveCoroutines;
         delete this;
     }
 }
@@ -251,7 +251,7 @@ void Coroutine::CleanupCoroutineGC(void* userData)
         ErrorString("coroutine->IsInList()");
         coroutine->RemoveFromList();
     }
-    --gLiveCoroutines;
+    --g_LiveCoroutines;
     delete coroutine;
 }
 
@@ -297,7 +297,7 @@ Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, Scripti
         return nullptr;
     }
     Coroutine* coroutine = new Coroutine();
-    ++gLiveCoroutines;
+    ++g_LiveCoroutines;
     coroutine->m_CoroutineEnumerator = enumerator;
     coroutine->m_CoroutineEnumeratorGCHandle = ScriptingGCHandleNew(enumerator);
     coroutine->m_CoroutineMethod = method;

@@ -385,10 +385,10 @@ TEST_F(CoroutineTest, WrappedRecordOutlivesItsLastReferenceUntilFinalised)
 
 namespace
 {
-int gResumed;
-int gCleaned;
-void Resume(Object*, void*) { ++gResumed; }
-void Clean(void*) { ++gCleaned; }
+int g_Resumed;
+int g_Cleaned;
+void Resume(Object*, void*) { ++g_Resumed; }
+void Clean(void*) { ++g_Cleaned; }
 
 TEST_F(ScriptComponentTest, AsyncOperationCountsAndItsCoroutineSlot)
 {
@@ -401,30 +401,30 @@ TEST_F(ScriptComponentTest, AsyncOperationCountsAndItsCoroutineSlot)
     operation->SetAllowSceneActivation(false);
     EXPECT_TRUE(operation->GetAllowSceneActivation());
 
-    gResumed = gCleaned = 0;
+    g_Resumed = g_Cleaned = 0;
     operation->InvokeCoroutine();
     operation->CancelCoroutine();
-    EXPECT_EQ(gResumed + gCleaned, 0);
+    EXPECT_EQ(g_Resumed + g_Cleaned, 0);
 
     GameObject& owner = MakeObject("Owner");
     operation->SetCoroutineCallback(&Resume, &owner, nullptr, &Clean);
     operation->InvokeCoroutine();
     operation->InvokeCoroutine();
-    EXPECT_EQ(gResumed, 1);
-    EXPECT_EQ(gCleaned, 1);
+    EXPECT_EQ(g_Resumed, 1);
+    EXPECT_EQ(g_Cleaned, 1);
 
     // A gone behaviour gets only the clean-up.
     GameObject& gone = MakeObject("Gone");
     operation->SetCoroutineCallback(&Resume, &gone, nullptr, &Clean);
     DestroyObjectChecked(&gone, 1);
     operation->InvokeCoroutine();
-    EXPECT_EQ(gResumed, 1);
-    EXPECT_EQ(gCleaned, 2);
+    EXPECT_EQ(g_Resumed, 1);
+    EXPECT_EQ(g_Cleaned, 2);
 
     operation->SetCoroutineCallback(&Resume, &owner, nullptr, &Clean);
     operation->CancelCoroutine();
-    EXPECT_EQ(gResumed, 1);
-    EXPECT_EQ(gCleaned, 3);
+    EXPECT_EQ(g_Resumed, 1);
+    EXPECT_EQ(g_Cleaned, 3);
 
     operation->Retain();
     operation->Release();

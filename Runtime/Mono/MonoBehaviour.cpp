@@ -33,8 +33,8 @@ namespace
 constexpr int kDelayedStartMode = kRunFixedFrameRate | kRunDynamicFrameRate | kRunStartupFrame;
 constexpr int kAwakeAfterAnimation = 0x10;
 
-BehaviourList* gRenderObjectReceivers = nullptr;
-BehaviourList* gGUIReceivers = nullptr;
+BehaviourList* g_RenderObjectReceivers = nullptr;
+BehaviourList* g_GUIReceivers = nullptr;
 
 void RegisterMonoBehaviourClass()
 {
@@ -65,16 +65,16 @@ void CoroutineListNode::RemoveFromList()
 
 BehaviourList& GetRenderObjectReceivers()
 {
-    if (!gRenderObjectReceivers)
-        gRenderObjectReceivers = new BehaviourList();
-    return *gRenderObjectReceivers;
+    if (!g_RenderObjectReceivers)
+        g_RenderObjectReceivers = new BehaviourList();
+    return *g_RenderObjectReceivers;
 }
 
 BehaviourList& GetGUIReceivers()
 {
-    if (!gGUIReceivers)
-        gGUIReceivers = new BehaviourList();
-    return *gGUIReceivers;
+    if (!g_GUIReceivers)
+        g_GUIReceivers = new BehaviourList();
+    return *g_GUIReceivers;
 }
 
 void RegisterClass_MonoBehaviour()

@@ -21,15 +21,15 @@
 
 namespace
 {
-std::vector<std::string> gCalls;
+std::vector<std::string> g_Calls;
 }
 
-std::vector<std::string>& ScriptCalls() { return gCalls; }
-void RecordScriptCall(const std::string& call) { gCalls.push_back(call); }
+std::vector<std::string>& ScriptCalls() { return g_Calls; }
+void RecordScriptCall(const std::string& call) { g_Calls.push_back(call); }
 std::vector<std::string> ScriptCallsNamed(const char* prefix)
 {
     std::vector<std::string> found;
-    for (const std::string& call : gCalls)
+    for (const std::string& call : g_Calls)
         if (call.compare(0, strlen(prefix), prefix) == 0)
             found.push_back(call);
     return found;
@@ -57,7 +57,7 @@ void ScriptComponentTest::OnException(const char* message, const char*, uint32_t
 void ScriptComponentTest::SetUp()
 {
     MonoManagerFixture::SetUp();
-    gCalls.clear();
+    g_Calls.clear();
     s_Time = s_FrameTime = 1.0;
     s_TimeScale = 1.0;
     s_Frame = 1;
@@ -235,28 +235,28 @@ TEST_F(MonoBehaviourTest, ActiveComponentGetsAwakeOnEnableStartThenUpdates)
 {
     GameObject& gameObject = MakeObject("Hero");
     MonoBehaviour& behaviour = AddScript(gameObject, "TestLifeCycle");
-    EXPECT_EQ(gCalls, (Calls{"Awake", "OnEnable"}));
+    EXPECT_EQ(g_Calls, (Calls{"Awake", "OnEnable"}));
     ASSERT_NE(behaviour.GetInstance(), nullptr);
     EXPECT_EQ(static_cast<TestLifeCycle*>(behaviour.GetInstance())->constructed, 1);
-    gCalls.clear();
+    g_Calls.clear();
     Frame();
     // Start runs from the delayed call of the first pass, before any update.
-    EXPECT_EQ(gCalls, (Calls{"Start", "FixedUpdate", "Update", "LateUpdate"}));
-    gCalls.clear();
+    EXPECT_EQ(g_Calls, (Calls{"Start", "FixedUpdate", "Update", "LateUpdate"}));
+    g_Calls.clear();
     Frame();
-    EXPECT_EQ(gCalls, (Calls{"FixedUpdate", "Update", "LateUpdate"}));
+    EXPECT_EQ(g_Calls, (Calls{"FixedUpdate", "Update", "LateUpdate"}));
 }
 
 TEST_F(MonoBehaviourTest, StartRunsBeforeTheFirstUpdateWithoutADelayedPass)
 {
     GameObject& gameObject = MakeObject("Hero");
     MonoBehaviour& behaviour = AddScript(gameObject, "TestLifeCycle");
-    gCalls.clear();
+    g_Calls.clear();
     behaviour.Update();
     behaviour.Update();
-    EXPECT_EQ(gCalls, (Calls{"Start", "Update", "Update"}));
+    EXPECT_EQ(g_Calls, (Calls{"Start", "Update", "Update"}));
     // The queued start call finds it started.
-    gCalls.clear();
+    g_Calls.clear();
     Frame();
     EXPECT_EQ(ScriptCallsNamed("Start").size(), 0u);
 }
@@ -266,15 +266,15 @@ TEST_F(MonoBehaviourTest, DisabledComponentGetsAwakeOnlyUntilEnabled)
     GameObject& gameObject = MakeObject("Hero");
     MonoBehaviour& behaviour = AddScript(gameObject, "TestLifeCycle", false);
     Frame();
-    EXPECT_EQ(gCalls, (Calls{"Awake"}));
-    gCalls.clear();
+    EXPECT_EQ(g_Calls, (Calls{"Awake"}));
+    g_Calls.clear();
     behaviour.SetEnabled(true);
     Frame();
-    EXPECT_EQ(gCalls, (Calls{"OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate"}));
-    gCalls.clear();
+    EXPECT_EQ(g_Calls, (Calls{"OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate"}));
+    g_Calls.clear();
     behaviour.SetEnabled(false);
     Frame();
-    EXPECT_EQ(gCalls, (Calls{"OnDisable"}));
+    EXPECT_EQ(g_Calls, (Calls{"OnDisable"}));
 }
 
 TEST_F(MonoBehaviourTest, InactiveGameObjectGetsNothingUntilActivated)
@@ -282,13 +282,13 @@ TEST_F(MonoBehaviourTest, InactiveGameObjectGetsNothingUntilActivated)
     GameObject& gameObject = MakeObject("Hidden", false);
     AddScript(gameObject, "TestLifeCycle");
     Frame();
-    EXPECT_TRUE(gCalls.empty());
+    EXPECT_TRUE(g_Calls.empty());
     gameObject.SetActive(true);
     Frame();
-    EXPECT_EQ(gCalls, (Calls{"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate"}));
-    gCalls.clear();
+    EXPECT_EQ(g_Calls, (Calls{"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate"}));
+    g_Calls.clear();
     gameObject.SetActive(false);
-    EXPECT_EQ(gCalls, (Calls{"OnDisable"}));
+    EXPECT_EQ(g_Calls, (Calls{"OnDisable"}));
 }
 
 TEST_F(MonoBehaviourTest, DestroyingAComponentThatNeverWokeCallsNoOnDestroy)
@@ -296,7 +296,7 @@ TEST_F(MonoBehaviourTest, DestroyingAComponentThatNeverWokeCallsNoOnDestroy)
     GameObject& gameObject = MakeObject("Hidden", false);
     MonoBehaviour& behaviour = AddScript(gameObject, "TestLifeCycle");
     DestroyObjectChecked(&behaviour, 1);
-    EXPECT_TRUE(gCalls.empty());
+    EXPECT_TRUE(g_Calls.empty());
 }
 
 TEST_F(MonoBehaviourTest, AwakeThatThrowsLeavesTheComponentDisabledWithOneException)
@@ -306,13 +306,13 @@ TEST_F(MonoBehaviourTest, AwakeThatThrowsLeavesTheComponentDisabledWithOneExcept
     MonoBehaviour& behaviour = AddScript(gameObject, "TestLifeCycle");
     const int32_t id = behaviour.GetInstanceID();
     Frame();
-    EXPECT_EQ(gCalls, (Calls{"Awake"}));
+    EXPECT_EQ(g_Calls, (Calls{"Awake"}));
     EXPECT_FALSE(behaviour.GetEnabled());
     ASSERT_EQ(m_Exceptions.size(), 1u);
     EXPECT_NE(m_Exceptions[0].find("awake failed@" + std::to_string(id)), std::string::npos);
-    gCalls.clear();
+    g_Calls.clear();
     DestroyObjectChecked(&behaviour, 1);
-    EXPECT_TRUE(gCalls.empty());
+    EXPECT_TRUE(g_Calls.empty());
 }
 
 TEST_F(MonoBehaviourTest, ComponentDestroyedInsideItsAwakeGetsNothingMore)
@@ -337,7 +337,7 @@ TEST_F(MonoBehaviourTest, DestroyingItsGameObjectInUpdateSkipsLateUpdate)
     AddScript(gameObject, "TestLifeCycle");
     // A second script on the same object is destroyed with it mid-walk.
     AddScript(gameObject, "TestLifeCycle");
-    gCalls.clear();
+    g_Calls.clear();
     Frame();
     EXPECT_EQ(PPtrToObject(id), nullptr);
     EXPECT_EQ(ScriptCallsNamed("LateUpdate").size(), 0u);
@@ -365,12 +365,12 @@ TEST_F(MonoBehaviourTest, ScriptableObjectWakesAndIsDestroyedWithoutGameObject)
     MonoBehaviour* settings = Object::Produce<MonoBehaviour>();
     settings->SetClassAndInstance(FindScriptingClass(kMonoTestImageName, "", "TestScriptable"), nullptr);
     ResetAndAwakeCreatedObject(*settings);
-    EXPECT_EQ(gCalls, (Calls{"Awake", "OnEnable"}));
+    EXPECT_EQ(g_Calls, (Calls{"Awake", "OnEnable"}));
     settings->SetName("Config");
     EXPECT_STREQ(settings->GetName(), "Config");
-    gCalls.clear();
+    g_Calls.clear();
     DestroyObjectChecked(settings, 1);
-    EXPECT_EQ(gCalls, (Calls{"OnDisable", "OnDestroy"}));
+    EXPECT_EQ(g_Calls, (Calls{"OnDisable", "OnDestroy"}));
 }
 
 TEST_F(MonoBehaviourTest, InvokeMethodConvertsOneArgumentToTheParameter)
@@ -389,7 +389,7 @@ TEST_F(MonoBehaviourTest, InvokeMethodConvertsOneArgumentToTheParameter)
     call("TakesFloat", ScriptingBox(ManagedCorlib().doubleClass, &half));
     call("TakesString", ScriptingStringNew("hi"));
     call("TakesTransform", GetScriptingObject(gameObject.FindTransform()));
-    EXPECT_EQ(gCalls, (Calls{"int:2", "int:-2", "float:30", "float:5", "string:hi", "transform"}));
+    EXPECT_EQ(g_Calls, (Calls{"int:2", "int:-2", "float:30", "float:5", "string:hi", "transform"}));
 
     TestConsoleCapture capture;
     call("TakesTwo", ScriptingBox(ManagedCorlib().int32, &three));
@@ -397,7 +397,7 @@ TEST_F(MonoBehaviourTest, InvokeMethodConvertsOneArgumentToTheParameter)
     EXPECT_TRUE(capture.Contains("Failed to call function TakesTwo of class TestArguments\nCalling function TakesTwo "
                                  "with 1 parameter but the function requires 2."));
     EXPECT_TRUE(capture.Contains("Calling function TakesInt with no parameters but the function requires 1."));
-    EXPECT_EQ(gCalls.size(), 6u);
+    EXPECT_EQ(g_Calls.size(), 6u);
 }
 
 TEST_F(MonoBehaviourTest, EngineMessagesReachScriptMethodsOfTheirName)
@@ -405,7 +405,7 @@ TEST_F(MonoBehaviourTest, EngineMessagesReachScriptMethodsOfTheirName)
     GameObject& parent = MakeObject("Parent");
     AddScript(parent, "TestArguments");
     GameObject& child = MakeObject("Child");
-    gCalls.clear();
+    g_Calls.clear();
     child.FindTransform()->SetParent(parent.FindTransform());
     EXPECT_EQ(ScriptCallsNamed("children-changed").size(), 1u);
 
@@ -446,7 +446,7 @@ TEST_F(MonoBehaviourTest, MissingScriptLeavesNoInstanceAndWarns)
     EXPECT_TRUE(capture.Contains("The referenced script on this Behaviour is missing!"));
     behaviour->Awake(kInstantiateOrCreateFromCodeAwake);
     Frame();
-    EXPECT_TRUE(gCalls.empty());
+    EXPECT_TRUE(g_Calls.empty());
     DestroyObjectChecked(behaviour, 1);
     DeleteObject(script);
 }
@@ -503,7 +503,7 @@ TEST_F(MonoBehaviourTest, CloneCopiesTheScriptAndAddComponentByTypeAddsAScript)
 {
     GameObject& gameObject = MakeObject("Source");
     AddScript(gameObject, "TestLifeCycle");
-    gCalls.clear();
+    g_Calls.clear();
     Object* copy = CloneObject(gameObject);
     ASSERT_NE(copy, nullptr);
     GameObject& clone = *static_cast<GameObject*>(copy);
@@ -513,12 +513,12 @@ TEST_F(MonoBehaviourTest, CloneCopiesTheScriptAndAddComponentByTypeAddsAScript)
     EXPECT_NE(cloned->GetInstance(), nullptr);
     DestroyObjectChecked(&clone, 1);
 
-    gCalls.clear();
+    g_Calls.clear();
     ScriptingObjectPtr type = GetScriptingClassSystemType(FindScriptingClass(kMonoTestImageName, "", "TestLifeCycle"));
     ScriptingObjectPtr added = static_cast<ScriptingObjectPtr>(AddComponentByType(gameObject, type));
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(GetScriptingObjectClass(added), FindScriptingClass(kMonoTestImageName, "", "TestLifeCycle"));
-    EXPECT_EQ(gCalls, (Calls{"Awake", "OnEnable"}));
+    EXPECT_EQ(g_Calls, (Calls{"Awake", "OnEnable"}));
 }
 
 TEST_F(MonoBehaviourTest, StoredFormRoundTripsTheScriptReferenceAndName)

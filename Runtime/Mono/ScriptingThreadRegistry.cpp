@@ -15,8 +15,8 @@ struct Slot
     uint32_t count = 0;
 };
 
-std::mutex gRegistryMutex;
-Slot gSlots[ScriptingThreadRegistry::kMaxThreads];
+std::mutex g_RegistryMutex;
+Slot g_Slots[ScriptingThreadRegistry::kMaxThreads];
 
 uint64_t CurrentThreadID()
 {
@@ -28,9 +28,9 @@ uint64_t CurrentThreadID()
 uint64_t ScriptingThreadRegistry::Attach()
 {
     const uint64_t self = CurrentThreadID();
-    std::lock_guard<std::mutex> lock(gRegistryMutex);
+    std::lock_guard<std::mutex> lock(g_RegistryMutex);
     Slot* freeSlot = nullptr;
-    for (Slot& slot : gSlots)
+    for (Slot& slot : g_Slots)
     {
         if (slot.thread == self)
         {
@@ -51,8 +51,8 @@ uint64_t ScriptingThreadRegistry::Attach()
 bool ScriptingThreadRegistry::Detach()
 {
     const uint64_t self = CurrentThreadID();
-    std::lock_guard<std::mutex> lock(gRegistryMutex);
-    for (Slot& slot : gSlots)
+    std::lock_guard<std::mutex> lock(g_RegistryMutex);
+    for (Slot& slot : g_Slots)
     {
         if (slot.thread != self)
             continue;
@@ -68,9 +68,9 @@ bool ScriptingThreadRegistry::Detach()
 
 int ScriptingThreadRegistry::GetAttachedCount()
 {
-    std::lock_guard<std::mutex> lock(gRegistryMutex);
+    std::lock_guard<std::mutex> lock(g_RegistryMutex);
     int count = 0;
-    for (const Slot& slot : gSlots)
+    for (const Slot& slot : g_Slots)
         count += slot.thread != 0;
     return count;
 }

@@ -19,8 +19,8 @@
 
 namespace
 {
-PersistentManager* gPersistentManager = nullptr;
-LoadedBehaviourScriptFunction gLoadedBehaviourScript = nullptr;
+PersistentManager* g_PersistentManager = nullptr;
+LoadedBehaviourScriptFunction g_LoadedBehaviourScript = nullptr;
 
 const char* const kRecursiveReadError =
     "Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of C# "
@@ -64,46 +64,46 @@ class PersistenceServices : public ObjectPersistenceServices
 public:
     Object* ReadObject(int32_t instanceID) override
     {
-        return gPersistentManager ? gPersistentManager->ReadObject(instanceID) : nullptr;
+        return g_PersistentManager ? g_PersistentManager->ReadObject(instanceID) : nullptr;
     }
     bool IsInstanceIDLoadable(int32_t instanceID) override
     {
-        return gPersistentManager && gPersistentManager->IsInstanceIDLoadable(instanceID);
+        return g_PersistentManager && g_PersistentManager->IsInstanceIDLoadable(instanceID);
     }
     void UnpersistObject(int32_t instanceID, int mode) override
     {
-        if (gPersistentManager)
-            gPersistentManager->UnpersistObject(instanceID, mode);
+        if (g_PersistentManager)
+            g_PersistentManager->UnpersistObject(instanceID, mode);
     }
     int32_t LocalIdentifierToInstanceID(int32_t fileID, int64_t localIdentifier) override
     {
-        if (gPersistentManager == nullptr)
+        if (g_PersistentManager == nullptr)
             return 0;
         LocalSerializedObjectIdentifier reference;
         reference.localSerializedFileIndex = fileID;
         reference.localIdentifierInFile = localIdentifier;
-        return gPersistentManager->LocalIdentifierToInstanceID(reference);
+        return g_PersistentManager->LocalIdentifierToInstanceID(reference);
     }
     void InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& fileID, int64_t& localIdentifier) override
     {
         LocalSerializedObjectIdentifier reference;
-        if (gPersistentManager)
-            reference = gPersistentManager->InstanceIDToLocalIdentifier(instanceID);
+        if (g_PersistentManager)
+            reference = g_PersistentManager->InstanceIDToLocalIdentifier(instanceID);
         fileID = reference.localSerializedFileIndex;
         localIdentifier = reference.localIdentifierInFile;
     }
     Object* GetOrProduceObjectForLoading(int32_t instanceID) override
     {
-        return gPersistentManager ? gPersistentManager->GetOrProduceObjectForLoading(instanceID) : nullptr;
+        return g_PersistentManager ? g_PersistentManager->GetOrProduceObjectForLoading(instanceID) : nullptr;
     }
 };
 
-PersistenceServices gPersistenceServices;
+PersistenceServices g_PersistenceServices;
 } // namespace
 
 void SetLoadedBehaviourScriptFunction(LoadedBehaviourScriptFunction function)
 {
-    gLoadedBehaviourScript = function;
+    g_LoadedBehaviourScript = function;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -134,10 +134,10 @@ PersistentManager::~PersistentManager()
                 FreeObjectMemory(it->second.object);
         m_LoadingTable.clear();
     }
-    if (gPersistentManager == this)
+    if (g_PersistentManager == this)
     {
-        gPersistentManager = nullptr;
-        if (GetObjectPersistenceServices() == &gPersistenceServices)
+        g_PersistentManager = nullptr;
+        if (GetObjectPersistenceServices() == &g_PersistenceServices)
             SetObjectPersistenceServices(nullptr);
     }
 }
@@ -589,8 +589,8 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
     Object* scriptObject = FindLoadingObject(scriptID);
     if (scriptObject == nullptr)
         scriptObject = FindObjectFromInstanceIDThreadSafe(scriptID);
-    if (gLoadedBehaviourScript)
-        gLoadedBehaviourScript(*object, scriptID, scriptObject);
+    if (g_LoadedBehaviourScript)
+        g_LoadedBehaviourScript(*object, scriptID, scriptObject);
     return object;
 }
 
@@ -930,32 +930,32 @@ EngineString PathNamePersistentManager::EnginePathForFileIndex(int32_t index)
 
 PersistentManager& GetPersistentManager()
 {
-    return *gPersistentManager;
+    return *g_PersistentManager;
 }
 
 PersistentManager* GetPersistentManagerPtr()
 {
-    return gPersistentManager;
+    return g_PersistentManager;
 }
 
 PathNamePersistentManager* CreatePersistentManager()
 {
-    if (gPersistentManager)
+    if (g_PersistentManager)
     {
         ErrorString("The persistent manager exists already");
         return nullptr;
     }
     PathNamePersistentManager* manager = VELTO_NEW(PathNamePersistentManager, MemoryLabel::Manager)();
-    gPersistentManager = manager;
-    SetObjectPersistenceServices(&gPersistenceServices);
+    g_PersistentManager = manager;
+    SetObjectPersistenceServices(&g_PersistenceServices);
     return manager;
 }
 
 void CleanupPersistentManager()
 {
     // The destructor clears the global, so free through a copy.
-    PersistentManager* manager = gPersistentManager;
+    PersistentManager* manager = g_PersistentManager;
     VELTO_DELETE(manager, MemoryLabel::Manager);
-    gPersistentManager = nullptr;
+    g_PersistentManager = nullptr;
     DestroyAsyncReadManager();
 }
