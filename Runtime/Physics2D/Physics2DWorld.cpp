@@ -42,20 +42,20 @@ void Physics2DWorld::Create()
     s_State = VELTO_NEW(WorldState, MemoryLabel::Physics2D)();
     s_State->physics = GetIPhysics2D();
     CreateWorld(Vector2f(0.0f, -9.81f));
-    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    hooks.Physics2DSimulate = &StepHook;
-    hooks.Physics2DAfterFixedSteps = &InterpolateHook;
+    INSTALL_PLAYER_LOOP_HOOK(Physics2DSimulate, &StepHook);
+    INSTALL_PLAYER_LOOP_HOOK(Physics2DAfterFixedSteps, &InterpolateHook);
 }
 
 void Physics2DWorld::Destroy()
 {
     if (s_State == nullptr)
         return;
-    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    // Only the steps this world filled are emptied; another owner's stay.
+    const PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     if (hooks.Physics2DSimulate == &StepHook)
-        hooks.Physics2DSimulate = nullptr;
+        INSTALL_PLAYER_LOOP_HOOK(Physics2DSimulate, nullptr);
     if (hooks.Physics2DAfterFixedSteps == &InterpolateHook)
-        hooks.Physics2DAfterFixedSteps = nullptr;
+        INSTALL_PLAYER_LOOP_HOOK(Physics2DAfterFixedSteps, nullptr);
     DestroyWorld();
     s_State->physics = nullptr;
     VELTO_DELETE(s_State, MemoryLabel::Physics2D);

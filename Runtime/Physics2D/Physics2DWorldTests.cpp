@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Physics2D/Physics2DMath.h"
 #include "Runtime/Physics2D/Physics2DTestSupport.h"
@@ -20,6 +21,8 @@ int CountSlots(const CallbackArray<GlobalCallback>& array, GlobalCallback functi
 }
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+void OtherOwnersStep() {}
 } // namespace
 
 typedef Physics2DTest Physics2DWorldTest;
@@ -52,6 +55,30 @@ TEST_F(Physics2DWorldTest, TheModuleRegistersOnceAndItsCallbacksOwnTheInterfaceS
     Add<Rigidbody2D>(ball);
     GetPlayerLoopHooks().Physics2DSimulate();
     EXPECT_LT(Position2D(ball).y, 5.0f);
+}
+
+TEST_F(Physics2DWorldTest, TheWorldTakesNoStepAnotherOwnerFilled)
+{
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    Physics2DWorld::Destroy();
+    INSTALL_PLAYER_LOOP_HOOK(Physics2DSimulate, &OtherOwnersStep);
+    {
+        TestConsoleCapture console;
+        EXPECT_DEBUG_DEATH(Physics2DWorld::Create(), "installed twice");
+#ifdef NDEBUG
+        EXPECT_TRUE(console.Contains("The player loop step Physics2DSimulate already has an owner"));
+        EXPECT_EQ(&OtherOwnersStep, hooks.Physics2DSimulate);
+        EXPECT_NE(nullptr, hooks.Physics2DAfterFixedSteps);
+        // Going, the world empties only the step it filled.
+        Physics2DWorld::Destroy();
+        EXPECT_EQ(nullptr, hooks.Physics2DAfterFixedSteps);
+#endif
+    }
+    EXPECT_EQ(&OtherOwnersStep, hooks.Physics2DSimulate);
+    INSTALL_PLAYER_LOOP_HOOK(Physics2DSimulate, nullptr);
+    Physics2DWorld::Create();
+    EXPECT_NE(nullptr, hooks.Physics2DSimulate);
+    EXPECT_NE(&OtherOwnersStep, hooks.Physics2DSimulate);
 }
 
 TEST_F(Physics2DWorldTest, WriteBackRunsParentsBeforeChildrenFromTheDepthLists)
