@@ -1,7 +1,10 @@
 #include "Classes/PlayerCommandLine.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <set>
@@ -22,6 +25,7 @@ const PlayerSwitch kSwitches[] = {
     {"writeFramesEvery", "N", "with -writeFrames, also write every Nth frame (N >= 1) to FOLDER/frame-NNNNN.png"},
     {"shellEvents", "SCRIPT", "life-cycle events on the headless clock, \"resign@1,activate@2,terminate@3\" (seconds)"},
     {"inputScript", "FILE", "replay touches, keys and sensors on a headless run (docs/InputScript.md)"},
+    {"logFile", "FILE", "append the log (standard output and error) to FILE"},
     {"automated", nullptr, "the run is not interactive"},
     {"runUnitTests", nullptr, "mark the run as a unit-test run"},
     {"no-extensions", nullptr, "use no OpenGL ES extension"},
@@ -147,6 +151,22 @@ int ReadPlayerCommandLine(int argc, char** argv, std::FILE* out, std::FILE* erro
     if (!CountValue(argc, argv, "frames", options.frames, errors) ||
         !CountValue(argc, argv, "writeFramesEvery", options.writeFramesEvery, errors))
         return 2;
+    if (HasCommandLineArgument("logFile"))
+    {
+        const std::string path = GetFirstCommandLineValue("logFile");
+        const int file = path.empty() ? -1 : open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (file < 0)
+        {
+            std::fprintf(errors, "The log file '%s' cannot be opened: %s\n", path.c_str(),
+                         path.empty() ? "no file was given" : std::strerror(errno));
+            return 1;
+        }
+        std::fflush(out);
+        std::fflush(errors);
+        dup2(file, STDOUT_FILENO);
+        dup2(file, STDERR_FILENO);
+        close(file);
+    }
     if (HasCommandLineArgument("writeFrames"))
     {
         if (GetFirstCommandLineValue("writeFrames").empty())

@@ -320,3 +320,26 @@ TEST(PlayerProgramTest, AStopSignalEndsTheRunCleanlyWith128PlusTheSignal)
     }
 }
 } // namespace
+
+namespace
+{
+// "-logFile" takes the whole log; a file that cannot be opened fails the start naming it.
+TEST(PlayerProgramTest, TheLogGoesToTheLogFileOrTheStartFailsNamingIt)
+{
+    TemporaryBundle bundle;
+    ASSERT_TRUE(bundle.Written());
+    const std::string log = bundle.Path() + "/player.log";
+    ProcessResult result =
+        RunProcess(VELTO_PLAYER_PROGRAM, PlayerArguments(bundle, {"-nographics", "-frames", "2", "-logFile", log}));
+    EXPECT_EQ(0, result.exitCode) << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("applicationWillTerminate")) << result.output;
+    std::ifstream file(log);
+    const std::string logged((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, logged.find("-> applicationWillTerminate()")) << logged;
+
+    result = RunProcess(VELTO_PLAYER_PROGRAM, PlayerArguments(bundle, {"-frames", "2", "-logFile", "/dev/null/x"}));
+    EXPECT_EQ(1, result.exitCode) << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("The log file '/dev/null/x' cannot be opened: Not a directory"))
+        << result.output;
+}
+} // namespace
