@@ -1,6 +1,7 @@
 #include "Classes/VeltoAppController.h"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,11 +29,27 @@ const int kRegisteredModulesMarker = 0;
 volatile sig_atomic_t g_StopSignal = 0;
 bool g_StopPosted = false;
 
+volatile sig_atomic_t g_StopSignalSecond = 0;
+
+int MonotonicSecond()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int(now.tv_sec);
+}
+
 // The first signal asks for a stop at the end of the frame; a second one ends the process now.
+// One within two seconds of the first is the same request: "timeout" signals the process and
+// its group.
 void StopSignalHandler(int signalNumber)
 {
     if (g_StopSignal != 0)
-        _exit(128 + signalNumber);
+    {
+        if (MonotonicSecond() - g_StopSignalSecond >= 2)
+            _exit(128 + signalNumber);
+        return;
+    }
+    g_StopSignalSecond = MonotonicSecond();
     g_StopSignal = signalNumber;
 }
 
