@@ -70,6 +70,15 @@ float ClampFinite(float value, float low, float high, float fallback)
 {
     return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
 }
+
+// Puts the entry last in the list, unless it is last there already.
+void MoveToEnd(ListHead& list, AudioListEntry& entry)
+{
+    if (entry.IsInList() && entry.GetNext() == &list)
+        return;
+    entry.RemoveFromList();
+    list.PushBack(entry);
+}
 } // namespace
 
 AudioKitLifecycleHooks& GetAudioKitLifecycleHooks()
@@ -602,10 +611,7 @@ void AudioManager::ProcessScheduledSources()
 
 void AudioManager::AddSource(AudioListEntry& source)
 {
-    if (source.IsInList() && source.GetNext() == &m_Sources)
-        return;
-    source.RemoveFromList();
-    m_Sources.PushBack(source);
+    MoveToEnd(m_Sources, source);
 }
 
 void AudioManager::RemoveSource(AudioListEntry& source, AudioListEntry* scheduled)
@@ -618,10 +624,7 @@ void AudioManager::RemoveSource(AudioListEntry& source, AudioListEntry* schedule
 void AudioManager::AddScheduledSource(AudioListEntry& scheduled, double startTime)
 {
     scheduled.startTime = startTime;
-    if (scheduled.IsInList() && scheduled.GetNext() == &m_ScheduledSources)
-        return;
-    scheduled.RemoveFromList();
-    m_ScheduledSources.PushBack(scheduled);
+    MoveToEnd(m_ScheduledSources, scheduled);
 }
 
 void AudioManager::RemoveScheduledSource(AudioListEntry& scheduled)
@@ -631,10 +634,7 @@ void AudioManager::RemoveScheduledSource(AudioListEntry& scheduled)
 
 void AudioManager::AddMixer(AudioListEntry& mixer)
 {
-    if (mixer.IsInList() && mixer.GetNext() == &m_Mixers)
-        return;
-    mixer.RemoveFromList();
-    m_Mixers.PushBack(mixer);
+    MoveToEnd(m_Mixers, mixer);
 }
 
 void AudioManager::RemoveMixer(AudioListEntry& mixer)
@@ -653,10 +653,7 @@ void AudioManager::UpdateOutputRouting()
 
 void AudioManager::AddListener(AudioListEntry& listener)
 {
-    if (listener.IsInList() && listener.GetNext() == &m_Listeners)
-        return;
-    listener.RemoveFromList();
-    m_Listeners.PushBack(listener);
+    MoveToEnd(m_Listeners, listener);
 }
 
 void AudioManager::RemoveListener(AudioListEntry& listener)
