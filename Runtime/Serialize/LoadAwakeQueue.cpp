@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
 #include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
 
 namespace
 {
@@ -83,12 +86,31 @@ void LoadAwakeQueue::Add(Object* object)
 
 void LoadAwakeQueue::RegisterObjects()
 {
+    dynamic_array<Item> dropped(MemoryLabel::TempAlloc);
     LockObjectCreation();
     for (dynamic_array<Item>& bucket : m_Buckets)
-        for (const Item& item : bucket)
-            if (item.object)
-                RegisterObjectUnlocked(item.object);
+        for (Item& item : bucket)
+        {
+            if (!item.object)
+                continue;
+            // A damaged file can read a second object under an identifier already in use. The
+            // registry keeps the first, so the second would be lost unseen: free it instead.
+            Object* registered = FindObjectInInstanceIDMap(g_InstanceIDMap, item.instanceID);
+            if (registered && registered != item.object)
+            {
+                DeleteObjectLocked(item.object);
+                dropped.push_back(item);
+                item.object = nullptr;
+                item.instanceID = 0;
+                continue;
+            }
+            RegisterObjectUnlocked(item.object);
+        }
     UnlockObjectCreation();
+    for (const Item& item : dropped)
+        ErrorString(FormatString("A loaded object of class %d was dropped: its identifier %d already "
+                                 "belongs to another object",
+                                 item.classID, item.instanceID));
 }
 
 void LoadAwakeQueue::AwakeAll()

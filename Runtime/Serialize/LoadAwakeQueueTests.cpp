@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
 #include "Runtime/BaseClasses/Core/InstanceIDMap.h"
 #include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Serialize/LoadAwakeQueue.h"
 
 namespace
@@ -234,5 +235,25 @@ TEST_F(LoadAwakeQueueTest, DestroyedObjectsAreSkipped)
     queue.Clear();
     for (int bucket = 0; bucket < LoadAwakeQueue::kBucketCount; ++bucket)
         EXPECT_EQ(queue.GetBucketSize(bucket), 0u);
+}
+
+TEST_F(LoadAwakeQueueTest, ASecondObjectUnderATakenIdentifierIsFreedWithAnError)
+{
+    Loaded* first = Make(kTransform, 30);
+    RegisterObject(first);
+    LoadAwakeQueue queue(MemoryLabel::TempAlloc);
+    // The queue frees the second one itself.
+    Loaded* second = Make(kTransform, 30);
+    m_Objects.pop_back();
+    queue.Add(second);
+    queue.Add(Make(kTransform, 32));
+    TestConsoleCapture log;
+    queue.RegisterObjects();
+    EXPECT_EQ(FindObjectInInstanceIDMap(g_InstanceIDMap, 30), first);
+    EXPECT_EQ(log.CountContaining("its identifier 30 already belongs to another object"), 1);
+    // The object already loaded is not woken again for the queue.
+    queue.AwakeAll();
+    ASSERT_EQ(g_Wakes.size(), 1u);
+    EXPECT_EQ(g_Wakes[0].instanceID, 32);
 }
 } // namespace
