@@ -93,6 +93,8 @@ TEST(PlayerProgramTest, ABundleWithoutMainDataEndsTheLaunchWithExitCode1)
     ASSERT_NE(std::string::npos, missing) << result.output;
     ASSERT_NE(std::string::npos, failed) << result.output;
     EXPECT_LT(missing, failed);
+    EXPECT_NE(std::string::npos, result.output.find("Looked for it at '" + bundle.Path() + "/Data/mainData'\n"))
+        << result.output;
     EXPECT_EQ(std::string::npos, result.output.find("applicationDidBecomeActive")) << result.output;
 }
 

@@ -232,6 +232,8 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     if (!IsFileCreated(JoinPath(dataFolder, "mainData").c_str()))
     {
         PrintConsole("No mainData file was found, quitting player!\n");
+        // The message above names no place; say where the player looked.
+        PrintConsole("Looked for it at '%s'\n", JoinPath(dataFolder, "mainData").c_str());
         return false;
     }
     PathNamePersistentManager* manager = CreatePersistentManager();
