@@ -101,36 +101,43 @@ void CopyWhereFlag(const T* source, uint32_t sourceCount, T* destination, uint32
             destination[i] = source[i];
 }
 
+// One value from index s of a part into index d of the same part, when both lie in range.
+template<class T>
+void CopyPartValue(const OffsetPtr<T>& from, uint32_t fromCount, uint32_t s, OffsetPtr<T>& to, uint32_t toCount,
+                   uint32_t d)
+{
+    if (s < fromCount && d < toCount)
+        to[d] = from[s];
+}
+
 // Copies the value of source entry s into destination entry d when their types agree.
 void CopyEntry(const ValueConstant& s, const ValueArray& source, const ValueConstant& d, ValueArray& destination)
 {
     if (s.m_Type != d.m_Type)
         return;
+    const ValueArray& a = source;
+    ValueArray& b = destination;
     switch (PartOfType(s.m_Type))
     {
         case kBoolPart:
-            if (s.m_Index < source.m_BoolCount && d.m_Index < destination.m_BoolCount)
-                destination.m_BoolValues[d.m_Index] = source.m_BoolValues[s.m_Index];
+            CopyPartValue(a.m_BoolValues, a.m_BoolCount, s.m_Index, b.m_BoolValues, b.m_BoolCount, d.m_Index);
             break;
         case kIntPart:
-            if (s.m_Index < source.m_IntCount && d.m_Index < destination.m_IntCount)
-                destination.m_IntValues[d.m_Index] = source.m_IntValues[s.m_Index];
+            CopyPartValue(a.m_IntValues, a.m_IntCount, s.m_Index, b.m_IntValues, b.m_IntCount, d.m_Index);
             break;
         case kFloatPart:
-            if (s.m_Index < source.m_FloatCount && d.m_Index < destination.m_FloatCount)
-                destination.m_FloatValues[d.m_Index] = source.m_FloatValues[s.m_Index];
+            CopyPartValue(a.m_FloatValues, a.m_FloatCount, s.m_Index, b.m_FloatValues, b.m_FloatCount, d.m_Index);
             break;
         case kPositionPart:
-            if (s.m_Index < source.m_PositionCount && d.m_Index < destination.m_PositionCount)
-                destination.m_PositionValues[d.m_Index] = source.m_PositionValues[s.m_Index];
+            CopyPartValue(a.m_PositionValues, a.m_PositionCount, s.m_Index, b.m_PositionValues, b.m_PositionCount,
+                          d.m_Index);
             break;
         case kQuaternionPart:
-            if (s.m_Index < source.m_QuaternionCount && d.m_Index < destination.m_QuaternionCount)
-                destination.m_QuaternionValues[d.m_Index] = source.m_QuaternionValues[s.m_Index];
+            CopyPartValue(a.m_QuaternionValues, a.m_QuaternionCount, s.m_Index, b.m_QuaternionValues,
+                          b.m_QuaternionCount, d.m_Index);
             break;
         case kScalePart:
-            if (s.m_Index < source.m_ScaleCount && d.m_Index < destination.m_ScaleCount)
-                destination.m_ScaleValues[d.m_Index] = source.m_ScaleValues[s.m_Index];
+            CopyPartValue(a.m_ScaleValues, a.m_ScaleCount, s.m_Index, b.m_ScaleValues, b.m_ScaleCount, d.m_Index);
             break;
         default: break;
     }
