@@ -3,6 +3,7 @@
 
 #include "Platform/Managed/ManagedCollections.h"
 #include "Platform/Managed/ManagedGC.h"
+#include "Platform/Managed/ManagedReflection.h"
 
 namespace
 {
@@ -165,6 +166,34 @@ Ref<ManagedString> System::Type::get_FullName()
     return ManagedStringNewUTF8(name.data(), name.size());
 }
 
+Ref<System::Type> System::Type::get_BaseType()
+{
+    return static_cast<System::Type*>(ManagedClassGetSystemType(m_NativeClass ? m_NativeClass->m_Parent : nullptr));
+}
+
+Ref<System::Array<Ref<ManagedObject>>> System::Type::GetCustomAttributes(Ref<Type> attributeType, bool inherit)
+{
+    if (!attributeType)
+        ManagedRaiseFormat("System", "ArgumentNullException", "%s", "Value cannot be null.\nParameter name: attributeType");
+    dynamic_array<ManagedObject*> found(MemoryLabel::TempAlloc);
+    ManagedClassGetCustomAttributes(m_NativeClass, attributeType->m_NativeClass, inherit, found);
+    Ref<Array<Ref<ManagedObject>>> result = Array<Ref<ManagedObject>>::New(int64_t(found.size()));
+    for (uint64_t i = 0; i < found.size(); ++i)
+        (*result)[int64_t(i)] = found[i];
+    return result;
+}
+
+bool System::Type::IsDefined(Ref<Type> attributeType, bool inherit) { return GetCustomAttributes(attributeType, inherit)->get_Length() > 0; }
+
+Ref<ManagedObject> System::Type::InvokeMember(Ref<String> name, Reflection::BindingFlags flags, Ref<Object>, Ref<Object> target,
+                                              Ref<Array<Ref<Object>>> arguments)
+{
+    if (!name)
+        ManagedRaiseFormat("System", "ArgumentNullException", "%s", "Value cannot be null.\nParameter name: name");
+    return ManagedInvokeMember(m_NativeClass, ManagedStringToCpp(name.Get()).c_str(), static_cast<int32_t>(flags), target.Get(),
+                               arguments.Get());
+}
+
 namespace
 {
 using namespace System;
@@ -173,8 +202,14 @@ using namespace System;
     ManagedClassRegistration<Type, Parent> s_##Type##Registration(kManagedCorlibImageName, nameSpace, name, nullptr);
 
 ManagedClassRegistration<System::Type> s_TypeRegistration(kManagedCorlibImageName, "System", "Type", [](ManagedClassBuilder<System::Type>& c) {
-    c.Method("get_FullName", &System::Type::get_FullName);
+    c.Method("get_FullName", &System::Type::get_FullName)
+        .Method("get_BaseType", &System::Type::get_BaseType)
+        .Method("GetCustomAttributes", &System::Type::GetCustomAttributes)
+        .Method("IsDefined", &System::Type::IsDefined)
+        .Method("InvokeMember", &System::Type::InvokeMember);
 });
+ManagedEnumRegistration<Reflection::BindingFlags> s_BindingFlagsRegistration(kManagedCorlibImageName, "System.Reflection",
+                                                                             "BindingFlags");
 ManagedClassRegistration<Exception> s_ExceptionRegistration(kManagedCorlibImageName, "System", "Exception", [](ManagedClassBuilder<Exception>& c) {
     c.Serializable()
         .Field("_message", &Exception::m_Message, kManagedFieldPrivate)
@@ -196,6 +231,8 @@ VELTO_CORLIB_EXCEPTION(ArithmeticException, SystemException, "System", "Arithmet
 VELTO_CORLIB_EXCEPTION(OverflowException, ArithmeticException, "System", "OverflowException")
 VELTO_CORLIB_EXCEPTION(OutOfMemoryException, SystemException, "System", "OutOfMemoryException")
 VELTO_CORLIB_EXCEPTION(MissingMethodException, SystemException, "System", "MissingMethodException")
+ManagedClassRegistration<Reflection::TargetException, SystemException> s_TargetExceptionRegistration(
+    kManagedCorlibImageName, "System.Reflection", "TargetException", nullptr);
 ManagedClassRegistration<Security::SecurityException, SystemException> s_SecurityExceptionRegistration(
     kManagedCorlibImageName, "System.Security", "SecurityException", nullptr);
 ManagedClassRegistration<Collections::Generic::KeyNotFoundException, SystemException> s_KeyNotFoundRegistration(
@@ -256,8 +293,22 @@ ManagedClassRegistration<Collections::Hashtable> s_HashtableRegistration(
     });
 ManagedValueTypeRegistration<DateTime> s_DateTimeRegistration(kManagedCorlibImageName, "System", "DateTime",
                                                                [](ManagedClassBuilder<DateTime>& c) {
-                                                                   c.Field("_ticks", &DateTime::_ticks, kManagedFieldPrivate)
-                                                                       .Method("get_Ticks", &DateTime::get_Ticks);
+                                                                   c.Field("_dateData", &DateTime::_dateData, kManagedFieldPrivate)
+                                                                       .Method("get_Ticks", &DateTime::get_Ticks)
+                                                                       .Method("get_Kind", &DateTime::get_Kind)
+                                                                       .Method("get_Now", &DateTime::get_Now)
+                                                                       .Method("get_UtcNow", &DateTime::get_UtcNow)
+                                                                       .Method("ToUniversalTime", &DateTime::ToUniversalTime)
+                                                                       .Method("ToLocalTime", &DateTime::ToLocalTime)
+                                                                       .Method("AddTicks", &DateTime::AddTicks)
+                                                                       .Method("op_Subtraction", &DateTime::op_Subtraction);
+                                                               });
+ManagedEnumRegistration<DateTimeKind> s_DateTimeKindRegistration(kManagedCorlibImageName, "System", "DateTimeKind");
+ManagedValueTypeRegistration<TimeSpan> s_TimeSpanRegistration(kManagedCorlibImageName, "System", "TimeSpan",
+                                                               [](ManagedClassBuilder<TimeSpan>& c) {
+                                                                   c.Field("_ticks", &TimeSpan::_ticks, kManagedFieldPrivate)
+                                                                       .Method("get_Ticks", &TimeSpan::get_Ticks)
+                                                                       .Method("get_TotalMilliseconds", &TimeSpan::get_TotalMilliseconds);
                                                                });
 #undef VELTO_CORLIB_EXCEPTION
 }

@@ -7,12 +7,26 @@ namespace System
 {
 typedef ManagedObject Object;
 typedef ManagedString String;
+template<typename T>
+struct Array;
+namespace Reflection
+{
+enum class BindingFlags : int32_t;
+}
 
 // System.Type: the reflection object of one class.
 struct Type : ManagedObject
 {
     ManagedClass* m_NativeClass;
     Ref<String> get_FullName();
+    Ref<Type> get_BaseType();
+    // The attributes of attributeType (or derived) declared on the type, and with inherit on
+    // its bases too; ManagedReflection.h.
+    Ref<Array<Ref<Object>>> GetCustomAttributes(Ref<Type> attributeType, bool inherit);
+    bool IsDefined(Ref<Type> attributeType, bool inherit);
+    // Methods only (binding flags with InvokeMethod); the binder is not used.
+    Ref<Object> InvokeMember(Ref<String> name, Reflection::BindingFlags flags, Ref<Object> binder, Ref<Object> target,
+                             Ref<Array<Ref<Object>>> arguments);
 };
 
 struct Exception : ManagedObject
@@ -38,6 +52,11 @@ struct OverflowException : ArithmeticException {};
 struct OutOfMemoryException : SystemException {};
 struct MissingMethodException : SystemException {};
 
+namespace Reflection
+{
+struct TargetException : SystemException {};
+}
+
 namespace Security
 {
 struct SecurityException : SystemException {};
@@ -62,11 +81,47 @@ struct IDictionary
 };
 }
 
-// System.DateTime: 100-nanosecond ticks since 0001-01-01.
-struct DateTime
+enum class DateTimeKind : int32_t
+{
+    Unspecified = 0,
+    Utc = 1,
+    Local = 2,
+};
+
+// System.TimeSpan: a signed count of 100-nanosecond ticks.
+struct TimeSpan
 {
     int64_t _ticks;
     int64_t get_Ticks() const { return _ticks; }
+    double get_TotalMilliseconds() const { return double(_ticks) / 10000.0; }
+};
+
+// System.DateTime: 100-nanosecond ticks since 0001-01-01 in the low 62 bits, the kind in the top
+// two. Local times convert through the C library's time zone (TZ, /etc/localtime).
+struct DateTime
+{
+    uint64_t _dateData;
+
+    static constexpr int64_t kTicksPerMillisecond = 10000;
+    static constexpr int64_t kTicksPerSecond = 10000000;
+    static constexpr int64_t kUnixEpochTicks = 621355968000000000;
+    static constexpr int64_t kMaxTicks = 3155378975999999999;
+
+    // Ticks outside 0 .. kMaxTicks raise System.ArgumentOutOfRangeException.
+    static DateTime FromTicks(int64_t ticks, DateTimeKind kind);
+    // Calendar fields out of range raise System.ArgumentOutOfRangeException.
+    static DateTime FromCalendar(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                                 int32_t second, int32_t millisecond, DateTimeKind kind);
+    static DateTime get_Now();
+    static DateTime get_UtcNow();
+
+    int64_t get_Ticks() const { return int64_t(_dateData & ((uint64_t(1) << 62) - 1)); }
+    DateTimeKind get_Kind() const { return DateTimeKind(_dateData >> 62); }
+    // Unspecified counts as local, as a local clock reading would.
+    DateTime ToUniversalTime() const;
+    DateTime ToLocalTime() const;
+    DateTime AddTicks(int64_t ticks) const;
+    static TimeSpan op_Subtraction(DateTime a, DateTime b) { return TimeSpan{a.get_Ticks() - b.get_Ticks()}; }
 };
 
 struct IDisposable

@@ -14,6 +14,7 @@
 #include "Platform/Managed/ManagedMetadata.h"
 #include "Platform/Managed/ManagedObjects.h"
 #include "Platform/Managed/ManagedRef.h"
+#include "Platform/Managed/ManagedReflection.h"
 #include "Platform/Managed/ManagedRegistration.h"
 #include "Platform/Managed/ManagedStackFrame.h"
 #include "Platform/Managed/ManagedUTF.h"
