@@ -13,8 +13,9 @@ PACKAGES=(
     libpng-dev libjpeg62-turbo-dev
     # Sound decoding; sox and oggenc make the test sounds at build time.
     libvorbis-dev libogg-dev sox vorbis-tools
-    # 2D physics.
-    libbox2d-dev
+    # 2D physics; libtess2 (no header package: Runtime/Foundation/Geometry/Tesselator.h) for
+    # sprite outlines and polygon colliders.
+    libbox2d-dev libtess2-tulip-5.4
     # Dynamic fonts: FreeType, and the installed fonts the built-in font and the lookups use.
     libfreetype-dev fonts-dejavu-core
     # Peers the benchmarks measure the engine beside.
