@@ -25,8 +25,7 @@ bool PlayerPrefsSetFloat(const char* key, float value)
 
 bool PlayerPrefsSetString(const char* key, const std::string& value)
 {
-    ShellUserDefaults::Standard().SetString(PlayerPrefsKey(key), value);
-    return true;
+    return ShellUserDefaults::Standard().SetString(PlayerPrefsKey(key), value);
 }
 
 int32_t PlayerPrefsGetInt(const char* key, int32_t defaultValue)

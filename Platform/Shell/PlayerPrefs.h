@@ -1,6 +1,7 @@
 // Player preferences over the user defaults: every "@" of a key is read as "_", so keys that
 // differ only there name one entry. A value of another type than asked for, or a missing key,
-// gives the caller's default. The setters do not save; PlayerPrefsSave writes the file.
+// gives the caller's default. The setters do not save; PlayerPrefsSave writes the file when a
+// value changed. A string holding a zero byte is refused (false, with a warning).
 #pragma once
 
 #include <cstdint>

@@ -5,10 +5,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <thread>
 
 #include "Platform/Shell/PlatformServices.h"
 #include "Platform/Shell/PlayerPrefs.h"
@@ -118,26 +122,145 @@ TEST_F(PreferencesTest, SavedValuesKeepTheirTypesAcrossAReadOfTheFile)
     EXPECT_EQ("line\none\ttab\\", PlayerPrefsGetString("name\twith\ntabs\\"));
 }
 
-TEST_F(PreferencesTest, MalformedLinesOfTheFileAreSkippedAndTheRestRead)
+std::string ReadFile(const std::string& path)
 {
-    std::filesystem::create_directories(std::filesystem::path(m_Path).parent_path());
-    FILE* file = std::fopen(m_Path.c_str(), "wb");
-    ASSERT_NE(nullptr, file);
-    std::fputs("q\tgood\t5\nq\tbad\tfive\nx\tkind\t1\nno tabs\ns\tescape\t\\q\nf\tratio\t0x1p-1\n", file);
-    std::fclose(file);
-    ShellUserDefaults::Standard().SetPath(m_Path);
-    EXPECT_EQ(5, PlayerPrefsGetInt("good", 0));
-    EXPECT_FLOAT_EQ(0.5f, PlayerPrefsGetFloat("ratio", 0.0f));
-    for (const char* key : {"bad", "kind", "escape"})
-        EXPECT_FALSE(PlayerPrefsHasKey(key)) << key;
+    std::string bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb"))
+    {
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+            bytes.append(buffer, got);
+        std::fclose(file);
+    }
+    return bytes;
 }
 
-TEST_F(PreferencesTest, AnUnwritableFileReportsFailureAndKeepsTheValues)
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+// Windows line ends are line ends; lines that are not entries (a bad number, an unknown type, a
+// bad escape, a zero byte, a note) stay in the file as they were, and nothing is written while no
+// value changed.
+TEST_F(PreferencesTest, LinesThatCannotBeReadAreKeptAndTheFileIsWrittenOnlyOnAChange)
+{
+    const std::string bad = std::string("q\tbad\tfive\r\nx\tkind\t1\r\ns\tescape\t\\q\nno tabs at all\r\n") +
+                            std::string("s\tzero\tbefore\0after\r\n", 21) + "\r\n";
+    const std::string file = "q\tgood\t5\r\n" + bad + "f\tratio\t0x1.99999ap-4\r\ns\tname\tgolf\r\nd\ttiny\t0x1p-1074";
+    WriteFile(m_Path, file);
+    ShellUserDefaults::Standard().SetPath(m_Path);
+    EXPECT_EQ(5, PlayerPrefsGetInt("good", 0));
+    EXPECT_EQ(0.1f, PlayerPrefsGetFloat("ratio", 0.0f));
+    EXPECT_EQ("golf", PlayerPrefsGetString("name"));
+    EXPECT_EQ(0x1p-1074, ShellUserDefaults::Standard().ValueForKey("tiny")->number);
+    for (const char* key : {"bad", "kind", "escape", "zero"})
+        EXPECT_FALSE(PlayerPrefsHasKey(key)) << key;
+
+    // Setting what is stored already is no change.
+    PlayerPrefsSetInt("good", 5);
+    SetPrefString("name", "golf");
+    EXPECT_TRUE(PlayerPrefsSave());
+    EXPECT_EQ(file, ReadFile(m_Path));
+
+    PlayerPrefsSetInt("good", 6);
+    ASSERT_TRUE(PlayerPrefsSave());
+    const std::string written = ReadFile(m_Path);
+    EXPECT_NE(std::string::npos, written.find(bad)) << written;
+    ShellUserDefaults::Standard().SetPath(m_Path);
+    EXPECT_EQ(6, PlayerPrefsGetInt("good", 0));
+    EXPECT_EQ(0.1f, PlayerPrefsGetFloat("ratio", 0.0f));
+    EXPECT_EQ(0x1p-1074, ShellUserDefaults::Standard().ValueForKey("tiny")->number);
+    PlayerPrefsDeleteKey("name");
+    ASSERT_TRUE(PlayerPrefsSave());
+    EXPECT_EQ("q\tgood\t6\nf\tratio\t0x1.99999ap-4\nd\ttiny\t0x0.0000000000001p-1022\n" + bad, ReadFile(m_Path));
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(std::filesystem::path(m_Path).parent_path()),
+                               std::filesystem::directory_iterator()))
+        << "no temporary file left";
+}
+
+TEST_F(PreferencesTest, NumbersComeBackWithTheirExactBits)
+{
+    const double doubles[] = {0.1, -0.0, 0x1p-1074, 1.7976931348623157e308, -3.5, INFINITY, -INFINITY};
+    const float floats[] = {0.1f, -0.0f, 0x1p-149f, 3.4028235e38f, 1.0f / 3.0f};
+    for (size_t i = 0; i < std::size(doubles); ++i)
+        ShellUserDefaults::Standard().SetDouble("d" + std::to_string(i), doubles[i]);
+    for (size_t i = 0; i < std::size(floats); ++i)
+        PlayerPrefsSetFloat(("f" + std::to_string(i)).c_str(), floats[i]);
+    PlayerPrefsSetInt("low", INT32_MIN);
+    ShellUserDefaults::Standard().SetInteger("wide", INT64_MIN);
+    ASSERT_TRUE(PlayerPrefsSave());
+    ShellUserDefaults::Standard().SetPath(m_Path);
+    for (size_t i = 0; i < std::size(doubles); ++i)
+    {
+        const ShellDefaultsValue* value = ShellUserDefaults::Standard().ValueForKey("d" + std::to_string(i));
+        ASSERT_NE(nullptr, value) << i;
+        EXPECT_EQ(0, std::memcmp(&doubles[i], &value->number, sizeof(double))) << doubles[i];
+    }
+    for (size_t i = 0; i < std::size(floats); ++i)
+    {
+        const float read = PlayerPrefsGetFloat(("f" + std::to_string(i)).c_str(), 1.0f);
+        EXPECT_EQ(0, std::memcmp(&floats[i], &read, sizeof(float))) << floats[i];
+    }
+    EXPECT_EQ(INT32_MIN, PlayerPrefsGetInt("low", 0));
+    EXPECT_EQ(INT64_MIN, ShellUserDefaults::Standard().ValueForKey("wide")->integer);
+}
+
+TEST_F(PreferencesTest, AStringWithAZeroByteIsRefusedAndTheStoredValueKept)
+{
+    PlayerPrefsSetString("name", "before");
+    EXPECT_FALSE(PlayerPrefsSetString("name", std::string("a\0b", 3)));
+    EXPECT_EQ("before", PlayerPrefsGetString("name"));
+    EXPECT_TRUE(PlayerPrefsSetString("name", "line\rend\r"));
+    ASSERT_TRUE(PlayerPrefsSave());
+    ShellUserDefaults::Standard().SetPath(m_Path);
+    EXPECT_EQ("line\rend\r", PlayerPrefsGetString("name"));
+}
+
+// Each saves through a temporary file of its own: neither ever fails, and the file is whole.
+TEST_F(PreferencesTest, TwoStoresSavingOneFileAtOnceNeverFail)
+{
+    ShellUserDefaults first, second;
+    first.SetPath(m_Path);
+    second.SetPath(m_Path);
+    std::atomic<int> failures{0};
+    auto save = [&](ShellUserDefaults& defaults, const char* key) {
+        for (int i = 0; i < 200; ++i)
+        {
+            defaults.SetInteger(key, i);
+            if (!defaults.Synchronize())
+                ++failures;
+        }
+    };
+    std::thread a(save, std::ref(first), "first");
+    std::thread b(save, std::ref(second), "second");
+    a.join();
+    b.join();
+    EXPECT_EQ(0, failures.load());
+    std::map<std::string, ShellDefaultsValue> values;
+    const std::string text = ReadFile(m_Path);
+    EXPECT_EQ(0, ShellUserDefaults::ParseText(text.data(), text.size(), values)) << text;
+    EXPECT_EQ(1u, values.size()) << text;
+    EXPECT_EQ(199, values.begin()->second.integer);
+}
+
+TEST_F(PreferencesTest, AnUnwritableOrUnreadableFileReportsFailureAndKeepsTheValues)
 {
     ShellUserDefaults::Standard().SetPath("/proc/velto-cannot-write/player.prefs");
     PlayerPrefsSetInt("kept", 1);
     EXPECT_FALSE(PlayerPrefsSave());
     EXPECT_EQ(1, PlayerPrefsGetInt("kept", 0));
+    // What cannot be read is not written over.
+    std::filesystem::create_directories(m_Path);
+    ShellUserDefaults::Standard().SetPath(m_Path);
+    PlayerPrefsSetInt("kept", 1);
+    EXPECT_FALSE(PlayerPrefsSave());
+    EXPECT_TRUE(std::filesystem::is_directory(m_Path));
 }
 
 TEST(ShellDeviceTest, ModelsGiveTheirGenerationAndDensity)

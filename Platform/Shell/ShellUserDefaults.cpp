@@ -1,10 +1,12 @@
 #include "Platform/Shell/ShellUserDefaults.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cinttypes>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,33 +30,62 @@ std::string Escape(const std::string& text)
             out += "\\t";
         else if (c == '\n')
             out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
         else
             out += c;
     }
     return out;
 }
 
-bool Unescape(const char* begin, const char* end, std::string& out)
+bool Unescape(std::string_view text, std::string& out)
 {
     out.clear();
-    for (const char* p = begin; p < end; ++p)
+    for (size_t i = 0; i < text.size(); ++i)
     {
-        if (*p != '\\')
+        if (text[i] != '\\')
         {
-            out += *p;
+            out += text[i];
             continue;
         }
-        if (++p == end)
+        if (++i == text.size())
             return false;
-        if (*p == '\\')
+        if (text[i] == '\\')
             out += '\\';
-        else if (*p == 't')
+        else if (text[i] == 't')
             out += '\t';
-        else if (*p == 'n')
+        else if (text[i] == 'n')
             out += '\n';
+        else if (text[i] == 'r')
+            out += '\r';
         else
             return false;
     }
+    return true;
+}
+
+// Decimal or hexadecimal ("0x1.8p+3", as written), "inf" and "nan"; the whole text, no blanks.
+// Independent of the C locale, and subnormal values read as they are.
+template <class Number>
+bool ParseFloating(std::string_view text, Number& value)
+{
+    const bool negative = !text.empty() && text[0] == '-';
+    std::string_view digits = negative ? text.substr(1) : text;
+    std::chars_format format = std::chars_format::general;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+    {
+        digits.remove_prefix(2);
+        format = std::chars_format::hex;
+        if (digits[0] == '-')
+            return false;
+    }
+    else
+        digits = text;
+    Number parsed = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed, format);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        return false;
+    value = format == std::chars_format::hex && negative ? -parsed : parsed;
     return true;
 }
 
@@ -67,19 +98,71 @@ bool ParseValue(char type, const std::string& text, ShellDefaultsValue& value)
         value.text = text;
         return true;
     }
-    if (text.empty())
-        return false;
-    char* stop = nullptr;
-    errno = 0;
     if (type == 'q')
-        value.integer = std::strtoll(text.c_str(), &stop, 10);
-    else if (type == 'f' || type == 'd')
-        value.number = type == 'f' ? double(std::strtof(text.c_str(), &stop)) : std::strtod(text.c_str(), &stop);
-    else
-        return false;
-    return errno == 0 && *stop == '\0';
+    {
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value.integer);
+        return !text.empty() && error == std::errc() && end == text.data() + text.size();
+    }
+    if (type == 'f')
+    {
+        float number = 0.0f;
+        if (!ParseFloating(text, number))
+            return false;
+        value.number = number;
+        return true;
+    }
+    if (type == 'd')
+        return ParseFloating(text, value.number);
+    return false;
+}
+
+std::string FormatFloating(double value)
+{
+    char buffer[64];
+    char* at = buffer;
+    if (std::isfinite(value))
+    {
+        if (std::signbit(value))
+            *at++ = '-';
+        *at++ = '0';
+        *at++ = 'x';
+        value = std::fabs(value);
+    }
+    const auto written = std::to_chars(at, buffer + sizeof(buffer), value, std::chars_format::hex);
+    return std::string(buffer, written.ptr);
+}
+
+bool HoldsZeroByte(const std::string& text)
+{
+    return text.find('\0') != std::string::npos;
+}
+
+bool WriteWhole(int file, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size())
+    {
+        const ssize_t wrote = write(file, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += size_t(wrote);
+    }
+    return true;
 }
 } // namespace
+
+bool SameDefaultsValue(const ShellDefaultsValue& a, const ShellDefaultsValue& b)
+{
+    if (a.type != b.type)
+        return false;
+    if (a.type == 'q')
+        return a.integer == b.integer;
+    if (a.type == 'f' || a.type == 'd')
+        return std::memcmp(&a.number, &b.number, sizeof(double)) == 0;
+    return a.text == b.text;
+}
 
 std::string ShellGetConfigurationPath()
 {
@@ -121,7 +204,10 @@ void ShellUserDefaults::SetPath(const std::string& path)
     m_Path = path;
     m_PathSet = true;
     m_Loaded = false;
+    m_Changed = false;
+    m_ReadError.clear();
     m_Values.clear();
+    m_Kept.clear();
 }
 
 void ShellUserDefaults::EnsureLoaded()
@@ -130,21 +216,54 @@ void ShellUserDefaults::EnsureLoaded()
         return;
     m_Loaded = true;
     m_Values.clear();
+    m_Kept.clear();
+    m_ReadError.clear();
     const std::string path = GetPath();
     if (path.empty())
         return;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return;
-    std::string bytes;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        bytes.append(buffer, got);
-    std::fclose(file);
-    const int skipped = ParseText(bytes.data(), bytes.size(), m_Values);
-    if (skipped > 0)
-        WarningString(FormatString("Preferences file '%s': %d malformed entries skipped", path.c_str(), skipped));
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+    {
+        if (errno != ENOENT)
+            m_ReadError = std::strerror(errno);
+    }
+    else
+    {
+        struct stat status;
+        std::string bytes;
+        if (fstat(file, &status) == 0 && S_ISDIR(status.st_mode))
+            m_ReadError = "it is a folder";
+        else
+        {
+            char buffer[4096];
+            for (;;)
+            {
+                const ssize_t got = read(file, buffer, sizeof(buffer));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0)
+                    m_ReadError = std::strerror(errno);
+                if (got <= 0)
+                    break;
+                bytes.append(buffer, size_t(got));
+            }
+        }
+        close(file);
+        if (m_ReadError.empty())
+        {
+            const int kept = ParseText(bytes.data(), bytes.size(), m_Values, &m_Kept);
+            if (kept > 0)
+                WarningString(FormatString("Preferences file '%s': %d line%s could not be read; kept in the file as %s",
+                                           path.c_str(), kept, kept == 1 ? "" : "s", kept == 1 ? "it is" : "they are"));
+        }
+    }
+    if (!m_ReadError.empty())
+    {
+        // Nothing of it is known, so it is not written over either.
+        WarningString(FormatString("Preferences file '%s' could not be read: %s", path.c_str(), m_ReadError.c_str()));
+        m_Values.clear();
+        m_Kept.clear();
+    }
 }
 
 const ShellDefaultsValue* ShellUserDefaults::ValueForKey(const std::string& key)
@@ -154,99 +273,154 @@ const ShellDefaultsValue* ShellUserDefaults::ValueForKey(const std::string& key)
     return found == m_Values.end() ? nullptr : &found->second;
 }
 
-void ShellUserDefaults::SetInteger(const std::string& key, int64_t value)
+void ShellUserDefaults::Store(const std::string& key, const ShellDefaultsValue& value)
 {
     EnsureLoaded();
-    ShellDefaultsValue& entry = m_Values[key] = ShellDefaultsValue();
+    auto found = m_Values.find(key);
+    if (found != m_Values.end() && SameDefaultsValue(found->second, value))
+        return;
+    m_Values[key] = value;
+    m_Changed = true;
+}
+
+void ShellUserDefaults::SetInteger(const std::string& key, int64_t value)
+{
+    ShellDefaultsValue entry;
     entry.type = 'q';
     entry.integer = value;
+    if (!HoldsZeroByte(key))
+        Store(key, entry);
 }
 
 void ShellUserDefaults::SetFloat(const std::string& key, float value)
 {
-    EnsureLoaded();
-    ShellDefaultsValue& entry = m_Values[key] = ShellDefaultsValue();
+    ShellDefaultsValue entry;
     entry.type = 'f';
     entry.number = value;
+    if (!HoldsZeroByte(key))
+        Store(key, entry);
 }
 
 void ShellUserDefaults::SetDouble(const std::string& key, double value)
 {
-    EnsureLoaded();
-    ShellDefaultsValue& entry = m_Values[key] = ShellDefaultsValue();
+    ShellDefaultsValue entry;
     entry.type = 'd';
     entry.number = value;
+    if (!HoldsZeroByte(key))
+        Store(key, entry);
 }
 
-void ShellUserDefaults::SetString(const std::string& key, const std::string& value)
+bool ShellUserDefaults::SetString(const std::string& key, const std::string& value)
 {
-    EnsureLoaded();
-    ShellDefaultsValue& entry = m_Values[key] = ShellDefaultsValue();
+    if (HoldsZeroByte(key) || HoldsZeroByte(value))
+    {
+        WarningString(FormatString("Preference '%s' not set: its %s holds a zero byte", key.c_str(),
+                                   HoldsZeroByte(key) ? "key" : "value"));
+        return false;
+    }
+    ShellDefaultsValue entry;
     entry.type = 's';
     entry.text = value;
+    Store(key, entry);
+    return true;
 }
 
 void ShellUserDefaults::RemoveObject(const std::string& key)
 {
     EnsureLoaded();
-    m_Values.erase(key);
+    if (m_Values.erase(key) > 0)
+        m_Changed = true;
 }
 
 bool ShellUserDefaults::Synchronize()
 {
     EnsureLoaded();
+    if (!m_Changed)
+        return true;
     const std::string path = GetPath();
     if (path.empty())
+    {
+        ErrorString("Preferences could not be written: neither XDG_CONFIG_HOME nor HOME names a folder");
         return false;
+    }
+    if (!m_ReadError.empty())
+    {
+        ErrorString(FormatString("Preferences could not be written to '%s': the file could not be read (%s), so it "
+                                 "is left as it is",
+                                 path.c_str(), m_ReadError.c_str()));
+        return false;
+    }
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !CreateDirectoryRecursive(path.substr(0, slash).c_str()))
+    {
+        ErrorString(FormatString("Preferences could not be written to '%s': its folder cannot be made: %s",
+                                 path.c_str(), std::strerror(errno)));
         return false;
-    const std::string text = WriteText(m_Values);
-    const std::string temporary = path + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr)
+    }
+    // A name of its own, so two players saving at once never write into one temporary file.
+    std::string temporary = path + ".XXXXXX";
+    const int file = mkstemp(temporary.data());
+    if (file < 0)
     {
         ErrorString(FormatString("Preferences could not be written to '%s': %s", path.c_str(), std::strerror(errno)));
         return false;
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    // The old file stays whole until the new one is complete.
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0)
+    struct stat status;
+    const mode_t mode = stat(path.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0600;
+    bool done = WriteWhole(file, WriteText(m_Values, m_Kept)) && fchmod(file, mode) == 0 && fsync(file) == 0;
+    int error = done ? 0 : errno;
+    if (close(file) != 0 && done)
     {
-        ErrorString(FormatString("Preferences could not be written to '%s'", path.c_str()));
+        done = false;
+        error = errno;
+    }
+    // The old file stays whole until the new one is complete.
+    if (done && std::rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        done = false;
+        error = errno;
+    }
+    if (!done)
+    {
         unlink(temporary.c_str());
+        ErrorString(FormatString("Preferences could not be written to '%s': %s", path.c_str(), std::strerror(error)));
         return false;
     }
+    m_Changed = false;
     return true;
 }
 
-int ShellUserDefaults::ParseText(const char* text, size_t length, std::map<std::string, ShellDefaultsValue>& out)
+int ShellUserDefaults::ParseText(const char* text, size_t length, std::map<std::string, ShellDefaultsValue>& out,
+                                 std::vector<std::string>* kept)
 {
-    int skipped = 0;
+    int unread = 0;
     ForEachTextLine(std::string_view(text, length), [&](std::string_view whole) {
-        if (whole.empty())
-            return;
-        const char* line = whole.data();
-        const char* lineEnd = line + whole.size();
-        const char* firstTab = static_cast<const char*>(memchr(line, '\t', whole.size()));
-        const char* secondTab =
-            firstTab ? static_cast<const char*>(memchr(firstTab + 1, '\t', size_t(lineEnd - firstTab - 1))) : nullptr;
+        std::string_view line = whole;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const size_t firstTab = line.find('\t');
+        const size_t secondTab = firstTab == std::string_view::npos ? firstTab : line.find('\t', firstTab + 1);
         std::string key, value;
         ShellDefaultsValue parsed;
-        if (firstTab == line + 1 && secondTab && Unescape(firstTab + 1, secondTab, key) &&
-            Unescape(secondTab + 1, lineEnd, value) && ParseValue(line[0], value, parsed))
+        if (firstTab == 1 && secondTab != std::string_view::npos && line.find('\0') == std::string_view::npos &&
+            Unescape(line.substr(2, secondTab - 2), key) && Unescape(line.substr(secondTab + 1), value) &&
+            ParseValue(line[0], value, parsed))
+        {
             out[key] = parsed;
-        else
-            ++skipped;
+            return;
+        }
+        if (kept)
+            kept->emplace_back(whole);
+        if (!line.empty())
+            ++unread;
     });
-    return skipped;
+    return unread;
 }
 
-std::string ShellUserDefaults::WriteText(const std::map<std::string, ShellDefaultsValue>& values)
+std::string ShellUserDefaults::WriteText(const std::map<std::string, ShellDefaultsValue>& values,
+                                         const std::vector<std::string>& kept)
 {
     std::string text;
-    char number[64];
     for (const auto& entry : values)
     {
         const ShellDefaultsValue& value = entry.second;
@@ -255,13 +429,16 @@ std::string ShellUserDefaults::WriteText(const std::map<std::string, ShellDefaul
         text += Escape(entry.first);
         text += '\t';
         if (value.type == 'q')
-            std::snprintf(number, sizeof(number), "%" PRId64, value.integer);
+            text += std::to_string(value.integer);
         else if (value.type == 'f' || value.type == 'd')
-            std::snprintf(number, sizeof(number), "%a", value.number);
-        if (value.type == 's')
-            text += Escape(value.text);
+            text += FormatFloating(value.number);
         else
-            text += number;
+            text += Escape(value.text);
+        text += '\n';
+    }
+    for (const std::string& line : kept)
+    {
+        text += line;
         text += '\n';
     }
     return text;

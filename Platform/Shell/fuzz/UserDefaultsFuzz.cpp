@@ -1,10 +1,11 @@
 // The preferences file: whatever it holds, what is read must write back to a text that reads
-// back to the same entries.
+// back to the same entries, with every line that was not an entry kept as it was.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Platform/Shell/ShellUserDefaults.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
@@ -13,10 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     GuardedBuffer buffer(data, size, GuardedBuffer::kGuardEnd);
     std::map<std::string, ShellDefaultsValue> values;
-    ShellUserDefaults::ParseText(reinterpret_cast<const char*>(buffer.Data()), size, values);
-    const std::string text = ShellUserDefaults::WriteText(values);
+    std::vector<std::string> kept;
+    const int unread = ShellUserDefaults::ParseText(reinterpret_cast<const char*>(buffer.Data()), size, values, &kept);
+    const std::string text = ShellUserDefaults::WriteText(values, kept);
     std::map<std::string, ShellDefaultsValue> again;
-    VELTO_FUZZ_CHECK(ShellUserDefaults::ParseText(text.data(), text.size(), again) == 0, "written text is malformed");
+    std::vector<std::string> keptAgain;
+    VELTO_FUZZ_CHECK(ShellUserDefaults::ParseText(text.data(), text.size(), again, &keptAgain) == unread,
+                     "written entries do not read back");
+    VELTO_FUZZ_CHECK(keptAgain == kept, "a kept line changed");
     VELTO_FUZZ_CHECK(again.size() == values.size(), "entries lost on the way back");
     for (const auto& entry : values)
     {
