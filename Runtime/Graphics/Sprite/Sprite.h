@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Serialize/MathTransfers.h"
 
+class Polygon2D;
 class Texture2D;
 
 // pos and uv sit together so renderers copy vertices straight into device buffers.
@@ -73,6 +74,12 @@ public:
     Vector4f GetInnerUV() const;
     // Margins of the rect outside the texture rect, in pixels: left, bottom, right, top.
     Vector4f GetPadding() const;
+
+    // Fills out with the outline paths of the opaque pixels (alpha above tolerance) of the
+    // sprite's rectangle, in sprite-local units around the pivot; a negative extrude takes the
+    // sprite's own. out is left as it was without texture, with a rectangle outside the texture
+    // or with pixels that cannot be read (logged).
+    void GenerateOutline(int tolerance, bool holes, Polygon2D& out, int extrude, float detail) const;
 
     const Rectf& GetRect() const { return m_Rect; }
     const Vector2f& GetOffset() const { return m_Offset; }
