@@ -1,5 +1,9 @@
 #include "Platform/Shell/InputScript.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -148,6 +152,14 @@ bool InputScript::Parse(const char* text, size_t size, std::string& error)
     error.clear();
     std::vector<InputScriptEvent> events;
     size_t pos = 0;
+    // Editors may begin a UTF-8 file with a byte-order mark; a UTF-16 file is not text to us.
+    if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
+        pos = 3;
+    else if (size >= 2 && (std::memcmp(text, "\xFF\xFE", 2) == 0 || std::memcmp(text, "\xFE\xFF", 2) == 0))
+    {
+        error = "line 1: the file is UTF-16; save it as UTF-8";
+        return false;
+    }
     int lineNumber = 0;
     while (pos < size)
     {
@@ -196,28 +208,45 @@ bool InputScript::Parse(const char* text, size_t size, std::string& error)
 bool InputScript::LoadFromFile(const std::string& path, std::string& error)
 {
     m_Events.clear();
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
     {
-        error = "cannot open '" + path + "'";
+        error = "cannot open '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    struct stat status;
+    if (fstat(file, &status) == 0 && S_ISDIR(status.st_mode))
+    {
+        close(file);
+        error = "'" + path + "' is a folder, not a script";
         return false;
     }
     std::string data;
     char buffer[4096];
-    size_t n;
     // A script beyond this size cannot hold valid lines within the event limit.
     const size_t limit = size_t(kMaxEvents) * (kMaxLineLength + 1);
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+    for (;;)
     {
-        data.append(buffer, n);
+        const ssize_t got = read(file, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            error = "'" + path + "' cannot be read: " + std::strerror(errno);
+            close(file);
+            return false;
+        }
+        if (got == 0)
+            break;
+        data.append(buffer, size_t(got));
         if (data.size() > limit)
         {
-            std::fclose(file);
-            error = "'" + path + "' is too large";
+            close(file);
+            error = "'" + path + "' is too large (more than " + std::to_string(limit) + " bytes)";
             return false;
         }
     }
-    std::fclose(file);
+    close(file);
     return Parse(data.data(), data.size(), error);
 }
 

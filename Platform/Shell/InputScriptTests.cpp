@@ -86,8 +86,12 @@ TEST(InputScript, RefusesBadLinesWithTheirNumber)
     EXPECT_EQ(error, "line 1: holds a zero byte");
     EXPECT_FALSE(ParseText(script, "0 tilt " + std::string(300, '1') + " 0 0\n", error));
     EXPECT_EQ(error, "line 1: too long");
+    EXPECT_FALSE(ParseText(script, "\xFF\xFE" "0\0 \0t\0", error));
+    EXPECT_EQ(error, "line 1: the file is UTF-16; save it as UTF-8");
     EXPECT_FALSE(script.LoadFromFile("/nonexistent/input.txt", error));
-    EXPECT_EQ(error, "cannot open '/nonexistent/input.txt'");
+    EXPECT_EQ(error, "cannot open '/nonexistent/input.txt': No such file or directory");
+    EXPECT_FALSE(script.LoadFromFile("/tmp", error));
+    EXPECT_EQ(error, "'/tmp' is a folder, not a script");
 }
 
 TEST(InputScript, LoadsAFile)
@@ -95,7 +99,8 @@ TEST(InputScript, LoadsAFile)
     const std::string path = testing::TempDir() + "input-script-test.txt";
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    std::fputs("0 touch 1 began 5 6\n4 touch 1 ended 5 6", f);
+    // A byte-order mark is skipped.
+    std::fputs("\xEF\xBB\xBF" "0 touch 1 began 5 6\n4 touch 1 ended 5 6", f);
     std::fclose(f);
     InputScript script;
     std::string error;
