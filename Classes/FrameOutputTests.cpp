@@ -38,8 +38,7 @@ void DrawRedCorner()
 TEST(FrameOutputTest, TheWindowAndTheWrittenFrameShowAStepAfterCameraRendering)
 {
     GLESTestDevice gles(16, 16);
-    if (!gles)
-        GTEST_SKIP() << "no headless EGL context";
+    VELTO_REQUIRE_GL(gles, "no headless EGL context");
     char pattern[] = "/tmp/velto-frames-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
     const std::string folder = pattern;

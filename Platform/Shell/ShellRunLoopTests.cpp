@@ -11,6 +11,7 @@
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellViews.h"
+#include "Runtime/Foundation/Utilities/GraphicsTestRequirement.h"
 
 namespace
 {
@@ -231,11 +232,13 @@ TEST(ShellViewTest, SubviewsMoveBetweenParentsComeToTheFrontAndSnapshotsMayBeRef
     EXPECT_EQ(nullptr, first->SnapshotView());
 }
 
+// The run under xvfb-run opens the window; the run without a display skips.
 TEST(ShellSDLBackendTest, OpensAWindowWhenADisplayIsPresent)
 {
+    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display";
     std::unique_ptr<ShellBackend> backend = CreateSDLBackend();
-    if (!backend)
-        GTEST_SKIP() << "no display can be opened";
+    VELTO_REQUIRE_GL(backend, "no window can be opened on this display");
     ShellWindow window(ShellRect{0, 0, 160, 240});
     ASSERT_TRUE(backend->OpenWindow(window, "Velto test"));
     EXPECT_TRUE(backend->HasNativeWindow());

@@ -26,8 +26,7 @@ std::string CoverageProgram()
 TEST(FontGLESTest, TheGlyphTextureHoldsTheCoverageOfItsGlyphs)
 {
     GLESTestDevice gles(256, 256);
-    if (!gles)
-        GTEST_SKIP() << "no headless OpenGL ES context";
+    VELTO_REQUIRE_GL(gles, "no headless OpenGL ES context");
     Font* font = MakeDynamicFont(48);
     font->SetCharacterPadding(2);
     font->Awake(kDefaultAwake);

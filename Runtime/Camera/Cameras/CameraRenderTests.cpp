@@ -74,8 +74,7 @@ class CameraRenderGLES : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!m_Gles)
-            GTEST_SKIP() << "no headless EGL context";
+        VELTO_REQUIRE_GL(m_Gles, "no headless EGL context");
         // The test device is made directly: without the GLSL program factory the clear and copy
         // shaders get no programs and their quads draw nothing.
         RegisterGLESDevice();

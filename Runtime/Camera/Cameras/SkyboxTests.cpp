@@ -145,8 +145,7 @@ class SkyboxGLES : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!m_Gles)
-            GTEST_SKIP() << "no headless EGL context";
+        VELTO_REQUIRE_GL(m_Gles, "no headless EGL context");
         RegisterGLESDevice();
         InitShaderRuntime();
         // Declarations cached for an earlier test's device may sit at this device's address.

@@ -173,8 +173,7 @@ protected:
     void SetUp() override
     {
         m_GLES = SharedDevice();
-        if (m_GLES == nullptr)
-            GTEST_SKIP() << "no headless EGL context";
+        VELTO_REQUIRE_GL(m_GLES != nullptr, "no headless EGL context");
         m_Previous = GetUncheckedGfxDevice();
         SetRealGfxDevice(&m_GLES->Device());
         SetGfxDevice(&m_GLES->Device());

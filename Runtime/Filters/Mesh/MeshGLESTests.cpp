@@ -37,8 +37,7 @@ void DrawMesh(GfxDeviceGLES& device, Mesh& mesh, GlslGpuProgramGLES* program, co
 TEST(MeshGLES, DrawnMeshReadsBackItsTriangles)
 {
     GLESTestDevice gles(32, 32);
-    if (!gles)
-        GTEST_SKIP() << "no headless EGL context";
+    VELTO_REQUIRE_GL(gles, "no headless EGL context");
     GpuProgramCreationOutput output;
     std::unique_ptr<GlslGpuProgramGLES> program(
         static_cast<GlslGpuProgramGLES*>(CreateGlslGpuProgramGLES(kWhiteProgram, output)));

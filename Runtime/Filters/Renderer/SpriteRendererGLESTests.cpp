@@ -26,8 +26,7 @@ class SpriteRendererGLES : public RendererFixture
 TEST_F(SpriteRendererGLES, SpritesDrawnThroughTheRendererReadBack)
 {
     GLESTestDevice gles(32, 32);
-    if (!gles)
-        GTEST_SKIP() << "no headless EGL context";
+    VELTO_REQUIRE_GL(gles, "no headless EGL context");
     GpuProgramCreationOutput output;
     std::unique_ptr<GlslGpuProgramGLES> program(
         static_cast<GlslGpuProgramGLES*>(CreateGlslGpuProgramGLES(kTintProgram, output)));

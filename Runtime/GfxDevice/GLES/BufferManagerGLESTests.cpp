@@ -13,8 +13,7 @@ protected:
     BufferManagerGLESTest() : gles(16, 16) {}
     void SetUp() override
     {
-        if (!gles)
-            GTEST_SKIP() << "no headless EGL context";
+        VELTO_REQUIRE_GL(gles, "no headless EGL context");
         manager().ReleaseAll();
     }
     void TearDown() override

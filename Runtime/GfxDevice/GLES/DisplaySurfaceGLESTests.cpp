@@ -62,8 +62,7 @@ protected:
     HeadlessDisplayTest() : gles(16, 16), drawable(40, 30) {}
     void SetUp() override
     {
-        if (!gles)
-            GTEST_SKIP() << "no headless EGL context";
+        VELTO_REQUIRE_GL(gles, "no headless EGL context");
         drawable.keepLastFrame = true;
         display.context = gles.Context();
         display.drawable = &drawable;
@@ -127,20 +126,18 @@ TEST_F(HeadlessDisplayTest, MultisampledTargetIsResolvedBeforePresent)
     EXPECT_EQ(display.msaaFramebuffer, 0u);
 }
 
-// Runs under xvfb-run from CTest; skipped when no display can be opened.
+// Runs under xvfb-run from CTest; the run without a display skips it. Given a display, a window
+// and its context must open.
 TEST(DisplaySurfaceGLESTest, WindowedDisplayPresentsThroughTheWindow)
 {
     if (!getenv("DISPLAY"))
         GTEST_SKIP() << "no display";
     EAGLDrawable* window = EAGLDrawable::CreateWindowed("velto gles test", 64, 48);
-    if (!window)
-        GTEST_SKIP() << "no window could be opened";
+    VELTO_REQUIRE_GL(window, "no window could be opened");
     EAGLContext* context = EAGLContext::CreateForDrawable(kEAGLRenderingAPIOpenGLES3, window);
     if (!context)
-    {
         delete window;
-        GTEST_SKIP() << "no OpenGL ES context for the window";
-    }
+    VELTO_REQUIRE_GL(context, "no OpenGL ES context for the window");
     GfxDeviceGLES* device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(2));
     ASSERT_NE(device, nullptr);
     GfxDevice* previous = GetUncheckedRealGfxDevice();

@@ -270,8 +270,7 @@ std::vector<FixedFunctionKeyGLES> CombinerCoverageKeys()
 void CompileEveryKey(int api)
 {
     GLESTestDevice gles(16, 16, api);
-    if (!gles)
-        GTEST_SKIP() << "no OpenGL ES context";
+    VELTO_REQUIRE_GL(gles, "no OpenGL ES context");
     GlLayerGLES& gl = gles.GL();
     size_t passes = 0;
     std::vector<FixedFunctionKeyGLES> keys = BuiltinMaterialKeys(passes);
@@ -332,8 +331,7 @@ TEST(FixedFunctionGLES, EveryBuiltinMaterialKeyCompilesAndLinksOnES2)
 TEST(FixedFunctionGLES, AnUnknownOperationStillCompilesAndASeenKeyCostsNoGLCall)
 {
     GLESTestDevice gles(16, 16, 3);
-    if (!gles)
-        GTEST_SKIP() << "no OpenGL ES context";
+    VELTO_REQUIRE_GL(gles, "no OpenGL ES context");
     GlLayerGLES& gl = gles.GL();
     ClearFixedFunctionCaches(gl);
     FixedFunctionStateGLES s;
@@ -355,8 +353,7 @@ namespace
 TEST(FixedFunctionGLES, AFailedKeyIsCachedAsNoneAndNotRetried)
 {
     GLESTestDevice gles(16, 16, 3);
-    if (!gles)
-        GTEST_SKIP() << "no OpenGL ES context";
+    VELTO_REQUIRE_GL(gles, "no OpenGL ES context");
     GlLayerGLES& gl = gles.GL();
     ClearFixedFunctionCaches(gl);
     // A GLSL version the driver refuses makes both texts fail to compile.
@@ -393,8 +390,7 @@ protected:
     FixedFunctionDrawTest() : gles(64, 64, 3) {}
     void SetUp() override
     {
-        if (!gles)
-            GTEST_SKIP() << "no OpenGL ES context";
+        VELTO_REQUIRE_GL(gles, "no OpenGL ES context");
         ClearFixedFunctionCaches(gles.GL());
         quad = std::make_unique<TexturedQuad>(gles.Device());
         bindings.Init();

@@ -2,7 +2,7 @@
 // draw and read pixels back. Header only.
 //
 //   GLESTestDevice gles(64, 64);          // context + device (GLSL programs registered)
-//   if (!gles) GTEST_SKIP();
+//   VELTO_REQUIRE_GL(gles, "no headless EGL context");   // fails unless VELTO_ALLOW_NO_GL=1
 //   gles->BeginFrame(); ... gles.ReadPixel(x, y)
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/GLContext/GLContext.h"
+#include "Runtime/Foundation/Utilities/GraphicsTestRequirement.h"
 #include "Runtime/GfxDevice/GLES/GLESDevice.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

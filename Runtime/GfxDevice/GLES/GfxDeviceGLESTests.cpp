@@ -26,8 +26,7 @@ protected:
     GLESDeviceTest() : gles(64, 64) {}
     void SetUp() override
     {
-        if (!gles)
-            GTEST_SKIP() << "no headless EGL context";
+        VELTO_REQUIRE_GL(gles, "no headless EGL context");
     }
     GLESTestDevice gles;
 };
@@ -269,8 +268,7 @@ TEST(GLESDeviceStartTest, StartPrintsDriverTextAndNoExtensionsTurnsQueriesOff)
     TestConsoleCapture console;
     {
         GLESTestDevice gles(16, 16, 3, false);
-        if (!gles)
-            GTEST_SKIP() << "no headless EGL context";
+        VELTO_REQUIRE_GL(gles, "no headless EGL context");
         EXPECT_TRUE(console.Contains("Renderer: "));
         EXPECT_TRUE(console.Contains("Vendor:   "));
         EXPECT_TRUE(console.Contains("Version:  OpenGL ES 3"));
@@ -294,8 +292,7 @@ TEST(GLESDeviceStartTest, ES2ContextGivesLevel1AndVersion20)
 {
     TestConsoleCapture console;
     GLESTestDevice gles(16, 16, 2, false);
-    if (!gles)
-        GTEST_SKIP() << "no headless EGL context";
+    VELTO_REQUIRE_GL(gles, "no headless EGL context");
     EXPECT_EQ(gles->GetRenderer(), kGfxRendererOpenGLES20);
     EXPECT_EQ(gles.GL().GetVersion(), 20);
     EXPECT_TRUE(console.Contains("OPENGL LOG: Creating OpenGL ES 2.0 graphics device"));

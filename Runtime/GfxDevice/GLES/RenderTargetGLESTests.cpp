@@ -17,8 +17,7 @@ protected:
     RenderTargetGLESTest() : gles(32, 32) {}
     void SetUp() override
     {
-        if (!gles)
-            GTEST_SKIP() << "no headless EGL context";
+        VELTO_REQUIRE_GL(gles, "no headless EGL context");
     }
     RenderTargetDesc Target(RenderSurfaceBase* color, RenderSurfaceBase* depth)
     {

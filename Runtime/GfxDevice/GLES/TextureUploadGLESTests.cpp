@@ -15,8 +15,7 @@ protected:
     TextureGLESTest() : gles(32, 32) {}
     void SetUp() override
     {
-        if (!gles)
-            GTEST_SKIP() << "no headless EGL context";
+        VELTO_REQUIRE_GL(gles, "no headless EGL context");
     }
     int CountCalls(const std::vector<const char*>& calls, const char* name)
     {

@@ -12,8 +12,7 @@ namespace
 TEST(GraphicsHelperGLESTest, PartialViewportClearsOnlyItsRectangleWithTheFlagsPass)
 {
     GLESTestDevice gles(64, 64);
-    if (!gles)
-        GTEST_SKIP() << "no headless OpenGL ES context";
+    VELTO_REQUIRE_GL(gles, "no headless OpenGL ES context");
     // The test device is made directly; without the GLSL program factory the clear shader's
     // passes get no programs and the device draws nothing.
     RegisterGLESDevice();

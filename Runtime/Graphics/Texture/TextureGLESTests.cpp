@@ -10,8 +10,7 @@ namespace
 TEST(TextureGLESTest, UploadedTextureDrawnReadsBackItsTexels)
 {
     GLESTestDevice gles(64, 64);
-    if (!gles)
-        GTEST_SKIP() << "no headless OpenGL ES context";
+    VELTO_REQUIRE_GL(gles, "no headless OpenGL ES context");
     TexturedQuad quad(gles.Device());
     ASSERT_TRUE(quad.program->IsSupported());
 

@@ -44,15 +44,10 @@ const std::map<std::string, uint32_t>& Expected()
 
 void DrawEveryBuiltinShader(int api)
 {
-    // Built shaders keep the states and programs of the device they were built on; CTest runs
-    // each level in a process of its own.
-    static int s_LevelDrawn = 0;
-    if (s_LevelDrawn != 0 && s_LevelDrawn != api)
-        GTEST_SKIP() << "another level was drawn in this process";
-    s_LevelDrawn = api;
+    // Built shaders keep the states and programs of the device they were built on: the shared
+    // error shader is released at the end, so the other level builds its own on its device.
     GLESTestDevice gles(32, 32, api);
-    if (!gles)
-        GTEST_SKIP() << "no headless EGL context";
+    VELTO_REQUIRE_GL(gles, "no headless EGL context");
     RegisterGLESDevice();
     InitShaderRuntime();
     GetGlobalShaderState().keywordWordCount = 2;
@@ -128,6 +123,9 @@ void DrawEveryBuiltinShader(int api)
     device.DeleteTexture(s_White);
     SetDefaultTextureIDProvider(nullptr);
     SetDefaultTextureProvider(nullptr);
+    Shader* errorShader = Shader::GetErrorShader();
+    Shader::ReleaseDefault();
+    DeleteObject(errorShader);
 }
 } // namespace
 
