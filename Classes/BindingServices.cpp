@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Classes/EngineBridge.h"
 #include "Classes/MotionSensors.h"
 #include "Classes/ScreenManager.h"
 #include "Classes/TouchTable.h"
@@ -71,6 +72,15 @@ BindingResolution ToBinding(const ScreenResolution& resolution)
     return out;
 }
 
+bool LocalNotification(int index, std::map<std::string, std::string>& notification)
+{
+    const std::vector<ShellDictionary>& all = EngineGetLocalNotifications();
+    if (index < 0 || index >= int(all.size()))
+        return false;
+    notification = all[index];
+    return true;
+}
+
 int Resolutions(BindingResolution* resolutions, int capacity)
 {
     const std::vector<ScreenResolution> all = GetScreenManager().GetResolutions();
@@ -126,4 +136,7 @@ void InstallBindingServices()
     services.setShowCursor = [](bool show) { GetScreenManager().SetShowCursor(show); };
     services.isCursorLocked = [] { return GetScreenManager().IsCursorLocked(); };
     services.setCursorLocked = [](bool locked) { GetScreenManager().SetCursorLocked(locked); };
+
+    services.getLocalNotificationCount = [] { return int(EngineGetLocalNotifications().size()); };
+    services.getLocalNotification = &LocalNotification;
 }

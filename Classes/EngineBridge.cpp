@@ -13,6 +13,7 @@
 #include "Platform/Shell/PlayerPrefs.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Bindings/CoreBindingsModule.h"
+#include "Runtime/Bindings/ScreenBindings.h"
 #include "Runtime/Camera/Cameras/Skybox.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
@@ -168,6 +169,7 @@ void EngineInitWithoutGraphics(const char* bundlePath)
         FailStartup("engine intialization failed");
     InstallScreenAndOrientationServices();
     InstallBindingServices();
+    UpdateScriptDisplayList();
     InstallPlayerFrameServices();
     ReportEmptyPlayerSlots();
 }
@@ -370,6 +372,8 @@ void EngineOnLocalNotification(const ShellDictionary& notification)
 {
     g_LocalNotifications.push_back(notification);
 }
+
+const std::vector<ShellDictionary>& EngineGetLocalNotifications() { return g_LocalNotifications; }
 
 void EngineOnRemoteNotification(const ShellDictionary& notification)
 {

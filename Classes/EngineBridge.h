@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 #include "Platform/Shell/ShellNotifications.h"
 
@@ -66,6 +67,7 @@ void EngineSetJoystickAxis(int joystick, int axis, float value);
 
 // Notifications of the platform, kept for scripts.
 void EngineOnLocalNotification(const ShellDictionary& notification);
+const std::vector<ShellDictionary>& EngineGetLocalNotifications();
 void EngineOnRemoteNotification(const ShellDictionary& notification);
 void EngineOnDeviceToken(const std::string& token);
 void EngineOnRemoteRegistrationFailed(const std::string& error);

@@ -17,15 +17,6 @@ namespace
 // Grouped by the part of the script API that builds the class; several lines for an entry that
 // is in the table more than once.
 const char* const kAllowedStartLogLines[] = {
-    // Preferences, screen, displays, resources and asset bundles.
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.Resolution",
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.Display",
-    "Unable to find method RecreateDisplayList in [VeltoEngine.dll]VeltoEngine.Display",
-    "Unable to find method FireDisplaysUpdated in [VeltoEngine.dll]VeltoEngine.Display",
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.AssetBundleRequest",
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.ResourceRequest",
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.AssetBundleCreateRequest",
-
     // Application and behaviours.
     "Unable to find type [VeltoEngine.dll]VeltoEngine.AssemblyIsEditorAssembly",
     "Unable to find method CallLogCallback in [VeltoEngine.dll]VeltoEngine.Application",

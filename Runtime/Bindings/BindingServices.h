@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector2.h"
@@ -91,6 +93,11 @@ struct BindingServices
     void (*setShowCursor)(bool show) = nullptr;
     bool (*isCursorLocked)() = nullptr;
     void (*setCursorLocked)(bool locked) = nullptr;
+
+    // Local notifications the application received, in arrival order: a copy of one ("alertBody"
+    // is its alert text; the other entries its user information), false past the end.
+    int (*getLocalNotificationCount)() = nullptr;
+    bool (*getLocalNotification)(int index, std::map<std::string, std::string>& notification) = nullptr;
 };
 
 // The one table; the shell fills it at start-up (Classes/BindingServices.cpp), tests fill their own.

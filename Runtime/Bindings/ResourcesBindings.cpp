@@ -1,0 +1,122 @@
+// Script API bindings of VeltoEngine.Resources, AssetBundle, AssetBundleCreateRequest,
+// AsyncOperation, TextAsset, LayerMask and Hash128. The player reads no asset bundles yet: a
+// bundle wrapper has no native object, so its calls raise the checked accessor's error.
+#include "Runtime/Bindings/ResourcesBindings.h"
+
+#include <cstdio>
+#include <string>
+
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Player/Loading/ResourceManager.h"
+
+namespace
+{
+ScriptingObjectPtr Load(ManagedStringArg path, ScriptingObjectPtr systemType)
+{
+    return ResourcesLoad(path.AsString().c_str(), systemType);
+}
+
+// What a bundle holds is read by the bundle code; until it exists no wrapper reaches here alive.
+ScriptingObjectPtr GetMainAsset(ScriptingObjectPtr self)
+{
+    ScriptingObjectToNative<Object>(self);
+    return nullptr;
+}
+ScriptingObjectPtr LoadAssetInternal(ScriptingObjectPtr self, ManagedStringArg, ScriptingObjectPtr)
+{
+    ScriptingObjectToNative<Object>(self);
+    return nullptr;
+}
+ScriptingArrayPtr LoadAssetWithSubAssetsInternal(ScriptingObjectPtr self, ManagedStringArg, ScriptingObjectPtr)
+{
+    ScriptingObjectToNative<Object>(self);
+    return MakeScriptingObjectArray(nullptr, 0, GetBuiltinScriptingClass("Object"));
+}
+void Unload(ScriptingObjectPtr self, ScriptingBool) { ScriptingObjectToNative<Object>(self); }
+
+AssetBundleCreateOperation* CreateOperationOf(ScriptingObjectPtr self)
+{
+    return self ? *reinterpret_cast<AssetBundleCreateOperation**>(reinterpret_cast<char*>(self) + kManagedObjectHeaderSize)
+                : nullptr;
+}
+
+ScriptingObjectPtr GetAssetBundle(ScriptingObjectPtr self)
+{
+    AssetBundleCreateOperation* operation = CreateOperationOf(self);
+    if (!operation || operation->GetBundleInstanceID() == 0)
+        return nullptr;
+    return InstanceIDToScriptingObject(operation->GetBundleInstanceID());
+}
+
+void DisableCompatibilityChecks(ScriptingObjectPtr self)
+{
+    if (AssetBundleCreateOperation* operation = CreateOperationOf(self))
+        operation->SetCompatibilityChecks(false);
+}
+
+// Gives back the wrapper's reference; the field is cleared so the finaliser cannot release twice.
+void InternalDestroy(ScriptingObjectPtr self)
+{
+    AsyncOperation& operation = ScriptingHandleToNative<AsyncOperation>(self);
+    *reinterpret_cast<AsyncOperation**>(reinterpret_cast<char*>(self) + kManagedObjectHeaderSize) = nullptr;
+    operation.Release();
+}
+
+ScriptingStringPtr GetText(ScriptingObjectPtr self)
+{
+    // Read as a NUL-terminated text: a zero byte ends it.
+    return ScriptingStringNew(ScriptingObjectToNative<TextAsset>(self).GetScriptText().c_str());
+}
+
+ScriptingArrayPtr GetBytes(ScriptingObjectPtr self)
+{
+    const EngineString& bytes = ScriptingObjectToNative<TextAsset>(self).GetScriptText();
+    return MakeScriptingValueArray(bytes.data(), bytes.size(), 1, GetScriptingClassFromImage(GetCorlibImage(), "System", "Byte"));
+}
+
+ScriptingStringPtr LayerToName(int32_t layer)
+{
+    if (layer < 0 || layer > 31)
+    {
+        ErrorString("Layer index out of bounds");
+        return ScriptingStringNew("");
+    }
+    TagManager* tags = GetTagManagerPtr();
+    return ScriptingStringNew(tags ? tags->LayerToString(layer).c_str() : "");
+}
+
+int32_t NameToLayer(ManagedStringArg name)
+{
+    TagManager* tags = GetTagManagerPtr();
+    if (name.IsNull() || !tags)
+        return -1;
+    return tags->StringToLayer(name.AsString());
+}
+
+ScriptingStringPtr Hash128ToText(const Hash128& hash) { return ScriptingStringNew(Hash16ToHexString(hash.Bytes()).c_str()); }
+}
+
+void RegisterBindings_Resources()
+{
+    const InternalCallEntry kCalls[] = {
+        VELTO_INTERNAL_CALL("VeltoEngine.Resources::Load", &Load),
+        VELTO_INTERNAL_CALL("VeltoEngine.AssetBundle::get_mainAsset", &GetMainAsset),
+        VELTO_INTERNAL_CALL("VeltoEngine.AssetBundle::LoadAsset_Internal", &LoadAssetInternal),
+        VELTO_INTERNAL_CALL("VeltoEngine.AssetBundle::LoadAssetWithSubAssets_Internal", &LoadAssetWithSubAssetsInternal),
+        VELTO_INTERNAL_CALL("VeltoEngine.AssetBundle::Unload", &Unload),
+        VELTO_INTERNAL_CALL("VeltoEngine.AssetBundleCreateRequest::get_assetBundle", &GetAssetBundle),
+        VELTO_INTERNAL_CALL("VeltoEngine.AssetBundleCreateRequest::DisableCompatibilityChecks", &DisableCompatibilityChecks),
+        VELTO_INTERNAL_CALL("VeltoEngine.AsyncOperation::InternalDestroy", &InternalDestroy),
+        VELTO_INTERNAL_CALL("VeltoEngine.TextAsset::get_text", &GetText),
+        VELTO_INTERNAL_CALL("VeltoEngine.TextAsset::get_bytes", &GetBytes),
+        VELTO_INTERNAL_CALL("VeltoEngine.LayerMask::LayerToName", &LayerToName),
+        VELTO_INTERNAL_CALL("VeltoEngine.LayerMask::NameToLayer", &NameToLayer),
+        VELTO_INTERNAL_CALL("VeltoEngine.Hash128::ToString", &Hash128ToText),
+    };
+    RegisterInternalCallList(kCalls);
+}

@@ -1,0 +1,189 @@
+#include "ScriptApi/Resources/Resources.h"
+
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Bindings/ResourcesBindings.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Player/Loading/ResourceManager.h"
+
+using namespace ScriptApiTesting;
+namespace Script = VeltoEngine;
+
+namespace
+{
+Ref<ManagedString> Text(const char* text) { return ManagedStringNew(text); }
+std::string Cpp(Ref<ManagedString> text) { return ManagedStringToCpp(text.Get()).c_str(); }
+template<typename T>
+Ref<System::Type> TypeOf() { return static_cast<System::Type*>(ManagedClassGetSystemType(ManagedClassOf<T>())); }
+
+class ResourcesTest : public ScriptApiTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptApiTest::SetUp();
+        m_Resources = Object::Produce<ResourceManager>();
+        SetManagerPtrByIndex(kResourceManagerSlot, m_Resources);
+        m_Tags = Object::Produce<TagManager>();
+        m_Tags->RegisterDefaultTagsAndLayers();
+        m_Tags->RegisterLayer(8, "Ball");
+        SetManagerPtrByIndex(kTagManagerSlot, m_Tags);
+    }
+    void TearDown() override
+    {
+        SetManagerPtrByIndex(kResourceManagerSlot, nullptr);
+        SetManagerPtrByIndex(kTagManagerSlot, nullptr);
+        DeleteObject(m_Resources);
+        DeleteObject(m_Tags);
+        for (Object* object : m_Assets)
+            DeleteObject(object);
+        ScriptApiTest::TearDown();
+    }
+    TextAsset& MakeText(const EngineString& bytes)
+    {
+        TextAsset* asset = Object::Produce<TextAsset>();
+        asset->SetScriptText(bytes);
+        m_Assets.push_back(asset);
+        return *asset;
+    }
+    static Ref<Script::TextAsset> WrapperOf(TextAsset& asset)
+    {
+        return static_cast<Script::TextAsset*>(GetScriptingObject(&asset));
+    }
+
+    ResourceManager* m_Resources = nullptr;
+    TagManager* m_Tags = nullptr;
+    std::vector<Object*> m_Assets;
+};
+
+TEST_F(ResourcesTest, LoadFoldsCapitalsAndFindsComponentsOfStoredGameObjects)
+{
+    TextAsset& notes = MakeText("par 4");
+    GameObject& ball = MakeGameObject("Ball");
+    m_Resources->AddResource("course/notes", &notes);
+    m_Resources->AddResource("course/ball", &ball);
+
+    Ref<Script::Object> upper = Script::Resources::Load(Text("Course/NOTES"), TypeOf<Script::TextAsset>());
+    Ref<Script::Object> lower = Script::Resources::Load(Text("course/notes"));
+    ASSERT_TRUE(upper);
+    EXPECT_EQ(upper.Get(), lower.Get());
+    EXPECT_EQ(upper->m_CachedPtr, &notes);
+
+    Ref<Script::Object> transform = Script::Resources::Load(Text("course/ball"), TypeOf<Script::Transform>());
+    ASSERT_TRUE(transform);
+    EXPECT_EQ(transform->m_CachedPtr, &ball.GetTransform());
+    // Another type with no such component, or a path with no entry: null without a message.
+    EXPECT_FALSE(Script::Resources::Load(Text("course/notes"), TypeOf<Script::Transform>()));
+    EXPECT_FALSE(Script::Resources::Load(Text("course/none")));
+    EXPECT_EQ(ScriptExceptionOf([] { Script::Resources::Load(Text("course/notes"), nullptr); }),
+              "System.NullReferenceException: (null)");
+
+    // A resource request loads its path and type the same way.
+    Ref<Script::ResourceRequest> request = ManagedNew<Script::ResourceRequest>();
+    request->m_Path = Text("COURSE/NOTES");
+    request->m_Type = TypeOf<Script::TextAsset>();
+    EXPECT_EQ(request->get_asset().Get(), upper.Get());
+}
+
+TEST_F(ResourcesTest, TextStopsAtTheFirstZeroByteWhileBytesHoldEverything)
+{
+    TextAsset& asset = MakeText(EngineString("tee\0green", 9));
+    Ref<Script::TextAsset> wrapper = WrapperOf(asset);
+    EXPECT_EQ(Cpp(wrapper->get_text()), "tee");
+    EXPECT_EQ(Cpp(wrapper->ToString()), "tee");
+    Ref<System::Array<uint8_t>> bytes = wrapper->get_bytes();
+    ASSERT_EQ(bytes->get_Length(), 9);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes->Elements()), 9), std::string("tee\0green", 9));
+    EXPECT_EQ(WrapperOf(MakeText(""))->get_bytes()->get_Length(), 0);
+
+    Ref<Script::TextAsset> gone = ManagedNew<Script::TextAsset>();
+    EXPECT_EQ(ScriptExceptionOf([&] { gone->get_text(); }), "System.NullReferenceException: ");
+}
+
+TEST_F(ResourcesTest, LayerNamesAndMasks)
+{
+    auto names = [](std::initializer_list<const char*> list) {
+        Ref<System::Array<Ref<ManagedString>>> array = System::Array<Ref<ManagedString>>::New(int64_t(list.size()));
+        int i = 0;
+        for (const char* name : list)
+            (*array)[i++] = name ? Text(name) : nullptr;
+        return array;
+    };
+    EXPECT_EQ(Script::LayerMask::GetMask(names({"Default"})), 0);
+    EXPECT_EQ(Script::LayerMask::GetMask(names({"NoSuchLayer"})), int32_t(0x80000000u));
+    EXPECT_EQ(Script::LayerMask::GetMask(names({"Ball", "Default", "Water"})), (1 << 8) | (1 << 4));
+    EXPECT_EQ(Script::LayerMask::GetMask(names({})), 0);
+    EXPECT_EQ(ScriptExceptionClassOf([] { Script::LayerMask::GetMask(nullptr); }), "System.NullReferenceException");
+    EXPECT_EQ(Script::LayerMask::NameToLayer(nullptr), -1);
+    EXPECT_EQ(Script::LayerMask::NameToLayer(Text("ball")), -1);
+    EXPECT_EQ(Cpp(Script::LayerMask::LayerToName(8)), "Ball");
+    EXPECT_EQ(Cpp(Script::LayerMask::LayerToName(31)), "");
+    for (int32_t layer : {32, -1})
+    {
+        TestConsoleCapture console;
+        EXPECT_EQ(Cpp(Script::LayerMask::LayerToName(layer)), "");
+        EXPECT_EQ(console.CountContaining("Layer index out of bounds"), 1) << layer;
+    }
+}
+
+TEST_F(ResourcesTest, HashTextIsTheBytesInMemoryOrder)
+{
+    Script::Hash128 hash(1, 0, 0, 0);
+    EXPECT_EQ(Cpp(hash.ToString()), "01000000" + std::string(24, '0'));
+    Script::Hash128 words(0x04030201u, 0, 0, 0xa0b0c0d0u);
+    EXPECT_EQ(Cpp(words.ToString()), "01020304" + std::string(16, '0') + "d0c0b0a0");
+}
+
+TEST_F(ResourcesTest, BundleCreationRequestsAndOperationRelease)
+{
+    GameObject& holder = MakeGameObject("Holder");
+    AssetBundleCreateOperation* operation = new AssetBundleCreateOperation();
+    Ref<Script::AssetBundleCreateRequest> request = ManagedNew<Script::AssetBundleCreateRequest>();
+    request->m_Ptr = operation;
+    // No bundle yet (identifier 0), then the object under the stored identifier.
+    EXPECT_FALSE(request->get_assetBundle());
+    operation->SetBundleInstanceID(holder.GetInstanceID());
+    EXPECT_EQ(static_cast<ManagedObject*>(request->get_assetBundle().Get()), GetScriptingObject(&holder));
+    request->DisableCompatibilityChecks();
+    EXPECT_FALSE(operation->GetCompatibilityChecks());
+
+    // The release call gives back the wrapper's one reference and then finds nothing to release.
+    static ManagedInternalCall<void (*)(ManagedObject*)> s_InternalDestroy("VeltoEngine.AsyncOperation::InternalDestroy()");
+    operation->Retain();
+    s_InternalDestroy(request.Get());
+    EXPECT_EQ(operation->GetRefCount(), 1);
+    EXPECT_EQ(request->m_Ptr, nullptr);
+    EXPECT_EQ(ScriptExceptionOf([&] { s_InternalDestroy(request.Get()); }), "System.NullReferenceException: GetRef");
+    EXPECT_FALSE(request->get_assetBundle());
+    operation->Release();
+}
+
+TEST_F(ResourcesTest, BundleLoadsCheckTheirArgumentsAndAGoneBundleRaises)
+{
+    Ref<Script::AssetBundle> bundle = ManagedNew<Script::AssetBundle>();
+    EXPECT_EQ(ScriptExceptionClassOf([&] { bundle->LoadAsset(nullptr, TypeOf<Script::Object>()); }),
+              "System.NullReferenceException");
+    EXPECT_EQ(ScriptExceptionClassOf([&] { bundle->LoadAsset(Text(""), TypeOf<Script::Object>()); }),
+              "System.ArgumentException");
+    EXPECT_EQ(ScriptExceptionClassOf([&] { bundle->LoadAsset(Text("ball"), nullptr); }), "System.NullReferenceException");
+    EXPECT_EQ(ScriptExceptionOf([&] { bundle->LoadAsset(Text("ball"), TypeOf<Script::Object>()); }),
+              "System.NullReferenceException: ");
+    EXPECT_EQ(ScriptExceptionOf([&] { bundle->get_mainAsset(); }), "System.NullReferenceException: ");
+    EXPECT_EQ(ScriptExceptionOf([&] { bundle->Unload(true); }), "System.NullReferenceException: ");
+}
+
+TEST(ResourcesCallsTest, EveryCallIsRegistered)
+{
+    ExpectInternalCallsOfClass("Resources", {"Load"});
+    ExpectInternalCallsOfClass("AssetBundle", {"get_mainAsset", "LoadAsset_Internal", "LoadAssetWithSubAssets_Internal", "Unload"});
+    ExpectInternalCallsOfClass("AssetBundleCreateRequest", {"get_assetBundle", "DisableCompatibilityChecks"});
+    ExpectInternalCallsOfClass("AsyncOperation", {"InternalDestroy"});
+    ExpectInternalCallsOfClass("TextAsset", {"get_text", "get_bytes"});
+    ExpectInternalCallsOfClass("LayerMask", {"LayerToName", "NameToLayer"});
+    ExpectInternalCallsOfClass("Hash128", {"ToString"});
+}
+}
