@@ -9,4 +9,5 @@ void RegisterClass_Collider2D();
 void RegisterClass_BoxCollider2D();
 void RegisterClass_CircleCollider2D();
 void RegisterClass_EdgeCollider2D();
+void RegisterClass_PolygonCollider2D();
 void RegisterModule_Physics2D();

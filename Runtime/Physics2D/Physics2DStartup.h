@@ -19,7 +19,8 @@ inline void LinkPhysics2DClasses()
     KeepRegistrationsLinked({&RegisterClass_Physics2DSettings, &RegisterClass_PhysicsMaterial2D,
                              &RegisterClass_Rigidbody2D, &RegisterClass_Collider2D,
                              &RegisterClass_BoxCollider2D, &RegisterClass_CircleCollider2D,
-                             &RegisterClass_EdgeCollider2D, &RegisterClass_TimeManager,
+                             &RegisterClass_EdgeCollider2D, &RegisterClass_PolygonCollider2D,
+                             &RegisterClass_TimeManager,
                              &RegisterModule_Physics2D});
 }
 

@@ -23,6 +23,7 @@
 #include "Runtime/Physics2D/Physics2DStartup.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -35,6 +36,7 @@ protected:
         // letting it reach a null object.
         for (int classID : {Physics2DSettings::kClassID, PhysicsMaterial2D::kClassID, Rigidbody2D::kClassID,
                             BoxCollider2D::kClassID, CircleCollider2D::kClassID, EdgeCollider2D::kClassID,
+                            PolygonCollider2D::kClassID,
                             TimeManager::kClassID})
         {
             const ClassInfo* info = Object::GetClassInfo(classID);
