@@ -1,5 +1,6 @@
 # Checks of the library graph, run once every library is defined: no cycle between the engine's
-# libraries, and the scripting runtime (velto_mono) in the link closure of no library below it.
+# libraries, and neither the scripting runtime (velto_mono) nor the managed runtime under it
+# (velto_managed) in the link closure of a library below them.
 
 # The render stack and the foundations under it; the scripting runtime sits above them all.
 set(VELTO_BELOW_MONO
@@ -78,9 +79,11 @@ function(velto_check_link_graph)
       message(FATAL_ERROR "VELTO_BELOW_MONO names ${library}, which is no library")
     endif()
     get_property(closure GLOBAL PROPERTY VELTO_CLOSURE_${library})
-    if("velto_mono" IN_LIST closure)
-      message(FATAL_ERROR "${library} links velto_mono; the render stack and the foundations "
-                          "must not depend on the scripting runtime")
-    endif()
+    foreach(runtime velto_mono velto_managed)
+      if(runtime IN_LIST closure)
+        message(FATAL_ERROR "${library} links ${runtime}; the render stack and the foundations "
+                            "must not depend on the scripting runtime")
+      endif()
+    endforeach()
   endforeach()
 endfunction()

@@ -2,7 +2,7 @@
 #include "Runtime/Bindings/BindingsUtility.h"
 
 #include "Runtime/Bindings/BindingsTestSupport.h"
-#include "Runtime/Shaders/ScriptPropertyID.h"
+#include "Runtime/Bindings/ScriptPropertyID.h"
 
 using namespace ScriptApiTesting;
 

@@ -1,5 +1,6 @@
-// Script strings as shader property identifiers, beside the property names they resolve.
-#include "Runtime/Shaders/ScriptPropertyID.h"
+// Script strings as shader property identifiers: the bindings turn them into the shader
+// library's property names, so the shaders need not know the managed runtime.
+#include "Runtime/Bindings/ScriptPropertyID.h"
 
 #include "Platform/Managed/ManagedObjects.h"
 #include "Runtime/Shaders/FastPropertyName.h"
