@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "Platform/GLContext/GLContext.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -77,6 +78,22 @@ GfxDeviceGLES::~GfxDeviceGLES()
         delete m_MainContext;
 }
 
+namespace
+{
+std::string GLContextVersionName(const std::string& versionString)
+{
+    // "OpenGL ES 3.2 Mesa 22.3.6" or "4.6 (Core Profile) Mesa 22.3.6".
+    const bool es = versionString.rfind("OpenGL ES ", 0) == 0;
+    const size_t start = es ? 10 : 0;
+    size_t end = start;
+    while (end < versionString.size() && ((versionString[end] >= '0' && versionString[end] <= '9') || versionString[end] == '.'))
+        ++end;
+    if (end == start)
+        return std::string();
+    return (es ? "OpenGL ES " : "OpenGL ") + versionString.substr(start, end - start);
+}
+} // namespace
+
 bool GfxDeviceGLES::Init(int level, int maxLevel)
 {
     // The shell made the context when it chose the API; without one we make a headless one.
@@ -101,8 +118,16 @@ bool GfxDeviceGLES::Init(int level, int maxLevel)
     m_Framebuffers.Init(&m_GL, this);
     RestoreStateAfterExternalRendering(1);
     const int effective = m_GL.GetDeviceLevel();
-    PrintConsole("OPENGL LOG: Creating OpenGL%s%d.%d graphics device\n", effective >= 1 && effective <= 5 ? " ES " : " ",
-                 m_GL.GetVersion() / 10, m_GL.GetVersion() % 10);
+    const char* kind = effective >= 1 && effective <= 5 ? " ES " : " ";
+    char device[32];
+    std::snprintf(device, sizeof(device), "OpenGL%s%d.%d", kind, m_GL.GetVersion() / 10, m_GL.GetVersion() % 10);
+    // A driver may give a later context than asked for (ES 3.2 for the ES 2.0 level): then the
+    // line names the context too, so it never contradicts the version lines above it.
+    const std::string context = GLContextVersionName(m_GL.caps.versionString);
+    if (!context.empty() && context != device)
+        PrintConsole("OPENGL LOG: Creating %s graphics device on an %s context\n", device, context.c_str());
+    else
+        PrintConsole("OPENGL LOG: Creating %s graphics device\n", device);
     m_DepthOff = Intern(m_DepthStates, DepthStateDesc{false, kFuncDisabled});
     BlendStateDesc noColor;
     noColor.colorWriteMask = 0;

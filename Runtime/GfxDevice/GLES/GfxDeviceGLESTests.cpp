@@ -275,6 +275,8 @@ TEST(GLESDeviceStartTest, StartPrintsDriverTextAndNoExtensionsTurnsQueriesOff)
         EXPECT_TRUE(console.Contains("GLES:     3"));
         EXPECT_TRUE(console.Contains("OPENGL LOG: Creating OpenGL ES 3."));
         EXPECT_TRUE(gles.GL().HasExtension("GL_EXT_"));
+        // The extension list is one line, whole, however long.
+        EXPECT_TRUE(console.Contains(("\n" + gles.GL().GetExtensionString() + "\n").c_str()));
     }
     // The command line keeps the pointer: the arguments outlive the test.
     static const char* argv[] = {"test", "-no-extensions"};
@@ -296,6 +298,11 @@ TEST(GLESDeviceStartTest, ES2ContextGivesLevel1AndVersion20)
     EXPECT_EQ(gles->GetRenderer(), kGfxRendererOpenGLES20);
     EXPECT_EQ(gles.GL().GetVersion(), 20);
     EXPECT_TRUE(console.Contains("OPENGL LOG: Creating OpenGL ES 2.0 graphics device"));
+    // A driver that gives a later context than asked for is named on the same line.
+    const std::string& version = gles.GL().caps.versionString;
+    if (version.rfind("OpenGL ES 2.", 0) != 0)
+        EXPECT_TRUE(console.Contains(("OpenGL ES 2.0 graphics device on an " + version.substr(0, 13) + " context\n").c_str()))
+            << version;
 }
 
 TEST_F(GLESDeviceTest, FogParametersOfTheDrawStep)

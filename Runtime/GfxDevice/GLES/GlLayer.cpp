@@ -340,7 +340,8 @@ void GlLayerGLES::ReadCaps()
     if (extensions.empty())
         PrintConsole("%s\n", "glGetString(GL_EXTENSIONS) - failure");
     else
-        PrintLongText(extensions.c_str());
+        // Whole, on one line: cut into pieces it would break names apart.
+        PrintConsole("%s\n", extensions.c_str());
 
     c.hasMultisampling = !es2;
     c.halfFloatType = es2 ? 0x8D61 : GL_HALF_FLOAT;
