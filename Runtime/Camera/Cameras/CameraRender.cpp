@@ -1,7 +1,6 @@
 // One camera's frame around the render loop: the guarded cull, the render sequence, the device
 // set-up and per-camera shader values, clears and the skybox step, depth textures, and renders
 // made outside the camera registry's loop.
-#include "Runtime/Camera/Cameras/CameraRender.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,8 +48,6 @@
 
 namespace
 {
-SkyboxMaterialRenderer g_SkyboxRenderer = nullptr;
-
 Prismor::PropertySheet* GlobalSheet()
 {
     return GetGlobalShaderState().globalProperties;
@@ -176,16 +173,6 @@ void RenderFinalImageFilters(Camera&) {}
 void RenderGUILayer(Camera&) {}
 void RunAfterEverythingCommandBuffers(Camera&) {}
 } // namespace
-
-void SetSkyboxMaterialRenderer(SkyboxMaterialRenderer renderer)
-{
-    g_SkyboxRenderer = renderer;
-}
-
-SkyboxMaterialRenderer GetSkyboxMaterialRenderer()
-{
-    return g_SkyboxRenderer;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Culling
@@ -581,10 +568,10 @@ Velto::Material* Camera::GetSkyboxMaterial() const
 
 void Camera::RenderSkybox()
 {
-    if (m_ClearFlags != kSkybox || g_SkyboxRenderer == nullptr)
+    if (m_ClearFlags != kSkybox)
         return;
     if (Velto::Material* material = GetSkyboxMaterial())
-        g_SkyboxRenderer(*this, *material);
+        RenderSkyboxMaterial(material, *this);
 }
 
 void Camera::ClearWithSkybox(bool clearDepth, Camera* camera)
@@ -604,8 +591,7 @@ void Camera::ClearWithSkybox(bool clearDepth, Camera* camera)
         const float black[4] = {0, 0, 0, 0};
         GraphicsHelper::Clear(kGfxClearDepth | kGfxClearStencil, black, 0, GlobalSheet(), 1.0f);
     }
-    if (g_SkyboxRenderer)
-        g_SkyboxRenderer(*camera, *material);
+    RenderSkyboxMaterial(material, *camera);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,7 +14,6 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
-#include "Runtime/Camera/Cameras/CameraRender.h"
 #include "Runtime/Camera/Cameras/Skybox.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
@@ -517,13 +516,13 @@ namespace
 {
 TEST_F(CameraRenderGLES, SkyboxStepDrawsOnlyForSkyboxClearsWithAMaterial)
 {
-    static std::vector<Velto::Material*> s_Drawn;
-    s_Drawn.clear();
-    const SkyboxMaterialRenderer saved = GetSkyboxMaterialRenderer();
-    SetSkyboxMaterialRenderer([](Camera&, Velto::Material& material) { s_Drawn.push_back(&material); });
     Camera& camera = NewCamera(Camera::kSkybox, ColorRGBA(0, 0, 0, 1));
-    camera.RenderSkybox();
-    EXPECT_TRUE(s_Drawn.empty()) << "no skybox material anywhere";
+    const auto drawsOf = [this](auto&& step) {
+        const int before = m_Gles->GetFrameStats().drawCalls;
+        step();
+        return m_Gles->GetFrameStats().drawCalls - before;
+    };
+    EXPECT_EQ(drawsOf([&] { camera.RenderSkybox(); }), 0) << "no skybox material anywhere";
 
     Velto::Material* sky = Velto::Material::CreateMaterial(Shader::GetErrorShader(), 0);
     Skybox* skybox = static_cast<Skybox*>(
@@ -531,20 +530,18 @@ TEST_F(CameraRenderGLES, SkyboxStepDrawsOnlyForSkyboxClearsWithAMaterial)
     ASSERT_NE(skybox, nullptr);
     skybox->SetMaterial(sky);
     EXPECT_EQ(camera.GetSkyboxMaterial(), sky);
-    camera.RenderSkybox();
-    EXPECT_EQ(s_Drawn, (std::vector<Velto::Material*>{sky}));
+    const int skyDraws = drawsOf([&] { camera.RenderSkybox(); });
+    EXPECT_GT(skyDraws, 0);
     for (int flags : {Camera::kSolidColor, Camera::kDepthOnly, Camera::kDontClear})
     {
         camera.SetClearFlags(flags);
-        camera.RenderSkybox();
+        EXPECT_EQ(drawsOf([&] { camera.RenderSkybox(); }), 0) << "other clear flags draw no sky: " << flags;
     }
-    EXPECT_EQ(s_Drawn.size(), 1u) << "other clear flags draw no sky";
 
     // The immediate-mode clear: the sky alone, no camera no sky.
-    Camera::ClearWithSkybox(true, nullptr);
-    Camera::ClearWithSkybox(true, &camera);
-    EXPECT_EQ(s_Drawn.size(), 2u);
-    SetSkyboxMaterialRenderer(saved);
+    EXPECT_EQ(drawsOf([] { Camera::ClearWithSkybox(true, nullptr); }), 0);
+    EXPECT_EQ(drawsOf([&] { Camera::ClearWithSkybox(false, &camera); }), skyDraws);
+    ReleaseSkyboxMeshes();
     DeleteObject(sky);
 }
 } // namespace

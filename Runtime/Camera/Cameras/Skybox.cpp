@@ -6,7 +6,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Cameras/Camera.h"
-#include "Runtime/Camera/Cameras/CameraRender.h"
 #include "Runtime/Camera/Cameras/DeviceMatrices.h"
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -37,19 +36,9 @@ void Skybox::SetMaterial(Velto::Material* material)
     m_CustomSkybox = material;
 }
 
-namespace
-{
-void DrawCameraSkybox(Camera& camera, Velto::Material& material)
-{
-    RenderSkyboxMaterial(&material, camera);
-}
-} // namespace
-
 void RegisterClass_Skybox()
 {
     Object::RegisterClassCallbacks(Skybox::kClassID, &Skybox::RegisterClass, nullptr, nullptr, nullptr);
-    // Cameras draw their sky through this module once it is linked.
-    SetSkyboxMaterialRenderer(&DrawCameraSkybox);
 }
 
 namespace
