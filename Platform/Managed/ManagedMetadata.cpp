@@ -365,6 +365,84 @@ ManagedMethod* ManagedClassFindMethod(const ManagedClass* klass, const char* nam
     return nullptr;
 }
 
+ManagedMethod* ManagedClassFindMethodWithParameters(const ManagedClass* klass, const char* name,
+                                                    ManagedClass* const* parameters, int parameterCount,
+                                                    int32_t bindingFlags)
+{
+    const bool instance = (bindingFlags & 4) != 0;
+    const bool statics = (bindingFlags & 8) != 0;
+    if (!name || parameterCount < 0)
+        return nullptr;
+    for (const ManagedClass* level = klass; level; level = (bindingFlags & 2) ? nullptr : level->m_Parent)
+        for (ManagedMethod* method : level->m_Methods)
+        {
+            const bool isStatic = (method->m_Flags & kManagedMethodStatic) != 0;
+            if (method->m_Name != name || (isStatic ? !statics : !instance) ||
+                static_cast<int>(method->m_Parameters.size()) != parameterCount ||
+                (method->m_Flags & kManagedMethodGenericDefinition))
+                continue;
+            bool same = true;
+            for (int i = 0; same && i < parameterCount; ++i)
+                same = method->m_Parameters[i]->m_Class == parameters[i];
+            if (same)
+                return method;
+        }
+    return nullptr;
+}
+
+namespace
+{
+struct ClassNameSearch
+{
+    EngineString fullName;
+    ManagedClass* found;
+};
+}
+
+ManagedClass* ManagedFindClassByTypeName(const char* typeName)
+{
+    if (!typeName)
+        return nullptr;
+    EngineString text = typeName;
+    EngineString assembly;
+    const size_t comma = text.find(',');
+    if (comma != EngineString::npos)
+    {
+        size_t start = comma + 1;
+        while (start < text.size() && text[start] == ' ')
+            ++start;
+        const size_t end = text.find(',', start);
+        assembly = text.substr(start, end == EngineString::npos ? EngineString::npos : end - start);
+        while (!assembly.empty() && assembly.back() == ' ')
+            assembly.pop_back();
+        text = text.substr(0, comma);
+    }
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    if (text.empty())
+        return nullptr;
+    const size_t dot = text.rfind('.');
+    const EngineString nameSpace = dot == EngineString::npos ? EngineString() : text.substr(0, dot);
+    const EngineString name = dot == EngineString::npos ? text : text.substr(dot + 1);
+    if (!assembly.empty())
+    {
+        ManagedImage* image = ManagedImageFind(assembly.c_str());
+        return image ? ManagedClassFromName(image, nameSpace.c_str(), name.c_str()) : nullptr;
+    }
+    ClassNameSearch search{text, nullptr};
+    ManagedForEachClass(
+        [](ManagedClass* klass, void* userData) {
+            ClassNameSearch& state = *static_cast<ClassNameSearch*>(userData);
+            if (!state.found && !(klass->m_Flags & (kManagedClassArray | kManagedClassGenericInstance)) &&
+                ManagedClassGetFullName(klass) == state.fullName)
+                state.found = klass;
+        },
+        &search);
+    if (search.found)
+        ManagedClassInitialize(search.found);
+    return search.found;
+}
+
 namespace
 {
 bool SameSignature(const ManagedMethod* a, const ManagedMethod* b)

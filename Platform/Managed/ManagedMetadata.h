@@ -62,6 +62,15 @@ int32_t ManagedClassGetArrayElementSize(const ManagedClass* arrayClass);
 ManagedField* ManagedClassFindField(const ManagedClass* klass, const char* name);
 // Declared methods first, then the base classes; parameterCount -1 matches any count.
 ManagedMethod* ManagedClassFindMethod(const ManagedClass* klass, const char* name, int parameterCount);
+// The method of that name whose parameters are exactly the given classes, searched by binding
+// flags as reflection does (4 instance, 8 static, 2 the class itself only; public and non-public
+// methods are not told apart here): the class first, then its bases. Null when none matches.
+ManagedMethod* ManagedClassFindMethodWithParameters(const ManagedClass* klass, const char* name,
+                                                    ManagedClass* const* parameters, int parameterCount,
+                                                    int32_t bindingFlags);
+// The class of an assembly-qualified name ("Namespace.Name, Assembly, Version=..."), or of a
+// full name in any image; null, never an exception, when the name does not resolve.
+ManagedClass* ManagedFindClassByTypeName(const char* typeName);
 ManagedMethod* ManagedGetVirtualMethod(const ManagedObject* object, const ManagedMethod* method);
 bool ManagedIsKnownClass(const ManagedClass* klass);
 
