@@ -48,12 +48,6 @@ void OnLayersChanged(Object* receiver, int, MessageData&)
         GetRendererScene().SetLayer(r.GetSceneHandle(), r.GetLayer());
 }
 
-void OnSceneHandleChanged(BaseRenderer* renderer, SceneHandle handle)
-{
-    if (Renderer* r = dynamic_cast<Renderer*>(renderer))
-        r->SetSceneHandle(handle);
-}
-
 bool SortingLayerValue(int id, uint16_t& out)
 {
     TagManager* tags = GetTagManagerPtr();
@@ -77,7 +71,6 @@ void Renderer::InitializeClass()
 {
     GameObject::RegisterMessageHandler(kClassID, kOnTransformChanged, &OnTransformChanged, kMessageDataInt);
     GameObject::RegisterMessageHandler(kClassID, kOnLayersChanged, &OnLayersChanged, 0);
-    SetRendererSceneHandleChangedCallback(&OnSceneHandleChanged);
     // Material slots and material property values become animatable.
     RegisterRendererAnimationBindings();
 }

@@ -52,6 +52,7 @@ public:
         return m_SubsetIndices.empty() ? index : int(m_SubsetIndices[size_t(index)]);
     }
     void UpdateTransformInfo() override;
+    void SceneHandleChanged(SceneHandle newHandle) override { SetSceneHandle(newHandle); }
     virtual void UpdateLocalAABB() {}
     virtual void SetSubsetIndex(int index, int value);
     virtual void UpdateRenderer();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/Filters/Scene/SceneNode.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector4.h"
@@ -64,6 +65,8 @@ public:
     virtual int32_t GetMeshSortKey() const { return 0; }
     virtual uint16_t GetRendererSortingValue() const { return 0; }
     virtual void UpdateTransformInfo() = 0;
+    // The renderer scene moved this renderer's node to another handle.
+    virtual void SceneHandleChanged(SceneHandle /*newHandle*/) {}
 
     // Refreshes the transform info first when a dirty flag is set.
     void GetWorldAABB(AABB& out) { out = GetTransformInfo().worldAABB; }

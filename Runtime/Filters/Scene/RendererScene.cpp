@@ -9,7 +9,6 @@
 
 namespace
 {
-RendererSceneHandleChanged g_HandleChanged = nullptr;
 StaticSetupObject<RendererScene> g_RendererScene;
 StaticSetupObjectRegistration<RendererScene> gRendererSceneRegistration(g_RendererScene, MemoryLabel::Renderer, 16,
                                                                          "RendererScene", "Camera",
@@ -26,17 +25,6 @@ void SceneVisibilityCallback(const IndexList* survivors, const CullingList* list
     scene.NotifyVisible(survivors[kCullingListStatic].indices, survivors[kCullingListStatic].size,
                                      survivors[kCullingListDynamic].indices, survivors[kCullingListDynamic].size);
 }
-
-void TellNewHandle(BaseRenderer* renderer, SceneHandle handle)
-{
-    if (g_HandleChanged && renderer)
-        g_HandleChanged(renderer, handle);
-}
-}
-
-void SetRendererSceneHandleChangedCallback(RendererSceneHandleChanged callback)
-{
-    g_HandleChanged = callback;
 }
 
 RendererScene& GetRendererScene()
@@ -111,7 +99,8 @@ BaseRenderer* RendererScene::RemoveNow(SceneHandle handle)
         m_States[handle] = m_States[last];
         if (m_Nodes[handle].queuedForBounds)
             m_QueuedBounds.push_back(handle);
-        TellNewHandle(m_Nodes[handle].renderer, handle);
+        if (BaseRenderer* moved = m_Nodes[handle].renderer)
+            moved->SceneHandleChanged(handle);
     }
     m_Nodes.pop_back();
     m_Bounds.pop_back();

@@ -68,7 +68,3 @@ private:
 };
 
 RendererScene& GetRendererScene();
-
-// Tells a renderer component its node moved to another handle (installed by the component layer).
-typedef void (*RendererSceneHandleChanged)(BaseRenderer* renderer, SceneHandle newHandle);
-void SetRendererSceneHandleChangedCallback(RendererSceneHandleChanged callback);

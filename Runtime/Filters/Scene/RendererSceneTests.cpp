@@ -24,26 +24,20 @@ struct FakeRenderer : BaseRenderer
     }
     void BecameVisible() override { BaseRenderer::BecameVisible(); ++visibleCalls; }
     void BecameInvisible() override { BaseRenderer::BecameInvisible(); ++invisibleCalls; }
+    void SceneHandleChanged(SceneHandle newHandle) override { handle = newHandle; }
     int updates = 0, visibleCalls = 0, invisibleCalls = 0;
     SceneHandle handle = -1;
 };
-
-void RecordMove(BaseRenderer* r, SceneHandle h)
-{
-    static_cast<FakeRenderer*>(r)->handle = h;
-}
 
 struct RendererSceneTest : ::testing::Test
 {
     RendererScene& scene = GetRendererScene();
     std::vector<std::unique_ptr<FakeRenderer>> renderers;
 
-    void SetUp() override { SetRendererSceneHandleChangedCallback(&RecordMove); }
     void TearDown() override
     {
         while (scene.GetNodeCount() > 0)
             scene.RemoveRenderer(scene.GetNodeCount() - 1);
-        SetRendererSceneHandleChangedCallback(nullptr);
     }
     FakeRenderer* Add()
     {
