@@ -2,19 +2,11 @@
 // them) and the linked classes are in place before any test runs, as engine start-up does.
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
-#include "Runtime/Serialize/ConvertingReadTables.h"
+#include "Runtime/BaseClasses/ClassSystemStartup.h"
 
 int main(int argc, char** argv)
 {
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    RegisterLinkedClasses();
-    RegisterEngineRenamedFields();
-    RegisterAllClasses();
+    StartClassSystem();
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
     RunStaticTeardowns();

@@ -7,25 +7,15 @@
 #include <unistd.h>
 
 #include "Platform/Managed/ManagedRuntime.h"
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoTestScripts.h"
-#include "Runtime/Serialize/ConvertingReadTables.h"
 
 int main(int argc, char** argv)
 {
-    GetMemoryManager().ThreadInitialize(0);
-    RunStaticSetups();
-    CreateMessageHandler();
-    RegisterLinkedClasses();
-    RegisterEngineRenamedFields();
-    RegisterAllClasses();
-    // Classes register their message handlers here, so the handler exists first.
-    InitializeAllClasses();
+    // Classes register their message handlers as they initialize, so the handler exists first.
+    StartClassSystem(&CreateMessageHandler);
     InitializeMessageHandlerClasses();
 
     char folder[] = "/tmp/velto-mono-tests-XXXXXX";
