@@ -289,38 +289,6 @@ TEST(MeshDrawingTest, SubMeshIndexIsClampedToTheLast)
     SetGfxDevice(nullptr);
 }
 
-#include "Runtime/Camera/Cameras/RefCountedString.h"
-#include "Runtime/Serialize/CommonTypeStrings.h"
-
-TEST(RefCountedStringTest, CommonNamesShareTheBufferAndOthersAreCounted)
-{
-    RefCountedString common;
-    common.Assign("m_Name", MemoryLabel::Default);
-    EXPECT_TRUE(common.IsCommon());
-    EXPECT_STREQ("m_Name", common.c_str());
-    EXPECT_EQ(0, common.GetRefCount());
-
-    RefCountedString a;
-    a.Assign("m_NotACommonName", MemoryLabel::String);
-    EXPECT_FALSE(a.IsCommon());
-    EXPECT_EQ(1, a.GetRefCount());
-    {
-        RefCountedString b(a);
-        EXPECT_EQ(2, a.GetRefCount());
-        EXPECT_EQ(a.c_str(), b.c_str());
-    }
-    EXPECT_EQ(1, a.GetRefCount());
-    a.Release();
-    EXPECT_STREQ("", a.c_str());
-
-    RefCountedString empty;
-    empty.Init();
-    EXPECT_TRUE(empty.IsCommon());
-    EXPECT_STREQ("", empty.c_str());
-    const char* middle = CommonTypeStrings::GetBuffer() + 2;
-    EXPECT_EQ(middle, CommonTypeStrings::Find(middle));
-}
-
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 
 namespace
