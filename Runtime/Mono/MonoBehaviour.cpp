@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Serialization/ScriptInstanceTransfer.h"
+#include "Runtime/Physics2D/IPhysics2D.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
@@ -678,9 +680,18 @@ void MonoBehaviour::HandleNotifyMessage(Object* receiver, int messageIndex, Mess
             argument = data.scriptData;
             break;
         case kMessageDataCollision:
-        case kMessageDataCollision2D:
-            // Contacts become script objects through the physics modules, which are not built.
+            // 3D contacts become script objects through the 3D physics module, which is not built.
             return;
+        case kMessageDataCollision2D:
+            // The record is made only for a method that takes it.
+            if (GetScriptingMethodParamCount(method) > 0)
+            {
+                IPhysics2D* physics = GetIPhysics2D();
+                if (physics == nullptr)
+                    return;
+                argument = physics->CreateCollision2D(*data.GetData<const ContactRecord2D*>());
+            }
+            break;
         default:
             argument = GetScriptingObject(data.GetObject());
             break;
@@ -825,6 +836,17 @@ ScriptingArrayPtr GetRequiredComponentsOfClass(ScriptingClassPtr klass)
     ScriptingInvocation invocation(common->attributeHelperEngine_GetRequiredComponents);
     invocation.arguments.AddObject(GetScriptingClassSystemType(klass));
     return reinterpret_cast<ScriptingArrayPtr>(invocation.InvokeLocal());
+}
+
+ScriptingClassPtr GetParentClassDisallowingMultipleInclusion(ScriptingClassPtr klass)
+{
+    CommonScriptingClasses* common = Common();
+    if (!klass || !common || !common->attributeHelperEngine_GetParentTypeDisallowingMultipleInclusion)
+        return nullptr;
+    ScriptingInvocation invocation(common->attributeHelperEngine_GetParentTypeDisallowingMultipleInclusion);
+    invocation.arguments.AddObject(GetScriptingClassSystemType(klass));
+    ScriptingObjectPtr type = invocation.InvokeLocal();
+    return type ? GetScriptingClassFromSystemType(type) : nullptr;
 }
 
 float GetMonoBehaviourEnabledCurveValue(const MonoBehaviour& behaviour) { return behaviour.GetEnabled() ? 1.0f : 0.0f; }

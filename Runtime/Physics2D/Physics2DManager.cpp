@@ -1,18 +1,26 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Geometry/Ray.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
+#include "Platform/Managed/ManagedTypes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Physics2DMath.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
+#include "Runtime/Physics2D/PhysicsQuery2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -60,19 +68,103 @@ Physics2DManager::~Physics2DManager()
         m_InterpolatedBodies.First()->RemoveFromList();
 }
 
-ScriptingObjectPtr Physics2DManager::CreateCollision2D(const ContactRecord2D&)
+namespace
 {
-    return nullptr;
+// Where the script records keep their fields, found by name once per class.
+struct Collision2DLayout
+{
+    ScriptingClassPtr collisionClass = nullptr;
+    ScriptingClassPtr contactClass = nullptr;
+    int32_t rigidbody = -1, collider = -1, contacts = -1, relativeVelocity = -1, enabled = -1;
+    int32_t point = -1, normal = -1, contactCollider = -1, otherCollider = -1, contactSize = 0;
+    bool valid = false;
+};
+
+int32_t FieldOffset(ScriptingClassPtr klass, const char* name)
+{
+    ScriptingFieldPtr field = GetScriptingClassFieldByName(klass, name);
+    return field ? GetScriptingFieldOffset(field) : -1;
 }
 
-bool Physics2DManager::GetRayIntersection(const Ray&, int, RaycastHit2D&, float)
+const Collision2DLayout& GetCollision2DLayout()
 {
-    return false;
+    static Collision2DLayout s_Layout;
+    MonoManager* mono = GetMonoManager();
+    ScriptingClassPtr collision = mono ? mono->GetCommonClasses().collision2D : nullptr;
+    ScriptingClassPtr contact = mono ? mono->GetCommonClasses().contactPoint2D : nullptr;
+    if (collision == s_Layout.collisionClass && contact == s_Layout.contactClass)
+        return s_Layout;
+    Collision2DLayout layout;
+    layout.collisionClass = collision;
+    layout.contactClass = contact;
+    if (collision && contact)
+    {
+        layout.rigidbody = FieldOffset(collision, "m_Rigidbody");
+        layout.collider = FieldOffset(collision, "m_Collider");
+        layout.contacts = FieldOffset(collision, "m_Contacts");
+        layout.relativeVelocity = FieldOffset(collision, "m_RelativeVelocity");
+        layout.enabled = FieldOffset(collision, "m_Enabled");
+        // A value type's field offsets count the object header; array elements have none.
+        const int32_t header = kManagedObjectHeaderSize;
+        layout.point = FieldOffset(contact, "m_Point") - header;
+        layout.normal = FieldOffset(contact, "m_Normal") - header;
+        layout.contactCollider = FieldOffset(contact, "m_Collider") - header;
+        layout.otherCollider = FieldOffset(contact, "m_OtherCollider") - header;
+        layout.contactSize = GetScriptingClassValueSize(contact);
+        layout.valid = layout.rigidbody >= 0 && layout.collider >= 0 && layout.contacts >= 0 &&
+                       layout.relativeVelocity >= 0 && layout.enabled >= 0 && layout.point >= 0 && layout.normal >= 0 &&
+                       layout.contactCollider >= 0 && layout.otherCollider >= 0 && layout.contactSize > 0;
+    }
+    s_Layout = layout;
+    return s_Layout;
 }
 
-GameObject* Physics2DManager::GetHitGameObject(const RaycastHit2D&)
+template<class T>
+void WriteField(ScriptingObjectPtr object, int32_t offset, const T& value)
 {
-    return nullptr;
+    std::memcpy(reinterpret_cast<uint8_t*>(object) + offset, &value, sizeof(T));
+}
+} // namespace
+
+ScriptingObjectPtr Physics2DManager::CreateCollision2D(const ContactRecord2D& contact)
+{
+    const Collision2DLayout& layout = GetCollision2DLayout();
+    if (!layout.valid)
+        return nullptr;
+    const Collision2DView view = DescribeCollision2D(contact);
+    ScriptingObjectPtr colliderObject = GetScriptingObject(view.collider);
+    ScriptingObjectPtr otherObject = GetScriptingObject(view.otherCollider);
+    ScriptingArrayPtr contacts = ScriptingArrayNew(layout.contactClass, view.pointCount);
+    for (int i = 0; i < view.pointCount; ++i)
+    {
+        uint8_t* element =
+            static_cast<uint8_t*>(ScriptingArrayElementAddress(contacts, uint64_t(i), layout.contactSize));
+        std::memcpy(element + layout.point, &view.points[i], sizeof(Vector2f));
+        std::memcpy(element + layout.normal, &view.normal, sizeof(Vector2f));
+        std::memcpy(element + layout.contactCollider, &colliderObject, sizeof(colliderObject));
+        std::memcpy(element + layout.otherCollider, &otherObject, sizeof(otherObject));
+    }
+    ScriptingObjectPtr collision = ScriptingObjectNew(layout.collisionClass);
+    WriteField(collision, layout.rigidbody, GetScriptingObject(view.rigidbody));
+    WriteField(collision, layout.collider, colliderObject);
+    WriteField(collision, layout.contacts, contacts);
+    WriteField(collision, layout.relativeVelocity, view.relativeVelocity);
+    WriteField(collision, layout.enabled, view.enabled);
+    return collision;
+}
+
+bool Physics2DManager::GetRayIntersection(const Ray& ray, int layerMask, RaycastHit2D& hit, float distance)
+{
+    return PhysicsQuery2D::GetRayIntersection(ray.GetOrigin(), ray.GetDirection(), layerMask, &hit, 1, distance) == 1;
+}
+
+GameObject* Physics2DManager::GetHitGameObject(const RaycastHit2D& hit)
+{
+    if (hit.collider == nullptr)
+        return nullptr;
+    if (Rigidbody2D* rigidbody = hit.collider->GetAttachedRigidbody())
+        return rigidbody->GetGameObjectPtr();
+    return hit.collider->GetGameObjectPtr();
 }
 
 void Physics2DManager::SetRigidbodyDepth(Rigidbody2D& rigidbody)

@@ -24,7 +24,9 @@ inline void LinkPhysics2DClasses()
                              &RegisterModule_Physics2D});
 }
 
-inline void StartClassSystemWithModules()
+// beforeMessages runs after the classes registered their message handlers and before the
+// message table is built (test programs add handlers of their own there).
+inline void StartClassSystemWithModules(void (*beforeMessages)() = nullptr)
 {
     GetMemoryManager().ThreadInitialize(0);
     RunStaticSetups();
@@ -36,6 +38,8 @@ inline void StartClassSystemWithModules()
     RegisterLinkedModules();
     InitializeModules();
     InitializeAllClasses();
+    if (beforeMessages)
+        beforeMessages();
     InitializeMessageHandlerClasses();
 }
 

@@ -15,8 +15,12 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -142,4 +146,52 @@ inline Vector2f Position2D(const GameObject& gameObject)
 {
     const Vector3f p = gameObject.GetTransform().GetPosition();
     return Vector2f(p.x, p.y);
+}
+
+// Contact messages as each receiving game object got them: the test program registers a handler
+// on the transform, which every game object has once.
+struct ContactMessage2D
+{
+    std::string message;
+    GameObject* receiver = nullptr;
+    // The collision record's view for collision messages, the other collider for triggers.
+    Collision2DView collision;
+    Collider2D* other = nullptr;
+};
+
+inline std::vector<ContactMessage2D>& ContactMessages2D()
+{
+    static std::vector<ContactMessage2D> s_Messages;
+    return s_Messages;
+}
+
+// Runs inside a handler: a test can act on a message (disable a collider) as a script would.
+inline void (*&ContactMessageHook2D())(const ContactMessage2D&)
+{
+    static void (*s_Hook)(const ContactMessage2D&) = nullptr;
+    return s_Hook;
+}
+
+inline void RecordContactMessage2D(Object* receiver, int messageID, MessageData& data)
+{
+    ContactMessage2D recorded;
+    recorded.message = GetMessageHandler().GetMessageIdentifier(messageID).messageName;
+    recorded.receiver = static_cast<Component*>(receiver)->GetGameObjectPtr();
+    if (data.type == kMessageDataCollision2D)
+        recorded.collision = DescribeCollision2D(*data.GetData<const ContactRecord2D*>());
+    else
+        recorded.other = static_cast<Collider2D*>(data.GetObject());
+    ContactMessages2D().push_back(recorded);
+    if (ContactMessageHook2D())
+        ContactMessageHook2D()(recorded);
+}
+
+inline void RegisterContactMessageRecorders2D()
+{
+    for (const MessageIdentifier* message : {&kOnCollisionEnter2D, &kOnCollisionStay2D, &kOnCollisionExit2D})
+        GameObject::RegisterMessageHandler(Transform::kClassID, *message, &RecordContactMessage2D,
+                                           kMessageDataCollision2D);
+    for (const MessageIdentifier* message : {&kOnTriggerEnter2D, &kOnTriggerStay2D, &kOnTriggerExit2D})
+        GameObject::RegisterMessageHandler(Transform::kClassID, *message, &RecordContactMessage2D,
+                                           Collider2D::kClassID);
 }

@@ -11,7 +11,7 @@ int main(int argc, char** argv)
 {
     KeepRegistrationsLinked({&RegisterClass_MeshRenderer});
     LinkPhysics2DClasses();
-    StartClassSystemWithModules();
+    StartClassSystemWithModules(&RegisterContactMessageRecorders2D);
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
     StopClassSystemWithModules();

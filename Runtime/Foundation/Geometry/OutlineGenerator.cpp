@@ -323,6 +323,10 @@ void OutlineGenerator::Generate(const uint8_t* pixels, int width, int height, in
                                 int extrude, float detail, float offset)
 {
     m_Paths.clear();
+    if (std::isnan(detail))
+        detail = 0.0f;
+    if (!std::isfinite(offset))
+        offset = 0.0f;
     m_Grid.Reset(0, 0);
     m_WorkGrid.Reset(0, 0);
     if (pixels == nullptr || width <= 0 || height <= 0)
@@ -643,6 +647,8 @@ OutlinePath OutlineGenerator::Straighten(const Contour& contour, int width, int 
 void ReduceOutlinePath(OutlinePath& path, float detail)
 {
     path.points = path.savedPoints;
+    if (!(detail >= 0.0f))
+        detail = 0.0f;
     const int n = int(path.points.size());
     if (n > 4)
     {

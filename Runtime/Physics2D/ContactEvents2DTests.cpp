@@ -1,0 +1,290 @@
+// Contact and trigger messages: what each game object of a touching pair hears, and when.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Runtime/Physics2D/Physics2DTestSupport.h"
+
+namespace
+{
+const Polygon2D::Path kSquare = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+
+int Count(const std::string& message, const GameObject* receiver = nullptr)
+{
+    int count = 0;
+    for (const ContactMessage2D& m : ContactMessages2D())
+        count += m.message == message && (receiver == nullptr || m.receiver == receiver);
+    return count;
+}
+
+const ContactMessage2D* Find(const std::string& message, const GameObject* receiver)
+{
+    for (const ContactMessage2D& m : ContactMessages2D())
+        if (m.message == message && m.receiver == receiver)
+            return &m;
+    return nullptr;
+}
+} // namespace
+
+class ContactEvents2DTest : public Physics2DTest
+{
+protected:
+    void SetUp() override
+    {
+        Physics2DTest::SetUp();
+        ContactMessages2D().clear();
+        ContactMessageHook2D() = nullptr;
+    }
+    void TearDown() override
+    {
+        ContactMessageHook2D() = nullptr;
+        Physics2DTest::TearDown();
+        ContactMessages2D().clear();
+    }
+
+    // A static box 20 wide and 1 high, its top at y = 0.5.
+    BoxCollider2D& MakeGround(float x = 0.0f)
+    {
+        BoxCollider2D& ground = Add<BoxCollider2D>(Make("ground", nullptr, x, 0.0f));
+        ground.SetSize(Vector2f(20.0f, 1.0f));
+        return ground;
+    }
+
+    // A ball of radius 0.5 with its rigidbody on the same game object.
+    Rigidbody2D& MakeBall(float x, float y)
+    {
+        GameObject& ball = Make("ball", nullptr, x, y);
+        Rigidbody2D& body = Add<Rigidbody2D>(ball);
+        Add<CircleCollider2D>(ball).SetRadius(0.5f);
+        return body;
+    }
+
+    // Steps until message was recorded, at most limit steps; true when it was.
+    bool StepUntil(const std::string& message, int limit = 200)
+    {
+        for (int i = 0; i < limit; ++i)
+        {
+            Step();
+            if (Count(message) > 0)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(ContactEvents2DTest, ABallLandingOnTheGroundHearsEnterStayAndExitOnceEach)
+{
+    BoxCollider2D& ground = MakeGround();
+    Rigidbody2D& ball = MakeBall(0.0f, 2.0f);
+    GameObject& ballObject = ball.GetGameObject();
+    GameObject& groundObject = ground.GetGameObject();
+    ASSERT_TRUE(StepUntil("OnCollisionEnter2D"));
+    EXPECT_EQ(1, Count("OnCollisionEnter2D", &ballObject));
+    EXPECT_EQ(1, Count("OnCollisionEnter2D", &groundObject));
+
+    const ContactMessage2D* ballHeard = Find("OnCollisionEnter2D", &ballObject);
+    const ContactMessage2D* groundHeard = Find("OnCollisionEnter2D", &groundObject);
+    ASSERT_TRUE(ballHeard && groundHeard);
+    EXPECT_EQ(nullptr, ballHeard->collision.rigidbody);
+    EXPECT_EQ(&ground, ballHeard->collision.collider);
+    EXPECT_EQ(&ball, groundHeard->collision.rigidbody);
+    EXPECT_EQ(ballObject.QueryComponent<CircleCollider2D>(), groundHeard->collision.collider);
+    EXPECT_EQ(groundHeard->collision.collider, ballHeard->collision.otherCollider);
+    EXPECT_GE(ballHeard->collision.pointCount, 1);
+    EXPECT_EQ(ballHeard->collision.normal, -groundHeard->collision.normal);
+    EXPECT_EQ(ballHeard->collision.relativeVelocity, -groundHeard->collision.relativeVelocity);
+    // The normal points from the other collider towards the receiver: up for the ball.
+    EXPECT_GT(ballHeard->collision.normal.y, 0.9f);
+    // The ball falls onto the ground: its velocity minus the ground's points down.
+    EXPECT_LT(ballHeard->collision.relativeVelocity.y, 0.0f);
+
+    ContactMessages2D().clear();
+    Step(3);
+    EXPECT_EQ(3, Count("OnCollisionStay2D", &ballObject));
+    EXPECT_EQ(3, Count("OnCollisionStay2D", &groundObject));
+    EXPECT_EQ(0, Count("OnCollisionEnter2D"));
+
+    ContactMessages2D().clear();
+    ball.SetGravityScale(0.0f);
+    ball.SetVelocity(Vector2f(0.0f, 20.0f));
+    ASSERT_TRUE(StepUntil("OnCollisionExit2D", 10));
+    EXPECT_EQ(1, Count("OnCollisionExit2D", &ballObject));
+    EXPECT_EQ(1, Count("OnCollisionExit2D", &groundObject));
+    ContactMessages2D().clear();
+    Step(2);
+    EXPECT_TRUE(ContactMessages2D().empty());
+}
+
+TEST_F(ContactEvents2DTest, APairThatBeginsAndEndsBetweenDeliveriesSendsNothing)
+{
+    BoxCollider2D& zone = MakeGround();
+    zone.SetIsTrigger(true);
+    Rigidbody2D& ball = MakeBall(0.0f, 0.0f);
+    ball.SetGravityScale(0.0f);
+    // World steps without the delivery: the pair begins, then the ball leaves.
+    b2World* world = GetBox2DWorld();
+    world->Step(0.02f, 8, 3);
+    const ContactRecord2D* record =
+        Physics2DWorld::GetListener()->FindRecord(&zone, ball.GetGameObject().QueryComponent<CircleCollider2D>());
+    ASSERT_TRUE(record != nullptr);
+    EXPECT_EQ(kContactEnter, record->m_State);
+    ball.GetBody()->SetTransform(b2Vec2(0.0f, 50.0f), 0.0f);
+    world->Step(0.02f, 8, 3);
+    EXPECT_EQ(0u, Physics2DWorld::GetListener()->GetRecordCount());
+    Physics2DWorld::GetListener()->SendCallbacks();
+    EXPECT_TRUE(ContactMessages2D().empty());
+}
+
+TEST_F(ContactEvents2DTest, TriggersHearEachOtherAndASleepingBallStillStays)
+{
+    BoxCollider2D& zone = MakeGround();
+    zone.SetIsTrigger(true);
+    Rigidbody2D& ball = MakeBall(0.0f, 0.0f);
+    ball.SetGravityScale(0.0f);
+    Step();
+    GameObject& ballObject = ball.GetGameObject();
+    const ContactMessage2D* ballHeard = Find("OnTriggerEnter2D", &ballObject);
+    const ContactMessage2D* zoneHeard = Find("OnTriggerEnter2D", &zone.GetGameObject());
+    ASSERT_TRUE(ballHeard && zoneHeard);
+    EXPECT_EQ(&zone, ballHeard->other);
+    EXPECT_EQ(ballObject.QueryComponent<CircleCollider2D>(), zoneHeard->other);
+    EXPECT_EQ(0, Count("OnCollisionEnter2D"));
+
+    ball.SetSleeping(true);
+    ContactMessages2D().clear();
+    Step(2);
+    EXPECT_TRUE(ball.IsSleeping());
+    EXPECT_EQ(2, Count("OnTriggerStay2D", &ballObject));
+}
+
+TEST_F(ContactEvents2DTest, TwoRestingSleepingBodiesAreQuietUntilOneWakes)
+{
+    Rigidbody2D& lower = MakeBall(0.0f, 0.0f);
+    Rigidbody2D& upper = MakeBall(0.0f, 0.95f);
+    lower.SetGravityScale(0.0f);
+    upper.SetGravityScale(0.0f);
+    ASSERT_TRUE(StepUntil("OnCollisionEnter2D"));
+    lower.SetSleeping(true);
+    upper.SetSleeping(true);
+    ContactMessages2D().clear();
+    Step(2);
+    EXPECT_EQ(0, Count("OnCollisionStay2D"));
+    upper.SetSleeping(false);
+    Step();
+    EXPECT_EQ(2, Count("OnCollisionStay2D"));
+}
+
+TEST_F(ContactEvents2DTest, APolygonOfTwoPiecesOnTheGroundEntersAndExitsOnce)
+{
+    BoxCollider2D& ground = MakeGround();
+    // A U shape: its two legs stand on the ground, apart.
+    GameObject& shape = Make("u", nullptr, 0.0f, 1.6f);
+    Rigidbody2D& body = Add<Rigidbody2D>(shape);
+    PolygonCollider2D& polygon = Add<PolygonCollider2D>(shape);
+    polygon.GetPolygon().SetPathCount(1);
+    polygon.GetPolygon().SetPath(0, Polygon2D::Path{{-2, -1}, {-1, -1}, {-1, 0}, {1, 0}, {1, -1}, {2, -1}, {2, 1}, {-2, 1}});
+    polygon.Recreate();
+    ASSERT_GE(polygon.GetFixtures().size(), 2u);
+    ASSERT_TRUE(StepUntil("OnCollisionEnter2D"));
+    Step(5);
+    EXPECT_EQ(1, Count("OnCollisionEnter2D", &shape));
+    const ContactRecord2D* record = Physics2DWorld::GetListener()->FindRecord(&ground, &polygon);
+    ASSERT_TRUE(record != nullptr);
+    EXPECT_GE(record->m_ContactCount, 2);
+    body.SetGravityScale(0.0f);
+    body.SetVelocity(Vector2f(0.0f, 10.0f));
+    ASSERT_TRUE(StepUntil("OnCollisionExit2D", 20));
+    EXPECT_EQ(1, Count("OnCollisionExit2D", &shape));
+    EXPECT_EQ(1, Count("OnCollisionEnter2D", &shape));
+}
+
+TEST_F(ContactEvents2DTest, DisablingAColliderEndsItsPairsSilentlyAndReenablingEntersAgain)
+{
+    BoxCollider2D& zone = MakeGround();
+    zone.SetIsTrigger(true);
+    Rigidbody2D& ball = MakeBall(0.0f, 0.0f);
+    ball.SetGravityScale(0.0f);
+    Step();
+    ASSERT_EQ(2, Count("OnTriggerEnter2D"));
+    ContactMessages2D().clear();
+    zone.SetEnabled(false);
+    Step(2);
+    EXPECT_TRUE(ContactMessages2D().empty());
+    zone.SetEnabled(true);
+    Step();
+    EXPECT_EQ(2, Count("OnTriggerEnter2D"));
+    EXPECT_EQ(0, Count("OnTriggerExit2D"));
+
+    // A rebuilt trigger that still overlaps goes on staying.
+    ContactMessages2D().clear();
+    zone.SetSize(Vector2f(19.0f, 1.0f));
+    Step();
+    EXPECT_EQ(0, Count("OnTriggerEnter2D"));
+    EXPECT_EQ(2, Count("OnTriggerStay2D"));
+}
+
+TEST_F(ContactEvents2DTest, AColliderOnAChildOfTheRigidbodyAddsASecondReceiver)
+{
+    MakeGround();
+    GameObject& parent = Make("parent", nullptr, 0.0f, 2.0f);
+    Add<Rigidbody2D>(parent);
+    GameObject& child = Make("child", &parent.GetTransform(), 0.0f, 0.0f);
+    Add<CircleCollider2D>(child).SetRadius(0.5f);
+    ASSERT_TRUE(StepUntil("OnCollisionEnter2D"));
+    EXPECT_EQ(1, Count("OnCollisionEnter2D", &parent));
+    EXPECT_EQ(1, Count("OnCollisionEnter2D", &child));
+    const std::vector<ContactMessage2D>& messages = ContactMessages2D();
+    const auto parentAt = std::find_if(messages.begin(), messages.end(), [&](const ContactMessage2D& m) { return m.receiver == &parent; });
+    const auto childAt = std::find_if(messages.begin(), messages.end(), [&](const ContactMessage2D& m) { return m.receiver == &child; });
+    EXPECT_LT(parentAt, childAt) << "the rigidbody's game object hears first";
+}
+
+// Two balls resting on one ground; the first "Enter" heard disables the ground's collider. The
+// record of the other pair, queued behind, has been marked removed by then.
+TEST_F(ContactEvents2DTest, ARecordRemovedDuringDeliveryStillSendsStayUnlessChangesStopCallbacks)
+{
+    for (bool changeStops : {false, true})
+    {
+        SCOPED_TRACE(changeStops);
+        m_Settings->m_ChangeStopsCallbacks = changeStops;
+        BoxCollider2D& ground = MakeGround();
+        Rigidbody2D& first = MakeBall(-3.0f, 0.95f);
+        Rigidbody2D& second = MakeBall(3.0f, 0.95f);
+        first.SetGravityScale(0.0f);
+        second.SetGravityScale(0.0f);
+        static BoxCollider2D* s_Ground;
+        s_Ground = &ground;
+        ContactMessages2D().clear();
+        ContactMessageHook2D() = [](const ContactMessage2D& m) {
+            if (m.message == "OnCollisionEnter2D" && s_Ground->GetEnabled())
+                s_Ground->SetEnabled(false);
+        };
+        Step();
+        ContactMessageHook2D() = nullptr;
+        const int enters = Count("OnCollisionEnter2D");
+        const int stays = Count("OnCollisionStay2D");
+        if (!changeStops)
+        {
+            // The first record goes on to every receiver; the second sends "Stay" to both.
+            EXPECT_EQ(2, enters);
+            EXPECT_EQ(2, stays);
+        }
+        else
+        {
+            EXPECT_EQ(1, enters);
+            EXPECT_LE(stays, 1);
+            for (const ContactMessage2D& m : ContactMessages2D())
+            {
+                if (m.message == "OnCollisionStay2D")
+                {
+                    EXPECT_TRUE(m.receiver == &first.GetGameObject() || m.receiver == &second.GetGameObject());
+                }
+            }
+        }
+        EXPECT_EQ(0, Count("OnCollisionExit2D"));
+        DestroyCreatedRoots(m_Created);
+        m_Created.clear();
+    }
+}
