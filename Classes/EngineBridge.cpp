@@ -3,12 +3,14 @@
 #include "Classes/BindingServices.h"
 #include "Classes/FrameServices.h"
 #include "Classes/InputDevices.h"
+#include "Classes/PlayerCommandLine.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 #include <vector>
 
+#include "Platform/Managed/ManagedMetadata.h"
 #include "Platform/Shell/PlatformServices.h"
 #include "Platform/Shell/PlayerPrefs.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
@@ -16,6 +18,7 @@
 #include "Runtime/Bindings/ScreenBindings.h"
 #include "Runtime/Camera/Cameras/Skybox.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
@@ -66,6 +69,44 @@ void FailStartup(const char* message)
 {
     PrintConsole("   %s\n", message);
     EngineExit(1);
+}
+
+// Preferences that could not be written are a failed run, whatever else went well.
+bool SavePreferences()
+{
+    if (PlayerPrefsSave())
+        return true;
+    SetPlayerRunFailed(1);
+    return false;
+}
+
+std::string g_ManagedFolder;
+
+// An image missing from "Data/Managed" leaves the script classes of the content undefined: the
+// start fails rather than running on into missing classes.
+bool ManagedImageIsPresent(const std::string& name)
+{
+    const std::string path = JoinPath(g_ManagedFolder, name);
+    if (IsFileCreated(path.c_str()))
+        return true;
+    PrintConsole("The managed image '%s' is missing, quitting player!\n", path.c_str());
+    return false;
+}
+
+bool LoadedManagedImagesArePresent()
+{
+    MonoManager* manager = static_cast<MonoManager*>(GetScriptingManagerPtr());
+    if (manager == nullptr)
+        return true;
+    const std::vector<std::string>& names = manager->GetAssemblyNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!names[i].empty() && manager->GetAssemblyImage(int(i)) == nullptr)
+        {
+            PrintConsole("The managed image '%s' could not be loaded, quitting player!\n",
+                         JoinPath(g_ManagedFolder, names[i]).c_str());
+            return false;
+        }
+    return true;
 }
 
 void ShutdownScripting()
@@ -149,12 +190,14 @@ void EngineInitWithoutGraphics(const char* bundlePath)
     const std::string dataFolder = JoinPath(bundle, "Data");
     const std::string managedFolder = JoinPath(dataFolder, "Managed");
     PlayerStartupHooks& hooks = GetPlayerStartupHooks();
-    hooks.savePreferences = &PlayerPrefsSave;
+    hooks.savePreferences = &SavePreferences;
     hooks.shutdownScripting = &ShutdownScripting;
     hooks.initializeGraphicsResources = &InitializeGraphicsResources;
     hooks.releaseGraphicsResources = &ReleaseGraphicsResources;
     InstallModuleAndMomentHooks(hooks);
-    if (!InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), GetCommandLineArgc(),
+    g_ManagedFolder = managedFolder;
+    if (!ManagedImageIsPresent(kManagedCorlibImageName) ||
+        !InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), GetCommandLineArgc(),
                                     GetCommandLineArgv()))
     {
         FailStartup("TAMRIX intialization failed");
@@ -193,6 +236,9 @@ void EngineInitGraphics()
     }
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
+    // The managers, the script manager among them, are loaded from "mainData" by now.
+    if (!LoadedManagedImagesArePresent())
+        EngineExit(1);
     if (IsGfxDevice())
         InitializePlayerFrameGraphics();
     InitTouchAndSensorInput();
@@ -226,7 +272,7 @@ void EngineSetFocus(bool focus)
 void EngineSetPaused(bool paused)
 {
     SetPlayerPause(paused ? kPlayerPaused : kPlayerRunning);
-    PlayerPrefsSave();
+    SavePreferences();
 }
 
 bool EngineIsPaused()

@@ -167,6 +167,11 @@ int ReadPlayerCommandLine(int argc, char** argv, std::FILE* out, std::FILE* erro
         dup2(file, STDERR_FILENO);
         close(file);
     }
+    if (HasCommandLineArgument("inputScript") && GetFirstCommandLineValue("inputScript").empty())
+    {
+        std::fprintf(errors, "-inputScript takes a file, and none was given\n");
+        return 2;
+    }
     if (HasCommandLineArgument("writeFrames"))
     {
         if (GetFirstCommandLineValue("writeFrames").empty())
@@ -193,4 +198,9 @@ void SetPlayerRunFailed(int exitCode)
 int GetPlayerRunExitCode()
 {
     return g_RunExitCode;
+}
+
+void ResetPlayerRunExitCodeForTests()
+{
+    g_RunExitCode = 0;
 }

@@ -39,3 +39,4 @@ int ReadPlayerCommandLine(int argc, char** argv, std::FILE* out, std::FILE* erro
 // stop by a signal); 0 while nothing failed. The first failure is kept.
 void SetPlayerRunFailed(int exitCode);
 int GetPlayerRunExitCode();
+void ResetPlayerRunExitCodeForTests();

@@ -70,6 +70,25 @@ TemporaryBundle::~TemporaryBundle()
 
 namespace
 {
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// A preferences file as another editor leaves it: Windows line ends, a line the reader cannot
+// take and a hexadecimal float. A run that changes nothing must leave it byte for byte.
+const std::string kSeededPreferences = "q\tscore\t42\r\nthis line is not an entry\r\nf\tvolume\t0x1.99999ap-4\r\n"
+                                       "s\tname\tgolf\r\n";
+
+std::string SeedPreferences(const TemporaryBundle& bundle)
+{
+    const std::string path = bundle.Path() + "/config/velto3d/com.velto.player.prefs";
+    std::filesystem::create_directories(bundle.Path() + "/config/velto3d");
+    std::ofstream(path, std::ios::binary) << kSeededPreferences;
+    return path;
+}
+
 // Preferences of these runs go to the bundle folder, not the user's configuration.
 std::vector<std::string> PlayerArguments(const TemporaryBundle& bundle, std::vector<std::string> more,
                                          bool relative = false)
@@ -128,6 +147,7 @@ TEST(PlayerProgramTest, ScriptedEventsResignAndReactivateTheRunningPlayer)
 {
     TemporaryBundle bundle;
     ASSERT_TRUE(bundle.Written());
+    const std::string preferences = SeedPreferences(bundle);
     const ProcessResult result = RunProcess(
         VELTO_PLAYER_PROGRAM, PlayerArguments(bundle, {"-nographics", "-shellEvents", "resign@0.5,activate@1,terminate@1.5"}));
     EXPECT_EQ(0, result.exitCode) << result.output;
@@ -139,8 +159,9 @@ TEST(PlayerProgramTest, ScriptedEventsResignAndReactivateTheRunningPlayer)
         ASSERT_NE(std::string::npos, at) << line << "\n" << result.output;
         ++at;
     }
-    // The preferences were written at the pause and at shutdown.
-    EXPECT_TRUE(std::filesystem::exists(bundle.Path() + "/config/velto3d/com.velto.player.prefs")) << result.output;
+    // Saved at the pause and at shutdown, with nothing changed: the file is as it was.
+    EXPECT_EQ(kSeededPreferences, ReadWholeFile(preferences));
+    EXPECT_EQ(std::string::npos, result.output.find("Preferences could not be written")) << result.output;
 }
 
 TEST(PlayerProgramTest, AMalformedEventScriptIsRefused)
@@ -232,6 +253,7 @@ TEST(PlayerProgramTest, BadSwitchValuesExitWith2NamingTheValue)
         {{"-writeFramesEvery", "0"}, "\"0\""},
         {{"-writeFrames", "/tmp/x", "-nographics"}, "cannot run with -nographics"},
         {{"-writeFrames", ""}, "-writeFrames takes a folder"},
+        {{"-inputScript", ""}, "-inputScript takes a file"},
     };
     for (const auto& c : cases)
     {
@@ -309,6 +331,7 @@ TEST(PlayerProgramTest, AStopSignalEndsTheRunCleanlyWith128PlusTheSignal)
     {
         TemporaryBundle bundle;
         ASSERT_TRUE(bundle.Written());
+        const std::string preferences = SeedPreferences(bundle);
         const std::string frames = bundle.Path() + "/frames";
         std::vector<std::string> arguments = {"--preserve-status", "-s", c.name, "5", VELTO_PLAYER_PROGRAM};
         for (const std::string& argument : PlayerArguments(bundle, {"-writeFrames", frames}))
@@ -318,7 +341,7 @@ TEST(PlayerProgramTest, AStopSignalEndsTheRunCleanlyWith128PlusTheSignal)
         EXPECT_NE(std::string::npos, result.output.find("-> applicationWillTerminate()")) << result.output;
         Picture picture;
         EXPECT_TRUE(ReadPNG(frames + "/frame.png", picture)) << c.name << "\n" << result.output;
-        EXPECT_TRUE(std::filesystem::exists(bundle.Path() + "/config/velto3d/com.velto.player.prefs")) << c.name;
+        EXPECT_EQ(kSeededPreferences, ReadWholeFile(preferences)) << c.name;
     }
 }
 } // namespace
@@ -343,5 +366,76 @@ TEST(PlayerProgramTest, TheLogGoesToTheLogFileOrTheStartFailsNamingIt)
     EXPECT_EQ(1, result.exitCode) << result.output;
     EXPECT_NE(std::string::npos, result.output.find("The log file '/dev/null/x' cannot be opened: Not a directory"))
         << result.output;
+}
+} // namespace
+
+namespace
+{
+// A start that cannot do what was asked fails with exit code 1 and its message, before the run.
+TEST(PlayerProgramTest, AMissingManagedImageOrARefusedInputScriptFailsTheStart)
+{
+    TemporaryBundle bundle;
+    ASSERT_TRUE(bundle.Written());
+    const std::string managed = bundle.Path() + "/Data/Managed/";
+    std::ofstream(bundle.Path() + "/bad.txt") << "0 touch 0 began 10 10\n1 touch 12 moved 10 10\n";
+    const struct
+    {
+        const char* removed;
+        std::vector<std::string> more;
+        std::string logged;
+    } cases[] = {
+        {"VeltoEngine.dll", {}, "The managed image '" + managed + "VeltoEngine.dll' could not be loaded, quitting player!"},
+        {"mscorlib.dll", {}, "The managed image '" + managed + "mscorlib.dll' is missing, quitting player!"},
+        {nullptr, {"-inputScript", bundle.Path() + "/bad.txt"}, "Input script: line 2: bad touch"},
+        {nullptr, {"-inputScript", bundle.Path()}, "Input script: '" + bundle.Path() + "' is a folder, not a script"},
+        {nullptr, {"-inputScript", "/nonexistent/x.txt"}, "Input script: cannot open '/nonexistent/x.txt': No such file"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string moved = c.removed ? managed + c.removed : std::string();
+        if (c.removed)
+            std::filesystem::rename(moved, moved + ".away");
+        std::vector<std::string> more = {"-frames", "3"};
+        more.insert(more.end(), c.more.begin(), c.more.end());
+        const ProcessResult result = RunProcess(VELTO_PLAYER_PROGRAM, PlayerArguments(bundle, more));
+        if (c.removed)
+            std::filesystem::rename(moved + ".away", moved);
+        EXPECT_EQ(1, result.exitCode) << c.logged << "\n" << result.output;
+        EXPECT_NE(std::string::npos, result.output.find(c.logged)) << result.output;
+        EXPECT_EQ(std::string::npos, result.output.find("applicationWillTerminate")) << result.output;
+    }
+}
+
+// The log is one stream, standard output, whether it is a pipe, a file or a terminal: nothing
+// is lost with standard error thrown away, and the start prints no line with a pointer value.
+TEST(PlayerProgramTest, TheLogIsStandardOutputWhateverItIs)
+{
+    TemporaryBundle bundle;
+    ASSERT_TRUE(bundle.Written());
+    std::string player = "'" + std::string(VELTO_PLAYER_PROGRAM) + "'";
+    for (const std::string& argument : PlayerArguments(bundle, {"-frames", "2"}))
+        player += " '" + argument + "'";
+    const std::string file = bundle.Path() + "/stdout.txt";
+    const struct
+    {
+        const char* what;
+        std::string command;
+        bool toFile;
+    } cases[] = {
+        {"pipe", player + " 2>/dev/null", false},
+        {"file", player + " 2>/dev/null >'" + file + "'", true},
+        {"terminal", "script -qec \"" + player + " 2>/dev/null\" /dev/null", false},
+    };
+    for (const auto& c : cases)
+    {
+        const ProcessResult result = RunProcess("sh", {"-c", c.command});
+        const std::string output = c.toFile ? ReadWholeFile(file) : result.output;
+        EXPECT_EQ(0, result.exitCode) << c.what << "\n" << output;
+        for (const char* line : {"-> applicationDidFinishLaunching()", "Initialize engine version: 5.1.1p4",
+                                 "OPENGL LOG: Creating OpenGL", "Unable to find type [", "-> applicationWillTerminate()"})
+            EXPECT_NE(std::string::npos, output.find(line)) << c.what << ": " << line << "\n" << output;
+        EXPECT_EQ(std::string::npos, output.find("registered mono modules")) << c.what;
+        EXPECT_EQ(std::string::npos, output.find("0x")) << c.what << "\n" << output;
+    }
 }
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "Classes/DisplayLinkRenderingAPI.h"
 #include "Classes/EngineBridge.h"
+#include "Classes/InputDevices.h"
 #include "Classes/LinkedRegistrations.h"
 #include "Classes/PlayerCommandLine.h"
 #include "Platform/Shell/ShellBundle.h"
@@ -24,8 +25,6 @@ ShellFlags g_Flags;
 VeltoAppController* g_Controller;
 ShellAssertionHandler g_AssertionHandler;
 std::terminate_handler g_PreviousTerminate;
-// Any constant of the program does for the registered-modules line.
-const int kRegisteredModulesMarker = 0;
 volatile sig_atomic_t g_StopSignal = 0;
 bool g_StopPosted = false;
 
@@ -400,10 +399,13 @@ void ShellInstallUncaughtExceptionHandler()
         g_PreviousTerminate = previous;
 }
 
+// The system log of this platform is standard output, so the log is one stream whether the
+// output is a terminal, a pipe or a file.
 int ShellConsolePrint(int, const char* format, va_list args)
 {
-    std::vfprintf(stderr, format, args);
-    // Taken: the line does not go to standard output as well.
+    std::vfprintf(stdout, format, args);
+    std::fflush(stdout);
+    // Taken: the line is not written a second time.
     return 0;
 }
 
@@ -435,8 +437,10 @@ int VeltoMain(int argc, char** argv)
         return early;
     ShellInitTrampoline();
     EngineParseCommandLine(argc, argv);
+    // A script that would be refused at the first frame fails the start instead.
+    if (HasCommandLineArgument("inputScript") && !LoadInputScript(GetFirstCommandLineValue("inputScript")))
+        return 1;
     ShellRegisterModules();
-    std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(&kRegisteredModulesMarker));
     signal(SIGPIPE, SIG_IGN);
     InstallStopSignalHandlers();
     VeltoAppController controller;

@@ -8,6 +8,9 @@
 
 #include "Classes/ControllerTestSupport.h"
 #include "Classes/EngineBridge.h"
+#include "Classes/PlayerCommandLine.h"
+#include "Platform/Shell/PlayerPrefs.h"
+#include "Platform/Shell/ShellUserDefaults.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
@@ -167,6 +170,24 @@ TEST_F(ControllerTest, PauseStateOneIsNotPausedAndCannotReplaceTwo)
     EXPECT_EQ(kPlayerRunning, GetPlayerPause());
     Controller().SetPaused(true);
     EXPECT_TRUE(EngineIsPaused());
+}
+
+// Preferences that cannot be written at a pause make the run's exit code 1; nothing unchanged is
+// written at all.
+TEST_F(ControllerTest, PreferencesThatCannotBeWrittenAtAPauseFailTheRun)
+{
+    ShellUserDefaults& defaults = ShellUserDefaults::Standard();
+    const std::string path = defaults.GetPath();
+    ResetPlayerRunExitCodeForTests();
+    defaults.SetPath("/proc/velto-cannot-write/player.prefs");
+    Controller().SetPaused(true);
+    Controller().SetPaused(false);
+    EXPECT_EQ(0, GetPlayerRunExitCode());
+    PlayerPrefsSetInt("score", 3);
+    Controller().SetPaused(true);
+    EXPECT_EQ(1, GetPlayerRunExitCode());
+    defaults.SetPath(path);
+    ResetPlayerRunExitCodeForTests();
 }
 
 TEST_F(ControllerTest, AQuitThatScriptsCancelLeavesThePlayerRunning)
