@@ -55,6 +55,7 @@ void RegisterClass_Avatar();
 void RegisterModule_Animation();
 void RegisterClass_RuntimeAnimatorController();
 void RegisterClass_AnimatorController();
+void RegisterClass_Animator();
 void RegisterClass_Font();
 
 namespace
@@ -83,9 +84,9 @@ Entry volatile g_Entries[] = {
     &RegisterClass_PreloadData,
     // The audio manager and module.
     &RegisterClass_AudioManager, &RegisterModule_Audio,
-    // Animation assets.
+    // Animation assets and the animator.
     &RegisterClass_Motion, &RegisterClass_AnimationClip, &RegisterClass_Avatar, &RegisterModule_Animation,
-    &RegisterClass_RuntimeAnimatorController, &RegisterClass_AnimatorController,
+    &RegisterClass_RuntimeAnimatorController, &RegisterClass_AnimatorController, &RegisterClass_Animator,
     // 2D physics: its settings, materials, bodies and colliders, and the module.
     &RegisterClass_Physics2DSettings, &RegisterClass_PhysicsMaterial2D, &RegisterClass_Rigidbody2D,
     &RegisterClass_Collider2D, &RegisterClass_BoxCollider2D, &RegisterClass_CircleCollider2D,

@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Mono/MonoManager.h"
 
@@ -82,6 +83,9 @@ void RegisterClass_Sprite();
 void RegisterClass_Renderer();
 void RegisterClass_MeshRenderer();
 void RegisterClass_SpriteRenderer();
+void RegisterClass_Animator();
+void RegisterClass_AnimatorController();
+void RegisterClass_RuntimeAnimatorController();
 
 int main(int argc, char** argv)
 {
@@ -94,6 +98,8 @@ int main(int argc, char** argv)
     for (auto registration : s_Linked)
         if (!registration)
             return 1;
+    KeepRegistrationsLinked(
+        {&RegisterClass_Animator, &RegisterClass_AnimatorController, &RegisterClass_RuntimeAnimatorController});
     StartClassSystem(&BeforeClassesStart);
     InitializeMessageHandlerClasses();
 

@@ -2,6 +2,9 @@
 #include "Runtime/Animation/Assets/AnimatorController.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "Runtime/Animation/ControllerBindings.h"
 
 #include "Runtime/Animation/Evaluation/StateMachine.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -19,7 +22,10 @@ namespace
 // A clip the controller plays changed: every animator that plays the controller rebinds.
 void OnDidModifyMotion(Object* receiver, int, MessageData&)
 {
-    static_cast<AnimatorController*>(receiver)->GetUserList().SendMessage(kOnDidModifyAnimatorController);
+    AnimatorController& controller = *static_cast<AnimatorController*>(receiver);
+    // The layout points into the clips' muscle clips: it is rebuilt on next use.
+    controller.ForgetCurveBindings();
+    controller.GetUserList().SendMessage(kOnDidModifyAnimatorController);
 }
 } // namespace
 
@@ -122,6 +128,7 @@ void AnimatorController::InitializeClass()
 
 void AnimatorController::ReleaseConstant()
 {
+    ForgetCurveBindings();
     m_Controller = nullptr;
     m_Linked = false;
     m_Allocator.FreeAllBlocks();
@@ -145,6 +152,27 @@ void AnimatorController::Awake(int)
         return;
     LinkClipDependencies();
     m_Linked = true;
+    GetCurveBindings();
+}
+
+const movarin::ControllerCurveBindings* AnimatorController::GetCurveBindings()
+{
+    if (m_BindingsBuilt)
+        return m_CurveBindings;
+    m_BindingsBuilt = true;
+    std::vector<const AnimationClip*> clips;
+    clips.reserve(m_AnimationClips.size());
+    for (const PPtr<AnimationClip>& reference : m_AnimationClips)
+        clips.push_back(reference);
+    m_CurveBindings = movarin::BuildControllerCurveBindings(m_Controller, clips.data(), uint32_t(clips.size()),
+                                                            m_Allocator, GetInstanceID());
+    return m_CurveBindings;
+}
+
+void AnimatorController::ForgetCurveBindings()
+{
+    m_CurveBindings = nullptr;
+    m_BindingsBuilt = false;
 }
 
 void AnimatorController::ClearContents()

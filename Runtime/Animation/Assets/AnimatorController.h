@@ -17,6 +17,11 @@
 #include "Runtime/Foundation/Memory/STLAllocator.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 
+namespace movarin
+{
+struct ControllerCurveBindings;
+}
+
 class RuntimeAnimatorController : public NamedObject
 {
     VELTO_DECLARE_OBJECT_CLASS(RuntimeAnimatorController, 93, NamedObject)
@@ -31,6 +36,8 @@ public:
     virtual EngineString StringFromID(uint32_t id) const = 0;
     // A copy the caller owns.
     virtual dynamic_array<PPtr<AnimationClip>> CollectAnimationClips() const = 0;
+    // The merged value layout of the clips, built on first use; null without a constant.
+    virtual const movarin::ControllerCurveBindings* GetCurveBindings() { return nullptr; }
     // Links the dependency list with the user list of every clip that can be had.
     void LinkClipDependencies();
 
@@ -110,6 +117,8 @@ public:
     dynamic_array<PPtr<AnimationClip>>& GetAnimationClips() { return m_AnimationClips; }
     EngineString StringFromID(uint32_t id) const override;
     dynamic_array<PPtr<AnimationClip>> CollectAnimationClips() const override;
+    const movarin::ControllerCurveBindings* GetCurveBindings() override;
+    void ForgetCurveBindings();
 
     const dynamic_array<PPtr<MonoBehaviour>>& GetStateMachineBehaviours() const { return m_StateMachineBehaviours; }
     dynamic_array<PPtr<MonoBehaviour>>& GetStateMachineBehaviours() { return m_StateMachineBehaviours; }
@@ -145,8 +154,10 @@ private:
     bool m_MultiThreadedStateMachine;
     StateMachineBehaviourVectorDescription m_StateMachineBehaviourVectorDescription;
     dynamic_array<PPtr<MonoBehaviour>> m_StateMachineBehaviours;
-    // Awake links the clips once; the controller's curve bindings are built by the animator's code.
+    // Awake links the clips once; the curve bindings are built once from them.
     bool m_Linked;
+    bool m_BindingsBuilt = false;
+    movarin::ControllerCurveBindings* m_CurveBindings = nullptr;
 };
 
 void RegisterClass_RuntimeAnimatorController();

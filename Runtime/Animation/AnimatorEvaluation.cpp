@@ -1,0 +1,657 @@
+// The animator's evaluation drivers.
+#include "Runtime/Animation/AnimatorEvaluation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Animation/Assets/AvatarConstant.h"
+#include "Runtime/Animation/Assets/ControllerConstant.h"
+#include "Runtime/Animation/ClipMotion.h"
+
+namespace movarin
+{
+namespace
+{
+BlendingState* CreateBlendingStates(uint32_t count, const ValueArrayConstant& constant, bool motion, bool human,
+                                    memory::Allocator& allocator)
+{
+    BlendingState* states = NewBlobArray<BlendingState>(allocator, count);
+    for (uint32_t i = 0; states && i < count; ++i)
+    {
+        states[i].m_DynamicValuesBlending = CreateValueArray(constant, allocator);
+        states[i].m_DynamicValuesBlendingMask = CreateValueArrayMask(constant, allocator);
+        if (states[i].m_DynamicValuesBlendingMask)
+            ValueArrayMaskFill(*states[i].m_DynamicValuesBlendingMask, 1);
+        states[i].m_MotionBlending = motion ? CreateMotionDeltaRecord(allocator) : nullptr;
+        states[i].m_HumanPoseBlending = human ? CreateHumanPose(allocator) : nullptr;
+    }
+    return states;
+}
+
+void DestroyBlendingStates(BlendingState* states, uint32_t count, memory::Allocator& allocator)
+{
+    for (uint32_t i = 0; states && i < count; ++i)
+    {
+        DestroyValueArray(states[i].m_DynamicValuesBlending, allocator);
+        DestroyValueArrayMask(states[i].m_DynamicValuesBlendingMask, allocator);
+        FreeBlock(states[i].m_MotionBlending, allocator);
+        FreeBlock(states[i].m_HumanPoseBlending, allocator);
+    }
+    FreeBlock(states, allocator);
+}
+
+bool BlendingStatesComplete(const BlendingState* states, uint32_t count, bool motion, bool human)
+{
+    if (count && states == nullptr)
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!states[i].m_DynamicValuesBlending || !states[i].m_DynamicValuesBlendingMask ||
+            (motion && !states[i].m_MotionBlending) || (human && !states[i].m_HumanPoseBlending))
+            return false;
+    return true;
+}
+
+uint32_t LeafCount(const StateOutput& state, uint32_t set)
+{
+    return set < state.m_MotionSetCount && state.m_MotionSetClipList ? state.m_MotionSetClipList[set].m_Count : 0;
+}
+
+uint8_t* MaskPart(ValueArrayMask& mask, uint32_t type)
+{
+    switch (type)
+    {
+    case kFloatValue: return mask.m_FloatValues.Get();
+    case kIntValue: return mask.m_IntValues.Get();
+    case kPositionValue: return mask.m_PositionValues.Get();
+    case kQuaternionValue: return mask.m_QuaternionValues.Get();
+    default: return mask.m_ScaleValues.Get();
+    }
+}
+
+// Samples (or start values) of one clip into a value array through the clip's maps; values the clip
+// does not animate take the fallback's, with the fallback mask bit.
+void CopyClipValues(const ClipBindingEntry& entry, const float* samples, uint32_t sampleCount, ValueArray& out,
+                    ValueArrayMask& clipMask, const ValueArray& fallback, uint8_t fallbackBit)
+{
+    auto vectors = [&](const int16_t* map, float4* values, const float4* fallbackValues, uint32_t count, uint8_t* mask,
+                       uint32_t components, float w) {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const int32_t at = map ? map[i] : -1;
+            if (at >= 0 && uint32_t(at) + components <= sampleCount)
+            {
+                const float* s = samples + at;
+                values[i] = float4(s[0], s[1], s[2], components == 4 ? s[3] : w);
+                mask[i] = 1;
+            }
+            else
+            {
+                values[i] = fallbackValues[i];
+                mask[i] = fallbackBit;
+            }
+        }
+    };
+    vectors(entry.m_PositionMap, out.m_PositionValues.Get(), fallback.m_PositionValues.Get(), out.m_PositionCount,
+            clipMask.m_PositionValues.Get(), 3, 0.0f);
+    vectors(entry.m_RotationMap, out.m_QuaternionValues.Get(), fallback.m_QuaternionValues.Get(), out.m_QuaternionCount,
+            clipMask.m_QuaternionValues.Get(), 4, 0.0f);
+    vectors(entry.m_ScaleMap, out.m_ScaleValues.Get(), fallback.m_ScaleValues.Get(), out.m_ScaleCount,
+            clipMask.m_ScaleValues.Get(), 3, 1.0f);
+    for (uint32_t i = 0; i < out.m_FloatCount; ++i)
+    {
+        const int32_t at = entry.m_FloatMap ? entry.m_FloatMap[i] : -1;
+        const bool animated = at >= 0 && uint32_t(at) < sampleCount;
+        out.m_FloatValues[i] = animated ? samples[at] : fallback.m_FloatValues[i];
+        clipMask.m_FloatValues[i] = animated ? 1 : fallbackBit;
+    }
+    for (uint32_t i = 0; i < out.m_IntCount; ++i)
+    {
+        const int32_t at = entry.m_ObjectMap ? entry.m_ObjectMap[i] : -1;
+        const bool animated = at >= 0 && uint32_t(at) < sampleCount;
+        if (animated)
+        {
+            const float sampled = samples[at];
+            const bool inTable = sampled >= 0.0f && sampled < float(entry.m_ObjectReferenceCount);
+            out.m_IntValues[i] = inTable ? entry.m_ObjectReferences[uint32_t(sampled)] : 0;
+        }
+        else
+            out.m_IntValues[i] = fallback.m_IntValues[i];
+        clipMask.m_IntValues[i] = animated ? 1 : fallbackBit;
+    }
+}
+
+struct LayerPass
+{
+    const AnimatorEvaluationContext& context;
+    const AnimatorFrameInput& input;
+    uint32_t layerIndex;
+    bool additive;
+    ControllerMemory& memory;
+    ControllerScratch& scratch;
+    ClipMemorySet& clipMemories;
+    uint32_t slot = 0;
+
+    void BlendFrozenSource(const BlendingState& state, float weight)
+    {
+        if (slot >= scratch.m_BlendSlotCount)
+            return;
+        BlendSlot& s = scratch.m_Slots[slot++];
+        ValueArrayCopy(*state.m_DynamicValuesBlending, *s.m_Values);
+        ValueArrayMaskOr(*scratch.m_LayerMask, *state.m_DynamicValuesBlendingMask);
+        if (s.m_Motion && state.m_MotionBlending)
+            *s.m_Motion = *state.m_MotionBlending;
+        if (s.m_HumanPose && state.m_HumanPoseBlending)
+            *s.m_HumanPose = *state.m_HumanPoseBlending;
+        s.m_Weight = weight;
+    }
+
+    void EvaluateStateClips(const StateOutput& state, uint32_t motionSet, float weight)
+    {
+        const BlendingState& own = memory.m_BlendingStateArray[layerIndex];
+        const ControllerClipSet& set = *context.m_ClipSet;
+        const uint32_t leaves = LeafCount(state, motionSet);
+        ClipOutput& output = *clipMemories.m_ClipOutput;
+        for (uint32_t k = 0; k < leaves && slot < scratch.m_BlendSlotCount; ++k)
+        {
+            const MotionSetClipList& list = state.m_MotionSetClipList[motionSet];
+            const uint32_t clipIndex = list.m_ClipIndex[k];
+            if (clipIndex >= set.m_ClipCount || clipIndex >= clipMemories.m_ClipCount)
+                continue;
+            const ClipBindingEntry& entry = set.m_Clips[clipIndex];
+            ClipMemory* clipMemory = clipMemories.m_ClipMemory[clipIndex];
+            if (entry.m_Clip == nullptr || clipMemory == nullptr)
+                continue;
+            const ClipMuscleConstant& clip = *entry.m_Clip;
+            const Clip& data = *clip.m_Clip;
+            BlendSlot& s = scratch.m_Slots[slot];
+            if (s.m_Motion)
+                ResetMotionDeltaRecord(*s.m_Motion);
+
+            const float speed = list.m_Speed[k] * state.m_SpeedMultiplier;
+            const float cycleOffset = clip.m_CycleOffset + list.m_CycleOffset[k];
+            const bool negative = state.m_Time < 0.0f;
+            const ClipTime current = ComputeClipTime(clip.m_LoopTime, nullptr, nullptr, negative, state.m_Time,
+                                                     clip.m_StartTime, clip.m_StopTime, cycleOffset, speed);
+            const ClipTime previous = ComputeClipTime(clip.m_LoopTime, nullptr, nullptr, negative,
+                                                      state.m_PreviousTime, clip.m_StartTime, clip.m_StopTime,
+                                                      cycleOffset, speed);
+            const uint32_t sampleCount = std::min(output.m_Count, ClipCurveCount(data));
+            const ValueArray& fallback = state.m_WriteDefaultValues ? *context.m_DefaultValues
+                                                                    : *own.m_DynamicValuesBlending;
+            const uint8_t fallbackBit = state.m_WriteDefaultValues ? 0 : 1;
+
+            // Additive layers play the difference to the clip's first values.
+            if (additive && scratch.m_StartValues && output.m_Values)
+            {
+                for (uint32_t i = 0; i < sampleCount; ++i)
+                    output.m_Values[i] = i < clip.m_ValueArrayDeltaCount ? clip.m_ValueArrayDelta[i].m_Start : 0.0f;
+                CopyClipValues(entry, output.m_Values, sampleCount, *scratch.m_StartValues, *scratch.m_ClipMask,
+                               *context.m_DefaultValues, 0);
+            }
+            if (output.m_Values)
+                EvaluateClip(data, current.time, *clipMemory, output);
+            CopyClipValues(entry, output.m_Values, output.m_Values ? sampleCount : 0, *s.m_Values, *scratch.m_ClipMask,
+                           fallback, fallbackBit);
+            ValueArrayMaskOr(*scratch.m_LayerMask, *scratch.m_ClipMask);
+            if (additive && scratch.m_StartValues)
+                ValueArraySub(*scratch.m_StartValues, *s.m_Values, *scratch.m_ClipMask);
+
+            // Gravity weight of the slot: the clip's curve when it has one.
+            if (s.m_Motion)
+            {
+                const int32_t gravity = set.m_GravityWeightIndex;
+                const int32_t at = gravity >= 0 && entry.m_FloatMap ? entry.m_FloatMap[gravity] : -1;
+                s.m_Motion->m_GravityWeight = at >= 0 && uint32_t(at) < sampleCount ? output.m_Values[at] : 1.0f;
+            }
+
+            s.m_Weight = list.m_Weight[k] * weight;
+            if (scratch.m_ClipInfoCount < scratch.m_ClipInfoCapacity)
+            {
+                ClipInfoRecord& info = scratch.m_ClipInfo[scratch.m_ClipInfoCount++];
+                info.m_ClipIndex = int32_t(clipIndex);
+                info.m_LayerIndex = int32_t(layerIndex);
+                info.m_Weight = s.m_Weight;
+                info.m_PreviousTime = previous.time;
+                info.m_CurrentTime = current.time;
+                info.m_Speed = speed;
+                info.m_StateHash = state.m_FullPathID;
+                info.m_FirstEval = memory.m_FirstEval == 1;
+            }
+            ++slot;
+        }
+        if (leaves == 0 && !state.m_WriteDefaultValues && weight > 0.0f)
+            BlendFrozenSource(own, weight);
+    }
+};
+
+void CopyBlendingState(const BlendingState& source, BlendingState& destination)
+{
+    ValueArrayCopy(*source.m_DynamicValuesBlending, *destination.m_DynamicValuesBlending);
+    ValueArrayMaskCopy(*destination.m_DynamicValuesBlendingMask, *source.m_DynamicValuesBlendingMask);
+    if (source.m_MotionBlending && destination.m_MotionBlending)
+        *destination.m_MotionBlending = *source.m_MotionBlending;
+    if (source.m_HumanPoseBlending && destination.m_HumanPoseBlending)
+        *destination.m_HumanPoseBlending = *source.m_HumanPoseBlending;
+}
+} // namespace
+
+bool IsHumanEvaluation(const AvatarConstant& avatar)
+{
+    return HasHumanSkeleton(avatar);
+}
+
+bool IsRootMotionEvaluation(const AvatarConstant& avatar, const ControllerClipSet& clipSet)
+{
+    return !IsHumanEvaluation(avatar) && (avatar.m_RootMotionBoneIndex != -1 || clipSet.m_HasRootMotion);
+}
+
+ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, const AvatarConstant& avatar,
+                                         const ControllerClipSet&, const ValueArrayConstant& dynamicConstant,
+                                         bool motion, memory::Allocator& allocator)
+{
+    ControllerMemory* memory = NewBlobRecord<ControllerMemory>(allocator);
+    if (memory == nullptr)
+        return nullptr;
+    const bool human = IsHumanEvaluation(avatar);
+    memory->m_Evaluation = CreateControllerEvaluation(controller, allocator);
+    memory->m_LayerCount = controller.m_LayerCount;
+    memory->m_BlendingStateArray = CreateBlendingStates(controller.m_LayerCount, dynamicConstant, motion, human, allocator);
+    memory->m_InteruptedTransitionsBlendingStateArray =
+        CreateBlendingStates(controller.m_LayerCount, dynamicConstant, motion, human, allocator);
+    memory->m_LayerWeights = NewBlobArray<float>(allocator, controller.m_LayerCount);
+    if (memory->m_Evaluation == nullptr ||
+        !BlendingStatesComplete(memory->m_BlendingStateArray, memory->m_LayerCount, motion, human) ||
+        !BlendingStatesComplete(memory->m_InteruptedTransitionsBlendingStateArray, memory->m_LayerCount, motion, human) ||
+        (controller.m_LayerCount && memory->m_LayerWeights == nullptr))
+    {
+        ReleaseControllerMemory(memory, allocator);
+        return nullptr;
+    }
+    for (uint32_t l = 0; l < controller.m_LayerCount; ++l)
+        memory->m_LayerWeights[l] = controller.m_LayerArray[l]->m_DefaultWeight;
+    memory->m_StateMachineCount = memory->m_Evaluation->m_StateMachineCount;
+    memory->m_StateMachineMemory = memory->m_Evaluation->m_Memories;
+    memory->m_Values = memory->m_Evaluation->m_Values;
+    return memory;
+}
+
+void ReleaseControllerMemory(ControllerMemory* memory, memory::Allocator& allocator)
+{
+    if (memory == nullptr)
+        return;
+    DestroyControllerEvaluation(memory->m_Evaluation, allocator);
+    DestroyBlendingStates(memory->m_BlendingStateArray, memory->m_LayerCount, allocator);
+    DestroyBlendingStates(memory->m_InteruptedTransitionsBlendingStateArray, memory->m_LayerCount, allocator);
+    FreeBlock(memory->m_LayerWeights, allocator);
+    FreeBlock(memory, allocator);
+}
+
+ControllerScratch* CreateControllerScratch(const ControllerConstant& controller, const AvatarConstant& avatar,
+                                           const ControllerClipSet& clipSet, const ValueArrayConstant& dynamicConstant,
+                                           bool motion, memory::Allocator& allocator)
+{
+    ControllerScratch* scratch = NewBlobRecord<ControllerScratch>(allocator);
+    if (scratch == nullptr)
+        return nullptr;
+    const bool human = IsHumanEvaluation(avatar);
+    uint32_t largestSets = 0;
+    for (uint32_t m = 0; m < controller.m_StateMachineCount; ++m)
+        largestSets = std::max(largestSets, controller.m_StateMachineArray[m]->m_MotionSetCount);
+    scratch->m_MotionSetWeightCount = largestSets;
+    scratch->m_MotionSetWeights = NewBlobArray<float>(allocator, largestSets);
+    scratch->m_BlendSlotCount = clipSet.m_BlendSlotCount;
+    scratch->m_Slots = NewBlobArray<BlendSlot>(allocator, clipSet.m_BlendSlotCount + 1);
+    bool complete = scratch->m_Slots != nullptr;
+    // The last slot is the layer result.
+    for (uint32_t i = 0; complete && i <= clipSet.m_BlendSlotCount; ++i)
+    {
+        BlendSlot& s = scratch->m_Slots[i];
+        s.m_Values = CreateValueArray(dynamicConstant, allocator);
+        s.m_Motion = motion ? CreateMotionDeltaRecord(allocator) : nullptr;
+        s.m_HumanPose = human ? CreateHumanPose(allocator) : nullptr;
+        complete = s.m_Values && (!motion || s.m_Motion) && (!human || s.m_HumanPose);
+    }
+    if (complete)
+        scratch->m_LayerResult = scratch->m_Slots[clipSet.m_BlendSlotCount];
+    scratch->m_ClipInfoCapacity = controller.m_LayerCount * clipSet.m_BlendSlotCount;
+    scratch->m_ClipInfo = NewBlobArray<ClipInfoRecord>(allocator, scratch->m_ClipInfoCapacity);
+    scratch->m_StartValues = CreateValueArray(dynamicConstant, allocator);
+    scratch->m_StopValues = CreateValueArray(dynamicConstant, allocator);
+    scratch->m_ClipMask = CreateValueArrayMask(dynamicConstant, allocator);
+    scratch->m_LayerMask = CreateValueArrayMask(dynamicConstant, allocator);
+    scratch->m_DefaultsMask = CreateValueArrayMask(dynamicConstant, allocator);
+    if (!complete || (largestSets && !scratch->m_MotionSetWeights) ||
+        (scratch->m_ClipInfoCapacity && !scratch->m_ClipInfo) || !scratch->m_StartValues || !scratch->m_StopValues ||
+        !scratch->m_ClipMask || !scratch->m_LayerMask || !scratch->m_DefaultsMask)
+    {
+        ReleaseControllerScratch(scratch, allocator);
+        return nullptr;
+    }
+    return scratch;
+}
+
+void ReleaseControllerScratch(ControllerScratch* scratch, memory::Allocator& allocator)
+{
+    if (scratch == nullptr)
+        return;
+    for (uint32_t i = 0; scratch->m_Slots && i <= scratch->m_BlendSlotCount; ++i)
+    {
+        DestroyValueArray(scratch->m_Slots[i].m_Values, allocator);
+        FreeBlock(scratch->m_Slots[i].m_Motion, allocator);
+        FreeBlock(scratch->m_Slots[i].m_HumanPose, allocator);
+    }
+    FreeBlock(scratch->m_Slots, allocator);
+    FreeBlock(scratch->m_MotionSetWeights, allocator);
+    FreeBlock(scratch->m_ClipInfo, allocator);
+    DestroyValueArray(scratch->m_StartValues, allocator);
+    DestroyValueArray(scratch->m_StopValues, allocator);
+    DestroyValueArrayMask(scratch->m_ClipMask, allocator);
+    DestroyValueArrayMask(scratch->m_LayerMask, allocator);
+    DestroyValueArrayMask(scratch->m_DefaultsMask, allocator);
+    FreeBlock(scratch, allocator);
+}
+
+bool StepStateMachines(const AvatarConstant&, AnimatorFrameInput& input, AnimatorFrameOutput&, AnimatorMemory& memory,
+                       AnimatorWorkspace& workspace, const ControllerConstant& controller, const ClipMuscleList& clips,
+                       IStateMachineBehaviourSender* sender)
+{
+    ControllerMemory* controllerMemory = memory.m_ControllerMemory.Get();
+    ControllerScratch* scratch = workspace.m_ControllerScratch;
+    if (controllerMemory == nullptr || scratch == nullptr)
+        return true;
+    ControllerEvaluation& evaluation = *controllerMemory->m_Evaluation;
+    ValueArray& values = *evaluation.m_Values;
+    scratch->m_IKOnFeet = false;
+    if (values.m_BoolCount)
+        memset(evaluation.m_ConsumedTriggers, 0, values.m_BoolCount);
+
+    for (uint32_t m = 0; m < evaluation.m_StateMachineCount; ++m)
+    {
+        const StateMachineConstant& machine = *controller.m_StateMachineArray[m];
+        float* weights = evaluation.m_MotionSetWeights + evaluation.m_MotionSetWeightStart[m];
+        std::fill(weights, weights + machine.m_MotionSetCount, 0.0f);
+        GotoStateRequest* request = nullptr;
+        for (uint32_t l = 0; l < controller.m_LayerCount; ++l)
+        {
+            const LayerConstant& layer = *controller.m_LayerArray[l];
+            if (layer.m_StateMachineIndex != m || layer.m_StateMachineMotionSetIndex >= machine.m_MotionSetCount)
+                continue;
+            if (layer.m_StateMachineMotionSetIndex == 0)
+            {
+                weights[0] = 1.0f;
+                if (input.m_GotoStateRequests && l < input.m_LayerCount)
+                    request = &input.m_GotoStateRequests[l];
+            }
+            else
+                weights[layer.m_StateMachineMotionSetIndex] =
+                    layer.m_SyncedLayerAffectsTiming ? controllerMemory->m_LayerWeights[l] : 0.0f;
+        }
+        StateMachineInput step;
+        step.m_DeltaTime = input.m_DeltaTime;
+        step.m_Values = &values;
+        step.m_MotionSetWeights = weights;
+        step.m_GotoState = request;
+        step.m_FirstEval = int32_t(controllerMemory->m_FirstEval);
+        step.m_Sender = sender;
+        StateMachineWorkspace& machineWorkspace = *evaluation.m_Workspaces[m];
+        machineWorkspace.m_ValuesConstant = controller.m_Values.Get();
+        machineWorkspace.m_ConsumedTriggers = evaluation.m_ConsumedTriggers;
+        machineWorkspace.m_ConsumedTriggerCount = values.m_BoolCount;
+        StateMachineOutput& output = *evaluation.m_Outputs[m];
+        EvaluateStateMachine(machine, step, output, *evaluation.m_Memories[m], machineWorkspace, clips);
+        if (sender && !sender->IsValid())
+            return false;
+        scratch->m_IKOnFeet |= output.m_CurrentState.m_IKOnFeet || output.m_NextState.m_IKOnFeet;
+    }
+    // Triggers that started transitions are spent.
+    for (uint32_t i = 0; i < values.m_BoolCount; ++i)
+        if (evaluation.m_ConsumedTriggers[i])
+            values.m_BoolValues[i] = false;
+    return true;
+}
+
+uint32_t EvaluateLayer(const AnimatorEvaluationContext& context, const AnimatorFrameInput& input, uint32_t layerIndex,
+                       ControllerMemory& memory, ControllerScratch& scratch, ClipMemorySet& clipMemories)
+{
+    const LayerConstant& layer = *context.m_Controller->m_LayerArray[layerIndex];
+    ControllerEvaluation& evaluation = *memory.m_Evaluation;
+    StateMachineMemory& machineMemory = *evaluation.m_Memories[layer.m_StateMachineIndex];
+    const StateMachineOutput& machineOutput = *evaluation.m_Outputs[layer.m_StateMachineIndex];
+    ValueArrayMaskFill(*scratch.m_LayerMask, 0);
+    BlendingState& own = memory.m_BlendingStateArray[layerIndex];
+    BlendingState& interrupted = memory.m_InteruptedTransitionsBlendingStateArray[layerIndex];
+    if (machineOutput.m_Interruption)
+        CopyBlendingState(own, interrupted);
+
+    LayerPass pass{context, input, layerIndex, layer.m_LayerBlendingMode == 1, memory, scratch, clipMemories};
+    const uint32_t set = layer.m_StateMachineMotionSetIndex;
+    const bool inTransition = machineMemory.m_InTransition;
+    const float t = inTransition ? machineOutput.m_TransitionWeight : 0.0f;
+    const StateOutput& current = machineOutput.m_CurrentState;
+    const StateOutput& next = machineOutput.m_NextState;
+    if (machineMemory.m_InInterruptedTransition)
+        pass.BlendFrozenSource(interrupted, 1.0f - t);
+    else
+    {
+        const bool nextTakesAll = inTransition && next.m_WriteDefaultValues && LeafCount(next, set) == 0;
+        pass.EvaluateStateClips(current, set, nextTakesAll ? 1.0f : 1.0f - t);
+    }
+    if (inTransition)
+    {
+        const bool currentGivesAll = current.m_WriteDefaultValues && LeafCount(current, set) == 0 &&
+                                     !machineMemory.m_InInterruptedTransition;
+        pass.EvaluateStateClips(next, set, currentGivesAll ? 1.0f : t);
+    }
+
+    // The slots into the layer result.
+    const uint32_t filled = pass.slot;
+    ValueArray& result = *scratch.m_LayerResult.m_Values;
+    if (filled == 0)
+        ValueArrayCopy(*context.m_DefaultValues, result);
+    else if (filled == 1 && std::fabs(scratch.m_Slots[0].m_Weight - 1.0f) <= 1e-6f)
+        ValueArrayCopy(*scratch.m_Slots[0].m_Values, result);
+    else
+    {
+        const ValueArray* inputs[64];
+        float weights[64];
+        const uint32_t n = std::min<uint32_t>(filled, 64);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            inputs[i] = scratch.m_Slots[i].m_Values;
+            weights[i] = scratch.m_Slots[i].m_Weight;
+        }
+        ValueArrayBlend(pass.additive ? nullptr : context.m_DefaultValues, result, inputs, weights, n,
+                        *scratch.m_LayerMask);
+    }
+    ValueArrayCopy(*context.m_DefaultValues, *own.m_DynamicValuesBlending);
+    ValueArrayCopyMasked(result, *own.m_DynamicValuesBlending, *scratch.m_LayerMask);
+    ValueArrayMaskFill(*own.m_DynamicValuesBlendingMask, 1);
+    own.m_BlendFactor = t;
+
+    // Layer motion: one full slot is copied, several are summed by weight.
+    if (own.m_MotionBlending)
+    {
+        MotionDeltaRecord& motion = *own.m_MotionBlending;
+        ResetMotionDeltaRecord(motion);
+        float sum = 0.0f;
+        for (uint32_t i = 0; i < filled; ++i)
+        {
+            const MotionDeltaRecord* slot = scratch.m_Slots[i].m_Motion;
+            const float v = scratch.m_Slots[i].m_Weight;
+            if (slot == nullptr)
+                continue;
+            sum += v;
+            for (int k = 0; k < 4; ++k)
+            {
+                motion.m_Velocity[k] += v * slot->m_Velocity[k];
+                motion.m_AngularVelocity[k] += v * slot->m_AngularVelocity[k];
+            }
+            motion.m_GravityWeight += v * slot->m_GravityWeight;
+        }
+        if (sum > 0.0f)
+            motion.m_GravityWeight /= sum;
+    }
+    return filled;
+}
+
+void EvaluateControllerLayers(const AnimatorEvaluationContext& context, const AnimatorFrameInput& input,
+                              AnimatorFrameOutput& output, AnimatorMemory& memory, AnimatorWorkspace& workspace,
+                              ClipMemorySet& clipMemories)
+{
+    ControllerScratch* scratch = workspace.m_ControllerScratch;
+    ControllerMemory* controllerMemory = memory.m_ControllerMemory.Get();
+    if (scratch == nullptr || output.m_DynamicValues == nullptr)
+        return;
+    ValueArrayMaskFill(*scratch->m_DefaultsMask, 1);
+    scratch->m_ClipInfoCount = 0;
+    if (output.m_MotionOutput)
+        ResetMotionDeltaRecord(*output.m_MotionOutput);
+    ValueArray& values = *output.m_DynamicValues;
+    const ControllerConstant* controller = context.m_Controller;
+    if (controller && controllerMemory)
+        for (uint32_t l = 0; l < controller->m_LayerCount; ++l)
+        {
+            const LayerConstant& layer = *controller->m_LayerArray[l];
+            if (layer.m_StateMachineIndex == kNoStateMachine ||
+                layer.m_StateMachineIndex >= controllerMemory->m_StateMachineCount)
+                continue;
+            const StateMachineMemory& machineMemory = *controllerMemory->m_StateMachineMemory[layer.m_StateMachineIndex];
+            float weight = 1.0f;
+            if (l != 0)
+            {
+                const uint32_t set = layer.m_StateMachineMotionSetIndex;
+                const float automatic = set < machineMemory.m_MotionSetCount && machineMemory.m_MotionSetAutoWeightArray
+                                            ? machineMemory.m_MotionSetAutoWeightArray[set]
+                                            : 0.0f;
+                weight = controllerMemory->m_LayerWeights[l] * automatic;
+            }
+            const uint32_t filled = EvaluateLayer(context, input, l, *controllerMemory, *scratch, clipMemories);
+            if (context.m_ClipSet->m_LayerMasks && context.m_ClipSet->m_LayerMasks[l])
+                ValueArrayMaskAnd(*scratch->m_LayerMask, *context.m_ClipSet->m_LayerMasks[l]);
+            const bool additive = layer.m_LayerBlendingMode == 1;
+            ValueArrayLayerBlend(*context.m_DefaultValues, *scratch->m_LayerResult.m_Values, *scratch->m_LayerMask,
+                                 additive, values, *scratch->m_DefaultsMask, weight);
+            const MotionDeltaRecord* layerMotion = controllerMemory->m_BlendingStateArray[l].m_MotionBlending;
+            if (output.m_MotionOutput && layerMotion)
+            {
+                if (l == 0)
+                {
+                    if (filled == 0)
+                        ResetMotionDeltaRecord(*output.m_MotionOutput);
+                    else
+                        *output.m_MotionOutput = *layerMotion;
+                }
+                else if (weight > 0.0f && !additive)
+                {
+                    MotionDeltaRecord& out = *output.m_MotionOutput;
+                    const float x = std::min(weight, 1.0f);
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        out.m_Velocity[k] += x * (layerMotion->m_Velocity[k] - out.m_Velocity[k]);
+                        out.m_AngularVelocity[k] += x * (layerMotion->m_AngularVelocity[k] - out.m_AngularVelocity[k]);
+                    }
+                    out.m_GravityWeight += x * (layerMotion->m_GravityWeight - out.m_GravityWeight);
+                }
+            }
+        }
+
+    // Values no layer wrote keep their defaults; parameter curves feed their parameters.
+    ValueArrayCopyMasked(*context.m_DefaultValues, values, *scratch->m_DefaultsMask);
+    const ControllerClipSet& set = *context.m_ClipSet;
+    const ValueArrayConstant* parameters = controller ? controller->m_Values.Get() : nullptr;
+    if (controllerMemory && parameters)
+        for (uint32_t p = 0; p < set.m_ParameterCount && p < parameters->m_Count; ++p)
+        {
+            const int32_t floatIndex = set.m_ParameterFloatIndex[p];
+            const ValueConstant& parameter = parameters->m_ValueArray[p];
+            if (floatIndex < 0 || parameter.m_Type != kFloatValue || uint32_t(floatIndex) >= values.m_FloatCount ||
+                parameter.m_Index >= controllerMemory->m_Values->m_FloatCount)
+                continue;
+            controllerMemory->m_Values->m_FloatValues[parameter.m_Index] = values.m_FloatValues[floatIndex];
+        }
+
+    if (output.m_MotionOutput)
+    {
+        MotionDeltaRecord& motion = *output.m_MotionOutput;
+        motion.m_DeltaTime = input.m_DeltaTime;
+        if (!input.m_LinearVelocityBlending)
+        {
+            const float inverse = input.m_DeltaTime != 0.0f ? 1.0f / input.m_DeltaTime : 0.0f;
+            for (int k = 0; k < 4; ++k)
+            {
+                motion.m_Velocity[k] *= inverse;
+                motion.m_AngularVelocity[k] *= inverse;
+            }
+        }
+    }
+}
+
+void AdvanceAvatarRoot(const AvatarConstant& avatar, const AnimatorFrameOutput& output, AnimatorMemory& memory)
+{
+    if (output.m_MotionOutput == nullptr)
+        return;
+    xform delta = DeltaX(*output.m_MotionOutput);
+    if (IsHumanEvaluation(avatar))
+        for (int k = 0; k < 3; ++k)
+            delta.t[k] *= avatar.m_Human->m_Scale;
+    xform& root = memory.m_AvatarX;
+    const float4 scaled(delta.t.x * root.s.x, delta.t.y * root.s.y, delta.t.z * root.s.z, 0.0f);
+    const float4 moved = QuatRotate(root.q, scaled);
+    root.t = float4(root.t.x + moved.x, root.t.y + moved.y, root.t.z + moved.z, root.t.w);
+    root.q = QuatNormalize(QuaternionMultiply(root.q, delta.q));
+    for (int k = 0; k < 4; ++k)
+        root.s[k] *= delta.s[k];
+}
+
+void SkeletonLocalPoseFromValues(const AvatarConstant& avatar, const AnimatorValueBindings& bindings,
+                                 const ValueArray& values, AnimatorMemory& memory, SkeletonPose& pose)
+{
+    const Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
+    const SkeletonPose* rest = avatar.m_AvatarSkeletonPose.Get();
+    if (skeleton == nullptr || skeleton->m_NodeCount == 0 || pose.m_XCount < skeleton->m_NodeCount)
+        return;
+    const bool human = IsHumanEvaluation(avatar);
+    xform* x = pose.m_X.Get();
+    for (uint32_t i = 1; i < skeleton->m_NodeCount; ++i)
+    {
+        if (human && i < avatar.m_HumanSkeletonReverseIndexCount && avatar.m_HumanSkeletonReverseIndexArray[i] != -1)
+            continue;
+        const xform base = rest && i < rest->m_XCount ? rest->m_X[i] : xform();
+        const int32_t* map = bindings.m_SkeletonNodeMap && i < bindings.m_SkeletonNodeCount
+                                 ? bindings.m_SkeletonNodeMap + i * 3
+                                 : nullptr;
+        x[i].t = map && map[0] >= 0 && uint32_t(map[0]) < values.m_PositionCount ? values.m_PositionValues[map[0]] : base.t;
+        x[i].q = map && map[1] >= 0 && uint32_t(map[1]) < values.m_QuaternionCount ? values.m_QuaternionValues[map[1]]
+                                                                                   : base.q;
+        x[i].s = map && map[2] >= 0 && uint32_t(map[2]) < values.m_ScaleCount ? values.m_ScaleValues[map[2]] : base.s;
+    }
+    if (!human)
+        x[0] = memory.m_AvatarX;
+    // Local to global, parents before children.
+    for (uint32_t i = 1; i < skeleton->m_NodeCount; ++i)
+    {
+        const int32_t parent = skeleton->m_Node.IsNull() ? -1 : skeleton->m_Node[i].m_ParentId;
+        if (parent < 0 || uint32_t(parent) >= i)
+            continue;
+        const xform& p = x[parent];
+        const float4 scaled(x[i].t.x * p.s.x, x[i].t.y * p.s.y, x[i].t.z * p.s.z, 0.0f);
+        const float4 moved = QuatRotate(p.q, scaled);
+        x[i].t = float4(p.t.x + moved.x, p.t.y + moved.y, p.t.z + moved.z, 0.0f);
+        x[i].q = QuatNormalize(QuaternionMultiply(p.q, x[i].q));
+        for (int k = 0; k < 3; ++k)
+            x[i].s[k] *= p.s[k];
+    }
+    memory.m_SkeletonPoseOutputReady = true;
+}
+
+void PrepareHumanGoals(AnimatorFrameInput&, AnimatorFrameOutput&, AnimatorMemory&, AnimatorWorkspace&) {}
+
+void SolveHumanIK(AnimatorFrameOutput&, AnimatorMemory&, AnimatorWorkspace& workspace, bool)
+{
+    if (workspace.m_ControllerScratch)
+        workspace.m_ControllerScratch->m_RetargetPending = false;
+}
+
+void HumanPoseToSkeletonPose(const AvatarConstant&, AnimatorFrameOutput&, AnimatorMemory&, AnimatorWorkspace&) {}
+} // namespace movarin

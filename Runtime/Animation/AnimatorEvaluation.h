@@ -1,0 +1,66 @@
+// The animator's evaluation drivers: its controller memory and scratch, and per frame the state
+// machine step, the evaluation of every layer (clips of the active states sampled into blend slots,
+// the slots blended, the layer blended into the output with its weight and masks), the defaults of
+// values no layer wrote, parameter curves fed back into the parameters, the avatar root advanced by
+// the root motion, and the local skeleton pose of an animator without transform hierarchy.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Animation/AnimatorRecords.h"
+#include "Runtime/Animation/ControllerBindings.h"
+
+namespace movarin
+{
+struct AvatarConstant;
+struct ControllerConstant;
+
+// What the evaluation reads of the animator's bindings.
+struct AnimatorEvaluationContext
+{
+    const ValueArray* m_DefaultValues = nullptr;
+    const uint8_t* m_RootMotionLayerFlags = nullptr;
+    const AvatarConstant* m_Avatar = nullptr;
+    const ControllerConstant* m_Controller = nullptr;
+    const ControllerClipSet* m_ClipSet = nullptr;
+    const ClipMuscleList* m_Clips = nullptr;
+};
+
+// motion: root-motion capable (human, a root-motion bone, or clips with motion curves).
+ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, const AvatarConstant& avatar,
+                                         const ControllerClipSet& clipSet, const ValueArrayConstant& dynamicConstant,
+                                         bool motion, memory::Allocator& allocator);
+void ReleaseControllerMemory(ControllerMemory* memory, memory::Allocator& allocator);
+ControllerScratch* CreateControllerScratch(const ControllerConstant& controller, const AvatarConstant& avatar,
+                                           const ControllerClipSet& clipSet, const ValueArrayConstant& dynamicConstant,
+                                           bool motion, memory::Allocator& allocator);
+void ReleaseControllerScratch(ControllerScratch* scratch, memory::Allocator& allocator);
+
+// False when the behaviour sender stopped the step (the animator may no longer run).
+bool StepStateMachines(const AvatarConstant& avatar, AnimatorFrameInput& input, AnimatorFrameOutput& output,
+                       AnimatorMemory& memory, AnimatorWorkspace& workspace, const ControllerConstant& controller,
+                       const ClipMuscleList& clips, IStateMachineBehaviourSender* sender);
+void EvaluateControllerLayers(const AnimatorEvaluationContext& context, const AnimatorFrameInput& input,
+                              AnimatorFrameOutput& output, AnimatorMemory& memory, AnimatorWorkspace& workspace,
+                              ClipMemorySet& clipMemories);
+// Returns the number of blend slots filled.
+uint32_t EvaluateLayer(const AnimatorEvaluationContext& context, const AnimatorFrameInput& input, uint32_t layerIndex,
+                       ControllerMemory& memory, ControllerScratch& scratch, ClipMemorySet& clipMemories);
+void AdvanceAvatarRoot(const AvatarConstant& avatar, const AnimatorFrameOutput& output, AnimatorMemory& memory);
+
+// Flags of the evaluation: a human avatar, and root motion on a generic one.
+bool IsHumanEvaluation(const AvatarConstant& avatar);
+bool IsRootMotionEvaluation(const AvatarConstant& avatar, const ControllerClipSet& clipSet);
+
+// Without a transform hierarchy: every skeleton node after the root from the values (or the avatar's
+// pose), the root from m_AvatarX, then the global pose; marks the output ready.
+void SkeletonLocalPoseFromValues(const AvatarConstant& avatar, const AnimatorValueBindings& bindings,
+                                 const ValueArray& values, AnimatorMemory& memory, SkeletonPose& pose);
+
+// The human pose passes wait for the humanoid evaluation; they leave the records unchanged.
+void PrepareHumanGoals(AnimatorFrameInput& input, AnimatorFrameOutput& output, AnimatorMemory& memory,
+                       AnimatorWorkspace& workspace);
+void SolveHumanIK(AnimatorFrameOutput& output, AnimatorMemory& memory, AnimatorWorkspace& workspace, bool firstPass);
+void HumanPoseToSkeletonPose(const AvatarConstant& avatar, AnimatorFrameOutput& output, AnimatorMemory& memory,
+                             AnimatorWorkspace& workspace);
+} // namespace movarin

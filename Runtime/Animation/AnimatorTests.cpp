@@ -1,0 +1,653 @@
+// Tests of the animator over small scenes: the controller's merged value layout and its binding,
+// the animator's records, the component's operations (triggers, Play, state queries, the stored
+// form), the update phases of the manager and a two-state controller playing on a hierarchy.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorManager.h"
+#include "Runtime/Animation/Assets/AnimationTestSupport.h"
+#include "Runtime/Animation/Assets/ControllerSamples.h"
+#include "Runtime/Animation/ControllerBindings.h"
+#include "Runtime/Animation/movarin/NameHash.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Filters/Renderer/MeshRenderer.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+
+using namespace movarin;
+using animsamples::ControllerBuilder;
+
+namespace
+{
+struct Logged
+{
+    std::string message;
+    uint32_t mode;
+};
+std::vector<Logged>& LoggedLines()
+{
+    static std::vector<Logged> lines;
+    return lines;
+}
+void CaptureLog(const char* message, std::string&, std::string&, int, std::string&, int&, uint32_t mode, int32_t)
+{
+    LoggedLines().push_back(Logged{message, mode});
+}
+struct LogCapture
+{
+    LogCapture()
+    {
+        LoggedLines().clear();
+        SetLogPreprocessHook(&CaptureLog);
+    }
+    ~LogCapture() { SetLogPreprocessHook(nullptr); }
+    std::vector<std::string> Errors() const
+    {
+        std::vector<std::string> errors;
+        for (const Logged& line : LoggedLines())
+            if (line.mode & kLogModeError)
+                errors.push_back(line.message);
+        return errors;
+    }
+};
+
+GenericBinding TransformBinding(const char* path, uint32_t attribute)
+{
+    GenericBinding binding;
+    binding.path = StringToHash(path);
+    binding.attribute = attribute;
+    binding.classID = 4;
+    return binding;
+}
+
+GenericBinding AnimatorCurve(const char* parameter)
+{
+    GenericBinding binding;
+    binding.attribute = StringToHash(parameter);
+    binding.classID = 95;
+    return binding;
+}
+
+// A curve of a clip: its binding, its values at time 0 and 1 (varying) or its one value (constant).
+struct Curve
+{
+    GenericBinding binding;
+    std::vector<float> from;
+    std::vector<float> to;
+};
+
+class AnimatorTest : public animtest::OwnedObjectsTest
+{
+protected:
+    ~AnimatorTest() override
+    {
+        for (GameObject* root : m_Roots)
+            DestroyGameObjectHierarchy(*root);
+    }
+
+    GameObject& MakeObject(const char* name, GameObject* parent = nullptr, const char* component = nullptr)
+    {
+        GameObject& gameObject = CreateGameObjectWithComponents(name, "Transform", component, nullptr);
+        if (parent)
+            gameObject.GetTransform().SetParent(&parent->GetTransform());
+        else
+            m_Roots.push_back(&gameObject);
+        return gameObject;
+    }
+
+    // Varying curves go to a dense clip of two frames (times 0 and 1), constant ones to the constant
+    // clip, in that order, as a clip's bindings list its values.
+    AnimationClip& MakeClip(const std::vector<Curve>& varying, const std::vector<Curve>& constants, bool loop = false)
+    {
+        AnimationClip& clip = Make<AnimationClip>();
+        ClipMuscleConstant& muscle = clip.GetOrCreateMuscleClip(4096);
+        memory::ChainedAllocator& allocator = clip.GetAllocator();
+        muscle.m_StopTime = 1.0f;
+        muscle.m_LoopTime = loop;
+        Clip* data = NewBlobRecord<Clip>(allocator);
+        uint32_t dense = 0, constantCount = 0;
+        for (const Curve& c : varying)
+            dense += uint32_t(c.from.size());
+        for (const Curve& c : constants)
+            constantCount += uint32_t(c.from.size());
+        data->m_DenseClip.m_FrameCount = 2;
+        data->m_DenseClip.m_CurveCount = dense;
+        data->m_DenseClip.m_SampleRate = 1.0f;
+        data->m_DenseClip.m_SampleArraySize = dense * 2;
+        if (dense)
+        {
+            data->m_DenseClip.m_SampleArray.Set(NewBlobArray<float>(allocator, dense * 2));
+            uint32_t at = 0;
+            for (const Curve& c : varying)
+                for (size_t k = 0; k < c.from.size(); ++k, ++at)
+                {
+                    data->m_DenseClip.m_SampleArray[at] = c.from[k];
+                    data->m_DenseClip.m_SampleArray[dense + at] = c.to[k];
+                }
+        }
+        else
+            data->m_DenseClip.m_FrameCount = 0;
+        data->m_ConstantClip.dataSize = constantCount;
+        if (constantCount)
+        {
+            data->m_ConstantClip.data.Set(NewBlobArray<float>(allocator, constantCount));
+            uint32_t at = 0;
+            for (const Curve& c : constants)
+                for (float v : c.from)
+                    data->m_ConstantClip.data[at++] = v;
+        }
+        data->m_Binding.Set(NewBlobRecord<ValueArrayConstant>(allocator));
+        muscle.m_Clip.Set(data);
+        for (const Curve& c : varying)
+            clip.GetGenericBindings().push_back(c.binding);
+        for (const Curve& c : constants)
+            clip.GetGenericBindings().push_back(c.binding);
+        return clip;
+    }
+
+    // Two states, A playing clip 0 and B clip 1; A goes to B on the trigger "Go"; a state "Empty" of no
+    // motion. Parameters: Go (trigger), Speed (float), Grounded (bool), Lift (float, curve-driven when
+    // a clip has an animator curve on it).
+    AnimatorController& MakeController(const std::vector<AnimationClip*>& clips, float transitionDuration = 0.0f,
+                                       bool emptyFirst = false, bool emptyWritesDefaults = true)
+    {
+        AnimatorController& controller = Make<AnimatorController>();
+        controller.GetOrCreateControllerConstant(16384);
+        ControllerBuilder b(controller.GetAllocator());
+        StateConstant* a = b.State({"A", {b.Leaf(0)}, {b.Transition(1, {b.Condition(kConditionBoolTrue, "Go")}, transitionDuration)}});
+        StateConstant* s = b.State({"B", {b.Leaf(0)}, {}}, 1);
+        StateConstant* empty = b.State({"Empty", {nullptr}, {b.Transition(0, {b.Condition(kConditionBoolTrue, "Go")}, 0.5f)}});
+        empty->m_WriteDefaultValues = emptyWritesDefaults;
+        StateMachineConstant* machine = b.StateMachine({a, s, empty}, 1);
+        machine->m_DefaultState = emptyFirst ? 2 : 0;
+        ControllerConstant* built = b.Controller({b.Layer(0, 0, 1.0f)}, {machine});
+        b.Parameters(*built, {{"Go", kTriggerValue, 0},
+                              {"Speed", kFloatValue, 0.5f},
+                              {"Grounded", kBoolValue, 0},
+                              {"Lift", kFloatValue, 0.25f}});
+        ControllerConstant& constant = *controller.GetControllerConstant();
+        constant.m_LayerCount = built->m_LayerCount;
+        constant.m_LayerArray.Set(built->m_LayerArray.Get());
+        constant.m_StateMachineCount = built->m_StateMachineCount;
+        constant.m_StateMachineArray.Set(built->m_StateMachineArray.Get());
+        constant.m_Values.Set(built->m_Values.Get());
+        constant.m_DefaultValues.Set(built->m_DefaultValues.Get());
+        for (AnimationClip* clip : clips)
+            controller.GetAnimationClips().push_back(clip ? PPtr<AnimationClip>(clip) : PPtr<AnimationClip>());
+        return controller;
+    }
+
+    // A golfer with a club below it, animated by the controller.
+    Animator& MakeGolfer(AnimatorController* controller, int cullingMode = 0)
+    {
+        GameObject& golfer = MakeObject("Golfer", nullptr, "Animator");
+        m_Club = &MakeObject("Club", &golfer).GetTransform();
+        Animator& animator = *golfer.QueryComponent<Animator>();
+        animator.SetCullingMode(cullingMode);
+        animator.SetRuntimeAnimatorController(controller);
+        return animator;
+    }
+
+    void Frame(float dt)
+    {
+        GetAnimatorManager()->UpdatePrepare(dt, 1.0f, dt);
+        GetAnimatorManager()->UpdateEvaluate(dt, 1.0f, dt);
+    }
+
+    Curve ClubPosition(std::vector<float> from, std::vector<float> to)
+    {
+        return Curve{TransformBinding("Club", 1), from, to};
+    }
+
+    std::vector<GameObject*> m_Roots;
+    Transform* m_Club = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The merged layout
+
+TEST_F(AnimatorTest, ConstantsEveryClipAgreesOnComeAfterTheVaryingValues)
+{
+    struct Case
+    {
+        const char* name;
+        bool secondVaries;
+        float secondConstant;
+        bool expectConstant;
+    };
+    for (const Case& c : {Case{"equal constants", false, 2.0f, true}, Case{"differing constants", false, 3.0f, false},
+                          Case{"one clip varies", true, 2.0f, false}})
+    {
+        SCOPED_TRACE(c.name);
+        const Curve rotation{TransformBinding("Club", 2), {0, 0, 0, 1}, {0, 1, 0, 0}};
+        const Curve constant{TransformBinding("Shaft", 1), {c.secondConstant, 0, 0}, {}};
+        AnimationClip& first = MakeClip({rotation}, {Curve{TransformBinding("Shaft", 1), {2, 0, 0}, {}}});
+        AnimationClip& second = c.secondVaries
+                                    ? MakeClip({rotation, Curve{TransformBinding("Shaft", 1), {2, 0, 0}, {3, 0, 0}}}, {})
+                                    : MakeClip({rotation}, {constant});
+        AnimatorController& controller = MakeController({&first, &second});
+        const ControllerCurveBindings* bindings = controller.GetCurveBindings();
+        ASSERT_NE(bindings, nullptr);
+        EXPECT_EQ(bindings->m_TransformBindingCount, 2u);
+        EXPECT_EQ(bindings->m_VaryingTransformCount, c.expectConstant ? 1u : 2u);
+        EXPECT_EQ(bindings->m_ConstantValueCount, c.expectConstant ? 3u : 0u);
+        // Positions come before rotations in the key order; a constant goes after every varying value.
+        const ValueArrayConstant& merged = *bindings->m_ClipSet->m_ValueConstant;
+        ASSERT_EQ(merged.m_Count, 2u);
+        const uint32_t last = c.expectConstant ? 1 : 0;
+        EXPECT_EQ(merged.m_ValueArray[last].m_ID, StringToHash("Shaft"));
+        EXPECT_EQ(merged.m_ValueArray[last].m_Type, uint32_t(kPositionValue));
+        EXPECT_EQ(bindings->m_ClipSet->m_Clips[0].m_RotationMap[0], 0);
+    }
+}
+
+TEST_F(AnimatorTest, ValuesTypesAndParameterLinks)
+{
+    GenericBinding euler = TransformBinding("Club", 4);
+    GenericBinding muscle = AnimatorCurve("Spine Front-Back");
+    muscle.customType = 8;
+    AnimationClip& clip = MakeClip({Curve{euler, {1}, {2}}, Curve{muscle, {0}, {1}}, Curve{AnimatorCurve("Lift"), {0}, {2}},
+                                    Curve{AnimatorCurve("GravityWeight"), {1}, {1}}},
+                                   {});
+    AnimatorController& controller = MakeController({&clip, nullptr});
+    const ControllerCurveBindings* bindings = controller.GetCurveBindings();
+    ASSERT_NE(bindings, nullptr);
+    // The euler curve and the muscle curve get no slot; the two animator floats do.
+    EXPECT_EQ(bindings->m_TransformBindingCount, 0u);
+    ASSERT_EQ(bindings->m_FloatBindingCount, 2u);
+    const ControllerClipSet& set = *bindings->m_ClipSet;
+    const int32_t lift = FindValueIndex(controller.GetControllerConstant()->m_Values.Get(), StringToHash("Lift"));
+    ASSERT_GE(lift, 0);
+    const int32_t liftFloat = set.m_ParameterFloatIndex[lift];
+    ASSERT_GE(liftFloat, 0);
+    EXPECT_EQ(bindings->m_FloatBindings[liftFloat].attribute, StringToHash("Lift"));
+    EXPECT_EQ(set.m_Clips[0].m_FloatMap[liftFloat], 2);
+    EXPECT_EQ(set.m_GravityWeightIndex, 1 - liftFloat);
+    // The clip past the list end resolves to nothing and has no maps.
+    EXPECT_EQ(set.m_Clips[1].m_Clip, nullptr);
+    EXPECT_EQ(set.m_Clips[1].m_FloatMap, nullptr);
+}
+
+TEST_F(AnimatorTest, LayerMasksFollowTheSkeletonMask)
+{
+    GenericBinding reference;
+    reference.path = StringToHash("Club");
+    reference.attribute = StringToHash("m_Sprite");
+    reference.classID = 212;
+    reference.isPPtrCurve = 1;
+    AnimationClip& clip = MakeClip({ClubPosition({0, 0, 0}, {1, 0, 0}), Curve{TransformBinding("Shaft", 1), {0, 0, 0}, {1, 1, 1}},
+                                    Curve{AnimatorCurve("Lift"), {0}, {1}}, Curve{reference, {0}, {0}}},
+                                   {});
+    AnimatorController& controller = MakeController({&clip, &clip});
+    ControllerBuilder b(controller.GetAllocator());
+    ControllerConstant& constant = *controller.GetControllerConstant();
+    // A second layer listing only the club (and the shaft with weight 0).
+    LayerConstant* masked = b.Layer(0, 0, 1.0f);
+    masked->m_SkeletonMask->m_Count = 2;
+    masked->m_SkeletonMask->m_Data.Set(b.Array<SkeletonMaskElement>(2));
+    masked->m_SkeletonMask->m_Data[0] = SkeletonMaskElement{StringToHash("Club"), 1.0f};
+    masked->m_SkeletonMask->m_Data[1] = SkeletonMaskElement{StringToHash("Shaft"), 0.0f};
+    b.Pointers(constant.m_LayerCount, constant.m_LayerArray, {constant.m_LayerArray[0].Get(), masked});
+    const ControllerCurveBindings* bindings = controller.GetCurveBindings();
+    ASSERT_NE(bindings, nullptr);
+    const ValueArrayConstant& merged = *bindings->m_ClipSet->m_ValueConstant;
+    for (uint32_t layer : {0u, 1u})
+    {
+        const ValueArrayMask& mask = *bindings->m_ClipSet->m_LayerMasks[layer];
+        for (uint32_t i = 0; i < merged.m_Count; ++i)
+        {
+            const ValueConstant& value = merged.m_ValueArray[i];
+            const uint8_t* part = value.m_Type == kFloatValue ? mask.m_FloatValues.Get()
+                                  : value.m_Type == kIntValue ? mask.m_IntValues.Get()
+                                                              : mask.m_PositionValues.Get();
+            const bool expected = layer == 0 || value.m_Type == kFloatValue || value.m_ID == StringToHash("Club");
+            EXPECT_EQ(part[value.m_Index] != 0, expected) << "layer " << layer << " value " << i;
+        }
+    }
+}
+
+TEST_F(AnimatorTest, MoreValuesOfOneTypeThanTheClipMapsHoldIsRefused)
+{
+    std::vector<Curve> curves;
+    for (uint32_t i = 0; i <= kMaxValuesOfOneType; ++i)
+    {
+        GenericBinding binding = AnimatorCurve("Lift");
+        binding.attribute = i + 1;
+        curves.push_back(Curve{binding, {0}, {0}});
+    }
+    AnimationClip& clip = MakeClip(curves, {});
+    AnimatorController& controller = MakeController({&clip});
+    LogCapture log;
+    EXPECT_EQ(controller.GetCurveBindings(), nullptr);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("at most 32767"), std::string::npos);
+    // An animator of the controller stays unbound and evaluates nothing.
+    Animator& animator = MakeGolfer(&controller);
+    EXPECT_FALSE(animator.IsInitialized());
+    Frame(0.1f);
+}
+
+TEST_F(AnimatorTest, TrailingConstantsEqualToThePoseAreDropped)
+{
+    AnimationClip& clip = MakeClip({ClubPosition({0, 0, 0}, {1, 0, 0})},
+                                   {Curve{TransformBinding("Club", 3), {1, 1, 1}, {}}});
+    AnimatorController& controller = MakeController({&clip, &clip});
+    Animator& animator = MakeGolfer(&controller);
+    ASSERT_TRUE(animator.IsInitialized());
+    const AnimatorCurveTargets& targets = *animator.GetEvaluationSet().m_CurveTargets;
+    EXPECT_EQ(targets.values.m_DynamicConstant->m_Count, 1u);
+    EXPECT_EQ(targets.transforms.targets.size(), 1u);
+    EXPECT_TRUE(targets.constantOptimisation);
+
+    // A club scaled otherwise keeps the scale value.
+    animator.SetAllowConstantClipSamplingOptimization(true);
+    m_Club->SetLocalScale(Vector3f(2, 2, 2));
+    animator.RebindAll();
+    EXPECT_EQ(animator.GetEvaluationSet().m_CurveTargets->values.m_DynamicConstant->m_Count, 2u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+TEST_F(AnimatorTest, RecordsOfAnAnimatorWithoutAvatar)
+{
+    AnimationClip& clip = MakeClip({ClubPosition({0, 0, 0}, {1, 0, 0})}, {});
+    AnimatorController& controller = MakeController({&clip, &clip});
+    Animator& animator = MakeGolfer(&controller);
+    ASSERT_TRUE(animator.IsInitialized());
+    const AnimatorEvaluationSet& set = animator.GetEvaluationSet();
+    EXPECT_TRUE(set.m_OwnsAvatarConstant);
+    EXPECT_EQ(set.m_AvatarConstant->m_RootMotionBoneIndex, -1);
+    EXPECT_EQ(set.m_Output->m_SkeletonPoseOutput, nullptr);
+    EXPECT_EQ(set.m_Output->m_MotionOutput, nullptr);
+    EXPECT_EQ(set.m_Workspace->m_HumanPose, nullptr);
+    EXPECT_EQ(set.m_Workspace->m_HumanSkeletonPoses[0], nullptr);
+    EXPECT_TRUE(set.m_Memory->m_FirstEval);
+    EXPECT_EQ(set.m_Memory->m_PivotWeight, 0.5f);
+    ASSERT_EQ(set.m_Input->m_LayerCount, 1u);
+    // Leaves of one clip per state: two blend slots.
+    EXPECT_EQ(set.m_CurveBindings->m_ClipSet->m_BlendSlotCount, 2u);
+    EXPECT_EQ(set.m_ClipMemories->m_ClipCount, 2u);
+}
+
+TEST_F(AnimatorTest, BlendSlotCountAndClipMemories)
+{
+    AnimationClip& clip = MakeClip({ClubPosition({0, 0, 0}, {1, 0, 0})}, {});
+    AnimatorController& controller = MakeController({&clip, nullptr, &clip});
+    ControllerBuilder b(controller.GetAllocator());
+    // Four leaves in one state: eight slots.
+    StateMachineConstant& machine = *controller.GetControllerConstant()->m_StateMachineArray[0];
+    StateConstant* three = b.State({"Three", {animsamples::Cartesian4(b, 0)}, {}});
+    b.Pointers(machine.m_StateConstantCount, machine.m_StateConstantArray,
+               {machine.m_StateConstantArray[0].Get(), machine.m_StateConstantArray[1].Get(), three});
+    const ControllerCurveBindings* bindings = controller.GetCurveBindings();
+    ASSERT_NE(bindings, nullptr);
+    EXPECT_EQ(bindings->m_ClipSet->m_BlendSlotCount, 8u);
+    Animator& animator = MakeGolfer(&controller);
+    const ClipMemorySet& memories = *animator.GetEvaluationSet().m_ClipMemories;
+    EXPECT_NE(memories.m_ClipMemory[0], nullptr);
+    EXPECT_EQ(memories.m_ClipMemory[1], nullptr);
+    EXPECT_EQ(memories.m_ClipOutput->m_Count, 3u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The component
+
+class AnimatorPlayTest : public AnimatorTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimationClip& swing = MakeClip({ClubPosition({0, 0, 0}, {1, 0, 0}), Curve{AnimatorCurve("Lift"), {0}, {2}}}, {});
+        AnimationClip& follow = MakeClip({ClubPosition({0, 5, 0}, {0, 6, 0})}, {});
+        m_Controller = &MakeController({&swing, &follow});
+        m_Animator = &MakeGolfer(m_Controller);
+        ASSERT_TRUE(m_Animator->IsInitialized());
+    }
+    float StateTime(int which = 0)
+    {
+        AnimatorStateInfo info;
+        EXPECT_TRUE(m_Animator->GetStateInfo(0, which, info));
+        return info.m_NormalizedTime;
+    }
+    uint32_t CurrentState()
+    {
+        AnimatorStateInfo info;
+        m_Animator->GetStateInfo(0, 0, info);
+        return info.m_NameID;
+    }
+    AnimatorController* m_Controller = nullptr;
+    Animator* m_Animator = nullptr;
+};
+
+TEST_F(AnimatorPlayTest, TwoStatesPlayTheirClipsOnTheHierarchy)
+{
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Frame(0.25f);
+        const float t = std::fmin(StateTime(), 1.0f);
+        EXPECT_NEAR(m_Club->GetLocalPosition().x, t, 1e-5f) << "frame " << frame;
+        EXPECT_NEAR(m_Club->GetLocalPosition().y, 0.0f, 1e-5f);
+        EXPECT_GT(t, 0.0f);
+    }
+    EXPECT_EQ(CurrentState(), StringToHash("A"));
+
+    EXPECT_EQ(m_Animator->SetTrigger(StringToHash("Go")), kParameterOk);
+    Frame(0.25f);
+    bool go = true;
+    ASSERT_TRUE(m_Animator->GetBool(StringToHash("Go"), go));
+    EXPECT_FALSE(go) << "a consumed trigger is false the next frame";
+    Frame(0.25f);
+    EXPECT_EQ(CurrentState(), StringToHash("B"));
+    const float t = std::fmin(StateTime(), 1.0f);
+    EXPECT_NEAR(m_Club->GetLocalPosition().y, 5.0f + t, 1e-5f);
+    EXPECT_NEAR(m_Club->GetLocalPosition().x, 0.0f, 1e-5f);
+}
+
+TEST_F(AnimatorPlayTest, AnUnconsumedTriggerStaysSet)
+{
+    // B has no transition: a trigger set there is never consumed.
+    m_Animator->Play(StringToHash("B"), 0, 0.0f);
+    Frame(0.1f);
+    ASSERT_EQ(CurrentState(), StringToHash("B"));
+    m_Animator->SetTrigger(StringToHash("Go"));
+    Frame(0.1f);
+    bool go = false;
+    ASSERT_TRUE(m_Animator->GetBool(StringToHash("Go"), go));
+    EXPECT_TRUE(go);
+    m_Animator->ResetTrigger(StringToHash("Go"));
+    ASSERT_TRUE(m_Animator->GetBool(StringToHash("Go"), go));
+    EXPECT_FALSE(go);
+}
+
+TEST_F(AnimatorPlayTest, TriggerResults)
+{
+    struct Case
+    {
+        const char* name;
+        ParameterResult expected;
+    };
+    for (const Case& c : {Case{"Speed", kParameterWrongType}, Case{"Nothing", kParameterNotFound},
+                          Case{"Grounded", kParameterOk}, Case{"Go", kParameterOk}, Case{"Lift", kParameterDrivenByCurve}})
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(m_Animator->SetTrigger(StringToHash(c.name)), c.expected);
+    }
+    bool grounded = false;
+    ASSERT_TRUE(m_Animator->GetBool(StringToHash("Grounded"), grounded));
+    EXPECT_TRUE(grounded);
+    float speed = 0.0f;
+    ASSERT_TRUE(m_Animator->GetFloat(StringToHash("Speed"), speed));
+    EXPECT_EQ(speed, 0.5f) << "a refused set changes nothing";
+    m_Animator->ClearObject();
+    EXPECT_EQ(m_Animator->SetTrigger(StringToHash("Go")), kParameterNotInitialized);
+}
+
+TEST_F(AnimatorPlayTest, PlayFindsTheLayerOrSaysWhy)
+{
+    LogCapture log;
+    m_Animator->Play(0);
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_TRUE(m_Animator->GetEvaluationSet().m_Memory->m_ControllerMemory->m_StateMachineMemory[0]->m_ActiveGotoState);
+
+    m_Animator->Play(StringToHash("Nowhere"));
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Animator.GotoState: State could not be found", "Invalid Layer Index"}));
+
+    // Negative infinity leaves a current state alone; 0 restarts it.
+    Frame(0.1f);
+    StateMachineMemory& memory = *m_Animator->GetEvaluationSet().m_Memory->m_ControllerMemory->m_StateMachineMemory[0];
+    memory.m_ActiveGotoState = false;
+    m_Animator->Play(StringToHash("A"));
+    EXPECT_FALSE(memory.m_ActiveGotoState);
+    m_Animator->Play(StringToHash("A"), -1, 0.0f);
+    EXPECT_TRUE(memory.m_ActiveGotoState);
+    EXPECT_EQ(m_Animator->GetEvaluationSet().m_Input->m_GotoStateRequests[0].m_StateID, StringToHash("A"));
+
+    AnimatorStateInfo next;
+    EXPECT_FALSE(m_Animator->GetStateInfo(0, 1, next));
+    EXPECT_EQ(next.m_FullPathID, 0u);
+    EXPECT_EQ(next.m_NormalizedTime, 0.0f);
+}
+
+TEST_F(AnimatorPlayTest, AFloatParameterCurveDrivesItsParameter)
+{
+    float lift = 0.0f;
+    ASSERT_TRUE(m_Animator->GetFloat(StringToHash("Lift"), lift));
+    EXPECT_EQ(lift, 0.25f);
+    EXPECT_EQ(m_Animator->SetFloat(StringToHash("Lift"), 1.0f), kParameterDrivenByCurve);
+    Frame(0.25f);
+    ASSERT_TRUE(m_Animator->GetFloat(StringToHash("Lift"), lift));
+    EXPECT_NEAR(lift, 2.0f * std::fmin(StateTime(), 1.0f), 1e-5f);
+}
+
+TEST_F(AnimatorTest, LeavingAStateOfNoMotion)
+{
+    // From a state without motion into A over half a second: a state that writes defaults gives A
+    // the whole weight; one that does not lets its frozen pose take part.
+    for (bool writesDefaults : {true, false})
+    {
+        SCOPED_TRACE(writesDefaults ? "writes defaults" : "keeps its pose");
+        AnimationClip& swing = MakeClip({ClubPosition({2, 0, 0}, {2, 0, 0})}, {});
+        AnimatorController& controller = MakeController({&swing, &swing}, 0.0f, true, writesDefaults);
+        Animator& animator = MakeGolfer(&controller);
+        Frame(0.1f);
+        EXPECT_NEAR(m_Club->GetLocalPosition().x, 0.0f, 1e-6f);
+        animator.SetTrigger(StringToHash("Go"));
+        Frame(0.1f);
+        Frame(0.1f);
+        const StateMachineMemory& memory =
+            *animator.GetEvaluationSet().m_Memory->m_ControllerMemory->m_StateMachineMemory[0];
+        ASSERT_TRUE(memory.m_InTransition);
+        const float x = m_Club->GetLocalPosition().x;
+        if (writesDefaults)
+            EXPECT_NEAR(x, 2.0f, 1e-5f);
+        else
+        {
+            EXPECT_GT(x, 0.0f);
+            EXPECT_LT(x, 2.0f);
+        }
+    }
+}
+
+TEST_F(AnimatorTest, CullingByRendererVisibility)
+{
+    AnimationClip& swing = MakeClip({ClubPosition({3, 0, 0}, {3, 0, 0})}, {});
+    AnimatorController& controller = MakeController({&swing, &swing});
+    // No renderer below: never visible, never evaluated.
+    Animator& bare = MakeGolfer(&controller, Animator::kCullUpdateTransforms);
+    Transform& bareClub = *m_Club;
+    EXPECT_FALSE(bare.IsVisible());
+    Frame(0.1f);
+    EXPECT_EQ(bareClub.GetLocalPosition().x, 0.0f);
+
+    // One renderer: its events decide; destroying it makes the animator invisible.
+    Animator& rendered = MakeGolfer(&controller, Animator::kCullUpdateTransforms);
+    GameObject& body = MakeObject("Body", &rendered.GetGameObject(), "MeshRenderer");
+    rendered.SubscribeRenderers();
+    ASSERT_EQ(rendered.GetSubscribedRenderers().size(), 1u);
+    body.QueryComponent<Renderer>()->BecameVisible();
+    EXPECT_TRUE(rendered.IsVisible());
+    Frame(0.1f);
+    EXPECT_NEAR(m_Club->GetLocalPosition().x, 3.0f, 1e-6f);
+    DestroyGameObjectHierarchy(body);
+    EXPECT_TRUE(rendered.GetSubscribedRenderers().empty());
+    EXPECT_FALSE(rendered.IsVisible());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The manager and the update phases
+
+TEST(AnimatorUpdateTest, WhenAFrameUpdatesAnimators)
+{
+    struct Case
+    {
+        float deltaTime, timeScale, unscaled;
+        bool expected;
+    };
+    for (const Case& c : {Case{0.0f, 1.0f, 0.1f, false}, Case{0.0f, 0.0f, 0.1f, true}, Case{0.1f, 1.0f, 0.1f, true},
+                          Case{0.0f, 0.0f, 0.0f, false}, Case{0.0f, 1e-7f, 0.1f, true}})
+        EXPECT_EQ(IsAnimatorUpdateNeeded(c.deltaTime, c.timeScale, c.unscaled), c.expected)
+            << c.deltaTime << " " << c.timeScale << " " << c.unscaled;
+    EXPECT_TRUE(AnimatorJobListFitsStack(124));
+    EXPECT_FALSE(AnimatorJobListFitsStack(125));
+}
+
+TEST_F(AnimatorTest, ManagerListsAndStepTimes)
+{
+    AnimationClip& swing = MakeClip({ClubPosition({0, 0, 0}, {1, 0, 0})}, {});
+    AnimatorController& controller = MakeController({&swing, &swing});
+    Animator& first = MakeGolfer(&controller);
+    Animator& unscaled = MakeGolfer(&controller);
+    unscaled.SetUpdateMode(Animator::kUnscaledTime);
+    Animator& third = MakeGolfer(&controller);
+    AnimatorManager& manager = *GetAnimatorManager();
+    ASSERT_EQ(manager.GetNormalList().size(), 3u);
+    EXPECT_EQ(third.m_NormalListIndex, 2);
+
+    // Paused with real time passing: the unscaled animator advances, the other steps by 0.
+    manager.UpdatePrepare(0.0f, 0.0f, 0.25f);
+    AnimatorStateInfo info;
+    ASSERT_TRUE(unscaled.GetStateInfo(0, 0, info));
+    EXPECT_GT(info.m_NormalizedTime, 0.0f);
+    ASSERT_TRUE(first.GetStateInfo(0, 0, info));
+    EXPECT_EQ(info.m_NormalizedTime, 0.0f);
+
+    // Removing the first moves the last into its place.
+    first.RemoveFromManager();
+    EXPECT_EQ(first.m_NormalListIndex, -1);
+    EXPECT_EQ(third.m_NormalListIndex, 0);
+    EXPECT_EQ(manager.GetNormalList()[0], &third);
+
+    // Animate-physics animators sit in the other list; a fixed step of 0 runs nothing.
+    Animator& physics = MakeGolfer(&controller);
+    physics.SetUpdateMode(Animator::kAnimatePhysics);
+    EXPECT_EQ(physics.m_PhysicsListIndex, 0);
+    EXPECT_EQ(physics.m_NormalListIndex, -1);
+    manager.FixedUpdatePrepare(0.0f);
+    ASSERT_TRUE(physics.GetStateInfo(0, 0, info));
+    EXPECT_EQ(info.m_NormalizedTime, 0.0f);
+    manager.FixedUpdatePrepare(0.02f);
+    ASSERT_TRUE(physics.GetStateInfo(0, 0, info));
+    EXPECT_GT(info.m_NormalizedTime, 0.0f);
+}
+
+TEST_F(AnimatorTest, ABatchPastTheStackScratchEvaluatesEveryAnimator)
+{
+    AnimationClip& swing = MakeClip({ClubPosition({4, 0, 0}, {4, 0, 0})}, {});
+    AnimatorController& controller = MakeController({&swing, &swing});
+    std::vector<Transform*> clubs;
+    for (int i = 0; i < 125; ++i)
+    {
+        MakeGolfer(&controller);
+        clubs.push_back(m_Club);
+    }
+    Frame(0.1f);
+    for (Transform* club : clubs)
+        EXPECT_EQ(club->GetLocalPosition().x, 4.0f);
+}
+} // namespace

@@ -1,0 +1,342 @@
+// Clip motion helpers.
+#include "Runtime/Animation/ClipMotion.h"
+
+#include <cmath>
+
+#include "Runtime/Animation/Evaluation/ClipSampling.h"
+
+namespace movarin
+{
+namespace
+{
+// Reciprocal square root: an estimate refined by two Newton-Raphson steps.
+float RefinedRsqrt(float x)
+{
+    float r = 1.0f / std::sqrt(x);
+    r = r * (1.5f - 0.5f * x * r * r);
+    r = r * (1.5f - 0.5f * x * r * r);
+    return r;
+}
+
+float4 Cross(const float4& a, const float4& b)
+{
+    return float4(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
+}
+
+float4 Add(const float4& a, const float4& b)
+{
+    return float4(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
+}
+
+float4 Sub(const float4& a, const float4& b)
+{
+    return float4(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
+}
+
+float4 Scale(const float4& a, float s)
+{
+    return float4(a.x * s, a.y * s, a.z * s, a.w * s);
+}
+
+float4 Conjugate(const float4& q)
+{
+    return float4(-q.x, -q.y, -q.z, q.w);
+}
+
+float4 QuatMul(const float4& a, const float4& b)
+{
+    return float4(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                  a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+}
+
+float CurveValue(const ClipMuscleConstant& constant, ClipMemory& memory, float time, int entry, float missing)
+{
+    const int32_t index = constant.m_IndexArray[entry];
+    if (index < 0 || constant.m_Clip.IsNull())
+        return missing;
+    return EvaluateClipCurve(*constant.m_Clip, time, memory, uint32_t(index));
+}
+
+xform SampleGroup(const ClipMuscleConstant& constant, ClipMemory& memory, float time, int group)
+{
+    xform x;
+    x.t = float4(CurveValue(constant, memory, time, group, 0.0f), CurveValue(constant, memory, time, group + 1, 0.0f),
+                 CurveValue(constant, memory, time, group + 2, 0.0f), 0.0f);
+    x.q = QuatNormalize(float4(CurveValue(constant, memory, time, group + 3, 0.0f),
+                               CurveValue(constant, memory, time, group + 4, 0.0f),
+                               CurveValue(constant, memory, time, group + 5, 0.0f),
+                               CurveValue(constant, memory, time, group + 6, 1.0f)));
+    return x;
+}
+
+float DeltaValue(const ClipMuscleConstant& constant, int entry, bool stop, float missing)
+{
+    const int32_t index = constant.m_IndexArray[entry];
+    if (index < 0 || uint32_t(index) >= constant.m_ValueArrayDeltaCount)
+        return missing;
+    const ValueDelta& delta = constant.m_ValueArrayDelta[uint32_t(index)];
+    return stop ? delta.m_Stop : delta.m_Start;
+}
+
+xform DeltaGroup(const ClipMuscleConstant& constant, int group, bool stop)
+{
+    xform x;
+    x.t = float4(DeltaValue(constant, group, stop, 0.0f), DeltaValue(constant, group + 1, stop, 0.0f),
+                 DeltaValue(constant, group + 2, stop, 0.0f), 0.0f);
+    x.q = QuatNormalize(float4(DeltaValue(constant, group + 3, stop, 0.0f), DeltaValue(constant, group + 4, stop, 0.0f),
+                               DeltaValue(constant, group + 5, stop, 0.0f), DeltaValue(constant, group + 6, stop, 1.0f)));
+    return x;
+}
+
+bool AnyCurve(const ClipMuscleConstant& constant, int group)
+{
+    for (int k = 0; k < 7; ++k)
+        if (constant.m_IndexArray[group + k] != -1)
+            return true;
+    return false;
+}
+
+float Poly(float y)
+{
+    const float y2 = y * y;
+    return y * (6.28318548f + y2 * (-41.2831841f + y2 * 76.0354614f));
+}
+
+template<class ValueOf>
+void FillHumanPose(const ClipMuscleConstant& constant, HumanPose& pose, ValueOf valueOf)
+{
+    auto group = [&](int start, xform& x) {
+        x.t = float4(valueOf(start, 0.0f), valueOf(start + 1, 0.0f), valueOf(start + 2, 0.0f), 0.0f);
+        x.q = QuatNormalize(
+            float4(valueOf(start + 3, 0.0f), valueOf(start + 4, 0.0f), valueOf(start + 5, 0.0f), valueOf(start + 6, 1.0f)));
+    };
+    group(kRootGroup, pose.m_RootX);
+    pose.m_RootX.s = float4(1, 1, 1, 1);
+    for (int g = 0; g < kGoalCount; ++g)
+    {
+        xform x = pose.m_GoalArray[g].m_X;
+        group(kFirstGoalGroup + g * 7, x);
+        pose.m_GoalArray[g].m_X.t = x.t;
+        pose.m_GoalArray[g].m_X.q = x.q;
+    }
+    for (int i = 0; i < kBodyMuscleCount; ++i)
+        pose.m_DoFArray[i] = valueOf(kBodyMuscleStart + i, 0.0f);
+    for (int i = 0; i < kHandMuscleCount; ++i)
+    {
+        pose.m_LeftHandPose.m_DoFArray[i] = valueOf(kLeftHandMuscleStart + i, 0.0f);
+        pose.m_RightHandPose.m_DoFArray[i] = valueOf(kRightHandMuscleStart + i, 0.0f);
+    }
+}
+} // namespace
+
+ClipTime ComputeClipTime(bool loop, float* normalizedOut, float* wholeOut, bool timeIsNegative, float time, float start,
+                         float stop, float cycleOffset, float speed)
+{
+    float whole = 0.0f;
+    const float frac = std::modf(time + cycleOffset, &whole);
+    if (wholeOut)
+        *wholeOut = whole;
+    float n = loop ? frac : std::fmin(std::fmax(time, 0.0f), 1.0f);
+    if (loop && timeIsNegative)
+        n += 1.0f;
+    if (std::signbit(speed))
+        n = 1.0f - n;
+    if (normalizedOut)
+        *normalizedOut = n;
+    return ClipTime{start + (stop - start) * n, stop - start};
+}
+
+float4 QuatNormalize(const float4& q)
+{
+    const float length2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    // A group of four zero curves has no direction: the identity stands in.
+    if (!(length2 > 0.0f) || !std::isfinite(length2))
+        return float4(0, 0, 0, 1);
+    return Scale(q, RefinedRsqrt(length2));
+}
+
+float4 QuatRotate(const float4& q, const float4& v)
+{
+    // v + 2w(u × v) + 2u × (u × v)
+    const float4 u(q.x, q.y, q.z, 0.0f);
+    const float4 c = Cross(u, v);
+    const float4 r = Add(v, Add(Scale(c, 2.0f * q.w), Scale(Cross(u, c), 2.0f)));
+    return float4(r.x, r.y, r.z, v.w);
+}
+
+xform XformMul(const xform& a, const xform& b)
+{
+    xform r;
+    r.t = Add(a.t, QuatRotate(a.q, b.t));
+    r.t.w = 0.0f;
+    r.q = QuatNormalize(QuatMul(a.q, b.q));
+    return r;
+}
+
+xform XformInverse(const xform& a)
+{
+    xform r;
+    r.q = Conjugate(a.q);
+    r.t = Scale(QuatRotate(r.q, a.t), -1.0f);
+    r.t.w = 0.0f;
+    return r;
+}
+
+xform XformInvMul(const xform& a, const xform& b)
+{
+    xform r;
+    const float4 inverse = Conjugate(a.q);
+    r.t = QuatRotate(inverse, Sub(b.t, a.t));
+    r.t.w = 0.0f;
+    r.q = QuatNormalize(QuatMul(inverse, b.q));
+    return r;
+}
+
+xform XformRepeat(const xform& x, int count)
+{
+    if (count < 1)
+        return xform();
+    if (count == 1)
+        return x;
+    xform r = x;
+    r.s = float4(1, 1, 1, 1);
+    for (int i = 1; i < count; ++i)
+        r = XformMul(r, x);
+    return r;
+}
+
+xform LoopDeltaX(const xform& current, const xform& previous, const xform& start, const xform& stop, int crossings)
+{
+    if (crossings <= 0)
+        return XformInvMul(previous, current);
+    const xform toStop = XformInvMul(previous, stop);
+    const xform fromStart = XformInvMul(start, current);
+    if (crossings == 1)
+        return XformMul(toStop, fromStart);
+    // n wraps pass through n - 1 whole cycles between the two partial deltas.
+    const xform cycles = XformRepeat(XformInvMul(start, stop), crossings - 1);
+    xform r = XformMul(XformMul(toStop, cycles), fromStart);
+    r.s = float4(1, 1, 1, 1);
+    return r;
+}
+
+xform EvaluateMotionX(const ClipMuscleConstant& constant, ClipMemory& memory, float clipTime)
+{
+    return SampleGroup(constant, memory, clipTime, kMotionGroup);
+}
+
+xform EvaluateRootX(const ClipMuscleConstant& constant, ClipMemory& memory, float clipTime)
+{
+    return SampleGroup(constant, memory, clipTime, kRootGroup);
+}
+
+xform EvaluateGoalX(const ClipMuscleConstant& constant, ClipMemory& memory, int goal, float clipTime)
+{
+    if (goal < 0 || goal >= kGoalCount)
+        return xform();
+    return SampleGroup(constant, memory, clipTime, kFirstGoalGroup + goal * 7);
+}
+
+xform MotionStartX(const ClipMuscleConstant& constant)
+{
+    return DeltaGroup(constant, kMotionGroup, false);
+}
+
+xform MotionStopX(const ClipMuscleConstant& constant)
+{
+    return DeltaGroup(constant, kMotionGroup, true);
+}
+
+xform RootStartX(const ClipMuscleConstant& constant)
+{
+    return DeltaGroup(constant, kRootGroup, false);
+}
+
+xform RootStopX(const ClipMuscleConstant& constant)
+{
+    return DeltaGroup(constant, kRootGroup, true);
+}
+
+bool HasMotionCurves(const ClipMuscleConstant& constant)
+{
+    return AnyCurve(constant, kMotionGroup);
+}
+
+bool HasRootCurves(const ClipMuscleConstant& constant)
+{
+    return AnyCurve(constant, kRootGroup);
+}
+
+void PolySinCos(float angle, float& sine, float& cosine)
+{
+    const float x = angle * 0.159154937f;
+    const float u = x - 0.25f;
+    sine = Poly(0.25f - std::fabs(u - std::nearbyint(u)));
+    cosine = Poly(0.25f - std::fabs(x - std::nearbyint(x)));
+}
+
+float PolyAsin(float s)
+{
+    const float rest = 1.0f - s;
+    const float root = rest > 0.0f ? std::sqrt(rest) : 0.0f;
+    return 1.57045996f - root * (1.57045996f - 0.202755004f * s + 0.047259599f * s * s);
+}
+
+float4 DeltaPosition(const MotionDeltaRecord& record)
+{
+    return Scale(record.m_Velocity, record.m_DeltaTime);
+}
+
+float4 DeltaRotation(const MotionDeltaRecord& record)
+{
+    const float4 w = Scale(record.m_AngularVelocity, record.m_DeltaTime);
+    const float theta = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z + w.w * w.w);
+    if (!(theta > 0.0f))
+        return float4(0, 0, 0, 1);
+    float sine = 0.0f, cosine = 1.0f;
+    PolySinCos(theta * 0.5f, sine, cosine);
+    const float k = sine / theta;
+    return float4(w.x * k, w.y * k, w.z * k, cosine);
+}
+
+xform DeltaX(const MotionDeltaRecord& record)
+{
+    return xform(DeltaPosition(record), DeltaRotation(record), float4(1, 1, 1, 1));
+}
+
+void SetVelocity(MotionDeltaRecord& record, const float4& positionDelta)
+{
+    record.m_Velocity = record.m_DeltaTime != 0.0f ? Scale(positionDelta, 1.0f / record.m_DeltaTime) : float4();
+}
+
+void SetAngularVelocity(MotionDeltaRecord& record, const float4& rotationDelta)
+{
+    const float4 q = QuatNormalize(rotationDelta);
+    const float4 v(q.x, q.y, q.z, 0.0f);
+    const float s = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    float4 axisAngle;
+    if (s > 0.0f)
+        axisAngle = Scale(v, 2.0f * PolyAsin(std::fmin(s, 1.0f)) / s);
+    record.m_AngularVelocity = record.m_DeltaTime != 0.0f ? Scale(axisAngle, 1.0f / record.m_DeltaTime) : float4();
+    record.m_AngularVelocity.w = 0.0f;
+}
+
+void SetVelocities(MotionDeltaRecord& record, const xform& delta)
+{
+    SetVelocity(record, delta.t);
+    SetAngularVelocity(record, delta.q);
+}
+
+void HumanPoseFromValues(const ClipMuscleConstant& constant, const float* values, HumanPose& pose)
+{
+    FillHumanPose(constant, pose, [&](int entry, float missing) {
+        const int32_t index = constant.m_IndexArray[entry];
+        return index < 0 ? missing : values[index];
+    });
+}
+
+void HumanPoseFromStartValues(const ClipMuscleConstant& constant, HumanPose& pose)
+{
+    FillHumanPose(constant, pose, [&](int entry, float missing) { return DeltaValue(constant, entry, false, missing); });
+}
+} // namespace movarin
