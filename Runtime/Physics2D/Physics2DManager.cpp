@@ -15,8 +15,10 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
+#include "Runtime/Physics2D/Physics2DBindings.h"
 #include "Runtime/Physics2D/Physics2DMath.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
@@ -406,5 +408,7 @@ void RegisterPhysics2DModule()
 
 void RegisterModule_Physics2D()
 {
+    // The module's binding unit is linked with the module; RegisterInternalCalls runs it.
+    KeepRegistrationsLinked({&RegisterBindings_Physics2D});
     RegisterPhysics2DModule();
 }
