@@ -9,6 +9,7 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DStartup.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
@@ -61,5 +62,14 @@ int main(int argc, char** argv)
     edge->m_Points.push_back(Vector2f(1.0f, 0.5f));
     edge->m_Points.push_back(Vector2f(1.5f, 0.5f));
     WriteSeeds(folder, "edge", 5, *edge);
+    // A frame (a square with a square hole) beside an L.
+    PolygonCollider2D* polygon = Object::Produce<PolygonCollider2D>();
+    polygon->Reset();
+    Polygon2D& paths = polygon->GetPolygon();
+    paths.SetPathCount(3);
+    paths.SetPath(0, Polygon2D::Path{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}});
+    paths.SetPath(1, Polygon2D::Path{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}});
+    paths.SetPath(2, Polygon2D::Path{{2, 0}, {4, 0}, {4, 1}, {3, 1}, {3, 2}, {2, 2}});
+    WriteSeeds(folder, "polygon", 6, *polygon);
     return 0;
 }

@@ -1,5 +1,5 @@
-// Fuzz target of the stored 2D physics classes. Input: byte 0 picks the class (byte / 3 % 6:
-// settings, material, rigid body, box, circle, edge collider) and the read (byte % 3: native
+// Fuzz target of the stored 2D physics classes. Input: byte 0 picks the class (byte / 3 % 7:
+// settings, material, rigid body, box, circle, edge, polygon collider) and the read (byte % 3: native
 // stream, byte-swapped stream, converting read over the class's own tree); the rest is the stored
 // object. After the read and the consistency check the object joins a small scene (a ball and a
 // box on an edge ground) as the engine would use it, the world steps, and the scene is destroyed.
@@ -20,6 +20,7 @@
 #include "Runtime/Physics2D/Physics2DStartup.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
@@ -33,6 +34,7 @@ enum Which
     kBox,
     kCircle,
     kEdge,
+    kPolygon,
     kWhichCount,
 };
 
@@ -45,7 +47,8 @@ Object* Make(int which)
         case kRigidbody: return Object::Produce<Rigidbody2D>();
         case kBox: return Object::Produce<BoxCollider2D>();
         case kCircle: return Object::Produce<CircleCollider2D>();
-        default: return Object::Produce<EdgeCollider2D>();
+        case kEdge: return Object::Produce<EdgeCollider2D>();
+        default: return Object::Produce<PolygonCollider2D>();
     }
 }
 
