@@ -231,6 +231,7 @@ VELTO_CORLIB_EXCEPTION(ArithmeticException, SystemException, "System", "Arithmet
 VELTO_CORLIB_EXCEPTION(OverflowException, ArithmeticException, "System", "OverflowException")
 VELTO_CORLIB_EXCEPTION(OutOfMemoryException, SystemException, "System", "OutOfMemoryException")
 VELTO_CORLIB_EXCEPTION(MissingMethodException, SystemException, "System", "MissingMethodException")
+VELTO_CORLIB_EXCEPTION(FormatException, SystemException, "System", "FormatException")
 ManagedClassRegistration<Reflection::TargetException, SystemException> s_TargetExceptionRegistration(
     kManagedCorlibImageName, "System.Reflection", "TargetException", nullptr);
 ManagedClassRegistration<Security::SecurityException, SystemException> s_SecurityExceptionRegistration(

@@ -51,6 +51,7 @@ struct ArithmeticException : SystemException {};
 struct OverflowException : ArithmeticException {};
 struct OutOfMemoryException : SystemException {};
 struct MissingMethodException : SystemException {};
+struct FormatException : SystemException {};
 
 namespace Reflection
 {
