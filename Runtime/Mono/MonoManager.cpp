@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/RegisterInternalCalls.h"
+#include "Runtime/Mono/ScriptLogCallback.h"
 #include "Runtime/Mono/ScriptingHooks.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -163,7 +164,11 @@ void ScriptingManager::ReleaseScriptCache(uint32_t hash)
 
 MonoManager::MonoManager(MemoryLabel label) : ScriptingManager(label) {}
 
-MonoManager::~MonoManager() { SetLogPreprocessHook(nullptr); }
+MonoManager::~MonoManager()
+{
+    SetLogPreprocessHook(nullptr);
+    SetLogMessageCallback(nullptr);
+}
 
 void MonoManager::LoadAssemblies()
 {
@@ -184,6 +189,7 @@ void MonoManager::Awake(int awakeMode)
     FillCommonScriptingClasses(m_CommonClasses);
     RebuildClassIDToClass();
     SetLogPreprocessHook(&ScriptingLogPreprocessHook);
+    SetLogMessageCallback(&ForwardLogMessageToScripts);
 }
 
 ScriptingClassPtr MonoManager::FindClassInLoadedAssemblies(const char*, const char* nameSpace, const char* name) const
@@ -275,5 +281,6 @@ void CleanupScriptingRuntime()
 {
     RemoveScriptingHooks();
     SetLogPreprocessHook(nullptr);
+    SetLogMessageCallback(nullptr);
     ManagedRuntimeShutdown();
 }

@@ -13,9 +13,12 @@ namespace
 {
 ConsolePrintHook g_ConsoleHook = nullptr;
 LogPreprocessHook g_PreprocessHook = nullptr;
+LogMessageCallback g_MessageCallback = nullptr;
 
 // 1 while this thread is inside the log dispatch; a log issued then is dropped.
 thread_local int t_InsideLogDispatch = 0;
+// 1 while this thread runs the message callback, which is never entered twice.
+thread_local int t_InsideLogCallback = 0;
 
 typedef std::basic_string<char, std::char_traits<char>, STLAllocator<char, MemoryLabel::Utility>> OnceText;
 
@@ -97,6 +100,10 @@ void PrintAtLevel(ConsoleLevel level, const char* format, ...)
 inline const char* OrEmpty(const char* text) { return text ? text : ""; }
 }
 
+// The console line of one message.
+static void PrintLogMessage(const char* message, const char* textB, int32_t errorNumber, const char* file,
+                            int32_t line, uint32_t mode);
+
 LogType LogTypeForMode(uint32_t mode)
 {
     if (mode & 0x20000) return kLogTypeException;
@@ -133,11 +140,24 @@ void LogMessage(const char* message, int32_t errorNumber, const char* file, int3
                                 instanceID, identifier, reserved);
 }
 
-void FormatAndDispatchLogMessage(const char* message, const char*, const char* textB, int32_t errorNumber,
+void FormatAndDispatchLogMessage(const char* message, const char* textA, const char* textB, int32_t errorNumber,
                                  const char* file, int32_t line, uint32_t mode, int32_t, int32_t, int64_t)
 {
     if (t_InsideLogDispatch == 1)
         return;
+    PrintLogMessage(message, textB, errorNumber, file, line, mode);
+    LogMessageCallback callback = g_MessageCallback;
+    if (callback && t_InsideLogCallback == 0)
+    {
+        t_InsideLogCallback = 1;
+        callback(OrEmpty(message), OrEmpty(textA), LogTypeForMode(mode));
+        t_InsideLogCallback = 0;
+    }
+}
+
+static void PrintLogMessage(const char* message, const char* textB, int32_t errorNumber, const char* file,
+                            int32_t line, uint32_t mode)
+{
     t_InsideLogDispatch = 1;
 
     ConsoleText text(OrEmpty(message), OrEmpty(textB));
@@ -163,6 +183,7 @@ void FormatAndDispatchLogMessage(const char* message, const char*, const char* t
 }
 
 void SetLogPreprocessHook(LogPreprocessHook hook) { g_PreprocessHook = hook; }
+void SetLogMessageCallback(LogMessageCallback callback) { g_MessageCallback = callback; }
 void SetConsolePrintHook(ConsolePrintHook hook) { g_ConsoleHook = hook; }
 ConsolePrintHook GetConsolePrintHook() { return g_ConsoleHook; }
 

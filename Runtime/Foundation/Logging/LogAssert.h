@@ -55,6 +55,11 @@ LogType LogTypeForMode(uint32_t mode);
 ConsoleLevel ConsoleLevelForMode(uint32_t mode);
 
 void SetLogPreprocessHook(LogPreprocessHook hook);
+
+// Receives every dispatched message after the console has it: the message, its stack trace and
+// its log type. A message logged while the callback runs is printed but not handed to it again.
+typedef void (*LogMessageCallback)(const char* message, const char* stackTrace, LogType type);
+void SetLogMessageCallback(LogMessageCallback callback);
 // A console hook that returns 0 takes the text; any other result lets it through to stdout too.
 void SetConsolePrintHook(ConsolePrintHook hook);
 ConsolePrintHook GetConsolePrintHook();

@@ -158,6 +158,41 @@ TEST_F(LogTest, LogIssuedFromTheConsoleHookIsDroppedOnThatThreadOnly)
     EXPECT_EQ(Text(2).rfind("after\n", 0), 0u);
 }
 
+struct CallbackRecord
+{
+    std::string message, stackTrace;
+    LogType type;
+};
+std::vector<CallbackRecord> g_CallbackRecords;
+
+// Logs from inside, as a script handler might.
+void RecordingCallback(const char* message, const char* stackTrace, LogType type)
+{
+    g_CallbackRecords.push_back({message, stackTrace, type});
+    LogMessage("from the callback", 0, "", 9, kLogModeWarning, 0, 0, 0);
+}
+
+TEST_F(LogTest, MessageCallbackHearsEachMessageAfterTheConsoleAndIsNeverEnteredTwice)
+{
+    g_CallbackRecords.clear();
+    SetLogPreprocessHook(&HookAddingTrace);
+    SetLogMessageCallback(&RecordingCallback);
+    LogMessage("first", 0, "", 1, kLogModeError, 0, 0, 0);
+    FormatAndDispatchLogMessage("second", "trace of second", "", 0, "", 2, kLogModeException, 0, 0, 0);
+    SetLogMessageCallback(nullptr);
+    LogMessage("unheard", 0, "", 3, kLogModeLog, 0, 0, 0);
+
+    ASSERT_EQ(g_CallbackRecords.size(), 2u);
+    EXPECT_EQ(g_CallbackRecords[0].message, "first");
+    EXPECT_EQ(g_CallbackRecords[0].stackTrace, "full trace, not printed");
+    EXPECT_EQ(g_CallbackRecords[0].type, kLogTypeError);
+    EXPECT_EQ(g_CallbackRecords[1].message, "second");
+    EXPECT_EQ(g_CallbackRecords[1].type, kLogTypeException);
+    // The callback's own messages reach the console only.
+    EXPECT_EQ(CountStartingWith("from the callback"), 2);
+    EXPECT_EQ(CountStartingWith("unheard"), 1);
+}
+
 TEST_F(LogTest, LongMessageIsPrintedWhole)
 {
     std::string text(3000, 'x');
