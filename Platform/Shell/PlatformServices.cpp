@@ -35,6 +35,34 @@ int GetInternetReachability()
     return InternetReachabilityForFlags(unsigned(std::strtoul(flags.c_str(), nullptr, 0)));
 }
 
+namespace
+{
+std::vector<std::string>& OpenedURLs()
+{
+    static std::vector<std::string> s_URLs;
+    return s_URLs;
+}
+} // namespace
+
+void OpenURL(const char* url)
+{
+    // A script asking every frame must not grow the record without end.
+    std::vector<std::string>& urls = OpenedURLs();
+    if (urls.size() == 64)
+        urls.erase(urls.begin());
+    urls.push_back(url ? url : "");
+}
+
+const std::vector<std::string>& GetOpenedURLs()
+{
+    return OpenedURLs();
+}
+
+void ClearOpenedURLs()
+{
+    OpenedURLs().clear();
+}
+
 bool IsIdleTimerEnabled()
 {
     return !g_IdleTimerDisabled;

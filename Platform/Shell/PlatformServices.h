@@ -4,12 +4,20 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // 0 not reachable, 1 through a cellular carrier, 2 through a local network. Linux has no
 // reachability flags: they come from the bundle setting "InternetReachabilityFlags" (bits 2
 // reachable, 4 connection required, 0x40000 cellular), by default reachable.
 int GetInternetReachability();
 int InternetReachabilityForFlags(unsigned flags);
+
+// Asking the system to open a URL: this player opens nothing (no browser, no launcher, no shell
+// ever sees the text); it records the text, so that a script's request can be checked.
+void OpenURL(const char* url);
+// The last 64 texts asked for (since start-up or the last clear), oldest first.
+const std::vector<std::string>& GetOpenedURLs();
+void ClearOpenedURLs();
 
 bool IsIdleTimerEnabled();
 void SetIdleTimerEnabled(bool enabled);
