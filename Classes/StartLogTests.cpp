@@ -19,7 +19,6 @@ namespace
 const char* const kAllowedStartLogLines[] = {
     // Application and behaviours.
     "Unable to find type [VeltoEngine.dll]VeltoEngine.AssemblyIsEditorAssembly",
-    "Unable to find method CallLogCallback in [VeltoEngine.dll]VeltoEngine.Application",
 
     // Cameras, meshes, materials and gradients.
     "Unable to find type [VeltoEngine.dll]VeltoEngine.Camera",
