@@ -215,8 +215,11 @@ ManagedClassRegistration<Exception> s_ExceptionRegistration(kManagedCorlibImageN
         .Field("_message", &Exception::m_Message, kManagedFieldPrivate)
         .Field("_stackTrace", &Exception::m_StackTrace, kManagedFieldPrivate)
         .Field("_innerException", &Exception::m_InnerException, kManagedFieldPrivate)
+        .Field("_HResult", &Exception::m_HResult, kManagedFieldPrivate)
         .Method("get_Message", &Exception::get_Message)
-        .Method("get_StackTrace", &Exception::get_StackTrace);
+        .Method("get_StackTrace", &Exception::get_StackTrace)
+        .Method("get_InnerException", &Exception::get_InnerException)
+        .Method("get_HResult", &Exception::get_HResult);
 });
 VELTO_CORLIB_EXCEPTION(SystemException, Exception, "System", "SystemException")
 VELTO_CORLIB_EXCEPTION(NullReferenceException, SystemException, "System", "NullReferenceException")

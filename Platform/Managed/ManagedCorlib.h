@@ -34,8 +34,11 @@ struct Exception : ManagedObject
     Ref<String> m_Message;
     Ref<String> m_StackTrace;
     Ref<Exception> m_InnerException;
+    int32_t m_HResult = 0;
     Ref<String> get_Message() { return m_Message; }
     Ref<String> get_StackTrace() { return m_StackTrace; }
+    Ref<Exception> get_InnerException() { return m_InnerException; }
+    int32_t get_HResult() { return m_HResult; }
 };
 
 struct SystemException : Exception {};

@@ -108,8 +108,10 @@ Animator::Animator(MemoryLabel label) : Behaviour(label), m_Allocator(MemoryLabe
 
 Animator::~Animator()
 {
-    m_Motions.clear();
-    m_Renderers.clear();
+    // An animator deleted without its clean-up still leaves no list or record behind.
+    RemoveFromManager();
+    ClearObject();
+    UnsubscribeRenderers();
 }
 
 template<class TransferFunction>

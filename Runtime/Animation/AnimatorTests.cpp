@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/GenerateTypeTree.h"
+#include "Runtime/Serialize/StreamWrite.h"
 
 using namespace movarin;
 using animsamples::ControllerBuilder;
@@ -649,5 +653,118 @@ TEST_F(AnimatorTest, ABatchPastTheStackScratchEvaluatesEveryAnimator)
     Frame(0.1f);
     for (Transform* club : clubs)
         EXPECT_EQ(club->GetLocalPosition().x, 4.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The stored form
+
+// The layout version 2 stored: m_AnimatePhysics in place of the update mode.
+struct OldAnimatorLayout
+{
+    bool hasField = true;
+    bool animatePhysics = false;
+    static const char* GetTypeString() { return "Animator"; }
+    template<class TF>
+    void Transfer(TF& transfer)
+    {
+        transfer.SetVersion(2);
+        PPtr<Object> none;
+        transfer.Transfer(none, "m_Avatar");
+        transfer.Transfer(none, "m_Controller");
+        int32_t culling = 1;
+        transfer.Transfer(culling, "m_CullingMode");
+        if (hasField)
+            transfer.Transfer(animatePhysics, "m_AnimatePhysics");
+        transfer.Align();
+    }
+};
+
+TEST_F(AnimatorTest, StoredFormRoundTripsAndConverts)
+{
+    AnimatorController& controller = MakeController({});
+    Animator& source = Make<Animator>();
+    source.SetRuntimeAnimatorController(&controller);
+    source.SetCullingMode(Animator::kCullCompletely);
+    source.SetUpdateMode(Animator::kUnscaledTime);
+    source.SetApplyRootMotion(true);
+    source.SetHasTransformHierarchy(false);
+    const Bytes bytes = animtest::WriteObject(source);
+    Animator& read = Make<Animator>();
+    animtest::ReadObject<StreamRead>(read, bytes);
+    EXPECT_EQ(read.GetControllerInstanceID(), controller.GetInstanceID());
+    EXPECT_EQ(read.GetCullingMode(), Animator::kCullCompletely);
+    EXPECT_EQ(read.GetUpdateMode(), Animator::kUnscaledTime);
+    EXPECT_TRUE(read.GetApplyRootMotion());
+    EXPECT_FALSE(read.GetHasTransformHierarchy());
+    EXPECT_TRUE(read.GetAllowConstantClipSamplingOptimization());
+    const Bytes again = animtest::WriteObject(read);
+    EXPECT_TRUE(again.size() == bytes.size() && memcmp(again.data(), bytes.data(), bytes.size()) == 0);
+
+    struct Case
+    {
+        bool hasField;
+        bool animatePhysics;
+        int expected;
+    };
+    for (const Case& c : {Case{true, true, 1}, Case{true, false, 0}, Case{false, false, 0}})
+    {
+        OldAnimatorLayout layout{c.hasField, c.animatePhysics};
+        Bytes old(MemoryLabel::TempAlloc);
+        {
+            BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
+            StreamWrite transfer(0);
+            transfer.GetCachedWriter().InitWrite(blocks);
+            transfer.Transfer(layout, "Base");
+            transfer.GetCachedWriter().CompleteWriting();
+            old.resize_uninitialized(blocks.GetFileLength());
+            blocks.CopyTo(old.data());
+        }
+        TypeTree tree;
+        GenerateTypeTree generate(tree, 0);
+        generate.Transfer(layout, "Base");
+        Animator& converted = Make<Animator>();
+        converted.SetUpdateMode(Animator::kUnscaledTime);
+        animtest::ConvertObject(converted, tree, old);
+        EXPECT_EQ(converted.GetUpdateMode(), c.expected) << c.hasField << " " << c.animatePhysics;
+        EXPECT_EQ(converted.GetCullingMode(), 1);
+    }
+}
+
+TEST_F(AnimatorTest, ModesOutOfRangeLoadClampedWithAWarning)
+{
+    Animator& source = Make<Animator>();
+    Bytes bytes = animtest::WriteObject(source);
+    // The two modes come before the two words of flags.
+    const int32_t culling = 7, update = -3;
+    memcpy(&bytes[bytes.size() - 16], &culling, 4);
+    memcpy(&bytes[bytes.size() - 12], &update, 4);
+    LogCapture log;
+    Animator& read = Make<Animator>();
+    animtest::ReadObject<StreamRead>(read, bytes);
+    EXPECT_EQ(read.GetCullingMode(), Animator::kCullCompletely);
+    EXPECT_EQ(read.GetUpdateMode(), Animator::kNormalUpdate);
+    int warnings = 0;
+    for (const Logged& line : LoggedLines())
+        warnings += (line.mode & kLogModeWarning) != 0;
+    EXPECT_EQ(warnings, 2);
+}
+
+TEST_F(AnimatorTest, AControllerReferenceOfAnotherClassBindsNothing)
+{
+    AnimationClip& clip = MakeClip({ClubPosition({1, 0, 0}, {1, 0, 0})}, {});
+    Animator& source = Make<Animator>();
+    Bytes bytes = animtest::WriteObject(source);
+    // The controller reference names the clip.
+    const int32_t id = clip.GetInstanceID();
+    const size_t controllerAt = bytes.size() - 8 - 8 - 12;
+    memcpy(&bytes[controllerAt], &id, 4);
+    GameObject& golfer = MakeObject("Golfer", nullptr, "Animator");
+    Animator& animator = *golfer.QueryComponent<Animator>();
+    animtest::ReadObject<StreamRead>(animator, bytes);
+    EXPECT_EQ(animator.GetControllerInstanceID(), id);
+    animator.Awake(kDidLoadFromDisk);
+    EXPECT_EQ(animator.GetRuntimeAnimatorController(), nullptr);
+    EXPECT_FALSE(animator.IsInitialized());
+    Frame(0.1f);
 }
 } // namespace

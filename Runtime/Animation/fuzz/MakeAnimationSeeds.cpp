@@ -1,12 +1,17 @@
 // Writes the seed corpora of the animation fuzz targets through the engine's own writer: sample
 // clips (full, compressed, empty), avatars (a humanoid, an empty one) and controllers (the sample,
-// an empty one), each in the three read kinds.
+// an empty one), and animators (a default one, one with every mode and flag set), each in the three
+// read kinds.
 #include <cstdio>
 #include <string>
 
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Assets/AnimationSamples.h"
 #include "Runtime/Animation/Assets/ControllerSamples.h"
 #include "Runtime/Animation/fuzz/AnimationFuzzSupport.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+
+void RegisterClass_Animator();
 
 namespace
 {
@@ -26,6 +31,7 @@ int main(int argc, char** argv)
     }
     if (!LinkAnimationAssetClasses())
         return 1;
+    KeepRegistrationsLinked({&RegisterClass_Animator});
     StartFuzzObjectClasses();
     const std::string clips = std::string(argv[1]) + "/storedclips";
 
@@ -54,5 +60,16 @@ int main(int argc, char** argv)
     WriteAllKinds(controllers, "sample", sample);
     AnimatorController& bare = *Object::Produce<AnimatorController>();
     WriteAllKinds(controllers, "empty", bare);
+
+    const std::string animators = std::string(argv[1]) + "/storedanimators";
+    Animator& plainAnimator = *Object::Produce<Animator>();
+    WriteAllKinds(animators, "default", plainAnimator);
+    Animator& modes = *Object::Produce<Animator>();
+    modes.SetRuntimeAnimatorController(&sample);
+    modes.SetCullingMode(Animator::kCullCompletely);
+    modes.SetUpdateMode(Animator::kAnimatePhysics);
+    modes.SetApplyRootMotion(true);
+    modes.SetHasTransformHierarchy(false);
+    WriteAllKinds(animators, "modes", modes);
     return 0;
 }
