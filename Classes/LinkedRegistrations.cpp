@@ -57,6 +57,11 @@ void RegisterClass_RuntimeAnimatorController();
 void RegisterClass_AnimatorController();
 void RegisterClass_Animator();
 void RegisterClass_Font();
+void RegisterClass_GUIElement();
+void RegisterClass_GUIText();
+void RegisterClass_TextMesh();
+void RegisterModule_TextRendering();
+void RegisterBindings_TextRendering();
 
 namespace
 {
@@ -91,8 +96,9 @@ Entry volatile g_Entries[] = {
     &RegisterClass_Physics2DSettings, &RegisterClass_PhysicsMaterial2D, &RegisterClass_Rigidbody2D,
     &RegisterClass_Collider2D, &RegisterClass_BoxCollider2D, &RegisterClass_CircleCollider2D,
     &RegisterClass_EdgeCollider2D, &RegisterModule_Physics2D,
-    // Fonts.
-    &RegisterClass_Font,
+    // Text: fonts, the GUI element base, GUI texts, text meshes, the module and its bindings.
+    &RegisterClass_Font, &RegisterClass_GUIElement, &RegisterClass_GUIText, &RegisterClass_TextMesh,
+    &RegisterModule_TextRendering, &RegisterBindings_TextRendering,
     // The OpenGL ES device.
     &RegisterGLESDevice,
 };

@@ -34,16 +34,6 @@ const char* const kAllowedStartLogLines[] = {
     // Particles.
     "Unable to find type [VeltoEngine.dll]VeltoEngine.Particle",
 
-    // Text.
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.CharacterInfo",
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.TextGenerator",
-    "Unable to find method InvokeTextureRebuilt_Internal in [VeltoEngine.dll]VeltoEngine.Font",
-
-    // Canvas.
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.UIVertex",
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.UICharInfo",
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.UILineInfo",
-
     // Animation.
     "Unable to find type [VeltoEngine.dll]VeltoEngine.AnimationEvent",
     "Unable to find type [VeltoEngine.dll]VeltoEngine.Keyframe",
