@@ -179,7 +179,7 @@ TextMeshGenerator* GUIText::GetGenerator(Font* font, Vector2f& placement)
 
 void GUIText::RenderGUIElement(const Rectf& cameraRect)
 {
-    if (m_Text.empty() || !IsGfxDevice())
+    if (m_Text.empty() || !IsGfxDevice() || !GetGameObjectPtr() || !GetGameObject().FindTransform())
         return;
     Font* font = nullptr;
     Velto::Material* material = nullptr;
@@ -234,7 +234,7 @@ Rectf GUIText::GetScreenRect(const Rectf&)
     Font* font = nullptr;
     Velto::Material* material = nullptr;
     GetDefaultFontAndMaterial(font, material);
-    if (m_Text.empty() || !font)
+    if (m_Text.empty() || !font || !GetGameObjectPtr() || !GetGameObject().FindTransform())
         return Rectf(0.0f, 0.0f, 0.0f, 0.0f);
     Vector2f a;
     TextMeshGenerator* generator = GetGenerator(font, a);
