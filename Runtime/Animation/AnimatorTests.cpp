@@ -767,4 +767,46 @@ TEST_F(AnimatorTest, AControllerReferenceOfAnotherClassBindsNothing)
     EXPECT_FALSE(animator.IsInitialized());
     Frame(0.1f);
 }
+
+TEST_F(AnimatorTest, FiveHundredAnimatorsOnTheWorkers)
+{
+    // Run under the thread sanitizer too: the batch's jobs write only their own animator's records
+    // and transforms.
+    AnimationClip& swing = MakeClip({ClubPosition({0, 0, 0}, {1, 0, 0}), Curve{TransformBinding("Club", 2), {0, 0, 0, 1}, {0, 1, 0, 0}},
+                                     Curve{AnimatorCurve("Lift"), {0}, {2}}},
+                                    {});
+    AnimationClip& follow = MakeClip({ClubPosition({0, 5, 0}, {0, 6, 0})}, {});
+    AnimatorController& controller = MakeController({&swing, &follow}, 0.25f);
+    std::vector<Animator*> animators;
+    std::vector<Transform*> clubs;
+    for (int i = 0; i < 500; ++i)
+    {
+        animators.push_back(&MakeGolfer(&controller));
+        clubs.push_back(m_Club);
+    }
+    // One golfer inside another: the inner one writes on the main thread.
+    Animator& inner = MakeGolfer(&controller);
+    inner.GetGameObject().GetTransform().SetParent(&animators[0]->GetGameObject().GetTransform());
+    m_Roots.pop_back();
+    inner.RebindAll();
+    EXPECT_TRUE(inner.WritesOnMainThread());
+    EXPECT_FALSE(animators[1]->WritesOnMainThread());
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        if (frame == 3)
+            for (size_t i = 0; i < animators.size(); i += 2)
+                animators[i]->SetTrigger(StringToHash("Go"));
+        Frame(0.1f);
+    }
+    for (size_t i = 0; i < animators.size(); ++i)
+    {
+        AnimatorStateInfo info;
+        ASSERT_TRUE(animators[i]->GetStateInfo(0, 0, info));
+        EXPECT_EQ(info.m_NameID, StringToHash(i % 2 == 0 ? "B" : "A")) << i;
+        if (i % 2 == 1)
+            EXPECT_NEAR(clubs[i]->GetLocalPosition().x, std::fmin(info.m_NormalizedTime, 1.0f), 1e-5f) << i;
+        else
+            EXPECT_GT(clubs[i]->GetLocalPosition().y, 4.9f) << i;
+    }
+}
 } // namespace
