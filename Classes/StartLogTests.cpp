@@ -18,7 +18,6 @@ namespace
 // is in the table more than once.
 const char* const kAllowedStartLogLines[] = {
     // Application and behaviours.
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.AssemblyIsEditorAssembly",
 
     // Cameras, meshes, materials and gradients.
     "Unable to find type [VeltoEngine.dll]VeltoEngine.Camera",

@@ -559,7 +559,12 @@ Ref<T> ManagedNew(A&&... args)
         ManagedRaiseFormat("System", "OutOfMemoryException", "Out of memory creating %s", typeid(T).name());
     ManagedClass* klass = object->m_Class;
     uintptr_t monitor = object->m_Monitor;
-    new (static_cast<void*>(object)) T(std::forward<A>(args)...);
+    // Without arguments the object is default-initialised: T() would zero it, header included,
+    // before the constructors run, and a base constructor may read its class.
+    if constexpr (sizeof...(A) == 0)
+        new (static_cast<void*>(object)) T;
+    else
+        new (static_cast<void*>(object)) T(std::forward<A>(args)...);
     object->m_Class = klass;
     object->m_Monitor = monitor;
     return Ref<T>(static_cast<T*>(object));

@@ -1,6 +1,8 @@
 // Scripting bridge: registration of the engine image's script classes.
 #include "Runtime/Mono/EngineScriptClasses.h"
 
+#include <vector>
+
 #include "Platform/Managed/ManagedStackFrame.h"
 
 namespace VeltoEngine
@@ -12,28 +14,39 @@ void (*g_ReleaseOperation)(void* operation) = nullptr;
 bool (*g_OperationIsDone)(void* operation) = nullptr;
 float (*g_OperationProgress)(void* operation) = nullptr;
 
-Ref<ManagedString> StringOf(const EngineString& text) { return ManagedStringNewUTF8(text.data(), text.size()); }
+constexpr int32_t kInvokeInstanceMember = 308;  // InvokeMethod, NonPublic, Public, Instance
+constexpr int32_t kInvokeStaticMember = 312;    // InvokeMethod, NonPublic, Public, Static
 
-// Invokes a method of one argument or none by name, as script code would by reflection.
-Ref<ManagedObject> InvokeByName(ManagedClass* klass, ManagedObject* target, Ref<ManagedString> name, Ref<ManagedObject> argument)
+Ref<System::Array<Ref<ManagedObject>>> ArgumentsOf(Ref<ManagedObject> argument)
 {
-    EngineString methodName = ManagedStringToCpp(name.Get());
-    bool isStatic = target == nullptr;
-    for (ManagedClass* level = klass; level; level = level->m_Parent)
-        for (ManagedMethod* method : level->m_Methods)
-        {
-            if (method->m_Name != methodName || ((method->m_Flags & kManagedMethodStatic) != 0) != isStatic ||
-                method->m_Parameters.size() > 1)
-                continue;
-            void* arguments[1] = {argument.Get()};
-            return ManagedInvokeThrowing(method, target, arguments, static_cast<int>(method->m_Parameters.size()));
-        }
-    ManagedRaiseFormat("System", "MissingMethodException", "Method '%s' not found on class '%s'", methodName.c_str(),
-                       ManagedClassGetFullName(klass).c_str());
+    if (!argument)
+        return nullptr;
+    Ref<System::Array<Ref<ManagedObject>>> arguments = System::Array<Ref<ManagedObject>>::New(1);
+    (*arguments)[0] = argument;
+    return arguments;
+}
+
+Ref<System::Type> TypeOfClass(ManagedClass* klass) { return static_cast<System::Type*>(ManagedClassGetSystemType(klass)); }
+
+// Walks from the type up to MonoBehaviour, which is left out.
+template<typename Visit>
+void ForEachTypeBelowMonoBehaviour(Ref<System::Type> type, Visit visit)
+{
+    ManagedClass* monoBehaviour = ManagedClassOf<MonoBehaviour>();
+    for (Ref<System::Type> level = type; level && level->m_NativeClass != monoBehaviour; level = level->get_BaseType())
+        if (!visit(level))
+            return;
 }
 }
 
 void StateMachineBehaviour::OnStateEnter(Ref<Animator>, AnimatorStateInfo, int32_t) {}
+
+ScriptableObject::ScriptableObject()
+{
+    static ManagedInternalCall<void (*)(ScriptableObject*)> s_Created(
+        "VeltoEngine.ScriptableObject::Internal_CreateScriptableObject(VeltoEngine.ScriptableObject)");
+    s_Created(this);
+}
 
 void Coroutine::Finalize()
 {
@@ -62,40 +75,85 @@ void SetAsyncOperationFunctions(void (*release)(void*), bool (*isDone)(void*), f
 
 void SetCoroutineReleaseFunction(void (*release)(void* record)) { g_ReleaseCoroutine = release; }
 
-Ref<ManagedString> StackTraceUtility::ExtractStackTrace() { return StringOf(ManagedCaptureStackTrace()); }
-
-void StackTraceUtility::ExtractStringFromExceptionInternal(Ref<ManagedObject> exception, Ref<ManagedString>& message,
-                                                           Ref<ManagedString>& stackTrace)
-{
-    if (!exception)
-        ManagedRaiseArgument("ExtractStringFromException called with null exception");
-    EngineString text = ManagedClassGetFullName(exception->m_Class);
-    EngineString own = ManagedStringToCpp(ManagedExceptionGetMessage(exception.Get()));
-    if (!own.empty())
-        text += ": " + own;
-    message = StringOf(text);
-    stackTrace = ManagedExceptionGetStackTrace(exception.Get());
-}
-
-Ref<ManagedString> StackTraceUtility::PostprocessStacktrace(Ref<ManagedString> trace, bool) { return trace; }
-
-void StackTraceUtility::SetProjectFolder(Ref<ManagedString> folder) { s_ProjectFolder = folder; }
-
 Ref<ManagedObject> SetupCoroutine::InvokeMember(Ref<ManagedObject> target, Ref<ManagedString> name, Ref<ManagedObject> argument)
 {
-    return InvokeByName(target->m_Class, target.Get(), name, argument);
+    Ref<System::Array<Ref<ManagedObject>>> arguments = ArgumentsOf(argument);
+    Ref<System::Type> type = TypeOfClass(target->m_Class);
+    return type->InvokeMember(name, System::Reflection::BindingFlags(kInvokeInstanceMember), nullptr, target, arguments);
 }
 
 Ref<ManagedObject> SetupCoroutine::InvokeStatic(Ref<System::Type> type, Ref<ManagedString> name, Ref<ManagedObject> argument)
 {
-    return InvokeByName(ManagedClassFromSystemType(type.Get()), nullptr, name, argument);
+    Ref<System::Array<Ref<ManagedObject>>> arguments = ArgumentsOf(argument);
+    return type->InvokeMember(name, System::Reflection::BindingFlags(kInvokeStaticMember), nullptr, nullptr, arguments);
 }
 
-Ref<System::Array<Ref<System::Type>>> AttributeHelperEngine::GetRequiredComponents(Ref<System::Type>) { return nullptr; }
+Ref<System::Array<Ref<System::Type>>> AttributeHelperEngine::GetRequiredComponents(Ref<System::Type> type)
+{
+    if (!type)
+        return nullptr;
+    Ref<System::Collections::Generic::List<Ref<System::Type>>> list;
+    Ref<System::Array<Ref<System::Type>>> single;
+    ManagedClass* monoBehaviour = ManagedClassOf<MonoBehaviour>();
+    ForEachTypeBelowMonoBehaviour(type, [&](Ref<System::Type> level) {
+        Ref<System::Array<Ref<ManagedObject>>> attributes =
+            level->GetCustomAttributes(TypeOfClass(ManagedClassOf<RequireComponent>()), false);
+        const int32_t count = attributes->get_Length();
+        Ref<System::Type> base = level->get_BaseType();
+        // One attribute on a direct MonoBehaviour child: its three types as they are, nulls kept.
+        if (!list && count == 1 && base && base->m_NativeClass == monoBehaviour)
+        {
+            Ref<RequireComponent> only = static_cast<RequireComponent*>((*attributes)[0].Get());
+            single = System::Array<Ref<System::Type>>::New(3);
+            (*single)[0] = only->m_Type0;
+            (*single)[1] = only->m_Type1;
+            (*single)[2] = only->m_Type2;
+            return false;
+        }
+        for (int32_t i = 0; i < count; ++i)
+        {
+            Ref<RequireComponent> required = static_cast<RequireComponent*>((*attributes)[i].Get());
+            if (!list)
+                list = ManagedNew<System::Collections::Generic::List<Ref<System::Type>>>();
+            for (Ref<System::Type> each : {required->m_Type0, required->m_Type1, required->m_Type2})
+                if (each)
+                    list->Add(each);
+        }
+        return true;
+    });
+    if (single || !list)
+        return single;
+    Ref<System::Array<Ref<System::Type>>> result = System::Array<Ref<System::Type>>::New(list->get_Count());
+    for (int32_t i = 0; i < list->get_Count(); ++i)
+        (*result)[i] = (*list)[i];
+    return result;
+}
 
-Ref<System::Type> AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(Ref<System::Type>) { return nullptr; }
+Ref<System::Type> AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(Ref<System::Type> type)
+{
+    // The type closest to MonoBehaviour that carries the attribute itself.
+    std::vector<Ref<System::Type>> levels;
+    ForEachTypeBelowMonoBehaviour(type, [&](Ref<System::Type> level) {
+        levels.push_back(level);
+        return true;
+    });
+    Ref<System::Type> attribute = TypeOfClass(ManagedClassOf<DisallowMultipleComponent>());
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level)
+        if ((*level)->IsDefined(attribute, false))
+            return *level;
+    return nullptr;
+}
 
-bool AttributeHelperEngine::CheckIsEditorScript(Ref<System::Type>) { return false; }
+bool AttributeHelperEngine::CheckIsEditorScript(Ref<System::Type> type)
+{
+    bool found = false;
+    Ref<System::Type> attribute = TypeOfClass(ManagedClassOf<ExecuteInEditMode>());
+    ForEachTypeBelowMonoBehaviour(type, [&](Ref<System::Type> level) {
+        found = level->IsDefined(attribute, false);
+        return !found;
+    });
+    return found;
+}
 
 namespace
 {
@@ -109,6 +167,12 @@ VELTO_ENGINE_CLASS(Transform, Component, 0)
 VELTO_ENGINE_CLASS(RenderTexture, Object, 0)
 VELTO_ENGINE_CLASS(Animator, Behaviour, 0)
 VELTO_ENGINE_CLASS(SerializeField, System::Attribute, 0)
+VELTO_ENGINE_CLASS(DisallowMultipleComponent, System::Attribute, 0)
+VELTO_ENGINE_CLASS(ExecuteInEditMode, System::Attribute, 0)
+VELTO_ENGINE_CLASS(HideInInspector, System::Attribute, 0)
+VELTO_ENGINE_CLASS(WrapperlessIcall, System::Attribute, 0)
+VELTO_ENGINE_CLASS(WritableAttribute, System::Attribute, 0)
+VELTO_ENGINE_CLASS(AssemblyIsEditorAssembly, System::Attribute, 0)
 VELTO_ENGINE_CLASS(SerializePrivateVariables, System::Attribute, 0)
 VELTO_ENGINE_CLASS(SharedBetweenAnimatorsAttribute, System::Attribute, 0)
 VELTO_ENGINE_CLASS(YieldInstruction, ManagedObject, 0)
@@ -116,6 +180,20 @@ VELTO_ENGINE_CLASS(WaitForFixedUpdate, YieldInstruction, 0)
 VELTO_ENGINE_CLASS(WaitForEndOfFrame, YieldInstruction, 0)
 #undef VELTO_ENGINE_CLASS
 
+ManagedClassRegistration<RequireComponent, System::Attribute> s_RequireComponent(
+    kManagedEngineImageName, "VeltoEngine", "RequireComponent", [](ManagedClassBuilder<RequireComponent>& c) {
+        c.Field("m_Type0", &RequireComponent::m_Type0)
+            .Field("m_Type1", &RequireComponent::m_Type1)
+            .Field("m_Type2", &RequireComponent::m_Type2);
+    });
+ManagedClassRegistration<AddComponentMenu, System::Attribute> s_AddComponentMenu(
+    kManagedEngineImageName, "VeltoEngine", "AddComponentMenu", [](ManagedClassBuilder<AddComponentMenu>& c) {
+        c.Field("m_AddComponentMenu", &AddComponentMenu::m_AddComponentMenu, kManagedFieldPrivate)
+            .Field("m_Ordering", &AddComponentMenu::m_Ordering, kManagedFieldPrivate);
+    });
+ManagedClassRegistration<TAMRIXStructAlignmentAttribute, System::Attribute> s_StructAlignment(
+    kManagedEngineImageName, "VeltoEngine", "TAMRIXStructAlignmentAttribute",
+    [](ManagedClassBuilder<TAMRIXStructAlignmentAttribute>& c) { c.Field("Align", &TAMRIXStructAlignmentAttribute::Align); });
 ManagedClassRegistration<WaitForSeconds, YieldInstruction> s_WaitForSeconds(
     kManagedEngineImageName, "VeltoEngine", "WaitForSeconds",
     [](ManagedClassBuilder<WaitForSeconds>& c) { c.Field("m_Seconds", &WaitForSeconds::m_Seconds, kManagedFieldPrivate); });

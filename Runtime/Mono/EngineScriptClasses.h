@@ -6,10 +6,75 @@
 
 namespace VeltoEngine
 {
-struct Component : Object {};
-struct Behaviour : Component {};
-struct MonoBehaviour : Behaviour {};
-struct ScriptableObject : Object {};
+struct GameObject;
+struct Transform;
+struct Coroutine;
+struct Matrix4x4;
+
+// Passed through to the engine, which does not read it; the short forms pass 0.
+enum class SendMessageOptions : int32_t
+{
+    RequireReceiver = 0,
+    DontRequireReceiver = 1,
+};
+
+// The members below are defined with the script API (ScriptApi/GameObject, ScriptApi/Transform,
+// ScriptApi/Behaviour); the generic ones in ScriptApi/GameObject/GameObject.h.
+struct Component : Object
+{
+    Ref<Transform> get_transform();
+    Ref<GameObject> get_gameObject();
+    Ref<Component> GetComponent(Ref<System::Type> type);
+    template<typename T>
+    Ref<T> GetComponent();
+    void GetComponents(Ref<System::Type> type, Ref<System::Collections::Generic::List<Ref<Component>>> results);
+    template<typename T>
+    Ref<System::Array<Ref<T>>> GetComponents();
+    template<typename T>
+    void GetComponents(Ref<System::Collections::Generic::List<Ref<T>>> results);
+    template<typename T>
+    void GetComponentsInChildren(Ref<System::Collections::Generic::List<Ref<T>>> results);
+    template<typename T>
+    void GetComponentsInChildren(bool includeInactive, Ref<System::Collections::Generic::List<Ref<T>>> results);
+    bool CompareTag(Ref<ManagedString> tag);
+    void SendMessage(Ref<ManagedString> methodName);
+    void SendMessage(Ref<ManagedString> methodName, Ref<ManagedObject> value);
+    void SendMessage(Ref<ManagedString> methodName, Ref<ManagedObject> value, SendMessageOptions options);
+};
+
+struct Behaviour : Component
+{
+    bool get_enabled();
+    void set_enabled(bool enabled);
+    bool get_isActiveAndEnabled();
+};
+
+struct MonoBehaviour : Behaviour
+{
+    void Invoke(Ref<ManagedString> methodName, float time);
+    void CancelInvoke(Ref<ManagedString> methodName);
+    Ref<Coroutine> StartCoroutine(Ref<ManagedObject> routine);
+    Ref<Coroutine> StartCoroutine_Auto(Ref<ManagedObject> routine);
+    Ref<Coroutine> StartCoroutine(Ref<ManagedString> methodName);
+    Ref<Coroutine> StartCoroutine(Ref<ManagedString> methodName, Ref<ManagedObject> value);
+    void StopCoroutine(Ref<ManagedString> methodName);
+    void StopCoroutine(Ref<ManagedObject> routine);
+    void StopCoroutine(Ref<Coroutine> routine);
+    void StopAllCoroutines();
+    static void print(Ref<ManagedObject> message);
+};
+
+struct ScriptableObject : Object
+{
+    ScriptableObject();
+    static Ref<ScriptableObject> CreateInstance(Ref<ManagedString> className);
+    static Ref<ScriptableObject> CreateInstance(Ref<System::Type> type);
+    template<typename T>
+    static Ref<T> CreateInstance()
+    {
+        return CastObject<T>(CreateInstance(static_cast<System::Type*>(ManagedClassGetSystemType(ManagedClassOf<T>()))));
+    }
+};
 struct Animator;
 struct AnimatorStateInfo;
 struct StateMachineBehaviour : ScriptableObject
@@ -17,11 +82,98 @@ struct StateMachineBehaviour : ScriptableObject
     // Declared here so that a state script without its own is told apart from one with it.
     void OnStateEnter(Ref<Animator>, AnimatorStateInfo, int32_t);
 };
-struct Transform : Component {};
+enum class Space : int32_t
+{
+    World = 0,
+    Self = 1,
+};
+
+struct Transform : Component
+{
+    // The script-side walk over the children; the count is read again on every step.
+    struct Enumerator : ManagedObject
+    {
+        Ref<Transform> outer;
+        int32_t currentIndex = -1;
+        Enumerator() = default;
+        explicit Enumerator(Ref<Transform> transform) : outer(transform) {}
+        bool MoveNext();
+        Ref<ManagedObject> get_Current();
+        void Reset() { currentIndex = -1; }
+    };
+
+    Vector3 get_position();
+    void set_position(const Vector3& value);
+    Vector3 get_localPosition();
+    void set_localPosition(const Vector3& value);
+    Quaternion get_rotation();
+    void set_rotation(const Quaternion& value);
+    Quaternion get_localRotation();
+    void set_localRotation(const Quaternion& value);
+    Vector3 get_localEulerAngles();
+    void set_localEulerAngles(const Vector3& value);
+    Vector3 get_localScale();
+    void set_localScale(const Vector3& value);
+    Matrix4x4 get_worldToLocalMatrix();
+    Vector3 get_eulerAngles();
+    void set_eulerAngles(const Vector3& value);
+    Vector3 get_right();
+    Vector3 get_up();
+    void set_up(const Vector3& value);
+    Vector3 get_forward();
+    Ref<Transform> get_parent();
+    void set_parent(Ref<Transform> parent);
+    void SetParent(Ref<Transform> parent);
+    void SetParent(Ref<Transform> parent, bool worldPositionStays);
+    Vector3 TransformPoint(const Vector3& position);
+    Vector3 InverseTransformPoint(const Vector3& position);
+    Vector3 TransformDirection(const Vector3& direction);
+    void Translate(const Vector3& translation);
+    void Translate(const Vector3& translation, Space relativeTo);
+    void Rotate(const Vector3& eulerAngles, Space relativeTo);
+    void LookAt(const Vector3& worldPosition, const Vector3& worldUp);
+    void LookAt(Ref<Transform> target, const Vector3& worldUp);
+    int32_t get_childCount();
+    Ref<Transform> GetChild(int32_t index);
+    Ref<Transform> Find(Ref<ManagedString> name);
+    void SetAsFirstSibling();
+    void SetAsLastSibling();
+    int32_t GetSiblingIndex();
+    Ref<ManagedObject> GetEnumerator();
+};
 struct RenderTexture : Object {};
 struct Animator : Behaviour {};
 
 struct SerializeField : System::Attribute {};
+// The attributes the engine reads through AttributeHelperEngine, and the markers beside them.
+struct RequireComponent : System::Attribute
+{
+    Ref<System::Type> m_Type0;
+    Ref<System::Type> m_Type1;
+    Ref<System::Type> m_Type2;
+    RequireComponent() = default;
+    explicit RequireComponent(Ref<System::Type> a) : m_Type0(a) {}
+    RequireComponent(Ref<System::Type> a, Ref<System::Type> b) : m_Type0(a), m_Type1(b) {}
+    RequireComponent(Ref<System::Type> a, Ref<System::Type> b, Ref<System::Type> c) : m_Type0(a), m_Type1(b), m_Type2(c) {}
+};
+struct AddComponentMenu : System::Attribute
+{
+    Ref<ManagedString> m_AddComponentMenu;
+    int32_t m_Ordering = 0;
+    AddComponentMenu() = default;
+    explicit AddComponentMenu(Ref<ManagedString> menuName) : m_AddComponentMenu(menuName) {}
+    AddComponentMenu(Ref<ManagedString> menuName, int32_t order) : m_AddComponentMenu(menuName), m_Ordering(order) {}
+};
+struct TAMRIXStructAlignmentAttribute : System::Attribute
+{
+    int32_t Align = 1;
+};
+struct DisallowMultipleComponent : System::Attribute {};
+struct ExecuteInEditMode : System::Attribute {};
+struct HideInInspector : System::Attribute {};
+struct WrapperlessIcall : System::Attribute {};
+struct WritableAttribute : System::Attribute {};
+struct AssemblyIsEditorAssembly : System::Attribute {};
 struct SerializePrivateVariables : System::Attribute {};
 struct SharedBetweenAnimatorsAttribute : System::Attribute {};
 

@@ -164,6 +164,8 @@ BehaviourList& GetGUIReceivers();
 void ResetAndAwakeCreatedObject(Object& object);
 // VeltoEngine.AttributeHelperEngine.GetRequiredComponents for the class, or null.
 ScriptingArrayPtr GetRequiredComponentsOfClass(ScriptingClassPtr klass);
+// VeltoEngine.AttributeHelperEngine.GetParentTypeDisallowingMultipleInclusion for the class, or null.
+ScriptingClassPtr GetParentClassDisallowingMultipleInclusion(ScriptingClassPtr klass);
 
 // Animation curves drive m_Enabled through this value mapping (1 enabled, 0 disabled).
 float GetMonoBehaviourEnabledCurveValue(const MonoBehaviour& behaviour);

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptMessages.h"
+#include "Runtime/Mono/ScriptableObjectCreation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 
 namespace
@@ -28,6 +29,17 @@ std::string Text(ManagedString* text) { return text ? ScriptingStringToCpp(text)
 
 MonoBehaviour& Behaviour(ManagedObject* self) { return NativeOf<MonoBehaviour>(self); }
 
+// The receiver of a coroutine call: a bound script component, else System.ArgumentException.
+MonoBehaviour& CoroutineOwner(ManagedObject* self, const char* refusal)
+{
+    Object* native = static_cast<Object*>(GetCachedNativePointer(self));
+    if (!native || GetManagedInstanceID(self) == 0 || !native->IsDerivedFrom(MonoBehaviour::kClassID))
+        RaiseArgumentException("%s", refusal);
+    return *static_cast<MonoBehaviour*>(native);
+}
+const char kStartRefusal[] = "Coroutines can only be started from a MonoBehaviour";
+const char kStopRefusal[] = "Coroutines can only be stopped on a MonoBehaviour";
+
 GameObject& GameObjectOfComponent(ManagedObject* self)
 {
     Component& component = NativeOf<Component>(self);
@@ -40,11 +52,13 @@ GameObject& GameObjectOfComponent(ManagedObject* self)
 
 ManagedObject* StartCoroutineAuto(ManagedObject* self, ManagedObject* enumerator)
 {
-    return Behaviour(self).StartCoroutineFromEnumerator(ScriptingNullCheck(enumerator));
+    ScriptingNullCheck(enumerator);
+    return CoroutineOwner(self, kStartRefusal).StartCoroutineFromEnumerator(enumerator);
 }
 ManagedObject* StartCoroutineByName(ManagedObject* self, ManagedString* name, ManagedObject* value)
 {
-    return Behaviour(self).StartCoroutineWrapped(Text(ScriptingNullCheck(name)).c_str(), value);
+    ScriptingNullCheck(name);
+    return CoroutineOwner(self, kStartRefusal).StartCoroutineWrapped(Text(name).c_str(), value);
 }
 void StopCoroutineByName(ManagedObject* self, ManagedString* name)
 {
@@ -52,12 +66,14 @@ void StopCoroutineByName(ManagedObject* self, ManagedString* name)
 }
 void StopCoroutineViaEnumerator(ManagedObject* self, ManagedObject* enumerator)
 {
-    Behaviour(self).StopCoroutineByEnumerator(enumerator);
+    ScriptingNullCheck(enumerator);
+    CoroutineOwner(self, kStopRefusal).StopCoroutineByEnumerator(enumerator);
 }
 void StopCoroutineAuto(ManagedObject* self, ManagedObject* coroutine)
 {
     Coroutine* record = coroutine ? static_cast<Coroutine*>(static_cast<VeltoEngine::Coroutine*>(coroutine)->m_Ptr) : nullptr;
-    Behaviour(self).StopCoroutine(record);
+    ScriptingNullCheck(record);
+    CoroutineOwner(self, kStopRefusal).StopCoroutine(record);
 }
 void StopAllCoroutines(ManagedObject* self) { Behaviour(self).StopAllCoroutines(); }
 void Invoke(ManagedObject* self, ManagedString* name, float delay)
@@ -75,6 +91,12 @@ void CancelInvoke(ManagedObject* self, ManagedString* name)
     MonoBehaviour::CancelInvoke(&Behaviour(self), name ? text.c_str() : nullptr);
 }
 void ReleaseCoroutine(void* record) { Coroutine::CleanupCoroutineGC(record); }
+
+// ScriptableObject ----------------------------------------------------------------------------
+
+void CreatedWithNew(ManagedObject* self) { ScriptableObjectCreatedWithNew(self); }
+ManagedObject* CreateInstanceByName(ManagedString* className) { return CreateScriptableObjectFromName(Text(className).c_str()); }
+ManagedObject* CreateInstanceFromType(ManagedObject* type) { return CreateScriptableObjectFromType(type); }
 
 // Messages ------------------------------------------------------------------------------------
 
@@ -101,13 +123,19 @@ ManagedObject* GameObjectGetComponent(ManagedObject* self, ManagedObject* type)
 {
     return GetComponentOfType(NativeOf<GameObject>(self), type);
 }
-ManagedObject* GameObjectGetComponentFastPath(ManagedObject* self, ManagedObject* type)
+// The result goes into the pointer-sized slot just before the address the script side passes;
+// a null or destroyed receiver leaves null there before it raises.
+void GameObjectGetComponentFastPath(ManagedObject* self, ManagedObject* type, void* slotAfterResult)
 {
-    return GetComponentFastPath(NativeOf<GameObject>(self), type);
+    ManagedObject** result = static_cast<ManagedObject**>(slotAfterResult) - 1;
+    *result = nullptr;
+    *result = GetComponentFastPath(NativeOf<GameObject>(self), type);
 }
-ManagedObject* ComponentGetComponentFastPath(ManagedObject* self, ManagedObject* type)
+void ComponentGetComponentFastPath(ManagedObject* self, ManagedObject* type, void* slotAfterResult)
 {
-    return GetComponentFastPath(GameObjectOfComponent(self), type);
+    ManagedObject** result = static_cast<ManagedObject**>(slotAfterResult) - 1;
+    *result = nullptr;
+    *result = GetComponentFastPath(GameObjectOfComponent(self), type);
 }
 ManagedObject* GameObjectGetComponentsInternal(ManagedObject* self, ManagedObject* type, bool useSearchTypeAsArrayReturnType,
                                                bool recursive, bool includeInactive, bool reverse, ManagedObject* resultList)
@@ -150,6 +178,9 @@ void RegisterScriptComponentInternalCalls()
         {"VeltoEngine.MonoBehaviour::InvokeRepeating", reinterpret_cast<const void*>(&InvokeRepeating)},
         {"VeltoEngine.MonoBehaviour::CancelInvoke", reinterpret_cast<const void*>(&CancelInvoke)},
         {"VeltoEngine.Coroutine::ReleaseCoroutine", reinterpret_cast<const void*>(&ReleaseCoroutine)},
+        {"VeltoEngine.ScriptableObject::Internal_CreateScriptableObject", reinterpret_cast<const void*>(&CreatedWithNew)},
+        {"VeltoEngine.ScriptableObject::CreateInstance", reinterpret_cast<const void*>(&CreateInstanceByName)},
+        {"VeltoEngine.ScriptableObject::CreateInstanceFromType", reinterpret_cast<const void*>(&CreateInstanceFromType)},
         {"VeltoEngine.GameObject::SendMessage", reinterpret_cast<const void*>(&GameObjectSendMessage)},
         {"VeltoEngine.Component::SendMessage", reinterpret_cast<const void*>(&ComponentSendMessage)},
         {"VeltoEngine.GameObject::BroadcastMessage", reinterpret_cast<const void*>(&GameObjectBroadcastMessage)},

@@ -57,7 +57,7 @@ struct TestScriptApi : VeltoEngine::MonoBehaviour
         "VeltoEngine.MonoBehaviour::CancelInvoke"};
     static inline ManagedInternalCall<void (*)(ManagedObject*, ManagedString*, ManagedObject*, int32_t)> s_SendMessage{
         "VeltoEngine.Component::SendMessage"};
-    static inline ManagedInternalCall<ManagedObject* (*)(ManagedObject*, ManagedObject*)> s_GetComponent{
+    static inline ManagedInternalCall<void (*)(ManagedObject*, ManagedObject*, void*)> s_GetComponent{
         "VeltoEngine.Component::GetComponentFastPath"};
     static inline Ref<ManagedObject> s_Coroutine;
     static inline Ref<ManagedObject> s_Found;
@@ -74,7 +74,9 @@ struct TestScriptApi : VeltoEngine::MonoBehaviour
         s_Coroutine = s_StartCoroutine(this, Blink().Get());
         s_InvokeRepeating(this, ManagedStringNew("Tick"), 0.0f, 0.5f);
         s_SendMessage(this, ManagedStringNew("Ping"), nullptr, 0);
-        s_Found = s_GetComponent(this, ManagedClassGetSystemType(ManagedClassOf<TestReceiver>()));
+        ManagedObject* slots[2] = {nullptr, nullptr};
+        s_GetComponent(this, ManagedClassGetSystemType(ManagedClassOf<TestReceiver>()), &slots[1]);
+        s_Found = slots[0];
     }
     void Stop() { s_CancelInvoke(this, nullptr); }
 };

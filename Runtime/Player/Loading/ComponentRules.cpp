@@ -17,6 +17,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Player/Loading/BatchDelete.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
@@ -264,7 +265,75 @@ void CollectIntoBatch(GameObject& gameObject, DeletionBatch& batch)
             AddToBatch(batch, *component);
     AddToBatch(batch, gameObject);
 }
+bool ScriptClassDerivesFrom(ScriptingClassPtr klass, ScriptingClassPtr base)
+{
+    return klass && (klass == base || ScriptingClassIsSubclassOf(klass, base));
+}
+
+bool HasScriptDerivedFrom(const GameObject& gameObject, const ComponentAddList& pending, ScriptingClassPtr base)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (gameObject.GetComponentClassIDAtIndex(i) == kMonoBehaviourID)
+            if (Component* component = gameObject.GetComponentPtrAtIndex(i))
+                if (ScriptClassDerivesFrom(static_cast<MonoBehaviour*>(component)->GetClass(), base))
+                    return true;
+    for (const ComponentAddRequest& entry : pending)
+        if (entry.classID == kMonoBehaviourID && ScriptClassDerivesFrom(entry.scriptClass, base))
+            return true;
+    return false;
+}
 } // namespace
+
+// The rules a script class states with its attributes: one component below the class that
+// disallows multiple inclusion, and the components it requires (engine classes or scripts),
+// collected before it.
+bool CheckScriptAttributeRules(GameObject& gameObject, ScriptingClassPtr scriptClass, ComponentAddList& creationList,
+                               ComponentAddList& pendingList, std::string* error)
+{
+    if (ScriptingClassPtr single = GetParentClassDisallowingMultipleInclusion(scriptClass))
+    {
+        // The request itself is the last pending entry.
+        ComponentAddList others(MemoryLabel::TempAlloc);
+        for (uint64_t i = 0; i + 1 < pendingList.size(); ++i)
+            others.push_back(pendingList[i]);
+        if (HasScriptDerivedFrom(gameObject, others, single))
+        {
+            const char* singleName = GetScriptingClassName(single);
+            SetError(error, FormatString("Can't add '%s' to %s because a '%s' is already added to the game object!\n"
+                                         "A GameObject can only contain one '%s' component",
+                                         GetScriptingClassName(scriptClass), gameObject.GetName(), singleName, singleName));
+            return false;
+        }
+    }
+    ScriptingArrayPtr required = GetRequiredComponentsOfClass(scriptClass);
+    for (uint64_t i = 0; i < GetScriptingArrayLength(required); ++i)
+    {
+        ScriptingClassPtr requiredClass = GetScriptingClassFromSystemType(GetScriptingArrayElementRef(required, i));
+        if (!requiredClass)
+            continue;
+        if (ScriptingClassToClassID(requiredClass) == kMonoBehaviourID)
+        {
+            if (HasScriptDerivedFrom(gameObject, pendingList, requiredClass))
+                continue;
+            if (!CollectComponentsToAdd(gameObject, kMonoBehaviourID, requiredClass, creationList, pendingList, error))
+                return false;
+            continue;
+        }
+        const int requiredID = Object::GetClassIDByName(GetScriptingClassName(requiredClass));
+        if (requiredID < 0 || HasComponentDerivedFrom(gameObject, requiredID) || PendingDerivesFrom(pendingList, requiredID))
+            continue;
+        if (IsAbstractClass(requiredID))
+        {
+            SetError(error, FormatString("Adding component failed. Add required component of type %s to the game "
+                                         "object '%s' first.",
+                                         ConcreteClassNames(requiredID).c_str(), gameObject.GetName()));
+            return false;
+        }
+        if (!CollectComponentsToAdd(gameObject, requiredID, nullptr, creationList, pendingList, error))
+            return false;
+    }
+    return true;
+}
 
 const dynamic_array<int>& FindRequiredComponents(int classID)
 {
@@ -370,6 +439,8 @@ bool CollectComponentsToAdd(GameObject& gameObject, int classID, ScriptingClassP
                                          script->GetScriptClassName().c_str()));
             return false;
         }
+        if (!CheckScriptAttributeRules(gameObject, scriptClass, creationList, pendingList, error))
+            return false;
     }
     creationList.push_back(ComponentAddRequest{classID, scriptClass});
     return true;

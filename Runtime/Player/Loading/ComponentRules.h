@@ -28,6 +28,10 @@ void ResetComponentRuleTables();
 // The checks of one add request; required components precede the ones needing them in creationList.
 bool CollectComponentsToAdd(GameObject& gameObject, int classID, ScriptingClassPtr scriptClass,
                             ComponentAddList& creationList, ComponentAddList& pendingList, std::string* error);
+// The script attribute rules of one script component request (RequireComponent,
+// DisallowMultipleComponent); the request is the last entry of pendingList.
+bool CheckScriptAttributeRules(GameObject& gameObject, ScriptingClassPtr scriptClass, ComponentAddList& creationList,
+                               ComponentAddList& pendingList, std::string* error);
 // Adds the component and what it requires; null with the refusal in error when a check fails.
 Component* AddComponent(GameObject& gameObject, int classID, ScriptingClassPtr scriptClass, std::string* error);
 // Accepts an optional "VeltoEngine." prefix; script classes are found by name.
