@@ -874,7 +874,8 @@ void Animator::Write()
         const CurveTargetSet& targets = set.m_CurveTargets->transforms;
         WriteTransformTargets(targets.targets.data(), uint32_t(targets.targets.size()),
                               m_TransformBuffers->positions.data(), m_TransformBuffers->rotations.data(),
-                              m_TransformBuffers->scales.data(), &GetGameObject().GetTransform());
+                              m_TransformBuffers->scales.data(), &GetGameObject().GetTransform(),
+                              set.m_CurveTargets->hasRectTransform ? 1 : 0);
         return;
     }
     const AvatarConstant& avatar = *set.m_AvatarConstant;

@@ -559,10 +559,11 @@ void WriteObjectTargets(CurveTarget* targets, const int32_t* values, uint32_t co
 }
 
 void WriteTransformTargets(const CurveTarget* targets, uint32_t count, const Vector3f* positions,
-                           const Quaternionf* rotations, const Vector3f* scales, const Transform* excluded)
+                           const Quaternionf* rotations, const Vector3f* scales, const Transform* excluded,
+                           int rectState)
 {
-    bool anyRect = false;
-    for (uint32_t i = 0; i < count && !anyRect; ++i)
+    bool anyRect = rectState == 1;
+    for (uint32_t i = 0; rectState < 0 && i < count && !anyRect; ++i)
         anyRect = targets[i].targetObject && targets[i].targetObject->IsDerivedFrom(UI::RectTransform::kClassID);
     uint32_t position = 0, rotation = 0, scale = 0;
     for (uint32_t i = 0; i < count; ++i)

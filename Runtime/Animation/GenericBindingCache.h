@@ -128,8 +128,10 @@ void WriteFloatTargets(CurveTarget* targets, const float* values, uint32_t count
 void WriteObjectTargets(CurveTarget* targets, const int32_t* values, uint32_t count);
 // Transform targets of kinds 1-3 take the next value of their kind in order; the excluded
 // transform (written by the root write) still consumes its value.
+// anyRect: whether a target is a rect transform (all go through the setters then), -1 to look.
 void WriteTransformTargets(const CurveTarget* targets, uint32_t count, const Vector3f* positions,
-                           const Quaternionf* rotations, const Vector3f* scales, const Transform* excluded);
+                           const Quaternionf* rotations, const Vector3f* scales, const Transform* excluded,
+                           int anyRect = -1);
 
 // The value indices of the animated root's own position, rotation and scale bindings (-1 none).
 struct RootTransformBindings
