@@ -228,6 +228,9 @@ TEST_F(PreferencesTest, TwoStoresSavingOneFileAtOnceNeverFail)
     ShellUserDefaults first, second;
     first.SetPath(m_Path);
     second.SetPath(m_Path);
+    // Both read the file before either writes: each then holds only its own key.
+    EXPECT_EQ(nullptr, first.ValueForKey("second"));
+    EXPECT_EQ(nullptr, second.ValueForKey("first"));
     std::atomic<int> failures{0};
     auto save = [&](ShellUserDefaults& defaults, const char* key) {
         for (int i = 0; i < 200; ++i)

@@ -13,7 +13,6 @@
 
 #include "Platform/Shell/ShellBundle.h"
 #include "Platform/Shell/TextLines.h"
-#include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 
@@ -135,6 +134,24 @@ std::string FormatFloating(double value)
 bool HoldsZeroByte(const std::string& text)
 {
     return text.find('\0') != std::string::npos;
+}
+
+// Each missing folder on the way is made; one that another player made meanwhile is fine too.
+bool MakeFolders(const std::string& folder)
+{
+    for (size_t at = 1; at <= folder.size(); ++at)
+        if (at == folder.size() || folder[at] == '/')
+            if (mkdir(folder.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST)
+                return false;
+    struct stat status;
+    if (stat(folder.c_str(), &status) != 0)
+        return false;
+    if (!S_ISDIR(status.st_mode))
+    {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
 }
 
 bool WriteWhole(int file, const std::string& text)
@@ -351,7 +368,7 @@ bool ShellUserDefaults::Synchronize()
         return false;
     }
     const size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !CreateDirectoryRecursive(path.substr(0, slash).c_str()))
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
     {
         ErrorString(FormatString("Preferences could not be written to '%s': its folder cannot be made: %s",
                                  path.c_str(), std::strerror(errno)));
