@@ -130,6 +130,7 @@ bool TextLayout::Prepare()
     m_TabWidth = SaturatingInt((spaceAdvance != 0.0f ? spaceAdvance : 4.0f) * float(m_Settings.tabSize));
 
     m_BaseLineHeight = LineHeightOfSize(smallest);
+    m_TopLineHeight = LineHeightOfSize(m_Formats.Top().size);
     m_LineHeight = m_BaseLineHeight;
     m_CharacterLineHeights.clear();
     m_Pen = Vector3f(0.0f, 0.0f, 0.0f);
@@ -178,9 +179,17 @@ void TextLayout::WriteDegenerateQuad(int32_t index)
 void TextLayout::AppendQuadIndices(int32_t material, uint16_t i)
 {
     dynamic_array<uint16_t>& list = m_Indices[material];
-    const uint16_t quad[6] = {uint16_t(i + 1), uint16_t(i + 2), i, uint16_t(i + 2), uint16_t(i + 3), i};
-    for (uint16_t index : quad)
-        list.push_back(index);
+    const size_t at = list.size();
+    if (list.capacity() < at + 6)
+        list.reserve(std::max<size_t>(at * 2, 64));
+    list.resize_uninitialized(at + 6);
+    uint16_t* out = list.data() + at;
+    out[0] = uint16_t(i + 1);
+    out[1] = uint16_t(i + 2);
+    out[2] = i;
+    out[3] = uint16_t(i + 2);
+    out[4] = uint16_t(i + 3);
+    out[5] = i;
 }
 
 void TextLayout::ShiftCharacters(int32_t first, int32_t count, float dx, float dy)
@@ -248,6 +257,7 @@ void TextLayout::ProcessTags()
             SetCharacterLineHeight(i, m_LineHeight);
         }
         m_Formats.Apply(tag);
+        m_TopLineHeight = LineHeightOfSize(m_Formats.Top().size);
         if ((tag.kind & kFormatImage) && !(tag.kind & kFormatClosing) && m_N > 0)
         {
             const TextFormat& top = m_Formats.Top();
@@ -275,7 +285,7 @@ void TextLayout::ProcessTags()
         }
         ++m_TagIndex;
     }
-    SetCharacterLineHeight(m_N, LineHeightOfSize(m_Formats.Top().size));
+    SetCharacterLineHeight(m_N, m_TopLineHeight);
 }
 
 bool TextLayout::Run()

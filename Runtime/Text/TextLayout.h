@@ -116,6 +116,7 @@ private:
     float m_WidestLine = 0.0f;
     Vector3f m_Pen = Vector3f(0.0f, 0.0f, 0.0f);
     float m_BaseLineHeight = 0.0f;
+    float m_TopLineHeight = 0.0f; // the line height the top format's size asks for
     dynamic_array<float> m_CharacterLineHeights;
     bool m_Fits = true;
     int32_t m_VertexCount = 0;
