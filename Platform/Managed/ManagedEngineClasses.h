@@ -55,7 +55,25 @@ struct Object : ManagedObject
     static Ref<System::Array<Ref<T>>> FindObjectsOfType();
 };
 
-struct VeltoException : System::Exception {};
+// The engine's exception for broken engine rules: every one carries the HResult 0x80004003.
+constexpr int32_t kVeltoExceptionHResult = int32_t(0x80004003u);
+struct VeltoException : System::Exception
+{
+    VeltoException() { m_HResult = kVeltoExceptionHResult; }
+    explicit VeltoException(Ref<ManagedString> message) : VeltoException() { m_Message = message; }
+    VeltoException(Ref<ManagedString> message, Ref<System::Exception> inner) : VeltoException(message) { m_InnerException = inner; }
+    // The script constructors, for an object made without one.
+    void Construct(Ref<ManagedString> message)
+    {
+        m_HResult = kVeltoExceptionHResult;
+        m_Message = message;
+    }
+    void Construct(Ref<ManagedString> message, Ref<System::Exception> inner)
+    {
+        Construct(message);
+        m_InnerException = inner;
+    }
+};
 
 // The object as a T, null staying null; any other class raises System.InvalidCastException
 // naming both classes.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Platform/Managed/ManagedCorlib.h"
+#include "Platform/Managed/ManagedEngineClasses.h"
 #include "Platform/Managed/ManagedGC.h"
 #include "Platform/Managed/ManagedStackFrame.h"
 
@@ -36,6 +37,9 @@ ManagedObject* ManagedExceptionNew(ManagedClass* klass, const char* message)
     System::Exception* exception = static_cast<System::Exception*>(ManagedObjectNew(klass));
     if (!exception)
         return nullptr;
+    // Raised exceptions are made without their constructors; the engine's own keeps its HResult.
+    if (ManagedClassIsSubclassOf(klass, ManagedClassOf<VeltoEngine::VeltoException>()))
+        exception->m_HResult = VeltoEngine::kVeltoExceptionHResult;
     exception->m_Message = ManagedStringNew(message ? message : "");
     EngineString trace = ManagedCaptureStackTrace();
     exception->m_StackTrace = ManagedStringNewUTF8(trace.data(), trace.size());

@@ -12,6 +12,8 @@ struct ShadowFrame
 {
     const ManagedMethod* method;
     const char* name;
+    const char* file;
+    int32_t line;
 };
 
 struct ShadowStack
@@ -22,18 +24,37 @@ struct ShadowStack
 
 thread_local ShadowStack t_Stack;
 
-void Push(const ManagedMethod* method, const char* name)
+void Push(const ManagedMethod* method, const char* name, const char* file = nullptr, int32_t line = 0)
 {
     ShadowStack& stack = t_Stack;
     if (stack.depth < kMaxNamedFrames)
-        stack.frames[stack.depth] = {method, name};
+        stack.frames[stack.depth] = {method, name, file, line};
     ++stack.depth;
 }
 }
 
 ManagedStackFrame::ManagedStackFrame(const ManagedMethod* method) { Push(method, nullptr); }
 
+ManagedStackFrame::ManagedStackFrame(const ManagedMethod* method, const char* file, int32_t line)
+{
+    Push(method, nullptr, file, line);
+}
+
 ManagedStackFrame::ManagedStackFrame(const char* name) { Push(nullptr, name); }
+
+int ManagedGetStackFrames(ManagedStackFrameRecord* frames, int capacity, int skip)
+{
+    ShadowStack& stack = t_Stack;
+    const int named = stack.depth < kMaxNamedFrames ? stack.depth : kMaxNamedFrames;
+    int count = 0;
+    for (int i = named - 1 - (skip > 0 ? skip : 0); i >= 0; --i, ++count)
+        if (count < capacity)
+        {
+            const ShadowFrame& frame = stack.frames[i];
+            frames[count] = {frame.method, frame.name, frame.file, frame.line};
+        }
+    return count;
+}
 
 ManagedStackFrame::~ManagedStackFrame() { --t_Stack.depth; }
 

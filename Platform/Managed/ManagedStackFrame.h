@@ -9,11 +9,26 @@ class ManagedStackFrame
 {
 public:
     explicit ManagedStackFrame(const ManagedMethod* method);
+    // A frame that knows where its code is written; our script frames have no file.
+    ManagedStackFrame(const ManagedMethod* method, const char* file, int32_t line);
     explicit ManagedStackFrame(const char* name);
     ~ManagedStackFrame();
     ManagedStackFrame(const ManagedStackFrame&) = delete;
     ManagedStackFrame& operator=(const ManagedStackFrame&) = delete;
 };
+
+// One frame of the shadow stack: the method (null for a frame pushed by name), and the file and
+// line of its code (null and 0 when unknown).
+struct ManagedStackFrameRecord
+{
+    const ManagedMethod* method;
+    const char* name;
+    const char* file;
+    int32_t line;
+};
+// The frames, innermost first, after skipping the innermost skip ones; at most capacity are
+// written, and the result is how many there were to write.
+int ManagedGetStackFrames(ManagedStackFrameRecord* frames, int capacity, int skip);
 
 // One line per frame, innermost first: "Namespace.Class:Method (ParamType,ParamType)".
 EngineString ManagedCaptureStackTrace();
