@@ -264,6 +264,8 @@ void StepEnd() { g_Steps.push_back("end"); }
 TEST_F(DisplayLinkTest, ShellRepaintRunsOneEngineFrameBetweenTheShellSteps)
 {
     ShellFrameSteps& steps = GetShellFrameSteps();
+    // The running player's steps come back afterwards: later tests present through them.
+    const ShellFrameSteps saved = steps;
     steps = ShellFrameSteps{&StepOrientation, &StepSurface, &StepStart, &StepDisplays, &StepEnd};
     g_Steps.clear();
     const int frame = GetTimeManager().frameCount;
@@ -277,6 +279,6 @@ TEST_F(DisplayLinkTest, ShellRepaintRunsOneEngineFrameBetweenTheShellSteps)
     ShellRepaint();
     EngineSetPaused(false);
     EXPECT_EQ(g_Steps, (std::vector<std::string>{"orientation", "surface"}));
-    steps = ShellFrameSteps();
+    steps = saved;
 }
 } // namespace
