@@ -904,8 +904,9 @@ void Animator::WriteMainThreadTargets(bool deltaTimeIsZero)
                        std::min<uint32_t>(uint32_t(objects.targets.size()), values.m_IntCount));
     if (!IsInitialized())
         return;
+    // The bound transforms all lie below the animator's own transform.
     if (m_HasTransformHierarchy)
-        GetAvatarTransformRoot().SendPendingTransformChanged();
+        GetGameObject().GetTransform().SendPendingTransformChanged();
     else if (set.m_ExposedTransforms && set.m_Output->m_SkeletonPoseOutput && set.m_Memory->m_SkeletonPoseOutputReady)
         WriteExposedTransforms(*set.m_ExposedTransforms, reinterpret_cast<const bool*>(set.m_CurveTargets->needsScale.data()),
                                *set.m_Output->m_SkeletonPoseOutput);
