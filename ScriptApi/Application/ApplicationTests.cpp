@@ -34,6 +34,11 @@ struct TestLogRecorder : ManagedObject
         if (s_LogsWhileHandling)
             Debug::Log(ManagedStringNew("from the handler"));
     }
+    void ReceiveThrowing(Ref<ManagedString> message, Ref<ManagedString>, ScriptLogType)
+    {
+        s_Heard.push_back(std::string("throwing:") + ManagedStringToCpp(message.Get()).c_str());
+        ManagedRaiseFormat("System", "InvalidOperationException", "%s", "handler failed");
+    }
     void ReceiveThreaded(Ref<ManagedString> message, Ref<ManagedString>, ScriptLogType)
     {
         s_Heard.push_back(std::string("any thread:") + ManagedStringToCpp(message.Get()).c_str());
@@ -45,6 +50,7 @@ namespace
 ManagedClassRegistration<TestLogRecorder> s_Recorder("Assembly-CSharp.dll", "", "TestLogRecorder",
                                                      [](ManagedClassBuilder<TestLogRecorder>& c) {
                                                          c.Method("Receive", &TestLogRecorder::Receive)
+                                                             .Method("ReceiveThrowing", &TestLogRecorder::ReceiveThrowing)
                                                              .Method("ReceiveThreaded", &TestLogRecorder::ReceiveThreaded);
                                                      });
 
@@ -198,7 +204,17 @@ TEST_F(ApplicationTest, AHandlerThatLogsIsNotCalledAgainForItsOwnMessage)
     EXPECT_EQ(TestLogRecorder::s_Heard, (std::vector<std::string>{"0:engine error", "any thread:engine error"}));
     EXPECT_TRUE(capture.Contains("from the handler"));
 
+    // A handler that raises: its exception is logged, and that message reaches no handler.
+    TestLogRecorder::s_Heard.clear();
+    Application::RegisterLogCallbackThreaded(nullptr);
+    Application::RegisterLogCallback(HandlerFor("ReceiveThrowing"));
+    ErrorString("second error");
+    EXPECT_EQ(TestLogRecorder::s_Heard, (std::vector<std::string>{"throwing:second error"}));
+    EXPECT_TRUE(capture.Contains("handler failed"));
+
     // Off the main thread only the any-thread handler runs.
+    Application::RegisterLogCallback(HandlerFor("Receive"));
+    Application::RegisterLogCallbackThreaded(HandlerFor("ReceiveThreaded"));
     TestLogRecorder::s_Heard.clear();
     Application::CallLogCallback(ManagedStringNew("worker"), ManagedStringNew(""), ScriptLogType::Log, false);
     EXPECT_EQ(TestLogRecorder::s_Heard, (std::vector<std::string>{"any thread:worker"}));
