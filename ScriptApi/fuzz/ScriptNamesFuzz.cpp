@@ -1,4 +1,5 @@
-// Fuzz target of the names scripts hand to engine lookups. The first byte picks the lookup, the
+// Fuzz target of the names scripts hand to engine lookups (game objects, transforms, tags,
+// messages, input axes and buttons, level loading). The first byte picks the lookup, the
 // rest is UTF-16 text (unpaired surrogates and zeros included). Each lookup answers null, false,
 // its logged error or its script exception, and leaves the scene as it was.
 #include <cstddef>
@@ -22,7 +23,12 @@
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 #include "Runtime/Mono/fuzz/FuzzScriptingSetup.h"
 #include "Runtime/Player/Loading/ComponentRules.h"
+#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Loading/SceneLoading.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
+#include "ScriptApi/Input/Input.h"
 
 void LinkBindingUnits();
 void LinkScriptApiUnits();
@@ -103,8 +109,30 @@ bool IsTagRefusal(const std::string& raised, Ref<ManagedString> name)
 
 typedef void (*NameLookup)(Ref<ManagedString> name);
 
-// One entry per lookup; Input.GetAxis, GetButton, GetKey(string) and Application.LoadLevel(string)
-// take the next four places, with their own checks of what they may raise.
+// Axis and button queries answer quietly; a level load of a name the build cannot load logs the
+// resolver's error and loads nothing.
+std::string InputState()
+{
+    const InputManager& input = GetInputManager();
+    return input.currentKeyState.to_string() + input.keyDownThisFrame.to_string() + input.keyUpThisFrame.to_string() +
+           std::to_string(input.m_Axes.size());
+}
+
+void CheckAxisAndButtons(Ref<ManagedString> name)
+{
+    const std::string before = InputState();
+    float axis = 0.0f;
+    const std::string raised = Raised([&] {
+        axis = VeltoEngine::Input::GetAxisRaw(name);
+        VeltoEngine::Input::GetButtonDown(name);
+        VeltoEngine::Input::GetButtonUp(name);
+    });
+    VELTO_FUZZ_CHECK(raised.empty(), "axis and button queries raise nothing");
+    VELTO_FUZZ_CHECK(axis >= -1.0f && axis <= 1.0f, "an axis reads within -1 to 1");
+    VELTO_FUZZ_CHECK(InputState() == before, "axis and button queries change no input state");
+}
+
+// One entry per lookup, with its own checks of what it may raise.
 const NameLookup kLookups[] = {
     [](Ref<ManagedString> name) {
         const std::string raised = Raised([&] { VeltoEngine::GameObject::Find(name); });
@@ -130,6 +158,17 @@ const NameLookup kLookups[] = {
         });
         VELTO_FUZZ_CHECK(raised.empty(), "SendMessage raises nothing");
     },
+    [](Ref<ManagedString> name) { CheckAxisAndButtons(name); },
+    [](Ref<ManagedString> name) {
+        Ref<VeltoEngine::AsyncOperation> operation;
+        const std::string raised = Raised([&] {
+            VeltoEngine::Application::LoadLevel(name);
+            operation = VeltoEngine::Application::LoadLevelAsync(name);
+        });
+        VELTO_FUZZ_CHECK(raised.empty(), "LoadLevel raises nothing");
+        VELTO_FUZZ_CHECK(!operation, "a level the build cannot load gives no operation");
+        VELTO_FUZZ_CHECK(GetLoadedLevelIndex() == -1, "no level was loaded");
+    },
 };
 }
 
@@ -149,6 +188,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     TagManager* tags = Object::Produce<TagManager>();
     tags->RegisterDefaultTagsAndLayers();
     SetManagerPtrByIndex(kTagManagerSlot, tags);
+
+    // The default axes, and a build whose one level has no file.
+    InputManager* input = Object::Produce<InputManager>();
+    input->BuildDefaultAxes();
+    SetManagerPtrByIndex(kInputManagerSlot, input);
+    BuildSettings* build = Object::Produce<BuildSettings>();
+    build->scenes = {"Levels/First.scene"};
+    build->Awake(0);
+    SetManagerPtrByIndex(kBuildSettingsSlot, build);
 
     GameObject& root = Make("Root", nullptr);
     GameObject& child = Make("Child", &root);
