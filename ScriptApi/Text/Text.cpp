@@ -63,15 +63,20 @@ bool StringsEqual(ManagedString* a, ManagedString* b)
     return memcmp(a->Chars(), b->Chars(), size_t(a->m_Length) * sizeof(char16_t)) == 0;
 }
 
+// Unchanged input is the common case, so exact equality is tried before the conversions.
 bool ColorsEqualAs32(const Color& a, const Color& b)
 {
+    if (a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a)
+        return true;
     const Color32 x(a), y(b);
     return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
 }
 
+bool FloatsApproximately(float a, float b) { return a == b || Mathf::Approximately(a, b); }
+
 bool Vector2Approximately(const Vector2& a, const Vector2& b)
 {
-    return Mathf::Approximately(a.x, b.x) && Mathf::Approximately(a.y, b.y);
+    return FloatsApproximately(a.x, b.x) && FloatsApproximately(a.y, b.y);
 }
 
 bool IsLiveDynamicFont(const Ref<Font>& font)
@@ -122,8 +127,7 @@ void UIVertex::StaticConstructor()
 bool TextGenerationSettings::Equals(const TextGenerationSettings& other) const
 {
     return ColorsEqualAs32(color, other.color) && fontSize == other.fontSize &&
-           Mathf::Approximately(scaleFactor, other.scaleFactor) && resizeTextMinSize == other.resizeTextMinSize &&
-           resizeTextMaxSize == other.resizeTextMaxSize && Mathf::Approximately(lineSpacing, other.lineSpacing) &&
+           FloatsApproximately(scaleFactor, other.scaleFactor) && FloatsApproximately(lineSpacing, other.lineSpacing) &&
            fontStyle == other.fontStyle && richText == other.richText && textAnchor == other.textAnchor &&
            resizeTextForBestFit == other.resizeTextForBestFit && resizeTextMinSize == other.resizeTextMinSize &&
            resizeTextMaxSize == other.resizeTextMaxSize && updateBounds == other.updateBounds &&
