@@ -1,6 +1,7 @@
 // Level loading from scripts in the running player: Application.LoadLevel replaces the level in
-// the next frame, and the unused-asset sweep it queues follows the script heap, so an asset that
-// only a script's static field holds survives the load while an asset nothing holds is freed.
+// the next frames, LoadLevelAsync hands back its operation, and the unused-asset sweep a load
+// queues follows the script heap, so an asset that only a script's static field holds survives
+// the load while an asset nothing holds is freed.
 #include <gtest/gtest.h>
 
 #include "Classes/ControllerTestSupport.h"
@@ -62,6 +63,17 @@ TEST(ScriptLevelLoadPlayerTest, LoadLevelKeepsAnAssetOnlyAScriptStaticHolds)
     EXPECT_EQ(PPtrToObject(heldID), held) << "a script's static field holds it";
     EXPECT_EQ(VeltoEngine::Application::get_loadedLevel(), 0);
     EXPECT_EQ(ManagedStringToCpp(VeltoEngine::Application::get_loadedLevelName().Get()), "First");
+
+    // The asynchronous form hands back the operation, done once the frames have integrated it.
+    Ref<VeltoEngine::AsyncOperation> operation = VeltoEngine::Application::LoadLevelAsync(firstLevel);
+    ASSERT_TRUE(operation);
+    for (int turn = 0; turn < 20 && !operation->get_isDone(); ++turn)
+    {
+        loop.GetClock().WaitUntil(loop.Now() + 1.0 / 60.0);
+        loop.RunTurn();
+    }
+    EXPECT_TRUE(operation->get_isDone());
+    EXPECT_EQ(PPtrToObject(heldID), held);
 
     TestLevelAssetHolder::s_Held = nullptr;
     DeleteObject(held);

@@ -46,7 +46,8 @@ ScriptingObjectPtr LoadLevelAsync(ManagedStringArg name, int32_t index, Scriptin
 
 ScriptingBool IsPlaying() { return 1; }
 ScriptingBool IsEditor() { return 0; }
-ScriptingBool IsWebPlayer() { return kPlatformIPhonePlayer == 3 || kPlatformIPhonePlayer == 5; }
+// Only the web players' platform numbers (3 and 5) are web players.
+ScriptingBool IsWebPlayer() { return 0; }
 int32_t GetPlatform() { return kPlatformIPhonePlayer; }
 ScriptingBool IsHumanControllingUs()
 {
