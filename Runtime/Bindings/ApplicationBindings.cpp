@@ -29,12 +29,12 @@ int32_t GetLoadedLevel() { return GetLoadedLevelIndex(); }
 ScriptingStringPtr GetLoadedLevelNameBody() { return ScriptingStringNew(GetLoadedLevelName().c_str()); }
 int32_t GetLevelCountBody() { return GetLevelCount(); }
 
-ScriptingObjectPtr LoadLevelAsync(ManagedStringArg name, int32_t index, ScriptingBool additive,
+ScriptingObjectPtr LoadLevelAsync(ScriptingStringPtr name, int32_t index, ScriptingBool additive,
                                   ScriptingBool mustCompleteNextFrame)
 {
     std::string scenePath, sharedAssetsPath;
     int32_t resolvedIndex = -1;
-    if (!ResolveLevel(name.AsString(), index, scenePath, sharedAssetsPath, resolvedIndex))
+    if (!ResolveLevel(ManagedStringArg(name).AsString(), index, scenePath, sharedAssetsPath, resolvedIndex))
         return nullptr;
     LoadSceneOperation* operation = QueueLoadScene(scenePath, sharedAssetsPath, resolvedIndex,
                                                    additive ? kLoadSceneAdditive : kLoadSceneSingle,
@@ -55,9 +55,9 @@ ScriptingBool IsHumanControllingUs()
 }
 ScriptingStringPtr GetPersistentDataPath() { return ScriptingStringNew(GetPersistentDataFolder().c_str()); }
 
-void ExternalCall(ManagedStringArg call)
+void ExternalCall(ScriptingStringPtr call)
 {
-    const std::string text = "External Call: " + call.AsString();
+    const std::string text = "External Call: " + ManagedStringArg(call).AsString();
     LogString(text);
 }
 
@@ -84,7 +84,7 @@ ScriptingStringPtr GetCloudProjectId()
 }
 
 // The text goes to the platform layer's stand-in, which opens nothing.
-void OpenURLBody(ManagedStringArg url) { OpenURL(url.AsString().c_str()); }
+void OpenURLBody(ScriptingStringPtr url) { OpenURL(ManagedStringArg(url).AsString().c_str()); }
 
 int32_t GetInternetReachabilityBody() { return GetInternetReachability(); }
 

@@ -21,9 +21,9 @@ uint32_t ModeOfLevel(int32_t level)
     }
 }
 
-void InternalLog(int32_t level, ManagedStringArg message, ScriptingObjectPtr context)
+void InternalLog(int32_t level, ScriptingStringPtr message, ScriptingObjectPtr context)
 {
-    const std::string text = message.AsString();
+    const std::string text = ManagedStringArg(message).AsString();
     LogMessage(text.c_str(), 0, kDebugBindingsFile, kDebugBindingsLine, ModeOfLevel(level),
                GetManagedInstanceID(context), 0, 0);
 }

@@ -1,6 +1,9 @@
 // Script API bindings of VeltoEngine.Input: reads of the input manager and of the shell's touch
-// and sensor state as they stand at the call. Nothing here changes input state.
+// and sensor state as they stand at the call. Nothing here changes input state. Each body has the
+// exact type of its script-side cell (value types as the script side's), so calls through the
+// cells are calls of the function's own type.
 #include <cstddef>
+#include <cstring>
 
 #include "Runtime/Bindings/BindingServices.h"
 #include "Runtime/Bindings/BindingsUtility.h"
@@ -58,43 +61,45 @@ ScriptingBool GetMouseButtonUp(int32_t button)
     return input && KeyBit(input->keyUpThisFrame, key);
 }
 
-float GetAxisRaw(ManagedStringArg name)
+float GetAxisRaw(ScriptingStringPtr name)
 {
     const InputManager* input = ReadInput();
-    return input ? input->GetAxisRaw(name.AsString()) : 0.0f;
+    return input ? input->GetAxisRaw(ManagedStringArg(name).AsString()) : 0.0f;
 }
 
-ScriptingBool GetButtonDown(ManagedStringArg name)
+ScriptingBool GetButtonDown(ScriptingStringPtr name)
 {
     const InputManager* input = ReadInput();
-    return input && input->GetButtonDown(name.AsString());
+    return input && input->GetButtonDown(ManagedStringArg(name).AsString());
 }
 
-ScriptingBool GetButtonUp(ManagedStringArg name)
+ScriptingBool GetButtonUp(ScriptingStringPtr name)
 {
     const InputManager* input = ReadInput();
-    return input && input->GetButtonUp(name.AsString());
+    return input && input->GetButtonUp(ManagedStringArg(name).AsString());
 }
 
-void GetMousePosition(Vector3f& position)
+void GetMousePosition(VeltoEngine::Vector3& position)
 {
     const InputManager* input = ReadInput();
-    position = input ? Vector3f(input->mousePosition.x, input->mousePosition.y, 0.0f) : Vector3f(0, 0, 0);
+    position = input ? VeltoEngine::Vector3(input->mousePosition.x, input->mousePosition.y, 0.0f)
+                     : VeltoEngine::Vector3(0, 0, 0);
 }
 
-void GetMouseScrollDelta(Vector2f& delta)
+void GetMouseScrollDelta(VeltoEngine::Vector2& delta)
 {
     const InputManager* input = ReadInput();
-    delta = input ? input->mouseScrollDelta : Vector2f(0, 0);
+    delta = input ? VeltoEngine::Vector2(input->mouseScrollDelta.x, input->mouseScrollDelta.y) : VeltoEngine::Vector2(0, 0);
 }
 
 // The mouse is the touches' emulation here.
 ScriptingBool GetMousePresent() { return 0; }
 
-void GetAcceleration(Vector3f& acceleration)
+void GetAcceleration(VeltoEngine::Vector3& acceleration)
 {
     const BindingServices& services = GetBindingServices();
-    acceleration = services.getAcceleration ? services.getAcceleration() : Vector3f(0, 0, 0);
+    const Vector3f sample = services.getAcceleration ? services.getAcceleration() : Vector3f(0, 0, 0);
+    acceleration = VeltoEngine::Vector3(sample.x, sample.y, sample.z);
 }
 
 int32_t GetTouchCount()
@@ -103,7 +108,7 @@ int32_t GetTouchCount()
     return services.getTouchCount ? services.getTouchCount() : 0;
 }
 
-BindingTouch GetTouch(int32_t index)
+VeltoEngine::Touch GetTouch(int32_t index)
 {
     if (index < 0 || index >= GetTouchCount())
         RaiseArgumentException("%s", "Index out of bounds.");
@@ -111,7 +116,9 @@ BindingTouch GetTouch(int32_t index)
     BindingTouch touch;
     if (!services.getTouch || !services.getTouch(index, touch))
         RaiseEngineException("%s", "Internal error.");
-    return touch;
+    VeltoEngine::Touch copy;
+    memcpy(&copy, &touch, sizeof(copy));
+    return copy;
 }
 
 void SetIMECompositionMode(int32_t mode)
@@ -126,10 +133,10 @@ ScriptingStringPtr GetCompositionString()
     return ScriptingStringNew(input ? input->compositionString.c_str() : "");
 }
 
-void SetCompositionCursorPos(const Vector2f& position)
+void SetCompositionCursorPos(VeltoEngine::Vector2& position)
 {
     if (InputManager* input = GetInputManagerPtr())
-        input->compositionCursorPos = position;
+        input->compositionCursorPos = Vector2f(position.x, position.y);
 }
 }
 

@@ -48,9 +48,9 @@ ManagedInternalCall<int32_t (*)()> s_GetFrameCount(VELTO_TIME_CALL("get_frameCou
 ManagedInternalCall<float (*)()> s_GetRealtimeSinceStartup(VELTO_TIME_CALL("get_realtimeSinceStartup()"));
 #undef VELTO_TIME_CALL
 
-ManagedInternalCall<void (*)(int32_t, ManagedString*, Object*)> s_InternalLog(
+ManagedInternalCall<void (*)(int32_t, ManagedString*, ManagedObject*)> s_InternalLog(
     "VeltoEngine.Debug::Internal_Log(System.Int32,System.String,VeltoEngine.Object)");
-ManagedInternalCall<void (*)(ManagedObject*, Object*)> s_InternalLogException(
+ManagedInternalCall<void (*)(ManagedObject*, ManagedObject*)> s_InternalLogException(
     "VeltoEngine.Debug::Internal_LogException(System.Exception,VeltoEngine.Object)");
 ManagedInternalCall<int32_t (*)()> s_IsDebugBuild("VeltoEngine.Debug::get_isDebugBuild()");
 
