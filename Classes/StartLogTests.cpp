@@ -54,7 +54,6 @@ const char* const kAllowedStartLogLines[] = {
     "Unable to find type [VeltoEngine.dll]VeltoEngine.CacheIndex",
 
     // The game network.
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
     "Unable to find type [VeltoEngine.dll]VeltoEngine.SocialPlatforms.GameCenter.GcAchievementData",
     "Unable to find type [VeltoEngine.dll]VeltoEngine.SocialPlatforms.GameCenter.GcAchievementDescriptionData",
     "Unable to find type [VeltoEngine.dll]VeltoEngine.SocialPlatforms.GameCenter.GcScoreData",

@@ -1,0 +1,56 @@
+// Script API bindings: the installed web and game-network layers, and what downloads get from
+// the engine whatever layer runs them.
+#include "Runtime/Bindings/WebServices.h"
+
+const char kWebVersionHeader[] = "X-Velto-Version";
+const char kWebVersionValue[] = "5.1.1p4";
+
+namespace
+{
+// With no layer installed: finished at once, with an error and no data.
+class UnavailableDownload : public WebDownload
+{
+public:
+    bool IsDone() const override { return true; }
+    void Abort() override {}
+    bool HasError() const override { return true; }
+    std::string GetError() const override { return "Web downloads are not available"; }
+    std::vector<uint8_t> GetData() const override { return {}; }
+    std::string GetResponseHeaders() const override { return {}; }
+};
+
+class UnavailableCachedDownload : public UnavailableDownload
+{
+public:
+    int GetKind() const override { return kCached; }
+};
+}
+
+WebServices& GetWebServices()
+{
+    static WebServices services;
+    return services;
+}
+
+GameNetworkServices& GetGameNetworkServices()
+{
+    static GameNetworkServices services;
+    return services;
+}
+
+WebDownload* CreateWebDownload(const std::string& url, const uint8_t* post, int postCount, WebHeaderMap headers)
+{
+    // The servers tell engine versions apart by it; it replaces a script's own value.
+    if (url.size() > 3 && url.compare(0, 4, "http") == 0)
+        headers[kWebVersionHeader] = kWebVersionValue;
+    if (auto create = GetWebServices().createDownload)
+        return create(url, post, postCount, headers);
+    return new UnavailableDownload;
+}
+
+WebDownload* CreateCachedWebDownload(const std::string& url, const Hash128& version, uint32_t crc)
+{
+    if (auto create = GetWebServices().createCachedDownload)
+        return create(url, version, crc);
+    return new UnavailableCachedDownload;
+}

@@ -1,0 +1,111 @@
+// Script API bindings: the layers below WWW, the cloud service and the game network, as tables
+// the shell (or a test) installs. With nothing installed a download finishes at once with an
+// error, the cloud service accepts no web jobs, and the game network is unavailable.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Utilities/Hash128.h"
+
+typedef std::map<std::string, std::string> WebHeaderMap;
+
+// A download, shared by the script object and the layer that runs it. Counts change atomically:
+// the layer may drop its reference on its own thread.
+class WebDownload
+{
+public:
+    enum Kind { kPlain = 1, kCached = 2 };
+    enum { kSecurityPolicyAllowed = 1 };
+
+    virtual ~WebDownload() = default;
+    void Retain() { m_Count.fetch_add(1, std::memory_order_relaxed); }
+    void Release()
+    {
+        if (m_Count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
+    virtual int GetKind() const { return kPlain; }
+    virtual bool IsDone() const = 0;
+    // An already finished download ignores it.
+    virtual void Abort() = 0;
+    virtual bool HasError() const = 0;
+    virtual std::string GetError() const = 0;
+    virtual std::vector<uint8_t> GetData() const = 0;
+    // "Status: HTTP/1.1 <code> <text>" and "<name>: <value>" lines, each ending in a line break.
+    virtual std::string GetResponseHeaders() const = 0;
+    virtual int GetSecurityPolicy() const { return kSecurityPolicyAllowed; }
+    // The downloaded or cached bundle's instance identifier; 0 while there is none.
+    virtual int32_t GetAssetBundleInstanceID() const { return 0; }
+
+private:
+    std::atomic<int> m_Count{1};
+};
+
+// One web request the cloud service hands to its REST layer; the script object travels through
+// untouched as a collector handle the layer frees.
+struct CloudWebRequestJob
+{
+    std::string url, fileName, text;
+    std::vector<std::string> headers;
+    uint32_t userObjectHandle = 0;
+};
+
+struct WebServices
+{
+    // Downloads start with one reference, given to the caller. postCount is -1 without post data.
+    WebDownload* (*createDownload)(const std::string& url, const uint8_t* post, int postCount, const WebHeaderMap& headers) = nullptr;
+    WebDownload* (*createCachedDownload)(const std::string& url, const Hash128& version, uint32_t crc) = nullptr;
+
+    // The cloud service's REST layer: false when it refuses the job.
+    bool (*submitCloudJob)(const CloudWebRequestJob& job) = nullptr;
+    // Where the cloud service keeps its saved files; empty: saving fails, restoring gives null.
+    std::string cloudStorageFolder;
+};
+
+WebServices& GetWebServices();
+
+// Starts a plain download through the installed layer, with the engine's version header added.
+WebDownload* CreateWebDownload(const std::string& url, const uint8_t* post, int postCount, WebHeaderMap headers);
+WebDownload* CreateCachedWebDownload(const std::string& url, const Hash128& version, uint32_t crc);
+extern const char kWebVersionHeader[];
+extern const char kWebVersionValue[];
+
+// The platform's game network. Outcomes come back later through the script class's callback
+// methods, queued by the layer; an empty entry reads as unavailable.
+struct GameNetworkLeaderboardQuery
+{
+    std::string identifier;
+    std::vector<std::string> players;
+    int timeScope = 0, playerScope = 0, rangeStart = 1, rangeLength = 10;
+    bool loading = false;
+};
+
+struct GameNetworkServices
+{
+    bool (*isAvailable)() = nullptr;
+    bool (*isAuthenticated)() = nullptr;
+    // The outcome arrives through AuthenticateCallbackWrapper.
+    void (*startAuthentication)() = nullptr;
+    std::string (*getAlias)() = nullptr;
+    std::string (*getPlayerID)() = nullptr;
+    bool (*isUnderage)() = nullptr;
+    void (*loadFriends)() = nullptr;
+    void (*loadUsers)(const std::vector<std::string>& players) = nullptr;
+    void (*loadAchievementDescriptions)() = nullptr;
+    void (*loadAchievements)() = nullptr;
+    void (*reportProgress)(const std::string& achievement, double percent, bool showsCompletionBanner) = nullptr;
+    void (*reportScore)(int64_t score, const std::string& leaderboard) = nullptr;
+    // Starts the query; the layer clears loading when the scores are in.
+    void (*loadScores)(GameNetworkLeaderboardQuery& query) = nullptr;
+    void (*releaseQuery)(GameNetworkLeaderboardQuery& query) = nullptr;
+    void (*showAchievementsUI)() = nullptr;
+    void (*showLeaderboardUI)(const std::string& leaderboard, int timeScope) = nullptr;
+    void (*resetAllAchievements)() = nullptr;
+};
+
+GameNetworkServices& GetGameNetworkServices();

@@ -1,0 +1,109 @@
+// Script API: web downloads (WWW), the cloud analytics service and the platform's game network.
+#pragma once
+
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Resources/Resources.h"
+
+namespace VeltoEngine
+{
+// The first field is the download reference; 0 before the start and after Dispose.
+struct WWW : ManagedObject
+{
+    void* m_Ptr = nullptr;
+
+    // Headers as a flat name, value array; post data may be null.
+    void InitWWW(Ref<ManagedString> url, Ref<System::Array<uint8_t>> postData, Ref<System::Array<Ref<ManagedString>>> headers);
+    void InitCached(Ref<ManagedString> url, Hash128 version, uint32_t crc);
+    void Dispose();
+    void DestroyWWW(bool cancel);
+    bool get_isDone();
+    Ref<ManagedString> get_error();
+    Ref<System::Array<uint8_t>> get_bytes();
+    Ref<ManagedString> get_responseHeadersString();
+    Ref<Object> GetTexture(bool markNonReadable);
+    Ref<Object> get_texture() { return GetTexture(false); }
+    Ref<Object> get_textureNonReadable() { return GetTexture(true); }
+    Ref<Object> get_assetBundle();
+    void Finalize();
+};
+
+namespace Cloud
+{
+namespace Service
+{
+enum class CloudEventFlags : int32_t { None = 0, HighPriority = 1, CacheImmediately = 2 };
+
+struct CloudServiceConfig : ManagedObject
+{
+    int32_t m_MaxNumberOfEventInGroup = 0;
+    Ref<ManagedString> m_SessionHeaderName;
+    Ref<ManagedString> m_EventsHeaderName;
+    Ref<ManagedString> m_EventsEndPoint;
+    Ref<System::Array<int32_t>> m_NetworkFailureRetryTimeoutInSec;
+};
+
+// Wraps the analytics handler: the first field holds the native handler.
+struct CloudService : ManagedObject
+{
+    void* m_Handler = nullptr;
+
+    static Ref<CloudService> GetAnalyticsCloudService();
+    bool Initialize(Ref<ManagedString> projectId);
+    bool StartEventHandler(Ref<ManagedString> sessionInfo, int32_t maxNumberOfEventInQueue, int32_t maxEventTimeoutInSec);
+    bool PauseEventHandler(bool flushEvents);
+    bool StopEventHandler();
+    bool InternalStartEventDispatcher(Ref<CloudServiceConfig> serviceConfig, Ref<System::Array<Ref<ManagedString>>> headers);
+    bool StopEventDispatcher();
+    bool QueueEvent(Ref<ManagedString> eventData, CloudEventFlags flags);
+    bool InternalSaveFileFromServer(Ref<ManagedString> fileName, Ref<ManagedString> url, Ref<System::Array<Ref<ManagedString>>> headers,
+                                    Ref<ManagedObject> userData, Ref<ManagedString> text);
+    bool SaveFile(Ref<ManagedString> fileName, Ref<ManagedString> data);
+    Ref<ManagedString> RestoreFile(Ref<ManagedString> fileName);
+};
+}
+}
+
+namespace SocialPlatforms
+{
+namespace GameCenter
+{
+struct GameCenterPlatform : ManagedObject
+{
+    // The last authentication outcome the platform reported: -1 none yet, 0 failed, 1 succeeded.
+    static int32_t s_AuthenticationResult;
+
+    static void AuthenticateCallbackWrapper(int32_t result);
+    static void Internal_Authenticate();
+    static bool Internal_Authenticated();
+    static Ref<ManagedString> Internal_UserName();
+    static Ref<ManagedString> Internal_UserID();
+    static bool Internal_Underage();
+    static Ref<Object> Internal_UserImage();
+    static void Internal_LoadFriends();
+    static void Internal_LoadUsers(Ref<System::Array<Ref<ManagedString>>> userIds);
+    static void Internal_LoadAchievementDescriptions();
+    static void Internal_LoadAchievements();
+    static void Internal_ReportProgress(Ref<ManagedString> id, double progress);
+    static void Internal_ReportScore(int64_t score, Ref<ManagedString> category);
+    static void Internal_LoadScores(Ref<ManagedString> category);
+    static void Internal_ShowAchievementsUI();
+    static void Internal_ShowLeaderboardUI();
+    static void Internal_ShowSpecificLeaderboardUI(Ref<ManagedString> leaderboardId, int32_t timeScope);
+    static void Internal_ResetAllAchievements();
+    static void Internal_ShowDefaultAchievementBanner(bool value);
+};
+
+// The first field holds the native leaderboard holder; 0 when none.
+struct GcLeaderboard : ManagedObject
+{
+    void* m_InternalLeaderboard = nullptr;
+
+    void Internal_LoadScores(Ref<ManagedString> category, int32_t from, int32_t count, int32_t playerScope, int32_t timeScope);
+    void Internal_LoadScoresWithUsers(Ref<ManagedString> category, int32_t timeScope, Ref<System::Array<Ref<ManagedString>>> userIds);
+    bool Loading();
+    void Dispose();
+    void Finalize();
+};
+}
+}
+}

@@ -1,0 +1,416 @@
+#include "ScriptApi/Web/Web.h"
+
+#include <filesystem>
+#include <stdlib.h>
+
+#include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Bindings/WebServices.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+
+using namespace ScriptApiTesting;
+using namespace VeltoEngine;
+using Cloud::Service::CloudEventFlags;
+using Cloud::Service::CloudService;
+using Cloud::Service::CloudServiceConfig;
+using SocialPlatforms::GameCenter::GameCenterPlatform;
+using SocialPlatforms::GameCenter::GcLeaderboard;
+
+namespace
+{
+// The download layer's stand-in: records what the engine asked for and is driven by the test.
+struct FakeDownload : WebDownload
+{
+    static inline int s_Live = 0;
+    int kind = kPlain;
+    bool done = false, aborted = false, failed = false;
+    int security = kSecurityPolicyAllowed;
+    std::vector<uint8_t> data;
+
+    FakeDownload() { ++s_Live; }
+    ~FakeDownload() override { --s_Live; }
+    int GetKind() const override { return kind; }
+    bool IsDone() const override { return done; }
+    void Abort() override
+    {
+        if (!done)
+            aborted = true;
+    }
+    bool HasError() const override { return failed; }
+    std::string GetError() const override { return "refused"; }
+    std::vector<uint8_t> GetData() const override { return data; }
+    std::string GetResponseHeaders() const override { return "Status: HTTP/1.1 200 OK\r\n"; }
+    int GetSecurityPolicy() const override { return security; }
+};
+
+struct Sent
+{
+    std::string url;
+    int postCount = 0;
+    WebHeaderMap headers;
+    FakeDownload* download = nullptr;
+};
+Sent s_Sent;
+
+WebDownload* CreateFake(const std::string& url, const uint8_t*, int postCount, const WebHeaderMap& headers)
+{
+    s_Sent = Sent{url, postCount, headers, new FakeDownload};
+    return s_Sent.download;
+}
+
+WebDownload* CreateCachedFake(const std::string& url, const ::Hash128&, uint32_t)
+{
+    s_Sent = Sent{url, -1, {}, new FakeDownload};
+    s_Sent.download->kind = WebDownload::kCached;
+    return s_Sent.download;
+}
+
+Ref<ManagedString> Text(const char* text) { return ManagedStringNew(text); }
+std::string Cpp(Ref<ManagedString> text) { return text ? ManagedStringToCpp(text.Get()).c_str() : "<null>"; }
+
+Ref<System::Array<Ref<ManagedString>>> Strings(std::vector<const char*> texts)
+{
+    auto array = System::Array<Ref<ManagedString>>::New(int64_t(texts.size()));
+    for (size_t i = 0; i < texts.size(); ++i)
+        (*array)[int64_t(i)] = Text(texts[i]);
+    return array;
+}
+
+class WebTest : public ScriptApiTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptApiTest::SetUp();
+        m_Saved = GetWebServices();
+        GetWebServices().createDownload = &CreateFake;
+        GetWebServices().createCachedDownload = &CreateCachedFake;
+        s_Sent = Sent();
+    }
+    void TearDown() override
+    {
+        GetWebServices() = m_Saved;
+        ScriptApiTest::TearDown();
+    }
+    Ref<WWW> Start(const char* url, std::vector<const char*> headers = {}, Ref<System::Array<uint8_t>> post = nullptr)
+    {
+        Ref<WWW> www = ManagedNew<WWW>();
+        www->InitWWW(Text(url), post, Strings(headers));
+        return www;
+    }
+
+    WebServices m_Saved;
+};
+
+TEST_F(WebTest, TheRegisteredCallsAreTheClassesFullSets)
+{
+    ExpectInternalCallsOfClass("WWW", {"DestroyWWW", "GetTexture", "INTERNAL_CALL_WWW", "InitWWW", "get_assetBundle", "get_bytes",
+                                       "get_error", "get_isDone", "get_responseHeadersString"});
+    ExpectInternalCallsOfClass("Cloud.Service.CloudService",
+                               {"GetAnalyticsCloudService", "Initialize", "InternalSaveFileFromServer", "InternalStartEventDispatcher",
+                                "PauseEventHandler", "QueueEvent", "RestoreFile", "SaveFile", "StartEventHandler",
+                                "StopEventDispatcher", "StopEventHandler"});
+    ExpectInternalCallsOfClass("SocialPlatforms.GameCenter.GameCenterPlatform",
+                               {"Internal_Authenticate", "Internal_Authenticated", "Internal_LoadAchievementDescriptions",
+                                "Internal_LoadAchievements", "Internal_LoadFriends", "Internal_LoadScores", "Internal_LoadUsers",
+                                "Internal_ReportProgress", "Internal_ReportScore", "Internal_ResetAllAchievements",
+                                "Internal_ShowAchievementsUI", "Internal_ShowDefaultAchievementBanner", "Internal_ShowLeaderboardUI",
+                                "Internal_ShowSpecificLeaderboardUI", "Internal_Underage", "Internal_UserID", "Internal_UserImage",
+                                "Internal_UserName"});
+    ExpectInternalCallsOfClass("SocialPlatforms.GameCenter.GcLeaderboard",
+                               {"Dispose", "Internal_LoadScores", "Internal_LoadScoresWithUsers", "Loading"});
+}
+
+TEST_F(WebTest, HeadersArePairedAndTheVersionHeaderGoesOnlyToWebUrls)
+{
+    struct Case
+    {
+        const char* url;
+        std::vector<const char*> headers;
+        WebHeaderMap sent;
+    };
+    const Case cases[] = {
+        {"file", {"A", "1", "B"}, {{"A", "1"}}},
+        {"file", {"B", "2", "A", "1", "B", "3"}, {{"A", "1"}, {"B", "3"}}},
+        {"http://x", {"X-Velto-Version", "0.1", "A", "1"}, {{"A", "1"}, {"X-Velto-Version", "5.1.1p4"}}},
+        {"https://x", {}, {{"X-Velto-Version", "5.1.1p4"}}},
+        {"htt", {}, {}},
+        {"http", {}, {{"X-Velto-Version", "5.1.1p4"}}},
+        {"ftp://http", {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        Ref<WWW> www = Start(c.url, c.headers);
+        EXPECT_EQ(s_Sent.url, c.url);
+        EXPECT_EQ(s_Sent.headers, c.sent);
+        www->Dispose();
+    }
+    EXPECT_EQ(FakeDownload::s_Live, 0);
+}
+
+TEST_F(WebTest, PostDataIsCountedAndAbsentDataIsMinusOne)
+{
+    Start("http://x")->Dispose();
+    EXPECT_EQ(s_Sent.postCount, -1);
+    Start("http://x", {}, System::Array<uint8_t>::New(0))->Dispose();
+    EXPECT_EQ(s_Sent.postCount, 0);
+    Start("http://x", {}, System::Array<uint8_t>::New(5))->Dispose();
+    EXPECT_EQ(s_Sent.postCount, 5);
+}
+
+TEST_F(WebTest, DisposingTwiceDoesNothingAndLaterCallsRaise)
+{
+    Ref<WWW> www = Start("http://x");
+    FakeDownload* download = s_Sent.download;
+    download->Retain();
+    www->Dispose();
+    EXPECT_TRUE(download->aborted);
+    EXPECT_EQ(www->m_Ptr, nullptr);
+    www->Dispose();
+    download->Release();
+    EXPECT_EQ(FakeDownload::s_Live, 0);
+
+    const char kDisposed[] = "System.NullReferenceException: WWW class has already been disposed.";
+    EXPECT_EQ(ScriptExceptionOf([&] { www->get_isDone(); }), kDisposed);
+    EXPECT_EQ(ScriptExceptionOf([&] { www->get_bytes(); }), kDisposed);
+    EXPECT_EQ(ScriptExceptionOf([&] { www->get_error(); }), kDisposed);
+    EXPECT_EQ(ScriptExceptionOf([&] { www->GetTexture(false); }), kDisposed);
+    EXPECT_EQ(ScriptExceptionOf([&] { www->get_assetBundle(); }), kDisposed);
+
+    // Without cancelling, a finished download is only let go.
+    Ref<WWW> finished = Start("http://x");
+    s_Sent.download->done = true;
+    s_Sent.download->Retain();
+    finished->DestroyWWW(false);
+    EXPECT_FALSE(s_Sent.download->aborted);
+    s_Sent.download->Release();
+}
+
+TEST_F(WebTest, BytesAreEmptyUntilDoneThenACopy)
+{
+    Ref<WWW> www = Start("http://x");
+    FakeDownload& download = *s_Sent.download;
+    download.data = {1, 2, 3};
+    Ref<System::Array<uint8_t>> early = www->get_bytes();
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->get_Length(), 0);
+    EXPECT_FALSE(www->get_isDone());
+    EXPECT_EQ(Cpp(www->get_error()), "<null>");
+
+    download.done = true;
+    Ref<System::Array<uint8_t>> bytes = www->get_bytes();
+    ASSERT_EQ(bytes->get_Length(), 3);
+    EXPECT_EQ((*bytes)[2], 3);
+    (*bytes)[2] = 9;
+    EXPECT_EQ(download.data[2], 3);
+    EXPECT_EQ(Cpp(www->get_responseHeadersString()), "Status: HTTP/1.1 200 OK\r\n");
+
+    // A failed download that is not done still gives what arrived.
+    Ref<WWW> failed = Start("http://y");
+    s_Sent.download->failed = true;
+    s_Sent.download->data = {7};
+    EXPECT_EQ(failed->get_bytes()->get_Length(), 1);
+    EXPECT_EQ(Cpp(failed->get_error()), "refused");
+
+    s_Sent.download->security = 0;
+    EXPECT_EQ(ScriptExceptionOf([&] { failed->get_bytes(); }),
+              "System.Security.SecurityException: No valid crossdomain policy available to allow access");
+    www->Dispose();
+    failed->Dispose();
+}
+
+TEST_F(WebTest, CachedDownloadsGiveTheirDataOnlyAsABundle)
+{
+    Ref<WWW> www = ManagedNew<WWW>();
+    www->InitCached(Text("http://bundle"), VeltoEngine::Hash128{1, 2, 3, 4}, 7);
+    ASSERT_EQ(s_Sent.url, "http://bundle");
+    s_Sent.download->done = true;
+    TestConsoleCapture console;
+    EXPECT_FALSE(www->get_bytes());
+    EXPECT_FALSE(www->GetTexture(false));
+    EXPECT_EQ(console.CountContaining("WWWCached data can only be accessed using the assetBundle property!"), 2);
+    EXPECT_FALSE(www->get_assetBundle());
+    www->Dispose();
+}
+
+TEST_F(WebTest, WithoutALayerADownloadFinishesWithAnError)
+{
+    GetWebServices().createDownload = nullptr;
+    Ref<WWW> www = Start("http://x");
+    EXPECT_TRUE(www->get_isDone());
+    EXPECT_NE(Cpp(www->get_error()), "<null>");
+    EXPECT_EQ(www->get_bytes()->get_Length(), 0);
+    www->Dispose();
+}
+
+class CloudServiceTest : public WebTest
+{
+protected:
+    void SetUp() override
+    {
+        WebTest::SetUp();
+        char pattern[] = "/tmp/velto-cloud-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        m_Folder = pattern;
+        GetWebServices().cloudStorageFolder = m_Folder + "/store";
+        std::filesystem::create_directories(m_Folder + "/store");
+        m_Service = CloudService::GetAnalyticsCloudService();
+        ASSERT_TRUE(m_Service);
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(m_Folder);
+        WebTest::TearDown();
+    }
+    std::string m_Folder;
+    Ref<CloudService> m_Service;
+};
+
+TEST_F(CloudServiceTest, NullArgumentsRaiseNamingTheArgument)
+{
+    CloudService& s = *m_Service;
+    const std::pair<std::function<void()>, const char*> cases[] = {
+        {[&] { s.Initialize(nullptr); }, "ProjectId is null"},
+        {[&] { s.StartEventHandler(nullptr, 10, 10); }, "sessionInfo is null"},
+        {[&] { s.InternalStartEventDispatcher(nullptr, nullptr); }, "serviceConfig is null"},
+        {[&] { s.QueueEvent(nullptr, CloudEventFlags::None); }, "eventData is null"},
+        {[&] { s.InternalSaveFileFromServer(nullptr, nullptr, nullptr, nullptr, nullptr); }, "fileName is null"},
+        {[&] { s.InternalSaveFileFromServer(Text("f"), nullptr, nullptr, nullptr, nullptr); }, "url is null"},
+        {[&] { s.SaveFile(nullptr, Text("d")); }, "fileName is null"},
+        {[&] { s.SaveFile(Text("f"), nullptr); }, "data is null"},
+        {[&] { s.RestoreFile(nullptr); }, "fileName is null"},
+    };
+    for (const auto& [call, message] : cases)
+        EXPECT_EQ(ScriptExceptionOf(call), std::string("System.NullReferenceException: ") + message);
+
+    // A wrapper without its handler raises the checked accessor's error.
+    Ref<CloudService> bare = ManagedNew<CloudService>();
+    EXPECT_EQ(ScriptExceptionClassOf([&] { bare->StopEventHandler(); }), "System.NullReferenceException");
+}
+
+TEST_F(CloudServiceTest, TheHandlerStartsOnceAndRunsEventsFilesAndJobs)
+{
+    // One handler for the player's life: it may have been started by an earlier test.
+    m_Service->Initialize(Text("project"));
+    EXPECT_FALSE(m_Service->Initialize(Text("project")));
+    EXPECT_TRUE(CloudService::GetAnalyticsCloudService()->m_Handler == m_Service->m_Handler);
+
+    EXPECT_TRUE(m_Service->StartEventHandler(Text("session"), 1, 60));
+    EXPECT_TRUE(m_Service->QueueEvent(Text("{}"), CloudEventFlags::HighPriority));
+    EXPECT_FALSE(m_Service->QueueEvent(Text("{}"), CloudEventFlags::None)) << "the queue holds one";
+    EXPECT_TRUE(m_Service->PauseEventHandler(true));
+    EXPECT_TRUE(m_Service->StopEventHandler());
+    EXPECT_FALSE(m_Service->StopEventHandler());
+
+    Ref<CloudServiceConfig> config = ManagedNew<CloudServiceConfig>();
+    config->m_EventsEndPoint = Text("https://events");
+    EXPECT_TRUE(m_Service->InternalStartEventDispatcher(config, Strings({"H", "V"})));
+    EXPECT_TRUE(m_Service->StopEventDispatcher());
+
+    EXPECT_TRUE(m_Service->SaveFile(Text("state.json"), Text("{\"a\":1}")));
+    EXPECT_EQ(Cpp(m_Service->RestoreFile(Text("state.json"))), "{\"a\":1}");
+    EXPECT_EQ(Cpp(m_Service->RestoreFile(Text("missing"))), "<null>");
+    // A name may not leave the storage folder.
+    TestConsoleCapture console;
+    EXPECT_FALSE(m_Service->SaveFile(Text("../outside"), Text("x")));
+    EXPECT_EQ(Cpp(m_Service->RestoreFile(Text(".."))), "<null>");
+    EXPECT_FALSE(std::filesystem::exists(m_Folder + "/outside"));
+
+    // Jobs go to the REST layer; without one, or when it refuses, the call is false.
+    EXPECT_FALSE(m_Service->InternalSaveFileFromServer(Text("f"), Text("https://u"), nullptr, nullptr, Text("t")));
+    static CloudWebRequestJob s_Job;
+    GetWebServices().submitCloudJob = [](const CloudWebRequestJob& job) {
+        s_Job = job;
+        return true;
+    };
+    EXPECT_TRUE(m_Service->InternalSaveFileFromServer(Text("f"), Text("https://u"), Strings({"A", "1"}), nullptr, Text("t")));
+    EXPECT_EQ(s_Job.url, "https://u");
+    EXPECT_EQ(s_Job.fileName, "f");
+    EXPECT_EQ(s_Job.headers, (std::vector<std::string>{"A", "1"}));
+    EXPECT_EQ(s_Job.text, "t");
+}
+
+class GameCenterTest : public ScriptApiTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptApiTest::SetUp();
+        m_Saved = GetGameNetworkServices();
+        GameCenterPlatform::s_AuthenticationResult = -1;
+        s_Authenticated = false;
+        s_Started = 0;
+        s_Released = 0;
+    }
+    void TearDown() override
+    {
+        GetGameNetworkServices() = m_Saved;
+        ScriptApiTest::TearDown();
+    }
+    static void InstallNetwork()
+    {
+        GameNetworkServices& n = GetGameNetworkServices();
+        n.isAvailable = [] { return true; };
+        n.isAuthenticated = [] { return s_Authenticated; };
+        n.startAuthentication = [] { ++s_Started; };
+        n.getAlias = [] { return std::string("Ace"); };
+        n.loadScores = [](GameNetworkLeaderboardQuery& query) { s_LastQuery = query; };
+        n.releaseQuery = [](GameNetworkLeaderboardQuery&) { ++s_Released; };
+    }
+    static inline bool s_Authenticated = false;
+    static inline int s_Started = 0, s_Released = 0;
+    static inline GameNetworkLeaderboardQuery s_LastQuery;
+    GameNetworkServices m_Saved;
+};
+
+TEST_F(GameCenterTest, AuthenticationAnswersAtOnceUnlessItMustAsk)
+{
+    GameCenterPlatform::Internal_Authenticate();
+    EXPECT_EQ(GameCenterPlatform::s_AuthenticationResult, 0) << "no network: failed at once";
+    EXPECT_FALSE(GameCenterPlatform::Internal_Authenticated());
+    EXPECT_EQ(Cpp(GameCenterPlatform::Internal_UserName()), "");
+
+    InstallNetwork();
+    GameCenterPlatform::s_AuthenticationResult = -1;
+    GameCenterPlatform::Internal_Authenticate();
+    EXPECT_EQ(GameCenterPlatform::s_AuthenticationResult, -1) << "the outcome comes later";
+    EXPECT_EQ(s_Started, 1);
+
+    s_Authenticated = true;
+    GameCenterPlatform::Internal_Authenticate();
+    EXPECT_EQ(GameCenterPlatform::s_AuthenticationResult, 1);
+    EXPECT_EQ(s_Started, 1);
+    EXPECT_EQ(Cpp(GameCenterPlatform::Internal_UserName()), "Ace");
+}
+
+TEST_F(GameCenterTest, LeaderboardLoadsKeepAHolderUntilDisposed)
+{
+    Ref<GcLeaderboard> board = ManagedNew<GcLeaderboard>();
+    board->Dispose();
+    EXPECT_FALSE(board->Loading());
+
+    InstallNetwork();
+    board->Internal_LoadScores(Text("daily"), 5, 20, 1, 0);
+    EXPECT_TRUE(board->Loading());
+    EXPECT_EQ(s_LastQuery.identifier, "daily");
+    EXPECT_EQ(s_LastQuery.rangeStart, 5);
+    EXPECT_EQ(s_LastQuery.rangeLength, 20);
+    EXPECT_EQ(s_LastQuery.playerScope, 1);
+    board->Dispose();
+    EXPECT_EQ(board->m_InternalLeaderboard, nullptr);
+    EXPECT_EQ(s_Released, 1);
+    board->Dispose();
+    EXPECT_EQ(s_Released, 1);
+
+    board->Internal_LoadScoresWithUsers(Text("weekly"), 1, Strings({"p1", "p2"}));
+    EXPECT_EQ(s_LastQuery.players, (std::vector<std::string>{"p1", "p2"}));
+    EXPECT_EQ(s_LastQuery.rangeStart, 1);
+    EXPECT_EQ(s_LastQuery.rangeLength, 10);
+    EXPECT_EQ(s_LastQuery.playerScope, 0);
+    board->Dispose();
+
+    GameCenterPlatform::Internal_LoadScores(Text("all"));
+    EXPECT_EQ(s_LastQuery.timeScope, 2);
+    EXPECT_EQ(s_LastQuery.rangeLength, 1);
+}
+}
