@@ -2,6 +2,7 @@
 // registrations, and the script components' enabled-flag binding.
 #include "Runtime/Animation/AnimationModule.h"
 
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/movarin/NameHash.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
@@ -25,9 +26,9 @@ void MovarinAnimation::RegisterAnimationBinding(int classID, int customType, IAn
     GetGenericBindingCache().RegisterBinding(classID, customType, binding);
 }
 
-JobGroupRef* MovarinAnimation::GetAnimatorFence(Animator&)
+JobGroupRef* MovarinAnimation::GetAnimatorFence(Animator& animator)
 {
-    return nullptr;
+    return &animator.GetFence();
 }
 
 float MonoBehaviourPropertyBinding::ReadFloat(const CurveTarget& target) const

@@ -3,8 +3,11 @@
 // form), the update phases of the manager and a two-state controller playing on a hierarchy.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
+#include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
@@ -808,5 +812,24 @@ TEST_F(AnimatorTest, FiveHundredAnimatorsOnTheWorkers)
         else
             EXPECT_GT(clubs[i]->GetLocalPosition().y, 4.9f) << i;
     }
+}
+
+TEST_F(AnimatorTest, ClearingWaitsForTheJobsThatReadThePose)
+{
+    AnimationClip& swing = MakeClip({ClubPosition({0, 0, 0}, {1, 0, 0})}, {});
+    AnimatorController& controller = MakeController({&swing, &swing});
+    Animator& animator = MakeGolfer(&controller);
+    ASSERT_NE(GetIAnimation(), nullptr);
+    JobGroupRef* fence = GetIAnimation()->GetAnimatorFence(animator);
+    ASSERT_EQ(fence, &animator.GetFence());
+    static std::atomic<bool> done;
+    done = false;
+    ScheduleJob(*fence, [](void*) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        done = true;
+    }, nullptr);
+    animator.ClearObject();
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(animator.GetFence().IsNull());
 }
 } // namespace
