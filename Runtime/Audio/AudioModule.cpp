@@ -5,6 +5,7 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
@@ -45,6 +46,7 @@ void UnregisterAudioMediaObject(AudioMediaObject* object)
 void AudioModule::Create()
 {
     SetIAudio(VELTO_NEW(AudioModule, MemoryLabel::Audio)());
+    InstallSoundManagerHooks();
     PlayerLoopServices& services = GetPlayerLoopServices();
     services.audioFixedUpdate = &AudioFixedUpdateStep;
     services.audioUpdate = &AudioUpdateStep;

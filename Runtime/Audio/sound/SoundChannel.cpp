@@ -1,0 +1,468 @@
+#include "Runtime/Audio/sound/SoundChannel.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+
+namespace
+{
+const char* const kSourceFile = "Runtime/Audio/sound/SoundChannel";
+ChannelDestroyedCallback s_ChannelDestroyed = nullptr;
+
+inline void Log(AudioKit::Result result, int line, const char* text)
+{
+    LogSoundKitCall(result, kSourceFile, line, text);
+}
+} // namespace
+
+void SetChannelDestroyedCallback(ChannelDestroyedCallback callback)
+{
+    s_ChannelDestroyed = callback;
+}
+
+// ---- handle
+
+SoundChannel::SoundChannel(SharedData* data) : m_Data(data)
+{
+    if (m_Data)
+        m_Data->AddRef();
+}
+
+SoundChannel::SoundChannel(const SoundChannel& other) : SoundChannel(other.m_Data) {}
+
+SoundChannel& SoundChannel::operator=(const SoundChannel& other)
+{
+    if (other.m_Data == m_Data)
+        return *this;
+    if (other.m_Data)
+        other.m_Data->AddRef();
+    Release();
+    m_Data = other.m_Data;
+    return *this;
+}
+
+void SoundChannel::Release()
+{
+    if (m_Data)
+        m_Data->Release(MemoryLabel::Audio);
+    m_Data = nullptr;
+}
+
+SoundChannelInstance* SoundChannel::operator->() const
+{
+    AssertAudioMainThread("SoundChannelInstance *SoundChannel::operator->() const");
+    return GetInstance();
+}
+
+SoundChannel SoundChannel::Create(const SoundHandle& sound, bool paused)
+{
+    AssertAudioMainThread("static SoundChannel SoundChannel::Create(SoundHandle, bool)");
+    SoundChannelInstance* instance = VELTO_NEW(SoundChannelInstance, MemoryLabel::Audio)(sound, paused);
+    return SoundChannel(instance->GetSharedData());
+}
+
+// ---- instance
+
+SoundChannelInstance* SoundChannelInstance::FromChannelLink(ListElement* element)
+{
+    return static_cast<Link*>(element)->owner;
+}
+SoundChannelInstance* SoundChannelInstance::FromWaitingLink(ListElement* element)
+{
+    return static_cast<Link*>(element)->owner;
+}
+SoundChannelInstance* SoundChannelInstance::FromManagerLink(ListElement* element)
+{
+    return static_cast<Link*>(element)->owner;
+}
+
+SoundChannelInstance::SoundChannelInstance(const SoundHandle& sound, bool paused)
+    : m_SoundHandle(sound), m_Paused(paused)
+{
+    std::memset(&m_ParameterBuffer, 0, sizeof(m_ParameterBuffer));
+    m_UserData = {ChannelInstanceUserDataTag(), this, ChannelInstanceUserDataString()};
+    m_ChannelLink.owner = m_WaitingLink.owner = m_ManagerLink.owner = this;
+    m_SharedData = VELTO_NEW(WeakPtrSharedData<SoundChannelInstance>, MemoryLabel::Audio)(this);
+    if (SoundManager* manager = GetSoundManager())
+        manager->AddChannel(m_ManagerLink);
+}
+
+SoundChannelInstance::~SoundChannelInstance()
+{
+    if (m_AudioSource && s_ChannelDestroyed)
+        s_ChannelDestroyed(m_AudioSource, m_SharedData);
+    m_ChannelLink.RemoveFromList();
+    m_WaitingLink.RemoveFromList();
+    m_ManagerLink.RemoveFromList();
+    m_SharedData->Clear();
+    m_SharedData->Release(MemoryLabel::Audio);
+    m_SharedData = nullptr;
+    m_SoundHandle.Release();
+}
+
+// One rule for every buffered setter: store, then either mark pending or send at once.
+#define VELTO_BUFFERED_SET(flag, store, call, text)                  \
+    do                                                               \
+    {                                                                \
+        store;                                                       \
+        if (m_FMODChannel == nullptr)                                \
+        {                                                            \
+            m_ParameterBuffer.flags[0] |= (flag) | ParameterBuffer::kAny; \
+            return AudioKit::kOK;                                    \
+        }                                                            \
+        m_ParameterBuffer.flags[0] &= ~(flag);                       \
+        AudioKit::Result result = m_FMODChannel->call;               \
+        Log(result, __LINE__, text);                                 \
+        return result;                                               \
+    } while (0)
+
+AudioKit::Result SoundChannelInstance::set3DAttributes(const AudioKit::Vector* pos, const AudioKit::Vector* vel)
+{
+    AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::set3DAttributes(const FMOD_VECTOR *, const FMOD_VECTOR *)");
+    ParameterBuffer& b = m_ParameterBuffer;
+    uint16_t flags = 0;
+    if (pos)
+    {
+        b.pos = *pos;
+        flags |= ParameterBuffer::kPos;
+    }
+    if (vel)
+    {
+        b.vel = *vel;
+        flags |= ParameterBuffer::kVel;
+    }
+    if (m_FMODChannel == nullptr)
+    {
+        if (flags)
+            b.flags[0] |= flags | ParameterBuffer::kAny;
+        return AudioKit::kOK;
+    }
+    b.flags[0] &= ~flags;
+    AudioKit::Result result = m_FMODChannel->set3DAttributes(pos, vel);
+    Log(result, __LINE__, "m_FMODChannel->set3DAttributes(pos, vel)");
+    return result;
+}
+
+AudioKit::Result SoundChannelInstance::set3DConeOrientation(const AudioKit::Vector* orientation)
+{
+    AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::set3DConeOrientation(FMOD_VECTOR *)");
+    if (orientation == nullptr)
+        return m_FMODChannel ? m_FMODChannel->set3DConeOrientation(nullptr) : AudioKit::kOK;
+    VELTO_BUFFERED_SET(ParameterBuffer::kOrientation, m_ParameterBuffer.orientation = *orientation,
+                       set3DConeOrientation(orientation), "m_FMODChannel->set3DConeOrientation(orientation)");
+}
+
+AudioKit::Result SoundChannelInstance::set3DConeSettings(float inside, float outside, float outsideVolume)
+{
+    AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::set3DConeSettings(float, float, float)");
+    VELTO_BUFFERED_SET(ParameterBuffer::kCone,
+                       (m_ParameterBuffer.insideconeangle = inside, m_ParameterBuffer.outsideconeangle = outside,
+                        m_ParameterBuffer.outsidevolume = outsideVolume),
+                       set3DConeSettings(inside, outside, outsideVolume),
+                       "m_FMODChannel->set3DConeSettings(insideconeangle, outsideconeangle, outsidevolume)");
+}
+
+AudioKit::Result SoundChannelInstance::set3DDopplerLevel(float level)
+{
+    AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::set3DDopplerLevel(float)");
+    VELTO_BUFFERED_SET(ParameterBuffer::kDoppler, m_ParameterBuffer.dopplerlevel = level, set3DDopplerLevel(level),
+                       "m_FMODChannel->set3DDopplerLevel(dopplerlevel)");
+}
+
+AudioKit::Result SoundChannelInstance::set3DMinMaxDistance(float minDist, float maxDist)
+{
+    AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::set3DMinMaxDistance(float, float)");
+    VELTO_BUFFERED_SET(ParameterBuffer::kMinMax,
+                       (m_ParameterBuffer.minDist = minDist, m_ParameterBuffer.maxDist = maxDist),
+                       set3DMinMaxDistance(minDist, maxDist), "m_FMODChannel->set3DMinMaxDistance(minDist, maxDist)");
+}
+
+AudioKit::Result SoundChannelInstance::set3DPanLevel(float level)
+{
+    AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::set3DPanLevel(float)");
+    VELTO_BUFFERED_SET(ParameterBuffer::kPanLevel, m_ParameterBuffer.panlevel = level,
+                       set3DPanLevel(std::clamp(level, 0.0f, 1.0f)),
+                       "m_FMODChannel->set3DPanLevel(clamp(panlevel, 0.0f, 1.0f))");
+}
+
+AudioKit::Result SoundChannelInstance::set3DSpread(float spread)
+{
+    AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::set3DSpread(float)");
+    VELTO_BUFFERED_SET(ParameterBuffer::kSpread, m_ParameterBuffer.spread = spread, set3DSpread(spread),
+                       "m_FMODChannel->set3DSpread(spread)");
+}
+
+AudioKit::Result SoundChannelInstance::setChannelGroup(AudioKit::ChannelGroup* group)
+{
+    AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::setChannelGroup(FMOD::ChannelGroup *)");
+    VELTO_BUFFERED_SET(ParameterBuffer::kGroup, m_ParameterBuffer.group = group, setChannelGroup(group),
+                       "m_FMODChannel->setChannelGroup(group)");
+}
+
+AudioKit::Result SoundChannelInstance::setDelay(int delaytype, uint32_t delayhi, uint32_t delaylo)
+{
+    AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::setDelay(FMOD_DELAYTYPE, unsigned int, unsigned int)");
+    if (delaytype < 0 || delaytype > 3)
+        return AudioKit::kErrInvalidParam;
+    ParameterBuffer& b = m_ParameterBuffer;
+    b.delayhi[delaytype] = delayhi;
+    b.delaylo[delaytype] = delaylo;
+    const uint16_t bit = uint16_t(1u << delaytype);
+    if (m_FMODChannel == nullptr)
+    {
+        b.flags[1] |= bit;
+        b.flags[0] |= ParameterBuffer::kAny;
+        return AudioKit::kOK;
+    }
+    b.flags[1] &= ~bit;
+    AudioKit::Result result = m_FMODChannel->setDelay(delaytype, delayhi, delaylo);
+    Log(result, __LINE__, "m_FMODChannel->setDelay(delaytype, delayhi, delaylo)");
+    return result;
+}
+
+AudioKit::Result SoundChannelInstance::setMute(bool mute)
+{
+    AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::setMute(bool)");
+    VELTO_BUFFERED_SET(ParameterBuffer::kMute, m_ParameterBuffer.mute = mute, setMute(mute),
+                       "m_FMODChannel->setMute(mute)");
+}
+
+AudioKit::Result SoundChannelInstance::setPan(float pan)
+{
+    AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::setPan(float)");
+    VELTO_BUFFERED_SET(ParameterBuffer::kPan, m_ParameterBuffer.pan = pan, setPan(pan), "m_FMODChannel->setPan(pan)");
+}
+
+AudioKit::Result SoundChannelInstance::setPriority(int priority)
+{
+    AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::setPriority(int)");
+    VELTO_BUFFERED_SET(ParameterBuffer::kPriority, m_ParameterBuffer.priority = priority, setPriority(priority),
+                       "m_FMODChannel->setPriority(priority)");
+}
+
+AudioKit::Result SoundChannelInstance::setReverbProperties(const AudioKit::ReverbChannelProperties* properties)
+{
+    AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES *)");
+    if (properties == nullptr)
+        return AudioKit::kOK;
+    VELTO_BUFFERED_SET(ParameterBuffer::kReverb, m_ParameterBuffer.reverbproperties = *properties,
+                       setReverbProperties(properties), "m_FMODChannel->setReverbProperties(reverbproperties)");
+}
+
+AudioKit::Result SoundChannelInstance::SetLoop(bool loop)
+{
+    AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::SetLoop(bool)");
+    VELTO_BUFFERED_SET(ParameterBuffer::kLoop, m_ParameterBuffer.loop = loop,
+                       setMode(loop ? AudioKit::kModeLoopNormal : AudioKit::kModeLoopOff),
+                       "m_FMODChannel->setMode(loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF)");
+}
+
+AudioKit::Result SoundChannelInstance::SetPositionPCM(uint32_t position)
+{
+    AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::SetPositionPCM(unsigned int)");
+    ParameterBuffer& b = m_ParameterBuffer;
+    b.position_pcm = position;
+    if (m_FMODChannel == nullptr)
+    {
+        b.flags[0] |= ParameterBuffer::kPositionPCM | ParameterBuffer::kAny;
+        return AudioKit::kOK;
+    }
+    b.flags[0] &= ~ParameterBuffer::kPositionPCM;
+    AudioKit::Result result = m_FMODChannel->setPosition(position, AudioKit::kTimeUnitPCM);
+    if (result == AudioKit::kErrNotReady)
+        b.flags[0] |= ParameterBuffer::kPositionPCM | ParameterBuffer::kAny;
+    else
+        Log(result, __LINE__, "result");
+    return AudioKit::kOK;
+}
+
+AudioKit::Result SoundChannelInstance::getDelay(int delaytype, uint32_t* delayhi, uint32_t* delaylo) const
+{
+    AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::getDelay(FMOD_DELAYTYPE, unsigned int *, unsigned int *)");
+    if (delaytype < 0 || delaytype > 3)
+        return AudioKit::kErrInvalidParam;
+    if (delayhi)
+        *delayhi = m_ParameterBuffer.delayhi[delaytype];
+    if (delaylo)
+        *delaylo = m_ParameterBuffer.delaylo[delaytype];
+    return AudioKit::kOK;
+}
+
+AudioKit::Result SoundChannelInstance::getReverbProperties(AudioKit::ReverbChannelProperties* properties)
+{
+    AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES *)");
+    if (properties == nullptr)
+        return AudioKit::kErrInvalidParam;
+    *properties = m_ParameterBuffer.reverbproperties;
+    if (m_FMODChannel == nullptr)
+        return AudioKit::kOK;
+    AudioKit::Result result = m_FMODChannel->getReverbProperties(properties);
+    Log(result, __LINE__, "m_FMODChannel->getReverbProperties(reverbproperties)");
+    return result;
+}
+
+AudioKit::Result SoundChannelInstance::isPlaying(bool* playing)
+{
+    AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::isPlaying(bool *)");
+    if (m_FMODChannel == nullptr)
+    {
+        *playing = false;
+        return AudioKit::kOK;
+    }
+    AudioKit::Result result = m_FMODChannel->isPlaying(playing);
+    Log(result, __LINE__, "m_FMODChannel->isPlaying(playing)");
+    return result;
+}
+
+void SoundChannelInstance::ParameterBuffer::Apply(AudioKit::Channel* channel)
+{
+    if (!(flags[0] & kAny))
+        return;
+    flags[0] &= ~kAny;
+    auto take = [this](uint16_t flag) {
+        const bool pending = (flags[0] & flag) != 0;
+        flags[0] &= ~flag;
+        return pending;
+    };
+    if (take(kMute))
+        Log(channel->setMute(mute), __LINE__, "channel->setMute(mute)");
+    if (take(kLoop))
+        channel->setMode(loop ? AudioKit::kModeLoopNormal : AudioKit::kModeLoopOff);
+    if (take(kPositionPCM))
+        Log(channel->setPosition(position_pcm, AudioKit::kTimeUnitPCM), __LINE__,
+            "channel->setPosition(position_pcm, FMOD_TIMEUNIT_PCM)");
+    if (take(kGroup))
+        Log(channel->setChannelGroup(group), __LINE__, "channel->setChannelGroup(group)");
+    if (take(kPriority))
+        Log(channel->setPriority(priority), __LINE__, "channel->setPriority(priority)");
+    if (take(kReverb))
+        Log(channel->setReverbProperties(&reverbproperties), __LINE__, "channel->setReverbProperties(&reverbproperties)");
+    static const char* const kDelayTexts[4] = {
+        "",
+        "channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, delayhi[FMOD_DELAYTYPE_DSPCLOCK_START], "
+        "delaylo[FMOD_DELAYTYPE_DSPCLOCK_START])",
+        "channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, delayhi[FMOD_DELAYTYPE_DSPCLOCK_END], "
+        "delaylo[FMOD_DELAYTYPE_DSPCLOCK_END])",
+        "channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_PAUSE, delayhi[FMOD_DELAYTYPE_DSPCLOCK_PAUSE], "
+        "delaylo[FMOD_DELAYTYPE_DSPCLOCK_PAUSE])",
+    };
+    for (int type = AudioKit::kDelayDSPClockStart; type <= AudioKit::kDelayDSPClockPause; ++type)
+    {
+        const uint16_t bit = uint16_t(1u << type);
+        if (flags[1] & bit)
+        {
+            flags[1] &= ~bit;
+            Log(channel->setDelay(type, delayhi[type], delaylo[type]), __LINE__, kDelayTexts[type]);
+        }
+    }
+    if (take(kPan))
+        Log(channel->setPan(pan), __LINE__, "channel->setPan(pan)");
+    if (take(kPos))
+    {
+        flags[0] &= ~kVel;
+        Log(channel->set3DAttributes(&pos, &vel), __LINE__, "channel->set3DAttributes(&pos, &vel)");
+    }
+    if (take(kOrientation))
+        Log(channel->set3DConeOrientation(&orientation), __LINE__, "channel->set3DConeOrientation(&orientation)");
+    if (take(kCone))
+        Log(channel->set3DConeSettings(insideconeangle, outsideconeangle, outsidevolume), __LINE__,
+            "channel->set3DConeSettings(insideconeangle, outsideconeangle, outsidevolume)");
+    if (take(kDoppler))
+        Log(channel->set3DDopplerLevel(dopplerlevel), __LINE__, "channel->set3DDopplerLevel(dopplerlevel)");
+    if (take(kMinMax))
+        Log(channel->set3DMinMaxDistance(minDist, maxDist), __LINE__, "channel->set3DMinMaxDistance(minDist, maxDist)");
+    if (take(kPanLevel))
+        Log(channel->set3DPanLevel(panlevel), __LINE__, "channel->set3DPanLevel(panlevel)");
+    if (take(kSpread))
+        Log(channel->set3DSpread(spread), __LINE__, "channel->set3DSpread(spread)");
+}
+
+void SoundChannelInstance::SetFMODChannel(AudioKit::Channel* channel)
+{
+    AssertAudioMainThread("void SoundChannelInstance::SetFMODChannel(FMOD::Channel *)");
+    m_FMODChannel = channel;
+    if (channel == nullptr)
+        return;
+    Log(channel->setUserData(&m_UserData), __LINE__, "fmodchannel->setUserData(&m_UserData)");
+    Log(channel->setCallback(&FMODChannelCallback), __LINE__, "fmodchannel->setCallback(FMODChannelCallback)");
+    Log(channel->getFrequency(&m_BaseFrequency), __LINE__, "fmodchannel->getFrequency(&m_BaseFrequency)");
+    ApplyBufferedParameters();
+}
+
+void SoundChannelInstance::ApplyBufferedParameters()
+{
+    AssertAudioMainThread("void SoundChannelInstance::ApplyBufferedParameters()");
+    if (m_FMODChannel == nullptr)
+        return;
+    m_ParameterBuffer.Apply(m_FMODChannel);
+    UpdateVolume();
+    UpdatePitch();
+    UpdatePauseState();
+}
+
+void SoundChannelInstance::UpdateVolume()
+{
+    AssertAudioMainThread("void SoundChannelInstance::UpdateVolume()");
+    if (m_FMODChannel == nullptr)
+        return;
+    float mixVolume = m_Volume;
+    if (m_ChannelFlags & kChannelFlagOneShot)
+        mixVolume *= m_VolumeScale;
+    Log(m_FMODChannel->setVolume(mixVolume), __LINE__, "m_FMODChannel->setVolume(mixVolume)");
+}
+
+void SoundChannelInstance::UpdatePitch()
+{
+    AssertAudioMainThread("void SoundChannelInstance::UpdatePitch()");
+    if (m_FMODChannel == nullptr)
+        return;
+    Log(m_FMODChannel->setFrequency(m_Pitch * m_BaseFrequency), __LINE__,
+        "m_FMODChannel->setFrequency(m_Pitch * m_BaseFrequency)");
+}
+
+void SoundChannelInstance::UpdatePauseState()
+{
+    AssertAudioMainThread("void SoundChannelInstance::UpdatePauseState()");
+    if (m_FMODChannel == nullptr)
+        return;
+    Log(m_FMODChannel->setPaused(m_Paused), __LINE__, "m_FMODChannel->setPaused(paused)");
+}
+
+void SoundChannelInstance::Stop()
+{
+    AssertAudioMainThread("void SoundChannelInstance::Stop()");
+    if (m_WaitingLink.IsInList())
+        m_StopRequested = true;
+    if (m_FMODChannel)
+        Log(m_FMODChannel->stop(), __LINE__, "m_FMODChannel->stop()");
+}
+
+void SoundChannelInstance::Update()
+{
+    AssertAudioMainThread("void SoundChannelInstance::Update()");
+    if (m_FMODChannel == nullptr || !(m_ParameterBuffer.flags[0] & ParameterBuffer::kPositionPCM))
+        return;
+    if (m_FMODChannel->setPosition(m_ParameterBuffer.position_pcm, AudioKit::kTimeUnitPCM) == AudioKit::kOK)
+        m_ParameterBuffer.flags[0] &= ~ParameterBuffer::kPositionPCM;
+}
+
+AudioKit::Result SoundChannelInstance::FMODChannelCallback(AudioKit::Channel* channel, int type, void*, void*)
+{
+    AssertAudioMainThread("static FMOD_RESULT SoundChannelInstance::FMODChannelCallback(FMOD_CHANNEL *, "
+                          "FMOD_CHANNEL_CALLBACKTYPE, void *, void *)");
+    void* data = nullptr;
+    Log(channel->getUserData(&data), __LINE__, "fmodchannel->getUserData ((void**)&userData)");
+    SoundUserDataGeneric* userData = static_cast<SoundUserDataGeneric*>(data);
+    if (userData == nullptr || userData->tag != ChannelInstanceUserDataTag() || userData->owner == nullptr ||
+        type != AudioKit::kChannelCallbackEnd)
+        return AudioKit::kOK;
+    Log(channel->setUserData(nullptr), __LINE__, "fmodchannel->setUserData(NULL)");
+    SoundChannelInstance* instance = static_cast<SoundChannelInstance*>(userData->owner);
+    // The kit channel is gone: nothing may be sent to it while the instance tears down.
+    instance->m_FMODChannel = nullptr;
+    VELTO_DELETE(instance, MemoryLabel::Audio);
+    return AudioKit::kOK;
+}

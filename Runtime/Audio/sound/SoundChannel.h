@@ -1,0 +1,160 @@
+// SoundChannelInstance: one playing channel of the kit, which may exist before the kit channel
+// does (its sound still loading). Parameters set before then wait in a buffer and reach the kit,
+// in a fixed order, when the kit channel is attached. Held through counted SoundChannel handles.
+#pragma once
+
+#include <cstdint>
+
+#include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Audio/sound/SoundHandle.h"
+
+class AudioSource;
+
+class SoundChannel
+{
+public:
+    typedef WeakPtrSharedData<SoundChannelInstance> SharedData;
+    SoundChannel() = default;
+    explicit SoundChannel(SharedData* data);
+    SoundChannel(const SoundChannel& other);
+    SoundChannel& operator=(const SoundChannel& other);
+    ~SoundChannel() { Release(); }
+
+    static SoundChannel Create(const SoundHandle& sound, bool paused);
+
+    void Release();
+    bool IsValid() const { return m_Data && m_Data->GetTarget(); }
+    explicit operator bool() const { return IsValid(); }
+    SoundChannelInstance* operator->() const;
+    SoundChannelInstance* GetInstance() const { return m_Data ? m_Data->GetTarget() : nullptr; }
+    SharedData* GetSharedData() const { return m_Data; }
+
+private:
+    SharedData* m_Data = nullptr;
+};
+
+class SoundChannelSharedDefs
+{
+public:
+    enum ChannelFlags : uint32_t
+    {
+        kChannelFlagOneShot = 1u << 0,
+    };
+};
+
+class SoundChannelInstance : public SoundChannelSharedDefs
+{
+public:
+    struct ParameterBuffer
+    {
+        enum Pending : uint16_t
+        {
+            kPos = 1 << 0,
+            kVel = 1 << 1,
+            kOrientation = 1 << 2,
+            kCone = 1 << 3,
+            kDoppler = 1 << 4,
+            kMinMax = 1 << 5,
+            kPanLevel = 1 << 6,
+            kSpread = 1 << 7,
+            kGroup = 1 << 8,
+            kPan = 1 << 9,
+            kPositionPCM = 1 << 10,
+            kPriority = 1 << 11,
+            kReverb = 1 << 12,
+            kMute = 1 << 13,
+            kLoop = 1 << 14,
+            kAny = 1 << 15,
+        };
+        AudioKit::Vector pos;
+        AudioKit::Vector vel;
+        AudioKit::Vector orientation;
+        float insideconeangle, outsideconeangle, outsidevolume;
+        float dopplerlevel;
+        float minDist, maxDist;
+        float panlevel;
+        float spread;
+        AudioKit::ChannelGroup* group;
+        uint32_t delayhi[4];
+        uint32_t delaylo[4];
+        float pan;
+        uint32_t position_pcm;
+        int32_t priority;
+        AudioKit::ReverbChannelProperties reverbproperties;
+        bool mute;
+        bool loop;
+        // Word 0: the parameters above; word 1: one bit per delay type.
+        uint16_t flags[2];
+
+        void Apply(AudioKit::Channel* channel);
+    };
+
+    SoundChannelInstance(const SoundHandle& sound, bool paused);
+    virtual ~SoundChannelInstance();
+
+    AudioKit::Result set3DAttributes(const AudioKit::Vector* pos, const AudioKit::Vector* vel);
+    AudioKit::Result set3DConeOrientation(const AudioKit::Vector* orientation);
+    AudioKit::Result set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume);
+    AudioKit::Result set3DDopplerLevel(float dopplerlevel);
+    AudioKit::Result set3DMinMaxDistance(float minDist, float maxDist);
+    AudioKit::Result set3DPanLevel(float panlevel);
+    AudioKit::Result set3DSpread(float spread);
+    AudioKit::Result setChannelGroup(AudioKit::ChannelGroup* group);
+    AudioKit::Result setDelay(int delaytype, uint32_t delayhi, uint32_t delaylo);
+    AudioKit::Result setMute(bool mute);
+    AudioKit::Result setPan(float pan);
+    AudioKit::Result setPriority(int priority);
+    AudioKit::Result setReverbProperties(const AudioKit::ReverbChannelProperties* properties);
+    AudioKit::Result SetLoop(bool loop);
+    AudioKit::Result SetPositionPCM(uint32_t position);
+
+    AudioKit::Result getDelay(int delaytype, uint32_t* delayhi, uint32_t* delaylo) const;
+    AudioKit::Result getReverbProperties(AudioKit::ReverbChannelProperties* properties);
+    AudioKit::Result isPlaying(bool* playing);
+
+    void SetFMODChannel(AudioKit::Channel* channel);
+    void ApplyBufferedParameters();
+    void UpdateVolume();
+    void UpdatePitch();
+    void UpdatePauseState();
+    void Stop();
+    void Update();
+    static AudioKit::Result FMODChannelCallback(AudioKit::Channel* channel, int type, void* data1, void* data2);
+
+    AudioKit::Channel* GetFMODChannel() const { return m_FMODChannel; }
+    const SoundHandle& GetSoundHandle() const { return m_SoundHandle; }
+    bool IsWaiting() const { return m_WaitingLink.IsInList(); }
+    WeakPtrSharedData<SoundChannelInstance>* GetSharedData() const { return m_SharedData; }
+
+    // The list links of the sound's channel and waiting lists and of the manager's list.
+    struct Link : ListElement
+    {
+        SoundChannelInstance* owner = nullptr;
+    };
+    static SoundChannelInstance* FromChannelLink(ListElement* element);
+    static SoundChannelInstance* FromWaitingLink(ListElement* element);
+    static SoundChannelInstance* FromManagerLink(ListElement* element);
+
+    ParameterBuffer m_ParameterBuffer;
+    SoundUserDataGeneric m_UserData;
+    AudioKit::Channel* m_FMODChannel = nullptr;
+    SoundHandle m_SoundHandle;
+    Link m_ChannelLink;
+    Link m_WaitingLink;
+    Link m_ManagerLink;
+    float m_Volume = 1.0f;
+    float m_VolumeScale = 1.0f;
+    float m_Pitch = 1.0f;
+    float m_BaseFrequency = 1.0f;
+    bool m_Paused;
+    bool m_StopRequested = false;
+    AudioSource* m_AudioSource = nullptr;
+    uint32_t m_ChannelFlags = 0;
+
+private:
+    WeakPtrSharedData<SoundChannelInstance>* m_SharedData;
+};
+
+// The source's side of a channel's end: installed by the source, told the channel's record.
+typedef void (*ChannelDestroyedCallback)(AudioSource* source, SoundChannel::SharedData* channel);
+void SetChannelDestroyedCallback(ChannelDestroyedCallback callback);

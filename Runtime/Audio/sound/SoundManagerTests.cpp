@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "Platform/AudioKit/AudioKitInternal.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+
+namespace
+{
+const char* const kTone = VELTO_TEST_SOUNDS "/tone1k_48k_mono.wav";
+
+StreamedResource ToneResource()
+{
+    StreamedResource resource;
+    resource.m_Source = kTone;
+    return resource;
+}
+
+AudioKit::Channel::Impl* KitChannel(const SoundChannel& channel)
+{
+    return static_cast<AudioKit::Channel::Impl*>(channel.GetInstance()->GetFMODChannel());
+}
+
+// A started audio manager over a thread-free kit on the null output, with the real sound manager.
+class SoundManagerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedHooks = GetAudioKitLifecycleHooks();
+        GetAudioKitLifecycleHooks() = AudioKitLifecycleHooks{};
+        InstallSoundManagerHooks();
+        m_Saved = AudioKit::GetKitSettings();
+        AudioKit::GetKitSettings().threadFree = true;
+        AudioKit::GetKitSettings().preferredOutput = AudioKit::kOutputNoSound;
+        AudioKit::GetKitSettings().captureFrames = 4800;
+        m_Manager = static_cast<AudioManager*>(
+            Object::Produce(AudioManager::kClassID, 0, MemoryLabel::BaseObject, kCreateObjectDefault));
+        SetManagerPtrByIndex(kAudioManagerSlot, m_Manager);
+        m_Manager->Awake(kDidLoadFromDisk);
+        m_Sounds = GetSoundManager();
+        ASSERT_NE(nullptr, m_Sounds);
+    }
+    void TearDown() override
+    {
+        SetManagerPtrByIndex(kAudioManagerSlot, nullptr);
+        DeleteObject(m_Manager);
+        AudioKit::GetKitSettings() = m_Saved;
+        GetAudioKitLifecycleHooks() = m_SavedHooks;
+    }
+    AudioKit::System* Kit() const { return m_Manager->GetFMODSystem(); }
+    SoundHandle Open(uint32_t mode, uint32_t flags, bool force = false)
+    {
+        return m_Sounds->GetHandle(ToneResource(), 0, mode, flags, 7, nullptr, force);
+    }
+    float PeakOfLastFrames(unsigned frames)
+    {
+        std::vector<float> samples(frames * 2);
+        unsigned got = 0;
+        Kit()->getCapturedOutput(samples.data(), frames, &got);
+        float peak = 0;
+        for (unsigned i = 0; i < got * 2; ++i)
+            peak = std::max(peak, std::fabs(samples[i]));
+        return peak;
+    }
+
+    AudioKitLifecycleHooks m_SavedHooks;
+    AudioKit::KitSettings m_Saved;
+    AudioManager* m_Manager = nullptr;
+    SoundManager* m_Sounds = nullptr;
+};
+
+TEST_F(SoundManagerTest, ShareableHandlesShareOneInstanceAndOthersMakeTheirOwn)
+{
+    const uint32_t mode = AudioKit::kModeCreateSample;
+    SoundHandle c = Open(mode, 0);
+    SoundHandle d = Open(mode, 0);
+    EXPECT_NE(c.GetInstance(), d.GetInstance());
+    SoundHandle a = Open(mode, kSoundFlagShareable);
+    SoundHandle b = Open(mode, kSoundFlagShareable);
+    ASSERT_TRUE(a.IsValid());
+    EXPECT_EQ(a.GetInstance(), b.GetInstance());
+    EXPECT_EQ(3, a.GetSharedData()->GetRefCount());
+    // A container without subsounds is itself the playable sound.
+    EXPECT_EQ(SoundHandle::kLoadStateLoaded, a.GetLoadState());
+    EXPECT_EQ(nullptr, a.GetInstance()->m_FSB);
+    EXPECT_NE(nullptr, a.GetSound());
+    // Another mode is another sound even when shareable.
+    SoundHandle e = Open(mode | AudioKit::kModeLoopNormal, kSoundFlagShareable);
+    EXPECT_NE(a.GetInstance(), e.GetInstance());
+
+    // Assigning the same record changes nothing.
+    a = b;
+    EXPECT_EQ(3, a.GetSharedData()->GetRefCount());
+}
+
+TEST_F(SoundManagerTest, TheLastHandleDisposesALoadedSoundAndTheNextUpdateDestroysIt)
+{
+    SoundHandle handle = Open(AudioKit::kModeCreateSample, 0);
+    SoundHandle::Instance* instance = handle.GetInstance();
+    SoundHandle copy = handle;
+    handle.Release();
+    EXPECT_TRUE(m_Sounds->GetDisposedInstances().empty());
+    // A channel record outliving the sound sees no instance afterwards.
+    SoundChannel channel = instance->CreateChannel(copy, true);
+    channel->Stop();
+    copy.Release();
+    EXPECT_FALSE(m_Sounds->GetDisposedInstances().empty());
+    EXPECT_TRUE(m_Sounds->GetLoadedInstances().empty());
+    m_Sounds->Update();
+    EXPECT_EQ(1, m_Sounds->GetDisposedVisited());
+    EXPECT_EQ(0, m_Sounds->GetDisposedLoading());
+    EXPECT_TRUE(m_Sounds->GetDisposedInstances().empty());
+    EXPECT_TRUE(m_Sounds->GetLoadedInstances().empty());
+}
+
+TEST_F(SoundManagerTest, MissingFileLogsAndGivesAnEmptyHandle)
+{
+    TestConsoleCapture console;
+    StreamedResource missing;
+    missing.m_Source = "/nonexistent/clip.resource";
+    SoundHandle handle = m_Sounds->GetHandle(missing, 0, AudioKit::kModeCreateSample, 0, 0);
+    EXPECT_FALSE(handle.IsValid());
+    EXPECT_TRUE(console.Contains("Error: Cannot create FMOD::Sound instance for resource /nonexistent/clip.resource"));
+    EXPECT_TRUE(m_Sounds->GetLoadedInstances().empty());
+}
+
+TEST_F(SoundManagerTest, ChannelsMadeWhileLoadingWaitAndGetTheirBufferedSettingsOnAttach)
+{
+    SoundHandle handle = Open(AudioKit::kModeCreateSample | AudioKit::kModeNonBlocking, 0);
+    ASSERT_TRUE(handle.IsValid());
+    EXPECT_FALSE(m_Sounds->GetLoadingInstances().empty());
+    SoundChannel channel = handle.GetInstance()->CreateChannel(handle, true);
+    ASSERT_TRUE(channel.IsValid());
+    EXPECT_TRUE(channel->IsWaiting());
+    channel->m_Volume = 0.25f;
+    channel->m_Pitch = 2.0f;
+    channel->m_Paused = false;
+    channel->UpdateVolume();
+    channel->UpdatePitch();
+    channel->UpdatePauseState();
+    channel->set3DPanLevel(1.5f);
+    const AudioKit::Vector velocity = {1, 2, 3};
+    channel->set3DAttributes(nullptr, &velocity);
+    channel->SetLoop(true);
+    bool playing = true;
+    EXPECT_EQ(AudioKit::kOK, channel->isPlaying(&playing));
+    EXPECT_FALSE(playing);
+
+    Kit()->runPendingOpens();
+    m_Sounds->Update();
+    ASSERT_NE(nullptr, channel->GetFMODChannel());
+    EXPECT_FALSE(channel->IsWaiting());
+    EXPECT_TRUE(m_Sounds->GetLoadingInstances().empty());
+    AudioKit::Channel::Impl* kit = KitChannel(channel);
+    EXPECT_FLOAT_EQ(0.25f, kit->volume);
+    EXPECT_FLOAT_EQ(96000.0f, kit->frequency);
+    EXPECT_FALSE(kit->paused);
+    // A velocity without a position is not sent.
+    EXPECT_FLOAT_EQ(0.0f, kit->velocity3D.x);
+    EXPECT_EQ(uint32_t(AudioKit::kModeLoopNormal), kit->mode & AudioKit::kModeLoopMask);
+
+    ASSERT_EQ(AudioKit::kOK, Kit()->mixFrames(4800));
+    // The generated tone peaks at 0.5.
+    EXPECT_NEAR(0.125f, PeakOfLastFrames(4800), 0.01f);
+    channel->Stop();
+    EXPECT_FALSE(channel.IsValid());
+}
+
+TEST_F(SoundManagerTest, ASoundWhoseWaitingChannelsAllStoppedIsDisposedWhenItLoads)
+{
+    SoundHandle handle = Open(AudioKit::kModeCreateSample | AudioKit::kModeNonBlocking, 0);
+    SoundChannel channel = handle.GetInstance()->CreateChannel(handle, true);
+    channel->Stop();
+    EXPECT_TRUE(channel->m_StopRequested);
+    Kit()->runPendingOpens();
+    m_Sounds->Update();
+    // Disposed and, being loaded, destroyed by the same update; the stopped channel went with it.
+    EXPECT_FALSE(handle.IsValid());
+    EXPECT_FALSE(channel.IsValid());
+    EXPECT_TRUE(m_Sounds->GetLoadedInstances().empty());
+    EXPECT_TRUE(m_Sounds->GetAllChannels().empty());
+}
+
+TEST_F(SoundManagerTest, AnInstanceDisposedWhileLoadingIsDestroyedOnceLoaded)
+{
+    SoundHandle handle = Open(AudioKit::kModeCreateSample | AudioKit::kModeNonBlocking, 0);
+    SoundHandle::SharedData* data = handle.GetSharedData();
+    data->AddRef();
+    m_Sounds->DynamicUnload(handle.GetInstance());
+    handle.Release();
+    m_Sounds->Update();
+    EXPECT_EQ(1, m_Sounds->GetDisposedLoading());
+    EXPECT_FALSE(m_Sounds->GetDisposedInstances().empty());
+    Kit()->runPendingOpens();
+    m_Sounds->Update();
+    EXPECT_EQ(0, m_Sounds->GetDisposedLoading());
+    EXPECT_TRUE(m_Sounds->GetDisposedInstances().empty());
+    data->Release(MemoryLabel::Audio);
+}
+
+TEST_F(SoundManagerTest, InstancePerChannelClonesJoinOneRingThatUnloadsTogether)
+{
+    SoundHandle handle = Open(AudioKit::kModeCreateStream, kSoundFlagInstancePerChannel);
+    SoundHandle::Instance* first = handle.GetInstance();
+    SoundChannel one = first->CreateChannel(handle, true);
+    SoundHandle second = handle;
+    SoundChannel two = first->CreateChannel(second, true);
+    ASSERT_TRUE(one.IsValid());
+    ASSERT_TRUE(two.IsValid());
+    SoundHandle::Instance* clone = second.GetInstance();
+    ASSERT_NE(first, clone);
+    EXPECT_EQ(clone, first->m_NextClone);
+    EXPECT_EQ(first, clone->m_NextClone);
+    m_Sounds->DynamicUnload(clone);
+    EXPECT_FALSE(one.IsValid());
+    EXPECT_FALSE(two.IsValid());
+    EXPECT_TRUE(handle.GetInstance() == nullptr);
+    EXPECT_TRUE(second.GetInstance() == nullptr);
+    m_Sounds->Update();
+    EXPECT_TRUE(m_Sounds->GetDisposedInstances().empty());
+    // A disposed sound plays no more.
+}
+
+TEST_F(SoundManagerTest, DisposedAndFailedSoundsMakeNoChannel)
+{
+    SoundHandle handle = Open(AudioKit::kModeCreateSample, 0);
+    SoundHandle keep = handle;
+    SoundHandle::Instance* instance = handle.GetInstance();
+    m_Sounds->DisposeSound(instance);
+    TestConsoleCapture console;
+    EXPECT_FALSE(instance->CreateChannel(handle, true).IsValid());
+    EXPECT_TRUE(console.Contains("Error: Trying to play disposed sound!"));
+}
+
+TEST_F(SoundManagerTest, ChannelBufferKeepsDelaysAndIgnoresEndCallbacksOfOtherTags)
+{
+    SoundHandle handle = Open(AudioKit::kModeCreateSample, 0);
+    SoundChannel channel = handle.GetInstance()->CreateChannel(handle, true);
+    ASSERT_NE(nullptr, channel->GetFMODChannel());
+    channel->setDelay(AudioKit::kDelayDSPClockStart, 1, 4800);
+    uint32_t hi = 0, lo = 0;
+    channel->getDelay(AudioKit::kDelayDSPClockStart, &hi, &lo);
+    EXPECT_EQ(1u, hi);
+    EXPECT_EQ(4800u, lo);
+
+    AudioKit::Channel* kit = channel->GetFMODChannel();
+    SoundUserDataGeneric foreign = {SoundInstanceUserDataTag(), channel.GetInstance(), SoundInstanceUserDataString()};
+    kit->setUserData(&foreign);
+    SoundChannelInstance::FMODChannelCallback(kit, AudioKit::kChannelCallbackEnd, nullptr, nullptr);
+    EXPECT_TRUE(channel.IsValid());
+    kit->setUserData(&channel->m_UserData);
+    SoundChannelInstance::FMODChannelCallback(kit, AudioKit::kChannelCallbackEnd, nullptr, nullptr);
+    EXPECT_FALSE(channel.IsValid());
+}
+
+TEST_F(SoundManagerTest, TheUserDataTagsAreTheChecksumsOfTheirTypeTexts)
+{
+    EXPECT_EQ(88u, std::string(SoundInstanceUserDataString()).size());
+    EXPECT_EQ(87u, std::string(ChannelInstanceUserDataString()).size());
+    EXPECT_NE(SoundInstanceUserDataTag(), ChannelInstanceUserDataTag());
+}
+
+TEST_F(SoundManagerTest, FormatSevenClipsLoopPastTheLeadIn)
+{
+    SoundHandle handle = Open(AudioKit::kModeCreateSample, 0);
+    SoundManager::ApplyFormatLoopPoints(7, 0.5f, 48000, handle.GetSound());
+    unsigned start = 0, end = 0;
+    handle.GetSound()->getLoopPoints(&start, AudioKit::kTimeUnitPCM, &end, AudioKit::kTimeUnitPCM);
+    EXPECT_EQ(2112u, start);
+    EXPECT_EQ(24000u + 2112u, end);
+}
+
+TEST(SoundManagerDeathTest, OtherThreadsAndStuckLoopsEndTheProcess)
+{
+    EXPECT_DEATH(
+        {
+            std::thread other([] { AssertAudioMainThread("void SoundManager::Update()"); });
+            other.join();
+        },
+        "Function void SoundManager::Update\\(\\) may only be called from main thread!");
+    EXPECT_EXIT(
+        {
+            SetLoopTimeoutSeconds(0.0);
+            CheckLoopTimeout(-1.0, "Runtime/Audio/sound/SoundManager", 42);
+        },
+        testing::ExitedWithCode(1), "");
+}
+} // namespace
