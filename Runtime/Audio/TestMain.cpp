@@ -2,6 +2,7 @@
 // before any test runs, as engine start-up does; the audio manager is made by class identifier.
 #include <gtest/gtest.h>
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -10,7 +11,7 @@
 
 int main(int argc, char** argv)
 {
-    KeepRegistrationsLinked({&RegisterClass_AudioManager});
+    KeepRegistrationsLinked({&RegisterClass_AudioManager, &RegisterClass_SampleClip, &RegisterClass_AudioClip});
     StartClassSystem(&CreateMessageHandler);
     InitializeMessageHandlerClasses();
     testing::InitGoogleTest(&argc, argv);

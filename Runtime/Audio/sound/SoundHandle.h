@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Containers/LinkedList.h"
 #include "Runtime/Foundation/Threads/ThreadSharedObject.h"
 #include "Runtime/Foundation/Utilities/EngineString.h"
+#include "Runtime/Serialize/StreamedResource.h"
 
 class SampleClip;
 
@@ -45,20 +46,14 @@ private:
     T* m_Target;
 };
 
-// Path, offset and size of sound bytes inside a resource file.
-struct StreamedResource
-{
-    EngineString m_Source;
-    uint64_t m_Offset = 0;
-    uint64_t m_Size = 0;
-    bool operator==(const StreamedResource& other) const
-    {
-        return m_Source == other.m_Source && m_Offset == other.m_Offset && m_Size == other.m_Size;
-    }
-};
-
 class SoundChannelInstance;
 class SoundChannel;
+
+// A clip's membership in the sound manager's list of clips loaded on demand.
+struct ClipLink : ListElement
+{
+    SampleClip* clip = nullptr;
+};
 
 enum SoundFlags : uint32_t
 {

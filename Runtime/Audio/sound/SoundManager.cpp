@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -385,6 +386,8 @@ SoundManager::~SoundManager()
     FlushDisposedSounds();
     while (!m_AllChannels.empty())
         m_AllChannels.First()->RemoveFromList();
+    while (!m_ModifiedClips.empty())
+        m_ModifiedClips.First()->RemoveFromList();
 }
 
 SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subsoundIndex, uint32_t mode, uint32_t flags,
@@ -537,6 +540,36 @@ void SoundManager::DynamicUnload(SoundHandle::Instance* instance)
         const bool alone = next == current;
         current->Dispose();
         current = alone ? nullptr : next;
+    }
+}
+
+void SoundManager::RegisterModifiedClip(SampleClip& clip)
+{
+    AssertAudioMainThread("void SoundManager::RegisterModifiedClip(SampleClip &)");
+    clip.m_ModifiedLink.RemoveFromList();
+    m_ModifiedClips.PushBack(clip.m_ModifiedLink);
+}
+
+void SoundManager::UnloadDynamicClip(SampleClip& clip)
+{
+    AssertAudioMainThread("void SoundManager::UnloadDynamicClip(SampleClip &)");
+    if (SoundHandle::Instance* instance = clip.GetSoundHandle().GetInstance())
+        DynamicUnload(instance);
+    clip.m_ModifiedLink.RemoveFromList();
+}
+
+void SoundManager::OnExitPlayMode()
+{
+    AssertAudioMainThread("void SoundManager::OnExitPlayMode()");
+    for (ListElement* element = m_ModifiedClips.First(); element != m_ModifiedClips.End();)
+    {
+        ListElement* next = element->GetNext();
+        SampleClip* clip = static_cast<ClipLink*>(element)->clip;
+        if (clip->IsPreloaded() || !clip->IsDynamicallyLoaded())
+            clip->RevertFromDisk();
+        else
+            clip->UnloadAudioData();
+        element = next;
     }
 }
 
@@ -697,4 +730,6 @@ void InstallSoundManagerHooks()
         hooks.destroySoundManager = [](SoundManager* manager) { VELTO_DELETE(manager, MemoryLabel::Audio); };
     if (hooks.updateSoundManager == nullptr)
         hooks.updateSoundManager = [](SoundManager* manager) { manager->Update(); };
+    if (hooks.clipPCMRead == nullptr)
+        hooks.clipPCMRead = &AudioClip::pcmread;
 }

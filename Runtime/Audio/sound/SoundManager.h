@@ -31,6 +31,11 @@ public:
     static void ApplyFormatLoopPoints(int compressionFormat, float length, int frequency, AudioKit::Sound* sound);
 
     void AddChannel(ListElement& link) { m_AllChannels.PushBack(link); }
+    // Clips loaded on demand: reverted or unloaded when play mode ends.
+    void RegisterModifiedClip(SampleClip& clip);
+    void UnloadDynamicClip(SampleClip& clip);
+    void OnExitPlayMode();
+    const ListHead& GetModifiedClips() const { return m_ModifiedClips; }
 
     int GetLoadingVisited() const { return m_LoadingVisited; }
     int GetLoadedCount() const { return m_LoadedCount; }
@@ -53,6 +58,7 @@ private:
     int32_t m_LoadedCount = 0;
     int32_t m_DisposedVisited = 0;
     int32_t m_DisposedLoading = 0;
+    ListHead m_ModifiedClips;
 };
 
 // The audio manager's sound manager; asserts the main thread. Null while the kit is closed.

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "Platform/AudioKit/AudioKitInternal.h"
-#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioTestFixture.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -26,53 +26,13 @@ AudioKit::Channel::Impl* KitChannel(const SoundChannel& channel)
     return static_cast<AudioKit::Channel::Impl*>(channel.GetInstance()->GetFMODChannel());
 }
 
-// A started audio manager over a thread-free kit on the null output, with the real sound manager.
-class SoundManagerTest : public testing::Test
+class SoundManagerTest : public AudioKitFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_SavedHooks = GetAudioKitLifecycleHooks();
-        GetAudioKitLifecycleHooks() = AudioKitLifecycleHooks{};
-        InstallSoundManagerHooks();
-        m_Saved = AudioKit::GetKitSettings();
-        AudioKit::GetKitSettings().threadFree = true;
-        AudioKit::GetKitSettings().preferredOutput = AudioKit::kOutputNoSound;
-        AudioKit::GetKitSettings().captureFrames = 4800;
-        m_Manager = static_cast<AudioManager*>(
-            Object::Produce(AudioManager::kClassID, 0, MemoryLabel::BaseObject, kCreateObjectDefault));
-        SetManagerPtrByIndex(kAudioManagerSlot, m_Manager);
-        m_Manager->Awake(kDidLoadFromDisk);
-        m_Sounds = GetSoundManager();
-        ASSERT_NE(nullptr, m_Sounds);
-    }
-    void TearDown() override
-    {
-        SetManagerPtrByIndex(kAudioManagerSlot, nullptr);
-        DeleteObject(m_Manager);
-        AudioKit::GetKitSettings() = m_Saved;
-        GetAudioKitLifecycleHooks() = m_SavedHooks;
-    }
-    AudioKit::System* Kit() const { return m_Manager->GetFMODSystem(); }
     SoundHandle Open(uint32_t mode, uint32_t flags, bool force = false)
     {
         return m_Sounds->GetHandle(ToneResource(), 0, mode, flags, 7, nullptr, force);
     }
-    float PeakOfLastFrames(unsigned frames)
-    {
-        std::vector<float> samples(frames * 2);
-        unsigned got = 0;
-        Kit()->getCapturedOutput(samples.data(), frames, &got);
-        float peak = 0;
-        for (unsigned i = 0; i < got * 2; ++i)
-            peak = std::max(peak, std::fabs(samples[i]));
-        return peak;
-    }
-
-    AudioKitLifecycleHooks m_SavedHooks;
-    AudioKit::KitSettings m_Saved;
-    AudioManager* m_Manager = nullptr;
-    SoundManager* m_Sounds = nullptr;
 };
 
 TEST_F(SoundManagerTest, ShareableHandlesShareOneInstanceAndOthersMakeTheirOwn)

@@ -1,0 +1,341 @@
+#include "Runtime/Audio/AudioClip.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Serialize/GenerateTypeTree.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/RemapPPtr.h"
+#include "Runtime/Serialize/StreamRead.h"
+#include "Runtime/Serialize/StreamReadSwapped.h"
+#include "Runtime/Serialize/StreamWrite.h"
+
+VELTO_IMPLEMENT_CLASS(SampleClip)
+VELTO_IMPLEMENT_OBJECT_TRANSFER(SampleClip)
+VELTO_IMPLEMENT_CLASS(AudioClip)
+VELTO_IMPLEMENT_OBJECT_TRANSFER(AudioClip)
+
+namespace
+{
+const char* const kSourceFile = "Runtime/Audio/AudioClip";
+
+std::mutex& LegacyAudioQueueMutex()
+{
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
+}
+
+// No manager, or its settings disable audio: clip operations answer neutral values.
+bool AudioDisabled()
+{
+    AudioManager* manager = GetAudioManagerIfExists();
+    return manager == nullptr || manager->IsAudioDisabled();
+}
+} // namespace
+
+// ---- SampleClip
+
+SampleClip::SampleClip(MemoryLabel label) : NamedObject(label)
+{
+    m_ModifiedLink.clip = this;
+}
+
+SampleClip::~SampleClip()
+{
+    m_ModifiedLink.RemoveFromList();
+}
+
+void SampleClip::CleanupOnDestroy()
+{
+    m_ModifiedLink.RemoveFromList();
+    Super::CleanupOnDestroy();
+}
+
+int SampleClip::GetLoadState() const
+{
+    if (AudioDisabled())
+        return SoundHandle::kLoadStateUnloaded;
+    return m_Sound.GetLoadState();
+}
+
+bool SampleClip::GetResourceMode(uint32_t* modeOut, uint32_t* flagsOut, bool logRefusals)
+{
+    uint32_t mode = AudioKit::kModeLoopNormal | AudioKit::kMode3D |
+                    ((m_CompressionFormat == 4 || m_CompressionFormat == 5) ? AudioKit::kModeHardware
+                                                                            : AudioKit::kModeSoftware);
+    uint32_t flags = 0;
+    if (m_IsTrackerFormat)
+    {
+        mode |= AudioKit::kModeAccurateTime;
+        flags = m_LoadType == 1 ? kSoundFlagInstancePerChannel : 0;
+        if (m_LoadInBackground && logRefusals)
+            ErrorStringObject("At present background loading of tracked music files is not supported and will therefore "
+                              "block the system. Consider changing the load type of the AudioClip such that it is loaded "
+                              "when the scene is initialized.",
+                              GetInstanceID());
+    }
+    else if (m_LoadInBackground)
+        mode |= AudioKit::kModeNonBlocking;
+    int loadType = m_LoadType;
+    if (m_Channels > 2 && loadType == 1 && m_CompressionFormat != 0)
+        loadType = 2;
+    switch (loadType)
+    {
+    case 0: mode |= AudioKit::kModeCreateSample; break;
+    case 1: mode |= AudioKit::kModeCreateCompressedSample; break;
+    case 2:
+        mode |= AudioKit::kModeCreateStream;
+        flags = kSoundFlagInstancePerChannel;
+        break;
+    default: return false;
+    }
+    *modeOut = mode;
+    *flagsOut = flags;
+    return true;
+}
+
+void SampleClip::CreateSoundFromResource()
+{
+    if (AudioDisabled() || !(m_PreloadAudioData || m_DynamicallyLoaded) || m_Resource.m_Source.empty())
+        return;
+    uint32_t mode = 0, flags = 0;
+    if (!GetResourceMode(&mode, &flags, true))
+        return;
+    SoundManager* manager = GetSoundManager();
+    if (manager == nullptr)
+        return;
+    m_Sound = manager->GetHandle(m_Resource, m_SubsoundIndex, mode, flags, GetInstanceID(), this);
+    if (m_Sound.GetLoadState() == SoundHandle::kLoadStateLoaded)
+        SoundManager::ApplyFormatLoopPoints(m_CompressionFormat, m_Length, m_Frequency, m_Sound.GetSound());
+}
+
+bool SampleClip::StartDynamicLoad()
+{
+    if (AudioDisabled())
+        return true;
+    if (m_PreloadAudioData || m_DynamicallyLoaded)
+        return false;
+    m_DynamicallyLoaded = true;
+    CreateSoundFromResource();
+    if (SoundManager* manager = GetSoundManager())
+        manager->RegisterModifiedClip(*this);
+    return true;
+}
+
+bool SampleClip::UnloadAudioData()
+{
+    if (AudioDisabled())
+        return true;
+    if (m_PreloadAudioData)
+    {
+        ErrorStringObject("Currently only clips that are not pre-loaded can be unloaded via UnloadAudioData().", GetInstanceID());
+        return false;
+    }
+    if (!m_DynamicallyLoaded)
+        return false;
+    if (!m_Sound.IsFinishedLoading())
+        WarningStringObject("Dynamically unloading a sound that hasn't finished loading yet. If you see this message a lot, "
+                            "some scripts may be doing too many dynamic load/unload operations which will negatively "
+                            "affect performance.",
+                            GetInstanceID());
+    m_DynamicallyLoaded = false;
+    if (SoundManager* manager = GetSoundManager())
+        manager->UnloadDynamicClip(*this);
+    m_Sound.Release();
+    return true;
+}
+
+SoundChannel SampleClip::CreateChannel(bool paused, uint64_t startTime)
+{
+    if (AudioDisabled())
+        return SoundChannel();
+    if (!m_Sound.IsValid())
+        CreateSoundFromResource();
+    SoundHandle::Instance* instance = m_Sound.GetInstance();
+    if (instance == nullptr)
+        return SoundChannel();
+    SoundChannel channel = instance->CreateChannel(m_Sound, paused);
+    if (channel.IsValid() && startTime != 0)
+        LogSoundKitCall(channel->setDelay(AudioKit::kDelayDSPClockStart, uint32_t(startTime >> 32), uint32_t(startTime)),
+                        kSourceFile, __LINE__,
+                        "channel->setDelay (FMOD_DELAYTYPE_DSPCLOCK_START, Velto_HiWord(startTime), Velto_LoWord(startTime))");
+    return channel;
+}
+
+void SampleClip::RevertFromDisk()
+{
+    m_ModifiedLink.RemoveFromList();
+    GetPersistentManager().ReloadObjectFromDisk(this);
+}
+
+// ---- AudioClip
+
+AudioClip::AudioClip(MemoryLabel label) : SampleClip(label) {}
+
+AudioClip::~AudioClip()
+{
+    delete m_LegacyData;
+    m_LegacyData = nullptr;
+}
+
+void AudioClip::CleanupOnDestroy()
+{
+    m_Sound.Release();
+    Super::CleanupOnDestroy();
+}
+
+void AudioClip::Awake(int awakeMode)
+{
+    if (awakeMode & 0x20)
+        return;
+    ReloadSound();
+}
+
+bool AudioClip::ReloadSound()
+{
+    m_Sound.Release();
+    m_Sound = CreateSoundHandle();
+    return !AudioDisabled() && m_Sound.IsValid();
+}
+
+SoundHandle AudioClip::CreateSoundHandle()
+{
+    if (AudioDisabled())
+        return SoundHandle();
+    if (m_LegacyData == nullptr)
+    {
+        CreateSoundFromResource();
+        return m_Sound;
+    }
+    SoundManager* sounds = GetSoundManager();
+    if (m_LegacyData->hasSource)
+    {
+        // Downloads reach clips through the module's download door, which this system lacks.
+        if (m_LegacyData->externalSource == nullptr || sounds == nullptr)
+            return m_Sound;
+        AudioKit::Sound* sound = GetAudioManager().CreateSoundFromPCMSource(this);
+        return sounds->GetHandleFromFMODSound(sound, 0, GetInstanceID(), this);
+    }
+    CreateSoundFromResource();
+    return m_Sound;
+}
+
+float AudioClip::GetLengthSeconds()
+{
+    if (AudioDisabled() || m_LegacyData == nullptr)
+        return m_Length;
+    if (m_LegacyData->externalSource)
+        return 0.0f;
+    unsigned int ms = 0;
+    if (AudioKit::Sound* sound = m_Sound.GetSound())
+        sound->getLength(&ms, AudioKit::kTimeUnitMS);
+    return float(ms) * 0.001f;
+}
+
+void* AudioClip::GetExternalSource() const
+{
+    if (AudioDisabled() || m_LegacyData == nullptr)
+        return nullptr;
+    return m_LegacyData->externalSource;
+}
+
+AudioClip::LegacyData& AudioClip::EnsureLegacyData()
+{
+    if (m_LegacyData == nullptr)
+        m_LegacyData = new LegacyData();
+    return *m_LegacyData;
+}
+
+void AudioClip::SetExternalSource(void* source)
+{
+    LegacyData& data = EnsureLegacyData();
+    data.externalSource = source;
+    if (source)
+    {
+        data.hasSource = true;
+        ReloadSound();
+    }
+}
+
+void AudioClip::QueueAudioData(const void* data, size_t size)
+{
+    LegacyData& legacy = EnsureLegacyData();
+    std::lock_guard<std::mutex> lock(LegacyAudioQueueMutex());
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    legacy.queuedAudioData.insert(legacy.queuedAudioData.end(), bytes, bytes + size);
+}
+
+bool AudioClip::GetQueuedAudioData(void** destination, unsigned int length)
+{
+    if (AudioDisabled())
+        return false;
+    if (m_LegacyData == nullptr)
+    {
+        ErrorString(FormatString("Trying to call %s on non-legacy AudioClip!",
+                                 "bool AudioClip::GetQueuedAudioData(void **, unsigned int)"));
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(LegacyAudioQueueMutex());
+    std::vector<uint8_t>& queue = m_LegacyData->queuedAudioData;
+    if (queue.size() < length)
+        return false;
+    std::memcpy(*destination, queue.data(), length);
+    queue.erase(queue.begin(), queue.begin() + length);
+    return true;
+}
+
+AudioKit::Result AudioClip::pcmread(AudioKit::Sound* sound, void* data, unsigned int length)
+{
+    void* userData = nullptr;
+    if (sound)
+        sound->getUserData(&userData);
+    AudioClip* clip = static_cast<AudioClip*>(userData);
+    if (clip == nullptr)
+        return AudioKit::kErrFileNotFound;
+    if (clip->m_LegacyData == nullptr)
+    {
+        ErrorString(FormatString("Trying to call %s on non-legacy AudioClip!",
+                                 "static FMOD_RESULT AudioClip::pcmread(FMOD_SOUND *, void *, unsigned int)"));
+        return AudioKit::kErrNotReady;
+    }
+    return clip->GetQueuedAudioData(&data, length) ? AudioKit::kOK : AudioKit::kErrNotReady;
+}
+
+int GetAudioTypeFromExtension(const char* extension)
+{
+    std::string lower = extension ? extension : "";
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    static const struct
+    {
+        const char* extension;
+        int type;
+    } kTypes[] = {{"ogg", 14}, {"mp2", 13}, {"mp3", 13}, {"wav", 20}, {"it", 10},
+                  {"xm", 21},  {"s3m", 17}, {"mod", 12}};
+    for (const auto& entry : kTypes)
+        if (lower == entry.extension)
+            return entry.type;
+    return 0;
+}
+
+bool IsSupportedAudioExtension(const char* extension)
+{
+    const int type = GetAudioTypeFromExtension(extension);
+    return type != 0 && type != 14;
+}
+
+void RegisterClass_SampleClip()
+{
+    Object::RegisterClassCallbacks(SampleClip::kClassID, &SampleClip::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+void RegisterClass_AudioClip()
+{
+    Object::RegisterClassCallbacks(AudioClip::kClassID, &AudioClip::RegisterClass, nullptr, nullptr, nullptr);
+}

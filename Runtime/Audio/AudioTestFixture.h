@@ -1,0 +1,58 @@
+// Tests of the audio layer: a started audio manager over a thread-free kit on the null output,
+// with the real sound manager, capturing the newest mixed frames.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+
+class AudioKitFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedHooks = GetAudioKitLifecycleHooks();
+        GetAudioKitLifecycleHooks() = AudioKitLifecycleHooks{};
+        InstallSoundManagerHooks();
+        m_Saved = AudioKit::GetKitSettings();
+        AudioKit::GetKitSettings().threadFree = true;
+        AudioKit::GetKitSettings().preferredOutput = AudioKit::kOutputNoSound;
+        AudioKit::GetKitSettings().captureFrames = 4800;
+        m_Manager = static_cast<AudioManager*>(
+            Object::Produce(AudioManager::kClassID, 0, MemoryLabel::BaseObject, kCreateObjectDefault));
+        SetManagerPtrByIndex(kAudioManagerSlot, m_Manager);
+        m_Manager->Awake(kDidLoadFromDisk);
+        m_Sounds = GetSoundManager();
+        ASSERT_NE(nullptr, m_Sounds);
+    }
+    void TearDown() override
+    {
+        SetManagerPtrByIndex(kAudioManagerSlot, nullptr);
+        DeleteObject(m_Manager);
+        AudioKit::GetKitSettings() = m_Saved;
+        GetAudioKitLifecycleHooks() = m_SavedHooks;
+    }
+    AudioKit::System* Kit() const { return m_Manager->GetFMODSystem(); }
+    float PeakOfLastFrames(unsigned frames)
+    {
+        std::vector<float> samples(frames * 2);
+        unsigned got = 0;
+        Kit()->getCapturedOutput(samples.data(), frames, &got);
+        float peak = 0;
+        for (unsigned i = 0; i < got * 2; ++i)
+            peak = std::max(peak, std::fabs(samples[i]));
+        return peak;
+    }
+
+    AudioKitLifecycleHooks m_SavedHooks;
+    AudioKit::KitSettings m_Saved;
+    AudioManager* m_Manager = nullptr;
+    SoundManager* m_Sounds = nullptr;
+};
