@@ -908,8 +908,16 @@ void Animator::WriteMainThreadTargets(bool deltaTimeIsZero)
     if (m_HasTransformHierarchy)
         GetGameObject().GetTransform().SendPendingTransformChanged();
     else if (set.m_ExposedTransforms && set.m_Output->m_SkeletonPoseOutput && set.m_Memory->m_SkeletonPoseOutputReady)
-        WriteExposedTransforms(*set.m_ExposedTransforms, reinterpret_cast<const bool*>(set.m_CurveTargets->needsScale.data()),
-                               *set.m_Output->m_SkeletonPoseOutput);
+    {
+        // Each exposed transform takes the flag of its pose node.
+        const dynamic_array<uint8_t>& nodes = set.m_CurveTargets->needsScale;
+        dynamic_array<ExposedTransform>& entries = set.m_ExposedTransforms->entries;
+        m_ExposedNeedsScale.resize_initialized(entries.size(), false);
+        for (uint64_t i = 0; i < entries.size(); ++i)
+            m_ExposedNeedsScale[i] = entries[i].poseIndex >= 0 && uint64_t(entries[i].poseIndex) < nodes.size() &&
+                                     nodes[uint64_t(entries[i].poseIndex)];
+        WriteExposedTransforms(*set.m_ExposedTransforms, m_ExposedNeedsScale.data(), *set.m_Output->m_SkeletonPoseOutput);
+    }
     if (!deltaTimeIsZero)
         set.m_Memory->m_FirstEval = false;
 }

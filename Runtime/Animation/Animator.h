@@ -211,6 +211,7 @@ private:
     ObjectUserListEntry m_AvatarLink;
     ObjectUserListEntry m_ControllerLink;
     dynamic_array<const movarin::ClipMuscleConstant*> m_Motions{MemoryLabel::Animation};
+    dynamic_array<bool> m_ExposedNeedsScale{MemoryLabel::Animation};
     movarin::ClipMuscleList m_ClipList;
 };
 

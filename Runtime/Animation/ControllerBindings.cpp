@@ -460,8 +460,16 @@ AnimatorCurveTargets* BindControllerToAnimator(const ControllerCurveBindings& bi
     const uint32_t transformCount = bindings.m_TransformBindingCount;
     std::vector<Transform*> mapped(transformCount, nullptr);
     std::vector<int32_t> skeletonIndex(transformCount, -1);
+    const Skeleton* avatarSkeleton = avatar.m_AvatarSkeleton.Get();
     for (uint32_t i = 0; i < transformCount; ++i)
     {
+        // Without a hierarchy the bones are not in the scene: the skeleton knows them by path.
+        if (!hasTransformHierarchy)
+        {
+            if (avatarSkeleton && !avatarSkeleton->m_ID.IsNull())
+                skeletonIndex[i] = FindSkeletonNode(*avatarSkeleton, bindings.m_TransformBindings[i * 2]);
+            continue;
+        }
         const TransformPath* path = FindPath(paths, bindings.m_TransformBindings[i * 2]);
         if (path == nullptr)
             continue;
@@ -549,6 +557,27 @@ AnimatorCurveTargets* BindControllerToAnimator(const ControllerCurveBindings& bi
             const int32_t index = int32_t(running[attribute - 1]++);
             if (skeletonIndex[i] >= 0 && uint32_t(skeletonIndex[i]) < values.m_SkeletonNodeCount)
                 values.m_SkeletonNodeMap[skeletonIndex[i] * 3 + int32_t(attribute - 1)] = index;
+        }
+    }
+
+    // Without a hierarchy: per skeleton node, whether its scale is animated, at it or above it.
+    if (!hasTransformHierarchy && values.m_SkeletonNodeCount)
+    {
+        targets->needsScale.resize_initialized(values.m_SkeletonNodeCount, 0);
+        for (uint32_t i = 0; i < kept; ++i)
+            if (bindings.m_TransformBindings[i * 2 + 1] == 3 && skeletonIndex[i] >= 0 &&
+                uint32_t(skeletonIndex[i]) < values.m_SkeletonNodeCount)
+                targets->needsScale[uint32_t(skeletonIndex[i])] = 1;
+        for (uint32_t n = 1; n < values.m_SkeletonNodeCount; ++n)
+        {
+            if (IsHumanBone(avatar, int32_t(n)))
+            {
+                targets->needsScale[n] = 0;
+                continue;
+            }
+            const int32_t parent = skeleton->m_Node.IsNull() ? -1 : skeleton->m_Node[n].m_ParentId;
+            if (parent >= 0 && uint32_t(parent) < n && targets->needsScale[uint32_t(parent)])
+                targets->needsScale[n] = 1;
         }
     }
 

@@ -103,6 +103,7 @@ struct AnimatorCurveTargets
     CurveTargetSet transforms;
     CurveTargetSet floats;
     CurveTargetSet objects;
+    // Without a transform hierarchy: per avatar skeleton node, whether its scale is written.
     dynamic_array<uint8_t> needsScale{MemoryLabel::Animation};
     int32_t transformChangeMask = 0;
     bool hasRectTransform = false;
