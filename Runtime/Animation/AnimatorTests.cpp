@@ -13,6 +13,7 @@
 
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorManager.h"
+#include "Runtime/Animation/Assets/AnimationSamples.h"
 #include "Runtime/Animation/Assets/AnimationTestSupport.h"
 #include "Runtime/Animation/Assets/ControllerSamples.h"
 #include "Runtime/Animation/ControllerBindings.h"
@@ -831,5 +832,33 @@ TEST_F(AnimatorTest, ClearingWaitsForTheJobsThatReadThePose)
     animator.ClearObject();
     EXPECT_TRUE(done);
     EXPECT_TRUE(animator.GetFence().IsNull());
+}
+
+TEST_F(AnimatorTest, WithoutATransformHierarchyTheSkeletonPoseDrivesTheExposedTransforms)
+{
+    Avatar& avatar = Make<Avatar>();
+    animsamples::FillSampleAvatar(avatar);
+    AnimationClip& swing = MakeClip({Curve{TransformBinding("Prop", 1), {5, 0, 0}, {7, 0, 0}}}, {});
+    AnimatorController& controller = MakeController({&swing, &swing});
+    GameObject& golfer = MakeObject("Golfer", nullptr, "Animator");
+    Transform& prop = MakeObject("Prop", &golfer).GetTransform();
+    Animator& animator = *golfer.QueryComponent<Animator>();
+    animator.SetHasTransformHierarchy(false);
+    animator.SetAvatar(&avatar);
+    animator.SetRuntimeAnimatorController(&controller);
+    ASSERT_TRUE(animator.IsInitialized());
+    const AnimatorEvaluationSet& set = animator.GetEvaluationSet();
+    ASSERT_NE(set.m_Output->m_SkeletonPoseOutput, nullptr);
+    // The prop's position is bound to its skeleton node, found by path.
+    ASSERT_NE(set.m_CurveTargets->values.m_SkeletonNodeMap, nullptr);
+    EXPECT_EQ(set.m_CurveTargets->values.m_SkeletonNodeMap[4 * 3], 0);
+    EXPECT_TRUE(set.m_CurveTargets->transforms.targets.empty());
+    Frame(0.25f);
+    EXPECT_TRUE(set.m_Memory->m_SkeletonPoseOutputReady);
+    AnimatorStateInfo info;
+    ASSERT_TRUE(animator.GetStateInfo(0, 0, info));
+    const float expected = 5.0f + 2.0f * std::fmin(info.m_NormalizedTime, 1.0f);
+    EXPECT_NEAR(set.m_Output->m_SkeletonPoseOutput->m_X[4].t.x, expected, 1e-4f);
+    EXPECT_NEAR(prop.GetPosition().x, expected, 1e-4f);
 }
 } // namespace
