@@ -235,8 +235,10 @@ bool AudioManager::InitFMOD()
         return false;
     if (!CheckFMODResult(m_FMODSystem->setCallback(&AudioManager::SystemCallback), "FMOD failed to setup system callbacks ... "))
         return false;
-    // Sources pass their gain through until their own rolloff exists.
-    AudioKit::RolloffCallback rolloff = [](AudioKit::Channel*, float) { return 1.0f; };
+    // Without the sources' rolloff the gains pass through.
+    AudioKit::RolloffCallback rolloff = GetAudioKitLifecycleHooks().rolloff;
+    if (rolloff == nullptr)
+        rolloff = [](AudioKit::Channel*, float) { return 1.0f; };
     if (!CheckFMODResult(m_FMODSystem->set3DRolloffCallback(rolloff), "FMOD failed to setup channel callbacks ... "))
         return false;
     if (!CheckFMODResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster), "FMOD failed to setup channel groups ... "))

@@ -33,6 +33,8 @@ struct AudioKitLifecycleHooks
     AudioKit::FileReadCallback wwwFileRead;
     AudioKit::FileSeekCallback wwwFileSeek;
     AudioKit::SoundPCMReadCallback clipPCMRead;
+    // The sources' distance gain; without it the kit's gains pass through.
+    AudioKit::RolloffCallback rolloff;
 };
 AudioKitLifecycleHooks& GetAudioKitLifecycleHooks();
 

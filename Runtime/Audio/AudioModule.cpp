@@ -5,6 +5,7 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -47,6 +48,7 @@ void AudioModule::Create()
 {
     SetIAudio(VELTO_NEW(AudioModule, MemoryLabel::Audio)());
     InstallSoundManagerHooks();
+    InstallAudioSourceHooks();
     PlayerLoopServices& services = GetPlayerLoopServices();
     services.audioFixedUpdate = &AudioFixedUpdateStep;
     services.audioUpdate = &AudioUpdateStep;

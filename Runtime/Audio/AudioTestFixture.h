@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -21,6 +22,7 @@ protected:
         m_SavedHooks = GetAudioKitLifecycleHooks();
         GetAudioKitLifecycleHooks() = AudioKitLifecycleHooks{};
         InstallSoundManagerHooks();
+        InstallAudioSourceHooks();
         m_Saved = AudioKit::GetKitSettings();
         AudioKit::GetKitSettings().threadFree = true;
         AudioKit::GetKitSettings().preferredOutput = AudioKit::kOutputNoSound;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
@@ -11,7 +13,8 @@
 
 int main(int argc, char** argv)
 {
-    KeepRegistrationsLinked({&RegisterClass_AudioManager, &RegisterClass_SampleClip, &RegisterClass_AudioClip});
+    KeepRegistrationsLinked({&RegisterClass_AudioManager, &RegisterClass_SampleClip, &RegisterClass_AudioClip,
+                             &RegisterClass_AudioBehaviour, &RegisterClass_AudioListener, &RegisterClass_AudioSource});
     StartClassSystem(&CreateMessageHandler);
     InitializeMessageHandlerClasses();
     testing::InitGoogleTest(&argc, argv);
