@@ -39,9 +39,9 @@ struct alignas(16) xform
 };
 static_assert(sizeof(xform) == 48, "an xform is three float4");
 
-// Offset from the pointer's own address to its target, then a cached address. Offset 0 is null.
-// Every use resolves through the offset; the cache is refreshed by each resolve and never trusted
-// alone, since a stored or moved blob carries a stale one. Copying would break the offset, so an
+// Offset from the pointer's own address to its target, then the address it was set to. Offset 0
+// is null. Every use resolves through the offset; the second word is never read, since a stored or
+// moved blob carries a stale one. Copying would break the offset, so an
 // OffsetPtr stays where it was made.
 template<class T>
 class OffsetPtr
@@ -53,11 +53,11 @@ public:
     OffsetPtr(const OffsetPtr&) = delete;
     OffsetPtr& operator=(const OffsetPtr&) = delete;
 
+    // Writes nothing: the shared constants are resolved by many job workers at once.
     T* Get() const
     {
-        m_Cached = m_Offset == 0 ? nullptr
-                                 : reinterpret_cast<T*>(reinterpret_cast<intptr_t>(this) + intptr_t(m_Offset));
-        return m_Cached;
+        return m_Offset == 0 ? nullptr
+                             : reinterpret_cast<T*>(reinterpret_cast<intptr_t>(this) + intptr_t(m_Offset));
     }
     void Set(T* target)
     {
@@ -73,7 +73,7 @@ public:
 
 private:
     int64_t m_Offset = 0;
-    mutable T* m_Cached = nullptr;
+    T* m_Cached = nullptr;
 };
 static_assert(sizeof(OffsetPtr<int>) == 16 && alignof(OffsetPtr<int>) == 8, "an OffsetPtr is two 64-bit words");
 } // namespace movarin
