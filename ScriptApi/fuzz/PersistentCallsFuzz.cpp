@@ -202,10 +202,14 @@ void Request(const uint8_t* data, size_t size)
     www->InitWWW(ManagedStringNewUTF8(url.data(), url.size()), post, headerArray);
     const std::string sentUrl = ManagedStringToCpp(ManagedStringNewUTF8(url.data(), url.size())).c_str();
     const bool web = sentUrl.size() > 3 && sentUrl.compare(0, 4, "http") == 0;
-    auto version = g_SentHeaders.find(kWebVersionHeader);
-    VELTO_FUZZ_CHECK(web == (version != g_SentHeaders.end()), "the version header goes exactly to web urls");
-    VELTO_FUZZ_CHECK(!web || version->second == kWebVersionValue, "the version header carries the engine's version");
-    VELTO_FUZZ_CHECK(g_SentHeaders.size() <= headers.size() / 2 + (web ? 1 : 0), "headers are sent in pairs");
+    // The pairs as the script side sees its texts, the last of a name winning; the engine's
+    // version replaces a script's own value on web urls only.
+    WebHeaderMap expected;
+    for (size_t i = 0; i + 1 < headers.size(); i += 2)
+        expected[ManagedStringToCpp((*headerArray)[int64_t(i)].Get()).c_str()] = ManagedStringToCpp((*headerArray)[int64_t(i + 1)].Get()).c_str();
+    if (web)
+        expected[kWebVersionHeader] = kWebVersionValue;
+    VELTO_FUZZ_CHECK(g_SentHeaders == expected, "the headers sent are the pairs, with the version header on web urls");
     VELTO_FUZZ_CHECK(g_SentPost == (hasPost ? int(postCount) : -1), "the post count is the data's length or -1");
     VELTO_FUZZ_CHECK(www->get_isDone(), "the download answers");
     www->Dispose();
