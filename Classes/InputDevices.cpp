@@ -10,6 +10,7 @@
 #include "Classes/VeltoView.h"
 #include "Classes/VeltoViewControllers.h"
 #include "Platform/Shell/InputScript.h"
+#include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellSensors.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -26,8 +27,17 @@ int g_Frame = 0;
 VeltoView* g_MainView = nullptr;
 std::shared_ptr<VeltoView> g_DefaultMainView;
 MotionReading g_Reading;
-// Script frames run at this rate, so timestamps do not depend on the machine.
+// Without a running application (tests that drive frames by hand) frames are 1/60 s apart.
 const double kScriptFrameSeconds = 1.0 / 60.0;
+
+// Samples carry the shell clock's time, the same clock that times -shellEvents and the frames
+// (fixed-step in a headless run, so a script gives the same timestamps on any machine).
+double InputTimestamp(int frame)
+{
+    if (ShellApplication* application = ShellApplication::Shared())
+        return application->GetRunLoop().Now();
+    return frame * kScriptFrameSeconds;
+}
 
 VeltoView& MainView()
 {
@@ -72,7 +82,7 @@ void ReplayScriptFrame(int frame)
 {
     std::vector<const InputScriptEvent*> events;
     g_Script->GetEventsForFrame(frame, events);
-    const double time = frame * kScriptFrameSeconds;
+    const double time = InputTimestamp(frame);
     const int orientation = MainView().ContentOrientation();
     for (const InputScriptEvent* e : events)
     {
@@ -137,7 +147,7 @@ void ReadWindowSensors()
 {
     ShellSensorState& s = ShellGetSensorState();
     if (s.hasAccelerometer && EngineGetAccelerometerFrequency() > 0)
-        ShellOnAccelerometerData(s.acceleration[0], s.acceleration[1], s.acceleration[2], g_Frame * kScriptFrameSeconds,
+        ShellOnAccelerometerData(s.acceleration[0], s.acceleration[1], s.acceleration[2], InputTimestamp(g_Frame),
                                  MainView().ContentOrientation());
     if (s.hasGyro)
     {

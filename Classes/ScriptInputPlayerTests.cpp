@@ -21,6 +21,8 @@ struct SeenTouch
     int count;
     int phase;
     float x, y;
+    float timeDelta;
+    double clock;
 };
 
 // Runs display-link frames until the input poll has run the frame after `frame`, and gives what
@@ -39,13 +41,16 @@ std::vector<SeenTouch> RunFramesReadingTouches(int firstFrame, int frameCount)
         last = GetInputFrameIndex();
         if (last - 1 < firstFrame)
             continue;
-        SeenTouch touch{VeltoEngine::Input::get_touchCount(), -1, 0, 0};
+        SeenTouch touch{VeltoEngine::Input::get_touchCount(), -1, 0, 0, 0, loop.Now()};
         if (touch.count > 0)
         {
             const VeltoEngine::Touch first = VeltoEngine::Input::GetTouch(0);
             touch.phase = int(first.get_phase());
             touch.x = first.get_position().x;
             touch.y = first.get_position().y;
+            ::Touch native;
+            if (GetTouch(0, native))
+                touch.timeDelta = native.timeDelta;
         }
         seen.push_back(touch);
     }
@@ -103,6 +108,9 @@ TEST(ScriptInputPlayerTest, ADragFromTheInputScriptReachesScriptsFrameByFrame)
         const Vector2f pixels = ViewPointToScreenPixels(GetTouchMainView(), expected[frame].x, expected[frame].y);
         EXPECT_FLOAT_EQ(seen[frame].x, pixels.x);
         EXPECT_FLOAT_EQ(seen[frame].y, pixels.y);
+        // A move's time is measured on the shell clock that runs the frames.
+        if (expected[frame].phase == kTouchMoved)
+            EXPECT_NEAR(seen[frame].timeDelta, seen[frame].clock - seen[frame - 1].clock, 1e-5);
     }
     EXPECT_EQ(VeltoEngine::Input::get_touches()->get_Length(), 0);
 }
