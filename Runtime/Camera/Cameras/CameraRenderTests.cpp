@@ -524,7 +524,11 @@ TEST_F(CameraRenderGLES, SkyboxStepDrawsOnlyForSkyboxClearsWithAMaterial)
     };
     EXPECT_EQ(drawsOf([&] { camera.RenderSkybox(); }), 0) << "no skybox material anywhere";
 
-    Velto::Material* sky = Velto::Material::CreateMaterial(Shader::GetErrorShader(), 0);
+    // A shader of this test's own: the shared error shader may hold states of an earlier device.
+    Shader* shader =
+        Shader::CreateFromText("Shader \"Test/Sky\" { SubShader { Pass { Color (1,0,1,1) } } Fallback Off }");
+    ASSERT_NE(shader, Shader::GetErrorShader());
+    Velto::Material* sky = Velto::Material::CreateMaterial(shader, 0);
     Skybox* skybox = static_cast<Skybox*>(
         GameObject::AddComponentByClassID(camera.GetGameObject(), Skybox::kClassID, nullptr));
     ASSERT_NE(skybox, nullptr);
@@ -543,6 +547,7 @@ TEST_F(CameraRenderGLES, SkyboxStepDrawsOnlyForSkyboxClearsWithAMaterial)
     EXPECT_EQ(drawsOf([&] { Camera::ClearWithSkybox(false, &camera); }), skyDraws);
     ReleaseSkyboxMeshes();
     DeleteObject(sky);
+    DeleteObject(shader);
 }
 } // namespace
 
