@@ -17,8 +17,6 @@ namespace
 // Grouped by the part of the script API that builds the class; several lines for an entry that
 // is in the table more than once.
 const char* const kAllowedStartLogLines[] = {
-    // Application and behaviours.
-
     // Cameras, meshes, materials and gradients.
     "Unable to find type [VeltoEngine.dll]VeltoEngine.Camera",
     "Unable to find method FireOnPreCull in [VeltoEngine.dll]VeltoEngine.Camera",
