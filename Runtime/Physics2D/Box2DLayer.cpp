@@ -98,10 +98,14 @@ bool MakePolygon(const Vector2f* points, int count, b2PolygonShape& polygon)
 {
     if (!IsShapeValidForBox2D(points, count))
         return false;
+    // Box2D welds only within 0.0025 and builds its hull from what is left: it is given the
+    // corners the validity test built its hull from, so both hulls are the same.
+    Vector2f kept[b2_maxPolygonVertices];
+    const int keptCount = WeldPolygonCorners(points, count, kept);
     b2Vec2 corners[b2_maxPolygonVertices];
-    for (int i = 0; i < count; ++i)
-        corners[i] = ToB2(points[i]);
-    polygon.Set(corners, count);
+    for (int i = 0; i < keptCount; ++i)
+        corners[i] = ToB2(kept[i]);
+    polygon.Set(corners, keptCount);
     return true;
 }
 } // namespace Box2D

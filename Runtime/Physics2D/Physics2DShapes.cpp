@@ -22,22 +22,29 @@ bool IsUsablePoint(const Vector2f& point)
            std::fabs(point.y) < kMaxShapeCoordinate;
 }
 
-bool IsShapeValidForBox2D(const Vector2f* points, int count)
+int WeldPolygonCorners(const Vector2f* points, int count, Vector2f* kept)
 {
-    if (count < 3 || count > kMaxPolygonPoints)
-        return false;
-    Vector2f kept[kMaxPolygonPoints];
     int keptCount = 0;
     for (int i = 0; i < count; ++i)
     {
-        if (!IsUsablePoint(points[i]))
-            return false;
         bool unique = true;
         for (int j = 0; j < keptCount && unique; ++j)
             unique = SqrMagnitude(points[i] - kept[j]) >= kWeldDistanceSquared;
         if (unique)
             kept[keptCount++] = points[i];
     }
+    return keptCount;
+}
+
+bool IsShapeValidForBox2D(const Vector2f* points, int count)
+{
+    if (count < 3 || count > kMaxPolygonPoints)
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (!IsUsablePoint(points[i]))
+            return false;
+    Vector2f kept[kMaxPolygonPoints];
+    const int keptCount = WeldPolygonCorners(points, count, kept);
     if (keptCount < 3)
         return false;
 

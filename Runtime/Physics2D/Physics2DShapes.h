@@ -8,6 +8,9 @@
 // finite, at least 3 of them more than 0.05 apart, a convex hull of 3 to 8 points with no edge of
 // (almost) zero length and an area above the float epsilon.
 bool IsShapeValidForBox2D(const Vector2f* points, int count);
+// The corners the validity test builds its hull from: a corner within 0.05 of an earlier kept one
+// is dropped. kept holds count points; returns how many were kept.
+int WeldPolygonCorners(const Vector2f* points, int count, Vector2f* kept);
 
 // Points this far from the body origin or farther are refused: Box2D's bounds and mass sums
 // overflow float well before the largest float.

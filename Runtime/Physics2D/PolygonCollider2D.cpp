@@ -22,6 +22,54 @@ VELTO_IMPLEMENT_OBJECT_TRANSFER(PolygonCollider2D)
 namespace
 {
 constexpr float kFarSq = 1.0e12f;
+// The tessellator fails inside its own mesh clean-up on near-degenerate contours with tiny
+// (subnormal) coordinates: points are snapped to this grid, far finer than Box2D's slop, and
+// contours that enclose almost nothing (they could make no valid piece) are left out.
+constexpr double kSnapGrid = 65536.0;
+constexpr double kMinContourArea = 1.0e-8;
+
+float Snap(float v) { return float(std::nearbyint(double(v) * kSnapGrid) / kSnapGrid); }
+
+// Drops corners on the line through their neighbours, spikes that go out and back along one line
+// included, until none is left: overlapping collinear edges are the other input the tessellator
+// cannot take, and such corners shape nothing.
+void RemoveStraightCorners(std::vector<Vector2f>& points)
+{
+    bool removed = true;
+    while (removed && points.size() >= 3)
+    {
+        removed = false;
+        for (size_t i = 0; i < points.size() && points.size() >= 3;)
+        {
+            const Vector2f& a = points[(i + points.size() - 1) % points.size()];
+            const Vector2f& p = points[i];
+            const Vector2f& b = points[(i + 1) % points.size()];
+            const double ux = double(p.x) - a.x, uy = double(p.y) - a.y;
+            const double vx = double(b.x) - p.x, vy = double(b.y) - p.y;
+            const double cross = ux * vy - uy * vx;
+            const double lengths = std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
+            if (std::fabs(cross) <= 1.0e-9 * lengths)
+            {
+                points.erase(points.begin() + long(i));
+                removed = true;
+            }
+            else
+                ++i;
+        }
+    }
+}
+
+double ContourArea(const std::vector<Vector2f>& points)
+{
+    double area = 0.0;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        const Vector2f& a = points[i];
+        const Vector2f& b = points[(i + 1) % points.size()];
+        area += double(a.x) * b.y - double(a.y) * b.x;
+    }
+    return std::fabs(area) * 0.5;
+}
 
 // The tessellator lives for one decomposition.
 struct TessellatorScope
@@ -112,10 +160,13 @@ void PolygonCollider2D::Decompose(const Matrix4x4f& matrix, std::vector<b2Polygo
                 transformed.clear();
                 break;
             }
-            const Vector2f kept(q.x, q.y);
+            const Vector2f kept(Snap(q.x), Snap(q.y));
             if (transformed.empty() || SqrMagnitude(kept - transformed.back()) > kPolygonWeldDistanceSq)
                 transformed.push_back(kept);
         }
+        RemoveStraightCorners(transformed);
+        if (transformed.size() < 3 || ContourArea(transformed) < kMinContourArea)
+            transformed.clear();
         tessAddContour(scope.tess, 2, transformed.empty() ? nullptr : &transformed[0].x, int(sizeof(Vector2f)),
                        int(transformed.size()));
         added = true;
@@ -142,7 +193,8 @@ void PolygonCollider2D::Decompose(const Matrix4x4f& matrix, std::vector<b2Polygo
                 break;
             if (index < 0 || index >= vertexCount)
                 continue;
-            const Vector2f v(vertices[index * 2], vertices[index * 2 + 1]);
+            // Vertices the tessellator made at crossings are snapped like the input.
+            const Vector2f v(Snap(vertices[index * 2]), Snap(vertices[index * 2 + 1]));
             if (keptCount > 0 && SqrMagnitude(v - kept[keptCount - 1]) <= kPolygonWeldDistanceSq)
                 continue;
             kept[keptCount++] = v;
