@@ -288,3 +288,44 @@ TEST_F(ContactEvents2DTest, ARecordRemovedDuringDeliveryStillSendsStayUnlessChan
         m_Created.clear();
     }
 }
+
+// The game's shot: a ball struck over a field of boxes and an edge ground flies, lands, rolls and
+// comes to rest, and the same shot twice gives the same trajectory.
+TEST_F(ContactEvents2DTest, AShotBallFliesLandsRollsAndSleepsTheSameWayTwice)
+{
+    std::vector<std::vector<Vector2f>> runs;
+    for (int run = 0; run < 2; ++run)
+    {
+        ContactMessages2D().clear();
+        GameObject& field = Make("field");
+        const Vector2f ground[] = {{-5, 0}, {5, 0}, {15, -0.5f}, {30, -0.5f}};
+        Add<EdgeCollider2D>(field).SetPoints(ground, 4);
+        for (int i = 0; i < 3; ++i)
+            Add<BoxCollider2D>(Make("box", nullptr, 8.0f + 6.0f * float(i), 0.0f)).SetSize(Vector2f(1.0f, 0.5f));
+        Rigidbody2D& ball = MakeBall(-4.0f, 0.5f);
+        ball.SetAngularDrag(0.5f);
+        ball.SetDrag(0.1f);
+        ball.AddForce(Vector2f(4.0f, 6.0f) * ball.GetMass(), kForceMode2DImpulse);
+        std::vector<Vector2f> trajectory;
+        float highest = 0.0f;
+        int sleptAt = -1;
+        for (int step = 0; step < 3000 && sleptAt < 0; ++step)
+        {
+            Step();
+            trajectory.push_back(Position2D(ball.GetGameObject()));
+            highest = std::max(highest, trajectory.back().y);
+            if (ball.IsSleeping())
+                sleptAt = step;
+        }
+        EXPECT_GT(highest, 1.5f) << "the ball flies";
+        EXPECT_GE(Count("OnCollisionEnter2D", &ball.GetGameObject()), 1) << "and lands";
+        EXPECT_GT(trajectory.back().x, 0.0f) << "and rolls on";
+        EXPECT_GE(sleptAt, 0) << "and comes to rest";
+        runs.push_back(trajectory);
+        DestroyCreatedRoots(m_Created);
+        m_Created.clear();
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t i = 0; i < runs[0].size(); ++i)
+        ASSERT_EQ(runs[0][i], runs[1][i]) << "step " << i;
+}
