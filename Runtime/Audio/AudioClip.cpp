@@ -30,6 +30,12 @@ std::mutex& LegacyAudioQueueMutex()
     return *mutex;
 }
 
+ListHead& AllClips()
+{
+    static ListHead* list = new ListHead();
+    return *list;
+}
+
 // No manager, or its settings disable audio: clip operations answer neutral values.
 bool AudioDisabled()
 {
@@ -43,11 +49,33 @@ bool AudioDisabled()
 SampleClip::SampleClip(MemoryLabel label) : NamedObject(label)
 {
     m_ModifiedLink.clip = this;
+    m_AllLink.clip = this;
+    AllClips().PushBack(m_AllLink);
 }
 
 SampleClip::~SampleClip()
 {
     m_ModifiedLink.RemoveFromList();
+    m_AllLink.RemoveFromList();
+}
+
+void ReleaseAllClipSounds()
+{
+    for (ListElement* e = AllClips().First(); e != AllClips().End(); e = e->GetNext())
+        static_cast<ClipLink*>(e)->clip->ReleaseSound();
+}
+
+void ReloadAllClipSounds()
+{
+    // Clips made at run time have no file to revert from: each makes its sound again.
+    for (ListElement* e = AllClips().First(); e != AllClips().End();)
+    {
+        ListElement* next = e->GetNext();
+        SampleClip* clip = static_cast<ClipLink*>(e)->clip;
+        if (clip->GetClassID() == AudioClip::kClassID && clip->IsPreloaded())
+            static_cast<AudioClip*>(clip)->ReloadSound();
+        e = next;
+    }
 }
 
 void SampleClip::CleanupOnDestroy()

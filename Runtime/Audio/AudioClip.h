@@ -38,6 +38,8 @@ public:
     bool GetResourceMode(uint32_t* mode, uint32_t* flags, bool logRefusals);
 
     ClipLink m_ModifiedLink;
+    // Every clip, for the kit's close and reload.
+    ClipLink m_AllLink;
 
     int32_t m_Frequency = 0;
     int32_t m_Channels = 0;
@@ -96,6 +98,10 @@ public:
 private:
     LegacyData* m_LegacyData = nullptr;
 };
+
+// Every clip gives up its sound before the kit closes, and makes it again after a reload.
+void ReleaseAllClipSounds();
+void ReloadAllClipSounds();
 
 int GetAudioTypeFromExtension(const char* extension);
 bool IsSupportedAudioExtension(const char* extension);

@@ -67,6 +67,26 @@ void OnSourceChannelDestroyed(AudioSource* source, SoundChannel::SharedData* cha
     source->OnChannelDestroyed(channel);
 }
 
+ListHead& AllSources()
+{
+    static ListHead* list = new ListHead();
+    return *list;
+}
+
+void CloseAllSources()
+{
+    for (ListElement* e = AllSources().First(); e != AllSources().End(); e = e->GetNext())
+        static_cast<AudioSource::AllLink*>(e)->source->Cleanup();
+    ReleaseAllClipSounds();
+}
+
+void ReloadAllSources()
+{
+    ReloadAllClipSounds();
+    for (ListElement* e = AllSources().First(); e != AllSources().End(); e = e->GetNext())
+        static_cast<AudioSource::AllLink*>(e)->source->Awake(0);
+}
+
 AudioManager* ManagerIfEnabled()
 {
     AudioManager* manager = GetAudioManagerIfExists();
@@ -139,6 +159,8 @@ AudioSource::AudioSource(MemoryLabel label)
       m_ScheduledLink(this, &kSourceCalls)
 {
     m_ScheduledLink.activeLink = &m_SourceLink;
+    m_AllLink.source = this;
+    AllSources().PushBack(m_AllLink);
     m_PanLevelCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
     m_SpreadCustomCurve.AddKey(Keyframe(0.0f, 0.0f));
     m_ReverbZoneMixCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
@@ -151,6 +173,7 @@ AudioSource::AudioSource(MemoryLabel label)
 
 AudioSource::~AudioSource()
 {
+    m_AllLink.RemoveFromList();
     m_ScheduledLink.RemoveFromList();
     m_SourceLink.RemoveFromList();
     // Channels still waiting for their sound must not call back into a source that is gone.
@@ -1009,5 +1032,9 @@ void InstallAudioSourceHooks()
     AudioKitLifecycleHooks& hooks = GetAudioKitLifecycleHooks();
     if (hooks.rolloff == nullptr)
         hooks.rolloff = &AudioSource::RolloffCallback;
+    if (hooks.beforeClose == nullptr)
+        hooks.beforeClose = &CloseAllSources;
+    if (hooks.afterReload == nullptr)
+        hooks.afterReload = &ReloadAllSources;
     SetChannelDestroyedCallback(&OnSourceChannelDestroyed);
 }

@@ -168,6 +168,13 @@ private:
     bool m_NeedsLegacy3DUpgrade;
     AudioListEntry m_SourceLink;
     AudioListEntry m_ScheduledLink;
+
+public:
+    // Every source, for the kit's close and reload.
+    struct AllLink : ListElement
+    {
+        AudioSource* source = nullptr;
+    } m_AllLink;
 };
 
 void RegisterClass_AudioSource();
