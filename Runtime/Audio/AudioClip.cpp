@@ -1,5 +1,7 @@
 #include "Runtime/Audio/AudioClip.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -82,6 +84,26 @@ void SampleClip::CleanupOnDestroy()
 {
     m_ModifiedLink.RemoveFromList();
     Super::CleanupOnDestroy();
+}
+
+void SampleClip::CheckConsistency()
+{
+    Super::CheckConsistency();
+    if (m_LoadType < 0 || m_LoadType > 2)
+    {
+        ErrorStringObject(FormatString("AudioClip load type %d is out of range; the clip is decompressed on load.", m_LoadType),
+                          GetInstanceID());
+        m_LoadType = 0;
+    }
+    if (m_Channels < 0 || m_Frequency < 0 || !std::isfinite(m_Length) || m_Length < 0.0f)
+    {
+        ErrorStringObject("AudioClip: a negative channel count, rate or length, or a length that is no number, is read as 0.",
+                          GetInstanceID());
+        m_Channels = std::max(m_Channels, 0);
+        m_Frequency = std::max(m_Frequency, 0);
+        if (!std::isfinite(m_Length) || m_Length < 0.0f)
+            m_Length = 0.0f;
+    }
 }
 
 int SampleClip::GetLoadState() const

@@ -19,6 +19,7 @@ public:
     explicit SampleClip(MemoryLabel label);
     ~SampleClip() override;
     void CleanupOnDestroy() override;
+    void CheckConsistency() override;
 
     virtual int GetLoadState() const;
 
