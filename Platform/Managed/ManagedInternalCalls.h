@@ -36,6 +36,12 @@ public:
     ManagedInternalCall(const ManagedInternalCall&) = delete;
     ManagedInternalCall& operator=(const ManagedInternalCall&) = delete;
 
+    // The cell's type and the body's agree in machine form, not always in C++ type (a script
+    // class pointer for ScriptingObjectPtr, Vector3& for Vector3f&), so the sanitizer's exact
+    // function-type check does not apply to this call.
+#if defined(__clang__)
+    __attribute__((no_sanitize("function")))
+#endif
     R operator()(A... args)
     {
         // Two threads racing on the first call both resolve it and store the same function.

@@ -93,8 +93,13 @@ std::string Raised(Call call)
     catch (const ManagedThrownException& thrown)
     {
         ManagedObject* exception = thrown.GetException();
-        return std::string(ManagedClassGetFullName(exception->m_Class).c_str()) + ": " +
-               ManagedStringToCpp(ManagedExceptionGetMessage(exception)).c_str();
+        std::string raised = std::string(ManagedClassGetFullName(exception->m_Class).c_str()) + ": ";
+        // Unit by unit: a message cut at its length limit may end inside a surrogate pair, which
+        // no UTF-8 conversion takes, and only its ASCII start is checked.
+        const ManagedString* message = ManagedExceptionGetMessage(exception);
+        for (int32_t i = 0; message && i < message->m_Length; ++i)
+            raised += message->Chars()[i] < 0x80 ? char(message->Chars()[i]) : '?';
+        return raised;
     }
     return "";
 }
