@@ -2,7 +2,8 @@
 // 10,000 RaycastAll through a field of 200 colliders beside b2World::RayCast with a callback that
 // collects every hit, on the same world; SendCallbacks over 2,000 resting pairs (half of them
 // asleep) and 200 new contacts a step beside a bare loop that walks the same contact list once;
-// and the rebuild of a 500-point path with 2 holes beside tessTesselate of the same contours.
+// and the rebuild of a 500-point path with 2 holes, with the pair update of the frame after it,
+// beside tessTesselate of the same contours.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -250,12 +251,16 @@ void BM_PolygonRebuild(benchmark::State& state)
     GameObject& object = MakeObject(0.0f, 0.0f);
     PolygonCollider2D& polygon = AddNew<PolygonCollider2D>(object);
     const std::vector<std::vector<Vector2f>> contours = MakeContours();
+    b2World* world = GetBox2DWorld();
     polygon.GetPolygon().SetPathCount(int(contours.size()));
     for (size_t i = 0; i < contours.size(); ++i)
         polygon.GetPolygon().SetPath(int(i), contours[i]);
     for (auto _ : state)
     {
         polygon.Recreate();
+        // The next frame's pair update empties the broad phase's move buffer; without it the buffer
+        // only grows and each removal scans it, which no frame of a game does.
+        world->Step(0.0f, 1, 1);
         benchmark::DoNotOptimize(polygon.GetFixtures().size());
     }
     state.counters["pieces"] = double(polygon.GetFixtures().size());
