@@ -57,18 +57,6 @@ uint32_t LeafCount(const StateOutput& state, uint32_t set)
     return set < state.m_MotionSetCount && state.m_MotionSetClipList ? state.m_MotionSetClipList[set].m_Count : 0;
 }
 
-uint8_t* MaskPart(ValueArrayMask& mask, uint32_t type)
-{
-    switch (type)
-    {
-    case kFloatValue: return mask.m_FloatValues.Get();
-    case kIntValue: return mask.m_IntValues.Get();
-    case kPositionValue: return mask.m_PositionValues.Get();
-    case kQuaternionValue: return mask.m_QuaternionValues.Get();
-    default: return mask.m_ScaleValues.Get();
-    }
-}
-
 // Samples (or start values) of one clip into a value array through the clip's maps; values the clip
 // does not animate take the fallback's, with the fallback mask bit.
 void CopyClipValues(const ClipBindingEntry& entry, const float* samples, uint32_t sampleCount, ValueArray& out,

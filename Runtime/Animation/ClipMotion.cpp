@@ -103,7 +103,7 @@ float Poly(float y)
 }
 
 template<class ValueOf>
-void FillHumanPose(const ClipMuscleConstant& constant, HumanPose& pose, ValueOf valueOf)
+void FillHumanPose(const ClipMuscleConstant&, HumanPose& pose, ValueOf valueOf)
 {
     auto group = [&](int start, xform& x) {
         x.t = float4(valueOf(start, 0.0f), valueOf(start + 1, 0.0f), valueOf(start + 2, 0.0f), 0.0f);

@@ -349,9 +349,10 @@ ControllerCurveBindings* BuildControllerCurveBindings(const ControllerConstant* 
     for (int32_t group : {0, 1, 2})
         for (MergeEntry* e : list)
         {
-            const bool take = group == 0   ? e->type == kFloatValue
-                              : group == 1 ? e->type == kIntValue
-                                           : e->type >= kPositionValue && e->type <= kScaleValue;
+            const int32_t type = e->type;
+            const bool take = group == 0   ? type == int32_t(kFloatValue)
+                              : group == 1 ? type == int32_t(kIntValue)
+                                           : type >= int32_t(kPositionValue) && type <= int32_t(kScaleValue);
             if (!take)
                 continue;
             ValueConstant& value = merged->m_ValueArray[v++];
