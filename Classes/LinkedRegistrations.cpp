@@ -49,6 +49,12 @@ void LinkBindingUnits();
 void LinkScriptApiUnits();
 void RegisterClass_AudioManager();
 void RegisterModule_Audio();
+void RegisterClass_SampleClip();
+void RegisterClass_AudioClip();
+void RegisterClass_AudioBehaviour();
+void RegisterClass_AudioListener();
+void RegisterClass_AudioSource();
+void RegisterBindings_Audio();
 void RegisterClass_Motion();
 void RegisterClass_AnimationClip();
 void RegisterClass_Avatar();
@@ -87,8 +93,9 @@ Entry volatile g_Entries[] = {
     &RegisterClass_MeshRenderer, &RegisterClass_SpriteRenderer, &RegisterClass_LineRenderer, &RegisterClass_Camera,
     &RegisterClass_RenderSettings, &RegisterClass_LightmapSettings, &RegisterClass_Light, &RegisterClass_Skybox,
     &RegisterClass_PreloadData,
-    // The audio manager and module.
-    &RegisterClass_AudioManager, &RegisterModule_Audio,
+    // The audio manager and module, clips, listeners, sources and their bindings.
+    &RegisterClass_AudioManager, &RegisterModule_Audio, &RegisterClass_SampleClip, &RegisterClass_AudioClip,
+    &RegisterClass_AudioBehaviour, &RegisterClass_AudioListener, &RegisterClass_AudioSource, &RegisterBindings_Audio,
     // Animation assets and the animator.
     &RegisterClass_Motion, &RegisterClass_AnimationClip, &RegisterClass_Avatar, &RegisterModule_Animation,
     &RegisterClass_RuntimeAnimatorController, &RegisterClass_AnimatorController, &RegisterClass_Animator,
