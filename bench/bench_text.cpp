@@ -1,7 +1,8 @@
 // Text layout: a 10,000-character paragraph of DejaVu Sans at size 16 wrapped at 300 pixels,
 // without markup and with one colour tag per 20 characters (the markup counted in the 10,000,
 // which keeps it under the layout's 16,382-unit limit), beside FreeType's advances of the
-// same glyphs (read once with FT_Get_Advance) fed to a bare wrap-and-quad loop; and 500 cached
+// same glyphs (read once with FT_Get_Advance) fed to a bare wrap-and-quad loop writing the same
+// vertices and triangles; and 500 cached
 // laid-out texts asked for each frame, 5 % of them new.
 #include <benchmark/benchmark.h>
 
@@ -108,7 +109,8 @@ void BM_TextLayoutColourTags(benchmark::State& state) { RunLayout(state, GetSetu
 BENCHMARK(BM_TextLayoutColourTags)->Unit(benchmark::kMicrosecond);
 
 // The peer: the advances FreeType gives the same glyphs, read once, and a bare loop that wraps at
-// spaces and writes a quad per character.
+// spaces and writes what a drawn quad needs, as the layout does: the four vertices (position,
+// texture rectangle, colour) in the same vertex type and the quad's two triangles.
 void BM_FreeTypeAdvancesWrapLoop(benchmark::State& state)
 {
     Setup& setup = GetSetup();
@@ -119,19 +121,24 @@ void BM_FreeTypeAdvancesWrapLoop(benchmark::State& state)
                        0, &face);
     FT_Set_Char_Size(face, 0, kSize * 64, 72, 72);
     std::vector<float> advance(128, 0.0f);
+    std::vector<Vector2f> uv(128, Vector2f(0.0f, 0.0f));
     for (int c = 32; c < 128; ++c)
     {
         FT_Fixed value = 0;
         FT_Get_Advance(face, FT_Get_Char_Index(face, FT_ULong(c)), FT_LOAD_NO_HINTING, &value);
         advance[size_t(c)] = std::floor(float(value) / 65536.0f + 0.5f);
+        uv[size_t(c)] = Vector2f(float(c % 16) / 16.0f, float(c / 16) / 8.0f);
     }
     const std::vector<uint16_t>& text = setup.plain;
-    std::vector<Vector3f> quads(text.size() * 4);
-    const float lineHeight = float(kSize) * 1.2f;
+    dynamic_array<UIVertex> quads;
+    quads.resize_initialized(text.size() * 4, UIVertex());
+    std::vector<uint16_t> indices(text.size() * 6);
+    const ColorRGBA32 colour(255, 204, 0, 255);
+    const float lineHeight = float(kSize) * 1.2f, cell = 1.0f / 16.0f;
     for (auto _ : state)
     {
         float x = 0, y = 0, wordX = 0;
-        size_t wordStart = 0;
+        size_t wordStart = 0, triangles = 0;
         for (size_t i = 0; i < text.size(); ++i)
         {
             const uint16_t c = text[i];
@@ -148,21 +155,38 @@ void BM_FreeTypeAdvancesWrapLoop(benchmark::State& state)
                 for (size_t k = wordStart; k < i; ++k)
                     for (int v = 0; v < 4; ++v)
                     {
-                        quads[k * 4 + size_t(v)].x -= wordX;
-                        quads[k * 4 + size_t(v)].y += lineHeight;
+                        quads[k * 4 + size_t(v)].position.x -= wordX;
+                        quads[k * 4 + size_t(v)].position.y += lineHeight;
                     }
                 x -= wordX;
                 y += lineHeight;
                 wordX = 0;
             }
-            Vector3f* q = &quads[i * 4];
-            q[0] = Vector3f(x, y, 0);
-            q[1] = Vector3f(x + a, y, 0);
-            q[2] = Vector3f(x + a, y + lineHeight, 0);
-            q[3] = Vector3f(x, y + lineHeight, 0);
+            const Vector2f t = uv[c & 127];
+            UIVertex* q = &quads[i * 4];
+            q[0].position = Vector3f(x, y, 0);
+            q[0].uv0 = Vector2f(t.x, t.y + cell);
+            q[1].position = Vector3f(x + a, y, 0);
+            q[1].uv0 = Vector2f(t.x + cell, t.y + cell);
+            q[2].position = Vector3f(x + a, y + lineHeight, 0);
+            q[2].uv0 = Vector2f(t.x + cell, t.y);
+            q[3].position = Vector3f(x, y + lineHeight, 0);
+            q[3].uv0 = t;
+            for (int v = 0; v < 4; ++v)
+                q[v].color = colour;
+            const uint16_t first = uint16_t(i * 4);
+            uint16_t* out = &indices[triangles];
+            out[0] = uint16_t(first + 1);
+            out[1] = uint16_t(first + 2);
+            out[2] = first;
+            out[3] = uint16_t(first + 2);
+            out[4] = uint16_t(first + 3);
+            out[5] = first;
+            triangles += 6;
             x += a;
         }
         benchmark::DoNotOptimize(quads.data());
+        benchmark::DoNotOptimize(indices.data());
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);

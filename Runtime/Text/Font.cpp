@@ -360,6 +360,12 @@ float Font::GetCharacterAdvance(uint16_t unit, int size, int style) const
     return info ? info->width * m_Kerning : 0.0f;
 }
 
+const CharacterInfo* Font::GetCharacterInfo(uint16_t unit, int size, int style) const
+{
+    NormaliseSizeAndStyle(size, style);
+    return FindCharacter(uint32_t(CharacterToIndex(unit)), size, style);
+}
+
 bool Font::HasCharacterInTexture(uint16_t unit, int size, int style)
 {
     NormaliseSizeAndStyle(size, style);

@@ -134,6 +134,8 @@ public:
     // Zero rectangles and not flipped for a character that is not there.
     void GetCharacterRenderInfo(uint16_t unit, int size, int style, Rectf& vert, Rectf& uv, bool& flipped) const;
     float GetCharacterAdvance(uint16_t unit, int size, int style) const;
+    // Both of the above in one lookup, for layouts: null for a character that is not there.
+    const CharacterInfo* GetCharacterInfo(uint16_t unit, int size, int style) const;
     // Stamps the found entry as used this frame.
     bool HasCharacterInTexture(uint16_t unit, int size, int style);
     bool HasCharacter(uint16_t unit);

@@ -3,6 +3,7 @@
 // x + y; a full texture is rebuilt with the glyphs still in use, larger when they would not fit.
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
@@ -99,6 +100,10 @@ bool Font::CacheFontForText(const uint16_t* text, int32_t length, int size, int 
         TextFormatStack formats(base);
         int32_t tag = 0;
         bool complete = true;
+        // Characters below 256 found cached this pass at one size and style: a text repeats
+        // few, and each is looked up (and stamped) once.
+        uint64_t seen[4] = {0, 0, 0, 0};
+        int seenSize = -1, seenStyle = -1;
         for (int32_t c = 0; c < count;)
         {
             while (tag < tagCount && tags[tag].start <= c)
@@ -118,13 +123,31 @@ bool Font::CacheFontForText(const uint16_t* text, int32_t length, int size, int 
             if (sizeAt == 0)
                 sizeAt = m_FontSize;
             largest = std::max(largest, sizeAt);
-            if (working[c] >= 32 && !IsCharacterCached(working[c], sizeAt, styleAt) &&
-                !AddCharacterToTexture(working[c], sizeAt, styleAt))
+            const uint16_t unit = working[c];
+            ++c;
+            if (unit < 32)
+                continue;
+            const bool byte = unit < 256 && sizeAt == seenSize && styleAt == seenStyle;
+            if (byte && (seen[unit >> 6] >> (unit & 63) & 1u))
+                continue;
+            if (IsCharacterCached(unit, sizeAt, styleAt))
+            {
+                if (unit < 256)
+                {
+                    if (!byte)
+                    {
+                        std::fill(std::begin(seen), std::end(seen), 0);
+                        seenSize = sizeAt;
+                        seenStyle = styleAt;
+                    }
+                    seen[unit >> 6] |= uint64_t(1) << (unit & 63);
+                }
+            }
+            else if (!AddCharacterToTexture(unit, sizeAt, styleAt))
             {
                 complete = false;
                 break;
             }
-            ++c;
         }
         if (complete)
             break;

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Text/DynamicFontFace.h"
 #include "Runtime/Text/FontTestSupport.h"
 #include "Runtime/Text/TextFormat.h"
+#include "Runtime/Text/TextLayout.h"
 
 using namespace FontTest;
 using namespace TextRenderingPrivate;
@@ -109,6 +111,38 @@ TEST_F(GlyphCacheTest, ATextCachesItsPrintableCharactersAtTheirSizeAndStyle)
     Font* fixed = MakeStaticFont();
     EXPECT_TRUE(Cache(*fixed, "abc"));
     DeleteObject(fixed);
+}
+
+// One character at several sizes and styles in one text: each is cached, and a layout, which
+// keeps the glyphs it met, gives each occurrence the glyph of its own size and style.
+TEST_F(GlyphCacheTest, OneCharacterAtSeveralSizesAndStylesIsCachedAndLaidOutAtEach)
+{
+    Font* font = Woken(16);
+    const std::string text = "a<size=30>a</size><b>a</b>a";
+    EXPECT_TRUE(Cache(*font, text));
+    EXPECT_TRUE(font->HasCharacterInTexture('a', 0, 0));
+    EXPECT_TRUE(font->HasCharacterInTexture('a', 30, 0));
+    EXPECT_TRUE(font->HasCharacterInTexture('a', 16, kStyleBold));
+
+    const std::vector<uint16_t> units = Units(text);
+    dynamic_array<UIVertex> vertices(MemoryLabel::TempAlloc);
+    vertices.resize_initialized((units.size() + 1) * 4, UIVertex());
+    TextLayoutSettings settings;
+    settings.richText = true;
+    TextLayout layout(Utf16Text(units.data(), int32_t(units.size())), *font, settings, vertices);
+    ASSERT_TRUE(layout.Prepare());
+    layout.Run();
+    const auto height = [&](int character) {
+        return std::fabs(vertices[size_t(character) * 4].position.y - vertices[size_t(character) * 4 + 2].position.y);
+    };
+    const auto& widths = layout.GetCharacterWidths();
+    const int first = 0, large = 10, bold = 21, last = 26;
+    EXPECT_GT(widths[large], widths[first]);
+    EXPECT_GT(height(large), height(first));
+    EXPECT_EQ(widths[first], widths[last]);
+    EXPECT_EQ(height(first), height(last));
+    EXPECT_EQ(font->GetCharacterAdvance('a', 16, kStyleBold), widths[bold]);
+    EXPECT_EQ(font->GetCharacterAdvance('a', 30, 0), widths[large]);
 }
 
 TEST_F(GlyphCacheTest, GlyphsArePlacedWithPaddingAndSpacingAndUploadedInsideTheirCell)

@@ -8,6 +8,7 @@
 namespace
 {
 const char* const kTagNames[10] = {"b", "i", "color", "size", "material", "quad", "x", "y", "width", "height"};
+const int32_t kTagNameLengths[10] = {1, 1, 5, 4, 8, 4, 1, 1, 5, 6};
 enum { kTagBold, kTagItalic, kTagColor, kTagSize, kTagMaterial, kTagQuad, kTagX, kTagY, kTagWidth, kTagHeight };
 
 struct NamedColor
@@ -41,7 +42,7 @@ char FoldedByte(uint16_t unit)
 // The length of the table name k when it stands at start, else 0.
 int32_t MatchName(const uint16_t* text, int32_t length, int32_t start, int k)
 {
-    const int32_t n = int32_t(strlen(kTagNames[k]));
+    const int32_t n = kTagNameLengths[k];
     if (n > length - start)
         return 0;
     for (int32_t j = 0; j < n; ++j)
@@ -197,6 +198,11 @@ void ParseFormatTags(const uint16_t* text, int32_t length, TextFormatTags& tags)
     tags.clear();
     for (int32_t at = 0; at < length;)
     {
+        // Only a '<' can start a tag.
+        while (at < length && text[at] != '<')
+            ++at;
+        if (at >= length)
+            break;
         int32_t index = at;
         bool closing = false;
         const int k = MatchTagName(text, length, index, closing);

@@ -75,6 +75,73 @@ TextLayout::TextLayout(const Utf16Text& text, Font& font, const TextLayoutSettin
     m_HeightLimit = settings.extents.y;
 }
 
+bool TextLayout::IsQuietLookup(int32_t size, int32_t style) const
+{
+    // Static fonts refuse sizes and styles with a message at every lookup.
+    return m_Font.IsDynamic() || ((size == 0 || size == m_Font.GetFontSize()) && style == 0);
+}
+
+void TextLayout::LookUpGlyph(uint16_t c, int32_t size, int32_t style, PreparedGlyph& glyph) const
+{
+    Rectf v(0, 0, 0, 0), u(0, 0, 0, 0);
+    bool flipped = false;
+    float a = 0.0f;
+    if (IsQuietLookup(size, style))
+    {
+        // One lookup serves both the quad and the advance.
+        if (const TextRenderingPrivate::CharacterInfo* info = m_Font.GetCharacterInfo(c, size, style))
+        {
+            v = info->vert;
+            u = info->uv;
+            flipped = info->flipped;
+            a = Snap(info->width * m_Font.GetKerning());
+        }
+    }
+    else
+    {
+        m_Font.GetCharacterRenderInfo(c, size, style, v, u, flipped);
+        a = Snap(m_Font.GetCharacterAdvance(c, size, style));
+    }
+    glyph.vert = Rectf(Snap(v.x), Snap(v.y), Snap(v.width), Snap(v.height));
+    glyph.uv = u;
+    glyph.advance = a;
+    glyph.flipped = flipped;
+}
+
+inline const TextLayout::PreparedGlyph& TextLayout::GetPreparedGlyph(uint16_t c, int32_t size, int32_t style)
+{
+    if (c < kPreparedGlyphs && m_GlyphsKeyed && size == m_GlyphSize && style == m_GlyphStyle &&
+        (m_GlyphsKnown[c >> 6] >> (c & 63) & 1u))
+        return m_Glyphs[c];
+    return PrepareGlyph(c, size, style);
+}
+
+const TextLayout::PreparedGlyph& TextLayout::PrepareGlyph(uint16_t c, int32_t size, int32_t style)
+{
+    // ASCII glyphs are looked up once per layout and size and style; a lookup that logs is
+    // repeated, as its message is.
+    if (c >= kPreparedGlyphs || !IsQuietLookup(size, style))
+    {
+        LookUpGlyph(c, size, style, m_OtherGlyph);
+        return m_OtherGlyph;
+    }
+    if (!m_GlyphsKeyed || size != m_GlyphSize || style != m_GlyphStyle)
+    {
+        m_GlyphsKnown[0] = m_GlyphsKnown[1] = 0;
+        m_GlyphsKeyed = true;
+        m_GlyphSize = size;
+        m_GlyphStyle = style;
+    }
+    PreparedGlyph& glyph = m_Glyphs[c];
+    const uint64_t bit = uint64_t(1) << (c & 63);
+    if ((m_GlyphsKnown[c >> 6] & bit) == 0)
+    {
+        LookUpGlyph(c, size, style, glyph);
+        m_GlyphsKnown[c >> 6] |= bit;
+    }
+    return glyph;
+}
+
 float TextLayout::Snap(float v) const
 {
     return m_Settings.pixelSnapping ? std::floor(v + 0.5f) : v;
@@ -145,6 +212,8 @@ bool TextLayout::Prepare()
     m_CursorPositions.resize_initialized(size_t(m_Limit) + 1, Vector2f(0.0f, 0.0f));
     m_CharacterWidths.resize_initialized(size_t(m_Limit) + 1, 0.0f);
     m_CharacterLineHeights.reserve(size_t(m_Limit) + 1);
+    // Most texts draw one material: its triangles are made room for once.
+    m_Indices[0].reserve(size_t(m_Limit) * 6);
     m_VertexCount = 0;
 
     m_Fits = m_BaseLineHeight <= m_HeightLimit;
@@ -176,7 +245,20 @@ void TextLayout::WriteDegenerateQuad(int32_t index)
     m_VertexCount = std::max(m_VertexCount, index * 4 + 4);
 }
 
-void TextLayout::AppendQuadIndices(int32_t material, uint16_t i)
+void TextLayout::WriteMarkupQuads(int32_t first, int32_t end)
+{
+    if (end <= first)
+        return;
+    UIVertex* quad = &m_Vertices[size_t(first) * 4];
+    for (size_t k = 0, n = size_t(end - first) * 4; k < n; ++k)
+        quad[k].position = m_Pen;
+    m_VertexCount = std::max(m_VertexCount, end * 4);
+    if (m_CharacterLineHeights.size() < size_t(end))
+        m_CharacterLineHeights.resize_initialized(size_t(end), m_LineHeight);
+    std::fill(m_CharacterLineHeights.begin() + first, m_CharacterLineHeights.begin() + end, m_LineHeight);
+}
+
+inline void TextLayout::AppendQuadIndices(int32_t material, uint16_t i)
 {
     dynamic_array<uint16_t>& list = m_Indices[material];
     const size_t at = list.size();
@@ -240,22 +322,14 @@ void TextLayout::ProcessTags()
         {
             // The record runs past the laid-out characters: they keep their quads (degenerate)
             // and the layout ends with the closing break.
-            for (int32_t i = first; i < m_Limit; ++i)
-            {
-                WriteDegenerateQuad(i);
-                SetCharacterLineHeight(i, m_LineHeight);
-            }
+            WriteMarkupQuads(first, m_Limit);
             m_N = m_Limit;
             SetCharacterLineHeight(m_N, m_LineHeight);
             m_TagIndex = m_Tags.size();
             break;
         }
         m_N += tag.length;
-        for (int32_t i = first; i < m_N; ++i)
-        {
-            WriteDegenerateQuad(i);
-            SetCharacterLineHeight(i, m_LineHeight);
-        }
+        WriteMarkupQuads(first, m_N);
         m_Formats.Apply(tag);
         m_TopLineHeight = LineHeightOfSize(m_Formats.Top().size);
         if ((tag.kind & kFormatImage) && !(tag.kind & kFormatClosing) && m_N > 0)
@@ -294,9 +368,14 @@ bool TextLayout::Run()
     m_N = 0;
     for (;;)
     {
-        ProcessTags();
+        if (m_TagIndex < m_Tags.size() && m_Tags[m_TagIndex].start <= m_N)
+            ProcessTags();
+        else
+            SetCharacterLineHeight(m_N, m_TopLineHeight);
         const uint16_t c = m_N < m_Limit ? m_Text.text[m_N] : uint16_t('\n');
-        m_CursorPositions[size_t(m_N)] = Vector2f(m_Pen.x, m_Pen.y);
+        Vector2f& cursor = m_CursorPositions[size_t(m_N)];
+        cursor.x = m_Pen.x;
+        cursor.y = m_Pen.y;
         switch (c)
         {
             case '\t':
@@ -329,15 +408,14 @@ bool TextLayout::Run()
 bool TextLayout::PlaceGlyph(uint16_t c)
 {
     const TextFormat& f = m_Formats.Top();
-    Rectf v, u;
-    bool flipped = false;
-    m_Font.GetCharacterRenderInfo(c, f.size, f.style, v, u, flipped);
-    const float a = Snap(m_Font.GetCharacterAdvance(c, f.size, f.style));
-    m_CharacterWidths[size_t(m_N)] = a;
-    v.x = Snap(v.x);
-    v.y = Snap(v.y);
-    v.width = Snap(v.width);
-    v.height = Snap(v.height);
+    // Copied out, as every float stored below might otherwise be one of them.
+    const PreparedGlyph glyph = GetPreparedGlyph(c, f.size, f.style);
+    const ColorRGBA32 color = f.color;
+    const int32_t material = f.material;
+    const Rectf& v = glyph.vert;
+    const Rectf& u = glyph.uv;
+    const bool flipped = glyph.flipped;
+    const float a = glyph.advance;
 
     const auto& kerning = m_Font.GetKerningValues();
     if (!kerning.empty() && m_PreviousCharacter >= 0)
@@ -352,11 +430,13 @@ bool TextLayout::PlaceGlyph(uint16_t c)
         }
 
     const float x = m_Pen.x, y = m_Pen.y, z = m_Pen.z;
+    const float left = x + v.x, right = x + v.x + v.width, top = y - v.y, bottom = y - (v.y + v.height);
+    m_CharacterWidths[size_t(m_N)] = a;
     UIVertex* quad = &m_Vertices[size_t(m_N) * 4];
-    quad[0].position = Vector3f(x + v.x, y - v.y, z);
-    quad[1].position = Vector3f(x + v.x + v.width, y - v.y, z);
-    quad[2].position = Vector3f(x + v.x + v.width, y - (v.y + v.height), z);
-    quad[3].position = Vector3f(x + v.x, y - (v.y + v.height), z);
+    quad[0].position = Vector3f(left, top, z);
+    quad[1].position = Vector3f(right, top, z);
+    quad[2].position = Vector3f(right, bottom, z);
+    quad[3].position = Vector3f(left, bottom, z);
     quad[1].uv0 = Vector2f(u.x + u.width, u.y + u.height);
     quad[3].uv0 = Vector2f(u.x, u.y);
     if (!flipped)
@@ -370,8 +450,7 @@ bool TextLayout::PlaceGlyph(uint16_t c)
         quad[0].uv0 = Vector2f(u.x + u.width, u.y);
     }
     for (int k = 0; k < 4; ++k)
-        quad[k].color = f.color;
-    const int32_t material = f.material;
+        quad[k].color = color;
     AppendQuadIndices(material, uint16_t(4 * m_N));
     m_VertexCount = std::max(m_VertexCount, m_N * 4 + 4);
 
@@ -440,7 +519,21 @@ void TextLayout::PlaceSpace()
 {
     WriteDegenerateQuad(m_N);
     const TextFormat& top = m_Formats.Top();
-    const float a = m_Font.GetCharacterAdvance(' ', top.size, top.style);
+    float a;
+    if (m_SpaceKnown && top.size == m_SpaceSize && top.style == m_SpaceStyle)
+        a = m_SpaceAdvance;
+    else
+    {
+        a = m_Font.GetCharacterAdvance(' ', top.size, top.style);
+        // A lookup that logs is repeated, as its message is.
+        if (IsQuietLookup(top.size, top.style))
+        {
+            m_SpaceKnown = true;
+            m_SpaceSize = top.size;
+            m_SpaceStyle = top.style;
+            m_SpaceAdvance = a;
+        }
+    }
     m_CharacterWidths[size_t(m_N)] = a;
     if (m_PendingSpaceWidth == 0.0f)
         m_WidthBeforeSpaces = m_Pen.x;

@@ -75,9 +75,23 @@ private:
     float MaxCharacterLineHeight(int32_t first, int32_t last) const; // [first, last], empty gives 0
     void WriteDegenerateQuad(int32_t index);
     void AppendQuadIndices(int32_t material, uint16_t first);
+    // The degenerate quads and line heights of the markup characters first to end - 1.
+    void WriteMarkupQuads(int32_t first, int32_t end);
     void ShiftCharacters(int32_t first, int32_t count, float dx, float dy);
     void AlignLine(float width, int32_t first, int32_t count);
 
+    // A glyph's snapped quad, texture rectangle and advance.
+    struct PreparedGlyph
+    {
+        Rectf vert, uv;
+        float advance = 0.0f;
+        bool flipped = false;
+    };
+    static const uint16_t kPreparedGlyphs = 128;
+    bool IsQuietLookup(int32_t size, int32_t style) const;
+    void LookUpGlyph(uint16_t c, int32_t size, int32_t style, PreparedGlyph& glyph) const;
+    const PreparedGlyph& GetPreparedGlyph(uint16_t c, int32_t size, int32_t style);
+    const PreparedGlyph& PrepareGlyph(uint16_t c, int32_t size, int32_t style);
     void ProcessTags();
     bool PlaceGlyph(uint16_t c);
     void PlaceSpace();
@@ -114,6 +128,16 @@ private:
     float m_PendingSpaceWidth = 0.0f;
     int32_t m_PendingSpaceCount = 0;
     float m_WidestLine = 0.0f;
+    // The space's advance at the last size and style it was looked up for.
+    // The ASCII glyphs met so far at one size and style.
+    PreparedGlyph m_Glyphs[kPreparedGlyphs];
+    uint64_t m_GlyphsKnown[2] = {0, 0};
+    bool m_GlyphsKeyed = false;
+    int32_t m_GlyphSize = 0, m_GlyphStyle = 0;
+    PreparedGlyph m_OtherGlyph;
+    bool m_SpaceKnown = false;
+    int32_t m_SpaceSize = 0, m_SpaceStyle = 0;
+    float m_SpaceAdvance = 0.0f;
     Vector3f m_Pen = Vector3f(0.0f, 0.0f, 0.0f);
     float m_BaseLineHeight = 0.0f;
     float m_TopLineHeight = 0.0f; // the line height the top format's size asks for
