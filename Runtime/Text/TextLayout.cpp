@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/BaseClasses/Core/Object.h"
@@ -239,9 +240,10 @@ float TextLayout::MaxCharacterLineHeight(int32_t first, int32_t last) const
 // Quads are addressed by character index: the quad of index i is vertices 4i to 4i + 3.
 void TextLayout::WriteDegenerateQuad(int32_t index)
 {
+    const Vector3f pen = m_Pen;
     UIVertex* quad = &m_Vertices[size_t(index) * 4];
     for (int k = 0; k < 4; ++k)
-        quad[k].position = m_Pen;
+        quad[k].position = pen;
     m_VertexCount = std::max(m_VertexCount, index * 4 + 4);
 }
 
@@ -249,13 +251,15 @@ void TextLayout::WriteMarkupQuads(int32_t first, int32_t end)
 {
     if (end <= first)
         return;
+    const Vector3f pen = m_Pen;
+    const float height = m_LineHeight;
     UIVertex* quad = &m_Vertices[size_t(first) * 4];
     for (size_t k = 0, n = size_t(end - first) * 4; k < n; ++k)
-        quad[k].position = m_Pen;
+        quad[k].position = pen;
     m_VertexCount = std::max(m_VertexCount, end * 4);
     if (m_CharacterLineHeights.size() < size_t(end))
-        m_CharacterLineHeights.resize_initialized(size_t(end), m_LineHeight);
-    std::fill(m_CharacterLineHeights.begin() + first, m_CharacterLineHeights.begin() + end, m_LineHeight);
+        m_CharacterLineHeights.resize_initialized(size_t(end), height);
+    std::fill(m_CharacterLineHeights.begin() + first, m_CharacterLineHeights.begin() + end, height);
 }
 
 inline void TextLayout::AppendQuadIndices(int32_t material, uint16_t i)
@@ -410,7 +414,8 @@ bool TextLayout::PlaceGlyph(uint16_t c)
     const TextFormat& f = m_Formats.Top();
     // Copied out, as every float stored below might otherwise be one of them.
     const PreparedGlyph glyph = GetPreparedGlyph(c, f.size, f.style);
-    const ColorRGBA32 color = f.color;
+    uint32_t color; // as one word: copied byte by byte it is rebuilt through the stack
+    std::memcpy(&color, &f.color, sizeof(color));
     const int32_t material = f.material;
     const Rectf& v = glyph.vert;
     const Rectf& u = glyph.uv;
@@ -431,6 +436,8 @@ bool TextLayout::PlaceGlyph(uint16_t c)
 
     const float x = m_Pen.x, y = m_Pen.y, z = m_Pen.z;
     const float left = x + v.x, right = x + v.x + v.width, top = y - v.y, bottom = y - (v.y + v.height);
+    const float characterHeight = m_CharacterLineHeights[size_t(m_N)];
+    const bool wraps = m_WrapWidth > 0.0f && x + a > m_WrapWidth;
     m_CharacterWidths[size_t(m_N)] = a;
     UIVertex* quad = &m_Vertices[size_t(m_N) * 4];
     quad[0].position = Vector3f(left, top, z);
@@ -450,13 +457,13 @@ bool TextLayout::PlaceGlyph(uint16_t c)
         quad[0].uv0 = Vector2f(u.x + u.width, u.y);
     }
     for (int k = 0; k < 4; ++k)
-        quad[k].color = color;
+        std::memcpy(static_cast<void*>(&quad[k].color), &color, sizeof(color));
     AppendQuadIndices(material, uint16_t(4 * m_N));
     m_VertexCount = std::max(m_VertexCount, m_N * 4 + 4);
 
-    m_LineHeight = std::max(m_LineHeight, m_CharacterLineHeights[size_t(m_N)]);
+    m_LineHeight = std::max(m_LineHeight, characterHeight);
 
-    if (m_WrapWidth > 0.0f && m_Pen.x + a > m_WrapWidth)
+    if (wraps)
     {
         if (m_WordStart == m_LineStart)
         {
@@ -534,15 +541,16 @@ void TextLayout::PlaceSpace()
             m_SpaceAdvance = a;
         }
     }
-    m_CharacterWidths[size_t(m_N)] = a;
+    const float x = m_Pen.x;
     if (m_PendingSpaceWidth == 0.0f)
-        m_WidthBeforeSpaces = m_Pen.x;
+        m_WidthBeforeSpaces = x;
     m_PendingSpaceWidth += a;
     m_PendingSpaceCount += 1;
     m_WordStart = m_N + 1;
     m_WordWidth = 0.0f;
-    m_Pen.x += a;
-    m_WordStartX = m_Pen.x;
+    m_Pen.x = x + a;
+    m_WordStartX = x + a;
+    m_CharacterWidths[size_t(m_N)] = a;
 }
 
 bool TextLayout::PlaceTab()
