@@ -92,12 +92,13 @@ Ref<System::Array<Ref<System::Type>>> AttributeHelperEngine::GetRequiredComponen
 {
     if (!type)
         return nullptr;
+    ManagedClassInitialize(ManagedClassOf<AttributeHelperEngine>());
     Ref<System::Collections::Generic::List<Ref<System::Type>>> list;
     Ref<System::Array<Ref<System::Type>>> single;
     ManagedClass* monoBehaviour = ManagedClassOf<MonoBehaviour>();
     ForEachTypeBelowMonoBehaviour(type, [&](Ref<System::Type> level) {
         Ref<System::Array<Ref<ManagedObject>>> attributes =
-            level->GetCustomAttributes(TypeOfClass(ManagedClassOf<RequireComponent>()), false);
+            level->GetCustomAttributes((*s_RequireComponentArray)[0], false);
         const int32_t count = attributes->get_Length();
         Ref<System::Type> base = level->get_BaseType();
         // One attribute on a direct MonoBehaviour child: its three types as they are, nulls kept.
@@ -137,17 +138,31 @@ Ref<System::Type> AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusi
         levels.push_back(level);
         return true;
     });
-    Ref<System::Type> attribute = TypeOfClass(ManagedClassOf<DisallowMultipleComponent>());
+    ManagedClassInitialize(ManagedClassOf<AttributeHelperEngine>());
+    Ref<System::Type> attribute = (*s_DisallowMultipleComponentArray)[0];
     for (auto level = levels.rbegin(); level != levels.rend(); ++level)
         if ((*level)->IsDefined(attribute, false))
             return *level;
     return nullptr;
 }
 
+void AttributeHelperEngine::StaticConstructor()
+{
+    auto arrayOf = [](ManagedClass* klass) {
+        Ref<System::Array<Ref<System::Type>>> array = System::Array<Ref<System::Type>>::New(1);
+        (*array)[0] = TypeOfClass(klass);
+        return array;
+    };
+    s_DisallowMultipleComponentArray = arrayOf(ManagedClassOf<DisallowMultipleComponent>());
+    s_ExecuteInEditModeArray = arrayOf(ManagedClassOf<ExecuteInEditMode>());
+    s_RequireComponentArray = arrayOf(ManagedClassOf<RequireComponent>());
+}
+
 bool AttributeHelperEngine::CheckIsEditorScript(Ref<System::Type> type)
 {
     bool found = false;
-    Ref<System::Type> attribute = TypeOfClass(ManagedClassOf<ExecuteInEditMode>());
+    ManagedClassInitialize(ManagedClassOf<AttributeHelperEngine>());
+    Ref<System::Type> attribute = (*s_ExecuteInEditModeArray)[0];
     ForEachTypeBelowMonoBehaviour(type, [&](Ref<System::Type> level) {
         found = level->IsDefined(attribute, false);
         return !found;
@@ -240,7 +255,11 @@ ManagedClassRegistration<SetupCoroutine> s_SetupCoroutine(kManagedEngineImageNam
                                                           });
 ManagedClassRegistration<AttributeHelperEngine> s_AttributeHelperEngine(
     kManagedEngineImageName, "VeltoEngine", "AttributeHelperEngine", [](ManagedClassBuilder<AttributeHelperEngine>& c) {
-        c.Method("GetRequiredComponents", &AttributeHelperEngine::GetRequiredComponents)
+        c.StaticField("dontAllowMultiple", &AttributeHelperEngine::s_DisallowMultipleComponentArray, kManagedFieldPrivate)
+            .StaticField("executeInEditMode", &AttributeHelperEngine::s_ExecuteInEditModeArray, kManagedFieldPrivate)
+            .StaticField("requireComponent", &AttributeHelperEngine::s_RequireComponentArray, kManagedFieldPrivate)
+            .StaticConstructor(&AttributeHelperEngine::StaticConstructor)
+            .Method("GetRequiredComponents", &AttributeHelperEngine::GetRequiredComponents)
             .Method("GetParentTypeDisallowingMultipleInclusion", &AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion)
             .Method("CheckIsEditorScript", &AttributeHelperEngine::CheckIsEditorScript);
     });

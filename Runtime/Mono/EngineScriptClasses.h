@@ -243,6 +243,12 @@ struct AttributeHelperEngine : ManagedObject
     static Ref<System::Array<Ref<System::Type>>> GetRequiredComponents(Ref<System::Type> type);
     static Ref<System::Type> GetParentTypeDisallowingMultipleInclusion(Ref<System::Type> type);
     static bool CheckIsEditorScript(Ref<System::Type> type);
+    static void StaticConstructor();
+
+    // The attribute types asked for, built once.
+    static inline Ref<System::Array<Ref<System::Type>>> s_DisallowMultipleComponentArray;
+    static inline Ref<System::Array<Ref<System::Type>>> s_ExecuteInEditModeArray;
+    static inline Ref<System::Array<Ref<System::Type>>> s_RequireComponentArray;
 };
 }
 

@@ -849,6 +849,30 @@ ScriptingClassPtr GetParentClassDisallowingMultipleInclusion(ScriptingClassPtr k
     return type ? GetScriptingClassFromSystemType(type) : nullptr;
 }
 
+bool CheckScriptMultipleInclusion(GameObject& gameObject, ScriptingClassPtr klass, const ScriptingClassPtr* pending,
+                                  size_t pendingCount, std::string* error)
+{
+    ScriptingClassPtr single = GetParentClassDisallowingMultipleInclusion(klass);
+    if (!single)
+        return true;
+    auto below = [single](ScriptingClassPtr each) { return each && (each == single || ScriptingClassIsSubclassOf(each, single)); };
+    bool taken = false;
+    for (int i = 0; i < gameObject.GetComponentCount() && !taken; ++i)
+        if (gameObject.GetComponentClassIDAtIndex(i) == MonoBehaviour::kClassID)
+            if (Component* component = gameObject.GetComponentPtrAtIndex(i))
+                taken = below(static_cast<MonoBehaviour*>(component)->GetClass());
+    for (size_t i = 0; i < pendingCount && !taken; ++i)
+        taken = below(pending[i]);
+    if (taken && error)
+    {
+        const char* singleName = GetScriptingClassName(single);
+        *error = FormatString("Can't add '%s' to %s because a '%s' is already added to the game object!\n"
+                              "A GameObject can only contain one '%s' component",
+                              GetScriptingClassName(klass), gameObject.GetName(), singleName, singleName);
+    }
+    return !taken;
+}
+
 float GetMonoBehaviourEnabledCurveValue(const MonoBehaviour& behaviour) { return behaviour.GetEnabled() ? 1.0f : 0.0f; }
 
 void SetMonoBehaviourEnabledCurveValue(MonoBehaviour& behaviour, float value)

@@ -166,6 +166,11 @@ void ResetAndAwakeCreatedObject(Object& object);
 ScriptingArrayPtr GetRequiredComponentsOfClass(ScriptingClassPtr klass);
 // VeltoEngine.AttributeHelperEngine.GetParentTypeDisallowingMultipleInclusion for the class, or null.
 ScriptingClassPtr GetParentClassDisallowingMultipleInclusion(ScriptingClassPtr klass);
+// The DisallowMultipleComponent rule of every path that adds a script component: false, with the
+// refusal in error, when the game object or the classes about to be added beside it (pending)
+// already hold a script below the class's parent that disallows multiple inclusion.
+bool CheckScriptMultipleInclusion(GameObject& gameObject, ScriptingClassPtr klass, const ScriptingClassPtr* pending,
+                                  size_t pendingCount, std::string* error);
 
 // Animation curves drive m_Enabled through this value mapping (1 enabled, 0 disabled).
 float GetMonoBehaviourEnabledCurveValue(const MonoBehaviour& behaviour);

@@ -125,6 +125,8 @@ Component* AddScriptComponent(GameObject& gameObject, ScriptTypeHandle type, std
             *error = "Can't add component to object that is being destroyed.";
         return nullptr;
     }
+    if (!CheckScriptMultipleInclusion(gameObject, klass, nullptr, 0, error))
+        return nullptr;
     // Components the script asks for come first.
     if (ScriptingArrayPtr required = GetRequiredComponentsOfClass(klass))
         for (uint64_t i = 0; i < GetScriptingArrayLength(required); ++i)

@@ -280,6 +280,19 @@ TEST_F(ScriptBehaviourTest, AttributeHelperReadsOwnAttributesBelowMonoBehaviour)
     EXPECT_EQ(AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(TypeOfT<TestRoutines>()).Get(), nullptr);
     EXPECT_TRUE(AttributeHelperEngine::CheckIsEditorScript(TypeOfT<TestNeedsMore>()));
     EXPECT_FALSE(AttributeHelperEngine::CheckIsEditorScript(TypeOfT<TestNeedsBase>()));
+    // The attribute types it asks for are built once and kept.
+    Ref<System::Array<Ref<System::Type>>> kept[] = {AttributeHelperEngine::s_DisallowMultipleComponentArray,
+                                                    AttributeHelperEngine::s_ExecuteInEditModeArray,
+                                                    AttributeHelperEngine::s_RequireComponentArray};
+    const char* keptNames[] = {"DisallowMultipleComponent", "ExecuteInEditMode", "RequireComponent"};
+    AttributeHelperEngine::GetRequiredComponents(TypeOfT<TestNeedsMore>());
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_NE(kept[i].Get(), nullptr);
+        ASSERT_EQ(kept[i]->get_Length(), 1);
+        EXPECT_EQ(TypeNames(kept[i]), std::vector<std::string>{std::string("VeltoEngine.") + keptNames[i]});
+    }
+    EXPECT_EQ(AttributeHelperEngine::s_RequireComponentArray.Get(), kept[2].Get());
 
     // Adding the two-level class brings the helper script and the light first.
     ::GameObject& object = MakeGameObject("Needs");

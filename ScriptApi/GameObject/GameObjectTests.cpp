@@ -1,5 +1,6 @@
 #include "ScriptApi/GameObject/GameObject.h"
 
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
@@ -177,6 +178,10 @@ TEST_F(ScriptGameObjectTest, AddComponentLogsWhatItCannotAddAndHonoursScriptAttr
     EXPECT_EQ(object->AddComponent(TypeOf<TestSingle>()).Get(), nullptr);
     EXPECT_TRUE(console.Contains("Can't add 'TestSingle' to Adds because a 'TestSingle' is already added to the game "
                                  "object!\nA GameObject can only contain one 'TestSingle' component"));
+    EXPECT_EQ(native.GetComponentCount(), 6);
+    // Engine code adding by type meets the same rule.
+    EXPECT_EQ(AddComponentByType(native, TypeOf<TestSingleChild>().Get()), nullptr);
+    EXPECT_TRUE(console.Contains("Can't add 'TestSingleChild' to Adds because a 'TestSingle' is already added"));
     EXPECT_EQ(native.GetComponentCount(), 6);
 }
 

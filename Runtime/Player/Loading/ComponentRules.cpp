@@ -290,21 +290,13 @@ bool HasScriptDerivedFrom(const GameObject& gameObject, const ComponentAddList& 
 bool CheckScriptAttributeRules(GameObject& gameObject, ScriptingClassPtr scriptClass, ComponentAddList& creationList,
                                ComponentAddList& pendingList, std::string* error)
 {
-    if (ScriptingClassPtr single = GetParentClassDisallowingMultipleInclusion(scriptClass))
-    {
-        // The request itself is the last pending entry.
-        ComponentAddList others(MemoryLabel::TempAlloc);
-        for (uint64_t i = 0; i + 1 < pendingList.size(); ++i)
-            others.push_back(pendingList[i]);
-        if (HasScriptDerivedFrom(gameObject, others, single))
-        {
-            const char* singleName = GetScriptingClassName(single);
-            SetError(error, FormatString("Can't add '%s' to %s because a '%s' is already added to the game object!\n"
-                                         "A GameObject can only contain one '%s' component",
-                                         GetScriptingClassName(scriptClass), gameObject.GetName(), singleName, singleName));
-            return false;
-        }
-    }
+    // The request itself is the last pending entry.
+    dynamic_array<ScriptingClassPtr> others(MemoryLabel::TempAlloc);
+    for (uint64_t i = 0; i + 1 < pendingList.size(); ++i)
+        if (pendingList[i].classID == kMonoBehaviourID)
+            others.push_back(pendingList[i].scriptClass);
+    if (!CheckScriptMultipleInclusion(gameObject, scriptClass, others.data(), others.size(), error))
+        return false;
     ScriptingArrayPtr required = GetRequiredComponentsOfClass(scriptClass);
     for (uint64_t i = 0; i < GetScriptingArrayLength(required); ++i)
     {
