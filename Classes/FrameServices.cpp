@@ -57,15 +57,6 @@ void ScreenSize(int& width, int& height)
     height = int(h);
 }
 
-void SetWindowRect(int width, int height)
-{
-    const Rectf rect(0, 0, float(width), float(height));
-    if (rect.width == g_WindowRect.width && rect.height == g_WindowRect.height)
-        return;
-    g_WindowRect = rect;
-    GetCameraRegistry().SetWindowRect(rect);
-}
-
 // A frame that cannot be written ends the run with exit code 1: a capture that silently misses
 // its frames is worse than none.
 void FailFrameOutput(const std::string& path, const std::string& reason)
@@ -137,7 +128,7 @@ void StartFrameStep()
     int width = 0, height = 0;
     ScreenSize(width, height);
     if (width > 0 && height > 0)
-        SetWindowRect(width, height);
+        SetPlayerWindowRect(width, height);
     const int frame = ++g_Output.frame;
     // The folder is checked at the first frame, not only when the last one is written.
     if (frame == 1 && !g_Output.folder.empty())
@@ -211,6 +202,15 @@ void ReapplyResolution()
 }
 } // namespace
 
+void SetPlayerWindowRect(int width, int height)
+{
+    const Rectf rect(0, 0, float(width), float(height));
+    if (rect.width == g_WindowRect.width && rect.height == g_WindowRect.height)
+        return;
+    g_WindowRect = rect;
+    GetCameraRegistry().SetWindowRect(rect);
+}
+
 std::string FrameOutputPath(const std::string& folder, int frame)
 {
     if (frame <= 0)
@@ -256,7 +256,6 @@ void InstallPlayerFrameServices()
     InstallCameraPlayerLoopServices();
     SpriteRenderer::SetDefaultSpriteMaterialLookup(&FindOrMakeDefaultSpriteMaterial);
     GetShellFrameSteps().startFrameRendering = &StartFrameStep;
-    SetScreenWindowRectHook(&SetWindowRect);
     QualitySettingsServices& quality = GetQualitySettingsServices();
     quality.getIntPreference = [](const char* key, int defaultValue) { return int(PlayerPrefsGetInt(key, defaultValue)); };
     quality.reapplyResolution = &ReapplyResolution;

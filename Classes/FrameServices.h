@@ -25,6 +25,8 @@ bool StartPlayerFrameDisplay();
 void SetPlayerFrameOutput(const std::string& folder, int every, int lastFrame);
 // After the last frame: writes the last frame's picture when asked to.
 void FinishPlayerFrameOutput();
+// The camera registry's window rectangle, for a screen of that size (nothing when it is unchanged).
+void SetPlayerWindowRect(int width, int height);
 
 // The path of the picture written for frame number 'frame' (0 for the last frame).
 std::string FrameOutputPath(const std::string& folder, int frame);

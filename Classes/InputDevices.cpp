@@ -74,7 +74,6 @@ void EnsureTouchSource()
         source.SetView(&view);
         source.SetSink(&DeliverTouches);
         SetTouchMainView(&view);
-        SetTouchPublicationHook(&ShellPollGameControllers);
     }
 }
 

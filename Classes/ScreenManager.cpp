@@ -4,13 +4,13 @@
 #include <memory>
 #include <utility>
 
+#include "Classes/FrameServices.h"
 #include "Platform/Shell/PlatformServices.h"
 #include "Platform/Shell/ShellDevice.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 
 static std::unique_ptr<ScreenManager> g_ScreenManager;
 static IPhoneScreenState g_ScreenState;
-static void (*g_WindowRectHook)(int, int) = nullptr;
 static int g_AttemptRotationCount = 0;
 
 void AttemptRotationToDeviceOrientation()
@@ -240,17 +240,11 @@ int SetScreenSizeAndOrientation(int w, int h, int o)
     return s.currentOrientation;
 }
 
-void SetScreenWindowRectHook(void (*hook)(int, int))
-{
-    g_WindowRectHook = hook;
-}
-
 void SetScreenSize(int w, int h)
 {
     g_ScreenState.screenWidth = w;
     g_ScreenState.screenHeight = h;
-    if (g_WindowRectHook)
-        g_WindowRectHook(w, h);
+    SetPlayerWindowRect(w, h);
 }
 
 int GetRequestedOrientation()

@@ -120,13 +120,11 @@ struct IPhoneScreenState
 IPhoneScreenState& GetIPhoneScreenState();
 void ResetIPhoneScreenStateForTests();
 int SetScreenSizeAndOrientation(int surfaceWidth, int surfaceHeight, int orientation);
+// Also sets the camera registry's window rectangle to the new size.
 void SetScreenSize(int width, int height);
 void FitResolutionOverrideToOrientation(int orientation);
 int GetRequestedOrientation();
 bool IsAutorotationRequested();
-// The window rectangle of the camera registry follows the screen size (installed by the camera
-// layer; none until then).
-void SetScreenWindowRectHook(void (*hook)(int width, int height));
 // Counts the requests to re-evaluate the device orientation (this engine's shell has no
 // rotating device).
 void AttemptRotationToDeviceOrientation();

@@ -13,6 +13,7 @@
 #include "Classes/VeltoView.h"
 #include "Classes/VeltoViewControllers.h"
 #include "Platform/Shell/PlatformServices.h"
+#include "Runtime/Camera/Cameras/CameraRegistry.h"
 
 namespace
 {
@@ -159,6 +160,17 @@ TEST_F(OrientationTest, ScreenManagerAnswers)
     EXPECT_EQ(base.GetWidth(), 10);
     EXPECT_EQ(base.GetHeight(), 11);
     EXPECT_EQ(base.QueryResolution().refreshRate, 0);
+}
+
+// The cameras draw into the window at the surface's new size.
+TEST_F(OrientationTest, ScreenSizeMovesTheCameraWindowRect)
+{
+    const Rectf before = GetCameraRegistry().GetWindowRect();
+    SetScreenSize(317, 211);
+    EXPECT_EQ(GetIPhoneScreenState().screenWidth, 317);
+    EXPECT_FLOAT_EQ(GetCameraRegistry().GetWindowRect().width, 317.0f);
+    EXPECT_FLOAT_EQ(GetCameraRegistry().GetWindowRect().height, 211.0f);
+    SetScreenSize(int(before.width), int(before.height));
 }
 
 TEST_F(OrientationTest, LockedControllersAndTheirOrientations)

@@ -450,6 +450,23 @@ TEST(MotionSensors, VectorsFollowTheContentOrientation)
     ResetMotionStateForTests();
 }
 
+// The controllers are read with each frame's touches.
+TEST(MotionSensors, PublishingTheTouchesPollsTheControllers)
+{
+    ResetGameControllersForTests();
+    InputManager* input = GetInputManagerPtr();
+    if (!input)
+        GTEST_SKIP() << "no input manager";
+    ShellGameController pad;
+    pad.buttons[4] = 1.0f; // A, button 14
+    ShellGetGameControllers().push_back(pad);
+    PublishTouchFrame();
+    EXPECT_TRUE(input->GetKey(InputManager::StringToKey("joystick 1 button 14")));
+    ResetGameControllersForTests();
+    input->ResetInputAxes();
+    ResetTouchTable();
+}
+
 TEST(MotionSensors, ControllerPauseButtonReportsForOnePoll)
 {
     ResetGameControllersForTests();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "Classes/MotionSensors.h"
 #include "Classes/ScreenManager.h"
 #include "Platform/Shell/ShellViews.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -33,7 +34,6 @@ uint32_t g_Frame = 1;
 std::set<ShellView*> g_IgnoredViews;
 std::set<ShellView*> g_MainViewCoordinateViews;
 ShellView* g_MainView = nullptr;
-void (*g_PublicationHook)() = nullptr;
 
 int g_PreviousActiveCount = 0;
 Vector2f g_PreviousMousePosition{0, 0};
@@ -306,8 +306,7 @@ void PublishTouchFrame()
         g_Snapshot[i] = g_Live[i];
     g_Frame = F + 1;
     EmulateMouseFromTouches();
-    if (g_PublicationHook)
-        g_PublicationHook();
+    ShellPollGameControllers();
 }
 
 int GetTouchCount()
@@ -412,11 +411,6 @@ void SetTouchMainView(ShellView* view)
 ShellView* GetTouchMainView()
 {
     return g_MainView;
-}
-
-void SetTouchPublicationHook(void (*hook)())
-{
-    g_PublicationHook = hook;
 }
 
 void EngineTouchesBegan(const ShellTouchSet& changed, const ShellTouchSet& all) { UpdateTouchTable(changed, all); }

@@ -33,6 +33,7 @@ struct Touch
 };
 
 void UpdateTouchTable(const ShellTouchSet& changed, const ShellTouchSet& all);
+// Ends with the game-controller poll.
 void PublishTouchFrame();
 int GetTouchCount();
 bool GetTouch(int index, Touch& touch);
@@ -51,9 +52,6 @@ bool IsMousePresent();
 // The main view touches are measured in when their view asks for it.
 void SetTouchMainView(ShellView* view);
 ShellView* GetTouchMainView();
-
-// Called at the end of each publication (the game-controller poll).
-void SetTouchPublicationHook(void (*hook)());
 
 void EngineTouchesBegan(const ShellTouchSet& changed, const ShellTouchSet& all);
 void EngineTouchesMoved(const ShellTouchSet& changed, const ShellTouchSet& all);
