@@ -63,15 +63,3 @@ ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation, ScriptingClassP
     static_cast<VeltoEngine::AsyncOperation*>(wrapper)->m_Ptr = operation;
     return wrapper;
 }
-
-namespace
-{
-void ReleaseOperation(void* operation) { static_cast<AsyncOperation*>(operation)->Release(); }
-bool OperationIsDone(void* operation) { return static_cast<AsyncOperation*>(operation)->IsDone(); }
-float OperationProgress(void* operation) { return static_cast<AsyncOperation*>(operation)->GetProgress(); }
-}
-
-void InstallAsyncOperationFunctions()
-{
-    VeltoEngine::SetAsyncOperationFunctions(&ReleaseOperation, &OperationIsDone, &OperationProgress);
-}

@@ -52,5 +52,3 @@ private:
 // The script-side VeltoEngine.AsyncOperation (or a class derived from it) for the operation; the
 // wrapper holds one reference until it is collected or destroyed. Null for null.
 ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation, ScriptingClassPtr klass = nullptr);
-// Lets the script side release, poll and read progress of its native operation.
-void InstallAsyncOperationFunctions();

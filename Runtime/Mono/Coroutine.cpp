@@ -255,8 +255,6 @@ void Coroutine::CleanupCoroutineGC(void* userData)
     delete coroutine;
 }
 
-void InstallCoroutineReleaseFunction() { VeltoEngine::SetCoroutineReleaseFunction(&Coroutine::CleanupCoroutineGC); }
-
 ScriptingObjectPtr WrapCoroutine(Coroutine* coroutine)
 {
     CommonScriptingClasses* common = Common();

@@ -49,5 +49,3 @@ private:
 // Sets the wrapped flag and makes the script-side VeltoEngine.Coroutine without running a
 // constructor; null for null.
 ScriptingObjectPtr WrapCoroutine(Coroutine* coroutine);
-// Installs the wrapper finaliser's release (done once by the scripting start-up).
-void InstallCoroutineReleaseFunction();

@@ -4,16 +4,13 @@
 #include <vector>
 
 #include "Platform/Managed/ManagedStackFrame.h"
+#include "Runtime/Mono/AsyncOperation.h"
+#include "Runtime/Mono/Coroutine.h"
 
 namespace VeltoEngine
 {
 namespace
 {
-void (*g_ReleaseCoroutine)(void* record) = nullptr;
-void (*g_ReleaseOperation)(void* operation) = nullptr;
-bool (*g_OperationIsDone)(void* operation) = nullptr;
-float (*g_OperationProgress)(void* operation) = nullptr;
-
 constexpr int32_t kInvokeInstanceMember = 308;  // InvokeMethod, NonPublic, Public, Instance
 constexpr int32_t kInvokeStaticMember = 312;    // InvokeMethod, NonPublic, Public, Static
 
@@ -50,30 +47,21 @@ ScriptableObject::ScriptableObject()
 
 void Coroutine::Finalize()
 {
-    if (m_Ptr && g_ReleaseCoroutine)
-        g_ReleaseCoroutine(m_Ptr);
+    if (m_Ptr)
+        ::Coroutine::CleanupCoroutineGC(m_Ptr);
     m_Ptr = nullptr;
 }
 
 void AsyncOperation::InternalDestroy()
 {
-    if (m_Ptr && g_ReleaseOperation)
-        g_ReleaseOperation(m_Ptr);
+    if (m_Ptr)
+        static_cast<::AsyncOperation*>(m_Ptr)->Release();
     m_Ptr = nullptr;
 }
 
-bool AsyncOperation::get_isDone() { return m_Ptr && g_OperationIsDone ? g_OperationIsDone(m_Ptr) : true; }
+bool AsyncOperation::get_isDone() { return m_Ptr ? static_cast<::AsyncOperation*>(m_Ptr)->IsDone() : true; }
 
-float AsyncOperation::get_progress() { return m_Ptr && g_OperationProgress ? g_OperationProgress(m_Ptr) : 1.0f; }
-
-void SetAsyncOperationFunctions(void (*release)(void*), bool (*isDone)(void*), float (*progress)(void*))
-{
-    g_ReleaseOperation = release;
-    g_OperationIsDone = isDone;
-    g_OperationProgress = progress;
-}
-
-void SetCoroutineReleaseFunction(void (*release)(void* record)) { g_ReleaseCoroutine = release; }
+float AsyncOperation::get_progress() { return m_Ptr ? static_cast<::AsyncOperation*>(m_Ptr)->GetProgress() : 1.0f; }
 
 Ref<ManagedObject> SetupCoroutine::InvokeMember(Ref<ManagedObject> target, Ref<ManagedString> name, Ref<ManagedObject> argument)
 {

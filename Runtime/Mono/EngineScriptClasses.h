@@ -202,13 +202,6 @@ struct AsyncOperation : YieldInstruction
     bool get_isDone();
     float get_progress();
 };
-// Releases the native operation of a collected wrapper; set by the operation code.
-void SetAsyncOperationFunctions(void (*release)(void* operation), bool (*isDone)(void* operation),
-                                float (*progress)(void* operation));
-
-// Frees a coroutine's native record when its script side is collected; set by the coroutine code.
-void SetCoroutineReleaseFunction(void (*release)(void* record));
-
 struct AnimatorStateInfo
 {
     int32_t m_Name;

@@ -8,9 +8,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PluginMessageQueue.h"
 #include "Runtime/BaseClasses/RectTransform.h"
-#include "Runtime/Mono/AsyncOperation.h"
 #include "Runtime/Mono/ComponentSearch.h"
-#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -193,8 +191,6 @@ void InstallScriptingHooks()
     SetReapplyDrivenPropertiesFunction(&ReapplyDrivenProperties);
     SetLoadedBehaviourScriptFunction(&LoadedBehaviourScript);
     SetScriptExecutionOrderFunction(&ExecutionOrderOf);
-    InstallCoroutineReleaseFunction();
-    InstallAsyncOperationFunctions();
 }
 
 void RemoveScriptingHooks()
