@@ -26,6 +26,7 @@ namespace
 Prismor::ShaderData* s_DefaultShaderData = nullptr;
 Shader* s_ErrorShader = nullptr;
 Shader* s_ClearShader = nullptr;
+bool s_AnyShaderMade = false;
 std::vector<int32_t> s_PendingDefaultSwitch;
 std::vector<int32_t> s_PendingSupportRecheck;
 BuiltinResourceLoader s_ResourceLoader = nullptr;
@@ -50,30 +51,6 @@ Shader* LoadBuiltinShader(const char* name)
     // unused-asset collection must never take them.
     o->SetHideFlags(o->GetHideFlags() | kDontUnloadUnusedAssetHideFlag);
     return static_cast<Shader*>(o);
-}
-
-Prismor::ShaderData* ErrorShaderDataHook()
-{
-    Shader* error = Shader::GetErrorShader();
-    return error ? error->GetShaderData() : nullptr;
-}
-
-void RecordProgramErrorHook(Velto::Material* material, int kind)
-{
-    Shader* shader = material ? material->GetShaderPPtr().Get() : nullptr;
-    if (kind == 1)
-        Shader::ScheduleSupportRecheck(shader);
-    else
-        Shader::ScheduleDefaultSwitch(shader);
-}
-
-void InstallHooks()
-{
-    static bool s_Installed = false;
-    if (s_Installed)
-        return;
-    s_Installed = true;
-    SetShaderAssetHooks(ShaderAssetHooks{&ErrorShaderDataHook, &RecordProgramErrorHook});
 }
 } // namespace
 
@@ -109,7 +86,7 @@ Object* Shader::ProduceHelper(MemoryLabel label, ObjectCreationMode mode)
 Shader::Shader(MemoryLabel label, ObjectCreationMode mode) : TextAsset(label)
 {
     InitShaderRuntime();
-    InstallHooks();
+    s_AnyShaderMade = true;
     m_ShaderData = s_DefaultShaderData;
     if (mode != kCreateObjectFromNonMainThread)
         FindShadowCasterPass();
@@ -305,6 +282,8 @@ void Shader::ReplaceBorrowedShaderData(const Prismor::ShaderData* from, Prismor:
             s->m_ShaderData = to;
     }
 }
+
+bool Shader::AnyShaderMade() { return s_AnyShaderMade; }
 
 Shader* Shader::GetErrorShader()
 {

@@ -47,6 +47,9 @@ public:
     bool IsParsePending() const { return m_ParsePending; }
 
     static int GetGlobalMaximumLOD();
+    // Whether a shader asset has been made in this run; until then the shader runtime has no error
+    // shader to fall back on.
+    static bool AnyShaderMade();
     static Shader* GetErrorShader();
     static Shader* GetClearShader();
     static Prismor::ShaderData* GetDefaultShaderData();

@@ -9,15 +9,15 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgramParameterValues.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Shaders/ShaderValues.h"
 
 namespace
 {
-ShaderAssetHooks s_AssetHooks = {nullptr, nullptr};
-
 bool HasDevice()
 {
     GfxDevice* device = GetUncheckedGfxDevice();
@@ -35,8 +35,6 @@ void AddUnique(std::vector<ShaderKeywordSet>& list, const ShaderKeywordSet& set)
         list.push_back(set);
 }
 } // namespace
-
-void SetShaderAssetHooks(const ShaderAssetHooks& hooks) { s_AssetHooks = hooks; }
 
 namespace Prismor
 {
@@ -319,7 +317,12 @@ bool PassState::SelectSubPrograms(Velto::Material* material, Pass*, SubProgram* 
 
     for (int i = 0; i < kProgramSlotCount; ++i)
         out[i] = nullptr;
-    ShaderData* error = s_AssetHooks.errorShaderData ? s_AssetHooks.errorShaderData() : nullptr;
+    // Without any shader asset (a bare shader runtime) there is no error shader to load and no
+    // shader to reschedule.
+    if (!Shader::AnyShaderMade())
+        return false;
+    Shader* errorShader = Shader::GetErrorShader();
+    ShaderData* error = errorShader ? errorShader->GetShaderData() : nullptr;
     if (error && !error->subShaders.empty() && !error->GetActiveSubShader().passes.empty())
     {
         Pass* errorPass = error->GetActiveSubShader().passes[0];
@@ -333,8 +336,11 @@ bool PassState::SelectSubPrograms(Velto::Material* material, Pass*, SubProgram* 
             }
         }
     }
-    if (s_AssetHooks.recordProgramError)
-        s_AssetHooks.recordProgramError(material, restarts > 0 ? 1 : 0);
+    Shader* shader = material ? material->GetShaderPPtr().Get() : nullptr;
+    if (restarts > 0)
+        Shader::ScheduleSupportRecheck(shader);
+    else
+        Shader::ScheduleDefaultSwitch(shader);
     return false;
 }
 

@@ -307,15 +307,5 @@ public:
 void PrintShaderWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 } // namespace Prismor
 
-// How the pass state reaches the shader asset layer (the error shader and its bookkeeping); the
-// asset layer installs these.
-struct ShaderAssetHooks
-{
-    Prismor::ShaderData* (*errorShaderData)();
-    // kind 1: the selection restarted in this call; 0 otherwise.
-    void (*recordProgramError)(Velto::Material* material, int kind);
-};
-void SetShaderAssetHooks(const ShaderAssetHooks& hooks);
-
 // The scene's fog mode, for passes whose fog mode is -1; 0 (off) until lighting installs it.
 void SetSceneFogModeFunction(int (*function)());
