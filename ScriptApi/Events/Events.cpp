@@ -185,8 +185,21 @@ InvokableCallList::InvokableCallList()
     m_ExecutingCalls = ManagedNew<CallList>();
 }
 
+void InvokableCallList::CopyCallsIfRunning()
+{
+    if (!m_RunningUncopied)
+        return;
+    m_RunningUncopied = false;
+    CallList& executing = *m_ExecutingCalls;
+    for (int32_t i = 0; i < m_PersistentCalls->get_Count(); ++i)
+        executing.Add((*m_PersistentCalls)[i]);
+    for (int32_t i = 0; i < m_RuntimeCalls->get_Count(); ++i)
+        executing.Add((*m_RuntimeCalls)[i]);
+}
+
 void InvokableCallList::RemoveListener(Ref<ManagedObject> target, const ManagedMethod* method)
 {
+    CopyCallsIfRunning();
     for (int32_t i = m_RuntimeCalls->get_Count() - 1; i >= 0; --i)
         if ((*m_RuntimeCalls)[i]->Find(target, method))
             m_RuntimeCalls->RemoveAt(i);
@@ -195,6 +208,43 @@ void InvokableCallList::RemoveListener(Ref<ManagedObject> target, const ManagedM
 void InvokableCallList::Invoke(Ref<ArgumentArray> arguments)
 {
     CallList& executing = *m_ExecutingCalls;
+    if (executing.get_Count() == 0 && !m_RunningUncopied)
+    {
+        m_RunningUncopied = true;
+        struct EndRun
+        {
+            InvokableCallList& list;
+            ~EndRun()
+            {
+                if (list.m_RunningUncopied)
+                    list.m_RunningUncopied = false;
+                else
+                    list.m_ExecutingCalls->Clear();
+            }
+        } end{*this};
+        CallList& persistent = *m_PersistentCalls;
+        CallList& runtime = *m_RuntimeCalls;
+        for (int32_t i = 0;; ++i)
+        {
+            BaseInvokableCall* call;
+            if (!m_RunningUncopied)
+            {
+                // Copied by a listener: go on through the copy as the copying path would.
+                if (i >= executing.get_Count())
+                    break;
+                call = executing[i].Get();
+            }
+            else if (i < persistent.get_Count())
+                call = persistent[i].Get();
+            else if (i - persistent.get_Count() < runtime.get_Count())
+                call = runtime[i - persistent.get_Count()].Get();
+            else
+                break;
+            call->Invoke(arguments);
+        }
+        return;
+    }
+    CopyCallsIfRunning();
     for (int32_t i = 0; i < m_PersistentCalls->get_Count(); ++i)
         executing.Add((*m_PersistentCalls)[i]);
     for (int32_t i = 0; i < m_RuntimeCalls->get_Count(); ++i)

@@ -112,12 +112,31 @@ struct InvokableCallList : ManagedObject
     Ref<CallList> m_ExecutingCalls;
 
     InvokableCallList();
-    void AddPersistentInvokableCall(Ref<BaseInvokableCall> call) { m_PersistentCalls->Add(call); }
-    void AddListener(Ref<BaseInvokableCall> call) { m_RuntimeCalls->Add(call); }
+    void AddPersistentInvokableCall(Ref<BaseInvokableCall> call)
+    {
+        CopyCallsIfRunning();
+        m_PersistentCalls->Add(call);
+    }
+    void AddListener(Ref<BaseInvokableCall> call)
+    {
+        CopyCallsIfRunning();
+        m_RuntimeCalls->Add(call);
+    }
     void RemoveListener(Ref<ManagedObject> target, const ManagedMethod* method);
-    void ClearPersistent() { m_PersistentCalls->Clear(); }
+    void ClearPersistent()
+    {
+        CopyCallsIfRunning();
+        m_PersistentCalls->Clear();
+    }
     // Persistent calls, then runtime calls, each in the order they were added.
     void Invoke(Ref<ArgumentArray> arguments);
+
+private:
+    // An outermost invocation runs straight off the two lists and copies them into the executing
+    // list only once a listener changes them or invokes again, so that it still runs the calls
+    // as they were when it started.
+    void CopyCallsIfRunning();
+    bool m_RunningUncopied = false;
 };
 
 struct ArgumentCache : ManagedObject

@@ -271,6 +271,40 @@ TEST_F(PersistentEventTest, AnInvocationFromInsideAListenerRunsTheWholeListAndEn
     EXPECT_EQ(event->m_Calls->m_ExecutingCalls->get_Count(), 0);
 }
 
+// Removes one runtime callback of the event it listens to and adds another, from inside its call.
+struct Editor : ScriptObject
+{
+    Ref<VeltoEvent0> event;
+    Ref<System::Delegate> removed;
+    Ref<System::Delegate> added;
+    void Edit()
+    {
+        g_Calls.push_back("edit");
+        event->RemoveListener(removed);
+        event->AddListener(added);
+    }
+};
+ManagedClassRegistration<Editor, ScriptObject> s_Editor("ScriptApiTests.dll", "Course", "Editor",
+                                                        [](ManagedClassBuilder<Editor>& c) { c.Method("Edit", &Editor::Edit); });
+
+TEST_F(PersistentEventTest, ListenersChangedDuringAnInvocationTakeEffectAtTheNextOne)
+{
+    Ref<VeltoEvent0> event = ManagedNew<VeltoEvent0>();
+    Ref<Editor> editor = MakeListener<Editor>();
+    editor->event = event;
+    editor->removed = Callback(m_Listener, "OnVoid", ManagedClassOf<VeltoAction>());
+    editor->added = Callback(m_Listener, "Second", ManagedClassOf<VeltoAction>());
+    AddStored(*event, editor, "Edit", PersistentListenerMode::Void);
+    event->AddListener(editor->removed);
+    event->Invoke();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"edit", "void"}));
+    EXPECT_EQ(event->m_Calls->m_ExecutingCalls->get_Count(), 0);
+    g_Calls.clear();
+    event->Invoke();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"edit", "second"}));
+    EXPECT_EQ(event->m_Calls->m_ExecutingCalls->get_Count(), 0);
+}
+
 TEST_F(PersistentEventTest, CallsCheckTheirArgumentsAndTheirConstruction)
 {
     const ManagedMethod* onFloat = ManagedClassFindMethod(m_Listener->m_Class, "OnFloat", 1);
