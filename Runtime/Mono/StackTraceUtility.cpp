@@ -83,9 +83,12 @@ bool StartsWithSystemType(const std::string& line)
 
 std::vector<ManagedStackFrameRecord> CurrentFrames(int skip)
 {
-    std::vector<ManagedStackFrameRecord> frames(kMaxTraceFrames);
-    const int count = ManagedGetStackFrames(frames.data(), kMaxTraceFrames, skip);
-    frames.resize(count < kMaxTraceFrames ? size_t(count) : size_t(kMaxTraceFrames));
+    // Sized by the stack's depth: a full-size buffer would be cleared on every log message.
+    const int depth = ManagedGetStackDepth();
+    const int capacity = depth < kMaxTraceFrames ? depth : kMaxTraceFrames;
+    std::vector<ManagedStackFrameRecord> frames(capacity > 0 ? size_t(capacity) : size_t(0));
+    const int count = ManagedGetStackFrames(frames.data(), capacity, skip);
+    frames.resize(count < capacity ? size_t(count) : size_t(capacity));
     return frames;
 }
 }
