@@ -348,9 +348,13 @@ void ScriptingLogPreprocessHook(const char*, std::string& processedStackTrace, s
 {
     if (!Thread::CurrentThreadIsMainThread() || !GetCurrentScriptingThread() || (mode & kLogModeNoStackTrace))
         return;
-    ScriptingClassPtr utility = FindScriptingClass("VeltoEngine.dll", "VeltoEngine", "StackTraceUtility");
-    ScriptingMethodPtr extract = FindScriptingMethod(utility, "ExtractStackTrace", 0);
-    if (!utility || !extract)
+    // The manager's lookup is made once; a name lookup on every message costs more than the trace.
+    ScriptingManager* manager = GetScriptingManager();
+    ScriptingMethodPtr extract = manager ? manager->GetCommonClasses().stackTraceUtility_ExtractStackTrace : nullptr;
+    if (!extract)
+        extract = FindScriptingMethod(FindScriptingClass("VeltoEngine.dll", "VeltoEngine", "StackTraceUtility"),
+                                      "ExtractStackTrace", 0);
+    if (!extract)
         return;
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = InvokeScriptingMethod(extract, nullptr, nullptr, 0, &exception);
