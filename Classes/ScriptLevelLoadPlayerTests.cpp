@@ -4,6 +4,9 @@
 // the load while an asset nothing holds is freed.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "Classes/ControllerTestSupport.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "Runtime/BaseClasses/Core/Object.h"
@@ -67,8 +70,10 @@ TEST(ScriptLevelLoadPlayerTest, LoadLevelKeepsAnAssetOnlyAScriptStaticHolds)
     // The asynchronous form hands back the operation, done once the frames have integrated it.
     Ref<VeltoEngine::AsyncOperation> operation = VeltoEngine::Application::LoadLevelAsync(firstLevel);
     ASSERT_TRUE(operation);
-    for (int turn = 0; turn < 20 && !operation->get_isDone(); ++turn)
+    // Not completed at once: the loading thread reads the level while the frames go on.
+    for (int turn = 0; turn < 2000 && !operation->get_isDone(); ++turn)
     {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         loop.GetClock().WaitUntil(loop.Now() + 1.0 / 60.0);
         loop.RunTurn();
     }
