@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Platform/Managed/ManagedMetadata.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -158,7 +159,7 @@ ScriptingObjectPtr GetComponentOfType(GameObject& gameObject, ScriptingObjectPtr
 
 ScriptingObjectPtr GetComponentFastPath(GameObject& gameObject, ScriptingObjectPtr type)
 {
-    ScriptingClassPtr klass = type ? GetScriptingClassFromSystemType(type) : nullptr;
+    ScriptingClassPtr klass = ManagedClassFromSystemType(type);
     const int classID = klass ? NativeClassIDOf(klass) : -1;
     if (classID < 0)
         return GetComponentOfType(gameObject, type);

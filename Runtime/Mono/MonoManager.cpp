@@ -81,15 +81,6 @@ ScriptingClassPtr ScriptingManager::ClassIDToScriptingClass(int classID) const
     return m_ClassIDToClass[classID];
 }
 
-int ScriptingManager::ScriptingClassToClassID(ScriptingClassPtr klass) const
-{
-    auto found = std::lower_bound(m_ClassToClassID.begin(), m_ClassToClassID.end(), klass,
-                                  [](const std::pair<ScriptingClassPtr, int32_t>& entry, ScriptingClassPtr k) {
-                                      return std::less<ScriptingClassPtr>()(entry.first, k);
-                                  });
-    return found != m_ClassToClassID.end() && found->first == klass ? found->second : -1;
-}
-
 ScriptingObjectPtr ScriptingManager::NewObjectOfClass(ScriptingClassPtr klass) const
 {
     return klass ? ScriptingObjectNew(klass) : nullptr;
@@ -133,6 +124,18 @@ void ScriptingManager::RebuildClassIDToClass()
     m_ClassToClassID.erase(std::unique(m_ClassToClassID.begin(), m_ClassToClassID.end(),
                                        [](const auto& a, const auto& b) { return a.first == b.first; }),
                            m_ClassToClassID.end());
+    int bits = 4;
+    while ((size_t(1) << bits) < 2 * m_ClassToClassID.size())
+        ++bits;
+    m_ClassIDSlotShift = 64 - bits;
+    m_ClassIDSlots.assign(size_t(1) << bits, std::make_pair(ScriptingClassPtr(nullptr), int32_t(-1)));
+    for (const auto& entry : m_ClassToClassID)
+    {
+        size_t slot = ClassIDSlotOf(entry.first, m_ClassIDSlotShift);
+        while (m_ClassIDSlots[slot].first)
+            slot = (slot + 1) & (m_ClassIDSlots.size() - 1);
+        m_ClassIDSlots[slot] = entry;
+    }
 }
 
 MonoScriptCache* ScriptingManager::FindScriptCache(uint32_t hash) const

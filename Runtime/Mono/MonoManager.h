@@ -3,6 +3,7 @@
 // and back, and the registry of shared script caches.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -24,7 +25,21 @@ public:
     virtual int Unused() { return 0; }
 
     ScriptingClassPtr ClassIDToScriptingClass(int classID) const;
-    int ScriptingClassToClassID(ScriptingClassPtr klass) const;
+    // Inline: every component search of a script asks.
+    int ScriptingClassToClassID(ScriptingClassPtr klass) const
+    {
+        if (!klass || m_ClassIDSlots.empty())
+            return -1;
+        const size_t mask = m_ClassIDSlots.size() - 1;
+        for (size_t slot = ClassIDSlotOf(klass, m_ClassIDSlotShift);; slot = (slot + 1) & mask)
+        {
+            const std::pair<ScriptingClassPtr, int32_t>& entry = m_ClassIDSlots[slot];
+            if (entry.first == klass)
+                return entry.second;
+            if (!entry.first)
+                return -1;
+        }
+    }
     ScriptingObjectPtr NewObjectOfClass(ScriptingClassPtr klass) const;
 
     MonoScriptCache* FindScriptCache(uint32_t hash) const;
@@ -36,10 +51,18 @@ public:
     std::set<int32_t>& GetScripts() { return m_Scripts; }
 
 protected:
+    static size_t ClassIDSlotOf(ScriptingClassPtr klass, int shift)
+    {
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(klass)) * 0x9E3779B97F4A7C15ull) >> shift);
+    }
+
     std::set<int32_t> m_Scripts;
     CommonScriptingClasses m_CommonClasses;
     std::vector<ScriptingClassPtr> m_ClassIDToClass;
     std::vector<std::pair<ScriptingClassPtr, int32_t>> m_ClassToClassID;
+    // The same pairs in an open-addressed table at most half full.
+    std::vector<std::pair<ScriptingClassPtr, int32_t>> m_ClassIDSlots;
+    int m_ClassIDSlotShift = 64;
     std::map<uint32_t, MonoScriptCache*> m_ScriptCaches;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -61,6 +62,19 @@ TEST_F(MonoManagerFixture, ClassTablesMapNativeClassesBothWays)
     EXPECT_EQ(ScriptingClassToClassID(ManagedCorlib().string), -1);
     EXPECT_EQ(ScriptingClassToClassID(FindScriptingClass(kMonoTestImageName, "Game", "Transform")), 114);
     EXPECT_EQ(ScriptingClassToClassID(transform), transformID);
+
+    // Every mapped engine class finds its way back, whatever slots the classes share.
+    std::vector<int> classIDs;
+    Object::FindAllDerivedClasses(0, classIDs, false);
+    int mapped = 0;
+    for (int id : classIDs)
+        if (ScriptingClassPtr klass = m_Manager->ClassIDToScriptingClass(id))
+        {
+            EXPECT_EQ(m_Manager->ClassIDToScriptingClass(m_Manager->ScriptingClassToClassID(klass)), klass) << id;
+            ++mapped;
+        }
+    EXPECT_GT(mapped, 2);
+    EXPECT_EQ(m_Manager->ScriptingClassToClassID(nullptr), -1);
 }
 
 TEST_F(MonoManagerFixture, CacheRegistryKeepsTheFirstAndDropsItsLastReference)
