@@ -5,6 +5,7 @@
 #include <regex>
 #include <vector>
 
+#include "Platform/Managed/ManagedStackFrame.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
@@ -53,9 +54,23 @@ void CallDelegate(BaseInvokableCall& call, ManagedObject* const* arguments)
             pointers[i] = ManagedUnbox(arguments[i]);
     }
     if (delegate->m_InvocationList)
+    {
         ManagedDelegateInvoke(delegate, pointers, call.m_ParameterCount);
-    else
-        ManagedInvokeThrowing(delegate->m_Method, delegate->m_Target.Get(), pointers, call.m_ParameterCount);
+        return;
+    }
+    const ManagedMethod* method = delegate->m_Method;
+    ManagedObject* target = delegate->m_Target.Get();
+    // A listener's usual method (with a body, on the target's own class, returning nothing) runs
+    // with only the frame the general invocation would push; anything else takes its checks.
+    if (method && method->m_Invoker && target && !(method->m_Flags & kManagedMethodStatic) &&
+        target->m_Class == method->m_Class && method->m_ReturnType && method->m_ReturnType->m_TypeCode == kManagedTypeVoid &&
+        static_cast<int>(method->m_Parameters.size()) == call.m_ParameterCount)
+    {
+        ManagedStackFrame frame(method);
+        method->m_Invoker(method, target, pointers);
+        return;
+    }
+    ManagedInvokeThrowing(method, target, pointers, call.m_ParameterCount);
 }
 
 void InvokeWithoutArguments(BaseInvokableCall& call, ArgumentArray*) { CallDelegate(call, nullptr); }

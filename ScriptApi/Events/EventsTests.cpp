@@ -51,6 +51,9 @@ ManagedClassRegistration<Listener, ScriptObject> s_Listener("ScriptApiTests.dll"
         .Method("Static", &Listener::Static);
 });
 ManagedClassRegistration<OtherListener, ScriptObject> s_OtherListener("ScriptApiTests.dll", "Course", "OtherListener", nullptr);
+// Gets its listener methods from its parent's class.
+struct DerivedListener : Listener {};
+ManagedClassRegistration<DerivedListener, Listener> s_DerivedListener("ScriptApiTests.dll", "Course", "DerivedListener", nullptr);
 
 // The layout the same records had when they were stored under their older field names. Stored
 // nested records must come from a loaded assembly: the tests' own image is not one.
@@ -303,6 +306,16 @@ TEST_F(PersistentEventTest, ListenersChangedDuringAnInvocationTakeEffectAtTheNex
     event->Invoke();
     EXPECT_EQ(Calls(), (std::vector<std::string>{"edit", "second"}));
     EXPECT_EQ(event->m_Calls->m_ExecutingCalls->get_Count(), 0);
+}
+
+TEST_F(PersistentEventTest, MethodsOfTheTargetsParentClassRunAsStoredAndRuntimeCalls)
+{
+    Ref<VeltoEvent0> event = ManagedNew<VeltoEvent0>();
+    Ref<DerivedListener> derived = MakeListener<DerivedListener>();
+    AddStored(*event, derived, "OnVoid", PersistentListenerMode::Void);
+    event->AddListener(Callback(derived, "Second", ManagedClassOf<VeltoAction>()));
+    event->Invoke();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"void", "second"}));
 }
 
 TEST_F(PersistentEventTest, CallsCheckTheirArgumentsAndTheirConstruction)
