@@ -1,6 +1,7 @@
 // Scripting bridge: the access layer over the managed runtime.
 #include "Runtime/Mono/ScriptingRuntime.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/StackTraceUtility.h"
 
 ScriptingClassPtr FindScriptingClass(const char* assemblyName, const char* nameSpace, const char* name)
 {
@@ -394,6 +396,20 @@ void PostprocessScriptingStackTrace(const std::string& rawTrace, std::string& ou
     }
     if (!common.stackTraceUtility_PostprocessStacktrace)
         return;
+    // ASCII text comes back from the script string unchanged, so it is processed as it is.
+    const std::string text = rawTrace.c_str();
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    {
+        try
+        {
+            out = VeltoEngine::PostprocessStacktraceText(text, true);
+        }
+        catch (...)
+        {
+            PrintConsole("%s", "Failed to postprocess stacktrace\n");
+        }
+        return;
+    }
     ScriptingInvocation invocation(common.stackTraceUtility_PostprocessStacktrace);
     invocation.logException = false;
     invocation.arguments.AddString(rawTrace.c_str());

@@ -187,7 +187,11 @@ Ref<ManagedString> StackTraceUtility::PostprocessStacktrace(Ref<ManagedString> t
 {
     if (!trace)
         return ManagedStringNew("");
-    const std::string input = TextOf(trace.Get());
+    return StringOf(PostprocessStacktraceText(TextOf(trace.Get()), stripEngineInternalInformation));
+}
+
+std::string PostprocessStacktraceText(const std::string& input, bool stripEngineInternalInformation)
+{
     std::vector<std::string> lines;
     for (size_t start = 0;;)
     {
@@ -197,7 +201,7 @@ Ref<ManagedString> StackTraceUtility::PostprocessStacktrace(Ref<ManagedString> t
             break;
         start = end + 1;
     }
-    const std::string projectFolder = TextOf(s_ProjectFolder.Get());
+    const std::string projectFolder = TextOf(StackTraceUtility::s_ProjectFolder.Get());
     std::string out;
     out.reserve(input.size());
     for (size_t i = 0; i < lines.size(); ++i)
@@ -245,7 +249,7 @@ Ref<ManagedString> StackTraceUtility::PostprocessStacktrace(Ref<ManagedString> t
         }
         out.append(line).append(kLineSeparator);
     }
-    return StringOf(out);
+    return out;
 }
 
 void StackTraceUtility::SetProjectFolder(Ref<ManagedString> folder) { s_ProjectFolder = folder; }

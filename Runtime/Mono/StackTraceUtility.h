@@ -14,6 +14,8 @@ namespace VeltoEngine
 // " (at file:line)" for a frame with a file (the project folder cut off its front) that is not
 // of the engine's Debug class.
 std::string ExtractFormattedStackTrace(const std::vector<ManagedStackFrameRecord>& frames);
+// PostprocessStacktrace on UTF-8 text.
+std::string PostprocessStacktraceText(const std::string& input, bool stripEngineInternalInformation);
 // The message, a line break and the stack trace of ExtractStringFromExceptionInternal.
 Ref<ManagedString> ExtractStringFromException(Ref<ManagedObject> exception);
 // Whether the text, a line of a trace, starts with a system type; a non-text raises.

@@ -176,3 +176,15 @@ TEST_F(StackTraceTest, EveryEngineExceptionCarriesItsHResult)
     EXPECT_EQ(ManagedNew<System::Exception>()->m_HResult, 0);
 }
 }
+
+TEST_F(StackTraceTest, TheLogHooksPostprocessingMatchesTheScriptMethodForAsciiAndOtherText)
+{
+    for (const char* raw : {"at Course.Swing:Hit () [0x0001a] in <filename unknown>:0\nSystem.Array:Sort () (at Array.cs:9)\nCourse.Round:Play ()",
+                            "at Course.Schl\xc3\xa4ger:Hit () [0x0001a]\nCourse.Round:Play () at: Assets/R\xc3\xbc" "ckhand.cs:5"})
+    {
+        std::string hooked;
+        PostprocessScriptingStackTrace(raw, hooked);
+        EXPECT_EQ(hooked, Cpp(StackTraceUtility::PostprocessStacktrace(ManagedStringNewUTF8(raw, strlen(raw)), true))) << raw;
+        EXPECT_NE(hooked.find("Course.Round:Play ()"), std::string::npos) << raw;
+    }
+}
