@@ -159,7 +159,8 @@ struct LayerPass
             const float speed = list.m_Speed[k] * state.m_SpeedMultiplier;
             const float cycleOffset = clip.m_CycleOffset + list.m_CycleOffset[k];
             const bool negative = state.m_Time < 0.0f;
-            const ClipTime current = ComputeClipTime(clip.m_LoopTime, nullptr, nullptr, negative, state.m_Time,
+            float normalized = 0.0f;
+            const ClipTime current = ComputeClipTime(clip.m_LoopTime, &normalized, nullptr, negative, state.m_Time,
                                                      clip.m_StartTime, clip.m_StopTime, cycleOffset, speed);
             const ClipTime previous = ComputeClipTime(clip.m_LoopTime, nullptr, nullptr, negative,
                                                       state.m_PreviousTime, clip.m_StartTime, clip.m_StopTime,
@@ -169,13 +170,22 @@ struct LayerPass
                                                                     : *own.m_DynamicValuesBlending;
             const uint8_t fallbackBit = state.m_WriteDefaultValues ? 0 : 1;
 
-            // Additive layers play the difference to the clip's first values.
-            if (additive && scratch.m_StartValues && output.m_Values)
+            // Additive layers play the difference to the clip's first values; a blended loop shifts
+            // its values towards the start by the normalized time so the seam meets.
+            const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend && scratch.m_StopValues;
+            if ((additive || loopBlend) && scratch.m_StartValues && output.m_Values)
             {
                 for (uint32_t i = 0; i < sampleCount; ++i)
                     output.m_Values[i] = i < clip.m_ValueArrayDeltaCount ? clip.m_ValueArrayDelta[i].m_Start : 0.0f;
                 CopyClipValues(entry, output.m_Values, sampleCount, *scratch.m_StartValues, *scratch.m_ClipMask,
                                *context.m_DefaultValues, 0);
+                if (loopBlend)
+                {
+                    for (uint32_t i = 0; i < sampleCount; ++i)
+                        output.m_Values[i] = i < clip.m_ValueArrayDeltaCount ? clip.m_ValueArrayDelta[i].m_Stop : 0.0f;
+                    CopyClipValues(entry, output.m_Values, sampleCount, *scratch.m_StopValues, *scratch.m_ClipMask,
+                                   *context.m_DefaultValues, 0);
+                }
             }
             if (output.m_Values)
                 EvaluateClip(data, current.time, *clipMemory, output);
@@ -184,6 +194,9 @@ struct LayerPass
             ValueArrayMaskOr(*scratch.m_LayerMask, *scratch.m_ClipMask);
             if (additive && scratch.m_StartValues)
                 ValueArraySub(*scratch.m_StartValues, *s.m_Values, *scratch.m_ClipMask);
+            if (loopBlend && scratch.m_StartValues && output.m_Values)
+                ValueArrayAddWeightedDifference(*scratch.m_StartValues, *scratch.m_StopValues, *s.m_Values,
+                                                *scratch.m_ClipMask, normalized);
 
             // Gravity weight of the slot: the clip's curve when it has one.
             if (s.m_Motion)
@@ -200,7 +213,16 @@ struct LayerPass
                 info.m_ClipIndex = int32_t(clipIndex);
                 info.m_LayerIndex = int32_t(layerIndex);
                 info.m_Weight = s.m_Weight;
-                info.m_PreviousTime = previous.time;
+                // On entering a state, events at the clip's very ends still fire.
+                float previousTime = previous.time;
+                if (state.m_EventBits < kNoStateEvent && (state.m_EventBits & kStateEnter))
+                {
+                    if (current.time == 0.0f)
+                        previousTime = -1e-06f;
+                    else if (current.time == 1.0f)
+                        previousTime = 1.000001f;
+                }
+                info.m_PreviousTime = previousTime;
                 info.m_CurrentTime = current.time;
                 info.m_Speed = speed;
                 info.m_StateHash = state.m_FullPathID;
@@ -223,6 +245,188 @@ void CopyBlendingState(const BlendingState& source, BlendingState& destination)
         *destination.m_HumanPoseBlending = *source.m_HumanPoseBlending;
 }
 } // namespace
+
+bool BodyMaskBit(const HumanPoseMask& mask, uint32_t bit)
+{
+    return bit < 32 ? (mask.word0 >> bit) & 1u : (mask.word1 >> (bit - 32)) & 1u;
+}
+
+namespace
+{
+constexpr uint32_t kLeftFootGoalBit = 53;
+constexpr uint32_t kRightFootGoalBit = 54;
+
+float4 Lerp4(const float4& a, const float4& b, float x)
+{
+    return float4(a.x + x * (b.x - a.x), a.y + x * (b.y - a.y), a.z + x * (b.z - a.z), a.w + x * (b.w - a.w));
+}
+
+void LerpXform(xform& out, const xform& to, float x)
+{
+    out.t = Lerp4(out.t, to.t, x);
+    out.s = Lerp4(out.s, to.s, x);
+    const float4 q = Dot4(out.q, to.q) < 0.0f ? float4(-to.q.x, -to.q.y, -to.q.z, -to.q.w) : to.q;
+    out.q = QuatNormalize(Lerp4(out.q, q, x));
+}
+
+// Weighted sums of xforms: positions add, quaternions add in the running sum's hemisphere.
+void AccumulateXform(xform& sum, const xform& x, float v)
+{
+    const float sign = Dot4(sum.q, x.q) < 0.0f ? -v : v;
+    for (int k = 0; k < 4; ++k)
+    {
+        sum.t[k] += v * x.t[k];
+        sum.q[k] += sign * x.q[k];
+    }
+}
+
+void FinishXform(xform& sum, float missing)
+{
+    sum.q.w += missing;
+    sum.q = QuatNormalize(sum.q);
+    sum.s = float4(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void ZeroXform(xform& x)
+{
+    x.t = float4(0.0f, 0.0f, 0.0f, 0.0f);
+    x.q = float4(0.0f, 0.0f, 0.0f, 0.0f);
+    x.s = float4(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+template<class F>
+void ForHumanXforms(MotionDeltaRecord& a, const MotionDeltaRecord& b, const HumanPoseMask& mask, F&& f)
+{
+    if (BodyMaskBit(mask, 0))
+    {
+        f(a.m_PrevRootX, b.m_PrevRootX);
+        f(a.m_TargetX, b.m_TargetX);
+    }
+    if (BodyMaskBit(mask, kLeftFootGoalBit))
+        f(a.m_PrevLeftFootX, b.m_PrevLeftFootX);
+    if (BodyMaskBit(mask, kRightFootGoalBit))
+        f(a.m_PrevRightFootX, b.m_PrevRightFootX);
+}
+} // namespace
+
+void CopyMotion(const MotionDeltaRecord& source, MotionDeltaRecord& destination, bool rootMotion, bool human,
+                const HumanPoseMask& bodyMask)
+{
+    if (rootMotion || (human && BodyMaskBit(bodyMask, 0)))
+    {
+        destination.m_Velocity = source.m_Velocity;
+        destination.m_AngularVelocity = source.m_AngularVelocity;
+        destination.m_GravityWeight = source.m_GravityWeight;
+    }
+    if (rootMotion)
+    {
+        destination.m_MotionX = source.m_MotionX;
+        destination.m_MotionStartX = source.m_MotionStartX;
+        destination.m_MotionStopX = source.m_MotionStopX;
+    }
+    if (human)
+    {
+        ForHumanXforms(destination, source, bodyMask, [](xform& d, const xform& s) { d = s; });
+        destination.m_PivotXZWeight = source.m_PivotXZWeight;
+    }
+}
+
+void BlendMotion(const MotionDeltaRecord& layer, MotionDeltaRecord& output, float x, bool rootMotion, bool human,
+                 const HumanPoseMask& bodyMask)
+{
+    if (x >= 1.0f)
+    {
+        CopyMotion(layer, output, rootMotion, human, bodyMask);
+        return;
+    }
+    if (rootMotion || (human && BodyMaskBit(bodyMask, 0)))
+    {
+        output.m_Velocity = Lerp4(output.m_Velocity, layer.m_Velocity, x);
+        output.m_AngularVelocity = Lerp4(output.m_AngularVelocity, layer.m_AngularVelocity, x);
+        output.m_GravityWeight += x * (layer.m_GravityWeight - output.m_GravityWeight);
+    }
+    if (rootMotion)
+    {
+        LerpXform(output.m_MotionX, layer.m_MotionX, x);
+        LerpXform(output.m_MotionStartX, layer.m_MotionStartX, x);
+        LerpXform(output.m_MotionStopX, layer.m_MotionStopX, x);
+    }
+    if (human)
+    {
+        ForHumanXforms(output, layer, bodyMask, [x](xform& d, const xform& s) { LerpXform(d, s, x); });
+        output.m_PivotXZWeight += x * (layer.m_PivotXZWeight - output.m_PivotXZWeight);
+    }
+}
+
+void BlendSlotMotions(const MotionDeltaRecord* const* slots, const float* weights, uint32_t count,
+                      MotionDeltaRecord& output, bool rootMotion, bool human, const HumanPoseMask& bodyMask)
+{
+    const bool velocities = rootMotion || (human && BodyMaskBit(bodyMask, 0));
+    output.m_Velocity = float4(0.0f, 0.0f, 0.0f, 0.0f);
+    output.m_AngularVelocity = float4(0.0f, 0.0f, 0.0f, 0.0f);
+    output.m_GravityWeight = 0.0f;
+    output.m_PivotXZWeight = 0.0f;
+    if (rootMotion)
+    {
+        ZeroXform(output.m_MotionX);
+        ZeroXform(output.m_MotionStartX);
+        ZeroXform(output.m_MotionStopX);
+    }
+    if (human)
+    {
+        const MotionDeltaRecord& self = output;
+        ForHumanXforms(output, self, bodyMask, [](xform& d, const xform&) { ZeroXform(d); });
+    }
+    float sum = 0.0f;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (slots[i] == nullptr)
+            continue;
+        const MotionDeltaRecord& slot = *slots[i];
+        const float v = weights[i];
+        sum += v;
+        if (velocities)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                output.m_Velocity[k] += v * slot.m_Velocity[k];
+                output.m_AngularVelocity[k] += v * slot.m_AngularVelocity[k];
+            }
+            output.m_GravityWeight += v * slot.m_GravityWeight;
+        }
+        if (rootMotion)
+        {
+            AccumulateXform(output.m_MotionX, slot.m_MotionX, v);
+            AccumulateXform(output.m_MotionStartX, slot.m_MotionStartX, v);
+            AccumulateXform(output.m_MotionStopX, slot.m_MotionStopX, v);
+        }
+        if (human)
+        {
+            ForHumanXforms(output, slot, bodyMask, [v](xform& d, const xform& s) { AccumulateXform(d, s, v); });
+            output.m_PivotXZWeight += v * slot.m_PivotXZWeight;
+        }
+    }
+    if (sum > 0.0f)
+    {
+        if (velocities)
+            output.m_GravityWeight /= sum;
+        if (human)
+            output.m_PivotXZWeight /= sum;
+    }
+    // The weight the slots miss is the identity's.
+    const float missing = std::clamp(1.0f - sum, 0.0f, 1.0f);
+    if (rootMotion)
+    {
+        FinishXform(output.m_MotionX, missing);
+        FinishXform(output.m_MotionStartX, missing);
+        FinishXform(output.m_MotionStopX, missing);
+    }
+    if (human)
+    {
+        const MotionDeltaRecord& self = output;
+        ForHumanXforms(output, self, bodyMask, [missing](xform& d, const xform&) { FinishXform(d, missing); });
+    }
+}
 
 bool IsHumanEvaluation(const AvatarConstant& avatar)
 {
@@ -457,28 +661,23 @@ uint32_t EvaluateLayer(const AnimatorEvaluationContext& context, const AnimatorF
     ValueArrayMaskFill(*own.m_DynamicValuesBlendingMask, 1);
     own.m_BlendFactor = t;
 
-    // Layer motion: one full slot is copied, several are summed by weight.
+    // Layer motion: one full slot is copied, several are blended by weight.
     if (own.m_MotionBlending)
     {
-        MotionDeltaRecord& motion = *own.m_MotionBlending;
-        ResetMotionDeltaRecord(motion);
-        float sum = 0.0f;
-        for (uint32_t i = 0; i < filled; ++i)
+        const bool human = IsHumanEvaluation(*context.m_Avatar);
+        const bool rootMotion = !human;
+        const MotionDeltaRecord* slots[64];
+        float weights[64];
+        const uint32_t n = std::min<uint32_t>(filled, 64);
+        for (uint32_t i = 0; i < n; ++i)
         {
-            const MotionDeltaRecord* slot = scratch.m_Slots[i].m_Motion;
-            const float v = scratch.m_Slots[i].m_Weight;
-            if (slot == nullptr)
-                continue;
-            sum += v;
-            for (int k = 0; k < 4; ++k)
-            {
-                motion.m_Velocity[k] += v * slot->m_Velocity[k];
-                motion.m_AngularVelocity[k] += v * slot->m_AngularVelocity[k];
-            }
-            motion.m_GravityWeight += v * slot->m_GravityWeight;
+            slots[i] = scratch.m_Slots[i].m_Motion;
+            weights[i] = scratch.m_Slots[i].m_Weight;
         }
-        if (sum > 0.0f)
-            motion.m_GravityWeight /= sum;
+        if (n == 1 && slots[0] && std::fabs(weights[0] - 1.0f) <= 1e-6f)
+            CopyMotion(*slots[0], *own.m_MotionBlending, rootMotion, human, layer.m_BodyMask);
+        else
+            BlendSlotMotions(slots, weights, n, *own.m_MotionBlending, rootMotion, human, layer.m_BodyMask);
     }
     return filled;
 }
@@ -532,14 +731,10 @@ void EvaluateControllerLayers(const AnimatorEvaluationContext& context, const An
                 }
                 else if (weight > 0.0f && !additive)
                 {
-                    MotionDeltaRecord& out = *output.m_MotionOutput;
-                    const float x = std::min(weight, 1.0f);
-                    for (int k = 0; k < 4; ++k)
-                    {
-                        out.m_Velocity[k] += x * (layerMotion->m_Velocity[k] - out.m_Velocity[k]);
-                        out.m_AngularVelocity[k] += x * (layerMotion->m_AngularVelocity[k] - out.m_AngularVelocity[k]);
-                    }
-                    out.m_GravityWeight += x * (layerMotion->m_GravityWeight - out.m_GravityWeight);
+                    const bool human = IsHumanEvaluation(*context.m_Avatar);
+                    const bool rootMotion =
+                        !human && (context.m_RootMotionLayerFlags == nullptr || context.m_RootMotionLayerFlags[l]);
+                    BlendMotion(*layerMotion, *output.m_MotionOutput, weight, rootMotion, human, layer.m_BodyMask);
                 }
             }
         }

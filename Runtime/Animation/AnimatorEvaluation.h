@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Runtime/Animation/AnimatorRecords.h"
+#include "Runtime/Animation/Assets/ControllerConstant.h"
 #include "Runtime/Animation/ControllerBindings.h"
 
 namespace movarin
@@ -49,6 +50,16 @@ uint32_t EvaluateLayer(const AnimatorEvaluationContext& context, const AnimatorF
 void AdvanceAvatarRoot(const AvatarConstant& avatar, const AnimatorFrameOutput& output, AnimatorMemory& memory);
 
 // Flags of the evaluation: a human avatar, and root motion on a generic one.
+// Motion blending. rootMotion and human are the evaluation flags; bodyMask the layer's human-pose
+// mask (bit 0 root, 53 and 54 the foot goals).
+bool BodyMaskBit(const HumanPoseMask& mask, uint32_t bit);
+void CopyMotion(const MotionDeltaRecord& source, MotionDeltaRecord& destination, bool rootMotion, bool human,
+                const HumanPoseMask& bodyMask);
+void BlendMotion(const MotionDeltaRecord& layer, MotionDeltaRecord& output, float weight, bool rootMotion, bool human,
+                 const HumanPoseMask& bodyMask);
+void BlendSlotMotions(const MotionDeltaRecord* const* slots, const float* weights, uint32_t count,
+                      MotionDeltaRecord& output, bool rootMotion, bool human, const HumanPoseMask& bodyMask);
+
 bool IsHumanEvaluation(const AvatarConstant& avatar);
 bool IsRootMotionEvaluation(const AvatarConstant& avatar, const ControllerClipSet& clipSet);
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Runtime/Animation/AnimatorEvaluation.h"
 #include "Runtime/Animation/ClipMotion.h"
 #include "Runtime/Animation/Evaluation/ClipSampling.h"
 
@@ -155,3 +156,90 @@ TEST(ClipMotionTest, HumanPoseFromValuesAndStartValues)
     EXPECT_EQ(pose.m_RightHandPose.m_DoFArray[19], 0.0f);
 }
 } // namespace
+
+// Motion blending of slots and layers.
+namespace
+{
+float4 YawQuat(float angle)
+{
+    return float4(0.0f, std::sin(angle / 2), 0.0f, std::cos(angle / 2));
+}
+
+MotionDeltaRecord Motion(float velocityX, float gravity, const float4& rotation)
+{
+    MotionDeltaRecord m;
+    m.m_Velocity = float4(velocityX, 0.0f, 0.0f, 0.0f);
+    m.m_AngularVelocity = float4(0.0f, velocityX, 0.0f, 0.0f);
+    m.m_GravityWeight = gravity;
+    m.m_MotionX.t = float4(velocityX, 0.0f, 0.0f, 0.0f);
+    m.m_MotionX.q = rotation;
+    m.m_PrevLeftFootX.t = float4(velocityX, 0.0f, 0.0f, 0.0f);
+    return m;
+}
+
+HumanPoseMask Mask(bool root, bool leftFoot)
+{
+    HumanPoseMask mask;
+    mask.word0 = root ? 1u : 0u;
+    mask.word1 = leftFoot ? 1u << (53 - 32) : 0u;
+    return mask;
+}
+} // namespace
+
+TEST(MotionBlendTest, SlotMotionsSumVelocitiesAndAverageGravity)
+{
+    // The second slot's rotation is the first's negated: the same rotation, which must not cancel.
+    const MotionDeltaRecord a = Motion(2.0f, 1.0f, YawQuat(1.0f));
+    MotionDeltaRecord b = Motion(4.0f, 0.0f, YawQuat(1.0f));
+    b.m_MotionX.q = float4(-b.m_MotionX.q.x, -b.m_MotionX.q.y, -b.m_MotionX.q.z, -b.m_MotionX.q.w);
+    const MotionDeltaRecord* slots[] = {&a, &b};
+    const float weights[] = {0.25f, 0.25f};
+    MotionDeltaRecord out;
+    BlendSlotMotions(slots, weights, 2, out, true, false, HumanPoseMask());
+    EXPECT_FLOAT_EQ(out.m_Velocity.x, 1.5f); // velocities are not normalised by the weight sum
+    EXPECT_FLOAT_EQ(out.m_AngularVelocity.y, 1.5f);
+    EXPECT_FLOAT_EQ(out.m_GravityWeight, 0.5f); // gravity is
+    EXPECT_FLOAT_EQ(out.m_MotionX.t.x, 1.5f);
+    // Half the weight is missing and goes to the identity: half of the one-radian yaw.
+    const float4 q = out.m_MotionX.q;
+    EXPECT_NEAR(2.0f * std::atan2(q.y, q.w), 0.5f, 2e-3f);
+    EXPECT_FLOAT_EQ(out.m_MotionX.s.x, 1.0f);
+}
+
+TEST(MotionBlendTest, HumanSlotsFollowTheBodyMask)
+{
+    const MotionDeltaRecord a = Motion(2.0f, 1.0f, YawQuat(0.0f));
+    const MotionDeltaRecord* slots[] = {&a};
+    const float weights[] = {1.0f};
+    struct Case
+    {
+        bool root, leftFoot;
+        float velocity, foot;
+    };
+    for (const Case& c : {Case{true, true, 2.0f, 2.0f}, Case{false, true, 0.0f, 2.0f}, Case{true, false, 2.0f, 0.0f}})
+    {
+        MotionDeltaRecord out = Motion(9.0f, 0.0f, YawQuat(0.0f));
+        BlendSlotMotions(slots, weights, 1, out, false, true, Mask(c.root, c.leftFoot));
+        EXPECT_FLOAT_EQ(out.m_Velocity.x, c.velocity) << c.root << c.leftFoot;
+        // A foot outside the mask is left as it was.
+        EXPECT_FLOAT_EQ(out.m_PrevLeftFootX.t.x, c.leftFoot ? c.foot : 9.0f) << c.root << c.leftFoot;
+        EXPECT_FLOAT_EQ(out.m_MotionX.t.x, 9.0f); // the generic motion xforms belong to root motion only
+    }
+}
+
+TEST(MotionBlendTest, LayerMotionMovesTowardsTheLayerByItsWeight)
+{
+    MotionDeltaRecord out = Motion(0.0f, 0.0f, YawQuat(0.0f));
+    MotionDeltaRecord layer = Motion(4.0f, 1.0f, YawQuat(1.0f));
+    layer.m_MotionX.q = float4(-layer.m_MotionX.q.x, -layer.m_MotionX.q.y, -layer.m_MotionX.q.z, -layer.m_MotionX.q.w);
+    BlendMotion(layer, out, 0.5f, true, false, HumanPoseMask());
+    EXPECT_FLOAT_EQ(out.m_Velocity.x, 2.0f);
+    EXPECT_FLOAT_EQ(out.m_GravityWeight, 0.5f);
+    EXPECT_FLOAT_EQ(out.m_MotionX.t.x, 2.0f);
+    EXPECT_NEAR(2.0f * std::atan2(out.m_MotionX.q.y, out.m_MotionX.q.w), 0.5f, 2e-3f);
+
+    // A full weight copies.
+    BlendMotion(layer, out, 1.5f, true, false, HumanPoseMask());
+    EXPECT_FLOAT_EQ(out.m_Velocity.x, 4.0f);
+    EXPECT_FLOAT_EQ(out.m_MotionX.q.w, layer.m_MotionX.q.w);
+}
