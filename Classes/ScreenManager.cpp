@@ -168,6 +168,12 @@ void ReleaseScreenManager()
     g_ScreenManager.reset();
 }
 
+std::unique_ptr<ScreenManager> ExchangeScreenManagerForTests(std::unique_ptr<ScreenManager> manager)
+{
+    std::swap(g_ScreenManager, manager);
+    return manager;
+}
+
 void InitAutorotationFromPlayerSettings(const AutorotationSettings& s)
 {
     // The player-setting names and the orientation numbers are crossed on purpose: bit 8

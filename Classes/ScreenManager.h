@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct ScreenResolution
@@ -97,6 +98,8 @@ public:
 // The single instance (created on first use until ReleaseScreenManager).
 ScreenManager& GetScreenManager();
 void ReleaseScreenManager();
+// Tests that release the instance keep the running player's aside and hand it back.
+std::unique_ptr<ScreenManager> ExchangeScreenManagerForTests(std::unique_ptr<ScreenManager> manager);
 
 // Start-up configuration from the player settings.
 struct AutorotationSettings

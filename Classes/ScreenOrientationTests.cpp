@@ -8,6 +8,7 @@
 
 #include "Classes/OrientationSupport.h"
 #include "Classes/ScreenManager.h"
+#include "Classes/ScreenStateTestSupport.h"
 #include "Classes/SplashScreen.h"
 #include "Classes/VeltoAppController.h"
 #include "Classes/VeltoView.h"
@@ -35,6 +36,9 @@ protected:
         ReleaseScreenManager();
         ResetIPhoneScreenStateForTests();
     }
+
+private:
+    SavedScreenState m_PlayerScreen;
 };
 
 TEST_F(OrientationTest, OrientationAfterTransformTable)
@@ -281,6 +285,7 @@ TEST_F(ViewHandlingTest, ActivityIndicatorFromTheStyle)
 
 TEST(MainView, RotationAndSurfaceShape)
 {
+    SavedScreenState playerScreen;
     ResetIPhoneScreenStateForTests();
     ShellRect frame;
     frame.width = 568;

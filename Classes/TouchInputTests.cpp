@@ -9,6 +9,7 @@
 #include "Classes/InputDevices.h"
 #include "Classes/MotionSensors.h"
 #include "Classes/ScreenManager.h"
+#include "Classes/ScreenStateTestSupport.h"
 #include "Classes/TouchTable.h"
 #include "Classes/VeltoView.h"
 #include "Platform/Shell/InputScript.h"
@@ -79,6 +80,7 @@ protected:
         return t;
     }
 
+    SavedScreenState playerScreen;
     std::shared_ptr<VeltoView> view;
     InputManager* input = nullptr;
 };
@@ -311,6 +313,7 @@ TEST_F(TouchTableTest, AQuickTapIsAPressThenARelease)
 // Positions and phases of every frame of a replayed script.
 std::vector<std::string> ReplayFrames(const InputScript& script, int frames)
 {
+    SavedScreenState playerScreen;
     ResetInputDevicesForTests();
     ResetIPhoneScreenStateForTests();
     InitTouchInput();
