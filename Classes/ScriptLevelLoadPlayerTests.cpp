@@ -70,8 +70,10 @@ TEST(ScriptLevelLoadPlayerTest, LoadLevelKeepsAnAssetOnlyAScriptStaticHolds)
     // The asynchronous form hands back the operation, done once the frames have integrated it.
     Ref<VeltoEngine::AsyncOperation> operation = VeltoEngine::Application::LoadLevelAsync(firstLevel);
     ASSERT_TRUE(operation);
-    // Not completed at once: the loading thread reads the level while the frames go on.
-    for (int turn = 0; turn < 2000 && !operation->get_isDone(); ++turn)
+    // Not completed at once: the loading thread reads the level while the frames go on. A busy
+    // machine slows the thread, not the frames, so the wait is bounded in real time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!operation->get_isDone() && std::chrono::steady_clock::now() < deadline)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         loop.GetClock().WaitUntil(loop.Now() + 1.0 / 60.0);
