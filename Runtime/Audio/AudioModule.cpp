@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -49,6 +50,7 @@ void AudioModule::Create()
     SetIAudio(VELTO_NEW(AudioModule, MemoryLabel::Audio)());
     InstallSoundManagerHooks();
     InstallAudioSourceHooks();
+    InstallAudioCustomFilterHooks();
     PlayerLoopServices& services = GetPlayerLoopServices();
     services.audioFixedUpdate = &AudioFixedUpdateStep;
     services.audioUpdate = &AudioUpdateStep;
@@ -132,7 +134,7 @@ void AudioModule::ForEachMediaObjectB()
         object->OperationB();
 }
 
-// Clips from downloads and script filters come with the clip and filter classes.
+// Clips from downloads come with the clip classes.
 AudioClip* AudioModule::CreateAudioClipFromWWW(WWW&, bool, bool, int)
 {
     return nullptr;
@@ -143,21 +145,24 @@ bool AudioModule::IsSupportedAudioExtension(const char*)
     return false;
 }
 
-AudioKit::DSP* AudioModule::GetOrCreateFilterDSP(AudioCustomFilter*)
+AudioKit::DSP* AudioModule::GetOrCreateFilterDSP(AudioCustomFilter* filter)
 {
-    return nullptr;
+    return filter ? filter->GetOrCreateDSP() : nullptr;
 }
 
-AudioCustomFilter* AudioModule::CreateAudioCustomFilter(MonoBehaviour*)
+AudioCustomFilter* AudioModule::CreateAudioCustomFilter(MonoBehaviour* behaviour)
 {
-    return nullptr;
+    return behaviour ? VELTO_NEW(AudioCustomFilter, MemoryLabel::Audio)(behaviour) : nullptr;
 }
 
-void AudioModule::DestroyAudioCustomFilter(AudioCustomFilter*) {}
-
-AudioKit::DSP* AudioModule::GetFilterDSP(AudioCustomFilter*)
+void AudioModule::DestroyAudioCustomFilter(AudioCustomFilter* filter)
 {
-    return nullptr;
+    VELTO_DELETE(filter, MemoryLabel::Audio);
+}
+
+AudioKit::DSP* AudioModule::GetFilterDSP(AudioCustomFilter* filter)
+{
+    return filter ? filter->GetDSP() : nullptr;
 }
 
 void AudioModule::SetDSPBypass(AudioKit::DSP* dsp, bool bypass)

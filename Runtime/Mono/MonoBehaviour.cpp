@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Audio/IAudio.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -115,6 +116,45 @@ MonoBehaviour::~MonoBehaviour()
         coroutine->m_Behaviour = nullptr;
     }
     m_ActiveCoroutines.m_Next = m_ActiveCoroutines.m_Previous = nullptr;
+    ReleaseAudioCustomFilter();
+}
+
+void MonoBehaviour::ReleaseAudioCustomFilter()
+{
+    AudioCustomFilter* filter = m_AudioCustomFilter;
+    m_AudioCustomFilter = nullptr;
+    if (filter)
+        if (IAudio* audio = GetIAudio())
+            audio->DestroyAudioCustomFilter(filter);
+}
+
+AudioKit::DSP* MonoBehaviour::GetOrCreateFilterDSP()
+{
+    IAudio* audio = GetIAudio();
+    if (!audio)
+        return nullptr;
+    if (!m_AudioCustomFilter && GetMethod(kAudioFilterRead) && IsActive())
+    {
+        m_AudioCustomFilter = audio->CreateAudioCustomFilter(this);
+        SetFilterBypass(!GetEnabled());
+    }
+    return m_AudioCustomFilter ? audio->GetOrCreateFilterDSP(m_AudioCustomFilter) : nullptr;
+}
+
+// A script filter runs while its component is enabled.
+void MonoBehaviour::SetFilterBypass(bool bypass)
+{
+    if (!m_AudioCustomFilter)
+        return;
+    if (IAudio* audio = GetIAudio())
+        if (AudioKit::DSP* dsp = audio->GetFilterDSP(m_AudioCustomFilter))
+            audio->SetDSPBypass(dsp, bypass);
+}
+
+AudioKit::DSP* MonoBehaviour::GetFilterDSP() const
+{
+    IAudio* audio = GetIAudio();
+    return audio && m_AudioCustomFilter ? audio->GetFilterDSP(m_AudioCustomFilter) : nullptr;
 }
 
 bool MonoBehaviour::IsInstanceAlive(ScriptingObjectPtr instance)
@@ -436,6 +476,7 @@ void MonoBehaviour::RemoveFromUpdateLists()
 
 void MonoBehaviour::AddToManager()
 {
+    SetFilterBypass(false);
     ScriptingObjectPtr instance = GetInstance();
     if (!instance || IsAssetStateMachineBehaviour())
         return;
@@ -461,6 +502,7 @@ void MonoBehaviour::AddToManager()
 
 void MonoBehaviour::RemoveFromManager()
 {
+    SetFilterBypass(true);
     RemoveFromUpdateLists();
     ScriptingObjectPtr instance = GetInstance();
     if (!instance || IsAssetStateMachineBehaviour())
@@ -601,6 +643,7 @@ void MonoBehaviour::CleanupOnDestroy()
     RemoveFromUpdateLists();
     // Queued continuations name this component; they must find their records stopped.
     StopAllCoroutines();
+    ReleaseAudioCustomFilter();
     ReleaseScriptCache();
     Behaviour::CleanupOnDestroy();
 }

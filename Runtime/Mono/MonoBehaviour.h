@@ -26,6 +26,12 @@ struct CoroutineListNode
     void RemoveFromList();
 };
 
+class AudioCustomFilter;
+namespace AudioKit
+{
+class DSP;
+}
+
 class MonoBehaviour : public Behaviour
 {
     VELTO_DECLARE_OBJECT_CLASS(MonoBehaviour, 114, Behaviour)
@@ -78,6 +84,11 @@ public:
     std::string GetScriptClassName() const;
     std::string GetScriptFullName() const;
     bool GetUseGUILayout() const { return m_UseGUILayout; }
+    // The unit of this component's script audio filter: the filter is made through the audio
+    // module on first need, when the script has OnAudioFilterRead and the object is active.
+    AudioKit::DSP* GetOrCreateFilterDSP();
+    AudioKit::DSP* GetFilterDSP() const;
+    AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
     bool DidAwake() const { return m_DidAwake; }
     bool DidStart() const { return m_DidStart; }
@@ -136,6 +147,8 @@ private:
     void RemoveFromUpdateLists();
     void CallUpdateMethod(int entry);
     void ReleaseScriptCache();
+    void ReleaseAudioCustomFilter();
+    void SetFilterBypass(bool bypass);
     void StopCoroutineRecord(Coroutine& coroutine);
     void CancelContinuationsOf(Coroutine* coroutine, const char* name, ScriptingObjectPtr enumerator);
 
@@ -152,6 +165,7 @@ private:
     bool m_DidAwake;
     bool m_DidStart;
     bool m_UseGUILayout;
+    AudioCustomFilter* m_AudioCustomFilter = nullptr;
     bool m_WillRemoveCalled;
     bool m_AwakeThrew;
 };
