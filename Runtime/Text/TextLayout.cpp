@@ -212,7 +212,9 @@ bool TextLayout::Prepare()
     }
     m_CursorPositions.resize_initialized(size_t(m_Limit) + 1, Vector2f(0.0f, 0.0f));
     m_CharacterWidths.resize_initialized(size_t(m_Limit) + 1, 0.0f);
-    m_CharacterLineHeights.reserve(size_t(m_Limit) + 1);
+    // Sized at once so the plain run stores heights without growing; only entries up to the
+    // current character are read, and unwritten zeros leave their maxima alone.
+    m_CharacterLineHeights.resize_initialized(size_t(m_Limit) + 1, 0.0f);
     // Most texts draw one material: its triangles are made room for once.
     m_Indices[0].reserve(size_t(m_Limit) * 6);
     m_VertexCount = 0;
@@ -372,6 +374,7 @@ bool TextLayout::Run()
     m_N = 0;
     for (;;)
     {
+        RunPlain();
         if (m_TagIndex < m_Tags.size() && m_Tags[m_TagIndex].start <= m_N)
             ProcessTags();
         else
@@ -407,6 +410,132 @@ bool TextLayout::Run()
         ++m_N;
     }
     return m_Fits;
+}
+
+// The characters from m_N on that need none of the general steps: glyphs already prepared at the
+// top format's size and style that do not wrap, and spaces of a known advance, with no kerning
+// and no tag among them. The layout's state lives in locals meanwhile (every store through the
+// output would otherwise reload it) and is written back at the first other character, which
+// is left to Run.
+void TextLayout::RunPlain()
+{
+    const int64_t tagStart = m_TagIndex < m_Tags.size() ? int64_t(m_Tags[m_TagIndex].start) : int64_t(INT32_MAX);
+    const int32_t end = int32_t(std::min<int64_t>(m_Limit, tagStart));
+    int32_t n = m_N;
+    if (n >= end || !m_Font.GetKerningValues().empty())
+        return;
+    const TextFormat& f = m_Formats.Top();
+    if (!m_GlyphsKeyed || f.size != m_GlyphSize || f.style != m_GlyphStyle)
+        return;
+    const bool spaceKnown = m_SpaceKnown && f.size == m_SpaceSize && f.style == m_SpaceStyle;
+    const float spaceAdvance = m_SpaceAdvance;
+    uint32_t color;
+    std::memcpy(&color, &f.color, sizeof(color));
+    dynamic_array<uint16_t>& list = m_Indices[f.material];
+    const size_t indexCount = list.size();
+    if (list.capacity() < indexCount + size_t(end - n) * 6)
+        list.reserve(std::max<size_t>(indexCount * 2, indexCount + size_t(end - n) * 6));
+    uint16_t* const indexBegin = list.data() + indexCount;
+    uint16_t* out = indexBegin;
+
+    const uint64_t known0 = m_GlyphsKnown[0], known1 = m_GlyphsKnown[1];
+    const PreparedGlyph* const glyphs = m_Glyphs;
+    const uint16_t* const text = m_Text.text;
+    UIVertex* const vertices = m_Vertices.data();
+    Vector2f* const cursors = m_CursorPositions.data();
+    float* const widths = m_CharacterWidths.data();
+    float* const heights = m_CharacterLineHeights.data();
+    const float wrap = m_WrapWidth, topLineHeight = m_TopLineHeight, y = m_Pen.y, z = m_Pen.z;
+    float x = m_Pen.x, lineHeight = m_LineHeight, lineWidth = m_LineWidth, wordWidth = m_WordWidth;
+    float widthBeforeSpaces = m_WidthBeforeSpaces, wordStartX = m_WordStartX, pendingWidth = m_PendingSpaceWidth;
+    int32_t pendingCount = m_PendingSpaceCount, wordStart = m_WordStart, vertexCount = m_VertexCount;
+    int32_t previous = m_PreviousCharacter;
+    bool placedGlyph = false;
+
+    for (; n < end; ++n)
+    {
+        const uint16_t c = text[n];
+        cursors[n] = Vector2f(x, y);
+        heights[n] = topLineHeight;
+        UIVertex* quad = vertices + size_t(n) * 4;
+        if (c == ' ')
+        {
+            if (!spaceKnown)
+                break;
+            for (int k = 0; k < 4; ++k)
+                quad[k].position = Vector3f(x, y, z);
+            vertexCount = std::max(vertexCount, n * 4 + 4);
+            if (pendingWidth == 0.0f)
+                widthBeforeSpaces = x;
+            pendingWidth += spaceAdvance;
+            pendingCount += 1;
+            wordStart = n + 1;
+            wordWidth = 0.0f;
+            x += spaceAdvance;
+            wordStartX = x;
+            widths[n] = spaceAdvance;
+            continue;
+        }
+        if (c >= kPreparedGlyphs || c == '\t' || c == '\n' || !(((c < 64 ? known0 : known1) >> (c & 63)) & 1u))
+            break;
+        const PreparedGlyph& glyph = glyphs[c];
+        const float a = glyph.advance;
+        if (wrap > 0.0f && x + a > wrap)
+            break;
+        const Rectf v = glyph.vert, u = glyph.uv;
+        const float left = x + v.x, right = x + v.x + v.width, top = y - v.y, bottom = y - (v.y + v.height);
+        quad[0].position = Vector3f(left, top, z);
+        quad[1].position = Vector3f(right, top, z);
+        quad[2].position = Vector3f(right, bottom, z);
+        quad[3].position = Vector3f(left, bottom, z);
+        quad[1].uv0 = Vector2f(u.x + u.width, u.y + u.height);
+        quad[3].uv0 = Vector2f(u.x, u.y);
+        if (!glyph.flipped)
+        {
+            quad[0].uv0 = Vector2f(u.x, u.y + u.height);
+            quad[2].uv0 = Vector2f(u.x + u.width, u.y);
+        }
+        else
+        {
+            quad[2].uv0 = Vector2f(u.x, u.y + u.height);
+            quad[0].uv0 = Vector2f(u.x + u.width, u.y);
+        }
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(static_cast<void*>(&quad[k].color), &color, sizeof(color));
+        const uint16_t i = uint16_t(4 * n);
+        out[0] = uint16_t(i + 1);
+        out[1] = uint16_t(i + 2);
+        out[2] = i;
+        out[3] = uint16_t(i + 2);
+        out[4] = uint16_t(i + 3);
+        out[5] = i;
+        out += 6;
+        widths[n] = a;
+        vertexCount = std::max(vertexCount, n * 4 + 4);
+        placedGlyph = true;
+        wordWidth += a;
+        x += a;
+        lineWidth += a + pendingWidth;
+        pendingWidth = 0.0f;
+        pendingCount = 0;
+        previous = c;
+    }
+
+    list.resize_uninitialized(indexCount + size_t(out - indexBegin));
+    if (placedGlyph)
+        lineHeight = std::max(lineHeight, topLineHeight);
+    m_N = n;
+    m_Pen.x = x;
+    m_LineHeight = lineHeight;
+    m_LineWidth = lineWidth;
+    m_WordWidth = wordWidth;
+    m_WidthBeforeSpaces = widthBeforeSpaces;
+    m_WordStartX = wordStartX;
+    m_PendingSpaceWidth = pendingWidth;
+    m_PendingSpaceCount = pendingCount;
+    m_WordStart = wordStart;
+    m_VertexCount = vertexCount;
+    m_PreviousCharacter = previous;
 }
 
 bool TextLayout::PlaceGlyph(uint16_t c)

@@ -93,6 +93,7 @@ private:
     const PreparedGlyph& GetPreparedGlyph(uint16_t c, int32_t size, int32_t style);
     const PreparedGlyph& PrepareGlyph(uint16_t c, int32_t size, int32_t style);
     void ProcessTags();
+    void RunPlain();
     bool PlaceGlyph(uint16_t c);
     void PlaceSpace();
     bool PlaceTab();

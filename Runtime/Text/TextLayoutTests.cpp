@@ -1,6 +1,9 @@
 // The layout core over a font of 10 × 20 boxes: line records, markup quads, the character limit,
-// wrapping, alignment, kerning, tabs, the height limit and the destruction ban around the glyph cache.
+// wrapping, alignment, kerning, tabs, the height limit, the destruction ban around the glyph cache,
+// and the plain-run shortcut matching the full per-character steps.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "Runtime/BaseClasses/Core/Object.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
@@ -203,6 +206,88 @@ TEST_F(TextLayoutTest, HeightLimitStopsTheRun)
     EXPECT_FALSE(kept.ran);
     EXPECT_EQ(24, kept.layout->GetVertexCount());
     EXPECT_EQ(3u, kept.layout->GetLineStarts().size());
+}
+
+template<class T>
+bool SameItems(const dynamic_array<T>& a, const dynamic_array<T>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+// Kerning values turn the plain-run shortcut off, so a font with one unused pair lays the same text
+// out through the full steps alone: both layouts must agree on every output.
+TEST_F(TextLayoutTest, PlainRunsMatchTheFullSteps)
+{
+    for (CharacterInfo& info : font->GetCharacterRects())
+        if (info.index == 'i')
+        {
+            info.vert = Rectf(1.0f, 0.0f, 3.0f, -kLineHeight);
+            info.uv = Rectf(0.25f, 0.5f, 0.0625f, 0.125f);
+            info.width = 4.0f;
+        }
+        else if (info.index == 'f')
+        {
+            info.vert = Rectf(-0.5f, -2.0f, 8.0f, -17.0f);
+            info.uv = Rectf(0.5f, 0.25f, 0.125f, 0.25f);
+            info.width = 7.5f;
+            info.flipped = true;
+        }
+    font->RebuildCharacterLookup();
+    Font* full = MakeBoxFont();
+    full->GetCharacterRects() = font->GetCharacterRects();
+    full->RebuildCharacterLookup();
+    TextRenderingPrivate::KerningValue unused;
+    unused.first.first = '~';
+    unused.first.second = '~';
+    unused.second = 5.0f;
+    full->GetKerningValues().push_back(unused);
+
+    const std::string words = "the fifth fox jumps  over if fiddly ifs\tend\nof it";
+    const struct
+    {
+        std::string text;
+        float wrap, height;
+        int alignment;
+        bool snap, keepOverflow;
+    } cases[] = {
+        {words, 0.0f, 1000.0f, 0, false, false},
+        {words, 95.0f, 1000.0f, 0, false, false},
+        {words, 62.0f, 1000.0f, 1, true, false},
+        {words, 95.0f, 50.0f, 2, false, false},
+        {words, 95.0f, 50.0f, 0, true, true},
+        {"<color=#ff000080>fifi</color> ii <material=2>fox fox</material> f<color=#00ff00ff>x</color>", 60.0f,
+         1000.0f, 0, false, false},
+        {"<material=1>if fi if</material>", 25.0f, 45.0f, 1, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        TextLayoutSettings settings;
+        settings.richText = true;
+        settings.extents = Vector2f(c.wrap, c.height);
+        settings.alignment = c.alignment;
+        settings.pixelSnapping = c.snap;
+        settings.keepOverflow = c.keepOverflow;
+        LaidOut fast(c.text, *font, settings), slow(c.text, *full, settings);
+        SCOPED_TRACE(c.text + " wrap " + std::to_string(c.wrap));
+        EXPECT_EQ(slow.ran, fast.ran);
+        ASSERT_EQ(slow.layout->GetVertexCount(), fast.layout->GetVertexCount());
+        for (int i = 0; i < fast.layout->GetVertexCount(); ++i)
+        {
+            const UIVertex &a = fast.vertices[size_t(i)], &b = slow.vertices[size_t(i)];
+            EXPECT_EQ(b.position, a.position) << i;
+            EXPECT_EQ(b.uv0, a.uv0) << i;
+            EXPECT_EQ(b.color.GetUInt32(), a.color.GetUInt32()) << i;
+        }
+        for (int m = 0; m < TextLayout::kMaterialCount; ++m)
+            EXPECT_TRUE(SameItems(slow.layout->GetIndices(m), fast.layout->GetIndices(m))) << m;
+        EXPECT_TRUE(SameItems(slow.layout->GetCursorPositions(), fast.layout->GetCursorPositions()));
+        EXPECT_TRUE(SameItems(slow.layout->GetCharacterWidths(), fast.layout->GetCharacterWidths()));
+        EXPECT_TRUE(SameItems(slow.layout->GetLineStarts(), fast.layout->GetLineStarts()));
+        EXPECT_TRUE(SameItems(slow.layout->GetLineHeights(), fast.layout->GetLineHeights()));
+        EXPECT_EQ(slow.layout->GetBounds(), fast.layout->GetBounds());
+        EXPECT_EQ(slow.layout->GetCurrentLineHeight(), fast.layout->GetCurrentLineHeight());
+    }
+    DeleteObject(full);
 }
 
 TEST_F(TextLayoutTest, PrepareRestoresTheDestructionBan)
