@@ -230,6 +230,7 @@ std::vector<std::string> g_Assertions;
 
 TEST_F(ControllerTest, StartingTwiceRaisesTheStartUpAssertion)
 {
+    g_Assertions.clear();
     SetShellAssertionHandler([](const char*, const char*, int, const char* description) {
         g_Assertions.push_back(description);
         throw std::runtime_error(description);
