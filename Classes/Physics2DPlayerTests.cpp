@@ -4,6 +4,9 @@
 // slot is empty again.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "Classes/ControllerTestSupport.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -35,8 +38,12 @@ TEST(Physics2DPlayerTest, TheModuleIsCreatedBeforeTheWorldAndFramesStepIt)
     GameObject& ball = CreateGameObjectWithComponents("ball", "Transform", "Rigidbody2D", nullptr);
     ball.GetTransform().SetPosition(Vector3f(0.0f, 10.0f, 0.0f));
     ShellRunLoop& loop = application.GetRunLoop();
-    for (int frame = 0; frame < 3; ++frame)
+    // Game time follows the real clock while the loop's clock is the test's: the frames run until
+    // a fixed step has moved the ball, bounded in real time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ball.GetTransform().GetPosition().y >= 10.0f && std::chrono::steady_clock::now() < deadline)
     {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         loop.GetClock().WaitUntil(loop.Now() + 2.0 / 60.0);
         loop.RunTurn();
         loop.RunTurn();
