@@ -114,6 +114,28 @@ bool Font::CacheFontForText(const uint16_t* text, int32_t length, int size, int 
             }
             if (c >= count)
                 break;
+            if (!overrides)
+            {
+                // Up to the next tag every character has the same size and style: the ones
+                // already seen this pass are skipped in a tight loop.
+                int runSize = formats.Top().size;
+                if (runSize == 0)
+                    runSize = m_FontSize;
+                if (runSize == seenSize && formats.Top().style == seenStyle)
+                {
+                    largest = std::max(largest, runSize);
+                    const int32_t runEnd = tag < tagCount ? std::min(count, tags[tag].start) : count;
+                    while (c < runEnd)
+                    {
+                        const uint16_t unit = working[c];
+                        if (unit >= 256 || (unit >= 32 && !(seen[unit >> 6] >> (unit & 63) & 1u)))
+                            break;
+                        ++c;
+                    }
+                    if (c >= runEnd)
+                        continue;
+                }
+            }
             int sizeAt = formats.Top().size, styleAt = formats.Top().style;
             if (overrides && overrideSizes[c] != -1)
             {
