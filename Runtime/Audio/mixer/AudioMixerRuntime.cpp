@@ -47,7 +47,9 @@ struct EffectRecord
 };
 
 // Resolves a reference at a block offset to a range of `length` bytes inside the block, storing
-// the address in the reference's slot. Null when the range is outside the block.
+// the address in the reference's slot (or, on the checking pass, requiring it there). Null when
+// the range is outside the block.
+bool s_WriteSlots = true;
 const uint8_t* Resolve(const AudioMixerConstant& c, size_t at, uint64_t length)
 {
     if (at > c.size || c.size - at < 16)
@@ -60,7 +62,10 @@ const uint8_t* Resolve(const AudioMixerConstant& c, size_t at, uint64_t length)
     if (length > c.size - target)
         return nullptr;
     uint8_t* address = c.data + target;
-    memcpy(c.data + at + 8, &address, sizeof(address));
+    if (s_WriteSlots)
+        memcpy(c.data + at + 8, &address, sizeof(address));
+    else if (memcmp(c.data + at + 8, &address, sizeof(address)) != 0)
+        return nullptr;
     return address;
 }
 
@@ -255,7 +260,29 @@ EffectDefinitionEntry* FindPluginEffect(const MixerLayout& layout, int effectTyp
     return nullptr;
 }
 
+namespace
+{
+bool CheckPass(const AudioMixerConstant& c, MixerLayout& l, const char** reason);
+}
+
+// Writing the slots can change bytes a table had already been checked with, when a table covers
+// another reference's slot; a second pass that only reads checks the bytes as they now stand.
 bool AudioMixerRuntime::CheckConstant(const AudioMixerConstant& c, MixerLayout& l, const char** reason)
+{
+    s_WriteSlots = true;
+    if (!CheckPass(c, l, reason))
+        return false;
+    s_WriteSlots = false;
+    bool stable = CheckPass(c, l, reason);
+    s_WriteSlots = true;
+    if (!stable && strstr(*reason, "outside"))
+        *reason = "its references overlap its tables";
+    return stable;
+}
+
+namespace
+{
+bool CheckPass(const AudioMixerConstant& c, MixerLayout& l, const char** reason)
 {
     auto fail = [&](const char* why) {
         *reason = why;
@@ -369,6 +396,7 @@ bool AudioMixerRuntime::CheckConstant(const AudioMixerConstant& c, MixerLayout& 
         return fail("more effects take a sidechain than it has sidechain buffers");
     return true;
 }
+} // namespace
 
 AudioMixerMemory* AudioMixerRuntime::CreateMemory(const AudioMixerConstant& constant, AudioKit::System* system,
                                                   AudioMixerAllocator& allocator, int32_t startSnapshot, bool suspend)
