@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 
+#include <vector>
+
 #define kAnimationTestImageName "AnimationTests.dll"
 
 struct TAnimatedInner
@@ -59,6 +61,28 @@ struct TestAnimatedScript : VeltoEngine::MonoBehaviour
     Ref<VeltoEngine::Transform> follow;
     Ref<TestAnimatedScript> buddy;
 };
+
+// A state behaviour that records the messages it gets, and one shared by every animator.
+struct TestStateRecorder : VeltoEngine::StateMachineBehaviour
+{
+    struct Heard
+    {
+        const TestStateRecorder* behaviour;
+        const char* message;
+        int32_t fullPath;
+        int32_t layer;
+    };
+    static std::vector<Heard>& Log();
+    void OnStateEnter(Ref<VeltoEngine::Animator>, VeltoEngine::AnimatorStateInfo info, int32_t layer)
+    {
+        Log().push_back(Heard{this, "enter", info.m_FullPath, layer});
+    }
+    void OnStateExit(Ref<VeltoEngine::Animator>, VeltoEngine::AnimatorStateInfo info, int32_t layer)
+    {
+        Log().push_back(Heard{this, "exit", info.m_FullPath, layer});
+    }
+};
+struct TestSharedStateRecorder : TestStateRecorder {};
 
 // Registers the test component's class; run before the class system starts.
 void RegisterAnimationTestClasses();

@@ -10,7 +10,9 @@
 #include "Runtime/Animation/ClipMotion.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/movarin/NameHash.h"
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -18,6 +20,11 @@
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
@@ -226,6 +233,7 @@ void Animator::RebindAll()
 void Animator::Deactivate(int deactivateMode)
 {
     Super::Deactivate(deactivateMode);
+    ReleasePropertyBlocks();
     ClearObject();
     UnsubscribeRenderers();
 }
@@ -320,9 +328,9 @@ void Animator::Rebind()
     if (m_EvaluationSet.m_ControllerConstant && m_EvaluationSet.m_CurveBindings)
     {
         BindController();
+        CollectPropertyBlockRenderers();
+        InstantiateBehaviours();
         CollectMotions();
-        if (AnimatorController* animatorController = dynamic_cast<AnimatorController*>(controller))
-            m_MultiThreadedStateMachine = animatorController->GetMultiThreadedStateMachine();
     }
 }
 
@@ -468,6 +476,204 @@ void Animator::ClearObject()
     m_WritesOnMainThread = false;
     ObjectUserList::RemoveEntry(m_AvatarLink);
     ObjectUserList::RemoveEntry(m_ControllerLink);
+    DestroyBehaviourInstances();
+}
+
+namespace
+{
+bool IsSharedBehaviour(const MonoBehaviour& behaviour)
+{
+    const MonoScriptCache* cache = behaviour.GetScriptCache();
+    return cache && cache->isSharedBetweenAnimators;
+}
+
+constexpr int kBehaviourCloneHideFlags = 61;
+constexpr int32_t kRendererMaterialPropertyTarget = 22;
+} // namespace
+
+void Animator::InstantiateBehaviours()
+{
+    m_BehaviourInstances.clear();
+    AnimatorController* controller = dynamic_cast<AnimatorController*>(static_cast<RuntimeAnimatorController*>(m_Controller));
+    if (controller == nullptr)
+        return;
+    m_MultiThreadedStateMachine = controller->GetMultiThreadedStateMachine();
+    for (const PPtr<MonoBehaviour>& entry : controller->GetStateMachineBehaviours())
+        m_BehaviourInstances.push_back(entry.GetInstanceID());
+    for (int32_t& id : m_BehaviourInstances)
+    {
+        MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(PPtrToObject(id));
+        if (behaviour == nullptr || IsSharedBehaviour(*behaviour))
+            continue;
+        MonoBehaviour* clone = dynamic_cast<MonoBehaviour*>(CloneObject(*behaviour));
+        id = clone ? clone->GetInstanceID() : 0;
+        if (clone)
+            clone->SetHideFlags(kBehaviourCloneHideFlags);
+    }
+}
+
+void Animator::DestroyBehaviourInstances()
+{
+    // Taken first: a destroyed behaviour's script may rebind this animator.
+    dynamic_array<int32_t> instances(MemoryLabel::TempAlloc);
+    instances.swap(m_BehaviourInstances);
+    for (int32_t id : instances)
+    {
+        MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(PPtrToObject(id));
+        if (behaviour && !IsSharedBehaviour(*behaviour))
+            DestroyObjectChecked(behaviour, 0);
+    }
+}
+
+void Animator::CollectPropertyBlockRenderers()
+{
+    m_PropertyBlockRenderers.clear();
+    const AnimatorCurveTargets* targets = m_EvaluationSet.m_CurveTargets;
+    if (targets == nullptr)
+        return;
+    for (const CurveTarget& target : targets->floats.targets)
+    {
+        if (target.kind != kRendererMaterialPropertyTarget)
+            continue;
+        Renderer* renderer = dynamic_cast<Renderer*>(target.targetObject);
+        if (renderer && (m_PropertyBlockRenderers.empty() || m_PropertyBlockRenderers.back() != renderer))
+            m_PropertyBlockRenderers.push_back(renderer);
+    }
+}
+
+void Animator::ReleasePropertyBlocks()
+{
+    for (Renderer* renderer : m_PropertyBlockRenderers)
+        renderer->ClearPropertyBlock();
+    m_PropertyBlockRenderers.clear();
+}
+
+const StateMachineBehaviourVectorDescription* Animator::GetBehaviourLookup() const
+{
+    const AnimatorController* controller =
+        dynamic_cast<const AnimatorController*>(static_cast<RuntimeAnimatorController*>(m_Controller));
+    return controller ? &controller->GetStateMachineBehaviourVectorDescription() : nullptr;
+}
+
+bool Animator::FindStateInfoByHash(int layer, uint32_t hash, AnimatorStateInfo& info) const
+{
+    for (int which = 0; which < 3; ++which)
+    {
+        AnimatorStateInfo candidate;
+        if (GetStateInfo(layer, which, candidate) && candidate.m_FullPathID == hash)
+        {
+            info = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Animator::DispatchBehaviourMessage(uint32_t stateID, int32_t layer, const AnimatorStateInfo* info, uint32_t id)
+{
+    const StateMachineBehaviourVectorDescription* lookup = GetBehaviourLookup();
+    if (lookup == nullptr)
+        return false;
+    const std::pair<const uint32_t*, uint32_t> range = lookup->Find(stateID, layer);
+    int entry = -1;
+    switch (id)
+    {
+    case movarin::kStateEnter: entry = kOnStateEnter; break;
+    case movarin::kStateExit: entry = kOnStateExit; break;
+    case movarin::kStateUpdate: entry = kOnStateUpdate; break;
+    case movarin::kStateMove: entry = kOnStateMove; break;
+    case movarin::kStateIK: entry = kOnStateIK; break;
+    case movarin::kStateMachineEnter: entry = kOnStateMachineEnter; break;
+    case movarin::kStateMachineExit: entry = kOnStateMachineExit; break;
+    default: break;
+    }
+    bool handled = false;
+    for (uint32_t k = 0; k < range.second; ++k)
+    {
+        if (!IsInitialized())
+            break;
+        const uint32_t index = range.first[k];
+        if (index >= m_BehaviourInstances.size())
+            continue;
+        MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(PPtrToObject(m_BehaviourInstances[index]));
+        if (behaviour == nullptr || behaviour->GetInstance() == nullptr || !behaviour->GetEnabled())
+            continue;
+        if (entry < 0)
+        {
+            WarningStringObject(FormatString("Unknow Message ID: %x", id), GetInstanceID());
+            continue;
+        }
+        ScriptingMethodPtr method = behaviour->GetMethod(entry);
+        if (method == nullptr)
+            continue;
+        ScriptingInvocation invocation(method);
+        invocation.object = behaviour->GetInstance();
+        invocation.logContextInstanceID = behaviour->GetInstanceID();
+        invocation.arguments.AddObject(GetScriptingObject(this));
+        VeltoEngine::AnimatorStateInfo scriptInfo{};
+        if (info)
+        {
+            scriptInfo.m_Name = int32_t(info->m_NameID);
+            scriptInfo.m_Path = int32_t(info->m_PathID);
+            scriptInfo.m_FullPath = int32_t(info->m_FullPathID);
+            scriptInfo.m_NormalizedTime = info->m_NormalizedTime;
+            scriptInfo.m_Length = info->m_Length;
+            scriptInfo.m_Speed = 1.0f;
+            scriptInfo.m_SpeedMultiplier = 1.0f;
+            scriptInfo.m_Tag = int32_t(info->m_TagID);
+            scriptInfo.m_Loop = info->m_Loop;
+            invocation.arguments.AddStruct(&scriptInfo);
+            invocation.arguments.AddInt(layer);
+        }
+        else
+            invocation.arguments.AddInt(int32_t(stateID));
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
+        if (exception == nullptr)
+            handled = true;
+    }
+    return handled;
+}
+
+bool Animator::SendStateMessage(const AnimatorStateInfo& info, int layer, uint32_t id)
+{
+    return DispatchBehaviourMessage(info.m_FullPathID, layer, &info, id);
+}
+
+void Animator::SendStateMachineMessage(uint32_t fullPathID, uint32_t eventBits)
+{
+    DispatchBehaviourMessage(fullPathID, 0, nullptr, eventBits);
+}
+
+bool Animator::SendStateMachineMessages(uint32_t mask)
+{
+    if (m_BehaviourInstances.empty() || !IsInitialized())
+        return false;
+    const ControllerMemory* memory = m_EvaluationSet.m_Memory->m_ControllerMemory.Get();
+    if (memory->m_FirstEval == 0)
+        return false;
+    const ControllerConstant& controller = *m_EvaluationSet.m_ControllerConstant;
+    bool handled = false;
+    for (uint32_t m = 0; m < memory->m_Evaluation->m_StateMachineCount && IsInitialized(); ++m)
+    {
+        const StateMachineOutput& output = *memory->m_Evaluation->m_Outputs[m];
+        const StateOutput* states[] = {&output.m_CurrentState, &output.m_NextState};
+        for (uint32_t l = 0; l < controller.m_LayerCount && IsInitialized(); ++l)
+        {
+            if (controller.m_LayerArray[l]->m_StateMachineIndex != m)
+                continue;
+            for (const StateOutput* state : states)
+            {
+                if (!IsInitialized() || state->m_EventBits >= kNoStateEvent)
+                    continue;
+                const uint32_t bits = mask & state->m_EventBits;
+                AnimatorStateInfo info;
+                if (bits && FindStateInfoByHash(int(l), state->m_FullPathID, info))
+                    handled |= SendStateMessage(info, int(l), bits);
+            }
+        }
+    }
+    return handled;
 }
 
 void Animator::OnTransformChanged(int mask)
@@ -934,6 +1140,11 @@ void Animator::ApplyRootMotion()
         gameObject.SendEngineMessage(kOnAnimatorMove, data);
         handled = true;
     }
+    if (IsInitialized())
+    {
+        ImmediateDestroyGuard guard;
+        handled |= SendStateMachineMessages(kStateMove);
+    }
     if (!IsInitialized())
     {
         m_PhaseFlags &= ~kApplyingRootMotion;
@@ -986,6 +1197,11 @@ void Animator::RunIKPass(int layer)
         MessageData data;
         data.SetData(int32_t(layer));
         gameObject.SendEngineMessage(kOnAnimatorIK, data);
+    }
+    if (IsInitialized())
+    {
+        ImmediateDestroyGuard guard;
+        SendStateMachineMessages(kStateIK);
     }
     m_PhaseFlags &= ~kRunningIKPass;
 }

@@ -98,7 +98,17 @@ public:
 
     // IStateMachineBehaviourSender
     bool IsValid() override { return IsInitialized(); }
-    void SendStateMachineMessage(uint32_t, uint32_t) override {}
+    void SendStateMachineMessage(uint32_t fullPathID, uint32_t eventBits) override;
+
+    // State machine behaviours: this animator's instances (clones unless shared) and their messages.
+    const dynamic_array<int32_t>& GetBehaviourInstances() const { return m_BehaviourInstances; }
+    const StateMachineBehaviourVectorDescription* GetBehaviourLookup() const;
+    bool SendStateMachineMessages(uint32_t mask);
+    bool SendStateMessage(const AnimatorStateInfo& info, int layer, uint32_t id);
+    bool DispatchBehaviourMessage(uint32_t stateID, int32_t layer, const AnimatorStateInfo* info, uint32_t id);
+    bool FindStateInfoByHash(int layer, uint32_t hash, AnimatorStateInfo& info) const;
+    // Renderers whose material properties this animator's curves drive.
+    const dynamic_array<Renderer*>& GetPropertyBlockRenderers() const { return m_PropertyBlockRenderers; }
 
     bool IsInitialized() const;
     bool EnsureInitialized();
@@ -175,6 +185,10 @@ private:
     void BindAvatar();
     void BindController();
     void CollectMotions();
+    void InstantiateBehaviours();
+    void DestroyBehaviourInstances();
+    void CollectPropertyBlockRenderers();
+    void ReleasePropertyBlocks();
     void SyncManagerLists();
     bool ValidateLayer(int layer) const;
     bool ResolveGotoLayer(int& layer, uint32_t stateHash) const;
@@ -205,6 +219,8 @@ private:
     Vector3f m_Velocity = Vector3f(0, 0, 0);
     Vector3f m_AngularVelocity = Vector3f(0, 0, 0);
     dynamic_array<Renderer*> m_Renderers{MemoryLabel::Animation};
+    dynamic_array<Renderer*> m_PropertyBlockRenderers{MemoryLabel::Animation};
+    dynamic_array<int32_t> m_BehaviourInstances{MemoryLabel::Animation};
     bool m_MultiThreadedStateMachine = true;
     bool m_WritesOnMainThread = false;
     AnimatorTransformBuffers* m_TransformBuffers = nullptr;

@@ -254,6 +254,13 @@ void UpdateAnimators(Animator* const* animators, uint32_t count, bool prepare, b
             if (animator->IsInitialized() && !animator->MultiThreadedStateMachine())
                 animator->EvaluateStateMachinesOnMainThread();
         RunJobs(jobs, batch, &Animator::StateMachineJob);
+        {
+            ImmediateDestroyGuard guard;
+            for (Animator* animator : batch)
+                if (animator->IsInitialized())
+                    animator->SendStateMachineMessages(movarin::kStateEnter | movarin::kStateExit |
+                                                       movarin::kStateUpdate);
+        }
         for (Animator* animator : batch)
         {
             if (!animator->IsInitialized())

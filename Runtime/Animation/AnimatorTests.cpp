@@ -3,6 +3,7 @@
 // form), the update phases of the manager and a two-state controller playing on a hierarchy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/AnimationTestClasses.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorManager.h"
 #include "Runtime/Animation/Assets/AnimationSamples.h"
@@ -22,6 +24,11 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
+#include "Runtime/Filters/Renderer/RendererAnimationBinding.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
@@ -862,3 +869,128 @@ TEST_F(AnimatorTest, WithoutATransformHierarchyTheSkeletonPoseDrivesTheExposedTr
     EXPECT_NEAR(prop.GetPosition().x, expected, 1e-4f);
 }
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// State machine behaviours and animated material properties
+
+class AnimatorBehaviourTest : public AnimatorTest
+{
+protected:
+    MonoBehaviour& MakeBehaviour(const char* className)
+    {
+        ScriptingClassPtr klass = FindScriptingClass(kAnimationTestImageName, "", className);
+        MonoScript* script = FindScriptByClass(klass);
+        if (script == nullptr)
+        {
+            script = &Make<MonoScript>();
+            script->Init(EngineString(), className, "", kAnimationTestImageName, false);
+            script->Awake(0);
+        }
+        MonoBehaviour& behaviour = Make<MonoBehaviour>();
+        behaviour.Reset();
+        behaviour.SetScript(PPtr<MonoScript>(script));
+        return behaviour;
+    }
+    static uint32_t StatePath(AnimatorController& controller, uint32_t state)
+    {
+        return controller.GetControllerConstant()->m_StateMachineArray[0]->m_StateConstantArray[state]->m_FullPathID;
+    }
+    static size_t Count(const char* message, const TestStateRecorder* behaviour = nullptr)
+    {
+        size_t n = 0;
+        for (const TestStateRecorder::Heard& heard : TestStateRecorder::Log())
+            n += std::string(heard.message) == message && (!behaviour || heard.behaviour == behaviour);
+        return n;
+    }
+};
+
+TEST_F(AnimatorBehaviourTest, EachAnimatorGetsItsOwnClonesAndTheirMessages)
+{
+    AnimationClip& swing = MakeClip({ClubPosition({0, 0, 0}, {1, 0, 0})}, {});
+    AnimatorController& controller = MakeController({&swing, &swing});
+    MonoBehaviour& own = MakeBehaviour("TestStateRecorder");
+    MonoBehaviour& shared = MakeBehaviour("TestSharedStateRecorder");
+    ASSERT_NE(own.GetInstance(), nullptr);
+    controller.GetStateMachineBehaviours() = {PPtr<MonoBehaviour>(&own), PPtr<MonoBehaviour>(&shared)};
+    // A carries the own behaviour, B the shared one and a stale index past the list.
+    StateMachineBehaviourVectorDescription& lookup = controller.GetStateMachineBehaviourVectorDescription();
+    lookup.m_StateMachineBehaviourRanges = {{StateKey{StatePath(controller, 0), 0}, StateRange{0, 1}},
+                                            {StateKey{StatePath(controller, 1), 0}, StateRange{1, 2}}};
+    std::sort(lookup.m_StateMachineBehaviourRanges.begin(), lookup.m_StateMachineBehaviourRanges.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    lookup.m_StateMachineBehaviourIndices = {0, 1, 7};
+    TestStateRecorder::Log().clear();
+
+    Animator& first = MakeGolfer(&controller);
+    Animator& second = MakeGolfer(&controller);
+    for (Animator* animator : {&first, &second})
+    {
+        ASSERT_EQ(animator->GetBehaviourInstances().size(), 2u);
+        EXPECT_NE(animator->GetBehaviourInstances()[0], own.GetInstanceID());
+        EXPECT_EQ(animator->GetBehaviourInstances()[1], shared.GetInstanceID()) << "shared behaviours are not cloned";
+        MonoBehaviour* clone = dynamic_cast<MonoBehaviour*>(PPtrToObject(animator->GetBehaviourInstances()[0]));
+        ASSERT_NE(clone, nullptr);
+        EXPECT_EQ(clone->GetHideFlags(), 61);
+    }
+    EXPECT_NE(first.GetBehaviourInstances()[0], second.GetBehaviourInstances()[0]);
+
+    Frame(0.1f);
+    ASSERT_EQ(Count("enter"), 2u) << "each animator's clone enters A";
+    auto* firstClone = static_cast<TestStateRecorder*>(
+        static_cast<MonoBehaviour*>(PPtrToObject(first.GetBehaviourInstances()[0]))->GetInstance());
+    EXPECT_EQ(Count("enter", firstClone), 1u);
+    EXPECT_EQ(TestStateRecorder::Log()[0].fullPath, int32_t(StatePath(controller, 0)));
+    EXPECT_EQ(TestStateRecorder::Log()[0].layer, 0);
+    Frame(0.1f);
+    EXPECT_EQ(Count("enter"), 2u) << "an update is no enter";
+
+    // The first golfer moves to B: its clone leaves A and the shared behaviour enters B.
+    first.SetTrigger(StringToHash("Go"));
+    Frame(0.1f);
+    Frame(0.1f);
+    EXPECT_EQ(Count("exit", firstClone), 1u);
+    EXPECT_EQ(Count("enter", static_cast<TestStateRecorder*>(shared.GetInstance())), 1u);
+
+    // A disabled behaviour hears nothing.
+    static_cast<MonoBehaviour*>(PPtrToObject(second.GetBehaviourInstances()[0]))->SetEnabled(false);
+    second.SetTrigger(StringToHash("Go"));
+    Frame(0.1f);
+    Frame(0.1f);
+    EXPECT_EQ(Count("exit"), 1u);
+
+    // Clearing the animator destroys its clones, never the shared one.
+    const int32_t cloneID = first.GetBehaviourInstances()[0];
+    first.ClearObject();
+    EXPECT_EQ(PPtrToObject(cloneID), nullptr);
+    EXPECT_NE(PPtrToObject(shared.GetInstanceID()), nullptr);
+    EXPECT_TRUE(first.GetBehaviourInstances().empty());
+}
+
+TEST_F(AnimatorBehaviourTest, AnimatedMaterialPropertiesListTheirRendererOnceAndReleaseItsBlock)
+{
+    auto color = [](const char* channel) {
+        GenericBinding binding;
+        binding.path = StringToHash("Club");
+        binding.classID = 25;
+        binding.customType = kRendererMaterialPropertyBinding;
+        GetGenericBindingCache().GetCustomBinding(kRendererMaterialPropertyBinding)
+            ->AttributeFromName(channel, false, binding);
+        return binding;
+    };
+    AnimationClip& tint = MakeClip({Curve{color("material._Color.r"), {0}, {1}}, Curve{color("material._Color.g"), {0}, {1}}}, {});
+    AnimatorController& controller = MakeController({&tint, &tint});
+    GameObject& golfer = MakeObject("Golfer", nullptr, "Animator");
+    MeshRenderer& renderer = *MakeObject("Club", &golfer, "MeshRenderer").QueryComponent<MeshRenderer>();
+    renderer.SetMaterialCount(1);
+    Animator& animator = *golfer.QueryComponent<Animator>();
+    animator.SetRuntimeAnimatorController(&controller);
+    ASSERT_TRUE(animator.IsInitialized());
+    ASSERT_EQ(animator.GetPropertyBlockRenderers().size(), 1u);
+    EXPECT_EQ(animator.GetPropertyBlockRenderers()[0], &renderer);
+
+    Frame(0.5f);
+    ASSERT_NE(renderer.GetCustomProperties(), nullptr);
+    golfer.SetActive(false);
+    EXPECT_EQ(renderer.GetCustomProperties(), nullptr) << "deactivating frees the block the animation made";
+    EXPECT_TRUE(animator.GetPropertyBlockRenderers().empty());
+}

@@ -37,6 +37,12 @@ void TAnimatedComponent::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Hidden, "m_Hidden", 0x800000);
 }
 
+std::vector<TestStateRecorder::Heard>& TestStateRecorder::Log()
+{
+    static std::vector<Heard> s_Log;
+    return s_Log;
+}
+
 void RegisterAnimationTestClasses()
 {
     Object::RegisterClassCallbacks(TAnimatedComponent::kClassID, &TAnimatedComponent::RegisterClass, nullptr, nullptr,
@@ -59,6 +65,14 @@ ManagedClassRegistration<TestAnimatedScript, VeltoEngine::MonoBehaviour> s_Scrip
             .Field("buddy", &TestAnimatedScript::buddy);
     });
 
+ManagedClassRegistration<TestStateRecorder, VeltoEngine::StateMachineBehaviour> s_StateRecorder(
+    kAnimationTestImageName, "", "TestStateRecorder", [](ManagedClassBuilder<TestStateRecorder>& c) {
+        c.Method("OnStateEnter", &TestStateRecorder::OnStateEnter).Method("OnStateExit", &TestStateRecorder::OnStateExit);
+    });
+ManagedClassRegistration<TestSharedStateRecorder, TestStateRecorder> s_SharedStateRecorder(
+    kAnimationTestImageName, "", "TestSharedStateRecorder", [](ManagedClassBuilder<TestSharedStateRecorder>& c) {
+        c.Attribute<VeltoEngine::SharedBetweenAnimatorsAttribute>();
+    });
 void RecordUserMessage(Object* receiver, int messageID, MessageData&)
 {
     animtest::HeardUserMessages().push_back(
