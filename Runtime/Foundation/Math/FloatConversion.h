@@ -47,6 +47,12 @@ inline uint16_t FloatToHalf(float f)
     return GetFloatToHalfConverter().Convert(f);
 }
 
+// One value through a given table (the Metal device's half shader constants use it).
+inline uint16_t ConvertFloatToHalf(const FloatToHalfConverter& table, float f)
+{
+    return table.Convert(f);
+}
+
 inline void FloatToHalfArray(const float* source, uint16_t* destination, size_t count)
 {
     GetFloatToHalfConverter().Convert(source, destination, count);

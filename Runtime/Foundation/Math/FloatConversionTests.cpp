@@ -25,11 +25,18 @@ TEST(HalfFloat, ConvertsByTruncation)
         {std::ldexp(1.0f, -26), 0x0000}, // flushed to zero
         {1.0009765625f, 0x3C01},       // one step above 1
         {1.0009f, 0x3C00},             // between steps: truncated, not rounded
+        {1.0009765f, 0x3C00},          // just below the next step
+        {1e-10f, 0x0000},
+        {BitsAsFloat(0x7FC00000), 0x7E00}, // quiet NaN keeps its top mantissa bit
+        {-65536.0f, 0xFC00},
         {INFINITY, 0x7C00},
         {-INFINITY, 0xFC00},
     };
     for (const Case& c : cases)
+    {
         EXPECT_EQ(FloatToHalf(c.value), c.half) << c.value;
+        EXPECT_EQ(ConvertFloatToHalf(GetFloatToHalfConverter(), c.value), c.half) << c.value;
+    }
 
     uint16_t nan = FloatToHalf(NAN);
     EXPECT_EQ(nan & 0x7C00, 0x7C00);
