@@ -125,6 +125,8 @@
 
 #define VELTO_COMMON_SCRIPTING_METHODS(X) \
     X(font_InvokeTextureRebuilt_Internal, "VeltoEngine.dll", "VeltoEngine", "Font", "InvokeTextureRebuilt_Internal", true) \
+    X(canvas_SendWillRenderCanvases, "VeltoEngine.dll", "VeltoEngine", "Canvas", "SendWillRenderCanvases", false) \
+    X(rectTransform_SendReapplyDrivenProperties, "VeltoEngine.dll", "VeltoEngine", "RectTransform", "SendReapplyDrivenProperties", false) \
     X(iSerializationCallbackReceiver_OnBeforeSerialize, "VeltoEngine.dll", "VeltoEngine", "ISerializationCallbackReceiver", "OnBeforeSerialize", true) \
     X(iSerializationCallbackReceiver_OnAfterDeserialize, "VeltoEngine.dll", "VeltoEngine", "ISerializationCallbackReceiver", "OnAfterDeserialize", true) \
     X(attributeHelperEngine_GetRequiredComponents, "VeltoEngine.dll", "VeltoEngine", "AttributeHelperEngine", "GetRequiredComponents", true) \

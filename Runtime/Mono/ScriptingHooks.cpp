@@ -153,8 +153,9 @@ const RunTimeCreationScripting kCreationScripting = {&CopyScriptForClone, &GetCl
 
 void ReapplyDrivenProperties(UI::RectTransform& rectTransform)
 {
-    ScriptingMethodPtr method =
-        FindScriptingMethodByNames("VeltoEngine.dll", "VeltoEngine", "RectTransform", "SendReapplyDrivenProperties");
+    // Found once per script load with the other common methods, so a reload drops it.
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    ScriptingMethodPtr method = manager ? manager->GetCommonClasses().rectTransform_SendReapplyDrivenProperties : nullptr;
     if (!method)
         return;
     ScriptingInvocation invocation(method);

@@ -1,0 +1,384 @@
+// Canvas batching: depth by overlap, the sort, batch runs, and the batched meshes.
+#include "Runtime/Canvas/CanvasBatching.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/VertexData.h"
+#include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/ColorSpace.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
+
+namespace UI
+{
+namespace
+{
+constexpr int kGroupSize = 16;
+const uint32_t kBatchedMeshChannels = kChannelMaskVertex | kChannelMaskNormal | kChannelMaskColor |
+                                      kChannelMaskTexCoord0 | kChannelMaskTexCoord1 | kChannelMaskTangent;
+
+bool IsDrawn(const CanvasRendererRecord& r)
+{
+    return (r.vertexCount != 0 && r.material != 0) || r.nestedCanvas;
+}
+
+Rectf Union(const Rectf& a, const Rectf& b)
+{
+    const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const float x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return Rectf(x0, y0, x1 - x0, y1 - y0);
+}
+
+float GammaToLinear(float c)
+{
+    if (c <= 0.04045f)
+        return c / 12.92f;
+    if (c < 1.0f)
+        return std::pow((c + 0.055f) / 1.055f, 2.4f);
+    return std::pow(c, 2.2f);
+}
+
+// The 256 byte values divided by 255, converted to linear space or not.
+struct ByteToFloat
+{
+    float gamma[256];
+    float linear[256];
+    ByteToFloat()
+    {
+        for (int i = 0; i < 256; ++i)
+        {
+            gamma[i] = float(i) / 255.0f;
+            linear[i] = GammaToLinear(gamma[i]);
+        }
+    }
+};
+const ByteToFloat& ByteTable()
+{
+    static const ByteToFloat s_Table;
+    return s_Table;
+}
+
+uint8_t ToByte(float v)
+{
+    v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    return uint8_t(v * 255.0f + 0.5f);
+}
+} // namespace
+
+Rectf TransformLocalBoundsToCanvasRect(const Vector3f& localMin, const Vector3f& localMax, const Matrix4x4f& m)
+{
+    if (!(localMin.x <= localMax.x && localMin.y <= localMax.y && localMin.z <= localMax.z))
+        return Rectf();
+    // The box's centre and extents through the matrix, the extents by the absolute matrix.
+    const Vector3f c = (localMin + localMax) * 0.5f, e = (localMax - localMin) * 0.5f;
+    const Vector3f tc = m.MultiplyPoint3(c);
+    float ex = 0.0f, ey = 0.0f;
+    for (int k = 0; k < 3; ++k)
+    {
+        const float ek = k == 0 ? e.x : (k == 1 ? e.y : e.z);
+        ex += std::fabs(m.Get(0, k)) * ek;
+        ey += std::fabs(m.Get(1, k)) * ek;
+    }
+    return Rectf(tc.x - ex, tc.y - ey, 2.0f * ex, 2.0f * ey);
+}
+
+void ComputeBatchDepths(const CanvasRendererRecord* records, int count, CanvasSortItem* items)
+{
+    const int groups = (count + kGroupSize - 1) / kGroupSize;
+    dynamic_array<Rectf> groupRects(MemoryLabel::TempAlloc);
+    dynamic_array<uint8_t> groupUsed(MemoryLabel::TempAlloc);
+    groupRects.resize_initialized(size_t(groups), Rectf());
+    groupUsed.resize_initialized(size_t(groups), 0);
+    for (int i = 0; i < count; ++i)
+    {
+        const CanvasRendererRecord& r = records[i];
+        CanvasSortItem& item = items[i];
+        item.listPosition = i;
+        item.orderIndex = r.orderIndex;
+        item.material = r.material;
+        item.texture = r.texture;
+        if (!IsDrawn(r))
+        {
+            item.depth = -1;
+            continue;
+        }
+        const int own = i / kGroupSize;
+        groupRects[size_t(own)] = groupUsed[size_t(own)] ? Union(groupRects[size_t(own)], r.canvasRect) : r.canvasRect;
+        groupUsed[size_t(own)] = 1;
+        int depth = 0;
+        for (int g = 0; g <= own; ++g)
+        {
+            if (!groupUsed[size_t(g)] || !CanvasRectsOverlap(groupRects[size_t(g)], r.canvasRect))
+                continue;
+            const int end = std::min(i, (g + 1) * kGroupSize);
+            for (int k = g * kGroupSize; k < end; ++k)
+            {
+                const CanvasSortItem& other = items[k];
+                if (other.depth == -1 || !CanvasRectsOverlap(records[k].canvasRect, r.canvasRect))
+                    continue;
+                const bool same = other.material == item.material && other.texture == item.texture;
+                depth = std::max(depth, same ? other.depth : other.depth + 1);
+            }
+        }
+        item.depth = depth;
+    }
+}
+
+int SortCanvasRenderers(const CanvasRendererRecord* records, int count, CanvasRendererRecord* out)
+{
+    dynamic_array<CanvasSortItem> items(MemoryLabel::TempAlloc);
+    items.resize_uninitialized(size_t(count));
+    ComputeBatchDepths(records, count, items.data());
+    std::sort(items.begin(), items.end(), [](const CanvasSortItem& a, const CanvasSortItem& b) {
+        if (a.depth != b.depth)
+            return a.depth < b.depth;
+        if (a.material != b.material)
+            return a.material < b.material;
+        if (a.texture != b.texture)
+            return a.texture < b.texture;
+        return a.orderIndex < b.orderIndex;
+    });
+    int n = 0;
+    for (const CanvasSortItem& item : items)
+        if (item.depth != -1)
+            out[n++] = records[item.listPosition];
+    return n;
+}
+
+dynamic_array<CanvasBatch> CollectBatches(const CanvasRendererRecord* sorted, int count)
+{
+    dynamic_array<CanvasBatch> batches(MemoryLabel::TempAlloc);
+    for (int i = 0; i < count;)
+    {
+        const CanvasRendererRecord& first = sorted[i];
+        if (first.nestedCanvas)
+        {
+            batches.push_back(CanvasBatch{0, i, 1, false});
+            ++i;
+            continue;
+        }
+        CanvasBatch batch{first.vertexCount, i, 1, true};
+        int k = i + 1;
+        for (; k < count && !sorted[k].nestedCanvas && sorted[k].material == first.material &&
+               sorted[k].texture == first.texture;
+             ++k)
+            batch.vertexCount += sorted[k].vertexCount;
+        batch.recordCount = k - i;
+        batches.push_back(batch);
+        i = k;
+    }
+    return batches;
+}
+
+CanvasBatchedMesh& GetBatchedMeshEntry(CanvasBatchedMeshMap& meshes, uint32_t index)
+{
+    return meshes[index];
+}
+
+void EnsureBatchedMeshObject(CanvasBatchedMesh& entry)
+{
+    if (entry.mesh)
+        return;
+    Mesh* mesh = Object::Produce<Mesh>(MemoryLabel::BaseObject);
+    mesh->Reset();
+    mesh->Awake(kInstantiateOrCreateFromCodeAwake);
+    mesh->SetName("BatchedMesh");
+    mesh->SetHideFlags(61);
+    entry.mesh = mesh;
+}
+
+void ClearBatchedMeshes(CanvasBatchedMeshMap& meshes)
+{
+    for (auto& [index, entry] : meshes)
+    {
+        if (entry.mesh)
+            DeleteObject(entry.mesh);
+        entry.mesh = nullptr;
+        for (ShaderPropertyBlock* block : entry.propertyBlocks)
+            delete block;
+        entry.propertyBlocks.clear();
+        entry.materials.clear();
+        entry.nestedFlags.clear();
+        entry.refused = false;
+    }
+}
+
+namespace
+{
+void FillEntryLists(const CanvasBatch* batches, const CanvasRendererRecord* sorted, CanvasBatchedMesh& entry,
+                    int batchCount)
+{
+    static const FastPropertyName kMainTex("_MainTex");
+    entry.materials.resize_initialized(size_t(batchCount), 0);
+    entry.propertyBlocks.resize_initialized(size_t(batchCount), nullptr);
+    entry.nestedFlags.resize_initialized(size_t(batchCount), 0);
+    for (int b = 0; b < batchCount; ++b)
+    {
+        const CanvasBatch& batch = batches[b];
+        if (!batch.hasGeometry)
+        {
+            entry.nestedFlags[size_t(b)] = 1;
+            continue;
+        }
+        const CanvasRendererRecord& first = sorted[batch.firstRecord];
+        entry.materials[size_t(b)] = first.material;
+        Object* object = first.texture != 0 ? PPtrToObject(first.texture) : nullptr;
+        if (object && object->IsDerivedFrom(Texture::kClassID))
+        {
+            Texture* texture = static_cast<Texture*>(object);
+            ShaderPropertyBlock* block = new ShaderPropertyBlock();
+            block->AddTexture(kMainTex, texture->GetDimension(), texture->GetTextureID());
+            block->ComputeHash();
+            entry.propertyBlocks[size_t(b)] = block;
+        }
+    }
+}
+
+// Writes one record's vertices, transformed and tinted, from the vertex out on.
+void WriteRecordVertices(const CanvasRendererRecord& r, float a8, bool linear, const ChannelIterator& positions,
+                         const ChannelIterator& normals, const ChannelIterator& colors, const ChannelIterator& uv0,
+                         const ChannelIterator& uv1, const ChannelIterator& tangents, uint32_t out, MinMaxAABB& box)
+{
+    const ByteToFloat& bytes = ByteTable();
+    const float* toFloat = linear ? bytes.linear : bytes.gamma;
+    const float tr = linear ? GammaToLinear(r.color.r) : r.color.r;
+    const float tg = linear ? GammaToLinear(r.color.g) : r.color.g;
+    const float tb = linear ? GammaToLinear(r.color.b) : r.color.b;
+    const float ta = r.color.a * a8 * r.groupAlpha;
+    const Matrix4x4f& m = r.transform;
+    float n[3][3];
+    const float column = std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0));
+    const float scale = column > 0.000001f ? 1.0f / column : 1.0f;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            n[row][col] = m.Get(row, col) * scale;
+    const bool white = tr == 1.0f && tg == 1.0f && tb == 1.0f && ta == 1.0f && !linear;
+    for (int32_t v = 0; v < r.vertexCount; ++v, ++out)
+    {
+        const UIVertex& in = r.vertices[v];
+        const Vector3f p = m.MultiplyPoint3(in.position);
+        positions.At<Vector3f>(out) = p;
+        box.Encapsulate(p);
+        const Vector3f& nn = in.normal;
+        normals.At<Vector3f>(out) = Vector3f(n[0][0] * nn.x + n[0][1] * nn.y + n[0][2] * nn.z,
+                                             n[1][0] * nn.x + n[1][1] * nn.y + n[1][2] * nn.z,
+                                             n[2][0] * nn.x + n[2][1] * nn.y + n[2][2] * nn.z);
+        const Vector4f& t = in.tangent;
+        tangents.At<Vector4f>(out) = Vector4f(n[0][0] * t.x + n[0][1] * t.y + n[0][2] * t.z,
+                                              n[1][0] * t.x + n[1][1] * t.y + n[1][2] * t.z,
+                                              n[2][0] * t.x + n[2][1] * t.y + n[2][2] * t.z, t.w);
+        uv0.At<Vector2f>(out) = in.uv0;
+        uv1.At<Vector2f>(out) = in.uv1;
+        if (white)
+            colors.At<ColorRGBA32>(out) = in.color;
+        else
+            colors.At<ColorRGBA32>(out) =
+                ColorRGBA32(ToByte(toFloat[in.color.r] * tr), ToByte(toFloat[in.color.g] * tg),
+                            ToByte(toFloat[in.color.b] * tb), ToByte(bytes.gamma[in.color.a] * ta));
+    }
+}
+} // namespace
+
+void BuildBatchedMeshData(const CanvasBatch* batches, const CanvasRendererRecord* sorted, CanvasBatchedMesh& entry,
+                          int batchCount, float canvasAlpha)
+{
+    Mesh& mesh = *entry.mesh;
+    int64_t total = 0;
+    for (int b = 0; b < batchCount; ++b)
+        total += batches[b].vertexCount;
+    if (total > kMaxCanvasMeshVertices)
+    {
+        ErrorString(FormatString("Canvas element contains more than %d vertices. This is not supported",
+                                 int(kMaxCanvasMeshVertices)));
+        mesh.Clear(false);
+        entry.refused = true;
+        FillEntryLists(batches, sorted, entry, batchCount);
+        return;
+    }
+    entry.refused = false;
+    const uint32_t count = uint32_t(total);
+    mesh.ResizeVertices(count, kBatchedMeshChannels, 0, DefaultVertexChannelFormats, kDefaultVertexStreamMasks);
+    mesh.SetDeviceColorOrder(true);
+    mesh.SetSubMeshCount(std::max(batchCount, 1), false);
+
+    const float a8 = float(int64_t(std::floor(canvasAlpha * 255.0f + 0.5f)) & 255) / 255.0f;
+    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+    const VertexData& data = mesh.GetVertexData();
+    const ChannelIterator positions = data.MakeChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3);
+    const ChannelIterator normals = data.MakeChannelIterator(kShaderChannelNormal, kChannelFormatFloat, 3);
+    const ChannelIterator colors = data.MakeChannelIterator(kShaderChannelColor, kChannelFormatColor, 4);
+    const ChannelIterator uv0 = data.MakeChannelIterator(kShaderChannelTexCoord0, kChannelFormatFloat, 2);
+    const ChannelIterator uv1 = data.MakeChannelIterator(kShaderChannelTexCoord1, kChannelFormatFloat, 2);
+    const ChannelIterator tangents = data.MakeChannelIterator(kShaderChannelTangent, kChannelFormatFloat, 4);
+    const bool writable = count == 0 || (positions.pointer && normals.pointer && colors.pointer && uv0.pointer &&
+                                         uv1.pointer && tangents.pointer);
+
+    dynamic_array<uint16_t> indices(MemoryLabel::TempAlloc);
+    indices.resize_uninitialized(size_t(count / 4) * 6);
+    for (uint32_t q = 0, o = 0; o + 3 < count; ++q, o += 4)
+    {
+        uint16_t* i = indices.data() + size_t(q) * 6;
+        i[0] = uint16_t(o), i[1] = uint16_t(o + 1), i[2] = uint16_t(o + 2);
+        i[3] = uint16_t(o + 2), i[4] = uint16_t(o + 3), i[5] = uint16_t(o);
+    }
+
+    MinMaxAABB meshBox;
+    uint32_t out = 0;
+    for (int b = 0; b < batchCount; ++b)
+    {
+        const CanvasBatch& batch = batches[b];
+        const uint32_t first = out;
+        MinMaxAABB box;
+        if (batch.hasGeometry && writable)
+            for (int k = 0; k < batch.recordCount; ++k)
+            {
+                const CanvasRendererRecord& r = sorted[batch.firstRecord + k];
+                if (r.vertexCount == 0 || r.vertices == nullptr)
+                    continue;
+                WriteRecordVertices(r, a8, linear, positions, normals, colors, uv0, uv1, tangents, out, box);
+                out += uint32_t(r.vertexCount);
+            }
+        const uint32_t quads = uint32_t(batch.vertexCount) / 4;
+        mesh.SetTrianglesU16(indices.data() + size_t(first / 4) * 6, quads * 6, b, kPrimitiveTriangles);
+        if (box.IsValid())
+            meshBox.Encapsulate(box);
+    }
+    mesh.SetBounds(meshBox.IsValid() ? AABB(meshBox) : AABB::zero);
+    mesh.SetChannelsDirty(kBatchedMeshChannels, true);
+    FillEntryLists(batches, sorted, entry, batchCount);
+}
+
+void BuildBatches(const CanvasRendererRecord* records, int recordCount, CanvasBatchedMeshMap& meshes, float canvasAlpha)
+{
+    ClearBatchedMeshes(meshes);
+    dynamic_array<CanvasRendererRecord> sorted(MemoryLabel::TempAlloc);
+    sorted.resize_uninitialized(size_t(std::max(recordCount, 0)));
+    const int drawn = recordCount > 0 ? SortCanvasRenderers(records, recordCount, sorted.data()) : 0;
+    const dynamic_array<CanvasBatch> batches = CollectBatches(sorted.data(), drawn);
+
+    uint32_t n = 0;
+    EnsureBatchedMeshObject(GetBatchedMeshEntry(meshes, 0));
+    int64_t running = 0;
+    int d = 0;
+    const int count = int(batches.size());
+    for (int i = 0; i < count; ++i)
+    {
+        running += batches[size_t(i)].vertexCount;
+        if (running > kMaxCanvasMeshVertices)
+        {
+            BuildBatchedMeshData(batches.data() + d, sorted.data(), GetBatchedMeshEntry(meshes, n), i - d, canvasAlpha);
+            ++n;
+            EnsureBatchedMeshObject(GetBatchedMeshEntry(meshes, n));
+            running = batches[size_t(i)].vertexCount;
+            d = i;
+        }
+    }
+    if (count > 0)
+        BuildBatchedMeshData(batches.data() + d, sorted.data(), GetBatchedMeshEntry(meshes, n), count - d, canvasAlpha);
+}
+} // namespace UI

@@ -1,0 +1,194 @@
+// Canvas batching over hand-made records: depth by overlap, batch runs, the 65535-vertex split,
+// canvas alpha, linear colour space and normal transformation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Canvas/CanvasBatching.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/VertexData.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Foundation/Math/ColorSpace.h"
+
+using namespace UI;
+
+namespace
+{
+uint8_t ToByteForTest(float v)
+{
+    return uint8_t(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f + 0.5f);
+}
+
+// Quads of one record: n quads of the given rectangle.
+struct QuadRecord
+{
+    std::vector<UIVertex> vertices;
+    CanvasRendererRecord record;
+
+    QuadRecord(int material, Rectf rect, int quads = 1, int texture = 0)
+    {
+        for (int q = 0; q < quads; ++q)
+            for (Vector2f corner : {Vector2f(rect.x, rect.y), Vector2f(rect.x, rect.y + rect.height),
+                                    Vector2f(rect.x + rect.width, rect.y + rect.height), Vector2f(rect.x + rect.width, rect.y)})
+            {
+                UIVertex v;
+                v.position = Vector3f(corner.x, corner.y, 0.0f);
+                vertices.push_back(v);
+            }
+        record.material = material;
+        record.texture = texture;
+        record.vertices = vertices.data();
+        record.vertexCount = int(vertices.size());
+        record.localBoundsMin = Vector3f(rect.x, rect.y, 0.0f);
+        record.localBoundsMax = Vector3f(rect.x + rect.width, rect.y + rect.height, 0.0f);
+        record.canvasRect = rect;
+    }
+};
+
+class CanvasBatchingTest : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        ClearBatchedMeshes(m_Meshes);
+        SetActiveColorSpaceProvider(nullptr);
+    }
+    void Build(std::vector<QuadRecord*> quads, float alpha = 1.0f)
+    {
+        m_Records.clear();
+        for (size_t i = 0; i < quads.size(); ++i)
+        {
+            quads[i]->record.orderIndex = int(i);
+            quads[i]->record.vertices = quads[i]->vertices.data();
+            m_Records.push_back(quads[i]->record);
+        }
+        BuildBatches(m_Records.data(), int(m_Records.size()), m_Meshes, alpha);
+    }
+    ColorRGBA32 Color(uint32_t mesh, uint32_t vertex)
+    {
+        const ChannelIterator c =
+            m_Meshes[mesh].mesh->GetVertexData().MakeChannelIterator(kShaderChannelColor, kChannelFormatColor, 4);
+        return c.At<ColorRGBA32>(vertex);
+    }
+
+    std::vector<CanvasRendererRecord> m_Records;
+    CanvasBatchedMeshMap m_Meshes;
+};
+
+TEST_F(CanvasBatchingTest, EmptyCanvasStillHasMeshZero)
+{
+    Build({});
+    ASSERT_EQ(1u, m_Meshes.size());
+    ASSERT_NE(nullptr, m_Meshes[0].mesh);
+    EXPECT_STREQ("BatchedMesh", m_Meshes[0].mesh->GetName());
+    EXPECT_EQ(0, m_Meshes[0].GetBatchCount());
+}
+
+TEST_F(CanvasBatchingTest, DepthFollowsOverlapAndMaterials)
+{
+    struct Case
+    {
+        const char* name;
+        int materialB;
+        Rectf rectB;
+        std::vector<int> batchMaterials;
+        std::vector<int> depths;
+    };
+    const Rectf a(0, 0, 10, 10);
+    const Case cases[] = {
+        {"overlapping, one material: one batch", 5, Rectf(5, 5, 10, 10), {5}, {0, 0}},
+        {"overlapping, two materials: the later on top", 3, Rectf(5, 5, 10, 10), {5, 3}, {0, 1}},
+        {"apart, two materials: by material", 3, Rectf(20, 0, 10, 10), {3, 5}, {0, 0}},
+        {"touching edges overlap", 3, Rectf(10, 0, 10, 10), {5, 3}, {0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QuadRecord first(5, a), second(c.materialB, c.rectB);
+        first.record.orderIndex = 0;
+        second.record.orderIndex = 1;
+        CanvasRendererRecord records[] = {first.record, second.record};
+        CanvasSortItem items[2];
+        ComputeBatchDepths(records, 2, items);
+        EXPECT_EQ(c.depths, (std::vector<int>{items[0].depth, items[1].depth}));
+        Build({&first, &second});
+        std::vector<int> materials(m_Meshes[0].materials.begin(), m_Meshes[0].materials.end());
+        EXPECT_EQ(c.batchMaterials, materials);
+    }
+}
+
+TEST_F(CanvasBatchingTest, UndrawableRecordsAreLeftOut)
+{
+    QuadRecord noMaterial(0, Rectf(0, 0, 10, 10)), drawn(4, Rectf(0, 0, 10, 10)), noVertices(4, Rectf(0, 0, 1, 1));
+    noVertices.vertices.clear();
+    noVertices.record.vertexCount = 0;
+    Build({&noMaterial, &drawn, &noVertices});
+    ASSERT_EQ(1, m_Meshes[0].GetBatchCount());
+    EXPECT_EQ(4u, m_Meshes[0].mesh->GetVertexCount());
+}
+
+TEST_F(CanvasBatchingTest, CanvasAlphaScalesVertexAlphaAndZeroBatchesNothing)
+{
+    QuadRecord quad(1, Rectf(0, 0, 10, 10));
+    Build({&quad}, 0.5f);
+    EXPECT_EQ(128, Color(0, 0).a) << "255 x 128/255";
+    EXPECT_EQ(255, Color(0, 0).r);
+    m_Records = {quad.record};
+    BuildBatches(m_Records.data(), 0, m_Meshes, 0.0f);
+    EXPECT_EQ(0, m_Meshes[0].GetBatchCount());
+}
+
+TEST_F(CanvasBatchingTest, LinearSpaceConvertsColourButNotAlpha)
+{
+    SetActiveColorSpaceProvider([] { return int(kLinearColorSpace); });
+    QuadRecord quad(1, Rectf(0, 0, 10, 10));
+    for (UIVertex& v : quad.vertices)
+        v.color = ColorRGBA32(10, 200, 255, 10);
+    quad.record.color = ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+    Build({&quad});
+    const ColorRGBA32 c = Color(0, 0);
+    EXPECT_EQ(ToByteForTest(10.0f / 255.0f / 12.92f), c.r);
+    EXPECT_EQ(ToByteForTest(std::pow((200.0f / 255.0f + 0.055f) / 1.055f, 2.4f)), c.g);
+    EXPECT_EQ(255, c.b);
+    EXPECT_EQ(10, c.a);
+}
+
+TEST_F(CanvasBatchingTest, MeshesSplitBetweenBatchesAndAnOversizedRunIsRefused)
+{
+    // Four runs of 17,500 vertices (70,000): alternating materials over one spot.
+    std::vector<QuadRecord> runs;
+    for (int i = 0; i < 4; ++i)
+        runs.emplace_back(1 + (i % 2), Rectf(0, 0, 10, 10), 17500 / 4);
+    Build({&runs[0], &runs[1], &runs[2], &runs[3]});
+    ASSERT_NE(nullptr, m_Meshes[1].mesh);
+    EXPECT_EQ(3, m_Meshes[0].GetBatchCount());
+    EXPECT_EQ(52500u, m_Meshes[0].mesh->GetVertexCount());
+    EXPECT_EQ(1, m_Meshes[1].GetBatchCount());
+    EXPECT_EQ(17500u, m_Meshes[1].mesh->GetVertexCount());
+
+    TestConsoleCapture console;
+    QuadRecord huge(1, Rectf(0, 0, 10, 10), 70000 / 4);
+    Build({&huge});
+    EXPECT_TRUE(console.Contains("Canvas element contains more than 65535 vertices. This is not supported"));
+    EXPECT_EQ(0, m_Meshes[0].GetBatchCount()) << "the lone oversized batch is the first: mesh 0 gets none";
+    EXPECT_TRUE(m_Meshes[1].refused);
+    EXPECT_EQ(1, m_Meshes[1].GetBatchCount()) << "its lists stay sized";
+    EXPECT_EQ(0u, m_Meshes[1].mesh->GetVertexCount());
+}
+
+TEST_F(CanvasBatchingTest, NormalsAreRescaledByTheFirstColumn)
+{
+    QuadRecord scaled(1, Rectf(0, 0, 1, 1)), flat(1, Rectf(0, 0, 1, 1));
+    scaled.record.transform.SetScale(Vector3f(2.0f, 2.0f, 2.0f));
+    flat.record.transform.SetScale(Vector3f(0.0f, 3.0f, 3.0f));
+    for (auto* q : {&scaled, &flat})
+    {
+        Build({q});
+        const ChannelIterator n =
+            m_Meshes[0].mesh->GetVertexData().MakeChannelIterator(kShaderChannelNormal, kChannelFormatFloat, 3);
+        const Vector3f normal = n.At<Vector3f>(0);
+        EXPECT_FLOAT_EQ(q == &scaled ? -1.0f : -3.0f, normal.z);
+    }
+}
+} // namespace
