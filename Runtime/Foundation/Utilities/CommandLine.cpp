@@ -1,12 +1,19 @@
 // Command line: process arguments and switch queries.
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 
 namespace
 {
+// One block under this label: argc + 1 pointers, then the argument texts they point at.
+constexpr MemoryLabel kCommandLineLabel = MemoryLabel::Utility;
+
 int g_Argc = 0;
-const char* const* g_Argv = nullptr;
+char** g_Argv = nullptr;
 bool g_BatchMode = false;
 bool g_Automated = false;
 bool g_RunUnitTests = false;
@@ -27,15 +34,55 @@ int FindSwitch(const char* name)
     }
     return -1;
 }
+
+// Null arguments stay null; the vector ends with a null entry, as the process's own does.
+char** CopyArguments(int argc, const char* const* argv)
+{
+    size_t size = sizeof(char*) * (size_t(argc) + 1);
+    for (int i = 0; i < argc; ++i)
+        if (argv[i])
+            size += std::strlen(argv[i]) + 1;
+    char** copy = static_cast<char**>(VELTO_MALLOC(kCommandLineLabel, size));
+    if (!copy)
+        return nullptr;
+    char* text = reinterpret_cast<char*>(copy + argc + 1);
+    for (int i = 0; i < argc; ++i)
+    {
+        copy[i] = nullptr;
+        if (!argv[i])
+            continue;
+        const size_t length = std::strlen(argv[i]) + 1;
+        std::memcpy(text, argv[i], length);
+        copy[i] = text;
+        text += length;
+    }
+    copy[argc] = nullptr;
+    return copy;
+}
 }
 
 void SetupCommandLine(int argc, const char* const* argv)
 {
-    g_Argc = argv ? argc : 0;
-    g_Argv = argv;
+    if (!argv || argc < 0)
+        argc = 0;
+    // Copied before the old block goes: argv may be the vector GetCommandLineArgv gave out.
+    char** copy = argc > 0 ? CopyArguments(argc, argv) : nullptr;
+    if (argc > 0 && !copy)
+    {
+        ErrorString("The command line could not be stored: its switches are ignored");
+        argc = 0;
+    }
+    VELTO_FREE(kCommandLineLabel, g_Argv);
+    g_Argc = argc;
+    g_Argv = copy;
     g_BatchMode = HasCommandLineArgument("batchmode");
     g_Automated = HasCommandLineArgument("automated");
     g_RunUnitTests = HasCommandLineArgument("runUnitTests");
+}
+
+void CleanupCommandLine()
+{
+    SetupCommandLine(0, nullptr);
 }
 
 int GetCommandLineArgc() { return g_Argc; }

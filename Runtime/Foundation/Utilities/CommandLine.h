@@ -5,11 +5,15 @@
 #include <string>
 #include <vector>
 
-// Keeps argc and argv (the process arguments, which outlive every query) and reads the
-// "batchmode", "automated" and "runUnitTests" switches.
+// Keeps a copy of the arguments (one block under the utility label, so the caller's array may
+// go at once; a later call replaces it) and reads the "batchmode", "automated" and
+// "runUnitTests" switches.
 void SetupCommandLine(int argc, const char* const* argv);
+// Frees the copy at engine clean-up; afterwards no switch is given.
+void CleanupCommandLine();
 
 int GetCommandLineArgc();
+// The stored copy, ending with a null entry; valid until the next SetupCommandLine.
 const char* const* GetCommandLineArgv();
 
 // True when some argument is "-" followed by name.

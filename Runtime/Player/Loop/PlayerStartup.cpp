@@ -191,6 +191,7 @@ void RuntimeCleanup()
         return;
     g_RuntimeInitialized = false;
     RunStaticTeardowns();
+    CleanupCommandLine();
     DestroyFileSystem();
     SetCurrentDirectory("");
     // The allocators themselves stay: static destructors still free through them at exit.
