@@ -1,0 +1,206 @@
+// The canvas components together: renderer dirty bits and flushes, masks and their stencil
+// materials, nesting and sorting, root sizing to the screen, canvas groups, the manager's list and
+// the hand-over of world canvases to the cameras.
+#include <gtest/gtest.h>
+
+#include "Runtime/Camera/RenderLoops/IntermediateRenderer.h"
+#include "Runtime/Canvas/CanvasTestSupport.h"
+#include "Runtime/Filters/Scene/RendererScene.h"
+#include "Runtime/Shaders/PropertySheet.h"
+
+using namespace UI;
+using namespace CanvasTest;
+
+namespace
+{
+class CanvasComponentTest : public CanvasFixture
+{
+};
+
+TEST_F(CanvasComponentTest, NewCanvasDefaults)
+{
+    GameObject& go = Make("Canvas", nullptr, {"Canvas"});
+    Canvas& canvas = Get<Canvas>(go);
+    EXPECT_EQ(kRenderModeWorld, canvas.GetStoredRenderMode());
+    EXPECT_EQ(100.0f, canvas.GetPlaneDistance());
+    EXPECT_TRUE(canvas.GetReceivesEvents());
+    EXPECT_FALSE(canvas.GetOverrideSorting());
+    EXPECT_EQ(0, canvas.GetSortingOrder());
+    canvas.SetRenderMode(kRenderModeCamera);
+    EXPECT_EQ(kRenderModeOverlay, canvas.GetRenderMode()) << "a camera canvas without camera draws as overlay";
+}
+
+TEST_F(CanvasComponentTest, OverlayRootIsSizedToTheScreen)
+{
+    Canvas& canvas = MakeCanvas("Overlay");
+    canvas.SetScaleFactor(2.0f);
+    RectTransform& rect = *DynamicCastToRectTransform(canvas.GetGameObject().FindTransform());
+    EXPECT_EQ(Vector2f(568.0f, 320.0f), rect.GetSizeDelta());
+    EXPECT_EQ(Vector3f(2.0f, 2.0f, 2.0f), rect.GetLocalScale());
+    EXPECT_EQ(Vector2f(568.0f, 320.0f), rect.GetAnchoredPosition());
+    canvas.SetScaleFactor(0.0f);
+    EXPECT_FLOAT_EQ(0.0001f, canvas.GetScaleFactor());
+}
+
+TEST_F(CanvasComponentTest, RendererFlushCopiesOnlyWhatChanged)
+{
+    Canvas& canvas = MakeCanvas("Canvas");
+    Velto::Material* material = UIMaterial();
+    CanvasRenderer& r = MakeImage("Image", canvas.GetGameObject(), material, Quad(0, 0, 10, 10));
+    ASSERT_TRUE(canvas.UpdateBatches());
+    ASSERT_EQ(1u, canvas.GetCanvasData().records.size());
+    EXPECT_EQ(0, r.GetAbsoluteDepth());
+    EXPECT_EQ(0, r.GetDirtyBits());
+
+    r.SetColor(r.GetColor());
+    EXPECT_EQ(CanvasRenderer::kDirtyColor, r.GetDirtyBits()) << "an unchanged colour still marks";
+    EXPECT_TRUE(GetCanvasManager().IsRendererDirty(&canvas, r));
+    canvas.UpdateBatches();
+    r.SetMaterial(material, nullptr);
+    EXPECT_EQ(0, r.GetDirtyBits()) << "unchanged material and texture do nothing";
+
+    // Inactive: the flush waits, except for a clear, which must take the vertices out.
+    r.GetGameObject().SetActive(false);
+    r.SetColor(ColorRGBA(1, 0, 0, 1));
+    r.Flush();
+    EXPECT_NE(0, r.GetDirtyBits());
+    r.Clear();
+    r.Flush();
+    EXPECT_EQ(0, r.GetDirtyBits());
+    EXPECT_EQ(0, canvas.GetCanvasData().records[0].vertexCount);
+}
+
+TEST_F(CanvasComponentTest, MaskRecordsSurroundTheMaskedChildren)
+{
+    Canvas& canvas = MakeCanvas("Canvas");
+    Velto::Material* material = UIMaterial();
+    CanvasRenderer& m = MakeImage("M", canvas.GetGameObject(), material, Quad(0, 0, 100, 100));
+    CanvasRenderer& a = MakeImage("A", m.GetGameObject(), material, Quad(0, 0, 10, 10));
+    CanvasRenderer& b = MakeImage("B", m.GetGameObject(), material, Quad(20, 0, 10, 10));
+    CanvasRenderer& s = MakeImage("S", canvas.GetGameObject(), material, Quad(200, 0, 10, 10));
+    m.SetIsMask(true);
+    canvas.UpdateBatches();
+    const auto& records = canvas.GetCanvasData().records;
+    ASSERT_EQ(5u, records.size());
+    const int kinds[] = {kCanvasRecordMask, kCanvasRecordOrdinary, kCanvasRecordOrdinary, kCanvasRecordUnmask,
+                         kCanvasRecordOrdinary};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(kinds[i], records[i].maskKind) << i;
+    EXPECT_EQ(m.GetMaskMaterialID(), records[0].material);
+    EXPECT_EQ(m.GetUnmaskMaterialID(), records[3].material);
+    EXPECT_EQ(0, records[3].orderIndex) << "the unmask record sorts with its mask";
+    // The unmask record holds depth 3 between the children and the sibling.
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 4}),
+              (std::vector<int>{m.GetAbsoluteDepth(), a.GetAbsoluteDepth(), b.GetAbsoluteDepth(), s.GetAbsoluteDepth()}));
+}
+
+TEST_F(CanvasComponentTest, StencilMaterialsOfAMask)
+{
+    Canvas& canvas = MakeCanvas("Canvas");
+    Velto::Material* material = UIMaterial();
+    const FastPropertyName stencil("_Stencil"), op("_StencilOp"), read("_StencilReadMask"), write("_StencilWriteMask"),
+        colorMask("_ColorMask");
+    ASSERT_TRUE(material->HasProperty(stencil));
+    material->SetFloat(stencil, 1.0f);
+    CanvasRenderer& r = MakeImage("Mask", canvas.GetGameObject(), material, Quad(0, 0, 10, 10));
+    r.SetIsMask(true);
+    auto* mask = static_cast<Velto::Material*>(PPtrToObject(r.GetMaskMaterialID()));
+    auto* unmask = static_cast<Velto::Material*>(PPtrToObject(r.GetUnmaskMaterialID()));
+    ASSERT_TRUE(mask && unmask);
+    EXPECT_EQ((std::vector<float>{3, 1, 2, 2}), (std::vector<float>{mask->GetFloat(stencil), mask->GetFloat(read),
+                                                                     mask->GetFloat(write), mask->GetFloat(op)}));
+    EXPECT_EQ((std::vector<float>{3, 3, 2, 1, 0}),
+              (std::vector<float>{unmask->GetFloat(stencil), unmask->GetFloat(read), unmask->GetFloat(write),
+                                  unmask->GetFloat(op), unmask->GetFloat(colorMask)}));
+    const int32_t maskID = r.GetMaskMaterialID();
+    r.SetIsMask(false);
+    EXPECT_EQ(nullptr, PPtrToObject(maskID));
+    EXPECT_EQ(0, r.GetMaskMaterialID());
+}
+
+TEST_F(CanvasComponentTest, NestedCanvasesSortBySortingOrderThenPlacement)
+{
+    Canvas& root = MakeCanvas("Root");
+    Velto::Material* material = UIMaterial();
+    Canvas& five = MakeCanvas("Five", &root.GetGameObject());
+    Canvas& minus = MakeCanvas("Minus", &root.GetGameObject());
+    five.SetSortingOrder(5);
+    minus.SetSortingOrder(-3);
+    MakeImage("InFive", five.GetGameObject(), material, Quad(0, 0, 10, 10));
+    MakeImage("InMinus", minus.GetGameObject(), material, Quad(0, 0, 10, 10));
+    EXPECT_EQ(&root, five.GetParentCanvas());
+    root.SetListDirty();
+    root.UpdateBatches();
+    ASSERT_EQ(2u, root.GetNestedCanvases().size());
+    EXPECT_EQ(&minus, root.GetNestedCanvases()[0]);
+    EXPECT_EQ(2u, root.GetCanvasData().records.size()) << "one placeholder per nested canvas";
+    EXPECT_TRUE(root.GetCanvasData().records[0].nestedCanvas);
+
+    // Disabling the nested canvas hands its renderers to the root.
+    five.SetEnabled(false);
+    EXPECT_EQ(nullptr, five.GetParentCanvas());
+    EXPECT_EQ(1u, root.GetNestedCanvases().size());
+}
+
+TEST_F(CanvasComponentTest, GroupAlphasMultiplyUnlessCutOff)
+{
+    Canvas& canvas = MakeCanvas("Canvas");
+    GameObject& outer = Make("Outer", &canvas.GetGameObject(), {"CanvasGroup"});
+    GameObject& inner = Make("Inner", &outer, {"CanvasGroup"});
+    CanvasRenderer& r = MakeImage("Image", inner, UIMaterial(), Quad(0, 0, 10, 10));
+    Get<CanvasGroup>(outer).SetAlpha(0.5f);
+    Get<CanvasGroup>(inner).SetAlpha(0.5f);
+    canvas.UpdateBatches();
+    EXPECT_FLOAT_EQ(0.25f, canvas.GetCanvasData().records[0].groupAlpha);
+    Get<CanvasGroup>(inner).SetIgnoreParentGroups(true);
+    r.OnCanvasGroupChanged();
+    canvas.UpdateBatches();
+    EXPECT_FLOAT_EQ(0.5f, canvas.GetCanvasData().records[0].groupAlpha);
+    Get<CanvasGroup>(inner).SetAlpha(1.5f);
+    EXPECT_EQ(1.0f, Get<CanvasGroup>(inner).GetAlpha());
+
+    // A group on the canvas fades the canvas, not the renderers; alpha 0 batches nothing.
+    CanvasGroup& own = *static_cast<CanvasGroup*>(
+        GameObject::AddComponentByClassID(canvas.GetGameObject(), CanvasGroup::kClassID, nullptr));
+    own.SetAlpha(0.0f);
+    canvas.SetBatchesDirty();
+    EXPECT_FALSE(canvas.UpdateBatches());
+}
+
+TEST_F(CanvasComponentTest, OverlayCanvasesAreListedBySortingOrder)
+{
+    Canvas& one = MakeCanvas("One");
+    one.GetGameObject().SetActive(false);
+    one.SetSortingOrder(1);
+    one.GetGameObject().SetActive(true);
+    Canvas& zero = MakeCanvas("Zero");
+    const auto& list = GetCanvasManager().GetCanvases();
+    const int z = GetCanvasManager().GetCanvasIndex(zero), o = GetCanvasManager().GetCanvasIndex(one);
+    EXPECT_LT(z, o);
+    // A nested canvas is not listed: its render order is the list size.
+    Canvas& nested = MakeCanvas("Nested", &zero.GetGameObject());
+    EXPECT_EQ(int(list.size()), GetCanvasManager().GetCanvasIndex(nested));
+}
+
+TEST_F(CanvasComponentTest, WorldCanvasBatchesBecomeDistanceSortedRenderers)
+{
+    Canvas& canvas = MakeCanvas("World", nullptr, kRenderModeWorld);
+    // Three materials over one spot: three batches.
+    for (int i = 0; i < 3; ++i)
+        MakeImage("Image", canvas.GetGameObject(), UIMaterial(), Quad(0, 0, 10, 10));
+    IntermediateRenderers& scene = GetRendererScene().GetIntermediateRenderers();
+    const size_t before = scene.GetCount();
+    GetCanvasManager().UpdateWorldSpaceCanvases();
+    ASSERT_EQ(before + 3, scene.GetCount());
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(int(i + 1), scene.GetNodes()[before + i].renderer->GetRendererSortingValue());
+    const float* mode = nullptr;
+    auto& floats = GetGlobalShaderState().globalProperties->GetFloats();
+    auto at = floats.find(FastPropertyName("velto_GUIZTestMode"));
+    if (at != floats.end())
+        mode = &at->second;
+    ASSERT_NE(nullptr, mode);
+    EXPECT_EQ(4.0f, *mode);
+    scene.Clear(before);
+}
+} // namespace
