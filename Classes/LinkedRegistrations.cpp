@@ -65,6 +65,8 @@ void RegisterClass_Animator();
 void RegisterClass_Font();
 void RegisterClass_GUIElement();
 void RegisterClass_GUIText();
+void RegisterClass_GUITexture();
+void RegisterClass_GUILayer();
 void RegisterClass_TextMesh();
 void RegisterModule_TextRendering();
 void RegisterBindings_TextRendering();
@@ -106,6 +108,8 @@ Entry volatile g_Entries[] = {
     // Text: fonts, the GUI element base, GUI texts, text meshes, the module and its bindings.
     &RegisterClass_Font, &RegisterClass_GUIElement, &RegisterClass_GUIText, &RegisterClass_TextMesh,
     &RegisterModule_TextRendering, &RegisterBindings_TextRendering,
+    // The screen-space GUI: texture elements and the cameras' GUI layers.
+    &RegisterClass_GUITexture, &RegisterClass_GUILayer,
     // The OpenGL ES device.
     &RegisterGLESDevice,
 };

@@ -9,8 +9,11 @@
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/IMGUI/GUIElement.h"
+#include "Runtime/IMGUI/GUILayer.h"
+#include "Runtime/IMGUI/GUITexture.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -19,7 +22,8 @@ int main(int argc, char** argv)
     // Strong references, so these registrations are linked.
     KeepRegistrationsLinked({&RegisterClass_Texture, &RegisterClass_Texture2D, &RegisterClass_GameObject,
                              &RegisterClass_Transform, &RegisterClass_Material, &RegisterClass_Shader,
-                             &RegisterClass_GUIElement});
+                             &RegisterClass_GUIElement, &RegisterClass_GUITexture, &RegisterClass_GUILayer,
+                             &RegisterClass_Camera});
     StartClassSystem(&CreateMessageHandler);
     InitializeMessageHandlerClasses();
     testing::InitGoogleTest(&argc, argv);

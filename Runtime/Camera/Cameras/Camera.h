@@ -372,3 +372,6 @@ void RegisterClass_Camera();
 
 // World position of a component's transform (the origin without one).
 Vector3f GetComponentPosition(const Component& component);
+
+// The GUI layer's step at the end of a camera's render; installed by the GUI library.
+void SetRenderGUILayerFunction(void (*render)(Camera& camera));

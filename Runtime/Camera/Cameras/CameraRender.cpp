@@ -170,9 +170,19 @@ struct SavedRenderState
 // while those are not part of the engine.
 void RenderFlares(Camera&) {}
 void RenderFinalImageFilters(Camera&) {}
-void RenderGUILayer(Camera&) {}
+void (*g_RenderGUILayer)(Camera&) = nullptr;
+void RenderGUILayer(Camera& camera)
+{
+    if (g_RenderGUILayer)
+        g_RenderGUILayer(camera);
+}
 void RunAfterEverythingCommandBuffers(Camera&) {}
 } // namespace
+
+void SetRenderGUILayerFunction(void (*render)(Camera& camera))
+{
+    g_RenderGUILayer = render;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Culling

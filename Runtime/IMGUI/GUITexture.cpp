@@ -1,0 +1,210 @@
+#include "Runtime/IMGUI/GUITexture.h"
+
+#include <cmath>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Cameras/DeviceMatrices.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/IMGUI/DrawGUITexture.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Serialize/GenerateTypeTree.h"
+#include "Runtime/Serialize/MathTransfers.h"
+#include "Runtime/Serialize/RemapPPtr.h"
+#include "Runtime/Serialize/StreamRead.h"
+#include "Runtime/Serialize/StreamReadSwapped.h"
+#include "Runtime/Serialize/StreamWrite.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+
+VELTO_IMPLEMENT_CLASS(GUITexture)
+VELTO_IMPLEMENT_OBJECT_TRANSFER(GUITexture)
+
+namespace
+{
+constexpr int kElementMaterialHideFlags = 61;
+
+int CurrentMipLimit(const Texture* texture)
+{
+    return texture && !texture->HasMipMap() ? 0 : Texture::GetMasterTextureLimit();
+}
+
+float Snap(float v)
+{
+    return std::floor(v + 0.5f);
+}
+} // namespace
+
+GUITexture::GUITexture(MemoryLabel label) : GUIElement(label) {}
+
+GUITexture::~GUITexture()
+{
+    ReleaseMaterial();
+}
+
+void GUITexture::Reset()
+{
+    Super::Reset();
+    m_Color = ColorRGBA(0.5f, 0.5f, 0.5f, 0.5f);
+    m_PixelInset = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    m_LeftBorder = m_RightBorder = m_TopBorder = m_BottomBorder = 0;
+}
+
+template<class TransferFunction>
+void GUITexture::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Texture, "m_Texture");
+    transfer.Transfer(m_Color, "m_Color");
+    transfer.Transfer(m_PixelInset, "m_PixelInset");
+    transfer.Transfer(m_LeftBorder, "m_LeftBorder");
+    transfer.Transfer(m_RightBorder, "m_RightBorder");
+    transfer.Transfer(m_TopBorder, "m_TopBorder");
+    transfer.Transfer(m_BottomBorder, "m_BottomBorder");
+    if (transfer.IsReading())
+        ClampStoredValues();
+}
+
+void GUITexture::ClampStoredValues()
+{
+    if (m_LeftBorder < 0 || m_RightBorder < 0 || m_TopBorder < 0 || m_BottomBorder < 0)
+    {
+        ErrorStringObject("GUITexture borders must not be negative; negative borders are set to 0", GetInstanceID());
+        SetBorders(m_LeftBorder, m_RightBorder, m_TopBorder, m_BottomBorder);
+    }
+    const Rectf& i = m_PixelInset;
+    if (!std::isfinite(i.x) || !std::isfinite(i.y) || !std::isfinite(i.width) || !std::isfinite(i.height))
+    {
+        ErrorStringObject("GUITexture pixel inset must be finite; no inset is used", GetInstanceID());
+        m_PixelInset = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    for (int c = 0; c < 4; ++c)
+        if (!std::isfinite(m_Color[c]))
+        {
+            ErrorStringObject("GUITexture colour must be finite; the default tint is used", GetInstanceID());
+            m_Color = ColorRGBA(0.5f, 0.5f, 0.5f, 0.5f);
+            break;
+        }
+}
+
+void GUITexture::SetBorders(int left, int right, int top, int bottom)
+{
+    m_LeftBorder = left < 0 ? 0 : left;
+    m_RightBorder = right < 0 ? 0 : right;
+    m_TopBorder = top < 0 ? 0 : top;
+    m_BottomBorder = bottom < 0 ? 0 : bottom;
+}
+
+void GUITexture::Awake(int awakeMode)
+{
+    Super::Awake(awakeMode);
+    if (Texture* texture = m_Texture)
+    {
+        m_CachedWidth = texture->GetDataWidth();
+        m_CachedHeight = texture->GetDataHeight();
+        m_CachedMipLimit = CurrentMipLimit(texture);
+    }
+    UpdateMaterial();
+}
+
+Texture* GUITexture::GetTexture() const
+{
+    return m_Texture;
+}
+
+void GUITexture::SetTexture(Texture* texture)
+{
+    m_Texture = texture;
+    if (texture)
+    {
+        m_CachedWidth = texture->GetDataWidth();
+        m_CachedHeight = texture->GetDataHeight();
+    }
+    m_CachedMipLimit = CurrentMipLimit(texture);
+    UpdateMaterial();
+}
+
+void GUITexture::SetColor(const ColorRGBA& color)
+{
+    m_Color = color;
+    UpdateMaterial();
+}
+
+void GUITexture::ReleaseMaterial()
+{
+    if (m_Material)
+        DeleteObject(m_Material);
+    m_Material = nullptr;
+}
+
+void GUITexture::UpdateMaterial()
+{
+    Shader* shader = GetGUITextureShader();
+    Texture* texture = m_Texture;
+    if (!shader || !texture)
+        return;
+    ReleaseMaterial();
+    m_Material = Velto::Material::CreateMaterial(shader, kElementMaterialHideFlags);
+    static const FastPropertyName kMainTex("_MainTex");
+    m_Material->SetTexture(kMainTex, texture->GetInstanceID());
+    m_Material->SetTextureScale(kMainTex, GetGUITextureScale(*texture, m_CachedWidth, m_CachedHeight, m_CachedMipLimit));
+    m_Material->SetTextureOffset(kMainTex, Vector2f(0.0f, 0.0f));
+}
+
+Rectf GUITexture::GetScreenRect(const Rectf& cameraRect)
+{
+    if (!GetGameObjectPtr() || !GetGameObject().FindTransform())
+        return Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    const Transform& transform = GetGameObject().GetTransform();
+    const Vector3f p = transform.GetPosition(), s = transform.GetWorldScaleLossy();
+    const float w = cameraRect.width, h = cameraRect.height;
+    const Rectf& i = m_PixelInset;
+    const float x = i.x + w * (p.x - s.x * 0.5f);
+    const float y = i.y + h * (p.y - s.y * 0.5f);
+    return Rectf(x, y, w * (p.x + s.x * 0.5f) + (i.x + i.width) - x, h * (p.y + s.y * 0.5f) + (i.y + i.height) - y);
+}
+
+void GUITexture::RenderGUIElement(const Rectf& cameraRect)
+{
+    Texture* texture = m_Texture;
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (!texture || !device)
+        return;
+    const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
+    const int mipLimit = CurrentMipLimit(texture);
+    if (width != m_CachedWidth || height != m_CachedHeight || mipLimit != m_CachedMipLimit || !m_Material)
+    {
+        m_CachedWidth = width;
+        m_CachedHeight = height;
+        m_CachedMipLimit = mipLimit;
+        UpdateMaterial();
+    }
+    if (!m_Material)
+        return;
+    SavedDeviceMatrices saved(*device);
+    LoadPixelMatrix(Rectf(0.0f, 0.0f, cameraRect.width, cameraRect.height), *device, true, false);
+
+    const Rectf r = GetScreenRect(cameraRect);
+    const float x0 = Snap(r.x), x1 = Snap(r.x + r.width), y0 = Snap(r.y), y1 = Snap(r.y + r.height);
+    const float tw = width > 0 ? float(width) : 1.0f, th = height > 0 ? float(height) : 1.0f;
+    const float L = float(m_LeftBorder), R = float(m_RightBorder), T = float(m_TopBorder), B = float(m_BottomBorder);
+    const float xs[4] = {x0, x0 + L, x1 - R, x1};
+    const float us[4] = {0.0f, L / tw, 1.0f - R / tw, 1.0f};
+    const float ys[4] = {y0, y0 + B, y1 - T, y1};
+    const float vs[4] = {0.0f, B / th, 1.0f - T / th, 1.0f};
+    uint16_t* indices = nullptr;
+    GUIVertex* vertices = BeginGUIChunk(16, 54, &indices);
+    if (!vertices)
+        return;
+    WriteNineSliceVertices(vertices, xs, us, ys, vs, m_Color.ToColorRGBA32());
+    WriteNineSliceIndices(indices);
+    DrawGUIChunk(16, 54, *m_Material);
+}
+
+void RegisterClass_GUITexture()
+{
+    Object::RegisterClassCallbacks(GUITexture::kClassID, &GUITexture::RegisterClass, nullptr, nullptr, nullptr);
+}
