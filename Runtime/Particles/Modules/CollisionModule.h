@@ -1,0 +1,74 @@
+// The collision module: planes given by transforms, or the physics world, with the budget and
+// quality that decide how many particles collide with the world each frame.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Particles/Modules/ParticleSystemModule.h"
+#include "Runtime/Particles/ParticleSystemTypes.h"
+
+// The layers the world collision hits, stored as a "BitField" node.
+struct ParticleLayerMask
+{
+    uint32_t m_Bits = 0xFFFFFFFFu;
+    static const char* GetTypeString() { return "BitField"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Bits, "m_Bits");
+    }
+};
+
+class CollisionModule : public ParticleSystemModule
+{
+public:
+    static const char* GetTypeString() { return "CollisionModule"; }
+    enum { kPlaneCount = 6 };
+    enum { kTypePlanes = 0, kTypeWorld = 1 };
+
+    CollisionModule() : ParticleSystemModule(false) {}
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kPlaneNames[kPlaneCount] = {"plane0", "plane1", "plane2", "plane3", "plane4", "plane5"};
+        TransferBase(transfer);
+        transfer.Transfer(type, "type");
+        for (int i = 0; i < kPlaneCount; ++i)
+            transfer.Transfer(planes[i], kPlaneNames[i]);
+        transfer.Transfer(dampen, "dampen");
+        transfer.Transfer(bounce, "bounce");
+        transfer.Transfer(energyLossOnCollision, "energyLossOnCollision");
+        transfer.Transfer(minKillSpeed, "minKillSpeed");
+        transfer.Transfer(particleRadius, "particleRadius");
+        transfer.Align();
+        transfer.Transfer(collidesWith, "collidesWith");
+        transfer.Transfer(quality, "quality");
+        transfer.Align();
+        transfer.Transfer(voxelSize, "voxelSize");
+        transfer.Transfer(collisionMessages, "collisionMessages");
+    }
+    void CheckConsistency()
+    {
+        dampen = ClampParticleValue(dampen, 0.0f, 1.0f);
+        bounce = ClampParticleValue(bounce, 0.0f, 2.0f);
+        energyLossOnCollision = ClampParticleValue(energyLossOnCollision, 0.0f, 1.0f);
+        particleRadius = ClampParticleValue(particleRadius, 0.01f, 3.4e38f);
+    }
+    // World collision: any type other than planes.
+    bool IsWorldCollision() const { return type != kTypePlanes; }
+
+    int32_t type = kTypePlanes;
+    PPtr<Transform> planes[kPlaneCount];
+    float dampen = 0.0f;
+    float bounce = 1.0f;
+    float energyLossOnCollision = 0.0f;
+    float minKillSpeed = 0.0f;
+    float particleRadius = 0.01f;
+    ParticleLayerMask collidesWith;
+    int32_t quality = 0;
+    float voxelSize = 0.5f;
+    bool collisionMessages = false;
+};

@@ -1,0 +1,76 @@
+#include "Runtime/Particles/ParticlesModule.h"
+
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/Filters/Scene/GlobalCallbacks.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/ModuleInterface.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+
+namespace
+{
+void BeginUpdateHook() { ParticleSystem::BeginUpdateAll(); }
+void EndUpdateHook() { ParticleSystem::EndUpdateAll(); }
+
+// A loaded level's systems get their first frame of preparation at once.
+void AfterLevelLoaded()
+{
+    ParticleSystem::BeginUpdateAll();
+    ParticleSystem::EndUpdateAll();
+}
+
+void ParticlesRegistered(ModuleCallbackArrays&) {}
+
+template<class Function>
+void RegisterOnce(CallbackArray<Function>& array, Function function)
+{
+    for (int i = 0; i < CallbackArray<Function>::kSlotCount; ++i)
+        if (array.GetSlot(i) == function)
+            return;
+    array.Register(function);
+}
+} // namespace
+
+void ParticlesModule::Create()
+{
+    if (GetIParticleSystem() != nullptr)
+        return;
+    SetIParticleSystem(VELTO_NEW(ParticlesModule, MemoryLabel::Particles)());
+    INSTALL_PLAYER_LOOP_HOOK(ParticlesBeginUpdate, &BeginUpdateHook);
+    INSTALL_PLAYER_LOOP_HOOK(ParticlesEndUpdate, &EndUpdateHook);
+    RegisterOnce(GlobalCallbacks::Get().didAwakeLoadedObjects, &AfterLevelLoaded);
+}
+
+void ParticlesModule::Destroy()
+{
+    const PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    if (hooks.ParticlesBeginUpdate == &BeginUpdateHook)
+        INSTALL_PLAYER_LOOP_HOOK(ParticlesBeginUpdate, nullptr);
+    if (hooks.ParticlesEndUpdate == &EndUpdateHook)
+        INSTALL_PLAYER_LOOP_HOOK(ParticlesEndUpdate, nullptr);
+    GlobalCallbacks::Get().didAwakeLoadedObjects.Unregister(&AfterLevelLoaded);
+    IParticleSystem* module = GetIParticleSystem();
+    SetIParticleSystem(nullptr);
+    if (module)
+        VELTO_DELETE(module, MemoryLabel::Particles);
+}
+
+void ParticlesModule::SyncJobs()
+{
+    ParticleSystem::SyncJobs();
+}
+
+void RegisterParticlesModule()
+{
+    ModuleCallbackArrays& modules = GetModuleCallbackArrays();
+    RegisterOnce(modules.initialize, &ParticlesModule::Create);
+    RegisterOnce(modules.afterRegistration, &ParticlesRegistered);
+    RegisterOnce(modules.cleanup, &ParticlesModule::Destroy);
+}
+
+void RegisterModule_ParticleSystem()
+{
+    // The module's binding unit is linked with the module; RegisterInternalCalls runs it.
+    KeepRegistrationsLinked({&RegisterBindings_ParticleSystem});
+    RegisterParticlesModule();
+}
