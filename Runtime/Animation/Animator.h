@@ -104,6 +104,8 @@ public:
     const dynamic_array<int32_t>& GetBehaviourInstances() const { return m_BehaviourInstances; }
     const StateMachineBehaviourVectorDescription* GetBehaviourLookup() const;
     bool SendStateMachineMessages(uint32_t mask);
+    // The events of the clips evaluated in the frame, between each clip's previous and current time.
+    void FireAnimationEvents();
     bool SendStateMessage(const AnimatorStateInfo& info, int layer, uint32_t id);
     bool DispatchBehaviourMessage(uint32_t stateID, int32_t layer, const AnimatorStateInfo* info, uint32_t id);
     bool FindStateInfoByHash(int layer, uint32_t hash, AnimatorStateInfo& info) const;

@@ -257,9 +257,13 @@ void UpdateAnimators(Animator* const* animators, uint32_t count, bool prepare, b
         {
             ImmediateDestroyGuard guard;
             for (Animator* animator : batch)
+            {
+                if (animator->IsInitialized())
+                    animator->FireAnimationEvents();
                 if (animator->IsInitialized())
                     animator->SendStateMachineMessages(movarin::kStateEnter | movarin::kStateExit |
                                                        movarin::kStateUpdate);
+            }
         }
         for (Animator* animator : batch)
         {

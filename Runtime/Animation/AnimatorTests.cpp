@@ -414,6 +414,16 @@ TEST_F(AnimatorTest, BlendSlotCountAndClipMemories)
 // ---------------------------------------------------------------------------------------------
 // The component
 
+// A script on the golfer that hears the club's impact event.
+struct TestSwingListener : VeltoEngine::MonoBehaviour
+{
+    static inline std::vector<float> s_Heard;
+    void OnImpact(float value) { s_Heard.push_back(value); }
+};
+ManagedClassRegistration<TestSwingListener, VeltoEngine::MonoBehaviour> s_SwingListener(
+    kAnimationTestImageName, "", "TestSwingListener",
+    [](ManagedClassBuilder<TestSwingListener>& c) { c.Method("OnImpact", &TestSwingListener::OnImpact); });
+
 class AnimatorPlayTest : public AnimatorTest
 {
 protected:
@@ -463,6 +473,30 @@ TEST_F(AnimatorPlayTest, TwoStatesPlayTheirClipsOnTheHierarchy)
     const float t = std::fmin(StateTime(), 1.0f);
     EXPECT_NEAR(m_Club->GetLocalPosition().y, 5.0f + t, 1e-5f);
     EXPECT_NEAR(m_Club->GetLocalPosition().x, 0.0f, 1e-5f);
+}
+
+TEST_F(AnimatorPlayTest, ClipEventsFireOnceWhenTheStateTimePassesThem)
+{
+    AnimationClip* swing = m_Controller->GetAnimationClips()[0];
+    AnimationEvent impact;
+    impact.time = 0.6f;
+    impact.functionName = "OnImpact";
+    impact.floatParameter = 3.5f;
+    swing->GetEvents().push_back(impact);
+    ScriptingClassPtr klass = FindScriptingClass(kAnimationTestImageName, "", "TestSwingListener");
+    MonoScript& script = Make<MonoScript>();
+    script.Init(EngineString(), "TestSwingListener", "", kAnimationTestImageName, false);
+    script.Awake(0);
+    ASSERT_NE(klass, nullptr);
+    MonoBehaviour& listener = Make<MonoBehaviour>();
+    listener.Reset();
+    listener.SetScript(PPtr<MonoScript>(&script));
+    m_Animator->GetGameObject().AddComponentInternal(&listener);
+    TestSwingListener::s_Heard.clear();
+    for (int frame = 0; frame < 4; ++frame)
+        Frame(0.25f);
+    EXPECT_EQ(TestSwingListener::s_Heard, std::vector<float>{3.5f});
+    m_Animator->GetGameObject().RemoveComponentAtIndex(m_Animator->GetGameObject().GetComponentCount() - 1);
 }
 
 TEST_F(AnimatorPlayTest, AnUnconsumedTriggerStaysSet)

@@ -19,6 +19,9 @@
 #include "Runtime/Serialize/MathTransfers.h"
 
 class CompressedAnimationCurve;
+class Component;
+struct AnimatorStateInfo;
+struct AnimatorClipInfo;
 
 // Motion: the abstract asset an animator state plays; it links the objects that depend on it
 // and tells them when it changes.
@@ -212,6 +215,10 @@ public:
     // last event's times; (0, 1) for a clip without any. Cached until the next wake.
     std::pair<float, float> GetRange();
     bool HasEvents() const { return !m_Events.empty(); }
+    // Fires the events between two clip times in playing order (a wrap walks both ends), handing
+    // the two records to every event; no legacy state sends them.
+    void FireAnimationEvents(Component& animator, const AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo,
+                             bool inclusiveStart, bool reverse, float from, float to);
     // The muscle clip only when it exists and its stored size is not 0.
     movarin::ClipMuscleConstant* GetMuscleClip() const { return m_MuscleClipSize != 0 ? m_MuscleClip : nullptr; }
     movarin::ClipMuscleConstant* GetMuscleClipObject() const { return m_MuscleClip; }
