@@ -23,7 +23,6 @@ const char* const kAllowedStartLogLines[] = {
     "Unable to find method FireOnPreRender in [VeltoEngine.dll]VeltoEngine.Camera",
     "Unable to find method FireOnPostRender in [VeltoEngine.dll]VeltoEngine.Camera",
     "Unable to find type [VeltoEngine.dll]VeltoEngine.Rendering.SphericalHarmonicsL2",
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.BoneWeight",
     "Unable to find type [VeltoEngine.dll]VeltoEngine.GradientColorKey",
     "Unable to find type [VeltoEngine.dll]VeltoEngine.GradientAlphaKey",
     "Unable to find type [VeltoEngine.dll]VeltoEngine.Rendering.ReflectionProbeBlendInfo",
