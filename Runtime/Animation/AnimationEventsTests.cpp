@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/AnimationTestClasses.h"
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/BaseClasses/GameObject.h"
