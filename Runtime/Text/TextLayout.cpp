@@ -448,9 +448,9 @@ void TextLayout::RunPlain()
     const float wrap = m_WrapWidth, topLineHeight = m_TopLineHeight, y = m_Pen.y, z = m_Pen.z;
     float x = m_Pen.x, lineHeight = m_LineHeight, lineWidth = m_LineWidth, wordWidth = m_WordWidth;
     float widthBeforeSpaces = m_WidthBeforeSpaces, wordStartX = m_WordStartX, pendingWidth = m_PendingSpaceWidth;
-    int32_t pendingCount = m_PendingSpaceCount, wordStart = m_WordStart, vertexCount = m_VertexCount;
-    int32_t previous = m_PreviousCharacter;
-    bool placedGlyph = false;
+    int32_t pendingCount = m_PendingSpaceCount, wordStart = m_WordStart;
+    const int32_t first = n;
+    const uint16_t* lastGlyph = nullptr;
 
     for (; n < end; ++n)
     {
@@ -464,7 +464,6 @@ void TextLayout::RunPlain()
                 break;
             for (int k = 0; k < 4; ++k)
                 quad[k].position = Vector3f(x, y, z);
-            vertexCount = std::max(vertexCount, n * 4 + 4);
             if (pendingWidth == 0.0f)
                 widthBeforeSpaces = x;
             pendingWidth += spaceAdvance;
@@ -511,19 +510,23 @@ void TextLayout::RunPlain()
         out[5] = i;
         out += 6;
         widths[n] = a;
-        vertexCount = std::max(vertexCount, n * 4 + 4);
-        placedGlyph = true;
+        lastGlyph = text + n;
         wordWidth += a;
         x += a;
         lineWidth += a + pendingWidth;
         pendingWidth = 0.0f;
         pendingCount = 0;
-        previous = c;
     }
 
     list.resize_uninitialized(indexCount + size_t(out - indexBegin));
-    if (placedGlyph)
+    // Every character passed has its quad; the one stopped at has none yet.
+    if (n > first)
+        m_VertexCount = std::max(m_VertexCount, n * 4);
+    if (lastGlyph)
+    {
         lineHeight = std::max(lineHeight, topLineHeight);
+        m_PreviousCharacter = *lastGlyph;
+    }
     m_N = n;
     m_Pen.x = x;
     m_LineHeight = lineHeight;
@@ -534,8 +537,6 @@ void TextLayout::RunPlain()
     m_PendingSpaceWidth = pendingWidth;
     m_PendingSpaceCount = pendingCount;
     m_WordStart = wordStart;
-    m_VertexCount = vertexCount;
-    m_PreviousCharacter = previous;
 }
 
 bool TextLayout::PlaceGlyph(uint16_t c)
