@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/IMGUI/GUIElement.h"
+#include "Runtime/IMGUI/GUIManager.h"
 
 VELTO_IMPLEMENT_CLASS(GUILayer)
 
@@ -40,6 +41,9 @@ void GUILayer::InitializeClass()
 {
     GetGUIElementRegistry().Clear();
     SetRenderGUILayerFunction(&RenderCameraGUILayer);
+    // The GUI library's start-up: the manager and the player loop's GUI steps.
+    GUIManager::Create();
+    InstallGUIPlayerLoopServices();
 }
 
 void GUILayer::CleanupClass()
@@ -47,6 +51,7 @@ void GUILayer::CleanupClass()
     SetRenderGUILayerFunction(nullptr);
     GetGUIElementRegistry().Clear();
     CleanupGUITextureShared();
+    GUIManager::Destroy();
 }
 
 void GUILayer::Render()

@@ -49,12 +49,22 @@ private:
 class GUIEventManager
 {
 public:
-    void QueueEvent(const GUIEvent& event) { m_Events.push_back(event); }
+    // Ignore (11) and context-click (16) events are never queued.
+    void QueueEvent(const GUIEvent& event)
+    {
+        if (event.type != GUIEvent::kIgnore && event.type != 16)
+            m_Events.push_back(event);
+    }
     bool HasEvents() const { return !m_Events.empty(); }
     GUIEvent PopEvent();
     void Clear() { m_Events.clear(); }
     size_t GetEventCount() const { return m_Events.size(); }
     const GUIEvent& GetEvent(size_t i) const { return m_Events[i]; }
+    void RemoveAt(size_t i)
+    {
+        if (i < m_Events.size())
+            m_Events.erase(m_Events.begin() + std::ptrdiff_t(i));
+    }
 
 private:
     std::deque<GUIEvent> m_Events;

@@ -34,7 +34,9 @@ TEST(GUIEvent, ConstructionAndIndependentCopies)
 
     GUIEventManager queue;
     queue.QueueEvent(copy);
+    // A fresh record is an Ignore event, which is never queued.
     queue.QueueEvent(fresh);
-    EXPECT_STREQ(queue.PopEvent().GetCommandName(), "Copy");
     EXPECT_EQ(queue.GetEventCount(), 1u);
+    EXPECT_STREQ(queue.PopEvent().GetCommandName(), "Copy");
+    EXPECT_EQ(queue.GetEventCount(), 0u);
 }

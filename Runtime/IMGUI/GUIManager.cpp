@@ -1,0 +1,267 @@
+#include "Runtime/IMGUI/GUIManager.h"
+
+#include <algorithm>
+
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/IMGUI/GUIClip.h"
+#include "Runtime/IMGUI/MonoBehaviourGUI.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+
+namespace
+{
+GUIManager* g_GUIManager = nullptr;
+
+bool CallMonoBehaviour(GUIReceiver& receiver, int layout)
+{
+    MonoBehaviour* behaviour = PPtr<MonoBehaviour>(receiver.instanceID).Get();
+    return behaviour && MonoBehaviourDoGUI(*behaviour, layout, 0, *receiver.state);
+}
+
+bool CallReceiver(GUIReceiver& receiver, int layout)
+{
+    return receiver.call && receiver.call(receiver, layout);
+}
+} // namespace
+
+GUIManager::GUIManager() = default;
+GUIManager::~GUIManager() = default;
+
+void GUIManager::Create()
+{
+    if (!g_GUIManager)
+        g_GUIManager = new GUIManager();
+    CreateGUIState();
+}
+
+void GUIManager::Destroy()
+{
+    delete g_GUIManager;
+    g_GUIManager = nullptr;
+    DestroyGUIState();
+}
+
+GUIManager* GetGUIManagerPtr()
+{
+    return g_GUIManager;
+}
+
+GUIManager& GetGUIManager()
+{
+    if (!g_GUIManager)
+        GUIManager::Create();
+    return *g_GUIManager;
+}
+
+void GUIManager::ProcessInputEvents()
+{
+    GUIEventManager& queue = GetGUIEventManager();
+    const size_t count = queue.GetEventCount();
+    if (count == 0)
+        return;
+    m_LastEvent = queue.GetEvent(count - 1);
+    std::vector<size_t> used;
+    for (size_t i = 0; i < count; ++i)
+    {
+        GUIEvent event = queue.GetEvent(i);
+        if (event.type == kGUIMouseMove)
+            continue;
+        DoGUIEvent(event, true);
+        if (event.type == kGUIUsed)
+            used.push_back(i);
+    }
+    // Events nobody used stay queued for Event.PopEvent until the end-of-frame clear.
+    for (auto it = used.rbegin(); it != used.rend(); ++it)
+        queue.RemoveAt(*it);
+}
+
+void GUIManager::Repaint()
+{
+    GUIEvent event = m_LastEvent;
+    event.type = kGUIRepaint;
+    DoGUIEvent(event, false);
+}
+
+void GUIManager::CollectReceivers(std::vector<GUIReceiver>& out)
+{
+    out.clear();
+    if (m_TestReceivers)
+    {
+        out = *m_TestReceivers;
+        return;
+    }
+    // The list takes new behaviours at its front: walking it from the back gives enable order.
+    BehaviourList& list = GetGUIReceivers();
+    for (BehaviourListNode* node = list.head.previous; node != &list.head; node = node->previous)
+    {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(node->behaviour);
+        if (!behaviour)
+            continue;
+        GUIReceiver r;
+        r.instanceID = behaviour->GetInstanceID();
+        r.usesLayout = behaviour->GetUseGUILayout();
+        r.state = &m_BehaviourStates[r.instanceID];
+        r.call = &CallMonoBehaviour;
+        out.push_back(r);
+    }
+    if (m_BehaviourStates.size() > 2 * out.size() + 16)
+        for (auto it = m_BehaviourStates.begin(); it != m_BehaviourStates.end();)
+            it = PPtr<MonoBehaviour>(it->first).Get() ? std::next(it) : m_BehaviourStates.erase(it);
+}
+
+void GUIManager::DoGUIEvent(GUIEvent& incoming, bool processingInput)
+{
+    MakeMasterEventCurrent();
+    GUIState& state = GetGUIState();
+    GUIEvent& event = state.GetCurrentEvent();
+    event = incoming;
+    state.keyboardControl = m_KeyboardControl;
+    state.hasKeyboardFocus = m_HasKeyboardFocus;
+
+    std::vector<GUIReceiver> receivers;
+    CollectReceivers(receivers);
+    if (receivers.empty())
+    {
+        m_KeyboardControl = state.keyboardControl;
+        m_HasKeyboardFocus = state.hasKeyboardFocus;
+        m_MouseUsed = false;
+        return;
+    }
+    const int32_t type = int32_t(event.type);
+    int tabDirection = 0;
+    if (type == kGUIKeyDown && (event.character == 9 || event.character == 25))
+        tabDirection = (event.modifiers & 1) ? -1 : 1;
+
+    // Behaviours without automatic layout take the plain event at once.
+    std::vector<size_t> layoutReceivers;
+    bool used = false;
+    for (size_t i = 0; i < receivers.size(); ++i)
+    {
+        if (receivers[i].usesLayout)
+            layoutReceivers.push_back(i);
+        else if (!used)
+            used = CallReceiver(receivers[i], 0);
+    }
+
+    m_Sorted.clear();
+    if (!layoutReceivers.empty())
+    {
+        const int32_t saved = int32_t(event.type);
+        event.type = kGUILayout;
+        for (size_t i : layoutReceivers)
+        {
+            CallReceiver(receivers[i], 1);
+            m_Sorted.push_back({state.depth, i});
+        }
+        std::stable_sort(m_Sorted.begin(), m_Sorted.end(),
+                         [](const SortedEntry& a, const SortedEntry& b) { return a.depth < b.depth; });
+        event.type = saved;
+    }
+
+    if (processingInput)
+    {
+        state.mouseUsed = m_MouseUsed;
+        if (!used)
+            for (const SortedEntry& entry : m_Sorted)
+            {
+                event.type = type;
+                if (CallReceiver(receivers[entry.receiver], 1))
+                {
+                    used = true;
+                    break;
+                }
+            }
+        if (type == kGUIMouseDown && !used)
+            state.keyboardControl = 0;
+        if ((type == kGUIMouseDown || type == kGUIMouseUp) && used)
+            state.mouseUsed = 1;
+    }
+    else
+    {
+        state.mouseUsed = 0;
+        m_MouseUsed = false;
+        for (auto it = m_Sorted.rbegin(); it != m_Sorted.rend(); ++it)
+        {
+            event.type = type;
+            CallReceiver(receivers[it->receiver], 1);
+        }
+    }
+    if (used)
+        event.type = kGUIUsed;
+
+    if (tabDirection != 0 && !used && !m_Sorted.empty())
+    {
+        std::vector<BehaviourGUIState*> candidates;
+        for (const SortedEntry& entry : m_Sorted)
+            candidates.push_back(receivers[entry.receiver].state);
+        state.keyboardControl = FindNextKeyboardControl(candidates, state.keyboardControl, tabDirection > 0);
+    }
+
+    m_KeyboardControl = state.keyboardControl;
+    m_HasKeyboardFocus = state.hasKeyboardFocus;
+    m_MouseUsed = state.mouseUsed != 0;
+    incoming.type = event.type;
+}
+
+int32_t FindNextKeyboardControl(const std::vector<BehaviourGUIState*>& candidates, int32_t keyboardControl,
+                                bool forward)
+{
+    const int n = int(candidates.size());
+    if (n == 0)
+        return 0;
+    int holder = -1;
+    for (int i = 0; i < n && holder < 0; ++i)
+        if (candidates[i]->hasKeyboardControl)
+            holder = i;
+    (void)keyboardControl;
+    if (holder >= 0)
+    {
+        const int32_t own = forward ? candidates[holder]->nextKeyboardControl : candidates[holder]->previousKeyboardControl;
+        if (own != -1)
+            return own;
+    }
+    const int step = forward ? 1 : -1;
+    int start = holder >= 0 ? holder + step : (forward ? 0 : n - 1);
+    for (int k = 0; k < n; ++k)
+    {
+        const int i = ((start + step * k) % n + n) % n;
+        const int32_t id = forward ? candidates[i]->firstKeyboardControl : candidates[i]->lastKeyboardControl;
+        if (id != -1)
+            return id;
+    }
+    return 0;
+}
+
+namespace
+{
+void ProcessGUIInputEvents()
+{
+    GetGUIManager().ProcessInputEvents();
+}
+
+bool GetGUIMouseUsed()
+{
+    return GetGUIManagerPtr() && GetGUIManagerPtr()->GetMouseUsed();
+}
+
+void GUIRepaint()
+{
+    GetGUIManager().Repaint();
+}
+
+void ClearGUIEvents()
+{
+    GetGUIEventManager().Clear();
+}
+} // namespace
+
+void InstallGUIPlayerLoopServices()
+{
+    INSTALL_PLAYER_LOOP_SERVICE(processGUIInputEvents, &ProcessGUIInputEvents);
+    INSTALL_PLAYER_LOOP_SERVICE(getGUIMouseUsed, &GetGUIMouseUsed);
+    INSTALL_PLAYER_LOOP_SERVICE(guiRepaint, &GUIRepaint);
+    // The shell's input devices may already clear the same queue.
+    if (!GetPlayerLoopServices().clearGUIEvents)
+        INSTALL_PLAYER_LOOP_SERVICE(clearGUIEvents, &ClearGUIEvents);
+}

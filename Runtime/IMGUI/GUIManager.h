@@ -1,0 +1,77 @@
+// The GUI manager: drains the queued GUI events once per frame and delivers each one, and the
+// frame's repaint, to the behaviours that draw GUI: a layout pass first, then the event itself
+// in depth order, and keyboard-focus cycling for the tab key.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/Player/Input/GUIEvent.h"
+
+class Object;
+
+// One behaviour as the dispatch sees it: its GUI entry point (layout flag 0 or 1; true when the
+// event was used), whether it takes part in the layout pass, and its control bookkeeping.
+struct GUIReceiver
+{
+    int32_t instanceID = 0;
+    bool usesLayout = true;
+    BehaviourGUIState* state = nullptr;
+    bool (*call)(GUIReceiver& receiver, int layout) = nullptr;
+    void* userData = nullptr;
+};
+
+class GUIManager
+{
+public:
+    GUIManager();
+    ~GUIManager();
+
+    static void Create();
+    static void Destroy();
+
+    void ProcessInputEvents();
+    void Repaint();
+    // Delivers one event; on return the event carries its final type (12 when used).
+    void DoGUIEvent(GUIEvent& event, bool processingInput);
+    bool GetMouseUsed() const { return m_MouseUsed; }
+    int32_t GetKeyboardControl() const { return m_KeyboardControl; }
+    void SetKeyboardControl(int32_t id) { m_KeyboardControl = id; }
+    const GUIEvent& GetLastEvent() const { return m_LastEvent; }
+
+    // Replaces the script behaviours as the receivers (tests); null restores them.
+    void SetReceiversForTests(std::vector<GUIReceiver>* receivers) { m_TestReceivers = receivers; }
+
+private:
+    struct SortedEntry
+    {
+        int32_t depth;
+        size_t receiver;
+    };
+    void CollectReceivers(std::vector<GUIReceiver>& out);
+    void CycleKeyboardFocus(int direction, const std::vector<GUIReceiver>& receivers);
+
+    bool m_MouseUsed = false;
+    GUIEvent m_LastEvent;
+    int32_t m_KeyboardControl = 0;
+    int32_t m_HasKeyboardFocus = 1;
+    std::vector<GUIReceiver>* m_TestReceivers = nullptr;
+    std::unordered_map<int32_t, BehaviourGUIState> m_BehaviourStates;
+    std::vector<GUIReceiver> m_Receivers;
+    std::vector<SortedEntry> m_Sorted;
+};
+
+// Null before Create and after Destroy.
+GUIManager* GetGUIManagerPtr();
+GUIManager& GetGUIManager();
+
+// The keyboard control the tab key moves to: the holder's next (or previous) focusable control,
+// else the first (or last) one of the following candidates, wrapping; 0 when there is none.
+int32_t FindNextKeyboardControl(const std::vector<BehaviourGUIState*>& candidates, int32_t keyboardControl,
+                                bool forward);
+
+// The player loop's GUI steps: input events, the mouse-used flag, the repaint and the queue's
+// end-of-frame clear.
+void InstallGUIPlayerLoopServices();
