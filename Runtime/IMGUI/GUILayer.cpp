@@ -14,6 +14,7 @@
 #include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/IMGUI/GUIElement.h"
 #include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIResources.h"
 
 VELTO_IMPLEMENT_CLASS(GUILayer)
 
@@ -51,6 +52,7 @@ void GUILayer::CleanupClass()
     SetRenderGUILayerFunction(nullptr);
     GetGUIElementRegistry().Clear();
     CleanupGUITextureShared();
+    CleanupGUIResources();
     GUIManager::Destroy();
 }
 
