@@ -6,6 +6,8 @@
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -36,6 +38,37 @@ void ReadFramebuffer(int width, int height, std::vector<uint8_t>& out)
     out.assign((size_t)width * height * 4, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+}
+
+// Fence objects come with OpenGL ES 3 (the driver may give a later context than the one asked for).
+bool CurrentContextHasFences()
+{
+    const char* version = (const char*)glGetString(GL_VERSION);
+    const char* prefix = "OpenGL ES ";
+    if (!version || std::strncmp(version, prefix, std::strlen(prefix)) != 0)
+        return false;
+    return std::atoi(version + std::strlen(prefix)) >= 3;
+}
+
+// Waits until the fence's commands are done, flushing them first; a driver that fails the wait
+// is finished whole instead.
+void WaitForFence(GLsync fence)
+{
+    const GLuint64 kStepNs = 100000000;
+    GLbitfield flags = GL_SYNC_FLUSH_COMMANDS_BIT;
+    for (;;)
+    {
+        const GLenum result = glClientWaitSync(fence, flags, kStepNs);
+        if (result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED)
+            break;
+        if (result == GL_WAIT_FAILED)
+        {
+            glFinish();
+            break;
+        }
+        flags = 0;
+    }
+    glDeleteSync(fence);
 }
 } // namespace
 
@@ -194,6 +227,9 @@ void EAGLContext::JoinSharegroup(EAGLSharegroup* sharegroup)
 
 EAGLContext::~EAGLContext()
 {
+    // A fence left behind goes with the share group otherwise.
+    if (m_FrameFence && t_Current == this)
+        glDeleteSync((GLsync)m_FrameFence);
     if (t_Current == this)
         SetCurrentContext(nullptr);
     if (m_SDLContext)
@@ -271,10 +307,14 @@ bool EAGLContext::PresentRenderbuffer()
         }
         SDL_GL_SwapWindow(m_Window->m_Window);
         ++drawable->m_Presented;
+        PaceFrames();
         return true;
     }
     if (!drawable)
+    {
+        PaceFrames();
         return true;
+    }
     if (drawable->keepLastFrame)
     {
         // Read the bound renderbuffer through a framebuffer of our own; bindings are restored.
@@ -290,5 +330,29 @@ bool EAGLContext::PresentRenderbuffer()
         glDeleteFramebuffers(1, &framebuffer);
     }
     ++drawable->m_Presented;
+    PaceFrames();
     return true;
+}
+
+// A pbuffer's swap does nothing, and a window's may return before the frame is drawn: without a
+// wait here the driver keeps every frame's commands and data queued, and memory grows each frame.
+// A fence per frame, waited for one present later, lets the next frame be built while the last
+// one is drawn; a context without fences finishes each frame.
+void EAGLContext::PaceFrames()
+{
+    if (m_HasFences < 0)
+        m_HasFences = CurrentContextHasFences() ? 1 : 0;
+    GLsync fence = m_HasFences ? glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0) : nullptr;
+    if (!fence)
+    {
+        glFinish();
+        if (m_FrameFence)
+            glDeleteSync((GLsync)m_FrameFence);
+        m_FrameFence = nullptr;
+        return;
+    }
+    glFlush();
+    if (m_FrameFence)
+        WaitForFence((GLsync)m_FrameFence);
+    m_FrameFence = fence;
 }

@@ -1,7 +1,8 @@
 // The shell's GL context layer, over EGL: a context of API level 2 or 3 (OpenGL ES 2 or 3), its
 // share group, the thread's current context, and the drawable whose renderbuffer the engine draws
 // into and presents. Headless contexts draw into an EGL pbuffer, so framebuffer 0 is complete;
-// a windowed drawable presents through an SDL2 window.
+// a windowed drawable presents through an SDL2 window. A present paces the queue as a platform's
+// swap does: at most one presented frame stays unfinished while the next one is drawn.
 #pragma once
 
 #include <cstdint>
@@ -81,7 +82,11 @@ public:
     // renderbufferStorage:fromDrawable: gives the bound renderbuffer the drawable's size in RGBA8.
     bool RenderbufferStorageFromDrawable(EAGLDrawable* drawable);
     // presentRenderbuffer: shows the drawable last given storage (or the window); counts frames.
+    // Flushes the frame behind a fence and waits for the fence of the frame presented before it,
+    // so the driver never holds more than two frames of commands and data.
     bool PresentRenderbuffer();
+    // Presented frames not yet waited for: 1 once a frame went out behind a fence, else 0.
+    int FramesInFlight() const { return m_FrameFence ? 1 : 0; }
     // Size of the default framebuffer (pbuffer or window).
     int DefaultFramebufferWidth() const { return m_SurfaceWidth; }
     int DefaultFramebufferHeight() const { return m_SurfaceHeight; }
@@ -93,6 +98,7 @@ private:
     EAGLContext() {}
     bool MakeCurrent();
     void JoinSharegroup(EAGLSharegroup* sharegroup);
+    void PaceFrames();
 
     int m_API = 0;
     EAGLSharegroup* m_Sharegroup = nullptr;
@@ -103,6 +109,10 @@ private:
     int m_SurfaceWidth = 0, m_SurfaceHeight = 0;
     EAGLDrawable* m_Drawable = nullptr;
     EAGLDrawable* m_Window = nullptr;
+    // The fence behind the last presented frame, and whether the context has fences (-1: not
+    // asked yet).
+    void* m_FrameFence = nullptr;
+    int m_HasFences = -1;
 };
 
 // The EGL display in use (initialised on first context creation); false when EGL cannot start.
