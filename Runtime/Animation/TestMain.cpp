@@ -100,6 +100,7 @@ void RegisterClass_SpriteRenderer();
 void RegisterClass_Animator();
 void RegisterClass_AnimatorController();
 void RegisterClass_RuntimeAnimatorController();
+void RegisterClass_Animation();
 
 int main(int argc, char** argv)
 {
@@ -113,7 +114,8 @@ int main(int argc, char** argv)
         if (!registration)
             return 1;
     KeepRegistrationsLinked(
-        {&RegisterClass_Animator, &RegisterClass_AnimatorController, &RegisterClass_RuntimeAnimatorController});
+        {&RegisterClass_Animator, &RegisterClass_AnimatorController, &RegisterClass_RuntimeAnimatorController,
+         &RegisterClass_Animation});
     StartClassSystem(&BeforeClassesStart);
     InitializeMessageHandlerClasses();
 

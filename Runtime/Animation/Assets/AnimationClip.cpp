@@ -1,6 +1,8 @@
 // Motions and animation clips: life cycle, time range, the stored form and its older versions.
 #include "Runtime/Animation/Assets/AnimationClip.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -352,12 +354,31 @@ const char* AnimationClip::FindReadFault() const
     for (const PPtrCurve& curve : m_PPtrCurves)
         if (!KeyTimesAreSound(curve.curve))
             return "a key time is not a number or out of order";
-    for (const AnimationEvent& event : m_Events)
-        if (!std::isfinite(event.time))
-            return "an event time is not a number";
     if (!std::isfinite(m_SampleRate))
         return "the sample rate is not a number";
     return m_MuscleClip ? movarin::ValidateClipMuscleConstant(*m_MuscleClip) : nullptr;
+}
+
+void AnimationClip::SanitizeEvents()
+{
+    const size_t before = m_Events.size();
+    m_Events.erase(std::remove_if(m_Events.begin(), m_Events.end(),
+                                  [](const AnimationEvent& event) { return !std::isfinite(event.time); }),
+                   m_Events.end());
+    if (m_Events.size() != before)
+        WarningStringObject(FormatString("The animation clip \"%s\" holds %d events whose time is not a number; they "
+                                         "are dropped.",
+                                         GetName(), int(before - m_Events.size())),
+                            GetInstanceID());
+    // Both event walks rely on ascending times.
+    const auto byTime = [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; };
+    if (!std::is_sorted(m_Events.begin(), m_Events.end(), byTime))
+    {
+        std::stable_sort(m_Events.begin(), m_Events.end(), byTime);
+        WarningStringObject(
+            FormatString("The animation clip \"%s\" holds events out of time order; they are sorted.", GetName()),
+            GetInstanceID());
+    }
 }
 
 void AnimationClip::ResetToEmpty(const char* reason)
@@ -432,6 +453,8 @@ void AnimationClip::Transfer(TransferFunction& transfer)
             fault = FindReadFault();
         if (fault)
             ResetToEmpty(fault);
+        else
+            SanitizeEvents();
         m_ReadFault = nullptr;
     }
 }

@@ -266,6 +266,8 @@ private:
     const char* FindReadFault() const;
     void ReleaseMuscleClip();
     void ResetToEmpty(const char* reason);
+    // After a read: events whose time is no number are dropped, the rest put in time order.
+    void SanitizeEvents();
 
     movarin::memory::ChainedAllocator m_Allocator;
     ListHead m_LegacyStates;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/AnimationSamples.h"
 #include "Runtime/Animation/Assets/AnimationTestSupport.h"
@@ -640,6 +641,30 @@ TEST_F(AnimationClipTest, DamagedDataReadsAsAnEmptyClipWithAnError)
     }
 }
 
+TEST_F(AnimationClipTest, StoredEventsWithoutANumberedTimeAreDroppedAndTheRestSorted)
+{
+    AnimationClip& source = NewClip();
+    FillSampleClip(source);
+    source.GetEvents().clear();
+    for (float time : {0.5f, std::nanf(""), 0.2f, std::numeric_limits<float>::infinity()})
+    {
+        AnimationEvent event;
+        event.time = time;
+        event.functionName = "OnImpact";
+        source.GetEvents().push_back(event);
+    }
+    const Bytes bytes = WriteObject(source);
+    AnimationClip& clip = NewClip();
+    TestConsoleCapture console;
+    ReadObject<StreamRead>(clip, bytes);
+    EXPECT_TRUE(console.Contains("holds 2 events whose time is not a number"));
+    EXPECT_TRUE(console.Contains("events out of time order"));
+    ASSERT_EQ(clip.GetEvents().size(), 2u);
+    EXPECT_EQ(clip.GetEvents()[0].time, 0.2f);
+    EXPECT_EQ(clip.GetEvents()[1].time, 0.5f);
+    EXPECT_NE(clip.GetMuscleClipObject(), nullptr) << "the rest of the clip is kept";
+}
+
 namespace
 {
 std::vector<AnimationClip*> s_HeardClips;
@@ -664,7 +689,7 @@ TEST_F(AnimationClipTest, LegacyStatesHearOfWakeAndDestruction)
     EXPECT_EQ(s_HeardClips[0], clip);
     EXPECT_EQ(s_HeardStates, 1);
     DeleteObject(clip);
-    AnimationClip::SetLegacyStatesCallback(nullptr);
+    AnimationClip::SetLegacyStatesCallback(&LegacyStatesClipCallback);
     ASSERT_EQ(s_HeardClips.size(), 2u);
     EXPECT_EQ(s_HeardClips[1], nullptr);
     EXPECT_FALSE(state.IsInList()) << "destruction leaves the clip's state list empty";
