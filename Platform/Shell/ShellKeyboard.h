@@ -1,0 +1,39 @@
+// The shell's one system keyboard controller: configured with its parameters, shown and hidden,
+// holding the input text and whether the user finished or cancelled. Without a screen keyboard
+// on this platform, input arrives through the test hooks (type, finish, cancel).
+#pragma once
+
+#include <string>
+
+struct ShellKeyboardParams
+{
+    int keyboardType = 0;
+    bool autocorrection = true;
+    bool multiline = false;
+    bool secure = false;
+    bool alert = false;
+};
+
+// Hides an active keyboard, takes the parameters, text and placeholder, clears done and
+// cancelled and shows the keyboard.
+void ShellKeyboardSetParams(const ShellKeyboardParams& params, const char* text, const char* placeholder);
+void ShellKeyboardShow();
+void ShellKeyboardHide();
+void ShellKeyboardSetText(const char* utf8);
+// The current input text (UTF-8); empty when no keyboard was ever configured.
+std::string ShellKeyboardGetText();
+bool ShellKeyboardIsActive();
+bool ShellKeyboardIsDone();
+bool ShellKeyboardWasCanceled();
+void ShellKeyboardSetInputHidden(bool hidden);
+bool ShellKeyboardIsInputHidden();
+const ShellKeyboardParams& ShellKeyboardGetParams();
+const std::string& ShellKeyboardGetPlaceholder();
+
+// Test hooks standing in for the user: typing appends to the text of an active keyboard;
+// finishing and cancelling hide it with done (or cancelled) set.
+void ShellKeyboardTypeForTests(const char* utf8);
+void ShellKeyboardFinishForTests();
+void ShellKeyboardCancelForTests();
+// Back to no keyboard at all.
+void ShellKeyboardResetForTests();
