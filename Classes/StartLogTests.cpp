@@ -18,14 +18,8 @@ namespace
 // is in the table more than once.
 const char* const kAllowedStartLogLines[] = {
     // Cameras, meshes, materials and gradients.
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.Camera",
-    "Unable to find method FireOnPreCull in [VeltoEngine.dll]VeltoEngine.Camera",
-    "Unable to find method FireOnPreRender in [VeltoEngine.dll]VeltoEngine.Camera",
-    "Unable to find method FireOnPostRender in [VeltoEngine.dll]VeltoEngine.Camera",
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.Rendering.SphericalHarmonicsL2",
     "Unable to find type [VeltoEngine.dll]VeltoEngine.GradientColorKey",
     "Unable to find type [VeltoEngine.dll]VeltoEngine.GradientAlphaKey",
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.Rendering.ReflectionProbeBlendInfo",
 
     // Particles.
     "Unable to find type [VeltoEngine.dll]VeltoEngine.Particle",

@@ -1,0 +1,31 @@
+// IRaycast: the 3D physics module's ray queries as the engine outside it calls them, through the
+// module-interface slot (GetIRaycast; null while no 3D physics module is loaded).
+#pragma once
+
+#include "Runtime/Foundation/Geometry/Ray.h"
+#include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+
+class GameObject;
+class Object;
+
+// The closest hit of a ray: faceIndex is -1 unless the collider is a mesh.
+struct RaycastHit
+{
+    Vector3f point;
+    Vector3f normal;
+    int32_t faceIndex = -1;
+    float distance = 0.0f;
+    Vector2f barycentric;
+    Object* collider = nullptr;
+};
+
+class IRaycast
+{
+public:
+    virtual ~IRaycast() {}
+    // The closest collider on the layers of mask that the ray (unit direction) meets within distance.
+    virtual bool Raycast(const Ray& ray, float distance, int layerMask, RaycastHit& hit) = 0;
+    // The attached rigid body's game object when there is one, else the collider's.
+    virtual GameObject* GetHitGameObject(const RaycastHit& hit) = 0;
+};
