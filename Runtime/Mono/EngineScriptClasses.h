@@ -141,7 +141,55 @@ struct Transform : Component
     int32_t GetSiblingIndex();
     Ref<ManagedObject> GetEnumerator();
 };
-struct RenderTexture : Object {};
+// Defined with the script API (ScriptApi/Texture), where the enumerations are complete.
+enum class FilterMode : int32_t;
+enum class TextureWrapMode : int32_t;
+enum class RenderTextureFormat : int32_t;
+enum class RenderTextureReadWrite : int32_t;
+struct RenderBuffer;
+struct Vector2;
+struct Texture : Object
+{
+    int32_t get_width();
+    void set_width(int32_t value);
+    int32_t get_height();
+    void set_height(int32_t value);
+    void set_filterMode(FilterMode mode);
+    void set_anisoLevel(int32_t level);
+    void set_wrapMode(TextureWrapMode mode);
+    Vector2 get_texelSize();
+    void* GetNativeTexturePtr();
+    int32_t GetNativeTextureID();
+};
+struct RenderTexture : Texture
+{
+    RenderTexture(int32_t width, int32_t height, int32_t depth, RenderTextureFormat format, RenderTextureReadWrite readWrite);
+    RenderTexture(int32_t width, int32_t height, int32_t depth, RenderTextureFormat format);
+    RenderTexture(int32_t width, int32_t height, int32_t depth);
+
+    static Ref<RenderTexture> GetTemporary(int32_t width, int32_t height, int32_t depthBuffer, RenderTextureFormat format,
+                                           RenderTextureReadWrite readWrite, int32_t antiAliasing);
+    static Ref<RenderTexture> GetTemporary(int32_t width, int32_t height, int32_t depthBuffer, RenderTextureFormat format);
+    static Ref<RenderTexture> GetTemporary(int32_t width, int32_t height, int32_t depthBuffer);
+    static Ref<RenderTexture> GetTemporary(int32_t width, int32_t height);
+    static void ReleaseTemporary(Ref<RenderTexture> temp);
+    int32_t get_width();
+    void set_width(int32_t value);
+    int32_t get_height();
+    void set_height(int32_t value);
+    void set_depth(int32_t value);
+    RenderTextureFormat get_format();
+    void set_format(RenderTextureFormat value);
+    void DiscardContents();
+    void MarkRestoreExpected();
+    RenderBuffer get_colorBuffer();
+    RenderBuffer get_depthBuffer();
+    static Ref<RenderTexture> get_active();
+    static void set_active(Ref<RenderTexture> value);
+
+private:
+    void Construct(int32_t width, int32_t height, int32_t depth, RenderTextureFormat format, bool sRGB);
+};
 struct Animator : Behaviour {};
 
 struct SerializeField : System::Attribute {};
