@@ -1,0 +1,38 @@
+// Script API bindings: the drawing state that script calls share: the pass that Material.SetPass
+// set up last (Graphics.DrawMeshNow and GL.Begin draw with its channel bindings), and the native
+// record behind a script ComputeBuffer with the list of live buffers.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+namespace Prismor
+{
+struct ShaderData;
+}
+struct ShaderChannelBindings;
+
+struct ScriptCurrentPass
+{
+    int32_t shaderInstanceID = 0;
+    const Prismor::ShaderData* shaderData = nullptr;
+    const ShaderChannelBindings* channels = nullptr;
+};
+void SetScriptCurrentPass(int32_t shaderInstanceID, const Prismor::ShaderData* data, const ShaderChannelBindings* channels);
+// The bindings of the last pass, or null when none was set or its shader is gone or parsed again.
+const ShaderChannelBindings* GetScriptCurrentPassChannels();
+bool HasScriptCurrentPass();
+
+struct NativeComputeBuffer
+{
+    int32_t count = 0;
+    int32_t stride = 0;
+    int32_t type = 0;
+    ComputeBufferID handle = 0;
+    NativeComputeBuffer* previous = nullptr;
+    NativeComputeBuffer* next = nullptr;
+};
+NativeComputeBuffer* CreateNativeComputeBuffer(int32_t count, int32_t stride, int32_t type);
+void DestroyNativeComputeBuffer(NativeComputeBuffer* buffer);
+int GetLiveComputeBufferCount();
