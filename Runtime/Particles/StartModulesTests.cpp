@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
@@ -164,5 +165,46 @@ TEST(ShapeModule, ConsistencyClampsStoredValues)
     EXPECT_EQ(0.0f, shape.boxY);
     EXPECT_EQ(0.0f, shape.length);
     EXPECT_EQ(360.0f, shape.arc);
+}
+} // namespace
+
+namespace
+{
+TEST(ShapeModule, MeshTrianglesArePickedByArea)
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    // One triangle of area 50 at z = 0 and four of area 0.005 at z = 1.
+    std::vector<Vector3f> vertices = {Vector3f(0, 0, 0), Vector3f(10, 0, 0), Vector3f(0, 10, 0)};
+    std::vector<int32_t> indices = {0, 1, 2};
+    for (int i = 0; i < 4; ++i)
+    {
+        const int32_t base = int32_t(vertices.size());
+        vertices.push_back(Vector3f(float(i), 0, 1));
+        vertices.push_back(Vector3f(float(i) + 0.1f, 0, 1));
+        vertices.push_back(Vector3f(float(i), 0.1f, 1));
+        indices.insert(indices.end(), {base, base + 1, base + 2});
+    }
+    ASSERT_TRUE(mesh->SetVertices(vertices.data(), uint32_t(vertices.size())));
+    ASSERT_TRUE(mesh->SetTriangles(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles));
+
+    Batch batch;
+    batch.shape.type = kShapeMesh;
+    batch.shape.placementMode = 2;
+    batch.shape.m_Mesh = PPtr<Mesh>(mesh);
+    batch.shape.AwakeFromLoad(nullptr, batch.settings);
+    ASSERT_EQ(5u, batch.shape.GetCachedTriangles().size());
+    EXPECT_FLOAT_EQ(50.0f, batch.shape.GetCachedTriangles()[0].area) << "sorted largest first";
+    batch.Emit(2000);
+    int onSmall = 0;
+    for (size_t i = 0; i < 2000; ++i)
+        onSmall += batch.particles.position[i].z > 0.5f ? 1 : 0;
+    EXPECT_LE(onSmall, 10) << "about 0.04% of the area";
+
+    batch.shape.DidDeleteMesh();
+    const size_t before = batch.particles.GetParticleCount();
+    batch.Emit(3);
+    EXPECT_EQ(Vector3f(0, 0, 0), batch.particles.position[before]) << "no mesh: the start position stays";
+    batch.shape.m_Mesh = PPtr<Mesh>();
+    DeleteObject(mesh);
 }
 } // namespace
