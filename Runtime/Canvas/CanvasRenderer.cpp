@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Canvas/Canvas.h"
 #include "Runtime/Canvas/CanvasManager.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Serialize/ConvertingRead.h"
@@ -160,6 +161,20 @@ void CanvasRenderer::SetVertices(const UIVertex* vertices, int count)
         memcpy(m_Vertices, vertices, size_t(count) * sizeof(UIVertex));
     m_DirtyBits |= kDirtySetVertices;
     MarkDirty();
+}
+
+bool CanvasRenderer::SetVerticesChecked(const UIVertex* vertices, uint64_t available, int64_t requested)
+{
+    if (requested < 0)
+        return false;
+    const uint64_t count = uint64_t(requested) < available ? uint64_t(requested) : available;
+    if (count > uint64_t(kMaxCanvasMeshVertices))
+    {
+        WarningStringObject("A canvas renderer takes at most 65535 vertices; the vertices are not set", GetInstanceID());
+        return false;
+    }
+    SetVertices(count ? vertices : nullptr, int(count));
+    return true;
 }
 
 void CanvasRenderer::SetColor(const ColorRGBA& color)

@@ -66,6 +66,9 @@ public:
     uint32_t GetSupportedMessagesMask() const override { return 8; }
 
     void SetVertices(const UIVertex* vertices, int count);
+    // Vertices from scripts: the requested count bounded by what is there; a negative count or
+    // one above 65535 is refused with a warning and the renderer keeps what it has.
+    bool SetVerticesChecked(const UIVertex* vertices, uint64_t available, int64_t requested);
     void SetColor(const ColorRGBA& color);
     const ColorRGBA& GetColor() const { return m_Color; }
     void SetMaterial(Velto::Material* material, Texture* texture);
