@@ -87,11 +87,12 @@ void Cleanup()
 } // namespace AnimationModule
 
 void RegisterClass_Animation();
+void RegisterBindings_Animation();
 
 void RegisterModule_Animation()
 {
-    // Linking the module links the legacy component, which the class registry finds by name.
-    static void (*volatile s_Linked[])() = {&RegisterClass_Animation};
+    // Linking the module links the legacy component and the bindings, which start-up finds by name.
+    static void (*volatile s_Linked[])() = {&RegisterClass_Animation, &RegisterBindings_Animation};
     (void)s_Linked;
     AnimationModule::RegisterModule();
 }

@@ -190,7 +190,18 @@ struct RenderTexture : Texture
 private:
     void Construct(int32_t width, int32_t height, int32_t depth, RenderTextureFormat format, bool sRGB);
 };
-struct Animator : Behaviour {};
+// Its members are defined with the script API (ScriptApi/Animation).
+struct Animator : Behaviour
+{
+    static int32_t StringToHash(Ref<ManagedString> name);
+    void SetTrigger(Ref<ManagedString> name);
+    void ResetTrigger(Ref<ManagedString> name);
+    AnimatorStateInfo GetCurrentAnimatorStateInfo(int32_t layerIndex);
+    void Play(Ref<ManagedString> stateName, int32_t layer, float normalizedTime);
+    void Play(Ref<ManagedString> stateName);
+    Ref<Object> get_runtimeAnimatorController();
+    void Rebind();
+};
 
 struct SerializeField : System::Attribute {};
 // The attributes the engine reads through AttributeHelperEngine, and the markers beside them.
@@ -261,6 +272,17 @@ struct AnimatorStateInfo
     float m_SpeedMultiplier;
     int32_t m_Tag;
     int32_t m_Loop;
+
+    // Accessors; IsName and IsTag are defined with the script API (ScriptApi/Animation).
+    int32_t get_nameHash() { return m_Name; }
+    int32_t get_pathHash() { return m_Path; }
+    int32_t get_fullPathHash() { return m_FullPath; }
+    float get_normalizedTime() { return m_NormalizedTime; }
+    float get_length() { return m_Length; }
+    int32_t get_tagHash() { return m_Tag; }
+    bool get_loop() { return m_Loop != 0; }
+    bool IsName(Ref<ManagedString> name);
+    bool IsTag(Ref<ManagedString> tag);
 };
 
 struct StackTraceUtility : ManagedObject

@@ -56,11 +56,33 @@ namespace VeltoEngine
 
 // Wrappers: the first field is the native value, made by the parameterless constructor and
 // freed by the finaliser.
+// A curve key as scripts see it: the engine's key layout (time, value, in and out tangent).
+struct Keyframe
+{
+    float m_Time;
+    float m_Value;
+    float m_InTangent;
+    float m_OutTangent;
+    Keyframe() = default;
+    Keyframe(float time, float value) : m_Time(time), m_Value(value), m_InTangent(0.0f), m_OutTangent(0.0f) {}
+    float get_time() { return m_Time; }
+    float get_value() { return m_Value; }
+    float get_inTangent() { return m_InTangent; }
+    float get_outTangent() { return m_OutTangent; }
+};
+static_assert(sizeof(Keyframe) == sizeof(::AnimationCurve::Keyframe), "script keys are the engine's keys");
+
 struct AnimationCurve : ManagedObject
 {
     ::AnimationCurve* m_Ptr;
     AnimationCurve();
+    // Defined with the script API (ScriptApi/Animation): the keys go through the engine's Init.
+    explicit AnimationCurve(Ref<System::Array<Keyframe>> keys);
     void Finalize();
+    float Evaluate(float time);
+    Ref<System::Array<Keyframe>> get_keys();
+    Keyframe get_Item(int32_t index);
+    int32_t get_length();
 };
 struct Gradient : ManagedObject
 {
