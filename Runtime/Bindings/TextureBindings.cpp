@@ -110,23 +110,26 @@ void SetPixels(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t width, int
     texture.SetPixels(x, y, width, height, int(std::min<uint64_t>(count, INT32_MAX)), data, mipLevel);
 }
 
+constexpr int64_t kMaxUncheckedPixels = int64_t(1) << 20;
+
 ScriptingArrayPtr GetPixels(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t width, int32_t height, int32_t mipLevel)
 {
     Texture2D& texture = ReadableTexture(self);
-    // The zero-filled result is made first, so every refusal still returns w x h colours.
-    const int64_t count = width > 0 && height > 0 ? int64_t(width) * height : 0;
-    if (count > (int64_t(1) << 28))
+    // The zero-filled result is made first, so every refusal still returns w x h colours. A block
+    // larger than the whole texture (and than a million colours) cannot be inside it: it gets its
+    // message and no colours, rather than an allocation of the script's choosing.
+    const bool positive = width > 0 && height > 0;
+    const int64_t count = positive ? int64_t(width) * height : 0;
+    const int64_t area = int64_t(texture.GetDataWidth()) * texture.GetDataHeight();
+    if (!positive || (count > area && count > kMaxUncheckedPixels))
     {
-        ErrorStringObject("Width and height must be positive", texture.GetInstanceID());
+        // The checks fail before anything is written, so one scratch colour takes the call.
+        ColorRGBA scratch;
+        if (width != 0 && height != 0)
+            texture.GetPixels(x, y, width, height, mipLevel, &scratch);
         return NewColorArray(nullptr, 0);
     }
     std::vector<ColorRGBA> pixels(size_t(count), ColorRGBA(0, 0, 0, 0));
-    if (width < 1 || height < 1)
-    {
-        if (width != 0 && height != 0)
-            ErrorStringObject("Width and height must be positive", texture.GetInstanceID());
-        return NewColorArray(nullptr, 0);
-    }
     if (!texture.GetPixels(x, y, width, height, mipLevel, pixels.data()))
         std::fill(pixels.begin(), pixels.end(), ColorRGBA(0, 0, 0, 0));
     return NewColorArray(pixels.data(), pixels.size());

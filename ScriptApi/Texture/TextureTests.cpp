@@ -153,6 +153,9 @@ TEST_F(TextureScriptTest, RefusedReadsReturnZeroFilledArraysOfTheAskedSize)
     EXPECT_TRUE(log.Contains("Width and height must be positive"));
     EXPECT_EQ(texture->GetPixels(0, 0, 1, 1, 5)->get_Length(), 1);
     EXPECT_TRUE(log.Contains("Invalid mip level"));
+    // A block far larger than the texture is refused without allocating its colours.
+    EXPECT_EQ(texture->GetPixels(0, 0, 100000, 100000)->get_Length(), 0);
+    EXPECT_TRUE(log.Contains("Texture rectangle is out of bounds (0 + 100000 > 4)")) << log.Text();
 }
 
 TEST_F(TextureScriptTest, BilinearReadBlendsNeighbours)

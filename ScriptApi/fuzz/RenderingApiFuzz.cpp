@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
+#include <algorithm>
 
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
@@ -19,6 +21,8 @@
 #include "Runtime/Mono/fuzz/FuzzScriptingSetup.h"
 #include "Runtime/Player/Loading/ComponentRules.h"
 #include "ScriptApi/Mesh/Mesh.h"
+#include "ScriptApi/Texture/Texture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 
 void LinkBindingUnits();
 void LinkScriptApiUnits();
@@ -155,9 +159,77 @@ void MeshOps(const uint8_t* data, size_t size)
     DestroyObjectWithRules(native, true);
 }
 
+// The texture section: one small script texture of a format from the list, then block writes
+// and reads with any rectangle, mip and array length, single pixels, bilinear reads and Apply.
+// A refused block write leaves the pixels as they were, and a read returns exactly w x h colours
+// for a positive block no larger than the texture.
+void TextureOps(const uint8_t* data, size_t size)
+{
+    static const VE::TextureFormat kFormats[] = {VE::TextureFormat::Alpha8, VE::TextureFormat::RGB24, VE::TextureFormat::RGBA32,
+                                                 VE::TextureFormat::ARGB32, VE::TextureFormat::RGBAFloat, VE::TextureFormat::RGBAHalf,
+                                                 VE::TextureFormat::DXT1, VE::TextureFormat::RGB565};
+    Reader in{data, size};
+    const int width = 1 + in.Byte() % 16, height = 1 + in.Byte() % 16;
+    const VE::TextureFormat format = kFormats[in.Byte() % (sizeof(kFormats) / sizeof(kFormats[0]))];
+    Ref<VE::Texture2D> texture = ManagedNew<VE::Texture2D>(width, height, format, (in.Byte() & 1) != 0);
+    ::Texture2D* native = static_cast<::Texture2D*>(GetCachedNativePointer(texture.Get()));
+    VELTO_FUZZ_CHECK(native != nullptr, "the script texture has its native twin");
+    // Rectangle values around the texture's edges, negatives included.
+    auto coordinate = [&in] { return int32_t(int8_t(in.Byte())) % 24; };
+    for (int step = 0; step < 32 && !in.Done(); ++step)
+    {
+        switch (in.Byte() % 6)
+        {
+        case 0:
+        {
+            const int32_t x = coordinate(), y = coordinate(), w = coordinate(), h = coordinate(), mip = coordinate() % 6;
+            Ref<System::Array<VE::Color>> colors = MakeArray<VE::Color>(in, true);
+            const SharedTextureData* before = native->GetTextureData();
+            const std::vector<uint8_t> pixels(before->GetData(), before->GetData() + before->GetDataSize());
+            const int mw = std::max(1, width >> std::max(0, mip)), mh = std::max(1, height >> std::max(0, mip));
+            const bool fits = mip >= 0 && w > 0 && h > 0 && x >= 0 && y >= 0 && x + w <= mw && y + h <= mh && mip < native->CountMipmaps() &&
+                              colors && int64_t(colors->m_Length) >= int64_t(w) * h;
+            texture->SetPixels(x, y, w, h, colors, mip);
+            const SharedTextureData* after = native->GetTextureData();
+            if (!fits)
+                VELTO_FUZZ_CHECK(after->GetDataSize() == pixels.size() &&
+                                     memcmp(after->GetData(), pixels.data(), pixels.size()) == 0,
+                                 "a refused block write keeps the pixels");
+            break;
+        }
+        case 1:
+        {
+            const int32_t x = coordinate(), y = coordinate(), w = coordinate(), h = coordinate(), mip = coordinate() % 6;
+            Ref<System::Array<VE::Color>> colors = texture->GetPixels(x, y, w, h, mip);
+            const uint64_t expected = w > 0 && h > 0 ? uint64_t(w) * uint64_t(h) : 0;
+            VELTO_FUZZ_CHECK(colors && colors->m_Length == expected, "a read returns exactly w x h colours");
+            break;
+        }
+        case 2:
+        {
+            VE::Color color;
+            in.Fill(&color, sizeof(color));
+            texture->SetPixel(coordinate() * 64, coordinate(), color);
+            break;
+        }
+        case 3:
+        {
+            float uv[2];
+            in.Fill(uv, sizeof(uv));
+            texture->GetPixelBilinear(uv[0], uv[1]);
+            break;
+        }
+        case 4: texture->Apply((in.Byte() & 1) != 0, false); break;
+        default: texture->set_wrapMode(VE::TextureWrapMode(in.Byte() & 1)); break;
+        }
+    }
+    DestroyObjectWithRules(native, true);
+}
+
 // Each section reads the input after byte 0.
 void (*const kSections[])(const uint8_t*, size_t) = {
     &MeshOps,
+    &TextureOps,
 };
 } // namespace
 
