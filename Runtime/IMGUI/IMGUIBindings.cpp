@@ -112,7 +112,7 @@ ScriptingBool TouchScreenKeyboard_GetWasCanceled(ScriptingObjectPtr self)
 }
 } // namespace
 
-void RegisterBindings_IMGUI()
+void RegisterBindings_GUIElement()
 {
     const InternalCallEntry kCalls[] = {
         VELTO_INTERNAL_CALL("VeltoEngine.GUITexture::INTERNAL_get_color", &GUITexture_GetColor),

@@ -344,7 +344,7 @@ GUIContent& GUIContentFromScripting(ScriptingObjectPtr content)
     return c;
 }
 
-void RegisterBindings_IMGUIStyles()
+void RegisterBindings_GUI()
 {
     const InternalCallEntry kCalls[] = {
         VELTO_INTERNAL_CALL("VeltoEngine.GUI::INTERNAL_get_color", &GUI_GetColor),

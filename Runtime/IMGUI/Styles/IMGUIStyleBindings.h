@@ -6,7 +6,7 @@
 
 struct GUIContent;
 
-void RegisterBindings_IMGUIStyles();
+void RegisterBindings_GUI();
 
 // The shared native content filled from a script GUIContent (its text, image and tooltip
 // fields); a null content logs "GUIContent is null. Use GUIContent.none." and reads as empty.
