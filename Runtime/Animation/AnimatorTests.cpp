@@ -28,11 +28,13 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
+#include "ScriptApi/Animation/Animation.h"
 #include "Runtime/Serialize/StreamWrite.h"
 
 using namespace movarin;
@@ -497,6 +499,33 @@ TEST_F(AnimatorPlayTest, ClipEventsFireOnceWhenTheStateTimePassesThem)
         Frame(0.25f);
     EXPECT_EQ(TestSwingListener::s_Heard, std::vector<float>{3.5f});
     m_Animator->GetGameObject().RemoveComponentAtIndex(m_Animator->GetGameObject().GetComponentCount() - 1);
+}
+
+TEST_F(AnimatorPlayTest, ScriptsSetTriggersAndPlayStatesByName)
+{
+    VeltoEngine::Animator* script = static_cast<VeltoEngine::Animator*>(GetScriptingObject(m_Animator));
+    ASSERT_NE(script, nullptr);
+    LogCapture log;
+    script->SetTrigger(ManagedStringNew("nope"));
+    ASSERT_EQ(LoggedLines().size(), 1u);
+    EXPECT_EQ(LoggedLines()[0].message, "Parameter 'nope' does not exist.");
+    bool go = true;
+    ASSERT_TRUE(m_Animator->GetBool(StringToHash("Go"), go));
+    EXPECT_FALSE(go);
+    script->SetTrigger(ManagedStringNew("Go"));
+    ASSERT_TRUE(m_Animator->GetBool(StringToHash("Go"), go));
+    EXPECT_TRUE(go);
+    script->ResetTrigger(ManagedStringNew("Go"));
+    ASSERT_TRUE(m_Animator->GetBool(StringToHash("Go"), go));
+    EXPECT_FALSE(go);
+
+    // Play by name alone finds the state's layer and keeps its time.
+    script->Play(ManagedStringNew("B"));
+    Frame(0.25f);
+    VeltoEngine::AnimatorStateInfo info = script->GetCurrentAnimatorStateInfo(0);
+    EXPECT_TRUE(info.IsName(ManagedStringNew("B")));
+    EXPECT_EQ(uint32_t(info.m_Name), CurrentState());
+    EXPECT_EQ(script->get_runtimeAnimatorController().Get(), GetScriptingObject(m_Controller));
 }
 
 TEST_F(AnimatorPlayTest, AnUnconsumedTriggerStaysSet)

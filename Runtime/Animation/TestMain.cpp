@@ -101,6 +101,8 @@ void RegisterClass_Animator();
 void RegisterClass_AnimatorController();
 void RegisterClass_RuntimeAnimatorController();
 void RegisterClass_Animation();
+void LinkScriptApi_Animation();
+void RegisterBindings_Debug();
 
 int main(int argc, char** argv)
 {
@@ -115,7 +117,7 @@ int main(int argc, char** argv)
             return 1;
     KeepRegistrationsLinked(
         {&RegisterClass_Animator, &RegisterClass_AnimatorController, &RegisterClass_RuntimeAnimatorController,
-         &RegisterClass_Animation});
+         &RegisterClass_Animation, &LinkScriptApi_Animation, &RegisterBindings_Debug});
     StartClassSystem(&BeforeClassesStart);
     InitializeMessageHandlerClasses();
 
