@@ -1,0 +1,178 @@
+// Script API: the matchmaking client's response records and their readers over decoded JSON
+// (dictionaries of string to object, lists of objects, strings, numbers and flags), and the
+// coroutine that waits for a request's download, parses its reply and calls back.
+#pragma once
+
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Application/Application.h"
+#include "ScriptApi/Web/Web.h"
+
+namespace VeltoEngine
+{
+namespace Networking
+{
+namespace Match
+{
+using JsonObject = System::Collections::Generic::Dictionary<Ref<ManagedString>, Ref<ManagedObject>>;
+using JsonList = System::Collections::Generic::List<Ref<ManagedObject>>;
+
+// The decoded value of a JSON text: JsonObject, JsonList, string, boxed double, boxed bool or
+// null; a text that is no JSON gives null.
+Ref<ManagedObject> DecodeJson(Ref<ManagedString> text);
+
+struct ResponseBase : ManagedObject
+{
+    // Reads the record from one decoded JSON object; every record overrides it.
+    void Parse(Ref<ManagedObject> obj);
+
+    Ref<ManagedString> ParseJSONString(Ref<ManagedString> name, Ref<ManagedObject> obj, Ref<JsonObject> dictJsonObj);
+    int32_t ParseJSONInt32(Ref<ManagedString> name, Ref<ManagedObject> obj, Ref<JsonObject> dictJsonObj);
+    uint16_t ParseJSONUInt16(Ref<ManagedString> name, Ref<ManagedObject> obj, Ref<JsonObject> dictJsonObj);
+    uint64_t ParseJSONUInt64(Ref<ManagedString> name, Ref<ManagedObject> obj, Ref<JsonObject> dictJsonObj);
+    bool ParseJSONBool(Ref<ManagedString> name, Ref<ManagedObject> obj, Ref<JsonObject> dictJsonObj);
+
+    // A new list of T, each element parsed by a new T from its own dictionary. A missing name, or
+    // a value that is no list, raises System.FormatException; an element that is no dictionary
+    // raises System.InvalidCastException (a null element is parsed as null).
+    template<typename T>
+    Ref<System::Collections::Generic::List<Ref<T>>> ParseNamedList(Ref<ManagedString> name, Ref<ManagedObject>& obj,
+                                                                   Ref<JsonObject> dictJsonObj);
+
+protected:
+    // The value under the name; System.FormatException naming it when it is missing.
+    Ref<ManagedObject> Lookup(Ref<ManagedString> name, Ref<ManagedObject>& obj, Ref<JsonObject> dictJsonObj);
+    static Ref<JsonObject> AsDictionary(Ref<ManagedObject> obj);
+};
+
+struct Response : ResponseBase
+{
+    bool success = false;
+    Ref<ManagedString> extendedInfo;
+
+    void Parse(Ref<ManagedObject> obj);
+    Ref<ManagedString> ToString();
+};
+
+struct BasicResponse : Response {};
+
+struct CreateMatchResponse : Response
+{
+    Ref<ManagedString> address;
+    int32_t port = 0;
+    uint64_t networkId = 0;
+    Ref<ManagedString> accessTokenString;
+    uint16_t nodeId = 0;
+    bool usingRelay = false;
+
+    void Parse(Ref<ManagedObject> obj);
+};
+
+struct JoinMatchResponse : CreateMatchResponse
+{
+    void Parse(Ref<ManagedObject> obj);
+};
+
+struct MatchDirectConnectInfo : ResponseBase
+{
+    uint16_t nodeId = 0;
+    Ref<ManagedString> publicAddress;
+    Ref<ManagedString> privateAddress;
+
+    void Parse(Ref<ManagedObject> obj);
+};
+
+struct MatchDesc : ResponseBase
+{
+    uint64_t networkId = 0;
+    Ref<ManagedString> name;
+    int32_t maxSize = 0;
+    int32_t currentSize = 0;
+    bool isPrivate = false;
+    Ref<System::Collections::Generic::List<Ref<MatchDirectConnectInfo>>> directConnectInfos;
+
+    void Parse(Ref<ManagedObject> obj);
+};
+
+struct ListMatchResponse : Response
+{
+    Ref<System::Collections::Generic::List<Ref<MatchDesc>>> matches;
+
+    void Parse(Ref<ManagedObject> obj);
+};
+
+// The callback a request's caller gives: one argument, the response or null.
+template<typename T>
+struct ResponseDelegate : System::MulticastDelegate {};
+
+struct NetworkMatch : MonoBehaviour
+{
+    // Waits for the download, parses its reply into a new T and calls the callback with it, or
+    // with null when the download failed or its reply could not be read.
+    template<typename T>
+    ManagedCoroutine ProcessMatchResponse(Ref<WWW> client, Ref<ResponseDelegate<T>> callback);
+};
+
+// The virtual parse of a record, whatever its class.
+void ParseResponse(Ref<ResponseBase> response, Ref<ManagedObject> obj);
+
+template<typename T>
+Ref<System::Collections::Generic::List<Ref<T>>> ResponseBase::ParseNamedList(Ref<ManagedString> name, Ref<ManagedObject>& obj,
+                                                                              Ref<JsonObject> dictJsonObj)
+{
+    if (dictJsonObj && dictJsonObj->TryGetValue(name, obj) && obj && obj->m_Class == ManagedClassOf<JsonList>())
+    {
+        Ref<JsonList> elements(static_cast<JsonList*>(obj.Get()));
+        Ref<System::Collections::Generic::List<Ref<T>>> list = ManagedNew<System::Collections::Generic::List<Ref<T>>>();
+        for (int32_t i = 0; i < elements->get_Count(); ++i)
+        {
+            Ref<ManagedObject> element = (*elements)[i];
+            if (element && element->m_Class != ManagedClassOf<JsonObject>())
+                ManagedRaiseInvalidCast("Specified cast is not valid.");
+            Ref<T> item = ManagedNew<T>();
+            ParseResponse(Ref<ResponseBase>(item.Get()), element);
+            list->Add(item);
+        }
+        return list;
+    }
+    ManagedRaiseFormat("System", "FormatException", "%s not found in JSON dictionary",
+                       name ? ManagedStringToCpp(name.Get()).c_str() : "");
+}
+
+// The reply's bytes as text (UTF-8).
+Ref<ManagedString> ReplyText(Ref<WWW> client);
+// Logs the response's text form, or the errors of a download or reply that gave none.
+void LogMatchResponse(Ref<ResponseBase> response, Ref<WWW> client);
+
+template<typename T>
+ManagedCoroutine NetworkMatch::ProcessMatchResponse(Ref<WWW> client, Ref<ResponseDelegate<T>> callback)
+{
+    // Kept in working fields and saved copies of the coroutine, as the engine's iterators do.
+    Ref<WWW> www = client;
+    Ref<ResponseDelegate<T>> onResponse = callback;
+    while (!www->get_isDone())
+        co_yield nullptr;
+    Ref<T> response;
+    Ref<ManagedString> error = www->get_error();
+    if (!error || error->m_Length == 0)
+    {
+        Ref<ManagedObject> decoded = DecodeJson(ReplyText(www));
+        if (decoded && decoded->m_Class == ManagedClassOf<JsonObject>())
+        {
+            response = ManagedNew<T>();
+            try
+            {
+                ParseResponse(Ref<ResponseBase>(response.Get()), decoded);
+            }
+            catch (const ManagedThrownException& thrown)
+            {
+                // A record the service refused keeps what it read: the callback still gets it.
+                Debug::LogError(ManagedExceptionGetMessage(thrown.GetException()));
+            }
+        }
+    }
+    LogMatchResponse(Ref<ResponseBase>(response.Get()), www);
+    ManagedDelegateCall(Ref<System::Delegate>(onResponse.Get()), response);
+}
+}
+}
+}
