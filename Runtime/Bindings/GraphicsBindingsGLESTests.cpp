@@ -228,4 +228,31 @@ TEST_F(GraphicsGLESTest, RenderTextureSettersRefuseOnceCreated)
     EXPECT_TRUE(log.Contains("Can't change color format of already created RenderTexture"));
     EXPECT_EQ(VE::RenderBuffer().m_BufferPtr, nullptr);
 }
+
+TEST_F(GraphicsGLESTest, DrawTextureDrawsTheGUITextureQuad)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless OpenGL ES context");
+    const float red[4] = {1, 0, 0, 1};
+    GraphicsHelper::Clear(kGfxClearAll, red, 0, nullptr, 1.0f);
+    Ref<VE::Texture2D> white = Keep(ManagedNew<VE::Texture2D>(2, 2, VE::TextureFormat::ARGB32, false));
+    Ref<System::Array<VE::Color>> pixels = System::Array<VE::Color>::New(4);
+    for (int i = 0; i < 4; ++i)
+        pixels->Elements()[i] = VE::Color(1, 1, 1, 1);
+    white->SetPixels(pixels);
+    white->Apply();
+    VE::GL::PushMatrix();
+    VE::GL::LoadProjectionMatrix(VE::Matrix4x4::Ortho(0, 32, 32, 0, -1, 100));
+    VE::GL::LoadIdentity();
+    // Colour 0.5 grey is the GUI's neutral tint: the texture shows as it is.
+    VE::Graphics::DrawTexture(VE::Rect(0, 0, 16, 32), white);
+    VE::GL::PopMatrix();
+    // Inside the rectangle white within the tint's rounding, outside the clear colour.
+    const uint32_t inside = m_GLES.ReadPixel(4, 16);
+    for (int shift = 0; shift < 32; shift += 8)
+        EXPECT_GE((inside >> shift) & 0xFF, 0xF8u) << std::hex << inside;
+    EXPECT_EQ(m_GLES.ReadPixel(28, 16), 0xFF0000FFu);
+    TestConsoleCapture log;
+    VE::Graphics::DrawTexture(VE::Rect(0, 0, 16, 16), nullptr);
+    EXPECT_TRUE(log.Contains("DrawGUITexture: texture is null"));
+}
 }
