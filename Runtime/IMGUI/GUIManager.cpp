@@ -25,8 +25,19 @@ bool CallReceiver(GUIReceiver& receiver, int layout)
 }
 } // namespace
 
+GUIWindowHooks& GetGUIWindowHooks()
+{
+    static GUIWindowHooks s_Hooks;
+    return s_Hooks;
+}
+
 GUIManager::GUIManager() = default;
-GUIManager::~GUIManager() = default;
+
+GUIManager::~GUIManager()
+{
+    if (m_Windows && GetGUIWindowHooks().destroyList)
+        GetGUIWindowHooks().destroyList(m_Windows);
+}
 
 void GUIManager::Create()
 {
@@ -118,13 +129,23 @@ void GUIManager::DoGUIEvent(GUIEvent& incoming, bool processingInput)
     event = incoming;
     state.keyboardControl = m_KeyboardControl;
     state.hasKeyboardFocus = m_HasKeyboardFocus;
+    state.windows = m_Windows;
+    m_Windows = nullptr;
+    const GUIWindowHooks& windows = GetGUIWindowHooks();
+    auto takeBack = [&] {
+        m_KeyboardControl = state.keyboardControl;
+        m_HasKeyboardFocus = state.hasKeyboardFocus;
+        m_Windows = state.windows;
+        state.windows = nullptr;
+        if (m_Windows && windows.releaseHandles)
+            windows.releaseHandles(m_Windows);
+    };
 
     std::vector<GUIReceiver> receivers;
     CollectReceivers(receivers);
     if (receivers.empty())
     {
-        m_KeyboardControl = state.keyboardControl;
-        m_HasKeyboardFocus = state.hasKeyboardFocus;
+        takeBack();
         m_MouseUsed = false;
         return;
     }
@@ -144,15 +165,24 @@ void GUIManager::DoGUIEvent(GUIEvent& incoming, bool processingInput)
             used = CallReceiver(receivers[i], 0);
     }
 
+    const bool modal = windows.hasModalWindow && windows.hasModalWindow(state.windows);
     m_Sorted.clear();
     if (!layoutReceivers.empty())
     {
         const int32_t saved = int32_t(event.type);
         event.type = kGUILayout;
+        if (windows.preDispatch)
+            windows.preDispatch(state, true, modal);
         for (size_t i : layoutReceivers)
         {
             CallReceiver(receivers[i], 1);
             m_Sorted.push_back({state.depth, i});
+        }
+        if (windows.postDispatch)
+        {
+            GUIClip::BeginOnGUI(event);
+            windows.postDispatch(state, modal);
+            GUIClip::EndOnGUI(event);
         }
         std::stable_sort(m_Sorted.begin(), m_Sorted.end(),
                          [](const SortedEntry& a, const SortedEntry& b) { return a.depth < b.depth; });
@@ -162,16 +192,27 @@ void GUIManager::DoGUIEvent(GUIEvent& incoming, bool processingInput)
     if (processingInput)
     {
         state.mouseUsed = m_MouseUsed;
-        if (!used)
-            for (const SortedEntry& entry : m_Sorted)
-            {
-                event.type = type;
-                if (CallReceiver(receivers[entry.receiver], 1))
+        if (!used && !m_Sorted.empty())
+        {
+            // The windows take their turn before the first receiver at depth 1 or more (the
+            // first of all with a modal window), else before the last.
+            size_t windowTurn = m_Sorted.size() - 1;
+            for (size_t k = 0; k < m_Sorted.size(); ++k)
+                if (modal || m_Sorted[k].depth >= 1)
                 {
-                    used = true;
+                    windowTurn = k;
                     break;
                 }
+            // The type stays as it is between receivers: a modal window turns it into Ignore.
+            for (size_t k = 0; k < m_Sorted.size() && !used; ++k)
+            {
+                if (k == windowTurn && windows.preDispatch)
+                    windows.preDispatch(state, true, modal);
+                used = event.type == kGUIUsed || CallReceiver(receivers[m_Sorted[k].receiver], 1);
+                if (k == windowTurn && windows.postDispatch)
+                    windows.postDispatch(state, modal);
             }
+        }
         if (type == kGUIMouseDown && !used)
             state.keyboardControl = 0;
         if ((type == kGUIMouseDown || type == kGUIMouseUp) && used)
@@ -181,10 +222,34 @@ void GUIManager::DoGUIEvent(GUIEvent& incoming, bool processingInput)
     {
         state.mouseUsed = 0;
         m_MouseUsed = false;
-        for (auto it = m_Sorted.rbegin(); it != m_Sorted.rend(); ++it)
+        if (windows.preDispatch)
+            windows.preDispatch(state, false, modal);
+        // The windows are repainted right after the receiver whose front neighbour is below
+        // depth 1, or after the front-most receiver.
+        size_t windowsAfter = 0;
+        for (size_t k = m_Sorted.size(); k-- > 1;)
+            if (m_Sorted[k - 1].depth < 1)
+            {
+                windowsAfter = k;
+                break;
+            }
+        for (size_t k = m_Sorted.size(); k-- > 0;)
         {
             event.type = type;
-            CallReceiver(receivers[it->receiver], 1);
+            CallReceiver(receivers[m_Sorted[k].receiver], 1);
+            if (k == windowsAfter && windows.postDispatch)
+            {
+                event.type = type;
+                GUIClip::BeginOnGUI(event);
+                windows.postDispatch(state, modal);
+                GUIClip::EndOnGUI(event);
+            }
+        }
+        if (modal && windows.repaintModal)
+        {
+            GUIClip::BeginOnGUI(event);
+            windows.repaintModal(state);
+            GUIClip::EndOnGUI(event);
         }
     }
     if (used)
@@ -193,13 +258,15 @@ void GUIManager::DoGUIEvent(GUIEvent& incoming, bool processingInput)
     if (tabDirection != 0 && !used && !m_Sorted.empty())
     {
         std::vector<BehaviourGUIState*> candidates;
-        for (const SortedEntry& entry : m_Sorted)
-            candidates.push_back(receivers[entry.receiver].state);
+        if (BehaviourGUIState* window = windows.focusedWindowState ? windows.focusedWindowState(state.windows) : nullptr)
+            candidates.push_back(window);
+        else
+            for (const SortedEntry& entry : m_Sorted)
+                candidates.push_back(receivers[entry.receiver].state);
         state.keyboardControl = FindNextKeyboardControl(candidates, state.keyboardControl, tabDirection > 0);
     }
 
-    m_KeyboardControl = state.keyboardControl;
-    m_HasKeyboardFocus = state.hasKeyboardFocus;
+    takeBack();
     m_MouseUsed = state.mouseUsed != 0;
     incoming.type = event.type;
 }

@@ -11,6 +11,22 @@
 #include "Runtime/Player/Input/GUIEvent.h"
 
 class Object;
+class GUIWindowList;
+
+// The windows' steps in a dispatch, installed by the library that holds the windows; each takes
+// the GUI state, whose window list may be null.
+struct GUIWindowHooks
+{
+    void (*preDispatch)(GUIState& state, bool setupClip, bool honourModal) = nullptr;
+    void (*postDispatch)(GUIState& state, bool honourModal) = nullptr;
+    void (*repaintModal)(GUIState& state) = nullptr;
+    bool (*hasModalWindow)(const GUIWindowList* list) = nullptr;
+    // The focused window's control bookkeeping, or null when no window has the focus.
+    BehaviourGUIState* (*focusedWindowState)(GUIWindowList* list) = nullptr;
+    void (*releaseHandles)(GUIWindowList* list) = nullptr;
+    void (*destroyList)(GUIWindowList* list) = nullptr;
+};
+GUIWindowHooks& GetGUIWindowHooks();
 
 // One behaviour as the dispatch sees it: its GUI entry point (layout flag 0 or 1; true when the
 // event was used), whether it takes part in the layout pass, and its control bookkeeping.
@@ -57,6 +73,7 @@ private:
     GUIEvent m_LastEvent;
     int32_t m_KeyboardControl = 0;
     int32_t m_HasKeyboardFocus = 1;
+    GUIWindowList* m_Windows = nullptr;
     std::vector<GUIReceiver>* m_TestReceivers = nullptr;
     std::unordered_map<int32_t, BehaviourGUIState> m_BehaviourStates;
     std::vector<GUIReceiver> m_Receivers;

@@ -12,7 +12,7 @@
 #include "Runtime/Foundation/Math/Vector2.h"
 
 struct GUIEvent;
-struct GUIWindowState;
+class GUIWindowList;
 
 // Event types beyond the queue's own few.
 enum GUIEventType
@@ -119,9 +119,11 @@ public:
     GUIIDState& GetIDState() { return m_IDState; }
     GUIClipState& GetClipState() { return m_ClipState; }
     BehaviourGUIState* GetBehaviourState() { return m_BehaviourState; }
+    // Puts back the behaviour state a window function interrupted.
+    void SetBehaviourState(BehaviourGUIState* behaviour) { m_BehaviourState = behaviour; }
 
     int32_t keyboardControl = 0;
-    GUIWindowState* windows = nullptr;
+    GUIWindowList* windows = nullptr;
     ColorRGBA color{1, 1, 1, 1};
     ColorRGBA backgroundColor{1, 1, 1, 1};
     ColorRGBA contentColor{1, 1, 1, 1};

@@ -14,6 +14,7 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/Styles/GUIControls.h"
 #include "Runtime/IMGUI/Styles/GUIStyle.h"
+#include "Runtime/IMGUI/Styles/GUIWindows.h"
 #include "Runtime/Player/Input/GUIEvent.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Text/Font.h"
@@ -79,6 +80,17 @@ ScriptingBool GUI_DoToggle(const Rectf* rect, int32_t id, ScriptingBool value, S
 {
     return GUIToggle::Do(*rect, value != 0, GUIContentFromScripting(content), StylePointer(style), id);
 }
+
+Rectf GUI_DoModalWindow(int32_t id, const Rectf* rect, ScriptingObjectPtr function, ScriptingObjectPtr content,
+                        ScriptingObjectPtr style, ScriptingObjectPtr skin)
+{
+    const GUIStyle* native = style ? Slot<GUIStyle>(style) : nullptr;
+    return GUIWindows::DoWindow(GetGUIState(), id, *rect, function, GUIContentFromScripting(content), style, native,
+                                skin, true, true);
+}
+
+Rectf GUILayoutUtility_GetWindowRect(int32_t id) { return GUIWindows::GetWindowRect(GetGUIState(), id); }
+void GUILayoutUtility_MoveWindow(int32_t id, const Rectf* rect) { GUIWindows::MoveWindow(GetGUIState(), id, *rect); }
 
 ScriptingObjectPtr GUI_GetBlendMaterial() { return GetScriptingObject(GetGUIClipMaterial()); }
 ScriptingObjectPtr GUI_GetBlitMaterial() { return GetScriptingObject(GetGUIBlitMaterial()); }
@@ -354,6 +366,7 @@ void RegisterBindings_GUI()
         VELTO_INTERNAL_CALL("VeltoEngine.GUI::INTERNAL_CALL_DoLabel", &GUI_DoLabel),
         VELTO_INTERNAL_CALL("VeltoEngine.GUI::INTERNAL_CALL_DoButton", &GUI_DoButton),
         VELTO_INTERNAL_CALL("VeltoEngine.GUI::INTERNAL_CALL_DoToggle", &GUI_DoToggle),
+        VELTO_INTERNAL_CALL("VeltoEngine.GUI::INTERNAL_CALL_DoModalWindow", &GUI_DoModalWindow),
         VELTO_INTERNAL_CALL("VeltoEngine.GUI::get_blendMaterial", &GUI_GetBlendMaterial),
         VELTO_INTERNAL_CALL("VeltoEngine.GUI::get_blitMaterial", &GUI_GetBlitMaterial),
         VELTO_INTERNAL_CALL("VeltoEngine.GUI::get_usePageScrollbars", &GUI_GetUsePageScrollbars),
@@ -369,6 +382,9 @@ void RegisterBindings_GUI()
         VELTO_INTERNAL_CALL("VeltoEngine.GUIUtility::set_systemCopyBuffer", &GUIUtility_SetSystemCopyBuffer),
         VELTO_INTERNAL_CALL("VeltoEngine.GUIUtility::Internal_ExitGUI", &GUIUtility_ExitGUI),
         VELTO_INTERNAL_CALL("VeltoEngine.GUIUtility::Internal_GetGUIDepth", &GUIUtility_GetGUIDepth),
+        VELTO_INTERNAL_CALL("VeltoEngine.GUILayoutUtility::Internal_GetWindowRect", &GUILayoutUtility_GetWindowRect),
+        VELTO_INTERNAL_CALL("VeltoEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow",
+                            &GUILayoutUtility_MoveWindow),
         VELTO_INTERNAL_CALL("VeltoEngine.GUIClip::INTERNAL_CALL_Push", &GUIClip_Push),
         VELTO_INTERNAL_CALL("VeltoEngine.GUIClip::Pop", &GUIClip_Pop),
         VELTO_INTERNAL_CALL("VeltoEngine.GUIClip::INTERNAL_CALL_SetMatrix", &GUIClip_SetMatrix),
@@ -433,4 +449,6 @@ void RegisterBindings_GUI()
         VELTO_INTERNAL_CALL("VeltoEngine.Event::PopEvent", &Event_PopEvent),
     };
     RegisterInternalCallList(kCalls);
+    // Only scripts declare windows: they join the dispatch with the GUI's internal calls.
+    InstallGUIWindows();
 }
