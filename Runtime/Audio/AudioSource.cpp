@@ -925,15 +925,24 @@ void AudioSource::UpdateAllChannels()
 {
     if (!IsAddedToManager())
         return;
+    // Every channel gets the same values: the velocity is the move since the last update, so
+    // the last position moves on only once all channels have theirs.
+    SpatialValues values;
+    Vector3f position;
+    if (!ComputeSpatialValues(values, position))
+        return;
+    bool updated = false;
     for (ListElement* e = m_OneShots.First(); e != m_OneShots.End();)
     {
         ListElement* next = e->GetNext();
         OneShot* shot = static_cast<OneShot*>(e);
         if (shot->channel.IsValid())
-            UpdateChannelAttributes(shot->channel);
+            updated |= ApplySpatialValues(shot->channel, values);
         e = next;
     }
-    UpdateChannelAttributes(m_Channel);
+    updated |= ApplySpatialValues(m_Channel, values);
+    if (updated)
+        m_LastPosition = position;
 }
 
 int AudioSource::ReverbRoomFromMix(float mix)
@@ -950,14 +959,21 @@ bool AudioSource::UpdateChannelAttributes(SoundChannel& channel)
     SoundChannelInstance* instance = channel.GetInstance();
     if (instance == nullptr)
         return false;
-    bool playing = false;
-    if (instance->isPlaying(&playing) == AudioKit::kErrInvalidHandle)
+    SpatialValues values;
+    Vector3f position;
+    if (!ComputeSpatialValues(values, position) || !ApplySpatialValues(channel, values))
         return false;
+    m_LastPosition = position;
+    return true;
+}
+
+bool AudioSource::ComputeSpatialValues(SpatialValues& values, Vector3f& position)
+{
     GameObject* object = GetGameObjectPtr();
     Transform* transform = object ? object->FindTransform() : nullptr;
     if (transform == nullptr)
         return false;
-    const Vector3f position = transform->GetPosition();
+    position = transform->GetPosition();
     TimeManager* time = GetTimeManagerPtr();
     const float inverseDelta = time ? time->activeTime.inverseDeltaTime : 0.0f;
     // Rigid bodies (class 54) are not linked here; the position difference gives the velocity.
@@ -966,24 +982,46 @@ bool AudioSource::UpdateChannelAttributes(SoundChannel& channel)
     Vector3f forward = transform->TransformDirection(Vector3f(0, 0, 1));
     const float length = Magnitude(forward);
     forward = length > 0.00001f ? forward / length : Vector3f::zero;
-    const AudioKit::Vector orientation = KitVector(forward), kitPosition = KitVector(position), kitVelocity = KitVector(velocity);
-    instance->set3DConeOrientation(&orientation);
-    instance->set3DAttributes(&kitPosition, &kitVelocity);
+    values.orientation = KitVector(forward);
+    values.position = KitVector(position);
+    values.velocity = KitVector(velocity);
     AudioManager* manager = GetAudioManagerIfExists();
-    if (AudioListener* listener = manager ? static_cast<AudioListener*>(manager->GetActiveListener()) : nullptr)
+    AudioListener* listener = manager ? static_cast<AudioListener*>(manager->GetActiveListener()) : nullptr;
+    values.hasListener = listener != nullptr;
+    if (listener)
     {
         const float distance = Magnitude(position - listener->GetLastPosition());
         const float t = m_MaxDistance != 0.0f ? distance / m_MaxDistance : 0.0f;
-        instance->set3DPanLevel(CurveValue(m_PanLevelCustomCurve, t));
+        values.panLevel = CurveValue(m_PanLevelCustomCurve, t);
         const float mix = m_BypassReverbZones ? 0.0f : CurveValue(m_ReverbZoneMixCustomCurve, t);
+        values.reverbRoom = ReverbRoomFromMix(mix);
+        values.hasClip = m_AudioClip.GetInstanceID() != 0 && (AudioClip*)m_AudioClip;
+        if (values.hasClip)
+            values.spread = CurveValue(m_SpreadCustomCurve, t) * 360.0f;
+    }
+    return true;
+}
+
+bool AudioSource::ApplySpatialValues(SoundChannel& channel, const SpatialValues& values)
+{
+    SoundChannelInstance* instance = channel.GetInstance();
+    if (instance == nullptr)
+        return false;
+    bool playing = false;
+    if (instance->isPlaying(&playing) == AudioKit::kErrInvalidHandle)
+        return false;
+    instance->set3DConeOrientation(&values.orientation);
+    instance->set3DAttributes(&values.position, &values.velocity);
+    if (values.hasListener)
+    {
+        instance->set3DPanLevel(values.panLevel);
         AudioKit::ReverbChannelProperties reverb = {};
         instance->getReverbProperties(&reverb);
-        reverb.room = ReverbRoomFromMix(mix);
+        reverb.room = values.reverbRoom;
         instance->setReverbProperties(&reverb);
-        if (m_AudioClip.GetInstanceID() != 0 && (AudioClip*)m_AudioClip)
-            instance->set3DSpread(CurveValue(m_SpreadCustomCurve, t) * 360.0f);
+        if (values.hasClip)
+            instance->set3DSpread(values.spread);
     }
-    m_LastPosition = position;
     return true;
 }
 

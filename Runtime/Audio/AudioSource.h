@@ -100,8 +100,19 @@ public:
     void ApplyFilters();
     void ScheduleStart(uint64_t dspClock);
 
+    // What every channel of the source is given in one spatial update: worked out once per source.
+    struct SpatialValues
+    {
+        AudioKit::Vector orientation, position, velocity;
+        bool hasListener = false;
+        bool hasClip = false;
+        float panLevel = 0.0f, spread = 0.0f;
+        int reverbRoom = 0;
+    };
     void UpdateAllChannels();
     bool UpdateChannelAttributes(SoundChannel& channel);
+    bool ComputeSpatialValues(SpatialValues& values, Vector3f& position);
+    static bool ApplySpatialValues(SoundChannel& channel, const SpatialValues& values);
     float GetRolloffAttenuation(float distance);
     static float RolloffCallback(AudioKit::Channel* channel, float distance);
     static int ReverbRoomFromMix(float mix);

@@ -301,3 +301,33 @@ TEST_F(AudioSourceTest, VersionOneDataGetsTheLegacyRolloffCurve)
     DeleteObject(source);
 }
 } // namespace
+
+TEST_F(AudioSourceTest, EveryChannelOfAMovingSourceGetsTheSameVelocity)
+{
+    TimeManager* time = Object::Produce<TimeManager>();
+    ASSERT_NE(nullptr, time);
+    time->activeTime.inverseDeltaTime = 50.0f;
+    SetManagerPtrByIndex(kTimeManagerSlot, time);
+    AudioSource& source = MakeSource();
+    source.SetLoop(true);
+    source.Play();
+    source.PlayOneShot(m_Clip, 0.5f);
+    source.PlayOneShot(m_Clip, 0.5f);
+    m_Manager->Update();
+    source.GetGameObject().GetTransform().SetPosition(Vector3f(0.1f, 0, 0));
+    m_Manager->Update();
+
+    std::vector<AudioKit::Channel*> channels = {source.GetMainChannel()->GetFMODChannel()};
+    for (ListElement* e = source.GetOneShots().First(); e != source.GetOneShots().End(); e = e->GetNext())
+        channels.push_back(static_cast<AudioSource::OneShot*>(e)->channel->GetFMODChannel());
+    ASSERT_EQ(3u, channels.size());
+    for (AudioKit::Channel* channel : channels)
+    {
+        AudioKit::Vector position = {}, velocity = {};
+        ASSERT_EQ(AudioKit::kOK, channel->get3DAttributes(&position, &velocity));
+        EXPECT_FLOAT_EQ(0.1f, position.x);
+        EXPECT_FLOAT_EQ(5.0f, velocity.x);
+    }
+    SetManagerPtrByIndex(kTimeManagerSlot, nullptr);
+    DeleteObject(time);
+}
