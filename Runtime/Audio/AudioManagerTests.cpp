@@ -154,7 +154,7 @@ TEST_F(AudioManagerTest, ScheduledSourcesStartOnThePauseCorrectedClockAndJoinThe
     m_Manager->Awake(kDidLoadFromDisk);
     static const AudioListEntryCalls kCalls = {
         [](void* owner) { ++static_cast<Recorded*>(owner)->updates; }, nullptr, nullptr,
-        [](void* owner, uint64_t clock) { static_cast<Recorded*>(owner)->start = clock; }};
+        [](void* owner, uint64_t clock) { static_cast<Recorded*>(owner)->start = clock; }, nullptr};
     Recorded absolute, delayed;
     AudioListEntry absoluteActive(&absolute, &kCalls), absoluteScheduled(&absolute, &kCalls);
     AudioListEntry delayedActive(&delayed, &kCalls), delayedScheduled(&delayed, &kCalls);

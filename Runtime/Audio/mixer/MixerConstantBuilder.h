@@ -24,14 +24,14 @@ struct MixerConstantBuilder
         uint32_t group;
         int32_t sendTarget = -1, wet = -1, linked = -1;
         uint8_t bypass = 0;
-        std::vector<uint32_t> parameters;
+        std::vector<uint32_t> parameters = {};
     };
     struct Snapshot
     {
         std::vector<float> values;
         int32_t transition = 0;
-        std::vector<int32_t> overrideTypes;
-        std::vector<uint32_t> overrideIndices;
+        std::vector<int32_t> overrideTypes = {};
+        std::vector<uint32_t> overrideIndices = {};
     };
     std::vector<Group> groups;
     std::vector<Effect> effects;
