@@ -1,14 +1,16 @@
 // Writes the seed corpora of the animation fuzz targets through the engine's own writer: sample
 // clips (full, compressed, empty), avatars (a humanoid, an empty one) and controllers (the sample,
-// an empty one), and animators (a default one, one with every mode and flag set), each in the three
-// read kinds.
+// an empty one), animators (a default one, one with every mode and flag set) and legacy animation
+// components (a default one, one with clips, culling and every flag set), each in the three read kinds.
 #include <cstdio>
 #include <string>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Assets/AnimationSamples.h"
 #include "Runtime/Animation/Assets/ControllerSamples.h"
 #include "Runtime/Animation/fuzz/AnimationFuzzSupport.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 
 void RegisterClass_Animator();
@@ -31,8 +33,9 @@ int main(int argc, char** argv)
     }
     if (!LinkAnimationAssetClasses())
         return 1;
-    KeepRegistrationsLinked({&RegisterClass_Animator});
-    StartFuzzObjectClasses();
+    KeepRegistrationsLinked({&RegisterClass_Animator, &RegisterClass_Animation});
+    StartFuzzObjectClasses(&CreateMessageHandler);
+    InitializeMessageHandlerClasses();
     const std::string clips = std::string(argv[1]) + "/storedclips";
 
     AnimationClip& full = *Object::Produce<AnimationClip>();
@@ -71,5 +74,18 @@ int main(int argc, char** argv)
     modes.SetApplyRootMotion(true);
     modes.SetHasTransformHierarchy(false);
     WriteAllKinds(animators, "modes", modes);
+
+    const std::string legacy = std::string(argv[1]) + "/storedlegacyanimation";
+    Animation& plainAnimation = *Object::Produce<Animation>();
+    WriteAllKinds(legacy, "default", plainAnimation);
+    Animation& clipped = *Object::Produce<Animation>();
+    for (AnimationClip* clip : {&full, &compressed, &empty})
+        clipped.GetAnimations().push_back(PPtr<AnimationClip>(clip));
+    clipped.SetClip(full.GetInstanceID());
+    clipped.SetWrapMode(2);
+    clipped.SetPlayAutomatically(false);
+    clipped.SetAnimatePhysics(true);
+    clipped.SetCullingType(Animation::kCullingBasedOnRenderers);
+    WriteAllKinds(legacy, "clips", clipped);
     return 0;
 }
