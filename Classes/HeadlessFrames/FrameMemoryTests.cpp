@@ -17,6 +17,16 @@
 
 namespace
 {
+#if defined(VELTO_SANITIZER_BUILD)
+// The sanitizers keep freed memory aside and run every frame many times slower: fewer frames, and
+// only the buffer and fence checks.
+const int kSettledFrame = 100, kLastFrame = 300;
+const bool kMeasureMemory = false;
+#else
+const int kSettledFrame = 200, kLastFrame = 2000;
+const bool kMeasureMemory = true;
+#endif
+
 // Resident memory from the kernel's page counts.
 double ResidentMegabytes()
 {
@@ -58,21 +68,25 @@ TEST(FrameMemoryTest, TwoThousandDrawnFramesKeepResidentMemoryFlatAfterTheFirstT
     GfxDeviceGLES* device = IsGfxDevice() ? GetGLESDevice(GetGfxDevice()) : nullptr;
     ASSERT_NE(nullptr, device) << "the player runs without its OpenGL ES device";
 
-    RunUntilFrame(200);
-    const double after200 = ResidentMegabytes();
-    ASSERT_GT(after200, 0.0);
+    RunUntilFrame(kSettledFrame);
+    const double settled = ResidentMegabytes();
+    ASSERT_GT(settled, 0.0);
 
-    RunUntilFrame(1900);
+    RunUntilFrame(kLastFrame - 100);
     // The last hundred frames make no GL buffer: every chunk is drawn from a pooled one.
     std::vector<const char*> calls;
     device->GetGL().callLog = &calls;
-    RunUntilFrame(2000);
+    RunUntilFrame(kLastFrame);
     device->GetGL().callLog = nullptr;
-    const double after2000 = ResidentMegabytes();
-    std::printf("Resident memory: %.1f MB after frame 200, %.1f MB after frame 2000\n", after200, after2000);
+    const double last = ResidentMegabytes();
+    std::printf("Resident memory: %.1f MB after frame %d, %.1f MB after frame %d\n", settled, kSettledFrame, last,
+                kLastFrame);
 
-    EXPECT_LT(after2000 - after200, 4.0) << "resident " << after200 << " MB after frame 200, " << after2000
-                                          << " MB after frame 2000";
+    if (kMeasureMemory)
+    {
+        EXPECT_LT(last - settled, 4.0) << "resident " << settled << " MB after frame " << kSettledFrame << ", "
+                                       << last << " MB after frame " << kLastFrame;
+    }
     EXPECT_GT(Count(calls, "glDrawElements"), 100u) << "the frames drew nothing";
     EXPECT_EQ(0u, Count(calls, "glGenBuffers"));
     EXPECT_EQ(0u, Count(calls, "glBufferData"));
