@@ -139,7 +139,13 @@ void CanvasManager::RemoveCanvas(Canvas& canvas)
     auto at = std::find(m_Canvases.begin(), m_Canvases.end(), &canvas);
     if (at != m_Canvases.end())
         m_Canvases.erase(at);
-    m_DirtyRenderers.erase(&canvas);
+    auto queued = m_DirtyRenderers.find(&canvas);
+    if (queued != m_DirtyRenderers.end())
+    {
+        for (CanvasRenderer* r : queued->second)
+            r->m_QueuedIn = nullptr;
+        m_DirtyRenderers.erase(queued);
+    }
 }
 
 bool CanvasManager::CompareCanvases(Canvas& a, Canvas& b)
@@ -182,23 +188,38 @@ int CanvasManager::GetCanvasIndex(const Canvas& canvas) const
 
 void CanvasManager::MarkRendererDirty(Canvas* canvas, CanvasRenderer& renderer)
 {
-    if (canvas)
-        m_DirtyRenderers[canvas].insert(&renderer);
+    if (canvas == nullptr || renderer.m_QueuedIn == canvas)
+        return;
+    // A renderer moved under another canvas leaves the old list, so no list keeps a renderer
+    // that may be destroyed under its new canvas.
+    Unqueue(renderer);
+    m_DirtyRenderers[canvas].push_back(&renderer);
+    renderer.m_QueuedIn = canvas;
 }
 
-void CanvasManager::RemoveRenderer(Canvas* canvas, CanvasRenderer& renderer)
+void CanvasManager::Unqueue(CanvasRenderer& renderer)
 {
-    if (canvas == nullptr)
+    Canvas* queued = renderer.m_QueuedIn;
+    if (queued == nullptr)
         return;
-    auto at = m_DirtyRenderers.find(canvas);
-    if (at != m_DirtyRenderers.end())
-        at->second.erase(&renderer);
+    renderer.m_QueuedIn = nullptr;
+    auto at = m_DirtyRenderers.find(queued);
+    if (at == m_DirtyRenderers.end())
+        return;
+    std::vector<CanvasRenderer*>& list = at->second;
+    auto found = std::find(list.begin(), list.end(), &renderer);
+    if (found != list.end())
+        list.erase(found);
+}
+
+void CanvasManager::RemoveRenderer(Canvas* /*canvas*/, CanvasRenderer& renderer)
+{
+    Unqueue(renderer);
 }
 
 bool CanvasManager::IsRendererDirty(Canvas* canvas, CanvasRenderer& renderer) const
 {
-    auto at = m_DirtyRenderers.find(canvas);
-    return at != m_DirtyRenderers.end() && at->second.count(&renderer) != 0;
+    return canvas != nullptr && renderer.m_QueuedIn == canvas;
 }
 
 void CanvasManager::FlushDirtyRenderers(Canvas* canvas)
@@ -206,13 +227,17 @@ void CanvasManager::FlushDirtyRenderers(Canvas* canvas)
     if (canvas == nullptr)
         return;
     auto at = m_DirtyRenderers.find(canvas);
-    if (at == m_DirtyRenderers.end())
+    if (at == m_DirtyRenderers.end() || at->second.empty())
         return;
-    // A flush never marks renderers dirty again, so the set can be taken whole.
-    std::set<CanvasRenderer*> renderers;
-    renderers.swap(at->second);
-    for (CanvasRenderer* r : renderers)
+    // A flush never marks renderers dirty again, so the list can be taken whole; the two vectors
+    // trade storage, so neither allocates once warm.
+    m_Flushing.clear();
+    m_Flushing.swap(at->second);
+    for (CanvasRenderer* r : m_Flushing)
+        r->m_QueuedIn = nullptr;
+    for (CanvasRenderer* r : m_Flushing)
         r->Flush();
+    m_Flushing.clear();
 }
 
 void CanvasManager::UpdateCanvasRects()

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <map>
-#include <set>
+#include <vector>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 
@@ -47,7 +47,12 @@ public:
 
 private:
     dynamic_array<Canvas*> m_Canvases{MemoryLabel::DynamicArray};
-    std::map<Canvas*, std::set<CanvasRenderer*>> m_DirtyRenderers;
+    void Unqueue(CanvasRenderer& renderer);
+
+    // Each canvas's renderers waiting for a flush, each at most once; a renderer names the list
+    // it is in, so marking it again costs no search and the lists keep their storage.
+    std::map<Canvas*, std::vector<CanvasRenderer*>> m_DirtyRenderers;
+    std::vector<CanvasRenderer*> m_Flushing;
 };
 
 // Null before the canvas class is initialised and after it is cleaned up.

@@ -117,6 +117,9 @@ private:
     Canvas* m_Canvas;
     CanvasRendererSlot m_DrawSlot;
     CanvasRendererSlot m_UnmaskSlot;
+    // The canvas whose flush list holds this renderer, or null; kept by the canvas manager.
+    Canvas* m_QueuedIn = nullptr;
+    friend class CanvasManager;
 };
 
 // The nearest canvas on the game object or above it, enabled or not.

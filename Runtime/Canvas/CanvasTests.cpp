@@ -70,6 +70,29 @@ TEST_F(CanvasComponentTest, RendererFlushCopiesOnlyWhatChanged)
     EXPECT_EQ(0, canvas.GetCanvasData().records[0].vertexCount);
 }
 
+TEST_F(CanvasComponentTest, RendererMovedToAnotherCanvasLeavesTheOldFlushList)
+{
+    Canvas& a = MakeCanvas("A");
+    Canvas& b = MakeCanvas("B");
+    CanvasRenderer& r = MakeImage("Image", a.GetGameObject(), UIMaterial(), Quad(0, 0, 10, 10));
+    a.UpdateBatches();
+    r.SetColor(ColorRGBA(1, 0, 0, 1));
+    r.SetColor(ColorRGBA(0, 1, 0, 1));
+    ASSERT_TRUE(GetCanvasManager().IsRendererDirty(&a, r));
+
+    r.GetGameObject().GetTransform().SetParent(&b.GetGameObject().GetTransform());
+    r.SetColor(ColorRGBA(0, 0, 1, 1));
+    EXPECT_FALSE(GetCanvasManager().IsRendererDirty(&a, r));
+    EXPECT_TRUE(GetCanvasManager().IsRendererDirty(&b, r));
+    // Destroyed under the new canvas, it must be in neither list when the old one flushes.
+    DestroyObjectChecked(&r.GetGameObject(), 0);
+    GetCanvasManager().FlushDirtyRenderers(&a);
+    GetCanvasManager().FlushDirtyRenderers(&b);
+    a.UpdateBatches();
+    b.UpdateBatches();
+    EXPECT_TRUE(b.GetCanvasData().records.empty());
+}
+
 TEST_F(CanvasComponentTest, MaskRecordsSurroundTheMaskedChildren)
 {
     Canvas& canvas = MakeCanvas("Canvas");
