@@ -15,11 +15,16 @@
 #include "Runtime/IMGUI/GUIElement.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIResources.h"
+#include "Runtime/IMGUI/IMGUIBindings.h"
 
 VELTO_IMPLEMENT_CLASS(GUILayer)
 
 namespace
 {
+// A program that links the GUI layer links the module's internal calls too: the registry finds
+// them through its weak GUIElement slot.
+[[maybe_unused]] void (*volatile const g_KeepBindingsLinked)() = &RegisterBindings_GUIElement;
+
 float LocalDepth(GUIElement& element)
 {
     if (!element.GetGameObjectPtr() || !element.GetGameObject().FindTransform())
