@@ -2,12 +2,18 @@
 // float bindings) per frame on 1, 2 and 4 job workers and on all of them, the one-worker run being
 // the peer the others are read against (goal: within 1.5x of the one-worker time divided by the
 // worker count); and the write-back of one animator's transform values beside raw deferred stores
-// of the same values to the same transforms (ns per target; goal: within 2x).
+// of the same values to the same transforms (ns per target; goal: within 2x); and 50 legacy
+// Animation components blending 4 looping states of 30 transform curves each beside evaluating the
+// same curves and storing their values directly (ns per property).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorManager.h"
 #include "Runtime/Animation/Assets/ControllerSamples.h"
@@ -79,6 +85,19 @@ AnimationClip& MakeClip(float phase)
     return clip;
 }
 
+void StartClasses()
+{
+    static bool started = [] {
+        KeepRegistrationsLinked({&RegisterClass_Animator, &RegisterClass_AnimatorController,
+                                 &RegisterClass_RuntimeAnimatorController, &RegisterClass_AnimationClip,
+                                 &RegisterClass_Motion, &RegisterClass_Animation});
+        StartClassSystem(&CreateMessageHandler);
+        InitializeMessageHandlerClasses();
+        return true;
+    }();
+    (void)started;
+}
+
 struct Scene
 {
     AnimatorController* controller = nullptr;
@@ -88,11 +107,7 @@ struct Scene
 Scene& TheScene()
 {
     static Scene scene = [] {
-        KeepRegistrationsLinked({&RegisterClass_Animator, &RegisterClass_AnimatorController,
-                                 &RegisterClass_RuntimeAnimatorController, &RegisterClass_AnimationClip,
-                                 &RegisterClass_Motion});
-        StartClassSystem(&CreateMessageHandler);
-        InitializeMessageHandlerClasses();
+        StartClasses();
         Scene s;
         AnimationClip& a = MakeClip(0.0f);
         AnimationClip& b = MakeClip(1.0f);
@@ -218,4 +233,134 @@ void BM_RawTransformStores(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(positions.size() + rotations.size()));
 }
 BENCHMARK(BM_RawTransformStores);
+
+// ---------------------------------------------------------------------------------------------
+// Legacy Animation components: 50 of them, 4 looping states each, every state's clip moving the
+// position, rotation and scale of 10 bones (30 properties per state).
+constexpr int kLegacyComponents = 50;
+constexpr int kLegacyStates = 4;
+constexpr int kLegacyProperties = kBones * 3;
+
+double g_LegacyNow = 0.0;
+double LegacyClock() { return g_LegacyNow; }
+
+AnimationClip& MakeLegacyClip(int index)
+{
+    AnimationClip& clip = *Object::Produce<AnimationClip>();
+    clip.SetName(("Take" + std::to_string(index)).c_str());
+    clip.SetLegacy(true);
+    const float phase = float(index) * 0.1f;
+    for (int b = 0; b < kBones; ++b)
+    {
+        Vector3Curve position, scale;
+        QuaternionCurve rotation;
+        position.path = scale.path = rotation.path = BoneName(b);
+        for (int key = 0; key < 5; ++key)
+        {
+            const float time = float(key) * 0.25f;
+            position.curve.AddKey(KeyframeTpl<Vector3f>(time, Vector3f(phase + time, float(b), 0.0f)));
+            scale.curve.AddKey(KeyframeTpl<Vector3f>(time, Vector3f(1.0f + time, 1.0f, 1.0f)));
+            rotation.curve.AddKey(KeyframeTpl<Quaternionf>(time, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f)));
+        }
+        clip.GetPositionCurves().push_back(position);
+        clip.GetScaleCurves().push_back(scale);
+        clip.GetRotationCurves().push_back(rotation);
+    }
+    clip.Awake(0);
+    return clip;
+}
+
+struct LegacyScene
+{
+    std::vector<AnimationClip*> clips;
+    std::vector<Animation*> components;
+};
+
+LegacyScene& TheLegacyScene()
+{
+    static LegacyScene scene = [] {
+        StartClasses();
+        SetAnimationClock(&LegacyClock);
+        LegacyScene s;
+        for (int i = 0; i < kLegacyStates; ++i)
+            s.clips.push_back(&MakeLegacyClip(i));
+        for (int i = 0; i < kLegacyComponents; ++i)
+        {
+            GameObject& golfer = CreateGameObjectWithComponents("Golfer", "Transform", "Animation", nullptr);
+            for (int bone = 0; bone < kBones; ++bone)
+                CreateGameObjectWithComponents(BoneName(bone), "Transform", nullptr)
+                    .GetTransform()
+                    .SetParent(&golfer.GetTransform());
+            Animation& animation = *golfer.QueryComponent<Animation>();
+            for (AnimationClip* clip : s.clips)
+                animation.GetAnimations().push_back(PPtr<AnimationClip>(clip));
+            animation.SetWrapMode(2);
+            animation.BuildStates();
+            for (int k = 0; k < animation.GetStateCount(); ++k)
+            {
+                AnimationState& state = *animation.GetStateAtIndex(k);
+                state.SetWrapMode(2);
+                state.SetEnabled(true, g_LegacyNow);
+                state.SetWeight(1.0f / kLegacyStates);
+            }
+            s.components.push_back(&animation);
+        }
+        return s;
+    }();
+    return scene;
+}
+
+void BM_LegacyAnimationBlend(benchmark::State& state)
+{
+    LegacyScene& scene = TheLegacyScene();
+    for (auto _ : state)
+    {
+        g_LegacyNow += 0.016;
+        for (Animation* animation : scene.components)
+            animation->UpdateAnimation(g_LegacyNow);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLegacyComponents * kLegacyStates * kLegacyProperties);
+}
+BENCHMARK(BM_LegacyAnimationBlend)->Unit(benchmark::kMicrosecond);
+
+// The peer: the same curves evaluated at each state's time and their weighted values stored
+// straight into per-component arrays.
+void BM_DirectCurveEvaluate(benchmark::State& state)
+{
+    LegacyScene& scene = TheLegacyScene();
+    std::vector<Vector3f> positions(size_t(kLegacyComponents * kBones)), scales(positions.size());
+    std::vector<Quaternionf> rotations(positions.size());
+    float time = 0.0f;
+    for (auto _ : state)
+    {
+        time = std::fmod(time + 0.016f, 1.0f);
+        for (int c = 0; c < kLegacyComponents; ++c)
+        {
+            Vector3f* position = &positions[size_t(c * kBones)];
+            Vector3f* scale = &scales[size_t(c * kBones)];
+            Quaternionf* rotation = &rotations[size_t(c * kBones)];
+            for (int b = 0; b < kBones; ++b)
+            {
+                position[b] = scale[b] = Vector3f(0.0f, 0.0f, 0.0f);
+                rotation[b] = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
+            }
+            const float weight = 1.0f / kLegacyStates;
+            for (AnimationClip* clip : scene.clips)
+                for (int b = 0; b < kBones; ++b)
+                {
+                    position[b] += clip->GetPositionCurves()[size_t(b)].curve.Evaluate(time) * weight;
+                    scale[b] += clip->GetScaleCurves()[size_t(b)].curve.Evaluate(time) * weight;
+                    const Quaternionf q = clip->GetRotationCurves()[size_t(b)].curve.Evaluate(time);
+                    rotation[b] = Quaternionf(rotation[b].x + q.x * weight, rotation[b].y + q.y * weight,
+                                              rotation[b].z + q.z * weight, rotation[b].w + q.w * weight);
+                }
+        }
+        benchmark::DoNotOptimize(positions.data());
+        benchmark::DoNotOptimize(scales.data());
+        benchmark::DoNotOptimize(rotations.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLegacyComponents * kLegacyStates * kLegacyProperties);
+}
+BENCHMARK(BM_DirectCurveEvaluate)->Unit(benchmark::kMicrosecond);
 } // namespace
