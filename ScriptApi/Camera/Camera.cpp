@@ -2,6 +2,7 @@
 // and the two rendering records.
 #include "ScriptApi/Camera/Camera.h"
 
+#include "ScriptApi/Material/Material.h"
 #include "ScriptApi/ScriptApiUnit.h"
 
 namespace VeltoEngine
@@ -132,7 +133,7 @@ int32_t Camera::get_allCamerasCount() { return s_GetAllCamerasCount(); }
 int32_t Camera::GetAllCameras(Ref<System::Array<Ref<Camera>>> cameras) { return s_FillAllCameras(cameras.Get()); }
 void Camera::RenderWithShader(Ref<Shader> shader, Ref<ManagedString> replacementTag)
 {
-    s_RenderWithShader(this, reinterpret_cast<ManagedObject*>(shader.Get()), replacementTag.Get());
+    s_RenderWithShader(this, shader.Get(), replacementTag.Get());
 }
 void Camera::CopyFrom(Ref<Camera> other) { s_CopyFrom(this, other.Get()); }
 DepthTextureMode Camera::get_depthTextureMode() { return DepthTextureMode(s_GetDepthTextureMode(this)); }
@@ -269,6 +270,7 @@ ManagedClassRegistration<Camera, Behaviour> s_Camera(kManagedEngineImageName, "V
         .Method("get_allCameras", &Camera::get_allCameras)
         .Method("get_allCamerasCount", &Camera::get_allCamerasCount)
         .Method("GetAllCameras", &Camera::GetAllCameras)
+        .Method("RenderWithShader", &Camera::RenderWithShader)
         .Method("CopyFrom", &Camera::CopyFrom)
         .Method("get_depthTextureMode", &Camera::get_depthTextureMode)
         .Method("set_depthTextureMode", &Camera::set_depthTextureMode)
