@@ -36,7 +36,8 @@ void FuzzStyleText(const uint8_t* data, size_t size)
     const float width = float(data[4]) * 4.0f;
     GUIContent content;
     std::vector<uint16_t> units((size - 5) / 2);
-    memcpy(units.data(), data + 5, units.size() * 2);
+    if (!units.empty())
+        memcpy(units.data(), data + 5, units.size() * 2);
     content.m_Text = Utf16Text(units.data(), int32_t(units.size()));
     content.m_Image = (data[1] & 0x80) ? g_Texture->GetInstanceID() : 0;
     const Vector2f calc = style.CalcSize(content);
