@@ -223,6 +223,18 @@ AABB BoxFromMinMax(const Vector3f& lo, const Vector3f& hi)
 }
 } // namespace
 
+// Grows [lo, hi] by q with plain comparisons, which inline; a NaN coordinate is skipped, as
+// fmin and fmax skip it, while lo and hi start finite-or-infinite and never become NaN.
+static inline void GrowBounds(Vector3f& lo, Vector3f& hi, const Vector3f& q)
+{
+    lo.x = q.x < lo.x ? q.x : lo.x;
+    lo.y = q.y < lo.y ? q.y : lo.y;
+    lo.z = q.z < lo.z ? q.z : lo.z;
+    hi.x = q.x > hi.x ? q.x : hi.x;
+    hi.y = q.y > hi.y ? q.y : hi.y;
+    hi.z = q.z > hi.z ? q.z : hi.z;
+}
+
 void Mesh::RecalculateSubMeshBounds(int subMesh)
 {
     SubMesh& sm = m_SubMeshes[uint64_t(subMesh)];
@@ -237,9 +249,7 @@ void Mesh::RecalculateSubMeshBounds(int subMesh)
     {
         if (v[i] >= data.GetVertexCount())
             continue;
-        const Vector3f& q = p.At<Vector3f>(v[i]);
-        lo = Min(lo, q);
-        hi = Max(hi, q);
+        GrowBounds(lo, hi, p.At<Vector3f>(v[i]));
         any = true;
     }
     sm.localAABB = any ? BoxFromMinMax(lo, hi) : AABB::zero;
@@ -255,10 +265,7 @@ void Mesh::RecalculateBoundsInternal()
     if (p.pointer)
     {
         for (uint32_t v = 0; v < n; ++v)
-        {
-            lo = Min(lo, p.At<Vector3f>(v));
-            hi = Max(hi, p.At<Vector3f>(v));
-        }
+            GrowBounds(lo, hi, p.At<Vector3f>(v));
         for (const BlendShapeVertex& b : m_Shapes.vertices)
         {
             if (b.index >= n)
