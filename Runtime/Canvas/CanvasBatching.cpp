@@ -263,7 +263,13 @@ void WriteRecordVertices(const CanvasRendererRecord& r, float a8, bool linear, c
         const UIVertex& in = r.vertices[v];
         const Vector3f p = m.MultiplyPoint3(in.position);
         positions.At<Vector3f>(out) = p;
-        box.Encapsulate(p);
+        // Inline min and max: the box starts empty, so a NaN coordinate is skipped as before.
+        box.m_Min.x = p.x < box.m_Min.x ? p.x : box.m_Min.x;
+        box.m_Min.y = p.y < box.m_Min.y ? p.y : box.m_Min.y;
+        box.m_Min.z = p.z < box.m_Min.z ? p.z : box.m_Min.z;
+        box.m_Max.x = p.x > box.m_Max.x ? p.x : box.m_Max.x;
+        box.m_Max.y = p.y > box.m_Max.y ? p.y : box.m_Max.y;
+        box.m_Max.z = p.z > box.m_Max.z ? p.z : box.m_Max.z;
         const Vector3f& nn = in.normal;
         normals.At<Vector3f>(out) = Vector3f(n[0][0] * nn.x + n[0][1] * nn.y + n[0][2] * nn.z,
                                              n[1][0] * nn.x + n[1][1] * nn.y + n[1][2] * nn.z,
@@ -344,7 +350,10 @@ void BuildBatchedMeshData(const CanvasBatch* batches, const CanvasRendererRecord
                 out += uint32_t(r.vertexCount);
             }
         const uint32_t quads = uint32_t(batch.vertexCount) / 4;
-        mesh.SetTrianglesU16(indices.data() + size_t(first / 4) * 6, quads * 6, b, kPrimitiveTriangles);
+        // A new sub-mesh is already empty; setting no indices on an empty index buffer would hand
+        // a null buffer to the splice.
+        if (quads > 0)
+            mesh.SetTrianglesU16(indices.data() + size_t(first / 4) * 6, quads * 6, b, kPrimitiveTriangles);
         if (box.IsValid())
             meshBox.Encapsulate(box);
     }
