@@ -1,8 +1,9 @@
-// Script API bindings of VeltoEngine.Transform.
+// Script API bindings of VeltoEngine.Transform and VeltoEngine.RectTransform.
 #include <climits>
 #include <cmath>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Bindings/BindingsUtility.h"
 #include "Runtime/Foundation/Math/Matrix3x3.h"
@@ -82,6 +83,23 @@ void SetAsLastSibling(ScriptingObjectPtr self) { Self(self).SetSiblingIndex(INT_
 int32_t GetSiblingIndex(ScriptingObjectPtr self) { return Self(self).GetSiblingIndex(); }
 }
 
+namespace
+{
+UI::RectTransform& Rect(ScriptingObjectPtr self) { return ScriptingObjectToNative<UI::RectTransform>(self); }
+
+void GetRect(ScriptingObjectPtr self, Rectf& out) { out = Rect(self).GetRect(); }
+void GetAnchorMin(ScriptingObjectPtr self, Vector2f& out) { out = Rect(self).GetAnchorMin(); }
+void SetAnchorMin(ScriptingObjectPtr self, const Vector2f& value) { Rect(self).SetAnchorMin(value); }
+void GetAnchorMax(ScriptingObjectPtr self, Vector2f& out) { out = Rect(self).GetAnchorMax(); }
+void SetAnchorMax(ScriptingObjectPtr self, const Vector2f& value) { Rect(self).SetAnchorMax(value); }
+void GetAnchoredPosition(ScriptingObjectPtr self, Vector2f& out) { out = Rect(self).GetAnchoredPosition(); }
+void SetAnchoredPosition(ScriptingObjectPtr self, const Vector2f& value) { Rect(self).SetAnchoredPosition(value); }
+void GetSizeDelta(ScriptingObjectPtr self, Vector2f& out) { out = Rect(self).GetSizeDelta(); }
+void SetSizeDelta(ScriptingObjectPtr self, const Vector2f& value) { Rect(self).SetSizeDelta(value); }
+void GetPivot(ScriptingObjectPtr self, Vector2f& out) { out = Rect(self).GetPivot(); }
+void SetPivot(ScriptingObjectPtr self, const Vector2f& value) { Rect(self).SetPivot(value); }
+} // namespace
+
 void RegisterBindings_Transform()
 {
     const InternalCallEntry kCalls[] = {
@@ -113,4 +131,18 @@ void RegisterBindings_Transform()
         VELTO_INTERNAL_CALL("VeltoEngine.Transform::GetSiblingIndex", &GetSiblingIndex),
     };
     RegisterInternalCallList(kCalls);
+    static const InternalCallEntry kRectCalls[] = {
+        VELTO_INTERNAL_CALL("VeltoEngine.RectTransform::INTERNAL_get_rect", &GetRect),
+        VELTO_INTERNAL_CALL("VeltoEngine.RectTransform::INTERNAL_get_anchorMin", &GetAnchorMin),
+        VELTO_INTERNAL_CALL("VeltoEngine.RectTransform::INTERNAL_set_anchorMin", &SetAnchorMin),
+        VELTO_INTERNAL_CALL("VeltoEngine.RectTransform::INTERNAL_get_anchorMax", &GetAnchorMax),
+        VELTO_INTERNAL_CALL("VeltoEngine.RectTransform::INTERNAL_set_anchorMax", &SetAnchorMax),
+        VELTO_INTERNAL_CALL("VeltoEngine.RectTransform::INTERNAL_get_anchoredPosition", &GetAnchoredPosition),
+        VELTO_INTERNAL_CALL("VeltoEngine.RectTransform::INTERNAL_set_anchoredPosition", &SetAnchoredPosition),
+        VELTO_INTERNAL_CALL("VeltoEngine.RectTransform::INTERNAL_get_sizeDelta", &GetSizeDelta),
+        VELTO_INTERNAL_CALL("VeltoEngine.RectTransform::INTERNAL_set_sizeDelta", &SetSizeDelta),
+        VELTO_INTERNAL_CALL("VeltoEngine.RectTransform::INTERNAL_get_pivot", &GetPivot),
+        VELTO_INTERNAL_CALL("VeltoEngine.RectTransform::INTERNAL_set_pivot", &SetPivot),
+    };
+    RegisterInternalCallList(kRectCalls);
 }
