@@ -17,9 +17,6 @@ namespace
 // Grouped by the part of the script API that builds the class; several lines for an entry that
 // is in the table more than once.
 const char* const kAllowedStartLogLines[] = {
-    // Particles.
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.Particle",
-
     // Animation.
     "Unable to find type [VeltoEngine.dll]VeltoEngine.AnimationEvent",
     "Unable to find type [VeltoEngine.dll]VeltoEngine.Keyframe",
