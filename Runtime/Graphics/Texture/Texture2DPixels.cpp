@@ -275,11 +275,23 @@ bool GetImagePixelBlock32(const uint8_t* data, int width, int height, int format
         });
 }
 
+// The texel a coordinate falls in; coordinates past 2^30 texels (or NaN) are held there, since
+// converting them to int is undefined and any wrapped texel serves.
+static int FloorToTexel(float x)
+{
+    constexpr float kLimit = 1073741824.0f;
+    if (!(x > -kLimit))
+        return x != x ? 0 : -int(kLimit);
+    if (x > kLimit)
+        return int(kLimit);
+    return x < 0 ? int(x - 0.99999994f) : int(x);
+}
+
 ColorRGBA GetImagePixelBilinear(const uint8_t* data, int width, int height, int format, int wrapMode, float u, float v)
 {
     const float x = u * float(width), y = v * float(height);
-    const int ix = x < 0 ? int(x - 0.99999994f) : int(x);
-    const int iy = y < 0 ? int(y - 0.99999994f) : int(y);
+    const int ix = FloorToTexel(x);
+    const int iy = FloorToTexel(y);
     const float fx = x - float(ix), fy = y - float(iy);
     const bool clamp = wrapMode == 1;
     const int xs[2] = {WrapImageCoordinate(ix, width, clamp), WrapImageCoordinate(ix + 1, width, clamp)};
