@@ -2,6 +2,8 @@
 // its not-readable exception, image loading, and the temporary render-texture pool.
 #include "ScriptApi/Texture/Texture.h"
 
+#include <limits>
+
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
@@ -116,6 +118,15 @@ TEST_F(TextureScriptTest, SetPixelWrapsOrClampsOutsideCoordinates)
     texture->SetPixel(-1, 0, Color(0, 1, 0, 1));
     EXPECT_EQ(texture->GetPixels(0, 0, 1, 1)->Elements()[0], Color(0, 1, 0, 1));
     EXPECT_EQ(texture->GetPixels(3, 0, 1, 1)->Elements()[0], Color(1, 0, 0, 1));
+}
+
+// A NaN channel from a script stores as 0, as a negative one does.
+TEST_F(TextureScriptTest, NaNChannelsStoreAsZero)
+{
+    Ref<Texture2D> texture = MakeTexture(2, 1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    texture->SetPixel(0, 0, Color(nan, 1, -nan, 1));
+    EXPECT_EQ(texture->GetPixels(0, 0, 1, 1)->Elements()[0], Color(0, 1, 0, 1));
 }
 
 TEST_F(TextureScriptTest, RefusedPixelBlocksLogAndKeepThePixels)

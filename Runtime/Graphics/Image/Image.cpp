@@ -20,9 +20,10 @@ BlitSurface SurfaceOf(const ImageReference& image)
     return s;
 }
 
+// NaN stores as 0, like a negative value: its conversion to an integer is undefined.
 uint32_t ToUnorm(float v, uint32_t maximum)
 {
-    if (v < 0.0f)
+    if (!(v > 0.0f))
         return 0;
     if (v > 1.0f)
         return maximum;
