@@ -123,7 +123,9 @@ bool Mesh::SetIndicesCommon(const void* indices, bool wide, uint32_t count, int 
     const uint64_t newSize = first + newBytes + tail;
     if (newSize > size)
         buffer.resize_uninitialized(newSize);
-    memmove(buffer.data() + first + newBytes, buffer.data() + oldEnd, tail);
+    // An empty buffer has no storage at all: nothing to move.
+    if (tail)
+        memmove(buffer.data() + first + newBytes, buffer.data() + oldEnd, tail);
     if (newSize < size)
         buffer.resize_uninitialized(newSize);
     target.firstByte = uint32_t(first);
