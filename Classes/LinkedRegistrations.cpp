@@ -70,6 +70,11 @@ void RegisterClass_GUILayer();
 void RegisterClass_TextMesh();
 void RegisterModule_TextRendering();
 void RegisterBindings_TextRendering();
+void RegisterClass_Canvas();
+void RegisterClass_CanvasGroup();
+void RegisterClass_CanvasRenderer();
+void RegisterModule_UI();
+void RegisterBindings_UI();
 void RegisterClass_ParticleSystem();
 void RegisterModule_ParticleSystem();
 void RegisterBindings_ParticleSystem();
@@ -111,6 +116,9 @@ Entry volatile g_Entries[] = {
     // Text: fonts, the GUI element base, GUI texts, text meshes, the module and its bindings.
     &RegisterClass_Font, &RegisterClass_GUIElement, &RegisterClass_GUIText, &RegisterClass_TextMesh,
     &RegisterModule_TextRendering, &RegisterBindings_TextRendering,
+    // Canvas: the canvas, canvas group and canvas renderer, the UI module and its bindings.
+    &RegisterClass_Canvas, &RegisterClass_CanvasGroup, &RegisterClass_CanvasRenderer, &RegisterModule_UI,
+    &RegisterBindings_UI,
     // Particle systems: the component, the module and its bindings.
     &RegisterClass_ParticleSystem, &RegisterModule_ParticleSystem, &RegisterBindings_ParticleSystem,
     // The screen-space GUI: texture elements and the cameras' GUI layers.
