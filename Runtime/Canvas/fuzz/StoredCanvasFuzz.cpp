@@ -10,7 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Canvas/fuzz/CanvasFuzzSetup.h"
+#include "Runtime/Serialize/LoadAwakeQueue.h"
 
 namespace
 {
@@ -27,11 +29,21 @@ void CheckBatches()
     canvas.GetBounds();
 }
 
+// As after a scene load: a stored component naming a game object that does not list it is
+// detached before any consistency check could add it to that game object's list.
+void RepairAsLoaded(Object& stored)
+{
+    LoadAwakeQueue queue(MemoryLabel::TempAlloc);
+    queue.Add(&stored);
+    RepairLoadedSceneObjects(queue);
+}
+
 void ReadCanvas(int kind, const uint8_t* data, size_t size)
 {
     UI::Canvas* stored = Object::Produce<UI::Canvas>();
     stored->Reset();
     FuzzReadInto(*stored, kind, data, size);
+    RepairAsLoaded(*stored);
     VELTO_FUZZ_CHECK(stored->GetStoredRenderMode() >= 0 && stored->GetStoredRenderMode() <= 2, "the render mode is known");
     VELTO_FUZZ_CHECK(std::isfinite(stored->GetPlaneDistance()), "the plane distance is finite");
     stored->CheckConsistency();
@@ -53,6 +65,7 @@ void ReadRenderer(int kind, const uint8_t* data, size_t size)
     UI::CanvasRenderer* stored = Object::Produce<UI::CanvasRenderer>();
     stored->Reset();
     FuzzReadInto(*stored, kind, data, size);
+    RepairAsLoaded(*stored);
     VELTO_FUZZ_CHECK(stored->GetVertexCount() == 0 && stored->GetDirtyBits() == 0, "nothing but the component loads");
     DeleteObject(stored);
 }
@@ -62,6 +75,7 @@ void ReadGroup(int kind, const uint8_t* data, size_t size)
     UI::CanvasGroup* stored = Object::Produce<UI::CanvasGroup>();
     stored->Reset();
     FuzzReadInto(*stored, kind, data, size);
+    RepairAsLoaded(*stored);
     VELTO_FUZZ_CHECK(stored->GetAlpha() >= 0.0f && stored->GetAlpha() <= 1.0f, "the alpha is within 0-1");
     g_Scene.group->SetAlpha(stored->GetAlpha());
     g_Scene.group->SetIgnoreParentGroups(stored->GetIgnoreParentGroups());
