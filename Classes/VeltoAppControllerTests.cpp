@@ -13,6 +13,7 @@
 #include "Platform/Shell/ShellUserDefaults.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -95,10 +96,19 @@ TEST_F(ControllerTest, SpotLightsWithoutACookieFallBackToTheBuiltinSoftTexture)
 TEST_F(ControllerTest, ParsingTheCommandLineAgainRunsTheStaticSetUpsOnce)
 {
     EXPECT_EQ(1, g_StaticSetupRuns);
-    const char* arguments[] = {"again"};
-    EngineParseCommandLine(1, arguments);
+    const std::vector<std::string> program(GetCommandLineArgv(), GetCommandLineArgv() + GetCommandLineArgc());
+    {
+        const char* arguments[] = {"again", "-nographics"};
+        EngineParseCommandLine(2, arguments);
+    }
     EXPECT_EQ(1, g_StaticSetupRuns);
     EXPECT_TRUE(IsRuntimeInitialized());
+    // The arguments were copied: the array is gone and the switch is still there.
+    EXPECT_TRUE(HasCommandLineArgument("nographics"));
+    std::vector<const char*> restore;
+    for (const std::string& argument : program)
+        restore.push_back(argument.c_str());
+    EngineParseCommandLine(int(restore.size()), restore.data());
 }
 
 TEST_F(ControllerTest, ResigningWithBackgroundBehaviour0RendersOnceMorePausesAndCoversTheWindow)
