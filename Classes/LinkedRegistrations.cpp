@@ -67,6 +67,8 @@ void RegisterClass_GUIElement();
 void RegisterClass_GUIText();
 void RegisterClass_GUITexture();
 void RegisterClass_GUILayer();
+void RegisterBindings_GUIElement();
+void RegisterBindings_GUI();
 void RegisterClass_TextMesh();
 void RegisterModule_TextRendering();
 void RegisterBindings_TextRendering();
@@ -121,8 +123,9 @@ Entry volatile g_Entries[] = {
     &RegisterBindings_UI,
     // Particle systems: the component, the module and its bindings.
     &RegisterClass_ParticleSystem, &RegisterModule_ParticleSystem, &RegisterBindings_ParticleSystem,
-    // The screen-space GUI: texture elements and the cameras' GUI layers.
-    &RegisterClass_GUITexture, &RegisterClass_GUILayer,
+    // The screen-space GUI: texture elements and the cameras' GUI layers; the GUI's bindings
+    // (elements, and the styles, controls and state of the immediate-mode GUI).
+    &RegisterClass_GUITexture, &RegisterClass_GUILayer, &RegisterBindings_GUIElement, &RegisterBindings_GUI,
     // The OpenGL ES device.
     &RegisterGLESDevice,
 };

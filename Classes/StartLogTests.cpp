@@ -17,14 +17,6 @@ namespace
 // Grouped by the part of the script API that builds the class; several lines for an entry that
 // is in the table more than once.
 const char* const kAllowedStartLogLines[] = {
-    // Animation.
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.AnimationEvent",
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.Keyframe",
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.AnimatorTransitionInfo",
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.AnimatorClipInfo",
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.SkeletonBone",
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.HumanBone",
-
     // The immediate-mode GUI.
     "Unable to find type [VeltoEngine.dll]VeltoEngine.Event",
     "Unable to find type [VeltoEngine.dll]VeltoEngine.Event",
