@@ -110,7 +110,9 @@ TEST(ScriptInputPlayerTest, ADragFromTheInputScriptReachesScriptsFrameByFrame)
         EXPECT_FLOAT_EQ(seen[frame].y, pixels.y);
         // A move's time is measured on the shell clock that runs the frames.
         if (expected[frame].phase == kTouchMoved)
+        {
             EXPECT_NEAR(seen[frame].timeDelta, seen[frame].clock - seen[frame - 1].clock, 1e-5);
+        }
     }
     EXPECT_EQ(VeltoEngine::Input::get_touches()->get_Length(), 0);
 }
