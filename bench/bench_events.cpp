@@ -4,6 +4,8 @@
 // trace) beside the same calls without it. The console write is silenced in both.
 #include <benchmark/benchmark.h>
 
+#include "BenchScripting.h"
+
 #include <cstdlib>
 #include <functional>
 #include <unistd.h>
@@ -60,23 +62,8 @@ void Start()
     if (started)
         return;
     started = true;
-    StartClassSystem(&CreateMessageHandler);
-    InitializeMessageHandlerClasses();
-    InstallDestroyObjectRules();
-    LinkEngineScriptClasses();
-    LinkScriptFieldClasses();
-    LinkScriptApiUnits();
-    LinkBindingUnits();
     static char folder[] = "/tmp/velto-bench-events-XXXXXX";
-    if (!mkdtemp(folder))
-        abort();
-    const char* arguments[] = {""};
-    InitializeScriptingRuntime(folder, folder, 1, arguments);
-    ManagedWriteImageFile(folder, kManagedEngineImageName);
-    ManagedWriteImageFile(folder, "Assembly-CSharp.dll");
-    MonoManager* manager = Object::Produce<MonoManager>();
-    manager->GetAssemblyNames() = {kManagedEngineImageName, "Assembly-CSharp.dll"};
-    manager->Awake(0);
+    StartBenchScripting(folder, {kManagedEngineImageName, "Assembly-CSharp.dll"});
     SetConsolePrintHook([](int, const char*, va_list) { return 0; });
 
     GameObject& object = CreateGameObjectWithComponents("Listener", "Transform", nullptr);

@@ -3,6 +3,8 @@
 // Transform::GetPosition and SetPosition called directly; a million calls each.
 #include <benchmark/benchmark.h>
 
+#include "BenchScripting.h"
+
 #include <cstdlib>
 #include <unistd.h>
 #include <vector>
@@ -45,22 +47,8 @@ void Start()
         return;
     started = true;
     KeepRegistrationsLinked({&RegisterClass_Light});
-    StartClassSystem(&CreateMessageHandler);
-    InitializeMessageHandlerClasses();
-    InstallDestroyObjectRules();
-    LinkEngineScriptClasses();
-    LinkScriptFieldClasses();
-    LinkScriptApiUnits();
-    LinkBindingUnits();
     static char folder[] = "/tmp/velto-bench-scriptapi-XXXXXX";
-    if (!mkdtemp(folder))
-        abort();
-    const char* arguments[] = {""};
-    InitializeScriptingRuntime(folder, folder, 1, arguments);
-    ManagedWriteImageFile(folder, kManagedEngineImageName);
-    MonoManager* manager = Object::Produce<MonoManager>();
-    manager->GetAssemblyNames() = {kManagedEngineImageName};
-    manager->Awake(0);
+    StartBenchScripting(folder);
 
     // The wrappers live in a managed array held by a strong handle: engine memory is not scanned.
     g_Wrappers = new std::vector<Ref<VeltoEngine::GameObject>>();

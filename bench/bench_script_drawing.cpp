@@ -3,6 +3,8 @@
 // device's immediate mode called directly with the same pass.
 #include <benchmark/benchmark.h>
 
+#include "BenchScripting.h"
+
 #include <png.h>
 
 #include <cstdlib>
@@ -45,22 +47,8 @@ void Start()
         return;
     started = true;
     KeepRegistrationsLinked({&RegisterClass_Texture2D});
-    StartClassSystem(&CreateMessageHandler);
-    InitializeMessageHandlerClasses();
-    InstallDestroyObjectRules();
-    LinkEngineScriptClasses();
-    LinkScriptFieldClasses();
-    LinkScriptApiUnits();
-    LinkBindingUnits();
     static char folder[] = "/tmp/velto-bench-drawing-XXXXXX";
-    if (!mkdtemp(folder))
-        abort();
-    const char* arguments[] = {""};
-    InitializeScriptingRuntime(folder, folder, 1, arguments);
-    ManagedWriteImageFile(folder, kManagedEngineImageName);
-    MonoManager* manager = Object::Produce<MonoManager>();
-    manager->GetAssemblyNames() = {kManagedEngineImageName};
-    manager->Awake(0);
+    StartBenchScripting(folder);
 }
 
 // The picture: a script texture held by a strong handle, its pixels written once.

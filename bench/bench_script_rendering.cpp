@@ -3,6 +3,8 @@
 // triangles set from arrays of 65,535 vertices and 99,999 indices beside memcpy of the same bytes.
 #include <benchmark/benchmark.h>
 
+#include "BenchScripting.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -45,22 +47,8 @@ void Start()
         return;
     started = true;
     KeepRegistrationsLinked({&RegisterClass_Camera, &RegisterClass_Mesh});
-    StartClassSystem(&CreateMessageHandler);
-    InitializeMessageHandlerClasses();
-    InstallDestroyObjectRules();
-    LinkEngineScriptClasses();
-    LinkScriptFieldClasses();
-    LinkScriptApiUnits();
-    LinkBindingUnits();
     static char folder[] = "/tmp/velto-bench-rendering-XXXXXX";
-    if (!mkdtemp(folder))
-        abort();
-    const char* arguments[] = {""};
-    InitializeScriptingRuntime(folder, folder, 1, arguments);
-    ManagedWriteImageFile(folder, kManagedEngineImageName);
-    MonoManager* manager = Object::Produce<MonoManager>();
-    manager->GetAssemblyNames() = {kManagedEngineImageName};
-    manager->Awake(0);
+    StartBenchScripting(folder);
     CameraRegistry::Create();
 
     // 999 objects of another tag, then the tagged camera: both walks cover the whole list.

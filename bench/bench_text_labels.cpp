@@ -3,6 +3,8 @@
 // of bare equality checks of their settings held as plain structs.
 #include <benchmark/benchmark.h>
 
+#include "BenchScripting.h"
+
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -60,22 +62,8 @@ Labels& Start()
     if (g_Labels)
         return *g_Labels;
     KeepRegistrationsLinked({&RegisterClass_Font, &RegisterBindings_TextRendering});
-    StartClassSystem(&CreateMessageHandler);
-    InitializeMessageHandlerClasses();
-    InstallDestroyObjectRules();
-    LinkEngineScriptClasses();
-    LinkScriptFieldClasses();
-    LinkScriptApiUnits();
-    LinkBindingUnits();
     static char folder[] = "/tmp/velto-bench-textlabels-XXXXXX";
-    if (!mkdtemp(folder))
-        abort();
-    const char* arguments[] = {""};
-    InitializeScriptingRuntime(folder, folder, 1, arguments);
-    ManagedWriteImageFile(folder, kManagedEngineImageName);
-    MonoManager* manager = Object::Produce<MonoManager>();
-    manager->GetAssemblyNames() = {kManagedEngineImageName};
-    manager->Awake(0);
+    StartBenchScripting(folder);
 
     TextRenderingPrivate::Font* font = TextTest::MakeBoxFont();
     Ref<VeltoEngine::Font> scriptFont =

@@ -2,24 +2,11 @@
 // given images, and a scripting manager that opened them.
 #pragma once
 
-#include <cstdlib>
 #include <initializer_list>
-#include <unistd.h>
 
-#include "Platform/Managed/ManagedRuntime.h"
-#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingFolderStartup.h"
 
-// folderTemplate ends in "XXXXXX" and outlives the run: the runtime keeps the folder's name.
 inline MonoManager* StartFuzzScripting(char* folderTemplate, std::initializer_list<const char*> images)
 {
-    if (!mkdtemp(folderTemplate))
-        abort();
-    const char* arguments[] = {""};
-    InitializeScriptingRuntime(folderTemplate, folderTemplate, 1, arguments);
-    for (const char* image : images)
-        ManagedWriteImageFile(folderTemplate, image);
-    MonoManager* manager = Object::Produce<MonoManager>();
-    manager->GetAssemblyNames().assign(images.begin(), images.end());
-    manager->Awake(0);
-    return manager;
+    return StartScriptingInNewFolder(folderTemplate, images);
 }
