@@ -9,6 +9,7 @@
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/AnimationTestClasses.h"
+#include "Runtime/Animation/AnimationTestLog.h"
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -65,20 +66,9 @@ ManagedClassRegistration<TestEventReceiver, VeltoEngine::MonoBehaviour> s_Receiv
             .Method("OnPair", &TestEventReceiver::OnPair);
     });
 
-struct Logged
-{
-    std::string message;
-    uint32_t mode;
-};
-std::vector<Logged>& LoggedLines()
-{
-    static std::vector<Logged> lines;
-    return lines;
-}
-void CaptureLog(const char* message, std::string&, std::string&, int, std::string&, int&, uint32_t mode, int32_t)
-{
-    LoggedLines().push_back(Logged{message, mode});
-}
+using animtest::CaptureLog;
+using animtest::Logged;
+using animtest::LoggedLines;
 
 class AnimationEventsTest : public testing::Test
 {

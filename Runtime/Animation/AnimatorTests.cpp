@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationTestClasses.h"
+#include "Runtime/Animation/AnimationTestLog.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorManager.h"
 #include "Runtime/Animation/Assets/AnimationSamples.h"
@@ -42,20 +43,9 @@ using animsamples::ControllerBuilder;
 
 namespace
 {
-struct Logged
-{
-    std::string message;
-    uint32_t mode;
-};
-std::vector<Logged>& LoggedLines()
-{
-    static std::vector<Logged> lines;
-    return lines;
-}
-void CaptureLog(const char* message, std::string&, std::string&, int, std::string&, int&, uint32_t mode, int32_t)
-{
-    LoggedLines().push_back(Logged{message, mode});
-}
+using animtest::CaptureLog;
+using animtest::Logged;
+using animtest::LoggedLines;
 struct LogCapture
 {
     LogCapture()

@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Animation/AnimationTestClasses.h"
+#include "Runtime/Animation/AnimationTestLog.h"
 #include "Runtime/Animation/Assets/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/AnimationStateNetworkProvider.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -30,20 +31,8 @@ double TestClock()
     return s_Now;
 }
 
-struct Logged
-{
-    std::string message;
-    uint32_t mode;
-};
-std::vector<Logged>& LoggedLines()
-{
-    static std::vector<Logged> lines;
-    return lines;
-}
-void CaptureLog(const char* message, std::string&, std::string&, int, std::string&, int&, uint32_t mode, int32_t)
-{
-    LoggedLines().push_back(Logged{message, mode});
-}
+using animtest::CaptureLog;
+using animtest::LoggedLines;
 
 // The layout version 2 stored: a flag in place of the culling type.
 struct OldAnimationLayout
@@ -121,14 +110,7 @@ protected:
         return animation;
     }
     Transform& Club(Animation& animation) { return animation.GetGameObject().GetTransform().GetChild(0); }
-    std::vector<std::string> Messages(uint32_t modeBit) const
-    {
-        std::vector<std::string> found;
-        for (const Logged& line : LoggedLines())
-            if (line.mode & modeBit)
-                found.push_back(line.message);
-        return found;
-    }
+    std::vector<std::string> Messages(uint32_t modeBit) const { return animtest::LoggedMessages(modeBit); }
     std::vector<GameObject*> m_Roots;
 };
 } // namespace
