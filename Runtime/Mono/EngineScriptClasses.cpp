@@ -37,6 +37,12 @@ void ForEachTypeBelowMonoBehaviour(Ref<System::Type> type, Visit visit)
 }
 
 void StateMachineBehaviour::OnStateEnter(Ref<Animator>, AnimatorStateInfo, int32_t) {}
+void StateMachineBehaviour::OnStateUpdate(Ref<Animator>, AnimatorStateInfo, int32_t) {}
+void StateMachineBehaviour::OnStateExit(Ref<Animator>, AnimatorStateInfo, int32_t) {}
+void StateMachineBehaviour::OnStateMove(Ref<Animator>, AnimatorStateInfo, int32_t) {}
+void StateMachineBehaviour::OnStateIK(Ref<Animator>, AnimatorStateInfo, int32_t) {}
+void StateMachineBehaviour::OnStateMachineEnter(Ref<Animator>, int32_t) {}
+void StateMachineBehaviour::OnStateMachineExit(Ref<Animator>, int32_t) {}
 
 ScriptableObject::ScriptableObject()
 {
@@ -227,7 +233,15 @@ ManagedValueTypeRegistration<AnimatorStateInfo> s_AnimatorStateInfo(
     });
 ManagedClassRegistration<StateMachineBehaviour, ScriptableObject> s_StateMachineBehaviour(
     kManagedEngineImageName, "VeltoEngine", "StateMachineBehaviour",
-    [](ManagedClassBuilder<StateMachineBehaviour>& c) { c.Method("OnStateEnter", &StateMachineBehaviour::OnStateEnter); },
+    [](ManagedClassBuilder<StateMachineBehaviour>& c) {
+        c.Method("OnStateEnter", &StateMachineBehaviour::OnStateEnter)
+            .Method("OnStateUpdate", &StateMachineBehaviour::OnStateUpdate)
+            .Method("OnStateExit", &StateMachineBehaviour::OnStateExit)
+            .Method("OnStateMove", &StateMachineBehaviour::OnStateMove)
+            .Method("OnStateIK", &StateMachineBehaviour::OnStateIK)
+            .Method("OnStateMachineEnter", &StateMachineBehaviour::OnStateMachineEnter)
+            .Method("OnStateMachineExit", &StateMachineBehaviour::OnStateMachineExit);
+    },
     kManagedClassAbstract);
 ManagedClassRegistration<StackTraceUtility> s_StackTraceUtility(
     kManagedEngineImageName, "VeltoEngine", "StackTraceUtility", [](ManagedClassBuilder<StackTraceUtility>& c) {

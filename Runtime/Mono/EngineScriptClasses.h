@@ -79,8 +79,15 @@ struct Animator;
 struct AnimatorStateInfo;
 struct StateMachineBehaviour : ScriptableObject
 {
-    // Declared here so that a state script without its own is told apart from one with it.
+    // Empty: the animator calls a state script's own methods only, so one without its own is told
+    // apart from one with it.
     void OnStateEnter(Ref<Animator>, AnimatorStateInfo, int32_t);
+    void OnStateUpdate(Ref<Animator>, AnimatorStateInfo, int32_t);
+    void OnStateExit(Ref<Animator>, AnimatorStateInfo, int32_t);
+    void OnStateMove(Ref<Animator>, AnimatorStateInfo, int32_t);
+    void OnStateIK(Ref<Animator>, AnimatorStateInfo, int32_t);
+    void OnStateMachineEnter(Ref<Animator>, int32_t);
+    void OnStateMachineExit(Ref<Animator>, int32_t);
 };
 enum class Space : int32_t
 {

@@ -119,8 +119,10 @@ TEST_F(MonoScriptCacheTest, StateMachineEntriesComeFromTheScriptsOwnClasses)
     MonoScriptCache* cache = Build(Class("TestState"));
     EXPECT_TRUE(cache->isStateMachineBehaviour);
     EXPECT_EQ(cache->scriptType, kScriptTypeScriptableObject);
-    // The base declares OnStateEnter; the script does not.
+    // The base declares every state callback; the script only some.
     EXPECT_EQ(cache->GetMethod(kOnStateEnter), nullptr);
+    EXPECT_EQ(cache->GetMethod(kOnStateUpdate), nullptr);
+    EXPECT_EQ(cache->GetMethod(kOnStateMachineExit), nullptr);
     EXPECT_NE(cache->GetMethod(kOnStateExit), nullptr);
     EXPECT_EQ(cache->GetMethod(kOnStateMachineEnter), nullptr);
     EXPECT_TRUE(capture.Contains("Script error (TestState): OnStateMachineEnter.\nThe function must have exactly 2 parameters."));
