@@ -278,8 +278,8 @@ TEST(GLESDeviceStartTest, StartPrintsDriverTextAndNoExtensionsTurnsQueriesOff)
         // The extension list is one line, whole, however long.
         EXPECT_TRUE(console.Contains(("\n" + gles.GL().GetExtensionString() + "\n").c_str()));
     }
-    // The command line keeps the pointer: the arguments outlive the test.
-    static const char* argv[] = {"test", "-no-extensions"};
+    // The command line copies the arguments, and takes its own copy back afterwards.
+    const char* argv[] = {"test", "-no-extensions"};
     const int previousArgc = GetCommandLineArgc();
     const char* const* previousArgv = GetCommandLineArgv();
     SetupCommandLine(2, argv);
@@ -301,8 +301,10 @@ TEST(GLESDeviceStartTest, ES2ContextGivesLevel1AndVersion20)
     // A driver that gives a later context than asked for is named on the same line.
     const std::string& version = gles.GL().caps.versionString;
     if (version.rfind("OpenGL ES 2.", 0) != 0)
+    {
         EXPECT_TRUE(console.Contains(("OpenGL ES 2.0 graphics device on an " + version.substr(0, 13) + " context\n").c_str()))
             << version;
+    }
 }
 
 TEST_F(GLESDeviceTest, FogParametersOfTheDrawStep)
