@@ -122,7 +122,7 @@ bool SampleClip::GetResourceMode(uint32_t* modeOut, uint32_t* flagsOut, bool log
     if (m_IsTrackerFormat)
     {
         mode |= AudioKit::kModeAccurateTime;
-        flags = m_LoadType == 1 ? kSoundFlagInstancePerChannel : 0;
+        flags = m_LoadType == 1 ? uint32_t(kSoundFlagInstancePerChannel) : 0u;
         if (m_LoadInBackground && logRefusals)
             ErrorStringObject("At present background loading of tracked music files is not supported and will therefore "
                               "block the system. Consider changing the load type of the AudioClip such that it is loaded "

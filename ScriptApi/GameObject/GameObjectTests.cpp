@@ -268,7 +268,7 @@ TEST_F(ScriptGameObjectTest, TagsLayersAndActivity)
 TEST_F(ScriptGameObjectTest, SendMessageReachesScriptsAndNeverRaisesForMissingReceivers)
 {
     Ref<ScriptGameObject> object = New("Listens");
-    Ref<TestListener> listener = object->AddComponent<TestListener>();
+    [[maybe_unused]] Ref<TestListener> listener = object->AddComponent<TestListener>();
     Ref<ScriptTransform> transform = object->get_transform();
     object->SendMessage(ManagedStringNew("Ping"));
     transform->SendMessage(ManagedStringNew("Ping"));

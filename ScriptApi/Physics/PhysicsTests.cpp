@@ -193,9 +193,9 @@ TEST_F(Physics2DScriptTest, CollidersAndPathsFromScripts)
     ASSERT_EQ(1u, polygon.GetFixtures().size());
     EXPECT_NE(123.0f, polygon.GetFixtures()[0]->GetRestitutionThreshold());
 
-    EXPECT_EQ("System.NullReferenceException", ScriptExceptionClassOf([] {
-                  static_cast<VE::Rigidbody2D*>(nullptr)->Sleep();
-              }));
+    // A script body bound to no engine object.
+    EXPECT_EQ("System.NullReferenceException",
+              ScriptExceptionClassOf([] { ManagedNew<VE::Rigidbody2D>()->Sleep(); }));
 }
 
 TEST_F(Physics2DScriptTest, TheCollisionRecordDescribesTheOtherSide)
