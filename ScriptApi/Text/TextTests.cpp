@@ -83,8 +83,8 @@ struct TextScriptTest : ScriptApiTest
             return;
         const char* populate = "VeltoEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp";
         const char* fill = "VeltoEngine.TextGenerator::GetVerticesInternal";
-        g_Populate = reinterpret_cast<PopulateBody>(ResolveInternalCall(populate));
-        g_FillVertices = reinterpret_cast<FillBody>(ResolveInternalCall(fill));
+        g_Populate = reinterpret_cast<PopulateBody>(const_cast<void*>(ResolveInternalCall(populate)));
+        g_FillVertices = reinterpret_cast<FillBody>(const_cast<void*>(ResolveInternalCall(fill)));
         RegisterInternalCall(populate, reinterpret_cast<const void*>(&CountedPopulate));
         RegisterInternalCall(fill, reinterpret_cast<const void*>(&CountedFillVertices));
     }
