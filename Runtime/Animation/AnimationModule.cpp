@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/movarin/NameHash.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -92,7 +93,6 @@ void RegisterBindings_Animation();
 void RegisterModule_Animation()
 {
     // Linking the module links the legacy component and the bindings, which start-up finds by name.
-    static void (*volatile s_Linked[])() = {&RegisterClass_Animation, &RegisterBindings_Animation};
-    (void)s_Linked;
+    KeepRegistrationsLinked({&RegisterClass_Animation, &RegisterBindings_Animation});
     AnimationModule::RegisterModule();
 }

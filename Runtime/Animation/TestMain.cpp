@@ -102,7 +102,9 @@ void RegisterClass_AnimatorController();
 void RegisterClass_RuntimeAnimatorController();
 void RegisterClass_Animation();
 void LinkScriptApi_Animation();
+void LinkScriptApiUnits();
 void RegisterBindings_Debug();
+void RegisterBindings_Animation();
 
 int main(int argc, char** argv)
 {
@@ -117,7 +119,8 @@ int main(int argc, char** argv)
             return 1;
     KeepRegistrationsLinked(
         {&RegisterClass_Animator, &RegisterClass_AnimatorController, &RegisterClass_RuntimeAnimatorController,
-         &RegisterClass_Animation, &LinkScriptApi_Animation, &RegisterBindings_Debug});
+         &RegisterClass_Animation, &LinkScriptApi_Animation, &LinkScriptApiUnits, &RegisterBindings_Debug,
+         &RegisterBindings_Animation});
     StartClassSystem(&BeforeClassesStart);
     InitializeMessageHandlerClasses();
 
