@@ -590,7 +590,9 @@ void Camera::Cull(CameraCullingResults& results)
 
 void Camera::CleanupOnDestroy()
 {
-    Object* target = PPtr<Object>(m_TargetTexture.GetInstanceID()).Get();
+    // Only a target in memory has anything to release; loading one here would take the loading
+    // lock under the object-creation lock that deletion holds, the reverse of the loading order.
+    Object* target = FindObjectFromInstanceIDThreadSafe(m_TargetTexture.GetInstanceID());
     if (target && target->IsDerivedFrom(RenderTexture::kClassID))
         static_cast<RenderTexture*>(target)->Release();
     CleanupAfterRendering(nullptr);
