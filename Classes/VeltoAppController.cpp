@@ -1,5 +1,6 @@
 #include "Classes/VeltoAppController.h"
 
+#include <atomic>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,10 +26,11 @@ ShellFlags g_Flags;
 VeltoAppController* g_Controller;
 ShellAssertionHandler g_AssertionHandler;
 std::terminate_handler g_PreviousTerminate;
-volatile sig_atomic_t g_StopSignal = 0;
+// Lock-free atomics: a process signal may arrive on any thread, and a second one on another.
+std::atomic<int> g_StopSignal{0};
 bool g_StopPosted = false;
 
-volatile sig_atomic_t g_StopSignalSecond = 0;
+std::atomic<int> g_StopSignalSecond{0};
 
 int MonotonicSecond()
 {
@@ -42,14 +44,17 @@ int MonotonicSecond()
 // its group.
 void StopSignalHandler(int signalNumber)
 {
-    if (g_StopSignal != 0)
+    int none = 0;
+    const int now = MonotonicSecond();
+    if (!g_StopSignal.compare_exchange_strong(none, signalNumber))
     {
-        if (MonotonicSecond() - g_StopSignalSecond >= 2)
+        // 0: the first signal's time is not stored yet, so this one came at the same moment.
+        const int first = g_StopSignalSecond.load();
+        if (first != 0 && now - first >= 2)
             _exit(128 + signalNumber);
         return;
     }
-    g_StopSignalSecond = MonotonicSecond();
-    g_StopSignal = signalNumber;
+    g_StopSignalSecond.store(now);
 }
 
 void InstallStopSignalHandlers()
@@ -70,7 +75,7 @@ void PostTerminate()
 // Between frames: a stop signal goes the way of a normal termination (last frame, preferences).
 void StopOnSignal()
 {
-    const int signalNumber = g_StopSignal;
+    const int signalNumber = g_StopSignal.load();
     if (signalNumber == 0 || g_StopPosted)
         return;
     g_StopPosted = true;
