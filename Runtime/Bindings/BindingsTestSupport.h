@@ -285,6 +285,10 @@ inline int RunScriptApiTestProgram(int argc, char** argv)
 
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
+    // The scripts made for classes added at run time go, as the player's object clean-up takes them.
+    const std::vector<int32_t> scripts(manager->GetScripts().begin(), manager->GetScripts().end());
+    for (int32_t script : scripts)
+        DeleteObject(FindObjectFromInstanceIDThreadSafe(script));
     DeleteObject(manager);
     CleanupScriptingRuntime();
     unlink((std::string(folder) + "/" + kManagedEngineImageName).c_str());

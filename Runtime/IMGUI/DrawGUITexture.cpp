@@ -25,6 +25,7 @@ namespace
 constexpr int kGUIHideAndDontSave = 61;
 const char* const kGUITextureShaderName = "Internal-GUITexture.shader";
 Shader* s_GUITextureShader = nullptr;
+Shader* s_ShaderFromText = nullptr;
 Velto::Material* s_GUITextureMaterial = nullptr;
 
 float Snap(float v)
@@ -48,7 +49,7 @@ Shader* GetGUITextureShader()
         s_GUITextureShader = GetBuiltinResources().GetResource<Shader>(kGUITextureShaderName);
     if (!s_GUITextureShader)
         if (const char* text = FindBuiltinShaderText(kGUITextureShaderName))
-            s_GUITextureShader = Shader::CreateFromText(text);
+            s_ShaderFromText = s_GUITextureShader = Shader::CreateFromText(text);
     return s_GUITextureShader;
 }
 
@@ -66,6 +67,10 @@ void CleanupGUITextureShared()
         DeleteObject(s_GUITextureMaterial);
     s_GUITextureMaterial = nullptr;
     s_GUITextureShader = nullptr;
+    // A shader made from its text is ours; a built-in resource's is not.
+    if (s_ShaderFromText)
+        DeleteObject(s_ShaderFromText);
+    s_ShaderFromText = nullptr;
 }
 
 Vector2f GetGUITextureScale(const Texture& texture, int width, int height, int mipLimit)

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "Runtime/IMGUI/GUIResources.h"
 
 #include "Runtime/BaseClasses/Core/PPtr.h"
@@ -18,6 +20,8 @@ constexpr int kClipTextureSize = 16;
 
 PPtr<Texture2D> g_ClipTexture;
 PPtr<Velto::Material> g_ClipMaterial, g_ClipTextMaterial, g_BlitMaterial;
+// Shaders made here from their text are ours to delete; the built-in resources' are not.
+std::vector<PPtr<Shader>> g_ShadersFromText;
 
 Shader* LoadGUIShader(const char* resource)
 {
@@ -26,7 +30,8 @@ Shader* LoadGUIShader(const char* resource)
         shader = GetBuiltinResources().GetResource<Shader>(resource);
     if (!shader)
         if (const char* text = FindBuiltinShaderText(resource))
-            shader = Shader::CreateFromText(text);
+            if ((shader = Shader::CreateFromText(text)) != nullptr)
+                g_ShadersFromText.push_back(PPtr<Shader>(shader));
     return shader;
 }
 
@@ -98,4 +103,8 @@ void CleanupGUIResources()
     if (Texture2D* texture = g_ClipTexture)
         DeleteObject(texture);
     g_ClipTexture = nullptr;
+    for (PPtr<Shader>& shader : g_ShadersFromText)
+        if (Shader* made = shader)
+            DeleteObject(made);
+    g_ShadersFromText.clear();
 }

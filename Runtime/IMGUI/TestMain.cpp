@@ -3,6 +3,8 @@
 // runs, as engine start-up does.
 #include <gtest/gtest.h>
 
+#include "Runtime/IMGUI/GUIResources.h"
+#include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -28,6 +30,8 @@ int main(int argc, char** argv)
     InitializeMessageHandlerClasses();
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
+    CleanupGUIResources();
+    CleanupGUITextureShared();
     RunStaticTeardowns();
     return result;
 }

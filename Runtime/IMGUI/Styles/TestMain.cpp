@@ -2,6 +2,8 @@
 // textures, materials, meshes and what they sit on) are in place before any test runs.
 #include <gtest/gtest.h>
 
+#include "Runtime/IMGUI/GUIResources.h"
+#include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -25,6 +27,8 @@ int main(int argc, char** argv)
     InitializeMessageHandlerClasses();
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
+    CleanupGUIResources();
+    CleanupGUITextureShared();
     RunStaticTeardowns();
     return result;
 }
