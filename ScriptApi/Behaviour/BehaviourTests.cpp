@@ -237,12 +237,14 @@ TEST_F(ScriptBehaviourTest, ScriptableObjectsFromTypeNameAndNew)
     EXPECT_EQ(byType->m_Class, ManagedClassOf<TestAsset>());
     EXPECT_NE(byType->m_InstanceID, 0);
     EXPECT_EQ(TestAsset::s_Awakes, 1);
-    EXPECT_EQ(ScriptableObject::CreateInstance<TestAsset>()->m_Class, ManagedClassOf<TestAsset>());
+    Ref<ScriptableObject> byTemplate = ScriptableObject::CreateInstance<TestAsset>();
+    EXPECT_EQ(byTemplate->m_Class, ManagedClassOf<TestAsset>());
 
     // Script assets of the classes, as a loaded assembly's would be.
     for (ManagedClass* klass : {ManagedClassOf<TestAsset>(), ManagedClassOf<TestRoutines>()})
         CreateMonoScriptForClass(klass)->Rebuild(klass);
-    EXPECT_EQ(ScriptableObject::CreateInstance(ManagedStringNew("TestAsset"))->m_Class, ManagedClassOf<TestAsset>());
+    Ref<ScriptableObject> byName = ScriptableObject::CreateInstance(ManagedStringNew("TestAsset"));
+    EXPECT_EQ(byName->m_Class, ManagedClassOf<TestAsset>());
     {
         TestConsoleCapture console;
         EXPECT_EQ(ScriptableObject::CreateInstance(ManagedStringNew("Missing")).Get(), nullptr);
@@ -263,7 +265,7 @@ TEST_F(ScriptBehaviourTest, ScriptableObjectsFromTypeNameAndNew)
               1);
     ASSERT_NE(made->m_CachedPtr, nullptr);
     EXPECT_EQ(static_cast<::MonoBehaviour*>(made->m_CachedPtr)->GetInstance(), made.Get());
-    for (Ref<ScriptableObject> each : {byType, Ref<ScriptableObject>(made)})
+    for (Ref<ScriptableObject> each : {byType, byTemplate, byName, Ref<ScriptableObject>(made)})
         DestroyObjectWithRules(static_cast<::Object*>(each->m_CachedPtr), true);
 }
 

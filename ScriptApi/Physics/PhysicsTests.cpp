@@ -193,9 +193,11 @@ TEST_F(Physics2DScriptTest, CollidersAndPathsFromScripts)
     ASSERT_EQ(1u, polygon.GetFixtures().size());
     EXPECT_NE(123.0f, polygon.GetFixtures()[0]->GetRestitutionThreshold());
 
-    // A script body bound to no engine object.
-    EXPECT_EQ("System.NullReferenceException",
-              ScriptExceptionClassOf([] { ManagedNew<VE::Rigidbody2D>()->Sleep(); }));
+    // A script body whose engine object is gone.
+    Rigidbody2D& doomed = Add<Rigidbody2D>(MakeAt("doomed", 20.0f, 0.0f));
+    VE::Rigidbody2D* gone = Wrap<VE::Rigidbody2D>(doomed);
+    DestroyObjectWithRules(&doomed.GetGameObject(), true);
+    EXPECT_EQ("System.NullReferenceException", ScriptExceptionClassOf([&] { gone->Sleep(); }));
 }
 
 TEST_F(Physics2DScriptTest, TheCollisionRecordDescribesTheOtherSide)
