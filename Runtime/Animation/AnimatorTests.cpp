@@ -30,6 +30,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Serialize/TransferBaseTestHelpers.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -774,16 +775,7 @@ TEST_F(AnimatorTest, StoredFormRoundTripsAndConverts)
     for (const Case& c : {Case{true, true, 1}, Case{true, false, 0}, Case{false, false, 0}})
     {
         OldAnimatorLayout layout{c.hasField, c.animatePhysics};
-        Bytes old(MemoryLabel::TempAlloc);
-        {
-            BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
-            StreamWrite transfer(0);
-            transfer.GetCachedWriter().InitWrite(blocks);
-            transfer.Transfer(layout, "Base");
-            transfer.GetCachedWriter().CompleteWriting();
-            old.resize_uninitialized(blocks.GetFileLength());
-            blocks.CopyTo(old.data());
-        }
+        Bytes old = WriteToBytes(layout);
         TypeTree tree;
         GenerateTypeTree generate(tree, 0);
         generate.Transfer(layout, "Base");

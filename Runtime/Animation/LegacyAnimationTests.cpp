@@ -21,6 +21,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
+#include "Runtime/Serialize/TransferBaseTestHelpers.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 namespace
@@ -433,16 +434,7 @@ TEST_F(LegacyAnimationTest, StoredCullingTypesReadAsTheKnownOnes)
     for (bool onlyIfVisible : {true, false})
     {
         OldAnimationLayout layout{swing.GetInstanceID(), onlyIfVisible};
-        Bytes old(MemoryLabel::TempAlloc);
-        {
-            BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
-            StreamWrite transfer(0);
-            transfer.GetCachedWriter().InitWrite(blocks);
-            transfer.Transfer(layout, "Base");
-            transfer.GetCachedWriter().CompleteWriting();
-            old.resize_uninitialized(blocks.GetFileLength());
-            blocks.CopyTo(old.data());
-        }
+        Bytes old = WriteToBytes(layout);
         TypeTree tree;
         GenerateTypeTree generate(tree, 0);
         generate.Transfer(layout, "Base");

@@ -12,6 +12,7 @@
 #include "Runtime/Filters/Mesh/CompressedMesh.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TransferBaseTestHelpers.h"
 #include "Tools/SerializedFileWriter.h"
 
 using namespace animtest;
@@ -459,16 +460,7 @@ struct OldClipLayout
 
 void ConvertOld(AnimationClip& clip, OldClipLayout& layout)
 {
-    Bytes bytes(MemoryLabel::TempAlloc);
-    {
-        BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
-        StreamWrite transfer(0);
-        transfer.GetCachedWriter().InitWrite(blocks);
-        transfer.Transfer(layout, "Base");
-        transfer.GetCachedWriter().CompleteWriting();
-        bytes.resize_uninitialized(blocks.GetFileLength());
-        blocks.CopyTo(bytes.data());
-    }
+    Bytes bytes = WriteToBytes(layout);
     TypeTree tree;
     GenerateTypeTree generate(tree, 0);
     generate.Transfer(layout, "Base");

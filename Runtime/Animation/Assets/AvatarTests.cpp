@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Assets/Avatar.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Serialize/TransferBaseTestHelpers.h"
 
 using namespace animtest;
 using namespace movarin;
@@ -144,16 +145,7 @@ struct OldAvatarLayout
 
 void ConvertOld(Avatar& avatar, OldAvatarLayout& layout)
 {
-    Bytes bytes(MemoryLabel::TempAlloc);
-    {
-        BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
-        StreamWrite transfer(0);
-        transfer.GetCachedWriter().InitWrite(blocks);
-        transfer.Transfer(layout, "Base");
-        transfer.GetCachedWriter().CompleteWriting();
-        bytes.resize_uninitialized(blocks.GetFileLength());
-        blocks.CopyTo(bytes.data());
-    }
+    Bytes bytes = WriteToBytes(layout);
     TypeTree tree;
     GenerateTypeTree generate(tree, 0);
     generate.Transfer(layout, "Base");
