@@ -14,6 +14,7 @@
 #include "Runtime/Particles/Modules/EmissionModule.h"
 #include "Runtime/Particles/Modules/ForceModules.h"
 #include "Runtime/Particles/Modules/InitialModule.h"
+#include "Runtime/Particles/Modules/ModuleUpdates.h"
 #include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/Modules/SizeRotationModules.h"
 #include "Runtime/Particles/Modules/SubModule.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Particles/ParticleSystemTypes.h"
 
 class ParticleSystem;
+struct ParticleRenderArrays;
 
 // The list of active systems and the two job groups of a frame.
 struct ParticleSystemManager
@@ -113,6 +115,13 @@ public:
     int32_t GetCollisionBudget() const { return m_CollisionBudget; }
     float GetJobDeltaTime() const { return m_JobDeltaTime; }
 
+    // Render time: the particles' colours and sizes copied into the arrays, then the colour,
+    // size and sheet modules applied to [first, end) of particles.
+    void RenderTimeModules(const ParticleSystemParticles& particles, ParticleRenderArrays& arrays, size_t first,
+                           size_t end);
+    // The sheet's tile counts, 1 and 1 while the sheet module is off.
+    void GetTextureSheetTiles(int32_t& tilesX, int32_t& tilesY) const;
+
     // The matrix that takes module values into simulation space, when the two spaces differ.
     static bool GetModuleSpaceMatrix(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
                                      Matrix4x4f& matrix);
@@ -124,6 +133,7 @@ private:
     static void UpdateJob(void* userData);
     void PreUpdate(bool fixedStep, float dt);
     void PostUpdate();
+    void HandBoundsToRenderer();
     void UpdateStep(ParticleSystemParticles& particles, size_t first, bool closedForm, float step);
     void UpdateParticles(ParticleSystemParticles& particles, size_t first, float step);
     void UpdateModules(ParticleSystemParticles& particles, size_t first, size_t end, float dt);
@@ -162,6 +172,7 @@ private:
     std::unique_ptr<ColorBySpeedModule> m_ColorBySpeedModule;
     std::unique_ptr<CollisionModule> m_CollisionModule;
     std::unique_ptr<SubModule> m_SubModule;
+    dynamic_array<ParticleWindZone> m_WindZones{MemoryLabel::Particles};
     float m_JobDeltaTime = 1.0f;
     int32_t m_CollisionQuality = 0;
     int32_t m_CollisionSkipInterval = 0;

@@ -10,6 +10,8 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Lighting/QualitySettings.h"
+#include "Runtime/Particles/ParticleRenderPass.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 namespace
@@ -269,11 +271,34 @@ void ParticleSystem::PreUpdate(bool, float dt)
         m_Particles.EnableAngularVelocity();
         m_NewParticles.EnableAngularVelocity();
     }
+    if (m_ExternalForcesModule->enabled)
+    {
+        const TimeManager* time = GetTimeManagerPtr();
+        PrepareWindZones(m_WindZones, time ? time->dynamicTime.currentTime + time->levelLoadOffset : 0.0);
+    }
 }
 
 void ParticleSystem::PostUpdate()
 {
     MergeNewParticles();
+    m_WindZones.clear();
+    HandBoundsToRenderer();
+}
+
+void ParticleSystem::HandBoundsToRenderer()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    ParticleSystemRenderer* renderer =
+        gameObject ? static_cast<ParticleSystemRenderer*>(gameObject->FindComponentExact(ParticleSystemRenderer::kClassID))
+                   : nullptr;
+    if (renderer == nullptr)
+        return;
+    const Transform& transform = gameObject->GetTransform();
+    Matrix4x4f rendererToWorld;
+    rendererToWorld.SetTR(transform.GetPosition(), transform.GetRotation());
+    MinMaxAABB box;
+    CalculateRendererBounds(*this, box, true, rendererToWorld);
+    renderer->SetLocalAABB(AABB(box));
 }
 
 Matrix4x4f ParticleSystem::GetEmissionMatrix() const
@@ -378,8 +403,21 @@ void ParticleSystem::UpdateParticles(ParticleSystemParticles& particles, size_t 
 
 void ParticleSystem::UpdateModules(ParticleSystemParticles& particles, size_t first, size_t end, float dt)
 {
-    // The other incremental modules (rotation, velocity, forces, limits) come with their behaviour.
-    m_InitialModule.Update(*m_Settings, *m_Runtime, particles, first, end, dt);
+    ParticleSystemSettings& settings = *m_Settings;
+    ParticleSystemRuntime& runtime = *m_Runtime;
+    m_InitialModule.Update(settings, runtime, particles, first, end, dt);
+    if (m_RotationModule->enabled)
+        UpdateRotationModule(*m_RotationModule, particles, first, end);
+    if (m_VelocityModule->enabled)
+        UpdateVelocityModule(*m_VelocityModule, settings, runtime, particles, first, end);
+    if (m_ForceModule->enabled)
+        UpdateForceModule(*m_ForceModule, settings, runtime, particles, first, end, dt);
+    if (m_ExternalForcesModule->enabled)
+        UpdateExternalForcesModule(*m_ExternalForcesModule, settings, runtime, m_WindZones, particles, first, end, dt);
+    if (m_ClampVelocityModule->enabled)
+        UpdateClampVelocityModule(*m_ClampVelocityModule, settings, runtime, particles, first, end);
+    if (m_RotationBySpeedModule->enabled)
+        UpdateRotationBySpeedModule(*m_RotationBySpeedModule, particles, first, end);
 }
 
 void ParticleSystem::Integrate(ParticleSystemParticles& particles, size_t first, float dt)
@@ -501,15 +539,32 @@ void ParticleSystem::UpdateBounds()
     else
     {
         lo = hi = m_Particles.position[0];
-        for (size_t i = 1; i < count; ++i)
-        {
-            const Vector3f& p = m_Particles.position[i];
+        auto grow = [&](const Vector3f& p) {
             for (int axis = 0; axis < 3; ++axis)
             {
                 lo[axis] = std::min(lo[axis], p[axis]);
                 hi[axis] = std::max(hi[axis], p[axis]);
             }
-        }
+        };
+        for (size_t i = 1; i < count; ++i)
+            grow(m_Particles.position[i]);
+        // Stretched particles also reach back to their tails.
+        const ParticleSystemRenderer* renderer = GetGameObjectPtr()
+                                                     ? static_cast<const ParticleSystemRenderer*>(
+                                                           GetGameObjectPtr()->FindComponentExact(ParticleSystemRenderer::kClassID))
+                                                     : nullptr;
+        if (renderer && renderer->GetRenderMode() == kParticleRenderStretch)
+            for (size_t i = 0; i < count; ++i)
+            {
+                const Vector3f v = m_Particles.velocity[i] + m_Particles.moduleVelocity[i];
+                const float speed2 = SqrMagnitude(v);
+                if (speed2 > 1e-5f)
+                {
+                    const float k = renderer->GetVelocityScale() +
+                                    renderer->GetLengthScale() * m_Particles.size[i] / std::sqrt(speed2);
+                    grow(m_Particles.position[i] - k * m_Particles.velocity[i]);
+                }
+            }
     }
     float s = m_InitialModule.startSize.GetMinMax().second * 0.71f;
     if (m_SizeModule->enabled)

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -18,7 +19,7 @@ void RegisterClass_Mesh();
 // Keeps the particle system, the module, and the managers its step reads linked into the program.
 inline void LinkParticleClasses()
 {
-    KeepRegistrationsLinked({&RegisterClass_ParticleSystem, &RegisterClass_TimeManager, &RegisterClass_QualitySettings,
+    KeepRegistrationsLinked({&RegisterClass_ParticleSystem, &RegisterClass_ParticleSystemRenderer, &RegisterClass_TimeManager, &RegisterClass_QualitySettings,
                              &RegisterClass_Mesh, &RegisterModule_ParticleSystem});
 }
 

@@ -1,0 +1,548 @@
+// The particle render pass: gathering, sorting, render-time modules, camera parameters, the
+// billboard writers and the chunked draws.
+#include "Runtime/Particles/ParticleRenderPass.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/Filters/Mesh/MeshVertexFormat.h"
+#include "Runtime/Foundation/Geometry/AABBUtility.h"
+#include "Runtime/Filters/Scene/BaseRenderer.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Particles/Modules/ModuleUpdates.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
+
+namespace
+{
+dynamic_array<uint32_t> g_ChunkLog(MemoryLabel::Particles);
+
+ParticleSystem* SystemOf(GameObject& gameObject)
+{
+    return gameObject.QueryComponent<ParticleSystem>();
+}
+
+bool HasOwnRenderer(GameObject& gameObject)
+{
+    return gameObject.FindComponentExact(ParticleSystemRenderer::kClassID) != nullptr;
+}
+
+// The drawn system, then depth first every child system without a renderer of its own.
+template<class F>
+void VisitRenderedSystems(ParticleSystem& system, F f)
+{
+    f(system);
+    GameObject* gameObject = system.GetGameObjectPtr();
+    Transform* transform = gameObject ? gameObject->QueryComponent<Transform>() : nullptr;
+    if (transform == nullptr)
+        return;
+    for (int i = 0; i < transform->GetChildrenCount(); ++i)
+    {
+        GameObject* child = transform->GetChild(i).GetGameObjectPtr();
+        if (child == nullptr || HasOwnRenderer(*child))
+            continue;
+        if (ParticleSystem* childSystem = SystemOf(*child))
+            VisitRenderedSystems(*childSystem, f);
+    }
+}
+
+Matrix4x4f RotationOnly(const Matrix4x4f& m)
+{
+    Matrix4x4f r = m;
+    r.Get(0, 3) = r.Get(1, 3) = r.Get(2, 3) = 0.0f;
+    return r;
+}
+
+VertexDeclaration* ParticleDeclaration(const ShaderChannelBindings& channels)
+{
+    MeshVertexFormat* format = VertexFormatHandle::Get(kParticleVertexChannels);
+    return format ? format->GetVertexDeclaration(channels.sourceMask, nullptr) : nullptr;
+}
+
+// The world width of the current camera's viewport at its near plane, 0 without a camera.
+bool CurrentCameraParameters(bool& orthographic, float& nearPlane, float& width, Vector3f& velocity)
+{
+    Camera* camera = GetCameraRegistry().GetCurrentCamera();
+    if (camera == nullptr)
+        return false;
+    orthographic = camera->GetOrthographic();
+    nearPlane = camera->GetNear();
+    velocity = camera->GetVelocity();
+    const Rectf rect = camera->GetPixelRect();
+    const Vector3f a = camera->ScreenToWorldPoint(Vector3f(rect.x, rect.y, nearPlane));
+    const Vector3f b = camera->ScreenToWorldPoint(Vector3f(rect.x + rect.width, rect.y, nearPlane));
+    width = Magnitude(b - a);
+    return true;
+}
+
+struct SheetCoordinates
+{
+    float uLeft, uRight, vBottom, vTop;
+};
+
+SheetCoordinates Tile(const ParticleRenderData& d, uint32_t f)
+{
+    const uint32_t tilesX = uint32_t(d.tilesX);
+    const uint32_t row = f / tilesX, column = f % tilesX;
+    SheetCoordinates s;
+    s.uLeft = d.tileWidth * float(column);
+    s.uRight = s.uLeft + d.tileWidth;
+    s.vBottom = (1.0f - d.tileHeight) - d.tileHeight * float(row);
+    s.vTop = s.vBottom + d.tileHeight;
+    return s;
+}
+} // namespace
+
+dynamic_array<uint32_t>& GetParticleChunkLog()
+{
+    return g_ChunkLog;
+}
+
+void WriteBillboardVertices(ParticleVertex* out, const ParticleRenderData& d, const ParticleSystemParticles& particles,
+                            const ParticleRenderArrays& arrays, size_t first, size_t end, const Matrix4x4f& pv,
+                            const Matrix4x4f& inverseView)
+{
+    const Matrix4x4f pvRotation = RotationOnly(pv);
+    for (size_t i = first; i < end; ++i, out += 4)
+    {
+        const Vector3f p = pv.MultiplyPoint3(particles.position[i]);
+        const float size = arrays.size[i];
+        float s = size;
+        const float limit = d.maxSizeOffset + d.maxSizeSlope * p.z;
+        if (limit >= 0.0f && limit < s)
+            s = limit;
+        const float h = 0.5f * s;
+        const Color32 color = arrays.color[i];
+
+        SheetCoordinates cur{0.0f, 1.0f, 0.0f, 1.0f}, next{0.0f, 1.0f, 0.0f, 1.0f};
+        float blend = 0.0f;
+        if (d.hasFrames)
+        {
+            const float g = d.frameCount * arrays.frame[i];
+            const float clamped = std::clamp(g, 0.0f, 4294967040.0f);
+            const uint32_t f = uint32_t(clamped);
+            blend = g - float(f);
+            cur = Tile(d, f);
+            next = Tile(d, f + 1);
+        }
+
+        Vector3f corner[4], dir[4];
+        switch (d.renderMode)
+        {
+            case kParticleRenderStretch:
+            {
+                Vector3f vc = pvRotation.MultiplyVector3(particles.velocity[i] + particles.moduleVelocity[i]) -
+                              d.cameraVelocity * d.cameraVelocityScale;
+                Vector3f tail = p;
+                Vector3f side(1.0f, 0.0f, 0.0f);
+                const float speed2 = SqrMagnitude(vc);
+                if (speed2 > 1e-5f)
+                {
+                    const float k = d.velocityScale + d.lengthScale * size / std::sqrt(speed2);
+                    tail = p - k * vc;
+                    const Vector3f c = Cross(tail, p);
+                    const float l = std::sqrt(c.x * c.x + c.y * c.y);
+                    side = l > 0.0f ? Vector3f(c.x / l, c.y / l, 0.0f) : Vector3f(0.0f, 0.0f, 0.0f);
+                }
+                corner[0] = p + h * side;
+                corner[1] = tail + h * side;
+                corner[2] = tail - h * side;
+                corner[3] = p - h * side;
+                dir[0] = dir[1] = side;
+                dir[2] = dir[3] = -side;
+                break;
+            }
+            case kParticleRenderHorizontalBillboard:
+            case kParticleRenderVerticalBillboard:
+            {
+                const float a = particles.rotation[i] + 0.7853982f;
+                const float sn = std::sin(a), cs = std::cos(a);
+                const Vector3f e1 = d.axis1 * cs + d.axis2 * sn;
+                const Vector3f e2 = d.axis2 * cs - d.axis1 * sn;
+                dir[0] = e1;
+                dir[1] = e2;
+                dir[2] = -e1;
+                dir[3] = -e2;
+                for (int k = 0; k < 4; ++k)
+                    corner[k] = p + h * dir[k];
+                break;
+            }
+            default:
+            {
+                const float a = particles.rotation[i];
+                const float sn = std::sin(a), cs = std::cos(a);
+                dir[0] = Vector3f(sn - cs, sn + cs, 0.0f);
+                dir[1] = Vector3f(sn + cs, cs - sn, 0.0f);
+                dir[2] = -dir[0];
+                dir[3] = -dir[1];
+                for (int k = 0; k < 4; ++k)
+                    corner[k] = p + h * dir[k];
+            }
+        }
+        const float u[4] = {cur.uLeft, cur.uRight, cur.uRight, cur.uLeft};
+        const float v[4] = {cur.vTop, cur.vTop, cur.vBottom, cur.vBottom};
+        const float nu[4] = {next.uLeft, next.uRight, next.uRight, next.uLeft};
+        const float nv[4] = {next.vTop, next.vTop, next.vBottom, next.vBottom};
+        for (int k = 0; k < 4; ++k)
+        {
+            ParticleVertex& vertex = out[k];
+            vertex.position = corner[k];
+            vertex.normal = d.baseNormal + d.normalBend * inverseView.MultiplyVector3(dir[k]);
+            vertex.color = color;
+            vertex.uv[0] = u[k];
+            vertex.uv[1] = v[k];
+            vertex.uv2[0] = nu[k];
+            vertex.uv2[1] = nv[k];
+            vertex.uv2[2] = blend;
+            vertex.uv2[3] = 0.0f;
+        }
+    }
+}
+
+void SortParticles(const Matrix4x4f& matrix, ParticleSystemParticles& particles, int mode, ParticleRenderArrays* arrays)
+{
+    const size_t count = particles.GetParticleCount();
+    if (count < 2)
+        return;
+    struct Entry
+    {
+        int32_t index;
+        int32_t key;
+    };
+    dynamic_array<Entry> entries(MemoryLabel::TempAlloc);
+    entries.resize_uninitialized(count);
+    const Vector3f row(matrix.Get(2, 0), matrix.Get(2, 1), matrix.Get(2, 2));
+    for (size_t i = 0; i < count; ++i)
+    {
+        float key;
+        if (mode == kParticleSortDistance)
+            key = Dot(row, particles.position[i]) * 40000.0f;
+        else
+        {
+            const float age = particles.startLifetime[i] - particles.lifetime[i];
+            key = mode == kParticleSortOldestInFront ? age * 40000.0f : age * -40000.0f;
+        }
+        // Keys outside the int range (or not a number) sort at its ends.
+        key = key == key ? std::clamp(key, -2147483520.0f, 2147483520.0f) : 0.0f;
+        entries[i] = Entry{int32_t(i), int32_t(key)};
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    // The key slot of entry k becomes the sorted position of particle k.
+    for (size_t j = 0; j < count; ++j)
+    {
+        const int32_t k = entries[j].index;
+        entries[size_t(k)].key = int32_t(j);
+    }
+    for (size_t i = 0; i < count; ++i)
+        while (size_t(entries[i].key) != i)
+        {
+            const size_t t = size_t(entries[i].key);
+            std::swap(entries[i], entries[t]);
+            particles.Swap(i, t);
+            if (arrays)
+            {
+                std::swap(arrays->color[i], arrays->color[t]);
+                std::swap(arrays->size[i], arrays->size[t]);
+                if (arrays->HasFrames())
+                    std::swap(arrays->frame[i], arrays->frame[t]);
+            }
+        }
+}
+
+size_t CountRenderedParticles(ParticleSystem& system)
+{
+    size_t n = 0;
+    VisitRenderedSystems(system, [&](ParticleSystem& s) { n += s.GetParticleCount(); });
+    return n;
+}
+
+void CalculateRendererBounds(ParticleSystem& root, MinMaxAABB& box, bool, const Matrix4x4f& rendererToWorld)
+{
+    Matrix4x4f worldToRenderer;
+    InvertMatrix4x4General3D(rendererToWorld, worldToRenderer);
+    bool first = true;
+    VisitRenderedSystems(root, [&](ParticleSystem& s) {
+        const ParticleSystemRuntime& runtime = s.GetRuntime();
+        const Vector3f c = (runtime.boundsMin + runtime.boundsMax) * 0.5f;
+        const Vector3f e = (runtime.boundsMax - runtime.boundsMin) * 0.5f;
+        AABB local(c, e);
+        if (!s.GetSettings().moveWithTransform)
+            local = TransformAABB(local, worldToRenderer);
+        else if (&s != &root)
+        {
+            // A local child's particles live in its own space: through the world into the root's.
+            Matrix4x4f toRenderer;
+            MultiplyMatrices3x4(worldToRenderer, s.GetRuntime().localToWorld, toRenderer);
+            local = TransformAABB(local, toRenderer);
+        }
+        if (first)
+            box = MinMaxAABB(local.GetMin(), local.GetMax());
+        else
+        {
+            box.Encapsulate(local.GetMin());
+            box.Encapsulate(local.GetMax());
+        }
+        first = false;
+    });
+}
+
+void ParticleSystem::RenderTimeModules(const ParticleSystemParticles& particles, ParticleRenderArrays& arrays,
+                                       size_t first, size_t end)
+{
+    for (size_t i = first; i < end; ++i)
+    {
+        arrays.color[i] = particles.color[i];
+        arrays.size[i] = particles.size[i];
+    }
+    if (m_ColorModule->enabled)
+        UpdateColorModule(*m_ColorModule, particles, arrays.color.data(), first, end);
+    if (m_ColorBySpeedModule->enabled)
+        UpdateColorBySpeedModule(*m_ColorBySpeedModule, particles, arrays.color.data(), first, end);
+    if (m_SizeModule->enabled)
+        EvaluateSizeModule(*m_SizeModule, particles, arrays.size.data(), first, end);
+    if (m_SizeBySpeedModule->enabled)
+        EvaluateSizeBySpeedModule(*m_SizeBySpeedModule, particles, arrays.size.data(), first, end);
+    if (m_UVModule->enabled && arrays.HasFrames())
+        UpdateUVModule(*m_UVModule, particles, arrays.frame.data(), first, end);
+}
+
+void ParticleSystem::GetTextureSheetTiles(int32_t& tilesX, int32_t& tilesY) const
+{
+    tilesX = tilesY = 1;
+    if (m_UVModule->enabled)
+    {
+        tilesX = std::max(m_UVModule->tilesX, 1);
+        tilesY = std::max(m_UVModule->tilesY, 1);
+    }
+}
+
+void RenderParticleSystem(ParticleSystem& system, ParticleSystemRenderer& renderer, const ShaderChannelBindings& channels,
+                          ParticleVertex* chunk, size_t count)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    const Matrix4x4f V = device->GetViewMatrix();
+    const int mode = renderer.GetRenderMode();
+    const bool meshMode = mode == kParticleRenderMesh;
+    const size_t own = system.GetParticleCount();
+    const bool combined = count > own;
+    if (!combined)
+        count = own;
+    if (count == 0)
+        return;
+    if (meshMode)
+        VisitRenderedSystems(system, [](ParticleSystem& s) {
+            if (!s.GetParticles().HasRotationAxis())
+                s.GetParticles().EnableRotationAxis();
+            if (!s.GetNewParticles().HasRotationAxis())
+                s.GetNewParticles().EnableRotationAxis();
+        });
+
+    Matrix4x4f M;
+    if (!combined && system.GetSettings().moveWithTransform)
+        if (Transform* t = system.GetGameObject().QueryComponent<Transform>())
+            M = t->GetLocalToWorldMatrixNoScale();
+
+    ParticleRenderArrays arrays;
+    arrays.capacity = count;
+    arrays.color.resize_uninitialized(count);
+    arrays.size.resize_uninitialized(count);
+
+    ParticleSystemParticles buffer;
+    ParticleSystemParticles* drawn = &system.GetParticles();
+    if (combined)
+    {
+        bool anyFrames = false;
+        VisitRenderedSystems(system, [&](ParticleSystem& s) { anyFrames |= s.GetUVModule().enabled; });
+        if (anyFrames)
+            arrays.frame.resize_initialized(count, 0.0f);
+        if (meshMode)
+            buffer.EnableRotationAxis();
+        size_t offset = 0;
+        VisitRenderedSystems(system, [&](ParticleSystem& s) {
+            ParticleSystemParticles& source = s.GetParticles();
+            const size_t c = source.GetParticleCount();
+            // The count was taken by the same walk; a system that grew since is left out.
+            if (c == 0 || c > count - offset)
+                return;
+            buffer.SetParticleCount(offset + c);
+            buffer.Append(source, offset, meshMode, false);
+            if (s.GetSettings().moveWithTransform)
+            {
+                const Matrix4x4f m = s.GetGameObject().GetTransform().GetLocalToWorldMatrixNoScale();
+                for (size_t i = offset; i < offset + c; ++i)
+                {
+                    buffer.position[i] = m.MultiplyPoint3(buffer.position[i]);
+                    buffer.velocity[i] = m.MultiplyVector3(buffer.velocity[i]);
+                    buffer.moduleVelocity[i] = m.MultiplyVector3(buffer.moduleVelocity[i]);
+                    if (meshMode)
+                        buffer.rotationAxis[i] = m.MultiplyVector3(buffer.rotationAxis[i]);
+                }
+            }
+            s.RenderTimeModules(buffer, arrays, offset, offset + c);
+            offset += c;
+        });
+        if (renderer.GetSortMode() != kParticleSortNone)
+            SortParticles(V, buffer, renderer.GetSortMode(), &arrays);
+        drawn = &buffer;
+    }
+    else
+    {
+        if (system.GetUVModule().enabled)
+            arrays.frame.resize_initialized(count, 0.0f);
+        if (renderer.GetSortMode() != kParticleSortNone)
+        {
+            Matrix4x4f vm;
+            MultiplyMatrices3x4(V, M, vm);
+            SortParticles(vm, *drawn, renderer.GetSortMode(), nullptr);
+        }
+        system.RenderTimeModules(*drawn, arrays, 0, count);
+    }
+
+    ParticleRenderData d;
+    d.view = V;
+    d.renderer = &renderer;
+    d.renderMode = mode;
+    d.cameraVelocityScale = renderer.GetCameraVelocityScale();
+    d.velocityScale = renderer.GetVelocityScale();
+    d.lengthScale = renderer.GetLengthScale();
+    bool orthographic = false;
+    float nearPlane = 0.3f, width = 0.0f;
+    Vector3f cameraVelocity(0.0f, 0.0f, 0.0f);
+    if (CurrentCameraParameters(orthographic, nearPlane, width, cameraVelocity))
+    {
+        const float limit = width * renderer.GetMaxParticleSize();
+        d.maxSizeSlope = orthographic ? 0.0f : -limit / nearPlane;
+        d.maxSizeOffset = orthographic ? limit : 0.0f;
+    }
+    const Matrix4x4f VR = RotationOnly(V);
+    d.cameraVelocity = VR.MultiplyVector3(cameraVelocity);
+    for (int slot = 0; slot < ParticleSystemRenderer::kMaxMeshes && renderer.GetCachedMesh(slot); ++slot)
+    {
+        d.meshIndices[slot] = renderer.GetCachedIndices(slot).data();
+        d.meshIndexCounts[slot] = int32_t(renderer.GetCachedIndices(slot).size());
+    }
+    system.GetTextureSheetTiles(d.tilesX, d.tilesY);
+    // In 64 bits: a stored sheet can have any tile counts.
+    const int64_t frames = int64_t(d.tilesX) * int64_t(d.tilesY);
+    d.frameCount = float(frames);
+    d.tileWidth = 1.0f / float(d.tilesX);
+    d.tileHeight = 1.0f / float(d.tilesY);
+    d.hasFrames = arrays.HasFrames();
+
+    Vector3f axis1(-1.0f, 0.0f, 0.0f), axis2(0.0f, 0.0f, 1.0f);
+    if (mode == kParticleRenderVerticalBillboard)
+    {
+        const Vector3f dz = VR.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+        const Vector3f a(dz.z, 0.0f, -dz.x);
+        const float l = Magnitude(a);
+        axis1 = l > 1e-5f ? a / l : Vector3f(0.0f, 0.0f, 0.0f);
+        axis2 = Vector3f(0.0f, 1.0f, 0.0f);
+    }
+    d.axis1 = VR.MultiplyVector3(axis1);
+    d.axis2 = VR.MultiplyVector3(axis2);
+    Vector3f facing(0.0f, 0.0f, 1.0f);
+    if (mode == kParticleRenderHorizontalBillboard || mode == kParticleRenderVerticalBillboard)
+    {
+        const Vector3f c = Cross(d.axis1, d.axis2);
+        const float l = Magnitude(c);
+        facing = VR.MultiplyVector3(l > 1e-5f ? c / l : Vector3f(0.0f, 0.0f, 0.0f));
+    }
+    const float a = 1.5707964f * renderer.GetNormalDirection();
+    Matrix4x4f inverseView;
+    InvertMatrix4x4General3D(V, inverseView);
+    const Matrix4x4f inverseRotation = RotationOnly(inverseView);
+    d.baseNormal = inverseRotation.MultiplyVector3(facing * std::sin(a));
+    d.normalBend = std::cos(a) * (mode == kParticleRenderBillboard ? 0.70710677f : 1.0f);
+
+    Matrix4x4f PV;
+    MultiplyMatrices3x4(V, M, PV);
+
+    if (meshMode)
+    {
+        RenderParticleMeshes(renderer, *drawn, arrays, V, M, channels);
+        return;
+    }
+    if (chunk)
+    {
+        WriteBillboardVertices(chunk, d, *drawn, arrays, 0, count, PV, inverseRotation);
+        return;
+    }
+    DynamicVBO* vbo = GetDynamicVBO(*device);
+    if (vbo == nullptr)
+        return;
+    const Matrix4x4f identity;
+    for (size_t done = 0; done < count;)
+    {
+        const size_t k = std::min(count - done, kMaxParticlesPerChunk);
+        void* vertices = nullptr;
+        uint16_t* indices = nullptr;
+        if (!vbo->GetChunk(sizeof(ParticleVertex), uint32_t(4 * k), 0, kPrimitiveQuads, &vertices, &indices))
+            break;
+        WriteBillboardVertices(static_cast<ParticleVertex*>(vertices), d, *drawn, arrays, done, done + k, PV,
+                               inverseRotation);
+        vbo->ReleaseChunk(uint32_t(4 * k), 0);
+        device->SetViewMatrix(identity.GetPtr());
+        vbo->DrawChunk(channels, ParticleDeclaration(channels));
+        device->SetViewMatrix(V.GetPtr());
+        g_ChunkLog.push_back(uint32_t(k));
+        done += k;
+    }
+}
+
+void RenderParticleBatch(const RenderNode* nodes, int n, size_t total, const ShaderChannelBindings& channels)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || n <= 0)
+        return;
+    ParticleSystemRenderer* first = static_cast<ParticleSystemRenderer*>(static_cast<Renderer*>(nodes[0].renderer));
+    if (first->GetCustomProperties())
+        device->SetShaderProperties(*first->GetCustomProperties());
+    const Matrix4x4f saved = device->GetViewMatrix();
+    DynamicVBO* vbo = GetDynamicVBO(*device);
+    ParticleVertex* shared = nullptr;
+    if (total <= kMaxParticlesPerChunk)
+    {
+        void* vertices = nullptr;
+        uint16_t* indices = nullptr;
+        if (vbo == nullptr ||
+            !vbo->GetChunk(sizeof(ParticleVertex), uint32_t(4 * total), 0, kPrimitiveQuads, &vertices, &indices))
+            return;
+        shared = static_cast<ParticleVertex*>(vertices);
+    }
+    size_t offset = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        ParticleSystemRenderer* r = static_cast<ParticleSystemRenderer*>(static_cast<Renderer*>(nodes[i].renderer));
+        ParticleSystem* system = r->GetParticleSystem();
+        if (system == nullptr)
+            continue;
+        const size_t c = CountRenderedParticles(*system);
+        if (c == 0)
+            continue;
+        // The group's count was taken just before: a shared chunk never takes more than it holds.
+        if (shared && offset + c > total)
+            break;
+        RenderParticleSystem(*system, *r, channels, shared ? shared + offset * 4 : nullptr, c);
+        offset += c;
+    }
+    if (shared)
+    {
+        vbo->ReleaseChunk(uint32_t(4 * total), 0);
+        const Matrix4x4f identity;
+        device->SetViewMatrix(identity.GetPtr());
+        vbo->DrawChunk(channels, ParticleDeclaration(channels));
+        if (n >= 2)
+            device->AddBatchStats(int(2 * total), int(4 * total), n);
+        device->SetViewMatrix(saved.GetPtr());
+        g_ChunkLog.push_back(uint32_t(total));
+    }
+}
