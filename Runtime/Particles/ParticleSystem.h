@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Foundation/Jobs/JobTypes.h"
@@ -25,6 +26,33 @@
 
 class ParticleSystem;
 struct ParticleRenderArrays;
+
+// One sub-emitter system as a frame's triggers see it: a copy of its emission settings and the
+// timing of its cycle.
+struct SubEmitterSnapshot
+{
+    EmissionModule emission;
+    float startLifetime = 0.0f;
+    float startDelay = 0.0f;
+    float duration = 0.0f; // its cycle length, or the largest float when it loops
+    ParticleSystem* system = nullptr;
+};
+
+// A sub-emission recorded by a parent's job, carried out on the main thread after the jobs.
+struct PendingSubEmission
+{
+    float interval;
+    float fraction;
+    Vector3f emitPosition; // world space
+    Vector3f emitVelocity; // world space
+    int32_t subEmitterType; // 0 birth, 1 collision, 2 death
+    int32_t subEmitterIndex;
+    int32_t emitTotal;
+    int32_t emitRateCount;
+    float emitStep;
+    float emitTime;
+    float recordAge;
+};
 
 // The list of active systems and the two job groups of a frame.
 struct ParticleSystemManager
@@ -115,6 +143,22 @@ public:
     int32_t GetCollisionBudget() const { return m_CollisionBudget; }
     float GetJobDeltaTime() const { return m_JobDeltaTime; }
 
+    // Sub-emitters and collision messages.
+    enum { kSubEmitterBirth = 0, kSubEmitterCollision = 1, kSubEmitterDeath = 2 };
+    int GetSubEmitterSnapshotCount(int type) const
+    {
+        return type >= 0 && type < 3 ? int(m_SubEmitterTables[type].size()) : 0;
+    }
+    // The trigger of one sub-emitter for one particle; returns the particles it asks for.
+    int64_t TriggerSubEmitter(ParticleEmissionState& state, int type, int index, ParticleSystemParticles& particles,
+                              size_t particle, float t0, float step, float length);
+    // Death triggers, then the last particle moves into index.
+    void KillParticle(ParticleSystemParticles& particles, size_t index);
+    static void EmitFromSubEmission(ParticleSystem& sub, const PendingSubEmission& record, bool intoNewParticles);
+    void SendCollisionMessages();
+    void SetPendingSubEmissionCapacity(size_t capacity) { m_PendingSubEmissionCapacity = capacity; }
+    const std::vector<PendingSubEmission>& GetPendingSubEmissions() const { return m_PendingSubEmissions; }
+
     // Render time: the particles' colours and sizes copied into the arrays, then the colour,
     // size and sheet modules applied to [first, end) of particles.
     void RenderTimeModules(const ParticleSystemParticles& particles, ParticleRenderArrays& arrays, size_t first,
@@ -134,6 +178,9 @@ private:
     void PreUpdate(bool fixedStep, float dt);
     void PostUpdate();
     void HandBoundsToRenderer();
+    int BuildSubEmitterTables();
+    void ProcessPendingSubEmissions();
+    void UpdateBirthSubEmitters(ParticleSystemParticles& particles, size_t first, size_t end, float dt);
     void UpdateStep(ParticleSystemParticles& particles, size_t first, bool closedForm, float step);
     void UpdateParticles(ParticleSystemParticles& particles, size_t first, float step);
     void UpdateModules(ParticleSystemParticles& particles, size_t first, size_t end, float dt);
@@ -173,6 +220,9 @@ private:
     std::unique_ptr<CollisionModule> m_CollisionModule;
     std::unique_ptr<SubModule> m_SubModule;
     dynamic_array<ParticleWindZone> m_WindZones{MemoryLabel::Particles};
+    std::vector<SubEmitterSnapshot> m_SubEmitterTables[3];
+    std::vector<PendingSubEmission> m_PendingSubEmissions;
+    size_t m_PendingSubEmissionCapacity = 4096;
     float m_JobDeltaTime = 1.0f;
     int32_t m_CollisionQuality = 0;
     int32_t m_CollisionSkipInterval = 0;

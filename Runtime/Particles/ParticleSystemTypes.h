@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Math/Vector4.h"
 
 // Emission by more than this many live particles is refused: stored data can ask for any count.
 constexpr int32_t kMaxParticleCount = 1000000;
@@ -86,4 +87,6 @@ struct ParticleSystemRuntime
     float time = 0.0f;
     dynamic_array<PendingEmission> pendingEmissions;
     ParticleEmissionState emissionState;
+    // The collision planes of the frame (normal, distance), in simulation space.
+    dynamic_array<Vector4f> collisionPlanes;
 };

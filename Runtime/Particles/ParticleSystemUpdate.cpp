@@ -145,6 +145,7 @@ void ParticleSystem::EndUpdateAll()
             ParticleSystemParticles& particles = system->m_Particles;
             particles.currentCollisionEventList ^= 1;
             particles.collisionEvents[particles.currentCollisionEventList].clear();
+            system->SendCollisionMessages();
         }
     for (size_t i = 0; i < list.size();)
     {
@@ -271,6 +272,17 @@ void ParticleSystem::PreUpdate(bool, float dt)
         m_Particles.EnableAngularVelocity();
         m_NewParticles.EnableAngularVelocity();
     }
+    for (std::vector<SubEmitterSnapshot>& table : m_SubEmitterTables)
+        table.clear();
+    if (m_SubModule->enabled)
+    {
+        BuildSubEmitterTables();
+        const int births = m_SubModule->GetEmitterCount(kSubEmitterBirth);
+        m_Particles.SetSubEmitterAccumulatorCount(births);
+        m_NewParticles.SetSubEmitterAccumulatorCount(births);
+    }
+    if (m_CollisionModule->enabled)
+        m_CollisionModule->BuildPlanes(*m_Settings, runtime);
     if (m_ExternalForcesModule->enabled)
     {
         const TimeManager* time = GetTimeManagerPtr();
@@ -281,7 +293,11 @@ void ParticleSystem::PreUpdate(bool, float dt)
 void ParticleSystem::PostUpdate()
 {
     MergeNewParticles();
+    ProcessPendingSubEmissions();
     m_WindZones.clear();
+    CollisionModule::FreePlanes(*m_Runtime);
+    for (std::vector<SubEmitterSnapshot>& table : m_SubEmitterTables)
+        table.clear();
     HandBoundsToRenderer();
 }
 
@@ -370,6 +386,8 @@ void ParticleSystem::UpdateStep(ParticleSystemParticles& particles, size_t first
         if (!settings.looping && t1 >= length)
             runtime.needsRestart = runtime.stopEmitting = true;
 
+        for (PendingSubEmission& pending : m_PendingSubEmissions)
+            pending.recordAge += step;
         if (closedForm)
             for (PendingEmission& pending : runtime.pendingEmissions)
                 pending.age += step;
@@ -399,6 +417,10 @@ void ParticleSystem::UpdateParticles(ParticleSystemParticles& particles, size_t 
 {
     UpdateModules(particles, first, particles.GetParticleCount(), step);
     Integrate(particles, first, step);
+    if (m_SubModule->enabled)
+        UpdateBirthSubEmitters(particles, first, particles.GetParticleCount(), step);
+    if (m_CollisionModule->enabled)
+        m_CollisionModule->Update(*this, *m_Settings, *m_Runtime, particles, first, step);
 }
 
 void ParticleSystem::UpdateModules(ParticleSystemParticles& particles, size_t first, size_t end, float dt)
@@ -426,7 +448,7 @@ void ParticleSystem::Integrate(ParticleSystemParticles& particles, size_t first,
     {
         particles.lifetime[i] -= dt;
         if (particles.lifetime[i] < 0.0f)
-            particles.KillParticle(i);
+            KillParticle(particles, i);
         else
             ++i;
     }
@@ -483,12 +505,14 @@ void ParticleSystem::InitializeParticles(ParticleSystemParticles& particles, siz
         particles.lifetime[i] -= a;
         if (particles.lifetime[i] < 0.0f)
         {
-            particles.KillParticle(i);
+            KillParticle(particles, i);
             continue;
         }
         particles.position[i] += (o * step) * (particles.velocity[i] + particles.moduleVelocity[i]);
         if (particles.hasAngularVelocity)
             particles.rotation[i] += o * particles.angularVelocity[i] * step;
+        if (m_SubModule->enabled)
+            UpdateBirthSubEmitters(particles, i, i + 1, a);
         ++i;
     }
 }

@@ -6,8 +6,22 @@
 
 #include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Particles/CollisionCache.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 #include "Runtime/Particles/ParticleSystemTypes.h"
+
+class ParticleSystem;
+class ParticleSystemParticles;
+
+// What one particle's collision pass found.
+struct ParticleCollisionResult
+{
+    Vector3f normal;
+    float distance; // kNoCollision: nothing found
+    bool exact;     // from a raycast of the particle's own movement in this step
+    int32_t colliderInstanceID;
+    int32_t rigidBodyOrColliderInstanceID;
+};
 
 // The layers the world collision hits, stored as a "BitField" node.
 struct ParticleLayerMask
@@ -60,6 +74,15 @@ public:
     // World collision: any type other than planes.
     bool IsWorldCollision() const { return type != kTypePlanes; }
 
+    static constexpr float kNoCollision = 3.4028235e38f;
+    // The frame's planes in simulation space (main thread, before and after the jobs).
+    void BuildPlanes(const ParticleSystemSettings& settings, ParticleSystemRuntime& runtime) const;
+    static void FreePlanes(ParticleSystemRuntime& runtime) { runtime.collisionPlanes.clear(); }
+    // Collides particles first .. count-1 of the step just integrated; kills through the system.
+    void Update(ParticleSystem& system, const ParticleSystemSettings& settings, ParticleSystemRuntime& runtime,
+                ParticleSystemParticles& particles, size_t first, float dt);
+    CollisionCache& GetPlaneCache() { return m_PlaneCache; }
+
     int32_t type = kTypePlanes;
     PPtr<Transform> planes[kPlaneCount];
     float dampen = 0.0f;
@@ -71,4 +94,26 @@ public:
     int32_t quality = 0;
     float voxelSize = 0.5f;
     bool collisionMessages = false;
+
+private:
+    struct Pass
+    {
+        int64_t raycasts = 0;
+        int64_t cacheLookups = 0;
+        int64_t planeHits = 0;
+    };
+    void FindPlaneCollisions(const ParticleSystemRuntime& runtime, const ParticleSystemParticles& particles, size_t first,
+                             ParticleCollisionResult* results, Pass& pass) const;
+    void FindWorldCollisions(const ParticleSystemSettings& settings, const ParticleSystemRuntime& runtime,
+                             const ParticleSystemParticles& particles, size_t first, size_t windowStart, int64_t budget,
+                             bool useCache, float dt, ParticleCollisionResult* results, Pass& pass);
+    void FindCachedCollisions(const ParticleSystemSettings& settings, const ParticleSystemRuntime& runtime,
+                              const ParticleSystemParticles& particles, size_t first, size_t end, float dt,
+                              ParticleCollisionResult* results) const;
+    void RespondToCollisions(ParticleSystem& system, const ParticleSystemSettings& settings,
+                             ParticleSystemParticles& particles, size_t first, float dt,
+                             dynamic_array<ParticleCollisionResult>& results);
+
+    // Kept for the module's whole life.
+    CollisionCache m_PlaneCache;
 };
