@@ -1,0 +1,407 @@
+// Human solvers and the IK pass.
+#include "Runtime/Animation/Evaluation/HumanIK.h"
+
+#include <cmath>
+
+#include "Runtime/Animation/Evaluation/HumanMath.h"
+#include "Runtime/Animation/Evaluation/HumanPose.h"
+#include "Runtime/Animation/Evaluation/SkeletonPoseOps.h"
+
+namespace movarin
+{
+using namespace math;
+
+namespace
+{
+bool NodeIn(const SkeletonPose& pose, int32_t node) { return node >= 0 && uint32_t(node) < pose.m_XCount; }
+
+int32_t ParentNode(const Skeleton& skeleton, int32_t node)
+{
+    const int32_t parent = skeleton.m_Node[uint32_t(node)].m_ParentId;
+    return parent >= 0 && parent < node ? parent : -1;
+}
+
+// The node of a human bone when the skeleton and every pose hold it, else -1.
+int32_t BoneNode(const Human& human, int bone, const SkeletonPose& a, const SkeletonPose& b)
+{
+    const Skeleton* skeleton = human.m_Skeleton.Get();
+    const int32_t node = human.m_HumanBoneIndex[bone];
+    if (skeleton == nullptr || node < 0 || uint32_t(node) >= skeleton->m_NodeCount || !NodeIn(a, node) ||
+        !NodeIn(b, node))
+        return -1;
+    return node;
+}
+
+float4 PostQ(const Skeleton& skeleton, int32_t node)
+{
+    const Axes* axes = SkeletonNodeAxes(skeleton, node);
+    return axes ? axes->m_PostQ : QuatIdentity();
+}
+
+float4 AxesFrame(const Skeleton& skeleton, const SkeletonPose& global, int32_t node)
+{
+    return QuatNormalize(QuatMul(global.m_X[uint32_t(node)].q, PostQ(skeleton, node)));
+}
+
+float4 AxesSpaceOf(const Axes& axes, const float4& q)
+{
+    return QuatNormalize(QuatMul(QuatMul(QuatConj(axes.m_PreQ), q), axes.m_PostQ));
+}
+
+float4 FromAxesSpace(const Axes& axes, const float4& qa)
+{
+    return QuatNormalize(QuatMul(axes.m_PreQ, QuatMul(qa, QuatConj(axes.m_PostQ))));
+}
+
+void SetParentRotationIdentity(const Skeleton& skeleton, SkeletonPose& scratch, int32_t node)
+{
+    const int32_t parent = ParentNode(skeleton, node);
+    if (parent >= 0 && NodeIn(scratch, parent))
+        scratch.m_X[uint32_t(parent)].q = QuatIdentity();
+}
+} // namespace
+
+void HumanTwistSolve(const Human& human, SkeletonPose& local, SkeletonPose& scratch, int bone, int child,
+                     float fraction)
+{
+    const Skeleton* skeleton = human.m_Skeleton.Get();
+    const int32_t n = BoneNode(human, bone, local, scratch);
+    const int32_t c = BoneNode(human, child, local, scratch);
+    if (n < 0 || c < 0 || SkeletonNodeAxes(*skeleton, n) == nullptr)
+        return;
+    SetParentRotationIdentity(*skeleton, scratch, n);
+    SkeletonPoseChainLocalToGlobalRotation(*skeleton, local, scratch, c, n);
+    const float4 childRotation = scratch.m_X[uint32_t(c)].q;
+    const float4 reference = local.m_X[uint32_t(n)].q;
+    float4 muscles = SkeletonGetMuscles(*skeleton, local, n);
+    muscles.x *= fraction;
+    SkeletonSetMuscles(*skeleton, local, muscles, n);
+    SkeletonAlignTwistAxis(*skeleton, reference, local.m_X[uint32_t(n)].q, n);
+    SkeletonPoseChainLocalToGlobalRotation(*skeleton, local, scratch, c, n);
+    scratch.m_X[uint32_t(c)].q = childRotation;
+    SkeletonPoseChainGlobalToLocalRotation(*skeleton, scratch, local, c, c);
+}
+
+void HumanTwistDistribute(const Human& human, SkeletonPose& local, SkeletonPose& scratch)
+{
+    HumanTwistSolve(human, local, scratch, kLeftLowerArm, kLeftHand, human.m_ForeArmTwist);
+    HumanTwistSolve(human, local, scratch, kLeftUpperArm, kLeftLowerArm, human.m_ArmTwist);
+    HumanTwistSolve(human, local, scratch, kRightLowerArm, kRightHand, human.m_ForeArmTwist);
+    HumanTwistSolve(human, local, scratch, kRightUpperArm, kRightLowerArm, human.m_ArmTwist);
+    HumanTwistSolve(human, local, scratch, kLeftLowerLeg, kLeftFoot, human.m_LegTwist);
+    HumanTwistSolve(human, local, scratch, kLeftUpperLeg, kLeftLowerLeg, human.m_UpperLegTwist);
+    HumanTwistSolve(human, local, scratch, kRightLowerLeg, kRightFoot, human.m_LegTwist);
+    HumanTwistSolve(human, local, scratch, kRightUpperLeg, kRightLowerLeg, human.m_UpperLegTwist);
+}
+
+void HumanEndRotationSolve(const Human& human, SkeletonPose& local, SkeletonPose& scratch, int middleBone,
+                           int endBone, int iterations, float toleranceDegrees)
+{
+    const Skeleton* skeleton = human.m_Skeleton.Get();
+    const int32_t m = BoneNode(human, middleBone, local, scratch);
+    const int32_t e = BoneNode(human, endBone, local, scratch);
+    if (m < 0 || e < 0)
+        return;
+    const Axes* middleAxes = SkeletonNodeAxes(*skeleton, m);
+    const Axes* endAxes = SkeletonNodeAxes(*skeleton, e);
+    if (middleAxes == nullptr || endAxes == nullptr)
+        return;
+    SetParentRotationIdentity(*skeleton, scratch, m);
+    SkeletonPoseChainLocalToGlobalRotation(*skeleton, local, scratch, e, m);
+    const float4 target = scratch.m_X[uint32_t(e)].q;
+    const float4 middle0 = local.m_X[uint32_t(m)].q;
+    float previous = 0.0f;
+    for (int i = 0; i < iterations; ++i)
+    {
+        const float4 qa = AxesSpaceOf(*endAxes, local.m_X[uint32_t(e)].q);
+        const float w = qa.w != 0.0f ? qa.w : 1e-6f;
+        const float x = qa.x / w, y = qa.y / w, z = qa.z / w;
+        const float twist = std::fabs(2.0f * std::atan(x) * 57.29578f);
+        if (!(twist >= toleranceDegrees) || (i >= 2 && twist > previous))
+            break;
+        previous = twist;
+        if (i == 0)
+        {
+            local.m_X[uint32_t(m)].q = AxesNeutralRotation(*middleAxes);
+            local.m_X[uint32_t(e)].q = AxesNeutralRotation(*endAxes);
+        }
+        else
+        {
+            const float d = 1.0f + x * x;
+            local.m_X[uint32_t(e)].q =
+                FromAxesSpace(*endAxes, QuatNormalize(float4(0.0f, (y - z * x) / d, (z + y * x) / d, 1.0f)));
+        }
+        SkeletonPoseChainLocalToGlobalRotation(*skeleton, local, scratch, e, m);
+        const float4 reached = scratch.m_X[uint32_t(e)].q;
+        float4& middle = local.m_X[uint32_t(m)].q;
+        middle = QuatNormalize(QuatMul(QuatMul(target, QuatConj(reached)), middle));
+        SkeletonAlignTwistAxis(*skeleton, middle0, middle, m);
+        SkeletonPoseChainLocalToGlobalRotation(*skeleton, local, scratch, e, m);
+        scratch.m_X[uint32_t(e)].q = target;
+        SkeletonPoseChainGlobalToLocalRotation(*skeleton, scratch, local, e, e);
+    }
+}
+
+void HumanSetGoalRotation(const Human& human, const float4& desired, int goal, SkeletonPose& local,
+                          const SkeletonPose& global, SkeletonPose& scratch)
+{
+    const HumanLimb& limb = HumanGoalLimb(goal);
+    const int32_t e = BoneNode(human, limb.endBone, local, global);
+    if (e < 0)
+        return;
+    const int32_t p = ParentNode(*human.m_Skeleton, e);
+    const float4 parent = p >= 0 && NodeIn(global, p) ? global.m_X[uint32_t(p)].q : QuatIdentity();
+    local.m_X[uint32_t(e)].q = QuatNormalize(QuatMul(QuatConj(parent), desired));
+    HumanEndRotationSolve(human, local, scratch, limb.middleBone, limb.endBone, 1, 0.05f);
+}
+
+float4 HumanLookAtRotation(const xform& bone, const float4& referencePosition, const float4& referenceRotation,
+                           const float4& lookAxis, const float4& target, const float4& weight)
+{
+    const float d = Length4(Xyz(target - referencePosition));
+    const float4 look = referencePosition - QuatRotate(referenceRotation, lookAxis * d);
+    const float4 u = Xyz(look - bone.t);
+    const float4 v = Xyz(target - bone.t);
+    const float4 r = QuatArc(u, v);
+    return QuatNormalize(float4(weight.x * r.x, weight.y * r.y, weight.z * r.z, r.w));
+}
+
+void TwoBoneStretch(int32_t top, int32_t middle, int32_t end, const float4& target, const float4& stretch,
+                    SkeletonPose& local, const SkeletonPose& global)
+{
+    if (!NodeIn(global, top) || !NodeIn(global, middle) || !NodeIn(global, end) || !NodeIn(local, middle) ||
+        !NodeIn(local, end))
+        return;
+    const float4 A = Xyz(global.m_X[uint32_t(top)].t);
+    const float4 B = Xyz(global.m_X[uint32_t(middle)].t);
+    const float4 C = Xyz(global.m_X[uint32_t(end)].t);
+    const float length = Length4(B - A) + Length4(C - B);
+    const float h = stretch.x;
+    if (!(length > 0.0f) || !(h > 0.0f))
+        return;
+    const float r = Length4(Xyz(target) - A) / length;
+    if (!(r > 1.0f - h))
+        return;
+    const float x = Clamp((r - (1.0f - h)) / (2.0f * h), 0.0f, 1.0f);
+    const float k = 1.0f + h * x * x;
+    if (!std::isfinite(k))
+        return;
+    local.m_X[uint32_t(middle)].t = local.m_X[uint32_t(middle)].t * k;
+    local.m_X[uint32_t(end)].t = local.m_X[uint32_t(end)].t * k;
+}
+
+void TwoBoneSolve(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, const float4& goal,
+                  SkeletonPose& local, SkeletonPose& global, float weight)
+{
+    if (!NodeIn(local, top) || !NodeIn(local, middle) || !NodeIn(local, end) || !NodeIn(global, top) ||
+        !NodeIn(global, middle) || !NodeIn(global, end))
+        return;
+    const float4 top0 = local.m_X[uint32_t(top)].q;
+    const float4 middle0 = local.m_X[uint32_t(middle)].q;
+    const float4 m = SkeletonGetMuscles(skeleton, local, middle) * float4(1.0f, 0.0f, 0.9f, 0.0f);
+    SkeletonSetMuscles(skeleton, local, m, middle);
+    SkeletonPoseChainLocalToGlobal(skeleton, local, global, end, middle);
+
+    const float4 A = Xyz(global.m_X[uint32_t(top)].t);
+    const float4 B = Xyz(global.m_X[uint32_t(middle)].t);
+    const float4 C = Xyz(global.m_X[uint32_t(end)].t);
+    const float4 G = Xyz(goal);
+    const float a = Length4(B - A), b = Length4(C - B), c = Length4(C - A), d = Length4(G - A);
+    const float4 H = G - A;
+    const float ab = a * b;
+    if (ab > 0.0f && std::isfinite(d))
+    {
+        const float gamma = FastAcos(Clamp(((a * a + b * b - c * c) / ab) * 0.5f, -1.0f, 1.0f));
+        const float delta = FastAcos(Clamp(((a * a + b * b - d * d) / ab) * 0.5f, -1.0f, 1.0f));
+        const float4 axis = Normalize3(Cross(B - A, C - B));
+        // A straight limb has no bend plane: its middle joint stays as it is.
+        if (Dot(axis, axis) > 0.0f)
+        {
+            const float phi = (gamma - delta) * 0.5f;
+            const float s = FastSin(phi);
+            const float4 bend(axis.x * s, axis.y * s, axis.z * s, FastCos(phi));
+            global.m_X[uint32_t(middle)].q = QuatNormalize(QuatMul(bend, global.m_X[uint32_t(middle)].q));
+            SkeletonPoseChainGlobalToLocal(skeleton, global, local, middle, middle);
+        }
+    }
+    local.m_X[uint32_t(middle)].q = QuatLerp(middle0, local.m_X[uint32_t(middle)].q, weight);
+    SkeletonPoseChainLocalToGlobal(skeleton, local, global, end, middle);
+
+    const float4 E = Xyz(global.m_X[uint32_t(end)].t) - A;
+    // A goal exactly opposite the limb (or at its top) gives no swing.
+    const float4 swing = QuatArc(E, H);
+    global.m_X[uint32_t(top)].q = QuatNormalize(QuatMul(swing, global.m_X[uint32_t(top)].q));
+    SkeletonPoseChainGlobalToLocal(skeleton, global, local, top, top);
+    const float f = FastPow(1.0f - weight, 4.0f);
+    const float4 q = local.m_X[uint32_t(top)].q;
+    local.m_X[uint32_t(top)].q = QuatNormalize(q + (QuatAlign(q, top0) - q) * f);
+}
+
+void TwoBoneHintSolve(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, const float4& hint,
+                      SkeletonPose& local, SkeletonPose& global, float weight, float threshold)
+{
+    if (!NodeIn(local, top) || !NodeIn(global, top) || !NodeIn(global, middle) || !NodeIn(global, end))
+        return;
+    const float4 A = Xyz(global.m_X[uint32_t(top)].t);
+    const float4 B = Xyz(global.m_X[uint32_t(middle)].t);
+    const float4 C = Xyz(global.m_X[uint32_t(end)].t);
+    const float L = Length4(C - A);
+    if (!(L > 0.0f))
+        return;
+    const float4 n = (C - A) * (1.0f / L);
+    const float4 AB = B - A;
+    const float4 AP = Xyz(hint) - A;
+    const float4 E = AB - n * Dot(n, AB);
+    const float4 V = AP - n * Dot(n, AP);
+    const float lengthE = Length4(E), lengthV = Length4(V);
+    if (!(lengthE > 0.0f) || !(lengthV > 0.0f))
+        return;
+    const float t = threshold * (Length4(AB) + Length4(C - B));
+    if (lengthE <= t)
+        return;
+    const float fade = lengthE > 2.0f * t ? 1.0f : 1.0f - (2.0f * t - lengthE) / (2.0f * t - t);
+    const float4 c = Cross(E, V) * (fade * weight);
+    const float4 rotation(c.x, c.y, c.z, Dot(E, V) + SafeSqrt(Dot(E, E) * Dot(V, V)));
+    global.m_X[uint32_t(top)].q = QuatNormalize(QuatMul(QuatNormalize(rotation), global.m_X[uint32_t(top)].q));
+    SkeletonPoseChainGlobalToLocal(skeleton, global, local, top, top);
+}
+
+bool HumanPoseHasIK(const HumanPose& pose)
+{
+    const float4& w = pose.m_LookAtWeight;
+    if (w.x > 0.0f || w.y > 0.0f || w.z > 0.0f || w.w > 0.0f)
+        return true;
+    for (const HumanGoal& goal : pose.m_GoalArray)
+        if (goal.m_WeightT > 0.0f || goal.m_WeightR > 0.0f || goal.m_HintWeightT > 0.0f)
+            return true;
+    return false;
+}
+
+void HumanIKSolve(const Human& human, const HumanPose& pose, SkeletonPose& local, SkeletonPose& global,
+                  SkeletonPose& scratch)
+{
+    const Skeleton* skeleton = human.m_Skeleton.Get();
+    if (skeleton == nullptr || skeleton->m_NodeCount == 0)
+        return;
+    const Skeleton& sk = *skeleton;
+    auto node = [&](int bone) { return BoneNode(human, bone, local, global); };
+    const int32_t hips = node(kHips), spine = node(kSpine), chest = node(kChest), neck = node(kNeck),
+                  head = node(kHead), leftEye = node(kLeftEye), rightEye = node(kRightEye);
+    const float4 W(Clamp(pose.m_LookAtWeight.x, 0.0f, 1.0f), Clamp(pose.m_LookAtWeight.y, 0.0f, 1.0f),
+                   Clamp(pose.m_LookAtWeight.z, 0.0f, 1.0f), Clamp(pose.m_LookAtWeight.w, 0.0f, 1.0f));
+    float4 T = Xyz(pose.m_LookAtPosition);
+    const float4 bodyAxis(0, 1, 0, 0);
+    const float4 eyeAxis(-1, 0, 0, 0);
+
+    const SkeletonPose* defaultPose = human.m_SkeletonPose.Get();
+    auto eyePoint = [&]() {
+        const xform& h = global.m_X[uint32_t(head)];
+        if (leftEye < 0 || rightEye < 0 || defaultPose == nullptr || !NodeIn(*defaultPose, leftEye) ||
+            !NodeIn(*defaultPose, rightEye))
+            return Xyz(h.t);
+        const float4 mid = (defaultPose->m_X[uint32_t(leftEye)].t + defaultPose->m_X[uint32_t(rightEye)].t) * 0.5f;
+        return Xyz(h.t + QuatRotate(h.q, h.s * Xyz(mid)));
+    };
+    auto turn = [&](int32_t n, const float4& P, const float4& R, const float4& axis, float weight) {
+        const float4 r = HumanLookAtRotation(global.m_X[uint32_t(n)], P, R, axis, T, float4(weight));
+        global.m_X[uint32_t(n)].q = QuatNormalize(QuatMul(r, global.m_X[uint32_t(n)].q));
+        SkeletonPoseChainGlobalToLocalRotation(sk, global, local, n, n);
+    };
+
+    if (hips >= 0 && spine >= 0 && head >= 0 && IsFinite(T))
+    {
+        if (W.x > 0.0f)
+        {
+            const float4 P = eyePoint();
+            const float4 D = T - P;
+            const float4 F = QuatRotate(AxesFrame(sk, global, head), float4(0, -Length4(D), 0, 0));
+            const float4 cr = Cross(F, D);
+            float4 q(cr.x, cr.y, cr.z, Dot3(F, D) + SafeSqrt(Dot(F, F) * Dot(D, D)));
+            // A target straight behind the look direction (or at the eyes) has no turn to clamp.
+            if (Dot(q, q) > 1e-12f * (Dot(F, F) * Dot(D, D)) && Dot(q, q) > 0.0f)
+            {
+                q = QuatNormalize(q);
+                if (q.w < 0.0f)
+                    q = -q;
+                const float c = FastCos((1.0f - W.x) * 180.0f * 0.017453292f * 0.5f);
+                if (c > q.w)
+                {
+                    const float k = q.w / c;
+                    q = float4(q.x * k, q.y * k, q.z * k, c + (1.0f - c) * (c - q.w) / c);
+                }
+                T = P + QuatRotate(q, F);
+            }
+        }
+        if (W.y > 0.0f)
+        {
+            const float wS = chest >= 0 ? 0.5f * W.y : W.y;
+            turn(spine, Xyz(global.m_X[uint32_t(head)].t), AxesFrame(sk, global, head), bodyAxis, wS);
+            if (chest >= 0)
+            {
+                SkeletonPoseChainLocalToGlobal(sk, local, global, head, spine);
+                turn(chest, Xyz(global.m_X[uint32_t(head)].t), AxesFrame(sk, global, head), bodyAxis, W.y);
+            }
+        }
+        if (W.z > 0.0f)
+        {
+            SkeletonPoseChainLocalToGlobal(sk, local, global, head, spine);
+            if (neck >= 0)
+                turn(neck, eyePoint(), AxesFrame(sk, global, head), bodyAxis, 0.5f * W.z);
+            for (int i = 0; i < 3; ++i)
+            {
+                turn(head, eyePoint(), AxesFrame(sk, global, head), bodyAxis, W.z * W.z);
+                SkeletonPoseChainLocalToGlobal(sk, local, global, head, head);
+            }
+        }
+        if (W.w > 0.0f)
+            for (const int32_t eye : {leftEye, rightEye})
+            {
+                if (eye < 0)
+                    continue;
+                SkeletonPoseChainLocalToGlobal(sk, local, global, eye, spine);
+                turn(eye, Xyz(global.m_X[uint32_t(eye)].t), AxesFrame(sk, global, eye), eyeAxis, W.w);
+            }
+    }
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const HumanLimb& limb = HumanGoalLimb(i);
+        const int32_t top = node(limb.topBone), middle = node(limb.middleBone), end = node(limb.endBone);
+        if (hips < 0 || top < 0 || middle < 0 || end < 0)
+            continue;
+        const HumanGoal& goal = pose.m_GoalArray[i];
+        if (goal.m_WeightT > 0.0f)
+        {
+            const float wT = goal.m_WeightT < 1.0f ? goal.m_WeightT : 1.0f;
+            SkeletonPoseChainLocalToGlobal(sk, local, global, end, hips);
+            const float4 endT = Xyz(global.m_X[uint32_t(end)].t);
+            const float4 S = endT + (Xyz(goal.m_X.t) - endT) * wT;
+            const float h = wT * (i < 2 ? human.m_LegStretch : human.m_ArmStretch);
+            TwoBoneStretch(top, middle, end, S, float4(h), local, global);
+            SkeletonPoseChainLocalToGlobal(sk, local, global, end, top);
+            TwoBoneSolve(sk, top, middle, end, goal.m_X.t, local, global, wT);
+        }
+        if (goal.m_HintWeightT > 0.0f)
+        {
+            const float wH = goal.m_HintWeightT < 1.0f ? goal.m_HintWeightT : 1.0f;
+            SkeletonPoseChainLocalToGlobal(sk, local, global, end, top);
+            TwoBoneHintSolve(sk, top, middle, end, goal.m_HintT, local, global, wH, 0.05f);
+        }
+    }
+
+    for (int k = 0; k < 4; ++k)
+    {
+        const HumanGoal& goal = pose.m_GoalArray[k];
+        const int32_t e = node(HumanGoalLimb(k).endBone);
+        if (!(goal.m_WeightR > 0.0f) || e < 0 || hips < 0)
+            continue;
+        const float wR = goal.m_WeightR < 1.0f ? goal.m_WeightR : 1.0f;
+        SkeletonPoseChainLocalToGlobal(sk, local, global, e, hips);
+        const float4 a = AxesFrame(sk, global, e);
+        const float4 b = QuatAlign(a, goal.m_X.q);
+        const float4 r = QuatNormalize(a + (b - a) * wR);
+        const float4 desired = QuatNormalize(QuatMul(r, QuatConj(PostQ(sk, e))));
+        HumanSetGoalRotation(human, desired, k, local, global, scratch);
+    }
+}
+} // namespace movarin

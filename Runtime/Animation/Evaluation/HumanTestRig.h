@@ -1,0 +1,89 @@
+// A small humanoid for the human pose tests, fuzz targets and benchmarks: a human skeleton of 22
+// nodes (a root above the hips, both legs and arms with shoulders, spine, chest, neck, head and
+// eyes) with identity axes of type 1 and limits of one radian, its default pose standing upright
+// facing +z with its right side towards +x, and the Human that names its bones.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Animation/Assets/AvatarConstant.h"
+#include "Runtime/Animation/Evaluation/HumanPose.h"
+#include "Runtime/Animation/Evaluation/SkeletonPoseOps.h"
+
+namespace movarin
+{
+namespace humantest
+{
+struct RigNode
+{
+    int32_t parent;
+    int bone; // human bone, -1 for none
+    float x, y, z;
+};
+
+// Limbs carry a small bend so that each has a bend plane.
+inline const RigNode* RigNodes(uint32_t& count)
+{
+    static const RigNode kNodes[] = {
+        {-1, -1, 0, 0, 0},                  // 0 root
+        {0, kHips, 0, 1.0f, 0},             // 1
+        {1, kLeftUpperLeg, -0.1f, 0, 0},    // 2
+        {2, kLeftLowerLeg, 0, -0.45f, 0.03f}, // 3
+        {3, kLeftFoot, 0, -0.45f, -0.03f},  // 4
+        {1, kRightUpperLeg, 0.1f, 0, 0},    // 5
+        {5, kRightLowerLeg, 0, -0.45f, 0.03f}, // 6
+        {6, kRightFoot, 0, -0.45f, -0.03f}, // 7
+        {1, kSpine, 0, 0.1f, 0},            // 8
+        {8, kChest, 0, 0.15f, 0},           // 9
+        {9, kNeck, 0, 0.2f, 0},             // 10
+        {10, kHead, 0, 0.1f, 0},            // 11
+        {9, kLeftShoulder, -0.05f, 0.15f, 0}, // 12
+        {12, kLeftUpperArm, -0.1f, 0, 0},   // 13
+        {13, kLeftLowerArm, -0.3f, 0, -0.03f}, // 14
+        {14, kLeftHand, -0.25f, 0, 0.03f},  // 15
+        {9, kRightShoulder, 0.05f, 0.15f, 0}, // 16
+        {16, kRightUpperArm, 0.1f, 0, 0},   // 17
+        {17, kRightLowerArm, 0.3f, 0, -0.03f}, // 18
+        {18, kRightHand, 0.25f, 0, 0.03f},  // 19
+        {11, kLeftEye, -0.03f, 0.05f, 0.08f}, // 20
+        {11, kRightEye, 0.03f, 0.05f, 0.08f}, // 21
+    };
+    count = sizeof(kNodes) / sizeof(kNodes[0]);
+    return kNodes;
+}
+
+// Builds the rig in the allocator (which must keep its blocks in place, as a chained allocator
+// does); the node IDs are 100 + index.
+inline Human* MakeRigHuman(memory::Allocator& allocator)
+{
+    uint32_t count = 0;
+    const RigNode* nodes = RigNodes(count);
+    Human* human = NewBlobRecord<Human>(allocator);
+    Skeleton* skeleton = SkeletonCreate(count, count, allocator);
+    if (!human || !skeleton)
+        return nullptr;
+    HumanInit(*human);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        skeleton->m_Node[i].m_ParentId = nodes[i].parent;
+        skeleton->m_Node[i].m_AxesId = int32_t(i);
+        skeleton->m_ID[i] = 100 + i;
+        Axes& axes = skeleton->m_AxesArray[i];
+        axes.m_Type = 1;
+        axes.m_Limit.m_Min = float4(-1, -1, -1, 0);
+        axes.m_Limit.m_Max = float4(1, 1, 1, 0);
+        axes.m_Length = 0.1f;
+        if (nodes[i].bone >= 0)
+            human->m_HumanBoneIndex[nodes[i].bone] = int32_t(i);
+    }
+    SkeletonPose* pose = SkeletonPoseCreate(*skeleton, allocator);
+    if (!pose)
+        return nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+        pose->m_X[i].t = float4(nodes[i].x, nodes[i].y, nodes[i].z, 0);
+    human->m_Skeleton.Set(skeleton);
+    human->m_SkeletonPose.Set(pose);
+    return human;
+}
+} // namespace humantest
+} // namespace movarin
