@@ -1043,7 +1043,7 @@ void Animator::StateMachineJob(void* animator)
 void Animator::HumanPoseJob(void* animator)
 {
     AnimatorEvaluationSet& set = static_cast<Animator*>(animator)->m_EvaluationSet;
-    PrepareHumanGoals(*set.m_Input, *set.m_Output, *set.m_Memory, *set.m_Workspace);
+    PrepareHumanGoals(*set.m_AvatarConstant, *set.m_Input, *set.m_Output, *set.m_Memory, *set.m_Workspace);
 }
 
 void Animator::RetargetJob(void* animator)
@@ -1052,8 +1052,8 @@ void Animator::RetargetJob(void* animator)
     ControllerScratch* scratch = set.m_Workspace->m_ControllerScratch;
     if (scratch == nullptr || !scratch->m_RetargetPending)
         return;
-    SolveHumanIK(*set.m_Output, *set.m_Memory, *set.m_Workspace, scratch->m_FirstPass);
-    HumanPoseToSkeletonPose(*set.m_AvatarConstant, *set.m_Output, *set.m_Memory, *set.m_Workspace);
+    SolveHumanIK(*set.m_AvatarConstant, *set.m_Output, *set.m_Memory, *set.m_Workspace, scratch->m_FirstPass);
+    AvatarWriteHumanPose(*set.m_AvatarConstant, *set.m_Output, *set.m_Memory, *set.m_Workspace);
 }
 
 void Animator::WriteJob(void* animator)
@@ -1082,6 +1082,9 @@ void Animator::Write()
                               m_TransformBuffers->positions.data(), m_TransformBuffers->rotations.data(),
                               m_TransformBuffers->scales.data(), &GetGameObject().GetTransform(),
                               set.m_CurveTargets->hasRectTransform ? 1 : 0);
+        if (HasHumanAvatar() && set.m_SkeletonTransformMap && set.m_Output->m_SkeletonPoseOutput)
+            WriteHumanBoneTransforms(*set.m_SkeletonTransformMap, *set.m_Output->m_SkeletonPoseOutput,
+                                     *set.m_AvatarConstant);
         return;
     }
     const AvatarConstant& avatar = *set.m_AvatarConstant;
@@ -1099,6 +1102,12 @@ void Animator::WriteMainThreadTargets(bool deltaTimeIsZero)
     AnimatorEvaluationSet& set = m_EvaluationSet;
     if (m_WritesOnMainThread)
         Write();
+    if (set.m_Workspace->m_PoseRepaired)
+    {
+        set.m_Workspace->m_PoseRepaired = false;
+        WarningStringObject("The humanoid pose was not finite (damaged avatar or clip data); the default pose stands in.",
+                            GetInstanceID());
+    }
     const ValueArray& values = *set.m_Output->m_DynamicValues;
     CurveTargetSet& floats = set.m_CurveTargets->floats;
     WriteFloatTargets(floats.targets.data(), values.m_FloatValues.Get(),

@@ -8,6 +8,10 @@
 #include "Runtime/Animation/Assets/AvatarConstant.h"
 #include "Runtime/Animation/Assets/ControllerConstant.h"
 #include "Runtime/Animation/ClipMotion.h"
+#include "Runtime/Animation/Evaluation/HumanIK.h"
+#include "Runtime/Animation/Evaluation/HumanMath.h"
+#include "Runtime/Animation/Evaluation/HumanPose.h"
+#include "Runtime/Animation/Evaluation/SkeletonPoseOps.h"
 
 namespace movarin
 {
@@ -206,6 +210,14 @@ struct LayerPass
                 s.m_Motion->m_GravityWeight = at >= 0 && uint32_t(at) < sampleCount ? output.m_Values[at] : 1.0f;
             }
 
+            // The clip's human pose, mirrored when the leaf or the clip asks (not both).
+            if (s.m_HumanPose)
+            {
+                HumanPoseFromSamples(clip, output.m_Values, output.m_Values ? sampleCount : 0, *s.m_HumanPose);
+                if (list.m_Mirror && list.m_Mirror[k] != clip.m_Mirror)
+                    HumanPoseMirror(*s.m_HumanPose);
+            }
+
             s.m_Weight = list.m_Weight[k] * weight;
             if (scratch.m_ClipInfoCount < scratch.m_ClipInfoCapacity)
             {
@@ -243,6 +255,42 @@ void CopyBlendingState(const BlendingState& source, BlendingState& destination)
         *destination.m_MotionBlending = *source.m_MotionBlending;
     if (source.m_HumanPoseBlending && destination.m_HumanPoseBlending)
         *destination.m_HumanPoseBlending = *source.m_HumanPoseBlending;
+}
+// Layer 0 starts both output poses; later layers blend into the full pose, and into the base pose
+// only when they carry the root. The hand bits count only for hands the avatar has.
+void BlendLayerHumanPose(const AvatarConstant& avatar, const LayerConstant& layer, uint32_t index, uint32_t filled,
+                         float weight, const HumanPose& layerPose, AnimatorFrameOutput& output)
+{
+    HumanPoseMask mask = layer.m_BodyMask;
+    const Human* human = avatar.m_Human.Get();
+    if (human == nullptr || !human->m_HasLeftHand)
+        mask.word1 &= ~(1u << (57 - 32));
+    if (human == nullptr || !human->m_HasRightHand)
+        mask.word1 &= ~(1u << (58 - 32));
+    if (index == 0)
+    {
+        if (filled == 0)
+        {
+            HumanPoseClear(*output.m_HumanPose);
+            HumanPoseClear(*output.m_BaseHumanPose);
+            return;
+        }
+        HumanPoseCopyMasked(*output.m_HumanPose, layerPose, mask);
+        HumanPoseCopyMasked(*output.m_BaseHumanPose, layerPose, mask);
+        return;
+    }
+    if (!(weight > 0.0f))
+        return;
+    const bool additive = layer.m_LayerBlendingMode == 1;
+    auto blend = [&](HumanPose& pose) {
+        if (additive)
+            HumanPoseAdditiveBlend(pose, layerPose, mask, weight);
+        else
+            HumanPoseOverrideBlend(pose, layerPose, mask, weight);
+    };
+    blend(*output.m_HumanPose);
+    if (BodyMaskBit(layer.m_BodyMask, 0))
+        blend(*output.m_BaseHumanPose);
 }
 } // namespace
 
@@ -679,6 +727,22 @@ uint32_t EvaluateLayer(const AnimatorEvaluationContext& context, const AnimatorF
         else
             BlendSlotMotions(slots, weights, n, *own.m_MotionBlending, rootMotion, human, layer.m_BodyMask);
     }
+    if (own.m_HumanPoseBlending)
+    {
+        const HumanPose* poses[64];
+        float weights[64];
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < filled && n < 64; ++i)
+            if (scratch.m_Slots[i].m_HumanPose)
+            {
+                poses[n] = scratch.m_Slots[i].m_HumanPose;
+                weights[n++] = scratch.m_Slots[i].m_Weight;
+            }
+        if (n == 1 && std::fabs(weights[0] - 1.0f) <= 1e-6f)
+            HumanPoseCopy(*own.m_HumanPoseBlending, *poses[0]);
+        else if (n > 0)
+            HumanPoseBlend(*own.m_HumanPoseBlending, poses, weights, n);
+    }
     return filled;
 }
 
@@ -737,6 +801,9 @@ void EvaluateControllerLayers(const AnimatorEvaluationContext& context, const An
                     BlendMotion(*layerMotion, *output.m_MotionOutput, weight, rootMotion, human, layer.m_BodyMask);
                 }
             }
+            const HumanPose* layerPose = controllerMemory->m_BlendingStateArray[l].m_HumanPoseBlending;
+            if (output.m_HumanPose && output.m_BaseHumanPose && layerPose)
+                BlendLayerHumanPose(*context.m_Avatar, layer, l, filled, weight, *layerPose, output);
         }
 
     // Values no layer wrote keep their defaults; parameter curves feed their parameters.
@@ -828,13 +895,173 @@ void SkeletonLocalPoseFromValues(const AvatarConstant& avatar, const AnimatorVal
     memory.m_SkeletonPoseOutputReady = true;
 }
 
-void PrepareHumanGoals(AnimatorFrameInput&, AnimatorFrameOutput&, AnimatorMemory&, AnimatorWorkspace&) {}
+namespace
+{
+struct HumanWork
+{
+    const Human* human = nullptr;
+    SkeletonPose* local = nullptr;
+    SkeletonPose* global = nullptr;
+    SkeletonPose* scratch = nullptr;
+    HumanPose* pose = nullptr; // the pose in the avatar's space, which the IK pass reads
 
-void SolveHumanIK(AnimatorFrameOutput&, AnimatorMemory&, AnimatorWorkspace& workspace, bool)
+    bool Ready() const { return human && local && global && scratch && pose; }
+};
+
+HumanWork GetHumanWork(const AvatarConstant& avatar, AnimatorWorkspace& workspace)
+{
+    HumanWork work;
+    if (!IsHumanEvaluation(avatar))
+        return work;
+    const Human* human = avatar.m_Human.Get();
+    const Skeleton* skeleton = human->m_Skeleton.Get();
+    if (skeleton == nullptr || skeleton->m_NodeCount == 0 || human->m_SkeletonPose.IsNull())
+        return work;
+    for (SkeletonPose* pose : workspace.m_HumanSkeletonPoses)
+        if (pose == nullptr || pose->m_XCount < skeleton->m_NodeCount)
+            return work;
+    work.human = human;
+    work.local = workspace.m_HumanSkeletonPoses[0];
+    work.global = workspace.m_HumanSkeletonPoses[1];
+    work.scratch = workspace.m_HumanSkeletonPoses[2];
+    work.pose = workspace.m_HumanPose;
+    return work;
+}
+
+void ClearIKWeights(HumanPose& pose)
+{
+    for (HumanGoal& goal : pose.m_GoalArray)
+        goal.m_WeightT = goal.m_WeightR = goal.m_HintWeightT = 0.0f;
+    pose.m_LookAtWeight = float4(0, 0, 0, 0);
+}
+
+bool XformFinite(const xform& x)
+{
+    for (int k = 0; k < 4; ++k)
+        if (!std::isfinite(x.t[k]) || !std::isfinite(x.q[k]) || !std::isfinite(x.s[k]))
+            return false;
+    return true;
+}
+
+// Damaged avatar data (NaN limits, degenerate axes) must not reach the scene: a node that is not
+// finite takes its default transform, or the identity when that is not finite either.
+bool RepairPose(SkeletonPose& pose, const SkeletonPose& defaults)
+{
+    bool repaired = false;
+    for (uint32_t i = 0; i < pose.m_XCount; ++i)
+        if (!XformFinite(pose.m_X[i]))
+        {
+            pose.m_X[i] = i < defaults.m_XCount && XformFinite(defaults.m_X[i]) ? defaults.m_X[i] : xform();
+            repaired = true;
+        }
+    return repaired;
+}
+
+// The foot goals of states with IK on feet: full weights, moved apart by the feet spacing.
+void StabilizeFootGoal(const Human& human, const AnimatorMemory& memory, HumanGoal& goal, bool left)
+{
+    goal.m_WeightT = goal.m_WeightR = 1.0f;
+    const float4 q = goal.m_X.q;
+    const float4 xAxis(2.0f * (q.x * q.x + q.w * q.w - 0.5f), 2.0f * (q.x * q.y + q.z * q.w),
+                       2.0f * (q.x * q.z - q.y * q.w), 0.0f);
+    const float offset = human.m_Scale * human.m_FeetSpacing * memory.m_AvatarX.s.x * (left ? -1.0f : 1.0f);
+    for (int k = 0; k < 3; ++k)
+        goal.m_X.t[k] += xAxis[k] * offset;
+}
+} // namespace
+
+void PrepareHumanGoals(const AvatarConstant& avatar, AnimatorFrameInput& input, AnimatorFrameOutput& output,
+                       AnimatorMemory& memory, AnimatorWorkspace& workspace)
+{
+    const HumanWork work = GetHumanWork(avatar, workspace);
+    if (!work.Ready() || output.m_HumanPose == nullptr || output.m_BaseHumanPose == nullptr)
+        return;
+    if (input.m_PoseCopy)
+        HumanPoseCopy(*output.m_BaseHumanPose, *output.m_HumanPose);
+    // The base pose places the hips; the full pose gives the goals and the final muscles.
+    HumanPoseRetargetToSkeleton(*work.human, *output.m_BaseHumanPose, output.m_HumanPose, memory.m_AvatarX, *work.pose,
+                                *work.local, *work.global);
+    ClearIKWeights(*work.pose);
+    if (workspace.m_ControllerScratch && workspace.m_ControllerScratch->m_IKOnFeet)
+    {
+        StabilizeFootGoal(*work.human, memory, work.pose->m_GoalArray[kLeftFootGoal], true);
+        StabilizeFootGoal(*work.human, memory, work.pose->m_GoalArray[kRightFootGoal], false);
+    }
+}
+
+void SolveHumanIK(const AvatarConstant& avatar, AnimatorFrameOutput&, AnimatorMemory& memory,
+                  AnimatorWorkspace& workspace, bool firstPass)
 {
     if (workspace.m_ControllerScratch)
         workspace.m_ControllerScratch->m_RetargetPending = false;
+    const HumanWork work = GetHumanWork(avatar, workspace);
+    if (!work.Ready())
+        return;
+    const Skeleton& skeleton = *work.human->m_Skeleton;
+    HumanPose& pose = *work.pose;
+    if (HumanPoseHasIK(pose))
+    {
+        work.local->m_X[0] = pose.m_RootX;
+        SkeletonPoseLocalToGlobal(skeleton, *work.local, *work.global);
+        HumanIKSolve(*work.human, pose, *work.local, *work.global, *work.scratch);
+    }
+    memory.m_LeftFootX = pose.m_GoalArray[kLeftFootGoal].m_X;
+    memory.m_RightFootX = pose.m_GoalArray[kRightFootGoal].m_X;
+    if (firstPass)
+    {
+        SkeletonPoseLocalToGlobal(skeleton, *work.local, *work.global);
+        for (int g = 0; g < kGoalCount; ++g)
+            pose.m_GoalArray[g].m_HintT = HumanGoalMiddleBonePosition(*work.human, *work.global, g);
+    }
+    ClearIKWeights(pose);
 }
 
-void HumanPoseToSkeletonPose(const AvatarConstant&, AnimatorFrameOutput&, AnimatorMemory&, AnimatorWorkspace&) {}
+void AvatarWriteHumanPose(const AvatarConstant& avatar, AnimatorFrameOutput& output, AnimatorMemory& memory,
+                          AnimatorWorkspace& workspace)
+{
+    const HumanWork work = GetHumanWork(avatar, workspace);
+    SkeletonPose* avatarPose = output.m_SkeletonPoseOutput;
+    const Skeleton* avatarSkeleton = avatar.m_AvatarSkeleton.Get();
+    const SkeletonPose* rest = avatar.m_AvatarSkeletonPose.Get();
+    if (!work.Ready() || avatarPose == nullptr || avatarSkeleton == nullptr || rest == nullptr ||
+        avatarPose->m_XCount == 0)
+        return;
+    const Human& human = *work.human;
+    // The twist goes onto a copy, so that later IK passes of the frame start from the solved pose.
+    SkeletonPoseCopy(*work.local, *work.global);
+    HumanTwistDistribute(human, *work.global, *work.scratch);
+    if (RepairPose(*work.global, *human.m_SkeletonPose))
+        workspace.m_PoseRepaired = true;
+
+    SkeletonPoseCopy(*rest, *avatarPose);
+    avatarPose->m_X[0] = memory.m_AvatarX;
+    const uint32_t mapped = std::min(avatar.m_HumanSkeletonIndexCount, work.global->m_XCount);
+    const int32_t* map = avatar.m_HumanSkeletonIndexArray.Get();
+    for (uint32_t k = 1; map && k < mapped; ++k)
+        if (map[k] > 0 && uint32_t(map[k]) < avatarPose->m_XCount)
+            avatarPose->m_X[uint32_t(map[k])] = work.global->m_X[k];
+
+    // The hips are relative to the human root, which carries the body in the avatar's space: put them
+    // back under their avatar parent, whose chain from the avatar root is composed here.
+    const int32_t hips = human.m_HumanBoneIndex[kHips];
+    if (map && hips > 0 && uint32_t(hips) < mapped && map[hips] > 0 && uint32_t(map[hips]) < avatarPose->m_XCount)
+    {
+        const int32_t avatarHips = map[hips];
+        const xform hipsX = math::XMul(work.global->m_X[0], work.global->m_X[uint32_t(hips)]);
+        int32_t chain[64];
+        int depth = 0;
+        for (int32_t n = avatarSkeleton->m_Node[uint32_t(avatarHips)].m_ParentId; n >= 0 && depth < 64;)
+        {
+            chain[depth++] = n;
+            const int32_t parent = avatarSkeleton->m_Node[uint32_t(n)].m_ParentId;
+            n = parent < n ? parent : -1;
+        }
+        xform parentX;
+        for (int i = depth - 1; i >= 0; --i)
+            parentX = math::XMul(parentX, avatarPose->m_X[uint32_t(chain[i])]);
+        avatarPose->m_X[uint32_t(avatarHips)] = math::XInvMul(parentX, hipsX);
+    }
+    if (RepairPose(*avatarPose, *rest))
+        workspace.m_PoseRepaired = true;
+}
 } // namespace movarin

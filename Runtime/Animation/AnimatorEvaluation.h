@@ -68,10 +68,15 @@ bool IsRootMotionEvaluation(const AvatarConstant& avatar, const ControllerClipSe
 void SkeletonLocalPoseFromValues(const AvatarConstant& avatar, const AnimatorValueBindings& bindings,
                                  const ValueArray& values, AnimatorMemory& memory, SkeletonPose& pose);
 
-// The human pose passes wait for the humanoid evaluation; they leave the records unchanged.
-void PrepareHumanGoals(AnimatorFrameInput& input, AnimatorFrameOutput& output, AnimatorMemory& memory,
-                       AnimatorWorkspace& workspace);
-void SolveHumanIK(AnimatorFrameOutput& output, AnimatorMemory& memory, AnimatorWorkspace& workspace, bool firstPass);
-void HumanPoseToSkeletonPose(const AvatarConstant& avatar, AnimatorFrameOutput& output, AnimatorMemory& memory,
-                             AnimatorWorkspace& workspace);
+// The human passes of a humanoid avatar: the blended poses retargeted onto the human skeleton (the
+// goals in the avatar's space, ready for scripts' IK), the IK pass on it, and the human skeleton's
+// pose with its twist distributed written into the avatar skeleton's local pose (the output pose),
+// with the avatar root at m_AvatarX. Non-finite nodes fall back to the default pose and set the
+// workspace's repaired flag.
+void PrepareHumanGoals(const AvatarConstant& avatar, AnimatorFrameInput& input, AnimatorFrameOutput& output,
+                       AnimatorMemory& memory, AnimatorWorkspace& workspace);
+void SolveHumanIK(const AvatarConstant& avatar, AnimatorFrameOutput& output, AnimatorMemory& memory,
+                  AnimatorWorkspace& workspace, bool firstPass);
+void AvatarWriteHumanPose(const AvatarConstant& avatar, AnimatorFrameOutput& output, AnimatorMemory& memory,
+                          AnimatorWorkspace& workspace);
 } // namespace movarin

@@ -150,6 +150,8 @@ struct AnimatorWorkspace
     ControllerScratch* m_ControllerScratch = nullptr;
     xform m_X;
     float m_Scratch[4] = {};
+    // Set by the human passes when damaged data gave a non-finite node; the main thread reports it.
+    bool m_PoseRepaired = false;
 };
 
 struct ClipMemorySet

@@ -91,6 +91,24 @@ void WriteHumanTransforms(SkeletonTransformMap& map, const movarin::SkeletonPose
         }
 }
 
+void WriteHumanBoneTransforms(SkeletonTransformMap& map, const movarin::SkeletonPose& localPose,
+                              const movarin::AvatarConstant& avatar)
+{
+    const int32_t* humanToAvatar = avatar.m_HumanSkeletonIndexArray.Get();
+    for (uint32_t k = 1; humanToAvatar && k < avatar.m_HumanSkeletonIndexCount; ++k)
+    {
+        const int32_t node = humanToAvatar[k];
+        if (node <= 0 || uint32_t(node) >= localPose.m_XCount || uint32_t(node) >= map.GetNodeCount())
+            continue;
+        if (Transform* transform = map.GetTransform(uint32_t(node)))
+        {
+            const movarin::xform& x = localPose.m_X[node];
+            transform->SetLocalPositionDeferred(ToVector3(x.t));
+            transform->SetLocalRotationDeferred(ToQuaternion(x.q));
+        }
+    }
+}
+
 void ExposedTransformList::Build(Transform& root, const movarin::AvatarConstant& avatar)
 {
     Release();

@@ -335,6 +335,14 @@ void HumanPoseFromValues(const ClipMuscleConstant& constant, const float* values
     });
 }
 
+void HumanPoseFromSamples(const ClipMuscleConstant& constant, const float* values, uint32_t count, HumanPose& pose)
+{
+    FillHumanPose(constant, pose, [&](int entry, float missing) {
+        const int32_t index = constant.m_IndexArray[entry];
+        return index < 0 || uint32_t(index) >= count ? missing : values[index];
+    });
+}
+
 void HumanPoseFromStartValues(const ClipMuscleConstant& constant, HumanPose& pose)
 {
     FillHumanPose(constant, pose, [&](int entry, float missing) { return DeltaValue(constant, entry, false, missing); });

@@ -75,6 +75,8 @@ void SetVelocities(MotionDeltaRecord& record, const xform& delta);
 
 // values: one float per clip value (the clip's sampled output).
 void HumanPoseFromValues(const ClipMuscleConstant& constant, const float* values, HumanPose& pose);
+// The same over count sampled values: curve indices beyond them read as missing.
+void HumanPoseFromSamples(const ClipMuscleConstant& constant, const float* values, uint32_t count, HumanPose& pose);
 void HumanPoseFromStartValues(const ClipMuscleConstant& constant, HumanPose& pose);
 
 // The polynomial sine and cosine of an angle, and arcsine, as the helpers use them.

@@ -197,6 +197,10 @@ inline void BuildSkeletonTransformMap(SkeletonTransformMap& map, Transform& root
 
 // Writes the local translation and rotation of every mapped node after the root.
 void WriteHumanTransforms(SkeletonTransformMap& map, const movarin::SkeletonPose& localPose);
+// Only the avatar nodes that the human skeleton maps onto (the human bones and their parents in the
+// human skeleton): the other nodes keep what their own curves wrote.
+void WriteHumanBoneTransforms(SkeletonTransformMap& map, const movarin::SkeletonPose& localPose,
+                              const movarin::AvatarConstant& avatar);
 
 // The direct children of the animated root that the skeleton knows, when the hierarchy was stripped.
 struct ExposedTransform

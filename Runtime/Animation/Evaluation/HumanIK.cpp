@@ -35,29 +35,29 @@ int32_t BoneNode(const Human& human, int bone, const SkeletonPose& a, const Skel
 float4 PostQ(const Skeleton& skeleton, int32_t node)
 {
     const Axes* axes = SkeletonNodeAxes(skeleton, node);
-    return axes ? axes->m_PostQ : QuatIdentity();
+    return axes ? axes->m_PostQ : QIdentity();
 }
 
 float4 AxesFrame(const Skeleton& skeleton, const SkeletonPose& global, int32_t node)
 {
-    return QuatNormalize(QuatMul(global.m_X[uint32_t(node)].q, PostQ(skeleton, node)));
+    return QNormalize(QMul(global.m_X[uint32_t(node)].q, PostQ(skeleton, node)));
 }
 
 float4 AxesSpaceOf(const Axes& axes, const float4& q)
 {
-    return QuatNormalize(QuatMul(QuatMul(QuatConj(axes.m_PreQ), q), axes.m_PostQ));
+    return QNormalize(QMul(QMul(QConj(axes.m_PreQ), q), axes.m_PostQ));
 }
 
 float4 FromAxesSpace(const Axes& axes, const float4& qa)
 {
-    return QuatNormalize(QuatMul(axes.m_PreQ, QuatMul(qa, QuatConj(axes.m_PostQ))));
+    return QNormalize(QMul(axes.m_PreQ, QMul(qa, QConj(axes.m_PostQ))));
 }
 
 void SetParentRotationIdentity(const Skeleton& skeleton, SkeletonPose& scratch, int32_t node)
 {
     const int32_t parent = ParentNode(skeleton, node);
     if (parent >= 0 && NodeIn(scratch, parent))
-        scratch.m_X[uint32_t(parent)].q = QuatIdentity();
+        scratch.m_X[uint32_t(parent)].q = QIdentity();
 }
 } // namespace
 
@@ -129,12 +129,12 @@ void HumanEndRotationSolve(const Human& human, SkeletonPose& local, SkeletonPose
         {
             const float d = 1.0f + x * x;
             local.m_X[uint32_t(e)].q =
-                FromAxesSpace(*endAxes, QuatNormalize(float4(0.0f, (y - z * x) / d, (z + y * x) / d, 1.0f)));
+                FromAxesSpace(*endAxes, QNormalize(float4(0.0f, (y - z * x) / d, (z + y * x) / d, 1.0f)));
         }
         SkeletonPoseChainLocalToGlobalRotation(*skeleton, local, scratch, e, m);
         const float4 reached = scratch.m_X[uint32_t(e)].q;
         float4& middle = local.m_X[uint32_t(m)].q;
-        middle = QuatNormalize(QuatMul(QuatMul(target, QuatConj(reached)), middle));
+        middle = QNormalize(QMul(QMul(target, QConj(reached)), middle));
         SkeletonAlignTwistAxis(*skeleton, middle0, middle, m);
         SkeletonPoseChainLocalToGlobalRotation(*skeleton, local, scratch, e, m);
         scratch.m_X[uint32_t(e)].q = target;
@@ -150,8 +150,8 @@ void HumanSetGoalRotation(const Human& human, const float4& desired, int goal, S
     if (e < 0)
         return;
     const int32_t p = ParentNode(*human.m_Skeleton, e);
-    const float4 parent = p >= 0 && NodeIn(global, p) ? global.m_X[uint32_t(p)].q : QuatIdentity();
-    local.m_X[uint32_t(e)].q = QuatNormalize(QuatMul(QuatConj(parent), desired));
+    const float4 parent = p >= 0 && NodeIn(global, p) ? global.m_X[uint32_t(p)].q : QIdentity();
+    local.m_X[uint32_t(e)].q = QNormalize(QMul(QConj(parent), desired));
     HumanEndRotationSolve(human, local, scratch, limb.middleBone, limb.endBone, 1, 0.05f);
 }
 
@@ -159,11 +159,11 @@ float4 HumanLookAtRotation(const xform& bone, const float4& referencePosition, c
                            const float4& lookAxis, const float4& target, const float4& weight)
 {
     const float d = Length4(Xyz(target - referencePosition));
-    const float4 look = referencePosition - QuatRotate(referenceRotation, lookAxis * d);
+    const float4 look = referencePosition - QRotate(referenceRotation, lookAxis * d);
     const float4 u = Xyz(look - bone.t);
     const float4 v = Xyz(target - bone.t);
-    const float4 r = QuatArc(u, v);
-    return QuatNormalize(float4(weight.x * r.x, weight.y * r.y, weight.z * r.z, r.w));
+    const float4 r = QArc(u, v);
+    return QNormalize(float4(weight.x * r.x, weight.y * r.y, weight.z * r.z, r.w));
 }
 
 void TwoBoneStretch(int32_t top, int32_t middle, int32_t end, const float4& target, const float4& stretch,
@@ -220,21 +220,21 @@ void TwoBoneSolve(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t
             const float phi = (gamma - delta) * 0.5f;
             const float s = FastSin(phi);
             const float4 bend(axis.x * s, axis.y * s, axis.z * s, FastCos(phi));
-            global.m_X[uint32_t(middle)].q = QuatNormalize(QuatMul(bend, global.m_X[uint32_t(middle)].q));
+            global.m_X[uint32_t(middle)].q = QNormalize(QMul(bend, global.m_X[uint32_t(middle)].q));
             SkeletonPoseChainGlobalToLocal(skeleton, global, local, middle, middle);
         }
     }
-    local.m_X[uint32_t(middle)].q = QuatLerp(middle0, local.m_X[uint32_t(middle)].q, weight);
+    local.m_X[uint32_t(middle)].q = QLerp(middle0, local.m_X[uint32_t(middle)].q, weight);
     SkeletonPoseChainLocalToGlobal(skeleton, local, global, end, middle);
 
     const float4 E = Xyz(global.m_X[uint32_t(end)].t) - A;
     // A goal exactly opposite the limb (or at its top) gives no swing.
-    const float4 swing = QuatArc(E, H);
-    global.m_X[uint32_t(top)].q = QuatNormalize(QuatMul(swing, global.m_X[uint32_t(top)].q));
+    const float4 swing = QArc(E, H);
+    global.m_X[uint32_t(top)].q = QNormalize(QMul(swing, global.m_X[uint32_t(top)].q));
     SkeletonPoseChainGlobalToLocal(skeleton, global, local, top, top);
     const float f = FastPow(1.0f - weight, 4.0f);
     const float4 q = local.m_X[uint32_t(top)].q;
-    local.m_X[uint32_t(top)].q = QuatNormalize(q + (QuatAlign(q, top0) - q) * f);
+    local.m_X[uint32_t(top)].q = QNormalize(q + (QAlign(q, top0) - q) * f);
 }
 
 void TwoBoneHintSolve(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, const float4& hint,
@@ -262,7 +262,7 @@ void TwoBoneHintSolve(const Skeleton& skeleton, int32_t top, int32_t middle, int
     const float fade = lengthE > 2.0f * t ? 1.0f : 1.0f - (2.0f * t - lengthE) / (2.0f * t - t);
     const float4 c = Cross(E, V) * (fade * weight);
     const float4 rotation(c.x, c.y, c.z, Dot(E, V) + SafeSqrt(Dot(E, E) * Dot(V, V)));
-    global.m_X[uint32_t(top)].q = QuatNormalize(QuatMul(QuatNormalize(rotation), global.m_X[uint32_t(top)].q));
+    global.m_X[uint32_t(top)].q = QNormalize(QMul(QNormalize(rotation), global.m_X[uint32_t(top)].q));
     SkeletonPoseChainGlobalToLocal(skeleton, global, local, top, top);
 }
 
@@ -300,11 +300,11 @@ void HumanIKSolve(const Human& human, const HumanPose& pose, SkeletonPose& local
             !NodeIn(*defaultPose, rightEye))
             return Xyz(h.t);
         const float4 mid = (defaultPose->m_X[uint32_t(leftEye)].t + defaultPose->m_X[uint32_t(rightEye)].t) * 0.5f;
-        return Xyz(h.t + QuatRotate(h.q, h.s * Xyz(mid)));
+        return Xyz(h.t + QRotate(h.q, h.s * Xyz(mid)));
     };
     auto turn = [&](int32_t n, const float4& P, const float4& R, const float4& axis, float weight) {
         const float4 r = HumanLookAtRotation(global.m_X[uint32_t(n)], P, R, axis, T, float4(weight));
-        global.m_X[uint32_t(n)].q = QuatNormalize(QuatMul(r, global.m_X[uint32_t(n)].q));
+        global.m_X[uint32_t(n)].q = QNormalize(QMul(r, global.m_X[uint32_t(n)].q));
         SkeletonPoseChainGlobalToLocalRotation(sk, global, local, n, n);
     };
 
@@ -314,13 +314,13 @@ void HumanIKSolve(const Human& human, const HumanPose& pose, SkeletonPose& local
         {
             const float4 P = eyePoint();
             const float4 D = T - P;
-            const float4 F = QuatRotate(AxesFrame(sk, global, head), float4(0, -Length4(D), 0, 0));
+            const float4 F = QRotate(AxesFrame(sk, global, head), float4(0, -Length4(D), 0, 0));
             const float4 cr = Cross(F, D);
             float4 q(cr.x, cr.y, cr.z, Dot3(F, D) + SafeSqrt(Dot(F, F) * Dot(D, D)));
             // A target straight behind the look direction (or at the eyes) has no turn to clamp.
             if (Dot(q, q) > 1e-12f * (Dot(F, F) * Dot(D, D)) && Dot(q, q) > 0.0f)
             {
-                q = QuatNormalize(q);
+                q = QNormalize(q);
                 if (q.w < 0.0f)
                     q = -q;
                 const float c = FastCos((1.0f - W.x) * 180.0f * 0.017453292f * 0.5f);
@@ -329,7 +329,7 @@ void HumanIKSolve(const Human& human, const HumanPose& pose, SkeletonPose& local
                     const float k = q.w / c;
                     q = float4(q.x * k, q.y * k, q.z * k, c + (1.0f - c) * (c - q.w) / c);
                 }
-                T = P + QuatRotate(q, F);
+                T = P + QRotate(q, F);
             }
         }
         if (W.y > 0.0f)
@@ -398,9 +398,9 @@ void HumanIKSolve(const Human& human, const HumanPose& pose, SkeletonPose& local
         const float wR = goal.m_WeightR < 1.0f ? goal.m_WeightR : 1.0f;
         SkeletonPoseChainLocalToGlobal(sk, local, global, e, hips);
         const float4 a = AxesFrame(sk, global, e);
-        const float4 b = QuatAlign(a, goal.m_X.q);
-        const float4 r = QuatNormalize(a + (b - a) * wR);
-        const float4 desired = QuatNormalize(QuatMul(r, QuatConj(PostQ(sk, e))));
+        const float4 b = QAlign(a, goal.m_X.q);
+        const float4 r = QNormalize(a + (b - a) * wR);
+        const float4 desired = QNormalize(QMul(r, QConj(PostQ(sk, e))));
         HumanSetGoalRotation(human, desired, k, local, global, scratch);
     }
 }

@@ -134,7 +134,7 @@ TEST_F(HumanIKTest, HalfWeightMovesTopFifteenSixteenths)
     TwoBoneSolve(*skeleton, kRigLeftUpperArm, kRigLeftLowerArm, kRigLeftHand, goal, *full, *fullGlobal, 1.0f);
     TwoBoneSolve(*skeleton, kRigLeftUpperArm, kRigLeftLowerArm, kRigLeftHand, goal, *local, *global, 0.5f);
     // The middle joint's solved rotation does not depend on the weight: it goes half-way to it.
-    ExpectNear4(local->m_X[kRigLeftLowerArm].q, QuatLerp(middle0, full->m_X[kRigLeftLowerArm].q, 0.5f), 1e-6f);
+    ExpectNear4(local->m_X[kRigLeftLowerArm].q, QLerp(middle0, full->m_X[kRigLeftLowerArm].q, 0.5f), 1e-6f);
     // The top joint swings 1 - (1 - w)^4 of the way: it ends far nearer the full swing than half.
     const float fullSwing = 2.0f * std::acos(Clamp(std::fabs(Dot(top0, full->m_X[kRigLeftUpperArm].q)), 0.0f, 1.0f));
     const float halfSwing = 2.0f * std::acos(Clamp(std::fabs(Dot(top0, local->m_X[kRigLeftUpperArm].q)), 0.0f, 1.0f));
@@ -180,7 +180,7 @@ TEST_F(HumanIKTest, LookAtStep)
     ExpectNear4(HumanLookAtRotation(bone, reference, float4(0, 0, 0, 1), axis, side, float4(0)), float4(0, 0, 0, 1), 0.0f);
     const float4 r = HumanLookAtRotation(bone, reference, float4(0, 0, 0, 1), axis, side, float4(1));
     const float4 look = reference - axis * Length4(side - reference);
-    EXPECT_NEAR(AngleBetween(QuatRotate(r, look), side), 0.0f, 1e-5f);
+    EXPECT_NEAR(AngleBetween(QRotate(r, look), side), 0.0f, 1e-5f);
     // Target at the reference: the look point is the reference itself; target at the bone: no NaN.
     EXPECT_TRUE(IsFinite(HumanLookAtRotation(bone, reference, float4(0, 0, 0, 1), axis, reference, float4(1))));
     EXPECT_TRUE(IsFinite(HumanLookAtRotation(bone, reference, float4(0, 0, 0, 1), axis, bone.t, float4(1))));
@@ -191,8 +191,8 @@ TEST_F(HumanIKTest, ClampWeightOneLeavesTheTargetAtSixtyThreeDegrees)
     // The head looks along -y of its axes frame; turn the frame so that it looks along +z.
     skeleton->m_AxesArray[kRigHead].m_PostQ = AxisAngle(1, 0, 0, -1.5707963f);
     Refresh();
-    const float4 P = T(kRigHead) + QuatRotate(global->m_X[kRigHead].q, float4(0, 0.05f, 0.08f, 0));
-    const float4 F = QuatRotate(QuatNormalize(QuatMul(global->m_X[kRigHead].q, skeleton->m_AxesArray[kRigHead].m_PostQ)),
+    const float4 P = T(kRigHead) + QRotate(global->m_X[kRigHead].q, float4(0, 0.05f, 0.08f, 0));
+    const float4 F = QRotate(QNormalize(QMul(global->m_X[kRigHead].q, skeleton->m_AxesArray[kRigHead].m_PostQ)),
                                 float4(0, -1, 0, 0));
     ExpectNear4(F, float4(0, 0, 1, 0), 1e-5f);
     // Needs a 90-degree turn about y; the clamp leaves it 63.4 degrees off at 1.118 times the distance. The body,
@@ -214,9 +214,9 @@ TEST_F(HumanIKTest, ClampWeightOneLeavesTheTargetAtSixtyThreeDegrees)
     pose.m_LookAtWeight = float4(1, 0, 1, 0);
     HumanIKSolve(*human, pose, *local, *global, *scratch);
     Refresh();
-    const float4 look = QuatRotate(QuatNormalize(QuatMul(global->m_X[kRigHead].q, skeleton->m_AxesArray[kRigHead].m_PostQ)),
+    const float4 look = QRotate(QNormalize(QMul(global->m_X[kRigHead].q, skeleton->m_AxesArray[kRigHead].m_PostQ)),
                                    float4(0, -1, 0, 0));
-    const float4 eyes = T(kRigHead) + QuatRotate(global->m_X[kRigHead].q, float4(0, 0.05f, 0.08f, 0));
+    const float4 eyes = T(kRigHead) + QRotate(global->m_X[kRigHead].q, float4(0, 0.05f, 0.08f, 0));
     EXPECT_LT(AngleBetween(look, clamped - eyes), AngleBetween(look, pose.m_LookAtPosition - eyes));
     EXPECT_TRUE(PoseFinite(*local));
 }
@@ -232,7 +232,7 @@ TEST_F(HumanIKTest, NoWeightsChangeNothingAndDegenerateLookAtsStayFinite)
 
     // Target straight behind the look direction, at the eye point, and at the head itself.
     const float4 P = T(kRigHead) + float4(0, 0.05f, 0.08f, 0);
-    const float4 F = QuatRotate(QuatNormalize(global->m_X[kRigHead].q), float4(0, -1, 0, 0));
+    const float4 F = QRotate(QNormalize(global->m_X[kRigHead].q), float4(0, -1, 0, 0));
     for (const float4& target : {P - F * 3.0f, P, T(kRigHead)})
     {
         SkeletonPoseCopy(*before, *local);
@@ -285,19 +285,19 @@ TEST_F(HumanIKTest, EndRotationMovesTwistOntoTheMiddleBone)
 {
     // Desired hand rotation with a twist about the forearm's axis (x).
     Refresh();
-    const float4 desired = QuatNormalize(QuatMul(global->m_X[kRigLeftHand].q, AxisAngle(1, 0, 0, 0.6f)));
-    const float4 forearmX = QuatRotate(global->m_X[kRigLeftLowerArm].q, float4(1, 0, 0, 0));
+    const float4 desired = QNormalize(QMul(global->m_X[kRigLeftHand].q, AxisAngle(1, 0, 0, 0.6f)));
+    const float4 forearmX = QRotate(global->m_X[kRigLeftLowerArm].q, float4(1, 0, 0, 0));
     HumanSetGoalRotation(*human, desired, kLeftHandGoal, *local, *global, *scratch);
     Refresh();
     ExpectSameRotation(global->m_X[kRigLeftHand].q, desired, 1e-5f);
-    ExpectNear4(QuatRotate(global->m_X[kRigLeftLowerArm].q, float4(1, 0, 0, 0)), forearmX, 1e-4f);
+    ExpectNear4(QRotate(global->m_X[kRigLeftLowerArm].q, float4(1, 0, 0, 0)), forearmX, 1e-4f);
     // The twist went to the forearm: its rotation changed, the hand's local twist is gone.
     EXPECT_LT(std::fabs(local->m_X[kRigLeftHand].q.x), 1e-3f);
 }
 
 TEST_F(HumanIKTest, TwistSolveKeepsTheChildOrientation)
 {
-    local->m_X[kRigLeftLowerArm].q = QuatNormalize(QuatMul(AxisAngle(0, 0, 1, 0.3f), AxisAngle(1, 0, 0, 0.8f)));
+    local->m_X[kRigLeftLowerArm].q = QNormalize(QMul(AxisAngle(0, 0, 1, 0.3f), AxisAngle(1, 0, 0, 0.8f)));
     local->m_X[kRigLeftHand].q = AxisAngle(0, 1, 0, 0.2f);
     Refresh();
     const float4 hand = global->m_X[kRigLeftHand].q;

@@ -50,15 +50,15 @@ inline bool IsFinite(const float4& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
 }
 
-inline float4 QuatIdentity() { return float4(0, 0, 0, 1); }
+inline float4 QIdentity() { return float4(0, 0, 0, 1); }
 
 // A zero or non-finite quaternion has no direction: the identity stands in, so no NaN reaches a
 // skeleton from a degenerate bone, axis or limit.
-inline float4 QuatNormalize(const float4& q)
+inline float4 QNormalize(const float4& q)
 {
     const float d = Dot(q, q);
     if (!(d > 0.0f) || !std::isfinite(d))
-        return QuatIdentity();
+        return QIdentity();
     return q * RefinedRsqrt(d);
 }
 
@@ -71,15 +71,15 @@ inline float4 Normalize3(const float4& v)
     return v * RefinedRsqrt(d);
 }
 
-inline float4 QuatMul(const float4& a, const float4& b)
+inline float4 QMul(const float4& a, const float4& b)
 {
     return float4(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
                   a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
 }
-inline float4 QuatConj(const float4& q) { return float4(-q.x, -q.y, -q.z, q.w); }
+inline float4 QConj(const float4& q) { return float4(-q.x, -q.y, -q.z, q.w); }
 
 // v + w·u + q.xyz × u with u = 2·(q.xyz × v); the fourth lane of v is kept.
-inline float4 QuatRotate(const float4& q, const float4& v)
+inline float4 QRotate(const float4& q, const float4& v)
 {
     const float4 qv = Xyz(q);
     const float4 u = Cross(qv, v) * 2.0f;
@@ -88,37 +88,37 @@ inline float4 QuatRotate(const float4& q, const float4& v)
 }
 
 // Negated when the sign bit of dot(a, b) is set.
-inline float4 QuatAlign(const float4& a, const float4& b) { return SignBitSet(Dot(a, b)) ? -b : b; }
-inline float4 QuatLerp(const float4& a, const float4& b, float k) { return QuatNormalize(a + (QuatAlign(a, b) - a) * k); }
+inline float4 QAlign(const float4& a, const float4& b) { return SignBitSet(Dot(a, b)) ? -b : b; }
+inline float4 QLerp(const float4& a, const float4& b, float k) { return QNormalize(a + (QAlign(a, b) - a) * k); }
 // Only the vector part is scaled.
-inline float4 QuatWeight(const float4& q, float k) { return QuatNormalize(float4(k * q.x, k * q.y, k * q.z, q.w)); }
+inline float4 QWeight(const float4& q, float k) { return QNormalize(float4(k * q.x, k * q.y, k * q.z, q.w)); }
 
 // The shortest-arc rotation from u to v; identity when either has no length or they are opposite.
-inline float4 QuatArc(const float4& u, const float4& v)
+inline float4 QArc(const float4& u, const float4& v)
 {
     const float4 c = Cross(u, v);
     const float w = Dot3(u, v) + SafeSqrt(Dot(u, u) * Dot(v, v));
     const float4 r(c.x, c.y, c.z, w);
     if (!(Dot(r, r) > 0.0f) || !IsFinite(r))
-        return QuatIdentity();
-    return QuatNormalize(r);
+        return QIdentity();
+    return QNormalize(r);
 }
 
 // a ∘ b, b expressed in a's frame.
-inline xform XformMul(const xform& a, const xform& b)
+inline xform XMul(const xform& a, const xform& b)
 {
     xform r;
-    r.t = a.t + QuatRotate(a.q, a.s * b.t);
-    r.q = QuatNormalize(QuatMul(a.q, b.q));
+    r.t = a.t + QRotate(a.q, a.s * b.t);
+    r.q = QNormalize(QMul(a.q, b.q));
     r.s = a.s * b.s;
     return r;
 }
 // a⁻¹ ∘ b without scale.
-inline xform XformInvMulNoScale(const xform& a, const xform& b)
+inline xform XInvMulNoScale(const xform& a, const xform& b)
 {
     xform r;
-    r.t = QuatRotate(QuatConj(a.q), b.t - a.t);
-    r.q = QuatNormalize(QuatMul(QuatConj(a.q), b.q));
+    r.t = QRotate(QConj(a.q), b.t - a.t);
+    r.q = QNormalize(QMul(QConj(a.q), b.q));
     r.s = float4(1, 1, 1, 1);
     return r;
 }
@@ -130,11 +130,11 @@ inline float4 SafeDivide(const float4& a, const float4& b)
                   b.w != 0.0f ? a.w / b.w : 0.0f);
 }
 // a⁻¹ ∘ b keeping scale.
-inline xform XformInvMul(const xform& a, const xform& b)
+inline xform XInvMul(const xform& a, const xform& b)
 {
     xform r;
-    r.t = SafeDivide(QuatRotate(QuatConj(a.q), b.t - a.t), a.s);
-    r.q = QuatNormalize(QuatMul(QuatConj(a.q), b.q));
+    r.t = SafeDivide(QRotate(QConj(a.q), b.t - a.t), a.s);
+    r.q = QNormalize(QMul(QConj(a.q), b.q));
     r.s = SafeDivide(b.s, a.s);
     return r;
 }

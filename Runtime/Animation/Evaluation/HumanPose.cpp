@@ -37,7 +37,7 @@ bool IsFullMask(const HumanPoseMask& mask) { return mask.word0 == 0xFFFFFFFFu &&
 void XformWeight(xform& x, const xform& source, float w)
 {
     x.t = source.t * w;
-    x.q = QuatWeight(source.q, w);
+    x.q = QWeight(source.q, w);
     x.s = float4(1, 1, 1, 1);
 }
 
@@ -45,14 +45,14 @@ void XformWeight(xform& x, const xform& source, float w)
 void XformLerp(xform& x, const xform& source, float w)
 {
     x.t = x.t + (source.t - x.t) * w;
-    x.q = QuatLerp(x.q, source.q, w);
+    x.q = QLerp(x.q, source.q, w);
     x.s = x.s + (source.s - x.s) * w;
 }
 
 void XformAdditive(xform& x, const xform& source, float w)
 {
-    x.t = x.t + QuatRotate(x.q, (source.t * w) * x.s);
-    x.q = QuatNormalize(QuatMul(x.q, QuatWeight(source.q, w)));
+    x.t = x.t + QRotate(x.q, (source.t * w) * x.s);
+    x.q = QNormalize(QMul(x.q, QWeight(source.q, w)));
 }
 
 float4 Mid(const float4& a, const float4& b) { return (a + b) * 0.5f; }
@@ -214,8 +214,8 @@ void HumanPoseCopyMasked(HumanPose& destination, const HumanPose& source, const 
 void HumanPoseAdd(HumanPose& result, const HumanPose& a, const HumanPose& b)
 {
     for (int g = 0; g < kGoalCount; ++g)
-        result.m_GoalArray[g].m_X = XformMul(a.m_GoalArray[g].m_X, b.m_GoalArray[g].m_X);
-    result.m_RootX = XformMul(a.m_RootX, b.m_RootX);
+        result.m_GoalArray[g].m_X = XMul(a.m_GoalArray[g].m_X, b.m_GoalArray[g].m_X);
+    result.m_RootX = XMul(a.m_RootX, b.m_RootX);
     for (int i = 0; i < kBodyMuscleCount; ++i)
         result.m_DoFArray[i] = a.m_DoFArray[i] + b.m_DoFArray[i];
     for (int i = 0; i < kHandMuscleCount; ++i)
@@ -228,8 +228,8 @@ void HumanPoseAdd(HumanPose& result, const HumanPose& a, const HumanPose& b)
 void HumanPoseSub(HumanPose& result, const HumanPose& a, const HumanPose& b)
 {
     for (int g = 0; g < kGoalCount; ++g)
-        result.m_GoalArray[g].m_X = XformInvMulNoScale(b.m_GoalArray[g].m_X, a.m_GoalArray[g].m_X);
-    result.m_RootX = XformInvMulNoScale(b.m_RootX, a.m_RootX);
+        result.m_GoalArray[g].m_X = XInvMulNoScale(b.m_GoalArray[g].m_X, a.m_GoalArray[g].m_X);
+    result.m_RootX = XInvMulNoScale(b.m_RootX, a.m_RootX);
     for (int i = 0; i < kBodyMuscleCount; ++i)
         result.m_DoFArray[i] = a.m_DoFArray[i] - b.m_DoFArray[i];
     for (int i = 0; i < kHandMuscleCount; ++i)
@@ -274,7 +274,7 @@ void HumanPoseMirror(HumanPose& pose)
         xform& x = pose.m_GoalArray[g].m_X;
         x.t = x.t * tSign;
         x.q = x.q * qSign;
-        x.q = QuatNormalize(QuatMul(x.q, g < 2 ? float4(0, 1, 0, 0) : float4(0, 0, 1, 0)));
+        x.q = QNormalize(QMul(x.q, g < 2 ? float4(0, 1, 0, 0) : float4(0, 0, 1, 0)));
     }
     pose.m_RootX.t = pose.m_RootX.t * tSign;
     pose.m_RootX.q = pose.m_RootX.q * qSign;
@@ -308,16 +308,16 @@ void HumanPoseBlend(HumanPose& result, const HumanPose* const* poses, const floa
         {
             xform& x = result.m_GoalArray[g].m_X;
             x.t = x.t + pose.m_GoalArray[g].m_X.t * w;
-            x.q = x.q + QuatAlign(x.q, pose.m_GoalArray[g].m_X.q) * w;
+            x.q = x.q + QAlign(x.q, pose.m_GoalArray[g].m_X.q) * w;
         }
         result.m_RootX.t = result.m_RootX.t + pose.m_RootX.t * w;
-        result.m_RootX.q = result.m_RootX.q + QuatAlign(result.m_RootX.q, pose.m_RootX.q) * w;
+        result.m_RootX.q = result.m_RootX.q + QAlign(result.m_RootX.q, pose.m_RootX.q) * w;
         sum += w;
     }
     const float rest = Clamp(1.0f - sum, 0.0f, 1.0f);
     for (HumanGoal& goal : result.m_GoalArray)
-        goal.m_X.q = QuatNormalize(goal.m_X.q + float4(0, 0, 0, rest));
-    result.m_RootX.q = QuatNormalize(result.m_RootX.q + float4(0, 0, 0, rest));
+        goal.m_X.q = QNormalize(goal.m_X.q + float4(0, 0, 0, rest));
+    result.m_RootX.q = QNormalize(result.m_RootX.q + float4(0, 0, 0, rest));
 }
 
 void HumanPoseOverrideBlend(HumanPose& pose, const HumanPose& source, const HumanPoseMask& mask, float weight)
@@ -441,8 +441,8 @@ float4 HumanComputeBodyOrientation(const Human& human, const SkeletonPose& globa
         q = float4(m01 + m10, 1.0f - m00 + m11 - m22, m12 + m21, m02 - m20);
     else
         q = float4(m02 + m20, m12 + m21, 1.0f - m00 - m11 + m22, m10 - m01);
-    q = QuatNormalize(q);
-    return QuatNormalize(QuatMul(q, QuatConj(human.m_RootX.q)));
+    q = QNormalize(q);
+    return QNormalize(QMul(q, QConj(human.m_RootX.q)));
 }
 
 xform HumanComputeRootX(const Human& human, const SkeletonPose& global)
@@ -547,17 +547,17 @@ void HumanPoseRetargetToSkeleton(const Human& human, const HumanPose& pose, cons
     const float scale = human.m_Scale;
     HumanPoseCopy(avatarPose, pose);
     avatarPose.m_RootX.t = avatarPose.m_RootX.t * scale;
-    avatarPose.m_RootX = XformMul(avatarX, avatarPose.m_RootX);
+    avatarPose.m_RootX = XMul(avatarX, avatarPose.m_RootX);
     for (int g = 0; g < kGoalCount; ++g)
     {
         xform x = (secondPose ? *secondPose : pose).m_GoalArray[g].m_X;
         x.t = x.t * scale;
-        x = XformMul(avatarX, x);
+        x = XMul(avatarX, x);
         if (g < 2 && skeleton)
         {
             const Axes* axes = SkeletonNodeAxes(*skeleton, human.m_HumanBoneIndex[g == 0 ? kLeftFoot : kRightFoot]);
             const float length = axes ? axes->m_Length : 0.0f;
-            x.t = x.t - QuatRotate(x.q, float4(length * x.s.x, 0, 0, 0));
+            x.t = x.t - QRotate(x.q, float4(length * x.s.x, 0, 0, 0));
         }
         avatarPose.m_GoalArray[g].m_X = x;
     }
@@ -573,7 +573,7 @@ void HumanPoseRetargetToSkeleton(const Human& human, const HumanPose& pose, cons
     if (hips >= 0 && uint32_t(hips) < local.m_XCount && uint32_t(hips) < global.m_XCount)
     {
         const xform& globalHips = global.m_X[uint32_t(hips)];
-        local.m_X[uint32_t(hips)] = XformInvMulNoScale(body, globalHips);
+        local.m_X[uint32_t(hips)] = XInvMulNoScale(body, globalHips);
         local.m_X[uint32_t(hips)].s = globalHips.s;
     }
     if (secondPose)

@@ -47,7 +47,7 @@ HumanPose SamplePose()
     pose.m_RootX = xform(float4(0.1f, 0.9f, 0.3f, 0), AxisAngle(0, 1, 0, 0.4f), float4(1, 1, 1, 1));
     for (int g = 0; g < kGoalCount; ++g)
         pose.m_GoalArray[g].m_X =
-            xform(float4(0.2f * float(g), 0.1f, -0.3f, 0), QuatNormalize(float4(0.1f * float(g), 0.2f, 0.3f, 1.0f)),
+            xform(float4(0.2f * float(g), 0.1f, -0.3f, 0), QNormalize(float4(0.1f * float(g), 0.2f, 0.3f, 1.0f)),
                   float4(1, 1, 1, 1));
     return pose;
 }
@@ -176,7 +176,7 @@ TEST(HumanPoseArithmetic, BlendsWeightsAndLayers)
     EXPECT_FLOAT_EQ(result.m_DoFArray[7], 0.25f * source.m_DoFArray[7]);
     ExpectNear4(result.m_RootX.t, source.m_RootX.t * 0.25f, 1e-6f);
     // nlerp towards the identity by the missing 0.75.
-    ExpectNear4(result.m_RootX.q, QuatNormalize(source.m_RootX.q * 0.25f + float4(0, 0, 0, 0.75f)), 1e-6f);
+    ExpectNear4(result.m_RootX.q, QNormalize(source.m_RootX.q * 0.25f + float4(0, 0, 0, 0.75f)), 1e-6f);
 
     const float heavy[2] = {0.75f, 0.75f};
     HumanPoseBlend(result, poses, heavy, 2);
@@ -291,11 +291,11 @@ TEST_F(SkeletonPoseTest, ChainOfOneNodeRecomputesOnlyIt)
     SkeletonPoseChainLocalToGlobal(*skeleton, *local, *global, 2, 2);
     for (int i : {0, 1, 3, 4})
         EXPECT_EQ(global->m_X[i], before->m_X[i]) << i;
-    ExpectNear4(global->m_X[2].q, QuatNormalize(QuatMul(before->m_X[1].q, local->m_X[2].q)), 1e-6f);
+    ExpectNear4(global->m_X[2].q, QNormalize(QMul(before->m_X[1].q, local->m_X[2].q)), 1e-6f);
 
     SkeletonPoseChainLocalToGlobalRotation(*skeleton, *local, *global, 3, 1);
     EXPECT_EQ(global->m_X[3].t, before->m_X[3].t);
-    ExpectNear4(global->m_X[1].q, QuatNormalize(QuatMul(before->m_X[0].q, local->m_X[1].q)), 1e-6f);
+    ExpectNear4(global->m_X[1].q, QNormalize(QMul(before->m_X[0].q, local->m_X[1].q)), 1e-6f);
 }
 
 TEST_F(SkeletonPoseTest, LookupsMapsAndCopies)
@@ -427,9 +427,9 @@ TEST_F(MuscleTest, TypeThreeSingularBranch)
 TEST_F(MuscleTest, AlignTwistAxisKeepsTheDirection)
 {
     const float4 reference = AxisAngle(0, 0, 1, 0.4f);
-    float4 rotation = QuatNormalize(QuatMul(AxisAngle(0, 1, 0, 0.3f), AxisAngle(1, 0, 0, 0.8f)));
+    float4 rotation = QNormalize(QMul(AxisAngle(0, 1, 0, 0.3f), AxisAngle(1, 0, 0, 0.8f)));
     SkeletonAlignTwistAxis(*skeleton, reference, rotation, 1);
-    ExpectNear4(QuatRotate(rotation, float4(1, 0, 0, 0)), QuatRotate(reference, float4(1, 0, 0, 0)), 1e-5f);
+    ExpectNear4(QRotate(rotation, float4(1, 0, 0, 0)), QRotate(reference, float4(1, 0, 0, 0)), 1e-5f);
     float4 untouched = AxisAngle(0, 1, 0, 0.3f);
     SkeletonAlignTwistAxis(*skeleton, reference, untouched, 0); // no axes
     EXPECT_EQ(untouched, AxisAngle(0, 1, 0, 0.3f));

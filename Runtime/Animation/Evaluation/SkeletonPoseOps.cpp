@@ -35,7 +35,7 @@ void ChainLocalToGlobal(const Skeleton& skeleton, const xform* local, xform* glo
     }
     if (a != b)
         ChainLocalToGlobal(skeleton, local, global, p, b);
-    global[a] = XformMul(global[p], local[a]);
+    global[a] = XMul(global[p], local[a]);
 }
 
 void ChainLocalToGlobalRotation(const Skeleton& skeleton, const xform* local, xform* global, int32_t a, int32_t b)
@@ -48,7 +48,7 @@ void ChainLocalToGlobalRotation(const Skeleton& skeleton, const xform* local, xf
     }
     if (a != b)
         ChainLocalToGlobalRotation(skeleton, local, global, p, b);
-    global[a].q = QuatNormalize(QuatMul(global[p].q, local[a].q));
+    global[a].q = QNormalize(QMul(global[p].q, local[a].q));
 }
 
 // Angle to muscle through the limits, one lane.
@@ -76,12 +76,12 @@ float4 TangentOfHalf(const float4& q)
 
 float4 AxesSpace(const Axes& axes, const float4& q)
 {
-    return QuatNormalize(QuatMul(QuatMul(QuatConj(axes.m_PreQ), q), axes.m_PostQ));
+    return QNormalize(QMul(QMul(QConj(axes.m_PreQ), q), axes.m_PostQ));
 }
 
 float4 FromAxesSpace(const Axes& axes, const float4& qa)
 {
-    return QuatNormalize(QuatMul(axes.m_PreQ, QuatMul(qa, QuatConj(axes.m_PostQ))));
+    return QNormalize(QMul(axes.m_PreQ, QMul(qa, QConj(axes.m_PostQ))));
 }
 } // namespace
 
@@ -156,7 +156,7 @@ void SkeletonPoseLocalToGlobal(const Skeleton& skeleton, const SkeletonPose& loc
     for (uint32_t i = 1; i < count; ++i)
     {
         const int32_t p = ParentOf(skeleton, int32_t(i));
-        g[i] = p < 0 ? l[i] : XformMul(g[p], l[i]);
+        g[i] = p < 0 ? l[i] : XMul(g[p], l[i]);
     }
 }
 
@@ -189,7 +189,7 @@ void SkeletonPoseChainGlobalToLocal(const Skeleton& skeleton, const SkeletonPose
             l[a] = g[a];
             return;
         }
-        l[a] = XformInvMul(g[p], g[a]);
+        l[a] = XInvMul(g[p], g[a]);
         if (a == top)
             return;
         a = p;
@@ -211,7 +211,7 @@ void SkeletonPoseChainGlobalToLocalRotation(const Skeleton& skeleton, const Skel
             l[a].q = g[a].q;
             return;
         }
-        l[a].q = QuatNormalize(QuatMul(QuatConj(g[p].q), g[a].q));
+        l[a].q = QNormalize(QMul(QConj(g[p].q), g[a].q));
         if (a == top)
             return;
         a = p;
@@ -228,7 +228,7 @@ const Axes* SkeletonNodeAxes(const Skeleton& skeleton, int32_t node)
     return &skeleton.m_AxesArray[uint32_t(id)];
 }
 
-float4 AxesNeutralRotation(const Axes& axes) { return QuatNormalize(QuatMul(axes.m_PreQ, QuatConj(axes.m_PostQ))); }
+float4 AxesNeutralRotation(const Axes& axes) { return QNormalize(QMul(axes.m_PreQ, QConj(axes.m_PostQ))); }
 
 float4 SkeletonGetMuscles(const Skeleton& skeleton, const SkeletonPose& local, int32_t node)
 {
@@ -295,7 +295,7 @@ void SkeletonSetMuscles(const Skeleton& skeleton, SkeletonPose& local, const flo
     const Axes* axes = SkeletonNodeAxes(skeleton, node);
     if (axes == nullptr)
     {
-        q = QuatNormalize(float4(muscles.x, muscles.y, muscles.z, 1.0f));
+        q = QNormalize(float4(muscles.x, muscles.y, muscles.z, 1.0f));
         return;
     }
     float4 qa;
@@ -331,7 +331,7 @@ void SkeletonSetMuscles(const Skeleton& skeleton, SkeletonPose& local, const flo
             qa = float4(t[0], t[1] - t[0] * t[2], t[2] + t[0] * t[1], 1.0f);
         else
             qa = float4(t[0], t[1], t[2], 1.0f);
-        qa = QuatNormalize(qa);
+        qa = QNormalize(qa);
     }
     q = FromAxesSpace(*axes, qa);
 }
@@ -345,10 +345,10 @@ float4 SkeletonAlignTwistAxis(const Skeleton& skeleton, const float4& reference,
         return float4(2.0f * (r.x * r.x + r.w * r.w - 0.5f), 2.0f * (r.x * r.y + r.z * r.w),
                       2.0f * (r.x * r.z - r.y * r.w), 0.0f);
     };
-    const float4 r1 = QuatNormalize(QuatMul(reference, axes->m_PostQ));
-    const float4 r2 = QuatNormalize(QuatMul(rotation, axes->m_PostQ));
-    const float4 d = QuatArc(xAxis(r2), xAxis(r1));
-    rotation = QuatNormalize(QuatMul(d, rotation));
+    const float4 r1 = QNormalize(QMul(reference, axes->m_PostQ));
+    const float4 r2 = QNormalize(QMul(rotation, axes->m_PostQ));
+    const float4 d = QArc(xAxis(r2), xAxis(r1));
+    rotation = QNormalize(QMul(d, rotation));
     return rotation;
 }
 } // namespace movarin
