@@ -49,7 +49,7 @@ ParticleSystemRenderer::~ParticleSystemRenderer() = default;
 
 void ParticleSystemRenderer::InitializeClass()
 {
-    GameObject::RegisterMessageHandler(kClassID, kOnDidModifyMeshDelete, &OnRendererMeshDeleted, Mesh::kClassID);
+    GameObject::RegisterMessageHandler(kClassID, kOnDidModifyMeshDelete, &OnRendererMeshDeleted, 0);
 }
 
 void ParticleSystemRenderer::Reset()

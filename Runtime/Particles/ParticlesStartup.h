@@ -24,8 +24,9 @@ inline void LinkParticleClasses()
 }
 
 // Classes registered, the linked modules registered and created, the class initialisations (the
-// particle manager is made there) and the message table, as engine start-up runs them.
-inline void StartParticleClassSystem()
+// particle manager is made there) and the message table, as engine start-up runs them; extra
+// message handlers (a test's recorders) are registered by beforeMessageTable.
+inline void StartParticleClassSystem(void (*beforeMessageTable)() = nullptr)
 {
     LinkParticleClasses();
     GetMemoryManager().ThreadInitialize(0);
@@ -38,6 +39,8 @@ inline void StartParticleClassSystem()
     RegisterLinkedModules();
     InitializeModules();
     InitializeAllClasses();
+    if (beforeMessageTable)
+        beforeMessageTable();
     InitializeMessageHandlerClasses();
 }
 

@@ -4,9 +4,12 @@
 
 #include "Runtime/Particles/ParticlesStartup.h"
 
+// The collision tests' recorder of "OnParticleCollision".
+void RegisterParticleTestMessageHandlers();
+
 int main(int argc, char** argv)
 {
-    StartParticleClassSystem();
+    StartParticleClassSystem(&RegisterParticleTestMessageHandlers);
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     StopParticleClassSystem();
