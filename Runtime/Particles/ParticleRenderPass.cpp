@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Foundation/Geometry/AABBUtility.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Particles/Modules/ModuleUpdates.h"
@@ -80,6 +82,30 @@ bool CurrentCameraParameters(bool& orthographic, float& nearPlane, float& width,
     const Vector3f b = camera->ScreenToWorldPoint(Vector3f(rect.x + rect.width, rect.y, nearPlane));
     width = Magnitude(b - a);
     return true;
+}
+
+// A chunk of quads; a device without quads gets indexed triangles, two per quad.
+ParticleVertex* GetQuadChunk(DynamicVBO& vbo, size_t quads)
+{
+    const bool native = GetGfxCaps().hasNativeQuads;
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    if (!vbo.GetChunk(sizeof(ParticleVertex), uint32_t(4 * quads), native ? 0 : uint32_t(6 * quads),
+                      native ? kPrimitiveQuads : kPrimitiveTriangles, &vertices, &indices))
+        return nullptr;
+    if (!native && indices)
+        for (size_t q = 0; q < quads; ++q)
+        {
+            const uint16_t b = uint16_t(4 * q);
+            const uint16_t tri[6] = {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)};
+            memcpy(indices + 6 * q, tri, sizeof(tri));
+        }
+    return static_cast<ParticleVertex*>(vertices);
+}
+
+void ReleaseQuadChunk(DynamicVBO& vbo, size_t quads)
+{
+    vbo.ReleaseChunk(uint32_t(4 * quads), GetGfxCaps().hasNativeQuads ? 0 : uint32_t(6 * quads));
 }
 
 struct SheetCoordinates
@@ -483,13 +509,11 @@ void RenderParticleSystem(ParticleSystem& system, ParticleSystemRenderer& render
     for (size_t done = 0; done < count;)
     {
         const size_t k = std::min(count - done, kMaxParticlesPerChunk);
-        void* vertices = nullptr;
-        uint16_t* indices = nullptr;
-        if (!vbo->GetChunk(sizeof(ParticleVertex), uint32_t(4 * k), 0, kPrimitiveQuads, &vertices, &indices))
+        ParticleVertex* vertices = GetQuadChunk(*vbo, k);
+        if (vertices == nullptr)
             break;
-        WriteBillboardVertices(static_cast<ParticleVertex*>(vertices), d, *drawn, arrays, done, done + k, PV,
-                               inverseRotation);
-        vbo->ReleaseChunk(uint32_t(4 * k), 0);
+        WriteBillboardVertices(vertices, d, *drawn, arrays, done, done + k, PV, inverseRotation);
+        ReleaseQuadChunk(*vbo, k);
         device->SetViewMatrix(identity.GetPtr());
         vbo->DrawChunk(channels, ParticleDeclaration(channels));
         device->SetViewMatrix(V.GetPtr());
@@ -511,12 +535,9 @@ void RenderParticleBatch(const RenderNode* nodes, int n, size_t total, const Sha
     ParticleVertex* shared = nullptr;
     if (total <= kMaxParticlesPerChunk)
     {
-        void* vertices = nullptr;
-        uint16_t* indices = nullptr;
-        if (vbo == nullptr ||
-            !vbo->GetChunk(sizeof(ParticleVertex), uint32_t(4 * total), 0, kPrimitiveQuads, &vertices, &indices))
+        shared = vbo ? GetQuadChunk(*vbo, total) : nullptr;
+        if (shared == nullptr)
             return;
-        shared = static_cast<ParticleVertex*>(vertices);
     }
     size_t offset = 0;
     for (int i = 0; i < n; ++i)
@@ -536,7 +557,7 @@ void RenderParticleBatch(const RenderNode* nodes, int n, size_t total, const Sha
     }
     if (shared)
     {
-        vbo->ReleaseChunk(uint32_t(4 * total), 0);
+        ReleaseQuadChunk(*vbo, total);
         const Matrix4x4f identity;
         device->SetViewMatrix(identity.GetPtr());
         vbo->DrawChunk(channels, ParticleDeclaration(channels));
