@@ -1041,16 +1041,18 @@ void AvatarWriteHumanPose(const AvatarConstant& avatar, AnimatorFrameOutput& out
         if (map[k] > 0 && uint32_t(map[k]) < avatarPose->m_XCount)
             avatarPose->m_X[uint32_t(map[k])] = work.global->m_X[k];
 
-    // The hips are relative to the human root, which carries the body in the avatar's space: put them
-    // back under their avatar parent, whose chain from the avatar root is composed here.
+    // The human skeleton places the hips from its root, which carries the body in the avatar's space:
+    // put them back under their avatar parent, whose chain from the avatar root is composed here.
     const int32_t hips = human.m_HumanBoneIndex[kHips];
-    if (map && hips > 0 && uint32_t(hips) < mapped && map[hips] > 0 && uint32_t(map[hips]) < avatarPose->m_XCount)
+    if (map && hips >= 0 && uint32_t(hips) < mapped && map[hips] > 0 && uint32_t(map[hips]) < avatarPose->m_XCount)
     {
         const int32_t avatarHips = map[hips];
-        const xform hipsX = math::XMul(work.global->m_X[0], work.global->m_X[uint32_t(hips)]);
+        SkeletonPoseChainLocalToGlobal(*human.m_Skeleton, *work.global, *work.scratch, hips, 0);
+        const xform hipsX = work.scratch->m_X[uint32_t(hips)];
         int32_t chain[64];
         int depth = 0;
-        for (int32_t n = avatarSkeleton->m_Node[uint32_t(avatarHips)].m_ParentId; n >= 0 && depth < 64;)
+        const int32_t first = avatarSkeleton->m_Node[uint32_t(avatarHips)].m_ParentId;
+        for (int32_t n = first < avatarHips ? first : -1; n >= 0 && depth < 64;)
         {
             chain[depth++] = n;
             const int32_t parent = avatarSkeleton->m_Node[uint32_t(n)].m_ParentId;

@@ -64,6 +64,7 @@ protected:
 
 TEST_F(HumanPassesTest, NeutralPoseStandsAtTheAvatarRoot)
 {
+    ASSERT_EQ(ValidateAvatarConstant(*avatar), nullptr);
     Run(false);
     SkeletonPose& g = Global();
     EXPECT_EQ(output->m_SkeletonPoseOutput->m_X[0], memory->m_AvatarX);

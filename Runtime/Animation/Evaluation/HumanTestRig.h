@@ -86,28 +86,39 @@ inline Human* MakeRigHuman(memory::Allocator& allocator)
     return human;
 }
 // An avatar whose own skeleton is the rig's human skeleton, mapped node for node.
-inline AvatarConstant* MakeRigAvatar(memory::Allocator& allocator)
+inline bool FillRigAvatar(AvatarConstant& avatar, memory::Allocator& allocator)
 {
     Human* human = MakeRigHuman(allocator);
-    AvatarConstant* avatar = NewBlobRecord<AvatarConstant>(allocator);
-    if (!human || !avatar)
-        return nullptr;
+    if (!human)
+        return false;
     const uint32_t count = human->m_Skeleton->m_NodeCount;
     int32_t* map = NewBlobArray<int32_t>(allocator, count);
     int32_t* reverse = NewBlobArray<int32_t>(allocator, count);
-    if (!map || !reverse)
-        return nullptr;
+    uint32_t* names = NewBlobArray<uint32_t>(allocator, count);
+    if (!map || !reverse || !names)
+        return false;
     for (uint32_t i = 0; i < count; ++i)
+    {
         map[i] = reverse[i] = int32_t(i);
-    avatar->m_Human.Set(human);
-    avatar->m_AvatarSkeleton.Set(human->m_Skeleton.Get());
-    avatar->m_AvatarSkeletonPose.Set(human->m_SkeletonPose.Get());
-    avatar->m_DefaultPose.Set(human->m_SkeletonPose.Get());
-    avatar->m_HumanSkeletonIndexCount = count;
-    avatar->m_HumanSkeletonIndexArray.Set(map);
-    avatar->m_HumanSkeletonReverseIndexCount = count;
-    avatar->m_HumanSkeletonReverseIndexArray.Set(reverse);
-    return avatar;
+        names[i] = human->m_Skeleton->m_ID[i];
+    }
+    avatar.m_Human.Set(human);
+    avatar.m_AvatarSkeleton.Set(human->m_Skeleton.Get());
+    avatar.m_AvatarSkeletonPose.Set(human->m_SkeletonPose.Get());
+    avatar.m_DefaultPose.Set(human->m_SkeletonPose.Get());
+    avatar.m_SkeletonNameIDCount = count;
+    avatar.m_SkeletonNameIDArray.Set(names);
+    avatar.m_HumanSkeletonIndexCount = count;
+    avatar.m_HumanSkeletonIndexArray.Set(map);
+    avatar.m_HumanSkeletonReverseIndexCount = count;
+    avatar.m_HumanSkeletonReverseIndexArray.Set(reverse);
+    return true;
+}
+
+inline AvatarConstant* MakeRigAvatar(memory::Allocator& allocator)
+{
+    AvatarConstant* avatar = NewBlobRecord<AvatarConstant>(allocator);
+    return avatar && FillRigAvatar(*avatar, allocator) ? avatar : nullptr;
 }
 } // namespace humantest
 } // namespace movarin

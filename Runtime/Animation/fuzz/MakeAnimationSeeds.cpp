@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Assets/AnimationSamples.h"
 #include "Runtime/Animation/Assets/ControllerSamples.h"
+#include "Runtime/Animation/Evaluation/HumanTestRig.h"
 #include "Runtime/Animation/fuzz/AnimationFuzzSupport.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
@@ -47,6 +48,20 @@ int main(int argc, char** argv)
     compressed.SetCompressed(true);
     WriteAllKinds(clips, "compressed", compressed);
 
+    // Muscle and goal curves, a mirrored loop with its root settings.
+    AnimationClip& muscles = *Object::Produce<AnimationClip>();
+    animsamples::FillSampleClip(muscles);
+    movarin::ClipMuscleConstant& muscle = *muscles.GetMuscleClipObject();
+    for (int k = 0; k < 3; ++k)
+    {
+        muscle.m_IndexArray[42 + 18 + k] = k; // the left upper leg's three muscles
+        muscle.m_IndexArray[14 + k] = k;      // the left foot goal's position
+    }
+    muscle.m_LoopBlendPositionY = true;
+    muscle.m_OrientationOffsetY = 370.0f;
+    muscle.m_HeightFromFeet = true;
+    WriteAllKinds(clips, "muscles", muscles);
+
     AnimationClip& empty = *Object::Produce<AnimationClip>();
     WriteAllKinds(clips, "empty", empty);
 
@@ -54,6 +69,11 @@ int main(int argc, char** argv)
     Avatar& human = *Object::Produce<Avatar>();
     animsamples::FillSampleAvatar(human);
     WriteAllKinds(avatars, "humanoid", human);
+    // The test humanoid: both legs and arms, spine, chest, neck, head and eyes with axes and limits.
+    Avatar& rig = *Object::Produce<Avatar>();
+    rig.SetName("Rig");
+    movarin::humantest::FillRigAvatar(rig.GetOrCreateConstant(8192), rig.GetAllocator());
+    WriteAllKinds(avatars, "rig", rig);
     Avatar& plain = *Object::Produce<Avatar>();
     WriteAllKinds(avatars, "empty", plain);
 

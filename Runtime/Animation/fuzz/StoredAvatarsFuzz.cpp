@@ -2,13 +2,15 @@
 // 2 converting read over the avatar's own type tree); the rest is the stored avatar. A read either
 // keeps a constant whose indices all name entries of their tables or leaves the avatar empty; the
 // constant is then used as an animator binds it (root search, transform maps over a small scene),
-// and what was kept writes and reads back the same.
+// a humanoid one is posed for a frame through the human passes (never a non-finite node), and what
+// was kept writes and reads back the same.
 #include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Animation/Assets/AvatarRootSearch.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/fuzz/AnimationFuzzSupport.h"
+#include "Runtime/Animation/fuzz/HumanFuzzPasses.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -58,6 +60,18 @@ void UseAvatar(Avatar& avatar)
     BuildExposedTransforms(exposed, top, *constant);
     if (const movarin::SkeletonPose* pose = constant->m_AvatarSkeletonPose.Get())
         WriteExposedTransforms(exposed, nullptr, *pose);
+
+    // A frame of the human passes with neutral and out-of-range muscles and degenerate IK requests.
+    movarin::HumanPose pose;
+    movarin::HumanPoseInit(pose);
+    for (int variant = 0; variant < 3; ++variant)
+    {
+        for (int i = 0; i < movarin::kBodyMuscleCount; ++i)
+            pose.m_DoFArray[i] = variant == 0 ? 0.0f : (i % 2 ? 1.5f : -3.0f) * float(variant);
+        for (int i = 0; i < movarin::kHandMuscleCount; ++i)
+            pose.m_LeftHandPose.m_DoFArray[i] = pose.m_RightHandPose.m_DoFArray[i] = 1.2f * float(variant);
+        humanfuzz::RunHumanPasses(*constant, pose, humanfuzz::MakeIKRequests(variant));
+    }
 }
 } // namespace
 

@@ -1,18 +1,25 @@
 // Fuzz target of the stored animation clip. Byte 0 picks the read (0 native stream, 1 byte-swapped
 // stream, 2 converting read over the clip's own type tree); the rest is the stored clip. A read
 // either keeps a clip whose muscle clip is self-consistent or leaves it empty; the clip is then
-// used and sampled as the players use it and written back, and the written form must read back
+// used and sampled as the players use it, its human pose poses a test humanoid through the human
+// passes (never a non-finite node), and it is written back, and the written form must read back
 // the same.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Animation/ClipMotion.h"
 #include "Runtime/Animation/Evaluation/ClipSampling.h"
+#include "Runtime/Animation/Evaluation/HumanTestRig.h"
 #include "Runtime/Animation/fuzz/AnimationFuzzSupport.h"
+#include "Runtime/Animation/fuzz/HumanFuzzPasses.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 
 namespace
 {
+movarin::memory::ChainedAllocator* s_RigAllocator = nullptr;
+const movarin::AvatarConstant* s_Rig = nullptr;
+
 void UseClip(AnimationClip& clip)
 {
     clip.Awake(kDidLoadFromDisk);
@@ -43,6 +50,20 @@ void UseClip(AnimationClip& clip)
             movarin::EvaluateClip(sampled, time, *memory, *output);
             movarin::EvaluateClipCurve(sampled, time, *memory, curves);
         }
+    // The last sample as a human pose, mirrored there and back, posing the test humanoid.
+    if (memory && output && s_Rig)
+    {
+        movarin::HumanPose pose;
+        movarin::HumanPoseInit(pose);
+        movarin::HumanPoseFromSamples(*muscle, output->m_Values, output->m_Count, pose);
+        if (muscle->m_Mirror)
+            movarin::HumanPoseMirror(pose);
+        humanfuzz::RunHumanPasses(*s_Rig, pose, pose);
+        movarin::HumanPoseMirror(pose);
+        pose.m_GoalArray[0].m_WeightT = pose.m_GoalArray[1].m_HintWeightT = 1.0f;
+        pose.m_LookAtWeight = movarin::float4(1, 1, 1, 1);
+        humanfuzz::RunHumanPasses(*s_Rig, pose, pose);
+    }
     movarin::DestroyClipOutput(output, allocator);
     movarin::DestroyClipMemory(memory, allocator);
 }
@@ -70,6 +91,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         return 0;
     StartFuzzObjectClasses();
     QuietFuzzLog();
+    s_RigAllocator = new movarin::memory::ChainedAllocator(1 << 16);
+    s_Rig = movarin::humantest::MakeRigAvatar(*s_RigAllocator);
     return 0;
 }
 
