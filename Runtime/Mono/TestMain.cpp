@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoTestScripts.h"
+#include "Runtime/Mono/Serialization/ScriptFieldStandInStyles.h"
 
 int main(int argc, char** argv)
 {
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
         return 1;
     const char* arguments[] = {""};
     LinkMonoTestScripts();
+    LinkScriptFieldStandInStyles();
     InitializeScriptingRuntime(folder, folder, 1, arguments);
     for (const char* image : {kManagedEngineImageName, kMonoTestImageName})
         ManagedWriteImageFile(folder, image);

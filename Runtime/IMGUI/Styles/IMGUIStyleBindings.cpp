@@ -15,6 +15,9 @@
 #include "Runtime/IMGUI/Styles/GUIControls.h"
 #include "Runtime/IMGUI/Styles/GUIStyle.h"
 #include "Runtime/IMGUI/Styles/GUIWindows.h"
+#include "Runtime/IMGUI/Styles/StoredGUIStyles.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Player/Loading/BuiltinResourceTable.h"
 #include "Runtime/Player/Input/GUIEvent.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Text/Font.h"
@@ -111,6 +114,14 @@ void GUIUtility_SetKeyboardControl(int32_t id) { GetGUIState().keyboardControl =
 ScriptingStringPtr GUIUtility_GetSystemCopyBuffer() { return ScriptingStringNew(GetCopyBuffer().c_str()); }
 void GUIUtility_SetSystemCopyBuffer(ManagedStringArg text) { SetCopyBuffer(text.AsString()); }
 void GUIUtility_ExitGUI() {}
+// The one built-in skin whatever the mode; null when the data has none.
+ScriptingObjectPtr GUIUtility_GetDefaultSkin(int32_t)
+{
+    if (!GetBuiltinResources().IsReady())
+        return nullptr;
+    MonoBehaviour* skin = GetBuiltinResources().GetResource<MonoBehaviour>("GameSkin/GameSkin.guiskin");
+    return skin ? skin->GetInstance() : nullptr;
+}
 int32_t GUIUtility_GetGUIDepth() { return GetGUIState().onGUIDepth; }
 
 // GUIClip
@@ -381,6 +392,7 @@ void RegisterBindings_GUI()
         VELTO_INTERNAL_CALL("VeltoEngine.GUIUtility::get_systemCopyBuffer", &GUIUtility_GetSystemCopyBuffer),
         VELTO_INTERNAL_CALL("VeltoEngine.GUIUtility::set_systemCopyBuffer", &GUIUtility_SetSystemCopyBuffer),
         VELTO_INTERNAL_CALL("VeltoEngine.GUIUtility::Internal_ExitGUI", &GUIUtility_ExitGUI),
+        VELTO_INTERNAL_CALL("VeltoEngine.GUIUtility::Internal_GetDefaultSkin", &GUIUtility_GetDefaultSkin),
         VELTO_INTERNAL_CALL("VeltoEngine.GUIUtility::Internal_GetGUIDepth", &GUIUtility_GetGUIDepth),
         VELTO_INTERNAL_CALL("VeltoEngine.GUILayoutUtility::Internal_GetWindowRect", &GUILayoutUtility_GetWindowRect),
         VELTO_INTERNAL_CALL("VeltoEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow",
@@ -451,4 +463,5 @@ void RegisterBindings_GUI()
     RegisterInternalCallList(kCalls);
     // Only scripts declare windows: they join the dispatch with the GUI's internal calls.
     InstallGUIWindows();
+    InstallStoredGUIStyleHooks();
 }

@@ -31,10 +31,6 @@ AnimationCurve::AnimationCurve() : m_Ptr(NewNative<::AnimationCurve>()) {}
 void AnimationCurve::Finalize() { DeleteNative(m_Ptr); }
 Gradient::Gradient() : m_Ptr(NewNative<::Gradient>()) {}
 void Gradient::Finalize() { DeleteNative(m_Ptr); }
-RectOffset::RectOffset() : m_Ptr(NewNative<::RectOffset>()) {}
-void RectOffset::Finalize() { DeleteNative(m_Ptr); }
-GUIStyle::GUIStyle() : m_Ptr(NewNative<::GUIStyle>()) {}
-void GUIStyle::Finalize() { DeleteNative(m_Ptr); }
 
 namespace
 {
@@ -67,18 +63,6 @@ ManagedClassRegistration<Gradient> s_Gradient(kManagedEngineImageName, "VeltoEng
                                                   c.Field("m_Ptr", &Gradient::m_Ptr, kManagedFieldPrivate)
                                                       .Finalizer<&Gradient::Finalize>();
                                               });
-ManagedClassRegistration<RectOffset> s_RectOffset(kManagedEngineImageName, "VeltoEngine", "RectOffset",
-                                                  [](ManagedClassBuilder<RectOffset>& c) {
-                                                      c.Field("m_Ptr", &RectOffset::m_Ptr, kManagedFieldPrivate)
-                                                          .Finalizer<&RectOffset::Finalize>();
-                                                  });
-ManagedClassRegistration<GUIStyle> s_GUIStyle(
-    kManagedEngineImageName, "VeltoEngine", "GUIStyle", [](ManagedClassBuilder<GUIStyle>& c) {
-        c.Field("m_Ptr", &GUIStyle::m_Ptr, kManagedFieldPrivate)
-            .Field("m_AfterDeserializeCount", &GUIStyle::m_AfterDeserializeCount, kManagedFieldPrivate)
-            .Method("InternalOnAfterDeserialize", &GUIStyle::InternalOnAfterDeserialize)
-            .Finalizer<&GUIStyle::Finalize>();
-    });
 
 ManagedInterfaceRegistration<ISerializationCallbackReceiver> s_ISerializationCallbackReceiver(
     kManagedEngineImageName, "VeltoEngine", "ISerializationCallbackReceiver",
@@ -86,6 +70,12 @@ ManagedInterfaceRegistration<ISerializationCallbackReceiver> s_ISerializationCal
         c.AbstractMethod<void()>("OnBeforeSerialize").AbstractMethod<void()>("OnAfterDeserialize");
     });
 }
+}
+
+StoredGUIStyleHooks& GetStoredGUIStyleHooks()
+{
+    static StoredGUIStyleHooks s_Hooks;
+    return s_Hooks;
 }
 
 void LinkScriptFieldClasses() {}

@@ -1,6 +1,6 @@
 // Script field serialization: the engine image's value types and wrapper classes that script
-// fields are stored as (vectors, colours, layer masks, curves, gradients, rect offsets, styles),
-// and the native rect offset and style those wrappers own.
+// fields are stored as (vectors, colours, layer masks, curves, gradients), and the stored forms
+// of rect offsets and styles.
 #pragma once
 
 #include <string>
@@ -13,8 +13,9 @@
 // The value types' layouts and script members, header-only over the managed runtime.
 #include "ScriptApi/Math/ValueTypes.h"
 
-// The native offsets of a GUI rectangle.
-struct RectOffset
+// The stored forms of a GUI rectangle's offsets and of a style: what script fields of those types
+// are written as. The GUI's own records are converted through GetStoredGUIStyleHooks().
+struct StoredRectOffset
 {
     int32_t left = 0;
     int32_t right = 0;
@@ -22,18 +23,17 @@ struct RectOffset
     int32_t bottom = 0;
 };
 
-struct GUIStyleState
+struct StoredGUIStyleState
 {
     int32_t background = 0;   // instance identifier of the texture
     ColorRGBA textColor{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
-// The native style: only the members that script fields store.
-struct GUIStyle
+struct StoredGUIStyle
 {
     std::string name;
-    GUIStyleState normal, hover, active, focused, onNormal, onHover, onActive, onFocused;
-    RectOffset border, margin, padding, overflow;
+    StoredGUIStyleState normal, hover, active, focused, onNormal, onHover, onActive, onFocused;
+    StoredRectOffset border, margin, padding, overflow;
     int32_t font = 0;         // instance identifier of the font
     int32_t fontSize = 0;
     int32_t fontStyle = 0;
@@ -48,8 +48,21 @@ struct GUIStyle
     bool stretchWidth = true;
     bool stretchHeight = false;
 
-    GUIStyleState* States() { return &normal; }
+    StoredGUIStyleState* States() { return &normal; }
+    const StoredGUIStyleState* States() const { return &normal; }
 };
+
+// How the record behind a RectOffset or GUIStyle wrapper (its first field) is read into and
+// written from the stored form. The GUI library installs these; without them such fields are
+// skipped with a logged error rather than written over a record of another layout.
+struct StoredGUIStyleHooks
+{
+    void (*loadOffset)(const void* record, StoredRectOffset& out) = nullptr;
+    void (*storeOffset)(void* record, const StoredRectOffset& value) = nullptr;
+    void (*loadStyle)(const void* record, StoredGUIStyle& out) = nullptr;
+    void (*storeStyle)(void* record, const StoredGUIStyle& value) = nullptr;
+};
+StoredGUIStyleHooks& GetStoredGUIStyleHooks();
 
 namespace VeltoEngine
 {
@@ -89,20 +102,6 @@ struct Gradient : ManagedObject
     ::Gradient* m_Ptr;
     Gradient();
     void Finalize();
-};
-struct RectOffset : ManagedObject
-{
-    ::RectOffset* m_Ptr;
-    RectOffset();
-    void Finalize();
-};
-struct GUIStyle : ManagedObject
-{
-    ::GUIStyle* m_Ptr;
-    int32_t m_AfterDeserializeCount = 0;  // counts InternalOnAfterDeserialize calls
-    GUIStyle();
-    void Finalize();
-    void InternalOnAfterDeserialize() { ++m_AfterDeserializeCount; }
 };
 
 struct ISerializationCallbackReceiver {};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/STLAllocator.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -54,8 +55,8 @@ VELTO_NATIVE(kValueLayerMask, ScriptBitField)
 VELTO_NATIVE(kValueReference, PPtr<Object>)
 VELTO_NATIVE(kValueAnimationCurve, ::AnimationCurve)
 VELTO_NATIVE(kValueGradient, ::Gradient)
-VELTO_NATIVE(kValueRectOffset, ::RectOffset)
-VELTO_NATIVE(kValueGUIStyle, ::GUIStyle)
+VELTO_NATIVE(kValueRectOffset, StoredRectOffset)
+VELTO_NATIVE(kValueGUIStyle, StoredGUIStyle)
 #undef VELTO_NATIVE
 
 template<int V> using Native = typename NativeOf<V>::type;
@@ -110,6 +111,61 @@ void CallInternalOnAfterDeserialize(ScriptingObjectPtr style)
     invocation.Invoke(&exception);
 }
 
+// A wrapper's record read into or written from its stored form. Curves and gradients hold the
+// stored form itself; offsets and styles hold the GUI's records, converted by its hooks.
+void LogMissingStyleHooks()
+{
+    static bool s_Logged = false;
+    if (s_Logged)
+        return;
+    s_Logged = true;
+    LogMessage("GUI style and offset fields are skipped: the GUI library is not linked", 0, "", 0, kLogModeError, 0, 0, 0);
+}
+
+template<int V>
+void LoadRecord(ScriptingObjectPtr held, Native<V>& value)
+{
+    const StoredGUIStyleHooks& hooks = GetStoredGUIStyleHooks();
+    if constexpr (V == kValueRectOffset)
+    {
+        if (hooks.loadOffset)
+            hooks.loadOffset(WrapperNative(held), value);
+        else
+            LogMissingStyleHooks();
+    }
+    else if constexpr (V == kValueGUIStyle)
+    {
+        if (hooks.loadStyle)
+            hooks.loadStyle(WrapperNative(held), value);
+        else
+            LogMissingStyleHooks();
+    }
+    else
+        value = *static_cast<Native<V>*>(WrapperNative(held));
+}
+
+template<int V>
+void StoreRecord(ScriptingObjectPtr held, const Native<V>& value)
+{
+    const StoredGUIStyleHooks& hooks = GetStoredGUIStyleHooks();
+    if constexpr (V == kValueRectOffset)
+    {
+        if (hooks.storeOffset)
+            hooks.storeOffset(WrapperNative(held), value);
+        else
+            LogMissingStyleHooks();
+    }
+    else if constexpr (V == kValueGUIStyle)
+    {
+        if (hooks.storeStyle)
+            hooks.storeStyle(WrapperNative(held), value);
+        else
+            LogMissingStyleHooks();
+    }
+    else
+        *static_cast<Native<V>*>(WrapperNative(held)) = value;
+}
+
 // Script value at address to engine form (for references the slot holding the object).
 template<int V>
 void Load(const uint8_t* address, ScriptingClassPtr klass, Native<V>& value)
@@ -132,7 +188,7 @@ void Load(const uint8_t* address, ScriptingClassPtr klass, Native<V>& value)
             if (!held)
                 held = NewWrapper(klass);
             if (held)
-                value = *static_cast<Native<V>*>(WrapperNative(held));
+                LoadRecord<V>(held, value);
         }
     }
 }
@@ -154,7 +210,7 @@ void Store(uint8_t* address, ScriptingClassPtr klass, const Native<V>& value, ui
             if (!held)
                 held = NewWrapper(klass);
             if (held)
-                *static_cast<Native<V>*>(WrapperNative(held)) = value;
+                StoreRecord<V>(held, value);
         }
     }
 }

@@ -36,11 +36,11 @@ struct SerializeTraits<ScriptBitField> : ValueSerializeTraits<ScriptBitField>
 };
 
 template<>
-struct SerializeTraits<RectOffset> : ValueSerializeTraits<RectOffset>
+struct SerializeTraits<StoredRectOffset> : ValueSerializeTraits<StoredRectOffset>
 {
     static const char* GetTypeString(const void*) { return "RectOffset"; }
     template<class TransferFunction>
-    static void Transfer(RectOffset& data, TransferFunction& transfer)
+    static void Transfer(StoredRectOffset& data, TransferFunction& transfer)
     {
         transfer.Transfer(data.left, "m_Left");
         transfer.Transfer(data.right, "m_Right");
@@ -59,11 +59,11 @@ void TransferStyleReference(int32_t& instanceID, const char* name, const char* t
 }
 
 template<>
-struct SerializeTraits<GUIStyleState> : ValueSerializeTraits<GUIStyleState>
+struct SerializeTraits<StoredGUIStyleState> : ValueSerializeTraits<StoredGUIStyleState>
 {
     static const char* GetTypeString(const void*) { return "GUIStyleState"; }
     template<class TransferFunction>
-    static void Transfer(GUIStyleState& data, TransferFunction& transfer)
+    static void Transfer(StoredGUIStyleState& data, TransferFunction& transfer)
     {
         TransferStyleReference(data.background, "m_Background", "PPtr<Texture2D>", transfer);
         transfer.Transfer(data.textColor, "m_TextColor", 0x200000);
@@ -71,11 +71,11 @@ struct SerializeTraits<GUIStyleState> : ValueSerializeTraits<GUIStyleState>
 };
 
 template<>
-struct SerializeTraits<GUIStyle> : ValueSerializeTraits<GUIStyle>
+struct SerializeTraits<StoredGUIStyle> : ValueSerializeTraits<StoredGUIStyle>
 {
     static const char* GetTypeString(const void*) { return "GUIStyle"; }
     template<class TransferFunction>
-    static void Transfer(GUIStyle& data, TransferFunction& transfer)
+    static void Transfer(StoredGUIStyle& data, TransferFunction& transfer)
     {
         static const char* const kStates[] = {"m_Normal", "m_Hover", "m_Active", "m_Focused",
                                               "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};

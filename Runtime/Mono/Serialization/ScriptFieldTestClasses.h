@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoTestScripts.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
+#include "Runtime/Mono/Serialization/ScriptFieldStandInStyles.h"
 #include "Runtime/Mono/Serialization/ScriptFieldCommands.h"
 #include "Runtime/Mono/Serialization/ScriptInstanceTransfer.h"
 #include "Runtime/Serialize/RemapPPtr.h"
@@ -205,7 +206,7 @@ inline void Fill(All* all)
     all->grad = ManagedNew<VeltoEngine::Gradient>();
     all->grad->m_Ptr->SetNumColorKeys(3);
     all->ro = ManagedNew<VeltoEngine::RectOffset>();
-    *all->ro->m_Ptr = ::RectOffset{1, 2, 3, 4};
+    *all->ro->m_Ptr = StoredRectOffset{1, 2, 3, 4};
     all->style = ManagedNew<VeltoEngine::GUIStyle>();
     all->style->m_Ptr->name = "button";
     all->style->m_Ptr->hover.textColor = ColorRGBA(1, 0, 0, 1);
@@ -277,7 +278,7 @@ inline void ExpectEqual(All* a, All* b, bool sameColor32 = true)
     EXPECT_EQ(b->curve->m_Ptr->GetKeyCount(), a->curve->m_Ptr->GetKeyCount());
     EXPECT_EQ(b->curve->m_Ptr->GetKey(1).value, 3.0f);
     EXPECT_EQ(b->grad->m_Ptr->GetNumColorKeys(), a->grad->m_Ptr->GetNumColorKeys());
-    EXPECT_EQ(memcmp(b->ro->m_Ptr, a->ro->m_Ptr, sizeof(::RectOffset)), 0);
+    EXPECT_EQ(memcmp(b->ro->m_Ptr, a->ro->m_Ptr, sizeof(StoredRectOffset)), 0);
     EXPECT_EQ(b->style->m_Ptr->name, "button");
     EXPECT_EQ(b->style->m_Ptr->hover.textColor.r, 1.0f);
     EXPECT_EQ(b->style->m_Ptr->fontSize, 14);

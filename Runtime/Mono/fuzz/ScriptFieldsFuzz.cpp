@@ -20,6 +20,7 @@
 #include "Runtime/Mono/fuzz/FuzzScriptingSetup.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
+#include "Runtime/Mono/Serialization/ScriptFieldStandInStyles.h"
 #include "Runtime/Mono/Serialization/ScriptInstanceTransfer.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/StreamWrite.h"
@@ -147,6 +148,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     StartFuzzObjectClasses();
     CreateMessageHandler();
     QuietFuzzLog();
+    LinkScriptFieldStandInStyles();
     static char folder[] = "/tmp/velto-scriptfields-fuzz-XXXXXX";
     g_Manager = StartFuzzScripting(folder, {kManagedEngineImageName, kFuzzImageName});
     g_Cache = new MonoScriptCache();

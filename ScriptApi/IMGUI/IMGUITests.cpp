@@ -1,0 +1,598 @@
+// Tests of the GUI's script classes over the native GUI state: event equality and hashing, skins
+// and styles, the OnGUI bracket, the automatic layout in its two passes, the text editor, and
+// the controls that keep state between events (repeat buttons, scrollbars, scroll views, sliders).
+#include "ScriptApi/IMGUI/IMGUI.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Runtime/Bindings/BindingServices.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/IMGUI/GUIClip.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/Styles/GUIStyle.h"
+#include "Runtime/IMGUI/Styles/IMGUIStyleBindings.h"
+#include "Runtime/Player/Input/GUIEvent.h"
+#include "ScriptApi/IMGUI/IMGUIText.h"
+
+using namespace ScriptApiTesting;
+
+namespace VeltoEngine
+{
+namespace
+{
+int64_t g_Now = 0;
+// Statics: the collector scans them, not the test fixture's heap.
+Ref<GUIStyle> g_Left, g_Right;
+int64_t TestClock() { return g_Now; }
+
+Ref<GUILayoutOptions> Options(std::initializer_list<Ref<GUILayoutOption>> list)
+{
+    Ref<GUILayoutOptions> options = GUILayoutOptions::New(int64_t(list.size()));
+    int32_t i = 0;
+    for (const Ref<GUILayoutOption>& option : list)
+        (*options)[i++] = option;
+    return options;
+}
+
+Ref<GUIStyle> StyleWithMargin(int32_t margin)
+{
+    Ref<GUIStyle> style = ManagedNew<GUIStyle>();
+    Ref<RectOffset> m = style->get_margin();
+    m->set_left(margin);
+    m->set_right(margin);
+    m->set_top(margin);
+    m->set_bottom(margin);
+    return style;
+}
+
+class IMGUITest : public ScriptApiTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptApiTest::SetUp();
+        RegisterBindings_GUI();
+        m_SavedServices = GetBindingServices();
+        GetBindingServices().getScreenWidth = [] { return 1024; };
+        GetBindingServices().getScreenHeight = [] { return 768; };
+        Event::Internal_MakeMasterEventCurrent();
+        GUI::SetClockForTests(&TestClock);
+        GetGUIState().GetIDState().hotControl = 0;
+        GetGUIState().keyboardControl = 0;
+    }
+    void TearDown() override
+    {
+        GUI::SetClockForTests(nullptr);
+        GetBindingServices() = m_SavedServices;
+        ScriptApiTest::TearDown();
+    }
+    GUIEvent& Native() { return GetGUIState().GetCurrentEvent(); }
+    void SetEvent(int32_t type, Vector2f mouse = Vector2f(0, 0))
+    {
+        Native().type = type;
+        Native().mousePosition = mouse;
+    }
+    // One OnGUI pass of behaviour `id` as the dispatch runs it, with the given layout kind.
+    void Pass(int32_t type, const std::function<void()>& body, int32_t id = 7, int32_t layoutKind = 1,
+              Vector2f mouse = Vector2f(0, 0))
+    {
+        SetEvent(type, mouse);
+        GUIState& state = GetGUIState();
+        ::GUIClip::BeginOnGUI(state.GetCurrentEvent());
+        state.BeginOnGUI(m_Behaviour);
+        GUIUtility::BeginGUI(0, id, layoutKind != 0);
+        body();
+        GUIUtility::EndGUI(layoutKind);
+        state.EndOnGUI();
+        ::GUIClip::EndOnGUI(state.GetCurrentEvent());
+    }
+    // Runs body inside a plain pass (no layout) and returns what it raised.
+    std::string PassException(int32_t type, const std::function<void()>& body)
+    {
+        std::string text;
+        Pass(type, [&] { text = ScriptExceptionOf(body); }, 7, 0);
+        return text;
+    }
+
+    BindingServices m_SavedServices;
+    BehaviourGUIState m_Behaviour;
+};
+
+// Events
+
+TEST_F(IMGUITest, EventsCompareByKindIgnoringTheBitOf32)
+{
+    Ref<Event> a = ManagedNew<Event>();
+    Ref<Event> b = ManagedNew<Event>();
+    GUIEvent& na = *static_cast<GUIEvent*>(a->m_Ptr);
+    GUIEvent& nb = *static_cast<GUIEvent*>(b->m_Ptr);
+    na.type = nb.type = kGUIMouseDown;
+    na.mousePosition = nb.mousePosition = Vector2f(3, 4);
+    na.modifiers = 1;
+    nb.modifiers = 1 | 32;
+    // The types a script sees come from the GUI state's current event: compare raw records.
+    GUIEvent saved = Native();
+    Native() = na;
+    EXPECT_TRUE(a->Equals(Ref<ManagedObject>(b.Get())));
+    nb.modifiers = 2;
+    EXPECT_FALSE(a->Equals(Ref<ManagedObject>(b.Get())));
+
+    Native().type = kGUIKeyDown;
+    na.keyCode = nb.keyCode = 97;
+    na.modifiers = nb.modifiers = 0;
+    na.character = 'a';
+    nb.character = 'A';
+    EXPECT_TRUE(a->Equals(Ref<ManagedObject>(b.Get())));
+    na.modifiers = 2;
+    EXPECT_EQ(a->GetHashCode(), 97 * 37 | 2);
+    Native().type = kGUIRepaint;
+    na.modifiers = 0;
+    EXPECT_EQ(a->GetHashCode(), 37);
+    Native() = saved;
+}
+
+TEST_F(IMGUITest, PopEventOnAnEmptyQueueLeavesTheEvent)
+{
+    GetGUIEventManager().Clear();
+    Ref<Event> e = ManagedNew<Event>();
+    static_cast<GUIEvent*>(e->m_Ptr)->type = kGUIKeyUp;
+    static_cast<GUIEvent*>(e->m_Ptr)->keyCode = 5;
+    EXPECT_FALSE(Event::PopEvent(e));
+    EXPECT_EQ(e->get_rawType(), kGUIKeyUp);
+    EXPECT_EQ(e->get_keyCode(), 5);
+}
+
+// Skins, styles and contents
+
+TEST_F(IMGUITest, CustomStyleWinsOverABuiltinKeyInAnyCase)
+{
+    Ref<GUISkin> skin = ScriptableObject::CreateInstance<GUISkin>();
+    Ref<GUIStyle> custom = ManagedNew<GUIStyle>();
+    custom->set_name(GUIText("BUTTON"));
+    Ref<System::Array<Ref<GUIStyle>>> customs = System::Array<Ref<GUIStyle>>::New(1);
+    (*customs)[0] = custom;
+    skin->set_customStyles(customs);
+    EXPECT_EQ(skin->GetStyle(GUIText("Button")).Get(), custom.Get());
+    EXPECT_EQ(skin->FindStyle(GUIText("LABEL")).Get(), skin->get_label().Get());
+
+    Pass(kGUIRepaint, [&] {
+        TestConsoleCapture capture;
+        Ref<GUIStyle> missing = skin->GetStyle(GUIText("nope"));
+        EXPECT_EQ(missing.Get(), GUISkin::get_error().Get());
+        EXPECT_TRUE(missing->get_stretchHeight());
+        EXPECT_TRUE(capture.Contains("Unable to find style 'nope'"));
+    }, 7, 0);
+    Object::DestroyImmediate(Ref<Object>(skin.Get()));
+}
+
+TEST_F(IMGUITest, StyleOfADestroyedSkinWarnsWithoutItsName)
+{
+    Ref<GUISkin> skin = ScriptableObject::CreateInstance<GUISkin>();
+    Object::DestroyImmediate(Ref<Object>(skin.Get()));
+    Pass(kGUIRepaint, [&] {
+        TestConsoleCapture capture;
+        Ref<GUIStyle> style;
+        EXPECT_EQ(ScriptExceptionOf([&] { style = skin->GetStyle(GUIText("box")); }), "");
+        EXPECT_EQ(style.Get(), GUISkin::get_error().Get());
+        EXPECT_TRUE(capture.Contains("GUISkin is NULL"));
+        EXPECT_TRUE(capture.Contains("in skin ''"));
+    }, 7, 0);
+}
+
+TEST_F(IMGUITest, OffsetsContentsAndBorrowedStates)
+{
+    Ref<RectOffset> offset = ManagedNew<RectOffset>(1, 2, 3, 4);
+    EXPECT_EQ(offset->get_horizontal(), 3);
+    EXPECT_EQ(offset->get_vertical(), 7);
+    EXPECT_EQ(offset->Remove(Rect(0, 0, 10, 10)), Rect(1, 3, 7, 3));
+
+    Ref<GUIContent> first = GUIContent::Temp(GUIText("one"));
+    Ref<GUIContent> second = GUIContent::Temp(GUIText("two"));
+    EXPECT_EQ(first.Get(), second.Get());
+    EXPECT_EQ(GUITextToCpp(second->m_Text), "two");
+
+    // A state taken from a style borrows its record: finalising the wrapper leaves it alone.
+    Ref<GUIStyle> style = ManagedNew<GUIStyle>();
+    Ref<GUIStyleState> borrowed = ManagedNew<GUIStyleState>(style, style->get_normal()->m_Ptr);
+    GUIStyleState::Finalize(borrowed.Get());
+    style->get_normal()->set_textColor(Color(0, 1, 0, 1));
+    EXPECT_EQ(static_cast<::GUIStyleState*>(style->get_normal()->m_Ptr)->m_TextColor, ColorRGBA(0, 1, 0, 1));
+}
+
+// The OnGUI bracket and the state objects
+
+TEST_F(IMGUITest, ExitGUIInsideAnotherExceptionEndsThePassQuietly)
+{
+    Ref<System::Exception> outer = ManagedNew<System::Exception>();
+    outer->m_InnerException = ManagedNew<ExitGUIException>();
+    EXPECT_TRUE(GUIUtility::EndGUIFromException(Ref<ManagedObject>(outer.Get())));
+    EXPECT_FALSE(GUIUtility::EndGUIFromException(Ref<ManagedObject>(ManagedNew<System::Exception>().Get())));
+    EXPECT_FALSE(GUIUtility::EndGUIFromException(nullptr));
+}
+
+TEST_F(IMGUITest, StateObjectsOfAnotherTypeAreReplaced)
+{
+    Ref<TextEditor> editor = GUIUtility::GetStateObject<TextEditor>(9001);
+    EXPECT_EQ(GUIUtility::GetStateObject<TextEditor>(9001).Get(), editor.Get());
+    Ref<SliderState> slider = GUIUtility::GetStateObject<SliderState>(9001);
+    Ref<TextEditor> again = GUIUtility::GetStateObject<TextEditor>(9001);
+    EXPECT_NE(again.Get(), editor.Get());
+    EXPECT_NE(GUIUtility::GetStateObject<SliderState>(9001).Get(), slider.Get());
+}
+
+TEST_F(IMGUITest, EndGUIOutsideTheLayoutEventOnlyReselectsAndClears)
+{
+    Rect laidOut;
+    Pass(kGUILayout, [] { GUILayoutUtility::GetRect(80, 20, GUIStyle::get_none(), nullptr); });
+    Pass(kGUIRepaint, [&] {
+        laidOut = GUILayoutUtility::GetRect(80, 20, GUIStyle::get_none(), nullptr);
+        GUIContent::Temp(GUIText("kept until the end"));
+        GUILayoutUtility::SelectCache(99, true);
+    });
+    EXPECT_EQ(GUIContent::s_Text->m_Text.Get(), nullptr);
+    EXPECT_EQ(GUILayoutUtility::current->topLevel.Get(), GUILayoutUtility::SelectCache(7, false)->topLevel.Get());
+    EXPECT_EQ(laidOut.m_Width, 80);
+    EXPECT_EQ(ScriptExceptionClassOf([] { GUILayoutUtility::GetRect(GUIContent::get_none(), GUIStyle::get_none()); }),
+              "System.ArgumentException");
+}
+
+// Automatic layout
+
+TEST_F(IMGUITest, LayoutEventGetsPlaceholdersAndTheReplayItsRects)
+{
+    Rect inLayout, inRepaint;
+    auto body = [&](Rect& out) { out = GUILayoutUtility::GetRect(80, 20, GUIStyle::get_none(), nullptr); };
+    Pass(kGUILayout, [&] { body(inLayout); });
+    Pass(kGUIRepaint, [&] { body(inRepaint); });
+    EXPECT_EQ(inLayout, Rect(0, 0, 1, 1));
+    // The root is as wide as its widest child, not the screen.
+    EXPECT_EQ(inRepaint, Rect(0, 0, 80, 20));
+
+    Pass(kGUILayout, [&] { body(inLayout); }, 7, 2);
+    EXPECT_EQ(GUILayoutUtility::SelectCache(7, false)->topLevel->rect, Rect(0, 0, 1024, 768));
+
+    std::string error;
+    Pass(kGUIRepaint, [&] {
+        body(inRepaint);
+        error = ScriptExceptionOf([&] { body(inRepaint); });
+    });
+    EXPECT_NE(error.find("System.ArgumentException"), std::string::npos);
+    EXPECT_NE(error.find("control 1's"), std::string::npos);
+    EXPECT_NE(error.find("only 1 controls"), std::string::npos);
+    EXPECT_NE(error.find("Repaint"), std::string::npos);
+
+    // A used event records nothing and hands out placeholders.
+    Pass(kGUIUsed, [&] { body(inRepaint); });
+    EXPECT_EQ(inRepaint, Rect(0, 0, 1, 1));
+}
+
+TEST_F(IMGUITest, WindowAndBehaviourTreesAreSeparate)
+{
+    Ref<GUILayoutUtility::LayoutCache> window = GUILayoutUtility::SelectCache(5, true);
+    Ref<GUILayoutUtility::LayoutCache> behaviour = GUILayoutUtility::SelectCache(5, false);
+    EXPECT_NE(window.Get(), behaviour.Get());
+    EXPECT_EQ(GUILayoutUtility::SelectCache(5, true).Get(), window.Get());
+}
+
+TEST_F(IMGUITest, HorizontalGroupsCollapseMarginsAndShareSpareWidth)
+{
+    Ref<GUIStyle> margined = StyleWithMargin(4);
+    Rect a, b;
+    auto buttons = [&] {
+        GUILayout::BeginHorizontal(nullptr);
+        a = GUILayoutUtility::GetRect(30, 10, margined, nullptr);
+        b = GUILayoutUtility::GetRect(30, 10, margined, nullptr);
+        GUILayout::EndHorizontal();
+    };
+    Pass(kGUILayout, buttons);
+    Pass(kGUIRepaint, buttons);
+    EXPECT_EQ(b.m_XMin - a.get_xMax(), 4);
+    // The group without a style passes the outer margins out.
+    Ref<GUILayoutGroup> group = GUILayoutUtility::SelectCache(7, false)->topLevel;
+    Ref<GUILayoutGroup> row(static_cast<GUILayoutGroup*>((*group->entries)[0].Get()));
+    EXPECT_EQ(row->ownMargin->get_left(), 4);
+    EXPECT_EQ(row->maxWidth, 64);
+
+    Rect fixed, space, stretching;
+    auto shares = [&] {
+        GUILayout::BeginHorizontal(Options({GUILayout::Width(300)}));
+        fixed = GUILayoutUtility::GetRect(100, 20, GUIStyle::get_none(), Options({GUILayout::ExpandWidth(false)}));
+        GUILayout::FlexibleSpace();
+        stretching = GUILayoutUtility::GetRect(50, 20, GUIStyle::get_none(), nullptr);
+        GUILayout::EndHorizontal();
+        GUILayoutUtility::StaticConstructor();
+        Ref<GUILayoutGroup> top = GUILayoutUtility::current->topLevel;
+        if (top->entries->get_Count() > 0 && Event::get_current()->get_type() == kGUIRepaint)
+        {
+            Ref<GUILayoutGroup> inner(static_cast<GUILayoutGroup*>((*top->entries)[0].Get()));
+            space = (*inner->entries)[1]->rect;
+        }
+    };
+    Pass(kGUILayout, shares);
+    Pass(kGUIRepaint, shares);
+    EXPECT_EQ(fixed.m_XMin, 0);
+    EXPECT_EQ(fixed.m_Width, 100);
+    EXPECT_EQ(space.m_XMin, 100);
+    EXPECT_EQ(space.m_Width, 150);
+    EXPECT_EQ(stretching.m_XMin, 250);
+    EXPECT_EQ(stretching.m_Width, 50);
+}
+
+TEST_F(IMGUITest, SpacesAndEmptyGroupsMeasureAsTheirSizes)
+{
+    Rect before, after;
+    auto column = [&] {
+        GUILayout::BeginVertical(nullptr);
+        before = GUILayoutUtility::GetRect(40, 20, GUIStyle::get_none(), Options({GUILayout::ExpandWidth(false)}));
+        GUILayout::Space(10);
+        after = GUILayoutUtility::GetRect(40, 20, GUIStyle::get_none(), Options({GUILayout::ExpandWidth(false)}));
+        GUILayout::EndVertical();
+    };
+    Pass(kGUILayout, column);
+    Pass(kGUIRepaint, column);
+    EXPECT_EQ(after.m_YMin - before.get_yMax(), 10);
+    Ref<GUILayoutGroup> top = GUILayoutUtility::SelectCache(7, false)->topLevel;
+    Ref<GUILayoutGroup> inner(static_cast<GUILayoutGroup*>((*top->entries)[0].Get()));
+    EXPECT_EQ((*inner->entries)[1]->maxWidth, 0);
+    EXPECT_EQ(inner->maxWidth, 40);
+
+    Ref<GUIStyle> padded = ManagedNew<GUIStyle>();
+    Ref<RectOffset> padding = padded->get_padding();
+    padding->set_left(6);
+    padding->set_right(6);
+    padding->set_top(6);
+    padding->set_bottom(6);
+    Ref<GUILayoutGroup> empty = ManagedNew<GUILayoutGroup>();
+    empty->set_style(padded);
+    empty->CalcWidth();
+    empty->CalcHeight();
+    EXPECT_EQ(empty->minWidth, 12);
+    EXPECT_EQ(empty->maxWidth, 12);
+    EXPECT_EQ(empty->minHeight, 12);
+    EXPECT_EQ(empty->maxHeight, 12);
+}
+
+TEST_F(IMGUITest, OptionsApplyInOrderThenRaiseAMaximumBelowTheMinimum)
+{
+    struct Case
+    {
+        float minWidth, maxWidth;
+        std::function<Ref<GUILayoutOptions>()> options;
+        float wantMin, wantMax;
+        int32_t wantStretch;
+    };
+    const Case cases[] = {
+        {0, 100, [] { return Options({GUILayout::MinWidth(200)}); }, 200, 200, 1},
+        {80, 0,
+         [] {
+             const float fifty = 50;
+             return Options({ManagedNew<GUILayoutOption>(
+                 int32_t(GUILayoutOption::maxWidth), Ref<ManagedObject>(ManagedBox(ManagedClassOfValue<float>(), &fifty)))});
+         },
+         50, 50, 0},
+        {10, 5, [] { return Ref<GUILayoutOptions>(); }, 10, 5, 1},
+        {10, 5, [] { return Options({}); }, 10, 10, 1},
+        {10, 20, [] { return Options({GUILayout::ExpandWidth(false)}); }, 10, 20, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<GUILayoutEntry> entry =
+            ManagedNew<GUILayoutEntry>(c.minWidth, c.maxWidth, 0.0f, 0.0f, GUIStyle::get_none(), c.options());
+        EXPECT_EQ(entry->minWidth, c.wantMin);
+        EXPECT_EQ(entry->maxWidth, c.wantMax);
+        EXPECT_EQ(entry->stretchWidth, c.wantStretch);
+    }
+    // A width given as an int is the runtime's cast error.
+    const int32_t wrong = 3;
+    Ref<GUILayoutOptions> bad = Options({ManagedNew<GUILayoutOption>(
+        int32_t(GUILayoutOption::fixedWidth), Ref<ManagedObject>(ManagedBox(ManagedClassOfValue<int32_t>(), &wrong)))});
+    EXPECT_EQ(ScriptExceptionClassOf([&] { ManagedNew<GUILayoutEntry>(0.0f, 0.0f, 0.0f, 0.0f, GUIStyle::get_none(), bad); }),
+              "System.InvalidCastException");
+}
+
+TEST_F(IMGUITest, ScrollGroupNeedingAVerticalBarCountsStretchSharesOnce)
+{
+    Ref<GUIStyle> bar = ManagedNew<GUIStyle>();
+    Ref<GUIScrollGroup> scroll = ManagedNew<GUIScrollGroup>();
+    scroll->verticalScrollbar = bar;
+    scroll->horizontalScrollbar = bar;
+    Ref<GUILayoutGroup> inner = ManagedNew<GUILayoutGroup>();
+    inner->Add(ManagedNew<GUILayoutEntry>(50.0f, 50.0f, 400.0f, 400.0f, GUIStyle::get_none(),
+                                          Options({GUILayout::ExpandHeight(true)})));
+    scroll->Add(inner);
+    scroll->CalcWidth();
+    scroll->SetHorizontal(0, 100);
+    scroll->CalcHeight();
+    const int32_t shares = inner->stretchHeight;
+    scroll->SetVertical(0, 100);
+    EXPECT_EQ(inner->stretchHeight, shares);
+    EXPECT_EQ(scroll->rect.m_Height, 100);
+    EXPECT_EQ(scroll->clientHeight, 400);
+}
+
+// Text editor
+
+TEST_F(IMGUITest, TextEditorSelectionDeletePasteAndFocus)
+{
+    Ref<TextEditor> editor = ManagedNew<TextEditor>();
+    editor->content->m_Text = GUIText("abcde");
+    editor->cursorIndex = 4;
+    editor->selectIndex = 1;
+    EXPECT_TRUE(editor->DeleteSelection());
+    EXPECT_EQ(GUITextToCpp(editor->content->m_Text), "ae");
+    EXPECT_EQ(editor->cursorIndex, 1);
+    EXPECT_EQ(editor->selectIndex, 1);
+    EXPECT_FALSE(editor->DeleteSelection());
+
+    editor->content->m_Text = GUIText("xyz");
+    editor->isPassword = true;
+    GUIUtility::set_systemCopyBuffer(GUIText("before"));
+    editor->GainFocus();
+    editor->Copy();
+    EXPECT_EQ(GUITextToCpp(GUIUtility::get_systemCopyBuffer()), "before");
+    editor->isPassword = false;
+    editor->Copy();
+    EXPECT_EQ(GUITextToCpp(GUIUtility::get_systemCopyBuffer()), "xyz");
+
+    Pass(kGUIRepaint, [&] {
+        editor->content->m_Text = GUIText("");
+        editor->cursorIndex = editor->selectIndex = 0;
+        GUIUtility::set_systemCopyBuffer(GUIText("a\nb"));
+        EXPECT_TRUE(editor->Paste());
+        EXPECT_EQ(GUITextToCpp(editor->content->m_Text), "a b");
+        GUIUtility::set_systemCopyBuffer(GUIText(""));
+        EXPECT_FALSE(editor->Paste());
+        EXPECT_EQ(GUITextToCpp(editor->content->m_Text), "a b");
+    }, 7, 0);
+
+    editor->content->m_Text = GUIText("abc");
+    editor->hasFocus = true;
+    editor->controlID = 55;
+    editor->cursorIndex = 10;
+    editor->altCursorIndex = 8;
+    editor->SyncFocus();
+    EXPECT_FALSE(editor->hasFocus);
+    EXPECT_EQ(editor->cursorIndex, 3);
+    EXPECT_EQ(editor->altCursorIndex, 3);
+}
+
+// Controls
+
+TEST_F(IMGUITest, RepeatButtonClicksOnlyOnAReleaseInside)
+{
+    const Rect button(10, 10, 20, 20);
+    bool result = true;
+    Ref<GUIStyle> style = ManagedNew<GUIStyle>();
+    Pass(kGUIMouseDown, [&] { result = GUI::DoRepeatButton(button, GUIContent::get_none(), style, 2); }, 7, 0,
+         Vector2f(15, 15));
+    EXPECT_FALSE(result);
+    EXPECT_NE(GetGUIState().GetIDState().hotControl, 0);
+    Pass(kGUIMouseUp, [&] { result = GUI::DoRepeatButton(button, GUIContent::get_none(), style, 2); }, 7, 0,
+         Vector2f(15, 15));
+    EXPECT_TRUE(result);
+    EXPECT_EQ(GetGUIState().GetIDState().hotControl, 0);
+
+    Pass(kGUIMouseDown, [&] { GUI::DoRepeatButton(button, GUIContent::get_none(), style, 2); }, 7, 0, Vector2f(15, 15));
+    Pass(kGUIMouseUp, [&] { result = GUI::DoRepeatButton(button, GUIContent::get_none(), style, 2); }, 7, 0,
+         Vector2f(90, 90));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(GetGUIState().GetIDState().hotControl, 0);
+}
+
+TEST_F(IMGUITest, HeldScrollbarArrowStepsAfter250ThenEvery30Milliseconds)
+{
+    Ref<GUIStyle> trough = ManagedNew<GUIStyle>();
+    trough->set_name(GUIText("bar"));
+    float value = 50;
+    const Rect bar(0, 400, 200, 16);
+    auto run = [&](int32_t type, float x) {
+        Pass(type, [&] {
+            Ref<GUISkin> skin = GUI::get_skin();
+            value = GUI::DoScrollbar(bar, value, 10, 0, 100, trough, skin->GetStyle(GUIText("horizontalscrollbarthumb")),
+                                     g_Left, g_Right, true);
+        }, 7, 0, Vector2f(x, 405));
+    };
+    g_Left = ManagedNew<GUIStyle>();
+    g_Right = ManagedNew<GUIStyle>();
+    // A fixed width makes the arrows pressable.
+    static_cast<::GUIStyle*>(g_Left->m_Ptr)->m_FixedWidth = 16;
+    static_cast<::GUIStyle*>(g_Right->m_Ptr)->m_FixedWidth = 16;
+    GUI::scrollerControlID = 0;
+    g_Now = 1000;
+    run(kGUIMouseDown, 5);
+    EXPECT_EQ(value, 50);
+    run(kGUIRepaint, 5);
+    EXPECT_EQ(value, 40);
+    g_Now = 1200;
+    run(kGUIRepaint, 5);
+    EXPECT_EQ(value, 40);
+    g_Now = 1250;
+    run(kGUIRepaint, 5);
+    EXPECT_EQ(value, 30);
+    g_Now = 1270;
+    run(kGUIRepaint, 5);
+    EXPECT_EQ(value, 30);
+    g_Now = 1280;
+    run(kGUIRepaint, 5);
+    EXPECT_EQ(value, 20);
+    run(kGUIMouseUp, 5);
+    EXPECT_EQ(GUI::scrollerControlID, 0);
+
+    // Inverted: low 100, high 0 clamps to [0, 90].
+    value = 95;
+    Pass(kGUIRepaint, [&] {
+        value = GUI::DoScrollbar(bar, value, 10, 100, 0, trough, trough, g_Left, g_Right, true);
+    }, 7, 0, Vector2f(100, 100));
+    EXPECT_EQ(value, 90);
+}
+
+TEST_F(IMGUITest, ScrollViewLayoutTakesSixIdentifiers)
+{
+    int32_t before = 0, after = 0;
+    Pass(kGUILayout, [&] {
+        before = GUIUtility::GetControlID(0, 2);
+        GUI::BeginScrollView(Rect(0, 0, 100, 100), Vector2(0, 0), Rect(0, 0, 50, 50));
+        after = GUIUtility::GetControlID(0, 2);
+        GUI::EndScrollView();
+    }, 7, 0);
+    // The view's own identifier and six placeholders.
+    EXPECT_EQ(after - before, 8);
+
+    // Content that fits under none-styled bars keeps a clamped position.
+    Vector2 position(0, 0);
+    Pass(kGUIMouseMove, [&] {
+        position = GUI::BeginScrollView(Rect(0, 0, 100, 100), Vector2(-5, 30), Rect(0, 0, 150, 50), false, false,
+                                        GUIStyle::get_none(), GUIStyle::get_none(), GUIStyle::get_none());
+        GUI::EndScrollView();
+    }, 7, 0);
+    EXPECT_EQ(position.x, 0);
+    EXPECT_EQ(position.y, 0);
+    EXPECT_EQ(PassException(kGUIMouseMove, [] { GUI::EndScrollView(); }),
+              "System.InvalidOperationException: Stack empty.");
+}
+
+TEST_F(IMGUITest, TextAreaKeepsItsMaximumLength)
+{
+    Ref<ManagedString> result;
+    Pass(kGUIMouseMove, [&] { result = GUI::TextArea(Rect(0, 0, 100, 40), GUIText("abcdef"), 3, GUIStyle::get_none()); },
+         7, 0);
+    EXPECT_EQ(GUITextToCpp(result), "abc");
+}
+
+TEST_F(IMGUITest, SliderPressesThumbsTroughsAndEmptySliders)
+{
+    Ref<GUIStyle> trough = ManagedNew<GUIStyle>();
+    Ref<GUIStyle> thumb = ManagedNew<GUIStyle>();
+    static_cast<::GUIStyle*>(thumb->m_Ptr)->m_FixedWidth = 4;
+    const Rect slider(0, 0, 104, 20);
+    float value = 0;
+    // start = end: a press is ignored and takes no hot control.
+    Pass(kGUIMouseDown, [&] { value = GUI::Slider(slider, 3, 0, 5, 5, trough, thumb, true, 4242); }, 7, 0,
+         Vector2f(50, 10));
+    EXPECT_EQ(value, 3);
+    EXPECT_EQ(GetGUIState().GetIDState().hotControl, 0);
+
+    // The thumb of value 50 spans x 50 to 54; a press at 47 is inside the centred 12 pixels and
+    // starts a drag without moving the value.
+    Pass(kGUIMouseDown, [&] { value = GUI::Slider(slider, 50, 0, 0, 100, trough, thumb, true, 4243); }, 7, 0,
+         Vector2f(47, 10));
+    EXPECT_EQ(value, 50);
+    EXPECT_TRUE(GUIUtility::GetStateObject<SliderState>(4243)->isDragging);
+    Pass(kGUIMouseDrag, [&] { value = GUI::Slider(slider, 50, 0, 0, 100, trough, thumb, true, 4243); }, 7, 0,
+         Vector2f(57, 10));
+    EXPECT_EQ(value, 60);
+    Pass(kGUIMouseUp, [&] { GUI::Slider(slider, 60, 0, 0, 100, trough, thumb, true, 4243); }, 7, 0, Vector2f(57, 10));
+    EXPECT_EQ(GetGUIState().GetIDState().hotControl, 0);
+
+    // A trough press on a plain slider jumps the thumb's centre under the pointer.
+    Pass(kGUIMouseDown, [&] { value = GUI::Slider(slider, 0, 0, 0, 100, trough, thumb, true, 4244); }, 7, 0,
+         Vector2f(82, 10));
+    EXPECT_EQ(value, 80);
+    GetGUIState().GetIDState().hotControl = 0;
+}
+
+} // namespace
+} // namespace VeltoEngine
