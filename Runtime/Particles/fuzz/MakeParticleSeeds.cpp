@@ -8,11 +8,12 @@
 
 namespace
 {
-void WriteSeeds(const std::string& folder, const char* name, Object& object)
+// Selector kind + 3 * object: 0 a particle system, 1 a particle renderer.
+void WriteSeeds(const std::string& folder, const char* name, Object& object, int objectKind = 0)
 {
     for (int kind : {0, 1, 2})
     {
-        const uint8_t selector = uint8_t(kind);
+        const uint8_t selector = uint8_t(kind + 3 * objectKind);
         static const char* const kSuffix[] = {"-stream", "-swapped", "-converted"};
         FuzzWriteSeed(folder + "/" + name + kSuffix[kind], &selector, 1, object);
     }
@@ -94,8 +95,47 @@ int main(int argc, char** argv)
     cone->GetEmissionModule().rate.scalar = 50.0f;
     WriteSeeds(folder, "meshshape", *cone);
 
-    for (ParticleSystem* system : {plain, trail, splash, confetti, cone})
+    ParticleSystem* sheet = Object::Produce<ParticleSystem>();
+    sheet->GetEmissionModule().rate.scalar = 20.0f;
+    sheet->GetUVModule().enabled = true;
+    sheet->GetUVModule().tilesX = 8;
+    sheet->GetUVModule().tilesY = 8;
+    sheet->GetUVModule().animationType = 1;
+    sheet->GetUVModule().randomRow = false;
+    sheet->GetUVModule().rowIndex = 3;
+    sheet->GetColorBySpeedModule().enabled = true;
+    sheet->GetColorBySpeedModule().gradient.minMaxState = kMMGRandomBetweenTwoGradients;
+    sheet->GetCollisionModule().enabled = true;
+    sheet->GetCollisionModule().dampen = 0.5f;
+    sheet->GetCollisionModule().minKillSpeed = 0.5f;
+    sheet->GetClampVelocityModule().enabled = true;
+    sheet->GetClampVelocityModule().separateAxis = true;
+    WriteSeeds(folder, "sheet", *sheet);
+
+    ParticleSystemRenderer* billboard = Object::Produce<ParticleSystemRenderer>();
+    billboard->Reset();
+    WriteSeeds(folder, "renderer-billboard", *billboard, 1);
+    ParticleSystemRenderer* stretch = Object::Produce<ParticleSystemRenderer>();
+    stretch->Reset();
+    stretch->SetRenderMode(kParticleRenderStretch);
+    stretch->SetSortMode(kParticleSortDistance);
+    stretch->SetVelocityScale(0.2f);
+    stretch->SetLengthScale(3.0f);
+    stretch->SetCameraVelocityScale(0.5f);
+    stretch->SetMaxParticleSize(0.25f);
+    WriteSeeds(folder, "renderer-stretch", *stretch, 1);
+    ParticleSystemRenderer* meshes = Object::Produce<ParticleSystemRenderer>();
+    meshes->Reset();
+    meshes->SetRenderMode(kParticleRenderMesh);
+    meshes->SetSortMode(kParticleSortYoungestInFront);
+    meshes->SetNormalDirection(0.5f);
+    meshes->SetMesh(1, PPtr<Mesh>(plain->GetInstanceID()));
+    WriteSeeds(folder, "renderer-mesh", *meshes, 1);
+
+    for (ParticleSystem* system : {plain, trail, splash, confetti, cone, sheet})
         DeleteObject(system);
+    for (ParticleSystemRenderer* r : {billboard, stretch, meshes})
+        DeleteObject(r);
     StopParticleClassSystem();
     return 0;
 }

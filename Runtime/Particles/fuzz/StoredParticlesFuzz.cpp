@@ -1,8 +1,12 @@
-// Fuzz target of stored particle systems. Input: byte 0 picks the read (byte % 3: native stream,
-// byte-swapped stream, converting read over the class's own tree); the rest is a stored
-// ParticleSystem with all sixteen modules. After the read the system wakes on a game object
-// beside a mesh and another system, as a loaded scene wakes it, and plays a few frames through
-// the particle hooks; it must stay within its particle cap and leave the rest of the scene alone.
+// Fuzz target of stored particle systems and particle renderers. Input: byte 0 picks the read
+// (byte % 3: native stream, byte-swapped stream, converting read over the class's own tree) and
+// the object ((byte / 3) % 2: 0 a ParticleSystem with all sixteen modules, 1 a
+// ParticleSystemRenderer); the rest is the stored object. After the read the system wakes on a
+// game object beside a mesh and another system, as a loaded scene wakes it, plays a few frames
+// through the particle hooks (colliding with a stand-in world) and is drawn into an in-memory
+// device in every render mode; a read renderer draws a playing system of every module. Either
+// must stay within its particle cap, write only the chunks it asked for, and leave the rest of
+// the scene alone.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +17,10 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "Runtime/Particles/ParticleRaycast.h"
+#include "Runtime/Particles/ParticleRenderPass.h"
 #include "Runtime/Particles/ParticlesStartup.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
@@ -25,6 +33,44 @@ constexpr int32_t kFuzzParticleCap = 20000;
 constexpr float kFuzzPrewarmLifetime = 10.0f;
 
 TimeManager* g_Time = nullptr;
+RecordingGfxDevice* g_Device = nullptr;
+
+// A floor at y = 0 under the whole world.
+class FloorRaycast : public IRaycast
+{
+public:
+    int Intersect(const ParticleRaySegment* segments, int count, ParticleRayHit* hits, uint32_t, bool) override
+    {
+        int n = 0;
+        for (int i = 0; i < count; ++i)
+            if (segments[i].start.y > 0.0f && segments[i].end.y <= 0.0f)
+                hits[n++] = ParticleRayHit{i, Vector3f(segments[i].start.x, 0, segments[i].start.z), Vector3f(0, 1, 0),
+                                           1, 1};
+        return n;
+    }
+};
+FloorRaycast g_Floor;
+
+ParticleSystemRenderer& RendererOn(GameObject& gameObject)
+{
+    Component* c = gameObject.FindComponentExact(ParticleSystemRenderer::kClassID);
+    if (c == nullptr)
+        c = GameObject::AddComponentByClassID(gameObject, ParticleSystemRenderer::kClassID, nullptr);
+    return *static_cast<ParticleSystemRenderer*>(c);
+}
+
+// Draws alone and in a run, as the render loop would, into the in-memory device.
+void Draw(ParticleSystemRenderer& renderer)
+{
+    ShaderChannelBindings channels{};
+    channels.sourceMask = 0xFF;
+    renderer.Render(0, channels);
+    RenderNode node;
+    node.renderer = &renderer;
+    if (renderer.CanRenderMultiple())
+        renderer.RenderMultiple(&node, 1, channels);
+    GetParticleChunkLog().clear();
+}
 
 void Frame(float dt)
 {
@@ -54,6 +100,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_Time->Awake(0);
     g_Time->fixedTime.deltaTime = 0.02f;
     SetManagerPtrByIndex(kTimeManagerSlot, g_Time);
+    g_Device = new RecordingGfxDevice();
+    SetGfxDevice(g_Device);
+    SetIRaycast(&g_Floor);
     return 0;
 }
 
@@ -62,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const int kind = data[0] % 3;
+    const bool renderer = (data[0] / 3) % 2 == 1;
     GuardedBuffer stored(data + 1, size - 1, GuardedBuffer::kGuardEnd);
 
     // The rest of the scene: a mesh the shape may name, and a plain system that must play on.
@@ -74,6 +124,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ParticleSystem& bystander = *other.QueryComponent<ParticleSystem>();
     bystander.GetEmissionModule().rate.scalar = 100.0f;
     bystander.GetEmissionModule().rate.BuildPolynomials();
+
+    if (renderer)
+    {
+        ParticleSystemRenderer* read = Object::Produce<ParticleSystemRenderer>();
+        VELTO_FUZZ_CHECK(read != nullptr, "the renderer is produced");
+        FuzzReadInto(*read, kind, stored.Data(), stored.Size());
+        read->CheckConsistency();
+        VELTO_FUZZ_CHECK(read->GetRenderMode() >= 0 && read->GetRenderMode() <= kParticleRenderMesh &&
+                             read->GetSortMode() >= 0 && read->GetSortMode() <= kParticleSortYoungestInFront &&
+                             read->GetMaxParticleSize() >= 0.0f && std::isfinite(read->GetLengthScale()) &&
+                             std::isfinite(read->GetVelocityScale()) && std::isfinite(read->GetCameraVelocityScale()),
+                         "the stored settings are made usable");
+        // The drawn system runs every module the draw reads.
+        bystander.GetSizeModule().enabled = bystander.GetColorModule().enabled = true;
+        bystander.GetUVModule().enabled = bystander.GetSizeBySpeedModule().enabled = true;
+        bystander.GetColorBySpeedModule().enabled = bystander.GetRotationModule().enabled = true;
+        bystander.GetUVModule().tilesX = 0x7FFFFFFF;
+        bystander.GetUVModule().tilesY = 3;
+        if (Component* own = other.FindComponentExact(ParticleSystemRenderer::kClassID))
+            DestroyObjectChecked(own, 1);
+        other.AppendComponentNoMessages(read);
+        read->Awake(kDidLoadFromDisk);
+        bystander.Play();
+        Frame(0.1f);
+        Draw(*read);
+        DestroyGameObjectHierarchy(other);
+        DeleteObject(mesh);
+        return 0;
+    }
 
     ParticleSystem* system = Object::Produce<ParticleSystem>();
     VELTO_FUZZ_CHECK(system != nullptr, "the system is produced");
@@ -93,6 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         system->GetSettings().startDelay = 1.0f;
 
     GameObject& holder = CreateGameObjectWithComponents("stored", "Transform", nullptr);
+    if (system->GetCollisionModule().enabled)
+        system->GetCollisionModule().planes[0] = PPtr<Transform>(holder.GetTransform().GetInstanceID());
     holder.AppendComponentNoMessages(system);
     system->Awake(kDidLoadFromDisk);
     system->Play();
@@ -103,6 +184,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     system->Simulate(false, 0.1f);
     CheckSystem(*system, initial.maxNumParticles);
+    ParticleSystemRenderer& drawn = RendererOn(holder);
+    drawn.SetMesh(0, PPtr<Mesh>(mesh->GetInstanceID()));
+    drawn.CacheMeshes();
+    for (int mode = kParticleRenderBillboard; mode <= kParticleRenderMesh; ++mode)
+    {
+        drawn.SetRenderMode(mode);
+        drawn.SetSortMode(mode % 4);
+        Draw(drawn);
+    }
     VELTO_FUZZ_CHECK(bystander.GetParticleCount() > 0, "the other system of the scene played on");
 
     DestroyGameObjectHierarchy(holder);
