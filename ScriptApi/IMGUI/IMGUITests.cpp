@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "Runtime/Bindings/BindingServices.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
@@ -15,6 +17,9 @@
 #include "Runtime/IMGUI/Styles/GUIStyle.h"
 #include "Runtime/IMGUI/Styles/IMGUIStyleBindings.h"
 #include "Runtime/Player/Input/GUIEvent.h"
+#include "Runtime/Player/Input/InputManager.h"
+#include "ScriptApi/Camera/Camera.h"
+#include "ScriptApi/GameObject/GameObject.h"
 #include "ScriptApi/IMGUI/IMGUIText.h"
 
 using namespace ScriptApiTesting;
@@ -592,6 +597,96 @@ TEST_F(IMGUITest, SliderPressesThumbsTroughsAndEmptySliders)
          Vector2f(82, 10));
     EXPECT_EQ(value, 80);
     GetGUIState().GetIDState().hotControl = 0;
+}
+
+// Mouse messages
+
+std::vector<std::string> g_Messages;
+
+struct MouseListener : MonoBehaviour
+{
+    void Record(const char* what) { g_Messages.push_back(GUITextToCpp(get_name()) + ":" + what); }
+    void OnMouseDown() { Record("down"); }
+    void OnMouseUp() { Record("up"); }
+    void OnMouseClick() { Record("click"); }
+    void OnMouseDrag() { Record("drag"); }
+    void OnMouseEnter() { Record("enter"); }
+    void OnMouseOver() { Record("over"); }
+    void OnMouseExit() { Record("exit"); }
+};
+ManagedClassRegistration<MouseListener, MonoBehaviour> s_MouseListener(
+    "Assembly-CSharp.dll", "", "MouseListener", [](ManagedClassBuilder<MouseListener>& c) {
+        c.Method("OnMouseDown", &MouseListener::OnMouseDown)
+            .Method("OnMouseUp", &MouseListener::OnMouseUp)
+            .Method("OnMouseClick", &MouseListener::OnMouseClick)
+            .Method("OnMouseDrag", &MouseListener::OnMouseDrag)
+            .Method("OnMouseEnter", &MouseListener::OnMouseEnter)
+            .Method("OnMouseOver", &MouseListener::OnMouseOver)
+            .Method("OnMouseExit", &MouseListener::OnMouseExit);
+    });
+
+class MouseEventsTest : public ScriptApiTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptApiTest::SetUp();
+        m_Input = ::Object::Produce<InputManager>();
+        SetManagerPtrByIndex(kInputManagerSlot, m_Input);
+        SendMouseEvents::StaticConstructor();
+        for (int32_t i = 0; i < 3; ++i)
+            (*SendMouseEvents::m_LastHit)[i] = (*SendMouseEvents::m_MouseDownHit)[i] = SendMouseEvents::HitInfo();
+        g_Messages.clear();
+    }
+    void TearDown() override
+    {
+        SetManagerPtrByIndex(kInputManagerSlot, nullptr);
+        DeleteObject(m_Input);
+        ScriptApiTest::TearDown();
+    }
+    void Button(bool down, bool held)
+    {
+        m_Input->keyDownThisFrame[323] = down;
+        m_Input->currentKeyState[323] = held;
+    }
+    InputManager* m_Input = nullptr;
+};
+
+TEST_F(MouseEventsTest, PressDragOffAndReleaseElsewhereGivesNoClick)
+{
+    Ref<GameObject> a = ManagedNew<GameObject>(GUIText("A"));
+    Ref<GameObject> b = ManagedNew<GameObject>(GUIText("B"));
+    Ref<GameObject> eye = ManagedNew<GameObject>(GUIText("Eye"));
+    a->AddComponent<MouseListener>();
+    b->AddComponent<MouseListener>();
+    Ref<Camera> camera = eye->AddComponent<Camera>();
+    const SendMouseEvents::HitInfo overA{a, camera}, overB{b, camera};
+
+    Button(true, true);
+    SendMouseEvents::SendEvents(2, overA);
+    Button(false, true);
+    SendMouseEvents::SendEvents(2, overA);
+    SendMouseEvents::SendEvents(2, overB);
+    Button(false, false);
+    SendMouseEvents::SendEvents(2, overB);
+    EXPECT_EQ(g_Messages, (std::vector<std::string>{"A:down", "A:enter", "A:over", "A:drag", "A:over", "A:drag",
+                                                    "A:exit", "B:enter", "B:over", "A:up", "B:over"}));
+
+    g_Messages.clear();
+    Button(true, true);
+    SendMouseEvents::SendEvents(2, overB);
+    Button(false, false);
+    SendMouseEvents::SendEvents(2, overB);
+    EXPECT_EQ(g_Messages, (std::vector<std::string>{"B:down", "B:over", "B:click", "B:up", "B:over"}));
+
+    // Over a GUI element every hovered object gets exit once, and nothing after.
+    g_Messages.clear();
+    SendMouseEvents::DoSendMouseEvents(1, 1);
+    SendMouseEvents::DoSendMouseEvents(1, 1);
+    EXPECT_EQ(g_Messages, (std::vector<std::string>{"B:exit"}));
+
+    for (Ref<GameObject> o : {a, b, eye})
+        Object::DestroyImmediate(Ref<Object>(o.Get()));
 }
 
 } // namespace
