@@ -80,6 +80,7 @@ void RegisterBindings_UI();
 void RegisterClass_ParticleSystem();
 void RegisterModule_ParticleSystem();
 void RegisterBindings_ParticleSystem();
+void RegisterUILibrary();
 
 namespace
 {
@@ -123,6 +124,8 @@ Entry volatile g_Entries[] = {
     &RegisterBindings_UI,
     // Particle systems: the component, the module and its bindings.
     &RegisterClass_ParticleSystem, &RegisterModule_ParticleSystem, &RegisterBindings_ParticleSystem,
+    // The UI library's script classes.
+    &RegisterUILibrary,
     // The screen-space GUI: texture elements and the cameras' GUI layers; the GUI's bindings
     // (elements, and the styles, controls and state of the immediate-mode GUI).
     &RegisterClass_GUITexture, &RegisterClass_GUILayer, &RegisterBindings_GUIElement, &RegisterBindings_GUI,
