@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/movarin/NameHash.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
@@ -16,10 +17,10 @@ constexpr int kMonoBehaviourClassID = 114;
 MonoBehaviourPropertyBinding s_EnabledBinding;
 } // namespace
 
-bool MovarinAnimation::ResolveSkeletonIndices(Animator&, const uint32_t*, int, uint16_t*)
+bool MovarinAnimation::ResolveSkeletonIndices(Animator& animator, const uint32_t* nameHashes, int count,
+                                              uint16_t* indices)
 {
-    // Skinned meshes of animators are not built yet.
-    return false;
+    return ResolveAnimatorSkeletonIndices(animator, nameHashes, count, indices);
 }
 
 void MovarinAnimation::RegisterAnimationBinding(int classID, int customType, IAnimationBinding* binding)

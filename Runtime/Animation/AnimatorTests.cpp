@@ -16,6 +16,7 @@
 #include "Runtime/Animation/AnimationTestLog.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorManager.h"
+#include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/Assets/AnimationSamples.h"
 #include "Runtime/Animation/Assets/AnimationTestSupport.h"
 #include "Runtime/Animation/Assets/ControllerSamples.h"
@@ -912,6 +913,96 @@ TEST_F(AnimatorTest, WithoutATransformHierarchyTheSkeletonPoseDrivesTheExposedTr
     const float expected = 5.0f + 2.0f * std::fmin(info.m_NormalizedTime, 1.0f);
     EXPECT_NEAR(set.m_Output->m_SkeletonPoseOutput->m_X[4].t.x, expected, 1e-4f);
     EXPECT_NEAR(prop.GetPosition().x, expected, 1e-4f);
+}
+
+TEST_F(AnimatorTest, SkinningMatricesComeFromThePoseRelativeToTheRoot)
+{
+    Avatar& avatar = Make<Avatar>();
+    animsamples::FillSampleAvatar(avatar);
+    AnimationClip& swing = MakeClip({Curve{TransformBinding("Prop", 1), {5, 0, 0}, {5, 0, 0}}}, {});
+    AnimatorController& controller = MakeController({&swing});
+    GameObject& golfer = MakeObject("Golfer", nullptr, "Animator");
+    golfer.GetTransform().SetPosition(Vector3f(10, 0, 0));
+    Animator& animator = *golfer.QueryComponent<Animator>();
+    animator.SetHasTransformHierarchy(false);
+    animator.SetAvatar(&avatar);
+    animator.SetRuntimeAnimatorController(&controller);
+    ASSERT_TRUE(animator.IsInitialized());
+
+    const uint32_t hashes[2] = {StringToHash("Prop"), StringToHash("Hips/Spine")};
+    uint16_t indices[2] = {};
+    EXPECT_TRUE(ResolveAnimatorSkeletonIndices(animator, hashes, 0, indices));
+    ASSERT_TRUE(ResolveAnimatorSkeletonIndices(animator, hashes, 2, indices));
+    EXPECT_EQ(indices[0], 4);
+    EXPECT_EQ(indices[1], 2);
+
+    // Before the first evaluation: the default pose at the avatar root, relative to node 0.
+    auto run = [&](const Matrix4x4f* bindPoses, Matrix4x4f* out) {
+        SkinningPoseJob* job = VELTO_NEW(SkinningPoseJob, MemoryLabel::Animation)();
+        job->animator = &animator;
+        job->skeletonIndices = indices;
+        job->boneCount = 2;
+        job->bindPoses = bindPoses;
+        job->destination = out;
+        ComputeSkinningPose(job);
+    };
+    Matrix4x4f before[2];
+    run(nullptr, before);
+    EXPECT_NEAR(before[0].GetPosition().x, 10.0f + 4.0f, 1e-4f); // default pose: node 4 at (4, 1, 0) under the root
+    Matrix4x4f relative[2];
+    const Matrix4x4f identities[2];
+    run(identities, relative);
+    EXPECT_NEAR(relative[0].GetPosition().x, 4.0f, 1e-4f);
+    EXPECT_NEAR(relative[1].GetPosition().y, 2.0f, 1e-4f); // the hips and spine at y 1 each, the root at 0
+
+    Frame(0.1f);
+    Matrix4x4f after[2];
+    run(identities, after);
+    EXPECT_NEAR(after[0].GetPosition().x, 5.0f, 1e-4f);
+}
+
+TEST_F(AnimatorTest, SkinningRefusalsAndMissingPose)
+{
+    Avatar& avatar = Make<Avatar>();
+    animsamples::FillSampleAvatar(avatar);
+    GameObject& golfer = MakeObject("Golfer", nullptr, "Animator");
+    Animator& animator = *golfer.QueryComponent<Animator>();
+    animator.SetAvatar(&avatar);
+    const uint32_t hashes[2] = {StringToHash("Prop"), StringToHash("Nowhere")};
+    uint16_t indices[2] = {7, 7};
+    LogCapture log;
+    // With transform hierarchy: refused without a message.
+    EXPECT_FALSE(ResolveAnimatorSkeletonIndices(animator, hashes, 1, indices));
+    EXPECT_TRUE(log.Errors().empty());
+    animator.SetHasTransformHierarchy(false);
+    animator.Rebind();
+    EXPECT_FALSE(ResolveAnimatorSkeletonIndices(animator, hashes, 2, indices));
+    EXPECT_EQ(indices[0], 4);
+    EXPECT_EQ(indices[1], 0xFFFF);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("The input bones do not match the skeleton of the Avatar(Golfer)."), std::string::npos);
+
+    // No pose at all: the error, identity matrices, and the bind poses alone (no inverse root).
+    GameObject& bare = MakeObject("Bare", nullptr, "Animator");
+    Matrix4x4f bind[1];
+    bind[0].SetTranslate(Vector3f(1, 2, 3));
+    Matrix4x4f out[1];
+    out[0].SetTranslate(Vector3f(9, 9, 9));
+    SkinningPoseJob* job = VELTO_NEW(SkinningPoseJob, MemoryLabel::Animation)();
+    job->animator = bare.QueryComponent<Animator>();
+    job->boneCount = 1;
+    job->destination = out;
+    ComputeSkinningPose(job);
+    EXPECT_TRUE(out[0].IsIdentity());
+    job = VELTO_NEW(SkinningPoseJob, MemoryLabel::Animation)();
+    job->animator = bare.QueryComponent<Animator>();
+    job->boneCount = 1;
+    job->bindPoses = bind;
+    job->destination = out;
+    ComputeSkinningPose(job);
+    EXPECT_TRUE(CompareApproximately(out[0], bind[0]));
+    const std::vector<std::string> errors = log.Errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), std::string("no animated pose. thread failure.")), 2);
 }
 } // namespace
 

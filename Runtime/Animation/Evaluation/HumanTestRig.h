@@ -53,19 +53,40 @@ inline const RigNode* RigNodes(uint32_t& count)
 }
 
 // Builds the rig in the allocator (which must keep its blocks in place, as a chained allocator
-// does); the node IDs are 100 + index.
-inline Human* MakeRigHuman(memory::Allocator& allocator)
+// does); the node IDs are 100 + index. Extra nodes hang from the hands in chains of three, like
+// fingers without human bones.
+inline Human* MakeRigHuman(memory::Allocator& allocator, uint32_t extraNodes = 0)
 {
-    uint32_t count = 0;
-    const RigNode* nodes = RigNodes(count);
+    uint32_t rigCount = 0;
+    const RigNode* nodes = RigNodes(rigCount);
+    const uint32_t count = rigCount + extraNodes;
     Human* human = NewBlobRecord<Human>(allocator);
     Skeleton* skeleton = SkeletonCreate(count, count, allocator);
     if (!human || !skeleton)
         return nullptr;
     HumanInit(*human);
+    SkeletonPose* pose = SkeletonPoseCreate(*skeleton, allocator);
+    if (!pose)
+        return nullptr;
     for (uint32_t i = 0; i < count; ++i)
     {
-        skeleton->m_Node[i].m_ParentId = nodes[i].parent;
+        int32_t parent;
+        float4 t;
+        if (i < rigCount)
+        {
+            parent = nodes[i].parent;
+            t = float4(nodes[i].x, nodes[i].y, nodes[i].z, 0);
+            if (nodes[i].bone >= 0)
+                human->m_HumanBoneIndex[nodes[i].bone] = int32_t(i);
+        }
+        else
+        {
+            const uint32_t j = i - rigCount, chain = j / 3;
+            const bool right = chain % 2 != 0;
+            parent = j % 3 == 0 ? (right ? 19 : 15) : int32_t(i) - 1;
+            t = float4(right ? 0.03f : -0.03f, 0, 0.01f * float(chain % 5) - 0.02f, 0);
+        }
+        skeleton->m_Node[i].m_ParentId = parent;
         skeleton->m_Node[i].m_AxesId = int32_t(i);
         skeleton->m_ID[i] = 100 + i;
         Axes& axes = skeleton->m_AxesArray[i];
@@ -73,22 +94,17 @@ inline Human* MakeRigHuman(memory::Allocator& allocator)
         axes.m_Limit.m_Min = float4(-1, -1, -1, 0);
         axes.m_Limit.m_Max = float4(1, 1, 1, 0);
         axes.m_Length = 0.1f;
-        if (nodes[i].bone >= 0)
-            human->m_HumanBoneIndex[nodes[i].bone] = int32_t(i);
+        pose->m_X[i].t = t;
     }
-    SkeletonPose* pose = SkeletonPoseCreate(*skeleton, allocator);
-    if (!pose)
-        return nullptr;
-    for (uint32_t i = 0; i < count; ++i)
-        pose->m_X[i].t = float4(nodes[i].x, nodes[i].y, nodes[i].z, 0);
     human->m_Skeleton.Set(skeleton);
     human->m_SkeletonPose.Set(pose);
     return human;
 }
+
 // An avatar whose own skeleton is the rig's human skeleton, mapped node for node.
-inline bool FillRigAvatar(AvatarConstant& avatar, memory::Allocator& allocator)
+inline bool FillRigAvatar(AvatarConstant& avatar, memory::Allocator& allocator, uint32_t extraNodes = 0)
 {
-    Human* human = MakeRigHuman(allocator);
+    Human* human = MakeRigHuman(allocator, extraNodes);
     if (!human)
         return false;
     const uint32_t count = human->m_Skeleton->m_NodeCount;
@@ -115,10 +131,10 @@ inline bool FillRigAvatar(AvatarConstant& avatar, memory::Allocator& allocator)
     return true;
 }
 
-inline AvatarConstant* MakeRigAvatar(memory::Allocator& allocator)
+inline AvatarConstant* MakeRigAvatar(memory::Allocator& allocator, uint32_t extraNodes = 0)
 {
     AvatarConstant* avatar = NewBlobRecord<AvatarConstant>(allocator);
-    return avatar && FillRigAvatar(*avatar, allocator) ? avatar : nullptr;
+    return avatar && FillRigAvatar(*avatar, allocator, extraNodes) ? avatar : nullptr;
 }
 } // namespace humantest
 } // namespace movarin
