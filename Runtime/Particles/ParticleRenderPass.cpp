@@ -232,34 +232,30 @@ void WriteBillboardVertices(ParticleVertex* out, const ParticleRenderData& d, co
     }
 }
 
-void SortParticles(const Matrix4x4f& matrix, ParticleSystemParticles& particles, int mode, ParticleRenderArrays* arrays)
+void BuildParticleSortKeys(const Matrix4x4f& matrix, const ParticleSystemParticles& particles, int mode,
+                           ParticleSortEntry* entries)
 {
     const size_t count = particles.GetParticleCount();
-    if (count < 2)
-        return;
-    struct Entry
-    {
-        int32_t index;
-        int32_t key;
-    };
-    dynamic_array<Entry> entries(MemoryLabel::TempAlloc);
-    entries.resize_uninitialized(count);
     const Vector3f row(matrix.Get(2, 0), matrix.Get(2, 1), matrix.Get(2, 2));
+    const float scale = mode == kParticleSortYoungestInFront ? -40000.0f : 40000.0f;
     for (size_t i = 0; i < count; ++i)
     {
-        float key;
-        if (mode == kParticleSortDistance)
-            key = Dot(row, particles.position[i]) * 40000.0f;
-        else
-        {
-            const float age = particles.startLifetime[i] - particles.lifetime[i];
-            key = mode == kParticleSortOldestInFront ? age * 40000.0f : age * -40000.0f;
-        }
+        float key = mode == kParticleSortDistance ? Dot(row, particles.position[i]) * 40000.0f
+                                                  : (particles.startLifetime[i] - particles.lifetime[i]) * scale;
         // Keys outside the int range (or not a number) sort at its ends.
         key = key == key ? std::clamp(key, -2147483520.0f, 2147483520.0f) : 0.0f;
-        entries[i] = Entry{int32_t(i), int32_t(key)};
+        entries[i] = ParticleSortEntry{int32_t(i), int32_t(key)};
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+}
+
+void SortParticleKeys(ParticleSortEntry* entries, size_t count)
+{
+    std::sort(entries, entries + count, [](const ParticleSortEntry& a, const ParticleSortEntry& b) { return a.key < b.key; });
+}
+
+void ApplyParticleSortOrder(ParticleSortEntry* entries, ParticleSystemParticles& particles, ParticleRenderArrays* arrays)
+{
+    const size_t count = particles.GetParticleCount();
     // The key slot of entry k becomes the sorted position of particle k.
     for (size_t j = 0; j < count; ++j)
     {
@@ -280,6 +276,18 @@ void SortParticles(const Matrix4x4f& matrix, ParticleSystemParticles& particles,
                     std::swap(arrays->frame[i], arrays->frame[t]);
             }
         }
+}
+
+void SortParticles(const Matrix4x4f& matrix, ParticleSystemParticles& particles, int mode, ParticleRenderArrays* arrays)
+{
+    const size_t count = particles.GetParticleCount();
+    if (count < 2)
+        return;
+    dynamic_array<ParticleSortEntry> entries(MemoryLabel::TempAlloc);
+    entries.resize_uninitialized(count);
+    BuildParticleSortKeys(matrix, particles, mode, entries.data());
+    SortParticleKeys(entries.data(), count);
+    ApplyParticleSortOrder(entries.data(), particles, arrays);
 }
 
 size_t CountRenderedParticles(ParticleSystem& system)

@@ -66,6 +66,17 @@ void WriteBillboardVertices(ParticleVertex* out, const ParticleRenderData& data,
                             const ParticleRenderArrays& arrays, size_t first, size_t end, const Matrix4x4f& particleToCamera,
                             const Matrix4x4f& inverseView);
 
+// Sorting in its three steps: (index, fixed-point key) per particle, the sort by key, and the
+// in-place permutation of the particles (and arrays) into the sorted order.
+struct ParticleSortEntry
+{
+    int32_t index;
+    int32_t key;
+};
+void BuildParticleSortKeys(const Matrix4x4f& matrix, const ParticleSystemParticles& particles, int mode,
+                           ParticleSortEntry* entries);
+void SortParticleKeys(ParticleSortEntry* entries, size_t count);
+void ApplyParticleSortOrder(ParticleSortEntry* entries, ParticleSystemParticles& particles, ParticleRenderArrays* arrays);
 // Reorders the particles (and the render arrays when given) for drawing.
 void SortParticles(const Matrix4x4f& matrix, ParticleSystemParticles& particles, int mode, ParticleRenderArrays* arrays);
 

@@ -48,7 +48,7 @@ TEST_F(ParticleRendererGLES, PlayingSystemDrawsWhereItsParticlesAre)
     const GpuProgramParameters* params[kShaderStageCount] = {output.parameters};
     const uint8_t* streams[kShaderStageCount] = {values.data()};
 
-    // Orange confetti thrown up and to the right from (-4, -4, -10), falling under gravity.
+    // Orange confetti thrown up and to the right from (-4, -4, -10), falling under a force.
     ParticleSystem& system = MakeSystem("confetti");
     GameObject& gameObject = system.GetGameObject();
     gameObject.GetTransform().SetPosition(Vector3f(-4, -4, -10));
@@ -61,7 +61,11 @@ TEST_F(ParticleRendererGLES, PlayingSystemDrawsWhereItsParticlesAre)
     initial.startSpeed.scalar = 6.0f;
     initial.startSize.scalar = 1.2f;
     initial.startLifetime.scalar = 5.0f;
-    initial.gravityModifier = 0.3f;
+    // The fall comes from the force module: gravity would give the missing-physics warning here.
+    ForceModule& force = system.GetForceModule();
+    force.enabled = true;
+    force.x.scalar = force.z.scalar = 0.0f;
+    force.y.scalar = -3.0f;
     initial.startColor.maxColor = Color32(255, 128, 0, 255);
     gameObject.GetTransform().SetRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), -0.6f) *
                                           AxisAngleToQuaternion(Vector3f(1, 0, 0), -1.5707964f));
