@@ -1,0 +1,396 @@
+#include "UI/Layout/LayoutRebuilder.h"
+
+#include <string>
+
+#include "Platform/Managed/ManagedDelegate.h"
+#include "Platform/Managed/ManagedMetadata.h"
+#include "Platform/Managed/ManagedRuntime.h"
+#include "ScriptApi/GameObject/GameObject.h"
+#include "UI/Core/Graphic.h"
+#include "UI/UILibrary.h"
+#include "UI/Utility/SetPropertyUtility.h"
+
+namespace VeltoEngine
+{
+namespace UI
+{
+namespace
+{
+typedef System::Collections::Generic::Dictionary<Ref<RectTransform>, Ref<LayoutRebuilder>> RebuilderMap;
+
+ManagedVirtualCall<void()> s_CalculateHorizontal("CalculateLayoutInputHorizontal");
+ManagedVirtualCall<void()> s_CalculateVertical("CalculateLayoutInputVertical");
+ManagedVirtualCall<void()> s_SetHorizontal("SetLayoutHorizontal");
+ManagedVirtualCall<void()> s_SetVertical("SetLayoutVertical");
+ManagedVirtualCall<int32_t()> s_LayoutPriority("get_layoutPriority");
+ManagedVirtualCall<float()> s_Selectors[6] = {
+    ManagedVirtualCall<float()>("get_minWidth"),     ManagedVirtualCall<float()>("get_preferredWidth"),
+    ManagedVirtualCall<float()>("get_flexibleWidth"), ManagedVirtualCall<float()>("get_minHeight"),
+    ManagedVirtualCall<float()>("get_preferredHeight"), ManagedVirtualCall<float()>("get_flexibleHeight")};
+
+bool Alive(const Ref<Object>& object) { return !Object::op_Equality(object, Ref<Object>()); }
+
+// A behaviour that is disabled, or not active and enabled, takes no part.
+bool TakesPart(ManagedObject* component)
+{
+    ManagedObject* behaviour = ManagedObjectIsInstance(component, ManagedClassOf<Behaviour>());
+    if (!behaviour)
+        return true;
+    Behaviour* b = static_cast<Behaviour*>(behaviour);
+    return b->get_enabled() && b->get_isActiveAndEnabled();
+}
+
+void Run(ManagedObject* component, LayoutRebuilder::Action action)
+{
+    switch (action)
+    {
+    case LayoutRebuilder::Action::CalculateHorizontal: s_CalculateHorizontal(component); break;
+    case LayoutRebuilder::Action::SetHorizontal: s_SetHorizontal(component); break;
+    case LayoutRebuilder::Action::CalculateVertical: s_CalculateVertical(component); break;
+    case LayoutRebuilder::Action::SetVertical: s_SetVertical(component); break;
+    }
+}
+
+bool AnyValid(Ref<RectTransform> rect, Ref<System::Type> type)
+{
+    if (!Alive(rect))
+        return false;
+    Ref<ComponentList> components = ComponentListPool::Get();
+    rect->get_gameObject()->GetComponentsInternal(type.Get(), false, false, true, false, components.Get());
+    LayoutRebuilder::StripDisabledBehavioursFromList(components);
+    const bool valid = components->get_Count() > 0;
+    ComponentListPool::Release(components);
+    return valid;
+}
+
+// Rebuilders by root; entries of destroyed roots go once the map has doubled since the last sweep.
+Ref<RebuilderMap> s_Rebuilders;
+int32_t s_SweepAt = 64;
+
+Ref<LayoutRebuilder> RebuilderFor(Ref<RectTransform> root)
+{
+    if (!s_Rebuilders)
+    {
+        s_Rebuilders = ManagedNew<RebuilderMap>();
+        // Driven properties applied again re-mark their layout.
+        const ManagedMethod* method = ManagedClassFindMethod(ManagedClassOf<LayoutRebuilder>(), "ReapplyDrivenProperties", 1);
+        RectTransform::add_reapplyDrivenProperties(static_cast<RectTransform::ReapplyDrivenProperties*>(
+            ManagedDelegateCreate(ManagedClassOf<RectTransform::ReapplyDrivenProperties>(), nullptr, method)));
+    }
+    Ref<LayoutRebuilder> rebuilder;
+    if (s_Rebuilders->TryGetValue(root, rebuilder))
+        return rebuilder;
+    if (s_Rebuilders->get_Count() >= s_SweepAt)
+    {
+        Ref<ComponentList> dead = ComponentListPool::Get();
+        s_Rebuilders->ForEach([&](const Ref<RectTransform>& key, const Ref<LayoutRebuilder>&) {
+            if (!Alive(key))
+                dead->Add(key);
+        });
+        for (int32_t i = 0; i < dead->get_Count(); ++i)
+            s_Rebuilders->Remove(Ref<RectTransform>(static_cast<RectTransform*>((*dead)[i].Get())));
+        ComponentListPool::Release(dead);
+        s_SweepAt = s_Rebuilders->get_Count() * 2 + 64;
+    }
+    rebuilder = ManagedNew<LayoutRebuilder>();
+    rebuilder->m_ToRebuild = root;
+    rebuilder->m_CachedHashFromTransform = root->GetHashCode();
+    s_Rebuilders->Add(root, rebuilder);
+    return rebuilder;
+}
+} // namespace
+
+Ref<RectTransform> AsRectTransform(ManagedObject* transform)
+{
+    return static_cast<RectTransform*>(ManagedObjectIsInstance(transform, ManagedClassOf<RectTransform>()));
+}
+
+void LayoutRebuilder::MarkLayoutForRebuild(Ref<RectTransform> rect)
+{
+    if (!Alive(rect))
+        return;
+    Ref<RectTransform> root = rect;
+    for (;;)
+    {
+        Ref<RectTransform> parent = AsRectTransform(root->get_parent().Get());
+        if (!ValidLayoutGroup(parent))
+            break;
+        root = parent;
+    }
+    if (root == rect && !ValidController(rect))
+        return;
+    MarkLayoutRootForRebuild(root);
+}
+
+void LayoutRebuilder::MarkLayoutRootForRebuild(Ref<RectTransform> controller)
+{
+    if (!Alive(controller))
+        return;
+    CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(RebuilderFor(controller));
+}
+
+bool LayoutRebuilder::ValidLayoutGroup(Ref<RectTransform> parent) { return AnyValid(parent, TypeOf<ILayoutGroup>()); }
+bool LayoutRebuilder::ValidController(Ref<RectTransform> layoutRoot) { return AnyValid(layoutRoot, TypeOf<ILayoutController>()); }
+
+void LayoutRebuilder::StripDisabledBehavioursFromList(Ref<System::Collections::Generic::List<Ref<Component>>> components)
+{
+    for (int32_t i = components->get_Count() - 1; i >= 0; --i)
+        if (!TakesPart((*components)[i].Get()))
+            components->RemoveAt(i);
+}
+
+bool LayoutRebuilder::IsDestroyed() { return !Alive(m_ToRebuild); }
+
+Ref<ManagedString> LayoutRebuilder::ToString()
+{
+    std::string text = "(Layout Rebuilder for) ";
+    if (m_ToRebuild)
+        text += ManagedStringToCpp(m_ToRebuild->ToString().Get()).c_str();
+    return ManagedStringNew(text.c_str());
+}
+
+void LayoutRebuilder::Rebuild(CanvasUpdate executing)
+{
+    if (executing != CanvasUpdate::Layout)
+        return;
+    PerformLayoutCalculation(m_ToRebuild, Action::CalculateHorizontal);
+    PerformLayoutControl(m_ToRebuild, Action::SetHorizontal);
+    PerformLayoutCalculation(m_ToRebuild, Action::CalculateVertical);
+    PerformLayoutControl(m_ToRebuild, Action::SetVertical);
+}
+
+void LayoutRebuilder::PerformLayoutCalculation(Ref<RectTransform> rect, Action action)
+{
+    if (!rect)
+        return;
+    Ref<ComponentList> components = ComponentListPool::Get();
+    rect->get_gameObject()->GetComponentsInternal(TypeOf<ILayoutElement>(), false, false, true, false, components.Get());
+    StripDisabledBehavioursFromList(components);
+    if (components->get_Count() > 0)
+    {
+        const int32_t children = rect->get_childCount();
+        for (int32_t i = 0; i < children; ++i)
+            PerformLayoutCalculation(AsRectTransform(rect->GetChild(i).Get()), action);
+        for (int32_t i = 0; i < components->get_Count(); ++i)
+            Run((*components)[i].Get(), action);
+    }
+    ComponentListPool::Release(components);
+}
+
+void LayoutRebuilder::PerformLayoutControl(Ref<RectTransform> rect, Action action)
+{
+    if (!rect)
+        return;
+    Ref<ComponentList> components = ComponentListPool::Get();
+    rect->get_gameObject()->GetComponentsInternal(TypeOf<ILayoutController>(), false, false, true, false, components.Get());
+    StripDisabledBehavioursFromList(components);
+    if (components->get_Count() > 0)
+    {
+        ManagedClass* self = ManagedClassOf<ILayoutSelfController>();
+        for (int32_t i = 0; i < components->get_Count(); ++i)
+            if (ManagedObjectIsInstance((*components)[i].Get(), self))
+                Run((*components)[i].Get(), action);
+        for (int32_t i = 0; i < components->get_Count(); ++i)
+            if (!ManagedObjectIsInstance((*components)[i].Get(), self))
+                Run((*components)[i].Get(), action);
+        const int32_t children = rect->get_childCount();
+        for (int32_t i = 0; i < children; ++i)
+            PerformLayoutControl(AsRectTransform(rect->GetChild(i).Get()), action);
+    }
+    ComponentListPool::Release(components);
+}
+
+float LayoutUtility::GetMinWidth(Ref<RectTransform> rect) { return GetLayoutProperty(rect, Property::MinWidth, 0); }
+float LayoutUtility::GetPreferredWidth(Ref<RectTransform> rect)
+{
+    return std::max(GetLayoutProperty(rect, Property::MinWidth, 0), GetLayoutProperty(rect, Property::PreferredWidth, 0));
+}
+float LayoutUtility::GetFlexibleWidth(Ref<RectTransform> rect) { return GetLayoutProperty(rect, Property::FlexibleWidth, 0); }
+float LayoutUtility::GetMinHeight(Ref<RectTransform> rect) { return GetLayoutProperty(rect, Property::MinHeight, 0); }
+float LayoutUtility::GetPreferredHeight(Ref<RectTransform> rect)
+{
+    return std::max(GetLayoutProperty(rect, Property::MinHeight, 0), GetLayoutProperty(rect, Property::PreferredHeight, 0));
+}
+float LayoutUtility::GetFlexibleHeight(Ref<RectTransform> rect) { return GetLayoutProperty(rect, Property::FlexibleHeight, 0); }
+
+float LayoutUtility::GetLayoutProperty(Ref<RectTransform> rect, Property property, float defaultValue)
+{
+    Ref<Component> source;
+    return GetLayoutProperty(rect, property, defaultValue, source);
+}
+
+float LayoutUtility::GetLayoutProperty(Ref<RectTransform> rect, Property property, float defaultValue, Ref<Component>& source)
+{
+    source = nullptr;
+    if (!Alive(rect))
+        return 0;
+    float best = defaultValue;
+    int32_t bestPriority = INT32_MIN;
+    Ref<ComponentList> components = ComponentListPool::Get();
+    rect->get_gameObject()->GetComponentsInternal(TypeOf<ILayoutElement>(), false, false, true, false, components.Get());
+    for (int32_t i = 0; i < components->get_Count(); ++i)
+    {
+        Ref<Component> element = (*components)[i];
+        if (!TakesPart(element.Get()))
+            continue;
+        const int32_t priority = s_LayoutPriority(element);
+        if (priority < bestPriority)
+            continue;
+        const float value = s_Selectors[int(property)](element);
+        // Negative (and NaN) values give no answer.
+        if (!(value >= 0))
+            continue;
+        if (priority > bestPriority)
+        {
+            best = value;
+            bestPriority = priority;
+            source = element;
+        }
+        else if (value > best)
+        {
+            best = value;
+            source = element;
+        }
+    }
+    ComponentListPool::Release(components);
+    return best;
+}
+
+void LayoutElement::OnEnable()
+{
+    UIBehaviour::OnEnable();
+    SetDirty();
+}
+
+void LayoutElement::OnDisable()
+{
+    SetDirty();
+    UIBehaviour::OnDisable();
+}
+
+void LayoutElement::SetDirty()
+{
+    if (!IsActiveOf(this))
+        return;
+    LayoutRebuilder::MarkLayoutForRebuild(AsRectTransform(get_transform().Get()));
+}
+
+#define VELTO_LAYOUT_ELEMENT_SETTER(name, field, type) \
+    void LayoutElement::set_##name(type value)          \
+    {                                                   \
+        if (SetPropertyUtility::SetStruct(field, value)) \
+            SetDirty();                                 \
+    }
+VELTO_LAYOUT_ELEMENT_SETTER(ignoreLayout, m_IgnoreLayout, bool)
+VELTO_LAYOUT_ELEMENT_SETTER(minWidth, m_MinWidth, float)
+VELTO_LAYOUT_ELEMENT_SETTER(minHeight, m_MinHeight, float)
+VELTO_LAYOUT_ELEMENT_SETTER(preferredWidth, m_PreferredWidth, float)
+VELTO_LAYOUT_ELEMENT_SETTER(preferredHeight, m_PreferredHeight, float)
+VELTO_LAYOUT_ELEMENT_SETTER(flexibleWidth, m_FlexibleWidth, float)
+VELTO_LAYOUT_ELEMENT_SETTER(flexibleHeight, m_FlexibleHeight, float)
+#undef VELTO_LAYOUT_ELEMENT_SETTER
+
+namespace
+{
+ManagedInterfaceRegistration<ILayoutElement> s_ILayoutElement(
+    kUIImageName, kUINamespace, "ILayoutElement", [](ManagedClassBuilder<ILayoutElement>& c) {
+        c.AbstractMethod<void()>("CalculateLayoutInputHorizontal")
+            .AbstractMethod<void()>("CalculateLayoutInputVertical")
+            .AbstractMethod<float()>("get_minWidth")
+            .AbstractMethod<float()>("get_preferredWidth")
+            .AbstractMethod<float()>("get_flexibleWidth")
+            .AbstractMethod<float()>("get_minHeight")
+            .AbstractMethod<float()>("get_preferredHeight")
+            .AbstractMethod<float()>("get_flexibleHeight")
+            .AbstractMethod<int32_t()>("get_layoutPriority");
+    });
+ManagedInterfaceRegistration<ILayoutController> s_ILayoutController(
+    kUIImageName, kUINamespace, "ILayoutController", [](ManagedClassBuilder<ILayoutController>& c) {
+        c.AbstractMethod<void()>("SetLayoutHorizontal").AbstractMethod<void()>("SetLayoutVertical");
+    });
+ManagedInterfaceRegistration<ILayoutGroup> s_ILayoutGroup(kUIImageName, kUINamespace, "ILayoutGroup",
+                                                          [](ManagedClassBuilder<ILayoutGroup>& c) {
+                                                              c.Implements<ILayoutController>();
+                                                          });
+ManagedInterfaceRegistration<ILayoutSelfController> s_ILayoutSelfController(
+    kUIImageName, kUINamespace, "ILayoutSelfController",
+    [](ManagedClassBuilder<ILayoutSelfController>& c) { c.Implements<ILayoutController>(); });
+ManagedInterfaceRegistration<ILayoutIgnorer> s_ILayoutIgnorer(kUIImageName, kUINamespace, "ILayoutIgnorer",
+                                                              [](ManagedClassBuilder<ILayoutIgnorer>& c) {
+                                                                  c.AbstractMethod<bool()>("get_ignoreLayout");
+                                                              });
+
+ManagedClassRegistration<LayoutRebuilder> s_LayoutRebuilder(
+    kUIImageName, kUINamespace, "LayoutRebuilder", [](ManagedClassBuilder<LayoutRebuilder>& c) {
+        c.Field("m_ToRebuild", &LayoutRebuilder::m_ToRebuild, kManagedFieldPrivate)
+            .Field("m_CachedHashFromTransform", &LayoutRebuilder::m_CachedHashFromTransform, kManagedFieldPrivate)
+            .Method("MarkLayoutForRebuild", &LayoutRebuilder::MarkLayoutForRebuild)
+            .Method("ReapplyDrivenProperties", &LayoutRebuilder::ReapplyDrivenProperties)
+            .VirtualMethod("Rebuild", &LayoutRebuilder::Rebuild)
+            .VirtualMethod("get_transform", &LayoutRebuilder::get_transform)
+            .VirtualMethod("IsDestroyed", &LayoutRebuilder::IsDestroyed)
+            .VirtualMethod("ToString", &LayoutRebuilder::ToString)
+            .VirtualMethod("GetHashCode", &LayoutRebuilder::GetHashCode)
+            .Implements<ICanvasElement>();
+    });
+
+ManagedClassRegistration<LayoutUtility> s_LayoutUtility(kUIImageName, kUINamespace, "LayoutUtility",
+                                                        [](ManagedClassBuilder<LayoutUtility>& c) {
+                                                            c.Method("GetMinWidth", &LayoutUtility::GetMinWidth)
+                                                                .Method("GetPreferredWidth", &LayoutUtility::GetPreferredWidth)
+                                                                .Method("GetFlexibleWidth", &LayoutUtility::GetFlexibleWidth)
+                                                                .Method("GetMinHeight", &LayoutUtility::GetMinHeight)
+                                                                .Method("GetPreferredHeight", &LayoutUtility::GetPreferredHeight)
+                                                                .Method("GetFlexibleHeight", &LayoutUtility::GetFlexibleHeight)
+                                                                .Method("GetMinSize", &LayoutUtility::GetMinSize)
+                                                                .Method("GetPreferredSize", &LayoutUtility::GetPreferredSize)
+                                                                .Method("GetFlexibleSize", &LayoutUtility::GetFlexibleSize);
+                                                        });
+
+ManagedClassRegistration<LayoutElement, EventSystems::UIBehaviour> s_LayoutElement(
+    kUIImageName, kUINamespace, "LayoutElement", [](ManagedClassBuilder<LayoutElement>& c) {
+        c.Field("m_IgnoreLayout", &LayoutElement::m_IgnoreLayout, kManagedFieldPrivate)
+            .Attribute<SerializeField>()
+            .Field("m_MinWidth", &LayoutElement::m_MinWidth, kManagedFieldPrivate)
+            .Attribute<SerializeField>()
+            .Field("m_MinHeight", &LayoutElement::m_MinHeight, kManagedFieldPrivate)
+            .Attribute<SerializeField>()
+            .Field("m_PreferredWidth", &LayoutElement::m_PreferredWidth, kManagedFieldPrivate)
+            .Attribute<SerializeField>()
+            .Field("m_PreferredHeight", &LayoutElement::m_PreferredHeight, kManagedFieldPrivate)
+            .Attribute<SerializeField>()
+            .Field("m_FlexibleWidth", &LayoutElement::m_FlexibleWidth, kManagedFieldPrivate)
+            .Attribute<SerializeField>()
+            .Field("m_FlexibleHeight", &LayoutElement::m_FlexibleHeight, kManagedFieldPrivate)
+            .Attribute<SerializeField>()
+            .VirtualMethod("OnEnable", &LayoutElement::OnEnable)
+            .VirtualMethod("OnDisable", &LayoutElement::OnDisable)
+            .VirtualMethod("OnBeforeTransformParentChanged", &LayoutElement::OnBeforeTransformParentChanged)
+            .VirtualMethod("OnTransformParentChanged", &LayoutElement::OnTransformParentChanged)
+            .VirtualMethod("OnDidApplyAnimationProperties", &LayoutElement::OnDidApplyAnimationProperties)
+            .VirtualMethod("get_ignoreLayout", &LayoutElement::get_ignoreLayout)
+            .VirtualMethod("set_ignoreLayout", &LayoutElement::set_ignoreLayout)
+            .VirtualMethod("CalculateLayoutInputHorizontal", &LayoutElement::CalculateLayoutInputHorizontal)
+            .VirtualMethod("CalculateLayoutInputVertical", &LayoutElement::CalculateLayoutInputVertical)
+            .VirtualMethod("get_minWidth", &LayoutElement::get_minWidth)
+            .VirtualMethod("set_minWidth", &LayoutElement::set_minWidth)
+            .VirtualMethod("get_minHeight", &LayoutElement::get_minHeight)
+            .VirtualMethod("set_minHeight", &LayoutElement::set_minHeight)
+            .VirtualMethod("get_preferredWidth", &LayoutElement::get_preferredWidth)
+            .VirtualMethod("set_preferredWidth", &LayoutElement::set_preferredWidth)
+            .VirtualMethod("get_preferredHeight", &LayoutElement::get_preferredHeight)
+            .VirtualMethod("set_preferredHeight", &LayoutElement::set_preferredHeight)
+            .VirtualMethod("get_flexibleWidth", &LayoutElement::get_flexibleWidth)
+            .VirtualMethod("set_flexibleWidth", &LayoutElement::set_flexibleWidth)
+            .VirtualMethod("get_flexibleHeight", &LayoutElement::get_flexibleHeight)
+            .VirtualMethod("set_flexibleHeight", &LayoutElement::set_flexibleHeight)
+            .VirtualMethod("get_layoutPriority", &LayoutElement::get_layoutPriority)
+            .Method("SetDirty", &LayoutElement::SetDirty)
+            .Implements<ILayoutElement>()
+            .Implements<ILayoutIgnorer>();
+    });
+} // namespace
+} // namespace UI
+} // namespace VeltoEngine
+
+VELTO_UI_UNIT(LayoutRebuilder)
