@@ -22,6 +22,8 @@ typedef CGAL::Constrained_Delaunay_triangulation_2<Kernel, Structure, CGAL::Exac
 
 // Beyond this the float outline loses the precision the triangulation relies on.
 constexpr float kLargestCoordinate = 1e7f;
+// Three vertices a triangle: more points than this cannot become one mesh.
+constexpr size_t kMostPoints = 65536;
 
 // The outline without consecutive repeats (and without a closing repeat of its first point).
 std::vector<Kernel::Point_2> Cleaned(const Loam::CgalFill::Points& points)
@@ -131,6 +133,11 @@ bool CgalFill::Triangulate(Points& triangles, std::string& error) const
     if (!Finite(m_Outer) || !Finite(m_Hole) || !Finite(m_Steiner))
     {
         error = "the outline has a non-finite or out-of-range point";
+        return false;
+    }
+    if (m_Outer.size() + m_Hole.size() + m_Steiner.size() > kMostPoints)
+    {
+        error = "the outline has more points than a fill mesh holds";
         return false;
     }
     const std::vector<Kernel::Point_2> outer = Cleaned(m_Outer);

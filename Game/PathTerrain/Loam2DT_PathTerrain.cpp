@@ -23,6 +23,8 @@ namespace
 // rectangle of width 0 (or a huge span) would otherwise make the count unbounded.
 constexpr float kMostPiecesPerSpan = 1024.0f;
 constexpr int32_t kMostColumns = 256;
+// A mesh holds at most this many vertices: edge pieces beyond it are left out with an error.
+constexpr int32_t kMostVertices = 65000;
 
 template<typename T>
 const T& At(const std::vector<T>& list, int64_t i)
@@ -405,6 +407,11 @@ void Loam2DT_PathTerrain::AddSegment(Points& q, bool startInner, bool endInner, 
         const int32_t pieces = static_cast<int32_t>(std::min(raw, kMostPiecesPerSpan));
         for (int32_t j = 0; j < pieces; ++j)
         {
+            if (GetDynamicMesh()->VertCount() + columns * 3 > kMostVertices)
+            {
+                VeltoEngine::Debug::LogError(Text("Path terrain edge is longer than one mesh holds; the rest of it is left out"));
+                return;
+            }
             const float t0 = static_cast<float>(j) / pieces, t1 = static_cast<float>(j + 1) / pieces;
             const float a = At(scales, static_cast<int64_t>(i)), b = At(scales, static_cast<int64_t>(i) + 1);
             AddBodyPiece(q, static_cast<int32_t>(i), columns, smooth, closed, desc, t0, t1, VeltoEngine::Mathf::Lerp(a, b, t0),

@@ -301,7 +301,7 @@ void Loam2D_Path::SmoothSegment(const Points& list, const Scales& scales, bool c
         float parts = splitDistance > 0.0f ? length / splitDistance : 0.0f;
         if (!(parts >= 0.0f))
             parts = 0.0f;
-        const int32_t count = static_cast<int32_t>(std::min(parts, 4096.0f));
+        const int32_t count = static_cast<int32_t>(std::min(parts, std::max(0.0f, 65536.0f - static_cast<float>(outList.size()))));
         for (int32_t j = 1; j <= count; ++j)
         {
             const float mu = static_cast<float>(j) / static_cast<float>(count + 1);

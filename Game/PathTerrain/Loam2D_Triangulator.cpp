@@ -15,7 +15,7 @@ namespace
 {
 // A fill grid finer than this many candidate points is thinned: the count would otherwise grow
 // without bound with the bounds over the spacing.
-constexpr double kMostGridPoints = 65536.0;
+constexpr double kMostGridPoints = 16384.0;
 
 float Cross(V2 u, V2 v) { return u.x * v.y - u.y * v.x; }
 
@@ -57,7 +57,8 @@ void Loam2D_Triangulator::SubdivideEdges(Points& points, float largestLength)
         if (s > largestLength * largestLength)
         {
             // Capped so that a huge or non-finite edge cannot exhaust memory.
-            const float parts = std::min(std::sqrt(s) / largestLength, 4096.0f);
+            const float room = std::max(0.0f, 65536.0f - static_cast<float>(points.size()));
+            const float parts = std::min(std::sqrt(s) / largestLength, room);
             const int32_t m = std::isfinite(parts) ? static_cast<int32_t>(parts) : 0;
             for (int32_t k = 1; k <= m + 1; ++k)
             {
