@@ -1,0 +1,375 @@
+#include "Game/Gameplay/BallManager.h"
+#include "Game/GameUnit.h"
+
+#include <cstring>
+#include <string>
+
+#include "Game/GameLiterals.h"
+#include "Game/Gameplay/FailCheckMachine.h"
+#include "Game/Gameplay/FieldMarkers.h"
+#include "Game/Gameplay/GameManager.h"
+#include "Game/Gameplay/LaterGameplay.h"
+#include "Game/Gameplay/RoundRules.h"
+#include "Game/Gameplay/StageManager.h"
+#include "Game/Screens/LaterScreens.h"
+#include "Game/Services/GameServices.h"
+#include "ScriptApi/Application/Application.h"
+#include "ScriptApi/GameObject/GameObject.h"
+
+using namespace Golf;
+
+namespace
+{
+using namespace GameLiterals;
+using VeltoEngine::Vector2;
+using VeltoEngine::Vector3;
+
+Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
+
+struct TagCase
+{
+    const char* tag;
+    int32_t value;
+};
+const TagCase kCollisionEnter[] = {{kTagGround, 0}};
+const TagCase kTriggerEnter[] = {{kTagHole, 0},  {kTagOut, 1},   {kTagOutSecond, 2}, {kTagWater, 3},
+                                 {kTagZoneA, 4}, {kTagZoneB, 5}, {kTagBonus, 6}};
+const TagCase kTriggerStay[] = {{kTagWater, 0}, {kTagDebug, 1}, {kTagWind, 2}};
+const TagCase kTriggerExit[] = {{kTagZoneA, 0}, {kTagZoneB, 1}};
+
+// Every map's case of one object, found from its tag text once.
+struct ObjectCases
+{
+    int8_t cases[4];
+};
+std::unordered_map<int32_t, ObjectCases>& Cache()
+{
+    static std::unordered_map<int32_t, ObjectCases> cache;
+    return cache;
+}
+
+template<size_t N>
+int32_t Lookup(const TagCase (&map)[N], const char* tag)
+{
+    for (const TagCase& entry : map)
+        if (std::strcmp(entry.tag, tag) == 0)
+            return entry.value;
+    return -1;
+}
+} // namespace
+
+int32_t Golf::BallTagCaseOfText(TagMap map, const char* tag)
+{
+    switch (map)
+    {
+        case TagMap::CollisionEnter: return Lookup(kCollisionEnter, tag);
+        case TagMap::TriggerEnter: return Lookup(kTriggerEnter, tag);
+        case TagMap::TriggerStay: return Lookup(kTriggerStay, tag);
+        case TagMap::TriggerExit: return Lookup(kTriggerExit, tag);
+    }
+    return -1;
+}
+
+int32_t Golf::BallTagCase(TagMap map, Ref<VeltoEngine::GameObject> object)
+{
+    if (!object)
+        return -1;
+    const int32_t id = object->m_InstanceID;
+    auto found = Cache().find(id);
+    if (found == Cache().end())
+    {
+        Ref<ManagedString> tagText = object->get_tag();
+        const std::string tag = tagText ? std::string(ManagedStringToCpp(tagText.Get()).c_str()) : std::string();
+        ObjectCases cases;
+        for (int m = 0; m < 4; ++m)
+            cases.cases[m] = (int8_t)BallTagCaseOfText((TagMap)m, tag.c_str());
+        found = Cache().emplace(id, cases).first;
+    }
+    return found->second.cases[(int)map];
+}
+
+void Golf::ClearBallTagCache() { Cache().clear(); }
+
+void BallManager::OnCollisionEnter2D(Ref<VeltoEngine::Collision2D> collision)
+{
+    if (!contactSeen)
+    {
+        contactSeen = true;
+        StartOn(this, CoPerfectCheck());
+    }
+    if (BallTagCase(TagMap::CollisionEnter, collision->get_gameObject()) != 0)
+        return;
+    const Vector2 velocity = ballBody->get_velocity();
+    if (splatCount <= 2 && gameManager->ballInPlay && waterSplashCount <= 0 && (velocity.x > 3 || velocity.y > 3))
+    {
+        splatCount += 1;
+        splatterManager->Splat(0, get_transform()->get_position());
+        SoundManager::PlaySfx(18);
+    }
+}
+
+void BallManager::OnCollisionStay2D(Ref<VeltoEngine::Collision2D> collision)
+{
+    if (BallTagCase(TagMap::CollisionEnter, collision->get_gameObject()) != 0)
+        return;
+    stageManager->DisableWindZone();
+    ballTrail->StopTrail();
+}
+
+void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
+{
+    const int32_t kind = BallTagCase(TagMap::TriggerEnter, other->get_gameObject());
+    const Vector3 areaPosition = kind >= 0 ? other->get_transform()->get_position() : Vector3(0, 0, 0);
+    switch (kind)
+    {
+        case 0:
+        {
+            SoundManager::PlaySfx(23);
+            ballBody->set_gravityScale(0.0f);
+            ballBody->set_velocity(Vector2(0, 0));
+            failCheckMachine->StopCheck();
+            if (ballParticles)
+                ballParticles->set_emissionRate(0.0f);
+            if (stageManager->practiceMode)
+            {
+                StartOn(this, PracticeJudge(true, other));
+                return;
+            }
+            if (gameManager->gameOverChecking)
+                return;
+            if (gameManager->lives >= 0 && gameManager->lives <= 2)
+                AchievementManager::ReportEvent(gameManager->lives);
+            if (stageManager->perfectShot)
+            {
+                SoundManager::PlaySfx(25);
+                const int32_t event = RoundRules::PerfectStreakEvent(perfectStreak);
+                perfectStreak += 1;
+                if (event >= 0)
+                    AchievementManager::ReportEvent(event);
+                perfectEffect->get_gameObject()->SetActive(false);
+                perfectEffect->get_gameObject()->SetActive(true);
+                perfectEffect->StartEffect(areaPosition);
+                coinSet->get_gameObject()->SetActive(false);
+                coinSet->get_gameObject()->SetActive(true);
+                coinSet->Place(3, areaPosition.x, areaPosition.y);
+                StartOn(dwarfManager, dwarfManager->CoSetDwarfShout());
+                const Vector3 wind = stageManager->CurrentGroundInfo()->windPoint->get_position();
+                particleManager->PlayHitEffect(wind.x, wind.y);
+                ConditionCostumeManager::CheckCondition(3, 1);
+                if (gameManager->lives <= 1)
+                {
+                    gameManager->lives += 1;
+                    StartOn(uiManager, uiManager->CoGetLife());
+                }
+            }
+            else
+            {
+                SoundManager::PlaySfx(24);
+                perfectStreak = 0;
+                holeEffect->get_gameObject()->SetActive(false);
+                holeEffect->get_gameObject()->SetActive(true);
+                holeEffect->StartEffect(areaPosition);
+                coinSet->get_gameObject()->SetActive(false);
+                coinSet->get_gameObject()->SetActive(true);
+                coinSet->Place(1, areaPosition.x, areaPosition.y);
+                ConditionCostumeManager::CheckCondition(3, 0);
+            }
+            gameManager->OnHoleIn();
+            gameManager->GetCoin();
+            gameManager->ballInPlay = false;
+            stageManager->NextField();
+            ballCollider->set_enabled(false);
+            ballTrail->StopTrail();
+            ballSprite->set_color(VeltoEngine::Color(0, 0, 0, 0));
+            return;
+        }
+        case 1:
+        case 2:
+            failCheckMachine->StopCheck();
+            if (stageManager->practiceMode)
+            {
+                StartOn(this, PracticeJudge(false, other));
+                return;
+            }
+            AchievementManager::ReportEvent(kind == 1 ? 27 : 29);
+            if (kind == 2)
+                ConditionCostumeManager::CheckCondition(5, gameManager->lives);
+            StartOn(gameManager, gameManager->CoGameOverCheck());
+            ballCollider->set_enabled(false);
+            return;
+        case 3:
+            SoundManager::PlaySfx(19);
+            failCheckMachine->StopCheck();
+            ballTrail->StopTrail();
+            ballBody->set_drag(3.0f);
+            ballBody->set_gravityScale(0.3f);
+            if (stageManager->practiceMode)
+            {
+                if (waterSplashCount <= 0)
+                {
+                    waterSplashCount += 1;
+                    splatterManager->Splat(1, get_transform()->get_position());
+                }
+                StartOn(this, PracticeJudge(false, other));
+                return;
+            }
+            StartOn(gameManager, gameManager->CoGameOverCheck(0.5f));
+            if (waterSplashCount <= 0)
+            {
+                waterSplashCount += 1;
+                splatterManager->Splat(1, get_transform()->get_position());
+                ConditionCostumeManager::CheckCondition(7, 1);
+            }
+            return;
+        case 4:
+        case 5:
+        {
+            bool& inside = kind == 4 ? inZoneA : inZoneB;
+            if (inside)
+                return;
+            ballTrail->StopTrail();
+            inside = true;
+            ballMaterial->set_bounciness(kind == 4 ? 0.1f : 0.3f);
+            ballBody->set_angularDrag(kind == 4 ? 8.0f : 1.0f);
+            // The material change takes effect when the collider is enabled again.
+            ballCollider->set_enabled(false);
+            ballCollider->set_enabled(true);
+            return;
+        }
+        case 6:
+            if (!stageManager->practiceMode)
+            {
+                ConditionCostumeManager::CheckCondition(6, 1);
+                AchievementManager::ReportEvent(30);
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void BallManager::OnTriggerStay2D(Ref<VeltoEngine::Collider2D> other)
+{
+    switch (BallTagCase(TagMap::TriggerStay, other->get_gameObject()))
+    {
+        case 0:
+            ballBody->set_velocity(ballBody->get_velocity() / 1.1f);
+            return;
+        case 1:
+            VeltoEngine::Debug::Log(Ref<ManagedObject>(ManagedStringNew(kBallDebugLine)));
+            return;
+        case 2:
+        {
+            const int32_t direction = stageManager->windDirection;
+            if (direction != 0 && direction != 1)
+                return;
+            const Vector2 force = Vector2(direction == 1 ? 1.0f : -1.0f, 0) * stageManager->windForce *
+                                  VeltoEngine::Time::get_deltaTime();
+            ballBody->AddForce(force, VeltoEngine::ForceMode2D::Force);
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void BallManager::OnTriggerExit2D(Ref<VeltoEngine::Collider2D> other)
+{
+    const int32_t zone = BallTagCase(TagMap::TriggerExit, other->get_gameObject());
+    if (zone < 0)
+        return;
+    ballMaterial->set_bounciness(0.4f);
+    ballBody->set_angularDrag(4.0f);
+    ballCollider->set_enabled(false);
+    ballCollider->set_enabled(true);
+    (zone == 0 ? inZoneA : inZoneB) = false;
+}
+
+ManagedCoroutine BallManager::CoPerfectCheck()
+{
+    co_yield Wait(0.5f);
+    stageManager->perfectShot = false;
+}
+
+ManagedCoroutine BallManager::PracticeJudge(bool success, Ref<VeltoEngine::Collider2D> area)
+{
+    gameManager->ballInPlay = false;
+    if (!success)
+    {
+        ballCollider->set_enabled(false);
+        ballTrail->StopTrail();
+        if (ballParticles)
+            ballParticles->set_emissionRate(0.0f);
+        StartOn(gameManager, gameManager->CoCameraShake());
+        co_yield Wait(0.2f);
+        StartOn(stageManager, stageManager->CoSetPractice());
+        co_return;
+    }
+    SoundManager::PlaySfx(1);
+    ballCollider->set_enabled(false);
+    ballTrail->StopTrail();
+    ballSprite->set_color(VeltoEngine::Color(0, 0, 0, 0));
+    const Vector3 position = area->get_transform()->get_position();
+    if (stageManager->perfectShot)
+    {
+        SoundManager::PlaySfx(25);
+        perfectEffect->get_gameObject()->SetActive(false);
+        perfectEffect->get_gameObject()->SetActive(true);
+        perfectEffect->StartEffect(position);
+        const Vector3 wind = stageManager->CurrentGroundInfo()->windPoint->get_position();
+        particleManager->PlayHitEffect(wind.x, wind.y);
+        StartOn(dwarfManager, dwarfManager->CoSetDwarfShout());
+        co_yield Wait(2.5f);
+    }
+    else
+    {
+        SoundManager::PlaySfx(24);
+        holeEffect->get_gameObject()->SetActive(false);
+        holeEffect->get_gameObject()->SetActive(true);
+        holeEffect->StartEffect(position);
+        co_yield Wait(stageManager->nextFieldDelay);
+    }
+    StartOn(stageManager, stageManager->CoSetPractice());
+    co_yield Wait(0.5f);
+    uiManager->SetUIActive(24, true);
+}
+
+namespace
+{
+ManagedClassRegistration<BallManager, VeltoEngine::MonoBehaviour> s_BallManager(
+    GameLiterals::kGameImage, "", "BallManager", [](ManagedClassBuilder<BallManager>& c) {
+        c.Field("gameManager", &BallManager::gameManager)
+            .Field("stageManager", &BallManager::stageManager)
+            .Field("uiManager", &BallManager::uiManager)
+            .Field("splatterManager", &BallManager::splatterManager)
+            .Field("dwarfManager", &BallManager::dwarfManager)
+            .Field("particleManager", &BallManager::particleManager)
+            .Field("failCheckMachine", &BallManager::failCheckMachine)
+            .Field("ballTrail", &BallManager::ballTrail)
+            .Field("ballSprite", &BallManager::ballSprite)
+            .Field("ballBody", &BallManager::ballBody)
+            .Field("ballCollider", &BallManager::ballCollider)
+            .Field("ballMaterial", &BallManager::ballMaterial)
+            .Field("holeEffect", &BallManager::holeEffect)
+            .Field("perfectEffect", &BallManager::perfectEffect)
+            .Field("coinSet", &BallManager::coinSet)
+            .Field("inZoneA", &BallManager::inZoneA)
+            .Field("inZoneB", &BallManager::inZoneB)
+            .Field("perfectStreak", &BallManager::perfectStreak)
+            .Field("splatCount", &BallManager::splatCount)
+            .Field("waterSplashCount", &BallManager::waterSplashCount)
+            .Field("contactSeen", &BallManager::contactSeen)
+            .Field("ballParticles", &BallManager::ballParticles)
+            .Field("ballParticleRate", &BallManager::ballParticleRate)
+            .Method("OnCollisionEnter2D", &BallManager::OnCollisionEnter2D)
+            .Method("OnCollisionStay2D", &BallManager::OnCollisionStay2D)
+            .Method("OnTriggerEnter2D", &BallManager::OnTriggerEnter2D)
+            .Method("OnTriggerStay2D", &BallManager::OnTriggerStay2D)
+            .Method("OnTriggerExit2D", &BallManager::OnTriggerExit2D)
+            .Method("CoPerfectCheck", &BallManager::CoPerfectCheck)
+            .Method("PracticeJudge", &BallManager::PracticeJudge)
+            .Method("ResetShotCounters", &BallManager::ResetShotCounters);
+    });
+} // namespace
+
+VELTO_GAME_UNIT(BallManager)

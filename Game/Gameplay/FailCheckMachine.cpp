@@ -1,0 +1,130 @@
+#include "Game/Gameplay/FailCheckMachine.h"
+#include "Game/GameUnit.h"
+
+#include "Game/GameLiterals.h"
+#include "Game/Gameplay/BallManager.h"
+#include "Game/Gameplay/GameManager.h"
+#include "Game/Gameplay/RoundRules.h"
+#include "Game/Gameplay/StageManager.h"
+#include "ScriptApi/Application/Application.h"
+
+using namespace Golf;
+
+namespace
+{
+using VeltoEngine::Vector3;
+Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
+Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
+}
+
+void FailCheckMachine::DebugLog(Ref<ManagedString> text)
+{
+    if (debugLog)
+        VeltoEngine::Debug::Log(Ref<ManagedObject>(text.Get()));
+}
+
+void FailCheckMachine::StartCheck()
+{
+    DebugLog(S("Fail check: start"));
+    checking = true;
+    referencePoint = stageManager->GetStartPosition();
+    ResetCounters();
+    StartOn(this, CoMachineCheck(checkInterval));
+}
+
+void FailCheckMachine::StopCheck()
+{
+    DebugLog(S("Fail check: stop"));
+    checking = false;
+}
+
+void FailCheckMachine::ResetCounters()
+{
+    lastPosition = ballTransform->get_position();
+    lastDistance = Vector3::Distance(lastPosition, referencePoint);
+    awayCount = stillCount = stuckCount = 0;
+}
+
+bool FailCheckMachine::IsFailed()
+{
+    const char* reached = awayCount >= awayLimit ? "Fail check: away limit" : stillCount >= stillLimit ? "Fail check: still limit"
+                          : stuckCount >= stuckLimit                   ? "Fail check: stuck limit"
+                                                                       : nullptr;
+    if (reached)
+        DebugLog(S(reached));
+    return reached != nullptr;
+}
+
+ManagedCoroutine FailCheckMachine::CoMachineCheck(float interval)
+{
+    if (!checking)
+        co_return;
+    co_yield Wait(interval);
+    if (!checking)
+        co_return;
+    const Vector3 position = ballTransform->get_position();
+    const VeltoEngine::Vector2 velocity = ballBody->get_velocity();
+    RoundRules::FailCounters counters;
+    counters.lastDistance = lastDistance;
+    counters.lastX = lastPosition.x;
+    counters.lastY = lastPosition.y;
+    counters.lastZ = lastPosition.z;
+    counters.awayCount = awayCount;
+    counters.stillCount = stillCount;
+    counters.stuckCount = stuckCount;
+    RoundRules::FailSample(counters, Vector3::Distance(position, referencePoint), position.x, position.y, position.z,
+                           velocity.x, velocity.y);
+    if (counters.awayCount > awayCount)
+        DebugLog(S("Fail check: away"));
+    if (counters.stillCount > stillCount)
+        DebugLog(S("Fail check: still"));
+    if (counters.stuckCount > stuckCount)
+        DebugLog(S("Fail check: stuck"));
+    lastDistance = counters.lastDistance;
+    lastPosition = Vector3(counters.lastX, counters.lastY, counters.lastZ);
+    awayCount = counters.awayCount;
+    stillCount = counters.stillCount;
+    stuckCount = counters.stuckCount;
+    if (IsFailed())
+    {
+        if (stageManager->practiceMode)
+            StartOn(ballManager, ballManager->PracticeJudge(false, Ref<VeltoEngine::Collider2D>()));
+        else
+            StartOn(gameManager, gameManager->CoGameOverCheck());
+        co_return;
+    }
+    DebugLog(S("Fail check: continue"));
+    StartOn(this, CoMachineCheck(checkInterval));
+}
+
+namespace
+{
+ManagedClassRegistration<FailCheckMachine, VeltoEngine::MonoBehaviour> s_FailCheckMachine(
+    GameLiterals::kGameImage, "", "FailCheckMachine", [](ManagedClassBuilder<FailCheckMachine>& c) {
+        c.Field("gameManager", &FailCheckMachine::gameManager)
+            .Field("stageManager", &FailCheckMachine::stageManager)
+            .Field("ballManager", &FailCheckMachine::ballManager)
+            .Field("ballTransform", &FailCheckMachine::ballTransform)
+            .Field("ballBody", &FailCheckMachine::ballBody)
+            .Field("checking", &FailCheckMachine::checking)
+            .Field("referencePoint", &FailCheckMachine::referencePoint)
+            .Field("debugLog", &FailCheckMachine::debugLog)
+            .Field("checkInterval", &FailCheckMachine::checkInterval)
+            .Field("awayLimit", &FailCheckMachine::awayLimit)
+            .Field("stillLimit", &FailCheckMachine::stillLimit)
+            .Field("stuckLimit", &FailCheckMachine::stuckLimit)
+            .Field("lastDistance", &FailCheckMachine::lastDistance)
+            .Field("awayCount", &FailCheckMachine::awayCount)
+            .Field("stillCount", &FailCheckMachine::stillCount)
+            .Field("lastPosition", &FailCheckMachine::lastPosition)
+            .Field("stuckCount", &FailCheckMachine::stuckCount)
+            .Method("StartCheck", &FailCheckMachine::StartCheck)
+            .Method("StopCheck", &FailCheckMachine::StopCheck)
+            .Method("ResetCounters", &FailCheckMachine::ResetCounters)
+            .Method("IsFailed", &FailCheckMachine::IsFailed)
+            .Method("CoMachineCheck", &FailCheckMachine::CoMachineCheck)
+            .Method("DebugLog", &FailCheckMachine::DebugLog);
+    });
+} // namespace
+
+VELTO_GAME_UNIT(FailCheckMachine)

@@ -1,0 +1,38 @@
+#include "Game/Gameplay/RoundRules.h"
+#include "Game/GameUnit.h"
+
+#include <cmath>
+
+namespace RoundRules
+{
+Point2 TrajectoryPoint(Point2 origin, float speed, float angle, float t, float g, bool pushAim)
+{
+    const float sign = pushAim ? 1.0f : -1.0f;
+    return {origin.x + sign * speed * t * std::cos(angle), origin.y + sign * speed * t * std::sin(angle) - 0.5f * g * t * t};
+}
+
+void FailSample(FailCounters& c, float distance, float x, float y, float z, float vx, float vy)
+{
+    if (c.lastDistance < distance)
+        ++c.awayCount;
+    else
+        c.awayCount = 0;
+    c.lastDistance = distance;
+    if (c.awayCount >= 1 && std::fabs(vx) < 0.1f && std::fabs(vy) < 0.1f)
+        ++c.stillCount;
+    else
+        c.stillCount = 0;
+    const float dx = x - c.lastX, dy = y - c.lastY, dz = z - c.lastZ;
+    if (std::sqrt(dx * dx + dy * dy + dz * dz) < 0.1f)
+        ++c.stuckCount;
+    else
+    {
+        c.stuckCount = 0;
+        c.lastX = x;
+        c.lastY = y;
+        c.lastZ = z;
+    }
+}
+} // namespace RoundRules
+
+VELTO_GAME_UNIT(RoundRules)

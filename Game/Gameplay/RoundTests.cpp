@@ -1,0 +1,275 @@
+// The round through its components: failed shots and the continue decision, hole-ins and coins,
+// the ball's contacts, the stage's picks, the shot and the failure watcher, driven the way the
+// engine drives them (messages, coroutines stepped frame by frame).
+#include "Game/PlaySceneTestSupport.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+
+using namespace GameTesting;
+using namespace GameLiterals;
+using VeltoEngine::Vector2;
+using VeltoEngine::Vector3;
+
+namespace
+{
+::Rigidbody2D& NativeBody(const Ref<BallManager>& ball) { return *static_cast<::Rigidbody2D*>(ball->ballBody->m_CachedPtr); }
+float Bounciness(const Ref<BallManager>& ball) { return static_cast<::PhysicsMaterial2D*>(ball->ballMaterial->m_CachedPtr)->GetBounciness(); }
+
+class RoundTest : public PlaySceneTest
+{
+protected:
+    void SetUp() override
+    {
+        PlaySceneTest::SetUp();
+        ::GameObject& shutter = CreateGameObjectWithComponents("Shutter", "Transform", "SpriteRenderer", nullptr);
+        Track(shutter);
+        game->shutterImage = Wrap<VeltoEngine::GameObject>(shutter)->GetComponent<VeltoEngine::SpriteRenderer>();
+        ::GameObject& sprite = CreateGameObjectWithComponents("BallSprite", "Transform", "SpriteRenderer", nullptr);
+        Track(sprite);
+        ball->ballSprite = Wrap<VeltoEngine::GameObject>(sprite)->GetComponent<VeltoEngine::SpriteRenderer>();
+        ::GameObject& hole = CreateGameObjectWithComponents("HoleAnimation", "Transform", "Animation", nullptr);
+        Track(hole);
+        game->holeAnimation = Wrap<VeltoEngine::GameObject>(hole)->GetComponent<VeltoEngine::Animation>();
+        ASSERT_TRUE(game->shutterImage && ball->ballSprite && game->holeAnimation);
+        Ref<GroundInfo> ground = Ground(0);
+        stage->grounds = System::Array<Ref<GroundInfo>>::New(1);
+        (*stage->grounds)[0] = ground;
+        WBManager::CreateDefaultUserData();
+        WBManager::userTable.clear();
+    }
+    void Fail()
+    {
+        game->gameOverChecking = false; // the next press clears it
+        StartOn(game, game->CoGameOverCheck());
+    }
+};
+} // namespace
+
+TEST_F(RoundTest, ThreeFailedShotsTakeTheLivesToMinusOneAndAPlayCountOfThreeNeverOffers)
+{
+    SetPref(kPrefPlayCount, 3);
+    game->score = 12;
+    game->bestScore = 12;
+    Fail();
+    EXPECT_EQ(game->lives, 1);
+    EXPECT_TRUE(Called("SoundManager.PlaySfx(27)"));
+    // A second report of the same failure is dropped.
+    StartOn(game, game->CoGameOverCheck());
+    EXPECT_EQ(game->lives, 1);
+    // The retry puts the ball back 0.5 s after the shake (0.3 s + 0.2 s), under the white shutter.
+    Seconds(0.95f);
+    EXPECT_FALSE(game->ballReady);
+    EXPECT_TRUE(game->shutterImage->get_gameObject()->get_activeSelf());
+    Seconds(0.1f);
+    EXPECT_TRUE(game->ballReady);
+    EXPECT_TRUE(camera->shaken);
+    Seconds(1.0f);
+    EXPECT_FALSE(game->shutterImage->get_gameObject()->get_activeSelf());
+
+    Fail();
+    EXPECT_EQ(game->lives, 0);
+    Seconds(1.1f);
+    EXPECT_TRUE(game->ballReady);
+
+    Fail();
+    EXPECT_EQ(game->lives, -1);
+    Seconds(3.0f);
+    EXPECT_FALSE(Called("UIManager.OpenPopup(12)"));
+    EXPECT_TRUE(game->continueOfferSpent);
+    EXPECT_TRUE(Called("UIManager.ShowResult()"));
+    EXPECT_EQ(Pref(kPrefPlayCount), 4);
+    EXPECT_TRUE(Called("Snapshot.ShowBestSnapshot()"));
+    EXPECT_FALSE(static_cast<::Behaviour*>(ball->ballCollider->m_CachedPtr)->GetEnabled());
+}
+
+TEST_F(RoundTest, ALostGameOffersTheContinueAndTheWaterVariantKeepsItsDelay)
+{
+    struct Case
+    {
+        bool water;
+        int32_t score, best;
+        bool offered;
+    };
+    const Case cases[] = {{false, 12, 12, true}, {true, 12, 5, true}, {false, 3, 30, false}};
+    for (const Case& c : cases)
+    {
+        GameCallLog::Clear();
+        SetPref(kPrefPlayCount, 5);
+        game->lives = 0;
+        game->continueOfferSpent = false;
+        game->gameOverChecking = false;
+        game->score = c.score;
+        game->bestScore = c.best;
+        StartOn(game, c.water ? game->CoGameOverCheck(0.5f) : game->CoGameOverCheck());
+        Seconds(1.4f);
+        EXPECT_EQ(Called("UIManager.OpenPopup(12)"), c.offered) << c.score << " " << c.best;
+        if (c.offered)
+            EXPECT_FLOAT_EQ(game->gameOverDelay, c.water ? 0.5f : 0.0f);
+        Seconds(2.0f);
+    }
+}
+
+TEST_F(RoundTest, AGameLostAtTwentySetsTheReachedPreference)
+{
+    for (int32_t score : {19, 20})
+    {
+        VeltoEngine::PlayerPrefs::SetString(ManagedStringNew(kPrefReached20), ManagedStringNew(""));
+        game->lives = 0;
+        game->gameOverChecking = false;
+        game->score = score;
+        StartOn(game, game->CoGameOverCheck());
+        Ref<ManagedString> value = VeltoEngine::PlayerPrefs::GetString(ManagedStringNew(kPrefReached20), ManagedStringNew(""));
+        EXPECT_EQ(std::string(ManagedStringToCpp(value.Get()).c_str()), score >= 20 ? kOnMarker : "") << score;
+        Seconds(3.0f);
+    }
+}
+
+TEST_F(RoundTest, APerfectHoleGivesThreeCoinsAndALifeUpToTwo)
+{
+    Ref<VeltoEngine::Collider2D> hole = Area("Hole", 2);
+    for (int32_t lives : {0, 1, 2})
+    {
+        GameServiceFakes::Reset();
+        game->lives = lives;
+        game->coins = 10;
+        game->gameOverChecking = false;
+        stage->perfectShot = true;
+        ball->OnTriggerEnter2D(hole);
+        EXPECT_EQ(game->coins, 13);
+        EXPECT_EQ(game->lives, std::min(lives + 1, 2)) << lives;
+        EXPECT_EQ(CountServiceCalls("Achievement.ReportEvent(" + std::to_string(lives) + ")"), 1);
+    }
+    // A hole after the window closed is ordinary: one coin, no life.
+    game->lives = 1;
+    stage->perfectShot = false;
+    ball->OnTriggerEnter2D(hole);
+    EXPECT_EQ(game->coins, 14);
+    EXPECT_EQ(game->lives, 1);
+    EXPECT_EQ(ball->perfectStreak, 0);
+    // While a failure is handled a hole stops the ball and counts nothing.
+    game->gameOverChecking = true;
+    ball->OnTriggerEnter2D(hole);
+    EXPECT_EQ(game->coins, 14);
+}
+
+TEST_F(RoundTest, PerfectStreaksAndScoreEvents)
+{
+    Ref<VeltoEngine::Collider2D> hole = Area("Hole", 2);
+    for (int i = 1; i <= 16; ++i)
+    {
+        stage->perfectShot = i != 11; // the 11th is ordinary and restarts the streak
+        ball->OnTriggerEnter2D(hole);
+    }
+    EXPECT_EQ(CountServiceCalls("Achievement.ReportEvent(6)"), 2); // 5th, and 5th again after the break
+    EXPECT_EQ(CountServiceCalls("Achievement.ReportEvent(7)"), 1);
+    EXPECT_EQ(CountServiceCalls("Achievement.ReportEvent(8)"), 0);
+    EXPECT_EQ(CountServiceCalls("Achievement.ReportEvent(16)"), 1);
+    EXPECT_EQ(CountServiceCalls("Achievement.ReportEvent(20)"), 16);
+    EXPECT_EQ(game->score, 16);
+    // Never in practice.
+    GameServiceFakes::Reset();
+    stage->practiceMode = true;
+    game->score = 29;
+    game->OnHoleIn();
+    EXPECT_EQ(game->score, 30);
+    EXPECT_TRUE(GameServiceFakes::Calls().empty());
+}
+
+TEST_F(RoundTest, ZonesWaterAndLandingMarks)
+{
+    Ref<VeltoEngine::Collider2D> zoneA = Area("ZoneA", 6);
+    ball->OnTriggerEnter2D(zoneA);
+    EXPECT_FLOAT_EQ(Bounciness(ball), 0.1f);
+    EXPECT_FLOAT_EQ(NativeBody(ball).GetAngularDrag(), 8.0f);
+    GameCallLog::Clear();
+    ball->OnTriggerEnter2D(zoneA);
+    EXPECT_FALSE(Called("Ball_Lenth.StopTrail()")) << "a second entry changes nothing";
+    ball->OnTriggerExit2D(Area("ZoneB", 7));
+    EXPECT_FLOAT_EQ(Bounciness(ball), 0.4f);
+    EXPECT_FLOAT_EQ(NativeBody(ball).GetAngularDrag(), 4.0f);
+
+    // Landing marks: the first three fast bounces on the ground only.
+    Ref<VeltoEngine::Collider2D> groundArea = Area("Ground", 1);
+    Ref<VeltoEngine::Collision2D> contact = ManagedNew<VeltoEngine::Collision2D>();
+    contact->m_Collider = groundArea;
+    game->ballInPlay = true;
+    struct Bounce
+    {
+        Vector2 velocity;
+        bool marks;
+    };
+    const Bounce bounces[] = {{{-4, 2}, false}, {{-4, 3}, false}, {{4, 0}, true}, {{0, 5}, true}, {{6, 6}, true}, {{6, 6}, false}};
+    GameCallLog::Clear();
+    int marks = 0;
+    for (const Bounce& b : bounces)
+    {
+        ball->ballBody->set_velocity(b.velocity);
+        ball->OnCollisionEnter2D(contact);
+        const int now = CountCalls("SplatterManager.Splat(0)");
+        EXPECT_EQ(now > marks, b.marks) << b.velocity.x << "," << b.velocity.y;
+        marks = now;
+    }
+    // Water: drag 3 and gravity 0.3 at once, the velocity divided by 1.1 per step inside, and no
+    // landing mark after the splash.
+    ball->ResetShotCounters();
+    Ref<VeltoEngine::Collider2D> water = Area("Water", 5);
+    ball->OnTriggerEnter2D(water);
+    EXPECT_FLOAT_EQ(NativeBody(ball).GetDrag(), 3.0f);
+    EXPECT_FLOAT_EQ(NativeBody(ball).GetGravityScale(), 0.3f);
+    EXPECT_TRUE(game->gameOverChecking);
+    ball->ballBody->set_velocity(Vector2(2.2f, -1.1f));
+    ball->OnTriggerStay2D(water);
+    EXPECT_NEAR(ball->ballBody->get_velocity().x, 2.0f, 1e-5);
+    EXPECT_NEAR(ball->ballBody->get_velocity().y, -1.0f, 1e-5);
+    ball->ballBody->set_velocity(Vector2(8, 8));
+    ball->OnCollisionEnter2D(contact);
+    EXPECT_EQ(CountCalls("SplatterManager.Splat(0)"), marks);
+    EXPECT_EQ(CountCalls("SplatterManager.Splat(1)"), 1);
+    // An object without a tag of the maps does nothing.
+    ball->OnTriggerEnter2D(Area("Untagged", -1));
+}
+
+TEST_F(RoundTest, TheShotClassifiesWaitsAndStrikes)
+{
+    game->lives = 0;
+    StartOn(putting, putting->CoPutting(5.9f, 5.9f));
+    EXPECT_TRUE(Called("PlayerManager.SetAnimTrigger(3)"));
+    EXPECT_FALSE(Called("SoundManager.PlaySfx(15)"));
+    EXPECT_FALSE(game->ballInPlay);
+    Seconds(0.55f);
+    EXPECT_TRUE(Called("SoundManager.PlaySfx(15)"));
+    EXPECT_TRUE(game->ballInPlay);
+    EXPECT_TRUE(stage->perfectShot);
+    EXPECT_TRUE(fail->checking);
+    EXPECT_EQ(CountServiceCalls("Achievement.ReportEvent(9)"), 1);
+    EXPECT_GT(NativeBody(ball).GetVelocity().y, 0.0f) << "the impulse reached the body";
+    EXPECT_FALSE(Called("Snapshot.ShowCapture(0.500000)"));
+    Seconds(1.0f);
+    EXPECT_TRUE(Called("Snapshot.ShowCapture(0.500000)"));
+}
+
+TEST_F(RoundTest, TheWatcherFailsARollingBallAndStopsOnRequest)
+{
+    (*stage->grounds)[0]->startPoint->set_position(Vector3(0, 0, 0));
+    ball->get_transform()->set_position(Vector3(1, 0, 0));
+    ball->ballBody->set_velocity(Vector2(6, 0)); // fast: never the still rule
+    fail->StartCheck();
+    for (int sample = 1; sample <= 3; ++sample)
+    {
+        ball->get_transform()->set_position(Vector3(1.0f + 2.0f * (float)sample, 0, 0));
+        Seconds(0.5f);
+        EXPECT_EQ(game->lives, 2) << sample;
+    }
+    ball->get_transform()->set_position(Vector3(9, 0, 0));
+    Seconds(0.5f);
+    EXPECT_EQ(game->lives, 1) << "the fourth growing sample fails";
+
+    // StopCheck between samples: the chain ends without a decision.
+    Seconds(3.0f);
+    game->gameOverChecking = false;
+    fail->StartCheck();
+    Seconds(0.25f);
+    fail->StopCheck();
+    for (int i = 0; i < 8; ++i)
+        Seconds(0.5f);
+    EXPECT_EQ(game->lives, 1);
+}

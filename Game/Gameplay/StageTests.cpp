@@ -1,0 +1,111 @@
+// The stage: the first ground, the picks of the next ground, the mends of the loops, the wind and
+// the start-point test.
+#include "Game/PlaySceneTestSupport.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "ScriptApi/Application/Application.h"
+
+using namespace GameTesting;
+using namespace GameLiterals;
+using VeltoEngine::Vector3;
+
+namespace
+{
+class StageTest : public PlaySceneTest
+{
+protected:
+    // Grounds 0..n-1 in the given groups; a beginner table of the given rows.
+    void Field(const std::vector<int>& groupOfGround, const std::string& stageRows)
+    {
+        stage->grounds = System::Array<Ref<GroundInfo>>::New((int64_t)groupOfGround.size());
+        std::string groundText = "Ground\tGroup\tWaterfall";
+        for (size_t i = 0; i < groupOfGround.size(); ++i)
+        {
+            // Sorted by index at wake-up: put them in reverse.
+            (*stage->grounds)[(int32_t)(groupOfGround.size() - 1 - i)] = Ground((int32_t)i);
+            groundText += "\n" + std::to_string(i) + "\t" + std::to_string(groupOfGround[i]) + "\t";
+        }
+        stage->Awake();
+        GameTables::ParseTable(groundText, WBManager::groundTable, kGroundKeyColumn);
+        GameTables::ParseTable("LastStage\tGroupA\tChanceA\tGroupB\tChanceB\tGroupC\tNote\tWind1\tWind2\tWind3\n" + stageRows,
+                               WBManager::beginnerStageTable, kStageKeyColumn);
+    }
+};
+} // namespace
+
+TEST_F(StageTest, TheFirstRunPlaysGroundZeroWithoutTheStageInfo)
+{
+    EXPECT_EQ(ScriptApiTesting::ScriptExceptionOf([&] { Field({0, 0, 1, 1}, "100\t1\t100\t1\t0\t1\t-\t0\t0\t0"); }), "");
+    EXPECT_EQ((*stage->grounds)[2]->index, 2);
+    Golf::GameManager::firstRun = true;
+    stage->NewStage();
+    EXPECT_EQ(stage->currentGround, 0);
+    EXPECT_FALSE(Called("UIManager.SetUIActive(16, true)"));
+    EXPECT_TRUE(game->ballReady);
+    EXPECT_NE(stage->nextGround, 0);
+    EXPECT_EQ(aim->dotSetToggle, 0);
+    // A normal run opens with a ground of group 0 and shows the stage info.
+    Golf::GameManager::firstRun = false;
+    stage->NewStage();
+    EXPECT_TRUE(Called("UIManager.SetUIActive(16, true)"));
+    EXPECT_LT(stage->currentGround, 2);
+}
+
+TEST_F(StageTest, NoGroundFollowsItselfEvenInAGroupOfOne)
+{
+    TestConsoleCapture console;
+    VeltoEngine::Random::set_seed(7);
+    // Group 1 holds ground 2 only; group 2 holds ground 3.
+    Field({0, 0, 1, 2}, "100\t1\t100\t1\t0\t1\t-\t0\t0\t0");
+    stage->NewStage();
+    for (int i = 0; i < 40; ++i)
+    {
+        const int32_t current = stage->nextGround;
+        stage->PrepareNextField(current);
+        EXPECT_NE(stage->nextGround, current);
+    }
+    // When the current ground is 2, the next group that has another ground gives it.
+    stage->PrepareNextField(2);
+    EXPECT_EQ(stage->nextGround, 3);
+    // The 20th prepared ground sits at x = 20 n.
+    EXPECT_FLOAT_EQ((*stage->grounds)[stage->nextGround]->get_transform()->get_localPosition().x, 20.0f * (float)stage->fieldsPlayed);
+}
+
+TEST_F(StageTest, AStageBeyondTheLastRowKeepsTheLastRow)
+{
+    Field({0, 1, 1, 1}, "1\t1\t100\t1\t0\t1\t-\t0\t0\t0\n2\t1\t100\t1\t0\t1\t-\t0\t0\t100");
+    stage->NewStage();
+    for (int i = 0; i < 10; ++i)
+        stage->PrepareNextField(stage->nextGround);
+    EXPECT_EQ(stage->rowIndex, 1);
+    EXPECT_EQ(stage->windChance3, 100);
+    EXPECT_TRUE(stage->windActive);
+    EXPECT_FLOAT_EQ(stage->windForce, 100.0f);
+}
+
+TEST_F(StageTest, WithTheDefaultsEveryPickIsGroupOneAndWindless)
+{
+    Field({0, 1, 1, 1}, "");
+    WBManager::beginnerStageTable.clear();
+    stage->NewStage();
+    for (int i = 0; i < 10; ++i)
+    {
+        stage->PrepareNextField(stage->nextGround);
+        EXPECT_GE(stage->nextGround, 1);
+        EXPECT_FALSE(stage->windActive);
+    }
+}
+
+TEST_F(StageTest, AwayFromTheStart)
+{
+    Field({0}, "");
+    (*stage->grounds)[0]->startPoint->set_position(Vector3(3, 2, 0));
+    stage->currentGround = 0;
+    struct Case
+    {
+        Vector3 p;
+        bool away;
+    };
+    const Case cases[] = {{{5.6f, 2, 0}, true}, {{3, -0.6f, 0}, true}, {{3, 1, 0}, true}, {{3, 3, 0}, false}, {{3.5f, 2.5f, 0}, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(stage->IsAwayFromStart(c.p), c.away) << c.p.x << "," << c.p.y;
+}

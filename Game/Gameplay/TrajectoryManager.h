@@ -1,0 +1,99 @@
+// Aiming: a press, drag and release become a shot, shown as a dotted ballistic path; a quick tap,
+// a release over a cancel zone or three shakes of the device give the aim up.
+#pragma once
+
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Camera/Camera.h"
+#include "ScriptApi/Math/Color.h"
+#include "ScriptApi/Math/Vector.h"
+#include "ScriptApi/Physics/Physics.h"
+#include "ScriptApi/Renderer/Renderer.h"
+
+namespace Golf
+{
+struct PointInfo;
+struct GameManager;
+struct PuttingManager;
+struct StageManager;
+struct CameraMovementManager;
+struct UIManager;
+
+struct TrajectoryManager : VeltoEngine::MonoBehaviour
+{
+    typedef System::Array<Ref<PointInfo>> DotSet;
+
+    static inline Ref<TrajectoryManager> instance;
+    Ref<DotSet> currentDots;
+    Ref<DotSet> dotsA;
+    Ref<DotSet> dotsB;
+    Ref<VeltoEngine::Camera> aimCamera;
+    Ref<GameManager> gameManager;
+    Ref<PuttingManager> puttingManager;
+    Ref<StageManager> stageManager;
+    Ref<CameraMovementManager> cameraMovementManager;
+    Ref<UIManager> uiManager;
+    Ref<VeltoEngine::Rigidbody2D> ballBody;
+    Ref<VeltoEngine::Transform> cancelAnchor;
+    Ref<VeltoEngine::SpriteRenderer> flagGuide;
+    Ref<VeltoEngine::Animator> zoneAnimatorA;
+    Ref<VeltoEngine::Animator> zoneAnimatorB;
+    Ref<VeltoEngine::GameObject> aimObjectA;
+    Ref<VeltoEngine::GameObject> aimObjectB;
+    Ref<VeltoEngine::GameObject> cancelEffect;
+    VeltoEngine::Vector3 anchorWorld = VeltoEngine::Vector3(0, 0, 0);
+    bool isAiming = false;
+    float power = 1.7f;
+    VeltoEngine::Vector3 lastPointer = VeltoEngine::Vector3(0, 0, 0);
+    VeltoEngine::Vector3 currentPointer = VeltoEngine::Vector3(0, 0, 0);
+    bool stopDrawing = false;
+    VeltoEngine::Color shotDotColor = VeltoEngine::Color(1, 1, 1, 0.5f);
+    bool cancelled = false;
+    VeltoEngine::Vector3 cancelEffectPos = VeltoEngine::Vector3(0, 0, 0);
+    bool pushAim = true;
+    bool cutNearStart = false;
+    int32_t dotSetToggle = 1;
+    VeltoEngine::Vector3 anchorScreen = VeltoEngine::Vector3(0, 0, 0);
+    VeltoEngine::Vector3 fingerPoint = VeltoEngine::Vector3(0, 0, 0);
+    bool zoneArmedA = false;
+    bool zoneArmedB = false;
+    float tiltRate = 0.5f;
+    float smoothedTilt = 0.0f;
+    int32_t shakeCount = 0;
+    float shakeSample = 0.0f;
+    int32_t shakeDirection = 0;
+    float shakeTime = 0.0f;
+    bool quickTap = false;
+    float pressTime = 0.0f;
+    VeltoEngine::Vector3 startPosition = VeltoEngine::Vector3(0, 0, 0);
+    VeltoEngine::Vector3 flagGuidePos = VeltoEngine::Vector3(0, 0, 0);
+    int32_t practiceClearSet = 1;
+
+    void Awake() { instance = this; }
+    void OnDestroy();
+    void Update();
+    void SwapDotSet();
+    void ResetGuides();
+    void ArmZoneA() { ArmZone(zoneAnimatorA, zoneArmedA); }
+    void ArmZoneB() { ArmZone(zoneAnimatorB, zoneArmedB); }
+    void DisarmZoneA() { DisarmZone(zoneAnimatorA, zoneArmedA); }
+    void DisarmZoneB() { DisarmZone(zoneAnimatorB, zoneArmedB); }
+    void DrawTrajectory(VeltoEngine::Vector3 origin, VeltoEngine::Vector2 v);
+    VeltoEngine::Vector2 AimVector(VeltoEngine::Vector3 from, VeltoEngine::Vector3 to);
+    VeltoEngine::Vector2 ShotVector(VeltoEngine::Vector3 from, VeltoEngine::Vector3 to);
+    ManagedCoroutine CoFingerHelpMachine();
+    ManagedCoroutine CoEarlyIgnore();
+    ManagedCoroutine CoFlagGuide();
+    ManagedCoroutine CoCancelCheck();
+    ManagedCoroutine CoShakeCheck();
+
+private:
+    void Press();
+    void Release();
+    void Drag();
+    void HideCurrentDots();
+    void CancelEffect();
+    void ArmZone(Ref<VeltoEngine::Animator> zone, bool& armed);
+    void DisarmZone(Ref<VeltoEngine::Animator> zone, bool& armed);
+    bool ZoneArmed(Ref<VeltoEngine::Animator> zone);
+};
+} // namespace Golf

@@ -1,0 +1,412 @@
+#include "Game/Screens/WBManager.h"
+#include "Game/GameUnit.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "Game/GameLiterals.h"
+#include "Game/Gameplay/GameManager.h"
+#include "Game/Screens/LaterScreens.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "ScriptApi/Application/Application.h"
+#include "ScriptApi/PlayerPrefs/PlayerPrefs.h"
+#include "ScriptApi/Resources/Resources.h"
+
+using namespace Golf;
+
+namespace
+{
+using namespace GameLiterals;
+namespace fs = std::filesystem;
+
+Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
+std::string Cpp(const Ref<ManagedString>& text) { return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string(); }
+
+std::optional<std::vector<uint8_t>> EngineResourceBytes(const std::string& path)
+{
+    Ref<VeltoEngine::Object> asset = VeltoEngine::Resources::Load(ManagedStringNew(path.c_str()));
+    if (!asset)
+        return std::nullopt;
+    ManagedClass* klass = ManagedObjectGetClass(asset.Get());
+    ManagedClass* textAsset = ManagedClassOf<VeltoEngine::TextAsset>();
+    if (klass != textAsset && !ManagedClassIsSubclassOf(klass, textAsset))
+        return std::nullopt;
+    Ref<System::Array<uint8_t>> bytes = static_cast<VeltoEngine::TextAsset*>(asset.Get())->get_bytes();
+    if (!bytes)
+        return std::nullopt;
+    return std::vector<uint8_t>(bytes->Elements(), bytes->Elements() + bytes->get_Length());
+}
+WBManager::ResourceSource g_ResourceSource = &EngineResourceBytes;
+
+// Deciphers marked bytes in place; false (bytes unchanged) when they do not decipher.
+bool DecipherInPlace(std::vector<uint8_t>& bytes, const std::string& what)
+{
+    if (!WBSecurityCipher::IsEncrypted(bytes.data(), bytes.size()))
+        return true;
+    std::optional<std::vector<uint8_t>> plain =
+        WBSecurityCipher::DecryptBody(bytes.data() + 4, bytes.size() - 4, WBSecurityCipher::BundleKey());
+    if (!plain)
+    {
+        ErrorString("Table " + what + " is marked as enciphered but does not decipher (wrong key or damaged data)");
+        return false;
+    }
+    bytes = std::move(*plain);
+    return true;
+}
+
+std::string FileName(const std::string& prefix, const std::string& table, const std::string& suffix)
+{
+    return prefix + table + suffix;
+}
+
+struct TableSlot
+{
+    const char* name;
+    Table* rows;
+    const char* keyColumn;
+};
+} // namespace
+
+void WBManager::CreateDefaultUserData() { userColumns = {kUserKeyColumn, kUserNoteColumn, kUserValueColumn}; }
+
+void WBManager::LoadTables()
+{
+    fileNamePrefix = kFileNamePrefix;
+    fileNameSuffix = kFileNameSuffix;
+    CleanOldFiles();
+    const TableSlot slots[] = {
+        {kUserTable, &userTable, kUserKeyColumn},           {kBeginnerStageTable, &beginnerStageTable, kStageKeyColumn},
+        {kStageTable, &stageTable, kStageKeyColumn},         {kGroundTable, &groundTable, kGroundKeyColumn},
+        {kGiftTable, &giftTable, kGiftKeyColumn},            {kCostumeTable, &costumeTable, kCostumeIdColumn},
+        {kConditionTable, &conditionTable, kConditionKeyColumn},
+    };
+    for (const TableSlot& slot : slots)
+        LoadTable(slot.name, *slot.rows, slot.keyColumn);
+}
+
+void WBManager::CleanOldFiles()
+{
+    struct Guard
+    {
+        const char* flag;
+        const char* probe;
+        std::vector<const char*> deleted;
+    };
+    const Guard guards[] = {
+        {kPrefCleanStageTables, kBeginnerStageTable, {kBeginnerStageTable, kStageTable}},
+        {kPrefCleanCostumeTable, kCostumeTable, {kCostumeTable}},
+        {kPrefCleanConditionTable, kConditionTable, {kConditionTable}},
+    };
+    for (const Guard& guard : guards)
+    {
+        std::error_code error;
+        const std::string probe = GetSavePath(FileName(kFileNamePrefix, guard.probe, kFileNameSuffix));
+        if (probe.empty() || !fs::exists(probe, error))
+            continue;
+        if (VeltoEngine::PlayerPrefs::GetInt(S(guard.flag), 0) > 0)
+            continue;
+        VeltoEngine::PlayerPrefs::SetInt(S(guard.flag), 1);
+        for (const char* table : guard.deleted)
+        {
+            const std::string path = GetSavePath(FileName(kFileNamePrefix, table, kFileNameSuffix));
+            if (!fs::remove(path, error) && error)
+                ErrorString("Could not delete the old table " + path + ": " + error.message());
+        }
+    }
+}
+
+std::string WBManager::GetSavePath(const std::string& fileName)
+{
+    // On the device the persistent data folder is "<container>/Documents" and the saves sit in the
+    // container. The shell's documents folder lies directly in the shared data folder of the
+    // desktop, so there the game's folder goes inside the persistent data folder instead.
+    const std::string persistent = Cpp(VeltoEngine::Application::get_persistentDataPath());
+    // No persistent data folder (it could not be made): no save path, never one relative to the
+    // working folder.
+    if (persistent.empty() || persistent[0] != '/')
+        return std::string();
+    fs::path container = persistent;
+    const std::string kDocuments = "/Documents";
+    if (persistent.size() > kDocuments.size() &&
+        persistent.compare(persistent.size() - kDocuments.size(), kDocuments.size(), kDocuments) == 0)
+    {
+        std::string cut = persistent.substr(0, persistent.size() - 5);
+        container = cut.substr(0, cut.rfind('/'));
+    }
+    return (container / kSaveFolderName / fileName).string();
+}
+
+void WBManager::LoadTable(const std::string& tableName, Table& rows, const std::string& keyColumn)
+{
+    rows.clear();
+    std::optional<std::string> text = ReadSavedText(tableName);
+    if (!text || text->empty())
+    {
+        text = ReadResourceText(tableName);
+        if (!text || text->empty())
+        {
+            ErrorString("Table " + tableName + " was not found in the save folder nor in the resources");
+            return;
+        }
+        WriteText(tableName, *text);
+    }
+    LogString("Table " + tableName + ":\n" + *text);
+    const bool ok = ParseTable(*text, rows, keyColumn);
+    LogString(std::string("Table parsed: ") + (ok ? "True" : "False"));
+}
+
+std::optional<std::string> WBManager::ReadSavedText(const std::string& tableName)
+{
+    std::vector<uint8_t> bytes;
+    return ReadFileText(tableName, bytes, fileNamePrefix, fileNameSuffix);
+}
+
+std::optional<std::string> WBManager::ReadFileText(const std::string& tableName, std::vector<uint8_t>& bytes,
+                                                   const std::string& prefix, const std::string& suffix)
+{
+    std::optional<std::vector<uint8_t>> read = ReadFileBytes(FileName(prefix, tableName, suffix));
+    if (!read || read->empty())
+        return std::nullopt;
+    bytes = std::move(*read);
+    // A saved copy that does not decipher counts as missing: the built-in copy is read instead.
+    if (!DecipherInPlace(bytes, "file " + tableName))
+        return std::nullopt;
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::optional<std::vector<uint8_t>> WBManager::ReadFileBytes(const std::string& fileName)
+{
+    const std::string path = GetSavePath(fileName);
+    if (path.empty())
+        return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::optional<std::string> WBManager::ReadResourceText(const std::string& tableName)
+{
+    std::vector<uint8_t> bytes;
+    return LoadResourceBytes(tableName, bytes);
+}
+
+std::optional<std::string> WBManager::LoadResourceBytes(const std::string& tableName, std::vector<uint8_t>& bytes)
+{
+    std::optional<std::vector<uint8_t>> read = g_ResourceSource(std::string(kResourcePathPrefix) + tableName);
+    if (!read || read->empty())
+        return std::nullopt;
+    bytes = std::move(*read);
+    if (!DecipherInPlace(bytes, "resource " + tableName))
+        return std::nullopt;
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void WBManager::WriteText(const std::string& tableName, const std::string& text)
+{
+    WriteFile(tableName, std::vector<uint8_t>(text.begin(), text.end()), fileNamePrefix, fileNameSuffix);
+}
+
+bool WBManager::WriteFile(const std::string& tableName, std::vector<uint8_t> bytes, const std::string& prefix,
+                          const std::string& suffix)
+{
+    if (encryptOnWrite)
+    {
+        if (!WBSecurityCipher::IsEncrypted(bytes.data(), bytes.size()))
+        {
+            std::optional<std::vector<uint8_t>> body =
+                WBSecurityCipher::EncryptBody(bytes.data(), bytes.size(), WBSecurityCipher::BundleKey());
+            if (!body)
+            {
+                ErrorString("Table " + tableName + " could not be enciphered: not written");
+                return false;
+            }
+            bytes.assign(WBSecurityCipher::kMarker, WBSecurityCipher::kMarker + 4);
+            bytes.insert(bytes.end(), body->begin(), body->end());
+        }
+    }
+    else if (!DecipherInPlace(bytes, tableName))
+        return false; // never store undecipherable bytes over a good copy
+    return WriteAllBytes(bytes, FileName(prefix, tableName, suffix));
+}
+
+bool WBManager::WriteAllBytes(const std::vector<uint8_t>& bytes, const std::string& fileName)
+{
+    const fs::path path = GetSavePath(fileName);
+    if (path.empty())
+    {
+        ErrorString("Could not create the save folder: there is no persistent data folder to hold it");
+        return false;
+    }
+    LogString("Table save path: " + path.string());
+    // The save folder does not exist on a first run.
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    if (error)
+    {
+        ErrorString("Could not create the save folder " + path.parent_path().string() + ": " + error.message());
+        return false;
+    }
+    // Written beside the file and renamed over it, so a cut write never loses the saved copy.
+    const fs::path temporary = path.string() + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+        file.close();
+        if (!file)
+        {
+            ErrorString("Could not write " + temporary.string());
+            fs::remove(temporary, error);
+            return false;
+        }
+    }
+    fs::rename(temporary, path, error);
+    if (error)
+    {
+        ErrorString("Could not write " + path.string() + ": " + error.message());
+        fs::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+std::string WBManager::UserValue(UserRow row)
+{
+    const size_t index = (size_t)row;
+    if (index >= userTable.size())
+        return std::string();
+    const std::string* value = userTable[index].Find(kUserValueColumn);
+    return value ? *value : std::string();
+}
+
+int32_t WBManager::UserInt(UserRow row)
+{
+    const std::string text = UserValue(row);
+    std::optional<int32_t> value = GameTables::ParseInt(text);
+    if (!value)
+        ManagedRaiseFormat("System", "FormatException", "User table row %d holds no integer: '%s'", (int)row, text.c_str());
+    return *value;
+}
+
+void WBManager::SetUserValue(UserRow row, const std::string& value)
+{
+    const size_t index = (size_t)row;
+    if (index >= userTable.size())
+        userTable.resize(index + 1);
+    userTable[index].Set(kUserValueColumn, value);
+}
+
+int32_t WBManager::CellInt(const Table& table, int32_t row, const std::string& column)
+{
+    if (row < 0 || (size_t)row >= table.size())
+        ManagedRaiseIndexOutOfRange();
+    const std::string* text = table[(size_t)row].Find(column);
+    std::optional<int32_t> value = text ? GameTables::ParseInt(*text) : std::nullopt;
+    if (!value)
+        ManagedRaiseFormat("System", "FormatException", "Table cell %s of row %d holds no integer", column.c_str(), row);
+    return *value;
+}
+
+namespace
+{
+bool WriteUserTable()
+{
+    WBManager::serialisedText.clear();
+    WBManager::SerializeTable(&WBManager::userTable, WBManager::serialisedText, &WBManager::userColumns);
+    const std::string& text = WBManager::serialisedText;
+    return WBManager::WriteFile(kUserTable, std::vector<uint8_t>(text.begin(), text.end()), WBManager::fileNamePrefix,
+                                WBManager::fileNameSuffix);
+}
+} // namespace
+
+bool WBManager::SaveUserData()
+{
+    // A screen object that is not in this scene leaves its rows as they were read.
+    if (GameManager* game = GameManager::instance.Get())
+    {
+        SetUserValue(UserRow::BestScore, std::to_string(game->bestScore));
+        SetUserValue(UserRow::Coins, std::to_string(game->coins));
+    }
+    if (LabelManager* labels = LabelManager::instance.Get())
+    {
+        SetUserValue(UserRow::GiftCount, std::to_string(labels->giftCount));
+        SetUserValue(UserRow::GiftReadyTime, Cpp(labels->giftReadyText));
+        SetUserValue(UserRow::RatingState, Cpp(labels->rateState));
+    }
+    if (CostumeManager* costumes = CostumeManager::instance.Get())
+        SetUserValue(UserRow::CostumeId, std::to_string(costumes->currentCostumeId));
+    if (StoreManager* store = StoreManager::instance.Get())
+        SetUserValue(UserRow::OwnedCostumes, Cpp(store->GetOwnedCostumesString()));
+    return WriteUserTable();
+}
+
+bool WBManager::SaveTable()
+{
+    if (GotchaManager* gotcha = GotchaManager::instance.Get())
+        SetUserValue(UserRow::Coins, std::to_string(gotcha->coins));
+    return WriteUserTable();
+}
+
+bool WBManager::SaveGachaTable(const std::map<int32_t, std::string>& values)
+{
+    for (const auto& [row, text] : values)
+        if (row >= 0 && row <= (int32_t)UserRow::OwnedCostumes)
+            SetUserValue((UserRow)row, text);
+    return WriteUserTable();
+}
+
+void WBManager::SetResourceSourceForTests(ResourceSource source) { g_ResourceSource = source ? source : &EngineResourceBytes; }
+
+namespace Golf::Workbay
+{
+bool WBSecurity::IsEncrypted(Ref<System::Array<uint8_t>> data)
+{
+    return data && WBSecurityCipher::IsEncrypted(data->Elements(), (size_t)data->get_Length());
+}
+
+Ref<System::Array<uint8_t>> WBSecurity::Decrypt(Ref<System::Array<uint8_t>> data)
+{
+    const size_t size = (size_t)data->get_Length();
+    std::optional<std::vector<uint8_t>> plain =
+        size >= 4 ? WBSecurityCipher::DecryptBody(data->Elements() + 4, size - 4, WBSecurityCipher::BundleKey()) : std::nullopt;
+    if (!plain)
+        ManagedRaiseFormat("System.Security.Cryptography", "CryptographicException", "Padding is invalid and cannot be removed.");
+    Ref<System::Array<uint8_t>> out = System::Array<uint8_t>::New((int64_t)plain->size());
+    std::copy(plain->begin(), plain->end(), out->Elements());
+    return out;
+}
+
+Ref<System::Array<uint8_t>> WBSecurity::Encrypt(Ref<System::Array<uint8_t>> data)
+{
+    std::optional<std::vector<uint8_t>> body =
+        WBSecurityCipher::EncryptBody(data->Elements(), (size_t)data->get_Length(), WBSecurityCipher::BundleKey());
+    if (!body)
+        ManagedRaiseFormat("System.Security.Cryptography", "CryptographicException", "Specified key is not a valid size for this algorithm.");
+    Ref<System::Array<uint8_t>> out = System::Array<uint8_t>::New((int64_t)body->size() + 4);
+    std::copy(WBSecurityCipher::kMarker, WBSecurityCipher::kMarker + 4, out->Elements());
+    std::copy(body->begin(), body->end(), out->Elements() + 4);
+    return out;
+}
+} // namespace Workbay
+
+namespace
+{
+ManagedClassRegistration<WBManager> s_WBManager(GameLiterals::kGameImage, "", "WBManager", [](ManagedClassBuilder<WBManager>& c) {
+    c.StaticField("encryptOnWrite", &WBManager::encryptOnWrite)
+        .Method("LoadTables", &WBManager::LoadTables)
+        .Method("CreateDefaultUserData", &WBManager::CreateDefaultUserData)
+        .Method("CleanOldFiles", &WBManager::CleanOldFiles)
+        .Method("SaveUserData", &WBManager::SaveUserData)
+        .Method("SaveTable", &WBManager::SaveTable);
+});
+ManagedClassRegistration<Workbay::WBSecurity> s_WBSecurity(GameLiterals::kGameImage, "Workbay", "WBSecurity",
+                                                           [](ManagedClassBuilder<Workbay::WBSecurity>& c) {
+                                                               c.Method("IsEncrypted", &Workbay::WBSecurity::IsEncrypted)
+                                                                   .Method("Decrypt", &Workbay::WBSecurity::Decrypt)
+                                                                   .Method("Encrypt", &Workbay::WBSecurity::Encrypt);
+                                                           });
+} // namespace
+
+VELTO_GAME_UNIT(WBManager)
