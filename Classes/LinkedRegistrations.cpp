@@ -81,6 +81,7 @@ void RegisterClass_ParticleSystem();
 void RegisterModule_ParticleSystem();
 void RegisterBindings_ParticleSystem();
 void RegisterUILibrary();
+void RegisterPathTerrainClasses();
 
 namespace
 {
@@ -126,6 +127,8 @@ Entry volatile g_Entries[] = {
     &RegisterClass_ParticleSystem, &RegisterModule_ParticleSystem, &RegisterBindings_ParticleSystem,
     // The UI library's script classes.
     &RegisterUILibrary,
+    // The path terrain kit's script classes.
+    &RegisterPathTerrainClasses,
     // The screen-space GUI: texture elements and the cameras' GUI layers; the GUI's bindings
     // (elements, and the styles, controls and state of the immediate-mode GUI).
     &RegisterClass_GUITexture, &RegisterClass_GUILayer, &RegisterBindings_GUIElement, &RegisterBindings_GUI,
