@@ -1,0 +1,177 @@
+#include "UI/EventSystem/ExecuteEvents.h"
+
+#include <exception>
+#include <string>
+
+#include "ScriptApi/Application/Application.h"
+#include "ScriptApi/GameObject/GameObject.h"
+#include "UI/UILibrary.h"
+#include "UI/Utility/ListPools.h"
+
+namespace VeltoEngine
+{
+namespace EventSystems
+{
+namespace
+{
+typedef System::Collections::Generic::List<Ref<Component>> ComponentList;
+typedef System::Collections::Generic::List<Ref<Transform>> TransformList;
+typedef UI::ListPool<Ref<Component>> HandlerListPool;
+typedef UI::ListPool<Ref<Transform>> TransformListPool;
+
+// A handler's failure is logged and the dispatch goes on.
+void LogHandlerFailure(const ManagedThrownException& thrown)
+{
+    Debug::LogException(Ref<System::Exception>(static_cast<System::Exception*>(thrown.GetException())));
+}
+void LogHandlerFailure(const std::exception& error)
+{
+    Debug::LogError(Ref<ManagedObject>(ManagedStringNew(error.what())));
+}
+}
+
+#define VELTO_UI_DEFINE_FUNCTION(Interface, MethodName, Record, FunctionName)                      \
+    void ExecuteEvents::Invoke##MethodName(ManagedObject* handler, BaseEventData* eventData)      \
+    {                                                                                             \
+        static ManagedVirtualCall<void(Ref<Record>)> s_Call(#MethodName);                         \
+        s_Call(handler, ValidateEventData<Record>(eventData));                                    \
+    }
+VELTO_UI_EVENT_HANDLERS(VELTO_UI_DEFINE_FUNCTION)
+#undef VELTO_UI_DEFINE_FUNCTION
+
+ManagedObject* ExecuteEvents::ValidateEventDataOfClass(BaseEventData* eventData, ManagedClass* recordClass)
+{
+    if (eventData && !ManagedObjectIsInstance(eventData, recordClass))
+        ManagedRaiseFormat("System", "ArgumentException", "Invalid type: %s passed to event expecting %s",
+                           ManagedClassGetFullName(eventData->m_Class).c_str(),
+                           ManagedClassGetFullName(recordClass).c_str());
+    return eventData;
+}
+
+bool ExecuteEvents::ShouldSendToComponent(Component* component, ManagedClass* handlerClass)
+{
+    if (!component || !ManagedObjectIsInstance(component, handlerClass))
+        return false;
+    if (ManagedObjectIsInstance(component, ManagedClassOf<Behaviour>()))
+    {
+        Behaviour* behaviour = static_cast<Behaviour*>(component);
+        return behaviour->get_enabled() && behaviour->get_isActiveAndEnabled();
+    }
+    return true;
+}
+
+void ExecuteEvents::GetEventList(GameObject* gameObject, ManagedClass* handlerClass, ComponentList* results)
+{
+    if (!results)
+        ManagedRaiseFormat("System", "ArgumentException", "Results array is null (Parameter 'results')");
+    results->Clear();
+    if (!Alive(gameObject) || !gameObject->get_activeInHierarchy())
+        return;
+    // Every component in component order, then only the handlers kept, in place.
+    gameObject->GetComponents<Component>(Ref<ComponentList>(results));
+    int32_t kept = 0;
+    for (int32_t i = 0; i < results->get_Count(); ++i)
+    {
+        Ref<Component> component = (*results)[i];
+        if (ShouldSendToComponent(component.Get(), handlerClass))
+            (*results)[kept++] = component;
+    }
+    while (results->get_Count() > kept)
+        results->RemoveAt(results->get_Count() - 1);
+}
+
+bool ExecuteEvents::ExecuteOfClass(GameObject* target, BaseEventData* eventData, ManagedClass* handlerClass,
+                                   Invoke invoke)
+{
+    // Every call takes its own list, so a handler may dispatch again.
+    Ref<ComponentList> handlers = HandlerListPool::Get();
+    GetEventList(target, handlerClass, handlers.Get());
+    const int32_t count = handlers->get_Count();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        try
+        {
+            invoke((*handlers)[i].Get(), eventData);
+        }
+        catch (const ManagedThrownException& thrown)
+        {
+            LogHandlerFailure(thrown);
+        }
+        catch (const std::exception& error)
+        {
+            LogHandlerFailure(error);
+        }
+    }
+    HandlerListPool::Release(handlers);
+    return count > 0;
+}
+
+void ExecuteEvents::GetEventChain(GameObject* root, TransformList* chain)
+{
+    chain->Clear();
+    if (!Alive(root))
+        return;
+    for (Ref<Transform> t = root->get_transform(); Alive(t); t = t->get_parent())
+        chain->Add(t);
+}
+
+Ref<GameObject> ExecuteEvents::ExecuteHierarchyOfClass(GameObject* root, BaseEventData* eventData,
+                                                       ManagedClass* handlerClass, Invoke invoke)
+{
+    // A list of its own per call: a handler that dispatches up a hierarchy must not refill the
+    // chain this walk is reading.
+    Ref<TransformList> chain = TransformListPool::Get();
+    GetEventChain(root, chain.Get());
+    Ref<GameObject> handled;
+    for (int32_t i = 0; i < chain->get_Count(); ++i)
+    {
+        Ref<GameObject> gameObject = (*chain)[i]->get_gameObject();
+        if (ExecuteOfClass(gameObject.Get(), eventData, handlerClass, invoke))
+        {
+            handled = gameObject;
+            break;
+        }
+    }
+    TransformListPool::Release(chain);
+    return handled;
+}
+
+bool ExecuteEvents::CanHandleEventOfClass(GameObject* gameObject, ManagedClass* handlerClass)
+{
+    Ref<ComponentList> handlers = HandlerListPool::Get();
+    GetEventList(gameObject, handlerClass, handlers.Get());
+    const bool any = handlers->get_Count() > 0;
+    HandlerListPool::Release(handlers);
+    return any;
+}
+
+Ref<GameObject> ExecuteEvents::GetEventHandlerOfClass(GameObject* root, ManagedClass* handlerClass)
+{
+    if (!Alive(root))
+        return nullptr;
+    for (Ref<Transform> t = root->get_transform(); Alive(t); t = t->get_parent())
+    {
+        Ref<GameObject> gameObject = t->get_gameObject();
+        if (CanHandleEventOfClass(gameObject.Get(), handlerClass))
+            return gameObject;
+    }
+    return nullptr;
+}
+
+namespace
+{
+ManagedInterfaceRegistration<IEventSystemHandler> s_IEventSystemHandler(kUIImageName, kUIEventSystemsNamespace,
+                                                                        "IEventSystemHandler", nullptr);
+#define VELTO_UI_REGISTER_HANDLER(Interface, MethodName, Record, FunctionName)                            \
+    ManagedInterfaceRegistration<Interface> s_##Interface(                                              \
+        kUIImageName, kUIEventSystemsNamespace, #Interface, [](ManagedClassBuilder<Interface>& c) {     \
+            c.Implements<IEventSystemHandler>().template AbstractMethod<void(Ref<Record>)>(#MethodName); \
+        });
+VELTO_UI_EVENT_HANDLERS(VELTO_UI_REGISTER_HANDLER)
+#undef VELTO_UI_REGISTER_HANDLER
+ManagedClassRegistration<ExecuteEvents> s_ExecuteEvents(kUIImageName, kUIEventSystemsNamespace, "ExecuteEvents", nullptr);
+}
+}
+}
+
+VELTO_UI_UNIT(ExecuteEvents)

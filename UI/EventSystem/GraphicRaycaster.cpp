@@ -1,0 +1,205 @@
+#include "UI/EventSystem/GraphicRaycaster.h"
+
+#include <algorithm>
+#include <cfloat>
+
+#include "ScriptApi/GameObject/GameObject.h"
+#include "ScriptApi/Math/Quaternion.h"
+#include "ScriptApi/Physics/Physics.h"
+#include "UI/Core/CanvasUpdateRegistry.h"
+#include "UI/EventSystem/ExecuteEvents.h"
+#include "UI/EventSystem/UIRegistration.h"
+#include "UI/UILibraryRegistration.h"
+#include "UI/UILibrary.h"
+
+namespace VeltoEngine
+{
+namespace UI
+{
+using EventSystems::Alive;
+
+namespace
+{
+constexpr int32_t kOverlay = 0;
+}
+
+GraphicRaycaster::GraphicRaycaster() : m_RaycastResults(ManagedNew<GraphicList>()) {}
+
+Ref<Canvas> GraphicRaycaster::get_canvas()
+{
+    if (!Alive(m_Canvas))
+        m_Canvas = GetComponent<Canvas>();
+    return m_Canvas;
+}
+
+int32_t GraphicRaycaster::get_sortOrderPriority()
+{
+    Ref<Canvas> canvas = get_canvas();
+    return Alive(canvas) && canvas->get_renderMode() == kOverlay ? canvas->get_sortingOrder() : INT32_MIN;
+}
+
+int32_t GraphicRaycaster::get_renderOrderPriority()
+{
+    Ref<Canvas> canvas = get_canvas();
+    return Alive(canvas) && canvas->get_renderMode() == kOverlay ? canvas->get_renderOrder() : INT32_MIN;
+}
+
+Ref<Camera> GraphicRaycaster::get_eventCamera()
+{
+    Ref<Canvas> canvas = get_canvas();
+    if (!Alive(canvas))
+        return nullptr;
+    const int32_t mode = canvas->get_renderMode();
+    Ref<Object> worldCamera = canvas->get_worldCamera();
+    if (mode == kOverlay || (mode == 1 && !Alive(worldCamera)))
+        return nullptr;
+    if (Alive(worldCamera))
+        return Ref<Camera>(static_cast<Camera*>(worldCamera.Get()));
+    return Camera::get_main();
+}
+
+void GraphicRaycaster::Raycast(Ref<Canvas> canvas, Ref<Camera> eventCamera, Vector2 pointerPosition,
+                               Ref<GraphicList> results)
+{
+    if (!s_SortedGraphics)
+        s_SortedGraphics = ManagedNew<GraphicList>();
+    const GraphicRegistry::GraphicSet& graphics = GraphicRegistry::GetGraphicsForCanvas(canvas);
+    s_SortedGraphics->Clear();
+    Ref<Object> camera(eventCamera.Get());
+    for (int32_t i = 0; i < graphics.Count(); ++i)
+    {
+        Ref<Graphic> graphic = graphics[i];
+        // The cheap tests first; the graphic's own test walks its hierarchy.
+        if (graphic->get_depth() == -1)
+            continue;
+        if (!RectTransformUtility::RectangleContainsScreenPoint(graphic->get_rectTransform(), pointerPosition, camera))
+            continue;
+        if (graphic->Raycast(pointerPosition, camera))
+            s_SortedGraphics->Add(graphic);
+    }
+    const int32_t count = s_SortedGraphics->get_Count();
+    if (count > 1)
+    {
+        Ref<Graphic>* first = &(*s_SortedGraphics)[0];
+        std::stable_sort(first, first + count,
+                         [](const Ref<Graphic>& a, const Ref<Graphic>& b) { return a->get_depth() > b->get_depth(); });
+    }
+    for (int32_t i = 0; i < count; ++i)
+        results->Add((*s_SortedGraphics)[i]);
+}
+
+void GraphicRaycaster::Raycast(Ref<EventSystems::PointerEventData> eventData, Ref<ResultList> resultAppendList)
+{
+    Ref<Canvas> canvas = get_canvas();
+    if (!Alive(canvas))
+        return;
+    Ref<Camera> camera = get_eventCamera();
+    const Vector2 p = eventData->position;
+    Vector2 viewport;
+    if (!Alive(camera))
+    {
+        const Vector2 screen = EventSystems::ScreenPixelSize();
+        viewport = Vector2(p.x / screen.x, p.y / screen.y);
+    }
+    else
+    {
+        const Vector3 v = camera->ScreenToViewportPoint(Vector3(p.x, p.y, 0));
+        viewport = Vector2(v.x, v.y);
+    }
+    if (viewport.x < 0 || viewport.x > 1 || viewport.y < 0 || viewport.y > 1)
+        return;
+
+    float hitDistance = FLT_MAX;
+    Ray ray{};
+    if (Alive(camera))
+        ray = camera->ScreenPointToRay(Vector3(p.x, p.y, 0));
+    const bool overlay = canvas->get_renderMode() == kOverlay;
+    // Blocking needs the camera's ray and clip planes; without any camera nothing blocks.
+    if (!overlay && m_BlockingObjects != BlockingObjects::None && Alive(camera))
+    {
+        const float length = camera->get_farClipPlane() - camera->get_nearClipPlane();
+        if (m_BlockingObjects == BlockingObjects::ThreeD || m_BlockingObjects == BlockingObjects::All)
+        {
+            RaycastHit hit{};
+            if (Physics::Raycast(ray, hit, length, m_BlockingMask))
+                hitDistance = hit.m_Distance;
+        }
+        if (m_BlockingObjects == BlockingObjects::TwoD || m_BlockingObjects == BlockingObjects::All)
+        {
+            RaycastHit2D hit = Physics2D::Raycast(Vector2(ray.m_Origin.x, ray.m_Origin.y),
+                                                  Vector2(ray.m_Direction.x, ray.m_Direction.y), length, m_BlockingMask);
+            if (Alive(hit.m_Collider))
+                hitDistance = hit.m_Fraction * length;
+        }
+    }
+
+    m_RaycastResults->Clear();
+    Raycast(canvas, camera, p, m_RaycastResults);
+    for (int32_t i = 0; i < m_RaycastResults->get_Count(); ++i)
+    {
+        Ref<Graphic> graphic = (*m_RaycastResults)[i];
+        Ref<GameObject> go = graphic->get_gameObject();
+        Ref<Transform> transform = go->get_transform();
+        if (m_IgnoreReversedGraphics)
+        {
+            const Vector3 forward(0, 0, 1);
+            const Vector3 cameraForward = Alive(camera) ? camera->get_transform()->get_rotation() * forward : forward;
+            if (Vector3::Dot(cameraForward, transform->get_rotation() * forward) <= 0)
+                continue;
+        }
+        float distance = 0;
+        if (Alive(camera) && !overlay)
+        {
+            const Vector3 normal = transform->get_forward();
+            distance = Vector3::Dot(normal, transform->get_position() - ray.m_Origin) / Vector3::Dot(normal, ray.m_Direction);
+            if (distance < 0)
+                continue;
+        }
+        if (distance >= hitDistance)
+            continue;
+        EventSystems::RaycastResult result{};
+        result.m_GameObject = go;
+        result.module = this;
+        result.distance = distance;
+        result.index = static_cast<float>(resultAppendList->get_Count());
+        result.depth = graphic->get_depth();
+        result.sortingLayer = canvas->get_cachedSortingLayerValue();
+        result.sortingOrder = canvas->get_sortingOrder();
+        resultAppendList->Add(result);
+    }
+}
+
+namespace
+{
+ManagedClass* FormerClass() { return ManagedClassOf<FormerlySerializedAsAttribute>(); }
+ManagedEnumRegistration<GraphicRaycaster::BlockingObjects> s_BlockingObjects(kUIImageName, kUINamespace,
+                                                                             "GraphicRaycaster/BlockingObjects");
+ManagedClassRegistration<GraphicRaycaster, EventSystems::BaseRaycaster> s_GraphicRaycaster(
+    kUIImageName, kUINamespace, "GraphicRaycaster", [](ManagedClassBuilder<GraphicRaycaster>& c) {
+        typedef GraphicRaycaster G;
+        c.Field("m_IgnoreReversedGraphics", &G::m_IgnoreReversedGraphics, kManagedFieldPrivate)
+            .Attribute<SerializeField>()
+            .Attribute(FormerClass(), UI::FormerName("ignoreReversedGraphics"))
+            .Field("m_BlockingObjects", &G::m_BlockingObjects, kManagedFieldPrivate)
+            .Attribute<SerializeField>()
+            .Attribute(FormerClass(), UI::FormerName("blockingObjects"))
+            .Field("m_BlockingMask", &G::m_BlockingMask, kManagedFieldPrivate)
+            .Attribute<SerializeField>()
+            .Field("m_Canvas", &G::m_Canvas, kManagedFieldPrivate)
+            .Field("m_RaycastResults", &G::m_RaycastResults, kManagedFieldPrivate)
+            .StaticField("s_SortedGraphics", &G::s_SortedGraphics, kManagedFieldPrivate)
+            .Method("get_ignoreReversedGraphics", &G::get_ignoreReversedGraphics)
+            .Method("set_ignoreReversedGraphics", &G::set_ignoreReversedGraphics)
+            .Method("get_blockingObjects", &G::get_blockingObjects)
+            .Method("set_blockingObjects", &G::set_blockingObjects)
+            .Method("get_canvas", &G::get_canvas)
+            .VirtualMethod("get_sortOrderPriority", &G::get_sortOrderPriority)
+            .VirtualMethod("get_renderOrderPriority", &G::get_renderOrderPriority)
+            .VirtualMethod("get_eventCamera", &G::get_eventCamera)
+            .VirtualMethod("Raycast", static_cast<void (G::*)(Ref<EventSystems::PointerEventData>, Ref<G::ResultList>)>(&G::Raycast));
+    });
+}
+}
+}
+
+VELTO_UI_UNIT(GraphicRaycaster)
