@@ -13,12 +13,13 @@ void RegisterBindings_UI();
 void RegisterClass_Sprite();
 void RegisterClass_Material();
 void RegisterClass_Shader();
+void RegisterBindings_GUI();
 
 int main(int argc, char** argv)
 {
     KeepRegistrationsLinked({&RegisterClass_Canvas, &RegisterClass_CanvasGroup, &RegisterClass_CanvasRenderer,
                              &RegisterClass_RectTransform, &RegisterModule_UI, &RegisterBindings_UI, &RegisterClass_Sprite,
-                             &RegisterClass_Material, &RegisterClass_Shader});
+                             &RegisterClass_Material, &RegisterClass_Shader, &RegisterBindings_GUI});
     RegisterUILibrary();
     return ScriptApiTesting::RunScriptApiTestProgram(argc, argv);
 }
