@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "Runtime/Bindings/BindingServices.h"
+#include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Foundation/Utilities/ModuleInterface.h"
+#include "Runtime/Physics/IRaycast.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "UI/EventSystem/InputModules.h"
 #include "UI/EventSystem/Raycasters.h"
@@ -156,6 +160,22 @@ ManagedClassRegistration<CountingModule, BaseInputModule> s_CountingModule(
     });
 
 std::vector<BindingTouch> g_Touches;
+constexpr int kCameraClassID = 20;
+
+// The 3D physics module's slot: answers every cast with its object at distance 4.
+struct FakeRaycast : IRaycast
+{
+    ::GameObject* answer = nullptr;
+    int lastMask = 0;
+    bool Raycast(const Ray&, float, int layerMask, ::RaycastHit& hit) override
+    {
+        lastMask = layerMask;
+        hit.collider = answer;
+        hit.distance = 4;
+        return answer != nullptr;
+    }
+    ::GameObject* GetHitGameObject(const ::RaycastHit& hit) override { return static_cast<::GameObject*>(hit.collider); }
+};
 
 class EventSystemTest : public UITesting::UITest
 {
@@ -180,10 +200,14 @@ protected:
         services.getScreenWidth = [] { return 1136; };
         services.getScreenHeight = [] { return 640; };
         EventSystem::s_Current = nullptr;
+        CameraRegistry::Create();
+        GetCameraRegistry().SetWindowRect(Rectf(0, 0, 1136, 640));
     }
     void TearDown() override
     {
         UITest::TearDown();
+        CameraRegistry::Destroy();
+        SetIRaycast(nullptr);
         EventSystem::s_Current = nullptr;
         RaycasterManager::GetRaycasters()->Clear();
         GetBindingServices() = m_SavedServices;
@@ -201,6 +225,18 @@ protected:
     }
     Ref<EventRecorder> Recorder(Ref<ScriptGameObject> object) { return object->AddComponent<EventRecorder>(); }
     Ref<EventSystem> MakeEventSystem() { return Make("EventSystem")->AddComponent<EventSystem>(); }
+    Ref<VeltoEngine::Camera> MakeCamera(const char* name, float depth)
+    {
+        ::GameObject& go = CreateGameObjectWithComponents(name, "Transform", nullptr);
+        m_Objects.push_back(go.GetInstanceID());
+        std::string error;
+        ::Camera* camera = static_cast<::Camera*>(::GameObject::AddComponentByClassID(go, kCameraClassID, &error));
+        EXPECT_NE(nullptr, camera) << error;
+        if (!camera)
+            return nullptr;
+        camera->SetDepth(depth);
+        return static_cast<ScriptGameObject*>(GetScriptingObject(&go))->GetComponent<VeltoEngine::Camera>();
+    }
     Ref<ListRaycaster> MakeRaycaster(const char* name, std::vector<Ref<ScriptGameObject>> hits)
     {
         Ref<ListRaycaster> raycaster = Make(name)->AddComponent<ListRaycaster>();
@@ -408,6 +444,51 @@ TEST_F(EventSystemTest, RaycastsSortByPrioritiesThenHitFields)
     a.sortingLayer = 1;
     b.sortingOrder = 7;
     EXPECT_LT(EventSystem::RaycastComparer(a, b), 0);
+}
+
+TEST_F(EventSystemTest, CameraDepthOrdersRaycastersBeforeEverythingElse)
+{
+    Ref<EventSystem> system = MakeEventSystem();
+    Ref<ScriptGameObject> near1 = Make("Near1");
+    Ref<ScriptGameObject> far1 = Make("Far1");
+    Ref<ListRaycaster> back = MakeRaycaster("Back", {far1});
+    back->m_Camera = MakeCamera("BackCamera", 0);
+    back->m_Layer = 10;
+    back->m_Sort = 9;
+    Ref<ListRaycaster> front = MakeRaycaster("Front", {near1});
+    front->m_Camera = MakeCamera("FrontCamera", 1);
+    Ref<ResultList> results = ManagedNew<ResultList>();
+    system->RaycastAll(ManagedNew<PointerEventData>(system), results);
+    EXPECT_EQ((std::vector<std::string>{"Near1", "Far1"}), Names(results));
+}
+
+TEST_F(EventSystemTest, ThePhysicsRaycasterAsksTheModuleSlotThroughItsCamera)
+{
+    Ref<VeltoEngine::Camera> camera = MakeCamera("Eye", 0);
+    Ref<PhysicsRaycaster> raycaster = camera->get_gameObject()->AddComponent<PhysicsRaycaster>();
+    raycaster->set_eventMask(0x0F);
+    Ref<ResultList> results = ManagedNew<ResultList>();
+    results->Add(RaycastResult{});
+    Ref<PointerEventData> data = ManagedNew<PointerEventData>(Ref<EventSystem>());
+    raycaster->Raycast(data, results);
+    EXPECT_EQ(1, results->get_Count()) << "no module, no hits";
+
+    FakeRaycast physics;
+    Ref<ScriptGameObject> ball = Make("Ball");
+    physics.answer = static_cast<::GameObject*>(ball->m_CachedPtr);
+    SetIRaycast(&physics);
+    raycaster->Raycast(data, results);
+    ASSERT_EQ(2, results->get_Count());
+    EXPECT_EQ(ball.Get(), (*results)[1].m_GameObject.Get());
+    EXPECT_EQ(4.0f, (*results)[1].distance);
+    EXPECT_EQ(1.0f, (*results)[1].index);
+    EXPECT_EQ(camera->get_cullingMask() & 0x0F, physics.lastMask);
+    EXPECT_EQ(raycaster.Get(), (*results)[1].module.Get());
+
+    // Without any camera: nothing, and the fallback depth and mask.
+    Ref<PhysicsRaycaster> blind = Make("Blind")->AddComponent<PhysicsRaycaster>();
+    EXPECT_EQ(16777215, blind->get_depth());
+    EXPECT_EQ(-1, blind->get_finalEventMask());
 }
 
 TEST_F(EventSystemTest, RaycasterListHoldsEachEnabledRaycasterOnce)

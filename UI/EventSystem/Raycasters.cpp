@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Foundation/Utilities/ModuleInterface.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Physics/IRaycast.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "ScriptApi/Physics/Physics.h"
 #include "ScriptApi/Renderer/Renderer.h"
@@ -98,25 +102,27 @@ void PhysicsRaycaster::Raycast(Ref<PointerEventData> eventData, Ref<ResultList> 
         return;
     const Ray ray = camera->ScreenPointToRay(Vector3(eventData->position.x, eventData->position.y, 0));
     const float distance = camera->get_farClipPlane() - camera->get_nearClipPlane();
-    Ref<System::Array<RaycastHit>> hits = Physics::RaycastAll(ray, distance, get_finalEventMask());
-    if (!hits)
+    // The 3D physics module answers through its module slot, with the nearest hit along the ray;
+    // without a module nothing is hit.
+    IRaycast* physics = GetIRaycast();
+    if (!physics)
         return;
-    RaycastHit* first = hits->Elements();
-    const int64_t count = hits->get_Length();
-    if (count > 1)
-        std::stable_sort(first, first + count,
-                         [](const RaycastHit& a, const RaycastHit& b) { return a.m_Distance < b.m_Distance; });
-    for (int64_t i = 0; i < count; ++i)
-    {
-        RaycastResult result{};
-        result.m_GameObject = Alive(first[i].m_Collider) ? first[i].m_Collider->get_gameObject() : Ref<GameObject>();
-        result.module = this;
-        result.distance = first[i].m_Distance;
-        result.worldPosition = first[i].m_Point;
-        result.worldNormal = first[i].m_Normal;
-        result.index = static_cast<float>(resultAppendList->get_Count());
-        resultAppendList->Add(result);
-    }
+    ::RaycastHit hit;
+    const ::Ray nativeRay(Vector3f(ray.m_Origin.x, ray.m_Origin.y, ray.m_Origin.z),
+                          Vector3f(ray.m_Direction.x, ray.m_Direction.y, ray.m_Direction.z));
+    if (!physics->Raycast(nativeRay, distance, get_finalEventMask(), hit))
+        return;
+    ::GameObject* hitObject = physics->GetHitGameObject(hit);
+    if (!hitObject)
+        return;
+    RaycastResult result{};
+    result.m_GameObject = static_cast<GameObject*>(GetScriptingObject(hitObject));
+    result.module = this;
+    result.distance = hit.distance;
+    result.worldPosition = Vector3(hit.point.x, hit.point.y, hit.point.z);
+    result.worldNormal = Vector3(hit.normal.x, hit.normal.y, hit.normal.z);
+    result.index = static_cast<float>(resultAppendList->get_Count());
+    resultAppendList->Add(result);
 }
 
 void Physics2DRaycaster::Raycast(Ref<PointerEventData> eventData, Ref<ResultList> resultAppendList)
