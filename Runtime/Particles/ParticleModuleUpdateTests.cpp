@@ -341,3 +341,40 @@ TEST(ParticleTextureSheet, FramesOverTheSheetOrOneRow)
     UpdateUVModule(uv, p, frames, 0, 1);
     EXPECT_EQ(frames[0], row);
 }
+
+TEST(ParticleClosedForms, VelocityForceAndRotationSinceBirth)
+{
+    ParticleSystemSettings settings;
+    ParticleSystemRuntime runtime;
+    ParticleSystemParticles p = MakeParticles(1);
+    p.startLifetime[0] = 4.0f;
+    p.lifetime[0] = 2.0f; // half way
+    VelocityModule velocity;
+    Constant(velocity.x, 2.0f);
+    Constant(velocity.y, 0.0f);
+    Constant(velocity.z, 0.0f);
+    UpdateVelocityModuleClosedForm(velocity, settings, runtime, p);
+    EXPECT_NEAR(p.position[0].x, 4.0f, 1e-4f) << "2 per second for half of 4 seconds";
+    EXPECT_NEAR(p.moduleVelocity[0].x, 2.0f, 1e-4f);
+
+    ForceModule force;
+    Constant(force.x, 0.0f);
+    Constant(force.y, -1.0f);
+    Constant(force.z, 0.0f);
+    p.position[0] = Vector3f(0, 0, 0);
+    UpdateForceModuleClosedForm(force, settings, runtime, p);
+    EXPECT_NEAR(p.velocity[0].y, -2.0f, 1e-4f) << "a = -1 for 2 seconds";
+    EXPECT_NEAR(p.position[0].y, -2.0f, 1e-4f) << "a t^2 / 2";
+
+    RotationModule rotation;
+    Constant(rotation.curve, 1.5f);
+    UpdateRotationModuleClosedForm(rotation, p);
+    EXPECT_NEAR(p.rotation[0], 3.0f, 1e-4f);
+
+    // The displacement box of the velocity over the whole life.
+    MinMaxCurve* const curves[3] = {&velocity.x, &velocity.y, &velocity.z};
+    Vector3f lo, hi;
+    CalculateAxesProceduralBounds(curves, false, false, runtime.localToWorld, 4.0f, lo, hi);
+    EXPECT_NEAR(hi.x, 8.0f, 0.1f); // the integrated extremes reach a little past the end of life
+    EXPECT_NEAR(lo.x, 0.0f, 1e-4f);
+}

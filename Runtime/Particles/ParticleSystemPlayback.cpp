@@ -298,6 +298,12 @@ void ParticleSystem::ProcessPendingEmissions()
         }
         ++r;
     }
+    if (m_RotationModule->enabled)
+        UpdateRotationModuleClosedForm(*m_RotationModule, particles);
+    if (m_VelocityModule->enabled)
+        UpdateVelocityModuleClosedForm(*m_VelocityModule, *m_Settings, runtime, particles);
+    if (m_ForceModule->enabled)
+        UpdateForceModuleClosedForm(*m_ForceModule, *m_Settings, runtime, particles);
 }
 
 void ParticleSystem::OnBecameInvisible()

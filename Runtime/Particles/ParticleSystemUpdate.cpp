@@ -556,6 +556,21 @@ void ParticleSystem::UpdateBounds()
                 hi[axis] = std::max(hi[axis], shapeMax[axis]);
             }
         }
+        for (int module = 0; module < 2; ++module)
+        {
+            const bool velocity = module == 0;
+            if (!(velocity ? m_VelocityModule->enabled : m_ForceModule->enabled))
+                continue;
+            MinMaxCurve* const curves[3] = {velocity ? &m_VelocityModule->x : &m_ForceModule->x,
+                                            velocity ? &m_VelocityModule->y : &m_ForceModule->y,
+                                            velocity ? &m_VelocityModule->z : &m_ForceModule->z};
+            Vector3f moduleLo, moduleHi;
+            CalculateAxesProceduralBounds(curves, !velocity,
+                                          velocity ? m_VelocityModule->inWorldSpace : m_ForceModule->inWorldSpace,
+                                          runtime.localToWorld, L, moduleLo, moduleHi);
+            lo += Min(moduleLo, Vector3f(0.0f, 0.0f, 0.0f));
+            hi += Max(moduleHi, Vector3f(0.0f, 0.0f, 0.0f));
+        }
         const Vector3f drop = 0.5f * m_InitialModule.GetGravity(*m_Settings, runtime) * (L * L);
         for (int axis = 0; axis < 3; ++axis)
             (drop[axis] > 0.0f ? hi[axis] : lo[axis]) += drop[axis];

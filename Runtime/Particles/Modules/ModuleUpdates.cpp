@@ -402,3 +402,181 @@ void UpdateExternalForcesModule(const ExternalForcesModule& module, const Partic
         }
     }
 }
+
+namespace
+{
+// A curve's lower and upper polynomials integrated once (or twice) since birth: copies of the
+// prepared two-segment forms when every axis has them, else general forms built from the curves.
+struct IntegratedCurve
+{
+    bool prepared = false;
+    bool twice = false;
+    TwoSegmentPolynomial preparedMax, preparedMin;
+    PolynomialCurve generalMax, generalMin;
+
+    void Build(const MinMaxCurve& curve, bool usePrepared, bool twiceIntegrated)
+    {
+        prepared = usePrepared;
+        twice = twiceIntegrated;
+        if (prepared)
+        {
+            preparedMax = curve.polyMax;
+            preparedMin = curve.polyMin;
+            if (twice)
+            {
+                preparedMax.DoubleIntegrate();
+                preparedMin.DoubleIntegrate();
+            }
+            else
+            {
+                preparedMax.Integrate();
+                preparedMin.Integrate();
+            }
+            return;
+        }
+        generalMax.BuildFrom(curve.maxCurve, curve.scalar);
+        generalMin.BuildFrom(curve.UsesMinCurve() ? curve.minCurve : curve.maxCurve, curve.scalar);
+        if (twice)
+        {
+            generalMax.DoubleIntegrate();
+            generalMin.DoubleIntegrate();
+        }
+        else
+        {
+            generalMax.Integrate();
+            generalMin.Integrate();
+        }
+    }
+    float Max(float t) const
+    {
+        if (prepared)
+            return twice ? preparedMax.EvaluateDoubleIntegrated(t) : preparedMax.EvaluateIntegrated(t);
+        return twice ? generalMax.EvaluateDoubleIntegrated(t) : generalMax.EvaluateIntegrated(t);
+    }
+    float Min(float t) const
+    {
+        if (prepared)
+            return twice ? preparedMin.EvaluateDoubleIntegrated(t) : preparedMin.EvaluateIntegrated(t);
+        return twice ? generalMin.EvaluateDoubleIntegrated(t) : generalMin.EvaluateIntegrated(t);
+    }
+    float Blend(float t, float r) const { return (1.0f - r) * Min(t) + r * Max(t); }
+};
+
+bool AllPrepared(MinMaxCurve* const c[3])
+{
+    return c[0]->isOptimized && c[1]->isOptimized && c[2]->isOptimized;
+}
+} // namespace
+
+void UpdateVelocityModuleClosedForm(VelocityModule& module, const ParticleSystemSettings& settings,
+                                    const ParticleSystemRuntime& runtime, ParticleSystemParticles& particles)
+{
+    MinMaxCurve* const curves[3] = {&module.x, &module.y, &module.z};
+    const bool prepared = AllPrepared(curves);
+    IntegratedCurve integrated[3];
+    for (int a = 0; a < 3; ++a)
+        integrated[a].Build(*curves[a], prepared, false);
+    Matrix4x4f m;
+    const bool convert = ModuleMatrix(settings, runtime, module.inWorldSpace, m);
+    for (size_t i = 0; i < particles.GetParticleCount(); ++i)
+    {
+        const float t = NormalizedAge(particles, i);
+        const float L = particles.startLifetime[i];
+        float r[3];
+        ThreeRandoms(particles.particleSeed[i], kVelocityRandomOffset, r);
+        Vector3f displacement, value;
+        for (int a = 0; a < 3; ++a)
+        {
+            displacement[a] = L * integrated[a].Blend(t, r[a]);
+            value[a] = curves[a]->Evaluate(t, r[a]);
+        }
+        if (convert)
+        {
+            displacement = m.MultiplyVector3(displacement);
+            value = m.MultiplyVector3(value);
+        }
+        particles.position[i] += displacement;
+        particles.moduleVelocity[i] += value;
+    }
+}
+
+void UpdateForceModuleClosedForm(ForceModule& module, const ParticleSystemSettings& settings,
+                                 const ParticleSystemRuntime& runtime, ParticleSystemParticles& particles)
+{
+    MinMaxCurve* const curves[3] = {&module.x, &module.y, &module.z};
+    const bool prepared = AllPrepared(curves);
+    IntegratedCurve once[3], twice[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        once[a].Build(*curves[a], prepared, false);
+        twice[a].Build(*curves[a], prepared, true);
+    }
+    Matrix4x4f m;
+    const bool convert = ModuleMatrix(settings, runtime, module.inWorldSpace, m);
+    for (size_t i = 0; i < particles.GetParticleCount(); ++i)
+    {
+        const float t = NormalizedAge(particles, i);
+        const float T = particles.startLifetime[i];
+        float r[3];
+        ThreeRandoms(particles.particleSeed[i], kForceRandomOffset, r);
+        Vector3f dv, dp;
+        for (int a = 0; a < 3; ++a)
+        {
+            dv[a] = T * once[a].Blend(t, r[a]);
+            dp[a] = T * T * twice[a].Blend(t, r[a]);
+        }
+        if (convert)
+        {
+            dv = m.MultiplyVector3(dv);
+            dp = m.MultiplyVector3(dp);
+        }
+        particles.position[i] += dp;
+        particles.velocity[i] += dv;
+    }
+}
+
+void UpdateRotationModuleClosedForm(RotationModule& module, ParticleSystemParticles& particles)
+{
+    IntegratedCurve integrated;
+    integrated.Build(module.curve, module.curve.isOptimized, false);
+    for (size_t i = 0; i < particles.GetParticleCount(); ++i)
+    {
+        const float r = ParticleRandom01(particles.particleSeed[i], kRotationRandomOffset);
+        particles.rotation[i] +=
+            particles.startLifetime[i] * (r * integrated.Max(NormalizedAge(particles, i)) +
+                                          (1.0f - r) * integrated.Min(NormalizedAge(particles, i)));
+    }
+}
+
+void CalculateAxesProceduralBounds(MinMaxCurve* const curves[3], bool twice, bool inWorldSpace,
+                                   const Matrix4x4f& localToWorld, float time, Vector3f& lo, Vector3f& hi)
+{
+    const float scale = twice ? time * time : time;
+    for (int a = 0; a < 3; ++a)
+    {
+        const std::pair<float, float> range =
+            twice ? curves[a]->GetDoubleIntegratedMinMax() : curves[a]->GetIntegratedMinMax();
+        lo[a] = range.first * scale;
+        hi[a] = range.second * scale;
+    }
+    if (!inWorldSpace)
+        return;
+    Matrix4x4f inverse;
+    InvertMatrix4x4General3D(localToWorld, inverse);
+    if (twice)
+        inverse.Get(0, 3) = inverse.Get(1, 3) = inverse.Get(2, 3) = 0.0f;
+    const float inf = 3.4028235e38f;
+    Vector3f newLo(inf, inf, inf), newHi(-inf, -inf, -inf);
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const Vector3f p(corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z);
+        const Vector3f q = inverse.MultiplyPoint3(p);
+        for (int a = 0; a < 3; ++a)
+        {
+            newLo[a] = std::min(newLo[a], q[a]);
+            newHi[a] = std::max(newHi[a], q[a]);
+        }
+    }
+    lo = newLo;
+    hi = newHi;
+}

@@ -99,3 +99,14 @@ void PrepareWindZones(dynamic_array<ParticleWindZone>& out, double timeSinceLeve
 void UpdateExternalForcesModule(const ExternalForcesModule& module, const ParticleSystemSettings& settings,
                                 const ParticleSystemRuntime& runtime, const dynamic_array<ParticleWindZone>& zones,
                                 ParticleSystemParticles& particles, size_t first, size_t end, float dt);
+
+// Closed forms for procedural systems: what the incremental updates add up to since birth.
+void UpdateVelocityModuleClosedForm(VelocityModule& module, const ParticleSystemSettings& settings,
+                                    const ParticleSystemRuntime& runtime, ParticleSystemParticles& particles);
+void UpdateForceModuleClosedForm(ForceModule& module, const ParticleSystemSettings& settings,
+                                 const ParticleSystemRuntime& runtime, ParticleSystemParticles& particles);
+void UpdateRotationModuleClosedForm(RotationModule& module, ParticleSystemParticles& particles);
+// The displacement box of three axis curves over time (twice: forces, integrated twice), moved by
+// the inverse of localToWorld when the curves are in world space.
+void CalculateAxesProceduralBounds(MinMaxCurve* const curves[3], bool twice, bool inWorldSpace,
+                                   const Matrix4x4f& localToWorld, float time, Vector3f& lo, Vector3f& hi);
