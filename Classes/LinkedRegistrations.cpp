@@ -78,6 +78,7 @@ void RegisterClass_CanvasRenderer();
 void RegisterModule_UI();
 void RegisterBindings_UI();
 void RegisterClass_ParticleSystem();
+void RegisterClass_ParticleSystemRenderer();
 void RegisterModule_ParticleSystem();
 void RegisterBindings_ParticleSystem();
 void RegisterUILibrary();
@@ -123,8 +124,9 @@ Entry volatile g_Entries[] = {
     // Canvas: the canvas, canvas group and canvas renderer, the UI module and its bindings.
     &RegisterClass_Canvas, &RegisterClass_CanvasGroup, &RegisterClass_CanvasRenderer, &RegisterModule_UI,
     &RegisterBindings_UI,
-    // Particle systems: the component, the module and its bindings.
-    &RegisterClass_ParticleSystem, &RegisterModule_ParticleSystem, &RegisterBindings_ParticleSystem,
+    // Particle systems: the component, its renderer, the module and its bindings.
+    &RegisterClass_ParticleSystem, &RegisterClass_ParticleSystemRenderer, &RegisterModule_ParticleSystem,
+    &RegisterBindings_ParticleSystem,
     // The UI library's script classes.
     &RegisterUILibrary,
     // The path terrain kit's script classes.
