@@ -103,7 +103,9 @@ TEST_F(RoundTest, ALostGameOffersTheContinueAndTheWaterVariantKeepsItsDelay)
         Seconds(1.4f);
         EXPECT_EQ(Called("UIManager.OpenPopup(12)"), c.offered) << c.score << " " << c.best;
         if (c.offered)
+        {
             EXPECT_FLOAT_EQ(game->gameOverDelay, c.water ? 0.5f : 0.0f);
+        }
         Seconds(2.0f);
     }
 }
@@ -272,4 +274,53 @@ TEST_F(RoundTest, TheWatcherFailsARollingBallAndStopsOnRequest)
     for (int i = 0; i < 8; ++i)
         Seconds(0.5f);
     EXPECT_EQ(game->lives, 1);
+}
+
+TEST_F(RoundTest, TheDottedPathShowsFloorOfSpeedPlusThirteenDotsOnTheBallisticPath)
+{
+    const int kDots = 40;
+    Ref<System::Array<Ref<PointInfo>>> dots = System::Array<Ref<PointInfo>>::New(kDots);
+    for (int i = 0; i < kDots; ++i)
+        (*dots)[i] = Make<PointInfo>("Dot");
+    aim->currentDots = dots;
+    // A press held still aims (4, 6) x 1.7; the path is drawn for it divided by the mass.
+    const Vector2 pressAim = aim->AimVector(Vector3(1, 1, 0), Vector3(5, 7, 0));
+    EXPECT_NEAR(pressAim.x, 6.8f, 1e-5);
+    EXPECT_NEAR(pressAim.y, 10.2f, 1e-5);
+    aim->pushAim = false;
+    EXPECT_NEAR(aim->ShotVector(Vector3(1, 1, 0), Vector3(5, 7, 0)).x, -6.8f, 1e-5);
+    aim->pushAim = true;
+    const float g = VeltoEngine::Physics2D::get_gravity().get_magnitude();
+    for (float mass : {1.0f, 0.5f})
+    {
+        const Vector2 v = pressAim / mass;
+        aim->DrawTrajectory(Vector3(2, 3, 0), v);
+        const float speed = v.get_magnitude();
+        const int visible = std::min(kDots, (int)speed + 13);
+        float t = 0.01f;
+        for (int i = 0; i < kDots; ++i)
+        {
+            Ref<PointInfo> dot = (*dots)[i];
+            EXPECT_EQ(dot->get_gameObject()->get_activeSelf(), i < visible) << i;
+            if (i >= visible)
+                continue;
+            const Vector3 p = dot->get_transform()->get_position();
+            EXPECT_NEAR(p.x, 2 + v.x * t, 1e-4) << i;
+            EXPECT_NEAR(p.y, 3 + v.y * t - 0.5f * g * t * t, 1e-4) << i;
+            EXPECT_EQ(p.z, -1.0f);
+            t += speed * 0.005f;
+        }
+    }
+}
+
+TEST_F(RoundTest, OnlyTheBallRestartsADot)
+{
+    Ref<PointInfo> dot = Make<PointInfo>("Dot");
+    dot->sprite = game->shutterImage;
+    dot->OnTriggerEnter2D(Area("Other", 1));
+    EXPECT_EQ(dot->baseColor.a, 1.0f);
+    dot->OnTriggerEnter2D(ball->ballCollider);
+    EXPECT_NEAR(dot->baseColor.a, 0.05f, 1e-6);
+    Seconds(1.1f);
+    EXPECT_GE(dot->baseColor.a, 0.5f);
 }

@@ -120,7 +120,9 @@ TEST(GameTablesTest, CellReaders)
         auto value = GameTables::ParseInt(c.text);
         EXPECT_EQ(value.has_value(), c.ok) << c.text;
         if (value && c.ok)
+        {
             EXPECT_EQ(*value, c.value) << c.text;
+        }
     }
     EXPECT_TRUE(GameTables::ParseDateRow("2024:2:29:23:59:59"));
     for (const char* bad : {"2023:2:29:0:0:0", "2024:13:1:0:0:0", "2024:1:1:24:0:0", "2024:1:1:0:0", "2024:1:1:0:0:0:0", "a:b:c:d:e:f", ""})
