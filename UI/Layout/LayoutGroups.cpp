@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Platform/Managed/ManagedRuntime.h"
+#include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "UI/Core/Graphic.h"
 #include "UI/UILibrary.h"
@@ -472,6 +473,68 @@ Vector2 AspectRatioFitter::GetParentSize()
     return Vector2(r.get_width(), r.get_height());
 }
 
+void LayoutGroup::OnAfterDeserialize()
+{
+    StoredValueRepairs repairs;
+    repairs.Enum(m_ChildAlignment, 0, 8, 0, "childAlignment");
+    if (m_Padding && (m_Padding->get_left() < 0 || m_Padding->get_right() < 0 || m_Padding->get_top() < 0 || m_Padding->get_bottom() < 0))
+    {
+        m_Padding = ManagedNew<RectOffset>(std::max(0, m_Padding->get_left()), std::max(0, m_Padding->get_right()),
+                                           std::max(0, m_Padding->get_top()), std::max(0, m_Padding->get_bottom()));
+        repairs.Add("padding");
+    }
+    if (!m_Padding)
+        m_Padding = ManagedNew<RectOffset>();
+    repairs.Log("LayoutGroup", this);
+}
+
+void HorizontalOrVerticalLayoutGroup::OnAfterDeserialize()
+{
+    LayoutGroup::OnAfterDeserialize();
+    StoredValueRepairs repairs;
+    repairs.Number(m_Spacing, 0, 0, "spacing");
+    repairs.Log("HorizontalOrVerticalLayoutGroup", this);
+}
+
+void GridLayoutGroup::OnAfterDeserialize()
+{
+    LayoutGroup::OnAfterDeserialize();
+    StoredValueRepairs repairs;
+    repairs.Enum(m_StartCorner, 0, 3, Corner::UpperLeft, "startCorner");
+    repairs.Enum(m_StartAxis, 0, 1, Axis::Horizontal, "startAxis");
+    repairs.Enum(m_Constraint, 0, 2, Constraint::Flexible, "constraint");
+    repairs.Number(m_CellSize.x, 0, 100, "cellSize");
+    repairs.Number(m_CellSize.y, 0, 100, "cellSize");
+    repairs.Number(m_Spacing.x, 0, 0, "spacing");
+    repairs.Number(m_Spacing.y, 0, 0, "spacing");
+    if (m_ConstraintCount < 1)
+    {
+        m_ConstraintCount = 1;
+        repairs.Add("constraintCount");
+    }
+    repairs.Log("GridLayoutGroup", this);
+}
+
+void ContentSizeFitter::OnAfterDeserialize()
+{
+    StoredValueRepairs repairs;
+    repairs.Enum(m_HorizontalFit, 0, 2, FitMode::Unconstrained, "horizontalFit");
+    repairs.Enum(m_VerticalFit, 0, 2, FitMode::Unconstrained, "verticalFit");
+    repairs.Log("ContentSizeFitter", this);
+}
+
+void AspectRatioFitter::OnAfterDeserialize()
+{
+    StoredValueRepairs repairs;
+    repairs.Enum(m_AspectMode, 0, 4, AspectMode::None, "aspectMode");
+    if (std::isnan(m_AspectRatio) || m_AspectRatio <= 0)
+    {
+        m_AspectRatio = 1;
+        repairs.Add("aspectRatio");
+    }
+    repairs.Log("AspectRatioFitter", this);
+}
+
 namespace
 {
 template<typename T>
@@ -515,6 +578,9 @@ ManagedClassRegistration<LayoutGroup, EventSystems::UIBehaviour> s_LayoutGroup(
             .VirtualMethod("get_layoutPriority", &LayoutGroup::get_layoutPriority)
             .VirtualMethod("OnTransformChildrenChanged", &LayoutGroup::OnTransformChildrenChanged)
             .Method("SetDirty", &LayoutGroup::SetDirty)
+            .VirtualMethod("OnBeforeSerialize", &LayoutGroup::OnBeforeSerialize)
+            .VirtualMethod("OnAfterDeserialize", &LayoutGroup::OnAfterDeserialize)
+            .Implements<ISerializationCallbackReceiver>()
             .Implements<ILayoutElement>()
             .Implements<ILayoutGroup>()
             .Implements<ILayoutController>();
@@ -533,7 +599,8 @@ ManagedClassRegistration<HorizontalOrVerticalLayoutGroup, LayoutGroup> s_Horizon
             .Method("get_childForceExpandWidth", &HorizontalOrVerticalLayoutGroup::get_childForceExpandWidth)
             .Method("set_childForceExpandWidth", &HorizontalOrVerticalLayoutGroup::set_childForceExpandWidth)
             .Method("get_childForceExpandHeight", &HorizontalOrVerticalLayoutGroup::get_childForceExpandHeight)
-            .Method("set_childForceExpandHeight", &HorizontalOrVerticalLayoutGroup::set_childForceExpandHeight);
+            .Method("set_childForceExpandHeight", &HorizontalOrVerticalLayoutGroup::set_childForceExpandHeight)
+            .VirtualMethod("OnAfterDeserialize", &HorizontalOrVerticalLayoutGroup::OnAfterDeserialize);
     },
     kManagedClassAbstract);
 ManagedClassRegistration<HorizontalLayoutGroup, HorizontalOrVerticalLayoutGroup> s_Horizontal(
@@ -560,7 +627,8 @@ ManagedClassRegistration<GridLayoutGroup, LayoutGroup> s_Grid(
             .Method("get_constraintCount", &GridLayoutGroup::get_constraintCount)
             .Method("set_constraintCount", &GridLayoutGroup::set_constraintCount)
             .Method("get_cellSize", &GridLayoutGroup::get_cellSize)
-            .Method("set_cellSize", &GridLayoutGroup::set_cellSize);
+            .Method("set_cellSize", &GridLayoutGroup::set_cellSize)
+            .VirtualMethod("OnAfterDeserialize", &GridLayoutGroup::OnAfterDeserialize);
         DescribeGroupBase(c);
     });
 ManagedEnumRegistration<ContentSizeFitter::FitMode> s_FitMode(kUIImageName, kUINamespace, "ContentSizeFitter/FitMode");
@@ -580,6 +648,9 @@ ManagedClassRegistration<ContentSizeFitter, EventSystems::UIBehaviour> s_Content
             .VirtualMethod("OnRectTransformDimensionsChange", &ContentSizeFitter::OnRectTransformDimensionsChange)
             .VirtualMethod("SetLayoutHorizontal", &ContentSizeFitter::SetLayoutHorizontal)
             .VirtualMethod("SetLayoutVertical", &ContentSizeFitter::SetLayoutVertical)
+            .VirtualMethod("OnBeforeSerialize", &ContentSizeFitter::OnBeforeSerialize)
+            .VirtualMethod("OnAfterDeserialize", &ContentSizeFitter::OnAfterDeserialize)
+            .Implements<ISerializationCallbackReceiver>()
             .Implements<ILayoutSelfController>()
             .Implements<ILayoutController>();
     });
@@ -600,6 +671,9 @@ ManagedClassRegistration<AspectRatioFitter, EventSystems::UIBehaviour> s_AspectR
             .VirtualMethod("OnRectTransformDimensionsChange", &AspectRatioFitter::OnRectTransformDimensionsChange)
             .VirtualMethod("SetLayoutHorizontal", &AspectRatioFitter::SetLayoutHorizontal)
             .VirtualMethod("SetLayoutVertical", &AspectRatioFitter::SetLayoutVertical)
+            .VirtualMethod("OnBeforeSerialize", &AspectRatioFitter::OnBeforeSerialize)
+            .VirtualMethod("OnAfterDeserialize", &AspectRatioFitter::OnAfterDeserialize)
+            .Implements<ISerializationCallbackReceiver>()
             .Implements<ILayoutSelfController>()
             .Implements<ILayoutController>();
     });

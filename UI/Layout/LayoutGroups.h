@@ -38,6 +38,8 @@ struct LayoutGroup : EventSystems::UIBehaviour
     void OnRectTransformDimensionsChange();
     void OnDidApplyAnimationProperties() { SetDirty(); }
     void OnTransformChildrenChanged() { SetDirty(); }
+    void OnBeforeSerialize() {}
+    void OnAfterDeserialize();
 
     void CalculateLayoutInputHorizontal();
     float get_minWidth() { return m_TotalMinSize.x; }
@@ -77,6 +79,7 @@ struct HorizontalOrVerticalLayoutGroup : LayoutGroup
     bool get_childForceExpandHeight() { return m_ChildForceExpandHeight; }
     void set_childForceExpandHeight(bool value);
 
+    void OnAfterDeserialize();
     void CalcAlongAxis(int32_t axis, bool isVertical);
     void SetChildrenAlongAxis(int32_t axis, bool isVertical);
 };
@@ -136,6 +139,7 @@ struct GridLayoutGroup : LayoutGroup
     void SetLayoutHorizontal() { SetCellsAlongAxis(0); }
     void SetLayoutVertical() { SetCellsAlongAxis(1); }
     void SetCellsAlongAxis(int32_t axis);
+    void OnAfterDeserialize();
 };
 
 struct ContentSizeFitter : EventSystems::UIBehaviour
@@ -159,6 +163,8 @@ struct ContentSizeFitter : EventSystems::UIBehaviour
     void SetLayoutVertical() { HandleSelfFittingAlongAxis(1); }
     void HandleSelfFittingAlongAxis(int32_t axis);
     void SetDirty();
+    void OnBeforeSerialize() {}
+    void OnAfterDeserialize();
 };
 
 struct AspectRatioFitter : EventSystems::UIBehaviour
@@ -184,6 +190,8 @@ struct AspectRatioFitter : EventSystems::UIBehaviour
     float GetSizeDeltaToProduceSize(float size, int32_t axis);
     Vector2 GetParentSize();
     void SetDirty();
+    void OnBeforeSerialize() {}
+    void OnAfterDeserialize();
 };
 } // namespace UI
 } // namespace VeltoEngine

@@ -1,0 +1,254 @@
+// Fuzz target of the UI components' stored fields. Byte 0 picks the component (the table below);
+// the rest is read as its stored script fields in the stream form, on a component woken on a game
+// object inside a canvas. The read component repairs what it loaded, rebuilds in the next canvas
+// update without an error escaping, and keeps its values in range.
+//
+// VELTO_STOREDUI_SEEDS=<folder> writes the seed corpus there and exits. A component of another
+// part of the library joins the target with one entry in kKinds and its seeds in WriteSeeds.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Platform/Managed/ManagedRuntime.h"
+#include "Runtime/BaseClasses/ClassSystemStartup.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/Foundation/fuzz/FuzzSupport.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
+#include "Runtime/Mono/Serialization/ScriptInstanceTransfer.h"
+#include "Runtime/Mono/fuzz/FuzzScriptingSetup.h"
+#include "Runtime/Player/Loading/ComponentRules.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/StreamRead.h"
+#include "Runtime/Serialize/StreamWrite.h"
+#include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
+#include "ScriptApi/GameObject/GameObject.h"
+#include "UI/Core/Image.h"
+#include "UI/Layout/LayoutGroups.h"
+#include "UI/UILibrary.h"
+
+void LinkBindingUnits();
+void LinkScriptApiUnits();
+void RegisterClass_Canvas();
+void RegisterClass_CanvasGroup();
+void RegisterClass_CanvasRenderer();
+void RegisterClass_RectTransform();
+void RegisterModule_UI();
+void RegisterBindings_UI();
+void RegisterClass_Sprite();
+void RegisterClass_Material();
+void RegisterClass_Shader();
+void RegisterBindings_GUI();
+
+namespace
+{
+using namespace VeltoEngine;
+using namespace VeltoEngine::UI;
+using VeltoEngine::Behaviour;
+using VeltoEngine::Canvas;
+using VeltoEngine::Component;
+using VeltoEngine::Transform;
+
+// The components the target reads, and what must hold of each after loading.
+struct Kind
+{
+    const char* name;
+    std::function<Ref<Component>(Ref<VeltoEngine::GameObject>)> add;
+    std::function<void(Component*)> check;
+};
+
+template<typename T>
+Ref<Component> Add(Ref<VeltoEngine::GameObject> go)
+{
+    return go->AddComponent<T>();
+}
+
+const std::vector<Kind>& Kinds()
+{
+    static const std::vector<Kind> s_Kinds = {
+        {"image", &Add<Image>,
+         [](Component* c) {
+             Image* image = static_cast<Image*>(c);
+             VELTO_FUZZ_CHECK(int32_t(image->m_Type) >= 0 && int32_t(image->m_Type) <= 3, "the image type is in range");
+             VELTO_FUZZ_CHECK(int32_t(image->m_FillMethod) >= 0 && int32_t(image->m_FillMethod) <= 4, "the fill method is in range");
+             VELTO_FUZZ_CHECK(image->m_FillAmount >= 0 && image->m_FillAmount <= 1, "the fill amount is in 0..1");
+             VELTO_FUZZ_CHECK(image->m_FillOrigin >= 0 && image->m_FillOrigin <= 3, "the fill origin is a corner");
+         }},
+        {"mask", &Add<Mask>, nullptr},
+        {"layoutelement", &Add<LayoutElement>, nullptr},
+        {"horizontal", &Add<HorizontalLayoutGroup>,
+         [](Component* c) {
+             auto* group = static_cast<HorizontalOrVerticalLayoutGroup*>(c);
+             VELTO_FUZZ_CHECK(group->m_Spacing >= 0, "the spacing is not negative or NaN");
+             VELTO_FUZZ_CHECK(group->m_ChildAlignment >= 0 && group->m_ChildAlignment <= 8, "the alignment is an anchor");
+         }},
+        {"vertical", &Add<VerticalLayoutGroup>, nullptr},
+        {"grid", &Add<GridLayoutGroup>,
+         [](Component* c) {
+             auto* grid = static_cast<GridLayoutGroup*>(c);
+             VELTO_FUZZ_CHECK(grid->m_ConstraintCount >= 1, "the constraint count is at least 1");
+             VELTO_FUZZ_CHECK(int32_t(grid->m_StartCorner) >= 0 && int32_t(grid->m_StartCorner) <= 3, "the corner is in range");
+         }},
+        {"contentsizefitter", &Add<ContentSizeFitter>, nullptr},
+        {"aspectratiofitter", &Add<AspectRatioFitter>,
+         [](Component* c) {
+             auto* fitter = static_cast<AspectRatioFitter*>(c);
+             VELTO_FUZZ_CHECK(fitter->m_AspectRatio > 0, "the ratio is positive");
+         }},
+    };
+    return s_Kinds;
+}
+
+Ref<Transform> g_Canvas;
+
+Ref<VeltoEngine::GameObject> MakeElement()
+{
+    ::GameObject& go = CreateGameObjectWithComponents("Element", "RectTransform", "CanvasRenderer", nullptr);
+    Ref<VeltoEngine::GameObject> wrapper = static_cast<VeltoEngine::GameObject*>(GetScriptingObject(&go));
+    wrapper->get_transform()->SetParent(g_Canvas, false);
+    return wrapper;
+}
+
+std::vector<uint8_t> Write(ManagedObject* object)
+{
+    BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
+    StreamWrite write(0);
+    write.GetCachedWriter().InitWrite(blocks);
+    TransferScriptObject(write, object, object->m_Class, nullptr);
+    write.GetCachedWriter().CompleteWriting();
+    return FuzzWrittenBytes(blocks);
+}
+
+void ReadComponent(const Kind& kind, const uint8_t* data, size_t size)
+{
+    Ref<VeltoEngine::GameObject> go = MakeElement();
+    Ref<Component> component = kind.add(go);
+    VELTO_FUZZ_CHECK(component, "the component is added");
+    // A sibling image gives masks and fitters something to work on.
+    if (!ManagedObjectIsInstance(component.Get(), ManagedClassOf<Graphic>()))
+        go->AddComponent<Image>();
+    GuardedBuffer stored(data, size, GuardedBuffer::kGuardEnd);
+    FuzzReadBlocks blocks(stored.Data(), stored.Size());
+    StreamRead read(0);
+    read.GetCachedReader().InitRead(blocks.cacher, 0, stored.Size());
+    TransferScriptObject(read, component.Get(), component->m_Class, nullptr);
+    read.GetCachedReader().End();
+    // As loading does: the stored values are repaired, then the component wakes again.
+    if (ManagedObjectIsInstance(component.Get(), ManagedClassOf<ISerializationCallbackReceiver>()))
+    {
+        static ManagedVirtualCall<void()> s_OnAfterDeserialize("OnAfterDeserialize");
+        s_OnAfterDeserialize(component);
+    }
+    if (kind.check)
+        kind.check(component.Get());
+    Behaviour* behaviour = static_cast<Behaviour*>(component.Get());
+    behaviour->set_enabled(false);
+    behaviour->set_enabled(true);
+    if (Graphic* graphic = static_cast<Graphic*>(ManagedObjectIsInstance(component.Get(), ManagedClassOf<Graphic>())))
+        graphic->SetAllDirty();
+    LayoutRebuilder::MarkLayoutForRebuild(AsRectTransform(go->get_transform().Get()));
+    Canvas::SendWillRenderCanvases();
+    VELTO_FUZZ_CHECK(!CanvasUpdateRegistry::IsRebuildingLayout() && !CanvasUpdateRegistry::IsRebuildingGraphics(),
+                     "the canvas update ends");
+    DestroyObjectWithRules(static_cast<::GameObject*>(go->m_CachedPtr), true);
+}
+
+void WriteSeed(const char* folder, const std::string& name, uint8_t kind, const std::vector<uint8_t>& bytes)
+{
+    const std::string path = std::string(folder) + "/" + name;
+    FILE* file = fopen(path.c_str(), "wb");
+    VELTO_FUZZ_CHECK(file, "the seed file opens");
+    fputc(kind, file);
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+}
+
+// One seed per setting: the component is made, set up, written and taken off again.
+void WriteSeeds(const char* folder)
+{
+    auto seed = [&](const char* name, size_t kindIndex, const std::function<void(Component*)>& setUp) {
+        Ref<VeltoEngine::GameObject> go = MakeElement();
+        Ref<Component> component = Kinds()[kindIndex].add(go);
+        if (setUp)
+            setUp(component.Get());
+        WriteSeed(folder, name, uint8_t(kindIndex), Write(component.Get()));
+        DestroyObjectWithRules(static_cast<::GameObject*>(go->m_CachedPtr), true);
+    };
+    seed("image_simple", 0, nullptr);
+    seed("image_sliced", 0, [](Component* c) { static_cast<Image*>(c)->m_Type = Image::Type::Sliced; });
+    seed("image_tiled", 0, [](Component* c) { static_cast<Image*>(c)->m_Type = Image::Type::Tiled; });
+    seed("image_radial", 0, [](Component* c) {
+        Image* image = static_cast<Image*>(c);
+        image->m_Type = Image::Type::Filled;
+        image->m_FillMethod = Image::FillMethod::Radial180;
+        image->m_FillOrigin = 2;
+        image->m_FillAmount = 0.3f;
+    });
+    seed("mask", 1, [](Component* c) { static_cast<Mask*>(c)->m_ShowMaskGraphic = false; });
+    seed("layoutelement", 2, [](Component* c) { static_cast<LayoutElement*>(c)->m_PreferredWidth = 50; });
+    seed("horizontal", 3, [](Component* c) {
+        auto* group = static_cast<HorizontalLayoutGroup*>(c);
+        group->m_Spacing = 5;
+        group->m_ChildAlignment = 4;
+        group->m_Padding = ManagedNew<RectOffset>(10, 10, 4, 4);
+    });
+    seed("vertical", 4, [](Component* c) { static_cast<VerticalLayoutGroup*>(c)->m_ChildForceExpandHeight = false; });
+    seed("grid", 5, [](Component* c) {
+        auto* grid = static_cast<GridLayoutGroup*>(c);
+        grid->m_Constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+        grid->m_ConstraintCount = 3;
+        grid->m_StartCorner = GridLayoutGroup::Corner::LowerRight;
+    });
+    seed("contentsizefitter", 6, [](Component* c) {
+        static_cast<ContentSizeFitter*>(c)->m_HorizontalFit = ContentSizeFitter::FitMode::PreferredSize;
+    });
+    seed("aspectratiofitter", 7, [](Component* c) {
+        auto* fitter = static_cast<AspectRatioFitter*>(c);
+        fitter->m_AspectMode = AspectRatioFitter::AspectMode::FitInParent;
+        fitter->m_AspectRatio = 2;
+    });
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    KeepRegistrationsLinked({&RegisterClass_Canvas, &RegisterClass_CanvasGroup, &RegisterClass_CanvasRenderer,
+                             &RegisterClass_RectTransform, &RegisterModule_UI, &RegisterBindings_UI, &RegisterClass_Sprite,
+                             &RegisterClass_Material, &RegisterClass_Shader, &RegisterBindings_GUI});
+    StartClassSystem(&CreateMessageHandler);
+    InitializeMessageHandlerClasses();
+    InstallDestroyObjectRules();
+    QuietFuzzLog();
+    LinkEngineScriptClasses();
+    LinkScriptFieldClasses();
+    LinkScriptApiUnits();
+    LinkBindingUnits();
+    RegisterUILibrary();
+    static char folder[] = "/tmp/velto-storedui-fuzz-XXXXXX";
+    StartFuzzScripting(folder, {kManagedEngineImageName, kUIImageName});
+
+    ::GameObject& canvas = CreateGameObjectWithComponents("Canvas", "RectTransform", "Canvas", nullptr);
+    g_Canvas = static_cast<VeltoEngine::GameObject*>(GetScriptingObject(&canvas))->get_transform();
+    if (const char* seeds = std::getenv("VELTO_STOREDUI_SEEDS"))
+    {
+        WriteSeeds(seeds);
+        std::exit(0);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    ReadComponent(Kinds()[data[0] % Kinds().size()], data + 1, size - 1);
+    return 0;
+}
