@@ -1094,6 +1094,25 @@ TEST_F(AnimatorBehaviourTest, EachAnimatorGetsItsOwnClonesAndTheirMessages)
     Frame(0.1f);
     EXPECT_EQ(Count("exit"), 1u);
 
+    // An id that is no message (enter and update together): one warning per behaviour of B's range
+    // (the stale index is skipped before it), nothing called; a state without a range sends nothing.
+    AnimatorStateInfo inB;
+    ASSERT_TRUE(first.GetCurrentAnimatorStateInfo(0, inB));
+    ASSERT_EQ(inB.m_FullPathID, StatePath(controller, 1));
+    const size_t heard = TestStateRecorder::Log().size();
+    {
+        LogCapture log;
+        EXPECT_FALSE(first.SendStateMessage(inB, 0, movarin::kStateEnter | movarin::kStateUpdate));
+        size_t warnings = 0;
+        for (const Logged& line : LoggedLines())
+            warnings += (line.mode & kLogModeWarning) && line.message == "Unknow Message ID: 5";
+        EXPECT_EQ(warnings, 1u);
+        AnimatorStateInfo elsewhere = inB;
+        elsewhere.m_FullPathID = 12345;
+        EXPECT_FALSE(first.SendStateMessage(elsewhere, 0, movarin::kStateEnter));
+    }
+    EXPECT_EQ(TestStateRecorder::Log().size(), heard);
+
     // Clearing the animator destroys its clones, never the shared one.
     const int32_t cloneID = first.GetBehaviourInstances()[0];
     first.ClearObject();
