@@ -106,6 +106,13 @@ void Toggle::InternalToggle()
     set_isOn(!m_IsOn);
 }
 
+void Toggle::Awake()
+{
+    Selectable::Awake();
+    toggleTransition = ToggleTransition(EventSystems::CheckStoredEnum(int32_t(toggleTransition), 0, 1,
+                                                                      int32_t(ToggleTransition::Fade), "toggleTransition", this));
+}
+
 void Toggle::OnEnable()
 {
     Selectable::OnEnable();
@@ -237,6 +244,7 @@ ManagedClassRegistration<Toggle, Selectable> s_Toggle(kUIImageName, kUINamespace
         .Method("InternalToggle", &Toggle::InternalToggle)
         .VirtualMethod("OnEnable", &Toggle::OnEnable)
         .VirtualMethod("OnDisable", &Toggle::OnDisable)
+        .VirtualMethod("Awake", &Toggle::Awake)
         .VirtualMethod("Start", &Toggle::Start)
         .VirtualMethod("Rebuild", &Toggle::Rebuild)
         .VirtualMethod("OnPointerClick", &Toggle::OnPointerClick)

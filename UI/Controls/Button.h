@@ -53,6 +53,7 @@ struct Toggle : Selectable
     void InternalToggle();
     void OnEnable();
     void OnDisable();
+    void Awake();
     void Start() { PlayEffect(true); }
     // Run-time canvas rebuilds leave a toggle as it is; it never registers for them.
     void Rebuild(CanvasUpdate) {}

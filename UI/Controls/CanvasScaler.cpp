@@ -8,6 +8,7 @@
 #include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Screen/Screen.h"
 #include "UI/EventSystem/ExecuteEvents.h"
+#include "UI/EventSystem/UIRegistration.h"
 #include "UI/UILibrary.h"
 
 namespace VeltoEngine
@@ -25,6 +26,10 @@ void CanvasScaler::OnEnable()
 {
     UIBehaviour::OnEnable();
     m_Canvas = GetComponent<Canvas>();
+    using EventSystems::CheckStoredEnum;
+    m_UiScaleMode = ScaleMode(CheckStoredEnum(int32_t(m_UiScaleMode), 0, 2, 0, "m_UiScaleMode", this));
+    m_ScreenMatchMode = ScreenMatchMode(CheckStoredEnum(int32_t(m_ScreenMatchMode), 0, 2, 0, "m_ScreenMatchMode", this));
+    m_PhysicalUnit = Unit(CheckStoredEnum(int32_t(m_PhysicalUnit), 0, 4, 3, "m_PhysicalUnit", this));
     Handle();
 }
 

@@ -12,6 +12,7 @@
 #include "Runtime/Canvas/CanvasRenderer.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "UI/Controls/Button.h"
+#include "UI/Controls/CanvasScaler.h"
 #include "UI/Tests/UITestSupport.h"
 
 void RegisterBindings_UI();
@@ -252,5 +253,32 @@ TEST_F(ControlsTest, MovingAnOnToggleToAnotherGroupTurnsThatGroupsTogglesOff)
     EXPECT_FALSE(a->m_Toggles->Contains(moving));
     EXPECT_TRUE(b->m_Toggles->Contains(moving));
     EXPECT_FALSE(resident->get_isOn());
+}
+}
+
+namespace
+{
+TEST_F(ControlsTest, StoredModesOutOfRangeLoadAsTheDefaultsWithAWarning)
+{
+    Ref<Toggle> toggle = MakeControl<Toggle>("Stored");
+    toggle->m_Transition = Selectable::Transition(9);
+    toggle->m_Navigation.m_Mode = Navigation::Mode(-3);
+    toggle->toggleTransition = Toggle::ToggleTransition(5);
+    TestConsoleCapture console;
+    toggle->Awake();
+    EXPECT_EQ(Selectable::Transition::ColorTint, toggle->get_transition());
+    EXPECT_EQ(Navigation::Mode::Automatic, toggle->get_navigation().m_Mode);
+    EXPECT_EQ(Toggle::ToggleTransition::Fade, toggle->toggleTransition);
+    EXPECT_TRUE(console.Contains("m_Transition holds 9"));
+    EXPECT_EQ(3, console.CountContaining("is used"));
+
+    Ref<CanvasScaler> scaler = m_Canvas->AddComponent<CanvasScaler>();
+    scaler->set_enabled(false);
+    scaler->m_UiScaleMode = CanvasScaler::ScaleMode(4);
+    scaler->m_ScreenMatchMode = CanvasScaler::ScreenMatchMode(-1);
+    scaler->set_enabled(true);
+    EXPECT_EQ(CanvasScaler::ScaleMode::ConstantPixelSize, scaler->get_uiScaleMode());
+    EXPECT_EQ(CanvasScaler::ScreenMatchMode::MatchWidthOrHeight, scaler->get_screenMatchMode());
+    EXPECT_TRUE(console.Contains("m_UiScaleMode holds 4"));
 }
 }

@@ -170,6 +170,10 @@ void Selectable::CallDoStateTransition(ManagedObject* selectable, SelectionState
 
 void Selectable::Awake()
 {
+    m_Transition = Transition(EventSystems::CheckStoredEnum(int32_t(m_Transition), 0, 3, int32_t(Transition::ColorTint),
+                                                            "m_Transition", this));
+    m_Navigation.m_Mode = Navigation::Mode(EventSystems::CheckStoredEnum(
+        int32_t(m_Navigation.m_Mode), 0, 4, int32_t(Navigation::Mode::Automatic), "m_Navigation.m_Mode", this));
     if (!Alive(m_TargetGraphic))
         m_TargetGraphic = GetComponent<Graphic>();
 }

@@ -19,6 +19,16 @@ namespace VeltoEngine
 {
 namespace EventSystems
 {
+int32_t CheckStoredEnum(int32_t value, int32_t first, int32_t last, int32_t fallback, const char* field, Object* context)
+{
+    if (value >= first && value <= last)
+        return value;
+    char text[256];
+    snprintf(text, sizeof(text), "%s holds %d, outside %d to %d; %d is used", field, value, first, last, fallback);
+    Debug::LogWarning(Ref<ManagedObject>(ManagedStringNew(text)), Ref<Object>(context));
+    return fallback;
+}
+
 Vector2 ScreenPixelSize() { return Vector2(float(Screen::get_width()), float(Screen::get_height())); }
 
 EventSystem::EventSystem() : m_SystemInputModules(ManagedNew<ModuleList>()) {}

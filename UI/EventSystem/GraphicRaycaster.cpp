@@ -25,6 +25,13 @@ constexpr int32_t kOverlay = 0;
 
 GraphicRaycaster::GraphicRaycaster() : m_RaycastResults(ManagedNew<GraphicList>()) {}
 
+void GraphicRaycaster::OnEnable()
+{
+    m_BlockingObjects = BlockingObjects(
+        EventSystems::CheckStoredEnum(int32_t(m_BlockingObjects), 0, 3, 0, "m_BlockingObjects", this));
+    BaseRaycaster::OnEnable();
+}
+
 Ref<Canvas> GraphicRaycaster::get_canvas()
 {
     if (!Alive(m_Canvas))
@@ -193,6 +200,7 @@ ManagedClassRegistration<GraphicRaycaster, EventSystems::BaseRaycaster> s_Graphi
             .Method("get_blockingObjects", &G::get_blockingObjects)
             .Method("set_blockingObjects", &G::set_blockingObjects)
             .Method("get_canvas", &G::get_canvas)
+            .VirtualMethod("OnEnable", &G::OnEnable)
             .VirtualMethod("get_sortOrderPriority", &G::get_sortOrderPriority)
             .VirtualMethod("get_renderOrderPriority", &G::get_renderOrderPriority)
             .VirtualMethod("get_eventCamera", &G::get_eventCamera)

@@ -36,6 +36,7 @@ struct GraphicRaycaster : EventSystems::BaseRaycaster
     void set_ignoreReversedGraphics(bool value) { m_IgnoreReversedGraphics = value; }
     BlockingObjects get_blockingObjects() const { return m_BlockingObjects; }
     void set_blockingObjects(BlockingObjects value) { m_BlockingObjects = value; }
+    void OnEnable();
     Ref<Canvas> get_canvas();
     int32_t get_sortOrderPriority();
     int32_t get_renderOrderPriority();
