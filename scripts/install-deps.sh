@@ -20,8 +20,10 @@ PACKAGES=(
     libcgal-dev
     # Dynamic fonts: FreeType, and the installed fonts the built-in font and the lookups use.
     libfreetype-dev fonts-dejavu-core
+    # The game's table cipher (AES through libcrypto).
+    libssl-dev
     # Peers the benchmarks measure the engine beside.
-    libmimalloc-dev libtbb-dev libglm-dev
+    libmimalloc-dev libtbb-dev libglm-dev libimgui-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
