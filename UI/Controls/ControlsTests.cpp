@@ -282,3 +282,24 @@ TEST_F(ControlsTest, StoredModesOutOfRangeLoadAsTheDefaultsWithAWarning)
     EXPECT_TRUE(console.Contains("m_UiScaleMode holds 4"));
 }
 }
+
+namespace
+{
+TEST_F(ControlsTest, NullTriggersAndAMissingEventSystemAreLoggedScriptErrors)
+{
+    Ref<Selectable> selectable = MakeControl<Selectable>("Fragile");
+    selectable->m_AnimationTriggers = nullptr;
+    TestConsoleCapture console;
+    EXPECT_TRUE(EventSystems::ExecuteEvents::Execute(selectable->get_gameObject(), Pointer(),
+                                                     EventSystems::ExecuteEvents::pointerEnterHandler));
+    EXPECT_TRUE(console.Contains("NullReferenceException"));
+
+    Ref<Selectable> other = MakeControl<Selectable>("Lonely");
+    m_System->set_enabled(false);
+    ASSERT_EQ(nullptr, EventSystems::EventSystem::get_current().Get());
+    const int before = console.CountContaining("NullReferenceException");
+    EXPECT_TRUE(EventSystems::ExecuteEvents::Execute(other->get_gameObject(), Pointer(),
+                                                     EventSystems::ExecuteEvents::pointerDownHandler));
+    EXPECT_EQ(before + 1, console.CountContaining("NullReferenceException"));
+}
+}
