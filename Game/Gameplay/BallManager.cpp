@@ -48,6 +48,9 @@ std::unordered_map<int32_t, ObjectCases>& Cache()
     return cache;
 }
 
+int32_t g_LastID = 0;
+ObjectCases g_LastCases;
+
 template<size_t N>
 int32_t Lookup(const TagCase (&map)[N], const char* tag)
 {
@@ -75,6 +78,9 @@ int32_t Golf::BallTagCase(TagMap map, Ref<VeltoEngine::GameObject> object)
     if (!object)
         return -1;
     const int32_t id = object->m_InstanceID;
+    // Stay messages repeat for the same object every physics step: the last one is kept apart.
+    if (id == g_LastID && id != 0)
+        return g_LastCases.cases[(int)map];
     auto found = Cache().find(id);
     if (found == Cache().end())
     {
@@ -85,10 +91,16 @@ int32_t Golf::BallTagCase(TagMap map, Ref<VeltoEngine::GameObject> object)
             cases.cases[m] = (int8_t)BallTagCaseOfText((TagMap)m, tag.c_str());
         found = Cache().emplace(id, cases).first;
     }
+    g_LastID = id;
+    g_LastCases = found->second;
     return found->second.cases[(int)map];
 }
 
-void Golf::ClearBallTagCache() { Cache().clear(); }
+void Golf::ClearBallTagCache()
+{
+    Cache().clear();
+    g_LastID = 0;
+}
 
 void BallManager::OnCollisionEnter2D(Ref<VeltoEngine::Collision2D> collision)
 {
