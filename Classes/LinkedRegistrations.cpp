@@ -81,6 +81,7 @@ void RegisterClass_ParticleSystem();
 void RegisterClass_ParticleSystemRenderer();
 void RegisterModule_ParticleSystem();
 void RegisterBindings_ParticleSystem();
+void LinkGameUnits();
 void RegisterUILibrary();
 void RegisterPathTerrainClasses();
 
@@ -134,6 +135,8 @@ Entry volatile g_Entries[] = {
     // The screen-space GUI: texture elements and the cameras' GUI layers; the GUI's bindings
     // (elements, and the styles, controls and state of the immediate-mode GUI).
     &RegisterClass_GUITexture, &RegisterClass_GUILayer, &RegisterBindings_GUIElement, &RegisterBindings_GUI,
+    // The game's script classes, in its own image.
+    &LinkGameUnits,
     // The OpenGL ES device.
     &RegisterGLESDevice,
 };
