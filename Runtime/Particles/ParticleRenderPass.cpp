@@ -216,11 +216,16 @@ void WriteBillboardVertices(ParticleVertex* out, const ParticleRenderData& d, co
         const float v[4] = {cur.vTop, cur.vTop, cur.vBottom, cur.vBottom};
         const float nu[4] = {next.uLeft, next.uRight, next.uRight, next.uLeft};
         const float nv[4] = {next.vTop, next.vTop, next.vBottom, next.vBottom};
+        // Opposite corners have opposite directions in every mode: two rotations serve four.
+        const Vector3f bend0 = d.normalBend * inverseView.MultiplyVector3(dir[0]);
+        const Vector3f bend1 = d.normalBend * inverseView.MultiplyVector3(dir[1]);
+        const Vector3f normals[4] = {d.baseNormal + bend0, d.baseNormal + bend1, d.baseNormal - bend0,
+                                     d.baseNormal - bend1};
         for (int k = 0; k < 4; ++k)
         {
             ParticleVertex& vertex = out[k];
             vertex.position = corner[k];
-            vertex.normal = d.baseNormal + d.normalBend * inverseView.MultiplyVector3(dir[k]);
+            vertex.normal = normals[k];
             vertex.color = color;
             vertex.uv[0] = u[k];
             vertex.uv[1] = v[k];
