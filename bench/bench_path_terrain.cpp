@@ -25,7 +25,6 @@
 #include "Runtime/Physics2D/Physics2DStartup.h"
 #include "Runtime/Shaders/Material.h"
 #include "ScriptApi/GameObject/GameObject.h"
-#include "ScriptApi/Texture/Texture.h"
 
 namespace
 {
@@ -62,13 +61,11 @@ void Start()
     StartBenchScripting(folder, {kManagedEngineImageName, "Assembly-CSharp.dll"});
 }
 
-Ref<VE::Material> Textured(int width, int height)
+Ref<VE::Material> Plain()
 {
     Velto::Material* native = Object::Produce<Velto::Material>();
     native->Reset();
-    Ref<VE::Material> material(static_cast<VE::Material*>(GetScriptingObject(native)));
-    material->set_mainTexture(ManagedNew<VE::Texture2D>(width, height));
-    return material;
+    return Ref<VE::Material>(static_cast<VE::Material*>(GetScriptingObject(native)));
 }
 
 Ref<Loam2DT_PathTerrain> Terrain(Ref<VE::GameObject>& keep)
@@ -78,8 +75,15 @@ Ref<Loam2DT_PathTerrain> Terrain(Ref<VE::GameObject>& keep)
     keep->AddComponent<Loam2D_Path>();
     Ref<Loam2DT_PathTerrain> terrain = keep->AddComponent<Loam2DT_PathTerrain>();
     Ref<Loam2DT_TerrainMaterial> material = keep->AddComponent<Loam2DT_TerrainMaterial>();
-    material->edgeMaterial = Textured(256, 128);
-    material->fillMaterial = Textured(64, 64);
+    // No edge texture: the rectangles are world-sized (a piece 1 unit long, a strip 0.5 high).
+    material->fillMaterial = Plain();
+    material->rectsInPixels = false;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Ref<Loam2DT_SegmentDescription> d = (*material->descriptors.Get())[i];
+        d->body->Elements()[0] = VE::Rect(0, 0, 1, 0.5f);
+        d->leftCap = d->rightCap = VE::Rect(0, 0, 0.25f, 0.5f);
+    }
     terrain->terrainMaterial = material;
     return terrain;
 }
