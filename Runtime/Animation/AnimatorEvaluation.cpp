@@ -207,7 +207,14 @@ struct LayerPass
             {
                 const int32_t gravity = set.m_GravityWeightIndex;
                 const int32_t at = gravity >= 0 && entry.m_FloatMap ? entry.m_FloatMap[gravity] : -1;
-                s.m_Motion->m_GravityWeight = at >= 0 && uint32_t(at) < sampleCount ? output.m_Values[at] : 1.0f;
+                // Without its own curve: a humanoid's or a root-motion bone's clip falls under gravity
+                // only when its vertical position is baked into the loop.
+                const AvatarConstant& avatar = *context.m_Avatar;
+                const float fallback = IsHumanEvaluation(avatar) || avatar.m_RootMotionBoneIndex != -1
+                                           ? (clip.m_LoopBlendPositionY ? 1.0f : 0.0f)
+                                           : 1.0f;
+                s.m_Motion->m_GravityWeight =
+                    at >= 0 && uint32_t(at) < sampleCount && output.m_Values ? output.m_Values[at] : fallback;
             }
 
             // The clip's human pose, mirrored when the leaf or the clip asks (not both).

@@ -961,6 +961,32 @@ TEST_F(AnimatorTest, SkinningMatricesComeFromThePoseRelativeToTheRoot)
     EXPECT_NEAR(after[0].GetPosition().x, 5.0f, 1e-4f);
 }
 
+TEST_F(AnimatorTest, HumanClipWithoutGravityCurveFallsOnlyWithBakedHeight)
+{
+    Avatar& avatar = Make<Avatar>();
+    animsamples::FillSampleAvatar(avatar);
+    for (bool baked : {false, true})
+    {
+        AnimationClip& clip = MakeClip({Curve{AnimatorCurve("Lift"), {0}, {1}}}, {});
+        clip.GetMuscleClipObject()->m_LoopBlendPositionY = baked;
+        AnimatorController& controller = MakeController({&clip});
+        // The layer carries the body (its root bit), which carries the gravity weight.
+        HumanPoseMask& mask = const_cast<HumanPoseMask&>(controller.GetControllerConstant()->m_LayerArray[0]->m_BodyMask);
+        mask.word0 = 0xFFFFFFFFu;
+        mask.word1 = 0x07FFFFFFu;
+        GameObject& golfer = MakeObject("Golfer", nullptr, "Animator");
+        Animator& animator = *golfer.QueryComponent<Animator>();
+        animator.SetAvatar(&avatar);
+        animator.SetRuntimeAnimatorController(&controller);
+        ASSERT_TRUE(animator.IsInitialized());
+        ASSERT_TRUE(animator.HasHumanAvatar());
+        Frame(0.1f);
+        const MotionDeltaRecord* motion = animator.GetEvaluationSet().m_Output->m_MotionOutput;
+        ASSERT_NE(motion, nullptr);
+        EXPECT_EQ(motion->m_GravityWeight, baked ? 1.0f : 0.0f);
+    }
+}
+
 TEST_F(AnimatorTest, SkinningRefusalsAndMissingPose)
 {
     Avatar& avatar = Make<Avatar>();
