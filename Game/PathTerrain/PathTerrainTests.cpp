@@ -150,6 +150,30 @@ TEST(Triangulator, UnitSquareInvertedBoxAndSubdivision)
     EXPECT_EQ(0, Loam2D_Triangulator::GetContainingTriangle(tri, {0, 1, 2}, V2(0.2f, 0.2f)));
 }
 
+TEST(Triangulator, PolygonAndTriangleRoutines)
+{
+    // A square with a dent: two edges lie below (1, 5), one below (3, 0.5).
+    const Points polygon = {V2(0, 0), V2(4, 0), V2(4, 4), V2(2, 2), V2(0, 4)};
+    EXPECT_EQ(2, Loam2D_Triangulator::CountEdgesBelow(polygon, false, 1, 5));
+    EXPECT_EQ(1, Loam2D_Triangulator::CountEdgesBelow(polygon, false, 3, 0.5f));
+    EXPECT_EQ((Loam::Indices{0, 1}), Loam2D_Triangulator::GetEdgesBelow(polygon, false, 3, 0.5f));
+    EXPECT_EQ(0, Loam2D_Triangulator::CountEdgesBelow(polygon, true, 1, 5)) << "the last four points are the box";
+
+    const Points quad = {V2(0, 0), V2(4, 0), V2(4, 1), V2(0, 1)};
+    const V2 centre = Loam2D_Triangulator::GetCircumcenter(quad, {0, 1, 2}, 0);
+    EXPECT_NEAR(2.0f, centre.x, 1e-5f);
+    EXPECT_NEAR(0.5f, centre.y, 1e-5f);
+    // The long diagonal of a flat quad is flipped to the short one.
+    Loam::Indices triangles = {0, 1, 2, 0, 2, 3};
+    const Points thin = {V2(0, 0), V2(4, 0.9f), V2(8, 0), V2(4, -0.9f)};
+    EXPECT_TRUE(Loam2D_Triangulator::FlipEdge(thin, triangles, 0));
+    EXPECT_EQ((Loam::Indices{1, 0, 3, 3, 2, 1}), triangles);
+    EXPECT_FALSE(Loam2D_Triangulator::FlipEdge(thin, triangles, 0)) << "the short diagonal stays";
+    Loam::Indices none;
+    EXPECT_FALSE(Loam2D_Triangulator::FlipEdge(thin, none, 0));
+    EXPECT_TRUE(Loam2D_Triangulator::IsCounterClockwise(0, 0, 1, 0, 0, 1));
+}
+
 TEST(Triangulator, DegenerateOutlinesAreRefusedWithALoggedError)
 {
     const Points cases[] = {
