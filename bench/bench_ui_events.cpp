@@ -132,9 +132,9 @@ void Start()
 
 void PerPointer(benchmark::State& state)
 {
-    state.counters["us/pointer"] = benchmark::Counter(double(kPointers) * double(state.iterations()),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["us/pointer"] = state.counters["us/pointer"] * 1e6;
+    // Seconds per pointer position (printed with an SI suffix, e.g. 35u).
+    state.counters["s/pointer"] = benchmark::Counter(double(kPointers) * double(state.iterations()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void RaycastAll2000Graphics(benchmark::State& state)
