@@ -97,6 +97,13 @@ struct TextScriptTest : ScriptApiTest
         scriptFont = CastObject<VeltoEngine::Font>(Ref<ManagedObject>(GetScriptingObject(font)));
         generator = ManagedNew<VeltoEngine::TextGenerator>();
     }
+    // The collector may never reach the generator before the program exits, so its engine
+    // generator is released here as a script's Dispose would.
+    void TearDown() override
+    {
+        generator->Dispose();
+        ScriptApiTest::TearDown();
+    }
     TextGenerationSettings Settings()
     {
         TextGenerationSettings s{};
