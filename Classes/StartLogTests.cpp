@@ -17,15 +17,6 @@ namespace
 // Grouped by the part of the script API that builds the class; several lines for an entry that
 // is in the table more than once.
 const char* const kAllowedStartLogLines[] = {
-    // The immediate-mode GUI.
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.Event",
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.Event",
-    "Unable to find method BeginGUI in [VeltoEngine.dll]VeltoEngine.GUIUtility",
-    "Unable to find method EndGUI in [VeltoEngine.dll]VeltoEngine.GUIUtility",
-    "Unable to find method CallWindowDelegate in [VeltoEngine.dll]VeltoEngine.GUI",
-    "Unable to find method Internal_MakeMasterEventCurrent in [VeltoEngine.dll]VeltoEngine.Event",
-    "Unable to find method DoSendMouseEvents in [VeltoEngine.dll]VeltoEngine.SendMouseEvents",
-
     // The bundle cache.
     "Unable to find type [VeltoEngine.dll]VeltoEngine.CacheIndex",
 
