@@ -233,6 +233,29 @@ TEST_F(ParticleRendererTest, SortingReordersParticlesAndTheirArrays)
     EXPECT_EQ(p.size[0], 0.0f) << "the youngest first";
     SortParticles(view, p, kParticleSortYoungestInFront, nullptr);
     EXPECT_EQ(p.size[0], 2.0f) << "the oldest first";
+
+    // Many particles on both sides of the camera, with ties: depth order, arrays alongside.
+    ParticleSystemParticles many;
+    const size_t n = 3000;
+    many.SetParticleCount(n);
+    ParticleRenderArrays manyArrays;
+    uint32_t r = 7;
+    for (size_t i = 0; i < n; ++i)
+    {
+        r = r * 1664525u + 1013904223u;
+        many.position[i] = Vector3f(0, 0, float(int32_t(r >> 20) - 2048) * 0.25f);
+        many.velocity[i] = many.moduleVelocity[i] = Vector3f(0, 0, 0);
+        many.size[i] = many.position[i].z;
+        manyArrays.size.push_back(many.position[i].z);
+        manyArrays.color.push_back(Color32(0, 0, 0, 0));
+    }
+    SortParticles(view, many, kParticleSortDistance, &manyArrays);
+    for (size_t i = 1; i < n; ++i)
+        ASSERT_LE(many.position[i - 1].z, many.position[i].z) << i;
+    for (size_t i = 0; i < n; ++i)
+        ASSERT_EQ(many.size[i], many.position[i].z);
+    for (size_t i = 0; i < n; ++i)
+        ASSERT_EQ(manyArrays.size[i], many.position[i].z);
 }
 
 TEST_F(ParticleRendererTest, MeshesArePackedAndFollowDeletion)
