@@ -451,13 +451,15 @@ ManagedCoroutine StageManager::CoSetPractice()
 
 ManagedCoroutine StageManager::AutoMode()
 {
-    // One chain at a time: a second chain would overlap the field changes.
+    // One chain at a time: a second chain would overlap the field changes. The chain runs until
+    // the scene ends.
     autoModeRunning = true;
-    ballManager->ballCollider->set_enabled(false);
-    NextField();
-    co_yield Wait(4.0f);
-    autoModeRunning = false;
-    StartOn(this, AutoMode());
+    for (;;)
+    {
+        ballManager->ballCollider->set_enabled(false);
+        NextField();
+        co_yield Wait(4.0f);
+    }
 }
 
 namespace

@@ -33,8 +33,9 @@ std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t
 std::vector<uint8_t> Enciphered(const std::string& text)
 {
     auto body = WBSecurityCipher::EncryptBody((const uint8_t*)text.data(), text.size(), kTestKey);
-    std::vector<uint8_t> bytes(WBSecurityCipher::kMarker, WBSecurityCipher::kMarker + 4);
-    bytes.insert(bytes.end(), body->begin(), body->end());
+    std::vector<uint8_t> bytes(4 + body->size());
+    std::copy(WBSecurityCipher::kMarker, WBSecurityCipher::kMarker + 4, bytes.begin());
+    std::copy(body->begin(), body->end(), bytes.begin() + 4);
     return bytes;
 }
 
