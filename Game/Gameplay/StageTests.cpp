@@ -2,6 +2,8 @@
 // the start-point test.
 #include "Game/PlaySceneTestSupport.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "ScriptApi/Application/Application.h"
 
 using namespace GameTesting;
@@ -108,4 +110,38 @@ TEST_F(StageTest, AwayFromTheStart)
     const Case cases[] = {{{5.6f, 2, 0}, true}, {{3, -0.6f, 0}, true}, {{3, 1, 0}, true}, {{3, 3, 0}, false}, {{3.5f, 2.5f, 0}, false}};
     for (const Case& c : cases)
         EXPECT_EQ(stage->IsAwayFromStart(c.p), c.away) << c.p.x << "," << c.p.y;
+}
+
+TEST_F(StageTest, AfterNFieldChangesTheFieldStopsNearMinusTwentyN)
+{
+    KeepRegistrationsLinked({&RegisterClass_TimeManager});
+    TimeManager* time = Object::Produce<TimeManager>();
+    time->Reset();
+    time->activeTime.deltaTime = 1.0f / 60.0f;
+    SetManagerPtrByIndex(kTimeManagerSlot, time);
+    Velto::Material* material = Object::Produce<Velto::Material>();
+    material->Reset();
+    Track(*material);
+    stage->playerMaterial = Wrap<VeltoEngine::Material>(*material);
+    stage->cloudMaterialA = stage->cloudMaterialB = stage->playerMaterial;
+    stage->cloudLayer = MakeObject("Clouds")->get_transform();
+    ::GameObject& sprite = CreateGameObjectWithComponents("BallSprite", "Transform", "SpriteRenderer", nullptr);
+    Track(sprite);
+    ball->ballSprite = Wrap<VeltoEngine::GameObject>(sprite)->GetComponent<VeltoEngine::SpriteRenderer>();
+    Field({0, 1, 1, 1}, "");
+    WBManager::beginnerStageTable.clear();
+    stage->NewStage();
+    for (int n = 1; n <= 3; ++n)
+    {
+        game->ballReady = false;
+        stage->NextField();
+        for (int frame = 0; frame < 60 * 8 && !game->ballReady; ++frame)
+            Frame();
+        ASSERT_TRUE(game->ballReady) << n;
+        EXPECT_NEAR(stage->fieldRoot->get_transform()->get_position().x, -20.0f * (float)n, 0.05f) << n;
+        // Every ground is played at nearly the same world x.
+        EXPECT_NEAR(stage->CurrentGroundInfo()->get_transform()->get_position().x, 0.0f, 0.05f) << n;
+    }
+    SetManagerPtrByIndex(kTimeManagerSlot, nullptr);
+    DeleteObject(time);
 }
