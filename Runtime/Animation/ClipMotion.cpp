@@ -1,6 +1,7 @@
 // Clip motion helpers.
 #include "Runtime/Animation/ClipMotion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Animation/Evaluation/ClipSampling.h"
@@ -346,5 +347,141 @@ void HumanPoseFromSamples(const ClipMuscleConstant& constant, const float* value
 void HumanPoseFromStartValues(const ClipMuscleConstant& constant, HumanPose& pose)
 {
     FillHumanPose(constant, pose, [&](int entry, float missing) { return DeltaValue(constant, entry, false, missing); });
+}
+
+float4 QuatYaw(const float4& q)
+{
+    return QuatNormalize(float4(0.0f, q.y, 0.0f, q.w));
+}
+
+float4 OrientationOffsetQ(float degrees)
+{
+    // Wrapped into a half turn either way, so 370 acts as 10 and -190 as 170.
+    const float r = degrees * 0.0174532924f;
+    float a = std::fabs(r) + 3.14159274f;
+    a = a - std::trunc(a / 6.28318548f) * 6.28318548f - 3.14159274f;
+    if (r < 0.0f)
+        a = -a;
+    const float h = std::clamp(0.5f * a, -1.57079542f, 1.57079542f);
+    float sine = 0.0f, cosine = 1.0f;
+    PolySinCos(h, sine, cosine);
+    return QuatNormalize(float4(0.0f, cosine != 0.0f ? sine / cosine : 0.0f, 0.0f, 1.0f));
+}
+
+RootReduction::RootReduction(const ClipMuscleConstant& constant, const xform& start) : m_Constant(constant)
+{
+    const float4 startYaw = QuatYaw(start.q);
+    m_Rotation = OrientationOffsetQ(constant.m_OrientationOffsetY);
+    m_Position = float4(0.0f, constant.m_Level, 0.0f, 0.0f);
+    if (constant.m_KeepOriginalPositionY)
+        m_Position.y = constant.m_Level - start.t.y;
+    if (constant.m_KeepOriginalPositionXZ)
+    {
+        m_Position.x = -start.t.x;
+        m_Position.z = -start.t.z;
+    }
+    if (constant.m_KeepOriginalOrientation)
+        m_Rotation = QuatNormalize(QuatMul(m_Rotation, Conjugate(startYaw)));
+    m_Start = Offset(start);
+}
+
+xform RootReduction::Offset(const xform& x) const
+{
+    xform r = x;
+    r.t = Add(x.t, m_Position);
+    r.t.w = 0.0f;
+    r.q = QuatNormalize(QuatMul(m_Rotation, QuatYaw(x.q)));
+    return r;
+}
+
+xform RootReduction::Substitute(const xform& x) const
+{
+    xform r = x;
+    if (m_Constant.m_LoopBlendOrientation)
+        r.q = m_Start.q;
+    if (m_Constant.m_LoopBlendPositionY)
+        r.t.y = m_Start.t.y;
+    if (m_Constant.m_LoopBlendPositionXZ)
+    {
+        r.t.x = m_Start.t.x;
+        r.t.z = m_Start.t.z;
+    }
+    return r;
+}
+
+xform RootReduction::Reduce(const xform& x) const
+{
+    return Substitute(Offset(x));
+}
+
+void EvaluateGenericClipMotion(const ClipMuscleConstant& constant, const ClipEvalInput& input,
+                               MotionDeltaRecord& motion, ClipMemory& memory)
+{
+    const bool hasMotion = HasMotionCurves(constant);
+    const bool hasRoot = HasRootCurves(constant);
+    motion.m_Velocity = float4();
+    motion.m_AngularVelocity = float4();
+    motion.m_MotionX = xform();
+    if (!hasMotion && !hasRoot)
+        return;
+
+    const float cycle = constant.m_CycleOffset + input.m_CycleOffset;
+    const bool negative = input.m_StateTime < 0.0f;
+    float wPrev = 0.0f, wCur = 0.0f;
+    const float tPrev = ComputeClipTime(constant.m_LoopTime, nullptr, &wPrev, negative, input.m_PreviousStateTime,
+                                        constant.m_StartTime, constant.m_StopTime, cycle, input.m_Speed)
+                            .time;
+    const float tCur = ComputeClipTime(constant.m_LoopTime, nullptr, &wCur, negative, input.m_StateTime,
+                                       constant.m_StartTime, constant.m_StopTime, cycle, input.m_Speed)
+                           .time;
+
+    xform S, E, P, C;
+    if (hasMotion)
+    {
+        S = MotionStartX(constant);
+        E = MotionStopX(constant);
+        P = EvaluateMotionX(constant, memory, tPrev);
+        C = EvaluateMotionX(constant, memory, tCur);
+    }
+    else
+    {
+        const RootReduction reduction(constant, RootStartX(constant));
+        S = reduction.m_Start;
+        E = reduction.Reduce(RootStopX(constant));
+        P = reduction.Reduce(EvaluateRootX(constant, memory, tPrev));
+        C = reduction.Reduce(EvaluateRootX(constant, memory, tCur));
+    }
+    motion.m_MotionX = C;
+    motion.m_MotionStartX = S;
+    motion.m_MotionStopX = E;
+
+    xform delta;
+    if (constant.m_LoopTime)
+    {
+        const float k = wCur - wPrev;
+        const bool exchange = (k < 0.0f) != (input.m_Speed < 0.0f);
+        delta = LoopDeltaX(C, P, exchange ? E : S, exchange ? S : E, int(std::fabs(k)));
+    }
+    else if (input.m_PreviousStateTime != input.m_StateTime)
+        delta = XformInvMul(P, C);
+
+    const float w = delta.q.w != 0.0f ? delta.q.w : 9.99999997e-07f;
+    float4 v(delta.q.x / w, delta.q.y / w, delta.q.z / w, 1.0f);
+    if (hasRoot)
+    {
+        v.x = v.z = 0.0f;
+        if (constant.m_LoopBlendPositionY)
+            delta.t.y = 0.0f;
+        if (constant.m_LoopBlendPositionXZ)
+            delta.t.x = delta.t.z = 0.0f;
+        if (constant.m_LoopBlendOrientation)
+            v.y = 0.0f;
+    }
+    motion.m_DeltaTime = input.m_Speed != 0.0f ? (input.m_StateTime - input.m_PreviousStateTime) *
+                                                     (constant.m_StopTime - constant.m_StartTime) /
+                                                     std::fabs(input.m_Speed)
+                                               : 0.0f;
+    SetVelocity(motion, delta.t);
+    SetAngularVelocity(motion, QuatNormalize(v));
 }
 } // namespace movarin

@@ -79,6 +79,30 @@ void HumanPoseFromValues(const ClipMuscleConstant& constant, const float* values
 void HumanPoseFromSamples(const ClipMuscleConstant& constant, const float* values, uint32_t count, HumanPose& pose);
 void HumanPoseFromStartValues(const ClipMuscleConstant& constant, HumanPose& pose);
 
+// The bake-into-pose reduction of a clip's root transforms to a horizontal motion: yaw only, turned by
+// the orientation offset, raised by the level, with the kept parts measured on the start.
+struct RootReduction
+{
+    RootReduction(const ClipMuscleConstant& constant, const xform& start);
+    // Yaw, offsets and the loop-blend substitutions from the reduced start.
+    xform Reduce(const xform& x) const;
+    xform Offset(const xform& x) const;
+    xform Substitute(const xform& x) const;
+
+    const ClipMuscleConstant& m_Constant;
+    float4 m_Rotation;
+    float4 m_Position;
+    xform m_Start;
+};
+
+float4 QuatYaw(const float4& q);
+// The orientation offset of a clip turned into a rotation about the vertical axis.
+float4 OrientationOffsetQ(float degrees);
+
+// The root motion one clip contributes to a generic avatar's evaluation; before its values.
+void EvaluateGenericClipMotion(const ClipMuscleConstant& constant, const ClipEvalInput& input,
+                               MotionDeltaRecord& motion, ClipMemory& memory);
+
 // The polynomial sine and cosine of an angle, and arcsine, as the helpers use them.
 void PolySinCos(float angle, float& sine, float& cosine);
 float PolyAsin(float s);

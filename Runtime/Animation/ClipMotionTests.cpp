@@ -133,6 +133,162 @@ TEST(ClipMotionTest, VelocitiesAndDeltas)
     EXPECT_EQ(DeltaRotation(record), float4(0, 0, 0, 1));
 }
 
+// A clip of two dense frames at times 0 and 1: curve i runs linearly from first[i] to last[i]; its
+// start and stop values are the same.
+struct LinearClip
+{
+    LinearClip(std::initializer_list<float> first, std::initializer_list<float> last) : allocator(8192)
+    {
+        const uint32_t n = uint32_t(first.size());
+        clip = NewBlobRecord<Clip>(allocator);
+        DenseClip& dense = clip->m_DenseClip;
+        dense.m_FrameCount = 2;
+        dense.m_CurveCount = n;
+        dense.m_SampleRate = 1.0f;
+        dense.m_SampleArraySize = 2 * n;
+        dense.m_SampleArray.Set(NewBlobArray<float>(allocator, 2 * n));
+        constant.m_ValueArrayDeltaCount = n;
+        constant.m_ValueArrayDelta.Set(NewBlobArray<ValueDelta>(allocator, n));
+        uint32_t i = 0;
+        for (float v : first)
+        {
+            dense.m_SampleArray[i] = v;
+            constant.m_ValueArrayDelta[i++].m_Start = v;
+        }
+        for (float v : last)
+        {
+            dense.m_SampleArray[i] = v;
+            constant.m_ValueArrayDelta[i++ - n].m_Stop = v;
+        }
+        constant.m_Clip.Set(clip);
+        constant.m_KeepOriginalPositionY = false;
+        clipMemory = CreateClipMemory(*clip, ClipCurveCount(*clip), allocator);
+    }
+    void MapGroup(int group)
+    {
+        for (int k = 0; k < 7; ++k)
+            constant.m_IndexArray[group + k] = k;
+    }
+    memory::ChainedAllocator allocator;
+    Clip* clip = nullptr;
+    ClipMuscleConstant constant;
+    ClipMemory* clipMemory = nullptr;
+};
+
+float4 YawQ(float degrees)
+{
+    const float h = degrees * 3.14159265f / 360.0f;
+    return float4(0, std::sin(h), 0, std::cos(h));
+}
+
+TEST(GenericClipMotionTest, OrientationOffsetWrapsToAHalfTurn)
+{
+    for (const auto& [given, acts] : {std::pair{370.0f, 10.0f}, {-190.0f, 170.0f}, {-30.0f, -30.0f}, {30.0f, 30.0f}})
+    {
+        const float4 q = OrientationOffsetQ(given);
+        const float4 expected = YawQ(acts);
+        EXPECT_NEAR(q.y, expected.y, 2e-4f) << given;
+        EXPECT_NEAR(q.w, expected.w, 2e-4f) << given;
+        EXPECT_EQ(q.x, 0.0f);
+    }
+}
+
+TEST(GenericClipMotionTest, RootCurvesReducedToAHorizontalMotion)
+{
+    // Body moves 2 along x and 1 up, tilted about x, over the clip.
+    const float4 tilt(std::sin(0.2f), 0, 0, std::cos(0.2f));
+    LinearClip data({0, 1, 0, tilt.x, 0, 0, tilt.w}, {2, 2, 0, tilt.x, 0, 0, tilt.w});
+    data.MapGroup(kRootGroup);
+    data.constant.m_Level = 0.25f;
+    data.constant.m_OrientationOffsetY = 30.0f;
+    ClipEvalInput input;
+    input.m_PreviousStateTime = 0.25f;
+    input.m_StateTime = 0.5f;
+    MotionDeltaRecord motion;
+    EvaluateGenericClipMotion(data.constant, input, motion, *data.clipMemory);
+    EXPECT_NEAR(motion.m_MotionX.t.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(motion.m_MotionX.t.y, 1.75f, 1e-5f);
+    EXPECT_NEAR(motion.m_MotionX.q.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(motion.m_MotionX.q.y, YawQ(30).y, 2e-4f);
+    EXPECT_NEAR(motion.m_MotionX.q.w, YawQ(30).w, 2e-4f);
+    EXPECT_NEAR(motion.m_DeltaTime, 0.25f, 1e-6f);
+    // The velocity is in the motion's own frame, turned by the offset.
+    EXPECT_NEAR(motion.m_Velocity.x, 2.0f * std::cos(0.523598776f), 2e-3f);
+    EXPECT_NEAR(motion.m_Velocity.z, 2.0f * std::sin(0.523598776f), 2e-3f);
+    EXPECT_NEAR(motion.m_Velocity.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(motion.m_MotionStartX.t.y, 1.25f, 1e-5f);
+
+    // Position Y kept from the start: the start sits at the level.
+    data.constant.m_KeepOriginalPositionY = true;
+    EvaluateGenericClipMotion(data.constant, input, motion, *data.clipMemory);
+    EXPECT_NEAR(motion.m_MotionStartX.t.y, 0.25f, 1e-5f);
+    EXPECT_NEAR(motion.m_MotionX.t.y, 0.75f, 1e-5f);
+
+    // Horizontal position baked into the loop: no horizontal velocity.
+    data.constant.m_LoopBlendPositionXZ = true;
+    EvaluateGenericClipMotion(data.constant, input, motion, *data.clipMemory);
+    EXPECT_EQ(motion.m_Velocity.x, 0.0f);
+    EXPECT_EQ(motion.m_Velocity.z, 0.0f);
+    EXPECT_NEAR(motion.m_Velocity.y, 1.0f, 1e-4f);
+}
+
+TEST(GenericClipMotionTest, TurningClipAngularVelocityAndBakedOrientation)
+{
+    const float4 end = YawQ(90);
+    LinearClip data({0, 0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, end.y, 0, end.w});
+    data.MapGroup(kRootGroup);
+    ClipEvalInput input;
+    input.m_PreviousStateTime = 0.0f;
+    input.m_StateTime = 1.0f;
+    MotionDeltaRecord motion;
+    EvaluateGenericClipMotion(data.constant, input, motion, *data.clipMemory);
+    EXPECT_NEAR(motion.m_AngularVelocity.y, 3.14159265f / 2.0f, 3e-3f);
+    data.constant.m_LoopBlendOrientation = true;
+    EvaluateGenericClipMotion(data.constant, input, motion, *data.clipMemory);
+    EXPECT_EQ(motion.m_AngularVelocity, float4(0, 0, 0, 0));
+}
+
+TEST(GenericClipMotionTest, LoopWrapsSpeedAndMissingCurves)
+{
+    LinearClip data({0, 0, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 0, 1});
+    data.MapGroup(kMotionGroup);
+    data.constant.m_LoopTime = true;
+    MotionDeltaRecord motion;
+    ClipEvalInput input;
+    // Across one wrap: previous to the stop, then the start to the current time.
+    input.m_PreviousStateTime = 0.75f;
+    input.m_StateTime = 1.25f;
+    EvaluateGenericClipMotion(data.constant, input, motion, *data.clipMemory);
+    EXPECT_NEAR(motion.m_Velocity.x * motion.m_DeltaTime, 0.5f, 1e-5f);
+    EXPECT_NEAR(motion.m_MotionX.t.x, 0.25f, 1e-5f);
+
+    // Played backwards across a wrap: start and stop keep their roles, one crossing.
+    input.m_Speed = -1.0f;
+    input.m_PreviousStateTime = 1.25f;
+    input.m_StateTime = 0.75f;
+    EvaluateGenericClipMotion(data.constant, input, motion, *data.clipMemory);
+    EXPECT_NEAR(motion.m_DeltaTime, -0.5f, 1e-6f);
+    EXPECT_NEAR(motion.m_Velocity.x * motion.m_DeltaTime, 0.5f, 1e-5f);
+
+    // No speed: no time covered, no velocities, the motion transform still written.
+    input.m_Speed = 0.0f;
+    EvaluateGenericClipMotion(data.constant, input, motion, *data.clipMemory);
+    EXPECT_EQ(motion.m_DeltaTime, 0.0f);
+    EXPECT_EQ(motion.m_Velocity, float4(0, 0, 0, 0));
+    EXPECT_EQ(motion.m_AngularVelocity, float4(0, 0, 0, 0));
+    EXPECT_NEAR(motion.m_MotionX.t.x, 0.75f, 1e-5f);
+
+    // Neither motion nor root curves: identity motion, zero velocities, the time left as it was.
+    for (int k = 0; k < 7; ++k)
+        data.constant.m_IndexArray[k] = -1;
+    motion.m_DeltaTime = 3.0f;
+    input.m_Speed = 1.0f;
+    EvaluateGenericClipMotion(data.constant, input, motion, *data.clipMemory);
+    EXPECT_EQ(motion.m_MotionX, xform());
+    EXPECT_EQ(motion.m_Velocity, float4(0, 0, 0, 0));
+    EXPECT_EQ(motion.m_DeltaTime, 3.0f);
+}
+
 TEST(ClipMotionTest, HumanPoseFromValuesAndStartValues)
 {
     ClipMuscleConstant constant;
