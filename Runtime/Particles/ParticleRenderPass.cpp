@@ -152,10 +152,11 @@ void WriteBillboardVertices(ParticleVertex* out, const ParticleRenderData& d, co
         float blend = 0.0f;
         if (d.hasFrames)
         {
+            // A frame that is not a number (a stored curve can give one) shows the first tile.
             const float g = d.frameCount * arrays.frame[i];
-            const float clamped = std::clamp(g, 0.0f, 4294967040.0f);
+            const float clamped = g >= 0.0f ? std::min(g, 4294967040.0f) : 0.0f;
             const uint32_t f = uint32_t(clamped);
-            blend = g - float(f);
+            blend = clamped - float(f);
             cur = Tile(d, f);
             next = Tile(d, f + 1);
         }
