@@ -191,6 +191,24 @@ struct LayerPass
                                    *context.m_DefaultValues, 0);
                 }
             }
+            // The clip's root motion: a generic clip's before its values, a human clip's previous
+            // motion, body and feet sampled first and the rest from its values.
+            const bool human = IsHumanEvaluation(*context.m_Avatar);
+            ClipEvalInput clipInput;
+            clipInput.m_StateTime = state.m_Time;
+            clipInput.m_PreviousStateTime = state.m_PreviousTime;
+            clipInput.m_TargetIndex = human ? std::clamp<int32_t>(input.m_TargetIndex, 0, 5) : 0;
+            clipInput.m_TargetTime = human ? input.m_TargetTime : 1.0f;
+            clipInput.m_Speed = speed;
+            clipInput.m_Mirror = list.m_Mirror ? uint8_t(list.m_Mirror[k]) : 0;
+            clipInput.m_CycleOffset = list.m_CycleOffset[k];
+            if (s.m_Motion)
+            {
+                if (human)
+                    SamplePreviousMotion(clip, clipInput, *s.m_Motion, *clipMemory);
+                else
+                    EvaluateGenericClipMotion(clip, clipInput, *s.m_Motion, *clipMemory);
+            }
             if (output.m_Values)
                 EvaluateClip(data, current.time, *clipMemory, output);
             CopyClipValues(entry, output.m_Values, output.m_Values ? sampleCount : 0, *s.m_Values, *scratch.m_ClipMask,
@@ -218,12 +236,23 @@ struct LayerPass
             }
 
             // The clip's human pose, mirrored when the leaf or the clip asks (not both).
-            if (s.m_HumanPose)
+            if (s.m_HumanPose && s.m_Motion)
+                EvaluateHumanClipMotion(clip, clipInput, output.m_Values, output.m_Values ? sampleCount : 0,
+                                        *s.m_Motion, *s.m_HumanPose, *clipMemory);
+            else if (s.m_HumanPose)
             {
                 HumanPoseFromSamples(clip, output.m_Values, output.m_Values ? sampleCount : 0, *s.m_HumanPose);
                 if (list.m_Mirror && list.m_Mirror[k] != clip.m_Mirror)
                     HumanPoseMirror(*s.m_HumanPose);
             }
+            // Slots blend displacements unless velocities blend directly; the frame's delta time
+            // turns the blend back into velocities.
+            if (s.m_Motion && !input.m_LinearVelocityBlending)
+                for (int c = 0; c < 4; ++c)
+                {
+                    s.m_Motion->m_Velocity[c] *= s.m_Motion->m_DeltaTime;
+                    s.m_Motion->m_AngularVelocity[c] *= s.m_Motion->m_DeltaTime;
+                }
 
             s.m_Weight = list.m_Weight[k] * weight;
             if (scratch.m_ClipInfoCount < scratch.m_ClipInfoCapacity)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Runtime/Animation/Evaluation/ClipSampling.h"
+#include "Runtime/Animation/Evaluation/HumanPose.h"
 
 namespace movarin
 {
@@ -483,5 +484,271 @@ void EvaluateGenericClipMotion(const ClipMuscleConstant& constant, const ClipEva
                                                : 0.0f;
     SetVelocity(motion, delta.t);
     SetAngularVelocity(motion, QuatNormalize(v));
+}
+
+xform MirrorX(const xform& x)
+{
+    xform r = x;
+    r.t.x = -x.t.x;
+    r.q = float4(x.q.x, -x.q.y, -x.q.z, x.q.w);
+    return r;
+}
+
+xform MirrorGoalX(const xform& x, bool hand)
+{
+    xform r = MirrorX(x);
+    r.q = QuatMul(r.q, hand ? float4(0, 0, 1, 0) : float4(0, 1, 0, 0));
+    return r;
+}
+
+namespace
+{
+// The inverse including scale; a zero scale component is taken as 1 so no infinity reaches the motion.
+xform InverseScaled(const xform& x)
+{
+    xform r = XformInverse(x);
+    for (int k = 0; k < 3; ++k)
+    {
+        const float s = x.s[k] != 0.0f && std::isfinite(x.s[k]) ? x.s[k] : 1.0f;
+        r.t[k] /= s;
+    }
+    return r;
+}
+
+float LowestOf(const xform& x, const xform& left, const xform& right)
+{
+    return std::min(x.t.y, std::min(XformMul(x, left).t.y, XformMul(x, right).t.y));
+}
+
+// A transform scaled by a weight: translation times w, rotation towards the identity.
+xform ScaleX(const xform& x, float w)
+{
+    xform r;
+    r.t = Scale(x.t, w);
+    r.t.w = 0.0f;
+    r.q = QuatNormalize(float4(w * x.q.x, w * x.q.y, w * x.q.z, x.q.w));
+    return r;
+}
+
+struct HumanClipTimes
+{
+    float previous;
+    float current;
+    float normalizedPrevious;
+    float normalizedCurrent;
+};
+
+HumanClipTimes MapHumanClipTimes(const ClipMuscleConstant& constant, const ClipEvalInput& input)
+{
+    const float cycle = constant.m_CycleOffset + input.m_CycleOffset;
+    const bool negative = input.m_StateTime < 0.0f;
+    HumanClipTimes t{};
+    t.previous = ComputeClipTime(constant.m_LoopTime, &t.normalizedPrevious, nullptr, negative,
+                                 input.m_PreviousStateTime, constant.m_StartTime, constant.m_StopTime, cycle,
+                                 input.m_Speed)
+                     .time;
+    t.current = ComputeClipTime(constant.m_LoopTime, &t.normalizedCurrent, nullptr, negative, input.m_StateTime,
+                                constant.m_StartTime, constant.m_StopTime, cycle, input.m_Speed)
+                    .time;
+    return t;
+}
+} // namespace
+
+void SamplePreviousMotion(const ClipMuscleConstant& constant, const ClipEvalInput& input, MotionDeltaRecord& motion,
+                          ClipMemory& memory)
+{
+    const float previous = MapHumanClipTimes(constant, input).previous;
+    motion.m_PrevMotionX = EvaluateMotionX(constant, memory, previous);
+    motion.m_PrevRootX = EvaluateRootX(constant, memory, previous);
+    motion.m_PrevLeftFootX = EvaluateGoalX(constant, memory, 0, previous);
+    motion.m_PrevRightFootX = EvaluateGoalX(constant, memory, 1, previous);
+}
+
+void EvaluateHumanClipMotion(const ClipMuscleConstant& constant, const ClipEvalInput& input, const float* values,
+                             uint32_t count, MotionDeltaRecord& motion, HumanPose& pose, ClipMemory& memory)
+{
+    // 1. Times and flags.
+    const float cycle = constant.m_CycleOffset + input.m_CycleOffset;
+    const HumanClipTimes times = MapHumanClipTimes(constant, input);
+    float wPrev = 0.0f, wCur = 0.0f;
+    std::modf(input.m_PreviousStateTime + cycle, &wPrev);
+    std::modf(input.m_StateTime + cycle, &wCur);
+    const bool mirror = constant.m_Mirror != (input.m_Mirror != 0);
+    const bool hasMotion = HasMotionCurves(constant);
+
+    // 2. The pose from the values.
+    HumanPoseFromSamples(constant, values, values ? count : 0, pose);
+    xform R = pose.m_RootX;
+    xform G[kGoalCount];
+    for (int g = 0; g < kGoalCount; ++g)
+        G[g] = pose.m_GoalArray[g].m_X;
+
+    // 3. Start, stop, previous and current motion transforms.
+    const xform bodyStop = XformMul(constant.m_StartX, InverseScaled(constant.m_DeltaPose.m_RootX));
+    xform S, E, P, C;
+    xform prevRoot = motion.m_PrevRootX;
+    xform prevLeft = motion.m_PrevLeftFootX;
+    xform prevRight = motion.m_PrevRightFootX;
+    xform rawStart = constant.m_StartX;
+    if (!hasMotion && constant.m_HeightFromFeet)
+        rawStart.t.y = LowestOf(rawStart, constant.m_LeftFootStartX, constant.m_RightFootStartX);
+    const RootReduction bodyReduction(constant, rawStart);
+    if (hasMotion)
+    {
+        S = MotionStartX(constant);
+        E = MotionStopX(constant);
+        P = motion.m_PrevMotionX;
+        C = EvaluateMotionX(constant, memory,
+                            constant.m_StartTime +
+                                (constant.m_StopTime - constant.m_StartTime) * times.normalizedCurrent);
+    }
+    else
+    {
+        E = bodyStop;
+        P = prevRoot;
+        C = R;
+        if (constant.m_HeightFromFeet)
+        {
+            const xform leftStop =
+                XformMul(constant.m_LeftFootStartX, InverseScaled(constant.m_DeltaPose.m_GoalArray[0].m_X));
+            const xform rightStop =
+                XformMul(constant.m_RightFootStartX, InverseScaled(constant.m_DeltaPose.m_GoalArray[1].m_X));
+            E.t.y = LowestOf(E, leftStop, rightStop);
+            P.t.y = LowestOf(P, prevLeft, prevRight);
+            C.t.y = LowestOf(R, G[0], G[1]);
+        }
+        S = bodyReduction.m_Start;
+        E = bodyReduction.Reduce(E);
+        P = bodyReduction.Reduce(P);
+        C = bodyReduction.Reduce(C);
+        motion.m_PivotXZWeight = constant.m_LoopBlendPositionXZ ? 0.0f : 1.0f;
+    }
+
+    // 4. Loop blend: the pose moves towards the seam by the normalized time; the motion does not.
+    xform targetSeam;
+    if (constant.m_LoopTime && constant.m_LoopBlend)
+    {
+        const float n = times.normalizedCurrent;
+        for (int i = 0; i < kBodyMuscleCount; ++i)
+            pose.m_DoFArray[i] += n * constant.m_DeltaPose.m_DoFArray[i];
+        for (int i = 0; i < kHandMuscleCount; ++i)
+        {
+            pose.m_LeftHandPose.m_DoFArray[i] += n * constant.m_DeltaPose.m_LeftHandPose.m_DoFArray[i];
+            pose.m_RightHandPose.m_DoFArray[i] += n * constant.m_DeltaPose.m_RightHandPose.m_DoFArray[i];
+        }
+        const xform seam =
+            XformMul(XformMul(XformInverse(bodyStop), E), XformInvMul(S, constant.m_StartX));
+        R = XformMul(R, ScaleX(seam, n));
+        for (int g = 0; g < kGoalCount; ++g)
+            G[g].q = QuatNormalize(QuatMul(G[g].q, ScaleX(constant.m_DeltaPose.m_GoalArray[g].m_X, n).q));
+        prevRoot = XformMul(prevRoot, ScaleX(seam, times.normalizedPrevious));
+        prevLeft = XformMul(prevLeft, ScaleX(constant.m_DeltaPose.m_GoalArray[0].m_X, times.normalizedPrevious));
+        prevRight = XformMul(prevRight, ScaleX(constant.m_DeltaPose.m_GoalArray[1].m_X, times.normalizedPrevious));
+        targetSeam = ScaleX(seam, times.normalizedPrevious);
+    }
+
+    // 5. The matching target.
+    const int k = std::clamp(int(input.m_TargetIndex), 0, 5);
+    int g = k - 2;
+    if (mirror && g >= 0)
+        g ^= 1;
+    xform target;
+    if (input.m_TargetTime == 1.0f)
+    {
+        if (k == 0)
+            target = E;
+        else if (k == 1)
+            target = bodyStop;
+        else
+            target = XformMul(bodyStop, EvaluateGoalX(constant, memory, g, constant.m_StopTime));
+    }
+    else
+    {
+        const float tau = input.m_TargetTime;
+        const float T = ComputeClipTime(constant.m_LoopTime, nullptr, nullptr, tau < 0.0f, tau, constant.m_StartTime,
+                                        constant.m_StopTime, cycle, input.m_Speed)
+                            .time;
+        const xform RX = XformMul(EvaluateRootX(constant, memory, T), targetSeam);
+        if (k == 0 && hasMotion)
+            target = EvaluateMotionX(constant, memory, T);
+        else if (k == 0)
+        {
+            xform reduced = RX;
+            if (constant.m_HeightFromFeet)
+            {
+                // The higher of the two feet here.
+                const float left = XformMul(RX, EvaluateGoalX(constant, memory, 0, T)).t.y;
+                const float right = XformMul(RX, EvaluateGoalX(constant, memory, 1, T)).t.y;
+                reduced.t.y = std::min(RX.t.y, std::max(left, right));
+            }
+            target = bodyReduction.Reduce(reduced);
+        }
+        else if (k == 1)
+            target = RX;
+        else
+            target = XformMul(RX, EvaluateGoalX(constant, memory, g, T));
+    }
+    motion.m_TargetX = XformInvMul(C, target);
+
+    // 6. Body and goals relative to the motion.
+    pose.m_RootX = XformInvMul(C, R);
+    pose.m_RootX.s = float4(1, 1, 1, 1);
+    for (int i = 0; i < kGoalCount; ++i)
+    {
+        const float4 scale = pose.m_GoalArray[i].m_X.s;
+        pose.m_GoalArray[i].m_X = XformInvMul(C, XformMul(R, G[i]));
+        pose.m_GoalArray[i].m_X.s = scale;
+    }
+
+    // 7. The previous feet in the previous motion's space.
+    motion.m_PrevLeftFootX = XformInvMul(P, XformMul(prevRoot, prevLeft));
+    motion.m_PrevRightFootX = XformInvMul(P, XformMul(prevRoot, prevRight));
+
+    // 8. The delta across loop wraps.
+    xform delta;
+    if (constant.m_LoopTime)
+    {
+        const float m = wCur - wPrev;
+        const bool exchange = (m < 0.0f) != (input.m_Speed < 0.0f);
+        delta = LoopDeltaX(C, P, exchange ? E : S, exchange ? S : E, int(std::fabs(m)));
+    }
+    else if (input.m_PreviousStateTime != input.m_StateTime)
+        delta = XformInvMul(P, C);
+
+    // 9. Rotation delta: body-curve clips turn about the vertical only.
+    const float w = delta.q.w != 0.0f ? delta.q.w : 9.99999997e-07f;
+    float4 v(delta.q.x / w, delta.q.y / w, delta.q.z / w, 1.0f);
+    if (!hasMotion)
+    {
+        v.x = v.z = 0.0f;
+        if (constant.m_LoopBlendPositionY)
+            delta.t.y = 0.0f;
+        if (constant.m_LoopBlendPositionXZ)
+            delta.t.x = delta.t.z = 0.0f;
+        if (constant.m_LoopBlendOrientation)
+            v.y = 0.0f;
+    }
+    float4 rotation = QuatNormalize(v);
+
+    // 10. Mirror; the motion transform itself stays.
+    if (mirror)
+    {
+        HumanPoseMirror(pose);
+        const xform left = motion.m_PrevLeftFootX;
+        motion.m_PrevLeftFootX = MirrorGoalX(motion.m_PrevRightFootX, false);
+        motion.m_PrevRightFootX = MirrorGoalX(left, false);
+        motion.m_TargetX = k < 2 ? MirrorX(motion.m_TargetX) : MirrorGoalX(motion.m_TargetX, k >= 4);
+        delta.t.x = -delta.t.x;
+        rotation = float4(rotation.x, -rotation.y, -rotation.z, rotation.w);
+    }
+
+    // 11. Motion and velocities.
+    motion.m_MotionX = C;
+    motion.m_DeltaTime = input.m_Speed != 0.0f ? (input.m_StateTime - input.m_PreviousStateTime) *
+                                                     (constant.m_StopTime - constant.m_StartTime) /
+                                                     std::fabs(input.m_Speed)
+                                               : 0.0f;
+    SetVelocity(motion, delta.t);
+    SetAngularVelocity(motion, rotation);
 }
 } // namespace movarin

@@ -103,6 +103,19 @@ float4 OrientationOffsetQ(float degrees);
 void EvaluateGenericClipMotion(const ClipMuscleConstant& constant, const ClipEvalInput& input,
                                MotionDeltaRecord& motion, ClipMemory& memory);
 
+// A human clip's motion, body and feet at the previous clip time, before its values are evaluated.
+void SamplePreviousMotion(const ClipMuscleConstant& constant, const ClipEvalInput& input, MotionDeltaRecord& motion,
+                          ClipMemory& memory);
+// After the values (count of them): the clip's pose with body and goals relative to its motion
+// transform, the previous feet in the previous motion's space, the matching target, the velocities,
+// mirrored when asked.
+void EvaluateHumanClipMotion(const ClipMuscleConstant& constant, const ClipEvalInput& input, const float* values,
+                             uint32_t count, MotionDeltaRecord& motion, HumanPose& pose, ClipMemory& memory);
+
+// Mirrors of a transform across the body's sagittal plane, and of a foot or hand goal.
+xform MirrorX(const xform& x);
+xform MirrorGoalX(const xform& x, bool hand);
+
 // The polynomial sine and cosine of an angle, and arcsine, as the helpers use them.
 void PolySinCos(float angle, float& sine, float& cosine);
 float PolyAsin(float s);

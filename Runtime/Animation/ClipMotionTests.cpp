@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "Runtime/Animation/AnimatorEvaluation.h"
 #include "Runtime/Animation/ClipMotion.h"
@@ -164,10 +165,10 @@ struct LinearClip
         constant.m_KeepOriginalPositionY = false;
         clipMemory = CreateClipMemory(*clip, ClipCurveCount(*clip), allocator);
     }
-    void MapGroup(int group)
+    void MapGroup(int group, int first = 0)
     {
         for (int k = 0; k < 7; ++k)
-            constant.m_IndexArray[group + k] = k;
+            constant.m_IndexArray[group + k] = first + k;
     }
     memory::ChainedAllocator allocator;
     Clip* clip = nullptr;
@@ -287,6 +288,131 @@ TEST(GenericClipMotionTest, LoopWrapsSpeedAndMissingCurves)
     EXPECT_EQ(motion.m_MotionX, xform());
     EXPECT_EQ(motion.m_Velocity, float4(0, 0, 0, 0));
     EXPECT_EQ(motion.m_DeltaTime, 3.0f);
+}
+
+// Evaluates a human clip for one frame as the driver does: the previous motion, the values, the rest.
+struct HumanClipFrame
+{
+    MotionDeltaRecord motion;
+    HumanPose pose;
+    void Run(LinearClip& data, const ClipEvalInput& input)
+    {
+        SamplePreviousMotion(data.constant, input, motion, *data.clipMemory);
+        const float t = ComputeClipTime(data.constant.m_LoopTime, nullptr, nullptr, input.m_StateTime < 0.0f,
+                                        input.m_StateTime, data.constant.m_StartTime, data.constant.m_StopTime,
+                                        data.constant.m_CycleOffset + input.m_CycleOffset, input.m_Speed)
+                            .time;
+        const uint32_t n = ClipCurveCount(*data.clip);
+        std::vector<float> values(n);
+        for (uint32_t i = 0; i < n; ++i)
+            values[i] = EvaluateClipCurve(*data.clip, t, *data.clipMemory, i);
+        EvaluateHumanClipMotion(data.constant, input, values.data(), n, motion, pose, *data.clipMemory);
+    }
+};
+
+TEST(HumanClipMotionTest, BodyCurvesGiveAHorizontalMotionAndARelativePose)
+{
+    // Body 1 up, walking 2 along x and tilted about x; the left foot 2 below, the right foot 1 below.
+    const float4 tilt(std::sin(0.2f), 0, 0, std::cos(0.2f));
+    LinearClip data({0, 1, 0, tilt.x, 0, 0, tilt.w, 0, -2, 0, 0, 0, 0, 1, 0, -1, 0, 0, 0, 0, 1},
+                    {2, 1, 0, tilt.x, 0, 0, tilt.w, 0, -2, 0, 0, 0, 0, 1, 0, -1, 0, 0, 0, 0, 1});
+    data.MapGroup(kRootGroup, 0);
+    data.MapGroup(kFirstGoalGroup, 7);
+    data.MapGroup(kFirstGoalGroup + 7, 14);
+    data.constant.m_Level = 0.25f;
+    data.constant.m_StartX = xform(float4(0, 1, 0, 0), tilt, float4(1, 1, 1, 1));
+    ClipEvalInput input;
+    input.m_PreviousStateTime = 0.25f;
+    input.m_StateTime = 0.5f;
+    HumanClipFrame frame;
+    frame.Run(data, input);
+    EXPECT_NEAR(frame.motion.m_MotionX.t.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(frame.motion.m_MotionX.t.y, 1.25f, 1e-5f);
+    EXPECT_NEAR(frame.motion.m_MotionX.q.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(frame.pose.m_RootX.t.y, -0.25f, 1e-5f);
+    EXPECT_NEAR(frame.pose.m_RootX.t.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(frame.pose.m_RootX.q.x, tilt.x, 1e-5f);
+    EXPECT_NEAR(frame.motion.m_Velocity.x, 2.0f, 1e-4f);
+    EXPECT_NEAR(frame.motion.m_PivotXZWeight, 1.0f, 0.0f);
+    // The foot goal in the motion's space: the body's offset plus the tilted foot.
+    const xform foot = XformInvMul(frame.motion.m_MotionX, XformMul(xform(float4(1, 1, 0, 0), tilt, float4(1, 1, 1, 1)),
+                                                                     xform(float4(0, -2, 0, 0), float4(0, 0, 0, 1),
+                                                                           float4(1, 1, 1, 1))));
+    ExpectNear(frame.pose.m_GoalArray[0].m_X, foot);
+
+    // Height from the lowest foot: the motion follows the left foot's height.
+    data.constant.m_HeightFromFeet = true;
+    frame.Run(data, input);
+    const float leftFootY = XformMul(xform(float4(1, 1, 0, 0), tilt, float4(1, 1, 1, 1)),
+                                     xform(float4(0, -2, 0, 0), float4(0, 0, 0, 1), float4(1, 1, 1, 1)))
+                                .t.y;
+    EXPECT_NEAR(frame.motion.m_MotionX.t.y, leftFootY + 0.25f, 1e-5f);
+    EXPECT_NEAR(frame.motion.m_Velocity.y, 0.0f, 1e-4f);
+
+    // Horizontal position baked into the pose: no pivot drift, no horizontal velocity.
+    data.constant.m_LoopBlendPositionXZ = true;
+    frame.Run(data, input);
+    EXPECT_EQ(frame.motion.m_PivotXZWeight, 0.0f);
+    EXPECT_EQ(frame.motion.m_Velocity.x, 0.0f);
+}
+
+TEST(HumanClipMotionTest, MirrorFlipsTheVelocitiesButNotTheMotion)
+{
+    const float4 end = YawQ(40);
+    LinearClip data({0, 1, 0, 0, 0, 0, 1}, {2, 1, 1, 0, end.y, 0, end.w});
+    data.MapGroup(kRootGroup);
+    ClipEvalInput input;
+    input.m_PreviousStateTime = 0.25f;
+    input.m_StateTime = 0.5f;
+    HumanClipFrame plain, mirrored;
+    plain.Run(data, input);
+    input.m_Mirror = 1;
+    mirrored.Run(data, input);
+    EXPECT_NE(plain.motion.m_Velocity.x, 0.0f);
+    EXPECT_NE(plain.motion.m_AngularVelocity.y, 0.0f);
+    EXPECT_FLOAT_EQ(mirrored.motion.m_Velocity.x, -plain.motion.m_Velocity.x);
+    EXPECT_FLOAT_EQ(mirrored.motion.m_Velocity.z, plain.motion.m_Velocity.z);
+    EXPECT_FLOAT_EQ(mirrored.motion.m_AngularVelocity.y, -plain.motion.m_AngularVelocity.y);
+    EXPECT_FLOAT_EQ(mirrored.motion.m_AngularVelocity.z, -plain.motion.m_AngularVelocity.z);
+    EXPECT_EQ(mirrored.motion.m_MotionX, plain.motion.m_MotionX);
+    // The clip's own mirror and the leaf's cancel.
+    data.constant.m_Mirror = true;
+    HumanClipFrame both;
+    both.Run(data, input);
+    EXPECT_FLOAT_EQ(both.motion.m_Velocity.x, plain.motion.m_Velocity.x);
+}
+
+TEST(HumanClipMotionTest, MatchingTargets)
+{
+    // Body walks along z; left foot ahead, right foot behind.
+    LinearClip data({0, 1, 0, 0, 0, 0, 1, 0, -1, 0.5f, 0, 0, 0, 1, 0, -1, -0.5f, 0, 0, 0, 1},
+                    {0, 1, 4, 0, 0, 0, 1, 0, -1, 0.5f, 0, 0, 0, 1, 0, -1, -0.5f, 0, 0, 0, 1});
+    data.MapGroup(kRootGroup, 0);
+    data.MapGroup(kFirstGoalGroup, 7);
+    data.MapGroup(kFirstGoalGroup + 7, 14);
+    data.constant.m_StartX = xform(float4(0, 1, 0, 0), float4(0, 0, 0, 1), float4(1, 1, 1, 1));
+    // The delta body from the stop back to the start: the stop is 4 ahead.
+    data.constant.m_DeltaPose.m_RootX.t = float4(0, 0, -4, 0);
+    ClipEvalInput input;
+    input.m_PreviousStateTime = 0.25f;
+    input.m_StateTime = 0.5f;
+
+    // Target time exactly 1, the body: the body at the stop relative to the current motion.
+    input.m_TargetIndex = 1;
+    HumanClipFrame frame;
+    frame.Run(data, input);
+    EXPECT_NEAR(frame.motion.m_TargetX.t.z, 2.0f, 1e-5f);
+    EXPECT_NEAR(frame.motion.m_TargetX.t.y, 0.0f, 1e-5f);
+
+    // The right foot at 0.25 with mirror: the left foot's curves, mirrored as a foot goal.
+    input.m_TargetIndex = 3;
+    input.m_TargetTime = 0.25f;
+    input.m_Mirror = 1;
+    frame.Run(data, input);
+    const xform body(float4(0, 1, 1, 0), float4(0, 0, 0, 1), float4(1, 1, 1, 1));
+    const xform left(float4(0, -1, 0.5f, 0), float4(0, 0, 0, 1), float4(1, 1, 1, 1));
+    const xform expected = MirrorGoalX(XformInvMul(frame.motion.m_MotionX, XformMul(body, left)), false);
+    ExpectNear(frame.motion.m_TargetX, expected);
 }
 
 TEST(ClipMotionTest, HumanPoseFromValuesAndStartValues)
