@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -257,54 +256,32 @@ void BuildParticleSortKeys(const Matrix4x4f& matrix, const ParticleSystemParticl
 
 void SortParticleKeys(ParticleSortEntry* entries, size_t count)
 {
-    // Four byte-wide counting passes over the keys as unsigned values (sign bit flipped); the
-    // order of equal keys is kept, which an unordered tie allows.
-    dynamic_array<ParticleSortEntry> scratch(MemoryLabel::TempAlloc);
-    scratch.resize_uninitialized(count);
-    ParticleSortEntry* from = entries;
-    ParticleSortEntry* to = scratch.data();
-    for (int pass = 0; pass < 4; ++pass)
-    {
-        const int shift = 8 * pass;
-        uint32_t offsets[256] = {};
-        for (size_t i = 0; i < count; ++i)
-            ++offsets[((uint32_t(from[i].key) ^ 0x80000000u) >> shift) & 0xFFu];
-        uint32_t sum = 0;
-        for (uint32_t& o : offsets)
-        {
-            const uint32_t c = o;
-            o = sum;
-            sum += c;
-        }
-        for (size_t i = 0; i < count; ++i)
-            to[offsets[((uint32_t(from[i].key) ^ 0x80000000u) >> shift) & 0xFFu]++] = from[i];
-        std::swap(from, to);
-    }
-    // After an even number of passes the result is back in entries.
+    std::sort(entries, entries + count, [](const ParticleSortEntry& a, const ParticleSortEntry& b) { return a.key < b.key; });
 }
 
 void ApplyParticleSortOrder(ParticleSortEntry* entries, ParticleSystemParticles& particles, ParticleRenderArrays* arrays)
 {
     const size_t count = particles.GetParticleCount();
-    dynamic_array<int32_t> order(MemoryLabel::TempAlloc);
-    order.resize_uninitialized(count);
+    // The key slot of entry k becomes the sorted position of particle k.
     for (size_t j = 0; j < count; ++j)
-        order[j] = entries[j].index;
-    particles.Permute(order.data());
-    if (arrays == nullptr)
-        return;
-    auto gather = [&](auto& array) {
-        typedef typename std::decay<decltype(array[0])>::type T;
-        dynamic_array<T> gathered(MemoryLabel::TempAlloc);
-        gathered.resize_uninitialized(count);
-        for (size_t j = 0; j < count; ++j)
-            gathered[j] = array[size_t(order[j])];
-        std::copy(gathered.begin(), gathered.end(), array.begin());
-    };
-    gather(arrays->color);
-    gather(arrays->size);
-    if (arrays->HasFrames())
-        gather(arrays->frame);
+    {
+        const int32_t k = entries[j].index;
+        entries[size_t(k)].key = int32_t(j);
+    }
+    for (size_t i = 0; i < count; ++i)
+        while (size_t(entries[i].key) != i)
+        {
+            const size_t t = size_t(entries[i].key);
+            std::swap(entries[i], entries[t]);
+            particles.Swap(i, t);
+            if (arrays)
+            {
+                std::swap(arrays->color[i], arrays->color[t]);
+                std::swap(arrays->size[i], arrays->size[t]);
+                if (arrays->HasFrames())
+                    std::swap(arrays->frame[i], arrays->frame[t]);
+            }
+        }
 }
 
 void SortParticles(const Matrix4x4f& matrix, ParticleSystemParticles& particles, int mode, ParticleRenderArrays* arrays)

@@ -67,7 +67,7 @@ void WriteBillboardVertices(ParticleVertex* out, const ParticleRenderData& data,
                             const Matrix4x4f& inverseView);
 
 // Sorting in its three steps: (index, fixed-point key) per particle, the sort by key, and the
-// reordering of the particles (and arrays) into the sorted order.
+// in-place permutation of the particles (and arrays) into the sorted order.
 struct ParticleSortEntry
 {
     int32_t index;

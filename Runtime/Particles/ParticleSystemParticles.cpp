@@ -2,7 +2,6 @@
 #include "Runtime/Particles/ParticleSystemParticles.h"
 
 #include <algorithm>
-#include <type_traits>
 
 namespace
 {
@@ -47,20 +46,6 @@ void ParticleSystemParticles::ForEachArray(F f)
     f(startLifetime);
     for (int i = 0; i < numSubEmitterAccumulators; ++i)
         f(subEmitterAccumulators[i]);
-}
-
-void ParticleSystemParticles::Permute(const int32_t* order)
-{
-    const size_t n = GetParticleCount();
-    dynamic_array<uint8_t> scratch(MemoryLabel::TempAlloc);
-    ForEachArray([&](auto& array) {
-        typedef typename std::decay<decltype(array[0])>::type T;
-        scratch.resize_uninitialized(n * sizeof(T));
-        T* gathered = reinterpret_cast<T*>(scratch.data());
-        for (size_t j = 0; j < n; ++j)
-            gathered[j] = array[size_t(order[j])];
-        std::copy(gathered, gathered + n, array.begin());
-    });
 }
 
 void ParticleSystemParticles::SetParticleCount(size_t n)

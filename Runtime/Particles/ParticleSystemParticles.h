@@ -36,9 +36,6 @@ public:
     int GetSubEmitterAccumulatorCount() const { return numSubEmitterAccumulators; }
 
     void Swap(size_t i, size_t j);
-    // Reorders every array: the particle at position j becomes the one that was at order[j]
-    // (order a permutation of 0 .. count-1).
-    void Permute(const int32_t* order);
     void CopyParticle(size_t dst, size_t src);
     // The last particle moves into index; the count drops by one.
     void KillParticle(size_t index)
