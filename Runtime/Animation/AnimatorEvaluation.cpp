@@ -870,7 +870,70 @@ void EvaluateControllerLayers(const AnimatorEvaluationContext& context, const An
                 motion.m_AngularVelocity[k] *= inverse;
             }
         }
+        if (IsHumanEvaluation(*context.m_Avatar))
+            ComputeFeetPivot(*context.m_Avatar, input, output, memory, workspace);
     }
+}
+
+void ComputeFeetPivot(const AvatarConstant& avatar, const AnimatorFrameInput& input, AnimatorFrameOutput& output,
+                      AnimatorMemory& memory, AnimatorWorkspace& workspace)
+{
+    if (output.m_MotionOutput == nullptr || output.m_HumanPose == nullptr)
+        return;
+    MotionDeltaRecord& motion = *output.m_MotionOutput;
+    const HumanPose& pose = *output.m_HumanPose;
+    xform delta = DeltaX(motion);
+    const float4 left = pose.m_GoalArray[0].m_X.t;
+    const float4 right = pose.m_GoalArray[1].m_X.t;
+
+    auto footSpeed = [&](const float4& goal, const xform& previous) {
+        if (motion.m_DeltaTime == 0.0f)
+            return 0.0f;
+        const float4 moved = XformMul(delta, xform(goal, float4(0, 0, 0, 1), float4(1, 1, 1, 1))).t;
+        float length2 = 0.0f;
+        for (int k = 0; k < 3; ++k)
+        {
+            const float s = previous.s[k] != 0.0f ? previous.s[k] : 1.0f;
+            const float d = (moved[k] - previous.t[k]) / s;
+            length2 += d * d;
+        }
+        return std::sqrt(length2) / motion.m_DeltaTime;
+    };
+    const float leftSpeed = footSpeed(left, motion.m_PrevLeftFootX);
+    const float rightSpeed = footSpeed(right, motion.m_PrevRightFootX);
+
+    // The planted foot should not slide: its drift from the stored pivot goes into the motion.
+    if (!memory.m_FirstEval)
+    {
+        const float w = memory.m_PivotWeight;
+        const float4 a = motion.m_PrevLeftFootX.t;
+        const float4 b = motion.m_PrevRightFootX.t;
+        const float factor = input.m_PivotFactor * motion.m_PivotXZWeight;
+        float4 drift((memory.m_Pivot.x - (a.x + (b.x - a.x) * w)) * factor * delta.s.x, 0.0f,
+                     (memory.m_Pivot.z - (a.z + (b.z - a.z) * w)) * factor * delta.s.z, 0.0f);
+        const float4 turned = QuatRotate(delta.q, drift);
+        for (int k = 0; k < 3; ++k)
+            delta.t[k] += turned[k];
+        SetVelocity(motion, delta.t);
+    }
+
+    float term = 0.0f;
+    const float sum = leftSpeed + rightSpeed;
+    if (sum > 0.0f)
+    {
+        const float a = std::max(leftSpeed / sum, 0.0f);
+        term = a <= 1.0f ? a - 0.5f : 0.5f;
+    }
+    memory.m_PivotWeight = 0.5f + term * motion.m_PivotXZWeight;
+    const float w = memory.m_PivotWeight;
+    memory.m_Pivot = float4(left.x + (right.x - left.x) * w, left.y + (right.y - left.y) * w,
+                            left.z + (right.z - left.z) * w, 0.0f);
+
+    const float scale = IsHumanEvaluation(avatar) ? avatar.m_Human->m_Scale : 1.0f;
+    xform scaled = delta;
+    for (int k = 0; k < 3; ++k)
+        scaled.t[k] *= scale;
+    workspace.m_X = XformMul(memory.m_AvatarX, scaled);
 }
 
 void AdvanceAvatarRoot(const AvatarConstant& avatar, const AnimatorFrameOutput& output, AnimatorMemory& memory)

@@ -48,6 +48,10 @@ void EvaluateControllerLayers(const AnimatorEvaluationContext& context, const An
 uint32_t EvaluateLayer(const AnimatorEvaluationContext& context, const AnimatorFrameInput& input, uint32_t layerIndex,
                        ControllerMemory& memory, ControllerScratch& scratch, ClipMemorySet& clipMemories);
 void AdvanceAvatarRoot(const AvatarConstant& avatar, const AnimatorFrameOutput& output, AnimatorMemory& memory);
+// A humanoid's motion corrected for the drift of the planted foot, the pivot moved towards the
+// foot that moves least, and the predicted body root (the workspace's m_X).
+void ComputeFeetPivot(const AvatarConstant& avatar, const AnimatorFrameInput& input, AnimatorFrameOutput& output,
+                      AnimatorMemory& memory, AnimatorWorkspace& workspace);
 
 // Flags of the evaluation: a human avatar, and root motion on a generic one.
 // Motion blending. rootMotion and human are the evaluation flags; bodyMask the layer's human-pose

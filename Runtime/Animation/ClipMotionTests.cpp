@@ -7,7 +7,9 @@
 
 #include "Runtime/Animation/AnimatorEvaluation.h"
 #include "Runtime/Animation/ClipMotion.h"
+#include "Runtime/Animation/Assets/AvatarConstant.h"
 #include "Runtime/Animation/Evaluation/ClipSampling.h"
+#include "Runtime/Animation/Evaluation/HumanPose.h"
 
 using namespace movarin;
 
@@ -525,3 +527,71 @@ TEST(MotionBlendTest, LayerMotionMovesTowardsTheLayerByItsWeight)
     EXPECT_FLOAT_EQ(out.m_Velocity.x, 4.0f);
     EXPECT_FLOAT_EQ(out.m_MotionX.q.w, layer.m_MotionX.q.w);
 }
+
+namespace
+{
+struct PivotFixture
+{
+    PivotFixture()
+    {
+        HumanPoseInit(pose);
+        pose.m_GoalArray[0].m_X.t = float4(-0.2f, 0, 0, 0);
+        pose.m_GoalArray[1].m_X.t = float4(0.2f, 0, 0.4f, 0);
+        motion.m_DeltaTime = 0.5f;
+        motion.m_PivotXZWeight = 1.0f;
+        motion.m_PrevLeftFootX.t = pose.m_GoalArray[0].m_X.t;
+        motion.m_PrevRightFootX.t = pose.m_GoalArray[1].m_X.t;
+        output.m_MotionOutput = &motion;
+        output.m_HumanPose = &pose;
+    }
+    AvatarConstant avatar;
+    AnimatorFrameInput input;
+    AnimatorFrameOutput output;
+    AnimatorMemory memory;
+    AnimatorWorkspace workspace;
+    MotionDeltaRecord motion;
+    HumanPose pose;
+};
+
+TEST(FeetPivotTest, FeetAtRestOrNoTimeKeepThePivotMidway)
+{
+    for (float deltaTime : {0.5f, 0.0f})
+    {
+        PivotFixture f;
+        f.motion.m_DeltaTime = deltaTime;
+        f.memory.m_PivotWeight = 0.9f;
+        ComputeFeetPivot(f.avatar, f.input, f.output, f.memory, f.workspace);
+        EXPECT_EQ(f.memory.m_PivotWeight, 0.5f) << deltaTime;
+        EXPECT_NEAR(f.memory.m_Pivot.x, 0.0f, 1e-6f);
+        EXPECT_NEAR(f.memory.m_Pivot.z, 0.2f, 1e-6f);
+        EXPECT_EQ(f.motion.m_Velocity, float4(0, 0, 0, 0));
+    }
+}
+
+TEST(FeetPivotTest, PivotMovesToThePlantedFootAndItsDriftCorrectsTheMotion)
+{
+    PivotFixture f;
+    // The left foot swings forward; the right stays planted.
+    f.motion.m_PrevLeftFootX.t = float4(-0.2f, 0, -0.5f, 0);
+    ComputeFeetPivot(f.avatar, f.input, f.output, f.memory, f.workspace);
+    EXPECT_EQ(f.motion.m_Velocity, float4(0, 0, 0, 0)); // the first evaluation corrects nothing
+    EXPECT_FLOAT_EQ(f.memory.m_PivotWeight, 1.0f);
+    EXPECT_NEAR(f.memory.m_Pivot.x, 0.2f, 1e-6f);
+    EXPECT_NEAR(f.memory.m_Pivot.z, 0.4f, 1e-6f);
+
+    // Next frame the stored pivot lies 0.1 ahead of the planted foot: the motion takes the drift.
+    f.memory.m_FirstEval = false;
+    f.memory.m_Pivot = float4(0.2f, 0, 0.5f, 0);
+    ComputeFeetPivot(f.avatar, f.input, f.output, f.memory, f.workspace);
+    EXPECT_NEAR(f.motion.m_Velocity.z, 0.1f / 0.5f, 1e-5f);
+    EXPECT_NEAR(f.motion.m_Velocity.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(f.workspace.m_X.t.z, 0.1f, 1e-5f);
+
+    // Horizontal position baked into the pose: no drift correction, the pivot stays midway.
+    f.motion.m_Velocity = float4();
+    f.motion.m_PivotXZWeight = 0.0f;
+    ComputeFeetPivot(f.avatar, f.input, f.output, f.memory, f.workspace);
+    EXPECT_EQ(f.motion.m_Velocity, float4(0, 0, 0, 0));
+    EXPECT_EQ(f.memory.m_PivotWeight, 0.5f);
+}
+} // namespace
