@@ -5,6 +5,8 @@
 
 #include "Runtime/Camera/RenderLoops/IntermediateRenderer.h"
 #include "Runtime/Canvas/CanvasTestSupport.h"
+#include "Runtime/Canvas/RectTransformUtility.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
 #include "Runtime/Shaders/PropertySheet.h"
 
@@ -225,5 +227,57 @@ TEST_F(CanvasComponentTest, WorldCanvasBatchesBecomeDistanceSortedRenderers)
     ASSERT_NE(nullptr, mode);
     EXPECT_EQ(4.0f, *mode);
     scene.Clear(before);
+}
+// The hit test walks the parents once for all four corners; it must agree with corners taken one
+// by one through TransformPoint, on edges and corners too, for plain, rotated and scaled parents.
+TEST_F(CanvasComponentTest, ScreenPointTestMatchesCornersThroughTransformPoint)
+{
+    struct Pose
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        Vector3f scale;
+    };
+    const Pose poses[] = {
+        {Vector3f(100.0f, 50.0f, 0.0f), Quaternionf::identity(), Vector3f::one},
+        {Vector3f(100.0f, 50.0f, 0.0f), AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), 0.5f), Vector3f::one},
+        {Vector3f(0.0f, 0.0f, 0.0f), Quaternionf::identity(), Vector3f(2.0f, 0.5f, 1.0f)},
+    };
+    for (const Pose& pose : poses)
+    {
+        GameObject& parent = Make("Parent", nullptr, {});
+        parent.GetTransform().SetLocalTRS(pose.position, pose.rotation, pose.scale);
+        GameObject& child = Make("Child", &parent, {});
+        RectTransform& rect = *DynamicCastToRectTransform(child.FindTransform());
+        rect.SetSizeDelta(Vector2f(40.0f, 20.0f));
+        rect.SetLocalPosition(Vector3f(7.0f, 3.0f, 0.0f));
+        const Rectf r = rect.GetRect();
+        Vector3f corners[4] = {Vector3f(r.x, r.y, 0.0f), Vector3f(r.x, r.y + r.height, 0.0f),
+                               Vector3f(r.x + r.width, r.y + r.height, 0.0f), Vector3f(r.x + r.width, r.y, 0.0f)};
+        for (Vector3f& c : corners)
+            c = rect.TransformPoint(c);
+        std::vector<Vector2f> points;
+        for (const Vector3f& c : corners)
+            points.push_back(Vector2f(c.x, c.y));
+        for (int i = 0; i < 4; ++i)
+        {
+            const Vector3f& a = corners[i];
+            const Vector3f& b = corners[(i + 1) % 4];
+            points.push_back(Vector2f((a.x + b.x) / 2, (a.y + b.y) / 2));
+        }
+        const Vector3f centre = rect.TransformPoint(Vector3f(r.x + r.width / 2, r.y + r.height / 2, 0.0f));
+        points.push_back(Vector2f(centre.x, centre.y));
+        points.push_back(Vector2f(centre.x + 200.0f, centre.y));
+        points.push_back(Vector2f(centre.x, centre.y - 200.0f));
+        int hits = 0;
+        for (const Vector2f& p : points)
+        {
+            const bool expected = DistancePointToQuad(p, corners) == 0.0f;
+            hits += expected;
+            EXPECT_EQ(expected, RectangleContainsScreenPoint(&rect, p, nullptr)) << p.x << ", " << p.y;
+        }
+        EXPECT_GT(hits, 0);
+        EXPECT_LT(hits, int(points.size()));
+    }
 }
 } // namespace

@@ -79,6 +79,53 @@ float DistancePointToQuad(const Vector2f& p, const Vector3f corners[4])
     return best;
 }
 
+namespace
+{
+// The four corners through the parent chain in one walk, level by level, with the same arithmetic
+// as Transform::TransformPoint. A level without rotation or scale only adds its position, which
+// gives the same values; non-finite corners are redone the long way so they come out the same too.
+void TransformCorners(const Transform& transform, Vector3f corners[4])
+{
+    const Vector3f original[4] = {corners[0], corners[1], corners[2], corners[3]};
+    for (const Transform* t = &transform; t; t = t->GetParent())
+    {
+        const Quaternionf& q = t->GetLocalRotation();
+        const Vector3f& s = t->GetLocalScale();
+        const Vector3f& p = t->GetLocalPosition();
+        if (q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && std::isfinite(q.w) && s == Vector3f::one)
+            for (int i = 0; i < 4; ++i)
+                corners[i] = p + corners[i];
+        else
+            for (int i = 0; i < 4; ++i)
+                corners[i] = p + RotateVectorByQuat(q, Scale(s, corners[i]));
+    }
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(corners[i].x) || !std::isfinite(corners[i].y) || !std::isfinite(corners[i].z))
+        {
+            for (int j = 0; j < 4; ++j)
+                corners[j] = transform.TransformPoint(original[j]);
+            return;
+        }
+}
+
+// True when the point is plainly outside the corners' bounds, by a margin far above rounding, so
+// the quad's distance cannot be zero.
+bool ClearlyOutside(const Vector2f& p, const Vector3f corners[4])
+{
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (int i = 1; i < 4; ++i)
+    {
+        minX = std::min(minX, corners[i].x);
+        maxX = std::max(maxX, corners[i].x);
+        minY = std::min(minY, corners[i].y);
+        maxY = std::max(maxY, corners[i].y);
+    }
+    const float margin =
+        1e-3f * (1.0f + std::max(std::max(std::fabs(minX), std::fabs(maxX)), std::max(std::fabs(minY), std::fabs(maxY))));
+    return p.x < minX - margin || p.x > maxX + margin || p.y < minY - margin || p.y > maxY + margin;
+}
+} // namespace
+
 bool RectangleContainsScreenPoint(RectTransform* rect, const Vector2f& point, Camera* camera)
 {
     if (rect == nullptr)
@@ -86,10 +133,9 @@ bool RectangleContainsScreenPoint(RectTransform* rect, const Vector2f& point, Ca
     const Rectf r = rect->GetRect();
     Vector3f corners[4] = {Vector3f(r.x, r.y, 0.0f), Vector3f(r.x, r.y + r.height, 0.0f),
                            Vector3f(r.x + r.width, r.y + r.height, 0.0f), Vector3f(r.x + r.width, r.y, 0.0f)};
-    for (Vector3f& c : corners)
-        c = rect->TransformPoint(c);
+    TransformCorners(*rect, corners);
     if (camera == nullptr)
-        return DistancePointToQuad(point, corners) == 0.0f;
+        return !ClearlyOutside(point, corners) && DistancePointToQuad(point, corners) == 0.0f;
     const Ray ray = camera->ScreenPointToRay(point);
     float t = 0.0f;
     return IntersectRayTriangle(ray, corners[0], corners[1], corners[2], t) ||
