@@ -139,6 +139,9 @@ void Build(Ground& g, uint8_t flags)
 
 void Destroy(Ground& g)
 {
+    // The meshes a build made are assets of their own: they go with the course.
+    if (Ref<VE::Mesh> mesh = g.terrain->GetMeshFilter()->get_sharedMesh(); VE::Object::op_Implicit(mesh))
+        VE::Object::DestroyImmediate(mesh);
     DestroyObjectWithRules(g.native, true);
     // The meshes the builds made go too, or a long run fills the registry.
     if (++g_Round % 64 == 0)
