@@ -1012,6 +1012,8 @@ void Animator::StateMachineStep()
     context.m_Controller = set.m_ControllerConstant;
     context.m_ClipSet = set.m_CurveBindings->m_ClipSet;
     context.m_Clips = &m_ClipList;
+    context.m_Bindings = &set.m_CurveTargets->values;
+    context.m_RootMotionPoses = set.m_Workspace->m_RootMotionPoses;
     EvaluateControllerLayers(context, *set.m_Input, *set.m_Output, *set.m_Memory, *set.m_Workspace, *set.m_ClipMemories);
 
     const AvatarConstant& avatar = *set.m_AvatarConstant;

@@ -214,6 +214,29 @@ struct LayerPass
             CopyClipValues(entry, output.m_Values, output.m_Values ? sampleCount : 0, *s.m_Values, *scratch.m_ClipMask,
                            fallback, fallbackBit);
             ValueArrayMaskOr(*scratch.m_LayerMask, *scratch.m_ClipMask);
+            // A generic avatar's root-motion bone moves with the motion, not in the values.
+            const AvatarConstant& owner = *context.m_Avatar;
+            if (s.m_Motion && !human && owner.m_RootMotionBoneIndex != -1)
+            {
+                if (additive)
+                    ResetMotionDeltaRecord(*s.m_Motion);
+                else if (context.m_Bindings && context.m_RootMotionPoses && context.m_RootMotionPoses[0] &&
+                         context.m_RootMotionPoses[1])
+                {
+                    const AnimatorValueBindings& b = *context.m_Bindings;
+                    SkeletonPose& l = *context.m_RootMotionPoses[0];
+                    SkeletonPose& g = *context.m_RootMotionPoses[1];
+                    if (loopBlend && scratch.m_StartValues && output.m_Values)
+                    {
+                        RootMotionFromBone(owner, b.m_SkeletonNodeMap, b.m_SkeletonNodeCount,
+                                           s.m_Motion->m_MotionStartX, *scratch.m_StartValues, l, g);
+                        RootMotionFromBone(owner, b.m_SkeletonNodeMap, b.m_SkeletonNodeCount,
+                                           s.m_Motion->m_MotionStopX, *scratch.m_StopValues, l, g);
+                    }
+                    RootMotionFromBone(owner, b.m_SkeletonNodeMap, b.m_SkeletonNodeCount, s.m_Motion->m_MotionX,
+                                       *s.m_Values, l, g);
+                }
+            }
             if (additive && scratch.m_StartValues)
                 ValueArraySub(*scratch.m_StartValues, *s.m_Values, *scratch.m_ClipMask);
             if (loopBlend && scratch.m_StartValues && output.m_Values)
@@ -872,6 +895,78 @@ void EvaluateControllerLayers(const AnimatorEvaluationContext& context, const An
         }
         if (IsHumanEvaluation(*context.m_Avatar))
             ComputeFeetPivot(*context.m_Avatar, input, output, memory, workspace);
+    }
+}
+
+void RootMotionFromBone(const AvatarConstant& avatar, const int32_t* nodeMap, uint32_t nodeCount,
+                        const xform& motionX, ValueArray& values, SkeletonPose& local, SkeletonPose& global)
+{
+    const Skeleton* chain = avatar.m_RootMotionSkeleton.Get();
+    const int32_t bone = avatar.m_RootMotionBoneIndex;
+    if (chain == nullptr || chain->m_Node.IsNull() || bone < 0 || uint32_t(bone) >= chain->m_NodeCount ||
+        local.m_XCount < chain->m_NodeCount || global.m_XCount < chain->m_NodeCount)
+        return;
+    const uint32_t n = chain->m_NodeCount;
+    const SkeletonPose* rest = avatar.m_AvatarSkeletonPose.Get();
+    auto avatarNode = [&](uint32_t i) {
+        return i < avatar.m_RootMotionSkeletonIndexCount && !avatar.m_RootMotionSkeletonIndexArray.IsNull()
+                   ? avatar.m_RootMotionSkeletonIndexArray[i]
+                   : -1;
+    };
+    auto mapOf = [&](uint32_t i) -> const int32_t* {
+        const int32_t node = avatarNode(i);
+        return nodeMap && node >= 0 && uint32_t(node) < nodeCount ? nodeMap + uint32_t(node) * 3 : nullptr;
+    };
+    auto parentOf = [&](uint32_t i) {
+        const int32_t parent = chain->m_Node[i].m_ParentId;
+        return parent >= 0 && uint32_t(parent) < i ? parent : -1;
+    };
+
+    xform* l = local.m_X.Get();
+    xform* g = global.m_X.Get();
+    l[0] = xform();
+    for (uint32_t i = n - 1; i >= 1; --i)
+    {
+        const int32_t node = avatarNode(i);
+        const xform base = rest && node >= 0 && uint32_t(node) < rest->m_XCount ? rest->m_X[uint32_t(node)] : xform();
+        const int32_t* map = mapOf(i);
+        l[i].t = map && map[0] >= 0 && uint32_t(map[0]) < values.m_PositionCount ? values.m_PositionValues[map[0]] : base.t;
+        l[i].q = map && map[1] >= 0 && uint32_t(map[1]) < values.m_QuaternionCount ? values.m_QuaternionValues[map[1]]
+                                                                                   : base.q;
+        l[i].s = map && map[2] >= 0 && uint32_t(map[2]) < values.m_ScaleCount ? values.m_ScaleValues[map[2]] : base.s;
+    }
+    g[0] = l[0];
+    for (uint32_t i = 1; i < n; ++i)
+    {
+        const int32_t parent = parentOf(i);
+        g[i] = parent >= 0 ? math::XMul(g[parent], l[i]) : l[i];
+    }
+
+    // The root takes the motion; the chain above the bone follows, the bone keeps its place.
+    g[0] = motionX;
+    if (bone > 0)
+    {
+        for (uint32_t i = 1; i < uint32_t(bone); ++i)
+        {
+            const int32_t parent = parentOf(i);
+            g[i] = parent >= 0 ? math::XMul(g[parent], l[i]) : l[i];
+        }
+        const int32_t parent = parentOf(uint32_t(bone));
+        l[bone] = parent >= 0 ? math::XInvMul(g[parent], g[bone]) : g[bone];
+    }
+
+    l[0] = xform();
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const int32_t* map = mapOf(i);
+        if (map == nullptr)
+            continue;
+        if (map[0] >= 0 && uint32_t(map[0]) < values.m_PositionCount)
+            values.m_PositionValues[map[0]] = l[i].t;
+        if (map[1] >= 0 && uint32_t(map[1]) < values.m_QuaternionCount)
+            values.m_QuaternionValues[map[1]] = l[i].q;
+        if (map[2] >= 0 && uint32_t(map[2]) < values.m_ScaleCount)
+            values.m_ScaleValues[map[2]] = l[i].s;
     }
 }
 

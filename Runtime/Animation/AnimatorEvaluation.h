@@ -25,6 +25,9 @@ struct AnimatorEvaluationContext
     const ControllerConstant* m_Controller = nullptr;
     const ControllerClipSet* m_ClipSet = nullptr;
     const ClipMuscleList* m_Clips = nullptr;
+    // For a root-motion bone: the values of the avatar skeleton's nodes and the chain's two poses.
+    const AnimatorValueBindings* m_Bindings = nullptr;
+    SkeletonPose* const* m_RootMotionPoses = nullptr;
 };
 
 // motion: root-motion capable (human, a root-motion bone, or clips with motion curves).
@@ -48,6 +51,11 @@ void EvaluateControllerLayers(const AnimatorEvaluationContext& context, const An
 uint32_t EvaluateLayer(const AnimatorEvaluationContext& context, const AnimatorFrameInput& input, uint32_t layerIndex,
                        ControllerMemory& memory, ControllerScratch& scratch, ClipMemorySet& clipMemories);
 void AdvanceAvatarRoot(const AvatarConstant& avatar, const AnimatorFrameOutput& output, AnimatorMemory& memory);
+// Re-expresses the root-motion bone's animation in values relative to the clip's motion transform,
+// so moving the animator by the motion does not move the bone twice. local and global are poses of
+// the avatar's root-motion chain; nodeMap gives each avatar skeleton node's value indices.
+void RootMotionFromBone(const AvatarConstant& avatar, const int32_t* nodeMap, uint32_t nodeCount,
+                        const xform& motionX, ValueArray& values, SkeletonPose& local, SkeletonPose& global);
 // A humanoid's motion corrected for the drift of the planted foot, the pivot moved towards the
 // foot that moves least, and the predicted body root (the workspace's m_X).
 void ComputeFeetPivot(const AvatarConstant& avatar, const AnimatorFrameInput& input, AnimatorFrameOutput& output,

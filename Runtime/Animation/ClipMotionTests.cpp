@@ -595,3 +595,51 @@ TEST(FeetPivotTest, PivotMovesToThePlantedFootAndItsDriftCorrectsTheMotion)
     EXPECT_EQ(f.memory.m_PivotWeight, 0.5f);
 }
 } // namespace
+
+namespace
+{
+TEST(RootMotionBoneTest, BoneReexpressedRelativeToTheMotion)
+{
+    memory::ChainedAllocator allocator(8192);
+    AvatarConstant avatar;
+    // Root, hips (the root-motion bone), spine; the spine has no values and keeps its rest pose.
+    Skeleton* chain = NewSkeleton(3, 0, allocator);
+    chain->m_Node[0].m_ParentId = -1;
+    chain->m_Node[1].m_ParentId = 0;
+    chain->m_Node[2].m_ParentId = 1;
+    avatar.m_RootMotionSkeleton.Set(chain);
+    avatar.m_RootMotionBoneIndex = 1;
+    avatar.m_RootMotionSkeletonIndexCount = 3;
+    avatar.m_RootMotionSkeletonIndexArray.Set(NewBlobArray<int32_t>(allocator, 3));
+    for (int32_t i = 0; i < 3; ++i)
+        avatar.m_RootMotionSkeletonIndexArray[uint32_t(i)] = i;
+    SkeletonPose* rest = NewSkeletonPose(*chain, allocator);
+    rest->m_X[2].t = float4(0, 0.5f, 0, 0);
+    avatar.m_AvatarSkeletonPose.Set(rest);
+    SkeletonPose* local = NewSkeletonPose(*chain, allocator);
+    SkeletonPose* global = NewSkeletonPose(*chain, allocator);
+
+    ValueArray values;
+    values.m_PositionCount = 1;
+    values.m_PositionValues.Set(NewBlobArray<float4>(allocator, 1));
+    values.m_QuaternionCount = 1;
+    values.m_QuaternionValues.Set(NewBlobArray<float4>(allocator, 1));
+    values.m_PositionValues[0] = float4(1, 1, 3, 0);
+    values.m_QuaternionValues[0] = float4(0, 0, 0, 1);
+    const int32_t nodeMap[9] = {-1, -1, -1, 0, 0, -1, -1, -1, -1};
+
+    const xform motion(float4(1, 0, 3, 0), YawQ(90), float4(1, 1, 1, 1));
+    RootMotionFromBone(avatar, nodeMap, 3, motion, values, *local, *global);
+    // Moving the animator by the motion puts the bone back where the clip had it.
+    const xform bone(values.m_PositionValues[0], values.m_QuaternionValues[0], float4(1, 1, 1, 1));
+    ExpectNear(bone, XformInvMul(motion, xform(float4(1, 1, 3, 0), float4(0, 0, 0, 1), float4(1, 1, 1, 1))));
+    EXPECT_NEAR(values.m_PositionValues[0].y, 1.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(values.m_PositionValues[0].x) + std::fabs(values.m_PositionValues[0].z), 0.0f, 1e-5f);
+
+    // A bone index outside the chain changes nothing.
+    avatar.m_RootMotionBoneIndex = 7;
+    values.m_PositionValues[0] = float4(1, 1, 3, 0);
+    RootMotionFromBone(avatar, nodeMap, 3, motion, values, *local, *global);
+    EXPECT_EQ(values.m_PositionValues[0], float4(1, 1, 3, 0));
+}
+} // namespace
