@@ -24,9 +24,11 @@ namespace
 {
 constexpr int kGUIHideAndDontSave = 61;
 const char* const kGUITextureShaderName = "Internal-GUITexture.shader";
-Shader* s_GUITextureShader = nullptr;
-Shader* s_ShaderFromText = nullptr;
-Velto::Material* s_GUITextureMaterial = nullptr;
+// Held by instance ID: the player's object clean-up at exit deletes them before the GUI's class
+// clean-up runs, which then finds them gone instead of deleting them again.
+PPtr<Shader> s_GUITextureShader;
+PPtr<Shader> s_ShaderFromText;
+PPtr<Velto::Material> s_GUITextureMaterial;
 
 float Snap(float v)
 {
@@ -43,33 +45,39 @@ float RatioAtLimit(int imageSize, int storedSize, int shift)
 
 Shader* GetGUITextureShader()
 {
-    if (s_GUITextureShader)
-        return s_GUITextureShader;
+    if (Shader* shader = s_GUITextureShader)
+        return shader;
+    Shader* shader = nullptr;
     if (GetBuiltinResources().IsReady())
-        s_GUITextureShader = GetBuiltinResources().GetResource<Shader>(kGUITextureShaderName);
-    if (!s_GUITextureShader)
+        shader = GetBuiltinResources().GetResource<Shader>(kGUITextureShaderName);
+    if (!shader)
         if (const char* text = FindBuiltinShaderText(kGUITextureShaderName))
-            s_ShaderFromText = s_GUITextureShader = Shader::CreateFromText(text);
-    return s_GUITextureShader;
+            if ((shader = Shader::CreateFromText(text)) != nullptr)
+                s_ShaderFromText = shader;
+    s_GUITextureShader = shader;
+    return shader;
 }
 
 Velto::Material* GetGUITextureMaterial()
 {
-    if (!s_GUITextureMaterial)
-        if (Shader* shader = GetGUITextureShader())
-            s_GUITextureMaterial = Velto::Material::CreateMaterial(shader, kGUIHideAndDontSave);
-    return s_GUITextureMaterial;
+    if (Velto::Material* material = s_GUITextureMaterial)
+        return material;
+    Velto::Material* material = nullptr;
+    if (Shader* shader = GetGUITextureShader())
+        material = Velto::Material::CreateMaterial(shader, kGUIHideAndDontSave);
+    s_GUITextureMaterial = material;
+    return material;
 }
 
 void CleanupGUITextureShared()
 {
-    if (s_GUITextureMaterial)
-        DeleteObject(s_GUITextureMaterial);
+    if (Velto::Material* material = s_GUITextureMaterial)
+        DeleteObject(material);
     s_GUITextureMaterial = nullptr;
     s_GUITextureShader = nullptr;
     // A shader made from its text is ours; a built-in resource's is not.
-    if (s_ShaderFromText)
-        DeleteObject(s_ShaderFromText);
+    if (Shader* shader = s_ShaderFromText)
+        DeleteObject(shader);
     s_ShaderFromText = nullptr;
 }
 

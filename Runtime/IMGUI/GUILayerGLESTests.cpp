@@ -1,5 +1,6 @@
 // The GUI layer on the OpenGL ES device (Mesa, headless): a bordered texture element drawn
-// through the camera's GUI step covers exactly its rectangle, tinted by its colour.
+// through the camera's GUI step covers exactly its rectangle, tinted by its colour, and the shared
+// texture material that the object clean-up deleted is not deleted again.
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -13,7 +14,9 @@
 #include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/IMGUI/GUILayer.h"
 #include "Runtime/IMGUI/GUITexture.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 namespace
@@ -63,5 +66,28 @@ TEST(GUILayerGLESTest, TextureElementCoversItsRectangle)
     CleanupGUITextureShared();
     CameraRegistry::Destroy();
     InvalidateMeshVertexDeclarations();
+}
+
+// The player's object clean-up at exit deletes every object before the classes' clean-up runs:
+// the GUI's shared material and shader are gone by then and must not be deleted again.
+TEST(GUILayerGLESTest, SharedTextureMaterialDeletedBeforeTheCleanUpIsNotDeletedAgain)
+{
+    GLESTestDevice gles(8, 8);
+    VELTO_REQUIRE_GL(gles, "no headless OpenGL ES context");
+    InitShaderRuntime();
+    GetGlobalShaderState().keywordWordCount = 2;
+    CleanupGUITextureShared();
+    Velto::Material* material = GetGUITextureMaterial();
+    ASSERT_NE(nullptr, material);
+    Shader* shader = GetGUITextureShader();
+    DeleteObject(material);
+    if (shader)
+        DeleteObject(shader);
+    CleanupGUITextureShared();
+
+    Velto::Material* again = GetGUITextureMaterial();
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(again, PPtrToObject(again->GetInstanceID()));
+    CleanupGUITextureShared();
 }
 } // namespace
