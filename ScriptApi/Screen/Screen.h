@@ -5,6 +5,7 @@
 
 #include "Platform/Managed/ManagedRuntime.h"
 #include "ScriptApi/Math/Vector.h"
+#include "ScriptApi/Texture/RenderBuffer.h"
 
 namespace VeltoEngine
 {
@@ -21,13 +22,6 @@ struct Resolution
     int32_t get_refreshRate() { return m_RefreshRate; }
     void set_refreshRate(int32_t value) { m_RefreshRate = value; }
     Ref<ManagedString> ToString();
-};
-
-// Only the native buffer pointer is filled by the display calls.
-struct RenderBuffer
-{
-    int32_t m_RenderTextureInstanceID;
-    void* m_BufferPtr;
 };
 
 struct Screen : ManagedObject

@@ -6,6 +6,7 @@
 #include "ScriptApi/Math/Color.h"
 #include "ScriptApi/Math/Geometry.h"
 #include "ScriptApi/Math/Vector.h"
+#include "ScriptApi/Texture/RenderBuffer.h"
 
 namespace VeltoEngine
 {
@@ -60,13 +61,6 @@ enum class RenderTextureReadWrite : int32_t
     Default = 0,
     Linear = 1,
     sRGB = 2,
-};
-
-// A colour or depth surface of a render texture (or of the screen: instance 0).
-struct RenderBuffer
-{
-    int32_t m_RenderTextureInstanceID = 0;
-    void* m_BufferPtr = nullptr;
 };
 
 struct Texture2D : Texture
