@@ -2,6 +2,8 @@
 // wind zones, velocity over lifetime, colour, size and the texture sheet.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Runtime/Particles/Modules/ModuleUpdates.h"
 #include "Runtime/Particles/ParticleTestSupport.h"
 
@@ -377,4 +379,16 @@ TEST(ParticleClosedForms, VelocityForceAndRotationSinceBirth)
     CalculateAxesProceduralBounds(curves, false, false, runtime.localToWorld, 4.0f, lo, hi);
     EXPECT_NEAR(hi.x, 8.0f, 0.1f); // the integrated extremes reach a little past the end of life
     EXPECT_NEAR(lo.x, 0.0f, 1e-4f);
+}
+
+TEST_F(ParticleTest, HugeSpeedSimulatesAtMostOneHundredSecondsPerFrame)
+{
+    ParticleSystem& system = MakeSystem();
+    system.GetSettings().speed = 3.0e38f;
+    system.Play();
+    ParticleSystem::Update(system, system.GetParticles(), false, false, 0, 0.1f);
+    EXPECT_TRUE(std::isfinite(system.GetRuntime().time));
+    EXPECT_LT(system.GetRuntime().accumulatedTime, 0.03f) << "every sub-step of the capped frame ran";
+    system.Stop();
+    system.Clear();
 }

@@ -17,6 +17,7 @@
 namespace
 {
 constexpr float kMaxSubStep = 0.03f;
+constexpr float kMaxSimulatedFrame = 100.0f;
 constexpr float kMinFrameDelta = 1e-4f;
 constexpr int kStackJobEntries = 124;
 
@@ -328,7 +329,9 @@ void ParticleSystem::Update(ParticleSystem& system, ParticleSystemParticles& par
     ParticleSystemSettings& settings = *system.m_Settings;
     ParticleSystemRuntime& runtime = *system.m_Runtime;
     runtime.collisionBudget = collisionBudget;
-    const float simDt = std::max(settings.speed, 0.0f) * frameDt;
+    // At most 100 s of simulation per frame: a stored speed near the float limit would otherwise
+    // ask for sub-steps that never end (the remaining time no longer shrinks by a step).
+    const float simDt = std::min(std::max(settings.speed, 0.0f) * frameDt, kMaxSimulatedFrame);
     const float step = StepLength(fixedStep, simDt);
     if (!(step >= 1e-5f))
         return;

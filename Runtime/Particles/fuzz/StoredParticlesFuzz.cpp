@@ -170,6 +170,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         system->GetSettings().prewarm = false;
     if (!(system->GetSettings().startDelay <= 1.0f))
         system->GetSettings().startDelay = 1.0f;
+    // A fast system legitimately simulates many sub-steps per frame (the engine caps a frame at
+    // 100 s); the cap itself is held by the unit tests.
+    if (!(system->GetSettings().speed <= 4.0f))
+        system->GetSettings().speed = 4.0f;
 
     GameObject& holder = CreateGameObjectWithComponents("stored", "Transform", nullptr);
     if (system->GetCollisionModule().enabled)
