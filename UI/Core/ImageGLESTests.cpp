@@ -124,3 +124,56 @@ TEST_F(ImageGLESTest, SlicedImageInALayoutGroupDrawsAndReadsBack)
     device.DeleteTexture(s_White);
 }
 } // namespace
+
+namespace
+{
+// Images under nested masks render with shared stencil copies of their material.
+TEST_F(ImageGLESTest, NestedMasksShareStencilCopies)
+{
+    GLESTestDevice gles(16, 16);
+    VELTO_REQUIRE_GL(gles, "no headless OpenGL ES context");
+    InitShaderRuntime();
+    ScriptMapper* mapper = Object::Produce<ScriptMapper>();
+    SetManagerPtrByIndex(kScriptMapperSlot, mapper);
+    Shader* shader = Shader::CreateFromText(FindBuiltinShaderText("UI/UI-Default.shader"));
+    Velto::Material* material = Velto::Material::CreateMaterial(shader, 0);
+    Ref<VeltoEngine::Material> base =
+        VeltoEngine::CastObject<VeltoEngine::Material>(Ref<ManagedObject>(GetScriptingObject(material)));
+    {
+        Ref<VeltoEngine::GameObject> canvas = MakeUIObject("Canvas", "Canvas");
+        Ref<VeltoEngine::Transform> parent = canvas->get_transform();
+        for (int i = 0; i < 2; ++i)
+        {
+            Ref<VeltoEngine::GameObject> level = MakeUIObject("Mask", "CanvasRenderer");
+            level->get_transform()->SetParent(parent, false);
+            level->AddComponent<VeltoEngine::UI::Image>();
+            level->AddComponent<VeltoEngine::UI::Mask>();
+            parent = level->get_transform();
+        }
+        Ref<VeltoEngine::UI::Image> images[2];
+        for (auto& image : images)
+        {
+            Ref<VeltoEngine::GameObject> go = MakeUIObject("Inside", "CanvasRenderer");
+            go->get_transform()->SetParent(parent, false);
+            image = go->AddComponent<VeltoEngine::UI::Image>();
+            image->set_material(base);
+        }
+        Ref<VeltoEngine::Material> copy = images[0]->get_material();
+        ASSERT_NE(base.Get(), copy.Get());
+        EXPECT_EQ(copy.Get(), images[1]->get_material().Get());
+        EXPECT_EQ(2, VeltoEngine::UI::StencilMaterial::CountOf(copy));
+        auto* native = static_cast<Velto::Material*>(copy->m_CachedPtr);
+        EXPECT_EQ(3.0f, native->GetFloat(FastPropertyName("_Stencil")));
+        EXPECT_EQ(3.0f, native->GetFloat(FastPropertyName("_StencilComp")));
+        images[0]->set_enabled(false);
+        EXPECT_EQ(1, VeltoEngine::UI::StencilMaterial::CountOf(copy)) << "the copy lives while one image holds it";
+        images[1]->set_enabled(false);
+        EXPECT_EQ(0, VeltoEngine::UI::StencilMaterial::CountOf(copy));
+        DestroyObjectWithRules(static_cast<::GameObject*>(canvas->m_CachedPtr), true);
+    }
+    DeleteObject(material);
+    DeleteObject(shader);
+    SetManagerPtrByIndex(kScriptMapperSlot, nullptr);
+    DeleteObject(mapper);
+}
+} // namespace

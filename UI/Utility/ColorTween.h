@@ -72,22 +72,9 @@ struct ColorTween
 // Logs that a runner started a tween without a container.
 void TweenRunnerLogNoContainer();
 
-// The tween coroutine: steps once a frame with its own copy of the tween.
-template<typename T>
-ManagedCoroutine TweenRunnerStart(T tweenInfo)
-{
-    if (!tweenInfo.ValidTarget())
-        co_return;
-    float elapsedTime = 0.0f;
-    while (elapsedTime < tweenInfo.GetDuration())
-    {
-        elapsedTime += tweenInfo.GetIgnoreTimescale() ? Time::get_unscaledDeltaTime() : Time::get_deltaTime();
-        const float percentage = Mathf::Clamp01(elapsedTime / tweenInfo.GetDuration());
-        tweenInfo.TweenValue(percentage);
-        co_yield nullptr;
-    }
-    tweenInfo.TweenValue(1.0f);
-}
+// The tween coroutine: steps once a frame with its own copy of the tween. Defined out of line:
+// a coroutine in a header is emitted in every unit, which clang's sanitizer builds refuse.
+ManagedCoroutine TweenRunnerStart(ColorTween tweenInfo);
 
 template<typename T>
 struct TweenRunner
@@ -114,7 +101,7 @@ struct TweenRunner
             info.TweenValue(1.0f);
             return;
         }
-        m_Tween = TweenRunnerStart<T>(info);
+        m_Tween = TweenRunnerStart(info);
         m_CoroutineContainer->StartCoroutine(m_Tween);
     }
 };

@@ -36,6 +36,28 @@ void TweenRunnerLogNoContainer()
 }
 } // namespace CoroutineTween
 
+namespace CoroutineTween
+{
+// clang cannot place the fuzzer's coverage tables of a split coroutine: the tween goes uncovered.
+#if defined(__clang__) && defined(VELTO_FUZZ_BUILD)
+__attribute__((no_sanitize("coverage")))
+#endif
+ManagedCoroutine TweenRunnerStart(ColorTween tweenInfo)
+{
+    if (!tweenInfo.ValidTarget())
+        co_return;
+    float elapsedTime = 0.0f;
+    while (elapsedTime < tweenInfo.GetDuration())
+    {
+        elapsedTime += tweenInfo.GetIgnoreTimescale() ? Time::get_unscaledDeltaTime() : Time::get_deltaTime();
+        const float percentage = Mathf::Clamp01(elapsedTime / tweenInfo.GetDuration());
+        tweenInfo.TweenValue(percentage);
+        co_yield nullptr;
+    }
+    tweenInfo.TweenValue(1.0f);
+}
+} // namespace CoroutineTween
+
 void Misc::Destroy(Ref<Object> object)
 {
     if (Object::op_Equality(object, Ref<Object>()))
