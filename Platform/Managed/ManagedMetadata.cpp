@@ -153,8 +153,9 @@ EngineString ManagedImageGetFileName(const ManagedImage* image)
 
 ManagedImage* ManagedGetCorlibImage()
 {
-    ManagedCorlib();
-    return ManagedImageGetOrCreate(kManagedCorlibImageName);
+    // Images are never freed, so the corlib's is found once; hot paths (list fills) ask for it.
+    static ManagedImage* const s_Image = (ManagedCorlib(), ManagedImageGetOrCreate(kManagedCorlibImageName));
+    return s_Image;
 }
 
 ManagedImage* ManagedGetEngineImage() { return ManagedImageGetOrCreate(kManagedEngineImageName); }
