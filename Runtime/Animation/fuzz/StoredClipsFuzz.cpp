@@ -63,6 +63,23 @@ void UseClip(AnimationClip& clip)
         pose.m_GoalArray[0].m_WeightT = pose.m_GoalArray[1].m_HintWeightT = 1.0f;
         pose.m_LookAtWeight = movarin::float4(1, 1, 1, 1);
         humanfuzz::RunHumanPasses(*s_Rig, pose, pose);
+
+        // Its root motion for a frame, generic and human, looping back, mirrored, towards each target.
+        for (int variant = 0; variant < 3; ++variant)
+        {
+            movarin::ClipEvalInput input;
+            input.m_PreviousStateTime = variant == 1 ? 1.75f : 0.25f;
+            input.m_StateTime = variant == 1 ? 1.25f : 0.5f;
+            input.m_Speed = variant == 1 ? -1.0f : (variant == 2 ? 0.0f : 1.0f);
+            input.m_Mirror = uint8_t(variant == 1);
+            input.m_TargetIndex = variant * 2 + 1;
+            input.m_TargetTime = variant == 0 ? 1.0f : 0.25f;
+            movarin::MotionDeltaRecord motion;
+            movarin::EvaluateGenericClipMotion(*muscle, input, motion, *memory);
+            movarin::SamplePreviousMotion(*muscle, input, motion, *memory);
+            movarin::EvaluateHumanClipMotion(*muscle, input, output->m_Values, output->m_Count, motion, pose, *memory);
+            humanfuzz::RunHumanPasses(*s_Rig, pose, pose);
+        }
     }
     movarin::DestroyClipOutput(output, allocator);
     movarin::DestroyClipMemory(memory, allocator);
