@@ -665,13 +665,16 @@ void EvaluateHumanClipMotion(const ClipMuscleConstant& constant, const ClipEvalI
     else
     {
         const float tau = input.m_TargetTime;
-        const float T = ComputeClipTime(constant.m_LoopTime, nullptr, nullptr, tau < 0.0f, tau, constant.m_StartTime,
+        float nT = 0.0f, wT = 0.0f;
+        const float T = ComputeClipTime(constant.m_LoopTime, &nT, &wT, tau < 0.0f, tau, constant.m_StartTime,
                                         constant.m_StopTime, cycle, input.m_Speed)
                             .time;
         const xform RX = XformMul(EvaluateRootX(constant, memory, T), targetSeam);
-        if (k == 0 && hasMotion)
-            target = EvaluateMotionX(constant, memory, T);
-        else if (k == 0)
+        // The motion transform at the target time.
+        xform MX;
+        if (hasMotion)
+            MX = EvaluateMotionX(constant, memory, T);
+        else
         {
             xform reduced = RX;
             if (constant.m_HeightFromFeet)
@@ -681,12 +684,23 @@ void EvaluateHumanClipMotion(const ClipMuscleConstant& constant, const ClipEvalI
                 const float right = XformMul(RX, EvaluateGoalX(constant, memory, 1, T)).t.y;
                 reduced.t.y = std::min(RX.t.y, std::max(left, right));
             }
-            target = bodyReduction.Reduce(reduced);
+            MX = bodyReduction.Reduce(reduced);
         }
+        if (k == 0)
+            target = MX;
         else if (k == 1)
             target = RX;
         else
-            target = XformMul(RX, EvaluateGoalX(constant, memory, g, T));
+        {
+            xform goal = EvaluateGoalX(constant, memory, g, T);
+            if (constant.m_LoopTime && constant.m_LoopBlend)
+                goal = XformMul(goal, ScaleX(constant.m_DeltaPose.m_GoalArray[g].m_X, nT));
+            target = XformMul(RX, goal);
+        }
+        // A target in a later cycle is carried forward by the whole cycles between.
+        const int cycles = int(wT - wCur);
+        if (constant.m_LoopTime && constant.m_LoopBlend && cycles >= 1)
+            target = XformMul(XformMul(MX, XformRepeat(XformInvMul(S, E), cycles)), XformInvMul(MX, target));
     }
     motion.m_TargetX = XformInvMul(C, target);
 

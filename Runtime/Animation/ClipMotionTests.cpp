@@ -417,6 +417,33 @@ TEST(HumanClipMotionTest, MatchingTargets)
     ExpectNear(frame.motion.m_TargetX, expected);
 }
 
+TEST(HumanClipMotionTest, LoopBlendCarriesATargetInTheNextCycle)
+{
+    LinearClip data({0, 0, 0, 0, 0, 0, 1}, {0, 0, 4, 0, 0, 0, 1});
+    data.MapGroup(kMotionGroup);
+    data.constant.m_LoopTime = true;
+    ClipEvalInput input;
+    input.m_PreviousStateTime = 0.25f;
+    input.m_StateTime = 0.5f;
+    input.m_TargetIndex = 0;
+    input.m_TargetTime = 1.25f;
+    HumanClipFrame frame;
+    frame.Run(data, input);
+    EXPECT_NEAR(frame.motion.m_TargetX.t.z, -1.0f, 1e-5f); // without loop blending: sampled in this cycle
+    data.constant.m_LoopBlend = true;
+    frame.Run(data, input);
+    EXPECT_NEAR(frame.motion.m_TargetX.t.z, 3.0f, 1e-5f);
+    EXPECT_NEAR(frame.motion.m_MotionX.t.z, 2.0f, 1e-5f);
+    EXPECT_NEAR(frame.motion.m_Velocity.z, 4.0f, 1e-4f); // loop blending leaves the velocity
+
+    // A target in an earlier cycle is not carried.
+    input.m_PreviousStateTime = 1.25f;
+    input.m_StateTime = 1.5f;
+    input.m_TargetTime = 0.25f;
+    frame.Run(data, input);
+    EXPECT_NEAR(frame.motion.m_TargetX.t.z, -1.0f, 1e-5f);
+}
+
 TEST(ClipMotionTest, HumanPoseFromValuesAndStartValues)
 {
     ClipMuscleConstant constant;
