@@ -26,6 +26,8 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 #include "Runtime/Player/Loading/ComponentRules.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 
 void LinkBindingUnits();
 void LinkScriptApiUnits();
@@ -289,6 +291,16 @@ inline int RunScriptApiTestProgram(int argc, char** argv)
     const std::vector<int32_t> scripts(manager->GetScripts().begin(), manager->GetScripts().end());
     for (int32_t script : scripts)
         DeleteObject(FindObjectFromInstanceIDThreadSafe(script));
+    // So do the materials and shaders made in code and cached for later calls (the default
+    // material, the blit copy's material, the GUI texture's material and shader).
+    for (int classID : {Velto::Material::kClassID, Shader::kClassID})
+    {
+        std::vector<int32_t> made;
+        Object::FindInstanceIDsOfType(classID, &made, false);
+        for (int32_t id : made)
+            if (Object* object = FindObjectFromInstanceIDThreadSafe(id); object && !object->IsPersistent())
+                DeleteObject(object);
+    }
     DeleteObject(manager);
     CleanupScriptingRuntime();
     unlink((std::string(folder) + "/" + kManagedEngineImageName).c_str());
