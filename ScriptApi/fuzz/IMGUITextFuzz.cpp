@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/Managed/ManagedGC.h"
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -81,6 +82,9 @@ void RunEditor(Reader& in)
     int steps = 0;
     while (in.More() && ++steps < 64)
     {
+        // Copy and paste in turn double the text; past a bound the rest is skipped.
+        if (editor->TextLength() > (1 << 14))
+            break;
         switch (in.Byte() % 14)
         {
         case 0: editor->cursorIndex = in.Short(); break;
@@ -192,6 +196,14 @@ void RunLayout(Reader& in)
 }
 } // namespace
 
+// Native style records belong to script wrappers that the collector's heap still holds at exit;
+// the leak scan does not read that heap, so it would report them.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:GUIStyle_Init\nleak:GUIStyle_InitCopy\nleak:GUIStyleState_Init\nleak:RectOffset_Init\n"
+           "leak:GUIStyle_SetName\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     StartClassSystem(&CreateMessageHandler);
@@ -221,5 +233,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RunEditor(in);
     else
         RunLayout(in);
+    // Wrappers free their native records in finalisers, which run where the engine runs them.
+    static int s_Inputs = 0;
+    if (++s_Inputs % 64 == 0)
+    {
+        ManagedGCCollect();
+        ManagedRunPendingFinalizers();
+    }
     return 0;
 }
