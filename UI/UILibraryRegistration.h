@@ -16,6 +16,8 @@ inline ManagedObject* FormerName(const char* name)
 } // namespace VeltoEngine
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "ScriptApi/Application/Application.h"
@@ -51,6 +53,17 @@ struct StoredValueRepairs
         {
             value = minimum;
             Add(name);
+        }
+    }
+    // A stored flag is one byte; any byte other than 0 or 1 is read as true.
+    void Flag(bool& value)
+    {
+        uint8_t raw;
+        memcpy(&raw, &value, 1);
+        if (raw > 1)
+        {
+            raw = 1;
+            memcpy(&value, &raw, 1);
         }
     }
     void Add(const char* name)

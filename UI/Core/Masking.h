@@ -56,6 +56,8 @@ struct Mask : EventSystems::UIBehaviour
     Ref<Material> GetModifiedMaterial(Ref<Material> baseMaterial);
     void ClearCachedMaterial();
     void NotifyMaskStateChanged();
+    void OnBeforeSerialize() {}
+    void OnAfterDeserialize();
 };
 
 struct StencilMaterial
