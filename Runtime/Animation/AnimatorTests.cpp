@@ -15,6 +15,7 @@
 #include "Runtime/Animation/AnimationTestClasses.h"
 #include "Runtime/Animation/AnimationTestLog.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/ClipMotion.h"
 #include "Runtime/Animation/AnimatorManager.h"
 #include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/Assets/AnimationSamples.h"
@@ -985,6 +986,32 @@ TEST_F(AnimatorTest, HumanClipWithoutGravityCurveFallsOnlyWithBakedHeight)
         ASSERT_NE(motion, nullptr);
         EXPECT_EQ(motion->m_GravityWeight, baked ? 1.0f : 0.0f);
     }
+}
+
+TEST_F(AnimatorTest, HumanClipBodyCurvesMoveTheAnimatorByItsRootMotion)
+{
+    Avatar& avatar = Make<Avatar>();
+    animsamples::FillSampleAvatar(avatar);
+    // The body walks one unit along x over the one-second clip.
+    AnimationClip& clip = MakeClip({Curve{AnimatorCurve("Lift"), {0}, {1}}}, {});
+    clip.GetMuscleClipObject()->m_IndexArray[kRootGroup] = 0;
+    AnimatorController& controller = MakeController({&clip});
+    HumanPoseMask& mask = const_cast<HumanPoseMask&>(controller.GetControllerConstant()->m_LayerArray[0]->m_BodyMask);
+    mask.word0 = 0xFFFFFFFFu;
+    mask.word1 = 0x07FFFFFFu;
+    GameObject& golfer = MakeObject("Golfer", nullptr, "Animator");
+    Animator& animator = *golfer.QueryComponent<Animator>();
+    animator.SetAvatar(&avatar);
+    animator.SetRuntimeAnimatorController(&controller);
+    ASSERT_TRUE(animator.HasHumanAvatar());
+    Frame(0.1f);
+    Frame(0.1f);
+    // A tenth of the clip, at the human scale of 1.5.
+    EXPECT_NEAR(animator.GetDeltaPosition().x, 0.15f, 0.02f);
+    EXPECT_NEAR(animator.GetDeltaPosition().z, 0.0f, 0.02f);
+    const MotionDeltaRecord* motion = animator.GetEvaluationSet().m_Output->m_MotionOutput;
+    ASSERT_NE(motion, nullptr);
+    EXPECT_NEAR(motion->m_Velocity.x, 1.0f, 0.1f);
 }
 
 TEST_F(AnimatorTest, SkinningRefusalsAndMissingPose)
