@@ -84,9 +84,17 @@ namespace
 // The four corners through the parent chain in one walk, level by level, with the same arithmetic
 // as Transform::TransformPoint. A level without rotation or scale only adds its position, which
 // gives the same values; non-finite corners are redone the long way so they come out the same too.
-void TransformCorners(const Transform& transform, Vector3f corners[4])
+void LocalCorners(const Rectf& r, Vector3f corners[4])
 {
-    const Vector3f original[4] = {corners[0], corners[1], corners[2], corners[3]};
+    corners[0] = Vector3f(r.x, r.y, 0.0f);
+    corners[1] = Vector3f(r.x, r.y + r.height, 0.0f);
+    corners[2] = Vector3f(r.x + r.width, r.y + r.height, 0.0f);
+    corners[3] = Vector3f(r.x + r.width, r.y, 0.0f);
+}
+
+void TransformCorners(const Transform& transform, const Rectf& r, Vector3f corners[4])
+{
+    LocalCorners(r, corners);
     for (const Transform* t = &transform; t; t = t->GetParent())
     {
         const Quaternionf& q = t->GetLocalRotation();
@@ -102,8 +110,9 @@ void TransformCorners(const Transform& transform, Vector3f corners[4])
     for (int i = 0; i < 4; ++i)
         if (!std::isfinite(corners[i].x) || !std::isfinite(corners[i].y) || !std::isfinite(corners[i].z))
         {
+            LocalCorners(r, corners);
             for (int j = 0; j < 4; ++j)
-                corners[j] = transform.TransformPoint(original[j]);
+                corners[j] = transform.TransformPoint(corners[j]);
             return;
         }
 }
@@ -130,10 +139,8 @@ bool RectangleContainsScreenPoint(RectTransform* rect, const Vector2f& point, Ca
 {
     if (rect == nullptr)
         return true;
-    const Rectf r = rect->GetRect();
-    Vector3f corners[4] = {Vector3f(r.x, r.y, 0.0f), Vector3f(r.x, r.y + r.height, 0.0f),
-                           Vector3f(r.x + r.width, r.y + r.height, 0.0f), Vector3f(r.x + r.width, r.y, 0.0f)};
-    TransformCorners(*rect, corners);
+    Vector3f corners[4];
+    TransformCorners(*rect, rect->GetRect(), corners);
     if (camera == nullptr)
         return !ClearlyOutside(point, corners) && DistancePointToQuad(point, corners) == 0.0f;
     const Ray ray = camera->ScreenPointToRay(point);

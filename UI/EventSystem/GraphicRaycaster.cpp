@@ -76,10 +76,11 @@ void GraphicRaycaster::Raycast(Ref<Canvas> canvas, Ref<Camera> eventCamera, Vect
     for (int32_t i = 0; i < graphics.Count(); ++i)
     {
         Ref<Graphic> graphic = graphics[i];
-        // The cheap tests first; the graphic's own test walks its hierarchy.
-        if (graphic->get_depth() == -1)
-            continue;
+        // The cheap tests first; the graphic's own test walks its hierarchy. Most graphics miss the
+        // point, so the rectangle goes before the renderer's depth.
         if (!RectTransformUtility::RectangleContainsScreenPoint(graphic->get_rectTransform(), pointerPosition, camera))
+            continue;
+        if (graphic->get_depth() == -1)
             continue;
         if (graphic->Raycast(pointerPosition, camera))
             s_SortedGraphics->Add(graphic);
