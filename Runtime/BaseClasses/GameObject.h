@@ -100,6 +100,8 @@ public:
     // Activity.
     bool IsActive() const;
     bool IsSelfActive() const { return m_IsActive; }
+    // The stored flag alone, with no activation: for tools that write objects they never wake.
+    void SetSelfActiveFlag(bool active) { m_IsActive = active; }
     void SetActive(bool active);
     void Activate();
     void Deactivate(int deactivateMode);

@@ -66,7 +66,8 @@ bool WriteBuiltinResources(const std::string& path, std::vector<Object*>& made, 
     return false;
 }
 
-bool WriteMainData(const std::string& path, int32_t spriteMaterialID, std::string& error)
+bool WriteMainData(const std::string& path, int32_t spriteMaterialID, const DataFolderOptions& options,
+                   std::string& error)
 {
     InitializeManagerClassIDs();
     std::vector<Object*> made;
@@ -83,12 +84,16 @@ bool WriteMainData(const std::string& path, int32_t spriteMaterialID, std::strin
         manager->SetName(Object::GetClassNameByID(classID));
         // The engine image is the first assembly the scripting manager opens.
         if (manager->IsDerivedFrom<MonoManager>())
-            static_cast<MonoManager*>(manager)->GetAssemblyNames() = {kManagedEngineImageName};
+        {
+            std::vector<std::string>& names = static_cast<MonoManager*>(manager)->GetAssemblyNames();
+            names = {kManagedEngineImageName};
+            names.insert(names.end(), options.scriptImages.begin(), options.scriptImages.end());
+        }
         if (manager->IsDerivedFrom<BuildSettings>())
         {
             BuildSettings* settings = static_cast<BuildSettings*>(manager);
             settings->m_Version = kSerializedFileEngineVersion;
-            settings->scenes = {"Levels/First.scene"};
+            settings->scenes = options.scenes.empty() ? std::vector<std::string>{"Levels/First.scene"} : options.scenes;
         }
         made.push_back(manager);
         writer.AddObject(local++, *manager);
@@ -102,11 +107,21 @@ bool WriteMainData(const std::string& path, int32_t spriteMaterialID, std::strin
         writer.MapReference(spriteMaterialID, 1, spriteMaterialLocal);
     FirstSceneObjects scene;
     SerializedFileWriter shared;
-    AddFirstScene(writer, local, shared, 2, spriteMaterialID, scene);
-    const bool written = writer.WriteToFile(path) && shared.WriteToFile(JoinPath(GetParentPath(path), "sharedassets0.assets"));
+    std::vector<Object*> content;
+    bool added = true;
+    if (options.sceneWriter)
+        added = options.sceneWriter(writer, local, shared, spriteMaterialID, made, content, error);
+    else
+        AddFirstScene(writer, local, shared, 2, spriteMaterialID, scene);
+    const bool written = added && writer.WriteToFile(path) &&
+                         shared.WriteToFile(JoinPath(GetParentPath(path), "sharedassets0.assets"));
     DestroyFirstScene(scene);
+    for (auto it = content.rbegin(); it != content.rend(); ++it)
+        DeleteObject(*it);
     for (auto it = made.rbegin(); it != made.rend(); ++it)
         DeleteObject(*it);
+    if (!added)
+        return false;
     if (!written)
         error = "cannot write " + path;
     return written;
@@ -127,13 +142,16 @@ bool WriteMinimalDataFolder(const std::string& bundleFolder, const DataFolderOpt
                              "CFBundleVersion = 1.0\n"
                              "CFBundleShortVersionString = 1.0\n"
                              "UIStatusBarHidden = yes\n"
-                             "UISupportedInterfaceOrientations = Portrait, LandscapeLeft, LandscapeRight\n";
+                             "UISupportedInterfaceOrientations = Portrait, LandscapeLeft, LandscapeRight\n" +
+                             options.extraInfo;
     if (!WriteText(JoinPath(bundleFolder, "Info.settings"), info, error))
         return false;
-    for (const char* image : {kManagedCorlibImageName, kManagedEngineImageName})
-        if (!ManagedWriteImageFile(managed.c_str(), image))
+    std::vector<std::string> images = {kManagedCorlibImageName, kManagedEngineImageName};
+    images.insert(images.end(), options.scriptImages.begin(), options.scriptImages.end());
+    for (const std::string& image : images)
+        if (!ManagedWriteImageFile(managed.c_str(), image.c_str()))
         {
-            error = std::string("cannot write the image file ") + image;
+            error = "cannot write the image file " + image;
             return false;
         }
     std::vector<Object*> builtins;
@@ -141,7 +159,7 @@ bool WriteMinimalDataFolder(const std::string& bundleFolder, const DataFolderOpt
     bool written = WriteBuiltinResources(JoinPath(data, "velto default resources"), builtins, spriteMaterialID, error) &&
                    WriteEmptyFile(JoinPath(resources, "velto_builtin_extra"), error);
     if (written && !options.withoutMainData)
-        written = WriteMainData(JoinPath(data, "mainData"), spriteMaterialID, error);
+        written = WriteMainData(JoinPath(data, "mainData"), spriteMaterialID, options, error);
     for (auto it = builtins.rbegin(); it != builtins.rend(); ++it)
         DeleteObject(*it);
     return written;

@@ -5,13 +5,33 @@
 // empty), and the "Managed" folder's image files.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
+class Object;
+class SerializedFileWriter;
+
+// A level's content in place of the first scene: adds its game objects to scene from local on and
+// its assets to shared (external file 2 of scene), and may adjust the global managers written
+// before it (tags, resources). Answers the objects to delete once both files are written.
+using DataFolderSceneWriter =
+    std::function<bool(SerializedFileWriter& scene, int64_t& local, SerializedFileWriter& shared, int32_t spriteMaterialID,
+                       const std::vector<Object*>& managers, std::vector<Object*>& made, std::string& error)>;
 
 struct DataFolderOptions
 {
     // Leaves "Data/mainData" out (a bundle the player must refuse).
     bool withoutMainData = false;
     std::string bundleIdentifier = "com.velto.player";
+    // Lines added to "Info.settings".
+    std::string extraInfo;
+    // Script images written beside the engine's and opened after it.
+    std::vector<std::string> scriptImages;
+    // The build settings' scene paths (the first scene's when empty) and the level's content.
+    std::vector<std::string> scenes;
+    DataFolderSceneWriter sceneWriter;
 };
 
 // The engine's classes must be registered. False, with the reason in error, when a file or
