@@ -1,0 +1,29 @@
+#!/bin/sh
+# Writes the golf bundle and plays it headless twice with the recorded shot, each run from an empty
+# save: both start and stop cleanly, write their last frame, save the seven tables, and leave the
+# same preferences and the same user table.
+# HeadlessRunTest.sh WRITER PLAYER INPUT_SCRIPT WORK_FOLDER
+set -eu
+writer=$1 player=$2 input=$3 work=$4
+rm -rf "$work"
+mkdir -p "$work"
+"$writer" "$work/bundle" > "$work/writer.log" 2>&1 || { cat "$work/writer.log"; exit 1; }
+for run in 1 2; do
+    dir="$work/run$run"
+    mkdir -p "$dir"
+    XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir/config" HOME="$dir" \
+        "$player" -bundlePath "$work/bundle" -headless -frames 90 -writeFrames "$dir/frames" -inputScript "$input" \
+        > "$dir/log.txt" 2>&1 || { tail -40 "$dir/log.txt"; echo "run $run failed"; exit 1; }
+    test -s "$dir/frames/frame.png" || { echo "run $run wrote no frame"; exit 1; }
+    for table in UserData BeginnerStage Stage Ground Gift Costume Condition; do
+        test -s "$dir/data/velto3d/GolfSaveData/$table.tsv" || { echo "run $run did not save $table"; exit 1; }
+    done
+done
+# The enciphered stage resource is saved as plain text.
+head -c 9 "$work/run1/data/velto3d/GolfSaveData/Stage.tsv" | grep -q "^LastStage" || { echo "stage table saved enciphered"; exit 1; }
+cmp "$work/run1/data/velto3d/GolfSaveData/UserData.tsv" "$work/run2/data/velto3d/GolfSaveData/UserData.tsv"
+# The preferences file, once the round writes one (the rest of the folder is the sound server's).
+if [ -d "$work/run1/config/velto3d" ] || [ -d "$work/run2/config/velto3d" ]; then
+    diff -r "$work/run1/config/velto3d" "$work/run2/config/velto3d"
+fi
+echo "two runs alike"
