@@ -477,10 +477,14 @@ void LayoutGroup::OnAfterDeserialize()
 {
     StoredValueRepairs repairs;
     repairs.Enum(m_ChildAlignment, 0, 8, 0, "childAlignment");
-    if (m_Padding && (m_Padding->get_left() < 0 || m_Padding->get_right() < 0 || m_Padding->get_top() < 0 || m_Padding->get_bottom() < 0))
+    // Sides from 0 to half the int range, so that their sums stay representable.
+    auto fits = [](int32_t side) { return side >= 0 && side <= INT32_MAX / 2; };
+    auto clampSide = [](int32_t side) { return std::clamp(side, 0, INT32_MAX / 2); };
+    if (m_Padding && !(fits(m_Padding->get_left()) && fits(m_Padding->get_right()) && fits(m_Padding->get_top()) &&
+                       fits(m_Padding->get_bottom())))
     {
-        m_Padding = ManagedNew<RectOffset>(std::max(0, m_Padding->get_left()), std::max(0, m_Padding->get_right()),
-                                           std::max(0, m_Padding->get_top()), std::max(0, m_Padding->get_bottom()));
+        m_Padding = ManagedNew<RectOffset>(clampSide(m_Padding->get_left()), clampSide(m_Padding->get_right()),
+                                           clampSide(m_Padding->get_top()), clampSide(m_Padding->get_bottom()));
         repairs.Add("padding");
     }
     if (!m_Padding)
