@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 
 namespace
@@ -57,8 +58,10 @@ ScriptingObjectPtr GetScriptingObjectForInstanceID(int32_t instanceID, uint32_t 
     if (!instanceID)
         return nullptr;
     Object* object = FindObjectFromInstanceIDThreadSafe(instanceID);
+    // A threaded read produces the referenced object without reading it: it may come later in
+    // the same file, and a read from inside the read is refused.
     if (!object)
-        object = LoadPersistentObject(instanceID);
+        object = (loadFlag & LoadingRead) ? ResolveReference(instanceID, true) : LoadPersistentObject(instanceID);
     return GetScriptingObject(object);
 }
 

@@ -15,6 +15,8 @@ for run in 1 2; do
         "$player" -bundlePath "$work/bundle" -headless -frames 90 -writeFrames "$dir/frames" -inputScript "$input" \
         > "$dir/log.txt" 2>&1 || { tail -40 "$dir/log.txt"; echo "run $run failed"; exit 1; }
     test -s "$dir/frames/frame.png" || { echo "run $run wrote no frame"; exit 1; }
+    # Script fields that reference objects later in the scene's file resolve without a nested read.
+    if grep -q "Recursive Serialization" "$dir/log.txt"; then echo "run $run: a nested read while loading"; exit 1; fi
     for table in UserData BeginnerStage Stage Ground Gift Costume Condition; do
         test -s "$dir/data/velto3d/GolfSaveData/$table.tsv" || { echo "run $run did not save $table"; exit 1; }
     done
