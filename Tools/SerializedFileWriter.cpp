@@ -210,6 +210,30 @@ void SerializedFileWriter::AddObjectAs(LocalIdentifierInFileType localIdentifier
     stored.classID = uint16_t(classID);
     stored.scriptTypeIndex = scriptTypeIndex;
     stored.object = &object;
+    // Script components (class 114) lay out their script's fields after their own, so each layout
+    // is a type of its own, under a negative type identifier with its hash as the script identifier.
+    constexpr int kScriptComponentClassID = 114;
+    if (classID == kScriptComponentClassID && m_Types.find(classID) != m_Types.end())
+    {
+        TypeTree* tree = new TypeTree(MemoryLabel::TypeTree);
+        GenerateTypeTreeOfObject(object, *tree, m_Options.transferFlags);
+        const Hash128 hash = HashOfTree(*tree);
+        int32_t typeID = classID;
+        for (const auto& entry : m_Types)
+            if (entry.second.tree && entry.second.typeHash == hash && (entry.first == classID || entry.first < 0))
+                typeID = entry.first;
+        if (typeID == classID && !(m_Types[classID].typeHash == hash))
+        {
+            typeID = m_Types.begin()->first < 0 ? m_Types.begin()->first - 1 : -1;
+            StoredType& type = m_Types[typeID];
+            type.tree = tree;
+            type.typeHash = hash;
+            type.scriptID = hash;
+            tree = nullptr;
+        }
+        delete tree;
+        stored.typeID = typeID;
+    }
     m_Objects.push_back(stored);
     if (m_Types.find(classID) == m_Types.end())
     {
