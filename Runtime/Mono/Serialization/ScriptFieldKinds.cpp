@@ -389,6 +389,28 @@ void DescribeValue(GenerateTypeTree& transfer, const char* name, const void* add
 }
 
 // ---------------------------------------------------------------------------------------------
+// Booleans are stored as bytes; a stored byte other than 0 or 1 must not become an invalid bool.
+
+constexpr int32_t kBooleanMetaFlag = 0x100;
+
+template<int V, class T>
+void KeepBooleanValid(const ScriptFieldDescriptor& descriptor, T& value)
+{
+    if constexpr (V == kValueUInt8)
+        if (descriptor.metaFlags & kBooleanMetaFlag)
+            value = value != 0;
+}
+
+template<int V, class Values>
+void KeepBooleansValid(const ScriptFieldDescriptor& descriptor, Values& values)
+{
+    if constexpr (V == kValueUInt8)
+        if (descriptor.metaFlags & kBooleanMetaFlag)
+            for (auto& value : values)
+                value = value != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Single fields.
 
 template<class Kind, int V>
@@ -416,6 +438,7 @@ void FieldCommand(const ScriptFieldCommand& command, ScriptTransferState& state)
         else if constexpr (std::is_same_v<Kind, StreamRead> || std::is_same_v<Kind, StreamReadSwapped>)
         {
             StreamValue<V>(transfer, value);
+            KeepBooleanValid<V>(descriptor, value);
             Store<V>(address, descriptor.fieldClass, value, transfer.GetFlags());
             if constexpr (V == kValueGUIStyle)
                 CallInternalOnAfterDeserialize(*reinterpret_cast<ScriptingObjectPtr*>(address));
@@ -427,6 +450,7 @@ void FieldCommand(const ScriptFieldCommand& command, ScriptTransferState& state)
                 Load<V>(address, descriptor.fieldClass, value);
             if (ConvertValue<V>(transfer, descriptor.fieldName, value))
             {
+                KeepBooleanValid<V>(descriptor, value);
                 Store<V>(address, descriptor.fieldClass, value, transfer.GetFlags());
                 if constexpr (V == kValueGUIStyle)
                     CallInternalOnAfterDeserialize(*reinterpret_cast<ScriptingObjectPtr*>(address));
@@ -542,6 +566,7 @@ void ArrayElementCommand(const ScriptFieldDescriptor& descriptor, ScriptTransfer
                 color = ::Color32::FromUInt32(SwappedEndianBytes(color.GetUInt32()));
         if constexpr (AlignsAfterArrayField<V>())
             transfer.Align();
+        KeepBooleansValid<V>(descriptor, staging);
         CopyOut<V>(staging, state.array, elementClass, transfer.GetFlags());
     }
     else if constexpr (std::is_same_v<Kind, ConvertingRead>)
@@ -554,6 +579,7 @@ void ArrayElementCommand(const ScriptFieldDescriptor& descriptor, ScriptTransfer
         transfer.EndTransfer();
         if constexpr (V == kValueColor32)
             KeepStoredColorBytes(transfer, staging.data(), staging.size());
+        KeepBooleansValid<V>(descriptor, staging);
         CopyOut<V>(staging, state.array, elementClass, transfer.GetFlags());
     }
     else if constexpr (std::is_same_v<Kind, GenerateTypeTree>)

@@ -1,5 +1,6 @@
 // Script field serialization: the command queues, the field rules, the cache, and script objects
 // through every transfer kind.
+#include <algorithm>
 #include <thread>
 
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
@@ -258,6 +259,40 @@ TEST_F(ScriptFieldTest, BooleansAndStringsTakeTheirStoredForms)
     EXPECT_EQ(memcmp(bytes.data() + stringAt, abc, sizeof(abc)), 0);
 }
 
+
+TEST_F(ScriptFieldTest, StoredBooleanBytesOtherThanZeroOrOneReadAsTrue)
+{
+    All* source = New<All>();
+    source->bools = Array<bool>::New(3);
+    (*source->bools)[1] = true;
+    Bytes bytes = Write(source);
+    TypeTree tree;
+    Tree(source, tree);
+    // The single field is the first byte; the array is its count 3 and the bytes 0, 1, 0.
+    bytes[0] = 0x80;
+    const uint8_t stored[] = {3, 0, 0, 0, 0, 1, 0};
+    auto at = std::search(bytes.begin(), bytes.end(), std::begin(stored), std::end(stored));
+    ASSERT_NE(at, bytes.end());
+    at[4] = 0x7f;
+    at[5] = 0x02;
+    auto rawByte = [](const bool& value) {
+        uint8_t raw = 0;
+        memcpy(&raw, &value, 1);
+        return raw;
+    };
+    All* read = New<All>();
+    Read<StreamRead>(bytes, read);
+    All* converted = New<All>();
+    Convert(tree, bytes, converted);
+    for (All* all : {read, converted})
+    {
+        EXPECT_EQ(rawByte(all->b), 1);
+        ASSERT_TRUE(all->bools);
+        ASSERT_EQ(all->bools->get_Length(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(rawByte((*all->bools)[i]), i < 2 ? 1 : 0) << i;
+    }
+}
 
 TEST_F(ScriptFieldTest, EveryKindOfFieldSurvivesWriteReadSwappedReadAndConvertingRead)
 {
