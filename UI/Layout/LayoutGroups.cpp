@@ -22,8 +22,19 @@ bool Alive(const Ref<Object>& object) { return !Object::op_Equality(object, Ref<
 float Get(const Vector2& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
 void Put(Vector2& v, int32_t axis, float value) { (axis == 0 ? v.x : v.y) = value; }
 ManagedVirtualCall<bool()> s_IgnoreLayout("get_ignoreLayout");
-int32_t CeilToInt(float f) { return int32_t(std::ceil(f)); }
-int32_t FloorToInt(float f) { return int32_t(std::floor(f)); }
+// Saturating: cell counts of huge, infinite or NaN stored sizes stay representable (NaN gives 0).
+int32_t ToInt(float f)
+{
+    if (std::isnan(f))
+        return 0;
+    if (f >= 2147483647.0f)
+        return INT32_MAX;
+    if (f <= -2147483648.0f)
+        return INT32_MIN;
+    return int32_t(f);
+}
+int32_t CeilToInt(float f) { return ToInt(std::ceil(f)); }
+int32_t FloorToInt(float f) { return ToInt(std::floor(f)); }
 } // namespace
 
 LayoutGroup::LayoutGroup()
