@@ -433,8 +433,15 @@ void AspectRatioFitter::SetDirty()
 
 void AspectRatioFitter::UpdateRect()
 {
-    if (!IsActiveOf(this))
+    // A size that never compares equal (NaN from a stored parent) would otherwise recurse without end.
+    if (m_UpdatingRect || !IsActiveOf(this))
         return;
+    m_UpdatingRect = true;
+    struct Reset
+    {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_UpdatingRect};
     m_Tracker.Clear();
     Ref<RectTransform> rect = get_rectTransform();
     // A ratio of zero (or NaN) would divide into an infinite or undefined size: the rect is left as it is.

@@ -175,6 +175,8 @@ struct AspectRatioFitter : EventSystems::UIBehaviour
     float m_AspectRatio = 1;
     Ref<RectTransform> m_Rect;
     DrivenRectTransformTracker m_Tracker;
+    // Set while UpdateRect writes the rect: its own writes report a changed size back to it.
+    bool m_UpdatingRect = false;
 
     AspectMode get_aspectMode() { return m_AspectMode; }
     void set_aspectMode(AspectMode value);
