@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ScriptApi/Canvas/Canvas.h"
-#include "UI/EventSystems/UIBehaviour.h"
+#include "UI/EventSystem/UIBehaviour.h"
 
 namespace VeltoEngine
 {

@@ -9,7 +9,7 @@
 #include "ScriptApi/Material/Material.h"
 #include "ScriptApi/Texture/Texture.h"
 #include "UI/Core/CanvasUpdateRegistry.h"
-#include "UI/EventSystems/UIBehaviour.h"
+#include "UI/EventSystem/UIBehaviour.h"
 #include "UI/Utility/ColorTween.h"
 #include "UI/Utility/ListPools.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "UI/EventSystem/ExecuteEvents.h"
-#include "UI/EventSystems/UIBehaviour.h"
+#include "UI/EventSystem/UIBehaviour.h"
 
 namespace VeltoEngine
 {

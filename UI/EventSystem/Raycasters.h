@@ -5,7 +5,7 @@
 
 #include "ScriptApi/Camera/Camera.h"
 #include "UI/EventSystem/EventData.h"
-#include "UI/EventSystems/UIBehaviour.h"
+#include "UI/EventSystem/UIBehaviour.h"
 
 namespace VeltoEngine
 {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "UI/Core/CanvasUpdateRegistry.h"
-#include "UI/EventSystems/UIBehaviour.h"
+#include "UI/EventSystem/UIBehaviour.h"
 #include "UI/Utility/ListPools.h"
 
 namespace VeltoEngine

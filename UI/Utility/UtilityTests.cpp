@@ -12,7 +12,7 @@
 #include "UI/Utility/IndexedSet.h"
 #include "UI/Utility/ListPools.h"
 #include "UI/Utility/SetPropertyUtility.h"
-#include "UI/EventSystems/UIBehaviour.h"
+#include "UI/EventSystem/UIBehaviour.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "UI/EventSystems/UIBehaviour.h"
+#include "UI/EventSystem/UIBehaviour.h"
 
 #include "ScriptApi/GameObject/GameObject.h"
 #include "UI/UILibrary.h"
