@@ -2,6 +2,8 @@
 // module-interface slot (GetIRaycast; null while no 3D physics module is loaded).
 #pragma once
 
+#include <cstdint>
+
 #include "Runtime/Foundation/Geometry/Ray.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
@@ -20,12 +22,32 @@ struct RaycastHit
     Object* collider = nullptr;
 };
 
+// One segment of a batched query (the particle collision's), and the nearest hit of one segment.
+struct ParticleRaySegment
+{
+    int32_t particleIndex;
+    Vector3f start;
+    Vector3f end;
+};
+
+struct ParticleRayHit
+{
+    int32_t segmentIndex;
+    Vector3f point;
+    Vector3f normal;
+    int32_t colliderInstanceID;
+    int32_t rigidBodyOrColliderInstanceID; // the collider's rigidbody, or the collider itself
+};
+
+// One interface in the one slot: a module that answers only some queries finds nothing for the rest.
 class IRaycast
 {
 public:
     virtual ~IRaycast() {}
     // The closest collider on the layers of mask that the ray (unit direction) meets within distance.
-    virtual bool Raycast(const Ray& ray, float distance, int layerMask, RaycastHit& hit) = 0;
+    virtual bool Raycast(const Ray&, float, int, RaycastHit&) { return false; }
     // The attached rigid body's game object when there is one, else the collider's.
-    virtual GameObject* GetHitGameObject(const RaycastHit& hit) = 0;
+    virtual GameObject* GetHitGameObject(const RaycastHit&) { return nullptr; }
+    // At most one hit per segment into hits (room for count); returns the hits written.
+    virtual int Intersect(const ParticleRaySegment*, int, ParticleRayHit*, uint32_t, bool) { return 0; }
 };
