@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Geometry/ParticleRaySegment.h"
 #include "Runtime/Foundation/Geometry/Ray.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
@@ -22,14 +23,7 @@ struct RaycastHit
     Object* collider = nullptr;
 };
 
-// One segment of a batched query (the particle collision's), and the nearest hit of one segment.
-struct ParticleRaySegment
-{
-    int32_t particleIndex;
-    Vector3f start;
-    Vector3f end;
-};
-
+// The nearest hit of one segment of a batched query (the particle collision's).
 struct ParticleRayHit
 {
     int32_t segmentIndex;
