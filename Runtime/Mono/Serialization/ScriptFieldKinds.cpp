@@ -204,7 +204,14 @@ void Store(uint8_t* address, ScriptingClassPtr klass, const Native<V>& value, ui
         if constexpr (V == kValueString)
             held = reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew(value.c_str()));
         else if constexpr (V == kValueReference)
-            held = GetScriptingObjectForInstanceID(value.GetInstanceID(), flags);
+        {
+            ScriptingObjectPtr object = GetScriptingObjectForInstanceID(value.GetInstanceID(), flags);
+            // A damaged or edited file can name an object of another class than the field's:
+            // the field stays null rather than hold what its class's calls would misread.
+            if (object && klass && !ScriptingClassIsSubclassOf(GetScriptingObjectClass(object), klass))
+                object = nullptr;
+            held = object;
+        }
         else
         {
             if (!held)

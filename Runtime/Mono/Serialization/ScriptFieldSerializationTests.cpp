@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <thread>
 
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Serialization/ScriptFieldTestClasses.h"
 #include "Runtime/Mono/Serialization/ScriptFieldValues.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
 
 using namespace sf;
@@ -292,6 +295,30 @@ TEST_F(ScriptFieldTest, StoredBooleanBytesOtherThanZeroOrOneReadAsTrue)
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(rawByte((*all->bools)[i]), i < 2 ? 1 : 0) << i;
     }
+}
+
+TEST_F(ScriptFieldTest, AReferenceToAnObjectOfAnotherClassThanTheFieldsReadsAsNull)
+{
+    // Two behaviours: one whose script is the field's class, one whose script is not.
+    MonoBehaviour* right = Object::Produce<MonoBehaviour>();
+    MonoBehaviour* wrong = Object::Produce<MonoBehaviour>();
+    right->Reset();
+    wrong->Reset();
+    Target* rightInstance = New<Target>();
+    BindScriptingWrapper(rightInstance, right);
+    BindScriptingWrapper(New<All>(), wrong);
+    for (MonoBehaviour* referenced : {right, wrong})
+    {
+        All* source = New<All>();
+        source->target = ManagedNew<Target>();
+        source->target->m_InstanceID = referenced->GetInstanceID();
+        Bytes bytes = Write(source);
+        All* read = New<All>();
+        Read<StreamRead>(bytes, read);
+        EXPECT_EQ(read->target.Get(), referenced == right ? rightInstance : nullptr);
+    }
+    DestroyObjectChecked(right, 1);
+    DestroyObjectChecked(wrong, 1);
 }
 
 TEST_F(ScriptFieldTest, EveryKindOfFieldSurvivesWriteReadSwappedReadAndConvertingRead)
