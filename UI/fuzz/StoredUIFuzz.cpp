@@ -98,7 +98,7 @@ const std::vector<Kind>& Kinds()
              VELTO_FUZZ_CHECK(int32_t(grid->m_StartCorner) >= 0 && int32_t(grid->m_StartCorner) <= 3, "the corner is in range");
          }},
         {"contentsizefitter", &Add<ContentSizeFitter>, nullptr},
-        {"aspectratiofitter", &Add<AspectRatioFitter>,
+        {"ratiofitter", &Add<AspectRatioFitter>,
          [](Component* c) {
              auto* fitter = static_cast<AspectRatioFitter*>(c);
              VELTO_FUZZ_CHECK(fitter->m_AspectRatio > 0, "the ratio is positive");
@@ -210,7 +210,7 @@ void WriteSeeds(const char* folder)
     seed("contentsizefitter", 6, [](Component* c) {
         static_cast<ContentSizeFitter*>(c)->m_HorizontalFit = ContentSizeFitter::FitMode::PreferredSize;
     });
-    seed("aspectratiofitter", 7, [](Component* c) {
+    seed("ratiofitter", 7, [](Component* c) {
         auto* fitter = static_cast<AspectRatioFitter*>(c);
         fitter->m_AspectMode = AspectRatioFitter::AspectMode::FitInParent;
         fitter->m_AspectRatio = 2;
