@@ -55,17 +55,6 @@ struct StoredValueRepairs
             Add(name);
         }
     }
-    // A stored flag is one byte; any byte other than 0 or 1 is read as true.
-    void Flag(bool& value)
-    {
-        uint8_t raw;
-        memcpy(&raw, &value, 1);
-        if (raw > 1)
-        {
-            raw = 1;
-            memcpy(&value, &raw, 1);
-        }
-    }
     void Add(const char* name)
     {
         names += ' ';

@@ -73,17 +73,8 @@ void Loam2DT_PathTerrain::Rebuild(bool fullBuild)
     s_Build(Ref<Loam2DT_PathTerrain>(this), fullBuild);
 }
 
-void Loam2DT_PathTerrain::NormalizeStoredFlags()
-{
-    for (bool* flag : {&splitByDirection, &smoothPath, &splitMiddle, &createTangents, &seedPiecesByPosition, &fillGrid,
-                       &createCollider, &spareFlagA, &usedByEffector, &useEdgeCollider, &isTrigger, &spareFlagB,
-                       &connectColliderCorners, &collidersLeft, &collidersRight, &collidersTop, &collidersBottom})
-        NormalizeStoredFlag(*flag);
-}
-
 Ref<Loam2D_Path> Loam2DT_PathTerrain::GetPath()
 {
-    NormalizeStoredFlags();
     if (!VeltoEngine::Object::op_Implicit(cachedPath))
         cachedPath = GetComponent<Loam2D_Path>();
     return cachedPath;
@@ -119,7 +110,6 @@ Ref<VeltoEngine::Mesh> Loam2DT_PathTerrain::GetOrCreateMesh()
 
 void Loam2DT_PathTerrain::BuildMesh(bool fullBuild)
 {
-    NormalizeStoredFlags();
     if (!terrainMaterial)
     {
         VeltoEngine::Debug::LogWarning(Text("Path terrain has no terrain material; nothing is built"));
@@ -742,7 +732,6 @@ Points& Loam2DT_PathTerrain::ThickenPath(Points& points, float width)
 
 void Loam2DT_PathTerrain::BuildColliders2D()
 {
-    NormalizeStoredFlags();
     std::vector<Ref<VeltoEngine::Collider2D>> touched;
     Pieces pieces = GetColliderSegments();
     const bool allSides = collidersBottom && collidersLeft && collidersRight && collidersTop;

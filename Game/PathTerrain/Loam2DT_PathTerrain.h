@@ -127,9 +127,6 @@ struct Loam2DT_PathTerrain : VeltoEngine::MonoBehaviour
     Ref<Loam2D_DynamicMesh> BuildColliderMesh();
     void BuildMeshCollider();
 
-    // Brings the stored bool fields to 0 or 1 before any build reads them.
-    void NormalizeStoredFlags();
-
 private:
     bool Inverted() const { return fillMode == Loam2DT_FillMode::FillInverted; }
     bool SideEnabled(Loam2DT_TerrainDirection direction) const;

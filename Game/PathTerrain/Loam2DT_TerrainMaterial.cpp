@@ -88,7 +88,6 @@ Rect Loam2DT_TerrainMaterial::ToMeshUV(Rect r)
 
 void Loam2DT_TerrainMaterial::ConvertPixelRects()
 {
-    Loam::NormalizeStoredFlag(rectsInPixels);
     if (!rectsInPixels)
         return;
     for (int32_t i = 0; descriptors && i < descriptors->get_Length(); ++i)

@@ -67,7 +67,6 @@ Loam2D_Path::Loam2D_Path() : pathVerts(ManagedNew<VertList>()) {}
 
 Loam2D_Path::VertList& Loam2D_Path::Verts()
 {
-    NormalizeStoredFlag(closed);
     if (!pathVerts)
         pathVerts = ManagedNew<VertList>();
     return *pathVerts.Get();

@@ -28,16 +28,6 @@ typedef std::vector<float> Scales;
 typedef std::vector<int32_t> Indices;
 typedef std::vector<Loam2DT_TerrainDirection> Directions;
 
-// A stored bool field arrives as the byte the scene held: any non-zero byte is true. Reading
-// another byte as a bool is undefined, so stored flags pass through this first.
-inline void NormalizeStoredFlag(bool& flag)
-{
-    unsigned char byte;
-    __builtin_memcpy(&byte, &flag, 1);
-    byte = byte != 0 ? 1 : 0;
-    __builtin_memcpy(&flag, &byte, 1);
-}
-
 // Divides by the length above 1e-5, else (0, 0).
 inline V2 Normalized(V2 v)
 {

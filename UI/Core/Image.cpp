@@ -216,9 +216,6 @@ void Image::OnAfterDeserialize()
 {
     // Stored data from outside: enumerations out of range and bad numbers are brought back into
     // range, with one warning naming what was repaired.
-    StoredValueRepairs flags;
-    for (bool* flag : {&m_Maskable, &m_PreserveAspect, &m_FillCenter, &m_FillClockwise})
-        flags.Flag(*flag);
     std::string repaired;
     if (int32_t(m_Type) < 0 || int32_t(m_Type) > 3)
     {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Platform/Managed/ManagedRuntime.h"
-#include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 #include "ScriptApi/Application/Application.h"
 #include "UI/UILibrary.h"
 #include "UI/UILibraryRegistration.h"
@@ -268,12 +267,6 @@ Ref<Material> Mask::GetModifiedMaterial(Ref<Material> baseMaterial)
     return m_RenderMaterial;
 }
 
-void Mask::OnAfterDeserialize()
-{
-    StoredValueRepairs repairs;
-    repairs.Flag(m_ShowMaskGraphic);
-}
-
 void Mask::ClearCachedMaterial()
 {
     if (m_RenderMaterial)
@@ -351,9 +344,6 @@ ManagedClassRegistration<Mask, EventSystems::UIBehaviour> s_Mask(
             .VirtualMethod("OnDisable", &Mask::OnDisable)
             .VirtualMethod("IsRaycastLocationValid", &Mask::IsRaycastLocationValid)
             .VirtualMethod("GetModifiedMaterial", &Mask::GetModifiedMaterial)
-            .VirtualMethod("OnBeforeSerialize", &Mask::OnBeforeSerialize)
-            .VirtualMethod("OnAfterDeserialize", &Mask::OnAfterDeserialize)
-            .Implements<ISerializationCallbackReceiver>()
             .Implements<IGraphicEnabledDisabled>()
             .Implements<IMask>()
             .Implements<ICanvasRaycastFilter>()

@@ -56,8 +56,6 @@ struct Mask : EventSystems::UIBehaviour
     Ref<Material> GetModifiedMaterial(Ref<Material> baseMaterial);
     void ClearCachedMaterial();
     void NotifyMaskStateChanged();
-    void OnBeforeSerialize() {}
-    void OnAfterDeserialize();
 };
 
 struct StencilMaterial

@@ -514,8 +514,6 @@ void HorizontalOrVerticalLayoutGroup::OnAfterDeserialize()
 {
     LayoutGroup::OnAfterDeserialize();
     StoredValueRepairs repairs;
-    repairs.Flag(m_ChildForceExpandWidth);
-    repairs.Flag(m_ChildForceExpandHeight);
     repairs.Number(m_Spacing, 0, 0, "spacing");
     repairs.Log("HorizontalOrVerticalLayoutGroup", this);
 }

@@ -5,7 +5,6 @@
 #include "Platform/Managed/ManagedDelegate.h"
 #include "Platform/Managed/ManagedMetadata.h"
 #include "Platform/Managed/ManagedRuntime.h"
-#include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 #include "UI/UILibraryRegistration.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "UI/Core/Graphic.h"
@@ -277,12 +276,6 @@ void LayoutElement::SetDirty()
     LayoutRebuilder::MarkLayoutForRebuild(AsRectTransform(get_transform().Get()));
 }
 
-void LayoutElement::OnAfterDeserialize()
-{
-    StoredValueRepairs repairs;
-    repairs.Flag(m_IgnoreLayout);
-}
-
 #define VELTO_LAYOUT_ELEMENT_SETTER(name, field, type) \
     void LayoutElement::set_##name(type value)          \
     {                                                   \
@@ -394,9 +387,6 @@ ManagedClassRegistration<LayoutElement, EventSystems::UIBehaviour> s_LayoutEleme
             .VirtualMethod("set_flexibleHeight", &LayoutElement::set_flexibleHeight)
             .VirtualMethod("get_layoutPriority", &LayoutElement::get_layoutPriority)
             .Method("SetDirty", &LayoutElement::SetDirty)
-            .VirtualMethod("OnBeforeSerialize", &LayoutElement::OnBeforeSerialize)
-            .VirtualMethod("OnAfterDeserialize", &LayoutElement::OnAfterDeserialize)
-            .Implements<ISerializationCallbackReceiver>()
             .Implements<ILayoutElement>()
             .Implements<ILayoutIgnorer>();
     });

@@ -105,8 +105,6 @@ struct LayoutElement : EventSystems::UIBehaviour
     int32_t get_layoutPriority() { return 1; }
 
     void SetDirty();
-    void OnBeforeSerialize() {}
-    void OnAfterDeserialize();
 };
 
 // The rect transform of a component or transform, null for a plain transform.
