@@ -25,11 +25,28 @@ State& Get()
     static State state;
     return state;
 }
+
+std::vector<void (*)()>& Resets()
+{
+    static std::vector<void (*)()> resets;
+    return resets;
+}
 } // namespace
 
 const std::vector<std::string>& Calls() { return Get().calls; }
 void Record(const std::string& call) { Get().calls.push_back(call); }
-void Reset() { Get() = State(); }
+void Reset()
+{
+    Get() = State();
+    for (void (*reset)() : Resets())
+        reset();
+}
+bool OnReset(void (*reset)())
+{
+    Resets().push_back(reset);
+    return true;
+}
+void Later(std::function<void()> answer) { Get().pending.push_back(std::move(answer)); }
 
 void SetInternetReachable(bool reachable) { Get().internet = reachable; }
 bool IsInternetReachable() { return Get().internet; }

@@ -17,6 +17,10 @@ const std::vector<std::string>& Calls();
 void Record(const std::string& call);
 // Forgets the calls and the pending answers, and puts every answer back to its default.
 void Reset();
+// Each service's stand-in registers its own reset here (at static start), so Reset clears them all.
+bool OnReset(void (*reset)());
+// Queues an answer the service gives later on the main thread (see RunPendingAnswers).
+void Later(std::function<void()> answer);
 
 // Internet reachability (default true).
 void SetInternetReachable(bool reachable);
