@@ -59,6 +59,24 @@ inline constexpr const char* kFishJump = "Jump";
 inline constexpr const char* kHudIn = "HudIn";
 inline constexpr const char* kSlingshotSortingLayer = "Foreground";
 
+// Sound, title scene and characters: preference keys, scenes, notification texts, animator names.
+inline constexpr const char* kPrefSound = "Sound";
+inline constexpr const char* kPrefTickets = "Tickets";
+inline constexpr const char* kPrefSavedDay = "SavedDay";
+// The whole date (yyyymmdd) stored beside the day, so a day number of a later month is a new day.
+inline constexpr const char* kPrefSavedDate = "SavedDate";
+inline constexpr const char* kTitleScene = "Title";
+inline constexpr const char* kTutorialScene = "Tutorial";
+inline constexpr const char* kGiftNotificationTitle = "Free gift";
+inline constexpr const char* kGiftNotificationMessage = "Your free gift is ready!";
+inline constexpr const char* kCameraHomeLine = "Camera home";
+// Player figure triggers 0-7; trigger 0 has the name of the figure's normal state.
+inline constexpr const char* kPlayerTriggers[8] = {"Normal", "Enter", "Walk", "SwingSoft", "SwingMedium", "SwingHard", "Cheer", "GameOver"};
+inline constexpr const char* kPlayerNormalState = "Normal";
+inline constexpr const char* kDwarfShout = "Shout";
+inline constexpr const char* kDwarfCheerA = "CheerA";
+inline constexpr const char* kDwarfCheerB = "CheerB";
+
 // The seven tables and their key columns.
 inline constexpr const char* kUserTable = "UserData";
 inline constexpr const char* kBeginnerStageTable = "BeginnerStage";
