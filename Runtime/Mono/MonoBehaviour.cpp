@@ -391,6 +391,7 @@ void MonoBehaviour::CallAwake()
 
 void MonoBehaviour::Awake(int awakeMode)
 {
+    ResolvePendingReferences();
     if (GameObject* gameObject = GetGameObjectPtr())
         gameObject->RefreshSupportedMessages();
     ScriptingObjectPtr instance = GetInstance();
@@ -962,5 +963,11 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
     if constexpr (std::is_same<TransferFunction, ConvertingRead>::value)
         transfer.SetCurrentTypeName(GetScriptingClassName(GetClass()));
     // The script's own fields, after the component's.
-    TransferScriptObject(transfer, instance, GetClass(), m_ScriptCache);
+    if (transfer.GetFlags() & LoadingRead)
+    {
+        PendingScriptReferenceScope pending(m_PendingReferences);
+        TransferScriptObject(transfer, instance, GetClass(), m_ScriptCache);
+    }
+    else
+        TransferScriptObject(transfer, instance, GetClass(), m_ScriptCache);
 }

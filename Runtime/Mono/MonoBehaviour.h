@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/Foundation/Utilities/EngineString.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/Serialization/PendingScriptReferences.h"
 
 class MonoScript;
 struct Coroutine;
@@ -91,6 +92,13 @@ public:
     AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
     bool DidAwake() const { return m_DidAwake; }
+    // Fills in the reference fields a threaded read could not resolve yet (their targets came
+    // later in the file). Main thread, before anything reads the fields.
+    void ResolvePendingReferences()
+    {
+        if (!m_PendingReferences.empty())
+            ResolvePendingScriptReferences(m_PendingReferences);
+    }
     bool DidStart() const { return m_DidStart; }
     // Its destroy notification has run (or is running): destroying it again is refused.
     bool WillRemoveCalled() const { return m_WillRemoveCalled; }
@@ -155,6 +163,7 @@ private:
     int32_t m_Script;
     EngineString m_Name;
     MonoScriptCache* m_ScriptCache;
+    PendingScriptReferences m_PendingReferences;
     const MonoScriptMethod* m_Methods;
     CoroutineListNode m_ActiveCoroutines;
     BehaviourListNode m_UpdateNode;

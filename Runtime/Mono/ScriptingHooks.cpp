@@ -183,6 +183,12 @@ int ExecutionOrderOf(Object& object)
         return 0;
     return static_cast<MonoBehaviour&>(object).GetExecutionOrder();
 }
+
+void ResolveLoadedReferences(Object& object)
+{
+    if (object.GetClassIDVirtual() == MonoBehaviour::kClassID)
+        static_cast<MonoBehaviour&>(object).ResolvePendingReferences();
+}
 }
 
 void InstallScriptingHooks()
@@ -192,6 +198,7 @@ void InstallScriptingHooks()
     SetReapplyDrivenPropertiesFunction(&ReapplyDrivenProperties);
     SetLoadedBehaviourScriptFunction(&LoadedBehaviourScript);
     SetScriptExecutionOrderFunction(&ExecutionOrderOf);
+    SetLoadedReferencesFunction(&ResolveLoadedReferences);
 }
 
 void RemoveScriptingHooks()
@@ -201,4 +208,5 @@ void RemoveScriptingHooks()
     SetReapplyDrivenPropertiesFunction(nullptr);
     SetLoadedBehaviourScriptFunction(nullptr);
     SetScriptExecutionOrderFunction(nullptr);
+    SetLoadedReferencesFunction(nullptr);
 }

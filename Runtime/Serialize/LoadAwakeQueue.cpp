@@ -25,6 +25,7 @@ enum
 };
 
 ScriptExecutionOrderFunction s_ScriptExecutionOrder = nullptr;
+LoadedReferencesFunction s_LoadedReferences = nullptr;
 
 bool LessInstanceID(const LoadAwakeQueue::Item& a, const LoadAwakeQueue::Item& b)
 {
@@ -115,6 +116,7 @@ void LoadAwakeQueue::RegisterObjects()
 
 void LoadAwakeQueue::AwakeAll()
 {
+    ResolveLoadedReferences();
     for (int bucket = 0; bucket < kBucketCount; ++bucket)
         AwakeBucket(bucket, kDidLoadFromDisk);
 }
@@ -150,6 +152,7 @@ void LoadAwakeQueue::SortByExecutionOrder(dynamic_array<Item>& bucket)
 
 void LoadAwakeQueue::AwakeFromLoad(int awakeMode, bool checkConsistency)
 {
+    ResolveLoadedReferences();
     for (int bucketIndex = 0; bucketIndex < kBucketCount; ++bucketIndex)
     {
         dynamic_array<Item>& bucket = m_Buckets[bucketIndex];
@@ -166,6 +169,15 @@ void LoadAwakeQueue::AwakeFromLoad(int awakeMode, bool checkConsistency)
     }
 }
 
+void LoadAwakeQueue::ResolveLoadedReferences()
+{
+    if (!s_LoadedReferences)
+        return;
+    for (const Item& item : m_Buckets[GetLoadAwakeQueueBucket(kMonoBehaviourClassID)])
+        if (Object* object = PPtrToObject(item.instanceID))
+            s_LoadedReferences(*object);
+}
+
 void LoadAwakeQueue::ClearBucket(int bucket)
 {
     m_Buckets[bucket].clear();
@@ -180,6 +192,11 @@ void LoadAwakeQueue::Clear()
 void SetScriptExecutionOrderFunction(ScriptExecutionOrderFunction function)
 {
     s_ScriptExecutionOrder = function;
+}
+
+void SetLoadedReferencesFunction(LoadedReferencesFunction function)
+{
+    s_LoadedReferences = function;
 }
 
 int GetScriptExecutionOrder(int32_t instanceID)

@@ -44,6 +44,7 @@ public:
 
 private:
     void SortByExecutionOrder(dynamic_array<Item>& bucket);
+    void ResolveLoadedReferences();
 
     dynamic_array<Item> m_Buckets[kBucketCount];
 };
@@ -55,6 +56,12 @@ int GetLoadAwakeQueueBucket(int classID);
 typedef int (*ScriptExecutionOrderFunction)(Object& behaviour);
 void SetScriptExecutionOrderFunction(ScriptExecutionOrderFunction function);
 int GetScriptExecutionOrder(int32_t instanceID);
+
+// Fills in what a script component's threaded read left to after the load (references to script
+// components later in the file), for every script component of a queue before any of them wakes.
+// The scripting bridge supplies it.
+typedef void (*LoadedReferencesFunction)(Object& behaviour);
+void SetLoadedReferencesFunction(LoadedReferencesFunction function);
 
 // Wakes a single loaded object (the persistent manager's one-object paths).
 void AwakeLoadedObject(Object& object, int awakeMode);

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/Serialization/PendingScriptReferences.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 #include "Runtime/Mono/Serialization/ScriptFieldSerializeTraits.h"
 #include "Runtime/Mono/Serialization/ScriptFieldValues.h"
@@ -211,6 +212,10 @@ void Store(uint8_t* address, ScriptingClassPtr klass, const Native<V>& value, ui
             if (object && klass && !ScriptingClassIsSubclassOf(GetScriptingObjectClass(object), klass))
                 object = nullptr;
             held = object;
+            // On the loading thread a script component later in the file has no script object
+            // yet: its holder fills the field in once the load has been read.
+            if (!object && (flags & LoadingRead))
+                NotePendingScriptReference(address, value.GetInstanceID(), klass);
         }
         else
         {

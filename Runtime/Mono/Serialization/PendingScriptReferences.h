@@ -1,0 +1,38 @@
+// Reference fields read on the loading thread whose target script component has no script
+// object yet: the component was produced for the reference but comes later in the file, so its
+// instance is made only when its own data is read. The holder fills the fields in once the whole
+// load has been read, before the loaded objects wake.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Mono/ScriptingTypes.h"
+
+struct PendingScriptReference
+{
+    uint8_t* address;        // the field's slot, in the holder's script data (objects never move)
+    int32_t instanceID;      // the referenced component
+    ScriptingClassPtr klass; // the field's class
+};
+typedef std::vector<PendingScriptReference> PendingScriptReferences;
+
+// While alive, the reference fields this thread reads that cannot resolve yet go into list.
+class PendingScriptReferenceScope
+{
+public:
+    explicit PendingScriptReferenceScope(PendingScriptReferences& list);
+    ~PendingScriptReferenceScope();
+    PendingScriptReferenceScope(const PendingScriptReferenceScope&) = delete;
+    PendingScriptReferenceScope& operator=(const PendingScriptReferenceScope&) = delete;
+
+private:
+    PendingScriptReferences* m_Previous;
+};
+
+// The reader's side: false outside a scope.
+bool NotePendingScriptReference(uint8_t* address, int32_t instanceID, ScriptingClassPtr klass);
+
+// Fills every slot that is still empty with its target's script object when the target has one
+// of the field's class, and empties the list. Main thread.
+void ResolvePendingScriptReferences(PendingScriptReferences& list);
