@@ -14,12 +14,15 @@ void RegisterClass_Sprite();
 void RegisterClass_Material();
 void RegisterClass_Shader();
 void RegisterBindings_GUI();
+void RegisterClass_Font();
+void RegisterBindings_TextRendering();
 
 int main(int argc, char** argv)
 {
     KeepRegistrationsLinked({&RegisterClass_Canvas, &RegisterClass_CanvasGroup, &RegisterClass_CanvasRenderer,
                              &RegisterClass_RectTransform, &RegisterModule_UI, &RegisterBindings_UI, &RegisterClass_Sprite,
-                             &RegisterClass_Material, &RegisterClass_Shader, &RegisterBindings_GUI});
+                             &RegisterClass_Material, &RegisterClass_Shader, &RegisterBindings_GUI,
+                             &RegisterClass_Font, &RegisterBindings_TextRendering});
     RegisterUILibrary();
     return ScriptApiTesting::RunScriptApiTestProgram(argc, argv);
 }
