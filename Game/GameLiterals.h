@@ -77,6 +77,24 @@ inline constexpr const char* kDwarfShout = "Shout";
 inline constexpr const char* kDwarfCheerA = "CheerA";
 inline constexpr const char* kDwarfCheerB = "CheerB";
 
+// Screens: preference keys of the menus' switches and the practice notice, animator names.
+inline constexpr const char* kPrefFaceCam = "FaceCam";
+inline constexpr const char* kPrefAutoRecord = "AutoRecord";
+inline constexpr const char* kPrefPracticeInfo = "PracticeInfo";
+inline constexpr const char* kHudOut = "HudOut";
+inline constexpr const char* kHintTrigger = "Hint";
+inline constexpr const char* kCoinTrigger = "Coin";
+inline constexpr const char* kGiftTrigger = "Gift";
+inline constexpr const char* kStoreBadgeState = "Badge";
+inline constexpr const char* kStorePlainState = "Plain";
+// Life icons play the normal state (kPlayerNormalState, also the buttons' release trigger) or this.
+inline constexpr const char* kLifeEmptyState = "Empty";
+inline constexpr const char* kPressTrigger = "Pressed";
+inline constexpr const char* kFreeCoinRoll = "Roll";
+inline constexpr const char* kPlayButtonTrigger = "Start";
+inline constexpr const char* kGainedSecondLife = "GainLife2";
+inline constexpr const char* kGainedThirdLife = "GainLife3";
+
 // The seven tables and their key columns.
 inline constexpr const char* kUserTable = "UserData";
 inline constexpr const char* kBeginnerStageTable = "BeginnerStage";
