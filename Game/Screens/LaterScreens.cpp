@@ -12,48 +12,7 @@ namespace
 {
 using GameCallLog::Record;
 std::string N(int32_t value) { return std::to_string(value); }
-std::string B(bool value) { return value ? "true" : "false"; }
 } // namespace
-
-void UIManager::OnDestroy()
-{
-    if (instance.Get() == this)
-        instance = nullptr;
-}
-void UIManager::SetUIActive(int32_t element, bool active) { Record("UIManager.SetUIActive(" + N(element) + ", " + B(active) + ")"); }
-void UIManager::OpenPopup(int32_t popup) { Record("UIManager.OpenPopup(" + N(popup) + ")"); }
-void UIManager::SetCoinText(int32_t coins) { Record("UIManager.SetCoinText(" + N(coins) + ")"); }
-void UIManager::SetBestScoreText() { Record("UIManager.SetBestScoreText()"); }
-void UIManager::SetScoreText() { Record("UIManager.SetScoreText()"); }
-void UIManager::SetGiftCountText(int32_t count) { Record("UIManager.SetGiftCountText(" + N(count) + ")"); }
-void UIManager::RefreshLifeIcons() { Record("UIManager.RefreshLifeIcons()"); }
-void UIManager::AddLifeIcon() { Record("UIManager.AddLifeIcon()"); }
-void UIManager::ShowResult() { Record("UIManager.ShowResult()"); }
-void UIManager::SetPlayModeUI(int32_t mode) { Record("UIManager.SetPlayModeUI(" + N(mode) + ")"); }
-void UIManager::AttachBadge(Ref<VeltoEngine::GameObject>, float, float, float) { Record("UIManager.AttachBadge()"); }
-void UIManager::TriggerWindHint() { Record("UIManager.TriggerWindHint()"); }
-void UIManager::SetTitleBackgroundColor(VeltoEngine::Color color) { Record("UIManager.SetTitleBackgroundColor(a=" + std::to_string(color.a) + ")"); }
-void UIManager::SetBackgroundColor(VeltoEngine::Color) { Record("UIManager.SetBackgroundColor()"); }
-ManagedCoroutine UIManager::CoTitleBgAlphaOff()
-{
-    Record("UIManager.CoTitleBgAlphaOff()");
-    co_return;
-}
-ManagedCoroutine UIManager::CoPlayPerfectDwarf()
-{
-    Record("UIManager.CoPlayPerfectDwarf()");
-    co_return;
-}
-ManagedCoroutine UIManager::CoGetLife()
-{
-    Record("UIManager.CoGetLife()");
-    co_return;
-}
-
-void SoundManager::PlaySfx(int32_t sound) { Record("SoundManager.PlaySfx(" + N(sound) + ")"); }
-void SoundManager::PlayBgm(bool restart) { Record("SoundManager.PlayBgm(" + B(restart) + ")"); }
-void SoundManager::MuteWaterfallSound() { Record("SoundManager.MuteWaterfallSound()"); }
-void SoundManager::FadeWaterfallSound(bool on) { Record("SoundManager.FadeWaterfallSound(" + B(on) + ")"); }
 
 void LabelManager::OnDestroy()
 {
@@ -88,18 +47,6 @@ namespace
 {
 using GameLiterals::kGameImage;
 using VeltoEngine::MonoBehaviour;
-ManagedClassRegistration<UIManager, MonoBehaviour> s_UIManager(kGameImage, "", "UIManager", [](ManagedClassBuilder<UIManager>& c) {
-    c.Field("popupBusy", &UIManager::popupBusy)
-        .Field("hudAnimatorC", &UIManager::hudAnimatorC)
-        .Field("adGodAnimator", &UIManager::adGodAnimator)
-        .Field("adGodPanel", &UIManager::adGodPanel)
-        .StaticField("instance", &UIManager::instance)
-        .Method("Awake", &UIManager::Awake)
-        .Method("OnDestroy", &UIManager::OnDestroy);
-});
-ManagedClassRegistration<SoundManager, MonoBehaviour> s_SoundManager(kGameImage, "", "SoundManager", [](ManagedClassBuilder<SoundManager>& c) {
-    c.StaticField("gamesThisSession", &SoundManager::gamesThisSession).Method("PlaySfx", &SoundManager::PlaySfx);
-});
 ManagedClassRegistration<LabelManager, MonoBehaviour> s_LabelManager(kGameImage, "", "LabelManager", [](ManagedClassBuilder<LabelManager>& c) {
     c.Field("giftCount", &LabelManager::giftCount)
         .Field("giftReadyText", &LabelManager::giftReadyText)

@@ -1,0 +1,61 @@
+// The game's sound: numbered effects, the music with its rotation of tracks, a looping sound, the
+// waterfall ambience, the player's sound setting, and the gift notification scheduled on a pause.
+// A persistent singleton; the newest instance takes over. The operations other scripts call are
+// static and act on the singleton (nothing happens before one woke up).
+#pragma once
+
+#include <string>
+
+#include "Platform/Managed/ManagedCorlib.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Audio/Audio.h"
+
+namespace Golf
+{
+struct SoundManager : VeltoEngine::MonoBehaviour
+{
+    static inline Ref<SoundManager> instance;
+    Ref<VeltoEngine::AudioSource> musicSource;
+    Ref<VeltoEngine::AudioSource> effectSource;
+    Ref<VeltoEngine::AudioSource> loopSource;
+    Ref<VeltoEngine::AudioSource> ambientSource;
+    Ref<System::Array<Ref<VeltoEngine::AudioClip>>> musicClips;
+    Ref<System::Array<Ref<VeltoEngine::AudioClip>>> effectClips;
+    Ref<System::Array<Ref<VeltoEngine::AudioClip>>> loopClips;
+    // Finished games since launch; the round's game-over check counts them.
+    static inline int32_t gamesThisSession = 0;
+    System::DateTime pauseNow{};
+    System::DateTime pauseGiftTime{};
+    System::TimeSpan pauseRemaining{};
+
+    void Awake();
+    void OnDestroy();
+    void ApplySoundSetting();
+    void ToggleSound();
+    static void PlaySfx(int32_t sound);
+    static void PlayBgm(bool skip);
+    ManagedCoroutine CoPlayBGM();
+    static void FadeWaterfallSound(bool fadeIn);
+    ManagedCoroutine CoWaterfallSoundIn();
+    ManagedCoroutine CoWaterfallSoundOut();
+    static void MuteWaterfallSound();
+    void PlayLoop(int32_t type);
+    void StopLoop();
+    void OnApplicationPause(bool paused);
+
+    // The effect clip an id plays, -1 for none; id 23 draws one of its four clips.
+    static int32_t EffectClipIndex(int32_t sound);
+    // Whether an ended main track plays again (early launches, few games) instead of rotating.
+    static bool RepeatMainTrack(int32_t launchCount, int32_t games);
+    // The launch counter as the music reads it: 1 when missing, damaged or negative.
+    static int32_t ReadLaunchCount();
+    // The sound setting: the on or off marker, or whatever else is stored (a missing one reads on).
+    static std::string ReadSoundSetting();
+    // Seconds to the gift from the user table's gift row and a time, or -1 when no notification is
+    // due (less than an hour left, or no readable date in the row).
+    static int32_t GiftNotificationSeconds(const std::string& giftRow, System::DateTime now);
+
+private:
+    void SetVolumes(float volume);
+};
+} // namespace Golf

@@ -1,0 +1,181 @@
+// Sound and music: the effect table, the music rotation rule, the waterfall fades and the sound
+// setting on real audio sources, and the gift notification scheduled on a pause.
+#include "Game/GameTestSupport.h"
+#include "Game/Screens/GameClock.h"
+#include "Game/Screens/SoundManager.h"
+#include "Game/Screens/WBManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "ScriptApi/Application/Application.h"
+#include "ScriptApi/PlayerPrefs/PlayerPrefs.h"
+
+using namespace GameTesting;
+using namespace GameLiterals;
+using Golf::SoundManager;
+using Golf::WBManager;
+using VeltoEngine::PlayerPrefs;
+
+namespace
+{
+Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
+
+class SoundTest : public GameTest
+{
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        KeepRegistrationsLinked({&RegisterClass_AudioSource});
+        SoundManager::instance = Ref<SoundManager>();
+        SoundManager::gamesThisSession = 0;
+        WBManager::userTable.clear();
+    }
+    void TearDown() override
+    {
+        Golf::GameClock::SetNowForTests(nullptr);
+        SoundManager::instance = Ref<SoundManager>();
+        WBManager::userTable.clear();
+        GameTest::TearDown();
+    }
+    Ref<VeltoEngine::AudioSource> Source(const char* name)
+    {
+        ::GameObject& object = CreateGameObjectWithComponents(name, "Transform", "AudioSource", nullptr);
+        Track(object);
+        return Ref<VeltoEngine::GameObject>(static_cast<VeltoEngine::GameObject*>(GetScriptingObject(&object)))
+            ->GetComponent<VeltoEngine::AudioSource>();
+    }
+    // A sound manager with its four sources, woken as the scene wakes it.
+    Ref<SoundManager> Wake()
+    {
+        Ref<SoundManager> sound = MakeObject("Sound")->AddComponent<SoundManager>();
+        sound->musicSource = Source("Music");
+        sound->effectSource = Source("Effects");
+        sound->loopSource = Source("Loop");
+        sound->ambientSource = Source("Ambient");
+        sound->Awake();
+        return sound;
+    }
+    int ServiceCallsWith(const std::string& part)
+    {
+        int count = 0;
+        for (const std::string& line : GameServiceFakes::Calls())
+            count += line.find(part) != std::string::npos;
+        return count;
+    }
+    void SetGiftRow(const std::string& value)
+    {
+        WBManager::userTable.assign(4, TableRow());
+        WBManager::SetUserValue(Golf::UserRow::GiftReadyTime, value);
+    }
+};
+
+TEST_F(SoundTest, EffectIdsPlayTheirClips)
+{
+    const int cases[][2] = {{0, 0}, {1, 1}, {2, -1}, {3, 2}, {7, 38}, {8, 6}, {22, 20}, {24, 22}, {31, 29},
+                            {32, 31}, {33, 30}, {34, 32}, {35, -1}, {36, 37}, {37, -1}, {-1, -1}, {1000, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SoundManager::EffectClipIndex(c[0]), c[1]) << "id " << c[0];
+}
+
+TEST_F(SoundTest, Id23UsesItsFourClipsAboutEqually)
+{
+    VeltoEngine::Random::set_seed(12345);
+    std::map<int, int> uses;
+    for (int i = 0; i < 10000; ++i)
+        uses[SoundManager::EffectClipIndex(23)]++;
+    ASSERT_EQ(uses.size(), 4u);
+    for (int clip : {21, 34, 35, 36})
+    {
+        EXPECT_GT(uses[clip], 2300) << clip;
+        EXPECT_LT(uses[clip], 2700) << clip;
+    }
+}
+
+TEST_F(SoundTest, TheMainTrackRepeatsOnEarlyLaunchesAndFewGames)
+{
+    struct Case
+    {
+        int launches, games;
+        bool repeat;
+    };
+    const Case cases[] = {{1, 0, true}, {9, 4, true}, {10, 0, false}, {1, 5, false}, {10, 5, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SoundManager::RepeatMainTrack(c.launches, c.games), c.repeat) << c.launches << " " << c.games;
+}
+
+TEST_F(SoundTest, ADamagedLaunchCounterReadsAsOne)
+{
+    EXPECT_EQ(SoundManager::ReadLaunchCount(), 1);
+    PlayerPrefs::SetString(S(kPrefLaunchCount), S("12"));
+    EXPECT_EQ(SoundManager::ReadLaunchCount(), 1);
+    PlayerPrefs::SetInt(S(kPrefLaunchCount), -4);
+    EXPECT_EQ(SoundManager::ReadLaunchCount(), 1);
+    PlayerPrefs::SetInt(S(kPrefLaunchCount), 12);
+    EXPECT_EQ(SoundManager::ReadLaunchCount(), 12);
+}
+
+TEST_F(SoundTest, TheSettingSetsAndTogglesTheVolumes)
+{
+    Ref<SoundManager> sound = Wake();
+    EXPECT_EQ(sound->effectSource->get_volume(), 1.0f);
+    sound->ToggleSound();
+    EXPECT_EQ(ManagedStringToCpp(PlayerPrefs::GetString(S(kPrefSound)).Get()), kOffMarker);
+    EXPECT_EQ(sound->musicSource->get_volume(), 0.0f);
+    EXPECT_EQ(sound->loopSource->get_volume(), 0.0f);
+    // Off: the waterfall fade is skipped.
+    SoundManager::FadeWaterfallSound(true);
+    Frames(30);
+    EXPECT_EQ(sound->ambientSource->get_volume(), 1.0f);
+    sound->ToggleSound();
+    EXPECT_EQ(sound->effectSource->get_volume(), 1.0f);
+    // A setting that is neither marker changes nothing.
+    PlayerPrefs::SetString(S(kPrefSound), S("maybe"));
+    sound->effectSource->set_volume(0.5f);
+    sound->ToggleSound();
+    Wake();
+    EXPECT_EQ(ManagedStringToCpp(PlayerPrefs::GetString(S(kPrefSound)).Get()), "maybe");
+}
+
+TEST_F(SoundTest, TheWaterfallFadesInOneStepAFrameAndEndsExactly)
+{
+    Ref<SoundManager> sound = Wake();
+    SoundManager::MuteWaterfallSound();
+    EXPECT_EQ(sound->ambientSource->get_volume(), 0.0f);
+    SoundManager::FadeWaterfallSound(true);
+    EXPECT_NEAR(sound->ambientSource->get_volume(), 0.05f, 1e-6f);
+    Frames(10);
+    EXPECT_NEAR(sound->ambientSource->get_volume(), 0.55f, 1e-5f);
+    Frames(15);
+    EXPECT_EQ(sound->ambientSource->get_volume(), 1.0f);
+    // At full volume a fade in starts nothing; a fade out runs down to exactly 0.
+    SoundManager::FadeWaterfallSound(true);
+    EXPECT_EQ(sound->ambientSource->get_volume(), 1.0f);
+    SoundManager::FadeWaterfallSound(false);
+    Frames(25);
+    EXPECT_EQ(sound->ambientSource->get_volume(), 0.0f);
+}
+
+TEST_F(SoundTest, APauseSchedulesTheGiftNotificationWhenAnHourOrMoreIsLeft)
+{
+    System::DateTime now;
+    ASSERT_TRUE(Golf::GameClock::MakeLocal(2026, 3, 31, 23, 30, 0, now));
+    EXPECT_EQ(SoundManager::GiftNotificationSeconds("2026:4:1:0:30:0", now), 3600);
+    EXPECT_EQ(SoundManager::GiftNotificationSeconds("2026:4:1:0:29:59", now), -1);
+    EXPECT_EQ(SoundManager::GiftNotificationSeconds("2026:4:2:0:30:0", now), 90000);
+    for (const char* damaged : {"", "2026:4:1", "2026:13:1:0:0:0", "2026:2:30:0:0:0", "x:4:1:0:30:0", "2026:4:1:0:30"})
+        EXPECT_EQ(SoundManager::GiftNotificationSeconds(damaged, now), -1) << damaged;
+
+    Golf::GameClock::SetNowForTests(&now);
+    Ref<SoundManager> sound = Wake();
+    // Before the tables are loaded there is no gift row: nothing is scheduled, nothing fails.
+    sound->OnApplicationPause(true);
+    EXPECT_EQ(ServiceCallsWith("Schedule"), 0);
+    SetGiftRow("2026:4:1:0:30:0");
+    sound->OnApplicationPause(true);
+    EXPECT_EQ(ServiceCallsWith("Schedule"), 1);
+    EXPECT_EQ(ServiceCallsWith(std::string(kGiftNotificationMessage) + ", 3600)"), 1);
+    sound->OnApplicationPause(false);
+    EXPECT_EQ(ServiceCallsWith("CancelAll"), 1);
+}
+} // namespace
