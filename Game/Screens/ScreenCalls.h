@@ -1,0 +1,47 @@
+// What the screen controller calls in screen classes that are still being built (the result
+// labels, the store, the costume pop-up, the settings pop-up, the snapshot, the sound manager's
+// pause), in one place: each writes a line to the game's call log until its class stands, and
+// the preference test the controller's files share.
+#pragma once
+
+#include <string>
+
+#include "Runtime/Mono/EngineScriptClasses.h"
+
+namespace Golf
+{
+struct Snapshot;
+
+// True when the string preference equals the marker; a missing key reads as the default.
+bool PrefEquals(const char* key, const char* marker, const char* defaultValue = "");
+
+namespace ScreenCalls
+{
+void ShowResultLabels();
+void ClaimGift();
+void ShowAd();
+void GoToGacha();
+void OpenReviewPage();
+void StoreSetVisible(bool visible);
+void CostumeGetShow();
+void CostumeGetHide();
+void ShowSettings();
+void HideSettings();
+void ShowCredits();
+void HideCredits();
+void SnapshotOpen(const Ref<Snapshot>& snapshot);
+void SnapshotClose(const Ref<Snapshot>& snapshot);
+void SnapshotHide(const Ref<Snapshot>& snapshot);
+void SnapshotFinal(const Ref<Snapshot>& snapshot);
+void SoundToggle();
+void SoundApplicationPause(bool paused);
+// The recording service's views, metadata and events.
+void RecorderShowMainView();
+void RecorderShowSharingView();
+void RecorderSetMetadata(const std::string& key, const std::string& value);
+void RecorderStopFaceCamSession();
+void RecorderAddViewClosed();
+void RecorderRemoveViewClosed();
+void RecorderAddUploadComplete();
+} // namespace ScreenCalls
+} // namespace Golf
