@@ -628,6 +628,7 @@ EventRegistration<bool> s_VeltoEventBool("VeltoEvent`1[System.Boolean]");
 EventRegistration<Vector2> s_VeltoEventVector2("VeltoEvent`1[VeltoEngine.Vector2]");
 EventRegistration<Color> s_VeltoEventColor("VeltoEvent`1[VeltoEngine.Color]");
 EventRegistration<Ref<ManagedObject>> s_VeltoEventObject("VeltoEvent`1");
+EventRegistration<Ref<ManagedString>> s_VeltoEventString("VeltoEvent`1[System.String]");
 EventRegistration<Ref<ManagedObject>, Ref<ManagedObject>> s_VeltoEventObject2("VeltoEvent`2");
 EventRegistration<Ref<ManagedObject>, Ref<ManagedObject>, Ref<ManagedObject>> s_VeltoEventObject3("VeltoEvent`3");
 EventRegistration<Ref<ManagedObject>, Ref<ManagedObject>, Ref<ManagedObject>, Ref<ManagedObject>> s_VeltoEventObject4("VeltoEvent`4");

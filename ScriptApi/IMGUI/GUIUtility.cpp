@@ -55,6 +55,7 @@ ManagedInternalCall<void (*)(TouchScreenKeyboard*, int32_t)> s_KeyboardSetActive
 ManagedInternalCall<int32_t (*)(TouchScreenKeyboard*)> s_KeyboardGetDone("VeltoEngine.TouchScreenKeyboard::get_done()");
 ManagedInternalCall<int32_t (*)(TouchScreenKeyboard*)> s_KeyboardGetWasCanceled(
     "VeltoEngine.TouchScreenKeyboard::get_wasCanceled()");
+ManagedInternalCall<void (*)(int32_t)> s_KeyboardSetHideInput("VeltoEngine.TouchScreenKeyboard::set_hideInput(System.Boolean)");
 
 // Made once when the data has no built-in skin, so that the GUI still draws with default styles.
 Ref<GUISkin> s_FallbackSkin;
@@ -221,6 +222,8 @@ bool TouchScreenKeyboard::get_active() { return s_KeyboardGetActive(this) != 0; 
 void TouchScreenKeyboard::set_active(bool value) { s_KeyboardSetActive(this, value); }
 bool TouchScreenKeyboard::get_done() { return s_KeyboardGetDone(this) != 0; }
 bool TouchScreenKeyboard::get_wasCanceled() { return s_KeyboardGetWasCanceled(this) != 0; }
+void TouchScreenKeyboard::set_hideInput(bool value) { s_KeyboardSetHideInput(value); }
+bool TouchScreenKeyboard::get_isSupported() { return IsSupportedOn(int32_t(Application::get_platform())); }
 
 // TextEditor
 
@@ -433,8 +436,13 @@ ManagedClassRegistration<TouchScreenKeyboard> s_TouchScreenKeyboardRegistration(
             .Method("set_active", &TouchScreenKeyboard::set_active)
             .Method("get_done", &TouchScreenKeyboard::get_done)
             .Method("get_wasCanceled", &TouchScreenKeyboard::get_wasCanceled)
+            .Method("set_hideInput", &TouchScreenKeyboard::set_hideInput)
+            .Method("get_isSupported", &TouchScreenKeyboard::get_isSupported)
             .Finalizer<&TouchScreenKeyboard::Finalize>();
     });
+
+ManagedEnumRegistration<TouchScreenKeyboardType> s_TouchScreenKeyboardTypeRegistration(kManagedEngineImageName, "VeltoEngine",
+                                                                                  "TouchScreenKeyboardType");
 
 ManagedClassRegistration<TextEditor> s_TextEditorRegistration(
     kManagedEngineImageName, "VeltoEngine", "TextEditor", [](ManagedClassBuilder<TextEditor>& c) {

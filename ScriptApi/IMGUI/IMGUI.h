@@ -318,6 +318,27 @@ struct TouchScreenKeyboard : ManagedObject
     void set_active(bool value);
     bool get_done();
     bool get_wasCanceled();
+    // Hides the keyboard's own text line (for every keyboard opened after).
+    static void set_hideInput(bool value);
+    // Whether the platform of that value has a touch-screen keyboard.
+    static bool IsSupportedOn(int32_t platform)
+    {
+        return platform == 8 || platform == 11 || platform == 21 || platform == 22 || platform == 23 || platform == 26;
+    }
+    static bool get_isSupported();
+};
+
+// The keyboard kinds the input field asks for.
+enum class TouchScreenKeyboardType : int32_t
+{
+    Default = 0,
+    ASCIICapable = 1,
+    NumbersAndPunctuation = 2,
+    URL = 3,
+    NumberPad = 4,
+    PhonePad = 5,
+    NamePhonePad = 6,
+    EmailAddress = 7,
 };
 
 struct TextEditor : ManagedObject
