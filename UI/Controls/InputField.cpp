@@ -11,6 +11,7 @@
 
 #include "Platform/Managed/ManagedDelegate.h"
 #include "ScriptApi/Application/Application.h"
+#include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 #include "ScriptApi/Input/Input.h"
 #include "UI/Core/Text.h"
 #include "UI/EventSystem/UIRegistration.h"
@@ -738,21 +739,28 @@ void InputField::OnUpdateSelected(Ref<BaseEventData> eventData)
     eventData->Use();
 }
 
-void InputField::Awake()
+void InputField::OnAfterDeserialize()
 {
-    Selectable::Awake();
-    Object* self = this;
-    m_ContentType = ContentType(EventSystems::CheckStoredEnum(int32_t(m_ContentType), 0, 9, 0, "m_ContentType", self));
-    m_InputType = InputType(EventSystems::CheckStoredEnum(int32_t(m_InputType), 0, 2, 0, "m_InputType", self));
-    m_LineType = LineType(EventSystems::CheckStoredEnum(int32_t(m_LineType), 0, 2, 0, "m_LineType", self));
-    m_CharacterValidation = CharacterValidation(
-        EventSystems::CheckStoredEnum(int32_t(m_CharacterValidation), 0, 5, 0, "m_CharacterValidation", self));
-    if (std::isnan(m_CaretBlinkRate) || m_CaretBlinkRate < 0)
-        m_CaretBlinkRate = 0;
-    else if (m_CaretBlinkRate > 4)
+    StoredValueRepairs repairs;
+    repairs.Enum(m_ContentType, 0, 9, ContentType::Standard, "contentType");
+    repairs.Enum(m_InputType, 0, 2, InputType::Standard, "inputType");
+    repairs.Enum(m_LineType, 0, 2, LineType::SingleLine, "lineType");
+    repairs.Enum(m_CharacterValidation, 0, 5, CharacterValidation::None, "characterValidation");
+    // Any limit of 0 or less means none.
+    if (m_CharacterLimit < 0)
+    {
+        m_CharacterLimit = 0;
+        repairs.Add("characterLimit");
+    }
+    repairs.Number(m_CaretBlinkRate, 0, 0.85f, "caretBlinkRate");
+    if (m_CaretBlinkRate > 4)
+    {
         m_CaretBlinkRate = 4;
+        repairs.Add("caretBlinkRate");
+    }
     if (!m_Text)
         m_Text = ManagedStringNew("");
+    repairs.Log("InputField", this);
 }
 
 namespace
@@ -783,6 +791,7 @@ ManagedClassRegistration<InputField, Selectable> s_InputField(
             .Implements<EventSystems::IUpdateSelectedHandler>()
             .Implements<EventSystems::ISubmitHandler>()
             .Implements<ICanvasElement>()
+            .Implements<ISerializationCallbackReceiver>()
             .Field("m_TextComponent", &InputField::m_TextComponent, kManagedFieldPrivate)
             .Attribute<SerializeField>()
             .Attribute(FormerClass(), UI::FormerName("text"))
@@ -892,7 +901,8 @@ ManagedClassRegistration<InputField, Selectable> s_InputField(
             .Method("MarkGeometryAsDirty", &InputField::MarkGeometryAsDirty)
             .Method("CaretBlink", &InputField::CaretBlink)
             .Method("MouseDragOutsideRect", &InputField::MouseDragOutsideRect)
-            .VirtualMethod("Awake", &InputField::Awake)
+            .VirtualMethod("OnBeforeSerialize", &InputField::OnBeforeSerialize)
+            .VirtualMethod("OnAfterDeserialize", &InputField::OnAfterDeserialize)
             .VirtualMethod("OnEnable", &InputField::OnEnable)
             .VirtualMethod("OnDisable", &InputField::OnDisable)
             .VirtualMethod("OnPointerDown", &InputField::OnPointerDown)

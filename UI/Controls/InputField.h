@@ -285,7 +285,10 @@ struct InputField : Selectable
     void OnDrag(Ref<PointerEventData> eventData);
     void OnEndDrag(Ref<PointerEventData> eventData);
     ManagedCoroutine MouseDragOutsideRect(Ref<PointerEventData> eventData);
-    void Awake();
+
+    // Stored values from outside are brought back into range after loading.
+    void OnBeforeSerialize() {}
+    void OnAfterDeserialize();
 };
 } // namespace UI
 } // namespace VeltoEngine

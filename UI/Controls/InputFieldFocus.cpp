@@ -136,13 +136,14 @@ void InputField::LateUpdate()
 {
     if (m_ShouldActivateNextUpdate)
     {
-        const bool wasEditing = get_isFocused();
-        m_ShouldActivateNextUpdate = false;
-        if (!wasEditing)
+        // Cleared after the activation, which selects the field and so asks for it again.
+        if (!get_isFocused())
         {
             ActivateInputFieldInternal();
+            m_ShouldActivateNextUpdate = false;
             return;
         }
+        m_ShouldActivateNextUpdate = false;
     }
     if (InPlaceEditing() || !get_isFocused())
         return;
@@ -167,9 +168,14 @@ void InputField::LateUpdate()
             c = ValidateCharacter(FromUnits(kept), int32_t(kept.size()), c);
             if (c == u'\n' && m_LineType == LineType::MultiLineSubmit)
             {
+                // The limit holds for a submitted text too.
+                if (m_CharacterLimit > 0 && int32_t(kept.size()) > m_CharacterLimit)
+                    kept.resize(size_t(m_CharacterLimit));
                 m_Text = FromUnits(kept);
                 s_Keyboard->set_text(m_Text);
                 OnDeselect(nullptr);
+                // The label shows the submitted text, also when it came in one frame.
+                UpdateLabel();
                 return;
             }
             if (c != 0)

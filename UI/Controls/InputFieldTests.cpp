@@ -508,6 +508,7 @@ TEST_F(InputFieldTest, KeyboardTextIsValidatedSubmittedAndCancelled)
     EXPECT_FALSE(field->get_isFocused());
     EXPECT_EQ("ab", Utf8(field->get_text()));
     EXPECT_EQ(std::vector<std::string>{"end:ab"}, g_Events);
+    EXPECT_EQ("ab", Utf8(field->get_textComponent()->get_text())) << "the label shows what was submitted";
     EXPECT_FALSE(InputField::s_Keyboard);
 }
 
@@ -555,5 +556,7 @@ TEST_F(InputFieldTest, InPlaceEditingReadsQueuedKeysWhileFocused)
     EXPECT_EQ("z", Utf8(field->get_text()));
     EXPECT_EQ((std::vector<std::string>{"change:z", "end:z"}), g_Events);
     EXPECT_EQ(1u, GetGUIEventManager().GetEventCount());
+    field->LateUpdate();
+    EXPECT_FALSE(field->get_isFocused()) << "the selection made by the activation asks for no second edit";
 }
 } // namespace
