@@ -9,6 +9,7 @@
 #include "ScriptApi/Camera/Camera.h"
 #include "ScriptApi/Math/Mathf.h"
 #include "UI/EventSystem/ExecuteEvents.h"
+#include "UI/EventSystem/UIRegistration.h"
 #include "UI/Layout/LayoutRebuilder.h"
 #include "UI/UILibrary.h"
 #include "UI/UILibraryRegistration.h"
@@ -109,6 +110,8 @@ void ScrollRect::Rebuild(CanvasUpdate executing)
 
 void ScrollRect::OnEnable()
 {
+    m_MovementType =
+        MovementType(EventSystems::CheckStoredEnum(int32_t(m_MovementType), 0, 2, 1, "m_MovementType", this));
     if (Alive(m_HorizontalScrollbar))
         m_HorizontalScrollbar->get_onValueChanged()->AddListener(Listener(0));
     if (Alive(m_VerticalScrollbar))

@@ -4,6 +4,7 @@
 #include "ScriptApi/Camera/Camera.h"
 #include "ScriptApi/Math/Mathf.h"
 #include "UI/Controls/Slider.h"
+#include "UI/EventSystem/UIRegistration.h"
 #include "UI/Layout/LayoutRebuilder.h"
 #include "UI/UILibrary.h"
 #include "UI/UILibraryRegistration.h"
@@ -62,6 +63,10 @@ void Scrollbar::set_numberOfSteps(int32_t value)
 void Scrollbar::OnEnable()
 {
     Selectable::OnEnable();
+    m_Direction = Direction(EventSystems::CheckStoredEnum(int32_t(m_Direction), 0, 3, 0, "m_Direction", this));
+    // Stored sizes outside 0..1 (NaN included) would place the handle outside its container.
+    if (!(m_Size >= 0 && m_Size <= 1))
+        m_Size = m_Size > 1 ? 1.0f : 0.0f;
     UpdateCachedReferences();
     Set(m_Value, false);
     UpdateVisuals();

@@ -4,6 +4,7 @@
 #include "ScriptApi/Camera/Camera.h"
 #include "ScriptApi/Math/Mathf.h"
 #include "UI/Core/Image.h"
+#include "UI/EventSystem/UIRegistration.h"
 #include "UI/Layout/LayoutRebuilder.h"
 #include "UI/UILibrary.h"
 #include "UI/UILibraryRegistration.h"
@@ -94,6 +95,7 @@ void Slider::set_normalizedValue(float value) { set_value(m_MinValue + (m_MaxVal
 void Slider::OnEnable()
 {
     Selectable::OnEnable();
+    m_Direction = Direction(EventSystems::CheckStoredEnum(int32_t(m_Direction), 0, 3, 0, "m_Direction", this));
     UpdateCachedReferences();
     Set(m_Value, false);
     UpdateVisuals();

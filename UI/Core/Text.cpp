@@ -5,6 +5,7 @@
 #include "Platform/Managed/ManagedDelegate.h"
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
+#include "UI/EventSystem/UIRegistration.h"
 #include "UI/Layout/LayoutRebuilder.h"
 #include "UI/UILibrary.h"
 #include "UI/UILibraryRegistration.h"
@@ -63,6 +64,14 @@ void FontData::OnAfterDeserialize()
     m_FontSize = Clamp300(m_FontSize);
     m_MinSize = Clamp300(m_MinSize);
     m_MaxSize = Clamp300(m_MaxSize);
+    // Enumerations outside their range load as the defaults, with a warning.
+    using EventSystems::CheckStoredEnum;
+    m_FontStyle = FontStyle(CheckStoredEnum(int32_t(m_FontStyle), 0, 3, 0, "m_FontData.m_FontStyle", nullptr));
+    m_Alignment = TextAnchor(CheckStoredEnum(int32_t(m_Alignment), 0, 8, 0, "m_FontData.m_Alignment", nullptr));
+    m_HorizontalOverflow = HorizontalWrapMode(
+        CheckStoredEnum(int32_t(m_HorizontalOverflow), 0, 1, 0, "m_FontData.m_HorizontalOverflow", nullptr));
+    m_VerticalOverflow =
+        VerticalWrapMode(CheckStoredEnum(int32_t(m_VerticalOverflow), 0, 1, 0, "m_FontData.m_VerticalOverflow", nullptr));
 }
 
 // Text

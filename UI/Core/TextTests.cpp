@@ -123,7 +123,11 @@ TEST_F(TextTest, SettersMarkWhatChangedAndStoredSizesAreClamped)
     data->m_FontSize = 500;
     data->m_MinSize = -3;
     data->m_MaxSize = 301;
+    data->m_Alignment = TextAnchor(12);
+    data->m_FontStyle = FontStyle(-1);
     data->OnAfterDeserialize();
+    EXPECT_EQ(TextAnchor::UpperLeft, data->m_Alignment) << "bad stored enumerations load as the defaults";
+    EXPECT_EQ(FontStyle::Normal, data->m_FontStyle);
     EXPECT_EQ(300, data->m_FontSize);
     EXPECT_EQ(0, data->m_MinSize);
     EXPECT_EQ(300, data->m_MaxSize);

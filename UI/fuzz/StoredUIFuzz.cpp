@@ -31,7 +31,13 @@
 #include "Runtime/Serialize/StreamWrite.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 #include "ScriptApi/GameObject/GameObject.h"
+#include "Runtime/Text/TextTestSupport.h"
+#include "UI/Controls/ScrollRect.h"
+#include "UI/Controls/Slider.h"
 #include "UI/Core/Image.h"
+#include "UI/Core/RawImage.h"
+#include "UI/Core/Text.h"
+#include "UI/Core/VertexEffects.h"
 #include "UI/Layout/LayoutGroups.h"
 #include "UI/UILibrary.h"
 
@@ -47,6 +53,8 @@ void RegisterClass_Sprite();
 void RegisterClass_Material();
 void RegisterClass_Shader();
 void RegisterBindings_GUI();
+void RegisterClass_Font();
+void RegisterBindings_TextRendering();
 
 namespace
 {
@@ -56,6 +64,9 @@ using VeltoEngine::Behaviour;
 using VeltoEngine::Canvas;
 using VeltoEngine::Component;
 using VeltoEngine::Transform;
+using VeltoEngine::UI::Image;
+
+Ref<VeltoEngine::Font> BoxFont();
 
 // The components the target reads, and what must hold of each after loading.
 struct Kind
@@ -103,11 +114,46 @@ const std::vector<Kind>& Kinds()
              auto* fitter = static_cast<AspectRatioFitter*>(c);
              VELTO_FUZZ_CHECK(fitter->m_AspectRatio > 0, "the ratio is positive");
          }},
+        {"text", &Add<Text>,
+         [](Component* c) {
+             Text* text = static_cast<Text*>(c);
+             Ref<FontData> data = text->m_FontData;
+             VELTO_FUZZ_CHECK(data, "the font settings exist");
+             VELTO_FUZZ_CHECK(data->m_FontSize >= 0 && data->m_FontSize <= 300, "the font size is in 0..300");
+             VELTO_FUZZ_CHECK(data->m_MinSize >= 0 && data->m_MinSize <= 300, "the best-fit minimum is in 0..300");
+             VELTO_FUZZ_CHECK(data->m_MaxSize >= 0 && data->m_MaxSize <= 300, "the best-fit maximum is in 0..300");
+             VELTO_FUZZ_CHECK(int32_t(data->m_Alignment) >= 0 && int32_t(data->m_Alignment) <= 8, "the alignment is an anchor");
+             VELTO_FUZZ_CHECK(int32_t(data->m_FontStyle) >= 0 && int32_t(data->m_FontStyle) <= 3, "the style is in range");
+             // A font of boxes, so the rebuild lays the stored string out with the stored settings.
+             text->set_font(BoxFont());
+         }},
+        {"rawimage", &Add<RawImage>, nullptr},
+        {"shadow", &Add<Shadow>, nullptr},
+        {"outline", &Add<Outline>, nullptr},
+        {"positionasuv1", &Add<PositionAsUV1>, nullptr},
+        {"slider", &Add<Slider>, nullptr},
+        {"scrollbar", &Add<Scrollbar>, nullptr},
+        {"scrollrect", &Add<ScrollRect>,
+         [](Component* c) {
+             // A content under the view, so the bounds and positions work on the stored settings.
+             ScrollRect* scroll = static_cast<ScrollRect*>(c);
+             ::GameObject& content = CreateGameObjectWithComponents("Content", "RectTransform", nullptr);
+             Ref<Transform> transform = static_cast<VeltoEngine::GameObject*>(GetScriptingObject(&content))->get_transform();
+             transform->SetParent(scroll->get_transform(), false);
+             AsRectTransform(transform.Get())->set_sizeDelta(Vector2(300, 900));
+             scroll->set_content(AsRectTransform(transform.Get()));
+         }},
     };
     return s_Kinds;
 }
 
 Ref<Transform> g_Canvas;
+
+Ref<VeltoEngine::Font> BoxFont()
+{
+    static TextRenderingPrivate::Font* s_Font = TextTest::MakeBoxFont();
+    return CastObject<VeltoEngine::Font>(Ref<ManagedObject>(GetScriptingObject(s_Font)));
+}
 
 Ref<VeltoEngine::GameObject> MakeElement()
 {
@@ -215,6 +261,43 @@ void WriteSeeds(const char* folder)
         fitter->m_AspectMode = AspectRatioFitter::AspectMode::FitInParent;
         fitter->m_AspectRatio = 2;
     });
+    seed("text", 8, [](Component* c) {
+        Text* text = static_cast<Text*>(c);
+        text->m_Text = ManagedStringNew("Hole 7 <b>par</b> 3\nbest 2");
+        text->m_FontData->m_Alignment = TextAnchor::MiddleCenter;
+        text->m_FontData->m_BestFit = true;
+    });
+    seed("text_oversized", 8, [](Component* c) {
+        Text* text = static_cast<Text*>(c);
+        text->m_Text = ManagedStringNew("wide");
+        text->m_FontData->m_FontSize = 500;
+        text->m_FontData->m_MinSize = -4;
+        text->m_FontData->m_Alignment = TextAnchor(12);
+        text->m_FontData->m_HorizontalOverflow = HorizontalWrapMode::Overflow;
+    });
+    seed("rawimage", 9, [](Component* c) { static_cast<RawImage*>(c)->m_UVRect = Rect(0.25f, 0, 2, 0.5f); });
+    seed("shadow", 10, [](Component* c) { static_cast<Shadow*>(c)->m_EffectDistance = Vector2(700, -3); });
+    seed("outline", 11, [](Component* c) { static_cast<Outline*>(c)->m_UseGraphicAlpha = false; });
+    seed("positionasuv1", 12, nullptr);
+    seed("slider", 13, [](Component* c) {
+        Slider* slider = static_cast<Slider*>(c);
+        slider->m_MinValue = 10;
+        slider->m_MaxValue = 0;
+        slider->m_WholeNumbers = true;
+        slider->m_Direction = Slider::Direction(7);
+    });
+    seed("scrollbar", 14, [](Component* c) {
+        Scrollbar* bar = static_cast<Scrollbar*>(c);
+        bar->m_Size = 1.5f;
+        bar->m_NumberOfSteps = -3;
+        bar->m_Direction = Scrollbar::Direction::TopToBottom;
+    });
+    seed("scrollrect", 15, [](Component* c) {
+        ScrollRect* scroll = static_cast<ScrollRect*>(c);
+        scroll->m_MovementType = ScrollRect::MovementType(9);
+        scroll->m_Elasticity = -1;
+        scroll->m_Horizontal = false;
+    });
 }
 } // namespace
 
@@ -222,7 +305,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     KeepRegistrationsLinked({&RegisterClass_Canvas, &RegisterClass_CanvasGroup, &RegisterClass_CanvasRenderer,
                              &RegisterClass_RectTransform, &RegisterModule_UI, &RegisterBindings_UI, &RegisterClass_Sprite,
-                             &RegisterClass_Material, &RegisterClass_Shader, &RegisterBindings_GUI});
+                             &RegisterClass_Material, &RegisterClass_Shader, &RegisterBindings_GUI,
+                             &RegisterClass_Font, &RegisterBindings_TextRendering});
     StartClassSystem(&CreateMessageHandler);
     InitializeMessageHandlerClasses();
     InstallDestroyObjectRules();
