@@ -4,6 +4,8 @@
 #include "Game/Screens/GameClock.h"
 #include "Game/Screens/SoundManager.h"
 #include "Game/Screens/WBManager.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
@@ -12,9 +14,11 @@
 
 using namespace GameTesting;
 using namespace GameLiterals;
-using Golf::SoundManager;
+using GolfSound = Golf::SoundManager;
 using Golf::WBManager;
 using VeltoEngine::PlayerPrefs;
+
+void RegisterBindings_Audio();
 
 namespace
 {
@@ -26,15 +30,17 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        KeepRegistrationsLinked({&RegisterClass_AudioSource});
-        SoundManager::instance = Ref<SoundManager>();
-        SoundManager::gamesThisSession = 0;
+        KeepRegistrationsLinked({&RegisterClass_AudioManager, &RegisterClass_SampleClip, &RegisterClass_AudioClip,
+                                 &RegisterClass_AudioBehaviour, &RegisterClass_AudioListener, &RegisterClass_AudioSource,
+                                 &RegisterBindings_Audio});
+        GolfSound::instance = Ref<GolfSound>();
+        GolfSound::gamesThisSession = 0;
         WBManager::userTable.clear();
     }
     void TearDown() override
     {
         Golf::GameClock::SetNowForTests(nullptr);
-        SoundManager::instance = Ref<SoundManager>();
+        GolfSound::instance = Ref<GolfSound>();
         WBManager::userTable.clear();
         GameTest::TearDown();
     }
@@ -46,14 +52,17 @@ protected:
             ->GetComponent<VeltoEngine::AudioSource>();
     }
     // A sound manager with its four sources, woken as the scene wakes it.
-    Ref<SoundManager> Wake()
+    Ref<GolfSound> Wake()
     {
-        Ref<SoundManager> sound = MakeObject("Sound")->AddComponent<SoundManager>();
+        Ref<VeltoEngine::GameObject> object = MakeObject("Sound");
+        object->SetActive(false);
+        Ref<GolfSound> sound = object->AddComponent<GolfSound>();
         sound->musicSource = Source("Music");
         sound->effectSource = Source("Effects");
         sound->loopSource = Source("Loop");
         sound->ambientSource = Source("Ambient");
-        sound->Awake();
+        object->SetActive(true);
+        EXPECT_EQ(GolfSound::instance.Get(), sound.Get());
         return sound;
     }
     int ServiceCallsWith(const std::string& part)
@@ -75,7 +84,7 @@ TEST_F(SoundTest, EffectIdsPlayTheirClips)
     const int cases[][2] = {{0, 0}, {1, 1}, {2, -1}, {3, 2}, {7, 38}, {8, 6}, {22, 20}, {24, 22}, {31, 29},
                             {32, 31}, {33, 30}, {34, 32}, {35, -1}, {36, 37}, {37, -1}, {-1, -1}, {1000, -1}};
     for (const auto& c : cases)
-        EXPECT_EQ(SoundManager::EffectClipIndex(c[0]), c[1]) << "id " << c[0];
+        EXPECT_EQ(GolfSound::EffectClipIndex(c[0]), c[1]) << "id " << c[0];
 }
 
 TEST_F(SoundTest, Id23UsesItsFourClipsAboutEqually)
@@ -83,7 +92,7 @@ TEST_F(SoundTest, Id23UsesItsFourClipsAboutEqually)
     VeltoEngine::Random::set_seed(12345);
     std::map<int, int> uses;
     for (int i = 0; i < 10000; ++i)
-        uses[SoundManager::EffectClipIndex(23)]++;
+        uses[GolfSound::EffectClipIndex(23)]++;
     ASSERT_EQ(uses.size(), 4u);
     for (int clip : {21, 34, 35, 36})
     {
@@ -101,30 +110,30 @@ TEST_F(SoundTest, TheMainTrackRepeatsOnEarlyLaunchesAndFewGames)
     };
     const Case cases[] = {{1, 0, true}, {9, 4, true}, {10, 0, false}, {1, 5, false}, {10, 5, false}};
     for (const Case& c : cases)
-        EXPECT_EQ(SoundManager::RepeatMainTrack(c.launches, c.games), c.repeat) << c.launches << " " << c.games;
+        EXPECT_EQ(GolfSound::RepeatMainTrack(c.launches, c.games), c.repeat) << c.launches << " " << c.games;
 }
 
 TEST_F(SoundTest, ADamagedLaunchCounterReadsAsOne)
 {
-    EXPECT_EQ(SoundManager::ReadLaunchCount(), 1);
+    EXPECT_EQ(GolfSound::ReadLaunchCount(), 1);
     PlayerPrefs::SetString(S(kPrefLaunchCount), S("12"));
-    EXPECT_EQ(SoundManager::ReadLaunchCount(), 1);
+    EXPECT_EQ(GolfSound::ReadLaunchCount(), 1);
     PlayerPrefs::SetInt(S(kPrefLaunchCount), -4);
-    EXPECT_EQ(SoundManager::ReadLaunchCount(), 1);
+    EXPECT_EQ(GolfSound::ReadLaunchCount(), 1);
     PlayerPrefs::SetInt(S(kPrefLaunchCount), 12);
-    EXPECT_EQ(SoundManager::ReadLaunchCount(), 12);
+    EXPECT_EQ(GolfSound::ReadLaunchCount(), 12);
 }
 
 TEST_F(SoundTest, TheSettingSetsAndTogglesTheVolumes)
 {
-    Ref<SoundManager> sound = Wake();
+    Ref<GolfSound> sound = Wake();
     EXPECT_EQ(sound->effectSource->get_volume(), 1.0f);
     sound->ToggleSound();
     EXPECT_EQ(ManagedStringToCpp(PlayerPrefs::GetString(S(kPrefSound)).Get()), kOffMarker);
     EXPECT_EQ(sound->musicSource->get_volume(), 0.0f);
     EXPECT_EQ(sound->loopSource->get_volume(), 0.0f);
     // Off: the waterfall fade is skipped.
-    SoundManager::FadeWaterfallSound(true);
+    GolfSound::FadeWaterfallSound(true);
     Frames(30);
     EXPECT_EQ(sound->ambientSource->get_volume(), 1.0f);
     sound->ToggleSound();
@@ -133,25 +142,26 @@ TEST_F(SoundTest, TheSettingSetsAndTogglesTheVolumes)
     PlayerPrefs::SetString(S(kPrefSound), S("maybe"));
     sound->effectSource->set_volume(0.5f);
     sound->ToggleSound();
+    EXPECT_EQ(sound->effectSource->get_volume(), 0.5f);
     Wake();
     EXPECT_EQ(ManagedStringToCpp(PlayerPrefs::GetString(S(kPrefSound)).Get()), "maybe");
 }
 
 TEST_F(SoundTest, TheWaterfallFadesInOneStepAFrameAndEndsExactly)
 {
-    Ref<SoundManager> sound = Wake();
-    SoundManager::MuteWaterfallSound();
+    Ref<GolfSound> sound = Wake();
+    GolfSound::MuteWaterfallSound();
     EXPECT_EQ(sound->ambientSource->get_volume(), 0.0f);
-    SoundManager::FadeWaterfallSound(true);
+    GolfSound::FadeWaterfallSound(true);
     EXPECT_NEAR(sound->ambientSource->get_volume(), 0.05f, 1e-6f);
     Frames(10);
     EXPECT_NEAR(sound->ambientSource->get_volume(), 0.55f, 1e-5f);
     Frames(15);
     EXPECT_EQ(sound->ambientSource->get_volume(), 1.0f);
     // At full volume a fade in starts nothing; a fade out runs down to exactly 0.
-    SoundManager::FadeWaterfallSound(true);
+    GolfSound::FadeWaterfallSound(true);
     EXPECT_EQ(sound->ambientSource->get_volume(), 1.0f);
-    SoundManager::FadeWaterfallSound(false);
+    GolfSound::FadeWaterfallSound(false);
     Frames(25);
     EXPECT_EQ(sound->ambientSource->get_volume(), 0.0f);
 }
@@ -160,14 +170,14 @@ TEST_F(SoundTest, APauseSchedulesTheGiftNotificationWhenAnHourOrMoreIsLeft)
 {
     System::DateTime now;
     ASSERT_TRUE(Golf::GameClock::MakeLocal(2026, 3, 31, 23, 30, 0, now));
-    EXPECT_EQ(SoundManager::GiftNotificationSeconds("2026:4:1:0:30:0", now), 3600);
-    EXPECT_EQ(SoundManager::GiftNotificationSeconds("2026:4:1:0:29:59", now), -1);
-    EXPECT_EQ(SoundManager::GiftNotificationSeconds("2026:4:2:0:30:0", now), 90000);
+    EXPECT_EQ(GolfSound::GiftNotificationSeconds("2026:4:1:0:30:0", now), 3600);
+    EXPECT_EQ(GolfSound::GiftNotificationSeconds("2026:4:1:0:29:59", now), -1);
+    EXPECT_EQ(GolfSound::GiftNotificationSeconds("2026:4:2:0:30:0", now), 90000);
     for (const char* damaged : {"", "2026:4:1", "2026:13:1:0:0:0", "2026:2:30:0:0:0", "x:4:1:0:30:0", "2026:4:1:0:30"})
-        EXPECT_EQ(SoundManager::GiftNotificationSeconds(damaged, now), -1) << damaged;
+        EXPECT_EQ(GolfSound::GiftNotificationSeconds(damaged, now), -1) << damaged;
 
     Golf::GameClock::SetNowForTests(&now);
-    Ref<SoundManager> sound = Wake();
+    Ref<GolfSound> sound = Wake();
     // Before the tables are loaded there is no gift row: nothing is scheduled, nothing fails.
     sound->OnApplicationPause(true);
     EXPECT_EQ(ServiceCallsWith("Schedule"), 0);
