@@ -11,6 +11,7 @@
 #include "Game/Gameplay/PuttingManager.h"
 #include "Game/Gameplay/StageManager.h"
 #include "Game/Gameplay/TrajectoryManager.h"
+#include "Game/Gameplay/WeatherTestSupport.h"
 #include "Game/Screens/LaterScreens.h"
 #include "Game/Screens/WBManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -152,6 +153,16 @@ protected:
         aim->dotsA = System::Array<Ref<PointInfo>>::New(0);
         aim->dotsB = System::Array<Ref<PointInfo>>::New(0);
         TrajectoryManager::instance = aim;
+
+        WeatherDress dress{[this](const char* name, const char* component) -> ::GameObject& {
+            ::GameObject& go = CreateGameObjectWithComponents(name, "Transform", component, nullptr);
+            Track(go);
+            return go;
+        }};
+        dress.Clouds(clouds, stage);
+        dress.Splatter(splatter);
+        dress.Particles(particles);
+        dress.Effects(trail, ball, holeEffect, perfectEffect, coinSet);
     }
 
     void TearDown() override

@@ -1,21 +1,17 @@
-// The gameplay classes that the round calls and later work fills in: clouds, camera movement, the
-// figures, background particles, splatter, the trail and the effect scripts, the wind tutorial.
+// The gameplay classes that the round calls and later work fills in: camera movement, the figures
+// and the wind tutorial. (The weather and the effect scripts stand in Weather.h and Effects.h.)
 // Each operation has an empty body that writes a line to the game's call log; the fields are the
 // ones the built Parts read and write.
 #pragma once
 
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/GameObject/GameObject.h"
 #include "ScriptApi/Math/Vector.h"
+#include "Game/Gameplay/Weather.h"
+#include "Game/Gameplay/Effects.h"
 
 namespace Golf
 {
-struct CloudManager : VeltoEngine::MonoBehaviour
-{
-    void PlaceClouds();
-    void SetCloudMode(int32_t level, int32_t direction);
-    void RestoreClouds();
-};
-
 struct CameraMovementManager : VeltoEngine::MonoBehaviour
 {
     bool shaken = false;
@@ -36,34 +32,6 @@ struct DwarfManager : VeltoEngine::MonoBehaviour
 {
     ManagedCoroutine CoSetDwarfShout();
     ManagedCoroutine CoSlowZoomCheck();
-};
-
-struct ParticleManager : VeltoEngine::MonoBehaviour
-{
-    void PlayHitEffect(float x, float y);
-    void SetWeather(int32_t direction, int32_t level);
-    void PlayEffect(int32_t kind);
-};
-
-struct SplatterManager : VeltoEngine::MonoBehaviour
-{
-    void Splat(int32_t kind, VeltoEngine::Vector3 position);
-};
-
-struct Ball_Lenth : VeltoEngine::MonoBehaviour
-{
-    void StartTrail();
-    void StopTrail();
-};
-
-struct fx_Effect : VeltoEngine::MonoBehaviour
-{
-    void StartEffect(VeltoEngine::Vector3 position);
-};
-
-struct fx_CoinSet : VeltoEngine::MonoBehaviour
-{
-    void Place(int32_t count, float x, float y);
 };
 
 struct WindTutorialManager : VeltoEngine::MonoBehaviour

@@ -36,6 +36,14 @@ protected:
         WBManager::CreateDefaultUserData();
         WBManager::userTable.clear();
     }
+    // The landing marks on show (three at most, each for a second).
+    int ShownSplatters()
+    {
+        int shown = 0;
+        for (int i = 0; i < splatter->splatterEffects->get_Length(); ++i)
+            shown += (*splatter->splatterEffects)[i]->get_activeSelf();
+        return shown;
+    }
     void Fail()
     {
         game->gameOverChecking = false; // the next press clears it
@@ -206,7 +214,7 @@ TEST_F(RoundTest, ZonesWaterAndLandingMarks)
     {
         ball->ballBody->set_velocity(b.velocity);
         ball->OnCollisionEnter2D(contact);
-        const int now = CountCalls("SplatterManager.Splat(0)");
+        const int now = ShownSplatters();
         EXPECT_EQ(now > marks, b.marks) << b.velocity.x << "," << b.velocity.y;
         marks = now;
     }
@@ -224,8 +232,8 @@ TEST_F(RoundTest, ZonesWaterAndLandingMarks)
     EXPECT_NEAR(ball->ballBody->get_velocity().y, -1.0f, 1e-5);
     ball->ballBody->set_velocity(Vector2(8, 8));
     ball->OnCollisionEnter2D(contact);
-    EXPECT_EQ(CountCalls("SplatterManager.Splat(0)"), marks);
-    EXPECT_EQ(CountCalls("SplatterManager.Splat(1)"), 1);
+    EXPECT_EQ(ShownSplatters(), marks);
+    EXPECT_TRUE(splatter->splashEffect->get_activeSelf());
     // An object without a tag of the maps does nothing.
     ball->OnTriggerEnter2D(Area("Untagged", -1));
 }

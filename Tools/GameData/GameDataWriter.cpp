@@ -40,6 +40,7 @@
 #include "Runtime/Player/Loading/ResourceManager.h"
 #include "Tools/DataFolder/DataFolderWriter.h"
 #include "Tools/SerializedFileWriter.h"
+#include "Tools/GameData/WeatherContent.h"
 
 using namespace GameLiterals;
 
@@ -291,7 +292,8 @@ bool AddPlayScene(SerializedFileWriter& scene, int64_t& local, SerializedFileWri
     GameObject& figure = b.Make("Figure", 0, 0);
     GameObject& windZone = b.Make("WindZone", 0, 0);
     windZone.SetTag(uint16_t(TagOf(kTagWind)));
-    Ref<CloudManager> windBehaviour = b.Script<CloudManager>(windZone);
+    // The zone's switch until the wind zone has a component of its own: an inert behaviour.
+    Ref<VeltoEngine::Behaviour> windBehaviour = SceneBuilder::Wrap<VeltoEngine::Behaviour>(b.Add<Animator>(windZone));
 
     auto ground = [&](int index, float holeX) {
         GameObject& root = b.Make(("Ground" + std::to_string(index)).c_str(), 0, 0, &storage);
@@ -436,6 +438,13 @@ bool AddPlayScene(SerializedFileWriter& scene, int64_t& local, SerializedFileWri
     aim->aimObjectA = SceneBuilder::Wrap<VeltoEngine::GameObject>(aimA);
     aim->aimObjectB = SceneBuilder::Wrap<VeltoEngine::GameObject>(aimB);
     aim->cancelEffect = SceneBuilder::Wrap<VeltoEngine::GameObject>(cancelEffect);
+
+    // The weather and the effects.
+    const WeatherContentKit weather{[&](const char* name, float x, float y, GameObject* parent) -> GameObject& { return b.Make(name, x, y, parent); },
+                                    [&](GameObject& go, uint8_t r, uint8_t g, uint8_t bl, bool disc, float w, float h, int order) {
+                                        b.Draw(go, b.MakeSprite(go.GetName(), {r, g, bl}, disc), w, h, order);
+                                    }};
+    AddWeatherContent(weather, {clouds, stage, particles, splatter, trail, ball, holeEffect, perfectEffect, coinSet});
 
     // The tables as text resources; the stage table enciphered, as a shipped table may be.
     ResourceManager* resources = nullptr;
