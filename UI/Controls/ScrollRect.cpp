@@ -174,7 +174,7 @@ void ScrollRect::OnBeginDrag(Ref<PointerEventData> eventData)
         return;
     UpdateBounds();
     m_PointerStartLocalCursor = Vector2(0, 0);
-    RectTransformUtility::ScreenPointToLocalPointInRectangle(get_viewRect(), eventData->position,
+    RectTransformUtility::ScreenPointToLocalPointInRectangle(get_viewRect(), eventData->pressPosition,
                                                              eventData->get_pressEventCamera(), m_PointerStartLocalCursor);
     m_ContentStartPosition = m_Content->get_anchoredPosition();
     m_Dragging = true;
