@@ -32,6 +32,7 @@
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "Runtime/Text/TextTestSupport.h"
+#include "UI/Controls/InputField.h"
 #include "UI/Controls/ScrollRect.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Core/Image.h"
@@ -142,6 +143,25 @@ const std::vector<Kind>& Kinds()
              transform->SetParent(scroll->get_transform(), false);
              AsRectTransform(transform.Get())->set_sizeDelta(Vector2(300, 900));
              scroll->set_content(AsRectTransform(transform.Get()));
+         }},
+        {"inputfield", &Add<InputField>,
+         [](Component* c) {
+             InputField* field = static_cast<InputField*>(c);
+             VELTO_FUZZ_CHECK(int32_t(field->m_ContentType) >= 0 && int32_t(field->m_ContentType) <= 9, "the content type is in range");
+             VELTO_FUZZ_CHECK(int32_t(field->m_InputType) >= 0 && int32_t(field->m_InputType) <= 2, "the input type is in range");
+             VELTO_FUZZ_CHECK(int32_t(field->m_LineType) >= 0 && int32_t(field->m_LineType) <= 2, "the line type is in range");
+             VELTO_FUZZ_CHECK(int32_t(field->m_CharacterValidation) >= 0 && int32_t(field->m_CharacterValidation) <= 5,
+                              "the validation is in range");
+             VELTO_FUZZ_CHECK(field->m_CharacterLimit >= 0, "the limit is not negative");
+             VELTO_FUZZ_CHECK(field->m_CaretBlinkRate >= 0 && field->m_CaretBlinkRate <= 4, "the blink rate is in 0..4");
+             VELTO_FUZZ_CHECK(field->m_Text, "the text is a string");
+             // A label of boxes under the field, so waking it lays the stored text out.
+             ::GameObject& labelObject = CreateGameObjectWithComponents("Label", "RectTransform", "CanvasRenderer", nullptr);
+             Ref<VeltoEngine::GameObject> label = static_cast<VeltoEngine::GameObject*>(GetScriptingObject(&labelObject));
+             label->get_transform()->SetParent(field->get_transform(), false);
+             Ref<Text> text = label->AddComponent<Text>();
+             text->set_font(BoxFont());
+             field->set_textComponent(text);
          }},
     };
     return s_Kinds;
@@ -297,6 +317,20 @@ void WriteSeeds(const char* folder)
         scroll->m_MovementType = ScrollRect::MovementType(9);
         scroll->m_Elasticity = -1;
         scroll->m_Horizontal = false;
+    });
+    seed("inputfield_negativelimit", 16, [](Component* c) {
+        InputField* field = static_cast<InputField*>(c);
+        field->m_CharacterLimit = -7;
+        field->m_Text = ManagedStringNew("stored text longer than the view");
+        field->m_CaretBlinkRate = 9;
+    });
+    seed("inputfield_badenums", 16, [](Component* c) {
+        InputField* field = static_cast<InputField*>(c);
+        field->m_ContentType = InputField::ContentType(40);
+        field->m_InputType = InputField::InputType(-2);
+        field->m_LineType = InputField::LineType(3);
+        field->m_CharacterValidation = InputField::CharacterValidation(6);
+        field->m_Text = nullptr;
     });
 }
 } // namespace
