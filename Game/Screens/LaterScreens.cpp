@@ -11,7 +11,6 @@ using namespace Golf;
 namespace
 {
 using GameCallLog::Record;
-std::string N(int32_t value) { return std::to_string(value); }
 } // namespace
 
 void LabelManager::OnDestroy()
@@ -20,12 +19,6 @@ void LabelManager::OnDestroy()
         instance = nullptr;
 }
 void LabelManager::Init() { Record("LabelManager.Init()"); }
-void CostumeManager::OnDestroy()
-{
-    if (instance.Get() == this)
-        instance = nullptr;
-}
-void CostumeManager::ApplySavedCostume() { Record("CostumeManager.ApplySavedCostume()"); }
 void StoreManager::OnDestroy()
 {
     if (instance.Get() == this)
@@ -35,10 +28,6 @@ void GotchaManager::OnDestroy()
 {
     if (instance.Get() == this)
         instance = nullptr;
-}
-void ConditionCostumeManager::CheckCondition(int32_t kind, int32_t value)
-{
-    Record("ConditionCostumeManager.CheckCondition(" + N(kind) + ", " + N(value) + ")");
 }
 void Snapshot::ShowBestSnapshot() { Record("Snapshot.ShowBestSnapshot()"); }
 void Snapshot::ShowCapture(float scale) { Record("Snapshot.ShowCapture(" + std::to_string(scale) + ")"); }
@@ -56,12 +45,6 @@ ManagedClassRegistration<LabelManager, MonoBehaviour> s_LabelManager(kGameImage,
         .Method("Awake", &LabelManager::Awake)
         .Method("OnDestroy", &LabelManager::OnDestroy);
 });
-ManagedClassRegistration<CostumeManager, MonoBehaviour> s_CostumeManager(kGameImage, "", "CostumeManager", [](ManagedClassBuilder<CostumeManager>& c) {
-    c.Field("currentCostumeId", &CostumeManager::currentCostumeId)
-        .StaticField("instance", &CostumeManager::instance)
-        .Method("Awake", &CostumeManager::Awake)
-        .Method("OnDestroy", &CostumeManager::OnDestroy);
-});
 ManagedClassRegistration<StoreManager, MonoBehaviour> s_StoreManager(kGameImage, "", "StoreManager", [](ManagedClassBuilder<StoreManager>& c) {
     c.Field("ownedCostumes", &StoreManager::ownedCostumes)
         .StaticField("instance", &StoreManager::instance)
@@ -74,8 +57,6 @@ ManagedClassRegistration<GotchaManager, MonoBehaviour> s_GotchaManager(kGameImag
         .Method("Awake", &GotchaManager::Awake)
         .Method("OnDestroy", &GotchaManager::OnDestroy);
 });
-ManagedClassRegistration<ConditionCostumeManager, MonoBehaviour> s_Conditions(kGameImage, "", "ConditionCostumeManager",
-    [](ManagedClassBuilder<ConditionCostumeManager>& c) { c.Method("CheckCondition", &ConditionCostumeManager::CheckCondition); });
 ManagedClassRegistration<Snapshot, MonoBehaviour> s_Snapshot(kGameImage, "", "Snapshot", [](ManagedClassBuilder<Snapshot>& c) {
     c.Field("smallScale", &Snapshot::smallScale);
 });

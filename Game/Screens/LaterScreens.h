@@ -9,6 +9,7 @@
 #include "ScriptApi/Math/Color.h"
 #include "Game/Screens/UIManager.h"
 #include "Game/Screens/SoundManager.h"
+#include "Game/Screens/Costumes.h"
 
 namespace Golf
 {
@@ -23,15 +24,6 @@ struct LabelManager : VeltoEngine::MonoBehaviour
     void Awake() { instance = this; }
     void OnDestroy();
     void Init();
-};
-
-struct CostumeManager : VeltoEngine::MonoBehaviour
-{
-    static inline Ref<CostumeManager> instance;
-    int32_t currentCostumeId = 0;
-    void Awake() { instance = this; }
-    void OnDestroy();
-    void ApplySavedCostume();
 };
 
 struct StoreManager : VeltoEngine::MonoBehaviour
@@ -49,11 +41,6 @@ struct GotchaManager : VeltoEngine::MonoBehaviour
     int32_t coins = 0;
     void Awake() { instance = this; }
     void OnDestroy();
-};
-
-struct ConditionCostumeManager : VeltoEngine::MonoBehaviour
-{
-    static void CheckCondition(int32_t kind, int32_t value);
 };
 
 struct Snapshot : VeltoEngine::MonoBehaviour
