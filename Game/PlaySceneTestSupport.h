@@ -4,6 +4,7 @@
 
 #include "Game/GameTestSupport.h"
 #include "Game/Gameplay/BallManager.h"
+#include "Game/Gameplay/CharacterTestSupport.h"
 #include "Game/Gameplay/FailCheckMachine.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
@@ -13,6 +14,7 @@
 #include "Game/Gameplay/TrajectoryManager.h"
 #include "Game/Gameplay/WeatherTestSupport.h"
 #include "Game/Screens/LaterScreens.h"
+#include "Game/Screens/PlayCanvasTestSupport.h"
 #include "Game/Screens/WBManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -154,6 +156,26 @@ protected:
         aim->dotsB = System::Array<Ref<PointInfo>>::New(0);
         TrajectoryManager::instance = aim;
 
+        // The screen controller on its canvas.
+        TestCanvasMaker canvasMaker(m_Objects);
+        PlayCanvas::Build(canvasMaker, ui);
+        ui->gameManager = game;
+        ui->stageManager = stage;
+        ui->particleManager = particles;
+        ui->playerManager = player;
+        ui->snapshot = snapshot;
+
+        CharacterDress characters{[this](const char* name, const char* component) -> ::GameObject& {
+                                      ::GameObject& go = CreateGameObjectWithComponents(name, "Transform", component, nullptr);
+                                      Track(go);
+                                      return go;
+                                  },
+                                  [this](Object& object) { Track(object); }};
+        playCamera = characters.Camera();
+        characters.CameraMovement(camera, playCamera, ball->get_transform());
+        characters.Player(player);
+        characters.Dwarfs(dwarf, playCamera, stage, camera, ball->get_transform(), ball->ballBody);
+
         WeatherDress dress{[this](const char* name, const char* component) -> ::GameObject& {
             ::GameObject& go = CreateGameObjectWithComponents(name, "Transform", component, nullptr);
             Track(go);
@@ -211,6 +233,7 @@ protected:
     Ref<StageManager> stage;
     Ref<CloudManager> clouds;
     Ref<CameraMovementManager> camera;
+    Ref<VeltoEngine::Camera> playCamera;
     Ref<PlayerManager> player;
     Ref<DwarfManager> dwarf;
     Ref<ParticleManager> particles;

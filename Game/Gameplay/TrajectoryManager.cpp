@@ -240,8 +240,8 @@ void TrajectoryManager::DrawTrajectory(Vector3 origin, Vector2 v)
         const float y = transform->get_position().y;
         if (y > 3.6f && y > followY)
         {
-            cameraMovementManager->aimFollow = true;
-            cameraMovementManager->FollowTarget(transform, cameraMovementManager->aimFollowSpeed);
+            cameraMovementManager->aimView = true;
+            cameraMovementManager->FollowTarget(transform, cameraMovementManager->defaultSize);
             followY = y;
         }
         if ((i == visibleLast || i == count - 1) && followY == -10.0f)

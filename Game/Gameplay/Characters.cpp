@@ -1,0 +1,156 @@
+#include "Game/Gameplay/Characters.h"
+#include "Game/GameUnit.h"
+
+#include <string>
+
+#include "Game/GameCallLog.h"
+#include "Game/GameLiterals.h"
+#include "Game/Gameplay/CameraMovementManager.h"
+#include "Game/Gameplay/FieldMarkers.h"
+#include "Game/Gameplay/GameManager.h"
+#include "Game/Gameplay/StageManager.h"
+#include "Game/Screens/TitleScene.h"
+#include "ScriptApi/Application/Application.h"
+#include "ScriptApi/GameObject/GameObject.h"
+
+using namespace Golf;
+using namespace GameLiterals;
+using VeltoEngine::Vector2;
+using VeltoEngine::Vector3;
+
+namespace
+{
+Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
+Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
+} // namespace
+
+void PlayerManager::SetAnimTrigger(int32_t trigger)
+{
+    // Other scripts' tests read the figure's triggers from the call log.
+    GameCallLog::Record("PlayerManager.SetAnimTrigger(" + std::to_string(trigger) + ")");
+    if (trigger < 0 || trigger > 7)
+        return;
+    playerAnimator->SetTrigger(S(kPlayerTriggers[trigger]));
+}
+
+ManagedCoroutine PlayerManager::CoSetVisiblePlayer()
+{
+    fadeColor = hiddenColor;
+    while (fadeColor.a < 1.0f)
+    {
+        fadeColor.a += 0.1f;
+        playerMaterial->set_color(fadeColor);
+        co_yield Wait(0.1f);
+    }
+    playerMaterial->set_color(opaqueColor);
+}
+
+void PlayerManager::ApplyColor() { playerMaterial->set_color(hiddenColor); }
+
+void DwarfManager::Start() { defaultSize = mainCamera->get_orthographicSize(); }
+
+void DwarfManager::Shout() { StartOn(this, CoSetDwarfShout()); }
+void DwarfManager::StartSlowZoomCheck() { StartOn(this, CoSlowZoomCheck()); }
+
+ManagedCoroutine DwarfManager::CoSlowZoomCheck()
+{
+    if (!GameManager::instance->ballInPlay)
+        co_return;
+    const Vector3 ball = ballTransform->get_position();
+    const Vector3 start = stageManager->CurrentGroundInfo()->startPoint->get_position();
+    const float distance = Vector2::Distance(Vector2(ball.x, ball.y), Vector2(start.x, start.y));
+    if (distance >= 3.0f)
+    {
+        co_yield Wait(0.1f);
+        StartOn(this, CoSlowZoomCheck());
+        co_return;
+    }
+    // Within 3 units the check ends for this shot; only a slow ball gets the zoom.
+    const Vector2 velocity = ballBody->get_velocity();
+    if (velocity.x < 2.0f && velocity.y < 2.0f)
+        cameraMovementManager->FollowTarget(ballTransform, zoomSize);
+}
+
+ManagedCoroutine DwarfManager::CoSetDwarfShout()
+{
+    Ref<VeltoEngine::Transform> windPoint = stageManager->CurrentGroundInfo()->windPoint;
+    cameraMovementManager->FollowTarget(windPoint, zoomSize);
+    co_yield Wait(0.5f);
+    Ref<VeltoEngine::Transform> shout = shoutObject->get_transform();
+    shout->set_eulerAngles(windPoint->get_eulerAngles());
+    shout->set_position(windPoint->get_position());
+    shoutObject->SetActive(true);
+    shoutAnimator->SetTrigger(S(kDwarfShout));
+    for (int32_t i = 0; i < 4; ++i)
+        (*dwarfAnimators)[i]->SetTrigger(S(i % 2 == 0 ? kDwarfCheerA : kDwarfCheerB));
+    co_yield Wait(3.0f);
+    shoutObject->SetActive(false);
+    co_yield nullptr;
+}
+
+void DontDestroyManager::Awake()
+{
+    if (!instance)
+    {
+        instance = this;
+        VeltoEngine::Object::DontDestroyOnLoad(Ref<VeltoEngine::Object>(get_gameObject().Get()));
+        return;
+    }
+    // A scene loaded again brings a second copy, which removes itself.
+    VeltoEngine::Object::Destroy(Ref<VeltoEngine::Object>(get_gameObject().Get()));
+}
+
+void DontDestroyManager::Start()
+{
+    VeltoEngine::Random::set_seed((int32_t)(uint32_t)(uint64_t)System::DateTime::get_Now().get_Ticks());
+}
+
+void DontDestroyManager::OnDestroy()
+{
+    if (instance.Get() == this)
+        instance = Ref<DontDestroyManager>();
+}
+
+namespace
+{
+using VeltoEngine::MonoBehaviour;
+ManagedClassRegistration<PlayerManager, MonoBehaviour> s_Player(kGameImage, "", "PlayerManager", [](ManagedClassBuilder<PlayerManager>& c) {
+    c.Field("playerAnimator", &PlayerManager::playerAnimator)
+        .Field("playerMaterial", &PlayerManager::playerMaterial)
+        .Field("hiddenColor", &PlayerManager::hiddenColor)
+        .Field("opaqueColor", &PlayerManager::opaqueColor)
+        .Field("fadeColor", &PlayerManager::fadeColor)
+        .Method("SetAnimTrigger", &PlayerManager::SetAnimTrigger)
+        .Method("CoSetVisiblePlayer", &PlayerManager::CoSetVisiblePlayer)
+        .Method("ApplyColor", &PlayerManager::ApplyColor);
+});
+ManagedClassRegistration<DwarfManager, MonoBehaviour> s_Dwarf(kGameImage, "", "DwarfManager", [](ManagedClassBuilder<DwarfManager>& c) {
+    c.Field("mainCamera", &DwarfManager::mainCamera)
+        .Field("stageManager", &DwarfManager::stageManager)
+        .Field("cameraMovementManager", &DwarfManager::cameraMovementManager)
+        .Field("ballTransform", &DwarfManager::ballTransform)
+        .Field("ballBody", &DwarfManager::ballBody)
+        .Field("shoutObject", &DwarfManager::shoutObject)
+        .Field("shoutAnimator", &DwarfManager::shoutAnimator)
+        .Field("dwarfAnimators", &DwarfManager::dwarfAnimators)
+        .Field("defaultSize", &DwarfManager::defaultSize)
+        .Field("zoomSize", &DwarfManager::zoomSize)
+        .Method("Start", &DwarfManager::Start)
+        .Method("CoSlowZoomCheck", &DwarfManager::CoSlowZoomCheck)
+        .Method("CoSetDwarfShout", &DwarfManager::CoSetDwarfShout)
+        .Method("Shout", &DwarfManager::Shout)
+        .Method("StartSlowZoomCheck", &DwarfManager::StartSlowZoomCheck);
+});
+ManagedClassRegistration<DontDestroyManager, MonoBehaviour> s_Root(
+    kGameImage, "", "DontDestroyManager", [](ManagedClassBuilder<DontDestroyManager>& c) {
+        c.StaticField("instance", &DontDestroyManager::instance)
+            .Field("imageContainer", &DontDestroyManager::imageContainer)
+            .Field("gotchaProbability", &DontDestroyManager::gotchaProbability)
+            .Method("get_Instance", &DontDestroyManager::get_Instance)
+            .Method("Awake", &DontDestroyManager::Awake)
+            .Method("Start", &DontDestroyManager::Start)
+            .Method("OnDestroy", &DontDestroyManager::OnDestroy);
+    });
+} // namespace
+
+VELTO_GAME_UNIT(Characters)

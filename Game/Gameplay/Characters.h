@@ -1,0 +1,64 @@
+// The play scene's characters and shared objects: the player figure (eight numbered triggers and a
+// fade-in), the dwarfs (a zoom on a slow ball near the start, the cheer at a perfect hole-in), and
+// the persistent root that survives scene loads and seeds the random generator.
+#pragma once
+
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Camera/Camera.h"
+#include "ScriptApi/Material/Material.h"
+#include "ScriptApi/Math/Color.h"
+#include "ScriptApi/Physics/Physics.h"
+
+namespace Golf
+{
+struct StageManager;
+struct CameraMovementManager;
+struct ImageContainerManager;
+
+struct PlayerManager : VeltoEngine::MonoBehaviour
+{
+    Ref<VeltoEngine::Animator> playerAnimator;
+    Ref<VeltoEngine::Material> playerMaterial;
+    VeltoEngine::Color hiddenColor = VeltoEngine::Color(1, 1, 1, 0);
+    VeltoEngine::Color opaqueColor = VeltoEngine::Color(1, 1, 1, 1);
+    VeltoEngine::Color fadeColor = VeltoEngine::Color(0, 0, 0, 0);
+
+    // Fires trigger 0-7; any other id fires nothing.
+    void SetAnimTrigger(int32_t trigger);
+    ManagedCoroutine CoSetVisiblePlayer();
+    void ApplyColor();
+};
+
+struct DwarfManager : VeltoEngine::MonoBehaviour
+{
+    Ref<VeltoEngine::Camera> mainCamera;
+    Ref<StageManager> stageManager;
+    Ref<CameraMovementManager> cameraMovementManager;
+    Ref<VeltoEngine::Transform> ballTransform;
+    Ref<VeltoEngine::Rigidbody2D> ballBody;
+    Ref<VeltoEngine::GameObject> shoutObject;
+    Ref<VeltoEngine::Animator> shoutAnimator;
+    Ref<System::Array<Ref<VeltoEngine::Animator>>> dwarfAnimators;
+    float defaultSize = 0.0f;
+    float zoomSize = 1.0f;
+
+    void Start();
+    ManagedCoroutine CoSlowZoomCheck();
+    ManagedCoroutine CoSetDwarfShout();
+    void Shout();
+    void StartSlowZoomCheck();
+};
+
+struct DontDestroyManager : VeltoEngine::MonoBehaviour
+{
+    static inline Ref<DontDestroyManager> instance;
+    Ref<ImageContainerManager> imageContainer;
+    // The prize machine's weights (its class comes with the prize machine).
+    Ref<VeltoEngine::MonoBehaviour> gotchaProbability;
+
+    static Ref<DontDestroyManager> get_Instance() { return instance; }
+    void Awake();
+    void Start();
+    void OnDestroy();
+};
+} // namespace Golf
