@@ -3,6 +3,8 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 
+#include <utility>
+
 void BehaviourListNode::Unlink()
 {
     if (next == nullptr)
@@ -10,6 +12,11 @@ void BehaviourListNode::Unlink()
     previous->next = next;
     next->previous = previous;
     previous = next = nullptr;
+    if (list)
+    {
+        ++list->changes;
+        list = nullptr;
+    }
 }
 
 void BehaviourList::PushBack(BehaviourListNode& node)
@@ -18,6 +25,8 @@ void BehaviourList::PushBack(BehaviourListNode& node)
     node.next = &head;
     head.previous->next = &node;
     head.previous = &node;
+    node.list = this;
+    ++changes;
 }
 
 void BehaviourList::SpliceBack(BehaviourList& other)
@@ -26,11 +35,15 @@ void BehaviourList::SpliceBack(BehaviourList& other)
         return;
     BehaviourListNode* first = other.head.next;
     BehaviourListNode* last = other.head.previous;
+    for (BehaviourListNode* node = first; node != &other.head; node = node->next)
+        node->list = this;
     first->previous = head.previous;
     head.previous->next = first;
     last->next = &head;
     head.previous = last;
     other.head.previous = other.head.next = &other.head;
+    ++changes;
+    ++other.changes;
 }
 
 void BehaviourList::Clear()
@@ -52,30 +65,106 @@ void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int32_t executi
 {
     auto found = m_Lists.find(executionOrder);
     if (found == m_Lists.end())
-        found = m_Lists.emplace(executionOrder, Lists{new BehaviourList, new BehaviourList}).first;
+    {
+        Lists lists;
+        lists.main = new BehaviourList;
+        lists.pending = new BehaviourList;
+        found = m_Lists.emplace(executionOrder, std::move(lists)).first;
+    }
     node.Unlink();
     found->second.pending->PushBack(node);
+}
+
+// One walk of one key. It calls the behaviours from the flat order while the main list stays as it
+// was; once a call changes the list, the nodes not yet visited move to local and the walk goes on
+// node by node, each node back in the main list before its call.
+struct BaseBehaviourManager::Walk
+{
+    // How many entries of the flat order have been called.
+    size_t visited = 0;
+    BehaviourList local;
+    bool detached = false;
+};
+
+// Until the walk detaches, the main list only loses nodes, so it is the flat order less the nodes
+// that left: its visited nodes come first. Entries are compared, never read, as those that left
+// may be gone.
+void BaseBehaviourManager::DetachUnvisited(Lists& lists)
+{
+    Walk& walk = *lists.walk;
+    BehaviourList& main = *lists.main;
+    BehaviourListNode* node = main.head.next;
+    size_t j = 0;
+    while (node != &main.head)
+    {
+        while (j < walk.visited && lists.order[j].node != node)
+            ++j;
+        if (j == walk.visited)
+            break;
+        ++j;
+        node = node->next;
+    }
+    while (node != &main.head)
+    {
+        BehaviourListNode* next = node->next;
+        node->Unlink();
+        walk.local.PushBack(*node);
+        node = next;
+    }
+    walk.detached = true;
+}
+
+template<class Visit>
+void BaseBehaviourManager::WalkList(Lists& lists, Visit& visit)
+{
+    BehaviourList& main = *lists.main;
+    Walk walk;
+    Walk* outer = lists.walk;
+    lists.walk = &walk;
+
+    if (lists.orderChanges != main.changes)
+    {
+        lists.order.clear();
+        for (BehaviourListNode* node = main.head.next; node != &main.head; node = node->next)
+            lists.order.push_back(Entry{node, node->behaviour});
+        lists.orderChanges = main.changes;
+    }
+    const uint64_t changes = main.changes;
+    for (size_t i = 0; i < lists.order.size() && main.changes == changes; ++i)
+    {
+        Behaviour* behaviour = lists.order[i].behaviour;
+        walk.visited = i + 1;
+        visit(*behaviour);
+    }
+    if (main.changes != changes)
+    {
+        if (!walk.detached)
+            DetachUnvisited(lists);
+        while (!walk.local.IsEmpty())
+        {
+            BehaviourListNode& node = *walk.local.head.next;
+            node.Unlink();
+            main.PushBack(node);
+            visit(*node.behaviour);
+        }
+    }
+    lists.walk = outer;
 }
 
 template<class Visit>
 void BaseBehaviourManager::WalkLists(Visit visit)
 {
+    // A walk started from inside a call: the walks in progress keep their unvisited nodes apart
+    // first, so this one sees only what they have visited, and the new nodes below.
+    for (auto& entry : m_Lists)
+        if (entry.second.walk && !entry.second.walk->detached)
+            DetachUnvisited(entry.second);
+
     for (auto& entry : m_Lists)
         entry.second.main->SpliceBack(*entry.second.pending);
 
     for (auto& entry : m_Lists)
-    {
-        BehaviourList& destination = *entry.second.main;
-        BehaviourList local;
-        local.SpliceBack(destination);
-        while (!local.IsEmpty())
-        {
-            BehaviourListNode& node = *local.head.next;
-            node.Unlink();
-            destination.PushBack(node);
-            visit(*node.behaviour);
-        }
-    }
+        WalkList(entry.second, visit);
 }
 
 void BehaviourManager::Update()

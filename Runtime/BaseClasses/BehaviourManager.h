@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 class Behaviour;
+struct BehaviourList;
 
 // Intrusive node of one update list; both links are null while unlinked. A list head is a node
 // without a behaviour.
@@ -14,6 +16,8 @@ struct BehaviourListNode
     BehaviourListNode* previous = nullptr;
     BehaviourListNode* next = nullptr;
     Behaviour* behaviour = nullptr;
+    // The list holding the node, so that leaving it marks that list changed.
+    BehaviourList* list = nullptr;
 
     BehaviourListNode() = default;
     explicit BehaviourListNode(Behaviour* owner) : behaviour(owner) {}
@@ -29,6 +33,8 @@ struct BehaviourListNode
 struct BehaviourList
 {
     BehaviourListNode head;
+    // Counts every change of membership; a walk uses it to know its copy of the order still holds.
+    uint64_t changes = 0;
 
     BehaviourList() { head.previous = head.next = &head; }
     BehaviourList(const BehaviourList&) = delete;
@@ -67,11 +73,26 @@ protected:
     void WalkLists(Visit visit);
 
 private:
+    struct Entry
+    {
+        BehaviourListNode* node;
+        Behaviour* behaviour;
+    };
+    struct Walk;
     struct Lists
     {
-        BehaviourList* main;
-        BehaviourList* pending;
+        BehaviourList* main = nullptr;
+        BehaviourList* pending = nullptr;
+        // The main list's order as a flat array, current while main->changes equals orderChanges:
+        // walking it keeps the next behaviours' addresses known ahead of the calls.
+        std::vector<Entry> order;
+        uint64_t orderChanges = ~uint64_t(0);
+        // The walk of this key in progress, if any.
+        Walk* walk = nullptr;
     };
+    template<class Visit>
+    static void WalkList(Lists& lists, Visit& visit);
+    static void DetachUnvisited(Lists& lists);
     std::map<int32_t, Lists> m_Lists;
 };
 

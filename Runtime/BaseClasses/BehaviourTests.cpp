@@ -157,6 +157,50 @@ TEST_F(BehaviourTest, ChangesFromInsideTheWalkTakeEffectSafely)
     EXPECT_EQ((Names{"late.Update"}), Frame());
 }
 
+TEST_F(BehaviourTest, UnvisitedBehavioursDestroyedOrMovedDuringTheWalkAreNotCalled)
+{
+    TUpdater& first = MakeBehaviour("first");
+    TUpdater& second = MakeBehaviour("second");
+    MakeBehaviour("third");
+    TUpdater& fourth = MakeBehaviour("fourth");
+    EXPECT_EQ((Names{"first.Update", "second.Update", "third.Update", "fourth.Update"}), Frame());
+
+    // second is destroyed before its turn; fourth moves to a later key and joins the next walk.
+    first.onUpdate = [&] {
+        first.onUpdate = nullptr;
+        DestroyObjectChecked(&second, 1);
+        fourth.SetEnabled(false);
+        fourth.key = 5;
+        fourth.SetEnabled(true);
+    };
+    EXPECT_EQ((Names{"first.Update", "third.Update"}), Frame());
+    EXPECT_EQ((Names{"first.Update", "third.Update", "fourth.Update"}), Frame());
+}
+
+TEST_F(BehaviourTest, AWalkStartedFromInsideAWalkVisitsOnlyWhatTheOuterWalkHasVisited)
+{
+    MakeBehaviour("first");
+    TUpdater& second = MakeBehaviour("second");
+    MakeBehaviour("third");
+    TUpdater& late = MakeBehaviour("late");
+    late.SetEnabled(false);
+    Frame();
+    // The inner walk also takes the behaviour enabled just before it; the outer one then goes on
+    // with what it has not visited.
+    int depth = 0;
+    second.onUpdate = [&] {
+        if (depth++ == 0)
+        {
+            late.SetEnabled(true);
+            GetBehaviourManager().Update();
+        }
+    };
+    EXPECT_EQ((Names{"first.Update", "second.Update", "first.Update", "second.Update", "late.Update", "third.Update"}),
+              Frame());
+    second.onUpdate = nullptr;
+    EXPECT_EQ((Names{"first.Update", "second.Update", "late.Update", "third.Update"}), Frame());
+}
+
 TEST_F(BehaviourTest, DestroyingAComponentAgainFromItsOwnDisableIsRefused)
 {
     TUpdater& self = MakeBehaviour("self");
