@@ -41,6 +41,7 @@
 #include "Tools/DataFolder/DataFolderWriter.h"
 #include "Tools/SerializedFileWriter.h"
 #include "Tools/GameData/WeatherContent.h"
+#include "Tools/GameData/CostumeContent.h"
 
 using namespace GameLiterals;
 
@@ -73,9 +74,9 @@ const TableText kTables[] = {
     {kStageTable, "LastStage\tGroupA\tChanceA\tGroupB\tChanceB\tGroupC\tNote\tWind1\tWind2\tWind3\n"
                   "5\t0\t100\t0\t0\t0\tfirst\t0\t0\t0\n1000\t0\t100\t0\t0\t0\trest\t0\t0\t0"},
     {kGroundTable, "Ground\tGroup\tWaterfall\n0\t0\t\n1\t0\t"},
-    {kGiftTable, "Gift\tWait\n0\t60"},
-    {kCostumeTable, "Id\tName\n0\tPlain"},
-    {kConditionTable, "Condition\tKind\n0\t1"},
+    {kGiftTable, GiftTableText()},
+    {kCostumeTable, CostumeTableText()},
+    {kConditionTable, ConditionTableText()},
 };
 
 struct Colour8
@@ -262,6 +263,7 @@ bool AddPlayScene(SerializedFileWriter& scene, int64_t& local, SerializedFileWri
     Ref<fx_CoinSet> coinSet = Manager<fx_CoinSet>(b, "CoinSet");
     Ref<FailCheckMachine> fail = Manager<FailCheckMachine>(b, "FailCheckMachine");
     Ref<Snapshot> snapshot = Manager<Snapshot>(b, "Snapshot");
+    Manager<ConditionCostumeManager>(b, "ConditionCostumeManager");
     Ref<PuttingManager> putting = Manager<PuttingManager>(b, "PuttingManager");
     Ref<TrajectoryManager> aim = Manager<TrajectoryManager>(b, "TrajectoryManager");
     Ref<WindTutorialManager> windTutorial = Manager<WindTutorialManager>(b, "WindTutorialManager");

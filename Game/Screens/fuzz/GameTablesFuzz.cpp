@@ -1,9 +1,11 @@
 // Arbitrary bytes as a saved table: the marker test and the decipher under the bundle's key, the
-// table reader over the (deciphered) text, and the user table's cell readers over every cell.
+// table reader over the (deciphered) text, and the cell readers of the user, costume, condition
+// and gift tables over every cell.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "Game/Screens/CostumeRules.h"
 #include "Game/Screens/GameTables.h"
 #include "Platform/Shell/ShellBundle.h"
 #include "Game/GameLiterals.h"
@@ -34,6 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)GameTables::ParseInt(cell.second);
             (void)GameTables::ParseDateRow(cell.second);
             (void)GameTables::ParseOwnedIds(cell.second);
+            // The costume, condition and gift tables' cells.
+            (void)CostumeRules::OwnedIds(cell.second);
+            (void)CostumeRules::ConditionPieces(cell.second);
+            if (std::optional<float> weight = CostumeRules::ParseWeight(cell.second))
+                (void)CostumeRules::IntegerWeight(*weight);
         }
     std::string written;
     GameTables::SerializeTable(&rows, written, nullptr);
