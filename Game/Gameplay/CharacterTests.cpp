@@ -155,6 +155,29 @@ TEST_F(CharacterTest, TheFigureFadesInInTenStepsAndEndsOpaque)
     EXPECT_EQ(player->playerMaterial->get_color().a, 1.0f);
 }
 
+TEST_F(CharacterTest, AnimationEventsReachTheScreenControllerOrPlayASound)
+{
+    Ref<EventChecker> events = Make<EventChecker>("Events");
+    events->uiManager = ui;
+    struct Case
+    {
+        void (EventChecker::*entry)();
+        int sound;
+    };
+    const Case cases[] = {{&EventChecker::Sound13Event, 13}, {&EventChecker::Sound31Event, 31}, {&EventChecker::Sound33Event, 33},
+                          {&EventChecker::Sound32Event, 32}, {&EventChecker::Sound34Event, 34}};
+    for (const Case& c : cases)
+    {
+        ((*events).*c.entry)();
+        EXPECT_TRUE(Called("SoundManager.PlaySfx(" + std::to_string(c.sound) + ")")) << c.sound;
+    }
+    ui->freeCoinStop = false;
+    events->FreeCoinStopEvent();
+    EXPECT_TRUE(ui->freeCoinStop);
+    events->UseTicketEvent();
+    EXPECT_EQ(Pref(GameLiterals::kPrefTickets), 4);
+}
+
 TEST_F(CharacterTest, ASecondPersistentRootRemovesItself)
 {
     Ref<DontDestroyManager> first = Make<DontDestroyManager>("Root");

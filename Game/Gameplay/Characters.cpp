@@ -9,7 +9,9 @@
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/StageManager.h"
+#include "Game/Screens/SoundManager.h"
 #include "Game/Screens/TitleScene.h"
+#include "Game/Screens/UIManager.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
 
@@ -88,6 +90,18 @@ ManagedCoroutine DwarfManager::CoSetDwarfShout()
     co_yield nullptr;
 }
 
+void EventChecker::ScoreTextEvent() { uiManager->SetScoreText(); }
+void EventChecker::GiftObjectEvent() { uiManager->giftObject->SetActive(true); }
+void EventChecker::CoinAnimEvent() { uiManager->TriggerCoinAnim(); }
+void EventChecker::FreeCoinEffectEvent() { uiManager->PlayFreeCoinEffect(); }
+void EventChecker::FreeCoinStopEvent() { uiManager->freeCoinStop = true; }
+void EventChecker::UseTicketEvent() { uiManager->UseTicket(); }
+void EventChecker::Sound13Event() { SoundManager::PlaySfx(13); }
+void EventChecker::Sound31Event() { SoundManager::PlaySfx(31); }
+void EventChecker::Sound33Event() { SoundManager::PlaySfx(33); }
+void EventChecker::Sound32Event() { SoundManager::PlaySfx(32); }
+void EventChecker::Sound34Event() { SoundManager::PlaySfx(34); }
+
 void DontDestroyManager::Awake()
 {
     if (!instance)
@@ -140,6 +154,20 @@ ManagedClassRegistration<DwarfManager, MonoBehaviour> s_Dwarf(kGameImage, "", "D
         .Method("CoSetDwarfShout", &DwarfManager::CoSetDwarfShout)
         .Method("Shout", &DwarfManager::Shout)
         .Method("StartSlowZoomCheck", &DwarfManager::StartSlowZoomCheck);
+});
+ManagedClassRegistration<EventChecker, MonoBehaviour> s_Events(kGameImage, "", "EventChecker", [](ManagedClassBuilder<EventChecker>& c) {
+    c.Field("uiManager", &EventChecker::uiManager)
+        .Method("ScoreTextEvent", &EventChecker::ScoreTextEvent)
+        .Method("GiftObjectEvent", &EventChecker::GiftObjectEvent)
+        .Method("CoinAnimEvent", &EventChecker::CoinAnimEvent)
+        .Method("FreeCoinEffectEvent", &EventChecker::FreeCoinEffectEvent)
+        .Method("FreeCoinStopEvent", &EventChecker::FreeCoinStopEvent)
+        .Method("UseTicketEvent", &EventChecker::UseTicketEvent)
+        .Method("Sound13Event", &EventChecker::Sound13Event)
+        .Method("Sound31Event", &EventChecker::Sound31Event)
+        .Method("Sound33Event", &EventChecker::Sound33Event)
+        .Method("Sound32Event", &EventChecker::Sound32Event)
+        .Method("Sound34Event", &EventChecker::Sound34Event);
 });
 ManagedClassRegistration<DontDestroyManager, MonoBehaviour> s_Root(
     kGameImage, "", "DontDestroyManager", [](ManagedClassBuilder<DontDestroyManager>& c) {

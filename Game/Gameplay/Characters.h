@@ -1,6 +1,6 @@
 // The play scene's characters and shared objects: the player figure (eight numbered triggers and a
 // fade-in), the dwarfs (a zoom on a slow ball near the start, the cheer at a perfect hole-in), and
-// the persistent root that survives scene loads and seeds the random generator.
+// the animation-event relay, and the persistent root that survives scene loads and seeds the random generator.
 #pragma once
 
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -14,6 +14,7 @@ namespace Golf
 struct StageManager;
 struct CameraMovementManager;
 struct ImageContainerManager;
+struct UIManager;
 
 struct PlayerManager : VeltoEngine::MonoBehaviour
 {
@@ -47,6 +48,25 @@ struct DwarfManager : VeltoEngine::MonoBehaviour
     ManagedCoroutine CoSetDwarfShout();
     void Shout();
     void StartSlowZoomCheck();
+};
+
+// Receives the animation events placed on clips and relays each to the scene's screen controller
+// (the tutorial's, once it exists, else the play scene's) or plays a sound.
+struct EventChecker : VeltoEngine::MonoBehaviour
+{
+    Ref<UIManager> uiManager;
+
+    void ScoreTextEvent();
+    void GiftObjectEvent();
+    void CoinAnimEvent();
+    void FreeCoinEffectEvent();
+    void FreeCoinStopEvent();
+    void UseTicketEvent();
+    void Sound13Event();
+    void Sound31Event();
+    void Sound33Event();
+    void Sound32Event();
+    void Sound34Event();
 };
 
 struct DontDestroyManager : VeltoEngine::MonoBehaviour
