@@ -190,6 +190,9 @@ void InputField::LateUpdate()
             s_Keyboard->set_text(m_Text);
         SendOnValueChangedAndUpdateLabel();
     }
+    // The keyboard's text may have shrunk under the caret without differing from the field's.
+    ClampPos(m_CaretPosition);
+    ClampPos(m_CaretSelectPosition);
     if (s_Keyboard && s_Keyboard->get_done())
     {
         if (s_Keyboard->get_wasCanceled())

@@ -9,6 +9,7 @@
 #include "Platform/Managed/ManagedDelegate.h"
 #include "Platform/Shell/ShellKeyboard.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/Canvas/Canvas.h"
 #include "Runtime/Foundation/Utilities/CopyBuffer.h"
 #include "Runtime/Player/Input/GUIEvent.h"
 #include "Runtime/Text/TextTestSupport.h"
@@ -558,5 +559,178 @@ TEST_F(InputFieldTest, InPlaceEditingReadsQueuedKeysWhileFocused)
     EXPECT_EQ(1u, GetGUIEventManager().GetEventCount());
     field->LateUpdate();
     EXPECT_FALSE(field->get_isFocused()) << "the selection made by the activation asks for no second edit";
+}
+} // namespace
+
+namespace
+{
+class InputFieldPointerTest : public InputFieldTest
+{
+protected:
+    void SetUp() override
+    {
+        InputFieldTest::SetUp();
+        InputField::s_PlatformForTests = kDesktopPlatform;
+        // Screen-space overlay: screen points are canvas points.
+        static_cast<::UI::Canvas*>(m_Canvas->GetComponent<VeltoEngine::Canvas>()->m_CachedPtr)->SetRenderMode(0);
+    }
+    // A press or drag record at a point on the label, given in the label's own space.
+    Ref<EventSystems::PointerEventData> PointerAt(Ref<InputField> field, float x, float y)
+    {
+        Ref<EventSystems::PointerEventData> data = ManagedNew<EventSystems::PointerEventData>(m_System);
+        const Vector3 world = field->get_textComponent()->get_transform()->TransformPoint(Vector3(x, y, 0));
+        data->position = Vector2(world.x, world.y);
+        return data;
+    }
+    Ref<InputField> EditedField(const char* text, Vector2 labelSize = Vector2(100, 20))
+    {
+        Ref<InputField> field = MakeField(true, labelSize);
+        field->set_text(Str(text));
+        field->OnSelect(nullptr);
+        field->LateUpdate();
+        Canvas::SendWillRenderCanvases();
+        return field;
+    }
+};
+
+TEST_F(InputFieldPointerTest, OnlyASecondPressPlacesTheCaret)
+{
+    Ref<InputField> field = MakeField();
+    field->set_text(Str("abcdef"));
+    Canvas::SendWillRenderCanvases();
+    field->OnPointerDown(PointerAt(field, -50 + 31, 0));
+    EXPECT_EQ(field->get_gameObject().Get(), m_System->get_currentSelectedGameObject().Get());
+    field->LateUpdate();
+    ASSERT_TRUE(field->get_isFocused());
+    EXPECT_EQ("abcdef", Utf8(field->GetSelectedString())) << "the first press keeps the select-all";
+
+    Canvas::SendWillRenderCanvases();
+    Ref<EventSystems::PointerEventData> second = PointerAt(field, -50 + 31, 0);
+    field->OnPointerDown(second);
+    EXPECT_EQ(3, field->m_CaretPosition);
+    EXPECT_EQ(3, field->m_CaretSelectPosition);
+    EXPECT_TRUE(second->get_used());
+
+    // A right press does nothing at all.
+    Ref<EventSystems::PointerEventData> right = PointerAt(field, -50 + 1, 0);
+    right->button = EventSystems::PointerEventData::InputButton::Right;
+    field->OnPointerDown(right);
+    EXPECT_EQ(3, field->m_CaretPosition);
+}
+
+TEST_F(InputFieldPointerTest, ADragPastTheRightEdgeGrowsTheSelectionEachStep)
+{
+    Ref<InputField> field = EditedField("abcdefghijklmnopqrstuvwxyz0123");
+    field->set_caretPosition(2);
+    Ref<EventSystems::PointerEventData> drag = PointerAt(field, 80, 0);
+    field->OnBeginDrag(drag);
+    field->OnDrag(drag);
+    EXPECT_TRUE(field->m_DragPositionOutOfBounds);
+    const int32_t start = field->m_CaretSelectPosition;
+    EXPECT_GE(start, 10) << "the end of the visible part";
+    EXPECT_EQ(2, field->m_CaretPosition) << "the anchor stays";
+    Frame();
+    EXPECT_EQ(start + 1, field->m_CaretSelectPosition);
+    Frame();
+    EXPECT_EQ(start + 2, field->m_CaretSelectPosition);
+    field->OnEndDrag(drag);
+    const int32_t ended = field->m_CaretSelectPosition;
+    Frame();
+    Frame();
+    EXPECT_EQ(ended, field->m_CaretSelectPosition) << "the steps stop with the drag";
+    EXPECT_FALSE(field->m_DragCoroutine);
+}
+
+TEST_F(InputFieldPointerTest, TheCaretBlinksFromTheLastMove)
+{
+    Ref<InputField> field = EditedField("abc");
+    field->set_caretBlinkRate(2);
+    m_Time->unscaledTime = 10.0;
+    field->SetCaretVisible();
+    Frame();
+    struct Step
+    {
+        double time;
+        bool visible;
+    } steps[] = {{10.1, true}, {10.3, false}, {10.45, false}, {10.6, true}, {10.8, false}};
+    for (const Step& step : steps)
+    {
+        m_Time->unscaledTime = step.time;
+        Frame();
+        EXPECT_EQ(step.visible, field->m_CaretVisible) << step.time;
+    }
+    field->set_caretBlinkRate(0);
+    Frame();
+    Frame();
+    EXPECT_FALSE(field->m_BlinkCoroutine) << "a rate of 0 ends the blink";
+    field->SetCaretVisible();
+    EXPECT_TRUE(field->m_CaretVisible);
+    EXPECT_FALSE(field->m_BlinkCoroutine) << "and the caret stays";
+}
+
+TEST_F(InputFieldPointerTest, TheCaretObjectDrawsBehindTheLabel)
+{
+    Ref<InputField> field = EditedField("abcdef");
+    field->set_caretPosition(2);
+    field->m_CaretVisible = true;
+    field->UpdateGeometry();
+    ASSERT_TRUE(field->m_CachedInputRenderer);
+    Ref<VeltoEngine::Transform> caret = field->m_CaretRectTrans->get_transform();
+    EXPECT_EQ("Field Input Caret", Utf8(caret->get_gameObject()->get_name()));
+    EXPECT_EQ(0, caret->GetSiblingIndex());
+    EXPECT_EQ(field->get_transform().Get(), caret->get_parent().Get());
+
+    Ref<InputField::VertexList> vbo = ManagedNew<InputField::VertexList>();
+    field->OnFillVBO(vbo);
+    ASSERT_EQ(4, vbo->get_Count()) << "one caret quad";
+    const float left = field->get_textComponent()->get_rectTransform()->get_rect().m_XMin;
+    EXPECT_NEAR(left + 20, (*vbo)[0].position.x, 0.51f);
+    EXPECT_NEAR(20, (*vbo)[3].position.y - (*vbo)[0].position.y, 1e-3f) << "as high as the font";
+
+    vbo->Clear();
+    field->m_CaretPosition = 1;
+    field->m_CaretSelectPosition = 4;
+    field->OnFillVBO(vbo);
+    ASSERT_EQ(4, vbo->get_Count()) << "one highlight quad for one line";
+    EXPECT_NEAR(30, (*vbo)[1].position.x - (*vbo)[0].position.x, 1e-3f);
+    EXPECT_EQ(192, (*vbo)[0].color.a);
+
+    // On this player with the field's hide flag false, the keyboard shows the text: no caret.
+    InputField::s_PlatformForTests = -1;
+    Ref<InputField> mobile = EditedField("abc");
+    mobile->UpdateGeometry();
+    EXPECT_FALSE(mobile->m_CachedInputRenderer);
+}
+
+TEST_F(InputFieldPointerTest, LinesOfAMultiLineField)
+{
+    // Three lines of five boxes in a label 50 wide.
+    Ref<InputField> field = MakeField(true, Vector2(50, 100));
+    field->set_lineType(LineType::MultiLineNewline);
+    field->get_textComponent()->set_horizontalOverflow(HorizontalWrapMode::Wrap);
+    field->set_text(Str("aaaaabbbbbccccc"));
+    field->OnSelect(nullptr);
+    field->LateUpdate();
+    Canvas::SendWillRenderCanvases();
+    ASSERT_EQ(3, field->get_cachedInputTextGenerator()->get_lineCount());
+
+    field->set_caretPosition(7);
+    Key(field, 273);
+    EXPECT_EQ(2, field->get_caretPosition()) << "up keeps the column";
+    Key(field, 273);
+    EXPECT_EQ(0, field->get_caretPosition()) << "up on the first line goes to the start";
+    field->set_caretPosition(7);
+    Key(field, 274);
+    EXPECT_EQ(12, field->get_caretPosition());
+    Key(field, 274);
+    EXPECT_EQ(15, field->get_caretPosition()) << "down on the last line goes to the end";
+    Key(field, 273);
+    EXPECT_EQ(0, field->get_caretPosition()) << "up from the very end goes to the start";
+
+    const Rect rect = field->get_textComponent()->get_rectTransform()->get_rect();
+    const float top = rect.m_YMin + rect.m_Height;
+    EXPECT_EQ(0, field->GetCharacterIndexFromPosition(Vector2(rect.m_XMin + 30, top + 5))) << "above the first line";
+    EXPECT_EQ(15, field->GetCharacterIndexFromPosition(Vector2(rect.m_XMin + 30, top - 90))) << "below the last line";
+    EXPECT_EQ(8, field->GetCharacterIndexFromPosition(Vector2(rect.m_XMin + 26, top - 30)));
 }
 } // namespace

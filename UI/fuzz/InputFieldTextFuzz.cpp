@@ -222,7 +222,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The keyboard's text is the field's only once the next frame read it back.
         if (inPlace || !InputField::s_Keyboard)
             CheckInside(field);
-        if (limit > 0 && !textWritten)
+        // Through the keyboard, the limit holds once a frame has read the keyboard's text back
+        // (keys in between act on the keyboard's text as it is).
+        const bool readBack = inPlace || (op % 8 == 5 && InputField::s_Keyboard && InputField::s_Keyboard->get_active());
+        if (limit > 0 && !textWritten && readBack)
             VELTO_FUZZ_CHECK(Length(field->m_Text) <= limit, "typed text stays within the limit");
     }
     field->LateUpdate();
