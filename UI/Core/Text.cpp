@@ -287,22 +287,32 @@ void Text::OnFillVBO(Ref<VertexList> vbo)
     reference.y = pivot.y == 0 ? rect.get_yMin() : rect.get_yMax();
     const Vector2 roundingOffset = PixelAdjustPoint(reference) - reference;
 
-    const float unitsPerPixel = 1 / get_pixelsPerUnit();
+    // The settings carry the pixel scale; the vertices are written straight into the list's
+    // storage, as this runs for every text on every rebuild.
+    const float unitsPerPixel = 1 / settings.scaleFactor;
     Ref<VertexList> verts = generator->get_verts();
     const int32_t count = verts->get_Count();
     const bool offset = roundingOffset != Vector2(0, 0);
-    if (vbo->get_Capacity() < vbo->get_Count() + count)
-        vbo->Reserve(vbo->get_Count() + count);
-    for (int32_t i = 0; i < count; ++i)
+    const int32_t first = vbo->get_Count();
+    if (count > 0)
     {
-        UIVertex vertex = (*verts)[i];
-        vertex.position = vertex.position * unitsPerPixel;
-        if (offset)
+        if (vbo->get_Capacity() < first + count)
+            vbo->Reserve(first + count);
+        const UIVertex* in = verts->_items->Elements();
+        UIVertex* out = vbo->_items->Elements() + first;
+        for (int32_t i = 0; i < count; ++i)
         {
-            vertex.position.x += roundingOffset.x;
-            vertex.position.y += roundingOffset.y;
+            UIVertex vertex = in[i];
+            vertex.position = vertex.position * unitsPerPixel;
+            if (offset)
+            {
+                vertex.position.x += roundingOffset.x;
+                vertex.position.y += roundingOffset.y;
+            }
+            out[i] = vertex;
         }
-        vbo->Add(vertex);
+        vbo->_size = first + count;
+        ++vbo->_version;
     }
     m_DisableFontTextureRebuiltCallback = false;
 }
