@@ -167,6 +167,15 @@ void ConfigPopup::HideCredits()
         StopCoroutine(creditsRoutine);
 }
 
+float ConfigPopup::GetCreditsPosition() { return creditsScroll ? creditsScroll->get_verticalNormalizedPosition() : creditsPosition; }
+
+void ConfigPopup::SetCreditsPosition(float position)
+{
+    creditsPosition = position;
+    if (creditsScroll)
+        creditsScroll->set_verticalNormalizedPosition(position);
+}
+
 void ConfigPopup::StartCredit(float position)
 {
     SetCreditsPosition(position);

@@ -13,6 +13,7 @@
 #include "ScriptApi/GameObject/GameObject.h"
 #include "ScriptApi/Math/Color.h"
 #include "ScriptApi/Sprite/Sprite.h"
+#include "UI/Controls/ScrollRect.h"
 #include "UI/Core/Graphic.h"
 
 namespace Golf
@@ -45,9 +46,8 @@ struct ConfigPopup : VeltoEngine::MonoBehaviour
     Ref<VeltoEngine::CanvasGroup> settingsGroup;
     Ref<VeltoEngine::GameObject> creditsPanel;
     Ref<VeltoEngine::CanvasGroup> creditsGroup;
-    // The credits' scroll view; until the UI library has one, the vertical normalised position is
-    // held here (1 = top).
-    Ref<VeltoEngine::MonoBehaviour> creditsScroll;
+    Ref<VeltoEngine::UI::ScrollRect> creditsScroll;
+    // The vertical normalised position (1 = top) when no scroll view is set.
     float creditsPosition = 1.0f;
     Ref<VeltoEngine::GameObject> startHiddenObject;
     Ref<VeltoEngine::Coroutine> creditsRoutine;
@@ -67,8 +67,9 @@ struct ConfigPopup : VeltoEngine::MonoBehaviour
     void OnCredits();
     void OnMoreGames();
 
-    float GetCreditsPosition() const { return creditsPosition; }
-    void SetCreditsPosition(float position) { creditsPosition = position; }
+    // The credits' vertical normalised position, through the scroll view when there is one.
+    float GetCreditsPosition();
+    void SetCreditsPosition(float position);
 };
 
 struct ImageContainerManager : VeltoEngine::MonoBehaviour
