@@ -129,23 +129,24 @@ bool SoundManager::RepeatMainTrack(int32_t launchCount, int32_t games) { return 
 
 ManagedCoroutine SoundManager::CoPlayBGM()
 {
-    co_yield Wait(1.0f);
-    if (!musicSource->get_isPlaying())
+    // One check a second for the rest of the process (a loop in place of a chain of restarts).
+    for (;;)
     {
+        co_yield Wait(1.0f);
+        if (musicSource->get_isPlaying())
+            continue;
         if (RepeatMainTrack(ReadLaunchCount(), gamesThisSession))
-            musicSource->Play();
-        else
         {
-            Ref<VeltoEngine::AudioClip> main = ClipAt(musicClips, 0);
-            Ref<VeltoEngine::AudioClip> current = musicSource->get_clip();
-            if (current.Get() == main.Get())
-                musicSource->set_clip(ClipAt(musicClips, VeltoEngine::Random::Range(1, 4)));
-            else
-                musicSource->set_clip(main);
             musicSource->Play();
+            continue;
         }
+        Ref<VeltoEngine::AudioClip> main = ClipAt(musicClips, 0);
+        if (musicSource->get_clip().Get() == main.Get())
+            musicSource->set_clip(ClipAt(musicClips, VeltoEngine::Random::Range(1, 4)));
+        else
+            musicSource->set_clip(main);
+        musicSource->Play();
     }
-    StartOn(this, CoPlayBGM());
 }
 
 void SoundManager::FadeWaterfallSound(bool fadeIn)

@@ -113,6 +113,39 @@ TEST_F(SoundTest, TheMainTrackRepeatsOnEarlyLaunchesAndFewGames)
         EXPECT_EQ(GolfSound::RepeatMainTrack(c.launches, c.games), c.repeat) << c.launches << " " << c.games;
 }
 
+TEST_F(SoundTest, AnEndedTrackRepeatsOrAlternatesWithTheOtherKind)
+{
+    Ref<GolfSound> sound = Wake();
+    sound->musicClips = System::Array<Ref<VeltoEngine::AudioClip>>::New(4);
+    for (int i = 0; i < 4; ++i)
+    {
+        ::AudioClip* clip = Object::Produce<::AudioClip>();
+        clip->Reset();
+        Track(*clip);
+        (*sound->musicClips)[i] = Ref<VeltoEngine::AudioClip>(static_cast<VeltoEngine::AudioClip*>(GetScriptingObject(clip)));
+    }
+    auto current = [&] {
+        for (int i = 0; i < 4; ++i)
+            if ((*sound->musicClips)[i].Get() == sound->musicSource->get_clip().Get())
+                return i;
+        return -1;
+    };
+    // The clips hold no sound here, so every check finds the track ended.
+    GolfSound::PlayBgm(false);
+    EXPECT_EQ(current(), 0);
+    Seconds(2.1f);
+    EXPECT_EQ(current(), 0);
+    PlayerPrefs::SetInt(S(kPrefLaunchCount), 10);
+    Seconds(1.0f);
+    EXPECT_GE(current(), 1);
+    Seconds(1.0f);
+    EXPECT_EQ(current(), 0);
+    GolfSound::gamesThisSession = 5;
+    PlayerPrefs::SetInt(S(kPrefLaunchCount), 1);
+    Seconds(1.0f);
+    EXPECT_GE(current(), 1);
+}
+
 TEST_F(SoundTest, ADamagedLaunchCounterReadsAsOne)
 {
     EXPECT_EQ(GolfSound::ReadLaunchCount(), 1);
