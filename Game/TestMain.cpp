@@ -16,13 +16,15 @@ void RegisterBindings_UI();
 void RegisterClass_Sprite();
 void RegisterClass_Material();
 void RegisterClass_Shader();
+void RegisterClass_Font();
+void RegisterBindings_TextRendering();
 
 int main(int argc, char** argv)
 {
     KeepRegistrationsLinked({&RegisterClass_SpriteRenderer, &RegisterModule_Animation, &RegisterClass_Canvas,
                              &RegisterClass_CanvasGroup, &RegisterClass_CanvasRenderer, &RegisterClass_RectTransform,
                              &RegisterModule_UI, &RegisterBindings_UI, &RegisterClass_Sprite, &RegisterClass_Material,
-                             &RegisterClass_Shader});
+                             &RegisterClass_Shader, &RegisterClass_Font, &RegisterBindings_TextRendering});
     RegisterUILibrary();
     LinkGameUnits();
     return ScriptApiTesting::RunScriptApiTestProgram(argc, argv);

@@ -81,9 +81,9 @@ TEST_F(RoundTest, ThreeFailedShotsTakeTheLivesToMinusOneAndAPlayCountOfThreeNeve
     Fail();
     EXPECT_EQ(game->lives, -1);
     Seconds(3.0f);
-    EXPECT_FALSE(Called("UIManager.OpenPopup(12)"));
+    EXPECT_NE(ui->currentPopup, 12);
     EXPECT_TRUE(game->continueOfferSpent);
-    EXPECT_TRUE(Called("UIManager.ShowResult()"));
+    EXPECT_TRUE((*ui->elementObjects)[17]->get_activeSelf()); // the result header
     EXPECT_EQ(Pref(kPrefPlayCount), 4);
     EXPECT_TRUE(Called("Snapshot.ShowBestSnapshot()"));
     EXPECT_FALSE(static_cast<::Behaviour*>(ball->ballCollider->m_CachedPtr)->GetEnabled());
@@ -101,6 +101,9 @@ TEST_F(RoundTest, ALostGameOffersTheContinueAndTheWaterVariantKeepsItsDelay)
     for (const Case& c : cases)
     {
         GameCallLog::Clear();
+        ui->currentPopup = 8;
+        ui->popupOpen = false;
+        ui->popupBusy = false;
         SetPref(kPrefPlayCount, 5);
         game->lives = 0;
         game->continueOfferSpent = false;
@@ -109,7 +112,7 @@ TEST_F(RoundTest, ALostGameOffersTheContinueAndTheWaterVariantKeepsItsDelay)
         game->bestScore = c.best;
         StartOn(game, c.water ? game->CoGameOverCheck(0.5f) : game->CoGameOverCheck());
         Seconds(1.4f);
-        EXPECT_EQ(Called("UIManager.OpenPopup(12)"), c.offered) << c.score << " " << c.best;
+        EXPECT_EQ(ui->currentPopup == 12, c.offered) << c.score << " " << c.best;
         if (c.offered)
         {
             EXPECT_FLOAT_EQ(game->gameOverDelay, c.water ? 0.5f : 0.0f);

@@ -41,14 +41,14 @@ TEST_F(StageTest, TheFirstRunPlaysGroundZeroWithoutTheStageInfo)
     Golf::GameManager::firstRun = true;
     stage->NewStage();
     EXPECT_EQ(stage->currentGround, 0);
-    EXPECT_FALSE(Called("UIManager.SetUIActive(16, true)"));
+    EXPECT_FALSE((*ui->elementObjects)[16]->get_activeSelf());
     EXPECT_TRUE(game->ballReady);
     EXPECT_NE(stage->nextGround, 0);
     EXPECT_EQ(aim->dotSetToggle, 0);
     // A normal run opens with a ground of group 0 and shows the stage info.
     Golf::GameManager::firstRun = false;
     stage->NewStage();
-    EXPECT_TRUE(Called("UIManager.SetUIActive(16, true)"));
+    EXPECT_TRUE((*ui->elementObjects)[16]->get_activeSelf());
     EXPECT_LT(stage->currentGround, 2);
 }
 

@@ -1,0 +1,354 @@
+// The play scene's UI canvas, made through a maker so that the bundle writer (unwoken objects
+// written to the scene file) and the tests (live objects) build the same tree: the 26 numbered
+// elements, the pop-ups, the 45 buttons with their fixed names and relays, the texts, life
+// icons, badge, menus and the animated parts, all wired to the screen controller's fields.
+//
+// A maker offers, for GO = Ref<VeltoEngine::GameObject>:
+//   GO Root();                                    the canvas object (canvas, scaler, raycaster)
+//   GO Node(name, parent, x, y, width, height);   a rect-transform child, centred on (x, y)
+//   Ref<UI::Image> AddImage(GO, Color);
+//   Ref<UI::Text> AddText(GO, text, size, Color);
+//   Ref<Animator> AddAnimator(GO);
+//   Ref<UIButtonRelay> AddRelay(GO);
+//   Ref<Sprite> MakeSprite(name, r, g, b);         may answer null
+//   void SetActive(GO, bool);
+// Positions are canvas units of a 640 x 1136 portrait reference, y up, origin at the centre.
+#pragma once
+
+#include <string>
+
+#include "Game/Screens/UIButtonNames.h"
+#include "Game/Screens/UIButtonRelay.h"
+#include "Game/Screens/UIManager.h"
+
+namespace Golf
+{
+namespace PlayCanvas
+{
+using VeltoEngine::Color;
+inline Color Theme() { return Color(26 / 255.0f, 188 / 255.0f, 156 / 255.0f, 1.0f); }
+inline Color White() { return Color(1, 1, 1, 1); }
+inline Color Ink() { return Color(48 / 255.0f, 72 / 255.0f, 99 / 255.0f, 1.0f); }
+inline Color Panel() { return Color(1, 1, 1, 0.94f); }
+
+// What a button is made of.
+enum class ButtonKind
+{
+    Colour,   // background and icon that swap theme and white
+    Inverted, // the same, theme icon on white
+    Animated, // one image and an animator
+    Plain     // one image, no press feedback
+};
+inline ButtonKind KindOfRow(int32_t row)
+{
+    switch (row)
+    {
+    case 2: case 4: case 5: case 6: case 7: case 8: case 43: return ButtonKind::Animated;
+    case 10: return ButtonKind::Inverted;
+    case 24: case 25: case 32: case 33: case 45: return ButtonKind::Plain;
+    default: return ButtonKind::Colour;
+    }
+}
+
+template<class Maker>
+class Builder
+{
+public:
+    using GO = Ref<VeltoEngine::GameObject>;
+    template<class T>
+    using Array = System::Array<T>;
+
+    Builder(Maker& maker, const Ref<UIManager>& ui) : m(maker), ui(ui) {}
+
+    void Build()
+    {
+        ui->elementObjects = Array<Ref<VeltoEngine::GameObject>>::New(UITYPE::COUNT);
+        ui->buttonBackgrounds = Array<Ref<VeltoEngine::UI::Image>>::New(kButtonCount);
+        ui->buttonIcons = Array<Ref<VeltoEngine::UI::Image>>::New(kButtonCount);
+        ui->menuBackgrounds = Array<Ref<VeltoEngine::UI::Image>>::New(5);
+        ui->menuIcons = Array<Ref<VeltoEngine::UI::Image>>::New(5);
+        ui->switchIcons = Array<Ref<VeltoEngine::UI::Image>>::New(SwitchSlot::Count);
+        ui->switchOnSprites = Array<Ref<VeltoEngine::Sprite>>::New(SwitchSlot::Count);
+        ui->switchOffSprites = Array<Ref<VeltoEngine::Sprite>>::New(SwitchSlot::Count);
+        ui->lifeIconAnimators = Array<Ref<VeltoEngine::Animator>>::New(3);
+        ui->pressedButton = ManagedStringNew("");
+        for (int32_t slot = 0; slot < SwitchSlot::Count; ++slot)
+        {
+            (*ui->switchOnSprites)[slot] = m.MakeSprite(("SwitchOn" + std::to_string(slot)).c_str(), 26, 188, 156);
+            (*ui->switchOffSprites)[slot] = m.MakeSprite(("SwitchOff" + std::to_string(slot)).c_str(), 160, 160, 160);
+        }
+        ui->networkMenuSprite = m.MakeSprite("NetworkMenu", 255, 255, 255);
+        ui->achievementsSprite = m.MakeSprite("Achievements", 255, 255, 255);
+        ui->leaderboardSprite = m.MakeSprite("Leaderboard", 255, 255, 255);
+
+        root = m.Root();
+        // Behind everything: the title background, which the first launch fades out.
+        GO titleBackground = m.Node("TitleBackground", root, 0, 0, 640, 1136);
+        ui->titleBackground = Ref<VeltoEngine::UI::Graphic>(m.AddImage(titleBackground, Theme()).Get());
+
+        Title();
+        Play();
+        Result();
+        Popups();
+        Overlays();
+    }
+
+private:
+    GO Element(int32_t id, const char* name, GO parent, float x, float y, float w, float h, bool shown)
+    {
+        GO go = m.Node(name, parent, x, y, w, h);
+        (*ui->elementObjects)[id] = go;
+        if (!shown)
+            m.SetActive(go, false);
+        return go;
+    }
+    Ref<VeltoEngine::UI::Text> Label(GO parent, const char* name, const std::string& text, float x, float y, float w, float h,
+                                     int32_t size, Color colour)
+    {
+        return m.AddText(m.Node(name, parent, x, y, w, h), text.c_str(), size, colour);
+    }
+    // A button of its row under the parent: its object carries the name, its graphics and the relay.
+    GO Button(int32_t row, GO parent, float x, float y, float w, float h, const char* caption)
+    {
+        GO go = m.Node(kButtonNames[row - 1], parent, x, y, w, h);
+        const ButtonKind kind = KindOfRow(row);
+        const bool inverted = kind == ButtonKind::Inverted;
+        Ref<VeltoEngine::UI::Image> background = m.AddImage(go, inverted ? White() : Theme());
+        GO iconObject = m.Node("Icon", go, 0, 0, w - 12, h - 12);
+        Ref<VeltoEngine::UI::Image> icon = m.AddImage(iconObject, inverted ? Theme() : White());
+        if (kind == ButtonKind::Colour || inverted)
+        {
+            (*ui->buttonBackgrounds)[row - 1] = background;
+            (*ui->buttonIcons)[row - 1] = icon;
+        }
+        if (kind == ButtonKind::Animated)
+            buttonAnimator = m.AddAnimator(go);
+        // The caption sits on the icon in the background's colour.
+        m.AddText(m.Node("Caption", go, 0, 0, w - 12, h - 12), caption, 22, inverted ? White() : Theme());
+        Ref<UIButtonRelay> relay = m.AddRelay(go);
+        relay->uiManager = ui;
+        relay->buttonName = ManagedStringNew(kButtonNames[row - 1]);
+        return go;
+    }
+    Ref<VeltoEngine::UI::Image> SwitchIcon(int32_t slot, GO button)
+    {
+        Ref<VeltoEngine::UI::Image> icon = m.AddImage(m.Node("Switch", button, 0, -30, 40, 12), Theme());
+        (*ui->switchIcons)[slot] = icon;
+        return icon;
+    }
+    // A menu button and its items beside it; opening slides them down 90, closing back up.
+    Ref<Array<Ref<VeltoEngine::RectTransform>>> Menu(int32_t menu, int32_t row, GO parent, float x, float y,
+                                                   std::initializer_list<std::pair<int32_t, const char*>> items)
+    {
+        GO menuButton = m.Node(kButtonNames[row - 1], parent, x, y, 96, 96);
+        (*ui->menuBackgrounds)[menu] = m.AddImage(menuButton, White());
+        (*ui->menuIcons)[menu] = m.AddImage(m.Node("Icon", menuButton, 0, 0, 72, 72), Theme());
+        m.AddText(m.Node("Caption", menuButton, 0, 0, 84, 84), "MENU", 20, White());
+        Ref<UIButtonRelay> relay = m.AddRelay(menuButton);
+        relay->uiManager = ui;
+        relay->buttonName = ManagedStringNew(kButtonNames[row - 1]);
+        auto rects = Array<Ref<VeltoEngine::RectTransform>>::New(int64_t(items.size()));
+        int i = 0;
+        for (auto [itemRow, caption] : items)
+        {
+            GO item = Button(itemRow, parent, x + 110.0f * float(i + 1), y, 96, 96, caption);
+            (*rects)[i++] = VeltoEngine::CastObject<VeltoEngine::RectTransform>(Ref<ManagedObject>(item->get_transform().Get()));
+        }
+        return rects;
+    }
+
+    void Title()
+    {
+        using namespace UITYPE;
+        GO common = Element(TITLE_COMMON, "TitleCommon", root, 0, 330, 560, 200, true);
+        Label(common, "Logo", "GOLF", 0, 40, 560, 120, 96, White());
+        Label(common, "Tagline", "one shot, one hole", 0, -50, 560, 40, 28, White());
+        GO menu = Element(TITLE_MENU, "TitleMenu", root, 0, -470, 640, 120, true);
+        ui->menuItems0 = Menu(EXPAND_MENU_TYPE::MENU_0, 20, menu, -270, 0, {{29, "SOUND"}, {21, "SET"}, {30, "WEB"}});
+        Ref<VeltoEngine::UI::Image> soundIcon = SwitchIcon(SwitchSlot::Sound, m.Node("SoundSwitch", menu, -160, -90, 1, 1));
+        (void)soundIcon;
+        GO first = Element(FIRST_PLAY, "FirstPlay", root, 0, -120, 360, 140, false);
+        Button(2, first, 0, 0, 320, 120, "START");
+        ui->firstPlayButtonAnimator = buttonAnimator;
+        GO titleA = Element(TITLE_A, "TitleA", root, 0, -120, 360, 140, true);
+        Button(1, titleA, 0, 0, 320, 120, "PLAY");
+        ui->playButtonAnimator = m.AddAnimator(titleA);
+        GO titleB = Element(TITLE_B, "TitleB", root, -200, -300, 200, 110, true);
+        Button(5, titleB, 0, 0, 180, 96, "COINS");
+        ui->coinButtonAnimator = buttonAnimator;
+        GO titleC = Element(TITLE_C, "TitleC", root, 0, -300, 200, 110, true);
+        Button(8, titleC, 0, 0, 180, 96, "RATE");
+        ui->reviewButtonAnimator = buttonAnimator;
+        ui->menuItems1 = Menu(EXPAND_MENU_TYPE::MENU_1, 22, titleC, 0, -130, {{32, "AUTO"}, {33, "CAM"}, {31, "REC"}});
+        SwitchIcon(SwitchSlot::AutoRecord, m.Node("AutoSwitch", titleC, 110, -220, 1, 1));
+        SwitchIcon(SwitchSlot::FaceCamera, m.Node("FaceSwitch", titleC, 220, -220, 1, 1));
+        GO store = Element(STORE_BUTTON, "StoreButton", root, 200, -300, 200, 110, true);
+        Button(4, store, 0, 0, 180, 96, "STORE");
+        ui->storeButtonAnimator = buttonAnimator;
+        GO titleD = Element(TITLE_D, "TitleD", root, 200, 120, 200, 220, true);
+        Button(7, titleD, 0, 50, 180, 96, "PRIZE");
+        ui->prizeButtonAnimator = buttonAnimator;
+        Button(6, titleD, 0, -60, 180, 96, "BONUS");
+        ui->bonusCoinButtonAnimator = buttonAnimator;
+        ui->menuItems3 = Menu(EXPAND_MENU_TYPE::MENU_3, 27, titleD, -420, -160, {{36, "ACH"}, {37, "TOP"}});
+    }
+
+    void Play()
+    {
+        using namespace UITYPE;
+        GO top = Element(PLAY_HUD_TOP, "PlayHudTop", root, 0, 500, 640, 120, false);
+        ui->hudAnimator = m.AddAnimator(top);
+        ui->uiBackground = Ref<VeltoEngine::UI::Graphic>(m.AddImage(m.Node("HudBackground", top, 0, 0, 640, 120), Color(1, 1, 1, 0.85f)).Get());
+        ui->coinText = Label(top, "CoinText", "0", 240, 0, 120, 60, 36, Ink());
+        for (int i = 0; i < 3; ++i)
+        {
+            GO heart = m.Node(("LifeIcon" + std::to_string(i + 1)).c_str(), top, -270.0f + 60.0f * float(i), 0, 48, 48);
+            m.AddImage(heart, Color(0.9f, 0.3f, 0.35f, 1));
+            (*ui->lifeIconAnimators)[i] = m.AddAnimator(heart);
+        }
+        ui->bestScoreLabelText = Label(top, "BestLabel", "BEST 0", 0, -30, 300, 40, 24, Ink());
+        GO score = Element(SCORE_PANEL, "ScorePanel", root, 0, 380, 400, 160, false);
+        ui->scorePanelAnimator = m.AddAnimator(score);
+        ui->scoreText = Label(score, "ScoreText", "0", 0, 0, 400, 160, 120, Theme());
+        GO hud = Element(PLAY_HUD, "PlayHud", root, 0, -470, 640, 120, false);
+        ui->hudAnimatorC = m.AddAnimator(hud);
+        ui->menuItems2 = Menu(EXPAND_MENU_TYPE::MENU_2, 23, hud, -270, 0, {{24, "CAM"}, {25, "REC"}, {26, "SHARE"}});
+        SwitchIcon(SwitchSlot::SessionFaceCamera, m.Node("SessionCamSwitch", hud, -160, -120, 1, 1));
+        SwitchIcon(SwitchSlot::SessionRecord, m.Node("SessionRecSwitch", hud, -50, -120, 1, 1));
+        GO info = Element(STAGE_INFO, "StageInfo", root, 0, 250, 400, 60, false);
+        ui->hudAnimatorA = m.AddAnimator(info);
+        Label(info, "StageText", "STAGE", 0, 0, 400, 60, 32, Ink());
+        GO label = m.Node("StageLabel", root, 0, 200, 400, 60);
+        ui->hudAnimatorB = m.AddAnimator(label);
+        GO hint = m.Node("WindHint", root, 0, 150, 300, 50);
+        ui->hintAnimator = m.AddAnimator(hint);
+        ui->hudAnimatorD = m.AddAnimator(m.Node("HudPartD", root, 0, 100, 10, 10));
+        GO balloon = Element(MESSAGE_BALLOON, "MessageBalloon", root, 0, 140, 520, 90, false);
+        m.AddImage(balloon, Panel());
+        ui->balloonText = Label(balloon, "BalloonText", "", 0, 0, 500, 80, 30, Ink());
+        GO extra = Element(EXTRA_LIFE_BUTTON, "ExtraLifeButton", root, 230, 320, 140, 110, false);
+        Button(45, extra, 0, 0, 120, 96, "+LIFE");
+        GO mark = Element(RECORDING_MARK, "RecordingMark", root, 280, 440, 30, 30, false);
+        m.AddImage(mark, Color(0.9f, 0.1f, 0.1f, 1));
+        GO practiceHud = Element(PRACTICE_HUD, "PracticeHud", root, 0, 300, 600, 140, false);
+        ui->practiceLabel = Label(practiceHud, "PracticeLabel", "", 0, 30, 600, 50, 32, Ink());
+        ui->practiceWindLabel = Label(practiceHud, "PracticeWindLabel", "", 0, -30, 600, 50, 28, Ink());
+        m.SetActive(ui->practiceLabel->get_gameObject(), false);
+        m.SetActive(ui->practiceWindLabel->get_gameObject(), false);
+        ui->practiceLeaveAnimatorA = m.AddAnimator(m.Node("PracticeLeaveA", root, 0, 0, 10, 10));
+        ui->practiceLeaveAnimatorB = m.AddAnimator(m.Node("PracticeLeaveB", root, 0, 0, 10, 10));
+        GO practiceResult = Element(PRACTICE_RESULT, "PracticeResult", root, 0, 0, 500, 100, false);
+        Label(practiceResult, "PracticeResultText", "NICE SHOT", 0, 0, 500, 100, 48, Theme());
+        Element(SPARE, "Spare", root, 0, 0, 10, 10, false);
+    }
+
+    void Result()
+    {
+        using namespace UITYPE;
+        GO header = Element(RESULT_HEADER, "ResultHeader", root, 0, 260, 560, 80, false);
+        Label(header, "ResultText", "RESULT", 0, 0, 560, 80, 48, Ink());
+        GO best = Element(BEST_SCORE, "BestScore", root, 0, 190, 400, 60, false);
+        ui->bestScoreText = Label(best, "BestScoreText", "BEST 0", 0, 0, 400, 60, 36, Ink());
+        GO newBest = Element(NEW_BEST, "NewBest", root, 0, 190, 400, 60, false);
+        Label(newBest, "NewBestText", "NEW BEST!", 0, 0, 400, 60, 40, Theme());
+        GO a = Element(RESULT_A, "ResultA", root, -150, -150, 260, 120, false);
+        Button(3, a, 0, 0, 240, 110, "HOME");
+        GO feature = Element(RESULT_FEATURE, "ResultFeature", root, 150, -150, 260, 120, false);
+        Button(14, feature, 0, 0, 240, 110, "PRACTICE");
+        ui->ticketText = Label(feature, "TicketText", "5", 100, 40, 60, 40, 28, White());
+        GO b = Element(RESULT_B, "ResultB", root, -150, -300, 260, 120, false);
+        Button(13, b, 0, 0, 240, 110, "SHARE");
+        GO replay = Element(SHARE_REPLAY, "ShareReplay", root, 150, -300, 260, 120, false);
+        Button(34, replay, 0, 0, 240, 110, "REPLAY");
+        GO noReplay = Element(RESULT_NO_REPLAY, "ResultNoReplay", root, 150, -300, 260, 120, false);
+        Button(35, noReplay, 0, 0, 240, 110, "RECORD");
+        ui->menuItems4 = Menu(EXPAND_MENU_TYPE::MENU_4, 28, b, -120, -130, {{38, "ACH"}, {39, "TOP"}});
+    }
+
+    GO Popup(const char* name, const char* title)
+    {
+        GO panel = m.Node(name, root, 0, 0, 560, 520);
+        m.AddImage(panel, Panel());
+        Label(panel, "Title", title, 0, 180, 520, 80, 44, Ink());
+        m.SetActive(panel, false);
+        return panel;
+    }
+
+    void Popups()
+    {
+        ui->pausePanel = Popup("PausePanel", "PAUSE");
+        Button(10, ui->pausePanel, 0, 20, 300, 100, "RESUME");
+        Button(9, ui->pausePanel, 0, -120, 300, 100, "HOME");
+        ui->coinPanel = Popup("CoinPanel", "COINS");
+        ui->coinCountText = Label(ui->coinPanel, "CoinCount", "0", 0, 60, 400, 80, 60, Theme());
+        Button(16, ui->coinPanel, 0, -150, 300, 100, "CLOSE");
+        ui->giftObject = m.Node("Gift", ui->coinPanel, 0, -40, 400, 110);
+        Button(12, ui->giftObject, 0, 0, 300, 100, "GIFT");
+        ui->giftCountText = Label(ui->giftObject, "GiftCount", "0", 170, 30, 60, 40, 28, Ink());
+        ui->giftAnimator = m.AddAnimator(ui->giftObject);
+        ui->freeCoinObject = m.Node("FreeCoin", ui->coinPanel, 0, -40, 400, 110);
+        Button(11, ui->freeCoinObject, 0, 0, 300, 100, "OK");
+        m.SetActive(ui->freeCoinObject, false);
+        ui->freeCoinAnimator = m.AddAnimator(m.Node("FreeCoinRoll", ui->coinPanel, 0, 60, 10, 10));
+        ui->coinAnimator = m.AddAnimator(m.Node("CoinAnim", root, 240, 500, 10, 10));
+        ui->practiceInfoPanel = Popup("PracticeInfoPanel", "PRACTICE");
+        Label(ui->practiceInfoPanel, "Body", "Watch a video to practise this hole.", 0, 60, 500, 120, 28, Ink());
+        Button(15, ui->practiceInfoPanel, 0, -60, 300, 100, "OK");
+        Button(41, ui->practiceInfoPanel, 0, -180, 300, 80, "CLOSE");
+        ui->quitPanel = Popup("QuitPanel", "QUIT?");
+        Button(17, ui->quitPanel, -130, -60, 220, 100, "YES");
+        Button(18, ui->quitPanel, 130, -60, 220, 100, "NO");
+        ui->windTutorialPanel = Popup("WindTutorialPanel", "WIND");
+        ui->adFailedPanel = Popup("AdFailedPanel", "NO VIDEO");
+        Button(42, ui->adFailedPanel, 0, -100, 300, 100, "CLOSE");
+        ui->firstGamePanel = Popup("FirstGamePanel", "WELCOME");
+        Label(ui->firstGamePanel, "Body", "Drag back and let go to shoot.", 0, 60, 500, 120, 28, Ink());
+        Button(19, ui->firstGamePanel, 0, -100, 300, 100, "OK");
+        ui->adGodPanel = Popup("AdGodPanel", "CONTINUE?");
+        ui->adGodAnimator = m.AddAnimator(ui->adGodPanel);
+        Button(43, ui->adGodPanel, 0, 0, 300, 100, "VIDEO");
+        ui->adGodButtonAnimator = buttonAnimator;
+        Button(44, ui->adGodPanel, 0, -140, 300, 80, "NO");
+        ui->signingInPanel = Popup("SigningInPanel", "SIGNING IN");
+        // The snapshot's, store's, costume's, settings' and credits' panels belong to their classes.
+        GO snapshotPanel = Popup("SnapshotPanel", "SNAPSHOT");
+        Button(40, snapshotPanel, 0, -180, 300, 100, "SHARE");
+        Popup("StorePanel", "STORE");
+        Popup("CostumeGetPanel", "NEW COSTUME");
+        Popup("SettingsPanel", "SETTINGS");
+        Popup("CreditsPanel", "CREDITS");
+    }
+
+    void Overlays()
+    {
+        ui->badge = m.Node("Badge", root, 0, 0, 0.24f, 0.24f);
+        m.AddImage(ui->badge, Color(0.95f, 0.25f, 0.2f, 1));
+        m.SetActive(ui->badge, false);
+        GO mask = m.Node("LifeMask", root, 0, 0, 640, 1136);
+        ui->lifeMask = Ref<VeltoEngine::UI::Graphic>(m.AddImage(mask, Color(1, 1, 1, 0)).Get());
+        m.SetActive(mask, false);
+        for (int i = 2; i <= 3; ++i)
+        {
+            GO heart = m.Node(("LifeGainIcon" + std::to_string(i)).c_str(), root, -270.0f + 60.0f * float(i - 1), 500, 48, 48);
+            m.AddImage(heart, Color(0.9f, 0.3f, 0.35f, 1));
+            m.SetActive(heart, false);
+            (i == 2 ? ui->lifeGainIcon2 : ui->lifeGainIcon3) = heart->get_transform();
+        }
+        ui->perfectOverlay = m.Node("PerfectOverlay", root, 0, 0, 640, 1136);
+        m.AddImage(ui->perfectOverlay, Color(1, 1, 0.8f, 0.3f));
+        m.SetActive(ui->perfectOverlay, false);
+    }
+
+    Maker& m;
+    Ref<UIManager> ui;
+    GO root;
+    Ref<VeltoEngine::Animator> buttonAnimator;
+};
+
+template<class Maker>
+void Build(Maker& maker, const Ref<UIManager>& ui)
+{
+    Builder<Maker>(maker, ui).Build();
+}
+} // namespace PlayCanvas
+} // namespace Golf

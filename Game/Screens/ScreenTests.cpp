@@ -1,0 +1,528 @@
+// The screen controller on the play canvas as the scene wires it: elements, the pop-up stack, the
+// back key, the result screen, life icons and tickets; the buttons' press and release rules; the
+// screens' timelines stepped frame by frame.
+#include "Game/PlaySceneTestSupport.h"
+#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+#include <set>
+
+using namespace GameTesting;
+using namespace GameLiterals;
+using VeltoEngine::Color;
+using VeltoEngine::Vector2;
+
+namespace
+{
+std::string Shown(const Ref<VeltoEngine::UI::Text>& text) { return ManagedStringToCpp(text->get_text().Get()).c_str(); }
+Ref<ManagedString> Name(int32_t row) { return ManagedStringNew(kButtonNames[row - 1]); }
+
+class ScreenTest : public PlaySceneTest
+{
+protected:
+    void SetUp() override
+    {
+        PlaySceneTest::SetUp();
+        m_Time = ::Object::Produce<TimeManager>();
+        SetManagerPtrByIndex(kTimeManagerSlot, m_Time);
+        m_Input = ::Object::Produce<InputManager>();
+        m_Input->Reset();
+        SetManagerPtrByIndex(kInputManagerSlot, m_Input);
+        for (Ref<VeltoEngine::GameObject>* effect : {&particles->firstEffect, &particles->perfectEffect,
+                                                     &particles->lifeGainEffect2, &particles->lifeGainEffect3})
+            if (!*effect)
+                *effect = MakeObject("Effect");
+        UIManager::uploadHandlerAdded = false;
+    }
+    void TearDown() override
+    {
+        PlaySceneTest::TearDown();
+        SetManagerPtrByIndex(kTimeManagerSlot, nullptr);
+        SetManagerPtrByIndex(kInputManagerSlot, nullptr);
+        DeleteObject(m_Time);
+        DeleteObject(m_Input);
+    }
+    // One frame in which the key went down, as the engine sees it when it calls Update.
+    void Key(int32_t key)
+    {
+        m_Input->SetKeyState(key, true);
+        ui->Update();
+        m_Input->NewInputFrame();
+        m_Input->SetKeyState(key, false);
+        m_Input->NewInputFrame();
+    }
+    void Tap(int32_t row)
+    {
+        ui->PointerDown(Name(row));
+        ui->PointerUp(Name(row));
+    }
+    bool Visible(int32_t element) { return (*ui->elementObjects)[element]->get_activeSelf(); }
+    float TimeScale() { return VeltoEngine::Time::get_timeScale(); }
+    Color Background(int32_t row) { return (*ui->buttonBackgrounds)[row - 1]->get_color(); }
+    Color Icon(int32_t row) { return (*ui->buttonIcons)[row - 1]->get_color(); }
+    float ItemY(const Ref<System::Array<Ref<VeltoEngine::RectTransform>>>& items, int i) { return (*items)[i]->get_anchoredPosition().y; }
+
+    TimeManager* m_Time = nullptr;
+    InputManager* m_Input = nullptr;
+    const Color kWhite = Color(1, 1, 1, 1);
+    const Color kTheme = PlayCanvas::Theme();
+};
+} // namespace
+
+TEST_F(ScreenTest, BackKeyPausesPlayThenResumesAndUnblocksAimingATenthOfASecondLater)
+{
+    game->gameActive = true;
+    Key(27);
+    EXPECT_EQ(ui->currentPopup, 0);
+    EXPECT_TRUE(ui->pausePanel->get_activeSelf());
+    EXPECT_EQ(TimeScale(), 0.0f);
+    EXPECT_TRUE(game->popupActive);
+    Key(27);
+    EXPECT_FALSE(ui->popupOpen);
+    EXPECT_FALSE(ui->pausePanel->get_activeSelf());
+    EXPECT_EQ(TimeScale(), 1.0f);
+    EXPECT_TRUE(game->popupActive);
+    Seconds(0.12f);
+    EXPECT_FALSE(game->popupActive);
+}
+
+TEST_F(ScreenTest, BackKeyOutsidePlayAsksToQuitCollapsesAMenuAndDoesNothingWhileBusy)
+{
+    game->gameActive = false;
+    Key(27);
+    EXPECT_EQ(ui->currentPopup, 3);
+    EXPECT_TRUE(ui->quitPanel->get_activeSelf());
+    Key(27);
+    EXPECT_FALSE(ui->quitPanel->get_activeSelf());
+
+    // With a menu open the key only collapses it.
+    ui->PointerDown(Name(20));
+    ui->PointerUp(Name(20));
+    Frames(8);
+    ASSERT_EQ(ui->expandedMenu, 0);
+    Key(27);
+    EXPECT_EQ(ui->expandedMenu, 5);
+    EXPECT_FALSE(ui->popupOpen);
+    Frames(8);
+
+    // Busy: the back key and key 116 change nothing, nor do the pop-up operations.
+    ui->popupBusy = true;
+    Key(27);
+    Key(116);
+    ui->OpenPopup(0);
+    EXPECT_FALSE(ui->popupOpen);
+    EXPECT_FALSE(ui->adGodPanel->get_activeSelf());
+    ui->popupBusy = false;
+    ui->OpenPopup(5);
+    ui->popupBusy = true;
+    ui->ClosePopup();
+    EXPECT_TRUE(ui->practiceInfoPanel->get_activeSelf());
+}
+
+TEST_F(ScreenTest, APopupOverAnotherLeavesTheLowerCurrentWhenItCloses)
+{
+    ui->OpenPopup(5);
+    ui->OpenPopup(9);
+    EXPECT_EQ(ui->currentPopup, 9);
+    EXPECT_EQ(ui->previousPopup, 5);
+    EXPECT_EQ(TimeScale(), 0.0f);
+    ui->ClosePopup();
+    EXPECT_EQ(ui->currentPopup, 5);
+    EXPECT_TRUE(ui->popupOpen);
+    EXPECT_TRUE(ui->practiceInfoPanel->get_activeSelf());
+    EXPECT_FALSE(ui->adFailedPanel->get_activeSelf());
+    EXPECT_EQ(TimeScale(), 1.0f);
+    ui->ClosePopup();
+    EXPECT_FALSE(ui->popupOpen);
+    EXPECT_FALSE(ui->practiceInfoPanel->get_activeSelf());
+    // An id without an action still marks a pop-up open.
+    ui->OpenPopup(2);
+    EXPECT_TRUE(ui->popupOpen);
+}
+
+TEST_F(ScreenTest, TheResultScreenFollowsThePlayCount)
+{
+    struct Case
+    {
+        int32_t plays;
+        bool feature, resultB, replayShown;
+    };
+    const Case cases[] = {{1, false, false, false}, {3, false, true, true}, {5, true, true, true}, {9, true, true, true}};
+    for (const Case& c : cases)
+    {
+        SetPref(kPrefPlayCount, c.plays);
+        for (int32_t element = 0; element < UITYPE::COUNT; ++element)
+            (*ui->elementObjects)[element]->SetActive(false);
+        ui->badge->SetActive(false);
+        game->gameActive = true;
+        ui->ShowResult();
+        EXPECT_FALSE(game->gameActive);
+        EXPECT_EQ(Visible(UITYPE::RESULT_FEATURE), c.feature) << c.plays;
+        EXPECT_EQ(Visible(UITYPE::RESULT_B), c.resultB) << c.plays;
+        EXPECT_EQ(Visible(UITYPE::SHARE_REPLAY) || Visible(UITYPE::RESULT_NO_REPLAY), c.replayShown) << c.plays;
+        EXPECT_TRUE(Visible(UITYPE::SCORE_PANEL) && Visible(UITYPE::RESULT_HEADER) && Visible(UITYPE::BEST_SCORE));
+        EXPECT_EQ(ui->badge->get_activeSelf(), c.plays == 5) << c.plays;
+    }
+    // After the fifth game the badge sits under element 10.
+    Ref<VeltoEngine::Transform> badge = ui->badge->get_transform();
+    EXPECT_EQ(badge->get_parent().Get(), (*ui->elementObjects)[UITYPE::RESULT_FEATURE]->get_transform().Get());
+    const VeltoEngine::Vector3 at = badge->get_localPosition();
+    EXPECT_FLOAT_EQ(at.x, 12.2f);
+    EXPECT_FLOAT_EQ(at.y, -94.0f);
+    EXPECT_FLOAT_EQ(at.z, 0.01f);
+    EXPECT_EQ(Shown(ui->ticketText), "5");
+}
+
+TEST_F(ScreenTest, TicketsBalloonMessagesAndNumberTexts)
+{
+    // Tickets: an unset preference is 5, so one use stores and shows 4.
+    ui->UseTicket();
+    EXPECT_EQ(Pref(kPrefTickets), 4);
+    EXPECT_EQ(Shown(ui->ticketText), "4");
+
+    // The balloon: score 7 of best 10 is low, 8 is near.
+    game->isNewBest = false;
+    game->bestScore = 10;
+    game->score = 7;
+    ui->SetUIActive(UITYPE::MESSAGE_BALLOON, true);
+    const std::string low = Shown(ui->balloonText);
+    game->score = 8;
+    ui->SetBalloonText();
+    const std::string near = Shown(ui->balloonText);
+    EXPECT_NE(low, near);
+    EXPECT_NE(low.find_first_not_of(' '), std::string::npos);
+    game->isNewBest = true;
+    game->lives = 1;
+    ui->SetBalloonText();
+    EXPECT_EQ(Shown(ui->balloonText), "New best score!");
+
+    // Number texts.
+    game->score = 12;
+    ui->SetScoreText();
+    EXPECT_EQ(Shown(ui->scoreText), "12");
+    game->bestScore = 30;
+    ui->SetUIActive(UITYPE::BEST_SCORE, true);
+    EXPECT_EQ(Shown(ui->bestScoreText), "BEST 30");
+}
+
+TEST_F(ScreenTest, OnlyTheFirstHeldButtonGivesFeedbackAndActs)
+{
+    // Press A (home of the result), press B (share score), release B, release A.
+    ui->PointerDown(Name(3));
+    EXPECT_EQ(Background(3), kWhite);
+    EXPECT_EQ(Icon(3), kTheme);
+    ui->PointerDown(Name(13));
+    EXPECT_EQ(Background(13), kTheme);
+    ui->PointerUp(Name(13));
+    EXPECT_FALSE(Golf::GameManager::firstRun);
+    ui->PointerUp(Name(3));
+    EXPECT_EQ(Background(3), kTheme);
+    EXPECT_EQ(Icon(3), kWhite);
+    EXPECT_TRUE(Golf::GameManager::firstRun);
+
+    // A name in neither table holds the press until its own release.
+    ui->PointerDown(ManagedStringNew("Nothing"));
+    ui->PointerDown(Name(3));
+    EXPECT_EQ(Background(3), kTheme);
+    ui->PointerUp(ManagedStringNew("Nothing"));
+    EXPECT_EQ(ManagedStringToCpp(ui->pressedButton.Get()), "");
+
+    // The inverted close of the pause pop-up.
+    ui->OpenPopup(0);
+    ui->PointerDown(Name(10));
+    EXPECT_EQ(Background(10), kTheme);
+    EXPECT_EQ(Icon(10), kWhite);
+    ui->PointerUp(Name(10));
+    EXPECT_EQ(Background(10), kWhite);
+    EXPECT_FALSE(ui->popupOpen);
+}
+
+TEST_F(ScreenTest, MenuSlidesMoveItemsInSixStepsAndOneMenuReplacesAnother)
+{
+    // Menu 1 open, then menu 0 pressed: 1 collapses and 0 opens in the same press.
+    Tap(22);
+    EXPECT_EQ(ui->expandedMenu, 1);
+    EXPECT_TRUE(ui->popupBusy);
+    Frames(8);
+    EXPECT_FALSE(ui->popupBusy);
+    EXPECT_FALSE(ui->IsAnyMenuAnimating());
+    const float closedY = ItemY(ui->menuItems0, 0);
+    ui->PointerDown(Name(20));
+    EXPECT_EQ(ui->expandedMenu, 0);
+    EXPECT_TRUE(ui->menuAnimating0 && ui->menuAnimating1);
+    // A menu press while one slides does nothing.
+    ui->PointerUp(Name(20));
+    Tap(23);
+    EXPECT_EQ(ui->expandedMenu, 0);
+    // The slide: the first step ran at the press; closed -> open is -90 (white background).
+    std::vector<float> ys = {ItemY(ui->menuItems0, 0)};
+    for (int i = 0; i < 6; ++i)
+    {
+        Frame();
+        ys.push_back(ItemY(ui->menuItems0, 0));
+    }
+    const float expected[] = {0, -18, -36, -54, -72, -90, -90};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_NEAR(ys[i] - closedY, expected[i], 1e-4f) << i;
+    EXPECT_EQ(ys[5] - closedY, -90.0f);
+    EXPECT_FALSE(ui->menuAnimating0);
+    EXPECT_FALSE(ui->popupBusy);
+    EXPECT_EQ((*ui->menuBackgrounds)[0]->get_color(), kTheme);
+
+    // Menu 2 over menu 0 opens without closing it, and expandedMenu stays menu 0.
+    Tap(23);
+    EXPECT_EQ(ui->expandedMenu, 0);
+    EXPECT_TRUE(ui->menuAnimating4);
+    Frames(8);
+
+    // Two starts of one slide in the same frame move the items once.
+    const float before = ItemY(ui->menuItems3, 0);
+    ui->StartCoroutine(Ref<ManagedObject>(ui->CoExpandMenu3(ui->menuItems3, 90.0f, 0.001f).Get()));
+    ui->StartCoroutine(Ref<ManagedObject>(ui->CoExpandMenu3(ui->menuItems3, 90.0f, 0.001f).Get()));
+    Frames(8);
+    EXPECT_EQ(ItemY(ui->menuItems3, 0), before + 90.0f);
+}
+
+TEST_F(ScreenTest, SignedOutNetworkMenuSignsInAndItsReleaseIsIgnored)
+{
+    ui->PointerDown(Name(27));
+    EXPECT_EQ(ui->currentPopup, 15);
+    EXPECT_TRUE(ui->signingInPanel->get_activeSelf());
+    EXPECT_EQ(ManagedStringToCpp(ui->pressedButton.Get()), "");
+    EXPECT_EQ(ui->expandedMenu, 5);
+    ui->PointerUp(Name(27));
+    EXPECT_EQ(ui->expandedMenu, 5);
+    EXPECT_FALSE(ui->IsAnyMenuAnimating());
+}
+
+TEST_F(ScreenTest, PracticeButtonNeedsATicketAndTheNoticeFirst)
+{
+    ui->badge->SetActive(true);
+    SetPref(kPrefTickets, 0);
+    ui->PointerDown(Name(14));
+    EXPECT_EQ(Background(14), kWhite);
+    ui->PointerUp(Name(14));
+    EXPECT_EQ(Background(14), kTheme);
+    EXPECT_FALSE(ui->badge->get_activeSelf());
+    EXPECT_FALSE(ui->popupOpen);
+    EXPECT_FALSE(ui->badgeHiddenByPopup);
+
+    SetPref(kPrefTickets, 2);
+    Tap(14);
+    EXPECT_EQ(ui->currentPopup, 5);
+    EXPECT_TRUE(ui->practiceInfoPanel->get_activeSelf());
+    // OK marks the notice seen and asks for the video; pop-up 5 stays current.
+    Tap(15);
+    EXPECT_EQ(Pref(kPrefPracticeInfo), 1);
+    EXPECT_FALSE(ui->practiceInfoPanel->get_activeSelf());
+    EXPECT_EQ(ui->currentPopup, 5);
+}
+
+TEST_F(ScreenTest, ExtraLifeHasNoPressFeedbackAndItsVideoGivesALife)
+{
+    EXPECT_FALSE((*ui->buttonBackgrounds)[44]);
+    ui->PointerDown(Name(45));
+    EXPECT_EQ(ManagedStringToCpp(ui->pressedButton.Get()), "ExtraLife");
+    ui->PointerUp(Name(45));
+    EXPECT_EQ(ManagedStringToCpp(ui->pressedButton.Get()), "");
+    // The video's success: the button goes, the life is counted and animated.
+    game->lives = 0;
+    (*ui->elementObjects)[UITYPE::EXTRA_LIFE_BUTTON]->SetActive(true);
+    ui->OnExtraLifeVideoSucceeded();
+    EXPECT_EQ(game->lives, 1);
+    EXPECT_TRUE(game->lifeAdUsed);
+    EXPECT_FALSE(Visible(UITYPE::EXTRA_LIFE_BUTTON));
+    Seconds(1.8f);
+    EXPECT_TRUE(particles->lifeGainEffect2->get_activeSelf());
+    // A failed video opens pop-up 9.
+    ui->OnVideoFailed();
+    EXPECT_EQ(ui->currentPopup, 9);
+}
+
+TEST_F(ScreenTest, SwitchesFollowTheirStoredMarkers)
+{
+    // A stored auto-record string other than the two markers changes nothing.
+    VeltoEngine::PlayerPrefs::SetString(ManagedStringNew(kPrefAutoRecord), ManagedStringNew("maybe"));
+    Tap(32);
+    EXPECT_EQ(ManagedStringToCpp(VeltoEngine::PlayerPrefs::GetString(ManagedStringNew(kPrefAutoRecord), nullptr).Get()), "maybe");
+    VeltoEngine::PlayerPrefs::SetString(ManagedStringNew(kPrefAutoRecord), ManagedStringNew(kOffMarker));
+    Tap(32);
+    EXPECT_EQ(ManagedStringToCpp(VeltoEngine::PlayerPrefs::GetString(ManagedStringNew(kPrefAutoRecord), nullptr).Get()), kOnMarker);
+    Tap(32);
+    EXPECT_EQ(ManagedStringToCpp(VeltoEngine::PlayerPrefs::GetString(ManagedStringNew(kPrefAutoRecord), nullptr).Get()), kOffMarker);
+    // The session's record switch shows the recording mark.
+    Tap(25);
+    EXPECT_TRUE(ui->sessionRecord);
+    EXPECT_TRUE(Visible(UITYPE::RECORDING_MARK));
+}
+
+TEST_F(ScreenTest, TheReplayUploadHandlerIsAddedOnce)
+{
+    Tap(34);
+    Tap(34);
+    Tap(34);
+    EXPECT_EQ(CountCalls("ClipshareSDK.add_UploadComplete()"), 1);
+    EXPECT_EQ(CountCalls("ClipshareSDK.ShowSharingView()"), 3);
+    // The upload shows the no-replay element in place of the share.
+    (*ui->elementObjects)[UITYPE::SHARE_REPLAY]->SetActive(true);
+    ui->OnReplayUploaded(7);
+    EXPECT_FALSE(Visible(UITYPE::SHARE_REPLAY));
+    EXPECT_TRUE(Visible(UITYPE::RESULT_NO_REPLAY));
+}
+
+TEST_F(ScreenTest, TitleBackgroundFadesInTwentyOneSteps)
+{
+    ui->titleBackground->set_color(Color(0.1f, 0.7f, 0.6f, 1.0f));
+    ui->StartCoroutine(Ref<ManagedObject>(ui->CoTitleBgAlphaOff().Get()));
+    // Each write, frame by frame (a step of 0.025 s lasts two frames at 60 fps).
+    std::vector<float> alphas = {ui->titleBackground->get_color().a};
+    for (int i = 0; i < 60; ++i)
+    {
+        Frame();
+        if (ui->titleBackground->get_color().a != alphas.back())
+            alphas.push_back(ui->titleBackground->get_color().a);
+    }
+    ASSERT_EQ(alphas.size(), 21u);
+    EXPECT_FLOAT_EQ(alphas[0], 0.95f);
+    // The 20th write is just below 0 (the float sum), the 21st exactly 0.
+    EXPECT_LT(alphas[19], 0.0f);
+    EXPECT_GT(alphas[19], -1e-6f);
+    EXPECT_EQ(alphas[20], 0.0f);
+    EXPECT_FLOAT_EQ(ui->titleBackground->get_color().g, 0.7f);
+    // An already transparent score text turns clear at once.
+    ui->scoreText->set_color(Color(1, 1, 1, 0));
+    ui->StartCoroutine(Ref<ManagedObject>(ui->CoSetScoreTextAlpha().Get()));
+    EXPECT_EQ(ui->scoreText->get_color(), Color(0, 0, 0, 0));
+}
+
+TEST_F(ScreenTest, FirstStartOpensTheFirstGamePopupUntilAGameWasPlayed)
+{
+    Golf::GameManager::firstRun = true;
+    ui->StartCoroutine(Ref<ManagedObject>(ui->CoFirstStart().Get()));
+    Seconds(2.1f);
+    EXPECT_EQ(ui->currentPopup, 4);
+    EXPECT_TRUE(ui->firstGamePanel->get_activeSelf());
+    EXPECT_TRUE(Golf::GameManager::firstRun);
+    ui->ClosePopup();
+    EXPECT_FALSE(Golf::GameManager::firstRun);
+
+    Golf::GameManager::firstRun = true;
+    SetPref(kPrefPlayCount, 1);
+    ui->StartCoroutine(Ref<ManagedObject>(ui->CoFirstStart().Get()));
+    Seconds(2.1f);
+    EXPECT_FALSE(Golf::GameManager::firstRun);
+    EXPECT_FALSE(ui->popupOpen);
+}
+
+TEST_F(ScreenTest, FreeCoinRollShowsANewNumberEachFrameUntilStopped)
+{
+    game->coins = 640;
+    ui->popupBusy = true;
+    ui->PlayFreeCoinEffect();
+    Seconds(0.8f);
+    std::set<std::string> seen;
+    for (int i = 0; i < 40; ++i)
+    {
+        Frame();
+        const std::string text = Shown(ui->coinCountText);
+        const int value = std::stoi(text);
+        EXPECT_GE(value, 100);
+        EXPECT_LE(value, 200);
+        seen.insert(text);
+    }
+    EXPECT_GT(seen.size(), 20u);
+    ui->freeCoinStop = true;
+    Frames(2);
+    EXPECT_EQ(Shown(ui->coinCountText), "640");
+    EXPECT_FALSE(ui->popupBusy);
+    EXPECT_FALSE(ui->freeCoinStop);
+    EXPECT_TRUE(ui->freeCoinObject->get_activeSelf());
+}
+
+TEST_F(ScreenTest, PracticeModeShowsTheWindOnlyForTheThreeForces)
+{
+    struct Case
+    {
+        float force;
+        int32_t direction;
+        const char* wind;
+    };
+    for (const Case& c : {Case{62.5f, 1, nullptr}, Case{75.0f, 1, "PRACTICE 3  WIND 2 Right"}, Case{50.0f, 0, "PRACTICE 3  WIND 1 Left"}})
+    {
+        ui->practiceWindLabel->get_gameObject()->SetActive(false);
+        stage->windForce = c.force;
+        stage->windDirection = c.direction;
+        stage->currentGround = 3;
+        ui->SetPlayModeUI(3);
+        Seconds(0.7f);
+        EXPECT_EQ(Shown(ui->practiceLabel), "PRACTICE 3");
+        EXPECT_TRUE(ui->practiceLabel->get_gameObject()->get_activeSelf());
+        EXPECT_EQ(ui->practiceWindLabel->get_gameObject()->get_activeSelf(), c.wind != nullptr) << c.force;
+        if (c.wind)
+            EXPECT_EQ(Shown(ui->practiceWindLabel), c.wind);
+        else
+            EXPECT_EQ(Shown(ui->practiceWindLabel), "PRACTICE 3  WIND 0 No wind");
+    }
+    EXPECT_FALSE(particles->firstEffect->get_activeSelf());
+}
+
+TEST_F(ScreenTest, GainedLifeAnimatesTheIconOfTheNewLife)
+{
+    struct Case
+    {
+        int32_t lives;
+        bool second, third;
+    };
+    for (const Case& c : {Case{2, false, true}, Case{1, true, false}, Case{0, false, false}})
+    {
+        particles->lifeGainEffect2->SetActive(false);
+        particles->lifeGainEffect3->SetActive(false);
+        game->lives = c.lives;
+        ui->StartCoroutine(Ref<ManagedObject>(ui->CoGetLife().Get()));
+        Seconds(1.6f);
+        Frames(2);
+        EXPECT_TRUE(ui->lifeMask->get_gameObject()->get_activeSelf()) << c.lives;
+        Seconds(0.12f);
+        EXPECT_EQ(particles->lifeGainEffect2->get_activeSelf(), c.second) << c.lives;
+        EXPECT_EQ(particles->lifeGainEffect3->get_activeSelf(), c.third) << c.lives;
+        EXPECT_EQ(ui->lifeGainIcon2->get_gameObject()->get_activeSelf(), c.second) << c.lives;
+        EXPECT_EQ(ui->lifeGainIcon3->get_gameObject()->get_activeSelf(), c.third) << c.lives;
+        // The heart shrinks from 4.4 to 1 in 17 steps, the mask flashes 12 up and 13 down.
+        Frames(60);
+        EXPECT_FALSE(ui->lifeGainIcon2->get_gameObject()->get_activeSelf());
+        EXPECT_FALSE(ui->lifeGainIcon3->get_gameObject()->get_activeSelf());
+        EXPECT_FALSE(ui->lifeMask->get_gameObject()->get_activeSelf());
+    }
+}
+
+TEST_F(ScreenTest, ContinuePanelHoldsBusyWhileItComesInAndGoesOut)
+{
+    ui->OpenPopup(12);
+    EXPECT_TRUE(ui->adGodPanel->get_activeSelf());
+    EXPECT_TRUE(ui->popupBusy);
+    ui->OpenPopup(0);
+    EXPECT_EQ(ui->currentPopup, 12);
+    Seconds(0.8f);
+    EXPECT_FALSE(ui->popupBusy);
+    ui->ClosePopup();
+    EXPECT_TRUE(ui->popupBusy);
+    Seconds(0.65f);
+    EXPECT_FALSE(ui->adGodPanel->get_activeSelf());
+    EXPECT_FALSE(ui->popupBusy);
+}
+
+TEST_F(ScreenTest, PlayButtonStartsPlayModeAndSwitchesTheTitleAway)
+{
+    Golf::GameManager::firstRun = true;
+    SetPref(kPrefPlayCount, 2);
+    Tap(1);
+    EXPECT_TRUE(game->gameActive);
+    EXPECT_TRUE(Visible(UITYPE::PLAY_HUD_TOP) && Visible(UITYPE::STAGE_INFO) && Visible(UITYPE::SCORE_PANEL));
+    EXPECT_TRUE(Visible(UITYPE::TITLE_A));
+    Seconds(1.55f);
+    EXPECT_FALSE(Visible(UITYPE::TITLE_A));
+    EXPECT_FALSE(Visible(UITYPE::TITLE_MENU));
+    EXPECT_TRUE(Visible(UITYPE::PLAY_HUD));
+    Seconds(0.5f);
+    EXPECT_FALSE(Golf::GameManager::firstRun);
+}
