@@ -175,11 +175,17 @@ VELTO_TEXT_SETTER(fontStyle, FontStyle, m_FontStyle)
 
 float Text::get_pixelsPerUnit()
 {
+    Ref<Font> font = get_font();
+    const bool hasFont = Alive(font);
+    return PixelsPerUnit(font, hasFont, hasFont && font->get_dynamic());
+}
+
+float Text::PixelsPerUnit(const Ref<Font>& font, bool hasFont, bool dynamic)
+{
     Ref<Canvas> canvas = get_canvas();
     if (!Alive(canvas))
         return 1;
-    Ref<Font> font = get_font();
-    if (Alive(font) && !font->get_dynamic())
+    if (hasFont && !dynamic)
     {
         const int32_t own = font->get_fontSize();
         if (m_FontData->m_FontSize <= 0 || own <= 0)
@@ -193,14 +199,17 @@ TextGenerationSettings Text::GetGenerationSettings(Vector2 extents)
 {
     TextGenerationSettings settings{};
     Ref<Font> font = get_font();
-    if (Alive(font) && font->get_dynamic())
+    // The font's liveness and kind are asked once, as every fill of every text comes here.
+    const bool hasFont = Alive(font);
+    const bool dynamic = hasFont && font->get_dynamic();
+    if (dynamic)
     {
         settings.fontSize = m_FontData->m_FontSize;
         settings.resizeTextMinSize = m_FontData->m_MinSize;
         settings.resizeTextMaxSize = m_FontData->m_MaxSize;
     }
     settings.textAnchor = int32_t(m_FontData->m_Alignment);
-    settings.scaleFactor = get_pixelsPerUnit();
+    settings.scaleFactor = PixelsPerUnit(font, hasFont, dynamic);
     settings.color = m_Color;
     settings.font = font;
     settings.pivot = get_rectTransform()->get_pivot();

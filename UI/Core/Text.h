@@ -133,6 +133,7 @@ struct Text : MaskableGraphic
 
 private:
     void Changed();
+    float PixelsPerUnit(const Ref<Font>& font, bool hasFont, bool dynamic);
 };
 
 struct FontUpdateTracker : ManagedObject
