@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Shell/ShellKeyboard.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Bindings/BindingServices.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
@@ -23,6 +25,8 @@
 #include "ScriptApi/IMGUI/IMGUIText.h"
 
 using namespace ScriptApiTesting;
+
+void RegisterBindings_GUIElement();
 
 namespace VeltoEngine
 {
@@ -462,6 +466,23 @@ TEST_F(IMGUITest, TextEditorSelectionDeletePasteAndFocus)
     EXPECT_FALSE(editor->hasFocus);
     EXPECT_EQ(editor->cursorIndex, 3);
     EXPECT_EQ(editor->altCursorIndex, 3);
+}
+
+TEST_F(IMGUITest, TouchScreenKeyboardSupportAndHiddenInput)
+{
+    KeepRegistrationsLinked({&RegisterBindings_GUIElement});
+    for (int32_t platform = 0; platform < 30; ++platform)
+    {
+        const bool expected = platform == 8 || platform == 11 || platform == 21 || platform == 22 || platform == 23 ||
+                              platform == 26;
+        EXPECT_EQ(expected, TouchScreenKeyboard::IsSupportedOn(platform)) << platform;
+    }
+    EXPECT_TRUE(TouchScreenKeyboard::get_isSupported()) << "this player reports platform 8";
+    ShellKeyboardResetForTests();
+    TouchScreenKeyboard::set_hideInput(true);
+    EXPECT_TRUE(ShellKeyboardIsInputHidden());
+    TouchScreenKeyboard::set_hideInput(false);
+    EXPECT_FALSE(ShellKeyboardIsInputHidden());
 }
 
 // Controls

@@ -119,6 +119,9 @@ void InputField::set_text(Ref<ManagedString> value)
     const int32_t length = Length(m_Text);
     if (m_CaretPosition > length)
         m_CaretPosition = m_CaretSelectPosition = length;
+    // The focus can lie beyond the end on its own (a selection ending there).
+    if (m_CaretSelectPosition > length)
+        m_CaretSelectPosition = length;
     SendOnValueChanged();
     UpdateLabel();
 }

@@ -236,6 +236,11 @@ TEST_F(InputFieldTest, WritingTheTextClampsTheCaretAndReportsOnce)
     EXPECT_EQ(3, field->m_CaretSelectPosition);
     field->set_text(Str("abc"));
     EXPECT_EQ(std::vector<std::string>{"change:abc"}, g_Events);
+    // A selection from the start to beyond the new end keeps its anchor and ends at the end.
+    Place(field, "abcdefgh", 1, 7);
+    field->set_text(Str("ab"));
+    EXPECT_EQ(1, field->m_CaretPosition);
+    EXPECT_EQ(2, field->m_CaretSelectPosition);
 }
 
 TEST_F(InputFieldTest, ArrowsMoveByCharacterAndByWord)
