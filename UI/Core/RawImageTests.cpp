@@ -91,6 +91,10 @@ TEST_F(RawImageTest, QuadCoversTheRectAndOddSizesAreShortened)
     }
     image->set_uvRect(Rect(0, 0, 2, 2));
     EXPECT_EQ(Vector2(2, 2), Fill(image)[2].uv0) << "a larger rect repeats the texture";
+    // A UV rect of no width shows nothing of the texture: an empty quad, not NaN corners.
+    image->set_uvRect(Rect(0, 0, 0, 1));
+    EXPECT_EQ(-100.0f, Fill(image)[2].position.x);
+    image->set_uvRect(Rect(0, 0, 1, 1));
 
     // Native size: the texture under the UV rect, halves away from zero, anchors collapsed.
     image->set_texture(MakeTexture(100, 50));
