@@ -63,7 +63,8 @@ void SetDefaultFont(Font* font)
 
 TextMeshGenerator::~TextMeshGenerator()
 {
-    if (m_Mesh)
+    // At shutdown every object is destroyed before the cache is flushed: the mesh may be gone.
+    if (m_Mesh && PPtrToObject(m_MeshID) == m_Mesh)
         DeleteObject(m_Mesh);
 }
 
@@ -159,6 +160,7 @@ void TextMeshGenerator::Generate(Font& font)
     else
     {
         m_Mesh = Object::Produce<Mesh>(MemoryLabel::Font);
+        m_MeshID = m_Mesh->GetInstanceID();
         m_Mesh->Reset();
         m_Mesh->Awake(kInstantiateOrCreateFromCodeAwake);
         m_Mesh->SetHideFlags(61);

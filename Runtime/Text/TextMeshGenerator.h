@@ -54,6 +54,7 @@ private:
     void Generate(TextRenderingPrivate::Font& font);
 
     Mesh* m_Mesh = nullptr;
+    int32_t m_MeshID = 0;
     int32_t m_Font = 0;
     Rectf m_Bounds = Rectf(0, 0, 0, 0);
     int32_t m_Anchor = 0;
