@@ -22,6 +22,8 @@ class TemporaryBundle
 {
 public:
     explicit TemporaryBundle(bool withMainData = true);
+    // The writer's own switches (for example "--gui-sample").
+    explicit TemporaryBundle(const std::vector<std::string>& writerSwitches);
     ~TemporaryBundle();
     const std::string& Path() const { return m_Path; }
     bool Written() const { return m_Written; }

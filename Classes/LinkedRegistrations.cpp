@@ -82,6 +82,7 @@ void RegisterClass_ParticleSystemRenderer();
 void RegisterModule_ParticleSystem();
 void RegisterBindings_ParticleSystem();
 void LinkGameUnits();
+void LinkGUIWindowSample();
 void RegisterUILibrary();
 void RegisterPathTerrainClasses();
 
@@ -137,6 +138,8 @@ Entry volatile g_Entries[] = {
     &RegisterClass_GUITexture, &RegisterClass_GUILayer, &RegisterBindings_GUIElement, &RegisterBindings_GUI,
     // The game's script classes, in its own image.
     &LinkGameUnits,
+    // The GUI sample level's script.
+    &LinkGUIWindowSample,
     // The OpenGL ES device.
     &RegisterGLESDevice,
 };

@@ -47,14 +47,17 @@ bool ReadPNG(const std::string& path, Picture& picture)
 }
 
 TemporaryBundle::TemporaryBundle(bool withMainData)
+    : TemporaryBundle(withMainData ? std::vector<std::string>() : std::vector<std::string>{"--without-main-data"})
+{
+}
+
+TemporaryBundle::TemporaryBundle(const std::vector<std::string>& writerSwitches)
 {
     char pattern[] = "/tmp/velto-bundle-XXXXXX";
     if (mkdtemp(pattern) == nullptr)
         return;
     m_Path = pattern;
-    std::vector<std::string> arguments;
-    if (!withMainData)
-        arguments.push_back("--without-main-data");
+    std::vector<std::string> arguments = writerSwitches;
     arguments.push_back(m_Path);
     m_Written = RunProcess(VELTO_WRITE_DATA_FOLDER, arguments).exitCode == 0;
 }

@@ -16,6 +16,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tools/DataFolder/BuiltinFontResources.h"
+#include "Tools/DataFolder/BuiltinSkinResources.h"
 #include "Tools/DataFolder/BuiltinShaderResources.h"
 #include "Tools/DataFolder/FirstSceneWriter.h"
 #include "Tools/SerializedFileWriter.h"
@@ -47,8 +48,9 @@ bool WriteText(const std::string& path, const std::string& text, std::string& er
     return false;
 }
 
-// The built-in shaders, the default sprite material, the spot lights' fallback cookie and the
-// built-in font; spriteMaterialID receives the sprite material's instance identifier while it lives.
+// The built-in shaders, the default sprite material, the spot lights' fallback cookie, the
+// built-in font and the built-in GUI skin; spriteMaterialID receives the sprite material's
+// instance identifier while it lives.
 bool WriteBuiltinResources(const std::string& path, std::vector<Object*>& made, int32_t& spriteMaterialID,
                            std::string& error)
 {
@@ -58,7 +60,7 @@ bool WriteBuiltinResources(const std::string& path, std::vector<Object*>& made, 
     for (Object* object : made)
         if (object->IsDerivedFrom<Velto::Material>())
             spriteMaterialID = object->GetInstanceID();
-    if (!AddBuiltinFontResources(writer, made, error))
+    if (!AddBuiltinFontResources(writer, made, error) || !AddBuiltinSkinResources(writer, made, error))
         return false;
     if (writer.WriteToFile(path))
         return true;

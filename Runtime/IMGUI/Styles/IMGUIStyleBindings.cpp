@@ -17,6 +17,7 @@
 #include "Runtime/IMGUI/Styles/GUIWindows.h"
 #include "Runtime/IMGUI/Styles/StoredGUIStyles.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Player/Loading/BuiltinResourceTable.h"
 #include "Runtime/Player/Input/GUIEvent.h"
 #include "Runtime/Shaders/Material.h"
@@ -119,6 +120,8 @@ ScriptingObjectPtr GUIUtility_GetDefaultSkin(int32_t)
 {
     if (!GetBuiltinResources().IsReady())
         return nullptr;
+    // Its script first: a read does not read what it references, so the skin would have no class.
+    GetBuiltinResources().GetResource<MonoScript>("GUISkin");
     MonoBehaviour* skin = GetBuiltinResources().GetResource<MonoBehaviour>("GameSkin/GameSkin.guiskin");
     return skin ? skin->GetInstance() : nullptr;
 }

@@ -1,22 +1,30 @@
 // velto_write_data_folder: writes the smallest bundle the player starts on.
 //
-//   velto_write_data_folder [--without-main-data] [--identifier ID] BUNDLE_FOLDER
+//   velto_write_data_folder [--without-main-data] [--gui-sample] [--identifier ID] BUNDLE_FOLDER
 //
+// --gui-sample writes the GUI sample level (Tools/DataFolder/GUISampleScene.h) in place of the
+// first scene.
 // The player then runs with: velto-player -bundlePath BUNDLE_FOLDER
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
+#include "Classes/GUIWindowSample.h"
 #include "Classes/LinkedRegistrations.h"
+#include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Tools/DataFolder/DataFolderWriter.h"
+#include "Tools/DataFolder/GUISampleScene.h"
 
 namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, "usage: velto_write_data_folder [--without-main-data] [--identifier ID] BUNDLE_FOLDER\n");
+    std::fprintf(stderr, "usage: velto_write_data_folder [--without-main-data] [--gui-sample] [--identifier ID] BUNDLE_FOLDER\n");
     return 2;
 }
 } // namespace
@@ -25,10 +33,13 @@ int main(int argc, char** argv)
 {
     DataFolderOptions options;
     std::string folder;
+    bool sample = false;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--without-main-data") == 0)
             options.withoutMainData = true;
+        else if (std::strcmp(argv[i], "--gui-sample") == 0)
+            sample = true;
         else if (std::strcmp(argv[i], "--identifier") == 0 && i + 1 < argc)
             options.bundleIdentifier = argv[++i];
         else if (argv[i][0] != '-' && folder.empty())
@@ -40,13 +51,40 @@ int main(int argc, char** argv)
         return Usage();
     // The same classes as the player: its table of registration entries is linked here too.
     ReferenceLinkedRegistrations();
+    LinkGUIWindowSample();
     StartClassSystem(&CreateMessageHandler);
     InitializeMessageHandlerClasses();
+    // Script objects (the built-in GUI skin, the sample's component) are made over the images the
+    // player opens.
+    char scratch[] = "/tmp/velto-data-folder-XXXXXX";
+    if (!mkdtemp(scratch))
+        return 1;
+    const char* arguments[] = {""};
+    InitializeScriptingRuntime(scratch, scratch, 1, arguments);
+    std::vector<std::string> images = {kManagedEngineImageName};
+    if (sample)
+        images.push_back(kSampleScriptImage);
+    for (const std::string& image : images)
+        ManagedWriteImageFile(scratch, image.c_str());
+    MonoManager* manager = Object::Produce<MonoManager>();
+    manager->GetAssemblyNames() = images;
+    manager->Awake(0);
+    if (sample)
+    {
+        DataFolderOptions withSample = GUISampleDataFolderOptions();
+        withSample.withoutMainData = options.withoutMainData;
+        if (options.bundleIdentifier != DataFolderOptions().bundleIdentifier)
+            withSample.bundleIdentifier = options.bundleIdentifier;
+        options = withSample;
+    }
+
     std::string error;
     const bool written = WriteMinimalDataFolder(folder, options, error);
     if (!written)
         std::fprintf(stderr, "velto_write_data_folder: %s\n", error.c_str());
-    CleanupAllClasses();
-    RunStaticTeardowns();
-    return written ? 0 : 1;
+    std::fflush(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+    // Script objects were made and never woken: the process ends without the class teardown.
+    _exit(written ? 0 : 1);
 }

@@ -1,0 +1,75 @@
+#include "Tools/DataFolder/GUISampleScene.h"
+
+#include "Classes/GUIWindowSample.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Player/Loading/PreloadData.h"
+#include "Tools/SerializedFileWriter.h"
+
+namespace
+{
+bool AddGUISampleScene(SerializedFileWriter& scene, int64_t& local, SerializedFileWriter& shared, int32_t,
+                       const std::vector<Object*>&, std::vector<Object*>& made, std::string& error)
+{
+    ScriptingClassPtr sampleClass = FindScriptingClass(kSampleScriptImage, "", kGUIWindowSampleClass);
+    MonoScript* script = sampleClass ? CreateMonoScriptForClass(sampleClass) : nullptr;
+    if (!script)
+    {
+        error = std::string("the GUI sample's script class is not registered in ") + kSampleScriptImage;
+        return false;
+    }
+    made.push_back(script);
+    scene.AddObject(local++, *script);
+    // The level's shared assets: only the (empty) preload list.
+    PreloadData* preload = Object::Produce<PreloadData>();
+    preload->SetName("");
+    made.push_back(preload);
+    shared.AddObject(1, *preload);
+
+    GameObject& cameraObject = CreateGameObjectWithComponents("Main Camera", "Transform", "Camera", nullptr);
+    cameraObject.FindTransform()->SetLocalPosition(Vector3f(0, 0, -10));
+    Camera& camera = *cameraObject.QueryComponent<Camera>();
+    camera.SetOrthographic(true);
+    camera.SetClearFlags(Camera::kSolidColor);
+    camera.SetBackgroundColor(ColorRGBA(0.42f, 0.55f, 0.62f, 1.0f));
+
+    GameObject& sampleObject = CreateGameObjectWithComponents("GUI Sample", "Transform", nullptr);
+    MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+    behaviour->Reset();
+    sampleObject.AppendComponentNoMessages(behaviour);
+    behaviour->SetScript(PPtr<MonoScript>(script));
+
+    for (GameObject* go : {&cameraObject, &sampleObject})
+    {
+        scene.AddObject(local++, *go);
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+            scene.AddObject(local++, go->GetComponentAtIndex(i));
+        made.push_back(go);
+    }
+    return true;
+}
+} // namespace
+
+DataFolderOptions GUISampleDataFolderOptions()
+{
+    DataFolderOptions options;
+    options.bundleIdentifier = "com.velto.guisample";
+    options.scriptImages = {kSampleScriptImage};
+    options.scenes = {"Levels/GUISample.scene"};
+    // Producing the managers to write makes a new scripting manager the current one; the sample's
+    // script is made over the awake one.
+    GameManager* scripting = GetManagerByIndexPtr(kMonoManagerSlot);
+    options.sceneWriter = [scripting](SerializedFileWriter& scene, int64_t& local, SerializedFileWriter& shared,
+                                      int32_t spriteMaterialID, const std::vector<Object*>& managers,
+                                      std::vector<Object*>& made, std::string& error) {
+        SetManagerPtrByIndex(kMonoManagerSlot, scripting);
+        return AddGUISampleScene(scene, local, shared, spriteMaterialID, managers, made, error);
+    };
+    return options;
+}
