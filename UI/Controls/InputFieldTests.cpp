@@ -12,6 +12,7 @@
 #include "Runtime/Canvas/Canvas.h"
 #include "Runtime/Foundation/Utilities/CopyBuffer.h"
 #include "Runtime/Player/Input/GUIEvent.h"
+#include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Text/TextTestSupport.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Core/Text.h"
@@ -445,12 +446,27 @@ TEST_F(InputFieldTest, TheLabelShowsTheVisiblePartMaskedAndThePlaceholder)
     field->UpdateLabel();
     EXPECT_EQ("##########", Utf8(label->get_text()));
 
+    // A composition of two at caret 3 of four characters: six masks, positions read past it.
+    InputManager* input = ::Object::Produce<InputManager>();
+    SetManagerPtrByIndex(kInputManagerSlot, input);
+    input->compositionString = "xy";
+    Place(field, "abcd", 3, 3);
+    field->m_DrawStart = 0;
+    field->UpdateLabel();
+    EXPECT_EQ("######", Utf8(label->get_text()));
+    EXPECT_EQ(5, field->get_caretPosition());
+    field->set_caretPosition(0);
+    EXPECT_EQ(3, field->m_CaretPosition) << "public writes wait for the composition to end";
+    SetManagerPtrByIndex(kInputManagerSlot, nullptr);
+    DeleteObject(input);
+    field->set_inputType(InputType::Standard);
+
     // Points on the label: the middle of a character already counts as the next one.
     Canvas::SendWillRenderCanvases();
     const float left = label->get_rectTransform()->get_rect().m_XMin;
     EXPECT_EQ(2, field->GetCharacterIndexFromPosition(Vector2(left + 24, 0)));
     EXPECT_EQ(3, field->GetCharacterIndexFromPosition(Vector2(left + 25, 0)));
-    EXPECT_EQ(10, field->GetCharacterIndexFromPosition(Vector2(left + 500, 0)));
+    EXPECT_EQ(6, field->GetCharacterIndexFromPosition(Vector2(left + 500, 0))) << "past the end of the six shown";
 }
 
 TEST_F(InputFieldTest, ActivationWaitsForTheLateUpdateAndNeedsALabelFont)
