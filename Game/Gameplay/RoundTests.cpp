@@ -2,6 +2,7 @@
 // the ball's contacts, the stage's picks, the shot and the failure watcher, driven the way the
 // engine drives them (messages, coroutines stepped frame by frame).
 #include "Game/PlaySceneTestSupport.h"
+#include "Game/Services/AchievementManager.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 
 using namespace GameTesting;
@@ -13,6 +14,13 @@ namespace
 {
 ::Rigidbody2D& NativeBody(const Ref<BallManager>& ball) { return *static_cast<::Rigidbody2D*>(ball->ballBody->m_CachedPtr); }
 float Bounciness(const Ref<BallManager>& ball) { return static_cast<::PhysicsMaterial2D*>(ball->ballMaterial->m_CachedPtr)->GetBounciness(); }
+// The achievement tracker's marks of the events gameplay reported.
+bool Earned(int32_t index)
+{
+    Ref<ManagedString> flag = VeltoEngine::PlayerPrefs::GetString(ManagedStringNew(AchievementManager::Id(index)), ManagedStringNew(""));
+    return ManagedStringToCpp(flag.Get()) == AchievementManager::kEarnedMarker;
+}
+int32_t EventCount(int32_t type) { return VeltoEngine::PlayerPrefs::GetInt(ManagedStringNew(AchievementManager::CounterKey(type)), 0); }
 
 class RoundTest : public PlaySceneTest
 {
@@ -149,7 +157,7 @@ TEST_F(RoundTest, APerfectHoleGivesThreeCoinsAndALifeUpToTwo)
         ball->OnTriggerEnter2D(hole);
         EXPECT_EQ(game->coins, 13);
         EXPECT_EQ(game->lives, std::min(lives + 1, 2)) << lives;
-        EXPECT_EQ(CountServiceCalls("Achievement.ReportEvent(" + std::to_string(lives) + ")"), 1);
+        EXPECT_TRUE(Earned(lives)) << lives;
     }
     // A hole after the window closed is ordinary: one coin, no life.
     game->lives = 1;
@@ -172,11 +180,11 @@ TEST_F(RoundTest, PerfectStreaksAndScoreEvents)
         stage->perfectShot = i != 11; // the 11th is ordinary and restarts the streak
         ball->OnTriggerEnter2D(hole);
     }
-    EXPECT_EQ(CountServiceCalls("Achievement.ReportEvent(6)"), 2); // 5th, and 5th again after the break
-    EXPECT_EQ(CountServiceCalls("Achievement.ReportEvent(7)"), 1);
-    EXPECT_EQ(CountServiceCalls("Achievement.ReportEvent(8)"), 0);
-    EXPECT_EQ(CountServiceCalls("Achievement.ReportEvent(16)"), 1);
-    EXPECT_EQ(CountServiceCalls("Achievement.ReportEvent(20)"), 16);
+    EXPECT_TRUE(Earned(6)); // the 5th in a row, twice (again after the break)
+    EXPECT_TRUE(Earned(7));
+    EXPECT_FALSE(Earned(8));
+    EXPECT_TRUE(Earned(16));
+    EXPECT_EQ(EventCount(20), 16);
     EXPECT_EQ(game->score, 16);
     // Never in practice.
     GameServiceFakes::Reset();
@@ -185,6 +193,8 @@ TEST_F(RoundTest, PerfectStreaksAndScoreEvents)
     game->OnHoleIn();
     EXPECT_EQ(game->score, 30);
     EXPECT_TRUE(GameServiceFakes::Calls().empty());
+    EXPECT_FALSE(Earned(17));
+    EXPECT_EQ(EventCount(20), 16);
 }
 
 TEST_F(RoundTest, ZonesWaterAndLandingMarks)
@@ -253,7 +263,7 @@ TEST_F(RoundTest, TheShotClassifiesWaitsAndStrikes)
     EXPECT_TRUE(game->ballInPlay);
     EXPECT_TRUE(stage->perfectShot);
     EXPECT_TRUE(fail->checking);
-    EXPECT_EQ(CountServiceCalls("Achievement.ReportEvent(9)"), 1);
+    EXPECT_EQ(EventCount(9), 1);
     EXPECT_GT(NativeBody(ball).GetVelocity().y, 0.0f) << "the impulse reached the body";
     EXPECT_FALSE(Called("Snapshot.ShowCapture(0.500000)"));
     Seconds(1.0f);

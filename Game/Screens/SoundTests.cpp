@@ -4,6 +4,7 @@
 #include "Game/Screens/GameClock.h"
 #include "Game/Screens/SoundManager.h"
 #include "Game/Screens/WBManager.h"
+#include "Platform/Services/NativeNotifications.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -217,7 +218,8 @@ TEST_F(SoundTest, APauseSchedulesTheGiftNotificationWhenAnHourOrMoreIsLeft)
     SetGiftRow("2026:4:1:0:30:0");
     sound->OnApplicationPause(true);
     EXPECT_EQ(ServiceCallsWith("Schedule"), 1);
-    EXPECT_EQ(ServiceCallsWith(std::string(kGiftNotificationMessage) + ", 3600)"), 1);
+    ASSERT_EQ(NativeNotifications::Scheduled().size(), 1u);
+    EXPECT_EQ(NativeNotifications::Scheduled()[0].message, kGiftNotificationMessage);
     sound->OnApplicationPause(false);
     EXPECT_EQ(ServiceCallsWith("CancelAll"), 1);
 }

@@ -10,14 +10,6 @@ struct State
 {
     std::vector<std::string> calls;
     std::vector<std::function<void()>> pending;
-    bool internet = true;
-    bool signedIn = false;
-    bool signInSucceeds = true;
-    bool videoSucceeds = true;
-    bool recordingSupported = true;
-    bool recording = false;
-    int nextNotification = 1;
-    int scheduled = 0;
 };
 
 State& Get()
@@ -26,10 +18,10 @@ State& Get()
     return state;
 }
 
-std::vector<void (*)()>& Resets()
+std::vector<void (*)()>& ResetHooks()
 {
-    static std::vector<void (*)()> resets;
-    return resets;
+    static std::vector<void (*)()> hooks;
+    return hooks;
 }
 } // namespace
 
@@ -38,75 +30,25 @@ void Record(const std::string& call) { Get().calls.push_back(call); }
 void Reset()
 {
     Get() = State();
-    for (void (*reset)() : Resets())
+    for (void (*reset)() : ResetHooks())
         reset();
 }
-bool OnReset(void (*reset)())
+void AddResetHook(void (*reset)())
 {
-    Resets().push_back(reset);
-    return true;
-}
-void Later(std::function<void()> answer) { Get().pending.push_back(std::move(answer)); }
-
-void SetInternetReachable(bool reachable) { Get().internet = reachable; }
-bool IsInternetReachable() { return Get().internet; }
-
-void SetSignedIn(bool signedIn) { Get().signedIn = signedIn; }
-bool IsSignedIn() { return Get().signedIn; }
-void SetSignInSucceeds(bool succeeds) { Get().signInSucceeds = succeeds; }
-void SignIn(std::function<void(bool)> done)
-{
-    Record("GameNetwork.SignIn()");
-    const bool succeeds = Get().signInSucceeds;
-    Get().pending.push_back([succeeds, done = std::move(done)] {
-        Get().signedIn = succeeds;
-        if (done)
-            done(succeeds);
-    });
-}
-void ReportScore(int64_t score, const std::string& leaderboard)
-{
-    Record("GameNetwork.ReportScore(" + std::to_string(score) + ", " + leaderboard + ")");
+    for (void (*known)() : ResetHooks())
+        if (known == reset)
+            return;
+    ResetHooks().push_back(reset);
 }
 
-void SetVideoSucceeds(bool succeeds) { Get().videoSucceeds = succeeds; }
-void RequestVideo(int network, std::function<void(bool)> done)
+void Post(std::function<void()> answer) { Get().pending.push_back(std::move(answer)); }
+void Answer(Timing timing, std::function<void()> answer)
 {
-    Record("Video.Request(" + std::to_string(network) + ")");
-    const bool succeeds = Get().videoSucceeds;
-    Get().pending.push_back([succeeds, done = std::move(done)] {
-        if (done)
-            done(succeeds);
-    });
+    if (timing == Timing::Now)
+        answer();
+    else
+        Post(std::move(answer));
 }
-
-void SetRecordingSupported(bool supported) { Get().recordingSupported = supported; }
-bool IsRecordingSupported() { return Get().recordingSupported; }
-void SetRecording(bool recording) { Get().recording = recording; }
-bool IsRecording() { return Get().recording; }
-void StartRecording(bool faceCamera)
-{
-    Record(std::string("Recording.Start(") + (faceCamera ? "true" : "false") + ")");
-    Get().recording = true;
-}
-void StopRecording()
-{
-    Record("Recording.Stop()");
-    Get().recording = false;
-}
-
-int ScheduleNotification(const std::string& title, const std::string& message, int seconds)
-{
-    Record("Notification.Schedule(" + title + ", " + message + ", " + std::to_string(seconds) + ")");
-    ++Get().scheduled;
-    return Get().nextNotification++;
-}
-void CancelAllNotifications()
-{
-    Record("Notification.CancelAll()");
-    Get().scheduled = 0;
-}
-int ScheduledNotificationCount() { return Get().scheduled; }
 
 void RunPendingAnswers()
 {
