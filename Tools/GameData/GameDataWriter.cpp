@@ -42,6 +42,7 @@
 #include "Tools/SerializedFileWriter.h"
 #include "Tools/GameData/WeatherContent.h"
 #include "Tools/GameData/CostumeContent.h"
+#include "Tools/GameData/CharacterContent.h"
 
 using namespace GameLiterals;
 
@@ -447,6 +448,9 @@ bool AddPlayScene(SerializedFileWriter& scene, int64_t& local, SerializedFileWri
                                         b.Draw(go, b.MakeSprite(go.GetName(), {r, g, bl}, disc), w, h, order);
                                     }};
     AddWeatherContent(weather, {clouds, stage, particles, splatter, trail, ball, holeEffect, perfectEffect, coinSet});
+    AddCharacterContent({[&](const char* name, float x, float y, GameObject* parent) -> GameObject& { return b.Make(name, x, y, parent); },
+                         [&](GameObject& go) { b.Script<CameraSize>(go); }},
+                        {&cameraObject, &figure, &ballObject, cameraMove, player, dwarf, stage});
 
     // The tables as text resources; the stage table enciphered, as a shipped table may be.
     ResourceManager* resources = nullptr;

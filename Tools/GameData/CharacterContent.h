@@ -1,0 +1,32 @@
+// The play scene's camera scripts and characters in the bundle: the screen-fitted camera size, the
+// camera movement's camera and ball, the figure's animator, and the dwarfs with their shout picture.
+#pragma once
+
+#include <functional>
+
+#include "Game/Gameplay/CameraMovementManager.h"
+#include "Game/Gameplay/Characters.h"
+#include "Game/Gameplay/StageManager.h"
+
+class GameObject;
+
+struct CharacterContentKit
+{
+    // Makes a game object at (x, y) under parent (none for a root).
+    std::function<GameObject&(const char* name, float x, float y, GameObject* parent)> make;
+    // Adds the camera-size script to the camera's object.
+    std::function<void(GameObject& go)> addCameraSize;
+};
+
+struct CharacterScripts
+{
+    GameObject* cameraObject;
+    GameObject* figure;
+    GameObject* ball;
+    Ref<Golf::CameraMovementManager> cameraMovement;
+    Ref<Golf::PlayerManager> player;
+    Ref<Golf::DwarfManager> dwarf;
+    Ref<Golf::StageManager> stage;
+};
+
+void AddCharacterContent(const CharacterContentKit& kit, const CharacterScripts& scripts);
