@@ -13,12 +13,6 @@ namespace
 using GameCallLog::Record;
 } // namespace
 
-void LabelManager::OnDestroy()
-{
-    if (instance.Get() == this)
-        instance = nullptr;
-}
-void LabelManager::Init() { Record("LabelManager.Init()"); }
 void StoreManager::OnDestroy()
 {
     if (instance.Get() == this)
@@ -36,15 +30,6 @@ namespace
 {
 using GameLiterals::kGameImage;
 using VeltoEngine::MonoBehaviour;
-ManagedClassRegistration<LabelManager, MonoBehaviour> s_LabelManager(kGameImage, "", "LabelManager", [](ManagedClassBuilder<LabelManager>& c) {
-    c.Field("giftCount", &LabelManager::giftCount)
-        .Field("giftReadyText", &LabelManager::giftReadyText)
-        .Field("rateState", &LabelManager::rateState)
-        .Field("gamesSinceRatePrompt", &LabelManager::gamesSinceRatePrompt)
-        .StaticField("instance", &LabelManager::instance)
-        .Method("Awake", &LabelManager::Awake)
-        .Method("OnDestroy", &LabelManager::OnDestroy);
-});
 ManagedClassRegistration<StoreManager, MonoBehaviour> s_StoreManager(kGameImage, "", "StoreManager", [](ManagedClassBuilder<StoreManager>& c) {
     c.Field("ownedCostumes", &StoreManager::ownedCostumes)
         .StaticField("instance", &StoreManager::instance)

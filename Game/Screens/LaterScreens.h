@@ -10,22 +10,10 @@
 #include "Game/Screens/UIManager.h"
 #include "Game/Screens/SoundManager.h"
 #include "Game/Screens/Costumes.h"
+#include "Game/Screens/LabelManager.h"
 
 namespace Golf
 {
-struct LabelManager : VeltoEngine::MonoBehaviour
-{
-    static inline Ref<LabelManager> instance;
-    int32_t giftCount = 0;
-    Ref<ManagedString> giftReadyText;
-    Ref<ManagedString> rateState;
-    int32_t gamesSinceRatePrompt = 0;
-
-    void Awake() { instance = this; }
-    void OnDestroy();
-    void Init();
-};
-
 struct StoreManager : VeltoEngine::MonoBehaviour
 {
     static inline Ref<StoreManager> instance;

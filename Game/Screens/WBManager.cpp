@@ -333,7 +333,7 @@ bool WBManager::SaveUserData()
     {
         SetUserValue(UserRow::GiftCount, std::to_string(labels->giftCount));
         SetUserValue(UserRow::GiftReadyTime, Cpp(labels->giftReadyText));
-        SetUserValue(UserRow::RatingState, Cpp(labels->rateState));
+        SetUserValue(UserRow::RatingState, Cpp(labels->ratingState));
     }
     if (CostumeManager* costumes = CostumeManager::instance.Get())
         SetUserValue(UserRow::CostumeId, std::to_string(costumes->currentCostumeId));

@@ -1,0 +1,200 @@
+// The result labels and the reward clocks: the countdown's rounding, the gift draws, the saved
+// gift time, the slots by play count, and the labels an ad reward or a gift swaps.
+#include "Game/PlaySceneTestSupport.h"
+#include "Game/Screens/GameClock.h"
+#include "Game/Screens/LabelManager.h"
+
+using namespace GameTesting;
+using namespace GameLiterals;
+using VeltoEngine::Vector3;
+
+namespace
+{
+class LabelTest : public PlaySceneTest
+{
+protected:
+    void SetUp() override
+    {
+        PlaySceneTest::SetUp();
+        ASSERT_TRUE(GameClock::MakeLocal(2026, 3, 10, 12, 0, 0, m_Now));
+        GameClock::SetNowForTests(&m_Now);
+        WBManager::CreateDefaultUserData();
+        // Rows by position: make rows 0..20 with row n waiting 100 n seconds.
+        std::string gifts = "Gift\tWait";
+        for (int n = 0; n <= 20; ++n)
+            gifts += "\n" + std::to_string(n) + "\t" + std::to_string(100 * n);
+        WBManager::ParseTable(gifts, WBManager::giftTable, kGiftKeyColumn);
+
+        TestCanvasMaker maker(m_Objects);
+        TestCanvasMaker::GO root = maker.Root();
+        info = Make<LabelInfo>("Labels");
+        for (Ref<VeltoEngine::Transform>* label : {&info->giftReadyLabel, &info->giftTimerLabel, &info->adReadyLabel, &info->adRewardLabel,
+                                                   &info->gachaLabel, &info->rateLabel, &info->rateThanksLabel, &info->coinsNeededLabel})
+            *label = maker.Node("Label", root, 0, 0, 100, 30)->get_transform();
+        for (Ref<VeltoEngine::Component>* text : {&info->giftTimerText, &info->adRewardText, &info->coinsNeededText})
+            *text = Ref<VeltoEngine::Component>(maker.AddText(maker.Node("Text", root, 0, 0, 100, 30), "", 20, VeltoEngine::Color(0, 0, 0, 1)).Get());
+        LabelInfo::instance = info;
+        labels = Make<LabelManager>("LabelManager");
+        if (!LabelManager::instance)
+            labels->Awake();
+    }
+    void TearDown() override
+    {
+        GameClock::SetNowForTests(nullptr);
+        LabelManager::instance = nullptr;
+        LabelInfo::instance = nullptr;
+        WBManager::giftTable.clear();
+        PlaySceneTest::TearDown();
+    }
+    bool Shown(const Ref<VeltoEngine::Transform>& label) { return label->get_gameObject()->get_activeSelf(); }
+    std::string TextOf(const Ref<VeltoEngine::Component>& text)
+    {
+        return ManagedStringToCpp(VeltoEngine::CastObject<VeltoEngine::UI::Text>(Ref<ManagedObject>(text.Get()))->get_text().Get()).c_str();
+    }
+    double RemainingGift() { return double(labels->giftRemaining.get_Ticks()) / System::DateTime::kTicksPerSecond; }
+
+    System::DateTime m_Now;
+    Ref<LabelInfo> info;
+    Ref<LabelManager> labels;
+};
+} // namespace
+
+TEST_F(LabelTest, TheCountdownRoundsMinutesUpAndTheGiftDrawsTheirRange)
+{
+    struct Countdown
+    {
+        double seconds;
+        int hours, minutes;
+    };
+    for (const Countdown& c : {Countdown{30, 0, 1}, Countdown{7150, 2, 0}, Countdown{3599, 1, 0}, Countdown{0, 0, 1}, Countdown{3600, 1, 1}})
+    {
+        int32_t h = -1, m = -1;
+        LabelManager::Countdown(c.seconds, h, m);
+        EXPECT_EQ(h, c.hours) << c.seconds;
+        EXPECT_EQ(m, c.minutes) << c.seconds;
+    }
+    struct Gift
+    {
+        int r, low, high;
+    };
+    for (const Gift& g : {Gift{1, 200, 350}, Gift{32, 200, 350}, Gift{33, 350, 500}, Gift{94, 350, 500}, Gift{95, 500, 700},
+                          Gift{99, 500, 700}, Gift{100, 700, 801}})
+    {
+        int32_t low = 0, high = 0;
+        LabelManager::GiftRange(g.r, low, high);
+        EXPECT_EQ(low, g.low) << g.r;
+        EXPECT_EQ(high, g.high) << g.r;
+    }
+}
+
+TEST_F(LabelTest, ADamagedGiftTimeReadsAsReadyAndAClaimAtTwentyUsesRowTwentyAgain)
+{
+    for (const char* row : {"2026:2:30:0:0:0", "2026:3:x:1:0:0", "", "2026:3:10"})
+    {
+        labels->initialised = false;
+        WBManager::SetUserValue(UserRow::GiftReadyTime, row);
+        labels->Init();
+        EXPECT_LE(RemainingGift(), 0.0) << row;
+        EXPECT_FALSE(labels->giftTimer) << row;
+    }
+    labels->initialised = false;
+    WBManager::SetUserValue(UserRow::GiftReadyTime, "2026:3:10:13:30:0");
+    WBManager::SetUserValue(UserRow::GiftCount, "20");
+    labels->Init();
+    EXPECT_DOUBLE_EQ(RemainingGift(), 5400.0);
+    EXPECT_TRUE(labels->giftTimer);
+    EXPECT_EQ(TextOf(info->giftTimerText), "1 h 31 min");
+    EXPECT_EQ(labels->giftCount, 20);
+    labels->Init();
+    EXPECT_EQ(labels->giftCount, 20) << "init acts once";
+
+    game->coins = 10;
+    info->giftReadyLabel->get_gameObject()->SetActive(true);
+    labels->ClaimGift();
+    EXPECT_EQ(labels->giftCount, 20);
+    EXPECT_GE(game->coins, 210);
+    EXPECT_LE(game->coins, 810);
+    EXPECT_DOUBLE_EQ(RemainingGift(), 2000.0) << "row 20 waits 2000 s";
+    EXPECT_EQ(WBManager::UserValue(UserRow::GiftReadyTime), "2026:3:10:12:33:20");
+    EXPECT_FALSE(Shown(info->giftReadyLabel));
+    EXPECT_TRUE(Shown(info->giftTimerLabel));
+    // A second claim replaces the running tick instead of adding a chain beside it.
+    Ref<VeltoEngine::Coroutine> first = labels->giftTimer;
+    labels->ClaimGift();
+    EXPECT_NE(labels->giftTimer.Get(), first.Get());
+}
+
+TEST_F(LabelTest, TheSlotsFollowThePlayCountAndTheRateLabelComesAfterSevenGames)
+{
+    labels->initialised = false;
+    WBManager::SetUserValue(UserRow::GiftReadyTime, "2026:3:10:13:0:0");
+    labels->Init();
+    labels->ratingState = ManagedStringNew(kNotRated);
+    game->coins = 100;
+    struct Case
+    {
+        int plays;
+        bool first, second;
+        Vector3 firstAt, secondAt;
+    };
+    const Vector3 middle(0, -105, 0), upper(0, -66.4f, 0), lower(0, -164, 0), none(0, 0, 0);
+    for (const Case& c : {Case{1, true, false, middle, none}, Case{2, false, true, none, middle}, Case{3, true, true, upper, lower},
+                          Case{9, true, true, upper, lower}})
+    {
+        SetPref(kPrefPlayCount, c.plays);
+        labels->ShowResultLabels();
+        // The first launch's ad time lies in the past: the first slot offers the ad.
+        EXPECT_EQ(labels->firstLabelKind, 2);
+        EXPECT_EQ(labels->secondLabelKind, 5);
+        EXPECT_EQ(Shown(info->adReadyLabel), c.first) << c.plays;
+        EXPECT_EQ(Shown(info->coinsNeededLabel), c.second) << c.plays;
+        if (c.first)
+        {
+            EXPECT_NEAR(info->adReadyLabel->get_localPosition().y, c.firstAt.y, 1e-4) << c.plays;
+        }
+        if (c.second)
+        {
+            EXPECT_NEAR(info->coinsNeededLabel->get_localPosition().y, c.secondAt.y, 1e-4) << c.plays;
+        }
+    }
+    EXPECT_EQ(TextOf(info->coinsNeededText), "400 coins to the prize machine");
+    labels->gamesSinceRatePrompt = 7;
+    labels->ShowResultLabels();
+    EXPECT_EQ(labels->secondLabelKind, 4);
+    EXPECT_EQ(labels->gamesSinceRatePrompt, 0);
+    EXPECT_TRUE(Shown(info->rateLabel));
+    game->coins = 500;
+    labels->ShowResultLabels();
+    EXPECT_EQ(labels->secondLabelKind, 3);
+}
+
+TEST_F(LabelTest, AnAdRewardKeepsTheCoinsNeededLabelBelowFiveHundredAndEntersNoPrizeMachineBelowIt)
+{
+    for (int before : {300, 301})
+    {
+        game->coins = before;
+        info->coinsNeededLabel->get_gameObject()->SetActive(true);
+        info->gachaLabel->get_gameObject()->SetActive(false);
+        labels->GiveAdReward(199);
+        const bool enough = before + 199 >= 500;
+        EXPECT_EQ(Shown(info->coinsNeededLabel), !enough) << before;
+        EXPECT_EQ(Shown(info->gachaLabel), enough) << before;
+        if (!enough)
+        {
+            EXPECT_EQ(TextOf(info->coinsNeededText), "1 coins to the prize machine");
+        }
+        EXPECT_EQ(TextOf(info->adRewardText), "+199");
+        EXPECT_TRUE(labels->adTimer);
+    }
+    Ref<VeltoEngine::Coroutine> ad = labels->adTimer;
+    labels->GiveAdReward(0);
+    EXPECT_NE(labels->adTimer.Get(), ad.Get());
+    // The prize machine is not entered below its price: the label turns back to the coins needed.
+    game->coins = 499;
+    info->gachaLabel->get_gameObject()->SetActive(true);
+    info->coinsNeededLabel->get_gameObject()->SetActive(false);
+    labels->GoToGacha();
+    EXPECT_FALSE(Shown(info->gachaLabel));
+    EXPECT_TRUE(Shown(info->coinsNeededLabel));
+    EXPECT_EQ(game->coins, 499);
+}
