@@ -9,6 +9,7 @@
 #include "Classes/ScreenManager.h"
 #include "Classes/TouchTable.h"
 #include "Runtime/Bindings/BindingServices.h"
+#include "Runtime/IMGUI/GUIManager.h"
 
 namespace
 {
@@ -136,6 +137,8 @@ void InstallBindingServices()
     services.setShowCursor = [](bool show) { GetScreenManager().SetShowCursor(show); };
     services.isCursorLocked = [] { return GetScreenManager().IsCursorLocked(); };
     services.setCursorLocked = [](bool locked) { GetScreenManager().SetCursorLocked(locked); };
+    // A locked cursor moves every GUI event's pointer off the screen.
+    GetGUIScreenHooks().isCursorLocked = [] { return GetScreenManager().IsCursorLocked(); };
 
     services.getLocalNotificationCount = [] { return int(EngineGetLocalNotifications().size()); };
     services.getLocalNotification = &LocalNotification;

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/MonoBehaviourGUI.h"
+#include "Runtime/IMGUI/UserAuthorizationDialog.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 
@@ -28,6 +29,12 @@ bool CallReceiver(GUIReceiver& receiver, int layout)
 GUIWindowHooks& GetGUIWindowHooks()
 {
     static GUIWindowHooks s_Hooks;
+    return s_Hooks;
+}
+
+GUIScreenHooks& GetGUIScreenHooks()
+{
+    static GUIScreenHooks s_Hooks;
     return s_Hooks;
 }
 
@@ -121,6 +128,24 @@ void GUIManager::CollectReceivers(std::vector<GUIReceiver>& out)
             it = PPtr<MonoBehaviour>(it->first).Get() ? std::next(it) : m_BehaviourStates.erase(it);
 }
 
+bool GUIManager::GetShowingDialog(GUIReceiver& out)
+{
+    if (m_TestDialog)
+    {
+        out = *m_TestDialog;
+        return true;
+    }
+    MonoBehaviour* dialog = UserAuthorizationDialog::GetShowingBehaviour();
+    if (!dialog)
+        return false;
+    out = GUIReceiver();
+    out.instanceID = dialog->GetInstanceID();
+    out.usesLayout = true;
+    out.state = &m_BehaviourStates[out.instanceID];
+    out.call = &CallMonoBehaviour;
+    return true;
+}
+
 void GUIManager::DoGUIEvent(GUIEvent& incoming, bool processingInput)
 {
     MakeMasterEventCurrent();
@@ -141,14 +166,24 @@ void GUIManager::DoGUIEvent(GUIEvent& incoming, bool processingInput)
             windows.releaseHandles(m_Windows);
     };
 
+    // A dialog that is up takes the event alone, through the layout pass.
     std::vector<GUIReceiver> receivers;
-    CollectReceivers(receivers);
+    GUIReceiver dialog;
+    if (GetShowingDialog(dialog))
+    {
+        dialog.usesLayout = true;
+        receivers.push_back(dialog);
+    }
+    else
+        CollectReceivers(receivers);
     if (receivers.empty())
     {
         takeBack();
         m_MouseUsed = false;
         return;
     }
+    if (GetGUIScreenHooks().isCursorLocked && GetGUIScreenHooks().isCursorLocked())
+        event.mousePosition = Vector2f(-10000.0f, -10000.0f);
     const int32_t type = int32_t(event.type);
     int tabDirection = 0;
     if (type == kGUIKeyDown && (event.character == 9 || event.character == 25))

@@ -28,6 +28,14 @@ struct GUIWindowHooks
 };
 GUIWindowHooks& GetGUIWindowHooks();
 
+// What the dispatch asks the screen before each event, installed by the player's screen
+// manager; unset means the cursor is free.
+struct GUIScreenHooks
+{
+    bool (*isCursorLocked)() = nullptr;
+};
+GUIScreenHooks& GetGUIScreenHooks();
+
 // One behaviour as the dispatch sees it: its GUI entry point (layout flag 0 or 1; true when the
 // event was used), whether it takes part in the layout pass, and its control bookkeeping.
 struct GUIReceiver
@@ -59,6 +67,8 @@ public:
 
     // Replaces the script behaviours as the receivers (tests); null restores them.
     void SetReceiversForTests(std::vector<GUIReceiver>* receivers) { m_TestReceivers = receivers; }
+    // Stands in for the user-authorization dialog's behaviour (tests); null restores the query.
+    void SetDialogReceiverForTests(GUIReceiver* dialog) { m_TestDialog = dialog; }
 
 private:
     struct SortedEntry
@@ -67,7 +77,7 @@ private:
         size_t receiver;
     };
     void CollectReceivers(std::vector<GUIReceiver>& out);
-    void CycleKeyboardFocus(int direction, const std::vector<GUIReceiver>& receivers);
+    bool GetShowingDialog(GUIReceiver& out);
 
     bool m_MouseUsed = false;
     GUIEvent m_LastEvent;
@@ -75,6 +85,7 @@ private:
     int32_t m_HasKeyboardFocus = 1;
     GUIWindowList* m_Windows = nullptr;
     std::vector<GUIReceiver>* m_TestReceivers = nullptr;
+    GUIReceiver* m_TestDialog = nullptr;
     std::unordered_map<int32_t, BehaviourGUIState> m_BehaviourStates;
     std::vector<GUIReceiver> m_Receivers;
     std::vector<SortedEntry> m_Sorted;

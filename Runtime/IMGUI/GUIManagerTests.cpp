@@ -1,5 +1,6 @@
 // Tests of the GUI dispatch: which queued events leave the queue, the layout pass and the depth
-// order for input and repaint, the press that clears the focus, and tab cycling.
+// order for input and repaint, the press that clears the focus, tab cycling, the user-authorization
+// dialog that takes events alone and the locked cursor.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/UserAuthorizationDialog.h"
 
 namespace
 {
@@ -20,6 +22,8 @@ struct FakeBehaviour
     float useAtX = -1.0f; // uses pointer events at this x
     BehaviourGUIState state;
     std::vector<int> ids;
+    Vector2f lastPosition;
+    bool sawLayout = false;
 };
 
 bool CallFake(GUIReceiver& receiver, int)
@@ -32,8 +36,12 @@ bool CallFake(GUIReceiver& receiver, int)
     b.ids.clear();
     for (int i = 0; i < b.focusableControls; ++i)
         b.ids.push_back(gui.GetControlID(100 + i, 1));
+    b.sawLayout |= event.type == kGUILayout;
     if (event.type != kGUILayout)
+    {
         b.log->push_back(b.name + ":" + std::to_string(event.type));
+        b.lastPosition = event.mousePosition;
+    }
     if (event.type == kGUIMouseDown && event.mousePosition.x == b.useAtX)
         event.type = kGUIUsed;
     gui.EndOnGUI();
@@ -53,6 +61,8 @@ protected:
     void TearDown() override
     {
         GetGUIManager().SetReceiversForTests(nullptr);
+        GetGUIManager().SetDialogReceiverForTests(nullptr);
+        GetGUIScreenHooks().isCursorLocked = nullptr;
         GetGUIEventManager().Clear();
         GUIManager::Destroy();
     }
@@ -151,5 +161,57 @@ TEST_F(GUIManagerTest, TabCyclesTheFocusAndAnUnusedPressClearsIt)
     GetGUIManager().SetKeyboardControl(5);
     GetGUIManager().DoGUIEvent(tab, true);
     EXPECT_EQ(GetGUIManager().GetKeyboardControl(), 0);
+}
+TEST_F(GUIManagerTest, AShowingDialogTakesEveryEventAlone)
+{
+    // The player never raises the dialog: the query answers none.
+    EXPECT_EQ(UserAuthorizationDialog::GetShowingBehaviour(), nullptr);
+
+    Add("a");
+    m_Fakes.push_back(std::make_unique<FakeBehaviour>());
+    FakeBehaviour& dialog = *m_Fakes.back();
+    dialog.name = "dialog";
+    dialog.log = &m_Log;
+    dialog.useAtX = 3;
+    GUIReceiver receiver;
+    receiver.instanceID = 99;
+    receiver.usesLayout = false; // the dialog always runs through the layout pass
+    receiver.state = &dialog.state;
+    receiver.call = &CallFake;
+    receiver.userData = &dialog;
+    GetGUIManager().SetDialogReceiverForTests(&receiver);
+
+    GUIEvent press = Make(kGUIMouseDown, 3);
+    GetGUIManager().DoGUIEvent(press, true);
+    GetGUIManager().Repaint();
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"dialog:0", "dialog:7"}));
+    EXPECT_TRUE(dialog.sawLayout);
+    EXPECT_EQ(press.type, kGUIUsed);
+
+    // Gone again: the behaviours get the events.
+    m_Log.clear();
+    GetGUIManager().SetDialogReceiverForTests(nullptr);
+    GUIEvent next = Make(kGUIMouseDown, 3);
+    GetGUIManager().DoGUIEvent(next, true);
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"a:0"}));
+}
+
+TEST_F(GUIManagerTest, ALockedCursorMovesEveryPointerAway)
+{
+    FakeBehaviour& a = Add("a");
+    static bool s_Locked = true;
+    GetGUIScreenHooks().isCursorLocked = [] { return s_Locked; };
+    GUIEventManager& queue = GetGUIEventManager();
+    queue.QueueEvent(Make(kGUIMouseDown, 40));
+    GetGUIManager().ProcessInputEvents();
+    EXPECT_EQ(a.lastPosition, Vector2f(-10000.0f, -10000.0f));
+    GetGUIManager().Repaint();
+    EXPECT_EQ(a.lastPosition, Vector2f(-10000.0f, -10000.0f));
+    // The queued record itself keeps its position.
+    EXPECT_EQ(queue.GetEvent(0).mousePosition.x, 40.0f);
+
+    s_Locked = false;
+    GetGUIManager().Repaint();
+    EXPECT_EQ(a.lastPosition, Vector2f(40.0f, 0.0f));
 }
 } // namespace
