@@ -1,0 +1,87 @@
+#include "Platform/Services/ShareKitFake.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "Platform/Services/GameServiceFakes.h"
+
+namespace ShareKitFake
+{
+namespace
+{
+struct State
+{
+    bool available = true;
+    std::string folder;
+    std::vector<std::string> written;
+    int next = 1;
+};
+
+State& Get()
+{
+    static State state;
+    return state;
+}
+
+void ResetState() { Get() = State(); }
+const int s_Reset = (GameServiceFakes::AddResetHook(&ResetState), 0);
+
+// Written beside itself and renamed, so a reader never sees half a file.
+bool WriteFile(const std::filesystem::path& path, const void* data, size_t size)
+{
+    std::filesystem::path temporary = path;
+    temporary += ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        out.write(static_cast<const char*>(data), (std::streamsize)size);
+        if (!out)
+            return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    return !error;
+}
+} // namespace
+
+void SetAvailable(bool available) { Get().available = available; }
+void SetPictureFolder(const std::string& folder) { Get().folder = folder; }
+const std::string& PictureFolder() { return Get().folder; }
+const std::vector<std::string>& WrittenPictures() { return Get().written; }
+
+std::string WritePicture(const std::string& message, const std::vector<uint8_t>& png)
+{
+    State& state = Get();
+    if (state.folder.empty() || png.empty())
+        return "";
+    std::error_code error;
+    std::filesystem::create_directories(state.folder, error);
+    // Numbers already on disk from an earlier run are kept.
+    std::filesystem::path picture;
+    for (;; ++state.next)
+    {
+        picture = std::filesystem::path(state.folder) / ("shared-" + std::to_string(state.next) + ".png");
+        if (!std::filesystem::exists(picture, error))
+            break;
+    }
+    ++state.next;
+    std::filesystem::path text = picture;
+    text.replace_extension(".txt");
+    if (!WriteFile(picture, png.data(), png.size()) || !WriteFile(text, message.data(), message.size()))
+    {
+        GameServiceFakes::Record("Share.WriteFailed(" + picture.string() + ")");
+        return "";
+    }
+    state.written.push_back(picture.string());
+    return picture.string();
+}
+
+void ShareMedia(const std::string& message, const std::vector<uint8_t>& png, int width, int height)
+{
+    GameServiceFakes::Record("Share.Media(" + message + ", " + std::to_string(width) + "x" + std::to_string(height) + ")");
+    if (Get().available)
+        WritePicture(message, png);
+}
+} // namespace ShareKitFake
