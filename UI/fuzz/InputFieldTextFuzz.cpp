@@ -1,6 +1,6 @@
 // Fuzz target of user text typed into input fields: arbitrary UTF-16 (lone surrogates and control
 // characters included) through key events and through the touch-screen keyboard, pastes longer
-// than the limit, caret writes out of range and edits started and ended at any point, for every
+// than the limit, composition strings, caret writes out of range and edits started and ended at any point, for every
 // content type, line type and character limit. The first four bytes choose content type, line
 // type, character limit and editing mode (in place or through the keyboard); each later 3-byte
 // record is one operation with a 16-bit argument. After every operation the caret and the
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Platform/Managed/ManagedGC.h"
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Platform/Shell/ShellKeyboard.h"
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 #include "Runtime/Mono/fuzz/FuzzScriptingSetup.h"
 #include "Runtime/Player/Input/GUIEvent.h"
+#include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loading/ComponentRules.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Text/TextTestSupport.h"
@@ -55,6 +57,7 @@ using ScriptGameObject = VeltoEngine::GameObject;
 Ref<VeltoEngine::Transform> g_Canvas;
 Ref<VeltoEngine::Font> g_Font;
 Ref<EventSystems::EventSystem> g_System;
+InputManager* g_Input = nullptr;
 
 constexpr uint16_t kKeys[] = {8, 127, 278, 279, 97, 99, 118, 120, 273, 274, 275, 276, 13, 271, 27, 9};
 
@@ -107,6 +110,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     StartFuzzScripting(folder, {kManagedEngineImageName, kUIImageName});
     SetManagerPtrByIndex(kDelayedCallManagerSlot, ::Object::Produce<DelayedCallManager>());
     SetManagerPtrByIndex(kTimeManagerSlot, ::Object::Produce<TimeManager>());
+    g_Input = ::Object::Produce<InputManager>();
+    SetManagerPtrByIndex(kInputManagerSlot, g_Input);
 
     ::GameObject& canvas = CreateGameObjectWithComponents("Canvas", "RectTransform", "Canvas", nullptr);
     g_Canvas = static_cast<ScriptGameObject*>(GetScriptingObject(&canvas))->get_transform();
@@ -125,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ShellKeyboardResetForTests();
     GetGUIEventManager().Clear();
     SetCopyBuffer("");
+    g_Input->compositionString.clear();
 
     Ref<ScriptGameObject> object = Make("Field", g_Canvas);
     Ref<ScriptGameObject> labelObject = Make("Label", object->get_transform());
@@ -184,11 +190,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             field->OnUpdateSelected(eventData);
             break;
         }
-        case 4: // a unit kept for later pastes and texts, or the text written at once
+        case 4: // a unit kept for later pastes and texts, the text written at once, or the kept
+                // units as the input method's composition string
             if (op & 8)
             {
                 field->set_text(ManagedStringNewUTF16(pending.data(), int32_t(pending.size())));
                 textWritten = true;
+            }
+            else if (op & 16)
+            {
+                g_Input->compositionString = ManagedStringToCpp(ManagedStringNewUTF16(pending.data(), int32_t(pending.size()))).c_str();
+                field->UpdateLabel();
             }
             else
                 pending.push_back(unit);
@@ -235,5 +247,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Canvas::SendWillRenderCanvases();
     DestroyObjectWithRules(static_cast<::GameObject*>(object->m_CachedPtr), true);
     InputField::ResetKeyboardForTests();
+    // As the player loop does every frame: the dead generators and keyboards free their records.
+    static int s_Inputs = 0;
+    if (++s_Inputs % 64 == 0)
+    {
+        ManagedGCCollect();
+        ManagedRunPendingFinalizers();
+    }
     return 0;
 }
