@@ -251,7 +251,7 @@ ManagedClassRegistration<AdSwitcherManager, VeltoEngine::MonoBehaviour> s_AdSwit
         .Method("RealShow", static_cast<void (*)(Ref<System::Delegate>, Ref<System::Delegate>, int32_t)>(&AdSwitcherManager::RealShow));
 });
 ManagedClassRegistration<ZoneId> s_ZoneId(kGameImage, "", "ZoneId", [](auto& c) {
-    c.Field("key", &ZoneId::key).Field("zoneId", &ZoneId::zoneId).Field("note", &ZoneId::note);
+    c.Serializable().Field("key", &ZoneId::key).Field("zoneId", &ZoneId::zoneId).Field("note", &ZoneId::note);
 });
 ManagedClassRegistration<VideoNetworkManager, VeltoEngine::MonoBehaviour> s_VideoNetwork(kGameImage, "", "VideoNetworkManager", [](auto& c) {
     c.StaticField("Instance", &VideoNetworkManager::Instance)
