@@ -18,11 +18,6 @@ void StoreManager::OnDestroy()
     if (instance.Get() == this)
         instance = nullptr;
 }
-void GotchaManager::OnDestroy()
-{
-    if (instance.Get() == this)
-        instance = nullptr;
-}
 void Snapshot::ShowBestSnapshot() { Record("Snapshot.ShowBestSnapshot()"); }
 void Snapshot::ShowCapture(float scale) { Record("Snapshot.ShowCapture(" + std::to_string(scale) + ")"); }
 
@@ -35,12 +30,6 @@ ManagedClassRegistration<StoreManager, MonoBehaviour> s_StoreManager(kGameImage,
         .StaticField("instance", &StoreManager::instance)
         .Method("Awake", &StoreManager::Awake)
         .Method("OnDestroy", &StoreManager::OnDestroy);
-});
-ManagedClassRegistration<GotchaManager, MonoBehaviour> s_GotchaManager(kGameImage, "", "GotchaManager", [](ManagedClassBuilder<GotchaManager>& c) {
-    c.Field("coins", &GotchaManager::coins)
-        .StaticField("instance", &GotchaManager::instance)
-        .Method("Awake", &GotchaManager::Awake)
-        .Method("OnDestroy", &GotchaManager::OnDestroy);
 });
 ManagedClassRegistration<Snapshot, MonoBehaviour> s_Snapshot(kGameImage, "", "Snapshot", [](ManagedClassBuilder<Snapshot>& c) {
     c.Field("smallScale", &Snapshot::smallScale);

@@ -11,6 +11,7 @@
 #include "Game/Screens/SoundManager.h"
 #include "Game/Screens/Costumes.h"
 #include "Game/Screens/LabelManager.h"
+#include "Game/Screens/PrizeMachine.h"
 
 namespace Golf
 {
@@ -21,14 +22,6 @@ struct StoreManager : VeltoEngine::MonoBehaviour
     void Awake() { instance = this; }
     void OnDestroy();
     Ref<ManagedString> GetOwnedCostumesString() { return ownedCostumes; }
-};
-
-struct GotchaManager : VeltoEngine::MonoBehaviour
-{
-    static inline Ref<GotchaManager> instance;
-    int32_t coins = 0;
-    void Awake() { instance = this; }
-    void OnDestroy();
 };
 
 struct Snapshot : VeltoEngine::MonoBehaviour
