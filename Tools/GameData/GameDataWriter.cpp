@@ -43,6 +43,7 @@
 #include "Tools/GameData/WeatherContent.h"
 #include "Tools/GameData/CostumeContent.h"
 #include "Tools/GameData/CharacterContent.h"
+#include "Tools/GameData/AudioContent.h"
 
 using namespace GameLiterals;
 
@@ -241,6 +242,12 @@ bool AddPlayScene(SerializedFileWriter& scene, int64_t& local, SerializedFileWri
     camera.SetBackgroundColor(ColorRGBA(0.45f, 0.7f, 0.95f, 1));
     camera.SetNear(0.3f);
     camera.SetFar(100.0f);
+
+    // The sound manager comes first, so it is awake when the round starts the music.
+    const AudioContentKit audio{[&](const char* name, float x, float y, GameObject* parent) -> GameObject& { return b.Make(name, x, y, parent); },
+                                [&](GameObject& go) { return b.Script<Golf::SoundManager>(go); }, [&](Object& asset) { b.AddAsset(asset); }};
+    if (!AddAudioContent(audio, error))
+        return false;
 
     Sprite& grass = b.MakeSprite("Grass", {70, 160, 60}, false);
     Sprite& dark = b.MakeSprite("Hole", {30, 30, 30}, false);
@@ -514,6 +521,7 @@ bool AddPlayScene(SerializedFileWriter& scene, int64_t& local, SerializedFileWri
 
 bool WriteGameBundle(const std::string& bundleFolder, std::string& error)
 {
+    SetAudioBundleFolder(bundleFolder);
     DataFolderOptions options;
     options.bundleIdentifier = "com.velto.golf";
     options.extraInfo = std::string(kTableKeySetting) + " = " + kGameDataTableKey + "\n";
