@@ -755,3 +755,29 @@ TEST_F(InputFieldPointerTest, LinesOfAMultiLineField)
     EXPECT_EQ(8, field->GetCharacterIndexFromPosition(Vector2(rect.m_XMin + 26, top - 30)));
 }
 } // namespace
+
+namespace
+{
+TEST_F(InputFieldTest, AfterTheFirstPressEveryStateShowsAsHighlightedUntilTheEditEnds)
+{
+    Ref<InputField> field = MakeField();
+    Ref<Graphic> target = field->get_textComponent();
+    field->set_targetGraphic(target);
+    field->OnSelect(nullptr);
+    field->LateUpdate();
+    ASSERT_TRUE(field->get_isFocused());
+    auto shown = [&](Selectable::SelectionState state) {
+        Selectable::CallDoStateTransition(field.Get(), state, true);
+        return target->get_canvasRenderer()->GetColor().r;
+    };
+    const float highlighted = 245 / 255.0f, pressed = 200 / 255.0f;
+    EXPECT_NEAR(highlighted, shown(Selectable::SelectionState::Highlighted), 1e-4f);
+    EXPECT_NEAR(1.0f, shown(Selectable::SelectionState::Normal), 1e-4f) << "before a press states show as asked";
+    EXPECT_NEAR(pressed, shown(Selectable::SelectionState::Pressed), 1e-4f);
+    EXPECT_NEAR(highlighted, shown(Selectable::SelectionState::Normal), 1e-4f);
+    EXPECT_NEAR(highlighted, shown(Selectable::SelectionState::Disabled), 1e-4f);
+    EXPECT_NEAR(highlighted, shown(Selectable::SelectionState::Pressed), 1e-4f);
+    field->DeactivateInputField();
+    EXPECT_NEAR(1.0f, shown(Selectable::SelectionState::Normal), 1e-4f);
+}
+} // namespace
