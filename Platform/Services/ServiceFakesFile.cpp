@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -167,6 +168,10 @@ StoredServices LoadStoredServices(const std::string& path)
 bool SaveStoredServices(const std::string& path, const StoredServices& stored)
 {
     const std::string temporary = path + ".new";
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ignored);
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         file << FormatStoredServices(stored);

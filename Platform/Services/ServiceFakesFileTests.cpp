@@ -1,6 +1,8 @@
 // The stand-ins' local file: what reads, what is refused as damaged, and the way back to text.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 
 #include "Platform/Services/ServiceFakesFile.h"
@@ -48,4 +50,18 @@ TEST(ServiceFakesFileTest, DamagedFilesReadAsEmpty)
         EXPECT_FALSE(read.signedIn) << bytes;
         EXPECT_TRUE(read.achievements.empty() && read.bestScores.empty()) << bytes;
     }
+}
+
+TEST(ServiceFakesFileTest, SavingMakesTheFolderAndLoadingReadsItBack)
+{
+    char pattern[] = "/tmp/velto-service-fakes-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string path = std::string(pattern) + "/not/yet/ServiceFakes.txt";
+    EXPECT_TRUE(LoadStoredServices(path).bestScores.empty()); // no file yet
+    StoredServices stored;
+    stored.bestScores["golf.best"] = 42;
+    ASSERT_TRUE(SaveStoredServices(path, stored));
+    EXPECT_EQ(LoadStoredServices(path).bestScores.at("golf.best"), 42);
+    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    std::filesystem::remove_all(pattern);
 }
