@@ -16,7 +16,8 @@ class GUIElement : public Behaviour
 public:
     explicit GUIElement(MemoryLabel label) : Behaviour(label) {}
 
-    // Draws the element for a camera whose pixel rectangle is given.
+    // Draws the element for a camera whose pixel rectangle is given; the caller has loaded the
+    // pixel matrix of that rectangle's size (the layer does it once for all its elements).
     virtual void RenderGUIElement(const Rectf& cameraRect) = 0;
     // The element's rectangle in pixels relative to the camera's pixel rectangle.
     virtual Rectf GetScreenRect(const Rectf& cameraRect) = 0;

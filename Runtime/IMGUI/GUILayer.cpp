@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/Camera/Cameras/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/IMGUI/DrawGUITexture.h"
@@ -84,6 +85,8 @@ void GUILayer::Render()
     const Rectf cameraRect = camera->GetPixelRect();
     const bool sRGBWrite = device->GetSRGBWrite();
     device->SetSRGBWrite(false);
+    SavedDeviceMatrices saved(*device);
+    LoadPixelMatrix(Rectf(0.0f, 0.0f, cameraRect.width, cameraRect.height), *device, true, false);
     for (const auto& entry : s_Sorted)
         if (SeenBy(*entry.second, cullingMask))
             entry.second->RenderGUIElement(cameraRect);

@@ -4,7 +4,6 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Camera/Cameras/DeviceMatrices.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -184,9 +183,6 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
     }
     if (!m_Material)
         return;
-    SavedDeviceMatrices saved(*device);
-    LoadPixelMatrix(Rectf(0.0f, 0.0f, cameraRect.width, cameraRect.height), *device, true, false);
-
     const Rectf r = GetScreenRect(cameraRect);
     const float x0 = Snap(r.x), x1 = Snap(r.x + r.width), y0 = Snap(r.y), y1 = Snap(r.y + r.height);
     const float tw = width > 0 ? float(width) : 1.0f, th = height > 0 ? float(height) : 1.0f;
