@@ -38,6 +38,10 @@ Ref<VeltoEngine::AudioClip> ClipAt(const Ref<System::Array<Ref<VeltoEngine::Audi
 
 void SoundManager::Awake()
 {
+    // The newest instance takes over. The one it replaces (a reloaded scene brings a new copy) is
+    // removed, so its music and watcher do not play on beside the new one's.
+    if (instance && instance.Get() != this)
+        VeltoEngine::Object::Destroy(Ref<VeltoEngine::Object>(instance->get_gameObject().Get()));
     instance = this;
     VeltoEngine::Object::DontDestroyOnLoad(Ref<VeltoEngine::Object>(get_gameObject().Get()));
     ApplySoundSetting();

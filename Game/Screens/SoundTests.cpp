@@ -181,6 +181,17 @@ TEST_F(SoundTest, TheSettingSetsAndTogglesTheVolumes)
     EXPECT_EQ(ManagedStringToCpp(PlayerPrefs::GetString(S(kPrefSound)).Get()), "maybe");
 }
 
+TEST_F(SoundTest, TheNewestInstanceTakesOverAndTheOlderOneIsRemoved)
+{
+    Ref<GolfSound> first = Wake();
+    Ref<VeltoEngine::GameObject> firstObject = first->get_gameObject();
+    Ref<GolfSound> second = Wake();
+    EXPECT_EQ(GolfSound::instance.Get(), second.Get());
+    Frame();
+    EXPECT_FALSE(VeltoEngine::Object::op_Implicit(Ref<VeltoEngine::Object>(firstObject.Get())));
+    EXPECT_TRUE(VeltoEngine::Object::op_Implicit(Ref<VeltoEngine::Object>(second.Get())));
+}
+
 TEST_F(SoundTest, TheWaterfallFadesInOneStepAFrameAndEndsExactly)
 {
     Ref<GolfSound> sound = Wake();
