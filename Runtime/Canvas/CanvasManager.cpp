@@ -18,6 +18,8 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Player/Loading/BuiltinResourceTable.h"
+#include "Runtime/Shaders/BuiltinShaders.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
@@ -69,6 +71,11 @@ bool IsCameraActiveAndEnabled(Camera& camera)
 Velto::Material* MakeDefaultMaterial(const char* shaderName, const char* name)
 {
     Shader* shader = ScriptMapper::FindShaderByName(shaderName);
+    // A player's script mapper names no built-in shader: take it from the built-in resources.
+    if (shader == nullptr && GetBuiltinResources().IsReady())
+        for (const BuiltinShaderText& t : GetBuiltinShaderTexts())
+            if (t.shaderName == shaderName)
+                shader = GetBuiltinResources().GetResource<Shader>(t.resourceName.c_str());
     if (shader == nullptr)
         return nullptr;
     Velto::Material* material = Velto::Material::CreateMaterial(shader, 61);

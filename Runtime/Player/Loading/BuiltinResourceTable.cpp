@@ -72,6 +72,9 @@ const BuiltinRow kRows[] = {
     {10411, "WarningSign.psd", "Texture2D"},
     {10753, "Sprites-Default.shader", "Shader"},
     {10754, "Sprites-Default.mat", "Material"},
+    // The UI's default shaders, which its default materials are made from.
+    {10770, "UI/UI-Default.shader", "Shader"},
+    {10771, "UI/UI-DefaultFont.shader", "Shader"},
     {11000, "GameSkin/GameSkin.guiskin", "MonoBehaviour"},
 };
 
