@@ -2,6 +2,7 @@
 #include "Game/GameUnit.h"
 
 #include "Game/GameCallLog.h"
+#include "Game/Screens/SoundManager.h"
 #include "ScriptApi/PlayerPrefs/PlayerPrefs.h"
 
 using namespace Golf;
@@ -29,8 +30,16 @@ void ScreenCalls::SnapshotOpen(const Ref<Snapshot>&) { Record("Snapshot.CoOpenSn
 void ScreenCalls::SnapshotClose(const Ref<Snapshot>&) { Record("Snapshot.CoCloseSnapshotPopup()"); }
 void ScreenCalls::SnapshotHide(const Ref<Snapshot>&) { Record("Snapshot.Hide()"); }
 void ScreenCalls::SnapshotFinal(const Ref<Snapshot>&) { Record("Snapshot.FinalSnapshot(ShareScreenshot)"); }
-void ScreenCalls::SoundToggle() { Record("SoundManager.ToggleSound()"); }
-void ScreenCalls::SoundApplicationPause(bool paused) { Record(std::string("SoundManager.OnApplicationPause(") + (paused ? "true" : "false") + ")"); }
+void ScreenCalls::SoundToggle()
+{
+    if (SoundManager::instance)
+        SoundManager::instance->ToggleSound();
+}
+void ScreenCalls::SoundApplicationPause(bool paused)
+{
+    if (SoundManager::instance)
+        SoundManager::instance->OnApplicationPause(paused);
+}
 void ScreenCalls::RecorderShowMainView() { Record("ClipshareSDK.ShowMainView()"); }
 void ScreenCalls::RecorderShowSharingView() { Record("ClipshareSDK.ShowSharingView()"); }
 void ScreenCalls::RecorderSetMetadata(const std::string& key, const std::string& value) { Record("ClipshareSDK.SetMetadata(" + key + ", " + value + ")"); }

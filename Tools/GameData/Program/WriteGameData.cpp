@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Tools/GameData/GameDataWriter.h"
+#include "UI/UILibrary.h"
 
 int main(int argc, char** argv)
 {
@@ -33,9 +34,10 @@ int main(int argc, char** argv)
     const char* arguments[] = {""};
     InitializeScriptingRuntime(folder, folder, 1, arguments);
     ManagedWriteImageFile(folder, kManagedEngineImageName);
+    ManagedWriteImageFile(folder, kUIImageName);
     ManagedWriteImageFile(folder, GameLiterals::kGameImage);
     MonoManager* manager = Object::Produce<MonoManager>();
-    manager->GetAssemblyNames() = {kManagedEngineImageName, GameLiterals::kGameImage};
+    manager->GetAssemblyNames() = {kManagedEngineImageName, kUIImageName, GameLiterals::kGameImage};
     manager->Awake(0);
 
     std::string error;
