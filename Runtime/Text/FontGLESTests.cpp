@@ -75,4 +75,54 @@ TEST(FontGLESTest, TheGlyphTextureHoldsTheCoverageOfItsGlyphs)
     quad.texture = gles.Device().CreateTextureID();
     DeleteFont(font);
 }
+
+// The font and its texture read from a file the way the player reads the built-in font on first
+// use: the read queues the texture for upload, both wake, glyphs go to the device, and the loading
+// step of the next frame drains the queue. The glyph cells must still hold glyph shapes, with ink
+// and empty texels, and not the texture's CPU copy.
+TEST(FontGLESTest, GlyphsSurviveTheUploadQueueOfTheFontReadFromAFile)
+{
+    GLESTestDevice gles(256, 256);
+    VELTO_REQUIRE_GL(gles, "no headless OpenGL ES context");
+    Font* font = MakeDynamicFont(16);
+    Texture2D* texture = PPtr<Texture2D>(font->GetTextureReference().GetInstanceID());
+    ASSERT_NE(nullptr, texture);
+    texture->AwakeOnLoadingThread();
+    texture->Awake(kDidLoadFromDisk);
+    font->Awake(kDidLoadFromDisk);
+    texture->GetSettings().m_FilterMode = 0;
+    texture->ApplySettings();
+    const std::vector<uint16_t> text = Units("NSo");
+    ASSERT_TRUE(font->CacheFontForText(text.data(), int(text.size()), 0, 0));
+    ASSERT_EQ(text.size(), font->GetPlacedRects().size());
+    Texture2D::UploadPendingTextures();
+
+    TexturedQuad quad(gles.Device());
+    quad.program.reset(static_cast<GlslGpuProgramGLES*>(CreateGlslGpuProgramGLES(CoverageProgram().c_str(), quad.output)));
+    ASSERT_TRUE(quad.program->IsSupported());
+    gles.Device().DeleteTexture(quad.texture);
+    quad.texture = texture->GetTextureID();
+    gles->BeginFrame();
+    gles->SetViewport({0, 0, 256, 256});
+    quad.Draw();
+    const std::vector<uint8_t> screen = gles.ReadPixels(0, 0, 256, 256);
+    gles->EndFrame();
+
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const PackedRect& cell = font->GetPlacedRects()[i];
+        int ink = 0, empty = 0;
+        for (int y = cell.y; y < cell.y + cell.height && y < 256; ++y)
+            for (int x = cell.x; x < cell.x + cell.width && x < 256; ++x)
+            {
+                const uint8_t coverage = screen[(size_t(y) * 256 + size_t(x)) * 4];
+                ink += coverage > 200;
+                empty += coverage == 0;
+            }
+        EXPECT_GT(ink, 8) << char(text[i]);
+        EXPECT_GT(empty, 8) << char(text[i]);
+    }
+    quad.texture = gles.Device().CreateTextureID();
+    DeleteFont(font);
+}
 } // namespace

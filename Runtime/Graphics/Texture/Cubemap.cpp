@@ -55,6 +55,7 @@ void Cubemap::UploadTexture(bool forceFresh)
     m_TextureSettings.m_WrapMode = 1;
     ApplySettings();
     m_Uploaded = true;
+    DropPendingUpload();
     if (device)
         device->SetTextureName(m_TexID, GetName());
     if (!m_IsReadable)

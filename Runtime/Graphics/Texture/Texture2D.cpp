@@ -417,6 +417,7 @@ void Texture2D::UploadTexture(bool forceFresh)
     TextureIDMap::Insert(m_TexID, this);
     m_TextureSettings.Apply(m_TexID, GetDimension(), main->HasMipMap(), colorSpace);
     m_Uploaded = true;
+    DropPendingUpload();
     if (device)
         device->ReleaseSharedTextureData(main);
     else
@@ -502,6 +503,13 @@ void Texture2D::AwakeOnLoadingThread()
         pending.list.push_back(this);
     }
     Thread::Sleep(0.001);
+}
+
+void Texture2D::DropPendingUpload()
+{
+    PendingUploads& pending = GetPendingUploads();
+    Mutex::AutoLock lock(pending.mutex);
+    pending.list.erase(std::remove(pending.list.begin(), pending.list.end(), this), pending.list.end());
 }
 
 void Texture2D::UploadPendingTextures()

@@ -109,6 +109,9 @@ protected:
     void PrepareUploadData(SharedTextureData*& main, SharedTextureData*& unscaled);
     MemoryLabel GetPixelDataLabel() const;
     void InstallTextureData(SharedTextureData* data, int width, int height, bool hasMips);
+    // An upload done here satisfies the one a file read queued: the later drain would put the CPU
+    // copy over whatever reached the device since (a dynamic font's glyphs live only there).
+    void DropPendingUpload();
 
     SharedTextureData* m_TexData = nullptr;
     int32_t m_TextureDimension = 0;
