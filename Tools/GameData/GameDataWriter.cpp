@@ -41,6 +41,7 @@
 #include "Tools/DataFolder/DataFolderWriter.h"
 #include "Tools/SerializedFileWriter.h"
 #include "Tools/GameData/PlayCanvasContent.h"
+#include "Tools/GameData/ServiceManagersContent.h"
 #include "UI/UILibrary.h"
 #include "Tools/GameData/WeatherContent.h"
 #include "Tools/GameData/CostumeContent.h"
@@ -289,6 +290,8 @@ bool AddPlayScene(SerializedFileWriter& scene, int64_t& local, SerializedFileWri
     Ref<WindTutorialManager> windTutorial = Manager<WindTutorialManager>(b, "WindTutorialManager");
     // The persistent root the first load makes; it is the object itself here, so nothing is cloned.
     GameObject& persistent = b.Make(kPersistentRootName, 0, 0);
+    AddServiceManagersContent({[&](GameObject& go, ManagedClass* klass) { return b.ScriptOfClass(go, klass).GetInstance(); }},
+                              b.Make("ServiceManagers", 0, 0));
 
     // The ball under its holder: a white disc with a body, a circle and a bouncy material.
     GameObject& holder = b.Make("BallHolder", 0, 0);
