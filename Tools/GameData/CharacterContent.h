@@ -1,5 +1,6 @@
 // The play scene's camera scripts and characters in the bundle: the screen-fitted camera size, the
-// camera movement's camera and ball, the figure's animator, and the dwarfs with their shout picture.
+// camera movement's camera and ball, the figure's animator, and the dwarfs with their shout picture;
+// the figure's and the dwarfs' controllers have a state per trigger, reached from any state.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include "Game/Gameplay/StageManager.h"
 
 class GameObject;
+class Object;
 
 struct CharacterContentKit
 {
@@ -16,6 +18,8 @@ struct CharacterContentKit
     std::function<GameObject&(const char* name, float x, float y, GameObject* parent)> make;
     // Adds the camera-size script to the camera's object.
     std::function<void(GameObject& go)> addCameraSize;
+    // Stores an asset with the scene's shared assets.
+    std::function<void(Object& asset)> addAsset;
 };
 
 struct CharacterScripts

@@ -471,7 +471,7 @@ bool AddPlayScene(SerializedFileWriter& scene, int64_t& local, SerializedFileWri
                                     }};
     AddWeatherContent(weather, {clouds, stage, particles, splatter, trail, ball, holeEffect, perfectEffect, coinSet});
     AddCharacterContent({[&](const char* name, float x, float y, GameObject* parent) -> GameObject& { return b.Make(name, x, y, parent); },
-                         [&](GameObject& go) { b.Script<CameraSize>(go); }},
+                         [&](GameObject& go) { b.Script<CameraSize>(go); }, [&](Object& asset) { b.AddAsset(asset); }},
                         {&cameraObject, &figure, &ballObject, cameraMove, player, dwarf, stage});
 
     // The UI canvas with its event system, wired to the screen controller.
