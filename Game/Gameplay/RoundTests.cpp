@@ -3,6 +3,8 @@
 // engine drives them (messages, coroutines stepped frame by frame).
 #include "Game/PlaySceneTestSupport.h"
 #include "Game/Services/AchievementManager.h"
+#include "Game/Services/GameNetworkManager.h"
+#include "Platform/Services/NativeGameNetwork.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 
 using namespace GameTesting;
@@ -344,4 +346,24 @@ TEST_F(RoundTest, OnlyTheBallRestartsADot)
     EXPECT_NEAR(dot->baseColor.a, 0.05f, 1e-6);
     Seconds(1.1f);
     EXPECT_GE(dot->baseColor.a, 0.5f);
+}
+
+TEST_F(RoundTest, ASignedInRoundReportsItsAchievementsAndItsNewBestToTheGameNetwork)
+{
+    Golf::GameNetworkManager::Instance = nullptr;
+    Ref<Golf::GameNetworkManager> network = Make<Golf::GameNetworkManager>("GameNetwork");
+    network->leaderboardId = ManagedStringNew("golf.best");
+    network->Awake();
+    NativeGameNetwork::SetAuthenticated(true);
+    game->lives = 0;
+    game->gameOverChecking = false;
+    ball->OnTriggerEnter2D(Area("Hole", 2));
+    EXPECT_EQ(CountServiceCalls("GameNetwork.SubmitAchievement(golf.achievement.00, 100.0, true)"), 1);
+    game->score = 12;
+    game->isNewBest = true;
+    StartOn(game, game->CoGameOver(0.1f));
+    EXPECT_EQ(CountServiceCalls("GameNetwork.ReportScore(12, golf.best)"), 1);
+    EXPECT_EQ(NativeGameNetwork::Stored().bestScores.at("golf.best"), 12);
+    Seconds(1.5f);
+    Golf::GameNetworkManager::Instance = nullptr;
 }
