@@ -40,9 +40,6 @@
 #include "Runtime/Player/Loading/ResourceManager.h"
 #include "Tools/DataFolder/DataFolderWriter.h"
 #include "Tools/SerializedFileWriter.h"
-#include "Tools/GameData/PlayCanvasContent.h"
-#include "Tools/GameData/ServiceManagersContent.h"
-#include "UI/UILibrary.h"
 #include "Tools/GameData/WeatherContent.h"
 #include "Tools/GameData/CostumeContent.h"
 #include "Tools/GameData/CharacterContent.h"
@@ -128,26 +125,16 @@ public:
     template<class T>
     Ref<T> Script(GameObject& go)
     {
-        return Ref<T>(static_cast<T*>(ScriptOfClass(go, ManagedClassOf<T>()).GetInstance()));
-    }
-    MonoBehaviour& ScriptOfClass(GameObject& go, ManagedClass* klass)
-    {
-        MonoScript*& script = m_Scripts[klass];
+        MonoScript*& script = m_Scripts[ManagedClassOf<T>()];
         if (!script)
         {
-            script = CreateMonoScriptForClass(klass);
+            script = CreateMonoScriptForClass(ManagedClassOf<T>());
             scripts.push_back(script);
             m_Made.push_back(script);
         }
         MonoBehaviour& behaviour = Add<MonoBehaviour>(go);
         behaviour.SetScript(PPtr<MonoScript>(script));
-        return behaviour;
-    }
-    // An object made elsewhere, stored with the scene's objects.
-    void Adopt(GameObject& go)
-    {
-        objects.push_back(&go);
-        m_Made.push_back(&go);
+        return Ref<T>(static_cast<T*>(behaviour.GetInstance()));
     }
     template<class T>
     static Ref<T> Wrap(Object& object)
@@ -290,8 +277,8 @@ bool AddPlayScene(SerializedFileWriter& scene, int64_t& local, SerializedFileWri
     Ref<WindTutorialManager> windTutorial = Manager<WindTutorialManager>(b, "WindTutorialManager");
     // The persistent root the first load makes; it is the object itself here, so nothing is cloned.
     GameObject& persistent = b.Make(kPersistentRootName, 0, 0);
-    AddServiceManagersContent({[&](GameObject& go, ManagedClass* klass) { return b.ScriptOfClass(go, klass).GetInstance(); }},
-                              b.Make("ServiceManagers", 0, 0));
+    // It holds the prize weights, read once the play scene has loaded the costume table.
+    b.Script<ProbabilityGotchaManager>(persistent);
 
     // The ball under its holder: a white disc with a body, a circle and a bouncy material.
     GameObject& holder = b.Make("BallHolder", 0, 0);
@@ -471,21 +458,8 @@ bool AddPlayScene(SerializedFileWriter& scene, int64_t& local, SerializedFileWri
                                     }};
     AddWeatherContent(weather, {clouds, stage, particles, splatter, trail, ball, holeEffect, perfectEffect, coinSet});
     AddCharacterContent({[&](const char* name, float x, float y, GameObject* parent) -> GameObject& { return b.Make(name, x, y, parent); },
-                         [&](GameObject& go) { b.Script<CameraSize>(go); }, [&](Object& asset) { b.AddAsset(asset); }},
+                         [&](GameObject& go) { b.Script<CameraSize>(go); }},
                         {&cameraObject, &figure, &ballObject, cameraMove, player, dwarf, stage});
-
-    // The UI canvas with its event system, wired to the screen controller.
-    CanvasSceneHooks canvasHooks{[&](GameObject& go) { b.Adopt(go); },
-                                 [&](GameObject& go, ManagedClass* klass) -> MonoBehaviour& { return b.ScriptOfClass(go, klass); },
-                                 [&](const char* name, uint8_t r, uint8_t g, uint8_t bl) -> Sprite& { return b.MakeSprite(name, {r, g, bl}, false); },
-                                 [&](Object& object) { made.push_back(&object); },
-                                 [&](int32_t id, int32_t file, int64_t at) { scene.MapReference(id, file, at); }};
-    AddPlayCanvas(canvasHooks, ui);
-    ui->gameManager = game;
-    ui->stageManager = stage;
-    ui->particleManager = particles;
-    ui->playerManager = player;
-    ui->snapshot = snapshot;
 
     // The tables as text resources; the stage table enciphered, as a shipped table may be.
     ResourceManager* resources = nullptr;
@@ -553,7 +527,7 @@ bool WriteGameBundle(const std::string& bundleFolder, std::string& error)
     DataFolderOptions options;
     options.bundleIdentifier = "com.velto.golf";
     options.extraInfo = std::string(kTableKeySetting) + " = " + kGameDataTableKey + "\n";
-    options.scriptImages = {kUIImageName, kGameImage};
+    options.scriptImages = {kGameImage};
     options.scenes = {std::string("Levels/") + kPlayScene + ".scene"};
     // Producing the managers to write makes the new scripting manager the current one; the scene's
     // script components need the awake one, whose images hold their classes.
