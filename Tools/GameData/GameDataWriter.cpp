@@ -40,6 +40,9 @@
 #include "Runtime/Player/Loading/ResourceManager.h"
 #include "Tools/DataFolder/DataFolderWriter.h"
 #include "Tools/SerializedFileWriter.h"
+#include "Tools/GameData/PlayCanvasContent.h"
+#include "Tools/GameData/ServiceManagersContent.h"
+#include "UI/UILibrary.h"
 #include "Tools/GameData/WeatherContent.h"
 #include "Tools/GameData/CostumeContent.h"
 #include "Tools/GameData/CharacterContent.h"
@@ -125,16 +128,26 @@ public:
     template<class T>
     Ref<T> Script(GameObject& go)
     {
-        MonoScript*& script = m_Scripts[ManagedClassOf<T>()];
+        return Ref<T>(static_cast<T*>(ScriptOfClass(go, ManagedClassOf<T>()).GetInstance()));
+    }
+    MonoBehaviour& ScriptOfClass(GameObject& go, ManagedClass* klass)
+    {
+        MonoScript*& script = m_Scripts[klass];
         if (!script)
         {
-            script = CreateMonoScriptForClass(ManagedClassOf<T>());
+            script = CreateMonoScriptForClass(klass);
             scripts.push_back(script);
             m_Made.push_back(script);
         }
         MonoBehaviour& behaviour = Add<MonoBehaviour>(go);
         behaviour.SetScript(PPtr<MonoScript>(script));
-        return Ref<T>(static_cast<T*>(behaviour.GetInstance()));
+        return behaviour;
+    }
+    // An object made elsewhere, stored with the scene's objects.
+    void Adopt(GameObject& go)
+    {
+        objects.push_back(&go);
+        m_Made.push_back(&go);
     }
     template<class T>
     static Ref<T> Wrap(Object& object)
@@ -279,6 +292,8 @@ bool AddPlayScene(SerializedFileWriter& scene, int64_t& local, SerializedFileWri
     GameObject& persistent = b.Make(kPersistentRootName, 0, 0);
     // It holds the prize weights, read once the play scene has loaded the costume table.
     b.Script<ProbabilityGotchaManager>(persistent);
+    AddServiceManagersContent({[&](GameObject& go, ManagedClass* klass) { return b.ScriptOfClass(go, klass).GetInstance(); }},
+                              b.Make("ServiceManagers", 0, 0));
 
     // The ball under its holder: a white disc with a body, a circle and a bouncy material.
     GameObject& holder = b.Make("BallHolder", 0, 0);
@@ -458,8 +473,21 @@ bool AddPlayScene(SerializedFileWriter& scene, int64_t& local, SerializedFileWri
                                     }};
     AddWeatherContent(weather, {clouds, stage, particles, splatter, trail, ball, holeEffect, perfectEffect, coinSet});
     AddCharacterContent({[&](const char* name, float x, float y, GameObject* parent) -> GameObject& { return b.Make(name, x, y, parent); },
-                         [&](GameObject& go) { b.Script<CameraSize>(go); }},
+                         [&](GameObject& go) { b.Script<CameraSize>(go); }, [&](Object& asset) { b.AddAsset(asset); }},
                         {&cameraObject, &figure, &ballObject, cameraMove, player, dwarf, stage});
+
+    // The UI canvas with its event system, wired to the screen controller.
+    CanvasSceneHooks canvasHooks{[&](GameObject& go) { b.Adopt(go); },
+                                 [&](GameObject& go, ManagedClass* klass) -> MonoBehaviour& { return b.ScriptOfClass(go, klass); },
+                                 [&](const char* name, uint8_t r, uint8_t g, uint8_t bl) -> Sprite& { return b.MakeSprite(name, {r, g, bl}, false); },
+                                 [&](Object& object) { made.push_back(&object); },
+                                 [&](int32_t id, int32_t file, int64_t at) { scene.MapReference(id, file, at); }};
+    AddPlayCanvas(canvasHooks, ui);
+    ui->gameManager = game;
+    ui->stageManager = stage;
+    ui->particleManager = particles;
+    ui->playerManager = player;
+    ui->snapshot = snapshot;
 
     // The tables as text resources; the stage table enciphered, as a shipped table may be.
     ResourceManager* resources = nullptr;
@@ -527,7 +555,7 @@ bool WriteGameBundle(const std::string& bundleFolder, std::string& error)
     DataFolderOptions options;
     options.bundleIdentifier = "com.velto.golf";
     options.extraInfo = std::string(kTableKeySetting) + " = " + kGameDataTableKey + "\n";
-    options.scriptImages = {kGameImage};
+    options.scriptImages = {kUIImageName, kGameImage};
     options.scenes = {std::string("Levels/") + kPlayScene + ".scene"};
     // Producing the managers to write makes the new scripting manager the current one; the scene's
     // script components need the awake one, whose images hold their classes.
