@@ -12,7 +12,21 @@
 #include "Platform/Shell/ShellKeyboard.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Bindings/BindingServices.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/IMGUI/GUILayer.h"
+#include "Runtime/IMGUI/GUITexture.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Physics2DStartup.h"
+#include "Runtime/Physics2D/Physics2DWorld.h"
+#include "Runtime/Foundation/Utilities/ModuleInterface.h"
+#include "Runtime/Physics2D/IPhysics2D.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIState.h"
@@ -23,6 +37,7 @@
 #include "ScriptApi/Camera/Camera.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "ScriptApi/IMGUI/IMGUIText.h"
+#include "ScriptApi/Texture/Texture.h"
 
 using namespace ScriptApiTesting;
 
@@ -708,6 +723,157 @@ TEST_F(MouseEventsTest, PressDragOffAndReleaseElsewhereGivesNoClick)
 
     for (Ref<GameObject> o : {a, b, eye})
         Object::DestroyImmediate(Ref<Object>(o.Get()));
+}
+
+// Hits found through the cameras: the GUI layers of a 200 x 100 window's cameras, seen in the
+// camera list's order, with elements each camera's culling mask picks out.
+class MouseEventsCameraTest : public MouseEventsTest
+{
+protected:
+    void SetUp() override
+    {
+        MouseEventsTest::SetUp();
+        CameraRegistry::Create();
+        GetCameraRegistry().SetWindowRect(Rectf(0, 0, 200, 100));
+        GetGUIElementRegistry().Clear();
+    }
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyGameObjectHierarchy(**it);
+        GetGUIElementRegistry().Clear();
+        CameraRegistry::Destroy();
+        MouseEventsTest::TearDown();
+    }
+    ::Camera& NewCamera(const char* name, float depth, uint32_t cullingMask, bool withLayer)
+    {
+        ::GameObject& go = withLayer ? CreateGameObjectWithComponents(name, "Transform", "Camera", "GUILayer", nullptr)
+                                     : CreateGameObjectWithComponents(name, "Transform", "Camera", nullptr);
+        m_Objects.push_back(&go);
+        ::Camera& camera = *go.QueryComponent<::Camera>();
+        camera.SetDepth(depth);
+        camera.SetCullingMask(cullingMask);
+        camera.SetEventMask(0); // no collider picks here
+        GetCameraRegistry().RemoveCamera(&camera);
+        GetCameraRegistry().AddCamera(&camera);
+        return camera;
+    }
+    // A listening element on a layer, covering an inset of the camera's pixels, at depth z.
+    void NewElement(const char* name, int layer, Rectf inset, float z)
+    {
+        ::GameObject& go = CreateGameObjectWithComponents(name, "Transform", "GUITexture", nullptr);
+        m_Objects.push_back(&go);
+        go.SetLayer(layer);
+        go.GetTransform().SetPosition(Vector3f(0, 0, z));
+        go.GetTransform().SetLocalScale(Vector3f(0, 0, 1));
+        go.QueryComponent<::GUITexture>()->SetPixelInset(inset);
+        Ref<GameObject> script(static_cast<GameObject*>(GetScriptingObject(&go)));
+        script->AddComponent<MouseListener>();
+    }
+    std::vector<std::string> Frame(float x, float y, bool down, bool held, int32_t skipTextureCameras = 1)
+    {
+        g_Messages.clear();
+        // New elements join the registry when a layer next draws, as in a frame.
+        GetGUIElementRegistry().ApplyPending();
+        m_Input->mousePosition = Vector2f(x, y);
+        Button(down, held);
+        SendMouseEvents::DoSendMouseEvents(0, skipTextureCameras);
+        return g_Messages;
+    }
+    std::vector<::GameObject*> m_Objects;
+};
+
+TEST_F(MouseEventsCameraTest, LaterCamerasDecideTheGUIHit)
+{
+    ::Camera& first = NewCamera("First", 0, 1u << 8, true);
+    ::Camera& second = NewCamera("Second", 1, 1u << 9, true);
+    NewCamera("NoLayer", 2, ~0u, false);
+    ::Camera& offscreen = NewCamera("Offscreen", 3, ~0u, true);
+    (void)first;
+    NewElement("Wide", 8, Rectf(0, 0, 200, 100), 1);
+    NewElement("Left", 9, Rectf(0, 0, 100, 100), 1);
+    // What the texture camera sees on top of everything, were it not skipped.
+    NewElement("Hidden", 10, Rectf(0, 0, 200, 100), 9);
+    Ref<RenderTexture> target = RenderTexture::GetTemporary(256, 256);
+    Ref<Camera>(static_cast<Camera*>(GetScriptingObject(&offscreen)))->set_targetTexture(target);
+
+    // Both layered cameras hit: the later one wins; the camera without a layer keeps it.
+    EXPECT_EQ(Frame(50, 50, false, false), (std::vector<std::string>{"Left:enter", "Left:over"}));
+    // The later camera's layer misses: its empty hit replaces the earlier camera's.
+    EXPECT_EQ(Frame(150, 50, false, false), (std::vector<std::string>{"Left:exit"}));
+    // A camera whose rectangle leaves the pointer out is skipped: the earlier hit stands.
+    second.SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+    EXPECT_EQ(Frame(150, 50, false, false), (std::vector<std::string>{"Wide:enter", "Wide:over"}));
+    // Without the skip flag the texture camera takes part and its top element wins.
+    EXPECT_EQ(Frame(150, 50, false, false, 0), (std::vector<std::string>{"Wide:exit", "Hidden:enter", "Hidden:over"}));
+    EXPECT_EQ(Frame(150, 50, false, false), (std::vector<std::string>{"Hidden:exit", "Wide:enter", "Wide:over"}));
+    RenderTexture::ReleaseTemporary(target);
+}
+
+TEST_F(MouseEventsCameraTest, PressDragAndReleaseThroughACamera)
+{
+    NewCamera("Eye", 0, ~0u, true);
+    NewElement("A", 0, Rectf(0, 0, 100, 100), 1);
+    NewElement("B", 0, Rectf(100, 0, 100, 100), 1);
+    using Messages = std::vector<std::string>;
+    EXPECT_EQ(Frame(50, 50, true, true), (Messages{"A:down", "A:enter", "A:over"}));
+    EXPECT_EQ(Frame(60, 50, false, true), (Messages{"A:drag", "A:over"}));
+    EXPECT_EQ(Frame(150, 50, false, true), (Messages{"A:drag", "A:exit", "B:enter", "B:over"}));
+    // Released over B: A gets its release but no click.
+    EXPECT_EQ(Frame(150, 50, false, false), (Messages{"A:up", "B:over"}));
+    // A press and release over B clicks it, the click before the release.
+    EXPECT_EQ(Frame(150, 50, true, true), (Messages{"B:down", "B:over"}));
+    EXPECT_EQ(Frame(150, 50, false, false), (Messages{"B:click", "B:up", "B:over"}));
+    // Off every element: exit once, then nothing.
+    EXPECT_EQ(Frame(250, 50, false, false), (Messages{"B:exit"}));
+    EXPECT_EQ(Frame(250, 50, false, false), (Messages{}));
+}
+
+// The 2D slot: a later camera that misses clears the earlier camera's hit only when it clears
+// its colour (skybox or solid colour); one clearing depth only or nothing lets it stand.
+TEST_F(MouseEventsCameraTest, ACameraMissingAColliderClearsTheHitOnlyWhenItClearsItsColour)
+{
+    LinkPhysics2DClasses();
+    ASSERT_NE(GetBox2DWorld(), nullptr);
+    ::Physics2DSettings* settings = ::Object::Produce<::Physics2DSettings>();
+    settings->Reset();
+    SetManagerPtrByIndex(kPhysics2DSettingsSlot, settings);
+    const bool ownModule = ::GetIPhysics2D() == nullptr;
+    CreatePhysics2DModule();
+    {
+        ::Camera& seeing = NewCamera("Seeing", 0, 1u << 8, false);
+        ::Camera& blind = NewCamera("Blind", 1, 1u << 9, false);
+        for (::Camera* c : {&seeing, &blind})
+        {
+            c->SetEventMask(~0u);
+            c->GetGameObject().GetTransform().SetPosition(Vector3f(0, 0, -10));
+        }
+        ::GameObject& target = CreateGameObjectWithComponents("Box", "Transform", nullptr);
+        m_Objects.push_back(&target);
+        target.SetLayer(8);
+        ::GameObject::AddComponentByClassID(target, ::BoxCollider2D::kClassID, nullptr);
+        Ref<GameObject>(static_cast<GameObject*>(GetScriptingObject(&target)))->AddComponent<MouseListener>();
+
+        using Messages = std::vector<std::string>;
+        const struct
+        {
+            int clearFlags;
+            Messages expected;
+        } cases[] = {{3, {"Box:enter", "Box:over"}}, {4, {"Box:enter", "Box:over"}}, {2, {}}, {1, {}}};
+        for (const auto& c : cases)
+        {
+            blind.SetClearFlags(c.clearFlags);
+            EXPECT_EQ(Frame(100, 50, false, false), c.expected) << c.clearFlags;
+            Frame(-1, -1, false, false); // off every camera: the box is left
+        }
+    }
+    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+        DestroyGameObjectHierarchy(**it);
+    m_Objects.clear();
+    if (ownModule)
+        DestroyPhysics2DModule();
+    SetManagerPtrByIndex(kPhysics2DSettingsSlot, nullptr);
+    DeleteObject(settings);
 }
 
 } // namespace
