@@ -42,6 +42,7 @@
 #include "Tools/SerializedFileWriter.h"
 #include "Tools/GameData/PlayCanvasContent.h"
 #include "Tools/GameData/ServiceManagersContent.h"
+#include "Tools/GameData/ServicesContent.h"
 #include "UI/UILibrary.h"
 #include "Tools/GameData/WeatherContent.h"
 #include "Tools/GameData/CostumeContent.h"
@@ -294,6 +295,7 @@ bool AddPlayScene(SerializedFileWriter& scene, int64_t& local, SerializedFileWri
     b.Script<ProbabilityGotchaManager>(persistent);
     AddServiceManagersContent({[&](GameObject& go, ManagedClass* klass) { return b.ScriptOfClass(go, klass).GetInstance(); }},
                               b.Make("ServiceManagers", 0, 0));
+    AddServicesContent({[&](GameObject& go, ManagedClass* klass) { return b.ScriptOfClass(go, klass).GetInstance(); }}, b.Make("Services", 0, 0));
 
     // The ball under its holder: a white disc with a body, a circle and a bouncy material.
     GameObject& holder = b.Make("BallHolder", 0, 0);
