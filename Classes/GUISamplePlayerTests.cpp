@@ -79,6 +79,18 @@ TEST(GUISamplePlayerTest, ThePanelDrawsWithTheBuiltinSkinAndTakesATapAndADrag)
     const int thumbX = int(slider.x + 0.25f * (slider.width - 10.0f)) + 5, trackY = slider.CentreY();
     EXPECT_GT(Grey(picture, thumbX, trackY), 140) << "the slider's thumb";
     EXPECT_LT(Grey(picture, int(slider.x + slider.width) - 20, trackY - 4), Grey(picture, thumbX, trackY - 4));
+    // The name label's text is glyph shapes with smoothed edges, not one solid box per glyph.
+    const Box label = rects["name label"];
+    int edge = 0, ink = 0;
+    for (int y = int(label.y); y < int(label.y + label.height); ++y)
+        for (int x = int(label.x); x < int(label.x + label.width); ++x)
+        {
+            const int grey = Grey(picture, x, y);
+            edge += grey > 60 && grey < 150;
+            ink += grey >= 150;
+        }
+    EXPECT_GT(edge, 50) << "the label's glyph edges";
+    EXPECT_GT(ink, 20) << "the label's ink";
 
     // A tap on the field, then a drag of the thumb to three quarters of the track.
     const std::string script = bundle.Path() + "/touches.txt";
