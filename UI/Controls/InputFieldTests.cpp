@@ -16,6 +16,7 @@
 #include "Runtime/Text/TextTestSupport.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Core/Text.h"
+#include "UI/EventSystem/ExecuteEvents.h"
 #include "UI/Tests/UITestSupport.h"
 #include "UI/UILibrary.h"
 
@@ -626,8 +627,10 @@ TEST_F(InputFieldPointerTest, OnlyASecondPressPlacesTheCaret)
     EXPECT_EQ("abcdef", Utf8(field->GetSelectedString())) << "the first press keeps the select-all";
 
     Canvas::SendWillRenderCanvases();
+    // The second press arrives as the event system sends it.
     Ref<EventSystems::PointerEventData> second = PointerAt(field, -50 + 31, 0);
-    field->OnPointerDown(second);
+    EXPECT_TRUE(EventSystems::ExecuteEvents::Execute(field->get_gameObject(), Ref<EventSystems::BaseEventData>(second.Get()),
+                                                     EventSystems::ExecuteEvents::pointerDownHandler));
     EXPECT_EQ(3, field->m_CaretPosition);
     EXPECT_EQ(3, field->m_CaretSelectPosition);
     EXPECT_TRUE(second->get_used());
