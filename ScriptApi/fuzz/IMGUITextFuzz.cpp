@@ -2,8 +2,9 @@
 // editor operations on arbitrary UTF-16 (selections past either end, deletes, replacements,
 // pastes of arbitrary copy-buffer text, line-break flattening, focus changes, masked fields);
 // an odd one runs two OnGUI passes, a layout and a later event, with call sequences read from the
-// bytes (unbalanced groups, different controls in the two passes, NaN and negative options). Each
-// ends in a logged error or a script exception, never a crash.
+// bytes (unbalanced groups, different controls in the two passes, NaN and negative options) and
+// focused text fields sized with arbitrary composition strings (any bytes, valid UTF-8 or not).
+// Each ends in a logged error or a script exception, never a crash.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 #include "Runtime/Mono/fuzz/FuzzScriptingSetup.h"
 #include "Runtime/Player/Input/GUIEvent.h"
+#include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loading/ComponentRules.h"
 #include "ScriptApi/IMGUI/IMGUI.h"
 
@@ -147,7 +149,7 @@ void RunCalls(Reader& in, size_t end)
     int steps = 0;
     while (in.at < end && ++steps < 48)
     {
-        switch (in.Byte() % 9)
+        switch (in.Byte() % 11)
         {
         case 0: GUILayout::BeginHorizontal(ReadOptions(in)); break;
         case 1: GUILayout::BeginVertical(ReadOptions(in)); break;
@@ -163,6 +165,27 @@ void RunCalls(Reader& in, size_t end)
         case 6: GUILayout::FlexibleSpace(); break;
         case 7: GUILayout::Label(in.Text(), ReadOptions(in)); break;
         case 8: GUILayoutUtility::BeginLayoutGroup(GUIStyle::get_none(), ReadOptions(in), ManagedClassOf<GUIScrollGroup>()); break;
+        case 9:
+        {
+            // The input method's text as the shell hands it over: bytes, not checked UTF-8.
+            std::string& composition = GetInputManager().compositionString;
+            composition.clear();
+            for (size_t n = in.Byte(); n > 0 && in.More(); --n)
+                composition.push_back(char(in.Byte()));
+            break;
+        }
+        case 10:
+        {
+            // Focus one of the last few controls or the field about to be made, so the field
+            // may size itself with the composition string.
+            const int32_t next = GetGUIState().GetIDState().nextControlID;
+            GUIUtility::set_keyboardControl(next - int32_t(in.Byte() % 4));
+            Ref<ManagedString> text = in.Text();
+            const uint8_t mode = in.Byte();
+            const int32_t maxLength = mode & 2 ? int32_t(mode >> 2) : -1;
+            GUILayout::DoTextField(text, maxLength, mode & 1, GUI::get_skin()->get_textField(), ReadOptions(in));
+            break;
+        }
         }
     }
 }
@@ -220,6 +243,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     RegisterBindings_GUI();
     GetBindingServices().getScreenWidth = [] { return 1024; };
     GetBindingServices().getScreenHeight = [] { return 768; };
+    InputManager* input = ::Object::Produce<InputManager>();
+    SetManagerPtrByIndex(kInputManagerSlot, input);
     Event::Internal_MakeMasterEventCurrent();
     return 0;
 }
