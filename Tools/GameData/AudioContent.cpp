@@ -54,7 +54,8 @@ AudioClip* Clip(const AudioContentKit& kit, const std::string& name, float lengt
     AudioClip* clip = Object::Produce<AudioClip>();
     clip->Reset();
     clip->SetName(name.c_str());
-    clip->m_Resource.m_Source = to.string().c_str();
+    // Relative to the data folder, so the bundle plays wherever it is moved.
+    clip->m_Resource.m_Source = (std::string("Sounds/") + name + ".ogg").c_str();
     clip->m_Resource.m_Offset = 0;
     clip->m_Resource.m_Size = fs::file_size(to);
     clip->m_Channels = 1;

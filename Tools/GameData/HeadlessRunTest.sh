@@ -1,22 +1,28 @@
 #!/bin/sh
-# Writes the golf bundle and plays it headless twice with the recorded shot, each run from an empty
-# save: both start and stop cleanly, write their last frame, save the seven tables, and leave the
-# same preferences and the same user table.
+# Writes the golf bundle and plays it headless twice with the recorded shot (the second time from a
+# copy in another folder), each run from an empty save: both start and stop cleanly, load every
+# sound, write their last frame, save the seven tables, and leave the same preferences and the
+# same user table.
 # HeadlessRunTest.sh WRITER PLAYER INPUT_SCRIPT WORK_FOLDER
 set -eu
 writer=$1 player=$2 input=$3 work=$4
 rm -rf "$work"
 mkdir -p "$work"
 "$writer" "$work/bundle" > "$work/writer.log" 2>&1 || { cat "$work/writer.log"; exit 1; }
+# The second run plays a copy elsewhere: a bundle names its files relative to itself.
+cp -r "$work/bundle" "$work/moved"
 for run in 1 2; do
     dir="$work/run$run"
+    bundle="$work/bundle"
+    [ "$run" = 2 ] && bundle="$work/moved"
     mkdir -p "$dir"
     XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir/config" HOME="$dir" \
-        "$player" -bundlePath "$work/bundle" -headless -frames 90 -writeFrames "$dir/frames" -inputScript "$input" \
+        "$player" -bundlePath "$bundle" -headless -frames 90 -writeFrames "$dir/frames" -inputScript "$input" \
         > "$dir/log.txt" 2>&1 || { tail -40 "$dir/log.txt"; echo "run $run failed"; exit 1; }
     test -s "$dir/frames/frame.png" || { echo "run $run wrote no frame"; exit 1; }
     # Script fields that reference objects later in the scene's file resolve without a nested read.
     if grep -q "Recursive Serialization" "$dir/log.txt"; then echo "run $run: a nested read while loading"; exit 1; fi
+    if grep -q "Cannot create" "$dir/log.txt"; then grep "Cannot create" "$dir/log.txt" | head -3; echo "run $run: a sound did not load"; exit 1; fi
     for table in UserData BeginnerStage Stage Ground Gift Costume Condition; do
         test -s "$dir/data/velto3d/GolfSaveData/$table.tsv" || { echo "run $run did not save $table"; exit 1; }
     done

@@ -11,8 +11,23 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/LocalFileSystemHandler.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
+
+namespace
+{
+// A stored resource names its file relative to the data folder, as a bundle is moved whole.
+std::string ResourceFilePath(const EngineString& source)
+{
+    if (source.empty() || source[0] == '/')
+        return std::string(source.c_str());
+    LocalFileSystemHandler* local = GetFileSystem().GetLocalHandler();
+    return local ? JoinPath(local->GetDataFolder(), source.c_str()) : std::string(source.c_str());
+}
+} // namespace
 
 namespace
 {
@@ -426,12 +441,13 @@ SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subsou
     if (!nonBlocking)
         info.suggestedSoundType = AudioKit::kSoundTypeContainer;
     AudioKit::System* system = KitSystem();
-    AudioKit::Result result = system ? system->createSound(resource.m_Source.c_str(), mode, &info, &instance->m_FSB)
+    const std::string path = ResourceFilePath(resource.m_Source);
+    AudioKit::Result result = system ? system->createSound(path.c_str(), mode, &info, &instance->m_FSB)
                                      : AudioKit::kErrUninitialized;
     if (result == AudioKit::kErrFormat)
     {
         info.suggestedSoundType = AudioKit::kSoundTypeUnknown;
-        result = system->createSound(resource.m_Source.c_str(), mode, &info, &instance->m_FSB);
+        result = system->createSound(path.c_str(), mode, &info, &instance->m_FSB);
     }
     if (result != AudioKit::kOK)
     {
