@@ -4,6 +4,10 @@
 // byte-swapped stream, 2 converting read over the class's own tree, 3 converting read over a
 // stored tree that the input carries (a uint32 byte count, the tree's blob form, then the data).
 // A native read is written again, and what that write reads back must write the same bytes.
+// Bit 2 of byte 0 reads a stored skin instead: styles and the custom-style array, which stored
+// data may still carry under its former name "customStyles". Built with
+// VELTO_SCRIPTFIELD_SEEDS the file is the program that wrote the skin seeds (run once with the
+// fuzz folder; committed).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +23,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/fuzz/FuzzScriptingSetup.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 #include "Runtime/Mono/Serialization/ScriptFieldStandInStyles.h"
 #include "Runtime/Mono/Serialization/ScriptInstanceTransfer.h"
@@ -77,6 +82,12 @@ struct Script : MonoBehaviour
     Ref<Array<Ref<Target>>> targets;
     Ref<Array<Bounds>> bounds;
 };
+// The stored fields of a GUI skin, named as the engine image's skin class is.
+struct Skin : MonoBehaviour
+{
+    Ref<VeltoEngine::GUIStyle> box, button, label;
+    Ref<Array<Ref<VeltoEngine::GUIStyle>>> m_CustomStyles;
+};
 
 ManagedClassRegistration<Inner> s_Inner(kFuzzImageName, "", "FzInner", [](ManagedClassBuilder<Inner>& c) {
     c.Serializable().Field("v", &Inner::v).Field("s", &Inner::s).Field("fs", &Inner::fs);
@@ -95,20 +106,37 @@ ManagedClassRegistration<Script, MonoBehaviour> s_Script(kFuzzImageName, "", "Fz
         .Field("inners", &Script::inners).Field("values", &Script::values).Field("styles", &Script::styles)
         .Field("targets", &Script::targets).Field("bounds", &Script::bounds);
 });
+ManagedClassRegistration<Skin, MonoBehaviour> s_Skin(kFuzzImageName, "", "GUISkin", [](ManagedClassBuilder<Skin>& c) {
+    c.Field("box", &Skin::box).Field("button", &Skin::button).Field("label", &Skin::label)
+        .Field("m_CustomStyles", &Skin::m_CustomStyles);
+});
 } // namespace fz
 
 namespace
 {
 MonoManager* g_Manager = nullptr;
+// Per read class: its own tree and its cached queues, as a loaded script component uses them.
+struct ReadClass
+{
+    ScriptingClassPtr klass = nullptr;
+    TypeTree* ownTree = nullptr;
+    MonoScriptCache* cache = nullptr;
+};
+ReadClass g_Classes[2];
 TypeTree* g_OwnTree = nullptr;
-// The class's cached queues, as a loaded script component uses them.
 MonoScriptCache* g_Cache = nullptr;
 
 ManagedObject* NewScript()
 {
-    ManagedObject* object = ManagedObjectNew(ManagedClassOf<fz::Script>());
+    ManagedObject* object = ManagedObjectNew(g_Cache->klass);
     ManagedObjectInvokeDefaultConstructor(object);
     return object;
+}
+
+void UseClass(int index)
+{
+    g_OwnTree = g_Classes[index].ownTree;
+    g_Cache = g_Classes[index].cache;
 }
 
 std::vector<uint8_t> WriteScript(ManagedObject* object)
@@ -137,6 +165,8 @@ void ConvertInto(ManagedObject* object, const TypeTree& tree, const uint8_t* dat
     ConvertingRead transfer(tree.Root(), 0, int32_t(size), flags);
     transfer.GetCachedReader().InitRead(blocks.cacher, 0, size);
     transfer.BeginTransfer(tree.Root().Name(), "MonoBehaviour", nullptr, true);
+    // The script's fields read under its class name, as a behaviour's do (renamed fields).
+    transfer.SetCurrentTypeName(GetScriptingClassName(object->m_Class));
     TransferScriptObject(transfer, object, object->m_Class, g_Cache);
     transfer.EndTransfer();
     transfer.GetCachedReader().End();
@@ -151,14 +181,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     LinkScriptFieldStandInStyles();
     static char folder[] = "/tmp/velto-scriptfields-fuzz-XXXXXX";
     g_Manager = StartFuzzScripting(folder, {kManagedEngineImageName, kFuzzImageName});
-    g_Cache = new MonoScriptCache();
-    g_Cache->klass = ManagedClassOf<fz::Script>();
-    ManagedObject* object = NewScript();
-    g_OwnTree = new TypeTree();
-    GenerateTypeTree generate(*g_OwnTree, 0);
-    generate.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
-    TransferScriptObject(generate, object, object->m_Class, nullptr);
-    generate.EndTransfer();
+    g_Classes[0].klass = ManagedClassOf<fz::Script>();
+    g_Classes[1].klass = ManagedClassOf<fz::Skin>();
+    for (int i = 0; i < 2; ++i)
+    {
+        g_Classes[i].cache = new MonoScriptCache();
+        g_Classes[i].cache->klass = g_Classes[i].klass;
+        UseClass(i);
+        ManagedObject* object = NewScript();
+        g_Classes[i].ownTree = g_OwnTree = new TypeTree();
+        GenerateTypeTree generate(*g_OwnTree, 0);
+        generate.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
+        TransferScriptObject(generate, object, object->m_Class, nullptr);
+        generate.EndTransfer();
+    }
     return 0;
 }
 
@@ -167,6 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const int kind = data[0] % 4;
+    UseClass((data[0] & 4) ? 1 : 0);
     ManagedObject* object = NewScript();
     ScriptingGCHandle handle = ManagedGCHandleNew(object, false);
     if (kind == 0 || kind == 1)
@@ -217,3 +254,82 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+#ifdef VELTO_SCRIPTFIELD_SEEDS
+#include <cstdio>
+#include <string>
+
+
+namespace
+{
+void WriteSeed(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    if (FILE* file = fopen(path.c_str(), "wb"))
+    {
+        fwrite(bytes.data(), 1, bytes.size(), file);
+        fclose(file);
+    }
+}
+
+Ref<VeltoEngine::GUIStyle> Style(const char* name, int32_t fontSize)
+{
+    Ref<VeltoEngine::GUIStyle> style = ManagedNew<VeltoEngine::GUIStyle>();
+    style->m_Ptr->name = name;
+    style->m_Ptr->fontSize = fontSize;
+    style->m_Ptr->padding.left = 4;
+    return style;
+}
+} // namespace
+
+// Usage: fuzz_scriptfields_seeds <fuzz folder> (writes corpus/scriptfields/skin-*).
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 2;
+    LLVMFuzzerInitialize(&argc, &argv);
+    const std::string folder = std::string(argv[1]) + "/corpus/scriptfields/";
+    UseClass(1);
+    ManagedObject* object = NewScript();
+    ScriptingGCHandle handle = ManagedGCHandleNew(object, false);
+    fz::Skin& skin = *static_cast<fz::Skin*>(object);
+    skin.box = Style("box", 0);
+    skin.button = Style("button", 12);
+    skin.label = Style("label", 0);
+    skin.m_CustomStyles = System::Array<Ref<VeltoEngine::GUIStyle>>::New(2);
+    (*skin.m_CustomStyles)[0] = Style("Title", 24);
+    (*skin.m_CustomStyles)[1] = Style("title", 18); // differs only in letter case
+    const std::vector<uint8_t> data = WriteScript(object);
+
+    std::vector<uint8_t> stream{4};
+    stream.insert(stream.end(), data.begin(), data.end());
+    WriteSeed(folder + "skin-stream", stream);
+    std::vector<uint8_t> converted{6};
+    converted.insert(converted.end(), data.begin(), data.end());
+    if (converted.size() & 1)
+        converted.push_back(0); // an odd size reads byte-swapped
+    WriteSeed(folder + "skin-converted", converted);
+
+    // The same bytes under a stored tree that names the array by its former name.
+    TypeTree tree;
+    {
+        GenerateTypeTree generate(tree, 0);
+        generate.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
+        TransferScriptObject(generate, object, object->m_Class, nullptr);
+        generate.EndTransfer();
+    }
+    for (uint32_t i = 0; i < tree.GetNodeCount(); ++i)
+        if (strcmp(tree.GetString(tree.GetNode(i).m_NameStrOffset), "m_CustomStyles") == 0)
+            tree.SetNameString(i, "customStyles");
+    dynamic_array<uint8_t> blob;
+    tree.WriteBlob(blob, false);
+    std::vector<uint8_t> former{7};
+    const uint32_t treeSize = uint32_t(blob.size());
+    former.insert(former.end(), reinterpret_cast<const uint8_t*>(&treeSize),
+                  reinterpret_cast<const uint8_t*>(&treeSize) + 4);
+    former.insert(former.end(), blob.begin(), blob.end());
+    former.insert(former.end(), data.begin(), data.end());
+    WriteSeed(folder + "skin-former-name", former);
+    ManagedGCHandleFree(handle);
+    return 0;
+}
+#endif
