@@ -20,11 +20,19 @@ struct ComponentMatcher
     Kind kind = kScriptClass;
     int classID = -1;
     ScriptingClassPtr klass = nullptr;
+    // An interface a native component's script class may implement too (a canvas group is a
+    // raycast filter); other script classes only match script components.
+    const ScriptingManager* nativeInterfaces = nullptr;
 
     bool Matches(int entryClassID, Component* component) const
     {
         if (kind == kNativeClass)
             return Object::IsDerivedFromClassID(entryClassID, classID);
+        if (entryClassID != MonoBehaviour::kClassID && nativeInterfaces && component)
+        {
+            ScriptingClassPtr native = nativeInterfaces->ClassIDToScriptingClass(entryClassID);
+            return native && ScriptingClassIsSubclassOf(native, klass);
+        }
         if (entryClassID != MonoBehaviour::kClassID || !component)
             return false;
         ScriptingClassPtr own = static_cast<MonoBehaviour*>(component)->GetClass();
@@ -44,6 +52,8 @@ ComponentMatcher MakeMatcher(ScriptingClassPtr klass)
     matcher.klass = klass;
     matcher.classID = NativeClassIDOf(klass);
     matcher.kind = matcher.classID >= 0 ? ComponentMatcher::kNativeClass : ComponentMatcher::kScriptClass;
+    if (matcher.kind == ComponentMatcher::kScriptClass && klass && ScriptingClassIsInterface(klass))
+        matcher.nativeInterfaces = GetScriptingManagerPtr();
     return matcher;
 }
 

@@ -1,15 +1,18 @@
 // The canvas update: layout elements rebuilt outer first in each layout stage before any graphic
 // stage, elements queued during a pass, refused queuing inside the graphic pass, destroyed and
 // failing elements, and the graphic registry's sets. Graphics: dirty marking, the base quad,
-// cross-fades and canvas registration.
+// cross-fades, canvas registration and the raycast walk through canvas groups and masks.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Runtime/Canvas/CanvasGroup.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "UI/Core/Graphic.h"
+#include "UI/Core/Masking.h"
+#include "UI/Layout/LayoutRebuilder.h"
 #include "UI/Tests/UITestSupport.h"
 
 namespace
@@ -229,5 +232,48 @@ TEST_F(CanvasUpdateTest, MovingUnderAnotherCanvasRegistersThere)
     graphic->get_transform()->SetParent(second->get_transform(), false);
     EXPECT_EQ(0, GraphicRegistry::GetGraphicsForCanvas(first->GetComponent<Canvas>()).Count());
     EXPECT_EQ(1, GraphicRegistry::GetGraphicsForCanvas(second->GetComponent<Canvas>()).Count());
+}
+TEST_F(CanvasUpdateTest, RaycastWalksGroupsAndFiltersUpTheHierarchy)
+{
+    // Root (group) > Middle (group) > Own (group) > the graphic, each at the world origin.
+    std::vector<Ref<Transform>> chain = Chain(2);
+    auto GroupOn = [&](Ref<Transform> t) {
+        Ref<CanvasGroup> group = t->get_gameObject()->AddComponent<CanvasGroup>();
+        return static_cast<::UI::CanvasGroup*>(group->m_CachedPtr);
+    };
+    ::UI::CanvasGroup* root = GroupOn(chain[0]);
+    ::UI::CanvasGroup* middle = GroupOn(chain[1]);
+    ::UI::CanvasGroup* own = GroupOn(chain[2]);
+    Ref<TestGraphic> graphic = MakeGraphic("Graphic", chain[2]);
+    const Vector2 inside(0, 0), outsideMask(20, 20);
+
+    const struct { bool rootBlocks, middleBlocks, middleIgnores, ownBlocks, ownIgnores, hit; } cases[] = {
+        {true, true, false, true, false, true},
+        {false, true, false, true, false, false},  // a blocking-off group above hides its children
+        {false, true, true, true, false, true},    // the middle group ignores the groups above it
+        {false, true, false, true, true, true},    // so does the nearest group
+        {true, false, false, true, true, true},    // ... and every group above it is skipped
+        {true, true, true, false, false, false},   // the own group is still asked
+    };
+    for (const auto& c : cases)
+    {
+        root->SetBlocksRaycasts(c.rootBlocks);
+        middle->SetBlocksRaycasts(c.middleBlocks);
+        middle->SetIgnoreParentGroups(c.middleIgnores);
+        own->SetBlocksRaycasts(c.ownBlocks);
+        own->SetIgnoreParentGroups(c.ownIgnores);
+        EXPECT_EQ(c.hit, graphic->Raycast(inside, nullptr))
+            << c.rootBlocks << c.middleBlocks << c.middleIgnores << c.ownBlocks << c.ownIgnores;
+    }
+
+    // Other filters above a group that ignores its parents are still asked: a 10 x 10 mask on the
+    // root refuses points outside its rectangle.
+    root->SetBlocksRaycasts(false);
+    own->SetBlocksRaycasts(true);
+    own->SetIgnoreParentGroups(true);
+    AsRectTransform(chain[0].Get())->set_sizeDelta(Vector2(10, 10));
+    AddUIComponent<Mask>(chain[0]->get_gameObject());
+    EXPECT_TRUE(graphic->Raycast(inside, nullptr));
+    EXPECT_FALSE(graphic->Raycast(outsideMask, nullptr));
 }
 } // namespace

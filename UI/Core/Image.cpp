@@ -343,8 +343,11 @@ bool Image::IsRaycastLocationValid(Vector2 screenPoint, Ref<Object> eventCamera)
     local.y += pivot.y * rect.get_height();
     local = MapCoordinate(local, rect);
     const Rect textureRect = sprite->get_textureRect();
-    const Vector2 normalized(local.x / textureRect.get_width(), local.y / textureRect.get_height());
     Ref<Texture2D> texture = sprite->get_texture();
+    // A sprite without a texture (or of no size) has no alpha to read: the point counts.
+    if (!Alive(texture) || textureRect.get_width() <= 0 || textureRect.get_height() <= 0)
+        return true;
+    const Vector2 normalized(local.x / textureRect.get_width(), local.y / textureRect.get_height());
     const float u = Mathf::Lerp(textureRect.get_x(), textureRect.get_x() + textureRect.get_width(), normalized.x) / texture->get_width();
     const float v = Mathf::Lerp(textureRect.get_y(), textureRect.get_y() + textureRect.get_height(), normalized.y) / texture->get_height();
     try

@@ -1,11 +1,17 @@
 // Images: setter rules and stored-value repair, layout answers, the vertices of the sliced,
-// filled and radial kinds, and the stencil depth under nested masks.
+// filled and radial kinds, the alpha raycast filter (simple and tiled), the stencil depth under
+// nested masks and the mask graphic's colour mask.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Sprite/Sprite.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Shaders/BuiltinShaders.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "UI/Core/Image.h"
 #include "UI/Layout/LayoutRebuilder.h"
 #include "UI/Tests/UITestSupport.h"
@@ -19,6 +25,8 @@ using VeltoEngine::GameObject;
 using VeltoEngine::Object;
 using VeltoEngine::Sprite;
 using VeltoEngine::Transform;
+using VeltoEngine::UI::Image;
+using VeltoEngine::UI::Mask;
 
 struct ImageTest : UITesting::UITest
 {
@@ -27,6 +35,8 @@ struct ImageTest : UITesting::UITest
         Canvas::SendWillRenderCanvases();
         for (::Sprite* sprite : m_Sprites)
             DeleteObject(sprite);
+        for (::Texture2D* texture : m_Textures)
+            DeleteObject(texture);
         UITest::TearDown();
     }
     Ref<Sprite> MakeSprite(float width, float height, const Vector4f& border)
@@ -39,6 +49,20 @@ struct ImageTest : UITesting::UITest
         sprite->GetRenderData().textureRect = Rectf(0, 0, width, height);
         m_Sprites.push_back(sprite);
         return CastObject<Sprite>(Ref<ManagedObject>(GetScriptingObject(sprite)));
+    }
+    // A 4 x 4 texture whose columns have the alphas given, as the texture of the sprite.
+    ::Texture2D* GiveColumns(Ref<Sprite> sprite, const uint8_t (&alphas)[4])
+    {
+        ::Texture2D* texture = CreateTexture2D(kDefaultAwake);
+        texture->InitTexture(4, 4, kTexFormatRGBA32);
+        std::vector<ColorRGBA32> pixels;
+        for (int i = 0; i < 16; ++i)
+            pixels.push_back(ColorRGBA32(255, 255, 255, alphas[i % 4]));
+        texture->SetPixels32(0, pixels.data(), 16);
+        texture->Apply(false, false);
+        static_cast<::Sprite*>(sprite->m_CachedPtr)->GetRenderData().texture = texture;
+        m_Textures.push_back(texture);
+        return texture;
     }
     Ref<Image> MakeImage(const char* name, Ref<Transform> parent, Vector2 size)
     {
@@ -58,6 +82,7 @@ struct ImageTest : UITesting::UITest
                                      vbo->_items ? vbo->_items->Elements() + vbo->get_Count() : nullptr);
     }
     std::vector<::Sprite*> m_Sprites;
+    std::vector<::Texture2D*> m_Textures;
 };
 
 TEST_F(ImageTest, SettersClampAndStoredValuesAreRepaired)
@@ -195,5 +220,116 @@ TEST_F(ImageTest, NestedMasksSetTheStencilDepth)
     deepest->m_ShouldRecalculate = true;
     deepest->UpdateInternalState();
     EXPECT_TRUE(deepest->m_IncludeForMasking) << "disabled masks still include the graphic";
+}
+} // namespace
+
+namespace
+{
+using namespace VeltoEngine;
+using namespace VeltoEngine::UI;
+using VeltoEngine::Sprite;
+using VeltoEngine::UI::Image;
+using VeltoEngine::UI::Mask;
+
+// Screen points are world points here (no event camera); the image's lower-left corner sits at
+// the world origin, so a point's x is its distance into the image.
+Vector2 Into(float x, float y) { return Vector2(x, y); }
+
+TEST_F(ImageTest, AlphaFilterReadsTheSpriteTexture)
+{
+    Ref<Image> image = MakeImage("Hit", CanvasRoot(), Vector2(100, 4));
+    image->get_rectTransform()->set_pivot(Vector2(0, 0));
+    image->get_transform()->set_position(Vector3(0, 0, 0));
+    Ref<Sprite> sprite = MakeSprite(4, 4, Vector4f(0, 0, 0, 0));
+    image->set_sprite(sprite);
+
+    // No texture at all: the point counts, nothing is read.
+    image->set_eventAlphaThreshold(0.5f);
+    EXPECT_TRUE(image->IsRaycastLocationValid(Into(10, 2), nullptr));
+
+    const uint8_t opaqueRight[4] = {0, 0, 255, 255};
+    ::Texture2D* texture = GiveColumns(sprite, opaqueRight);
+    const struct { float x, threshold; bool hit; } cases[] = {
+        {10, 0.5f, false}, {35, 0.5f, false}, {60, 0.5f, true}, {70, 0.5f, true}, {10, 1.0f, true}, {10, 0.0f, true},
+    };
+    for (const auto& c : cases)
+    {
+        image->set_eventAlphaThreshold(c.threshold);
+        EXPECT_EQ(c.hit, image->IsRaycastLocationValid(Into(c.x, 2), nullptr)) << c.x << " at " << c.threshold;
+    }
+
+    // A texture that cannot be read: one error per test, with the image as context, and a hit.
+    texture->SetIsReadable(false);
+    TestConsoleCapture console;
+    image->set_eventAlphaThreshold(0.5f);
+    EXPECT_TRUE(image->IsRaycastLocationValid(Into(10, 2), nullptr));
+    EXPECT_TRUE(image->IsRaycastLocationValid(Into(90, 2), nullptr));
+    EXPECT_EQ(2, console.CountContaining("not readable"));
+    image->set_eventAlphaThreshold(1.0f);
+    EXPECT_TRUE(image->IsRaycastLocationValid(Into(10, 2), nullptr));
+    EXPECT_EQ(2, console.CountContaining("not readable")) << "the default threshold never reads";
+}
+
+TEST_F(ImageTest, TiledAndSlicedHitsMapIntoTheSprite)
+{
+    // A 4-pixel sprite with one-pixel side borders; columns 0 and 2 opaque, 1 and 3 clear.
+    Ref<Image> image = MakeImage("Tiled", CanvasRoot(), Vector2(10, 4));
+    image->get_rectTransform()->set_pivot(Vector2(0, 0));
+    image->get_transform()->set_position(Vector3(0, 0, 0));
+    Ref<Sprite> sprite = MakeSprite(4, 4, Vector4f(1, 0, 1, 0));
+    const uint8_t stripes[4] = {255, 0, 255, 0};
+    GiveColumns(sprite, stripes);
+    image->set_sprite(sprite);
+    image->set_eventAlphaThreshold(0.6f);
+
+    // Texel i is sampled whole at i / 4, so a point mapped to x reads alpha from columns
+    // floor(x) and the next. Tiled: the middle (columns 1-2) repeats every 2 units from x 1 to 9;
+    // sliced: it is stretched over those 8 units. The last unit is the right border.
+    const struct { float x; bool tiled, sliced; } cases[] = {
+        {0.1f, true, true},   // left border: column 0
+        {1.1f, false, false}, // tiled 1.1, sliced 1.025
+        {2.1f, true, false},  // tiled 2.1, sliced 1.275
+        {4.1f, true, true},   // tiled 2.1, sliced 1.775
+        {5.1f, false, true},  // tiled 1.1, sliced 2.025
+        {7.1f, false, false}, // tiled 1.1, sliced 2.525
+        {9.1f, false, false}, // right border: column 3
+    };
+    for (const auto& c : cases)
+    {
+        image->set_type(Image::Type::Tiled);
+        EXPECT_EQ(c.tiled, image->IsRaycastLocationValid(Into(c.x, 2), nullptr)) << "tiled at " << c.x;
+        image->set_type(Image::Type::Sliced);
+        EXPECT_EQ(c.sliced, image->IsRaycastLocationValid(Into(c.x, 2), nullptr)) << "sliced at " << c.x;
+    }
+}
+
+TEST_F(ImageTest, MaskGraphicColourMask)
+{
+    ::Shader* shader = ::Shader::CreateFromText(FindBuiltinShaderText("UI/UI-Default.shader"));
+    Velto::Material* native = Velto::Material::CreateMaterial(shader, 0);
+    Ref<Image> maskImage = MakeImage("Mask", CanvasRoot(), Vector2(100, 100));
+    maskImage->set_material(CastObject<Material>(Ref<ManagedObject>(GetScriptingObject(native))));
+    Ref<Mask> mask = AddUIComponent<Mask>(maskImage->get_gameObject());
+    const FastPropertyName colorMask(kColorMaskProperty);
+    auto ColourMaskOf = [&](Ref<Material> material) {
+        return static_cast<Velto::Material*>(material->m_CachedPtr)->GetFloat(colorMask);
+    };
+    Ref<Material> shown = maskImage->get_materialForRendering();
+    ASSERT_TRUE(shown.Get() != maskImage->get_material().Get()) << "the mask draws with a copy";
+    EXPECT_EQ(15.0f, ColourMaskOf(shown));
+    mask->set_showMaskGraphic(false);
+    Ref<Material> hidden = maskImage->get_materialForRendering();
+    EXPECT_EQ(0.0f, ColourMaskOf(hidden));
+    EXPECT_EQ(15.0f, ColourMaskOf(maskImage->get_material())) << "the base material is untouched";
+    mask->set_enabled(false);
+    EXPECT_EQ(maskImage->get_material().Get(), maskImage->get_materialForRendering().Get());
+
+    // A mask graphic without a material has nothing to copy: it draws with none, no exception.
+    mask->set_enabled(true);
+    EXPECT_FALSE(mask->GetModifiedMaterial(nullptr));
+    maskImage->get_gameObject()->SetActive(false);
+    Canvas::SendWillRenderCanvases();
+    DeleteObject(native);
+    DeleteObject(shader);
 }
 } // namespace

@@ -250,7 +250,8 @@ bool Mask::IsRaycastLocationValid(Vector2 sp, Ref<Object> eventCamera)
 Ref<Material> Mask::GetModifiedMaterial(Ref<Material> baseMaterial)
 {
     ClearCachedMaterial();
-    if (!IsActiveOf(this))
+    // Without a base material there is nothing to copy: the graphic draws with none.
+    if (!IsActiveOf(this) || !Alive(baseMaterial))
         return baseMaterial;
     Ref<Material> copy = ManagedNew<Material>(baseMaterial);
     const std::string name = "Mask Material (" + NameOf(baseMaterial) + ")";
