@@ -32,6 +32,9 @@
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "Runtime/Text/TextTestSupport.h"
+#include "Runtime/Graphics/Sprite/Sprite.h"
+#include "UI/Controls/Button.h"
+#include "UI/Controls/CanvasScaler.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/ScrollRect.h"
 #include "UI/Controls/Slider.h"
@@ -39,6 +42,9 @@
 #include "UI/Core/RawImage.h"
 #include "UI/Core/Text.h"
 #include "UI/Core/VertexEffects.h"
+#include "UI/EventSystem/EventSystem.h"
+#include "UI/EventSystem/GraphicRaycaster.h"
+#include "UI/EventSystem/InputModules.h"
 #include "UI/Layout/LayoutGroups.h"
 #include "UI/UILibrary.h"
 
@@ -81,6 +87,28 @@ template<typename T>
 Ref<Component> Add(Ref<VeltoEngine::GameObject> go)
 {
     return go->AddComponent<T>();
+}
+// An input module beside the event system that drives it.
+template<typename T>
+Ref<Component> AddModule(Ref<VeltoEngine::GameObject> go)
+{
+    go->AddComponent<EventSystems::EventSystem>();
+    return go->AddComponent<T>();
+}
+// A scaler on a root canvas of its own, so that it writes the canvas's factors.
+Ref<Component> AddScaler(Ref<VeltoEngine::GameObject> go)
+{
+    go->get_transform()->SetParent(nullptr, false);
+    go->AddComponent<Canvas>();
+    return go->AddComponent<CanvasScaler>();
+}
+// One frame of the event system on the module's object: the module is asked to activate and
+// processes the (empty) input with its stored settings.
+void RunEventSystem(Component* module)
+{
+    Ref<EventSystems::EventSystem> system = module->GetComponent<EventSystems::EventSystem>();
+    if (system)
+        system->Update();
 }
 
 const std::vector<Kind>& Kinds()
@@ -162,6 +190,29 @@ const std::vector<Kind>& Kinds()
              Ref<Text> text = label->AddComponent<Text>();
              text->set_font(BoxFont());
              field->set_textComponent(text);
+         }},
+        {"eventsystem", &Add<EventSystems::EventSystem>,
+         [](Component* c) { static_cast<EventSystems::EventSystem*>(c)->Update(); }},
+        {"standaloneinput", &AddModule<EventSystems::StandaloneInputModule>, &RunEventSystem},
+        {"touchinput", &AddModule<EventSystems::TouchInputModule>, &RunEventSystem},
+        {"graphicraycaster", &Add<GraphicRaycaster>, nullptr},
+        {"selectable", &Add<Selectable>, nullptr},
+        {"button", &Add<Button>, nullptr},
+        {"toggle", &Add<Toggle>, nullptr},
+        {"togglegroup", &Add<ToggleGroup>, nullptr},
+        {"canvasscaler", &AddScaler,
+         [](Component* c) {
+             // The scaler repairs what it loaded when it wakes.
+             CanvasScaler* scaler = static_cast<CanvasScaler*>(c);
+             scaler->set_enabled(false);
+             scaler->set_enabled(true);
+             VELTO_FUZZ_CHECK(int32_t(scaler->m_UiScaleMode) >= 0 && int32_t(scaler->m_UiScaleMode) <= 2, "the scale mode is in range");
+             VELTO_FUZZ_CHECK(int32_t(scaler->m_PhysicalUnit) >= 0 && int32_t(scaler->m_PhysicalUnit) <= 4, "the unit is in range");
+             scaler->Update();
+             Ref<Canvas> canvas = scaler->GetComponent<Canvas>();
+             VELTO_FUZZ_CHECK(std::isfinite(canvas->get_scaleFactor()) && canvas->get_scaleFactor() > 0, "the scale factor is a size");
+             VELTO_FUZZ_CHECK(std::isfinite(canvas->get_referencePixelsPerUnit()) && canvas->get_referencePixelsPerUnit() > 0,
+                              "the reference pixels per unit is a size");
          }},
     };
     return s_Kinds;
@@ -331,6 +382,82 @@ void WriteSeeds(const char* folder)
         field->m_LineType = InputField::LineType(3);
         field->m_CharacterValidation = InputField::CharacterValidation(6);
         field->m_Text = nullptr;
+    });
+
+    // A sprite the stored image names that is gone when the scene loads.
+    std::vector<::Sprite*> gone;
+    seed("image_missingsprite", 0, [&gone](Component* c) {
+        ::Sprite* sprite = ::Object::Produce<::Sprite>();
+        sprite->Reset();
+        sprite->SetRect(Rectf(0, 0, 16, 16));
+        gone.push_back(sprite);
+        Image* image = static_cast<Image*>(c);
+        image->m_Sprite = CastObject<VeltoEngine::Sprite>(Ref<ManagedObject>(GetScriptingObject(sprite)));
+        image->m_Type = Image::Type::Sliced;
+    });
+    for (::Sprite* sprite : gone)
+        DeleteObject(sprite);
+
+    seed("eventsystem", 17, [](Component* c) {
+        static_cast<EventSystems::EventSystem*>(c)->m_SendNavigationEvents = false;
+    });
+    seed("standaloneinput_oddaxes", 18, [](Component* c) {
+        auto* module = static_cast<EventSystems::StandaloneInputModule*>(c);
+        module->m_HorizontalAxis = ManagedStringNew("No Such Axis");
+        module->m_SubmitButton = nullptr;
+        module->m_InputActionsPerSecond = 0;
+        module->m_RepeatDelay = -1;
+        module->m_AllowActivationOnMobileDevice = true;
+    });
+    seed("touchinput", 19, [](Component* c) {
+        static_cast<EventSystems::TouchInputModule*>(c)->m_AllowActivationOnStandalone = true;
+    });
+    seed("graphicraycaster_badblocking", 20, [](Component* c) {
+        auto* raycaster = static_cast<GraphicRaycaster*>(c);
+        raycaster->m_BlockingObjects = GraphicRaycaster::BlockingObjects(7);
+        raycaster->m_IgnoreReversedGraphics = false;
+    });
+    seed("selectable_badenums", 21, [](Component* c) {
+        auto* selectable = static_cast<Selectable*>(c);
+        selectable->m_Navigation.m_Mode = Navigation::Mode(9);
+        selectable->m_Transition = Selectable::Transition(7);
+        selectable->m_Colors.m_ColorMultiplier = std::nanf("");
+        selectable->m_Colors.m_FadeDuration = -2;
+    });
+    seed("selectable_spriteswap", 21, [](Component* c) {
+        auto* selectable = static_cast<Selectable*>(c);
+        selectable->m_Transition = Selectable::Transition::SpriteSwap;
+        selectable->m_Navigation.m_Mode = Navigation::Mode::Explicit;
+        selectable->m_Interactable = false;
+    });
+    seed("button", 22, [](Component* c) { static_cast<Button*>(c)->m_Transition = Selectable::Transition::Animation; });
+    seed("toggle_on", 23, [](Component* c) {
+        auto* toggle = static_cast<Toggle*>(c);
+        toggle->m_IsOn = true;
+        toggle->m_Transition = Selectable::Transition::None;
+    });
+    seed("togglegroup", 24, [](Component* c) { static_cast<ToggleGroup*>(c)->m_AllowSwitchOff = true; });
+    seed("canvasscaler_screen", 25, [](Component* c) {
+        auto* scaler = static_cast<CanvasScaler*>(c);
+        scaler->m_UiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
+        scaler->m_MatchWidthOrHeight = 0.5f;
+        scaler->m_ScreenMatchMode = CanvasScaler::ScreenMatchMode::Expand;
+    });
+    seed("canvasscaler_badvalues", 25, [](Component* c) {
+        auto* scaler = static_cast<CanvasScaler*>(c);
+        scaler->m_UiScaleMode = CanvasScaler::ScaleMode(6);
+        scaler->m_MatchWidthOrHeight = 3.5f;
+        scaler->m_ScreenMatchMode = CanvasScaler::ScreenMatchMode(-1);
+        scaler->m_PhysicalUnit = CanvasScaler::Unit(12);
+        scaler->m_ReferencePixelsPerUnit = 0;
+        scaler->m_ScaleFactor = 0;
+        scaler->m_ReferenceResolution = Vector2(0, -600);
+    });
+    seed("canvasscaler_physical", 25, [](Component* c) {
+        auto* scaler = static_cast<CanvasScaler*>(c);
+        scaler->m_UiScaleMode = CanvasScaler::ScaleMode::ConstantPhysicalSize;
+        scaler->m_FallbackScreenDPI = 0;
+        scaler->m_DefaultSpriteDPI = 0;
     });
 }
 } // namespace
