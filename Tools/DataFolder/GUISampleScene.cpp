@@ -44,6 +44,8 @@ bool AddGUISampleScene(SerializedFileWriter& scene, int64_t& local, SerializedFi
     behaviour->Reset();
     sampleObject.AppendComponentNoMessages(behaviour);
     behaviour->SetScript(PPtr<MonoScript>(script));
+    if (GUIWindowSample* sample = static_cast<GUIWindowSample*>(behaviour->GetInstance()))
+        sample->playerName = ManagedStringNew("Player");
 
     for (GameObject* go : {&cameraObject, &sampleObject})
     {
