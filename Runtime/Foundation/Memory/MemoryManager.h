@@ -56,7 +56,8 @@ public:
             else
             {
                 const LabelEntry& entry = m_Labels[l];
-                if (__builtin_expect(!(entry.flags & kTemporaryLabelFlag), 1))
+                // Job temporaries trust their label's allocator as the other labels do.
+                if (__builtin_expect(!(entry.flags & kTemporaryLabelFlag), 1) || label == MemoryLabel::TempJobAlloc)
                 {
                     if (void* p = entry.allocator->Allocate(size ? size : 1, RoundAlignment(alignment)))
                         return p;
@@ -84,6 +85,12 @@ public:
                 {
                     if (!entry.allocator->TryDeallocate(pointer))
                         DeallocateFromOwner(pointer);
+                    return;
+                }
+                // The linear job allocator checks its own header; the debug check takes the slow path.
+                if (label == MemoryLabel::TempJobAlloc && !m_CheckTemporaryFrees)
+                {
+                    entry.allocator->Deallocate(pointer);
                     return;
                 }
             }

@@ -253,6 +253,44 @@ TEST(ThreadsafeLinearAllocator, ThreadsAllocateAndFreeEachOthersMemory)
     EXPECT_NE(-1, linear.GetCurrentBlock());
 }
 
+TEST(ThreadsafeLinearAllocator, SmallRequestsReuseTheThreadsBlockAndEndingThreadsLetItGo)
+{
+    ThreadsafeLinearAllocator linear(64 * 1024, 4, "linear");
+    // Freed pairs on one thread leave room for the next: no new block, no overflow.
+    for (int i = 0; i < 100000; ++i)
+    {
+        void* p = linear.Allocate(200, 16);
+        ASSERT_NE(nullptr, p);
+        linear.Deallocate(p);
+    }
+    EXPECT_EQ(2, linear.GetBlockCount());
+    EXPECT_EQ(0, linear.GetOverflowCount());
+    void* held = linear.Allocate(300, 16);
+    EXPECT_GE(linear.GetAllocatedMemorySize(), 300u);
+
+    // Requests of threads that ended are freed here; their blocks are counted empty and reused.
+    for (int round = 0; round < 20; ++round)
+    {
+        std::vector<void*> left(3, nullptr);
+        std::thread first([&] { left[0] = linear.Allocate(1000, 16); });
+        std::thread second([&] {
+            left[1] = linear.Allocate(1000, 64);
+            left[2] = linear.Allocate(24, 16);
+        });
+        first.join();
+        second.join();
+        for (void* p : left)
+        {
+            ASSERT_TRUE(linear.Contains(p));
+            linear.Deallocate(p);
+        }
+    }
+    EXPECT_LE(linear.GetBlockCount(), 4);
+    EXPECT_EQ(0, linear.GetOverflowCount());
+    linear.Deallocate(held);
+    EXPECT_EQ(0u, linear.GetAllocatedMemorySize());
+}
+
 TEST(TLSAllocator, OnlyOneInstanceIsAllowed)
 {
     MemoryTestConsole console;

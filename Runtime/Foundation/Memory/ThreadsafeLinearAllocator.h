@@ -1,5 +1,8 @@
 // ThreadsafeLinearAllocator ("ALLOC_TEMP_JOB"): lock-free linear allocation over a few large
 // blocks for job temporaries; any thread may free, and a block is reused once it is empty.
+// Small requests come from a block the calling thread holds alone (its lane): they are counted
+// in the lane and published to the block when the lane lets it go, so a request and a free on
+// the same thread touch no shared memory.
 #pragma once
 
 #include <atomic>
@@ -30,6 +33,8 @@ public:
         return true;
     }
     bool Contains(const void* pointer) override;
+    // Lets go of the calling thread's lane block, as the thread's exit does.
+    void ThreadCleanup() override;
     uint64_t GetPtrSize(const void* pointer) override;
     uint64_t GetAllocatedMemorySize() const override;
     uint64_t GetReservedMemorySize() const override;
@@ -39,11 +44,23 @@ public:
     int32_t GetOverflowCount() const { return m_OverflowCount.load(); }
 
 private:
-    struct Block
+    // One cache line each: blocks held by different threads must not share a line.
+    struct alignas(64) Block
     {
         char* memory;
         std::atomic<int32_t> usedBytes;
         std::atomic<int32_t> liveAllocations;
+        // Bytes a lane handed out of this block, for the statistics; -1 when the shared path fills it.
+        std::atomic<int32_t> laneBytes;
+    };
+    // Written by its thread only. pending counts the lane's requests less its own frees of them.
+    struct alignas(64) Lane
+    {
+        char* memory;
+        int32_t block;
+        int32_t cursor;
+        int32_t pending;
+        int32_t retryAfter;
     };
     struct Header
     {
@@ -59,8 +76,19 @@ private:
     bool SwitchBlocks(int32_t expected);
     void ReleaseLive(int32_t block);
     void ReviveIfIdle(int32_t block);
+    void* BumpLane(Lane& lane, uint64_t size, uint64_t align);
+    __attribute__((noinline)) void* AllocateInNewLaneBlock(Lane& lane, uint64_t size, uint64_t align);
+    bool TakeLaneBlock(Lane& lane);
+    void ReleaseLaneBlock(Lane& lane);
+
+    friend struct LinearAllocatorLanes;
 
     Block* m_Blocks;
+    Lane* m_Lanes = nullptr;
+    // Requests up to this many bytes with their header and alignment room go through the lanes.
+    uint64_t m_LaneLimit;
+    ThreadsafeLinearAllocator* m_PreviousLive = nullptr;
+    ThreadsafeLinearAllocator* m_NextLive = nullptr;
     std::atomic<int32_t> m_CurrentBlock{-1};
     std::atomic<int32_t> m_BlockCount{0};
     std::atomic<int32_t> m_OverflowCount{0};
