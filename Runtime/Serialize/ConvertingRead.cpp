@@ -7,6 +7,20 @@
 
 namespace
 {
+// Stored field names mostly share their first letters ("m_"), so a call to strcmp per child
+// costs more than this loop, which stops at the first difference.
+inline bool SameName(const char* a, const char* b)
+{
+    while (*a == *b)
+    {
+        if (*a == '\0')
+            return true;
+        ++a;
+        ++b;
+    }
+    return false;
+}
+
 // The one test of whether a stored node's data has the same size wherever it lies: such nodes
 // are stepped over by their byte size and array elements of them addressed by multiplication.
 bool IsFixedSize(const TypeTreeNode& node)
@@ -110,26 +124,31 @@ bool ConvertingRead::FindChild(ConvertingStackEntry& entry, const char* name, co
                                const RenamedFieldTable::NameSet* moreOldNames, bool fromFirst, TypeTreeIterator& match,
                                int64_t& position)
 {
-    TypeTreeIterator child = fromFirst ? entry.node.Children() : entry.currentChild;
+    const TypeTreeIterator first = fromFirst ? entry.node.Children() : entry.currentChild;
+    // Names first: a field that is not there costs no walk over the stored data.
+    TypeTreeIterator found = first;
+    for (; !found.IsNull(); found = found.Next())
+    {
+        const char* childName = found.Name();
+        if (SameName(childName, name) || (oldNames && oldNames->count(childName)) ||
+            (moreOldNames && moreOldNames->count(childName)))
+            break;
+    }
+    if (found.IsNull())
+        return false;
     position = fromFirst ? entry.position : entry.currentPosition;
     const bool swap = IsByteSwapped();
     const int64_t limit = GetRootEnd();
-    for (; !child.IsNull(); child = child.Next())
+    for (TypeTreeIterator child = first; child != found; child = child.Next())
     {
-        const char* childName = child.Name();
-        if ((childName[0] == name[0] && strcmp(childName, name) == 0) || (oldNames && oldNames->count(childName)) ||
-            (moreOldNames && moreOldNames->count(childName)))
-        {
-            match = child;
-            return true;
-        }
         const TypeTreeNode& node = child.GetNode();
         if (IsFixedSize(node))
             Advance(position, node.m_ByteSize, limit);
         else
             SkipTypeTreeNodeData(child, m_Reader, position, swap, limit);
     }
-    return false;
+    match = found;
+    return true;
 }
 
 int64_t ConvertingRead::ElementPosition(TypeTreeIterator element, int64_t firstPosition)

@@ -1,11 +1,12 @@
 // The tables behind the converting read: conversions between stored and wanted scalar types, and old field names.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <list>
-#include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "Runtime/Foundation/Memory/STLAllocator.h"
@@ -20,16 +21,32 @@ struct SerializeStringLess
     bool operator()(const char* a, const char* b) const { return strcmp(a, b) < 0; }
 };
 
-struct SerializeStringPairLess
+typedef std::pair<const char*, const char*> SerializeNamePair;
+
+// The tables are asked once per stored field, so they hash both names rather than compare them
+// down a tree.
+struct SerializeNamePairHash
 {
-    bool operator()(const std::pair<const char*, const char*>& a, const std::pair<const char*, const char*>& b) const
+    size_t operator()(const SerializeNamePair& pair) const
     {
-        const int first = strcmp(a.first, b.first);
-        return first != 0 ? first < 0 : strcmp(a.second, b.second) < 0;
+        // A shift and an addition per letter: the names are short and the table small.
+        uint64_t hash = 5381;
+        for (const char* c = pair.first; *c; ++c)
+            hash = (hash << 5) + hash + uint8_t(*c);
+        hash = (hash << 5) + hash + 0xFF;
+        for (const char* c = pair.second; *c; ++c)
+            hash = (hash << 5) + hash + uint8_t(*c);
+        return size_t(hash ^ (hash >> 29));
     }
 };
 
-typedef std::pair<const char*, const char*> SerializeNamePair;
+struct SerializeNamePairEqual
+{
+    bool operator()(const SerializeNamePair& a, const SerializeNamePair& b) const
+    {
+        return strcmp(a.first, b.first) == 0 && strcmp(a.second, b.second) == 0;
+    }
+};
 
 class ConversionFunctionTable
 {
@@ -41,8 +58,8 @@ public:
 
 private:
     typedef std::pair<const SerializeNamePair, ConversionFunction> Entry;
-    std::map<SerializeNamePair, ConversionFunction, SerializeStringPairLess,
-             STLAllocator<Entry, MemoryLabel::Serialization>>
+    std::unordered_map<SerializeNamePair, ConversionFunction, SerializeNamePairHash, SerializeNamePairEqual,
+                       STLAllocator<Entry, MemoryLabel::Serialization>>
         m_Functions;
 };
 
@@ -67,7 +84,9 @@ private:
     const char* Keep(const char* text);
 
     typedef std::pair<const SerializeNamePair, NameSet> Entry;
-    std::map<SerializeNamePair, NameSet, SerializeStringPairLess, STLAllocator<Entry, MemoryLabel::Serialization>> m_Names;
+    std::unordered_map<SerializeNamePair, NameSet, SerializeNamePairHash, SerializeNamePairEqual,
+                       STLAllocator<Entry, MemoryLabel::Serialization>>
+        m_Names;
     std::list<NameCopy, STLAllocator<NameCopy, MemoryLabel::Serialization>> m_Copies;
     bool m_CopyNames;
 };
