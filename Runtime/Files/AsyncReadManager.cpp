@@ -90,7 +90,10 @@ void AsyncReadManager::Stop()
         Mutex::AutoLock lock(m_Mutex);
         m_Stopped = true;
     }
-    CloseAllCachedFiles();
+    {
+        Mutex::AutoLock serving(m_ServeMutex);
+        CloseAllCachedFiles();
+    }
 
     // Commands that came after the last batch are never served: fail them so their waiters wake.
     dynamic_array<AsyncReadCommand*> left(MemoryLabel::File);
@@ -126,7 +129,10 @@ void AsyncReadManager::Run()
             m_Queue.resize_uninitialized(0);
         }
         for (uint64_t i = 0; i < batch.size(); ++i)
+        {
+            Mutex::AutoLock serving(m_ServeMutex);
             Serve(*batch[i]);
+        }
         batch.resize_uninitialized(0);
         quit = quit || m_Thread.IsQuitSignaled();
     }
@@ -231,6 +237,30 @@ void AsyncReadManager::Request(AsyncReadCommand& command)
 
 void AsyncReadManager::WaitForCompletion(AsyncReadCommand& command)
 {
+    if (command.status != AsyncReadStatus::Queued)
+        return;
+    // A command the read thread has not taken yet is served here: the read costs less than waking
+    // that thread and waiting for it. The others keep their order.
+    bool taken = false;
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        for (uint64_t i = 0; i < m_Queue.size() && !taken; ++i)
+        {
+            if (m_Queue[i] == &command)
+            {
+                for (uint64_t j = i + 1; j < m_Queue.size(); ++j)
+                    m_Queue[j - 1] = m_Queue[j];
+                m_Queue.resize_uninitialized(m_Queue.size() - 1);
+                taken = true;
+            }
+        }
+    }
+    if (taken)
+    {
+        Mutex::AutoLock serving(m_ServeMutex);
+        Serve(command);
+        return;
+    }
     if (SpinUntil([&command] { return command.status != AsyncReadStatus::Queued; }))
         return;
     m_Mutex.Lock();

@@ -1,5 +1,6 @@
 // AsyncReadManager: reads byte ranges of files on a thread of its own, serving commands in
-// arrival order and keeping the last five files it used open.
+// arrival order and keeping the last five files it used open. A waiter whose command is still
+// queued serves it itself.
 #pragma once
 
 #include <atomic>
@@ -86,6 +87,9 @@ private:
 
     dynamic_array<AsyncReadCommand*> m_Queue;
     Mutex m_Mutex;
+    // Held while a command is served, by the read thread or by a waiter that took its own command
+    // off the queue: the cached files are used by one at a time. Taken before m_Mutex.
+    Mutex m_ServeMutex;
     Thread m_Thread;
     PlatformSemaphore m_WakeUp;
     CachedFile m_Files[kCachedFileCount];
