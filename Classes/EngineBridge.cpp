@@ -13,6 +13,8 @@
 #include "Platform/Managed/ManagedMetadata.h"
 #include "Platform/Shell/PlatformServices.h"
 #include "Platform/Shell/PlayerPrefs.h"
+#include "Platform/Shell/ShellApplication.h"
+#include "Platform/Shell/ShellRunLoop.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Bindings/CoreBindingsModule.h"
 #include "Runtime/Bindings/ScreenBindings.h"
@@ -36,6 +38,7 @@
 #include "Runtime/Player/Loop/PlayerStartup.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Shaders/Shader.h"
 
 namespace
@@ -146,6 +149,10 @@ Object* LookupRenderSettingsResource(int classID, const char* name)
     return LoadBuiltinResource(name, classID);
 }
 
+// The shell's clock of a headless run, which the time manager reads in place of the real clock.
+FixedStepClock* g_FixedStepClock = nullptr;
+double ReadFixedStepClock() { return g_FixedStepClock ? g_FixedStepClock->Now() : 0.0; }
+
 // The objects themselves are destroyed by then; what pointed at them is forgotten.
 void ReleaseGraphicsResources()
 {
@@ -208,8 +215,16 @@ void EngineInitWithoutGraphics(const char* bundlePath)
     SetRenderSettingsResourceLookup(&LookupRenderSettingsResource);
     // The pending "OnApplicationPause" goes out at the frame's shell-event step.
     INSTALL_PLAYER_LOOP_SERVICE(processPendingShellEvents, &DeliverPendingApplicationPause);
+    // A fixed-step (headless) run replays the same frames on every machine: the game's clocks
+    // read the shell's fixed-step clock, and a level loaded in the background is in place at the
+    // next frame however slow the loading thread is.
+    ShellApplication* application = ShellApplication::Shared();
+    g_FixedStepClock = application ? dynamic_cast<FixedStepClock*>(&application->GetBackend().GetClock()) : nullptr;
+    if (g_FixedStepClock)
+        SetRealtimeClock(&ReadFixedStepClock);
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
         FailStartup("engine intialization failed");
+    GetPreloadManager().SetCompletesLoadsNextFrame(g_FixedStepClock != nullptr);
     InstallScreenAndOrientationServices();
     InstallBindingServices();
     UpdateScriptDisplayList();
@@ -262,6 +277,9 @@ void EngineShutdown()
     PlayerCleanup(true);
     ShutdownTouchAndScreen();
     RuntimeCleanup();
+    if (g_FixedStepClock)
+        SetRealtimeClock(nullptr);
+    g_FixedStepClock = nullptr;
 }
 
 void EngineSetFocus(bool focus)

@@ -1,5 +1,6 @@
 #include "Tools/DataFolder/DataFolderWriter.h"
 
+#include <string>
 #include <vector>
 
 #include "Platform/Managed/ManagedRuntime.h"
@@ -68,12 +69,37 @@ bool WriteBuiltinResources(const std::string& path, std::vector<Object*>& made, 
     return false;
 }
 
+// Each level's file and its shared-assets file, the first level's file being "mainData".
+struct LevelFiles
+{
+    std::string path, sharedName;
+    SerializedFileWriter scene;
+    SerializedFileWriter shared;
+    FirstSceneObjects firstScene;
+};
+
 bool WriteMainData(const std::string& path, int32_t spriteMaterialID, const DataFolderOptions& options,
                    std::string& error)
 {
     InitializeManagerClassIDs();
+    std::vector<DataFolderLevel> levels = options.levels;
+    std::vector<std::string> scenePaths;
+    for (const DataFolderLevel& level : levels)
+        scenePaths.push_back(level.scenePath);
+    if (levels.empty())
+    {
+        scenePaths = options.scenes.empty() ? std::vector<std::string>{"Levels/First.scene"} : options.scenes;
+        levels.push_back({scenePaths.front(), options.sceneWriter});
+    }
+    const std::string data = GetParentPath(path);
+    std::vector<LevelFiles> files(levels.size());
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        files[i].path = i == 0 ? path : JoinPath(data, "level" + std::to_string(i - 1));
+        files[i].sharedName = "sharedassets" + std::to_string(i) + ".assets";
+    }
+    SerializedFileWriter& writer = files[0].scene;
     std::vector<Object*> made;
-    SerializedFileWriter writer;
     int64_t local = 1;
     for (int slot = 0; slot < kGlobalManagerCount; ++slot)
     {
@@ -95,38 +121,69 @@ bool WriteMainData(const std::string& path, int32_t spriteMaterialID, const Data
         {
             BuildSettings* settings = static_cast<BuildSettings*>(manager);
             settings->m_Version = kSerializedFileEngineVersion;
-            settings->scenes = options.scenes.empty() ? std::vector<std::string>{"Levels/First.scene"} : options.scenes;
+            settings->scenes = scenePaths;
         }
         made.push_back(manager);
         writer.AddObject(local++, *manager);
     }
-    // The sprites' material lives in the built-in resource file, the first external file; the
-    // scene's assets in the level's shared-assets file, the second.
-    writer.AddExternalReference({"library/velto default resources", 0, VeltoGUID()});
-    writer.AddExternalReference({"sharedassets0.assets", 0, VeltoGUID()});
+    // The sprites' material lives in the built-in resource file, the first external file; each
+    // level's assets in its shared-assets file, the second; the shared assets in the third.
     const int64_t spriteMaterialLocal = DefaultSpriteMaterialLocalIdentifier();
-    if (spriteMaterialID != 0 && spriteMaterialLocal != 0)
-        writer.MapReference(spriteMaterialID, 1, spriteMaterialLocal);
-    FirstSceneObjects scene;
-    SerializedFileWriter shared;
+    for (LevelFiles& level : files)
+    {
+        level.scene.AddExternalReference({"library/velto default resources", 0, VeltoGUID()});
+        level.scene.AddExternalReference({level.sharedName, 0, VeltoGUID()});
+        if (options.globalAssets)
+            level.scene.AddExternalReference({"resources.assets", 0, VeltoGUID()});
+        if (spriteMaterialID != 0 && spriteMaterialLocal != 0)
+            level.scene.MapReference(spriteMaterialID, 1, spriteMaterialLocal);
+    }
     std::vector<Object*> content;
+    SerializedFileWriter resources;
     bool added = true;
-    if (options.sceneWriter)
-        added = options.sceneWriter(writer, local, shared, spriteMaterialID, made, content, error);
-    else
-        AddFirstScene(writer, local, shared, 2, spriteMaterialID, scene);
-    const bool written = added && writer.WriteToFile(path) &&
-                         shared.WriteToFile(JoinPath(GetParentPath(path), "sharedassets0.assets"));
-    DestroyFirstScene(scene);
+    if (options.globalAssets)
+    {
+        std::vector<Object*> assets;
+        added = options.globalAssets(made, assets, error);
+        int64_t assetLocal = 1;
+        for (Object* asset : assets)
+        {
+            content.push_back(asset);
+            for (LevelFiles& level : files)
+                level.scene.MapReference(asset->GetInstanceID(), 3, assetLocal);
+            resources.AddObject(assetLocal++, *asset);
+        }
+    }
+    for (size_t i = 0; added && i < files.size(); ++i)
+    {
+        int64_t levelLocal = 1;
+        int64_t& at = i == 0 ? local : levelLocal;
+        if (levels[i].writer)
+            added = levels[i].writer(files[i].scene, at, files[i].shared, spriteMaterialID, made, content, error);
+        else
+            AddFirstScene(files[i].scene, at, files[i].shared, 2, spriteMaterialID, files[i].firstScene);
+    }
+    std::string failed;
+    if (added && options.globalAssets && !resources.WriteToFile(JoinPath(data, "resources.assets")))
+        failed = JoinPath(data, "resources.assets");
+    for (size_t i = 0; added && failed.empty() && i < files.size(); ++i)
+    {
+        if (!files[i].scene.WriteToFile(files[i].path))
+            failed = files[i].path;
+        else if (!files[i].shared.WriteToFile(JoinPath(data, files[i].sharedName)))
+            failed = JoinPath(data, files[i].sharedName);
+    }
+    for (LevelFiles& level : files)
+        DestroyFirstScene(level.firstScene);
     for (auto it = content.rbegin(); it != content.rend(); ++it)
         DeleteObject(*it);
     for (auto it = made.rbegin(); it != made.rend(); ++it)
         DeleteObject(*it);
     if (!added)
         return false;
-    if (!written)
-        error = "cannot write " + path;
-    return written;
+    if (!failed.empty())
+        error = "cannot write " + failed;
+    return failed.empty();
 }
 } // namespace
 

@@ -1,8 +1,8 @@
 // GameDataWriter: writes the golf game's bundle: the data folder of DataFolderWriter.h with the
-// game's script image, the play scene as its only level (camera, ball, one ground with its points,
-// hole and out areas, the two dot sets and the round's scripts wired through their fields), the
-// contact tags, and the seven tables as text resources ("Tables/<name>"), the stage table
-// enciphered under the bundle's table key.
+// game's script images, one level per scene of the level table (the title first, then the play
+// scene and the others; GameScenes.h), the contact tags, and the seven tables as text resources
+// ("Tables/<name>") in the shared "resources.assets", the stage table enciphered under the
+// bundle's table key.
 #pragma once
 
 #include <string>

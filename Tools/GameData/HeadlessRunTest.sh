@@ -1,8 +1,8 @@
 #!/bin/sh
-# Writes the golf bundle and plays it headless twice with the recorded shot (the second time from a
-# copy in another folder), each run from an empty save: both start and stop cleanly, load every
-# sound, write their last frame, save the seven tables, and leave the same preferences and the
-# same user table.
+# Writes the golf bundle and plays it headless twice, from the title to the recorded shot (the
+# second time from a copy in another folder), each run from an empty save: both start and stop
+# cleanly, load the play scene by name, load every sound, write their last frame, save the seven
+# tables, and leave the same preferences and the same user table.
 # HeadlessRunTest.sh WRITER PLAYER INPUT_SCRIPT WORK_FOLDER
 set -eu
 writer=$1 player=$2 input=$3 work=$4
@@ -17,11 +17,13 @@ for run in 1 2; do
     [ "$run" = 2 ] && bundle="$work/moved"
     mkdir -p "$dir"
     XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir/config" HOME="$dir" \
-        "$player" -bundlePath "$bundle" -headless -frames 90 -writeFrames "$dir/frames" -inputScript "$input" \
+        "$player" -bundlePath "$bundle" -headless -frames 520 -writeFrames "$dir/frames" -inputScript "$input" \
         > "$dir/log.txt" 2>&1 || { tail -40 "$dir/log.txt"; echo "run $run failed"; exit 1; }
     test -s "$dir/frames/frame.png" || { echo "run $run wrote no frame"; exit 1; }
     # Script fields that reference objects later in the scene's file resolve without a nested read.
     if grep -q "Recursive Serialization" "$dir/log.txt"; then echo "run $run: a nested read while loading"; exit 1; fi
+    # The title loads the play scene by name.
+    if grep -q "couldn't be loaded" "$dir/log.txt"; then grep "couldn't be loaded" "$dir/log.txt"; echo "run $run: a level did not load"; exit 1; fi
     if grep -q "Cannot create" "$dir/log.txt"; then grep "Cannot create" "$dir/log.txt" | head -3; echo "run $run: a sound did not load"; exit 1; fi
     for table in UserData BeginnerStage Stage Ground Gift Costume Condition; do
         test -s "$dir/data/velto3d/GolfSaveData/$table.tsv" || { echo "run $run did not save $table"; exit 1; }

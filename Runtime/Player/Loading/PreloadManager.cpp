@@ -78,10 +78,18 @@ void PreloadManager::UpdatePreloading()
     bool mustComplete = false;
     {
         Mutex::AutoLock lock(m_Mutex);
+        bool allActivate = !m_Queue.empty() || !m_IntegrationQueue.empty();
         for (PreloadManagerOperation* operation : m_Queue)
+        {
             mustComplete = mustComplete || operation->MustCompleteNextFrame();
+            allActivate = allActivate && operation->GetAllowSceneActivation();
+        }
         for (PreloadManagerOperation* operation : m_IntegrationQueue)
+        {
             mustComplete = mustComplete || operation->MustCompleteNextFrame();
+            allActivate = allActivate && operation->GetAllowSceneActivation();
+        }
+        mustComplete = mustComplete || (m_CompletesLoadsNextFrame && allActivate);
     }
     if (mustComplete)
         WaitForAll();

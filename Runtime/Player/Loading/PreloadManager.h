@@ -80,6 +80,10 @@ public:
     int GetIntegrationBudgetMs() const;
     int GetThreadPriority() const { return m_Thread.GetPriority(); }
     static int BudgetForPriority(int priority);
+    // Each frame's update waits for the queued operations, as if each asked to complete next
+    // frame, unless one holds back its activation: a fixed-step run then meets a level it loads
+    // in the background at the same frame however slow the loading thread is.
+    void SetCompletesLoadsNextFrame(bool complete) { m_CompletesLoadsNextFrame = complete; }
 
 private:
     static void* ThreadEntry(void* self);
@@ -91,6 +95,7 @@ private:
     Mutex m_Mutex;
     std::vector<PreloadManagerOperation*> m_Queue;
     std::vector<PreloadManagerOperation*> m_IntegrationQueue;
+    bool m_CompletesLoadsNextFrame = false;
 };
 
 PreloadManager& GetPreloadManager();

@@ -248,6 +248,26 @@ TEST_F(PreloadManagerTest, MustCompleteNextFrameTurnsTheFrameIntoAWaitForAll)
     EXPECT_TRUE(urgent.IsDone());
 }
 
+TEST_F(PreloadManagerTest, CompletingLoadsNextFrameWaitsForASlowLoadButNotForOneHeldBack)
+{
+    m_Manager.SetCompletesLoadsNextFrame(true);
+    RecordingOperation& slow = Make("slow");
+    slow.performDelaySeconds = 0.05;
+    m_Manager.Queue(&slow);
+    m_Manager.UpdatePreloading();
+    EXPECT_TRUE(slow.IsDone()) << "done in the frame after it was queued";
+
+    // A script holding back the activation keeps it: the frame does not wait for it.
+    RecordingOperation& held = Make("held");
+    held.allowActivation = false;
+    m_Manager.Queue(&held);
+    m_Manager.UpdatePreloading();
+    EXPECT_FALSE(held.IsDone());
+    held.SetAllowSceneActivation(true);
+    m_Manager.UpdatePreloading();
+    EXPECT_TRUE(held.IsDone());
+}
+
 TEST_F(PreloadManagerTest, AnOperationThatMustNotOverlapMakesTheThreadWaitForItsIntegration)
 {
     RecordingOperation& collect = Make("collect");

@@ -1,0 +1,292 @@
+// The play scene: the camera, the ball, two grounds with their points, hole and out areas, the two
+// dot sets, the round's scripts wired through their fields, the weather, the characters, the
+// sound manager and the UI canvas.
+#include "Tools/GameData/GameScenes.h"
+
+#include "Game/GameLiterals.h"
+#include "Game/Gameplay/BallManager.h"
+#include "Game/Gameplay/FailCheckMachine.h"
+#include "Game/Gameplay/FieldMarkers.h"
+#include "Game/Gameplay/GameManager.h"
+#include "Game/Gameplay/LaterGameplay.h"
+#include "Game/Gameplay/PuttingManager.h"
+#include "Game/Gameplay/StageManager.h"
+#include "Game/Gameplay/TrajectoryManager.h"
+#include "Game/Screens/LaterScreens.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Filters/Renderer/SpriteRenderer.h"
+#include "Runtime/Graphics/Sprite/Sprite.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/CircleCollider2D.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Tools/GameData/PlayCanvasContent.h"
+#include "Tools/GameData/ServiceManagersContent.h"
+#include "Tools/GameData/ServicesContent.h"
+#include "Tools/GameData/WeatherContent.h"
+#include "Tools/GameData/CharacterContent.h"
+#include "Tools/GameData/AudioContent.h"
+#include "Tools/GameData/CanvasMaker.h"
+#include "Tools/GameData/SceneBuilder.h"
+
+using namespace GameLiterals;
+
+namespace
+{
+constexpr int kDotsPerSet = 40;
+} // namespace
+
+bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
+{
+    using namespace Golf;
+    using VeltoEngine::Transform;
+
+    // The camera looks at the field from the side; its background is the sky.
+    GameObject& cameraObject = b.Make("Main Camera", 0, 1);
+    cameraObject.FindTransform()->SetLocalPosition(Vector3f(0, 1, -10));
+    Camera& camera = b.Add<Camera>(cameraObject);
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(6.0f);
+    camera.SetClearFlags(Camera::kSolidColor);
+    camera.SetBackgroundColor(ColorRGBA(0.45f, 0.7f, 0.95f, 1));
+    camera.SetNear(0.3f);
+    camera.SetFar(100.0f);
+
+    // The sound manager comes first, so it is awake when the round starts the music.
+    const AudioContentKit audio{[&](const char* name, float x, float y, GameObject* parent) -> GameObject& { return b.Make(name, x, y, parent); },
+                                [&](GameObject& go) { return b.Script<Golf::SoundManager>(go); }, [&](Object& asset) { b.AddAsset(asset); }};
+    if (!AddAudioContent(audio, error))
+        return false;
+
+    Sprite& grass = b.MakeSprite("Grass", {70, 160, 60}, false);
+    Sprite& dark = b.MakeSprite("Hole", {30, 30, 30}, false);
+    Sprite& white = b.MakeSprite("Ball", {255, 255, 255}, true);
+    Sprite& dot = b.MakeSprite("Dot", {255, 240, 120}, true);
+
+    // The managers of the round.
+    GameObject& gameObject = b.Make("GameManager", 0, 0);
+    Ref<Golf::GameManager> game = b.Script<Golf::GameManager>(gameObject);
+    Ref<UIManager> ui = Manager<UIManager>(b, "UIManager");
+    Ref<StageManager> stage = Manager<StageManager>(b, "StageManager");
+    Ref<CloudManager> clouds = Manager<CloudManager>(b, "CloudManager");
+    Ref<CameraMovementManager> cameraMove = Manager<CameraMovementManager>(b, "CameraMovementManager");
+    Ref<PlayerManager> player = Manager<PlayerManager>(b, "PlayerManager");
+    Ref<DwarfManager> dwarf = Manager<DwarfManager>(b, "DwarfManager");
+    Ref<ParticleManager> particles = Manager<ParticleManager>(b, "ParticleManager");
+    Ref<SplatterManager> splatter = Manager<SplatterManager>(b, "SplatterManager");
+    Ref<Ball_Lenth> trail = Manager<Ball_Lenth>(b, "BallTrail");
+    Ref<fx_Effect> holeEffect = Manager<fx_Effect>(b, "HoleEffect");
+    Ref<fx_Effect> perfectEffect = Manager<fx_Effect>(b, "PerfectEffect");
+    Ref<fx_CoinSet> coinSet = Manager<fx_CoinSet>(b, "CoinSet");
+    Ref<FailCheckMachine> fail = Manager<FailCheckMachine>(b, "FailCheckMachine");
+    Ref<Snapshot> snapshot = Manager<Snapshot>(b, "Snapshot");
+    Manager<ConditionCostumeManager>(b, "ConditionCostumeManager");
+    Ref<PuttingManager> putting = Manager<PuttingManager>(b, "PuttingManager");
+    Ref<TrajectoryManager> aim = Manager<TrajectoryManager>(b, "TrajectoryManager");
+    Ref<WindTutorialManager> windTutorial = Manager<WindTutorialManager>(b, "WindTutorialManager");
+    // The persistent root the first load makes; it is the object itself here, so nothing is cloned.
+    GameObject& persistent = b.Make(kPersistentRootName, 0, 0);
+    // It holds the prize weights, read once the play scene has loaded the costume table.
+    b.Script<ProbabilityGotchaManager>(persistent);
+    AddServiceManagersContent({[&](GameObject& go, ManagedClass* klass) { return b.ScriptOfClass(go, klass).GetInstance(); }},
+                              b.Make("ServiceManagers", 0, 0));
+    AddServicesContent({[&](GameObject& go, ManagedClass* klass) { return b.ScriptOfClass(go, klass).GetInstance(); }}, b.Make("Services", 0, 0));
+
+    // The ball under its holder: a white disc with a body, a circle and a bouncy material.
+    GameObject& holder = b.Make("BallHolder", 0, 0);
+    GameObject& ballObject = b.Make("Ball", 0, 0, &holder);
+    ballObject.SetTag(uint16_t(GameTagOf(kTagBall)));
+    SpriteRenderer& ballRenderer = b.Draw(ballObject, white, 0.4f, 0.4f, 5);
+    Rigidbody2D& body = b.Add<Rigidbody2D>(ballObject);
+    body.SetMass(1.0f);
+    body.SetAngularDrag(4.0f);
+    body.SetGravityScale(0.99f);
+    CircleCollider2D& circle = b.Add<CircleCollider2D>(ballObject);
+    circle.SetRadius(0.5f);
+    PhysicsMaterial2D* material = Object::Produce<PhysicsMaterial2D>();
+    material->Reset();
+    material->SetName("Ball");
+    b.AddAsset(*material);
+    circle.SetMaterial(material->GetInstanceID());
+    Ref<BallManager> ball = b.Script<BallManager>(ballObject);
+
+    // The field and the storage the grounds wait in; ground 0 is placed by the stage.
+    GameObject& fieldRoot = b.Make("FieldRoot", 0, 0);
+    GameObject& storage = b.Make("Storage", 0, 0);
+    GameObject& figure = b.Make("Figure", 0, 0);
+    GameObject& windZone = b.Make("WindZone", 0, 0);
+    windZone.SetTag(uint16_t(GameTagOf(kTagWind)));
+    // The zone's switch until the wind zone has a component of its own: an inert behaviour.
+    Ref<VeltoEngine::Behaviour> windBehaviour = SceneBuilder::Wrap<VeltoEngine::Behaviour>(b.Add<Animator>(windZone));
+
+    auto ground = [&](int index, float holeX) {
+        GameObject& root = b.Make(("Ground" + std::to_string(index)).c_str(), 0, 0, &storage);
+        Ref<GroundInfo> info = b.Script<GroundInfo>(root);
+        info->index = index;
+        // The turf: a wide slab whose top is at y = -2.5, a gap at the hole.
+        const float leftWidth = holeX - 0.5f + 10.0f;
+        GameObject& left = b.Make("TurfLeft", -10.0f + leftWidth * 0.5f, -3.5f, &root);
+        left.SetTag(uint16_t(GameTagOf(kTagGround)));
+        b.Draw(left, grass, leftWidth, 2.0f, 1);
+        EdgeCollider2D& leftEdge = b.Add<EdgeCollider2D>(left);
+        const Vector2f leftTop[] = {Vector2f(-0.5f, 0.5f), Vector2f(0.5f, 0.5f)};
+        leftEdge.SetPoints(leftTop, 2);
+        GameObject& right = b.Make("TurfRight", holeX + 0.5f + 2.5f, -3.5f, &root);
+        right.SetTag(uint16_t(GameTagOf(kTagGround)));
+        b.Draw(right, grass, 5.0f, 2.0f, 1);
+        b.Add<BoxCollider2D>(right).SetSize(Vector2f(1, 1));
+        GameObject& cup = b.Make("Cup", holeX, -3.75f, &root);
+        b.Draw(cup, dark, 1.0f, 1.5f, 0);
+        GameObject& hole = b.Make("HoleArea", holeX, -3.9f, &root);
+        b.Area(hole, kTagHole, 0.9f, 0.6f);
+        GameObject& out = b.Make("OutArea", 0, -9.0f, &root);
+        b.Area(out, kTagOut, 60.0f, 2.0f);
+        GameObject& outSecond = b.Make("OutSecondArea", 14.0f, 0, &root);
+        b.Area(outSecond, kTagOutSecond, 2.0f, 40.0f);
+        info->teePoint = SceneBuilder::Wrap<Transform>(*b.Make("Tee", -5.0f, -2.3f, &root).FindTransform());
+        info->startPoint = SceneBuilder::Wrap<Transform>(*b.Make("Start", -5.0f, -2.3f, &root).FindTransform());
+        info->windPoint = SceneBuilder::Wrap<Transform>(*b.Make("WindPoint", 0.0f, 3.0f, &root).FindTransform());
+        root.SetSelfActiveFlag(false);
+        return info;
+    };
+    Ref<GroundInfo> ground0 = ground(0, 3.0f);
+    Ref<GroundInfo> ground1 = ground(1, 5.0f);
+
+    // Two sets of trajectory dots, hidden until an aim shows them.
+    auto dots = [&](const char* name) {
+        GameObject& set = b.Make(name, 0, 0);
+        auto array = System::Array<Ref<PointInfo>>::New(kDotsPerSet);
+        for (int i = 0; i < kDotsPerSet; ++i)
+        {
+            GameObject& d = b.Make("Dot", 0, 0, &set);
+            SpriteRenderer& renderer = b.Draw(d, dot, 0.18f, 0.18f, 10);
+            Ref<PointInfo> point = b.Script<PointInfo>(d);
+            point->sprite = SceneBuilder::Wrap<VeltoEngine::SpriteRenderer>(renderer);
+            (*array)[i] = point;
+            d.SetSelfActiveFlag(false);
+        }
+        return array;
+    };
+    auto dotsA = dots("DotsA");
+    auto dotsB = dots("DotsB");
+
+    // Aiming's guides: the two cancel zones (animators in their idle state), the aim marks, the
+    // cancel effect and the flag guide.
+    GameObject& zoneA = b.Make("CancelZoneA", -6, 5);
+    b.Add<Animator>(zoneA);
+    GameObject& zoneB = b.Make("CancelZoneB", 6, 5);
+    b.Add<Animator>(zoneB);
+    GameObject& aimA = b.Make("AimMarkA", 0, 0);
+    GameObject& aimB = b.Make("AimMarkB", 0, 0);
+    GameObject& cancelEffect = b.Make("CancelEffect", 0, 0);
+    GameObject& cancelAnchor = b.Make("CancelAnchor", 0, 0);
+    GameObject& flag = b.Make("FlagGuide", 0, 0);
+    SpriteRenderer& flagRenderer = b.Draw(flag, dark, 0.1f, 0.1f, 0);
+
+    game->uiManager = ui;
+    game->stageManager = stage;
+    game->cloudManager = clouds;
+    game->cameraMovementManager = cameraMove;
+    game->playerManager = player;
+    game->ballManager = ball;
+    game->snapshot = snapshot;
+    game->cameraTransform = SceneBuilder::Wrap<Transform>(*cameraObject.FindTransform());
+    game->persistentPrefab = SceneBuilder::Wrap<VeltoEngine::GameObject>(persistent);
+
+    ball->gameManager = game;
+    ball->stageManager = stage;
+    ball->uiManager = ui;
+    ball->splatterManager = splatter;
+    ball->dwarfManager = dwarf;
+    ball->particleManager = particles;
+    ball->failCheckMachine = fail;
+    ball->ballTrail = trail;
+    ball->holeEffect = holeEffect;
+    ball->perfectEffect = perfectEffect;
+    ball->coinSet = coinSet;
+    ball->ballSprite = SceneBuilder::Wrap<VeltoEngine::SpriteRenderer>(ballRenderer);
+    ball->ballBody = SceneBuilder::Wrap<VeltoEngine::Rigidbody2D>(body);
+    ball->ballCollider = SceneBuilder::Wrap<VeltoEngine::Collider2D>(circle);
+    ball->ballMaterial = SceneBuilder::Wrap<VeltoEngine::PhysicsMaterial2D>(*material);
+
+    fail->gameManager = game;
+    fail->stageManager = stage;
+    fail->ballManager = ball;
+    fail->ballTransform = SceneBuilder::Wrap<Transform>(*ballObject.FindTransform());
+    fail->ballBody = ball->ballBody;
+
+    putting->ballBody = ball->ballBody;
+    putting->gameManager = game;
+    putting->stageManager = stage;
+    putting->ballManager = ball;
+    putting->playerManager = player;
+    putting->dwarfManager = dwarf;
+    putting->cameraMovementManager = cameraMove;
+    putting->failCheckMachine = fail;
+    putting->ballTrail = trail;
+    putting->snapshot = snapshot;
+    putting->splatterSmall = SceneBuilder::Wrap<VeltoEngine::GameObject>(b.Make("SplatSmall", 0, 0));
+    putting->splatterMedium = SceneBuilder::Wrap<VeltoEngine::GameObject>(b.Make("SplatMedium", 0, 0));
+    putting->splatterLarge = SceneBuilder::Wrap<VeltoEngine::GameObject>(b.Make("SplatLarge", 0, 0));
+
+    stage->gameManager = game;
+    stage->uiManager = ui;
+    stage->ballManager = ball;
+    stage->playerManager = player;
+    stage->cloudManager = clouds;
+    stage->particleManager = particles;
+    stage->cameraMovementManager = cameraMove;
+    stage->windTutorialManager = windTutorial;
+    auto grounds = System::Array<Ref<GroundInfo>>::New(2);
+    (*grounds)[0] = ground0;
+    (*grounds)[1] = ground1;
+    stage->grounds = grounds;
+    stage->fieldRoot = SceneBuilder::Wrap<VeltoEngine::GameObject>(fieldRoot);
+    stage->storageRoot = SceneBuilder::Wrap<VeltoEngine::GameObject>(storage);
+    stage->playerObject = SceneBuilder::Wrap<VeltoEngine::GameObject>(figure);
+    stage->windZone = windBehaviour;
+
+    aim->gameManager = game;
+    aim->stageManager = stage;
+    aim->puttingManager = putting;
+    aim->cameraMovementManager = cameraMove;
+    aim->uiManager = ui;
+    aim->ballBody = ball->ballBody;
+    aim->dotsA = dotsA;
+    aim->dotsB = dotsB;
+    aim->aimCamera = SceneBuilder::Wrap<VeltoEngine::Camera>(camera);
+    aim->cancelAnchor = SceneBuilder::Wrap<Transform>(*cancelAnchor.FindTransform());
+    aim->flagGuide = SceneBuilder::Wrap<VeltoEngine::SpriteRenderer>(flagRenderer);
+    aim->zoneAnimatorA = SceneBuilder::Wrap<VeltoEngine::Animator>(*zoneA.QueryComponent<Animator>());
+    aim->zoneAnimatorB = SceneBuilder::Wrap<VeltoEngine::Animator>(*zoneB.QueryComponent<Animator>());
+    aim->aimObjectA = SceneBuilder::Wrap<VeltoEngine::GameObject>(aimA);
+    aim->aimObjectB = SceneBuilder::Wrap<VeltoEngine::GameObject>(aimB);
+    aim->cancelEffect = SceneBuilder::Wrap<VeltoEngine::GameObject>(cancelEffect);
+
+    // The weather and the effects.
+    const WeatherContentKit weather{[&](const char* name, float x, float y, GameObject* parent) -> GameObject& { return b.Make(name, x, y, parent); },
+                                    [&](GameObject& go, uint8_t r, uint8_t g, uint8_t bl, bool disc, float w, float h, int order) {
+                                        b.Draw(go, b.MakeSprite(go.GetName(), {r, g, bl}, disc), w, h, order);
+                                    }};
+    AddWeatherContent(weather, {clouds, stage, particles, splatter, trail, ball, holeEffect, perfectEffect, coinSet});
+    AddCharacterContent({[&](const char* name, float x, float y, GameObject* parent) -> GameObject& { return b.Make(name, x, y, parent); },
+                         [&](GameObject& go) { b.Script<CameraSize>(go); }, [&](Object& asset) { b.AddAsset(asset); }},
+                        {&cameraObject, &figure, &ballObject, cameraMove, player, dwarf, stage});
+
+    // The UI canvas with its event system, wired to the screen controller.
+    CanvasSceneHooks canvasHooks = CanvasHooksOf(b);
+    AddPlayCanvas(canvasHooks, ui);
+    ui->gameManager = game;
+    ui->stageManager = stage;
+    ui->particleManager = particles;
+    ui->playerManager = player;
+    ui->snapshot = snapshot;
+
+    return true;
+}

@@ -1,0 +1,178 @@
+#include "Tools/GameData/SceneBuilder.h"
+
+#include "Game/GameLiterals.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Filters/Renderer/SpriteRenderer.h"
+#include "Runtime/Graphics/Sprite/Sprite.h"
+#include "Runtime/Graphics/Texture/SharedTextureData.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Player/Loading/PreloadData.h"
+#include "Tools/SerializedFileWriter.h"
+
+using namespace GameLiterals;
+
+namespace
+{
+constexpr int kTextureSize = 32;
+
+const char* const kSceneTags[] = {kTagBall, kTagGround, kTagHole,  kTagOut,   kTagOutSecond, kTagWater,
+                                  kTagZoneA, kTagZoneB, kTagBonus, kTagDebug, kTagWind};
+constexpr int kSceneTagCount = int(sizeof(kSceneTags) / sizeof(kSceneTags[0]));
+} // namespace
+
+int GameTagOf(const char* tag)
+{
+    for (int i = 0; i < kSceneTagCount; ++i)
+        if (std::string(kSceneTags[i]) == tag)
+            return kFirstUserTag + i;
+    return 0;
+}
+
+void RegisterGameTags(TagManager& tags)
+{
+    tags.RegisterDefaultTagsAndLayers();
+    for (int i = 0; i < kSceneTagCount; ++i)
+        tags.RegisterTag(kFirstUserTag + i, kSceneTags[i]);
+}
+
+SceneBuilder::SceneBuilder(SerializedFileWriter& scene, int32_t spriteMaterialID, const std::vector<Object*>& managers,
+                           std::vector<Object*>& made)
+    : managers(managers), m_Scene(scene), m_Material(spriteMaterialID), m_Made(made)
+{
+}
+
+GameObject& SceneBuilder::Make(const char* name, float x, float y, GameObject* parent)
+{
+    GameObject* go = Object::Produce<GameObject>();
+    go->Reset();
+    go->SetName(name);
+    go->SetSelfActiveFlag(true);
+    Transform* transform = Object::Produce<Transform>();
+    transform->Reset();
+    go->AppendComponentNoMessages(transform);
+    if (parent)
+        transform->SetParent(parent->FindTransform(), SetParentMode::LocalPositionStays);
+    transform->SetLocalPosition(Vector3f(x, y, 0));
+    objects.push_back(go);
+    m_Made.push_back(go);
+    return *go;
+}
+
+MonoBehaviour& SceneBuilder::ScriptOfClass(GameObject& go, ManagedClass* klass)
+{
+    MonoScript*& script = m_Scripts[klass];
+    if (!script)
+    {
+        script = CreateMonoScriptForClass(klass);
+        scripts.push_back(script);
+        m_Made.push_back(script);
+    }
+    MonoBehaviour& behaviour = Add<MonoBehaviour>(go);
+    behaviour.SetScript(PPtr<MonoScript>(script));
+    return behaviour;
+}
+
+void SceneBuilder::Adopt(GameObject& go)
+{
+    objects.push_back(&go);
+    m_Made.push_back(&go);
+}
+
+void SceneBuilder::AddAsset(Object& asset)
+{
+    assets.push_back(&asset);
+    m_Made.push_back(&asset);
+}
+
+void SceneBuilder::Remember(Object& object)
+{
+    m_Made.push_back(&object);
+}
+
+void SceneBuilder::MapReference(int32_t instanceID, int32_t fileIndex, int64_t local)
+{
+    m_Scene.MapReference(instanceID, fileIndex, local);
+}
+
+Sprite& SceneBuilder::MakeSprite(const char* name, Colour8 colour, bool disc)
+{
+    Texture2D* texture = Object::Produce<Texture2D>(MemoryLabel::Texture);
+    texture->Reset();
+    texture->SetName(name);
+    texture->InitTexture(kTextureSize, kTextureSize, kTexFormatRGBA32);
+    uint8_t* pixels = texture->GetTextureData()->GetData();
+    const float radius = kTextureSize * 0.5f;
+    for (int y = 0; y < kTextureSize; ++y)
+        for (int x = 0; x < kTextureSize; ++x)
+        {
+            const float dx = x + 0.5f - radius, dy = y + 0.5f - radius;
+            uint8_t* p = pixels + (size_t(y) * kTextureSize + size_t(x)) * 4;
+            p[0] = colour.r;
+            p[1] = colour.g;
+            p[2] = colour.b;
+            p[3] = !disc || dx * dx + dy * dy <= radius * radius ? 255 : 0;
+        }
+    AddAsset(*texture);
+    Sprite* sprite = Object::Produce<Sprite>();
+    sprite->SetName(name);
+    const float size = float(kTextureSize);
+    sprite->SetRect(Rectf(0, 0, size, size));
+    sprite->SetPixelsToUnits(size);
+    SpriteRenderData& rd = sprite->GetRenderData();
+    rd.texture = PPtr<Texture2D>(texture->GetInstanceID());
+    rd.vertices = {SpriteVertex{Vector3f(-0.5f, -0.5f, 0), Vector2f(0, 0)},
+                   SpriteVertex{Vector3f(0.5f, -0.5f, 0), Vector2f(1, 0)},
+                   SpriteVertex{Vector3f(-0.5f, 0.5f, 0), Vector2f(0, 1)},
+                   SpriteVertex{Vector3f(0.5f, 0.5f, 0), Vector2f(1, 1)}};
+    rd.indices = {0, 2, 1, 2, 3, 1};
+    rd.textureRect = Rectf(0, 0, size, size);
+    rd.uvTransform = Vector4f(size, size * 0.5f, size, size * 0.5f);
+    AddAsset(*sprite);
+    return *sprite;
+}
+
+SpriteRenderer& SceneBuilder::Draw(GameObject& go, Sprite& sprite, float width, float height, int order)
+{
+    go.FindTransform()->SetLocalScale(Vector3f(width, height, 1));
+    SpriteRenderer& renderer = Add<SpriteRenderer>(go);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(m_Material, 0);
+    renderer.SetSprite(PPtr<Sprite>(sprite.GetInstanceID()));
+    renderer.SetSortingOrder(order);
+    return renderer;
+}
+
+BoxCollider2D& SceneBuilder::Area(GameObject& go, const char* tag, float width, float height)
+{
+    go.SetTag(uint16_t(GameTagOf(tag)));
+    BoxCollider2D& box = Add<BoxCollider2D>(go);
+    box.SetSize(Vector2f(width, height));
+    box.SetIsTrigger(true);
+    return box;
+}
+
+void SceneBuilder::Write(SerializedFileWriter& shared, int64_t& local)
+{
+    PreloadData* preload = Object::Produce<PreloadData>();
+    preload->SetName("");
+    int64_t assetLocal = 2;
+    for (Object* asset : assets)
+    {
+        preload->m_Assets.push_back(PPtr<Object>(asset->GetInstanceID()));
+        m_Scene.MapReference(asset->GetInstanceID(), 2, assetLocal);
+        shared.AddObject(assetLocal++, *asset);
+    }
+    m_Made.push_back(preload);
+    shared.AddObject(1, *preload);
+    for (Object* script : scripts)
+        m_Scene.AddObject(local++, *script);
+    for (GameObject* go : objects)
+    {
+        m_Scene.AddObject(local++, *go);
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+            m_Scene.AddObject(local++, go->GetComponentAtIndex(i));
+    }
+}
