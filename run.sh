@@ -1,19 +1,66 @@
 #!/usr/bin/env bash
-# Builds the player and the data-folder writer, writes the minimal bundle and starts the player on
-# it headless for a number of frames (default 120), writing the last frame to build/frames/frame.png:
-# ./run.sh [frames] [player arguments...]
+# Builds the player and the golf game's bundle writer, writes the game's bundle and starts the game:
+#   ./run.sh [--window | --headless] [frames] [player arguments...]
+# In an SDL2 window (mouse for touches) when a display is present, headless otherwise or with
+# --headless (or VELTO_HEADLESS=1). A headless run replays the recorded round of
+# Tools/GameData/OneShot.input (VELTO_INPUT_SCRIPT names another, empty for none) for a number of
+# frames (default 600) and writes the last frame to build/game/frames/frame.png; a windowed run
+# goes on until the window is closed unless a frame count is given. The game's preferences and saved
+# tables go to build/game/config and build/game/data unless XDG_CONFIG_HOME / XDG_DATA_HOME are set.
+#   ./run.sh --minimal [frames] [player arguments...]
+# runs the engine's minimal bundle (a first scene, no game) headless for a number of frames (default
+# 120), writing the last frame to build/frames/frame.png.
 # Run as root, it first installs the build dependencies, as ./test.sh does (VELTO_SKIP_DEPS=1 skips that).
 set -euo pipefail
 cd "$(dirname "$0")"
+MODE=auto
+case "${1:-}" in
+    --minimal) MODE=minimal; shift ;;
+    --headless) MODE=headless; shift ;;
+    --window) MODE=window; shift ;;
+esac
 if [ "$(id -u)" = 0 ] && [ "${VELTO_SKIP_DEPS:-0}" != 1 ]; then
     ./scripts/install-deps.sh
 fi
 BUILD_DIR=${BUILD_DIR:-build}
-FRAMES=${1:-120}
-shift || true
+FRAMES=
+if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
+    FRAMES=$1
+    shift
+fi
 cmake -S . -B "$BUILD_DIR" -G Ninja ${VELTO_CMAKE_ARGS:-} >/dev/null
-cmake --build "$BUILD_DIR" --parallel "${VELTO_JOBS:-$(nproc)}" --target velto_player_program velto_write_data_folder
-BUNDLE=${VELTO_BUNDLE:-$PWD/$BUILD_DIR/bundle}
-"$BUILD_DIR/bin/velto_write_data_folder" "$BUNDLE"
-FRAMES_DIR=${VELTO_FRAMES_DIR:-$PWD/$BUILD_DIR/frames}
-exec "$BUILD_DIR/bin/velto-player" -bundlePath "$BUNDLE" -headless -frames "$FRAMES" -writeFrames "$FRAMES_DIR" "$@"
+
+if [ "$MODE" = minimal ]; then
+    cmake --build "$BUILD_DIR" --parallel "${VELTO_JOBS:-$(nproc)}" --target velto_player_program velto_write_data_folder
+    BUNDLE=${VELTO_BUNDLE:-$PWD/$BUILD_DIR/bundle}
+    "$BUILD_DIR/bin/velto_write_data_folder" "$BUNDLE"
+    FRAMES_DIR=${VELTO_FRAMES_DIR:-$PWD/$BUILD_DIR/frames}
+    exec "$BUILD_DIR/bin/velto-player" -bundlePath "$BUNDLE" -headless -frames "${FRAMES:-120}" -writeFrames "$FRAMES_DIR" "$@"
+fi
+
+cmake --build "$BUILD_DIR" --parallel "${VELTO_JOBS:-$(nproc)}" --target velto_player_program velto_write_game_data
+GAME_DIR=${VELTO_GAME_DIR:-$PWD/$BUILD_DIR/game}
+BUNDLE=${VELTO_BUNDLE:-$GAME_DIR/bundle}
+rm -rf "$BUNDLE"
+"$BUILD_DIR/bin/velto_write_game_data" "$BUNDLE"
+export XDG_CONFIG_HOME=${XDG_CONFIG_HOME:-$GAME_DIR/config}
+export XDG_DATA_HOME=${XDG_DATA_HOME:-$GAME_DIR/data}
+if [ "$MODE" = auto ]; then
+    MODE=headless
+    if [ "${VELTO_HEADLESS:-0}" != 1 ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+        MODE=window
+    fi
+fi
+ARGS=(-bundlePath "$BUNDLE")
+if [ "$MODE" = window ]; then
+    if [ -n "$FRAMES" ]; then
+        ARGS+=(-frames "$FRAMES")
+    fi
+else
+    ARGS+=(-headless -frames "${FRAMES:-600}" -writeFrames "${VELTO_FRAMES_DIR:-$GAME_DIR/frames}")
+    INPUT=${VELTO_INPUT_SCRIPT-$PWD/Tools/GameData/OneShot.input}
+    if [ -n "$INPUT" ]; then
+        ARGS+=(-inputScript "$INPUT")
+    fi
+fi
+exec "$BUILD_DIR/bin/velto-player" "${ARGS[@]}" "$@"
