@@ -240,7 +240,8 @@ float Canvas::GetReferencePixelsPerUnit() { return GetRootCanvas().m_ReferencePi
 void Canvas::SetScaleFactor(float value)
 {
     Canvas& root = GetRootCanvas();
-    if (std::isnan(value))
+    // An infinite scale shrinks every rectangle to nothing; keep the last usable one.
+    if (!std::isfinite(value))
         return;
     value = std::max(value, 0.0001f);
     if (value == root.m_ScaleFactor)
@@ -253,7 +254,7 @@ void Canvas::SetScaleFactor(float value)
 void Canvas::SetReferencePixelsPerUnit(float value)
 {
     Canvas& root = GetRootCanvas();
-    if (std::isnan(value))
+    if (!std::isfinite(value))
         return;
     value = std::max(value, 0.0001f);
     if (value == root.m_ReferencePixelsPerUnit)
@@ -657,7 +658,7 @@ void Canvas::RemoveFromManager()
 void Canvas::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_ScaleFactor = std::isnan(m_ScaleFactor) ? 1.0f : std::max(m_ScaleFactor, 0.001f);
+    m_ScaleFactor = std::isfinite(m_ScaleFactor) ? std::max(m_ScaleFactor, 0.001f) : 1.0f;
     CanvasManager* manager = GetCanvasManagerPtr();
     if (m_ParentCanvas)
     {

@@ -1,6 +1,8 @@
 // The canvas components together: renderer dirty bits and flushes, masks and their stencil
 // materials, nesting and sorting, root sizing to the screen, canvas groups, the manager's list and
 // the hand-over of world canvases to the cameras.
+#include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/RenderLoops/IntermediateRenderer.h"
@@ -42,6 +44,15 @@ TEST_F(CanvasComponentTest, OverlayRootIsSizedToTheScreen)
     EXPECT_EQ(Vector2f(568.0f, 320.0f), rect.GetAnchoredPosition());
     canvas.SetScaleFactor(0.0f);
     EXPECT_FLOAT_EQ(0.0001f, canvas.GetScaleFactor());
+    canvas.SetScaleFactor(2.0f);
+    for (float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::nanf("")})
+    {
+        canvas.SetScaleFactor(bad);
+        canvas.SetReferencePixelsPerUnit(bad);
+        EXPECT_FLOAT_EQ(2.0f, canvas.GetScaleFactor()) << bad;
+        EXPECT_FLOAT_EQ(100.0f, canvas.GetReferencePixelsPerUnit()) << bad;
+    }
+    EXPECT_EQ(Vector2f(568.0f, 320.0f), rect.GetSizeDelta());
 }
 
 TEST_F(CanvasComponentTest, RendererFlushCopiesOnlyWhatChanged)
