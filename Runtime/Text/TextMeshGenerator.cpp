@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/Filters/Mesh/Mesh.h"
@@ -21,6 +23,60 @@ std::vector<TextMeshGenerator*>& Generators()
 {
     static std::vector<TextMeshGenerator*>* s_Generators = new std::vector<TextMeshGenerator*>();
     return *s_Generators;
+}
+
+// The list again, by a hash of every key but the anchor and alignment (which anchor 9 leaves
+// open): each bucket keeps its generators in list order, so its first match is the list's.
+typedef std::unordered_map<uint64_t, std::vector<TextMeshGenerator*>> GeneratorIndex;
+GeneratorIndex& Index()
+{
+    static GeneratorIndex* s_Index = new GeneratorIndex();
+    return *s_Index;
+}
+
+inline uint64_t Mix(uint64_t hash, uint64_t value)
+{
+    return (hash ^ value) * 0x100000001B3ull;
+}
+
+// Equal floats hash alike: both zeros as one; NaN never matches, so its hash does not matter.
+inline uint32_t FloatKey(float v)
+{
+    if (v == 0.0f)
+        return 0;
+    uint32_t bits;
+    memcpy(&bits, &v, 4);
+    return bits;
+}
+
+uint64_t KeyHash(const Utf16Text& text, int32_t font, bool pixelCorrect, float wrapWidth, float lineSpacing,
+                 float tabSize, bool richText, int32_t fontSize, int32_t fontStyle, ColorRGBA32 color)
+{
+    uint64_t hash = 0xCBF29CE484222325ull;
+    hash = Mix(hash, uint32_t(font));
+    hash = Mix(hash, FloatKey(wrapWidth));
+    hash = Mix(hash, FloatKey(lineSpacing));
+    hash = Mix(hash, FloatKey(tabSize));
+    hash = Mix(hash, uint32_t(fontSize));
+    hash = Mix(hash, uint32_t(fontStyle));
+    hash = Mix(hash, color.GetUInt32());
+    hash = Mix(hash, (richText ? 1u : 0u) | (pixelCorrect ? 2u : 0u));
+    hash = Mix(hash, uint32_t(text.length));
+    for (int32_t i = 0; i < text.length; ++i)
+        hash = Mix(hash, text.text[i]);
+    return hash;
+}
+
+void RemoveFromIndex(TextMeshGenerator* generator, uint64_t hash)
+{
+    GeneratorIndex& index = Index();
+    GeneratorIndex::iterator bucket = index.find(hash);
+    if (bucket == index.end())
+        return;
+    std::vector<TextMeshGenerator*>& list = bucket->second;
+    list.erase(std::remove(list.begin(), list.end(), generator), list.end());
+    if (list.empty())
+        index.erase(bucket);
 }
 
 int32_t CurrentFrame()
@@ -88,8 +144,13 @@ TextMeshGenerator* TextMeshGenerator::Get(const Utf16Text& text, Font* font, int
 
     const int32_t fontID = font->GetInstanceID();
     const int32_t frame = CurrentFrame();
-    for (TextMeshGenerator* g : Generators())
+    const uint64_t hash = KeyHash(text, fontID, pixelCorrect, wrapWidth, lineSpacing, tabSize, richText, keySize,
+                                  keyStyle, color);
+    GeneratorIndex::iterator bucket = Index().find(hash);
+    const size_t candidates = bucket == Index().end() ? 0 : bucket->second.size();
+    for (size_t i = 0; i < candidates; ++i)
     {
+        TextMeshGenerator* g = bucket->second[i];
         if (g->m_Font != fontID)
             continue;
         if (anchor != 9 && (g->m_Anchor != anchor || g->m_Alignment != alignment))
@@ -124,7 +185,9 @@ TextMeshGenerator* TextMeshGenerator::Get(const Utf16Text& text, Font* font, int
     g->m_Text.CopyConstruct(text);
     g->Generate(*font);
     g->m_LastUsedFrame = frame;
+    g->m_KeyHash = hash;
     Generators().push_back(g);
+    Index()[hash].push_back(g);
     return g;
 }
 
@@ -281,6 +344,7 @@ void TextMeshGenerator::GarbageCollect()
     for (size_t i = list.size(); i-- > 0;)
         if (frame - list[i]->m_LastUsedFrame > kUnusedFramesKept)
         {
+            RemoveFromIndex(list[i], list[i]->m_KeyHash);
             delete list[i];
             list.erase(list.begin() + std::ptrdiff_t(i));
         }
@@ -289,6 +353,7 @@ void TextMeshGenerator::GarbageCollect()
 void TextMeshGenerator::FlushAll()
 {
     std::vector<TextMeshGenerator*>& list = Generators();
+    Index().clear();
     while (!list.empty())
     {
         delete list.back();

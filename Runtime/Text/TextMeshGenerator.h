@@ -70,6 +70,8 @@ private:
     Utf16Text m_Text;
     dynamic_array<Vector2f> m_CursorPositions;
     int32_t m_LastUsedFrame = 0;
+    // Its entry in the cache's index.
+    uint64_t m_KeyHash = 0;
 };
 
 namespace TextRenderingPrivate

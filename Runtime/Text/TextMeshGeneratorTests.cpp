@@ -76,6 +76,32 @@ TEST_F(TextMeshGeneratorTest, UnusedGeneratorsGoAfterFiveFrames)
     EXPECT_EQ(0u, TextMeshGenerator::GetCachedCount());
 }
 
+TEST_F(TextMeshGeneratorTest, CollectedGeneratorsLeaveTheLookUpAndEqualWidthsShareOne)
+{
+    const ColorRGBA32 white(255, 255, 255, 255);
+    frames.Set(1);
+    TextMeshGenerator* left = Get("ab", white, 0);
+    TextMeshGenerator* right = Get("ab", white, 2);
+    ASSERT_NE(left, right);
+    EXPECT_EQ(left, Get("ab", white, 9));
+    frames.Set(3);
+    EXPECT_EQ(right, Get("ab", white, 2));
+    // Left is collected, right stays: anchor 9 now finds right, and anchor 0 makes a new one.
+    frames.Set(7);
+    TextMeshGenerator::GarbageCollect();
+    EXPECT_EQ(1u, TextMeshGenerator::GetCachedCount());
+    EXPECT_EQ(right, Get("ab", white, 9));
+    TextMeshGenerator* again = Get("ab", white, 0);
+    EXPECT_NE(right, again);
+    EXPECT_EQ(0, again->GetAnchor());
+    EXPECT_EQ(2u, TextMeshGenerator::GetCachedCount());
+
+    TextMeshGenerator* zero = TextMeshGenerator::Get(Utf16Text(std::string("cd")), font, 0, 0, true, false, white, 0,
+                                                     0.0f, 4.0f, 1.0f, 0);
+    EXPECT_EQ(zero, TextMeshGenerator::Get(Utf16Text(std::string("cd")), font, 0, 0, true, false, white, 0, -0.0f,
+                                           4.0f, 1.0f, 0));
+}
+
 TEST_F(TextMeshGeneratorTest, CursorQueriesStayInsideTheText)
 {
     TextMeshGenerator* g = Get("ab\ncd");
