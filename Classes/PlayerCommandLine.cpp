@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 
+#include "Classes/HeadlessDateTime.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Player/Loop/PlayerStartup.h"
 
@@ -25,6 +26,7 @@ const PlayerSwitch kSwitches[] = {
     {"writeFramesEvery", "N", "with -writeFrames, also write every Nth frame (N >= 1) to FOLDER/frame-NNNNN.png"},
     {"shellEvents", "SCRIPT", "life-cycle events on the headless clock, \"resign@1,activate@2,terminate@3\" (seconds)"},
     {"inputScript", "FILE", "replay touches, keys and sensors on a headless run (docs/InputScript.md)"},
+    {"startDateTime", "YYYY-MM-DDTHH:MM:SS", "the local date and time a headless run starts at (default 2025-06-02T09:00:00)"},
     {"logFile", "FILE", "append the log (standard output and error) to FILE"},
     {"automated", nullptr, "the run is not interactive"},
     {"runUnitTests", nullptr, "mark the run as a unit-test run"},
@@ -170,6 +172,14 @@ int ReadPlayerCommandLine(int argc, char** argv, std::FILE* out, std::FILE* erro
     if (HasCommandLineArgument("inputScript") && GetFirstCommandLineValue("inputScript").empty())
     {
         std::fprintf(errors, "-inputScript takes a file, and none was given\n");
+        return 2;
+    }
+    int64_t startTicks = 0;
+    if (HasCommandLineArgument("startDateTime") &&
+        !ParseHeadlessStartDateTime(GetFirstCommandLineValue("startDateTime"), startTicks))
+    {
+        std::fprintf(errors, "-startDateTime takes a local date and time YYYY-MM-DDTHH:MM:SS, not \"%s\"\n",
+                     GetFirstCommandLineValue("startDateTime").c_str());
         return 2;
     }
     if (HasCommandLineArgument("writeFrames"))

@@ -257,6 +257,7 @@ TEST(PlayerProgramTest, BadSwitchValuesExitWith2NamingTheValue)
         {{"-writeFrames", "/tmp/x", "-nographics"}, "cannot run with -nographics"},
         {{"-writeFrames", ""}, "-writeFrames takes a folder"},
         {{"-inputScript", ""}, "-inputScript takes a file"},
+        {{"-startDateTime", "2025-02-29T10:00:00"}, "\"2025-02-29T10:00:00\""},
     };
     for (const auto& c : cases)
     {

@@ -11,6 +11,7 @@
 
 #include "Classes/DisplayLinkRenderingAPI.h"
 #include "Classes/EngineBridge.h"
+#include "Classes/HeadlessDateTime.h"
 #include "Classes/InputDevices.h"
 #include "Classes/LinkedRegistrations.h"
 #include "Classes/PlayerCommandLine.h"
@@ -156,12 +157,16 @@ VeltoAppController::VeltoAppController()
 VeltoAppController::~VeltoAppController()
 {
     m_DisplayLink.reset();
+    StopHeadlessDateTime();
     if (g_Controller == this)
         g_Controller = nullptr;
 }
 
 bool VeltoAppController::WillFinishLaunching(const ShellLaunchOptions&)
 {
+    // Before the engine starts, so that the first scene's clock readings repeat too.
+    if (ShellApplication* application = ShellApplication::Shared())
+        UseHeadlessDateTime(application->GetBackend(), GetHeadlessStartDateTimeTicks());
     return true;
 }
 
@@ -324,6 +329,7 @@ void VeltoAppController::WillTerminate()
         PrintFrameTimeReport();
     EngineShutdown();
     ResetRenderingAPIChoice();
+    StopHeadlessDateTime();
 }
 
 void VeltoAppController::DidReceiveLocalNotification(const ShellDictionary& notification)

@@ -1,8 +1,10 @@
-// Managed runtime: System.DateTime over the real-time clock and the C library's time zone.
+// Managed runtime: System.DateTime over the real-time clock (or a clock the host installs) and the
+// C library's time zone.
 #include <time.h>
 
 #include "Platform/Managed/ManagedCorlib.h"
 #include "Platform/Managed/ManagedException.h"
+#include "Platform/Managed/ManagedLocalClock.h"
 
 namespace System
 {
@@ -88,15 +90,25 @@ DateTime DateTime::FromCalendar(int32_t year, int32_t month, int32_t day, int32_
                 kind);
 }
 
+static ManagedLocalClock g_LocalClock = nullptr;
+static void* g_LocalClockData = nullptr;
+
 DateTime DateTime::get_UtcNow()
 {
+    if (g_LocalClock)
+        return get_Now().ToUniversalTime();
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return Make(kUnixEpochTicks + int64_t(now.tv_sec) * kTicksPerSecond + int64_t(now.tv_nsec) / 100,
                 DateTimeKind::Utc);
 }
 
-DateTime DateTime::get_Now() { return get_UtcNow().ToLocalTime(); }
+DateTime DateTime::get_Now()
+{
+    if (g_LocalClock)
+        return Make(ClampTicks(g_LocalClock(g_LocalClockData)), DateTimeKind::Local);
+    return get_UtcNow().ToLocalTime();
+}
 
 DateTime DateTime::ToUniversalTime() const
 {
@@ -122,4 +134,10 @@ DateTime DateTime::AddTicks(int64_t ticks) const
         ManagedRaiseFormat("System", "ArgumentOutOfRangeException", "%s", "The added or subtracted value results in an un-representable DateTime.");
     return Make(current + ticks, get_Kind());
 }
+}
+
+void ManagedSetLocalClock(ManagedLocalClock clock, void* data)
+{
+    System::g_LocalClock = clock;
+    System::g_LocalClockData = clock ? data : nullptr;
 }
