@@ -3,6 +3,12 @@
 
 #include "Game/GameCallLog.h"
 #include "Game/Screens/SoundManager.h"
+#include "Game/Screens/TitleScene.h"
+#include "Game/Screens/UIManager.h"
+#include "Game/Services/ClipshareHelper.h"
+#include "Platform/Managed/ManagedDelegate.h"
+#include "ScriptApi/Application/Application.h"
+#include "ScriptApi/Events/Events.h"
 #include "ScriptApi/PlayerPrefs/PlayerPrefs.h"
 
 using namespace Golf;
@@ -22,10 +28,41 @@ void ScreenCalls::OpenReviewPage() { Record("LabelManager.OpenReviewPage()"); }
 void ScreenCalls::StoreSetVisible(bool visible) { Record(std::string("StoreManager.SetVisible(") + (visible ? "true" : "false") + ")"); }
 void ScreenCalls::CostumeGetShow() { Record("CostumeGetPopup.Show()"); }
 void ScreenCalls::CostumeGetHide() { Record("CostumeGetPopup.Hide()"); }
-void ScreenCalls::ShowSettings() { Record("ConfigPopup.ShowSettings()"); }
-void ScreenCalls::HideSettings() { Record("ConfigPopup.HideSettings()"); }
-void ScreenCalls::ShowCredits() { Record("ConfigPopup.ShowCredits()"); }
-void ScreenCalls::HideCredits() { Record("ConfigPopup.HideCredits()"); }
+namespace
+{
+// The screen controller set its busy flag for the pop-up's fade, which the pop-up clears at its
+// end: without a settings pop-up in the scene the flag is cleared here, so the screens go on.
+bool HasConfigPopup()
+{
+    if (ConfigPopup::instance)
+        return true;
+    VeltoEngine::Debug::LogError(ManagedStringNew("There is no settings pop-up to show or hide"));
+    if (UIManager::instance)
+        UIManager::instance->popupBusy = false;
+    return false;
+}
+} // namespace
+
+void ScreenCalls::ShowSettings()
+{
+    if (HasConfigPopup())
+        ConfigPopup::instance->ShowSettings();
+}
+void ScreenCalls::HideSettings()
+{
+    if (HasConfigPopup())
+        ConfigPopup::instance->HideSettings();
+}
+void ScreenCalls::ShowCredits()
+{
+    if (HasConfigPopup())
+        ConfigPopup::instance->ShowCredits();
+}
+void ScreenCalls::HideCredits()
+{
+    if (HasConfigPopup())
+        ConfigPopup::instance->HideCredits();
+}
 void ScreenCalls::SnapshotOpen(const Ref<Snapshot>&) { Record("Snapshot.CoOpenSnapshotPopup()"); }
 void ScreenCalls::SnapshotClose(const Ref<Snapshot>&) { Record("Snapshot.CoCloseSnapshotPopup()"); }
 void ScreenCalls::SnapshotHide(const Ref<Snapshot>&) { Record("Snapshot.Hide()"); }
@@ -40,12 +77,37 @@ void ScreenCalls::SoundApplicationPause(bool paused)
     if (SoundManager::instance)
         SoundManager::instance->OnApplicationPause(paused);
 }
-void ScreenCalls::RecorderShowMainView() { Record("ClipshareSDK.ShowMainView()"); }
-void ScreenCalls::RecorderShowSharingView() { Record("ClipshareSDK.ShowSharingView()"); }
-void ScreenCalls::RecorderSetMetadata(const std::string& key, const std::string& value) { Record("ClipshareSDK.SetMetadata(" + key + ", " + value + ")"); }
-void ScreenCalls::RecorderStopFaceCamSession() { Record("ClipshareSDK.StopFaceCamSession()"); }
-void ScreenCalls::RecorderAddViewClosed() { Record("ClipshareSDK.add_ViewClosed()"); }
-void ScreenCalls::RecorderRemoveViewClosed() { Record("ClipshareSDK.remove_ViewClosed()"); }
-void ScreenCalls::RecorderAddUploadComplete() { Record("ClipshareSDK.add_UploadComplete()"); }
+namespace
+{
+// A handler of the screen controller's for the recording wrapper's events; removal matches it by
+// target and method, so a new one stands for an earlier one.
+Ref<System::Delegate> ScreenHandler(ManagedClass* delegateClass, const char* method, int parameters)
+{
+    if (!UIManager::instance)
+        return Ref<System::Delegate>();
+    return Ref<System::Delegate>(ManagedDelegateCreate(delegateClass, UIManager::instance.Get(),
+                                                       ManagedClassFindMethod(ManagedClassOf<UIManager>(), method, parameters)));
+}
+} // namespace
+
+void ScreenCalls::RecorderShowMainView() { ClipshareSDK::ShowMainView(); }
+void ScreenCalls::RecorderShowSharingView() { ClipshareSDK::ShowSharingView(); }
+void ScreenCalls::RecorderSetMetadata(const std::string& key, const std::string& value)
+{
+    ClipshareSDK::SetMetadata(ManagedStringNew(key.c_str()), ManagedStringNew(value.c_str()));
+}
+void ScreenCalls::RecorderStopFaceCamSession() { ClipshareSDK::StopFaceCamSession(); }
+void ScreenCalls::RecorderAddViewClosed()
+{
+    ClipshareSDK::add_ViewClosed(ScreenHandler(ManagedClassOf<VeltoEngine::Events::VeltoAction>(), "OnRecordingViewClosed", 0));
+}
+void ScreenCalls::RecorderRemoveViewClosed()
+{
+    ClipshareSDK::remove_ViewClosed(ScreenHandler(ManagedClassOf<VeltoEngine::Events::VeltoAction>(), "OnRecordingViewClosed", 0));
+}
+void ScreenCalls::RecorderAddUploadComplete()
+{
+    ClipshareSDK::add_UploadComplete(ScreenHandler(ManagedClassOf<VeltoEngine::Events::VeltoAction1>(), "OnReplayUploaded", 1));
+}
 
 VELTO_GAME_UNIT(ScreenCalls)

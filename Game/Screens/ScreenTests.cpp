@@ -2,6 +2,7 @@
 // back key, the result screen, life icons and tickets; the buttons' press and release rules; the
 // screens' timelines stepped frame by frame.
 #include "Game/PlaySceneTestSupport.h"
+#include "Platform/Services/RecordingKitFake.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -361,13 +362,24 @@ TEST_F(ScreenTest, TheReplayUploadHandlerIsAddedOnce)
     Tap(34);
     Tap(34);
     Tap(34);
-    EXPECT_EQ(CountCalls("ClipshareSDK.add_UploadComplete()"), 1);
-    EXPECT_EQ(CountCalls("ClipshareSDK.ShowSharingView()"), 3);
-    // The upload shows the no-replay element in place of the share.
+    EXPECT_EQ(RecordingKitFake::UploadComplete().Count(), 1);
+    EXPECT_EQ(CountServiceCalls("Recording.ShowSharingView()"), 3);
+    EXPECT_EQ(CountServiceCalls("Recording.SetMetadata(game, round)"), 3);
+    // The kit's upload reaches the screen controller: the no-replay element in place of the share.
     (*ui->elementObjects)[UITYPE::SHARE_REPLAY]->SetActive(true);
-    ui->OnReplayUploaded(7);
+    RecordingKitFake::UploadComplete().Fire(7);
     EXPECT_FALSE(Visible(UITYPE::SHARE_REPLAY));
     EXPECT_TRUE(Visible(UITYPE::RESULT_NO_REPLAY));
+}
+
+TEST_F(ScreenTest, TheRecordingViewsCloseHandlerRunsOnceAndTakesItselfOff)
+{
+    // Not recording: the kit's main view opens, with a handler for its closing.
+    Tap(26);
+    EXPECT_EQ(CountServiceCalls("Recording.ShowMainView()"), 1);
+    EXPECT_EQ(RecordingKitFake::ViewClosed().Count(), 1);
+    RecordingKitFake::ViewClosed().Fire();
+    EXPECT_EQ(RecordingKitFake::ViewClosed().Count(), 0);
 }
 
 TEST_F(ScreenTest, TitleBackgroundFadesInTwentyOneSteps)

@@ -2,6 +2,7 @@
 // pop-ups faded by value tweens, driven frame by frame as the engine drives them.
 #include "Game/GameTestSupport.h"
 #include "Game/Screens/GameClock.h"
+#include "Game/Screens/ScreenCalls.h"
 #include "Game/Screens/TitleScene.h"
 #include "Game/Screens/UIManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -195,6 +196,26 @@ TEST_F(TitleTest, TheSettingsFadeInOverAboutAThirdOfASecondPerHalf)
     EXPECT_EQ(Alpha(popup->settingsGroup), 0.0f);
     EXPECT_FALSE(popup->settingsPanel->get_activeSelf());
     EXPECT_FALSE(ui->popupBusy);
+}
+
+TEST_F(TitleTest, TheScreenControllersSettingsCallsReachThePopupAndGoOnWithoutOne)
+{
+    Ref<ConfigPopup> popup = MakePopup();
+    popup->settingsPanel->SetActive(false);
+    ui->popupBusy = true;
+    ScreenCalls::ShowSettings();
+    EXPECT_TRUE(popup->settingsPanel->get_activeSelf());
+    Frames(42);
+    EXPECT_FALSE(ui->popupBusy);
+
+    // Without the pop-up nothing holds the busy flag, so it is cleared at once.
+    ConfigPopup::instance = Ref<ConfigPopup>();
+    for (void (*call)() : {&ScreenCalls::HideSettings, &ScreenCalls::ShowCredits})
+    {
+        ui->popupBusy = true;
+        call();
+        EXPECT_FALSE(ui->popupBusy);
+    }
 }
 
 TEST_F(TitleTest, TheCreditsScrollFromTheTopAndCloseAboutThirtyFiveSecondsLater)
