@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Managed/ManagedGC.h"
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -495,5 +496,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     ReadComponent(Kinds()[data[0] % Kinds().size()], data + 1, size - 1);
+    // Text generators and events free their native parts in finalisers, which the player runs
+    // every frame; without this a long run only grows.
+    static int s_Inputs = 0;
+    if (++s_Inputs % 64 == 0)
+    {
+        ManagedGCCollect();
+        ManagedRunPendingFinalizers();
+    }
     return 0;
 }
