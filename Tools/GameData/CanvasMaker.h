@@ -41,9 +41,10 @@ class WriterCanvasMaker
 public:
     using GO = Ref<VeltoEngine::GameObject>;
 
-    // rootName names the canvas object Root makes.
-    explicit WriterCanvasMaker(CanvasSceneHooks& hooks, const char* rootName = "PlayCanvas")
-        : m_Hooks(hooks), m_RootName(rootName)
+    // rootName names the canvas object Root makes; a canvas beside another scene's event system
+    // goes without one of its own.
+    explicit WriterCanvasMaker(CanvasSceneHooks& hooks, const char* rootName = "PlayCanvas", bool withEventSystem = true)
+        : m_Hooks(hooks), m_RootName(rootName), m_WithEventSystem(withEventSystem)
     {
         TextRenderingPrivate::Font* font = ::Object::Produce<TextRenderingPrivate::Font>();
         font->Reset();
@@ -62,6 +63,8 @@ public:
         scaler->m_ReferenceResolution = VeltoEngine::Vector2(640, 1136);
         scaler->m_MatchWidthOrHeight = 0.5f;
         Script<VeltoEngine::UI::GraphicRaycaster>(go);
+        if (!m_WithEventSystem)
+            return CanvasMakerDetail::Wrap<VeltoEngine::GameObject>(go);
         // The event system and its touch module (which also takes the mouse on a desktop).
         ::GameObject& events = Produce("EventSystem");
         Transform* transform = ::Object::Produce<Transform>();
@@ -149,6 +152,7 @@ private:
 
     CanvasSceneHooks& m_Hooks;
     const char* m_RootName;
+    bool m_WithEventSystem;
     Ref<VeltoEngine::Font> m_Font;
 };
 
