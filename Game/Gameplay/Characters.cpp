@@ -9,6 +9,7 @@
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/StageManager.h"
+#include "Game/Gameplay/Tutorial/TutorialManager.h"
 #include "Game/Screens/SoundManager.h"
 #include "Game/Screens/TitleScene.h"
 #include "Game/Screens/UIManager.h"
@@ -90,11 +91,11 @@ ManagedCoroutine DwarfManager::CoSetDwarfShout()
     co_yield nullptr;
 }
 
-void EventChecker::ScoreTextEvent() { uiManager->SetScoreText(); }
-void EventChecker::GiftObjectEvent() { uiManager->giftObject->SetActive(true); }
-void EventChecker::CoinAnimEvent() { uiManager->TriggerCoinAnim(); }
-void EventChecker::FreeCoinEffectEvent() { uiManager->PlayFreeCoinEffect(); }
-void EventChecker::FreeCoinStopEvent() { uiManager->freeCoinStop = true; }
+void EventChecker::ScoreTextEvent() { tuiManager ? tuiManager->SetScoreText() : uiManager->SetScoreText(); }
+void EventChecker::GiftObjectEvent() { (tuiManager ? tuiManager->freeCoinButton : uiManager->giftObject)->SetActive(true); }
+void EventChecker::CoinAnimEvent() { tuiManager ? tuiManager->TriggerCoinAnim() : uiManager->TriggerCoinAnim(); }
+void EventChecker::FreeCoinEffectEvent() { tuiManager ? tuiManager->PlayFreeCoinEffect() : uiManager->PlayFreeCoinEffect(); }
+void EventChecker::FreeCoinStopEvent() { (tuiManager ? tuiManager->coinRollStop : uiManager->freeCoinStop) = true; }
 void EventChecker::UseTicketEvent() { uiManager->UseTicket(); }
 void EventChecker::Sound13Event() { SoundManager::PlaySfx(13); }
 void EventChecker::Sound31Event() { SoundManager::PlaySfx(31); }
@@ -157,6 +158,7 @@ ManagedClassRegistration<DwarfManager, MonoBehaviour> s_Dwarf(kGameImage, "", "D
 });
 ManagedClassRegistration<EventChecker, MonoBehaviour> s_Events(kGameImage, "", "EventChecker", [](ManagedClassBuilder<EventChecker>& c) {
     c.Field("uiManager", &EventChecker::uiManager)
+        .Field("tuiManager", &EventChecker::tuiManager)
         .Method("ScoreTextEvent", &EventChecker::ScoreTextEvent)
         .Method("GiftObjectEvent", &EventChecker::GiftObjectEvent)
         .Method("CoinAnimEvent", &EventChecker::CoinAnimEvent)

@@ -15,6 +15,7 @@ struct StageManager;
 struct CameraMovementManager;
 struct ImageContainerManager;
 struct UIManager;
+struct TUIManager;
 
 struct PlayerManager : VeltoEngine::MonoBehaviour
 {
@@ -51,10 +52,11 @@ struct DwarfManager : VeltoEngine::MonoBehaviour
 };
 
 // Receives the animation events placed on clips and relays each to the scene's screen controller
-// (the tutorial's, once it exists, else the play scene's) or plays a sound.
+// (the tutorial's when it is set, else the play scene's) or plays a sound.
 struct EventChecker : VeltoEngine::MonoBehaviour
 {
     Ref<UIManager> uiManager;
+    Ref<TUIManager> tuiManager;
 
     void ScoreTextEvent();
     void GiftObjectEvent();

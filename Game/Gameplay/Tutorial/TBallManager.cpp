@@ -1,0 +1,215 @@
+#include "Game/Gameplay/Tutorial/TutorialGameplay.h"
+#include "Game/GameUnit.h"
+
+#include "Game/GameLiterals.h"
+#include "Game/Gameplay/GameManager.h"
+#include "Game/Gameplay/BallManager.h"
+#include "Game/Gameplay/Effects.h"
+#include "Game/Gameplay/Tutorial/TutorialManager.h"
+#include "Game/Gameplay/Weather.h"
+#include "Game/Screens/SoundManager.h"
+#include "ScriptApi/GameObject/GameObject.h"
+
+using namespace Golf;
+
+namespace
+{
+using VeltoEngine::Vector2;
+using VeltoEngine::Vector3;
+Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
+
+// The play scene's ball cases of the tags the tutorial knows: the hole, the two out areas, water.
+enum : int32_t
+{
+    kHole = 0,
+    kOut = 1,
+    kOutSecond = 2,
+    kWater = 3,
+};
+
+void Restart(const Ref<fx_Effect>& effect, Vector3 at)
+{
+    effect->get_gameObject()->SetActive(false);
+    effect->get_gameObject()->SetActive(true);
+    effect->StartEffect(at);
+}
+} // namespace
+
+void TBallManager::OnCollisionEnter2D(Ref<VeltoEngine::Collision2D> collision)
+{
+    if (!collidedOnce)
+    {
+        collidedOnce = true;
+        StartOn(this, CoPerfectCheck());
+    }
+    if (BallTagCase(TagMap::CollisionEnter, collision->get_gameObject()) != 0)
+        return;
+    const Vector2 velocity = body->get_velocity();
+    if (trajectoryManager->shotInFlight && splatCount <= 2 && waterCount == 0 && (velocity.x > 3 || velocity.y > 3))
+    {
+        splatCount += 1;
+        splatterManager->Splat(0, get_transform()->get_position());
+        SoundManager::PlaySfx(18);
+    }
+}
+
+void TBallManager::OnCollisionStay2D(Ref<VeltoEngine::Collision2D> collision)
+{
+    if (BallTagCase(TagMap::CollisionEnter, collision->get_gameObject()) == 0)
+        trail->StopTrail();
+}
+
+void TBallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
+{
+    switch (BallTagCase(TagMap::TriggerEnter, other->get_gameObject()))
+    {
+        case kHole:
+        {
+            const Vector3 hole = other->get_transform()->get_position();
+            failCheckMachine->StopCheck();
+            if (perfectWindow)
+            {
+                SoundManager::PlaySfx(25);
+                Restart(perfectEffect, hole);
+                StartOn(dwarfManager, dwarfManager->CoSetDwarfShout());
+            }
+            else
+            {
+                SoundManager::PlaySfx(24);
+                Restart(holeEffect, hole);
+            }
+            tuiManager->AddScore();
+            trajectoryManager->shotInFlight = false;
+            SoundManager::PlaySfx(23);
+            ballCollider->set_enabled(false);
+            body->set_gravityScale(0.0f);
+            body->set_velocity(Vector2(0, 0));
+            trail->StopTrail();
+            ballSprite->set_color(VeltoEngine::Color(0, 0, 0, 0));
+            StartOn(stageManager, stageManager->CoNextField());
+            return;
+        }
+        case kOut:
+        case kOutSecond:
+            failCheckMachine->StopCheck();
+            ballCollider->set_enabled(false);
+            StartOn(this, CoRetry(0.0f));
+            return;
+        case kWater:
+            SoundManager::PlaySfx(19);
+            failCheckMachine->StopCheck();
+            trail->StopTrail();
+            body->set_drag(3.0f);
+            body->set_gravityScale(0.3f);
+            if (waterCount < 1)
+            {
+                waterCount += 1;
+                splatterManager->Splat(1, get_transform()->get_position());
+            }
+            StartOn(this, CoRetry(0.5f));
+            return;
+        default:
+            return;
+    }
+}
+
+void TBallManager::OnTriggerStay2D(Ref<VeltoEngine::Collider2D> other)
+{
+    if (BallTagCase(TagMap::TriggerStay, other->get_gameObject()) != 0)
+        return;
+    slowedVelocity = body->get_velocity() / 1.1f;
+    body->set_velocity(slowedVelocity);
+}
+
+ManagedCoroutine TBallManager::CoPerfectCheck()
+{
+    co_yield Wait(0.5f);
+    perfectWindow = false;
+}
+
+ManagedCoroutine TBallManager::CoRetry(float delay)
+{
+    // The watcher, an out area and water can all report one shot: the first report retries.
+    if (trajectoryManager->retryPending)
+        co_return;
+    trajectoryManager->retryPending = true;
+    co_yield Wait(delay);
+    cameraMovementManager->following = false;
+    trajectoryManager->shotInFlight = false;
+    SoundManager::PlaySfx(27);
+    StartOn(this, CoCameraShake());
+    StartOn(this, CoShutter());
+    co_yield Wait(0.5f);
+    TutorialManager::instance->RetryStep();
+}
+
+ManagedCoroutine TBallManager::CoCameraShake()
+{
+    const Vector2 moves[5] = {{-0.05f, -0.05f}, {0.1f, 0.1f}, {-0.1f, -0.1f}, {0.1f, 0.1f}, {-0.05f, -0.05f}};
+    for (int i = 0; i < 5; ++i)
+    {
+        const Vector3 p = shakeTarget->get_position();
+        shakeTarget->set_position(Vector3(p.x + moves[i].x, p.y + moves[i].y, p.z));
+        if (i < 4)
+            co_yield Wait(0.03f);
+    }
+}
+
+ManagedCoroutine TBallManager::CoShutter()
+{
+    Ref<VeltoEngine::GameObject> shutter = shutterGraphic->get_gameObject();
+    shutter->SetActive(true);
+    VeltoEngine::Color colour(1, 1, 1, 0);
+    shutterGraphic->set_color(colour);
+    while (colour.a < 1.0f)
+    {
+        colour.a += 0.1f;
+        shutterGraphic->set_color(colour);
+        co_yield Wait(0.03f);
+    }
+    co_yield Wait(0.1f);
+    while (colour.a > 0.0f)
+    {
+        colour.a -= 0.1f;
+        shutterGraphic->set_color(colour);
+        co_yield Wait(0.03f);
+    }
+    shutter->SetActive(false);
+}
+
+namespace
+{
+ManagedClassRegistration<TBallManager, VeltoEngine::MonoBehaviour> s_TBall(
+    GameLiterals::kGameImage, "", "TBallManager", [](ManagedClassBuilder<TBallManager>& c) {
+        c.Field("trail", &TBallManager::trail)
+            .Field("trajectoryManager", &TBallManager::trajectoryManager)
+            .Field("splatterManager", &TBallManager::splatterManager)
+            .Field("failCheckMachine", &TBallManager::failCheckMachine)
+            .Field("dwarfManager", &TBallManager::dwarfManager)
+            .Field("stageManager", &TBallManager::stageManager)
+            .Field("cameraMovementManager", &TBallManager::cameraMovementManager)
+            .Field("tuiManager", &TBallManager::tuiManager)
+            .Field("shakeTarget", &TBallManager::shakeTarget)
+            .Field("body", &TBallManager::body)
+            .Field("ballCollider", &TBallManager::ballCollider)
+            .Field("perfectEffect", &TBallManager::perfectEffect)
+            .Field("holeEffect", &TBallManager::holeEffect)
+            .Field("ballSprite", &TBallManager::ballSprite)
+            .Field("shutterGraphic", &TBallManager::shutterGraphic)
+            .Field("perfectWindow", &TBallManager::perfectWindow)
+            .Field("collidedOnce", &TBallManager::collidedOnce)
+            .Field("splatCount", &TBallManager::splatCount)
+            .Field("waterCount", &TBallManager::waterCount)
+            .Field("slowedVelocity", &TBallManager::slowedVelocity)
+            .Method("OnCollisionEnter2D", &TBallManager::OnCollisionEnter2D)
+            .Method("OnCollisionStay2D", &TBallManager::OnCollisionStay2D)
+            .Method("OnTriggerEnter2D", &TBallManager::OnTriggerEnter2D)
+            .Method("OnTriggerStay2D", &TBallManager::OnTriggerStay2D)
+            .Method("CoPerfectCheck", &TBallManager::CoPerfectCheck)
+            .Method("CoRetry", &TBallManager::CoRetry)
+            .Method("CoCameraShake", &TBallManager::CoCameraShake)
+            .Method("CoShutter", &TBallManager::CoShutter);
+    });
+} // namespace
+
+VELTO_GAME_UNIT(TBallManager)

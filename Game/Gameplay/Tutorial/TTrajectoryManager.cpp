@@ -1,0 +1,370 @@
+#include "Game/Gameplay/Tutorial/TutorialGameplay.h"
+#include "Game/GameUnit.h"
+
+#include "Game/GameLiterals.h"
+#include "Game/Gameplay/GameManager.h"
+#include "Game/Gameplay/FieldMarkers.h"
+#include "Game/Gameplay/RoundRules.h"
+#include "Game/Gameplay/Tutorial/TutorialManager.h"
+#include "ScriptApi/Application/Application.h"
+#include "ScriptApi/GameObject/GameObject.h"
+#include "ScriptApi/Input/Input.h"
+#include "ScriptApi/Math/Mathf.h"
+
+using namespace Golf;
+
+namespace
+{
+using namespace GameLiterals;
+using VeltoEngine::Input;
+using VeltoEngine::Vector2;
+using VeltoEngine::Vector3;
+
+Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
+Vector3 MouseWorld(const Ref<VeltoEngine::Camera>& camera) { return camera->ScreenToWorldPoint(Input::get_mousePosition()); }
+// The tutorial aims one way only: the anchor sits below and left of the press.
+const Vector3 kAnchorOffset(-4, -6, 0);
+} // namespace
+
+void TTrajectoryManager::SwapDotSet()
+{
+    if (dotSetToggle == 1)
+    {
+        currentDots = dotsA;
+        dotSetToggle = 0;
+    }
+    else if (dotSetToggle == 0)
+    {
+        currentDots = dotsB;
+        dotSetToggle = 1;
+    }
+}
+
+void TTrajectoryManager::ResetGuides()
+{
+    for (Ref<DotSet> set : {dotsA, dotsB})
+        for (int32_t i = 0; i < set->get_Length(); ++i)
+        {
+            Ref<PointInfo> dot = (*set)[i];
+            dot->sprite->set_color(VeltoEngine::Color(1, 1, 1, 1));
+            dot->get_gameObject()->SetActive(false);
+        }
+}
+
+bool TTrajectoryManager::ZoneArmed(Ref<VeltoEngine::Animator> zone) { return zone->GetCurrentAnimatorStateInfo(0).IsName(S(kZoneArmed)); }
+
+void TTrajectoryManager::ArmZone(Ref<VeltoEngine::Animator> zone, bool& armed)
+{
+    if (!isAiming || pressTime <= 0.3f)
+        return;
+    if (!ZoneArmed(zone))
+    {
+        zone->Play(S(kZoneArmed), -1, 0.0f);
+        armed = true;
+    }
+}
+
+void TTrajectoryManager::DisarmZone(Ref<VeltoEngine::Animator> zone, bool& armed)
+{
+    if (!isAiming)
+        return;
+    if (ZoneArmed(zone))
+    {
+        zone->Play(S(kZoneIdle), -1, 0.0f);
+        armed = false;
+    }
+}
+
+void TTrajectoryManager::Update()
+{
+    if (!aimEnabled || TutorialManager::instance->inputLocked)
+        return;
+    if (Input::GetMouseButtonDown(0))
+        Press();
+    else if (Input::GetMouseButtonUp(0))
+        Release();
+    if (isAiming)
+        Drag();
+}
+
+void TTrajectoryManager::StartTiltWatch()
+{
+    smoothedTilt = Input::get_acceleration().y;
+    StartOn(this, CoCancelCheck());
+}
+
+void TTrajectoryManager::Press()
+{
+    TutorialManager::instance->HideStepHints();
+    retryPending = false;
+    anchorWorld = MouseWorld(aimCamera) + kAnchorOffset;
+    anchorScreen = aimCamera->WorldToScreenPoint(anchorWorld);
+    lastPointer = anchorWorld;
+    isAiming = true;
+    zoneArmedA = zoneArmedB = false;
+    aimObjectA->SetActive(true);
+    aimObjectB->SetActive(true);
+    StartTiltWatch();
+    pressTime = 0.0f;
+    quickTap = false;
+    StartOn(this, CoEarlyIgnore());
+}
+
+void TTrajectoryManager::HideCurrentDots()
+{
+    for (int32_t i = 0; i < currentDots->get_Length(); ++i)
+        (*currentDots)[i]->get_gameObject()->SetActive(false);
+}
+
+void TTrajectoryManager::CancelEffect()
+{
+    cancelEffectPos = cancelAnchor->get_position() + Vector3(0, 1.7f, 0);
+    cancelEffect->get_transform()->set_position(cancelEffectPos);
+    cancelEffect->SetActive(false);
+    cancelEffect->SetActive(true);
+}
+
+void TTrajectoryManager::Release()
+{
+    if (pressTime <= 0.3f)
+    {
+        HideCurrentDots();
+        cancelled = false;
+        quickTap = true;
+        isAiming = false;
+        zoneArmedA = zoneArmedB = false;
+        TutorialManager::instance->ShowStepHint();
+        return;
+    }
+    if (!isAiming)
+        return;
+    isAiming = false;
+    if (cancelled)
+    {
+        cancelled = false;
+        TutorialManager::instance->ShowStepHint();
+        return;
+    }
+    const bool armedA = ZoneArmed(zoneAnimatorA);
+    if (armedA || ZoneArmed(zoneAnimatorB))
+    {
+        Ref<VeltoEngine::Animator> zone = armedA ? zoneAnimatorA : zoneAnimatorB;
+        (armedA ? zoneArmedA : zoneArmedB) = false;
+        HideCurrentDots();
+        CancelEffect();
+        zone->Play(S(kZoneIdle), -1, 0.0f);
+        if (armedA && ZoneArmed(zoneAnimatorB))
+        {
+            zoneAnimatorB->Play(S(kZoneIdle), -1, 0.0f);
+            zoneArmedB = false;
+        }
+        cameraMovementManager->following = false;
+        TutorialManager::instance->ShowStepHint();
+        return;
+    }
+    // Strike, at the last pointer position the preview was drawn for.
+    aimEnabled = false;
+    for (int32_t i = 0; i < currentDots->get_Length(); ++i)
+        (*currentDots)[i]->sprite->set_color(shotDotColor);
+    if (dotSetToggle == 0 || dotSetToggle == 1)
+    {
+        Ref<DotSet> other = dotSetToggle == 0 ? dotsB : dotsA;
+        for (int32_t i = 0; i < other->get_Length(); ++i)
+        {
+            Ref<PointInfo> dot = (*other)[i];
+            dot->get_gameObject()->SetActive(false);
+            dot->sprite->set_color(VeltoEngine::Color(1, 1, 1, 1));
+            dot->get_transform()->set_position(Vector3(0, 0, 0));
+        }
+    }
+    cameraMovementManager->following = false;
+    const Vector2 force = AimVector(aimCamera->ScreenToWorldPoint(anchorScreen), lastPointer);
+    puttingManager->StartPutting(force.x, force.y);
+    aimObjectA->SetActive(false);
+    aimObjectB->SetActive(false);
+}
+
+void TTrajectoryManager::Drag()
+{
+    currentPointer = MouseWorld(VeltoEngine::Camera::get_main());
+    if (Vector3::Distance(currentPointer, lastPointer) < 0.01f)
+        return;
+    lastPointer = currentPointer;
+    const Vector2 v = AimVector(aimCamera->ScreenToWorldPoint(anchorScreen), currentPointer);
+    get_transform()->set_eulerAngles(Vector3(0, 0, VeltoEngine::Mathf::Atan2(v.y, v.x) * 57.29578f));
+    stopDrawing = false;
+    if (cancelled)
+        return;
+    DrawTrajectory(ballBody->get_transform()->get_position(), v / ballBody->get_mass());
+}
+
+Vector2 TTrajectoryManager::AimVector(Vector3 from, Vector3 to) { return Vector2(to.x - from.x, to.y - from.y) * power; }
+
+void TTrajectoryManager::DrawTrajectory(Vector3 origin, Vector2 v)
+{
+    const float speed = v.get_magnitude();
+    const float step = speed * 0.005f;
+    const float angle = VeltoEngine::Mathf::Atan2(v.y, v.x);
+    const int32_t visibleLast = RoundRules::LastVisibleDot(speed);
+    float t = 0.01f;
+    float followY = -10.0f;
+    const float g = VeltoEngine::Physics2D::get_gravity().get_magnitude();
+    const int32_t count = currentDots->get_Length();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<PointInfo> dot = (*currentDots)[i];
+        Ref<VeltoEngine::Transform> transform = dot->get_transform();
+        if (i > visibleLast)
+        {
+            dot->get_gameObject()->SetActive(false);
+            continue;
+        }
+        const float y = transform->get_position().y;
+        if (y > 3.6f && y > followY)
+        {
+            cameraMovementManager->aimView = true;
+            cameraMovementManager->FollowTarget(transform, cameraMovementManager->defaultSize);
+            followY = y;
+        }
+        if ((i == visibleLast || i == count - 1) && followY == -10.0f)
+            cameraMovementManager->following = false;
+        const RoundRules::Point2 p = RoundRules::TrajectoryPoint({origin.x, origin.y}, speed, angle, t, g, true);
+        transform->set_position(Vector3(p.x, p.y, -1.0f));
+        dot->get_gameObject()->SetActive(true);
+        t += step;
+    }
+}
+
+ManagedCoroutine TTrajectoryManager::CoEarlyIgnore()
+{
+    co_yield nullptr;
+    if (quickTap)
+    {
+        quickTap = false;
+        co_return;
+    }
+    pressTime += VeltoEngine::Time::get_deltaTime();
+    if (pressTime <= 0.3f)
+        StartOn(this, CoEarlyIgnore());
+    else
+        quickTap = false;
+}
+
+ManagedCoroutine TTrajectoryManager::CoCancelCheck()
+{
+    if (!isAiming)
+        co_return;
+    co_yield nullptr;
+    const float y = Input::get_acceleration().y;
+    smoothedTilt = VeltoEngine::Mathf::Lerp(smoothedTilt, y, tiltRate * VeltoEngine::Time::get_deltaTime());
+    if (VeltoEngine::Mathf::Abs(smoothedTilt - y) > 0.1f)
+    {
+        shakeDirection = y >= smoothedTilt ? 1 : 0;
+        shakeCount = 0;
+        shakeTime = 0.0f;
+        shakeSample = y;
+        StartOn(this, CoShakeCheck());
+    }
+    else
+        StartOn(this, CoCancelCheck());
+}
+
+ManagedCoroutine TTrajectoryManager::CoShakeCheck()
+{
+    if (!isAiming)
+        co_return;
+    co_yield nullptr;
+    shakeTime += VeltoEngine::Time::get_deltaTime();
+    const float y = Input::get_acceleration().y;
+    if (shakeDirection == 1)
+    {
+        if (y <= shakeSample - 0.15f)
+        {
+            shakeSample = y;
+            shakeDirection = 0;
+            shakeTime = 0.0f;
+        }
+    }
+    else if (shakeDirection == 0)
+    {
+        if (y >= shakeSample + 0.15f)
+        {
+            shakeSample = y;
+            shakeDirection = 1;
+            shakeTime = 0.0f;
+            shakeCount += 1;
+        }
+    }
+    if (shakeCount >= 3)
+    {
+        cancelled = true;
+        HideCurrentDots();
+        cameraMovementManager->following = false;
+        CancelEffect();
+        co_return;
+    }
+    if (shakeTime < 0.5f)
+        StartOn(this, CoShakeCheck());
+    else
+    {
+        smoothedTilt = y;
+        StartOn(this, CoCancelCheck());
+    }
+}
+
+namespace
+{
+ManagedClassRegistration<TTrajectoryManager, VeltoEngine::MonoBehaviour> s_TTrajectory(
+    GameLiterals::kGameImage, "", "TTrajectoryManager", [](ManagedClassBuilder<TTrajectoryManager>& c) {
+        c.Field("currentDots", &TTrajectoryManager::currentDots)
+            .Field("dotsA", &TTrajectoryManager::dotsA)
+            .Field("dotsB", &TTrajectoryManager::dotsB)
+            .Field("aimCamera", &TTrajectoryManager::aimCamera)
+            .Field("puttingManager", &TTrajectoryManager::puttingManager)
+            .Field("cameraMovementManager", &TTrajectoryManager::cameraMovementManager)
+            .Field("ballBody", &TTrajectoryManager::ballBody)
+            .Field("cancelAnchor", &TTrajectoryManager::cancelAnchor)
+            .Field("zoneAnimatorA", &TTrajectoryManager::zoneAnimatorA)
+            .Field("zoneAnimatorB", &TTrajectoryManager::zoneAnimatorB)
+            .Field("aimObjectA", &TTrajectoryManager::aimObjectA)
+            .Field("aimObjectB", &TTrajectoryManager::aimObjectB)
+            .Field("cancelEffect", &TTrajectoryManager::cancelEffect)
+            .Field("anchorWorld", &TTrajectoryManager::anchorWorld)
+            .Field("isAiming", &TTrajectoryManager::isAiming)
+            .Field("power", &TTrajectoryManager::power)
+            .Field("lastPointer", &TTrajectoryManager::lastPointer)
+            .Field("currentPointer", &TTrajectoryManager::currentPointer)
+            .Field("stopDrawing", &TTrajectoryManager::stopDrawing)
+            .Field("shotDotColor", &TTrajectoryManager::shotDotColor)
+            .Field("cancelled", &TTrajectoryManager::cancelled)
+            .Field("cancelEffectPos", &TTrajectoryManager::cancelEffectPos)
+            .Field("dotSetToggle", &TTrajectoryManager::dotSetToggle)
+            .Field("anchorScreen", &TTrajectoryManager::anchorScreen)
+            .Field("zoneArmedA", &TTrajectoryManager::zoneArmedA)
+            .Field("zoneArmedB", &TTrajectoryManager::zoneArmedB)
+            .Field("tiltRate", &TTrajectoryManager::tiltRate)
+            .Field("smoothedTilt", &TTrajectoryManager::smoothedTilt)
+            .Field("shakeCount", &TTrajectoryManager::shakeCount)
+            .Field("shakeSample", &TTrajectoryManager::shakeSample)
+            .Field("shakeDirection", &TTrajectoryManager::shakeDirection)
+            .Field("shakeTime", &TTrajectoryManager::shakeTime)
+            .Field("quickTap", &TTrajectoryManager::quickTap)
+            .Field("pressTime", &TTrajectoryManager::pressTime)
+            .Field("aimEnabled", &TTrajectoryManager::aimEnabled)
+            .Field("shotInFlight", &TTrajectoryManager::shotInFlight)
+            .Field("retryPending", &TTrajectoryManager::retryPending)
+            .Method("Update", &TTrajectoryManager::Update)
+            .Method("SwapDotSet", &TTrajectoryManager::SwapDotSet)
+            .Method("ResetGuides", &TTrajectoryManager::ResetGuides)
+            .Method("StartTiltWatch", &TTrajectoryManager::StartTiltWatch)
+            .Method("ArmZoneA", &TTrajectoryManager::ArmZoneA)
+            .Method("ArmZoneB", &TTrajectoryManager::ArmZoneB)
+            .Method("DisarmZoneA", &TTrajectoryManager::DisarmZoneA)
+            .Method("DisarmZoneB", &TTrajectoryManager::DisarmZoneB)
+            .Method("CoEarlyIgnore", &TTrajectoryManager::CoEarlyIgnore)
+            .Method("CoCancelCheck", &TTrajectoryManager::CoCancelCheck)
+            .Method("CoShakeCheck", &TTrajectoryManager::CoShakeCheck);
+    });
+} // namespace
+
+VELTO_GAME_UNIT(TTrajectoryManager)

@@ -1,0 +1,252 @@
+// The tutorial scene's gameplay: reduced copies of the play scene's ball, aiming, shot, failure
+// watcher, camera and dwarfs that reach no round state (a failed shot is a retry of the step), the
+// three fixed grounds side by side, and the drifting clouds.
+#pragma once
+
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Camera/Camera.h"
+#include "ScriptApi/Math/Color.h"
+#include "ScriptApi/Math/Vector.h"
+#include "ScriptApi/Physics/Physics.h"
+#include "ScriptApi/Renderer/Renderer.h"
+#include "UI/Core/Graphic.h"
+
+namespace Golf
+{
+struct Ball_Lenth;
+struct SplatterManager;
+struct fx_Effect;
+struct PointInfo;
+struct GroundInfo;
+struct PlayerManager;
+struct TUIManager;
+struct TTrajectoryManager;
+struct TFailCheckMachine;
+struct TDwarfManager;
+struct TStageManager;
+struct TCameraMovementManager;
+struct TPuttingManager;
+
+struct TBallManager : VeltoEngine::MonoBehaviour
+{
+    Ref<Ball_Lenth> trail;
+    Ref<TTrajectoryManager> trajectoryManager;
+    Ref<SplatterManager> splatterManager;
+    Ref<TFailCheckMachine> failCheckMachine;
+    Ref<TDwarfManager> dwarfManager;
+    Ref<TStageManager> stageManager;
+    Ref<TCameraMovementManager> cameraMovementManager;
+    Ref<TUIManager> tuiManager;
+    Ref<VeltoEngine::Transform> shakeTarget;
+    Ref<VeltoEngine::Rigidbody2D> body;
+    Ref<VeltoEngine::Collider2D> ballCollider;
+    Ref<fx_Effect> perfectEffect;
+    Ref<fx_Effect> holeEffect;
+    Ref<VeltoEngine::SpriteRenderer> ballSprite;
+    Ref<VeltoEngine::UI::Graphic> shutterGraphic;
+    bool perfectWindow = false;
+    bool collidedOnce = false;
+    int32_t splatCount = 0;
+    int32_t waterCount = 0;
+    VeltoEngine::Vector2 slowedVelocity = VeltoEngine::Vector2(0, 0);
+
+    void OnCollisionEnter2D(Ref<VeltoEngine::Collision2D> collision);
+    void OnCollisionStay2D(Ref<VeltoEngine::Collision2D> collision);
+    void OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other);
+    void OnTriggerStay2D(Ref<VeltoEngine::Collider2D> other);
+    ManagedCoroutine CoPerfectCheck();
+    ManagedCoroutine CoRetry(float delay);
+    ManagedCoroutine CoCameraShake();
+    ManagedCoroutine CoShutter();
+};
+
+struct TTrajectoryManager : VeltoEngine::MonoBehaviour
+{
+    typedef System::Array<Ref<PointInfo>> DotSet;
+
+    Ref<DotSet> currentDots;
+    Ref<DotSet> dotsA;
+    Ref<DotSet> dotsB;
+    Ref<VeltoEngine::Camera> aimCamera;
+    Ref<TPuttingManager> puttingManager;
+    Ref<TCameraMovementManager> cameraMovementManager;
+    Ref<VeltoEngine::Rigidbody2D> ballBody;
+    Ref<VeltoEngine::Transform> cancelAnchor;
+    Ref<VeltoEngine::Animator> zoneAnimatorA;
+    Ref<VeltoEngine::Animator> zoneAnimatorB;
+    Ref<VeltoEngine::GameObject> aimObjectA;
+    Ref<VeltoEngine::GameObject> aimObjectB;
+    Ref<VeltoEngine::GameObject> cancelEffect;
+    VeltoEngine::Vector3 anchorWorld = VeltoEngine::Vector3(0, 0, 0);
+    bool isAiming = false;
+    float power = 1.7f;
+    VeltoEngine::Vector3 lastPointer = VeltoEngine::Vector3(0, 0, 0);
+    VeltoEngine::Vector3 currentPointer = VeltoEngine::Vector3(0, 0, 0);
+    bool stopDrawing = false;
+    VeltoEngine::Color shotDotColor = VeltoEngine::Color(1, 1, 1, 0.5f);
+    bool cancelled = false;
+    VeltoEngine::Vector3 cancelEffectPos = VeltoEngine::Vector3(0, 0, 0);
+    int32_t dotSetToggle = 1;
+    VeltoEngine::Vector3 anchorScreen = VeltoEngine::Vector3(0, 0, 0);
+    bool zoneArmedA = false;
+    bool zoneArmedB = false;
+    float tiltRate = 0.5f;
+    float smoothedTilt = 0.0f;
+    int32_t shakeCount = 0;
+    float shakeSample = 0.0f;
+    int32_t shakeDirection = 0;
+    float shakeTime = 0.0f;
+    bool quickTap = false;
+    float pressTime = 0.0f;
+    bool aimEnabled = false;
+    bool shotInFlight = false;
+    bool retryPending = false;
+
+    void Update();
+    void SwapDotSet();
+    void ResetGuides();
+    void StartTiltWatch();
+    void ArmZoneA() { ArmZone(zoneAnimatorA, zoneArmedA); }
+    void ArmZoneB() { ArmZone(zoneAnimatorB, zoneArmedB); }
+    void DisarmZoneA() { DisarmZone(zoneAnimatorA, zoneArmedA); }
+    void DisarmZoneB() { DisarmZone(zoneAnimatorB, zoneArmedB); }
+    void DrawTrajectory(VeltoEngine::Vector3 origin, VeltoEngine::Vector2 v);
+    VeltoEngine::Vector2 AimVector(VeltoEngine::Vector3 from, VeltoEngine::Vector3 to);
+    ManagedCoroutine CoEarlyIgnore();
+    ManagedCoroutine CoCancelCheck();
+    ManagedCoroutine CoShakeCheck();
+
+private:
+    void Press();
+    void Release();
+    void Drag();
+    void HideCurrentDots();
+    void CancelEffect();
+    void ArmZone(Ref<VeltoEngine::Animator> zone, bool& armed);
+    void DisarmZone(Ref<VeltoEngine::Animator> zone, bool& armed);
+    bool ZoneArmed(Ref<VeltoEngine::Animator> zone);
+};
+
+struct TPuttingManager : VeltoEngine::MonoBehaviour
+{
+    Ref<VeltoEngine::Rigidbody2D> ballBody;
+    Ref<TStageManager> stageManager;
+    Ref<TBallManager> ballManager;
+    Ref<TTrajectoryManager> trajectoryManager;
+    Ref<PlayerManager> playerManager;
+    Ref<TDwarfManager> dwarfManager;
+    Ref<TCameraMovementManager> cameraMovementManager;
+    Ref<TFailCheckMachine> failCheckMachine;
+    Ref<Ball_Lenth> ballTrail;
+    Ref<VeltoEngine::GameObject> splatterSmall;
+    Ref<VeltoEngine::GameObject> splatterMedium;
+    Ref<VeltoEngine::GameObject> splatterLarge;
+
+    void StartPutting(float fx, float fy);
+    ManagedCoroutine CoPutting(float fx, float fy);
+    ManagedCoroutine CoSplatterEffect(float fx, float fy);
+};
+
+struct TFailCheckMachine : VeltoEngine::MonoBehaviour
+{
+    Ref<TStageManager> stageManager;
+    Ref<TBallManager> ballManager;
+    Ref<VeltoEngine::Transform> ballTransform;
+    Ref<VeltoEngine::Rigidbody2D> ballBody;
+    bool checking = false;
+    VeltoEngine::Vector3 referencePoint = VeltoEngine::Vector3(0, 0, 0);
+    bool debugLog = false;
+    float checkInterval = 0.5f;
+    int32_t awayLimit = 4;
+    int32_t stillLimit = 3;
+    int32_t stuckLimit = 3;
+    float lastDistance = 0.0f;
+    int32_t awayCount = 0;
+    int32_t stillCount = 0;
+    VeltoEngine::Vector3 lastPosition = VeltoEngine::Vector3(0, 0, 0);
+    int32_t stuckCount = 0;
+
+    void StartCheck();
+    void StopCheck();
+    ManagedCoroutine CoMachineCheck(float interval);
+
+private:
+    void DebugLog(const char* text);
+};
+
+struct TCameraMovementManager : VeltoEngine::MonoBehaviour
+{
+    Ref<VeltoEngine::Camera> mainCamera;
+    Ref<VeltoEngine::Transform> ballTransform;
+    Ref<TTrajectoryManager> trajectoryManager;
+    float followSpeed = 1.0f;
+    float returnSpeed = 3.5f;
+    float defaultSize = 0.0f;
+    Ref<VeltoEngine::Transform> cameraTransform;
+    bool following = false;
+    bool highBallView = false;
+    bool aimView = false;
+    VeltoEngine::Vector3 targetPosition = VeltoEngine::Vector3(0, 0, 0);
+    VeltoEngine::Vector3 newPosition = VeltoEngine::Vector3(0, 0, 0);
+    Ref<VeltoEngine::Transform> followTarget;
+    float targetSize = 0.0f;
+
+    void Start();
+    void FollowTarget(Ref<VeltoEngine::Transform> target, float size);
+    ManagedCoroutine CoCheckBallHeight();
+    ManagedCoroutine CoCameraMovement();
+    ManagedCoroutine CoSetDefaultCamera();
+};
+
+struct TDwarfManager : VeltoEngine::MonoBehaviour
+{
+    Ref<VeltoEngine::Camera> mainCamera;
+    Ref<TStageManager> stageManager;
+    Ref<TCameraMovementManager> cameraMovementManager;
+    Ref<TTrajectoryManager> trajectoryManager;
+    Ref<VeltoEngine::Transform> ballTransform;
+    Ref<VeltoEngine::Rigidbody2D> ballBody;
+    Ref<VeltoEngine::GameObject> shoutObject;
+    Ref<VeltoEngine::Animator> shoutAnimator;
+    Ref<System::Array<Ref<VeltoEngine::Animator>>> dwarfAnimators;
+    float defaultSize = 0.0f;
+    float zoomSize = 1.0f;
+
+    void Start();
+    ManagedCoroutine CoSlowZoomCheck();
+    ManagedCoroutine CoSetDwarfShout();
+};
+
+struct TStageManager : VeltoEngine::MonoBehaviour
+{
+    Ref<PlayerManager> playerManager;
+    Ref<TBallManager> ballManager;
+    Ref<TTrajectoryManager> trajectoryManager;
+    Ref<TCameraMovementManager> cameraMovementManager;
+    Ref<System::Array<Ref<GroundInfo>>> grounds;
+    Ref<VeltoEngine::GameObject> fieldRoot;
+    int32_t currentGround = 0;
+    float nextFieldDelay = 0.7f;
+    VeltoEngine::Vector3 ballSpot = VeltoEngine::Vector3(0, 0, 0);
+    float ballGravityScale = 0.99f;
+
+    void Init();
+    void ResetBall();
+    VeltoEngine::Vector3 GetStartPosition();
+    ManagedCoroutine CoNextField();
+    Ref<GroundInfo> CurrentGround();
+
+private:
+    // Ball and figure on the ground's tee, and the spot the ball is reset to.
+    void PlaceAtTee(bool moveBall);
+};
+
+struct TCloudManager : VeltoEngine::MonoBehaviour
+{
+    Ref<System::Array<Ref<VeltoEngine::Transform>>> upperClouds;
+    Ref<System::Array<Ref<VeltoEngine::Transform>>> lowerClouds;
+
+    void StartClouds();
+    ManagedCoroutine CoCloudMove();
+};
+} // namespace Golf
