@@ -15,6 +15,7 @@
 #include "Game/Gameplay/WeatherTestSupport.h"
 #include "Game/Screens/LaterScreens.h"
 #include "Game/Screens/PlayCanvasTestSupport.h"
+#include "Game/Screens/SnapshotCanvas.h"
 #include "Game/Screens/WBManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -164,6 +165,15 @@ protected:
         ui->particleManager = particles;
         ui->playerManager = player;
         ui->snapshot = snapshot;
+        // The snapshot's picture and the costume pop-up on the canvas.
+        Ref<VeltoEngine::Transform> canvasRoot = ui->pausePanel->get_transform()->get_parent();
+        Ref<VeltoEngine::GameObject> snapshotPanel = canvasRoot->Find(ManagedStringNew("SnapshotPanel"))->get_gameObject();
+        SnapshotCanvas::Build(canvasMaker, canvasRoot->get_gameObject(), snapshotPanel,
+                              snapshotPanel->GetComponent<VeltoEngine::UI::Image>(), ui, snapshot,
+                              [](const Ref<VeltoEngine::GameObject>& go) { return go->AddComponent<VeltoEngine::UI::RawImage>(); });
+        costumePopup = Make<CostumeGetPopup>("CostumeGetPopup");
+        costumePopup->Awake();
+        costumePopup->popupPanel = Ref<VeltoEngine::Component>(canvasRoot->Find(ManagedStringNew("CostumeGetPanel")).Get());
 
         CharacterDress characters{[this](const char* name, const char* component) -> ::GameObject& {
                                       ::GameObject& go = CreateGameObjectWithComponents(name, "Transform", component, nullptr);
@@ -191,6 +201,7 @@ protected:
     {
         Golf::GameManager::instance = nullptr;
         TrajectoryManager::instance = nullptr;
+        CostumeGetPopup::Instance = nullptr;
         Golf::GameManager::firstRun = true;
         GameTest::TearDown();
         SetManagerPtrByIndex(kPhysics2DSettingsSlot, nullptr);
@@ -244,6 +255,7 @@ protected:
     Ref<fx_CoinSet> coinSet;
     Ref<FailCheckMachine> fail;
     Ref<Snapshot> snapshot;
+    Ref<CostumeGetPopup> costumePopup;
     Ref<PuttingManager> putting;
     Ref<TrajectoryManager> aim;
     Ref<WindTutorialManager> windTutorial;

@@ -95,7 +95,7 @@ TEST_F(RoundTest, ThreeFailedShotsTakeTheLivesToMinusOneAndAPlayCountOfThreeNeve
     EXPECT_TRUE(game->continueOfferSpent);
     EXPECT_TRUE((*ui->elementObjects)[17]->get_activeSelf()); // the result header
     EXPECT_EQ(Pref(kPrefPlayCount), 4);
-    EXPECT_TRUE(Called("Snapshot.ShowBestSnapshot()"));
+    EXPECT_TRUE(snapshot->snapshotRoot->get_activeSelf()) << "the best snapshot on the result screen";
     EXPECT_FALSE(static_cast<::Behaviour*>(ball->ballCollider->m_CachedPtr)->GetEnabled());
 }
 
@@ -256,6 +256,7 @@ TEST_F(RoundTest, ZonesWaterAndLandingMarks)
 TEST_F(RoundTest, TheShotClassifiesWaitsAndStrikes)
 {
     game->lives = 0;
+    game->CreateCaptureTexture();
     StartOn(putting, putting->CoPutting(5.9f, 5.9f));
     EXPECT_TRUE(Called("PlayerManager.SetAnimTrigger(3)"));
     EXPECT_FALSE(Called("SoundManager.PlaySfx(15)"));
@@ -267,9 +268,9 @@ TEST_F(RoundTest, TheShotClassifiesWaitsAndStrikes)
     EXPECT_TRUE(fail->checking);
     EXPECT_EQ(EventCount(9), 1);
     EXPECT_GT(NativeBody(ball).GetVelocity().y, 0.0f) << "the impulse reached the body";
-    EXPECT_FALSE(Called("Snapshot.ShowCapture(0.500000)"));
+    EXPECT_FALSE(snapshot->previewImage->get_texture());
     Seconds(1.0f);
-    EXPECT_TRUE(Called("Snapshot.ShowCapture(0.500000)"));
+    EXPECT_TRUE(snapshot->previewImage->get_texture()) << "the last life's shot is captured";
 }
 
 TEST_F(RoundTest, TheWatcherFailsARollingBallAndStopsOnRequest)

@@ -169,7 +169,10 @@ void CostumeManager::CheckUnlock(int32_t type, Ref<System::Collections::Hashtabl
         // loses only the announcement, never the costume.
         RecordOwned(id);
         VeltoEngine::PlayerPrefs::SetString(S(GameLiterals::kPrefNewCostumeBadge), S(GameLiterals::kOnMarker));
-        GameCallLog::Record("CostumeGetPopup.SetCostume(" + std::to_string(id) + ")");
+        if (CostumeGetPopup::Instance)
+            CostumeGetPopup::Instance->SetCostume(id);
+        else
+            VeltoEngine::Debug::LogError(S("There is no costume pop-up to announce costume " + std::to_string(id)));
         GameManager::instance->uiManager->OpenPopup(11);
     }
 }
@@ -186,7 +189,7 @@ bool CostumeManager::RecordOwned(int32_t id)
         joined += (i ? "," : "") + pieces[i];
     WBManager::SetUserValue(UserRow::OwnedCostumes, joined);
     if (StoreManager* store = StoreManager::instance.Get())
-        store->ownedCostumes = S(joined);
+        store->AddOwned(id);
     WBManager::SaveUserData();
     return true;
 }

@@ -1,6 +1,5 @@
-// The label, costume, prize-machine and snapshot classes that gameplay calls. Their
-// own work comes later; for now each operation has an empty body that writes a line to the game's
-// call log, and each class holds only the fields the built gameplay reads.
+// The screen classes that gameplay calls (screens, sound, costumes, labels, prize machine,
+// snapshot, store, costume pop-up), in one include.
 #pragma once
 
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -12,22 +11,6 @@
 #include "Game/Screens/Costumes.h"
 #include "Game/Screens/LabelManager.h"
 #include "Game/Screens/PrizeMachine.h"
-
-namespace Golf
-{
-struct StoreManager : VeltoEngine::MonoBehaviour
-{
-    static inline Ref<StoreManager> instance;
-    Ref<ManagedString> ownedCostumes;
-    void Awake() { instance = this; }
-    void OnDestroy();
-    Ref<ManagedString> GetOwnedCostumesString() { return ownedCostumes; }
-};
-
-struct Snapshot : VeltoEngine::MonoBehaviour
-{
-    float smallScale = 0.5f;
-    void ShowBestSnapshot();
-    void ShowCapture(float scale);
-};
-} // namespace Golf
+#include "Game/Screens/Snapshot.h"
+#include "Game/Screens/StoreManager.h"
+#include "Game/Screens/CostumeGetPopup.h"

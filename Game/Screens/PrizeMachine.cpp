@@ -189,7 +189,7 @@ bool GotchaManager::RecordOwned(int32_t id)
     std::vector<std::string> pieces = CostumeRules::OwnedPieces(WBManager::UserValue(UserRow::OwnedCostumes));
     pieces.push_back(std::to_string(id));
     if (StoreManager* store = StoreManager::instance.Get())
-        store->ownedCostumes = S(Joined(pieces));
+        store->AddOwned(id);
     WBManager::SaveGachaTable({{(int32_t)UserRow::OwnedCostumes, Joined(pieces)}});
     return true;
 }

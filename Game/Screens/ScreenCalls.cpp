@@ -2,7 +2,11 @@
 #include "Game/GameUnit.h"
 
 #include "Game/GameCallLog.h"
+#include "Game/Gameplay/GameManager.h"
+#include "Game/Screens/CostumeGetPopup.h"
+#include "Game/Screens/Snapshot.h"
 #include "Game/Screens/SoundManager.h"
+#include "Game/Screens/StoreManager.h"
 #include "Game/Screens/TitleScene.h"
 #include "Game/Screens/UIManager.h"
 #include "Game/Services/ClipshareHelper.h"
@@ -25,9 +29,15 @@ void ScreenCalls::ClaimGift() { Record("LabelManager.ClaimGift()"); }
 void ScreenCalls::ShowAd() { Record("LabelManager.ShowAd()"); }
 void ScreenCalls::GoToGacha() { Record("LabelManager.GoToGacha()"); }
 void ScreenCalls::OpenReviewPage() { Record("LabelManager.OpenReviewPage()"); }
-void ScreenCalls::StoreSetVisible(bool visible) { Record(std::string("StoreManager.SetVisible(") + (visible ? "true" : "false") + ")"); }
-void ScreenCalls::CostumeGetShow() { Record("CostumeGetPopup.Show()"); }
-void ScreenCalls::CostumeGetHide() { Record("CostumeGetPopup.Hide()"); }
+void ScreenCalls::StoreSetVisible(bool visible)
+{
+    if (StoreManager::instance)
+        StoreManager::instance->SetVisible(visible);
+    else
+        VeltoEngine::Debug::LogError(ManagedStringNew("There is no costume store to show or hide"));
+}
+void ScreenCalls::CostumeGetShow() { CostumeGetPopup::Show(); }
+void ScreenCalls::CostumeGetHide() { CostumeGetPopup::Hide(); }
 namespace
 {
 // The screen controller set its busy flag for the pop-up's fade, which the pop-up clears at its
@@ -63,10 +73,16 @@ void ScreenCalls::HideCredits()
     if (HasConfigPopup())
         ConfigPopup::instance->HideCredits();
 }
-void ScreenCalls::SnapshotOpen(const Ref<Snapshot>&) { Record("Snapshot.CoOpenSnapshotPopup()"); }
-void ScreenCalls::SnapshotClose(const Ref<Snapshot>&) { Record("Snapshot.CoCloseSnapshotPopup()"); }
-void ScreenCalls::SnapshotHide(const Ref<Snapshot>&) { Record("Snapshot.Hide()"); }
-void ScreenCalls::SnapshotFinal(const Ref<Snapshot>&) { Record("Snapshot.FinalSnapshot(ShareScreenshot)"); }
+void ScreenCalls::SnapshotOpen(const Ref<Snapshot>& snapshot) { StartOn(snapshot, snapshot->CoOpenSnapshotPopup()); }
+void ScreenCalls::SnapshotClose(const Ref<Snapshot>& snapshot) { StartOn(snapshot, snapshot->CoCloseSnapshotPopup()); }
+void ScreenCalls::SnapshotHide(const Ref<Snapshot>& snapshot) { snapshot->Hide(); }
+void ScreenCalls::SnapshotFinal(const Ref<Snapshot>& snapshot)
+{
+    // The capture goes to the screen controller's share, a static method taking the picture.
+    Ref<System::Delegate> share(ManagedDelegateCreate(ManagedClassOf<VeltoEngine::Events::VeltoAction1>(), nullptr,
+                                                      ManagedClassFindMethod(ManagedClassOf<UIManager>(), "ShareScreenshot", 1)));
+    StartOn(snapshot, snapshot->FinalSnapshot(share));
+}
 void ScreenCalls::SoundToggle()
 {
     if (SoundManager::instance)

@@ -1,0 +1,56 @@
+// The snapshot's objects on the play canvas, made through a canvas maker (Game/Screens/PlayCanvas.h)
+// so that the bundle and the tests wire the same tree: the picture on the result screen (its frame
+// with the animator, the preview and the text) and, for pop-up 7, the snapshot panel's background
+// and the two button animators. addRawImage(GO) adds the preview's raw image, which the maker
+// interface does not offer.
+#pragma once
+
+#include "Game/Screens/Snapshot.h"
+#include "Game/Screens/UIButtonNames.h"
+#include "Game/Screens/UIManager.h"
+#include "ScriptApi/Canvas/Canvas.h"
+#include "UI/Core/Graphic.h"
+#include "UI/Core/Image.h"
+#include "UI/Core/RawImage.h"
+
+namespace Golf
+{
+namespace SnapshotCanvas
+{
+template<class Maker, class AddRawImage>
+void Build(Maker& m, const Ref<VeltoEngine::GameObject>& canvas, const Ref<VeltoEngine::GameObject>& panel,
+           const Ref<VeltoEngine::UI::Image>& panelBackground, const Ref<UIManager>& ui, const Ref<Snapshot>& s,
+           AddRawImage addRawImage)
+{
+    using GO = Ref<VeltoEngine::GameObject>;
+    auto rect = [](const GO& go) {
+        return VeltoEngine::CastObject<VeltoEngine::RectTransform>(Ref<ManagedObject>(go->get_transform().Get()));
+    };
+    s->uiManager = ui;
+    GO root = m.Node("SnapshotRoot", canvas, 0, 20, 640, 1136);
+    m.SetActive(root, false);
+    s->snapshotRoot = root;
+    // The reference size is the canvas's own: the preview is a scaled copy of the screen.
+    GO reference = m.Node("SnapshotSize", root, 0, 0, 640, 1136);
+    m.SetActive(reference, false);
+    s->sizeReference = rect(reference);
+    GO frame = m.Node("PictureFrame", root, 0, 0, 1, 1);
+    s->pictureFrame = rect(frame);
+    s->pictureAnimator = m.AddAnimator(frame);
+    GO preview = m.Node("Preview", frame, 0, 0, 640 * 0.3f, 1136 * 0.3f);
+    s->previewRect = rect(preview);
+    s->previewImage = addRawImage(preview);
+    s->snapshotText = m.AddText(m.Node("SnapshotText", frame, 0, -200, 400, 60), "", 24, VeltoEngine::Color(1, 1, 1, 1));
+    s->popupBackground = Ref<VeltoEngine::UI::Graphic>(panelBackground.Get());
+    GO hint = m.Node("SnapshotHint", root, 0, -230, 400, 40);
+    m.AddText(hint, "TAP TO OPEN", 22, VeltoEngine::Color(1, 1, 1, 1));
+    s->hiddenWhileOpen = hint;
+    GO shareButton = m.Node("SnapshotShareSlot", panel, 0, -180, 1, 1);
+    s->buttonAnimatorA = m.AddAnimator(shareButton);
+    GO closeButton = m.Node("SnapshotCloseSlot", panel, 0, -260, 1, 1);
+    s->buttonAnimatorB = m.AddAnimator(closeButton);
+    m.SetActive(shareButton, false);
+    m.SetActive(closeButton, false);
+}
+} // namespace SnapshotCanvas
+} // namespace Golf

@@ -1,0 +1,154 @@
+// The snapshot picture: the share capture's rectangle, the preview's size and text, the pop-up's
+// fades and tweens through the screen controller, and the render-texture copy on a headless device.
+#include "Game/PlaySceneTestSupport.h"
+#include "Game/Screens/Snapshot.h"
+#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "ScriptApi/Canvas/Canvas.h"
+#include "ScriptApi/Graphics/Graphics.h"
+#include "ScriptApi/Texture/Texture.h"
+#include "UI/Core/Graphic.h"
+#include "UI/Core/RawImage.h"
+#include "UI/Core/Text.h"
+
+using namespace GameTesting;
+using namespace GameLiterals;
+
+namespace
+{
+namespace VE = VeltoEngine;
+
+class SnapshotTest : public PlaySceneTest
+{
+protected:
+    void SetUp() override
+    {
+        PlaySceneTest::SetUp();
+        KeepRegistrationsLinked({&RegisterClass_TimeManager});
+        m_Time = Object::Produce<TimeManager>();
+        m_Time->Reset();
+        m_Time->activeTime.deltaTime = 1.0f / 60.0f;
+        SetManagerPtrByIndex(kTimeManagerSlot, m_Time);
+        WBManager::CreateDefaultUserData();
+        ASSERT_TRUE(WBManager::ParseTable("Id\tName\n0\tPlain\n1\tBlue", WBManager::costumeTable, kCostumeIdColumn));
+    }
+    void TearDown() override
+    {
+        WBManager::costumeTable.clear();
+        PlaySceneTest::TearDown();
+        SetManagerPtrByIndex(kTimeManagerSlot, nullptr);
+        DeleteObject(m_Time);
+    }
+    TimeManager* m_Time = nullptr;
+    float Alpha() { return snapshot->popupBackground->get_color().a; }
+};
+} // namespace
+
+TEST_F(SnapshotTest, TheShareCaptureIsTheMiddleHalfWithAMargin)
+{
+    struct Case
+    {
+        int w, h;
+        Snapshot::ScreenRect rect;
+    };
+    for (const Case& c : {Case{1125, 2436, {276, 604, 572, 1228}}, Case{640, 1136, {155, 279, 330, 578}}, Case{3, 3, {-5, -5, 11, 11}}})
+    {
+        const Snapshot::ScreenRect r = Snapshot::ShareRect(c.w, c.h);
+        EXPECT_EQ(r.x, c.rect.x) << c.w;
+        EXPECT_EQ(r.y, c.rect.y) << c.w;
+        EXPECT_EQ(r.width, c.rect.width) << c.w;
+        EXPECT_EQ(r.height, c.rect.height) << c.w;
+    }
+}
+
+TEST_F(SnapshotTest, TheCaptureSizesThePreviewAndTheResultShowsTheWornCostume)
+{
+    ASSERT_TRUE(snapshot->sizeReference) << "the canvas wires the snapshot";
+    snapshot->sizeReference->set_sizeDelta(VE::Vector2(800, 600));
+    game->CreateCaptureTexture();
+    snapshot->ShowCapture(0.3f);
+    EXPECT_NEAR(snapshot->previewRect->get_sizeDelta().x, 240.0f, 1e-3f);
+    EXPECT_NEAR(snapshot->previewRect->get_sizeDelta().y, 180.0f, 1e-3f);
+    EXPECT_TRUE(snapshot->previewImage->get_texture());
+    EXPECT_FALSE(snapshot->snapshotRoot->get_activeSelf()) << "the capture leaves the root as it is";
+
+    WBManager::SetUserValue(UserRow::CostumeId, "1");
+    game->bestScore = 7;
+    snapshot->ShowBestSnapshot();
+    EXPECT_TRUE(snapshot->snapshotRoot->get_activeSelf());
+    EXPECT_EQ(std::string(ManagedStringToCpp(snapshot->snapshotText->get_text().Get()).c_str()), "Blue\nBEST 7");
+    // A worn id with no costume row shows no name.
+    WBManager::SetUserValue(UserRow::CostumeId, "9");
+    snapshot->SetSnapshotText(3);
+    EXPECT_EQ(std::string(ManagedStringToCpp(snapshot->snapshotText->get_text().Get()).c_str()), "\nBEST 3");
+}
+
+TEST_F(SnapshotTest, ThePopupHoldsTheBusyFlagUntilItsFadeAndShrinkEnd)
+{
+    ASSERT_TRUE(snapshot->popupBackground);
+    snapshot->popupBackground->set_color(VE::Color(1, 1, 1, 0.7f));
+    ui->OpenPopup(7);
+    EXPECT_TRUE(ui->popupBusy);
+    EXPECT_EQ(ui->currentPopup, 7);
+    EXPECT_EQ(Alpha(), 0.0f) << "the fade starts from clear whatever the colour was";
+    EXPECT_TRUE(snapshot->popupBackground->get_gameObject()->get_activeSelf());
+    // Closing at once is refused while busy.
+    ui->ClosePopup();
+    EXPECT_EQ(ui->currentPopup, 7);
+    int frames = 0;
+    while (ui->popupBusy && frames < 40)
+    {
+        Frame();
+        ++frames;
+    }
+    EXPECT_TRUE(frames == 20 || frames == 21) << frames;
+    EXPECT_NEAR(Alpha(), 1.0f, 1e-4f);
+    Seconds(1.0f);
+    EXPECT_NEAR(snapshot->previewRect->get_sizeDelta().x, snapshot->sizeReference->get_sizeDelta().x * 0.5f, 1.0f) << "grown";
+
+    ui->ClosePopup();
+    EXPECT_TRUE(ui->popupBusy);
+    Seconds(1.0f);
+    EXPECT_TRUE(ui->popupBusy) << "held a little over one second";
+    EXPECT_EQ(ui->currentPopup, 7);
+    Frames(3);
+    EXPECT_FALSE(ui->popupBusy);
+    EXPECT_EQ(ui->currentPopup, 8);
+    EXPECT_FALSE(snapshot->popupBackground->get_gameObject()->get_activeSelf());
+    EXPECT_NEAR(snapshot->previewRect->get_sizeDelta().x, snapshot->sizeReference->get_sizeDelta().x * 0.3f, 2.0f) << "shrunk";
+}
+
+class SnapshotCopyTest : public GameTest
+{
+protected:
+    GLESTestDevice m_GLES{64, 64};
+};
+
+TEST_F(SnapshotCopyTest, ARenderTextureCopiesToRgbPixelsAndTheActiveTargetStays)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless OpenGL ES context");
+    m_GLES->BeginFrame();
+    Ref<VE::RenderTexture> source = ManagedNew<VE::RenderTexture>(32, 16, 24, VE::RenderTextureFormat::ARGB32);
+    Ref<VE::RenderTexture> other = ManagedNew<VE::RenderTexture>(8, 8, 0, VE::RenderTextureFormat::ARGB32);
+    VE::RenderTexture::set_active(source);
+    VE::GL::Clear(true, true, VE::Color(1.0f, 0.5f, 0.0f, 1.0f));
+    VE::RenderTexture::set_active(other);
+    Ref<VE::Texture2D> copy = Snapshot::CopyRenderTexture(source);
+    EXPECT_EQ(VE::RenderTexture::get_active().Get(), other.Get()) << "the active target is restored";
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->get_width(), 32);
+    EXPECT_EQ(copy->get_height(), 16);
+    Ref<System::Array<VE::Color>> pixels = copy->GetPixels();
+    ASSERT_EQ(pixels->get_Length(), 32 * 16);
+    for (int32_t i : {0, 17, 32 * 16 - 1})
+    {
+        EXPECT_NEAR((*pixels)[i].r, 1.0f, 0.01f) << i;
+        EXPECT_NEAR((*pixels)[i].g, 0.5f, 0.01f) << i;
+        EXPECT_NEAR((*pixels)[i].b, 0.0f, 0.01f) << i;
+        EXPECT_EQ((*pixels)[i].a, 1.0f) << "RGB24 has no alpha";
+    }
+    VE::RenderTexture::set_active(nullptr);
+    m_GLES->EndFrame();
+    for (VE::Object* made : {static_cast<VE::Object*>(copy.Get()), static_cast<VE::Object*>(source.Get()), static_cast<VE::Object*>(other.Get())})
+        VE::Object::DestroyImmediate(made);
+}
