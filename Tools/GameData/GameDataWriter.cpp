@@ -33,6 +33,7 @@ struct GameLevel
 const GameLevel kGameLevels[] = {
     {kTitleScene, &AddTitleSceneContent},
     {kPlayScene, &AddPlaySceneContent},
+    {kTutorialScene, &AddTutorialSceneContent},
 };
 
 // The tables the game starts from; the user table is the only one written back.
