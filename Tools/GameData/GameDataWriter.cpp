@@ -34,6 +34,8 @@ const GameLevel kGameLevels[] = {
     {kTitleScene, &AddTitleSceneContent},
     {kPlayScene, &AddPlaySceneContent},
     {kTutorialScene, &AddTutorialSceneContent},
+    {kPrizeMachineScene, &AddPrizeMachineSceneContent},
+    {kMapScene, &AddMapSceneContent},
 };
 
 // The tables the game starts from; the user table is the only one written back.

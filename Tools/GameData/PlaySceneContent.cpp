@@ -1,6 +1,7 @@
 // The play scene: the camera, the ball, two grounds with their points, hole and out areas, the two
 // dot sets, the round's scripts wired through their fields, the weather, the characters, the
 // sound manager and the UI canvas.
+#include "Tools/GameData/StoreContent.h"
 #include "Tools/GameData/GameScenes.h"
 
 #include "Game/GameLiterals.h"
@@ -287,6 +288,7 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     ui->particleManager = particles;
     ui->playerManager = player;
     ui->snapshot = snapshot;
+    AddStoreContent(b, ui, snapshot);
 
     return true;
 }
