@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Platform/Managed/ManagedTestClasses.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
@@ -263,6 +265,46 @@ TEST(ManagedBridgeSupport, TypedVirtualCallRunsTheOverrideAndCachesIt)
     static ManagedVirtualCall<int32_t(float)> s_WrongArea("Area");
     EXPECT_THROW(s_WrongArea(square, 1.0f), ManagedThrownException);
     EXPECT_THROW(s_Area(Ref<TestShape>(), 1), ManagedThrownException);
+}
+
+TEST(ManagedBridgeSupport, TypedVirtualCallServesManyClassesFromOneSite)
+{
+    // More classes than the site keeps without its lock: each still gets its own override.
+    static ManagedVirtualCall<int32_t(int32_t)> s_Area("Area");
+    std::vector<Ref<ManagedObject>> objects;
+    for (int i = 0; i < 40; ++i)
+    {
+        ManagedClass* parent = i % 2 ? ManagedClassOf<TestSquare>() : ManagedClassOf<TestShape>();
+        const std::string name = "TestManyShapes" + std::to_string(i);
+        ManagedClass* klass = ManagedClassCreate(ManagedImageGetOrCreate(kTestImageName), "", name.c_str(), parent, 0,
+                                                 sizeof(TestSquare));
+        ManagedClassFinish(klass);
+        objects.push_back(ManagedObjectNew(klass));
+    }
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(s_Area(objects[size_t(i)], 2), i % 2 ? 8 : 2) << i;
+}
+
+TEST(ManagedBridgeSupport, ClassRelationsFollowInterfacesAddedLater)
+{
+    ManagedImage* image = ManagedImageGetOrCreate(kTestImageName);
+    ManagedClass* interfaceClass =
+        ManagedClassCreate(image, "", "ITestLateInterface", nullptr, kManagedClassInterface | kManagedClassAbstract, 0);
+    ManagedClass* klass =
+        ManagedClassCreate(image, "", "TestLateImplementer", ManagedCorlib().object, 0, sizeof(ManagedObject));
+    ManagedClass* derived = ManagedClassCreate(image, "", "TestLateDerived", klass, 0, sizeof(ManagedObject));
+    // Asked twice, so a remembered answer is what the last two checks read.
+    for (int round = 0; round < 2; ++round)
+    {
+        EXPECT_FALSE(ManagedClassIsSubclassOf(klass, interfaceClass));
+        EXPECT_FALSE(ManagedClassIsSubclassOf(derived, interfaceClass));
+        EXPECT_TRUE(ManagedClassIsSubclassOf(derived, klass));
+    }
+    ManagedClassAddInterface(klass, interfaceClass);
+    EXPECT_TRUE(ManagedClassIsSubclassOf(klass, interfaceClass));
+    EXPECT_TRUE(ManagedClassIsSubclassOf(derived, interfaceClass));
+    EXPECT_FALSE(ManagedClassIsSubclassOf(interfaceClass, klass));
 }
 
 struct TestMisregistered : ManagedObject

@@ -1,6 +1,8 @@
 // Managed runtime: images, class tables, lookups and the type queries.
 #include "Platform/Managed/ManagedMetadata.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <strings.h>
@@ -12,6 +14,8 @@
 
 namespace
 {
+void ForgetClassRelations();
+
 // Class tables change only while classes are registered or arrays and generic instances
 // are made, which the loading thread may do too.
 std::recursive_mutex& MetadataMutex()
@@ -189,6 +193,7 @@ ManagedClass* ManagedClassCreate(ManagedImage* image, const char* nameSpace, con
     klass->m_Namespace = nameSpace ? nameSpace : "";
     klass->m_Image = image;
     klass->m_Parent = parent;
+    ForgetClassRelations();
     klass->m_Flags = flags;
     klass->m_TypeAttributes = kManagedTypeAttributePublic;
     if (flags & kManagedClassAbstract)
@@ -268,7 +273,10 @@ ManagedMethod* ManagedClassAddMethod(ManagedClass* klass, const char* name, Mana
 void ManagedClassAddInterface(ManagedClass* klass, ManagedClass* interfaceClass)
 {
     if (klass && interfaceClass)
+    {
         klass->m_Interfaces.push_back(interfaceClass);
+        ForgetClassRelations();
+    }
 }
 
 void ManagedAddAttribute(dynamic_array<ManagedAttribute>* attributes, ManagedClass* attribute, ManagedObject* instance)
@@ -301,21 +309,54 @@ void ManagedClassInitialize(ManagedClass* klass)
         klass->m_StaticConstructor();
 }
 
-bool ManagedClassIsSubclassOf(const ManagedClass* klass, const ManagedClass* other)
+namespace
 {
-    if (!klass || !other)
-        return false;
-    if (other == ManagedCorlib().object)
-        return true;
+bool IsSubclassWalk(const ManagedClass* klass, const ManagedClass* other)
+{
     for (const ManagedClass* level = klass; level; level = level->m_Parent)
     {
         if (level == other)
             return true;
         for (const ManagedClass* implemented : level->m_Interfaces)
-            if (ManagedClassIsSubclassOf(implemented, other))
+            if (IsSubclassWalk(implemented, other))
                 return true;
     }
     return false;
+}
+
+// Component searches and casts ask the same few questions every frame, each a walk of parents and
+// interfaces. Answers are remembered per thread in a small direct-mapped table; a class's parent
+// and interfaces change only while classes are made, which moves the generation and so forgets
+// every answer.
+std::atomic<uint32_t> g_RelationGeneration{1};
+
+struct RelationMemo
+{
+    const ManagedClass* klass;
+    const ManagedClass* other;
+    uint32_t generation;
+    bool result;
+};
+constexpr int kRelationMemoBits = 8;
+thread_local RelationMemo t_RelationMemo[1 << kRelationMemoBits];
+
+void ForgetClassRelations() { g_RelationGeneration.fetch_add(1, std::memory_order_relaxed); }
+} // namespace
+
+bool ManagedClassIsSubclassOf(const ManagedClass* klass, const ManagedClass* other)
+{
+    if (!klass || !other)
+        return false;
+    if (klass == other)
+        return true;
+    const uint64_t key = (reinterpret_cast<uintptr_t>(klass) * 0x9E3779B97F4A7C15ull) ^ reinterpret_cast<uintptr_t>(other);
+    RelationMemo& memo = t_RelationMemo[(key * 0x9E3779B97F4A7C15ull) >> (64 - kRelationMemoBits)];
+    const uint32_t generation = g_RelationGeneration.load(std::memory_order_relaxed);
+    if (memo.klass == klass && memo.other == other && memo.generation == generation)
+        return memo.result;
+    const bool result = other == ManagedCorlib().object || IsSubclassWalk(klass, other);
+    memo = {klass, other, generation, result};
+    return result;
 }
 
 bool ManagedClassIsReferenceType(const ManagedClass* klass)
@@ -537,6 +578,7 @@ ManagedClass* ManagedInflateGenericClass(ManagedClass* definition, ManagedClass*
     for (int i = 0; i < count; ++i)
         klass->m_GenericArguments.push_back(arguments[i]);
     klass->m_Interfaces = definition->m_Interfaces;
+    ForgetClassRelations();
     GenericInstances().push_back(klass);
     if (created)
         *created = true;

@@ -1,6 +1,7 @@
 // Managed runtime: running class registrations in dependency order.
 #include "Platform/Managed/ManagedRegistration.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -84,8 +85,14 @@ void ManagedReportMisplacedField(const ManagedClass* klass, const char* name, in
 
 namespace
 {
+// The first classes seen are read without the lock (a call site meets few classes, and every
+// frame calls through it): an entry is written before the count that publishes it, and published
+// entries never change. Later classes go to the locked overflow.
 struct VirtualCallCache
 {
+    static constexpr int kInline = 16;
+    std::pair<ManagedClass*, const ManagedMethod*> inlineEntries[kInline] = {};
+    std::atomic<int> inlineCount{0};
     std::mutex mutex;
     dynamic_array<std::pair<ManagedClass*, const ManagedMethod*>> entries{MemoryLabel::Mono};
 };
@@ -123,6 +130,11 @@ const ManagedMethod* ManagedVirtualCallSite::Resolve(ManagedClass* klass, Manage
             __atomic_store_n(&m_Entries, static_cast<void*>(cache), __ATOMIC_RELEASE);
         }
     }
+    const int published = cache->inlineCount.load(std::memory_order_acquire);
+    for (int i = 0; i < published; ++i)
+        if (cache->inlineEntries[i].first == klass)
+            return cache->inlineEntries[i].second;
+    if (published == VirtualCallCache::kInline)
     {
         std::lock_guard<std::mutex> lock(cache->mutex);
         for (const auto& entry : cache->entries)
@@ -141,6 +153,16 @@ const ManagedMethod* ManagedVirtualCallSite::Resolve(ManagedClass* klass, Manage
         ManagedRaiseFormat("System", "MissingMethodException", "No method '%s' with %d parameters on class '%s'", m_Name,
                            count, ManagedClassGetFullName(klass).c_str());
     std::lock_guard<std::mutex> lock(cache->mutex);
-    cache->entries.push_back(std::make_pair(klass, found));
+    const int stored = cache->inlineCount.load(std::memory_order_relaxed);
+    for (int i = 0; i < stored; ++i)
+        if (cache->inlineEntries[i].first == klass)
+            return found;
+    if (stored < VirtualCallCache::kInline)
+    {
+        cache->inlineEntries[stored] = std::make_pair(klass, found);
+        cache->inlineCount.store(stored + 1, std::memory_order_release);
+    }
+    else
+        cache->entries.push_back(std::make_pair(klass, found));
     return found;
 }
