@@ -116,6 +116,8 @@ void Walk(const ComponentMatcher& matcher, const ComponentSearchRequest& request
 }
 
 ScriptingObjectPtr WrapperOf(Component* component) { return GetScriptingObject(component); }
+
+constexpr int kInlineResults = 16;
 }
 
 bool ComponentMatchesScriptClass(int classID, Component* component, ScriptingClassPtr klass)
@@ -131,7 +133,11 @@ ScriptingObjectPtr SearchComponents(const ComponentSearchRequest& request)
     if (!klass || !request.gameObject)
         return nullptr;
     const ComponentMatcher matcher = MakeMatcher(klass);
+    // Most searches find a handful: those stay on the stack; more move to the heap.
+    Component* inlineFound[kInlineResults];
     dynamic_array<Component*> found(MemoryLabel::TempAlloc);
+    found.assign_external(inlineFound, inlineFound + kInlineResults);
+    found.resize_uninitialized(0);
     Walk(matcher, request, found);
     if (request.findOne)
         return found.empty() ? nullptr : WrapperOf(found[0]);
@@ -148,7 +154,10 @@ ScriptingObjectPtr SearchComponents(const ComponentSearchRequest& request)
         return reinterpret_cast<ScriptingObjectPtr>(array);
     }
 
+    ScriptingObjectPtr inlineWrappers[kInlineResults];
     dynamic_array<ScriptingObjectPtr> wrappers(MemoryLabel::TempAlloc);
+    wrappers.assign_external(inlineWrappers, inlineWrappers + kInlineResults);
+    wrappers.resize_uninitialized(0);
     wrappers.reserve(count);
     for (Component* component : found)
         wrappers.push_back(WrapperOf(component));
