@@ -1,9 +1,13 @@
 // The screens' dominant pattern: 1,000 script components, each running a one-frame coroutine that
 // starts a fresh copy of itself and ends, over 10,000 frames of the engine's coroutine scheduler;
 // beside 1,000 C++20 coroutines of the same shape resumed and restarted by a bare loop. Counters:
-// ns per resume-and-restart, and the peak count of live coroutine frames of the peer.
+// ns per resume-and-restart, the peak count of live coroutine records (engine) and frames (peer),
+// and the engine's collector heap at the end beside its size after the first 100 frames (flat
+// memory keeps the two equal). Each engine frame ends as the player's does, running the queued
+// finalisers of dropped script objects.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <coroutine>
 #include <vector>
 
@@ -15,6 +19,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "bench/BenchScripting.h"
@@ -73,16 +79,25 @@ void Start()
 void EngineCoroutines(benchmark::State& state)
 {
     Start();
+    int peakLive = 0;
+    uint64_t earlyHeap = 0;
     for (auto _ : state)
         for (int frame = 0; frame < kFrames; ++frame)
         {
             ++g_Frame;
             g_Calls->Update(kRunDynamicFrameRate | kRunFixedFrameRate | kRunStartupFrame);
+            RunPendingScriptingFinalizers();
+            peakLive = std::max(peakLive, Coroutine::GetLiveCount());
+            if (frame == 100)
+                earlyHeap = ManagedGCGetHeapSize();
         }
     if ((*g_Rollers)[0]->steps < kFrames)
         state.SkipWithError("the coroutines did not run every frame");
     state.counters["ns/step"] = benchmark::Counter(double(kRollers) * kFrames * double(state.iterations()),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["peakLive"] = peakLive;
+    state.counters["heapMB@100"] = double(earlyHeap) / (1 << 20);
+    state.counters["heapMB@end"] = double(ManagedGCGetHeapSize()) / (1 << 20);
 }
 BENCHMARK(EngineCoroutines)->Unit(benchmark::kMillisecond)->Iterations(1);
 

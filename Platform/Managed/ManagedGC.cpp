@@ -32,6 +32,10 @@ void ManagedGCInitialize()
         // A starting heap sized for a game's scripts keeps collections of short-lived
         // objects from running every few hundred kilobytes.
         GC_expand_hp(kManagedInitialHeapBytes);
+        // The collector otherwise paces itself by the live bytes, a few hundred kilobytes in a
+        // game's frame, and would still collect every megabyte; each collection scans the
+        // program's static data, so let a quarter of the starting heap be allocated in between.
+        GC_set_min_bytes_allocd(kManagedInitialHeapBytes / 4);
     });
 }
 
