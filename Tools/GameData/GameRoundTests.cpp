@@ -1,0 +1,186 @@
+// The recorded round (RecordedRound.input) played by the player as a process on the golf bundle,
+// from a first launch: the written frames show the aim dots during the drag and the ball in ground
+// 0's cup, and the saved preferences hold the first-play marker and the hole, with no reached-20
+// marker. Runs are the same on every machine: game time and the local date read the headless
+// fixed-step clock.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct ProcessRun
+{
+    int exitCode = -1;
+    std::string output;
+};
+
+ProcessRun RunShell(const std::string& command)
+{
+    ProcessRun run;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        run.output.append(buffer, got);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+struct Colour
+{
+    int r, g, b;
+};
+constexpr Colour kDot = {255, 240, 120};
+constexpr Colour kCup = {30, 30, 30};
+constexpr Colour kBall = {255, 255, 255};
+
+// Pixels near a colour in a written frame: how many, and their bounding box.
+struct Found
+{
+    int count = 0;
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+};
+
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+
+    bool Read(const std::string& path)
+    {
+        png_image image = {};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str()))
+            return false;
+        image.format = PNG_FORMAT_RGBA;
+        width = int(image.width);
+        height = int(image.height);
+        rgba.resize(PNG_IMAGE_SIZE(image));
+        const bool read = png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+        png_image_free(&image);
+        return read;
+    }
+    Found Find(Colour c, int tolerance, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) const
+    {
+        Found f;
+        x1 = x1 < 0 ? width : x1;
+        y1 = y1 < 0 ? height : y1;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+                if (std::abs(p[0] - c.r) > tolerance || std::abs(p[1] - c.g) > tolerance || std::abs(p[2] - c.b) > tolerance)
+                    continue;
+                ++f.count;
+                f.x0 = std::min(f.x0, x);
+                f.y0 = std::min(f.y0, y);
+                f.x1 = std::max(f.x1, x);
+                f.y1 = std::max(f.y1, y);
+            }
+        return f;
+    }
+};
+
+std::string FramePath(const std::string& folder, int frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame-%05d.png", frame);
+    return folder + "/" + name;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The frames of the recorded round: the drag is held still from 408 to 420; the ball drops into
+// the cup at about 480, where the camera closes in on it.
+constexpr int kLastFrame = 500;
+constexpr int kEvery = 10;
+constexpr int kAimFrame = 410;
+constexpr int kHoleFrame = 490;
+// The ball on the tee in a frame of the first ground (pixels).
+constexpr int kTeeX = 140, kTeeY = 686;
+
+class GameRoundTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/velto-game-round-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Work = pattern;
+        const ProcessRun written = RunShell(std::string("'") + VELTO_WRITE_GAME_DATA + "' '" + m_Work + "/bundle'");
+        ASSERT_EQ(written.exitCode, 0) << written.output;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        if (!HasFailure())
+            std::filesystem::remove_all(m_Work, ignored);
+    }
+    // Plays the bundle headless on the save folders of the work folder.
+    ProcessRun Play(const std::string& script, int frames)
+    {
+        return RunShell("env XDG_DATA_HOME='" + m_Work + "/data' XDG_CONFIG_HOME='" + m_Work + "/config' HOME='" + m_Work +
+                        "' '" + VELTO_PLAYER_PROGRAM + "' -bundlePath '" + m_Work + "/bundle' -headless -frames " +
+                        std::to_string(frames) + " -writeFrames '" + m_Work + "/frames' -writeFramesEvery " +
+                        std::to_string(kEvery) + " -inputScript '" + script + "'");
+    }
+    std::string Script(const char* name) const
+    {
+        return (std::filesystem::path(VELTO_GAME_INPUT).parent_path() / name).string();
+    }
+
+    std::string m_Work;
+};
+} // namespace
+
+TEST_F(GameRoundTest, TheRecordedRoundAimsAndSinksTheBallIntoTheFirstHole)
+{
+    const ProcessRun run = Play(Script("RecordedRound.input"), kLastFrame);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // While the drag is held: the dots of the aim rise to the right of the ball on the tee.
+    Picture aim;
+    ASSERT_TRUE(aim.Read(FramePath(m_Work + "/frames", kAimFrame)));
+    const Found dots = aim.Find(kDot, 30);
+    EXPECT_GT(dots.count, 200) << "the aim dots";
+    EXPECT_LE(std::abs(dots.x0 - kTeeX), 8) << "the first dot is at the ball";
+    EXPECT_GT(dots.x1, kTeeX + 100) << "the dots go to the right";
+    EXPECT_LT(dots.y0, kTeeY - 80) << "and up";
+
+    // The ball in the cup: white inside the cup's dark box, and no dots left.
+    Picture hole;
+    ASSERT_TRUE(hole.Read(FramePath(m_Work + "/frames", kHoleFrame)));
+    const Found cup = hole.Find(kCup, 8);
+    ASSERT_GT(cup.count, 1000) << "the cup in view";
+    EXPECT_LT(cup.x1 - cup.x0, 80) << "one dark box, the cup";
+    EXPECT_GT(hole.Find(kBall, 10, cup.x0, cup.y0, cup.x1 + 1, cup.y1 + 1).count, 100) << "the ball in the cup";
+    EXPECT_EQ(hole.Find(kDot, 30).count, 0) << "the dots are gone once the shot is taken";
+
+    // The saved preferences: the first play marked, one hole sunk, no reached-20 marker.
+    const std::string prefs = ReadText(m_Work + "/config/velto3d/com.velto.golf.prefs");
+    EXPECT_NE(prefs.find("q\tFirstPlay\t1\n"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("q\tTotalHoles\t1\n"), std::string::npos) << prefs;
+    EXPECT_EQ(prefs.find("Reached20"), std::string::npos) << prefs;
+    // The user table is saved at the start of the round (the best score is saved at its end).
+    const std::string user = ReadText(m_Work + "/data/velto3d/GolfSaveData/UserData.tsv");
+    EXPECT_NE(user.find("best\tBest score\t0\n"), std::string::npos) << user;
+}
