@@ -11,6 +11,7 @@
 #include "Game/Gameplay/BallManager.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/LaterGameplay.h"
+#include "Game/Gameplay/StageManager.h"
 #include "Game/Gameplay/TrajectoryManager.h"
 #include "Game/Screens/WBManager.h"
 #include "Platform/Managed/ManagedGC.h"
@@ -104,6 +105,8 @@ struct Scene
     std::vector<Ref<VeltoEngine::Transform>> transforms;
     std::vector<Ref<VeltoEngine::GameObject>> objects;
     Ref<VeltoEngine::GameObject> water;
+    Ref<BallManager> ball;
+    Ref<VeltoEngine::Collider2D> windArea;
 };
 Scene* g_Scene = nullptr;
 
@@ -127,6 +130,7 @@ Scene& Start()
     TagManager* tags = Object::Produce<TagManager>();
     tags->RegisterDefaultTagsAndLayers();
     tags->RegisterTag(kFirstUserTag, GameLiterals::kTagWater);
+    tags->RegisterTag(kFirstUserTag + 1, GameLiterals::kTagWind);
     SetManagerPtrByIndex(kTagManagerSlot, tags);
     static std::string documents = std::string(folder) + "/documents";
     ShellSetDocumentsPath(documents.c_str());
@@ -155,6 +159,16 @@ Scene& Start()
     water.SetTag(kFirstUserTag);
     scene.water = Ref<VeltoEngine::GameObject>(static_cast<VeltoEngine::GameObject*>(GetScriptingObject(&water)));
     (*keep)[kept++] = scene.water.Get();
+    // The ball and a wind area whose direction adds no force: the message's own cost.
+    scene.ball = NewObject("Ball")->AddComponent<BallManager>();
+    scene.ball->stageManager = NewObject("Stage")->AddComponent<StageManager>();
+    scene.ball->stageManager->windDirection = 2;
+    ::GameObject& wind = CreateGameObjectWithComponents("Wind", "Transform", "CircleCollider2D", nullptr);
+    wind.SetTag(kFirstUserTag + 1);
+    scene.windArea = Ref<VeltoEngine::GameObject>(static_cast<VeltoEngine::GameObject*>(GetScriptingObject(&wind)))
+                         ->GetComponent<VeltoEngine::Collider2D>();
+    (*keep)[kept++] = scene.ball.Get();
+    (*keep)[kept++] = scene.windArea.Get();
 
     WBManager::CreateDefaultUserData();
     GameTables::ParseTable("Key\tNote\tValue\nbest\tBest\t12\ncoins\tCoins\t340\ngifts\tGifts\t3\n"
@@ -207,6 +221,17 @@ void TriggerStayDispatch100k(benchmark::State& state)
     }
 }
 BENCHMARK(TriggerStayDispatch100k)->Unit(benchmark::kMicrosecond);
+
+// The ball's whole trigger-stay handler for a wind area (the collider's object fetched, its cases
+// found, the stage's wind read), as the physics step calls it.
+void TriggerStayMessage100k(benchmark::State& state)
+{
+    Scene& scene = Start();
+    for (auto _ : state)
+        for (int i = 0; i < 100000; ++i)
+            scene.ball->OnTriggerStay2D(scene.windArea);
+}
+BENCHMARK(TriggerStayMessage100k)->Unit(benchmark::kMicrosecond);
 
 struct Handler
 {

@@ -73,14 +73,11 @@ int32_t Golf::BallTagCaseOfText(TagMap map, const char* tag)
     return -1;
 }
 
-int32_t Golf::BallTagCase(TagMap map, Ref<VeltoEngine::GameObject> object)
+namespace
 {
-    if (!object)
-        return -1;
-    const int32_t id = object->m_InstanceID;
-    // Stay messages repeat for the same object every physics step: the last one is kept apart.
-    if (id == g_LastID && id != 0)
-        return g_LastCases.cases[(int)map];
+// Out of line, so that the repeated case below stays a compare and a load without a frame to set up.
+[[gnu::noinline]] int32_t BallTagCaseOfNewObject(TagMap map, VeltoEngine::GameObject* object, int32_t id)
+{
     auto found = Cache().find(id);
     if (found == Cache().end())
     {
@@ -94,6 +91,19 @@ int32_t Golf::BallTagCase(TagMap map, Ref<VeltoEngine::GameObject> object)
     g_LastID = id;
     g_LastCases = found->second;
     return found->second.cases[(int)map];
+}
+} // namespace
+
+int32_t Golf::BallTagCase(TagMap map, Ref<VeltoEngine::GameObject> object)
+{
+    VeltoEngine::GameObject* target = object.Get();
+    if (!target)
+        return -1;
+    const int32_t id = target->m_InstanceID;
+    // Stay messages repeat for the same object every physics step: the last one is kept apart.
+    if (id == g_LastID && id != 0) [[likely]]
+        return g_LastCases.cases[(int)map];
+    return BallTagCaseOfNewObject(map, target, id);
 }
 
 void Golf::ClearBallTagCache()
