@@ -18,6 +18,7 @@ namespace
 ManagedVirtualCall<void(CanvasUpdate)> s_Rebuild("Rebuild");
 ManagedVirtualCall<Ref<Transform>()> s_GetTransform("get_transform");
 ManagedVirtualCall<bool()> s_IsDestroyed("IsDestroyed");
+ManagedVirtualCallSite s_IsDestroyedSite("IsDestroyed");
 
 Object* AsEngineObject(ManagedObject* element)
 {
@@ -48,7 +49,20 @@ void LogRebuildListError(const char* before, ManagedObject* element, const char*
 
 void CanvasElementRebuild(ManagedObject* element, CanvasUpdate stage) { s_Rebuild(element, stage); }
 Ref<Transform> CanvasElementTransform(ManagedObject* element) { return s_GetTransform(element); }
-bool CanvasElementIsDestroyed(ManagedObject* element) { return s_IsDestroyed(element); }
+bool CanvasElementIsDestroyed(ManagedObject* element)
+{
+    // Asked of every queued element every frame: the behaviours' own IsDestroyed is called
+    // directly, without boxing its answer through an invocation.
+    static const ManagedMethod* const s_Base =
+        ManagedClassFindMethod(ManagedClassOf<EventSystems::UIBehaviour>(), "IsDestroyed", 0);
+    if (element && s_Base && ManagedClassIsSubclassOf(element->m_Class, ManagedClassOf<EventSystems::UIBehaviour>()))
+    {
+        ManagedClass* parameters[1] = {nullptr};
+        if (s_IsDestroyedSite.Resolve(element->m_Class, parameters, 0, ManagedClassOfValue<bool>()) == s_Base)
+            return static_cast<EventSystems::UIBehaviour*>(element)->IsDestroyed();
+    }
+    return s_IsDestroyed(element);
+}
 
 CanvasUpdateRegistry::CanvasUpdateRegistry()
 {

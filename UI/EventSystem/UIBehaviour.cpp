@@ -16,8 +16,18 @@ bool UIBehaviour::IsDestroyed() { return Object::op_Equality(Ref<Object>(this), 
 
 bool UIBehaviour::IsActiveOf(ManagedObject* target)
 {
-    static ManagedVirtualCall<bool()> s_IsActive("IsActive");
-    return s_IsActive(target);
+    // Asked of every dirty element every frame: a class that keeps the base IsActive is answered
+    // by a direct call, without boxing the result through an invocation.
+    static ManagedVirtualCallSite s_Site("IsActive");
+    static const ManagedMethod* const s_Base = ManagedClassFindMethod(ManagedClassOf<UIBehaviour>(), "IsActive", 0);
+    if (!target)
+        ManagedRaiseNullReference();
+    ManagedClass* parameters[1] = {nullptr};
+    const ManagedMethod* method = s_Site.Resolve(target->m_Class, parameters, 0, ManagedClassOfValue<bool>());
+    if (method == s_Base)
+        return static_cast<UIBehaviour*>(target)->IsActive();
+    void* arguments[1] = {nullptr};
+    return ManagedUnwrapResult<bool>(ManagedInvokeThrowing(method, target, arguments, 0));
 }
 
 namespace
