@@ -110,11 +110,11 @@ std::string ReadText(const std::string& path)
 }
 
 // The frames of the recorded round: the drag is held still from 408 to 420; the ball drops into
-// the cup at about 480, where the camera closes in on it.
+// the cup at frame 484 and is taken out of view by the hole's sequence two frames later.
 constexpr int kLastFrame = 500;
-constexpr int kEvery = 10;
-constexpr int kAimFrame = 410;
-constexpr int kHoleFrame = 490;
+constexpr int kEvery = 4;
+constexpr int kAimFrame = 412;
+constexpr int kHoleFrame = 484;
 // The ball on the tee in a frame of the first ground (pixels).
 constexpr int kTeeX = 140, kTeeY = 686;
 

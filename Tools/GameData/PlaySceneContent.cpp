@@ -1,7 +1,6 @@
 // The play scene: the camera, the ball, two grounds with their points, hole and out areas, the two
 // dot sets, the round's scripts wired through their fields, the weather, the characters, the
 // sound manager and the UI canvas.
-#include "Tools/GameData/StoreContent.h"
 #include "Tools/GameData/GameScenes.h"
 
 #include "Game/GameLiterals.h"
@@ -14,6 +13,7 @@
 #include "Game/Gameplay/StageManager.h"
 #include "Game/Gameplay/TrajectoryManager.h"
 #include "Game/Screens/LaterScreens.h"
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -30,6 +30,7 @@
 #include "Tools/GameData/PlayCanvasContent.h"
 #include "Tools/GameData/ServiceManagersContent.h"
 #include "Tools/GameData/ServicesContent.h"
+#include "Tools/GameData/StoreContent.h"
 #include "Tools/GameData/WeatherContent.h"
 #include "Tools/GameData/CharacterContent.h"
 #include "Tools/GameData/AudioContent.h"
@@ -94,7 +95,9 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     // The persistent root the first load makes; it is the object itself here, so nothing is cloned.
     GameObject& persistent = b.Make(kPersistentRootName, 0, 0);
     // It holds the prize weights, read once the play scene has loaded the costume table.
-    b.Script<ProbabilityGotchaManager>(persistent);
+    Ref<ProbabilityGotchaManager> weights = b.Script<ProbabilityGotchaManager>(persistent);
+    // The root keeps itself (and the weights) across scene loads, so the prize machine finds it.
+    b.Script<DontDestroyManager>(persistent)->gotchaProbability = Ref<VeltoEngine::MonoBehaviour>(weights.Get());
     AddServiceManagersContent({[&](GameObject& go, ManagedClass* klass) { return b.ScriptOfClass(go, klass).GetInstance(); }},
                               b.Make("ServiceManagers", 0, 0));
     AddServicesContent({[&](GameObject& go, ManagedClass* klass) { return b.ScriptOfClass(go, klass).GetInstance(); }}, b.Make("Services", 0, 0));
@@ -199,6 +202,17 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     game->snapshot = snapshot;
     game->cameraTransform = SceneBuilder::Wrap<Transform>(*cameraObject.FindTransform());
     game->persistentPrefab = SceneBuilder::Wrap<VeltoEngine::GameObject>(persistent);
+    // What the round plays on a hole and a failed shot: the hole's animation (no clips yet), the
+    // white shutter over the whole view (under the camera, hidden until a failed shot) and the two
+    // label animators. Without them a hole or a failed shot stops at a null reference.
+    game->holeAnimation = SceneBuilder::Wrap<VeltoEngine::Animation>(b.Add<Animation>(b.Make("HoleAnimation", 0, 0)));
+    GameObject& shutter = b.Make("Shutter", 0, 0, &cameraObject);
+    shutter.FindTransform()->SetLocalPosition(Vector3f(0, 0, 5));
+    game->shutterImage = SceneBuilder::Wrap<VeltoEngine::SpriteRenderer>(
+        b.Draw(shutter, b.MakeSprite("Shutter", {255, 255, 255}, false), 40.0f, 70.0f, 100));
+    shutter.SetSelfActiveFlag(false);
+    game->labelAnimatorA = SceneBuilder::Wrap<VeltoEngine::Animator>(b.Add<Animator>(b.Make("LabelA", 0, 0)));
+    game->labelAnimatorB = SceneBuilder::Wrap<VeltoEngine::Animator>(b.Add<Animator>(b.Make("LabelB", 0, 0)));
 
     ball->gameManager = game;
     ball->stageManager = stage;
@@ -289,6 +303,8 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     ui->playerManager = player;
     ui->snapshot = snapshot;
     AddStoreContent(b, ui, snapshot);
+    // The result labels' clocks, kept across scene loads (a root object).
+    Manager<LabelManager>(b, "LabelManager");
 
     return true;
 }
