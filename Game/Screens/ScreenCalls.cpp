@@ -3,7 +3,9 @@
 
 #include "Game/GameCallLog.h"
 #include "Game/Gameplay/GameManager.h"
+#include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Screens/CostumeGetPopup.h"
+#include "Game/Screens/LabelManager.h"
 #include "Game/Screens/Snapshot.h"
 #include "Game/Screens/SoundManager.h"
 #include "Game/Screens/StoreManager.h"
@@ -24,11 +26,46 @@ bool Golf::PrefEquals(const char* key, const char* marker, const char* defaultVa
     return value && ManagedStringToCpp(value.Get()) == marker;
 }
 
-void ScreenCalls::ShowResultLabels() { Record("LabelManager.ShowResultLabels()"); }
-void ScreenCalls::ClaimGift() { Record("LabelManager.ClaimGift()"); }
-void ScreenCalls::ShowAd() { Record("LabelManager.ShowAd()"); }
-void ScreenCalls::GoToGacha() { Record("LabelManager.GoToGacha()"); }
-void ScreenCalls::OpenReviewPage() { Record("LabelManager.OpenReviewPage()"); }
+namespace
+{
+// The label manager when the scene has one; the result labels also need the scene's label slots.
+LabelManager* Labels(bool withSlots, const char* call)
+{
+    LabelManager* labels = LabelManager::instance.Get();
+    if (labels && (!withSlots || LabelInfo::instance))
+        return labels;
+    Record(call);
+    return nullptr;
+}
+} // namespace
+
+void ScreenCalls::ShowResultLabels()
+{
+    if (LabelManager* labels = Labels(true, "LabelManager.ShowResultLabels()"))
+        labels->ShowResultLabels();
+}
+void ScreenCalls::ClaimGift()
+{
+    if (LabelManager* labels = Labels(true, "LabelManager.ClaimGift()"))
+        labels->ClaimGift();
+}
+void ScreenCalls::ShowAd()
+{
+    if (LabelManager* labels = Labels(true, "LabelManager.ShowAd()"))
+        labels->ShowAd();
+}
+void ScreenCalls::GoToGacha()
+{
+    // With 500 coins the prize machine needs no label; below, the coins-needed label shows.
+    LabelManager* labels = Labels(false, "LabelManager.GoToGacha()");
+    if (labels && (LabelInfo::instance || (GameManager::instance && GameManager::instance->coins >= 500)))
+        labels->GoToGacha();
+}
+void ScreenCalls::OpenReviewPage()
+{
+    if (LabelManager* labels = Labels(false, "LabelManager.OpenReviewPage()"))
+        labels->OpenReviewPage();
+}
 void ScreenCalls::StoreSetVisible(bool visible)
 {
     if (StoreManager::instance)
