@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -58,6 +59,66 @@ const std::regex& CleanupPattern()
     return pattern;
 }
 
+// A line pattern of the form "[^...]+" matches the longest runs of characters outside its set:
+// those runs are found by a scan, which answers the same lines as the pattern without running it
+// per character. Any other pattern gives false, and its matches are taken from the regex.
+bool ExcludedSetOfRunPattern(const char* pattern, std::string& excluded)
+{
+    const std::string p = pattern;
+    if (p.size() < 5 || p.compare(0, 2, "[^") != 0 || p.compare(p.size() - 2, 2, "]+") != 0)
+        return false;
+    excluded.clear();
+    for (size_t i = 2; i + 2 < p.size(); ++i)
+    {
+        char c = p[i];
+        if (c == '\\')
+        {
+            if (i + 3 >= p.size())
+                return false;
+            const char e = p[++i];
+            c = e == 'r' ? '\r' : e == 'n' ? '\n' : e == 't' ? '\t' : '\0';
+            if (c == '\0')
+                return false;
+        }
+        else if (c == ']' || c == '[' || c == '-' || c == '^')
+            return false;
+        excluded.push_back(c);
+    }
+    return !excluded.empty();
+}
+
+// The text's lines: the matches of the line pattern, in order.
+void FindLines(const std::string& text, std::vector<std::pair<size_t, size_t>>& lines)
+{
+    lines.clear();
+    static std::string excluded;
+    static const bool scanned = ExcludedSetOfRunPattern(GameLiterals::kLinePattern, excluded);
+    if (!scanned)
+    {
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), LinePattern()); it != std::sregex_iterator(); ++it)
+            lines.emplace_back(size_t(it->position()), size_t(it->length()));
+        return;
+    }
+    static const std::array<bool, 256> isExcluded = [] {
+        std::array<bool, 256> table{};
+        for (char c : excluded)
+            table[(unsigned char)c] = true;
+        return table;
+    }();
+    const size_t size = text.size();
+    size_t at = 0;
+    while (at < size)
+    {
+        while (at < size && isExcluded[(unsigned char)text[at]])
+            ++at;
+        const size_t start = at;
+        while (at < size && !isExcluded[(unsigned char)text[at]])
+            ++at;
+        if (at > start)
+            lines.emplace_back(start, at - start);
+    }
+}
+
 std::string EscapeForPattern(const std::string& text)
 {
     static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
@@ -88,22 +149,30 @@ bool ParseTable(const std::string& text, Table& rows, const std::string& keyColu
     rows.clear();
     std::vector<std::string> header;
     const bool needHeader = !keyColumn.empty();
-    std::regex headerPattern;
-    if (needHeader)
-        headerPattern = std::regex(std::string(GameLiterals::kHeaderPrefixPattern) + EscapeForPattern(keyColumn));
+    // The tables are read one key column after another: the last column's pattern is kept.
+    static bool s_HeaderBuilt = false;
+    static std::string s_HeaderKey;
+    static std::regex s_HeaderPattern;
+    if (needHeader && (!s_HeaderBuilt || s_HeaderKey != keyColumn))
+    {
+        s_HeaderPattern = std::regex(std::string(GameLiterals::kHeaderPrefixPattern) + EscapeForPattern(keyColumn));
+        s_HeaderKey = keyColumn;
+        s_HeaderBuilt = true;
+    }
+    const std::regex& headerPattern = s_HeaderPattern;
 
-    auto begin = std::sregex_iterator(text.begin(), text.end(), LinePattern());
-    auto end = std::sregex_iterator();
-    if (begin == end)
+    std::vector<std::pair<size_t, size_t>> lines;
+    FindLines(text, lines);
+    if (lines.empty())
     {
         ErrorString(needHeader ? "Table text has no line (key column " + keyColumn + ")" : std::string("Table text has no line"));
         return false;
     }
     bool headerFound = false;
     std::vector<std::string> cells;
-    for (auto it = begin; it != end; ++it)
+    for (const auto& [lineStart, lineLength] : lines)
     {
-        const std::string line = it->str();
+        const std::string line = text.substr(lineStart, lineLength);
         if (needHeader && !headerFound && !std::regex_search(line, headerPattern))
             continue;
         SplitCells(line, cells);

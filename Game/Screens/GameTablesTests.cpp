@@ -1,6 +1,8 @@
 // The table text format, the cipher and the user table's cell readers.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "Game/GameLiterals.h"
 #include "Game/Screens/GameTables.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
@@ -130,4 +132,27 @@ TEST(GameTablesTest, CellReaders)
     EXPECT_EQ(*GameTables::ParseOwnedIds("0,2,5"), (std::vector<int32_t>{0, 2, 5}));
     for (const char* bad : {"", "1,", ",1", "1,x"})
         EXPECT_FALSE(GameTables::ParseOwnedIds(bad)) << bad;
+}
+
+// The reader's lines are exactly the line pattern's matches, whatever breaks, blank lines, lone
+// CRs or odd bytes the text holds: each text reads as the same text rebuilt from those matches.
+TEST(GameTablesTest, LinesAreTheMatchesOfTheLinePattern)
+{
+    const std::string texts[] = {
+        "Key\tA\n1\t2",          "\n\nKey\tA\r\n1\t2\r\n\r\n3\t4\n", "Key\tA\r1\t2\r\r3", "x\nKey\tA\n\n\n5\t6\n",
+        std::string("Key\tA\n1\0z\t2\n", 13), "\r\n\r\n", "Key\n\xEF\xBB\xBF" "7\r",   "Key\tA\tB\n\t\t\n",
+    };
+    const std::regex linePattern(GameLiterals::kLinePattern);
+    for (const std::string& text : texts)
+    {
+        std::string rebuilt;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), linePattern); it != std::sregex_iterator(); ++it)
+            rebuilt += (rebuilt.empty() ? "" : "\n") + it->str();
+        Table fromText, fromMatches;
+        const bool read = GameTables::ParseTable(text, fromText, "Key");
+        EXPECT_EQ(read, GameTables::ParseTable(rebuilt, fromMatches, "Key")) << text;
+        ASSERT_EQ(fromText.size(), fromMatches.size()) << text;
+        for (size_t r = 0; r < fromText.size(); ++r)
+            EXPECT_EQ(fromText[r].cells, fromMatches[r].cells) << text << " row " << r;
+    }
 }
