@@ -3,10 +3,12 @@
 #   ./run.sh [--window | --headless] [frames] [player arguments...]
 # In an SDL2 window (mouse for touches) when a display is present, headless otherwise or with
 # --headless (or VELTO_HEADLESS=1). A headless run replays the recorded round of
-# Tools/GameData/OneShot.input (VELTO_INPUT_SCRIPT names another, empty for none) for a number of
+# Tools/GameData/RecordedRound.input (VELTO_INPUT_SCRIPT names another, empty for none) for a number of
 # frames (default 600) and writes the last frame to build/game/frames/frame.png; a windowed run
 # goes on until the window is closed unless a frame count is given. The game's preferences and saved
-# tables go to build/game/config and build/game/data unless XDG_CONFIG_HOME / XDG_DATA_HOME are set.
+# tables go to build/game/config and build/game/data unless XDG_CONFIG_HOME / XDG_DATA_HOME are set;
+# a headless replay starts there from a new save holding only the first-play marker (a first launch
+# goes to the tutorial), a windowed run continues the save.
 #   ./run.sh --minimal [frames] [player arguments...]
 # runs the engine's minimal bundle (a first scene, no game) headless for a number of frames (default
 # 120), writing the last frame to build/frames/frame.png.
@@ -43,6 +45,10 @@ GAME_DIR=${VELTO_GAME_DIR:-$PWD/$BUILD_DIR/game}
 BUNDLE=${VELTO_BUNDLE:-$GAME_DIR/bundle}
 rm -rf "$BUNDLE"
 "$BUILD_DIR/bin/velto_write_game_data" "$BUNDLE"
+OWN_SAVE=0
+if [ -z "${XDG_CONFIG_HOME:-}" ] && [ -z "${XDG_DATA_HOME:-}" ]; then
+    OWN_SAVE=1
+fi
 export XDG_CONFIG_HOME=${XDG_CONFIG_HOME:-$GAME_DIR/config}
 export XDG_DATA_HOME=${XDG_DATA_HOME:-$GAME_DIR/data}
 if [ "$MODE" = auto ]; then
@@ -58,9 +64,20 @@ if [ "$MODE" = window ]; then
     fi
 else
     ARGS+=(-headless -frames "${FRAMES:-600}" -writeFrames "${VELTO_FRAMES_DIR:-$GAME_DIR/frames}")
-    INPUT=${VELTO_INPUT_SCRIPT-$PWD/Tools/GameData/OneShot.input}
+    INPUT=${VELTO_INPUT_SCRIPT-$PWD/Tools/GameData/RecordedRound.input}
     if [ -n "$INPUT" ]; then
         ARGS+=(-inputScript "$INPUT")
+        # A replay starts from a new save of its own each time, so it shows the same frames.
+        if [ "$OWN_SAVE" = 1 ]; then
+            rm -rf "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+        fi
+        # The recorded round plays the play scene: a new save gets the first-play marker, so the
+        # title goes on to it rather than to a first launch's tutorial.
+        PREFS=$XDG_CONFIG_HOME/velto3d/com.velto.golf.prefs
+        if [ ! -e "$PREFS" ]; then
+            mkdir -p "$(dirname "$PREFS")"
+            printf 'q\tFirstPlay\t1\n' > "$PREFS"
+        fi
     fi
 fi
 exec "$BUILD_DIR/bin/velto-player" "${ARGS[@]}" "$@"

@@ -86,9 +86,7 @@ void TitleSceneManager::DailyReset(System::DateTime now)
 
 const char* TitleSceneManager::NextScene(bool played)
 {
-    // The tutorial scene is not in the bundle yet: a first launch goes to the play scene too.
-    (void)played;
-    return kPlayScene;
+    return played ? kPlayScene : kTutorialScene;
 }
 
 ManagedCoroutine TitleSceneManager::Start()

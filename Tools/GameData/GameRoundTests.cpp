@@ -135,9 +135,17 @@ protected:
         if (!HasFailure())
             std::filesystem::remove_all(m_Work, ignored);
     }
-    // Plays the bundle headless on the save folders of the work folder.
+    // Plays the bundle headless on the save folders of the work folder. A new save gets the
+    // first-play marker, so the title goes on to the play scene rather than a first launch's
+    // tutorial.
     ProcessRun Play(const std::string& script, int frames)
     {
+        const std::string prefs = m_Work + "/config/velto3d/com.velto.golf.prefs";
+        if (!std::filesystem::exists(prefs))
+        {
+            std::filesystem::create_directories(m_Work + "/config/velto3d");
+            std::ofstream(prefs) << "q\tFirstPlay\t1\n";
+        }
         return RunShell("env XDG_DATA_HOME='" + m_Work + "/data' XDG_CONFIG_HOME='" + m_Work + "/config' HOME='" + m_Work +
                         "' '" + VELTO_PLAYER_PROGRAM + "' -bundlePath '" + m_Work + "/bundle' -headless -frames " +
                         std::to_string(frames) + " -writeFrames '" + m_Work + "/frames' -writeFramesEvery " +
@@ -184,3 +192,39 @@ TEST_F(GameRoundTest, TheRecordedRoundAimsAndSinksTheBallIntoTheFirstHole)
     const std::string user = ReadText(m_Work + "/data/velto3d/GolfSaveData/UserData.tsv");
     EXPECT_NE(user.find("best\tBest score\t0\n"), std::string::npos) << user;
 }
+
+#if defined(VELTO_XVFB_RUN) && defined(VELTO_XDOTOOL) && defined(VELTO_CAPTURE_WINDOW)
+// The same bundle in an SDL2 window on a virtual display (320 x 568, the view in points): xdotool
+// taps START and the pop-up's OK, then presses and drags back as the recorded round does; the window
+// captured while the button is held shows the dots, and captured after the release the ball off
+// the tee on its way. The waits are real time (the title loads the play scene after about 8 s).
+TEST_F(GameRoundTest, TheWindowedGameTakesPointerEventsAndShoots)
+{
+    const std::string capture = std::string("'") + VELTO_CAPTURE_WINDOW + "' --settle 0 ";
+    const std::string script =
+        "cd '" + m_Work + "' && XDG_DATA_HOME=$PWD/data XDG_CONFIG_HOME=$PWD/config HOME=$PWD '" + VELTO_PLAYER_PROGRAM +
+        "' -bundlePath bundle -frames 100000 > player.log 2>&1 & player=$!; cd '" + m_Work + "'; '" + VELTO_CAPTURE_WINDOW +
+        "' --wait 30 --settle 2 first.png || { kill $player; exit 1; }; sleep 9; w=$(" VELTO_XDOTOOL
+        " search --name . | head -1); x=" VELTO_XDOTOOL "; $x mousemove --window $w 160 344 click 1; sleep 3.5; "
+        "$x mousemove --window $w 160 334 click 1; sleep 1.5; $x mousemove --window $w 40 500 mousedown 1; sleep 0.2; "
+        "$x mousemove --window $w 29 511; sleep 0.2; $x mousemove --window $w 18 522; sleep 0.6; " +
+        capture + "dots.png; $x mouseup 1; sleep 0.4; " + capture + "flight.png; result=$?; kill $player; wait $player; exit $result";
+    const ProcessRun run = RunShell(std::string("'") + VELTO_XVFB_RUN + "' -a sh -c \"" + script + "\"");
+    ASSERT_EQ(run.exitCode, 0) << run.output << ReadText(m_Work + "/player.log");
+
+    // The window in points: the ball on the tee at (69, 342), the cup at x 205 to 222.
+    const int teeX0 = 63, teeY0 = 336, teeX1 = 76, teeY1 = 348;
+    Picture dots, flight;
+    ASSERT_TRUE(dots.Read(m_Work + "/dots.png"));
+    ASSERT_TRUE(flight.Read(m_Work + "/flight.png"));
+    ASSERT_EQ(dots.width, 320);
+    ASSERT_EQ(dots.height, 568);
+    const Found aim = dots.Find(kDot, 40);
+    EXPECT_GT(aim.count, 50) << "the dots while the button is held";
+    EXPECT_GT(aim.x1, teeX1 + 40);
+    EXPECT_GT(dots.Find(kBall, 3, teeX0, teeY0, teeX1, teeY1).count, 10) << "the ball waits on the tee";
+    // Below the clouds and left of the cup, beside the tee: nothing white but the ball in flight.
+    EXPECT_EQ(flight.Find(kBall, 3, teeX0, teeY0, teeX1, teeY1).count, 0) << "the ball has left the tee";
+    EXPECT_GT(flight.Find(kBall, 3, teeX1, 285, 230, 346).count, 10) << "the ball in flight";
+}
+#endif

@@ -1,7 +1,8 @@
 // The golf bundle in the player, run as processes: the writer writes the bundle and the player
 // plays it headless with the recorded input script, writing frames; the frames show the title
-// scene (the first level) and then the play scene it loads by name, with the play mode the
-// scripted tap on the start button brings in.
+// scene (the first level) and then the play scene it loads by name (a save with the first-play
+// marker: a first launch goes to the tutorial), with the play mode the scripted tap on the start
+// button brings in.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -113,9 +114,16 @@ protected:
         if (!HasFailure())
             std::filesystem::remove_all(m_Work, ignored);
     }
-    // Plays the bundle headless from an empty save.
+    // Plays the bundle headless from a save that has seen the play scene once (the first-play
+    // marker alone), so the title goes on to the play scene rather than the tutorial.
     ProcessRun Play(int frames, int every, const std::string& input)
     {
+        std::filesystem::create_directories(m_Work + "/config/velto3d");
+        if (FILE* prefs = std::fopen((m_Work + "/config/velto3d/com.velto.golf.prefs").c_str(), "w"))
+        {
+            std::fputs("q\tFirstPlay\t1\n", prefs);
+            std::fclose(prefs);
+        }
         return RunCommand("env XDG_DATA_HOME='" + m_Work + "/data' XDG_CONFIG_HOME='" + m_Work + "/config' HOME='" +
                           m_Work + "' '" + VELTO_PLAYER_PROGRAM + "' -bundlePath '" + m_Work + "/bundle' -headless -frames " +
                           std::to_string(frames) + " -writeFrames '" + m_Work + "/frames' -writeFramesEvery " +

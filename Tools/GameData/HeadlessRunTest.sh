@@ -1,6 +1,7 @@
 #!/bin/sh
 # Writes the golf bundle and plays it headless twice, from the title to the recorded shot (the
-# second time from a copy in another folder), each run from an empty save: both start and stop
+# second time from a copy in another folder), each run from a save holding only the first-play
+# marker (a first launch goes to the tutorial instead): both start and stop
 # cleanly, load the play scene by name, load every sound, write their last frame, save the seven
 # tables, and leave the same preferences and the same user table.
 # HeadlessRunTest.sh WRITER PLAYER INPUT_SCRIPT WORK_FOLDER
@@ -15,7 +16,9 @@ for run in 1 2; do
     dir="$work/run$run"
     bundle="$work/bundle"
     [ "$run" = 2 ] && bundle="$work/moved"
-    mkdir -p "$dir"
+    mkdir -p "$dir/config/velto3d"
+    # A save that has seen the play scene (the first-play marker), so the title goes on to it.
+    printf 'q\tFirstPlay\t1\n' > "$dir/config/velto3d/com.velto.golf.prefs"
     XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir/config" HOME="$dir" \
         "$player" -bundlePath "$bundle" -headless -frames 520 -writeFrames "$dir/frames" -inputScript "$input" \
         > "$dir/log.txt" 2>&1 || { tail -40 "$dir/log.txt"; echo "run $run failed"; exit 1; }
