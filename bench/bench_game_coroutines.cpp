@@ -38,8 +38,10 @@ struct BenchRoller : VeltoEngine::MonoBehaviour
     {
         co_yield nullptr;
         ++steps;
-        StartCoroutine(Ref<ManagedObject>(Roll().Get()));
+        Again();
     }
+    // Its own function: the coroutine only makes a new coroutine, which is no recursion.
+    void Again() { StartCoroutine(Ref<ManagedObject>(Roll().Get())); }
 };
 ManagedClassRegistration<BenchRoller, VeltoEngine::MonoBehaviour> s_Roller(GameLiterals::kGameImage, "", "BenchRoller",
     [](ManagedClassBuilder<BenchRoller>& c) { c.Field("steps", &BenchRoller::steps).Method("Roll", &BenchRoller::Roll); });
