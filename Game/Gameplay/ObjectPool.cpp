@@ -20,7 +20,7 @@ bool Alive(const Ref<GameObject>& object) { return Object::op_Implicit(Ref<Objec
 void Place(const Ref<GameObject>& object, const Ref<Transform>& parent, const Vector3& position, const Quaternion& rotation)
 {
     Ref<Transform> transform = object->get_transform();
-    transform->set_parent(parent);
+    transform->SetParent(parent, true);
     transform->set_localPosition(position);
     transform->set_localRotation(rotation);
 }
@@ -111,7 +111,7 @@ void ObjectPool::CreatePool(Ref<GameObject> prefab, int32_t initialPoolSize)
     while (list->get_Count() < initialPoolSize)
     {
         Ref<GameObject> clone = Object::Instantiate(prefab);
-        clone->get_transform()->set_parent(parent);
+        clone->get_transform()->SetParent(parent, true);
         list->Add(clone);
     }
     prefab->SetActive(active);
@@ -176,7 +176,7 @@ void ObjectPool::Recycle(Ref<GameObject> obj)
     {
         pool->Pools()->get_Item(prefab)->Add(obj);
         spawned->Remove(obj);
-        obj->get_transform()->set_parent(pool->get_transform());
+        obj->get_transform()->SetParent(pool->get_transform(), true);
         obj->SetActive(false);
         return;
     }
