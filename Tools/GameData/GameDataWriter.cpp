@@ -35,6 +35,7 @@ const GameLevel kGameLevels[] = {
     {kPlayScene, &AddPlaySceneContent},
     {kTutorialScene, &AddTutorialSceneContent},
     {kPrizeMachineScene, &AddPrizeMachineSceneContent},
+    {kMapScene, &AddMapSceneContent},
 };
 
 // The tables the game starts from; the user table is the only one written back.

@@ -1,0 +1,163 @@
+// The map test scene: the camera, three grounds on the field root (each with its tee, start and
+// wind points, its hole and a pond under it that ends the course), a surface zone on the middle
+// ground, the wind area (off until a windy shot flies), the ball with its trail, one set of aiming
+// dots, and the four map scripts: the stage manager (course, settings, GUI panel and keys), the
+// ball's contacts, the aiming and the starter that sets the course up after each load.
+#include "Tools/GameData/GameScenes.h"
+
+#include <string>
+
+#include "Game/GameLiterals.h"
+#include "Game/Gameplay/CameraMovementManager.h"
+#include "Game/Gameplay/Effects.h"
+#include "Game/Gameplay/FieldMarkers.h"
+#include "Game/Gameplay/Test/MapScene.h"
+#include "Game/Gameplay/Test/TestLiterals.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Filters/Renderer/SpriteRenderer.h"
+#include "Runtime/Graphics/Sprite/Sprite.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/CircleCollider2D.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Tools/GameData/SceneBuilder.h"
+
+using namespace GameLiterals;
+using namespace TestLiterals;
+
+namespace
+{
+constexpr int kMapDots = 25;
+} // namespace
+
+bool AddMapSceneContent(SceneBuilder& b, std::string&)
+{
+    using namespace Golf;
+    using VeltoEngine::Transform;
+
+    // The main camera (tag 5) looks at the ground being played; the field slides under it.
+    GameObject& cameraObject = b.Make("Main Camera", 0, 1);
+    cameraObject.SetTag(5);
+    cameraObject.FindTransform()->SetLocalPosition(Vector3f(0, 1, -10));
+    Camera& camera = b.Add<Camera>(cameraObject);
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(6.0f);
+    camera.SetClearFlags(Camera::kSolidColor);
+    camera.SetBackgroundColor(ColorRGBA(0.55f, 0.75f, 0.9f, 1));
+    camera.SetNear(0.3f);
+    camera.SetFar(100.0f);
+    b.Script<CameraSize>(cameraObject);
+
+    Sprite& grass = b.MakeSprite("MapGrass", {90, 150, 70}, false);
+    Sprite& dark = b.MakeSprite("MapHole", {30, 30, 30}, false);
+    Sprite& water = b.MakeSprite("MapPond", {60, 110, 200}, false);
+    Sprite& sand = b.MakeSprite("MapSand", {220, 200, 140}, false);
+    Sprite& white = b.MakeSprite("MapBall", {255, 255, 255}, true);
+    Sprite& dot = b.MakeSprite("MapDot", {255, 240, 120}, true);
+
+    // The scripts: the stage manager first, so it is the instance when the starter starts.
+    Ref<MapStageManager> stage = Manager<MapStageManager>(b, "MapStageManager");
+    (void)stage;
+    Ref<MapTrajectoryManager> aim = Manager<MapTrajectoryManager>(b, "MapTrajectoryManager");
+    Ref<Ball_Lenth> trail = Manager<Ball_Lenth>(b, "BallTrail");
+
+    // The ball under its holder, which the set-up moves to the course's first tee.
+    GameObject& holder = b.Make("BallHolder", 0, 0);
+    GameObject& ballObject = b.Make("Ball", 0, 0, &holder);
+    ballObject.SetTag(uint16_t(GameTagOf(kTagBall)));
+    b.Draw(ballObject, white, 0.4f, 0.4f, 5);
+    Rigidbody2D& body = b.Add<Rigidbody2D>(ballObject);
+    body.SetMass(1.0f);
+    body.SetAngularDrag(4.0f);
+    body.SetGravityScale(0.99f);
+    CircleCollider2D& circle = b.Add<CircleCollider2D>(ballObject);
+    circle.SetRadius(0.5f);
+    PhysicsMaterial2D* material = Object::Produce<PhysicsMaterial2D>();
+    material->Reset();
+    material->SetName("MapBall");
+    b.AddAsset(*material);
+    circle.SetMaterial(material->GetInstanceID());
+    Ref<MapBallManager> ball = b.Script<MapBallManager>(ballObject);
+    ball->ballTrail = trail;
+    ball->ballBody = SceneBuilder::Wrap<VeltoEngine::Rigidbody2D>(body);
+    ball->ballCollider = SceneBuilder::Wrap<VeltoEngine::Collider2D>(circle);
+    ball->ballMaterial = SceneBuilder::Wrap<VeltoEngine::PhysicsMaterial2D>(*material);
+
+    // The trail reads the ball's body through the ball's transform.
+    GameObject& trailObject = *static_cast<GameObject*>(trail->get_gameObject()->m_CachedPtr);
+    ParticleSystem& trailSystem = b.Add<ParticleSystem>(trailObject);
+    trailSystem.Stop();
+    trail->trail = SceneBuilder::Wrap<VeltoEngine::ParticleSystem>(trailSystem);
+    trail->ball = Ref<VeltoEngine::Component>(SceneBuilder::Wrap<Transform>(*ballObject.FindTransform()).Get());
+
+    // Three grounds side by side under the field root; the set-up parks and places them.
+    GameObject& fields = b.Make(kMapFieldsRoot, 0, 0);
+    auto ground = [&](int index, float holeX, bool sandZone) {
+        GameObject& root = b.Make(("MapGround" + std::to_string(index)).c_str(), 20.0f * index, 0, &fields);
+        Ref<GroundInfo> info = b.Script<GroundInfo>(root);
+        info->index = index;
+        const float leftWidth = holeX - 0.5f + 10.0f;
+        GameObject& left = b.Make("TurfLeft", -10.0f + leftWidth * 0.5f, -3.5f, &root);
+        left.SetTag(uint16_t(GameTagOf(kTagGround)));
+        b.Draw(left, grass, leftWidth, 2.0f, 1);
+        EdgeCollider2D& leftEdge = b.Add<EdgeCollider2D>(left);
+        const Vector2f leftTop[] = {Vector2f(-0.5f, 0.5f), Vector2f(0.5f, 0.5f)};
+        leftEdge.SetPoints(leftTop, 2);
+        GameObject& right = b.Make("TurfRight", holeX + 0.5f + 2.5f, -3.5f, &root);
+        right.SetTag(uint16_t(GameTagOf(kTagGround)));
+        b.Draw(right, grass, 5.0f, 2.0f, 1);
+        b.Add<BoxCollider2D>(right).SetSize(Vector2f(1, 1));
+        GameObject& cup = b.Make("Cup", holeX, -3.75f, &root);
+        b.Draw(cup, dark, 1.0f, 1.5f, 0);
+        GameObject& hole = b.Make("HoleArea", holeX, -3.9f, &root);
+        b.Area(hole, kTagHole, 0.9f, 0.6f);
+        // A ball that leaves the turf lands in the pond, which ends the course.
+        GameObject& pond = b.Make("Pond", 0, -8.0f, &root);
+        b.Draw(pond, water, 20.0f, 2.0f, 0);
+        b.Area(pond, kTagWater, 20.0f, 2.0f);
+        if (sandZone)
+        {
+            GameObject& zone = b.Make("SandZone", holeX - 3.0f, -2.4f, &root);
+            b.Draw(zone, sand, 2.0f, 0.2f, 2);
+            b.Area(zone, kTagZoneA, 2.0f, 0.6f);
+        }
+        info->teePoint = SceneBuilder::Wrap<Transform>(*b.Make("Tee", -5.0f, -2.3f, &root).FindTransform());
+        // The start point lies in the aiming dots' plane (z 2), so the dots' cut-off is a distance
+        // on the screen.
+        GameObject& start = b.Make("Start", -5.0f, -2.3f, &root);
+        start.FindTransform()->SetLocalPosition(Vector3f(-5.0f, -2.3f, 2.0f));
+        info->startPoint = SceneBuilder::Wrap<Transform>(*start.FindTransform());
+        info->windPoint = SceneBuilder::Wrap<Transform>(*b.Make("WindPoint", 0.0f, 3.0f, &root).FindTransform());
+    };
+    ground(0, 3.0f, false);
+    ground(1, 5.0f, true);
+    ground(2, 1.5f, false);
+
+    // The wind area over the ground in play, named by its tag; off until a windy shot flies.
+    GameObject& wind = b.Make(kTagWind, 0, 2);
+    b.Area(wind, kTagWind, 24.0f, 12.0f).SetEnabled(false);
+
+    // The aiming dots, hidden until a drag shows them.
+    GameObject& set = b.Make("MapDots", 0, 0);
+    aim->dots = System::Array<Ref<VeltoEngine::GameObject>>::New(kMapDots);
+    for (int i = 0; i < kMapDots; ++i)
+    {
+        GameObject& d = b.Make("Dot", 0, 0, &set);
+        b.Draw(d, dot, 0.18f, 0.18f, 10);
+        d.SetSelfActiveFlag(false);
+        (*aim->dots)[i] = SceneBuilder::Wrap<VeltoEngine::GameObject>(d);
+    }
+    aim->aimCamera = SceneBuilder::Wrap<VeltoEngine::Camera>(camera);
+    aim->ballBody = ball->ballBody;
+    aim->ballTrail = trail;
+    aim->mapBall = ball;
+
+    // Last, so that the stage manager and the ball are awake when the course is set up.
+    Manager<Starter>(b, "Starter");
+    return true;
+}
