@@ -340,20 +340,23 @@ void TCloudManager::StartClouds()
 
 ManagedCoroutine TCloudManager::CoCloudMove()
 {
-    co_yield Wait(0.05f);
-    for (auto [clouds, step] : {std::pair{upperClouds, -0.02f}, std::pair{lowerClouds, -0.01f}})
-        for (int32_t i = 0; i < clouds->get_Length(); ++i)
-        {
-            Ref<VeltoEngine::Transform> cloud = (*clouds)[i];
-            Vector3 p = cloud->get_position();
-            p.x += step;
-            if (p.x < -11.5f)
-                p.x = 11.0f;
-            else if (p.x > 11.5f)
-                p.x = -11.0f;
-            cloud->set_position(p);
-        }
-    StartOn(this, CoCloudMove());
+    // One drift step every 0.05 s for the life of the scene.
+    for (;;)
+    {
+        co_yield Wait(0.05f);
+        for (auto [clouds, step] : {std::pair{upperClouds, -0.02f}, std::pair{lowerClouds, -0.01f}})
+            for (int32_t i = 0; i < clouds->get_Length(); ++i)
+            {
+                Ref<VeltoEngine::Transform> cloud = (*clouds)[i];
+                Vector3 p = cloud->get_position();
+                p.x += step;
+                if (p.x < -11.5f)
+                    p.x = 11.0f;
+                else if (p.x > 11.5f)
+                    p.x = -11.0f;
+                cloud->set_position(p);
+            }
+    }
 }
 
 namespace
