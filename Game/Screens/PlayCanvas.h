@@ -9,6 +9,8 @@
 //   Ref<UI::Image> AddImage(GO, Color);
 //   Ref<UI::Text> AddText(GO, text, size, Color);
 //   Ref<Animator> AddAnimator(GO);
+//   Ref<Animator> AddStateAnimator(GO, controller name, state names);   one controller per name,
+//                                                 state 0 the default, each state also its trigger
 //   Ref<UIButtonRelay> AddRelay(GO);
 //   Ref<Sprite> MakeSprite(name, r, g, b);         may answer null
 //   void SetActive(GO, bool);
@@ -17,6 +19,7 @@
 
 #include <string>
 
+#include "Game/GameLiterals.h"
 #include "Game/Screens/UIButtonNames.h"
 #include "Game/Screens/UIButtonRelay.h"
 #include "Game/Screens/UIManager.h"
@@ -204,7 +207,7 @@ private:
         {
             GO heart = m.Node(("LifeIcon" + std::to_string(i + 1)).c_str(), top, -270.0f + 60.0f * float(i), 0, 48, 48);
             m.AddImage(heart, Color(0.9f, 0.3f, 0.35f, 1));
-            (*ui->lifeIconAnimators)[i] = m.AddAnimator(heart);
+            (*ui->lifeIconAnimators)[i] = m.AddStateAnimator(heart, "LifeIcon", {GameLiterals::kPlayerNormalState, GameLiterals::kLifeEmptyState});
         }
         ui->bestScoreLabelText = Label(top, "BestLabel", "BEST 0", 0, -30, 300, 40, 24, Ink());
         GO score = Element(SCORE_PANEL, "ScorePanel", root, 0, 380, 400, 160, false);

@@ -1,12 +1,18 @@
 // Game tests: the play canvas built on live objects (rect transforms, images, texts without a
-// font, animators without a controller), wired to a screen controller as the scene wires it.
+// font, animators: without a controller, or with the state controller the bundle stores), wired
+// to a screen controller as the scene wires it.
 #pragma once
+
+#include <map>
+#include <string>
+#include <vector>
 
 #include "Game/GameTestSupport.h"
 #include "Game/Screens/PlayCanvas.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "ScriptApi/Canvas/Canvas.h"
+#include "Tools/GameData/TriggerController.h"
 #include "UI/EventSystem/GraphicRaycaster.h"
 
 namespace GameTesting
@@ -52,6 +58,18 @@ public:
         ::GameObject::AddComponentByClassID(native, ::Animator::kClassID, nullptr);
         return go->GetComponent<VeltoEngine::Animator>();
     }
+    Ref<VeltoEngine::Animator> AddStateAnimator(const GO& go, const char* controllerName, const std::vector<const char*>& states)
+    {
+        AnimatorController*& controller = m_Controllers[controllerName];
+        if (!controller)
+        {
+            controller = &MakeTriggerController(controllerName, states, 0);
+            m_Made.push_back(controller->GetInstanceID());
+        }
+        Ref<VeltoEngine::Animator> animator = AddAnimator(go);
+        static_cast<::Animator*>(animator->m_CachedPtr)->SetRuntimeAnimatorController(controller);
+        return animator;
+    }
     Ref<Golf::UIButtonRelay> AddRelay(const GO& go) { return go->AddComponent<Golf::UIButtonRelay>(); }
     Ref<VeltoEngine::Sprite> MakeSprite(const char*, int, int, int) { return nullptr; }
     void SetActive(const GO& go, bool active) { go->SetActive(active); }
@@ -64,5 +82,6 @@ private:
         return Ref<VeltoEngine::GameObject>(static_cast<VeltoEngine::GameObject*>(GetScriptingObject(&go)));
     }
     std::vector<int32_t>& m_Made;
+    std::map<std::string, AnimatorController*> m_Controllers;
 };
 } // namespace GameTesting

@@ -3,6 +3,7 @@
 // screens' timelines stepped frame by frame.
 #include "Game/PlaySceneTestSupport.h"
 #include "Platform/Services/RecordingKitFake.h"
+#include "Runtime/Animation/AnimatorManager.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -505,6 +506,41 @@ TEST_F(ScreenTest, GainedLifeAnimatesTheIconOfTheNewLife)
         EXPECT_FALSE(ui->lifeGainIcon3->get_gameObject()->get_activeSelf());
         EXPECT_FALSE(ui->lifeMask->get_gameObject()->get_activeSelf());
     }
+}
+
+TEST_F(ScreenTest, LifeIconsPlayTheirStatesForTheLivesLeft)
+{
+    // The icons' animators hold the controller the bundle stores; their states are read back from
+    // the animators after a frame of the animator manager.
+    ui->SetUIActive(UITYPE::PLAY_HUD_TOP, true);
+    struct Case
+    {
+        int32_t lives;
+        const char* states[3];
+    };
+    const Case cases[] = {{2, {kPlayerNormalState, kPlayerNormalState, kPlayerNormalState}},
+                          {1, {kPlayerNormalState, kPlayerNormalState, kLifeEmptyState}},
+                          {0, {kPlayerNormalState, kLifeEmptyState, kLifeEmptyState}},
+                          {-1, {kLifeEmptyState, kLifeEmptyState, kLifeEmptyState}}};
+    for (const Case& c : cases)
+    {
+        game->lives = c.lives;
+        ui->RefreshLifeIcons();
+        GetAnimatorManager()->UpdatePrepare(1 / 60.0f, 1.0f, 1 / 60.0f);
+        GetAnimatorManager()->UpdateEvaluate(1 / 60.0f, 1.0f, 1 / 60.0f);
+        for (int i = 0; i < 3; ++i)
+        {
+            VeltoEngine::AnimatorStateInfo info = (*ui->lifeIconAnimators)[i]->GetCurrentAnimatorStateInfo(0);
+            EXPECT_TRUE(info.IsName(ManagedStringNew(c.states[i]))) << "lives " << c.lives << ", icon " << i;
+            EXPECT_FALSE(info.IsName(ManagedStringNew(c.states[i] == kLifeEmptyState ? kPlayerNormalState : kLifeEmptyState)));
+        }
+    }
+    // Lives out of the table leave the icons as they were.
+    game->lives = 3;
+    ui->RefreshLifeIcons();
+    GetAnimatorManager()->UpdatePrepare(1 / 60.0f, 1.0f, 1 / 60.0f);
+    GetAnimatorManager()->UpdateEvaluate(1 / 60.0f, 1.0f, 1 / 60.0f);
+    EXPECT_TRUE((*ui->lifeIconAnimators)[0]->GetCurrentAnimatorStateInfo(0).IsName(ManagedStringNew(kLifeEmptyState)));
 }
 
 TEST_F(ScreenTest, ContinuePanelHoldsBusyWhileItComesInAndGoesOut)

@@ -5,6 +5,10 @@
 // and animators.
 #pragma once
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "Game/Screens/UIButtonRelay.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -19,6 +23,7 @@
 #include "Tools/DataFolder/BuiltinShaderResources.h"
 #include "Tools/GameData/PlayCanvasContent.h"
 #include "Tools/GameData/SceneBuilder.h"
+#include "Tools/GameData/TriggerController.h"
 #include "UI/Controls/CanvasScaler.h"
 #include "UI/Core/Image.h"
 #include "UI/Core/Text.h"
@@ -108,6 +113,18 @@ public:
     {
         return CanvasMakerDetail::Wrap<VeltoEngine::Animator>(Add<::Animator>(CanvasMakerDetail::Native(go)));
     }
+    Ref<VeltoEngine::Animator> AddStateAnimator(const GO& go, const char* controllerName, const std::vector<const char*>& states)
+    {
+        AnimatorController*& controller = m_Controllers[controllerName];
+        if (!controller)
+        {
+            controller = &MakeTriggerController(controllerName, states, 0);
+            m_Hooks.addAsset(*controller);
+        }
+        ::Animator& animator = Add<::Animator>(CanvasMakerDetail::Native(go));
+        animator.SetRuntimeAnimatorController(controller);
+        return CanvasMakerDetail::Wrap<VeltoEngine::Animator>(animator);
+    }
     Ref<Golf::UIButtonRelay> AddRelay(const GO& go) { return Script<Golf::UIButtonRelay>(CanvasMakerDetail::Native(go)); }
     Ref<VeltoEngine::Sprite> MakeSprite(const char* name, int r, int g, int b)
     {
@@ -154,6 +171,7 @@ private:
     const char* m_RootName;
     bool m_WithEventSystem;
     Ref<VeltoEngine::Font> m_Font;
+    std::map<std::string, AnimatorController*> m_Controllers;
 };
 
 // The canvas hooks over a scene builder: made objects are stored in its scene, sprites with its
@@ -164,5 +182,6 @@ inline CanvasSceneHooks CanvasHooksOf(SceneBuilder& b)
             [&b](GameObject& go, ManagedClass* klass) -> MonoBehaviour& { return b.ScriptOfClass(go, klass); },
             [&b](const char* name, uint8_t r, uint8_t g, uint8_t bl) -> Sprite& { return b.MakeSprite(name, {r, g, bl}, false); },
             [&b](Object& object) { b.Remember(object); },
-            [&b](int32_t id, int32_t file, int64_t at) { b.MapReference(id, file, at); }};
+            [&b](int32_t id, int32_t file, int64_t at) { b.MapReference(id, file, at); },
+            [&b](Object& asset) { b.AddAsset(asset); }};
 }

@@ -26,6 +26,8 @@ struct CanvasSceneHooks
     std::function<void(Object&)> made;
     // Stores references to the object as (file index, local identifier).
     std::function<void(int32_t instanceID, int32_t fileIndex, int64_t local)> mapReference;
+    // Stores an asset (an animator controller) in the shared-assets file.
+    std::function<void(Object&)> addAsset;
 };
 
 // Builds the canvas and the event system and wires ui's fields; the built-in font is referenced

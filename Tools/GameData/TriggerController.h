@@ -1,0 +1,63 @@
+// A controller of one layer whose states have no motion, made by code for the game's content and
+// for the tests that build the same objects: state 0 is the default, and each trigger (a state's
+// own name) from firstTriggered on leads to its state from any state. The state names, bare and
+// under "Base Layer.", are in the controller's name table, so a Play by name finds them. The
+// caller stores or deletes the controller.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/Assets/ControllerSamples.h"
+
+inline AnimatorController& MakeTriggerController(const char* name, const std::vector<const char*>& states, size_t firstTriggered)
+{
+    using namespace movarin;
+    AnimatorController& controller = *Object::Produce<AnimatorController>();
+    controller.Reset();
+    controller.SetName(name);
+    controller.GetOrCreateControllerConstant(16384);
+    animsamples::ControllerBuilder b(controller.GetAllocator());
+    std::vector<StateConstant*> stateConstants;
+    std::vector<TransitionConstant*> anyState;
+    std::vector<const char*> triggers;
+    for (size_t i = 0; i < states.size(); ++i)
+    {
+        stateConstants.push_back(b.State({states[i], {nullptr}, {}}));
+        if (i >= firstTriggered)
+        {
+            anyState.push_back(b.Transition(uint32_t(i), {b.Condition(kConditionBoolTrue, states[i])}, 0.1f));
+            triggers.push_back(states[i]);
+        }
+    }
+    StateMachineConstant* machine = b.StateMachine(stateConstants, 1, anyState);
+    machine->m_DefaultState = 0;
+    ControllerConstant* built = b.Controller({b.Layer(0, 0, 1.0f)}, {machine});
+    // The triggers, all unset at start.
+    ValueArrayConstant* values = b.New<ValueArrayConstant>();
+    values->m_Count = uint32_t(triggers.size());
+    values->m_ValueArray.Set(b.Array<ValueConstant>(values->m_Count));
+    for (uint32_t i = 0; i < values->m_Count; ++i)
+        values->m_ValueArray[i] = ValueConstant{StringToHash(triggers[i]), 0, kTriggerValue, i};
+    ValueArray* defaults = b.New<ValueArray>();
+    defaults->m_BoolCount = values->m_Count;
+    defaults->m_BoolValues.Set(b.Array<bool>(values->m_Count));
+    for (uint32_t i = 0; i < values->m_Count; ++i)
+        defaults->m_BoolValues[i] = false;
+    built->m_Values.Set(values);
+    built->m_DefaultValues.Set(defaults);
+    ControllerConstant& constant = *controller.GetControllerConstant();
+    constant.m_LayerCount = built->m_LayerCount;
+    constant.m_LayerArray.Set(built->m_LayerArray.Get());
+    constant.m_StateMachineCount = built->m_StateMachineCount;
+    constant.m_StateMachineArray.Set(built->m_StateMachineArray.Get());
+    constant.m_Values.Set(built->m_Values.Get());
+    constant.m_DefaultValues.Set(built->m_DefaultValues.Get());
+    for (const char* state : states)
+    {
+        controller.GetTOS()[StringToHash(state)] = state;
+        const std::string path = std::string("Base Layer.") + state;
+        controller.GetTOS()[StringToHash(path.c_str())] = path.c_str();
+    }
+    return controller;
+}
