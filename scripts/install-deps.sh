@@ -9,6 +9,7 @@ PACKAGES=(
     # The shell's window and input, and OpenGL ES through EGL on Mesa (headless on llvmpipe).
     libsdl2-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
     xvfb xauth libx11-dev  # a virtual display: the window tests run under xvfb-run and capture it
+    xdotool  # synthetic pointer events for the windowed game test
     # Image decoding and encoding.
     libpng-dev libjpeg62-turbo-dev
     # Sound decoding; sox and oggenc make the test sounds at build time.

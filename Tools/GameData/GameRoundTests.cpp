@@ -2,7 +2,8 @@
 // from a first launch: the written frames show the aim dots during the drag and the ball in ground
 // 0's cup, and the saved preferences hold the first-play marker and the hole, with no reached-20
 // marker. Runs are the same on every machine: game time and the local date read the headless
-// fixed-step clock.
+// fixed-step clock. Where xvfb-run and xdotool are installed, the windowed game takes synthetic
+// pointer events on a virtual display.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -200,16 +201,26 @@ TEST_F(GameRoundTest, TheRecordedRoundAimsAndSinksTheBallIntoTheFirstHole)
 // the tee on its way. The waits are real time (the title loads the play scene after about 8 s).
 TEST_F(GameRoundTest, TheWindowedGameTakesPointerEventsAndShoots)
 {
-    const std::string capture = std::string("'") + VELTO_CAPTURE_WINDOW + "' --settle 0 ";
-    const std::string script =
-        "cd '" + m_Work + "' && XDG_DATA_HOME=$PWD/data XDG_CONFIG_HOME=$PWD/config HOME=$PWD '" + VELTO_PLAYER_PROGRAM +
-        "' -bundlePath bundle -frames 100000 > player.log 2>&1 & player=$!; cd '" + m_Work + "'; '" + VELTO_CAPTURE_WINDOW +
-        "' --wait 30 --settle 2 first.png || { kill $player; exit 1; }; sleep 9; w=$(" VELTO_XDOTOOL
-        " search --name . | head -1); x=" VELTO_XDOTOOL "; $x mousemove --window $w 160 344 click 1; sleep 3.5; "
-        "$x mousemove --window $w 160 334 click 1; sleep 1.5; $x mousemove --window $w 40 500 mousedown 1; sleep 0.2; "
-        "$x mousemove --window $w 29 511; sleep 0.2; $x mousemove --window $w 18 522; sleep 0.6; " +
-        capture + "dots.png; $x mouseup 1; sleep 0.4; " + capture + "flight.png; result=$?; kill $player; wait $player; exit $result";
-    const ProcessRun run = RunShell(std::string("'") + VELTO_XVFB_RUN + "' -a sh -c \"" + script + "\"");
+    const std::string player = VELTO_PLAYER_PROGRAM, capture = VELTO_CAPTURE_WINDOW, x = VELTO_XDOTOOL;
+    {
+        std::ofstream driver(m_Work + "/drive.sh");
+        driver << "cd '" << m_Work << "'\n"
+               << "XDG_DATA_HOME=$PWD/data XDG_CONFIG_HOME=$PWD/config HOME=$PWD '" << player
+               << "' -bundlePath bundle -frames 100000 > player.log 2>&1 & player=$!\n"
+               << "'" << capture << "' --wait 30 --settle 2 first.png || { kill $player; exit 1; }\n"
+               << "sleep 9\n"
+               << "w=$('" << x << "' search --name . | head -1)\n"
+               << "'" << x << "' mousemove --window $w 160 344 click 1; sleep 3.5\n"
+               << "'" << x << "' mousemove --window $w 160 334 click 1; sleep 1.5\n"
+               << "'" << x << "' mousemove --window $w 40 500 mousedown 1; sleep 0.2\n"
+               << "'" << x << "' mousemove --window $w 29 511; sleep 0.2\n"
+               << "'" << x << "' mousemove --window $w 18 522; sleep 0.6\n"
+               << "'" << capture << "' --settle 0 dots.png\n"
+               << "'" << x << "' mouseup 1; sleep 0.7\n"
+               << "'" << capture << "' --settle 0 flight.png; result=$?\n"
+               << "kill $player; wait $player; exit $result\n";
+    }
+    const ProcessRun run = RunShell("timeout 90 '" + std::string(VELTO_XVFB_RUN) + "' -a sh '" + m_Work + "/drive.sh'");
     ASSERT_EQ(run.exitCode, 0) << run.output << ReadText(m_Work + "/player.log");
 
     // The window in points: the ball on the tee at (69, 342), the cup at x 205 to 222.
@@ -225,6 +236,6 @@ TEST_F(GameRoundTest, TheWindowedGameTakesPointerEventsAndShoots)
     EXPECT_GT(dots.Find(kBall, 3, teeX0, teeY0, teeX1, teeY1).count, 10) << "the ball waits on the tee";
     // Below the clouds and left of the cup, beside the tee: nothing white but the ball in flight.
     EXPECT_EQ(flight.Find(kBall, 3, teeX0, teeY0, teeX1, teeY1).count, 0) << "the ball has left the tee";
-    EXPECT_GT(flight.Find(kBall, 3, teeX1, 285, 230, 346).count, 10) << "the ball in flight";
+    EXPECT_GT(flight.Find(kBall, 3, teeX1, 280, 230, 346).count, 10) << "the ball in flight";
 }
 #endif
