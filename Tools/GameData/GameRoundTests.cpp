@@ -1,5 +1,5 @@
 // The recorded round (RecordedRound.input) played by the player as a process on the golf bundle,
-// from a first launch: the written frames show the aim dots during the drag and the ball in ground
+// from the first game after the tutorial: the written frames show the aim dots during the drag and the ball in ground
 // 0's cup, and the saved preferences hold the first-play marker and the hole, with no reached-20
 // marker. Runs are the same on every machine: game time and the local date read the headless
 // fixed-step clock. Where xvfb-run and xdotool are installed, the windowed game takes synthetic
@@ -129,6 +129,10 @@ protected:
         m_Work = pattern;
         const ProcessRun written = RunShell(std::string("'") + VELTO_WRITE_GAME_DATA + "' '" + m_Work + "/bundle'");
         ASSERT_EQ(written.exitCode, 0) << written.output;
+        // The tutorial is behind: the first-play marker sends the title on to the play scene, which
+        // starts the first game (no game played yet).
+        std::filesystem::create_directories(m_Work + "/config/velto3d");
+        std::ofstream(m_Work + "/config/velto3d/com.velto.golf.prefs") << "q\tFirstPlay\t1\n";
     }
     void TearDown() override
     {
