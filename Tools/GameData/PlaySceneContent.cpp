@@ -27,6 +27,7 @@
 #include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tools/GameData/PlayCanvasContent.h"
 #include "Tools/GameData/ServiceManagersContent.h"
 #include "Tools/GameData/ServicesContent.h"
@@ -265,6 +266,21 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     stage->fieldRoot = SceneBuilder::Wrap<VeltoEngine::GameObject>(fieldRoot);
     stage->storageRoot = SceneBuilder::Wrap<VeltoEngine::GameObject>(storage);
     stage->playerObject = SceneBuilder::Wrap<VeltoEngine::GameObject>(figure);
+    // The figure's shared material: its colour hides the figure while the next field slides in.
+    Velto::Material* figureMaterial = Velto::Material::CreateMaterial(nullptr, 0);
+    figureMaterial->SetName("PlayerFigure");
+    b.AddAsset(*figureMaterial);
+    stage->playerMaterial = SceneBuilder::Wrap<VeltoEngine::Material>(*figureMaterial);
+    player->playerMaterial = stage->playerMaterial;
+    // The layer the stage sweeps aside between fields, and the two cloud materials it fades.
+    stage->cloudLayer = SceneBuilder::Wrap<VeltoEngine::GameObject>(b.Make("CloudLayer", 0, 0))->get_transform();
+    for (Ref<VeltoEngine::Material>* slot : {&stage->cloudMaterialA, &stage->cloudMaterialB})
+    {
+        Velto::Material* cloudMaterial = Velto::Material::CreateMaterial(nullptr, 0);
+        cloudMaterial->SetName(slot == &stage->cloudMaterialA ? "CloudA" : "CloudB");
+        b.AddAsset(*cloudMaterial);
+        *slot = SceneBuilder::Wrap<VeltoEngine::Material>(*cloudMaterial);
+    }
     stage->windZone = windBehaviour;
 
     aim->gameManager = game;
