@@ -247,6 +247,13 @@ ManagedClassExtension<AnimationCurve> s_CurveMembers([](ManagedClassBuilder<Anim
         .Method("get_length", &AnimationCurve::get_length);
 });
 
+// Clips reach scripts as plain objects: an animation's clip, a script field that holds one.
+struct AnimationClip : Object
+{
+};
+ManagedClassRegistration<AnimationClip, Object> s_AnimationClip(kManagedEngineImageName, "VeltoEngine", "AnimationClip",
+                                                                nullptr);
+
 ManagedClassRegistration<AnimationState, TrackedReference> s_AnimationState(kManagedEngineImageName, "VeltoEngine",
                                                                              "AnimationState", nullptr);
 
