@@ -5,6 +5,7 @@
 
 #include "Game/GameLiterals.h"
 #include "Game/Gameplay/BallManager.h"
+#include "Game/Gameplay/Characters.h"
 #include "Game/Gameplay/FailCheckMachine.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
@@ -14,6 +15,7 @@
 #include "Game/Gameplay/TrajectoryManager.h"
 #include "Game/Screens/LaterScreens.h"
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -203,10 +205,36 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     game->snapshot = snapshot;
     game->cameraTransform = SceneBuilder::Wrap<Transform>(*cameraObject.FindTransform());
     game->persistentPrefab = SceneBuilder::Wrap<VeltoEngine::GameObject>(persistent);
-    // What the round plays on a hole and a failed shot: the hole's animation (no clips yet), the
-    // white shutter over the whole view (under the camera, hidden until a failed shot) and the two
-    // label animators. Without them a hole or a failed shot stops at a null reference.
-    game->holeAnimation = SceneBuilder::Wrap<VeltoEngine::Animation>(b.Add<Animation>(b.Make("HoleAnimation", 0, 0)));
+    // What the round plays on a hole and a failed shot: the hole's animation, the white shutter
+    // over the whole view (under the camera, hidden until a failed shot) and the two label
+    // animators. Without them a hole or a failed shot stops at a null reference.
+    GameObject& holeObject = b.Make("HoleAnimation", 0, 0);
+    Animation& holeAnimation = b.Add<Animation>(holeObject);
+    holeAnimation.SetPlayAutomatically(false);
+    game->holeAnimation = SceneBuilder::Wrap<VeltoEngine::Animation>(holeAnimation);
+    // Both hole clips raise the new score half a second in, through the event relay beside them.
+    b.Script<EventChecker>(holeObject)->uiManager = ui;
+    auto holeClip = [&](const char* name) -> Ref<VeltoEngine::Object> {
+        AnimationClip* clip = Object::Produce<AnimationClip>();
+        clip->Reset();
+        clip->SetName(name);
+        clip->SetLegacy(true);
+        FloatCurve range;
+        range.curve.AddKey(KeyframeTpl<float>(0.0f, 0.0f));
+        range.curve.AddKey(KeyframeTpl<float>(1.0f, 1.0f));
+        range.attribute = "m_Unbound";
+        range.classID = 4;
+        clip->GetFloatCurves().push_back(range);
+        AnimationEvent event;
+        event.time = 0.5f;
+        event.functionName = "ScoreTextEvent";
+        clip->GetEvents().push_back(event);
+        b.AddAsset(*clip);
+        holeAnimation.GetAnimations().push_back(PPtr<AnimationClip>(clip->GetInstanceID()));
+        return SceneBuilder::Wrap<VeltoEngine::Object>(*clip);
+    };
+    game->holeClip = holeClip("Hole");
+    game->specialHoleClip = holeClip("SpecialHole");
     GameObject& shutter = b.Make("Shutter", 0, 0, &cameraObject);
     shutter.FindTransform()->SetLocalPosition(Vector3f(0, 0, 5));
     game->shutterImage = SceneBuilder::Wrap<VeltoEngine::SpriteRenderer>(
