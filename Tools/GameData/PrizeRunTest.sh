@@ -1,5 +1,6 @@
 #!/bin/sh
-# Writes the golf bundle, launches it once headless (the tables and preferences of a first launch),
+# Writes the golf bundle, launches it once headless after the tutorial (the first-play marker set:
+# the title goes on to the play scene, which saves the tables of a first game),
 # then, with 600 coins and three games played, launches it again and taps the prize machine, its
 # draw and its back button: the draw takes 500 coins and records one more owned costume, and the
 # run returns to the play scene without a script error.
@@ -16,7 +17,9 @@ run() {
         "$player" -bundlePath "$work/bundle" -headless -frames "$frames" -writeFrames "$work/frames$frames" "$@" \
         > "$work/log$frames.txt" 2>&1 || { tail -40 "$work/log$frames.txt"; echo "run of $frames frames failed"; exit 1; }
 }
-run 280
+mkdir -p "$work/config/velto3d"
+printf 'q\tFirstPlay\t1\n' > "$work/config/velto3d/com.velto.golf.prefs"
+run 320
 user="$work/data/velto3d/GolfSaveData/UserData.tsv"
 test -s "$user" || { echo "the first launch saved no user table"; exit 1; }
 sed -i 's/^coins\tCoins\t.*/coins\tCoins\t600/' "$user"
