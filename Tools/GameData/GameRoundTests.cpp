@@ -6,6 +6,8 @@
 // pointer events on a virtual display.
 #include <gtest/gtest.h>
 
+#include "Tools/GameData/PlayerRunSupport.h"
+
 #include <png.h>
 #include <sys/wait.h>
 
@@ -19,96 +21,11 @@
 
 namespace
 {
-struct ProcessRun
-{
-    int exitCode = -1;
-    std::string output;
-};
+using namespace playerrun;
 
-ProcessRun RunShell(const std::string& command)
-{
-    ProcessRun run;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        run.output.append(buffer, got);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-struct Colour
-{
-    int r, g, b;
-};
-constexpr Colour kDot = {255, 240, 120};
-constexpr Colour kCup = {30, 30, 30};
-constexpr Colour kBall = {255, 255, 255};
-
-// Pixels near a colour in a written frame: how many, and their bounding box.
-struct Found
-{
-    int count = 0;
-    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-};
-
-struct Picture
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-
-    bool Read(const std::string& path)
-    {
-        png_image image = {};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str()))
-            return false;
-        image.format = PNG_FORMAT_RGBA;
-        width = int(image.width);
-        height = int(image.height);
-        rgba.resize(PNG_IMAGE_SIZE(image));
-        const bool read = png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
-        png_image_free(&image);
-        return read;
-    }
-    Found Find(Colour c, int tolerance, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) const
-    {
-        Found f;
-        x1 = x1 < 0 ? width : x1;
-        y1 = y1 < 0 ? height : y1;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-            {
-                const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-                if (std::abs(p[0] - c.r) > tolerance || std::abs(p[1] - c.g) > tolerance || std::abs(p[2] - c.b) > tolerance)
-                    continue;
-                ++f.count;
-                f.x0 = std::min(f.x0, x);
-                f.y0 = std::min(f.y0, y);
-                f.x1 = std::max(f.x1, x);
-                f.y1 = std::max(f.y1, y);
-            }
-        return f;
-    }
-};
-
-std::string FramePath(const std::string& folder, int frame)
-{
-    char name[32];
-    std::snprintf(name, sizeof(name), "frame-%05d.png", frame);
-    return folder + "/" + name;
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+constexpr Rgb kDot = {255, 240, 120};
+constexpr Rgb kCup = {30, 30, 30};
+constexpr Rgb kBall = {255, 255, 255};
 
 // The frames of the recorded round: the drag is held still from 408 to 420; the ball drops into
 // the cup at frame 484 and is taken out of view by the hole's sequence two frames later.

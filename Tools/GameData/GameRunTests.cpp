@@ -5,6 +5,8 @@
 // button brings in.
 #include <gtest/gtest.h>
 
+#include "Tools/GameData/PlayerRunSupport.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,78 +17,7 @@
 
 namespace
 {
-struct ProcessRun
-{
-    int exitCode = -1;
-    std::string output;
-};
-
-ProcessRun RunCommand(const std::string& command)
-{
-    ProcessRun run;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        run.output.append(buffer, got);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-struct Rgb
-{
-    int r, g, b;
-};
-
-// A written frame, top row first.
-struct Frame
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-
-    bool Read(const std::string& path)
-    {
-        png_image image = {};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str()))
-            return false;
-        image.format = PNG_FORMAT_RGBA;
-        width = int(image.width);
-        height = int(image.height);
-        rgba.resize(PNG_IMAGE_SIZE(image));
-        const bool read = png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
-        png_image_free(&image);
-        return read;
-    }
-    Rgb At(int x, int y) const
-    {
-        const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-        return {p[0], p[1], p[2]};
-    }
-    // Pixels of the rectangle (frame pixels, top-left origin) within tolerance of the colour.
-    int Count(int x0, int y0, int x1, int y1, Rgb colour, int tolerance = 8) const
-    {
-        int count = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-            {
-                const Rgb p = At(x, y);
-                count += std::abs(p.r - colour.r) <= tolerance && std::abs(p.g - colour.g) <= tolerance &&
-                         std::abs(p.b - colour.b) <= tolerance;
-            }
-        return count;
-    }
-};
-
-std::string FramePath(const std::string& folder, int frame)
-{
-    char name[32];
-    std::snprintf(name, sizeof(name), "frame-%05d.png", frame);
-    return folder + "/" + name;
-}
+using namespace playerrun;
 
 // Frames of OneShot.input: the title with its logo in, and the play mode after the tap on START.
 constexpr int kTitleFrame = 200;
@@ -105,7 +36,7 @@ protected:
         char pattern[] = "/tmp/velto-game-run-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Work = pattern;
-        const ProcessRun written = RunCommand(std::string("'") + VELTO_WRITE_GAME_DATA + "' '" + m_Work + "/bundle'");
+        const ProcessRun written = RunShell(std::string("'") + VELTO_WRITE_GAME_DATA + "' '" + m_Work + "/bundle'");
         ASSERT_EQ(written.exitCode, 0) << written.output;
     }
     void TearDown() override
@@ -124,7 +55,7 @@ protected:
             std::fputs("q\tFirstPlay\t1\n", prefs);
             std::fclose(prefs);
         }
-        return RunCommand("env XDG_DATA_HOME='" + m_Work + "/data' XDG_CONFIG_HOME='" + m_Work + "/config' HOME='" +
+        return RunShell("env XDG_DATA_HOME='" + m_Work + "/data' XDG_CONFIG_HOME='" + m_Work + "/config' HOME='" +
                           m_Work + "' '" + VELTO_PLAYER_PROGRAM + "' -bundlePath '" + m_Work + "/bundle' -headless -frames " +
                           std::to_string(frames) + " -writeFrames '" + m_Work + "/frames' -writeFramesEvery " +
                           std::to_string(every) + " -inputScript '" + input + "'");
@@ -142,7 +73,7 @@ TEST_F(GameRunTest, TheTitleLoadsThePlaySceneByNameAndTheTapStartsPlay)
     EXPECT_EQ(run.output.find("NullReferenceException"), std::string::npos) << run.output;
 
     // The title: the theme colour all round, the logo's white letters in the upper half.
-    Frame title;
+    Picture title;
     ASSERT_TRUE(title.Read(FramePath(m_Work + "/frames", kTitleFrame)));
     const int w = title.width, h = title.height;
     EXPECT_EQ(title.Count(0, 0, w, h / 8, kTheme), w * (h / 8)) << "the top is the theme colour";
@@ -150,7 +81,7 @@ TEST_F(GameRunTest, TheTitleLoadsThePlaySceneByNameAndTheTapStartsPlay)
     EXPECT_EQ(title.Count(0, 0, w, h, kSky), 0) << "no play scene yet";
 
     // The play scene after the tap: the sky behind the field, the title's colour gone from the top.
-    Frame play;
+    Picture play;
     ASSERT_TRUE(play.Read(FramePath(m_Work + "/frames", kPlayFrame)));
     EXPECT_GT(play.Count(0, 0, w, h / 2, kSky), w * h / 8) << "the sky of the play scene";
     EXPECT_LT(play.Count(0, 0, w, h / 8, kTheme), w * (h / 8) / 2);

@@ -1,0 +1,117 @@
+// What the golf bundle's process tests share: a shell command run with its output, a written
+// frame read back (top row first) with colour counts and bounds, frame names, whole text files.
+#pragma once
+
+#include <png.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace playerrun
+{
+struct ProcessRun
+{
+    int exitCode = -1;
+    std::string output;
+};
+
+inline ProcessRun RunShell(const std::string& command)
+{
+    ProcessRun run;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        run.output.append(buffer, got);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+struct Rgb
+{
+    int r, g, b;
+};
+
+// Pixels near a colour: how many, and their bounding box.
+struct Found
+{
+    int count = 0;
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+};
+
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+
+    bool Read(const std::string& path)
+    {
+        png_image image = {};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str()))
+            return false;
+        image.format = PNG_FORMAT_RGBA;
+        width = int(image.width);
+        height = int(image.height);
+        rgba.resize(PNG_IMAGE_SIZE(image));
+        const bool read = png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+        png_image_free(&image);
+        return read;
+    }
+    Rgb At(int x, int y) const
+    {
+        const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    // Pixels of the rectangle (frame pixels, top-left origin; x1, y1 below zero: to the edge)
+    // within tolerance of the colour.
+    Found Find(Rgb c, int tolerance, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) const
+    {
+        Found f;
+        x1 = x1 < 0 ? width : x1;
+        y1 = y1 < 0 ? height : y1;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const Rgb p = At(x, y);
+                if (std::abs(p.r - c.r) > tolerance || std::abs(p.g - c.g) > tolerance || std::abs(p.b - c.b) > tolerance)
+                    continue;
+                ++f.count;
+                f.x0 = std::min(f.x0, x);
+                f.y0 = std::min(f.y0, y);
+                f.x1 = std::max(f.x1, x);
+                f.y1 = std::max(f.y1, y);
+            }
+        return f;
+    }
+    int Count(int x0, int y0, int x1, int y1, Rgb colour, int tolerance = 8) const
+    {
+        return Find(colour, tolerance, x0, y0, x1, y1).count;
+    }
+};
+
+inline std::string FramePath(const std::string& folder, int frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame-%05d.png", frame);
+    return folder + "/" + name;
+}
+
+inline std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+} // namespace playerrun
