@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the player and the golf game's bundle writer, writes the game's bundle and plays it
-# headless for a number of frames (default 600) from the title scene with the recorded round of
+# headless for a number of frames (default 1100) from the title scene with the recorded round of
 # Tools/GameData/RecordedRound.input, writing the last frame to build/play/frames/frame.png:
 # ./play.sh [frames] [player arguments...]
 # VELTO_INPUT_SCRIPT names another input script (empty: none). The game's preferences and saved
@@ -12,7 +12,7 @@ if [ "$(id -u)" = 0 ] && [ "${VELTO_SKIP_DEPS:-0}" != 1 ]; then
     ./scripts/install-deps.sh
 fi
 BUILD_DIR=${BUILD_DIR:-build}
-FRAMES=${1:-600}
+FRAMES=${1:-1100}
 shift || true
 cmake -S . -B "$BUILD_DIR" -G Ninja ${VELTO_CMAKE_ARGS:-} >/dev/null
 cmake --build "$BUILD_DIR" --parallel "${VELTO_JOBS:-$(nproc)}" --target velto_player_program velto_write_game_data

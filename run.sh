@@ -4,7 +4,7 @@
 # In an SDL2 window (mouse for touches) when a display is present, headless otherwise or with
 # --headless (or VELTO_HEADLESS=1). A headless run replays the recorded round of
 # Tools/GameData/RecordedRound.input (VELTO_INPUT_SCRIPT names another, empty for none) for a number of
-# frames (default 600) and writes the last frame to build/game/frames/frame.png; a windowed run
+# frames (default 1100) and writes the last frame to build/game/frames/frame.png; a windowed run
 # goes on until the window is closed unless a frame count is given. The game's preferences and saved
 # tables go to build/game/config and build/game/data unless XDG_CONFIG_HOME / XDG_DATA_HOME are set;
 # a headless replay starts there from a new save holding only the first-play marker (a first launch
@@ -63,7 +63,7 @@ if [ "$MODE" = window ]; then
         ARGS+=(-frames "$FRAMES")
     fi
 else
-    ARGS+=(-headless -frames "${FRAMES:-600}" -writeFrames "${VELTO_FRAMES_DIR:-$GAME_DIR/frames}")
+    ARGS+=(-headless -frames "${FRAMES:-1100}" -writeFrames "${VELTO_FRAMES_DIR:-$GAME_DIR/frames}")
     INPUT=${VELTO_INPUT_SCRIPT-$PWD/Tools/GameData/RecordedRound.input}
     if [ -n "$INPUT" ]; then
         ARGS+=(-inputScript "$INPUT")

@@ -1,7 +1,7 @@
 // The recorded round (RecordedRound.input) played by the player as a process on the golf bundle,
 // from the first game after the tutorial: the written frames show the aim dots during the drag and the ball in ground
-// 0's cup, and the saved preferences hold the first-play marker and the hole, with no reached-20
-// marker. Runs are the same on every machine: game time and the local date read the headless
+// 0's cup, then in the next ground's, and the saved preferences hold the first-play marker and the two holes,
+// with no reached-20 marker. Runs are the same on every machine: game time and the local date read the headless
 // fixed-step clock. Where xvfb-run and xdotool are installed, the windowed game takes synthetic
 // pointer events on a virtual display.
 #include <gtest/gtest.h>
@@ -28,11 +28,13 @@ constexpr Rgb kCup = {30, 30, 30};
 constexpr Rgb kBall = {255, 255, 255};
 
 // The frames of the recorded round: the drag is held still from 408 to 420; the ball drops into
-// the cup at frame 484 and is taken out of view by the hole's sequence two frames later.
-constexpr int kLastFrame = 500;
+// the cup at frame 484 and is taken out of view by the hole's sequence two frames later. The second
+// shot is released at 978 and its ball is in the next ground's cup at 1044.
+constexpr int kLastFrame = 1060;
 constexpr int kEvery = 4;
 constexpr int kAimFrame = 412;
 constexpr int kHoleFrame = 484;
+constexpr int kSecondHoleFrame = 1044;
 // The ball on the tee in a frame of the first ground (pixels).
 constexpr int kTeeX = 140, kTeeY = 686;
 
@@ -82,7 +84,7 @@ protected:
 };
 } // namespace
 
-TEST_F(GameRoundTest, TheRecordedRoundAimsAndSinksTheBallIntoTheFirstHole)
+TEST_F(GameRoundTest, TheRecordedRoundAimsAndSinksTheBallIntoTheFirstTwoHoles)
 {
     const ProcessRun run = Play(Script("RecordedRound.input"), kLastFrame);
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -105,10 +107,18 @@ TEST_F(GameRoundTest, TheRecordedRoundAimsAndSinksTheBallIntoTheFirstHole)
     EXPECT_GT(hole.Find(kBall, 10, cup.x0, cup.y0, cup.x1 + 1, cup.y1 + 1).count, 100) << "the ball in the cup";
     EXPECT_EQ(hole.Find(kDot, 30).count, 0) << "the dots are gone once the shot is taken";
 
-    // The saved preferences: the first play marked, one hole sunk, no reached-20 marker.
+    // The next ground's cup holds the second shot's ball.
+    Picture second;
+    ASSERT_TRUE(second.Read(FramePath(m_Work + "/frames", kSecondHoleFrame)));
+    const Found secondCup = second.Find(kCup, 8);
+    ASSERT_GT(secondCup.count, 1000) << "the second cup in view";
+    EXPECT_GT(second.Find(kBall, 10, secondCup.x0, secondCup.y0 - 20, secondCup.x1 + 1, secondCup.y1 + 1).count, 50)
+        << "the ball in the second cup";
+
+    // The saved preferences: the first play marked, two holes sunk, no reached-20 marker.
     const std::string prefs = ReadText(m_Work + "/config/velto3d/com.velto.golf.prefs");
     EXPECT_NE(prefs.find("q\tFirstPlay\t1\n"), std::string::npos) << prefs;
-    EXPECT_NE(prefs.find("q\tTotalHoles\t1\n"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("q\tTotalHoles\t2\n"), std::string::npos) << prefs;
     EXPECT_EQ(prefs.find("Reached20"), std::string::npos) << prefs;
     // The user table is saved at the start of the round (the best score is saved at its end).
     const std::string user = ReadText(m_Work + "/data/velto3d/GolfSaveData/UserData.tsv");
