@@ -1,6 +1,7 @@
 // The canvas components together: renderer dirty bits and flushes, masks and their stencil
 // materials, nesting and sorting, root sizing to the screen, canvas groups, the manager's list and
 // the hand-over of world canvases to the cameras.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <gtest/gtest.h>
@@ -280,6 +281,22 @@ TEST_F(CanvasComponentTest, ScreenPointTestMatchesCornersThroughTransformPoint)
         points.push_back(Vector2f(centre.x, centre.y));
         points.push_back(Vector2f(centre.x + 200.0f, centre.y));
         points.push_back(Vector2f(centre.x, centre.y - 200.0f));
+        // Just past the bounds, inside the margin of the quick rejection: the edge distance decides.
+        float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+        for (const Vector3f& c : corners)
+        {
+            minX = std::min(minX, c.x);
+            maxX = std::max(maxX, c.x);
+            minY = std::min(minY, c.y);
+            maxY = std::max(maxY, c.y);
+        }
+        for (float d : {1e-4f, 2e-3f})
+        {
+            points.push_back(Vector2f(minX - d, centre.y));
+            points.push_back(Vector2f(maxX + d, centre.y));
+            points.push_back(Vector2f(centre.x, minY - d));
+            points.push_back(Vector2f(maxX + d, maxY + d));
+        }
         int hits = 0;
         for (const Vector2f& p : points)
         {

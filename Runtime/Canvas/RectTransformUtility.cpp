@@ -117,8 +117,15 @@ void TransformCorners(const Transform& transform, const Rectf& r, Vector3f corne
         }
 }
 
-// True when the point is plainly outside the corners' bounds, by a margin far above rounding, so
-// the quad's distance cannot be zero.
+// True when the point is plainly outside the bounds, by a margin far above rounding, so the quad's
+// distance cannot be zero.
+bool OutsideBounds(const Vector2f& p, const Vector2f& lo, const Vector2f& hi)
+{
+    const float margin =
+        1e-3f * (1.0f + std::max(std::max(std::fabs(lo.x), std::fabs(hi.x)), std::max(std::fabs(lo.y), std::fabs(hi.y))));
+    return p.x < lo.x - margin || p.x > hi.x + margin || p.y < lo.y - margin || p.y > hi.y + margin;
+}
+
 bool ClearlyOutside(const Vector2f& p, const Vector3f corners[4])
 {
     float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
@@ -129,9 +136,34 @@ bool ClearlyOutside(const Vector2f& p, const Vector3f corners[4])
         minY = std::min(minY, corners[i].y);
         maxY = std::max(maxY, corners[i].y);
     }
-    const float margin =
-        1e-3f * (1.0f + std::max(std::max(std::fabs(minX), std::fabs(maxX)), std::max(std::fabs(minY), std::fabs(maxY))));
-    return p.x < minX - margin || p.x > maxX + margin || p.y < minY - margin || p.y > maxY + margin;
+    return OutsideBounds(p, Vector2f(minX, minY), Vector2f(maxX, maxY));
+}
+
+// The corners' bounds when every level only moves them: the corners then share two x and two y
+// values, summed level by level exactly as TransformCorners sums them. False when some level turns
+// or scales, or a value is not finite; the caller then takes the full walk.
+bool TranslatedBounds(const Transform& transform, const Rectf& r, Vector2f& lo, Vector2f& hi, float& z)
+{
+    float x0 = r.x, x1 = r.x + r.width, y0 = r.y, y1 = r.y + r.height;
+    z = 0.0f;
+    for (const Transform* t = &transform; t; t = t->GetParent())
+    {
+        const Quaternionf& q = t->GetLocalRotation();
+        const Vector3f& s = t->GetLocalScale();
+        if (!(q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && std::isfinite(q.w) && s == Vector3f::one))
+            return false;
+        const Vector3f& p = t->GetLocalPosition();
+        x0 = p.x + x0;
+        x1 = p.x + x1;
+        y0 = p.y + y0;
+        y1 = p.y + y1;
+        z = p.z + z;
+    }
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1) || !std::isfinite(z))
+        return false;
+    lo = Vector2f(std::min(x0, x1), std::min(y0, y1));
+    hi = Vector2f(std::max(x0, x1), std::max(y0, y1));
+    return true;
 }
 } // namespace
 
@@ -139,8 +171,17 @@ bool RectangleContainsScreenPoint(RectTransform* rect, const Vector2f& point, Ca
 {
     if (rect == nullptr)
         return true;
+    const Rectf r = rect->GetRect();
+    if (camera == nullptr)
+    {
+        // Most graphics miss the point: their bounds decide without building the corners.
+        Vector2f lo, hi;
+        float z;
+        if (TranslatedBounds(*rect, r, lo, hi, z) && OutsideBounds(point, lo, hi))
+            return false;
+    }
     Vector3f corners[4];
-    TransformCorners(*rect, rect->GetRect(), corners);
+    TransformCorners(*rect, r, corners);
     if (camera == nullptr)
         return !ClearlyOutside(point, corners) && DistancePointToQuad(point, corners) == 0.0f;
     const Ray ray = camera->ScreenPointToRay(point);
