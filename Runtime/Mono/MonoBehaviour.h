@@ -97,7 +97,7 @@ public:
     void ResolvePendingReferences()
     {
         if (!m_PendingReferences.empty())
-            ResolvePendingScriptReferences(m_PendingReferences);
+            ResolvePendingScriptReferences(m_PendingReferences, GetInstance());
     }
     bool DidStart() const { return m_DidStart; }
     // Its destroy notification has run (or is running): destroying it again is refused.

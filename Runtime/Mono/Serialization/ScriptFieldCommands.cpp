@@ -308,6 +308,7 @@ ScriptTransferState MakeNestedState(const ScriptFieldDescriptor& descriptor, con
 {
     ScriptTransferState nested;
     nested.transfer = state.transfer;
+    nested.report = state.report;
     nested.klass = descriptor.fieldClass;
     if (state.base)
     {
@@ -338,6 +339,7 @@ ScriptTransferState MakeElementState(const ScriptFieldDescriptor& descriptor, co
 {
     ScriptTransferState element;
     element.transfer = state.transfer;
+    element.report = state.report;
     element.klass = descriptor.valueClass;
     ScriptingArrayPtr array = state.array.array;
     if (!array)
@@ -686,10 +688,13 @@ void TransferScriptObjectOfKind(Kind& transfer, TransferKey key, ScriptingObject
         BuildScriptCommandQueue(context, temporary, false);
         queue = &temporary.commands;
     }
+    ScriptReferenceReport report;
+    report.owner = instance;
     ScriptTransferState state;
     state.isObject = true;
     state.base = reinterpret_cast<uint8_t*>(instance);
     state.klass = klass;
+    state.report = &report;
     ExecuteScriptCommands(*queue, &transfer, state);
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Mono/ScriptingTypes.h"
@@ -93,6 +94,14 @@ struct ScriptArrayRecord
     int32_t length = -1;
 };
 
+// One read of a script object: the object whose fields are read, named by the warnings about
+// stored references that resolve to nothing, and the fields warned of, each once per read.
+struct ScriptReferenceReport
+{
+    ScriptingObjectPtr owner = nullptr;
+    std::vector<ScriptingFieldPtr> reported;
+};
+
 struct ScriptTransferState
 {
     bool isObject = true;     // base is an object (fields after its header), else an unboxed value
@@ -101,6 +110,7 @@ struct ScriptTransferState
     CommandCursor* cursor = nullptr;
     void* transfer = nullptr;
     ScriptArrayRecord array;
+    ScriptReferenceReport* report = nullptr; // shared by the nested and element states
 
     // Field offsets count the header, which an unboxed value has none of.
     uint8_t* FieldAddress(int32_t offset) const;

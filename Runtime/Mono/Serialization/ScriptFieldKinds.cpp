@@ -194,9 +194,23 @@ void Load(const uint8_t* address, ScriptingClassPtr klass, Native<V>& value)
     }
 }
 
-template<int V>
-void Store(uint8_t* address, ScriptingClassPtr klass, const Native<V>& value, uint32_t flags)
+// What a read reference field came to: kept (resolved, null as stored, or left for the holder to
+// fill in once the load has been read), or null because it names nothing or an object of another
+// class than the field's.
+enum class StoredReference
 {
+    kKept,
+    kMissing,
+    kOtherClass,
+};
+
+// field: the field or array field read, for a reference the holder fills in later. namesObject:
+// the stored reference was not the null one though it resolved to no instance.
+template<int V>
+StoredReference Store(uint8_t* address, ScriptingClassPtr klass, const Native<V>& value, uint32_t flags,
+                      const ScriptFieldDescriptor* field = nullptr, bool namesObject = false)
+{
+    StoredReference result = StoredReference::kKept;
     if constexpr (IsBitCopy(V))
         memcpy(address, static_cast<const void*>(&value), sizeof(value));
     else
@@ -206,16 +220,26 @@ void Store(uint8_t* address, ScriptingClassPtr klass, const Native<V>& value, ui
             held = reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew(value.c_str()));
         else if constexpr (V == kValueReference)
         {
-            ScriptingObjectPtr object = GetScriptingObjectForInstanceID(value.GetInstanceID(), flags);
+            const int32_t instanceID = value.GetInstanceID();
+            ScriptingObjectPtr object = GetScriptingObjectForInstanceID(instanceID, flags);
             // A damaged or edited file can name an object of another class than the field's:
             // the field stays null rather than hold what its class's calls would misread.
             if (object && klass && !ScriptingClassIsSubclassOf(GetScriptingObjectClass(object), klass))
+            {
                 object = nullptr;
+                result = StoredReference::kOtherClass;
+            }
+            // A script component without its script object is no missing object: it reports itself.
+            else if (!object && (instanceID || namesObject) && !FindObjectFromInstanceIDThreadSafe(instanceID))
+                result = StoredReference::kMissing;
             held = object;
             // On the loading thread a script component later in the file has no script object
-            // yet: its holder fills the field in once the load has been read.
-            if (!object && (flags & LoadingRead))
-                NotePendingScriptReference(address, value.GetInstanceID(), klass);
+            // yet: its holder fills the field in once the load has been read, and reports it then.
+            if (!object && (instanceID || namesObject) && (flags & LoadingRead) &&
+                NotePendingScriptReference(PendingScriptReference{address, instanceID, klass,
+                                                                  field ? field->field : nullptr,
+                                                                  field ? field->fieldName : nullptr}))
+                result = StoredReference::kKept;
         }
         else
         {
@@ -225,6 +249,22 @@ void Store(uint8_t* address, ScriptingClassPtr klass, const Native<V>& value, ui
                 StoreRecord<V>(held, value);
         }
     }
+    return result;
+}
+
+// The read kinds warn once per field and read of a reference left null.
+void ReportStoredReference(const ScriptTransferState& state, const ScriptFieldDescriptor& descriptor,
+                           ScriptingClassPtr klass, StoredReference stored)
+{
+    if (stored == StoredReference::kKept || !state.report)
+        return;
+    std::vector<ScriptingFieldPtr>& reported = state.report->reported;
+    for (ScriptingFieldPtr field : reported)
+        if (field == descriptor.field)
+            return;
+    reported.push_back(descriptor.field);
+    LogUnresolvedScriptReference(state.report->owner, descriptor.fieldName, klass,
+                                 stored == StoredReference::kOtherClass);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -252,6 +292,34 @@ void StreamValue(Kind& transfer, Native<V>& value)
         SerializeTraits<Native<V>>::Transfer(value, transfer);
 }
 
+// A stored reference as the transfers' own reference reads resolve it, telling also whether it was
+// the null one (path 0; instance 0 in data of instances): one naming a file the data does not list
+// resolves to no instance either.
+template<class Kind>
+void ResolveStoredReference(const Kind& transfer, int32_t fileID, int64_t pathID, PPtr<Object>& value,
+                            bool& namesObject)
+{
+    if (!transfer.UsesFileReferences())
+    {
+        value.SetInstanceID(fileID);
+        namesObject = fileID != 0;
+        return;
+    }
+    value.SetInstanceID(FileReferenceToInstanceID(fileID, pathID));
+    namesObject = pathID != 0;
+}
+
+// A reference field in the stream kinds.
+template<class Kind>
+void StreamReference(Kind& transfer, PPtr<Object>& value, bool& namesObject)
+{
+    int32_t fileID = 0;
+    int64_t pathID = 0;
+    transfer.TransferBasicData(fileID);
+    transfer.TransferBasicData(pathID);
+    ResolveStoredReference(transfer, fileID, pathID, value, namesObject);
+}
+
 // A colour's four bytes are r, g, b, a, which no byte order changes: data of the other byte order
 // keeps them as stored, as the byte-swapped stream read does, though the tree names them one word.
 inline void KeepStoredColorBytes(ConvertingRead& transfer, ::Color32* colors, size_t count)
@@ -264,7 +332,7 @@ inline void KeepStoredColorBytes(ConvertingRead& transfer, ::Color32* colors, si
 
 // A value in the converting read; true when the field was stored.
 template<int V>
-bool ConvertValue(ConvertingRead& transfer, const char* name, Native<V>& value)
+bool ConvertValue(ConvertingRead& transfer, const char* name, Native<V>& value, bool& namesObject)
 {
     if constexpr (V == kValueString)
     {
@@ -286,7 +354,27 @@ bool ConvertValue(ConvertingRead& transfer, const char* name, Native<V>& value)
     else if constexpr (V == kValueReference)
     {
         value.SetInstanceID(0);
-        transfer.TransferWithTypeString(value, name, "PPtr<$>");
+        ConversionFunction convert = nullptr;
+        const int result = transfer.BeginTransfer(name, "PPtr<$>", &convert, true);
+        if (result == ConvertingRead::kNotFound)
+            return transfer.DidReadLastField();
+        if (result == ConvertingRead::kConvert)
+        {
+            if (convert)
+                convert(&value, transfer);
+        }
+        else
+        {
+            // The converting read's own reference read, which also reads the path unused.
+            int32_t fileID = 0;
+            int64_t pathID = 0;
+            transfer.Transfer(fileID, "m_FileID");
+            const bool haveFileID = transfer.DidReadLastField();
+            transfer.Transfer(pathID, "m_PathID");
+            if (haveFileID)
+                ResolveStoredReference(transfer, fileID, pathID, value, namesObject);
+        }
+        transfer.EndTransfer();
         return transfer.DidReadLastField();
     }
     else
@@ -449,9 +537,15 @@ void FieldCommand(const ScriptFieldCommand& command, ScriptTransferState& state)
         }
         else if constexpr (std::is_same_v<Kind, StreamRead> || std::is_same_v<Kind, StreamReadSwapped>)
         {
-            StreamValue<V>(transfer, value);
+            bool namesObject = false;
+            if constexpr (V == kValueReference)
+                StreamReference(transfer, value, namesObject);
+            else
+                StreamValue<V>(transfer, value);
             KeepBooleanValid<V>(descriptor, value);
-            Store<V>(address, descriptor.fieldClass, value, transfer.GetFlags());
+            ReportStoredReference(state, descriptor, descriptor.fieldClass,
+                                  Store<V>(address, descriptor.fieldClass, value, transfer.GetFlags(), &descriptor,
+                                           namesObject));
             if constexpr (V == kValueGUIStyle)
                 CallInternalOnAfterDeserialize(*reinterpret_cast<ScriptingObjectPtr*>(address));
         }
@@ -460,10 +554,13 @@ void FieldCommand(const ScriptFieldCommand& command, ScriptTransferState& state)
             // Built-in classes start from their default; the rest keep what the field held.
             if constexpr (!IsBuiltinClass(V))
                 Load<V>(address, descriptor.fieldClass, value);
-            if (ConvertValue<V>(transfer, descriptor.fieldName, value))
+            bool namesObject = false;
+            if (ConvertValue<V>(transfer, descriptor.fieldName, value, namesObject))
             {
                 KeepBooleanValid<V>(descriptor, value);
-                Store<V>(address, descriptor.fieldClass, value, transfer.GetFlags());
+                ReportStoredReference(state, descriptor, descriptor.fieldClass,
+                                      Store<V>(address, descriptor.fieldClass, value, transfer.GetFlags(), &descriptor,
+                                               namesObject));
                 if constexpr (V == kValueGUIStyle)
                     CallInternalOnAfterDeserialize(*reinterpret_cast<ScriptingObjectPtr*>(address));
             }
@@ -525,15 +622,18 @@ void CopyIn(Staging<V>& staging, const ScriptArrayRecord& record, ScriptingClass
     }
 }
 
+// Answers the first reference element that reads as null though it named an object.
 template<int V>
-void CopyOut(const Staging<V>& staging, ScriptArrayRecord& record, ScriptingClassPtr elementClass, uint32_t flags)
+StoredReference CopyOut(const Staging<V>& staging, ScriptArrayRecord& record, ScriptingClassPtr elementClass,
+                        uint32_t flags, const ScriptFieldDescriptor& descriptor)
 {
+    StoredReference first = StoredReference::kKept;
     const int32_t count = int32_t(staging.size());
     if (record.length != count || !record.array)
     {
         ScriptingArrayPtr array = ScriptingArrayNew(elementClass, count);
         if (!array)
-            return;
+            return first;
         record.array = array;
         record.length = count;
     }
@@ -545,11 +645,17 @@ void CopyOut(const Staging<V>& staging, ScriptArrayRecord& record, ScriptingClas
     else
     {
         for (int32_t i = 0; i < count; ++i)
-            Store<V>(ElementAddress<V>(record.array, i), elementClass, staging[size_t(i)], flags);
+        {
+            const StoredReference stored =
+                Store<V>(ElementAddress<V>(record.array, i), elementClass, staging[size_t(i)], flags, &descriptor);
+            if (first == StoredReference::kKept)
+                first = stored;
+        }
     }
     if constexpr (V == kValueGUIStyle)
         for (int32_t i = 0; i < count; ++i)
             CallInternalOnAfterDeserialize(GetScriptingArrayElementRef(record.array, uint64_t(i)));
+    return first;
 }
 
 template<int V>
@@ -579,7 +685,8 @@ void ArrayElementCommand(const ScriptFieldDescriptor& descriptor, ScriptTransfer
         if constexpr (AlignsAfterArrayField<V>())
             transfer.Align();
         KeepBooleansValid<V>(descriptor, staging);
-        CopyOut<V>(staging, state.array, elementClass, transfer.GetFlags());
+        ReportStoredReference(state, descriptor, elementClass,
+                              CopyOut<V>(staging, state.array, elementClass, transfer.GetFlags(), descriptor));
     }
     else if constexpr (std::is_same_v<Kind, ConvertingRead>)
     {
@@ -592,7 +699,8 @@ void ArrayElementCommand(const ScriptFieldDescriptor& descriptor, ScriptTransfer
         if constexpr (V == kValueColor32)
             KeepStoredColorBytes(transfer, staging.data(), staging.size());
         KeepBooleansValid<V>(descriptor, staging);
-        CopyOut<V>(staging, state.array, elementClass, transfer.GetFlags());
+        ReportStoredReference(state, descriptor, elementClass,
+                              CopyOut<V>(staging, state.array, elementClass, transfer.GetFlags(), descriptor));
     }
     else if constexpr (std::is_same_v<Kind, GenerateTypeTree>)
     {
@@ -623,7 +731,7 @@ void ArrayElementCommand(const ScriptFieldDescriptor& descriptor, ScriptTransfer
             }
             if (descriptor.metaFlags)
                 transfer.PopMetaFlag();
-            CopyOut<V>(staging, state.array, elementClass, transfer.GetFlags());
+            CopyOut<V>(staging, state.array, elementClass, transfer.GetFlags(), descriptor);
         }
     }
 }

@@ -314,8 +314,11 @@ TEST_F(ScriptFieldTest, AReferenceToAnObjectOfAnotherClassThanTheFieldsReadsAsNu
         source->target->m_InstanceID = referenced->GetInstanceID();
         Bytes bytes = Write(source);
         All* read = New<All>();
+        TestConsoleCapture console;
         Read<StreamRead>(bytes, read);
         EXPECT_EQ(read->target.Get(), referenced == right ? rightInstance : nullptr);
+        EXPECT_EQ(console.CountContaining("The field 'target' of the SfAll names an object that is not a SfTarget"),
+                  referenced == right ? 0 : 1);
     }
     DestroyObjectChecked(right, 1);
     DestroyObjectChecked(wrong, 1);
