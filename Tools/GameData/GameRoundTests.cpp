@@ -26,6 +26,8 @@ using namespace playerrun;
 constexpr Rgb kDot = {255, 240, 120};
 constexpr Rgb kCup = {30, 30, 30};
 constexpr Rgb kBall = {255, 255, 255};
+constexpr Rgb kTheme = {26, 188, 156};
+constexpr Rgb kInk = {48, 72, 99};
 
 // The frames of the recorded round: the drag is held still from 408 to 420; the ball drops into
 // the cup at frame 484 and is taken out of view by the hole's sequence two frames later. The second
@@ -123,6 +125,51 @@ TEST_F(GameRoundTest, TheRecordedRoundAimsAndSinksTheBallIntoTheFirstTwoHoles)
     // The user table is saved at the start of the round (the best score is saved at its end).
     const std::string user = ReadText(m_Work + "/data/velto3d/GolfSaveData/UserData.tsv");
     EXPECT_NE(user.find("best\tBest score\t0\n"), std::string::npos) << user;
+}
+
+// The whole round (RoundToResult.input): the two holes, three failed shots to the result screen,
+// its HOME button back to the title and PLAY into a new game.
+TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
+{
+    constexpr int kTwoFrame = 1100, kResultFrame = 1980, kNewGameFrame = 2196;
+    const ProcessRun run = Play(Script("RoundToResult.input"), 2200);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    Picture two, result, fresh;
+    ASSERT_TRUE(two.Read(FramePath(m_Work + "/frames", kTwoFrame)));
+    ASSERT_TRUE(result.Read(FramePath(m_Work + "/frames", kResultFrame)));
+    ASSERT_TRUE(fresh.Read(FramePath(m_Work + "/frames", kNewGameFrame)));
+    // The score's glyph: theme coloured in play, ink on the result screen; the same "2" both times,
+    // and not the "0" of the new game.
+    const int sx0 = 200, sy0 = 120, sx1 = 440, sy1 = 250;
+    const auto differing = [&](const Picture& a, Rgb ca, const Picture& b, Rgb cb) {
+        int count = 0;
+        for (int y = sy0; y < sy1; ++y)
+            for (int x = sx0; x < sx1; ++x)
+                count += a.Count(x, y, x + 1, y + 1, ca, 40) != b.Count(x, y, x + 1, y + 1, cb, 40);
+        return count;
+    };
+    const int resultGlyph = result.Count(sx0, sy0, sx1, sy1, kInk, 40);
+    ASSERT_GT(resultGlyph, 500) << "the score on the result screen";
+    EXPECT_LT(differing(result, kInk, two, kTheme), resultGlyph / 10) << "the result shows the score 2";
+    EXPECT_GT(differing(result, kInk, fresh, kTheme), resultGlyph / 2) << "the new game's score is not 2";
+    // The theme colour of the new-best text under the result header.
+    EXPECT_GT(result.Count(200, 355, 440, 400, kTheme, 30), 500) << "NEW BEST! in the theme colour";
+    EXPECT_EQ(two.Count(200, 355, 440, 400, kTheme, 30), 0);
+
+    // The new game: the score back at 0 in the theme colour and the ball on the first ground's tee.
+    const Found zero = fresh.Find(kTheme, 40, sx0, sy0, sx1, sy1);
+    EXPECT_GT(zero.count, 500) << "the new game's score";
+    EXPECT_GT(fresh.Count(kTeeX - 12, kTeeY - 12, kTeeX + 12, kTeeY + 12, kBall, 10), 40) << "the ball on the tee";
+
+    // The saved data: the best score, the coins of the two holes (3 each for a shot that touched
+    // nothing on its way) and one game counted.
+    const std::string user = ReadText(m_Work + "/data/velto3d/GolfSaveData/UserData.tsv");
+    EXPECT_NE(user.find("best\tBest score\t2\n"), std::string::npos) << user;
+    EXPECT_NE(user.find("coins\tCoins\t6\n"), std::string::npos) << user;
+    const std::string prefs = ReadText(m_Work + "/config/velto3d/com.velto.golf.prefs");
+    EXPECT_NE(prefs.find("q\tPlayCount\t1\n"), std::string::npos) << prefs;
+    EXPECT_EQ(prefs.find("Reached20"), std::string::npos) << prefs;
 }
 
 #if defined(VELTO_XVFB_RUN) && defined(VELTO_XDOTOOL) && defined(VELTO_CAPTURE_WINDOW)
