@@ -3,6 +3,9 @@
 #include <exception>
 #include <string>
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "UI/UILibrary.h"
@@ -67,7 +70,21 @@ void ExecuteEvents::GetEventList(GameObject* gameObject, ManagedClass* handlerCl
     results->Clear();
     if (!Alive(gameObject) || !gameObject->get_activeInHierarchy())
         return;
-    // Every component in component order, then only the handlers kept, in place.
+    // The handlers among the components, in component order. Read straight from the object's
+    // component list: a search of every component by type costs more than the dispatch itself.
+    ::GameObject* native = static_cast<::GameObject*>(static_cast<::Object*>(GetCachedNativePointer(gameObject)));
+    if (native)
+    {
+        for (int i = 0; i < native->GetComponentCount(); ++i)
+            if (::Component* component = native->GetComponentPtrAtIndex(i))
+            {
+                Component* wrapper = static_cast<Component*>(GetScriptingObject(component));
+                if (ShouldSendToComponent(wrapper, handlerClass))
+                    results->Add(Ref<Component>(wrapper));
+            }
+        return;
+    }
+    // No native object behind a live wrapper: the search by type raises as it does for scripts.
     gameObject->GetComponents<Component>(Ref<ComponentList>(results));
     int32_t kept = 0;
     for (int32_t i = 0; i < results->get_Count(); ++i)
