@@ -9,6 +9,8 @@
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Sprite/Sprite.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Mono/Serialization/ScriptInstanceTransfer.h"
+#include "Runtime/Serialize/TransferBaseTestHelpers.h"
 #include "Runtime/Shaders/BuiltinShaders.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -115,6 +117,64 @@ TEST_F(ImageTest, SettersClampAndStoredValuesAreRepaired)
     EXPECT_EQ(Image::FillMethod::Radial360, image->m_FillMethod);
     EXPECT_EQ(1.0f, image->m_FillAmount);
     EXPECT_EQ(1, console.CountContaining("out of range"));
+}
+
+// Stored images whose sprite is kept, null, or gone by the time they load: only the gone one reads
+// as null with a warning, one, naming the field, the image and its game object; all still draw.
+TEST_F(ImageTest, AStoredSpriteThatIsGoneLoadsAsNullWithOneWarning)
+{
+    Ref<Transform> canvas = CanvasRoot();
+    ::Sprite* goneSprite = ::Object::Produce<::Sprite>();
+    goneSprite->Reset();
+    goneSprite->SetRect(Rectf(0, 0, 16, 16));
+    const struct
+    {
+        const char* name;
+        Ref<Sprite> stored;
+        int warnings;
+    } cases[] = {
+        {"Kept", MakeSprite(16, 16, Vector4f(2, 2, 2, 2)), 0},
+        {"None", nullptr, 0},
+        {"Gone", CastObject<Sprite>(Ref<ManagedObject>(GetScriptingObject(goneSprite))), 1},
+    };
+    std::vector<Bytes> stored;
+    for (const auto& c : cases)
+    {
+        Ref<Image> image = MakeImage(c.name, canvas, Vector2(40, 40));
+        image->m_Sprite = c.stored;
+        image->m_Type = Image::Type::Sliced;
+        BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
+        StreamWrite write(0);
+        write.GetCachedWriter().InitWrite(blocks);
+        TransferScriptObject(write, image.Get(), image->m_Class, nullptr);
+        write.GetCachedWriter().CompleteWriting();
+        stored.emplace_back(MemoryLabel::TempAlloc);
+        stored.back().resize_uninitialized(blocks.GetFileLength());
+        blocks.CopyTo(stored.back().data());
+    }
+    DeleteObject(goneSprite);
+
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].name);
+        Ref<Image> image = MakeImage("Loaded", canvas, Vector2(40, 40));
+        TestConsoleCapture console;
+        MemoryStream stream(stored[i]);
+        StreamRead read(0);
+        read.GetCachedReader().InitRead(stream.cacher, 0, stored[i].size());
+        TransferScriptObject(read, image.Get(), image->m_Class, nullptr);
+        read.GetCachedReader().End();
+        image->OnAfterDeserialize();
+        EXPECT_EQ(image->m_Sprite.Get(), i == 0 ? cases[0].stored.Get() : nullptr);
+        EXPECT_EQ(Image::Type::Sliced, image->m_Type) << "the rest of the stored image loads";
+        EXPECT_EQ(console.Total(), cases[i].warnings) << console.Text();
+        EXPECT_EQ(console.CountContaining(
+                      "The field 'm_Sprite' of the Image on the game object 'Loaded' names an object that does not exist"),
+                  cases[i].warnings);
+        image->SetAllDirty();
+        Canvas::SendWillRenderCanvases();
+        EXPECT_FALSE(Vertices(image).empty());
+    }
 }
 
 TEST_F(ImageTest, SlicedVertexCountsAndLayoutAnswers)
