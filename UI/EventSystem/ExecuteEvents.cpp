@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -63,28 +64,50 @@ bool ExecuteEvents::ShouldSendToComponent(Component* component, ManagedClass* ha
     return true;
 }
 
+namespace
+{
+// ShouldSendToComponent with the native component at hand: whether it is a behaviour comes from
+// its class (a behaviour's wrapper is a script behaviour), and its two flags are read from it as
+// their internal calls read them.
+bool ShouldSendToNative(Component* wrapper, ::Component& native, int classID, ManagedClass* handlerClass)
+{
+    if (!wrapper || !ManagedObjectIsInstance(wrapper, handlerClass))
+        return false;
+    const bool isBehaviour = g_DerivedFromMatrix ? ::Object::IsDerivedFromClassID(classID, ::Behaviour::kClassID)
+                                                 : ManagedObjectIsInstance(wrapper, ManagedClassOf<Behaviour>()) != nullptr;
+    if (!isBehaviour)
+        return true;
+    ::Behaviour& behaviour = static_cast<::Behaviour&>(native);
+    return behaviour.GetEnabled() && behaviour.IsAddedToManager();
+}
+}
+
 void ExecuteEvents::GetEventList(GameObject* gameObject, ManagedClass* handlerClass, ComponentList* results)
 {
     if (!results)
         ManagedRaiseFormat("System", "ArgumentException", "Results array is null (Parameter 'results')");
     results->Clear();
-    if (!Alive(gameObject) || !gameObject->get_activeInHierarchy())
+    if (!Alive(gameObject))
         return;
     // The handlers among the components, in component order. Read straight from the object's
     // component list: a search of every component by type costs more than the dispatch itself.
     ::GameObject* native = static_cast<::GameObject*>(static_cast<::Object*>(GetCachedNativePointer(gameObject)));
     if (native)
     {
+        if (!native->IsActive())
+            return;
         for (int i = 0; i < native->GetComponentCount(); ++i)
             if (::Component* component = native->GetComponentPtrAtIndex(i))
             {
                 Component* wrapper = static_cast<Component*>(GetScriptingObject(component));
-                if (ShouldSendToComponent(wrapper, handlerClass))
+                if (ShouldSendToNative(wrapper, *component, native->GetComponentClassIDAtIndex(i), handlerClass))
                     results->Add(Ref<Component>(wrapper));
             }
         return;
     }
-    // No native object behind a live wrapper: the search by type raises as it does for scripts.
+    // No native object behind a live wrapper: the script calls raise as they do for scripts.
+    if (!gameObject->get_activeInHierarchy())
+        return;
     gameObject->GetComponents<Component>(Ref<ComponentList>(results));
     int32_t kept = 0;
     for (int32_t i = 0; i < results->get_Count(); ++i)
