@@ -328,6 +328,29 @@ TEST_F(EventSystemTest, AHierarchyDispatchInsideAnotherKeepsTheOuterWalk)
     EXPECT_EQ((std::vector<std::string>{"Top:down", "Other:scroll"}), g_Events);
 }
 
+TEST_F(EventSystemTest, AnObjectWithManyHandlersGetsEveryOneOnceAroundANestedDispatch)
+{
+    // Ten handlers, one disabled and one throwing; the first dispatches on the same object again
+    // before the outer call goes on to the rest.
+    Ref<ScriptGameObject> many = Make("Many");
+    std::vector<Ref<EventRecorder>> recorders;
+    for (int i = 0; i < 10; ++i)
+        recorders.push_back(Recorder(many));
+    recorders[0]->m_NestedRoot = many;
+    recorders[3]->set_enabled(false);
+    recorders[6]->m_Throws = true;
+    Ref<EventSystem> system = MakeEventSystem();
+    Ref<PointerEventData> data = ManagedNew<PointerEventData>(system);
+
+    TestConsoleCapture console;
+    EXPECT_TRUE(ExecuteEvents::Execute(many, data, ExecuteEvents::pointerDownHandler));
+    std::vector<std::string> expected{"Many:down"};
+    expected.insert(expected.end(), 9, "Many:scroll");
+    expected.insert(expected.end(), 8, "Many:down");
+    EXPECT_EQ(expected, g_Events);
+    EXPECT_TRUE(console.Contains("press failed"));
+}
+
 TEST_F(EventSystemTest, TheFrameThatSwitchesModulesProcessesNothing)
 {
     Ref<EventSystem> system = MakeEventSystem();

@@ -82,6 +82,51 @@ bool ShouldSendToNative(Component* wrapper, ::Component& native, int classID, Ma
 }
 }
 
+namespace
+{
+// The native object of a live wrapper, or null.
+::GameObject* NativeObject(GameObject* gameObject)
+{
+    return static_cast<::GameObject*>(static_cast<::Object*>(GetCachedNativePointer(gameObject)));
+}
+
+// The handlers among the components of an active object, in component order, read straight from
+// its component list: a search of every component by type costs more than the dispatch itself.
+// add(wrapper) returns false to stop.
+template<typename Add>
+bool ForEachHandler(::GameObject& native, ManagedClass* handlerClass, Add add)
+{
+    if (!native.IsActive())
+        return true;
+    for (int i = 0; i < native.GetComponentCount(); ++i)
+        if (::Component* component = native.GetComponentPtrAtIndex(i))
+        {
+            Component* wrapper = static_cast<Component*>(GetScriptingObject(component));
+            if (ShouldSendToNative(wrapper, *component, native.GetComponentClassIDAtIndex(i), handlerClass) && !add(wrapper))
+                return false;
+        }
+    return true;
+}
+
+void InvokeHandler(ExecuteEvents::Invoke invoke, Component* handler, BaseEventData* eventData)
+{
+    try
+    {
+        invoke(handler, eventData);
+    }
+    catch (const ManagedThrownException& thrown)
+    {
+        LogHandlerFailure(thrown);
+    }
+    catch (const std::exception& error)
+    {
+        LogHandlerFailure(error);
+    }
+}
+
+constexpr int32_t kInlineHandlers = 8;
+}
+
 void ExecuteEvents::GetEventList(GameObject* gameObject, ManagedClass* handlerClass, ComponentList* results)
 {
     if (!results)
@@ -89,20 +134,12 @@ void ExecuteEvents::GetEventList(GameObject* gameObject, ManagedClass* handlerCl
     results->Clear();
     if (!Alive(gameObject))
         return;
-    // The handlers among the components, in component order. Read straight from the object's
-    // component list: a search of every component by type costs more than the dispatch itself.
-    ::GameObject* native = static_cast<::GameObject*>(static_cast<::Object*>(GetCachedNativePointer(gameObject)));
-    if (native)
+    if (::GameObject* native = NativeObject(gameObject))
     {
-        if (!native->IsActive())
-            return;
-        for (int i = 0; i < native->GetComponentCount(); ++i)
-            if (::Component* component = native->GetComponentPtrAtIndex(i))
-            {
-                Component* wrapper = static_cast<Component*>(GetScriptingObject(component));
-                if (ShouldSendToNative(wrapper, *component, native->GetComponentClassIDAtIndex(i), handlerClass))
-                    results->Add(Ref<Component>(wrapper));
-            }
+        ForEachHandler(*native, handlerClass, [&](Component* handler) {
+            results->Add(Ref<Component>(handler));
+            return true;
+        });
         return;
     }
     // No native object behind a live wrapper: the script calls raise as they do for scripts.
@@ -123,25 +160,29 @@ void ExecuteEvents::GetEventList(GameObject* gameObject, ManagedClass* handlerCl
 bool ExecuteEvents::ExecuteOfClass(GameObject* target, BaseEventData* eventData, ManagedClass* handlerClass,
                                    Invoke invoke)
 {
-    // Every call takes its own list, so a handler may dispatch again.
+    // Every call takes its own list, so a handler may dispatch again. A few handlers stay on the
+    // stack, which the collector scans; more, or a wrapper without its native object, take a
+    // pooled list.
+    Ref<Component> inlineHandlers[kInlineHandlers];
+    int32_t inlineCount = 0;
+    const bool alive = Alive(target);
+    ::GameObject* native = alive ? NativeObject(target) : nullptr;
+    if (!alive || (native && ForEachHandler(*native, handlerClass, [&](Component* handler) {
+                               if (inlineCount == kInlineHandlers)
+                                   return false;
+                               inlineHandlers[inlineCount++] = handler;
+                               return true;
+                           })))
+    {
+        for (int32_t i = 0; i < inlineCount; ++i)
+            InvokeHandler(invoke, inlineHandlers[i].Get(), eventData);
+        return inlineCount > 0;
+    }
     Ref<ComponentList> handlers = HandlerListPool::Get();
     GetEventList(target, handlerClass, handlers.Get());
     const int32_t count = handlers->get_Count();
     for (int32_t i = 0; i < count; ++i)
-    {
-        try
-        {
-            invoke((*handlers)[i].Get(), eventData);
-        }
-        catch (const ManagedThrownException& thrown)
-        {
-            LogHandlerFailure(thrown);
-        }
-        catch (const std::exception& error)
-        {
-            LogHandlerFailure(error);
-        }
-    }
+        InvokeHandler(invoke, (*handlers)[i].Get(), eventData);
     HandlerListPool::Release(handlers);
     return count > 0;
 }
