@@ -186,7 +186,7 @@ ManagedCoroutine LabelManager::CoGiftTimer()
     }
     if (timersStopped)
         co_return;
-    co_yield Ref<ManagedObject>(WaitForRealSeconds(1.0f).Get());
+    co_yield Ref<ManagedObject>(StartCoroutine(Ref<ManagedObject>(WaitForRealSeconds(1.0f).Get())).Get());
     if (s > 0)
     {
         // The next tick replaces this one as the chain's running tick.
@@ -206,13 +206,15 @@ ManagedCoroutine LabelManager::CoAdTimer()
     VeltoEngine::Debug::Log(S(kAdLogText + std::to_string(int64_t(Seconds(adRemaining))) + " s"));
     if (timersStopped)
         co_return;
-    co_yield Ref<ManagedObject>(WaitForRealSeconds(1.0f).Get());
+    co_yield Ref<ManagedObject>(StartCoroutine(Ref<ManagedObject>(WaitForRealSeconds(1.0f).Get())).Get());
     if (Seconds(adRemaining) > 0)
         adTimer = StartCoroutine(Ref<ManagedObject>(CoAdTimer().Get()));
     else
         adTimer = nullptr;
 }
 
+// Run as a coroutine of its own, which the tick waits for: an enumerator yielded as it is only
+// waits a frame.
 ManagedCoroutine LabelManager::WaitForRealSeconds(float seconds)
 {
     const float start = VeltoEngine::Time::get_realtimeSinceStartup();

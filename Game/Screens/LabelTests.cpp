@@ -3,6 +3,7 @@
 #include "Game/PlaySceneTestSupport.h"
 #include "Game/Screens/GameClock.h"
 #include "Game/Screens/LabelManager.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 using namespace GameTesting;
 using namespace GameLiterals;
@@ -197,4 +198,33 @@ TEST_F(LabelTest, AnAdRewardKeepsTheCoinsNeededLabelBelowFiveHundredAndEntersNoP
     EXPECT_FALSE(Shown(info->gachaLabel));
     EXPECT_TRUE(Shown(info->coinsNeededLabel));
     EXPECT_EQ(game->coins, 499);
+}
+
+// Each clock ticks once a real second (the wait is a coroutine the tick waits for), not each frame.
+TEST_F(LabelTest, TheGiftAndAdClocksTickOnceASecond)
+{
+    KeepRegistrationsLinked({&RegisterClass_TimeManager});
+    TimeManager* time = ::Object::Produce<TimeManager>();
+    time->Reset();
+    SetManagerPtrByIndex(kTimeManagerSlot, time);
+    SetRealtimeClock(&FrameTime);
+    labels->initialised = false;
+    WBManager::SetUserValue(UserRow::GiftReadyTime, "2026:3:10:13:30:0");
+    labels->Init();
+    labels->GiveAdReward(150);
+    const Ref<VeltoEngine::Coroutine> gift = labels->giftTimer, ad = labels->adTimer;
+    ASSERT_TRUE(gift);
+    ASSERT_TRUE(ad);
+    Frames(50);
+    EXPECT_EQ(labels->giftTimer.Get(), gift.Get()) << "no tick before a second passed";
+    EXPECT_EQ(labels->adTimer.Get(), ad.Get());
+    Frames(20);
+    const Ref<VeltoEngine::Coroutine> second = labels->giftTimer;
+    EXPECT_NE(second.Get(), gift.Get()) << "the next tick after a second";
+    EXPECT_NE(labels->adTimer.Get(), ad.Get());
+    Frames(40);
+    EXPECT_EQ(labels->giftTimer.Get(), second.Get());
+    SetRealtimeClock(nullptr);
+    SetManagerPtrByIndex(kTimeManagerSlot, nullptr);
+    DeleteObject(time);
 }
