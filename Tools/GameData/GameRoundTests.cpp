@@ -28,6 +28,8 @@ constexpr Rgb kCup = {30, 30, 30};
 constexpr Rgb kBall = {255, 255, 255};
 constexpr Rgb kTheme = {26, 188, 156};
 constexpr Rgb kInk = {48, 72, 99};
+// A white panel at 0.94 over the sky.
+constexpr Rgb kLabelPanel = {246, 250, 254};
 
 // The frames of the recorded round: the drag is held still from 408 to 420; the ball drops into
 // the cup at frame 484 and is taken out of view by the hole's sequence two frames later. The second
@@ -127,8 +129,8 @@ TEST_F(GameRoundTest, TheRecordedRoundAimsAndSinksTheBallIntoTheFirstTwoHoles)
     EXPECT_NE(user.find("best\tBest score\t0\n"), std::string::npos) << user;
 }
 
-// The whole round (RoundToResult.input): the two holes, three failed shots to the result screen,
-// its HOME button back to the title and PLAY into a new game.
+// The whole round (RoundToResult.input): the two holes, three failed shots to the result screen
+// with its label, its HOME button back to the title and PLAY into a new game.
 TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
 {
     constexpr int kTwoFrame = 1100, kResultFrame = 1980, kNewGameFrame = 2196;
@@ -156,6 +158,21 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
     // The theme colour of the new-best text under the result header.
     EXPECT_GT(result.Count(200, 355, 440, 400, kTheme, 30), 500) << "NEW BEST! in the theme colour";
     EXPECT_EQ(two.Count(200, 355, 440, 400, kTheme, 30), 0);
+    // The result label of a first game, in the middle slot: the video's offer (the video reward is
+    // ready, the gift not yet), its text in the theme colour on a white panel.
+    const int lx0 = 100, ly0 = 538, lx1 = 540, ly1 = 588;
+    EXPECT_GT(result.Count(lx0, ly0, lx1, ly1, kLabelPanel, 6), 10000) << "the label's panel";
+    const Found caption = result.Find(kTheme, 40, lx0, ly0, lx1, ly1);
+    EXPECT_GT(caption.count, 300) << "the label's text";
+    EXPECT_GT(caption.x1 - caption.x0, 250) << "a line of text across the label";
+    EXPECT_EQ(two.Count(lx0, ly0, lx1, ly1, kLabelPanel, 6), 0) << "no label in play";
+    // The gift countdown has its label to write to, and ticks once a second, not every frame.
+    EXPECT_EQ(run.output.find("could not be shown"), std::string::npos);
+    int ticks = 0;
+    for (size_t at = run.output.find("Gift in "); at != std::string::npos; at = run.output.find("Gift in ", at + 1))
+        ++ticks;
+    EXPECT_GT(ticks, 0);
+    EXPECT_LT(ticks, 2200 / 30 + 5) << "one tick a second";
 
     // The new game: the score back at 0 in the theme colour and the ball on the first ground's tee.
     const Found zero = fresh.Find(kTheme, 40, sx0, sy0, sx1, sy1);

@@ -33,6 +33,7 @@
 #include "Tools/GameData/PlayCanvasContent.h"
 #include "Tools/GameData/ServiceManagersContent.h"
 #include "Tools/GameData/ServicesContent.h"
+#include "Tools/GameData/ResultLabelsContent.h"
 #include "Tools/GameData/StoreContent.h"
 #include "Tools/GameData/WeatherContent.h"
 #include "Tools/GameData/CharacterContent.h"
@@ -347,6 +348,7 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     ui->playerManager = player;
     ui->snapshot = snapshot;
     AddStoreContent(b, ui, snapshot);
+    AddResultLabels(b, ui);
     // The result labels' clocks, kept across scene loads (a root object).
     Manager<LabelManager>(b, "LabelManager");
 
