@@ -14,6 +14,7 @@
 #include "UI/EventSystem/UIRegistration.h"
 #include "UI/UILibraryRegistration.h"
 #include "UI/UILibrary.h"
+#include "UI/Utility/StableSort.h"
 
 namespace VeltoEngine
 {
@@ -131,9 +132,16 @@ void EventSystem::RaycastAll(Ref<PointerEventData> eventData, Ref<ResultList> ra
     if (count > 1)
     {
         RaycastResult* first = &(*raycastResults)[0];
-        // Merge sort: safe whatever the comparisons across raycasters say.
-        std::stable_sort(first, first + count,
-                  [](const RaycastResult& a, const RaycastResult& b) { return RaycastComparer(a, b) < 0; });
+        const auto less = [](const RaycastResult& a, const RaycastResult& b) { return RaycastComparer(a, b) < 0; };
+        // One raycaster's hits compare field by field, a strict weak order that any stable sort
+        // puts the same way. Across raycasters, the merge sort: safe whatever their comparisons say.
+        bool oneModule = true;
+        for (int32_t i = 1; i < count && oneModule; ++i)
+            oneModule = first[i].module.Get() == first[0].module.Get();
+        if (oneModule)
+            UI::StableSortShort(first, first + count, less);
+        else
+            std::stable_sort(first, first + count, less);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "UI/EventSystem/UIRegistration.h"
 #include "UI/UILibraryRegistration.h"
 #include "UI/UILibrary.h"
+#include "UI/Utility/StableSort.h"
 
 namespace VeltoEngine
 {
@@ -89,8 +90,8 @@ void GraphicRaycaster::Raycast(Ref<Canvas> canvas, Ref<Camera> eventCamera, Vect
     if (count > 1)
     {
         Ref<Graphic>* first = &(*s_SortedGraphics)[0];
-        std::stable_sort(first, first + count,
-                         [](const Ref<Graphic>& a, const Ref<Graphic>& b) { return a->get_depth() > b->get_depth(); });
+        StableSortShort(first, first + count,
+                        [](const Ref<Graphic>& a, const Ref<Graphic>& b) { return a->get_depth() > b->get_depth(); });
     }
     for (int32_t i = 0; i < count; ++i)
         results->Add((*s_SortedGraphics)[i]);

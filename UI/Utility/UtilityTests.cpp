@@ -3,6 +3,8 @@
 // runner's frame steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Bindings/BindingsTestSupport.h"
@@ -12,6 +14,7 @@
 #include "UI/Utility/IndexedSet.h"
 #include "UI/Utility/ListPools.h"
 #include "UI/Utility/SetPropertyUtility.h"
+#include "UI/Utility/StableSort.h"
 #include "UI/EventSystem/UIBehaviour.h"
 
 namespace
@@ -105,6 +108,24 @@ TEST(ObjectPoolTest, CountsReuseAndDoubleRelease)
     Ref<System::Collections::Generic::List<Ref<VeltoEngine::Component>>> components = ComponentListPool::Get();
     EXPECT_EQ(0, components->get_Count());
     ComponentListPool::Release(components);
+}
+
+// Keys with many ties, tagged by their first position: the short sort and the long one must both
+// keep tied keys in their first order, as std::stable_sort does.
+TEST(StableSortTest, ShortAndLongRunsKeepTiesInOrder)
+{
+    typedef std::pair<int, int> Entry;
+    const auto less = [](const Entry& a, const Entry& b) { return a.first > b.first; };
+    for (int size : {0, 1, 2, 7, 32, 33, 200})
+    {
+        std::vector<Entry> entries;
+        for (int i = 0; i < size; ++i)
+            entries.push_back({(i * 7919) % 5, i});
+        std::vector<Entry> expected = entries;
+        std::stable_sort(expected.begin(), expected.end(), less);
+        StableSortShort(entries.data(), entries.data() + entries.size(), less);
+        EXPECT_EQ(expected, entries) << size;
+    }
 }
 
 TEST(SetPropertyUtilityTest, ReportsOnlyChanges)
