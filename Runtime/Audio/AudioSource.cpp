@@ -1027,9 +1027,13 @@ bool AudioSource::ApplySpatialValues(SoundChannel& channel, const SpatialValues&
 
 float AudioSource::GetRolloffAttenuation(float d)
 {
-    const float min = m_MinDistance, max = m_MaxDistance;
     AudioManager* manager = GetAudioManagerIfExists();
-    const float scale = manager ? manager->GetRolloffScale() : 1.0f;
+    return GetRolloffAttenuation(d, manager ? manager->GetRolloffScale() : 1.0f);
+}
+
+float AudioSource::GetRolloffAttenuation(float d, float scale)
+{
+    const float min = m_MinDistance, max = m_MaxDistance;
     float gain = 1.0f;
     switch (m_RolloffMode)
     {
@@ -1056,7 +1060,16 @@ float AudioSource::RolloffCallback(AudioKit::Channel* channel, float distance)
     if (userData->tag != ChannelInstanceUserDataTag() || userData->owner == nullptr)
         return 1.0f;
     SoundChannelInstance* instance = static_cast<SoundChannelInstance*>(userData->owner);
-    return instance->m_AudioSource ? instance->m_AudioSource->GetRolloffAttenuation(distance) : 1.0f;
+    if (instance->m_AudioSource == nullptr)
+        return 1.0f;
+    // The mixer thread calls this: the scale comes from the sound system the manager set it on, not
+    // from the manager table, which a level load rewrites on the main thread.
+    float scale = 1.0f;
+    AudioKit::System* system = nullptr;
+    if (channel->getSystemObject(&system) != AudioKit::kOK || system == nullptr ||
+        system->get3DSettings(nullptr, nullptr, &scale) != AudioKit::kOK)
+        scale = 1.0f;
+    return instance->m_AudioSource->GetRolloffAttenuation(distance, scale);
 }
 
 void RegisterClass_AudioSource()

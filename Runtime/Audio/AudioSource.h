@@ -113,7 +113,9 @@ public:
     bool UpdateChannelAttributes(SoundChannel& channel);
     bool ComputeSpatialValues(SpatialValues& values, Vector3f& position);
     static bool ApplySpatialValues(SoundChannel& channel, const SpatialValues& values);
+    // The gain at a distance with the audio manager's rolloff scale, or with the given one.
     float GetRolloffAttenuation(float distance);
+    float GetRolloffAttenuation(float distance, float rolloffScale);
     static float RolloffCallback(AudioKit::Channel* channel, float distance);
     static int ReverbRoomFromMix(float mix);
     // The rolloff curve version-1 data is given (rolloff factor, min and max volume).
