@@ -80,10 +80,7 @@ bool ShouldSendToNative(Component* wrapper, ::Component& native, int classID, Ma
     ::Behaviour& behaviour = static_cast<::Behaviour&>(native);
     return behaviour.GetEnabled() && behaviour.IsAddedToManager();
 }
-}
 
-namespace
-{
 // The native object of a live wrapper, or null.
 ::GameObject* NativeObject(GameObject* gameObject)
 {
