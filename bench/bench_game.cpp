@@ -177,7 +177,7 @@ Scene& Start()
     return scene;
 }
 
-// 40 dots of a speed-26 aim: all visible, each moved and activated.
+// 40 dots of a speed-26 aim: the first 39 moved and shown, the last hidden.
 void DrawTrajectory40(benchmark::State& state)
 {
     Scene& scene = Start();

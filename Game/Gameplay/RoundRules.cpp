@@ -5,10 +5,11 @@
 
 namespace RoundRules
 {
+PathDirection PathDirectionOf(float angle) { return {std::cos(angle), std::sin(angle)}; }
+
 Point2 TrajectoryPoint(Point2 origin, float speed, float angle, float t, float g, bool pushAim)
 {
-    const float sign = pushAim ? 1.0f : -1.0f;
-    return {origin.x + sign * speed * t * std::cos(angle), origin.y + sign * speed * t * std::sin(angle) - 0.5f * g * t * t};
+    return TrajectoryPoint(origin, speed, PathDirectionOf(angle), t, g, pushAim);
 }
 
 void FailSample(FailCounters& c, float distance, float x, float y, float z, float vx, float vy)

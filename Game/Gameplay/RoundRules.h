@@ -74,6 +74,18 @@ struct Point2
     float x, y;
 };
 Point2 TrajectoryPoint(Point2 origin, float speed, float angle, float t, float g, bool pushAim);
+// The cosine and sine of a path's angle, worked out once for all its dots.
+struct PathDirection
+{
+    float cos, sin;
+};
+PathDirection PathDirectionOf(float angle);
+// The same dot from the angle's cosine and sine; equal to the form above bit for bit.
+inline Point2 TrajectoryPoint(Point2 origin, float speed, PathDirection d, float t, float g, bool pushAim)
+{
+    const float sign = pushAim ? 1.0f : -1.0f;
+    return {origin.x + sign * speed * t * d.cos, origin.y + sign * speed * t * d.sin - 0.5f * g * t * t};
+}
 // The last visible dot index for an aim of this speed.
 inline int32_t LastVisibleDot(float speed) { return (int32_t)speed + 12; }
 

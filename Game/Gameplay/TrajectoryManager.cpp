@@ -220,45 +220,9 @@ Vector2 TrajectoryManager::ShotVector(Vector3 from, Vector3 to)
 
 void TrajectoryManager::DrawTrajectory(Vector3 origin, Vector2 v)
 {
-    const float speed = v.get_magnitude();
-    const float step = speed * 0.005f;
-    const float angle = VeltoEngine::Mathf::Atan2(v.y, v.x);
-    const int32_t visibleLast = RoundRules::LastVisibleDot(speed);
-    float t = 0.01f;
-    float followY = -10.0f;
-    const float g = VeltoEngine::Physics2D::get_gravity().get_magnitude();
-    const int32_t count = currentDots->get_Length();
-    for (int32_t i = 0; i < count && !stopDrawing; ++i)
-    {
-        Ref<PointInfo> dot = (*currentDots)[i];
-        Ref<VeltoEngine::Transform> transform = dot->get_transform();
-        if (i > visibleLast)
-        {
-            dot->get_gameObject()->SetActive(false);
-            continue;
-        }
-        const float y = transform->get_position().y;
-        if (y > 3.6f && y > followY)
-        {
-            cameraMovementManager->aimView = true;
-            cameraMovementManager->FollowTarget(transform, cameraMovementManager->defaultSize);
-            followY = y;
-        }
-        if ((i == visibleLast || i == count - 1) && followY == -10.0f)
-            cameraMovementManager->following = false;
-        const RoundRules::Point2 p = RoundRules::TrajectoryPoint({origin.x, origin.y}, speed, angle, t, g, pushAim);
-        const Vector3 position(p.x, p.y, -1.0f);
-        transform->set_position(position);
-        if (cutNearStart && !stageManager->IsAwayFromStart(position))
-        {
-            for (int32_t k = i; k < count; ++k)
-                (*currentDots)[k]->get_gameObject()->SetActive(false);
-            stopDrawing = true;
-            break;
-        }
-        dot->get_gameObject()->SetActive(true);
-        t += step;
-    }
+    // A path cut near the start stays cut until the next drag move clears stopDrawing.
+    dottedPath.Draw(currentDots, origin, v, pushAim, cameraMovementManager, &stopDrawing,
+                    [this](Vector3 position) { return cutNearStart && !stageManager->IsAwayFromStart(position); });
 }
 
 ManagedCoroutine TrajectoryManager::CoFingerHelpMachine()

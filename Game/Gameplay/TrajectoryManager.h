@@ -2,6 +2,7 @@
 // a release over a cancel zone or three shakes of the device give the aim up.
 #pragma once
 
+#include "Game/Gameplay/DottedPath.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Camera/Camera.h"
 #include "ScriptApi/Math/Color.h"
@@ -67,6 +68,7 @@ struct TrajectoryManager : VeltoEngine::MonoBehaviour
     VeltoEngine::Vector3 startPosition = VeltoEngine::Vector3(0, 0, 0);
     VeltoEngine::Vector3 flagGuidePos = VeltoEngine::Vector3(0, 0, 0);
     int32_t practiceClearSet = 1;
+    DottedPath dottedPath;
 
     void Awake() { instance = this; }
     void OnDestroy();

@@ -202,37 +202,8 @@ Vector2 TTrajectoryManager::AimVector(Vector3 from, Vector3 to) { return Vector2
 
 void TTrajectoryManager::DrawTrajectory(Vector3 origin, Vector2 v)
 {
-    const float speed = v.get_magnitude();
-    const float step = speed * 0.005f;
-    const float angle = VeltoEngine::Mathf::Atan2(v.y, v.x);
-    const int32_t visibleLast = RoundRules::LastVisibleDot(speed);
-    float t = 0.01f;
-    float followY = -10.0f;
-    const float g = VeltoEngine::Physics2D::get_gravity().get_magnitude();
-    const int32_t count = currentDots->get_Length();
-    for (int32_t i = 0; i < count; ++i)
-    {
-        Ref<PointInfo> dot = (*currentDots)[i];
-        Ref<VeltoEngine::Transform> transform = dot->get_transform();
-        if (i > visibleLast)
-        {
-            dot->get_gameObject()->SetActive(false);
-            continue;
-        }
-        const float y = transform->get_position().y;
-        if (y > 3.6f && y > followY)
-        {
-            cameraMovementManager->aimView = true;
-            cameraMovementManager->FollowTarget(transform, cameraMovementManager->defaultSize);
-            followY = y;
-        }
-        if ((i == visibleLast || i == count - 1) && followY == -10.0f)
-            cameraMovementManager->following = false;
-        const RoundRules::Point2 p = RoundRules::TrajectoryPoint({origin.x, origin.y}, speed, angle, t, g, true);
-        transform->set_position(Vector3(p.x, p.y, -1.0f));
-        dot->get_gameObject()->SetActive(true);
-        t += step;
-    }
+    // The tutorial always pushes, never cuts the path and does not stop at stopDrawing.
+    dottedPath.Draw(currentDots, origin, v, true, cameraMovementManager, nullptr, [](Vector3) { return false; });
 }
 
 ManagedCoroutine TTrajectoryManager::CoEarlyIgnore()

@@ -3,6 +3,7 @@
 // three fixed grounds side by side, and the drifting clouds.
 #pragma once
 
+#include "Game/Gameplay/DottedPath.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Camera/Camera.h"
 #include "ScriptApi/Math/Color.h"
@@ -101,6 +102,7 @@ struct TTrajectoryManager : VeltoEngine::MonoBehaviour
     bool aimEnabled = false;
     bool shotInFlight = false;
     bool retryPending = false;
+    DottedPath dottedPath;
 
     void Update();
     void SwapDotSet();
