@@ -258,6 +258,10 @@ void Transform::CopyLocalPose(const Transform& source)
 
 Vector3f Transform::GetPosition() const
 {
+    // A root's world position is its local one. Returning the member whole also spares the caller
+    // the stall of a result that g++ builds from two 4-byte stores and reloads as 8 bytes.
+    if (!m_Father)
+        return m_LocalPosition;
     Vector3f v = m_LocalPosition;
     for (const Transform* p = m_Father; p; p = p->m_Father)
         v = p->m_LocalPosition + RotateVectorByQuat(p->m_LocalRotation, Scale(p->m_LocalScale, v));
