@@ -188,7 +188,9 @@ private:
         GO store = Element(STORE_BUTTON, "StoreButton", root, 200, -300, 200, 110, true);
         Button(4, store, 0, 0, 180, 96, "STORE");
         ui->storeButtonAnimator = buttonAnimator;
-        GO titleD = Element(TITLE_D, "TitleD", root, 200, 120, 200, 220, true);
+        // The prize and bonus buttons and their menu are title content: under the title's common
+        // element they leave with it when play starts (no step hides element 20 itself then).
+        GO titleD = Element(TITLE_D, "TitleD", common, 200, 120 - 330, 200, 220, true);
         Button(7, titleD, 0, 50, 180, 96, "PRIZE");
         ui->prizeButtonAnimator = buttonAnimator;
         Button(6, titleD, 0, -60, 180, 96, "BONUS");

@@ -178,6 +178,8 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
     const Found zero = fresh.Find(kTheme, 40, sx0, sy0, sx1, sy1);
     EXPECT_GT(zero.count, 500) << "the new game's score";
     EXPECT_GT(fresh.Count(kTeeX - 12, kTeeY - 12, kTeeX + 12, kTeeY + 12, kBall, 10), 40) << "the ball on the tee";
+    // The title's prize and bonus buttons (right of the score, theme-bordered) left with the title.
+    EXPECT_EQ(fresh.Count(420, 338, 620, 558, kTheme, 30), 0) << "no title buttons in play";
 
     // The saved data: the best score, the coins of the two holes (3 each for a shot that touched
     // nothing on its way) and one game counted.
