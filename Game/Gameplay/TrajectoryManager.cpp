@@ -6,7 +6,6 @@
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/LaterGameplay.h"
 #include "Game/Gameplay/PuttingManager.h"
-#include "Game/Gameplay/RoundRules.h"
 #include "Game/Gameplay/StageManager.h"
 #include "Game/Screens/LaterScreens.h"
 #include "ScriptApi/Application/Application.h"

@@ -4,7 +4,6 @@
 #include "Game/GameLiterals.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/FieldMarkers.h"
-#include "Game/Gameplay/RoundRules.h"
 #include "Game/Gameplay/Tutorial/TutorialManager.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
