@@ -63,6 +63,19 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     camera.SetBackgroundColor(ColorRGBA(0.45f, 0.7f, 0.95f, 1));
     camera.SetNear(0.3f);
     camera.SetFar(100.0f);
+    // The result screen's picture of the last shot: a camera beside the main one, without the UI
+    // layer, drawing into the capture texture the round makes.
+    GameObject& captureObject = b.Make("Capture Camera", 0, 0, &cameraObject);
+    Camera& captureCamera = b.Add<Camera>(captureObject);
+    captureCamera.SetOrthographic(true);
+    captureCamera.SetOrthographicSize(6.0f);
+    captureCamera.SetClearFlags(Camera::kSolidColor);
+    captureCamera.SetBackgroundColor(ColorRGBA(0.45f, 0.7f, 0.95f, 1));
+    captureCamera.SetNear(0.3f);
+    captureCamera.SetFar(100.0f);
+    captureCamera.SetDepth(-1.0f);
+    captureCamera.SetCullingMask(~(1u << 5));
+    b.Script<CameraSize>(captureObject);
 
     // The sound manager comes first, so it is awake when the round starts the music.
     const AudioContentKit audio{[&](const char* name, float x, float y, GameObject* parent) -> GameObject& { return b.Make(name, x, y, parent); },
@@ -205,6 +218,7 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     game->ballManager = ball;
     game->snapshot = snapshot;
     game->cameraTransform = SceneBuilder::Wrap<Transform>(*cameraObject.FindTransform());
+    game->captureCamera = SceneBuilder::Wrap<VeltoEngine::Camera>(captureCamera);
     game->persistentPrefab = SceneBuilder::Wrap<VeltoEngine::GameObject>(persistent);
     // What the round plays on a hole and a failed shot: the hole's animation, the white shutter
     // over the whole view (under the camera, hidden until a failed shot) and the two label
