@@ -9,8 +9,10 @@
 //   Ref<UI::Image> AddImage(GO, Color);
 //   Ref<UI::Text> AddText(GO, text, size, Color);
 //   Ref<Animator> AddAnimator(GO);
-//   Ref<Animator> AddStateAnimator(GO, controller name, state names);   one controller per name,
-//                                                 state 0 the default, each state also its trigger
+//   Ref<Animator> AddStateAnimator(GO, controller name, state names[, shown path]);   one controller
+//                                                 per name, state 0 the default, each state also its
+//                                                 trigger; with a path, state 0 shows that child and
+//                                                 the others hide it
 //   Ref<UIButtonRelay> AddRelay(GO);
 //   Ref<Sprite> MakeSprite(name, r, g, b);         may answer null
 //   void SetActive(GO, bool);
@@ -33,6 +35,7 @@ inline Color Theme() { return Color(26 / 255.0f, 188 / 255.0f, 156 / 255.0f, 1.0
 inline Color White() { return Color(1, 1, 1, 1); }
 inline Color Ink() { return Color(48 / 255.0f, 72 / 255.0f, 99 / 255.0f, 1.0f); }
 inline Color Panel() { return Color(1, 1, 1, 0.94f); }
+inline Color LifeRed() { return Color(0.9f, 0.3f, 0.35f, 1.0f); }
 
 // What a button is made of.
 enum class ButtonKind
@@ -208,8 +211,12 @@ private:
         for (int i = 0; i < 3; ++i)
         {
             GO heart = m.Node(("LifeIcon" + std::to_string(i + 1)).c_str(), top, -270.0f + 60.0f * float(i), 0, 48, 48);
-            m.AddImage(heart, Color(0.9f, 0.3f, 0.35f, 1));
-            (*ui->lifeIconAnimators)[i] = m.AddStateAnimator(heart, "LifeIcon", {GameLiterals::kPlayerNormalState, GameLiterals::kLifeEmptyState});
+            // An ink frame around a light hollow; the red fill inside it goes when the life is lost.
+            m.AddImage(heart, Ink());
+            m.AddImage(m.Node("Hollow", heart, 0, 0, 40, 40), White());
+            m.AddImage(m.Node("Fill", heart, 0, 0, 40, 40), LifeRed());
+            (*ui->lifeIconAnimators)[i] =
+                m.AddStateAnimator(heart, "LifeIcon", {GameLiterals::kPlayerNormalState, GameLiterals::kLifeEmptyState}, "Fill");
         }
         ui->bestScoreLabelText = Label(top, "BestLabel", "BEST 0", 0, -30, 300, 40, 24, Ink());
         GO score = Element(SCORE_PANEL, "ScorePanel", root, 0, 380, 400, 160, false);

@@ -58,13 +58,18 @@ public:
         ::GameObject::AddComponentByClassID(native, ::Animator::kClassID, nullptr);
         return go->GetComponent<VeltoEngine::Animator>();
     }
-    Ref<VeltoEngine::Animator> AddStateAnimator(const GO& go, const char* controllerName, const std::vector<const char*>& states)
+    Ref<VeltoEngine::Animator> AddStateAnimator(const GO& go, const char* controllerName, const std::vector<const char*>& states,
+                                                const char* shownPath = nullptr)
     {
         AnimatorController*& controller = m_Controllers[controllerName];
         if (!controller)
         {
-            controller = &MakeTriggerController(controllerName, states, 0);
+            std::vector<AnimationClip*> clips;
+            controller = shownPath ? &MakeShowingTriggerController(controllerName, states, shownPath, clips)
+                                   : &MakeTriggerController(controllerName, states, 0);
             m_Made.push_back(controller->GetInstanceID());
+            for (AnimationClip* clip : clips)
+                m_Made.push_back(clip->GetInstanceID());
         }
         Ref<VeltoEngine::Animator> animator = AddAnimator(go);
         static_cast<::Animator*>(animator->m_CachedPtr)->SetRuntimeAnimatorController(controller);

@@ -3,7 +3,9 @@
 // screens' timelines stepped frame by frame.
 #include "Game/PlaySceneTestSupport.h"
 #include "Platform/Services/RecordingKitFake.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorManager.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -526,13 +528,23 @@ TEST_F(ScreenTest, LifeIconsPlayTheirStatesForTheLivesLeft)
     {
         game->lives = c.lives;
         ui->RefreshLifeIcons();
-        GetAnimatorManager()->UpdatePrepare(1 / 60.0f, 1.0f, 1 / 60.0f);
-        GetAnimatorManager()->UpdateEvaluate(1 / 60.0f, 1.0f, 1 / 60.0f);
+        // A Play starts a transition of no length: the new state is current after the first frame
+        // and its clip's values are written on the second.
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            GetAnimatorManager()->UpdatePrepare(1 / 60.0f, 1.0f, 1 / 60.0f);
+            GetAnimatorManager()->UpdateEvaluate(1 / 60.0f, 1.0f, 1 / 60.0f);
+        }
         for (int i = 0; i < 3; ++i)
         {
             VeltoEngine::AnimatorStateInfo info = (*ui->lifeIconAnimators)[i]->GetCurrentAnimatorStateInfo(0);
             EXPECT_TRUE(info.IsName(ManagedStringNew(c.states[i]))) << "lives " << c.lives << ", icon " << i;
             EXPECT_FALSE(info.IsName(ManagedStringNew(c.states[i] == kLifeEmptyState ? kPlayerNormalState : kLifeEmptyState)));
+            // The state's clip shows or hides the icon's red fill.
+            Transform* fill = static_cast<::Animator*>((*ui->lifeIconAnimators)[i]->m_CachedPtr)
+                                  ->GetGameObject().GetTransform().FindChildByPath("Fill", false);
+            ASSERT_NE(fill, nullptr);
+            EXPECT_EQ(fill->GetGameObject().IsSelfActive(), c.states[i] == kPlayerNormalState) << "lives " << c.lives << ", icon " << i;
         }
     }
     // Lives out of the table leave the icons as they were.

@@ -113,12 +113,17 @@ public:
     {
         return CanvasMakerDetail::Wrap<VeltoEngine::Animator>(Add<::Animator>(CanvasMakerDetail::Native(go)));
     }
-    Ref<VeltoEngine::Animator> AddStateAnimator(const GO& go, const char* controllerName, const std::vector<const char*>& states)
+    Ref<VeltoEngine::Animator> AddStateAnimator(const GO& go, const char* controllerName, const std::vector<const char*>& states,
+                                                const char* shownPath = nullptr)
     {
         AnimatorController*& controller = m_Controllers[controllerName];
         if (!controller)
         {
-            controller = &MakeTriggerController(controllerName, states, 0);
+            std::vector<AnimationClip*> clips;
+            controller = shownPath ? &MakeShowingTriggerController(controllerName, states, shownPath, clips)
+                                   : &MakeTriggerController(controllerName, states, 0);
+            for (AnimationClip* clip : clips)
+                m_Hooks.addAsset(*clip);
             m_Hooks.addAsset(*controller);
         }
         ::Animator& animator = Add<::Animator>(CanvasMakerDetail::Native(go));

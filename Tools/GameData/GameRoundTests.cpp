@@ -28,6 +28,8 @@ constexpr Rgb kCup = {30, 30, 30};
 constexpr Rgb kBall = {255, 255, 255};
 constexpr Rgb kTheme = {26, 188, 156};
 constexpr Rgb kInk = {48, 72, 99};
+// The life icons' fill.
+constexpr Rgb kLifeRed = {230, 77, 89};
 // A white panel at 0.94 over the sky.
 constexpr Rgb kLabelPanel = {246, 250, 254};
 
@@ -133,7 +135,7 @@ TEST_F(GameRoundTest, TheRecordedRoundAimsAndSinksTheBallIntoTheFirstTwoHoles)
 // with its label, its HOME button back to the title and PLAY into a new game.
 TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
 {
-    constexpr int kTwoFrame = 1100, kResultFrame = 1980, kNewGameFrame = 2196;
+    constexpr int kTwoFrame = 1100, kTwoFailuresFrame = 1700, kResultFrame = 1980, kNewGameFrame = 2196;
     const ProcessRun run = Play(Script("RoundToResult.input"), 2200);
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
@@ -180,6 +182,19 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
     EXPECT_GT(fresh.Count(kTeeX - 12, kTeeY - 12, kTeeX + 12, kTeeY + 12, kBall, 10), 40) << "the ball on the tee";
     // The title's prize and bonus buttons (right of the score, theme-bordered) left with the title.
     EXPECT_EQ(fresh.Count(420, 338, 620, 558, kTheme, 30), 0) << "no title buttons in play";
+
+    // The life icons top-left: three ink frames throughout, their red fills (40 x 40 pixels each)
+    // all there before the first failed shot, one left after two, none once the round is lost, and
+    // all three again in the new game.
+    Picture twoFailed;
+    ASSERT_TRUE(twoFailed.Read(FramePath(m_Work + "/frames", kTwoFailuresFrame)));
+    const auto fills = [](const Picture& p) { return (p.Count(0, 20, 220, 120, kLifeRed, 30) + 800) / 1600; };
+    EXPECT_EQ(fills(two), 3);
+    EXPECT_EQ(fills(twoFailed), 1);
+    EXPECT_EQ(fills(result), 0);
+    EXPECT_EQ(fills(fresh), 3);
+    for (const Picture* p : {&two, &twoFailed, &result, &fresh})
+        EXPECT_EQ(p->Count(0, 20, 220, 120, kInk, 30), 3 * (48 * 48 - 40 * 40)) << "the icons' frames";
 
     // The saved data: the best score, the coins of the two holes (3 each for a shot that touched
     // nothing on its way) and one game counted.

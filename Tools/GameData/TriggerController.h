@@ -1,16 +1,45 @@
-// A controller of one layer whose states have no motion, made by code for the game's content and
-// for the tests that build the same objects: state 0 is the default, and each trigger (a state's
-// own name) from firstTriggered on leads to its state from any state. The state names, bare and
-// under "Base Layer.", are in the controller's name table, so a Play by name finds them. The
-// caller stores or deletes the controller.
+// A controller of one layer, made by code for the game's content and for the tests that build the
+// same objects: state 0 is the default, and each trigger (a state's own name) from firstTriggered on
+// leads to its state from any state. A state plays clips[i] where one is given, else no motion. The
+// state names, bare and under "Base Layer.", are in the controller's name table, so a Play by name
+// finds them. The caller stores or deletes the controller and its clips.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/ControllerSamples.h"
+#include "Runtime/Animation/movarin/BlobTransfer.h"
+#include "Runtime/Animation/movarin/NameHash.h"
 
-inline AnimatorController& MakeTriggerController(const char* name, const std::vector<const char*>& states, size_t firstTriggered)
+// A clip that holds the object at path (below the animated one) active or inactive: one constant
+// m_IsActive value.
+inline AnimationClip& MakeActiveClip(const char* name, const char* path, bool active)
+{
+    using namespace movarin;
+    AnimationClip& clip = *Object::Produce<AnimationClip>();
+    clip.Reset();
+    clip.SetName(name);
+    ClipMuscleConstant& muscle = clip.GetOrCreateMuscleClip(4096);
+    memory::ChainedAllocator& allocator = clip.GetAllocator();
+    muscle.m_StopTime = 1.0f;
+    Clip* data = NewBlobRecord<Clip>(allocator);
+    data->m_ConstantClip.dataSize = 1;
+    data->m_ConstantClip.data.Set(NewBlobArray<float>(allocator, 1));
+    data->m_ConstantClip.data[0] = active ? 1.0f : 0.0f;
+    data->m_Binding.Set(NewBlobRecord<ValueArrayConstant>(allocator));
+    muscle.m_Clip.Set(data);
+    GenericBinding binding;
+    binding.path = StringToHash(path);
+    binding.attribute = StringToHash("m_IsActive");
+    binding.classID = 1;
+    clip.GetGenericBindings().push_back(binding);
+    return clip;
+}
+
+inline AnimatorController& MakeTriggerController(const char* name, const std::vector<const char*>& states, size_t firstTriggered,
+                                                 const std::vector<AnimationClip*>& clips = {})
 {
     using namespace movarin;
     AnimatorController& controller = *Object::Produce<AnimatorController>();
@@ -23,7 +52,8 @@ inline AnimatorController& MakeTriggerController(const char* name, const std::ve
     std::vector<const char*> triggers;
     for (size_t i = 0; i < states.size(); ++i)
     {
-        stateConstants.push_back(b.State({states[i], {nullptr}, {}}));
+        const bool moves = i < clips.size() && clips[i];
+        stateConstants.push_back(b.State({states[i], {moves ? b.Leaf(0) : nullptr}, {}}, uint32_t(i)));
         if (i >= firstTriggered)
         {
             anyState.push_back(b.Transition(uint32_t(i), {b.Condition(kConditionBoolTrue, states[i])}, 0.1f));
@@ -53,6 +83,8 @@ inline AnimatorController& MakeTriggerController(const char* name, const std::ve
     constant.m_StateMachineArray.Set(built->m_StateMachineArray.Get());
     constant.m_Values.Set(built->m_Values.Get());
     constant.m_DefaultValues.Set(built->m_DefaultValues.Get());
+    for (size_t i = 0; i < clips.size(); ++i)
+        controller.GetAnimationClips().push_back(clips[i] ? PPtr<AnimationClip>(clips[i]) : PPtr<AnimationClip>());
     for (const char* state : states)
     {
         controller.GetTOS()[StringToHash(state)] = state;
@@ -60,4 +92,18 @@ inline AnimatorController& MakeTriggerController(const char* name, const std::ve
         controller.GetTOS()[StringToHash(path.c_str())] = path.c_str();
     }
     return controller;
+}
+
+// A trigger controller whose states show the object at shownPath (below the animated one) in state 0
+// and hide it in the others, one clip each; the clips are appended to made for the caller to store.
+inline AnimatorController& MakeShowingTriggerController(const char* name, const std::vector<const char*>& states,
+                                                        const char* shownPath, std::vector<AnimationClip*>& made)
+{
+    std::vector<AnimationClip*> clips;
+    for (size_t i = 0; i < states.size(); ++i)
+    {
+        clips.push_back(&MakeActiveClip((std::string(name) + "." + states[i]).c_str(), shownPath, i == 0));
+        made.push_back(clips.back());
+    }
+    return MakeTriggerController(name, states, 0, clips);
 }
