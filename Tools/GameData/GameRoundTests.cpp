@@ -28,6 +28,7 @@ constexpr Rgb kCup = {30, 30, 30};
 constexpr Rgb kBall = {255, 255, 255};
 constexpr Rgb kTheme = {26, 188, 156};
 constexpr Rgb kInk = {48, 72, 99};
+constexpr Rgb kSky = {115, 179, 242};
 // The life icons' fill.
 constexpr Rgb kLifeRed = {230, 77, 89};
 // A white panel at 0.94 over the sky.
@@ -204,6 +205,31 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
     const std::string prefs = ReadText(m_Work + "/config/velto3d/com.velto.golf.prefs");
     EXPECT_NE(prefs.find("q\tPlayCount\t1\n"), std::string::npos) << prefs;
     EXPECT_EQ(prefs.find("Reached20"), std::string::npos) << prefs;
+
+    // A second launch on the same save: the top bar's best reads 2 in play where the first game's
+    // read 0, a shorter game (three failed shots) leaves the saved best at 2 and counts a second
+    // game, and its result screen's snapshot shows the last shot's field, not a black picture.
+    const ProcessRun again = Play(Script("SecondRun.input"), 1000);
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    Picture secondPlay, secondResult;
+    ASSERT_TRUE(secondPlay.Read(FramePath(m_Work + "/frames", 352)));
+    ASSERT_TRUE(secondResult.Read(FramePath(m_Work + "/frames", 1000)));
+    int bestDigit = 0, digitPixels = 0;
+    for (int y = 82; y < 112; ++y)
+        for (int x = 340; x < 372; ++x)
+        {
+            const int was = two.Count(x, y, x + 1, y + 1, kInk, 60), is = secondPlay.Count(x, y, x + 1, y + 1, kInk, 60);
+            bestDigit += was != is;
+            digitPixels += is;
+        }
+    EXPECT_GT(digitPixels, 20) << "a digit after BEST";
+    EXPECT_GT(bestDigit, 20) << "the best reads 2, not the first game's 0";
+    const std::string userAgain = ReadText(m_Work + "/data/velto3d/GolfSaveData/UserData.tsv");
+    EXPECT_NE(userAgain.find("best\tBest score\t2\n"), std::string::npos) << userAgain;
+    EXPECT_NE(ReadText(m_Work + "/config/velto3d/com.velto.golf.prefs").find("q\tPlayCount\t2\n"), std::string::npos);
+    const int px0 = 224, py0 = 380, px1 = 416, py1 = 716;
+    EXPECT_LT(secondResult.Count(px0, py0, px1, py1, {0, 0, 0}, 10), 1000) << "the snapshot is no black box";
+    EXPECT_GT(secondResult.Count(px0, py0, px1, py1, kSky, 12), 10000) << "the snapshot shows the sky of the field";
 }
 
 #if defined(VELTO_XVFB_RUN) && defined(VELTO_XDOTOOL) && defined(VELTO_CAPTURE_WINDOW)
