@@ -34,6 +34,29 @@ void FailSample(FailCounters& c, float distance, float x, float y, float z, floa
         c.lastZ = z;
     }
 }
+void ShakeTurn(int32_t& direction, float& sample, float& time, int32_t& count, float y)
+{
+    if (direction == 1)
+    {
+        if (y <= sample - 0.15f)
+        {
+            sample = y;
+            direction = 0;
+            time = 0.0f;
+        }
+    }
+    else if (direction == 0)
+    {
+        if (y >= sample + 0.15f)
+        {
+            sample = y;
+            direction = 1;
+            time = 0.0f;
+            count += 1;
+        }
+    }
+}
+
 } // namespace RoundRules
 
 VELTO_GAME_UNIT(RoundRules)

@@ -113,4 +113,8 @@ inline bool FailLimitReached(const FailCounters& c, int32_t awayLimit, int32_t s
 {
     return c.awayCount >= awayLimit || c.stillCount >= stillLimit || c.stuckCount >= stuckLimit;
 }
+// One frame of the aim's shake watch at tilt y: a swing of 0.15 past the last sample against the
+// running direction turns it (and restarts its clock); each turn back up counts one shake.
+void ShakeTurn(int32_t& direction, float& sample, float& time, int32_t& count, float y);
+
 } // namespace RoundRules

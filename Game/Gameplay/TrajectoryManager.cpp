@@ -6,6 +6,7 @@
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/LaterGameplay.h"
 #include "Game/Gameplay/PuttingManager.h"
+#include "Game/Gameplay/RoundRules.h"
 #include "Game/Gameplay/StageManager.h"
 #include "Game/Screens/LaterScreens.h"
 #include "ScriptApi/Application/Application.h"
@@ -293,25 +294,7 @@ ManagedCoroutine TrajectoryManager::CoShakeCheck()
     co_yield nullptr;
     shakeTime += VeltoEngine::Time::get_deltaTime();
     const float y = Input::get_acceleration().y;
-    if (shakeDirection == 1)
-    {
-        if (y <= shakeSample - 0.15f)
-        {
-            shakeSample = y;
-            shakeDirection = 0;
-            shakeTime = 0.0f;
-        }
-    }
-    else if (shakeDirection == 0)
-    {
-        if (y >= shakeSample + 0.15f)
-        {
-            shakeSample = y;
-            shakeDirection = 1;
-            shakeTime = 0.0f;
-            shakeCount += 1;
-        }
-    }
+    RoundRules::ShakeTurn(shakeDirection, shakeSample, shakeTime, shakeCount, y);
     if (shakeCount >= 3)
     {
         cancelled = true;

@@ -4,6 +4,7 @@
 #include "Game/GameLiterals.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/FieldMarkers.h"
+#include "Game/Gameplay/RoundRules.h"
 #include "Game/Gameplay/Tutorial/TutorialManager.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
@@ -246,25 +247,7 @@ ManagedCoroutine TTrajectoryManager::CoShakeCheck()
     co_yield nullptr;
     shakeTime += VeltoEngine::Time::get_deltaTime();
     const float y = Input::get_acceleration().y;
-    if (shakeDirection == 1)
-    {
-        if (y <= shakeSample - 0.15f)
-        {
-            shakeSample = y;
-            shakeDirection = 0;
-            shakeTime = 0.0f;
-        }
-    }
-    else if (shakeDirection == 0)
-    {
-        if (y >= shakeSample + 0.15f)
-        {
-            shakeSample = y;
-            shakeDirection = 1;
-            shakeTime = 0.0f;
-            shakeCount += 1;
-        }
-    }
+    RoundRules::ShakeTurn(shakeDirection, shakeSample, shakeTime, shakeCount, y);
     if (shakeCount >= 3)
     {
         cancelled = true;
