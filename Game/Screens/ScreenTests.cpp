@@ -177,6 +177,24 @@ TEST_F(ScreenTest, TheResultScreenFollowsThePlayCount)
     EXPECT_EQ(Shown(ui->ticketText), "5");
 }
 
+// The top bar's best is written as the scene starts; a game that beat it shows the new best there
+// once its result comes up, and one that did not leaves it.
+TEST_F(ScreenTest, TheResultScreenShowsANewBestInTheTopBar)
+{
+    for (const bool beaten : {false, true})
+    {
+        game->bestScore = 3;
+        ui->SetBestScoreText();
+        game->score = beaten ? 5 : 2;
+        game->isNewBest = beaten;
+        if (beaten)
+            game->bestScore = 5;
+        ui->ShowResult();
+        EXPECT_EQ(Shown(ui->bestScoreLabelText), beaten ? "BEST 5" : "BEST 3") << beaten;
+        EXPECT_EQ(Visible(UITYPE::NEW_BEST), beaten);
+    }
+}
+
 TEST_F(ScreenTest, TicketsBalloonMessagesAndNumberTexts)
 {
     // Tickets: an unset preference is 5, so one use stores and shows 4.

@@ -338,6 +338,8 @@ void UIManager::ShowResult()
     SetUIActive(UITYPE::SCORE_PANEL, true);
     if (gameManager->isNewBest)
     {
+        // The top bar's best was written when the scene started; the result shows the new one.
+        SetBestScoreText();
         SetUIActive(UITYPE::NEW_BEST, true);
         particleManager->PlayEffect(1);
         Sound(29);

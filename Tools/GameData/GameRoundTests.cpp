@@ -214,16 +214,19 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
     Picture secondPlay, secondResult;
     ASSERT_TRUE(secondPlay.Read(FramePath(m_Work + "/frames", 352)));
     ASSERT_TRUE(secondResult.Read(FramePath(m_Work + "/frames", 1000)));
-    int bestDigit = 0, digitPixels = 0;
-    for (int y = 82; y < 112; ++y)
-        for (int x = 340; x < 372; ++x)
-        {
-            const int was = two.Count(x, y, x + 1, y + 1, kInk, 60), is = secondPlay.Count(x, y, x + 1, y + 1, kInk, 60);
-            bestDigit += was != is;
-            digitPixels += is;
-        }
-    EXPECT_GT(digitPixels, 20) << "a digit after BEST";
-    EXPECT_GT(bestDigit, 20) << "the best reads 2, not the first game's 0";
+    // The digit after BEST in the top bar: the ink pixels where two frames differ.
+    const auto bestDigitChange = [](const Picture& a, const Picture& b) {
+        int count = 0;
+        for (int y = 82; y < 112; ++y)
+            for (int x = 340; x < 372; ++x)
+                count += a.Count(x, y, x + 1, y + 1, kInk, 60) != b.Count(x, y, x + 1, y + 1, kInk, 60);
+        return count;
+    };
+    EXPECT_GT(secondPlay.Count(340, 82, 372, 112, kInk, 60), 20) << "a digit after BEST";
+    EXPECT_GT(bestDigitChange(two, secondPlay), 20) << "the best reads 2, not the first game's 0";
+    // The first game's result already read the new best there, as the second launch does.
+    EXPECT_GT(bestDigitChange(two, result), 20) << "the result's top bar shows the new best";
+    EXPECT_LT(bestDigitChange(secondPlay, result), 5) << "the result's top bar reads BEST 2";
     const std::string userAgain = ReadText(m_Work + "/data/velto3d/GolfSaveData/UserData.tsv");
     EXPECT_NE(userAgain.find("best\tBest score\t2\n"), std::string::npos) << userAgain;
     EXPECT_NE(ReadText(m_Work + "/config/velto3d/com.velto.golf.prefs").find("q\tPlayCount\t2\n"), std::string::npos);
