@@ -10,6 +10,7 @@
 #include "ScriptApi/Math/Mathf.h"
 #include "UI/Controls/ScrollRect.h"
 #include "UI/EventSystem/EventData.h"
+#include "UI/EventSystem/ExecuteEvents.h"
 
 using namespace Golf;
 
@@ -144,7 +145,9 @@ namespace
 using GameLiterals::kGameImage;
 using VeltoEngine::MonoBehaviour;
 ManagedClassRegistration<ScrollRectSnap, MonoBehaviour> s_Snap(kGameImage, "", "ScrollRectSnap", [](ManagedClassBuilder<ScrollRectSnap>& c) {
-    c.Field("pagePositions", &ScrollRectSnap::pagePositions)
+    c.Implements<VeltoEngine::EventSystems::IBeginDragHandler>()
+        .Implements<VeltoEngine::EventSystems::IEndDragHandler>()
+        .Field("pagePositions", &ScrollRectSnap::pagePositions)
         .Field("pageCount", &ScrollRectSnap::pageCount)
         .Field("pageStep", &ScrollRectSnap::pageStep)
         .Field("scrollRect", &ScrollRectSnap::scrollRect)
@@ -164,6 +167,8 @@ ManagedClassRegistration<ScrollRectSnap, MonoBehaviour> s_Snap(kGameImage, "", "
         .Method("GoToPage", &ScrollRectSnap::GoToPage)
         .Method("OnDragStarted", &ScrollRectSnap::OnDragStarted)
         .Method("OnDragEnded", &ScrollRectSnap::OnDragEnded)
+        .Method("OnBeginDrag", &ScrollRectSnap::OnBeginDrag)
+        .Method("OnEndDrag", &ScrollRectSnap::OnEndDrag)
         .Method("CheckVelocityAndSnap", &ScrollRectSnap::CheckVelocityAndSnap)
         .Method("NearestPage", &ScrollRectSnap::NearestPage);
 });

@@ -39,6 +39,9 @@ struct ScrollRectSnap : VeltoEngine::MonoBehaviour
     void GoToPage(int32_t index);
     void OnDragStarted(Ref<VeltoEngine::EventSystems::PointerEventData> eventData);
     void OnDragEnded();
+    // On the scroll view's object, the view's own drag start and end reach the two above.
+    void OnBeginDrag(Ref<VeltoEngine::EventSystems::PointerEventData> eventData) { OnDragStarted(eventData); }
+    void OnEndDrag(Ref<VeltoEngine::EventSystems::PointerEventData>) { OnDragEnded(); }
     ManagedCoroutine CheckVelocityAndSnap();
     static int32_t NearestPage(Ref<System::Array<float>> positions, float value);
 

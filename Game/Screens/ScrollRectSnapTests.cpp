@@ -4,6 +4,7 @@
 #include "Game/Screens/PlayCanvasTestSupport.h"
 #include "Game/Screens/ScrollRectSnap.h"
 #include "UI/Controls/ScrollRect.h"
+#include "UI/EventSystem/ExecuteEvents.h"
 
 using namespace GameTesting;
 using namespace Golf;
@@ -90,4 +91,22 @@ TEST_F(SnapTest, ADragEndGlidesToTheNearestPageAndAZeroThresholdNeverSnaps)
     Seconds(0.6f);
     EXPECT_TRUE(snap->lerpHorizontal);
     EXPECT_FLOAT_EQ(snap->horizontalTarget, 0.75f);
+}
+
+TEST_F(SnapTest, TheViewsOwnDragStartAndEndReachASnapperOnItsObject)
+{
+    Ref<VeltoEngine::GameObject> view = scroll->get_gameObject();
+    Ref<ScrollRectSnap> onView = view->AddComponent<ScrollRectSnap>();
+    onView->scrollRect = scroll;
+    onView->pageContainer = Ref<VeltoEngine::Component>(content->get_transform().Get());
+    Frame();
+    ASSERT_TRUE(onView->lerpHorizontal);
+    using VeltoEngine::EventSystems::ExecuteEvents;
+    Ref<VeltoEngine::EventSystems::PointerEventData> pointer = ManagedNew<VeltoEngine::EventSystems::PointerEventData>();
+    ExecuteEvents::Execute(view, Ref<VeltoEngine::EventSystems::BaseEventData>(pointer.Get()), ExecuteEvents::beginDragHandler);
+    EXPECT_FALSE(onView->lerpHorizontal);
+    scroll->set_horizontalNormalizedPosition(0.3f);
+    ExecuteEvents::Execute(view, Ref<VeltoEngine::EventSystems::BaseEventData>(pointer.Get()), ExecuteEvents::endDragHandler);
+    EXPECT_TRUE(onView->lerpHorizontal);
+    EXPECT_FLOAT_EQ(onView->horizontalTarget, 0.25f);
 }
