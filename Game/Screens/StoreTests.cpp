@@ -1,6 +1,8 @@
 // The costume store and the costume pop-up: the list and count built from the tables, the centred
 // costume's state, marks and condition, the owned list with its saves, and an unlock announced
 // through the screen controller.
+#include <algorithm>
+
 #include "Game/PlaySceneTestSupport.h"
 #include "Game/Screens/CostumeGetPopup.h"
 #include "Game/Screens/StoreManager.h"
@@ -270,4 +272,67 @@ TEST_F(StoreTest, AnUnlockIsAnnouncedByThePopupAndOwnedEvenWhenThePopupIsRefused
     EXPECT_TRUE(store->IsOwned(4));
     EXPECT_EQ(WBManager::UserValue(UserRow::OwnedCostumes), "0,2,4");
     ConditionCostumeManager::Instance = nullptr;
+}
+
+TEST_F(StoreTest, CostumesThirtyNineToFortyThreeCarryTheSpecialMarkInTheListAndTheCentre)
+{
+    // Offered in this order: 0, 38, 39, 40, 43, 44; the others are not offered. 40 is owned.
+    const int32_t offered[] = {0, 38, 39, 40, 43, 44};
+    std::string table = "Id\tName\tCondition\tColourSet\tEffect\tStorePosition\n";
+    for (int32_t id = 0; id <= 44; ++id)
+    {
+        const int32_t* at = std::find(std::begin(offered), std::end(offered), id);
+        const int32_t position = at == std::end(offered) ? -1 : int32_t(at - std::begin(offered));
+        table += std::to_string(id) + "\tC" + std::to_string(id) + "\t1\t0\t0\t" + std::to_string(position) + (id < 44 ? "\n" : "");
+    }
+    WBManager::costumeTable.clear();
+    ASSERT_TRUE(WBManager::ParseTable(table, WBManager::costumeTable, kCostumeIdColumn));
+    WBManager::SetUserValue(UserRow::OwnedCostumes, "0,40");
+    WBManager::SetUserValue(UserRow::CostumeId, "0");
+    TestCanvasMaker maker(m_Objects);
+    Ref<VeltoEngine::Transform> list = store->listContent->get_transform();
+    for (int32_t j = 0; j < 6; ++j)
+    {
+        Ref<CostumeObject> item = list->GetChild(j)->get_gameObject()->GetComponent<CostumeObject>();
+        GO mark = maker.Node("Special", list->GetChild(j)->get_gameObject(), 0, 0, 10, 10);
+        // Not an image: the slot's first image is its costume picture.
+        item->specialMark = Ref<VeltoEngine::UI::Graphic>(maker.AddText(mark, "*", 10, Color(1, 1, 1, 1)).Get());
+        mark->SetActive(false);
+    }
+    GO centreMark = maker.Node("CenterSpecial", store->centerPreview, 0, 0, 10, 10);
+    store->specialMark = Ref<VeltoEngine::UI::Graphic>(maker.AddText(centreMark, "*", 10, Color(1, 1, 1, 1)).Get());
+    centreMark->SetActive(false);
+
+    auto listMark = [&](int32_t id) { return Slot(id)->GetComponent<CostumeObject>()->specialMark; };
+    auto shown = [&](int32_t id) { return listMark(id)->get_gameObject()->get_activeSelf(); };
+    store->SetVisible(true);
+    for (int32_t id : offered)
+        EXPECT_EQ(shown(id), id >= 39 && id <= 43) << "list mark of " << id;
+    EXPECT_FALSE(centreMark->get_activeSelf()) << "costume 0 is centred";
+    EXPECT_EQ(listMark(39)->get_material().Get(), locked.Get()) << "a locked costume's list mark is drawn locked";
+    EXPECT_EQ(listMark(40)->get_material().Get(), nullptr);
+
+    struct Case
+    {
+        int32_t centred;
+        bool centreShown;
+        bool centreLocked;
+    };
+    for (const Case& c : {Case{39, true, true}, Case{40, true, false}, Case{44, false, false}, Case{43, true, true}})
+    {
+        store->SetCenterObject(Slot(c.centred));
+        EXPECT_EQ(centreMark->get_activeSelf(), c.centreShown) << c.centred;
+        if (c.centreShown)
+        {
+            EXPECT_EQ(store->specialMark->get_material().Get() == locked.Get(), c.centreLocked) << c.centred;
+        }
+        for (int32_t id : offered)
+            EXPECT_EQ(shown(id), id >= 39 && id <= 43 && id != c.centred) << "list mark of " << id << " with " << c.centred << " centred";
+    }
+    // Unlocking the centred special costume draws both of its marks plainly.
+    store->SetCenterObject(Slot(39));
+    store->UnlockCostume(39);
+    EXPECT_EQ(store->specialMark->get_material().Get(), nullptr);
+    EXPECT_EQ(listMark(39)->get_material().Get(), nullptr);
+    EXPECT_TRUE(centreMark->get_activeSelf());
 }
