@@ -37,6 +37,7 @@
 #include "Tools/GameData/StoreContent.h"
 #include "Tools/GameData/WeatherContent.h"
 #include "Tools/GameData/CharacterContent.h"
+#include "Tools/GameData/CostumeImagesContent.h"
 #include "Tools/GameData/AudioContent.h"
 #include "Tools/GameData/CanvasMaker.h"
 #include "Tools/GameData/SceneBuilder.h"
@@ -114,7 +115,10 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     // It holds the prize weights, read once the play scene has loaded the costume table.
     Ref<ProbabilityGotchaManager> weights = b.Script<ProbabilityGotchaManager>(persistent);
     // The root keeps itself (and the weights) across scene loads, so the prize machine finds it.
-    b.Script<DontDestroyManager>(persistent)->gotchaProbability = Ref<VeltoEngine::MonoBehaviour>(weights.Get());
+    Ref<DontDestroyManager> root = b.Script<DontDestroyManager>(persistent);
+    root->gotchaProbability = Ref<VeltoEngine::MonoBehaviour>(weights.Get());
+    // And the costume sprites and pictures the store, the costume pop-up and the prize machine show.
+    AddCostumeImages(b, persistent, root);
     AddServiceManagersContent({[&](GameObject& go, ManagedClass* klass) { return b.ScriptOfClass(go, klass).GetInstance(); }},
                               b.Make("ServiceManagers", 0, 0));
     AddServicesContent({[&](GameObject& go, ManagedClass* klass) { return b.ScriptOfClass(go, klass).GetInstance(); }}, b.Make("Services", 0, 0));

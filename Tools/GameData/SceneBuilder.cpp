@@ -97,30 +97,40 @@ void SceneBuilder::MapReference(int32_t instanceID, int32_t fileIndex, int64_t l
     m_Scene.MapReference(instanceID, fileIndex, local);
 }
 
+void SceneBuilder::MapBuiltinReference(int32_t instanceID, int64_t local)
+{
+    m_Scene.MapReference(instanceID, 1, local);
+    m_BuiltinReferences.emplace_back(instanceID, local);
+}
+
 Sprite& SceneBuilder::MakeSprite(const char* name, Colour8 colour, bool disc)
+{
+    const float radius = kTextureSize * 0.5f;
+    return MakePictureSprite(name, kTextureSize, [&](int x, int y, uint8_t* p) {
+        const float dx = x + 0.5f - radius, dy = y + 0.5f - radius;
+        p[0] = colour.r;
+        p[1] = colour.g;
+        p[2] = colour.b;
+        p[3] = !disc || dx * dx + dy * dy <= radius * radius ? 255 : 0;
+    });
+}
+
+Sprite& SceneBuilder::MakePictureSprite(const char* name, int size, const std::function<void(int x, int y, uint8_t* rgba)>& pixel)
 {
     Texture2D* texture = Object::Produce<Texture2D>(MemoryLabel::Texture);
     texture->Reset();
     texture->SetName(name);
-    texture->InitTexture(kTextureSize, kTextureSize, kTexFormatRGBA32);
+    texture->InitTexture(size, size, kTexFormatRGBA32);
     uint8_t* pixels = texture->GetTextureData()->GetData();
-    const float radius = kTextureSize * 0.5f;
-    for (int y = 0; y < kTextureSize; ++y)
-        for (int x = 0; x < kTextureSize; ++x)
-        {
-            const float dx = x + 0.5f - radius, dy = y + 0.5f - radius;
-            uint8_t* p = pixels + (size_t(y) * kTextureSize + size_t(x)) * 4;
-            p[0] = colour.r;
-            p[1] = colour.g;
-            p[2] = colour.b;
-            p[3] = !disc || dx * dx + dy * dy <= radius * radius ? 255 : 0;
-        }
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            pixel(x, y, pixels + (size_t(y) * size_t(size) + size_t(x)) * 4);
     AddAsset(*texture);
     Sprite* sprite = Object::Produce<Sprite>();
     sprite->SetName(name);
-    const float size = float(kTextureSize);
-    sprite->SetRect(Rectf(0, 0, size, size));
-    sprite->SetPixelsToUnits(size);
+    const float side = float(size);
+    sprite->SetRect(Rectf(0, 0, side, side));
+    sprite->SetPixelsToUnits(side);
     SpriteRenderData& rd = sprite->GetRenderData();
     rd.texture = PPtr<Texture2D>(texture->GetInstanceID());
     rd.vertices = {SpriteVertex{Vector3f(-0.5f, -0.5f, 0), Vector2f(0, 0)},
@@ -128,8 +138,8 @@ Sprite& SceneBuilder::MakeSprite(const char* name, Colour8 colour, bool disc)
                    SpriteVertex{Vector3f(-0.5f, 0.5f, 0), Vector2f(0, 1)},
                    SpriteVertex{Vector3f(0.5f, 0.5f, 0), Vector2f(1, 1)}};
     rd.indices = {0, 2, 1, 2, 3, 1};
-    rd.textureRect = Rectf(0, 0, size, size);
-    rd.uvTransform = Vector4f(size, size * 0.5f, size, size * 0.5f);
+    rd.textureRect = Rectf(0, 0, side, side);
+    rd.uvTransform = Vector4f(side, side * 0.5f, side, side * 0.5f);
     AddAsset(*sprite);
     return *sprite;
 }
@@ -167,6 +177,12 @@ void SceneBuilder::Write(SerializedFileWriter& shared, int64_t& local)
     }
     m_Made.push_back(preload);
     shared.AddObject(1, *preload);
+    // The shared-assets file names the built-in resource file as its first external file only
+    // when an asset refers to it.
+    if (!m_BuiltinReferences.empty())
+        shared.AddExternalReference({"library/velto default resources", 0, VeltoGUID()});
+    for (const auto& [instanceID, builtinLocal] : m_BuiltinReferences)
+        shared.MapReference(instanceID, 1, builtinLocal);
     for (Object* script : scripts)
         m_Scene.AddObject(local++, *script);
     for (GameObject* go : objects)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -80,9 +81,15 @@ public:
     // References to instanceID are stored as (fileIndex, local) in the scene's file: file 1 is the
     // built-in resource file.
     void MapReference(int32_t instanceID, int32_t fileIndex, int64_t local);
+    // References to instanceID from the scene's file and from its assets are stored as the object
+    // of the built-in resource file at local (a built-in shader an asset material draws with).
+    void MapBuiltinReference(int32_t instanceID, int64_t local);
 
     // A sprite of one colour: a square, or a disc on transparent, one unit a side.
     Sprite& MakeSprite(const char* name, Colour8 colour, bool disc);
+    // A square sprite of size pixels a side, one unit a side, each pixel's RGBA written by pixel
+    // (rows from the bottom).
+    Sprite& MakePictureSprite(const char* name, int size, const std::function<void(int x, int y, uint8_t* rgba)>& pixel);
     SpriteRenderer& Draw(GameObject& go, Sprite& sprite, float width, float height, int order);
     // A trigger box of the tag.
     BoxCollider2D& Area(GameObject& go, const char* tag, float width, float height);
@@ -96,6 +103,7 @@ private:
     int32_t m_Material;
     std::vector<Object*>& m_Made;
     std::map<ManagedClass*, MonoScript*> m_Scripts;
+    std::vector<std::pair<int32_t, int64_t>> m_BuiltinReferences;
 };
 
 // A script object of class T on a game object of its own.

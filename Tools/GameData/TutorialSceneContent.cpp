@@ -35,6 +35,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Tools/GameData/AudioContent.h"
 #include "Tools/GameData/CanvasMaker.h"
+#include "Tools/GameData/CostumeImagesContent.h"
 #include "Tools/GameData/SceneBuilder.h"
 
 using namespace GameLiterals;
@@ -107,7 +108,7 @@ bool AddTutorialSceneContent(SceneBuilder& b, std::string& error)
     // The persistent root's prefab: inactive, so the name lookup misses it and the tutorial makes
     // the root when no earlier scene did.
     GameObject& rootPrefab = b.Make(kPersistentRootName, 0, 0);
-    b.Script<DontDestroyManager>(rootPrefab);
+    AddCostumeImages(b, rootPrefab, b.Script<DontDestroyManager>(rootPrefab));
     b.Script<ProbabilityGotchaManager>(rootPrefab);
     rootPrefab.SetSelfActiveFlag(false);
 
