@@ -1,5 +1,14 @@
 #include "Tools/GameData/CostumeContent.h"
 
+#include <string>
+
+#include "Game/Screens/CostumeRules.h"
+#include "ScriptApi/GameObject/GameObject.h"
+#include "Runtime/Graphics/Sprite/Sprite.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Shaders/Material.h"
+
 const char* CostumeTableText()
 {
     return
@@ -64,4 +73,84 @@ const char* GiftTableText()
         "18\t11400\n"
         "19\t12000\n"
         "20\t12600";
+}
+
+namespace
+{
+using CostumeRules::Rgba;
+
+constexpr int kColourSets = 12;
+constexpr int kEffectIndexes = 15;
+constexpr int kBallEffects = 9;
+
+VeltoEngine::Color ColourOf(Rgba c, float alpha) { return VeltoEngine::Color(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, alpha); }
+
+Ref<VeltoEngine::Material> NamedMaterial(SceneBuilder& b, const char* name)
+{
+    Velto::Material* material = Velto::Material::CreateMaterial(nullptr, 0);
+    material->SetName(name);
+    b.AddAsset(*material);
+    return SceneBuilder::Wrap<VeltoEngine::Material>(*material);
+}
+Ref<Golf::CostumeManager::Textures> NoTextures(int count) { return Golf::CostumeManager::Textures::New(count); }
+} // namespace
+
+void AddCostumeWearing(SceneBuilder& b, const Ref<Golf::CostumeManager>& costumes, const CostumeWearingParts& parts)
+{
+    costumes->particleManager = parts.particles;
+    costumes->ballManager = parts.ball;
+    costumes->ballEffectParent = parts.ball->get_transform();
+    auto effects = System::Array<Ref<VeltoEngine::ParticleSystem>>::New(kBallEffects);
+    GameObject& owner = *static_cast<GameObject*>(costumes->get_gameObject()->m_CachedPtr);
+    for (int i = 0; i < kBallEffects; ++i)
+    {
+        GameObject& go = b.Make(("BallEffect" + std::to_string(i)).c_str(), 0, 0, &owner);
+        ParticleSystem& system = b.Add<ParticleSystem>(go);
+        system.Stop();
+        go.SetSelfActiveFlag(false);
+        (*effects)[i] = SceneBuilder::Wrap<VeltoEngine::ParticleSystem>(system);
+    }
+    costumes->ballEffects = effects;
+
+    costumes->costumeMaterial = SceneBuilder::Wrap<VeltoEngine::Material>(*parts.figureMaterial);
+    auto textures = Golf::CostumeManager::Textures::New((int32_t)parts.costumeSprites.size());
+    for (size_t id = 0; id < parts.costumeSprites.size(); ++id)
+        (*textures)[(int32_t)id] = SceneBuilder::Wrap<VeltoEngine::Texture>(*parts.costumeSprites[id]->GetRenderData().texture.Get());
+    costumes->costumeTextures = textures;
+
+    // The colour sets' materials and colours: the sets' own two colours and a light third.
+    costumes->setColourMaterialA = NamedMaterial(b, "CostumeSetA");
+    costumes->setColourMaterialB = NamedMaterial(b, "CostumeSetB");
+    costumes->setColourMaterialC = NamedMaterial(b, "CostumeSetC");
+    costumes->setColoursA = Golf::CostumeManager::Colours::New(kColourSets);
+    costumes->setColoursB = Golf::CostumeManager::Colours::New(kColourSets);
+    costumes->setColoursC = Golf::CostumeManager::Colours::New(kColourSets);
+    for (int s = 0; s < kColourSets; ++s)
+    {
+        (*costumes->setColoursA)[s] = ColourOf(CostumeRules::FirstColour(s), 1.0f);
+        (*costumes->setColoursB)[s] = ColourOf(CostumeRules::SecondColour(s), 1.0f);
+        (*costumes->setColoursC)[s] = VeltoEngine::Color::Lerp(ColourOf(CostumeRules::SecondColour(s), 1.0f), VeltoEngine::Color(1, 1, 1, 1), 0.5f);
+    }
+    // The bundle's sets and effects have no textures of their own: the slots stay empty.
+    costumes->setTextureMaterial1 = NamedMaterial(b, "CostumeSetTexture1");
+    costumes->setTextureMaterial2 = NamedMaterial(b, "CostumeSetTexture2");
+    costumes->setTextureMaterial3 = NamedMaterial(b, "CostumeSetTexture3");
+    costumes->setTextureMaterial4 = NamedMaterial(b, "CostumeSetTexture4");
+    costumes->setTextures1 = NoTextures(kColourSets);
+    costumes->setTextures2 = NoTextures(kColourSets);
+    costumes->setTextures3 = NoTextures(kColourSets);
+    costumes->setTextures4 = NoTextures(kColourSets);
+    costumes->effectTextureMaterial1 = NamedMaterial(b, "CostumeEffectTexture1");
+    costumes->effectTextureMaterial2 = NamedMaterial(b, "CostumeEffectTexture2");
+    costumes->effectTextures1 = NoTextures(kEffectIndexes);
+    costumes->effectTextures2 = NoTextures(kEffectIndexes);
+
+    // The background effects take the set's first colour, the hit particles its second.
+    Ref<Golf::ParticleManager> particles = parts.particles;
+    auto tinted = System::Array<Ref<VeltoEngine::ParticleSystem>>::New(2);
+    (*tinted)[0] = particles->rainEffect;
+    (*tinted)[1] = particles->snowEffect;
+    costumes->tintParticles = tinted;
+    costumes->tintParticle = particles->hitEffect;
+    costumes->tintMaterials = System::Array<Ref<VeltoEngine::Material>>::New(0);
 }

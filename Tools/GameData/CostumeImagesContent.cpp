@@ -109,7 +109,7 @@ Ref<System::Array<Ref<VeltoEngine::Sprite>>> SpriteArray(const std::vector<Sprit
 }
 } // namespace
 
-void AddCostumeImages(SceneBuilder& b, GameObject& root, const Ref<Golf::DontDestroyManager>& manager)
+std::vector<Sprite*> AddCostumeImages(SceneBuilder& b, GameObject& root, const Ref<Golf::DontDestroyManager>& manager)
 {
     Table costumes;
     GameTables::ParseTable(CostumeTableText(), costumes, GameLiterals::kCostumeIdColumn);
@@ -126,6 +126,7 @@ void AddCostumeImages(SceneBuilder& b, GameObject& root, const Ref<Golf::DontDes
     images->costumeSprites = SpriteArray(sprites);
     images->costumePictures = SpriteArray(cards);
     manager->imageContainer = images;
+    return sprites;
 }
 
 StoreLockLook MakeStoreLockLook(SceneBuilder& b)

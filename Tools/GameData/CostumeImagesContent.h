@@ -3,6 +3,8 @@
 // the padlock and score badge, and the locked material that draws a costume not yet owned dark.
 #pragma once
 
+#include <vector>
+
 #include "Game/Gameplay/Characters.h"
 #include "Tools/GameData/SceneBuilder.h"
 
@@ -15,7 +17,8 @@ class Material;
 // Puts an image container holding the costume sprites ("Costume_00", "Costume_01", ... so that
 // ordinal order is id order) and pictures ("00_Card", ...) on the persistent root and hands it to
 // the root's manager.
-void AddCostumeImages(SceneBuilder& b, GameObject& root, const Ref<Golf::DontDestroyManager>& manager);
+// The costume sprites are answered in id order.
+std::vector<Sprite*> AddCostumeImages(SceneBuilder& b, GameObject& root, const Ref<Golf::DontDestroyManager>& manager);
 
 struct StoreLockLook
 {

@@ -37,6 +37,7 @@
 #include "Tools/GameData/StoreContent.h"
 #include "Tools/GameData/WeatherContent.h"
 #include "Tools/GameData/CharacterContent.h"
+#include "Tools/GameData/CostumeContent.h"
 #include "Tools/GameData/CostumeImagesContent.h"
 #include "Tools/GameData/AudioContent.h"
 #include "Tools/GameData/CanvasMaker.h"
@@ -118,7 +119,7 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     Ref<DontDestroyManager> root = b.Script<DontDestroyManager>(persistent);
     root->gotchaProbability = Ref<VeltoEngine::MonoBehaviour>(weights.Get());
     // And the costume sprites and pictures the store, the costume pop-up and the prize machine show.
-    AddCostumeImages(b, persistent, root);
+    const std::vector<Sprite*> costumeSprites = AddCostumeImages(b, persistent, root);
     AddServiceManagersContent({[&](GameObject& go, ManagedClass* klass) { return b.ScriptOfClass(go, klass).GetInstance(); }},
                               b.Make("ServiceManagers", 0, 0));
     AddServicesContent({[&](GameObject& go, ManagedClass* klass) { return b.ScriptOfClass(go, klass).GetInstance(); }}, b.Make("Services", 0, 0));
@@ -353,6 +354,9 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
                                         b.Draw(go, b.MakeSprite(go.GetName(), {r, g, bl}, disc), w, h, order);
                                     }};
     AddWeatherContent(weather, {clouds, stage, particles, splatter, trail, ball, holeEffect, perfectEffect, coinSet});
+    // The costume wearing is stored after the round's manager: the later of two objects wakes
+    // first, and the round applies the worn costume when it wakes.
+    AddCostumeWearing(b, Manager<CostumeManager>(b, "CostumeManager"), {particles, ball, figureMaterial, costumeSprites});
     AddCharacterContent({[&](const char* name, float x, float y, GameObject* parent) -> GameObject& { return b.Make(name, x, y, parent); },
                          [&](GameObject& go) { b.Script<CameraSize>(go); }, [&](Object& asset) { b.AddAsset(asset); }},
                         {&cameraObject, &figure, &ballObject, cameraMove, player, dwarf, stage});
