@@ -2,6 +2,7 @@
 // the ability to wrap storage it does not own.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -120,14 +121,12 @@ public:
                 reserve(2 * capacity());
             else
                 reserve(n);
-            for (uint64_t i = m_Size; i < n; ++i)
-                m_Data[i] = copy;
+            // std::fill works on copies of the bounds: a loop over m_Data[i] reloads the members after
+            // every byte store, which may alias them.
+            std::fill(m_Data + m_Size, m_Data + n, copy);
         }
         else
-        {
-            for (uint64_t i = m_Size; i < n; ++i)
-                m_Data[i] = fill;
-        }
+            std::fill(m_Data + m_Size, m_Data + n, fill);
         m_Size = n;
     }
 

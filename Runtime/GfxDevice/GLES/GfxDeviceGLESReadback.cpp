@@ -3,6 +3,54 @@
 
 #include "Runtime/GfxDevice/TextureFormat.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+const int kReadbackBandBytes = 256 * 1024;
+
+// One row of RGBA bytes as read into the image's format; the switch stays out of the pixel loop.
+void ConvertReadbackRow(int format, const uint8_t* in, uint8_t* out, int width)
+{
+    switch (format)
+    {
+    case kTexFormatAlpha8:
+        for (int i = 0; i < width; ++i, in += 4)
+            *out++ = in[3];
+        break;
+    case kTexFormatRGB24:
+        for (int i = 0; i < width; ++i, in += 4, out += 3)
+        {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+        }
+        break;
+    case kTexFormatRGBA32: memcpy(out, in, (size_t)width * 4); break;
+    case kTexFormatARGB32:
+        for (int i = 0; i < width; ++i, in += 4, out += 4)
+        {
+            out[0] = in[3];
+            out[1] = in[0];
+            out[2] = in[1];
+            out[3] = in[2];
+        }
+        break;
+    default:
+        for (int i = 0; i < width; ++i, in += 4, out += 4)
+        {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = in[3];
+        }
+        break;
+    }
+}
+} // namespace
+
 void GfxDeviceGLES::ReadPixels(int x, int y, int width, int height, uint8_t* rgba32)
 {
     m_Framebuffers.PrepareForDraw();
@@ -46,21 +94,16 @@ bool GfxDeviceGLES::ReadbackImage(const ImageView& image, int x, int y, int widt
         GLES_CALL(m_GL, glReadPixels, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.GetRowPtr(destY));
         return true;
     }
-    std::vector<uint8_t> pixels((size_t)width * height * 4);
-    GLES_CALL(m_GL, glReadPixels, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    for (int row = 0; row < height; ++row)
+    // Read in bands through a small buffer: a whole-screen scratch costs more in page faults than the copy.
+    const int bandRows = std::max(1, std::min(height, kReadbackBandBytes / (width * 4)));
+    std::vector<uint8_t> band((size_t)width * bandRows * 4);
+    for (int top = 0; top < height; top += bandRows)
     {
-        const uint8_t* in = pixels.data() + (size_t)row * width * 4;
-        uint8_t* out = image.GetRowPtr(destY + row) + (size_t)destX * bytesPerPixel;
-        for (int i = 0; i < width; ++i, in += 4, out += bytesPerPixel)
-            switch (format)
-            {
-            case kTexFormatAlpha8: out[0] = in[3]; break;
-            case kTexFormatRGB24: out[0] = in[0]; out[1] = in[1]; out[2] = in[2]; break;
-            case kTexFormatRGBA32: memcpy(out, in, 4); break;
-            case kTexFormatARGB32: out[0] = in[3]; out[1] = in[0]; out[2] = in[1]; out[3] = in[2]; break;
-            default: out[0] = in[2]; out[1] = in[1]; out[2] = in[0]; out[3] = in[3]; break;
-            }
+        const int rows = std::min(bandRows, height - top);
+        GLES_CALL(m_GL, glReadPixels, x, y + top, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
+        for (int row = 0; row < rows; ++row)
+            ConvertReadbackRow(format, band.data() + (size_t)row * width * 4,
+                               image.GetRowPtr(destY + top + row) + (size_t)destX * bytesPerPixel, width);
     }
     return true;
 }

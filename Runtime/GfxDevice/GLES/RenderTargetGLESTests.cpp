@@ -199,6 +199,33 @@ TEST_F(RenderTargetGLESTest, ReadbackIntoImageViewsOfSeveralFormats)
     gles->EndFrame();
 }
 
+// A read taller than the device's read band: rows on both sides of every band edge land in place.
+TEST_F(RenderTargetGLESTest, ATallReadbackKeepsEveryRowInPlace)
+{
+    const int w = 1024, h = 300;  // 64 rows a band at this width
+    RenderSurfaceBase* color = gles->CreateRenderColorSurface(gles->CreateTextureID(), w, h, 1, 0, kTexDim2D, 0, 0);
+    gles->SetRenderTargets(Target(color, nullptr));
+    gles->Clear(kGfxClearAll, kGreen, 1.0f, 0);
+    gles->SetScissorRect(RectInt(0, 63, w, 66));  // rows 63 to 128: across two band edges
+    gles->Clear(kGfxClearColor, kRed, 1.0f, 0);
+    gles->DisableScissor();
+    std::vector<uint8_t> bytes(size_t(w) * h * 3, 7);
+    const ImageView view{w, h, w * 3, kTexFormatRGB24, bytes.data()};
+    ASSERT_TRUE(gles->ReadbackImage(view, 0, 0, w, h, 0, 0));
+    for (const int row : {0, 62, 63, 64, 127, 128, 129, 191, 192, 299})
+    {
+        const bool red = row >= 63 && row <= 128;
+        for (const int x : {0, w - 1})
+        {
+            const uint8_t* at = &bytes[(size_t(row) * w + x) * 3];
+            EXPECT_EQ(at[0], red ? 255 : 0) << "row " << row << " x " << x;
+            EXPECT_EQ(at[1], red ? 0 : 255) << "row " << row << " x " << x;
+        }
+    }
+    gles->SetRenderTargets(Target(nullptr, nullptr));
+    gles->DestroyRenderSurface(color);
+}
+
 TEST_F(RenderTargetGLESTest, GrabFromAMultisampledTargetResolvesFirst)
 {
     RenderSurfaceBase* msaa = gles->CreateRenderColorSurface(0, 16, 16, 4, 0, kTexDim2D, 0, 0);
