@@ -362,6 +362,16 @@ void GameObject::TransformParentHasChanged()
 {
     if (m_IsActiveCached == kActiveStateUnknown)
         return;
+    // A new parent of the same activity changes nothing below this object: the children's
+    // cached states stay right, and no component is woken or deactivated.
+    if (!m_IsActivating)
+    {
+        const uint8_t old = m_IsActiveCached;
+        m_IsActiveCached = kActiveStateUnknown;
+        if (IsActive() == (old != 0))
+            return;
+        m_IsActiveCached = old;
+    }
     ActivateRecursively(kNormalDeactivate);
 }
 

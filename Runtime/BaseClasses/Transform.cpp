@@ -534,6 +534,18 @@ ScaleClass Transform::GetWorldScaleMatrix(Matrix4x4f& matrix) const
 // ---------------------------------------------------------------------------------------------
 // Hierarchy
 
+namespace
+{
+// Every transform from this one up has a local scale of exactly one.
+bool HasUnitScaleAbove(const Transform* transform)
+{
+    for (; transform; transform = transform->GetParent())
+        if (!(transform->GetLocalScale() == Vector3f::one))
+            return false;
+    return true;
+}
+} // namespace
+
 bool Transform::SetParent(Transform* newParent, SetParentMode mode)
 {
     if (newParent == m_Father)
@@ -564,11 +576,15 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
     Rectf rectBefore;
     if (rect)
         rect->SaveStateBeforeReparent(rectPosition, rectBefore);
+    // Between two chains of unit scale the world rotation carries over alone, so the local scale
+    // stays as it is and needs no matrix inverse.
+    const bool scaleStays = keepWorld && HasUnitScaleAbove(m_Father) && HasUnitScaleAbove(newParent);
     if (keepWorld)
     {
         worldPosition = GetPosition();
         worldRotation = GetRotation();
-        worldRotationAndScale = GetWorldRotationAndScale();
+        if (!scaleStays)
+            worldRotationAndScale = GetWorldRotationAndScale();
     }
 
     Transform* oldParent = m_Father;
@@ -578,7 +594,8 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
     if (keepWorld)
     {
         SetPositionAndRotationWithoutNotification(worldPosition, worldRotation);
-        SetWorldRotationAndScale(worldRotationAndScale);
+        if (!scaleStays)
+            SetWorldRotationAndScale(worldRotationAndScale);
         if (rect)
             rect->RestoreStateAfterReparent(rectPosition, rectBefore);
         mask = TransformChangeMask::Parent;

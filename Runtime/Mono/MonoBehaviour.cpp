@@ -654,29 +654,9 @@ void MonoBehaviour::CleanupOnDestroy()
 
 uint32_t MonoBehaviour::GetSupportedMessagesMask() const
 {
-    if (!GetInstance() || !HasMessageHandler())
+    if (!GetInstance() || !HasMessageHandler() || !m_Methods)
         return 0;
-    const MessageHandler& handler = GetMessageHandler();
-    auto has = [&](const char* name) {
-        const int index = handler.MessageNameToIndex(name);
-        return index >= 0 && GetMethod(kMessageMethodCount + index) != nullptr;
-    };
-    uint32_t mask = 0;
-    if (has("OnCollisionStay"))
-        mask |= 1;
-    if (has("OnCollisionEnter") || has("OnCollisionExit"))
-        mask |= 2;
-    if (has("OnWillRenderObject"))
-        mask |= 0x10;
-    if (has("OnAnimatorMove"))
-        mask |= 0x40;
-    if (has("OnAnimatorIK"))
-        mask |= 0x80;
-    if (has("OnCollisionEnter2D") || has("OnCollisionExit2D") || has("OnCollisionStay2D"))
-        mask |= 0x100;
-    if (has("OnTriggerStay"))
-        mask |= 0x200;
-    return mask;
+    return m_ScriptCache->supportedMessages;
 }
 
 bool MonoBehaviour::CanHandleNotifyMessage(Object* receiver, int messageIndex, MessageData&)

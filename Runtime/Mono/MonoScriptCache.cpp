@@ -128,6 +128,31 @@ ScriptingMethodPtr ValidateMessage(ScriptingMethodPtr method, const MessageIdent
     return nullptr;
 }
 
+// Found by name once per class: a game object asks for this mask at every activation.
+uint32_t SupportedMessagesOf(const MonoScriptCache& cache, const MessageHandler& handler)
+{
+    auto has = [&](const char* name) {
+        const int index = handler.MessageNameToIndex(name);
+        return index >= 0 && cache.GetMethod(kMessageMethodCount + index) != nullptr;
+    };
+    uint32_t mask = 0;
+    if (has("OnCollisionStay"))
+        mask |= 1;
+    if (has("OnCollisionEnter") || has("OnCollisionExit"))
+        mask |= 2;
+    if (has("OnWillRenderObject"))
+        mask |= 0x10;
+    if (has("OnAnimatorMove"))
+        mask |= 0x40;
+    if (has("OnAnimatorIK"))
+        mask |= 0x80;
+    if (has("OnCollisionEnter2D") || has("OnCollisionExit2D") || has("OnCollisionStay2D"))
+        mask |= 0x100;
+    if (has("OnTriggerStay"))
+        mask |= 0x200;
+    return mask;
+}
+
 void FillMethods(MonoScriptCache& cache, const Object* owner)
 {
     ScriptingClassPtr klass = cache.klass;
@@ -215,6 +240,7 @@ void FillMethods(MonoScriptCache& cache, const Object* owner)
         if (ScriptingMethodPtr method = lookup(message.messageName))
             cache.methods[kMessageMethodCount + i].method = ValidateMessage(method, message, owner);
     }
+    cache.supportedMessages = messages ? SupportedMessagesOf(cache, *messages) : 0;
 }
 }
 

@@ -45,6 +45,9 @@ struct MonoScriptCache
     std::vector<MonoScriptMethod> methods;
     int32_t scriptType = -1;
     uint32_t nameHash = 0;
+    // The engine-message bits a component of the class asks its game object for (collisions,
+    // triggers, rendering, animator callbacks); fixed once the methods are filled.
+    uint32_t supportedMessages = 0;
     bool isStateMachineBehaviour = false;
     bool isSharedBetweenAnimators = false;
     // The class's command queues, published once by a compare-and-swap from null.

@@ -131,6 +131,9 @@ void LoadAwakeQueue::AwakeBucket(int bucketIndex, int awakeMode)
 
 void LoadAwakeQueue::SortByExecutionOrder(dynamic_array<Item>& bucket)
 {
+    // One script component (an activation of a single object) has no order to look up.
+    if (bucket.size() < 2)
+        return;
     struct Keyed
     {
         int order;
