@@ -261,7 +261,13 @@ void EngineInitGraphics()
 
 void EngineStartPlayer()
 {
-    PlayerStartFirstScene();
+    // "-startLevel" names the level that takes the first level's place (a scene no other loads).
+    const std::string startLevel = GetFirstCommandLineValue("startLevel");
+    if (!PlayerStartFirstScene(startLevel))
+    {
+        PrintConsole("-startLevel: the build settings have no level \"%s\"\n", startLevel.c_str());
+        EngineExit(1);
+    }
     // Textures read with the first level go to the device now.
     if (IsGfxDevice())
     {

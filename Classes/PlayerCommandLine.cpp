@@ -26,6 +26,7 @@ const PlayerSwitch kSwitches[] = {
     {"writeFramesEvery", "N", "with -writeFrames, also write every Nth frame (N >= 1) to FOLDER/frame-NNNNN.png"},
     {"shellEvents", "SCRIPT", "life-cycle events on the headless clock, \"resign@1,activate@2,terminate@3\" (seconds)"},
     {"inputScript", "FILE", "replay touches, keys and sensors on a headless run (docs/InputScript.md)"},
+    {"startLevel", "SCENE", "start at the level of that scene name or build index in place of the first"},
     {"startDateTime", "YYYY-MM-DDTHH:MM:SS", "the local date and time a headless run starts at (default 2025-06-02T09:00:00)"},
     {"logFile", "FILE", "append the log (standard output and error) to FILE"},
     {"automated", nullptr, "the run is not interactive"},
@@ -172,6 +173,11 @@ int ReadPlayerCommandLine(int argc, char** argv, std::FILE* out, std::FILE* erro
     if (HasCommandLineArgument("inputScript") && GetFirstCommandLineValue("inputScript").empty())
     {
         std::fprintf(errors, "-inputScript takes a file, and none was given\n");
+        return 2;
+    }
+    if (HasCommandLineArgument("startLevel") && GetFirstCommandLineValue("startLevel").empty())
+    {
+        std::fprintf(errors, "-startLevel takes a scene name or a level index, and none was given\n");
         return 2;
     }
     int64_t startTicks = 0;

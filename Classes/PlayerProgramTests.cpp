@@ -257,6 +257,7 @@ TEST(PlayerProgramTest, BadSwitchValuesExitWith2NamingTheValue)
         {{"-writeFrames", "/tmp/x", "-nographics"}, "cannot run with -nographics"},
         {{"-writeFrames", ""}, "-writeFrames takes a folder"},
         {{"-inputScript", ""}, "-inputScript takes a file"},
+        {{"-startLevel", ""}, "-startLevel takes a scene name or a level index"},
         {{"-startDateTime", "2025-02-29T10:00:00"}, "\"2025-02-29T10:00:00\""},
     };
     for (const auto& c : cases)
@@ -286,6 +287,27 @@ TEST(PlayerProgramTest, AnUnknownSwitchIsWarnedOnceAndTheRunGoesOn)
     EXPECT_EQ(std::string::npos, result.output.find("Unknown switch -frames")) << result.output;
     EXPECT_EQ(std::string::npos, result.output.find("Unknown switch -nographics")) << result.output;
     EXPECT_NE(std::string::npos, result.output.find("-> applicationWillTerminate()")) << result.output;
+}
+
+// "-startLevel" takes a scene name or a build index; one that no level answers to ends the start
+// with exit code 1, naming it, before any frame runs.
+TEST(PlayerProgramTest, AStartLevelNoSceneAnswersToEndsTheStartWith1)
+{
+    TemporaryBundle bundle;
+    ASSERT_TRUE(bundle.Written());
+    const struct
+    {
+        const char* level;
+        int exitCode;
+    } cases[] = {{"0", 0}, {"Nowhere", 1}, {"7", 1}};
+    for (const auto& c : cases)
+    {
+        const ProcessResult result =
+            RunProcess(VELTO_PLAYER_PROGRAM, PlayerArguments(bundle, {"-nographics", "-frames", "2", "-startLevel", c.level}));
+        EXPECT_EQ(c.exitCode, result.exitCode) << c.level << "\n" << result.output;
+        const bool refused = result.output.find(std::string("the build settings have no level \"") + c.level + "\"") != std::string::npos;
+        EXPECT_EQ(c.exitCode == 1, refused) << c.level << "\n" << result.output;
+    }
 }
 } // namespace
 

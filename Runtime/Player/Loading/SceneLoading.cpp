@@ -324,7 +324,7 @@ void LoadSceneOperation::IntegrateMainThread()
         AwakeLoadedObjects(m_ScenePath, m_AwakeQueue, kLoadSceneAdditive);
         break;
     case kLoadSceneFirst:
-        LoadFirstScene(m_AwakeQueue);
+        LoadFirstScene(m_ScenePath, m_AwakeQueue);
         break;
     default:
         break;
@@ -437,12 +437,12 @@ void PlayerLoadLevel(int32_t levelIndex, const std::string& scenePath, LoadAwake
         time->ResetFrameTiming();
 }
 
-void LoadFirstScene(LoadAwakeQueue& awakeQueue)
+void LoadFirstScene(const std::string& scenePath, LoadAwakeQueue& awakeQueue)
 {
     DestroyLevelGameManagers();
     awakeQueue.RegisterObjects();
     PlayerLoadGlobalManagersCheck(awakeQueue);
-    AwakeLoadedObjects("mainData", awakeQueue, kLoadSceneFirst);
+    AwakeLoadedObjects(scenePath, awakeQueue, kLoadSceneFirst);
     Run(g_Callbacks.reawakePhysics);
     UpdateDelayedCallsAfterLoading();
     Run(g_Callbacks.applyQualitySettings);

@@ -75,7 +75,8 @@ int GetLevelCount();
 // Destroys every loaded, non-persistent game object not kept for the unload, then the level managers.
 void DestroyWorld();
 void PlayerLoadLevel(int32_t levelIndex, const std::string& scenePath, LoadAwakeQueue& awakeQueue);
-void LoadFirstScene(LoadAwakeQueue& awakeQueue);
+// "mainData", or the level a run starts at in its place.
+void LoadFirstScene(const std::string& scenePath, LoadAwakeQueue& awakeQueue);
 void AwakeLoadedObjects(const std::string& path, LoadAwakeQueue& awakeQueue, int mode);
 
 // Module hooks of the level switch and the steps of layers above the player after a load; each

@@ -1,5 +1,6 @@
 #include "Runtime/Player/Loop/PlayerStartup.h"
 
+#include <charconv>
 #include <vector>
 
 #include "Runtime/Audio/IAudio.h"
@@ -311,27 +312,42 @@ bool PlayerInitEngineGraphics()
     return true;
 }
 
-void LoadFirstLevel()
+bool LoadFirstLevel(const std::string& startLevel)
 {
-    ResetLevelState(0);
+    // The scene stored in "mainData" (its objects besides the global managers, read into an
+    // identifier range of their own) with "sharedassets0.assets", or the level named in its place.
+    std::string scenePath = "mainData";
+    std::string sharedAssetsPath = "sharedassets0.assets";
+    int32_t levelIndex = 0;
+    if (!startLevel.empty())
+    {
+        int32_t index = -1;
+        const char* end = startLevel.data() + startLevel.size();
+        const auto [stop, error] = std::from_chars(startLevel.data(), end, index);
+        const bool isIndex = error == std::errc() && stop == end && startLevel[0] != '-' && startLevel[0] != '+';
+        if (!ResolveLevel(isIndex ? std::string() : startLevel, isIndex ? index : -1, scenePath, sharedAssetsPath, levelIndex))
+            return false;
+    }
+    ResetLevelState(levelIndex);
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetTime();
-    // The scene stored in "mainData" (its objects besides the global managers, read into an
-    // identifier range of their own) with "sharedassets0.assets", integrated on this thread.
-    LoadSceneOperation* load = QueueLoadScene("mainData", "sharedassets0.assets", 0, kLoadSceneFirst, true);
+    LoadSceneOperation* load = QueueLoadScene(scenePath, sharedAssetsPath, levelIndex, kLoadSceneFirst, true);
     GetPreloadManager().WaitForAll();
     load->Release();
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetFrameTiming();
+    return true;
 }
 
-void PlayerStartFirstScene()
+bool PlayerStartFirstScene(const std::string& startLevel)
 {
     LoadAwakeQueue queue(MemoryLabel::TempAlloc);
     PlayerLoadGlobalManagersCheck(queue);
-    LoadFirstLevel();
+    if (!LoadFirstLevel(startLevel))
+        return false;
     if (RuntimeInitializeOnLoadManager* initializers = GetRuntimeInitializeOnLoadManagerPtr())
         ExecuteRuntimeInitializeOnLoadMethods(*initializers);
+    return true;
 }
 
 PlayerPauseState GetPlayerPause()

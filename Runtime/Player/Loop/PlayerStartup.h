@@ -25,8 +25,11 @@ bool InitializeEngine();
 bool PlayerInitEngineGraphics();
 bool InitializeEngineGraphics();
 bool IsEngineGraphicsInitialized();
-void PlayerStartFirstScene();
-void LoadFirstLevel();
+// The first scene is level 0 ("mainData"), or the level of the build settings that startLevel
+// names in its place (its scene name, or its index in decimal digits). False, with the level
+// error logged, when no level answers to it.
+bool PlayerStartFirstScene(const std::string& startLevel = std::string());
+bool LoadFirstLevel(const std::string& startLevel = std::string());
 
 PlayerPauseState GetPlayerPause();
 void SetPlayerPause(PlayerPauseState state);
