@@ -1,8 +1,9 @@
-// The map test scene: the camera, three grounds on the field root (each with its tee, start and
-// wind points, its hole and a pond under it that ends the course), a surface zone on the middle
-// ground, the wind area (off until a windy shot flies), the ball with its trail, one set of aiming
-// dots, and the four map scripts: the stage manager (course, settings, GUI panel and keys), the
-// ball's contacts, the aiming and the starter that sets the course up after each load.
+// The map test scene: the camera, three grounds on the field root (each with its tee, its start
+// point at the cup, its wind point, its hole and a pond under it that ends the course), a surface
+// zone on the middle ground, the wind area (off until a windy shot flies), the ball with its
+// trail, one set of aiming dots, and the four map scripts: the stage manager (course, settings,
+// GUI panel and keys), the ball's contacts, the aiming and the starter that sets the course up
+// after each load.
 #include "Tools/GameData/GameScenes.h"
 
 #include <string>
@@ -127,10 +128,11 @@ bool AddMapSceneContent(SceneBuilder& b, std::string&)
             b.Area(zone, kTagZoneA, 2.0f, 0.6f);
         }
         info->teePoint = SceneBuilder::Wrap<Transform>(*b.Make("Tee", -5.0f, -2.3f, &root).FindTransform());
-        // The start point lies in the aiming dots' plane (z 2), so the dots' cut-off is a distance
-        // on the screen.
-        GameObject& start = b.Make("Start", -5.0f, -2.3f, &root);
-        start.FindTransform()->SetLocalPosition(Vector3f(-5.0f, -2.3f, 2.0f));
+        // The start point, which the aiming dots stop short of, marks the cup: the tester sees
+        // whether the aim reaches it. It lies in the dots' plane (z 2), so the cut-off is a
+        // distance on the screen.
+        GameObject& start = b.Make("Start", holeX, -3.0f, &root);
+        start.FindTransform()->SetLocalPosition(Vector3f(holeX, -3.0f, 2.0f));
         info->startPoint = SceneBuilder::Wrap<Transform>(*start.FindTransform());
         info->windPoint = SceneBuilder::Wrap<Transform>(*b.Make("WindPoint", 0.0f, 3.0f, &root).FindTransform());
     };

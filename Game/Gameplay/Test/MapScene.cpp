@@ -138,7 +138,7 @@ Ref<GroundInfo> MapStageManager::GroundOfEntry(int32_t entry)
 Ref<GroundInfo> MapStageManager::CurrentGround()
 {
     if (randomMode)
-        return fieldIndex >= 0 && fieldIndex < grounds->get_Length() ? (*grounds)[fieldIndex] : Ref<GroundInfo>();
+        return grounds && fieldIndex >= 0 && fieldIndex < grounds->get_Length() ? (*grounds)[fieldIndex] : Ref<GroundInfo>();
     if (!courseEntries || fieldIndex < 0 || fieldIndex >= courseEntries->get_Length())
         return nullptr;
     const std::optional<int32_t> entry = MapRules::ParseEntry(Text((*courseEntries)[fieldIndex]));
@@ -197,6 +197,15 @@ void MapStageManager::EndCourse()
     const std::string course = Text(courseText);
     if (course != Text(defaultCourseText) && !course.empty())
         PlayerPrefs::SetString(S(kPrefMapCourse), courseText);
+    // This manager survives the load, and what it references would survive with it: it lets go
+    // of this load's field and wind area, so they go with the scene and the next set-up finds
+    // the new ones, and a slide under way ends with the course.
+    StopAllCoroutines();
+    shotReady = false;
+    windOn = false;
+    fieldsRoot = nullptr;
+    windZone = nullptr;
+    grounds = nullptr;
     VeltoEngine::Application::LoadLevel(S(GameLiterals::kMapScene));
 }
 

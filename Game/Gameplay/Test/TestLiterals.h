@@ -22,9 +22,10 @@ inline constexpr const char* kPrefMapWindDirection = "MapWindDirection";
 
 inline constexpr const char* kMapPanelTitle = "Map test";
 inline constexpr const char* kMapRestartCaption = "Restart";
-inline constexpr const char* kMapCourseCaption = "Course (ground indices, e.g. 3,1)";
+// The captions fit on one line of the panel's 180-point labels.
+inline constexpr const char* kMapCourseCaption = "Course (e.g. 3,1)";
 inline constexpr const char* kMapCutRadiusCaption = "Dot cut-off radius";
-inline constexpr const char* kMapWindCaption = "Wind (O/P level, I direction): ";
+inline constexpr const char* kMapWindCaption = "Wind (O/P, I): ";
 
 inline constexpr const char* kMapCourseEndLine = "Map course ended";
 inline constexpr const char* kMapDebugLine = "Map ball in the debug area";
