@@ -1,11 +1,19 @@
 // The camera (its size from the screen, the follow and the way home) and the characters (the
 // figure's triggers and fade-in, the dwarfs' zoom on a slow ball, the persistent root), in the
-// play scene's fixture, stepped frame by frame.
+// play scene's fixture, stepped frame by frame; the figure and the dwarfs as the bundle builds them,
+// their clips played by the animator manager and their events relayed.
 #include "Game/PlaySceneTestSupport.h"
+#include "Runtime/Animation/AnimatorManager.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Tools/GameData/CharacterRig.h"
+
+#include <algorithm>
+#include <cmath>
 
 using namespace GameTesting;
+using namespace GameLiterals;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 
@@ -176,6 +184,203 @@ TEST_F(CharacterTest, AnimationEventsReachTheScreenControllerOrPlayASound)
     EXPECT_TRUE(ui->freeCoinStop);
     events->UseTicketEvent();
     EXPECT_EQ(Pref(GameLiterals::kPrefTickets), 4);
+}
+
+// The figure and the dwarfs with the bundle's parts, clips and controllers, each animator with the
+// event relay beside it; frames step the coroutines and the animator manager.
+class RiggedCharacterTest : public CharacterTest
+{
+protected:
+    void SetUp() override
+    {
+        CharacterTest::SetUp();
+        const characterrig::Maker maker{[this](const char* name, float x, float y, ::GameObject& parent) -> ::GameObject& {
+                                            ::GameObject& go = CreateGameObjectWithComponents(name, "Transform", nullptr);
+                                            Track(go);
+                                            go.GetTransform().SetParent(&parent.GetTransform());
+                                            go.GetTransform().SetLocalPosition(Vector3f(x, y, 0));
+                                            return go;
+                                        },
+                                        [this](const char* name, characterrig::Colour, bool) -> Sprite& {
+                                            Sprite*& made = m_Sprites[name];
+                                            if (!made)
+                                            {
+                                                made = Object::Produce<Sprite>();
+                                                made->SetName(name);
+                                                Track(*made);
+                                            }
+                                            return *made;
+                                        },
+                                        [](::GameObject& go, Sprite& sprite, float w, float h, int) {
+                                            go.GetTransform().SetLocalScale(Vector3f(w, h, 1));
+                                            static_cast<SpriteRenderer*>(::GameObject::AddComponentByClassID(go, SpriteRenderer::kClassID, nullptr))
+                                                ->SetSprite(PPtr<Sprite>(sprite.GetInstanceID()));
+                                        },
+                                        [this](Object& asset) { Track(asset); }};
+        // The parts come before the animator, which binds to them as it wakes.
+        auto animate = [&](::GameObject& native, AnimatorController& controller) -> Ref<VeltoEngine::Animator> {
+            ::GameObject::AddComponentByClassID(native, ::Animator::kClassID, nullptr);
+            native.QueryComponent<::Animator>()->SetRuntimeAnimatorController(&controller);
+            Ref<VeltoEngine::GameObject> go(Wrap<VeltoEngine::GameObject>(native));
+            go->AddComponent<EventChecker>()->uiManager = ui;
+            return go->GetComponent<VeltoEngine::Animator>();
+        };
+        m_Figure = &MakeGameObject("Figure");
+        m_Parts = characterrig::figure::Build(maker, *m_Figure);
+        player->playerAnimator = animate(*m_Figure, characterrig::figure::Controller(maker, m_Parts));
+        ::GameObject& shout = MakeGameObject("Shout");
+        characterrig::dwarf::BuildShout(maker, shout);
+        dwarf->shoutAnimator = animate(shout, characterrig::dwarf::ShoutController(maker));
+        dwarf->shoutObject = dwarf->shoutAnimator->get_gameObject();
+        dwarf->shoutObject->SetActive(false);
+        AnimatorController& dwarfController = characterrig::dwarf::Controller(maker);
+        for (int i = 0; i < 4; ++i)
+        {
+            ::GameObject& one = MakeGameObject("Dwarf");
+            characterrig::dwarf::Build(maker, one, "Coat", {1, 2, 3});
+            (*dwarf->dwarfAnimators)[i] = animate(one, dwarfController);
+        }
+        AnimatedFrames(2);
+    }
+    void AnimatedFrames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            Frame();
+            GetAnimatorManager()->UpdatePrepare(1 / 60.0f, 1.0f, 1 / 60.0f);
+            GetAnimatorManager()->UpdateEvaluate(1 / 60.0f, 1.0f, 1 / 60.0f);
+        }
+    }
+    static Transform& Part(::GameObject& root, const char* path) { return *root.GetTransform().FindChildByPath(path, false); }
+    static ::GameObject& Native(const Ref<VeltoEngine::Animator>& animator)
+    {
+        return static_cast<::Animator*>(animator->m_CachedPtr)->GetGameObject();
+    }
+    // A part's turn about z, in degrees.
+    static float Turn(Transform& part)
+    {
+        const Quaternionf q = part.GetLocalRotation();
+        return 2.0f * std::atan2(q.z, q.w) * 180.0f / 3.14159265f;
+    }
+    bool InState(const Ref<VeltoEngine::Animator>& animator, const char* state)
+    {
+        return animator->GetCurrentAnimatorStateInfo(0).IsName(ManagedStringNew(state));
+    }
+    // A part's values over the frames of a timeline.
+    std::vector<float> Watch(int frames, const std::function<float()>& value)
+    {
+        std::vector<float> seen;
+        for (int i = 0; i < frames; ++i)
+        {
+            AnimatedFrames(1);
+            seen.push_back(value());
+        }
+        return seen;
+    }
+
+    std::map<std::string, Sprite*> m_Sprites;
+    ::GameObject* m_Figure = nullptr;
+    characterrig::figure::Parts m_Parts{};
+};
+
+TEST_F(RiggedCharacterTest, EachSwingTakesTheClubBackAndThroughWithOneWhoosh)
+{
+    Transform& arms = Part(*m_Figure, "Body/Arms");
+    const float address = characterrig::figure::kAddress;
+    EXPECT_NEAR(Turn(arms), address, 0.5f) << "the normal pose addresses the ball";
+    for (const int trigger : {3, 4, 5})
+    {
+        // The ball reset fires the normal pose while the figure is in it; that leaves nothing
+        // behind to cut the swing short.
+        player->SetAnimTrigger(0);
+        AnimatedFrames(20);
+        GameCallLog::Clear();
+        player->SetAnimTrigger(trigger);
+        const std::vector<float> turns = Watch(60, [&] { return Turn(arms); });
+        const auto back = std::min_element(turns.begin(), turns.end());
+        const auto through = std::max_element(turns.begin(), turns.end());
+        EXPECT_LT(*back, address - 40.0f) << trigger;
+        EXPECT_GT(*through, address + 60.0f) << trigger;
+        EXPECT_LT(back, through) << "back before through, " << trigger;
+        // One stroke: down to the top of the backswing, then up through the ball, frame by frame.
+        EXPECT_TRUE(std::is_sorted(turns.begin(), back + 1, std::greater<float>())) << trigger;
+        EXPECT_TRUE(std::is_sorted(back, through + 1)) << trigger;
+        EXPECT_NEAR(turns.back(), *through, 1.0f) << "the finish is held, " << trigger;
+        EXPECT_EQ(CountCalls("SoundManager.PlaySfx(33)"), 1) << trigger;
+        player->SetAnimTrigger(0);
+        AnimatedFrames(20);
+        EXPECT_TRUE(InState(player->playerAnimator, kPlayerNormalState));
+        EXPECT_NEAR(Turn(arms), address, 3.5f) << trigger;
+    }
+}
+
+TEST_F(RiggedCharacterTest, ACoinMakesTheFigureJumpAndItsEventAnimatesTheCoinCounter)
+{
+    AnimatorController& coin = MakeTriggerController("Coin", {"Idle", kCoinTrigger}, 1);
+    Track(coin);
+    static_cast<::Animator*>(ui->coinAnimator->m_CachedPtr)->SetRuntimeAnimatorController(&coin);
+    Transform& body = Part(*m_Figure, "Body");
+    const float rest = body.GetLocalPosition().y;
+    game->GetCoin();
+    const std::vector<float> heights = Watch(90, [&] { return body.GetLocalPosition().y; });
+    EXPECT_GT(*std::max_element(heights.begin(), heights.end()), rest + 0.3f) << "a jump";
+    EXPECT_EQ(CountCalls("SoundManager.PlaySfx(31)"), 1);
+    EXPECT_TRUE(InState(ui->coinAnimator, kCoinTrigger)) << "the relayed event fired the coin trigger";
+    // The cheer goes back to the normal pose by itself.
+    EXPECT_TRUE(InState(player->playerAnimator, kPlayerNormalState));
+    EXPECT_NEAR(heights.back(), rest, 0.03f);
+}
+
+TEST_F(RiggedCharacterTest, GameOverSlumpsWithASadFaceUntilTheNormalPose)
+{
+    SpriteRenderer& head = *Part(*m_Figure, "Body/Neck/Head").GetGameObject().QueryComponent<SpriteRenderer>();
+    Transform& neck = Part(*m_Figure, "Body/Neck");
+    EXPECT_EQ(head.GetSprite().GetInstanceID(), m_Parts.head->GetInstanceID());
+    player->SetAnimTrigger(7);
+    AnimatedFrames(90);
+    EXPECT_EQ(head.GetSprite().GetInstanceID(), m_Parts.sadHead->GetInstanceID());
+    EXPECT_LT(Turn(neck), -20.0f);
+    EXPECT_EQ(CountCalls("SoundManager.PlaySfx(34)"), 1);
+    player->SetAnimTrigger(0);
+    AnimatedFrames(20);
+    EXPECT_EQ(head.GetSprite().GetInstanceID(), m_Parts.head->GetInstanceID());
+    EXPECT_NEAR(Turn(neck), 0.0f, 0.5f);
+}
+
+TEST_F(RiggedCharacterTest, APerfectHoleInPopsTheShoutAndTheDwarfsCheer)
+{
+    stage->grounds = System::Array<Ref<GroundInfo>>::New(1);
+    (*stage->grounds)[0] = Ground(0);
+    stage->currentGround = 0;
+    (*stage->grounds)[0]->windPoint->set_position(Vector3(1, 3, 0));
+    ::GameObject& shout = Native(dwarf->shoutAnimator);
+    Transform& balloon = Part(shout, "Balloon");
+    Transform& jumper = Part(Native((*dwarf->dwarfAnimators)[0]), "Body");
+    Transform& swayer = Part(Native((*dwarf->dwarfAnimators)[1]), "Body");
+    StartOn(dwarf, dwarf->CoSetDwarfShout());
+    AnimatedFrames(25);
+    EXPECT_FALSE(dwarf->shoutObject->get_activeSelf()) << "the camera closes in first";
+    std::vector<float> sizes, heights, sways;
+    for (int i = 0; i < 155; ++i)
+    {
+        AnimatedFrames(1);
+        if (dwarf->shoutObject->get_activeSelf())
+            sizes.push_back(balloon.GetLocalScale().x);
+        heights.push_back(jumper.GetLocalPosition().y);
+        sways.push_back(std::fabs(Turn(swayer)));
+    }
+    EXPECT_TRUE(dwarf->shoutObject->get_activeSelf());
+    EXPECT_LT(sizes.front(), 0.5f) << "the balloon pops up from nothing";
+    EXPECT_GT(*std::max_element(sizes.begin(), sizes.end()), 1.2f);
+    EXPECT_NEAR(sizes.back(), 1.0f, 0.01f);
+    EXPECT_EQ(CountCalls("SoundManager.PlaySfx(32)"), 1);
+    EXPECT_GT(*std::max_element(heights.begin(), heights.end()), 0.3f) << "cheer A jumps";
+    EXPECT_GT(*std::max_element(sways.begin(), sways.end()), 10.0f) << "cheer B sways";
+    // After the shout the picture goes and the dwarfs are idle again.
+    AnimatedFrames(60);
+    EXPECT_FALSE(dwarf->shoutObject->get_activeSelf());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(InState((*dwarf->dwarfAnimators)[i], "Idle")) << i;
 }
 
 TEST_F(CharacterTest, ASecondPersistentRootRemovesItself)

@@ -1,9 +1,5 @@
 #include "Tools/GameData/CharacterContent.h"
 
-#include <iterator>
-#include <string>
-#include <vector>
-
 #include "Game/GameLiterals.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -12,7 +8,6 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "ScriptApi/GameObject/GameObject.h"
-#include "Tools/GameData/TriggerController.h"
 
 namespace
 {
@@ -29,13 +24,6 @@ Ref<T> Wrap(Object& object)
 {
     return Ref<T>(static_cast<T*>(GetScriptingObject(&object)));
 }
-AnimatorController& TriggerController(const CharacterContentKit& kit, const char* name, const std::vector<const char*>& states,
-                                      size_t firstTriggered)
-{
-    AnimatorController& controller = MakeTriggerController(name, states, firstTriggered);
-    kit.addAsset(controller);
-    return controller;
-}
 } // namespace
 
 void AddCharacterContent(const CharacterContentKit& kit, const CharacterScripts& s)
@@ -51,13 +39,16 @@ void AddCharacterContent(const CharacterContentKit& kit, const CharacterScripts&
     s.cameraMovement->mainCamera = camera;
     s.cameraMovement->ballTransform = ball;
 
-    const std::vector<const char*> figureStates(std::begin(GameLiterals::kPlayerTriggers), std::end(GameLiterals::kPlayerTriggers));
-    AnimatorController& figureController = TriggerController(kit, "Figure", figureStates, 0);
+    const characterrig::Maker maker{
+        [&](const char* name, float x, float y, GameObject& parent) -> GameObject& { return kit.make(name, x, y, &parent); },
+        kit.sprite, kit.draw, kit.addAsset};
+
+    // The figure, and the relay of its clips' events.
+    const characterrig::figure::Parts parts = characterrig::figure::Build(maker, *s.figure);
     Animator& figureAnimator = Add<Animator>(*s.figure);
-    figureAnimator.SetRuntimeAnimatorController(&figureController);
+    figureAnimator.SetRuntimeAnimatorController(&characterrig::figure::Controller(maker, parts));
     s.player->playerAnimator = Wrap<VeltoEngine::Animator>(figureAnimator);
-    AnimatorController& dwarfController =
-        TriggerController(kit, "Dwarf", {"Idle", GameLiterals::kDwarfShout, GameLiterals::kDwarfCheerA, GameLiterals::kDwarfCheerB}, 1);
+    kit.addEventChecker(*s.figure)->uiManager = s.ui;
 
     s.dwarf->mainCamera = camera;
     s.dwarf->stageManager = s.stage;
@@ -65,16 +56,24 @@ void AddCharacterContent(const CharacterContentKit& kit, const CharacterScripts&
     s.dwarf->ballTransform = ball;
     s.dwarf->ballBody = Wrap<VeltoEngine::Rigidbody2D>(*s.ball->QueryComponent<Rigidbody2D>());
     GameObject& shout = kit.make("DwarfShout", 0, 0, nullptr);
+    characterrig::dwarf::BuildShout(maker, shout);
     Animator& shoutAnimator = Add<Animator>(shout);
-    shoutAnimator.SetRuntimeAnimatorController(&dwarfController);
+    shoutAnimator.SetRuntimeAnimatorController(&characterrig::dwarf::ShoutController(maker));
+    kit.addEventChecker(shout)->uiManager = s.ui;
     s.dwarf->shoutAnimator = Wrap<VeltoEngine::Animator>(shoutAnimator);
     shout.SetSelfActiveFlag(false);
     s.dwarf->shoutObject = Wrap<VeltoEngine::GameObject>(shout);
     s.dwarf->dwarfAnimators = System::Array<Ref<VeltoEngine::Animator>>::New(4);
+    // The dwarfs watch from the turf right of the holes.
+    AnimatorController& dwarfController = characterrig::dwarf::Controller(maker);
     const char* names[4] = {"Dwarf0", "Dwarf1", "Dwarf2", "Dwarf3"};
+    const char* coats[4] = {"DwarfCoat0", "DwarfCoat1", "DwarfCoat2", "DwarfCoat3"};
+    const characterrig::Colour coatColours[4] = {{150, 90, 50}, {90, 110, 170}, {160, 120, 40}, {120, 70, 130}};
     for (int i = 0; i < 4; ++i)
     {
-        Animator& animator = Add<Animator>(kit.make(names[i], -7.0f + 1.2f * i, -3.0f, nullptr));
+        GameObject& dwarf = kit.make(names[i], 6.1f + 0.6f * i, -2.5f, nullptr);
+        characterrig::dwarf::Build(maker, dwarf, coats[i], coatColours[i]);
+        Animator& animator = Add<Animator>(dwarf);
         animator.SetRuntimeAnimatorController(&dwarfController);
         (*s.dwarf->dwarfAnimators)[i] = Wrap<VeltoEngine::Animator>(animator);
     }

@@ -358,8 +358,11 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     // first, and the round applies the worn costume when it wakes.
     AddCostumeWearing(b, Manager<CostumeManager>(b, "CostumeManager"), {particles, ball, figureMaterial, costumeSprites});
     AddCharacterContent({[&](const char* name, float x, float y, GameObject* parent) -> GameObject& { return b.Make(name, x, y, parent); },
-                         [&](GameObject& go) { b.Script<CameraSize>(go); }, [&](Object& asset) { b.AddAsset(asset); }},
-                        {&cameraObject, &figure, &ballObject, cameraMove, player, dwarf, stage});
+                         [&](GameObject& go) { b.Script<CameraSize>(go); }, [&](Object& asset) { b.AddAsset(asset); },
+                         [&](const char* name, characterrig::Colour c, bool disc) -> Sprite& { return b.SharedSprite(name, {c.r, c.g, c.b}, disc); },
+                         [&](GameObject& go, Sprite& sprite, float w, float h, int order) { b.Draw(go, sprite, w, h, order); },
+                         [&](GameObject& go) { return b.Script<EventChecker>(go); }},
+                        {&cameraObject, &figure, &ballObject, cameraMove, player, dwarf, stage, ui});
 
     // The UI canvas with its event system, wired to the screen controller.
     CanvasSceneHooks canvasHooks = CanvasHooksOf(b);

@@ -144,6 +144,14 @@ Sprite& SceneBuilder::MakePictureSprite(const char* name, int size, const std::f
     return *sprite;
 }
 
+Sprite& SceneBuilder::SharedSprite(const char* name, Colour8 colour, bool disc)
+{
+    Sprite*& made = m_SharedSprites[name];
+    if (!made)
+        made = &MakeSprite(name, colour, disc);
+    return *made;
+}
+
 SpriteRenderer& SceneBuilder::Draw(GameObject& go, Sprite& sprite, float width, float height, int order)
 {
     go.FindTransform()->SetLocalScale(Vector3f(width, height, 1));

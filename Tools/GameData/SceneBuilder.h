@@ -87,6 +87,8 @@ public:
 
     // A sprite of one colour: a square, or a disc on transparent, one unit a side.
     Sprite& MakeSprite(const char* name, Colour8 colour, bool disc);
+    // The sprite of that name made once, for parts drawn many times.
+    Sprite& SharedSprite(const char* name, Colour8 colour, bool disc);
     // A square sprite of size pixels a side, one unit a side, each pixel's RGBA written by pixel
     // (rows from the bottom).
     Sprite& MakePictureSprite(const char* name, int size, const std::function<void(int x, int y, uint8_t* rgba)>& pixel);
@@ -103,6 +105,7 @@ private:
     int32_t m_Material;
     std::vector<Object*>& m_Made;
     std::map<ManagedClass*, MonoScript*> m_Scripts;
+    std::map<std::string, Sprite*> m_SharedSprites;
     std::vector<std::pair<int32_t, int64_t>> m_BuiltinReferences;
 };
 

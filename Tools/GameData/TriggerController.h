@@ -1,6 +1,7 @@
 // A controller of one layer, made by code for the game's content and for the tests that build the
 // same objects: state 0 is the default, and each trigger (a state's own name) from firstTriggered on
-// leads to its state from any state. A state plays clips[i] where one is given, else no motion. The
+// leads to its state from any state. A state plays clips[i] where one is given, else no motion; a
+// state marked in returning goes back to state 0 once its clip has played. The
 // state names, bare and under "Base Layer.", are in the controller's name table, so a Play by name
 // finds them. The caller stores or deletes the controller and its clips.
 #pragma once
@@ -39,7 +40,8 @@ inline AnimationClip& MakeActiveClip(const char* name, const char* path, bool ac
 }
 
 inline AnimatorController& MakeTriggerController(const char* name, const std::vector<const char*>& states, size_t firstTriggered,
-                                                 const std::vector<AnimationClip*>& clips = {})
+                                                 const std::vector<AnimationClip*>& clips = {},
+                                                 const std::vector<bool>& returning = {})
 {
     using namespace movarin;
     AnimatorController& controller = *Object::Produce<AnimatorController>();
@@ -53,7 +55,10 @@ inline AnimatorController& MakeTriggerController(const char* name, const std::ve
     for (size_t i = 0; i < states.size(); ++i)
     {
         const bool moves = i < clips.size() && clips[i];
-        stateConstants.push_back(b.State({states[i], {moves ? b.Leaf(0) : nullptr}, {}}, uint32_t(i)));
+        std::vector<TransitionConstant*> back;
+        if (i < returning.size() && returning[i])
+            back.push_back(b.Transition(0, {}, 0.1f, true, 1.0f));
+        stateConstants.push_back(b.State({states[i], {moves ? b.Leaf(0) : nullptr}, back}, uint32_t(i)));
         if (i >= firstTriggered)
         {
             anyState.push_back(b.Transition(uint32_t(i), {b.Condition(kConditionBoolTrue, states[i])}, 0.1f));
