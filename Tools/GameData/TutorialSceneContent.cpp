@@ -35,6 +35,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Tools/GameData/AudioContent.h"
 #include "Tools/GameData/CanvasMaker.h"
+#include "Tools/GameData/CharacterRig.h"
 #include "Tools/GameData/CostumeImagesContent.h"
 #include "Tools/GameData/SceneBuilder.h"
 
@@ -86,8 +87,6 @@ bool AddTutorialSceneContent(SceneBuilder& b, std::string& error)
     Sprite& ballSprite = b.MakeSprite("TutorialBall", {255, 255, 255}, true);
     Sprite& dotSprite = b.MakeSprite("TutorialDot", {255, 240, 120}, true);
     Sprite& cloudSprite = b.MakeSprite("TutorialCloud", {250, 250, 255}, true);
-    Sprite& figureSprite = b.MakeSprite("TutorialFigure", {230, 120, 60}, false);
-    Sprite& dwarfSprite = b.MakeSprite("TutorialDwarf", {200, 60, 60}, false);
 
     // The managers.
     GameObject& tutorialObject = b.Make("TutorialManager", 0, 0);
@@ -198,11 +197,24 @@ bool AddTutorialSceneContent(SceneBuilder& b, std::string& error)
     GameObject& cancelEffect = b.Make("CancelEffect", 0, 0);
     GameObject& cancelAnchor = b.Make("CancelAnchor", 0, 0);
 
-    // The figure beside the tee and the dwarfs at the holes' side.
+    // The figure beside the tee and the dwarfs at the holes' side, as the play scene has them; the
+    // relay beside the figure's and the shout's animators passes their events to the tutorial's
+    // screen controller.
+    const characterrig::Maker maker{
+        [&](const char* name, float x, float y, GameObject& parent) -> GameObject& { return b.Make(name, x, y, &parent); },
+        [&](const char* name, characterrig::Colour c, bool disc) -> Sprite& { return b.SharedSprite(name, {c.r, c.g, c.b}, disc); },
+        [&](GameObject& go, Sprite& sprite, float w, float h, int order) { b.Draw(go, sprite, w, h, order); },
+        [&](Object& asset) { b.AddAsset(asset); }};
+    auto animate = [&](GameObject& go, AnimatorController& controller) -> Animator& {
+        Animator& animator = b.Add<Animator>(go);
+        animator.SetRuntimeAnimatorController(&controller);
+        return animator;
+    };
     GameObject& figure = b.Make("Figure", 0, 0);
-    b.Draw(figure, figureSprite, 0.5f, 1.2f, 4);
+    const characterrig::figure::Parts parts = characterrig::figure::Build(maker, figure);
     Ref<PlayerManager> player = b.Script<PlayerManager>(figure);
-    player->playerAnimator = Wrap<VeltoEngine::Animator>(b.Add<Animator>(figure));
+    player->playerAnimator = Wrap<VeltoEngine::Animator>(animate(figure, characterrig::figure::Controller(maker, parts)));
+    b.Script<EventChecker>(figure)->tuiManager = tui;
     Velto::Material* figureMaterial = Object::Produce<Velto::Material>();
     figureMaterial->Reset();
     figureMaterial->SetName("TutorialFigure");
@@ -210,16 +222,19 @@ bool AddTutorialSceneContent(SceneBuilder& b, std::string& error)
     player->playerMaterial = Wrap<VeltoEngine::Material>(*figureMaterial);
 
     GameObject& shout = b.Make("DwarfShout", 0, 0);
-    b.Draw(shout, dwarfSprite, 0.6f, 0.6f, 6);
-    dwarf->shoutAnimator = Wrap<VeltoEngine::Animator>(b.Add<Animator>(shout));
+    characterrig::dwarf::BuildShout(maker, shout);
+    dwarf->shoutAnimator = Wrap<VeltoEngine::Animator>(animate(shout, characterrig::dwarf::ShoutController(maker)));
+    b.Script<EventChecker>(shout)->tuiManager = tui;
     shout.SetSelfActiveFlag(false);
     dwarf->shoutObject = Wrap<VeltoEngine::GameObject>(shout);
     dwarf->dwarfAnimators = System::Array<Ref<VeltoEngine::Animator>>::New(4);
+    AnimatorController& dwarfController = characterrig::dwarf::Controller(maker);
+    const characterrig::Colour coats[4] = {{150, 90, 50}, {90, 110, 170}, {160, 120, 40}, {120, 70, 130}};
     for (int i = 0; i < 4; ++i)
     {
-        GameObject& d = b.Make(("Dwarf" + std::to_string(i)).c_str(), 5.5f + 0.6f * i, -2.2f);
-        b.Draw(d, dwarfSprite, 0.3f, 0.5f, 3);
-        (*dwarf->dwarfAnimators)[i] = Wrap<VeltoEngine::Animator>(b.Add<Animator>(d));
+        GameObject& d = b.Make(("Dwarf" + std::to_string(i)).c_str(), 5.5f + 0.6f * i, -2.5f);
+        characterrig::dwarf::Build(maker, d, ("DwarfCoat" + std::to_string(i)).c_str(), coats[i]);
+        (*dwarf->dwarfAnimators)[i] = Wrap<VeltoEngine::Animator>(animate(d, dwarfController));
     }
 
     // Five clouds far behind the field.
