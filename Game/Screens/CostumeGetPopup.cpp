@@ -24,7 +24,6 @@ namespace
 {
 constexpr const char* kShowTrigger = "PopupShow";
 constexpr const char* kHideTrigger = "PopupHide";
-constexpr const char* kShareTitle = "Golf";
 constexpr const char* kShareMessageFormat = "I got the {0} costume in golf!";
 
 Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
@@ -77,14 +76,20 @@ void CostumeGetPopup::SetCostume(int32_t id)
     if (nameText)
         nameText->set_text(S(StoreManager::CostumeName(id)));
     if (costumeImage)
-    {
-        DontDestroyManager* root = DontDestroyManager::instance.Get();
-        Ref<System::Array<Ref<VeltoEngine::Sprite>>> sprites =
-            root && root->imageContainer ? root->imageContainer->costumeSprites : nullptr;
-        if (sprites && id >= 0 && id < sprites->get_Length())
-            costumeImage->set_sprite((*sprites)[id]);
-    }
+        if (Ref<VeltoEngine::Sprite> sprite = CostumeSprite(id))
+            costumeImage->set_sprite(sprite);
 }
+
+Ref<VeltoEngine::Sprite> CostumeGetPopup::CostumeSprite(int32_t id)
+{
+    DontDestroyManager* root = DontDestroyManager::instance.Get();
+    Ref<System::Array<Ref<VeltoEngine::Sprite>>> sprites = root && root->imageContainer ? root->imageContainer->costumeSprites : nullptr;
+    if (!sprites || id < 0 || id >= sprites->get_Length())
+        return nullptr;
+    return (*sprites)[id];
+}
+
+std::string CostumeGetPopup::ShareMessage(int32_t id) { return Filled(kShareMessageFormat, StoreManager::CostumeName(id)); }
 
 std::string CostumeGetPopup::BuildConditionText(int32_t id)
 {
@@ -151,7 +156,7 @@ ManagedCoroutine CostumeGetPopup::CoShow(float delay)
 void CostumeGetPopup::OnShareButton()
 {
     VeltoEngine::Debug::Log(S("Costume pop-up: share"));
-    ShareManager::ShowNativeSharePopupWithImage(S(kShareTitle), S(Filled(kShareMessageFormat, StoreManager::CostumeName(costumeId))));
+    ShareManager::ShowNativeSharePopupWithImage(S(kShareTitle), S(ShareMessage(costumeId)));
 }
 
 void CostumeGetPopup::OnCloseButton()

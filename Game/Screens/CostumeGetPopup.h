@@ -7,6 +7,10 @@
 
 #include "Runtime/Mono/EngineScriptClasses.h"
 
+namespace VeltoEngine
+{
+struct Sprite;
+}
 namespace VeltoEngine::UI
 {
 struct Text;
@@ -41,6 +45,11 @@ struct CostumeGetPopup : VeltoEngine::MonoBehaviour
     // The costume's unlock-condition row's description with all three values; empty (logged) when
     // the costume's condition is not one number.
     static std::string BuildConditionText(int32_t id);
+    // The share's title and its message about a costume, which the prize machine shares too.
+    static constexpr const char* kShareTitle = "Golf";
+    static std::string ShareMessage(int32_t id);
+    // The costume's sprite in the persistent root's image container; null when there is none.
+    static Ref<VeltoEngine::Sprite> CostumeSprite(int32_t id);
 
 private:
     void ShowNow();

@@ -7,10 +7,12 @@
 
 #include "Game/GameLiterals.h"
 #include "Game/Gameplay/GameManager.h"
+#include "Game/Screens/CostumeGetPopup.h"
 #include "Game/Screens/CostumeRules.h"
 #include "Game/Screens/Costumes.h"
 #include "Game/Screens/LaterScreens.h"
 #include "Game/Screens/WBManager.h"
+#include "Game/Services/GameServices.h"
 #include "Platform/Managed/ManagedException.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Camera/Camera.h"
@@ -19,6 +21,7 @@
 #include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/PlayerPrefs/PlayerPrefs.h"
 #include "UI/Controls/Selectable.h"
+#include "UI/Core/Image.h"
 #include "UI/Core/Text.h"
 
 using namespace Golf;
@@ -222,6 +225,9 @@ void GotchaManager::ShowDrawnCostume(int32_t id)
     drawnCostumeId = id;
     if (nameText)
         SetText(nameText, CostumeName(id));
+    if (costumeImage)
+        if (Ref<VeltoEngine::Sprite> sprite = CostumeGetPopup::CostumeSprite(id))
+            VeltoEngine::CastObject<VeltoEngine::UI::Image>(Ref<ManagedObject>(costumeImage.Get()))->set_sprite(sprite);
 }
 
 void GotchaManager::Draw()
@@ -288,6 +294,8 @@ ManagedCoroutine GotchaManager::ZoomInCamera(float stepWait)
     }
 }
 
+void GotchaManager::StartZoom() { StartOn(this, ZoomInCamera(zoomStepWait)); }
+
 ManagedCoroutine GotchaManager::ShowDwarfCelebrationWithDelay(float delay)
 {
     co_yield Wait(delay);
@@ -316,6 +324,13 @@ void GotchaManager::DrawAgain()
     VeltoEngine::Application::LoadLevel(S(kPrizeScene));
 }
 
+void GotchaManager::ShareResult()
+{
+    VeltoEngine::Debug::Log(S("Prize machine: share"));
+    ShareManager::ShowNativeSharePopupWithImage(S(CostumeGetPopup::kShareTitle), S(CostumeGetPopup::ShareMessage(drawnCostumeId)));
+    OPAnalytics::SendEvent(kPrizeShareEvent);
+}
+
 void GotchaManager::ShowResult()
 {
     resultPanel->SetActive(true);
@@ -328,6 +343,10 @@ void GotchaManager::HideResult()
     if (resultPanel->get_activeSelf())
         resultPanel->SetActive(false);
 }
+
+void GotchaManager::ClearParticles() { PlayAll(particleRoot, true); }
+
+void GotchaDwarf::PlayMachineSound() { SoundManager::PlaySfx(11); }
 
 namespace
 {
@@ -384,15 +403,23 @@ ManagedClassRegistration<GotchaManager, MonoBehaviour> s_Gotcha(kGameImage, "", 
         .Method("Draw", &GotchaManager::Draw)
         .Method("OnDrawAnimationEnd", &GotchaManager::OnDrawAnimationEnd)
         .Method("ZoomInCamera", &GotchaManager::ZoomInCamera)
+        .Method("StartZoom", &GotchaManager::StartZoom)
         .Method("ShowDwarfCelebrationWithDelay", &GotchaManager::ShowDwarfCelebrationWithDelay)
         .Method("ReturnToGame", &GotchaManager::ReturnToGame)
         .Method("SaveAndReturn", &GotchaManager::SaveAndReturn)
         .Method("DrawAgain", &GotchaManager::DrawAgain)
+        .Method("ShareResult", &GotchaManager::ShareResult)
         .Method("ShowResult", &GotchaManager::ShowResult)
         .Method("HideResult", &GotchaManager::HideResult)
+        .Method("ClearParticles", &GotchaManager::ClearParticles)
         .Method("SetCoins", &GotchaManager::SetCoins)
         .Method("RefreshCoinsDisplay", &GotchaManager::RefreshCoinsDisplay)
         .Method("ShowDrawnCostume", &GotchaManager::ShowDrawnCostume);
+});
+ManagedClassRegistration<GotchaDwarf, MonoBehaviour> s_Dwarf(kGameImage, "", "GotchaDwarf", [](ManagedClassBuilder<GotchaDwarf>& c) {
+    c.Field("gotchaManager", &GotchaDwarf::gotchaManager)
+        .Method("StartZoom", &GotchaDwarf::StartZoom)
+        .Method("PlayMachineSound", &GotchaDwarf::PlayMachineSound);
 });
 } // namespace
 

@@ -47,6 +47,8 @@ struct ProbabilityGotchaManager : VeltoEngine::MonoBehaviour
 struct GotchaManager : VeltoEngine::MonoBehaviour
 {
     static constexpr int32_t kPrice = 500;
+    // The analytics value of a shared prize.
+    static constexpr int32_t kPrizeShareEvent = 3;
 
     int32_t drawnCostumeId = 0;
     int32_t coins = 0;
@@ -82,12 +84,15 @@ struct GotchaManager : VeltoEngine::MonoBehaviour
     void Draw();
     void OnDrawAnimationEnd();
     ManagedCoroutine ZoomInCamera(float stepWait);
+    void StartZoom();
     ManagedCoroutine ShowDwarfCelebrationWithDelay(float delay);
     void ReturnToGame();
     void SaveAndReturn();
     void DrawAgain();
+    void ShareResult();
     void ShowResult();
     void HideResult();
+    void ClearParticles();
     void SetCoins(int32_t value);
     void RefreshCoinsDisplay();
     void ShowDrawnCostume(int32_t id);
@@ -96,5 +101,15 @@ struct GotchaManager : VeltoEngine::MonoBehaviour
     static bool RecordOwned(int32_t id);
     static bool SaveDrawResult(int32_t id);
     static int32_t GetCapsuleRank(int32_t id);
+};
+
+// The character of the prize-machine scene: its clips' events start the zoom and play the
+// machine's sound.
+struct GotchaDwarf : VeltoEngine::MonoBehaviour
+{
+    Ref<GotchaManager> gotchaManager;
+
+    void StartZoom() { gotchaManager->StartZoom(); }
+    void PlayMachineSound();
 };
 } // namespace Golf

@@ -1,9 +1,15 @@
-// The prize machine: the weighted draw's shares, the weights read with the loaded table, and a draw
-// through its scene objects with the coins, the owned list and the worn costume it saves.
+// The prize machine: the weighted draw's shares, the weights read with the loaded table, a draw
+// through its scene objects with the coins, the owned list and the worn costume it saves, the
+// character's zoom and sound, and the result with its celebration and share.
 #include "Game/GameTestSupport.h"
 #include "Game/Screens/PlayCanvasTestSupport.h"
 #include "Game/Screens/PrizeMachine.h"
+#include "Game/Screens/StoreManager.h"
 #include "Game/Screens/WBManager.h"
+#include "Game/Services/ShareManager.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/movarin/NameHash.h"
+#include "Runtime/Camera/Cameras/Camera.h"
 #include "UI/Controls/Button.h"
 
 using namespace GameTesting;
@@ -142,4 +148,97 @@ TEST_F(PrizeTest, ADrawCostsFiveHundredOnlyWhenACostumeIsDrawnAndRecordsItOnce)
     EXPECT_TRUE(GotchaManager::SaveDrawResult(2));
     EXPECT_FALSE(GotchaManager::SaveDrawResult(2));
     EXPECT_EQ(WBManager::UserValue(UserRow::CostumeId), "2");
+}
+
+namespace
+{
+bool TriggerSet(const Ref<VeltoEngine::Animator>& animator, const char* trigger)
+{
+    bool set = false;
+    static_cast<::Animator*>(animator->m_CachedPtr)->GetBool(movarin::StringToHash(trigger), set);
+    return set;
+}
+} // namespace
+
+TEST_F(PrizeTest, TheDwarfsZoomStepsTheCameraToTheLastSizeAboveTheAspectsTarget)
+{
+    Ref<GotchaManager> m = Machine();
+    TestCanvasMaker maker(m_Objects);
+    m->mainAnimator = maker.AddStateAnimator(maker.Node("Machine", maker.Root(), 0, 0, 1, 1), "PrizeMain", {"Idle", "ZoomDone"});
+    m->zoomStep = 0.5f;
+    m->zoomStepWait = 0.1f;
+    m->zoomTargetSize = 3.0f;
+    m->zoomTargetSize16x9 = 2.0f;
+    m->zoomTargetSize4x3 = 4.0f;
+    Ref<GotchaDwarf> dwarf = Make<GotchaDwarf>("Dwarf");
+    dwarf->gotchaManager = m;
+    ::GameObject& cameraObject = MakeGameObject("Camera");
+    cameraObject.SetTag(5);
+    ::Camera& camera = *static_cast<::Camera*>(::GameObject::AddComponentByClassID(cameraObject, ::Camera::kClassID, nullptr));
+    camera.SetOrthographic(true);
+    struct Case
+    {
+        float aspect, startSize, endSize;
+        bool zoomDone;
+    };
+    // 16:9 and 4:3 have targets of their own, 16:10 the general one; a camera already below its
+    // target stays and fires nothing.
+    for (const Case& c : {Case{16.0f / 9.0f, 5.0f, 2.5f, true}, Case{4.0f / 3.0f, 5.0f, 4.5f, true}, Case{1.6f, 5.2f, 3.2f, true},
+                          Case{1.6f, 2.9f, 2.9f, false}})
+    {
+        SCOPED_TRACE(c.aspect);
+        static_cast<::Animator*>(m->mainAnimator->m_CachedPtr)->ResetTrigger(movarin::StringToHash("ZoomDone"));
+        camera.SetAspect(c.aspect);
+        camera.SetOrthographicSize(c.startSize);
+        dwarf->StartZoom();
+        Seconds(0.05f);
+        EXPECT_LT(camera.GetOrthographicSize(), c.startSize + (c.zoomDone ? 0.0f : 0.01f));
+        Seconds(3.0f);
+        EXPECT_FLOAT_EQ(camera.GetOrthographicSize(), c.endSize);
+        EXPECT_EQ(TriggerSet(m->mainAnimator, "ZoomDone"), c.zoomDone);
+    }
+    dwarf->PlayMachineSound();
+    EXPECT_TRUE(Called("SoundManager.PlaySfx(11)"));
+}
+
+TEST_F(PrizeTest, TheResultComesWithTheAnimationsEndAndTheShareNamesTheDrawnCostume)
+{
+    Ref<GotchaManager> m = Machine();
+    m->resultPanel = MakeObject("Result");
+    m->resultPanel->SetActive(false);
+    m->particleRoot = MakeObject("Particles");
+    m->drawHint = MakeObject("Hint");
+    m->celebration1 = MakeObject("CelebrationA");
+    m->celebration2 = MakeObject("CelebrationB");
+    for (const Ref<VeltoEngine::GameObject>& go : {m->celebration1, m->celebration2})
+        go->SetActive(false);
+    WBManager::SetUserValue(UserRow::Coins, "500");
+    m->Start();
+    m->Draw();
+    ASSERT_TRUE(m->isNewCostume);
+    m->OnDrawAnimationEnd();
+    EXPECT_FALSE(m->isDrawing);
+    EXPECT_FALSE(m->drawHint->get_activeSelf());
+    EXPECT_TRUE(m->resultPanel->get_activeSelf());
+    EXPECT_TRUE(Called("SoundManager.PlaySfx(12)"));
+    Seconds(0.6f);
+    EXPECT_FALSE(m->celebration1->get_activeSelf()) << "the celebration waits 0.65 s";
+    Seconds(0.1f);
+    EXPECT_TRUE(m->celebration1->get_activeSelf());
+    EXPECT_TRUE(m->celebration2->get_activeSelf());
+
+    Ref<ShareManager> share = Make<ShareManager>("Share");
+    if (!ShareManager::Instance)
+        share->Awake();
+    m->ShareResult();
+    Frame();
+    m_Calls->Update(kEndOfFrame);
+    RunDelayedCalls();
+    const std::string expected = "Share.Media(I got the " + StoreManager::CostumeName(m->drawnCostumeId) + " costume in golf!, ";
+    bool shared = false;
+    for (const std::string& call : GameServiceFakes::Calls())
+        shared |= call.rfind(expected, 0) == 0;
+    EXPECT_TRUE(shared) << expected;
+    EXPECT_EQ(CountServiceCalls("Analytics.SendEvent(3)"), 1);
+    ShareManager::Instance = nullptr;
 }
