@@ -1,16 +1,25 @@
-// The prize-machine scene: the machine's camera and a canvas with the coins, the draw button, the
-// capsule and the result panel (the drawn costume's name and sprite, wear and return, draw again),
-// the back button, wired to the scene's GotchaManager and its three animators. The persistent root
-// with the prize weights and the sound manager come along from the play scene.
+// The prize-machine scene: the machine, its lever and the dwarf in front of the camera, each with
+// an animator whose clips play the draw, and a canvas with the coins, the draw button and the
+// result panel (the drawn costume's name and sprite, wear and return, draw again, share), the back
+// button, wired to the scene's GotchaManager. A draw plays through the animators: the lever and
+// the machine drop the capsule, the dwarf's clip plays the machine's sound and starts the camera
+// zoom, whose end opens the capsule (the box reveal shows the open halves near the end) and the
+// opening clip's last event shows the result. The persistent root with the prize weights and the
+// sound manager come along from the play scene.
 #include "Tools/GameData/GameScenes.h"
 
 #include "Game/GameLiterals.h"
 #include "Game/Screens/PlayCanvas.h"
 #include "Game/Screens/PrizeMachine.h"
+#include "Game/Gameplay/ShowerEffects.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Tools/GameData/CanvasMaker.h"
 #include "Tools/GameData/ClickButton.h"
 #include "Tools/GameData/SceneBuilder.h"
+#include "Tools/GameData/TriggerController.h"
 
 namespace
 {
@@ -19,12 +28,25 @@ using Golf::PlayCanvas::Ink;
 using Golf::PlayCanvas::Theme;
 using Golf::PlayCanvas::White;
 
-::GameObject& Native(const GO& go) { return *static_cast<::GameObject*>(go->m_CachedPtr); }
 
 GO Click(WriterCanvasMaker& m, SceneBuilder& b, const GO& parent, const char* name, const char* caption, float x, float y,
          const Ref<Golf::GotchaManager>& target, const char* method)
 {
-    return ClickButton(m, b, parent, name, caption, x, y, 280, 100, Ref<VeltoEngine::Object>(target.Get()), method);
+    return ClickButton(m, b, parent, name, caption, x, y, 280, 90, Ref<VeltoEngine::Object>(target.Get()), method);
+}
+
+// An animator on go whose controller has an idle state and the trigger states after it, each
+// playing its clip; the controller and the clips are stored with the scene's assets.
+Animator& AnimateWith(SceneBuilder& b, GameObject& go, const char* name, const std::vector<const char*>& states,
+                      const std::vector<AnimationClip*>& clips)
+{
+    for (AnimationClip* clip : clips)
+        b.AddAsset(*clip);
+    AnimatorController& controller = MakeTriggerController(name, states, 1, clips);
+    b.AddAsset(controller);
+    Animator& animator = b.Add<Animator>(go);
+    animator.SetRuntimeAnimatorController(&controller);
+    return animator;
 }
 } // namespace
 
@@ -41,38 +63,90 @@ bool AddPrizeMachineSceneContent(SceneBuilder& b, std::string&)
     camera.SetNear(0.3f);
     camera.SetFar(100.0f);
 
+    // The machine: its body and window, the capsule that drops into the chute and opens there, and
+    // the open halves the box reveal shows. The manager sits with the machine's animator, whose
+    // clips' events call it.
+    GameObject& machine = b.Make("Machine", 0, 1.2f);
+    b.Draw(b.Make("Body", 0, 0, &machine), b.MakeSprite("MachineBody", {26, 188, 156}, false), 3.0f, 3.4f, 0);
+    b.Draw(b.Make("Window", 0, 0.5f, &machine), b.MakeSprite("MachineWindow", {255, 255, 255}, true), 2.0f, 2.0f, 1);
+    b.Draw(b.Make("Chute", 0, -1.5f, &machine), b.MakeSprite("MachineChute", {48, 72, 99}, false), 1.4f, 0.6f, 1);
+    GameObject& capsule = b.Make("Capsule", 0, 0.5f, &machine);
+    b.Draw(capsule, b.MakeSprite("Capsule", {232, 88, 88}, true), 0.9f, 0.9f, 3);
+    capsule.SetSelfActiveFlag(false);
+    Sprite& half = b.MakeSprite("CapsuleHalf", {255, 180, 170}, true);
+    GameObject& opened = b.Make(Golf::fx_BoxOpen::kRevealedChild, 0, -1.5f, &machine);
+    b.Draw(b.Make("Left", -0.5f, 0, &opened), half, 0.7f, 0.7f, 4);
+    b.Draw(b.Make("Right", 0.5f, 0, &opened), half, 0.7f, 0.7f, 4);
+    opened.SetSelfActiveFlag(false);
+    Ref<Golf::GotchaManager> gotcha = b.Script<Golf::GotchaManager>(machine);
+    // Idle; the draw drops the capsule from the window into the chute; the zoom's end opens it (it
+    // swells, the halves show near the end, then the result); the result leaves the open halves.
+    AnimationClip& idle = MakeTrackClip("Machine.Idle", 1.0f, {ActiveTrack("Capsule", false)});
+    AnimationClip& drop = MakeTrackClip("Machine.DrawMain", 1.2f, {PositionTrack("Capsule", {{0, 0.5f, 0}, {0, 0.5f, 0}, {0, -1.5f, 0}}), ActiveTrack("Capsule", true)});
+    AnimationClip& open = MakeTrackClip("Machine.ZoomDone", 2.5f,
+                                        {ScaleTrack("Capsule", {{0.9f, 0.9f, 1}, {1.1f, 0.8f, 1}, {1.5f, 1.5f, 1}, {1.5f, 1.5f, 1}, {1.5f, 1.5f, 1}}),
+                                         PositionTrack("Capsule", {{0, -1.5f, 0}, {0, -1.5f, 0}, {0, -1.5f, 0}, {0, -1.5f, 0}, {0, -1.5f, 0}}),
+                                         ActiveTrack("Capsule", true)},
+                                        {{2.5f, "OnDrawAnimationEnd"}});
+    AnimationClip& shown = MakeTrackClip("Machine.Result", 1.0f, {ActiveTrack("Capsule", false)});
+    Animator& machineAnimator = AnimateWith(b, machine, "Machine", {"Idle", "DrawMain", "ZoomDone", "Result"}, {&idle, &drop, &open, &shown});
+    gotcha->mainAnimator = SceneBuilder::Wrap<VeltoEngine::Animator>(machineAnimator);
+    AnimatorController& machineController = *static_cast<AnimatorController*>(machineAnimator.GetRuntimeAnimatorController());
+    AttachStateBehaviour(machineController, 2, b.AssetScript<Golf::fx_BoxOpen>());
+
+    // The lever beside the machine: its knob goes down and back with the draw.
+    GameObject& lever = b.Make("Lever", 1.9f, 1.4f);
+    GameObject& knob = b.Make("Knob", 0, 0.4f, &lever);
+    b.Draw(knob, b.MakeSprite("LeverKnob", {255, 223, 114}, true), 0.5f, 0.5f, 2);
+    AnimationClip& leverIdle = MakeTrackClip("Lever.Idle", 1.0f, {PositionTrack("Knob", {{0, 0.4f, 0}, {0, 0.4f, 0}})});
+    AnimationClip& pull = MakeTrackClip("Lever.Pull", 0.8f, {PositionTrack("Knob", {{0, 0.4f, 0}, {0, -0.4f, 0}, {0, 0.4f, 0}})});
+    gotcha->thirdAnimator = SceneBuilder::Wrap<VeltoEngine::Animator>(AnimateWith(b, lever, "Lever", {"Idle", "GachaShare"}, {&leverIdle, &pull}));
+
+    // The dwarf in front of the machine hops twice: the machine's sound with the first hop, the
+    // camera zoom once it lands.
+    GameObject& dwarf = b.Make("Dwarf", -1.9f, -2.4f);
+    GameObject& dwarfBody = b.Make("DwarfBody", 0, 0, &dwarf);
+    b.Draw(dwarfBody, b.MakeSprite("DwarfBody", {155, 83, 24}, true), 0.9f, 0.9f, 2);
+    b.Draw(b.Make("DwarfHat", 0, 0.6f, &dwarfBody), b.MakeSprite("DwarfHat", {232, 88, 88}, false), 0.5f, 0.5f, 3);
+    Ref<Golf::GotchaDwarf> dwarfScript = b.Script<Golf::GotchaDwarf>(dwarf);
+    dwarfScript->gotchaManager = gotcha;
+    AnimationClip& dwarfIdle = MakeTrackClip("Dwarf.Idle", 1.0f, {PositionTrack("DwarfBody", {{0, 0, 0}, {0, 0, 0}})});
+    AnimationClip& hop = MakeTrackClip("Dwarf.DrawSecond", 1.6f,
+                                       {PositionTrack("DwarfBody", {{0, 0, 0}, {0, 0.6f, 0}, {0, 0, 0}, {0, 0.6f, 0}, {0, 0, 0}})},
+                                       {{0.4f, "PlayMachineSound"}, {1.5f, "StartZoom"}});
+    gotcha->secondAnimator = SceneBuilder::Wrap<VeltoEngine::Animator>(AnimateWith(b, dwarf, "Dwarf", {"Idle", "DrawSecond"}, {&dwarfIdle, &hop}));
+    gotcha->zoomStep = 0.1f;
+    gotcha->zoomStepWait = 0.02f;
+    gotcha->zoomTargetSize = 3.5f;
+    gotcha->zoomTargetSize16x9 = 3.5f;
+    gotcha->zoomTargetSize4x3 = 4.0f;
+
     CanvasSceneHooks hooks = CanvasHooksOf(b);
     WriterCanvasMaker m(hooks, "GachaCanvas");
     const GO root = m.Root();
-    // The manager sits with the main animator, whose clips' events call it.
-    const GO machine = m.Node("Gotcha", root, 0, 0, 640, 1136);
-    Ref<Golf::GotchaManager> gotcha = b.Script<Golf::GotchaManager>(Native(machine));
-    gotcha->mainAnimator = m.AddAnimator(machine);
-    gotcha->secondAnimator = m.AddAnimator(m.Node("Capsule", root, 0, 120, 220, 220));
-    m.AddImage(m.Node("CapsuleBody", root, 0, 120, 200, 200), Theme());
-    gotcha->thirdAnimator = m.AddAnimator(m.Node("Lever", root, 200, 120, 60, 60));
-    m.AddText(m.Node("Title", root, 0, 430, 600, 100), "PRIZE MACHINE", 56, Ink());
-    gotcha->coinsText = Ref<VeltoEngine::Component>(m.AddText(m.Node("Coins", root, 0, 340, 400, 60), "0", 40, Ink()).Get());
+    m.AddText(m.Node("Title", root, 0, 470, 600, 100), "PRIZE MACHINE", 56, Ink());
+    gotcha->coinsText = Ref<VeltoEngine::Component>(m.AddText(m.Node("Coins", root, 0, 390, 400, 60), "0", 40, Ink()).Get());
     gotcha->capsuleTextures = System::Array<Ref<VeltoEngine::Texture>>::New(0);
 
     gotcha->drawButton = Click(m, b, root, "DrawButton", "DRAW 500", 0, -200, gotcha, "Draw");
-    const GO hint = m.Node("DrawHint", root, 0, -100, 500, 60);
+    const GO hint = m.Node("DrawHint", root, 0, -300, 500, 60);
     m.AddText(hint, "One costume for 500 coins", 28, Ink());
     gotcha->drawHint = hint;
     Click(m, b, root, "BackButton", "BACK", 0, -420, gotcha, "ReturnToGame");
 
-    const GO result = m.Node("ResultPanel", root, 0, 0, 560, 700);
+    const GO result = m.Node("ResultPanel", root, 0, 0, 560, 820);
     m.AddImage(result, Golf::PlayCanvas::Panel());
     gotcha->resultPanel = result;
-    gotcha->nameText = Ref<VeltoEngine::Component>(m.AddText(m.Node("CostumeName", result, 0, 250, 500, 70), "", 44, Ink()).Get());
-    gotcha->costumeImage = Ref<VeltoEngine::Component>(m.AddImage(m.Node("CostumeImage", result, 0, 80, 200, 200), White()).Get());
-    const GO badge = m.Node("NewBadge", result, 180, 250, 120, 50);
+    gotcha->nameText = Ref<VeltoEngine::Component>(m.AddText(m.Node("CostumeName", result, 0, 320, 500, 70), "", 44, Ink()).Get());
+    gotcha->costumeImage = Ref<VeltoEngine::Component>(m.AddImage(m.Node("CostumeImage", result, 0, 160, 200, 200), White()).Get());
+    const GO badge = m.Node("NewBadge", result, 180, 320, 120, 50);
     m.AddText(badge, "NEW!", 30, Theme());
     m.SetActive(badge, false);
     gotcha->newBadge = badge;
-    Click(m, b, result, "WearButton", "WEAR", 0, -100, gotcha, "SaveAndReturn");
-    gotcha->drawAgainButton = Click(m, b, result, "DrawAgainButton", "AGAIN", 0, -210, gotcha, "DrawAgain");
-    Click(m, b, result, "ResultBackButton", "BACK", 0, -320, gotcha, "ReturnToGame");
+    Click(m, b, result, "WearButton", "WEAR", 0, -20, gotcha, "SaveAndReturn");
+    gotcha->drawAgainButton = Click(m, b, result, "DrawAgainButton", "AGAIN", 0, -125, gotcha, "DrawAgain");
+    Click(m, b, result, "ShareButton", "SHARE", 0, -230, gotcha, "ShareResult");
+    Click(m, b, result, "ResultBackButton", "BACK", 0, -335, gotcha, "ReturnToGame");
     gotcha->particleRoot = m.Node("Particles", result, 0, 0, 1, 1);
     for (Ref<VeltoEngine::GameObject>* celebration : {&gotcha->celebration1, &gotcha->celebration2})
     {

@@ -10,6 +10,9 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Player/Loading/PreloadData.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tools/DataFolder/BuiltinShaderResources.h"
 #include "Tools/SerializedFileWriter.h"
 
 using namespace GameLiterals;
@@ -73,6 +76,22 @@ MonoBehaviour& SceneBuilder::ScriptOfClass(GameObject& go, ManagedClass* klass)
     MonoBehaviour& behaviour = Add<MonoBehaviour>(go);
     behaviour.SetScript(PPtr<MonoScript>(script));
     return behaviour;
+}
+
+MonoBehaviour& SceneBuilder::AssetScriptOfClass(ManagedClass* klass)
+{
+    // The assets' file reaches no object of the scene's file, so the script goes with the assets.
+    MonoScript*& script = m_AssetScripts[klass];
+    if (!script)
+    {
+        script = CreateMonoScriptForClass(klass);
+        AddAsset(*script);
+    }
+    MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+    behaviour->Reset();
+    behaviour->SetScript(PPtr<MonoScript>(script));
+    AddAsset(*behaviour);
+    return *behaviour;
 }
 
 void SceneBuilder::Adopt(GameObject& go)
@@ -163,6 +182,17 @@ SpriteRenderer& SceneBuilder::Draw(GameObject& go, Sprite& sprite, float width, 
     return renderer;
 }
 
+Velto::Material& SceneBuilder::SpriteMaterial(const char* name)
+{
+    Shader* shader = static_cast<Velto::Material*>(PPtrToObject(m_Material))->GetShader();
+    Velto::Material& material = *Velto::Material::CreateMaterial(shader, 0);
+    material.SetName(name);
+    m_Scene.MapReference(shader->GetInstanceID(), 1, BuiltinResourceLocalIdentifier("Sprites-Default.shader", Shader::kClassID));
+    sceneAssets.push_back(&material);
+    m_Made.push_back(&material);
+    return material;
+}
+
 BoxCollider2D& SceneBuilder::Area(GameObject& go, const char* tag, float width, float height)
 {
     go.SetTag(uint16_t(GameTagOf(tag)));
@@ -193,6 +223,8 @@ void SceneBuilder::Write(SerializedFileWriter& shared, int64_t& local)
         shared.MapReference(instanceID, 1, builtinLocal);
     for (Object* script : scripts)
         m_Scene.AddObject(local++, *script);
+    for (Object* asset : sceneAssets)
+        m_Scene.AddObject(local++, *asset);
     for (GameObject* go : objects)
     {
         m_Scene.AddObject(local++, *go);

@@ -22,6 +22,10 @@ class SerializedFileWriter;
 class Sprite;
 class SpriteRenderer;
 class TagManager;
+namespace Velto
+{
+class Material;
+}
 
 struct Colour8
 {
@@ -46,6 +50,8 @@ public:
     // Stored in the scene's file ahead of its objects, so each script component finds its script
     // read when its fields are.
     std::vector<Object*> scripts;
+    // Other objects of the scene's file, stored after the scripts.
+    std::vector<Object*> sceneAssets;
     // The global managers written in "mainData".
     const std::vector<Object*>& managers;
 
@@ -66,6 +72,14 @@ public:
         return Ref<T>(static_cast<T*>(ScriptOfClass(go, ManagedClassOf<T>()).GetInstance()));
     }
     MonoBehaviour& ScriptOfClass(GameObject& go, ManagedClass* klass);
+    // A script object of class T on no game object (a controller's state behaviour), stored with
+    // the assets after a script of its own.
+    template<class T>
+    MonoBehaviour& AssetScript()
+    {
+        return AssetScriptOfClass(ManagedClassOf<T>());
+    }
+    MonoBehaviour& AssetScriptOfClass(ManagedClass* klass);
     // An object made elsewhere, stored with the scene's objects.
     void Adopt(GameObject& go);
     // The script object of an engine object.
@@ -93,6 +107,9 @@ public:
     // (rows from the bottom).
     Sprite& MakePictureSprite(const char* name, int size, const std::function<void(int x, int y, uint8_t* rgba)>& pixel);
     SpriteRenderer& Draw(GameObject& go, Sprite& sprite, float width, float height, int order);
+    // A material of the sprites' shader (its tint multiplies the sprite's colours), stored in the
+    // scene's file, which reaches the built-in shader.
+    Velto::Material& SpriteMaterial(const char* name);
     // A trigger box of the tag.
     BoxCollider2D& Area(GameObject& go, const char* tag, float width, float height);
 
@@ -107,6 +124,7 @@ private:
     std::map<ManagedClass*, MonoScript*> m_Scripts;
     std::map<std::string, Sprite*> m_SharedSprites;
     std::vector<std::pair<int32_t, int64_t>> m_BuiltinReferences;
+    std::map<ManagedClass*, MonoScript*> m_AssetScripts;
 };
 
 // A script object of class T on a game object of its own.

@@ -13,30 +13,13 @@
 #include "Runtime/Animation/Assets/ControllerSamples.h"
 #include "Runtime/Animation/movarin/BlobTransfer.h"
 #include "Runtime/Animation/movarin/NameHash.h"
+#include "Tools/GameData/ClipMaker.h"
 
 // A clip that holds the object at path (below the animated one) active or inactive: one constant
 // m_IsActive value.
 inline AnimationClip& MakeActiveClip(const char* name, const char* path, bool active)
 {
-    using namespace movarin;
-    AnimationClip& clip = *Object::Produce<AnimationClip>();
-    clip.Reset();
-    clip.SetName(name);
-    ClipMuscleConstant& muscle = clip.GetOrCreateMuscleClip(4096);
-    memory::ChainedAllocator& allocator = clip.GetAllocator();
-    muscle.m_StopTime = 1.0f;
-    Clip* data = NewBlobRecord<Clip>(allocator);
-    data->m_ConstantClip.dataSize = 1;
-    data->m_ConstantClip.data.Set(NewBlobArray<float>(allocator, 1));
-    data->m_ConstantClip.data[0] = active ? 1.0f : 0.0f;
-    data->m_Binding.Set(NewBlobRecord<ValueArrayConstant>(allocator));
-    muscle.m_Clip.Set(data);
-    GenericBinding binding;
-    binding.path = StringToHash(path);
-    binding.attribute = StringToHash("m_IsActive");
-    binding.classID = 1;
-    clip.GetGenericBindings().push_back(binding);
-    return clip;
+    return MakeTrackClip(name, 1.0f, {ActiveTrack(path, active)});
 }
 
 inline AnimatorController& MakeTriggerController(const char* name, const std::vector<const char*>& states, size_t firstTriggered,
