@@ -85,13 +85,8 @@ constexpr int kBallEffects = 9;
 
 VeltoEngine::Color ColourOf(Rgba c, float alpha) { return VeltoEngine::Color(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, alpha); }
 
-Ref<VeltoEngine::Material> NamedMaterial(SceneBuilder& b, const char* name)
-{
-    Velto::Material* material = Velto::Material::CreateMaterial(nullptr, 0);
-    material->SetName(name);
-    b.AddAsset(*material);
-    return SceneBuilder::Wrap<VeltoEngine::Material>(*material);
-}
+// Of the sprites' shader, so a sprite drawn with one shows its colour.
+Ref<VeltoEngine::Material> NamedMaterial(SceneBuilder& b, const char* name) { return SceneBuilder::Wrap<VeltoEngine::Material>(b.SpriteMaterial(name)); }
 Ref<Golf::CostumeManager::Textures> NoTextures(int count) { return Golf::CostumeManager::Textures::New(count); }
 } // namespace
 

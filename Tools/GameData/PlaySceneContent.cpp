@@ -39,6 +39,7 @@
 #include "Tools/GameData/CharacterContent.h"
 #include "Tools/GameData/CostumeContent.h"
 #include "Tools/GameData/CostumeImagesContent.h"
+#include "Tools/GameData/FigureLookContent.h"
 #include "Tools/GameData/AudioContent.h"
 #include "Tools/GameData/CanvasMaker.h"
 #include "Tools/GameData/SceneBuilder.h"
@@ -315,9 +316,7 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     stage->storageRoot = SceneBuilder::Wrap<VeltoEngine::GameObject>(storage);
     stage->playerObject = SceneBuilder::Wrap<VeltoEngine::GameObject>(figure);
     // The figure's shared material: its colour hides the figure while the next field slides in.
-    Velto::Material* figureMaterial = Velto::Material::CreateMaterial(nullptr, 0);
-    figureMaterial->SetName("PlayerFigure");
-    b.AddAsset(*figureMaterial);
+    Velto::Material* figureMaterial = &b.SpriteMaterial("PlayerFigure");
     stage->playerMaterial = SceneBuilder::Wrap<VeltoEngine::Material>(*figureMaterial);
     player->playerMaterial = stage->playerMaterial;
     // The layer the stage sweeps aside between fields, and the two cloud materials it fades.
@@ -356,13 +355,15 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     AddWeatherContent(weather, {clouds, stage, particles, splatter, trail, ball, holeEffect, perfectEffect, coinSet});
     // The costume wearing is stored after the round's manager: the later of two objects wakes
     // first, and the round applies the worn costume when it wakes.
-    AddCostumeWearing(b, Manager<CostumeManager>(b, "CostumeManager"), {particles, ball, figureMaterial, costumeSprites});
+    Ref<CostumeManager> costumes = Manager<CostumeManager>(b, "CostumeManager");
+    AddCostumeWearing(b, costumes, {particles, ball, figureMaterial, costumeSprites});
     AddCharacterContent({[&](const char* name, float x, float y, GameObject* parent) -> GameObject& { return b.Make(name, x, y, parent); },
                          [&](GameObject& go) { b.Script<CameraSize>(go); }, [&](Object& asset) { b.AddAsset(asset); },
                          [&](const char* name, characterrig::Colour c, bool disc) -> Sprite& { return b.SharedSprite(name, {c.r, c.g, c.b}, disc); },
                          [&](GameObject& go, Sprite& sprite, float w, float h, int order) { b.Draw(go, sprite, w, h, order); },
                          [&](GameObject& go) { return b.Script<EventChecker>(go); }},
                         {&cameraObject, &figure, &ballObject, cameraMove, player, dwarf, stage, ui});
+    AddFigureLook(b, figure, costumes);
 
     // The UI canvas with its event system, wired to the screen controller.
     CanvasSceneHooks canvasHooks = CanvasHooksOf(b);

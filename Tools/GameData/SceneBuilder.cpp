@@ -118,6 +118,9 @@ void SceneBuilder::MapReference(int32_t instanceID, int32_t fileIndex, int64_t l
 
 void SceneBuilder::MapBuiltinReference(int32_t instanceID, int64_t local)
 {
+    for (const auto& mapped : m_BuiltinReferences)
+        if (mapped.first == instanceID)
+            return;
     m_Scene.MapReference(instanceID, 1, local);
     m_BuiltinReferences.emplace_back(instanceID, local);
 }
@@ -185,11 +188,10 @@ SpriteRenderer& SceneBuilder::Draw(GameObject& go, Sprite& sprite, float width, 
 Velto::Material& SceneBuilder::SpriteMaterial(const char* name)
 {
     Shader* shader = static_cast<Velto::Material*>(PPtrToObject(m_Material))->GetShader();
+    MapBuiltinReference(shader->GetInstanceID(), BuiltinResourceLocalIdentifier("Sprites-Default.shader", Shader::kClassID));
     Velto::Material& material = *Velto::Material::CreateMaterial(shader, 0);
     material.SetName(name);
-    m_Scene.MapReference(shader->GetInstanceID(), 1, BuiltinResourceLocalIdentifier("Sprites-Default.shader", Shader::kClassID));
-    sceneAssets.push_back(&material);
-    m_Made.push_back(&material);
+    AddAsset(material);
     return material;
 }
 
@@ -223,8 +225,6 @@ void SceneBuilder::Write(SerializedFileWriter& shared, int64_t& local)
         shared.MapReference(instanceID, 1, builtinLocal);
     for (Object* script : scripts)
         m_Scene.AddObject(local++, *script);
-    for (Object* asset : sceneAssets)
-        m_Scene.AddObject(local++, *asset);
     for (GameObject* go : objects)
     {
         m_Scene.AddObject(local++, *go);

@@ -50,8 +50,6 @@ public:
     // Stored in the scene's file ahead of its objects, so each script component finds its script
     // read when its fields are.
     std::vector<Object*> scripts;
-    // Other objects of the scene's file, stored after the scripts.
-    std::vector<Object*> sceneAssets;
     // The global managers written in "mainData".
     const std::vector<Object*>& managers;
 
@@ -107,8 +105,8 @@ public:
     // (rows from the bottom).
     Sprite& MakePictureSprite(const char* name, int size, const std::function<void(int x, int y, uint8_t* rgba)>& pixel);
     SpriteRenderer& Draw(GameObject& go, Sprite& sprite, float width, float height, int order);
-    // A material of the sprites' shader (its tint multiplies the sprite's colours), stored in the
-    // scene's file, which reaches the built-in shader.
+    // A material of the sprites' built-in shader (its tint multiplies the sprite's colours), stored
+    // with the assets.
     Velto::Material& SpriteMaterial(const char* name);
     // A trigger box of the tag.
     BoxCollider2D& Area(GameObject& go, const char* tag, float width, float height);

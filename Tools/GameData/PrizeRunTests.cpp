@@ -1,0 +1,142 @@
+// The prize machine played by the player as a process on the golf bundle (PrizeMachine.input): a
+// first launch saves the tables of a first game; a second launch with 600 coins taps PRIZE on the
+// title, DRAW in the prize-machine scene, whose animators play the draw through (the dwarf's events
+// start the zoom, the zoom's end opens the capsule, the opening's last event shows the result),
+// WEAR on the result, and PLAY back in the play scene, where the figure wears the drawn costume's
+// colours.
+#include <gtest/gtest.h>
+
+#include "Tools/GameData/PlayerRunSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Game/Screens/CostumeRules.h"
+#include "Tools/GameData/CostumeContent.h"
+
+namespace
+{
+using namespace playerrun;
+
+constexpr int kLastFrame = 700;
+// A written frame after the result panel came up.
+constexpr int kResultFrame = 500;
+constexpr Rgb kSky = {115, 179, 242};
+constexpr Rgb kCapsuleHalf = {255, 180, 170};
+
+// The user table's value of a key ("" when it has none).
+std::string UserValue(const std::string& table, const std::string& key)
+{
+    std::istringstream lines(table);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind(key + "\t", 0) == 0)
+            return line.substr(line.rfind('\t') + 1);
+    return std::string();
+}
+
+// The colour set of a costume in the bundle's costume table (its fourth column).
+int ColourSetOf(int costume)
+{
+    std::istringstream lines(CostumeTableText());
+    std::string line;
+    std::getline(lines, line);
+    for (int row = 0; std::getline(lines, line); ++row)
+        if (row == costume)
+        {
+            std::istringstream cells(line);
+            std::string cell;
+            for (int column = 0; column < 4; ++column)
+                std::getline(cells, cell, '\t');
+            return std::stoi(cell);
+        }
+    return -1;
+}
+
+class PrizeRunTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/velto-prize-run-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Work = pattern;
+        const ProcessRun written = RunShell(std::string("'") + VELTO_WRITE_GAME_DATA + "' '" + m_Work + "/bundle'");
+        ASSERT_EQ(written.exitCode, 0) << written.output;
+        std::filesystem::create_directories(m_Work + "/config/velto3d");
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        if (!HasFailure())
+            std::filesystem::remove_all(m_Work, ignored);
+    }
+    void AddPreference(const char* line)
+    {
+        if (FILE* prefs = std::fopen((m_Work + "/config/velto3d/com.velto.golf.prefs").c_str(), "a"))
+        {
+            std::fputs(line, prefs);
+            std::fclose(prefs);
+        }
+    }
+    std::string m_Work;
+};
+} // namespace
+
+TEST_F(PrizeRunTest, ADrawPlaysThroughTheMachinesClipsAndThePlaySceneWearsTheDrawnCostume)
+{
+    // A launch after the tutorial (the first-play marker set) goes on to the play scene, which saves
+    // the tables of a first game.
+    AddPreference("q\tFirstPlay\t1\n");
+    ProcessRun run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, 320, 320, "");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string userPath = m_Work + "/data/velto3d/GolfSaveData/UserData.tsv";
+    std::string user = ReadText(userPath);
+    ASSERT_NE(UserValue(user, "coins"), "") << user;
+    const size_t coins = user.find("coins\tCoins\t");
+    user.replace(coins, user.find('\n', coins) - coins, "coins\tCoins\t600");
+    std::ofstream(userPath, std::ios::binary) << user;
+    AddPreference("q\tPlayCount\t3\n");
+
+    const std::string script = (std::filesystem::path(VELTO_GAME_INPUT).parent_path() / "PrizeMachine.input").string();
+    run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, kLastFrame, 5, script);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("no child to reveal"), std::string::npos);
+
+    // The draw took 500 coins and recorded one costume, which the wear button made the worn one
+    // (and which the play scene's save kept).
+    user = ReadText(userPath);
+    EXPECT_EQ(UserValue(user, "coins"), "100") << user;
+    const std::string owned = UserValue(user, "owned");
+    ASSERT_EQ(owned.rfind("0,", 0), 0u) << user;
+    const std::string drawn = owned.substr(2);
+    EXPECT_EQ(UserValue(user, "costume"), drawn) << "the result's wear button was pressed";
+
+    // The box reveal showed the capsule's open halves before the result came up.
+    const std::string frames = m_Work + "/frames";
+    int halves = 0;
+    for (int frame = 400; frame <= kResultFrame; frame += 5)
+    {
+        Picture picture;
+        if (picture.Read(FramePath(frames, frame)))
+            halves = std::max(halves, picture.Count(0, 0, picture.width, picture.height, kCapsuleHalf, 3));
+    }
+    EXPECT_GT(halves, 500);
+
+    // Back in play, the figure's shirt has the costume's first colour and its cap the second.
+    const int set = ColourSetOf(std::stoi(drawn));
+    ASSERT_GE(set, 0);
+    const CostumeRules::Rgba first = CostumeRules::FirstColour(set), second = CostumeRules::SecondColour(set);
+    Picture play;
+    ASSERT_TRUE(play.Read(FramePath(frames, kLastFrame)));
+    const Found suit = play.Find({first.r, first.g, first.b}, 2, 0, play.height / 3, play.width / 3, play.height * 2 / 3);
+    EXPECT_GT(suit.count, 150) << set;
+    const Found cap = play.Find({second.r, second.g, second.b}, 2, 0, play.height / 3, play.width / 3, play.height * 2 / 3);
+    EXPECT_GT(cap.count, 20) << set;
+    EXPECT_LT(cap.y1, suit.y0) << "the cap sits above the shirt";
+}
