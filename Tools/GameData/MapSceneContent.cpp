@@ -23,9 +23,9 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
-#include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Tools/GameData/GroundContent.h"
 #include "Tools/GameData/SceneBuilder.h"
 
 using namespace GameLiterals;
@@ -102,21 +102,7 @@ bool AddMapSceneContent(SceneBuilder& b, std::string&)
         GameObject& root = b.Make(("MapGround" + std::to_string(index)).c_str(), 20.0f * index, 0, &fields);
         Ref<GroundInfo> info = b.Script<GroundInfo>(root);
         info->index = index;
-        const float leftWidth = holeX - 0.5f + 10.0f;
-        GameObject& left = b.Make("TurfLeft", -10.0f + leftWidth * 0.5f, -3.5f, &root);
-        left.SetTag(uint16_t(GameTagOf(kTagGround)));
-        b.Draw(left, grass, leftWidth, 2.0f, 1);
-        EdgeCollider2D& leftEdge = b.Add<EdgeCollider2D>(left);
-        const Vector2f leftTop[] = {Vector2f(-0.5f, 0.5f), Vector2f(0.5f, 0.5f)};
-        leftEdge.SetPoints(leftTop, 2);
-        GameObject& right = b.Make("TurfRight", holeX + 0.5f + 2.5f, -3.5f, &root);
-        right.SetTag(uint16_t(GameTagOf(kTagGround)));
-        b.Draw(right, grass, 5.0f, 2.0f, 1);
-        b.Add<BoxCollider2D>(right).SetSize(Vector2f(1, 1));
-        GameObject& cup = b.Make("Cup", holeX, -3.75f, &root);
-        b.Draw(cup, dark, 1.0f, 1.5f, 0);
-        GameObject& hole = b.Make("HoleArea", holeX, -3.9f, &root);
-        b.Area(hole, kTagHole, 0.9f, 0.6f);
+        AddTurfAndHole(b, root, holeX, 5.0f, grass, dark);
         // A ball that leaves the turf lands in the pond, which ends the course.
         GameObject& pond = b.Make("Pond", 0, -8.0f, &root);
         b.Draw(pond, water, 20.0f, 2.0f, 0);

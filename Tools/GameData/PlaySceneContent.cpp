@@ -26,7 +26,6 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
-#include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Shaders/Material.h"
@@ -42,6 +41,7 @@
 #include "Tools/GameData/FigureLookContent.h"
 #include "Tools/GameData/AudioContent.h"
 #include "Tools/GameData/CanvasMaker.h"
+#include "Tools/GameData/GroundContent.h"
 #include "Tools/GameData/SceneBuilder.h"
 
 using namespace GameLiterals;
@@ -157,21 +157,7 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
         Ref<GroundInfo> info = b.Script<GroundInfo>(root);
         info->index = index;
         // The turf: a wide slab whose top is at y = -2.5, a gap at the hole.
-        const float leftWidth = holeX - 0.5f + 10.0f;
-        GameObject& left = b.Make("TurfLeft", -10.0f + leftWidth * 0.5f, -3.5f, &root);
-        left.SetTag(uint16_t(GameTagOf(kTagGround)));
-        b.Draw(left, grass, leftWidth, 2.0f, 1);
-        EdgeCollider2D& leftEdge = b.Add<EdgeCollider2D>(left);
-        const Vector2f leftTop[] = {Vector2f(-0.5f, 0.5f), Vector2f(0.5f, 0.5f)};
-        leftEdge.SetPoints(leftTop, 2);
-        GameObject& right = b.Make("TurfRight", holeX + 0.5f + 2.5f, -3.5f, &root);
-        right.SetTag(uint16_t(GameTagOf(kTagGround)));
-        b.Draw(right, grass, 5.0f, 2.0f, 1);
-        b.Add<BoxCollider2D>(right).SetSize(Vector2f(1, 1));
-        GameObject& cup = b.Make("Cup", holeX, -3.75f, &root);
-        b.Draw(cup, dark, 1.0f, 1.5f, 0);
-        GameObject& hole = b.Make("HoleArea", holeX, -3.9f, &root);
-        b.Area(hole, kTagHole, 0.9f, 0.6f);
+        AddTurfAndHole(b, root, holeX, 5.0f, grass, dark);
         GameObject& out = b.Make("OutArea", 0, -9.0f, &root);
         b.Area(out, kTagOut, 60.0f, 2.0f);
         GameObject& outSecond = b.Make("OutSecondArea", 14.0f, 0, &root);

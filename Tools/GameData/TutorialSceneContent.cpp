@@ -29,7 +29,6 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
-#include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Shaders/Material.h"
@@ -37,6 +36,7 @@
 #include "Tools/GameData/CanvasMaker.h"
 #include "Tools/GameData/CharacterRig.h"
 #include "Tools/GameData/CostumeImagesContent.h"
+#include "Tools/GameData/GroundContent.h"
 #include "Tools/GameData/SceneBuilder.h"
 
 using namespace GameLiterals;
@@ -139,21 +139,7 @@ bool AddTutorialSceneContent(SceneBuilder& b, std::string& error)
         GameObject& root = b.Make(("TutorialGround" + std::to_string(index)).c_str(), x0, 0, &fieldRoot);
         Ref<GroundInfo> info = b.Script<GroundInfo>(root);
         info->index = index;
-        const float leftWidth = holeX - 0.5f + 10.0f;
-        GameObject& left = b.Make("TurfLeft", -10.0f + leftWidth * 0.5f, -3.5f, &root);
-        left.SetTag(uint16_t(GameTagOf(kTagGround)));
-        b.Draw(left, grass, leftWidth, 2.0f, 1);
-        EdgeCollider2D& leftEdge = b.Add<EdgeCollider2D>(left);
-        const Vector2f leftTop[] = {Vector2f(-0.5f, 0.5f), Vector2f(0.5f, 0.5f)};
-        leftEdge.SetPoints(leftTop, 2);
-        const float rightWidth = 9.5f - holeX;
-        GameObject& right = b.Make("TurfRight", holeX + 0.5f + rightWidth * 0.5f, -3.5f, &root);
-        right.SetTag(uint16_t(GameTagOf(kTagGround)));
-        b.Draw(right, grass, rightWidth, 2.0f, 1);
-        b.Add<BoxCollider2D>(right).SetSize(Vector2f(1, 1));
-        GameObject& cup = b.Make("Cup", holeX, -3.75f, &root);
-        b.Draw(cup, dark, 1.0f, 1.5f, 0);
-        b.Area(b.Make("HoleArea", holeX, -3.9f, &root), kTagHole, 0.9f, 0.6f);
+        AddTurfAndHole(b, root, holeX, 9.5f - holeX, grass, dark);
         b.Area(b.Make("OutArea", 0, -9.0f, &root), kTagOut, 20.0f, 2.0f);
         b.Area(b.Make("OutSecondArea", 10.5f, 0, &root), kTagOutSecond, 1.0f, 40.0f);
         if (index == 1)

@@ -1,0 +1,24 @@
+#include "Tools/GameData/GroundContent.h"
+
+#include "Game/GameLiterals.h"
+#include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Tools/GameData/SceneBuilder.h"
+
+void AddTurfAndHole(SceneBuilder& b, GameObject& root, float holeX, float rightWidth, Sprite& grass, Sprite& cup)
+{
+    using namespace GameLiterals;
+    const float leftWidth = holeX - 0.5f + 10.0f;
+    GameObject& left = b.Make("TurfLeft", -10.0f + leftWidth * 0.5f, -3.5f, &root);
+    left.SetTag(uint16_t(GameTagOf(kTagGround)));
+    b.Draw(left, grass, leftWidth, 2.0f, 1);
+    EdgeCollider2D& leftEdge = b.Add<EdgeCollider2D>(left);
+    const Vector2f leftTop[] = {Vector2f(-0.5f, 0.5f), Vector2f(0.5f, 0.5f)};
+    leftEdge.SetPoints(leftTop, 2);
+    GameObject& right = b.Make("TurfRight", holeX + 0.5f + rightWidth * 0.5f, -3.5f, &root);
+    right.SetTag(uint16_t(GameTagOf(kTagGround)));
+    b.Draw(right, grass, rightWidth, 2.0f, 1);
+    b.Add<BoxCollider2D>(right).SetSize(Vector2f(1, 1));
+    b.Draw(b.Make("Cup", holeX, -3.75f, &root), cup, 1.0f, 1.5f, 0);
+    b.Area(b.Make("HoleArea", holeX, -3.9f, &root), kTagHole, 0.9f, 0.6f);
+}
