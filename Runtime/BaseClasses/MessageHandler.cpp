@@ -9,9 +9,10 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 
+MessageHandler* g_MessageHandlerInstance = nullptr;
+
 namespace
 {
-MessageHandler* s_MessageHandler = nullptr;
 MessageForwarders* s_RegistrationForwarders = nullptr;
 int s_MaxComponentClassID = -1;
 
@@ -44,7 +45,7 @@ MessageForwarder* RegistrationForwarderFor(int classID)
 }
 
 MessageHandler::MessageHandler()
-    : m_Label(MemoryLabel::Permanent), m_SupportedMessages(MemoryLabel::Permanent), m_BitCount(0), m_WordCount(0),
+    : m_Label(MemoryLabel::Permanent), m_SupportedMessages(MemoryLabel::Permanent), m_Dispatch(MemoryLabel::Permanent), m_BitCount(0), m_WordCount(0),
       m_ClassCount(0), m_MessageCount(0), m_MessageIDs(MemoryLabel::Permanent)
 {
 }
@@ -127,6 +128,8 @@ void MessageHandler::Initialize(const MessageForwarders& forwarders)
     m_WordCount = (m_BitCount + 31) / 32;
     m_SupportedMessages.clear();
     m_SupportedMessages.resize_initialized(m_WordCount, 0u);
+    m_Dispatch.clear();
+    m_Dispatch.resize_initialized(m_BitCount, nullptr);
 
     for (int classID = 0; classID < m_ClassCount; ++classID)
     {
@@ -134,6 +137,10 @@ void MessageHandler::Initialize(const MessageForwarders& forwarders)
         for (int messageID = 0; messageID < m_MessageCount; ++messageID)
         {
             const MessageIdentifier& message = m_MessageIDs[uint64_t(messageID)];
+            // Filled whether or not the bit is set: muting can enable it later.
+            MessageHandlerFunction resolved = forwarder.GetHandler(messageID);
+            m_Dispatch[uint64_t(classID) + uint64_t(messageID) * uint64_t(m_ClassCount)] =
+                resolved != nullptr ? resolved : forwarder.GetGeneralHandler();
             if (!forwarder.HasHandler(message))
                 continue;
             int expected = forwarder.GetExpectedParameter(messageID);
@@ -180,14 +187,14 @@ void MessageHandler::SendToObject(Object* receiver, const MessageIdentifier& mes
 void CreateMessageHandler()
 {
     CleanupMessageHandler();
-    s_MessageHandler = VELTO_NEW(MessageHandler, MemoryLabel::NewDelete)();
+    g_MessageHandlerInstance = VELTO_NEW(MessageHandler, MemoryLabel::NewDelete)();
     s_RegistrationForwarders = VELTO_NEW(MessageForwarders, MemoryLabel::NewDelete)();
-    s_MessageHandler->InitializeMessageIdentifiers();
+    g_MessageHandlerInstance->InitializeMessageIdentifiers();
 }
 
 void InitializeMessageHandlerClasses()
 {
-    if (s_MessageHandler == nullptr || s_RegistrationForwarders == nullptr)
+    if (g_MessageHandlerInstance == nullptr || s_RegistrationForwarders == nullptr)
     {
         ErrorString("The message handler must be created before its classes are initialized");
         return;
@@ -209,27 +216,17 @@ void InitializeMessageHandlerClasses()
             forwarders[size_t(classID)].AddBaseMessages(forwarders[size_t(base)]);
     }
 
-    s_MessageHandler->Initialize(forwarders);
+    g_MessageHandlerInstance->Initialize(forwarders);
     forwarders.clear();
 }
 
 void CleanupMessageHandler()
 {
-    VELTO_DELETE(s_MessageHandler, MemoryLabel::NewDelete);
-    s_MessageHandler = nullptr;
+    VELTO_DELETE(g_MessageHandlerInstance, MemoryLabel::NewDelete);
+    g_MessageHandlerInstance = nullptr;
     VELTO_DELETE(s_RegistrationForwarders, MemoryLabel::NewDelete);
     s_RegistrationForwarders = nullptr;
     s_MaxComponentClassID = -1;
-}
-
-MessageHandler& GetMessageHandler()
-{
-    return *s_MessageHandler;
-}
-
-bool HasMessageHandler()
-{
-    return s_MessageHandler != nullptr;
 }
 
 void RegisterMessageHandler(int classID, const MessageIdentifier& message, MessageHandlerFunction handler,

@@ -10,6 +10,38 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 
+// One message's slice of the table: its bits and, per class, the function that handles it.
+struct MessageDispatchRow
+{
+    const uint32_t* bits = nullptr;
+    const MessageHandlerFunction* handlers = nullptr;
+    uint32_t firstBit = 0;
+    uint32_t classCount = 0; // 0 for a message outside the table: nothing is delivered
+    int messageID = -1;
+
+    bool Handles(uint32_t classID) const
+    {
+        const uint32_t bit = firstBit + classID;
+        return classID < classCount && ((bits[bit >> 5] >> (bit & 31)) & 1);
+    }
+
+    // Entries in list order; the count is read again after every delivery, so a handler may add or
+    // remove components during the pass.
+    template<class Array, class Entry, class ClassID, class Pointer>
+    void SendToComponents(Array& components, ClassID Entry::*classIDField, Pointer Entry::*componentField,
+                          MessageData& data) const
+    {
+        for (uint64_t i = 0; i < uint64_t(components.size()); ++i)
+        {
+            const Entry& entry = components[i];
+            const uint32_t classID = uint32_t(entry.*classIDField);
+            if (Handles(classID))
+                if (MessageHandlerFunction handler = handlers[classID])
+                    handler(entry.*componentField, messageID, data);
+        }
+    }
+};
+
 class MessageHandler
 {
 public:
@@ -33,7 +65,20 @@ public:
     // Calls the class's handler; the caller has tested the bit.
     void HandleMessage(Object* receiver, int classID, int messageID, MessageData& data) const
     {
-        m_Forwarder[size_t(classID)].HandleMessage(receiver, messageID, data);
+        const uint64_t slot = uint64_t(messageID) * uint64_t(m_ClassCount) + uint64_t(classID);
+        if (MessageHandlerFunction handler = m_Dispatch[slot])
+            handler(receiver, messageID, data);
+    }
+    // The message's row of the bit matrix and of the dispatch table. The table does not change after
+    // start-up and muting only flips bits, so a row stays valid across the handlers it calls.
+    MessageDispatchRow GetDispatchRow(const MessageIdentifier& message) const
+    {
+        const int messageID = message.messageID;
+        if (uint32_t(messageID) >= uint32_t(m_MessageCount))
+            return MessageDispatchRow();
+        const uint32_t first = uint32_t(messageID) * uint32_t(m_ClassCount);
+        return MessageDispatchRow{m_SupportedMessages.data(), m_Dispatch.data() + first, first,
+                                  uint32_t(m_ClassCount), messageID};
     }
     // The bit, and the class's answer whether this receiver will act on the message.
     bool CanHandleMessage(Object* receiver, int classID, int messageID) const;
@@ -49,21 +94,7 @@ public:
     void SendToComponents(Array& components, ClassID Entry::*classIDField, Pointer Entry::*componentField,
                           const MessageIdentifier& message, MessageData& data) const
     {
-        const int messageID = message.messageID;
-        if (uint32_t(messageID) >= uint32_t(m_MessageCount))
-            return;
-        // The table does not change after start-up, so the message's row is fixed for the pass.
-        const uint32_t classCount = uint32_t(m_ClassCount);
-        const uint32_t row = uint32_t(messageID) * classCount;
-        const uint32_t* bits = m_SupportedMessages.data();
-        for (uint64_t i = 0; i < uint64_t(components.size()); ++i)
-        {
-            const Entry& entry = components[i];
-            const uint32_t classID = uint32_t(entry.*classIDField);
-            const uint32_t bit = row + classID;
-            if (classID < classCount && ((bits[bit >> 5] >> (bit & 31)) & 1))
-                HandleMessage(entry.*componentField, int(classID), messageID, data);
-        }
+        GetDispatchRow(message).SendToComponents(components, classIDField, componentField, data);
     }
 
     template<class Array, class Entry, class ClassID, class Pointer>
@@ -103,6 +134,9 @@ private:
 
     MemoryLabel m_Label;
     dynamic_array<uint32_t> m_SupportedMessages;
+    // The function HandleMessage calls for each (message, class), same indexing as the bits:
+    // the class's own or inherited handler, else its general handler, else null.
+    dynamic_array<MessageHandlerFunction> m_Dispatch;
     uint32_t m_BitCount;
     uint32_t m_WordCount;
     MessageForwarders m_Forwarder;
@@ -118,8 +152,16 @@ void CreateMessageHandler();
 void InitializeMessageHandlerClasses();
 // Frees the table and the registration list (the clean-up of GameObject).
 void CleanupMessageHandler();
-MessageHandler& GetMessageHandler();
-bool HasMessageHandler();
+// Inline: every dispatch reads it.
+extern MessageHandler* g_MessageHandlerInstance;
+inline MessageHandler& GetMessageHandler()
+{
+    return *g_MessageHandlerInstance;
+}
+inline bool HasMessageHandler()
+{
+    return g_MessageHandlerInstance != nullptr;
+}
 
 // Class registrations of handlers; GameObject::RegisterMessageHandler and
 // GameObject::RegisterAllMessagesHandler forward here. A record without identifier is ignored.
