@@ -214,7 +214,7 @@ void GameObject::AddComponentInternal(Component* component)
 {
     if (component == nullptr)
         return;
-    m_Component.push_back(ComponentPair{component->GetClassID(), component, component->GetInstanceID()});
+    m_Component.push_back(ComponentPair{component->GetClassID(), component->GetInstanceID(), component});
     component->SetHideFlags(GetHideFlags());
     component->SetGameObjectInternal(this);
     component->Awake(IsActive() ? kActivateAwake : kDefaultAwake);
@@ -229,7 +229,7 @@ void GameObject::AppendComponentNoMessages(Component* component)
 {
     if (component == nullptr)
         return;
-    m_Component.push_back(ComponentPair{component->GetClassID(), component, component->GetInstanceID()});
+    m_Component.push_back(ComponentPair{component->GetClassID(), component->GetInstanceID(), component});
     component->SetGameObjectInternal(this);
 }
 
@@ -515,8 +515,8 @@ void GameObject::Transfer(TransferFunction& transfer)
                 // what the bytes claim it to be.
                 const int32_t instanceID = stored[i].second.GetInstanceID();
                 Component* component = ResolveComponent(instanceID, loadingRead);
-                m_Component[i] = ComponentPair{component ? component->GetClassIDVirtual() : stored[i].first, component,
-                                               instanceID};
+                m_Component[i] = ComponentPair{component ? component->GetClassIDVirtual() : stored[i].first, instanceID,
+                                               component};
             }
         }
     }

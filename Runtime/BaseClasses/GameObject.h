@@ -46,11 +46,12 @@ public:
 
     // One entry of the component list. The class identifier is a cache of the component's class,
     // read by the message dispatch; the identifier survives a component that failed to load.
+    // The two identifiers side by side keep an entry at 16 bytes.
     struct ComponentPair
     {
         int32_t classID;
-        Component* component;
         int32_t instanceID;
+        Component* component;
     };
     typedef dynamic_array<ComponentPair> Container;
 

@@ -26,6 +26,8 @@ public:
 
     // Called from Deactivate when set, so a test can re-enter the walk.
     void (*onDeactivate)(TListener& self) = nullptr;
+    // Called after each "OnTransformChanged" it receives, so a test can act in the middle of a walk.
+    void (*onChanged)(TListener& self) = nullptr;
 };
 
 // A component that handles no message.

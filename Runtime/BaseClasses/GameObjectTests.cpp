@@ -65,7 +65,13 @@ void Record(const char* what, Object* receiver, int value)
 {
     Events().push_back(TEvent{what, receiver, value});
 }
-void OnChanged(Object* r, int, MessageData& d) { Record("Changed", r, d.GetData<int32_t>()); }
+void OnChanged(Object* r, int, MessageData& d)
+{
+    Record("Changed", r, d.GetData<int32_t>());
+    TListener& listener = *static_cast<TListener*>(r);
+    if (listener.onChanged)
+        listener.onChanged(listener);
+}
 void OnAdded(Object* r, int, MessageData& d) { Record("Added", r, d.GetObject()->GetInstanceID()); }
 void OnRemoved(Object* r, int, MessageData& d) { Record("Removed", r, d.GetObject()->GetInstanceID()); }
 void OnBeforeParent(Object* r, int, MessageData&) { Record("BeforeParent", r, 0); }

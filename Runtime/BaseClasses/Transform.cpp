@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/RectTransform.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/Simd/VectorKernels.h"
@@ -99,10 +100,11 @@ void RegisterClass_Transform()
 }
 
 Transform::Transform(MemoryLabel label)
-    : Component(label), m_LocalRotation(Quaternionf::identity()), m_LocalPosition(Vector3f::zero),
-      m_LocalScale(Vector3f::one), m_CachedScaleClass(kScaleNone), m_HasCachedMatrix(false),
+    : Component(label), m_HasCachedMatrix(false),
       m_PendingChangeMask(TransformChangeMask::Position | TransformChangeMask::Rotation | TransformChangeMask::Scale),
-      m_ScaleClass(kScaleNone), m_SupportsTransformChanged(false), m_Children(label), m_Father(nullptr)
+      m_SupportsTransformChanged(false), m_ScaleClass(kScaleNone), m_CachedScaleClass(kScaleNone), m_Children(label),
+      m_Father(nullptr), m_LocalRotation(Quaternionf::identity()), m_LocalPosition(Vector3f::zero),
+      m_LocalScale(Vector3f::one)
 {
 }
 
@@ -437,36 +439,44 @@ void Transform::CacheMatrixDeep() const
     m_HasCachedMatrix = true;
 }
 
+// One step of the composition: the parent's matrix is cached or there is no parent.
+void Transform::CacheMatrixFromParent() const
+{
+    Matrix4x4f local;
+    ComputeLocalMatrix(local);
+    uint32_t orClass = m_ScaleClass;
+    if (const Transform* parent = m_Father)
+    {
+        MultiplyMatrices4x4(&parent->m_CachedLocalToWorld, &local, &m_CachedLocalToWorld);
+        orClass |= parent->m_CachedScaleClass;
+    }
+    else
+        m_CachedLocalToWorld = local;
+    m_CachedScaleClass = ParityCombinedScaleClass(orClass);
+    m_HasCachedMatrix = true;
+}
+
 ScaleClass Transform::CalculateLocalToWorldMatrix(Matrix4x4f& matrix) const
 {
     if (!m_HasCachedMatrix)
     {
-        const Transform* chain[kMaxCachedChain];
-        int count = 0;
-        const Transform* anchor = this;
-        while (anchor && !anchor->m_HasCachedMatrix && count < kMaxCachedChain)
+        // Callers usually ask parents first, so most misses are one step below a cached parent.
+        if (m_Father == nullptr || m_Father->m_HasCachedMatrix)
+            CacheMatrixFromParent();
+        else
         {
-            chain[count++] = anchor;
-            anchor = anchor->m_Father;
-        }
-        if (anchor && !anchor->m_HasCachedMatrix)
-            anchor->CacheMatrixDeep();
-
-        for (int i = count - 1; i >= 0; --i)
-        {
-            const Transform& entry = *chain[i];
-            Matrix4x4f local;
-            entry.ComputeLocalMatrix(local);
-            uint32_t orClass = entry.m_ScaleClass;
-            if (const Transform* parent = entry.m_Father)
+            const Transform* chain[kMaxCachedChain];
+            int count = 0;
+            const Transform* anchor = this;
+            while (anchor && !anchor->m_HasCachedMatrix && count < kMaxCachedChain)
             {
-                MultiplyMatrices4x4(&parent->m_CachedLocalToWorld, &local, &entry.m_CachedLocalToWorld);
-                orClass |= parent->m_CachedScaleClass;
+                chain[count++] = anchor;
+                anchor = anchor->m_Father;
             }
-            else
-                entry.m_CachedLocalToWorld = local;
-            entry.m_CachedScaleClass = entry.ParityCombinedScaleClass(orClass);
-            entry.m_HasCachedMatrix = true;
+            if (anchor && !anchor->m_HasCachedMatrix)
+                anchor->CacheMatrixDeep();
+            for (int i = count - 1; i >= 0; --i)
+                chain[i]->CacheMatrixFromParent();
         }
     }
     CopyMatrix4x4(&m_CachedLocalToWorld, &matrix);
@@ -724,6 +734,13 @@ bool IsChildOrSameTransform(const Transform& transform, const Transform& candida
 
 void Transform::SendTransformChanged(int mask)
 {
+    // The message's row is looked up once for the whole subtree.
+    SendTransformChanged(mask, HasMessageHandler() ? GetMessageHandler().GetDispatchRow(kOnTransformChanged)
+                                                   : MessageDispatchRow());
+}
+
+void Transform::SendTransformChanged(int mask, const MessageDispatchRow& changed)
+{
     const int m = mask | m_PendingChangeMask;
     m_PendingChangeMask = 0;
     m_HasCachedMatrix = false;
@@ -734,7 +751,8 @@ void Transform::SendTransformChanged(int mask)
         {
             MessageData data;
             data.SetData(int32_t(m));
-            gameObject->SendEngineMessage(kOnTransformChanged, data);
+            changed.SendToComponents(gameObject->GetComponentContainer(), &GameObject::ComponentPair::classID,
+                                     &GameObject::ComponentPair::component, data);
         }
         if ((m & (TransformChangeMask::Parent | TransformChangeMask::SiblingOrder)) && gameObject)
         {
@@ -745,7 +763,7 @@ void Transform::SendTransformChanged(int mask)
     }
     for (uint64_t i = 0; i < m_Children.size(); ++i)
         if (Transform* child = m_Children[i])
-            child->SendTransformChanged(m | TransformChangeMask::Position);
+            child->SendTransformChanged(m | TransformChangeMask::Position, changed);
 }
 
 void Transform::SetLocalPositionDeferred(const Vector3f& position)

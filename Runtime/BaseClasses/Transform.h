@@ -32,6 +32,8 @@ enum class SetParentMode
     LocalPositionStays = 2,
 };
 
+struct MessageDispatchRow;
+
 class Transform : public Component
 {
     VELTO_DECLARE_OBJECT_CLASS(Transform, 4, Component)
@@ -129,25 +131,29 @@ public:
 private:
     friend class GameObject;
 
+    void SendTransformChanged(int mask, const MessageDispatchRow& changed);
     void ComputeLocalMatrix(Matrix4x4f& matrix) const;
     bool IsOnParentLoop() const;
     void RemoveBrokenChildEntries();
     void RemoveDuplicateChildEntries();
     void CacheMatrixDeep() const;
+    void CacheMatrixFromParent() const;
     uint8_t ParityCombinedScaleClass(uint32_t orClass) const;
     void ResolveHierarchyAfterRead(const dynamic_array<int32_t>& children, int32_t father, bool loadingRead);
 
+    // What the change walk reads at every transform sits right behind the component's game object
+    // pointer, so that a walk over a large hierarchy touches as few cache lines as it can.
+    mutable bool m_HasCachedMatrix;
+    uint8_t m_PendingChangeMask;
+    bool m_SupportsTransformChanged;
+    uint8_t m_ScaleClass;
+    mutable uint8_t m_CachedScaleClass;
+    TransformComList m_Children;
+    Transform* m_Father;
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
     Vector3f m_LocalScale;
     mutable Matrix4x4f m_CachedLocalToWorld;
-    mutable uint8_t m_CachedScaleClass;
-    mutable bool m_HasCachedMatrix;
-    uint8_t m_PendingChangeMask;
-    uint8_t m_ScaleClass;
-    bool m_SupportsTransformChanged;
-    TransformComList m_Children;
-    Transform* m_Father;
 };
 
 // Number of ancestors; 0 for a root.

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
@@ -49,6 +50,51 @@ TEST_F(TransformTest, SettingTheSameLocalPositionTwiceSendsOneChangeReachingEver
     T(parent).SetLocalRotation(AxisAngleToQuaternion(Vector3f::zAxis, 1.0f));
     ASSERT_EQ(1, CountEvents("Changed", &Listener(parent)));
     EXPECT_EQ(TransformChangeMask::Rotation | TransformChangeMask::Scale, EventsNamed("Changed")[0].value);
+}
+
+// A handler may remove a component or mute the message while the walk is on its way down: the walk
+// serves what is left, as the table and the component lists stand at each game object it reaches.
+TEST_F(TransformTest, ChangeWalkServesTheListenersThatHandlersLeaveOnTheWay)
+{
+    GameObject& parent = Make("Parent");
+    GameObject& first = Make("First", &T(parent));
+    GameObject& second = Make("Second", &T(parent));
+    TListener* extra = static_cast<TListener*>(GameObject::AddComponentByClassID(first, TListener::kClassID, nullptr));
+    ASSERT_NE(nullptr, extra);
+    static TListener* s_Removed;
+    s_Removed = extra;
+
+    // The first child's own listener removes the extra one behind it.
+    Listener(first).onChanged = [](TListener& self) {
+        GameObject& go = self.GetGameObject();
+        go.RemoveComponentAtIndex(go.GetComponentIndex(s_Removed));
+    };
+    Events().clear();
+    T(parent).SetLocalPosition(Vector3f(1, 0, 0));
+    EXPECT_EQ(1, CountEvents("Changed", &Listener(parent)));
+    EXPECT_EQ(1, CountEvents("Changed", &Listener(first)));
+    EXPECT_EQ(0, CountEvents("Changed", extra));
+    EXPECT_EQ(1, CountEvents("Changed", &Listener(second)));
+    EXPECT_EQ(2, T(first).GetGameObject().GetComponentCount());
+    Listener(first).onChanged = nullptr;
+    DeleteObject(extra);
+
+    // The parent's listener mutes the message: its children hear nothing of this change, yet their
+    // cached matrices are dropped all the same.
+    Listener(parent).onChanged = [](TListener&) {
+        GetMessageHandler().SetMessageEnabled(TListener::kClassID, kOnTransformChanged.messageID, false);
+    };
+    T(second).GetLocalToWorldMatrix();
+    Events().clear();
+    T(parent).SetLocalPosition(Vector3f(2, 0, 0));
+    GetMessageHandler().SetMessageEnabled(TListener::kClassID, kOnTransformChanged.messageID, true);
+    Listener(parent).onChanged = nullptr;
+    EXPECT_EQ(1, CountEvents("Changed"));
+    EXPECT_FALSE(T(second).HasCachedMatrix());
+    EXPECT_FLOAT_EQ(2.0f, T(second).GetLocalToWorldMatrix().m_Data[12]);
+
+    T(parent).SetLocalPosition(Vector3f(3, 0, 0));
+    EXPECT_EQ(4, CountEvents("Changed"));
 }
 
 TEST_F(TransformTest, RotationSettersNormaliseAndZeroLengthGivesTheIdentity)
