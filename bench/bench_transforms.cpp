@@ -1,6 +1,8 @@
 // Transform hierarchy costs on a tree of 10,000 transforms: moving the root and recomputing every
-// world matrix through the cache, beside a plain loop of matrix products over the same tree; and
-// sending "OnTransformChanged" to 10,000 descendants, beside a virtual call per listener.
+// world matrix through the cache, beside a plain loop of matrix products over the same tree (alone,
+// and after a plain depth-first walk); and sending "OnTransformChanged" to 10,000 descendants, beside
+// a virtual call per listener (over a flat list, depth first over a plain tree, and depth first
+// through each node's object).
 #include <benchmark/benchmark.h>
 
 #include "BenchEngine.h"
@@ -32,12 +34,50 @@ void CountChange(Object* receiver, int, MessageData& data)
     static_cast<BenchListener*>(receiver)->m_Received += data.GetData<int32_t>();
 }
 
+// The same shape as plain C++: one heap node per transform, its children in order, and the state a
+// change walk clears. The peers that walk it do the depth-first visit the change notification must do.
+struct PlainObject
+{
+    std::vector<BenchListener*> listeners;
+};
+
+struct PlainNode
+{
+    bool dirty = false;
+    uint8_t pending = 0;
+    std::vector<PlainNode*> children;
+    BenchListener* listener = nullptr;
+    // The node's object and its list of listeners, as the engine reaches a transform's components.
+    PlainObject* object = nullptr;
+};
+
+void WalkPlainTree(PlainNode& node, int mask)
+{
+    node.pending = 0;
+    node.dirty = true;
+    if (node.listener)
+        node.listener->OnChanged(mask);
+    for (PlainNode* child : node.children)
+        WalkPlainTree(*child, mask | TransformChangeMask::Position);
+}
+
+void WalkPlainTreeThroughObjects(PlainNode& node, int mask)
+{
+    node.pending = 0;
+    node.dirty = true;
+    for (BenchListener* listener : node.object->listeners)
+        listener->OnChanged(mask);
+    for (PlainNode* child : node.children)
+        WalkPlainTreeThroughObjects(*child, mask | TransformChangeMask::Position);
+}
+
 // Transforms in creation order, each parent before its children, kFanOut children per node.
 struct Tree
 {
     std::vector<Transform*> transforms;
     std::vector<int> parents;
     std::vector<BenchListener*> listeners;
+    std::vector<PlainNode*> plain;
 
     explicit Tree(bool withListeners)
     {
@@ -57,6 +97,18 @@ struct Tree
             parents.push_back(parent);
             if (withListeners)
                 listeners.push_back(go.QueryComponent<BenchListener>());
+        }
+        for (int i = 0; i < kTransforms; ++i)
+        {
+            plain.push_back(new PlainNode());
+            plain.back()->object = new PlainObject();
+            if (withListeners)
+            {
+                plain.back()->listener = listeners[size_t(i)];
+                plain.back()->object->listeners.push_back(listeners[size_t(i)]);
+            }
+            if (parents[size_t(i)] >= 0)
+                plain[size_t(parents[size_t(i)])]->children.push_back(plain.back());
         }
     }
 };
@@ -131,38 +183,65 @@ void BM_RecomputeWorldMatricesAfterInvalidation(benchmark::State& state)
 }
 BENCHMARK(BM_RecomputeWorldMatricesAfterInvalidation)->Unit(benchmark::kMicrosecond);
 
-// Peer: world[i] = world[parent] * local[i] over arrays, locals built from the same poses.
-void BM_PlainMatrixProductsOverTheTree(benchmark::State& state)
+// world[i] = world[parent] * local[i] over arrays, locals built from the same poses.
+struct PlainProducts
 {
-    Tree& tree = PlainTree();
     std::vector<Vector3f> positions, scales;
     std::vector<Quaternionf> rotations;
-    for (Transform* t : tree.transforms)
+    std::vector<Matrix4x4f> world;
+    const std::vector<int>& parents;
+
+    explicit PlainProducts(const Tree& tree) : world(static_cast<size_t>(kTransforms)), parents(tree.parents)
     {
-        positions.push_back(t->GetLocalPosition());
-        rotations.push_back(t->GetLocalRotation());
-        scales.push_back(t->GetLocalScale());
+        for (Transform* t : tree.transforms)
+        {
+            positions.push_back(t->GetLocalPosition());
+            rotations.push_back(t->GetLocalRotation());
+            scales.push_back(t->GetLocalScale());
+        }
     }
-    std::vector<Matrix4x4f> world(static_cast<size_t>(kTransforms));
-    float x = 0.0f;
-    for (auto _ : state)
+    void Run(float x)
     {
-        x += 1.0f;
         positions[0].x = x;
         for (size_t i = 0; i < size_t(kTransforms); ++i)
         {
             Matrix4x4f local;
             local.SetTRS(positions[i], rotations[i], scales[i]);
-            if (tree.parents[i] < 0)
+            if (parents[i] < 0)
                 world[i] = local;
             else
-                MultiplyMatrices4x4(&world[size_t(tree.parents[i])], &local, &world[i]);
+                MultiplyMatrices4x4(&world[size_t(parents[i])], &local, &world[i]);
         }
         benchmark::DoNotOptimize(world.back().m_Data[12]);
     }
+};
+
+// Peer: the products alone.
+void BM_PlainMatrixProductsOverTheTree(benchmark::State& state)
+{
+    PlainProducts products(PlainTree());
+    float x = 0.0f;
+    for (auto _ : state)
+        products.Run(x += 1.0f);
     PerTransform(state);
 }
 BENCHMARK(BM_PlainMatrixProductsOverTheTree)->Unit(benchmark::kMicrosecond);
+
+// Peer doing what moving the root must also do: the depth-first walk that reaches every descendant
+// and clears its state, then the same products.
+void BM_PlainWalkAndMatrixProductsOverTheTree(benchmark::State& state)
+{
+    Tree& tree = PlainTree();
+    PlainProducts products(tree);
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        WalkPlainTree(*tree.plain[0], TransformChangeMask::Position);
+        products.Run(x += 1.0f);
+    }
+    PerTransform(state);
+}
+BENCHMARK(BM_PlainWalkAndMatrixProductsOverTheTree)->Unit(benchmark::kMicrosecond);
 
 // Every descendant's listener receives the message through the message table.
 void BM_SendTransformChangedToDescendants(benchmark::State& state)
@@ -192,4 +271,34 @@ void BM_VirtualCallPerListener(benchmark::State& state)
     PerTransform(state);
 }
 BENCHMARK(BM_VirtualCallPerListener)->Unit(benchmark::kMicrosecond);
+
+// Peer doing the visit the notification must do: depth first over a plain tree of the same shape,
+// a state write per node and a virtual call per listener.
+void BM_VirtualCallPerListenerDepthFirst(benchmark::State& state)
+{
+    Tree& tree = ListeningTree();
+    for (auto _ : state)
+    {
+        WalkPlainTree(*tree.plain[0], TransformChangeMask::Position);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(tree.listeners.back()->m_Received);
+    PerTransform(state);
+}
+BENCHMARK(BM_VirtualCallPerListenerDepthFirst)->Unit(benchmark::kMicrosecond);
+
+// The same, reaching each listener through its node's object and that object's list of listeners,
+// as the notification reaches a transform's components through its game object.
+void BM_VirtualCallPerListenerDepthFirstThroughObjects(benchmark::State& state)
+{
+    Tree& tree = ListeningTree();
+    for (auto _ : state)
+    {
+        WalkPlainTreeThroughObjects(*tree.plain[0], TransformChangeMask::Position);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(tree.listeners.back()->m_Received);
+    PerTransform(state);
+}
+BENCHMARK(BM_VirtualCallPerListenerDepthFirstThroughObjects)->Unit(benchmark::kMicrosecond);
 } // namespace
