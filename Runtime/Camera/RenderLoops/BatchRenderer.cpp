@@ -42,12 +42,23 @@ void BatchRenderer::Add(BaseRenderer* renderer, const TransformInfo& node, int s
 {
     if (renderer == nullptr || channels == nullptr)
         return;
+    BatchInstanceInfo info;
+    info.rendererType = uint8_t(renderer->GetRendererType());
+    info.canJoinDynamicBatch = renderer->CanJoinDynamicBatch();
+    Add(renderer, info, node, subsetIndex, channels, passFlags);
+}
+
+void BatchRenderer::Add(BaseRenderer* renderer, const BatchInstanceInfo& info, const TransformInfo& node,
+                        int subsetIndex, const ShaderChannelBindings* channels, uint32_t passFlags)
+{
+    if (renderer == nullptr || channels == nullptr)
+        return;
     // Values set since the last draw belong to this instance; nothing is queued at this point,
     // since every setter closes the queue first.
     if (HasPendingProperties())
         ApplyPendingProperties();
-    const bool batchable = (passFlags & kBatchPassCanBatch) != 0 && renderer->CanJoinDynamicBatch();
-    const uint8_t type = uint8_t(renderer->GetRendererType());
+    const bool batchable = (passFlags & kBatchPassCanBatch) != 0 && info.canJoinDynamicBatch;
+    const uint8_t type = info.rendererType;
     if (channels != m_CurrentChannels || type != m_CurrentRendererType || !batchable)
     {
         Flush();
@@ -62,6 +73,11 @@ void BatchRenderer::Add(BaseRenderer* renderer, const TransformInfo& node, int s
         instance.renderer = renderer;
         instance.subMeshIndex = uint32_t(subsetIndex);
         instance.flags = 0;
+        if (info.values != nullptr)
+        {
+            instance.instance = *info.values;
+            instance.flags = kRenderNodeHasInstanceValues;
+        }
         return;
     }
     SetDeviceWorldMatrixAndType(node.worldMatrix, node.transformType);

@@ -23,6 +23,16 @@ enum : uint32_t
     kBatchPassCanBatch = 1u,
 };
 
+// What Add asks of an instance's renderer, when the caller knows it already (a render queue
+// entry's copy): its kind, whether it can join a dynamic batch, and the values its multi-instance
+// draw reads (null when the draw reads them from the renderer).
+struct BatchInstanceInfo
+{
+    uint8_t rendererType = 0;
+    bool canJoinDynamicBatch = false;
+    const RenderInstanceValues* values = nullptr;
+};
+
 class BatchRenderer
 {
 public:
@@ -35,6 +45,11 @@ public:
     // matrix and transform type; passFlags are the pass's batching flags (kBatchPassCanBatch).
     void Add(BaseRenderer* renderer, const TransformInfo& node, int subsetIndex, const ShaderChannelBindings* channels,
              uint32_t passFlags = kBatchPassCanBatch);
+    void Add(BaseRenderer* renderer, const BatchInstanceInfo& info, const TransformInfo& node, int subsetIndex,
+             const ShaderChannelBindings* channels, uint32_t passFlags = kBatchPassCanBatch);
+    // Room for count queued instances, so a loop that knows its instance count queues without
+    // growing the queue.
+    void Reserve(size_t count) { m_Instances.reserve(count); }
     // Draws at once, leaving the queue as it is.
     void RenderSingle(BaseRenderer* renderer, const TransformInfo& node, int subsetIndex,
                       const ShaderChannelBindings& channels);

@@ -106,23 +106,85 @@ bool SameLights(const ForwardLightsBlock& a, const ForwardLightsBlock& b)
     return std::fabs(a.lastAddLightFade - b.lastAddLightFade) <= 0.000001f &&
            std::fabs(a.lastVertexLightFade - b.lastVertexLightFade) <= 0.000001f;
 }
-// Both sorts keep passes of one draw state together: lightmaps, static batch, shader, material,
-// pass. Negative when a goes first, 0 on a tie.
-int CompareDrawState(const RenderQueueEntry& a, const RenderQueueEntry& b, ForwardPass pa, ForwardPass pb)
+// Fields written most significant first into a sort key.
+class SortKeyWriter
 {
-    if (a.lightmapIndices != b.lightmapIndices)
-        return a.lightmapIndices < b.lightmapIndices ? -1 : 1;
-    if (a.staticBatchKey != b.staticBatchKey)
-        return a.staticBatchKey > b.staticBatchKey ? -1 : 1;
-    if (a.shader != b.shader)
-        return a.shader->GetInstanceID() < b.shader->GetInstanceID() ? -1 : 1;
-    if (a.material != b.material)
-        return a.material->GetInstanceID() < b.material->GetInstanceID() ? -1 : 1;
-    if (pa.PassIndex() != pb.PassIndex())
-        return pa.PassIndex() < pb.PassIndex() ? -1 : 1;
-    return 0;
+public:
+    explicit SortKeyWriter(ForwardSortKey& key) : m_Words(key.words) {}
+    // value < 2^bits, 1 <= bits <= 32.
+    void Put(uint32_t value, int bits)
+    {
+        const int word = m_Bit >> 6, room = 64 - (m_Bit & 63);
+        if (bits <= room)
+            m_Words[word] |= uint64_t(value) << (room - bits);
+        else
+        {
+            m_Words[word] |= uint64_t(value) >> (bits - room);
+            m_Words[word + 1] |= uint64_t(value) << (64 - (bits - room));
+        }
+        m_Bit += bits;
+    }
+    void PutAscending(float f) { Put(OrderedBits(f), 32); }
+    void PutDescending(float f) { Put(~OrderedBits(f), 32); }
+    void PutAscending(int32_t i) { Put(uint32_t(i) ^ 0x80000000u, 32); }
+    void PutDescending(int32_t i) { Put(~(uint32_t(i) ^ 0x80000000u), 32); }
+
+private:
+    // Unsigned order of the bits = float order; both zeros are one value. NaNs sort beyond the
+    // infinities of their sign instead of breaking the sort.
+    static uint32_t OrderedBits(float f)
+    {
+        const uint32_t bits = f == 0.0f ? 0u : FloatAsBits(f);
+        return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+    }
+    uint64_t* m_Words;
+    int m_Bit = 0;
+};
+
+int32_t InstanceIDOf(const Object* object) { return object ? object->GetInstanceID() : 0; }
+
+// Both orders keep passes of one draw state together: lightmaps, static batch, shader, material,
+// pass. (Equal pointers have equal instance IDs, so IDs alone decide.)
+void PutDrawState(SortKeyWriter& key, const RenderQueueEntry& e, ForwardPass pass)
+{
+    key.Put(e.lightmapIndices, 32);
+    key.PutDescending(e.staticBatchKey);
+    key.PutAscending(InstanceIDOf(e.shader));
+    key.PutAscending(InstanceIDOf(e.material));
+    key.Put(uint32_t(pass.PassIndex()), 8);
 }
 } // namespace
+
+ForwardSortKey ForwardSortKey::Opaque(const RenderQueueEntry& e, ForwardPass pass, bool frontToBack)
+{
+    ForwardSortKey key;
+    SortKeyWriter w(key);
+    w.Put(e.sortingLayerKey, 32);
+    w.Put(uint16_t(e.queue) ^ 0x8000u, 16);
+    w.Put(pass.IsFirstPass() ? 0u : 1u, 1);
+    // Coarse buckets: sign and top exponent bits; nearer (larger) distances come first.
+    w.Put(frontToBack ? FloatAsBits(e.sortDistance) >> 24 : 0u, 8);
+    PutDrawState(w, e, pass);
+    w.PutDescending(e.sortDistance);
+    w.Put(0xFFFFu - e.rendererSortingValue, 16);
+    w.Put(uint32_t(pass.EntryIndex()), 32);
+    return key;
+}
+
+ForwardSortKey ForwardSortKey::Transparent(const RenderQueueEntry& e, ForwardPass pass)
+{
+    ForwardSortKey key;
+    SortKeyWriter w(key);
+    w.Put(e.sortingLayerKey, 32);
+    w.Put(uint16_t(e.queue) ^ 0x8000u, 16);
+    w.PutAscending(e.sortDistance);
+    w.Put(e.rendererSortingValue, 16);
+    w.Put(e.materialSlot, 16);
+    w.Put(pass.IsFirstPass() ? 0u : 1u, 1);
+    PutDrawState(w, e, pass);
+    w.Put(uint32_t(pass.EntryIndex()), 32);
+    return key;
+}
 
 bool IsForwardPassUsable(bool softVegetationAvailable, bool passRequiresSoftVegetation, int lightMode,
                          bool lightmapped, bool rgbmLightmaps, bool vertexLitFallback, bool hasAdditiveLights)
@@ -151,49 +213,14 @@ bool IsForwardPassUsable(bool softVegetationAvailable, bool passRequiresSoftVege
 
 bool ForwardOpaqueLess::operator()(ForwardPass pa, ForwardPass pb) const
 {
-    const RenderQueueEntry& a = entries[size_t(pa.EntryIndex())];
-    const RenderQueueEntry& b = entries[size_t(pb.EntryIndex())];
-    if (a.sortingLayerKey != b.sortingLayerKey)
-        return a.sortingLayerKey < b.sortingLayerKey;
-    if (a.queue != b.queue)
-        return a.queue < b.queue;
-    if (pa.IsFirstPass() != pb.IsFirstPass())
-        return pa.IsFirstPass();
-    if (frontToBack)
-    {
-        // Coarse buckets: sign and top exponent bits; nearer (larger) distances come first.
-        const uint32_t ka = FloatAsBits(a.sortDistance) >> 24, kb = FloatAsBits(b.sortDistance) >> 24;
-        if (ka != kb)
-            return ka < kb;
-    }
-    if (const int order = CompareDrawState(a, b, pa, pb))
-        return order < 0;
-    if (a.sortDistance != b.sortDistance)
-        return a.sortDistance > b.sortDistance;
-    if (a.rendererSortingValue != b.rendererSortingValue)
-        return a.rendererSortingValue > b.rendererSortingValue;
-    return pa.EntryIndex() < pb.EntryIndex();
+    return ForwardSortKey::Opaque(entries[size_t(pa.EntryIndex())], pa, frontToBack) <
+           ForwardSortKey::Opaque(entries[size_t(pb.EntryIndex())], pb, frontToBack);
 }
 
 bool ForwardTransparentLess::operator()(ForwardPass pa, ForwardPass pb) const
 {
-    const RenderQueueEntry& a = entries[size_t(pa.EntryIndex())];
-    const RenderQueueEntry& b = entries[size_t(pb.EntryIndex())];
-    if (a.sortingLayerKey != b.sortingLayerKey)
-        return a.sortingLayerKey < b.sortingLayerKey;
-    if (a.queue != b.queue)
-        return a.queue < b.queue;
-    if (a.sortDistance != b.sortDistance)
-        return a.sortDistance < b.sortDistance;
-    if (a.rendererSortingValue != b.rendererSortingValue)
-        return a.rendererSortingValue < b.rendererSortingValue;
-    if (a.materialSlot != b.materialSlot)
-        return a.materialSlot < b.materialSlot;
-    if (pa.IsFirstPass() != pb.IsFirstPass())
-        return pa.IsFirstPass();
-    if (const int order = CompareDrawState(a, b, pa, pb))
-        return order < 0;
-    return pa.EntryIndex() < pb.EntryIndex();
+    return ForwardSortKey::Transparent(entries[size_t(pa.EntryIndex())], pa) <
+           ForwardSortKey::Transparent(entries[size_t(pb.EntryIndex())], pb);
 }
 
 bool ForwardDrawStateMatches(const ForwardDrawStateKey& key, const ForwardDrawStateKey& previous)
@@ -354,6 +381,66 @@ void PrepareForwardPasses(const RenderLoop& loop, std::vector<RenderQueueEntry>&
     }
 }
 
+// Sorts passes by the words of their keys that differ somewhere in the list: a word all keys share
+// cannot decide, so it is left out and the sorted records stay small.
+template<int N>
+void SortByKeyWords(const std::vector<ForwardSortKey>& keys, const int* words, std::vector<ForwardPass>& passes)
+{
+    struct Keyed
+    {
+        uint64_t key[N];
+        ForwardPass pass;
+    };
+    std::vector<Keyed> keyed(passes.size());
+    for (size_t i = 0; i < passes.size(); ++i)
+    {
+        for (int w = 0; w < N; ++w)
+            keyed[i].key[w] = keys[i].words[words[w]];
+        keyed[i].pass = passes[i];
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        for (int w = 0; w + 1 < N; ++w)
+            if (a.key[w] != b.key[w])
+                return a.key[w] < b.key[w];
+        return a.key[N - 1] < b.key[N - 1];
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        passes[i] = keyed[i].pass;
+}
+
+// The passes in ForwardOpaqueLess or ForwardTransparentLess order.
+void SortForwardPasses(const std::vector<RenderQueueEntry>& list, std::vector<ForwardPass>& passes, bool opaque,
+                       bool frontToBack)
+{
+    if (passes.size() < 2)
+        return;
+    std::vector<ForwardSortKey> keys;
+    keys.reserve(passes.size());
+    uint64_t differs[5] = {};
+    for (const ForwardPass pass : passes)
+    {
+        const RenderQueueEntry& entry = list[size_t(pass.EntryIndex())];
+        keys.push_back(opaque ? ForwardSortKey::Opaque(entry, pass, frontToBack) : ForwardSortKey::Transparent(entry, pass));
+        for (int w = 0; w < 5; ++w)
+            differs[w] |= keys.back().words[w] ^ keys.front().words[w];
+    }
+    int words[5];
+    int count = 0;
+    for (int w = 0; w < 5; ++w)
+        if (differs[w] != 0)
+            words[count++] = w;
+    // Every key holds its entry index and pass index, so no two keys are equal.
+    switch (count)
+    {
+    case 0: break;
+    case 1: SortByKeyWords<1>(keys, words, passes); break;
+    case 2: SortByKeyWords<2>(keys, words, passes); break;
+    case 3: SortByKeyWords<3>(keys, words, passes); break;
+    case 4: SortByKeyWords<4>(keys, words, passes); break;
+    default: SortByKeyWords<5>(keys, words, passes); break;
+    }
+}
+
 // One draw per additive light, each alone.
 void DrawForwardAddLights(GfxDevice& device, BatchRenderer& batch, RenderQueueEntry& entry, ForwardPass pass,
                           const ForwardLightsBlock& block, const RectInt& viewport, bool scissorWasOn,
@@ -447,7 +534,13 @@ void WalkForwardPasses(GfxDevice& device, RenderLoop& loop, std::vector<RenderQu
     const ShaderChannelBindings* channels = nullptr;
     static const SphericalHarmonicsL2 s_NoSH;
     ReflectionProbeData probes;
+    const ReflectionProbeManager& probeManager = GetReflectionProbeManager();
+    // The light blocks, the zero SH and the default probes do not change during the walk (custom
+    // renderables aside): a pass whose source is the one set before sends nothing.
+    const SphericalHarmonicsL2* shSource = nullptr;
+    bool defaultProbesSet = false;
     const RectInt viewport = RoundRectToPixels(loop.pixelRect);
+    batch.Reserve(prepared.passes.size());
     for (const ForwardPass pass : prepared.passes)
     {
         RenderQueueEntry& entry = list[size_t(pass.EntryIndex())];
@@ -460,12 +553,14 @@ void WalkForwardPasses(GfxDevice& device, RenderLoop& loop, std::vector<RenderQu
             batch.Flush();
             custom.DrawUpTo(entry.queue);
             currentQueue = entry.queue;
+            shSource = nullptr;
+            defaultProbesSet = false;
         }
 
         ForwardDrawStateKey key;
         key.material = entry.material;
         key.shader = entry.shader;
-        key.propertyBlockHash = renderer.GetCustomProperties() ? renderer.GetCustomProperties()->GetHash() : 0;
+        key.propertyBlockHash = entry.propertyBlockHash;
         key.subShaderIndex = subShader;
         key.oddNegativeScale = entry.IsMirrored();
         key.lodFade = entry.lodFade;
@@ -493,12 +588,27 @@ void WalkForwardPasses(GfxDevice& device, RenderLoop& loop, std::vector<RenderQu
         }
 
         const bool ownLightmap = IsLightmapped(entry) || (entry.lightmapIndices >> 16) < 0xFFFEu;
-        lightmapST.Set(renderer, !(ownLightmap && entry.staticBatchKey == 0));
+        lightmapST.Set(entry.lightmapIndices, renderer, !(ownLightmap && entry.staticBatchKey == 0));
 
-        shState.Set(lightMode == kLightModeForwardBase ? block.sh : s_NoSH);
+        const SphericalHarmonicsL2& sh = lightMode == kLightModeForwardBase ? block.sh : s_NoSH;
+        if (&sh != shSource)
+        {
+            shState.Set(sh);
+            shSource = &sh;
+        }
 
-        GetReflectionProbeManager().SetupRendererProbes(renderer, entry.transform->worldAABB, nullptr, probes);
-        probeState.Set(probes);
+        // A renderer without probe use gets the manager's default block.
+        if ((entry.rendererFlags & kRenderEntryUsesReflectionProbes) != 0)
+        {
+            probeManager.SetupRendererProbes(renderer, entry.transform->worldAABB, nullptr, probes);
+            probeState.Set(probes);
+            defaultProbesSet = false;
+        }
+        else if (!defaultProbesSet)
+        {
+            probeState.Set(probeManager.GetDefaultProbeData());
+            defaultProbesSet = true;
+        }
 
         if (lightMode == kLightModeForwardAdd)
         {
@@ -513,7 +623,14 @@ void WalkForwardPasses(GfxDevice& device, RenderLoop& loop, std::vector<RenderQu
                 ReportPassFailure(*entry.shader, subShader, pass.PassIndex());
         }
         if (channels != nullptr)
-            batch.Add(&renderer, *entry.transform, entry.subsetIndex, channels);
+        {
+            BatchInstanceInfo info;
+            info.rendererType = entry.rendererType;
+            info.canJoinDynamicBatch = (entry.rendererFlags & kRenderEntryCanJoinDynamicBatch) != 0;
+            if ((entry.rendererFlags & kRenderEntryHasInstanceValues) != 0)
+                info.values = &entry.instanceValues;
+            batch.Add(&renderer, info, *entry.transform, entry.subsetIndex, channels);
+        }
         if (lightMode == kLightModeForwardBase)
             DisableShadowKeywords();
     }
@@ -536,9 +653,6 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
         return;
     ForwardPreparation prepared;
     PrepareForwardPasses(loop, list, prepared);
-    if (opaque)
-        std::sort(prepared.passes.begin(), prepared.passes.end(), ForwardOpaqueLess{list, FrontToBack(loop, device)});
-    else
-        std::sort(prepared.passes.begin(), prepared.passes.end(), ForwardTransparentLess{list});
+    SortForwardPasses(list, prepared.passes, opaque, opaque && FrontToBack(loop, device));
     WalkForwardPasses(*device, loop, list, prepared, opaque);
 }

@@ -54,6 +54,23 @@ bool ForwardDrawStateMatches(const ForwardDrawStateKey& key, const ForwardDrawSt
 bool IsForwardPassUsable(bool softVegetationAvailable, bool passRequiresSoftVegetation, int lightMode,
                          bool lightmapped, bool rgbmLightmaps, bool vertexLitFallback, bool hasAdditiveLights);
 
+// A pass's place in one of the two orders below as one 320-bit number, its most significant field
+// first: comparing two keys word by word gives the order without reaching into the entries.
+struct ForwardSortKey
+{
+    uint64_t words[5] = {};
+
+    static ForwardSortKey Opaque(const RenderQueueEntry& entry, ForwardPass pass, bool frontToBack);
+    static ForwardSortKey Transparent(const RenderQueueEntry& entry, ForwardPass pass);
+    bool operator<(const ForwardSortKey& other) const
+    {
+        for (int i = 0; i < 5; ++i)
+            if (words[i] != other.words[i])
+                return words[i] < other.words[i];
+        return false;
+    }
+};
+
 // Strict orderings of two passes over the entry list.
 struct ForwardOpaqueLess
 {

@@ -19,13 +19,76 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
 
 namespace
 {
 enum { kShadowsOnly = 3 };
 
+// What a material slot draws with under the loop's replacement settings.
+struct SlotDrawing
+{
+    int32_t materialID = 0;
+    bool resolved = false;
+    // False: the slot gets no entry.
+    bool drawn = false;
+    Velto::Material* material = nullptr;
+    Shader* shader = nullptr;
+    int subShader = kSubShaderNotChosen;
+    int queue = 2000;
+};
+
+void ResolveSlot(const RenderLoop& loop, int32_t materialID, SlotDrawing& out)
+{
+    out = SlotDrawing();
+    out.materialID = materialID;
+    out.resolved = true;
+    Velto::Material* material = PPtr<Velto::Material>(materialID).Get();
+    if (material == nullptr)
+        material = Velto::Material::GetDefault();
+    if (material == nullptr)
+        return;
+    Shader* shader = material->GetShader();
+    if (shader == nullptr)
+        shader = Shader::GetErrorShader();
+    if (shader == nullptr)
+        return;
+
+    int subShader = kSubShaderNotChosen;
+    int queue = material->GetCustomRenderQueue();
+    if (loop.replacementShader != nullptr)
+    {
+        Prismor::ShaderData* replacementData = loop.replacementShader->GetShaderData();
+        if (loop.replacementTag >= 0)
+        {
+            int32_t value = material->GetTag(loop.replacementTag);
+            if (value < 0 && shader->GetShaderData() != nullptr)
+                value = shader->GetShaderData()->GetTag(loop.replacementTag, true);
+            subShader = value < 0 ? -1 : loop.replacementShader->FindSubShaderWithTagValue(loop.replacementTag, value);
+            if (subShader < 0)
+                return;
+        }
+        else
+            subShader = 0;
+        if (queue < 0)
+            queue = replacementData && size_t(subShader) < replacementData->subShaders.size()
+                        ? replacementData->GetSubShaderRenderQueue(subShader)
+                        : 2000;
+        shader = loop.replacementShader;
+    }
+    else if (queue < 0)
+        queue = material->GetActualRenderQueue();
+    out.drawn = true;
+    out.material = material;
+    out.shader = shader;
+    out.subShader = subShader;
+    out.queue = std::clamp(queue, 0, 5000);
+}
+
+// lastSlot remembers the last material resolved in this build: consecutive renderers mostly share
+// materials, and nothing runs between two renderers that could change or destroy one.
 void AppendRenderer(RenderLoop& loop, BaseRenderer* renderer, const TransformInfo& transform, float lodFade,
-                    int32_t visibleIndex)
+                    int32_t visibleIndex, SlotDrawing& lastSlot)
 {
     if (renderer == nullptr || renderer->m_CastShadows == kShadowsOnly)
         return;
@@ -42,64 +105,37 @@ void AppendRenderer(RenderLoop& loop, BaseRenderer* renderer, const TransformInf
     }
     distance -= renderer->GetSortingFudge();
 
-    const uint32_t lightmapIndices =
-        uint32_t(renderer->m_LightmapIndex) | (uint32_t(renderer->m_LightmapIndexDynamic) << 16);
+    RenderQueueEntry entry;
+    entry.renderer = renderer;
+    entry.transform = &transform;
+    entry.lodFade = lodFade;
+    entry.visibleIndex = visibleIndex;
+    entry.rendererSortingValue = renderer->GetRendererSortingValue();
+    entry.lightmapIndices = uint32_t(renderer->m_LightmapIndex) | (uint32_t(renderer->m_LightmapIndexDynamic) << 16);
+    entry.staticBatchKey = int32_t(renderer->GetStaticBatchKey());
+    entry.sortDistance = distance;
+    entry.viewDepth = -viewZ;
+    entry.sortingLayerKey = renderer->GetSortingKey();
+    const ShaderPropertyBlock* properties = renderer->GetCustomProperties();
+    entry.propertyBlockHash = properties ? properties->GetHash() : 0;
+    entry.rendererType = uint8_t(renderer->GetRendererType());
+    entry.rendererFlags = uint8_t((renderer->CanJoinDynamicBatch() ? kRenderEntryCanJoinDynamicBatch : 0) |
+                                  (renderer->m_ReflectionProbeUsage > 0 ? kRenderEntryUsesReflectionProbes : 0) |
+                                  (renderer->GetRenderInstanceValues(entry.instanceValues) ? kRenderEntryHasInstanceValues : 0));
     const uint16_t mirror = (transform.transformType & kOddNegativeScaleTransform) ? kSubShaderMirrorBit : 0;
     for (int slot = 0; slot < renderer->GetMaterialCount(); ++slot)
     {
-        Velto::Material* material = PPtr<Velto::Material>(renderer->GetMaterialID(slot)).Get();
-        if (material == nullptr)
-            material = Velto::Material::GetDefault();
-        if (material == nullptr)
+        const int32_t materialID = renderer->GetMaterialID(slot);
+        if (!lastSlot.resolved || lastSlot.materialID != materialID)
+            ResolveSlot(loop, materialID, lastSlot);
+        if (!lastSlot.drawn)
             continue;
-        Shader* shader = material->GetShader();
-        if (shader == nullptr)
-            shader = Shader::GetErrorShader();
-        if (shader == nullptr)
-            continue;
-
-        int subShader = kSubShaderNotChosen;
-        int queue = material->GetCustomRenderQueue();
-        if (loop.replacementShader != nullptr)
-        {
-            Prismor::ShaderData* replacementData = loop.replacementShader->GetShaderData();
-            if (loop.replacementTag >= 0)
-            {
-                int32_t value = material->GetTag(loop.replacementTag);
-                if (value < 0 && shader->GetShaderData() != nullptr)
-                    value = shader->GetShaderData()->GetTag(loop.replacementTag, true);
-                subShader = value < 0 ? -1 : loop.replacementShader->FindSubShaderWithTagValue(loop.replacementTag, value);
-                if (subShader < 0)
-                    continue;
-            }
-            else
-                subShader = 0;
-            if (queue < 0)
-                queue = replacementData && size_t(subShader) < replacementData->subShaders.size()
-                            ? replacementData->GetSubShaderRenderQueue(subShader)
-                            : 2000;
-            shader = loop.replacementShader;
-        }
-        else if (queue < 0)
-            queue = material->GetActualRenderQueue();
-
-        RenderQueueEntry entry;
-        entry.material = material;
-        entry.shader = shader;
-        entry.renderer = renderer;
-        entry.transform = &transform;
-        entry.lodFade = lodFade;
-        entry.visibleIndex = visibleIndex;
-        entry.queue = int16_t(std::clamp(queue, 0, 5000));
+        entry.material = lastSlot.material;
+        entry.shader = lastSlot.shader;
+        entry.queue = int16_t(lastSlot.queue);
         entry.subsetIndex = uint16_t(renderer->GetSubsetIndex(slot));
-        entry.subShaderAndMirror = uint16_t((uint16_t(subShader) & kSubShaderNotChosen) | mirror);
+        entry.subShaderAndMirror = uint16_t((uint16_t(lastSlot.subShader) & kSubShaderNotChosen) | mirror);
         entry.materialSlot = uint16_t(slot);
-        entry.rendererSortingValue = renderer->GetRendererSortingValue();
-        entry.lightmapIndices = lightmapIndices;
-        entry.staticBatchKey = int32_t(renderer->GetStaticBatchKey());
-        entry.sortDistance = distance;
-        entry.viewDepth = -viewZ;
-        entry.sortingLayerKey = renderer->GetSortingKey();
         (entry.queue <= kOpaqueQueueEnd ? loop.opaque : loop.transparent).push_back(entry);
     }
 }
@@ -184,12 +220,13 @@ void ReleaseBuiltinRenderTargets(RenderLoop& loop)
 
 void BuildRenderQueues(RenderLoop& loop, const CameraCullingResults& results)
 {
+    SlotDrawing lastSlot;
     if (!results.visible.empty())
     {
         for (size_t i = 0; i < results.visible.size(); ++i)
         {
             const VisibleNode& node = results.visible[i];
-            AppendRenderer(loop, node.renderer, node.transform, node.lodFade, int32_t(i));
+            AppendRenderer(loop, node.renderer, node.transform, node.lodFade, int32_t(i), lastSlot);
         }
         return;
     }
@@ -198,14 +235,14 @@ void BuildRenderQueues(RenderLoop& loop, const CameraCullingResults& results)
     int32_t visibleIndex = 0;
     for (int32_t i : results.visibleDynamic)
         if (BaseRenderer* r = scene.GetDynamicNodes()[size_t(i)].renderer)
-            AppendRenderer(loop, r, r->GetTransformInfo(), 0.0f, visibleIndex++);
+            AppendRenderer(loop, r, r->GetTransformInfo(), 0.0f, visibleIndex++, lastSlot);
     for (int32_t i : results.visibleSceneIntermediate)
         if (BaseRenderer* r = scene.GetIntermediateRenderers().GetNodes()[size_t(i)].renderer)
-            AppendRenderer(loop, r, r->GetTransformInfo(), 0.0f, visibleIndex++);
+            AppendRenderer(loop, r, r->GetTransformInfo(), 0.0f, visibleIndex++, lastSlot);
     if (loop.camera != nullptr)
         for (int32_t i : results.visibleCameraIntermediate)
             if (BaseRenderer* r = loop.camera->GetIntermediateRenderers().GetNodes()[size_t(i)].renderer)
-                AppendRenderer(loop, r, r->GetTransformInfo(), 0.0f, visibleIndex++);
+                AppendRenderer(loop, r, r->GetTransformInfo(), 0.0f, visibleIndex++, lastSlot);
 }
 
 int CameraClearMask(int clearFlags, bool colorOnly)
@@ -406,8 +443,14 @@ LightmapScaleOffsetState::LightmapScaleOffsetState(BatchRenderer& batch) : m_Bat
 
 void LightmapScaleOffsetState::Set(const BaseRenderer& renderer, bool forceIdentity)
 {
-    const bool noStatic = renderer.m_LightmapIndex == 0xFFFE || renderer.m_LightmapIndex == 0xFFFF;
-    const bool noDynamic = renderer.m_LightmapIndexDynamic == 0xFFFE || renderer.m_LightmapIndexDynamic == 0xFFFF;
+    Set(uint32_t(renderer.m_LightmapIndex) | (uint32_t(renderer.m_LightmapIndexDynamic) << 16), renderer, forceIdentity);
+}
+
+void LightmapScaleOffsetState::Set(uint32_t lightmapIndices, const BaseRenderer& renderer, bool forceIdentity)
+{
+    const uint32_t staticIndex = lightmapIndices & 0xFFFFu, dynamicIndex = lightmapIndices >> 16;
+    const bool noStatic = staticIndex == 0xFFFE || staticIndex == 0xFFFF;
+    const bool noDynamic = dynamicIndex == 0xFFFE || dynamicIndex == 0xFFFF;
     if (forceIdentity || (noStatic && noDynamic))
     {
         if (m_IdentitySet)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
@@ -28,6 +29,14 @@ namespace Velto { class Material; }
 enum { kOpaqueQueueEnd = 2500 };
 enum { kSubShaderNotChosen = 0x7FFF, kSubShaderMirrorBit = 0x8000 };
 enum { kBuiltinRenderTargetCount = 15 };
+
+// RenderQueueEntry::rendererFlags bits.
+enum : uint8_t
+{
+    kRenderEntryCanJoinDynamicBatch = 1,
+    kRenderEntryUsesReflectionProbes = 2,
+    kRenderEntryHasInstanceValues = 4,
+};
 
 struct RenderQueueEntry
 {
@@ -54,6 +63,13 @@ struct RenderQueueEntry
     // Positive in front of the camera.
     float viewDepth = 0.0f;
     uint32_t sortingLayerKey = 0x80008000u;
+    // Read from the renderer when the entry is built, so the pass walk and the batch renderer need
+    // not reach the renderer again: its property block's hash (0 without one), its kind, the
+    // kRenderEntry flags and the values its multi-instance draw reads.
+    uint32_t propertyBlockHash = 0;
+    uint8_t rendererType = 0;
+    uint8_t rendererFlags = 0;
+    RenderInstanceValues instanceValues;
 
     int GetSubShaderIndex() const
     {
@@ -158,6 +174,9 @@ class LightmapScaleOffsetState
 public:
     explicit LightmapScaleOffsetState(BatchRenderer& batch);
     void Set(const BaseRenderer& renderer, bool forceIdentity);
+    // The same with the renderer's lightmap indices already known (baked low, realtime high half):
+    // the renderer is read only when its own scale-offsets are sent.
+    void Set(uint32_t lightmapIndices, const BaseRenderer& renderer, bool forceIdentity);
     bool IsIdentitySet() const { return m_IdentitySet; }
 
 private:

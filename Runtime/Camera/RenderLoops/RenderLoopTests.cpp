@@ -19,6 +19,7 @@
 #include "Runtime/Camera/RenderLoops/DrawHelpers.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
@@ -31,6 +32,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Shaders/BuiltinShaders.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
@@ -409,6 +411,77 @@ TEST_F(RenderLoopTest, EqualDrawStatesShareOneSetUp)
     EXPECT_EQ(Pixel(24, 16), 0xFF0000FFu);
 }
 
+TEST_F(RenderLoopTest, SpritesDrawWithTheirOwnTintTextureAndSpriteEachFrame)
+{
+    const char* text = FindBuiltinShaderText("Sprites-Default.shader");
+    ASSERT_NE(text, nullptr);
+    Velto::Material& material = MakeMaterial(MakeShader(text), ColorRGBA(1, 1, 1, 1));
+    auto texture = [&](uint8_t value) {
+        Texture2D* t = Object::Produce<Texture2D>(MemoryLabel::Texture);
+        m_Assets.push_back(t);
+        t->Reset();
+        t->InitTexture(1, 1, kTexFormatRGBA32);
+        memset(t->GetTextureData()->GetData(), value, 3);
+        t->GetTextureData()->GetData()[3] = 255;
+        t->Apply(false, false);
+        return t;
+    };
+    auto sprite = [&](Texture2D* t) {
+        Sprite* s = Object::Produce<Sprite>();
+        SpriteRenderData& rd = s->GetRenderData();
+        const float h = 0.25f;
+        rd.vertices = {SpriteVertex{Vector3f(-h, -h, 0), Vector2f(0, 0)}, SpriteVertex{Vector3f(h, -h, 0), Vector2f(1, 0)},
+                       SpriteVertex{Vector3f(-h, h, 0), Vector2f(0, 1)}, SpriteVertex{Vector3f(h, h, 0), Vector2f(1, 1)}};
+        rd.indices = {0, 1, 2, 2, 1, 3};
+        rd.texture = t;
+        return s;
+    };
+    Texture2D* white = texture(255);
+    Texture2D* black = texture(0);
+    Sprite* left = sprite(white);
+    Sprite* middle = sprite(white);
+    Sprite* right = sprite(black);
+    m_Assets.push_back(middle);
+    m_Assets.push_back(right);
+    std::vector<GameObject*> objects;
+    std::vector<SpriteRenderer*> renderers;
+    for (int i = 0; i < 3; ++i)
+    {
+        GameObject& go = CreateGameObjectWithComponents("Sprite", "Transform", "SpriteRenderer", nullptr);
+        objects.push_back(&go);
+        go.GetTransform().SetPosition(Vector3f(-0.6f + 0.6f * float(i), 0, 0));
+        SpriteRenderer& r = *go.QueryComponent<SpriteRenderer>();
+        r.SetMaterialCount(1);
+        r.SetMaterial(material.GetInstanceID(), 0);
+        r.SetSprite(i == 0 ? left : i == 1 ? middle : right);
+        renderers.push_back(&r);
+    }
+    renderers[0]->SetColor(ColorRGBA(1, 0, 0, 1));
+    renderers[1]->SetColor(ColorRGBA(0, 1, 0, 1));
+    m_Camera->SetBackgroundColor(ColorRGBA(0, 0, 1, 1));
+    FlushRendererUpdates();
+
+    // The two white sprites share a batch with their own tints; the black one has a texture of
+    // its own, so it is not drawn with theirs.
+    RenderCamera();
+    EXPECT_EQ(Pixel(6, 16), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(16, 16), 0x00FF00FFu);
+    EXPECT_EQ(Pixel(26, 16), 0x000000FFu);
+    EXPECT_EQ(Pixel(16, 28), 0x0000FFFFu);
+
+    // A tint set and a sprite destroyed since the last frame.
+    renderers[1]->SetColor(ColorRGBA(1, 1, 1, 1));
+    const int32_t leftID = left->GetInstanceID();
+    DeleteObject(left);
+    ASSERT_EQ(PPtr<Sprite>(leftID).Get(), nullptr);
+    RenderCamera();
+    EXPECT_EQ(Pixel(6, 16), 0x0000FFFFu) << "no sprite, nothing drawn";
+    EXPECT_EQ(Pixel(16, 16), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(26, 16), 0x000000FFu);
+    for (GameObject* go : objects)
+        DestroyGameObjectHierarchy(*go);
+}
+
 TEST_F(RenderLoopTest, VertexLitOnlyShaderDrawsThePassOfItsLightmapState)
 {
     // White material: the "Vertex" pass writes red only, the "VertexLM" pass green only.
@@ -593,6 +666,110 @@ TEST(ForwardPassOrderTest, FirstPassesBeforeLaterOnesAndTransparentFarFirst)
     entries[2].queue = 2000;
     std::sort(transparent.begin(), transparent.end(), ForwardTransparentLess{entries});
     EXPECT_EQ(transparent[0].EntryIndex(), 0) << "farther first";
+}
+
+// Each field of an order, set so that one pass goes first: the pass side and the entry side.
+struct PassSide
+{
+    int32_t entryIndex = 0;
+    int passIndex = 0;
+    bool first = true;
+};
+using OrderField = void (*)(RenderQueueEntry& e, PassSide& p, bool first, Shader* const shaders[2],
+                            Velto::Material* const materials[2]);
+
+TEST(ForwardPassOrderTest, EachFieldDecidesBeforeAllLaterOnesInItsDirection)
+{
+    // Two objects of each kind, the one with the lower instance ID first.
+    Shader* shaders[2] = {Object::Produce<Shader>(), Object::Produce<Shader>()};
+    Velto::Material* materials[2] = {Object::Produce<Velto::Material>(), Object::Produce<Velto::Material>()};
+    if (shaders[1]->GetInstanceID() < shaders[0]->GetInstanceID())
+        std::swap(shaders[0], shaders[1]);
+    if (materials[1]->GetInstanceID() < materials[0]->GetInstanceID())
+        std::swap(materials[0], materials[1]);
+    // Fields as (entry, pass, goes first, ...): the values that put a pass first, or after.
+#define FIELD(body) [](RenderQueueEntry& e, PassSide& p, bool first, Shader* const sh[2], Velto::Material* const m[2]) { \
+        (void)e; (void)p; (void)sh; (void)m; body; }
+    const OrderField layer = FIELD(e.sortingLayerKey = first ? 0x7FFFFFFFu : 0x80000000u);
+    const OrderField queue = FIELD(e.queue = int16_t(first ? -5 : 3000));
+    const OrderField firstPass = FIELD(p.first = first);
+    const OrderField lightmaps = FIELD(e.lightmapIndices = first ? 0x0000FFFFu : 0x00010000u);
+    const OrderField staticBatch = FIELD(e.staticBatchKey = first ? 7 : -7);
+    const OrderField shader = FIELD(e.shader = sh[first ? 0 : 1]);
+    const OrderField material = FIELD(e.material = m[first ? 0 : 1]);
+    const OrderField passIndex = FIELD(p.passIndex = first ? 1 : 2);
+    const OrderField slot = FIELD(e.materialSlot = uint16_t(first ? 0 : 1));
+    const OrderField entryIndex = FIELD(p.entryIndex = first ? 0 : 1);
+    // Opaque: the coarse bucket ascends, then nearer (larger) first within it; a higher sorting value first.
+    const OrderField bucket = FIELD(e.sortDistance = first ? 1.0f : 4.0f);
+    const OrderField nearer = FIELD(e.sortDistance = first ? -1.0f : -1.5f);
+    const OrderField higherValue = FIELD(e.rendererSortingValue = uint16_t(first ? 9 : 2));
+    // Transparent: farther (smaller) first, a lower sorting value first.
+    const OrderField farther = FIELD(e.sortDistance = first ? -40.0f : 3.0f);
+    const OrderField lowerValue = FIELD(e.rendererSortingValue = uint16_t(first ? 2 : 9));
+#undef FIELD
+    const std::vector<OrderField> opaque = {layer,       queue,  firstPass, bucket,    lightmaps,   staticBatch,
+                                            shader,      material, passIndex, nearer,  higherValue, entryIndex};
+    const std::vector<OrderField> transparent = {layer,     queue,       farther, lowerValue, slot,      firstPass,
+                                                 lightmaps, staticBatch, shader,  material,   passIndex, entryIndex};
+    for (int order = 0; order < 2; ++order)
+    {
+        const std::vector<OrderField>& fields = order == 0 ? opaque : transparent;
+        for (size_t f = 0; f < fields.size(); ++f)
+        {
+            // Every later field favours b, this one a: a still goes first. Later fields are set
+            // before this one, which wins where two share a value (the distance).
+            std::vector<RenderQueueEntry> entries(2);
+            PassSide pa, pb;
+            pa.entryIndex = 0;
+            pb.entryIndex = 1;
+            for (size_t later = fields.size() - 1; later > f; --later)
+            {
+                fields[later](entries[0], pa, false, shaders, materials);
+                fields[later](entries[1], pb, true, shaders, materials);
+            }
+            fields[f](entries[0], pa, true, shaders, materials);
+            fields[f](entries[1], pb, false, shaders, materials);
+            // The entry index names the entry a pass belongs to: keep the entries in step.
+            if (pa.entryIndex == 1)
+                std::swap(entries[0], entries[1]);
+            const ForwardPass a = ForwardPass::Make(pa.entryIndex, pa.passIndex, 4, pa.first, true);
+            const ForwardPass b = ForwardPass::Make(pb.entryIndex, pb.passIndex, 4, pb.first, true);
+            const bool aFirst = order == 0 ? ForwardOpaqueLess{entries, true}(a, b) : ForwardTransparentLess{entries}(a, b);
+            const bool bFirst = order == 0 ? ForwardOpaqueLess{entries, true}(b, a) : ForwardTransparentLess{entries}(b, a);
+            EXPECT_TRUE(aFirst && !bFirst) << (order == 0 ? "opaque" : "transparent") << " field " << f;
+        }
+    }
+    for (Object* o : {static_cast<Object*>(shaders[0]), static_cast<Object*>(shaders[1]),
+                      static_cast<Object*>(materials[0]), static_cast<Object*>(materials[1])})
+        DeleteObject(o);
+}
+
+TEST(ForwardPassOrderTest, BothZerosAreOneDistanceAndNaNsKeepTheOrderStrict)
+{
+    std::vector<RenderQueueEntry> entries(2);
+    entries[0].sortDistance = 0.0f;
+    entries[1].sortDistance = -0.0f;
+    const ForwardPass a = ForwardPass::Make(0, 0, 4, true, false), b = ForwardPass::Make(1, 0, 4, true, false);
+    EXPECT_TRUE(ForwardTransparentLess{entries}(a, b)) << "equal distances fall to the entry index";
+    EXPECT_FALSE(ForwardTransparentLess{entries}(b, a));
+
+    // Distances that are not numbers still sort: every pass once, in an order the comparison holds.
+    std::vector<RenderQueueEntry> many(40);
+    std::vector<ForwardPass> passes;
+    for (int i = 0; i < 40; ++i)
+    {
+        many[size_t(i)].sortDistance = i % 3 == 0 ? std::nanf("") : float(i % 7) - 3.0f;
+        passes.push_back(ForwardPass::Make(i, 0, 4, true, false));
+    }
+    std::sort(passes.begin(), passes.end(), ForwardTransparentLess{many});
+    EXPECT_TRUE(std::is_sorted(passes.begin(), passes.end(), ForwardTransparentLess{many}));
+    std::vector<int> seen;
+    for (ForwardPass p : passes)
+        seen.push_back(p.EntryIndex());
+    std::sort(seen.begin(), seen.end());
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(seen[size_t(i)], i);
 }
 
 TEST(ForwardPassUsableTest, LightModesByFallbackAndLightmapState)

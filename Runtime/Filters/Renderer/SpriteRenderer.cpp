@@ -87,9 +87,10 @@ VertexDeclaration* DeclarationFor(uint32_t mask, uint32_t sourceMask)
     return format ? format->GetVertexDeclaration(sourceMask, nullptr) : nullptr;
 }
 
-// sprites[i] is the resolved sprite of nodes[i] (null when it does not resolve).
-void DrawBatch(GfxDevice& device, const RenderNode* nodes, Sprite* const* sprites, int count, uint32_t indexTotal,
-               uint32_t vertexTotal, const ShaderChannelBindings& channels)
+// sprites[i] is the resolved sprite of nodes[i] (null when it does not resolve), colors[i] its
+// device colour.
+void DrawBatch(GfxDevice& device, const RenderNode* nodes, Sprite* const* sprites, const uint32_t* colors, int count,
+               uint32_t indexTotal, uint32_t vertexTotal, const ShaderChannelBindings& channels)
 {
     if (vertexTotal == 0 || indexTotal == 0)
         return;
@@ -103,7 +104,6 @@ void DrawBatch(GfxDevice& device, const RenderNode* nodes, Sprite* const* sprite
                                 indexTotal, kPrimitiveTriangles);
     for (int i = 0; i < count; ++i)
     {
-        SpriteRenderer* r = static_cast<SpriteRenderer*>(static_cast<Renderer*>(nodes[i].renderer));
         Sprite* sprite = sprites[i];
         if (!IsDrawable(sprite))
             continue;
@@ -111,7 +111,7 @@ void DrawBatch(GfxDevice& device, const RenderNode* nodes, Sprite* const* sprite
         const SpriteRenderData& rd = sprite->GetRenderData();
         device.DynamicBatchSprite(&nodes[i].worldMatrix, reinterpret_cast<const SpriteBatchVertex*>(rd.vertices.data()),
                                   uint32_t(rd.vertices.size()), rd.indices.data(), uint32_t(rd.indices.size()),
-                                  r->GetDeviceColor());
+                                  colors[i]);
     }
     device.EndDynamicBatching(0);
     device.InsertCPUFence();
@@ -238,6 +238,13 @@ uint32_t SpriteRenderer::GetDeviceColor() const
     return c.ToColorRGBA32().GetUInt32();
 }
 
+bool SpriteRenderer::GetRenderInstanceValues(RenderInstanceValues& out) const
+{
+    out.objectID = m_Sprite.GetInstanceID();
+    out.value = GetDeviceColor();
+    return true;
+}
+
 uint32_t SpriteRenderer::GetChannelMask(uint32_t sourceMask)
 {
     uint32_t mask = (sourceMask & (kNormalBit | kTangentBit)) |
@@ -282,12 +289,32 @@ void SpriteRenderer::RenderMultiple(const RenderNode* nodes, int count, const Sh
     GfxDevice* device = GetGfxDevice();
     if (!device)
         return;
-    // Each sprite reference is resolved once for the whole run.
+    // Each sprite reference is resolved once for the whole run, and a run of nodes naming the same
+    // sprite resolves it once: nothing between two nodes can destroy it. Nodes queued by a render
+    // loop carry the sprite and the colour; others are read from their renderers.
     static std::vector<Sprite*> s_Sprites;
+    static std::vector<uint32_t> s_Colors;
     s_Sprites.resize(size_t(count));
+    s_Colors.resize(size_t(count));
+    int32_t resolvedID = 0;
+    Sprite* resolved = nullptr;
     for (int i = 0; i < count; ++i)
-        s_Sprites[size_t(i)] = static_cast<SpriteRenderer*>(static_cast<Renderer*>(nodes[i].renderer))->GetSprite();
+    {
+        RenderInstanceValues values;
+        if ((nodes[i].flags & kRenderNodeHasInstanceValues) == 0)
+            static_cast<SpriteRenderer*>(static_cast<Renderer*>(nodes[i].renderer))->GetRenderInstanceValues(values);
+        else
+            values = nodes[i].instance;
+        if (values.objectID != resolvedID || i == 0)
+        {
+            resolvedID = values.objectID;
+            resolved = PPtr<Sprite>(resolvedID);
+        }
+        s_Sprites[size_t(i)] = resolved;
+        s_Colors[size_t(i)] = values.value;
+    }
     Sprite* const* sprites = s_Sprites.data();
+    const uint32_t* colors = s_Colors.data();
     int start = 0;
     uint32_t indexTotal = 0, vertexTotal = 0;
     for (int i = 0; i < count;)
@@ -311,16 +338,17 @@ void SpriteRenderer::RenderMultiple(const RenderNode* nodes, int count, const Sh
         if (indexTotal == 0)
         {
             // A sprite above the limit, or one that may not merge, goes alone.
-            DrawBatch(*device, nodes + i, sprites + i, 1, n, v, channels);
+            DrawBatch(*device, nodes + i, sprites + i, colors + i, 1, n, v, channels);
             start = ++i;
             continue;
         }
-        DrawBatch(*device, nodes + start, sprites + start, i - start, indexTotal, vertexTotal, channels);
+        DrawBatch(*device, nodes + start, sprites + start, colors + start, i - start, indexTotal, vertexTotal, channels);
         start = i;
         indexTotal = vertexTotal = 0;
     }
     if (indexTotal > 0)
-        DrawBatch(*device, nodes + start, sprites + start, count - start, indexTotal, vertexTotal, channels);
+        DrawBatch(*device, nodes + start, sprites + start, colors + start, count - start, indexTotal, vertexTotal,
+                  channels);
 }
 
 void RegisterClass_SpriteRenderer()

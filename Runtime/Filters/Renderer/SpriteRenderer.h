@@ -35,6 +35,8 @@ public:
     void Render(int subsetIndex, const ShaderChannelBindings& channels) override;
     bool CanJoinDynamicBatch() const override { return true; }
     void RenderMultiple(const RenderNode* nodes, int count, const ShaderChannelBindings& channels) override;
+    // The sprite's instance ID and the device colour.
+    bool GetRenderInstanceValues(RenderInstanceValues& out) const override;
 
     void SetSprite(PPtr<Sprite> sprite);
     PPtr<Sprite> GetSprite() const { return m_Sprite; }

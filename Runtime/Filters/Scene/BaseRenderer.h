@@ -35,6 +35,19 @@ enum RendererType : uint8_t
     kRendererIntermediate = 10,  // distance-sorted mesh intermediate renderer
 };
 
+// Per-instance values a renderer kind's multi-instance draw reads, taken from the renderer when
+// its render queue entry is built (the renderer is in cache then) and carried to the draw, which
+// then need not read the renderer again. objectID names an object the draw still resolves and
+// checks (a sprite renderer's sprite); value is used as it is (a sprite renderer's device colour).
+struct RenderInstanceValues
+{
+    int32_t objectID = 0;
+    uint32_t value = 0;
+};
+
+// RenderNode::flags bit: the node carries its renderer's instance values.
+enum : uint32_t { kRenderNodeHasInstanceValues = 8 };
+
 // One drawn subset of a renderer as the batch renderer hands it to RenderMultiple.
 struct RenderNode
 {
@@ -43,6 +56,7 @@ struct RenderNode
     class BaseRenderer* renderer = nullptr;
     uint32_t subMeshIndex = 0;
     uint32_t flags = 0;
+    RenderInstanceValues instance;
 };
 
 class BaseRenderer
@@ -54,6 +68,8 @@ public:
     virtual void Render(int subsetIndex, const ShaderChannelBindings& channels) = 0;
     virtual bool CanJoinDynamicBatch() const { return false; }
     virtual void RenderMultiple(const RenderNode* /*nodes*/, int /*count*/, const ShaderChannelBindings& /*channels*/) {}
+    // The values this kind's RenderMultiple reads of the renderer; false when it reads none.
+    virtual bool GetRenderInstanceValues(RenderInstanceValues& /*out*/) const { return false; }
     virtual void BecameVisible() { m_IsVisible = true; }
     virtual void BecameInvisible() { m_IsVisible = false; }
     virtual int GetLayer() const = 0;
