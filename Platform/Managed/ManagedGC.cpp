@@ -26,6 +26,9 @@ void ManagedGCInitialize()
     std::call_once(s_Once, [] {
         // Script code holds element and character pointers into objects.
         GC_set_all_interior_pointers(1);
+        // A game's script heap is a few hundred kilobytes: one marker finishes a collection in
+        // well under a millisecond, while waking a helper per core costs more than it shares.
+        GC_set_markers_count(1);
         GC_INIT();
         GC_allow_register_threads();
         GC_set_finalize_on_demand(1);
