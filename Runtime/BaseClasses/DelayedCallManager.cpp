@@ -71,8 +71,9 @@ void DelayedCallManager::CallDelayed(DelayedCall* callback, PPtr<Object> target,
     record.target = target.GetInstanceID();
     record.flags = flags;
     record.passStamp = m_PassCounter;
-    // A multimap inserts after every element of an equal key.
-    m_Calls.insert(std::make_pair(record.time, record));
+    // A multimap inserts after every element of an equal key; most calls are due last, where the
+    // hint makes the insert constant time (a wrong hint costs an ordinary insert).
+    m_Calls.insert(m_Calls.end(), std::make_pair(record.time, record));
 }
 
 void DelayedCallManager::Remove(Container::iterator call)

@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Foundation/Memory/FixedBlockPoolAllocator.h"
 
 typedef void DelayedCall(Object* target, void* userData);
 typedef void CleanupUserData(void* userData);
@@ -70,7 +71,11 @@ private:
         int32_t flags;
         int32_t passStamp;
     };
-    typedef std::multimap<double, Callback> Container;
+    // Every frame's continuations are erased and made again: their nodes come back from a pool.
+    struct NodePoolTag;
+    typedef std::multimap<double, Callback, std::less<double>,
+                          FixedBlockPoolAllocator<std::pair<const double, Callback>, NodePoolTag>>
+        Container;
 
     // Takes the call out, keeping the running pass's next position valid.
     void Remove(Container::iterator call);

@@ -115,6 +115,18 @@ TEST_F(DelayedCallTest, MasksDelaysAndTheNextFrameBitChooseThePass)
     EXPECT_EQ(5, g_Cleanups);
 }
 
+TEST_F(DelayedCallTest, CallsRunByDueTimeAndInTheOrderMadeWhenDueTogether)
+{
+    Call("a", kRunDynamicFrameRate, 0.5f);
+    Call("b", kRunDynamicFrameRate, 0.0f);
+    Call("c", kRunDynamicFrameRate, 0.0f);
+    Call("d", kRunDynamicFrameRate, 0.25f);
+    Call("e", kRunDynamicFrameRate, 0.0f);
+    Call("f", kRunDynamicFrameRate, 0.5f);
+    NextFrame(2.0);
+    EXPECT_EQ((Names{"b", "c", "e", "d", "a", "f"}), Pass(2));
+}
+
 TEST_F(DelayedCallTest, RepeatingCallRunsOnceInEachFrameItIsDue)
 {
     Call("repeat", kRunDynamicFrameRate, 0.5f, 0.5f);

@@ -7,11 +7,13 @@
 #include <random>
 #include <sys/mman.h>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "Runtime/Foundation/Memory/AllocationOwnershipMap.h"
 #include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Foundation/Memory/FixedBlockPool.h"
+#include "Runtime/Foundation/Memory/FixedBlockPoolAllocator.h"
 #include "Runtime/Foundation/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryPoisoning.h"
 #include "Runtime/Foundation/Memory/MemoryTestConsole.h"
@@ -496,6 +498,23 @@ TEST(FixedBlockPool, SizesAreRoundedAndFreedBlocksComeBackFirst)
     MemoryTestConsole console;
     EXPECT_EQ(nullptr, pool.Allocate(9));
     EXPECT_NE(std::string::npos, console.Output().find("requested larger amount than block size! requested: 9, blocksize: 8"));
+}
+
+TEST(FixedBlockPoolAllocator, NodesComeBackFromThePoolAndBucketArraysFromTheHeap)
+{
+    struct Tag;
+    std::unordered_set<int, std::hash<int>, std::equal_to<int>, FixedBlockPoolAllocator<int, Tag>> set;
+    for (int i = 0; i < 1000; ++i)
+        set.insert(i);
+    const int* node = &*set.find(500);
+    set.erase(500);
+    // The freed node is the first one handed out again; the rehashes' bucket arrays were
+    // many-element requests, which the pool would have refused.
+    set.insert(5000);
+    EXPECT_EQ(node, &*set.find(5000));
+    EXPECT_EQ(1000u, set.size());
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(i != 500, set.count(i) == 1) << i;
 }
 
 TEST(FixedBlockPool, GrowsByBubblesOnlyWhenAllowed)
