@@ -3,16 +3,17 @@
 #include "Runtime/Mono/Coroutine.h"
 
 #include <cstring>
+#include <new>
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/FixedBlockPool.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Mono/AsyncOperation.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Mono/WrapperHeldNatives.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 
@@ -34,16 +35,36 @@ ScriptingMethodPtr Override(ScriptingObjectPtr enumerator, ScriptingMethodPtr me
 }
 
 DelayedCallManager* CallManager() { return GetDelayedCallManagerPtr(); }
+
+// The pool owns every record's memory, also of records only a script wrapper still holds, so
+// those stay visible to a leak checker without a list of their own. Never destroyed: wrappers
+// may be finalised during exit, after static destructors began.
+FixedBlockPool& RecordPool()
+{
+    static FixedBlockPool* s_Pool =
+        VELTO_NEW(FixedBlockPool, MemoryLabel::Mono)(sizeof(Coroutine), 16 * 1024, MemoryLabel::Mono);
+    return *s_Pool;
+}
 }
 
 int Coroutine::GetLiveCount() { return g_LiveCoroutines; }
+
+void* Coroutine::operator new(size_t size)
+{
+    void* record = RecordPool().Allocate(uint32_t(size));
+    if (!record)
+        throw std::bad_alloc();
+    return record;
+}
+
+void Coroutine::operator delete(void* record) { RecordPool().Deallocate(record); }
 
 // ---------------------------------------------------------------------------------------------
 // Stepping
 
 bool Coroutine::InvokeMoveNext(ScriptingExceptionPtr* exception)
 {
-    ScriptingInvocation invocation(m_MoveNext);
+    ScriptingInvocationNoArgs invocation(m_MoveNext);
     invocation.object = m_CoroutineEnumerator;
     invocation.logContextInstanceID = m_Behaviour ? m_Behaviour->GetInstanceID() : 0;
     return invocation.InvokeReturnsBool(exception);
@@ -77,7 +98,7 @@ void Coroutine::Run()
 
 void Coroutine::ProcessCoroutineCurrent()
 {
-    ScriptingInvocation invocation(m_Current);
+    ScriptingInvocationNoArgs invocation(m_Current);
     invocation.object = m_CoroutineEnumerator;
     invocation.logContextInstanceID = m_Behaviour->GetInstanceID();
     ScriptingExceptionPtr exception = nullptr;
@@ -240,7 +261,6 @@ void Coroutine::CleanupCoroutineGC(void* userData)
     Coroutine* coroutine = static_cast<Coroutine*>(userData);
     if (!coroutine || !coroutine->m_IsReferencedByMono)
         return;
-    RemoveWrapperHeldNative(coroutine);
     if (coroutine->m_RefCount > 0)
     {
         coroutine->m_IsReferencedByMono = 0;
@@ -264,7 +284,6 @@ ScriptingObjectPtr WrapCoroutine(Coroutine* coroutine)
     if (!wrapper)
         return nullptr;
     coroutine->m_IsReferencedByMono = 1;
-    AddWrapperHeldNative(coroutine);
     static_cast<VeltoEngine::Coroutine*>(wrapper)->m_Ptr = coroutine;
     return wrapper;
 }

@@ -37,6 +37,11 @@ struct Coroutine : CoroutineListNode
     // Number of records alive, for tests and the benchmark's leak check.
     static int GetLiveCount();
 
+    // Records come and go with every restart, so they reuse the blocks of a pool of their own
+    // (main thread only, as every use of a record).
+    static void* operator new(size_t size);
+    static void operator delete(void* record);
+
 private:
     bool InvokeMoveNext(ScriptingExceptionPtr* exception);
     void ProcessCoroutineCurrent();
