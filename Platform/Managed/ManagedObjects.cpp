@@ -163,6 +163,24 @@ ManagedObject* ManagedBox(ManagedClass* klass, const void* value)
     return box;
 }
 
+namespace
+{
+ManagedObject* KeptBooleanBox(bool value)
+{
+    ManagedObject* box = ManagedBox(ManagedCorlib().boolean, &value);
+    if (box)
+        ManagedGCHandleNew(box, false);
+    return box;
+}
+}
+
+ManagedObject* ManagedBoxBooleanResult(bool value)
+{
+    static ManagedObject* const s_Boxes[2] = {KeptBooleanBox(false), KeptBooleanBox(true)};
+    ManagedObject* box = s_Boxes[value ? 1 : 0];
+    return box ? box : ManagedBox(ManagedCorlib().boolean, &value);
+}
+
 void* ManagedUnbox(ManagedObject* object)
 {
     if (!object)

@@ -36,4 +36,7 @@ inline ManagedObject* ManagedArrayGetRef(ManagedArray* array, uint64_t index)
 // Boxing copies a value into a new object of its value-type class; a reference-type class
 // gives the reference stored at the address.
 ManagedObject* ManagedBox(ManagedClass* klass, const void* value);
+// The boxed result of a native method returning bool: one of two boxes made once and kept, since
+// every caller reads the value and drops the box, and a boolean box has nothing to change.
+ManagedObject* ManagedBoxBooleanResult(bool value);
 void* ManagedUnbox(ManagedObject* object);

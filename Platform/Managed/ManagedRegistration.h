@@ -189,6 +189,8 @@ ManagedObject* ManagedWrapResult(const R& result)
 {
     if constexpr (kIsManagedReference<R>)
         return ManagedReferenceToObject(result);
+    else if constexpr (std::is_same_v<R, bool>)
+        return ManagedBoxBooleanResult(result);
     else
         return ManagedBox(ManagedClassOfValue<R>(), &result);
 }

@@ -167,7 +167,7 @@ ScriptingObjectPtr ScriptingInvocation::InvokeLocal()
     return Invoke(&local);
 }
 
-bool ScriptingInvocation::InvokeReturnsBool(ScriptingExceptionPtr* exceptionOut)
+bool ScriptingInvocationNoArgs::InvokeReturnsBool(ScriptingExceptionPtr* exceptionOut)
 {
     ScriptingExceptionPtr local = nullptr;
     if (!exceptionOut)
@@ -178,7 +178,7 @@ bool ScriptingInvocation::InvokeReturnsBool(ScriptingExceptionPtr* exceptionOut)
     return *static_cast<bool*>(ScriptingUnbox(result));
 }
 
-bool ScriptingInvocation::InvokeReturnsBool() { return InvokeReturnsBool(nullptr); }
+bool ScriptingInvocationNoArgs::InvokeReturnsBool() { return InvokeReturnsBool(nullptr); }
 
 ScriptingObjectPtr CheckedInvoke(ScriptingInvocationNoArgs& invocation)
 {

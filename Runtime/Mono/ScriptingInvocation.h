@@ -60,6 +60,9 @@ public:
     virtual ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exceptionOut);
     virtual bool Check() { return true; }
     ScriptingObjectPtr InvokeLocal();
+    // True only for a bool result of true without exception.
+    bool InvokeReturnsBool();
+    bool InvokeReturnsBool(ScriptingExceptionPtr* exceptionOut);
 
     ScriptingMethodPtr method = nullptr;
     ScriptingObjectPtr object = nullptr;
@@ -83,8 +86,6 @@ public:
     ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exceptionOut) override;
     bool Check() override;
     ScriptingObjectPtr InvokeLocal();
-    bool InvokeReturnsBool();
-    bool InvokeReturnsBool(ScriptingExceptionPtr* exceptionOut);
     void AdjustArgumentsToMatchMethod() { arguments.AdjustToMethod(method); }
 
     ScriptingArgumentList arguments;
