@@ -25,21 +25,40 @@ ManagedClassRegistration<CoroutineEnumerator> s_EnumeratorRegistration(
 
 ManagedClass* ManagedCoroutine::ManagedDeclaredClassStatic() { return ManagedClassOf<System::Collections::IEnumerator>(); }
 
+namespace
+{
+// A frame shares one collector block with its enumerator, the enumerator first: one allocation
+// per coroutine started instead of two, and the liveness walk, which scans an enumerator's whole
+// block, finds the frame's references through it.
+constexpr size_t kEnumeratorBytes = (sizeof(CoroutineEnumerator) + 15) / 16 * 16;
+// The enumerator made with the frame of the coroutine being started on this thread.
+thread_local CoroutineEnumerator* t_StartingEnumerator = nullptr;
+}
+
 void* ManagedCoroutine::promise_type::operator new(size_t size)
 {
-    void* frame = ManagedGCAllocate(size);
-    if (!frame)
+    char* block = static_cast<char*>(ManagedGCAllocate(kEnumeratorBytes + size));
+    if (!block)
         ManagedRaiseFormat("System", "OutOfMemoryException", "Out of memory starting a coroutine");
-    return frame;
+    // Collector memory comes zeroed; the header is all an enumerator needs before its frame is set.
+    CoroutineEnumerator* enumerator = reinterpret_cast<CoroutineEnumerator*>(block);
+    enumerator->m_Class = ManagedClassOf<CoroutineEnumerator>();
+    enumerator->m_Monitor = 0;
+    t_StartingEnumerator = enumerator;
+    return block + kEnumeratorBytes;
 }
 
 ManagedCoroutine ManagedCoroutine::promise_type::get_return_object()
 {
-    CoroutineEnumerator* enumerator =
-        static_cast<CoroutineEnumerator*>(ManagedObjectNew(ManagedClassOf<CoroutineEnumerator>()));
+    void* frame = FrameHandle::from_promise(*this).address();
+    CoroutineEnumerator* enumerator = t_StartingEnumerator;
+    t_StartingEnumerator = nullptr;
+    // A frame the compiler did not place through operator new gets an enumerator of its own.
+    if (!enumerator || reinterpret_cast<char*>(enumerator) + kEnumeratorBytes != frame)
+        enumerator = static_cast<CoroutineEnumerator*>(ManagedObjectNew(ManagedClassOf<CoroutineEnumerator>()));
     if (!enumerator)
         ManagedRaiseFormat("System", "OutOfMemoryException", "Out of memory starting a coroutine");
-    enumerator->m_Frame = FrameHandle::from_promise(*this).address();
+    enumerator->m_Frame = frame;
     return ManagedCoroutine(enumerator);
 }
 
