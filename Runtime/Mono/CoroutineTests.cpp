@@ -73,6 +73,26 @@ struct TestCoroutines : VeltoEngine::MonoBehaviour
     }
 };
 
+// The screens' pattern: a one-frame coroutine that starts a fresh copy of itself and ends; on its second step the roller named s_Stopper stops s_ToStop's.
+struct TestRestarter : VeltoEngine::MonoBehaviour
+{
+    static inline ::MonoBehaviour* s_ToStop;
+    static inline std::string s_Stopper;
+
+    int32_t m_Steps = 0;
+    ManagedCoroutine Roll()
+    {
+        const std::string name = NativeBehaviour(this)->GetGameObject().GetName();
+        RecordScriptCall(name);
+        co_yield nullptr;
+        if (++m_Steps == 2 && name == s_Stopper && s_ToStop)
+            s_ToStop->StopAllCoroutines();
+        Again();
+    }
+    // As the script API's StartCoroutine does: the record comes back wrapped.
+    void Again() { NativeBehaviour(this)->StartCoroutineFromEnumerator(Roll().Get()); }
+};
+
 struct TestStartCoroutine : VeltoEngine::MonoBehaviour
 {
     ManagedCoroutine Start()
@@ -100,6 +120,10 @@ ManagedClassRegistration<TestCoroutines, VeltoEngine::MonoBehaviour> s_Coroutine
             .Method("Forever", &TestCoroutines::Forever)
             .Method("StopsAll", &TestCoroutines::StopsAll)
             .Method("Counted", &TestCoroutines::Counted);
+    });
+ManagedClassRegistration<TestRestarter, VeltoEngine::MonoBehaviour> s_Restarter(
+    kMonoTestImageName, "", "TestRestarter", [](ManagedClassBuilder<TestRestarter>& c) {
+        c.Field("m_Steps", &TestRestarter::m_Steps).Method("Roll", &TestRestarter::Roll);
     });
 ManagedClassRegistration<TestStartCoroutine, VeltoEngine::MonoBehaviour> s_StartCoroutine(
     kMonoTestImageName, "", "TestStartCoroutine", [](ManagedClassBuilder<TestStartCoroutine>& c) {
@@ -364,6 +388,35 @@ TEST_F(CoroutineTest, CoroutinesCannotStartOnAnInactiveObjectOrWithoutTheMethod)
     EXPECT_EQ(Start("YieldNull"), nullptr);
     EXPECT_TRUE(capture.Contains("Coroutine 'YieldNull' couldn't be started because the the game object 'Runner' is inactive!"));
     EXPECT_TRUE(ScriptCalls().empty());
+}
+
+TEST_F(CoroutineTest, SelfRestartingCoroutinesKeepTheirOrderAndOneMayStopAnotherMidPass)
+{
+    TestRestarter::s_Stopper = "A";
+    MonoBehaviour* rollers[3];
+    const char* names[3] = {"A", "B", "C"};
+    for (int i = 0; i < 3; ++i)
+    {
+        rollers[i] = &AddScript(MakeObject(names[i]), "TestRestarter");
+        auto* script = static_cast<TestRestarter*>(rollers[i]->GetInstance());
+        rollers[i]->StartCoroutineFromEnumerator(script->Roll().Get());
+    }
+    // B is due after A in the same pass when A stops it.
+    TestRestarter::s_ToStop = rollers[1];
+    Frame();
+    Frame();
+    Frame();
+    TestRestarter::s_ToStop = nullptr;
+    Calls steps;
+    for (const std::string& call : ScriptCalls())
+        if (call != "Update")
+            steps.push_back(call);
+    EXPECT_EQ(steps, (Calls{"A", "B", "C", "A", "B", "C", "A", "C", "A", "C"}));
+    EXPECT_EQ(rollers[0]->GetCoroutineCount(), 1);
+    EXPECT_EQ(rollers[1]->GetCoroutineCount(), 0);
+    EXPECT_EQ(rollers[2]->GetCoroutineCount(), 1);
+    for (MonoBehaviour* roller : rollers)
+        roller->StopAllCoroutines();
 }
 
 TEST_F(CoroutineTest, WrappedRecordOutlivesItsLastReferenceUntilFinalised)
