@@ -125,7 +125,7 @@ public:
             // every byte store, which may alias them.
             std::fill(m_Data + m_Size, m_Data + n, copy);
         }
-        else
+        else if (n > m_Size)
             std::fill(m_Data + m_Size, m_Data + n, fill);
         m_Size = n;
     }

@@ -76,6 +76,16 @@ TEST(DynamicArray, ResizeFillsOnlyNewElements)
     EXPECT_EQ(a[1], 2);
     for (int i = 2; i < 5; ++i)
         EXPECT_EQ(a[i], 42);
+    // Shrinking writes nothing; growing within the capacity fills only the new tail again.
+    dynamic_array<uint8_t> bytes(MemoryLabel::Default);
+    bytes.resize_initialized(64, 1);
+    bytes.resize_initialized(3, 9);
+    ASSERT_EQ(bytes.size(), 3u);
+    EXPECT_EQ(bytes[2], 1);
+    bytes.resize_initialized(0);
+    bytes.resize_initialized(4, 7);
+    EXPECT_EQ(bytes[0], 7);
+    EXPECT_EQ(bytes[3], 7);
 }
 
 TEST(DynamicArray, PushOfOwnElementSurvivesGrowth)
