@@ -1,26 +1,14 @@
 // ConvertingRead: the transfer kind that reads a stored object through the type tree it was written with.
 #include "Runtime/Serialize/ConvertingRead.h"
 
+#include <link.h>
+
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
 #include "Runtime/BaseClasses/Core/Object.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
 namespace
 {
-// Stored field names mostly share their first letters ("m_"), so a call to strcmp per child
-// costs more than this loop, which stops at the first difference.
-inline bool SameName(const char* a, const char* b)
-{
-    while (*a == *b)
-    {
-        if (*a == '\0')
-            return true;
-        ++a;
-        ++b;
-    }
-    return false;
-}
-
 // The one test of whether a stored node's data has the same size wherever it lies: such nodes
 // are stepped over by their byte size and array elements of them addressed by multiplication.
 bool IsFixedSize(const TypeTreeNode& node)
@@ -91,6 +79,62 @@ void SkipNodeData(TypeTreeIterator node, CachedReader& reader, int64_t& position
     if ((stored.m_MetaFlag & AlignAfter) && position <= limit)
         position = AlignPosition(position);
 }
+
+// The program's own read-only segments: the string constants that transfer functions pass as
+// names lie there, and their text never changes.
+struct ConstantSegments
+{
+    struct Range
+    {
+        uintptr_t begin;
+        uintptr_t end;
+    };
+    Range ranges[8];
+    int count = 0;
+
+    ConstantSegments()
+    {
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void* data) {
+                ConstantSegments& segments = *static_cast<ConstantSegments*>(data);
+                for (int i = 0; i < info->dlpi_phnum && segments.count < 8; ++i)
+                {
+                    const ElfW(Phdr)& header = info->dlpi_phdr[i];
+                    if (header.p_type != PT_LOAD || (header.p_flags & PF_W) != 0)
+                        continue;
+                    const uintptr_t begin = uintptr_t(info->dlpi_addr + header.p_vaddr);
+                    segments.ranges[segments.count++] = {begin, begin + uintptr_t(header.p_memsz)};
+                }
+                // The first object is the program itself; libraries may be unloaded.
+                return 1;
+            },
+            this);
+    }
+};
+
+bool IsConstantText(const char* text)
+{
+    static const ConstantSegments segments;
+    const uintptr_t address = uintptr_t(text);
+    for (int i = 0; i < segments.count; ++i)
+        if (address >= segments.ranges[i].begin && address < segments.ranges[i].end)
+            return true;
+    return false;
+}
+
+// Finds name (or one of the old names) among the children from first on, by name only.
+TypeTreeIterator FindChildNamed(TypeTreeIterator first, const char* name, const RenamedFieldTable::NameSet* oldNames,
+                                const RenamedFieldTable::NameSet* moreOldNames)
+{
+    for (TypeTreeIterator child = first; !child.IsNull(); child = child.Next())
+    {
+        const char* childName = child.Name();
+        if (SameSerializedName(childName, name) || (oldNames && oldNames->count(childName)) ||
+            (moreOldNames && moreOldNames->count(childName)))
+            return child;
+    }
+    return TypeTreeIterator();
+}
 } // namespace
 
 void SkipTypeTreeNodeData(TypeTreeIterator node, CachedReader& reader, int64_t& position, bool swap, int64_t limit)
@@ -99,56 +143,238 @@ void SkipTypeTreeNodeData(TypeTreeIterator node, CachedReader& reader, int64_t& 
     SkipNodeData(node, reader, position, swap, limit < INT64_MAX - 4 ? limit : INT64_MAX - 4);
 }
 
+ConvertingReadPlan::ConvertingReadPlan(MemoryLabel label)
+    : m_Tree(nullptr), m_Generation(0), m_Steps(label), m_Heads(label), m_Strings(label)
+{
+}
+
+void ConvertingReadPlan::Clear()
+{
+    m_Tree = nullptr;
+    m_Steps.clear();
+    m_Heads.clear();
+    m_Strings.clear();
+    m_WalkOps.clear();
+}
+
+void ConvertingReadPlan::Bind(const TypeTree* tree)
+{
+    const uint32_t generation = GetConvertingTablesGeneration();
+    if (tree == m_Tree && generation == m_Generation)
+        return;
+    Clear();
+    m_Tree = tree;
+    m_Generation = generation;
+    m_Heads.resize_initialized(tree ? tree->GetNodeCount() : 0, ConvertingFieldMatch::kNone);
+}
+
+ConvertingReadPlan::Name ConvertingReadPlan::Keep(const char* text)
+{
+    Name kept;
+    kept.constant = IsConstantText(text) ? text : nullptr;
+    kept.copy = uint32_t(m_Strings.size());
+    const size_t length = strlen(text) + 1;
+    m_Strings.resize_uninitialized(m_Strings.size() + length);
+    memcpy(m_Strings.data() + kept.copy, text, length);
+    return kept;
+}
+
+void ConvertingReadPlan::Record(ConvertingStackEntry& entry, const ConvertingFieldMatch& found, const char* name,
+                                const char* typeName, bool acceptOtherType)
+{
+    // Transfers that ask differently object by object would add steps without end; past this
+    // many the plan keeps what it has and the rest is looked up each time.
+    const uint64_t limit = 16 * uint64_t(m_Heads.size()) + 1024;
+    if (m_Steps.size() >= limit || m_Strings.size() > 64 * limit)
+        return;
+    Step step;
+    step.found = found;
+    if (found.match != ConvertingFieldMatch::kNone && found.skip < 0)
+        CompileWalk(TypeTreeIterator(m_Tree, found.walkFrom), TypeTreeIterator(m_Tree, found.match), step.found);
+    step.name = Keep(name);
+    step.typeName = acceptOtherType ? Name{nullptr, 0} : Keep(typeName);
+    step.parentType = found.usedOldNames ? Keep(entry.typeName) : Name{nullptr, 0};
+    step.next = ConvertingFieldMatch::kNone;
+    step.acceptOtherType = acceptOtherType;
+    const uint32_t index = uint32_t(m_Steps.size());
+    m_Steps.push_back(step);
+    if (entry.lastStep != ConvertingFieldMatch::kNone)
+        m_Steps[entry.lastStep].next = index;
+    else
+        m_Heads[entry.node.GetIndex()] = index;
+    entry.lastStep = index;
+    entry.nextStep = ConvertingFieldMatch::kNone;
+}
+
+bool ConvertingReadPlan::CompileNode(TypeTreeIterator node)
+{
+    const TypeTreeNode& stored = node.GetNode();
+    if (stored.m_ByteSize < -1)
+        return false;
+    if (stored.m_ByteSize != -1 && (stored.m_MetaFlag & ChildAligns) == 0)
+        m_WalkOps.push_back({WalkOp::kAdvance, uint32_t(stored.m_ByteSize)});
+    else if (stored.m_IsArray)
+    {
+        TypeTreeIterator size = node.Children();
+        TypeTreeIterator element = size.IsNull() ? size : size.Next();
+        if (!element.IsNull() && !IsFixedSize(element.GetNode()))
+            return false;
+        m_WalkOps.push_back({WalkOp::kCountedArray, element.IsNull() ? 0u : uint32_t(element.GetNode().m_ByteSize)});
+    }
+    else
+    {
+        for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+            if (!CompileNode(child))
+                return false;
+    }
+    if (stored.m_MetaFlag & AlignAfter)
+        m_WalkOps.push_back({WalkOp::kAlign, 0});
+    return true;
+}
+
+bool ConvertingReadPlan::CompileWalk(TypeTreeIterator first, TypeTreeIterator match, ConvertingFieldMatch& found)
+{
+    // Bounded like the steps: beyond this the walks go through the stored tree.
+    if (m_WalkOps.size() > 16 * uint64_t(m_Heads.size()) + 4096)
+        return false;
+    const uint64_t start = m_WalkOps.size();
+    for (TypeTreeIterator child = first; child != match; child = child.Next())
+    {
+        const TypeTreeNode& node = child.GetNode();
+        if (IsFixedSize(node))
+            m_WalkOps.push_back({WalkOp::kAdvance, uint32_t(node.m_ByteSize)});
+        else if (!CompileNode(child))
+        {
+            m_WalkOps.resize_uninitialized(start);
+            return false;
+        }
+    }
+    found.walkOps = uint32_t(start);
+    found.walkOpCount = uint32_t(m_WalkOps.size() - start);
+    return true;
+}
+
+int64_t ConvertingReadPlan::Walk(const ConvertingFieldMatch& found, CachedReader& reader, int64_t position, bool swap,
+                                 int64_t limit) const
+{
+    const WalkOp* op = m_WalkOps.data() + found.walkOps;
+    const WalkOp* end = op + found.walkOpCount;
+    // Past the limit every step leaves the position where it is.
+    for (; op != end && position <= limit; ++op)
+    {
+        switch (op->kind)
+        {
+            case WalkOp::kAdvance: Advance(position, op->size, limit); break;
+            case WalkOp::kCountedArray:
+            {
+                uint32_t count = 0;
+                reader.ReadUInt32At(count, uint64_t(position));
+                if (swap)
+                    SwapEndianBytes(count);
+                Advance(position, 4, limit);
+                // Both factors are below 2^32, so the product fits.
+                Advance(position, int64_t(uint64_t(count) * op->size), limit);
+                break;
+            }
+            case WalkOp::kAlign: position = AlignPosition(position); break;
+        }
+    }
+    return position;
+}
+
 ConvertingRead::ConvertingRead(TypeTreeIterator storedRoot, int64_t position, int32_t byteSize, uint32_t flags,
                                MemoryLabel label)
     : TransferBase(flags), m_MemoryLabel(label), m_RootPosition(position), m_RootByteSize(byteSize),
       m_StoredRoot(storedRoot), m_Stack(MemoryLabel::TempAlloc), m_Top(nullptr), m_Arrays(MemoryLabel::TempAlloc),
-      m_TopArray(nullptr), m_DidReadLastField(false), m_TypelessOpen(false), m_SecondRenamedFields(nullptr)
+      m_TopArray(nullptr), m_DidReadLastField(false), m_TypelessOpen(false), m_SecondRenamedFields(nullptr),
+      m_Plan(nullptr)
 {
+    m_Stack.assign_external(reinterpret_cast<ConvertingStackEntry*>(m_InlineStack),
+                            reinterpret_cast<ConvertingStackEntry*>(m_InlineStack) + kInlineDepth);
+    m_Stack.resize_uninitialized(0);
+    m_Arrays.assign_external(reinterpret_cast<ArrayCursor*>(m_InlineArrays),
+                             reinterpret_cast<ArrayCursor*>(m_InlineArrays) + kInlineDepth);
+    m_Arrays.resize_uninitialized(0);
 }
 
-void ConvertingRead::Push(TypeTreeIterator node, const char* typeName, int64_t position)
+void ConvertingRead::SetPlan(ConvertingReadPlan* plan)
 {
-    ConvertingStackEntry entry;
+    if (m_SecondRenamedFields || m_StoredRoot.IsNull() || !m_Stack.empty())
+        return;
+    m_Plan = plan;
+    if (m_Plan)
+        m_Plan->Bind(m_StoredRoot.GetTree());
+}
+
+// Once per field: inlined into its callers.
+inline __attribute__((always_inline)) void ConvertingRead::Push(TypeTreeIterator node, TypeTreeIterator firstChild,
+                                                                const char* typeName, int64_t position)
+{
+    ConvertingStackEntry& entry = m_Stack.push_back_uninitialized();
     entry.node = node;
     entry.typeName = typeName;
     entry.position = position;
     entry.version = 1;
     entry.currentPosition = position;
-    entry.currentChild = node.Children();
-    m_Stack.push_back(entry);
-    m_Top = &m_Stack.back();
+    entry.currentChild = firstChild;
+    entry.nextStep = m_Plan ? m_Plan->Head(node.GetIndex()) : ConvertingFieldMatch::kNone;
+    entry.lastStep = ConvertingFieldMatch::kNone;
+    m_Top = &entry;
 }
 
-bool ConvertingRead::FindChild(ConvertingStackEntry& entry, const char* name, const RenamedFieldTable::NameSet* oldNames,
-                               const RenamedFieldTable::NameSet* moreOldNames, bool fromFirst, TypeTreeIterator& match,
-                               int64_t& position)
+// Only when the plan has no step for the field: kept out of the field's path.
+__attribute__((noinline)) void ConvertingRead::MatchField(const ConvertingStackEntry& entry, const char* name, const char* typeName,
+                                bool acceptOtherType, ConvertingFieldMatch& found) const
 {
-    const TypeTreeIterator first = fromFirst ? entry.node.Children() : entry.currentChild;
+    found = ConvertingFieldMatch();
+    found.current = entry.currentChild.IsNull() ? ConvertingFieldMatch::kNone : entry.currentChild.GetIndex();
     // Names first: a field that is not there costs no walk over the stored data.
-    TypeTreeIterator found = first;
-    for (; !found.IsNull(); found = found.Next())
+    TypeTreeIterator first = entry.currentChild;
+    TypeTreeIterator match = FindChildNamed(first, name, nullptr, nullptr);
+    if (match.IsNull())
     {
-        const char* childName = found.Name();
-        if (SameName(childName, name) || (oldNames && oldNames->count(childName)) ||
-            (moreOldNames && moreOldNames->count(childName)))
-            break;
+        found.usedOldNames = true;
+        found.fromFirst = true;
+        const RenamedFieldTable::NameSet* oldNames = FindRenamedField(entry.typeName, name);
+        const RenamedFieldTable::NameSet* moreOldNames =
+            m_SecondRenamedFields ? m_SecondRenamedFields->Find(entry.typeName, name) : nullptr;
+        first = entry.node.Children();
+        match = FindChildNamed(first, name, oldNames, moreOldNames);
+        if (match.IsNull())
+            return;
     }
-    if (found.IsNull())
-        return false;
-    position = fromFirst ? entry.position : entry.currentPosition;
-    const bool swap = IsByteSwapped();
-    const int64_t limit = GetRootEnd();
-    for (TypeTreeIterator child = first; child != found; child = child.Next())
+    found.match = match.GetIndex();
+    found.walkFrom = first.GetIndex();
+    const TypeTreeIterator matchChild = match.Children();
+    found.firstChild = matchChild.IsNull() ? ConvertingFieldMatch::kNone : matchChild.GetIndex();
+    found.arrayElement = entry.node.GetNode().m_IsArray && match != entry.node.Children();
+    // Children of fixed size are passed over by their sum, the last one rounding up to a multiple
+    // of 4 when it aligns after it; any other child is walked.
+    int64_t skip = 0;
+    for (TypeTreeIterator child = first; child != match; child = child.Next())
     {
         const TypeTreeNode& node = child.GetNode();
-        if (IsFixedSize(node))
-            Advance(position, node.m_ByteSize, limit);
-        else
-            SkipTypeTreeNodeData(child, m_Reader, position, swap, limit);
+        const bool sized = node.m_ByteSize >= 0 && (node.m_MetaFlag & ChildAligns) == 0;
+        const bool aligns = (node.m_MetaFlag & AlignAfter) != 0;
+        if (!sized || (aligns && child.Next() != match))
+        {
+            skip = -1;
+            break;
+        }
+        // Past any window's end already; Advance stops there.
+        skip = skip > INT32_MAX ? skip : skip + node.m_ByteSize;
+        found.alignAfterSkip = aligns;
     }
-    match = found;
-    return true;
+    found.skip = skip;
+
+    const TypeTreeNode& stored = match.GetNode();
+    if (acceptOtherType || strcmp(match.Type(), typeName) == 0)
+        found.result = int8_t(IsFixedSize(stored) ? kMatchFixed : kMatchVariable);
+    else
+    {
+        found.result = int8_t(kConvert);
+        found.convert = FindConversionFunction(match.Type(), typeName);
+    }
 }
 
 int64_t ConvertingRead::ElementPosition(TypeTreeIterator element, int64_t firstPosition)
@@ -181,55 +407,84 @@ int64_t ConvertingRead::ElementPosition(TypeTreeIterator element, int64_t firstP
     return position;
 }
 
+__attribute__((noinline)) int ConvertingRead::BeginRoot(const char* name, const char* typeName)
+{
+    if (strcmp(m_StoredRoot.Name(), name) != 0)
+        ErrorString("name != m_OldBaseType.Name ()");
+    Push(m_StoredRoot, m_StoredRoot.Children(), typeName, m_RootPosition);
+    return kMatchVariable;
+}
+
+__attribute__((noinline)) const ConvertingFieldMatch* ConvertingRead::LookUpField(ConvertingStackEntry& entry,
+                                                                               const char* name,
+                                                                               const char* typeName,
+                                                                               bool acceptOtherType)
+{
+    MatchField(entry, name, typeName, acceptOtherType, m_Looked);
+    if (m_Plan)
+        m_Plan->Record(entry, m_Looked, name, typeName, acceptOtherType);
+    return &m_Looked;
+}
+
+__attribute__((noinline)) int64_t ConvertingRead::WalkTo(const ConvertingFieldMatch& found, int64_t position)
+{
+    const TypeTree* tree = m_StoredRoot.GetTree();
+    const TypeTreeIterator match(tree, found.match);
+    const int64_t limit = GetRootEnd();
+    const bool swap = IsByteSwapped();
+    for (TypeTreeIterator child(tree, found.walkFrom); child != match; child = child.Next())
+    {
+        const TypeTreeNode& node = child.GetNode();
+        if (IsFixedSize(node))
+            Advance(position, node.m_ByteSize, limit);
+        else
+            SkipTypeTreeNodeData(child, m_Reader, position, swap, limit);
+    }
+    return position;
+}
+
 int ConvertingRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction* convert,
                                   bool acceptOtherType)
 {
     if (convert)
         *convert = nullptr;
     m_DidReadLastField = false;
-
-    if (m_Stack.empty())
-    {
-        if (strcmp(m_StoredRoot.Name(), name) != 0)
-            ErrorString("name != m_OldBaseType.Name ()");
-        Push(m_StoredRoot, typeName, m_RootPosition);
-        return kMatchVariable;
-    }
+    if (m_Top == nullptr)
+        return BeginRoot(name, typeName);
 
     ConvertingStackEntry& entry = *m_Top;
-    TypeTreeIterator match;
-    int64_t position = 0;
-    bool found = FindChild(entry, name, nullptr, nullptr, false, match, position);
-    if (!found)
+    const ConvertingFieldMatch* found = m_Plan ? m_Plan->Find(entry, name, typeName, acceptOtherType) : nullptr;
+    if (found == nullptr)
+        found = LookUpField(entry, name, typeName, acceptOtherType);
+    if (found->match == ConvertingFieldMatch::kNone)
+        return kNotFound;
+
+    int64_t position = found->fromFirst ? entry.position : entry.currentPosition;
+    if (found->skip >= 0)
     {
-        const RenamedFieldTable::NameSet* oldNames = FindRenamedField(entry.typeName, name);
-        const RenamedFieldTable::NameSet* moreOldNames =
-            m_SecondRenamedFields ? m_SecondRenamedFields->Find(entry.typeName, name) : nullptr;
-        found = FindChild(entry, name, oldNames, moreOldNames, true, match, position);
-        if (!found)
-            return kNotFound;
+        const int64_t limit = GetRootEnd();
+        Advance(position, found->skip, limit);
+        if (found->alignAfterSkip && position <= limit)
+            position = AlignPosition(position);
     }
+    else if (found->walkOps != ConvertingFieldMatch::kNone)
+        position = m_Plan->Walk(*found, m_Reader, position, IsByteSwapped(), GetRootEnd());
+    else
+        position = WalkTo(*found, position);
+    const TypeTreeIterator match(m_StoredRoot.GetTree(), found->match);
     entry.currentChild = match;
     entry.currentPosition = position;
 
-    if (entry.node.GetNode().m_IsArray && match != entry.node.Children() && m_TopArray)
+    if (found->arrayElement && m_TopArray)
         position = ElementPosition(match, position);
 
-    Push(match, typeName, position);
-
-    const TypeTreeNode& stored = match.GetNode();
-    if (acceptOtherType || strcmp(match.Type(), typeName) == 0)
-        return IsFixedSize(stored) ? kMatchFixed : kMatchVariable;
+    const int result = found->result;
     if (convert)
-        *convert = FindConversionFunction(match.Type(), typeName);
-    return kConvert;
-}
-
-void ConvertingRead::EndTransfer()
-{
-    m_Stack.pop_back();
-    m_Top = m_Stack.empty() ? nullptr : &m_Stack.back();
-    m_DidReadLastField = true;
+        *convert = found->convert;
+    Push(match, found->firstChild == ConvertingFieldMatch::kNone ? TypeTreeIterator()
+                                                                  : TypeTreeIterator(match.GetTree(), found->firstChild),
+         typeName, position);
+    return result;
 }
 
 bool ConvertingRead::BeginArrayTransfer(const char* name, const char* typeName, int32_t& count)

@@ -25,6 +25,113 @@ struct ConvertingStackEntry
     int32_t version;            // the version the running class writes
     int64_t currentPosition;    // stream position of the current child
     TypeTreeIterator currentChild;
+    // The plan's guess for the next field asked for under this node, and the last one used.
+    uint32_t nextStep;
+    uint32_t lastStep;
+};
+
+// Stored names mostly share their first letters ("m_"), so this loop, which stops at the first
+// difference, costs less than a call to strcmp.
+inline bool SameSerializedName(const char* a, const char* b)
+{
+    while (*a == *b)
+    {
+        if (*a == '\0')
+            return true;
+        ++a;
+        ++b;
+    }
+    return false;
+}
+
+// What looking up one asked-for field among a stored node's children found. It depends only on
+// the stored tree, the names asked for and the conversion and renamed-field tables, never on
+// the object's data, so a plan can keep it for every object of the type.
+struct ConvertingFieldMatch
+{
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+    uint32_t current = kNone;   // the node's current child when the search began
+    uint32_t match = kNone;     // the stored field; kNone when the file lacks it
+    uint32_t walkFrom = kNone;  // the first child passed over on the way to match
+    uint32_t firstChild = kNone; // match's first child
+    // A plan's compiled walk over the children passed over (first op and count); kNone when the
+    // plan has none and the walk goes through the stored tree.
+    uint32_t walkOps = kNone;
+    uint32_t walkOpCount = 0;
+    int64_t skip = 0;           // bytes of the children passed over when all are fixed size; -1 walk them
+    ConversionFunction convert = nullptr;
+    int8_t result = 0;          // the BeginTransfer result
+    bool alignAfterSkip = false; // the position is rounded up to a multiple of 4 after the skip
+    bool arrayElement = false;  // match is the element of an array node
+    bool fromFirst = false;     // found by the second search, from the first child
+    bool usedOldNames = false;  // the second search looked at old names of the node's type
+};
+
+// The field lookups of one stored type tree, made once and reused by every object read through
+// it: per stored node, the lookups in the order the reads asked for them. Each one is reused only
+// when the node, its current child and the names asked for are the same again, so objects whose
+// transfers ask differently are read right, only without the saving.
+class ConvertingReadPlan
+{
+public:
+    explicit ConvertingReadPlan(MemoryLabel label = MemoryLabel::Serialization);
+    void Clear();
+    uint64_t GetStepCount() const { return m_Steps.size(); }
+
+private:
+    friend class ConvertingRead;
+    // One step of walking stored data: what SkipTypeTreeNodeData does for a subtree, flattened.
+    struct WalkOp
+    {
+        enum Kind : uint8_t { kAdvance, kCountedArray, kAlign };
+        Kind kind;
+        uint32_t size;  // bytes to advance, or the byte size of each array element
+    };
+    // A name asked for: a copy to compare with, and the caller's pointer when it points at text
+    // that cannot change (a string constant of the program), which then equals by address alone.
+    struct Name
+    {
+        const char* constant;
+        uint32_t copy;  // offset in m_Strings
+    };
+    struct Step
+    {
+        ConvertingFieldMatch found;
+        Name name;
+        Name typeName;
+        Name parentType;  // only when old names were looked up
+        uint32_t next;    // the step that followed under the same node
+        bool acceptOtherType;
+    };
+
+    // Starts over when the tree or the tables changed since the steps were made.
+    void Bind(const TypeTree* tree);
+    uint32_t Head(uint32_t node) const { return node < m_Heads.size() ? m_Heads[node] : ConvertingFieldMatch::kNone; }
+    inline const ConvertingFieldMatch* Find(ConvertingStackEntry& entry, const char* name, const char* typeName,
+                                            bool acceptOtherType);
+    inline bool Matches(const Step& step, const ConvertingStackEntry& entry, const char* name, const char* typeName,
+                        bool acceptOtherType) const;
+    void Record(ConvertingStackEntry& entry, const ConvertingFieldMatch& found, const char* name,
+                const char* typeName, bool acceptOtherType);
+    Name Keep(const char* text);
+    // Flattens the walk over the children from first up to match; false when a child's length
+    // depends on more than a count (arrays of variable-size elements).
+    bool CompileWalk(TypeTreeIterator first, TypeTreeIterator match, ConvertingFieldMatch& found);
+    bool CompileNode(TypeTreeIterator node);
+    int64_t Walk(const ConvertingFieldMatch& found, CachedReader& reader, int64_t position, bool swap,
+                 int64_t limit) const;
+    bool Same(const Name& kept, const char* text) const
+    {
+        return text == kept.constant || SameSerializedName(m_Strings.data() + kept.copy, text);
+    }
+
+    const TypeTree* m_Tree;
+    uint32_t m_Generation;
+    dynamic_array<Step> m_Steps;
+    dynamic_array<uint32_t> m_Heads;
+    dynamic_array<char> m_Strings;
+    dynamic_array<WalkOp> m_WalkOps;
 };
 
 struct ArrayCursor
@@ -46,6 +153,9 @@ public:
 
     ConvertingRead(TypeTreeIterator storedRoot, int64_t position, int32_t byteSize, uint32_t flags,
                    MemoryLabel label = MemoryLabel::BaseObject);
+    // The stacks may point into the record itself.
+    ConvertingRead(const ConvertingRead&) = delete;
+    ConvertingRead& operator=(const ConvertingRead&) = delete;
 
     // The caller opens it over the stored bytes.
     CachedReader& GetCachedReader() { return m_Reader; }
@@ -56,8 +166,16 @@ public:
     bool IsConvertingRead() const { return true; }
     bool DidReadLastField() const { return m_DidReadLastField; }
 
-    // An optional second table of old names, looked up beside the global one.
-    void SetRenamedFieldTable(const RenamedFieldTable* table) { m_SecondRenamedFields = table; }
+    // An optional second table of old names, looked up beside the global one. A read with one
+    // keeps no plan: the plan's steps know only the global table.
+    void SetRenamedFieldTable(const RenamedFieldTable* table)
+    {
+        m_SecondRenamedFields = table;
+        if (table)
+            m_Plan = nullptr;
+    }
+    // Field lookups kept for every object read through the same stored tree; set before the read.
+    void SetPlan(ConvertingReadPlan* plan);
 
     template<class T>
     void Transfer(T& data, const char* name, uint32_t = 0)
@@ -130,7 +248,12 @@ public:
     void Align() {}
 
     int BeginTransfer(const char* name, const char* typeName, ConversionFunction* convert, bool acceptOtherType);
-    void EndTransfer();
+    void EndTransfer()
+    {
+        m_Stack.pop_back();
+        m_Top = m_Stack.empty() ? nullptr : &m_Stack.back();
+        m_DidReadLastField = true;
+    }
     bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& count);
     void EndArrayTransfer();
 
@@ -147,18 +270,28 @@ public:
     int64_t GetRootEnd() const { return m_RootPosition + m_RootByteSize; }
 
 private:
-    bool FindChild(ConvertingStackEntry& entry, const char* name, const RenamedFieldTable::NameSet* oldNames,
-                   const RenamedFieldTable::NameSet* moreOldNames, bool fromFirst, TypeTreeIterator& match,
-                   int64_t& position);
+    void MatchField(const ConvertingStackEntry& entry, const char* name, const char* typeName, bool acceptOtherType,
+                    ConvertingFieldMatch& found) const;
     int64_t ElementPosition(TypeTreeIterator element, int64_t firstPosition);
     // The stored bytes of the current field, in the file's byte order.
     void ReadStoredBytes(void* destination, uint32_t size);
-    void Push(TypeTreeIterator node, const char* typeName, int64_t position);
+    void Push(TypeTreeIterator node, TypeTreeIterator firstChild, const char* typeName, int64_t position);
+    int BeginRoot(const char* name, const char* typeName);
+    const ConvertingFieldMatch* LookUpField(ConvertingStackEntry& entry, const char* name, const char* typeName,
+                                            bool acceptOtherType);
+    // The position past the children a lookup passed over, walking their stored data.
+    int64_t WalkTo(const ConvertingFieldMatch& found, int64_t position);
     // Whether count elements of at least minimumSize bytes can start at position; reports corruption if not.
     bool CheckArrayFits(int64_t position, uint64_t count, uint64_t minimumSize);
 
     template<class Container>
     bool TransferArrayAsBlock(Container& data, int32_t count);
+
+    // Objects seldom nest deeper than this: both stacks start in the record and move to the heap
+    // only beyond it, so a read allocates nothing.
+    static constexpr int kInlineDepth = 16;
+    alignas(ConvertingStackEntry) unsigned char m_InlineStack[kInlineDepth * sizeof(ConvertingStackEntry)];
+    alignas(ArrayCursor) unsigned char m_InlineArrays[kInlineDepth * sizeof(ArrayCursor)];
 
     CachedReader m_Reader;
     MemoryLabel m_MemoryLabel;
@@ -172,7 +305,38 @@ private:
     bool m_DidReadLastField;
     bool m_TypelessOpen;
     const RenamedFieldTable* m_SecondRenamedFields;
+    ConvertingReadPlan* m_Plan;
+    ConvertingFieldMatch m_Looked;  // a lookup made without the plan
 };
+
+inline bool ConvertingReadPlan::Matches(const Step& step, const ConvertingStackEntry& entry, const char* name,
+                                        const char* typeName, bool acceptOtherType) const
+{
+    const uint32_t current = entry.currentChild.IsNull() ? ConvertingFieldMatch::kNone : entry.currentChild.GetIndex();
+    // The type asked for changes the result only when the caller does not accept another one.
+    return step.found.current == current && step.acceptOtherType == acceptOtherType &&
+           Same(step.name, name) && (acceptOtherType || Same(step.typeName, typeName)) &&
+           (!step.found.usedOldNames || Same(step.parentType, entry.typeName));
+}
+
+inline const ConvertingFieldMatch* ConvertingReadPlan::Find(ConvertingStackEntry& entry, const char* name,
+                                                            const char* typeName, bool acceptOtherType)
+{
+    // The step that followed the last one, else the last one again (an array's next element).
+    const uint32_t candidates[2] = {entry.nextStep, entry.lastStep};
+    for (uint32_t candidate : candidates)
+    {
+        if (candidate == ConvertingFieldMatch::kNone)
+            continue;
+        const Step& step = m_Steps[candidate];
+        if (!Matches(step, entry, name, typeName, acceptOtherType))
+            continue;
+        entry.lastStep = candidate;
+        entry.nextStep = step.next;
+        return &step.found;
+    }
+    return nullptr;
+}
 
 template<class Container>
 bool ConvertingRead::TransferArrayAsBlock(Container& data, int32_t count)

@@ -1,20 +1,63 @@
 // The tables behind the converting read: conversions between stored and wanted scalar types, and old field names.
 #include "Runtime/Serialize/ConvertingReadTables.h"
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 
+namespace
+{
+std::atomic<uint32_t> g_TablesGeneration{1};
+
+void NoteTablesChanged()
+{
+    g_TablesGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+uint32_t GetConvertingTablesGeneration()
+{
+    return g_TablesGeneration.load(std::memory_order_relaxed);
+}
+
+ConversionFunctionTable::ConversionFunctionTable()
+{
+    NoteTablesChanged();
+}
+
+ConversionFunctionTable::~ConversionFunctionTable()
+{
+    NoteTablesChanged();
+}
+
 void ConversionFunctionTable::Register(const char* storedType, const char* newType, ConversionFunction function)
 {
     m_Functions[SerializeNamePair(storedType, newType)] = function;
+    NoteTablesChanged();
+}
+
+void ConversionFunctionTable::Clear()
+{
+    m_Functions.clear();
+    NoteTablesChanged();
 }
 
 ConversionFunction ConversionFunctionTable::Find(const char* storedType, const char* newType) const
 {
     auto found = m_Functions.find(SerializeNamePair(storedType, newType));
     return found == m_Functions.end() ? nullptr : found->second;
+}
+
+RenamedFieldTable::RenamedFieldTable(bool copyNames) : m_CopyNames(copyNames)
+{
+    NoteTablesChanged();
+}
+
+RenamedFieldTable::~RenamedFieldTable()
+{
+    NoteTablesChanged();
 }
 
 const char* RenamedFieldTable::Keep(const char* text)
@@ -32,6 +75,7 @@ void RenamedFieldTable::Register(const char* className, const char* oldName, con
         found = m_Names.emplace(SerializeNamePair(Keep(className), Keep(newName)), NameSet()).first;
     if (found->second.count(oldName) == 0)
         found->second.insert(Keep(oldName));
+    NoteTablesChanged();
 }
 
 const RenamedFieldTable::NameSet* RenamedFieldTable::Find(const char* className, const char* fieldName) const
@@ -50,12 +94,14 @@ void RenamedFieldTable::Unregister(const char* className, const char* oldName, c
     found->second.erase(oldName);
     if (found->second.empty())
         m_Names.erase(found);
+    NoteTablesChanged();
 }
 
 void RenamedFieldTable::Clear()
 {
     m_Names.clear();
     m_Copies.clear();
+    NoteTablesChanged();
 }
 
 namespace

@@ -48,12 +48,21 @@ struct SerializeNamePairEqual
     }
 };
 
+// Changes whenever any conversion or renamed-field table is made, changed or destroyed, so what a
+// converting read looked up in them can be kept until then.
+uint32_t GetConvertingTablesGeneration();
+
 class ConversionFunctionTable
 {
 public:
+    ConversionFunctionTable();
+    ~ConversionFunctionTable();
+    ConversionFunctionTable(const ConversionFunctionTable&) = delete;
+    ConversionFunctionTable& operator=(const ConversionFunctionTable&) = delete;
+
     void Register(const char* storedType, const char* newType, ConversionFunction function);
     ConversionFunction Find(const char* storedType, const char* newType) const;
-    void Clear() { m_Functions.clear(); }
+    void Clear();
     size_t size() const { return m_Functions.size(); }
 
 private:
@@ -69,7 +78,10 @@ public:
     typedef std::set<const char*, SerializeStringLess, STLAllocator<const char*, MemoryLabel::Serialization>> NameSet;
 
     // A table that copies stores its own copies of the names; the global one keeps the caller's constants.
-    explicit RenamedFieldTable(bool copyNames = false) : m_CopyNames(copyNames) {}
+    explicit RenamedFieldTable(bool copyNames = false);
+    ~RenamedFieldTable();
+    RenamedFieldTable(const RenamedFieldTable&) = delete;
+    RenamedFieldTable& operator=(const RenamedFieldTable&) = delete;
 
     void Register(const char* className, const char* oldName, const char* newName);
     // Takes back one registration; the (class, field) entry goes when its last old name does.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -518,4 +519,189 @@ TEST_F(ConvertingReadTest, StoredBoolOtherThanZeroOrOneReadsAsTrueInEveryReader)
         EXPECT_EQ(1, byte);
         EXPECT_EQ(5, read->after);
     }
+}
+
+namespace
+{
+// A stored layout with every kind of step a plan keeps: a renamed field, a converted one, an
+// aligned byte, a string and an array passed over by walking their data, and a dropped field.
+struct PlanStored
+{
+    static const char* GetTypeString() { return "PlanRecord"; }
+    int32_t count = 0;
+    float ratio = 0;
+    uint8_t flag = 0;
+    EngineString text;
+    std::vector<int32_t> values;
+    int16_t dropped = 0;
+    uint16_t tail = 0;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(count, "oldCount");
+        transfer.Transfer(ratio, "ratio");
+        transfer.Transfer(flag, "flag");
+        transfer.Align();
+        transfer.Transfer(text, "text");
+        transfer.Transfer(values, "values");
+        transfer.Transfer(dropped, "dropped");
+        transfer.Transfer(tail, "tail");
+    }
+};
+
+// The reader asks in another order, so most lookups pass over stored fields of variable size.
+struct PlanWanted
+{
+    static const char* GetTypeString() { return "PlanRecord"; }
+    int32_t count = -1;
+    double ratio = 0;
+    uint8_t flag = 0;
+    EngineString text;
+    std::vector<int32_t> values;
+    uint16_t tail = 0;
+    int32_t added = 9;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(count, "count");
+        transfer.Transfer(flag, "flag");
+        transfer.Align();
+        transfer.Transfer(tail, "tail");
+        transfer.Transfer(values, "values");
+        transfer.Transfer(text, "text");
+        transfer.Transfer(ratio, "ratio");
+        transfer.Transfer(added, "added");
+    }
+};
+
+PlanStored PlanObject(int seed)
+{
+    PlanStored stored;
+    stored.count = 100 + seed;
+    stored.ratio = 0.5f * float(seed);
+    stored.flag = uint8_t(seed);
+    stored.text = std::string(size_t(seed * 3 + 1), char('a' + seed)).c_str();
+    for (int i = 0; i < seed * 2; ++i)
+        stored.values.push_back(seed * 10 + i);
+    stored.dropped = int16_t(-seed);
+    stored.tail = uint16_t(0xA000 + seed);
+    return stored;
+}
+
+void ExpectPlanRead(const PlanStored& stored, const PlanWanted& read, bool renamed)
+{
+    EXPECT_EQ(renamed ? stored.count : -1, read.count);
+    EXPECT_EQ(double(stored.ratio), read.ratio);
+    EXPECT_EQ(stored.flag, read.flag);
+    EXPECT_EQ(stored.text, read.text);
+    EXPECT_EQ(stored.values, read.values);
+    EXPECT_EQ(stored.tail, read.tail);
+    EXPECT_EQ(9, read.added);
+}
+
+// A field whose name the transfer builds in a buffer of its own, as a script layer may.
+struct NamedInBuffer
+{
+    static const char* GetTypeString() { return "Pair"; }
+    char name[8] = "a";
+    int32_t value = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(value, name);
+    }
+};
+struct StoredPair
+{
+    static const char* GetTypeString() { return "Pair"; }
+    int32_t a = 1;
+    int32_t b = 2;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(a, "a");
+        transfer.Transfer(b, "b");
+    }
+};
+} // namespace
+
+TEST_F(ConvertingReadTest, PlanKeptAcrossObjectsReadsEachOneLikeAFreshLookup)
+{
+    RegisterRenamedField("PlanRecord", "oldCount", "count");
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        PlanStored layout;
+        TypeTree tree;
+        GenerateTree(layout, tree);
+        const uint32_t flags = bigEndian ? uint32_t(ByteSwapped) : 0u;
+        ConvertingReadPlan plan;
+        uint64_t steps = 0;
+        // Strings and arrays of other lengths each time: the plan keeps lookups, never positions.
+        for (int seed : {1, 3, 0, 4})
+        {
+            const PlanStored stored = PlanObject(seed);
+            Bytes bytes = WriteToBytes(const_cast<PlanStored&>(stored));
+            if (bigEndian)
+                bytes = SwappedCopy(tree, bytes);
+            PlanWanted planned;
+            PlanWanted looked;
+            const uint64_t end = ConvertFromBytes(tree, bytes, planned, flags, 16, &plan);
+            EXPECT_EQ(ConvertFromBytes(tree, bytes, looked, flags), end);
+            ExpectPlanRead(stored, planned, true);
+            ExpectPlanRead(stored, looked, true);
+            if (steps == 0)
+                steps = plan.GetStepCount();
+            EXPECT_EQ(steps, plan.GetStepCount()) << "a later object made new lookups";
+        }
+        EXPECT_GT(steps, 0u);
+    }
+    UnregisterRenamedField("PlanRecord", "oldCount", "count");
+}
+
+TEST_F(ConvertingReadTest, PlanStartsOverForAnotherTreeOrChangedTablesAndChecksTheNamesAskedFor)
+{
+    const PlanStored stored = PlanObject(2);
+    PlanStored layout;
+    TypeTree tree;
+    GenerateTree(layout, tree);
+    const Bytes bytes = WriteToBytes(const_cast<PlanStored&>(stored));
+    ConvertingReadPlan plan;
+
+    // A rename registered or taken back after the plan was made counts from the next read on.
+    PlanWanted before;
+    ConvertFromBytes(tree, bytes, before, 0, 16, &plan);
+    ExpectPlanRead(stored, before, false);
+    RegisterRenamedField("PlanRecord", "oldCount", "count");
+    PlanWanted renamed;
+    ConvertFromBytes(tree, bytes, renamed, 0, 16, &plan);
+    ExpectPlanRead(stored, renamed, true);
+    UnregisterRenamedField("PlanRecord", "oldCount", "count");
+    PlanWanted after;
+    ConvertFromBytes(tree, bytes, after, 0, 16, &plan);
+    ExpectPlanRead(stored, after, false);
+
+    // The same plan over another tree of the same type name.
+    Reversed reversed;
+    Fill(reversed);
+    TypeTree reversedTree;
+    GenerateTree(reversed, reversedTree);
+    Forward forward;
+    ConvertFromBytes(reversedTree, WriteToBytes(reversed), forward, 0, 16, &plan);
+    EXPECT_TRUE(Same(forward, reversed));
+
+    // One name pointer holding another name: the plan compares what it says, not where it is.
+    StoredPair pair;
+    TypeTree pairTree;
+    GenerateTree(pair, pairTree);
+    const Bytes pairBytes = WriteToBytes(pair);
+    ConvertingReadPlan pairPlan;
+    NamedInBuffer named;
+    ConvertFromBytes(pairTree, pairBytes, named, 0, 16, &pairPlan);
+    EXPECT_EQ(1, named.value);
+    strcpy(named.name, "b");
+    ConvertFromBytes(pairTree, pairBytes, named, 0, 16, &pairPlan);
+    EXPECT_EQ(2, named.value);
 }

@@ -123,6 +123,15 @@ void DeleteTree(TypeTree*& tree)
     VELTO_DELETE(tree, MemoryLabel::TypeTree);
     tree = nullptr;
 }
+
+// A new stored tree takes the type's plan with it: the plan's steps name the old tree's nodes.
+void SetStoredTree(SerializedType& type, TypeTree* tree)
+{
+    DeleteTree(type.m_OldType);
+    VELTO_DELETE(type.m_Plan, MemoryLabel::Serialization);
+    type.m_Plan = nullptr;
+    type.m_OldType = tree;
+}
 } // namespace
 
 SerializedFile::SerializedFile()
@@ -148,7 +157,7 @@ SerializedFile::~SerializedFile()
     VELTO_DELETE(m_ReadFile, MemoryLabel::File);
     m_ReadFile = nullptr;
     for (auto& type : m_Types)
-        DeleteTree(type.second.m_OldType);
+        SetStoredTree(type.second, nullptr);
     m_Types.clear();
     m_Objects.clear();
     m_ScriptTypes.clear();
@@ -358,8 +367,7 @@ bool SerializedFile::ReadTypes(SerializedMetadataReader<Swap>& in)
                     DeleteTree(tree);
                     return false;
                 }
-                DeleteTree(type.m_OldType);
-                type.m_OldType = tree;
+                SetStoredTree(type, tree);
             }
         }
     }
@@ -381,8 +389,7 @@ bool SerializedFile::ReadTypes(SerializedMetadataReader<Swap>& in)
                 return false;
             }
             SerializedType& type = GetOrCreateType(classID);
-            DeleteTree(type.m_OldType);
-            type.m_OldType = tree;
+            SetStoredTree(type, tree);
         }
     }
     return true;
@@ -822,6 +829,9 @@ void SerializedFile::ReadObject(LocalIdentifierInFileType localIdentifier, int r
         object.Reset();
         ConvertingRead transfer(type.m_OldType->Root(), int64_t(start), int32_t(info.byteSize), flags,
                                 m_ObjectMemoryLabel);
+        if (type.m_Plan == nullptr)
+            type.m_Plan = VELTO_NEW(ConvertingReadPlan, MemoryLabel::Serialization)(MemoryLabel::Serialization);
+        transfer.SetPlan(type.m_Plan);
         transfer.GetCachedReader().InitRead(*m_ReadFile, start, info.byteSize);
         ConvertingReadObject(object, transfer);
         consumed = int64_t(transfer.GetCachedReader().End() - start);

@@ -15,6 +15,7 @@
 #include "Runtime/Serialize/TransferFlags.h"
 
 class CacheReaderBase;
+class ConvertingReadPlan;
 class Object;
 class ResourceImage;
 class TypeTree;
@@ -57,6 +58,8 @@ struct SerializedType
     TypeTree* m_OldType = nullptr;
     // -1 not yet compared, 0 the stored layout equals the running program's, 1 it differs.
     int32_t m_EqualState = -1;
+    // The converting read's field lookups in m_OldType, made by the first object read through it.
+    ConvertingReadPlan* m_Plan = nullptr;
 };
 
 struct ObjectInfo

@@ -16,10 +16,12 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Serialize/FileCacherRead.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/StreamWrite.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tools/SerializedFileWriter.h"
 #include "Tools/WriterTestClasses.h"
@@ -668,6 +670,90 @@ TEST_F(SerializedFileTest, DifferentStoredLayoutIsReadThroughTheConvertingRead)
         EXPECT_EQ(0, file.GetOrCreateType(WriterTestObject::kClassID).m_EqualState);
         EXPECT_TRUE(console.Empty()) << console.Text();
     }
+}
+
+namespace
+{
+// An object's stored form as the file writer's stream puts it down.
+ByteVector StreamBytes(Object& object)
+{
+    BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
+    StreamWrite transfer(FileReferences);
+    transfer.GetCachedWriter().InitWrite(blocks);
+    object.Transfer(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    ByteVector bytes(size_t(blocks.GetFileLength()));
+    blocks.CopyTo(bytes.data());
+    return bytes;
+}
+} // namespace
+
+TEST_F(SerializedFileTest, TwoStoredTypesOfOneNameKeepTheirOwnLookups)
+{
+    // Types 1000 and 1001 both name the class "WriterTestObjectV2" but store different layouts:
+    // the older one (renamed, narrower and shorter) and the current one.
+    WriterTestObject older;
+    TypeTree olderTree;
+    GenerateTypeTreeOfObject(older, olderTree, 0);
+    olderTree.SetTypeString(0, "WriterTestObjectV2");
+    WriterTestObjectV2 current;
+    TypeTree currentTree;
+    GenerateTypeTreeOfObject(current, currentTree, 0);
+
+    SerializedFileWriter writer;
+    std::vector<WriterTestObject> olderObjects(3);
+    std::vector<WriterTestObjectV2> currentObjects(3);
+    for (int i = 0; i < 3; ++i)
+    {
+        FillWriterTestObject(olderObjects[size_t(i)], 10 + i);
+        writer.AddRawObject(2 * i + 1, 1000, WriterTestObjectV2::kClassID, StreamBytes(olderObjects[size_t(i)]),
+                            &olderTree);
+        WriterTestObjectV2& v2 = currentObjects[size_t(i)];
+        v2.m_Int = 20 + i;
+        v2.m_Float = 0.125 * i;
+        v2.m_Text = std::string(size_t(i + 2), 'x').c_str();
+        v2.m_Values.assign(size_t(i), 7);
+        v2.m_Short = uint16_t(i);
+        v2.m_Added = 300 + i;
+        writer.AddRawObject(2 * i + 2, 1001, WriterTestObjectV2::kClassID, StreamBytes(v2), &currentTree);
+    }
+    const ByteVector bytes = Write(writer);
+    MemoryFile memory(bytes);
+    SerializedFile file;
+    ASSERT_EQ(0, Open(file, memory));
+
+    TestConsoleCapture console;
+    // Twice over, objects of the two types in turn: the second pass reads through the kept lookups.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "pass " << pass << " object " << i);
+            WriterTestObjectV2 read;
+            bool converted = false;
+            file.ReadObject(2 * i + 1, 1, true, nullptr, &converted, read);
+            EXPECT_TRUE(converted);
+            const WriterTestObject& old = olderObjects[size_t(i)];
+            EXPECT_EQ(old.m_Int, read.m_Int);
+            EXPECT_EQ(double(old.m_Float), read.m_Float);
+            EXPECT_EQ(old.m_Text, read.m_Text);
+            EXPECT_EQ(old.m_Values, read.m_Values);
+            EXPECT_EQ(old.m_Short, read.m_Short);
+            EXPECT_EQ(-1, read.m_Added);
+
+            WriterTestObjectV2 again;
+            file.ReadObject(2 * i + 2, 1, true, nullptr, &converted, again);
+            EXPECT_TRUE(converted);
+            const WriterTestObjectV2& v2 = currentObjects[size_t(i)];
+            EXPECT_EQ(v2.m_Int, again.m_Int);
+            EXPECT_EQ(v2.m_Float, again.m_Float);
+            EXPECT_EQ(v2.m_Text, again.m_Text);
+            EXPECT_EQ(v2.m_Values, again.m_Values);
+            EXPECT_EQ(v2.m_Short, again.m_Short);
+            EXPECT_EQ(v2.m_Added, again.m_Added);
+        }
+    }
+    EXPECT_TRUE(console.Empty()) << console.Text();
 }
 
 TEST_F(SerializedFileTest, ReadOfTheWrongNumberOfBytesReportsTheMismatch)

@@ -69,13 +69,14 @@ void GenerateTree(T& data, TypeTree& tree, uint32_t flags = 0)
     transfer.Transfer(data, "Base");
 }
 
-// Reads data through the converting read over a stored tree.
+// Reads data through the converting read over a stored tree, keeping its lookups in plan when given.
 template<class T>
 uint64_t ConvertFromBytes(const TypeTree& stored, const Bytes& bytes, T& data, uint32_t flags = 0,
-                          uint64_t blockSize = 16)
+                          uint64_t blockSize = 16, ConvertingReadPlan* plan = nullptr)
 {
     MemoryStream stream(bytes, blockSize);
     ConvertingRead transfer(stored.Root(), 0, int32_t(bytes.size()), flags);
+    transfer.SetPlan(plan);
     transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
     transfer.Transfer(data, "Base");
     return transfer.GetCachedReader().End();

@@ -68,21 +68,6 @@ int32_t TypeTreeIterator::ByteOffset() const
     return m_Tree->GetByteOffset(m_Index);
 }
 
-TypeTreeIterator TypeTreeIterator::Next() const
-{
-    const uint8_t level = GetNode().m_Level;
-    const uint32_t count = m_Tree->GetNodeCount();
-    for (uint32_t i = m_Index + 1; i < count; ++i)
-    {
-        const uint8_t other = m_Tree->GetNode(i).m_Level;
-        if (other == level)
-            return TypeTreeIterator(m_Tree, i);
-        if (other < level)
-            break;
-    }
-    return TypeTreeIterator();
-}
-
 TypeTreeIterator TypeTreeIterator::Father() const
 {
     const uint8_t level = GetNode().m_Level;

@@ -39,7 +39,7 @@ public:
 
     // The first child, the next sibling, the parent and the last sibling from here; end when none.
     inline TypeTreeIterator Children() const;
-    TypeTreeIterator Next() const;
+    inline TypeTreeIterator Next() const;
     TypeTreeIterator Father() const;
     TypeTreeIterator Last() const;
 
@@ -138,6 +138,22 @@ inline TypeTreeIterator TypeTreeIterator::Children() const
     const uint32_t next = m_Index + 1;
     if (next < m_Tree->GetNodeCount() && m_Tree->GetNode(next).m_Level == GetNode().m_Level + 1)
         return TypeTreeIterator(m_Tree, next);
+    return TypeTreeIterator();
+}
+
+// Walks the nodes of its own subtree: called per field, so inline.
+inline TypeTreeIterator TypeTreeIterator::Next() const
+{
+    const uint8_t level = GetNode().m_Level;
+    const uint32_t count = m_Tree->GetNodeCount();
+    for (uint32_t i = m_Index + 1; i < count; ++i)
+    {
+        const uint8_t other = m_Tree->GetNode(i).m_Level;
+        if (other == level)
+            return TypeTreeIterator(m_Tree, i);
+        if (other < level)
+            break;
+    }
     return TypeTreeIterator();
 }
 
