@@ -18,6 +18,8 @@ int s_MaxComponentClassID = -1;
 
 enum { kComponentClassID = 2 };
 
+void IgnoreMessage(Object*, int, MessageData&) {}
+
 bool SameScriptParameter(const char* a, const char* b)
 {
     if (a == nullptr || b == nullptr)
@@ -129,7 +131,7 @@ void MessageHandler::Initialize(const MessageForwarders& forwarders)
     m_SupportedMessages.clear();
     m_SupportedMessages.resize_initialized(m_WordCount, 0u);
     m_Dispatch.clear();
-    m_Dispatch.resize_initialized(m_BitCount, nullptr);
+    m_Dispatch.resize_initialized(m_BitCount, &IgnoreMessage);
 
     for (int classID = 0; classID < m_ClassCount; ++classID)
     {
@@ -139,8 +141,10 @@ void MessageHandler::Initialize(const MessageForwarders& forwarders)
             const MessageIdentifier& message = m_MessageIDs[uint64_t(messageID)];
             // Filled whether or not the bit is set: muting can enable it later.
             MessageHandlerFunction resolved = forwarder.GetHandler(messageID);
+            if (resolved == nullptr)
+                resolved = forwarder.GetGeneralHandler();
             m_Dispatch[uint64_t(classID) + uint64_t(messageID) * uint64_t(m_ClassCount)] =
-                resolved != nullptr ? resolved : forwarder.GetGeneralHandler();
+                resolved != nullptr ? resolved : &IgnoreMessage;
             if (!forwarder.HasHandler(message))
                 continue;
             int expected = forwarder.GetExpectedParameter(messageID);

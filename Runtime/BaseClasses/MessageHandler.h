@@ -36,8 +36,7 @@ struct MessageDispatchRow
             const Entry& entry = components[i];
             const uint32_t classID = uint32_t(entry.*classIDField);
             if (Handles(classID))
-                if (MessageHandlerFunction handler = handlers[classID])
-                    handler(entry.*componentField, messageID, data);
+                handlers[classID](entry.*componentField, messageID, data);
         }
     }
 };
@@ -65,9 +64,7 @@ public:
     // Calls the class's handler; the caller has tested the bit.
     void HandleMessage(Object* receiver, int classID, int messageID, MessageData& data) const
     {
-        const uint64_t slot = uint64_t(messageID) * uint64_t(m_ClassCount) + uint64_t(classID);
-        if (MessageHandlerFunction handler = m_Dispatch[slot])
-            handler(receiver, messageID, data);
+        m_Dispatch[uint64_t(messageID) * uint64_t(m_ClassCount) + uint64_t(classID)](receiver, messageID, data);
     }
     // The message's row of the bit matrix and of the dispatch table. The table does not change after
     // start-up and muting only flips bits, so a row stays valid across the handlers it calls.
@@ -135,7 +132,8 @@ private:
     MemoryLabel m_Label;
     dynamic_array<uint32_t> m_SupportedMessages;
     // The function HandleMessage calls for each (message, class), same indexing as the bits:
-    // the class's own or inherited handler, else its general handler, else null.
+    // the class's own or inherited handler, else its general handler, else one that does nothing
+    // (a bit set by muting where the class has no handler).
     dynamic_array<MessageHandlerFunction> m_Dispatch;
     uint32_t m_BitCount;
     uint32_t m_WordCount;
