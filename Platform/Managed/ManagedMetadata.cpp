@@ -267,6 +267,8 @@ ManagedMethod* ManagedClassAddMethod(ManagedClass* klass, const char* name, Mana
     if (native && nativeSize <= sizeof(method->m_Native))
         memcpy(method->m_Native, native, nativeSize);
     klass->m_Methods.push_back(method);
+    // The new method may override one that was looked up before.
+    ForgetClassRelations();
     return method;
 }
 
@@ -498,13 +500,11 @@ bool SameSignature(const ManagedMethod* a, const ManagedMethod* b)
 }
 }
 
-ManagedMethod* ManagedGetVirtualMethod(const ManagedObject* object, const ManagedMethod* method)
+namespace
 {
-    if (!object || !method)
-        return const_cast<ManagedMethod*>(method);
-    if (!(method->m_Flags & kManagedMethodVirtual))
-        return const_cast<ManagedMethod*>(method);
-    for (const ManagedClass* level = object->m_Class; level; level = level->m_Parent)
+ManagedMethod* FindOverride(const ManagedClass* klass, const ManagedMethod* method)
+{
+    for (const ManagedClass* level = klass; level; level = level->m_Parent)
     {
         if (level == method->m_Class)
             break;
@@ -513,6 +513,37 @@ ManagedMethod* ManagedGetVirtualMethod(const ManagedObject* object, const Manage
                 return candidate;
     }
     return const_cast<ManagedMethod*>(method);
+}
+
+// The engine asks for the same few overrides again and again (every coroutine started looks up
+// its enumerator's MoveNext and Current): answers are remembered per thread as the class relations
+// are, and forgotten with them when a class or a method is added.
+struct OverrideMemo
+{
+    const ManagedClass* klass;
+    const ManagedMethod* method;
+    uint32_t generation;
+    ManagedMethod* result;
+};
+constexpr int kOverrideMemoBits = 8;
+thread_local OverrideMemo t_OverrideMemo[1 << kOverrideMemoBits];
+}
+
+ManagedMethod* ManagedGetVirtualMethod(const ManagedObject* object, const ManagedMethod* method)
+{
+    if (!object || !method)
+        return const_cast<ManagedMethod*>(method);
+    if (!(method->m_Flags & kManagedMethodVirtual))
+        return const_cast<ManagedMethod*>(method);
+    const ManagedClass* klass = object->m_Class;
+    const uint64_t key = (reinterpret_cast<uintptr_t>(klass) * 0x9E3779B97F4A7C15ull) ^ reinterpret_cast<uintptr_t>(method);
+    OverrideMemo& memo = t_OverrideMemo[(key * 0x9E3779B97F4A7C15ull) >> (64 - kOverrideMemoBits)];
+    const uint32_t generation = g_RelationGeneration.load(std::memory_order_relaxed);
+    if (memo.klass == klass && memo.method == method && memo.generation == generation)
+        return memo.result;
+    ManagedMethod* result = FindOverride(klass, method);
+    memo = {klass, method, generation, result};
+    return result;
 }
 
 bool ManagedIsKnownClass(const ManagedClass* klass)

@@ -262,6 +262,16 @@ TEST(ManagedScriptClass, MethodsByNameAndCountWithBaseSearchAndOverrides)
     EXPECT_EQ(ManagedGetVirtualMethod(player, baseDescribe)->m_Class, klass);
     ManagedMethod* basePing = ManagedClassFindMethod(ManagedClassOf<TestBase>(), "Ping", 0);
     EXPECT_EQ(ManagedGetVirtualMethod(player, basePing), basePing);
+
+    // An override added after a lookup is found by the next one.
+    ManagedClass* late = ManagedClassCreate(klass->m_Image, "Game", "LateOverride", ManagedClassOf<TestBase>(), 0,
+                                            ManagedClassOf<TestBase>()->m_InstanceSize);
+    ManagedObject* lateObject = ManagedObjectNew(late);
+    ASSERT_NE(lateObject, nullptr);
+    EXPECT_EQ(ManagedGetVirtualMethod(lateObject, baseDescribe), baseDescribe);
+    ManagedMethod* lateDescribe =
+        ManagedClassAddMethod(late, "Describe", nullptr, nullptr, 0, kManagedMethodVirtual, nullptr, nullptr, 0);
+    EXPECT_EQ(ManagedGetVirtualMethod(lateObject, baseDescribe), lateDescribe);
 }
 
 TEST(ManagedScriptClass, SystemTypeObjectsRoundTrip)
