@@ -67,17 +67,14 @@ void BatchRenderer::Add(BaseRenderer* renderer, const BatchInstanceInfo& info, c
     }
     if (batchable)
     {
-        RenderNode& instance = m_Instances.emplace_back();
+        // Every field written once, in place: no default node built and copied first.
+        RenderNode& instance = m_Instances.push_back_uninitialized();
         instance.worldMatrix = node.worldMatrix;
         instance.transformType = int32_t(node.transformType);
         instance.renderer = renderer;
         instance.subMeshIndex = uint32_t(subsetIndex);
-        instance.flags = 0;
-        if (info.values != nullptr)
-        {
-            instance.instance = *info.values;
-            instance.flags = kRenderNodeHasInstanceValues;
-        }
+        instance.flags = info.values != nullptr ? uint32_t(kRenderNodeHasInstanceValues) : 0u;
+        instance.instance = info.values != nullptr ? *info.values : RenderInstanceValues();
         return;
     }
     SetDeviceWorldMatrixAndType(node.worldMatrix, node.transformType);
