@@ -1,7 +1,8 @@
 // Integration of 20,000 small loaded objects on the main thread within per-frame budgets of 2, 10
 // and 50 ms (registration in the object registry and the wake), beside the same work on a
-// std::unordered_map with a virtual call per object; and the integration queue beside a
-// mutex-guarded std::deque carrying the same identifiers.
+// std::unordered_map with a virtual call per object, with the standard hash and with the object
+// registry's mixing hash; and the integration queue beside a mutex-guarded std::deque carrying
+// the same identifiers.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -111,8 +112,10 @@ void BM_IntegrateWithinBudget(benchmark::State& state)
 BENCHMARK(BM_IntegrateWithinBudget)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The peer: the same objects, unregistered, entered into a standard hash map and woken through
-// the virtual call, sliced by the same clock checks.
-void BM_PeerUnorderedMapWithinBudget(benchmark::State& state)
+// the virtual call, sliced by the same clock checks. With Hash the map mixes identifiers as the
+// object registry's map must; the standard hash keeps consecutive identifiers in consecutive buckets.
+template<class Hash>
+void PeerUnorderedMapWithinBudget(benchmark::State& state)
 {
     typedef std::chrono::steady_clock Clock;
     const std::chrono::duration<double, std::milli> budget(double(state.range(0)));
@@ -127,7 +130,7 @@ void BM_PeerUnorderedMapWithinBudget(benchmark::State& state)
     double frames = 0;
     for (auto _ : state)
     {
-        std::unordered_map<int32_t, Object*> map;
+        std::unordered_map<int32_t, Object*, Hash> map;
         size_t next = 0;
         while (next < objects.size())
         {
@@ -147,7 +150,18 @@ void BM_PeerUnorderedMapWithinBudget(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kObjectCount);
     state.counters["frames_per_load"] = benchmark::Counter(frames / double(state.iterations()));
 }
+
+void BM_PeerUnorderedMapWithinBudget(benchmark::State& state)
+{
+    PeerUnorderedMapWithinBudget<std::hash<int32_t>>(state);
+}
 BENCHMARK(BM_PeerUnorderedMapWithinBudget)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PeerUnorderedMapMixedHashWithinBudget(benchmark::State& state)
+{
+    PeerUnorderedMapWithinBudget<InstanceIDHash>(state);
+}
+BENCHMARK(BM_PeerUnorderedMapMixedHashWithinBudget)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 20,000 identifiers through the queue: written, then read back, growing from one block.
 void BM_IntegrationQueueWriteRead(benchmark::State& state)

@@ -58,7 +58,15 @@ struct LoadEntry
     bool readStarted = false;
 };
 
-typedef google::dense_hash_map<int32_t, LoadEntry, InstanceIDHash, std::equal_to<int32_t>,
+// The table's iteration order is the order objects are queued for integration in. Identifiers
+// are even and a file's objects take consecutive ones, so halving them keeps that order the order
+// the objects were produced in, and the main thread meets them in memory order instead of
+// scattered by a mixing hash.
+struct LoadingTableHash
+{
+    size_t operator()(int32_t instanceID) const { return size_t(uint32_t(instanceID) >> 1); }
+};
+typedef google::dense_hash_map<int32_t, LoadEntry, LoadingTableHash, std::equal_to<int32_t>,
                                InstanceIDMapAllocator<std::pair<const int32_t, LoadEntry>>>
     LoadingTable;
 
