@@ -156,6 +156,7 @@ TEST_F(CostumeTest, ColourSetsAndEffectIndexes)
 
     Ref<CostumeManager> costumes = Make<CostumeManager>("Costumes");
     costumes->particleManager = particles;
+    costumes->ballManager = ball;
     costumes->ballEffectParent = MakeObject("BallEffects")->get_transform();
     costumes->ballEffects = System::Array<Ref<VeltoEngine::ParticleSystem>>::New(9);
     for (int i = 0; i < 9; ++i)
@@ -163,14 +164,16 @@ TEST_F(CostumeTest, ColourSetsAndEffectIndexes)
     costumes->ApplyEffect(12);
     EXPECT_TRUE(particles->snowEffect->get_gameObject()->get_activeSelf());
     Ref<VeltoEngine::ParticleSystem> trail = (*costumes->ballEffects)[6];
-    EXPECT_EQ(costumes->ballTrailEffect.Get(), trail.Get());
-    EXPECT_FLOAT_EQ(costumes->ballTrailMultiplier, 5.0f);
+    // The effect is the ball's, which gives it the multiplier as its rate at each shot.
+    EXPECT_EQ(ball->ballParticles.Get(), trail.Get());
+    EXPECT_FLOAT_EQ(ball->ballParticleRate, 5.0f);
     EXPECT_EQ(trail->get_transform()->get_parent().Get(), costumes->ballEffectParent.Get());
     EXPECT_FLOAT_EQ(trail->get_emissionRate(), 0.0f);
     // Index 6: the colour step has stopped the background, and no trail is attached.
     particles->StopEffect();
     costumes->ApplyEffect(6);
     EXPECT_FALSE(particles->snowEffect->get_gameObject()->get_activeSelf());
-    EXPECT_FALSE(costumes->ballTrailEffect);
+    EXPECT_FALSE(ball->ballParticles);
+    EXPECT_FLOAT_EQ(ball->ballParticleRate, 5.0f) << "no trail leaves the multiplier as it was";
     EXPECT_EQ(trail->get_transform()->get_parent().Get(), costumes->get_transform().Get());
 }

@@ -264,7 +264,7 @@ void CostumeManager::ApplyEffect(int32_t effect)
         (*ballEffects)[i]->get_gameObject()->SetActive(false);
         (*ballEffects)[i]->get_transform()->SetParent(get_transform());
     }
-    ballTrailEffect = nullptr;
+    ballManager->ballParticles = nullptr;
     const CostumeRules::Effect chosen = CostumeRules::EffectOf(effect);
     if (chosen.background >= 0)
         particleManager->PlayEffect(chosen.background);
@@ -274,8 +274,8 @@ void CostumeManager::ApplyEffect(int32_t effect)
     trail->get_transform()->SetParent(ballEffectParent);
     trail->get_transform()->set_localPosition(ballEffectOffset);
     trail->get_gameObject()->SetActive(true);
-    ballTrailEffect = trail;
-    ballTrailMultiplier = chosen.multiplier;
+    ballManager->ballParticles = trail;
+    ballManager->ballParticleRate = chosen.multiplier;
     trail->set_emissionRate(0.0f);
 }
 
@@ -323,8 +323,6 @@ ManagedClassRegistration<CostumeManager, MonoBehaviour> s_Costumes(kGameImage, "
         .Field("tintParticles", &CostumeManager::tintParticles)
         .Field("tintParticle", &CostumeManager::tintParticle)
         .Field("ballEffectOffset", &CostumeManager::ballEffectOffset)
-        .Field("ballTrailEffect", &CostumeManager::ballTrailEffect)
-        .Field("ballTrailMultiplier", &CostumeManager::ballTrailMultiplier)
         .StaticField("instance", &CostumeManager::instance)
         .Method("Awake", &CostumeManager::Awake)
         .Method("OnDestroy", &CostumeManager::OnDestroy)

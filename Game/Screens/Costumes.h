@@ -81,9 +81,6 @@ struct CostumeManager : VeltoEngine::MonoBehaviour
     Ref<System::Array<Ref<VeltoEngine::ParticleSystem>>> tintParticles;
     Ref<VeltoEngine::ParticleSystem> tintParticle;
     VeltoEngine::Vector3 ballEffectOffset = VeltoEngine::Vector3(0, 0, 1);
-    // The ball's trail effect and rate multiplier as wearing last set them.
-    Ref<VeltoEngine::ParticleSystem> ballTrailEffect;
-    float ballTrailMultiplier = 1.0f;
     static inline Ref<CostumeManager> instance;
 
     void Awake() { instance = this; }

@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Shaders/Material.h"
+#include "Tools/GameData/ParticleLooks.h"
 
 const char* CostumeTableText()
 {
@@ -97,11 +98,21 @@ void AddCostumeWearing(SceneBuilder& b, const Ref<Golf::CostumeManager>& costume
     costumes->ballEffectParent = parts.ball->get_transform();
     auto effects = System::Array<Ref<VeltoEngine::ParticleSystem>>::New(kBallEffects);
     GameObject& owner = *static_cast<GameObject*>(costumes->get_gameObject()->m_CachedPtr);
+    // Trails of their own colours left where the ball flew; their rate is a multiplier of 12 a
+    // second, which the ball gives them while it flies.
+    constexpr Colour8 kEffectColours[kBallEffects] = {{255, 120, 200}, {90, 140, 255}, {255, 215, 60}, {150, 230, 80}, {240, 70, 50},
+                                                      {160, 80, 220},  {225, 240, 255}, {60, 220, 230}, {255, 150, 40}};
     for (int i = 0; i < kBallEffects; ++i)
     {
         GameObject& go = b.Make(("BallEffect" + std::to_string(i)).c_str(), 0, 0, &owner);
-        ParticleSystem& system = b.Add<ParticleSystem>(go);
-        system.Stop();
+        ParticleLook look = BallTrailLook();
+        look.r = kEffectColours[i].r;
+        look.g = kEffectColours[i].g;
+        look.b = kEffectColours[i].b;
+        look.rate = 12.0f;
+        look.rateIsMultiplier = true;
+        look.texture = i == 6 ? ParticleLook::Texture::Flake : ParticleLook::Texture::Dot;
+        ParticleSystem& system = AddDrawnParticles(b, go, look);
         go.SetSelfActiveFlag(false);
         (*effects)[i] = SceneBuilder::Wrap<VeltoEngine::ParticleSystem>(system);
     }

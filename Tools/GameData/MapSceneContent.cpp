@@ -21,6 +21,7 @@
 #include "Runtime/Graphics/Sprite/Sprite.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Tools/GameData/ParticleLooks.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -89,12 +90,8 @@ bool AddMapSceneContent(SceneBuilder& b, std::string&)
     ball->ballCollider = SceneBuilder::Wrap<VeltoEngine::Collider2D>(circle);
     ball->ballMaterial = SceneBuilder::Wrap<VeltoEngine::PhysicsMaterial2D>(*material);
 
-    // The trail reads the ball's body through the ball's transform.
-    GameObject& trailObject = *static_cast<GameObject*>(trail->get_gameObject()->m_CachedPtr);
-    ParticleSystem& trailSystem = b.Add<ParticleSystem>(trailObject);
-    trailSystem.Stop();
-    trail->trail = SceneBuilder::Wrap<VeltoEngine::ParticleSystem>(trailSystem);
-    trail->ball = Ref<VeltoEngine::Component>(SceneBuilder::Wrap<Transform>(*ballObject.FindTransform()).Get());
+    AttachBallTrail([&](GameObject& go, const ParticleLook& look) -> ParticleSystem& { return AddDrawnParticles(b, go, look); }, trail,
+                    ballObject);
 
     // Three grounds side by side under the field root; the set-up parks and places them.
     GameObject& fields = b.Make(kMapFieldsRoot, 0, 0);
@@ -113,7 +110,7 @@ bool AddMapSceneContent(SceneBuilder& b, std::string&)
             b.Draw(zone, sand, 2.0f, 0.2f, 2);
             b.Area(zone, kTagZoneA, 2.0f, 0.6f);
         }
-        info->teePoint = SceneBuilder::Wrap<Transform>(*b.Make("Tee", -5.0f, -2.3f, &root).FindTransform());
+        info->teePoint = SceneBuilder::Wrap<Transform>(*b.Make("Tee", kTeeX, -2.3f, &root).FindTransform());
         // The start point, which the aiming dots stop short of, marks the cup: the tester sees
         // whether the aim reaches it. It lies in the dots' plane (z 2), so the cut-off is a
         // distance on the screen.

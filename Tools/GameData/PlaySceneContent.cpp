@@ -162,7 +162,7 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
         b.Area(out, kTagOut, 60.0f, 2.0f);
         GameObject& outSecond = b.Make("OutSecondArea", 14.0f, 0, &root);
         b.Area(outSecond, kTagOutSecond, 2.0f, 40.0f);
-        info->teePoint = SceneBuilder::Wrap<Transform>(*b.Make("Tee", -5.0f, -2.3f, &root).FindTransform());
+        info->teePoint = SceneBuilder::Wrap<Transform>(*b.Make("Tee", kTeeX, -2.3f, &root).FindTransform());
         info->startPoint = SceneBuilder::Wrap<Transform>(*b.Make("Start", -5.0f, -2.3f, &root).FindTransform());
         info->windPoint = SceneBuilder::Wrap<Transform>(*b.Make("WindPoint", 0.0f, 3.0f, &root).FindTransform());
         root.SetSelfActiveFlag(false);
@@ -337,7 +337,9 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     const WeatherContentKit weather{[&](const char* name, float x, float y, GameObject* parent) -> GameObject& { return b.Make(name, x, y, parent); },
                                     [&](GameObject& go, uint8_t r, uint8_t g, uint8_t bl, bool disc, float w, float h, int order) {
                                         b.Draw(go, b.MakeSprite(go.GetName(), {r, g, bl}, disc), w, h, order);
-                                    }};
+                                    },
+                                    [&](GameObject& go, const ParticleLook& look) -> ParticleSystem& { return AddDrawnParticles(b, go, look); },
+                                    &cameraObject};
     AddWeatherContent(weather, {clouds, stage, particles, splatter, trail, ball, holeEffect, perfectEffect, coinSet});
     // The costume wearing is stored after the round's manager: the later of two objects wakes
     // first, and the round applies the worn costume when it wakes.

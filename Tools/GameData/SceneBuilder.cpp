@@ -137,7 +137,7 @@ Sprite& SceneBuilder::MakeSprite(const char* name, Colour8 colour, bool disc)
     });
 }
 
-Sprite& SceneBuilder::MakePictureSprite(const char* name, int size, const std::function<void(int x, int y, uint8_t* rgba)>& pixel)
+Texture2D& SceneBuilder::MakePictureTexture(const char* name, int size, const std::function<void(int x, int y, uint8_t* rgba)>& pixel)
 {
     Texture2D* texture = Object::Produce<Texture2D>(MemoryLabel::Texture);
     texture->Reset();
@@ -148,6 +148,12 @@ Sprite& SceneBuilder::MakePictureSprite(const char* name, int size, const std::f
         for (int x = 0; x < size; ++x)
             pixel(x, y, pixels + (size_t(y) * size_t(size) + size_t(x)) * 4);
     AddAsset(*texture);
+    return *texture;
+}
+
+Sprite& SceneBuilder::MakePictureSprite(const char* name, int size, const std::function<void(int x, int y, uint8_t* rgba)>& pixel)
+{
+    Texture2D* texture = &MakePictureTexture(name, size, pixel);
     Sprite* sprite = Object::Produce<Sprite>();
     sprite->SetName(name);
     const float side = float(size);

@@ -21,6 +21,7 @@ class MonoScript;
 class SerializedFileWriter;
 class Sprite;
 class SpriteRenderer;
+class Texture2D;
 class TagManager;
 namespace Velto
 {
@@ -104,6 +105,18 @@ public:
     // A square sprite of size pixels a side, one unit a side, each pixel's RGBA written by pixel
     // (rows from the bottom).
     Sprite& MakePictureSprite(const char* name, int size, const std::function<void(int x, int y, uint8_t* rgba)>& pixel);
+    // The texture of such a sprite alone, stored with the assets.
+    Texture2D& MakePictureTexture(const char* name, int size, const std::function<void(int x, int y, uint8_t* rgba)>& pixel);
+    // The object of that name that make made the first time it was asked for (an asset several
+    // parts of the scene share).
+    template<class T>
+    T& Shared(const std::string& name, const std::function<T&()>& make)
+    {
+        Object*& made = m_Shared[name];
+        if (!made)
+            made = &make();
+        return *static_cast<T*>(made);
+    }
     SpriteRenderer& Draw(GameObject& go, Sprite& sprite, float width, float height, int order);
     // A material of the sprites' built-in shader (its tint multiplies the sprite's colours), stored
     // with the assets.
@@ -121,6 +134,7 @@ private:
     std::vector<Object*>& m_Made;
     std::map<ManagedClass*, MonoScript*> m_Scripts;
     std::map<std::string, Sprite*> m_SharedSprites;
+    std::map<std::string, Object*> m_Shared;
     std::vector<std::pair<int32_t, int64_t>> m_BuiltinReferences;
     std::map<ManagedClass*, MonoScript*> m_AssetScripts;
 };

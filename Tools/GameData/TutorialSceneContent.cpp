@@ -25,6 +25,7 @@
 #include "Runtime/Graphics/Sprite/Sprite.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Tools/GameData/ParticleLooks.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
@@ -149,7 +150,7 @@ bool AddTutorialSceneContent(SceneBuilder& b, std::string& error)
             b.Draw(pond, b.MakeSprite("TutorialWater", {70, 130, 220}, false), 2.0f, 0.4f, 2);
             b.Area(pond, kTagWater, 2.0f, 0.4f);
         }
-        info->teePoint = Wrap<Transform>(*b.Make("Tee", -5.0f, -2.3f, &root).FindTransform());
+        info->teePoint = Wrap<Transform>(*b.Make("Tee", kTeeX, -2.3f, &root).FindTransform());
         info->startPoint = Wrap<Transform>(*b.Make("Start", -5.0f, -2.3f, &root).FindTransform());
         info->windPoint = Wrap<Transform>(*b.Make("WindPoint", holeX, -1.5f, &root).FindTransform());
         (*grounds)[index] = info;
@@ -247,18 +248,12 @@ bool AddTutorialSceneContent(SceneBuilder& b, std::string& error)
     b.Draw(splash, b.MakeSprite("TutorialSplash", {90, 160, 240}, true), 0.8f, 0.5f, 6);
     splash.SetSelfActiveFlag(false);
     splatter->splashEffect = Wrap<VeltoEngine::GameObject>(splash);
-    GameObject& trailObject = *static_cast<GameObject*>(trail->get_gameObject()->m_CachedPtr);
-    ParticleSystem& trailSystem = b.Add<ParticleSystem>(trailObject);
-    trailSystem.Stop();
-    trail->trail = Wrap<VeltoEngine::ParticleSystem>(trailSystem);
-    trail->ball = Ref<VeltoEngine::Component>(ballTransform.Get());
+    const ParticleMaker particles = [&](GameObject& go, const ParticleLook& look) -> ParticleSystem& { return AddDrawnParticles(b, go, look); };
+    AttachBallTrail(particles, trail, ballObject);
     for (const Ref<fx_Effect>* effect : {&holeEffect, &perfectEffect})
     {
         (*effect)->fireworks = System::Array<Ref<VeltoEngine::GameObject>>::New(0);
-        GameObject& particles = b.Make("HoleParticles", 0, 0);
-        ParticleSystem& system = b.Add<ParticleSystem>(particles);
-        system.Stop();
-        (*effect)->particles = Wrap<VeltoEngine::ParticleSystem>(system);
+        AttachHoleSparks(particles, [&](const char* name, GameObject& parent) -> GameObject& { return b.Make(name, 0, 0, &parent); }, *effect);
     }
 
     // The wiring of the gameplay.

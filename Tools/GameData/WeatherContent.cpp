@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Tools/GameData/ParticleLooks.h"
 #include "ScriptApi/GameObject/GameObject.h"
 
 namespace
@@ -30,21 +31,135 @@ Ref<VeltoEngine::GameObject> Hidden(GameObject& go)
     return Wrap<VeltoEngine::GameObject>(go);
 }
 
-// A stopped particle system on its own object, hidden unless it is to run from the start.
-Ref<VeltoEngine::ParticleSystem> Particles(const WeatherContentKit& kit, const std::string& name, bool active)
+// Where the weather sits in the camera's view (6 units up and down from its centre, a little over
+// 3 to each side): rain and snow start above the top edge, fireflies hover over the turf.
+constexpr float kWeatherDepth = 9.0f;
+constexpr float kWeatherTop = 6.8f;
+constexpr float kFieldBand = -2.0f;
+
+// A stopped particle system of the look on its own object at (x, y) under parent, hidden unless it
+// is to run from the start.
+Ref<VeltoEngine::ParticleSystem> Particles(const WeatherContentKit& kit, const std::string& name, const ParticleLook& look,
+                                           GameObject* parent, float x, float y, bool active)
 {
-    GameObject& go = kit.make(name.c_str(), 0, 0, nullptr);
-    ParticleSystem& system = Add<ParticleSystem>(go);
-    system.Stop();
+    GameObject& go = kit.make(name.c_str(), x, y, parent);
+    if (parent == kit.camera)
+        go.FindTransform()->SetLocalPosition(Vector3f(x, y, kWeatherDepth));
+    ParticleSystem& system = kit.particles(go, look);
     go.SetSelfActiveFlag(active);
     return Wrap<VeltoEngine::ParticleSystem>(system);
 }
-Ref<System::Array<Ref<VeltoEngine::ParticleSystem>>> Systems(const WeatherContentKit& kit, const char* name, int count)
+
+// The wind value's drift along x: none, then levels 1-3 toward -x and toward +x.
+float WindDrift(int wind, float perLevel)
 {
-    auto array = System::Array<Ref<VeltoEngine::ParticleSystem>>::New(count);
-    for (int i = 0; i < count; ++i)
-        (*array)[i] = Particles(kit, name + std::to_string(i), false);
+    if (wind >= 1 && wind <= 3)
+        return -perLevel * float(wind);
+    if (wind >= 4 && wind <= 6)
+        return perLevel * float(wind - 3);
+    return 0.0f;
+}
+
+// One background system per wind value, drifting with it.
+Ref<System::Array<Ref<VeltoEngine::ParticleSystem>>> Systems(const WeatherContentKit& kit, const char* name, ParticleLook look,
+                                                             float perLevel)
+{
+    constexpr int kWindValues = 7;
+    auto array = System::Array<Ref<VeltoEngine::ParticleSystem>>::New(kWindValues);
+    const float still = look.driftX;
+    for (int i = 0; i < kWindValues; ++i)
+    {
+        look.driftX = still + WindDrift(i, perLevel);
+        (*array)[i] = Particles(kit, name + std::to_string(i), look, kit.camera, 0, kFieldBand, false);
+    }
     return array;
+}
+
+ParticleLook FireflyLook()
+{
+    ParticleLook look;
+    // Mint, so that no blend with the trail's orange comes near the aim dots' yellow.
+    look.r = 160;
+    look.g = 255;
+    look.b = 140;
+    look.size = 0.3f;
+    look.lifetime = 4.0f;
+    look.rate = 5.0f;
+    look.shape = ParticleLook::Shape::Box;
+    look.boxX = 7.0f;
+    look.boxY = 4.0f;
+    look.jitterX = look.jitterY = 0.25f;
+    look.fadeIn = true;
+    look.maxParticles = 40;
+    return look;
+}
+
+ParticleLook NinjaLeafLook()
+{
+    ParticleLook look;
+    look.r = 170;
+    look.g = 80;
+    look.b = 200;
+    look.size = 0.35f;
+    look.lifetime = 5.0f;
+    look.rate = 4.0f;
+    look.shape = ParticleLook::Shape::Box;
+    look.boxX = 7.0f;
+    look.boxY = 8.0f;
+    look.driftY = -0.6f;
+    look.jitterX = look.jitterY = 0.2f;
+    look.fadeIn = true;
+    look.maxParticles = 40;
+    return look;
+}
+
+// Rain and snow fall in their own axes from above the view, so their lean tilts the fall; the
+// costume's colour set gives their colour.
+ParticleLook RainLook()
+{
+    ParticleLook look;
+    look.size = 0.08f;
+    look.lifetime = 1.3f;
+    look.rate = 60.0f;
+    look.shape = ParticleLook::Shape::Box;
+    look.boxX = 9.0f;
+    look.boxY = 0.5f;
+    look.driftY = -11.0f;
+    look.jitterY = 1.5f;
+    look.stretch = true;
+    look.maxParticles = 200;
+    return look;
+}
+
+ParticleLook SnowLook()
+{
+    ParticleLook look;
+    look.texture = ParticleLook::Texture::Flake;
+    look.size = 0.3f;
+    look.lifetime = 8.0f;
+    look.rate = 12.0f;
+    look.shape = ParticleLook::Shape::Box;
+    look.boxX = 9.0f;
+    look.boxY = 0.5f;
+    look.driftY = -1.6f;
+    look.jitterX = look.jitterY = 0.3f;
+    look.maxParticles = 150;
+    return look;
+}
+
+// The burst of a perfect hole-in; the costume's colour set gives its colour.
+ParticleLook HitLook()
+{
+    ParticleLook look;
+    look.size = 0.45f;
+    look.lifetime = 1.0f;
+    look.speed = 3.0f;
+    look.burst = 30;
+    look.looping = false;
+    look.shape = ParticleLook::Shape::Circle;
+    look.radius = 0.3f;
+    look.order = kBurstOrder;
+    return look;
 }
 Ref<System::Array<Ref<VeltoEngine::Transform>>> Clouds(const WeatherContentKit& kit, const char* name, int count, float scale)
 {
@@ -89,24 +204,17 @@ void AddWeatherContent(const WeatherContentKit& kit, const WeatherScripts& s)
     s.particles->perfectEffect = Hidden(kit.make("PerfectDwarfEffect", 0, 0, nullptr));
     s.particles->lifeGainEffect2 = Hidden(kit.make("LifeGainEffect2", 0, 0, nullptr));
     s.particles->lifeGainEffect3 = Hidden(kit.make("LifeGainEffect3", 0, 0, nullptr));
-    s.particles->fireflyEffects = Systems(kit, "Fireflies", 7);
-    s.particles->ninjaEffects = Systems(kit, "NinjaLeaves", 7);
-    s.particles->rainEffect = Particles(kit, "Rain", false);
-    s.particles->snowEffect = Particles(kit, "Snow", false);
-    s.particles->hitEffect = Particles(kit, "HitParticles", true);
+    s.particles->fireflyEffects = Systems(kit, "Fireflies", FireflyLook(), 0.35f);
+    s.particles->ninjaEffects = Systems(kit, "NinjaLeaves", NinjaLeafLook(), 0.7f);
+    s.particles->rainEffect = Particles(kit, "Rain", RainLook(), kit.camera, 0, kWeatherTop, false);
+    s.particles->snowEffect = Particles(kit, "Snow", SnowLook(), kit.camera, 0, kWeatherTop, false);
+    s.particles->hitEffect = Particles(kit, "HitParticles", HitLook(), nullptr, 0, 0, true);
 
-    // The trail reads the ball's body through the ball's transform: a script component stored
-    // later in the file would not be read yet.
-    GameObject& trailObject = *static_cast<GameObject*>(s.trail->get_gameObject()->m_CachedPtr);
-    ParticleSystem& trail = Add<ParticleSystem>(trailObject);
-    trail.Stop();
-    s.trail->trail = Wrap<VeltoEngine::ParticleSystem>(trail);
-    s.trail->ball = Ref<VeltoEngine::Component>(s.ball->get_transform().Get());
-
+    AttachBallTrail(kit.particles, s.trail, *static_cast<GameObject*>(s.ball->get_gameObject()->m_CachedPtr));
     for (const Ref<Golf::fx_Effect>* effect : {&s.holeEffect, &s.perfectEffect})
     {
         (*effect)->fireworks = System::Array<Ref<VeltoEngine::GameObject>>::New(0);
-        (*effect)->particles = Particles(kit, "HoleParticles", true);
+        AttachHoleSparks(kit.particles, [&](const char* name, GameObject& parent) -> GameObject& { return kit.make(name, 0, 0, &parent); }, *effect);
     }
     s.coinSet->anchor = Wrap<VeltoEngine::Transform>(*kit.make("CoinAnchor", 0, 0, nullptr).FindTransform());
     s.coinSet->coins = System::Array<Ref<VeltoEngine::GameObject>>::New(0);

@@ -9,8 +9,10 @@
 #include "Game/Gameplay/Effects.h"
 #include "Game/Gameplay/StageManager.h"
 #include "Game/Gameplay/Weather.h"
+#include "Tools/GameData/ParticleLooks.h"
 
 class GameObject;
+class ParticleSystem;
 
 struct WeatherContentKit
 {
@@ -18,6 +20,10 @@ struct WeatherContentKit
     std::function<GameObject&(const char* name, float x, float y, GameObject* parent)> make;
     // Draws a square or a disc of one colour on the object, width by height units.
     std::function<void(GameObject& go, uint8_t r, uint8_t g, uint8_t b, bool disc, float width, float height, int order)> draw;
+    // Adds a drawn particle system of the look to the object.
+    std::function<ParticleSystem&(GameObject& go, const ParticleLook& look)> particles;
+    // The object the weather follows, so it stays in view: the main camera.
+    GameObject* camera;
 };
 
 struct WeatherScripts

@@ -1,0 +1,112 @@
+// The bundle's particle systems drawn by the player (a process on the golf bundle, the first shot of
+// RecordedRound.input): the worn costume's fireflies over the field, the ball's trail behind it in
+// flight and not before the shot, and at the perfect hole-in the hit particles in the costume's
+// second colour and the hole effect's gold sparks. Particle colours are none of the field's: each
+// is looked for where the frame would otherwise show sky or turf.
+#include <gtest/gtest.h>
+
+#include "Tools/GameData/PlayerRunSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Game/Screens/CostumeRules.h"
+
+namespace
+{
+using namespace playerrun;
+
+constexpr Rgb kSky = {115, 179, 242};
+constexpr Rgb kFirefly = {160, 255, 140};
+constexpr Rgb kTrail = {255, 170, 60};
+constexpr Rgb kSparks = {255, 205, 40};
+
+// The frames of the recorded round: the drag held still at 412, the ball in flight at 440, in the cup
+// at 484; the hole effect starts 0.2 s later and the hit particles then spread round the wind point.
+constexpr int kAimFrame = 412;
+constexpr int kFlightFrame = 440;
+constexpr int kBurstFrame = 500;
+// The top of the turf in a frame of the first ground before the hole (pixels).
+constexpr int kTurfTopY = 694;
+
+// Colour c drawn at alpha a (of 255) over the sky, as the sprites' shader blends.
+Rgb OverSky(CostumeRules::Rgba c)
+{
+    const float a = c.a / 255.0f;
+    auto mix = [&](int over, int under) { return int(over * a + under * (1.0f - a) + 0.5f); };
+    return {mix(c.r, kSky.r), mix(c.g, kSky.g), mix(c.b, kSky.b)};
+}
+
+class ParticleRunTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/velto-particle-run-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Work = pattern;
+        const ProcessRun written = RunShell(std::string("'") + VELTO_WRITE_GAME_DATA + "' '" + m_Work + "/bundle'");
+        ASSERT_EQ(written.exitCode, 0) << written.output;
+        // Past the tutorial: the title goes on to the play scene's first game, in costume 0.
+        std::filesystem::create_directories(m_Work + "/config/velto3d");
+        std::ofstream(m_Work + "/config/velto3d/com.velto.golf.prefs") << "q\tFirstPlay\t1\n";
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        if (!HasFailure())
+            std::filesystem::remove_all(m_Work, ignored);
+    }
+    Picture Frame(int frame)
+    {
+        Picture picture;
+        EXPECT_TRUE(picture.Read(FramePath(m_Work + "/frames", frame))) << frame;
+        return picture;
+    }
+    std::string m_Work;
+};
+} // namespace
+
+TEST_F(ParticleRunTest, TheFirstShotDrawsTheWeatherTheTrailAndTheHoleBursts)
+{
+    const std::string script = (std::filesystem::path(VELTO_GAME_INPUT).parent_path() / "RecordedRound.input").string();
+    const ProcessRun run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, kBurstFrame, 4, script);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // Costume 0's background effect: fireflies over the field, between the turf and the clouds.
+    Picture aim = Frame(kAimFrame), flight = Frame(kFlightFrame), burst = Frame(kBurstFrame);
+    const int w = flight.width;
+    const Found fireflies = flight.Find(kFirefly, 12, 0, kTurfTopY - 380, w, kTurfTopY + 60);
+    EXPECT_GT(fireflies.count, 300) << "fireflies over the field";
+    EXPECT_GT(fireflies.x1 - fireflies.x0, w / 3) << "spread across the view";
+    EXPECT_EQ(flight.Find(kFirefly, 12, 0, 0, w, kTurfTopY - 420).count, 0) << "not up among the clouds";
+
+    // The trail: nothing while the ball waits on the tee; in flight, a line of it behind the ball,
+    // from the tee up to the ball, in front of the sky.
+    EXPECT_EQ(aim.Find(kTrail, 20).count, 0) << "no trail before the shot";
+    const Found trail = flight.Find(kTrail, 20, 0, 0, w, kTurfTopY);
+    EXPECT_GT(trail.count, 150) << "the trail in flight";
+    EXPECT_GT(trail.x1 - trail.x0, 30) << "along the ball's way";
+    EXPECT_GT(trail.y1 - trail.y0, 40) << "and up";
+    // Where the trail is in flight, the frame before the shot showed the sky.
+    int overSky = 0, trailPixels = 0;
+    for (int y = trail.y0; y <= trail.y1; ++y)
+        for (int x = trail.x0; x <= trail.x1; ++x)
+            if (flight.Count(x, y, x + 1, y + 1, kTrail, 20) == 1)
+            {
+                ++trailPixels;
+                overSky += aim.Count(x, y, x + 1, y + 1, kSky, 8);
+            }
+    EXPECT_GT(overSky, trailPixels / 2) << "the trail is drawn over the sky";
+
+    // The perfect hole-in: the hit particles half-covering the sky in the costume's second colour
+    // round the wind point, and the gold sparks thrown up round the cup.
+    const Rgb hitColour = OverSky(CostumeRules::SecondColour(0));
+    const Found hit = burst.Find(hitColour, 6, 0, 0, w, burst.height / 2 + 100);
+    EXPECT_GT(hit.count, 300) << "the hit particles in the set's second colour";
+    EXPECT_GT(hit.x1 - hit.x0, 150) << "spread round the wind point";
+    EXPECT_LT(flight.Find(hitColour, 6, 0, 0, w, burst.height / 2 + 100).count, hit.count / 4) << "which come with the hole";
+    EXPECT_GT(burst.Find(kSparks, 20).count, 300) << "the hole effect's sparks";
+    EXPECT_EQ(flight.Find(kSparks, 20).count, 0) << "no sparks before the hole";
+}
