@@ -111,6 +111,8 @@ void AddCostumeWearing(SceneBuilder& b, const Ref<Golf::CostumeManager>& costume
         look.b = kEffectColours[i].b;
         look.rate = 12.0f;
         look.rateIsMultiplier = true;
+        look.size = 0.45f;
+        look.order = kCostumeTrailOrder;
         look.texture = i == 6 ? ParticleLook::Texture::Flake : ParticleLook::Texture::Dot;
         ParticleSystem& system = AddDrawnParticles(b, go, look);
         go.SetSelfActiveFlag(false);

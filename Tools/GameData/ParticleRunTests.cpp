@@ -1,7 +1,8 @@
 // The bundle's particle systems drawn by the player (a process on the golf bundle, the first shot of
 // RecordedRound.input): the worn costume's fireflies over the field, the ball's trail behind it in
 // flight and not before the shot, and at the perfect hole-in the hit particles in the costume's
-// second colour and the hole effect's gold sparks. Particle colours are none of the field's: each
+// second colour and the hole effect's gold sparks; a worn costume's trail effect emitting behind the
+// flying ball and stopped at the hole. Particle colours are none of the field's: each
 // is looked for where the frame would otherwise show sky or turf.
 #include <gtest/gtest.h>
 
@@ -21,12 +22,16 @@ constexpr Rgb kSky = {115, 179, 242};
 constexpr Rgb kFirefly = {160, 255, 140};
 constexpr Rgb kTrail = {255, 170, 60};
 constexpr Rgb kSparks = {255, 205, 40};
+// Costume 8's ball effect (trail effect 4).
+constexpr Rgb kEmberTrail = {240, 70, 50};
 
 // The frames of the recorded round: the drag held still at 412, the ball in flight at 440, in the cup
 // at 484; the hole effect starts 0.2 s later and the hit particles then spread round the wind point.
 constexpr int kAimFrame = 412;
 constexpr int kFlightFrame = 440;
 constexpr int kBurstFrame = 500;
+// Over half a second after the ball dropped into the cup: a trail's particles have died.
+constexpr int kAfterHoleFrame = 540;
 // The top of the turf in a frame of the first ground before the hole (pixels).
 constexpr int kTurfTopY = 694;
 
@@ -109,4 +114,26 @@ TEST_F(ParticleRunTest, TheFirstShotDrawsTheWeatherTheTrailAndTheHoleBursts)
     EXPECT_LT(flight.Find(hitColour, 6, 0, 0, w, burst.height / 2 + 100).count, hit.count / 4) << "which come with the hole";
     EXPECT_GT(burst.Find(kSparks, 20).count, 300) << "the hole effect's sparks";
     EXPECT_EQ(flight.Find(kSparks, 20).count, 0) << "no sparks before the hole";
+}
+
+TEST_F(ParticleRunTest, AWornCostumesTrailEffectEmitsWhileTheBallFliesAndStopsAtTheHole)
+{
+    // A save wearing costume 8, whose effect index gives the ball trail effect 4 with multiplier 1.
+    std::filesystem::create_directories(m_Work + "/data/velto3d/GolfSaveData");
+    std::ofstream(m_Work + "/data/velto3d/GolfSaveData/UserData.tsv")
+        << "Key\tNote\tValue\nbest\tBest score\t0\ncoins\tCoins\t0\ngifts\tGifts\t0\ngiftReady\tGift time\t2026:1:1:0:0:0\n"
+           "rating\tRating\tNotRated\ncostume\tWorn\t8\nowned\tOwned\t0,8";
+    const std::string script = (std::filesystem::path(VELTO_GAME_INPUT).parent_path() / "RecordedRound.input").string();
+    const ProcessRun run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, kAfterHoleFrame, 4, script);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    Picture aim = Frame(kAimFrame), flight = Frame(kFlightFrame), after = Frame(kAfterHoleFrame);
+    EXPECT_EQ(aim.Find(kEmberTrail, 20).count, 0) << "the effect waits at rate 0 on the tee";
+    const Found effect = flight.Find(kEmberTrail, 20, 0, 0, flight.width, kTurfTopY);
+    EXPECT_GT(effect.count, 150) << "the shot gives it its rate";
+    // It rides on the ball beside the ball's own trail.
+    const Found trail = flight.Find(kTrail, 20, 0, 0, flight.width, kTurfTopY);
+    EXPECT_LT(std::abs((effect.x0 + effect.x1) - (trail.x0 + trail.x1)) / 2, 40);
+    EXPECT_LT(std::abs((effect.y0 + effect.y1) - (trail.y0 + trail.y1)) / 2, 40);
+    EXPECT_EQ(after.Find(kEmberTrail, 20).count, 0) << "the hole set its rate to 0";
 }
