@@ -140,7 +140,9 @@ struct List : ManagedObject
     }
     void Clear()
     {
-        if (_items)
+        // Only slots that hold references need zeroing (the collector would keep their objects
+        // alive); plain values past the count are never read.
+        if (_items && ElementsHoldReferences())
             memset(static_cast<void*>(_items.Get()->Elements()), 0, _size * sizeof(T));
         _size = 0;
         ++_version;
@@ -154,6 +156,20 @@ struct List : ManagedObject
         if (_items)
             memcpy(static_cast<void*>(fresh.Get()->Elements()), _items.Get()->Elements(), _size * sizeof(T));
         _items = fresh;
+    }
+
+private:
+    static bool ElementsHoldReferences()
+    {
+        if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
+            return false;
+        else if constexpr (kIsManagedReference<T>)
+            return true;
+        else
+        {
+            static const bool s_Holds = !ManagedClassGetReferenceOffsets(ManagedClassOfValue<T>()).empty();
+            return s_Holds;
+        }
     }
 };
 
@@ -266,13 +282,17 @@ struct Dictionary : ManagedObject
         return false;
     }
 
+    // Keeps the storage, so a dictionary filled and emptied every frame allocates only while
+    // it grows.
     void Clear()
     {
-        _buckets = nullptr;
-        _next = nullptr;
-        _keys = nullptr;
-        _values = nullptr;
-        _used = nullptr;
+        if (_buckets)
+        {
+            memset(_buckets.Get()->Elements(), 0, size_t(Capacity()) * sizeof(int32_t));
+            memset(static_cast<void*>(_keys.Get()->Elements()), 0, size_t(_count) * sizeof(K));
+            memset(static_cast<void*>(_values.Get()->Elements()), 0, size_t(_count) * sizeof(V));
+            memset(_used.Get()->Elements(), 0, size_t(_count));
+        }
         _count = _freeList = _freeCount = 0;
         ++_version;
     }

@@ -98,6 +98,50 @@ TEST(ManagedDictionary, AddLookupReplaceRemove)
               "System.ArgumentNullException");
 }
 
+TEST(ManagedDictionary, ClearedDictionaryKeepsWorking)
+{
+    // Emptied and filled again, as a per-frame queue is: old keys are gone, chains of the
+    // reused storage hold only the new entries, and growth past the old size still rehashes.
+    Ref<Dictionary<int32_t, int32_t>> table = ManagedNew<Dictionary<int32_t, int32_t>>();
+    for (int32_t round = 0; round < 3; ++round)
+    {
+        const int32_t count = 20 + round * 30;
+        for (int32_t i = 0; i < count; ++i)
+            table->Add(i * 7 + round, i);
+        table->Remove(round);
+        EXPECT_EQ(table->get_Count(), count - 1);
+        int32_t value = -1;
+        EXPECT_TRUE(table->TryGetValue((count - 1) * 7 + round, value));
+        EXPECT_EQ(value, count - 1);
+        EXPECT_FALSE(table->ContainsKey(round));
+        table->Clear();
+        EXPECT_EQ(table->get_Count(), 0);
+        EXPECT_FALSE(table->ContainsKey(7 + round));
+        int visited = 0;
+        table->ForEach([&](int32_t, int32_t) { ++visited; });
+        EXPECT_EQ(visited, 0);
+    }
+}
+
+TEST(ManagedList, ClearLeavesNoReferenceBehind)
+{
+    // A cleared list of references no longer holds its objects for the collector; values of a
+    // plain struct list may stay, but are out of reach.
+    Ref<List<Ref<ManagedString>>> names = ManagedNew<List<Ref<ManagedString>>>();
+    names->Add(ManagedStringNew("tee"));
+    names->Add(ManagedStringNew("hole"));
+    names->Clear();
+    EXPECT_EQ(names->_items->Elements()[0].Get(), nullptr);
+    EXPECT_EQ(names->_items->Elements()[1].Get(), nullptr);
+    Ref<List<TestVector>> points = ManagedNew<List<TestVector>>();
+    points->Add({1, 2, 3});
+    points->Clear();
+    EXPECT_EQ(points->get_Count(), 0);
+    points->Add({4, 5, 6});
+    EXPECT_EQ(points->get_Item(0).z, 6.0f);
+    EXPECT_THROW(points->get_Item(1), ManagedThrownException);
+}
+
 struct Counter : ManagedObject
 {
     int32_t total = 0;
