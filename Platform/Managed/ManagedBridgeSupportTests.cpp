@@ -267,6 +267,42 @@ TEST(ManagedBridgeSupport, TypedVirtualCallRunsTheOverrideAndCachesIt)
     EXPECT_THROW(s_Area(Ref<TestShape>(), 1), ManagedThrownException);
 }
 
+TEST(ManagedBridgeSupport, TypedVirtualCallReturnsValueResults)
+{
+    // A struct result of a native method, a value-type method run on the box's payload, and a
+    // method whose only invoker boxes (made outside the class builder): each gives the value.
+    static ManagedVirtualCall<TestVector()> s_GetPosition("GetPosition");
+    static ManagedVirtualCall<float()> s_Sum("Sum");
+    static ManagedVirtualCall<int32_t()> s_Boxed("Boxed");
+    Ref<TestPlayer> player = ManagedNew<TestPlayer>();
+    player->position = {1.5f, -2, 8};
+    const TestVector position = s_GetPosition(player);
+    EXPECT_EQ(position.x, 1.5f);
+    EXPECT_EQ(position.y, -2.0f);
+    EXPECT_EQ(position.z, 8.0f);
+    const TestVector value = {1, 2, 3};
+    EXPECT_EQ(s_Sum(ManagedBox(ManagedClassOf<TestVector>(), &value)), 6.0f);
+
+    ManagedClass* klass = ManagedClassCreate(ManagedImageGetOrCreate(kTestImageName), "", "TestBoxingOnly",
+                                             ManagedCorlib().object, 0, sizeof(ManagedObject));
+    ManagedClass* intClass = ManagedClassOfValue<int32_t>();
+    static ManagedObject* (*s_Answer)(const ManagedMethod*, ManagedObject*, void**) = [](const ManagedMethod*, ManagedObject*, void**) {
+        const int32_t answer = 42;
+        return ManagedBox(ManagedClassOfValue<int32_t>(), &answer);
+    };
+    ManagedClassAddMethod(klass, "Boxed", intClass, nullptr, 0, 0, s_Answer, nullptr, 0);
+    ManagedClassFinish(klass);
+    ManagedObject* boxingOnly = ManagedObjectNew(klass);
+    EXPECT_EQ(s_Boxed(boxingOnly), 42);
+    // Without a result there is nothing to copy: raised, not read.
+    ManagedClass* empty = ManagedClassCreate(ManagedImageGetOrCreate(kTestImageName), "", "TestBoxingNothing",
+                                             ManagedCorlib().object, 0, sizeof(ManagedObject));
+    ManagedClassAddMethod(empty, "Boxed", intClass, nullptr, 0, 0,
+                          [](const ManagedMethod*, ManagedObject*, void**) -> ManagedObject* { return nullptr; }, nullptr, 0);
+    ManagedClassFinish(empty);
+    EXPECT_THROW(s_Boxed(ManagedObjectNew(empty)), ManagedThrownException);
+}
+
 TEST(ManagedBridgeSupport, TypedVirtualCallServesManyClassesFromOneSite)
 {
     // More classes than the site keeps without its lock: each still gets its own override.

@@ -9,7 +9,11 @@
 #include "Platform/Managed/ManagedStackFrame.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
-ManagedObject* ManagedInvokeThrowing(const ManagedMethod* method, ManagedObject* object, void** args, int count)
+namespace
+{
+// The method that runs for the object (the override of a method without a body), after the
+// checks every invocation makes.
+const ManagedMethod* CheckedTarget(const ManagedMethod* method, ManagedObject* object, void** args, int count)
 {
     if (!method)
         ManagedRaiseNullReference("No method to invoke");
@@ -32,6 +36,14 @@ ManagedObject* ManagedInvokeThrowing(const ManagedMethod* method, ManagedObject*
     if (count != static_cast<int>(method->m_Parameters.size()) || (count > 0 && !args))
         ManagedRaiseFormat("System", "ArgumentException", "Method '%s' takes %d arguments, %d given",
                            ManagedFormatMethodName(method).c_str(), static_cast<int>(method->m_Parameters.size()), count);
+    return method;
+}
+} // namespace
+
+ManagedObject* ManagedInvokeThrowing(const ManagedMethod* method, ManagedObject* object, void** args, int count)
+{
+    method = CheckedTarget(method, object, args, count);
+    const bool isStatic = (method->m_Flags & kManagedMethodStatic) != 0;
     ManagedStackFrame frame(method);
     ManagedObject* result = method->m_Invoker(method, isStatic ? nullptr : object, args);
     // A coroutine's enumerator names the method that made it in later stack traces.
@@ -42,6 +54,23 @@ ManagedObject* ManagedInvokeThrowing(const ManagedMethod* method, ManagedObject*
             enumerator->m_Method = method;
     }
     return result;
+}
+
+void ManagedInvokeValueThrowing(const ManagedMethod* method, ManagedObject* object, void** args, int count, void* result,
+                                size_t size)
+{
+    method = CheckedTarget(method, object, args, count);
+    ManagedObject* self = (method->m_Flags & kManagedMethodStatic) ? nullptr : object;
+    ManagedStackFrame frame(method);
+    if (method->m_ValueInvoker)
+    {
+        method->m_ValueInvoker(method, self, args, result, size);
+        return;
+    }
+    ManagedObject* boxed = method->m_Invoker(method, self, args);
+    if (!boxed)
+        ManagedRaiseNullReference("A method that returns a value returned nothing");
+    memcpy(result, ManagedUnbox(boxed), size);
 }
 
 namespace

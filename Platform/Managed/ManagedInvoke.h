@@ -12,6 +12,10 @@ ManagedObject* InvokeScriptingMethod(const ManagedMethod* method, ManagedObject*
                                      ManagedObject** exception);
 // The same, but a managed exception propagates to the caller (for script code).
 ManagedObject* ManagedInvokeThrowing(const ManagedMethod* method, ManagedObject* object, void** args, int count);
+// The same for a method with a value-type result, copied into result (size bytes) without a
+// box when the method is native; raises NullReferenceException when there is no result.
+void ManagedInvokeValueThrowing(const ManagedMethod* method, ManagedObject* object, void** args, int count, void* result,
+                                size_t size);
 
 // Runs an instance method of a value type on the value where it lies (a struct field inside
 // an object or an array element), so what the method changes stays in place. valueClass is

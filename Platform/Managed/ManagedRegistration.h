@@ -237,6 +237,45 @@ ManagedObject* ManagedInvokeNative(const ManagedMethod* method, ManagedObject* s
     return ManagedCallNative<Fn>(method, self, args, std::make_index_sequence<ManagedFunctionTraits<Fn>::kArity>());
 }
 
+// A native method whose result is a value type (what ManagedWrapResult would box).
+template<typename Fn>
+constexpr bool kManagedHasValueResult = !std::is_void_v<typename ManagedFunctionTraits<Fn>::Result> &&
+                                        !kIsManagedReference<std::remove_cvref_t<typename ManagedFunctionTraits<Fn>::Result>>;
+
+// ManagedCallNative for such a method, the result copied out instead of boxed.
+template<typename Fn, size_t... I>
+void ManagedCallNativeValue(const ManagedMethod* method, ManagedObject* self, void** args, void* out, size_t size,
+                            std::index_sequence<I...>)
+{
+    typedef ManagedFunctionTraits<Fn> Traits;
+    typedef std::remove_cvref_t<typename Traits::Result> R;
+    Fn fn;
+    memcpy(static_cast<void*>(&fn), method->m_Native, sizeof(Fn));
+    (void)args;
+    const R result = [&]() -> R {
+        if constexpr (Traits::kIsMember)
+        {
+            char* target = reinterpret_cast<char*>(self);
+            if (method->m_Class->m_Flags & kManagedClassValueType)
+                target += kManagedObjectHeaderSize;
+            auto* object = reinterpret_cast<typename Traits::Class*>(target);
+            return (object->*fn)(ManagedArgument<typename Traits::template Arg<I>>(args[I])...);
+        }
+        else
+        {
+            (void)self;
+            return fn(ManagedArgument<typename Traits::template Arg<I>>(args[I])...);
+        }
+    }();
+    memcpy(out, static_cast<const void*>(&result), size < sizeof(R) ? size : sizeof(R));
+}
+
+template<typename Fn>
+void ManagedInvokeNativeValue(const ManagedMethod* method, ManagedObject* self, void** args, void* out, size_t size)
+{
+    ManagedCallNativeValue<Fn>(method, self, args, out, size, std::make_index_sequence<ManagedFunctionTraits<Fn>::kArity>());
+}
+
 // Runs T's C++ default constructor on an allocated object, keeping the header.
 template<typename T>
 void ManagedConstructInPlace(ManagedObject* object)
@@ -333,6 +372,9 @@ public:
         ManagedMethod* method = ManagedClassAddMethod(m_Class, name, ManagedClassOfValue<std::remove_cvref_t<typename Traits::Result>>(),
                                                       parameters, Traits::kArity, flags, &ManagedInvokeNative<Fn>,
                                                       &function, sizeof(Fn));
+        if constexpr (kManagedHasValueResult<Fn>)
+            if (method)
+                method->m_ValueInvoker = &ManagedInvokeNativeValue<Fn>;
         m_LastAttributes = method ? &method->m_Attributes : nullptr;
         return *this;
     }
@@ -648,6 +690,15 @@ public:
         const ManagedMethod* method = Resolve(self->m_Class, parameters, static_cast<int>(sizeof...(A)),
                                               ManagedClassOfValue<std::remove_cvref_t<R>>());
         void* pointers[sizeof...(A) + 1] = {ManagedArgumentPointer<A>(args)..., nullptr};
-        return ManagedUnwrapResult<R>(ManagedInvokeThrowing(method, self, pointers, static_cast<int>(sizeof...(A))));
+        if constexpr (std::is_void_v<R> || kIsManagedReference<std::remove_cvref_t<R>>)
+            return ManagedUnwrapResult<R>(ManagedInvokeThrowing(method, self, pointers, static_cast<int>(sizeof...(A))));
+        else
+        {
+            // Called every frame for sizes and flags: the value comes back without a box.
+            std::remove_cvref_t<R> result{};
+            ManagedInvokeValueThrowing(method, self, pointers, static_cast<int>(sizeof...(A)), static_cast<void*>(&result),
+                                       sizeof(result));
+            return result;
+        }
     }
 };

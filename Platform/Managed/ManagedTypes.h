@@ -149,6 +149,9 @@ struct ManagedField
 struct ManagedMethod;
 // Runs a method: self is the object (null for static methods), args the argument pointers.
 typedef ManagedObject* (*ManagedInvoker)(const ManagedMethod* method, ManagedObject* self, void** args);
+// The same for a method with a value-type result, which is written to result (size bytes at
+// most) instead of coming back boxed.
+typedef void (*ManagedValueInvoker)(const ManagedMethod* method, ManagedObject* self, void** args, void* result, size_t size);
 
 struct ManagedMethod
 {
@@ -158,6 +161,7 @@ struct ManagedMethod
     dynamic_array<ManagedType*> m_Parameters{MemoryLabel::Mono};
     uint32_t m_Flags;
     ManagedInvoker m_Invoker;
+    ManagedValueInvoker m_ValueInvoker;  // null for methods without a native value result
     alignas(16) unsigned char m_Native[16];   // the native function the invoker calls
     dynamic_array<ManagedAttribute> m_Attributes{MemoryLabel::Mono};
 };
