@@ -83,6 +83,10 @@ bool IsGenericListClass(ScriptingClassPtr klass)
     if (!klass)
         return false;
     ScriptingClassPtr definition = klass->m_GenericDefinition ? klass->m_GenericDefinition : klass;
+    // Every list result of a component search asks: the class library's own definition is
+    // recognised without comparing names.
+    if (definition == ManagedCorlibListDefinition())
+        return true;
     return definition->m_Name == "List`1" && definition->m_Image == GetCorlibImage();
 }
 

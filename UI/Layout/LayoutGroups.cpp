@@ -188,9 +188,8 @@ void HorizontalOrVerticalLayoutGroup::CalcAlongAxis(int32_t axis, bool isVertica
     for (int32_t i = 0; i < count; ++i)
     {
         Ref<RectTransform> child = (*m_RectChildren)[i];
-        const float min = LayoutUtility::GetMinSize(child, axis);
-        const float preferred = LayoutUtility::GetPreferredSize(child, axis);
-        float flexible = LayoutUtility::GetFlexibleSize(child, axis);
+        const auto [min, preferred, flexibleSize] = LayoutUtility::GetSizes(child, axis);
+        float flexible = flexibleSize;
         if (forceExpand)
             flexible = std::max(flexible, 1.0f);
         if (alongOtherAxis)
@@ -227,9 +226,8 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int32_t axis, bool is
         for (int32_t i = 0; i < count; ++i)
         {
             Ref<RectTransform> child = (*m_RectChildren)[i];
-            const float min = LayoutUtility::GetMinSize(child, axis);
-            const float preferred = LayoutUtility::GetPreferredSize(child, axis);
-            float flexible = LayoutUtility::GetFlexibleSize(child, axis);
+            const auto [min, preferred, flexibleSize] = LayoutUtility::GetSizes(child, axis);
+            float flexible = flexibleSize;
             if (forceExpand)
                 flexible = std::max(flexible, 1.0f);
             const float upper = flexible > 0 ? size : preferred;
@@ -251,9 +249,8 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int32_t axis, bool is
     for (int32_t i = 0; i < count; ++i)
     {
         Ref<RectTransform> child = (*m_RectChildren)[i];
-        const float min = LayoutUtility::GetMinSize(child, axis);
-        const float preferred = LayoutUtility::GetPreferredSize(child, axis);
-        float flexible = LayoutUtility::GetFlexibleSize(child, axis);
+        const auto [min, preferred, flexibleSize] = LayoutUtility::GetSizes(child, axis);
+        float flexible = flexibleSize;
         if (forceExpand)
             flexible = std::max(flexible, 1.0f);
         const float childSize = Mathf::Lerp(min, preferred, lerp) + flexible * perFlexible;

@@ -220,13 +220,37 @@ float LayoutUtility::GetLayoutProperty(Ref<RectTransform> rect, Property propert
     return GetLayoutProperty(rect, property, defaultValue, source);
 }
 
-float LayoutUtility::GetLayoutProperty(Ref<RectTransform> rect, Property property, float defaultValue, Ref<Component>& source)
+namespace
 {
-    source = nullptr;
-    if (!Alive(rect))
-        return 0;
-    float best = defaultValue;
-    int32_t bestPriority = INT32_MIN;
+// One property's running answer over the elements: the highest priority with a value wins,
+// the largest value among equals.
+struct Best
+{
+    float value;
+    int32_t priority = INT32_MIN;
+    ManagedObject* source = nullptr;
+
+    void Offer(const Ref<Component>& element, int32_t elementPriority, LayoutUtility::Property property)
+    {
+        if (elementPriority < priority)
+            return;
+        const float candidate = s_Selectors[int(property)](element);
+        // Negative (and NaN) values give no answer.
+        if (!(candidate >= 0))
+            return;
+        if (elementPriority > priority || candidate > value)
+        {
+            value = candidate;
+            priority = elementPriority;
+            source = element.Get();
+        }
+    }
+};
+
+// Offers every taking-part ILayoutElement of the rect, in component order, to each answer.
+template<size_t N>
+void GatherLayoutProperties(const Ref<RectTransform>& rect, Best (&answers)[N], const LayoutUtility::Property (&properties)[N])
+{
     Ref<ComponentList> components = ComponentListPool::Get();
     rect->get_gameObject()->GetComponentsInternal(TypeOf<ILayoutElement>(), false, false, true, false, components.Get());
     for (int32_t i = 0; i < components->get_Count(); ++i)
@@ -235,26 +259,35 @@ float LayoutUtility::GetLayoutProperty(Ref<RectTransform> rect, Property propert
         if (!TakesPart(element.Get()))
             continue;
         const int32_t priority = s_LayoutPriority(element);
-        if (priority < bestPriority)
-            continue;
-        const float value = s_Selectors[int(property)](element);
-        // Negative (and NaN) values give no answer.
-        if (!(value >= 0))
-            continue;
-        if (priority > bestPriority)
-        {
-            best = value;
-            bestPriority = priority;
-            source = element;
-        }
-        else if (value > best)
-        {
-            best = value;
-            source = element;
-        }
+        for (size_t p = 0; p < N; ++p)
+            answers[p].Offer(element, priority, properties[p]);
     }
     ComponentListPool::Release(components);
-    return best;
+}
+} // namespace
+
+float LayoutUtility::GetLayoutProperty(Ref<RectTransform> rect, Property property, float defaultValue, Ref<Component>& source)
+{
+    source = nullptr;
+    if (!Alive(rect))
+        return 0;
+    Best answers[1] = {{defaultValue}};
+    GatherLayoutProperties(rect, answers, {property});
+    source = static_cast<Component*>(answers[0].source);
+    return answers[0].value;
+}
+
+LayoutUtility::Sizes LayoutUtility::GetSizes(Ref<RectTransform> rect, int32_t axis)
+{
+    if (!Alive(rect))
+        return {0, 0, 0};
+    Best answers[3] = {{0}, {0}, {0}};
+    if (axis == 0)
+        GatherLayoutProperties(rect, answers, {Property::MinWidth, Property::PreferredWidth, Property::FlexibleWidth});
+    else
+        GatherLayoutProperties(rect, answers, {Property::MinHeight, Property::PreferredHeight, Property::FlexibleHeight});
+    // The preferred size is never below the minimum, as in GetPreferredSize.
+    return {answers[0].value, std::max(answers[0].value, answers[1].value), answers[2].value};
 }
 
 void LayoutElement::OnEnable()

@@ -68,6 +68,14 @@ struct LayoutUtility : ManagedObject
     static float GetFlexibleHeight(Ref<RectTransform> rect);
     static float GetLayoutProperty(Ref<RectTransform> rect, Property property, float defaultValue);
     static float GetLayoutProperty(Ref<RectTransform> rect, Property property, float defaultValue, Ref<Component>& source);
+
+    // GetMinSize, GetPreferredSize and GetFlexibleSize of one axis from one gathering of the
+    // rect's elements (a layout group asks all three for every child in every pass).
+    struct Sizes
+    {
+        float min, preferred, flexible;
+    };
+    static Sizes GetSizes(Ref<RectTransform> rect, int32_t axis);
 };
 
 struct LayoutElement : EventSystems::UIBehaviour

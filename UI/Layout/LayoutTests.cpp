@@ -2,6 +2,7 @@
 // force expand, grids, the content size fitter and the aspect ratio fitter.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "UI/Core/Image.h"
@@ -84,6 +85,48 @@ TEST_F(LayoutTest, HorizontalGroupPlacesItsChildren)
     Prefer(ignored, 30)->set_ignoreLayout(true);
     Canvas::SendWillRenderCanvases();
     EXPECT_EQ(2, group->get_rectChildren()->get_Count());
+}
+
+TEST_F(LayoutTest, GroupsReadTheSizesTheQueriesGive)
+{
+    // A group asks each child for its three sizes of an axis at once: the answers are those of
+    // the separate queries, priorities, ties, negative values and disabled elements included.
+    Ref<GameObject> row = Child("Row", MakeUIObject("Canvas", "Canvas")->get_transform());
+    Ref<HorizontalLayoutGroup> group = AddUIComponent<HorizontalLayoutGroup>(row);
+    group->set_padding(ManagedNew<RectOffset>(7, 5, 3, 1));
+    Ref<LayoutElement> a = AddUIComponent<LayoutElement>(row);
+    Ref<LayoutElement> b = AddUIComponent<LayoutElement>(row);
+    Canvas::SendWillRenderCanvases();
+    struct Case
+    {
+        float aMin, aPreferred, aFlexible, bMin, bPreferred, bFlexible;
+        bool bEnabled;
+    };
+    const Case cases[] = {
+        {-1, -1, -1, -1, -1, -1, true},  // the group's own totals (priority 0) answer
+        {30, 20, -1, -1, -1, -1, true},  // preferred below min reads as min
+        {10, -1, 2, 40, 60, 0.5f, true}, // equal priority: the larger value wins
+        {10, -1, 2, 40, 60, 0.5f, false},
+        {-1, 5, -1, NAN, -1, 3, true},   // NaN gives no answer
+    };
+    for (const Case& c : cases)
+    {
+        a->set_minWidth(c.aMin), a->set_preferredWidth(c.aPreferred), a->set_flexibleWidth(c.aFlexible);
+        a->set_minHeight(c.aMin), a->set_preferredHeight(c.aPreferred), a->set_flexibleHeight(c.aFlexible);
+        b->set_minWidth(c.bMin), b->set_preferredWidth(c.bPreferred), b->set_flexibleWidth(c.bFlexible);
+        b->set_minHeight(c.bMin), b->set_preferredHeight(c.bPreferred), b->set_flexibleHeight(c.bFlexible);
+        b->set_enabled(c.bEnabled);
+        for (int32_t axis = 0; axis < 2; ++axis)
+        {
+            const LayoutUtility::Sizes sizes = LayoutUtility::GetSizes(RectOf(row), axis);
+            EXPECT_EQ(LayoutUtility::GetMinSize(RectOf(row), axis), sizes.min) << c.aMin << " axis " << axis;
+            EXPECT_EQ(LayoutUtility::GetPreferredSize(RectOf(row), axis), sizes.preferred) << c.aMin << " axis " << axis;
+            EXPECT_EQ(LayoutUtility::GetFlexibleSize(RectOf(row), axis), sizes.flexible) << c.aMin << " axis " << axis;
+        }
+    }
+    EXPECT_EQ(12.0f, LayoutUtility::GetSizes(RectOf(row), 0).min);
+    const LayoutUtility::Sizes none = LayoutUtility::GetSizes(Ref<RectTransform>(), 1);
+    EXPECT_EQ(0.0f, none.min + none.preferred + none.flexible);
 }
 
 TEST_F(LayoutTest, MarkingFindsTheOutermostGroup)
