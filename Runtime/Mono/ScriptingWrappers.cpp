@@ -117,8 +117,10 @@ void FinishList(ScriptingObjectPtr list, int32_t offset, uint64_t count)
     memcpy(bytes + offset + 12, &version, sizeof(version));
 }
 
-// The list's backing array made long enough, filled by fill(items, length), then the count and
-// the modification counter.
+// The list's backing array made long enough, filled by fill(items, used), then the count and
+// the modification counter. used is how many leading slots may hold something: the list's old
+// count, or the count; the list's own operations leave the slots past its count empty, so only
+// those need clearing (a pooled list's capacity may be far larger than what a search finds).
 template<typename Fill>
 bool FillList(ScriptingObjectPtr list, uint64_t count, ScriptingClassPtr elementClass, Fill fill)
 {
@@ -126,7 +128,11 @@ bool FillList(ScriptingObjectPtr list, uint64_t count, ScriptingClassPtr element
     ScriptingArrayPtr items = ListItemsFor(list, count, elementClass, offset);
     if (!items)
         return false;
-    fill(items, GetScriptingArrayLength(items));
+    int32_t oldSize = 0;
+    memcpy(&oldSize, reinterpret_cast<const char*>(list) + offset + 8, sizeof(oldSize));
+    const uint64_t length = GetScriptingArrayLength(items);
+    const uint64_t used = std::min<uint64_t>(length, std::max<uint64_t>(count, oldSize > 0 ? uint64_t(oldSize) : 0));
+    fill(items, used);
     FinishList(list, offset, count);
     return true;
 }
@@ -135,8 +141,8 @@ bool FillList(ScriptingObjectPtr list, uint64_t count, ScriptingClassPtr element
 bool FillScriptingObjectList(ScriptingObjectPtr list, const ScriptingObjectPtr* objects, uint64_t count,
                              ScriptingClassPtr elementClass)
 {
-    return FillList(list, count, elementClass, [&](ScriptingArrayPtr items, uint64_t length) {
-        for (uint64_t i = 0; i < length; ++i)
+    return FillList(list, count, elementClass, [&](ScriptingArrayPtr items, uint64_t used) {
+        for (uint64_t i = 0; i < used; ++i)
             ScriptingArraySetRef(items, i, i < count ? objects[i] : nullptr);
     });
 }
@@ -144,12 +150,12 @@ bool FillScriptingObjectList(ScriptingObjectPtr list, const ScriptingObjectPtr* 
 bool FillScriptingValueList(ScriptingObjectPtr list, const void* values, uint64_t count, int32_t elementSize,
                             ScriptingClassPtr elementClass)
 {
-    return FillList(list, count, elementClass, [&](ScriptingArrayPtr items, uint64_t length) {
-        char* elements = length ? static_cast<char*>(ScriptingArrayElementAddress(items, 0, elementSize)) : nullptr;
+    return FillList(list, count, elementClass, [&](ScriptingArrayPtr items, uint64_t used) {
+        char* elements = used ? static_cast<char*>(ScriptingArrayElementAddress(items, 0, elementSize)) : nullptr;
         if (count)
             memcpy(elements, values, size_t(count) * size_t(elementSize));
-        if (length > count)
-            memset(elements + count * elementSize, 0, size_t(length - count) * size_t(elementSize));
+        if (used > count)
+            memset(elements + count * elementSize, 0, size_t(used - count) * size_t(elementSize));
     });
 }
 
