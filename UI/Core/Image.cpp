@@ -376,18 +376,25 @@ UIVertex Image::TemplateVertex()
 
 void Image::AddQuad(Ref<VertexList> vbo, UIVertex v, Vector2 posMin, Vector2 posMax, Vector2 uvMin, Vector2 uvMax)
 {
-    v.position = Vector3(posMin.x, posMin.y, 0);
-    v.uv0 = Vector2(uvMin.x, uvMin.y);
-    vbo->Add(v);
-    v.position = Vector3(posMin.x, posMax.y, 0);
-    v.uv0 = Vector2(uvMin.x, uvMax.y);
-    vbo->Add(v);
-    v.position = Vector3(posMax.x, posMax.y, 0);
-    v.uv0 = Vector2(uvMax.x, uvMax.y);
-    vbo->Add(v);
-    v.position = Vector3(posMax.x, posMin.y, 0);
-    v.uv0 = Vector2(uvMax.x, uvMin.y);
-    vbo->Add(v);
+    // Every image writes its quads on every rebuild: the four corners go straight into the
+    // list's storage, grown as Add grows it.
+    VertexList& list = *vbo.Get();
+    const int32_t first = list.get_Count();
+    if (list.get_Capacity() < first + 4)
+        list.Reserve(std::max(first + 4, first * 2));
+    UIVertex* out = list._items->Elements() + first;
+    const float corners[4][4] = {{posMin.x, posMin.y, uvMin.x, uvMin.y},
+                                 {posMin.x, posMax.y, uvMin.x, uvMax.y},
+                                 {posMax.x, posMax.y, uvMax.x, uvMax.y},
+                                 {posMax.x, posMin.y, uvMax.x, uvMin.y}};
+    for (const auto& corner : corners)
+    {
+        v.position = Vector3(corner[0], corner[1], 0);
+        v.uv0 = Vector2(corner[2], corner[3]);
+        *out++ = v;
+    }
+    list._size = first + 4;
+    ++list._version;
 }
 
 void Image::OnFillVBO(Ref<VertexList> vbo)
