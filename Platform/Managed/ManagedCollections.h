@@ -253,6 +253,8 @@ struct Dictionary : ManagedObject
     }
     void set_Item(K key, V value) { Insert(key, value, false); }
     void Add(K key, V value) { Insert(key, value, true); }
+    // Adds the pair unless the key is present (then false, the value unchanged): one lookup.
+    bool TryAdd(K key, V value) { return Insert(key, value, false, true); }
 
     bool Remove(K key)
     {
@@ -321,7 +323,7 @@ private:
         return -1;
     }
 
-    void Insert(const K& key, const V& value, bool mustBeNew)
+    bool Insert(const K& key, const V& value, bool mustBeNew, bool keepExisting = false)
     {
         if constexpr (kIsManagedReference<K>)
             if (!ManagedReferenceToObject(key))
@@ -331,9 +333,11 @@ private:
         {
             if (mustBeNew)
                 ManagedRaiseArgument("An element with the same key already exists in the dictionary.");
+            if (keepExisting)
+                return false;
             _values.Get()->Elements()[existing] = value;
             ++_version;
-            return;
+            return true;
         }
         int32_t entry;
         if (_freeCount > 0)
@@ -355,6 +359,7 @@ private:
         _next.Get()->Elements()[entry] = _buckets.Get()->Elements()[bucket];
         _buckets.Get()->Elements()[bucket] = entry + 1;
         ++_version;
+        return true;
     }
 
     void Resize(int32_t capacity)

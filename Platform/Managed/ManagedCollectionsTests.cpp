@@ -82,6 +82,11 @@ TEST(ManagedDictionary, AddLookupReplaceRemove)
     EXPECT_FALSE(table->ContainsKey(ManagedStringNew("key7")));
     table->Add(ManagedStringNew("again"), 7);
     EXPECT_EQ(table->get_Count(), 200);
+    EXPECT_FALSE(table->TryAdd(ManagedStringNew("again"), 8));
+    EXPECT_EQ(table->get_Item(ManagedStringNew("again")), 7);
+    EXPECT_TRUE(table->TryAdd(ManagedStringNew("fresh"), 9));
+    EXPECT_EQ(table->get_Item(ManagedStringNew("fresh")), 9);
+    EXPECT_TRUE(table->Remove(ManagedStringNew("fresh")));
     int visited = 0;
     table->ForEach([&](const Ref<ManagedString>&, int32_t) { ++visited; });
     EXPECT_EQ(visited, 200);

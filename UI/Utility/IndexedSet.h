@@ -24,10 +24,8 @@ public:
     void Add(Element item)
     {
         Ensure();
-        if (m_Dictionary->ContainsKey(item))
-            return;
-        m_List->Add(item);
-        m_Dictionary->set_Item(item, m_List->get_Count() - 1);
+        if (m_Dictionary->TryAdd(item, m_List->get_Count()))
+            m_List->Add(item);
     }
     bool Remove(Element item)
     {
