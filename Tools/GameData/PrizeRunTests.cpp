@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Game/Screens/CostumeRules.h"
+#include "Tools/GameData/CapsuleLook.h"
 #include "Tools/GameData/CostumeContent.h"
 
 namespace
@@ -39,23 +40,26 @@ std::string UserValue(const std::string& table, const std::string& key)
     return std::string();
 }
 
-// The colour set of a costume in the bundle's costume table (its fourth column).
-int ColourSetOf(int costume)
+// The cells of the bundle's costume table, by row (the header left out).
+std::vector<std::vector<std::string>> CostumeRows()
 {
+    std::vector<std::vector<std::string>> rows;
     std::istringstream lines(CostumeTableText());
     std::string line;
     std::getline(lines, line);
-    for (int row = 0; std::getline(lines, line); ++row)
-        if (row == costume)
-        {
-            std::istringstream cells(line);
-            std::string cell;
-            for (int column = 0; column < 4; ++column)
-                std::getline(cells, cell, '\t');
-            return std::stoi(cell);
-        }
-    return -1;
+    while (std::getline(lines, line))
+    {
+        std::istringstream cells(line);
+        std::string cell;
+        rows.emplace_back();
+        while (std::getline(cells, cell, '\t'))
+            rows.back().push_back(cell);
+    }
+    return rows;
 }
+// The colour set (the fourth column) and the capsule rank (the seventh) of a costume.
+int ColourSetOf(int costume) { return std::stoi(CostumeRows().at(size_t(costume)).at(3)); }
+int CapsuleRankOf(int costume) { return std::stoi(CostumeRows().at(size_t(costume)).at(6)); }
 
 class PrizeRunTest : public testing::Test
 {
@@ -107,6 +111,7 @@ TEST_F(PrizeRunTest, ADrawPlaysThroughTheMachinesClipsAndThePlaySceneWearsTheDra
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("no child to reveal"), std::string::npos);
+    EXPECT_EQ(run.output.find("has no texture"), std::string::npos) << "the drawn rank has its capsule texture";
 
     // The draw took 500 coins and recorded one costume, which the wear button made the worn one
     // (and which the play scene's save kept).
@@ -127,6 +132,17 @@ TEST_F(PrizeRunTest, ADrawPlaysThroughTheMachinesClipsAndThePlaySceneWearsTheDra
             halves = std::max(halves, picture.Count(0, 0, picture.width, picture.height, kCapsuleHalf, 3));
     }
     EXPECT_GT(halves, 500);
+    // The capsule that dropped took the drawn costume's rank colour: its upper half, and the white
+    // lower half under it.
+    const capsulelook::Colour rankColour = capsulelook::kRankColours[CapsuleRankOf(std::stoi(drawn)) - 1];
+    int capsule = 0;
+    for (int frame = 305; frame <= kResultFrame; frame += 5)
+    {
+        Picture picture;
+        if (picture.Read(FramePath(frames, frame)))
+            capsule = std::max(capsule, picture.Count(0, 0, picture.width, picture.height, {rankColour.r, rankColour.g, rankColour.b}, 3));
+    }
+    EXPECT_GT(capsule, 300) << "rank " << CapsuleRankOf(std::stoi(drawn));
 
     // Back in play, the figure's shirt has the costume's first colour and its cap the second.
     const int set = ColourSetOf(std::stoi(drawn));
@@ -139,4 +155,26 @@ TEST_F(PrizeRunTest, ADrawPlaysThroughTheMachinesClipsAndThePlaySceneWearsTheDra
     const Found cap = play.Find({second.r, second.g, second.b}, 2, 0, play.height / 3, play.width / 3, play.height * 2 / 3);
     EXPECT_GT(cap.count, 20) << set;
     EXPECT_LT(cap.y1, suit.y0) << "the cap sits above the shirt";
+}
+
+// Every costume the machine offers (the prize-machine marker among its conditions, a store place)
+// has a capsule rank the scene has a texture for.
+TEST(PrizeCapsuleTest, EveryOfferedCostumeHasACapsuleTexture)
+{
+    int offered = 0;
+    for (const std::vector<std::string>& row : CostumeRows())
+    {
+        std::istringstream pieces(row.at(2));
+        std::string piece;
+        bool marked = false;
+        while (std::getline(pieces, piece, ','))
+            marked |= piece == "1";
+        if (!marked || row.at(5) == "-1")
+            continue;
+        ++offered;
+        const int rank = std::stoi(row.at(6));
+        EXPECT_GE(rank, 1) << row.at(0);
+        EXPECT_LE(rank, capsulelook::kRanks) << row.at(0);
+    }
+    EXPECT_GT(offered, 1);
 }

@@ -15,7 +15,13 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Shaders/Material.h"
+#include "Tools/GameData/CapsuleLook.h"
 #include "Tools/GameData/CanvasMaker.h"
 #include "Tools/GameData/ClickButton.h"
 #include "Tools/GameData/SceneBuilder.h"
@@ -48,6 +54,44 @@ Animator& AnimateWith(SceneBuilder& b, GameObject& go, const char* name, const s
     animator.SetRuntimeAnimatorController(&controller);
     return animator;
 }
+
+// The capsule: a quad drawn with the capsule material, so the rank's texture a draw puts on the
+// material shows (a sprite renderer would draw its sprite's texture instead). The textures by rank
+// go to the manager.
+void AddCapsuleLook(SceneBuilder& b, GameObject& capsule, Golf::GotchaManager& gotcha)
+{
+    Mesh& quad = *Object::Produce<Mesh>();
+    quad.SetName("CapsuleQuad");
+    const Vector3f corners[4] = {Vector3f(-0.5f, -0.5f, 0), Vector3f(0.5f, -0.5f, 0), Vector3f(-0.5f, 0.5f, 0), Vector3f(0.5f, 0.5f, 0)};
+    const float uv[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    const ColorRGBA white[4] = {ColorRGBA(1, 1, 1, 1), ColorRGBA(1, 1, 1, 1), ColorRGBA(1, 1, 1, 1), ColorRGBA(1, 1, 1, 1)};
+    const int32_t indices[6] = {0, 2, 1, 2, 3, 1};
+    quad.SetVertices(corners, 4);
+    quad.SetUv(0, uv, 2, 4);
+    quad.SetColors(white, 4);
+    quad.SetTriangles(indices, 6, 0, kPrimitiveTriangles);
+    quad.RecalculateBounds();
+    b.AddAsset(quad);
+    gotcha.capsuleTextures = System::Array<Ref<VeltoEngine::Texture>>::New(capsulelook::kRanks);
+    int32_t firstTexture = 0;
+    for (int rank = 1; rank <= capsulelook::kRanks; ++rank)
+    {
+        Texture2D& texture = b.MakePictureTexture(("Capsule" + std::to_string(rank)).c_str(), capsulelook::kTextureSize,
+                                                  [rank](int x, int y, uint8_t* rgba) { capsulelook::Pixel(rank, x, y, rgba); });
+        (*gotcha.capsuleTextures)[rank - 1] = SceneBuilder::Wrap<VeltoEngine::Texture>(texture);
+        if (rank == 1)
+            firstTexture = texture.GetInstanceID();
+    }
+    Velto::Material& material = b.SpriteMaterial("Capsule");
+    material.SetTexture(FastPropertyName("_MainTex"), firstTexture);
+    gotcha.capsuleMaterial = SceneBuilder::Wrap<VeltoEngine::Material>(material);
+    capsule.FindTransform()->SetLocalScale(Vector3f(0.9f, 0.9f, 1));
+    b.Add<MeshFilter>(capsule).SetSharedMesh(PPtr<Mesh>(quad.GetInstanceID()));
+    MeshRenderer& renderer = b.Add<MeshRenderer>(capsule);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material.GetInstanceID(), 0);
+    renderer.SetSortingOrder(3);
+}
 } // namespace
 
 bool AddPrizeMachineSceneContent(SceneBuilder& b, std::string&)
@@ -71,7 +115,6 @@ bool AddPrizeMachineSceneContent(SceneBuilder& b, std::string&)
     b.Draw(b.Make("Window", 0, 0.5f, &machine), b.MakeSprite("MachineWindow", {255, 255, 255}, true), 2.0f, 2.0f, 1);
     b.Draw(b.Make("Chute", 0, -1.5f, &machine), b.MakeSprite("MachineChute", {48, 72, 99}, false), 1.4f, 0.6f, 1);
     GameObject& capsule = b.Make("Capsule", 0, 0.5f, &machine);
-    b.Draw(capsule, b.MakeSprite("Capsule", {232, 88, 88}, true), 0.9f, 0.9f, 3);
     capsule.SetSelfActiveFlag(false);
     Sprite& half = b.MakeSprite("CapsuleHalf", {255, 180, 170}, true);
     GameObject& opened = b.Make(Golf::fx_BoxOpen::kRevealedChild, 0, -1.5f, &machine);
@@ -79,6 +122,7 @@ bool AddPrizeMachineSceneContent(SceneBuilder& b, std::string&)
     b.Draw(b.Make("Right", 0.5f, 0, &opened), half, 0.7f, 0.7f, 4);
     opened.SetSelfActiveFlag(false);
     Ref<Golf::GotchaManager> gotcha = b.Script<Golf::GotchaManager>(machine);
+    AddCapsuleLook(b, capsule, *gotcha);
     // Idle; the draw drops the capsule from the window into the chute; the zoom's end opens it (it
     // swells, the halves show near the end, then the result); the result leaves the open halves.
     AnimationClip& idle = MakeTrackClip("Machine.Idle", 1.0f, {ActiveTrack("Capsule", false)});
@@ -126,7 +170,6 @@ bool AddPrizeMachineSceneContent(SceneBuilder& b, std::string&)
     const GO root = m.Root();
     m.AddText(m.Node("Title", root, 0, 470, 600, 100), "PRIZE MACHINE", 56, Ink());
     gotcha->coinsText = Ref<VeltoEngine::Component>(m.AddText(m.Node("Coins", root, 0, 390, 400, 60), "0", 40, Ink()).Get());
-    gotcha->capsuleTextures = System::Array<Ref<VeltoEngine::Texture>>::New(0);
 
     gotcha->drawButton = Click(m, b, root, "DrawButton", "DRAW 500", 0, -200, gotcha, "Draw");
     const GO hint = m.Node("DrawHint", root, 0, -300, 500, 60);
