@@ -316,16 +316,21 @@ TEST_F(RiggedCharacterTest, EachSwingTakesTheClubBackAndThroughWithOneWhoosh)
 
 TEST_F(RiggedCharacterTest, ACoinMakesTheFigureJumpAndItsEventAnimatesTheCoinCounter)
 {
-    AnimatorController& coin = MakeTriggerController("Coin", {"Idle", kCoinTrigger}, 1);
-    Track(coin);
-    static_cast<::Animator*>(ui->coinAnimator->m_CachedPtr)->SetRuntimeAnimatorController(&coin);
+    // The coin counter holds the canvas's controller: the relayed trigger pops its icon.
+    Transform& icon = Part(Native(ui->coinAnimator), "CoinIcon");
+    ui->SetUIActive(Golf::UITYPE::PLAY_HUD_TOP, true);
     Transform& body = Part(*m_Figure, "Body");
     const float rest = body.GetLocalPosition().y;
     game->GetCoin();
-    const std::vector<float> heights = Watch(90, [&] { return body.GetLocalPosition().y; });
+    float popped = 0;
+    const std::vector<float> heights = Watch(90, [&] {
+        popped = std::max(popped, icon.GetLocalScale().x);
+        return body.GetLocalPosition().y;
+    });
     EXPECT_GT(*std::max_element(heights.begin(), heights.end()), rest + 0.3f) << "a jump";
     EXPECT_EQ(CountCalls("SoundManager.PlaySfx(31)"), 1);
-    EXPECT_TRUE(InState(ui->coinAnimator, kCoinTrigger)) << "the relayed event fired the coin trigger";
+    EXPECT_GT(popped, 1.4f) << "the relayed event fired the coin trigger, whose clip pops the counter's icon";
+    EXPECT_NEAR(icon.GetLocalScale().x, 1.0f, 0.01f);
     // The cheer goes back to the normal pose by itself.
     EXPECT_TRUE(InState(player->playerAnimator, kPlayerNormalState));
     EXPECT_NEAR(heights.back(), rest, 0.03f);

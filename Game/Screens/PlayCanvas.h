@@ -13,7 +13,10 @@
 //                                                 per name, state 0 the default, each state also its
 //                                                 trigger; with a path, state 0 shows that child and
 //                                                 the others hide it
+//                                                 (the bundle's named controllers carry clips and
+//                                                 events: Tools/GameData/ScreenClips.h)
 //   Ref<UIButtonRelay> AddRelay(GO);
+//   Ref<EventChecker> AddEventRelay(GO);           the relay of the animation events on GO's clips
 //   Ref<Sprite> MakeSprite(name, r, g, b);         may answer null
 //   void SetActive(GO, bool);
 // Positions are canvas units of a 640 x 1136 portrait reference, y up, origin at the centre.
@@ -22,6 +25,7 @@
 #include <string>
 
 #include "Game/GameLiterals.h"
+#include "Game/Gameplay/Characters.h"
 #include "Game/Screens/UIButtonNames.h"
 #include "Game/Screens/UIButtonRelay.h"
 #include "Game/Screens/UIManager.h"
@@ -36,6 +40,8 @@ inline Color White() { return Color(1, 1, 1, 1); }
 inline Color Ink() { return Color(48 / 255.0f, 72 / 255.0f, 99 / 255.0f, 1.0f); }
 inline Color Panel() { return Color(1, 1, 1, 0.94f); }
 inline Color LifeRed() { return Color(0.9f, 0.3f, 0.35f, 1.0f); }
+// Coins, the gift and the ticket: amber, apart from the aim dots' pale yellow.
+inline Color Gold() { return Color(245 / 255.0f, 166 / 255.0f, 35 / 255.0f, 1.0f); }
 
 // What a button is made of.
 enum class ButtonKind
@@ -136,6 +142,8 @@ private:
         relay->buttonName = ManagedStringNew(kButtonNames[row - 1]);
         return go;
     }
+    // The event relay beside an animator whose clips call the screens.
+    void Relay(GO go) { m.AddEventRelay(go)->uiManager = ui; }
     Ref<VeltoEngine::UI::Image> SwitchIcon(int32_t slot, GO button)
     {
         Ref<VeltoEngine::UI::Image> icon = m.AddImage(m.Node("Switch", button, 0, -30, 40, 12), Theme());
@@ -208,6 +216,10 @@ private:
         ui->hudAnimator = m.AddAnimator(top);
         ui->uiBackground = Ref<VeltoEngine::UI::Graphic>(m.AddImage(m.Node("HudBackground", top, 0, 0, 640, 120), Color(1, 1, 1, 0.85f)).Get());
         ui->coinText = Label(top, "CoinText", "0", 240, 0, 120, 60, 36, Ink());
+        // The coin counter's icon, beside the coin text; a coin pops it.
+        GO coinCounter = m.Node("CoinAnim", top, 240, 0, 10, 10);
+        m.AddImage(m.Node("CoinIcon", coinCounter, -75, 0, 36, 36), Gold());
+        ui->coinAnimator = m.AddStateAnimator(coinCounter, "CoinCounter", {GameLiterals::kPlayerNormalState, GameLiterals::kCoinTrigger});
         for (int i = 0; i < 3; ++i)
         {
             GO heart = m.Node(("LifeIcon" + std::to_string(i + 1)).c_str(), top, -270.0f + 60.0f * float(i), 0, 48, 48);
@@ -247,7 +259,11 @@ private:
         ui->practiceWindLabel = Label(practiceHud, "PracticeWindLabel", "", 0, -30, 600, 50, 28, Ink());
         m.SetActive(ui->practiceLabel->get_gameObject(), false);
         m.SetActive(ui->practiceWindLabel->get_gameObject(), false);
-        ui->practiceLeaveAnimatorA = m.AddAnimator(m.Node("PracticeLeaveA", root, 0, 0, 10, 10));
+        // The ticket leaves the result's practice button as practice starts, and is used then.
+        GO ticketLeave = m.Node("PracticeLeaveA", root, 250, -110, 10, 10);
+        m.AddImage(m.Node("Ticket", ticketLeave, 0, 0, 56, 36), Gold());
+        ui->practiceLeaveAnimatorA = m.AddStateAnimator(ticketLeave, "PracticeTicket", {GameLiterals::kPlayerNormalState, GameLiterals::kLeave});
+        Relay(ticketLeave);
         ui->practiceLeaveAnimatorB = m.AddAnimator(m.Node("PracticeLeaveB", root, 0, 0, 10, 10));
         GO practiceResult = Element(PRACTICE_RESULT, "PracticeResult", root, 0, 0, 500, 100, false);
         Label(practiceResult, "PracticeResultText", "NICE SHOT", 0, 0, 500, 100, 48, Theme());
@@ -297,12 +313,23 @@ private:
         ui->giftObject = m.Node("Gift", ui->coinPanel, 0, -40, 400, 110);
         Button(12, ui->giftObject, 0, 0, 300, 100, "GIFT");
         ui->giftCountText = Label(ui->giftObject, "GiftCount", "0", 170, 30, 60, 40, 28, Ink());
-        ui->giftAnimator = m.AddAnimator(ui->giftObject);
+        // Each time the panel opens its entry shows the gift again.
+        m.AddStateAnimator(ui->coinPanel, "CoinPanel", {GameLiterals::kAppear});
+        Relay(ui->coinPanel);
         ui->freeCoinObject = m.Node("FreeCoin", ui->coinPanel, 0, -40, 400, 110);
         Button(11, ui->freeCoinObject, 0, 0, 300, 100, "OK");
         m.SetActive(ui->freeCoinObject, false);
-        ui->freeCoinAnimator = m.AddAnimator(m.Node("FreeCoinRoll", ui->coinPanel, 0, 60, 10, 10));
-        ui->coinAnimator = m.AddAnimator(m.Node("CoinAnim", root, 240, 500, 10, 10));
+        // The gift box and the roll's coin sit over the panel on the canvas itself, so a gift
+        // claimed from the result screen plays them too (and its roll ends) with the panel closed.
+        GO giftBox = m.Node("GiftBox", root, 0, 60, 10, 10);
+        m.AddImage(m.Node("Box", giftBox, 0, 0, 160, 160), Gold());
+        ui->giftAnimator = m.AddStateAnimator(giftBox, "GiftBox", {GameLiterals::kPlayerNormalState, GameLiterals::kGiftTrigger});
+        Relay(giftBox);
+        GO roll = m.Node("FreeCoinRoll", root, -150, 60, 10, 10);
+        m.AddImage(m.Node("RollCoin", roll, 0, 0, 64, 64), Gold());
+        ui->freeCoinAnimator = m.AddStateAnimator(roll, "FreeCoinRoll", {GameLiterals::kPlayerNormalState, GameLiterals::kFreeCoinRoll});
+        Relay(roll);
+
         ui->practiceInfoPanel = Popup("PracticeInfoPanel", "PRACTICE");
         Label(ui->practiceInfoPanel, "Body", "Watch a video to practise this hole.", 0, 60, 500, 120, 28, Ink());
         Button(15, ui->practiceInfoPanel, 0, -60, 300, 100, "OK");

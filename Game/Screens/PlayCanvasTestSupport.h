@@ -1,5 +1,5 @@
 // Game tests: the play canvas built on live objects (rect transforms, images, texts without a
-// font, animators: without a controller, or with the state controller the bundle stores), wired
+// font, animators: without a controller, or with the controller and clips the bundle stores), wired
 // to a screen controller as the scene wires it.
 #pragma once
 
@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "Game/GameTestSupport.h"
+#include "Game/Gameplay/Characters.h"
 #include "Game/Screens/PlayCanvas.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "ScriptApi/Canvas/Canvas.h"
-#include "Tools/GameData/TriggerController.h"
+#include "Tools/GameData/ScreenClips.h"
 #include "UI/EventSystem/GraphicRaycaster.h"
 
 namespace GameTesting
@@ -65,8 +66,7 @@ public:
         if (!controller)
         {
             std::vector<AnimationClip*> clips;
-            controller = shownPath ? &MakeShowingTriggerController(controllerName, states, shownPath, clips)
-                                   : &MakeTriggerController(controllerName, states, 0);
+            controller = &screenclips::Controller(controllerName, states, shownPath, clips);
             m_Made.push_back(controller->GetInstanceID());
             for (AnimationClip* clip : clips)
                 m_Made.push_back(clip->GetInstanceID());
@@ -76,6 +76,7 @@ public:
         return animator;
     }
     Ref<Golf::UIButtonRelay> AddRelay(const GO& go) { return go->AddComponent<Golf::UIButtonRelay>(); }
+    Ref<Golf::EventChecker> AddEventRelay(const GO& go) { return go->AddComponent<Golf::EventChecker>(); }
     Ref<VeltoEngine::Sprite> MakeSprite(const char*, int, int, int) { return nullptr; }
     void SetActive(const GO& go, bool active) { go->SetActive(active); }
 

@@ -65,6 +65,21 @@ protected:
     Color Background(int32_t row) { return (*ui->buttonBackgrounds)[row - 1]->get_color(); }
     Color Icon(int32_t row) { return (*ui->buttonIcons)[row - 1]->get_color(); }
     float ItemY(const Ref<System::Array<Ref<VeltoEngine::RectTransform>>>& items, int i) { return (*items)[i]->get_anchoredPosition().y; }
+    // Frames that also run the animators, as the player's loop does.
+    void AnimatedFrames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            Frame();
+            GetAnimatorManager()->UpdatePrepare(1 / 60.0f, 1.0f, 1 / 60.0f);
+            GetAnimatorManager()->UpdateEvaluate(1 / 60.0f, 1.0f, 1 / 60.0f);
+        }
+    }
+    // The child at path below an animator's object.
+    static Transform& Part(const Ref<VeltoEngine::Animator>& animator, const char* path)
+    {
+        return *static_cast<::Animator*>(animator->m_CachedPtr)->GetGameObject().GetTransform().FindChildByPath(path, false);
+    }
 
     TimeManager* m_Time = nullptr;
     InputManager* m_Input = nullptr;
@@ -603,4 +618,86 @@ TEST_F(ScreenTest, PlayButtonStartsPlayModeAndSwitchesTheTitleAway)
     EXPECT_TRUE(Visible(UITYPE::PLAY_HUD));
     Seconds(0.5f);
     EXPECT_FALSE(Golf::GameManager::firstRun);
+}
+
+// The canvas's animators hold the controllers and clips the bundle stores; the screens fire their
+// triggers and the clips' events come back through the relays beside them.
+TEST_F(ScreenTest, AClaimedGiftOpensIntoTheFreeCoinRollWhichItsClipStops)
+{
+    game->coins = 640;
+    // The coin panel's entry shows the gift, also after a claim hid it.
+    ui->giftObject->SetActive(false);
+    ui->OpenPopup(POPUP_TYPE::COINS);
+    AnimatedFrames(30);
+    EXPECT_TRUE(ui->giftObject->get_activeSelf());
+
+    Transform& box = Part(ui->giftAnimator, "Box");
+    Transform& coin = Part(ui->freeCoinAnimator, "RollCoin");
+    EXPECT_FALSE(box.GetGameObject().IsSelfActive());
+    Tap(12);
+    EXPECT_FALSE(ui->giftObject->get_activeSelf());
+    EXPECT_TRUE(ui->popupBusy);
+    // The box pops up and opens 0.7 s in; the roll's trigger comes 0.8 s later.
+    AnimatedFrames(20);
+    EXPECT_TRUE(box.GetGameObject().IsSelfActive());
+    EXPECT_GT(box.GetLocalScale().x, 0.5f);
+    AnimatedFrames(50);
+    EXPECT_EQ(Shown(ui->coinCountText), "640") << "no roll before the box opens";
+    AnimatedFrames(60);
+    EXPECT_FALSE(box.GetGameObject().IsSelfActive()) << "the box is gone once open";
+    EXPECT_TRUE(coin.GetGameObject().IsSelfActive()) << "the roll's coin spins";
+    const int rolled = std::stoi(Shown(ui->coinCountText));
+    EXPECT_GE(rolled, 100);
+    EXPECT_LE(rolled, 200);
+    EXPECT_TRUE(ui->popupBusy);
+    // The roll's clip ends 1.5 s after its trigger with the stop event: the coin total shows, the
+    // OK button comes, the panel is free and the roll's coin goes.
+    AnimatedFrames(80);
+    EXPECT_EQ(Shown(ui->coinCountText), "640");
+    EXPECT_FALSE(ui->popupBusy);
+    EXPECT_TRUE(ui->freeCoinObject->get_activeSelf());
+    AnimatedFrames(10);
+    EXPECT_FALSE(coin.GetGameObject().IsSelfActive());
+}
+
+TEST_F(ScreenTest, TheCoinTriggerPopsTheCoinCounterBackFromTheFreeCoinClose)
+{
+    Transform& counter = static_cast<::Animator*>(ui->coinAnimator->m_CachedPtr)->GetGameObject().GetTransform();
+    Transform& icon = Part(ui->coinAnimator, "CoinIcon");
+    ui->SetUIActive(UITYPE::PLAY_HUD_TOP, true);
+    AnimatedFrames(2);
+    // The free-coin close shrinks the counter to nothing; the next coin brings it back.
+    ui->freeCoinObject->SetActive(true);
+    Tap(11);
+    EXPECT_EQ(counter.GetLocalScale().x, 0.0f);
+    ui->TriggerCoinAnim();
+    float peak = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+        AnimatedFrames(1);
+        peak = std::max(peak, icon.GetLocalScale().x);
+    }
+    EXPECT_GT(peak, 1.4f) << "the icon swells";
+    EXPECT_NEAR(icon.GetLocalScale().x, 1.0f, 0.01f) << "and settles";
+    EXPECT_NEAR(counter.GetLocalScale().x, 1.0f, 0.01f);
+    EXPECT_TRUE(ui->coinAnimator->GetCurrentAnimatorStateInfo(0).IsName(ManagedStringNew(kPlayerNormalState)));
+}
+
+TEST_F(ScreenTest, PracticeStartUsesOneTicketAsTheTicketLeaves)
+{
+    ui->SetUIActive(UITYPE::RESULT_FEATURE, true);
+    Transform& ticket = Part(ui->practiceLeaveAnimatorA, "Ticket");
+    AnimatedFrames(2);
+    EXPECT_FALSE(ticket.GetGameObject().IsSelfActive());
+    stage->windForce = 0;
+    ui->SetPlayModeUI(UI_ANIM_TYPE::PRACTICE);
+    AnimatedFrames(3);
+    EXPECT_TRUE(ticket.GetGameObject().IsSelfActive());
+    EXPECT_EQ(Pref(kPrefTickets), 0) << "not before the event";
+    AnimatedFrames(60);
+    EXPECT_EQ(Pref(kPrefTickets), 4);
+    EXPECT_EQ(Shown(ui->ticketText), "4");
+    EXPECT_GT(ticket.GetLocalPosition().y, 100.0f) << "the ticket flew up";
+    AnimatedFrames(60);
+    EXPECT_EQ(Pref(kPrefTickets), 4) << "one ticket per start";
 }

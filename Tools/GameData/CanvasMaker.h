@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/Gameplay/Characters.h"
 #include "Game/Screens/UIButtonRelay.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -23,7 +24,7 @@
 #include "Tools/DataFolder/BuiltinShaderResources.h"
 #include "Tools/GameData/PlayCanvasContent.h"
 #include "Tools/GameData/SceneBuilder.h"
-#include "Tools/GameData/TriggerController.h"
+#include "Tools/GameData/ScreenClips.h"
 #include "UI/Controls/CanvasScaler.h"
 #include "UI/Core/Image.h"
 #include "UI/Core/Text.h"
@@ -120,8 +121,7 @@ public:
         if (!controller)
         {
             std::vector<AnimationClip*> clips;
-            controller = shownPath ? &MakeShowingTriggerController(controllerName, states, shownPath, clips)
-                                   : &MakeTriggerController(controllerName, states, 0);
+            controller = &screenclips::Controller(controllerName, states, shownPath, clips);
             for (AnimationClip* clip : clips)
                 m_Hooks.addAsset(*clip);
             m_Hooks.addAsset(*controller);
@@ -131,6 +131,7 @@ public:
         return CanvasMakerDetail::Wrap<VeltoEngine::Animator>(animator);
     }
     Ref<Golf::UIButtonRelay> AddRelay(const GO& go) { return Script<Golf::UIButtonRelay>(CanvasMakerDetail::Native(go)); }
+    Ref<Golf::EventChecker> AddEventRelay(const GO& go) { return Script<Golf::EventChecker>(CanvasMakerDetail::Native(go)); }
     Ref<VeltoEngine::Sprite> MakeSprite(const char* name, int r, int g, int b)
     {
         return CanvasMakerDetail::Wrap<VeltoEngine::Sprite>(m_Hooks.makeSprite(name, uint8_t(r), uint8_t(g), uint8_t(b)));
