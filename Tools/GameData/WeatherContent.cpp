@@ -31,11 +31,13 @@ Ref<VeltoEngine::GameObject> Hidden(GameObject& go)
     return Wrap<VeltoEngine::GameObject>(go);
 }
 
-// Where the weather sits in the camera's view (6 units up and down from its centre, a little over
-// 3 to each side): rain and snow start above the top edge, fireflies hover over the turf.
+// Where the weather sits in the camera's view (the camera's size script shows about 15.5 units up
+// and down from its centre and 9 to each side on a tall screen): rain and snow start above the top
+// edge, fireflies and leaves hover over the turf, whose top is 3.5 below the camera's home.
 constexpr float kWeatherDepth = 9.0f;
-constexpr float kWeatherTop = 6.8f;
-constexpr float kFieldBand = -2.0f;
+constexpr float kWeatherTop = 16.5f;
+constexpr float kWeatherWidth = 20.0f;
+constexpr float kFieldBand = -0.5f;
 
 // A stopped particle system of the look on its own object at (x, y) under parent, hidden unless it
 // is to run from the start.
@@ -84,13 +86,13 @@ ParticleLook FireflyLook()
     look.b = 140;
     look.size = 0.3f;
     look.lifetime = 4.0f;
-    look.rate = 5.0f;
+    look.rate = 10.0f;
     look.shape = ParticleLook::Shape::Box;
-    look.boxX = 7.0f;
-    look.boxY = 4.0f;
+    look.boxX = kWeatherWidth;
+    look.boxY = 6.0f;
     look.jitterX = look.jitterY = 0.25f;
     look.fadeIn = true;
-    look.maxParticles = 40;
+    look.maxParticles = 80;
     return look;
 }
 
@@ -102,9 +104,9 @@ ParticleLook NinjaLeafLook()
     look.b = 200;
     look.size = 0.35f;
     look.lifetime = 5.0f;
-    look.rate = 4.0f;
+    look.rate = 8.0f;
     look.shape = ParticleLook::Shape::Box;
-    look.boxX = 7.0f;
+    look.boxX = kWeatherWidth;
     look.boxY = 8.0f;
     look.driftY = -0.6f;
     look.jitterX = look.jitterY = 0.2f;
@@ -118,16 +120,16 @@ ParticleLook NinjaLeafLook()
 ParticleLook RainLook()
 {
     ParticleLook look;
-    look.size = 0.08f;
-    look.lifetime = 1.3f;
-    look.rate = 60.0f;
+    look.size = 0.12f;
+    look.lifetime = 3.0f;
+    look.rate = 100.0f;
     look.shape = ParticleLook::Shape::Box;
-    look.boxX = 9.0f;
+    look.boxX = kWeatherWidth;
     look.boxY = 0.5f;
     look.driftY = -11.0f;
     look.jitterY = 1.5f;
     look.stretch = true;
-    look.maxParticles = 200;
+    look.maxParticles = 400;
     return look;
 }
 
@@ -136,14 +138,14 @@ ParticleLook SnowLook()
     ParticleLook look;
     look.texture = ParticleLook::Texture::Flake;
     look.size = 0.3f;
-    look.lifetime = 8.0f;
-    look.rate = 12.0f;
+    look.lifetime = 13.0f;
+    look.rate = 25.0f;
     look.shape = ParticleLook::Shape::Box;
-    look.boxX = 9.0f;
+    look.boxX = kWeatherWidth;
     look.boxY = 0.5f;
-    look.driftY = -1.6f;
+    look.driftY = -2.5f;
     look.jitterX = look.jitterY = 0.3f;
-    look.maxParticles = 150;
+    look.maxParticles = 400;
     return look;
 }
 
