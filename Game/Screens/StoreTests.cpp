@@ -6,6 +6,7 @@
 #include "Game/PlaySceneTestSupport.h"
 #include "Game/Screens/CostumeGetPopup.h"
 #include "Game/Screens/StoreManager.h"
+#include "Runtime/Animation/AnimatorManager.h"
 #include "UI/Core/Image.h"
 #include "UI/Core/Text.h"
 
@@ -335,4 +336,40 @@ TEST_F(StoreTest, CostumesThirtyNineToFortyThreeCarryTheSpecialMarkInTheListAndT
     EXPECT_EQ(store->specialMark->get_material().Get(), nullptr);
     EXPECT_EQ(listMark(39)->get_material().Get(), nullptr);
     EXPECT_TRUE(centreMark->get_activeSelf());
+}
+
+TEST_F(StoreTest, TheCostumePopupsExitClipHidesItsPanelAtItsEnd)
+{
+    // As the bundle wires it: the panel under the manager's object, whose animator plays the
+    // pop-up's clips and whose exit's last event reaches the manager.
+    TestCanvasMaker maker(m_Objects);
+    Ref<CostumeGetPopup> popup = costumePopup;
+    GO panel = popup->popupPanel->get_gameObject();
+    panel->get_transform()->set_parent(popup->get_transform());
+    popup->animator = maker.AddStateAnimator(popup->get_gameObject(), screenclips::kCostumePopupController,
+                                             {"Idle", screenclips::kPopupShow, screenclips::kPopupHide});
+    auto animated = [&](int frames) {
+        for (int i = 0; i < frames; ++i)
+        {
+            Frame();
+            GetAnimatorManager()->UpdatePrepare(1 / 60.0f, 1.0f, 1 / 60.0f);
+            GetAnimatorManager()->UpdateEvaluate(1 / 60.0f, 1.0f, 1 / 60.0f);
+        }
+    };
+    animated(2);
+    CostumeGetPopup::Show();
+    animated(30);
+    EXPECT_TRUE(panel->get_activeSelf());
+    EXPECT_NEAR(panel->get_transform()->get_localScale().x, 1.0f, 0.01f) << "it swelled in";
+    CostumeGetPopup::Hide();
+    animated(12);
+    EXPECT_TRUE(panel->get_activeSelf()) << "still going";
+    EXPECT_LT(panel->get_transform()->get_localScale().x, 1.0f);
+    animated(20);
+    EXPECT_FALSE(panel->get_activeSelf()) << "the exit's end hid the panel";
+    // It comes back the next time.
+    CostumeGetPopup::Show();
+    animated(30);
+    EXPECT_TRUE(panel->get_activeSelf());
+    EXPECT_NEAR(panel->get_transform()->get_localScale().x, 1.0f, 0.01f);
 }

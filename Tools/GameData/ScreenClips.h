@@ -1,7 +1,7 @@
 // The controllers of the play canvas's animators, shared by the bundle writer's canvas and the
 // tests' one: the screens whose clips carry the relayed events (the coin panel's entry shows the
 // gift, the gift box opens into the free-coin roll, the roll's end stops it, the practice ticket
-// is used as it flies off) and the coin counter's pop; any other name is a plain trigger
+// is used as it flies off, the costume pop-up's exit hides it) and the coin counter's pop; any other name is a plain trigger
 // controller (with a shown path: state 0 shows that child, the others hide it).
 #pragma once
 
@@ -20,6 +20,12 @@ inline constexpr const char* kGiftBoxController = "GiftBox";
 inline constexpr const char* kFreeCoinRollController = "FreeCoinRoll";
 inline constexpr const char* kCoinCounterController = "CoinCounter";
 inline constexpr const char* kPracticeTicketController = "PracticeTicket";
+// The costume pop-up's animator sits on its manager's object, the panel below it; its show and
+// hide triggers.
+inline constexpr const char* kCostumePopupController = "CostumeGetPopup";
+inline constexpr const char* kCostumePanel = "CostumeGetPanel";
+inline constexpr const char* kPopupShow = "PopupShow";
+inline constexpr const char* kPopupHide = "PopupHide";
 // The animated children below each animator.
 inline constexpr const char* kGiftContent = "Gift";
 inline constexpr const char* kBox = "Box";
@@ -87,6 +93,12 @@ inline AnimatorController& Controller(const char* name, const std::vector<const 
                   {PositionTrack(kTicket, {{0, 0, 0}, {0, 60, 0}, {0, 160, 0}}),
                    ScaleTrack(kTicket, {{1, 1, 1}, {1.3f, 1.3f, 1}, {0, 0, 1}}), ActiveTrack(kTicket, true)},
                   {{kTicketUsed, "UseTicketEvent"}})});
+    // The costume pop-up swells in; going it shrinks away and its end hides the panel.
+    if (n == kCostumePopupController)
+        return MakeTriggerController(
+            name, {"Idle", kPopupShow, kPopupHide}, 1,
+            {nullptr, clip(kPopupShow, 0.3f, {ScaleTrack(kCostumePanel, {{0.3f, 0.3f, 1}, {1.1f, 1.1f, 1}, {1, 1, 1}})}),
+             clip(kPopupHide, 0.3f, {ScaleTrack(kCostumePanel, {{1, 1, 1}, {1.1f, 1.1f, 1}, {0, 0, 1}})}, {{0.3f, "HidePanel"}})});
     if (shownPath)
         return MakeShowingTriggerController(name, states, shownPath, made);
     return MakeTriggerController(name, states, 0);

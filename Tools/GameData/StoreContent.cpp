@@ -155,9 +155,14 @@ void AddStoreContent(SceneBuilder& b, const Ref<Golf::UIManager>& ui, const Ref<
 
     // The costume pop-up.
     const GO costumePanel = Child(canvas, "CostumeGetPanel");
-    Ref<Golf::CostumeGetPopup> popup = b.Script<Golf::CostumeGetPopup>(Native(m.Node("CostumeGet", canvas, 0, 0, 1, 1)));
+    // The panel goes under the manager's object, whose animator scales it in and out; the exit's
+    // last event (HidePanel) reaches the manager there.
+    const GO popupObject = m.Node("CostumeGet", canvas, 0, 0, 1, 1);
+    Ref<Golf::CostumeGetPopup> popup = b.Script<Golf::CostumeGetPopup>(Native(popupObject));
+    Native(costumePanel).FindTransform()->SetParent(Native(popupObject).FindTransform(), SetParentMode::LocalPositionStays);
     popup->popupPanel = Ref<VeltoEngine::Component>(costumePanel->get_transform().Get());
-    popup->animator = m.AddAnimator(costumePanel);
+    popup->animator = m.AddStateAnimator(popupObject, screenclips::kCostumePopupController,
+                                         {"Idle", screenclips::kPopupShow, screenclips::kPopupHide});
     popup->nameText = m.AddText(m.Node("CostumeName", costumePanel, 0, 100, 500, 60), "", 40, Ink());
     popup->costumeImage = m.AddImage(m.Node("CostumeImage", costumePanel, 0, -20, 160, 160), White());
     popup->conditionText = m.AddText(m.Node("Condition", costumePanel, 0, -130, 500, 50), "", 26, Ink());
