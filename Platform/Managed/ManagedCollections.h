@@ -36,7 +36,9 @@ uint32_t ManagedValueHash(const T& value)
             ManagedString* string = static_cast<ManagedString*>(object);
             return ManagedHashBytes(string->Chars(), string->m_Length * sizeof(char16_t));
         }
-        return ManagedHashBytes(&object, sizeof(object));
+        // Identity: the address, mixed inline so that aligned addresses spread over the buckets.
+        const uint64_t bits = uint64_t(reinterpret_cast<uintptr_t>(object));
+        return uint32_t(((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ull) >> 32);
     }
     else
         return ManagedHashBytes(&value, sizeof(T));

@@ -2,6 +2,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -297,7 +299,23 @@ void GameObject::Deactivate(int deactivateMode)
 
 void GameObject::ActivateRecursively(int deactivateMode)
 {
-    LoadAwakeQueue queue(MemoryLabel::TempAlloc);
+    // One queue per nesting depth (an Awake may activate other objects), kept with its room, so
+    // an activation allocates nothing once the queues have grown.
+    static thread_local std::vector<std::unique_ptr<LoadAwakeQueue>> s_Queues;
+    static thread_local size_t s_Depth = 0;
+    if (s_Depth == s_Queues.size())
+        s_Queues.push_back(std::make_unique<LoadAwakeQueue>(MemoryLabel::DynamicArray));
+    LoadAwakeQueue& queue = *s_Queues[s_Depth];
+    ++s_Depth;
+    struct Nesting
+    {
+        LoadAwakeQueue& queue;
+        ~Nesting()
+        {
+            queue.Empty();
+            --s_Depth;
+        }
+    } nesting{queue};
     ActivateAwakeRecursively(deactivateMode, queue);
     queue.AwakeFromLoad(kActivateAwake, false);
 }

@@ -298,6 +298,34 @@ TEST_F(TransformTest, ReparentingUnderAnInactiveParentDeactivatesTheSubtree)
     EXPECT_TRUE(moved.IsActive());
 }
 
+// A new parent of the same activity wakes and deactivates nothing, and the subtree's states stay
+// right for the next change; an inactive one still deactivates the whole subtree.
+TEST_F(TransformTest, ReparentingBetweenParentsOfTheSameActivityWakesNothing)
+{
+    GameObject& a = Make("A");
+    GameObject& b = Make("B");
+    GameObject& sleeping = Make("Sleeping");
+    sleeping.SetActive(false);
+    GameObject& moved = Make("Moved", &T(a));
+    GameObject& child = Make("Child", &T(moved));
+    Events().clear();
+    T(moved).SetParent(&T(b));
+    EXPECT_EQ(0, CountEvents("Awake"));
+    EXPECT_EQ(0, CountEvents("Deactivate"));
+    EXPECT_TRUE(child.IsActive());
+    T(moved).SetParent(&T(sleeping));
+    EXPECT_FALSE(child.IsActive());
+    EXPECT_EQ(1, CountEvents("Deactivate", &Listener(child)));
+    GameObject& alsoSleeping = Make("AlsoSleeping");
+    alsoSleeping.SetActive(false);
+    Events().clear();
+    T(moved).SetParent(&T(alsoSleeping));
+    EXPECT_EQ(0, CountEvents("Awake") + CountEvents("Deactivate"));
+    T(moved).SetParent(nullptr);
+    EXPECT_TRUE(child.IsActive());
+    EXPECT_EQ(1, CountEvents("Awake", &Listener(child)));
+}
+
 TEST_F(TransformTest, SiblingIndexMovesToTheEndForOutOfRangeIndicesAndSendsNothingWhenInPlace)
 {
     GameObject& parent = Make("Parent");

@@ -186,6 +186,12 @@ void LoadAwakeQueue::ClearBucket(int bucket)
     m_Buckets[bucket].clear();
 }
 
+void LoadAwakeQueue::Empty()
+{
+    for (dynamic_array<Item>& bucket : m_Buckets)
+        bucket.resize_uninitialized(0);
+}
+
 void LoadAwakeQueue::Clear()
 {
     for (dynamic_array<Item>& bucket : m_Buckets)

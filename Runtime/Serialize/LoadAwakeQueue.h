@@ -38,6 +38,8 @@ public:
 
     void ClearBucket(int bucket);
     void Clear();
+    // Empties every bucket and keeps its room, for a queue that is used again.
+    void Empty();
 
     uint64_t GetBucketSize(int bucket) const { return m_Buckets[bucket].size(); }
     const Item& GetItem(int bucket, uint64_t index) const { return m_Buckets[bucket][index]; }
