@@ -725,7 +725,10 @@ uint32_t EvaluateLayer(const AnimatorEvaluationContext& context, const AnimatorF
 
     LayerPass pass{context, input, layerIndex, layer.m_LayerBlendingMode == 1, memory, scratch, clipMemories};
     const uint32_t set = layer.m_StateMachineMotionSetIndex;
-    const bool inTransition = machineMemory.m_InTransition;
+    // The frame a transition ends still reports both states, the next one at full weight, though the
+    // memory has already made the next one current: its pose, not the left state's, is this frame's.
+    const bool transitionEnded = !machineMemory.m_InTransition && machineOutput.m_TransitionWeight >= 1.0f;
+    const bool inTransition = machineMemory.m_InTransition || transitionEnded;
     const float t = inTransition ? machineOutput.m_TransitionWeight : 0.0f;
     const StateOutput& current = machineOutput.m_CurrentState;
     const StateOutput& next = machineOutput.m_NextState;

@@ -92,6 +92,16 @@ struct Curve
     std::vector<float> to;
 };
 
+// A script on the golfer that hears the club's impact event.
+struct TestSwingListener : VeltoEngine::MonoBehaviour
+{
+    static inline std::vector<float> s_Heard;
+    void OnImpact(float value) { s_Heard.push_back(value); }
+};
+ManagedClassRegistration<TestSwingListener, VeltoEngine::MonoBehaviour> s_SwingListener(
+    kAnimationTestImageName, "", "TestSwingListener",
+    [](ManagedClassBuilder<TestSwingListener>& c) { c.Method("OnImpact", &TestSwingListener::OnImpact); });
+
 class AnimatorTest : public animtest::OwnedObjectsTest
 {
 protected:
@@ -213,6 +223,22 @@ protected:
     Curve ClubPosition(std::vector<float> from, std::vector<float> to)
     {
         return Curve{TransformBinding("Club", 1), from, to};
+    }
+
+    // A TestSwingListener on the object, its record of heard events emptied.
+    bool AddSwingListener(GameObject& object)
+    {
+        if (!FindScriptingClass(kAnimationTestImageName, "", "TestSwingListener"))
+            return false;
+        MonoScript& script = Make<MonoScript>();
+        script.Init(EngineString(), "TestSwingListener", "", kAnimationTestImageName, false);
+        script.Awake(0);
+        MonoBehaviour& listener = Make<MonoBehaviour>();
+        listener.Reset();
+        listener.SetScript(PPtr<MonoScript>(&script));
+        object.AddComponentInternal(&listener);
+        TestSwingListener::s_Heard.clear();
+        return true;
     }
 
     std::vector<GameObject*> m_Roots;
@@ -409,15 +435,6 @@ TEST_F(AnimatorTest, BlendSlotCountAndClipMemories)
 // ---------------------------------------------------------------------------------------------
 // The component
 
-// A script on the golfer that hears the club's impact event.
-struct TestSwingListener : VeltoEngine::MonoBehaviour
-{
-    static inline std::vector<float> s_Heard;
-    void OnImpact(float value) { s_Heard.push_back(value); }
-};
-ManagedClassRegistration<TestSwingListener, VeltoEngine::MonoBehaviour> s_SwingListener(
-    kAnimationTestImageName, "", "TestSwingListener",
-    [](ManagedClassBuilder<TestSwingListener>& c) { c.Method("OnImpact", &TestSwingListener::OnImpact); });
 
 class AnimatorPlayTest : public AnimatorTest
 {
@@ -470,6 +487,40 @@ TEST_F(AnimatorPlayTest, TwoStatesPlayTheirClipsOnTheHierarchy)
     EXPECT_NEAR(m_Club->GetLocalPosition().x, 0.0f, 1e-5f);
 }
 
+// A cross-fade's last frame shows the state it went to, not the one it left.
+TEST_F(AnimatorTest, ACrossFadeEndsOnTheNextStatesPose)
+{
+    AnimationClip& swing = MakeClip({ClubPosition({0, 0, 0}, {1, 0, 0})}, {});
+    AnimationClip& follow = MakeClip({ClubPosition({0, 5, 0}, {0, 6, 0})}, {});
+    // B's clip time passes 0.4 on the fade's last frame (from 0.25 to 0.5).
+    AnimationEvent impact;
+    impact.time = 0.4f;
+    impact.functionName = "OnImpact";
+    impact.floatParameter = 2.0f;
+    follow.GetEvents().push_back(impact);
+    Animator& animator = MakeGolfer(&MakeController({&swing, &follow}, 0.5f));
+    ASSERT_TRUE(animator.IsInitialized());
+    ASSERT_TRUE(AddSwingListener(animator.GetGameObject()));
+    Frame(0.25f);
+    ASSERT_EQ(animator.SetTrigger(StringToHash("Go")), kParameterOk);
+    float previousY = m_Club->GetLocalPosition().y;
+    bool reachedB = false;
+    for (int frame = 0; frame < 8 && !reachedB; ++frame)
+    {
+        Frame(0.25f);
+        AnimatorStateInfo info;
+        ASSERT_TRUE(animator.GetStateInfo(0, 0, info));
+        reachedB = info.m_NameID == StringToHash("B");
+        const float y = m_Club->GetLocalPosition().y;
+        EXPECT_GE(y, previousY - 1e-4f) << "the club's fade towards B never steps back, frame " << frame;
+        previousY = y;
+    }
+    ASSERT_TRUE(reachedB);
+    EXPECT_GT(m_Club->GetLocalPosition().y, 4.99f) << "the frame the fade ends draws B alone";
+    EXPECT_EQ(TestSwingListener::s_Heard, std::vector<float>{2.0f}) << "B's event in the fade's last frame";
+    animator.GetGameObject().RemoveComponentAtIndex(animator.GetGameObject().GetComponentCount() - 1);
+}
+
 TEST_F(AnimatorPlayTest, ClipEventsFireOnceWhenTheStateTimePassesThem)
 {
     AnimationClip* swing = m_Controller->GetAnimationClips()[0];
@@ -478,16 +529,7 @@ TEST_F(AnimatorPlayTest, ClipEventsFireOnceWhenTheStateTimePassesThem)
     impact.functionName = "OnImpact";
     impact.floatParameter = 3.5f;
     swing->GetEvents().push_back(impact);
-    ScriptingClassPtr klass = FindScriptingClass(kAnimationTestImageName, "", "TestSwingListener");
-    MonoScript& script = Make<MonoScript>();
-    script.Init(EngineString(), "TestSwingListener", "", kAnimationTestImageName, false);
-    script.Awake(0);
-    ASSERT_NE(klass, nullptr);
-    MonoBehaviour& listener = Make<MonoBehaviour>();
-    listener.Reset();
-    listener.SetScript(PPtr<MonoScript>(&script));
-    m_Animator->GetGameObject().AddComponentInternal(&listener);
-    TestSwingListener::s_Heard.clear();
+    ASSERT_TRUE(AddSwingListener(m_Animator->GetGameObject()));
     for (int frame = 0; frame < 4; ++frame)
         Frame(0.25f);
     EXPECT_EQ(TestSwingListener::s_Heard, std::vector<float>{3.5f});
