@@ -28,6 +28,7 @@ constexpr Rgb kCup = {30, 30, 30};
 constexpr Rgb kBall = {255, 255, 255};
 constexpr Rgb kTheme = {26, 188, 156};
 constexpr Rgb kInk = {48, 72, 99};
+constexpr Rgb kFireworks = {255, 80, 150};
 constexpr Rgb kSky = {115, 179, 242};
 // The life icons' fill.
 constexpr Rgb kLifeRed = {230, 77, 89};
@@ -133,10 +134,10 @@ TEST_F(GameRoundTest, TheRecordedRoundAimsAndSinksTheBallIntoTheFirstTwoHoles)
 }
 
 // The whole round (RoundToResult.input): the two holes, three failed shots to the result screen
-// with its label, its HOME button back to the title and PLAY into a new game.
+// with the new best's fireworks and its label, its HOME button back to the title and PLAY into a new game.
 TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
 {
-    constexpr int kTwoFrame = 1100, kTwoFailuresFrame = 1700, kResultFrame = 1980, kNewGameFrame = 2196;
+    constexpr int kTwoFrame = 1100, kTwoFailuresFrame = 1700, kBestFrame = 1940, kResultFrame = 1980, kNewGameFrame = 2196;
     const ProcessRun run = Play(Script("RoundToResult.input"), 2200);
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
@@ -161,6 +162,15 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
     // The theme colour of the new-best text under the result header.
     EXPECT_GT(result.Count(200, 355, 440, 400, kTheme, 30), 500) << "NEW BEST! in the theme colour";
     EXPECT_EQ(two.Count(200, 355, 440, 400, kTheme, 30), 0);
+    // The new best's fireworks burst round the score as the result comes in, and are gone once it
+    // has settled.
+    Picture best;
+    ASSERT_TRUE(best.Read(FramePath(m_Work + "/frames", kBestFrame)));
+    const Found fireworks = best.Find(kFireworks, 45, 0, 0, best.width, best.height / 2);
+    EXPECT_GT(fireworks.count, 1500) << "the new best's fireworks";
+    EXPECT_GT(fireworks.x1 - fireworks.x0, 200) << "bursting round the score";
+    EXPECT_EQ(two.Find(kFireworks, 45).count, 0) << "no fireworks in play";
+    EXPECT_LT(result.Find(kFireworks, 45).count, fireworks.count / 10) << "the burst ends";
     // The result label of a first game, in the middle slot: the video's offer (the video reward is
     // ready, the gift not yet), its text in the theme colour on a white panel.
     const int lx0 = 100, ly0 = 538, lx1 = 540, ly1 = 588;

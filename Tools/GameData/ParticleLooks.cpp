@@ -70,12 +70,24 @@ void FlakePixel(int x, int y, uint8_t* p)
     p[3] = in ? 255 : 0;
 }
 
+void PlusPixel(int x, int y, uint8_t* p)
+{
+    const float c = kTextureSize * 0.5f;
+    const float dx = std::fabs(x + 0.5f - c), dy = std::fabs(y + 0.5f - c);
+    const float arm = c * 0.8f, half = c * 0.22f;
+    const bool in = (dx <= half && dy <= arm) || (dy <= half && dx <= arm);
+    p[0] = p[1] = p[2] = 255;
+    p[3] = in ? 255 : 0;
+}
+
 Velto::Material& MaterialOf(SceneBuilder& b, ParticleLook::Texture texture)
 {
-    const bool flake = texture == ParticleLook::Texture::Flake;
-    const char* name = flake ? "ParticleFlake" : "ParticleDot";
+    const char* name = texture == ParticleLook::Texture::Flake ? "ParticleFlake"
+                       : texture == ParticleLook::Texture::Plus ? "ParticlePlus"
+                                                                : "ParticleDot";
+    auto pixel = texture == ParticleLook::Texture::Flake ? FlakePixel : texture == ParticleLook::Texture::Plus ? PlusPixel : DotPixel;
     return b.Shared<Velto::Material>(name, [&]() -> Velto::Material& {
-        Texture2D& picture = b.MakePictureTexture(name, kTextureSize, flake ? FlakePixel : DotPixel);
+        Texture2D& picture = b.MakePictureTexture(name, kTextureSize, pixel);
         Velto::Material& material = b.SpriteMaterial(name);
         static const FastPropertyName kMainTex("_MainTex");
         material.SetTexture(kMainTex, picture.GetInstanceID());
@@ -199,6 +211,89 @@ ParticleLook HoleSparksLook()
     look.radius = 0.2f;
     look.driftY = 1.2f;
     look.order = kBurstOrder;
+    return look;
+}
+
+namespace
+{
+// A burst thrown out from a circle, played when its object is activated.
+ParticleLook Burst(uint8_t r, uint8_t g, uint8_t b, int count, float speed, float lifetime)
+{
+    ParticleLook look;
+    look.r = r;
+    look.g = g;
+    look.b = b;
+    look.burst = count;
+    look.speed = speed;
+    look.lifetime = lifetime;
+    look.looping = false;
+    look.playOnAwake = true;
+    look.shape = ParticleLook::Shape::Circle;
+    look.order = kBurstOrder;
+    return look;
+}
+} // namespace
+
+ParticleLook BestFireworksLook()
+{
+    // Rose shells falling back a little as they fade.
+    ParticleLook look = Burst(255, 80, 150, 80, 6.0f, 1.4f);
+    look.size = 0.4f;
+    look.radius = 0.3f;
+    look.driftY = -1.5f;
+    look.jitterX = look.jitterY = 1.5f;
+    return look;
+}
+
+ParticleLook FifthSparklesLook()
+{
+    ParticleLook look = Burst(255, 250, 190, 0, 0.0f, 2.0f);
+    look.texture = ParticleLook::Texture::Flake;
+    look.size = 0.35f;
+    look.rate = 14.0f;
+    look.looping = true;
+    look.shape = ParticleLook::Shape::Box;
+    look.boxX = 20.0f;
+    look.boxY = 8.0f;
+    look.jitterX = look.jitterY = 0.3f;
+    look.fadeIn = true;
+    look.order = kWeatherOrder;
+    return look;
+}
+
+ParticleLook PerfectSparklesLook()
+{
+    ParticleLook look = Burst(255, 255, 255, 40, 3.5f, 1.2f);
+    look.texture = ParticleLook::Texture::Flake;
+    look.size = 0.5f;
+    look.radius = 0.5f;
+    return look;
+}
+
+ParticleLook LifeGainLook()
+{
+    // A few pluses rising from the life icon.
+    ParticleLook look = Burst(255, 70, 90, 8, 1.2f, 0.9f);
+    look.texture = ParticleLook::Texture::Plus;
+    look.size = 0.6f;
+    look.radius = 0.3f;
+    look.driftY = 1.5f;
+    return look;
+}
+
+ParticleLook WindStreaksLook()
+{
+    // Streaks blown along the system's own x, which the wind's rotation turns to the wind's way.
+    // Pale cyan, apart from the clouds' white.
+    ParticleLook look = Burst(205, 245, 255, 24, 0.0f, 1.2f);
+    look.size = 0.15f;
+    look.shape = ParticleLook::Shape::Box;
+    look.boxX = 18.0f;
+    look.boxY = 14.0f;
+    look.driftX = 12.0f;
+    look.jitterX = 2.0f;
+    look.stretch = true;
+    look.order = kWeatherOrder;
     return look;
 }
 

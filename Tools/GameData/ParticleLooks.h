@@ -1,5 +1,5 @@
 // The bundle's particle systems as they are drawn: each one is a system with a particle renderer
-// whose material is the sprites' built-in shader over a generated soft dot or flake, its colour
+// whose material is the sprites' built-in shader over a generated soft dot, flake or plus, its colour
 // the particles' own, its sorting order placing it among the field's sprites (the UI draws over
 // all of them).
 #pragma once
@@ -27,6 +27,8 @@ struct ParticleLook
     {
         Dot,
         Flake,
+        // A plus sign, for a gained life.
+        Plus,
     };
     enum class Shape
     {
@@ -86,3 +88,12 @@ void AttachHoleSparks(const ParticleMaker& make, const std::function<GameObject&
 ParticleLook BallTrailLook();
 // The gold sparks of a hole-in, thrown up from where the hole effect stands.
 ParticleLook HoleSparksLook();
+
+// The one-shot effect objects: each plays its burst when its object is activated (the scripts
+// show them by activating or restarting the object). The fifth background effect keeps sparkling
+// until it is hidden.
+ParticleLook BestFireworksLook();
+ParticleLook FifthSparklesLook();
+ParticleLook PerfectSparklesLook();
+ParticleLook LifeGainLook();
+ParticleLook WindStreaksLook();

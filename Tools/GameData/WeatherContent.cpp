@@ -38,6 +38,9 @@ constexpr float kWeatherDepth = 9.0f;
 constexpr float kWeatherTop = 16.5f;
 constexpr float kWeatherWidth = 20.0f;
 constexpr float kFieldBand = -0.5f;
+// The view's places of the result's score and the life icons.
+constexpr float kBestHeight = 9.0f;
+constexpr float kLifeIcon2X = -5.9f, kLifeIcon3X = -4.0f, kLifeIconY = 13.5f;
 
 // A stopped particle system of the look on its own object at (x, y) under parent, hidden unless it
 // is to run from the start.
@@ -50,6 +53,13 @@ Ref<VeltoEngine::ParticleSystem> Particles(const WeatherContentKit& kit, const s
     ParticleSystem& system = kit.particles(go, look);
     go.SetSelfActiveFlag(active);
     return Wrap<VeltoEngine::ParticleSystem>(system);
+}
+
+// A hidden effect object drawn as a particle system that plays when the object is activated.
+Ref<VeltoEngine::GameObject> Effect(const WeatherContentKit& kit, const char* name, const ParticleLook& look, GameObject* parent,
+                                    float x, float y)
+{
+    return Particles(kit, name, look, parent, x, y, false)->get_gameObject();
 }
 
 // The wind value's drift along x: none, then levels 1-3 toward -x and toward +x.
@@ -188,7 +198,7 @@ void AddWeatherContent(const WeatherContentKit& kit, const WeatherScripts& s)
     kit.draw(sign, 235, 90, 60, false, 0.8f, 0.3f, 6);
     s.clouds->windSign = Wrap<VeltoEngine::Animation>(Add<Animation>(sign));
     sign.SetSelfActiveFlag(false);
-    s.clouds->windEffect = Hidden(kit.make("WindEffect", 0, 0, nullptr));
+    s.clouds->windEffect = Effect(kit, "WindEffect", WindStreaksLook(), kit.camera, 0, 0);
 
     s.splatter->splatterEffects = System::Array<Ref<VeltoEngine::GameObject>>::New(3);
     for (int i = 0; i < 3; ++i)
@@ -201,11 +211,13 @@ void AddWeatherContent(const WeatherContentKit& kit, const WeatherScripts& s)
     kit.draw(splash, 90, 160, 240, true, 0.8f, 0.5f, 6);
     s.splatter->splashEffect = Hidden(splash);
 
-    s.particles->firstEffect = Hidden(kit.make("BestEffect", 0, 0, nullptr));
-    s.particles->fifthEffect = Hidden(kit.make("FifthEffect", 0, 0, nullptr));
-    s.particles->perfectEffect = Hidden(kit.make("PerfectDwarfEffect", 0, 0, nullptr));
-    s.particles->lifeGainEffect2 = Hidden(kit.make("LifeGainEffect2", 0, 0, nullptr));
-    s.particles->lifeGainEffect3 = Hidden(kit.make("LifeGainEffect3", 0, 0, nullptr));
+    // The new best bursts above the result's score; the dwarf's sparkles are moved to the camera's
+    // centre by their script; the life pluses rise by the second and third life icons (top left).
+    s.particles->firstEffect = Effect(kit, "BestEffect", BestFireworksLook(), kit.camera, 0, kBestHeight);
+    s.particles->fifthEffect = Effect(kit, "FifthEffect", FifthSparklesLook(), kit.camera, 0, kFieldBand);
+    s.particles->perfectEffect = Effect(kit, "PerfectDwarfEffect", PerfectSparklesLook(), nullptr, 0, 0);
+    s.particles->lifeGainEffect2 = Effect(kit, "LifeGainEffect2", LifeGainLook(), kit.camera, kLifeIcon2X, kLifeIconY);
+    s.particles->lifeGainEffect3 = Effect(kit, "LifeGainEffect3", LifeGainLook(), kit.camera, kLifeIcon3X, kLifeIconY);
     s.particles->fireflyEffects = Systems(kit, "Fireflies", FireflyLook(), 0.35f);
     s.particles->ninjaEffects = Systems(kit, "NinjaLeaves", NinjaLeafLook(), 0.7f);
     s.particles->rainEffect = Particles(kit, "Rain", RainLook(), kit.camera, 0, kWeatherTop, false);

@@ -1,5 +1,7 @@
 // The play scene's weather and effects in the bundle: ten clouds with the wind sign, the splatters
-// and the splash, the background, hit and trail particle systems, and the hole effects' parts.
+// and the splash, the background, hit and trail particle systems, the effect objects the scripts
+// show (the new best, the fifth effect, the perfect dwarf, the gained lives, the wind), and the
+// hole effects' parts.
 #pragma once
 
 #include <cstdint>
