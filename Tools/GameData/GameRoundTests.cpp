@@ -46,49 +46,33 @@ constexpr int kSecondHoleFrame = 1044;
 // The ball on the tee in a frame of the first ground (pixels).
 constexpr int kTeeX = 140, kTeeY = 686;
 
-class GameRoundTest : public testing::Test
+class GameRoundTest : public BundleRunTest
 {
 protected:
+    GameRoundTest() : BundleRunTest("game-round") {}
     void SetUp() override
     {
-        char pattern[] = "/tmp/velto-game-round-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Work = pattern;
-        const ProcessRun written = RunShell(std::string("'") + VELTO_WRITE_GAME_DATA + "' '" + m_Work + "/bundle'");
-        ASSERT_EQ(written.exitCode, 0) << written.output;
+        BundleRunTest::SetUp();
         // The tutorial is behind: the first-play marker sends the title on to the play scene, which
         // starts the first game (no game played yet).
-        std::filesystem::create_directories(m_Work + "/config/velto3d");
-        std::ofstream(m_Work + "/config/velto3d/com.velto.golf.prefs") << "q\tFirstPlay\t1\n";
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        if (!HasFailure())
-            std::filesystem::remove_all(m_Work, ignored);
+        FirstPlay();
     }
     // Plays the bundle headless on the save folders of the work folder. A new save gets the
     // first-play marker, so the title goes on to the play scene rather than a first launch's
     // tutorial.
     ProcessRun Play(const std::string& script, int frames)
     {
-        const std::string prefs = m_Work + "/config/velto3d/com.velto.golf.prefs";
-        if (!std::filesystem::exists(prefs))
+        if (!std::filesystem::exists(PrefsPath()))
         {
             std::filesystem::create_directories(m_Work + "/config/velto3d");
-            std::ofstream(prefs) << "q\tFirstPlay\t1\n";
+            FirstPlay();
         }
-        return RunShell("env XDG_DATA_HOME='" + m_Work + "/data' XDG_CONFIG_HOME='" + m_Work + "/config' HOME='" + m_Work +
-                        "' '" + VELTO_PLAYER_PROGRAM + "' -bundlePath '" + m_Work + "/bundle' -headless -frames " +
-                        std::to_string(frames) + " -writeFrames '" + m_Work + "/frames' -writeFramesEvery " +
-                        std::to_string(kEvery) + " -inputScript '" + script + "'");
+        return PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, frames, kEvery, script);
     }
     std::string Script(const char* name) const
     {
         return (std::filesystem::path(VELTO_GAME_INPUT).parent_path() / name).string();
     }
-
-    std::string m_Work;
 };
 } // namespace
 

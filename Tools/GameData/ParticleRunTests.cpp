@@ -43,25 +43,15 @@ Rgb OverSky(CostumeRules::Rgba c)
     return {mix(c.r, kSky.r), mix(c.g, kSky.g), mix(c.b, kSky.b)};
 }
 
-class ParticleRunTest : public testing::Test
+class ParticleRunTest : public BundleRunTest
 {
 protected:
+    ParticleRunTest() : BundleRunTest("particle-run") {}
     void SetUp() override
     {
-        char pattern[] = "/tmp/velto-particle-run-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Work = pattern;
-        const ProcessRun written = RunShell(std::string("'") + VELTO_WRITE_GAME_DATA + "' '" + m_Work + "/bundle'");
-        ASSERT_EQ(written.exitCode, 0) << written.output;
+        BundleRunTest::SetUp();
         // Past the tutorial: the title goes on to the play scene's first game, in costume 0.
-        std::filesystem::create_directories(m_Work + "/config/velto3d");
-        std::ofstream(m_Work + "/config/velto3d/com.velto.golf.prefs") << "q\tFirstPlay\t1\n";
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        if (!HasFailure())
-            std::filesystem::remove_all(m_Work, ignored);
+        FirstPlay();
     }
     Picture Frame(int frame)
     {
@@ -69,7 +59,6 @@ protected:
         EXPECT_TRUE(picture.Read(FramePath(m_Work + "/frames", frame))) << frame;
         return picture;
     }
-    std::string m_Work;
 };
 } // namespace
 

@@ -2,13 +2,16 @@
 // frame read back (top row first) with colour counts and bounds, frame names, whole text files.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <png.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -123,4 +126,34 @@ inline std::string ReadText(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
+// A test with a work folder of its own (kept when the test fails) holding the golf bundle just
+// written and an empty preferences folder; FirstPlay() adds the marker that sends the title on to
+// the play scene rather than a first launch's tutorial.
+class BundleRunTest : public testing::Test
+{
+protected:
+    explicit BundleRunTest(const char* name) : m_Name(name) {}
+    void SetUp() override
+    {
+        std::string pattern = "/tmp/velto-" + m_Name + "-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_Work = pattern;
+        const ProcessRun written = RunShell(std::string("'") + VELTO_WRITE_GAME_DATA + "' '" + m_Work + "/bundle'");
+        ASSERT_EQ(written.exitCode, 0) << written.output;
+        std::filesystem::create_directories(m_Work + "/config/velto3d");
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        if (!HasFailure())
+            std::filesystem::remove_all(m_Work, ignored);
+    }
+    std::string PrefsPath() const { return m_Work + "/config/velto3d/com.velto.golf.prefs"; }
+    void AddPreference(const std::string& line) { std::ofstream(PrefsPath(), std::ios::app) << line; }
+    void FirstPlay() { AddPreference("q\tFirstPlay\t1\n"); }
+
+    std::string m_Name;
+    std::string m_Work;
+};
+
 } // namespace playerrun

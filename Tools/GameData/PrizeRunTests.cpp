@@ -61,33 +61,10 @@ std::vector<std::vector<std::string>> CostumeRows()
 int ColourSetOf(int costume) { return std::stoi(CostumeRows().at(size_t(costume)).at(3)); }
 int CapsuleRankOf(int costume) { return std::stoi(CostumeRows().at(size_t(costume)).at(6)); }
 
-class PrizeRunTest : public testing::Test
+class PrizeRunTest : public BundleRunTest
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/velto-prize-run-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Work = pattern;
-        const ProcessRun written = RunShell(std::string("'") + VELTO_WRITE_GAME_DATA + "' '" + m_Work + "/bundle'");
-        ASSERT_EQ(written.exitCode, 0) << written.output;
-        std::filesystem::create_directories(m_Work + "/config/velto3d");
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        if (!HasFailure())
-            std::filesystem::remove_all(m_Work, ignored);
-    }
-    void AddPreference(const char* line)
-    {
-        if (FILE* prefs = std::fopen((m_Work + "/config/velto3d/com.velto.golf.prefs").c_str(), "a"))
-        {
-            std::fputs(line, prefs);
-            std::fclose(prefs);
-        }
-    }
-    std::string m_Work;
+    PrizeRunTest() : BundleRunTest("prize-run") {}
 };
 } // namespace
 

@@ -31,28 +31,16 @@ constexpr Rgb kLockedSky = {19, 49, 77};
 constexpr int kPreviewX0 = 225, kPreviewY0 = 333, kPreviewX1 = 415, kPreviewY1 = 523;
 constexpr int kListY0 = 558, kListY1 = 658;
 
-class StoreRunTest : public testing::Test
+class StoreRunTest : public BundleRunTest
 {
 protected:
+    StoreRunTest() : BundleRunTest("store-run") {}
     void SetUp() override
     {
-        char pattern[] = "/tmp/velto-store-run-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Work = pattern;
-        const ProcessRun written = RunShell(std::string("'") + VELTO_WRITE_GAME_DATA + "' '" + m_Work + "/bundle'");
-        ASSERT_EQ(written.exitCode, 0) << written.output;
-        std::filesystem::create_directories(m_Work + "/config/velto3d");
-        std::ofstream(m_Work + "/config/velto3d/com.velto.golf.prefs") << "q\tFirstPlay\t1\n";
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        if (!HasFailure())
-            std::filesystem::remove_all(m_Work, ignored);
+        BundleRunTest::SetUp();
+        FirstPlay();
     }
     std::string UserTable() const { return m_Work + "/data/velto3d/GolfSaveData/UserData.tsv"; }
-
-    std::string m_Work;
 };
 } // namespace
 
