@@ -206,7 +206,7 @@ TEST_F(RenderTargetGLESTest, ATallReadbackKeepsEveryRowInPlace)
     RenderSurfaceBase* color = gles->CreateRenderColorSurface(gles->CreateTextureID(), w, h, 1, 0, kTexDim2D, 0, 0);
     gles->SetRenderTargets(Target(color, nullptr));
     gles->Clear(kGfxClearAll, kGreen, 1.0f, 0);
-    gles->SetScissorRect(RectInt(0, 63, w, 66));  // rows 63 to 128: across two band edges
+    gles->SetScissorRect(RectInt{0, 63, w, 66});  // rows 63 to 128: across two band edges
     gles->Clear(kGfxClearColor, kRed, 1.0f, 0);
     gles->DisableScissor();
     std::vector<uint8_t> bytes(size_t(w) * h * 3, 7);
