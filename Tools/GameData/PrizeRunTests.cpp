@@ -26,7 +26,6 @@ using namespace playerrun;
 constexpr int kLastFrame = 700;
 // A written frame after the result panel came up.
 constexpr int kResultFrame = 500;
-constexpr Rgb kSky = {115, 179, 242};
 constexpr Rgb kCapsuleHalf = {255, 180, 170};
 
 // The user table's value of a key ("" when it has none).
