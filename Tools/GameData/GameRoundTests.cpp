@@ -22,14 +22,10 @@
 namespace
 {
 using namespace playerrun;
+using namespace playerrun::colours;
 
-constexpr Rgb kDot = {255, 240, 120};
-constexpr Rgb kCup = {30, 30, 30};
-constexpr Rgb kBall = {255, 255, 255};
-constexpr Rgb kTheme = {26, 188, 156};
 constexpr Rgb kInk = {48, 72, 99};
 constexpr Rgb kFireworks = {255, 80, 150};
-constexpr Rgb kSky = {115, 179, 242};
 // The life icons' fill.
 constexpr Rgb kLifeRed = {230, 77, 89};
 // A white panel at 0.94 over the sky.

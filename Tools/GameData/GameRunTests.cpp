@@ -18,15 +18,14 @@
 namespace
 {
 using namespace playerrun;
+using namespace playerrun::colours;
 
 // Frames of OneShot.input: the title with its logo in, and the play mode after the tap on START.
 constexpr int kTitleFrame = 200;
 constexpr int kPlayFrame = 300;
 constexpr int kLastFrame = 300;
 
-constexpr Rgb kTheme = {26, 188, 156};
 constexpr Rgb kWhite = {255, 255, 255};
-constexpr Rgb kSky = {115, 179, 242};
 
 class GameRunTest : public testing::Test
 {

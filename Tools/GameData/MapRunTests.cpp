@@ -14,13 +14,11 @@
 namespace
 {
 using namespace playerrun;
+using namespace playerrun::colours;
 
 constexpr Rgb kPanelBox = {56, 65, 72};
 constexpr Rgb kPanelButton = {70, 70, 70};
 constexpr Rgb kTextField = {22, 22, 22};
-constexpr Rgb kCup = {30, 30, 30};
-constexpr Rgb kDot = {255, 240, 120};
-constexpr Rgb kBall = {255, 255, 255};
 
 // A rectangle of frame pixels, top-left origin.
 struct Box

@@ -17,8 +17,8 @@
 namespace
 {
 using namespace playerrun;
+using namespace playerrun::colours;
 
-constexpr Rgb kSky = {115, 179, 242};
 constexpr Rgb kFirefly = {160, 255, 140};
 constexpr Rgb kTrail = {255, 170, 60};
 constexpr Rgb kSparks = {255, 205, 40};

@@ -45,6 +45,16 @@ struct Rgb
     int r, g, b;
 };
 
+// Colours of the golf bundle's frames that several run tests look for.
+namespace colours
+{
+constexpr Rgb kSky = {115, 179, 242};
+constexpr Rgb kCup = {30, 30, 30};
+constexpr Rgb kDot = {255, 240, 120};
+constexpr Rgb kBall = {255, 255, 255};
+constexpr Rgb kTheme = {26, 188, 156};
+} // namespace colours
+
 // Pixels near a colour: how many, and their bounding box.
 struct Found
 {
