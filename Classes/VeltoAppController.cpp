@@ -11,6 +11,7 @@
 
 #include "Classes/DisplayLinkRenderingAPI.h"
 #include "Classes/EngineBridge.h"
+#include "Classes/FatalSignalReport.h"
 #include "Classes/HeadlessDateTime.h"
 #include "Classes/InputDevices.h"
 #include "Classes/LinkedRegistrations.h"
@@ -454,6 +455,7 @@ int VeltoMain(int argc, char** argv)
     ShellRegisterModules();
     signal(SIGPIPE, SIG_IGN);
     InstallStopSignalHandlers();
+    InstallFatalSignalReport();
     VeltoAppController controller;
     controller.SetFrameLimit(GetPlayerRunOptions().frames);
     const int code = ShellApplicationMain(argc, argv, controller);

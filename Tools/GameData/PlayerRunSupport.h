@@ -37,6 +37,11 @@ inline ProcessRun RunShell(const std::string& command)
         run.output.append(buffer, got);
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // A player that died of a fault ends its output with the fault's report: show that first,
+    // since a failed test's log is often read from the top and the output runs long.
+    const size_t report = run.output.find("\n*** Fatal signal");
+    if (report != std::string::npos)
+        run.output = run.output.substr(report + 1) + "\n--- the whole output ---\n" + run.output;
     return run;
 }
 
