@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Game/GameUnit.h"
+#include "Game/Gameplay/Characters.h"
 #include "Game/Screens/PlayCanvas.h"
 #include "Game/Screens/UIManager.h"
 #include "Platform/Managed/ManagedGC.h"
@@ -119,6 +120,7 @@ public:
         return animator;
     }
     Ref<Golf::UIButtonRelay> AddRelay(const GO& go) { return go->AddComponent<Golf::UIButtonRelay>(); }
+    Ref<Golf::EventChecker> AddEventRelay(const GO& go) { return go->AddComponent<Golf::EventChecker>(); }
     Ref<Sprite> MakeSprite(const char*, int, int, int) { return nullptr; }
     void SetActive(const GO& go, bool active) { go->SetActive(active); }
 
