@@ -7,41 +7,14 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Serialize/ResourceImage.h"
 
-CachedReader::CachedReader()
-    : m_Cursor(nullptr)
-    , m_BlockBegin(nullptr)
-    , m_BlockEnd(nullptr)
-    , m_Provider(nullptr)
-    , m_Block(-1)
-    , m_BlockSize(0)
-    , m_WindowStart(0)
-    , m_WindowEnd(0)
-    , m_OutOfBounds(0)
-    , m_ActiveResourceImage(nullptr)
-    , m_ResourceImages()
+inline void CachedReader::UseLockedBlock(uint8_t* begin, uint8_t* end, bool ok)
 {
-}
-
-void CachedReader::InitRead(CacheReaderBase& provider, uint64_t position, uint64_t size)
-{
-    m_Provider = &provider;
-    m_BlockSize = provider.GetCacheSize();
-    m_WindowStart = position;
-    // A size read from a damaged header must not wrap the window round to something small.
-    m_WindowEnd = size > UINT64_MAX - position ? UINT64_MAX : position + size;
-    const int32_t block = int32_t(position / m_BlockSize);
-    LockBlock(block);
-    // Placed here even when an earlier corruption makes SetPosition refuse to move.
-    m_Cursor = m_BlockBegin + (position - uint64_t(block) * m_BlockSize);
-    SetPosition(position);
-}
-
-void CachedReader::LockBlock(int32_t block)
-{
-    m_Block = block;
-    const bool ok = m_Provider->LockCacheBlock(block, &m_BlockBegin, &m_BlockEnd);
+    m_BlockBegin = begin;
+    m_BlockEnd = end;
+    m_LockedEnd = end;
+    m_BlockIntact = ok;
     // Every block ends at the window's end, so an inline read can never pass it.
-    const uint64_t blockStart = uint64_t(block) * m_BlockSize;
+    const uint64_t blockStart = uint64_t(m_Block) * m_BlockSize;
     const uint64_t available = uint64_t(m_BlockEnd - m_BlockBegin);
     if (m_WindowEnd < blockStart + available)
         m_BlockEnd = m_BlockBegin + (m_WindowEnd > blockStart ? m_WindowEnd - blockStart : 0);
@@ -50,6 +23,48 @@ void CachedReader::LockBlock(int32_t block)
     // A corrupt stream stays corrupt: every read goes to the slow path, which delivers zeros.
     if (m_OutOfBounds)
         m_BlockEnd = m_BlockBegin;
+}
+
+void CachedReader::InitRead(CacheReaderBase& provider, uint64_t position, uint64_t size, CachedReaderHeldBlock* held)
+{
+    m_Provider = &provider;
+    m_Held = held;
+    m_WindowStart = position;
+    // A size read from a damaged header must not wrap the window round to something small.
+    m_WindowEnd = size > UINT64_MAX - position ? UINT64_MAX : position + size;
+    if (held && held->IsHeld() && held->provider == &provider && position - held->blockStart < held->blockSize)
+    {
+        // The window starts in the held block: its lock becomes this window's. A stream's block
+        // size and length never change, so the held block knows them too.
+        m_BlockSize = held->blockSize;
+        m_FileLength = held->fileLength;
+        m_ReadLimit = m_WindowEnd < m_FileLength ? m_WindowEnd : m_FileLength;
+        m_Block = held->block;
+        held->block = -1;
+        UseLockedBlock(held->begin, held->end, true);
+        m_Cursor = m_BlockBegin + (position - held->blockStart);
+        CheckBounds(position, 0);
+        return;
+    }
+    if (held)
+        held->Release();
+    m_BlockSize = provider.GetCacheSize();
+    m_FileLength = provider.GetFileLength();
+    m_ReadLimit = m_WindowEnd < m_FileLength ? m_WindowEnd : m_FileLength;
+    const int32_t block = int32_t(position / m_BlockSize);
+    LockBlock(block);
+    // Placed here even when an earlier corruption makes the position refused.
+    m_Cursor = m_BlockBegin + (position - uint64_t(block) * m_BlockSize);
+    CheckBounds(position, 0);
+}
+
+void CachedReader::LockBlock(int32_t block)
+{
+    m_Block = block;
+    uint8_t* begin = nullptr;
+    uint8_t* end = nullptr;
+    const bool ok = m_Provider->LockCacheBlock(block, &begin, &end);
+    UseLockedBlock(begin, end, ok);
 }
 
 void CachedReader::ReportCorruption(const char* reason)
@@ -64,25 +79,9 @@ void CachedReader::ReportCorruption(const char* reason)
     FatalErrorString(text);
 }
 
-uint64_t CachedReader::GetBytesLeft() const
+void CachedReader::ReportOutOfBounds()
 {
-    if (m_OutOfBounds || m_Provider == nullptr)
-        return 0;
-    const uint64_t fileLength = m_Provider->GetFileLength();
-    const uint64_t end = m_WindowEnd < fileLength ? m_WindowEnd : fileLength;
-    const uint64_t position = GetPosition();
-    return position < end ? end - position : 0;
-}
-
-void CachedReader::CheckBounds(uint64_t position, uint64_t size)
-{
-    if (m_OutOfBounds)
-        return;
-    const uint64_t fileLength = m_Provider->GetFileLength();
-    const bool pastFile = size > fileLength || position > fileLength - size;
-    const bool pastWindow = size > m_WindowEnd || position > m_WindowEnd - size;
-    if (pastFile || pastWindow || position < m_WindowStart)
-        ReportCorruption("[Position out of bounds!]");
+    ReportCorruption("[Position out of bounds!]");
 }
 
 void CachedReader::SetPosition(uint64_t position)
@@ -118,7 +117,22 @@ uint64_t CachedReader::End()
     const uint64_t position = GetPosition();
     CheckBounds(position, 0);
     if (m_Block != -1)
-        m_Provider->UnlockCacheBlock(m_Block);
+    {
+        // An intact block of a sound stream is left locked for the next window over it.
+        if (m_Held && !m_Held->IsHeld() && m_BlockIntact && !m_OutOfBounds)
+        {
+            m_Held->provider = m_Provider;
+            m_Held->block = m_Block;
+            m_Held->begin = m_BlockBegin;
+            m_Held->end = m_LockedEnd;
+            m_Held->blockStart = uint64_t(m_Block) * m_BlockSize;
+            m_Held->blockSize = m_BlockSize;
+            m_Held->fileLength = m_FileLength;
+        }
+        else
+            m_Provider->UnlockCacheBlock(m_Block);
+    }
+    m_Held = nullptr;
     m_Block = -1;
     m_Cursor = m_BlockBegin = m_BlockEnd = nullptr;
     return position;
@@ -168,14 +182,8 @@ void CachedReader::CopyAt(void* destination, uint64_t size, uint64_t position)
     }
 }
 
-void CachedReader::Read(void* destination, uint64_t size)
+void CachedReader::ReadBulkSlowPath(void* destination, uint64_t size)
 {
-    if (m_Cursor + size <= m_BlockEnd)
-    {
-        memcpy(destination, m_Cursor, size);
-        m_Cursor += size;
-        return;
-    }
     ReadAcrossBlocks(destination, size);
     if (m_OutOfBounds)
         memset(destination, 0, size);
@@ -225,13 +233,6 @@ void CachedReader::ReadAcrossBlocks(void* destination, uint64_t size)
         size -= piece;
         position += piece;
     }
-}
-
-void CachedReader::SetResourceImages(ResourceImage* const images[kResourceImageCount])
-{
-    for (int32_t i = 0; i < kResourceImageCount; ++i)
-        m_ResourceImages[i] = images ? images[i] : nullptr;
-    m_ActiveResourceImage = nullptr;
 }
 
 ResourceImage* CachedReader::GetResourceImage(int32_t index) const

@@ -12,13 +12,38 @@ class ResourceImage;
 
 enum { kResourceImageCount = 3 };
 
+// A block of one stream kept locked between two windows over it. Consecutive objects of a file
+// mostly start in the block the one before ended in: a window that starts there takes the lock
+// over instead of locking the block again, and its End hands its last block back.
+struct CachedReaderHeldBlock
+{
+    CacheReaderBase* provider = nullptr;
+    int32_t block = -1;
+    uint8_t* begin = nullptr;
+    uint8_t* end = nullptr;
+    uint64_t blockStart = 0;
+    uint64_t blockSize = 0;
+    uint64_t fileLength = 0;
+
+    bool IsHeld() const { return block >= 0; }
+    // Unlocks the block, if one is held.
+    void Release()
+    {
+        if (block >= 0)
+            provider->UnlockCacheBlock(block);
+        block = -1;
+    }
+};
+
 class CachedReader
 {
 public:
-    CachedReader();
+    CachedReader() = default;
 
-    // Opens the window [position, position + size) and moves to its start.
-    void InitRead(CacheReaderBase& provider, uint64_t position, uint64_t size);
+    // Opens the window [position, position + size) and moves to its start. With held, a block
+    // held there is taken over when the window starts in it (and released otherwise), and End
+    // leaves the last block locked in it; the caller releases it before the stream goes.
+    void InitRead(CacheReaderBase& provider, uint64_t position, uint64_t size, CachedReaderHeldBlock* held = nullptr);
     void SetPosition(uint64_t position);
     uint64_t GetPosition() const
     {
@@ -45,8 +70,18 @@ public:
         static_assert(sizeof(T) == 1, "ReadByte reads one byte");
         Read(data);
     }
-    // Bulk read: whole blocks go straight from the stream into the destination.
-    void Read(void* destination, uint64_t size);
+    // Bulk read: inline within the current block; whole blocks go straight from the stream into
+    // the destination.
+    void Read(void* destination, uint64_t size)
+    {
+        if (m_Cursor + size <= m_BlockEnd)
+        {
+            memcpy(destination, m_Cursor, size);
+            m_Cursor += size;
+        }
+        else
+            ReadBulkSlowPath(destination, size);
+    }
     void ReadSlowPath(void* destination, uint64_t size);
 
     void ReadUInt8At(uint8_t& value, uint64_t position) { ReadAt(&value, sizeof(value), position); }
@@ -76,11 +111,25 @@ public:
 
     // Reports the stream as corrupt once when [position, position + size) leaves the window or the
     // stream; IsOutOfBounds tells afterwards.
-    void CheckBounds(uint64_t position, uint64_t size);
+    void CheckBounds(uint64_t position, uint64_t size)
+    {
+        if (m_OutOfBounds)
+            return;
+        const bool pastFile = size > m_FileLength || position > m_FileLength - size;
+        const bool pastWindow = size > m_WindowEnd || position > m_WindowEnd - size;
+        if (pastFile || pastWindow || position < m_WindowStart)
+            ReportOutOfBounds();
+    }
 
     // Bytes between the cursor and the end of the window (or of the stream, when that comes first);
     // 0 once the stream is corrupt. Readers compare stored counts with it before allocating.
-    uint64_t GetBytesLeft() const;
+    uint64_t GetBytesLeft() const
+    {
+        if (m_OutOfBounds)
+            return 0;
+        const uint64_t position = GetPosition();
+        return position < m_ReadLimit ? m_ReadLimit - position : 0;
+    }
 
     // True once a read fell outside the window or the stream (or the stream failed); every read
     // delivers zeros from then on, also after a new InitRead.
@@ -90,7 +139,12 @@ public:
 
     // Resource images of the file being read (not owned). Selecting one makes the next array
     // transfer take its data from it.
-    void SetResourceImages(ResourceImage* const images[kResourceImageCount]);
+    void SetResourceImages(ResourceImage* const images[kResourceImageCount])
+    {
+        for (int32_t i = 0; i < kResourceImageCount; ++i)
+            m_ResourceImages[i] = images ? images[i] : nullptr;
+        m_ActiveResourceImage = nullptr;
+    }
     ResourceImage* GetResourceImage(int32_t index) const;
     void SetActiveResourceImage(int32_t index);
     void ClearActiveResourceImage() { m_ActiveResourceImage = nullptr; }
@@ -115,23 +169,34 @@ private:
             ReadSlowPathAt(destination, size, position);
     }
     void ReadSlowPathAt(void* destination, uint64_t size, uint64_t position);
+    void ReadBulkSlowPath(void* destination, uint64_t size);
     void CopyAt(void* destination, uint64_t size, uint64_t position);
     void ReadAcrossBlocks(void* destination, uint64_t size);
     void SkipSlowPath(int64_t count);
     void LockBlock(int32_t block);
+    // The block [begin, end) is locked as m_Block: ends it at the window and marks a failed one.
+    void UseLockedBlock(uint8_t* begin, uint8_t* end, bool ok);
     void ReportCorruption(const char* reason);
+    void ReportOutOfBounds();
 
-    uint8_t* m_Cursor;
-    uint8_t* m_BlockBegin;
-    uint8_t* m_BlockEnd;
-    CacheReaderBase* m_Provider;
-    int32_t m_Block;
-    uint64_t m_BlockSize;
-    uint64_t m_WindowStart;
-    uint64_t m_WindowEnd;
-    uint8_t m_OutOfBounds;
-    ResourceImage* m_ActiveResourceImage;
-    ResourceImage* m_ResourceImages[kResourceImageCount];
+    uint8_t* m_Cursor = nullptr;
+    uint8_t* m_BlockBegin = nullptr;
+    uint8_t* m_BlockEnd = nullptr;
+    CacheReaderBase* m_Provider = nullptr;
+    int32_t m_Block = -1;
+    // The locked block read without failure, and its end before the window cut it.
+    bool m_BlockIntact = false;
+    uint8_t* m_LockedEnd = nullptr;
+    uint64_t m_BlockSize = 0;
+    uint64_t m_WindowStart = 0;
+    uint64_t m_WindowEnd = 0;
+    // The stream's length (fixed for a stream), and the window's end or the stream's if sooner.
+    uint64_t m_FileLength = 0;
+    uint64_t m_ReadLimit = 0;
+    CachedReaderHeldBlock* m_Held = nullptr;
+    uint8_t m_OutOfBounds = 0;
+    ResourceImage* m_ActiveResourceImage = nullptr;
+    ResourceImage* m_ResourceImages[kResourceImageCount] = {};
 };
 
 // Sequential reads of big-endian data: the bytes reversed as a whole.

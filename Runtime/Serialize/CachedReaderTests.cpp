@@ -297,6 +297,60 @@ TEST(CachedReader, FailedBlocksAndDirectReadsAreReportedAsCorruptionNotHandedOut
     }
 }
 
+TEST(CachedReader, AHeldBlockIsTakenOverByTheNextWindowInItAndReleasedOtherwise)
+{
+    TestBlocks blocks(1000, 256);
+    CachedReaderHeldBlock held;
+    // Back-to-back windows, as a file's objects lie: the first lock of each block is the only one,
+    // and a window starting where the last one was cut still reads the bytes after the cut.
+    const uint64_t windows[][2] = {{0, 100}, {100, 100}, {200, 100}, {300, 40}, {340, 200}};
+    for (const auto& window : windows)
+    {
+        CachedReader reader;
+        reader.InitRead(blocks, window[0], window[1], &held);
+        std::vector<uint8_t> bytes(window[1]);
+        reader.Read(bytes.data(), bytes.size());
+        EXPECT_TRUE(HoldsPattern(bytes, window[0])) << window[0];
+        EXPECT_EQ(reader.End(), window[0] + window[1]);
+        EXPECT_FALSE(reader.IsOutOfBounds());
+        EXPECT_EQ(blocks.m_Locked, 1) << "only the block the window ended in stays locked";
+    }
+    EXPECT_EQ(blocks.m_Locks, (std::vector<int32_t>{0, 1, 2}));
+
+    // A window elsewhere lets the held block go before it locks its own.
+    {
+        CachedReader reader;
+        reader.InitRead(blocks, 10, 20, &held);
+        EXPECT_EQ(blocks.m_Locked, 1);
+        uint32_t value = 0;
+        reader.Read(value);
+        EXPECT_EQ(value, PatternUInt32(10));
+        reader.End();
+    }
+    held.Release();
+    EXPECT_EQ(blocks.m_Locked, 0);
+
+    // A block that failed, or a window that went out of bounds, is unlocked at the end, not held.
+    TestConsoleCapture log;
+    blocks.m_FailingBlock = 2;
+    {
+        CachedReader reader;
+        reader.InitRead(blocks, 520, 10, &held);
+        reader.End();
+    }
+    EXPECT_FALSE(held.IsHeld());
+    {
+        CachedReader reader;
+        reader.InitRead(blocks, 0, 8, &held);
+        uint64_t value = 0;
+        reader.ReadUInt64At(value, 4);
+        reader.End();
+    }
+    EXPECT_FALSE(held.IsHeld());
+    EXPECT_EQ(blocks.m_Locked, 0);
+    EXPECT_EQ(log.CountContaining(kCorrupted), 2);
+}
+
 TEST(CachedReader, SkipAlignAndSwappedReads)
 {
     TestBlocks blocks(1000, 256);

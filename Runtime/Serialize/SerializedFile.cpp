@@ -33,10 +33,11 @@ public:
     const uint8_t*& Cursor() { return m_At; }
     const uint8_t* End() const { return m_End; }
 
-    template<class T>
+    // Unchecked, only where the caller has made sure the bytes are there.
+    template<class T, bool Checked = true>
     bool Read(T& value)
     {
-        if (Remaining() < sizeof(T))
+        if (Checked && Remaining() < sizeof(T))
             return false;
         memcpy(&value, m_At, sizeof(T));
         m_At += sizeof(T);
@@ -62,17 +63,19 @@ public:
         memcpy(hash.u64, words, 16);
         return true;
     }
+    template<bool Checked = true>
     bool Skip(uint64_t count)
     {
-        if (Remaining() < count)
+        if (Checked && Remaining() < count)
             return false;
         m_At += count;
         return true;
     }
+    template<bool Checked = true>
     bool Align4()
     {
         const uint64_t position = Position();
-        return Skip(((position + 3) & ~uint64_t(3)) - position);
+        return Skip<Checked>(((position + 3) & ~uint64_t(3)) - position);
     }
     // Up to and including a zero byte; a string without one takes the rest of the block.
     void ReadString(std::string& text)
@@ -147,13 +150,19 @@ SerializedFile::SerializedFile()
     , m_ScriptTypes(MemoryLabel::Serialization)
     , m_ReadFile(nullptr)
     , m_LastFoundIndex(~uint64_t(0))
+    , m_LastType(nullptr)
+    , m_LastTypeID(0)
+    , m_ReadDepth(0)
+    , m_NeedsClassPatch(true)
     , m_RefCount(1)
 {
 }
 
 SerializedFile::~SerializedFile()
 {
-    // The block provider goes first: its reads in flight use the file.
+    // The block provider goes first: its reads in flight use the file. The block kept locked
+    // for the next read is unlocked before.
+    m_HeldBlock.Release();
     VELTO_DELETE(m_ReadFile, MemoryLabel::File);
     m_ReadFile = nullptr;
     for (auto& type : m_Types)
@@ -220,7 +229,9 @@ SerializedFile::OpenResult SerializedFile::FinishInitializeRead(const ResourceIm
         return result;
     if (m_Version <= 10 && !ExtractScriptTypes())
         return kOpenFailed;
-    PatchClassIDs();
+    // A table without any class that is patched keeps its entries as they are.
+    if (m_NeedsClassPatch)
+        PatchClassIDs();
     return kOpenReady;
 }
 
@@ -395,6 +406,89 @@ bool SerializedFile::ReadTypes(SerializedMetadataReader<Swap>& in)
     return true;
 }
 
+namespace
+{
+// One entry of the object table. Unchecked, the caller has made sure that the entry's bytes and
+// the alignment before it are there.
+template<bool Checked, bool Swap>
+bool ReadObjectTableEntry(SerializedMetadataReader<Swap>& in, int32_t version, LocalIdentifierInFileType& localIdentifier,
+                          uint32_t& byteStart, ObjectInfo& info)
+{
+    if (!Checked && version >= kFirstVersion64BitIdentifiers)
+    {
+        // The fields of the current layouts lie at fixed offsets from the aligned start.
+        in.template Align4<false>();
+        const uint8_t* at = in.Cursor();
+        uint16_t classID = 0;
+        memcpy(&localIdentifier, at, 8);
+        memcpy(&byteStart, at + 8, 4);
+        memcpy(&info.byteSize, at + 12, 4);
+        memcpy(&info.typeID, at + 16, 4);
+        memcpy(&classID, at + 20, 2);
+        memcpy(&info.scriptTypeIndex, at + 22, 2);
+        in.Cursor() = at + 24;
+        if (version >= kFirstVersionWithObjectFlags)
+            info.flags = *in.Cursor()++;
+        if constexpr (Swap)
+        {
+            SwapEndianBytes(localIdentifier);
+            SwapEndianBytes(byteStart);
+            SwapEndianBytes(info.byteSize);
+            SwapEndianBytes(info.typeID);
+            SwapEndianBytes(classID);
+            SwapEndianBytes(info.scriptTypeIndex);
+        }
+        info.classID = int16_t(classID);
+        return true;
+    }
+    if (version >= kFirstVersion64BitIdentifiers)
+    {
+        if (!in.template Align4<Checked>() || !in.template Read<LocalIdentifierInFileType, Checked>(localIdentifier))
+            return false;
+    }
+    else
+    {
+        int32_t narrow = 0;
+        if (!in.template Read<int32_t, Checked>(narrow))
+            return false;
+        localIdentifier = narrow;
+    }
+    uint16_t classID = 0;
+    if (!in.template Read<uint32_t, Checked>(byteStart) || !in.template Read<uint32_t, Checked>(info.byteSize) ||
+        !in.template Read<int32_t, Checked>(info.typeID) || !in.template Read<uint16_t, Checked>(classID))
+        return false;
+    info.classID = int16_t(classID);
+    if (version >= kFirstVersionWithScriptTypeTable)
+    {
+        if (!in.template Read<int16_t, Checked>(info.scriptTypeIndex))
+            return false;
+    }
+    else
+    {
+        if (!in.template Skip<Checked>(2))
+            return false;
+        info.scriptTypeIndex = -1;
+    }
+    if (version >= kFirstVersionWithObjectFlags && !in.template Read<uint8_t, Checked>(info.flags))
+        return false;
+    return true;
+}
+
+// Whether PatchClassIDs changes entries of this class.
+bool IsPatchedClassID(int16_t classID)
+{
+    switch (uint16_t(classID))
+    {
+        case kMonoBehaviourClassID:
+        case 241:
+        case 243:
+        case 245:
+        case 1012: return true;
+        default: return false;
+    }
+}
+} // namespace
+
 // The object table; every object must end inside the area objects are read from.
 template<bool Swap>
 bool SerializedFile::ReadObjectTable(SerializedMetadataReader<Swap>& in, uint64_t dataOffset, uint64_t objectLimit)
@@ -405,50 +499,42 @@ bool SerializedFile::ReadObjectTable(SerializedMetadataReader<Swap>& in, uint64_
     int32_t objectCount = 0;
     if (!in.ReadCount(objectCount, entrySize))
         return false;
-    m_Objects.reserve(uint64_t(objectCount));
+    // The entries are written in place; a table that ends early keeps those read before.
+    const uint64_t first = m_Objects.size();
+    m_Objects.resize_uninitialized(first + uint64_t(objectCount));
+    ObjectEntry* entries = m_Objects.data() + first;
+    // An entry with its alignment takes at most this many bytes: while they are left, the fields
+    // are read without a check each.
+    const uint64_t entryWithAlignment = entrySize + 3;
+    bool ascending = true;
+    m_NeedsClassPatch = false;
     for (int32_t i = 0; i < objectCount; ++i)
     {
         LocalIdentifierInFileType localIdentifier = 0;
-        if (version >= kFirstVersion64BitIdentifiers)
-        {
-            if (!in.Align4() || !in.Read(localIdentifier))
-                return false;
-        }
-        else
-        {
-            int32_t narrow = 0;
-            if (!in.Read(narrow))
-                return false;
-            localIdentifier = narrow;
-        }
-        ObjectInfo info;
         uint32_t byteStart = 0;
-        uint16_t classID = 0;
-        if (!in.Read(byteStart) || !in.Read(info.byteSize) || !in.Read(info.typeID) || !in.Read(classID))
-            return false;
-        info.classID = int16_t(classID);
-        if (version >= kFirstVersionWithScriptTypeTable)
-        {
-            if (!in.Read(info.scriptTypeIndex))
-                return false;
-        }
+        ObjectInfo info;
+        bool ok = true;
+        if (in.Remaining() >= entryWithAlignment)
+            ReadObjectTableEntry<false>(in, version, localIdentifier, byteStart, info);
         else
-        {
-            if (!in.Skip(2))
-                return false;
-            info.scriptTypeIndex = -1;
-        }
-        if (version >= kFirstVersionWithObjectFlags && !in.Read(info.flags))
-            return false;
+            ok = ReadObjectTableEntry<true>(in, version, localIdentifier, byteStart, info);
         // 64-bit sums: the object must end inside the 32-bit range and inside its area.
         const uint64_t start = dataOffset + byteStart;
         const uint64_t end = start + info.byteSize;
-        if (end > 0xFFFFFFFFull || end > objectLimit)
+        if (!ok || end > 0xFFFFFFFFull || end > objectLimit)
+        {
+            m_Objects.resize_uninitialized(first + uint64_t(i));
             return false;
+        }
         info.byteStart = uint32_t(start);
-        m_Objects.push_back(ObjectEntry(localIdentifier, info));
+        if (first + uint64_t(i) > 0 && !(m_Objects[first + uint64_t(i) - 1].first < localIdentifier))
+            ascending = false;
+        m_NeedsClassPatch |= IsPatchedClassID(info.classID);
+        entries[i].first = localIdentifier;
+        entries[i].second = info;
     }
-    RepairObjectTableOrder();
+    if (!ascending)
+        RepairObjectTableOrder();
     return true;
 }
 
@@ -801,7 +887,17 @@ void SerializedFile::ReadObject(LocalIdentifierInFileType localIdentifier, int r
     if (found == nullptr || m_ReadFile == nullptr)
         return;
     const ObjectInfo info = *found;
-    SerializedType& type = GetOrCreateType(info.typeID);
+    // Objects of one type mostly follow each other; map entries never move.
+    if (m_LastType == nullptr || m_LastTypeID != info.typeID)
+    {
+        m_LastType = &GetOrCreateType(info.typeID);
+        m_LastTypeID = info.typeID;
+    }
+    SerializedType& type = *m_LastType;
+    // A read nested in another one (an object loaded while one of the same file is read) locks
+    // and unlocks its blocks itself, so that it never holds a block under the outer read.
+    CachedReaderHeldBlock* held = m_ReadDepth == 0 ? &m_HeldBlock : nullptr;
+    ++m_ReadDepth;
 
     // The layout comparison runs once per type; script types are never compared.
     if (m_HasTypeTrees && type.m_EqualState == -1 && type.m_OldType != nullptr &&
@@ -832,7 +928,7 @@ void SerializedFile::ReadObject(LocalIdentifierInFileType localIdentifier, int r
         if (type.m_Plan == nullptr)
             type.m_Plan = VELTO_NEW(ConvertingReadPlan, MemoryLabel::Serialization)(MemoryLabel::Serialization);
         transfer.SetPlan(type.m_Plan);
-        transfer.GetCachedReader().InitRead(*m_ReadFile, start, info.byteSize);
+        transfer.GetCachedReader().InitRead(*m_ReadFile, start, info.byteSize, held);
         ConvertingReadObject(object, transfer);
         consumed = int64_t(transfer.GetCachedReader().End() - start);
         mismatch = consumed > int64_t(info.byteSize);
@@ -843,7 +939,7 @@ void SerializedFile::ReadObject(LocalIdentifierInFileType localIdentifier, int r
     else if (m_FileEndianess)
     {
         StreamReadSwapped transfer(flags, m_ObjectMemoryLabel);
-        transfer.GetCachedReader().InitRead(*m_ReadFile, start, info.byteSize);
+        transfer.GetCachedReader().InitRead(*m_ReadFile, start, info.byteSize, held);
         object.Transfer(transfer);
         consumed = int64_t(transfer.GetCachedReader().End() - start);
         mismatch = consumed != int64_t(info.byteSize);
@@ -852,13 +948,14 @@ void SerializedFile::ReadObject(LocalIdentifierInFileType localIdentifier, int r
     else
     {
         StreamRead transfer(flags, m_ObjectMemoryLabel);
-        transfer.GetCachedReader().InitRead(*m_ReadFile, start, info.byteSize);
+        transfer.GetCachedReader().InitRead(*m_ReadFile, start, info.byteSize, held);
         transfer.GetCachedReader().SetResourceImages(m_ResourceImages.resourceImages);
         object.Transfer(transfer);
         consumed = int64_t(transfer.GetCachedReader().End() - start);
         mismatch = consumed != int64_t(info.byteSize);
         outOfBounds = transfer.GetCachedReader().IsOutOfBounds();
     }
+    --m_ReadDepth;
     if (mismatch)
         ReportSerializationMismatch(object, info, consumed);
     if (outOfBounds)

@@ -239,5 +239,14 @@ private:
     ResourceImageGroup m_ResourceImages;
     // Where the last lookup ended (all ones before the first), for in-order walks.
     mutable uint64_t m_LastFoundIndex;
+    // The type of the last object read.
+    SerializedType* m_LastType;
+    int32_t m_LastTypeID;
+    // Object reads in progress (one inside another when a read loads an object of this file).
+    int32_t m_ReadDepth;
+    // The object table holds a class that PatchClassIDs changes.
+    bool m_NeedsClassPatch;
+    // The block the last outermost object read ended in, kept locked for the next one.
+    CachedReaderHeldBlock m_HeldBlock;
     std::atomic<int32_t> m_RefCount;
 };

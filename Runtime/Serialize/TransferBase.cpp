@@ -9,7 +9,7 @@ int32_t FileReferenceToInstanceID(int32_t fileID, int64_t pathID)
     return pathID == 0 ? 0 : LocalIdentifierToInstanceID(fileID, pathID);
 }
 
-int32_t TypedFileReferenceToInstanceID(int32_t fileID, int64_t pathID, int classID, const char* field)
+int32_t ResolveTypedFileReference(int32_t fileID, int64_t pathID, int classID, const char* field)
 {
     const int32_t instanceID = FileReferenceToInstanceID(fileID, pathID);
     if (instanceID == 0 || classID == Object::kClassID)

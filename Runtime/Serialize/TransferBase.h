@@ -50,4 +50,9 @@ int32_t FileReferenceToInstanceID(int32_t fileID, int64_t pathID);
 
 // The same for a reference to the given class (0: any object): one that names an object of
 // another class in the file being read is null, logged once with the file, the object and the field.
-int32_t TypedFileReferenceToInstanceID(int32_t fileID, int64_t pathID, int classID, const char* field);
+int32_t ResolveTypedFileReference(int32_t fileID, int64_t pathID, int classID, const char* field);
+inline int32_t TypedFileReferenceToInstanceID(int32_t fileID, int64_t pathID, int classID, const char* field)
+{
+    // Most stored references are the null one: no call for them.
+    return pathID == 0 ? 0 : ResolveTypedFileReference(fileID, pathID, classID, field);
+}
