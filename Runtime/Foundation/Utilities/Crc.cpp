@@ -1,8 +1,14 @@
-// Utilities: the engine CRC, eight bytes per step over tables derived from the byte table.
+// Utilities: the engine CRC, eight bytes per step over tables derived from the byte table, and on
+// processors with GFNI, VBMI and 512-bit carry-less multiplication a bit-plane folding path for long
+// inputs.
 #include "Runtime/Foundation/Utilities/Crc.h"
 
 #include <array>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -88,6 +94,220 @@ inline uint32_t CrcStep8(uint32_t crc, const uint8_t* p)
     return t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
            t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
 }
+
+// The update with a zero byte, s -> T[s & 0xFF] ^ (s >> 8), is linear, and a byte b adds T[b]. The
+// table is not that of a polynomial in the bit order the update uses, so the usual carry-less folding
+// does not apply to the bytes as they are. It applies to bit planes: in the basis
+// v_k = Z^k(T[1]) (Z the zero-byte step) the state is a polynomial mod the characteristic polynomial
+// c of Z, Z is multiplication by y, and bit j of every byte contributes l_j = coordinates of T[1 << j].
+// So for bytes b_0..b_{n-1} and start state s:
+//   coordinates(end state) = coordinates(s)·y^n + sum_j l_j·D_j  (mod c),
+// where D_j = sum_i bit_j(b_i)·y^(n-1-i) is plane j of the data read as a polynomial, which is folded
+// 128 bits at a time like any CRC.
+struct CrcPlaneConstants
+{
+    uint32_t toState[4][256];       // coordinates -> state, by byte of the coordinates
+    uint32_t toCoordinates[4][256]; // state -> coordinates, by byte of the state
+    uint64_t modulus;               // c, degree 32
+    uint64_t barrett;               // floor(y^64 / c)
+    uint32_t planeWeight[8];        // l_j
+    uint32_t y64, y128, y192;       // y^k mod c
+};
+
+constexpr uint32_t ZeroByteStep(uint32_t s)
+{
+    return kCrcTables[0][s & 0xFF] ^ (s >> 8);
+}
+
+constexpr uint64_t MultiplyByYMod(uint64_t p, uint64_t modulus)
+{
+    p <<= 1;
+    return (p >> 32) & 1 ? p ^ modulus : p;
+}
+
+constexpr CrcPlaneConstants MakePlaneConstants()
+{
+    CrcPlaneConstants k {};
+    uint32_t basis[32] {};
+    basis[0] = kCrcTables[0][1];
+    for (int i = 1; i < 32; ++i)
+        basis[i] = ZeroByteStep(basis[i - 1]);
+    for (int b = 0; b < 4; ++b)
+        for (uint32_t x = 0; x < 256; ++x)
+        {
+            uint32_t state = 0;
+            for (int bit = 0; bit < 8; ++bit)
+                if (x & (1u << bit))
+                    state ^= basis[8 * b + bit];
+            k.toState[b][x] = state;
+        }
+
+    // Inverse of the basis by elimination: rows[i] is a combination (of basis vectors, in combo[i])
+    // whose highest set bit, pivot[i], no other row has.
+    uint32_t rows[32] {}, combo[32] {};
+    int pivot[32] {};
+    for (int i = 0; i < 32; ++i)
+    {
+        uint32_t row = basis[i], mix = 1u << i;
+        for (int r = 0; r < i; ++r)
+            if ((row >> pivot[r]) & 1)
+            {
+                row ^= rows[r];
+                mix ^= combo[r];
+            }
+        int top = 31;
+        while (top >= 0 && !((row >> top) & 1))
+            --top;
+        if (top < 0)
+            throw "the zero-byte step has no cyclic basis";
+        for (int r = 0; r < i; ++r)
+            if ((rows[r] >> top) & 1)
+            {
+                rows[r] ^= row;
+                combo[r] ^= mix;
+            }
+        rows[i] = row;
+        combo[i] = mix;
+        pivot[i] = top;
+    }
+    auto coordinates = [&](uint32_t state)
+    {
+        uint32_t c = 0;
+        for (int r = 0; r < 32; ++r)
+            if ((state >> pivot[r]) & 1)
+            {
+                state ^= rows[r];
+                c ^= combo[r];
+            }
+        return c;
+    };
+    for (int b = 0; b < 4; ++b)
+        for (uint32_t x = 0; x < 256; ++x)
+            k.toCoordinates[b][x] = coordinates(x << (8 * b));
+
+    k.modulus = (uint64_t(1) << 32) | coordinates(ZeroByteStep(basis[31]));
+    for (int j = 0; j < 8; ++j)
+        k.planeWeight[j] = coordinates(kCrcTables[0][1u << j]);
+
+    uint64_t power = 1;
+    for (int e = 1; e <= 192; ++e)
+    {
+        power = MultiplyByYMod(power, k.modulus);
+        if (e == 64)
+            k.y64 = uint32_t(power);
+        if (e == 128)
+            k.y128 = uint32_t(power);
+        if (e == 192)
+            k.y192 = uint32_t(power);
+    }
+    // floor(y^64 / c) by long division.
+    unsigned __int128 remainder = (unsigned __int128)1 << 64;
+    uint64_t quotient = 0;
+    for (int bit = 32; bit >= 0; --bit)
+        if ((remainder >> (32 + bit)) & 1)
+        {
+            remainder ^= (unsigned __int128)k.modulus << bit;
+            quotient |= uint64_t(1) << bit;
+        }
+    k.barrett = quotient;
+    return k;
+}
+
+constexpr CrcPlaneConstants kPlanes = MakePlaneConstants();
+static_assert(kPlanes.planeWeight[0] == 1, "plane 0 weighs the first basis vector");
+
+inline uint32_t ByteTableMap(const uint32_t (&table)[4][256], uint32_t x)
+{
+    return table[0][x & 0xFF] ^ table[1][(x >> 8) & 0xFF] ^ table[2][(x >> 16) & 0xFF] ^ table[3][x >> 24];
+}
+
+#if defined(__x86_64__)
+#define CRC_PLANE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni,vpclmulqdq,pclmul")))
+
+constexpr size_t kPlaneBlockBytes = 128;
+// Below this the setup and the final reduction cost more than the table path saves.
+constexpr size_t kPlaneMinimumBytes = 1024;
+
+// Byte indices for vpermi2b over (earlier 64 bytes, later 64 bytes) after the bit transpose: lane L
+// of the first register is plane L, of the second plane 4 + L, as a 128-bit polynomial whose low
+// quadword is the later half's plane and whose high one the earlier half's, each with its first data
+// quadword in the top byte.
+typedef std::array<uint8_t, 64> PlaneGather;
+
+constexpr std::array<PlaneGather, 2> MakePlaneGather()
+{
+    std::array<PlaneGather, 2> gather {};
+    for (int half = 0; half < 2; ++half)
+        for (int i = 0; i < 64; ++i)
+        {
+            const int plane = i / 16 + 4 * half, fromLater = (i / 8) % 2 == 0, r = i % 8;
+            gather[half][i] = uint8_t((fromLater ? 0x40 : 0) | (8 * (7 - r) + plane));
+        }
+    return gather;
+}
+
+alignas(64) constexpr std::array<PlaneGather, 2> kPlaneGather = MakePlaneGather();
+
+CRC_PLANE_TARGET inline uint64_t CarrylessMultiply(uint64_t a, uint64_t b)
+{
+    const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi64_si128(int64_t(a)), _mm_cvtsi64_si128(int64_t(b)), 0);
+    return uint64_t(_mm_cvtsi128_si64(product));
+}
+
+// p mod c for p of degree below 64 (Barrett).
+CRC_PLANE_TARGET inline uint32_t ReduceModulus(uint64_t p)
+{
+    const uint64_t quotient = CarrylessMultiply(p >> 32, kPlanes.barrett) >> 32;
+    return uint32_t(p ^ CarrylessMultiply(quotient, kPlanes.modulus));
+}
+
+// Folds whole 128-byte blocks; returns the state after them.
+CRC_PLANE_TARGET uint32_t CrcUpdatePlanes(uint32_t crc, const uint8_t* p, size_t blocks)
+{
+    // gf2p8affine with the data as the matrix and byte m of this operand = 1 << m gives, in each
+    // quadword, byte m = bit m of its eight bytes, the first byte in bit 7: an 8x8 bit transpose.
+    const __m512i planeSelect = _mm512_set1_epi64(int64_t(0x8040201008040201ull));
+    const __m512i gatherLow = _mm512_load_si512(kPlaneGather[0].data());
+    const __m512i gatherHigh = _mm512_load_si512(kPlaneGather[1].data());
+    const __m512i fold = _mm512_set4_epi64(int64_t(kPlanes.y192), int64_t(kPlanes.y128), int64_t(kPlanes.y192),
+                                           int64_t(kPlanes.y128));
+
+    // The start state enters plane 0, whose weight is 1, so the folding multiplies it by y^n too.
+    __m512i accLow = _mm512_zextsi128_si512(_mm_cvtsi32_si128(int(ByteTableMap(kPlanes.toCoordinates, crc))));
+    __m512i accHigh = _mm512_setzero_si512();
+    for (size_t b = 0; b < blocks; ++b, p += kPlaneBlockBytes)
+    {
+        const __m512i earlier = _mm512_gf2p8affine_epi64_epi8(planeSelect, _mm512_loadu_si512(p), 0);
+        const __m512i later = _mm512_gf2p8affine_epi64_epi8(planeSelect, _mm512_loadu_si512(p + 64), 0);
+        const __m512i low = _mm512_permutex2var_epi8(earlier, gatherLow, later);
+        const __m512i high = _mm512_permutex2var_epi8(earlier, gatherHigh, later);
+        accLow = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(accLow, fold, 0x00),
+                                           _mm512_clmulepi64_epi128(accLow, fold, 0x11), low, 0x96);
+        accHigh = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(accHigh, fold, 0x00),
+                                            _mm512_clmulepi64_epi128(accHigh, fold, 0x11), high, 0x96);
+    }
+
+    alignas(64) uint64_t planes[16];
+    _mm512_store_si512(planes, accLow);
+    _mm512_store_si512(planes + 8, accHigh);
+    uint64_t sum = 0;
+    for (int j = 0; j < 8; ++j)
+    {
+        const uint64_t lo = planes[2 * j], hi = planes[2 * j + 1];
+        const uint32_t plane = ReduceModulus(CarrylessMultiply(ReduceModulus(hi), kPlanes.y64) ^ lo);
+        sum ^= CarrylessMultiply(plane, kPlanes.planeWeight[j]);
+    }
+    return ByteTableMap(kPlanes.toState, ReduceModulus(sum));
+}
+
+bool HasCrcPlaneInstructions()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni") &&
+           __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("pclmul");
+}
+#endif
 }
 
 const uint32_t* GetCrcTable()
@@ -98,6 +318,16 @@ const uint32_t* GetCrcTable()
 uint32_t CrcUpdate(uint32_t crc, const void* data, size_t length)
 {
     const uint8_t* p = static_cast<const uint8_t*>(data);
+#if defined(__x86_64__)
+    static const bool s_Planes = HasCrcPlaneInstructions();
+    if (s_Planes && length >= kPlaneMinimumBytes)
+    {
+        const size_t blocks = length / kPlaneBlockBytes;
+        crc = CrcUpdatePlanes(crc, p, blocks);
+        p += blocks * kPlaneBlockBytes;
+        length -= blocks * kPlaneBlockBytes;
+    }
+#endif
     while (length >= kLanes * kLaneBytes)
     {
         uint32_t lane0 = crc, lane1 = 0, lane2 = 0, lane3 = 0;

@@ -1,4 +1,5 @@
-// Tests of the engine CRC: check values, and the eight-byte path against the byte-table definition.
+// Tests of the engine CRC: check values, and the eight-byte and bit-plane paths against the byte-table
+// definition.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -23,6 +24,15 @@ uint32_t ReferenceCrc(const uint8_t* data, size_t length)
     for (size_t i = 0; i < length; ++i)
         crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
+}
+
+// One byte at a time from any state, without the final inversion.
+uint32_t ReferenceUpdate(uint32_t crc, const uint8_t* data, size_t length)
+{
+    const uint32_t* table = GetCrcTable();
+    for (size_t i = 0; i < length; ++i)
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return crc;
 }
 
 uint32_t Checksum(const void* data, size_t length)
@@ -76,4 +86,28 @@ TEST(Crc, UpdatesInPiecesEqualOneUpdate)
         crc = CrcUpdate(crc, data.data() + split, data.size() - split);
         EXPECT_EQ(whole, CrcFinalize(crc)) << split;
     }
+}
+
+// Long inputs run whole 128-byte blocks through the bit-plane path where the processor has it, with
+// the start state folded in and the rest of the bytes after them; lengths around its threshold and
+// block edges, from several start states.
+TEST(Crc, LongInputsAgreeWithTheByteDefinitionFromAnyStartState)
+{
+    std::vector<uint8_t> data(70000);
+    uint32_t state = 777;
+    for (uint8_t& b : data)
+    {
+        state = state * 1664525u + 1013904223u;
+        b = (uint8_t)(state >> 24);
+    }
+    for (uint32_t start : { 0xFFFFFFFFu, 0u, 0x12345678u })
+        for (size_t offset : { 0u, 3u })
+            for (size_t length : { 1023u, 1024u, 1025u, 1151u, 1152u, 1153u, 1279u, 65536u + 127u })
+                ASSERT_EQ(ReferenceUpdate(start, data.data() + offset, length),
+                          CrcUpdate(start, data.data() + offset, length))
+                    << "start " << start << " offset " << offset << " length " << length;
+    // All ones and all zeros set every plane alike.
+    const std::vector<uint8_t> ones(4096, 0xFF), zeros(4096, 0);
+    EXPECT_EQ(ReferenceUpdate(CrcInit(), ones.data(), ones.size()), CrcUpdate(CrcInit(), ones.data(), ones.size()));
+    EXPECT_EQ(ReferenceUpdate(CrcInit(), zeros.data(), zeros.size()), CrcUpdate(CrcInit(), zeros.data(), zeros.size()));
 }
