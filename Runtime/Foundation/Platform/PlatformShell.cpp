@@ -1,6 +1,7 @@
-// Processor count from sysconf and ticks from the monotonic clock (time base 1/1 in nanoseconds).
+// Processor count from sysconf and the affinity mask, and ticks from the monotonic clock (time base 1/1 in nanoseconds).
 #include "Runtime/Foundation/Platform/PlatformShell.h"
 
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -20,12 +21,26 @@ const TimeBase& GetTimeBase()
 }
 }
 
+int ShellCountUsableCPUs()
+{
+    long online = sysconf(_SC_NPROCESSORS_ONLN);
+    int count = online < 1 ? 1 : (int)online;
+    // A process held to fewer processors (taskset, a container's cpuset) gets no more workers
+    // than it can run at once: more would only take turns and yield.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+    {
+        const int usable = CPU_COUNT(&allowed);
+        if (usable >= 1 && usable < count)
+            count = usable;
+    }
+    return count;
+}
+
 int ShellGetCPUCount()
 {
-    static const int count = [] {
-        long online = sysconf(_SC_NPROCESSORS_ONLN);
-        return online < 1 ? 1 : (int)online;
-    }();
+    static const int count = ShellCountUsableCPUs();
     return count;
 }
 

@@ -3,8 +3,12 @@
 
 #include <cstdint>
 
-// Number of online processors, read once and cached.
+// Number of processors this process may run on: the online ones, fewer when the calling
+// thread's affinity mask allows fewer. Read once, at the first call, and cached.
 int ShellGetCPUCount();
+
+// The same count read now, uncached.
+int ShellCountUsableCPUs();
 
 // The platform tick counter (monotonic, not tied to wall-clock time).
 uint64_t GetPlatformTicks();

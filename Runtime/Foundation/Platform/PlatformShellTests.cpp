@@ -2,11 +2,36 @@
 #include "Runtime/Foundation/Platform/PlatformShell.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <thread>
 
 TEST(PlatformShellTests, CPUCountIsPositiveAndStable)
 {
     EXPECT_GE(ShellGetCPUCount(), 1);
     EXPECT_EQ(ShellGetCPUCount(), ShellGetCPUCount());
+}
+
+TEST(PlatformShellTests, CPUCountFollowsTheAffinityMask)
+{
+    int held = 0;
+    // A thread of its own, so the test's other threads keep their processors.
+    std::thread([&] {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+        int first = 0;
+        while (!CPU_ISSET(first, &allowed))
+            ++first;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+        held = ShellCountUsableCPUs();
+    }).join();
+    EXPECT_EQ(held, 1);
+    EXPECT_LE(ShellCountUsableCPUs(), int(sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 TEST(PlatformShellTests, TicksConvertWithTimeBase)
