@@ -414,22 +414,29 @@ void SortForwardPasses(const std::vector<RenderQueueEntry>& list, std::vector<Fo
 {
     if (passes.size() < 2)
         return;
+    // Every key holds its entry index and pass index, so no two keys are equal.
     std::vector<ForwardSortKey> keys;
     keys.reserve(passes.size());
     uint64_t differs[5] = {};
+    bool inOrder = true;
     for (const ForwardPass pass : passes)
     {
         const RenderQueueEntry& entry = list[size_t(pass.EntryIndex())];
         keys.push_back(opaque ? ForwardSortKey::Opaque(entry, pass, frontToBack) : ForwardSortKey::Transparent(entry, pass));
         for (int w = 0; w < 5; ++w)
             differs[w] |= keys.back().words[w] ^ keys.front().words[w];
+        if (inOrder && keys.size() > 1 && !(keys[keys.size() - 2] < keys.back()))
+            inOrder = false;
     }
+    // No two keys are equal, so keys already ascending are the sorted order: sprites at one depth
+    // come in their entries' order and need no sort.
+    if (inOrder)
+        return;
     int words[5];
     int count = 0;
     for (int w = 0; w < 5; ++w)
         if (differs[w] != 0)
             words[count++] = w;
-    // Every key holds its entry index and pass index, so no two keys are equal.
     switch (count)
     {
     case 0: break;

@@ -395,6 +395,36 @@ TEST_F(RenderLoopTest, TransparentDrawsBackToFrontAfterOpaque)
     EXPECT_NEAR(Channel(overBlue, 8), 64, 3);
 }
 
+// Passes whose keys already ascend are drawn as they come; one out of place anywhere makes the
+// whole list sorted.
+TEST_F(RenderLoopTest, TransparentPassesAlreadyInOrderStayAndOneOutOfPlaceIsSorted)
+{
+    Velto::Material& half = MakeMaterial(Transparent(), ColorRGBA(1, 0, 0, 0.5f));
+    const struct
+    {
+        std::vector<float> depths;
+        std::vector<int> drawn;
+    } cases[] = {
+        {{0, 0, 0, 0}, {1, 2, 3, 4}},          // one depth: the entries' order
+        {{3, 2, 1, 0}, {1, 2, 3, 4}},          // far to near as added
+        {{3, 2, 1, 5}, {4, 1, 2, 3}},          // the last one is the farthest
+        {{0, 3, 2, 1}, {2, 3, 4, 1}},          // the first one is the nearest
+        {{1, 1, 0, 1}, {1, 2, 4, 3}},          // equal depths keep their order around a nearer one
+    };
+    for (const auto& c : cases)
+    {
+        DrawLog().clear();
+        RendererScene& scene = GetRendererScene();
+        while (scene.GetNodeCount() > 0)
+            scene.RemoveRenderer(scene.GetNodeCount() - 1);
+        m_Renderers.clear();
+        for (size_t i = 0; i < c.depths.size(); ++i)
+            Add(int(i) + 1, Vector3f(0, 0, c.depths[i]), {half.GetInstanceID()});
+        RenderCamera();
+        EXPECT_EQ(DrawLog(), c.drawn) << "depths " << ::testing::PrintToString(c.depths);
+    }
+}
+
 TEST_F(RenderLoopTest, EqualDrawStatesShareOneSetUp)
 {
     Velto::Material& red = MakeMaterial(Opaque(), ColorRGBA(1, 0, 0, 1));
