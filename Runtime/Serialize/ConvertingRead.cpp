@@ -21,14 +21,9 @@ int64_t AlignPosition(int64_t position)
     return (position + 3) & ~int64_t(3);
 }
 
-// Moves position on by bytes, but never further than just past limit, so no sum can overflow.
-// A negative size comes only from a malformed tree: its data is taken to run past the limit, so
-// the next read there is reported instead of the position moving backwards.
 void Advance(int64_t& position, int64_t bytes, int64_t limit)
 {
-    if (position > limit)
-        return;
-    position = bytes < 0 || bytes > limit - position ? limit + 1 : position + bytes;
+    AdvanceStoredPosition(position, bytes, limit);
 }
 
 void SkipNodeData(TypeTreeIterator node, CachedReader& reader, int64_t& position, bool swap, int64_t limit)
@@ -155,6 +150,7 @@ void ConvertingReadPlan::Clear()
     m_Heads.clear();
     m_Strings.clear();
     m_WalkOps.clear();
+    m_Shapes.clear();
 }
 
 void ConvertingReadPlan::Bind(const TypeTree* tree)
@@ -166,6 +162,42 @@ void ConvertingReadPlan::Bind(const TypeTree* tree)
     m_Tree = tree;
     m_Generation = generation;
     m_Heads.resize_initialized(tree ? tree->GetNodeCount() : 0, ConvertingFieldMatch::kNone);
+    m_Shapes.resize_initialized(tree ? tree->GetNodeCount() : 0, Shape{Shape::kUnknown, 0, Name{nullptr, 0}});
+}
+
+void ConvertingReadPlan::MakeShape(TypeTreeIterator node, const char* elementType, Shape& shape)
+{
+    shape.kind = Shape::kOther;
+    const TypeTreeIterator first = node.Children();
+    if (first.IsNull() || node.GetNode().m_IsArray)
+        return;
+    // The lookups an array read makes find "Array" first, then its "size" (a 4-byte int that
+    // does not align) and "data" right after; the elements are read as one block when they
+    // have the size and the type asked for.
+    if (SameSerializedName(first.Name(), "Array"))
+    {
+        if (elementType == nullptr || !first.GetNode().m_IsArray)
+            return;
+        const TypeTreeIterator size = first.Children();
+        const TypeTreeIterator data = size.IsNull() ? size : size.Next();
+        if (data.IsNull() || !SameSerializedName(size.Name(), "size") || !SameSerializedName(size.Type(), "int") ||
+            !IsFixedSize(size.GetNode()) || size.GetNode().m_ByteSize != 4 ||
+            !SameSerializedName(data.Name(), "data") || !SameSerializedName(data.Type(), elementType) ||
+            !IsFixedSize(data.GetNode()) || data.GetNode().m_ByteSize <= 0)
+            return;
+        shape.kind = Shape::kBlockArray;
+        shape.elementSize = uint32_t(data.GetNode().m_ByteSize);
+        shape.elementType = Keep(elementType);
+        return;
+    }
+    // A reference: its "m_FileID" int and the "m_PathID" 64-bit integer right after it.
+    const TypeTreeIterator path = first.Next();
+    if (!SameSerializedName(first.Name(), "m_FileID") || !SameSerializedName(first.Type(), "int") ||
+        !IsFixedSize(first.GetNode()) || first.GetNode().m_ByteSize != 4 || path.IsNull() ||
+        !SameSerializedName(path.Name(), "m_PathID") || !SameSerializedName(path.Type(), "SInt64") ||
+        !IsFixedSize(path.GetNode()) || path.GetNode().m_ByteSize != 8)
+        return;
+    shape.kind = Shape::kReference;
 }
 
 ConvertingReadPlan::Name ConvertingReadPlan::Keep(const char* text)
@@ -193,7 +225,23 @@ void ConvertingReadPlan::Record(ConvertingStackEntry& entry, const ConvertingFie
         CompileWalk(TypeTreeIterator(m_Tree, found.walkFrom), TypeTreeIterator(m_Tree, found.match), step.found);
     step.name = Keep(name);
     step.typeName = acceptOtherType ? Name{nullptr, 0} : Keep(typeName);
-    step.parentType = found.usedOldNames ? Keep(entry.typeName) : Name{nullptr, 0};
+    step.parentType = Name{nullptr, 0};
+    if (found.usedOldNames)
+    {
+        // One copy per parent type, so that a read that found it equal once knows it for every step.
+        bool kept = false;
+        for (const Step& other : m_Steps)
+        {
+            if (other.found.usedOldNames && Same(other.parentType, entry.typeName))
+            {
+                step.parentType = other.parentType;
+                kept = true;
+                break;
+            }
+        }
+        if (!kept)
+            step.parentType = Keep(entry.typeName);
+    }
     step.next = ConvertingFieldMatch::kNone;
     step.acceptOtherType = acceptOtherType;
     const uint32_t index = uint32_t(m_Steps.size());
@@ -302,6 +350,7 @@ void ConvertingRead::SetPlan(ConvertingReadPlan* plan)
     if (m_SecondRenamedFields || m_StoredRoot.IsNull() || !m_Stack.empty())
         return;
     m_Plan = plan;
+    m_ParentTypeMemo = ConvertingReadPlan::ParentTypeMemo();
     if (m_Plan)
         m_Plan->Bind(m_StoredRoot.GetTree());
 }
@@ -453,7 +502,8 @@ int ConvertingRead::BeginTransfer(const char* name, const char* typeName, Conver
         return BeginRoot(name, typeName);
 
     ConvertingStackEntry& entry = *m_Top;
-    const ConvertingFieldMatch* found = m_Plan ? m_Plan->Find(entry, name, typeName, acceptOtherType) : nullptr;
+    const ConvertingFieldMatch* found =
+        m_Plan ? m_Plan->Find(entry, name, typeName, acceptOtherType, m_ParentTypeMemo) : nullptr;
     if (found == nullptr)
         found = LookUpField(entry, name, typeName, acceptOtherType);
     if (found->match == ConvertingFieldMatch::kNone)

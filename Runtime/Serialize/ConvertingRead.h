@@ -30,6 +30,16 @@ struct ConvertingStackEntry
     uint32_t lastStep;
 };
 
+// Moves position on by bytes, but never further than just past limit, so no sum can overflow.
+// A negative size comes only from a malformed tree: its data is taken to run past the limit, so
+// the next read there is reported instead of the position moving backwards.
+inline void AdvanceStoredPosition(int64_t& position, int64_t bytes, int64_t limit)
+{
+    if (position > limit)
+        return;
+    position = bytes < 0 || bytes > limit - position ? limit + 1 : position + bytes;
+}
+
 // Stored names mostly share their first letters ("m_"), so this loop, which stops at the first
 // difference, costs less than a call to strcmp.
 inline bool SameSerializedName(const char* a, const char* b)
@@ -105,13 +115,40 @@ private:
         bool acceptOtherType;
     };
 
+    // How a stored node's data is read without a lookup per child: an array whose count is
+    // followed by elements of one fixed size, or a reference's file and path identifiers. It
+    // depends on the stored tree alone.
+    struct Shape
+    {
+        enum Kind : uint8_t { kUnknown, kOther, kBlockArray, kReference };
+        Kind kind;
+        uint32_t elementSize;
+        Name elementType;  // the element type a block array was matched with
+    };
+    // A parent type name found equal to a kept one during the current object read: within one
+    // read the same text pointer keeps its text.
+    struct ParentTypeMemo
+    {
+        const char* text = nullptr;
+        uint32_t copy = 0;
+    };
+
     // Starts over when the tree or the tables changed since the steps were made.
     void Bind(const TypeTree* tree);
+    // The shape of node; elementType is the element type an array read asks for (null otherwise).
+    const Shape& ShapeOf(TypeTreeIterator node, const char* elementType)
+    {
+        Shape& shape = m_Shapes[node.GetIndex()];
+        if (shape.kind == Shape::kUnknown)
+            MakeShape(node, elementType, shape);
+        return shape;
+    }
+    void MakeShape(TypeTreeIterator node, const char* elementType, Shape& shape);
     uint32_t Head(uint32_t node) const { return node < m_Heads.size() ? m_Heads[node] : ConvertingFieldMatch::kNone; }
     inline const ConvertingFieldMatch* Find(ConvertingStackEntry& entry, const char* name, const char* typeName,
-                                            bool acceptOtherType);
+                                            bool acceptOtherType, ParentTypeMemo& memo);
     inline bool Matches(const Step& step, const ConvertingStackEntry& entry, const char* name, const char* typeName,
-                        bool acceptOtherType) const;
+                        bool acceptOtherType, ParentTypeMemo& memo) const;
     void Record(ConvertingStackEntry& entry, const ConvertingFieldMatch& found, const char* name,
                 const char* typeName, bool acceptOtherType);
     Name Keep(const char* text);
@@ -132,6 +169,7 @@ private:
     dynamic_array<uint32_t> m_Heads;
     dynamic_array<char> m_Strings;
     dynamic_array<WalkOp> m_WalkOps;
+    dynamic_array<Shape> m_Shapes;
 };
 
 struct ArrayCursor
@@ -217,7 +255,18 @@ public:
         }
         else
         {
-            ReadStoredBytes(&value, sizeof(T));
+            // The common sizes read inline; the others through the bulk read.
+            const uint64_t position = uint64_t(m_Top->position);
+            if constexpr (sizeof(T) == 1)
+                m_Reader.ReadUInt8At(*reinterpret_cast<uint8_t*>(&value), position);
+            else if constexpr (sizeof(T) == 2)
+                m_Reader.ReadUInt16At(*reinterpret_cast<uint16_t*>(&value), position);
+            else if constexpr (sizeof(T) == 4)
+                m_Reader.ReadUInt32At(*reinterpret_cast<uint32_t*>(&value), position);
+            else if constexpr (sizeof(T) == 8)
+                m_Reader.ReadUInt64At(*reinterpret_cast<uint64_t*>(&value), position);
+            else
+                ReadStoredBytes(&value, sizeof(T));
             if (IsByteSwapped())
                 SwapEndianBytes(value);
         }
@@ -231,12 +280,15 @@ public:
     {
         int32_t fileID = 0;
         int64_t pathID = 0;
-        Transfer(fileID, "m_FileID");
-        const bool haveFileID = DidReadLastField();
-        // Read even when unused, so the read ends where the stored reference does.
-        Transfer(pathID, "m_PathID");
-        if (!haveFileID)
-            return;
+        if (!ReadStoredReference(fileID, pathID))
+        {
+            Transfer(fileID, "m_FileID");
+            const bool haveFileID = DidReadLastField();
+            // Read even when unused, so the read ends where the stored reference does.
+            Transfer(pathID, "m_PathID");
+            if (!haveFileID)
+                return;
+        }
         if (!UsesFileReferences())
             data.SetInstanceID(fileID);
         else
@@ -286,6 +338,13 @@ private:
 
     template<class Container>
     bool TransferArrayAsBlock(Container& data, int32_t count);
+    // The field just looked up (its entry on top, none of its children read yet) has the shape,
+    // so its data is read straight from the stored bytes: the same reads the lookups of its
+    // children would make, without them.
+    bool IsFreshEntryOfShape(ConvertingReadPlan::Shape::Kind kind, const char* elementType, uint32_t elementSize);
+    template<class Container>
+    bool ReadBlockArray(Container& data);
+    bool ReadStoredReference(int32_t& fileID, int64_t& pathID);
 
     // Objects seldom nest deeper than this: both stacks start in the record and move to the heap
     // only beyond it, so a read allocates nothing.
@@ -306,34 +365,54 @@ private:
     bool m_TypelessOpen;
     const RenamedFieldTable* m_SecondRenamedFields;
     ConvertingReadPlan* m_Plan;
+    ConvertingReadPlan::ParentTypeMemo m_ParentTypeMemo;
     ConvertingFieldMatch m_Looked;  // a lookup made without the plan
 };
 
 inline bool ConvertingReadPlan::Matches(const Step& step, const ConvertingStackEntry& entry, const char* name,
-                                        const char* typeName, bool acceptOtherType) const
+                                        const char* typeName, bool acceptOtherType, ParentTypeMemo& memo) const
 {
     const uint32_t current = entry.currentChild.IsNull() ? ConvertingFieldMatch::kNone : entry.currentChild.GetIndex();
     // The type asked for changes the result only when the caller does not accept another one.
-    return step.found.current == current && step.acceptOtherType == acceptOtherType &&
-           Same(step.name, name) && (acceptOtherType || Same(step.typeName, typeName)) &&
-           (!step.found.usedOldNames || Same(step.parentType, entry.typeName));
+    if (step.found.current != current || step.acceptOtherType != acceptOtherType || !Same(step.name, name) ||
+        (!acceptOtherType && !Same(step.typeName, typeName)))
+        return false;
+    if (!step.found.usedOldNames || (entry.typeName == memo.text && step.parentType.copy == memo.copy))
+        return true;
+    if (!Same(step.parentType, entry.typeName))
+        return false;
+    memo.text = entry.typeName;
+    memo.copy = step.parentType.copy;
+    return true;
 }
 
 inline const ConvertingFieldMatch* ConvertingReadPlan::Find(ConvertingStackEntry& entry, const char* name,
-                                                            const char* typeName, bool acceptOtherType)
+                                                            const char* typeName, bool acceptOtherType,
+                                                            ParentTypeMemo& memo)
 {
     // The step that followed the last one, else the last one again (an array's next element).
-    const uint32_t candidates[2] = {entry.nextStep, entry.lastStep};
-    for (uint32_t candidate : candidates)
+    // Each is loaded on its own: the two were just stored one by one, and a load spanning both
+    // would wait for the stores to reach the cache.
+    const uint32_t next = entry.nextStep;
+    if (next != ConvertingFieldMatch::kNone)
     {
-        if (candidate == ConvertingFieldMatch::kNone)
-            continue;
-        const Step& step = m_Steps[candidate];
-        if (!Matches(step, entry, name, typeName, acceptOtherType))
-            continue;
-        entry.lastStep = candidate;
-        entry.nextStep = step.next;
-        return &step.found;
+        const Step& step = m_Steps[next];
+        if (Matches(step, entry, name, typeName, acceptOtherType, memo))
+        {
+            entry.lastStep = next;
+            entry.nextStep = step.next;
+            return &step.found;
+        }
+    }
+    const uint32_t last = entry.lastStep;
+    if (last != ConvertingFieldMatch::kNone)
+    {
+        const Step& step = m_Steps[last];
+        if (Matches(step, entry, name, typeName, acceptOtherType, memo))
+        {
+            entry.nextStep = step.next;
+            return &step.found;
+        }
     }
     return nullptr;
 }
@@ -370,10 +449,83 @@ bool ConvertingRead::TransferArrayAsBlock(Container& data, int32_t count)
     return true;
 }
 
+inline bool ConvertingRead::IsFreshEntryOfShape(ConvertingReadPlan::Shape::Kind kind, const char* elementType,
+                                                uint32_t elementSize)
+{
+    if (m_Plan == nullptr)
+        return false;
+    const ConvertingStackEntry& entry = *m_Top;
+    if (entry.currentPosition != entry.position || entry.currentChild.IsNull() ||
+        entry.currentChild.GetIndex() != entry.node.GetIndex() + 1)
+        return false;
+    const ConvertingReadPlan::Shape& shape = m_Plan->ShapeOf(entry.node, elementType);
+    return shape.kind == kind &&
+           (kind != ConvertingReadPlan::Shape::kBlockArray ||
+            (shape.elementSize == elementSize && m_Plan->Same(shape.elementType, elementType)));
+}
+
+template<class Container>
+bool ConvertingRead::ReadBlockArray(Container& data)
+{
+    typedef typename SerializeTraits<Container>::value_type Element;
+    if (!IsFreshEntryOfShape(ConvertingReadPlan::Shape::kBlockArray, SerializeTraits<Element>::GetTypeString(nullptr),
+                             uint32_t(sizeof(Element))))
+        return false;
+    // The array, its count and the field start together; the elements follow the count.
+    const int64_t position = m_Top->position;
+    int32_t count = 0;
+    m_Reader.ReadUInt32At(*reinterpret_cast<uint32_t*>(&count), uint64_t(position));
+    if (IsByteSwapped())
+        SwapEndianBytes(count);
+    if (count < 0 || !CheckArrayFits(position, uint64_t(count), sizeof(Element)))
+        count = 0;
+    if (count == 0)
+    {
+        ResizeContainer(data, 0);
+        return true;
+    }
+    int64_t first = position;
+    AdvanceStoredPosition(first, 4, GetRootEnd());
+    ResizeContainer(data, uint64_t(count));
+    Element* elements = ContainerData(data);
+    m_Reader.SetPosition(uint64_t(first));
+    m_Reader.Read(elements, uint64_t(count) * sizeof(Element));
+    if constexpr (sizeof(Element) > 1)
+    {
+        if (IsByteSwapped())
+            for (int32_t i = 0; i < count; ++i)
+                SwapEndianBytes(elements[i]);
+    }
+    return true;
+}
+
+inline bool ConvertingRead::ReadStoredReference(int32_t& fileID, int64_t& pathID)
+{
+    if (!IsFreshEntryOfShape(ConvertingReadPlan::Shape::kReference, nullptr, 0))
+        return false;
+    const int64_t position = m_Top->position;
+    m_Reader.ReadUInt32At(*reinterpret_cast<uint32_t*>(&fileID), uint64_t(position));
+    int64_t second = position;
+    AdvanceStoredPosition(second, 4, GetRootEnd());
+    m_Reader.ReadUInt64At(*reinterpret_cast<uint64_t*>(&pathID), uint64_t(second));
+    if (IsByteSwapped())
+    {
+        SwapEndianBytes(fileID);
+        SwapEndianBytes(pathID);
+    }
+    m_DidReadLastField = true;
+    return true;
+}
+
 template<class Container>
 void ConvertingRead::TransferSTLStyleArray(Container& data)
 {
     typedef typename SerializeTraits<Container>::value_type Element;
+    if constexpr (IsStoredAsMemoryImage<Element>())
+    {
+        if (ReadBlockArray(data))
+            return;
+    }
     int32_t count = 0;
     if (!BeginArrayTransfer("Array", "Array", count))
         return;

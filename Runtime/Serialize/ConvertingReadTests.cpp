@@ -705,3 +705,126 @@ TEST_F(ConvertingReadTest, PlanStartsOverForAnotherTreeOrChangedTablesAndChecksT
     ConvertFromBytes(pairTree, pairBytes, named, 0, 16, &pairPlan);
     EXPECT_EQ(2, named.value);
 }
+
+namespace
+{
+// Arrays of fixed-size elements and references, the stored shapes a plan reads without looking
+// up their children, between fields whose position depends on them.
+struct Shaped
+{
+    static const char* GetTypeString() { return "Shaped"; }
+    EngineString text;
+    std::vector<int32_t> values;
+    PPtr<Object> reference;
+    dynamic_array<uint16_t> halves;
+    int32_t after = 0;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(text, "text");
+        transfer.Transfer(values, "values");
+        transfer.Transfer(reference, "reference");
+        transfer.Transfer(halves, "halves");
+        transfer.Transfer(after, "after");
+    }
+};
+
+// The same fields asked for in another order, so each lookup is made from another place.
+struct ShapedReordered : Shaped
+{
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(after, "after");
+        transfer.Transfer(halves, "halves");
+        transfer.Transfer(reference, "reference");
+        transfer.Transfer(values, "values");
+        transfer.Transfer(text, "text");
+    }
+};
+} // namespace
+
+TEST_F(ConvertingReadTest, ArraysAndReferencesReadWithAPlanGiveWhatTheLookupsOfTheirChildrenGive)
+{
+    Shaped stored;
+    stored.text = "shaped";
+    stored.values = {1, -2, 3};
+    stored.reference.SetInstanceID(77);
+    stored.halves.push_back(0xBEEF);
+    stored.after = 42;
+    TypeTree tree;
+    GenerateTree(stored, tree);
+    const Bytes written = WriteToBytes(stored);
+    // Byte offsets of the text's and the values' counts in the written bytes.
+    const uint64_t textCount = 0;
+    const uint64_t valuesCount = 4 + 8;
+    struct Damage
+    {
+        const char* what;
+        uint64_t at;
+        int32_t count;
+        uint64_t cut;  // bytes taken off the end
+    };
+    const Damage damages[] = {
+        {"intact", 0, 0, 0},
+        {"negative text count", textCount, -1, 0},
+        {"text count past the end", textCount, 0x40000000, 0},
+        {"text count one past the end", textCount, int32_t(written.size()) - 3, 0},
+        {"values count past the end", valuesCount, 1000, 0},
+        {"cut inside the reference", 0, 0, 20},
+        {"cut inside the values", 0, 0, 34},
+    };
+    for (const Damage& damage : damages)
+    {
+        for (bool bigEndian : {false, true})
+        {
+            SCOPED_TRACE(std::string(damage.what) + (bigEndian ? ", big-endian" : ""));
+            Bytes bytes = bigEndian ? SwappedCopy(tree, written) : written;
+            if (damage.count != 0)
+            {
+                uint32_t count = uint32_t(damage.count);
+                if (bigEndian)
+                    SwapEndianBytes(count);
+                memcpy(bytes.data() + damage.at, &count, 4);
+            }
+            bytes.resize_uninitialized(bytes.size() - damage.cut);
+            const uint32_t flags = bigEndian ? uint32_t(ByteSwapped) : 0u;
+            ConvertingReadPlan plan;
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                Shaped planned, looked;
+                ShapedReordered plannedReordered, lookedReordered;
+                TestConsoleCapture plannedLog;
+                const uint64_t plannedEnd = ConvertFromBytes(tree, bytes, planned, flags, 16, &plan);
+                ConvertingReadPlan reorderedPlan;
+                const uint64_t plannedReorderedEnd =
+                    ConvertFromBytes(tree, bytes, plannedReordered, flags, 16, &reorderedPlan);
+                const int plannedReports = plannedLog.CountContaining("is corrupted");
+                TestConsoleCapture lookedLog;
+                EXPECT_EQ(plannedEnd, ConvertFromBytes(tree, bytes, looked, flags));
+                EXPECT_EQ(plannedReorderedEnd, ConvertFromBytes(tree, bytes, lookedReordered, flags));
+                EXPECT_EQ(plannedReports, lookedLog.CountContaining("is corrupted"));
+                for (const auto& [a, b] : {std::pair<const Shaped*, const Shaped*>{&planned, &looked},
+                                           {&plannedReordered, &lookedReordered}})
+                {
+                    EXPECT_EQ(a->text, b->text);
+                    EXPECT_EQ(a->values, b->values);
+                    EXPECT_EQ(a->reference.GetInstanceID(), b->reference.GetInstanceID());
+                    ASSERT_EQ(a->halves.size(), b->halves.size());
+                    if (!a->halves.empty())
+                        EXPECT_EQ(a->halves[0], b->halves[0]);
+                    EXPECT_EQ(a->after, b->after);
+                }
+                if (damage.count == 0 && damage.cut == 0)
+                {
+                    EXPECT_EQ(stored.text, planned.text);
+                    EXPECT_EQ(stored.values, planned.values);
+                    EXPECT_EQ(77, planned.reference.GetInstanceID());
+                    EXPECT_EQ(42, plannedReordered.after);
+                    EXPECT_EQ(0, plannedReports);
+                }
+            }
+        }
+    }
+}
