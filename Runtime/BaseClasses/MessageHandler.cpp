@@ -47,7 +47,7 @@ MessageForwarder* RegistrationForwarderFor(int classID)
 }
 
 MessageHandler::MessageHandler()
-    : m_Label(MemoryLabel::Permanent), m_SupportedMessages(MemoryLabel::Permanent), m_Dispatch(MemoryLabel::Permanent), m_BitCount(0), m_WordCount(0),
+    : m_Label(MemoryLabel::Permanent), m_SupportedMessages(MemoryLabel::Permanent), m_Dispatch(MemoryLabel::Permanent), m_BitCount(0), m_RowWords(0),
       m_ClassCount(0), m_MessageCount(0), m_MessageIDs(MemoryLabel::Permanent)
 {
 }
@@ -127,9 +127,9 @@ void MessageHandler::Initialize(const MessageForwarders& forwarders)
     m_MessageCount = int(m_MessageIDs.size());
 
     m_BitCount = uint32_t(m_ClassCount) * uint32_t(m_MessageCount);
-    m_WordCount = (m_BitCount + 31) / 32;
+    m_RowWords = (uint32_t(m_ClassCount) + 31) / 32;
     m_SupportedMessages.clear();
-    m_SupportedMessages.resize_initialized(m_WordCount, 0u);
+    m_SupportedMessages.resize_initialized(uint64_t(m_RowWords) * uint64_t(m_MessageCount), 0u);
     m_Dispatch.clear();
     m_Dispatch.resize_initialized(m_BitCount, &IgnoreMessage);
 
@@ -155,8 +155,7 @@ void MessageHandler::Initialize(const MessageForwarders& forwarders)
                                          message.messageName, classID, expected, message.parameterType));
                 continue;
             }
-            uint32_t bit = uint32_t(classID) + uint32_t(messageID) * uint32_t(m_ClassCount);
-            m_SupportedMessages[bit >> 5] |= 1u << (bit & 31);
+            m_SupportedMessages[SupportedWord(classID, messageID)] |= 1u << (classID & 31);
         }
     }
 }
@@ -172,11 +171,10 @@ void MessageHandler::SetMessageEnabled(int classID, int messageID, bool enabled)
 {
     if (uint32_t(classID) >= uint32_t(m_ClassCount) || uint32_t(messageID) >= uint32_t(m_MessageCount))
         return;
-    uint32_t bit = uint32_t(classID) + uint32_t(messageID) * uint32_t(m_ClassCount);
     if (enabled)
-        m_SupportedMessages[bit >> 5] |= 1u << (bit & 31);
+        m_SupportedMessages[SupportedWord(classID, messageID)] |= 1u << (classID & 31);
     else
-        m_SupportedMessages[bit >> 5] &= ~(1u << (bit & 31));
+        m_SupportedMessages[SupportedWord(classID, messageID)] &= ~(1u << (classID & 31));
 }
 
 void MessageHandler::SendToObject(Object* receiver, const MessageIdentifier& message, MessageData& data) const

@@ -13,30 +13,34 @@
 // One message's slice of the table: its bits and, per class, the function that handles it.
 struct MessageDispatchRow
 {
+    // The message's bits from class 0 on: every row of the matrix starts on a word of its own.
     const uint32_t* bits = nullptr;
     const MessageHandlerFunction* handlers = nullptr;
-    uint32_t firstBit = 0;
     uint32_t classCount = 0; // 0 for a message outside the table: nothing is delivered
     int messageID = -1;
 
     bool Handles(uint32_t classID) const
     {
-        const uint32_t bit = firstBit + classID;
-        return classID < classCount && ((bits[bit >> 5] >> (bit & 31)) & 1);
+        return classID < classCount && ((bits[classID >> 5] >> (classID & 31)) & 1);
     }
 
-    // Entries in list order; the count is read again after every delivery, so a handler may add or
-    // remove components during the pass.
+    // Entries in list order. Only a delivery can add or remove components, so the list is read
+    // again after each one; a handler may change it during the pass.
     template<class Array, class Entry, class ClassID, class Pointer>
     void SendToComponents(Array& components, ClassID Entry::*classIDField, Pointer Entry::*componentField,
                           MessageData& data) const
     {
-        for (uint64_t i = 0; i < uint64_t(components.size()); ++i)
+        const Entry* entries = components.data();
+        uint64_t count = uint64_t(components.size());
+        for (uint64_t i = 0; i < count; ++i)
         {
-            const Entry& entry = components[i];
-            const uint32_t classID = uint32_t(entry.*classIDField);
+            const uint32_t classID = uint32_t(entries[i].*classIDField);
             if (Handles(classID))
-                handlers[classID](entry.*componentField, messageID, data);
+            {
+                handlers[classID](entries[i].*componentField, messageID, data);
+                entries = components.data();
+                count = uint64_t(components.size());
+            }
         }
     }
 };
@@ -58,8 +62,7 @@ public:
     {
         if (uint32_t(classID) >= uint32_t(m_ClassCount) || uint32_t(messageID) >= uint32_t(m_MessageCount))
             return false;
-        uint32_t bit = uint32_t(classID) + uint32_t(messageID) * uint32_t(m_ClassCount);
-        return (m_SupportedMessages[bit >> 5] >> (bit & 31)) & 1;
+        return (m_SupportedMessages[SupportedWord(classID, messageID)] >> (classID & 31)) & 1;
     }
     // Calls the class's handler; the caller has tested the bit.
     void HandleMessage(Object* receiver, int classID, int messageID, MessageData& data) const
@@ -73,8 +76,8 @@ public:
         const int messageID = message.messageID;
         if (uint32_t(messageID) >= uint32_t(m_MessageCount))
             return MessageDispatchRow();
-        const uint32_t first = uint32_t(messageID) * uint32_t(m_ClassCount);
-        return MessageDispatchRow{m_SupportedMessages.data(), m_Dispatch.data() + first, first,
+        return MessageDispatchRow{m_SupportedMessages.data() + uint64_t(messageID) * m_RowWords,
+                                  m_Dispatch.data() + uint64_t(messageID) * uint64_t(m_ClassCount),
                                   uint32_t(m_ClassCount), messageID};
     }
     // The bit, and the class's answer whether this receiver will act on the message.
@@ -128,6 +131,11 @@ private:
         MessageNameMap;
 
     static void BuildMessageMap(const RegisteredMessageList& records, MessageRecordMap& map);
+    // The word of the bit matrix that holds (class, message).
+    uint64_t SupportedWord(int classID, int messageID) const
+    {
+        return uint64_t(messageID) * m_RowWords + (uint32_t(classID) >> 5);
+    }
 
     MemoryLabel m_Label;
     dynamic_array<uint32_t> m_SupportedMessages;
@@ -136,7 +144,8 @@ private:
     // (a bit set by muting where the class has no handler).
     dynamic_array<MessageHandlerFunction> m_Dispatch;
     uint32_t m_BitCount;
-    uint32_t m_WordCount;
+    // Words of one message's row: the row of every message starts on a word.
+    uint32_t m_RowWords;
     MessageForwarders m_Forwarder;
     int m_ClassCount;
     int m_MessageCount;

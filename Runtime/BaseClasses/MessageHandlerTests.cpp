@@ -373,6 +373,57 @@ TEST_F(MessageHandlerTest, AMutedMessageIsNotDeliveredUntilEnabledAgain)
     EXPECT_EQ(g_Calls.size(), 1u);
 }
 
+// Each message's row of the bit matrix: a bit answers for its own class and message alone, for
+// classes on both sides of a word boundary and for the first and the last message, muted or not.
+TEST_F(MessageHandlerTest, EachBitAnswersForItsOwnClassAndMessageAlone)
+{
+    const MessageIdentifier* first = &kForceRecreateCollider;
+    const MessageIdentifier* last = &kOnWillRenderObject;
+    ASSERT_EQ(last->messageID, GetMessageHandler().GetMessageCount() - 1);
+    const struct Registration
+    {
+        int classID;
+        const MessageIdentifier* message;
+    } registrations[] = {{kCamera, last}, {kMeshFilter, first}, {kMeshFilter, last}, {kAnimatorController, first}};
+    for (const Registration& r : registrations)
+        RegisterMessageHandler(r.classID, *r.message, &RendererHandler, r.message->parameterType);
+    InitializeMessageHandlerClasses();
+    MessageHandler& handler = GetMessageHandler();
+
+    auto expectBits = [&](int mutedClass, int mutedMessage) {
+        for (int classID = 0; classID < handler.GetClassCount(); ++classID)
+            for (int messageID = 0; messageID < handler.GetMessageCount(); ++messageID)
+            {
+                bool registered = false;
+                for (const Registration& r : registrations)
+                    registered |= r.classID == classID && r.message->messageID == messageID;
+                const bool expected = registered && !(classID == mutedClass && messageID == mutedMessage);
+                EXPECT_EQ(handler.HasMessageCallback(classID, messageID), expected) << classID << " " << messageID;
+            }
+    };
+    expectBits(-1, -1);
+    handler.SetMessageEnabled(kMeshFilter, last->messageID, false);
+    expectBits(kMeshFilter, last->messageID);
+
+    // Delivery through the last message's row reaches the camera alone while the filter is muted.
+    Receiver camera(kCamera), filter(kMeshFilter), controller(kAnimatorController);
+    TestGameObject go;
+    go.Add(controller);
+    go.Add(filter);
+    go.Add(camera);
+    MessageData data;
+    go.Send(*last, data);
+    handler.SetMessageEnabled(kMeshFilter, last->messageID, true);
+    expectBits(-1, -1);
+    go.Send(*last, data);
+    go.Send(*first, data);
+    const std::vector<Object*> expected = {&camera, &filter, &camera, &controller, &filter};
+    ASSERT_EQ(g_Calls.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(g_Calls[i].receiver, expected[i]) << i;
+    EXPECT_TRUE(g_Errors.empty());
+}
+
 TEST_F(MessageHandlerTest, SendToObjectUsesTheReceiversOwnClass)
 {
     RegisterMessageHandler(kAnimatorController, kOnDidModifyMotion, &RendererHandler, 0);
