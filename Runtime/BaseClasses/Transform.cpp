@@ -741,6 +741,16 @@ void Transform::SendTransformChanged(int mask)
 
 void Transform::SendTransformChanged(int mask, const MessageDispatchRow& changed)
 {
+    const int childMask = VisitTransformChanged(mask, changed);
+    if (!m_Children.empty())
+        SendChildrenTransformChanged(childMask, changed);
+}
+
+// One transform of the change walk: its pending change and cached matrix are cleared and its
+// components told; returns the mask its children are sent.
+inline __attribute__((always_inline)) int Transform::VisitTransformChanged(int mask,
+                                                                            const MessageDispatchRow& changed)
+{
     const int m = mask | m_PendingChangeMask;
     m_PendingChangeMask = 0;
     m_HasCachedMatrix = false;
@@ -755,15 +765,63 @@ void Transform::SendTransformChanged(int mask, const MessageDispatchRow& changed
                                      &GameObject::ComponentPair::component, data);
         }
         if ((m & (TransformChangeMask::Parent | TransformChangeMask::SiblingOrder)) && gameObject)
+            SendParentChanged(*gameObject);
+    }
+    return m | TransformChangeMask::Position;
+}
+
+void Transform::SendParentChanged(GameObject& gameObject)
+{
+    gameObject.TransformParentHasChanged();
+    MessageData data;
+    gameObject.SendEngineMessage(kOnTransformParentChanged, data);
+}
+
+namespace
+{
+// Siblings ahead of the visit whose transforms the change walk requests.
+const uint64_t kChangeWalkPrefetchDistance = 8;
+
+// The bytes the change walk reads of a transform run from its game object pointer, the last field
+// of the component, to the end of its child list.
+void PrefetchChangeWalkFields(const Transform* transform)
+{
+    if (transform == nullptr)
+        return;
+    const char* bytes = reinterpret_cast<const char*>(transform);
+    __builtin_prefetch(bytes + sizeof(Component) - sizeof(GameObject*));
+    __builtin_prefetch(reinterpret_cast<const char*>(&transform->GetChildrenInternal() + 1) - 1);
+}
+} // namespace
+
+// Most transforms of a large hierarchy are leaves: each child is visited here, and only one with
+// children of its own costs a call. The count is read again after every child, as the recursive
+// form did, so handlers may change the hierarchy during the walk.
+// Every step from a transform to its game object, component list and components is a likely
+// cache miss on a large hierarchy, each waiting for the one before: the transforms of the next
+// siblings and the game object of the next one are requested ahead, so their misses overlap the
+// visits before them.
+void Transform::SendChildrenTransformChanged(int mask, const MessageDispatchRow& changed)
+{
+    const uint64_t ahead = std::min<uint64_t>(m_Children.size(), kChangeWalkPrefetchDistance);
+    for (uint64_t i = 0; i < ahead; ++i)
+        PrefetchChangeWalkFields(m_Children[i]);
+    for (uint64_t i = 0; i < m_Children.size(); ++i)
+    {
+        if (i + kChangeWalkPrefetchDistance < m_Children.size())
+            PrefetchChangeWalkFields(m_Children[i + kChangeWalkPrefetchDistance]);
+        if (i + 1 < m_Children.size())
+            if (const Transform* next = m_Children[i + 1])
+                if (next->m_SupportsTransformChanged)
+                    if (const GameObject* gameObject = next->GetGameObjectPtr())
+                        __builtin_prefetch(&gameObject->GetComponentContainer());
+        if (Transform* child = m_Children[i])
         {
-            gameObject->TransformParentHasChanged();
-            MessageData data;
-            gameObject->SendEngineMessage(kOnTransformParentChanged, data);
+            const int childMask = child->VisitTransformChanged(mask, changed);
+            if (!child->m_Children.empty())
+                child->SendChildrenTransformChanged(childMask, changed);
         }
     }
-    for (uint64_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = m_Children[i])
-            child->SendTransformChanged(m | TransformChangeMask::Position, changed);
 }
 
 void Transform::SetLocalPositionDeferred(const Vector3f& position)

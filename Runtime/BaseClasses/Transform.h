@@ -131,7 +131,11 @@ public:
 private:
     friend class GameObject;
 
+    // The change walk: a transform, then its subtree depth first.
     void SendTransformChanged(int mask, const MessageDispatchRow& changed);
+    int VisitTransformChanged(int mask, const MessageDispatchRow& changed);
+    void SendChildrenTransformChanged(int mask, const MessageDispatchRow& changed);
+    static void SendParentChanged(GameObject& gameObject);
     void ComputeLocalMatrix(Matrix4x4f& matrix) const;
     bool IsOnParentLoop() const;
     void RemoveBrokenChildEntries();
@@ -150,10 +154,12 @@ private:
     mutable uint8_t m_CachedScaleClass;
     TransformComList m_Children;
     Transform* m_Father;
+    // At a 16-byte offset, so that no 16-byte row load or store of the matrix kernels splits a
+    // cache line.
+    mutable Matrix4x4f m_CachedLocalToWorld;
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
     Vector3f m_LocalScale;
-    mutable Matrix4x4f m_CachedLocalToWorld;
 };
 
 // Number of ancestors; 0 for a root.

@@ -97,6 +97,41 @@ TEST_F(TransformTest, ChangeWalkServesTheListenersThatHandlersLeaveOnTheWay)
     EXPECT_EQ(4, CountEvents("Changed"));
 }
 
+// A handler may also change the hierarchy under the walk: a child it gives the transform being
+// visited is reached in the same walk, and a later sibling it takes away is not.
+TEST_F(TransformTest, ChangeWalkFollowsTheChildListsAsHandlersLeaveThem)
+{
+    GameObject& parent = Make("Parent");
+    GameObject& first = Make("First", &T(parent));
+    GameObject& second = Make("Second", &T(parent));
+    GameObject& third = Make("Third", &T(parent));
+    GameObject& adopted = Make("Adopted");
+    static GameObject* s_Adopted;
+    static GameObject* s_Third;
+    s_Adopted = &adopted;
+    s_Third = &third;
+    Listener(first).onChanged = [](TListener& self) {
+        T(*s_Adopted).SetParent(&self.GetGameObject().GetTransform(), SetParentMode::LocalPositionStays);
+        T(*s_Third).SetParent(nullptr, SetParentMode::LocalPositionStays);
+    };
+    Events().clear();
+    T(parent).SetLocalPosition(Vector3f(1, 0, 0));
+    Listener(first).onChanged = nullptr;
+
+    // The adopted object hears its own re-parenting, then the walk that reaches it below First.
+    const std::vector<const Object*> order = {&Listener(parent), &Listener(first),  &Listener(adopted),
+                                              &Listener(third),  &Listener(adopted), &Listener(second)};
+    const std::vector<TEvent> changed = EventsNamed("Changed");
+    ASSERT_EQ(order.size(), changed.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(order[i], changed[i].receiver) << i;
+    EXPECT_TRUE(changed[2].value & TransformChangeMask::Parent);
+    EXPECT_EQ(TransformChangeMask::Position, changed[4].value);
+    EXPECT_EQ(&T(first), T(adopted).GetParent());
+    EXPECT_EQ(2, T(parent).GetChildrenCount());
+    ExpectNear(Vector3f(1, 0, 0), T(adopted).GetPosition());
+}
+
 TEST_F(TransformTest, RotationSettersNormaliseAndZeroLengthGivesTheIdentity)
 {
     GameObject& go = Make("Rotated");
