@@ -492,6 +492,45 @@ __attribute__((noinline)) int64_t ConvertingRead::WalkTo(const ConvertingFieldMa
     return position;
 }
 
+inline int64_t ConvertingRead::FoundPosition(const ConvertingStackEntry& entry, const ConvertingFieldMatch& found)
+{
+    int64_t position = found.fromFirst ? entry.position : entry.currentPosition;
+    if (found.skip >= 0)
+    {
+        const int64_t limit = GetRootEnd();
+        Advance(position, found.skip, limit);
+        if (found.alignAfterSkip && position <= limit)
+            position = AlignPosition(position);
+    }
+    else if (found.walkOps != ConvertingFieldMatch::kNone)
+        position = m_Plan->Walk(found, m_Reader, position, IsByteSwapped(), GetRootEnd());
+    else
+        position = WalkTo(found, position);
+    return position;
+}
+
+ConvertingRead::ScalarLookup ConvertingRead::LookUpScalar(const char* name, const char* typeName, int64_t& position)
+{
+    if (m_Top == nullptr || m_Plan == nullptr)
+        return kScalarByEntry;
+    ConvertingStackEntry& entry = *m_Top;
+    const ConvertingFieldMatch* found =
+        m_Plan->FindScalar(entry, name, typeName, m_ParentTypeMemo, m_TopArray != nullptr);
+    if (found == nullptr)
+        return kScalarByEntry;
+    // What BeginTransfer and EndTransfer leave behind for this field.
+    if (found->match == ConvertingFieldMatch::kNone)
+    {
+        m_DidReadLastField = false;
+        return kScalarMissing;
+    }
+    position = FoundPosition(entry, *found);
+    entry.currentChild = TypeTreeIterator(m_StoredRoot.GetTree(), found->match);
+    entry.currentPosition = position;
+    m_DidReadLastField = true;
+    return kScalarStored;
+}
+
 int ConvertingRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction* convert,
                                   bool acceptOtherType)
 {
@@ -509,18 +548,7 @@ int ConvertingRead::BeginTransfer(const char* name, const char* typeName, Conver
     if (found->match == ConvertingFieldMatch::kNone)
         return kNotFound;
 
-    int64_t position = found->fromFirst ? entry.position : entry.currentPosition;
-    if (found->skip >= 0)
-    {
-        const int64_t limit = GetRootEnd();
-        Advance(position, found->skip, limit);
-        if (found->alignAfterSkip && position <= limit)
-            position = AlignPosition(position);
-    }
-    else if (found->walkOps != ConvertingFieldMatch::kNone)
-        position = m_Plan->Walk(*found, m_Reader, position, IsByteSwapped(), GetRootEnd());
-    else
-        position = WalkTo(*found, position);
+    int64_t position = FoundPosition(entry, *found);
     const TypeTreeIterator match(m_StoredRoot.GetTree(), found->match);
     entry.currentChild = match;
     entry.currentPosition = position;
@@ -567,9 +595,8 @@ void ConvertingRead::EndArrayTransfer()
     EndTransfer();
 }
 
-void ConvertingRead::ReadStoredBytes(void* destination, uint32_t size)
+void ConvertingRead::ReadStoredBytesAt(void* destination, uint32_t size, uint64_t position)
 {
-    const uint64_t position = uint64_t(m_Top->position);
     switch (size)
     {
         case 1: m_Reader.ReadUInt8At(*static_cast<uint8_t*>(destination), position); return;

@@ -149,6 +149,10 @@ private:
                                             bool acceptOtherType, ParentTypeMemo& memo);
     inline bool Matches(const Step& step, const ConvertingStackEntry& entry, const char* name, const char* typeName,
                         bool acceptOtherType, ParentTypeMemo& memo) const;
+    // Find for a scalar field, taking the step only when it names a stored field of the same
+    // type, or none, outside an array being read: null (and nothing changed) otherwise.
+    inline const ConvertingFieldMatch* FindScalar(ConvertingStackEntry& entry, const char* name, const char* typeName,
+                                                  ParentTypeMemo& memo, bool inArray);
     void Record(ConvertingStackEntry& entry, const ConvertingFieldMatch& found, const char* name,
                 const char* typeName, bool acceptOtherType);
     Name Keep(const char* text);
@@ -223,6 +227,17 @@ public:
     template<class T>
     void TransferWithTypeString(T& data, const char* name, const char* typeName, uint32_t = 0)
     {
+        if constexpr (SerializeTraits<T>::IsBasicType())
+        {
+            // A scalar the plan found stored as it is asked for is read in place: the lookup
+            // and the read its own entry would make, without the entry.
+            int64_t position = 0;
+            const ScalarLookup lookup = LookUpScalar(name, typeName, position);
+            if (lookup == kScalarStored)
+                ReadStoredValueAt(data, uint64_t(position));
+            if (lookup != kScalarByEntry)
+                return;
+        }
         ConversionFunction convert = nullptr;
         const int result = BeginTransfer(name, typeName, &convert, !SerializeTraits<T>::IsBasicType());
         if (result == kNotFound)
@@ -246,17 +261,21 @@ public:
     template<class T>
     void ReadStoredValue(T& value)
     {
+        ReadStoredValueAt(value, uint64_t(m_Top->position));
+    }
+    template<class T>
+    void ReadStoredValueAt(T& value, uint64_t position)
+    {
         if constexpr (std::is_same_v<T, bool>)
         {
             // A stored byte other than 0 or 1 would make an invalid bool.
             uint8_t stored = 0;
-            ReadStoredBytes(&stored, 1);
+            m_Reader.ReadUInt8At(stored, position);
             value = stored != 0;
         }
         else
         {
             // The common sizes read inline; the others through the bulk read.
-            const uint64_t position = uint64_t(m_Top->position);
             if constexpr (sizeof(T) == 1)
                 m_Reader.ReadUInt8At(*reinterpret_cast<uint8_t*>(&value), position);
             else if constexpr (sizeof(T) == 2)
@@ -266,7 +285,7 @@ public:
             else if constexpr (sizeof(T) == 8)
                 m_Reader.ReadUInt64At(*reinterpret_cast<uint64_t*>(&value), position);
             else
-                ReadStoredBytes(&value, sizeof(T));
+                ReadStoredBytesAt(&value, sizeof(T), position);
             if (IsByteSwapped())
                 SwapEndianBytes(value);
         }
@@ -326,7 +345,15 @@ private:
                     ConvertingFieldMatch& found) const;
     int64_t ElementPosition(TypeTreeIterator element, int64_t firstPosition);
     // The stored bytes of the current field, in the file's byte order.
-    void ReadStoredBytes(void* destination, uint32_t size);
+    void ReadStoredBytes(void* destination, uint32_t size) { ReadStoredBytesAt(destination, size, uint64_t(m_Top->position)); }
+    void ReadStoredBytesAt(void* destination, uint32_t size, uint64_t position);
+    // The stored position of the field found, reached from where its lookup began.
+    int64_t FoundPosition(const ConvertingStackEntry& entry, const ConvertingFieldMatch& found);
+    // For a scalar field the plan has a step for: moves the top entry on to it and answers its
+    // position when it is stored with the same type, or that it is not stored; a converted one,
+    // one without a step or an element of an array being read goes through its own entry.
+    enum ScalarLookup { kScalarByEntry, kScalarStored, kScalarMissing };
+    ScalarLookup LookUpScalar(const char* name, const char* typeName, int64_t& position);
     void Push(TypeTreeIterator node, TypeTreeIterator firstChild, const char* typeName, int64_t position);
     int BeginRoot(const char* name, const char* typeName);
     const ConvertingFieldMatch* LookUpField(ConvertingStackEntry& entry, const char* name, const char* typeName,
@@ -415,6 +442,31 @@ inline const ConvertingFieldMatch* ConvertingReadPlan::Find(ConvertingStackEntry
         }
     }
     return nullptr;
+}
+
+inline const ConvertingFieldMatch* ConvertingReadPlan::FindScalar(ConvertingStackEntry& entry, const char* name,
+                                                                  const char* typeName, ParentTypeMemo& memo,
+                                                                  bool inArray)
+{
+    // The same choice as Find: the step that followed the last one first, else the last one.
+    uint32_t candidate = entry.nextStep;
+    bool next = true;
+    if (candidate == ConvertingFieldMatch::kNone || !Matches(m_Steps[candidate], entry, name, typeName, false, memo))
+    {
+        candidate = entry.lastStep;
+        next = false;
+        if (candidate == ConvertingFieldMatch::kNone || !Matches(m_Steps[candidate], entry, name, typeName, false, memo))
+            return nullptr;
+    }
+    const Step& step = m_Steps[candidate];
+    if (step.found.match != ConvertingFieldMatch::kNone &&
+        ((step.found.result != ConvertingRead::kMatchFixed && step.found.result != ConvertingRead::kMatchVariable) ||
+         (step.found.arrayElement && inArray)))
+        return nullptr;
+    if (next)
+        entry.lastStep = candidate;
+    entry.nextStep = step.next;
+    return &step.found;
 }
 
 template<class Container>

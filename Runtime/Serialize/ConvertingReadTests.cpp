@@ -828,3 +828,49 @@ TEST_F(ConvertingReadTest, ArraysAndReferencesReadWithAPlanGiveWhatTheLookupsOfT
         }
     }
 }
+
+namespace
+{
+// A stored reference without its file identifier: the read must leave the reference alone.
+struct PathOnly
+{
+    static const char* GetTypeString() { return "PPtr<Object>"; }
+    int64_t path = 9;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(path, "m_PathID");
+    }
+};
+template<class Reference>
+struct HoldsReference
+{
+    static const char* GetTypeString() { return "Holder"; }
+    Reference reference;
+    int32_t after = 3;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(reference, "reference");
+        transfer.Transfer(after, "after");
+    }
+};
+} // namespace
+
+TEST_F(ConvertingReadTest, AReferenceStoredWithoutItsFileIdentifierIsLeftAsItWasWithOrWithoutAPlan)
+{
+    HoldsReference<PathOnly> stored;
+    stored.after = 8;
+    TypeTree tree;
+    GenerateTree(stored, tree);
+    const Bytes bytes = WriteToBytes(stored);
+    ConvertingReadPlan plan;
+    for (ConvertingReadPlan* used : {(ConvertingReadPlan*)nullptr, &plan, &plan})
+    {
+        HoldsReference<PPtr<Object>> read;
+        read.reference.SetInstanceID(5);
+        EXPECT_EQ(bytes.size(), ConvertFromBytes(tree, bytes, read, 0, 16, used));
+        EXPECT_EQ(5, read.reference.GetInstanceID());
+        EXPECT_EQ(8, read.after);
+    }
+}
