@@ -1,5 +1,6 @@
 // Cost of engine-message dispatch: one message broadcast to 10,000 game objects of five components
-// each, through the class-by-message bit matrix, beside a plain virtual call per component.
+// each, through the class-by-message bit matrix, beside a plain virtual call per component and a
+// call of each component's handler through a table by class.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,7 +16,14 @@ namespace
 {
 const int kGameObjects = 10000;
 const int kComponentsPerObject = 5;
+} // namespace
 
+// The handlers of the bench classes by class, for the peer that calls them directly; outside the
+// anonymous namespace, so that the compiler cannot know what the calls reach.
+MessageHandlerFunction g_BenchHandlers[kComponentsPerObject];
+
+namespace
+{
 enum
 {
     kEditorExtension = 18,
@@ -71,7 +79,10 @@ struct World
         // Every class handles "OnTransformChanged"; only the first handles "OnLayersChanged",
         // through the base so the inherited path is what is measured.
         for (int i = 0; i < kComponentsPerObject; ++i)
+        {
             RegisterMessageHandler(kFirstBenchClass + i, kOnTransformChanged, &CountingHandler, kMessageDataInt);
+            g_BenchHandlers[i] = &CountingHandler;
+        }
         RegisterMessageHandler(kComponent, kOnLayersChanged, &CountingHandler, 0);
         RegisterMessageHandler(kFirstBenchClass + 1, kOnLayersChanged, nullptr, 0);
         InitializeMessageHandlerClasses();
@@ -150,4 +161,27 @@ void BM_VirtualCallPerComponent(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kGameObjects * kComponentsPerObject);
 }
 BENCHMARK(BM_VirtualCallPerComponent)->Unit(benchmark::kMicrosecond);
+
+// Peer doing the call the table must make. The virtual call above compiles to an inlined add,
+// since every class of this file is known to the compiler; the table reaches each component through
+// its class's registered handler, a call that cannot be inlined. This walk makes that call, through
+// a table of handlers by class read at run time, without the bit test.
+void BM_HandlerCallPerComponent(benchmark::State& state)
+{
+    World& world = GetWorld();
+    MessageData data;
+    data.SetData(int32_t(1));
+    for (auto _ : state)
+    {
+        for (BenchGameObject& gameObject : world.gameObjects)
+            for (uint64_t i = 0; i < gameObject.components.size(); ++i)
+            {
+                const ComponentEntry& entry = gameObject.components[i];
+                g_BenchHandlers[entry.classID - kFirstBenchClass](entry.component, kOnTransformChanged.messageID, data);
+            }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kGameObjects * kComponentsPerObject);
+}
+BENCHMARK(BM_HandlerCallPerComponent)->Unit(benchmark::kMicrosecond);
 } // namespace

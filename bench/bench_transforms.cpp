@@ -2,7 +2,7 @@
 // world matrix through the cache, beside a plain loop of matrix products over the same tree (alone,
 // and after a plain depth-first walk); and sending "OnTransformChanged" to 10,000 descendants, beside
 // a virtual call per listener (over a flat list, depth first over a plain tree, and depth first
-// through each node's object).
+// through each node's object) and a call of the listener's handler per listener on that last walk.
 #include <benchmark/benchmark.h>
 
 #include "BenchEngine.h"
@@ -23,6 +23,10 @@ public:
     int64_t m_Received = 0;
 };
 VELTO_IMPLEMENT_CLASS(BenchListener)
+
+// The listeners' handler, for the peer that calls it directly; outside the anonymous namespace, so
+// that the compiler cannot know what the calls reach.
+MessageHandlerFunction g_ListenerHandler = nullptr;
 
 namespace
 {
@@ -69,6 +73,18 @@ void WalkPlainTreeThroughObjects(PlainNode& node, int mask)
         listener->OnChanged(mask);
     for (PlainNode* child : node.children)
         WalkPlainTreeThroughObjects(*child, mask | TransformChangeMask::Position);
+}
+
+void WalkPlainTreeCallingHandlers(PlainNode& node, int mask)
+{
+    node.pending = 0;
+    node.dirty = true;
+    MessageData data;
+    data.SetData(int32_t(mask));
+    for (BenchListener* listener : node.object->listeners)
+        g_ListenerHandler(listener, kOnTransformChanged.messageID, data);
+    for (PlainNode* child : node.children)
+        WalkPlainTreeCallingHandlers(*child, mask | TransformChangeMask::Position);
 }
 
 // Transforms in creation order, each parent before its children, kFanOut children per node.
@@ -122,6 +138,7 @@ void StartEngine()
     StartBenchEngine(&BenchListener::RegisterClass, [] {
         RegisterMessageHandler(BenchListener::kClassID, kOnTransformChanged, &CountChange, kMessageDataInt);
     });
+    g_ListenerHandler = &CountChange;
 }
 
 Tree& PlainTree()
@@ -301,4 +318,21 @@ void BM_VirtualCallPerListenerDepthFirstThroughObjects(benchmark::State& state)
     PerTransform(state);
 }
 BENCHMARK(BM_VirtualCallPerListenerDepthFirstThroughObjects)->Unit(benchmark::kMicrosecond);
+
+// Peer doing the call the notification must make. The virtual calls above compile to an inlined add
+// behind a type check, since the listener's class is known to the compiler; the engine reaches each
+// listener through its class's registered handler, a call that cannot be inlined. The same walk
+// through each node's object, with that call and the message data per node.
+void BM_HandlerCallPerListenerDepthFirstThroughObjects(benchmark::State& state)
+{
+    Tree& tree = ListeningTree();
+    for (auto _ : state)
+    {
+        WalkPlainTreeCallingHandlers(*tree.plain[0], TransformChangeMask::Position);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(tree.listeners.back()->m_Received);
+    PerTransform(state);
+}
+BENCHMARK(BM_HandlerCallPerListenerDepthFirstThroughObjects)->Unit(benchmark::kMicrosecond);
 } // namespace
