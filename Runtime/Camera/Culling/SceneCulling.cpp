@@ -13,6 +13,7 @@
 #include "Runtime/Filters/Scene/RendererScene.h"
 #include "Runtime/Foundation/Jobs/JobFenceList.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
+#include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -106,15 +107,22 @@ void GatherVisibleJob(void* userData)
     {
         const CullingList& list = parameters.cullingLists[l];
         const IndexList& survivors = results.survivors[l];
+        // The scene's dynamic nodes follow its static ones. Lists that are not the scene's give
+        // handles that may name any node: a record is only ever used for its own renderer.
+        const int32_t handleBase = l == kCullingListStatic    ? 0
+                                   : l == kCullingListDynamic ? parameters.cullingLists[kCullingListStatic].size
+                                                              : -1;
         for (int32_t s = 0; s < survivors.size; ++s)
         {
-            const SceneNode& node = list.nodes[survivors.indices[s]];
+            const int32_t index = survivors.indices[s];
+            const SceneNode& node = list.nodes[index];
             if (node.willRender)
                 results.willRender.push_back(node.renderer);
             VisibleNode& visible = results.visible.push_back_uninitialized();
             visible = VisibleNode();
             visible.renderer = node.renderer;
             visible.lodFade = NodeLODFade(node, parameters.lodData, parameters.lodDataCount);
+            visible.sceneHandle = handleBase < 0 ? -1 : handleBase + index;
         }
     }
 }
@@ -321,15 +329,27 @@ void CullScene(CullingParameters& parameters, SceneCullingResults& results)
 
     SendWillRenderObject(results);
 
+    // A renderer whose scene record is current is not read at all; the others are read and their
+    // records (when their kind reports changes) read again for the render queues.
+    RendererScene& scene = GetRendererScene();
+    const int colorSpace = GetActiveColorSpace();
     for (VisibleNode& node : results.visible)
     {
         BaseRenderer* renderer = node.renderer;
+        if (scene.GetCurrentRecord(node.sceneHandle, renderer, colorSpace) != nullptr)
+        {
+            node.transform = scene.GetRecordTransform(node.sceneHandle);
+            continue;
+        }
         if (renderer->m_TransformDirty || renderer->m_BoundsDirty)
         {
             renderer->UpdateTransformInfo();
             renderer->m_TransformDirty = renderer->m_BoundsDirty = false;
         }
         node.transform = renderer->m_TransformInfo;
+        if (node.sceneHandle >= 0 && node.sceneHandle < scene.GetNodeCount() &&
+            scene.GetNode(node.sceneHandle).renderer == renderer)
+            scene.RefreshRecord(node.sceneHandle, colorSpace);
     }
 
     // Per-object light lists may still be running when this returns; their fence is in the results.

@@ -63,6 +63,8 @@ struct VisibleNode
     TransformInfo transform;
     BaseRenderer* renderer = nullptr;
     float lodFade = 0.0f;
+    // The renderer scene's handle of the node when it came from the scene's lists, else -1.
+    int32_t sceneHandle = -1;
     bool offScreenLights = false;
 };
 

@@ -86,11 +86,13 @@ void ResolveSlot(const RenderLoop& loop, int32_t materialID, SlotDrawing& out)
 }
 
 // lastSlot remembers the last material resolved in this build: consecutive renderers mostly share
-// materials, and nothing runs between two renderers that could change or destroy one.
-void AppendRenderer(RenderLoop& loop, BaseRenderer* renderer, const TransformInfo& transform, float lodFade,
-                    int32_t visibleIndex, SlotDrawing& lastSlot)
+// materials, and nothing runs between two renderers that could change or destroy one. values are the
+// renderer's as its scene record holds them or as just read; slots beyond the record's are read from
+// the renderer.
+void AppendRenderer(RenderLoop& loop, const RendererRecord& values, BaseRenderer* renderer,
+                    const TransformInfo& transform, float lodFade, int32_t visibleIndex, SlotDrawing& lastSlot)
 {
-    if (renderer == nullptr || renderer->m_CastShadows == kShadowsOnly)
+    if (values.castShadows == kShadowsOnly)
         return;
     const Vector3f center = transform.worldAABB.m_Center;
     const Matrix4x4f& view = loop.worldToCamera;
@@ -103,29 +105,31 @@ void AppendRenderer(RenderLoop& loop, BaseRenderer* renderer, const TransformInf
         const Vector3f d = center - loop.cameraPosition;
         distance = -(d.x * d.x + d.y * d.y + d.z * d.z);
     }
-    distance -= renderer->GetSortingFudge();
+    distance -= values.sortingFudge;
 
     RenderQueueEntry entry;
     entry.renderer = renderer;
     entry.transform = &transform;
     entry.lodFade = lodFade;
     entry.visibleIndex = visibleIndex;
-    entry.rendererSortingValue = renderer->GetRendererSortingValue();
-    entry.lightmapIndices = uint32_t(renderer->m_LightmapIndex) | (uint32_t(renderer->m_LightmapIndexDynamic) << 16);
-    entry.staticBatchKey = int32_t(renderer->GetStaticBatchKey());
+    entry.rendererSortingValue = values.rendererSortingValue;
+    entry.lightmapIndices = values.lightmapIndices;
+    entry.staticBatchKey = values.staticBatchKey;
     entry.sortDistance = distance;
     entry.viewDepth = -viewZ;
-    entry.sortingLayerKey = renderer->GetSortingKey();
-    const ShaderPropertyBlock* properties = renderer->GetCustomProperties();
-    entry.propertyBlockHash = properties ? properties->GetHash() : 0;
-    entry.rendererType = uint8_t(renderer->GetRendererType());
-    entry.rendererFlags = uint8_t((renderer->CanJoinDynamicBatch() ? kRenderEntryCanJoinDynamicBatch : 0) |
-                                  (renderer->m_ReflectionProbeUsage > 0 ? kRenderEntryUsesReflectionProbes : 0) |
-                                  (renderer->GetRenderInstanceValues(entry.instanceValues) ? kRenderEntryHasInstanceValues : 0));
+    entry.sortingLayerKey = values.sortingKey;
+    entry.propertyBlockHash = values.propertyBlockHash;
+    entry.rendererType = values.rendererType;
+    entry.rendererFlags =
+        uint8_t(((values.flags & kRendererRecordCanJoinDynamicBatch) ? kRenderEntryCanJoinDynamicBatch : 0) |
+                ((values.flags & kRendererRecordUsesReflectionProbes) ? kRenderEntryUsesReflectionProbes : 0) |
+                ((values.flags & kRendererRecordHasInstanceValues) ? kRenderEntryHasInstanceValues : 0));
+    entry.instanceValues = values.instanceValues;
     const uint16_t mirror = (transform.transformType & kOddNegativeScaleTransform) ? kSubShaderMirrorBit : 0;
-    for (int slot = 0; slot < renderer->GetMaterialCount(); ++slot)
+    for (int slot = 0; slot < values.materialCount; ++slot)
     {
-        const int32_t materialID = renderer->GetMaterialID(slot);
+        const bool recorded = slot < kRendererRecordMaterials;
+        const int32_t materialID = recorded ? values.materialIDs[slot] : renderer->GetMaterialID(slot);
         if (!lastSlot.resolved || lastSlot.materialID != materialID)
             ResolveSlot(loop, materialID, lastSlot);
         if (!lastSlot.drawn)
@@ -133,7 +137,7 @@ void AppendRenderer(RenderLoop& loop, BaseRenderer* renderer, const TransformInf
         entry.material = lastSlot.material;
         entry.shader = lastSlot.shader;
         entry.queue = int16_t(lastSlot.queue);
-        entry.subsetIndex = uint16_t(renderer->GetSubsetIndex(slot));
+        entry.subsetIndex = recorded ? values.subsetIndices[slot] : uint16_t(renderer->GetSubsetIndex(slot));
         entry.subShaderAndMirror = uint16_t((uint16_t(lastSlot.subShader) & kSubShaderNotChosen) | mirror);
         entry.materialSlot = uint16_t(slot);
         (entry.queue <= kOpaqueQueueEnd ? loop.opaque : loop.transparent).push_back(entry);
@@ -221,28 +225,42 @@ void ReleaseBuiltinRenderTargets(RenderLoop& loop)
 void BuildRenderQueues(RenderLoop& loop, const CameraCullingResults& results)
 {
     SlotDrawing lastSlot;
+    RendererScene& scene = GetRendererScene();
+    const int colorSpace = GetActiveColorSpace();
+    RendererRecord read;
     if (!results.visible.empty())
     {
         for (size_t i = 0; i < results.visible.size(); ++i)
         {
             const VisibleNode& node = results.visible[i];
-            AppendRenderer(loop, node.renderer, node.transform, node.lodFade, int32_t(i), lastSlot);
+            if (node.renderer == nullptr)
+                continue;
+            const RendererRecord* values = scene.GetCurrentRecord(node.sceneHandle, node.renderer, colorSpace);
+            if (values == nullptr)
+            {
+                ReadRendererRecord(*node.renderer, colorSpace, read);
+                values = &read;
+            }
+            AppendRenderer(loop, *values, node.renderer, node.transform, node.lodFade, int32_t(i), lastSlot);
         }
         return;
     }
     // Results filled without the scene cull (tests, tools): the index lists.
-    RendererScene& scene = GetRendererScene();
     int32_t visibleIndex = 0;
+    auto append = [&](BaseRenderer* r) {
+        ReadRendererRecord(*r, colorSpace, read);
+        AppendRenderer(loop, read, r, r->GetTransformInfo(), 0.0f, visibleIndex++, lastSlot);
+    };
     for (int32_t i : results.visibleDynamic)
         if (BaseRenderer* r = scene.GetDynamicNodes()[size_t(i)].renderer)
-            AppendRenderer(loop, r, r->GetTransformInfo(), 0.0f, visibleIndex++, lastSlot);
+            append(r);
     for (int32_t i : results.visibleSceneIntermediate)
         if (BaseRenderer* r = scene.GetIntermediateRenderers().GetNodes()[size_t(i)].renderer)
-            AppendRenderer(loop, r, r->GetTransformInfo(), 0.0f, visibleIndex++, lastSlot);
+            append(r);
     if (loop.camera != nullptr)
         for (int32_t i : results.visibleCameraIntermediate)
             if (BaseRenderer* r = loop.camera->GetIntermediateRenderers().GetNodes()[size_t(i)].renderer)
-                AppendRenderer(loop, r, r->GetTransformInfo(), 0.0f, visibleIndex++, lastSlot);
+                append(r);
 }
 
 int CameraClearMask(int clearFlags, bool colorOnly)

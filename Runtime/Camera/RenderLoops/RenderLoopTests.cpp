@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +39,7 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
 #include "Runtime/Shaders/ShaderTags.h"
 
 namespace
@@ -508,6 +511,132 @@ TEST_F(RenderLoopTest, SpritesDrawWithTheirOwnTintTextureAndSpriteEachFrame)
     EXPECT_EQ(Pixel(6, 16), 0x0000FFFFu) << "no sprite, nothing drawn";
     EXPECT_EQ(Pixel(16, 16), 0xFFFFFFFFu);
     EXPECT_EQ(Pixel(26, 16), 0x000000FFu);
+    for (GameObject* go : objects)
+        DestroyGameObjectHierarchy(*go);
+}
+
+// Sprite renderers' entries come from their scene records while those are current. Whatever
+// changed since the last frame, or between the cull and the queues (a pre-render script), the
+// entries equal those read from the renderers themselves.
+TEST_F(RenderLoopTest, SpriteEntriesFromSceneRecordsEqualThoseReadFromTheRenderers)
+{
+    const char* text = FindBuiltinShaderText("Sprites-Default.shader");
+    ASSERT_NE(text, nullptr);
+    Shader& spriteShader = MakeShader(text);
+    Velto::Material& material = MakeMaterial(spriteShader, ColorRGBA(1, 1, 1, 1));
+    Velto::Material& other = MakeMaterial(spriteShader, ColorRGBA(1, 1, 1, 1), 3100);
+    std::vector<Sprite*> sprites;
+    for (float h : {0.1f, 0.2f})
+    {
+        Sprite* s = Object::Produce<Sprite>();
+        m_Assets.push_back(s);
+        s->GetRenderData().vertices = {SpriteVertex{Vector3f(-h, -h, 0), Vector2f(0, 0)},
+                                       SpriteVertex{Vector3f(h, -h, 0), Vector2f(1, 0)},
+                                       SpriteVertex{Vector3f(-h, h, 0), Vector2f(0, 1)},
+                                       SpriteVertex{Vector3f(h, h, 0), Vector2f(1, 1)}};
+        s->GetRenderData().indices = {0, 1, 2, 2, 1, 3};
+        sprites.push_back(s);
+    }
+    std::vector<GameObject*> objects;
+    std::vector<SpriteRenderer*> renderers;
+    for (int i = 0; i < 3; ++i)
+    {
+        GameObject& go = CreateGameObjectWithComponents("Sprite", "Transform", "SpriteRenderer", nullptr);
+        objects.push_back(&go);
+        go.GetTransform().SetPosition(Vector3f(-0.5f + 0.5f * float(i), 0, float(i)));
+        SpriteRenderer& r = *go.QueryComponent<SpriteRenderer>();
+        r.SetMaterialCount(1);
+        r.SetMaterial(material.GetInstanceID(), 0);
+        r.SetSprite(sprites[0]);
+        renderers.push_back(&r);
+    }
+    FlushRendererUpdates();
+    SpriteRenderer& r = *renderers[1];
+
+    struct Entry
+    {
+        RenderQueueEntry entry;
+        TransformInfo transform;
+    };
+    auto entries = [](const RenderLoop& loop) {
+        std::vector<Entry> out;
+        for (const std::vector<RenderQueueEntry>* list : {&loop.opaque, &loop.transparent})
+            for (const RenderQueueEntry& e : *list)
+                out.push_back({e, *e.transform});
+        return out;
+    };
+    // The entries read from the renderers: results without visible nodes list the scene's nodes.
+    auto readEntries = [&] {
+        CameraCullingResults results;
+        for (int i = 0; i < GetRendererScene().GetDynamicCount(); ++i)
+            results.visibleDynamic.push_back(i);
+        RenderLoop& loop = GetCurrentRenderLoop();
+        PrepareRenderLoop(loop, *m_Camera, false, nullptr, -1);
+        BuildRenderQueues(loop, results);
+        return entries(loop);
+    };
+    auto expectEqual = [](const std::vector<Entry>& a, const std::vector<Entry>& b, bool placement, const char* what) {
+        ASSERT_EQ(a.size(), b.size()) << what;
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            const RenderQueueEntry &x = a[i].entry, &y = b[i].entry;
+            EXPECT_EQ(x.renderer, y.renderer) << what;
+            EXPECT_EQ(x.material, y.material) << what;
+            EXPECT_EQ(x.shader, y.shader) << what;
+            EXPECT_EQ(x.queue, y.queue) << what;
+            EXPECT_EQ(x.subsetIndex, y.subsetIndex) << what;
+            EXPECT_EQ(x.subShaderAndMirror, y.subShaderAndMirror) << what;
+            EXPECT_EQ(x.lightmapIndices, y.lightmapIndices) << what;
+            EXPECT_EQ(x.sortingLayerKey, y.sortingLayerKey) << what;
+            EXPECT_EQ(x.propertyBlockHash, y.propertyBlockHash) << what;
+            EXPECT_EQ(x.rendererFlags, y.rendererFlags) << what;
+            EXPECT_EQ(x.instanceValues.objectID, y.instanceValues.objectID) << what;
+            EXPECT_EQ(x.instanceValues.value, y.instanceValues.value) << what;
+            if (!placement)
+                continue;
+            EXPECT_EQ(x.sortDistance, y.sortDistance) << what;
+            EXPECT_EQ(a[i].transform.worldAABB, b[i].transform.worldAABB) << what;
+            EXPECT_EQ(memcmp(&a[i].transform.worldMatrix, &b[i].transform.worldMatrix, sizeof(Matrix4x4f)), 0) << what;
+        }
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"nothing", [] {}},
+        {"tint", [&] { r.SetColor(ColorRGBA(0.25f, 0.5f, 1, 1)); }},
+        {"sprite", [&] { r.SetSprite(sprites[1]); }},
+        {"material of another queue", [&] { r.SetMaterial(other.GetInstanceID(), 0); }},
+        {"sorting order", [&] { r.SetSortingOrder(-2); }},
+        {"lightmap", [&] { r.SetLightmapIndex(1, 1); }},
+        {"property value",
+         [&] {
+             ShaderPropertyBlock& block = r.GetOrCreatePropertyBlock();
+             block.SetFloat(FastPropertyName("_Fade"), 0.25f);
+             block.ComputeHash();
+         }},
+        {"placement", [&] { r.GetGameObject().GetTransform().SetPosition(Vector3f(0.25f, 0.25f, 4)); }},
+    };
+    for (bool midFrame : {false, true})
+        for (const auto& c : changes)
+        {
+            // A frame that leaves every record current.
+            BuildQueues();
+            CameraCullingResults results;
+            if (!midFrame)
+                c.change();
+            m_Camera->Cull(results);
+            if (midFrame)
+                c.change();
+            RenderLoop& loop = GetCurrentRenderLoop();
+            PrepareRenderLoop(loop, *m_Camera, false, nullptr, -1);
+            BuildRenderQueues(loop, results);
+            const std::vector<Entry> fromRecords = entries(loop);
+            // A change after the cull reaches the queues; the placement stays the one culled.
+            expectEqual(fromRecords, readEntries(), !midFrame, c.what);
+        }
     for (GameObject* go : objects)
         DestroyGameObjectHierarchy(*go);
 }

@@ -103,6 +103,8 @@ void Renderer::CleanupOnDestroy()
 void Renderer::Awake(int awakeMode)
 {
     Super::Awake(awakeMode);
+    // Fields written straight into the object (animated values, a read) come with an Awake.
+    RenderDataChanged();
     if (!(awakeMode & 1))
         SetRenderable(m_Renderable);
     if (awakeMode & 13)
@@ -227,6 +229,7 @@ Velto::Material* Renderer::GetAndInstantiateMaterial(int index, bool quiet)
     {
         SetMaterialCount(std::max(GetMaterialCount(), index + 1));
         m_Materials[size_t(index)] = PPtr<Velto::Material>(c);
+        RenderDataChanged();
     }
     return c;
 }
@@ -355,6 +358,12 @@ void Renderer::TransformChanged()
     BoundsChanged();
 }
 
+void Renderer::RenderDataChanged()
+{
+    if (m_SceneHandle != kInvalidSceneHandle)
+        GetRendererScene().MarkRecordChanged(m_SceneHandle);
+}
+
 void Renderer::SetLightmapIndex(int value, int which)
 {
     uint16_t stored;
@@ -368,6 +377,7 @@ void Renderer::SetLightmapIndex(int value, int which)
         ErrorStringObject(FormatString("Lightmap index must be less than %d", 65535), GetInstanceID());
     }
     (which == 0 ? m_LightmapIndex : m_LightmapIndexDynamic) = stored;
+    RenderDataChanged();
 }
 
 void Renderer::SetSortingLayerName(const char* name)
@@ -395,12 +405,15 @@ void Renderer::SetSortingOrder(int order)
 void Renderer::UpdateSortingKey()
 {
     m_SortingKey = (uint32_t(uint16_t(m_SortingLayer ^ 0x8000)) << 16) | (uint32_t(m_SortingOrder + 0x8000) & 0xFFFF);
+    RenderDataChanged();
 }
 
 ShaderPropertyBlock& Renderer::GetOrCreatePropertyBlock()
 {
     if (!m_CustomProperties)
         m_CustomProperties = new ShaderPropertyBlock();
+    // The caller is about to change the block.
+    RenderDataChanged();
     return *m_CustomProperties;
 }
 
@@ -408,6 +421,7 @@ void Renderer::ClearPropertyBlock()
 {
     delete m_CustomProperties;
     m_CustomProperties = nullptr;
+    RenderDataChanged();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -53,6 +53,7 @@ public:
     }
     void UpdateTransformInfo() override;
     void SceneHandleChanged(SceneHandle newHandle) override { SetSceneHandle(newHandle); }
+    void RenderDataChanged() override;
     virtual void UpdateLocalAABB() {}
     virtual void SetSubsetIndex(int index, int value);
     virtual void UpdateRenderer();
@@ -60,7 +61,11 @@ public:
     virtual void RemoveFromScene();
 
     PPtr<Velto::Material> GetMaterial(int index) const { return m_Materials[size_t(index)]; }
-    void SetMaterial(int32_t instanceID, int index) { m_Materials[size_t(index)] = PPtr<Velto::Material>(instanceID); }
+    void SetMaterial(int32_t instanceID, int index)
+    {
+        m_Materials[size_t(index)] = PPtr<Velto::Material>(instanceID);
+        RenderDataChanged();
+    }
     void SetMaterialCount(int count);
     Velto::Material* GetAndInstantiateMaterial(int index, bool quiet);
     void SyncSubsetIndices();
@@ -140,6 +145,8 @@ void Renderer::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_SortingLayerID, "m_SortingLayerID", 1);
     transfer.Transfer(m_SortingOrder, "m_SortingOrder", 1);
     transfer.Align();
+    if (transfer.IsReading() || transfer.IsRemapPPtrTransfer())
+        RenderDataChanged();
 }
 
 // The first renderer of the game object and its world bounds; false (and zero bounds) when

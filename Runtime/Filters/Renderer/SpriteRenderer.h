@@ -34,13 +34,19 @@ public:
 
     void Render(int subsetIndex, const ShaderChannelBindings& channels) override;
     bool CanJoinDynamicBatch() const override { return true; }
+    // Every change of what its record holds goes through a setter, a transfer or Awake.
+    bool ReportsRenderDataChanges() const override { return true; }
     void RenderMultiple(const RenderNode* nodes, int count, const ShaderChannelBindings& channels) override;
     // The sprite's instance ID and the device colour.
     bool GetRenderInstanceValues(RenderInstanceValues& out) const override;
 
     void SetSprite(PPtr<Sprite> sprite);
     PPtr<Sprite> GetSprite() const { return m_Sprite; }
-    void SetColor(const ColorRGBA& color) { m_Color = color; }
+    void SetColor(const ColorRGBA& color)
+    {
+        m_Color = color;
+        RenderDataChanged();
+    }
     const ColorRGBA& GetColor() const { return m_Color; }
     void UpdateTextureProperties();
 

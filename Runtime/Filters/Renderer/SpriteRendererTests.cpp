@@ -1,12 +1,15 @@
 // Tests of the sprite renderer: the single draw's chunk, the batching of runs within 2048
 // indices, the tint in both colour spaces, the stored form, the rect-transform hook and the
 // default material found at the end of engine graphics start-up.
+#include <functional>
+
 #include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/Filters/Renderer/RendererTestSupport.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
 
 namespace
 {
@@ -142,6 +145,108 @@ TEST_F(SpriteRendererTest, StoredFormKeepsSpriteAndColour)
     EXPECT_EQ(back.GetColor().b, 0.75f);
     EXPECT_EQ(back.GetSortingOrder(), 7);
     EXPECT_EQ(back.m_CastShadows, 0);
+}
+
+void ExpectSameValues(const RendererRecord& a, const RendererRecord& b, const char* what)
+{
+    EXPECT_EQ(a.renderer, b.renderer) << what;
+    EXPECT_EQ(a.sortingKey, b.sortingKey) << what;
+    EXPECT_EQ(a.lightmapIndices, b.lightmapIndices) << what;
+    EXPECT_EQ(a.propertyBlockHash, b.propertyBlockHash) << what;
+    EXPECT_EQ(a.instanceValues.objectID, b.instanceValues.objectID) << what;
+    EXPECT_EQ(a.instanceValues.value, b.instanceValues.value) << what;
+    EXPECT_EQ(a.castShadows, b.castShadows) << what;
+    EXPECT_EQ(a.flags, b.flags) << what;
+    ASSERT_EQ(a.materialCount, b.materialCount) << what;
+    for (int i = 0; i < a.materialCount && i < kRendererRecordMaterials; ++i)
+    {
+        EXPECT_EQ(a.materialIDs[i], b.materialIDs[i]) << what;
+        EXPECT_EQ(a.subsetIndices[i], b.subsetIndices[i]) << what;
+    }
+}
+
+// Frames read a sprite renderer's scene record instead of the renderer while the record is current:
+// every change of what it holds makes it out of date, and read again it holds the change.
+TEST_F(SpriteRendererTest, ItsSceneRecordGoesOutOfDateWithEveryChangeItHolds)
+{
+    Sprite& small = MakeSprite(4, 4);
+    Sprite& large = MakeSprite(8, 8);
+    Velto::Material* material = Object::Produce<Velto::Material>();
+    m_Assets.push_back(material->GetInstanceID());
+    SpriteRenderer& r = MakeRenderer<SpriteRenderer>();
+    r.SetSprite(&small);
+    SpriteRenderer& source = MakeRenderer<SpriteRenderer>();
+    source.SetColor(ColorRGBA(0, 0, 1, 1));
+    source.SetSortingOrder(-3);
+    StoredSpriteRenderer stored{&source};
+    const Bytes bytes = WriteToBytes(stored, kTransferSkipsHierarchyReferences);
+    Renderer::ProcessPendingUpdates();
+    RendererScene& scene = GetRendererScene();
+    ASSERT_NE(r.GetSceneHandle(), kInvalidSceneHandle);
+    const int space = GetActiveColorSpace();
+    auto current = [&] { return scene.GetCurrentRecord(r.GetSceneHandle(), &r, space); };
+    EXPECT_EQ(current(), nullptr) << "read on the first frame that sees it";
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"tint", [&] { r.SetColor(ColorRGBA(0.5f, 0, 0, 1)); }},
+        {"sprite", [&] { r.SetSprite(&large); }},
+        {"material", [&] { r.SetMaterial(material->GetInstanceID(), 0); }},
+        {"material count", [&] { r.SetMaterialCount(3); }},
+        {"subset", [&] { r.SetSubsetIndex(1, 4); }},
+        {"sorting order", [&] { r.SetSortingOrder(4); }},
+        {"lightmap", [&] { r.SetLightmapIndex(2, 1); }},
+        {"property value",
+         [&] {
+             ShaderPropertyBlock& block = r.GetOrCreatePropertyBlock();
+             block.SetFloat(FastPropertyName("_Fade"), 0.5f);
+             block.ComputeHash();
+         }},
+        {"no property block", [&] { r.ClearPropertyBlock(); }},
+        {"placement", [&] { r.GetGameObject().GetTransform().SetPosition(Vector3f(1, 2, 0)); }},
+        // Animation writes a field straight into the object, then wakes it.
+        {"animated tint",
+         [&] {
+             const_cast<ColorRGBA&>(r.GetColor()).g = 0.75f;
+             r.Awake(16);
+         }},
+        {"stored form",
+         [&] {
+             StoredSpriteRenderer target{&r};
+             ReadFromBytes<StreamRead>(bytes, target, kTransferSkipsHierarchyReferences);
+         }},
+    };
+    for (const auto& c : changes)
+    {
+        r.GetTransformInfo();
+        scene.RefreshRecord(r.GetSceneHandle(), space);
+        ASSERT_NE(current(), nullptr) << c.what;
+        c.change();
+        EXPECT_EQ(current(), nullptr) << c.what;
+        r.GetTransformInfo();
+        scene.RefreshRecord(r.GetSceneHandle(), space);
+        ASSERT_NE(current(), nullptr) << c.what;
+        RendererRecord read;
+        ReadRendererRecord(r, space, read);
+        ExpectSameValues(*current(), read, c.what);
+        EXPECT_EQ(scene.GetRecordTransform(r.GetSceneHandle()).worldAABB, r.GetTransformInfo().worldAABB) << c.what;
+    }
+    EXPECT_EQ(r.GetSortingOrder(), -3) << "the stored form was read";
+
+    // The device colour depends on the colour space; a record of another renderer is never its.
+    EXPECT_EQ(scene.GetCurrentRecord(r.GetSceneHandle(), &r, space == kLinearColorSpace ? kGammaColorSpace : kLinearColorSpace),
+              nullptr);
+    EXPECT_EQ(scene.GetCurrentRecord(r.GetSceneHandle(), &source, space), nullptr);
+    // A kind that does not report its changes is read every frame.
+    MeshRenderer& mesh = MakeRenderer<MeshRenderer>();
+    Renderer::ProcessPendingUpdates();
+    ASSERT_NE(mesh.GetSceneHandle(), kInvalidSceneHandle);
+    mesh.GetTransformInfo();
+    scene.RefreshRecord(mesh.GetSceneHandle(), space);
+    EXPECT_EQ(scene.GetCurrentRecord(mesh.GetSceneHandle(), &mesh, space), nullptr);
 }
 
 TEST_F(SpriteRendererTest, RectTransformFindsTheSpriteSize)

@@ -24,4 +24,5 @@ int BaseRenderer::GetLightmapIndex(int which) const
 void BaseRenderer::SetSortingLayerAndOrder(int layerValue, int order)
 {
     m_SortingKey = ((uint32_t)(layerValue + 0x8000) << 16) | ((uint32_t)(order + 0x8000) & 0xFFFF);
+    RenderDataChanged();
 }

@@ -83,6 +83,13 @@ public:
     virtual void UpdateTransformInfo() = 0;
     // The renderer scene moved this renderer's node to another handle.
     virtual void SceneHandleChanged(SceneHandle /*newHandle*/) {}
+    // True when the kind tells the renderer scene of every change to what the scene's record of it
+    // holds (RendererRecord: placement, sorting, lightmaps, property block, materials, instance
+    // values), through RenderDataChanged or the scene's dirty marks, so a frame may read the record
+    // instead of the renderer. Asked once, when the renderer joins the scene.
+    virtual bool ReportsRenderDataChanges() const { return false; }
+    // Something the renderer scene's record of this renderer holds has changed.
+    virtual void RenderDataChanged() {}
 
     // Refreshes the transform info first when a dirty flag is set.
     void GetWorldAABB(AABB& out) { out = GetTransformInfo().worldAABB; }

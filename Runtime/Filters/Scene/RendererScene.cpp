@@ -6,6 +6,7 @@
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
 
 namespace
 {
@@ -27,6 +28,32 @@ void SceneVisibilityCallback(const IndexList* survivors, const CullingList* list
 }
 }
 
+void ReadRendererRecord(const BaseRenderer& renderer, int colorSpace, RendererRecord& out)
+{
+    out.renderer = const_cast<BaseRenderer*>(&renderer);
+    out.sortingKey = renderer.GetSortingKey();
+    out.lightmapIndices = uint32_t(renderer.m_LightmapIndex) | (uint32_t(renderer.m_LightmapIndexDynamic) << 16);
+    const ShaderPropertyBlock* properties = renderer.GetCustomProperties();
+    out.propertyBlockHash = properties ? properties->GetHash() : 0;
+    out.staticBatchKey = int32_t(renderer.GetStaticBatchKey());
+    out.sortingFudge = renderer.GetSortingFudge();
+    out.instanceValues = RenderInstanceValues();
+    const bool hasInstanceValues = renderer.GetRenderInstanceValues(out.instanceValues);
+    out.rendererSortingValue = renderer.GetRendererSortingValue();
+    out.castShadows = renderer.m_CastShadows;
+    out.rendererType = uint8_t(renderer.GetRendererType());
+    out.flags = uint8_t((renderer.CanJoinDynamicBatch() ? kRendererRecordCanJoinDynamicBatch : 0) |
+                        (renderer.m_ReflectionProbeUsage > 0 ? kRendererRecordUsesReflectionProbes : 0) |
+                        (hasInstanceValues ? kRendererRecordHasInstanceValues : 0));
+    out.colorSpace = colorSpace;
+    out.materialCount = renderer.GetMaterialCount();
+    for (int slot = 0; slot < out.materialCount && slot < kRendererRecordMaterials; ++slot)
+    {
+        out.materialIDs[slot] = renderer.GetMaterialID(slot);
+        out.subsetIndices[slot] = uint16_t(renderer.GetSubsetIndex(slot));
+    }
+}
+
 RendererScene& GetRendererScene()
 {
     return *g_RendererScene.GetOrCreate();
@@ -34,7 +61,8 @@ RendererScene& GetRendererScene()
 
 RendererScene::RendererScene()
     : m_PendingRemovals(MemoryLabel::Renderer), m_Nodes(MemoryLabel::Renderer), m_Bounds(MemoryLabel::Renderer),
-      m_States(MemoryLabel::Renderer), m_QueuedBounds(MemoryLabel::Renderer)
+      m_Records(MemoryLabel::Renderer), m_RecordTransforms(MemoryLabel::Renderer), m_States(MemoryLabel::Renderer),
+      m_QueuedBounds(MemoryLabel::Renderer)
 {
     GlobalCallbacks::Get().afterCulling.Register(&SceneVisibilityCallback);
 }
@@ -56,6 +84,12 @@ SceneHandle RendererScene::AddRenderer(BaseRenderer* renderer, int layer)
     renderer->GetWorldAABB(bounds);
     m_Nodes.push_back(node);
     m_Bounds.push_back(bounds);
+    // Read on the first frame that sees the node.
+    RendererRecord record;
+    record.renderer = renderer;
+    record.tracked = renderer->ReportsRenderDataChanges();
+    m_Records.push_back(record);
+    m_RecordTransforms.push_back(renderer->m_TransformInfo);
     m_States.push_back(0);
     return (SceneHandle)m_Nodes.size() - 1;
 }
@@ -76,6 +110,7 @@ BaseRenderer* RendererScene::RemoveRenderer(SceneHandle handle)
     {
         m_PendingRemovals.push_back(handle);
         m_Nodes[handle].pendingRemoval = true;
+        m_Records[handle].current = false;
         return m_Nodes[handle].renderer;
     }
     return RemoveNow(handle);
@@ -89,6 +124,7 @@ BaseRenderer* RendererScene::RemoveNow(SceneHandle handle)
         m_States[handle] = 0;
         m_Nodes[handle].renderer = nullptr;
         m_Nodes[handle].queuedForBounds = false;
+        m_Records[handle] = RendererRecord();
         return removed;
     }
     SceneHandle last = GetNodeCount() - 1;
@@ -96,6 +132,8 @@ BaseRenderer* RendererScene::RemoveNow(SceneHandle handle)
     {
         m_Nodes[handle] = m_Nodes[last];
         m_Bounds[handle] = m_Bounds[last];
+        m_Records[handle] = m_Records[last];
+        m_RecordTransforms[handle] = m_RecordTransforms[last];
         m_States[handle] = m_States[last];
         if (m_Nodes[handle].queuedForBounds)
             m_QueuedBounds.push_back(handle);
@@ -104,6 +142,8 @@ BaseRenderer* RendererScene::RemoveNow(SceneHandle handle)
     }
     m_Nodes.pop_back();
     m_Bounds.pop_back();
+    m_Records.pop_back();
+    m_RecordTransforms.pop_back();
     m_States.pop_back();
     return removed;
 }
@@ -112,6 +152,8 @@ void RendererScene::MarkDirty(SceneHandle handle)
 {
     if (handle < 0 || handle >= GetNodeCount())
         return;
+    // Placement and bounds are part of the record.
+    m_Records[handle].current = false;
     SceneNode& node = m_Nodes[handle];
     if (node.queuedForBounds)
         return;
@@ -146,6 +188,22 @@ void RendererScene::SetBounds(SceneHandle handle, const AABB& bounds)
         return;
     m_Bounds[handle] = bounds;
     m_Nodes[handle].queuedForBounds = false;
+}
+
+void RendererScene::RefreshRecord(SceneHandle handle, int colorSpace)
+{
+    RendererRecord& record = m_Records[handle];
+    if (!record.tracked || record.renderer == nullptr)
+        return;
+    ReadRendererRecord(*record.renderer, colorSpace, record);
+    m_RecordTransforms[handle] = record.renderer->m_TransformInfo;
+    record.current = true;
+}
+
+void RendererScene::MarkRecordChanged(SceneHandle handle)
+{
+    if (handle >= 0 && handle < GetNodeCount())
+        m_Records[handle].current = false;
 }
 
 void RendererScene::RefreshDirtyBounds()
