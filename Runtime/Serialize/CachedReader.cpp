@@ -84,7 +84,7 @@ void CachedReader::ReportOutOfBounds()
     ReportCorruption("[Position out of bounds!]");
 }
 
-void CachedReader::SetPosition(uint64_t position)
+void CachedReader::SetPositionSlowPath(uint64_t position)
 {
     CheckBounds(position, 0);
     if (m_OutOfBounds)

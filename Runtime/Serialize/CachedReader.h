@@ -44,7 +44,16 @@ public:
     // held there is taken over when the window starts in it (and released otherwise), and End
     // leaves the last block locked in it; the caller releases it before the stream goes.
     void InitRead(CacheReaderBase& provider, uint64_t position, uint64_t size, CachedReaderHeldBlock* held = nullptr);
-    void SetPosition(uint64_t position);
+    // Inline within the current block, checked like every position.
+    void SetPosition(uint64_t position)
+    {
+        const uint64_t blockStart = uint64_t(m_Block) * m_BlockSize;
+        if (!m_OutOfBounds && position >= m_WindowStart && position <= m_WindowEnd && position <= m_FileLength &&
+            m_Block >= 0 && position >= blockStart && position - blockStart < m_BlockSize)
+            m_Cursor = m_BlockBegin + (position - blockStart);
+        else
+            SetPositionSlowPath(position);
+    }
     uint64_t GetPosition() const
     {
         return uint64_t(m_Block) * m_BlockSize + uint64_t(m_Cursor - m_BlockBegin);
@@ -173,6 +182,7 @@ private:
     void CopyAt(void* destination, uint64_t size, uint64_t position);
     void ReadAcrossBlocks(void* destination, uint64_t size);
     void SkipSlowPath(int64_t count);
+    void SetPositionSlowPath(uint64_t position);
     void LockBlock(int32_t block);
     // The block [begin, end) is locked as m_Block: ends it at the window and marks a failed one.
     void UseLockedBlock(uint8_t* begin, uint8_t* end, bool ok);

@@ -2,6 +2,7 @@
 #include "Runtime/Serialize/ConvertingRead.h"
 
 #include <link.h>
+#include <new>
 
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
 #include "Runtime/BaseClasses/Core/Object.h"
@@ -458,7 +459,7 @@ int64_t ConvertingRead::ElementPosition(TypeTreeIterator element, int64_t firstP
 
 __attribute__((noinline)) int ConvertingRead::BeginRoot(const char* name, const char* typeName)
 {
-    if (strcmp(m_StoredRoot.Name(), name) != 0)
+    if (!SameSerializedName(m_StoredRoot.Name(), name))
         ErrorString("name != m_OldBaseType.Name ()");
     Push(m_StoredRoot, m_StoredRoot.Children(), typeName, m_RootPosition);
     return kMatchVariable;
@@ -469,10 +470,11 @@ __attribute__((noinline)) const ConvertingFieldMatch* ConvertingRead::LookUpFiel
                                                                                const char* typeName,
                                                                                bool acceptOtherType)
 {
-    MatchField(entry, name, typeName, acceptOtherType, m_Looked);
+    ConvertingFieldMatch* looked = new (m_Looked) ConvertingFieldMatch();
+    MatchField(entry, name, typeName, acceptOtherType, *looked);
     if (m_Plan)
-        m_Plan->Record(entry, m_Looked, name, typeName, acceptOtherType);
-    return &m_Looked;
+        m_Plan->Record(entry, *looked, name, typeName, acceptOtherType);
+    return looked;
 }
 
 __attribute__((noinline)) int64_t ConvertingRead::WalkTo(const ConvertingFieldMatch& found, int64_t position)
@@ -609,15 +611,11 @@ void ConvertingRead::ReadStoredBytesAt(void* destination, uint32_t size, uint64_
     }
 }
 
-bool ConvertingRead::CheckArrayFits(int64_t position, uint64_t count, uint64_t minimumSize)
+void ConvertingRead::ReportArrayPastEnd()
 {
-    const int64_t end = GetRootEnd();
-    if (position <= end && count <= uint64_t(end - position) / minimumSize)
-        return true;
     // A read at the window's end reports the corrupt data the way every out-of-range read does.
     uint8_t probe;
-    m_Reader.ReadUInt8At(probe, uint64_t(end));
-    return false;
+    m_Reader.ReadUInt8At(probe, uint64_t(GetRootEnd()));
 }
 
 void ConvertingRead::SetVersion(int32_t version)

@@ -361,7 +361,15 @@ private:
     // The position past the children a lookup passed over, walking their stored data.
     int64_t WalkTo(const ConvertingFieldMatch& found, int64_t position);
     // Whether count elements of at least minimumSize bytes can start at position; reports corruption if not.
-    bool CheckArrayFits(int64_t position, uint64_t count, uint64_t minimumSize);
+    bool CheckArrayFits(int64_t position, uint64_t count, uint64_t minimumSize)
+    {
+        const int64_t end = GetRootEnd();
+        if (position <= end && count <= uint64_t(end - position) / minimumSize)
+            return true;
+        ReportArrayPastEnd();
+        return false;
+    }
+    void ReportArrayPastEnd();
 
     template<class Container>
     bool TransferArrayAsBlock(Container& data, int32_t count);
@@ -393,7 +401,8 @@ private:
     const RenamedFieldTable* m_SecondRenamedFields;
     ConvertingReadPlan* m_Plan;
     ConvertingReadPlan::ParentTypeMemo m_ParentTypeMemo;
-    ConvertingFieldMatch m_Looked;  // a lookup made without the plan
+    // A lookup made without the plan, made in place by LookUpField: most reads never need one.
+    alignas(ConvertingFieldMatch) unsigned char m_Looked[sizeof(ConvertingFieldMatch)];
 };
 
 inline bool ConvertingReadPlan::Matches(const Step& step, const ConvertingStackEntry& entry, const char* name,
