@@ -813,7 +813,9 @@ TEST_F(ConvertingReadTest, ArraysAndReferencesReadWithAPlanGiveWhatTheLookupsOfT
                     EXPECT_EQ(a->reference.GetInstanceID(), b->reference.GetInstanceID());
                     ASSERT_EQ(a->halves.size(), b->halves.size());
                     if (!a->halves.empty())
+                    {
                         EXPECT_EQ(a->halves[0], b->halves[0]);
+                    }
                     EXPECT_EQ(a->after, b->after);
                 }
                 if (damage.count == 0 && damage.cut == 0)
