@@ -107,24 +107,10 @@ void AppendRenderer(RenderLoop& loop, const RendererRecord& values, BaseRenderer
     }
     distance -= values.sortingFudge;
 
-    RenderQueueEntry entry;
-    entry.renderer = renderer;
-    entry.transform = &transform;
-    entry.lodFade = lodFade;
-    entry.visibleIndex = visibleIndex;
-    entry.rendererSortingValue = values.rendererSortingValue;
-    entry.lightmapIndices = values.lightmapIndices;
-    entry.staticBatchKey = values.staticBatchKey;
-    entry.sortDistance = distance;
-    entry.viewDepth = -viewZ;
-    entry.sortingLayerKey = values.sortingKey;
-    entry.propertyBlockHash = values.propertyBlockHash;
-    entry.rendererType = values.rendererType;
-    entry.rendererFlags =
+    const uint8_t rendererFlags =
         uint8_t(((values.flags & kRendererRecordCanJoinDynamicBatch) ? kRenderEntryCanJoinDynamicBatch : 0) |
                 ((values.flags & kRendererRecordUsesReflectionProbes) ? kRenderEntryUsesReflectionProbes : 0) |
                 ((values.flags & kRendererRecordHasInstanceValues) ? kRenderEntryHasInstanceValues : 0));
-    entry.instanceValues = values.instanceValues;
     const uint16_t mirror = (transform.transformType & kOddNegativeScaleTransform) ? kSubShaderMirrorBit : 0;
     for (int slot = 0; slot < values.materialCount; ++slot)
     {
@@ -134,13 +120,29 @@ void AppendRenderer(RenderLoop& loop, const RendererRecord& values, BaseRenderer
             ResolveSlot(loop, materialID, lastSlot);
         if (!lastSlot.drawn)
             continue;
+        // Every field written straight into the list: an entry built aside and copied in is
+        // read back in wider pieces than it was written, which stalls on each entry.
+        RenderQueueEntry& entry = (lastSlot.queue <= kOpaqueQueueEnd ? loop.opaque : loop.transparent).emplace_back();
         entry.material = lastSlot.material;
         entry.shader = lastSlot.shader;
+        entry.renderer = renderer;
+        entry.transform = &transform;
+        entry.lodFade = lodFade;
+        entry.visibleIndex = visibleIndex;
         entry.queue = int16_t(lastSlot.queue);
         entry.subsetIndex = recorded ? values.subsetIndices[slot] : uint16_t(renderer->GetSubsetIndex(slot));
         entry.subShaderAndMirror = uint16_t((uint16_t(lastSlot.subShader) & kSubShaderNotChosen) | mirror);
         entry.materialSlot = uint16_t(slot);
-        (entry.queue <= kOpaqueQueueEnd ? loop.opaque : loop.transparent).push_back(entry);
+        entry.rendererSortingValue = values.rendererSortingValue;
+        entry.lightmapIndices = values.lightmapIndices;
+        entry.staticBatchKey = values.staticBatchKey;
+        entry.sortDistance = distance;
+        entry.viewDepth = -viewZ;
+        entry.sortingLayerKey = values.sortingKey;
+        entry.propertyBlockHash = values.propertyBlockHash;
+        entry.rendererType = values.rendererType;
+        entry.rendererFlags = rendererFlags;
+        entry.instanceValues = values.instanceValues;
     }
 }
 
