@@ -11,6 +11,9 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
+// The render loop tests' OnWillRenderObject receiver.
+void RegisterRenderLoopTestMessageHandlers();
+
 int main(int argc, char** argv)
 {
     // Classes only made by class ID in the tests: keep them linked.
@@ -19,6 +22,7 @@ int main(int argc, char** argv)
         CreateMessageHandler();
         InitBuiltinShaderKeywords();
     });
+    RegisterRenderLoopTestMessageHandlers();
     // Transform messages reach lights and cameras as in the player.
     InitializeMessageHandlerClasses();
     testing::InitGoogleTest(&argc, argv);

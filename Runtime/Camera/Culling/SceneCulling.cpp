@@ -92,10 +92,35 @@ void PackSurvivorsJob(void* userData)
     survivors.size = size;
 }
 
-void GatherVisibleJob(void* userData)
+// A visible node's transform info: from its scene record while that is current (the renderer is not
+// read at all), else from the renderer, brought up to date, whose record (when its kind reports
+// changes) is read again for the render queues.
+inline void TakeTransform(RendererScene& scene, int colorSpace, VisibleNode& node)
 {
-    SceneCullingResults& results = *static_cast<SceneCullingResults*>(userData);
+    BaseRenderer* renderer = node.renderer;
+    if (scene.GetCurrentRecord(node.sceneHandle, renderer, colorSpace) != nullptr)
+    {
+        node.transform = scene.GetRecordTransform(node.sceneHandle);
+        return;
+    }
+    if (renderer->m_TransformDirty || renderer->m_BoundsDirty)
+    {
+        renderer->UpdateTransformInfo();
+        renderer->m_TransformDirty = renderer->m_BoundsDirty = false;
+    }
+    node.transform = renderer->m_TransformInfo;
+    if (node.sceneHandle >= 0 && node.sceneHandle < scene.GetNodeCount() &&
+        scene.GetNode(node.sceneHandle).renderer == renderer)
+        scene.RefreshRecord(node.sceneHandle, colorSpace);
+}
+
+// The survivors' visible nodes with their transform info, and the renderers to send
+// OnWillRenderObject. On the main thread after the after-culling callbacks: it reads renderers.
+void GatherVisible(SceneCullingResults& results)
+{
     const CullingParameters& parameters = results.parameters;
+    RendererScene& scene = GetRendererScene();
+    const int colorSpace = GetActiveColorSpace();
     int32_t total = 0;
     for (int l = 0; l < kCullingListCount; ++l)
         total += results.survivors[l].size;
@@ -118,11 +143,13 @@ void GatherVisibleJob(void* userData)
             const SceneNode& node = list.nodes[index];
             if (node.willRender)
                 results.willRender.push_back(node.renderer);
+            // Every field written once, the transform info in place.
             VisibleNode& visible = results.visible.push_back_uninitialized();
-            visible = VisibleNode();
             visible.renderer = node.renderer;
             visible.lodFade = NodeLODFade(node, parameters.lodData, parameters.lodDataCount);
             visible.sceneHandle = handleBase < 0 ? -1 : handleBase + index;
+            visible.offScreenLights = false;
+            TakeTransform(scene, colorSpace, visible);
         }
     }
 }
@@ -194,7 +221,6 @@ void WaitForCullingJobs(SceneCullingResults& results)
 {
     WaitForJobGroup(results.occlusionFence);
     WaitForJobGroup(results.cullFence);
-    WaitForJobGroup(results.gatherFence);
     WaitForJobGroup(results.objectLightsFence);
     WaitForJobGroup(results.shadowFence);
     for (ShadowedLight& light : results.shadowedLights)
@@ -316,8 +342,6 @@ void CullScene(CullingParameters& parameters, SceneCullingResults& results)
         JobFenceList::End(batch);
         results.cullFence = batch.fence;
     }
-    ScheduleJobAfter(results.gatherFence, &GatherVisibleJob, &results, results.cullFence);
-
     // Light culling overlaps the range jobs.
     if (p.cullLights)
         CullLights(p, results);
@@ -325,31 +349,19 @@ void CullScene(CullingParameters& parameters, SceneCullingResults& results)
     WaitForJobGroup(results.cullFence);
     GlobalCallbacks::Get().afterCulling.Invoke((const IndexList*)results.survivors,
                                                (const CullingList*)p.cullingLists);
-    WaitForJobGroup(results.gatherFence);
+    // The gather reads the survivors right after the callbacks, on this thread: a job would leave
+    // this thread waiting for it with nothing else to do.
+    GatherVisible(results);
 
-    SendWillRenderObject(results);
-
-    // A renderer whose scene record is current is not read at all; the others are read and their
-    // records (when their kind reports changes) read again for the render queues.
-    RendererScene& scene = GetRendererScene();
-    const int colorSpace = GetActiveColorSpace();
-    for (VisibleNode& node : results.visible)
+    // Scripts answering OnWillRenderObject may change renderers: the transform infos are taken
+    // again after them.
+    if (results.willRender.size() != 0)
     {
-        BaseRenderer* renderer = node.renderer;
-        if (scene.GetCurrentRecord(node.sceneHandle, renderer, colorSpace) != nullptr)
-        {
-            node.transform = scene.GetRecordTransform(node.sceneHandle);
-            continue;
-        }
-        if (renderer->m_TransformDirty || renderer->m_BoundsDirty)
-        {
-            renderer->UpdateTransformInfo();
-            renderer->m_TransformDirty = renderer->m_BoundsDirty = false;
-        }
-        node.transform = renderer->m_TransformInfo;
-        if (node.sceneHandle >= 0 && node.sceneHandle < scene.GetNodeCount() &&
-            scene.GetNode(node.sceneHandle).renderer == renderer)
-            scene.RefreshRecord(node.sceneHandle, colorSpace);
+        SendWillRenderObject(results);
+        RendererScene& scene = GetRendererScene();
+        const int colorSpace = GetActiveColorSpace();
+        for (VisibleNode& node : results.visible)
+            TakeTransform(scene, colorSpace, node);
     }
 
     // Per-object light lists may still be running when this returns; their fence is in the results.

@@ -100,7 +100,6 @@ struct SceneCullingResults
     IndexList survivors[kCullingListCount];
     bool occlusionActive = false;
     void* occlusionVisibility = nullptr;
-    JobGroupRef gatherFence;
     dynamic_array<VisibleNode> visible;
     dynamic_array<BaseRenderer*> willRender;
     ActiveLights lights;

@@ -14,6 +14,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/Cameras/Camera.h"
@@ -511,6 +513,83 @@ TEST_F(RenderLoopTest, SpritesDrawWithTheirOwnTintTextureAndSpriteEachFrame)
     EXPECT_EQ(Pixel(6, 16), 0x0000FFFFu) << "no sprite, nothing drawn";
     EXPECT_EQ(Pixel(16, 16), 0xFFFFFFFFu);
     EXPECT_EQ(Pixel(26, 16), 0x000000FFu);
+    for (GameObject* go : objects)
+        DestroyGameObjectHierarchy(*go);
+}
+
+namespace
+{
+// What a sprite renderer does when sent OnWillRenderObject (nothing without it).
+std::function<void(SpriteRenderer&)> g_WillRenderObject;
+void SendWillRenderObjectToTest(Object* receiver, int, MessageData&)
+{
+    if (g_WillRenderObject)
+        g_WillRenderObject(*static_cast<SpriteRenderer*>(receiver));
+}
+} // namespace
+
+void RegisterRenderLoopTestMessageHandlers()
+{
+    GameObject::RegisterMessageHandler(SpriteRenderer::kClassID, kOnWillRenderObject, &SendWillRenderObjectToTest, 0);
+}
+
+// OnWillRenderObject is sent after the visible renderers are gathered: what its receivers change,
+// there or in any other renderer, is what the frame culls and draws.
+TEST_F(RenderLoopTest, ChangesMadeInOnWillRenderObjectReachTheFrame)
+{
+    const char* text = FindBuiltinShaderText("Sprites-Default.shader");
+    ASSERT_NE(text, nullptr);
+    Velto::Material& material = MakeMaterial(MakeShader(text), ColorRGBA(1, 1, 1, 1));
+    Sprite* sprite = Object::Produce<Sprite>();
+    m_Assets.push_back(sprite);
+    const float h = 0.1f;
+    sprite->GetRenderData().vertices = {SpriteVertex{Vector3f(-h, -h, 0), Vector2f(0, 0)}, SpriteVertex{Vector3f(h, -h, 0), Vector2f(1, 0)},
+                                        SpriteVertex{Vector3f(-h, h, 0), Vector2f(0, 1)}, SpriteVertex{Vector3f(h, h, 0), Vector2f(1, 1)}};
+    sprite->GetRenderData().indices = {0, 1, 2, 2, 1, 3};
+    std::vector<GameObject*> objects;
+    std::vector<SpriteRenderer*> renderers;
+    for (int i = 0; i < 2; ++i)
+    {
+        GameObject& go = CreateGameObjectWithComponents("Sprite", "Transform", "SpriteRenderer", nullptr);
+        objects.push_back(&go);
+        go.GetTransform().SetPosition(Vector3f(-0.5f + float(i), 0, 0));
+        SpriteRenderer& r = *go.QueryComponent<SpriteRenderer>();
+        r.SetMaterialCount(1);
+        r.SetMaterial(material.GetInstanceID(), 0);
+        r.SetSprite(sprite);
+        renderers.push_back(&r);
+    }
+    FlushRendererUpdates();
+    BuildQueues();  // every record current
+    RendererScene& scene = GetRendererScene();
+    scene.SetNeedsWillRender(renderers[0]->GetSceneHandle(), true);
+    int sent = 0;
+    g_WillRenderObject = [&](SpriteRenderer& r) {
+        ++sent;
+        r.GetGameObject().GetTransform().SetPosition(Vector3f(-0.25f, 0.5f, 2));
+        renderers[1]->SetColor(ColorRGBA(0, 1, 0, 1));
+        renderers[1]->GetGameObject().GetTransform().SetPosition(Vector3f(0.75f, -0.5f, 1));
+    };
+    CameraCullingResults results;
+    m_Camera->Cull(results);
+    g_WillRenderObject = nullptr;
+    scene.SetNeedsWillRender(renderers[0]->GetSceneHandle(), false);
+    EXPECT_EQ(sent, 1);
+    ASSERT_EQ(results.visible.size(), 2u);
+    const Vector3f moved[2] = {Vector3f(-0.25f, 0.5f, 2), Vector3f(0.75f, -0.5f, 1)};
+    for (const VisibleNode& node : results.visible)
+    {
+        const int i = node.renderer == renderers[0] ? 0 : 1;
+        EXPECT_EQ(node.renderer, renderers[i]);
+        EXPECT_EQ(node.transform.worldMatrix.GetPosition(), moved[i]);
+    }
+    RenderLoop& loop = GetCurrentRenderLoop();
+    PrepareRenderLoop(loop, *m_Camera, false, nullptr, -1);
+    BuildRenderQueues(loop, results);
+    ASSERT_EQ(loop.transparent.size(), 2u);
+    const RenderQueueEntry& green = loop.transparent[loop.transparent[0].renderer == renderers[1] ? 0 : 1];
+    ASSERT_EQ(green.renderer, renderers[1]);
+    EXPECT_EQ(green.instanceValues.value, ColorRGBA(0, 1, 0, 1).ToColorRGBA32().GetUInt32());
     for (GameObject* go : objects)
         DestroyGameObjectHierarchy(*go);
 }
