@@ -233,40 +233,60 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
 TEST_F(GameRoundTest, TheWindowedGameTakesPointerEventsAndShoots)
 {
     const std::string player = VELTO_PLAYER_PROGRAM, capture = VELTO_CAPTURE_WINDOW, x = VELTO_XDOTOOL;
+    // Each step waits for the screen it acts on (a pixel of it), not for a guessed time: a slower
+    // machine takes longer to reach the title and the play scene. After the release, captures a
+    // fifth of a second apart follow the flight.
+    constexpr int kFlightCaptures = 10;
     {
+        const std::string c = "'" + capture + "'", xdo = "'" + x + "'";
         std::ofstream driver(m_Work + "/drive.sh");
         driver << "cd '" << m_Work << "'\n"
                << "XDG_DATA_HOME=$PWD/data XDG_CONFIG_HOME=$PWD/config HOME=$PWD '" << player
                << "' -bundlePath bundle -frames 100000 > player.log 2>&1 & player=$!\n"
-               << "'" << capture << "' --wait 30 --settle 2 first.png || { kill $player; exit 1; }\n"
-               << "sleep 9\n"
-               << "w=$('" << x << "' search --name . | head -1)\n"
-               << "'" << x << "' mousemove --window $w 160 344 click 1; sleep 3.5\n"
-               << "'" << x << "' mousemove --window $w 160 334 click 1; sleep 1.5\n"
-               << "'" << x << "' mousemove --window $w 40 500 mousedown 1; sleep 0.2\n"
-               << "'" << x << "' mousemove --window $w 29 511; sleep 0.2\n"
-               << "'" << x << "' mousemove --window $w 18 522; sleep 0.6\n"
-               << "'" << capture << "' --settle 0 dots.png\n"
-               << "'" << x << "' mouseup 1; sleep 0.7\n"
-               << "'" << capture << "' --settle 0 flight.png; result=$?\n"
-               << "kill $player; wait $player; exit $result\n";
+               << "fail() { echo \"$1\"; kill $player; exit 1; }\n"
+               << c << " --wait 60 --settle 2 first.png || fail 'no window'\n"
+               // The title's START button (its red square), then the welcome pop-up's panel and,
+               // once its OK is pressed, the sky where the panel was.
+               << c << " --wait 60 --settle 0 --until 160,357,f23f33 title.png || fail 'no title'\n"
+               << "sleep 1.5\n"
+               << "w=$(" << xdo << " search --name . | head -1)\n"
+               << xdo << " mousemove --window $w 160 344 click 1\n"
+               << c << " --wait 60 --settle 0 --until 160,280,f6fafe welcome.png || fail 'no welcome pop-up'\n"
+               << "sleep 1\n"
+               << xdo << " mousemove --window $w 160 334 click 1\n"
+               << c << " --wait 30 --settle 0 --until 160,280,73b2f2 play.png || fail 'the pop-up stays'\n"
+               << "sleep 1\n"
+               << xdo << " mousemove --window $w 40 500 mousedown 1; sleep 0.2\n"
+               << xdo << " mousemove --window $w 29 511; sleep 0.2\n"
+               << xdo << " mousemove --window $w 18 522; sleep 0.6\n"
+               << c << " --settle 0 dots.png\n"
+               << xdo << " mouseup 1\n"
+               << "for i in $(seq " << kFlightCaptures << "); do " << c << " --settle 0 flight$i.png; sleep 0.2; done\n"
+               << "kill $player; wait $player; exit 0\n";
     }
-    const ProcessRun run = RunShell("timeout 90 '" + std::string(VELTO_XVFB_RUN) + "' -a sh '" + m_Work + "/drive.sh'");
+    const ProcessRun run = RunShell("timeout 240 '" + std::string(VELTO_XVFB_RUN) + "' -a sh '" + m_Work + "/drive.sh'");
     ASSERT_EQ(run.exitCode, 0) << run.output << ReadText(m_Work + "/player.log");
 
     // The window in points: the ball on the tee at (69, 342), the cup at x 205 to 222.
     const int teeX0 = 63, teeY0 = 336, teeX1 = 76, teeY1 = 348;
-    Picture dots, flight;
+    Picture dots;
     ASSERT_TRUE(dots.Read(m_Work + "/dots.png"));
-    ASSERT_TRUE(flight.Read(m_Work + "/flight.png"));
     ASSERT_EQ(dots.width, 320);
     ASSERT_EQ(dots.height, 568);
     const Found aim = dots.Find(kDot, 40);
     EXPECT_GT(aim.count, 50) << "the dots while the button is held";
     EXPECT_GT(aim.x1, teeX1 + 40);
     EXPECT_GT(dots.Find(kBall, 3, teeX0, teeY0, teeX1, teeY1).count, 10) << "the ball waits on the tee";
-    // Below the clouds and left of the cup, beside the tee: nothing white but the ball in flight.
-    EXPECT_EQ(flight.Find(kBall, 3, teeX0, teeY0, teeX1, teeY1).count, 0) << "the ball has left the tee";
-    EXPECT_GT(flight.Find(kBall, 3, teeX1, 280, 230, 346).count, 10) << "the ball in flight";
+    // Below the clouds and left of the cup, beside the tee: nothing white but the ball in flight,
+    // in one of the captures after the release.
+    int inFlight = 0;
+    for (int i = 1; i <= kFlightCaptures; ++i)
+    {
+        Picture flight;
+        ASSERT_TRUE(flight.Read(m_Work + "/flight" + std::to_string(i) + ".png"));
+        if (flight.Find(kBall, 3, teeX0, teeY0, teeX1, teeY1).count == 0 && flight.Find(kBall, 3, teeX1, 280, 230, 346).count > 10)
+            ++inFlight;
+    }
+    EXPECT_GT(inFlight, 0) << "the ball has left the tee and flies towards the cup";
 }
 #endif

@@ -1,9 +1,12 @@
 // velto_capture_window: waits for a mapped X window of the given title and saves its contents.
 //
-//   velto_capture_window [--title TITLE] [--wait SECONDS] [--settle SECONDS] OUT.png
+//   velto_capture_window [--title TITLE] [--wait SECONDS] [--settle SECONDS] [--until X,Y,RRGGBB] OUT.png
 //
 // A window still of one colour after the settling time is read again until the waiting time is up.
-// Exit code 0 when the picture was written, 1 when no such window showed up in time or the
+// With --until the window is read again until its pixel at (X, Y) has the colour (each channel
+// within 12), so a script waits for a screen instead of for a guessed time; when the time is up
+// first, the last picture is still written and the exit code is 1. Exit code 0 when the picture
+// was written, 1 when no such window showed up in time, the pixel never took the colour or the
 // picture could not be read or written, 2 on a bad command line. The windowed player on a virtual
 // display, captured while it runs:
 //
@@ -116,9 +119,42 @@ bool Write(const std::vector<uint8_t>& rgba, int w, int h, const char* path)
     return png_image_write_to_file(&png, path, 0, rgba.data(), 0, nullptr) != 0;
 }
 
+// The colour the --until pixel waits for.
+struct PixelWait
+{
+    bool active = false;
+    int x = 0, y = 0;
+    uint8_t rgb[3] = {};
+};
+
+bool ParsePixelWait(const char* text, PixelWait& wait)
+{
+    unsigned colour = 0;
+    char end = 0;
+    if (std::sscanf(text, "%d,%d,%6x%c", &wait.x, &wait.y, &colour, &end) != 3 || wait.x < 0 || wait.y < 0)
+        return false;
+    wait.rgb[0] = uint8_t(colour >> 16);
+    wait.rgb[1] = uint8_t(colour >> 8);
+    wait.rgb[2] = uint8_t(colour);
+    wait.active = true;
+    return true;
+}
+
+bool HasPixel(const std::vector<uint8_t>& rgba, int w, int h, const PixelWait& wait)
+{
+    if (wait.x >= w || wait.y >= h)
+        return false;
+    const uint8_t* p = &rgba[(size_t(wait.y) * size_t(w) + size_t(wait.x)) * 4];
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(p[c]) - int(wait.rgb[c])) > 12)
+            return false;
+    return true;
+}
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: velto_capture_window [--title TITLE] [--wait SECONDS] [--settle SECONDS] OUT.png\n");
+    std::fprintf(stderr,
+                 "usage: velto_capture_window [--title TITLE] [--wait SECONDS] [--settle SECONDS] [--until X,Y,RRGGBB] OUT.png\n");
     return 2;
 }
 } // namespace
@@ -127,6 +163,7 @@ int main(int argc, char** argv)
 {
     std::string title = "Velto";
     double wait = 20.0, settle = 1.0;
+    PixelWait until;
     const char* out = nullptr;
     for (int i = 1; i < argc; ++i)
     {
@@ -136,6 +173,11 @@ int main(int argc, char** argv)
             wait = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--settle") == 0 && i + 1 < argc)
             settle = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--until") == 0 && i + 1 < argc)
+        {
+            if (!ParsePixelWait(argv[++i], until))
+                return Usage();
+        }
         else if (argv[i][0] != '-' && out == nullptr)
             out = argv[i];
         else
@@ -165,13 +207,24 @@ int main(int argc, char** argv)
         std::vector<uint8_t> rgba;
         int w = 0, h = 0;
         bool read = Read(display, window, rgba, w, h);
-        while (read && IsOneColour(rgba) && std::chrono::steady_clock::now() < deadline)
+        const auto waiting = [&] {
+            return IsOneColour(rgba) || (until.active && !HasPixel(rgba, w, h, until));
+        };
+        while (read && waiting() && std::chrono::steady_clock::now() < deadline)
         {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(until.active ? 50 : 200));
             read = Read(display, window, rgba, w, h);
         }
         if (read && Write(rgba, w, h, out))
+        {
             result = 0;
+            if (until.active && !HasPixel(rgba, w, h, until))
+            {
+                std::fprintf(stderr, "velto_capture_window: the pixel at (%d, %d) did not turn %02x%02x%02x within %.1f s\n",
+                             until.x, until.y, until.rgb[0], until.rgb[1], until.rgb[2], wait);
+                result = 1;
+            }
+        }
         else
             std::fprintf(stderr, "velto_capture_window: the window could not be saved to %s\n", out);
     }
