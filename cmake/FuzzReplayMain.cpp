@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Classes/FatalSignalReport.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
@@ -34,6 +36,7 @@ bool ReadInput(const std::filesystem::path& path, std::vector<uint8_t>& bytes)
 
 int main(int argc, char** argv)
 {
+    InstallFatalSignalReport();
     if (LLVMFuzzerInitialize)
         LLVMFuzzerInitialize(&argc, &argv);
 
