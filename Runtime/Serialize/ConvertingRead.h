@@ -379,6 +379,9 @@ private:
     bool IsFreshEntryOfShape(ConvertingReadPlan::Shape::Kind kind, const char* elementType, uint32_t elementSize);
     template<class Container>
     bool ReadBlockArray(Container& data);
+    // Sizes the container to count and reads its elements stored back to back from first.
+    template<class Container>
+    void ReadElementsAt(Container& data, int32_t count, int64_t first);
     bool ReadStoredReference(int32_t& fileID, int64_t& pathID);
 
     // Objects seldom nest deeper than this: both stacks start in the record and move to the heap
@@ -479,6 +482,22 @@ inline const ConvertingFieldMatch* ConvertingReadPlan::FindScalar(ConvertingStac
 }
 
 template<class Container>
+void ConvertingRead::ReadElementsAt(Container& data, int32_t count, int64_t first)
+{
+    typedef typename SerializeTraits<Container>::value_type Element;
+    ResizeContainer(data, uint64_t(count));
+    Element* elements = ContainerData(data);
+    m_Reader.SetPosition(uint64_t(first));
+    m_Reader.Read(elements, uint64_t(count) * sizeof(Element));
+    if constexpr (sizeof(Element) > 1)
+    {
+        if (IsByteSwapped())
+            for (int32_t i = 0; i < count; ++i)
+                SwapEndianBytes(elements[i]);
+    }
+}
+
+template<class Container>
 bool ConvertingRead::TransferArrayAsBlock(Container& data, int32_t count)
 {
     typedef typename SerializeTraits<Container>::value_type Element;
@@ -496,16 +515,7 @@ bool ConvertingRead::TransferArrayAsBlock(Container& data, int32_t count)
     }
     const int64_t first = m_Top->position;
     EndTransfer();
-    ResizeContainer(data, uint64_t(count));
-    Element* elements = ContainerData(data);
-    m_Reader.SetPosition(uint64_t(first));
-    m_Reader.Read(elements, uint64_t(count) * sizeof(Element));
-    if constexpr (sizeof(Element) > 1)
-    {
-        if (IsByteSwapped())
-            for (int32_t i = 0; i < count; ++i)
-                SwapEndianBytes(elements[i]);
-    }
+    ReadElementsAt(data, count, first);
     m_TopArray->nextIndex = count;
     return true;
 }
@@ -547,16 +557,7 @@ bool ConvertingRead::ReadBlockArray(Container& data)
     }
     int64_t first = position;
     AdvanceStoredPosition(first, 4, GetRootEnd());
-    ResizeContainer(data, uint64_t(count));
-    Element* elements = ContainerData(data);
-    m_Reader.SetPosition(uint64_t(first));
-    m_Reader.Read(elements, uint64_t(count) * sizeof(Element));
-    if constexpr (sizeof(Element) > 1)
-    {
-        if (IsByteSwapped())
-            for (int32_t i = 0; i < count; ++i)
-                SwapEndianBytes(elements[i]);
-    }
+    ReadElementsAt(data, count, first);
     return true;
 }
 
