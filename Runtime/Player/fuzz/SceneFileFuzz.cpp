@@ -114,6 +114,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const std::string write = std::string(VELTO_WRITE_DATA_FOLDER) + " " + g_Player->bundle + " >/dev/null 2>&1";
     VELTO_FUZZ_CHECK(std::system(write.c_str()) == 0, "the data folder is written");
     setenv("XDG_CONFIG_HOME", (g_Player->bundle + "/config").c_str(), 1);
+    // The mixer runs on the null output: levels still play their sounds, without probing the
+    // machine's sound servers on every run.
+    setenv("VELTO_AUDIO_OUTPUT", "null", 1);
 
     ReferenceLinkedRegistrations();
     // After the linked registrations, which install the OpenGL ES ones.
