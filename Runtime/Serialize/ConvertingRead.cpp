@@ -22,25 +22,20 @@ int64_t AlignPosition(int64_t position)
     return (position + 3) & ~int64_t(3);
 }
 
-void Advance(int64_t& position, int64_t bytes, int64_t limit)
-{
-    AdvanceStoredPosition(position, bytes, limit);
-}
-
 void SkipNodeData(TypeTreeIterator node, CachedReader& reader, int64_t& position, bool swap, int64_t limit)
 {
     if (position > limit)
         return;
     const TypeTreeNode& stored = node.GetNode();
     if (stored.m_ByteSize != -1 && (stored.m_MetaFlag & ChildAligns) == 0)
-        Advance(position, stored.m_ByteSize, limit);
+        AdvanceStoredPosition(position, stored.m_ByteSize, limit);
     else if (stored.m_IsArray)
     {
         uint32_t count = 0;
         reader.ReadUInt32At(count, uint64_t(position));
         if (swap)
             SwapEndianBytes(count);
-        Advance(position, 4, limit);
+        AdvanceStoredPosition(position, 4, limit);
         TypeTreeIterator size = node.Children();
         TypeTreeIterator element = size.IsNull() ? size : size.Next();
         if (!element.IsNull())
@@ -49,10 +44,10 @@ void SkipNodeData(TypeTreeIterator node, CachedReader& reader, int64_t& position
             if (IsFixedSize(elementNode))
             {
                 // Both factors are below 2^32, so the product fits.
-                Advance(position, int64_t(uint64_t(count) * uint64_t(elementNode.m_ByteSize)), limit);
+                AdvanceStoredPosition(position, int64_t(uint64_t(count) * uint64_t(elementNode.m_ByteSize)), limit);
             }
             else if (elementNode.m_ByteSize < -1)
-                Advance(position, elementNode.m_ByteSize, limit);
+                AdvanceStoredPosition(position, elementNode.m_ByteSize, limit);
             else
             {
                 for (uint32_t i = 0; i < count && position <= limit; ++i)
@@ -313,16 +308,16 @@ int64_t ConvertingReadPlan::Walk(const ConvertingFieldMatch& found, CachedReader
     {
         switch (op->kind)
         {
-            case WalkOp::kAdvance: Advance(position, op->size, limit); break;
+            case WalkOp::kAdvance: AdvanceStoredPosition(position, op->size, limit); break;
             case WalkOp::kCountedArray:
             {
                 uint32_t count = 0;
                 reader.ReadUInt32At(count, uint64_t(position));
                 if (swap)
                     SwapEndianBytes(count);
-                Advance(position, 4, limit);
+                AdvanceStoredPosition(position, 4, limit);
                 // Both factors are below 2^32, so the product fits.
-                Advance(position, int64_t(uint64_t(count) * op->size), limit);
+                AdvanceStoredPosition(position, int64_t(uint64_t(count) * op->size), limit);
                 break;
             }
             case WalkOp::kAlign: position = AlignPosition(position); break;
@@ -487,7 +482,7 @@ __attribute__((noinline)) int64_t ConvertingRead::WalkTo(const ConvertingFieldMa
     {
         const TypeTreeNode& node = child.GetNode();
         if (IsFixedSize(node))
-            Advance(position, node.m_ByteSize, limit);
+            AdvanceStoredPosition(position, node.m_ByteSize, limit);
         else
             SkipTypeTreeNodeData(child, m_Reader, position, swap, limit);
     }
@@ -500,7 +495,7 @@ inline int64_t ConvertingRead::FoundPosition(const ConvertingStackEntry& entry, 
     if (found.skip >= 0)
     {
         const int64_t limit = GetRootEnd();
-        Advance(position, found.skip, limit);
+        AdvanceStoredPosition(position, found.skip, limit);
         if (found.alignAfterSkip && position <= limit)
             position = AlignPosition(position);
     }

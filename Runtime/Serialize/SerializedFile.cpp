@@ -474,18 +474,24 @@ bool ReadObjectTableEntry(SerializedMetadataReader<Swap>& in, int32_t version, L
     return true;
 }
 
-// Whether PatchClassIDs changes entries of this class.
-bool IsPatchedClassID(int16_t classID)
+// The class that stands for a retired one in the object table, -1 for a class kept as it is.
+int16_t ReplacedClassID(int16_t classID)
 {
     switch (uint16_t(classID))
     {
-        case kMonoBehaviourClassID:
-        case 241:
-        case 243:
-        case 245:
-        case 1012: return true;
-        default: return false;
+        case 241: return 240;
+        case 243: return 273;
+        case 245: return 272;
+        case 1012: return 1011;
+        default: return -1;
     }
+}
+
+// Whether PatchClassIDs may change entries of this class (a script behaviour when its script is
+// a built-in class).
+bool IsPatchedClassID(int16_t classID)
+{
+    return uint16_t(classID) == kMonoBehaviourClassID || ReplacedClassID(classID) >= 0;
 }
 } // namespace
 
@@ -714,22 +720,17 @@ void SerializedFile::PatchClassIDs()
     for (ObjectEntry& entry : m_Objects)
     {
         ObjectInfo& info = entry.second;
-        switch (uint16_t(info.classID))
+        if (uint16_t(info.classID) == kMonoBehaviourClassID)
         {
-            case kMonoBehaviourClassID:
-                if (info.scriptTypeIndex >= 0 && uint64_t(info.scriptTypeIndex) < m_ScriptTypes.size() &&
-                    IsBuiltinScriptClass(m_ScriptTypes[uint64_t(info.scriptTypeIndex)]))
-                {
-                    info.classID = kBuiltinScriptClassID;
-                    info.scriptTypeIndex = -1;
-                }
-                break;
-            case 241: info.classID = 240; break;
-            case 243: info.classID = 273; break;
-            case 245: info.classID = 272; break;
-            case 1012: info.classID = 1011; break;
-            default: break;
+            if (info.scriptTypeIndex >= 0 && uint64_t(info.scriptTypeIndex) < m_ScriptTypes.size() &&
+                IsBuiltinScriptClass(m_ScriptTypes[uint64_t(info.scriptTypeIndex)]))
+            {
+                info.classID = kBuiltinScriptClassID;
+                info.scriptTypeIndex = -1;
+            }
         }
+        else if (const int16_t replaced = ReplacedClassID(info.classID); replaced >= 0)
+            info.classID = replaced;
     }
 }
 

@@ -212,9 +212,8 @@ struct WideKernels : Kernels
             const uint8_t* end = static_cast<const uint8_t*>(inEnd);
             const uint8_t* influence = static_cast<const uint8_t*>(influences);
             uint8_t* dst = static_cast<uint8_t*>(out);
-            // Pairs while a record follows the pair.
-            const uint8_t* pairsEnd = end - 2 * recordSize;
-            while (src < pairsEnd)
+            // Pairs while a record follows the pair (counted, so no pointer is formed before the buffer).
+            for (size_t left = size_t(end - src) / recordSize; left > 2; left -= 2)
             {
                 // The streams are read well ahead: under memory contention the hardware prefetch falls
                 // behind. A prefetch past the end of a buffer is harmless.
