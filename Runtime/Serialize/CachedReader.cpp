@@ -25,7 +25,8 @@ inline void CachedReader::UseLockedBlock(uint8_t* begin, uint8_t* end, bool ok)
         m_BlockEnd = m_BlockBegin;
 }
 
-void CachedReader::InitRead(CacheReaderBase& provider, uint64_t position, uint64_t size, CachedReaderHeldBlock* held)
+void CachedReader::InitReadSlowPath(CacheReaderBase& provider, uint64_t position, uint64_t size,
+                                    CachedReaderHeldBlock* held)
 {
     m_Provider = &provider;
     m_Held = held;
@@ -112,7 +113,7 @@ void CachedReader::SkipSlowPath(int64_t count)
     SetPosition(count < 0 ? position - step : (step > UINT64_MAX - position ? UINT64_MAX : position + step));
 }
 
-uint64_t CachedReader::End()
+uint64_t CachedReader::EndSlowPath()
 {
     const uint64_t position = GetPosition();
     CheckBounds(position, 0);

@@ -43,7 +43,35 @@ public:
     // Opens the window [position, position + size) and moves to its start. With held, a block
     // held there is taken over when the window starts in it (and released otherwise), and End
     // leaves the last block locked in it; the caller releases it before the stream goes.
-    void InitRead(CacheReaderBase& provider, uint64_t position, uint64_t size, CachedReaderHeldBlock* held = nullptr);
+    void InitRead(CacheReaderBase& provider, uint64_t position, uint64_t size, CachedReaderHeldBlock* held = nullptr)
+    {
+        // Inline for the common case, a file's objects read in order: a sound reader whose window
+        // starts (inside the stream) in the held block takes that block over.
+        if (held && held->block >= 0 && held->provider == &provider && !m_OutOfBounds &&
+            position - held->blockStart < held->blockSize && position <= held->fileLength &&
+            size <= UINT64_MAX - position)
+        {
+            m_Provider = &provider;
+            m_Held = held;
+            m_WindowStart = position;
+            m_WindowEnd = position + size;
+            m_BlockSize = held->blockSize;
+            m_FileLength = held->fileLength;
+            m_ReadLimit = m_WindowEnd < m_FileLength ? m_WindowEnd : m_FileLength;
+            m_Block = held->block;
+            held->block = -1;
+            m_BlockBegin = held->begin;
+            m_LockedEnd = held->end;
+            m_BlockIntact = true;
+            // Every block ends at the window's end, so an inline read can never pass it.
+            const uint64_t windowInBlock = m_WindowEnd - held->blockStart;
+            m_BlockEnd = windowInBlock < uint64_t(m_LockedEnd - m_BlockBegin) ? m_BlockBegin + windowInBlock
+                                                                               : m_LockedEnd;
+            m_Cursor = m_BlockBegin + (position - held->blockStart);
+            return;
+        }
+        InitReadSlowPath(provider, position, size, held);
+    }
     // Inline within the current block, checked like every position.
     void SetPosition(uint64_t position)
     {
@@ -59,7 +87,27 @@ public:
         return uint64_t(m_Block) * m_BlockSize + uint64_t(m_Cursor - m_BlockBegin);
     }
     // Closes the window; answers the position it was left at.
-    uint64_t End();
+    uint64_t End()
+    {
+        // Inline for a sound window that ends inside its intact block: the block is handed on.
+        const uint64_t position = GetPosition();
+        if (m_Held && !m_Held->IsHeld() && m_BlockIntact && !m_OutOfBounds && m_Block >= 0 &&
+            position >= m_WindowStart && position <= m_WindowEnd && position <= m_FileLength)
+        {
+            m_Held->provider = m_Provider;
+            m_Held->block = m_Block;
+            m_Held->begin = m_BlockBegin;
+            m_Held->end = m_LockedEnd;
+            m_Held->blockStart = uint64_t(m_Block) * m_BlockSize;
+            m_Held->blockSize = m_BlockSize;
+            m_Held->fileLength = m_FileLength;
+            m_Held = nullptr;
+            m_Block = -1;
+            m_Cursor = m_BlockBegin = m_BlockEnd = nullptr;
+            return position;
+        }
+        return EndSlowPath();
+    }
 
     // Scalar read: inline within the current block, out of line at block edges.
     template<typename T>
@@ -178,6 +226,8 @@ private:
             ReadSlowPathAt(destination, size, position);
     }
     void ReadSlowPathAt(void* destination, uint64_t size, uint64_t position);
+    void InitReadSlowPath(CacheReaderBase& provider, uint64_t position, uint64_t size, CachedReaderHeldBlock* held);
+    uint64_t EndSlowPath();
     void ReadBulkSlowPath(void* destination, uint64_t size);
     void CopyAt(void* destination, uint64_t size, uint64_t position);
     void ReadAcrossBlocks(void* destination, uint64_t size);

@@ -12,7 +12,7 @@ public:
     enum { kDefaultCacheSize = 7168 };
     // Bytes a run reads in one request (at least one block): a request costs the read thread a
     // hand-over that reading a block of this size from the page cache does not amortise.
-    enum { kReadAheadBytes = 64 * 1024 };
+    enum { kReadAheadBytes = 256 * 1024 };
 
     FileCacherRead(const char* path, uint64_t cacheSize);
     // Waits for the reads in flight, then has the read thread close the file.

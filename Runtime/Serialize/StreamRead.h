@@ -36,8 +36,12 @@ public:
     void Transfer(T& data, const char* name, uint32_t metaFlags = 0)
     {
         // The field a reference is read for, named in its error; array elements keep their array's.
-        if (name != kArrayElementName)
-            m_FieldName = name;
+        // A scalar holds no reference, so only compound fields name it.
+        if constexpr (!SerializeTraits<T>::IsBasicType())
+        {
+            if (name != kArrayElementName)
+                m_FieldName = name;
+        }
         SerializeTraits<T>::Transfer(data, Self());
         if (metaFlags & AlignAfter)
             Align();
@@ -95,6 +99,24 @@ public:
             return;
         }
         const uint64_t chunk = kArrayChunkBytes / sizeof(Element) + 1;
+        if constexpr (IsStoredAsMemoryImage<Element>())
+        {
+            // Most arrays are one piece: sized once and read as one block.
+            if (count <= chunk)
+            {
+                ResizeContainer(data, count);
+                if (count == 0)
+                    return;
+                Element* elements = ContainerData(data);
+                m_Reader.Read(elements, count * sizeof(Element));
+                if constexpr (Swap && sizeof(Element) > 1)
+                {
+                    for (uint64_t i = 0; i < count; ++i)
+                        SwapEndianBytes(elements[i]);
+                }
+                return;
+            }
+        }
         ResizeContainer(data, count < chunk ? count : chunk);
         for (uint64_t done = 0; done < count;)
         {
