@@ -142,6 +142,8 @@ ConvertingReadPlan::ConvertingReadPlan(MemoryLabel label)
 void ConvertingReadPlan::Clear()
 {
     m_Tree = nullptr;
+    m_CheckedRootName = nullptr;
+    m_CheckedRootNode = ConvertingFieldMatch::kNone;
     m_Steps.clear();
     m_Heads.clear();
     m_Strings.clear();
@@ -454,8 +456,18 @@ int64_t ConvertingRead::ElementPosition(TypeTreeIterator element, int64_t firstP
 
 __attribute__((noinline)) int ConvertingRead::BeginRoot(const char* name, const char* typeName)
 {
-    if (!SameSerializedName(m_StoredRoot.Name(), name))
-        ErrorString("name != m_OldBaseType.Name ()");
+    const bool checked =
+        m_Plan && name == m_Plan->m_CheckedRootName && m_StoredRoot.GetIndex() == m_Plan->m_CheckedRootNode;
+    if (!checked)
+    {
+        if (!SameSerializedName(m_StoredRoot.Name(), name))
+            ErrorString("name != m_OldBaseType.Name ()");
+        else if (m_Plan && IsConstantText(name))
+        {
+            m_Plan->m_CheckedRootName = name;
+            m_Plan->m_CheckedRootNode = m_StoredRoot.GetIndex();
+        }
+    }
     Push(m_StoredRoot, m_StoredRoot.Children(), typeName, m_RootPosition);
     return kMatchVariable;
 }
@@ -506,7 +518,8 @@ inline int64_t ConvertingRead::FoundPosition(const ConvertingStackEntry& entry, 
     return position;
 }
 
-ConvertingRead::ScalarLookup ConvertingRead::LookUpScalar(const char* name, const char* typeName, int64_t& position)
+ConvertingRead::ScalarLookup ConvertingRead::LookUpScalar(const char* name, const char* typeName, int64_t& position,
+                                                          ConversionFunction& convert)
 {
     if (m_Top == nullptr || m_Plan == nullptr)
         return kScalarByEntry;
@@ -522,8 +535,19 @@ ConvertingRead::ScalarLookup ConvertingRead::LookUpScalar(const char* name, cons
         return kScalarMissing;
     }
     position = FoundPosition(entry, *found);
-    entry.currentChild = TypeTreeIterator(m_StoredRoot.GetTree(), found->match);
+    const TypeTreeIterator match(m_StoredRoot.GetTree(), found->match);
+    entry.currentChild = match;
     entry.currentPosition = position;
+    if (found->result == kConvert)
+    {
+        // What BeginTransfer does for it: its entry is opened for the conversion function.
+        m_DidReadLastField = false;
+        convert = found->convert;
+        Push(match, found->firstChild == ConvertingFieldMatch::kNone ? TypeTreeIterator()
+                                                                      : TypeTreeIterator(match.GetTree(), found->firstChild),
+             typeName, position);
+        return kScalarConverted;
+    }
     m_DidReadLastField = true;
     return kScalarStored;
 }

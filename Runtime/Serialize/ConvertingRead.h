@@ -149,8 +149,8 @@ private:
                                             bool acceptOtherType, ParentTypeMemo& memo);
     inline bool Matches(const Step& step, const ConvertingStackEntry& entry, const char* name, const char* typeName,
                         bool acceptOtherType, ParentTypeMemo& memo) const;
-    // Find for a scalar field, taking the step only when it names a stored field of the same
-    // type, or none, outside an array being read: null (and nothing changed) otherwise.
+    // Find for a scalar field, taking the step only outside an array being read: null (and
+    // nothing changed) otherwise.
     inline const ConvertingFieldMatch* FindScalar(ConvertingStackEntry& entry, const char* name, const char* typeName,
                                                   ParentTypeMemo& memo, bool inArray);
     void Record(ConvertingStackEntry& entry, const ConvertingFieldMatch& found, const char* name,
@@ -169,6 +169,10 @@ private:
 
     const TypeTree* m_Tree;
     uint32_t m_Generation;
+    // A root name of the program's constant text found equal to the stored node's name, so that
+    // the next objects skip the comparison.
+    const char* m_CheckedRootName = nullptr;
+    uint32_t m_CheckedRootNode = ConvertingFieldMatch::kNone;
     dynamic_array<Step> m_Steps;
     dynamic_array<uint32_t> m_Heads;
     dynamic_array<char> m_Strings;
@@ -232,9 +236,17 @@ public:
             // A scalar the plan found stored as it is asked for is read in place: the lookup
             // and the read its own entry would make, without the entry.
             int64_t position = 0;
-            const ScalarLookup lookup = LookUpScalar(name, typeName, position);
+            ConversionFunction convertStored = nullptr;
+            const ScalarLookup lookup = LookUpScalar(name, typeName, position, convertStored);
             if (lookup == kScalarStored)
                 ReadStoredValueAt(data, uint64_t(position));
+            else if (lookup == kScalarConverted)
+            {
+                // Its entry is open, as BeginTransfer leaves it.
+                if (convertStored)
+                    convertStored(&data, *this);
+                EndTransfer();
+            }
             if (lookup != kScalarByEntry)
                 return;
         }
@@ -350,10 +362,11 @@ private:
     // The stored position of the field found, reached from where its lookup began.
     int64_t FoundPosition(const ConvertingStackEntry& entry, const ConvertingFieldMatch& found);
     // For a scalar field the plan has a step for: moves the top entry on to it and answers its
-    // position when it is stored with the same type, or that it is not stored; a converted one,
-    // one without a step or an element of an array being read goes through its own entry.
-    enum ScalarLookup { kScalarByEntry, kScalarStored, kScalarMissing };
-    ScalarLookup LookUpScalar(const char* name, const char* typeName, int64_t& position);
+    // position when it is stored with the same type, or that it is not stored; one stored with
+    // another type gets its entry opened and its conversion function (kScalarConverted). One
+    // without a step or an element of an array being read goes through BeginTransfer.
+    enum ScalarLookup { kScalarByEntry, kScalarStored, kScalarMissing, kScalarConverted };
+    ScalarLookup LookUpScalar(const char* name, const char* typeName, int64_t& position, ConversionFunction& convert);
     void Push(TypeTreeIterator node, TypeTreeIterator firstChild, const char* typeName, int64_t position);
     int BeginRoot(const char* name, const char* typeName);
     const ConvertingFieldMatch* LookUpField(ConvertingStackEntry& entry, const char* name, const char* typeName,
@@ -471,9 +484,7 @@ inline const ConvertingFieldMatch* ConvertingReadPlan::FindScalar(ConvertingStac
             return nullptr;
     }
     const Step& step = m_Steps[candidate];
-    if (step.found.match != ConvertingFieldMatch::kNone &&
-        ((step.found.result != ConvertingRead::kMatchFixed && step.found.result != ConvertingRead::kMatchVariable) ||
-         (step.found.arrayElement && inArray)))
+    if (step.found.match != ConvertingFieldMatch::kNone && step.found.arrayElement && inArray)
         return nullptr;
     if (next)
         entry.lastStep = candidate;
