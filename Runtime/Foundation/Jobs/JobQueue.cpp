@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 
 #include "Runtime/Foundation/Jobs/JobNodePools.h"
@@ -18,6 +19,16 @@ namespace
 const int32_t kMaxJobRunLength = 64;
 // Runs per thread (the workers and the scheduling thread) that a group is cut into.
 const int32_t kJobRunsPerThread = 4;
+// A for-each chunk is what is left divided by this many claims per thread. The indices of a
+// chunk belong to its thread until it runs them, so a thread descheduled with a big chunk would
+// hold up the group: small chunks throughout, at the cost of a few hundred claims per loop.
+const int32_t kForEachClaimsPerThread = 16;
+// How long an idle worker looks for new work before it sleeps. Groups often follow one another
+// closely (a caller's next loop, the next stage of a frame); a sleeping worker costs a wake-up
+// and, on a busy machine, a wait for a processor, so it would join the next group late.
+const auto kWorkerSpinTime = std::chrono::microseconds(200);
+// Pauses between two looks at the queues while spinning.
+const int32_t kWorkerSpinPauses = 32;
 // Internal scheduling flag: every job node is a run of its own.
 const uint32_t kJobNodesStandAlone = 1u << 31;
 // Processor masks hold one bit per processor, so worker masks wrap round after this many.
@@ -62,16 +73,38 @@ bool IsStartedTag(int32_t groupTag)
     return (uint32_t)groupTag % kJobTagFinished == kJobTagStarted;
 }
 
+// Claims the next chunk of a for-each group's indices: a share of what is left, at least one.
+// Answers the chunk's size (0 once every index is claimed) and sets its first index.
+uint32_t ClaimIndices(JobGroup* group, uint32_t& first)
+{
+    uint32_t count = group->m_IndexCount;
+    uint32_t next = __atomic_load_n(&group->m_NextIndex, __ATOMIC_RELAXED);
+    for (;;)
+    {
+        if (next >= count)
+            return 0;
+        uint32_t chunk = std::max(1u, (count - next) / group->m_ClaimDivisor);
+        // The indices' work is published by the pending count, not by this counter.
+        if (__atomic_compare_exchange_n(&group->m_NextIndex, &next, next + chunk, true, __ATOMIC_RELAXED,
+                                        __ATOMIC_RELAXED))
+        {
+            first = next;
+            return chunk;
+        }
+    }
+}
+
 void CallJob(const JobInfo* job)
 {
     if (job->m_Index & kJobIndexFlag)
     {
         JobForEachFunc function = (JobForEachFunc)job->GetFunction();
         void* userData = job->GetUserData();
-        uint32_t index = job->m_Index & ~kJobIndexFlag;
-        uint32_t end = index + (uint32_t)job->m_RunLength;
-        for (; index < end; ++index)
-            function(userData, index);
+        JobGroup* group = job->GetGroup();
+        uint32_t index;
+        while (uint32_t chunk = ClaimIndices(group, index))
+            for (uint32_t end = index + chunk; index < end; ++index)
+                function(userData, index);
     }
     else
         ((JobFunc)job->GetFunction())(job->GetUserData());
@@ -330,7 +363,23 @@ void JobQueue::WorkerLoop()
         }
         if (AtomicLoad(&m_QuitMode) == kQuitWhenIdle)
             break;
+        if (SpinForWork())
+            continue;
         m_WorkerSemaphore.Wait();
+    }
+}
+
+bool JobQueue::SpinForWork()
+{
+    auto start = std::chrono::steady_clock::now();
+    for (;;)
+    {
+        for (int32_t i = 0; i < kWorkerSpinPauses; ++i)
+            __builtin_ia32_pause();
+        if (!m_ReadyJobs.IsEmpty() || !m_ScheduledGroups.IsEmpty())
+            return true;
+        if (AtomicLoad(&m_QuitMode) != kQuitNone || std::chrono::steady_clock::now() - start > kWorkerSpinTime)
+            return false;
     }
 }
 
@@ -546,16 +595,18 @@ void JobQueue::ScheduleJobForEach(JobGroupRef& handle, JobForEachFunc function, 
         handle = JobGroupRef();
         return;
     }
-    // One node per range of indices: building and walking a node per index is what costs.
-    int32_t rangeSize = RunLengthFor(count, m_WorkerCount);
-    int32_t nodeCount = (int32_t)(((int64_t)count + rangeSize - 1) / rangeSize);
+    // One node per thread that can help, each claiming indices from the group until none are
+    // left: a node per index is what costs, and fixed ranges per node make the whole group wait
+    // for its slowest thread.
+    int32_t nodeCount = std::min(count, m_WorkerCount + 1);
     JobGroup* group = CreateGroupWithJobs(nodeCount, dependency, flags | kJobNodesStandAlone,
                                           [&](JobInfo* job, int32_t i) {
         job->SetFunction((void*)function, userData);
-        int32_t start = i * rangeSize;
-        job->m_Index = (uint32_t)start | kJobIndexFlag;
-        __atomic_store_n(&job->m_RunLength, std::min(rangeSize, count - start), __ATOMIC_RELAXED);
+        job->m_Index = (uint32_t)i | kJobIndexFlag;
     });
+    group->m_IndexCount = (uint32_t)count;
+    group->m_ClaimDivisor = (uint32_t)(kForEachClaimsPerThread * nodeCount);
+    __atomic_store_n(&group->m_NextIndex, 0u, __ATOMIC_RELAXED);
     group->m_CompletionFunction = completion;
     group->m_CompletionData = userData;
     handle = StartGroup(group, flags);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +213,44 @@ TEST_P(JobQueueWorkersTests, ConcurrentSchedulersAndWaitersLoseNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkerCounts, JobQueueWorkersTests, ::testing::Values(0, 1, 3));
+
+// The first index claimed stalls until every other index has run, as a descheduled thread
+// would: the other threads must be free to take the rest of a loop of this size.
+struct StallRecord
+{
+    std::atomic<int> done{0};
+    std::atomic<int> stalled{0};
+    std::atomic<bool> sawTheRest{false};
+    int count;
+};
+
+void StallFirstClaimed(void* data, uint32_t)
+{
+    StallRecord* record = (StallRecord*)data;
+    if (record->stalled.fetch_add(1) == 0)
+    {
+        for (int i = 0; i < 5000 && record->done.load() < record->count - 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        record->sawTheRest = record->done.load() == record->count - 1;
+    }
+    record->done.fetch_add(1);
+}
+
+TEST(JobQueueTests, ForEachIndicesAreNotHeldByAStalledThread)
+{
+    JobQueue queue(3);
+    for (int count : {2, 8, 64})
+    {
+        StallRecord record;
+        record.count = count;
+        JobGroupRef handle;
+        queue.ScheduleJobForEach(handle, StallFirstClaimed, &record, count, nullptr, JobGroupRef(), 0);
+        queue.WaitForGroup(handle);
+        EXPECT_TRUE(record.sawTheRest.load()) << count;
+        EXPECT_EQ(record.done.load(), count);
+    }
+}
+
 
 TEST(JobQueueTests, UnstartedDependencyRunsBeforeTheJobThatNeedsIt)
 {

@@ -46,11 +46,11 @@ constexpr uint32_t kJobGroupQueuedFlag = 0x80000000u;
 // a job fits in 48 bytes.
 struct JobInfo : public AtomicNode
 {
-    // With kJobIndexFlag set, the first index of the range of indices this node runs.
+    // With kJobIndexFlag set, a for-each node: it claims its indices from the group.
     uint32_t m_Index;
-    // On a for-each node: how many indices from m_Index it runs. On the first node of a run of
-    // its group's chain (m_RunEnd set): the run's node count, so a thread takes the whole run
-    // from the ready stack in one exchange. For-each nodes never head such a run.
+    // On the first node of a run of its group's chain (m_RunEnd set): the run's node count, so a
+    // thread takes the whole run from the ready stack in one exchange. For-each nodes never head
+    // such a run.
     int32_t m_RunLength;
     JobInfo* m_RunEnd;
 
@@ -84,4 +84,11 @@ struct alignas(64) JobGroup
     // Used by a thread that took this group's jobs while it helps a chain of dependencies.
     JobGroup* m_TakenNext;
     JobInfo* m_TakenJobs;
+    // For-each groups: each node claims chunks of indices from m_NextIndex until m_IndexCount is
+    // reached, so a fast thread takes more of the loop than a slow or descheduled one. The chunks
+    // shrink with what is left (divided by m_ClaimDivisor), so the last ones are short. On a line
+    // of its own: every claim writes it, and waiters poll the tag above.
+    alignas(64) volatile uint32_t m_NextIndex;
+    uint32_t m_IndexCount;
+    uint32_t m_ClaimDivisor;
 };
