@@ -19,14 +19,18 @@ static inline __m128 Splat(__m128 v)
 }
 
 // Column j of bone index, addressed as base + index·64 so no bone address needs a register of its own.
+// SSE2 folds only aligned loads into the multiply that uses them, so a 16-byte aligned palette takes
+// aligned loads.
+template<bool Aligned>
 static inline __m128 BoneColumn(const char* base, uint32_t index, int column)
 {
-    return _mm_loadu_ps(reinterpret_cast<const float*>(base + size_t(index) * sizeof(Matrix4x4f) + 16 * column));
+    const float* p = reinterpret_cast<const float*>(base + size_t(index) * sizeof(Matrix4x4f) + 16 * column);
+    return Aligned ? _mm_load_ps(p) : _mm_loadu_ps(p);
 }
 
 // B = Σ weight_k·M[index_k]. Weights come from one load and are spread by shuffles (SSE2 has no
 // broadcast load); four bones are summed as two pairs, which shortens each column's chain of additions.
-template<int Bones>
+template<int Bones, bool Aligned>
 static inline Columns BlendBonesPaired(const Matrix4x4f* bones, const uint8_t* influence)
 {
     const char* base = reinterpret_cast<const char*>(bones);
@@ -41,10 +45,10 @@ static inline Columns BlendBonesPaired(const Matrix4x4f* bones, const uint8_t* i
         const __m128 w0 = Splat<0>(all), w1 = Splat<1>(all), w2 = Splat<2>(all), w3 = Splat<3>(all);
         for (int j = 0; j < 4; ++j)
         {
-            const __m128 low = _mm_add_ps(_mm_mul_ps(BoneColumn(base, index[0], j), w0),
-                                          _mm_mul_ps(BoneColumn(base, index[1], j), w1));
-            const __m128 high = _mm_add_ps(_mm_mul_ps(BoneColumn(base, index[2], j), w2),
-                                           _mm_mul_ps(BoneColumn(base, index[3], j), w3));
+            const __m128 low = _mm_add_ps(_mm_mul_ps(BoneColumn<Aligned>(base, index[0], j), w0),
+                                          _mm_mul_ps(BoneColumn<Aligned>(base, index[1], j), w1));
+            const __m128 high = _mm_add_ps(_mm_mul_ps(BoneColumn<Aligned>(base, index[2], j), w2),
+                                           _mm_mul_ps(BoneColumn<Aligned>(base, index[3], j), w3));
             c[j] = _mm_add_ps(low, high);
         }
     }
@@ -53,8 +57,8 @@ static inline Columns BlendBonesPaired(const Matrix4x4f* bones, const uint8_t* i
         const __m128 both = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(influence)));
         const __m128 w0 = Splat<0>(both), w1 = Splat<1>(both);
         for (int j = 0; j < 4; ++j)
-            c[j] = _mm_add_ps(_mm_mul_ps(BoneColumn(base, index[0], j), w0),
-                              _mm_mul_ps(BoneColumn(base, index[1], j), w1));
+            c[j] = _mm_add_ps(_mm_mul_ps(BoneColumn<Aligned>(base, index[0], j), w0),
+                              _mm_mul_ps(BoneColumn<Aligned>(base, index[1], j), w1));
     }
     return {c[0], c[1], c[2], c[3]};
 }
@@ -81,11 +85,11 @@ static inline __m128 Load16(const uint8_t* p)
 
 // Skins a record that another record follows, so a 16-byte load of any field stays in readable memory
 // and a spilled store is overwritten by the next record.
-template<int Bones, int Channels>
+template<int Bones, int Channels, bool Aligned>
 static inline void SkinInnerVertex(const Matrix4x4f* bones, const uint8_t* src, const uint8_t* influence,
                                    uint8_t* dst)
 {
-    const Columns b = BlendBonesPaired<Bones>(bones, influence);
+    const Columns b = BlendBonesPaired<Bones, Aligned>(bones, influence);
     const __m128 position = TransformPointLoaded(b, Load16(src));
     __m128 normal = _mm_setzero_ps();
     __m128 tangent = _mm_setzero_ps();
@@ -99,12 +103,13 @@ static inline void SkinInnerVertex(const Matrix4x4f* bones, const uint8_t* src, 
     StoreRecord<Channels, false>(dst, position, normal, tangent);
 }
 
-// The last record: fields are read by component and the final field stored exactly.
-template<int Bones, int Channels>
+// The last record: fields are broadcast by component, so nothing past it is read, and its final field is
+// stored exactly.
+template<int Bones, int Channels, bool Aligned>
 static inline void SkinLastVertex(const Matrix4x4f* bones, const uint8_t* src, const uint8_t* influence,
                                   uint8_t* dst)
 {
-    const Columns b = BlendBonesPaired<Bones>(bones, influence);
+    const Columns b = BlendBonesPaired<Bones, Aligned>(bones, influence);
     const __m128 position = TransformPoint(b, src);
     __m128 normal = _mm_setzero_ps();
     __m128 tangent = _mm_setzero_ps();
@@ -115,7 +120,7 @@ static inline void SkinLastVertex(const Matrix4x4f* bones, const uint8_t* src, c
     StoreRecord<Channels, true>(dst, position, normal, tangent);
 }
 
-template<int Bones, int Channels>
+template<int Bones, int Channels, bool Aligned>
 static void SkinBlendedVertices(const Matrix4x4f* bones, const uint8_t* src, size_t count,
                                 const uint8_t* influence, uint8_t* dst)
 {
@@ -124,16 +129,12 @@ static void SkinBlendedVertices(const Matrix4x4f* bones, const uint8_t* src, siz
     const uint8_t* last = src + (count - 1) * recordSize;
     while (src != last)
     {
-        // The streams are read well ahead, as in the AVX2 loop: under memory contention the hardware
-        // prefetch falls behind. A prefetch past the end of a buffer is harmless.
-        _mm_prefetch(reinterpret_cast<const char*>(influence) + 1024, _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(src) + 512, _MM_HINT_T0);
-        SkinInnerVertex<Bones, Channels>(bones, src, influence, dst);
+        SkinInnerVertex<Bones, Channels, Aligned>(bones, src, influence, dst);
         src += recordSize;
         dst += recordSize;
         influence += influenceSize;
     }
-    SkinLastVertex<Bones, Channels>(bones, src, influence, dst);
+    SkinLastVertex<Bones, Channels, Aligned>(bones, src, influence, dst);
 }
 
 struct SseKernels : Kernels
@@ -154,7 +155,11 @@ struct SseKernels : Kernels
             const size_t count = (size_t(end - src) + recordSize - 1) / recordSize;
             const uint8_t* influence = static_cast<const uint8_t*>(influences);
             uint8_t* dst = static_cast<uint8_t*>(out);
-            SkinBlendedVertices<Bones, Channels>(boneMatrices, src, count, influence, dst);
+            // Matrix4x4f asks only 4-byte alignment; heap palettes are 16-byte aligned in practice.
+            if ((reinterpret_cast<uintptr_t>(boneMatrices) & 15) == 0)
+                SkinBlendedVertices<Bones, Channels, true>(boneMatrices, src, count, influence, dst);
+            else
+                SkinBlendedVertices<Bones, Channels, false>(boneMatrices, src, count, influence, dst);
         }
     }
 };
