@@ -5,7 +5,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <chrono>
 #include <new>
 
 #include "Runtime/Foundation/Jobs/JobNodePools.h"
@@ -23,12 +22,6 @@ const int32_t kJobRunsPerThread = 4;
 // chunk belong to its thread until it runs them, so a thread descheduled with a big chunk would
 // hold up the group: small chunks throughout, at the cost of a few hundred claims per loop.
 const int32_t kForEachClaimsPerThread = 16;
-// How long an idle worker looks for new work before it sleeps. Groups often follow one another
-// closely (a caller's next loop, the next stage of a frame); a sleeping worker costs a wake-up
-// and, on a busy machine, a wait for a processor, so it would join the next group late.
-const auto kWorkerSpinTime = std::chrono::microseconds(200);
-// Pauses between two looks at the queues while spinning.
-const int32_t kWorkerSpinPauses = 32;
 // Internal scheduling flag: every job node is a run of its own.
 const uint32_t kJobNodesStandAlone = 1u << 31;
 // Processor masks hold one bit per processor, so worker masks wrap round after this many.
@@ -233,7 +226,7 @@ JobGroup* JobQueue::CreateGroupWithJobs(int32_t jobCount, const JobGroupRef& dep
     JobInfo* last = nullptr;
     JobInfo* first = nullptr;
     // The first job runs alone (the thread that starts the group takes it); the rest go in runs,
-    // short enough that every worker gets some. For-each nodes each carry a range of indices
+    // short enough that every worker gets some. For-each nodes each claim indices from the group
     // instead, so they stand alone.
     int32_t runLength = (flags & kJobNodesStandAlone) ? 1 : RunLengthFor(jobCount, m_WorkerCount);
     JobInfo* runStart = nullptr;
@@ -363,23 +356,7 @@ void JobQueue::WorkerLoop()
         }
         if (AtomicLoad(&m_QuitMode) == kQuitWhenIdle)
             break;
-        if (SpinForWork())
-            continue;
         m_WorkerSemaphore.Wait();
-    }
-}
-
-bool JobQueue::SpinForWork()
-{
-    auto start = std::chrono::steady_clock::now();
-    for (;;)
-    {
-        for (int32_t i = 0; i < kWorkerSpinPauses; ++i)
-            __builtin_ia32_pause();
-        if (!m_ReadyJobs.IsEmpty() || !m_ScheduledGroups.IsEmpty())
-            return true;
-        if (AtomicLoad(&m_QuitMode) != kQuitNone || std::chrono::steady_clock::now() - start > kWorkerSpinTime)
-            return false;
     }
 }
 
