@@ -1,7 +1,9 @@
 // Benchmarks of the job queue beside oneTBB: scheduling overhead of many empty jobs, and a
-// parallel sum over 100 million floats.
+// parallel sum over 100 million floats, cut into blocks of TBB's grain and, for reference, into
+// the few ranges SplitJobRanges makes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -112,7 +114,9 @@ void BM_SerialSum(benchmark::State& state)
 }
 BENCHMARK(BM_SerialSum)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_JobsParallelSum(benchmark::State& state)
+// The loop as the engine's range callers cut it: at most 16 ranges, about two per thread, so a
+// thread that is descheduled or slowed by another process holds up the whole sum.
+void BM_JobsParallelSumSplitRanges(benchmark::State& state)
 {
     const std::vector<float>& values = SumInput();
     SumJob job;
@@ -126,6 +130,45 @@ void BM_JobsParallelSum(benchmark::State& state)
         double total = 0;
         for (int32_t i = 0; i < rangeCount; ++i)
             total += job.partial[i];
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(state.iterations() * (int64_t)values.size() * 4);
+}
+BENCHMARK(BM_JobsParallelSumSplitRanges)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One index per block of the minimum batch size, the grain TBB gets below: the queue's threads
+// claim blocks as they go, so the fast ones take more.
+struct BlockSumJob
+{
+    const float* values;
+    uint64_t count;
+    std::vector<double> partial;
+};
+
+void SumBlock(void* data, uint32_t index)
+{
+    BlockSumJob* job = (BlockSumJob*)data;
+    uint64_t start = (uint64_t)index * kSumMinimumBatch;
+    uint64_t count = std::min<uint64_t>(kSumMinimumBatch, job->count - start);
+    job->partial[index] = SerialSum(job->values + start, count);
+}
+
+void BM_JobsParallelSum(benchmark::State& state)
+{
+    const std::vector<float>& values = SumInput();
+    BlockSumJob job;
+    job.values = values.data();
+    job.count = values.size();
+    int32_t blocks = (int32_t)((values.size() + kSumMinimumBatch - 1) / kSumMinimumBatch);
+    job.partial.resize(blocks);
+    for (auto _ : state)
+    {
+        JobGroupRef handle;
+        ScheduleJobForEach(handle, SumBlock, &job, blocks, nullptr);
+        WaitForJobGroup(handle);
+        double total = 0;
+        for (double partial : job.partial)
+            total += partial;
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)values.size() * 4);
