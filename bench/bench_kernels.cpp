@@ -1,7 +1,8 @@
-// Vector kernel throughput: stream transform against memcpy of the same bytes, 4-bone skinning and
-// matrix products, for every kernel set this processor runs.
+// Vector kernel throughput: stream transform against memcpy of the same bytes, 4-bone skinning (alone and
+// paired with the scalar peer) and matrix products, for every kernel set this processor runs.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
@@ -65,30 +66,72 @@ void BM_TransformVertexStreamPNT(benchmark::State& state, const VectorKernelSet*
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
-void BM_SkinVertices4Bones(benchmark::State& state, const VectorKernelSet* set, VertexKernelChannels channels)
+// 100k vertices of one layout skinned with 4 bones from a 64-bone palette.
+struct SkinWork
 {
-    const int recordSize = channels == kVertexKernelPosition ? 12 : (channels == kVertexKernelPositionNormal ? 24 : 40);
-    const std::vector<float> in = RandomFloats(size_t(kSkinVertices) * recordSize / 4, -2.0f, 2.0f);
-    std::vector<uint8_t> out(size_t(kSkinVertices) * recordSize, 0);
-    std::vector<Matrix4x4f> bones(kBones);
-    for (Matrix4x4f& m : bones)
-        m = SomeMatrix();
-    std::vector<SkinInfluence4> influences(kSkinVertices);
-    std::mt19937 engine(3);
-    for (SkinInfluence4& influence : influences)
-        for (int k = 0; k < 4; ++k)
-        {
-            influence.weight[k] = 0.25f;
-            influence.boneIndex[k] = engine() % kBones;
-        }
-    SkinVerticesFunc* kernel = set->m_SkinVertices[SkinVerticesIndex(4, channels)];
-    const uint8_t* begin = reinterpret_cast<const uint8_t*>(in.data());
-    for (auto _ : state)
+    explicit SkinWork(VertexKernelChannels channels)
+        : m_RecordSize(channels == kVertexKernelPosition ? 12 : (channels == kVertexKernelPositionNormal ? 24 : 40)),
+          m_In(RandomFloats(size_t(kSkinVertices) * m_RecordSize / 4, -2.0f, 2.0f)),
+          m_Out(size_t(kSkinVertices) * m_RecordSize, 0), m_Bones(kBones), m_Influences(kSkinVertices),
+          m_Index(SkinVerticesIndex(4, channels))
     {
-        kernel(bones.data(), begin, begin + size_t(kSkinVertices) * recordSize, influences.data(), out.data());
-        benchmark::DoNotOptimize(out.data());
+        for (Matrix4x4f& m : m_Bones)
+            m = SomeMatrix();
+        std::mt19937 engine(3);
+        for (SkinInfluence4& influence : m_Influences)
+            for (int k = 0; k < 4; ++k)
+            {
+                influence.weight[k] = 0.25f;
+                influence.boneIndex[k] = engine() % kBones;
+            }
+    }
+
+    void Run(const VectorKernelSet& set)
+    {
+        const uint8_t* begin = reinterpret_cast<const uint8_t*>(m_In.data());
+        set.m_SkinVertices[m_Index](m_Bones.data(), begin, begin + size_t(kSkinVertices) * m_RecordSize,
+                                    m_Influences.data(), m_Out.data());
+        benchmark::DoNotOptimize(m_Out.data());
         benchmark::ClobberMemory();
     }
+
+    int m_RecordSize;
+    std::vector<float> m_In;
+    std::vector<uint8_t> m_Out;
+    std::vector<Matrix4x4f> m_Bones;
+    std::vector<SkinInfluence4> m_Influences;
+    int m_Index;
+};
+
+void BM_SkinVertices4Bones(benchmark::State& state, const VectorKernelSet* set, VertexKernelChannels channels)
+{
+    SkinWork work(channels);
+    for (auto _ : state)
+        work.Run(*set);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSkinVertices);
+}
+
+// The set and the scalar peer skin the same work back to back in every iteration, so the ratio
+// (vs_scalar, peer time over set time) holds when a shared machine's speed drifts between benchmarks.
+// The reported time is the set's alone.
+void BM_SkinVertices4BonesPaired(benchmark::State& state, const VectorKernelSet* set, VertexKernelChannels channels)
+{
+    SkinWork work(channels);
+    const VectorKernelSet& peer = GetScalarVectorKernels();
+    double peerSeconds = 0.0, setSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work.Run(peer);
+        const auto middle = std::chrono::steady_clock::now();
+        work.Run(*set);
+        const auto end = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(end - middle).count();
+        peerSeconds += std::chrono::duration<double>(middle - start).count();
+        setSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["vs_scalar"] = setSeconds > 0.0 ? peerSeconds / setSeconds : 0.0;
     state.SetItemsProcessed(int64_t(state.iterations()) * kSkinVertices);
 }
 
@@ -148,6 +191,14 @@ bool RegisterKernelBenchmarks()
             benchmark::RegisterBenchmark(
                 (std::string("SkinVertices4Bones") + channelNames[channels] + "/100k/" + set->m_Name).c_str(),
                 BM_SkinVertices4Bones, set, VertexKernelChannels(channels))
+                ->Unit(benchmark::kMicrosecond);
+    for (int channels = 0; channels < kVertexKernelChannelKinds; ++channels)
+        for (size_t i = 1; i < sets.size(); ++i)
+            benchmark::RegisterBenchmark((std::string("SkinVertices4Bones") + channelNames[channels] + "/100k/" +
+                                          sets[i]->m_Name + "/paired")
+                                             .c_str(),
+                                         BM_SkinVertices4BonesPaired, sets[i], VertexKernelChannels(channels))
+                ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond);
     for (const VectorKernelSet* set : sets)
         benchmark::RegisterBenchmark((std::string("MultiplyMatrixArrayPairs4x4/256/") + set->m_Name).c_str(),
