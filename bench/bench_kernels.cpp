@@ -10,6 +10,9 @@
 
 #include "Runtime/Foundation/Math/Simd/VectorKernels.h"
 
+// bench/peers/UnvectorizedScalarKernels.cpp: the scalar reference built without the vectorizers.
+const VectorKernelSet& GetUnvectorizedScalarVectorKernels();
+
 namespace
 {
 constexpr int kStreamVertices = 1000000;
@@ -111,13 +114,14 @@ void BM_SkinVertices4Bones(benchmark::State& state, const VectorKernelSet* set, 
     state.SetItemsProcessed(int64_t(state.iterations()) * kSkinVertices);
 }
 
-// The set and the scalar peer skin the same work back to back in every iteration, so the ratio
+// The set and a scalar peer skin the same work back to back in every iteration, so the ratio
 // (vs_scalar, peer time over set time) holds when a shared machine's speed drifts between benchmarks.
 // The reported time is the set's alone.
-void BM_SkinVertices4BonesPaired(benchmark::State& state, const VectorKernelSet* set, VertexKernelChannels channels)
+void BM_SkinVertices4BonesPaired(benchmark::State& state, const VectorKernelSet* set, VertexKernelChannels channels,
+                                 const VectorKernelSet* peerSet)
 {
     SkinWork work(channels);
-    const VectorKernelSet& peer = GetScalarVectorKernels();
+    const VectorKernelSet& peer = *peerSet;
     double peerSeconds = 0.0, setSeconds = 0.0;
     for (auto _ : state)
     {
@@ -197,7 +201,18 @@ bool RegisterKernelBenchmarks()
             benchmark::RegisterBenchmark((std::string("SkinVertices4Bones") + channelNames[channels] + "/100k/" +
                                           sets[i]->m_Name + "/paired")
                                              .c_str(),
-                                         BM_SkinVertices4BonesPaired, sets[i], VertexKernelChannels(channels))
+                                         BM_SkinVertices4BonesPaired, sets[i], VertexKernelChannels(channels),
+                                         &GetScalarVectorKernels())
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
+    // Beside the reference built without the vectorizers: float-at-a-time work.
+    for (int channels = 0; channels < kVertexKernelChannelKinds; ++channels)
+        for (size_t i = 1; i < sets.size(); ++i)
+            benchmark::RegisterBenchmark((std::string("SkinVertices4Bones") + channelNames[channels] + "/100k/" +
+                                          sets[i]->m_Name + "/paired-unvectorized")
+                                             .c_str(),
+                                         BM_SkinVertices4BonesPaired, sets[i], VertexKernelChannels(channels),
+                                         &GetUnvectorizedScalarVectorKernels())
                 ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond);
     for (const VectorKernelSet* set : sets)
