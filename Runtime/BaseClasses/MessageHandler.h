@@ -24,23 +24,18 @@ struct MessageDispatchRow
         return classID < classCount && ((bits[classID >> 5] >> (classID & 31)) & 1);
     }
 
-    // Entries in list order. Only a delivery can add or remove components, so the list is read
-    // again after each one; a handler may change it during the pass.
+    // Entries in list order. The list is read again for every entry, so a handler may add or
+    // remove components during the pass.
     template<class Array, class Entry, class ClassID, class Pointer>
     void SendToComponents(Array& components, ClassID Entry::*classIDField, Pointer Entry::*componentField,
                           MessageData& data) const
     {
-        const Entry* entries = components.data();
-        uint64_t count = uint64_t(components.size());
-        for (uint64_t i = 0; i < count; ++i)
+        for (uint64_t i = 0; i < uint64_t(components.size()); ++i)
         {
-            const uint32_t classID = uint32_t(entries[i].*classIDField);
+            const Entry& entry = components.data()[i];
+            const uint32_t classID = uint32_t(entry.*classIDField);
             if (Handles(classID))
-            {
-                handlers[classID](entries[i].*componentField, messageID, data);
-                entries = components.data();
-                count = uint64_t(components.size());
-            }
+                handlers[classID](entry.*componentField, messageID, data);
         }
     }
 };

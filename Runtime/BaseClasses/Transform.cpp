@@ -792,6 +792,14 @@ void PrefetchChangeWalkFields(const Transform* transform)
     __builtin_prefetch(bytes + sizeof(Component) - sizeof(GameObject*));
     __builtin_prefetch(reinterpret_cast<const char*>(&transform->GetChildrenInternal() + 1) - 1);
 }
+
+// The component list of the game object of a transform requested earlier.
+void PrefetchComponentList(const Transform* transform)
+{
+    if (transform && transform->GetSupportsTransformChanged())
+        if (const GameObject* gameObject = transform->GetGameObjectPtr())
+            __builtin_prefetch(&gameObject->GetComponentContainer());
+}
 } // namespace
 
 // Most transforms of a large hierarchy are leaves: each child is visited here, and only one with
@@ -799,22 +807,24 @@ void PrefetchChangeWalkFields(const Transform* transform)
 // form did, so handlers may change the hierarchy during the walk.
 // Every step from a transform to its game object, component list and components is a likely
 // cache miss on a large hierarchy, each waiting for the one before: the transforms of the next
-// siblings and the game object of the next one are requested ahead, so their misses overlap the
-// visits before them.
-void Transform::SendChildrenTransformChanged(int mask, const MessageDispatchRow& changed)
+// siblings and the component list of the next one are requested ahead, so their misses overlap
+// the visits before them.
+// The row comes by value: no handler can reach this copy, so its fields need not be read again
+// after every delivery.
+void Transform::SendChildrenTransformChanged(int mask, MessageDispatchRow changed)
 {
     const uint64_t ahead = std::min<uint64_t>(m_Children.size(), kChangeWalkPrefetchDistance);
     for (uint64_t i = 0; i < ahead; ++i)
         PrefetchChangeWalkFields(m_Children[i]);
+    if (ahead > 0)
+        PrefetchComponentList(m_Children[0]);
     for (uint64_t i = 0; i < m_Children.size(); ++i)
     {
-        if (i + kChangeWalkPrefetchDistance < m_Children.size())
+        const uint64_t count = m_Children.size();
+        if (i + kChangeWalkPrefetchDistance < count)
             PrefetchChangeWalkFields(m_Children[i + kChangeWalkPrefetchDistance]);
-        if (i + 1 < m_Children.size())
-            if (const Transform* next = m_Children[i + 1])
-                if (next->m_SupportsTransformChanged)
-                    if (const GameObject* gameObject = next->GetGameObjectPtr())
-                        __builtin_prefetch(&gameObject->GetComponentContainer());
+        if (i + 1 < count)
+            PrefetchComponentList(m_Children[i + 1]);
         if (Transform* child = m_Children[i])
         {
             const int childMask = child->VisitTransformChanged(mask, changed);

@@ -134,7 +134,7 @@ private:
     // The change walk: a transform, then its subtree depth first.
     void SendTransformChanged(int mask, const MessageDispatchRow& changed);
     int VisitTransformChanged(int mask, const MessageDispatchRow& changed);
-    void SendChildrenTransformChanged(int mask, const MessageDispatchRow& changed);
+    void SendChildrenTransformChanged(int mask, MessageDispatchRow changed);
     static void SendParentChanged(GameObject& gameObject);
     void ComputeLocalMatrix(Matrix4x4f& matrix) const;
     bool IsOnParentLoop() const;
