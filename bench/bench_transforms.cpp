@@ -2,7 +2,8 @@
 // world matrix through the cache, beside a plain loop of matrix products over the same tree (alone,
 // and after a plain depth-first walk); and sending "OnTransformChanged" to 10,000 descendants, beside
 // a virtual call per listener (over a flat list, depth first over a plain tree, and depth first
-// through each node's object) and a call of the listener's handler per listener on that last walk.
+// through each node's object) and a call of the listener's handler per listener on that last walk,
+// and the same walk doing all the work the notification must do at every transform.
 #include <benchmark/benchmark.h>
 
 #include "BenchEngine.h"
@@ -87,6 +88,81 @@ void WalkPlainTreeCallingHandlers(PlainNode& node, int mask)
         WalkPlainTreeCallingHandlers(*child, mask | TransformChangeMask::Position);
 }
 
+// The same shape again, holding what the notification must read and write at every transform:
+// the pending change and the cached-matrix flag, the interest flag, and the object's component
+// list, whose entries include the transform's own. Each entry names its class; the handler table
+// and the message's bits per class are filled at run time, like the engine's.
+struct ExactEntry
+{
+    int32_t classID;
+    Object* component;
+};
+
+struct ExactObject
+{
+    std::vector<ExactEntry> components;
+};
+
+struct ExactNode
+{
+    bool hasCachedMatrix = true;
+    uint8_t pending = 0;
+    bool supportsChanged = false;
+    std::vector<ExactNode*> children;
+    ExactObject* object = nullptr;
+};
+
+struct ExactTable
+{
+    std::vector<uint32_t> bits;
+    std::vector<MessageHandlerFunction> handlers;
+    uint32_t classCount = 0;
+    int messageID = -1;
+};
+ExactTable g_ExactTable;
+
+// Parent or sibling changes the walk would report.
+int g_ParentChanges = 0;
+
+// The message's slice of the table, taken once per walk and passed by value, as the engine does.
+struct ExactRow
+{
+    const uint32_t* bits;
+    const MessageHandlerFunction* handlers;
+    uint32_t classCount;
+    int messageID;
+};
+
+// At every transform: the pending change joins the mask and is cleared with the cached matrix;
+// with the interest flag and an object, every entry's class is tested against the message's bit
+// and, when set, its handler is called through the table; a parent or sibling change would be
+// reported; the component list and the child list are read again after every call, and an empty
+// child entry is skipped.
+void WalkPlainTreeAsTheNotificationMust(ExactNode& node, int mask, ExactRow row)
+{
+    const int m = mask | node.pending;
+    node.pending = 0;
+    node.hasCachedMatrix = false;
+    if (node.supportsChanged && node.object)
+    {
+        MessageData data;
+        data.SetData(int32_t(m));
+        const std::vector<ExactEntry>& components = node.object->components;
+        for (size_t k = 0; k < components.size(); ++k)
+        {
+            const ExactEntry& entry = components[k];
+            const uint32_t classID = uint32_t(entry.classID);
+            if (classID < row.classCount && ((row.bits[classID >> 5] >> (classID & 31)) & 1))
+                row.handlers[classID](entry.component, row.messageID, data);
+        }
+    }
+    if (m & (TransformChangeMask::Parent | TransformChangeMask::SiblingOrder))
+        ++g_ParentChanges;
+    for (size_t i = 0; i < node.children.size(); ++i)
+        if (ExactNode* child = node.children[i])
+            WalkPlainTreeAsTheNotificationMust(*child, m | TransformChangeMask::Position, row);
+}
+
 // Transforms in creation order, each parent before its children, kFanOut children per node.
 struct Tree
 {
@@ -94,6 +170,7 @@ struct Tree
     std::vector<int> parents;
     std::vector<BenchListener*> listeners;
     std::vector<PlainNode*> plain;
+    std::vector<ExactNode*> exact;
 
     explicit Tree(bool withListeners)
     {
@@ -126,6 +203,17 @@ struct Tree
             if (parents[size_t(i)] >= 0)
                 plain[size_t(parents[size_t(i)])]->children.push_back(plain.back());
         }
+        for (int i = 0; i < kTransforms; ++i)
+        {
+            exact.push_back(new ExactNode());
+            exact.back()->object = new ExactObject();
+            exact.back()->supportsChanged = withListeners;
+            exact.back()->object->components.push_back({Transform::kClassID, transforms[size_t(i)]});
+            if (withListeners)
+                exact.back()->object->components.push_back({BenchListener::kClassID, listeners[size_t(i)]});
+            if (parents[size_t(i)] >= 0)
+                exact[size_t(parents[size_t(i)])]->children.push_back(exact.back());
+        }
     }
 };
 
@@ -139,6 +227,13 @@ void StartEngine()
         RegisterMessageHandler(BenchListener::kClassID, kOnTransformChanged, &CountChange, kMessageDataInt);
     });
     g_ListenerHandler = &CountChange;
+    // Only the listener's class handles the message, as in the engine's table.
+    g_ExactTable.classCount = uint32_t(BenchListener::kClassID) + 1;
+    g_ExactTable.bits.assign((g_ExactTable.classCount + 31) / 32, 0u);
+    g_ExactTable.bits[uint32_t(BenchListener::kClassID) >> 5] |= 1u << (uint32_t(BenchListener::kClassID) & 31);
+    g_ExactTable.handlers.assign(g_ExactTable.classCount, nullptr);
+    g_ExactTable.handlers[size_t(BenchListener::kClassID)] = g_ListenerHandler;
+    g_ExactTable.messageID = kOnTransformChanged.messageID;
 }
 
 Tree& PlainTree()
@@ -335,4 +430,24 @@ void BM_HandlerCallPerListenerDepthFirstThroughObjects(benchmark::State& state)
     PerTransform(state);
 }
 BENCHMARK(BM_HandlerCallPerListenerDepthFirstThroughObjects)->Unit(benchmark::kMicrosecond);
+
+// Peer doing all the work the notification must do at every transform, on plain structures of
+// the same shape: beyond the handler call above, the pending change joins the mask, the interest
+// flag and the parent bits are tested, and every entry of the component list, the transform's own
+// included, is tested against the message's bit.
+void BM_NotificationWorkDepthFirstThroughObjects(benchmark::State& state)
+{
+    Tree& tree = ListeningTree();
+    for (auto _ : state)
+    {
+        const ExactRow row{g_ExactTable.bits.data(), g_ExactTable.handlers.data(), g_ExactTable.classCount,
+                           g_ExactTable.messageID};
+        WalkPlainTreeAsTheNotificationMust(*tree.exact[0], TransformChangeMask::Position, row);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(tree.listeners.back()->m_Received);
+    benchmark::DoNotOptimize(g_ParentChanges);
+    PerTransform(state);
+}
+BENCHMARK(BM_NotificationWorkDepthFirstThroughObjects)->Unit(benchmark::kMicrosecond);
 } // namespace
