@@ -158,6 +158,22 @@ bool IntegrationQueue::Read(int32_t& value)
     return true;
 }
 
+bool IntegrationQueue::Peek(uint32_t ahead, int32_t& value) const
+{
+    const IntegrationQueueBlock* block = m_ReadBlock;
+    if (block == nullptr)
+        return false;
+    if (ahead >= block->size / uint32_t(kValueSize))
+        return false;
+    const uint32_t readPos = block->readPos.load(std::memory_order_relaxed);
+    const uint32_t writePos = block->writePos.load(std::memory_order_acquire);
+    const uint32_t distance = ahead * uint32_t(kValueSize);
+    if (writePos - readPos < distance + uint32_t(kValueSize))
+        return false;
+    memcpy(&value, block->data + ((readPos + distance) & (block->size - 1)), kValueSize);
+    return true;
+}
+
 int IntegrationQueue::GetBlockCount() const
 {
     int count = 0;

@@ -38,6 +38,9 @@ public:
     bool Write(int32_t value);
     // Reader (main thread). False when nothing is ready.
     bool Read(int32_t& value);
+    // Reader: the value that the read after the next `ahead` reads would return, looking only into
+    // the current read block; false when it is not there yet. Nothing is taken out.
+    bool Peek(uint32_t ahead, int32_t& value) const;
 
     bool IsEmpty() const { return m_UsedBytes.load(std::memory_order_acquire) == 0; }
     int32_t GetUsedBytes() const { return m_UsedBytes.load(std::memory_order_acquire); }

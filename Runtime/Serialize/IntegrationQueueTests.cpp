@@ -69,6 +69,41 @@ TEST(IntegrationQueueTest, ReaderKeepingUpReusesTheFirstBlockAsARing)
     EXPECT_EQ(4096, queue.GetCapacity());
 }
 
+TEST(IntegrationQueueTest, PeekLooksAheadInTheReadBlockWithoutTakingValues)
+{
+    // 16-byte blocks hold four values; two read and two more written wrap the ring.
+    IntegrationQueue queue(MemoryLabel::Serialization, 16);
+    int32_t value = 0;
+    EXPECT_FALSE(queue.Peek(0, value));
+    for (int32_t i = 1; i <= 3; ++i)
+        ASSERT_TRUE(queue.Write(i));
+    ASSERT_TRUE(queue.Read(value));
+    ASSERT_TRUE(queue.Read(value));
+    ASSERT_TRUE(queue.Write(4));
+    ASSERT_TRUE(queue.Write(5));
+    const int32_t used = queue.GetUsedBytes();
+    for (uint32_t ahead = 0; ahead < 3; ++ahead)
+    {
+        ASSERT_TRUE(queue.Peek(ahead, value)) << ahead;
+        EXPECT_EQ(int32_t(3 + ahead), value);
+    }
+    EXPECT_FALSE(queue.Peek(3, value));
+    EXPECT_EQ(used, queue.GetUsedBytes());
+
+    // The value that fills the block is seen; the one after it, in the next block, is not.
+    ASSERT_TRUE(queue.Write(6));
+    ASSERT_TRUE(queue.Write(7));
+    EXPECT_EQ(2, queue.GetBlockCount());
+    ASSERT_TRUE(queue.Peek(3, value));
+    EXPECT_EQ(6, value);
+    EXPECT_FALSE(queue.Peek(4, value));
+    EXPECT_FALSE(queue.Peek(0x40000000u, value));
+    ASSERT_TRUE(queue.Read(value));
+    EXPECT_EQ(3, value);
+    ASSERT_TRUE(queue.Peek(0, value));
+    EXPECT_EQ(4, value);
+}
+
 TEST(IntegrationQueueTest, LimitedQueueRefusesWritesPastItsMaximum)
 {
     IntegrationQueue queue(MemoryLabel::Serialization, 16, 12);

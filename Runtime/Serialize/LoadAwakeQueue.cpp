@@ -88,7 +88,12 @@ void LoadAwakeQueue::Add(Object* object)
 void LoadAwakeQueue::RegisterObjects()
 {
     dynamic_array<Item> dropped(MemoryLabel::TempAlloc);
+    uint64_t count = 0;
+    for (const dynamic_array<Item>& bucket : m_Buckets)
+        count += bucket.size();
     LockObjectCreation();
+    if (g_InstanceIDMap)
+        ReserveInstanceIDMap(g_InstanceIDMap, size_t(count));
     for (dynamic_array<Item>& bucket : m_Buckets)
         for (Item& item : bucket)
         {

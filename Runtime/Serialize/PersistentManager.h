@@ -153,6 +153,8 @@ public:
     void QueueObjectsForIntegration(IntegrationQueue& queue);
     // Main thread; entered holding the loading lock, always releases it.
     Object* IntegrateThreadedObject(int32_t instanceID);
+    // The entry's object, for a caller that already holds the loading lock.
+    Object* FindLoadingObjectLocked(int32_t instanceID) const;
     // The main thread's integration only ever tries the loading lock.
     bool TryLockLoading() { return m_LoadingLock.TryLock(); }
     void LockLoading() { m_LoadingLock.Lock(); }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 
+#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
 #include "Runtime/BaseClasses/Core/Object.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
@@ -188,6 +189,12 @@ void PersistentManager::QueueObjectsForIntegration(IntegrationQueue& queue)
         queue.Write(it->first);
 }
 
+Object* PersistentManager::FindLoadingObjectLocked(int32_t instanceID) const
+{
+    LoadingTable::const_iterator found = instanceID > 0 ? m_LoadingTable.find(instanceID) : m_LoadingTable.end();
+    return found == m_LoadingTable.end() ? nullptr : found->second.object;
+}
+
 Object* PersistentManager::IntegrateThreadedObject(int32_t instanceID)
 {
     LoadingTable::iterator found = instanceID > 0 ? m_LoadingTable.find(instanceID) : m_LoadingTable.end();
@@ -207,12 +214,26 @@ Object* PersistentManager::IntegrateThreadedObject(int32_t instanceID)
     return object;
 }
 
+namespace
+{
+// Objects ahead of the one being integrated whose memory is fetched meanwhile: enough to cover a
+// miss to memory at the integration's pace.
+const uint32_t kIntegrationPrefetchDistance = 8;
+} // namespace
+
 bool IntegrateQueuedObjects(PersistentManager& manager, IntegrationQueue& queue, float timeBudgetMs)
 {
     if (queue.IsEmpty())
         return true;
     if (!manager.TryLockLoading())
         return false;
+    // Every queued identifier may be registered in this step.
+    if (InstanceIDMap* map = GetInstanceIDMap())
+    {
+        LockObjectCreation();
+        ReserveInstanceIDMap(map, size_t(queue.GetUsedBytes() / IntegrationQueue::kValueSize));
+        UnlockObjectCreation();
+    }
     typedef std::chrono::steady_clock Clock;
     const Clock::time_point start = Clock::now();
     const std::chrono::duration<double, std::milli> budget(timeBudgetMs);
@@ -221,6 +242,17 @@ bool IntegrateQueuedObjects(PersistentManager& manager, IntegrationQueue& queue,
         int32_t instanceID = 0;
         if (!queue.Read(instanceID))
             break;
+        // What integrating an object a few places on will touch, its object and its registry
+        // bucket, is fetched now, so that those misses overlap instead of each one waiting behind
+        // the locks taken for the object before it.
+        int32_t upcoming = 0;
+        if (queue.Peek(kIntegrationPrefetchDistance, upcoming))
+            if (Object* object = manager.FindLoadingObjectLocked(upcoming))
+            {
+                __builtin_prefetch(object, 1);
+                if (const InstanceIDMap* map = GetInstanceIDMap())
+                    __builtin_prefetch(InstanceIDMapHomeBucket(map, upcoming), 1);
+            }
         manager.IntegrateThreadedObject(instanceID);
         if (!manager.TryLockLoading())
             return false;

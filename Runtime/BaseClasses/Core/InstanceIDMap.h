@@ -92,6 +92,25 @@ inline InstanceIDMap* GetInstanceIDMap()
 void CreateInstanceIDMap();
 void DestroyInstanceIDMap();
 
+// Room for count more objects in one step, before a burst of registrations whose size is known:
+// the library shrinks the map on the first insert after erases, and without this the burst would
+// regrow it through every doubling. The caller holds the object-creation lock. A count of 0 does
+// nothing (the library would take a request for 0 as leave to shrink).
+inline void ReserveInstanceIDMap(InstanceIDMap* map, size_t count)
+{
+    if (count != 0)
+        map->resize(map->size() + count);
+}
+
+// Where the identifier's probe starts, for a prefetch before an insert or lookup; main thread, no
+// lock (the main thread is the map's only writer). The caller prefetches: the compiler drops a call
+// to a function whose only effect is a prefetch.
+inline const void* InstanceIDMapHomeBucket(const InstanceIDMap* map, int32_t instanceID)
+{
+    const size_t buckets = map->bucket_count();
+    return buckets == 0 ? nullptr : &*map->begin(InstanceIDHash()(instanceID) & (buckets - 1));
+}
+
 // Main-thread lookup without the lock; null when absent or before set-up.
 inline Object* FindObjectInInstanceIDMap(InstanceIDMap* map, int32_t instanceID)
 {
