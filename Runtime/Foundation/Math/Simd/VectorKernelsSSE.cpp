@@ -109,15 +109,8 @@ template<int Bones, int Channels, bool Aligned>
 static inline void SkinLastVertex(const Matrix4x4f* bones, const uint8_t* src, const uint8_t* influence,
                                   uint8_t* dst)
 {
-    const Columns b = BlendBonesPaired<Bones, Aligned>(bones, influence);
-    const __m128 position = TransformPoint(b, src);
-    __m128 normal = _mm_setzero_ps();
-    __m128 tangent = _mm_setzero_ps();
-    if constexpr (Channels >= kVertexKernelPositionNormal)
-        normal = TransformDirection(b, src + 12);
-    if constexpr (Channels == kVertexKernelPositionNormalTangent)
-        tangent = TransformTangent(b, src + 24);
-    StoreRecord<Channels, true>(dst, position, normal, tangent);
+    const RecordFields f = TransformRecord<Channels>(BlendBonesPaired<Bones, Aligned>(bones, influence), src);
+    StoreRecord<Channels, true>(dst, f.position, f.normal, f.tangent);
 }
 
 template<int Bones, int Channels, bool Aligned>

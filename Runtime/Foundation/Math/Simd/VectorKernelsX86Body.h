@@ -176,6 +176,25 @@ static inline void StoreRecord(uint8_t* dst, __m128 position, __m128 normal, __m
     }
 }
 
+// One record's fields through blended columns, read by component, so nothing past the record is read.
+struct RecordFields
+{
+    __m128 position;
+    __m128 normal;
+    __m128 tangent;
+};
+
+template<int Channels>
+static inline RecordFields TransformRecord(const Columns& b, const uint8_t* src)
+{
+    RecordFields f{TransformPoint(b, src), _mm_setzero_ps(), _mm_setzero_ps()};
+    if constexpr (Channels >= kVertexKernelPositionNormal)
+        f.normal = TransformDirection(b, src + 12);
+    if constexpr (Channels == kVertexKernelPositionNormalTangent)
+        f.tangent = TransformTangent(b, src + 24);
+    return f;
+}
+
 template<int Channels, int ExtraBytes, bool Exact>
 static inline void TransformStreamVertex(const Columns& m, const uint8_t* src, const uint8_t* extra,
                                          const uint8_t* tangentIn, uint8_t* dst)
@@ -335,20 +354,13 @@ struct Kernels
         uint8_t* dst = static_cast<uint8_t*>(out);
         for (;;)
         {
-            const Columns b = blend(boneMatrices, influence);
-            const __m128 position = TransformPoint(b, src);
-            __m128 normal = _mm_setzero_ps();
-            __m128 tangent = _mm_setzero_ps();
-            if constexpr (Channels >= kVertexKernelPositionNormal)
-                normal = TransformDirection(b, src + 12);
-            if constexpr (Channels == kVertexKernelPositionNormalTangent)
-                tangent = TransformTangent(b, src + 24);
+            const RecordFields f = TransformRecord<Channels>(blend(boneMatrices, influence), src);
             if (end - src <= recordSize)
             {
-                StoreRecord<Channels, true>(dst, position, normal, tangent);
+                StoreRecord<Channels, true>(dst, f.position, f.normal, f.tangent);
                 return;
             }
-            StoreRecord<Channels, false>(dst, position, normal, tangent);
+            StoreRecord<Channels, false>(dst, f.position, f.normal, f.tangent);
             src += recordSize;
             dst += recordSize;
             influence += influenceSize;
