@@ -121,15 +121,7 @@ uint64_t CachedReader::EndSlowPath()
     {
         // An intact block of a sound stream is left locked for the next window over it.
         if (m_Held && !m_Held->IsHeld() && m_BlockIntact && !m_OutOfBounds)
-        {
-            m_Held->provider = m_Provider;
-            m_Held->block = m_Block;
-            m_Held->begin = m_BlockBegin;
-            m_Held->end = m_LockedEnd;
-            m_Held->blockStart = uint64_t(m_Block) * m_BlockSize;
-            m_Held->blockSize = m_BlockSize;
-            m_Held->fileLength = m_FileLength;
-        }
+            HandOverBlock();
         else
             m_Provider->UnlockCacheBlock(m_Block);
     }

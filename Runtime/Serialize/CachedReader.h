@@ -94,13 +94,7 @@ public:
         if (m_Held && !m_Held->IsHeld() && m_BlockIntact && !m_OutOfBounds && m_Block >= 0 &&
             position >= m_WindowStart && position <= m_WindowEnd && position <= m_FileLength)
         {
-            m_Held->provider = m_Provider;
-            m_Held->block = m_Block;
-            m_Held->begin = m_BlockBegin;
-            m_Held->end = m_LockedEnd;
-            m_Held->blockStart = uint64_t(m_Block) * m_BlockSize;
-            m_Held->blockSize = m_BlockSize;
-            m_Held->fileLength = m_FileLength;
+            HandOverBlock();
             m_Held = nullptr;
             m_Block = -1;
             m_Cursor = m_BlockBegin = m_BlockEnd = nullptr;
@@ -228,6 +222,17 @@ private:
     void ReadSlowPathAt(void* destination, uint64_t size, uint64_t position);
     void InitReadSlowPath(CacheReaderBase& provider, uint64_t position, uint64_t size, CachedReaderHeldBlock* held);
     uint64_t EndSlowPath();
+    // The current block stays locked in the held record, for the next window over it.
+    void HandOverBlock()
+    {
+        m_Held->provider = m_Provider;
+        m_Held->block = m_Block;
+        m_Held->begin = m_BlockBegin;
+        m_Held->end = m_LockedEnd;
+        m_Held->blockStart = uint64_t(m_Block) * m_BlockSize;
+        m_Held->blockSize = m_BlockSize;
+        m_Held->fileLength = m_FileLength;
+    }
     void ReadBulkSlowPath(void* destination, uint64_t size);
     void CopyAt(void* destination, uint64_t size, uint64_t position);
     void ReadAcrossBlocks(void* destination, uint64_t size);
