@@ -357,6 +357,18 @@ static void BM_SerializedFileConvertingRead(benchmark::State& state)
 }
 BENCHMARK(BM_SerializedFileConvertingRead)->Unit(benchmark::kMillisecond);
 
+// The peers' read: the file in 7168-byte blocks through fread into one buffer.
+static void FreadWholeFile(const std::string& path, std::vector<uint8_t>& buffer)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    buffer.clear();
+    uint8_t block[7168];
+    size_t got = 0;
+    while ((got = fread(block, 1, sizeof(block), file)) > 0)
+        buffer.insert(buffer.end(), block, block + got);
+    fclose(file);
+}
+
 // Peer: fread the file in 7168-byte blocks into one buffer, then decode each object by hand.
 static void BM_FreadAndDecodePeer(benchmark::State& state)
 {
@@ -364,13 +376,7 @@ static void BM_FreadAndDecodePeer(benchmark::State& state)
     std::vector<uint8_t> buffer;
     for (auto _ : state)
     {
-        FILE* file = fopen(files.stream.c_str(), "rb");
-        buffer.clear();
-        uint8_t block[7168];
-        size_t got = 0;
-        while ((got = fread(block, 1, sizeof(block), file)) > 0)
-            buffer.insert(buffer.end(), block, block + got);
-        fclose(file);
+        FreadWholeFile(files.stream, buffer);
         PlainObject object;
         int64_t sum = 0;
         for (const SerializedFileWriter::WrittenObject& written : files.objects)
@@ -393,13 +399,7 @@ static void BM_FreadParseAndCheckPeer(benchmark::State& state)
     std::vector<PeerEntry> entries;
     for (auto _ : state)
     {
-        FILE* file = fopen(files.stream.c_str(), "rb");
-        buffer.clear();
-        uint8_t block[7168];
-        size_t got = 0;
-        while ((got = fread(block, 1, sizeof(block), file)) > 0)
-            buffer.insert(buffer.end(), block, block + got);
-        fclose(file);
+        FreadWholeFile(files.stream, buffer);
         if (!ParseObjectTable(buffer, entries) || entries.size() != size_t(kObjectCount))
         {
             state.SkipWithError("the peer could not parse the file");
