@@ -160,7 +160,8 @@ void ConvertingReadPlan::Bind(const TypeTree* tree)
     m_Tree = tree;
     m_Generation = generation;
     m_Heads.resize_initialized(tree ? tree->GetNodeCount() : 0, ConvertingFieldMatch::kNone);
-    m_Shapes.resize_initialized(tree ? tree->GetNodeCount() : 0, Shape{Shape::kUnknown, 0, Name{nullptr, 0}});
+    m_Shapes.resize_initialized(tree ? tree->GetNodeCount() : 0,
+                                Shape{Shape::kUnknown, false, false, false, 0, Name{nullptr, 0}});
 }
 
 void ConvertingReadPlan::MakeShape(TypeTreeIterator node, const char* elementType, Shape& shape)
@@ -184,6 +185,9 @@ void ConvertingReadPlan::MakeShape(TypeTreeIterator node, const char* elementTyp
             !IsFixedSize(data.GetNode()) || data.GetNode().m_ByteSize <= 0)
             return;
         shape.kind = Shape::kBlockArray;
+        shape.endKnown = first.Next().IsNull() && node.GetNode().m_ByteSize == -1 && first.GetNode().m_ByteSize == -1;
+        shape.arrayAligns = (first.GetNode().m_MetaFlag & AlignAfter) != 0;
+        shape.fieldAligns = (node.GetNode().m_MetaFlag & AlignAfter) != 0;
         shape.elementSize = uint32_t(data.GetNode().m_ByteSize);
         shape.elementType = Keep(elementType);
         return;
@@ -242,6 +246,9 @@ void ConvertingReadPlan::Record(ConvertingStackEntry& entry, const ConvertingFie
     }
     step.next = ConvertingFieldMatch::kNone;
     step.acceptOtherType = acceptOtherType;
+    step.plainScalar = !acceptOtherType && step.name.constant != nullptr && step.typeName.constant != nullptr &&
+                       (found.match == ConvertingFieldMatch::kNone ||
+                        (!found.arrayElement && found.skip >= 0));
     const uint32_t index = uint32_t(m_Steps.size());
     m_Steps.push_back(step);
     if (entry.lastStep != ConvertingFieldMatch::kNone)
@@ -366,6 +373,7 @@ inline __attribute__((always_inline)) void ConvertingRead::Push(TypeTreeIterator
     entry.currentChild = firstChild;
     entry.nextStep = m_Plan ? m_Plan->Head(node.GetIndex()) : ConvertingFieldMatch::kNone;
     entry.lastStep = ConvertingFieldMatch::kNone;
+    entry.knownEndChild = ConvertingFieldMatch::kNone;
     m_Top = &entry;
 }
 
@@ -413,6 +421,7 @@ __attribute__((noinline)) void ConvertingRead::MatchField(const ConvertingStackE
         found.alignAfterSkip = aligns;
     }
     found.skip = skip;
+    found.walkOne = skip < 0 && first.Next() == match;
 
     const TypeTreeNode& stored = match.GetNode();
     if (acceptOtherType || strcmp(match.Type(), typeName) == 0)
@@ -511,6 +520,13 @@ inline int64_t ConvertingRead::FoundPosition(const ConvertingStackEntry& entry, 
         if (found.alignAfterSkip && position <= limit)
             position = AlignPosition(position);
     }
+    else if (found.walkOne && entry.knownEndChild == found.walkFrom && entry.knownEndStart == position)
+    {
+        // The walk's one read, its count, still made: the reader is left where the walk leaves it.
+        uint32_t count;
+        m_Reader.ReadUInt32At(count, uint64_t(position));
+        position = entry.knownEnd;
+    }
     else if (found.walkOps != ConvertingFieldMatch::kNone)
         position = m_Plan->Walk(found, m_Reader, position, IsByteSwapped(), GetRootEnd());
     else
@@ -518,8 +534,27 @@ inline int64_t ConvertingRead::FoundPosition(const ConvertingStackEntry& entry, 
     return position;
 }
 
-ConvertingRead::ScalarLookup ConvertingRead::LookUpScalar(const char* name, const char* typeName, int64_t& position,
-                                                          ConversionFunction& convert)
+__attribute__((noinline)) void ConvertingRead::OpenConverted(const ConvertingFieldMatch& found, const char* typeName,
+                                                             int64_t position)
+{
+    const TypeTreeIterator match(m_StoredRoot.GetTree(), found.match);
+    Push(match, found.firstChild == ConvertingFieldMatch::kNone ? TypeTreeIterator()
+                                                                 : TypeTreeIterator(match.GetTree(), found.firstChild),
+         typeName, position);
+}
+
+__attribute__((noinline)) bool ConvertingRead::SameParentType(const ConvertingReadPlan::Step& step,
+                                                              const char* typeName)
+{
+    if (!m_Plan->SameWhole(step.parentType, typeName))
+        return false;
+    m_ParentTypeMemo.text = typeName;
+    m_ParentTypeMemo.copy = step.parentType.copy;
+    return true;
+}
+
+ConvertingRead::ScalarLookup ConvertingRead::LookUpScalarSlow(const char* name, const char* typeName,
+                                                              int64_t& position, ConversionFunction& convert)
 {
     if (m_Top == nullptr || m_Plan == nullptr)
         return kScalarByEntry;

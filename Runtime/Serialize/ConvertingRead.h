@@ -28,6 +28,12 @@ struct ConvertingStackEntry
     // The plan's guess for the next field asked for under this node, and the last one used.
     uint32_t nextStep;
     uint32_t lastStep;
+    // Where the stored data of child knownEndChild, starting at knownEndStart, was found to end
+    // when its read went through all of it: a lookup that passes over just that child starts
+    // there instead of walking it again.
+    uint32_t knownEndChild;
+    int64_t knownEndStart;
+    int64_t knownEnd;
 };
 
 // Moves position on by bytes, but never further than just past limit, so no sum can overflow.
@@ -73,6 +79,7 @@ struct ConvertingFieldMatch
     ConversionFunction convert = nullptr;
     int8_t result = 0;          // the BeginTransfer result
     bool alignAfterSkip = false; // the position is rounded up to a multiple of 4 after the skip
+    bool walkOne = false;       // one child (walkFrom) is passed over, and it is not of fixed size
     bool arrayElement = false;  // match is the element of an array node
     bool fromFirst = false;     // found by the second search, from the first child
     bool usedOldNames = false;  // the second search looked at old names of the node's type
@@ -113,6 +120,10 @@ private:
         Name parentType;  // only when old names were looked up
         uint32_t next;    // the step that followed under the same node
         bool acceptOtherType;
+        // A scalar's step whose names are the program's constants and whose field is not stored,
+        // or stored after children passed over by their sum and not as an array's element:
+        // taken inline when it is the step expected next.
+        bool plainScalar;
     };
 
     // How a stored node's data is read without a lookup per child: an array whose count is
@@ -122,6 +133,11 @@ private:
     {
         enum Kind : uint8_t { kUnknown, kOther, kBlockArray, kReference };
         Kind kind;
+        // A block array whose node is its "Array" alone, both of variable size: where the read of
+        // its elements ends is where walking its data ends, after these roundings.
+        bool endKnown;
+        bool arrayAligns;
+        bool fieldAligns;
         uint32_t elementSize;
         Name elementType;  // the element type a block array was matched with
     };
@@ -165,6 +181,12 @@ private:
     bool Same(const Name& kept, const char* text) const
     {
         return text == kept.constant || SameSerializedName(m_Strings.data() + kept.copy, text);
+    }
+    // For texts that are mostly equal (parent type names): the library's compare is quicker
+    // than the loop once it runs to the end.
+    bool SameWhole(const Name& kept, const char* text) const
+    {
+        return text == kept.constant || strcmp(m_Strings.data() + kept.copy, text) == 0;
     }
 
     const TypeTree* m_Tree;
@@ -366,7 +388,14 @@ private:
     // another type gets its entry opened and its conversion function (kScalarConverted). One
     // without a step or an element of an array being read goes through BeginTransfer.
     enum ScalarLookup { kScalarByEntry, kScalarStored, kScalarMissing, kScalarConverted };
-    ScalarLookup LookUpScalar(const char* name, const char* typeName, int64_t& position, ConversionFunction& convert);
+    inline ScalarLookup LookUpScalar(const char* name, const char* typeName, int64_t& position,
+                                     ConversionFunction& convert);
+    // Opens the entry of a scalar stored with another type, for its conversion function.
+    void OpenConverted(const ConvertingFieldMatch& found, const char* typeName, int64_t position);
+    // The parent type compared in full, kept in the memo when equal; out of the inline path.
+    bool SameParentType(const ConvertingReadPlan::Step& step, const char* typeName);
+    ScalarLookup LookUpScalarSlow(const char* name, const char* typeName, int64_t& position,
+                                  ConversionFunction& convert);
     void Push(TypeTreeIterator node, TypeTreeIterator firstChild, const char* typeName, int64_t position);
     int BeginRoot(const char* name, const char* typeName);
     const ConvertingFieldMatch* LookUpField(ConvertingStackEntry& entry, const char* name, const char* typeName,
@@ -389,7 +418,11 @@ private:
     // The field just looked up (its entry on top, none of its children read yet) has the shape,
     // so its data is read straight from the stored bytes: the same reads the lookups of its
     // children would make, without them.
-    bool IsFreshEntryOfShape(ConvertingReadPlan::Shape::Kind kind, const char* elementType, uint32_t elementSize);
+    const ConvertingReadPlan::Shape* FreshEntryShape(ConvertingReadPlan::Shape::Kind kind, const char* elementType,
+                                                     uint32_t elementSize);
+    // After a block array read whose count was in range: notes in the parent entry where the
+    // array's stored data ends.
+    void NoteBlockEnd(const ConvertingReadPlan::Shape& shape, int64_t start, uint64_t bytes);
     template<class Container>
     bool ReadBlockArray(Container& data);
     // Sizes the container to count and reads its elements stored back to back from first.
@@ -431,7 +464,7 @@ inline bool ConvertingReadPlan::Matches(const Step& step, const ConvertingStackE
         return false;
     if (!step.found.usedOldNames || (entry.typeName == memo.text && step.parentType.copy == memo.copy))
         return true;
-    if (!Same(step.parentType, entry.typeName))
+    if (!SameWhole(step.parentType, entry.typeName))
         return false;
     memo.text = entry.typeName;
     memo.copy = step.parentType.copy;
@@ -467,6 +500,54 @@ inline const ConvertingFieldMatch* ConvertingReadPlan::Find(ConvertingStackEntry
         }
     }
     return nullptr;
+}
+
+inline ConvertingRead::ScalarLookup ConvertingRead::LookUpScalar(const char* name, const char* typeName,
+                                                                 int64_t& position, ConversionFunction& convert)
+{
+    // What LookUpScalarSlow does for the step expected next when it is a plain one: the same
+    // tests, in fewer instructions.
+    if (m_Top != nullptr && m_Plan != nullptr && m_Top->nextStep != ConvertingFieldMatch::kNone)
+    {
+        ConvertingStackEntry& entry = *m_Top;
+        const uint32_t next = entry.nextStep;
+        const ConvertingReadPlan::Step& step = m_Plan->m_Steps[next];
+        const ConvertingFieldMatch& found = step.found;
+        const uint32_t current =
+            entry.currentChild.IsNull() ? ConvertingFieldMatch::kNone : entry.currentChild.GetIndex();
+        if (step.plainScalar && step.name.constant == name && step.typeName.constant == typeName &&
+            found.current == current &&
+            (!found.usedOldNames ||
+             (entry.typeName == m_ParentTypeMemo.text && step.parentType.copy == m_ParentTypeMemo.copy) ||
+             SameParentType(step, entry.typeName)))
+        {
+            entry.lastStep = next;
+            entry.nextStep = step.next;
+            if (found.match == ConvertingFieldMatch::kNone)
+            {
+                m_DidReadLastField = false;
+                return kScalarMissing;
+            }
+            int64_t at = found.fromFirst ? entry.position : entry.currentPosition;
+            const int64_t limit = GetRootEnd();
+            AdvanceStoredPosition(at, found.skip, limit);
+            if (found.alignAfterSkip && at <= limit)
+                at = (at + 3) & ~int64_t(3);
+            entry.currentChild = TypeTreeIterator(m_StoredRoot.GetTree(), found.match);
+            entry.currentPosition = at;
+            position = at;
+            if (found.result == kConvert)
+            {
+                m_DidReadLastField = false;
+                convert = found.convert;
+                OpenConverted(found, typeName, at);
+                return kScalarConverted;
+            }
+            m_DidReadLastField = true;
+            return kScalarStored;
+        }
+    }
+    return LookUpScalarSlow(name, typeName, position, convert);
 }
 
 inline const ConvertingFieldMatch* ConvertingReadPlan::FindScalar(ConvertingStackEntry& entry, const char* name,
@@ -531,27 +612,54 @@ bool ConvertingRead::TransferArrayAsBlock(Container& data, int32_t count)
     return true;
 }
 
-inline bool ConvertingRead::IsFreshEntryOfShape(ConvertingReadPlan::Shape::Kind kind, const char* elementType,
-                                                uint32_t elementSize)
+inline const ConvertingReadPlan::Shape* ConvertingRead::FreshEntryShape(ConvertingReadPlan::Shape::Kind kind,
+                                                                        const char* elementType, uint32_t elementSize)
 {
     if (m_Plan == nullptr)
-        return false;
+        return nullptr;
     const ConvertingStackEntry& entry = *m_Top;
     if (entry.currentPosition != entry.position || entry.currentChild.IsNull() ||
         entry.currentChild.GetIndex() != entry.node.GetIndex() + 1)
-        return false;
+        return nullptr;
     const ConvertingReadPlan::Shape& shape = m_Plan->ShapeOf(entry.node, elementType);
-    return shape.kind == kind &&
-           (kind != ConvertingReadPlan::Shape::kBlockArray ||
-            (shape.elementSize == elementSize && m_Plan->Same(shape.elementType, elementType)));
+    const bool fits = shape.kind == kind &&
+                      (kind != ConvertingReadPlan::Shape::kBlockArray ||
+                       (shape.elementSize == elementSize && m_Plan->Same(shape.elementType, elementType)));
+    return fits ? &shape : nullptr;
+}
+
+inline void ConvertingRead::NoteBlockEnd(const ConvertingReadPlan::Shape& shape, int64_t start, uint64_t bytes)
+{
+    if (!shape.endKnown || m_Top == m_Stack.data())
+        return;
+    ConvertingStackEntry& parent = m_Top[-1];
+    // Only where the parent's lookup left it: an array element's start is not the parent's.
+    if (parent.currentPosition != start || parent.currentChild != m_Top->node)
+        return;
+    // The steps the walk over this node makes, in its order.
+    const int64_t limit = GetRootEnd();
+    int64_t end = start;
+    AdvanceStoredPosition(end, 4, limit);
+    // The count was read past the end: the walk reads it again and reports it.
+    if (end > limit)
+        return;
+    AdvanceStoredPosition(end, int64_t(bytes), limit);
+    if (shape.arrayAligns && end <= limit)
+        end = (end + 3) & ~int64_t(3);
+    if (shape.fieldAligns && end <= limit)
+        end = (end + 3) & ~int64_t(3);
+    parent.knownEndChild = m_Top->node.GetIndex();
+    parent.knownEndStart = start;
+    parent.knownEnd = end;
 }
 
 template<class Container>
 bool ConvertingRead::ReadBlockArray(Container& data)
 {
     typedef typename SerializeTraits<Container>::value_type Element;
-    if (!IsFreshEntryOfShape(ConvertingReadPlan::Shape::kBlockArray, SerializeTraits<Element>::GetTypeString(nullptr),
-                             uint32_t(sizeof(Element))))
+    const ConvertingReadPlan::Shape* shape = FreshEntryShape(
+        ConvertingReadPlan::Shape::kBlockArray, SerializeTraits<Element>::GetTypeString(nullptr), uint32_t(sizeof(Element)));
+    if (shape == nullptr)
         return false;
     // The array, its count and the field start together; the elements follow the count.
     const int64_t position = m_Top->position;
@@ -561,6 +669,8 @@ bool ConvertingRead::ReadBlockArray(Container& data)
         SwapEndianBytes(count);
     if (count < 0 || !CheckArrayFits(position, uint64_t(count), sizeof(Element)))
         count = 0;
+    else
+        NoteBlockEnd(*shape, position, uint64_t(count) * sizeof(Element));
     if (count == 0)
     {
         ResizeContainer(data, 0);
@@ -574,7 +684,7 @@ bool ConvertingRead::ReadBlockArray(Container& data)
 
 inline bool ConvertingRead::ReadStoredReference(int32_t& fileID, int64_t& pathID)
 {
-    if (!IsFreshEntryOfShape(ConvertingReadPlan::Shape::kReference, nullptr, 0))
+    if (FreshEntryShape(ConvertingReadPlan::Shape::kReference, nullptr, 0) == nullptr)
         return false;
     const int64_t position = m_Top->position;
     m_Reader.ReadUInt32At(*reinterpret_cast<uint32_t*>(&fileID), uint64_t(position));
