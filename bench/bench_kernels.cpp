@@ -18,6 +18,9 @@ namespace
 constexpr int kStreamVertices = 1000000;
 constexpr int kPNTSize = 40;
 constexpr int kSkinVertices = 100000;
+// Few enough vertices that their streams stay in a core's cache: the kernels' arithmetic alone, which a
+// shared machine's memory traffic does not blur.
+constexpr int kSkinVerticesInCache = 2000;
 constexpr int kBones = 64;
 
 std::vector<float> RandomFloats(size_t count, float lo, float hi)
@@ -69,13 +72,13 @@ void BM_TransformVertexStreamPNT(benchmark::State& state, const VectorKernelSet*
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
-// 100k vertices of one layout skinned with 4 bones from a 64-bone palette.
+// Vertices of one layout (100k unless said) skinned with 4 bones from a 64-bone palette.
 struct SkinWork
 {
-    explicit SkinWork(VertexKernelChannels channels)
-        : m_RecordSize(channels == kVertexKernelPosition ? 12 : (channels == kVertexKernelPositionNormal ? 24 : 40)),
-          m_In(RandomFloats(size_t(kSkinVertices) * m_RecordSize / 4, -2.0f, 2.0f)),
-          m_Out(size_t(kSkinVertices) * m_RecordSize, 0), m_Bones(kBones), m_Influences(kSkinVertices),
+    explicit SkinWork(VertexKernelChannels channels, int count = kSkinVertices)
+        : m_Count(count), m_RecordSize(channels == kVertexKernelPosition ? 12 : (channels == kVertexKernelPositionNormal ? 24 : 40)),
+          m_In(RandomFloats(size_t(count) * m_RecordSize / 4, -2.0f, 2.0f)),
+          m_Out(size_t(count) * m_RecordSize, 0), m_Bones(kBones), m_Influences(size_t(count)),
           m_Index(SkinVerticesIndex(4, channels))
     {
         for (Matrix4x4f& m : m_Bones)
@@ -92,12 +95,13 @@ struct SkinWork
     void Run(const VectorKernelSet& set)
     {
         const uint8_t* begin = reinterpret_cast<const uint8_t*>(m_In.data());
-        set.m_SkinVertices[m_Index](m_Bones.data(), begin, begin + size_t(kSkinVertices) * m_RecordSize,
+        set.m_SkinVertices[m_Index](m_Bones.data(), begin, begin + size_t(m_Count) * m_RecordSize,
                                     m_Influences.data(), m_Out.data());
         benchmark::DoNotOptimize(m_Out.data());
         benchmark::ClobberMemory();
     }
 
+    int m_Count;
     int m_RecordSize;
     std::vector<float> m_In;
     std::vector<uint8_t> m_Out;
@@ -118,9 +122,9 @@ void BM_SkinVertices4Bones(benchmark::State& state, const VectorKernelSet* set, 
 // (vs_scalar, peer time over set time) holds when a shared machine's speed drifts between benchmarks.
 // The reported time is the set's alone.
 void BM_SkinVertices4BonesPaired(benchmark::State& state, const VectorKernelSet* set, VertexKernelChannels channels,
-                                 const VectorKernelSet* peerSet)
+                                 const VectorKernelSet* peerSet, int count)
 {
-    SkinWork work(channels);
+    SkinWork work(channels, count);
     const VectorKernelSet& peer = *peerSet;
     double peerSeconds = 0.0, setSeconds = 0.0;
     for (auto _ : state)
@@ -136,7 +140,7 @@ void BM_SkinVertices4BonesPaired(benchmark::State& state, const VectorKernelSet*
         state.SetIterationTime(seconds);
     }
     state.counters["vs_scalar"] = setSeconds > 0.0 ? peerSeconds / setSeconds : 0.0;
-    state.SetItemsProcessed(int64_t(state.iterations()) * kSkinVertices);
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 
 void BM_MultiplyMatrixArrayPairs(benchmark::State& state, const VectorKernelSet* set)
@@ -196,25 +200,29 @@ bool RegisterKernelBenchmarks()
                 (std::string("SkinVertices4Bones") + channelNames[channels] + "/100k/" + set->m_Name).c_str(),
                 BM_SkinVertices4Bones, set, VertexKernelChannels(channels))
                 ->Unit(benchmark::kMicrosecond);
-    for (int channels = 0; channels < kVertexKernelChannelKinds; ++channels)
-        for (size_t i = 1; i < sets.size(); ++i)
-            benchmark::RegisterBenchmark((std::string("SkinVertices4Bones") + channelNames[channels] + "/100k/" +
-                                          sets[i]->m_Name + "/paired")
-                                             .c_str(),
-                                         BM_SkinVertices4BonesPaired, sets[i], VertexKernelChannels(channels),
-                                         &GetScalarVectorKernels())
-                ->UseManualTime()
-                ->Unit(benchmark::kMicrosecond);
-    // Beside the reference built without the vectorizers: float-at-a-time work.
-    for (int channels = 0; channels < kVertexKernelChannelKinds; ++channels)
-        for (size_t i = 1; i < sets.size(); ++i)
-            benchmark::RegisterBenchmark((std::string("SkinVertices4Bones") + channelNames[channels] + "/100k/" +
-                                          sets[i]->m_Name + "/paired-unvectorized")
-                                             .c_str(),
-                                         BM_SkinVertices4BonesPaired, sets[i], VertexKernelChannels(channels),
-                                         &GetUnvectorizedScalarVectorKernels())
-                ->UseManualTime()
-                ->Unit(benchmark::kMicrosecond);
+    // Paired with the shipped reference, and with that reference built without the vectorizers
+    // (float-at-a-time work); over 100k vertices and over a run that stays in cache.
+    const struct
+    {
+        const VectorKernelSet* set;
+        const char* suffix;
+    } peers[] = {{&GetScalarVectorKernels(), "/paired"}, {&GetUnvectorizedScalarVectorKernels(), "/paired-unvectorized"}};
+    const struct
+    {
+        int count;
+        const char* label;
+    } runs[] = {{kSkinVertices, "/100k/"}, {kSkinVerticesInCache, "/2k/"}};
+    for (const auto& run : runs)
+        for (const auto& peer : peers)
+            for (int channels = 0; channels < kVertexKernelChannelKinds; ++channels)
+                for (size_t i = 1; i < sets.size(); ++i)
+                    benchmark::RegisterBenchmark((std::string("SkinVertices4Bones") + channelNames[channels] +
+                                                  run.label + sets[i]->m_Name + peer.suffix)
+                                                     .c_str(),
+                                                 BM_SkinVertices4BonesPaired, sets[i], VertexKernelChannels(channels),
+                                                 peer.set, run.count)
+                        ->UseManualTime()
+                        ->Unit(benchmark::kMicrosecond);
     for (const VectorKernelSet* set : sets)
         benchmark::RegisterBenchmark((std::string("MultiplyMatrixArrayPairs4x4/256/") + set->m_Name).c_str(),
                                      BM_MultiplyMatrixArrayPairs, set);
