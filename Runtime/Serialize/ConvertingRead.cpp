@@ -570,17 +570,14 @@ ConvertingRead::ScalarLookup ConvertingRead::LookUpScalarSlow(const char* name, 
         return kScalarMissing;
     }
     position = FoundPosition(entry, *found);
-    const TypeTreeIterator match(m_StoredRoot.GetTree(), found->match);
-    entry.currentChild = match;
+    entry.currentChild = TypeTreeIterator(m_StoredRoot.GetTree(), found->match);
     entry.currentPosition = position;
     if (found->result == kConvert)
     {
         // What BeginTransfer does for it: its entry is opened for the conversion function.
         m_DidReadLastField = false;
         convert = found->convert;
-        Push(match, found->firstChild == ConvertingFieldMatch::kNone ? TypeTreeIterator()
-                                                                      : TypeTreeIterator(match.GetTree(), found->firstChild),
-             typeName, position);
+        OpenConverted(*found, typeName, position);
         return kScalarConverted;
     }
     m_DidReadLastField = true;

@@ -107,13 +107,7 @@ public:
                 ResizeContainer(data, count);
                 if (count == 0)
                     return;
-                Element* elements = ContainerData(data);
-                m_Reader.Read(elements, count * sizeof(Element));
-                if constexpr (Swap && sizeof(Element) > 1)
-                {
-                    for (uint64_t i = 0; i < count; ++i)
-                        SwapEndianBytes(elements[i]);
-                }
+                ReadMemoryImages(ContainerData(data), count);
                 return;
             }
         }
@@ -125,14 +119,7 @@ public:
                 GrowContainer(data, done + piece);
             Element* elements = ContainerData(data) + done;
             if constexpr (IsStoredAsMemoryImage<Element>())
-            {
-                m_Reader.Read(elements, piece * sizeof(Element));
-                if constexpr (Swap && sizeof(Element) > 1)
-                {
-                    for (uint64_t i = 0; i < piece; ++i)
-                        SwapEndianBytes(elements[i]);
-                }
-            }
+                ReadMemoryImages(elements, piece);
             else
             {
                 for (uint64_t i = 0; i < piece; ++i)
@@ -190,6 +177,19 @@ public:
 
 protected:
     Derived& Self() { return static_cast<Derived&>(*this); }
+
+    // Elements stored as their memory image, back to back: one read, then each swapped if the
+    // stream's byte order differs.
+    template<class Element>
+    void ReadMemoryImages(Element* elements, uint64_t count)
+    {
+        m_Reader.Read(elements, count * sizeof(Element));
+        if constexpr (Swap && sizeof(Element) > 1)
+        {
+            for (uint64_t i = 0; i < count; ++i)
+                SwapEndianBytes(elements[i]);
+        }
+    }
 
     template<class Container>
     void GrowContainer(Container& data, uint64_t size)
