@@ -1,11 +1,10 @@
 // AsyncReadManager: the read thread, its batches and its cache of open files.
 #include "Runtime/Files/AsyncReadManager.h"
 
-#include <chrono>
-
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/AtomicOps.h"
+#include "Runtime/Foundation/Threads/SpinWait.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 
 namespace
@@ -18,28 +17,6 @@ const int64_t kSpinNanoseconds = 50000;
 // The read thread waits much less for the next request: a reader that consumes a block asks for
 // the one after within microseconds, and a longer spin starves readers on a busy machine.
 const int64_t kIdleSpinNanoseconds = 10000;
-
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Spins until done() answers true or the spin time is up; answers done().
-template<typename Done>
-bool SpinUntil(Done done, int64_t nanoseconds = kSpinNanoseconds)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 1;; ++i)
-    {
-        if (done())
-            return true;
-        CpuRelax();
-        if ((i & 63) == 0 && std::chrono::steady_clock::now() - start > std::chrono::nanoseconds(nanoseconds))
-            return done();
-    }
-}
 } // namespace
 
 AsyncReadCommand::AsyncReadCommand()
@@ -261,7 +238,7 @@ void AsyncReadManager::WaitForCompletion(AsyncReadCommand& command)
         Serve(command);
         return;
     }
-    if (SpinUntil([&command] { return command.status != AsyncReadStatus::Queued; }))
+    if (SpinUntil([&command] { return command.status != AsyncReadStatus::Queued; }, kSpinNanoseconds))
         return;
     m_Mutex.Lock();
     if (command.status != AsyncReadStatus::Queued)

@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Platform/PlatformSemaphore.h"
 #include "Runtime/Foundation/Platform/PlatformShell.h"
 #include "Runtime/Foundation/Threads/AtomicOps.h"
+#include "Runtime/Foundation/Threads/SpinWait.h"
 
 namespace
 {
@@ -28,14 +29,7 @@ int32_t TotalDifference(int32_t later, int32_t earlier)
 {
     return (int32_t)((uint32_t)later - (uint32_t)earlier);
 }
-
-void SpinPause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-}
+} // namespace
 
 SharedStreamBuffer::SharedStreamBuffer()
 {
