@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Jobs/JobNodePools.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/SpinWait.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 
 namespace
@@ -22,6 +23,10 @@ const int32_t kJobRunsPerThread = 4;
 // chunk belong to its thread until it runs them, so a thread descheduled with a big chunk would
 // hold up the group: small chunks throughout, at the cost of a few hundred claims per loop.
 const int32_t kForEachClaimsPerThread = 16;
+// How long an idle worker looks for new work before it sleeps. Groups often follow one another
+// closely (a caller's next loop, the next stage of a frame); a sleeping worker costs a wake-up
+// and, on a busy machine, a wait for a processor, so it would join the next group late.
+const int64_t kWorkerSpinNanoseconds = 100000;
 // Internal scheduling flag: every job node is a run of its own.
 const uint32_t kJobNodesStandAlone = 1u << 31;
 // Processor masks hold one bit per processor, so worker masks wrap round after this many.
@@ -226,7 +231,7 @@ JobGroup* JobQueue::CreateGroupWithJobs(int32_t jobCount, const JobGroupRef& dep
     JobInfo* last = nullptr;
     JobInfo* first = nullptr;
     // The first job runs alone (the thread that starts the group takes it); the rest go in runs,
-    // short enough that every worker gets some. For-each nodes each claim indices from the group
+    // short enough that every worker gets some. For-each nodes each carry a range of indices
     // instead, so they stand alone.
     int32_t runLength = (flags & kJobNodesStandAlone) ? 1 : RunLengthFor(jobCount, m_WorkerCount);
     JobInfo* runStart = nullptr;
@@ -356,8 +361,20 @@ void JobQueue::WorkerLoop()
         }
         if (AtomicLoad(&m_QuitMode) == kQuitWhenIdle)
             break;
+        if (SpinForWork())
+            continue;
         m_WorkerSemaphore.Wait();
     }
+}
+
+// Answers true when there is work, or a quit request the loop must see.
+bool JobQueue::SpinForWork()
+{
+    return SpinUntil(
+        [this] {
+            return !m_ReadyJobs.IsEmpty() || !m_ScheduledGroups.IsEmpty() || AtomicLoad(&m_QuitMode) != kQuitNone;
+        },
+        kWorkerSpinNanoseconds);
 }
 
 bool JobQueue::ExecuteOneJob()

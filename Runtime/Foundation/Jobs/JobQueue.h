@@ -67,6 +67,9 @@ private:
     JobGroup* CreateGroupWithJobs(int32_t jobCount, const JobGroupRef& dependency, uint32_t flags, Fill fill);
     static void* WorkerEntry(void* queue);
     void WorkerLoop();
+    // Looks for work for a short while before a worker sleeps; answers whether some came, or a
+    // quit request.
+    bool SpinForWork();
     JobInfo* PopReadyRun(JobInfo*& last, int32_t& count);
     // Runs count jobs of one group linked from first to last; queuedFlag also clears the group's
     // queued bit in the same subtraction.
