@@ -1,6 +1,7 @@
 // Benchmarks of the job queue beside oneTBB: scheduling overhead of many empty jobs, and a
 // parallel sum over 100 million floats, cut into blocks of TBB's grain and, for reference, into
-// the few ranges SplitJobRanges makes.
+// the few ranges SplitJobRanges makes. The sum also runs over 1 million floats, which stay in the
+// caches, so the schedulers' own costs show.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@ namespace
 constexpr int32_t kEmptyJobs = 100000;
 constexpr int32_t kSumElements = 100000000;
 constexpr int32_t kSumMinimumBatch = 1 << 16;
+constexpr int32_t kSumElementsInCache = 1000000;
 
 // The engine's allocators and job queue exist before any benchmark runs, as after start-up.
 struct StartEngine
@@ -158,8 +160,8 @@ void BM_JobsParallelSum(benchmark::State& state)
     const std::vector<float>& values = SumInput();
     BlockSumJob job;
     job.values = values.data();
-    job.count = values.size();
-    int32_t blocks = (int32_t)((values.size() + kSumMinimumBatch - 1) / kSumMinimumBatch);
+    job.count = (uint64_t)state.range(0);
+    int32_t blocks = (int32_t)((job.count + kSumMinimumBatch - 1) / kSumMinimumBatch);
     job.partial.resize(blocks);
     for (auto _ : state)
     {
@@ -171,9 +173,9 @@ void BM_JobsParallelSum(benchmark::State& state)
             total += partial;
         benchmark::DoNotOptimize(total);
     }
-    state.SetBytesProcessed(state.iterations() * (int64_t)values.size() * 4);
+    state.SetBytesProcessed(state.iterations() * state.range(0) * 4);
 }
-BENCHMARK(BM_JobsParallelSum)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JobsParallelSum)->Arg(kSumElements)->Arg(kSumElementsInCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // TBB with the same number of threads as the job queue (its workers plus the caller).
 tbb::global_control& TbbThreads()
@@ -196,17 +198,18 @@ void BM_TbbParallelSum(benchmark::State& state)
 {
     TbbThreads();
     const std::vector<float>& values = SumInput();
+    const uint64_t count = (uint64_t)state.range(0);
     for (auto _ : state)
     {
         double total = tbb::parallel_reduce(
-            tbb::blocked_range<uint64_t>(0, values.size(), kSumMinimumBatch), 0.0,
+            tbb::blocked_range<uint64_t>(0, count, kSumMinimumBatch), 0.0,
             [&](const tbb::blocked_range<uint64_t>& range, double sum) {
                 return sum + SerialSum(values.data() + range.begin(), range.size());
             },
             [](double a, double b) { return a + b; });
         benchmark::DoNotOptimize(total);
     }
-    state.SetBytesProcessed(state.iterations() * (int64_t)values.size() * 4);
+    state.SetBytesProcessed(state.iterations() * state.range(0) * 4);
 }
-BENCHMARK(BM_TbbParallelSum)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TbbParallelSum)->Arg(kSumElements)->Arg(kSumElementsInCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
