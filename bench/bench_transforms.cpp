@@ -3,11 +3,14 @@
 // and after a plain depth-first walk); and sending "OnTransformChanged" to 10,000 descendants, beside
 // a virtual call per listener (over a flat list, depth first over a plain tree, and depth first
 // through each node's object) and a call of the listener's handler per listener on that last walk,
-// and the same walk doing all the work the notification must do at every transform.
+// and the same walk doing all the work the notification must do at every transform; that last peer
+// is also paired with the engine's walk in every iteration, so their ratio holds when a shared
+// machine's speed drifts between benchmarks.
 #include <benchmark/benchmark.h>
 
 #include "BenchEngine.h"
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -450,4 +453,43 @@ void BM_NotificationWorkDepthFirstThroughObjects(benchmark::State& state)
     PerTransform(state);
 }
 BENCHMARK(BM_NotificationWorkDepthFirstThroughObjects)->Unit(benchmark::kMicrosecond);
+
+// The engine's walk and the full-work peer over the same tree back to back in every iteration,
+// taking turns at going first so neither always finds the other's lines in the caches. The
+// reported time is the engine's alone; vs_full_work is the engine's time over the peer's.
+void BM_SendTransformChangedPairedWithNotificationWork(benchmark::State& state)
+{
+    Tree& tree = ListeningTree();
+    const ExactRow row{g_ExactTable.bits.data(), g_ExactTable.handlers.data(), g_ExactTable.classCount,
+                       g_ExactTable.messageID};
+    double engineSeconds = 0.0, peerSeconds = 0.0;
+    bool engineFirst = false;
+    for (auto _ : state)
+    {
+        double engine = 0.0;
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            const bool engineTurn = (turn == 0) == engineFirst;
+            const auto start = std::chrono::steady_clock::now();
+            if (engineTurn)
+                tree.transforms[0]->SendTransformChanged(TransformChangeMask::Position);
+            else
+                WalkPlainTreeAsTheNotificationMust(*tree.exact[0], TransformChangeMask::Position, row);
+            benchmark::ClobberMemory();
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (engineTurn)
+                engine = seconds;
+            else
+                peerSeconds += seconds;
+        }
+        engineFirst = !engineFirst;
+        engineSeconds += engine;
+        state.SetIterationTime(engine);
+    }
+    benchmark::DoNotOptimize(tree.listeners.back()->m_Received);
+    benchmark::DoNotOptimize(g_ParentChanges);
+    state.counters["vs_full_work"] = peerSeconds > 0.0 ? engineSeconds / peerSeconds : 0.0;
+    PerTransform(state);
+}
+BENCHMARK(BM_SendTransformChangedPairedWithNotificationWork)->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace
