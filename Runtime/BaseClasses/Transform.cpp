@@ -479,7 +479,8 @@ ScaleClass Transform::CalculateLocalToWorldMatrix(Matrix4x4f& matrix) const
                 chain[i]->CacheMatrixFromParent();
         }
     }
-    CopyMatrix4x4(&m_CachedLocalToWorld, &matrix);
+    // A plain copy: 64 bytes inline cost less than the call through the kernel table.
+    matrix = m_CachedLocalToWorld;
     return ScaleClass(m_CachedScaleClass);
 }
 
