@@ -291,6 +291,46 @@ TEST(ThreadsafeLinearAllocator, SmallRequestsReuseTheThreadsBlockAndEndingThread
     EXPECT_EQ(0u, linear.GetAllocatedMemorySize());
 }
 
+TEST(ThreadsafeLinearAllocator, AWindowOfLiveRequestsCyclesThroughTheLanesBlocks)
+{
+    // 300 live requests of about 220 bytes span more than one 64 KB block, so the thread's frees
+    // land both in the block its lane holds and in the one it held before.
+    ThreadsafeLinearAllocator linear(64 * 1024, 6, "linear");
+    std::vector<void*> live(300, nullptr);
+    for (int i = 0; i < 100000; ++i)
+    {
+        void*& slot = live[size_t(i) % live.size()];
+        linear.Deallocate(slot);
+        slot = linear.Allocate(200, 16);
+        ASSERT_NE(nullptr, slot);
+    }
+    EXPECT_LE(linear.GetBlockCount(), 4);
+    EXPECT_EQ(0, linear.GetOverflowCount());
+    for (void*& p : live)
+        linear.Deallocate(p);
+    EXPECT_EQ(0u, linear.GetAllocatedMemorySize());
+
+    // A thread that ends holding two blocks with live requests lets both go; freed here, they are
+    // counted empty and taken again by the next thread.
+    for (int round = 0; round < 20; ++round)
+    {
+        std::vector<void*> left;
+        std::thread worker([&] {
+            for (int i = 0; i < 500; ++i)
+                left.push_back(linear.Allocate(200, 16));
+        });
+        worker.join();
+        for (void* p : left)
+        {
+            ASSERT_TRUE(linear.Contains(p));
+            linear.Deallocate(p);
+        }
+        ASSERT_EQ(0u, linear.GetAllocatedMemorySize());
+    }
+    EXPECT_LE(linear.GetBlockCount(), 6);
+    EXPECT_EQ(0, linear.GetOverflowCount());
+}
+
 TEST(TLSAllocator, OnlyOneInstanceIsAllowed)
 {
     MemoryTestConsole console;

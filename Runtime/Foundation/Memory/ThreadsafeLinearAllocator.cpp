@@ -112,7 +112,7 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int32_t blockSize, int32_t 
     if (m_Lanes)
     {
         for (int32_t i = 0; i < kLaneCount; ++i)
-            new (&m_Lanes[i]) Lane{nullptr, -1, 0, 0, 0};
+            new (&m_Lanes[i]) Lane{nullptr, -1, 0, 0, 0, -1, 0, -1};
         LinearAllocatorLanes::Register(this);
     }
     m_Blocks[0].memory = static_cast<char*>(malloc(size_t(m_BlockSize)));
@@ -217,6 +217,9 @@ bool ThreadsafeLinearAllocator::TakeLaneBlock(Lane& lane)
     Mutex::AutoLock lock(m_Mutex);
     int32_t count = m_BlockCount.load();
     int32_t found = -1;
+    const int32_t released = lane.releasedBlock;
+    if (released >= 0 && released != m_CurrentBlock.load() && m_Blocks[released].liveAllocations.load() == 0)
+        found = released;
     for (int32_t i = 0; i < count && found < 0; ++i)
         if (i != m_CurrentBlock.load() && m_Blocks[i].liveAllocations.load() == 0)
             found = i;
@@ -251,18 +254,39 @@ bool ThreadsafeLinearAllocator::TakeLaneBlock(Lane& lane)
     return true;
 }
 
-void ThreadsafeLinearAllocator::ReleaseLaneBlock(Lane& lane)
+// The lane's count of a block it lets go replaces the bias; the block is reusable once its
+// count reaches 0.
+void ThreadsafeLinearAllocator::PublishLaneCount(Lane& lane, int32_t block, int32_t pending)
 {
-    int32_t b = lane.block;
-    if (b < 0)
+    lane.releasedBlock = block;
+    int32_t change = pending - kLaneBias;
+    if (m_Blocks[block].liveAllocations.fetch_add(change) + change == 0 && m_CurrentBlock.load() == -1)
+        ReviveIfIdle(block);
+}
+
+// The lane moves off its full block, which becomes its previous one: the thread's frees of the
+// requests still in it stay off the shared count.
+void ThreadsafeLinearAllocator::RetireLaneBlock(Lane& lane)
+{
+    if (lane.block < 0)
         return;
+    if (lane.previousBlock >= 0)
+        PublishLaneCount(lane, lane.previousBlock, lane.previousPending);
+    lane.previousBlock = lane.block;
+    lane.previousPending = lane.pending;
     lane.block = -1;
     lane.memory = nullptr;
     lane.retryAfter = 0;
-    int32_t change = lane.pending - kLaneBias;
     lane.pending = 0;
-    if (m_Blocks[b].liveAllocations.fetch_add(change) + change == 0 && m_CurrentBlock.load() == -1)
-        ReviveIfIdle(b);
+}
+
+void ThreadsafeLinearAllocator::ReleaseLaneBlock(Lane& lane)
+{
+    RetireLaneBlock(lane);
+    if (lane.previousBlock >= 0)
+        PublishLaneCount(lane, lane.previousBlock, lane.previousPending);
+    lane.previousBlock = -1;
+    lane.previousPending = 0;
 }
 
 inline __attribute__((always_inline)) void* ThreadsafeLinearAllocator::BumpLane(Lane& lane, uint64_t size,
@@ -288,7 +312,7 @@ inline __attribute__((always_inline)) void* ThreadsafeLinearAllocator::BumpLane(
 
 void* ThreadsafeLinearAllocator::AllocateInNewLaneBlock(Lane& lane, uint64_t size, uint64_t align)
 {
-    ReleaseLaneBlock(lane);
+    RetireLaneBlock(lane);
     if (!TakeLaneBlock(lane))
         return nullptr;
     return BumpLane(lane, size, align);
@@ -397,16 +421,29 @@ void ThreadsafeLinearAllocator::Deallocate(void* pointer)
     int32_t block = int32_t((word >> 1) & 0xFF);
     // Every live request in a block the calling thread's lane holds came from that lane.
     int32_t laneIndex = t_LinearLane;
-    if (laneIndex >= 0 && m_Lanes && m_Lanes[laneIndex].block == block)
+    if (laneIndex >= 0 && m_Lanes)
     {
         Lane& lane = m_Lanes[laneIndex];
-        // With none of its requests left the lane starts its block over.
-        if (--lane.pending == 0)
+        if (lane.block == block)
         {
-            lane.cursor = 0;
-            m_Blocks[block].laneBytes.store(0, std::memory_order_relaxed);
+            // With none of its requests left the lane starts its block over.
+            if (--lane.pending == 0)
+            {
+                lane.cursor = 0;
+                m_Blocks[block].laneBytes.store(0, std::memory_order_relaxed);
+            }
+            return;
         }
-        return;
+        if (lane.previousBlock == block)
+        {
+            // Its own requests gone, the previous block needs the lane no more.
+            if (--lane.previousPending == 0)
+            {
+                lane.previousBlock = -1;
+                PublishLaneCount(lane, block, 0);
+            }
+            return;
+        }
     }
     ReleaseLive(block);
 }

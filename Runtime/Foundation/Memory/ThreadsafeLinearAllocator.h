@@ -2,7 +2,9 @@
 // blocks for job temporaries; any thread may free, and a block is reused once it is empty.
 // Small requests come from a block the calling thread holds alone (its lane): they are counted
 // in the lane and published to the block when the lane lets it go, so a request and a free on
-// the same thread touch no shared memory.
+// the same thread touch no shared memory. A lane that moves to a new block keeps counting the
+// one before, where the thread's older requests still live, until it moves on again or that
+// block's last request of its own is freed.
 #pragma once
 
 #include <atomic>
@@ -53,7 +55,10 @@ private:
         // Bytes a lane handed out of this block, for the statistics; -1 when the shared path fills it.
         std::atomic<int32_t> laneBytes;
     };
-    // Written by its thread only. pending counts the lane's requests less its own frees of them.
+    // Written by its thread only. pending counts the lane's requests less its own frees of them;
+    // previousPending the same for the block the lane held before (-1: none). releasedBlock is
+    // the block the lane let go last, which the lane takes again first if it is empty: its lines
+    // are likely still in this thread's caches, and another thread's would have to move over.
     struct alignas(64) Lane
     {
         char* memory;
@@ -61,6 +66,9 @@ private:
         int32_t cursor;
         int32_t pending;
         int32_t retryAfter;
+        int32_t previousBlock;
+        int32_t previousPending;
+        int32_t releasedBlock;
     };
     struct Header
     {
@@ -79,6 +87,8 @@ private:
     void* BumpLane(Lane& lane, uint64_t size, uint64_t align);
     __attribute__((noinline)) void* AllocateInNewLaneBlock(Lane& lane, uint64_t size, uint64_t align);
     bool TakeLaneBlock(Lane& lane);
+    void PublishLaneCount(Lane& lane, int32_t block, int32_t pending);
+    void RetireLaneBlock(Lane& lane);
     void ReleaseLaneBlock(Lane& lane);
 
     friend struct LinearAllocatorLanes;
