@@ -3,9 +3,9 @@
 // and after a plain depth-first walk); and sending "OnTransformChanged" to 10,000 descendants, beside
 // a virtual call per listener (over a flat list, depth first over a plain tree, and depth first
 // through each node's object) and a call of the listener's handler per listener on that last walk,
-// and the same walk doing all the work the notification must do at every transform; that last peer
-// is also paired with the engine's walk in every iteration, so their ratio holds when a shared
-// machine's speed drifts between benchmarks.
+// and the same walk doing all the work the notification must do at every transform. That last
+// peer, and the walk with the products, are also paired with the engine in every iteration, so
+// their ratios hold when a shared machine's speed drifts between benchmarks.
 #include <benchmark/benchmark.h>
 
 #include "BenchEngine.h"
@@ -454,42 +454,76 @@ void BM_NotificationWorkDepthFirstThroughObjects(benchmark::State& state)
 }
 BENCHMARK(BM_NotificationWorkDepthFirstThroughObjects)->Unit(benchmark::kMicrosecond);
 
-// The engine's walk and the full-work peer over the same tree back to back in every iteration,
-// taking turns at going first so neither always finds the other's lines in the caches. The
-// reported time is the engine's alone; vs_full_work is the engine's time over the peer's.
-void BM_SendTransformChangedPairedWithNotificationWork(benchmark::State& state)
+// The engine's work and a peer's back to back in every iteration, taking turns at going first so
+// neither always finds the other's lines in the caches. The reported time is the engine's alone;
+// the counter is the engine's time over the peer's.
+template<typename Engine, typename Peer>
+void RunPaired(benchmark::State& state, const char* counter, Engine engine, Peer peer)
 {
-    Tree& tree = ListeningTree();
-    const ExactRow row{g_ExactTable.bits.data(), g_ExactTable.handlers.data(), g_ExactTable.classCount,
-                       g_ExactTable.messageID};
     double engineSeconds = 0.0, peerSeconds = 0.0;
     bool engineFirst = false;
     for (auto _ : state)
     {
-        double engine = 0.0;
+        double engineTurnSeconds = 0.0;
         for (int turn = 0; turn < 2; ++turn)
         {
             const bool engineTurn = (turn == 0) == engineFirst;
             const auto start = std::chrono::steady_clock::now();
             if (engineTurn)
-                tree.transforms[0]->SendTransformChanged(TransformChangeMask::Position);
+                engine();
             else
-                WalkPlainTreeAsTheNotificationMust(*tree.exact[0], TransformChangeMask::Position, row);
+                peer();
             benchmark::ClobberMemory();
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (engineTurn)
-                engine = seconds;
+                engineTurnSeconds = seconds;
             else
                 peerSeconds += seconds;
         }
         engineFirst = !engineFirst;
-        engineSeconds += engine;
-        state.SetIterationTime(engine);
+        engineSeconds += engineTurnSeconds;
+        state.SetIterationTime(engineTurnSeconds);
     }
-    benchmark::DoNotOptimize(tree.listeners.back()->m_Received);
-    benchmark::DoNotOptimize(g_ParentChanges);
-    state.counters["vs_full_work"] = peerSeconds > 0.0 ? engineSeconds / peerSeconds : 0.0;
+    state.counters[counter] = peerSeconds > 0.0 ? engineSeconds / peerSeconds : 0.0;
     PerTransform(state);
 }
+
+// The engine's change walk paired with the full-work peer over the same tree.
+void BM_SendTransformChangedPairedWithNotificationWork(benchmark::State& state)
+{
+    Tree& tree = ListeningTree();
+    const ExactRow row{g_ExactTable.bits.data(), g_ExactTable.handlers.data(), g_ExactTable.classCount,
+                       g_ExactTable.messageID};
+    RunPaired(
+        state, "vs_full_work", [&] { tree.transforms[0]->SendTransformChanged(TransformChangeMask::Position); },
+        [&] { WalkPlainTreeAsTheNotificationMust(*tree.exact[0], TransformChangeMask::Position, row); });
+    benchmark::DoNotOptimize(tree.listeners.back()->m_Received);
+    benchmark::DoNotOptimize(g_ParentChanges);
+}
 BENCHMARK(BM_SendTransformChangedPairedWithNotificationWork)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Moving the root and recomputing every world matrix, paired with the plain walk and products.
+void BM_MoveRootPairedWithPlainWalkAndProducts(benchmark::State& state)
+{
+    Tree& tree = PlainTree();
+    PlainProducts products(tree);
+    Matrix4x4f matrix;
+    float x = 0.0f, plainX = 0.0f;
+    RunPaired(
+        state, "vs_walk_and_products",
+        [&] {
+            x += 1.0f;
+            tree.transforms[0]->SetLocalPosition(Vector3f(x, 0.0f, 0.0f));
+            for (Transform* t : tree.transforms)
+            {
+                t->CalculateLocalToWorldMatrix(matrix);
+                benchmark::DoNotOptimize(matrix.m_Data[12]);
+            }
+        },
+        [&] {
+            WalkPlainTree(*tree.plain[0], TransformChangeMask::Position);
+            products.Run(plainX += 1.0f);
+        });
+}
+BENCHMARK(BM_MoveRootPairedWithPlainWalkAndProducts)->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace
