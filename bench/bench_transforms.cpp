@@ -1,11 +1,12 @@
 // Transform hierarchy costs on a tree of 10,000 transforms: moving the root and recomputing every
 // world matrix through the cache, beside a plain loop of matrix products over the same tree (alone,
-// and after a plain depth-first walk); and sending "OnTransformChanged" to 10,000 descendants, beside
+// and after a plain depth-first walk) and beside plain nodes kept in the engine's object model;
+// and sending "OnTransformChanged" to 10,000 descendants, beside
 // a virtual call per listener (over a flat list, depth first over a plain tree, and depth first
 // through each node's object) and a call of the listener's handler per listener on that last walk,
 // and the same walk doing all the work the notification must do at every transform. That last
-// peer, and the walk with the products, are also paired with the engine in every iteration, so
-// their ratios hold when a shared machine's speed drifts between benchmarks.
+// peer, the walk with the products and the plain nodes are also paired with the engine in every
+// iteration, so their ratios hold when a shared machine's speed drifts between benchmarks.
 #include <benchmark/benchmark.h>
 
 #include "BenchEngine.h"
@@ -358,6 +359,102 @@ void BM_PlainWalkAndMatrixProductsOverTheTree(benchmark::State& state)
 }
 BENCHMARK(BM_PlainWalkAndMatrixProductsOverTheTree)->Unit(benchmark::kMicrosecond);
 
+// The same tree in the object model the engine keeps, on plain C++: each node is one heap object
+// holding its pose, its cached world matrix with a flag, its parent and its children, allocated
+// in creation order right after an owner object of a game object's size, as each transform
+// follows its game object. Moving the root walks the subtree clearing the flags; a matrix asked
+// for is composed from the parent's cached one and copied out, as the engine's cache does.
+struct CachedNode
+{
+    bool hasCached = false;
+    bool scaled = false;
+    CachedNode* parent = nullptr;
+    std::vector<CachedNode*> children;
+    Matrix4x4f world;
+    Quaternionf rotation;
+    Vector3f position, scale;
+};
+
+struct CachedNodes
+{
+    std::vector<CachedNode*> nodes;
+    std::vector<char*> owners;
+
+    explicit CachedNodes(const Tree& tree)
+    {
+        for (size_t i = 0; i < tree.transforms.size(); ++i)
+        {
+            owners.push_back(new char[sizeof(GameObject)]);
+            CachedNode* node = new CachedNode();
+            const Transform& t = *tree.transforms[i];
+            node->position = t.GetLocalPosition();
+            node->rotation = t.GetLocalRotation();
+            node->scale = t.GetLocalScale();
+            node->scaled = t.GetLocalScaleClass() != ScaleClass::None;
+            if (tree.parents[i] >= 0)
+            {
+                node->parent = nodes[size_t(tree.parents[i])];
+                node->parent->children.push_back(node);
+            }
+            nodes.push_back(node);
+        }
+    }
+    ~CachedNodes()
+    {
+        for (CachedNode* node : nodes)
+            delete node;
+        for (char* owner : owners)
+            delete[] owner;
+    }
+    static void Invalidate(CachedNode& node)
+    {
+        node.hasCached = false;
+        for (CachedNode* child : node.children)
+            Invalidate(*child);
+    }
+    // Parents are asked first, so every parent's matrix is cached already.
+    static void WorldMatrix(CachedNode& node, Matrix4x4f& out)
+    {
+        if (!node.hasCached)
+        {
+            Matrix4x4f local;
+            if (node.scaled)
+                local.SetTRS(node.position, node.rotation, node.scale);
+            else
+                local.SetTR(node.position, node.rotation);
+            if (node.parent)
+                MultiplyMatrices4x4(&node.parent->world, &local, &node.world);
+            else
+                node.world = local;
+            node.hasCached = true;
+        }
+        out = node.world;
+    }
+    void Run(float x)
+    {
+        nodes[0]->position.x = x;
+        Invalidate(*nodes[0]);
+        Matrix4x4f matrix;
+        for (CachedNode* node : nodes)
+        {
+            WorldMatrix(*node, matrix);
+            benchmark::DoNotOptimize(matrix.m_Data[12]);
+        }
+    }
+};
+
+// Peer doing what moving the root must do in the engine's object model: the walk clearing every
+// cached matrix of the subtree, then each matrix composed from its parent's and copied out.
+void BM_CachedNodesMoveRootAndRecompute(benchmark::State& state)
+{
+    CachedNodes nodes(PlainTree());
+    float x = 0.0f;
+    for (auto _ : state)
+        nodes.Run(x += 1.0f);
+    PerTransform(state);
+}
+BENCHMARK(BM_CachedNodesMoveRootAndRecompute)->Unit(benchmark::kMicrosecond);
+
 // Every descendant's listener receives the message through the message table.
 void BM_SendTransformChangedToDescendants(benchmark::State& state)
 {
@@ -526,4 +623,26 @@ void BM_MoveRootPairedWithPlainWalkAndProducts(benchmark::State& state)
         });
 }
 BENCHMARK(BM_MoveRootPairedWithPlainWalkAndProducts)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The same, paired with the peer in the engine's object model.
+void BM_MoveRootPairedWithCachedNodes(benchmark::State& state)
+{
+    Tree& tree = PlainTree();
+    CachedNodes nodes(tree);
+    Matrix4x4f matrix;
+    float x = 0.0f, peerX = 0.0f;
+    RunPaired(
+        state, "vs_cached_nodes",
+        [&] {
+            x += 1.0f;
+            tree.transforms[0]->SetLocalPosition(Vector3f(x, 0.0f, 0.0f));
+            for (Transform* t : tree.transforms)
+            {
+                t->CalculateLocalToWorldMatrix(matrix);
+                benchmark::DoNotOptimize(matrix.m_Data[12]);
+            }
+        },
+        [&] { nodes.Run(peerX += 1.0f); });
+}
+BENCHMARK(BM_MoveRootPairedWithCachedNodes)->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace
