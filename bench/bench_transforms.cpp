@@ -262,21 +262,23 @@ void PerTransform(benchmark::State& state)
 }
 
 // Move the root (the change walk invalidates the subtree's caches), then every world matrix.
+void MoveRootAndRecompute(Tree& tree, float x)
+{
+    Matrix4x4f matrix;
+    tree.transforms[0]->SetLocalPosition(Vector3f(x, 0.0f, 0.0f));
+    for (Transform* t : tree.transforms)
+    {
+        t->CalculateLocalToWorldMatrix(matrix);
+        benchmark::DoNotOptimize(matrix.m_Data[12]);
+    }
+}
+
 void BM_MoveRootAndRecomputeWorldMatrices(benchmark::State& state)
 {
     Tree& tree = PlainTree();
-    Matrix4x4f matrix;
     float x = 0.0f;
     for (auto _ : state)
-    {
-        x += 1.0f;
-        tree.transforms[0]->SetLocalPosition(Vector3f(x, 0.0f, 0.0f));
-        for (Transform* t : tree.transforms)
-        {
-            t->CalculateLocalToWorldMatrix(matrix);
-            benchmark::DoNotOptimize(matrix.m_Data[12]);
-        }
-    }
+        MoveRootAndRecompute(tree, x += 1.0f);
     PerTransform(state);
 }
 BENCHMARK(BM_MoveRootAndRecomputeWorldMatrices)->Unit(benchmark::kMicrosecond);
@@ -604,19 +606,10 @@ void BM_MoveRootPairedWithPlainWalkAndProducts(benchmark::State& state)
 {
     Tree& tree = PlainTree();
     PlainProducts products(tree);
-    Matrix4x4f matrix;
     float x = 0.0f, plainX = 0.0f;
     RunPaired(
         state, "vs_walk_and_products",
-        [&] {
-            x += 1.0f;
-            tree.transforms[0]->SetLocalPosition(Vector3f(x, 0.0f, 0.0f));
-            for (Transform* t : tree.transforms)
-            {
-                t->CalculateLocalToWorldMatrix(matrix);
-                benchmark::DoNotOptimize(matrix.m_Data[12]);
-            }
-        },
+        [&] { MoveRootAndRecompute(tree, x += 1.0f); },
         [&] {
             WalkPlainTree(*tree.plain[0], TransformChangeMask::Position);
             products.Run(plainX += 1.0f);
@@ -629,19 +622,10 @@ void BM_MoveRootPairedWithCachedNodes(benchmark::State& state)
 {
     Tree& tree = PlainTree();
     CachedNodes nodes(tree);
-    Matrix4x4f matrix;
     float x = 0.0f, peerX = 0.0f;
     RunPaired(
         state, "vs_cached_nodes",
-        [&] {
-            x += 1.0f;
-            tree.transforms[0]->SetLocalPosition(Vector3f(x, 0.0f, 0.0f));
-            for (Transform* t : tree.transforms)
-            {
-                t->CalculateLocalToWorldMatrix(matrix);
-                benchmark::DoNotOptimize(matrix.m_Data[12]);
-            }
-        },
+        [&] { MoveRootAndRecompute(tree, x += 1.0f); },
         [&] { nodes.Run(peerX += 1.0f); });
 }
 BENCHMARK(BM_MoveRootPairedWithCachedNodes)->UseManualTime()->Unit(benchmark::kMicrosecond);
