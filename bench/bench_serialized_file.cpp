@@ -1,8 +1,12 @@
 // Reading a generated serialized file of 20,000 small objects: opening it and reading every object
 // with the stream read (stored layout equal) and with the converting read (stored layout older),
 // beside fread of the same file in 7168-byte blocks with the same fields decoded by hand, and
-// beside a fuller hand-written reader that also does the checked parse the engine must do.
+// beside a fuller hand-written reader that also does the checked parse the engine must do. The
+// stream read is also paired with that reader in every iteration, and the converting read with the
+// stream read, so their ratios hold when a shared machine's speed drifts between benchmarks.
 #include <benchmark/benchmark.h>
+
+#include "BenchPaired.h"
 
 #include <unistd.h>
 
@@ -72,27 +76,38 @@ const BenchFiles& Files()
     return files;
 }
 
+// Opens the file and reads every object; false when the file did not open.
+template<class T>
+bool ReadFileOnce(const std::string& path)
+{
+    SerializedFile* file = VELTO_NEW(SerializedFile, MemoryLabel::Serialization)();
+    if (file->InitializeRead(path, ResourceImageGroup(), FileCacherRead::kDefaultCacheSize, 0) != 0)
+    {
+        file->Release();
+        return false;
+    }
+    T object;
+    int64_t sum = 0;
+    for (const SerializedFile::ObjectEntry& entry : file->GetObjects())
+    {
+        file->ReadObject(entry.first, 1, true, nullptr, nullptr, object);
+        sum += object.m_Int + int64_t(object.m_Values.size());
+    }
+    benchmark::DoNotOptimize(sum);
+    file->Release();
+    return true;
+}
+
 template<class T>
 void ReadAll(benchmark::State& state, const std::string& path)
 {
     for (auto _ : state)
     {
-        SerializedFile* file = VELTO_NEW(SerializedFile, MemoryLabel::Serialization)();
-        if (file->InitializeRead(path, ResourceImageGroup(), FileCacherRead::kDefaultCacheSize, 0) != 0)
+        if (!ReadFileOnce<T>(path))
         {
             state.SkipWithError("the file did not open");
-            file->Release();
             return;
         }
-        T object;
-        int64_t sum = 0;
-        for (const SerializedFile::ObjectEntry& entry : file->GetObjects())
-        {
-            file->ReadObject(entry.first, 1, true, nullptr, nullptr, object);
-            sum += object.m_Int + int64_t(object.m_Values.size());
-        }
-        benchmark::DoNotOptimize(sum);
-        file->Release();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kObjectCount);
 }
@@ -392,6 +407,27 @@ BENCHMARK(BM_FreadAndDecodePeer)->Unit(benchmark::kMillisecond);
 
 // Peer: the same fread, then the checked parse of the metadata and the checked decoding of every
 // object (see ParseObjectTable and DecodeChecked).
+// The checked-parse peer's work once; the error it met, or null.
+static const char* FreadParseAndCheckOnce(const BenchFiles& files, std::vector<uint8_t>& buffer,
+                                          std::vector<PeerEntry>& entries)
+{
+    FreadWholeFile(files.stream, buffer);
+    if (!ParseObjectTable(buffer, entries) || entries.size() != size_t(kObjectCount))
+        return "the peer could not parse the file";
+    PlainObject object;
+    int64_t sum = 0;
+    int64_t mismatches = 0;
+    for (const PeerEntry& entry : entries)
+    {
+        mismatches += DecodeChecked(buffer, entry, object) ? 0 : 1;
+        sum += object.m_Int + int64_t(object.m_Values.size());
+    }
+    if (mismatches != 0)
+        return "the peer read an object wrongly";
+    benchmark::DoNotOptimize(sum);
+    return nullptr;
+}
+
 static void BM_FreadParseAndCheckPeer(benchmark::State& state)
 {
     const BenchFiles& files = Files();
@@ -399,27 +435,56 @@ static void BM_FreadParseAndCheckPeer(benchmark::State& state)
     std::vector<PeerEntry> entries;
     for (auto _ : state)
     {
-        FreadWholeFile(files.stream, buffer);
-        if (!ParseObjectTable(buffer, entries) || entries.size() != size_t(kObjectCount))
+        if (const char* error = FreadParseAndCheckOnce(files, buffer, entries))
         {
-            state.SkipWithError("the peer could not parse the file");
+            state.SkipWithError(error);
             return;
         }
-        PlainObject object;
-        int64_t sum = 0;
-        int64_t mismatches = 0;
-        for (const PeerEntry& entry : entries)
-        {
-            mismatches += DecodeChecked(buffer, entry, object) ? 0 : 1;
-            sum += object.m_Int + int64_t(object.m_Values.size());
-        }
-        if (mismatches != 0)
-        {
-            state.SkipWithError("the peer read an object wrongly");
-            return;
-        }
-        benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kObjectCount);
 }
 BENCHMARK(BM_FreadParseAndCheckPeer)->Unit(benchmark::kMillisecond);
+
+// The stream read paired with the checked-parse peer in every iteration, and the converting read
+// paired with the stream read.
+static void BM_StreamReadPairedWithCheckedParse(benchmark::State& state)
+{
+    const BenchFiles& files = Files();
+    std::vector<uint8_t> buffer;
+    std::vector<PeerEntry> entries;
+    const char* error = nullptr;
+    RunPaired(
+        state, "vs_checked_parse",
+        [&] {
+            if (!ReadFileOnce<WriterTestObject>(files.stream))
+                error = "the file did not open";
+        },
+        [&] {
+            if (const char* peerError = FreadParseAndCheckOnce(files, buffer, entries))
+                error = peerError;
+        });
+    if (error)
+        state.SkipWithError(error);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kObjectCount);
+}
+BENCHMARK(BM_StreamReadPairedWithCheckedParse)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void BM_ConvertingReadPairedWithStreamRead(benchmark::State& state)
+{
+    const BenchFiles& files = Files();
+    const char* error = nullptr;
+    RunPaired(
+        state, "vs_stream_read",
+        [&] {
+            if (!ReadFileOnce<WriterTestObjectV2>(files.convert))
+                error = "the file did not open";
+        },
+        [&] {
+            if (!ReadFileOnce<WriterTestObject>(files.stream))
+                error = "the file did not open";
+        });
+    if (error)
+        state.SkipWithError(error);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kObjectCount);
+}
+BENCHMARK(BM_ConvertingReadPairedWithStreamRead)->UseManualTime()->Unit(benchmark::kMillisecond);

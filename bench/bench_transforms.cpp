@@ -10,8 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchEngine.h"
+#include "BenchPaired.h"
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -553,40 +553,6 @@ void BM_NotificationWorkDepthFirstThroughObjects(benchmark::State& state)
 }
 BENCHMARK(BM_NotificationWorkDepthFirstThroughObjects)->Unit(benchmark::kMicrosecond);
 
-// The engine's work and a peer's back to back in every iteration, taking turns at going first so
-// neither always finds the other's lines in the caches. The reported time is the engine's alone;
-// the counter is the engine's time over the peer's.
-template<typename Engine, typename Peer>
-void RunPaired(benchmark::State& state, const char* counter, Engine engine, Peer peer)
-{
-    double engineSeconds = 0.0, peerSeconds = 0.0;
-    bool engineFirst = false;
-    for (auto _ : state)
-    {
-        double engineTurnSeconds = 0.0;
-        for (int turn = 0; turn < 2; ++turn)
-        {
-            const bool engineTurn = (turn == 0) == engineFirst;
-            const auto start = std::chrono::steady_clock::now();
-            if (engineTurn)
-                engine();
-            else
-                peer();
-            benchmark::ClobberMemory();
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (engineTurn)
-                engineTurnSeconds = seconds;
-            else
-                peerSeconds += seconds;
-        }
-        engineFirst = !engineFirst;
-        engineSeconds += engineTurnSeconds;
-        state.SetIterationTime(engineTurnSeconds);
-    }
-    state.counters[counter] = peerSeconds > 0.0 ? engineSeconds / peerSeconds : 0.0;
-    PerTransform(state);
-}
-
 // The engine's change walk paired with the full-work peer over the same tree.
 void BM_SendTransformChangedPairedWithNotificationWork(benchmark::State& state)
 {
@@ -596,6 +562,7 @@ void BM_SendTransformChangedPairedWithNotificationWork(benchmark::State& state)
     RunPaired(
         state, "vs_full_work", [&] { tree.transforms[0]->SendTransformChanged(TransformChangeMask::Position); },
         [&] { WalkPlainTreeAsTheNotificationMust(*tree.exact[0], TransformChangeMask::Position, row); });
+    PerTransform(state);
     benchmark::DoNotOptimize(tree.listeners.back()->m_Received);
     benchmark::DoNotOptimize(g_ParentChanges);
 }
@@ -614,6 +581,7 @@ void BM_MoveRootPairedWithPlainWalkAndProducts(benchmark::State& state)
             WalkPlainTree(*tree.plain[0], TransformChangeMask::Position);
             products.Run(plainX += 1.0f);
         });
+    PerTransform(state);
 }
 BENCHMARK(BM_MoveRootPairedWithPlainWalkAndProducts)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -627,6 +595,7 @@ void BM_MoveRootPairedWithCachedNodes(benchmark::State& state)
         state, "vs_cached_nodes",
         [&] { MoveRootAndRecompute(tree, x += 1.0f); },
         [&] { nodes.Run(peerX += 1.0f); });
+    PerTransform(state);
 }
 BENCHMARK(BM_MoveRootPairedWithCachedNodes)->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace
