@@ -76,15 +76,15 @@ const BenchFiles& Files()
     return files;
 }
 
-// Opens the file and reads every object; false when the file did not open.
+// Opens the file and reads every object; the error it met, or null.
 template<class T>
-bool ReadFileOnce(const std::string& path)
+const char* ReadFileOnce(const std::string& path)
 {
     SerializedFile* file = VELTO_NEW(SerializedFile, MemoryLabel::Serialization)();
     if (file->InitializeRead(path, ResourceImageGroup(), FileCacherRead::kDefaultCacheSize, 0) != 0)
     {
         file->Release();
-        return false;
+        return "the file did not open";
     }
     T object;
     int64_t sum = 0;
@@ -95,7 +95,7 @@ bool ReadFileOnce(const std::string& path)
     }
     benchmark::DoNotOptimize(sum);
     file->Release();
-    return true;
+    return nullptr;
 }
 
 template<class T>
@@ -103,9 +103,9 @@ void ReadAll(benchmark::State& state, const std::string& path)
 {
     for (auto _ : state)
     {
-        if (!ReadFileOnce<T>(path))
+        if (const char* error = ReadFileOnce<T>(path))
         {
-            state.SkipWithError("the file did not open");
+            state.SkipWithError(error);
             return;
         }
     }
@@ -445,46 +445,38 @@ static void BM_FreadParseAndCheckPeer(benchmark::State& state)
 }
 BENCHMARK(BM_FreadParseAndCheckPeer)->Unit(benchmark::kMillisecond);
 
-// The stream read paired with the checked-parse peer in every iteration, and the converting read
-// paired with the stream read.
+// Two reads of the file paired in every iteration; each answers the error it met, or null.
+template<class Engine, class Peer>
+static void RunPairedReads(benchmark::State& state, const char* counter, Engine engine, Peer peer)
+{
+    const char* error = nullptr;
+    auto keep = [&error](const char* met) {
+        if (met)
+            error = met;
+    };
+    RunPaired(state, counter, [&] { keep(engine()); }, [&] { keep(peer()); });
+    if (error)
+        state.SkipWithError(error);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kObjectCount);
+}
+
+// The stream read paired with the checked-parse peer, and the converting read with the stream read.
 static void BM_StreamReadPairedWithCheckedParse(benchmark::State& state)
 {
     const BenchFiles& files = Files();
     std::vector<uint8_t> buffer;
     std::vector<PeerEntry> entries;
-    const char* error = nullptr;
-    RunPaired(
-        state, "vs_checked_parse",
-        [&] {
-            if (!ReadFileOnce<WriterTestObject>(files.stream))
-                error = "the file did not open";
-        },
-        [&] {
-            if (const char* peerError = FreadParseAndCheckOnce(files, buffer, entries))
-                error = peerError;
-        });
-    if (error)
-        state.SkipWithError(error);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kObjectCount);
+    RunPairedReads(
+        state, "vs_checked_parse", [&] { return ReadFileOnce<WriterTestObject>(files.stream); },
+        [&] { return FreadParseAndCheckOnce(files, buffer, entries); });
 }
 BENCHMARK(BM_StreamReadPairedWithCheckedParse)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 static void BM_ConvertingReadPairedWithStreamRead(benchmark::State& state)
 {
     const BenchFiles& files = Files();
-    const char* error = nullptr;
-    RunPaired(
-        state, "vs_stream_read",
-        [&] {
-            if (!ReadFileOnce<WriterTestObjectV2>(files.convert))
-                error = "the file did not open";
-        },
-        [&] {
-            if (!ReadFileOnce<WriterTestObject>(files.stream))
-                error = "the file did not open";
-        });
-    if (error)
-        state.SkipWithError(error);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kObjectCount);
+    RunPairedReads(
+        state, "vs_stream_read", [&] { return ReadFileOnce<WriterTestObjectV2>(files.convert); },
+        [&] { return ReadFileOnce<WriterTestObject>(files.stream); });
 }
 BENCHMARK(BM_ConvertingReadPairedWithStreamRead)->UseManualTime()->Unit(benchmark::kMillisecond);

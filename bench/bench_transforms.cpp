@@ -347,16 +347,25 @@ BENCHMARK(BM_PlainMatrixProductsOverTheTree)->Unit(benchmark::kMicrosecond);
 
 // Peer doing what moving the root must also do: the depth-first walk that reaches every descendant
 // and clears its state, then the same products.
-void BM_PlainWalkAndMatrixProductsOverTheTree(benchmark::State& state)
+struct PlainWalkAndProducts
 {
-    Tree& tree = PlainTree();
-    PlainProducts products(tree);
-    float x = 0.0f;
-    for (auto _ : state)
+    Tree& tree;
+    PlainProducts products;
+
+    explicit PlainWalkAndProducts(Tree& walked) : tree(walked), products(walked) {}
+    void Run(float x)
     {
         WalkPlainTree(*tree.plain[0], TransformChangeMask::Position);
-        products.Run(x += 1.0f);
+        products.Run(x);
     }
+};
+
+void BM_PlainWalkAndMatrixProductsOverTheTree(benchmark::State& state)
+{
+    PlainWalkAndProducts peer(PlainTree());
+    float x = 0.0f;
+    for (auto _ : state)
+        peer.Run(x += 1.0f);
     PerTransform(state);
 }
 BENCHMARK(BM_PlainWalkAndMatrixProductsOverTheTree)->Unit(benchmark::kMicrosecond);
@@ -568,34 +577,29 @@ void BM_SendTransformChangedPairedWithNotificationWork(benchmark::State& state)
 }
 BENCHMARK(BM_SendTransformChangedPairedWithNotificationWork)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// Moving the root and recomputing every world matrix, paired with the plain walk and products.
-void BM_MoveRootPairedWithPlainWalkAndProducts(benchmark::State& state)
+// Moving the root and recomputing every world matrix, paired with a peer made from the same tree
+// that does the same with its Run(x).
+template<class Peer>
+void MoveRootPairedWith(benchmark::State& state, const char* counter)
 {
     Tree& tree = PlainTree();
-    PlainProducts products(tree);
-    float x = 0.0f, plainX = 0.0f;
+    Peer peer(tree);
+    float x = 0.0f, peerX = 0.0f;
     RunPaired(
-        state, "vs_walk_and_products",
-        [&] { MoveRootAndRecompute(tree, x += 1.0f); },
-        [&] {
-            WalkPlainTree(*tree.plain[0], TransformChangeMask::Position);
-            products.Run(plainX += 1.0f);
-        });
+        state, counter, [&] { MoveRootAndRecompute(tree, x += 1.0f); }, [&] { peer.Run(peerX += 1.0f); });
     PerTransform(state);
+}
+
+// With the plain walk and products, and with the peer in the engine's object model.
+void BM_MoveRootPairedWithPlainWalkAndProducts(benchmark::State& state)
+{
+    MoveRootPairedWith<PlainWalkAndProducts>(state, "vs_walk_and_products");
 }
 BENCHMARK(BM_MoveRootPairedWithPlainWalkAndProducts)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The same, paired with the peer in the engine's object model.
 void BM_MoveRootPairedWithCachedNodes(benchmark::State& state)
 {
-    Tree& tree = PlainTree();
-    CachedNodes nodes(tree);
-    float x = 0.0f, peerX = 0.0f;
-    RunPaired(
-        state, "vs_cached_nodes",
-        [&] { MoveRootAndRecompute(tree, x += 1.0f); },
-        [&] { nodes.Run(peerX += 1.0f); });
-    PerTransform(state);
+    MoveRootPairedWith<CachedNodes>(state, "vs_cached_nodes");
 }
 BENCHMARK(BM_MoveRootPairedWithCachedNodes)->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace

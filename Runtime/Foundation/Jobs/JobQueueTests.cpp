@@ -251,7 +251,6 @@ TEST(JobQueueTests, ForEachIndicesAreNotHeldByAStalledThread)
     }
 }
 
-
 TEST(JobQueueTests, UnstartedDependencyRunsBeforeTheJobThatNeedsIt)
 {
     JobQueue queue(0);

@@ -56,9 +56,10 @@ private:
         std::atomic<int32_t> laneBytes;
     };
     // Written by its thread only. pending counts the lane's requests less its own frees of them;
-    // previousPending the same for the block the lane held before (-1: none). releasedBlock is
-    // the block the lane let go last, which the lane takes again first if it is empty: its lines
-    // are likely still in this thread's caches, and another thread's would have to move over.
+    // previousPending the same for previousBlock, the block the lane held before (-1: none).
+    // releasedBlock is the block the lane let go last, which the lane takes again first if it is
+    // empty: its lines are likely still in this thread's caches, and another thread's would have
+    // to move over.
     struct alignas(64) Lane
     {
         char* memory;
