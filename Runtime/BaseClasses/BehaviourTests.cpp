@@ -166,8 +166,12 @@ TEST_F(BehaviourTest, UnvisitedBehavioursDestroyedOrMovedDuringTheWalkAreNotCall
     EXPECT_EQ((Names{"first.Update", "second.Update", "third.Update", "fourth.Update"}), Frame());
 
     // second is destroyed before its turn; fourth moves to a later key and joins the next walk.
+    // Once only; clearing onUpdate from inside would free the running closure.
+    bool done = false;
     first.onUpdate = [&] {
-        first.onUpdate = nullptr;
+        if (done)
+            return;
+        done = true;
         DestroyObjectChecked(&second, 1);
         fourth.SetEnabled(false);
         fourth.key = 5;
