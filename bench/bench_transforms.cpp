@@ -372,9 +372,9 @@ BENCHMARK(BM_PlainWalkAndMatrixProductsOverTheTree)->Unit(benchmark::kMicrosecon
 
 // The same tree in the object model the engine keeps, on plain C++: each node is one heap object
 // holding its pose, its cached world matrix with a flag, its parent and its children, allocated
-// in creation order right after an owner object of a game object's size, as each transform
-// follows its game object. Moving the root walks the subtree clearing the flags; a matrix asked
-// for is composed from the parent's cached one and copied out, as the engine's cache does.
+// in creation order right after an owner object of a game object's size, as a heap lays out
+// objects made one after another. Moving the root walks the subtree clearing the flags; a matrix
+// asked for is composed from the parent's cached one and copied out, as the engine's cache does.
 struct CachedNode
 {
     bool hasCached = false;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/BaseClasses/Core/ObjectMemoryPool.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -91,7 +92,33 @@ Transform* ResolveTransform(int32_t instanceID, bool loadingRead)
 }
 } // namespace
 
-VELTO_IMPLEMENT_CLASS(Transform)
+VELTO_IMPLEMENT_CLASS_COMMON(Transform, false)
+
+namespace
+{
+// 64 KiB bubbles hold 315 transforms each.
+const uint32_t kTransformPoolBubbleSize = 64 * 1024;
+
+// Never destroyed: objects may still be freed during exit.
+ObjectMemoryPool* CreateTransformPool()
+{
+    ObjectMemoryPool* pool = VELTO_NEW(ObjectMemoryPool, MemoryLabel::BaseObject)(
+        uint32_t(sizeof(Transform)), kTransformPoolBubbleSize, MemoryLabel::BaseObject);
+    SetClassMemoryPool(Transform::kClassID, pool);
+    return pool;
+}
+} // namespace
+
+// Transforms come from a pool of their own: the matrix and change walks over a large hierarchy
+// then read transforms that follow each other in memory, not ones spread between their game
+// objects and component lists.
+Object* Transform::ProduceHelper(MemoryLabel label, ObjectCreationMode)
+{
+    static ObjectMemoryPool* pool = CreateTransformPool();
+    void* memory = pool->Allocate();
+    return memory ? new (memory) Transform(label) : nullptr;
+}
+
 VELTO_IMPLEMENT_OBJECT_TRANSFER(Transform)
 
 void RegisterClass_Transform()

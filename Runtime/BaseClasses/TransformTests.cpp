@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "Runtime/BaseClasses/Core/ObjectMemoryPool.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
@@ -602,4 +603,24 @@ TEST_F(TransformTest, ChildrenAreReadFromTheActiveResourceImageWhenOneIsSelected
     read->RemoveChildEntry(&T(second));
     DeleteObject(read);
     std::filesystem::remove(path);
+}
+
+TEST_F(TransformTest, TransformsLiveInTheirPoolAndAFreedOneIsTheNextHandedOut)
+{
+    GameObject& first = Make("first");
+    ObjectMemoryPool* pool = GetClassMemoryPool(Transform::kClassID);
+    ASSERT_NE(nullptr, pool);
+    EXPECT_TRUE(pool->Contains(&T(first)));
+    // The game object and a transform made outside the factory are heap memory.
+    EXPECT_FALSE(pool->Contains(&first));
+    Transform* outside = VELTO_NEW(Transform, MemoryLabel::BaseObject)(MemoryLabel::BaseObject);
+    EXPECT_FALSE(pool->Contains(outside));
+    Object::AllocateInstanceID(outside);
+    DeleteObject(outside);
+
+    GameObject& second = CreateGameObjectWithComponents("second", "Transform", nullptr);
+    const Transform* freed = &T(second);
+    DestroyGameObjectHierarchy(second);
+    GameObject& third = Make("third");
+    EXPECT_EQ(freed, &T(third));
 }

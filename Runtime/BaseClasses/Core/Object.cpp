@@ -1,5 +1,6 @@
 // Object: identifiers, registration, lookup, deletion, events and the script twin.
 #include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/BaseClasses/Core/ObjectMemoryPool.h"
 
 #include <algorithm>
 
@@ -410,11 +411,13 @@ void PrepareObjectForDelete(Object* object)
 
 void FreeObjectMemory(Object* object)
 {
-    // The label must be read before the destructor runs.
+    // The label and the class must be read before the destructor runs.
     MemoryLabel label = object->GetMemoryLabel();
+    ObjectMemoryPool* pool = GetClassMemoryPool(object->GetClassIDVirtual());
     object->~Object();
-    // Back to the allocator it came from.
-    FreeWithLabel(object, label);
+    // Back to the pool or the allocator it came from.
+    if (pool == nullptr || !pool->Deallocate(object))
+        FreeWithLabel(object, label);
 }
 
 void DeleteObjectLocked(Object* object)

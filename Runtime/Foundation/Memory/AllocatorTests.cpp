@@ -500,6 +500,26 @@ TEST(FixedBlockPool, SizesAreRoundedAndFreedBlocksComeBackFirst)
     EXPECT_NE(std::string::npos, console.Output().find("requested larger amount than block size! requested: 9, blocksize: 8"));
 }
 
+TEST(FixedBlockPool, ContainsTheBlocksOfEveryBubbleAndNothingElse)
+{
+    FixedBlockPool pool(1024, 4096, MemoryLabel::PoolAlloc);
+    std::vector<char*> blocks;
+    for (int i = 0; i < 12; ++i)
+        blocks.push_back(static_cast<char*>(pool.Allocate()));
+    EXPECT_EQ(3u, pool.GetBubbleCount());
+    for (char* block : blocks)
+    {
+        EXPECT_TRUE(pool.Contains(block));
+        EXPECT_TRUE(pool.Contains(block + 1023));
+    }
+    int local = 0;
+    EXPECT_FALSE(pool.Contains(&local));
+    EXPECT_FALSE(pool.Contains(nullptr));
+    void* foreign = malloc(64);
+    EXPECT_FALSE(pool.Contains(foreign));
+    free(foreign);
+}
+
 TEST(FixedBlockPoolAllocator, NodesComeBackFromThePoolAndBucketArraysFromTheHeap)
 {
     struct Tag;

@@ -1,9 +1,12 @@
 // FixedBlockPool: bubbles, the free list, and the registry of process-wide pools.
 #include "Runtime/Foundation/Memory/FixedBlockPool.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryPoisoning.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 
 namespace
@@ -26,7 +29,11 @@ FixedBlockPool::FixedBlockPool(uint32_t blockSize, uint32_t bubbleSize, MemoryLa
 FixedBlockPool::~FixedBlockPool()
 {
     for (void* bubble : m_Bubbles)
+    {
+        // An owner may have poisoned the blocks it got back.
+        UnpoisonMemory(bubble, m_BubbleSize);
         FreeWithLabel(bubble, m_Label);
+    }
     m_Bubbles.clear();
     m_FreeList = nullptr;
 }
@@ -41,7 +48,8 @@ void FixedBlockPool::AddBubble()
         ErrorString("out of memory!");
         return;
     }
-    m_Bubbles.push_back(bubble);
+    m_Bubbles.insert(std::upper_bound(m_Bubbles.begin(), m_Bubbles.end(), static_cast<void*>(bubble), std::less<void*>()),
+                     bubble);
     for (uint32_t i = 0; i + 1 < m_BlocksPerBubble; ++i)
         *reinterpret_cast<void**>(bubble + uint64_t(i) * m_BlockSize) = bubble + uint64_t(i + 1) * m_BlockSize;
     *reinterpret_cast<void**>(bubble + uint64_t(m_BlocksPerBubble - 1) * m_BlockSize) = m_FreeList;
@@ -72,6 +80,17 @@ void FixedBlockPool::Deallocate(void* block)
         return;
     *static_cast<void**>(block) = m_FreeList;
     m_FreeList = block;
+}
+
+bool FixedBlockPool::Contains(const void* block) const
+{
+    const char* address = static_cast<const char*>(block);
+    // The last bubble starting at or before the address.
+    const void* const* after = std::upper_bound(m_Bubbles.begin(), m_Bubbles.end(), block, std::less<const void*>());
+    if (after == m_Bubbles.begin())
+        return false;
+    const char* bubble = static_cast<const char*>(*(after - 1));
+    return std::less<const char*>()(address, bubble + m_BubbleSize);
 }
 
 namespace

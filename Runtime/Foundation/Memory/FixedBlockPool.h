@@ -18,6 +18,8 @@ public:
     void* Allocate(uint32_t size);
     void* Allocate() { return Allocate(m_BlockSize); }
     void Deallocate(void* block);
+    // Whether the block lies in one of the pool's bubbles.
+    bool Contains(const void* block) const;
 
     uint32_t GetBlockSize() const { return m_BlockSize; }
     uint32_t GetBubbleSize() const { return m_BubbleSize; }
@@ -31,6 +33,7 @@ private:
     uint32_t m_BlockSize;
     uint32_t m_BubbleSize;
     uint32_t m_BlocksPerBubble;
+    // In address order, so that Contains is a binary search.
     dynamic_array<void*> m_Bubbles;
     void* m_FreeList = nullptr;
     bool m_MayGrow = true;
