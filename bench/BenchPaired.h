@@ -5,11 +5,31 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
+
+// The calling thread's processor time, for work whose waits (on the GPU, say) are not its cost.
+struct ThreadCpuClock
+{
+    static double Seconds()
+    {
+        timespec now;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    }
+};
+
+struct WallClock
+{
+    static double Seconds()
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+};
 
 // The two take turns at going first, so neither always finds the other's lines in the caches.
 // The reported time is the engine's alone (register with UseManualTime); the counter is the
-// engine's time over the peer's.
-template<typename Engine, typename Peer>
+// engine's time over the peer's, both read on Clock.
+template<typename Clock = WallClock, typename Engine, typename Peer>
 void RunPaired(benchmark::State& state, const char* counter, Engine engine, Peer peer)
 {
     double engineSeconds = 0.0, peerSeconds = 0.0;
@@ -20,13 +40,13 @@ void RunPaired(benchmark::State& state, const char* counter, Engine engine, Peer
         for (int turn = 0; turn < 2; ++turn)
         {
             const bool engineTurn = (turn == 0) == engineFirst;
-            const auto start = std::chrono::steady_clock::now();
+            const double start = Clock::Seconds();
             if (engineTurn)
                 engine();
             else
                 peer();
             benchmark::ClobberMemory();
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double seconds = Clock::Seconds() - start;
             if (engineTurn)
                 engineTurnSeconds = seconds;
             else

@@ -4,8 +4,8 @@
 // frames a second. Beside it the same sprites drawn by a bare loop of GL calls (BenchBareSprites.h):
 // a frustum test per sprite, a back-to-front sort, vertices written into a streamed buffer and
 // drawn in the same batch sizes with the same program state. The figure to read is the CPU time
-// ratio. The /0 and /1 runs stop after culling and after queue building (the bare loop's sort),
-// for the split.
+// ratio, which the paired run also takes with both frames in every iteration. The /0 and /1 runs
+// stop after culling and after queue building (the bare loop's sort), for the split.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,6 +34,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTexture.h"
 #include "bench/BenchBareSprites.h"
+#include "bench/BenchPaired.h"
 
 namespace
 {
@@ -205,6 +206,43 @@ void BM_RenderLoopStages10kSprites(benchmark::State& state)
 // No GL work here, so the wall time is the figure to read for these two.
 BENCHMARK(BM_RenderLoopStages10kSprites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The bare loop with the scene's sprites as plain data: placement, bounds and device colour.
+struct BarePeer
+{
+    BareSpriteLoop loop;
+    std::vector<BareSprite> sprites;
+    BareSpriteLoop::Frame frame;
+    bool created = false;
+
+    explicit BarePeer(Scene& s) : sprites(kSprites)
+    {
+        created = loop.Create();
+        for (int i = 0; i < kSprites; ++i)
+        {
+            sprites[size_t(i)].world.SetTranslate(SpritePosition(i));
+            sprites[size_t(i)].bounds = AABB(SpritePosition(i), Vector3f(kHalfSprite, kHalfSprite, 0));
+            sprites[size_t(i)].color = ColorRGBA(1.0f, 0.5f, 0.25f, 1.0f).ToColorRGBA32().GetUInt32();
+            sprites[size_t(i)].mesh = &s.sprite->GetRenderData();
+        }
+        const Matrix4x4f view = s.camera->GetWorldToCameraMatrix();
+        frame = {view, s.camera->GetProjectionMatrix() * view, kPixels, kPixels, kBackground};
+    }
+    // The whole frame, waited for: the engine's device finds its state cache stale afterwards.
+    int DrawFrame(Scene& s)
+    {
+        const int draws = loop.Draw(sprites, frame, 2);
+        glFinish();
+        s.gles->InvalidateState();
+        return draws;
+    }
+    void Destroy(Scene& s)
+    {
+        if (created)
+            loop.Destroy();
+        s.gles->InvalidateState();
+    }
+};
+
 void BM_BareGL10kSprites(benchmark::State& state)
 {
     Scene& s = GetScene();
@@ -213,39 +251,27 @@ void BM_BareGL10kSprites(benchmark::State& state)
         state.SkipWithError(s.gles ? "the sprite scene could not be built" : "no headless EGL context");
         return;
     }
-    BareSpriteLoop loop;
-    if (!loop.Create())
+    BarePeer peer(s);
+    if (!peer.created)
     {
         state.SkipWithError("the bare sprite program did not compile");
         return;
     }
-    // The same sprites, as plain data: placement, bounds and device colour.
-    std::vector<BareSprite> sprites(kSprites);
-    for (int i = 0; i < kSprites; ++i)
-    {
-        sprites[size_t(i)].world.SetTranslate(SpritePosition(i));
-        sprites[size_t(i)].bounds = AABB(SpritePosition(i), Vector3f(kHalfSprite, kHalfSprite, 0));
-        sprites[size_t(i)].color = ColorRGBA(1.0f, 0.5f, 0.25f, 1.0f).ToColorRGBA32().GetUInt32();
-        sprites[size_t(i)].mesh = &s.sprite->GetRenderData();
-    }
-    const Matrix4x4f view = s.camera->GetWorldToCameraMatrix();
-    const BareSpriteLoop::Frame frame = {view, s.camera->GetProjectionMatrix() * view, kPixels, kPixels, kBackground};
     const int stages = int(state.range(0));
     int draws = 0;
     if (stages == 2)
     {
-        loop.Draw(sprites, frame, stages);
+        peer.loop.Draw(peer.sprites, peer.frame, stages);
         glFinish();
         if (MiddlePixel(s) == BackgroundPixel())
             state.SkipWithError("the bare loop drew no sprites");
     }
     for (auto _ : state)
     {
-        draws = loop.Draw(sprites, frame, stages);
+        draws = peer.loop.Draw(peer.sprites, peer.frame, stages);
         glFinish();
     }
-    loop.Destroy();
-    s.gles->InvalidateState();
+    peer.Destroy(s);
     ReportFrame(state);
     if (stages == 2)
         state.counters["draw_calls"] = draws;
@@ -253,4 +279,33 @@ void BM_BareGL10kSprites(benchmark::State& state)
 // 2: the whole frame, beside BM_RenderLoop10kSprites; 0 and 1 beside the engine's stages.
 BENCHMARK(BM_BareGL10kSprites)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareGL10kSprites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The engine's frame and the bare loop's in every iteration, on the main thread's processor time:
+// their ratio then holds while the machine's speed drifts. The bare loop's turn ends with the
+// device's state cache dropped, so the engine's frame sets its GL state again each time.
+void BM_RenderLoopPairedWithBareGL(benchmark::State& state)
+{
+    Scene& s = GetScene();
+    if (!s.ok)
+    {
+        state.SkipWithError(s.gles ? "the sprite scene could not be built" : "no headless EGL context");
+        return;
+    }
+    BarePeer peer(s);
+    if (!peer.created)
+    {
+        state.SkipWithError("the bare sprite program did not compile");
+        return;
+    }
+    RunPaired<ThreadCpuClock>(
+        state, "vs_bare_gl_cpu",
+        [&] {
+            EngineFrame(s);
+            s.gles->FinishRendering();
+        },
+        [&] { peer.DrawFrame(s); });
+    peer.Destroy(s);
+    ReportFrame(state);
+}
+BENCHMARK(BM_RenderLoopPairedWithBareGL)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace
