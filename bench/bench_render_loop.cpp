@@ -137,6 +137,16 @@ void EngineFrame(Scene& s)
     device.EndFrame();
 }
 
+// The scene, or null once the benchmark is skipped with the reason.
+Scene* ReadyScene(benchmark::State& state)
+{
+    Scene& s = GetScene();
+    if (s.ok)
+        return &s;
+    state.SkipWithError(s.gles ? "the sprite scene could not be built" : "no headless EGL context");
+    return nullptr;
+}
+
 void ReportFrame(benchmark::State& state)
 {
     state.counters["budget_ms"] = kFrameBudgetMs;
@@ -145,12 +155,10 @@ void ReportFrame(benchmark::State& state)
 
 void BM_RenderLoop10kSprites(benchmark::State& state)
 {
-    Scene& s = GetScene();
-    if (!s.ok)
-    {
-        state.SkipWithError(s.gles ? "the sprite scene could not be built" : "no headless EGL context");
+    Scene* ready = ReadyScene(state);
+    if (!ready)
         return;
-    }
+    Scene& s = *ready;
     EngineFrame(s);
     s.gles->FinishRendering();
     if (MiddlePixel(s) == BackgroundPixel())
@@ -174,12 +182,10 @@ BENCHMARK(BM_RenderLoop10kSprites)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // The frame's first steps alone: 0 culling, 1 culling and render queue building.
 void BM_RenderLoopStages10kSprites(benchmark::State& state)
 {
-    Scene& s = GetScene();
-    if (!s.ok)
-    {
-        state.SkipWithError(s.gles ? "the sprite scene could not be built" : "no headless EGL context");
+    Scene* ready = ReadyScene(state);
+    if (!ready)
         return;
-    }
+    Scene& s = *ready;
     const bool queues = state.range(0) == 1;
     RendererScene& scene = GetRendererScene();
     RenderLoop loop;
@@ -227,6 +233,13 @@ struct BarePeer
         const Matrix4x4f view = s.camera->GetWorldToCameraMatrix();
         frame = {view, s.camera->GetProjectionMatrix() * view, kPixels, kPixels, kBackground};
     }
+    // False once the benchmark is skipped: the program did not compile.
+    bool Ready(benchmark::State& state)
+    {
+        if (!created)
+            state.SkipWithError("the bare sprite program did not compile");
+        return created;
+    }
     // The whole frame, waited for: the engine's device finds its state cache stale afterwards.
     int DrawFrame(Scene& s)
     {
@@ -245,18 +258,13 @@ struct BarePeer
 
 void BM_BareGL10kSprites(benchmark::State& state)
 {
-    Scene& s = GetScene();
-    if (!s.ok)
-    {
-        state.SkipWithError(s.gles ? "the sprite scene could not be built" : "no headless EGL context");
+    Scene* ready = ReadyScene(state);
+    if (!ready)
         return;
-    }
+    Scene& s = *ready;
     BarePeer peer(s);
-    if (!peer.created)
-    {
-        state.SkipWithError("the bare sprite program did not compile");
+    if (!peer.Ready(state))
         return;
-    }
     const int stages = int(state.range(0));
     int draws = 0;
     if (stages == 2)
@@ -285,18 +293,13 @@ BENCHMARK(BM_BareGL10kSprites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->M
 // device's state cache dropped, so the engine's frame sets its GL state again each time.
 void BM_RenderLoopPairedWithBareGL(benchmark::State& state)
 {
-    Scene& s = GetScene();
-    if (!s.ok)
-    {
-        state.SkipWithError(s.gles ? "the sprite scene could not be built" : "no headless EGL context");
+    Scene* ready = ReadyScene(state);
+    if (!ready)
         return;
-    }
+    Scene& s = *ready;
     BarePeer peer(s);
-    if (!peer.created)
-    {
-        state.SkipWithError("the bare sprite program did not compile");
+    if (!peer.Ready(state))
         return;
-    }
     RunPaired<ThreadCpuClock>(
         state, "vs_bare_gl_cpu",
         [&] {
