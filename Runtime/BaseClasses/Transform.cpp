@@ -96,7 +96,7 @@ VELTO_IMPLEMENT_CLASS_COMMON(Transform, false)
 
 namespace
 {
-// 64 KiB bubbles hold 315 transforms each.
+// A 64 KiB bubble holds about 300 transforms.
 const uint32_t kTransformPoolBubbleSize = 64 * 1024;
 
 // Never destroyed: objects may still be freed during exit.

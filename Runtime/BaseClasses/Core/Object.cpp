@@ -1,11 +1,11 @@
 // Object: identifiers, registration, lookup, deletion, events and the script twin.
 #include "Runtime/BaseClasses/Core/Object.h"
-#include "Runtime/BaseClasses/Core/ObjectMemoryPool.h"
 
 #include <algorithm>
 
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
 #include "Runtime/BaseClasses/Core/InstanceIDMap.h"
+#include "Runtime/BaseClasses/Core/ObjectMemoryPool.h"
 #include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/FixedBlockPool.h"
