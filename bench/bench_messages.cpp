@@ -1,7 +1,10 @@
 // Cost of engine-message dispatch: one message broadcast to 10,000 game objects of five components
 // each, through the class-by-message bit matrix, beside a plain virtual call per component and a
-// call of each component's handler through a table by class.
+// call of each component's handler through a table by class; the broadcast and that last walk are
+// also paired in every iteration.
 #include <benchmark/benchmark.h>
+
+#include "BenchPaired.h"
 
 #include <cstdint>
 #include <vector>
@@ -108,17 +111,23 @@ World& GetWorld()
     return world;
 }
 
-void Broadcast(benchmark::State& state, const MessageIdentifier& message)
+// One broadcast of the message to every game object's components through the message table.
+void BroadcastOnce(World& world, const MessageIdentifier& message)
 {
-    World& world = GetWorld();
     const MessageHandler& handler = GetMessageHandler();
     MessageData data;
     data.SetData(int32_t(1));
+    for (BenchGameObject& gameObject : world.gameObjects)
+        handler.SendToComponents(gameObject.components, &ComponentEntry::classID, &ComponentEntry::component, message,
+                                 data);
+}
+
+void Broadcast(benchmark::State& state, const MessageIdentifier& message)
+{
+    World& world = GetWorld();
     for (auto _ : state)
     {
-        for (BenchGameObject& gameObject : world.gameObjects)
-            handler.SendToComponents(gameObject.components, &ComponentEntry::classID, &ComponentEntry::component,
-                                     message, data);
+        BroadcastOnce(world, message);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kGameObjects * kComponentsPerObject);
@@ -166,22 +175,38 @@ BENCHMARK(BM_VirtualCallPerComponent)->Unit(benchmark::kMicrosecond);
 // since every class of this file is known to the compiler; the table reaches each component through
 // its class's registered handler, a call that cannot be inlined. This walk makes that call, through
 // a table of handlers by class read at run time, without the bit test.
+void CallHandlersOnce(World& world)
+{
+    MessageData data;
+    data.SetData(int32_t(1));
+    for (BenchGameObject& gameObject : world.gameObjects)
+        for (uint64_t i = 0; i < gameObject.components.size(); ++i)
+        {
+            const ComponentEntry& entry = gameObject.components[i];
+            g_BenchHandlers[entry.classID - kFirstBenchClass](entry.component, kOnTransformChanged.messageID, data);
+        }
+}
+
 void BM_HandlerCallPerComponent(benchmark::State& state)
 {
     World& world = GetWorld();
-    MessageData data;
-    data.SetData(int32_t(1));
     for (auto _ : state)
     {
-        for (BenchGameObject& gameObject : world.gameObjects)
-            for (uint64_t i = 0; i < gameObject.components.size(); ++i)
-            {
-                const ComponentEntry& entry = gameObject.components[i];
-                g_BenchHandlers[entry.classID - kFirstBenchClass](entry.component, kOnTransformChanged.messageID, data);
-            }
+        CallHandlersOnce(world);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kGameObjects * kComponentsPerObject);
 }
 BENCHMARK(BM_HandlerCallPerComponent)->Unit(benchmark::kMicrosecond);
+
+// The broadcast handled by all and the handler-call walk in every iteration, so that their ratio
+// holds while the machine's speed drifts.
+void BM_BroadcastPairedWithHandlerCalls(benchmark::State& state)
+{
+    World& world = GetWorld();
+    RunPaired(
+        state, "vs_handler_calls", [&] { BroadcastOnce(world, kOnTransformChanged); },
+        [&] { CallHandlersOnce(world); });
+}
+BENCHMARK(BM_BroadcastPairedWithHandlerCalls)->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace
