@@ -93,7 +93,7 @@ void BM_MemsetSameBytes(benchmark::State& state)
     Scene& scene = GetScene();
     for (auto _ : state)
     {
-        memset(scene.out.data(), int(state.iterations() & 0x7F), kBytes);
+        memset(static_cast<void*>(scene.out.data()), int(state.iterations() & 0x7F), kBytes);
         benchmark::DoNotOptimize(scene.out.data());
         benchmark::ClobberMemory();
     }
