@@ -256,33 +256,40 @@ struct BarePeer
     }
 };
 
-void BM_BareGL10kSprites(benchmark::State& state)
+// Runs body(scene, peer) once the scene and the bare program are there, else skips the benchmark.
+template<typename Body>
+void WithBarePeer(benchmark::State& state, Body body)
 {
     Scene* ready = ReadyScene(state);
     if (!ready)
         return;
-    Scene& s = *ready;
-    BarePeer peer(s);
-    if (!peer.Ready(state))
-        return;
-    const int stages = int(state.range(0));
-    int draws = 0;
-    if (stages == 2)
-    {
-        peer.loop.Draw(peer.sprites, peer.frame, stages);
-        glFinish();
-        if (MiddlePixel(s) == BackgroundPixel())
-            state.SkipWithError("the bare loop drew no sprites");
-    }
-    for (auto _ : state)
-    {
-        draws = peer.loop.Draw(peer.sprites, peer.frame, stages);
-        glFinish();
-    }
-    peer.Destroy(s);
+    BarePeer peer(*ready);
+    if (peer.Ready(state))
+        body(*ready, peer);
+    peer.Destroy(*ready);
     ReportFrame(state);
-    if (stages == 2)
-        state.counters["draw_calls"] = draws;
+}
+
+void BM_BareGL10kSprites(benchmark::State& state)
+{
+    WithBarePeer(state, [&](Scene& s, BarePeer& peer) {
+        const int stages = int(state.range(0));
+        int draws = 0;
+        if (stages == 2)
+        {
+            peer.loop.Draw(peer.sprites, peer.frame, stages);
+            glFinish();
+            if (MiddlePixel(s) == BackgroundPixel())
+                state.SkipWithError("the bare loop drew no sprites");
+        }
+        for (auto _ : state)
+        {
+            draws = peer.loop.Draw(peer.sprites, peer.frame, stages);
+            glFinish();
+        }
+        if (stages == 2)
+            state.counters["draw_calls"] = draws;
+    });
 }
 // 2: the whole frame, beside BM_RenderLoop10kSprites; 0 and 1 beside the engine's stages.
 BENCHMARK(BM_BareGL10kSprites)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -293,22 +300,15 @@ BENCHMARK(BM_BareGL10kSprites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->M
 // device's state cache dropped, so the engine's frame sets its GL state again each time.
 void BM_RenderLoopPairedWithBareGL(benchmark::State& state)
 {
-    Scene* ready = ReadyScene(state);
-    if (!ready)
-        return;
-    Scene& s = *ready;
-    BarePeer peer(s);
-    if (!peer.Ready(state))
-        return;
-    RunPaired<ThreadCpuClock>(
-        state, "vs_bare_gl_cpu",
-        [&] {
-            EngineFrame(s);
-            s.gles->FinishRendering();
-        },
-        [&] { peer.DrawFrame(s); });
-    peer.Destroy(s);
-    ReportFrame(state);
+    WithBarePeer(state, [&](Scene& s, BarePeer& peer) {
+        RunPaired<ThreadCpuClock>(
+            state, "vs_bare_gl_cpu",
+            [&] {
+                EngineFrame(s);
+                s.gles->FinishRendering();
+            },
+            [&] { peer.DrawFrame(s); });
+    });
 }
 BENCHMARK(BM_RenderLoopPairedWithBareGL)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace

@@ -231,7 +231,7 @@ JobGroup* JobQueue::CreateGroupWithJobs(int32_t jobCount, const JobGroupRef& dep
     JobInfo* last = nullptr;
     JobInfo* first = nullptr;
     // The first job runs alone (the thread that starts the group takes it); the rest go in runs,
-    // short enough that every worker gets some. For-each nodes each carry a range of indices
+    // short enough that every worker gets some. For-each nodes each claim indices from the group
     // instead, so they stand alone.
     int32_t runLength = (flags & kJobNodesStandAlone) ? 1 : RunLengthFor(jobCount, m_WorkerCount);
     JobInfo* runStart = nullptr;
