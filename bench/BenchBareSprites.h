@@ -84,18 +84,7 @@ public:
         for (size_t i = 0; i < sprites.size(); ++i)
         {
             const AABB& b = sprites[i].bounds;
-            bool inside = true;
-            for (const Plane& p : planes)
-            {
-                const Vector3f n = p.GetNormal();
-                const float r = b.m_Extent.x * std::abs(n.x) + b.m_Extent.y * std::abs(n.y) + b.m_Extent.z * std::abs(n.z);
-                if (p.GetDistanceToPoint(b.m_Center) + r < 0.0f)
-                {
-                    inside = false;
-                    break;
-                }
-            }
-            if (inside)
+            if (BoxInside(b, planes))
             {
                 m_Visible.push_back(int(i));
                 m_Depth[i] = frame.view.MultiplyPoint3(b.m_Center).z;
@@ -108,6 +97,29 @@ public:
         if (stages == 1)
             return 0;
 
+        BeginDrawing(frame);
+        int draws = 0;
+        for (int index : m_Visible)
+            draws += AddSprite(*sprites[size_t(index)].mesh, sprites[size_t(index)].world, sprites[size_t(index)].color);
+        return draws + Flush();
+    }
+
+protected:
+    static bool BoxInside(const AABB& b, const Plane* planes, int count = 6)
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const Vector3f n = planes[k].GetNormal();
+            const float r = b.m_Extent.x * std::abs(n.x) + b.m_Extent.y * std::abs(n.y) + b.m_Extent.z * std::abs(n.z);
+            if (planes[k].GetDistanceToPoint(b.m_Center) + r < 0.0f)
+                return false;
+        }
+        return true;
+    }
+
+    // Clears the target and sets the sprite program's state once for the frame.
+    void BeginDrawing(const Frame& frame)
+    {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, frame.width, frame.height);
         glDisable(GL_SCISSOR_TEST);
@@ -133,30 +145,28 @@ public:
         glEnableVertexAttribArray(GLuint(m_VertexAttr));
         glEnableVertexAttribArray(GLuint(m_ColorAttr));
         glEnableVertexAttribArray(GLuint(m_UvAttr));
-        // Submission: vertices moved to world space on the CPU, drawn in batches of at most the
-        // sprite renderer's index count.
-        int draws = 0;
         m_Vertices.clear();
         m_Indices.clear();
-        for (int index : m_Visible)
-        {
-            const BareSprite& sprite = sprites[size_t(index)];
-            const SpriteRenderData& rd = *sprite.mesh;
-            if (m_Indices.size() + rd.indices.size() > size_t(kSpriteBatchMaxIndices))
-                draws += Flush();
-            const uint16_t base = uint16_t(m_Vertices.size());
-            for (const SpriteVertex& v : rd.vertices)
-            {
-                const Vector3f p = sprite.world.MultiplyPoint3(v.pos);
-                m_Vertices.push_back({p.x, p.y, p.z, sprite.color, v.uv.x, v.uv.y});
-            }
-            for (uint16_t k : rd.indices)
-                m_Indices.push_back(uint16_t(base + k));
-        }
-        return draws + Flush();
     }
 
-private:
+    // Submission: vertices moved to world space on the CPU, drawn in batches of at most the sprite
+    // renderer's index count. Returns the draws a full batch took.
+    int AddSprite(const SpriteRenderData& rd, const Matrix4x4f& world, uint32_t color)
+    {
+        int draws = 0;
+        if (m_Indices.size() + rd.indices.size() > size_t(kSpriteBatchMaxIndices))
+            draws = Flush();
+        const uint16_t base = uint16_t(m_Vertices.size());
+        for (const SpriteVertex& v : rd.vertices)
+        {
+            const Vector3f p = world.MultiplyPoint3(v.pos);
+            m_Vertices.push_back({p.x, p.y, p.z, color, v.uv.x, v.uv.y});
+        }
+        for (uint16_t k : rd.indices)
+            m_Indices.push_back(uint16_t(base + k));
+        return draws;
+    }
+
     struct Vertex
     {
         float x, y, z;

@@ -34,6 +34,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTexture.h"
 #include "bench/BenchBareSprites.h"
+#include "bench/BenchForwardRulesSprites.h"
 #include "bench/BenchPaired.h"
 
 namespace
@@ -215,12 +216,14 @@ BENCHMARK(BM_RenderLoopStages10kSprites)->Arg(0)->Arg(1)->Unit(benchmark::kMilli
 // The bare loop with the scene's sprites as plain data: placement, bounds and device colour.
 struct BarePeer
 {
-    BareSpriteLoop loop;
+    ForwardRulesSpriteLoop loop;
     std::vector<BareSprite> sprites;
+    std::vector<BareRendererRecord> renderers;
     BareSpriteLoop::Frame frame;
+    uint32_t cullingMask = 0;
     bool created = false;
 
-    explicit BarePeer(Scene& s) : sprites(kSprites)
+    explicit BarePeer(Scene& s) : sprites(kSprites), renderers(kSprites)
     {
         created = loop.Create();
         for (int i = 0; i < kSprites; ++i)
@@ -229,7 +232,13 @@ struct BarePeer
             sprites[size_t(i)].bounds = AABB(SpritePosition(i), Vector3f(kHalfSprite, kHalfSprite, 0));
             sprites[size_t(i)].color = ColorRGBA(1.0f, 0.5f, 0.25f, 1.0f).ToColorRGBA32().GetUInt32();
             sprites[size_t(i)].mesh = &s.sprite->GetRenderData();
+            BareRendererRecord& r = renderers[size_t(i)];
+            r.material = s.material;
+            r.shader = s.material->GetShader();
+            r.materialID = s.material->GetInstanceID();
+            r.shaderID = s.material->GetShader()->GetInstanceID();
         }
+        cullingMask = s.camera->GetCullingMask();
         const Matrix4x4f view = s.camera->GetWorldToCameraMatrix();
         frame = {view, s.camera->GetProjectionMatrix() * view, kPixels, kPixels, kBackground};
     }
@@ -244,6 +253,14 @@ struct BarePeer
     int DrawFrame(Scene& s)
     {
         const int draws = loop.Draw(sprites, frame, 2);
+        glFinish();
+        s.gles->InvalidateState();
+        return draws;
+    }
+    // The same frame with the per-object work of the engine's forward loop.
+    int DrawFrameWithForwardRules(Scene& s)
+    {
+        const int draws = loop.Draw(sprites, renderers, frame, cullingMask);
         glFinish();
         s.gles->InvalidateState();
         return draws;
@@ -311,4 +328,35 @@ void BM_RenderLoopPairedWithBareGL(benchmark::State& state)
     });
 }
 BENCHMARK(BM_RenderLoopPairedWithBareGL)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Peer doing the per-object work the forward loop must do (BenchForwardRulesSprites.h) on top of
+// the bare loop's.
+void BM_ForwardRulesGL10kSprites(benchmark::State& state)
+{
+    WithBarePeer(state, [&](Scene& s, BarePeer& peer) {
+        peer.DrawFrameWithForwardRules(s);
+        if (MiddlePixel(s) == BackgroundPixel())
+            state.SkipWithError("the forward-rules loop drew no sprites");
+        int draws = 0;
+        for (auto _ : state)
+            draws = peer.DrawFrameWithForwardRules(s);
+        state.counters["draw_calls"] = draws;
+    });
+}
+BENCHMARK(BM_ForwardRulesGL10kSprites)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The engine's frame paired with that peer's, on the main thread's processor time.
+void BM_RenderLoopPairedWithForwardRulesGL(benchmark::State& state)
+{
+    WithBarePeer(state, [&](Scene& s, BarePeer& peer) {
+        RunPaired<ThreadCpuClock>(
+            state, "vs_forward_rules_cpu",
+            [&] {
+                EngineFrame(s);
+                s.gles->FinishRendering();
+            },
+            [&] { peer.DrawFrameWithForwardRules(s); });
+    });
+}
+BENCHMARK(BM_RenderLoopPairedWithForwardRulesGL)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace
