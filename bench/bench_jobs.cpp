@@ -1,7 +1,8 @@
 // Benchmarks of the job queue beside oneTBB: scheduling overhead of many empty jobs, and a
 // parallel sum over 100 million floats, cut into blocks of TBB's grain and, for reference, into
 // the few ranges SplitJobRanges makes. The sum also runs over 1 million floats, which stay in the
-// caches, so the schedulers' own costs show.
+// caches, so the schedulers' own costs show. The paired sum runs the engine's and TBB's back to back
+// in every iteration.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Jobs/JobRanges.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "bench/BenchPaired.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/global_control.h>
@@ -155,24 +157,31 @@ void SumBlock(void* data, uint32_t index)
     job->partial[index] = SerialSum(job->values + start, count);
 }
 
+BlockSumJob MakeBlockSumJob(uint64_t count)
+{
+    BlockSumJob job;
+    job.values = SumInput().data();
+    job.count = count;
+    job.partial.resize((count + kSumMinimumBatch - 1) / kSumMinimumBatch);
+    return job;
+}
+
+double JobsParallelSum(BlockSumJob& job)
+{
+    JobGroupRef handle;
+    ScheduleJobForEach(handle, SumBlock, &job, (int32_t)job.partial.size(), nullptr);
+    WaitForJobGroup(handle);
+    double total = 0;
+    for (double partial : job.partial)
+        total += partial;
+    return total;
+}
+
 void BM_JobsParallelSum(benchmark::State& state)
 {
-    const std::vector<float>& values = SumInput();
-    BlockSumJob job;
-    job.values = values.data();
-    job.count = (uint64_t)state.range(0);
-    int32_t blocks = (int32_t)((job.count + kSumMinimumBatch - 1) / kSumMinimumBatch);
-    job.partial.resize(blocks);
+    BlockSumJob job = MakeBlockSumJob((uint64_t)state.range(0));
     for (auto _ : state)
-    {
-        JobGroupRef handle;
-        ScheduleJobForEach(handle, SumBlock, &job, blocks, nullptr);
-        WaitForJobGroup(handle);
-        double total = 0;
-        for (double partial : job.partial)
-            total += partial;
-        benchmark::DoNotOptimize(total);
-    }
+        benchmark::DoNotOptimize(JobsParallelSum(job));
     state.SetBytesProcessed(state.iterations() * state.range(0) * 4);
 }
 BENCHMARK(BM_JobsParallelSum)->Arg(kSumElements)->Arg(kSumElementsInCache)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -194,22 +203,39 @@ void BM_TbbEmptyParallelFor(benchmark::State& state)
 }
 BENCHMARK(BM_TbbEmptyParallelFor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+double TbbParallelSum(uint64_t count)
+{
+    const float* values = SumInput().data();
+    return tbb::parallel_reduce(
+        tbb::blocked_range<uint64_t>(0, count, kSumMinimumBatch), 0.0,
+        [&](const tbb::blocked_range<uint64_t>& range, double sum) {
+            return sum + SerialSum(values + range.begin(), range.size());
+        },
+        [](double a, double b) { return a + b; });
+}
+
 void BM_TbbParallelSum(benchmark::State& state)
 {
     TbbThreads();
-    const std::vector<float>& values = SumInput();
-    const uint64_t count = (uint64_t)state.range(0);
     for (auto _ : state)
-    {
-        double total = tbb::parallel_reduce(
-            tbb::blocked_range<uint64_t>(0, count, kSumMinimumBatch), 0.0,
-            [&](const tbb::blocked_range<uint64_t>& range, double sum) {
-                return sum + SerialSum(values.data() + range.begin(), range.size());
-            },
-            [](double a, double b) { return a + b; });
-        benchmark::DoNotOptimize(total);
-    }
+        benchmark::DoNotOptimize(TbbParallelSum((uint64_t)state.range(0)));
     state.SetBytesProcessed(state.iterations() * state.range(0) * 4);
 }
 BENCHMARK(BM_TbbParallelSum)->Arg(kSumElements)->Arg(kSumElementsInCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both sums in every iteration, so their ratio holds while the machine's memory bandwidth drifts.
+void BM_JobsParallelSumPairedWithTbb(benchmark::State& state)
+{
+    TbbThreads();
+    BlockSumJob job = MakeBlockSumJob((uint64_t)state.range(0));
+    RunPaired(
+        state, "vs_tbb", [&] { benchmark::DoNotOptimize(JobsParallelSum(job)); },
+        [&] { benchmark::DoNotOptimize(TbbParallelSum(job.count)); });
+    state.SetBytesProcessed(state.iterations() * state.range(0) * 4);
+}
+BENCHMARK(BM_JobsParallelSumPairedWithTbb)
+    ->Arg(kSumElements)
+    ->Arg(kSumElementsInCache)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 }
