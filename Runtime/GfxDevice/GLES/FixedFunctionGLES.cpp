@@ -334,14 +334,16 @@ std::string CombinerStatement(int stage, CombinerMode mode, uint32_t word)
     const Prismor::CombinerDecoded d = Prismor::DecodeCombinerWord(word);
     auto arg = [&](int i, CombinerMode m) { return CombinerArgument(stage, m, d.modifiers[i], d.sources[i]); };
     std::string s = std::string("        color") + kTargets[mode] + " = ";
+    // Appended piece by piece: a literal before a temporary string makes g++ 12 warn falsely.
+    auto append = [&s](const auto&... pieces) { (s.append(pieces), ...); };
     switch (d.operation)
     {
-    case 0: s += arg(0, mode); break;
-    case 1: s += arg(0, mode) + " * " + arg(1, mode); break;
-    case 2: s += "(" + arg(0, mode) + " + " + arg(1, mode) + ")"; break;
-    case 4: s += "(" + arg(0, mode) + " - " + arg(1, mode) + ")"; break;
-    case 5: s += "mix(" + arg(1, mode) + ", " + arg(0, mode) + ", " + arg(2, kModeAlpha) + ")"; break;
-    case 8: s += "(" + arg(0, mode) + " * " + arg(2, mode) + " + " + arg(1, mode) + ")"; break;
+    case 0: append(arg(0, mode)); break;
+    case 1: append(arg(0, mode), " * ", arg(1, mode)); break;
+    case 2: append("(", arg(0, mode), " + ", arg(1, mode), ")"); break;
+    case 4: append("(", arg(0, mode), " - ", arg(1, mode), ")"); break;
+    case 5: append("mix(", arg(1, mode), ", ", arg(0, mode), ", ", arg(2, kModeAlpha), ")"); break;
+    case 8: append("(", arg(0, mode), " * ", arg(2, mode), " + ", arg(1, mode), ")"); break;
     default:
     {
         char message[64];
@@ -352,7 +354,7 @@ std::string CombinerStatement(int stage, CombinerMode mode, uint32_t word)
     }
     }
     if (d.scale != 1)
-        s += " * float(" + std::to_string(d.scale) + ".0)";
+        append(" * float(", std::to_string(d.scale), ".0)");
     s += ";\n";
     return s;
 }
