@@ -165,20 +165,25 @@ void GfxDevice::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteBatchVe
     if (!CanAppend(vertexCount, indexCount))
         return;
     AppendIndices(indices, indexCount, (int)s_Batch.verticesWritten);
-    // Position, colour, uv.
-    for (uint32_t v = 0; v < vertexCount; ++v)
+    // Position, colour, uv. The matrix and the batch's fields are read once: byte writes may alias
+    // anything, so the compiler would otherwise read them again for every vertex.
+    const Matrix4x4f world = matrix ? *matrix : Matrix4x4f::identity;
+    const uint32_t stride = s_Batch.stride;
+    const bool colorAndUV = stride >= 24;
+    uint8_t* dst = s_Batch.vertexWrite;
+    for (uint32_t v = 0; v < vertexCount; ++v, dst += stride)
     {
-        uint8_t* dst = s_Batch.vertexWrite + (size_t)v * s_Batch.stride;
-        Vector3f p = matrix ? matrix->MultiplyPoint3(vertices[v].position) : vertices[v].position;
+        const SpriteBatchVertex source = vertices[v];
+        const Vector3f p = matrix ? world.MultiplyPoint3(source.position) : source.position;
         memcpy(dst, &p, 12);
-        if (s_Batch.stride >= 24)
+        if (colorAndUV)
         {
             memcpy(dst + 12, &color, 4);
-            memcpy(dst + 16, &vertices[v].u, 4);
-            memcpy(dst + 20, &vertices[v].v, 4);
+            memcpy(dst + 16, &source.u, 4);
+            memcpy(dst + 20, &source.v, 4);
         }
     }
-    s_Batch.vertexWrite += (size_t)vertexCount * s_Batch.stride;
+    s_Batch.vertexWrite = dst;
     s_Batch.verticesWritten += vertexCount;
     s_Batch.objects += 1;
 }

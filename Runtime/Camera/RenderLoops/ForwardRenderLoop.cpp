@@ -414,24 +414,32 @@ void SortForwardPasses(const std::vector<RenderQueueEntry>& list, std::vector<Fo
 {
     if (passes.size() < 2)
         return;
-    // Every key holds its entry index and pass index, so no two keys are equal.
+    const auto keyOf = [&](ForwardPass pass) {
+        const RenderQueueEntry& entry = list[size_t(pass.EntryIndex())];
+        return opaque ? ForwardSortKey::Opaque(entry, pass, frontToBack) : ForwardSortKey::Transparent(entry, pass);
+    };
+    // Every key holds its entry index and pass index, so no two keys are equal, and keys already
+    // ascending are the sorted order: sprites at one depth come in their entries' order. That case
+    // is found comparing each key with the one before, with no key stored.
+    bool inOrder = true;
+    ForwardSortKey previous = keyOf(passes[0]);
+    for (size_t i = 1; i < passes.size() && inOrder; ++i)
+    {
+        const ForwardSortKey key = keyOf(passes[i]);
+        inOrder = previous < key;
+        previous = key;
+    }
+    if (inOrder)
+        return;
     std::vector<ForwardSortKey> keys;
     keys.reserve(passes.size());
     uint64_t differs[5] = {};
-    bool inOrder = true;
     for (const ForwardPass pass : passes)
     {
-        const RenderQueueEntry& entry = list[size_t(pass.EntryIndex())];
-        keys.push_back(opaque ? ForwardSortKey::Opaque(entry, pass, frontToBack) : ForwardSortKey::Transparent(entry, pass));
+        keys.push_back(keyOf(pass));
         for (int w = 0; w < 5; ++w)
             differs[w] |= keys.back().words[w] ^ keys.front().words[w];
-        if (inOrder && keys.size() > 1 && !(keys[keys.size() - 2] < keys.back()))
-            inOrder = false;
     }
-    // No two keys are equal, so keys already ascending are the sorted order: sprites at one depth
-    // come in their entries' order and need no sort.
-    if (inOrder)
-        return;
     int words[5];
     int count = 0;
     for (int w = 0; w < 5; ++w)

@@ -290,35 +290,40 @@ void SpriteRenderer::RenderMultiple(const RenderNode* nodes, int count, const Sh
     if (!device)
         return;
     // Each sprite reference is resolved once for the whole run, and a run of nodes naming the same
-    // sprite resolves it once: nothing between two nodes can destroy it. Nodes queued by a render
-    // loop carry the sprite and the colour; others are read from their renderers.
+    // sprite resolves it once: nothing between two nodes (the batches' draws included) can destroy
+    // it. Nodes queued by a render loop carry the sprite and the colour; others are read from their
+    // renderers. A node is resolved as the batching reaches it, so a batch's nodes are still in the
+    // caches when it is drawn.
     static std::vector<Sprite*> s_Sprites;
     static std::vector<uint32_t> s_Colors;
     s_Sprites.resize(size_t(count));
     s_Colors.resize(size_t(count));
+    Sprite** const sprites = s_Sprites.data();
+    uint32_t* const colors = s_Colors.data();
     int32_t resolvedID = 0;
     Sprite* resolved = nullptr;
-    for (int i = 0; i < count; ++i)
-    {
-        RenderInstanceValues values;
-        if ((nodes[i].flags & kRenderNodeHasInstanceValues) == 0)
-            static_cast<SpriteRenderer*>(static_cast<Renderer*>(nodes[i].renderer))->GetRenderInstanceValues(values);
-        else
-            values = nodes[i].instance;
-        if (values.objectID != resolvedID || i == 0)
-        {
-            resolvedID = values.objectID;
-            resolved = PPtr<Sprite>(resolvedID);
-        }
-        s_Sprites[size_t(i)] = resolved;
-        s_Colors[size_t(i)] = values.value;
-    }
-    Sprite* const* sprites = s_Sprites.data();
-    const uint32_t* colors = s_Colors.data();
+    int resolvedCount = 0;
     int start = 0;
     uint32_t indexTotal = 0, vertexTotal = 0;
     for (int i = 0; i < count;)
     {
+        // A node that closed a batch is looked at again for the next one, but resolved once.
+        if (i == resolvedCount)
+        {
+            RenderInstanceValues values;
+            if ((nodes[i].flags & kRenderNodeHasInstanceValues) == 0)
+                static_cast<SpriteRenderer*>(static_cast<Renderer*>(nodes[i].renderer))->GetRenderInstanceValues(values);
+            else
+                values = nodes[i].instance;
+            if (values.objectID != resolvedID || i == 0)
+            {
+                resolvedID = values.objectID;
+                resolved = PPtr<Sprite>(resolvedID);
+            }
+            sprites[i] = resolved;
+            colors[i] = values.value;
+            ++resolvedCount;
+        }
         Sprite* sprite = sprites[i];
         if (!IsDrawable(sprite))
         {
