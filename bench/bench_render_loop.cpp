@@ -315,17 +315,23 @@ BENCHMARK(BM_BareGL10kSprites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->M
 // The engine's frame and the bare loop's in every iteration, on the main thread's processor time:
 // their ratio then holds while the machine's speed drifts. The bare loop's turn ends with the
 // device's state cache dropped, so the engine's frame sets its GL state again each time.
-void BM_RenderLoopPairedWithBareGL(benchmark::State& state)
+template<typename PeerFrame>
+void PairEngineFrameWith(benchmark::State& state, const char* counter, PeerFrame peerFrame)
 {
     WithBarePeer(state, [&](Scene& s, BarePeer& peer) {
         RunPaired<ThreadCpuClock>(
-            state, "vs_bare_gl_cpu",
+            state, counter,
             [&] {
                 EngineFrame(s);
                 s.gles->FinishRendering();
             },
-            [&] { peer.DrawFrame(s); });
+            [&] { peerFrame(s, peer); });
     });
+}
+
+void BM_RenderLoopPairedWithBareGL(benchmark::State& state)
+{
+    PairEngineFrameWith(state, "vs_bare_gl_cpu", [](Scene& s, BarePeer& peer) { peer.DrawFrame(s); });
 }
 BENCHMARK(BM_RenderLoopPairedWithBareGL)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -348,15 +354,8 @@ BENCHMARK(BM_ForwardRulesGL10kSprites)->Unit(benchmark::kMillisecond)->MinTime(2
 // The engine's frame paired with that peer's, on the main thread's processor time.
 void BM_RenderLoopPairedWithForwardRulesGL(benchmark::State& state)
 {
-    WithBarePeer(state, [&](Scene& s, BarePeer& peer) {
-        RunPaired<ThreadCpuClock>(
-            state, "vs_forward_rules_cpu",
-            [&] {
-                EngineFrame(s);
-                s.gles->FinishRendering();
-            },
-            [&] { peer.DrawFrameWithForwardRules(s); });
-    });
+    PairEngineFrameWith(state, "vs_forward_rules_cpu",
+                        [](Scene& s, BarePeer& peer) { peer.DrawFrameWithForwardRules(s); });
 }
 BENCHMARK(BM_RenderLoopPairedWithForwardRulesGL)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace
