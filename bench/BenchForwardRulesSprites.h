@@ -8,8 +8,10 @@
 // engine's frame that does the same work.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <tuple>
+#include <vector>
 
 #include "bench/BenchBareSprites.h"
 

@@ -420,7 +420,8 @@ void SortForwardPasses(const std::vector<RenderQueueEntry>& list, std::vector<Fo
     };
     // Every key holds its entry index and pass index, so no two keys are equal, and keys already
     // ascending are the sorted order: sprites at one depth come in their entries' order. That case
-    // is found comparing each key with the one before, with no key stored.
+    // is found comparing each key with the one before, with no key stored. A list out of order
+    // computes the keys before the first misplaced one again, once each.
     bool inOrder = true;
     ForwardSortKey previous = keyOf(passes[0]);
     for (size_t i = 1; i < passes.size() && inOrder; ++i)
