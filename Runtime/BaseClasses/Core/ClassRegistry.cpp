@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 
@@ -36,6 +37,12 @@ constexpr int kMatrixWords = (kMatrixBits + 31) / 32;
 constexpr int kRegisteredWords = (kClassCount + 31) / 32;
 
 ClassRegistry* g_Registry = nullptr;
+std::atomic<uint32_t> g_RegistryGeneration{0};
+
+void RegistryChanged()
+{
+    g_RegistryGeneration.fetch_add(1, std::memory_order_relaxed);
+}
 dynamic_array<ClassCallbacks>* g_ClassCallbacks = nullptr;
 
 ClassRegistry& Registry()
@@ -91,6 +98,7 @@ void CreateObjectRegistry()
     if (g_Registry)
         return;
     g_Registry = VELTO_NEW(ClassRegistry, MemoryLabel::BaseObject)();
+    RegistryChanged();
 }
 
 void DestroyObjectRegistry()
@@ -102,6 +110,7 @@ void DestroyObjectRegistry()
     VELTO_DELETE(g_Registry, MemoryLabel::BaseObject);
     g_Registry = nullptr;
     g_DerivedFromMatrix = nullptr;
+    RegistryChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -128,6 +137,7 @@ void Object::RegisterClass(int classID, int baseClassID, const char* name, int b
     ClassInfo& stored = registry.classes.insert(std::make_pair(classID, info)).first->second;
     // a later class of the same name takes the name over
     registry.names[stored.name] = classID;
+    RegistryChanged();
 }
 
 void SetClassTransfersAsBaseClass(int classID)
@@ -141,6 +151,12 @@ void SetClassTransfersAsBaseClass(int classID)
         return;
     }
     found->second.transfersAsBaseClass = true;
+    RegistryChanged();
+}
+
+uint32_t GetClassRegistryGeneration()
+{
+    return g_RegistryGeneration.load(std::memory_order_relaxed);
 }
 
 const char* GetTransferRootTypeName(int classID)

@@ -26,6 +26,9 @@ void SetClassTransfersAsBaseClass(int classID);
 // The type name of an object's stored root: its class name, or that of the base class whose
 // transfer it uses.
 const char* GetTransferRootTypeName(int classID);
+// Changes whenever a class is registered or marked, and when the registry is made or destroyed:
+// while it stays the same, every name the registry handed out keeps its text at its address.
+uint32_t GetClassRegistryGeneration();
 
 // Calls every register callback in ascending identifier, then builds the derived-from matrix.
 void RegisterAllClasses();
