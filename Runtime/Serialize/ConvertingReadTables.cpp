@@ -34,7 +34,16 @@ ConversionFunctionTable::~ConversionFunctionTable()
 
 void ConversionFunctionTable::Register(const char* storedType, const char* newType, ConversionFunction function)
 {
-    m_Functions[SerializeNamePair(storedType, newType)] = function;
+    m_Functions[SerializeNamePair(storedType, newType)] = Conversion{function, nullptr, 0};
+    NoteTablesChanged();
+}
+
+void ConversionFunctionTable::RegisterScalar(const char* storedType, const char* newType, ConversionFunction function,
+                                             ScalarConversionFunction scalar, uint32_t storedSize)
+{
+    const bool sized = storedSize == 1 || storedSize == 2 || storedSize == 4 || storedSize == 8;
+    m_Functions[SerializeNamePair(storedType, newType)] =
+        Conversion{function, sized ? scalar : nullptr, sized ? storedSize : 0};
     NoteTablesChanged();
 }
 
@@ -46,8 +55,15 @@ void ConversionFunctionTable::Clear()
 
 ConversionFunction ConversionFunctionTable::Find(const char* storedType, const char* newType) const
 {
+    const Conversion* found = FindConversion(storedType, newType);
+    return found ? found->function : nullptr;
+}
+
+const ConversionFunctionTable::Conversion* ConversionFunctionTable::FindConversion(const char* storedType,
+                                                                                  const char* newType) const
+{
     auto found = m_Functions.find(SerializeNamePair(storedType, newType));
-    return found == m_Functions.end() ? nullptr : found->second;
+    return found == m_Functions.end() ? nullptr : &found->second;
 }
 
 RenamedFieldTable::RenamedFieldTable(bool copyNames) : m_CopyNames(copyNames)
@@ -132,6 +148,12 @@ ConversionFunction FindConversionFunction(const char* storedType, const char* ne
     return table ? table->Find(storedType, newType) : nullptr;
 }
 
+const ConversionFunctionTable::Conversion* FindConversion(const char* storedType, const char* newType)
+{
+    const ConversionFunctionTable* table = g_ConversionFunctions.Get();
+    return table ? table->FindConversion(storedType, newType) : nullptr;
+}
+
 void ClearConversionFunctions()
 {
     if (ConversionFunctionTable* table = g_ConversionFunctions.Get())
@@ -142,17 +164,32 @@ namespace
 {
 // Integers widen by their own signedness ("bool" counts as unsigned) and narrow to the low bits.
 template<class Stored, class Wanted>
-bool ConvertScalar(void* destination, ConvertingRead& transfer)
+void ConvertStoredScalar(const void* storedBytes, void* destination)
 {
     Stored stored;
-    transfer.ReadStoredValue(stored);
+    memcpy(&stored, storedBytes, sizeof(stored));
     Wanted wanted;
     if constexpr (std::is_same<Wanted, bool>::value)
         wanted = stored != 0;
     else
         wanted = static_cast<Wanted>(stored);
     memcpy(destination, &wanted, sizeof(wanted));
+}
+
+template<class Stored, class Wanted>
+bool ConvertScalar(void* destination, ConvertingRead& transfer)
+{
+    Stored stored;
+    transfer.ReadStoredValue(stored);
+    ConvertStoredScalar<Stored, Wanted>(&stored, destination);
     return true;
+}
+
+template<class Stored, class Wanted>
+void RegisterScalar(const char* storedName, const char* wantedName)
+{
+    GetConversionFunctionTable().RegisterScalar(storedName, wantedName, &ConvertScalar<Stored, Wanted>,
+                                                &ConvertStoredScalar<Stored, Wanted>, uint32_t(sizeof(Stored)));
 }
 
 bool CopyBool(void* destination, ConvertingRead& transfer)
@@ -163,27 +200,34 @@ bool CopyBool(void* destination, ConvertingRead& transfer)
     return true;
 }
 
+// A stored byte other than 0 or 1 would make an invalid bool.
+void CopyStoredBool(const void* stored, void* destination)
+{
+    const bool value = *static_cast<const uint8_t*>(stored) != 0;
+    memcpy(destination, &value, 1);
+}
+
 
 template<class Stored>
 void RegisterFrom(const char* storedName)
 {
-    RegisterConversionFunction(storedName, "UInt64", &ConvertScalar<Stored, uint64_t>);
-    RegisterConversionFunction(storedName, "SInt64", &ConvertScalar<Stored, int64_t>);
-    RegisterConversionFunction(storedName, "int", &ConvertScalar<Stored, int32_t>);
-    RegisterConversionFunction(storedName, "unsigned int", &ConvertScalar<Stored, uint32_t>);
-    RegisterConversionFunction(storedName, "UInt16", &ConvertScalar<Stored, uint16_t>);
-    RegisterConversionFunction(storedName, "SInt16", &ConvertScalar<Stored, int16_t>);
-    RegisterConversionFunction(storedName, "UInt8", &ConvertScalar<Stored, uint8_t>);
-    RegisterConversionFunction(storedName, "SInt8", &ConvertScalar<Stored, int8_t>);
-    RegisterConversionFunction(storedName, "bool", &ConvertScalar<Stored, bool>);
+    RegisterScalar<Stored, uint64_t>(storedName, "UInt64");
+    RegisterScalar<Stored, int64_t>(storedName, "SInt64");
+    RegisterScalar<Stored, int32_t>(storedName, "int");
+    RegisterScalar<Stored, uint32_t>(storedName, "unsigned int");
+    RegisterScalar<Stored, uint16_t>(storedName, "UInt16");
+    RegisterScalar<Stored, int16_t>(storedName, "SInt16");
+    RegisterScalar<Stored, uint8_t>(storedName, "UInt8");
+    RegisterScalar<Stored, int8_t>(storedName, "SInt8");
+    RegisterScalar<Stored, bool>(storedName, "bool");
 }
 } // namespace
 
 void RegisterBasicConversions()
 {
-    RegisterConversionFunction("float", "double", &ConvertScalar<float, double>);
-    RegisterConversionFunction("double", "float", &ConvertScalar<double, float>);
-    RegisterConversionFunction("int", "float", &ConvertScalar<int32_t, float>);
+    RegisterScalar<float, double>("float", "double");
+    RegisterScalar<double, float>("double", "float");
+    RegisterScalar<int32_t, float>("int", "float");
     RegisterFrom<uint64_t>("UInt64");
     RegisterFrom<int32_t>("int");
     RegisterFrom<uint32_t>("unsigned int");
@@ -192,7 +236,7 @@ void RegisterBasicConversions()
     RegisterFrom<uint8_t>("UInt8");
     RegisterFrom<int8_t>("SInt8");
     RegisterFrom<uint8_t>("bool");
-    RegisterConversionFunction("bool", "bool", &CopyBool);
+    GetConversionFunctionTable().RegisterScalar("bool", "bool", &CopyBool, &CopyStoredBool, 1);
 }
 
 RenamedFieldTable& GetRenamedFieldTable()

@@ -15,6 +15,9 @@ class ConvertingRead;
 
 // Reads the stored value at the converting read's position and writes it converted into destination.
 typedef bool (*ConversionFunction)(void* destination, ConvertingRead& transfer);
+// The same conversion for a stored scalar given as its bytes in the machine's byte order: what a
+// converting read calls when the value needs no entry of its own.
+typedef void (*ScalarConversionFunction)(const void* stored, void* destination);
 
 struct SerializeStringLess
 {
@@ -60,14 +63,28 @@ public:
     ConversionFunctionTable(const ConversionFunctionTable&) = delete;
     ConversionFunctionTable& operator=(const ConversionFunctionTable&) = delete;
 
+    struct Conversion
+    {
+        ConversionFunction function;
+        // Null unless registered with the function: then storedSize is the stored scalar's size.
+        ScalarConversionFunction scalar;
+        uint32_t storedSize;
+    };
+
     void Register(const char* storedType, const char* newType, ConversionFunction function);
+    // A conversion of a stored scalar of storedSize bytes (1, 2, 4 or 8), with the same result as
+    // function when given its bytes.
+    void RegisterScalar(const char* storedType, const char* newType, ConversionFunction function,
+                        ScalarConversionFunction scalar, uint32_t storedSize);
     ConversionFunction Find(const char* storedType, const char* newType) const;
+    // The whole registration, or null.
+    const Conversion* FindConversion(const char* storedType, const char* newType) const;
     void Clear();
     size_t size() const { return m_Functions.size(); }
 
 private:
-    typedef std::pair<const SerializeNamePair, ConversionFunction> Entry;
-    std::unordered_map<SerializeNamePair, ConversionFunction, SerializeNamePairHash, SerializeNamePairEqual,
+    typedef std::pair<const SerializeNamePair, Conversion> Entry;
+    std::unordered_map<SerializeNamePair, Conversion, SerializeNamePairHash, SerializeNamePairEqual,
                        STLAllocator<Entry, MemoryLabel::Serialization>>
         m_Functions;
 };
@@ -108,6 +125,8 @@ private:
 ConversionFunctionTable& GetConversionFunctionTable();
 void RegisterConversionFunction(const char* storedType, const char* newType, ConversionFunction function);
 ConversionFunction FindConversionFunction(const char* storedType, const char* newType);
+// The registration of (stored, new) in the global table, or null.
+const ConversionFunctionTable::Conversion* FindConversion(const char* storedType, const char* newType);
 // The 75 conversions between the scalar types; filled when the persistent manager is created.
 void RegisterBasicConversions();
 void ClearConversionFunctions();
