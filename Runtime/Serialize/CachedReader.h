@@ -205,7 +205,8 @@ public:
     uint8_t* GetResourceImageData(uint64_t offset, uint64_t size);
 
 private:
-    void ReadAt(void* destination, uint64_t size, uint64_t position)
+    // Always inline: with the size a constant, the fast path is a few moves.
+    __attribute__((always_inline)) void ReadAt(void* destination, uint64_t size, uint64_t position)
     {
         // Compared without sums, so a position near 2^64 cannot wrap round into the block.
         const uint64_t blockStart = uint64_t(m_Block) * m_BlockSize;

@@ -144,6 +144,9 @@ void ConvertingReadPlan::Clear()
     m_Tree = nullptr;
     m_CheckedRootName = nullptr;
     m_CheckedRootNode = ConvertingFieldMatch::kNone;
+    m_RootClassID = -1;
+    m_RootTypeName = nullptr;
+    m_RootMemo = ParentTypeMemo();
     m_Steps.clear();
     m_Heads.clear();
     m_Strings.clear();
@@ -151,11 +154,8 @@ void ConvertingReadPlan::Clear()
     m_Shapes.clear();
 }
 
-void ConvertingReadPlan::Bind(const TypeTree* tree)
+void ConvertingReadPlan::Rebind(const TypeTree* tree, uint32_t generation)
 {
-    const uint32_t generation = GetConvertingTablesGeneration();
-    if (tree == m_Tree && generation == m_Generation)
-        return;
     Clear();
     m_Tree = tree;
     m_Generation = generation;
@@ -340,7 +340,7 @@ ConvertingRead::ConvertingRead(TypeTreeIterator storedRoot, int64_t position, in
     : TransferBase(flags), m_MemoryLabel(label), m_RootPosition(position), m_RootByteSize(byteSize),
       m_StoredRoot(storedRoot), m_Stack(MemoryLabel::TempAlloc), m_Top(nullptr), m_Arrays(MemoryLabel::TempAlloc),
       m_TopArray(nullptr), m_DidReadLastField(false), m_TypelessOpen(false), m_SecondRenamedFields(nullptr),
-      m_Plan(nullptr)
+      m_Plan(nullptr), m_RootNamedByRegistry(false)
 {
     m_Stack.assign_external(reinterpret_cast<ConvertingStackEntry*>(m_InlineStack),
                             reinterpret_cast<ConvertingStackEntry*>(m_InlineStack) + kInlineDepth);
@@ -429,7 +429,15 @@ __attribute__((noinline)) void ConvertingRead::MatchField(const ConvertingStackE
     else
     {
         found.result = int8_t(kConvert);
-        found.convert = FindConversionFunction(match.Type(), typeName);
+        const ConversionFunctionTable::Conversion* conversion = FindConversion(match.Type(), typeName);
+        found.convert = conversion ? conversion->function : nullptr;
+        // A stored scalar of the size the conversion takes is converted from its bytes.
+        if (conversion && conversion->scalar && matchChild.IsNull() &&
+            stored.m_ByteSize == int32_t(conversion->storedSize))
+        {
+            found.convertScalar = conversion->scalar;
+            found.storedSize = uint8_t(conversion->storedSize);
+        }
     }
 }
 
@@ -510,30 +518,6 @@ __attribute__((noinline)) int64_t ConvertingRead::WalkTo(const ConvertingFieldMa
     return position;
 }
 
-inline int64_t ConvertingRead::FoundPosition(const ConvertingStackEntry& entry, const ConvertingFieldMatch& found)
-{
-    int64_t position = found.fromFirst ? entry.position : entry.currentPosition;
-    if (found.skip >= 0)
-    {
-        const int64_t limit = GetRootEnd();
-        AdvanceStoredPosition(position, found.skip, limit);
-        if (found.alignAfterSkip && position <= limit)
-            position = AlignPosition(position);
-    }
-    else if (found.walkOne && entry.knownEndChild == found.walkFrom && entry.knownEndStart == position)
-    {
-        // The walk's one read, its count, still made: the reader is left where the walk leaves it.
-        uint32_t count;
-        m_Reader.ReadUInt32At(count, uint64_t(position));
-        position = entry.knownEnd;
-    }
-    else if (found.walkOps != ConvertingFieldMatch::kNone)
-        position = m_Plan->Walk(found, m_Reader, position, IsByteSwapped(), GetRootEnd());
-    else
-        position = WalkTo(found, position);
-    return position;
-}
-
 __attribute__((noinline)) void ConvertingRead::OpenConverted(const ConvertingFieldMatch& found, const char* typeName,
                                                              int64_t position)
 {
@@ -550,11 +534,14 @@ __attribute__((noinline)) bool ConvertingRead::SameParentType(const ConvertingRe
         return false;
     m_ParentTypeMemo.text = typeName;
     m_ParentTypeMemo.copy = step.parentType.copy;
+    if (m_RootNamedByRegistry && typeName == m_Plan->m_RootTypeName)
+        m_Plan->m_RootMemo = m_ParentTypeMemo;
     return true;
 }
 
 ConvertingRead::ScalarLookup ConvertingRead::LookUpScalarSlow(const char* name, const char* typeName,
-                                                              int64_t& position, ConversionFunction& convert)
+                                                              int64_t& position,
+                                                              const ConvertingFieldMatch*& converted)
 {
     if (m_Top == nullptr || m_Plan == nullptr)
         return kScalarByEntry;
@@ -573,15 +560,52 @@ ConvertingRead::ScalarLookup ConvertingRead::LookUpScalarSlow(const char* name, 
     entry.currentChild = TypeTreeIterator(m_StoredRoot.GetTree(), found->match);
     entry.currentPosition = position;
     if (found->result == kConvert)
-    {
-        // What BeginTransfer does for it: its entry is opened for the conversion function.
-        m_DidReadLastField = false;
-        convert = found->convert;
-        OpenConverted(*found, typeName, position);
-        return kScalarConverted;
-    }
+        return OpenConvertedScalar(*found, typeName, position, converted);
     m_DidReadLastField = true;
     return kScalarStored;
+}
+
+void ConvertingRead::ConvertStoredScalarAt(void* destination, const ConvertingFieldMatch& found, uint64_t position)
+{
+    // The stored value in the machine's byte order, as ReadStoredValue gives it to the function.
+    const bool swap = IsByteSwapped();
+    switch (found.storedSize)
+    {
+        case 1:
+        {
+            uint8_t stored = 0;
+            m_Reader.ReadUInt8At(stored, position);
+            found.convertScalar(&stored, destination);
+            return;
+        }
+        case 2:
+        {
+            uint16_t stored = 0;
+            m_Reader.ReadUInt16At(stored, position);
+            if (swap)
+                SwapEndianBytes(stored);
+            found.convertScalar(&stored, destination);
+            return;
+        }
+        case 4:
+        {
+            uint32_t stored = 0;
+            m_Reader.ReadUInt32At(stored, position);
+            if (swap)
+                SwapEndianBytes(stored);
+            found.convertScalar(&stored, destination);
+            return;
+        }
+        default:
+        {
+            uint64_t stored = 0;
+            m_Reader.ReadUInt64At(stored, position);
+            if (swap)
+                SwapEndianBytes(stored);
+            found.convertScalar(&stored, destination);
+            return;
+        }
+    }
 }
 
 int ConvertingRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction* convert,
@@ -722,10 +746,34 @@ void ConvertingRead::TransferTypelessData(uint32_t byteSize, void* destination)
     EndArrayTransfer();
 }
 
+void ConvertingRead::BeginObjectRoot(int classID)
+{
+    if (m_Plan == nullptr || m_Top != nullptr)
+    {
+        BeginTransfer("Base", GetTransferRootTypeName(classID), nullptr, true);
+        return;
+    }
+    ConvertingReadPlan& plan = *m_Plan;
+    const uint32_t generation = GetClassRegistryGeneration();
+    if (plan.m_RootClassID != classID || plan.m_RootGeneration != generation || plan.m_RootTypeName == nullptr)
+    {
+        plan.m_RootClassID = classID;
+        plan.m_RootGeneration = generation;
+        plan.m_RootTypeName = GetTransferRootTypeName(classID);
+        plan.m_RootMemo = ConvertingReadPlan::ParentTypeMemo();
+    }
+    m_RootNamedByRegistry = true;
+    if (plan.m_RootMemo.text != nullptr)
+        m_ParentTypeMemo = plan.m_RootMemo;
+    // What BeginTransfer does for the root.
+    m_DidReadLastField = false;
+    BeginRoot("Base", plan.m_RootTypeName);
+}
+
 void ConvertingReadObject(Object& object, ConvertingRead& transfer)
 {
     // The class name is the type under which renamed fields are looked up.
-    transfer.BeginTransfer("Base", GetTransferRootTypeName(object.GetClassIDVirtual()), nullptr, true);
+    transfer.BeginObjectRoot(object.GetClassIDVirtual());
     object.Transfer(transfer);
     transfer.EndTransfer();
 }

@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
@@ -77,6 +79,9 @@ struct ConvertingFieldMatch
     uint32_t walkOpCount = 0;
     int64_t skip = 0;           // bytes of the children passed over when all are fixed size; -1 walk them
     ConversionFunction convert = nullptr;
+    // The conversion of a stored scalar without children from its bytes, when it has one.
+    ScalarConversionFunction convertScalar = nullptr;
+    uint8_t storedSize = 0;     // the bytes convertScalar takes
     int8_t result = 0;          // the BeginTransfer result
     bool alignAfterSkip = false; // the position is rounded up to a multiple of 4 after the skip
     bool walkOne = false;       // one child (walkFrom) is passed over, and it is not of fixed size
@@ -150,7 +155,13 @@ private:
     };
 
     // Starts over when the tree or the tables changed since the steps were made.
-    void Bind(const TypeTree* tree);
+    void Bind(const TypeTree* tree)
+    {
+        const uint32_t generation = GetConvertingTablesGeneration();
+        if (tree != m_Tree || generation != m_Generation)
+            Rebind(tree, generation);
+    }
+    void Rebind(const TypeTree* tree, uint32_t generation);
     // The shape of node; elementType is the element type an array read asks for (null otherwise).
     const Shape& ShapeOf(TypeTreeIterator node, const char* elementType)
     {
@@ -195,6 +206,14 @@ private:
     // the next objects skip the comparison.
     const char* m_CheckedRootName = nullptr;
     uint32_t m_CheckedRootNode = ConvertingFieldMatch::kNone;
+    // The stored root's type name the class registry gave for m_RootClassID under its generation
+    // m_RootGeneration, and a parent type found equal to it then: the registry's names keep
+    // their text while its generation stands, so the next objects skip the lookup and the
+    // comparison.
+    int32_t m_RootClassID = -1;
+    uint32_t m_RootGeneration = 0;
+    const char* m_RootTypeName = nullptr;
+    ParentTypeMemo m_RootMemo;
     dynamic_array<Step> m_Steps;
     dynamic_array<uint32_t> m_Heads;
     dynamic_array<char> m_Strings;
@@ -213,6 +232,33 @@ struct ArrayCursor
 // early once position passes limit (a corrupt count must not spin).
 void SkipTypeTreeNodeData(TypeTreeIterator node, CachedReader& reader, int64_t& position, bool swap,
                           int64_t limit = INT64_MAX);
+
+// Containers whose elements a converting read can take as one block of stored bytes.
+template<class T>
+struct IsBlockReadContainer : std::false_type
+{
+};
+template<class T, class A>
+struct IsBlockReadContainer<std::vector<T, A>> : std::bool_constant<IsStoredAsMemoryImage<T>()>
+{
+};
+template<class T>
+struct IsBlockReadContainer<dynamic_array<T>> : std::bool_constant<IsStoredAsMemoryImage<T>()>
+{
+};
+template<class A>
+struct IsBlockReadContainer<std::basic_string<char, std::char_traits<char>, A>> : std::true_type
+{
+};
+
+template<class T>
+struct IsReference : std::false_type
+{
+};
+template<class T>
+struct IsReference<PPtr<T>> : std::true_type
+{
+};
 
 class ConvertingRead : public TransferBase
 {
@@ -246,30 +292,44 @@ public:
     void SetPlan(ConvertingReadPlan* plan);
 
     template<class T>
-    void Transfer(T& data, const char* name, uint32_t = 0)
+    __attribute__((always_inline)) void Transfer(T& data, const char* name, uint32_t = 0)
     {
         TransferWithTypeString(data, name, SerializeTraits<T>::GetTypeString(&data));
     }
+    // Inlined into every field: a scalar's fast path is a few tests and one read, less than a call.
     template<class T>
-    void TransferWithTypeString(T& data, const char* name, const char* typeName, uint32_t = 0)
+    __attribute__((always_inline)) void TransferWithTypeString(T& data, const char* name, const char* typeName,
+                                                               uint32_t = 0)
     {
         if constexpr (SerializeTraits<T>::IsBasicType())
         {
             // A scalar the plan found stored as it is asked for is read in place: the lookup
             // and the read its own entry would make, without the entry.
             int64_t position = 0;
-            ConversionFunction convertStored = nullptr;
-            const ScalarLookup lookup = LookUpScalar(name, typeName, position, convertStored);
+            const ConvertingFieldMatch* converted = nullptr;
+            const ScalarLookup lookup = LookUpScalar(name, typeName, position, converted);
             if (lookup == kScalarStored)
                 ReadStoredValueAt(data, uint64_t(position));
+            else if (lookup == kScalarConvertedInPlace)
+                ConvertStoredScalarAt(&data, *converted, uint64_t(position));
             else if (lookup == kScalarConverted)
             {
                 // Its entry is open, as BeginTransfer leaves it.
-                if (convertStored)
-                    convertStored(&data, *this);
+                if (converted->convert)
+                    converted->convert(&data, *this);
                 EndTransfer();
             }
             if (lookup != kScalarByEntry)
+                return;
+        }
+        else if constexpr (IsBlockReadContainer<T>::value)
+        {
+            if (ReadShapedArray(data, name))
+                return;
+        }
+        else if constexpr (IsReference<T>::value)
+        {
+            if (ReadShapedReference(data, name))
                 return;
         }
         ConversionFunction convert = nullptr;
@@ -342,17 +402,16 @@ public:
             if (!haveFileID)
                 return;
         }
-        if (!UsesFileReferences())
-            data.SetInstanceID(fileID);
-        else
-            data.SetInstanceID(TypedFileReferenceToInstanceID(fileID, pathID, T::GetClassIDStatic(),
-                                                              m_Top ? m_Top->node.Name() : nullptr));
+        SetReference(data, fileID, pathID, m_Top ? m_Top->node.Name() : nullptr);
     }
 
     // Positions come from the stored tree, which already holds the alignment.
     void Align() {}
 
     int BeginTransfer(const char* name, const char* typeName, ConversionFunction* convert, bool acceptOtherType);
+    // Opens the stored root "Base" of an object of the class, typed with the name its data is
+    // stored under.
+    void BeginObjectRoot(int classID);
     void EndTransfer()
     {
         m_Stack.pop_back();
@@ -385,17 +444,35 @@ private:
     int64_t FoundPosition(const ConvertingStackEntry& entry, const ConvertingFieldMatch& found);
     // For a scalar field the plan has a step for: moves the top entry on to it and answers its
     // position when it is stored with the same type, or that it is not stored; one stored with
-    // another type gets its entry opened and its conversion function (kScalarConverted). One
-    // without a step or an element of an array being read goes through BeginTransfer.
-    enum ScalarLookup { kScalarByEntry, kScalarStored, kScalarMissing, kScalarConverted };
+    // another type answers its match with the conversion, converted from its bytes when the match
+    // has a scalar conversion (kScalarConvertedInPlace), else with its entry opened for the
+    // conversion function (kScalarConverted). One without a step or an element of an array being
+    // read goes through BeginTransfer.
+    enum ScalarLookup { kScalarByEntry, kScalarStored, kScalarMissing, kScalarConverted, kScalarConvertedInPlace };
     inline ScalarLookup LookUpScalar(const char* name, const char* typeName, int64_t& position,
-                                     ConversionFunction& convert);
+                                     const ConvertingFieldMatch*& converted);
+    // What a converted scalar's entry and its conversion function would leave behind.
+    void ConvertStoredScalarAt(void* destination, const ConvertingFieldMatch& found, uint64_t position);
+    // The ending of a lookup that found a scalar stored with another type.
+    ScalarLookup OpenConvertedScalar(const ConvertingFieldMatch& found, const char* typeName, int64_t position,
+                                     const ConvertingFieldMatch*& converted)
+    {
+        converted = &found;
+        if (found.convertScalar != nullptr)
+        {
+            m_DidReadLastField = true;
+            return kScalarConvertedInPlace;
+        }
+        m_DidReadLastField = false;
+        OpenConverted(found, typeName, position);
+        return kScalarConverted;
+    }
     // Opens the entry of a scalar stored with another type, for its conversion function.
     void OpenConverted(const ConvertingFieldMatch& found, const char* typeName, int64_t position);
     // The parent type compared in full, kept in the memo when equal; out of the inline path.
     bool SameParentType(const ConvertingReadPlan::Step& step, const char* typeName);
     ScalarLookup LookUpScalarSlow(const char* name, const char* typeName, int64_t& position,
-                                  ConversionFunction& convert);
+                                  const ConvertingFieldMatch*& converted);
     void Push(TypeTreeIterator node, TypeTreeIterator firstChild, const char* typeName, int64_t position);
     int BeginRoot(const char* name, const char* typeName);
     const ConvertingFieldMatch* LookUpField(ConvertingStackEntry& entry, const char* name, const char* typeName,
@@ -422,13 +499,41 @@ private:
                                                      uint32_t elementSize);
     // After a block array read whose count was in range: notes in the parent entry where the
     // array's stored data ends.
-    void NoteBlockEnd(const ConvertingReadPlan::Shape& shape, int64_t start, uint64_t bytes);
+    void NoteBlockEnd(const ConvertingReadPlan::Shape& shape, ConvertingStackEntry* parent, TypeTreeIterator node,
+                      int64_t start, uint64_t bytes);
     template<class Container>
     bool ReadBlockArray(Container& data);
     // Sizes the container to count and reads its elements stored back to back from first.
     template<class Container>
     void ReadElementsAt(Container& data, int32_t count, int64_t first);
     bool ReadStoredReference(int32_t& fileID, int64_t& pathID);
+    void ReadReferenceAt(int64_t position, int32_t& fileID, int64_t& pathID);
+    template<class T>
+    void SetReference(PPtr<T>& data, int32_t fileID, int64_t pathID, const char* field)
+    {
+        if (!UsesFileReferences())
+            data.SetInstanceID(fileID);
+        else
+            data.SetInstanceID(TypedFileReferenceToInstanceID(fileID, pathID, T::GetClassIDStatic(), field));
+    }
+    // Reads the elements of a block array whose count is at position, in the stored node given;
+    // parent is the entry the node was looked up under (null for none).
+    template<class Container>
+    void ReadBlockAt(Container& data, const ConvertingReadPlan::Shape& shape, ConvertingStackEntry* parent,
+                     TypeTreeIterator node, int64_t position);
+
+    // For a block array or reference field whose step is the one expected next, found by its
+    // name alone and not as an array's element, and whose stored node has the shape asked for:
+    // moves the top entry on to the field as BeginTransfer would, and answers the shape with the
+    // node and its position, so that the data is read with no entry of its own. Null, with
+    // nothing changed, for any other field.
+    const ConvertingReadPlan::Shape* LookUpShaped(const char* name, ConvertingReadPlan::Shape::Kind kind,
+                                                  const char* elementType, uint32_t elementSize, int64_t& position,
+                                                  TypeTreeIterator& node);
+    template<class Container>
+    bool ReadShapedArray(Container& data, const char* name);
+    template<class T>
+    bool ReadShapedReference(PPtr<T>& data, const char* name);
 
     // Objects seldom nest deeper than this: both stacks start in the record and move to the heap
     // only beyond it, so a read allocates nothing.
@@ -450,6 +555,8 @@ private:
     const RenamedFieldTable* m_SecondRenamedFields;
     ConvertingReadPlan* m_Plan;
     ConvertingReadPlan::ParentTypeMemo m_ParentTypeMemo;
+    // The root's type name is the class registry's (BeginObjectRoot).
+    bool m_RootNamedByRegistry;
     // A lookup made without the plan, made in place by LookUpField: most reads never need one.
     alignas(ConvertingFieldMatch) unsigned char m_Looked[sizeof(ConvertingFieldMatch)];
 };
@@ -503,7 +610,8 @@ inline const ConvertingFieldMatch* ConvertingReadPlan::Find(ConvertingStackEntry
 }
 
 inline ConvertingRead::ScalarLookup ConvertingRead::LookUpScalar(const char* name, const char* typeName,
-                                                                 int64_t& position, ConversionFunction& convert)
+                                                                 int64_t& position,
+                                                                 const ConvertingFieldMatch*& converted)
 {
     // What LookUpScalarSlow does for the step expected next when it is a plain one: the same
     // tests, in fewer instructions.
@@ -537,17 +645,12 @@ inline ConvertingRead::ScalarLookup ConvertingRead::LookUpScalar(const char* nam
             entry.currentPosition = at;
             position = at;
             if (found.result == kConvert)
-            {
-                m_DidReadLastField = false;
-                convert = found.convert;
-                OpenConverted(found, typeName, at);
-                return kScalarConverted;
-            }
+                return OpenConvertedScalar(found, typeName, at, converted);
             m_DidReadLastField = true;
             return kScalarStored;
         }
     }
-    return LookUpScalarSlow(name, typeName, position, convert);
+    return LookUpScalarSlow(name, typeName, position, converted);
 }
 
 inline const ConvertingFieldMatch* ConvertingReadPlan::FindScalar(ConvertingStackEntry& entry, const char* name,
@@ -571,6 +674,64 @@ inline const ConvertingFieldMatch* ConvertingReadPlan::FindScalar(ConvertingStac
         entry.lastStep = candidate;
     entry.nextStep = step.next;
     return &step.found;
+}
+
+inline int64_t ConvertingRead::FoundPosition(const ConvertingStackEntry& entry, const ConvertingFieldMatch& found)
+{
+    int64_t position = found.fromFirst ? entry.position : entry.currentPosition;
+    if (found.skip >= 0)
+    {
+        const int64_t limit = GetRootEnd();
+        AdvanceStoredPosition(position, found.skip, limit);
+        if (found.alignAfterSkip && position <= limit)
+            position = (position + 3) & ~int64_t(3);
+    }
+    else if (found.walkOne && entry.knownEndChild == found.walkFrom && entry.knownEndStart == position)
+    {
+        // The walk's one read, its count, still made: the reader is left where the walk leaves it.
+        uint32_t count;
+        m_Reader.ReadUInt32At(count, uint64_t(position));
+        position = entry.knownEnd;
+    }
+    else if (found.walkOps != ConvertingFieldMatch::kNone)
+        position = m_Plan->Walk(found, m_Reader, position, IsByteSwapped(), GetRootEnd());
+    else
+        position = WalkTo(found, position);
+    return position;
+}
+
+inline const ConvertingReadPlan::Shape* ConvertingRead::LookUpShaped(const char* name, ConvertingReadPlan::Shape::Kind kind,
+                                                              const char* elementType, uint32_t elementSize,
+                                                              int64_t& position, TypeTreeIterator& node)
+{
+    if (m_Top == nullptr || m_Plan == nullptr || m_Top->nextStep == ConvertingFieldMatch::kNone)
+        return nullptr;
+    ConvertingStackEntry& entry = *m_Top;
+    const uint32_t next = entry.nextStep;
+    const ConvertingReadPlan::Step& step = m_Plan->m_Steps[next];
+    const ConvertingFieldMatch& found = step.found;
+    const uint32_t current = entry.currentChild.IsNull() ? ConvertingFieldMatch::kNone : entry.currentChild.GetIndex();
+    // The tests Find makes of the step, with the name compared by address; the entry BeginTransfer
+    // would open must be one whose first child is read first, as the shaped reads require.
+    if (!step.acceptOtherType || step.name.constant != name || found.current != current ||
+        found.match == ConvertingFieldMatch::kNone || found.arrayElement || found.firstChild != found.match + 1)
+        return nullptr;
+    if (found.usedOldNames &&
+        !(entry.typeName == m_ParentTypeMemo.text && step.parentType.copy == m_ParentTypeMemo.copy) &&
+        !SameParentType(step, entry.typeName))
+        return nullptr;
+    const TypeTreeIterator match(m_StoredRoot.GetTree(), found.match);
+    const ConvertingReadPlan::Shape& shape = m_Plan->ShapeOf(match, elementType);
+    if (shape.kind != kind || (kind == ConvertingReadPlan::Shape::kBlockArray &&
+                               (shape.elementSize != elementSize || !m_Plan->Same(shape.elementType, elementType))))
+        return nullptr;
+    entry.lastStep = next;
+    entry.nextStep = step.next;
+    position = FoundPosition(entry, found);
+    entry.currentChild = match;
+    entry.currentPosition = position;
+    node = match;
+    return &shape;
 }
 
 template<class Container>
@@ -628,13 +789,13 @@ inline const ConvertingReadPlan::Shape* ConvertingRead::FreshEntryShape(Converti
     return fits ? &shape : nullptr;
 }
 
-inline void ConvertingRead::NoteBlockEnd(const ConvertingReadPlan::Shape& shape, int64_t start, uint64_t bytes)
+inline void ConvertingRead::NoteBlockEnd(const ConvertingReadPlan::Shape& shape, ConvertingStackEntry* parent,
+                                         TypeTreeIterator node, int64_t start, uint64_t bytes)
 {
-    if (!shape.endKnown || m_Top == m_Stack.data())
+    if (!shape.endKnown || parent == nullptr)
         return;
-    ConvertingStackEntry& parent = m_Top[-1];
     // Only where the parent's lookup left it: an array element's start is not the parent's.
-    if (parent.currentPosition != start || parent.currentChild != m_Top->node)
+    if (parent->currentPosition != start || parent->currentChild != node)
         return;
     // The steps the walk over this node makes, in its order.
     const int64_t limit = GetRootEnd();
@@ -648,9 +809,9 @@ inline void ConvertingRead::NoteBlockEnd(const ConvertingReadPlan::Shape& shape,
         end = (end + 3) & ~int64_t(3);
     if (shape.fieldAligns && end <= limit)
         end = (end + 3) & ~int64_t(3);
-    parent.knownEndChild = m_Top->node.GetIndex();
-    parent.knownEndStart = start;
-    parent.knownEnd = end;
+    parent->knownEndChild = node.GetIndex();
+    parent->knownEndStart = start;
+    parent->knownEnd = end;
 }
 
 template<class Container>
@@ -661,8 +822,16 @@ bool ConvertingRead::ReadBlockArray(Container& data)
         ConvertingReadPlan::Shape::kBlockArray, SerializeTraits<Element>::GetTypeString(nullptr), uint32_t(sizeof(Element)));
     if (shape == nullptr)
         return false;
+    ReadBlockAt(data, *shape, m_Top == m_Stack.data() ? nullptr : m_Top - 1, m_Top->node, m_Top->position);
+    return true;
+}
+
+template<class Container>
+void ConvertingRead::ReadBlockAt(Container& data, const ConvertingReadPlan::Shape& shape, ConvertingStackEntry* parent,
+                                 TypeTreeIterator node, int64_t position)
+{
+    typedef typename SerializeTraits<Container>::value_type Element;
     // The array, its count and the field start together; the elements follow the count.
-    const int64_t position = m_Top->position;
     int32_t count = 0;
     m_Reader.ReadUInt32At(*reinterpret_cast<uint32_t*>(&count), uint64_t(position));
     if (IsByteSwapped())
@@ -670,15 +839,46 @@ bool ConvertingRead::ReadBlockArray(Container& data)
     if (count < 0 || !CheckArrayFits(position, uint64_t(count), sizeof(Element)))
         count = 0;
     else
-        NoteBlockEnd(*shape, position, uint64_t(count) * sizeof(Element));
+        NoteBlockEnd(shape, parent, node, position, uint64_t(count) * sizeof(Element));
     if (count == 0)
     {
         ResizeContainer(data, 0);
-        return true;
+        return;
     }
     int64_t first = position;
     AdvanceStoredPosition(first, 4, GetRootEnd());
     ReadElementsAt(data, count, first);
+}
+
+template<class Container>
+bool ConvertingRead::ReadShapedArray(Container& data, const char* name)
+{
+    typedef typename SerializeTraits<Container>::value_type Element;
+    int64_t position = 0;
+    TypeTreeIterator node;
+    const ConvertingReadPlan::Shape* shape =
+        LookUpShaped(name, ConvertingReadPlan::Shape::kBlockArray, SerializeTraits<Element>::GetTypeString(nullptr),
+                     uint32_t(sizeof(Element)), position, node);
+    if (shape == nullptr)
+        return false;
+    ReadBlockAt(data, *shape, m_Top, node, position);
+    // As the field's EndTransfer leaves it.
+    m_DidReadLastField = true;
+    return true;
+}
+
+template<class T>
+bool ConvertingRead::ReadShapedReference(PPtr<T>& data, const char* name)
+{
+    int64_t position = 0;
+    TypeTreeIterator node;
+    if (LookUpShaped(name, ConvertingReadPlan::Shape::kReference, nullptr, 0, position, node) == nullptr)
+        return false;
+    int32_t fileID = 0;
+    int64_t pathID = 0;
+    ReadReferenceAt(position, fileID, pathID);
+    m_DidReadLastField = true;
+    SetReference(data, fileID, pathID, node.Name());
     return true;
 }
 
@@ -686,7 +886,13 @@ inline bool ConvertingRead::ReadStoredReference(int32_t& fileID, int64_t& pathID
 {
     if (FreshEntryShape(ConvertingReadPlan::Shape::kReference, nullptr, 0) == nullptr)
         return false;
-    const int64_t position = m_Top->position;
+    ReadReferenceAt(m_Top->position, fileID, pathID);
+    m_DidReadLastField = true;
+    return true;
+}
+
+inline void ConvertingRead::ReadReferenceAt(int64_t position, int32_t& fileID, int64_t& pathID)
+{
     m_Reader.ReadUInt32At(*reinterpret_cast<uint32_t*>(&fileID), uint64_t(position));
     int64_t second = position;
     AdvanceStoredPosition(second, 4, GetRootEnd());
@@ -696,8 +902,6 @@ inline bool ConvertingRead::ReadStoredReference(int32_t& fileID, int64_t& pathID
         SwapEndianBytes(fileID);
         SwapEndianBytes(pathID);
     }
-    m_DidReadLastField = true;
-    return true;
 }
 
 template<class Container>

@@ -110,3 +110,40 @@ TEST_F(ObjectTransferTest, ConvertingReadLooksUpRenamesUnderTheClassNameAndEndsA
     UnregisterRenamedField("Probe", "m_OldCount", "m_Count");
     EXPECT_EQ(nullptr, FindRenamedField("Probe", "m_Count"));
 }
+
+TEST_F(ObjectTransferTest, APlanTakesTheClassNameAgainOnceTheRegistryChanged)
+{
+    Probe stored;
+    stored.m_Count = 41;
+    TypeTree tree;
+    GenerateTypeTreeOfObject(stored, tree, 0);
+    Bytes bytes = WriteObject(stored);
+    tree.SetNameString(1, "m_OldCount");
+    RegisterRenamedField("Probe", "m_OldCount", "m_Count");
+    ConvertingReadPlan plan;
+    auto readCount = [&] {
+        Probe read;
+        read.m_Count = -1;
+        MemoryStream stream(bytes);
+        ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
+        transfer.SetPlan(&plan);
+        transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
+        ConvertingReadObject(read, transfer);
+        return read.m_Count;
+    };
+    EXPECT_EQ(41, readCount());
+    EXPECT_EQ(41, readCount());
+
+    // The same class under another name: the rename registered for "Probe" no longer applies,
+    // and the name the plan kept from the old registry is gone with it.
+    DestroyObjectRegistry();
+    CreateObjectRegistry();
+    Object::RegisterClass();
+    Object::RegisterClass(kProbeClassID, 0, "Renamed", int(sizeof(Probe)), &ProduceProbe, false);
+    RegisterAllClasses();
+    EXPECT_EQ(-1, readCount());
+
+    UnregisterRenamedField("Probe", "m_OldCount", "m_Count");
+    // The next test builds the registry with "Probe" again.
+    DestroyObjectRegistry();
+}

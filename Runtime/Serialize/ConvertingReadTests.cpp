@@ -226,16 +226,33 @@ TEST_F(ConvertingReadTest, RenamedFieldsRegisteredGloballyAreFoundUntilRemoved)
 
 namespace
 {
+// The value read without a plan; with one, the reads after the first take its steps, which
+// convert scalars straight from their stored bytes, and must give the same.
 template<class Stored, class Wanted>
 Wanted Convert(Stored value, Wanted initial, bool bigEndian = false)
 {
     Single<Stored> stored;
     stored.v = value;
     stored.after = 0x5151;
+    TypeTree tree;
+    GenerateTree(stored, tree);
+    Bytes bytes = WriteToBytes(stored);
+    if (bigEndian)
+        bytes = SwappedCopy(tree, bytes);
+    const uint32_t flags = bigEndian ? uint32_t(ByteSwapped) : 0u;
     Single<Wanted> wanted;
     wanted.v = initial;
-    StoreAndConvert(stored, wanted, bigEndian);
+    const uint64_t end = ConvertFromBytes(tree, bytes, wanted, flags);
     EXPECT_EQ(0x5151, wanted.after);
+    ConvertingReadPlan plan;
+    for (int read = 0; read < 2; ++read)
+    {
+        Single<Wanted> planned;
+        planned.v = initial;
+        EXPECT_EQ(end, ConvertFromBytes(tree, bytes, planned, flags, 16, &plan));
+        EXPECT_EQ(0, memcmp(&wanted.v, &planned.v, sizeof(Wanted))) << "read " << read << " with the plan";
+        EXPECT_EQ(0x5151, planned.after);
+    }
     return wanted.v;
 }
 } // namespace
