@@ -527,6 +527,10 @@ private:
     // moves the top entry on to the field as BeginTransfer would, and answers the shape with the
     // node and its position, so that the data is read with no entry of its own. Null, with
     // nothing changed, for any other field.
+    // The plan's step expected next under the top entry when it was made for this name, compared
+    // by address, from the entry's current child, and its parent type (for old names) is the
+    // entry's: what every lookup of the plan tests first. Null otherwise.
+    inline const ConvertingReadPlan::Step* ExpectedStep(const char* name);
     const ConvertingReadPlan::Shape* LookUpShaped(const char* name, ConvertingReadPlan::Shape::Kind kind,
                                                   const char* elementType, uint32_t elementSize, int64_t& position,
                                                   TypeTreeIterator& node);
@@ -609,46 +613,54 @@ inline const ConvertingFieldMatch* ConvertingReadPlan::Find(ConvertingStackEntry
     return nullptr;
 }
 
+inline const ConvertingReadPlan::Step* ConvertingRead::ExpectedStep(const char* name)
+{
+    if (m_Top == nullptr || m_Plan == nullptr || m_Top->nextStep == ConvertingFieldMatch::kNone)
+        return nullptr;
+    const ConvertingStackEntry& entry = *m_Top;
+    const ConvertingReadPlan::Step& step = m_Plan->m_Steps[entry.nextStep];
+    const uint32_t current = entry.currentChild.IsNull() ? ConvertingFieldMatch::kNone : entry.currentChild.GetIndex();
+    if (step.name.constant != name || step.found.current != current)
+        return nullptr;
+    if (step.found.usedOldNames &&
+        !(entry.typeName == m_ParentTypeMemo.text && step.parentType.copy == m_ParentTypeMemo.copy) &&
+        !SameParentType(step, entry.typeName))
+        return nullptr;
+    return &step;
+}
+
 inline ConvertingRead::ScalarLookup ConvertingRead::LookUpScalar(const char* name, const char* typeName,
                                                                  int64_t& position,
                                                                  const ConvertingFieldMatch*& converted)
 {
     // What LookUpScalarSlow does for the step expected next when it is a plain one: the same
     // tests, in fewer instructions.
-    if (m_Top != nullptr && m_Plan != nullptr && m_Top->nextStep != ConvertingFieldMatch::kNone)
+    const ConvertingReadPlan::Step* expected = ExpectedStep(name);
+    if (expected != nullptr && expected->plainScalar && expected->typeName.constant == typeName)
     {
         ConvertingStackEntry& entry = *m_Top;
         const uint32_t next = entry.nextStep;
-        const ConvertingReadPlan::Step& step = m_Plan->m_Steps[next];
+        const ConvertingReadPlan::Step& step = *expected;
         const ConvertingFieldMatch& found = step.found;
-        const uint32_t current =
-            entry.currentChild.IsNull() ? ConvertingFieldMatch::kNone : entry.currentChild.GetIndex();
-        if (step.plainScalar && step.name.constant == name && step.typeName.constant == typeName &&
-            found.current == current &&
-            (!found.usedOldNames ||
-             (entry.typeName == m_ParentTypeMemo.text && step.parentType.copy == m_ParentTypeMemo.copy) ||
-             SameParentType(step, entry.typeName)))
+        entry.lastStep = next;
+        entry.nextStep = step.next;
+        if (found.match == ConvertingFieldMatch::kNone)
         {
-            entry.lastStep = next;
-            entry.nextStep = step.next;
-            if (found.match == ConvertingFieldMatch::kNone)
-            {
-                m_DidReadLastField = false;
-                return kScalarMissing;
-            }
-            int64_t at = found.fromFirst ? entry.position : entry.currentPosition;
-            const int64_t limit = GetRootEnd();
-            AdvanceStoredPosition(at, found.skip, limit);
-            if (found.alignAfterSkip && at <= limit)
-                at = (at + 3) & ~int64_t(3);
-            entry.currentChild = TypeTreeIterator(m_StoredRoot.GetTree(), found.match);
-            entry.currentPosition = at;
-            position = at;
-            if (found.result == kConvert)
-                return OpenConvertedScalar(found, typeName, at, converted);
-            m_DidReadLastField = true;
-            return kScalarStored;
+            m_DidReadLastField = false;
+            return kScalarMissing;
         }
+        int64_t at = found.fromFirst ? entry.position : entry.currentPosition;
+        const int64_t limit = GetRootEnd();
+        AdvanceStoredPosition(at, found.skip, limit);
+        if (found.alignAfterSkip && at <= limit)
+            at = (at + 3) & ~int64_t(3);
+        entry.currentChild = TypeTreeIterator(m_StoredRoot.GetTree(), found.match);
+        entry.currentPosition = at;
+        position = at;
+        if (found.result == kConvert)
+            return OpenConvertedScalar(found, typeName, at, converted);
+        m_DidReadLastField = true;
+        return kScalarStored;
     }
     return LookUpScalarSlow(name, typeName, position, converted);
 }
@@ -704,22 +716,16 @@ inline const ConvertingReadPlan::Shape* ConvertingRead::LookUpShaped(const char*
                                                               const char* elementType, uint32_t elementSize,
                                                               int64_t& position, TypeTreeIterator& node)
 {
-    if (m_Top == nullptr || m_Plan == nullptr || m_Top->nextStep == ConvertingFieldMatch::kNone)
+    const ConvertingReadPlan::Step* expected = ExpectedStep(name);
+    // The entry BeginTransfer would open must be one whose first child is read first, as the
+    // shaped reads require.
+    if (expected == nullptr || !expected->acceptOtherType || expected->found.match == ConvertingFieldMatch::kNone ||
+        expected->found.arrayElement || expected->found.firstChild != expected->found.match + 1)
         return nullptr;
     ConvertingStackEntry& entry = *m_Top;
     const uint32_t next = entry.nextStep;
-    const ConvertingReadPlan::Step& step = m_Plan->m_Steps[next];
+    const ConvertingReadPlan::Step& step = *expected;
     const ConvertingFieldMatch& found = step.found;
-    const uint32_t current = entry.currentChild.IsNull() ? ConvertingFieldMatch::kNone : entry.currentChild.GetIndex();
-    // The tests Find makes of the step, with the name compared by address; the entry BeginTransfer
-    // would open must be one whose first child is read first, as the shaped reads require.
-    if (!step.acceptOtherType || step.name.constant != name || found.current != current ||
-        found.match == ConvertingFieldMatch::kNone || found.arrayElement || found.firstChild != found.match + 1)
-        return nullptr;
-    if (found.usedOldNames &&
-        !(entry.typeName == m_ParentTypeMemo.text && step.parentType.copy == m_ParentTypeMemo.copy) &&
-        !SameParentType(step, entry.typeName))
-        return nullptr;
     const TypeTreeIterator match(m_StoredRoot.GetTree(), found.match);
     const ConvertingReadPlan::Shape& shape = m_Plan->ShapeOf(match, elementType);
     if (shape.kind != kind || (kind == ConvertingReadPlan::Shape::kBlockArray &&
