@@ -568,43 +568,16 @@ ConvertingRead::ScalarLookup ConvertingRead::LookUpScalarSlow(const char* name, 
 void ConvertingRead::ConvertStoredScalarAt(void* destination, const ConvertingFieldMatch& found, uint64_t position)
 {
     // The stored value in the machine's byte order, as ReadStoredValue gives it to the function.
-    const bool swap = IsByteSwapped();
+    auto convert = [&](auto stored) {
+        ReadStoredValueAt(stored, position);
+        found.convertScalar(&stored, destination);
+    };
     switch (found.storedSize)
     {
-        case 1:
-        {
-            uint8_t stored = 0;
-            m_Reader.ReadUInt8At(stored, position);
-            found.convertScalar(&stored, destination);
-            return;
-        }
-        case 2:
-        {
-            uint16_t stored = 0;
-            m_Reader.ReadUInt16At(stored, position);
-            if (swap)
-                SwapEndianBytes(stored);
-            found.convertScalar(&stored, destination);
-            return;
-        }
-        case 4:
-        {
-            uint32_t stored = 0;
-            m_Reader.ReadUInt32At(stored, position);
-            if (swap)
-                SwapEndianBytes(stored);
-            found.convertScalar(&stored, destination);
-            return;
-        }
-        default:
-        {
-            uint64_t stored = 0;
-            m_Reader.ReadUInt64At(stored, position);
-            if (swap)
-                SwapEndianBytes(stored);
-            found.convertScalar(&stored, destination);
-            return;
-        }
+        case 1: convert(uint8_t(0)); return;
+        case 2: convert(uint16_t(0)); return;
+        case 4: convert(uint32_t(0)); return;
+        default: convert(uint64_t(0)); return;
     }
 }
 

@@ -86,28 +86,50 @@ TEST_F(ObjectTransferTest, TreeOfAnObjectHasABaseRootNamedAfterItsClass)
     EXPECT_EQ(12, target.GetNode().m_ByteSize);
 }
 
+namespace
+{
+// A probe stored with m_Count under its old name "m_OldCount", which is registered as renamed
+// for "Probe" while the record lives.
+struct StoredUnderOldName
+{
+    TypeTree tree;
+    Bytes bytes;
+
+    explicit StoredUnderOldName(Probe& stored) : bytes(WriteObject(stored))
+    {
+        GenerateTypeTreeOfObject(stored, tree, 0);
+        tree.SetNameString(1, "m_OldCount");
+        RegisterRenamedField("Probe", "m_OldCount", "m_Count");
+    }
+    ~StoredUnderOldName() { UnregisterRenamedField("Probe", "m_OldCount", "m_Count"); }
+
+    // Reads the object into read; where the read ended.
+    uint64_t Read(Probe& read, ConvertingReadPlan* plan = nullptr) const
+    {
+        MemoryStream stream(bytes);
+        ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
+        transfer.SetPlan(plan);
+        transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
+        ConvertingReadObject(read, transfer);
+        return transfer.GetCachedReader().End();
+    }
+};
+} // namespace
+
 TEST_F(ObjectTransferTest, ConvertingReadLooksUpRenamesUnderTheClassNameAndEndsAfterTheStoredData)
 {
     Probe stored;
     stored.m_Count = 41;
     stored.m_Label = "label";
     stored.m_Target = PPtr<Object>(-88);
-    TypeTree tree;
-    GenerateTypeTreeOfObject(stored, tree, 0);
-    Bytes bytes = WriteObject(stored);
-    tree.SetNameString(1, "m_OldCount");
-    RegisterRenamedField("Probe", "m_OldCount", "m_Count");
-
-    Probe read;
-    MemoryStream stream(bytes);
-    ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
-    transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
-    ConvertingReadObject(read, transfer);
-    EXPECT_EQ(bytes.size(), transfer.GetCachedReader().End());
-    EXPECT_EQ(41, read.m_Count);
-    EXPECT_EQ("label", read.m_Label);
-    EXPECT_EQ(-88, read.m_Target.GetInstanceID());
-    UnregisterRenamedField("Probe", "m_OldCount", "m_Count");
+    {
+        const StoredUnderOldName file(stored);
+        Probe read;
+        EXPECT_EQ(file.bytes.size(), file.Read(read));
+        EXPECT_EQ(41, read.m_Count);
+        EXPECT_EQ("label", read.m_Label);
+        EXPECT_EQ(-88, read.m_Target.GetInstanceID());
+    }
     EXPECT_EQ(nullptr, FindRenamedField("Probe", "m_Count"));
 }
 
@@ -115,20 +137,12 @@ TEST_F(ObjectTransferTest, APlanTakesTheClassNameAgainOnceTheRegistryChanged)
 {
     Probe stored;
     stored.m_Count = 41;
-    TypeTree tree;
-    GenerateTypeTreeOfObject(stored, tree, 0);
-    Bytes bytes = WriteObject(stored);
-    tree.SetNameString(1, "m_OldCount");
-    RegisterRenamedField("Probe", "m_OldCount", "m_Count");
+    const StoredUnderOldName file(stored);
     ConvertingReadPlan plan;
     auto readCount = [&] {
         Probe read;
         read.m_Count = -1;
-        MemoryStream stream(bytes);
-        ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
-        transfer.SetPlan(&plan);
-        transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
-        ConvertingReadObject(read, transfer);
+        file.Read(read, &plan);
         return read.m_Count;
     };
     EXPECT_EQ(41, readCount());
@@ -143,7 +157,6 @@ TEST_F(ObjectTransferTest, APlanTakesTheClassNameAgainOnceTheRegistryChanged)
     RegisterAllClasses();
     EXPECT_EQ(-1, readCount());
 
-    UnregisterRenamedField("Probe", "m_OldCount", "m_Count");
     // The next test builds the registry with "Probe" again.
     DestroyObjectRegistry();
 }
