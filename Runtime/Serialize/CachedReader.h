@@ -135,10 +135,10 @@ public:
     }
     void ReadSlowPath(void* destination, uint64_t size);
 
-    void ReadUInt8At(uint8_t& value, uint64_t position) { ReadAt(&value, sizeof(value), position); }
-    void ReadUInt16At(uint16_t& value, uint64_t position) { ReadAt(&value, sizeof(value), position); }
-    void ReadUInt32At(uint32_t& value, uint64_t position) { ReadAt(&value, sizeof(value), position); }
-    void ReadUInt64At(uint64_t& value, uint64_t position) { ReadAt(&value, sizeof(value), position); }
+    __attribute__((always_inline)) void ReadUInt8At(uint8_t& value, uint64_t position) { ReadAt(&value, sizeof(value), position); }
+    __attribute__((always_inline)) void ReadUInt16At(uint16_t& value, uint64_t position) { ReadAt(&value, sizeof(value), position); }
+    __attribute__((always_inline)) void ReadUInt32At(uint32_t& value, uint64_t position) { ReadAt(&value, sizeof(value), position); }
+    __attribute__((always_inline)) void ReadUInt64At(uint64_t& value, uint64_t position) { ReadAt(&value, sizeof(value), position); }
 
     // Moves the cursor by count bytes, backwards for a negative count. Outside the current block the
     // new position is checked like SetPosition's; a refused one leaves the cursor where it was.

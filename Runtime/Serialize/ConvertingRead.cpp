@@ -350,16 +350,6 @@ ConvertingRead::ConvertingRead(TypeTreeIterator storedRoot, int64_t position, in
     m_Arrays.resize_uninitialized(0);
 }
 
-void ConvertingRead::SetPlan(ConvertingReadPlan* plan)
-{
-    if (m_SecondRenamedFields || m_StoredRoot.IsNull() || !m_Stack.empty())
-        return;
-    m_Plan = plan;
-    m_ParentTypeMemo = ConvertingReadPlan::ParentTypeMemo();
-    if (m_Plan)
-        m_Plan->Bind(m_StoredRoot.GetTree());
-}
-
 // Once per field: inlined into its callers.
 inline __attribute__((always_inline)) void ConvertingRead::Push(TypeTreeIterator node, TypeTreeIterator firstChild,
                                                                 const char* typeName, int64_t position)
@@ -471,7 +461,7 @@ int64_t ConvertingRead::ElementPosition(TypeTreeIterator element, int64_t firstP
     return position;
 }
 
-__attribute__((noinline)) int ConvertingRead::BeginRoot(const char* name, const char* typeName)
+inline __attribute__((always_inline)) int ConvertingRead::OpenRoot(const char* name, const char* typeName)
 {
     const bool checked =
         m_Plan && name == m_Plan->m_CheckedRootName && m_StoredRoot.GetIndex() == m_Plan->m_CheckedRootNode;
@@ -488,6 +478,12 @@ __attribute__((noinline)) int ConvertingRead::BeginRoot(const char* name, const 
     Push(m_StoredRoot, m_StoredRoot.Children(), typeName, m_RootPosition);
     return kMatchVariable;
 }
+
+__attribute__((noinline)) int ConvertingRead::BeginRoot(const char* name, const char* typeName)
+{
+    return OpenRoot(name, typeName);
+}
+
 
 __attribute__((noinline)) const ConvertingFieldMatch* ConvertingRead::LookUpField(ConvertingStackEntry& entry,
                                                                                const char* name,
@@ -740,7 +736,7 @@ void ConvertingRead::BeginObjectRoot(int classID)
         m_ParentTypeMemo = plan.m_RootMemo;
     // What BeginTransfer does for the root.
     m_DidReadLastField = false;
-    BeginRoot("Base", plan.m_RootTypeName);
+    OpenRoot("Base", plan.m_RootTypeName);
 }
 
 void ConvertingReadObject(Object& object, ConvertingRead& transfer)

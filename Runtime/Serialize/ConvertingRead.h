@@ -289,7 +289,15 @@ public:
             m_Plan = nullptr;
     }
     // Field lookups kept for every object read through the same stored tree; set before the read.
-    void SetPlan(ConvertingReadPlan* plan);
+    void SetPlan(ConvertingReadPlan* plan)
+    {
+        if (m_SecondRenamedFields || m_StoredRoot.IsNull() || !m_Stack.empty())
+            return;
+        m_Plan = plan;
+        m_ParentTypeMemo = ConvertingReadPlan::ParentTypeMemo();
+        if (m_Plan)
+            m_Plan->Bind(m_StoredRoot.GetTree());
+    }
 
     template<class T>
     __attribute__((always_inline)) void Transfer(T& data, const char* name, uint32_t = 0)
@@ -475,6 +483,8 @@ private:
                                   const ConvertingFieldMatch*& converted);
     void Push(TypeTreeIterator node, TypeTreeIterator firstChild, const char* typeName, int64_t position);
     int BeginRoot(const char* name, const char* typeName);
+    // BeginRoot's work, inlined where an object's read opens its root.
+    int OpenRoot(const char* name, const char* typeName);
     const ConvertingFieldMatch* LookUpField(ConvertingStackEntry& entry, const char* name, const char* typeName,
                                             bool acceptOtherType);
     // The position past the children a lookup passed over, walking their stored data.
