@@ -532,15 +532,15 @@ private:
     void ReadBlockAt(Container& data, const ConvertingReadPlan::Shape& shape, ConvertingStackEntry* parent,
                      TypeTreeIterator node, int64_t position);
 
+    // The plan's step expected next under the top entry when it was made for this name, compared
+    // by address, from the entry's current child, and its parent type (for old names) is the
+    // entry's: what every lookup of the plan tests first. Null otherwise.
+    inline const ConvertingReadPlan::Step* ExpectedStep(const char* name);
     // For a block array or reference field whose step is the one expected next, found by its
     // name alone and not as an array's element, and whose stored node has the shape asked for:
     // moves the top entry on to the field as BeginTransfer would, and answers the shape with the
     // node and its position, so that the data is read with no entry of its own. Null, with
     // nothing changed, for any other field.
-    // The plan's step expected next under the top entry when it was made for this name, compared
-    // by address, from the entry's current child, and its parent type (for old names) is the
-    // entry's: what every lookup of the plan tests first. Null otherwise.
-    inline const ConvertingReadPlan::Step* ExpectedStep(const char* name);
     const ConvertingReadPlan::Shape* LookUpShaped(const char* name, ConvertingReadPlan::Shape::Kind kind,
                                                   const char* elementType, uint32_t elementSize, int64_t& position,
                                                   TypeTreeIterator& node);
