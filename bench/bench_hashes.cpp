@@ -1,6 +1,8 @@
 // Throughput of the engine CRC and the Murmur and Spooky hashes over 64 MiB, beside zlib's crc32.
 #include <benchmark/benchmark.h>
 
+#include "BenchPaired.h"
+
 #include <cstdint>
 #include <vector>
 #include <zlib.h>
@@ -53,6 +55,18 @@ static void BM_ZlibCrc32(benchmark::State& state)
     Finish(state);
 }
 BENCHMARK(BM_ZlibCrc32)->Unit(benchmark::kMillisecond);
+
+// Both CRCs in every iteration, so their ratio holds while the machine's speed drifts.
+static void BM_EngineCrcPairedWithZlib(benchmark::State& state)
+{
+    const std::vector<uint8_t>& data = BenchData();
+    RunPaired(
+        state, "vs_zlib",
+        [&] { benchmark::DoNotOptimize(CrcFinalize(CrcUpdate(CrcInit(), data.data(), data.size()))); },
+        [&] { benchmark::DoNotOptimize(crc32_z(crc32(0, nullptr, 0), data.data(), data.size())); });
+    Finish(state);
+}
+BENCHMARK(BM_EngineCrcPairedWithZlib)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 static void BM_MurmurHash64A(benchmark::State& state)
 {

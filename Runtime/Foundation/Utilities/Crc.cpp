@@ -261,6 +261,19 @@ CRC_PLANE_TARGET inline uint32_t ReduceModulus(uint64_t p)
     return uint32_t(p ^ CarrylessMultiply(quotient, kPlanes.modulus));
 }
 
+// The same two with carry-less multiplication alone, for the AVX2 path.
+__attribute__((target("pclmul"))) inline uint64_t ClmulPclmul(uint64_t a, uint64_t b)
+{
+    const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi64_si128(int64_t(a)), _mm_cvtsi64_si128(int64_t(b)), 0);
+    return uint64_t(_mm_cvtsi128_si64(product));
+}
+
+__attribute__((target("pclmul"))) inline uint32_t ReduceModulusPclmul(uint64_t p)
+{
+    const uint64_t quotient = ClmulPclmul(p >> 32, kPlanes.barrett) >> 32;
+    return uint32_t(p ^ ClmulPclmul(quotient, kPlanes.modulus));
+}
+
 // Folds whole 128-byte blocks; returns the state after them.
 CRC_PLANE_TARGET uint32_t CrcUpdatePlanes(uint32_t crc, const uint8_t* p, size_t blocks)
 {
@@ -300,6 +313,70 @@ CRC_PLANE_TARGET uint32_t CrcUpdatePlanes(uint32_t crc, const uint8_t* p, size_t
     return ByteTableMap(kPlanes.toState, ReduceModulus(sum));
 }
 
+// The same folding on processors with AVX2 and carry-less multiplication but without GFNI: plane j
+// of 32 bytes is one byte-sign mask after shifting bit j to the top of every byte. With the bytes
+// reversed first, mask bit k is byte 31 - k, so the masks of a block's four chunks are the plane's
+// 128-bit polynomial from its top 32 bits down, with the first byte at bit 127.
+#define CRC_PLANE_AVX2_TARGET __attribute__((target("avx2,pclmul")))
+
+template<int Plane>
+CRC_PLANE_AVX2_TARGET inline uint32_t PlaneMask(__m256i reversed)
+{
+    return uint32_t(_mm256_movemask_epi8(_mm256_slli_epi16(reversed, 7 - Plane)));
+}
+
+CRC_PLANE_AVX2_TARGET uint32_t CrcUpdatePlanesAvx2(uint32_t crc, const uint8_t* p, size_t blocks)
+{
+    const __m256i reverse = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12,
+                                             11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m128i fold = _mm_set_epi64x(int64_t(kPlanes.y192), int64_t(kPlanes.y128));
+    __m128i acc[8];
+    // The start state enters plane 0, as in the GFNI path.
+    acc[0] = _mm_cvtsi32_si128(int(ByteTableMap(kPlanes.toCoordinates, crc)));
+    for (int j = 1; j < 8; ++j)
+        acc[j] = _mm_setzero_si128();
+    for (size_t b = 0; b < blocks; ++b, p += kPlaneBlockBytes)
+    {
+        uint32_t masks[8][4];
+        for (int q = 0; q < 4; ++q)
+        {
+            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * q));
+            v = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, reverse), 0x4E);
+            masks[0][q] = PlaneMask<0>(v);
+            masks[1][q] = PlaneMask<1>(v);
+            masks[2][q] = PlaneMask<2>(v);
+            masks[3][q] = PlaneMask<3>(v);
+            masks[4][q] = PlaneMask<4>(v);
+            masks[5][q] = PlaneMask<5>(v);
+            masks[6][q] = PlaneMask<6>(v);
+            masks[7][q] = PlaneMask<7>(v);
+        }
+        for (int j = 0; j < 8; ++j)
+        {
+            const uint64_t high = (uint64_t(masks[j][0]) << 32) | masks[j][1];
+            const uint64_t low = (uint64_t(masks[j][2]) << 32) | masks[j][3];
+            const __m128i folded =
+                _mm_xor_si128(_mm_clmulepi64_si128(acc[j], fold, 0x00), _mm_clmulepi64_si128(acc[j], fold, 0x11));
+            acc[j] = _mm_xor_si128(folded, _mm_set_epi64x(int64_t(high), int64_t(low)));
+        }
+    }
+    uint64_t sum = 0;
+    for (int j = 0; j < 8; ++j)
+    {
+        const uint64_t lo = uint64_t(_mm_cvtsi128_si64(acc[j]));
+        const uint64_t hi = uint64_t(_mm_extract_epi64(acc[j], 1));
+        const uint32_t plane = ReduceModulusPclmul(ClmulPclmul(ReduceModulusPclmul(hi), kPlanes.y64) ^ lo);
+        sum ^= ClmulPclmul(plane, kPlanes.planeWeight[j]);
+    }
+    return ByteTableMap(kPlanes.toState, ReduceModulusPclmul(sum));
+}
+
+bool HasCrcPlaneAvx2Instructions()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul");
+}
+
 bool HasCrcPlaneInstructions()
 {
     __builtin_cpu_init();
@@ -320,10 +397,11 @@ uint32_t CrcUpdate(uint32_t crc, const void* data, size_t length)
     const uint8_t* p = static_cast<const uint8_t*>(data);
 #if defined(__x86_64__)
     static const bool s_Planes = HasCrcPlaneInstructions();
-    if (s_Planes && length >= kPlaneMinimumBytes)
+    static const bool s_PlanesAvx2 = !s_Planes && HasCrcPlaneAvx2Instructions();
+    if ((s_Planes || s_PlanesAvx2) && length >= kPlaneMinimumBytes)
     {
         const size_t blocks = length / kPlaneBlockBytes;
-        crc = CrcUpdatePlanes(crc, p, blocks);
+        crc = s_Planes ? CrcUpdatePlanes(crc, p, blocks) : CrcUpdatePlanesAvx2(crc, p, blocks);
         p += blocks * kPlaneBlockBytes;
         length -= blocks * kPlaneBlockBytes;
     }
