@@ -248,30 +248,18 @@ constexpr std::array<PlaneGather, 2> MakePlaneGather()
 
 alignas(64) constexpr std::array<PlaneGather, 2> kPlaneGather = MakePlaneGather();
 
-CRC_PLANE_TARGET inline uint64_t CarrylessMultiply(uint64_t a, uint64_t b)
+// Carry-less multiplication alone, so both plane paths inline them.
+__attribute__((target("pclmul"))) inline uint64_t CarrylessMultiply(uint64_t a, uint64_t b)
 {
     const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi64_si128(int64_t(a)), _mm_cvtsi64_si128(int64_t(b)), 0);
     return uint64_t(_mm_cvtsi128_si64(product));
 }
 
 // p mod c for p of degree below 64 (Barrett).
-CRC_PLANE_TARGET inline uint32_t ReduceModulus(uint64_t p)
+__attribute__((target("pclmul"))) inline uint32_t ReduceModulus(uint64_t p)
 {
     const uint64_t quotient = CarrylessMultiply(p >> 32, kPlanes.barrett) >> 32;
     return uint32_t(p ^ CarrylessMultiply(quotient, kPlanes.modulus));
-}
-
-// The same two with carry-less multiplication alone, for the AVX2 path.
-__attribute__((target("pclmul"))) inline uint64_t ClmulPclmul(uint64_t a, uint64_t b)
-{
-    const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi64_si128(int64_t(a)), _mm_cvtsi64_si128(int64_t(b)), 0);
-    return uint64_t(_mm_cvtsi128_si64(product));
-}
-
-__attribute__((target("pclmul"))) inline uint32_t ReduceModulusPclmul(uint64_t p)
-{
-    const uint64_t quotient = ClmulPclmul(p >> 32, kPlanes.barrett) >> 32;
-    return uint32_t(p ^ ClmulPclmul(quotient, kPlanes.modulus));
 }
 
 // Folds whole 128-byte blocks; returns the state after them.
@@ -365,10 +353,10 @@ CRC_PLANE_AVX2_TARGET uint32_t CrcUpdatePlanesAvx2(uint32_t crc, const uint8_t* 
     {
         const uint64_t lo = uint64_t(_mm_cvtsi128_si64(acc[j]));
         const uint64_t hi = uint64_t(_mm_extract_epi64(acc[j], 1));
-        const uint32_t plane = ReduceModulusPclmul(ClmulPclmul(ReduceModulusPclmul(hi), kPlanes.y64) ^ lo);
-        sum ^= ClmulPclmul(plane, kPlanes.planeWeight[j]);
+        const uint32_t plane = ReduceModulus(CarrylessMultiply(ReduceModulus(hi), kPlanes.y64) ^ lo);
+        sum ^= CarrylessMultiply(plane, kPlanes.planeWeight[j]);
     }
-    return ByteTableMap(kPlanes.toState, ReduceModulusPclmul(sum));
+    return ByteTableMap(kPlanes.toState, ReduceModulus(sum));
 }
 
 bool HasCrcPlaneAvx2Instructions()
