@@ -17,11 +17,6 @@ bool IsFixedSize(const TypeTreeNode& node)
     return node.m_ByteSize >= 0 && (node.m_MetaFlag & (AlignAfter | ChildAligns)) == 0;
 }
 
-int64_t AlignPosition(int64_t position)
-{
-    return (position + 3) & ~int64_t(3);
-}
-
 void SkipNodeData(TypeTreeIterator node, CachedReader& reader, int64_t& position, bool swap, int64_t limit)
 {
     if (position > limit)
@@ -68,7 +63,7 @@ void SkipNodeData(TypeTreeIterator node, CachedReader& reader, int64_t& position
             SkipNodeData(child, reader, position, swap, limit);
     }
     if ((stored.m_MetaFlag & AlignAfter) && position <= limit)
-        position = AlignPosition(position);
+        position = AlignStoredPosition(position);
 }
 
 // The program's own read-only segments: the string constants that transfer functions pass as
@@ -329,7 +324,7 @@ int64_t ConvertingReadPlan::Walk(const ConvertingFieldMatch& found, CachedReader
                 AdvanceStoredPosition(position, int64_t(uint64_t(count) * op->size), limit);
                 break;
             }
-            case WalkOp::kAlign: position = AlignPosition(position); break;
+            case WalkOp::kAlign: position = AlignStoredPosition(position); break;
         }
     }
     return position;
@@ -340,7 +335,7 @@ ConvertingRead::ConvertingRead(TypeTreeIterator storedRoot, int64_t position, in
     : TransferBase(flags), m_MemoryLabel(label), m_RootPosition(position), m_RootByteSize(byteSize),
       m_StoredRoot(storedRoot), m_Stack(MemoryLabel::TempAlloc), m_Top(nullptr), m_Arrays(MemoryLabel::TempAlloc),
       m_TopArray(nullptr), m_DidReadLastField(false), m_TypelessOpen(false), m_SecondRenamedFields(nullptr),
-      m_Plan(nullptr), m_RootNamedByRegistry(false)
+      m_Plan(nullptr)
 {
     m_Stack.assign_external(reinterpret_cast<ConvertingStackEntry*>(m_InlineStack),
                             reinterpret_cast<ConvertingStackEntry*>(m_InlineStack) + kInlineDepth);
@@ -484,7 +479,6 @@ __attribute__((noinline)) int ConvertingRead::BeginRoot(const char* name, const 
     return OpenRoot(name, typeName);
 }
 
-
 __attribute__((noinline)) const ConvertingFieldMatch* ConvertingRead::LookUpField(ConvertingStackEntry& entry,
                                                                                const char* name,
                                                                                const char* typeName,
@@ -530,7 +524,9 @@ __attribute__((noinline)) bool ConvertingRead::SameParentType(const ConvertingRe
         return false;
     m_ParentTypeMemo.text = typeName;
     m_ParentTypeMemo.copy = step.parentType.copy;
-    if (m_RootNamedByRegistry && typeName == m_Plan->m_RootTypeName)
+    // The root's registry name keeps its text while the registry's generation stands, which
+    // BeginObjectRoot checks before it takes this match up again.
+    if (typeName == m_Plan->m_RootTypeName)
         m_Plan->m_RootMemo = m_ParentTypeMemo;
     return true;
 }
@@ -731,7 +727,6 @@ void ConvertingRead::BeginObjectRoot(int classID)
         plan.m_RootTypeName = GetTransferRootTypeName(classID);
         plan.m_RootMemo = ConvertingReadPlan::ParentTypeMemo();
     }
-    m_RootNamedByRegistry = true;
     if (plan.m_RootMemo.text != nullptr)
         m_ParentTypeMemo = plan.m_RootMemo;
     // What BeginTransfer does for the root.

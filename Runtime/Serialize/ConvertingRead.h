@@ -48,6 +48,12 @@ inline void AdvanceStoredPosition(int64_t& position, int64_t bytes, int64_t limi
     position = bytes < 0 || bytes > limit - position ? limit + 1 : position + bytes;
 }
 
+// Rounds a position up to a multiple of 4, where the data after an aligned node starts.
+inline int64_t AlignStoredPosition(int64_t position)
+{
+    return (position + 3) & ~int64_t(3);
+}
+
 // Stored names mostly share their first letters ("m_"), so this loop, which stops at the first
 // difference, costs less than a call to strcmp.
 inline bool SameSerializedName(const char* a, const char* b)
@@ -450,6 +456,8 @@ private:
     void ReadStoredBytesAt(void* destination, uint32_t size, uint64_t position);
     // The stored position of the field found, reached from where its lookup began.
     int64_t FoundPosition(const ConvertingStackEntry& entry, const ConvertingFieldMatch& found);
+    // The same for a lookup whose children passed over are all of fixed size (skip >= 0).
+    int64_t SkippedPosition(const ConvertingStackEntry& entry, const ConvertingFieldMatch& found);
     // For a scalar field the plan has a step for: moves the top entry on to it and answers its
     // position when it is stored with the same type, or that it is not stored; one stored with
     // another type answers its match with the conversion, converted from its bytes when the match
@@ -569,8 +577,6 @@ private:
     const RenamedFieldTable* m_SecondRenamedFields;
     ConvertingReadPlan* m_Plan;
     ConvertingReadPlan::ParentTypeMemo m_ParentTypeMemo;
-    // The root's type name is the class registry's (BeginObjectRoot).
-    bool m_RootNamedByRegistry;
     // A lookup made without the plan, made in place by LookUpField: most reads never need one.
     alignas(ConvertingFieldMatch) unsigned char m_Looked[sizeof(ConvertingFieldMatch)];
 };
@@ -659,11 +665,7 @@ inline ConvertingRead::ScalarLookup ConvertingRead::LookUpScalar(const char* nam
             m_DidReadLastField = false;
             return kScalarMissing;
         }
-        int64_t at = found.fromFirst ? entry.position : entry.currentPosition;
-        const int64_t limit = GetRootEnd();
-        AdvanceStoredPosition(at, found.skip, limit);
-        if (found.alignAfterSkip && at <= limit)
-            at = (at + 3) & ~int64_t(3);
+        const int64_t at = SkippedPosition(entry, found);
         entry.currentChild = TypeTreeIterator(m_StoredRoot.GetTree(), found.match);
         entry.currentPosition = at;
         position = at;
@@ -698,17 +700,24 @@ inline const ConvertingFieldMatch* ConvertingReadPlan::FindScalar(ConvertingStac
     return &step.found;
 }
 
-inline int64_t ConvertingRead::FoundPosition(const ConvertingStackEntry& entry, const ConvertingFieldMatch& found)
+// Inlined into every scalar field's path, where a call would cost more than the sum.
+inline __attribute__((always_inline)) int64_t ConvertingRead::SkippedPosition(const ConvertingStackEntry& entry,
+                                                                              const ConvertingFieldMatch& found)
 {
     int64_t position = found.fromFirst ? entry.position : entry.currentPosition;
+    const int64_t limit = GetRootEnd();
+    AdvanceStoredPosition(position, found.skip, limit);
+    if (found.alignAfterSkip && position <= limit)
+        position = AlignStoredPosition(position);
+    return position;
+}
+
+inline int64_t ConvertingRead::FoundPosition(const ConvertingStackEntry& entry, const ConvertingFieldMatch& found)
+{
     if (found.skip >= 0)
-    {
-        const int64_t limit = GetRootEnd();
-        AdvanceStoredPosition(position, found.skip, limit);
-        if (found.alignAfterSkip && position <= limit)
-            position = (position + 3) & ~int64_t(3);
-    }
-    else if (found.walkOne && entry.knownEndChild == found.walkFrom && entry.knownEndStart == position)
+        return SkippedPosition(entry, found);
+    int64_t position = found.fromFirst ? entry.position : entry.currentPosition;
+    if (found.walkOne && entry.knownEndChild == found.walkFrom && entry.knownEndStart == position)
     {
         // The walk's one read, its count, still made: the reader is left where the walk leaves it.
         uint32_t count;
@@ -822,9 +831,9 @@ inline void ConvertingRead::NoteBlockEnd(const ConvertingReadPlan::Shape& shape,
         return;
     AdvanceStoredPosition(end, int64_t(bytes), limit);
     if (shape.arrayAligns && end <= limit)
-        end = (end + 3) & ~int64_t(3);
+        end = AlignStoredPosition(end);
     if (shape.fieldAligns && end <= limit)
-        end = (end + 3) & ~int64_t(3);
+        end = AlignStoredPosition(end);
     parent->knownEndChild = node.GetIndex();
     parent->knownEndStart = start;
     parent->knownEnd = end;

@@ -192,22 +192,6 @@ void RegisterScalar(const char* storedName, const char* wantedName)
                                                 &ConvertStoredScalar<Stored, Wanted>, uint32_t(sizeof(Stored)));
 }
 
-bool CopyBool(void* destination, ConvertingRead& transfer)
-{
-    bool value;
-    transfer.ReadStoredValue(value);
-    memcpy(destination, &value, 1);
-    return true;
-}
-
-// A stored byte other than 0 or 1 would make an invalid bool.
-void CopyStoredBool(const void* stored, void* destination)
-{
-    const bool value = *static_cast<const uint8_t*>(stored) != 0;
-    memcpy(destination, &value, 1);
-}
-
-
 template<class Stored>
 void RegisterFrom(const char* storedName)
 {
@@ -236,7 +220,6 @@ void RegisterBasicConversions()
     RegisterFrom<uint8_t>("UInt8");
     RegisterFrom<int8_t>("SInt8");
     RegisterFrom<uint8_t>("bool");
-    GetConversionFunctionTable().RegisterScalar("bool", "bool", &CopyBool, &CopyStoredBool, 1);
 }
 
 RenamedFieldTable& GetRenamedFieldTable()
