@@ -3,6 +3,7 @@
 // constructor arguments, typed virtual calls and the checks of registrations.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,6 +46,18 @@ struct TestFailingRelease : TestReleasedBase
         ++s_Attempts;
         ManagedRaiseFormat("System", "InvalidOperationException", "release failed");
     }
+};
+
+// Owns memory outside the collected heap, as a script with a container member does.
+struct TestOwning : ManagedObject
+{
+    struct Counted
+    {
+        ~Counted() { ++s_Destroyed; }
+    };
+    static inline int s_Destroyed = 0;
+    std::vector<int32_t> values = std::vector<int32_t>(64, 1);
+    Counted counted;
 };
 
 struct TestWait : ManagedObject
@@ -95,6 +108,7 @@ ManagedClassRegistration<TestReleasedBase> s_ReleasedBase(kTestImageName, "", "T
 ManagedClassRegistration<TestFailingRelease, TestReleasedBase> s_FailingRelease(
     kTestImageName, "", "TestFailingRelease",
     [](ManagedClassBuilder<TestFailingRelease>& c) { c.Finalizer<&TestFailingRelease::Release>(); });
+ManagedClassRegistration<TestOwning> s_Owning(kTestImageName, "", "TestOwning", nullptr);
 ManagedClassRegistration<TestWait> s_Wait(kTestImageName, "", "TestWait", [](ManagedClassBuilder<TestWait>& c) {
     c.Field("seconds", &TestWait::seconds).Field("reason", &TestWait::reason);
 });
@@ -171,6 +185,45 @@ TEST(ManagedBridgeSupport, FinalisersRunOnlyFromTheQueueOnTheAskingThread)
     EXPECT_LE(TestFinalized::s_Finalized, 200);
     EXPECT_EQ(kept->m_Class, ManagedClassOf<TestFinalized>());
     EXPECT_EQ(ManagedRunPendingFinalizers(), 0);
+}
+
+__attribute__((noinline)) void MakeOwningGarbage(int count)
+{
+    for (int i = 0; i < count; ++i)
+        ManagedNew<TestOwning>();
+}
+
+TEST(ManagedBridgeSupport, ACollectedObjectRunsItsDestructorAfterItsFinalisers)
+{
+    ManagedRunPendingFinalizers();
+    TestOwning::s_Destroyed = 0;
+    Ref<TestOwning> kept = ManagedNew<TestOwning>();
+    MakeOwningGarbage(200);
+    ScrubStack();
+    for (int i = 0; i < 3; ++i)
+        ManagedGCCollect();
+    EXPECT_EQ(TestOwning::s_Destroyed, 0);
+    ManagedRunPendingFinalizers();
+    EXPECT_GE(TestOwning::s_Destroyed, 150);
+    EXPECT_LE(TestOwning::s_Destroyed, 200);
+    EXPECT_EQ(kept->values.size(), 64u);
+}
+
+// The shutdown finalises every instance, also those statics still hold; it ends the runtime, so
+// it runs in a child of its own.
+TEST(ManagedBridgeSupportDeathTest, ShutdownFinalisesAndDestroysTheObjectsStillHeld)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static Ref<TestFinalized> s_Held = ManagedNew<TestFinalized>();
+            static Ref<TestOwning> s_Owner = ManagedNew<TestOwning>();
+            TestFinalized::s_Finalized = 0;
+            TestOwning::s_Destroyed = 0;
+            ManagedRuntimeShutdown();
+            std::exit(TestFinalized::s_Finalized >= 1 && TestOwning::s_Destroyed >= 1 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(ManagedBridgeSupport, TheBaseFinaliserRunsWhenAReleaseRaises)

@@ -83,7 +83,7 @@ ManagedDomain* ManagedRuntimeInitialize(const char* rootDomainName)
 void ManagedRuntimeShutdown()
 {
     RuntimeState& state = State();
-    ManagedGCCollect();
+    ManagedRunAllFinalizers();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.running = false;
 }

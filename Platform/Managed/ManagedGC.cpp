@@ -2,6 +2,7 @@
 #define GC_THREADS
 #define GC_NO_THREAD_REDIRECTS
 #include <gc/gc.h>
+#include <gc/javaxfc.h>
 
 #include "Platform/Managed/ManagedGC.h"
 
@@ -95,6 +96,8 @@ void RunFinalizer(void* object, void*)
             LogFinalizerFailure(klass, nullptr);
         }
     }
+    if (managed->m_Class->m_Destructor)
+        managed->m_Class->m_Destructor(managed);
 }
 }
 
@@ -113,6 +116,18 @@ int ManagedRunPendingFinalizers()
 }
 
 bool ManagedHasPendingFinalizers() { return GC_should_invoke_finalizers() != 0; }
+
+int ManagedRunAllFinalizers()
+{
+    ManagedGCInitialize();
+    // The unreachable first, in the order a collection finds them; then every instance still
+    // held (by statics, handles or the stacks), whose native halves would otherwise outlive the
+    // runtime.
+    GC_gcollect();
+    int ran = GC_invoke_finalizers();
+    GC_finalize_all();
+    return ran;
+}
 
 void ManagedGCCollect()
 {

@@ -28,6 +28,9 @@ void ManagedGCRegisterFinalizer(ManagedObject* object);
 // Runs the queued finalisers; returns how many ran.
 int ManagedRunPendingFinalizers();
 bool ManagedHasPendingFinalizers();
+// At shutdown: runs the finaliser (and destructor) of every instance that has one, reachable or
+// not, so that no native half outlives the runtime. Objects are not to be used afterwards.
+int ManagedRunAllFinalizers();
 
 // A full collection.
 void ManagedGCCollect();

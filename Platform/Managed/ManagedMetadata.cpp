@@ -214,6 +214,7 @@ ManagedClass* ManagedClassCreate(ManagedImage* image, const char* nameSpace, con
     klass->m_SystemType = 0;
     klass->m_StaticConstructor = nullptr;
     klass->m_Finalizer = parent ? parent->m_Finalizer : nullptr;
+    klass->m_Destructor = parent ? parent->m_Destructor : nullptr;
     klass->m_Initialized = false;
     return klass;
 }

@@ -24,7 +24,7 @@ ManagedObject* ManagedObjectNew(ManagedClass* klass)
     ManagedObject* object = static_cast<ManagedObject*>(memory);
     object->m_Class = klass;
     object->m_Monitor = 0;
-    if (klass->m_Finalizer)
+    if (klass->m_Finalizer || klass->m_Destructor)
         ManagedGCRegisterFinalizer(object);
     return object;
 }

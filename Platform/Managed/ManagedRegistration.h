@@ -482,6 +482,10 @@ protected:
     void Fill(ManagedClass* klass) override
     {
         ManagedClassBuilder<T> builder(klass, 0);
+        // Members that own memory outside the collected heap are released when the collector
+        // reclaims the object (or at the runtime's shutdown), as the finaliser runs.
+        if constexpr (!std::is_trivially_destructible_v<T>)
+            klass->m_Destructor = [](ManagedObject* object) { static_cast<T*>(object)->~T(); };
         if (m_Describe)
             m_Describe(builder);
         if constexpr (std::is_default_constructible_v<T>)

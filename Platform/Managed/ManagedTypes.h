@@ -193,6 +193,9 @@ struct ManagedClass
     // Runs from the finaliser queue on the main thread once an instance is unreachable;
     // inherited from the parent unless the class registers its own.
     void (*m_Finalizer)(ManagedObject* object);
+    // The C++ destructor of a class whose instances own memory outside the collected heap (a
+    // container, an engine string); run after the finalisers. Inherited like the finaliser.
+    void (*m_Destructor)(ManagedObject* object);
     bool m_Initialized;
 };
 
