@@ -49,7 +49,9 @@ ChildEnd RunFaultingChild(Fault fault)
 
 volatile int* g_Nowhere = nullptr;
 
-void __attribute__((noinline)) WriteThroughNull() { *g_Nowhere = 1; }
+// The undefined-behaviour sanitizer would stop at this store with its own report (and exit code)
+// before the fault: the write is meant to die of its signal.
+void __attribute__((noinline, no_sanitize("undefined"))) WriteThroughNull() { *g_Nowhere = 1; }
 }
 
 TEST(FatalSignalReportTest, AFaultIsReportedWithItsStackAndTheProcessStillDiesOfIt)

@@ -19,23 +19,35 @@ EACH=${1:-180}
 shift || true
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$BUILD_DIR" -G Ninja -DVELTO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$BUILD_DIR" --target fuzz_targets --parallel "${VELTO_JOBS:-$(nproc)}"
+# The suite's sanitizer settings: leaks at each program's exit, the same suppressions, a code of its own.
+source scripts/sanitizer-env.sh
 status=0
 while read -r name program corpus crashes; do
     if [ $# -gt 0 ] && ! printf '%s\n' "$@" | grep -qx "$name"; then
         continue
     fi
     work="$BUILD_DIR/fuzz/work/$name"
-    mkdir -p "$work" "$crashes"
+    artifacts="$BUILD_DIR/fuzz/artifacts/$name"
+    mkdir -p "$work" "$artifacts"
+    inputs=("$work" "$corpus")
+    [ -d "$crashes" ] && inputs+=("$crashes")
     echo "== $name: ${EACH}s"
     # The engine's allocators keep freed blocks, so libFuzzer's per-input leak scan finds nothing
-    # and costs most of the time: it is off.
+    # and costs most of the time: it is off, and leaks are checked once at the program's exit.
     if ! "$program" -max_total_time="$EACH" -timeout=10 -detect_leaks=0 -print_final_stats=1 \
-        -artifact_prefix="$crashes/" "$work" "$corpus" "$crashes" >"$BUILD_DIR/fuzz/$name.log" 2>&1; then
+        -artifact_prefix="$artifacts/" "${inputs[@]}" >"$BUILD_DIR/fuzz/$name.log" 2>&1; then
         status=1
         grep -E "^(==[0-9]+==ERROR|SUMMARY|fuzz check failed|.*runtime error)" "$BUILD_DIR/fuzz/$name.log" | head -5 || true
     fi
     grep -E "^stat::number_of_executed_units|^Done " "$BUILD_DIR/fuzz/$name.log" || true
-    # Leave no empty crash folder behind.
-    rmdir "$crashes" "$(dirname "$crashes")" 2>/dev/null || true
+    # Only an input that shows something goes into the checkout: a report at exit (a leak, a
+    # fault in the shutdown) leaves an empty one behind, which would replay as nothing.
+    for artifact in "$artifacts"/*; do
+        [ -s "$artifact" ] || continue
+        mkdir -p "$crashes"
+        mv "$artifact" "$crashes/"
+        echo "kept $crashes/$(basename "$artifact")"
+    done
+    rm -rf "$artifacts"
 done <"$BUILD_DIR/fuzz/targets.txt"
 exit $status
