@@ -123,6 +123,12 @@ void TagManager::RegisterDefaultTagsAndLayers()
     RegisterLayer(5, "UI");
 }
 
+void TagManager::Reset()
+{
+    Super::Reset();
+    RegisterDefaultTagsAndLayers();
+}
+
 void TagManager::EnsureDefaultSortingLayer()
 {
     if (FindDefaultSortingLayer() >= 0)

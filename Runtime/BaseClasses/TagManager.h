@@ -46,6 +46,9 @@ public:
     ~TagManager() override;
 
     bool IsExcludedFromDependencyScan() const override { return true; }
+    // The built-in tags, layers and default sorting layer: a manager made from code (the data
+    // lacked one) answers the built-in names as a read one does.
+    void Reset() override;
 
     // -1 when unknown.
     int StringToTag(const std::string& name) const;

@@ -101,34 +101,45 @@ TEST_F(TagManagerTest, ACreatedManagerKnowsNoNamesUntilReset)
     EXPECT_STREQ(m_Manager->GetName(), "TagManager");
 }
 
+// Reset (what a manager made from code gets) and the registration give the same built-in state.
 TEST_F(TagManagerTest, BuiltInTagsAndLayers)
 {
-    m_Manager->RegisterDefaultTagsAndLayers();
-    struct TagCase
+    for (bool byReset : {true, false})
     {
-        int tag;
-        const char* name;
-    } tags[] = {{0, "Untagged"}, {1, "Respawn"}, {2, "Finish"}, {3, "EditorOnly"}, {4, ""},
-                {5, "MainCamera"}, {6, "Player"}, {7, "GameController"}, {8, ""}, {20000, ""}};
-    for (const TagCase& c : tags)
-        EXPECT_EQ(m_Manager->TagToString(c.tag), c.name) << c.tag;
-    EXPECT_EQ(m_Manager->StringToTag("Player"), 6);
-    EXPECT_EQ(m_Manager->StringToTag("Enemy"), -1);
+        SCOPED_TRACE(byReset ? "Reset" : "RegisterDefaultTagsAndLayers");
+        if (byReset)
+            m_Manager->Reset();
+        else
+            m_Manager->RegisterDefaultTagsAndLayers();
+        struct TagCase
+        {
+            int tag;
+            const char* name;
+        } tags[] = {{0, "Untagged"}, {1, "Respawn"}, {2, "Finish"}, {3, "EditorOnly"}, {4, ""},
+                    {5, "MainCamera"}, {6, "Player"}, {7, "GameController"}, {8, ""}, {20000, ""}};
+        for (const TagCase& c : tags)
+            EXPECT_EQ(m_Manager->TagToString(c.tag), c.name) << c.tag;
+        EXPECT_EQ(m_Manager->StringToTag("Player"), 6);
+        EXPECT_EQ(m_Manager->StringToTag("Enemy"), -1);
 
-    struct LayerCase
-    {
-        const char* name;
-        int layer;
-    } layers[] = {{"Default", 0}, {"TransparentFX", 1}, {"Ignore Raycast", 2}, {"Water", 4}, {"UI", 5}, {"Nope", -1}};
-    for (const LayerCase& c : layers)
-        EXPECT_EQ(m_Manager->StringToLayer(c.name), c.layer) << c.name;
-    EXPECT_EQ(m_Manager->LayerToString(3), "");
-    EXPECT_EQ(m_Manager->LayerToString(31), "");
+        struct LayerCase
+        {
+            const char* name;
+            int layer;
+        } layers[] = {{"Default", 0}, {"TransparentFX", 1}, {"Ignore Raycast", 2}, {"Water", 4}, {"UI", 5}, {"Nope", -1}};
+        for (const LayerCase& c : layers)
+            EXPECT_EQ(m_Manager->StringToLayer(c.name), c.layer) << c.name;
+        EXPECT_EQ(m_Manager->LayerToString(3), "");
+        EXPECT_EQ(m_Manager->LayerToString(31), "");
 
-    ASSERT_EQ(m_Manager->GetSortingLayerCount(), 1);
-    EXPECT_EQ(m_Manager->GetSortingLayer(0).name, "Default");
-    EXPECT_EQ(m_Manager->GetSortingLayer(0).uniqueID, 0u);
-    EXPECT_TRUE(g_Logged.empty());
+        ASSERT_EQ(m_Manager->GetSortingLayerCount(), 1);
+        EXPECT_EQ(m_Manager->GetSortingLayer(0).name, "Default");
+        EXPECT_EQ(m_Manager->GetSortingLayer(0).uniqueID, 0u);
+        EXPECT_EQ(m_Manager->GetDefaultSortingLayer(), 0);
+        EXPECT_EQ(m_Manager->GetSortingLayerUniqueIDFromName(EngineString("Default")), 0u);
+        // A second reset starts over instead of registering the names twice.
+        EXPECT_TRUE(g_Logged.empty());
+    }
 }
 
 TEST_F(TagManagerTest, LayerNumbersOutOfRangeAreErrors)
