@@ -3,7 +3,9 @@
 #include <new>
 
 #include "Runtime/Physics2D/Physics2DShapes.h"
+#include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics2D/TriggerOverlaps2D.h"
 
 namespace Box2D
 {
@@ -33,9 +35,16 @@ void CreateFixtures(b2Body* body, const b2FixtureDef* definitions, int count, b2
 
 void DestroyFixtures(b2Body* body, b2Fixture* const* fixtures, int count)
 {
+    TriggerOverlaps2D* overlaps = Physics2DWorld::GetTriggerOverlaps();
     for (int i = 0; i < count; ++i)
         if (fixtures[i])
+        {
+            // Box2D ends the fixture's own contacts inside DestroyFixture; the engine's trigger
+            // pairs end at the same moment.
+            if (overlaps)
+                overlaps->FixtureDestroyed(fixtures[i], Physics2DWorld::GetListener());
             body->DestroyFixture(fixtures[i]);
+        }
     if (count > 0)
         ApplyMassRule(body);
 }
@@ -44,6 +53,12 @@ void SetBodyType(b2Body* body, b2BodyType type)
 {
     if (body->GetType() == type)
         return;
+    // Box2D ends the body's contacts here; trigger pairs with bodies that are not dynamic go on
+    // in the engine's own pass.
+    if (type != b2_dynamicBody)
+        if (TriggerOverlaps2D* overlaps = Physics2DWorld::GetTriggerOverlaps())
+            if (CollisionListener2D* listener = Physics2DWorld::GetListener())
+                overlaps->BodyLeavesDynamic(*body, *listener);
     body->SetType(type);
     ApplyMassRule(body);
 }

@@ -64,16 +64,16 @@ b2Vec2 VelocityAt(const b2Body* body, const b2Vec2& p)
     return b2Vec2(v.x - w * (p.y - c.y), v.y + w * (p.x - c.x));
 }
 
-void Refill(ContactRecord2D& record, Collider2D* a, Collider2D* b, b2Contact* contact, int state)
+void Refill(ContactRecord2D& record, Collider2D* a, Collider2D* b, bool enabled, bool trigger, int state)
 {
     record.m_RigidbodyA = a ? a->GetAttachedRigidbody() : nullptr;
     record.m_RigidbodyB = b ? b->GetAttachedRigidbody() : nullptr;
     record.m_ColliderA = a;
     record.m_ColliderB = b;
-    record.m_ContactEnabled = contact->IsEnabled();
+    record.m_ContactEnabled = enabled;
     record.m_ContactCount = 1;
     record.m_Swapped = false;
-    record.m_TriggerPair = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
+    record.m_TriggerPair = trigger;
     record.m_PointCount = 0;
     record.m_RelativeVelocity = Vector2f(0.0f, 0.0f);
     record.m_State = state;
@@ -122,17 +122,23 @@ ContactRecord2D& CollisionListener2D::InsertRecord(const ContactRecord2D& record
 
 void CollisionListener2D::BeginContact(b2Contact* contact)
 {
-    Collider2D* a = Box2D::GetCollider(contact->GetFixtureA());
-    Collider2D* b = Box2D::GetCollider(contact->GetFixtureB());
+    BeginPair(contact->GetFixtureA(), contact->GetFixtureB(), contact->IsEnabled());
+}
+
+void CollisionListener2D::BeginPair(b2Fixture* fixtureA, b2Fixture* fixtureB, bool enabled)
+{
+    Collider2D* a = Box2D::GetCollider(fixtureA);
+    Collider2D* b = Box2D::GetCollider(fixtureB);
+    const bool trigger = fixtureA->IsSensor() || fixtureB->IsSensor();
     auto [entry, inserted] = m_Contacts.try_emplace(MakeKey(a, b));
     ContactRecord2D& record = entry->second;
     if (inserted)
     {
-        Refill(record, a, b, contact, kContactEnter);
+        Refill(record, a, b, enabled, trigger, kContactEnter);
         record.m_Reported = false;
         return;
     }
-    record.m_ContactEnabled = contact->IsEnabled();
+    record.m_ContactEnabled = enabled;
     switch (record.m_State)
     {
         case kContactEnter:
@@ -141,10 +147,10 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
             break;
         case kContactRecreated:
             // The collider rebuilt its fixtures and the pair still touches: no second "Enter".
-            Refill(record, a, b, contact, kContactStay);
+            Refill(record, a, b, enabled, trigger, kContactStay);
             break;
         default:
-            Refill(record, a, b, contact, kContactEnter);
+            Refill(record, a, b, enabled, trigger, kContactEnter);
             record.m_Reported = false;
             break;
     }
@@ -177,8 +183,13 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 
 void CollisionListener2D::EndContact(b2Contact* contact)
 {
-    Collider2D* a = Box2D::GetCollider(contact->GetFixtureA());
-    Collider2D* b = Box2D::GetCollider(contact->GetFixtureB());
+    EndPair(contact->GetFixtureA(), contact->GetFixtureB());
+}
+
+void CollisionListener2D::EndPair(b2Fixture* fixtureA, b2Fixture* fixtureB)
+{
+    Collider2D* a = Box2D::GetCollider(fixtureA);
+    Collider2D* b = Box2D::GetCollider(fixtureB);
     auto found = m_Contacts.find(MakeKey(a, b));
     if (found == m_Contacts.end())
         return;

@@ -77,6 +77,10 @@ public:
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
     void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
+    // What BeginContact and EndContact do for a contact of the two fixtures; the engine's own
+    // trigger pass (TriggerOverlaps2D) reports the pairs Box2D never makes through these.
+    void BeginPair(b2Fixture* fixtureA, b2Fixture* fixtureB, bool enabled);
+    void EndPair(b2Fixture* fixtureA, b2Fixture* fixtureB);
 
     // Once per fixed step, after the world step, with immediate destruction forbidden: the step's
     // "Enter", "Stay" and "Exit" messages of every pair.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Physics2D/Physics2DTestSupport.h"
+#include "Runtime/Physics2D/TriggerOverlaps2D.h"
 
 namespace
 {
@@ -328,4 +329,197 @@ TEST_F(ContactEvents2DTest, AShotBallFliesLandsRollsAndSleepsTheSameWayTwice)
     ASSERT_EQ(runs[0].size(), runs[1].size());
     for (size_t i = 0; i < runs[0].size(); ++i)
         ASSERT_EQ(runs[0][i], runs[1][i]) << "step " << i;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Triggers between bodies that are not dynamic, which Box2D itself never pairs.
+
+namespace
+{
+// The trigger messages one game object heard, in order: E enter, S stay, X exit.
+std::string TriggerTrace(const GameObject& receiver)
+{
+    std::string trace;
+    for (const ContactMessage2D& m : ContactMessages2D())
+        if (m.receiver == &receiver)
+            trace += m.message == "OnTriggerEnter2D" ? "E" : m.message == "OnTriggerStay2D" ? "S"
+                                                         : m.message == "OnTriggerExit2D"  ? "X"
+                                                                                           : "?";
+    return trace;
+}
+
+// One enter, at least one stay, one exit, and nothing else.
+bool EntersStaysAndExits(const std::string& trace)
+{
+    return trace.size() >= 3 && trace.front() == 'E' && trace.back() == 'X' &&
+           trace.find_first_not_of('S', 1) == trace.size() - 1;
+}
+} // namespace
+
+class NonDynamicTriggers2DTest : public ContactEvents2DTest
+{
+protected:
+    // A 1 x 1 box at (x, y), on a kinematic rigidbody unless it is to be static.
+    BoxCollider2D& MakeBox(const char* name, float x, float y, bool kinematic, bool trigger)
+    {
+        GameObject& gameObject = Make(name, nullptr, x, y);
+        if (kinematic)
+            Add<Rigidbody2D>(gameObject).SetIsKinematic(true);
+        BoxCollider2D& box = Add<BoxCollider2D>(gameObject);
+        box.SetIsTrigger(trigger);
+        return box;
+    }
+    static Rigidbody2D* BodyOf(Collider2D& collider)
+    {
+        return collider.GetGameObject().QueryComponent<Rigidbody2D>();
+    }
+    static size_t PassPairs() { return Physics2DWorld::GetTriggerOverlaps()->GetPairCount(); }
+};
+
+TEST_F(NonDynamicTriggers2DTest, AKinematicBodyMovingThroughHearsOneEnterStaysAndOneExitOnBothSides)
+{
+    struct Case
+    {
+        const char* name;
+        bool zoneKinematic;
+        bool zoneTrigger;
+        bool moverTrigger;
+    } cases[] = {
+        {"kinematic through a static trigger", false, true, false},
+        {"kinematic trigger through a static collider", false, false, true},
+        {"kinematic trigger through a static trigger", false, true, true},
+        {"kinematic through a kinematic trigger", true, true, false},
+        {"kinematic trigger through a kinematic collider", true, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ContactMessages2D().clear();
+        BoxCollider2D& zone = MakeBox("zone", 0.0f, 0.0f, c.zoneKinematic, c.zoneTrigger);
+        zone.SetSize(Vector2f(2.0f, 2.0f));
+        BoxCollider2D& mover = MakeBox("mover", -3.0f, 0.0f, true, c.moverTrigger);
+        // 0.2 a step: about ten steps inside the zone.
+        BodyOf(mover)->SetVelocity(Vector2f(10.0f, 0.0f));
+        Step(40);
+        EXPECT_GT(Position2D(mover.GetGameObject()).x, 3.0f);
+        const std::string moverTrace = TriggerTrace(mover.GetGameObject());
+        const std::string zoneTrace = TriggerTrace(zone.GetGameObject());
+        EXPECT_TRUE(EntersStaysAndExits(moverTrace)) << moverTrace;
+        EXPECT_EQ(moverTrace, zoneTrace);
+        EXPECT_GE(moverTrace.size(), 8u);
+        EXPECT_EQ(0, Count("OnCollisionEnter2D"));
+        const ContactMessage2D* moverHeard = Find("OnTriggerEnter2D", &mover.GetGameObject());
+        const ContactMessage2D* zoneHeard = Find("OnTriggerEnter2D", &zone.GetGameObject());
+        ASSERT_TRUE(moverHeard && zoneHeard);
+        EXPECT_EQ(&zone, moverHeard->other);
+        EXPECT_EQ(&mover, zoneHeard->other);
+        EXPECT_EQ(0u, Physics2DWorld::GetListener()->GetRecordCount());
+        EXPECT_EQ(0u, PassPairs());
+        DestroyCreatedRoots(m_Created);
+        m_Created.clear();
+    }
+}
+
+TEST_F(NonDynamicTriggers2DTest, TwoStaticCollidersMeetOnlyThroughATriggerAndOnlyOnLayersThatCollide)
+{
+    BoxCollider2D& zone = MakeBox("zone", 0.0f, 0.0f, false, true);
+    BoxCollider2D& solid = MakeBox("solid", 0.5f, 0.0f, false, false);
+    Step(3);
+    EXPECT_EQ("ESS", TriggerTrace(zone.GetGameObject()));
+    EXPECT_EQ("ESS", TriggerTrace(solid.GetGameObject()));
+    // A static collider moved away rebuilds its fixtures: the pair ends with an "Exit".
+    solid.GetGameObject().GetTransform().SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    Step(2);
+    EXPECT_EQ("ESSX", TriggerTrace(zone.GetGameObject()));
+    EXPECT_EQ("ESSX", TriggerTrace(solid.GetGameObject()));
+
+    // Two solid ones never touch; layers the matrix separates never meet, trigger or not.
+    ContactMessages2D().clear();
+    BoxCollider2D& other = MakeBox("other", 5.0f, 0.5f, false, false);
+    Step(2);
+    EXPECT_TRUE(ContactMessages2D().empty());
+    zone.GetGameObject().GetTransform().SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    zone.GetGameObject().SetLayer(8);
+    m_Settings->SetIgnoreLayerCollision(0, 8, true);
+    Step(2);
+    EXPECT_TRUE(ContactMessages2D().empty());
+    m_Settings->SetIgnoreLayerCollision(0, 8, false);
+    Step();
+    EXPECT_EQ("E", TriggerTrace(other.GetGameObject()));
+    EXPECT_EQ("E", TriggerTrace(solid.GetGameObject()));
+}
+
+// A collider or body that goes away inside a trigger ends its pairs silently, as for dynamic
+// bodies: no "Exit", nothing afterwards, and no pair left behind.
+TEST_F(NonDynamicTriggers2DTest, LeavingByDisablingDeactivatingOrDestroyingSendsNoExit)
+{
+    enum Action { kDisableMover, kDisableZone, kDeactivateMover, kDestroyMoverCollider, kDestroyZone, kDestroyBody };
+    const Action actions[] = {kDisableMover, kDisableZone, kDeactivateMover, kDestroyMoverCollider, kDestroyZone, kDestroyBody};
+    for (Action action : actions)
+    {
+        SCOPED_TRACE(int(action));
+        ContactMessages2D().clear();
+        BoxCollider2D& zone = MakeBox("zone", 0.0f, 0.0f, false, true);
+        BoxCollider2D& mover = MakeBox("mover", 0.2f, 0.0f, true, false);
+        GameObject& moverObject = mover.GetGameObject();
+        Step(2);
+        ASSERT_EQ("ES", TriggerTrace(moverObject));
+        switch (action)
+        {
+            case kDisableMover: mover.SetEnabled(false); break;
+            case kDisableZone: zone.SetEnabled(false); break;
+            case kDeactivateMover: moverObject.SetActive(false); break;
+            case kDestroyMoverCollider: EXPECT_EQ(1, DestroyObjectChecked(&mover, 0)); break;
+            case kDestroyZone: DestroyGameObjectHierarchy(zone.GetGameObject()); break;
+            case kDestroyBody: EXPECT_EQ(1, DestroyObjectChecked(moverObject.QueryComponent<Rigidbody2D>(), 0)); break;
+        }
+        Step(2);
+        const std::string trace = TriggerTrace(moverObject);
+        if (action == kDestroyBody)
+        {
+            // The collider stays, now static on the ground body, and the pair starts afresh.
+            EXPECT_EQ("ESES", trace);
+        }
+        else
+        {
+            EXPECT_EQ("ES", trace);
+            EXPECT_EQ(0, Count("OnTriggerExit2D"));
+            EXPECT_EQ(0u, PassPairs());
+            EXPECT_EQ(0u, Physics2DWorld::GetListener()->GetRecordCount());
+        }
+        if (action == kDisableMover)
+        {
+            // Enabled again while still inside: a fresh "Enter".
+            mover.SetEnabled(true);
+            Step();
+            EXPECT_EQ("ESE", TriggerTrace(moverObject));
+        }
+        DestroyCreatedRoots(m_Created);
+        m_Created.clear();
+        EXPECT_EQ(0u, PassPairs());
+    }
+}
+
+// Box2D takes a pair over when a body turns dynamic and hands it back when it turns kinematic
+// again: the messages go on with "Stay", and a dynamic body in a trigger hears each message once.
+TEST_F(NonDynamicTriggers2DTest, APairGoesOnWhenItsBodyTurnsDynamicOrKinematic)
+{
+    BoxCollider2D& zone = MakeBox("zone", 0.0f, 0.0f, false, true);
+    zone.SetSize(Vector2f(4.0f, 4.0f));
+    BoxCollider2D& mover = MakeBox("mover", 0.0f, 0.0f, true, false);
+    Rigidbody2D& body = *BodyOf(mover);
+    body.SetGravityScale(0.0f);
+    Step(2);
+    EXPECT_EQ(1u, PassPairs());
+    body.SetIsKinematic(false);
+    Step(3);
+    EXPECT_EQ(0u, PassPairs()) << "Box2D's contact serves the dynamic body";
+    body.SetIsKinematic(true);
+    Step(2);
+    EXPECT_EQ(1u, PassPairs());
+    EXPECT_EQ("ESSSSSS", TriggerTrace(mover.GetGameObject()));
+    EXPECT_EQ("ESSSSSS", TriggerTrace(zone.GetGameObject()));
+    const ContactRecord2D* record = Physics2DWorld::GetListener()->FindRecord(&zone, &mover);
+    ASSERT_TRUE(record != nullptr);
+    EXPECT_EQ(1, record->m_ContactCount);
 }

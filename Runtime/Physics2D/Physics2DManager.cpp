@@ -299,6 +299,7 @@ void Physics2DManager::Step()
     const int velocityIterations = settings ? settings->m_VelocityIterations : 8;
     const int positionIterations = settings ? settings->m_PositionIterations : 3;
     world->Step(GetFixedDeltaTime(), velocityIterations, positionIterations);
+    Physics2DWorld::UpdateTriggerOverlaps();
     WriteBackPoses();
 
     // Objects named by this step's contacts stay alive until their messages are delivered.

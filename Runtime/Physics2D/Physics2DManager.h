@@ -35,7 +35,8 @@ public:
     Physics2DManager();
     ~Physics2DManager() override;
 
-    // History, the world step, the write-back, then the step's contact messages.
+    // History, the world step with the engine's trigger pass, the write-back, then the step's
+    // contact messages.
     void Step() override;
     void Interpolate() override;
     // The parts of the step around the world step.

@@ -7,10 +7,25 @@
 #include "Runtime/Physics2D/IPhysics2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics2D/TriggerOverlaps2D.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 
 namespace
 {
+TriggerOverlaps2D* GetStateOverlaps();
+
+// Box2D destroys a body's remaining fixtures with it: their trigger pairs must not outlive them.
+class FixtureDestruction2D : public b2DestructionListener
+{
+public:
+    void SayGoodbye(b2Joint*) override {}
+    void SayGoodbye(b2Fixture* fixture) override
+    {
+        if (TriggerOverlaps2D* overlaps = GetStateOverlaps())
+            overlaps->FixtureDestroyed(fixture, Physics2DWorld::GetListener());
+    }
+};
+
 struct WorldState
 {
     IPhysics2D* physics = nullptr;
@@ -18,9 +33,16 @@ struct WorldState
     b2Body* ground = nullptr;
     CollisionListener2D listener;
     ContactFilter2D filter;
+    TriggerOverlaps2D overlaps;
+    FixtureDestruction2D destruction;
 };
 
 WorldState* s_State = nullptr;
+
+TriggerOverlaps2D* GetStateOverlaps()
+{
+    return s_State ? &s_State->overlaps : nullptr;
+}
 
 void StepHook()
 {
@@ -67,6 +89,7 @@ void Physics2DWorld::CreateWorld(const Vector2f& gravity)
     s_State->world = VELTO_NEW(b2World, MemoryLabel::Physics2D)(Box2D::ToB2(gravity));
     s_State->world->SetContactListener(&s_State->listener);
     s_State->world->SetContactFilter(&s_State->filter);
+    s_State->world->SetDestructionListener(&s_State->destruction);
     b2BodyDef ground;
     s_State->ground = s_State->world->CreateBody(&ground);
 }
@@ -86,6 +109,7 @@ void Physics2DWorld::DestroyWorld()
         if (Rigidbody2D* rigidbody = Box2D::GetRigidbody(body))
             rigidbody->ForgetBody();
     }
+    s_State->overlaps.Clear();
     world->DestroyBody(s_State->ground);
     s_State->ground = nullptr;
     VELTO_DELETE(world, MemoryLabel::Physics2D);
@@ -113,6 +137,17 @@ bool Physics2DWorld::Exists()
 CollisionListener2D* Physics2DWorld::GetListener()
 {
     return s_State ? &s_State->listener : nullptr;
+}
+
+TriggerOverlaps2D* Physics2DWorld::GetTriggerOverlaps()
+{
+    return GetStateOverlaps();
+}
+
+void Physics2DWorld::UpdateTriggerOverlaps()
+{
+    if (s_State && s_State->world)
+        s_State->overlaps.Update(*s_State->world, s_State->ground, s_State->filter, s_State->listener);
 }
 
 b2World* GetBox2DWorld()

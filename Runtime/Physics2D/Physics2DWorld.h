@@ -10,6 +10,7 @@ class CollisionListener2D;
 class ContactFilter2D;
 class IPhysics2D;
 class Physics2DManager;
+class TriggerOverlaps2D;
 
 class Physics2DWorld
 {
@@ -26,6 +27,9 @@ public:
     static bool Exists();
     // Null while there is no world.
     static CollisionListener2D* GetListener();
+    static TriggerOverlaps2D* GetTriggerOverlaps();
+    // After the world step: the trigger pairs of bodies that are not dynamic, which Box2D leaves out.
+    static void UpdateTriggerOverlaps();
 
 private:
     static void CreateWorld(const Vector2f& gravity);
