@@ -341,10 +341,18 @@ std::string TriggerTrace(const GameObject& receiver)
 {
     std::string trace;
     for (const ContactMessage2D& m : ContactMessages2D())
-        if (m.receiver == &receiver)
-            trace += m.message == "OnTriggerEnter2D" ? "E" : m.message == "OnTriggerStay2D" ? "S"
-                                                         : m.message == "OnTriggerExit2D"  ? "X"
-                                                                                           : "?";
+    {
+        if (m.receiver != &receiver)
+            continue;
+        if (m.message == "OnTriggerEnter2D")
+            trace += 'E';
+        else if (m.message == "OnTriggerStay2D")
+            trace += 'S';
+        else if (m.message == "OnTriggerExit2D")
+            trace += 'X';
+        else
+            trace += '?';
+    }
     return trace;
 }
 
