@@ -340,22 +340,25 @@ void TextLayout::ProcessTags()
         m_TopLineHeight = LineHeightOfSize(m_Formats.Top().size);
         if ((tag.kind & kFormatImage) && !(tag.kind & kFormatClosing) && m_N > 0)
         {
+            // Size, colour and material come through the stack; the texture rectangle is the
+            // record's own, as the stack never carries it.
             const TextFormat& top = m_Formats.Top();
+            const TextFormat& rect = tag.format;
             const int32_t fontSize = m_Font.GetFontSize();
             const float ascent = m_Font.GetAscent();
             const int32_t s = top.size != 0 ? top.size : fontSize;
             const float h = fontSize != 0 ? float(s) / float(fontSize) * ascent : ascent;
-            const float w = top.quadHeight != 0.0f ? h * (top.quadWidth / top.quadHeight) : h;
+            const float w = rect.quadHeight != 0.0f ? h * (rect.quadWidth / rect.quadHeight) : h;
             const float b = ascent + m_Pen.y;
             UIVertex* quad = &m_Vertices[size_t(m_N - 1) * 4];
             quad[0].position = Vector3f(m_Pen.x, b - h, m_Pen.z);
-            quad[0].uv0 = Vector2f(top.quadX, top.quadY + top.quadHeight);
+            quad[0].uv0 = Vector2f(rect.quadX, rect.quadY + rect.quadHeight);
             quad[1].position = Vector3f(m_Pen.x + w, b - h, m_Pen.z);
-            quad[1].uv0 = Vector2f(top.quadX + top.quadWidth, top.quadY + top.quadHeight);
+            quad[1].uv0 = Vector2f(rect.quadX + rect.quadWidth, rect.quadY + rect.quadHeight);
             quad[2].position = Vector3f(m_Pen.x + w, b, m_Pen.z);
-            quad[2].uv0 = Vector2f(top.quadX + top.quadWidth, top.quadY);
+            quad[2].uv0 = Vector2f(rect.quadX + rect.quadWidth, rect.quadY);
             quad[3].position = Vector3f(m_Pen.x, b, m_Pen.z);
-            quad[3].uv0 = Vector2f(top.quadX, top.quadY);
+            quad[3].uv0 = Vector2f(rect.quadX, rect.quadY);
             for (int k = 0; k < 4; ++k)
                 quad[k].color = top.color;
             m_Pen.x += Snap(w);

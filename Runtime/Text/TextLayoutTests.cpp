@@ -83,6 +83,44 @@ TEST_F(TextLayoutTest, MaterialsBeyondTheEighthFallBackToTheFirst)
     EXPECT_EQ(6u, out.layout->GetIndices(2).size());
 }
 
+// The box font's ascent is 16 at its size of 20: a quad is (size / 20) × 16 high and as wide as
+// its texture rectangle's aspect makes it; its width, not its height, raises the line.
+TEST_F(TextLayoutTest, QuadsTakeTheirSizeAndRectangleFromTheTag)
+{
+    const struct
+    {
+        std::string text;
+        float pixelScale;
+        float width, height, lineHeight;
+        Rectf uv;
+    } cases[] = {
+        {"<quad size=20 width=1 height=0.5>", 1.0f, 32, 16, 32, Rectf(0, 0, 1, 0.5f)},
+        {"<quad size=40 x=0.25 y=0.5 width=0.5 height=0.25>", 1.0f, 64, 32, 64, Rectf(0.25f, 0.5f, 0.5f, 0.25f)},
+        {"<quad size=10 width=0.5 height=1>", 2.0f, 8, 16, kLineHeight, Rectf(0, 0, 0.5f, 1)},
+        {"<quad>", 1.0f, 16, 16, kLineHeight, Rectf(0, 0, 1, 1)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        TextLayoutSettings settings;
+        settings.richText = true;
+        settings.pixelScale = c.pixelScale;
+        TestConsoleCapture capture; // the static font refuses other sizes
+        LaidOut out(c.text + "a", *font, settings);
+        const int quad = int(c.text.size()) - 1;
+        const UIVertex* v = &out.vertices[size_t(quad) * 4];
+        EXPECT_EQ(c.width, v[1].position.x - v[0].position.x);
+        EXPECT_EQ(c.height, v[3].position.y - v[0].position.y);
+        EXPECT_EQ(Vector2f(c.uv.x, c.uv.y + c.uv.height), v[0].uv0);
+        EXPECT_EQ(Vector2f(c.uv.x + c.uv.width, c.uv.y), v[2].uv0);
+        // The next glyph follows the quad on the same line.
+        EXPECT_EQ(c.width, out.Vertex((quad + 1) * 4).x);
+        ASSERT_EQ(1u, out.layout->GetLineHeights().size());
+        EXPECT_EQ(c.lineHeight, out.layout->GetLineHeights()[0]);
+        EXPECT_EQ(6u * 2, out.layout->GetIndices(0).size());
+    }
+}
+
 TEST_F(TextLayoutTest, TextsBeyondTheIndexRangeAreCut)
 {
     for (const size_t length : {size_t(20000), size_t(16383), size_t(16382)})
