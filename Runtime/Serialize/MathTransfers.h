@@ -107,6 +107,7 @@ struct SerializeTraits<ColorRGBA> : ValueSerializeTraits<ColorRGBA>
 };
 
 // Stored as the packed word r + g·2^8 + b·2^16 + a·2^24, so a swapped read reverses it as one value.
+// Version 2 tells it from the four-float colour of the same type name.
 template<>
 struct SerializeTraits<Color32> : ValueSerializeTraits<Color32>
 {
@@ -114,8 +115,9 @@ struct SerializeTraits<Color32> : ValueSerializeTraits<Color32>
     template<class TransferFunction>
     static void Transfer(Color32& data, TransferFunction& transfer)
     {
+        transfer.SetVersion(2);
         uint32_t packed = data.GetUInt32();
-        transfer.Transfer(packed, "rgba");
+        transfer.Transfer(packed, "rgba", 1);
         if (transfer.IsReading())
             data = Color32::FromUInt32(packed);
     }
@@ -284,13 +286,13 @@ struct SerializeTraits<Gradient> : ValueSerializeTraits<Gradient>
         uint8_t alphaCount = uint8_t(data.GetNumAlphaKeys());
 
         for (int i = 0; i < Gradient::kMaxKeys; ++i)
-            transfer.Transfer(keys[i], kKeys[i]);
+            transfer.Transfer(keys[i], kKeys[i], 1);
         for (int i = 0; i < Gradient::kMaxKeys; ++i)
-            transfer.Transfer(colorTimes[i], kColorTimes[i]);
+            transfer.Transfer(colorTimes[i], kColorTimes[i], 1);
         for (int i = 0; i < Gradient::kMaxKeys; ++i)
-            transfer.Transfer(alphaTimes[i], kAlphaTimes[i]);
-        transfer.Transfer(colorCount, "m_NumColorKeys");
-        transfer.Transfer(alphaCount, "m_NumAlphaKeys");
+            transfer.Transfer(alphaTimes[i], kAlphaTimes[i], 1);
+        transfer.Transfer(colorCount, "m_NumColorKeys", 1);
+        transfer.Transfer(alphaCount, "m_NumAlphaKeys", 1);
         transfer.Align();
 
         if (!transfer.IsReading())

@@ -162,13 +162,28 @@ TEST(MathTransfers, RectIsVersionTwoAndColourNodesCarryTheValueTypeFlagWhateverT
     Rectf rect;
     ColorRGBA plain;
     ColorRGBA flagged;
+    Color32 packed;
+    Gradient gradient;
     TypeTree tree;
     GenerateTypeTree generate(tree, 0);
     generate.BeginTransfer("Base", "Holder", nullptr, 0);
     generate.Transfer(rect, "rect");
     generate.Transfer(plain, "plain");
     generate.Transfer(flagged, "flagged", 0x800);
+    generate.Transfer(packed, "packed");
+    generate.Transfer(gradient, "gradient");
     generate.EndTransfer();
+
+    // The packed colour is version 2 with its word flagged 1, also as a gradient's key, and every
+    // child of a gradient carries flag 1.
+    EXPECT_EQ(2, FindTypeTreeNodeByPath(tree.Root(), "packed").GetNode().m_Version);
+    EXPECT_EQ(0u, FindTypeTreeNodeByPath(tree.Root(), "packed").GetNode().m_MetaFlag);
+    EXPECT_EQ(1u, FindTypeTreeNodeByPath(tree.Root(), "packed.rgba").GetNode().m_MetaFlag);
+    EXPECT_EQ(2, FindTypeTreeNodeByPath(tree.Root(), "gradient.key7").GetNode().m_Version);
+    for (const char* field : {"gradient.key0", "gradient.key0.rgba", "gradient.ctime3", "gradient.atime7",
+                              "gradient.m_NumColorKeys", "gradient.m_NumAlphaKeys"})
+        EXPECT_EQ(1u, FindTypeTreeNodeByPath(tree.Root(), field).GetNode().m_MetaFlag & ~uint32_t(AlignAfter))
+            << field;
 
     EXPECT_EQ(2, FindTypeTreeNodeByPath(tree.Root(), "rect").GetNode().m_Version);
     EXPECT_EQ(1, FindTypeTreeNodeByPath(tree.Root(), "rect.x").GetNode().m_Version);

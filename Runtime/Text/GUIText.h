@@ -57,6 +57,7 @@ public:
     int GetFontSize() const { return m_FontSize; }
     void SetFontStyle(int style) { m_FontStyle = style; }
     void SetColor(ColorRGBA32 color) { m_Color = color; }
+    ColorRGBA32 GetColor() const { return m_Color; }
     void SetRichText(bool rich) { m_RichText = rich; }
 
 private:

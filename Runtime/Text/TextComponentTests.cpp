@@ -1,6 +1,12 @@
 // The text components: a text mesh's local-space quads, its renderer set-up and rebuilds, stored
-// values that cannot be laid out; a GUI text's screen rectangle and its fallbacks.
+// values that cannot be laid out, both stored layouts; a GUI text's screen rectangle and its
+// fallbacks.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -10,6 +16,7 @@
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Player/Loading/ComponentRules.h"
+#include "Runtime/Serialize/TransferBaseTestHelpers.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Text/GUIText.h"
@@ -156,6 +163,107 @@ TEST_F(TextComponentTest, StoredValuesOutOfRangeAreRefused)
     EXPECT_EQ(0, guiRead->GetAnchor());
     EXPECT_EQ(0, guiRead->GetAlignment());
     DeleteObject(guiRead);
+}
+
+// A node as "name:type" with its version (when not 1), meta flags (when not 0) and byte size,
+// then its children in braces; a string's characters are left out.
+std::string DescribeNode(TypeTreeIterator node)
+{
+    const TypeTreeNode& n = node.GetNode();
+    std::string out = std::string(node.Name()) + ":" + node.Type();
+    if (n.m_Version != 1)
+        out += " v" + std::to_string(n.m_Version);
+    if (n.m_MetaFlag != 0)
+    {
+        char flags[16];
+        snprintf(flags, sizeof(flags), " 0x%x", n.m_MetaFlag);
+        out += flags;
+    }
+    out += " " + std::to_string(n.m_ByteSize);
+    if (strcmp(node.Type(), "string") == 0 || node.Children().IsNull())
+        return out;
+    out += " {";
+    for (TypeTreeIterator c = node.Children(); !c.IsNull(); c = c.Next())
+        out += (c == node.Children() ? "" : ", ") + DescribeNode(c);
+    return out + "}";
+}
+
+// The class's own fields, from its first one on, one description each.
+std::vector<std::string> OwnFields(Object& object, const char* first)
+{
+    TypeTree tree;
+    GenerateTypeTreeOfObject(object, tree, 0);
+    std::vector<std::string> fields;
+    bool own = false;
+    for (TypeTreeIterator c = tree.Root().Children(); !c.IsNull(); c = c.Next())
+        if ((own = own || strcmp(c.Name(), first) == 0))
+            fields.push_back(DescribeNode(c));
+    return fields;
+}
+
+// The colour a fresh component reads from the written one's data through its own tree with the
+// colour node as stored before it carried version 2 and its word's meta flag.
+template<class T>
+ColorRGBA32 ColorReadThroughOlderNode(T& written)
+{
+    const std::vector<uint8_t> bytes = FuzzWriteObject(written);
+    TypeTree older;
+    GenerateTypeTreeOfObject(written, older, 0);
+    TypeTreeIterator node = FindChildNode(older.Root(), "m_Color");
+    EditableNode(node).m_Version = 1;
+    EditableNode(node.Children()).m_MetaFlag = 0;
+    T* read = Object::Produce<T>();
+    FuzzConvertInto(*read, older, bytes.data(), bytes.size());
+    const ColorRGBA32 color = read->GetColor();
+    DeleteObject(read);
+    return color;
+}
+
+// The colour is the packed form: version 2, one "rgba" word with meta flag 1.
+TEST_F(TextComponentTest, StoredLayoutsOfBothComponents)
+{
+    const std::vector<std::string> guiLayout = {
+        "m_Text:string 0xc800 -1",
+        "m_Anchor:SInt16 0x800 2",
+        "m_Alignment:SInt16 0x800 2",
+        "m_PixelOffset:Vector2f 0x200000 8 {x:float 0x200000 4, y:float 0x200000 4}",
+        "m_LineSpacing:float 4",
+        "m_TabSize:float 4",
+        "m_Font:PPtr<Font> 12 {m_FileID:int 0x1 4, m_PathID:SInt64 0x1 8}",
+        "m_Material:PPtr<Material> 12 {m_FileID:int 0x1 4, m_PathID:SInt64 0x1 8}",
+        "m_FontSize:int 4",
+        "m_FontStyle:int 4",
+        "m_Color:ColorRGBA v2 4 {rgba:unsigned int 0x1 4}",
+        "m_PixelCorrect:bool 1",
+        "m_RichText:bool 1",
+    };
+    const std::vector<std::string> meshLayout = {
+        "m_Text:string 0xc000 -1",
+        "m_OffsetZ:float 4",
+        "m_CharacterSize:float 4",
+        "m_LineSpacing:float 4",
+        "m_Anchor:SInt16 2",
+        "m_Alignment:SInt16 2",
+        "m_TabSize:float 4",
+        "m_FontSize:int 4",
+        "m_FontStyle:int 4",
+        "m_RichText:bool 0x4000 1",
+        "m_Font:PPtr<Font> 12 {m_FileID:int 0x1 4, m_PathID:SInt64 0x1 8}",
+        "m_Color:ColorRGBA v2 4 {rgba:unsigned int 0x1 4}",
+    };
+    GUIText* gui = Object::Produce<GUIText>();
+    TextMesh* mesh = Object::Produce<TextMesh>();
+    EXPECT_EQ(guiLayout, OwnFields(*gui, "m_Text"));
+    EXPECT_EQ(meshLayout, OwnFields(*mesh, "m_Text"));
+
+    // Data stored before the colour node carried its version still reads its colour.
+    const ColorRGBA32 colour(10, 20, 30, 40);
+    gui->SetColor(colour);
+    mesh->SetColor(colour);
+    EXPECT_EQ(colour, ColorReadThroughOlderNode(*gui));
+    EXPECT_EQ(colour, ColorReadThroughOlderNode(*mesh));
+    DeleteObject(mesh);
+    DeleteObject(gui);
 }
 
 TEST_F(TextComponentTest, GUITextScreenRectangles)

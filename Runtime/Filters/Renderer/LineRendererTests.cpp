@@ -1,5 +1,7 @@
-// Tests of the line renderer: point counts and positions, bounds, and the camera-facing strip.
+// Tests of the line renderer: point counts and positions, bounds, the camera-facing strip and the
+// stored colours.
 #include "Runtime/Filters/Renderer/RendererTestSupport.h"
+#include "Runtime/Serialize/GenerateTypeTree.h"
 
 namespace
 {
@@ -84,6 +86,26 @@ TEST_F(LineRendererTest, LocalPointsAreTransformedAndLongLinesDraw)
         memcpy(&last, vbo.vertices.data() + (2 * n - 1) * 24, 24);
         EXPECT_FLOAT_EQ(last.position.x, 2.0f * (n - 1)) << "points doubled by the parent scale";
         EXPECT_EQ(vbo.chunkTopology, kPrimitiveTriangleStrip);
+    }
+}
+// Both colours are the packed form, version 2 with the word flagged 1, under the parameters' 0x800.
+TEST_F(LineRendererTest, StoredColoursArePackedVersionTwo)
+{
+    LineRenderer& line = MakeRenderer<LineRenderer>();
+    TypeTree tree;
+    GenerateTypeTreeOfObject(line, tree, 0);
+    for (const char* colour : {"m_Parameters.m_StartColor", "m_Parameters.m_EndColor"})
+    {
+        const TypeTreeIterator node = FindTypeTreeNodeByPath(tree.Root(), colour);
+        ASSERT_FALSE(node.IsNull()) << colour;
+        EXPECT_STREQ("ColorRGBA", node.Type());
+        EXPECT_EQ(2, node.GetNode().m_Version) << colour;
+        EXPECT_EQ(0x800u, node.GetNode().m_MetaFlag) << colour;
+        EXPECT_EQ(4, node.GetNode().m_ByteSize) << colour;
+        const TypeTreeIterator word = node.Children();
+        EXPECT_STREQ("rgba", word.Name());
+        EXPECT_STREQ("unsigned int", word.Type());
+        EXPECT_EQ(0x801u, word.GetNode().m_MetaFlag) << colour;
     }
 }
 } // namespace
