@@ -73,7 +73,8 @@ TEST(PathRules, DirectionsNormalsBoundsAndLines)
         EXPECT_NEAR(0.0f, n.x, 1e-6f);
         EXPECT_NEAR(-1.0f, n.y, 1e-6f);
     }
-    const VE::Rect b = Loam2D_Path::GetBounds(new Points{V2(0, 0), V2(2, 1)});
+    const Points corners = {V2(0, 0), V2(2, 1)};
+    const VE::Rect b = Loam2D_Path::GetBounds(&corners);
     EXPECT_EQ(VE::Rect(0, 1, 2, -1).m_XMin, b.m_XMin);
     EXPECT_EQ(1.0f, b.m_YMin);
     EXPECT_EQ(2.0f, b.m_Width);

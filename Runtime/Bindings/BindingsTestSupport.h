@@ -26,6 +26,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 #include "Runtime/Player/Loading/ComponentRules.h"
+#include "Runtime/Player/Loop/PlayerStartup.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -291,17 +292,10 @@ inline int RunScriptApiTestProgram(int argc, char** argv)
     const std::vector<int32_t> scripts(manager->GetScripts().begin(), manager->GetScripts().end());
     for (int32_t script : scripts)
         DeleteObject(FindObjectFromInstanceIDThreadSafe(script));
-    // So do the materials and shaders made in code and cached for later calls (the default
-    // material, the blit copy's material, the GUI texture's material and shader).
-    for (int classID : {Velto::Material::kClassID, Shader::kClassID})
-    {
-        std::vector<int32_t> made;
-        Object::FindInstanceIDsOfType(classID, &made, false);
-        for (int32_t id : made)
-            if (Object* object = FindObjectFromInstanceIDThreadSafe(id); object && !object->IsPersistent())
-                DeleteObject(object);
-    }
-    DeleteObject(manager);
+    // Then every object still there, as the player's shutdown destroys them: what scripts made
+    // and no test destroyed (textures, meshes, skins), the materials and shaders cached for
+    // later calls, and last the managers with the scripting manager.
+    DestroyAllObjects();
     CleanupScriptingRuntime();
     unlink((std::string(folder) + "/" + kManagedEngineImageName).c_str());
     rmdir(folder);

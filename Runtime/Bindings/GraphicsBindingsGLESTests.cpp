@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
 #include "Runtime/Graphics/RenderTexture/GraphicsHelper.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Shaders/BuiltinShaders.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -51,6 +52,8 @@ protected:
             for (VE::Object* made : m_Made)
                 VE::Object::DestroyImmediate(made);
             SetScriptCurrentPass(0, nullptr, nullptr);
+            // The pooled temporaries go while their device is there to free their surfaces.
+            GetRenderBufferManager().ReleaseAll();
             SetManagerPtrByIndex(kScriptMapperSlot, nullptr);
             DeleteObject(m_Mapper);
             DeleteObject(m_BlitShader);

@@ -219,14 +219,6 @@ void RunLayout(Reader& in)
 }
 } // namespace
 
-// Native style records belong to script wrappers that the collector's heap still holds at exit;
-// the leak scan does not read that heap, so it would report them.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:GUIStyle_Init\nleak:GUIStyle_InitCopy\nleak:GUIStyleState_Init\nleak:RectOffset_Init\n"
-           "leak:GUIStyle_SetName\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     StartClassSystem(&CreateMessageHandler);

@@ -17,7 +17,6 @@
 
 namespace
 {
-movarin::memory::ChainedAllocator* s_RigAllocator = nullptr;
 const movarin::AvatarConstant* s_Rig = nullptr;
 
 void UseClip(AnimationClip& clip)
@@ -108,8 +107,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         return 0;
     StartFuzzObjectClasses();
     QuietFuzzLog();
-    s_RigAllocator = new movarin::memory::ChainedAllocator(1 << 16);
-    s_Rig = movarin::humantest::MakeRigAvatar(*s_RigAllocator);
+    // The rig's memory lasts to the program's end and is freed with the allocator.
+    static movarin::memory::ChainedAllocator s_RigAllocator(1 << 16);
+    s_Rig = movarin::humantest::MakeRigAvatar(s_RigAllocator);
     return 0;
 }
 

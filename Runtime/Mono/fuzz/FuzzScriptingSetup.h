@@ -2,11 +2,17 @@
 // given images, and a scripting manager that opened them.
 #pragma once
 
+#include <cstdlib>
 #include <initializer_list>
 
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingFolderStartup.h"
 
 inline MonoManager* StartFuzzScripting(char* folderTemplate, std::initializer_list<const char*> images)
 {
-    return StartScriptingInNewFolder(folderTemplate, images);
+    MonoManager* manager = StartScriptingInNewFolder(folderTemplate, images);
+    // The runtime is shut down at exit, so the native halves of script objects that only the
+    // collected heap still holds (text generators, GUI events and styles) are released, not leaked.
+    std::atexit([] { CleanupScriptingRuntime(); });
+    return manager;
 }

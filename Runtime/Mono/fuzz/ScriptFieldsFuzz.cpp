@@ -173,13 +173,6 @@ void ConvertInto(ManagedObject* object, const TypeTree& tree, const uint8_t* dat
 }
 } // namespace
 
-// Stand-in style records belong to script wrappers that the collector's heap still holds at exit;
-// the leak scan does not read that heap, so it would report them.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:VeltoEngine::GUIStyle::GUIStyle\nleak:VeltoEngine::RectOffset::RectOffset\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     StartFuzzObjectClasses();
