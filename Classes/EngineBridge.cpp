@@ -263,9 +263,13 @@ void EngineStartPlayer()
 {
     // "-startLevel" names the level that takes the first level's place (a scene no other loads).
     const std::string startLevel = GetFirstCommandLineValue("startLevel");
-    if (!PlayerStartFirstScene(startLevel))
+    std::string fileError;
+    if (!PlayerStartFirstScene(startLevel, &fileError))
     {
-        PrintConsole("-startLevel: the build settings have no level \"%s\"\n", startLevel.c_str());
+        if (fileError.empty())
+            PrintConsole("-startLevel: the build settings have no level \"%s\"\n", startLevel.c_str());
+        else
+            PrintConsole("The first scene cannot be loaded, quitting player: %s\n", fileError.c_str());
         EngineExit(1);
     }
     // Textures read with the first level go to the device now.

@@ -579,6 +579,14 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
         ErrorString(FormatString("Could not produce class with ID %d", classID));
         return nullptr;
     }
+    // An object whose stored data does not fit its type tree is not loaded: checked before any
+    // other object can take its address, so that references to it resolve to null.
+    if (!file.CheckObjectBeforeRead(localID, *object))
+    {
+        FreeObjectMemory(object);
+        MarkLocalIDRefused(fileIndex, localID);
+        return nullptr;
+    }
     if (script.pathIdentifier == 0 || !Object::IsDerivedFromClassID(classID, kMonoBehaviourClassID))
         return object;
 
@@ -594,7 +602,7 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
     return object;
 }
 
-void PersistentManager::ReadEntryData(SerializedFile& file, int32_t fileIndex, int64_t localID, Object& object,
+bool PersistentManager::ReadEntryData(SerializedFile& file, int32_t fileIndex, int64_t localID, Object& object,
                                       bool persistent)
 {
     const int32_t previous = m_ActiveReadFile;
@@ -603,9 +611,43 @@ void PersistentManager::ReadEntryData(SerializedFile& file, int32_t fileIndex, i
     m_ActiveReadLocalID = localID;
     const TypeTree* storedType = nullptr;
     bool converted = false;
-    file.ReadObject(localID, 1, persistent, &storedType, &converted, object);
+    const bool read = file.ReadObject(localID, 1, persistent, &storedType, &converted, object);
     m_ActiveReadFile = previous;
     m_ActiveReadLocalID = previousLocalID;
+    return read;
+}
+
+void PersistentManager::DiscardRefusedObject(int32_t instanceID, int32_t fileIndex, int64_t localID)
+{
+    Mutex::AutoLock fileLock(m_FileLock);
+    MarkLocalIDRefused(fileIndex, localID);
+    Mutex::AutoLock loadingLock(m_LoadingLock);
+    LoadingTable::iterator found = m_LoadingTable.find(instanceID);
+    if (found == m_LoadingTable.end())
+        return;
+    Object* object = found->second.object;
+    m_LoadingTable.erase(found);
+    if (object)
+        FreeObjectMemory(object);
+}
+
+void PersistentManager::MarkLocalIDRefused(int32_t fileIndex, int64_t localID)
+{
+    FileSlot* slot = GetSerializedFile(fileIndex);
+    if (slot == nullptr || slot->file == nullptr || IsLocalIDDestroyed(*slot, localID))
+        return;
+    if (slot->destroyedLocalIDs == nullptr)
+        slot->destroyedLocalIDs = VELTO_NEW(dynamic_array<int64_t>, MemoryLabel::Serialization)(MemoryLabel::DynamicArray);
+    slot->destroyedLocalIDs->push_back(localID);
+}
+
+uint32_t PersistentManager::GetRefusedObjectCount(const std::string& path)
+{
+    Mutex::AutoLock lock(m_FileLock);
+    const int32_t index = FileIndexForPath(path, false);
+    if (index < 0 || uint64_t(index) >= m_Files.size() || m_Files[uint64_t(index)].file == nullptr)
+        return 0;
+    return m_Files[uint64_t(index)].file->GetRefusedObjectCount();
 }
 
 bool PersistentManager::IsStoredReferenceOfClass(int32_t fileID, int64_t pathID, int classID, const char* field)
@@ -645,8 +687,13 @@ Object* PersistentManager::ReadObjectForLoading(int32_t instanceID)
     const bool inRange = m_Remapper->HasPreallocatedRange() && location.fileIndex == m_Remapper->GetRangeFile() &&
                          instanceID >= m_Remapper->GetRangeFirst() && instanceID <= m_Remapper->GetRangeLast();
     location.file->Retain();
-    ReadEntryData(*location.file, location.fileIndex, location.localID, *object, !inRange);
+    const bool read = ReadEntryData(*location.file, location.fileIndex, location.localID, *object, !inRange);
     location.file->Release();
+    if (!read)
+    {
+        DiscardRefusedObject(instanceID, location.fileIndex, location.localID);
+        return nullptr;
+    }
     CompleteReadEntry(instanceID);
     return object;
 }
@@ -752,8 +799,11 @@ bool PersistentManager::ReloadObjectFromDisk(Object* object)
         return false;
     }
     file->Retain();
-    ReadEntryData(*file, fileIndex, localID, *object, true);
+    const bool read = ReadEntryData(*file, fileIndex, localID, *object, true);
     file->Release();
+    // A refused read left the object as it was.
+    if (!read)
+        return false;
     object->AwakeOnLoadingThread();
     AwakeLoadedObject(*object, kDidLoadFromDisk);
     LoadRemainingAndIntegrate();

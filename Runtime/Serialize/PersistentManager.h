@@ -123,6 +123,9 @@ public:
     SerializedFile* FindFileContainingObject(int32_t index, int64_t localID);
     bool IsFileLoaded(const std::string& path);
     std::string GetLoadErrorMessage(const std::string& path);
+    // How many objects of the open file of path were refused so far, each logged as it was: their
+    // stored data does not fit their type tree. 0 when the file is not open.
+    uint32_t GetRefusedObjectCount(const std::string& path);
     void GetObjectIDsInFile(const std::string& path, dynamic_array<int64_t>& localIDs,
                             dynamic_array<int32_t>& classIDs);
     void GetLocalIDsInFile(const std::string& path, dynamic_array<int64_t>& localIDs);
@@ -218,7 +221,12 @@ private:
     void FilterLocalIDsInFile(const std::string& path, dynamic_array<int64_t>& localIDs,
                               dynamic_array<int32_t>* classIDs);
     // Reads one claimed entry's data with the given file as the active read file.
-    void ReadEntryData(SerializedFile& file, int32_t fileIndex, int64_t localID, Object& object, bool persistent);
+    // False when the file refused the object: the object is then freed and its loading entry gone.
+    bool ReadEntryData(SerializedFile& file, int32_t fileIndex, int64_t localID, Object& object, bool persistent);
+    // A refused object's entry leaves the loading table and its identifier counts as destroyed in
+    // the open file, so references to it resolve to null instead of reading it again.
+    void DiscardRefusedObject(int32_t instanceID, int32_t fileIndex, int64_t localID);
+    void MarkLocalIDRefused(int32_t fileIndex, int64_t localID);
 
     dynamic_array<FileSlot> m_Files;
     std::vector<FileIDMap> m_GlobalToLocal;

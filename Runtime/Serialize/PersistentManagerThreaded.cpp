@@ -67,8 +67,13 @@ void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int32_t 
         if (object == nullptr)
             continue;
         location.file->Retain();
-        ReadEntryData(*location.file, location.fileIndex, location.localID, *object, true);
+        const bool read = ReadEntryData(*location.file, location.fileIndex, location.localID, *object, true);
         location.file->Release();
+        if (!read)
+        {
+            DiscardRefusedObject(instanceID, location.fileIndex, location.localID);
+            continue;
+        }
         CompleteReadEntry(instanceID);
         progress.ObjectRead(object);
     }
@@ -151,7 +156,11 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, int6
         Object* object = FindOrProduceLoadingEntry(*file, index, localIDs[i], instanceID, true);
         if (object == nullptr)
             continue;
-        ReadEntryData(*file, index, localIDs[i], *object, !useRange);
+        if (!ReadEntryData(*file, index, localIDs[i], *object, !useRange))
+        {
+            DiscardRefusedObject(instanceID, index, localIDs[i]);
+            continue;
+        }
         CompleteReadEntry(instanceID);
         progress.ObjectRead(object);
     }

@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/StreamRead.h"
 #include "Runtime/Serialize/StreamReadSwapped.h"
+#include "Runtime/Serialize/StoredLayout.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 const char* const kSerializedFileEngineVersion = "5.1.1p4";
@@ -133,6 +134,10 @@ void SetStoredTree(SerializedType& type, TypeTree* tree)
     DeleteTree(type.m_OldType);
     VELTO_DELETE(type.m_Plan, MemoryLabel::Serialization);
     type.m_Plan = nullptr;
+    VELTO_DELETE(type.m_Layout, MemoryLabel::Serialization);
+    type.m_Layout = nullptr;
+    type.m_LayoutFits = false;
+    type.m_LayoutProblem.clear();
     type.m_OldType = tree;
 }
 } // namespace
@@ -153,6 +158,7 @@ SerializedFile::SerializedFile()
     , m_LastType(nullptr)
     , m_LastTypeID(0)
     , m_ReadDepth(0)
+    , m_RefusedObjectCount(0)
     , m_NeedsClassPatch(true)
     , m_RefCount(1)
 {
@@ -348,6 +354,14 @@ bool SerializedFile::ReadEngineVersionAndTarget(SerializedMetadataReader<Swap>& 
     return true;
 }
 
+// A tree that cannot be read leaves every object after it unreadable: the whole file fails, and
+// says which file and which type.
+void SerializedFile::ReportMalformedTypeTree(int32_t classID) const
+{
+    ErrorString(FormatString("The serialized file '%s' could not be read: the stored type tree of class %d is malformed.",
+                             GetPathName().c_str(), int(classID)));
+}
+
 // The type list: with hashes from the first version that has them, bare trees before.
 template<bool Swap>
 bool SerializedFile::ReadTypes(SerializedMetadataReader<Swap>& in)
@@ -376,6 +390,7 @@ bool SerializedFile::ReadTypes(SerializedMetadataReader<Swap>& in)
                 if (!tree->ReadFromFile(in.Cursor(), in.End(), version, Swap))
                 {
                     DeleteTree(tree);
+                    ReportMalformedTypeTree(classID);
                     return false;
                 }
                 SetStoredTree(type, tree);
@@ -397,6 +412,7 @@ bool SerializedFile::ReadTypes(SerializedMetadataReader<Swap>& in)
             if (!tree->ReadFromFile(in.Cursor(), in.End(), version, Swap))
             {
                 DeleteTree(tree);
+                ReportMalformedTypeTree(classID);
                 return false;
             }
             SerializedType& type = GetOrCreateType(classID);
@@ -877,30 +893,27 @@ void SerializedFile::ReportSerializationMismatch(const Object& object, const Obj
                              int(info.byteSize)));
 }
 
-void SerializedFile::ReadObject(LocalIdentifierInFileType localIdentifier, int readMode, bool isPersistent,
-                                const TypeTree** storedType, bool* converted, Object& object)
+void SerializedFile::ReportRefusedObject(int classID, LocalIdentifierInFileType localIdentifier,
+                                         const std::string& problem) const
 {
-    if (converted)
-        *converted = false;
-    if (storedType)
-        *storedType = nullptr;
-    const ObjectInfo* found = FindObject(localIdentifier);
-    if (found == nullptr || m_ReadFile == nullptr)
-        return;
-    const ObjectInfo info = *found;
+    ErrorString(FormatString("The %s object %lld of the file '%s' is not loaded: %s.", Object::GetClassNameByID(classID),
+                             (long long)localIdentifier, GetPathName().c_str(), problem.c_str()));
+}
+
+SerializedType& SerializedFile::TypeOfEntry(const ObjectInfo& info)
+{
     // Objects of one type mostly follow each other; map entries never move.
     if (m_LastType == nullptr || m_LastTypeID != info.typeID)
     {
         m_LastType = &GetOrCreateType(info.typeID);
         m_LastTypeID = info.typeID;
     }
-    SerializedType& type = *m_LastType;
-    // A read nested in another one (an object loaded while one of the same file is read) locks
-    // and unlocks its blocks itself, so that it never holds a block under the outer read.
-    CachedReaderHeldBlock* held = m_ReadDepth == 0 ? &m_HeldBlock : nullptr;
-    ++m_ReadDepth;
+    return *m_LastType;
+}
 
-    // The layout comparison runs once per type; script types are never compared.
+void SerializedFile::CompareLayoutOnce(SerializedType& type, const ObjectInfo& info, Object& object)
+{
+    // Script types are never compared.
     if (m_HasTypeTrees && type.m_EqualState == -1 && type.m_OldType != nullptr &&
         object.GetClassIDVirtual() == info.typeID)
     {
@@ -908,6 +921,74 @@ void SerializedFile::ReadObject(LocalIdentifierInFileType localIdentifier, int r
         GenerateTypeTreeOfObject(object, current, m_Options | ForLayoutComparison);
         type.m_EqualState = TypeTree::IsEqual(current.Root(), type.m_OldType->Root()) ? 0 : 1;
     }
+}
+
+bool SerializedFile::CheckStoredLayout(SerializedType& type, ObjectInfo& info, LocalIdentifierInFileType localIdentifier,
+                                       CachedReader& reader)
+{
+    if (info.layoutState != kLayoutUnchecked)
+        return info.layoutState == kLayoutFits;
+    // Once per type: the tree must describe data at all.
+    if (type.m_Layout == nullptr)
+    {
+        type.m_Layout = VELTO_NEW(StoredLayout, MemoryLabel::Serialization)(MemoryLabel::Serialization);
+        std::string problem;
+        type.m_LayoutFits = type.m_Layout->Build(*type.m_OldType, problem);
+        if (!type.m_LayoutFits)
+            type.m_LayoutProblem = "its stored type tree is inconsistent: " + problem;
+    }
+    std::string problem;
+    if (type.m_LayoutFits && type.m_Layout->Fits(reader, int64_t(m_FileOffset + info.byteStart),
+                                                 int64_t(info.byteSize), m_FileEndianess != 0, problem))
+    {
+        info.layoutState = kLayoutFits;
+        return true;
+    }
+    info.layoutState = kLayoutRefused;
+    ++m_RefusedObjectCount;
+    ReportRefusedObject(int(uint16_t(info.classID)), localIdentifier,
+                        type.m_LayoutFits ? "its stored data does not fit its type tree: " + problem
+                                          : type.m_LayoutProblem);
+    return false;
+}
+
+bool SerializedFile::CheckObjectBeforeRead(LocalIdentifierInFileType localIdentifier, Object& object)
+{
+    ObjectInfo* info = FindObject(localIdentifier);
+    if (info == nullptr || m_ReadFile == nullptr)
+        return true;
+    if (info->layoutState != kLayoutUnchecked)
+        return info->layoutState == kLayoutFits;
+    SerializedType& type = TypeOfEntry(*info);
+    CompareLayoutOnce(type, *info, object);
+    // Objects read by the stream transfers are checked by what they consume.
+    if (type.m_OldType == nullptr || type.m_EqualState == 0)
+        return true;
+    CachedReader reader;
+    reader.InitRead(*m_ReadFile, m_FileOffset + info->byteStart, info->byteSize, nullptr);
+    const bool fits = CheckStoredLayout(type, *info, localIdentifier, reader);
+    reader.End();
+    return fits;
+}
+
+bool SerializedFile::ReadObject(LocalIdentifierInFileType localIdentifier, int readMode, bool isPersistent,
+                                const TypeTree** storedType, bool* converted, Object& object)
+{
+    if (converted)
+        *converted = false;
+    if (storedType)
+        *storedType = nullptr;
+    ObjectInfo* found = FindObject(localIdentifier);
+    if (found == nullptr || m_ReadFile == nullptr)
+        return true;
+    const ObjectInfo info = *found;
+    SerializedType& type = TypeOfEntry(info);
+    // A read nested in another one (an object loaded while one of the same file is read) locks
+    // and unlocks its blocks itself, so that it never holds a block under the outer read.
+    CachedReaderHeldBlock* held = m_ReadDepth == 0 ? &m_HeldBlock : nullptr;
+    ++m_ReadDepth;
+
+    CompareLayoutOnce(type, info, object);
 
     object.SetIsPersistent(isPersistent);
 
@@ -923,13 +1004,23 @@ void SerializedFile::ReadObject(LocalIdentifierInFileType localIdentifier, int r
 
     if (type.m_OldType != nullptr && type.m_EqualState != 0)
     {
-        object.Reset();
+        // The stored tree is what the read goes by: it must describe exactly the object's bytes,
+        // or the read would fill the object with what other fields hold.
         ConvertingRead transfer(type.m_OldType->Root(), int64_t(start), int32_t(info.byteSize), flags,
                                 m_ObjectMemoryLabel);
+        transfer.GetCachedReader().InitRead(*m_ReadFile, start, info.byteSize, held);
+        if (!CheckStoredLayout(type, *found, localIdentifier, transfer.GetCachedReader()))
+        {
+            transfer.GetCachedReader().End();
+            --m_ReadDepth;
+            if (storedType)
+                *storedType = type.m_OldType;
+            return false;
+        }
+        object.Reset();
         if (type.m_Plan == nullptr)
             type.m_Plan = VELTO_NEW(ConvertingReadPlan, MemoryLabel::Serialization)(MemoryLabel::Serialization);
         transfer.SetPlan(type.m_Plan);
-        transfer.GetCachedReader().InitRead(*m_ReadFile, start, info.byteSize, held);
         ConvertingReadObject(object, transfer);
         consumed = int64_t(transfer.GetCachedReader().End() - start);
         mismatch = consumed > int64_t(info.byteSize);
@@ -974,4 +1065,5 @@ void SerializedFile::ReadObject(LocalIdentifierInFileType localIdentifier, int r
         *storedType = type.m_OldType;
     if (m_Options & BuiltinResourcesOption)
         object.SetHideFlags(63);
+    return true;
 }

@@ -18,6 +18,7 @@ class CacheReaderBase;
 class ConvertingReadPlan;
 class Object;
 class ResourceImage;
+class StoredLayout;
 class TypeTree;
 template<bool Swap>
 class SerializedMetadataReader;
@@ -60,6 +61,11 @@ struct SerializedType
     int32_t m_EqualState = -1;
     // The converting read's field lookups in m_OldType, made by the first object read through it.
     ConvertingReadPlan* m_Plan = nullptr;
+    // m_OldType checked against itself (made by the first object read through it), and whether
+    // it passed: objects of a tree that fails are not loaded.
+    StoredLayout* m_Layout = nullptr;
+    bool m_LayoutFits = false;
+    std::string m_LayoutProblem;
 };
 
 struct ObjectInfo
@@ -71,7 +77,11 @@ struct ObjectInfo
     int16_t classID = 0;
     int16_t scriptTypeIndex = -1;
     uint8_t flags = 0;
+    // Whether the object's bytes were found to fit its stored type tree (kLayout*).
+    uint8_t layoutState = 0;
 };
+
+enum { kLayoutUnchecked = 0, kLayoutFits = 1, kLayoutRefused = 2 };
 
 struct ScriptTypeReference
 {
@@ -164,11 +174,19 @@ public:
 
     // Reads one object's data into object. readMode 1 sets LoadingRead (every caller does).
     // storedType receives the stored tree of the object's type (may be null), converted whether
-    // the converting read was used.
-    void ReadObject(LocalIdentifierInFileType localIdentifier, int readMode, bool isPersistent,
+    // the converting read was used. False, with an error logged, when the object is refused: its
+    // stored tree does not fit itself or the object's bytes; nothing is read into it then.
+    bool ReadObject(LocalIdentifierInFileType localIdentifier, int readMode, bool isPersistent,
                     const TypeTree** storedType, bool* converted, Object& object);
 
     SerializedType& GetOrCreateType(int32_t typeID);
+
+    // Whether an object just produced for reading will be read: false, with an error logged the
+    // first time, when its stored type tree does not fit itself or the object's bytes. ReadObject
+    // checks the same when this was not asked before.
+    bool CheckObjectBeforeRead(LocalIdentifierInFileType localIdentifier, Object& object);
+    // Objects refused so far.
+    uint32_t GetRefusedObjectCount() const { return m_RefusedObjectCount; }
 
     // Metadata as read.
     uint32_t GetFormatVersion() const { return m_Version; }
@@ -221,6 +239,15 @@ private:
     void RepairObjectTableOrder();
     bool IsBuiltinScriptClass(const ScriptTypeReference& reference) const;
     void ReportSerializationMismatch(const Object& object, const ObjectInfo& info, int64_t consumed) const;
+    void ReportMalformedTypeTree(int32_t classID) const;
+    void ReportRefusedObject(int classID, LocalIdentifierInFileType localIdentifier, const std::string& problem) const;
+    SerializedType& TypeOfEntry(const ObjectInfo& info);
+    // Compares the type's stored tree with the running program's, once per type.
+    void CompareLayoutOnce(SerializedType& type, const ObjectInfo& info, Object& object);
+    // Checks an object read through its stored tree against it once; false, logged the first
+    // time, when it is refused. reader covers the object's bytes.
+    bool CheckStoredLayout(SerializedType& type, ObjectInfo& info, LocalIdentifierInFileType localIdentifier,
+                           CachedReader& reader);
 
     TypeMap m_Types;
     uint64_t m_FileOffset;
@@ -244,6 +271,7 @@ private:
     int32_t m_LastTypeID;
     // Object reads in progress (one inside another when a read loads an object of this file).
     int32_t m_ReadDepth;
+    uint32_t m_RefusedObjectCount;
     // The object table holds a class that PatchClassIDs changes.
     bool m_NeedsClassPatch;
     // The block the last outermost object read ended in, kept locked for the next one.

@@ -254,6 +254,15 @@ void LoadSceneOperation::Perform()
     const std::string loadError = manager.GetLoadErrorMessage(m_ScenePath);
     if (!loadError.empty())
         ErrorString(loadError);
+    // A shared-assets file that is there but cannot be read leaves the level without its assets.
+    if (hasSharedAssets)
+    {
+        const std::string sharedError = manager.GetLoadErrorMessage(m_SharedAssetsPath);
+        if (!sharedError.empty())
+            ErrorString(sharedError);
+    }
+    const uint32_t refusedBefore[2] = {m_ScenePath.empty() ? 0u : manager.GetRefusedObjectCount(m_ScenePath),
+                                       hasSharedAssets ? manager.GetRefusedObjectCount(m_SharedAssetsPath) : 0u};
 
     dynamic_array<int64_t> sceneLocalIDs(MemoryLabel::TempAlloc);
     dynamic_array<int32_t> sceneClassIDs(MemoryLabel::TempAlloc);
@@ -303,6 +312,18 @@ void LoadSceneOperation::Perform()
     }
     // The scene's early objects (and what their reads brought in) are integrated before the switch.
     manager.QueueObjectsForIntegration(m_Queue);
+    // Each refused object was named as it was refused; the scene says how many it goes without.
+    const std::string* loadedPaths[2] = {&m_ScenePath, hasSharedAssets ? &m_SharedAssetsPath : nullptr};
+    for (int i = 0; i < 2; ++i)
+    {
+        if (loadedPaths[i] == nullptr || loadedPaths[i]->empty())
+            continue;
+        const uint32_t refused = manager.GetRefusedObjectCount(*loadedPaths[i]) - refusedBefore[i];
+        if (refused != 0)
+            ErrorString(FormatString("The scene '%s' is loaded without %u objects of the file '%s', whose stored data "
+                                     "does not fit their type trees.",
+                                     m_ScenePath.c_str(), refused, loadedPaths[i]->c_str()));
+    }
     // Read whole, the files close; they open again on demand. Registered streams stay open.
     for (const std::string* path : {&m_ScenePath, &m_SharedAssetsPath})
         if (!path->empty() && !manager.IsStreamLoaded(*path))

@@ -24,6 +24,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
@@ -312,7 +313,23 @@ bool PlayerInitEngineGraphics()
     return true;
 }
 
-bool LoadFirstLevel(const std::string& startLevel)
+namespace
+{
+// What keeps a scene file from being loaded at all: missing, or failing to open (cut short,
+// damaged header or metadata); empty when it opens.
+std::string SceneFileError(const std::string& path)
+{
+    if (!IsFileCreated(path.c_str()))
+        return FormatString("The scene file '%s' is missing.", path.c_str());
+    // Opens the file when it is not open yet; a failed open is tried once only here.
+    const std::string reason = GetPersistentManager().GetLoadErrorMessage(path);
+    if (reason.empty())
+        return std::string();
+    return FormatString("The scene file '%s' could not be read: %s", path.c_str(), reason.c_str());
+}
+} // namespace
+
+bool LoadFirstLevel(const std::string& startLevel, std::string* fileError)
 {
     // The scene stored in "mainData" (its objects besides the global managers, read into an
     // identifier range of their own) with "sharedassets0.assets", or the level named in its place.
@@ -328,6 +345,17 @@ bool LoadFirstLevel(const std::string& startLevel)
         if (!ResolveLevel(isIndex ? std::string() : startLevel, isIndex ? index : -1, scenePath, sharedAssetsPath, levelIndex))
             return false;
     }
+    // The first scene is all there is to show: without its files the player does not start.
+    for (const std::string& path : {scenePath, sharedAssetsPath})
+    {
+        const std::string error = SceneFileError(path);
+        if (error.empty())
+            continue;
+        ErrorString(error);
+        if (fileError)
+            *fileError = error;
+        return false;
+    }
     ResetLevelState(levelIndex);
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetTime();
@@ -339,11 +367,11 @@ bool LoadFirstLevel(const std::string& startLevel)
     return true;
 }
 
-bool PlayerStartFirstScene(const std::string& startLevel)
+bool PlayerStartFirstScene(const std::string& startLevel, std::string* fileError)
 {
     LoadAwakeQueue queue(MemoryLabel::TempAlloc);
     PlayerLoadGlobalManagersCheck(queue);
-    if (!LoadFirstLevel(startLevel))
+    if (!LoadFirstLevel(startLevel, fileError))
         return false;
     if (RuntimeInitializeOnLoadManager* initializers = GetRuntimeInitializeOnLoadManagerPtr())
         ExecuteRuntimeInitializeOnLoadMethods(*initializers);

@@ -27,9 +27,10 @@ bool InitializeEngineGraphics();
 bool IsEngineGraphicsInitialized();
 // The first scene is level 0 ("mainData"), or the level of the build settings that startLevel
 // names in its place (its scene name, or its index in decimal digits). False, with the level
-// error logged, when no level answers to it.
-bool PlayerStartFirstScene(const std::string& startLevel = std::string());
-bool LoadFirstLevel(const std::string& startLevel = std::string());
+// error logged, when no level answers to it; false with fileError set (and logged) when a file of
+// that scene, the scene itself or its shared assets, is missing or cannot be read.
+bool PlayerStartFirstScene(const std::string& startLevel = std::string(), std::string* fileError = nullptr);
+bool LoadFirstLevel(const std::string& startLevel = std::string(), std::string* fileError = nullptr);
 
 PlayerPauseState GetPlayerPause();
 void SetPlayerPause(PlayerPauseState state);
