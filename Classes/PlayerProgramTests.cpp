@@ -465,3 +465,65 @@ TEST(PlayerProgramTest, TheLogIsStandardOutputWhateverItIs)
     }
 }
 } // namespace
+
+namespace
+{
+// A damaged type tree in the first scene's shared assets: either the file cannot be opened (the
+// start ends with 1) or the objects of that type are not loaded (the run goes on); both name the
+// file. Offsets into the data-folder writer's sharedassets0.assets, with the byte they hold.
+struct TypeTreeByte
+{
+    long offset;
+    unsigned char stored;
+    unsigned char damaged;
+    int exitCode;
+    const char* logged;
+};
+} // namespace
+
+TEST(PlayerProgramTest, ADamagedTypeTreeOfTheFirstSceneIsNamedAndAMissingFileEndsTheStartWith1)
+{
+    const TypeTreeByte bytes[] = {
+        // A colour channel's type string moved out of the common strings: the materials go.
+        {1704, 0x80, 0x00, 0, "The Material object 11 of the file '"},
+        {1704, 0x80, 0x01, 1, "the stored type tree of class 21 is malformed"},
+        // The shader tree's root one level down.
+        {9271, 0x00, 0x01, 1, "the stored type tree of class 48 is malformed"},
+        // A sprite border's type string within and past the common strings.
+        {10712, 0x00, 0x01, 0, "The Sprite object 4 of the file '"},
+        {10712, 0x00, 0x04, 1, "the stored type tree of class 213 is malformed"},
+        {11481, 0x00, 0x01, 1, "the stored type tree of class 213 is malformed"},
+    };
+    for (const TypeTreeByte& damage : bytes)
+    {
+        SCOPED_TRACE(testing::Message() << "byte " << damage.offset << " = " << int(damage.damaged));
+        TemporaryBundle bundle;
+        ASSERT_TRUE(bundle.Written());
+        const std::string file = bundle.Path() + "/Data/sharedassets0.assets";
+        {
+            std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+            stream.seekg(damage.offset);
+            ASSERT_EQ(damage.stored, static_cast<unsigned char>(stream.get())) << "the writer's layout moved";
+            stream.seekp(damage.offset);
+            stream.put(char(damage.damaged));
+        }
+        const ProcessResult result = RunProcess(VELTO_PLAYER_PROGRAM, PlayerArguments(bundle, {"-nographics", "-frames", "2"}));
+        EXPECT_EQ(damage.exitCode, result.exitCode) << result.output;
+        EXPECT_NE(std::string::npos, result.output.find(damage.logged)) << result.output;
+        EXPECT_NE(std::string::npos, result.output.find("sharedassets0.assets")) << result.output;
+        if (damage.exitCode == 0)
+            EXPECT_NE(std::string::npos,
+                      result.output.find("The scene 'mainData' is loaded without 3 objects of the file "
+                                         "'sharedassets0.assets'"))
+                << result.output;
+        else
+            EXPECT_NE(std::string::npos, result.output.find("The scene file 'sharedassets0.assets' could not be read"))
+                << result.output;
+    }
+    TemporaryBundle bundle;
+    ASSERT_TRUE(bundle.Written());
+    std::filesystem::remove(bundle.Path() + "/Data/sharedassets0.assets");
+    const ProcessResult result = RunProcess(VELTO_PLAYER_PROGRAM, PlayerArguments(bundle, {"-nographics", "-frames", "2"}));
+    EXPECT_EQ(1, result.exitCode) << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("The scene file 'sharedassets0.assets' is missing.")) << result.output;
+}

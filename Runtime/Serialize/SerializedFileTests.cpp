@@ -956,3 +956,155 @@ TEST_F(SerializedFileTest, FileInsideALargerStreamReadsFromItsOffset)
     SerializedFile cut;
     EXPECT_EQ(-1, cut.InitializeRead(memory.NewCacher(), ResourceImageGroup(), 0, 100, 100 + inner.size() - 1));
 }
+
+namespace
+{
+// What one damage does to an older layout read through the converting read: the tree changed
+// (node, and what to do to it) or the object's bytes changed.
+struct LayoutDamage
+{
+    const char* what;
+    void (*damageTree)(TypeTree& tree);
+    void (*damageData)(ByteVector& data);
+    const char* logged;
+};
+
+TypeTreeNode& NodeAt(TypeTree& tree, const char* path)
+{
+    return tree.GetNode(FindTypeTreeNodeByPath(tree.Root(), path).GetIndex());
+}
+} // namespace
+
+// An object whose stored tree does not fit itself or the object's bytes is not read at all (its
+// members keep what they held), with one error naming the file, the object and its class; the
+// other objects of the file read as before.
+TEST_F(SerializedFileTest, AnObjectWhoseStoredTreeDoesNotFitItsBytesIsRefusedOnce)
+{
+    const LayoutDamage damages[] = {
+        {"scalar of another size", [](TypeTree& tree) { NodeAt(tree, "m_Int").m_ByteSize = 5; }, nullptr,
+         "its stored type tree is inconsistent: the field 'm_Int' (type 'int', 5 bytes) does not have the size of its type"},
+        {"scalar of an unknown type", [](TypeTree& tree) { tree.SetTypeString(FindTypeTreeNodeByPath(tree.Root(), "m_Short").GetIndex(), "Blob"); },
+         nullptr, "the field 'm_Short' (type 'Blob', 2 bytes) has a size but no fields"},
+        {"record size other than its fields'", [](TypeTree& tree) { NodeAt(tree, "m_Reference").m_ByteSize = 16; },
+         nullptr, "the field 'm_Reference' (type 'PPtr<Object>', 16 bytes) does not have the size of its fields"},
+        {"array of a fixed size", [](TypeTree& tree) { NodeAt(tree, "m_Values.Array").m_ByteSize = 8; }, nullptr,
+         "the field 'm_Values.Array' (type 'Array', 8 bytes) is an array of a fixed size"},
+        {"leaf that aligns children", [](TypeTree& tree) { NodeAt(tree, "m_Wide").m_MetaFlag |= ChildAligns; },
+         nullptr, "the field 'm_Wide' (type 'SInt64', 8 bytes) aligns children it does not have"},
+        {"count past the end", nullptr,
+         [](ByteVector& data) {
+             // m_Values' count stands just before its first element, 300.
+             const int32_t first = 300;
+             const int32_t count = 0x10000000;
+             for (size_t at = 4; at + 4 <= data.size(); at += 4)
+                 if (memcmp(data.data() + at, &first, 4) == 0)
+                 {
+                     memcpy(data.data() + at - 4, &count, 4);
+                     break;
+                 }
+         },
+         "its stored data does not fit its type tree: an array counts 268435456 elements of 4 bytes"},
+        {"bytes left over", nullptr, [](ByteVector& data) { data.resize(data.size() + 4, 0); },
+         "its stored data does not fit its type tree: its type tree describes"},
+        {"bytes missing", nullptr, [](ByteVector& data) { data.resize(data.size() - 2); },
+         "its stored data does not fit its type tree: its type tree describes more than the"},
+    };
+    for (const LayoutDamage& damage : damages)
+    {
+        SCOPED_TRACE(damage.what);
+        WriterTestObject old;
+        FillWriterTestObject(old, 3);
+        old.m_Text = "abc";
+        TypeTree tree;
+        GenerateTypeTreeOfObject(old, tree, 0);
+        tree.SetTypeString(0, "WriterTestObjectV2");
+        TypeTree damagedTree;
+        GenerateTypeTreeOfObject(old, damagedTree, 0);
+        damagedTree.SetTypeString(0, "WriterTestObjectV2");
+        ByteVector data = StreamBytes(old);
+        if (damage.damageTree)
+            damage.damageTree(damagedTree);
+        if (damage.damageData)
+            damage.damageData(data);
+
+        SerializedFileWriter writer;
+        writer.AddRawObject(1, 1000, WriterTestObjectV2::kClassID, data, &damagedTree);
+        writer.AddRawObject(2, 1001, WriterTestObjectV2::kClassID, StreamBytes(old), &tree);
+        MemoryFile memory(Write(writer));
+        SerializedFile file;
+        ASSERT_EQ(0, Open(file, memory));
+
+        TestConsoleCapture console;
+        WriterTestObjectV2 refused;
+        refused.m_Int = 77;
+        EXPECT_FALSE(file.ReadObject(1, 1, true, nullptr, nullptr, refused));
+        EXPECT_EQ(77, refused.m_Int); // not read, not reset
+        EXPECT_TRUE(console.Contains("The WriterTestObjectV2 object 1 of the file '")) << console.Text();
+        EXPECT_TRUE(console.Contains("' is not loaded: ")) << console.Text();
+        EXPECT_TRUE(console.Contains(damage.logged)) << console.Text();
+        EXPECT_EQ(1u, file.GetRefusedObjectCount());
+        // Asked again, it is refused without another word.
+        const std::string once = console.Text();
+        EXPECT_FALSE(file.CheckObjectBeforeRead(1, refused));
+        EXPECT_FALSE(file.ReadObject(1, 1, true, nullptr, nullptr, refused));
+        EXPECT_EQ(once, console.Text());
+        EXPECT_EQ(1u, file.GetRefusedObjectCount());
+
+        WriterTestObjectV2 sound;
+        EXPECT_TRUE(file.CheckObjectBeforeRead(2, sound));
+        EXPECT_TRUE(file.ReadObject(2, 1, true, nullptr, nullptr, sound));
+        EXPECT_EQ(old.m_Int, sound.m_Int);
+        EXPECT_EQ(old.m_Values, sound.m_Values);
+        EXPECT_EQ(once, console.Text());
+    }
+}
+
+// Trees the running program makes, byte-swapped or not, fit themselves and the bytes written with them.
+TEST_F(SerializedFileTest, WrittenObjectsFitTheirStoredTrees)
+{
+    for (bool bigEndian : {false, true})
+    {
+        SerializedFileWriteOptions options;
+        options.bigEndian = bigEndian;
+        SerializedFileWriter writer(options);
+        std::vector<WriterTestObject> objects(4);
+        for (size_t i = 0; i < objects.size(); ++i)
+        {
+            FillWriterTestObject(objects[i], int(i));
+            objects[i].m_Text = std::string(i, 'q').c_str();
+            objects[i].m_Values.assign(i * 3, int32_t(i));
+            writer.AddObjectAs(int64_t(i) + 1, objects[i], WriterTestObjectV2::kClassID);
+        }
+        MemoryFile memory(Write(writer));
+        SerializedFile file;
+        ASSERT_EQ(0, Open(file, memory));
+        TestConsoleCapture console;
+        for (size_t i = 0; i < objects.size(); ++i)
+        {
+            WriterTestObjectV2 read;
+            EXPECT_TRUE(file.CheckObjectBeforeRead(int64_t(i) + 1, read));
+            EXPECT_TRUE(file.ReadObject(int64_t(i) + 1, 1, true, nullptr, nullptr, read));
+            EXPECT_EQ(objects[i].m_Values, read.m_Values);
+        }
+        EXPECT_TRUE(console.Empty()) << console.Text();
+    }
+}
+
+// A stored tree the reader refuses fails the open with an error naming the file and the class.
+TEST_F(SerializedFileTest, AMalformedStoredTreeFailsTheOpenNamingTheFile)
+{
+    SerializedFileWriter writer;
+    WriterTestObject object;
+    writer.AddObject(1, object);
+    ByteVector bytes = Write(writer);
+    // The first tree's root: its level byte sits 2 bytes into the first node, after the class
+    // identifier, the type hash and the tree's two counts (20 + 7 + 1 + 4 + 4 + 16 + 8 bytes in).
+    const size_t rootLevel = 20 + std::strlen(kSerializedFileEngineVersion) + 1 + 4 + 1 + 4 + 4 + 16 + 8 + 2;
+    ASSERT_EQ(0, bytes[rootLevel]);
+    bytes[rootLevel] = 1;
+    TestConsoleCapture console;
+    EXPECT_EQ(-1, OpenBytes(bytes));
+    const std::string text = "could not be read: the stored type tree of class " +
+                             std::to_string(WriterTestObject::kClassID) + " is malformed.";
+    EXPECT_TRUE(console.Contains(text.c_str())) << console.Text();
+}
