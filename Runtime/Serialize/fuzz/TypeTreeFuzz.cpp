@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Serialize/StoredLayout.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 
@@ -66,6 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VELTO_FUZZ_CHECK(tree.Root().GetNode().m_Level == 0, "a root below level 0");
     Walk(tree.Root(), 0);
     VELTO_FUZZ_CHECK(TypeTree::IsEqual(tree.Root(), tree.Root()), "a tree unequal to itself");
+    // A tree the layout check refuses refuses every object of its type: the refusal must say why,
+    // for the error that names each object.
+    StoredLayout layout;
+    std::string problem;
+    if (!layout.Build(tree, problem))
+        VELTO_FUZZ_CHECK(!problem.empty(), "an object refused without a logged reason");
 
     // What was read is a tree a writer may store again, and reading that gives the same tree.
     dynamic_array<uint8_t> blob(MemoryLabel::TempAlloc);
