@@ -182,6 +182,18 @@ public:
         return position < m_ReadLimit ? m_ReadLimit - position : 0;
     }
 
+    // The bytes [position, position + size) of the window when all of them lie in the current
+    // block, else null: a caller that reads many small values there reads them directly.
+    const uint8_t* BlockBytes(uint64_t position, uint64_t size) const
+    {
+        const uint64_t blockStart = uint64_t(m_Block) * m_BlockSize;
+        const uint64_t available = uint64_t(m_BlockEnd - m_BlockBegin);
+        if (m_Block >= 0 && position >= blockStart && position >= m_WindowStart &&
+            position - blockStart <= available && size <= available - (position - blockStart))
+            return m_BlockBegin + (position - blockStart);
+        return nullptr;
+    }
+
     // True once a read fell outside the window or the stream (or the stream failed); every read
     // delivers zeros from then on, also after a new InitRead.
     bool IsOutOfBounds() const { return m_OutOfBounds != 0; }

@@ -911,45 +911,76 @@ SerializedType& SerializedFile::TypeOfEntry(const ObjectInfo& info)
     return *m_LastType;
 }
 
-void SerializedFile::CompareLayoutOnce(SerializedType& type, const ObjectInfo& info, Object& object)
+__attribute__((noinline)) void SerializedFile::CompareLayout(SerializedType& type, const ObjectInfo& info,
+                                                             Object& object)
 {
     // Script types are never compared.
-    if (m_HasTypeTrees && type.m_EqualState == -1 && type.m_OldType != nullptr &&
-        object.GetClassIDVirtual() == info.typeID)
-    {
-        TypeTree current(MemoryLabel::TypeTree);
-        GenerateTypeTreeOfObject(object, current, m_Options | ForLayoutComparison);
-        type.m_EqualState = TypeTree::IsEqual(current.Root(), type.m_OldType->Root()) ? 0 : 1;
-    }
+    if (object.GetClassIDVirtual() != info.typeID)
+        return;
+    TypeTree current(MemoryLabel::TypeTree);
+    GenerateTypeTreeOfObject(object, current, m_Options | ForLayoutComparison);
+    type.m_EqualState = TypeTree::IsEqual(current.Root(), type.m_OldType->Root()) ? 0 : 1;
 }
 
-bool SerializedFile::CheckStoredLayout(SerializedType& type, ObjectInfo& info, LocalIdentifierInFileType localIdentifier,
-                                       CachedReader& reader)
+// Once per type: the tree must describe data at all.
+__attribute__((noinline)) void SerializedFile::BuildStoredLayout(SerializedType& type)
+{
+    type.m_Layout = VELTO_NEW(StoredLayout, MemoryLabel::Serialization)(MemoryLabel::Serialization);
+    std::string problem;
+    type.m_LayoutFits = type.m_Layout->Build(*type.m_OldType, problem);
+    if (!type.m_LayoutFits)
+        type.m_LayoutProblem = "its stored type tree is inconsistent: " + problem;
+}
+
+__attribute__((noinline, cold)) void SerializedFile::RefuseObject(const SerializedType& type, ObjectInfo& info,
+                                                                  LocalIdentifierInFileType localIdentifier,
+                                                                  CachedReader& reader)
+{
+    info.layoutState = kLayoutRefused;
+    ++m_RefusedObjectCount;
+    const std::string problem =
+        type.m_LayoutFits ? "its stored data does not fit its type tree: " +
+                                type.m_Layout->Explain(reader, int64_t(m_FileOffset + info.byteStart),
+                                                       int64_t(info.byteSize), m_FileEndianess != 0)
+                          : type.m_LayoutProblem;
+    ReportRefusedObject(int(uint16_t(info.classID)), localIdentifier, problem);
+}
+
+// Every object read through a stored tree passes here: the walk answers, the rest is out of line.
+inline bool SerializedFile::CheckStoredLayout(SerializedType& type, ObjectInfo& info,
+                                              LocalIdentifierInFileType localIdentifier, CachedReader& reader)
 {
     if (info.layoutState != kLayoutUnchecked)
-        return info.layoutState == kLayoutFits;
-    // Once per type: the tree must describe data at all.
+        return CheckedLayoutFits(info);
     if (type.m_Layout == nullptr)
-    {
-        type.m_Layout = VELTO_NEW(StoredLayout, MemoryLabel::Serialization)(MemoryLabel::Serialization);
-        std::string problem;
-        type.m_LayoutFits = type.m_Layout->Build(*type.m_OldType, problem);
-        if (!type.m_LayoutFits)
-            type.m_LayoutProblem = "its stored type tree is inconsistent: " + problem;
-    }
-    std::string problem;
+        BuildStoredLayout(type);
     if (type.m_LayoutFits && type.m_Layout->Fits(reader, int64_t(m_FileOffset + info.byteStart),
-                                                 int64_t(info.byteSize), m_FileEndianess != 0, problem))
+                                                 int64_t(info.byteSize), m_FileEndianess != 0))
     {
         info.layoutState = kLayoutFits;
         return true;
     }
-    info.layoutState = kLayoutRefused;
-    ++m_RefusedObjectCount;
-    ReportRefusedObject(int(uint16_t(info.classID)), localIdentifier,
-                        type.m_LayoutFits ? "its stored data does not fit its type tree: " + problem
-                                          : type.m_LayoutProblem);
+    RefuseObject(type, info, localIdentifier, reader);
     return false;
+}
+
+// A refusal known from an earlier opening of the file counts again for the load that meets it,
+// without another error.
+bool SerializedFile::CheckedLayoutFits(ObjectInfo& info)
+{
+    if (info.layoutState == kLayoutRefusedEarlier)
+    {
+        info.layoutState = kLayoutRefused;
+        ++m_RefusedObjectCount;
+    }
+    return info.layoutState == kLayoutFits;
+}
+
+void SerializedFile::MarkRefusedEarlier(LocalIdentifierInFileType localIdentifier)
+{
+    if (ObjectInfo* info = FindObject(localIdentifier))
+        if (info->layoutState == kLayoutUnchecked)
+            info->layoutState = kLayoutRefusedEarlier;
 }
 
 bool SerializedFile::CheckObjectBeforeRead(LocalIdentifierInFileType localIdentifier, Object& object)
@@ -958,14 +989,16 @@ bool SerializedFile::CheckObjectBeforeRead(LocalIdentifierInFileType localIdenti
     if (info == nullptr || m_ReadFile == nullptr)
         return true;
     if (info->layoutState != kLayoutUnchecked)
-        return info->layoutState == kLayoutFits;
+        return CheckedLayoutFits(*info);
     SerializedType& type = TypeOfEntry(*info);
     CompareLayoutOnce(type, *info, object);
     // Objects read by the stream transfers are checked by what they consume.
     if (type.m_OldType == nullptr || type.m_EqualState == 0)
         return true;
+    // Outside any read, the block the last read ended in is most likely where this object lies.
     CachedReader reader;
-    reader.InitRead(*m_ReadFile, m_FileOffset + info->byteStart, info->byteSize, nullptr);
+    reader.InitRead(*m_ReadFile, m_FileOffset + info->byteStart, info->byteSize,
+                    m_ReadDepth == 0 ? &m_HeldBlock : nullptr);
     const bool fits = CheckStoredLayout(type, *info, localIdentifier, reader);
     reader.End();
     return fits;

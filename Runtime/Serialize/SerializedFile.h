@@ -81,7 +81,8 @@ struct ObjectInfo
     uint8_t layoutState = 0;
 };
 
-enum { kLayoutUnchecked = 0, kLayoutFits = 1, kLayoutRefused = 2 };
+// kLayoutRefusedEarlier: refused in an earlier opening of the file, not yet met in this one.
+enum { kLayoutUnchecked = 0, kLayoutFits = 1, kLayoutRefused = 2, kLayoutRefusedEarlier = 3 };
 
 struct ScriptTypeReference
 {
@@ -187,6 +188,9 @@ public:
     bool CheckObjectBeforeRead(LocalIdentifierInFileType localIdentifier, Object& object);
     // Objects refused so far.
     uint32_t GetRefusedObjectCount() const { return m_RefusedObjectCount; }
+    // The object was refused in an earlier opening of this file: it is refused again, and
+    // counted, without checking or logging it again.
+    void MarkRefusedEarlier(LocalIdentifierInFileType localIdentifier);
 
     // Metadata as read.
     uint32_t GetFormatVersion() const { return m_Version; }
@@ -242,12 +246,23 @@ private:
     void ReportMalformedTypeTree(int32_t classID) const;
     void ReportRefusedObject(int classID, LocalIdentifierInFileType localIdentifier, const std::string& problem) const;
     SerializedType& TypeOfEntry(const ObjectInfo& info);
-    // Compares the type's stored tree with the running program's, once per type.
-    void CompareLayoutOnce(SerializedType& type, const ObjectInfo& info, Object& object);
+    // Compares the type's stored tree with the running program's, once per type; every object
+    // read passes the test.
+    void CompareLayoutOnce(SerializedType& type, const ObjectInfo& info, Object& object)
+    {
+        if (type.m_EqualState == -1 && m_HasTypeTrees && type.m_OldType != nullptr)
+            CompareLayout(type, info, object);
+    }
+    void CompareLayout(SerializedType& type, const ObjectInfo& info, Object& object);
     // Checks an object read through its stored tree against it once; false, logged the first
     // time, when it is refused. reader covers the object's bytes.
     bool CheckStoredLayout(SerializedType& type, ObjectInfo& info, LocalIdentifierInFileType localIdentifier,
                            CachedReader& reader);
+    bool CheckedLayoutFits(ObjectInfo& info);
+    void BuildStoredLayout(SerializedType& type);
+    // Marks the object refused, counts and logs it.
+    void RefuseObject(const SerializedType& type, ObjectInfo& info, LocalIdentifierInFileType localIdentifier,
+                      CachedReader& reader);
 
     TypeMap m_Types;
     uint64_t m_FileOffset;

@@ -35,7 +35,10 @@ int64_t Align4(int64_t position)
 }
 } // namespace
 
-StoredLayout::StoredLayout(MemoryLabel label) : m_Tree(nullptr), m_Ops(label), m_Plain(label) {}
+StoredLayout::StoredLayout(MemoryLabel label)
+    : m_Tree(nullptr), m_Runs(label), m_TailAdvance(0), m_TailAlign(0), m_AllCounted(false), m_Plain(label)
+{
+}
 
 std::string StoredLayout::NodePath(uint32_t node) const
 {
@@ -48,7 +51,10 @@ std::string StoredLayout::NodePath(uint32_t node) const
 bool StoredLayout::Build(const TypeTree& tree, std::string& problem)
 {
     m_Tree = &tree;
-    m_Ops.clear();
+    m_Runs.clear();
+    m_TailAdvance = 0;
+    m_TailAlign = 0;
+    m_AllCounted = false;
     const uint32_t count = tree.GetNodeCount();
     m_Plain.resize_initialized(count, 0);
     // Children come after their parent: from the last node back, every child is known first.
@@ -108,18 +114,50 @@ bool StoredLayout::Build(const TypeTree& tree, std::string& problem)
         m_Plain[i] = plain && (stored.m_MetaFlag & ChildAligns) == 0;
     }
     Compile(tree.Root(), true);
+    // Only the last run can lack an array: its bytes are the tail.
+    if (!m_Runs.empty() && m_Runs.back().kind == Run::kNoArray)
+    {
+        m_TailAdvance = m_Runs.back().advance;
+        m_TailAlign = m_Runs.back().alignAdvance;
+        m_Runs.pop_back();
+    }
+    m_AllCounted = true;
+    for (const Run& run : m_Runs)
+        m_AllCounted &= run.kind == Run::kCounted;
     return true;
 }
 
+// Each part joins the last run when it comes after what that run holds, else starts a new one.
 void StoredLayout::AddAdvance(uint32_t bytes)
 {
-    if (!m_Ops.empty() && m_Ops.back().kind == Op::kAdvance)
-        m_Ops.back().value += bytes;
+    // Sums that would not fit 32 bits take runs of their own.
+    if (!m_Runs.empty() && m_Runs.back().kind == Run::kNoArray && m_Runs.back().alignAdvance == 0 &&
+        m_Runs.back().advance <= UINT32_MAX - bytes)
+        m_Runs.back().advance += bytes;
     else
-        m_Ops.push_back({Op::kAdvance, bytes});
+        m_Runs.push_back({bytes, 0, Run::kNoArray, 0, 0});
 }
 
-// The root's data as steps: plain subtrees by their size, arrays of plain elements by their count,
+void StoredLayout::AddAlign()
+{
+    if (m_Runs.empty())
+        m_Runs.push_back({0, 0, Run::kNoArray, 0, 0});
+    Run& run = m_Runs.back();
+    if (run.kind == Run::kNoArray)
+        run.alignAdvance = 3;
+    else
+        run.alignAfter = 3;
+}
+
+void StoredLayout::AddArray(Run::Kind kind, uint32_t value)
+{
+    if (m_Runs.empty() || m_Runs.back().kind != Run::kNoArray)
+        m_Runs.push_back({0, 0, Run::kNoArray, 0, 0});
+    m_Runs.back().kind = kind;
+    m_Runs.back().value = value;
+}
+
+// The root's data as runs: plain subtrees by their size, arrays of plain elements by their count,
 // other arrays through the tree.
 void StoredLayout::Compile(TypeTreeIterator node, bool isRoot)
 {
@@ -130,9 +168,9 @@ void StoredLayout::Compile(TypeTreeIterator node, bool isRoot)
     {
         const TypeTreeIterator element = node.Children().Next();
         if (m_Plain[element.GetIndex()] && (element.GetNode().m_MetaFlag & AlignAfter) == 0)
-            m_Ops.push_back({Op::kFixedArray, uint32_t(element.GetNode().m_ByteSize)});
+            AddArray(Run::kCounted, uint32_t(element.GetNode().m_ByteSize));
         else
-            m_Ops.push_back({Op::kNode, node.GetIndex()});
+            AddArray(Run::kWalked, node.GetIndex());
     }
     else
     {
@@ -140,7 +178,7 @@ void StoredLayout::Compile(TypeTreeIterator node, bool isRoot)
             Compile(child, false);
     }
     if (!isRoot && (stored.m_MetaFlag & AlignAfter))
-        m_Ops.push_back({Op::kAlign, 0});
+        AddAlign();
 }
 
 StoredLayout::Status StoredLayout::WalkArray(TypeTreeIterator node, CachedReader& reader, int64_t& position,
@@ -224,69 +262,86 @@ StoredLayout::Status StoredLayout::WalkNode(TypeTreeIterator node, CachedReader&
     return kFits;
 }
 
-bool StoredLayout::Fits(CachedReader& reader, int64_t start, int64_t size, bool swap, std::string& problem) const
+// Positions only grow, by amounts below 2^32 or checked against the bytes left, so a run may pass
+// the end unchecked: the next count, the walk or the final comparison finds it.
+template<bool Explaining>
+bool StoredLayout::Walk(CachedReader& reader, int64_t start, int64_t size, bool swap, std::string* problem) const
 {
     const int64_t end = start + size;
     int64_t position = start;
-    Status status = kFits;
-    uint32_t failedNode = 0;
-    for (const Op& op : m_Ops)
+    for (const Run& run : m_Runs)
     {
-        switch (op.kind)
+        position += run.advance;
+        position = (position + run.alignAdvance) & ~int64_t(run.alignAdvance);
+        if (run.kind == Run::kCounted)
         {
-            case Op::kAdvance:
-                if (int64_t(op.value) > end - position)
-                    status = kDataPastEnd;
-                else
-                    position += op.value;
-                break;
-            case Op::kAlign:
-                position = Align4(position);
-                if (position > end)
-                    status = kDataPastEnd;
-                break;
-            case Op::kFixedArray:
+            if (position > end - 4)
             {
-                if (end - position < 4)
-                {
-                    status = kDataPastEnd;
-                    break;
-                }
-                uint32_t count = 0;
-                reader.ReadUInt32At(count, uint64_t(position));
-                if (swap)
-                    SwapEndianBytes(count);
-                position += 4;
-                if (uint64_t(count) * op.value > uint64_t(end - position))
-                {
-                    problem = FormatString("an array counts %u elements of %u bytes where %lld bytes are left",
-                                           count, op.value, (long long)(end - position));
-                    return false;
-                }
-                position += int64_t(uint64_t(count) * op.value);
+                position = end + 1;
                 break;
             }
-            case Op::kNode:
-                status = WalkNode(TypeTreeIterator(m_Tree, op.value), reader, position, end, swap, failedNode);
-                if (status == kCountPastEnd)
-                {
-                    problem = FormatString("the array '%s' counts more elements than the %lld bytes hold",
-                                           NodePath(failedNode).c_str(), (long long)size);
-                    return false;
-                }
-                break;
+            uint32_t count = 0;
+            reader.ReadUInt32At(count, uint64_t(position));
+            if (swap)
+                SwapEndianBytes(count);
+            position += 4;
+            // Both factors are below 2^32, so the product fits.
+            const uint64_t bytes = uint64_t(count) * run.value;
+            if (bytes > uint64_t(end - position))
+            {
+                if constexpr (Explaining)
+                    *problem = FormatString("an array counts %u elements of %u bytes where %lld bytes are left",
+                                            count, run.value, (long long)(end - position));
+                return false;
+            }
+            position += int64_t(bytes);
         }
-        if (status != kFits)
+        else if (run.kind == Run::kWalked)
         {
-            problem = FormatString("its type tree describes more than the %lld bytes it holds", (long long)size);
-            return false;
+            uint32_t failedNode = 0;
+            const Status status = WalkNode(TypeTreeIterator(m_Tree, run.value), reader, position, end, swap, failedNode);
+            if (status == kCountPastEnd)
+            {
+                if constexpr (Explaining)
+                    *problem = FormatString("the array '%s' counts more elements than the %lld bytes hold",
+                                            NodePath(failedNode).c_str(), (long long)size);
+                return false;
+            }
+            if (status != kFits)
+            {
+                position = end + 1;
+                break;
+            }
         }
+        position = (position + run.alignAfter) & ~int64_t(run.alignAfter);
     }
-    if (position != end)
+    if (position <= end)
     {
-        problem = FormatString("its type tree describes %lld bytes where it holds %lld",
-                               (long long)(position - start), (long long)size);
-        return false;
+        position += m_TailAdvance;
+        position = (position + m_TailAlign) & ~int64_t(m_TailAlign);
     }
-    return true;
+    if (position == end)
+        return true;
+    if constexpr (Explaining)
+    {
+        if (position > end)
+            *problem = FormatString("its type tree describes more than the %lld bytes it holds", (long long)size);
+        else
+            *problem = FormatString("its type tree describes %lld bytes where it holds %lld",
+                                    (long long)(position - start), (long long)size);
+    }
+    return false;
+}
+
+bool StoredLayout::FitsThroughReader(CachedReader& reader, int64_t start, int64_t size, bool swap) const
+{
+    return Walk<false>(reader, start, size, swap, nullptr);
+}
+
+std::string StoredLayout::Explain(CachedReader& reader, int64_t start, int64_t size, bool swap) const
+{
+    std::string problem;
+    if (Walk<true>(reader, start, size, swap, &problem))
+        return std::string();
+    return problem;
 }

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Utilities/ByteSwap.h"
+#include "Runtime/Serialize/CachedReader.h"
 #include "Runtime/Serialize/TypeTree.h"
-
-class CachedReader;
 
 class StoredLayout
 {
@@ -22,22 +22,63 @@ public:
 
     // Whether the bytes [start, start + size) of reader are exactly an object of the tree: every
     // array count fits the bytes left and the data ends at the object's end. Reads only inside
-    // those bytes. False, with the problem in words, when they do not fit.
-    bool Fits(CachedReader& reader, int64_t start, int64_t size, bool swap, std::string& problem) const;
+    // those bytes. Run for every object read through the tree, so it only answers.
+    // Inline for the common tree, whose arrays all hold elements of fixed size, over bytes in
+    // one block.
+    bool Fits(CachedReader& reader, int64_t start, int64_t size, bool swap) const
+    {
+        const uint8_t* bytes = m_AllCounted ? reader.BlockBytes(uint64_t(start), uint64_t(size)) : nullptr;
+        if (bytes == nullptr)
+            return FitsThroughReader(reader, start, size, swap);
+        // Positions only grow, by amounts below 2^32 or checked against the bytes left, so a run
+        // may pass the end unchecked: the next count or the final comparison finds it.
+        const int64_t end = start + size;
+        int64_t position = start;
+        for (const Run& run : m_Runs)
+        {
+            position = (position + run.advance + run.alignAdvance) & ~int64_t(run.alignAdvance);
+            if (position > end - 4)
+                return false;
+            uint32_t count;
+            memcpy(&count, bytes + (position - start), sizeof(count));
+            if (swap)
+                SwapEndianBytes(count);
+            position += 4;
+            // Both factors are below 2^32, so the product fits.
+            const uint64_t elements = uint64_t(count) * run.value;
+            if (elements > uint64_t(end - position))
+                return false;
+            position = (position + int64_t(elements) + run.alignAfter) & ~int64_t(run.alignAfter);
+        }
+        position = (position + m_TailAdvance + m_TailAlign) & ~int64_t(m_TailAlign);
+        return position == end;
+    }
+    // For bytes that do not fit: the problem in words.
+    std::string Explain(CachedReader& reader, int64_t start, int64_t size, bool swap) const;
 
 private:
-    // Steps over stored data. Subtrees of fixed size without alignment inside are one step; the
-    // other nodes are walked through the tree.
-    struct Op
+    // The root's data as runs of: fixed bytes, a rounding up to a multiple of 4, a counted array
+    // (of elements of fixed size, or walked through the tree), another rounding; then the fixed
+    // bytes and rounding after the last array (the tail). Subtrees of fixed size without
+    // alignment inside are fixed bytes.
+    struct Run
     {
-        enum Kind : uint8_t { kAdvance, kAlign, kFixedArray, kNode };
+        enum Kind : uint8_t { kNoArray, kCounted, kWalked };
+        uint32_t advance;
+        uint32_t value; // element bytes of a counted array, the array node of a walked one
         Kind kind;
-        uint32_t value; // bytes, element bytes, or the node walked
+        uint8_t alignAdvance; // 3 to round up after the advance, else 0
+        uint8_t alignAfter;   // 3 to round up after the array, else 0
     };
     enum Status { kFits, kCountPastEnd, kDataPastEnd };
 
     void Compile(TypeTreeIterator node, bool isRoot);
     void AddAdvance(uint32_t bytes);
+    void AddAlign();
+    void AddArray(Run::Kind kind, uint32_t value);
+    bool FitsThroughReader(CachedReader& reader, int64_t start, int64_t size, bool swap) const;
+    template<bool Explaining>
+    bool Walk(CachedReader& reader, int64_t start, int64_t size, bool swap, std::string* problem) const;
     Status WalkNode(TypeTreeIterator node, CachedReader& reader, int64_t& position, int64_t end, bool swap,
                     uint32_t& failedNode) const;
     Status WalkArray(TypeTreeIterator node, CachedReader& reader, int64_t& position, int64_t end, bool swap,
@@ -45,7 +86,11 @@ private:
     std::string NodePath(uint32_t node) const;
 
     const TypeTree* m_Tree;
-    dynamic_array<Op> m_Ops;
+    dynamic_array<Run> m_Runs;
+    uint32_t m_TailAdvance;
+    uint8_t m_TailAlign;
+    // Every run's array is kCounted.
+    bool m_AllCounted;
     // Per node: fixed size with no alignment anywhere in it, so its data is its byte size.
     dynamic_array<uint8_t> m_Plain;
 };
