@@ -947,8 +947,11 @@ __attribute__((noinline, cold)) void SerializedFile::RefuseObject(const Serializ
 }
 
 // Every object read through a stored tree passes here: the walk answers, the rest is out of line.
+// A fit is noted only when asked (a check ahead of the read): an object is mostly read once, and
+// a note per object would dirty the whole object table.
 inline bool SerializedFile::CheckStoredLayout(SerializedType& type, ObjectInfo& info,
-                                              LocalIdentifierInFileType localIdentifier, CachedReader& reader)
+                                              LocalIdentifierInFileType localIdentifier, CachedReader& reader,
+                                              bool noteFit)
 {
     if (info.layoutState != kLayoutUnchecked)
         return CheckedLayoutFits(info);
@@ -957,7 +960,8 @@ inline bool SerializedFile::CheckStoredLayout(SerializedType& type, ObjectInfo& 
     if (type.m_LayoutFits && type.m_Layout->Fits(reader, int64_t(m_FileOffset + info.byteStart),
                                                  int64_t(info.byteSize), m_FileEndianess != 0))
     {
-        info.layoutState = kLayoutFits;
+        if (noteFit)
+            info.layoutState = kLayoutFits;
         return true;
     }
     RefuseObject(type, info, localIdentifier, reader);
@@ -999,7 +1003,7 @@ bool SerializedFile::CheckObjectBeforeRead(LocalIdentifierInFileType localIdenti
     CachedReader reader;
     reader.InitRead(*m_ReadFile, m_FileOffset + info->byteStart, info->byteSize,
                     m_ReadDepth == 0 ? &m_HeldBlock : nullptr);
-    const bool fits = CheckStoredLayout(type, *info, localIdentifier, reader);
+    const bool fits = CheckStoredLayout(type, *info, localIdentifier, reader, true);
     reader.End();
     return fits;
 }
@@ -1042,7 +1046,7 @@ bool SerializedFile::ReadObject(LocalIdentifierInFileType localIdentifier, int r
         ConvertingRead transfer(type.m_OldType->Root(), int64_t(start), int32_t(info.byteSize), flags,
                                 m_ObjectMemoryLabel);
         transfer.GetCachedReader().InitRead(*m_ReadFile, start, info.byteSize, held);
-        if (!CheckStoredLayout(type, *found, localIdentifier, transfer.GetCachedReader()))
+        if (!CheckStoredLayout(type, *found, localIdentifier, transfer.GetCachedReader(), false))
         {
             transfer.GetCachedReader().End();
             --m_ReadDepth;

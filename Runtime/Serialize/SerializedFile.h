@@ -254,10 +254,11 @@ private:
             CompareLayout(type, info, object);
     }
     void CompareLayout(SerializedType& type, const ObjectInfo& info, Object& object);
-    // Checks an object read through its stored tree against it once; false, logged the first
-    // time, when it is refused. reader covers the object's bytes.
+    // Checks an object read through its stored tree against it; false, logged the first time,
+    // when it is refused (which is remembered). noteFit remembers a fit too. reader covers the
+    // object's bytes.
     bool CheckStoredLayout(SerializedType& type, ObjectInfo& info, LocalIdentifierInFileType localIdentifier,
-                           CachedReader& reader);
+                           CachedReader& reader, bool noteFit);
     bool CheckedLayoutFits(ObjectInfo& info);
     void BuildStoredLayout(SerializedType& type);
     // Marks the object refused, counts and logs it.
