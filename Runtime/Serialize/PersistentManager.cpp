@@ -123,7 +123,11 @@ PersistentManager::~PersistentManager()
     {
         Mutex::AutoLock fileLock(m_FileLock);
         for (uint64_t i = 0; i < m_Files.size(); ++i)
+        {
             CloseFileSlot(int32_t(i), true);
+            VELTO_DELETE(m_Files[i].refusedLocalIDs, MemoryLabel::Serialization);
+            m_Files[i].refusedLocalIDs = nullptr;
+        }
         VELTO_DELETE(m_Remapper, MemoryLabel::Serialization);
         m_Remapper = nullptr;
         ClearConversionFunctions();
@@ -343,6 +347,7 @@ FileSlot* PersistentManager::GetSerializedFile(int32_t index)
         return &m_Files[index];
     }
     m_Files[index].file = file;
+    ApplyLoggedRefusals(index);
     BuildExternalFileIDMaps(index);
     // Registering the external paths may have moved the slots.
     return &m_Files[index];
@@ -500,6 +505,7 @@ bool PersistentManager::LoadExternalStream(const std::string& path, const std::s
     }
     m_Files[index].file = file;
     m_Files[index].isStreamFile = true;
+    ApplyLoggedRefusals(index);
     BuildExternalFileIDMaps(index);
     Mutex::AutoLock streamLock(m_StreamLock);
     m_StreamPaths.insert(path);
@@ -634,11 +640,42 @@ void PersistentManager::DiscardRefusedObject(int32_t instanceID, int32_t fileInd
 void PersistentManager::MarkLocalIDRefused(int32_t fileIndex, int64_t localID)
 {
     FileSlot* slot = GetSerializedFile(fileIndex);
-    if (slot == nullptr || slot->file == nullptr || IsLocalIDDestroyed(*slot, localID))
+    if (slot == nullptr || slot->file == nullptr)
+        return;
+    NoteLoggedRefusal(*slot, localID);
+    if (IsLocalIDDestroyed(*slot, localID))
         return;
     if (slot->destroyedLocalIDs == nullptr)
         slot->destroyedLocalIDs = VELTO_NEW(dynamic_array<int64_t>, MemoryLabel::Serialization)(MemoryLabel::DynamicArray);
     slot->destroyedLocalIDs->push_back(localID);
+}
+
+void PersistentManager::NoteLoggedRefusal(FileSlot& slot, int64_t localID)
+{
+    if (slot.refusedLocalIDs == nullptr)
+        slot.refusedLocalIDs = VELTO_NEW(dynamic_array<int64_t>, MemoryLabel::Serialization)(MemoryLabel::DynamicArray);
+    if (std::find(slot.refusedLocalIDs->begin(), slot.refusedLocalIDs->end(), localID) == slot.refusedLocalIDs->end())
+        slot.refusedLocalIDs->push_back(localID);
+}
+
+// Only the error is spared: the object is checked again, so a file that changed on disk is read
+// as it is now.
+void PersistentManager::ApplyLoggedRefusals(int32_t index)
+{
+    FileSlot& slot = m_Files[index];
+    if (slot.refusedLocalIDs == nullptr || slot.file == nullptr)
+        return;
+    for (int64_t localID : *slot.refusedLocalIDs)
+        slot.file->MarkRefusalLogged(localID);
+}
+
+uint32_t PersistentManager::GetLoggedRefusalCount(const std::string& path)
+{
+    Mutex::AutoLock lock(m_FileLock);
+    const int32_t index = FileIndexForPath(path, false);
+    if (index < 0 || uint64_t(index) >= m_Files.size() || m_Files[uint64_t(index)].refusedLocalIDs == nullptr)
+        return 0;
+    return uint32_t(m_Files[uint64_t(index)].refusedLocalIDs->size());
 }
 
 uint32_t PersistentManager::GetRefusedObjectCount(const std::string& path)
@@ -803,7 +840,11 @@ bool PersistentManager::ReloadObjectFromDisk(Object* object)
     file->Release();
     // A refused read left the object as it was.
     if (!read)
+    {
+        if (FileSlot* slot = GetSerializedFile(fileIndex))
+            NoteLoggedRefusal(*slot, localID);
         return false;
+    }
     object->AwakeOnLoadingThread();
     AwakeLoadedObject(*object, kDidLoadFromDisk);
     LoadRemainingAndIntegrate();

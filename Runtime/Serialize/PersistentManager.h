@@ -41,6 +41,9 @@ struct FileSlot
     SerializedFile* file = nullptr;
     // Local identifiers of objects destroyed while the file was open; null until the first.
     dynamic_array<int64_t>* destroyedLocalIDs = nullptr;
+    // Local identifiers of objects refused in this run, each logged once: kept while the file is
+    // closed, so that an opening after it refuses them again without another error.
+    dynamic_array<int64_t>* refusedLocalIDs = nullptr;
     // Result of the last opening: 0 success, 1 newer format than supported, -1 other failure.
     int32_t loadError = 0;
     // Registered through LoadExternalStream; kept by UnloadUnusedStreams.
@@ -126,6 +129,8 @@ public:
     // How many objects of the open file of path were refused so far, each logged as it was: their
     // stored data does not fit their type tree. 0 when the file is not open.
     uint32_t GetRefusedObjectCount(const std::string& path);
+    // How many objects of path were refused in this run, open or closed, each logged once.
+    uint32_t GetLoggedRefusalCount(const std::string& path);
     void GetObjectIDsInFile(const std::string& path, dynamic_array<int64_t>& localIDs,
                             dynamic_array<int32_t>& classIDs);
     void GetLocalIDsInFile(const std::string& path, dynamic_array<int64_t>& localIDs);
@@ -227,6 +232,9 @@ private:
     // the open file, so references to it resolve to null instead of reading it again.
     void DiscardRefusedObject(int32_t instanceID, int32_t fileIndex, int64_t localID);
     void MarkLocalIDRefused(int32_t fileIndex, int64_t localID);
+    void NoteLoggedRefusal(FileSlot& slot, int64_t localID);
+    // A file just opened in the slot learns which of its objects were refused before.
+    void ApplyLoggedRefusals(int32_t index);
 
     dynamic_array<FileSlot> m_Files;
     std::vector<FileIDMap> m_GlobalToLocal;

@@ -21,6 +21,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/IntegrationQueue.h"
@@ -507,6 +508,47 @@ TEST_F(PersistentManagerTest, DestroyedObjectsAreHiddenUntilTheirFileIsClosedFor
     PM().GetLocalIDsInFile("a.assets", localIDs);
     EXPECT_EQ(3u, localIDs.size());
     EXPECT_TRUE(PM().IsFileLoaded("a.assets"));
+}
+
+// An object refused for bytes its stored tree does not describe is logged the first time only: the
+// file closed and opened again refuses it without another error, but the opening still counts it.
+TEST_F(PersistentManagerTest, ARefusedObjectIsLoggedOnceWhateverOpeningOfItsFileMeetsIt)
+{
+    PMObject* written = Make(5);
+    // An older tree of the class, so the objects are read through it and checked against it.
+    TypeTree tree;
+    GenerateTypeTreeOfObject(*written, tree, 0);
+    tree.SetTypeString(0, "PMObjectBefore");
+    BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
+    StreamWrite transfer(FileReferences);
+    transfer.GetCachedWriter().InitWrite(blocks);
+    written->Transfer(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    std::vector<uint8_t> bytes(size_t(blocks.GetFileLength()));
+    blocks.CopyTo(bytes.data());
+    std::vector<uint8_t> longer = bytes;
+    longer.resize(longer.size() + 4, 0);
+    SerializedFileWriter writer;
+    writer.AddRawObject(1, PMObject::kClassID, PMObject::kClassID, longer, &tree);
+    writer.AddRawObject(2, PMObject::kClassID, PMObject::kClassID, bytes, &tree);
+    Write(writer, "r.assets");
+
+    TestConsoleCapture console;
+    const int32_t refused = PM().InstanceIDForPathAndLocalID("r.assets", 1);
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        SCOPED_TRACE(opening);
+        EXPECT_EQ(nullptr, Get(refused));
+        EXPECT_EQ(1u, PM().GetRefusedObjectCount("r.assets"));
+        EXPECT_EQ(1u, PM().GetLoggedRefusalCount("r.assets"));
+        EXPECT_EQ(1, console.CountContaining("The PMObject object 1 of the file '")) << console.Text();
+        PM().UnloadStream("r.assets", true);
+        EXPECT_EQ(0u, PM().GetRefusedObjectCount("r.assets"));
+        EXPECT_EQ(1u, PM().GetLoggedRefusalCount("r.assets"));
+    }
+    PMObject* sound = Get(PM().InstanceIDForPathAndLocalID("r.assets", 2));
+    ASSERT_NE(nullptr, sound);
+    EXPECT_EQ(5, sound->m_Value);
 }
 
 TEST_F(PersistentManagerTest, ExternalStreamsRegisterOnceAndSurviveUnloadingUnusedFiles)

@@ -938,6 +938,9 @@ __attribute__((noinline, cold)) void SerializedFile::RefuseObject(const Serializ
 {
     info.layoutState = kLayoutRefused;
     ++m_RefusedObjectCount;
+    if (info.refusalLogged)
+        return;
+    info.refusalLogged = 1;
     const std::string problem =
         type.m_LayoutFits ? "its stored data does not fit its type tree: " +
                                 type.m_Layout->Explain(reader, int64_t(m_FileOffset + info.byteStart),
@@ -954,7 +957,7 @@ inline bool SerializedFile::CheckStoredLayout(SerializedType& type, ObjectInfo& 
                                               bool noteFit)
 {
     if (info.layoutState != kLayoutUnchecked)
-        return CheckedLayoutFits(info);
+        return info.layoutState == kLayoutFits;
     if (type.m_Layout == nullptr)
         BuildStoredLayout(type);
     if (type.m_LayoutFits && type.m_Layout->Fits(reader, int64_t(m_FileOffset + info.byteStart),
@@ -968,23 +971,10 @@ inline bool SerializedFile::CheckStoredLayout(SerializedType& type, ObjectInfo& 
     return false;
 }
 
-// A refusal known from an earlier opening of the file counts again for the load that meets it,
-// without another error.
-bool SerializedFile::CheckedLayoutFits(ObjectInfo& info)
-{
-    if (info.layoutState == kLayoutRefusedEarlier)
-    {
-        info.layoutState = kLayoutRefused;
-        ++m_RefusedObjectCount;
-    }
-    return info.layoutState == kLayoutFits;
-}
-
-void SerializedFile::MarkRefusedEarlier(LocalIdentifierInFileType localIdentifier)
+void SerializedFile::MarkRefusalLogged(LocalIdentifierInFileType localIdentifier)
 {
     if (ObjectInfo* info = FindObject(localIdentifier))
-        if (info->layoutState == kLayoutUnchecked)
-            info->layoutState = kLayoutRefusedEarlier;
+        info->refusalLogged = 1;
 }
 
 bool SerializedFile::CheckObjectBeforeRead(LocalIdentifierInFileType localIdentifier, Object& object)
@@ -993,7 +983,7 @@ bool SerializedFile::CheckObjectBeforeRead(LocalIdentifierInFileType localIdenti
     if (info == nullptr || m_ReadFile == nullptr)
         return true;
     if (info->layoutState != kLayoutUnchecked)
-        return CheckedLayoutFits(*info);
+        return info->layoutState == kLayoutFits;
     SerializedType& type = TypeOfEntry(*info);
     CompareLayoutOnce(type, *info, object);
     // Objects read by the stream transfers are checked by what they consume.

@@ -79,10 +79,11 @@ struct ObjectInfo
     uint8_t flags = 0;
     // Whether the object's bytes were found to fit its stored type tree (kLayout*).
     uint8_t layoutState = 0;
+    // Its refusal was logged already (in an earlier opening of the file).
+    uint8_t refusalLogged = 0;
 };
 
-// kLayoutRefusedEarlier: refused in an earlier opening of the file, not yet met in this one.
-enum { kLayoutUnchecked = 0, kLayoutFits = 1, kLayoutRefused = 2, kLayoutRefusedEarlier = 3 };
+enum { kLayoutUnchecked = 0, kLayoutFits = 1, kLayoutRefused = 2 };
 
 struct ScriptTypeReference
 {
@@ -188,9 +189,9 @@ public:
     bool CheckObjectBeforeRead(LocalIdentifierInFileType localIdentifier, Object& object);
     // Objects refused so far.
     uint32_t GetRefusedObjectCount() const { return m_RefusedObjectCount; }
-    // The object was refused in an earlier opening of this file: it is refused again, and
-    // counted, without checking or logging it again.
-    void MarkRefusedEarlier(LocalIdentifierInFileType localIdentifier);
+    // The object was refused, with its error, in an earlier opening of this file: refused again,
+    // it is counted without another error.
+    void MarkRefusalLogged(LocalIdentifierInFileType localIdentifier);
 
     // Metadata as read.
     uint32_t GetFormatVersion() const { return m_Version; }
@@ -259,9 +260,8 @@ private:
     // object's bytes.
     bool CheckStoredLayout(SerializedType& type, ObjectInfo& info, LocalIdentifierInFileType localIdentifier,
                            CachedReader& reader, bool noteFit);
-    bool CheckedLayoutFits(ObjectInfo& info);
     void BuildStoredLayout(SerializedType& type);
-    // Marks the object refused, counts and logs it.
+    // Marks the object refused, counts it and logs it (once per run of the program).
     void RefuseObject(const SerializedType& type, ObjectInfo& info, LocalIdentifierInFileType localIdentifier,
                       CachedReader& reader);
 

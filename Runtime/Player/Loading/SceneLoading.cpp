@@ -238,6 +238,10 @@ void LoadSceneOperation::Perform()
     PersistentManager& manager = GetPersistentManager();
     const bool hasSharedAssets = !m_SharedAssetsPath.empty() && IsFileCreated(m_SharedAssetsPath.c_str());
 
+    // Counted from before the preload list, which is an object of the shared file too.
+    const uint32_t refusedBefore[2] = {m_ScenePath.empty() ? 0u : manager.GetRefusedObjectCount(m_ScenePath),
+                                       hasSharedAssets ? manager.GetRefusedObjectCount(m_SharedAssetsPath) : 0u};
+
     // The shared file's preload list (local identifier 1) names what the level needs first, in
     // this file and in others.
     if (hasSharedAssets)
@@ -261,8 +265,6 @@ void LoadSceneOperation::Perform()
         if (!sharedError.empty())
             ErrorString(sharedError);
     }
-    const uint32_t refusedBefore[2] = {m_ScenePath.empty() ? 0u : manager.GetRefusedObjectCount(m_ScenePath),
-                                       hasSharedAssets ? manager.GetRefusedObjectCount(m_SharedAssetsPath) : 0u};
 
     dynamic_array<int64_t> sceneLocalIDs(MemoryLabel::TempAlloc);
     dynamic_array<int32_t> sceneClassIDs(MemoryLabel::TempAlloc);
