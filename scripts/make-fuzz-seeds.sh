@@ -51,6 +51,23 @@ else
     echo "build fuzz_serializedfile_seeds in $BUILD_DIR for the serialized-file seeds" >&2
 fi
 
+# The written bundle's shared assets (committed as a scenefile seed) with one byte of its type
+# trees changed: levels whose objects the player must refuse, or whose file it must refuse, with
+# an error naming it; the SceneDamage tests replay them from the crash folder. Each typetree seed
+# is the changed class's tree after a mode byte of 0 (a blob of format version 15, little-endian):
+# bytes [57, 1981) hold class 21's tree, [9261, 9829) class 48's and [10363, 11786) class 213's.
+s=Runtime/Player/fuzz/corpus/scenefile
+t=Runtime/Serialize/fuzz/corpus/typetree
+for change in 1704:00:57:1981 1704:01:57:1981 9271:01:9261:9829 10712:01:10363:11786 10712:04:10363:11786 \
+              11481:01:10363:11786; do
+    IFS=: read -r offset value first end <<< "$change"
+    name=sharedassets-byte-$offset-$value
+    cp $s/written-sharedassets0.assets $s/$name
+    printf "\\x$value" | dd of=$s/$name bs=1 seek=$offset conv=notrunc status=none
+    cp $s/$name Runtime/Player/fuzz/crashes/scenefile/$name
+    { printf '\x00'; dd if=$s/$name bs=1 skip=$first count=$((end - first)) status=none; } > $t/$name
+done
+
 # Stored curves, inline and with their keys in a resource image (byte 0: the read).
 k=Runtime/Audio/fuzz/corpus/storedcurves
 seed $k/three-keys '\x00\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80\x00\x00\x00\x00\x00\x00\x80\x3f\x00\x00\x80\x3f\x00\x00\x80\xbf\x00\x00\x00\x3f\x00\x00\x00\x40\x00\x00\x80\x40\x00\x00\x00\xc0\x00\x00\x80\x3f\x00\x00\x00\x00\x01\x00\x00\x00'

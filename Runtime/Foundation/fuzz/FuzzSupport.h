@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +41,43 @@ inline void QuietFuzzLog()
         return;
     SetConsolePrintHook([](int, const char*, va_list) { return 0; });
 }
+
+// Counts the console writes that contain a text (an error the target must see logged), from any
+// thread. Installed last, over whatever hook the start-up put in place: quiet like QuietFuzzLog,
+// or, with VELTO_FUZZ_LOG=1, passing every write on to that hook.
+class FuzzLogCounter
+{
+public:
+    static void Install(const char* text)
+    {
+        s_Text = text;
+        s_Previous = GetConsolePrintHook();
+        s_PassOn = std::getenv("VELTO_FUZZ_LOG") != nullptr;
+        SetConsolePrintHook(&Count);
+    }
+    static int Counted() { return s_Counted.load(); }
+
+private:
+    static int Count(int level, const char* format, va_list args)
+    {
+        // Fixed storage: the hook must not allocate while the logging call runs.
+        thread_local char line[4096];
+        va_list copy;
+        va_copy(copy, args);
+        std::vsnprintf(line, sizeof(line), format, copy);
+        va_end(copy);
+        if (std::strstr(line, s_Text) != nullptr)
+            ++s_Counted;
+        if (!s_PassOn)
+            return 0;
+        return s_Previous ? s_Previous(level, format, args) : 1;
+    }
+
+    static inline const char* s_Text = "";
+    static inline ConsolePrintHook s_Previous = nullptr;
+    static inline bool s_PassOn = false;
+    static inline std::atomic<int> s_Counted{0};
+};
 
 // A copy of some bytes that a read over either edge (the one chosen) cannot pass unseen: under
 // the address sanitizer an exact heap block, otherwise placed against an inaccessible page.

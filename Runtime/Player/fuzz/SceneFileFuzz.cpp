@@ -4,7 +4,8 @@
 // as a single-mode level (the second load destroys the first and collects its unused assets), runs
 // three frames after each load, and is then destroyed with its stream unloaded. What only a whole
 // scene shows (references between objects, component lists, batching, destruction order) is
-// reached here, not by the one-object targets.
+// reached here, not by the one-object targets. Every object the persistent manager refuses (its
+// stored data does not fit its type tree) must have been logged with the error that names it.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -31,6 +32,8 @@
 namespace
 {
 const char kLevelName[] = "fuzzlevel";
+// What the error of a refused object says, whatever its file, class and reason.
+const char kRefusalText[] = "' is not loaded: ";
 
 // Every GLSL text becomes a program that binds the vertex position, as a driver that accepts it.
 class AcceptedGpuProgram : public GpuProgram
@@ -133,6 +136,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_Player->application->GetRunLoop().RunTurn();
     g_Player->application->GetRunLoop().RunTurn();
     VELTO_FUZZ_CHECK(GetShellFlags().engineReady, "the player starts on the written bundle");
+    // Over the hook the start-up installed, and quiet as QuietFuzzLog.
+    FuzzLogCounter::Install(kRefusalText);
     std::atexit(&StopPlayer);
     return 0;
 }
@@ -144,10 +149,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
+    // A refusal is logged the first time its identifier is refused in the run, so both counts
+    // grow together; the second load refuses the same objects again without a word.
+    const uint32_t refusedBefore = GetPersistentManager().GetLoggedRefusalCount(kLevelName);
+    const int loggedBefore = FuzzLogCounter::Counted();
     LoadAndRun(3);
     LoadAndRun(3);
     DestroyWorld();
     UnloadUnusedAssetsImmediate(true);
     GetPersistentManager().UnloadStream(kLevelName, true);
+    const uint32_t refused = GetPersistentManager().GetLoggedRefusalCount(kLevelName) - refusedBefore;
+    VELTO_FUZZ_CHECK(refused == uint32_t(FuzzLogCounter::Counted() - loggedBefore),
+                     "an object was refused without a logged error");
     return 0;
 }

@@ -106,14 +106,17 @@ void WriteObjectSeeds(T& object, int wanted, const char* name)
         other[0] = uint8_t(bigEndian | (((wanted + 1) & 3) << 1));
         Put("corpus/convertingread", suffix + "-as-other", other);
 
-        // Type trees: mode bits 1-3 pick the format version (15, 12, 10, 2, 3, 9, 11, 5).
+        // Type trees: mode bits 1-3 pick the format version (15, 12, 10, 2, 3, 9, 11, 5); the
+        // object's data follows, read through the tree from a serialized file.
         File blob{uint8_t(bigEndian)};
         AppendBlob(blob, tree, bigEndian);
+        Append(blob, data.data(), data.size());
         Put("corpus/typetree", suffix + "-v15", blob);
         const int32_t versions[2] = {9, 3};
         const int modes[2] = {5, 4};
         File recursive{uint8_t(bigEndian | (modes[bigEndian] << 1))};
         AppendRecursive(recursive, tree, 0, versions[bigEndian], bigEndian);
+        Append(recursive, data.data(), data.size());
         Put("corpus/typetree", suffix + "-v" + std::to_string(versions[bigEndian]), recursive);
     }
 }

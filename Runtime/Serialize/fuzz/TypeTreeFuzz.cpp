@@ -1,11 +1,21 @@
 // Fuzz target of the stored type trees: after the mode byte comes a tree in the blob form or the
 // recursive form of an older format version. A tree read is walked, written as a blob and read back.
+// The bytes after the tree are an object stored with it: written into a serialized file and read
+// from it into a test class through the converting read, it is either read or refused with the
+// error that names it, and a refused object is left as it was.
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Serialize/ConvertingReadTables.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/StoredLayout.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Foundation/fuzz/FuzzSupport.h"
+#include "Runtime/Serialize/fuzz/SerializeFuzzSupport.h"
+#include "Tools/SerializedFileWriter.h"
+#include "Tools/WriterTestClasses.h"
+
+uint64_t g_FuzzInputSize = 0;
 
 namespace
 {
@@ -40,12 +50,43 @@ void Walk(TypeTreeIterator node, int depth)
         (void)FindTypeTreeNodeByPath(node, last.Name());
     }
 }
+
+// The object after the tree, stored with it under the test class that the converting read fills.
+void ReadObjectThroughTree(const TypeTree& tree, const uint8_t* bytes, size_t size, bool swap)
+{
+    SerializedFileWriteOptions options;
+    options.bigEndian = swap;
+    SerializedFileWriter writer(options);
+    writer.AddRawObject(1, WriterTestObjectV2::kClassID, WriterTestObjectV2::kClassID,
+                        std::vector<uint8_t>(bytes, bytes + size), &tree);
+    std::vector<uint8_t> file;
+    VELTO_FUZZ_CHECK(writer.WriteToBytes(file), "a tree read is written into a file");
+    g_FuzzInputSize = file.size();
+    // Small blocks for odd sizes, so objects also lie across blocks.
+    const uint64_t blockSize = size % 2 ? 16 : 7168;
+    SerializedFile serialized;
+    CacheReaderBase* stream =
+        VELTO_NEW(GuardedBlockStream, MemoryLabel::File)(file.data(), file.size(), blockSize, GuardedBuffer::kGuardEnd);
+    VELTO_FUZZ_CHECK(serialized.InitializeRead(stream, ResourceImageGroup(), 0) == SerializedFile::kOpenReady,
+                     "a file of a tree read opens");
+    const int loggedBefore = FuzzLogCounter::Counted();
+    WriterTestObjectV2 object;
+    object.m_Int = 0x5EED;
+    const bool read = serialized.ReadObject(1, 1, true, nullptr, nullptr, object);
+    VELTO_FUZZ_CHECK(read == (serialized.GetRefusedObjectCount() == 0), "a refusal not counted");
+    VELTO_FUZZ_CHECK(int(serialized.GetRefusedObjectCount()) == FuzzLogCounter::Counted() - loggedBefore,
+                     "an object was refused without a logged error");
+    VELTO_FUZZ_CHECK(read || object.m_Int == 0x5EED, "a refused object was read into");
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     GetMemoryManager().ThreadInitialize(0);
-    QuietFuzzLog();
+    RegisterWriterTestClasses();
+    RegisterBasicConversions();
+    RegisterEngineRenamedFields();
+    FuzzLogCounter::Install("' is not loaded: ");
     return 0;
 }
 
@@ -83,5 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VELTO_FUZZ_CHECK(again == blob.data() + blob.size(), "the blob read back stops early");
     VELTO_FUZZ_CHECK(copy.GetNodeCount() == tree.GetNodeCount(), "the blob read back has other nodes");
     VELTO_FUZZ_CHECK(TypeTree::IsEqual(tree.Root(), copy.Root()), "the blob read back differs");
+
+    ReadObjectThroughTree(tree, cursor, size_t(end - cursor), swap);
     return 0;
 }
