@@ -127,6 +127,24 @@ void GameManager::OnDestroy()
         instance = nullptr;
 }
 
+// A window closed, a stop signal or a trip to the background mid-round keeps the coins and the best
+// the top bar shows: otherwise the user table waits for the game over, while the preferences
+// (holes sunk, the saved ground) are already written.
+void GameManager::OnApplicationPause(bool paused)
+{
+    if (paused)
+        SaveRound();
+}
+
+void GameManager::OnApplicationQuit() { SaveRound(); }
+
+void GameManager::SaveRound()
+{
+    // A user table that did not load has no rows to keep; writing one would drop its keys.
+    if (instance.Get() == this && !WBManager::userTable.empty())
+        WBManager::SaveUserData();
+}
+
 void GameManager::OnHoleIn()
 {
     newBestCelebrated = false;
@@ -439,6 +457,8 @@ ManagedClassRegistration<GameManager, VeltoEngine::MonoBehaviour> s_GameManager(
             .Method("Awake", &GameManager::Awake)
             .Method("Start", &GameManager::Start)
             .Method("OnDestroy", &GameManager::OnDestroy)
+            .Method("OnApplicationPause", &GameManager::OnApplicationPause)
+            .Method("OnApplicationQuit", &GameManager::OnApplicationQuit)
             .Method("OnHoleIn", &GameManager::OnHoleIn)
             .Method("GetCoin", &GameManager::GetCoin)
             .Method("CameraShake", &GameManager::CameraShake)

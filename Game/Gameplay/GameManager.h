@@ -62,6 +62,8 @@ struct GameManager : VeltoEngine::MonoBehaviour
     void Awake();
     void Start();
     void OnDestroy();
+    void OnApplicationPause(bool paused);
+    void OnApplicationQuit();
     void OnHoleIn();
     void GetCoin();
     ManagedCoroutine CoGameOverCheck();
@@ -85,6 +87,7 @@ struct GameManager : VeltoEngine::MonoBehaviour
 
 private:
     ManagedCoroutine GameOverCheck(bool water, float delay);
+    void SaveRound();
 };
 
 // Starts a coroutine on its host; a missing host raises System.NullReferenceException.

@@ -7,6 +7,9 @@
 #include "Platform/Services/NativeGameNetwork.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 
+#include <fstream>
+#include <iterator>
+
 using namespace GameTesting;
 using namespace GameLiterals;
 using VeltoEngine::Vector2;
@@ -21,6 +24,11 @@ bool Earned(int32_t index)
 {
     Ref<ManagedString> flag = VeltoEngine::PlayerPrefs::GetString(ManagedStringNew(AchievementManager::Id(index)), ManagedStringNew(""));
     return ManagedStringToCpp(flag.Get()) == AchievementManager::kEarnedMarker;
+}
+std::string ReadFileText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 int32_t EventCount(int32_t type) { return VeltoEngine::PlayerPrefs::GetInt(ManagedStringNew(AchievementManager::CounterKey(type)), 0); }
 
@@ -367,4 +375,40 @@ TEST_F(RoundTest, ASignedInRoundReportsItsAchievementsAndItsNewBestToTheGameNetw
     EXPECT_EQ(NativeGameNetwork::Stored().bestScores.at("golf.best"), 12);
     Seconds(1.5f);
     Golf::GameNetworkManager::Instance = nullptr;
+}
+
+// The engine's pause and quit messages keep the round's coins and best: a window closed or a stop
+// signal mid-round must not fall back to the table saved at the round's start.
+TEST_F(RoundTest, ThePauseAndQuitMessagesSaveTheRoundsCoinsAndBest)
+{
+    ASSERT_TRUE(WBManager::ParseTable("Key\tNote\tValue\nbest\tBest\t4\ncoins\tCoins\t10\ngifts\tGifts\t0\n"
+                                      "giftReady\tGift time\t2026:1:1:0:0:0\nrating\tRating\tNotRated\ncostume\tWorn\t0\nowned\tOwned\t0",
+                                      WBManager::userTable, kUserKeyColumn));
+    const std::string saved = SaveFolder() + "/" + kUserTable + kFileNameSuffix;
+    const auto savedCoins = [&] {
+        const std::string text = ReadFileText(saved);
+        const size_t at = text.find("coins\tCoins\t");
+        return at == std::string::npos ? std::string("none") : text.substr(at + 12, text.find('\n', at) - at - 12);
+    };
+    ::GameObject& native = *static_cast<::GameObject*>(game->get_gameObject()->m_CachedPtr);
+    MessageData paused, resumed, none;
+    paused.SetData(true);
+    resumed.SetData(false);
+
+    game->coins = 13;
+    game->bestScore = 5;
+    native.SendEngineMessage(kOnApplicationPause, paused);
+    EXPECT_EQ(savedCoins(), "13");
+    EXPECT_NE(ReadFileText(saved).find("best\tBest\t5\n"), std::string::npos) << ReadFileText(saved);
+    // Coming back writes nothing; the quit does.
+    game->coins = 14;
+    native.SendEngineMessage(kOnApplicationPause, resumed);
+    EXPECT_EQ(savedCoins(), "13");
+    native.SendEngineMessage(kOnApplicationQuit, none);
+    EXPECT_EQ(savedCoins(), "14");
+    // A user table that never loaded is not written over the saved one.
+    WBManager::userTable.clear();
+    game->coins = 99;
+    native.SendEngineMessage(kOnApplicationQuit, none);
+    EXPECT_EQ(savedCoins(), "14");
 }
