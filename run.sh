@@ -5,10 +5,12 @@
 # --headless (or VELTO_HEADLESS=1). A headless run replays the recorded round of
 # Tools/GameData/RecordedRound.input (VELTO_INPUT_SCRIPT names another, empty for none) for a number of
 # frames (default 1100) and writes the last frame to build/game/frames/frame.png; a windowed run
-# goes on until the window is closed unless a frame count is given. The game's preferences and saved
-# tables go to build/game/config and build/game/data unless XDG_CONFIG_HOME / XDG_DATA_HOME are set;
-# a headless replay starts there from a new save holding only the first-play marker (a first launch
-# goes to the tutorial), a windowed run continues the save.
+# goes on until the window is closed unless a frame count is given. Unless XDG_CONFIG_HOME /
+# XDG_DATA_HOME are set, the windowed game keeps its preferences and saved tables in
+# build/game/config and build/game/data and continues that save; a headless run keeps its own in
+# build/game/replay/config and build/game/replay/data, never touching the windowed save, and a
+# replay starts there from a new save holding only the first-play marker (a first launch goes to
+# the tutorial).
 #   ./run.sh --minimal [frames] [player arguments...]
 # runs the engine's minimal bundle (a first scene, no game) headless for a number of frames (default
 # 120), writing the last frame to build/frames/frame.png.
@@ -45,18 +47,23 @@ GAME_DIR=${VELTO_GAME_DIR:-$PWD/$BUILD_DIR/game}
 BUNDLE=${VELTO_BUNDLE:-$GAME_DIR/bundle}
 rm -rf "$BUNDLE"
 "$BUILD_DIR/bin/velto_write_game_data" "$BUNDLE"
-OWN_SAVE=0
-if [ -z "${XDG_CONFIG_HOME:-}" ] && [ -z "${XDG_DATA_HOME:-}" ]; then
-    OWN_SAVE=1
-fi
-export XDG_CONFIG_HOME=${XDG_CONFIG_HOME:-$GAME_DIR/config}
-export XDG_DATA_HOME=${XDG_DATA_HOME:-$GAME_DIR/data}
 if [ "$MODE" = auto ]; then
     MODE=headless
     if [ "${VELTO_HEADLESS:-0}" != 1 ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
         MODE=window
     fi
 fi
+OWN_SAVE=0
+if [ -z "${XDG_CONFIG_HOME:-}" ] && [ -z "${XDG_DATA_HOME:-}" ]; then
+    OWN_SAVE=1
+fi
+# The windowed game's save is the player's own; a headless run never reads or writes it.
+SAVE_DIR=$GAME_DIR
+if [ "$MODE" != window ]; then
+    SAVE_DIR=$GAME_DIR/replay
+fi
+export XDG_CONFIG_HOME=${XDG_CONFIG_HOME:-$SAVE_DIR/config}
+export XDG_DATA_HOME=${XDG_DATA_HOME:-$SAVE_DIR/data}
 ARGS=(-bundlePath "$BUNDLE")
 if [ "$MODE" = window ]; then
     if [ -n "$FRAMES" ]; then
@@ -69,6 +76,7 @@ else
         ARGS+=(-inputScript "$INPUT")
         # A replay starts from a new save of its own each time, so it shows the same frames.
         if [ "$OWN_SAVE" = 1 ]; then
+            echo "Headless replay: a new save in $SAVE_DIR (the windowed game's save is left as it is)"
             rm -rf "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
         fi
         # The recorded round plays the play scene: a new save gets the first-play marker, so the

@@ -108,9 +108,11 @@ TEST_F(GameRoundTest, TheRecordedRoundAimsAndSinksTheBallIntoTheFirstTwoHoles)
     EXPECT_NE(prefs.find("q\tFirstPlay\t1\n"), std::string::npos) << prefs;
     EXPECT_NE(prefs.find("q\tTotalHoles\t2\n"), std::string::npos) << prefs;
     EXPECT_EQ(prefs.find("Reached20"), std::string::npos) << prefs;
-    // The user table is saved at the start of the round (the best score is saved at its end).
+    // The run's end saves the user table mid-round: the two holes' best and coins (3 each for a
+    // shot that touched nothing), as the preferences hold the two holes.
     const std::string user = ReadText(m_Work + "/data/velto3d/GolfSaveData/UserData.tsv");
-    EXPECT_NE(user.find("best\tBest score\t0\n"), std::string::npos) << user;
+    EXPECT_NE(user.find("best\tBest score\t2\n"), std::string::npos) << user;
+    EXPECT_NE(user.find("coins\tCoins\t6\n"), std::string::npos) << user;
 }
 
 // The whole round (RoundToResult.input): the two holes, three failed shots to the result screen

@@ -1,0 +1,129 @@
+// The save across a stop: the recorded round sinks its first hole, a SIGINT ends the run mid-round,
+// and the next launch on the same save folders starts with the coins the top bar showed.
+#include <gtest/gtest.h>
+
+#include "Tools/GameData/PlayerRunSupport.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace
+{
+using namespace playerrun;
+
+constexpr Rgb kInk = {48, 72, 99};
+// The recorded round's first ball is in the cup at about frame 484 (three coins for a shot that
+// touched nothing); its second shot is released at 978.
+constexpr int kAfterHoleFrame = 540;
+constexpr int kSecondShotFrame = 950;
+// The coin counter's digits at the right of the top bar (frame pixels).
+constexpr int kCoinX0 = 520, kCoinY0 = 40, kCoinX1 = 620, kCoinY1 = 100;
+
+class SaveRunTest : public BundleRunTest
+{
+protected:
+    SaveRunTest() : BundleRunTest("save-run") {}
+    std::string Script(const char* name) const
+    {
+        return (std::filesystem::path(VELTO_GAME_INPUT).parent_path() / name).string();
+    }
+    std::string UserTable() const { return ReadText(m_Work + "/data/velto3d/GolfSaveData/UserData.tsv"); }
+};
+
+// The highest frame number written to the folder, 0 for none.
+int LastFrame(const std::string& folder)
+{
+    int last = 0;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("frame-", 0) == 0)
+            last = std::max(last, std::atoi(name.c_str() + 6));
+    }
+    return last;
+}
+
+// The ink pixels of the coin counter that differ between two frames.
+int CoinDigitChange(const Picture& a, const Picture& b)
+{
+    int count = 0;
+    for (int y = kCoinY0; y < kCoinY1; ++y)
+        for (int x = kCoinX0; x < kCoinX1; ++x)
+            count += a.Count(x, y, x + 1, y + 1, kInk, 60) != b.Count(x, y, x + 1, y + 1, kInk, 60);
+    return count;
+}
+} // namespace
+
+TEST_F(SaveRunTest, AStopSignalAfterAHoleKeepsTheCoinsForTheNextStart)
+{
+    FirstPlay();
+    const std::string frames = m_Work + "/frames", log = m_Work + "/stopped.log";
+    const std::string player = VELTO_PLAYER_PROGRAM, script = Script("RecordedRound.input");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        setenv("XDG_DATA_HOME", (m_Work + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_Work + "/config").c_str(), 1);
+        setenv("HOME", m_Work.c_str(), 1);
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        execl(player.c_str(), player.c_str(), "-bundlePath", (m_Work + "/bundle").c_str(), "-headless", "-frames", "3000",
+              "-writeFrames", frames.c_str(), "-writeFramesEvery", "4", "-inputScript", script.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    // Signal once the frame after the hole is on disk, long before the second shot.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    int status = 0;
+    bool exited = false;
+    while (!std::filesystem::exists(FramePath(frames, kAfterHoleFrame)) && std::chrono::steady_clock::now() < deadline)
+    {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+        {
+            exited = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!exited)
+    {
+        kill(pid, SIGINT);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
+    ASSERT_FALSE(exited) << "the player ended before the signal\n" << ReadText(log);
+    ASSERT_TRUE(WIFEXITED(status)) << ReadText(log);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT) << "a stop signal ends the run through the normal termination";
+    ASSERT_LT(LastFrame(frames), kSecondShotFrame) << "the signal came mid-round";
+
+    // The table saved at the stop holds the hole's coins and the new best, as the preferences
+    // already hold the hole.
+    const std::string user = UserTable();
+    EXPECT_NE(user.find("coins\tCoins\t3\n"), std::string::npos) << user;
+    EXPECT_NE(user.find("best\tBest score\t1\n"), std::string::npos) << user;
+    EXPECT_NE(ReadText(PrefsPath()).find("q\tTotalHoles\t1\n"), std::string::npos);
+
+    Picture stopped, before;
+    ASSERT_TRUE(stopped.Read(FramePath(frames, kAfterHoleFrame)));
+    ASSERT_TRUE(before.Read(FramePath(frames, 400)));
+    std::filesystem::rename(frames, m_Work + "/stopped-frames");
+
+    // The next launch on the same save: START, and the top bar's coin counter reads what it read
+    // before the signal (not the 0 of the round's start).
+    const ProcessRun again = PlayHeadless(m_Work, player, 360, 4, Script("SecondRun.input"));
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    Picture restarted;
+    ASSERT_TRUE(restarted.Read(FramePath(frames, 352)));
+    EXPECT_GT(restarted.Count(kCoinX0, kCoinY0, kCoinX1, kCoinY1, kInk, 60), 20) << "a digit in the coin counter";
+    EXPECT_GT(CoinDigitChange(before, stopped), 20) << "the hole changed the counter";
+    EXPECT_LT(CoinDigitChange(stopped, restarted), 5) << "the next start shows the coins of before the signal";
+    EXPECT_NE(UserTable().find("coins\tCoins\t3\n"), std::string::npos) << UserTable();
+}
