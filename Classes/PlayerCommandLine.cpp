@@ -4,12 +4,14 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <set>
 
 #include "Classes/HeadlessDateTime.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Player/Loop/PlayerStartup.h"
 
@@ -29,6 +31,7 @@ const PlayerSwitch kSwitches[] = {
     {"startLevel", "SCENE", "start at the level of that scene name or build index in place of the first"},
     {"startDateTime", "YYYY-MM-DDTHH:MM:SS", "the local date and time a headless run starts at (default 2025-06-02T09:00:00)"},
     {"logFile", "FILE", "append the log (standard output and error) to FILE"},
+    {"logStackTrace", "TYPES", "the log types whose script messages carry a stack trace: a list of error, assert, warning, log, exception joined by ',', or all or none (default error,assert,warning,exception)"},
     {"automated", nullptr, "the run is not interactive"},
     {"runUnitTests", nullptr, "mark the run as a unit-test run"},
     {"no-extensions", nullptr, "use no OpenGL ES extension"},
@@ -116,6 +119,34 @@ bool ParsePositiveCount(std::string_view text, int& value)
     return true;
 }
 
+bool ParseStackTraceLogTypes(std::string_view text, bool (&carries)[5])
+{
+    static const char* const kNames[5] = {"error", "assert", "warning", "log", "exception"};
+    bool parsed[5] = {};
+    if (text.size() == 4 && strncasecmp(text.data(), "none", 4) == 0)
+    {
+        std::copy(parsed, parsed + 5, carries);
+        return true;
+    }
+    for (size_t start = 0; start <= text.size();)
+    {
+        size_t end = text.find(',', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view word = text.substr(start, end - start);
+        bool known = false;
+        for (int type = 0; type < 5; ++type)
+            if ((word.size() == std::strlen(kNames[type]) && strncasecmp(word.data(), kNames[type], word.size()) == 0) ||
+                (word.size() == 3 && strncasecmp(word.data(), "all", 3) == 0))
+                parsed[type] = known = true;
+        if (!known)
+            return false;
+        start = end + 1;
+    }
+    std::copy(parsed, parsed + 5, carries);
+    return true;
+}
+
 const PlayerRunOptions& GetPlayerRunOptions()
 {
     return g_Options;
@@ -170,6 +201,18 @@ int ReadPlayerCommandLine(int argc, char** argv, std::FILE* out, std::FILE* erro
         dup2(file, STDERR_FILENO);
         close(file);
     }
+    // A player's log keeps plain script messages to one line each: their trace is the same few
+    // frames every time, while errors and exceptions need theirs to be found.
+    bool carries[5] = {true, true, true, false, true};
+    if (HasCommandLineArgument("logStackTrace") && !ParseStackTraceLogTypes(GetFirstCommandLineValue("logStackTrace"), carries))
+    {
+        std::fprintf(errors, "-logStackTrace takes log types from error, assert, warning, log, exception joined by ',', "
+                             "or all or none, not \"%s\"\n",
+                     GetFirstCommandLineValue("logStackTrace").c_str());
+        return 2;
+    }
+    for (int type = 0; type < 5; ++type)
+        SetStackTraceLogType(LogType(type), carries[type] ? kStackTraceLogScriptOnly : kStackTraceLogNone);
     if (HasCommandLineArgument("inputScript") && GetFirstCommandLineValue("inputScript").empty())
     {
         std::fprintf(errors, "-inputScript takes a file, and none was given\n");

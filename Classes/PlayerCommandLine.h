@@ -22,6 +22,10 @@ void AcceptDoubleDashSwitches(int argc, char** argv);
 // A count of 1 or more: the whole text in decimal digits, within int.
 bool ParsePositiveCount(std::string_view text, int& value);
 
+// The value of "-logStackTrace": which log types (indexed by LogType) carry a script stack trace.
+// False for a word that names no type, leaving the flags as they were.
+bool ParseStackTraceLogTypes(std::string_view text, bool (&carries)[5]);
+
 // The run's numbers, read once from the command line.
 struct PlayerRunOptions
 {

@@ -259,6 +259,8 @@ TEST(PlayerProgramTest, BadSwitchValuesExitWith2NamingTheValue)
         {{"-inputScript", ""}, "-inputScript takes a file"},
         {{"-startLevel", ""}, "-startLevel takes a scene name or a level index"},
         {{"-startDateTime", "2025-02-29T10:00:00"}, "\"2025-02-29T10:00:00\""},
+        {{"-logStackTrace", "warnings"}, "\"warnings\""},
+        {{"-logStackTrace", "log,"}, "\"log,\""},
     };
     for (const auto& c : cases)
     {

@@ -201,6 +201,8 @@ void LogScriptingException(ScriptingExceptionPtr exception, int32_t instanceID, 
     ExtractScriptingStackTrace(exception, info);
     if (prefix && *prefix)
         info.message = std::string(prefix) + info.message;
+    if (GetStackTraceLogType(kLogTypeException) == kStackTraceLogNone)
+        info.processedStackTrace.clear(), info.stackTrace.clear();
     if (g_ExceptionListener)
         g_ExceptionListener(info.message.c_str(), info.processedStackTrace.c_str(), kScriptExceptionLogMode, instanceID);
     FormatAndDispatchLogMessage(info.message.c_str(), info.processedStackTrace.c_str(), info.stackTrace.c_str(),

@@ -352,7 +352,8 @@ static_assert(sizeof(ManagedStringArg) == sizeof(ScriptingStringPtr) && std::is_
 void ScriptingLogPreprocessHook(const char*, std::string& processedStackTrace, std::string& stackTrace, int,
                                 std::string& file, int& line, uint32_t mode, int32_t)
 {
-    if (!Thread::CurrentThreadIsMainThread() || !GetCurrentScriptingThread() || (mode & kLogModeNoStackTrace))
+    if (!Thread::CurrentThreadIsMainThread() || !GetCurrentScriptingThread() || (mode & kLogModeNoStackTrace) ||
+        GetStackTraceLogType(LogTypeForMode(mode)) == kStackTraceLogNone)
         return;
     // The manager's lookup is made once; a name lookup on every message costs more than the trace.
     ScriptingManager* manager = GetScriptingManager();

@@ -130,4 +130,34 @@ TEST_F(MonoManagerFixture, LogHookAppendsTheScriptStackOnTheMainThreadOnly)
         EXPECT_FALSE(capture.Contains("TestMover:Shout")) << capture.Text();
     }
 }
+
+// A log type set to carry no trace prints its script messages without one; the other types, and
+// exception entries unless they are set so too, keep theirs.
+TEST_F(MonoManagerFixture, LogTypesSetToNoStackTracePrintTheirMessagesBare)
+{
+    SetStackTraceLogType(kLogTypeLog, kStackTraceLogNone);
+    {
+        TestConsoleCapture capture;
+        Shout(kLogModeLog);
+        EXPECT_TRUE(capture.Contains("shout")) << capture.Text();
+        EXPECT_FALSE(capture.Contains("TestMover:Shout")) << capture.Text();
+        EXPECT_FALSE(capture.Contains("[Mover.cpp")) << capture.Text();
+    }
+    for (uint32_t mode : {uint32_t(kLogModeError), uint32_t(kLogModeWarning)})
+    {
+        TestConsoleCapture capture;
+        Shout(mode);
+        EXPECT_TRUE(capture.Contains("TestMover:Shout")) << mode << "\n" << capture.Text();
+    }
+    SetStackTraceLogType(kLogTypeError, kStackTraceLogNone);
+    {
+        TestConsoleCapture capture;
+        Shout(kLogModeError);
+        EXPECT_TRUE(capture.Contains("shout")) << capture.Text();
+        EXPECT_FALSE(capture.Contains("TestMover:Shout")) << capture.Text();
+    }
+    ResetStackTraceLogTypes();
+    EXPECT_EQ(GetStackTraceLogType(kLogTypeLog), kStackTraceLogScriptOnly);
+    EXPECT_EQ(GetStackTraceLogType(LogType(99)), kStackTraceLogScriptOnly);
+}
 }

@@ -14,6 +14,11 @@ namespace
 ConsolePrintHook g_ConsoleHook = nullptr;
 LogPreprocessHook g_PreprocessHook = nullptr;
 LogMessageCallback g_MessageCallback = nullptr;
+constexpr int kLogTypeCount = kLogTypeException + 1;
+// Read by the hook on the main thread; set at start-up before anything logs from elsewhere.
+StackTraceLogType g_StackTraceLogTypes[kLogTypeCount] = {kStackTraceLogScriptOnly, kStackTraceLogScriptOnly,
+                                                         kStackTraceLogScriptOnly, kStackTraceLogScriptOnly,
+                                                         kStackTraceLogScriptOnly};
 
 // 1 while this thread is inside the log dispatch; a log issued then is dropped.
 thread_local int t_InsideLogDispatch = 0;
@@ -183,6 +188,23 @@ static void PrintLogMessage(const char* message, const char* textB, int32_t erro
 }
 
 void SetLogPreprocessHook(LogPreprocessHook hook) { g_PreprocessHook = hook; }
+
+void SetStackTraceLogType(LogType type, StackTraceLogType value)
+{
+    if (int(type) >= 0 && int(type) < kLogTypeCount)
+        g_StackTraceLogTypes[type] = value == kStackTraceLogNone ? kStackTraceLogNone : kStackTraceLogScriptOnly;
+}
+
+StackTraceLogType GetStackTraceLogType(LogType type)
+{
+    return int(type) >= 0 && int(type) < kLogTypeCount ? g_StackTraceLogTypes[type] : kStackTraceLogScriptOnly;
+}
+
+void ResetStackTraceLogTypes()
+{
+    for (StackTraceLogType& value : g_StackTraceLogTypes)
+        value = kStackTraceLogScriptOnly;
+}
 void SetLogMessageCallback(LogMessageCallback callback) { g_MessageCallback = callback; }
 void SetConsolePrintHook(ConsolePrintHook hook) { g_ConsoleHook = hook; }
 ConsolePrintHook GetConsolePrintHook() { return g_ConsoleHook; }

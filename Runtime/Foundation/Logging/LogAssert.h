@@ -56,6 +56,18 @@ ConsoleLevel ConsoleLevelForMode(uint32_t mode);
 
 void SetLogPreprocessHook(LogPreprocessHook hook);
 
+// Which messages of a log type carry a script stack trace: none, or the script's own frames.
+// Every type carries one until a caller (the player's start-up) says otherwise.
+enum StackTraceLogType
+{
+    kStackTraceLogNone = 0,
+    kStackTraceLogScriptOnly = 1,
+};
+void SetStackTraceLogType(LogType type, StackTraceLogType value);
+StackTraceLogType GetStackTraceLogType(LogType type);
+// Puts every log type back to carrying its trace.
+void ResetStackTraceLogTypes();
+
 // Receives every dispatched message after the console has it: the message, its stack trace and
 // its log type. A message logged while the callback runs is printed but not handed to it again.
 typedef void (*LogMessageCallback)(const char* message, const char* stackTrace, LogType type);
