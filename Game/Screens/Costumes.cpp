@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Game/DeveloperLog.h"
 #include "Game/GameCallLog.h"
 #include "Game/GameLiterals.h"
 #include "Game/Gameplay/BallManager.h"
@@ -155,7 +156,8 @@ std::vector<int32_t> CostumeManager::Candidates(int32_t type, int32_t counted)
 void CostumeManager::CheckUnlock(int32_t type, Ref<System::Collections::Hashtable> values)
 {
     const std::vector<int32_t> owned = SavedOwned();
-    VeltoEngine::Debug::Log(S(std::string("Costume condition: ") + TypeName(type)));
+    if (DeveloperLogWanted())
+        VeltoEngine::Debug::Log(S(std::string("Costume condition: ") + TypeName(type)));
     Ref<ManagedObject> boxed = values->get_Item(S(kValueKey));
     const int32_t counted = boxed ? *static_cast<int32_t*>(ManagedUnbox(boxed.Get())) : 0;
     std::vector<int32_t> candidates = Candidates(type, counted);

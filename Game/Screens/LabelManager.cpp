@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Game/DeveloperLog.h"
 #include "Game/GameLiterals.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
@@ -31,6 +32,7 @@ constexpr const char* kPrizeScene = "Gacha";
 constexpr const char* kReviewPage = "https://velto.example/golf/review";
 constexpr const char* kTimerErrorText = "The gift countdown could not be shown";
 constexpr const char* kAdLogText = "Ad reward again in ";
+constexpr const char* kGiftWaitColumn = "Wait";
 
 Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
 std::string Cpp(const Ref<ManagedString>& text) { return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string(); }
@@ -98,6 +100,16 @@ void LabelManager::GiftRange(int32_t r, int32_t& low, int32_t& high)
         low = 700, high = 801;
 }
 
+int64_t LabelManager::LongestGiftWait()
+{
+    int64_t longest = 0;
+    for (const auto& row : WBManager::giftTable)
+        if (const std::string* text = row.Find(kGiftWaitColumn))
+            if (const std::optional<int32_t> wait = GameTables::ParseInt(*text); wait && *wait > longest)
+                longest = *wait;
+    return longest;
+}
+
 void LabelManager::Init()
 {
     if (initialised)
@@ -127,6 +139,15 @@ void LabelManager::Init()
     {
         VeltoEngine::Debug::LogWarning(S("The saved gift time '" + row + "' is damaged; the gift is ready now"));
         giftReadyTime = now;
+    }
+    // A claim sets the gift at most the gift table's longest wait ahead; a time further off comes
+    // from a clock moved back or a fresh save's fixed date, and would count down for months.
+    const int64_t longest = LongestGiftWait();
+    if (longest > 0 && Seconds(System::DateTime::op_Subtraction(giftReadyTime, now)) > double(longest))
+    {
+        VeltoEngine::Debug::Log(S("The saved gift time " + row + " lies further ahead than the longest gift wait; the gift is ready in " +
+                                  std::to_string(longest) + " s"));
+        giftReadyTime = AddSeconds(now, longest);
     }
     giftRemaining = System::DateTime::op_Subtraction(giftReadyTime, now);
     adRemaining = System::DateTime::op_Subtraction(adReadyTime, now);
@@ -171,9 +192,14 @@ ManagedCoroutine LabelManager::CoGiftTimer()
     now = GameClock::Now();
     giftRemaining = System::DateTime::op_Subtraction(giftReadyTime, now);
     const double s = Seconds(giftRemaining);
+    if (DeveloperLogWanted())
+    {
+        const int64_t whole = int64_t(s);
+        VeltoEngine::Debug::Log(S("Gift in " + std::to_string(whole / 3600) + " h " + std::to_string(whole % 3600 / 60) + " min " +
+                                  std::to_string(whole % 3600 % 60) + " s"));
+    }
     int32_t hours = 0, minutes = 0;
     Countdown(s, hours, minutes);
-    VeltoEngine::Debug::Log(S("Gift in " + std::to_string(hours) + " h " + std::to_string(minutes) + " min"));
     minutesText = S(std::to_string(minutes));
     textBuilder = S("");
     try
@@ -203,7 +229,8 @@ ManagedCoroutine LabelManager::CoAdTimer()
 {
     now = GameClock::Now();
     adRemaining = System::DateTime::op_Subtraction(adReadyTime, now);
-    VeltoEngine::Debug::Log(S(kAdLogText + std::to_string(int64_t(Seconds(adRemaining))) + " s"));
+    if (DeveloperLogWanted())
+        VeltoEngine::Debug::Log(S(kAdLogText + std::to_string(int64_t(Seconds(adRemaining))) + " s"));
     if (timersStopped)
         co_return;
     co_yield Ref<ManagedObject>(StartCoroutine(Ref<ManagedObject>(WaitForRealSeconds(1.0f).Get())).Get());
@@ -232,7 +259,7 @@ void LabelManager::ClaimGift()
     const int32_t amount = VeltoEngine::Random::Range(low, high);
     GameManager::instance->AddCoins(amount);
     GameManager::instance->SetGiftCountText(amount);
-    const int32_t wait = WBManager::CellInt(WBManager::giftTable, giftCount, "Wait");
+    const int32_t wait = WBManager::CellInt(WBManager::giftTable, giftCount, kGiftWaitColumn);
     now = GameClock::Now();
     giftReadyTime = AddSeconds(now, wait);
     giftRemaining = System::DateTime::op_Subtraction(giftReadyTime, now);

@@ -57,6 +57,8 @@ struct LabelManager : VeltoEngine::MonoBehaviour
     static void Countdown(double seconds, int32_t& hours, int32_t& minutes);
     // The range a gift's coins are drawn from for a roll r of 1-100, upper bound excluded.
     static void GiftRange(int32_t r, int32_t& low, int32_t& high);
+    // The longest wait of the gift table in seconds, 0 when no row holds one.
+    static int64_t LongestGiftWait();
 
 private:
     void StartGiftTimer();

@@ -99,12 +99,12 @@ TEST_F(LabelTest, ADamagedGiftTimeReadsAsReadyAndAClaimAtTwentyUsesRowTwentyAgai
         EXPECT_FALSE(labels->giftTimer) << row;
     }
     labels->initialised = false;
-    WBManager::SetUserValue(UserRow::GiftReadyTime, "2026:3:10:13:30:0");
+    WBManager::SetUserValue(UserRow::GiftReadyTime, "2026:3:10:12:30:0");
     WBManager::SetUserValue(UserRow::GiftCount, "20");
     labels->Init();
-    EXPECT_DOUBLE_EQ(RemainingGift(), 5400.0);
+    EXPECT_DOUBLE_EQ(RemainingGift(), 1800.0);
     EXPECT_TRUE(labels->giftTimer);
-    EXPECT_EQ(TextOf(info->giftTimerText), "1 h 31 min");
+    EXPECT_EQ(TextOf(info->giftTimerText), "0 h 31 min");
     EXPECT_EQ(labels->giftCount, 20);
     labels->Init();
     EXPECT_EQ(labels->giftCount, 20) << "init acts once";
@@ -123,6 +123,40 @@ TEST_F(LabelTest, ADamagedGiftTimeReadsAsReadyAndAClaimAtTwentyUsesRowTwentyAgai
     Ref<VeltoEngine::Coroutine> first = labels->giftTimer;
     labels->ClaimGift();
     EXPECT_NE(labels->giftTimer.Get(), first.Get());
+}
+
+// No claim sets the gift further ahead than the gift table's longest wait (2000 s here): a saved
+// time beyond it (a clock moved back, a fresh save's fixed date) counts down from that wait, and is
+// saved so; a time within it is kept.
+TEST_F(LabelTest, ASavedGiftTimeBeyondTheLongestWaitCountsDownFromThatWait)
+{
+    const struct
+    {
+        const char* row;
+        double remaining;
+        const char* text;
+        const char* saved;
+    } cases[] = {
+        {"2026:10:1:0:0:0", 2000.0, "0 h 34 min", "2026:3:10:12:33:20"},
+        {"2026:3:10:12:33:21", 2000.0, "0 h 34 min", "2026:3:10:12:33:20"},
+        {"2026:3:10:12:33:20", 2000.0, "0 h 34 min", "2026:3:10:12:33:20"},
+        {"2026:3:10:12:10:0", 600.0, "0 h 11 min", "2026:3:10:12:10:0"},
+    };
+    for (const auto& c : cases)
+    {
+        labels->initialised = false;
+        WBManager::SetUserValue(UserRow::GiftReadyTime, c.row);
+        labels->Init();
+        EXPECT_DOUBLE_EQ(RemainingGift(), c.remaining) << c.row;
+        EXPECT_EQ(TextOf(info->giftTimerText), c.text) << c.row;
+        EXPECT_EQ(ManagedStringToCpp(labels->giftReadyText.Get()).c_str(), std::string(c.saved)) << c.row;
+    }
+    // Without a wait to go by, the saved time stands.
+    WBManager::giftTable.clear();
+    labels->initialised = false;
+    WBManager::SetUserValue(UserRow::GiftReadyTime, "2026:3:11:12:0:0");
+    labels->Init();
+    EXPECT_DOUBLE_EQ(RemainingGift(), 86400.0);
 }
 
 TEST_F(LabelTest, TheSlotsFollowThePlayCountAndTheRateLabelComesAfterSevenGames)

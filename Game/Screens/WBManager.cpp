@@ -6,6 +6,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "Game/DeveloperLog.h"
 #include "Game/GameLiterals.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Screens/LaterScreens.h"
@@ -152,9 +153,12 @@ void WBManager::LoadTable(const std::string& tableName, Table& rows, const std::
         }
         WriteText(tableName, *text);
     }
-    LogString("Table " + tableName + ":\n" + *text);
+    const bool developerLog = DeveloperLogWanted();
+    if (developerLog)
+        LogString("Table " + tableName + ":\n" + *text);
     const bool ok = ParseTable(*text, rows, keyColumn);
-    LogString(std::string("Table parsed: ") + (ok ? "True" : "False"));
+    if (developerLog || !ok)
+        LogString("Table " + tableName + " parsed: " + (ok ? "True" : "False"));
 }
 
 std::optional<std::string> WBManager::ReadSavedText(const std::string& tableName)
@@ -240,7 +244,13 @@ bool WBManager::WriteAllBytes(const std::vector<uint8_t>& bytes, const std::stri
         ErrorString("Could not create the save folder: there is no persistent data folder to hold it");
         return false;
     }
-    LogString("Table save path: " + path.string());
+    // Where the saves live is worth one line of a player's log; each write only to a developer.
+    static bool s_FolderNamed = false;
+    if (DeveloperLogWanted())
+        LogString("Table save path: " + path.string());
+    else if (!s_FolderNamed)
+        LogString("Saved tables go to " + path.parent_path().string());
+    s_FolderNamed = true;
     // The save folder does not exist on a first run.
     std::error_code error;
     fs::create_directories(path.parent_path(), error);

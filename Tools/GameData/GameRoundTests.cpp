@@ -6,6 +6,7 @@
 // pointer events on a virtual display.
 #include <gtest/gtest.h>
 
+#include "Game/DeveloperLog.h"
 #include "Tools/GameData/PlayerRunSupport.h"
 
 #include <png.h>
@@ -77,6 +78,29 @@ TEST_F(GameRoundTest, TheRecordedRoundAimsAndSinksTheBallIntoTheFirstTwoHoles)
     const ProcessRun run = Play(Script("RecordedRound.input"), kLastFrame);
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
+    // A player's log: short, each plain script line on its own, no stack frames under it and no
+    // table printed; the gift counts down from within the gift table's waits (3.5 h at most).
+    std::vector<std::string> lines;
+    {
+        std::istringstream stream(run.output);
+        for (std::string line; std::getline(stream, line);)
+            lines.push_back(line);
+    }
+    EXPECT_LT(lines.size(), 100u) << run.output;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        if (lines[i].rfind("Costume colour set: ", 0) != 0 && lines[i].rfind("Next ground group: ", 0) != 0 &&
+            lines[i].rfind("The saved gift time ", 0) != 0)
+            continue;
+        ASSERT_LT(i + 2, lines.size());
+        EXPECT_EQ(lines[i + 1], " ") << "no trace under " << lines[i];
+        EXPECT_EQ(lines[i + 2].rfind("(Filename:", 0), 0u) << lines[i + 2];
+    }
+    EXPECT_EQ(run.output.find("LastStage\tGroupA"), std::string::npos) << "no table printed";
+    EXPECT_EQ(run.output.find("Costume condition: "), std::string::npos) << "debug lines only in the developer log";
+    EXPECT_NE(run.output.find("Saved tables go to " + m_Work + "/data/velto3d/GolfSaveData"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("the gift is ready in 12600 s"), std::string::npos) << run.output;
+
     // While the drag is held: the dots of the aim rise to the right of the ball on the tee.
     Picture aim;
     ASSERT_TRUE(aim.Read(FramePath(m_Work + "/frames", kAimFrame)));
@@ -120,7 +144,10 @@ TEST_F(GameRoundTest, TheRecordedRoundAimsAndSinksTheBallIntoTheFirstTwoHoles)
 TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
 {
     constexpr int kTwoFrame = 1100, kTwoFailuresFrame = 1700, kBestFrame = 1940, kResultFrame = 1980, kNewGameFrame = 2196;
+    // The developer log shows the gift clock's ticks.
+    setenv(Golf::kDeveloperLogVariable, "1", 1);
     const ProcessRun run = Play(Script("RoundToResult.input"), 2200);
+    unsetenv(Golf::kDeveloperLogVariable);
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     Picture two, result, fresh;
