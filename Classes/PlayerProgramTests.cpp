@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "Classes/ClassesTestSupport.h"
+#include "Classes/PlayerCommandLine.h"
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments)
 {
@@ -270,6 +271,34 @@ TEST(PlayerProgramTest, BadSwitchValuesExitWith2NamingTheValue)
         EXPECT_EQ(2, result.exitCode) << c.arguments[0] << " " << c.named << "\n" << result.output;
         EXPECT_NE(std::string::npos, result.output.find(c.named)) << result.output;
         EXPECT_EQ(std::string::npos, result.output.find("applicationDidFinishLaunching")) << result.output;
+    }
+}
+
+// The value of -logStackTrace names the log types (error, assert, warning, log, exception) whose
+// script messages carry a trace; a word that names none refuses the whole value.
+TEST(PlayerProgramTest, TheStackTraceSwitchNamesTheLogTypesThatCarryATrace)
+{
+    const struct
+    {
+        const char* text;
+        bool parsed;
+        bool carries[5];
+    } cases[] = {
+        {"log", true, {false, false, false, true, false}},
+        {"ERROR,Exception", true, {true, false, false, false, true}},
+        {"warning,all", true, {true, true, true, true, true}},
+        {"none", true, {false, false, false, false, false}},
+        {"", false, {true, true, true, false, true}},
+        {"log,", false, {true, true, true, false, true}},
+        {"none,log", false, {true, true, true, false, true}},
+        {"logs", false, {true, true, true, false, true}},
+    };
+    for (const auto& c : cases)
+    {
+        bool carries[5] = {true, true, true, false, true};
+        EXPECT_EQ(ParseStackTraceLogTypes(c.text, carries), c.parsed) << c.text;
+        for (int type = 0; type < 5; ++type)
+            EXPECT_EQ(carries[type], c.carries[type]) << c.text << " type " << type;
     }
 }
 
