@@ -4,6 +4,7 @@
 #include <iterator>
 #include <map>
 
+#include "Game/DeveloperLog.h"
 #include "Game/GameTestSupport.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Screens/WBManager.h"
@@ -106,6 +107,35 @@ TEST_F(WBManagerTest, FirstLaunchCopiesTheSevenTablesAndTheSecondReadsTheCopies)
     WBManager::LoadTables();
     EXPECT_EQ(WBManager::UserInt(UserRow::BestScore), 99);
     EXPECT_EQ(WBManager::groundTable.size(), 2u);
+}
+
+// The tables' text, their parse results and each write's path are a developer's log; a player's
+// log only hears of a table that does not parse.
+TEST_F(WBManagerTest, TablesArePrintedOnlyInTheDeveloperLog)
+{
+    {
+        TestConsoleCapture console;
+        WBManager::LoadTables();
+        EXPECT_FALSE(console.Contains("LastStage\tGroupA")) << console.Text();
+        EXPECT_FALSE(console.Contains("Table save path")) << console.Text();
+        EXPECT_FALSE(console.Contains("parsed: True")) << console.Text();
+    }
+    {
+        WriteSaved(kGroundTable, Bytes("\n"));
+        TestConsoleCapture console;
+        WBManager::LoadTables();
+        EXPECT_TRUE(console.Contains("Table Ground parsed: False")) << console.Text();
+    }
+    setenv(kDeveloperLogVariable, "1", 1);
+    {
+        std::filesystem::remove_all(SaveFolder());
+        TestConsoleCapture console;
+        WBManager::LoadTables();
+        EXPECT_TRUE(console.Contains(("Table " + std::string(kStageTable) + ":\n" + kStage).c_str())) << console.Text();
+        EXPECT_TRUE(console.Contains("Table Gift parsed: True")) << console.Text();
+        EXPECT_TRUE(console.Contains(("Table save path: " + SaveFolder() + "/" + kUserTable).c_str())) << console.Text();
+    }
+    unsetenv(kDeveloperLogVariable);
 }
 
 TEST_F(WBManagerTest, MarkedCopiesDecipherAndBrokenOnesFallBackToTheResource)
