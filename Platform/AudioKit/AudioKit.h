@@ -157,6 +157,17 @@ enum OutputType : int
     kOutputSDL = 20,
 };
 
+// The output a started system plays through, and why an earlier choice was passed over.
+struct OutputInfo
+{
+    int type = kOutputUnknown;
+    char driver[64] = {};   // the SDL audio driver, empty for the null output
+    char device[128] = {};  // the device name, or "default device"
+    int rate = 0;
+    int channels = 0;
+    char passedOver[256] = {}; // empty when the output asked for (or detected) is the one playing
+};
+
 enum InitFlags : uint32_t
 {
     kInitNormal = 0,
@@ -443,6 +454,8 @@ public:
     Result runPendingOpens();
     // The newest captured frames of the null output (interleaved at the output's channel count).
     Result getCapturedOutput(float* destination, unsigned int maxFrames, unsigned int* frames);
+    // After init: the output playing and its format, or the reason a device was passed over.
+    Result getOutputInfo(OutputInfo* info);
     // The device list changed: calls the system callback as a device change would.
     Result simulateDeviceListChanged();
     // The audio-session settings init was given, when it was given any.

@@ -231,7 +231,15 @@ struct System::Impl
     uint32_t captureWrite = 0;
     uint32_t captureFilled = 0;
 
+    // The output limiter: the gain applied to the summed mix, one for all channels so the image
+    // stays put, and the block it writes.
+    float limiterGain = 1.0f;
+    float* limited = nullptr;
+    uint32_t limitedFrames = 0;
+
     Output* output = nullptr;
+    // Why the output asked for (or auto-detected) did not open, kept across the fallback.
+    char passedOver[256] = {};
     std::thread mixerThread;
     std::atomic<bool> mixerStop{false};
 
@@ -296,9 +304,16 @@ public:
     // Called without the system lock.
     virtual void Stop() = 0;
     virtual int GetType() const = 0;
+    // After Start: the driver, device and format in use.
+    virtual void Describe(OutputInfo& info) const = 0;
+    // Why the output has no driver or did not start; empty when nothing failed.
+    virtual const char* FailureText() const { return ""; }
 };
 Output* CreateOutput(int type);
 void DestroyOutput(Output* output);
 void CaptureFrames(System::Impl* system, const float* frames, uint32_t count);
+// Keeps the summed block within full scale: instant attack, smooth release, non-finite samples silenced.
+void LimitFrames(System::Impl* system, const float* frames, float* destination, uint32_t count);
+constexpr float kLimiterCeiling = 1.0f;
 
 } // namespace AudioKit

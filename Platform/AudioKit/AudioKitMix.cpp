@@ -444,10 +444,54 @@ void MixBlock(System::Impl* system, float* destination, uint32_t length)
     ChooseRealVoices(system);
     const float* mixed = ProcessUnit(system->soundcard, length);
     const size_t count = size_t(length) * size_t(system->outputChannels);
-    if (destination)
+    // The sum of the sources can pass full scale; the device would clip it hard.
+    if (count > system->limitedFrames)
+    {
+        float* grown = static_cast<float*>(KitRealloc(system->limited, count * sizeof(float), kMemoryDSPBuffer, "limiter"));
+        if (grown)
+        {
+            system->limited = grown;
+            system->limitedFrames = uint32_t(count);
+        }
+    }
+    if (mixed && system->limited && count <= system->limitedFrames)
+    {
+        LimitFrames(system, mixed, system->limited, length);
+        mixed = system->limited;
+    }
+    if (destination && mixed)
         memcpy(destination, mixed, count * sizeof(float));
-    CaptureFrames(system, mixed, length);
+    else if (destination)
+        memset(destination, 0, count * sizeof(float));
+    if (mixed)
+        CaptureFrames(system, mixed, length);
     system->clock.fetch_add(length, std::memory_order_relaxed);
+}
+
+void LimitFrames(System::Impl* system, const float* frames, float* destination, uint32_t count)
+{
+    const size_t channels = size_t(system->outputChannels);
+    // About 100 ms to recover after a peak, so the gain does not pump with the waveform.
+    const float release = 1.0f - std::exp(-1.0f / (0.1f * float(std::max(system->rate, 1))));
+    float gain = system->limiterGain;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float* in = frames + size_t(i) * channels;
+        float* out = destination + size_t(i) * channels;
+        float peak = 0.0f;
+        for (size_t c = 0; c < channels; ++c)
+        {
+            const float value = std::isfinite(in[c]) ? in[c] : 0.0f;
+            out[c] = value;
+            peak = std::max(peak, std::fabs(value));
+        }
+        const float target = peak > kLimiterCeiling ? kLimiterCeiling / peak : 1.0f;
+        // Down at once, so no frame passes the ceiling; back up slowly.
+        gain = target < gain ? target : gain + (target - gain) * release;
+        for (size_t c = 0; c < channels; ++c)
+            out[c] = std::clamp(out[c] * gain, -kLimiterCeiling, kLimiterCeiling);
+    }
+    system->limiterGain = gain;
 }
 
 void MixFrames(System::Impl* system, float* destination, uint32_t frames)

@@ -1,5 +1,6 @@
 // The outputs: the null output (a paced mixer thread, or nothing until mixFrames) and SDL2 audio.
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include <SDL.h>
@@ -15,6 +16,18 @@ class NullOutput : public Output
 public:
     int GetDriverCount() override { return 1; }
     int GetType() const override { return kOutputNoSound; }
+
+    void Describe(OutputInfo& info) const override
+    {
+        info.type = kOutputNoSound;
+        info.driver[0] = 0;
+        snprintf(info.device, sizeof(info.device), "%s", "null output");
+        if (m_System)
+        {
+            info.rate = m_System->rate;
+            info.channels = m_System->outputChannels;
+        }
+    }
 
     Result Start(System::Impl* system) override
     {
@@ -78,8 +91,25 @@ public:
         if (!StartSubsystem())
             return 0;
         const int count = SDL_GetNumAudioDevices(0);
-        return count > 0 ? count : 0;
+        // Some drivers (disk, dummy) list no devices yet open a default one.
+        if (count < 0 || (count == 0 && !DriverOpensWithoutList()))
+        {
+            Fail("SDL audio driver \"", DriverName(), "\" lists no playback device");
+            return 0;
+        }
+        return count > 0 ? count : 1;
     }
+
+    void Describe(OutputInfo& info) const override
+    {
+        info.type = kOutputSDL;
+        snprintf(info.driver, sizeof(info.driver), "%s", DriverName());
+        snprintf(info.device, sizeof(info.device), "%s", m_DeviceName[0] ? m_DeviceName : "default device");
+        info.rate = m_Have.freq;
+        info.channels = m_Have.channels;
+    }
+
+    const char* FailureText() const override { return m_Failure; }
 
     Result Start(System::Impl* system) override
     {
@@ -96,7 +126,16 @@ public:
         SDL_AudioSpec have = {};
         m_Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (m_Device == 0)
+        {
+            Fail("SDL audio driver \"", DriverName(), "\" could not open the default device: ", SDL_GetError());
             return kErrOutputInit;
+        }
+        m_Have = have;
+        // SDL converts to the format asked for, so the mix runs at the system's rate and channels.
+        m_Have.freq = want.freq;
+        m_Have.channels = want.channels;
+        if (const char* name = SDL_GetAudioDeviceName(0, 0))
+            snprintf(m_DeviceName, sizeof(m_DeviceName), "%s", name);
         SDL_PauseAudioDevice(m_Device, 0);
         return kOK;
     }
@@ -114,9 +153,31 @@ private:
     bool StartSubsystem()
     {
         if (!m_SubsystemStarted)
+        {
             m_SubsystemStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+            if (!m_SubsystemStarted)
+                Fail("SDL audio did not start: ", SDL_GetError(), "", "");
+        }
         return m_SubsystemStarted;
     }
+
+    static const char* DriverName()
+    {
+        const char* name = SDL_GetCurrentAudioDriver();
+        return name ? name : "none";
+    }
+
+    static bool DriverOpensWithoutList()
+    {
+        const char* name = DriverName();
+        return strcmp(name, "disk") == 0 || strcmp(name, "dummy") == 0;
+    }
+
+    void Fail(const char* a, const char* b, const char* c, const char* d)
+    {
+        snprintf(m_Failure, sizeof(m_Failure), "%s%s%s%s", a, b, c, d ? d : "");
+    }
+    void Fail(const char* a, const char* b, const char* c) { Fail(a, b, c, ""); }
 
     static void Fill(void* data, Uint8* stream, int bytes)
     {
@@ -135,6 +196,9 @@ private:
     System::Impl* m_System = nullptr;
     SDL_AudioDeviceID m_Device = 0;
     bool m_SubsystemStarted = false;
+    SDL_AudioSpec m_Have = {};
+    char m_DeviceName[128] = {};
+    char m_Failure[256] = {};
 };
 } // namespace
 

@@ -2,6 +2,7 @@
 // graph's root, and the calls that make and play objects.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,6 +26,11 @@ KitSettings MakeDefaultSettings()
     return settings;
 }
 
+void SetPassedOver(System::Impl* system, const char* reason)
+{
+    snprintf(system->passedOver, sizeof(system->passedOver), "%s", reason && reason[0] ? reason : "no audio device found");
+}
+
 // The output the system will start: the one set, or the first that has a driver.
 Output* ResolveOutput(System::Impl* system)
 {
@@ -43,8 +49,12 @@ Output* ResolveOutput(System::Impl* system)
                 system->resolvedOutput = kOutputSDL;
                 return sdl;
             }
+            if (sdl)
+                SetPassedOver(system, sdl->FailureText());
             DestroyOutput(sdl);
         }
+        else
+            SetPassedOver(system, "VELTO_AUDIO_OUTPUT=null asks for no device");
         type = kOutputNoSound;
     }
     system->output = CreateOutput(type);
@@ -137,6 +147,10 @@ void TearDown(System::Impl* system)
     KitFree(system->mixScratch, kMemoryDSPBuffer, "mix");
     system->mixScratch = nullptr;
     system->mixScratchFrames = 0;
+    KitFree(system->limited, kMemoryDSPBuffer, "limiter");
+    system->limited = nullptr;
+    system->limitedFrames = 0;
+    system->limiterGain = 1.0f;
     system->playing.clear();
     system->playing.shrink_to_fit();
     system->initialized = false;
@@ -399,6 +413,9 @@ Result System::init(int maxChannels, uint32_t flags, void* driverData)
         if (flags & kInitEnableProfile)
             return kErrNetSocket;
         KitSettings& settings = GetKitSettings();
+        // A new try at a device; a fall back to the null output keeps the reason of the last one.
+        if (m_Impl->outputType != kOutputNoSound && m_Impl->output == nullptr)
+            m_Impl->passedOver[0] = 0;
         Output* output = ResolveOutput(m_Impl);
         if (output == nullptr)
             return kErrOutputInit;
@@ -457,6 +474,7 @@ Result System::init(int maxChannels, uint32_t flags, void* driverData)
     if (started != kOK)
     {
         KitLock lock(m_Impl->lock);
+        SetPassedOver(m_Impl, m_Impl->output->FailureText());
         TearDown(m_Impl);
         return started;
     }
@@ -754,6 +772,19 @@ Result System::mixFrames(unsigned int frames)
     if (!m_Impl->threadFree)
         return kErrUnsupported;
     MixFrames(m_Impl, nullptr, frames);
+    return kOK;
+}
+
+Result System::getOutputInfo(OutputInfo* info)
+{
+    KitLock lock(m_Impl->lock);
+    if (info == nullptr)
+        return kErrInvalidParam;
+    if (!m_Impl->initialized || m_Impl->output == nullptr)
+        return kErrUninitialized;
+    *info = OutputInfo();
+    m_Impl->output->Describe(*info);
+    snprintf(info->passedOver, sizeof(info->passedOver), "%s", m_Impl->passedOver);
     return kOK;
 }
 

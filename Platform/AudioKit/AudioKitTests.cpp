@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -213,11 +215,11 @@ TEST_F(AudioKitTest, StopRunsTheEndCallbackBeforeReturningAndNaturalEndsWaitForU
     EXPECT_EQ(kErrInvalidHandle, finished->isPlaying(&playing));
 }
 
-// Two units on silence: "double" then "add one" gives 1, the other order 2.
-Result DoubleRead(DSPState*, float* in, float* out, unsigned length, int channels, int)
+// Two units on silence: "halve" then "add one" gives 1, the other order 0.5 (both within full scale).
+Result HalveRead(DSPState*, float* in, float* out, unsigned length, int channels, int)
 {
     for (unsigned i = 0; i < length * unsigned(channels); ++i)
-        out[i] = in[i] * 2.0f;
+        out[i] = in[i] * 0.5f;
     return kOK;
 }
 Result AddOneRead(DSPState*, float* in, float* out, unsigned length, int channels, int)
@@ -231,8 +233,8 @@ TEST_F(AudioKitTest, UnitsAddedInTurnToAGroupProcessInTheOrderAdded)
 {
     Init();
     DSPDescription twice = {}, plusOne = {};
-    strcpy(twice.name, "twice");
-    twice.read = &DoubleRead;
+    strcpy(twice.name, "halve");
+    twice.read = &HalveRead;
     strcpy(plusOne.name, "plus one");
     plusOne.read = &AddOneRead;
     for (bool doubleFirst : {true, false})
@@ -250,11 +252,78 @@ TEST_F(AudioKitTest, UnitsAddedInTurnToAGroupProcessInTheOrderAdded)
         EXPECT_EQ(head, b);
         m_System->mixFrames(256);
         std::vector<float> out = Captured(1);
-        EXPECT_FLOAT_EQ(out[0], doubleFirst ? 1.0f : 2.0f);
+        EXPECT_FLOAT_EQ(out[0], doubleFirst ? 1.0f : 0.5f);
         a->release();
         b->release();
         group->release();
     }
+}
+
+// A unit that writes a fixed value (or, past the first frames, not a number) over its input.
+float s_Constant = 0.0f;
+Result ConstantRead(DSPState*, float*, float* out, unsigned length, int channels, int)
+{
+    for (unsigned i = 0; i < length * unsigned(channels); ++i)
+        out[i] = i < 8 ? std::nanf("") : s_Constant;
+    return kOK;
+}
+
+TEST_F(AudioKitTest, TheOutputLimitsTheSumToFullScaleAndRecovers)
+{
+    Init();
+    // Three half-scale tones sum to 1.5 at their peaks.
+    Sound* sound = nullptr;
+    ASSERT_EQ(kOK, m_System->createSound(TestSound("tone1k_48k_mono.wav").c_str(), kModeCreateSample, nullptr, &sound));
+    for (int i = 0; i < 3; ++i)
+    {
+        Channel* channel = nullptr;
+        ASSERT_EQ(kOK, m_System->playSound(kChannelFree, sound, false, &channel));
+    }
+    ASSERT_EQ(kOK, m_System->mixFrames(24000));
+    std::vector<float> loud = Captured(24000);
+    ASSERT_EQ(loud.size(), 48000u);
+    float peak = 0.0f;
+    for (float v : loud)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_LE(peak, 1.0f);
+    // Limited, not muted: the tone stays near full scale.
+    EXPECT_GT(peak, 0.9f);
+    m_System->mixFrames(48000);
+    sound->release();
+
+    // Not a number is silenced, and a steady level that passes full scale is held at it; once
+    // the level drops the gain comes back to 1 within a second.
+    DSPDescription constant = {};
+    strcpy(constant.name, "constant");
+    constant.read = &ConstantRead;
+    DSP* unit = nullptr;
+    ASSERT_EQ(kOK, m_System->createDSP(&constant, &unit));
+    ChannelGroup* master = nullptr;
+    ASSERT_EQ(kOK, m_System->getMasterChannelGroup(&master));
+    ASSERT_EQ(kOK, master->addDSP(unit, nullptr));
+    s_Constant = 3.0f;
+    m_System->mixFrames(1024);
+    std::vector<float> held = Captured(1024);
+    EXPECT_EQ(held[0], 0.0f);
+    EXPECT_EQ(held.back(), 1.0f);
+    s_Constant = 0.5f;
+    m_System->mixFrames(48000);
+    EXPECT_NEAR(Captured(1).back(), 0.5f, 0.001f);
+    unit->release();
+}
+
+TEST_F(AudioKitTest, OutputInfoNamesTheOutputAndWhyADeviceWasPassedOver)
+{
+    OutputInfo info;
+    EXPECT_EQ(kErrUninitialized, m_System->getOutputInfo(&info));
+    Init();
+    ASSERT_EQ(kOK, m_System->getOutputInfo(&info));
+    EXPECT_EQ(info.type, kOutputNoSound);
+    EXPECT_STREQ(info.device, "null output");
+    EXPECT_EQ(info.rate, 48000);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_NE(std::string(info.passedOver).find("VELTO_AUDIO_OUTPUT=null"), std::string::npos) << info.passedOver;
+    EXPECT_EQ(kErrInvalidParam, m_System->getOutputInfo(nullptr));
 }
 
 TEST_F(AudioKitTest, GroupVolumeLevelAndMuteMultiplyDownTheTree)
@@ -564,6 +633,44 @@ TEST(AudioKitThreadTest, NullOutputMixesAtTheRealTimePaceByItself)
     EXPECT_GT(low, 0u);
     channel->stop();
     system->release();
+    GetKitSettings() = saved;
+}
+
+// SDL's disk driver writes the mix to a file at the real-time pace: the output names it, and what
+// reaches the file is the limited mix.
+TEST(AudioKitSDLTest, TheDiskDriverOpensAndAnUnknownDriverIsPassedOverWithItsReason)
+{
+    KitSettings saved = GetKitSettings();
+    GetKitSettings().threadFree = false;
+    GetKitSettings().preferredOutput = kOutputAutoDetect;
+    const std::string file = testing::TempDir() + "velto-disk-audio.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    System* system = nullptr;
+    ASSERT_EQ(kOK, System_Create(&system));
+    ASSERT_EQ(kOK, system->setSoftwareFormat(48000, kFormatPCMFloat, 0, 8, kResampleLinear));
+    ASSERT_EQ(kOK, system->init(32, kInitNormal, nullptr));
+    OutputInfo info;
+    ASSERT_EQ(kOK, system->getOutputInfo(&info));
+    EXPECT_EQ(info.type, kOutputSDL);
+    EXPECT_STREQ(info.driver, "disk");
+    EXPECT_EQ(info.rate, 48000);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_STREQ(info.passedOver, "");
+    system->release();
+
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ASSERT_EQ(kOK, System_Create(&system));
+    ASSERT_EQ(kOK, system->init(32, kInitNormal, nullptr));
+    ASSERT_EQ(kOK, system->getOutputInfo(&info));
+    EXPECT_EQ(info.type, kOutputNoSound);
+    EXPECT_NE(std::string(info.passedOver).find("SDL audio did not start"), std::string::npos) << info.passedOver;
+    system->release();
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+    std::remove(file.c_str());
     GetKitSettings() = saved;
 }
 
