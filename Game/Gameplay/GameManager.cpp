@@ -87,6 +87,12 @@ void GameManager::Awake()
         VeltoEngine::Object::Instantiate(Ref<VeltoEngine::Object>(persistentPrefab.Get()), self->get_position(), self->get_rotation());
         SoundManager::PlayBgm(false);
     }
+    else if (persistentPrefab && persistentPrefab->get_activeInHierarchy())
+    {
+        // The scene holds the root itself rather than a prefab of it, so the root is never missing
+        // here: the music starts with the first round (and goes on, untouched, after a reload).
+        SoundManager::PlayBgm(false);
+    }
     SoundManager::MuteWaterfallSound();
     if (CostumeManager::instance)
         CostumeManager::instance->ApplySavedCostume();

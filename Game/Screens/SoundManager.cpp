@@ -39,12 +39,38 @@ Ref<VeltoEngine::AudioClip> ClipAt(const Ref<System::Array<Ref<VeltoEngine::Audi
 void SoundManager::Awake()
 {
     // The newest instance takes over. The one it replaces (a reloaded scene brings a new copy) is
-    // removed, so its music and watcher do not play on beside the new one's.
+    // removed, so its music and watcher do not play on beside the new one's; its music goes on here.
     if (instance && instance.Get() != this)
-        VeltoEngine::Object::Destroy(Ref<VeltoEngine::Object>(instance->get_gameObject().Get()));
+    {
+        Ref<SoundManager> older = instance;
+        TakeOverMusic(*older);
+        VeltoEngine::Object::Destroy(Ref<VeltoEngine::Object>(older->get_gameObject().Get()));
+    }
     instance = this;
     VeltoEngine::Object::DontDestroyOnLoad(Ref<VeltoEngine::Object>(get_gameObject().Get()));
     ApplySoundSetting();
+}
+
+int32_t SoundManager::CurrentTrack()
+{
+    if (!musicSource || !musicClips)
+        return -1;
+    Ref<VeltoEngine::AudioClip> clip = musicSource->get_clip();
+    for (int32_t i = 0; i < (int32_t)musicClips->get_Length(); ++i)
+        if (clip && (*musicClips)[i].Get() == clip.Get())
+            return i;
+    return -1;
+}
+
+void SoundManager::TakeOverMusic(SoundManager& older)
+{
+    if (!older.m_MusicStarted || !musicSource)
+        return;
+    const int32_t track = older.CurrentTrack();
+    musicSource->set_clip(ClipAt(musicClips, track < 0 ? 0 : track));
+    musicSource->Play();
+    m_MusicStarted = true;
+    StartOn(Ref<SoundManager>(this), CoPlayBGM());
 }
 
 void SoundManager::OnDestroy()
@@ -116,10 +142,12 @@ void SoundManager::PlayBgm(bool skip)
     GameCallLog::Record(std::string("SoundManager.PlayBgm(") + (skip ? "true" : "false") + ")");
     if (skip || !instance)
         return;
-    if (instance->musicSource->get_isPlaying())
+    // Once the watcher runs it keeps the music going; a second one would rotate the tracks twice.
+    if (instance->musicSource->get_isPlaying() || instance->m_MusicStarted)
         return;
     instance->musicSource->set_clip(ClipAt(instance->musicClips, 0));
     instance->musicSource->Play();
+    instance->m_MusicStarted = true;
     StartOn(instance, instance->CoPlayBGM());
 }
 
@@ -289,3 +317,4 @@ ManagedClassRegistration<SoundManager, VeltoEngine::MonoBehaviour> s_Sound(
 } // namespace
 
 VELTO_GAME_UNIT(SoundManager)
+

@@ -55,7 +55,15 @@ struct SoundManager : VeltoEngine::MonoBehaviour
     // due (less than an hour left, or no readable date in the row).
     static int32_t GiftNotificationSeconds(const std::string& giftRow, System::DateTime now);
 
+    // The position in musicClips of the track the music source holds, -1 for none.
+    int32_t CurrentTrack();
+
 private:
     void SetVolumes(float volume);
+    // Takes the music over from the instance this one replaces: the same track plays on here and
+    // this instance's watcher carries the rotation on.
+    void TakeOverMusic(SoundManager& older);
+    // Set once this instance's music watcher runs; PlayBgm does nothing after that.
+    bool m_MusicStarted = false;
 };
 } // namespace Golf

@@ -348,7 +348,31 @@ bool AudioManager::SetupFMODOutput()
     if (!CheckFMODResult(result, "FMOD failed to initialize ... "))
         return false;
     m_ProfilerEnabled = (flags & AudioKit::kInitEnableProfile) != 0;
+    ReportAudioOutput();
     return true;
+}
+
+std::string AudioManager::DescribeAudioOutput(const AudioKit::OutputInfo& info)
+{
+    if (info.type == AudioKit::kOutputSDL)
+        return FormatString("Audio output: SDL driver \"%s\", %s, %d Hz, %d channels", info.driver, info.device, info.rate,
+                            info.channels);
+    return FormatString("Audio output: none opened (%s); the mix runs silently at %d Hz, %d channels",
+                        info.passedOver[0] ? info.passedOver : "the null output was chosen", info.rate, info.channels);
+}
+
+void AudioManager::ReportAudioOutput()
+{
+    AudioKit::OutputInfo info;
+    if (m_FMODSystem == nullptr || m_FMODSystem->getOutputInfo(&info) != AudioKit::kOK)
+        return;
+    // One line at start-up; a reload prints again only when the output changed.
+    static std::string s_LastReported;
+    std::string line = DescribeAudioOutput(info);
+    if (line == s_LastReported)
+        return;
+    s_LastReported = line;
+    PrintConsole("%s\n", line.c_str());
 }
 
 void AudioManager::RerouteSFXReverb()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioListEntry.h"
@@ -116,6 +117,9 @@ public:
     // Kit start-up, shutdown and reload.
     bool InitFMOD();
     bool SetupFMODOutput();
+    // The start-up line that names the output opened (or why none opened).
+    void ReportAudioOutput();
+    static std::string DescribeAudioOutput(const AudioKit::OutputInfo& info);
     bool CheckFMODResult(AudioKit::Result result, const char* prefix);
     void CloseFMOD();
     void ReloadFMOD();

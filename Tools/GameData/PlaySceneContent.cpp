@@ -80,11 +80,12 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     captureCamera.SetCullingMask(~(1u << 5));
     b.Script<CameraSize>(captureObject);
 
-    // The sound manager comes first, so it is awake when the round starts the music.
     const AudioContentKit audio{[&](const char* name, float x, float y, GameObject* parent) -> GameObject& { return b.Make(name, x, y, parent); },
                                 [&](GameObject& go) { return b.Script<Golf::SoundManager>(go); }, [&](Object& asset) { b.AddAsset(asset); }};
     if (!AddAudioContent(audio, error))
         return false;
+    // Objects made first wake last: the sound manager wakes before the scripts that start the music.
+    b.SetExecutionOrder<Golf::SoundManager>(-100);
 
     Sprite& grass = b.MakeSprite("Grass", {70, 160, 60}, false);
     Sprite& dark = b.MakeSprite("Hole", {30, 30, 30}, false);

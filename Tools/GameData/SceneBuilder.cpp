@@ -78,6 +78,13 @@ MonoBehaviour& SceneBuilder::ScriptOfClass(GameObject& go, ManagedClass* klass)
     return behaviour;
 }
 
+void SceneBuilder::SetExecutionOrderOfClass(ManagedClass* klass, int order)
+{
+    auto found = m_Scripts.find(klass);
+    if (found != m_Scripts.end() && found->second)
+        found->second->SetExecutionOrder(order);
+}
+
 MonoBehaviour& SceneBuilder::AssetScriptOfClass(ManagedClass* klass)
 {
     // The assets' file reaches no object of the scene's file, so the script goes with the assets.

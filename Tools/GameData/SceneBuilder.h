@@ -71,6 +71,14 @@ public:
         return Ref<T>(static_cast<T*>(ScriptOfClass(go, ManagedClassOf<T>()).GetInstance()));
     }
     MonoBehaviour& ScriptOfClass(GameObject& go, ManagedClass* klass);
+    // The script's execution order: lower orders wake (and update) first. The class must have a
+    // script component in the scene already.
+    template<class T>
+    void SetExecutionOrder(int order)
+    {
+        SetExecutionOrderOfClass(ManagedClassOf<T>(), order);
+    }
+    void SetExecutionOrderOfClass(ManagedClass* klass, int order);
     // A script object of class T on no game object (a controller's state behaviour), stored with
     // the assets after a script of its own.
     template<class T>

@@ -82,6 +82,8 @@ bool AddTutorialSceneContent(SceneBuilder& b, std::string& error)
                                 [&](GameObject& go) { return b.Script<SoundManager>(go); }, [&](Object& asset) { b.AddAsset(asset); }};
     if (!AddAudioContent(audio, error))
         return false;
+    // Objects made first wake last: the sound manager wakes before the scripts that start the music.
+    b.SetExecutionOrder<SoundManager>(-100);
 
     Sprite& grass = b.MakeSprite("TutorialGrass", {70, 160, 60}, false);
     Sprite& dark = b.MakeSprite("TutorialHole", {30, 30, 30}, false);
