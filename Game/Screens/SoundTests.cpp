@@ -192,6 +192,65 @@ TEST_F(SoundTest, TheNewestInstanceTakesOverAndTheOlderOneIsRemoved)
     EXPECT_TRUE(VeltoEngine::Object::op_Implicit(Ref<VeltoEngine::Object>(second.Get())));
 }
 
+TEST_F(SoundTest, AReloadedSoundManagerPlaysTheSameTrackOnWithOneWatcher)
+{
+    // Four silent clips per manager, as each copy of the scene brings its own.
+    auto giveClips = [&](GolfSound& sound) {
+        sound.musicClips = System::Array<Ref<VeltoEngine::AudioClip>>::New(4);
+        for (int i = 0; i < 4; ++i)
+        {
+            ::AudioClip* clip = Object::Produce<::AudioClip>();
+            clip->Reset();
+            Track(*clip);
+            (*sound.musicClips)[i] = Ref<VeltoEngine::AudioClip>(static_cast<VeltoEngine::AudioClip*>(GetScriptingObject(clip)));
+        }
+    };
+    Ref<GolfSound> first = Wake();
+    giveClips(*first);
+    // A second call (a later round's start) starts no second watcher.
+    GolfSound::PlayBgm(false);
+    GolfSound::PlayBgm(false);
+    EXPECT_EQ(first->CurrentTrack(), 0);
+    Seconds(0.5f);
+    // Past the early launches each ended track alternates with the other kind, one switch a check
+    // (a second watcher would switch it back at once).
+    PlayerPrefs::SetInt(S(kPrefLaunchCount), 10);
+    Seconds(1.0f);
+    const int alternative = first->CurrentTrack();
+    EXPECT_GE(alternative, 1);
+    Seconds(1.0f);
+    EXPECT_EQ(first->CurrentTrack(), 0);
+    Seconds(1.0f);
+    ASSERT_GE(first->CurrentTrack(), 1);
+
+    // The scene reloads: the new copy takes the track over and carries the rotation on.
+    Ref<VeltoEngine::GameObject> object = MakeObject("Sound");
+    object->SetActive(false);
+    Ref<GolfSound> second = object->AddComponent<GolfSound>();
+    second->musicSource = Source("Music2");
+    second->effectSource = Source("Effects2");
+    second->loopSource = Source("Loop2");
+    second->ambientSource = Source("Ambient2");
+    giveClips(*second);
+    const int playing = first->CurrentTrack();
+    object->SetActive(true);
+    EXPECT_EQ(second->CurrentTrack(), playing);
+    GolfSound::PlayBgm(false);
+    EXPECT_EQ(second->CurrentTrack(), playing);
+    Frame();
+    Seconds(1.0f);
+    EXPECT_EQ(second->CurrentTrack(), 0);
+    Seconds(1.0f);
+    EXPECT_GE(second->CurrentTrack(), 1);
+}
+
+TEST_F(SoundTest, AManagerThatNeverPlayedMusicHandsNoneOn)
+{
+    Wake();
+    Ref<GolfSound> second = Wake();
+    EXPECT_EQ(second->CurrentTrack(), -1);
+}
+
 TEST_F(SoundTest, TheWaterfallFadesInOneStepAFrameAndEndsExactly)
 {
     Ref<GolfSound> sound = Wake();
