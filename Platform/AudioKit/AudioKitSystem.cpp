@@ -54,7 +54,7 @@ Output* ResolveOutput(System::Impl* system)
             DestroyOutput(sdl);
         }
         else
-            SetPassedOver(system, "VELTO_AUDIO_OUTPUT=null asks for no device");
+            SetPassedOver(system, "the null output is preferred (VELTO_AUDIO_OUTPUT=null)");
         type = kOutputNoSound;
     }
     system->output = CreateOutput(type);

@@ -358,7 +358,7 @@ std::string AudioManager::DescribeAudioOutput(const AudioKit::OutputInfo& info)
         return FormatString("Audio output: SDL driver \"%s\", %s, %d Hz, %d channels", info.driver, info.device, info.rate,
                             info.channels);
     return FormatString("Audio output: none opened (%s); the mix runs silently at %d Hz, %d channels",
-                        info.passedOver[0] ? info.passedOver : "the null output was chosen", info.rate, info.channels);
+                        info.passedOver[0] ? info.passedOver : "no audio device was found", info.rate, info.channels);
 }
 
 void AudioManager::ReportAudioOutput()
@@ -367,11 +367,10 @@ void AudioManager::ReportAudioOutput()
     if (m_FMODSystem == nullptr || m_FMODSystem->getOutputInfo(&info) != AudioKit::kOK)
         return;
     // One line at start-up; a reload prints again only when the output changed.
-    static std::string s_LastReported;
     std::string line = DescribeAudioOutput(info);
-    if (line == s_LastReported)
+    if (line == m_ReportedOutput)
         return;
-    s_LastReported = line;
+    m_ReportedOutput = line;
     PrintConsole("%s\n", line.c_str());
 }
 

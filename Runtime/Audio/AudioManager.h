@@ -150,6 +150,7 @@ private:
     bool m_IsListenerPaused;
     bool m_IsPlayerPaused;
     bool m_ProfilerEnabled;
+    std::string m_ReportedOutput; // the output line printed last
     ListHead m_Sources;
     ListHead m_Listeners;
     ListHead m_ScheduledSources;

@@ -118,6 +118,11 @@ TEST_F(AudioManagerTest, StartUpFallsBackToTheNullOutputAndStereo)
     EXPECT_EQ(mode, AudioKit::kSpeakerModeStereo);
     EXPECT_EQ(output, AudioKit::kOutputNoSound);
     EXPECT_FALSE(m_Manager->IsProfilerEnabled());
+    // One line says that no device opened, and why.
+    const std::string text = log.Text();
+    const size_t line = text.find("Audio output: none opened (");
+    EXPECT_NE(line, std::string::npos) << text;
+    EXPECT_EQ(text.find("Audio output:", line + 1), std::string::npos) << text;
 }
 
 TEST_F(AudioManagerTest, RefusedInitRetriesOnTheNullOutput)
