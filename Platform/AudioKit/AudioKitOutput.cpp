@@ -134,8 +134,12 @@ public:
         // SDL converts to the format asked for, so the mix runs at the system's rate and channels.
         m_Have.freq = want.freq;
         m_Have.channels = want.channels;
-        if (const char* name = SDL_GetAudioDeviceName(0, 0))
+        // The device opened is the default one; drivers that cannot name it leave "default device".
+        char* name = nullptr;
+        SDL_AudioSpec spec = {};
+        if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name)
             snprintf(m_DeviceName, sizeof(m_DeviceName), "%s", name);
+        SDL_free(name);
         SDL_PauseAudioDevice(m_Device, 0);
         return kOK;
     }
