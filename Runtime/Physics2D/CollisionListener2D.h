@@ -8,6 +8,7 @@
 
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Physics2D/Box2DLayer.h"
+#include "Runtime/Physics2D/PointerPair2D.h"
 
 class Collider2D;
 class Rigidbody2D;
@@ -105,21 +106,8 @@ public:
     ContactRecord2D& InsertRecord(const ContactRecord2D& record);
 
 private:
-    struct PairKey
-    {
-        const Collider2D* first;
-        const Collider2D* second;
-        bool operator==(const PairKey& other) const { return first == other.first && second == other.second; }
-    };
-    struct PairKeyHash
-    {
-        size_t operator()(const PairKey& key) const
-        {
-            const uint64_t a = uint64_t(uintptr_t(key.first));
-            const uint64_t b = uint64_t(uintptr_t(key.second));
-            return size_t((a * 0x9E3779B97F4A7C15ull) ^ (b + 0x632BE59BD9B4E019ull + (a << 6) + (a >> 2)));
-        }
-    };
+    typedef PointerPair2D<Collider2D> PairKey;
+    typedef PairKey::Hash PairKeyHash;
     static PairKey MakeKey(const Collider2D* a, const Collider2D* b);
     void Deliver(ContactRecord2D& queued);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/Physics2D/Box2DLayer.h"
+#include "Runtime/Physics2D/PointerPair2D.h"
 
 class CollisionListener2D;
 class ContactFilter2D;
@@ -39,21 +40,8 @@ private:
         b2Fixture* b;
     };
     // The two fixture addresses, the lower first.
-    struct PairKey
-    {
-        const b2Fixture* low;
-        const b2Fixture* high;
-        bool operator==(const PairKey& other) const { return low == other.low && high == other.high; }
-    };
-    struct PairKeyHash
-    {
-        size_t operator()(const PairKey& key) const
-        {
-            const uint64_t a = uint64_t(uintptr_t(key.low));
-            const uint64_t b = uint64_t(uintptr_t(key.high));
-            return size_t((a * 0x9E3779B97F4A7C15ull) ^ (b + 0x632BE59BD9B4E019ull + (a << 6) + (a >> 2)));
-        }
-    };
+    typedef PointerPair2D<b2Fixture> PairKey;
+    typedef PairKey::Hash PairKeyHash;
     static PairKey MakeKey(const b2Fixture* a, const b2Fixture* b);
     // A pair of a body that became dynamic, still overlapping, before Box2D's contact touches.
     static bool AwaitsBox2DContact(const Pair& pair, ContactFilter2D& filter);
