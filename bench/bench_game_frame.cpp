@@ -25,6 +25,7 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Canvas/Canvas.h"
+#include "Runtime/Canvas/CanvasGroup.h"
 #include "Runtime/Canvas/CanvasManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -123,6 +124,12 @@ public:
     Ref<Golf::EventChecker> AddEventRelay(const GO& go) { return go->AddComponent<Golf::EventChecker>(); }
     Ref<Sprite> MakeSprite(const char*, int, int, int) { return nullptr; }
     void SetActive(const GO& go, bool active) { go->SetActive(active); }
+    void PassPointer(const GO& go)
+    {
+        ::GameObject& native = *static_cast<::GameObject*>(go->m_CachedPtr);
+        ::GameObject::AddComponentByClassID(native, ::UI::CanvasGroup::kClassID, nullptr);
+        native.QueryComponent<::UI::CanvasGroup>()->SetBlocksRaycasts(false);
+    }
 
 private:
     GO Make(const char* name, const char* component)
@@ -156,9 +163,9 @@ Screen& StartScreen()
 {
     if (g_Screen)
         return *g_Screen;
-    KeepRegistrationsLinked({&RegisterClass_Canvas, &RegisterClass_CanvasRenderer, &RegisterClass_RectTransform,
-                             &RegisterClass_Font, &RegisterClass_Animator, &RegisterBindings_UI, &RegisterBindings_GUI,
-                             &RegisterBindings_TextRendering});
+    KeepRegistrationsLinked({&RegisterClass_Canvas, &RegisterClass_CanvasGroup, &RegisterClass_CanvasRenderer,
+                             &RegisterClass_RectTransform, &RegisterClass_Font, &RegisterClass_Animator,
+                             &RegisterBindings_UI, &RegisterBindings_GUI, &RegisterBindings_TextRendering});
     LinkGameUnits();
     RegisterUILibrary();
     static char folder[] = "/tmp/velto-bench-game-frame-XXXXXX";

@@ -4,10 +4,13 @@
 #include "Game/PlaySceneTestSupport.h"
 #include "Platform/Managed/ManagedDelegate.h"
 #include "Runtime/Bindings/BindingServices.h"
+#include "Runtime/Canvas/Canvas.h"
 #include "Runtime/Filters/Renderer/LineRenderer.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "ScriptApi/Input/Input.h"
+#include "UI/EventSystem/EventSystem.h"
+#include "UI/EventSystem/InputModules.h"
 
 using namespace GameTesting;
 using VeltoEngine::Vector3;
@@ -172,6 +175,130 @@ TEST_F(AimInputTest, ThreeQuickTiltSwingsCancelTheAim)
         EXPECT_EQ(Swung(), !c.cancels) << c.swing << " " << c.framesPerHalf;
         g_TiltY = 0.0f;
         Seconds(2.0f);
+    }
+}
+
+namespace
+{
+std::vector<BindingTouch> g_Touches;
+
+// Aiming beside the play canvas and its event system, which takes each frame's touches first.
+class AimOverUiTest : public AimInputTest
+{
+protected:
+    void SetUp() override
+    {
+        AimInputTest::SetUp();
+        g_Touches.clear();
+        BindingServices& services = GetBindingServices();
+        services.getTouchCount = [] { return int(g_Touches.size()); };
+        services.getTouch = [](int index, BindingTouch& touch) {
+            if (index < 0 || index >= int(g_Touches.size()))
+                return false;
+            touch = g_Touches[size_t(index)];
+            return true;
+        };
+        services.getScreenWidth = [] { return 640; };
+        services.getScreenHeight = [] { return 1136; };
+        events = Make<VeltoEngine::EventSystems::EventSystem>("EventSystem");
+        events->get_gameObject()->AddComponent<VeltoEngine::EventSystems::TouchInputModule>();
+        VeltoEngine::EventSystems::EventSystem::set_current(events);
+        events->Update(); // picks the touch module
+        // Play has begun: the title backdrop is faded out but still there, over the whole screen.
+        ui->titleBackground->set_color(VeltoEngine::Color(0, 0, 0, 0));
+        for (int32_t title : {UITYPE::TITLE_COMMON, UITYPE::TITLE_MENU, UITYPE::TITLE_A, UITYPE::TITLE_B, UITYPE::TITLE_C,
+                              UITYPE::STORE_BUTTON})
+            ui->SetUIActive(title, false);
+        ui->SetUIActive(UITYPE::PLAY_HUD, true);
+        ui->SetUIActive(UITYPE::SCORE_PANEL, true);
+        // The canvas as the player lays it out, an overlay of the 640 x 1136 screen (its reference
+        // size), then the canvas update and the draw order of a frame: the raycaster hits only
+        // graphics that have been drawn.
+        Ref<VeltoEngine::Transform> root = ui->pausePanel->get_transform()->get_parent();
+        VeltoEngine::CastObject<VeltoEngine::RectTransform>(Ref<ManagedObject>(root.Get()))
+            ->set_sizeDelta(VeltoEngine::Vector2(640, 1136));
+        root->set_position(Vector3(320, 568, 0));
+        Ref<VeltoEngine::Canvas> canvas = root->GetComponent<VeltoEngine::Canvas>();
+        ::UI::Canvas& native = *static_cast<::UI::Canvas*>(canvas->m_CachedPtr);
+        native.SetRenderMode(0);
+        VeltoEngine::Canvas::SendWillRenderCanvases();
+        native.UpdateBatches();
+        native.AssignAbsoluteDepths();
+    }
+    void TearDown() override
+    {
+        VeltoEngine::EventSystems::EventSystem::set_current(nullptr);
+        g_Touches.clear();
+        AimInputTest::TearDown();
+    }
+    // One frame of finger 0 at a screen point (pixels, y up) in a phase: the event system first,
+    // then aiming, then the coroutines.
+    void TouchStep(int phase, Vector2f at)
+    {
+        BindingTouch touch;
+        touch.fingerId = 0;
+        touch.phase = phase;
+        touch.position = at;
+        touch.rawPosition = at;
+        g_Touches = {touch};
+        m_Input->NewInputFrame();
+        m_Input->mousePosition = at;
+        m_Input->SetKeyState(int32_t(VeltoEngine::KeyCode::Mouse0), phase != 3);
+        events->Update();
+        aim->Update();
+        Frame();
+        if (phase == 3)
+            g_Touches.clear();
+    }
+    // The screen point at the centre of a canvas object.
+    Vector2f ScreenCentre(const char* path)
+    {
+        Ref<VeltoEngine::Transform> root = ui->pausePanel->get_transform()->get_parent();
+        Ref<VeltoEngine::Transform> found = root->Find(ManagedStringNew(path));
+        EXPECT_TRUE(found) << path;
+        const Vector3 p = found->get_position();
+        return Vector2f(p.x, p.y);
+    }
+
+    Ref<VeltoEngine::EventSystems::EventSystem> events;
+};
+} // namespace
+
+// A press on the play HUD's MENU button (on its face or its caption) held half a second and
+// released is the button's: the menu takes it, and it aims nothing, shoots nothing and costs no
+// life. The same press and drag on the score over the field, or on the open field, both under the
+// faded title backdrop, aims and shoots.
+TEST_F(AimOverUiTest, APressOnAButtonIsTheButtonsAndAPressOnTheFieldAims)
+{
+    const struct
+    {
+        const char* where; // a canvas object, or none for an open point of the field
+        bool aims;
+    } cases[] = {{"PlayHud/Menu2", false}, {"PlayHud/Menu2/Caption", false}, {"ScorePanel", true}, {nullptr, true}};
+    for (const auto& c : cases)
+    {
+        const char* name = c.where ? c.where : "field";
+        GameCallLog::Clear();
+        game->ballReady = true;
+        game->ballInPlay = false;
+        game->lives = 2;
+        aim->ResetGuides();
+        ui->pressedButton = ManagedStringNew("");
+        const Vector2f at = c.where ? ScreenCentre(c.where) : Vector2f(520, 568);
+        TouchStep(0, at);
+        EXPECT_EQ(events->IsPointerOverGameObject(0), !c.aims) << name;
+        EXPECT_EQ(ManagedStringToCpp(ui->pressedButton.Get()) == "Menu2", !c.aims) << name;
+        EXPECT_EQ(aim->isAiming, c.aims) << name;
+        for (int i = 1; i <= 30; ++i)
+            TouchStep(1, at - Vector2f(0.5f * float(i), 0.5f * float(i)));
+        EXPECT_EQ(ShownDots() > 0, c.aims) << name;
+        TouchStep(3, at - Vector2f(15, 15));
+        EXPECT_EQ(game->ballReady, !c.aims) << name;
+        Seconds(1.0f);
+        EXPECT_EQ(Swung(), c.aims) << name;
+        if (!c.aims)
+            EXPECT_EQ(game->lives, 2) << name;
+        Seconds(4.0f);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Input/Input.h"
 #include "ScriptApi/Math/Mathf.h"
+#include "UI/EventSystem/EventSystem.h"
 
 using namespace Golf;
 
@@ -91,11 +92,40 @@ void TrajectoryManager::Update()
         return;
     const bool down = Input::GetMouseButtonDown(0);
     if (down)
-        Press();
+    {
+        // A press on a button belongs to the button: aiming from it would fire a shot, and cost a
+        // life, at its release.
+        pressOnUi = PressOverUi();
+        if (!pressOnUi)
+            Press();
+    }
     else if (Input::GetMouseButtonUp(0))
-        Release();
+    {
+        if (pressOnUi)
+            pressOnUi = false;
+        else
+            Release();
+    }
     if (isAiming)
         Drag();
+}
+
+bool TrajectoryManager::PressOverUi()
+{
+    using VeltoEngine::EventSystems::EventSystem;
+    Ref<EventSystem> events = EventSystem::get_current();
+    if (!VeltoEngine::Object::op_Implicit(Ref<VeltoEngine::Object>(events.Get())))
+        return false;
+    if (events->IsPointerOverGameObject(-1))
+        return true;
+    // Touch records carry the finger's id and last only while the finger is down.
+    for (int32_t i = 0; i < Input::get_touchCount(); ++i)
+    {
+        const VeltoEngine::Touch touch = Input::GetTouch(i);
+        if (touch.get_phase() == VeltoEngine::TouchPhase::Began && events->IsPointerOverGameObject(touch.get_fingerId()))
+            return true;
+    }
+    return false;
 }
 
 void TrajectoryManager::Press()

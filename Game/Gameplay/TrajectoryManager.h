@@ -88,6 +88,10 @@ struct TrajectoryManager : VeltoEngine::MonoBehaviour
     ManagedCoroutine CoCancelCheck();
     ManagedCoroutine CoShakeCheck();
 
+    // Whether the event system has the pointer that pressed mouse button 0 this frame over a UI
+    // element: the mouse's record, or the record of a touch that began this frame.
+    static bool PressOverUi();
+
 private:
     void Press();
     void Release();
@@ -97,5 +101,9 @@ private:
     void ArmZone(Ref<VeltoEngine::Animator> zone, bool& armed);
     void DisarmZone(Ref<VeltoEngine::Animator> zone, bool& armed);
     bool ZoneArmed(Ref<VeltoEngine::Animator> zone);
+
+    // The current press began over a UI element that takes pointer events: it belongs to that
+    // element, so neither it nor its release aims.
+    bool pressOnUi = false;
 };
 } // namespace Golf

@@ -19,6 +19,8 @@
 //   Ref<EventChecker> AddEventRelay(GO);           the relay of the animation events on GO's clips
 //   Ref<Sprite> MakeSprite(name, r, g, b);         may answer null
 //   void SetActive(GO, bool);
+//   void PassPointer(GO);                         a canvas group over GO's subtree that lets
+//                                                 pointer events through to what lies below
 // Positions are canvas units of a 640 x 1136 portrait reference, y up, origin at the centre.
 #pragma once
 
@@ -97,6 +99,9 @@ public:
         // Behind everything: the title background, which the first launch fades out.
         GO titleBackground = m.Node("TitleBackground", root, 0, 0, 640, 1136);
         ui->titleBackground = Ref<VeltoEngine::UI::Graphic>(m.AddImage(titleBackground, Theme()).Get());
+        // Backdrops, overlays and labels over the field take no pointer events: a press there is
+        // on the field, and aims.
+        m.PassPointer(titleBackground);
 
         Title();
         Play();
@@ -232,6 +237,7 @@ private:
         }
         ui->bestScoreLabelText = Label(top, "BestLabel", "BEST 0", 0, -30, 300, 40, 24, Ink());
         GO score = Element(SCORE_PANEL, "ScorePanel", root, 0, 380, 400, 160, false);
+        m.PassPointer(score);
         ui->scorePanelAnimator = m.AddAnimator(score);
         ui->scoreText = Label(score, "ScoreText", "0", 0, 0, 400, 160, 120, Theme());
         GO hud = Element(PLAY_HUD, "PlayHud", root, 0, -470, 640, 120, false);
@@ -240,6 +246,7 @@ private:
         SwitchIcon(SwitchSlot::SessionFaceCamera, m.Node("SessionCamSwitch", hud, -160, -120, 1, 1));
         SwitchIcon(SwitchSlot::SessionRecord, m.Node("SessionRecSwitch", hud, -50, -120, 1, 1));
         GO info = Element(STAGE_INFO, "StageInfo", root, 0, 250, 400, 60, false);
+        m.PassPointer(info);
         ui->hudAnimatorA = m.AddAnimator(info);
         Label(info, "StageText", "STAGE", 0, 0, 400, 60, 32, Ink());
         GO label = m.Node("StageLabel", root, 0, 200, 400, 60);
@@ -248,6 +255,7 @@ private:
         ui->hintAnimator = m.AddAnimator(hint);
         ui->hudAnimatorD = m.AddAnimator(m.Node("HudPartD", root, 0, 100, 10, 10));
         GO balloon = Element(MESSAGE_BALLOON, "MessageBalloon", root, 0, 140, 520, 90, false);
+        m.PassPointer(balloon);
         m.AddImage(balloon, Panel());
         ui->balloonText = Label(balloon, "BalloonText", "", 0, 0, 500, 80, 30, Ink());
         GO extra = Element(EXTRA_LIFE_BUTTON, "ExtraLifeButton", root, 230, 320, 140, 110, false);
@@ -255,6 +263,7 @@ private:
         GO mark = Element(RECORDING_MARK, "RecordingMark", root, 280, 440, 30, 30, false);
         m.AddImage(mark, Color(0.9f, 0.1f, 0.1f, 1));
         GO practiceHud = Element(PRACTICE_HUD, "PracticeHud", root, 0, 300, 600, 140, false);
+        m.PassPointer(practiceHud);
         ui->practiceLabel = Label(practiceHud, "PracticeLabel", "", 0, 30, 600, 50, 32, Ink());
         ui->practiceWindLabel = Label(practiceHud, "PracticeWindLabel", "", 0, -30, 600, 50, 28, Ink());
         m.SetActive(ui->practiceLabel->get_gameObject(), false);
@@ -266,6 +275,7 @@ private:
         Relay(ticketLeave);
         ui->practiceLeaveAnimatorB = m.AddAnimator(m.Node("PracticeLeaveB", root, 0, 0, 10, 10));
         GO practiceResult = Element(PRACTICE_RESULT, "PracticeResult", root, 0, 0, 500, 100, false);
+        m.PassPointer(practiceResult);
         Label(practiceResult, "PracticeResultText", "NICE SHOT", 0, 0, 500, 100, 48, Theme());
         Element(SPARE, "Spare", root, 0, 0, 10, 10, false);
     }
@@ -364,6 +374,7 @@ private:
         m.AddImage(ui->badge, Color(0.95f, 0.25f, 0.2f, 1));
         m.SetActive(ui->badge, false);
         GO mask = m.Node("LifeMask", root, 0, 0, 640, 1136);
+        m.PassPointer(mask);
         ui->lifeMask = Ref<VeltoEngine::UI::Graphic>(m.AddImage(mask, Color(1, 1, 1, 0)).Get());
         m.SetActive(mask, false);
         for (int i = 2; i <= 3; ++i)
@@ -374,6 +385,7 @@ private:
             (i == 2 ? ui->lifeGainIcon2 : ui->lifeGainIcon3) = heart->get_transform();
         }
         ui->perfectOverlay = m.Node("PerfectOverlay", root, 0, 0, 640, 1136);
+        m.PassPointer(ui->perfectOverlay);
         m.AddImage(ui->perfectOverlay, Color(1, 1, 0.8f, 0.3f));
         m.SetActive(ui->perfectOverlay, false);
     }

@@ -12,6 +12,7 @@
 #include "Game/Screens/PlayCanvas.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Canvas/CanvasGroup.h"
 #include "ScriptApi/Canvas/Canvas.h"
 #include "Tools/GameData/ScreenClips.h"
 #include "UI/EventSystem/GraphicRaycaster.h"
@@ -79,6 +80,12 @@ public:
     Ref<Golf::EventChecker> AddEventRelay(const GO& go) { return go->AddComponent<Golf::EventChecker>(); }
     Ref<VeltoEngine::Sprite> MakeSprite(const char*, int, int, int) { return nullptr; }
     void SetActive(const GO& go, bool active) { go->SetActive(active); }
+    void PassPointer(const GO& go)
+    {
+        ::GameObject& native = *static_cast<::GameObject*>(go->m_CachedPtr);
+        ::GameObject::AddComponentByClassID(native, ::UI::CanvasGroup::kClassID, nullptr);
+        native.QueryComponent<::UI::CanvasGroup>()->SetBlocksRaycasts(false);
+    }
 
 private:
     GO Make(const char* name, const char* component)

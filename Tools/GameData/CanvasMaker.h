@@ -16,9 +16,11 @@
 #include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Canvas/Canvas.h"
+#include "Runtime/Canvas/CanvasGroup.h"
 #include "Runtime/Canvas/CanvasRenderer.h"
 #include "Runtime/Graphics/Sprite/Sprite.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Text/Font.h"
 #include "Tools/DataFolder/BuiltinShaderResources.h"
@@ -46,6 +48,8 @@ class WriterCanvasMaker
 {
 public:
     using GO = Ref<VeltoEngine::GameObject>;
+    // The event system's script runs before every script of the default order.
+    static constexpr int32_t kEventSystemOrder = -1000;
 
     // rootName names the canvas object Root makes; a canvas beside another scene's event system
     // goes without one of its own.
@@ -76,7 +80,11 @@ public:
         Transform* transform = ::Object::Produce<Transform>();
         transform->Reset();
         events.AppendComponentNoMessages(transform);
-        Script<VeltoEngine::EventSystems::EventSystem>(events);
+        // The event system takes each frame's input before the game's scripts update, so a script
+        // that asks whether a press is over the UI learns it in the press's own frame.
+        MonoBehaviour& system = m_Hooks.addScript(events, ManagedClassOf<VeltoEngine::EventSystems::EventSystem>());
+        if (MonoScript* script = system.GetScript())
+            script->SetExecutionOrder(kEventSystemOrder);
         Script<VeltoEngine::EventSystems::TouchInputModule>(events)->m_AllowActivationOnStandalone = true;
         m_Hooks.adoptObject(events);
         return CanvasMakerDetail::Wrap<VeltoEngine::GameObject>(go);
@@ -137,6 +145,7 @@ public:
         return CanvasMakerDetail::Wrap<VeltoEngine::Sprite>(m_Hooks.makeSprite(name, uint8_t(r), uint8_t(g), uint8_t(b)));
     }
     void SetActive(const GO& go, bool active) { CanvasMakerDetail::Native(go).SetSelfActiveFlag(active); }
+    void PassPointer(const GO& go) { Add<::UI::CanvasGroup>(CanvasMakerDetail::Native(go)).SetBlocksRaycasts(false); }
 
 private:
     ::GameObject& Produce(const char* name)
