@@ -139,6 +139,32 @@ TEST_F(GameRoundTest, TheRecordedRoundAimsAndSinksTheBallIntoTheFirstTwoHoles)
     EXPECT_NE(user.find("coins\tCoins\t6\n"), std::string::npos) << user;
 }
 
+// MenuPress.input: the play HUD's MENU button pressed, held half a second and released is the
+// button's: its face turns white, and it draws no aim, fires no shot and costs no life. The shot
+// from the field after it sinks the ball.
+TEST_F(GameRoundTest, APressHeldOnMenuFiresNoShotAndAShotFromTheFieldAfterItDoes)
+{
+    constexpr int kBeforeFrame = 396, kHeldFrame = 412, kAfterFrame = 496;
+    const ProcessRun run = Play(Script("MenuPress.input"), 600);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Picture before, held, after;
+    ASSERT_TRUE(before.Read(FramePath(m_Work + "/frames", kBeforeFrame)));
+    ASSERT_TRUE(held.Read(FramePath(m_Work + "/frames", kHeldFrame)));
+    ASSERT_TRUE(after.Read(FramePath(m_Work + "/frames", kAfterFrame)));
+    // MENU's face, theme coloured until the press.
+    const int mx0 = 14, my0 = 1002, mx1 = 86, my1 = 1074;
+    EXPECT_GT(before.Count(mx0, my0, mx1, my1, kTheme, 30), 3000);
+    EXPECT_EQ(after.Count(mx0, my0, mx1, my1, kTheme, 30), 0) << "the menu took the press";
+    for (const Picture* p : {&held, &after})
+    {
+        EXPECT_EQ(p->Find(kDot, 30).count, 0) << "no aim";
+        EXPECT_GT(p->Count(kTeeX - 12, kTeeY - 12, kTeeX + 12, kTeeY + 12, kBall, 10), 40) << "the ball waits on the tee";
+        EXPECT_EQ(p->Count(0, 20, 220, 120, kLifeRed, 30), 3 * 40 * 40) << "the three lives";
+    }
+    const std::string prefs = ReadText(m_Work + "/config/velto3d/com.velto.golf.prefs");
+    EXPECT_NE(prefs.find("q\tTotalHoles\t1\n"), std::string::npos) << prefs;
+}
+
 // The whole round (RoundToResult.input): the two holes, three failed shots to the result screen
 // with the new best's fireworks and its label, its HOME button back to the title and PLAY into a new game.
 TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
@@ -256,7 +282,8 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
 
 #if defined(VELTO_XVFB_RUN) && defined(VELTO_XDOTOOL) && defined(VELTO_CAPTURE_WINDOW)
 // The same bundle in an SDL2 window on a virtual display (320 x 568, the view in points): xdotool
-// taps START and the pop-up's OK, then presses and drags back as the recorded round does; the window
+// taps START and the pop-up's OK, holds MENU half a second (no shot, no life lost), then presses on
+// the field and drags back as the recorded round does; the window
 // captured while the button is held shows the dots, and captured after the release the ball off
 // the tee on its way. The waits are real time (the title loads the play scene after about 8 s).
 TEST_F(GameRoundTest, TheWindowedGameTakesPointerEventsAndShoots)
@@ -285,9 +312,13 @@ TEST_F(GameRoundTest, TheWindowedGameTakesPointerEventsAndShoots)
                << xdo << " mousemove --window $w 160 334 click 1\n"
                << c << " --wait 30 --settle 0 --until 160,280,73b2f2 play.png || fail 'the pop-up stays'\n"
                << "sleep 1\n"
-               << xdo << " mousemove --window $w 40 500 mousedown 1; sleep 0.2\n"
-               << xdo << " mousemove --window $w 29 511; sleep 0.2\n"
-               << xdo << " mousemove --window $w 18 522; sleep 0.6\n"
+               // MENU pressed and held half a second, then the field: the press, the drag back
+               // and, held, the dots.
+               << xdo << " mousemove --window $w 25 519 mousedown 1; sleep 0.5; " << xdo << " mouseup 1; sleep 1.5\n"
+               << c << " --settle 0 menu.png\n"
+               << xdo << " mousemove --window $w 160 400 mousedown 1; sleep 0.2\n"
+               << xdo << " mousemove --window $w 149 411; sleep 0.2\n"
+               << xdo << " mousemove --window $w 138 422; sleep 0.6\n"
                << c << " --settle 0 dots.png\n"
                << xdo << " mouseup 1\n"
                << "for i in $(seq " << kFlightCaptures << "); do " << c << " --settle 0 flight$i.png; sleep 0.2; done\n"
@@ -298,6 +329,14 @@ TEST_F(GameRoundTest, TheWindowedGameTakesPointerEventsAndShoots)
 
     // The window in points: the ball on the tee at (69, 342), the cup at x 205 to 222.
     const int teeX0 = 63, teeY0 = 336, teeX1 = 76, teeY1 = 348;
+    // The press on MENU fired no shot and cost no life: the ball on the tee, no dots, the three
+    // life icons' fills (20 x 20 points each) top-left.
+    Picture menu;
+    ASSERT_TRUE(menu.Read(m_Work + "/menu.png"));
+    // The scenery holds a few pixels near the dots' colour; an aim shows more than 50.
+    EXPECT_LT(menu.Find(kDot, 40).count, 40) << "no aim from the MENU press";
+    EXPECT_GT(menu.Find(kBall, 3, teeX0, teeY0, teeX1, teeY1).count, 10) << "the ball waits on the tee after MENU";
+    EXPECT_GT(menu.Count(0, 10, 110, 60, kLifeRed, 30), 3 * 20 * 20 * 3 / 4) << "three lives after MENU";
     Picture dots;
     ASSERT_TRUE(dots.Read(m_Work + "/dots.png"));
     ASSERT_EQ(dots.width, 320);
