@@ -3,6 +3,7 @@
 #include "Runtime/Shaders/Shader.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
@@ -24,8 +25,9 @@
 namespace
 {
 Prismor::ShaderData* s_DefaultShaderData = nullptr;
-Shader* s_ErrorShader = nullptr;
-Shader* s_ClearShader = nullptr;
+// Read on the loading threads too, and cleared by the shader's destructor on any thread.
+std::atomic<Shader*> s_ErrorShader{nullptr};
+std::atomic<Shader*> s_ClearShader{nullptr};
 bool s_AnyShaderMade = false;
 std::vector<int32_t> s_PendingDefaultSwitch;
 std::vector<int32_t> s_PendingSupportRecheck;
@@ -94,10 +96,13 @@ Shader::Shader(MemoryLabel label, ObjectCreationMode mode) : TextAsset(label)
 
 Shader::~Shader()
 {
-    if (s_ErrorShader == this)
-        s_ErrorShader = nullptr;
-    if (s_ClearShader == this)
-        s_ClearShader = nullptr;
+    // Shaders are also deleted on the batch-delete thread while the main thread deletes others at
+    // shutdown: the two clear the built-in shader pointers with one atomic exchange each.
+    for (std::atomic<Shader*>* builtin : {&s_ErrorShader, &s_ClearShader})
+    {
+        Shader* self = this;
+        builtin->compare_exchange_strong(self, nullptr);
+    }
 }
 
 void Shader::DropShaderData()
@@ -288,28 +293,34 @@ bool Shader::AnyShaderMade() { return s_AnyShaderMade; }
 Shader* Shader::GetErrorShader()
 {
     static bool s_Loading = false;
-    if (!s_ErrorShader && !s_Loading)
+    Shader* shader = s_ErrorShader.load();
+    if (!shader && !s_Loading)
     {
         s_Loading = true;
-        s_ErrorShader = LoadBuiltinShader(kErrorShaderResource);
+        shader = LoadBuiltinShader(kErrorShaderResource);
+        s_ErrorShader.store(shader);
         s_Loading = false;
-        if (s_ErrorShader)
-            AdoptDefaultShaderData(s_ErrorShader->GetShaderData());
+        if (shader)
+            AdoptDefaultShaderData(shader->GetShaderData());
     }
-    return s_ErrorShader;
+    return shader;
 }
 
 Shader* Shader::GetClearShader()
 {
-    if (!s_ClearShader)
-        s_ClearShader = LoadBuiltinShader(kClearShaderResource);
-    return s_ClearShader;
+    Shader* shader = s_ClearShader.load();
+    if (!shader)
+    {
+        shader = LoadBuiltinShader(kClearShaderResource);
+        s_ClearShader.store(shader);
+    }
+    return shader;
 }
 
 void Shader::ReleaseDefault()
 {
-    if (s_ErrorShader)
-        s_ErrorShader->m_ShaderData = nullptr;
+    if (Shader* error = s_ErrorShader.load())
+        error->m_ShaderData = nullptr;
     // Shaders still pointing at the default forget it with it.
     ReplaceBorrowedShaderData(s_DefaultShaderData, nullptr);
     delete s_DefaultShaderData;
@@ -331,17 +342,18 @@ void Shader::ReloadAllShaders()
     for (int32_t id : ids)
     {
         Shader* s = PPtr<Shader>(id).Get();
-        if (!s || s == s_ErrorShader)
+        if (!s || s == s_ErrorShader.load())
             continue;
         s->Parse(s->m_Script.c_str(), s->m_Script.size());
         s->FindShadowCasterPass();
     }
-    if (s_ErrorShader && !s_ErrorShader->m_ShaderData)
+    Shader* error = s_ErrorShader.load();
+    if (error && !error->m_ShaderData)
     {
         // The error shader's own runtime shader is the default: rebuild it first of all.
-        s_ErrorShader->Parse(s_ErrorShader->m_Script.c_str(), s_ErrorShader->m_Script.size());
-        s_ErrorShader->FindShadowCasterPass();
-        s_DefaultShaderData = s_ErrorShader->m_ShaderData;
+        error->Parse(error->m_Script.c_str(), error->m_Script.size());
+        error->FindShadowCasterPass();
+        s_DefaultShaderData = error->m_ShaderData;
     }
     std::vector<Object*> materials;
     Object::FindObjectsOfType(Velto::Material::kClassID, &materials, false);
