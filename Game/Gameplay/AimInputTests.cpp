@@ -4,6 +4,7 @@
 #include "Game/PlaySceneTestSupport.h"
 #include "Platform/Managed/ManagedDelegate.h"
 #include "Runtime/Bindings/BindingServices.h"
+#include "Runtime/Bindings/ScriptedTouches.h"
 #include "Runtime/Canvas/Canvas.h"
 #include "Runtime/Filters/Renderer/LineRenderer.h"
 #include "Runtime/Player/Input/InputManager.h"
@@ -180,7 +181,7 @@ TEST_F(AimInputTest, ThreeQuickTiltSwingsCancelTheAim)
 
 namespace
 {
-std::vector<BindingTouch> g_Touches;
+std::vector<BindingTouch>& g_Touches = ScriptedTouches();
 
 // Aiming beside the play canvas and its event system, which takes each frame's touches first.
 class AimOverUiTest : public AimInputTest
@@ -191,13 +192,7 @@ protected:
         AimInputTest::SetUp();
         g_Touches.clear();
         BindingServices& services = GetBindingServices();
-        services.getTouchCount = [] { return int(g_Touches.size()); };
-        services.getTouch = [](int index, BindingTouch& touch) {
-            if (index < 0 || index >= int(g_Touches.size()))
-                return false;
-            touch = g_Touches[size_t(index)];
-            return true;
-        };
+        InstallScriptedTouches(services);
         services.getScreenWidth = [] { return 640; };
         services.getScreenHeight = [] { return 1136; };
         events = Make<VeltoEngine::EventSystems::EventSystem>("EventSystem");

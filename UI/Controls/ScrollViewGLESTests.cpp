@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Bindings/BindingServices.h"
+#include "Runtime/Bindings/ScriptedTouches.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Canvas/Canvas.h"
 #include "Runtime/Canvas/CanvasManager.h"
@@ -35,7 +36,7 @@ namespace
 constexpr int kSize = 128, kRows = 50, kRowHeight = 20;
 TextureID s_White = 0;
 TextureID WhiteTexture(int) { return s_White; }
-std::vector<BindingTouch> g_Touches;
+std::vector<BindingTouch>& g_Touches = ScriptedTouches();
 
 // Row i is drawn in red 20 * (i % 12), so a pixel's red names the row under it.
 int RowOfRed(uint8_t red) { return (red + 10) / 20; }
@@ -73,13 +74,7 @@ TEST_F(ScrollViewGLESTest, FiftyTextRowsDrawAndADragMovesThem)
     BindingServices& services = GetBindingServices();
     services.getScreenWidth = [] { return kSize; };
     services.getScreenHeight = [] { return kSize; };
-    services.getTouchCount = [] { return int(g_Touches.size()); };
-    services.getTouch = [](int index, BindingTouch& touch) {
-        if (index < 0 || index >= int(g_Touches.size()))
-            return false;
-        touch = g_Touches[size_t(index)];
-        return true;
-    };
+    InstallScriptedTouches(services);
 
     ::GameObject& root = CreateGameObjectWithComponents("Canvas", "RectTransform", nullptr);
     root.SetActive(false);

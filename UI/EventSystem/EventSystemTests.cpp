@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Bindings/BindingServices.h"
+#include "Runtime/Bindings/ScriptedTouches.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
@@ -159,7 +160,7 @@ ManagedClassRegistration<CountingModule, BaseInputModule> s_CountingModule(
             .Method("DeactivateModule", &CountingModule::DeactivateModule);
     });
 
-std::vector<BindingTouch> g_Touches;
+std::vector<BindingTouch>& g_Touches = ScriptedTouches();
 constexpr int kCameraClassID = 20;
 
 // The 3D physics module's slot: answers every cast with its object at distance 4.
@@ -189,13 +190,7 @@ protected:
         SetManagerPtrByIndex(kInputManagerSlot, m_Input);
         m_SavedServices = GetBindingServices();
         BindingServices& services = GetBindingServices();
-        services.getTouchCount = [] { return int(g_Touches.size()); };
-        services.getTouch = [](int index, BindingTouch& touch) {
-            if (index < 0 || index >= int(g_Touches.size()))
-                return false;
-            touch = g_Touches[size_t(index)];
-            return true;
-        };
+        InstallScriptedTouches(services);
         services.isMousePresent = [] { return true; };
         services.getScreenWidth = [] { return 1136; };
         services.getScreenHeight = [] { return 640; };

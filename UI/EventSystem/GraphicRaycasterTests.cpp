@@ -8,6 +8,7 @@
 #include "Platform/Managed/ManagedDelegate.h"
 #include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/Bindings/BindingServices.h"
+#include "Runtime/Bindings/ScriptedTouches.h"
 #include "Runtime/Canvas/Canvas.h"
 #include "UI/Controls/Button.h"
 #include "UI/EventSystem/GraphicRaycaster.h"
@@ -36,7 +37,7 @@ struct ClickCounter : ManagedObject
 ManagedClassRegistration<ClickCounter> s_ClickCounter(kRaycasterTestImage, "", "ClickCounter",
                                                       [](ManagedClassBuilder<ClickCounter>& c) { c.Method("Clicked", &ClickCounter::Clicked); });
 
-std::vector<BindingTouch> g_Touches;
+std::vector<BindingTouch>& g_Touches = ScriptedTouches();
 
 class GraphicRaycasterTest : public UITesting::UITest
 {
@@ -50,13 +51,7 @@ protected:
         BindingServices& services = GetBindingServices();
         services.getScreenWidth = [] { return 1136; };
         services.getScreenHeight = [] { return 640; };
-        services.getTouchCount = [] { return int(g_Touches.size()); };
-        services.getTouch = [](int index, BindingTouch& touch) {
-            if (index < 0 || index >= int(g_Touches.size()))
-                return false;
-            touch = g_Touches[size_t(index)];
-            return true;
-        };
+        InstallScriptedTouches(services);
         m_CanvasObject = MakeUIObject("Canvas", "Canvas");
         m_Canvas = m_CanvasObject->GetComponent<Canvas>();
         NativeCanvas().SetRenderMode(0);

@@ -19,6 +19,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Bindings/BindingServices.h"
+#include "Runtime/Bindings/ScriptedTouches.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -96,7 +97,7 @@ ManagedClassRegistration<FzHandler, VeltoEngine::MonoBehaviour> s_Handler(
 ManagedClassRegistration<FzRaycaster, BaseRaycaster> s_Raycaster(
     kFuzzImageName, "", "FzTouchRaycaster", [](ManagedClassBuilder<FzRaycaster>& c) { c.Method("Raycast", &FzRaycaster::Raycast); });
 
-std::vector<BindingTouch> g_Touches;
+std::vector<BindingTouch>& g_Touches = ScriptedTouches();
 Ref<EventSystem> g_System;
 TimeManager* g_Time = nullptr;
 
@@ -164,13 +165,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     BindingServices& services = GetBindingServices();
     services.getScreenWidth = [] { return 1136; };
     services.getScreenHeight = [] { return 640; };
-    services.getTouchCount = [] { return int(g_Touches.size()); };
-    services.getTouch = [](int index, BindingTouch& touch) {
-        if (index < 0 || index >= int(g_Touches.size()))
-            return false;
-        touch = g_Touches[size_t(index)];
-        return true;
-    };
+    InstallScriptedTouches(services);
 
     // Root -> Left, Right: both handle everything, so enter and exit cross between them.
     Ref<ScriptGameObject> root = Make("Root", nullptr);
