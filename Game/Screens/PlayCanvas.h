@@ -351,7 +351,7 @@ private:
         ui->adFailedPanel = Popup("AdFailedPanel", "NO VIDEO");
         Button(42, ui->adFailedPanel, 0, -100, 300, 100, "CLOSE");
         ui->firstGamePanel = Popup("FirstGamePanel", "WELCOME");
-        Label(ui->firstGamePanel, "Body", "Drag back and let go to shoot.", 0, 60, 500, 120, 28, Ink());
+        Label(ui->firstGamePanel, "Body", "Press, drag to aim, let go to shoot.", 0, 60, 500, 120, 28, Ink());
         Button(19, ui->firstGamePanel, 0, -100, 300, 100, "OK");
         ui->adGodPanel = Popup("AdGodPanel", "CONTINUE?");
         ui->adGodAnimator = m.AddAnimator(ui->adGodPanel);

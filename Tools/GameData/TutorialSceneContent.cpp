@@ -358,10 +358,14 @@ bool AddTutorialSceneContent(SceneBuilder& b, std::string& error)
 
     // The score and the step hints sit under the title's backdrop.
     tui->scoreText = text("Score", root, 0, 440, "0", 96, false);
-    const char* hints[3] = {"Drag down and let go to shoot", "Mind the pond", "One more: sink it!"};
+    const char* hints[3] = {"Press, drag to aim, let go to shoot.", "Mind the pond", "One more: sink it!"};
     Ref<VeltoEngine::GameObject>* hintFields[3] = {&tutorial->stepHint1, &tutorial->stepHint2, &tutorial->stepHint3};
     for (int i = 0; i < 3; ++i)
         *hintFields[i] = text(("StepHint" + std::to_string(i + 1)).c_str(), root, 0, 260, hints[i], 36, false)->get_gameObject();
+    // Only the buttons take the pointer: a press anywhere else on the lesson is an aim.
+    m.PassPointer(tui->scoreText->get_gameObject());
+    for (Ref<VeltoEngine::GameObject>* hint : hintFields)
+        m.PassPointer(*hint);
 
     // The title card: the backdrop fades out at once, the title and the start button stay until
     // the start.
@@ -371,9 +375,12 @@ bool AddTutorialSceneContent(SceneBuilder& b, std::string& error)
     tui->titleCard = card;
     const GO title = node("Title", card, 0, 240, 600, 200);
     tui->titleGraphic = graphic(m.AddText(title, "GOLF", 120, white));
+    m.PassPointer(backdrop);
+    m.PassPointer(title);
     tui->titleAnimator = m.AddAnimator(title);
     const GO titleUp = node("TitleUp", root, 0, 420, 600, 80);
     m.AddText(titleUp, "Lesson", 48, white);
+    m.PassPointer(titleUp);
     tui->titleUpAnimator = m.AddAnimator(titleUp);
     const GO start = button(0, card, 0, -200, "START", nullptr, nullptr);
     tui->startButtonAnimator = m.AddAnimator(start);
@@ -395,6 +402,7 @@ bool AddTutorialSceneContent(SceneBuilder& b, std::string& error)
     tui->finishBanner = text("FinishBanner", root, 0, 300, "Well done!", 72, false)->get_gameObject();
     tui->finishEffect = node("FinishEffect", root, 0, 300, 10, 10, false);
     tutorial->finishAnimator = m.AddAnimator(tui->finishBanner);
+    m.PassPointer(tui->finishBanner);
     const GO endPanel = node("EndPanel", root, 0, -120, 600, 600, false);
     m.AddImage(endPanel, Color(0, 0, 0, 0.5f));
     tui->endPanel = endPanel;

@@ -5,6 +5,7 @@
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/RoundRules.h"
+#include "Game/Gameplay/TrajectoryManager.h"
 #include "Game/Gameplay/Tutorial/TutorialManager.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
@@ -79,10 +80,20 @@ void TTrajectoryManager::Update()
 {
     if (!aimEnabled || TutorialManager::instance->inputLocked)
         return;
+    // As on the play field, a press on a button (the pop-ups' OK, YES and NO) belongs to it.
     if (Input::GetMouseButtonDown(0))
-        Press();
+    {
+        pressOnUi = TrajectoryManager::PressOverUi();
+        if (!pressOnUi)
+            Press();
+    }
     else if (Input::GetMouseButtonUp(0))
-        Release();
+    {
+        if (pressOnUi)
+            pressOnUi = false;
+        else
+            Release();
+    }
     if (isAiming)
         Drag();
 }

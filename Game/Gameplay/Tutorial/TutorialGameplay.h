@@ -102,6 +102,7 @@ struct TTrajectoryManager : VeltoEngine::MonoBehaviour
     bool aimEnabled = false;
     bool shotInFlight = false;
     bool retryPending = false;
+    bool pressOnUi = false;
     DottedPath dottedPath;
 
     void Update();
