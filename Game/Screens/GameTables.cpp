@@ -144,10 +144,12 @@ void SplitCells(const std::string& line, std::vector<std::string>& cells)
 }
 } // namespace
 
-bool ParseTable(const std::string& text, Table& rows, const std::string& keyColumn)
+bool ParseTable(const std::string& text, Table& rows, const std::string& keyColumn, std::vector<std::string>* headerOut)
 {
     rows.clear();
     std::vector<std::string> header;
+    if (headerOut)
+        headerOut->clear();
     const bool needHeader = !keyColumn.empty();
     // The tables are read one key column after another: the last column's pattern is kept.
     static bool s_HeaderBuilt = false;
@@ -179,6 +181,8 @@ bool ParseTable(const std::string& text, Table& rows, const std::string& keyColu
         if (!headerFound)
         {
             header = cells;
+            if (headerOut)
+                *headerOut = header;
             headerFound = true;
             continue;
         }
