@@ -134,8 +134,15 @@ void SplitCells(const std::string& line, std::vector<std::string>& cells)
     {
         size_t tab = line.find('\t', start);
         std::string cell = line.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
-        if (cell.find_first_of("\r\xEF") != std::string::npos)
-            cell = std::regex_replace(cell, CleanupPattern(), "");
+        // Taking one match out can join the bytes around it into another, so the cell is
+        // cleaned until none is left: what is read once reads the same when written and read again.
+        while (cell.find_first_of("\r\xEF") != std::string::npos)
+        {
+            std::string cleaned = std::regex_replace(cell, CleanupPattern(), "");
+            if (cleaned.size() == cell.size())
+                break;
+            cell = std::move(cleaned);
+        }
         cells.push_back(std::move(cell));
         if (tab == std::string::npos)
             break;
