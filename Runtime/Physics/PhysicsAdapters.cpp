@@ -121,5 +121,5 @@ void WaitForSimulation(PhysicsKit::Scene& scene)
     CompletionTask& task = GetSceneCompletionTask();
     if (task.GetScene() == &scene)
         RunJobsUntil(task);
-    scene.checkResults(true);
+    scene.fetchResults(true);
 }

@@ -57,5 +57,6 @@ CompletionTask& GetClothCompletionTask();
 // reference let go; the main thread runs queued jobs until the task has run, then fetches (the
 // events reach the callback here). False when the kit refused the step.
 bool SimulateAndFetch(PhysicsKit::Scene& scene, float elapsedTime);
-// Waits (running queued jobs) for a step the scene may be running, so its objects may change.
+// Ends a step the scene may be running (running queued jobs while it waits, then fetching its
+// results), so its objects may change.
 void WaitForSimulation(PhysicsKit::Scene& scene);
