@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class btRigidBody;
+class btDiscreteDynamicsWorld;
 
 namespace PhysicsKit
 {
@@ -442,6 +443,8 @@ public:
     void release();
 
     SceneState& state() const { return *m_State; }
+    // The library's world, for measuring beside it.
+    btDiscreteDynamicsWorld* getLibraryWorld() const;
 
 private:
     friend class Physics;

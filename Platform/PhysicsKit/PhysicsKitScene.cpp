@@ -557,6 +557,7 @@ const SceneDesc& Scene::getDesc() const { return m_State->desc; }
 CpuDispatcher* Scene::getCpuDispatcher() const { return m_State->desc.cpuDispatcher; }
 TaskManager* Scene::getTaskManager() const { return &m_State->taskManager; }
 Physics& Scene::getPhysics() const { return *m_State->physics; }
+btDiscreteDynamicsWorld* Scene::getLibraryWorld() const { return m_State->world; }
 bool Scene::isSimulating() const { return m_State->simulating.load(std::memory_order_acquire); }
 
 void Scene::addActor(Actor& actor)

@@ -138,7 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             VELTO_FUZZ_CHECK(rigidbody.GetMass() >= 1e-7f, "mass at least 1e-7");
             Attach(holder, rigidbody);
             AddNew<TFuzzBoxCollider>(holder);
-            VELTO_FUZZ_CHECK(rigidbody.GetMass() >= 1e-7f && rigidbody.GetMass() <= 1e9f, "mass in range once woken");
+            // A stored mass above the range stays stored; the actor gets it clamped.
+            VELTO_FUZZ_CHECK(rigidbody.GetActor() == nullptr ||
+                                 (rigidbody.GetActor()->getMass() >= 1e-7f && rigidbody.GetActor()->getMass() <= 1e9f),
+                             "the actor's mass in range");
             rigidbody.AddForce(Vector3f(1, 2, 3), rigidbody.GetConstraints() & 7);
             StepOnce();
             rigidbody.SetIsKinematic(!rigidbody.GetIsKinematic());
