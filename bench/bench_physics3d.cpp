@@ -113,10 +113,12 @@ struct PairCase
     PhysicsKit::FilterData a, b;
 };
 
-// The shader's work written directly: the matrix row, the sorted ignore set, the suppression test
-// and the flag build.
-uint16_t BareFilter(const uint32_t* matrix, const PairCase& c, uint16_t& flags)
+// The shader's work written directly: the matrix row (found through the manager's slot, as the
+// shader finds it), the sorted ignore set, the suppression test and the flag build. A function of
+// its own, called per pair as the kit calls the shader.
+__attribute__((noinline)) uint16_t BareFilter(const PairCase& c, uint16_t& flags)
 {
+    const uint32_t* matrix = GetPhysicsManagerPtr()->m_LayerCollisionMatrix.data();
     const uint32_t layerA = c.a.word0 & 0xFF, layerB = c.b.word0 & 0xFF;
     const bool ignoreLayers = layerA < 32 && layerB < 32 && (matrix[layerA] & (1u << layerB)) == 0;
     const Collider* first = ColliderFromFilterData(c.a);
@@ -170,7 +172,6 @@ void BM_FilterShader(benchmark::State& state)
         manager->m_LayerCollisionMatrix[uint64_t(i)] = 0xFFFFFFFFu & ~(1u << ((i * 5) % 32));
     std::vector<Collider*> colliders;
     const std::vector<PairCase> pairs = MakePairs(colliders);
-    const uint32_t* matrix = manager->m_LayerCollisionMatrix.data();
     uint32_t sink = 0;
     RunPaired(
         state, "engine/bare",
@@ -186,7 +187,7 @@ void BM_FilterShader(benchmark::State& state)
             for (int i = 0; i < kCalls; ++i)
             {
                 uint16_t flags = 0;
-                sink += BareFilter(matrix, pairs[size_t(i) & 1023], flags) + flags;
+                sink += BareFilter(pairs[size_t(i) & 1023], flags) + flags;
             }
         });
     state.counters["ns/pair"] = benchmark::Counter(double(kCalls) * double(state.iterations()),

@@ -79,14 +79,6 @@ void Foundation::error(int code, const char* file, int line, const char* format,
     m_Errors->reportError(code, text, file, line);
 }
 
-bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-bool IsFinite(const Pose& p)
-{
-    return IsFinite(p.p) && std::isfinite(p.q.x) && std::isfinite(p.q.y) && std::isfinite(p.q.z) &&
-           std::isfinite(p.q.w);
-}
-
 void SetCreationFailure(CreationFailure failure) { g_Failure = failure; }
 
 Foundation* CreateFoundation(uint32_t version, AllocatorCallback& allocator, ErrorCallback& errors)

@@ -654,6 +654,9 @@ public:
     void detachShape(Shape& shape, bool wakeOnLostTouch = true);
     void setGlobalPose(const Pose& pose, bool autowake = true);
     Pose getGlobalPose() const;
+    // The pose's position alone; the rotation stays.
+    void setGlobalPosition(const Vec3& position, bool autowake = true);
+    Vec3 getGlobalPosition() const;
 
 protected:
     explicit RigidActor(ActorState* state) : Actor(state) {}

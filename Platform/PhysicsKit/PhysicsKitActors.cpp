@@ -106,10 +106,26 @@ void ApplyCCD(ActorState& actor)
     body->setCcdSweptSphereRadius(enabled ? 0.5f * radius : 0.0f);
 }
 
+// The public actor, its record and the library's body share one block, so a call that goes from
+// one to the next stays within a few cache lines.
+struct ActorBlock
+{
+    alignas(16) unsigned char actor[sizeof(RigidDynamic) > sizeof(RigidStatic) ? sizeof(RigidDynamic) : sizeof(RigidStatic)];
+    alignas(16) unsigned char state[sizeof(ActorState)];
+    alignas(16) unsigned char body[sizeof(btRigidBody)];
+};
+
 ActorState* MakeActorState(Physics& physics, ActorType type, const Pose& pose)
 {
-    ActorState* state = KitNew<ActorState>();
+    ActorBlock* block = static_cast<ActorBlock*>(KitAllocate(sizeof(ActorBlock)));
+    if (block == nullptr)
+        return nullptr;
+    ActorState* state = new (block->state) ActorState();
     state->type = type;
+    if (type == kActorRigidDynamic)
+        state->actor = new (block->actor) RigidDynamic(state);
+    else
+        state->actor = new (block->actor) RigidStatic(state);
     state->physics = &physics;
     state->bodyInfo.actor = state;
     state->emptyShape = new btEmptyShape();
@@ -120,7 +136,7 @@ ActorState* MakeActorState(Physics& physics, ActorType type, const Pose& pose)
     info.m_angularDamping = dynamic ? state->angularDamping : 0.0f;
     info.m_friction = 0.5f;
     info.m_restitution = 0.0f;
-    state->body = new btRigidBody(info);
+    state->body = new (block->body) btRigidBody(info);
     state->body->setUserPointer(&state->bodyInfo);
     state->body->setWorldTransform(Normalised(pose));
     state->body->setInterpolationWorldTransform(state->body->getWorldTransform());
@@ -150,13 +166,13 @@ void FreeShapeLibraryObjects(ShapeState& shape)
 
 btTransform BodyTransformOf(const ActorState& actor, const btTransform& actorPose)
 {
-    return actor.IsDynamic() ? actorPose * ToBt(actor.cmassLocalPose) : actorPose;
+    return actor.IsDynamic() && !actor.cmassIdentity ? actorPose * ToBt(actor.cmassLocalPose) : actorPose;
 }
 
 btTransform ActorPoseOf(const ActorState& actor)
 {
     const btTransform& body = actor.body->getWorldTransform();
-    return actor.IsDynamic() ? body * ToBt(actor.cmassLocalPose).inverse() : body;
+    return actor.IsDynamic() && !actor.cmassIdentity ? body * ToBt(actor.cmassLocalPose).inverse() : body;
 }
 
 void RebuildActorCollision(ActorState& actor)
@@ -164,6 +180,7 @@ void RebuildActorCollision(ActorState& actor)
     delete actor.compound;
     actor.compound = nullptr;
     actor.solidShapes.clear();
+    actor.triggerCount = 0;
     const btTransform toMassFrame = actor.IsDynamic() ? ToBt(actor.cmassLocalPose).inverse() : btTransform::getIdentity();
     for (ShapeState* shape : actor.shapes)
     {
@@ -174,6 +191,8 @@ void RebuildActorCollision(ActorState& actor)
             actor.compound->addChildShape(toMassFrame * ToBt(shape->localPose), shape->collisionShape);
             actor.solidShapes.push_back(shape);
         }
+        if (shape->IsTrigger())
+            ++actor.triggerCount;
         if (shape->IsTrigger() && shape->triggerObject == nullptr)
         {
             shape->triggerObject = new btCollisionObject();
@@ -197,6 +216,8 @@ void RebuildActorCollision(ActorState& actor)
 
 void UpdateTriggerPoses(ActorState& actor)
 {
+    if (actor.triggerCount == 0)
+        return;
     const btTransform pose = ActorPoseOf(actor);
     for (ShapeState* shape : actor.shapes)
         if (shape->triggerObject)
@@ -240,8 +261,10 @@ void EmptyGraveyard()
     {
         ActorState* actor = g_BuriedActors;
         g_BuriedActors = actor->nextBuried;
-        KitDelete(actor->actor);
-        KitDelete(actor);
+        // The actor's block starts with the public actor.
+        void* block = actor->actor;
+        actor->~ActorState();
+        KitFree(block);
     }
 }
 
@@ -253,9 +276,7 @@ RigidDynamic* Physics::createRigidDynamic(const Pose& pose)
     if (!CheckFinite(pose, "Physics::createRigidDynamic"))
         return nullptr;
     ActorState* state = MakeActorState(*this, kActorRigidDynamic, pose);
-    RigidDynamic* actor = ActorAccess::MakeDynamic(state);
-    state->actor = actor;
-    return actor;
+    return state ? static_cast<RigidDynamic*>(state->actor) : nullptr;
 }
 
 RigidStatic* Physics::createRigidStatic(const Pose& pose)
@@ -263,9 +284,7 @@ RigidStatic* Physics::createRigidStatic(const Pose& pose)
     if (!CheckFinite(pose, "Physics::createRigidStatic"))
         return nullptr;
     ActorState* state = MakeActorState(*this, kActorRigidStatic, pose);
-    RigidStatic* actor = ActorAccess::MakeStatic(state);
-    state->actor = actor;
-    return actor;
+    return state ? static_cast<RigidStatic*>(state->actor) : nullptr;
 }
 
 ActorType Actor::getType() const { return m_State->type; }
@@ -293,7 +312,8 @@ void Actor::release()
     }
     state.shapes.clear();
     state.solidShapes.clear();
-    delete state.body;
+    // The body lives in the actor's block.
+    state.body->~btRigidBody();
     state.body = nullptr;
     delete state.compound;
     state.compound = nullptr;
@@ -405,6 +425,35 @@ void RigidActor::setGlobalPose(const Pose& pose, bool autowake)
 
 Pose RigidActor::getGlobalPose() const { return FromBt(ActorPoseOf(*m_State)); }
 
+void RigidActor::setGlobalPosition(const Vec3& position, bool autowake)
+{
+    if (!CheckFinite(position, "RigidActor::setGlobalPosition"))
+        return;
+    ActorState& actor = *m_State;
+    btTransform& body = actor.body->getWorldTransform();
+    btVector3 origin = ToBt(position);
+    // The body origin is the centre of mass: the actor's position plus its rotated offset.
+    if (actor.IsDynamic() && !actor.cmassIdentity)
+        origin += (body.getBasis() * btMatrix3x3(ToBt(actor.cmassLocalPose.q)).transpose()) * ToBt(actor.cmassLocalPose.p);
+    body.setOrigin(origin);
+    actor.body->getInterpolationWorldTransform().setOrigin(origin);
+    if (actor.scene)
+        actor.scene->world->updateSingleAabb(actor.body);
+    UpdateTriggerPoses(actor);
+    if (autowake && actor.IsDynamic() && actor.scene && !actor.IsKinematic())
+        actor.body->activate(true);
+}
+
+Vec3 RigidActor::getGlobalPosition() const
+{
+    const ActorState& actor = *m_State;
+    const btTransform& body = actor.body->getWorldTransform();
+    if (!actor.IsDynamic() || actor.cmassIdentity)
+        return FromBt(body.getOrigin());
+    const btMatrix3x3 actorBasis = body.getBasis() * btMatrix3x3(ToBt(actor.cmassLocalPose.q)).transpose();
+    return FromBt(body.getOrigin() - actorBasis * ToBt(actor.cmassLocalPose.p));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Dynamic bodies
 
@@ -448,6 +497,9 @@ void RigidDynamic::setCMassLocalPose(const Pose& pose)
     ActorState& actor = *m_State;
     const btTransform actorPose = ActorPoseOf(actor);
     actor.cmassLocalPose = FromBt(Normalised(pose));
+    const Pose& c = actor.cmassLocalPose;
+    actor.cmassIdentity = c.p.x == 0.0f && c.p.y == 0.0f && c.p.z == 0.0f && c.q.x == 0.0f && c.q.y == 0.0f &&
+                          c.q.z == 0.0f && c.q.w == 1.0f;
     const btTransform toMassFrame = ToBt(actor.cmassLocalPose).inverse();
     for (size_t i = 0; i < actor.solidShapes.size(); ++i)
         actor.compound->updateChildTransform(int(i), toMassFrame * ToBt(actor.solidShapes[i]->localPose), false);

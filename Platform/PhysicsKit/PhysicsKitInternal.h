@@ -76,8 +76,15 @@ inline btTransform ToBt(const Pose& p) { return btTransform(ToBt(p.q), ToBt(p.p)
 inline Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
 inline Quat FromBt(const btQuaternion& q) { return Quat(q.x(), q.y(), q.z(), q.w()); }
 inline Pose FromBt(const btTransform& t) { return Pose(FromBt(t.getOrigin()), FromBt(t.getRotation())); }
-bool IsFinite(const Vec3& v);
-bool IsFinite(const Pose& p);
+inline bool IsFinite(const Vec3& v)
+{
+    return __builtin_isfinite(v.x) && __builtin_isfinite(v.y) && __builtin_isfinite(v.z);
+}
+inline bool IsFinite(const Pose& p)
+{
+    return IsFinite(p.p) && __builtin_isfinite(p.q.x) && __builtin_isfinite(p.q.y) && __builtin_isfinite(p.q.z) &&
+           __builtin_isfinite(p.q.w);
+}
 
 struct ActorState;
 struct ShapeState;
@@ -111,11 +118,17 @@ struct ShapeState
 
 struct ActorState
 {
+    // What every call reads first, together.
     ActorType type = kActorRigidStatic;
-    Actor* actor = nullptr;
-    Physics* physics = nullptr;
+    uint8_t actorFlags = 0;
+    uint8_t rigidBodyFlags = 0;
+    // The centre-of-mass pose is the identity: actor pose and body transform are one.
+    bool cmassIdentity = true;
+    int triggerCount = 0;
     SceneState* scene = nullptr;
     btRigidBody* body = nullptr;
+    Actor* actor = nullptr;
+    Physics* physics = nullptr;
     btCompoundShape* compound = nullptr;
     btEmptyShape* emptyShape = nullptr;
     ObjectInfo bodyInfo;
@@ -130,8 +143,6 @@ struct ActorState
     float mass = 1.0f;
     Vec3 inertia{1.0f, 1.0f, 1.0f};
     float linearDamping = 0.0f, angularDamping = 0.05f;
-    uint8_t actorFlags = 0;
-    uint8_t rigidBodyFlags = 0;
     bool hasKinematicTarget = false;
     Pose kinematicTarget;
     float sleepThreshold = 0.005f;
@@ -237,11 +248,6 @@ struct SceneState
 };
 
 // Internals of actors and shapes that the scene reaches.
-struct ActorAccess
-{
-    static RigidDynamic* MakeDynamic(ActorState* state) { return KitNew<RigidDynamic>(state); }
-    static RigidStatic* MakeStatic(ActorState* state) { return KitNew<RigidStatic>(state); }
-};
 struct ShapeAccess
 {
     static Shape* Make(ShapeState* state) { return KitNew<Shape>(state); }

@@ -320,5 +320,16 @@ TEST_F(PhysicsKitTest, MassPropertiesComeFromTheSimulationShapes)
     EXPECT_NEAR(4.0f, inertia.z, 1e-3f);
     // The actor pose stays where it was.
     EXPECT_NEAR(0.0f, body->getGlobalPose().p.x, 1e-5f);
+
+    // Moving the position alone keeps the rotation, whatever the centre-of-mass pose.
+    body->setCMassLocalPose(Pose(Vec3(1.0f, 0.5f, 0.0f), Quat(0.0f, 0.3826834f, 0.0f, 0.9238795f)));
+    body->setGlobalPose(Pose(Vec3(0.0f, 0.0f, 0.0f), Quat(0.7071068f, 0.0f, 0.0f, 0.7071068f)));
+    body->setGlobalPosition(Vec3(3.0f, -2.0f, 1.0f));
+    const Pose moved = body->getGlobalPose();
+    EXPECT_NEAR(3.0f, moved.p.x, 1e-5f);
+    EXPECT_NEAR(-2.0f, moved.p.y, 1e-5f);
+    EXPECT_NEAR(1.0f, moved.p.z, 1e-5f);
+    EXPECT_NEAR(0.7071068f, moved.q.x, 1e-5f);
+    EXPECT_NEAR(-2.0f, body->getGlobalPosition().y, 1e-5f);
     body->release();
 }

@@ -469,11 +469,6 @@ AABB Collider::GetBounds() const
     return AABB((maximum + minimum) * 0.5f, (maximum - minimum) * 0.5f);
 }
 
-bool Collider::IsIgnoring(const Collider* other) const
-{
-    return std::binary_search(m_IgnoredColliders.begin(), m_IgnoredColliders.end(), const_cast<Collider*>(other));
-}
-
 void Collider::IgnoreCollision(Collider& other, bool ignore)
 {
     auto add = [](std::vector<Collider*>& set, Collider* c) {

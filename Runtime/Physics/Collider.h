@@ -6,6 +6,7 @@
 // A kind builds its geometry in Create and hands it to AttachToActor.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
@@ -62,7 +63,12 @@ public:
     void UpdateLayer();
     void RecreateIfActive();
     void RecreateIgnoringRigidbody(Rigidbody* body);
-    bool IsIgnoring(const Collider* other) const;
+    // A binary search by address: the filter asks it on the kit's threads.
+    bool IsIgnoring(const Collider* other) const
+    {
+        return !m_IgnoredColliders.empty() &&
+               std::binary_search(m_IgnoredColliders.begin(), m_IgnoredColliders.end(), const_cast<Collider*>(other));
+    }
     // Keeps the relation on both colliders (the engine itself adds no pairs).
     void IgnoreCollision(Collider& other, bool ignore);
     void SetSuppressCollisions(bool suppress);

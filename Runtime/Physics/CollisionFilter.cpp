@@ -3,12 +3,6 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
-Collider* ColliderFromFilterData(const PhysicsKit::FilterData& data)
-{
-    const uint64_t address = (uint64_t(data.word3) << 32) | uint64_t(data.word1);
-    return reinterpret_cast<Collider*>(uintptr_t(address));
-}
-
 void SetColliderInFilterData(PhysicsKit::FilterData& data, const Collider* collider)
 {
     const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(collider));
@@ -25,7 +19,9 @@ uint32_t ContactReportBitsForMask(uint32_t supportedMessages)
     return 0;
 }
 
-bool IsIgnoringCollision(const PhysicsKit::FilterData& a, const PhysicsKit::FilterData& b)
+namespace
+{
+inline bool IgnoresPair(const PhysicsKit::FilterData& a, const PhysicsKit::FilterData& b)
 {
     const Collider* first = ColliderFromFilterData(a);
     const Collider* second = ColliderFromFilterData(b);
@@ -33,6 +29,9 @@ bool IsIgnoringCollision(const PhysicsKit::FilterData& a, const PhysicsKit::Filt
         return false;
     return first->IsIgnoring(second);
 }
+} // namespace
+
+bool IsIgnoringCollision(const PhysicsKit::FilterData& a, const PhysicsKit::FilterData& b) { return IgnoresPair(a, b); }
 
 uint16_t CollisionFilterShader(uint32_t attributes0, PhysicsKit::FilterData filterData0, uint32_t attributes1,
                                PhysicsKit::FilterData filterData1, uint16_t& pairFlags, const void*, uint32_t)
@@ -41,7 +40,7 @@ uint16_t CollisionFilterShader(uint32_t attributes0, PhysicsKit::FilterData filt
     const PhysicsManager* manager = GetPhysicsManagerPtr();
     const bool ignoreLayers =
         manager && manager->GetIgnoreLayerCollision(int(filterData0.word0 & 0xFF), int(filterData1.word0 & 0xFF));
-    const bool ignorePair = IsIgnoringCollision(filterData0, filterData1);
+    const bool ignorePair = IgnoresPair(filterData0, filterData1);
     if ((filterData0.word2 & kShapeCollisionsSuppressed) || ignoreLayers || ignorePair ||
         (filterData1.word2 & kShapeCollisionsSuppressed))
         return PhysicsKit::kFilterSuppress;

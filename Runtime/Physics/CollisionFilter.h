@@ -28,7 +28,11 @@ enum ContactReportBits : uint32_t
 };
 
 // The collider whose address word1 (low half) and word3 (high half) carry, or null.
-Collider* ColliderFromFilterData(const PhysicsKit::FilterData& data);
+inline Collider* ColliderFromFilterData(const PhysicsKit::FilterData& data)
+{
+    const uint64_t address = (uint64_t(data.word3) << 32) | uint64_t(data.word1);
+    return reinterpret_cast<Collider*>(uintptr_t(address));
+}
 void SetColliderInFilterData(PhysicsKit::FilterData& data, const Collider* collider);
 // The report bits of a supported-messages mask: 0x21C00 for a receiver of "OnCollisionStay",
 // 0x21400 for one of "OnCollisionEnter" or "OnCollisionExit", else 0.

@@ -302,17 +302,10 @@ void PhysicsManager::SetDefaultContactOffset(float offset)
     m_DefaultContactOffset = offset;
 }
 
-bool PhysicsManager::GetIgnoreLayerCollision(int layer1, int layer2) const
+bool PhysicsManager::ReportLayersOutOfRange()
 {
-    if (layer1 < 0 || layer2 < 0 || layer1 > kLayerCount - 1 || layer2 > kLayerCount - 1)
-    {
-        ErrorString(FormatString("layer numbers must be between 0 and %d", kLayerCount - 1));
-        return false;
-    }
-    // A stored matrix may be shorter than 32 rows: the missing rows collide with everything.
-    if (uint64_t(layer1) >= m_LayerCollisionMatrix.size())
-        return false;
-    return (m_LayerCollisionMatrix[uint64_t(layer1)] & (1u << layer2)) == 0;
+    ErrorString(FormatString("layer numbers must be between 0 and %d", kLayerCount - 1));
+    return false;
 }
 
 template<class TransferFunction>
@@ -432,7 +425,7 @@ PhysicsManager& GetPhysicsManager() { return *GetPhysicsManagerPtr(); }
 
 PhysicsManager* GetPhysicsManagerPtr()
 {
-    return static_cast<PhysicsManager*>(GetManagerByIndexPtr(kPhysicsManagerSlot));
+    return static_cast<PhysicsManager*>(GetManagerTable().managers[kPhysicsManagerSlot]);
 }
 
 void RegisterClass_PhysicsManager()

@@ -72,7 +72,15 @@ public:
     void SetDefaultContactOffset(float offset);
     // Whether the two layers do not collide; a layer outside 0-31 logs an error and collides.
     // Rows past a short stored matrix read as all bits set. Read by the filter on the kit's threads.
-    bool GetIgnoreLayerCollision(int layer1, int layer2) const;
+    bool GetIgnoreLayerCollision(int layer1, int layer2) const
+    {
+        if (uint32_t(layer1) > uint32_t(kLayerCount - 1) || uint32_t(layer2) > uint32_t(kLayerCount - 1))
+            return ReportLayersOutOfRange();
+        // A stored matrix may be shorter than 32 rows: the missing rows collide with everything.
+        if (uint64_t(layer1) >= m_LayerCollisionMatrix.size())
+            return false;
+        return (m_LayerCollisionMatrix[uint64_t(layer1)] & (1u << layer2)) == 0;
+    }
     PhysicMaterial* GetCachedDefaultMaterial() const { return m_CachedDefaultMaterial; }
     const std::vector<int>& GetColliderClassIDs() const { return m_ColliderClassIDs; }
     bool IsRigidbodyRegistered() const { return m_RigidbodyRegistered; }
@@ -123,6 +131,8 @@ public:
     bool m_RigidbodyRegistered;
 
 private:
+    // Logs the layers' range and answers that they collide.
+    static bool ReportLayersOutOfRange();
     template<class Match>
     void RemoveTriggerPairsWhere(Match match);
     template<class Match>

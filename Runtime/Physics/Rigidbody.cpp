@@ -588,7 +588,7 @@ Vector3f Rigidbody::GetAngularVelocity() const
     return m_Actor ? FromKit(m_Actor->getAngularVelocity()) : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
-Vector3f Rigidbody::GetPosition() const { return m_Actor ? FromKit(m_Actor->getGlobalPose().p) : Vector3f(0.0f, 0.0f, 0.0f); }
+Vector3f Rigidbody::GetPosition() const { return m_Actor ? FromKit(m_Actor->getGlobalPosition()) : Vector3f(0.0f, 0.0f, 0.0f); }
 
 Quaternionf Rigidbody::GetRotation() const
 {
@@ -616,8 +616,8 @@ PhysicsKit::ForceMode Rigidbody::ConvertForceMode(int mode, Vector3f& force) con
 
 void Rigidbody::AddForce(const Vector3f& force, int mode)
 {
-    if (!m_InScene || m_Actor == nullptr || (force.x == 0.0f && force.y == 0.0f && force.z == 0.0f) ||
-        IsKinematicActor(m_Actor))
+    // m_IsKinematic is the actor's flag as last read back (SetIsKinematic).
+    if (!m_InScene || m_Actor == nullptr || (force.x == 0.0f && force.y == 0.0f && force.z == 0.0f) || m_IsKinematic)
         return;
     Vector3f f = force;
     const PhysicsKit::ForceMode kitMode = ConvertForceMode(mode, f);
@@ -724,15 +724,14 @@ void Rigidbody::MovePosition(const Vector3f& position)
 {
     if (m_Actor == nullptr)
         return;
-    if (IsKinematicActor(m_Actor))
+    if (m_IsKinematic)
     {
         MoveKinematicPosition(position);
         m_PoseFlags &= ~uint32_t(kPoseFromTransform);
         return;
     }
-    PhysicsKit::Pose pose = m_Actor->getGlobalPose();
-    pose.p = ToKit(position);
-    m_Actor->setGlobalPose(pose, true);
+    // The rotation stays: only the position is written.
+    m_Actor->setGlobalPosition(ToKit(position), true);
 }
 
 void Rigidbody::MoveRotation(const Quaternionf& rotation)
