@@ -364,10 +364,13 @@ void LightCpuTask::removeReference()
 
 void LightCpuTask::release()
 {
+    // Nothing is written without a continuation: a finished task's owner may arm it again on
+    // another thread as soon as its run has been seen.
     BaseTask* continuation = m_Continuation;
+    if (continuation == nullptr)
+        return;
     m_Continuation = nullptr;
-    if (continuation)
-        continuation->removeReference();
+    continuation->removeReference();
 }
 
 void TaskManager::addReference(LightCpuTask& task) { task.m_RefCount.fetch_add(1, std::memory_order_acq_rel); }

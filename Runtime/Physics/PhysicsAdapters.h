@@ -35,6 +35,9 @@ class CompletionTask : public PhysicsKit::LightCpuTask
 public:
     ~CompletionTask() override {}
     void run() override;
+    // Armed without a continuation, it has nothing to let go; it touches nothing, since the main
+    // thread may arm it again as soon as it has seen the run.
+    void release() override {}
     const char* getName() const override { return "Completion Task"; }
     // Arms the task for one step of scene: its manager, no continuation, one reference.
     void Arm(PhysicsKit::Scene& scene);

@@ -153,8 +153,9 @@ int main(int argc, char** argv)
     KeepRegistrationsLinked({&RegisterClass_TimeManager});
     LinkPhysicsClasses();
     RegisterPhysicsTestClasses();
-    CreateJobQueueWithWorkers(2);
     StartClassSystemWithModules();
+    // After the memory manager's start, which the workers read.
+    CreateJobQueueWithWorkers(2);
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     StopClassSystemWithModules();

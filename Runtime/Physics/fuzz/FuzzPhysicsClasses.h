@@ -32,6 +32,7 @@ inline void StartFuzzPhysics()
     LinkPhysicsClasses();
     Object::RegisterClassCallbacks(TFuzzBoxCollider::kClassID, &TFuzzBoxCollider::RegisterClass, nullptr, nullptr,
                                    nullptr);
-    CreateJobQueueWithWorkers(1);
     StartClassSystemWithModules();
+    // After the memory manager's start, which the workers read.
+    CreateJobQueueWithWorkers(1);
 }
