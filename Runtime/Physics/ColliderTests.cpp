@@ -266,3 +266,31 @@ TEST_F(ColliderTest, LayerMatrixAndIgnoreSetsSuppressPairs)
     EXPECT_EQ(kFilterDefault, CollisionFilterShader(0, fa, 0, fb, flags, nullptr, 0));
     EXPECT_EQ(1, log.Count("layer numbers must be between 0 and 31"));
 }
+
+TEST_F(ColliderTest, SuspensionRaysPassTheirOwnVehicleTriggersAndIgnoredLayers)
+{
+    using PhysicsKit::FilterData;
+    GameObject& road = Make("road");
+    TTestCollider& solid = Add<TTestCollider>(road);
+    GameObject& zone = Make("zone", nullptr, Vector3f(4, 0, 0));
+    TTestCollider& trigger = Add<TTestCollider>(zone);
+    trigger.SetIsTrigger(true);
+    const FilterData roadWords = solid.GetShape()->getQueryFilterData();
+    const FilterData zoneWords = trigger.GetShape()->getQueryFilterData();
+    m_Manager->m_LayerCollisionMatrix[5] &= ~1u;
+    struct Case
+    {
+        FilterData ray, shape;
+        uint32_t hit;
+    };
+    const Case cases[] = {
+        {FilterData(0, 0, 0, 0), roadWords, kQueryHitBlock},
+        {FilterData(0, 0, 3u << 16, 0), FilterData(0, roadWords.word1, 3u << 16, roadWords.word3), kQueryHitNone},
+        {FilterData(0, 0, 3u << 16, 0), FilterData(0, roadWords.word1, 4u << 16, roadWords.word3), kQueryHitBlock},
+        {FilterData(0, 0, 0, 0), zoneWords, kQueryHitNone},
+        {FilterData(5, 0, 0, 0), roadWords, kQueryHitNone},
+        {FilterData(0, 0, 16, 0), roadWords, kQueryHitNone},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+        EXPECT_EQ(cases[i].hit, VehicleSuspensionPreFilter(cases[i].ray, cases[i].shape)) << i;
+}

@@ -57,3 +57,19 @@ uint16_t CollisionFilterShader(uint32_t attributes0, PhysicsKit::FilterData filt
     pairFlags = flags;
     return PhysicsKit::kFilterDefault;
 }
+
+uint32_t VehicleSuspensionPreFilter(const PhysicsKit::FilterData& queryData, const PhysicsKit::FilterData& shapeData)
+{
+    const uint32_t vehicle = queryData.word2 >> 16;
+    if (vehicle != 0 && vehicle == (shapeData.word2 >> 16))
+        return kQueryHitNone;
+    const Collider* collider = ColliderFromFilterData(shapeData);
+    if (collider && collider->GetIsTrigger())
+        return kQueryHitNone;
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    if ((manager && manager->GetIgnoreLayerCollision(int(queryData.word0 & 0xFF), int(shapeData.word0 & 0xFF))) ||
+        IgnoresPair(queryData, shapeData) || (queryData.word2 & kShapeCollisionsSuppressed) ||
+        (shapeData.word2 & kShapeCollisionsSuppressed))
+        return kQueryHitNone;
+    return kQueryHitBlock;
+}

@@ -41,6 +41,20 @@ uint32_t ContactReportBitsForMask(uint32_t supportedMessages);
 // Whether A's collider ignores B's (one direction; the owners keep the relation on both sides).
 bool IsIgnoringCollision(const PhysicsKit::FilterData& a, const PhysicsKit::FilterData& b);
 
+// Query hit types.
+enum QueryHitType : uint32_t
+{
+    kQueryHitNone = 0,
+    kQueryHitTouch = 1,
+    kQueryHitBlock = 2,
+};
+
+// The pre-filter of the vehicles' suspension rays over the query words: no hit on the ray's own
+// vehicle (the same non-zero number in the upper half of word2), on a trigger, on layers that do
+// not collide, on colliders that ignore each other or on shapes whose collisions are suppressed;
+// a blocking hit otherwise.
+uint32_t VehicleSuspensionPreFilter(const PhysicsKit::FilterData& queryData, const PhysicsKit::FilterData& shapeData);
+
 uint16_t CollisionFilterShader(uint32_t attributes0, PhysicsKit::FilterData filterData0, uint32_t attributes1,
                                PhysicsKit::FilterData filterData1, uint16_t& pairFlags, const void* constantBlock,
                                uint32_t constantBlockSize);
