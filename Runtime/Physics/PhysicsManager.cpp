@@ -398,24 +398,10 @@ void PhysicsManager::MoveTriggerPairsToStayMap(const Rigidbody* body)
 void PhysicsManager::AddTriggerPair(Collider* trigger, Collider* other) { m_TriggerMap[{trigger, other}] = 1; }
 
 // ---------------------------------------------------------------------------------------------
-// Kit events: the pairs the step reports are kept for its delivery.
+// Kit events. Nothing keeps them yet: the records they fill are the message delivery's, and a
+// record kept with nobody to deliver and clear it would hold colliders that may go.
 
-void PhysicsManager::onTrigger(PhysicsKit::TriggerPair* pairs, uint32_t count)
-{
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const PhysicsKit::TriggerPair& pair = pairs[i];
-        if (pair.flags & (PhysicsKit::kRemovedTriggerShape | PhysicsKit::kRemovedOtherShape))
-            continue;
-        TriggerPairRecord record;
-        record.trigger = static_cast<Collider*>(pair.triggerShape->userData);
-        record.other = static_cast<Collider*>(pair.otherShape->userData);
-        record.status = pair.status;
-        if (record.trigger && record.other)
-            m_TriggerPairs.push_back(record);
-    }
-}
-
+void PhysicsManager::onTrigger(PhysicsKit::TriggerPair*, uint32_t) {}
 void PhysicsManager::onContact(const PhysicsKit::ContactPairHeader&, const PhysicsKit::ContactPair*, uint32_t) {}
 void PhysicsManager::onConstraintBreak(PhysicsKit::ConstraintInfo*, uint32_t) {}
 void PhysicsManager::onWake(PhysicsKit::Actor**, uint32_t) {}
