@@ -116,7 +116,9 @@ void PhysicsTest::TearDown()
             DeleteObject(object);
     // Every actor a test made went with its game object.
     if (PhysicsKit::Scene* scene = GetPhysicsScene())
+    {
         EXPECT_EQ(0u, scene->getNbActors(PhysicsKit::kSelectRigidDynamic | PhysicsKit::kSelectRigidStatic));
+    }
     SetManagerPtrByIndex(kPhysicsManagerSlot, nullptr);
     SetManagerPtrByIndex(kTimeManagerSlot, nullptr);
     DeleteObject(m_Manager);
