@@ -314,7 +314,7 @@ TEST_F(GameRoundTest, TheWindowedGameTakesPointerEventsAndShoots)
                << "sleep 1\n"
                // MENU pressed and held half a second, then the field: the press, the drag back
                // and, held, the dots.
-               << xdo << " mousemove --window $w 25 519 mousedown 1; sleep 0.5; " << xdo << " mouseup 1; sleep 1.5\n"
+               << xdo << " mousemove --window $w 28 497 mousedown 1; sleep 0.5; " << xdo << " mouseup 1; sleep 1.5\n"
                << c << " --settle 0 menu.png\n"
                << xdo << " mousemove --window $w 160 400 mousedown 1; sleep 0.2\n"
                << xdo << " mousemove --window $w 149 411; sleep 0.2\n"
