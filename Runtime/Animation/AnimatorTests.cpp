@@ -1159,8 +1159,9 @@ TEST_F(AnimatorBehaviourTest, EachAnimatorGetsItsOwnClonesAndTheirMessages)
         ASSERT_EQ(animator->GetBehaviourInstances().size(), 2u);
         EXPECT_NE(animator->GetBehaviourInstances()[0], own.GetInstanceID());
         EXPECT_EQ(animator->GetBehaviourInstances()[1], shared.GetInstanceID()) << "shared behaviours are not cloned";
-        MonoBehaviour* clone = dynamic_cast<MonoBehaviour*>(PPtrToObject(animator->GetBehaviourInstances()[0]));
-        ASSERT_NE(clone, nullptr);
+        Object* object = PPtrToObject(animator->GetBehaviourInstances()[0]);
+        ASSERT_TRUE(object != nullptr && object->IsDerivedFrom<MonoBehaviour>());
+        MonoBehaviour* clone = static_cast<MonoBehaviour*>(object);
         EXPECT_EQ(clone->GetHideFlags(), 61);
     }
     EXPECT_NE(first.GetBehaviourInstances()[0], second.GetBehaviourInstances()[0]);
