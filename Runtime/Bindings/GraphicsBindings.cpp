@@ -123,6 +123,10 @@ void SourceExtent(Texture* source, float& maxU, float& maxV, bool& flipV)
     }
 }
 
+// RenderTexture::SetActive flag: resolve the previous anti-aliased target before switching, and
+// leave the depth contents undefined (a blit does not read them).
+constexpr uint32_t kSetActiveResolvePrevious = 8;
+
 void BlitMaterialBody(ScriptingObjectPtr sourceObject, ScriptingObjectPtr destObject, ScriptingObjectPtr materialObject,
                       int32_t pass, ScriptingBool setRT)
 {
@@ -137,9 +141,13 @@ void BlitMaterialBody(ScriptingObjectPtr sourceObject, ScriptingObjectPtr destOb
         return;
     Texture* source = ScriptingObjectToNativeOrNull<Texture>(sourceObject);
     RenderTexture* dest = ScriptingObjectToNativeOrNull<RenderTexture>(destObject);
+    // Drawing over an anti-aliased target first resolves what was drawn into it, even when the
+    // destination is that same target.
     RenderTexture* active = RenderTexture::GetActive();
-    if (setRT || (active && active->GetAntiAliasing() > 1))
-        RenderTexture::SetActive(RenderTexture::EnsureCreated(dest));
+    const bool antiAliased = active && active->GetAntiAliasing() > 1;
+    if (setRT || antiAliased)
+        RenderTexture::SetActive(RenderTexture::EnsureCreated(dest), 0, -1,
+                                 antiAliased ? kSetActiveResolvePrevious : 0u);
 
     const int passCount = material->GetPassCount();
     if (pass != -1 && (pass < 0 || pass >= passCount))
