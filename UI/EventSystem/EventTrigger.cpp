@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Runtime/Serialize/ConvertingReadTables.h"
 #include "ScriptApi/Application/Application.h"
 #include "UI/UILibrary.h"
 #include "UI/UILibraryRegistration.h"
@@ -146,6 +147,9 @@ ManagedClassRegistration<EventTrigger, MonoBehaviour> s_EventTrigger(
             .VirtualMethod("OnCancel", &EventTrigger::OnCancel)
             .Method("Awake", &EventTrigger::Awake)
             .Method("Execute", &EventTrigger::Execute);
+        // The converting read finds a script component's older field names in the table of its
+        // stored type, which is "MonoBehaviour" for every script.
+        RegisterRenamedField("MonoBehaviour", "delegates", "m_Delegates");
     });
 } // namespace
 } // namespace EventSystems

@@ -1,6 +1,7 @@
-// The event trigger: each handler runs the entries of its own event type in list order, and a
-// trigger stored in a written scene, once loaded, fires its stored calls on a click the mouse
-// module delivers, not on a drag; damaged stored entries are named and the others kept.
+// The event trigger: each handler runs the entries of its own event type in list order; entries
+// stored under the older field name load; and a trigger stored in a written scene, once loaded,
+// fires its stored calls on a click the mouse module delivers, not on a drag; damaged stored
+// entries are named and the others kept.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -28,7 +29,13 @@
 #include "Runtime/Player/Loading/ComponentRules.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Player/Loading/SceneLoading.h"
+#include "Runtime/Mono/Serialization/ScriptInstanceTransfer.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/StreamWrite.h"
+#include "Runtime/Serialize/TransferBaseTestHelpers.h"
 #include "Tools/SerializedFileWriter.h"
 #include "UI/EventSystem/EventTrigger.h"
 #include "UI/EventSystem/InputModules.h"
@@ -76,6 +83,15 @@ struct OneObjectRaycaster : BaseRaycaster
     }
     Ref<VeltoEngine::Camera> get_eventCamera() { return nullptr; }
 };
+
+// A trigger as older data stored it, its entries under "delegates".
+struct OlderTrigger : VeltoEngine::MonoBehaviour
+{
+    Ref<EventTrigger::EntryList> delegates;
+};
+ManagedClassRegistration<OlderTrigger, VeltoEngine::MonoBehaviour> s_OlderTrigger(
+    kTriggerTestImage, "", "OlderTrigger",
+    [](ManagedClassBuilder<OlderTrigger>& c) { c.Field("delegates", &OlderTrigger::delegates); });
 
 ManagedClassRegistration<TriggerTarget, VeltoEngine::MonoBehaviour> s_TriggerTarget(
     kTriggerTestImage, "", "TriggerTarget", [](ManagedClassBuilder<TriggerTarget>& c) {
@@ -291,6 +307,44 @@ protected:
     std::string m_PreviousDirectory;
     std::vector<std::string> m_SavedAssemblies;
 };
+
+TEST_F(EventTriggerSceneTest, EntriesStoredUnderTheOlderFieldNameLoadIntoTheTriggers)
+{
+    Ref<ScriptGameObject> go = Make("Old");
+    Ref<OlderTrigger> older = go->AddComponent<OlderTrigger>();
+    older->delegates = ManagedNew<EventTrigger::EntryList>();
+    Ref<EventTrigger::Entry> entry = ManagedNew<EventTrigger::Entry>();
+    entry->eventID = EventTriggerType::Submit;
+    older->delegates->Add(entry);
+    TypeTree tree;
+    GenerateTypeTree generate(tree, 0);
+    generate.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
+    TransferScriptObject(generate, older.Get(), older->m_Class, nullptr);
+    generate.EndTransfer();
+    BlockMemoryCacheWriter blocks(MemoryLabel::TempAlloc);
+    StreamWrite write(0);
+    write.GetCachedWriter().InitWrite(blocks);
+    TransferScriptObject(write, older.Get(), older->m_Class, nullptr);
+    write.GetCachedWriter().CompleteWriting();
+    Bytes bytes(MemoryLabel::TempAlloc);
+    bytes.resize_uninitialized(blocks.GetFileLength());
+    for (uint64_t at = 0; at < bytes.size(); at += BlockMemoryCacheWriter::kBlockSize)
+        memcpy(bytes.data() + at, blocks.GetCacheBlocks()[at / BlockMemoryCacheWriter::kBlockSize],
+               std::min<uint64_t>(bytes.size() - at, BlockMemoryCacheWriter::kBlockSize));
+
+    Ref<EventTrigger> trigger = Make("New")->AddComponent<EventTrigger>();
+    MemoryStream stream(bytes, 16);
+    ConvertingRead read(tree.Root(), 0, int32_t(bytes.size()), 0);
+    read.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
+    read.BeginTransfer("Base", "MonoBehaviour", nullptr, true);
+    TransferScriptObject(read, trigger.Get(), trigger->m_Class, nullptr);
+    read.EndTransfer();
+    read.GetCachedReader().End();
+    ASSERT_TRUE(trigger->m_Delegates);
+    ASSERT_EQ(1, trigger->m_Delegates->get_Count());
+    EXPECT_EQ(EventTriggerType::Submit, (*trigger->m_Delegates)[0]->eventID);
+    EXPECT_FALSE(trigger->delegates) << "the obsolete member is never filled";
+}
 
 TEST_F(EventTriggerSceneTest, AStoredTriggerFiresOnAClickAndNotOnADragAndNamesItsDamagedEntries)
 {
