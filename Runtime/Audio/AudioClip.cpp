@@ -286,9 +286,16 @@ SoundHandle AudioClip::CreateSoundHandle()
         WWW* download = m_LegacyData->download;
         if (sounds == nullptr || (!m_LegacyData->streamedDownload && download->GetProgress() != 1.0f))
             return SoundHandle();
-        AudioKit::Sound* sound = GetAudioManager().CreateSoundFromWWW(
+        AudioManager& manager = GetAudioManager();
+        AudioKit::Sound* sound = manager.CreateSoundFromWWW(
             download, m_LegacyData->audioType, m_LegacyData->sampleFormat, m_Frequency, m_Channels,
             m_LegacyData->streamedDownload, m_LegacyData->secondDownloadFlag);
+        // Every byte is there and still no sound: the data is damaged or of another kind. The clip
+        // stays, silent, as its caller expects; the reason is told once here.
+        if (sound == nullptr && download->GetProgress() == 1.0f)
+            ErrorStringObject(FormatString("The downloaded audio of %s cannot be played: %s", download->GetUrl().c_str(),
+                                           manager.GetLastErrorString().c_str()),
+                              GetInstanceID());
         return sounds->GetHandleFromFMODSound(sound, 0, GetInstanceID(), this);
     }
     if (m_LegacyData->hasSource)

@@ -277,7 +277,7 @@ TEST_F(AudioDownloadTest, RefusedDownloadsLogWhyAndGiveNoClip)
     }
 }
 
-TEST_F(AudioDownloadTest, DamagedDownloadsGiveASilentClipAndNoCrash)
+TEST_F(AudioDownloadTest, DamagedDownloadsGiveASilentClipWithTheReasonLogged)
 {
     std::vector<uint8_t> truncated = SoundFileBytes("tone1k_48k_mono.wav");
     truncated.resize(30);
@@ -289,8 +289,11 @@ TEST_F(AudioDownloadTest, DamagedDownloadsGiveASilentClipAndNoCrash)
     {
         SCOPED_TRACE(bytes.size());
         MemoryWWW& download = Download("http://host/broken.wav", bytes);
+        TestConsoleCapture console;
         AudioClip* clip = GetIAudio()->CreateAudioClipFromWWW(download, false, false, 0);
         ASSERT_NE(nullptr, clip);
+        EXPECT_EQ(1, console.CountContaining("The downloaded audio of http://host/broken.wav cannot be played: "))
+            << console.Text();
         EXPECT_EQ(nullptr, clip->GetSoundHandle().GetSound());
         EXPECT_EQ(0.0f, clip->GetLengthSeconds());
         EXPECT_FALSE(clip->CreateChannel(false).IsValid());
