@@ -5,6 +5,7 @@
 
 #include "Runtime/Audio/IAudio.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
+#include "Runtime/BaseClasses/CursorState.h"
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -192,6 +193,7 @@ void RuntimeCleanup()
         return;
     g_RuntimeInitialized = false;
     RunStaticTeardowns();
+    CleanupCursorState();
     CleanupCommandLine();
     DestroyFileSystem();
     SetCurrentDirectory("");
