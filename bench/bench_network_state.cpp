@@ -54,7 +54,9 @@ void EngineWrite(const Data& data, BitStream& stream, dynamic_array<uint8_t>& ne
         float value = data.current[i];
         writer.SerializeFloat(value, kMaxDelta);
     }
-    benchmark::DoNotOptimize(writer.dataWritten);
+    // A copy: handing the member itself to DoNotOptimize would make the whole stream escape.
+    bool written = writer.dataWritten;
+    benchmark::DoNotOptimize(written);
 }
 
 void BareWrite(const Data& data, BitStream& stream, dynamic_array<uint8_t>& newState)

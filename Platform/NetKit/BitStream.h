@@ -11,12 +11,18 @@
 
 class BitStream
 {
+    // The stored bytes' own type: unlike uint8_t it aliases nothing else, so writing bits does not
+    // make the compiler reload its callers' positions and counts from memory.
+    enum class Octet : uint8_t
+    {
+    };
+
 public:
     BitStream() : m_Data(MemoryLabel::Network) {}
     // A stream to read: a copy of the bytes, every bit of them used.
     BitStream(const uint8_t* bytes, size_t count) : m_Data(MemoryLabel::Network)
     {
-        m_Data.assign(bytes, bytes + count);
+        m_Data.assign(reinterpret_cast<const Octet*>(bytes), reinterpret_cast<const Octet*>(bytes) + count);
         m_BitsUsed = uint64_t(count) * 8;
     }
 
@@ -69,9 +75,9 @@ public:
         const uint64_t index = m_BitsUsed >> 3;
         const uint32_t shift = 7 - uint32_t(m_BitsUsed & 7);
         if (shift == 7)
-            m_Data[index] = uint8_t(uint32_t(one) << 7);
+            m_Data[index] = Octet(uint32_t(one) << 7);
         else
-            m_Data[index] |= uint8_t(uint32_t(one) << shift);
+            m_Data[index] = Octet(uint8_t(m_Data[index]) | (uint32_t(one) << shift));
         ++m_BitsUsed;
     }
     // The next bit; false without moving when none is left (callers test GetNumberOfUnreadBits).
@@ -79,7 +85,7 @@ public:
     {
         if (m_ReadOffset >= m_BitsUsed)
             return false;
-        const bool one = (m_Data[m_ReadOffset >> 3] >> (7 - (m_ReadOffset & 7))) & 1;
+        const bool one = (uint8_t(m_Data[m_ReadOffset >> 3]) >> (7 - (m_ReadOffset & 7))) & 1;
         ++m_ReadOffset;
         return one;
     }
@@ -96,7 +102,7 @@ public:
     uint64_t GetNumberOfBytesUsed() const { return (m_BitsUsed + 7) >> 3; }
     uint64_t GetReadOffset() const { return m_ReadOffset; }
     uint64_t GetNumberOfUnreadBits() const { return m_BitsUsed - m_ReadOffset; }
-    const uint8_t* GetData() const { return m_Data.data(); }
+    const uint8_t* GetData() const { return reinterpret_cast<const uint8_t*>(m_Data.data()); }
     void ResetReadPointer() { m_ReadOffset = 0; }
     void Reset()
     {
@@ -109,7 +115,7 @@ private:
     {
         const uint64_t bytes = (m_BitsUsed + bits + 7) >> 3;
         if (bytes > m_Data.size())
-            m_Data.resize_initialized(bytes, 0, true);
+            m_Data.resize_initialized(bytes, Octet(0), true);
     }
     // The top `count` bits of value go next; the room is reserved.
     void WriteByteBits(uint8_t value, uint32_t count)
@@ -118,12 +124,12 @@ private:
         const uint64_t index = m_BitsUsed >> 3;
         const uint32_t used = uint32_t(m_BitsUsed & 7);
         if (used == 0)
-            m_Data[index] = value;
+            m_Data[index] = Octet(value);
         else
         {
-            m_Data[index] |= uint8_t(value >> used);
+            m_Data[index] = Octet(uint8_t(m_Data[index]) | (value >> used));
             if (count > 8 - used)
-                m_Data[index + 1] = uint8_t(value << (8 - used));
+                m_Data[index + 1] = Octet(uint8_t(value << (8 - used)));
         }
         m_BitsUsed += count;
     }
@@ -132,14 +138,14 @@ private:
     {
         const uint64_t index = m_ReadOffset >> 3;
         const uint32_t used = uint32_t(m_ReadOffset & 7);
-        uint32_t value = uint32_t(m_Data[index]) << used;
+        uint32_t value = uint32_t(uint8_t(m_Data[index])) << used;
         if (used + count > 8)
-            value |= uint32_t(m_Data[index + 1]) >> (8 - used);
+            value |= uint32_t(uint8_t(m_Data[index + 1])) >> (8 - used);
         m_ReadOffset += count;
         return uint8_t(value & (0xFF00u >> count));
     }
 
-    dynamic_array<uint8_t> m_Data;
+    dynamic_array<Octet> m_Data;
     uint64_t m_BitsUsed = 0;
     uint64_t m_ReadOffset = 0;
 };

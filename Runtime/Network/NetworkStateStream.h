@@ -27,7 +27,7 @@ public:
     // newState (the caller's) receives the state after this update.
     NetworkStateStream(BitStream& stream, dynamic_array<uint8_t>* newStateBuffer, const uint8_t* previous,
                        int32_t previousSize, bool reading)
-        : bitStream(stream), previousState(previous), previousStateSize(previous ? previousSize : 0),
+        : bitStream(stream), previousState(previous), previousStateSize(previous && previousSize > 0 ? previousSize : 0),
           newState(newStateBuffer), isReading(reading)
     {
     }
@@ -169,10 +169,11 @@ public:
     bool noError = true;
 
 private:
-    // The next previous value (0 beyond the end); the position advances all the same.
+    // The next previous value (0 beyond the end); the position advances all the same. The size is
+    // 0 without a previous state, and the position only grows from 0.
     void TakePrevious(void* value, int32_t size)
     {
-        if (previousState && readPosition >= 0 && int64_t(readPosition) + size <= previousStateSize)
+        if (int64_t(readPosition) + size <= previousStateSize)
             memcpy(value, previousState + readPosition, size_t(size));
         else
             memset(value, 0, size_t(size));
