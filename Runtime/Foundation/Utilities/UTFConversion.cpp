@@ -44,7 +44,9 @@ bool IsLegalUTF8(const uint8_t* source, int length)
                 return false;
             [[fallthrough]];
         case 2:
-            if ((a = *--p) > 0xBF)
+            // Every continuation byte lies in 80-BF, also after ED and F4, whose own tests below
+            // bound the byte from above only.
+            if ((a = *--p) < 0x80 || a > 0xBF)
                 return false;
             // The second byte also rules out overlong forms, surrogates and values past U+10FFFF.
             switch (*source)
@@ -66,8 +68,7 @@ bool IsLegalUTF8(const uint8_t* source, int length)
                         return false;
                     break;
                 default:
-                    if (a < 0x80)
-                        return false;
+                    break;
             }
             [[fallthrough]];
         case 1:

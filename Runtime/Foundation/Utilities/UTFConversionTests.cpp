@@ -73,6 +73,8 @@ TEST(UTFConversion, IllFormedUtf8RefusesTheWholeText)
         "a\xC3z",             // missing continuation
         "\xF5\x80\x80\x80",   // lead above F4
         "\xF8\x88\x80\x80\x80z", // five-byte form
+        "\xED\x5D\x80",       // an ASCII byte where ED's continuation belongs
+        "\xF4\x0F\x80\x80",   // the same after F4
     };
     for (const char* bytes : cases)
     {

@@ -38,7 +38,7 @@ void CheckUnits(const uint16_t* units, size_t count)
         VELTO_FUZZ_CHECK(!ok && backCount == 0, "an encoded lone surrogate was accepted");
         return;
     }
-    VELTO_FUZZ_CHECK(ok && backCount == count && std::memcmp(back.data(), units, count * 2) == 0,
+    VELTO_FUZZ_CHECK(ok && backCount == count && (count == 0 || std::memcmp(back.data(), units, count * 2) == 0),
                      "units did not come back");
 }
 } // namespace
@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size_t written = 0;
         Utf16ToUtf8(units.data(), count, bytes.data(), written);
         VELTO_FUZZ_CHECK(written <= size && size - written <= 5, "well-formed text lost more than its last sequence");
-        VELTO_FUZZ_CHECK(std::memcmp(bytes.data(), text, written) == 0, "well-formed text did not come back");
+        VELTO_FUZZ_CHECK(written == 0 || std::memcmp(bytes.data(), text, written) == 0,
+                         "well-formed text did not come back");
         CheckUnits(units.data(), count);
     }
 

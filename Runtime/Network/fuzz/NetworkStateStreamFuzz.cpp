@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         VELTO_FUZZ_CHECK(backValues.bytes == values.bytes, "values did not come back");
     else
         VELTO_FUZZ_CHECK(againState.size() == writeState.size() &&
-                             memcmp(againState.data(), writeState.data(), writeState.size()) == 0,
+                             (writeState.empty() || memcmp(againState.data(), writeState.data(), writeState.size()) == 0),
                          "the reader's new state differs from the writer's");
     return 0;
 }
