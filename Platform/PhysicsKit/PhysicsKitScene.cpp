@@ -102,6 +102,30 @@ ObjectPairKey KeyOf(const btCollisionObject* a, const btCollisionObject* b)
 {
     return SortKey(a) < SortKey(b) ? ObjectPairKey{a, b} : ObjectPairKey{b, a};
 }
+
+// The event records of a touching pair, trigger side first for a trigger.
+TriggerPair TriggerEventOf(const TouchRecord& record, uint16_t status)
+{
+    TriggerPair trigger;
+    const int t = record.triggerSide;
+    trigger.triggerShape = record.shapes[t];
+    trigger.triggerActor = record.actors[t];
+    trigger.otherShape = record.shapes[1 - t];
+    trigger.otherActor = record.actors[1 - t];
+    trigger.status = status;
+    return trigger;
+}
+
+PendingContact ContactEventOf(const TouchRecord& record, uint16_t events)
+{
+    PendingContact contact;
+    contact.header.actors[0] = record.actors[0];
+    contact.header.actors[1] = record.actors[1];
+    contact.pair.shapes[0] = record.shapes[0];
+    contact.pair.shapes[1] = record.shapes[1];
+    contact.pair.events = events;
+    return contact;
+}
 } // namespace
 
 uint32_t FilterAttributesOf(const ShapeState& shape)
@@ -260,28 +284,17 @@ void SceneState::EndPairsOf(const btCollisionObject* object, const ShapeState* r
         {
             if (record.pairFlags & kPairNotifyTouchLost)
             {
-                TriggerPair trigger;
-                const int t = record.triggerSide;
-                trigger.triggerShape = record.shapes[t];
-                trigger.triggerActor = record.actors[t];
-                trigger.otherShape = record.shapes[1 - t];
-                trigger.otherActor = record.actors[1 - t];
-                trigger.status = kPairNotifyTouchLost;
+                TriggerPair trigger = TriggerEventOf(record, kPairNotifyTouchLost);
                 if (shapeGone || actorRemoved)
-                    trigger.flags |= side == t ? kRemovedTriggerShape : kRemovedOtherShape;
+                    trigger.flags |= side == record.triggerSide ? kRemovedTriggerShape : kRemovedOtherShape;
                 pendingTriggers.push_back(trigger);
             }
         }
         else if (record.pairFlags & kPairNotifyTouchLost)
         {
-            PendingContact contact;
-            contact.header.actors[0] = record.actors[0];
-            contact.header.actors[1] = record.actors[1];
+            PendingContact contact = ContactEventOf(record, kPairNotifyTouchLost);
             if (actorRemoved)
                 contact.header.flags |= side == 0 ? kRemovedActor0 : kRemovedActor1;
-            contact.pair.shapes[0] = record.shapes[0];
-            contact.pair.shapes[1] = record.shapes[1];
-            contact.pair.events = kPairNotifyTouchLost;
             if (shapeGone || actorRemoved)
                 contact.pair.flags |= side == 0 ? kRemovedShape0 : kRemovedShape1;
             pendingContacts.push_back(contact);
@@ -383,26 +396,14 @@ void SceneState::GatherEvents()
         {
             if (isNew && (record.pairFlags & kPairNotifyTouchFound))
             {
-                TriggerPair trigger;
-                const int t = record.triggerSide;
-                trigger.triggerShape = record.shapes[t];
-                trigger.triggerActor = record.actors[t];
-                trigger.otherShape = record.shapes[1 - t];
-                trigger.otherActor = record.actors[1 - t];
-                trigger.status = kPairNotifyTouchFound;
-                pendingTriggers.push_back(trigger);
+                pendingTriggers.push_back(TriggerEventOf(record, kPairNotifyTouchFound));
             }
             continue;
         }
         const uint16_t event = isNew ? kPairNotifyTouchFound : kPairNotifyTouchPersists;
         if ((record.pairFlags & event) == 0)
             continue;
-        PendingContact contact;
-        contact.header.actors[0] = record.actors[0];
-        contact.header.actors[1] = record.actors[1];
-        contact.pair.shapes[0] = record.shapes[0];
-        contact.pair.shapes[1] = record.shapes[1];
-        contact.pair.events = event;
+        PendingContact contact = ContactEventOf(record, event);
         if (record.pairFlags & kPairNotifyContactPoints)
             for (int p = 0; p < manifold->getNumContacts() && contact.pair.contactCount < ContactPair::kMaxPoints; ++p)
             {
@@ -429,26 +430,9 @@ void SceneState::GatherEvents()
         if (record.pairFlags & kPairNotifyTouchLost)
         {
             if (record.trigger)
-            {
-                TriggerPair trigger;
-                const int t = record.triggerSide;
-                trigger.triggerShape = record.shapes[t];
-                trigger.triggerActor = record.actors[t];
-                trigger.otherShape = record.shapes[1 - t];
-                trigger.otherActor = record.actors[1 - t];
-                trigger.status = kPairNotifyTouchLost;
-                pendingTriggers.push_back(trigger);
-            }
+                pendingTriggers.push_back(TriggerEventOf(record, kPairNotifyTouchLost));
             else
-            {
-                PendingContact contact;
-                contact.header.actors[0] = record.actors[0];
-                contact.header.actors[1] = record.actors[1];
-                contact.pair.shapes[0] = record.shapes[0];
-                contact.pair.shapes[1] = record.shapes[1];
-                contact.pair.events = kPairNotifyTouchLost;
-                pendingContacts.push_back(contact);
-            }
+                pendingContacts.push_back(ContactEventOf(record, kPairNotifyTouchLost));
         }
         it = touching.erase(it);
     }

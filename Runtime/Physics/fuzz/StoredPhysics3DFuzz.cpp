@@ -9,6 +9,7 @@
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/fuzz/StoredComponentFuzz.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsAdapters.h"
@@ -40,27 +41,9 @@ Object* Make(int which)
     }
 }
 
-GameObject& MakeObject(const char* name, const Vector3f& position)
-{
-    GameObject& gameObject = CreateGameObjectWithComponents(name, "Transform", nullptr);
-    gameObject.GetTransform().SetPosition(position);
-    return gameObject;
-}
-
-template<class T>
-T& AddNew(GameObject& gameObject)
-{
-    Component* component = GameObject::AddComponentByClassID(gameObject, T::kClassID, nullptr);
-    VELTO_FUZZ_CHECK(component != nullptr, "the scene's components are added (their classes are registered)");
-    return *static_cast<T*>(component);
-}
-
-// The stored component on a game object of its own, as a loaded scene object is woken.
-void Attach(GameObject& gameObject, Component& component)
-{
-    gameObject.AppendComponentNoMessages(&component);
-    component.Awake(kDidLoadFromDisk);
-}
+using fuzzcomponents::AddNew;
+using fuzzcomponents::Attach;
+using fuzzcomponents::MakeObject;
 
 void StepOnce()
 {

@@ -13,18 +13,6 @@
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
-namespace
-{
-// Each object once through the native stream and once through the converting read.
-void WriteSeeds(const std::string& folder, const char* name, int which, Object& object)
-{
-    for (int kind : {0, 2})
-    {
-        const uint8_t selector = uint8_t(which * 3 + kind);
-        FuzzWriteSeed(folder + "/" + name + (kind == 0 ? "-stream" : "-converted"), &selector, 1, object);
-    }
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -37,31 +25,31 @@ int main(int argc, char** argv)
     settings->Reset();
     settings->m_Gravity = Vector2f(0.5f, -20.0f);
     settings->SetIgnoreLayerCollision(3, 9, true);
-    WriteSeeds(folder, "settings", 0, *settings);
+    FuzzWriteSelectedSeeds(folder, "settings", 0, *settings);
     PhysicsMaterial2D* material = Object::Produce<PhysicsMaterial2D>();
     material->Reset();
     material->SetName("Bouncy");
     material->SetBounciness(0.8f);
-    WriteSeeds(folder, "material", 1, *material);
+    FuzzWriteSelectedSeeds(folder, "material", 1, *material);
     Rigidbody2D* rigidbody = Object::Produce<Rigidbody2D>();
     rigidbody->Reset();
     rigidbody->m_Mass = 2.0f;
     rigidbody->m_Interpolate = kInterpolatePose;
     rigidbody->m_Constraints = kLockX | kLockAngle;
-    WriteSeeds(folder, "rigidbody", 2, *rigidbody);
+    FuzzWriteSelectedSeeds(folder, "rigidbody", 2, *rigidbody);
     BoxCollider2D* box = Object::Produce<BoxCollider2D>();
     box->Reset();
     box->m_Size = Vector2f(2.0f, 0.5f);
-    WriteSeeds(folder, "box", 3, *box);
+    FuzzWriteSelectedSeeds(folder, "box", 3, *box);
     CircleCollider2D* circle = Object::Produce<CircleCollider2D>();
     circle->Reset();
     circle->m_Radius = 0.25f;
-    WriteSeeds(folder, "circle", 4, *circle);
+    FuzzWriteSelectedSeeds(folder, "circle", 4, *circle);
     EdgeCollider2D* edge = Object::Produce<EdgeCollider2D>();
     edge->Reset();
     edge->m_Points.push_back(Vector2f(1.0f, 0.5f));
     edge->m_Points.push_back(Vector2f(1.5f, 0.5f));
-    WriteSeeds(folder, "edge", 5, *edge);
+    FuzzWriteSelectedSeeds(folder, "edge", 5, *edge);
     // A frame (a square with a square hole) beside an L.
     PolygonCollider2D* polygon = Object::Produce<PolygonCollider2D>();
     polygon->Reset();
@@ -70,6 +58,6 @@ int main(int argc, char** argv)
     paths.SetPath(0, Polygon2D::Path{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}});
     paths.SetPath(1, Polygon2D::Path{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}});
     paths.SetPath(2, Polygon2D::Path{{2, 0}, {4, 0}, {4, 1}, {3, 1}, {3, 2}, {2, 2}});
-    WriteSeeds(folder, "polygon", 6, *polygon);
+    FuzzWriteSelectedSeeds(folder, "polygon", 6, *polygon);
     return 0;
 }

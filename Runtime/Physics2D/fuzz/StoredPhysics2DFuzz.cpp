@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/BaseClasses/fuzz/StoredComponentFuzz.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
@@ -52,27 +53,10 @@ Object* Make(int which)
     }
 }
 
-GameObject& MakeObject(const char* name, float x, float y)
-{
-    GameObject& gameObject = CreateGameObjectWithComponents(name, "Transform", nullptr);
-    gameObject.GetTransform().SetPosition(Vector3f(x, y, 0.0f));
-    return gameObject;
-}
+using fuzzcomponents::AddNew;
+using fuzzcomponents::Attach;
 
-template<class T>
-T& AddNew(GameObject& gameObject)
-{
-    Component* component = GameObject::AddComponentByClassID(gameObject, T::kClassID, nullptr);
-    VELTO_FUZZ_CHECK(component != nullptr, "the scene's components are added (their classes are registered)");
-    return *static_cast<T*>(component);
-}
-
-// The stored component on a game object of its own, as a loaded scene object is woken.
-void Attach(GameObject& gameObject, Component& component)
-{
-    gameObject.AppendComponentNoMessages(&component);
-    component.Awake(kDidLoadFromDisk);
-}
+GameObject& MakeObject(const char* name, float x, float y) { return fuzzcomponents::MakeObject(name, Vector3f(x, y, 0.0f)); }
 
 void StepScene(int steps)
 {

@@ -115,3 +115,14 @@ inline void FuzzWriteSeed(const std::string& path, const uint8_t* head, size_t h
     fwrite(bytes.data(), 1, bytes.size(), file);
     fclose(file);
 }
+
+// Seeds of a target whose byte 0 picks the class (byte / 3) and the read (byte % 3): the object
+// once for the native stream and once for the converting read.
+inline void FuzzWriteSelectedSeeds(const std::string& folder, const char* name, int which, Object& object)
+{
+    for (int kind : {0, 2})
+    {
+        const uint8_t selector = uint8_t(which * 3 + kind);
+        FuzzWriteSeed(folder + "/" + name + (kind == 0 ? "-stream" : "-converted"), &selector, 1, object);
+    }
+}
