@@ -20,6 +20,7 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/MemoryFileSystem.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -178,6 +179,7 @@ void RuntimeInitialize(int argc, const char* const* argv)
     Thread::SetMainThreadID(Thread::GetCurrentThreadID());
     g_RuntimeInitialized = true;
     GetMemoryManager().ThreadInitialize(0);
+    InstallMemoryFileSystem();
     CreateFileSystem();
     RunStaticSetups();
 }
