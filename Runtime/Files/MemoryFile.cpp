@@ -111,7 +111,7 @@ void MultiBlocksMemoryFileData::SetLength(uint64_t length)
     if (m_Blocks.size() > keep)
         m_Blocks.resize_initialized(keep, nullptr);
     // Bytes past the old length in the last kept block must read as zeros when the file grows.
-    if (length < m_Length && length % m_BlockSize && keep > 0 && m_Blocks[keep - 1])
+    if (length < m_Length && length % m_BlockSize && keep > 0 && keep <= m_Blocks.size() && m_Blocks[keep - 1])
         memset(m_Blocks[keep - 1] + length % m_BlockSize, 0, m_BlockSize - length % m_BlockSize);
     m_Length = length;
 }

@@ -84,6 +84,11 @@ TEST_F(MemoryFilesTest, BlockStoreGrowsInBlocksAndReadsGapsAsZeros)
     EXPECT_EQ(out[99], 7);
     EXPECT_EQ(out[100], 0);
 
+    // Grown past its blocks and cut back inside that range: no block there to clear.
+    data.SetLength(1000000);
+    data.SetLength(500001);
+    EXPECT_EQ(data.GetLength(), 500001u);
+
     MultiBlocksMemoryFileData sparse(MemoryLabel::File);
     uint8_t one = 9;
     sparse.Write(10000, 1, &one);
