@@ -1,0 +1,98 @@
+// Whole web-stream archives from the network, fed in pieces of varying size through the reader
+// their header asks for: every file lands inside the reader's folder, no more bytes are written
+// than the payload holds, and destroying the reader leaves "mem:/" empty.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/MemoryFileSystem.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Player/Web/FileStream.h"
+
+namespace
+{
+void Fail(const char* what)
+{
+    fprintf(stderr, "webstreamreaders: %s\n", what);
+    abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool ready = [] {
+        GetMemoryManager().ThreadInitialize(0);
+        InstallMemoryFileSystem();
+        CreateFileSystem();
+        RunStaticSetups();
+        return true;
+    }();
+    (void)ready;
+    // The first byte picks the piece sizes, the second whether a check value is given.
+    if (size < 2)
+        return 0;
+    uint32_t pieceSeed = data[0];
+    bool withCrc = data[1] & 1;
+    data += 2;
+    size -= 2;
+
+    WebStreamHeader header;
+    if (ParseWebStreamHeader(header, data, data + size) != kWebStreamHeaderParsed)
+        return 0;
+    std::unique_ptr<FileStream> reader;
+    if (header.compressed)
+        reader = std::make_unique<CompressedFileStreamMemory>();
+    else
+    {
+        auto raw = std::make_unique<UncompressedFileStream>();
+        raw->SetTotalSize(uint32_t(header.completeFileSize - header.headerSize));
+        reader = std::move(raw);
+    }
+    if (withCrc)
+        reader->SetExpectedCrc(0x12345678u);
+    uint64_t at = header.headerSize;
+    uint32_t state = pieceSeed * 2654435761u + 1;
+    while (at < size && reader->GetError().empty())
+    {
+        state = state * 1103515245u + 12345u;
+        uint64_t piece = 1 + (state >> 8) % (pieceSeed & 1 ? 300000 : 2000);
+        piece = std::min<uint64_t>(piece, size - at);
+        reader->FeedData(data + at, piece);
+        at += piece;
+    }
+    if (reader->GetError().empty())
+        reader->OnDownloadFinished();
+
+    // Memory keys ignore letter case; the listing gives them lower-cased.
+    std::string folder = reader->GetFolder();
+    for (char& c : folder)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    dynamic_array<DirectoryEntry> list;
+    GetFileSystem().Enumerate("mem:/", list, true, 0);
+    uint64_t total = 0;
+    for (const DirectoryEntry& record : list)
+    {
+        std::string path = record.path;
+        if (path == folder)
+            continue;
+        std::string prefix = folder + "/";
+        if (folder.empty() || path.compare(0, prefix.size(), prefix) != 0)
+            Fail("a file outside the stream folder");
+        if (!record.isDirectory && path != prefix + "__lock")
+            total += GetFileLength(path.c_str());
+    }
+    if (total > reader->GetTotalSize())
+        Fail("more bytes written than the payload holds");
+    reader.reset();
+    list.clear();
+    GetFileSystem().Enumerate("mem:/", list, true, 0);
+    if (!list.empty())
+        Fail("files left after the reader was destroyed");
+    return 0;
+}
