@@ -86,7 +86,7 @@ WebStreamArchive WriteWebStream(const std::vector<WebStreamFile>& files, const W
     std::vector<uint8_t> header;
     PutString(header, options.compressed ? "VeltoWeb" : "VeltoRaw");
     PutBigEndian(header, options.streamVersion);
-    PutString(header, "velto");
+    PutString(header, options.headerText1);
     PutString(header, "tools");
     PutBigEndian(header, 0);
     size_t headerSizeAt = header.size();

@@ -23,6 +23,8 @@ struct WebStreamWriteOptions
     // List the files in the directory last-first (payload order stays first-first).
     bool reverseDirectory = false;
     uint32_t dictionarySize = 1u << 20;
+    // Kept in the header, unread by the player; a long one makes a long header.
+    std::string headerText1 = "velto";
 };
 
 struct WebStreamArchive

@@ -21,6 +21,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/MemoryFileSystem.h"
+#include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -230,6 +231,7 @@ bool InitializeEngine()
     InitializeBatchDelete();
     InstallDestroyObjectRules();
     InstallPreloadPlayerLoopServices();
+    INSTALL_PLAYER_LOOP_SERVICE(updateWebStreams, &WebStream::UpdateAllWebStreams);
     return true;
 }
 

@@ -1,0 +1,421 @@
+// Web streams: the block pipeline, the decompression thread and level progress.
+#include "Runtime/Player/Web/WebStream.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Utilities/StaticSetup.h"
+
+namespace
+{
+struct LiveStreams
+{
+    Mutex mutex;
+    WebStream* head = nullptr;
+    WebStream* tail = nullptr;
+};
+
+LiveStreams& GetLiveStreams()
+{
+    static LiveStreams streams;
+    return streams;
+}
+
+// Free download blocks, the most recently returned first.
+struct CacheDownloadBuffer
+{
+    Mutex mutex;
+    std::vector<uint8_t*> free;
+
+    ~CacheDownloadBuffer() { Clear(); }
+    void Clear()
+    {
+        Mutex::AutoLock lock(mutex);
+        for (uint8_t* block : free)
+            VELTO_FREE(MemoryLabel::File, block);
+        free.clear();
+    }
+};
+
+CacheDownloadBuffer& GetCacheDownloadBuffer()
+{
+    static CacheDownloadBuffer pool;
+    return pool;
+}
+
+void ShutdownWebStreams(void*)
+{
+    WebStream::StopAllWebStreams();
+    GetCacheDownloadBuffer().Clear();
+}
+
+StaticSetupRegistration g_WebStreamShutdown(nullptr, &ShutdownWebStreams, 0, nullptr);
+
+const char kHeaderError[] = "Invalid Velto Web File (Can't parse header).";
+} // namespace
+
+
+WebStream::WebStream(const char* cacheUrl, uint64_t cacheVersionLow, uint64_t cacheVersionHigh, uint32_t crc)
+    : m_CacheUrl(cacheUrl ? cacheUrl : ""), m_CacheVersion{cacheVersionLow, cacheVersionHigh}, m_ExpectedCrc(crc)
+{
+    m_Thread.SetName("WebStreamDecompression");
+    m_Thread.Run(&DecompressionThread, this);
+    LiveStreams& live = GetLiveStreams();
+    Mutex::AutoLock lock(live.mutex);
+    m_Previous = live.tail;
+    if (live.tail)
+        live.tail->m_Next = this;
+    else
+        live.head = this;
+    live.tail = this;
+    m_Linked = true;
+}
+
+WebStream::~WebStream()
+{
+    m_StopRequested = true;
+    m_QueueChanged.notify_all();
+    m_Thread.WaitForExit(false);
+    m_Reader.reset();
+    for (const Block& block : m_BlockQueue)
+        ReleaseDownloadBlock(block.buffer);
+    m_BlockQueue.clear();
+}
+
+void WebStream::Unlink()
+{
+    if (!m_Linked)
+        return;
+    LiveStreams& live = GetLiveStreams();
+    if (m_Previous)
+        m_Previous->m_Next = m_Next;
+    else
+        live.head = m_Next;
+    if (m_Next)
+        m_Next->m_Previous = m_Previous;
+    else
+        live.tail = m_Previous;
+    m_Previous = m_Next = nullptr;
+    m_Linked = false;
+}
+
+void WebStream::Retain()
+{
+    Mutex::AutoLock lock(GetLiveStreams().mutex);
+    ++m_RefCount;
+}
+
+void WebStream::Release()
+{
+    {
+        Mutex::AutoLock lock(GetLiveStreams().mutex);
+        if (--m_RefCount > 0)
+            return;
+        Unlink();
+    }
+    this->~WebStream();
+    DeleteWithLabel(this, MemoryLabel::File);
+}
+
+void WebStream::StopAllWebStreams()
+{
+    LiveStreams& live = GetLiveStreams();
+    Mutex::AutoLock lock(live.mutex);
+    for (WebStream* stream = live.head; stream;)
+    {
+        WebStream* next = stream->m_Next;
+        stream->m_StopRequested = true;
+        stream->m_QueueChanged.notify_all();
+        stream->m_Thread.WaitForExit(false);
+        stream->m_Previous = stream->m_Next = nullptr;
+        stream->m_Linked = false;
+        stream = next;
+    }
+    live.head = live.tail = nullptr;
+}
+
+int32_t WebStream::CountPooledBlocks()
+{
+    CacheDownloadBuffer& pool = GetCacheDownloadBuffer();
+    Mutex::AutoLock lock(pool.mutex);
+    return int32_t(pool.free.size());
+}
+
+uint8_t* WebStream::AcquireDownloadBlock()
+{
+    {
+        std::unique_lock<std::mutex> lock(m_QueueMutex);
+        // The thread gives blocks back as it processes them; a failed stream never will.
+        m_QueueChanged.wait(lock, [&] {
+            return m_Failed || m_StopRequested || m_BlocksInFlight.load() < kMaxWebStreamBlocksInFlight;
+        });
+        if (m_Failed || m_StopRequested)
+            return nullptr;
+        m_BlocksInFlight.fetch_add(1);
+    }
+    CacheDownloadBuffer& pool = GetCacheDownloadBuffer();
+    {
+        Mutex::AutoLock lock(pool.mutex);
+        if (!pool.free.empty())
+        {
+            uint8_t* block = pool.free.back();
+            pool.free.pop_back();
+            return block;
+        }
+    }
+    return static_cast<uint8_t*>(VELTO_MALLOC_ALIGNED(MemoryLabel::File, kWebStreamBlockSize, 16));
+}
+
+void WebStream::ReleaseDownloadBlock(uint8_t* block)
+{
+    m_BlocksInFlight.fetch_sub(1);
+    {
+        CacheDownloadBuffer& pool = GetCacheDownloadBuffer();
+        Mutex::AutoLock lock(pool.mutex);
+        if (int32_t(pool.free.size()) >= kMaxPooledWebStreamBlocks)
+            VELTO_FREE(MemoryLabel::File, block);
+        else
+            pool.free.push_back(block);
+    }
+    std::lock_guard<std::mutex> lock(m_QueueMutex);
+    m_QueueChanged.notify_all();
+}
+
+void WebStream::Feed(const uint8_t* data, int32_t size, bool finished)
+{
+    if (size < 0)
+        size = 0;
+    // Only a first piece can hold the header; a later one that happens to look like one is body.
+    if (finished && m_BytesFed == 0 && size > 0)
+    {
+        WebStreamHeader header;
+        if (ParseWebStreamHeader(header, data, data + size) == kWebStreamHeaderParsed && !header.compressed)
+        {
+            m_BytesFed = uint64_t(size);
+            {
+                // Both under the lock: the thread sees the stream as taken over, or not at all.
+                std::lock_guard<std::mutex> lock(m_QueueMutex);
+                m_ProcessedInFeed = true;
+                m_AllDataReceived = true;
+                m_QueueChanged.notify_all();
+            }
+            if (ProcessBlock(data, uint64_t(size)) && !CheckLength())
+                Complete();
+            return;
+        }
+    }
+    m_BytesFed += uint64_t(size);
+    uint64_t left = uint64_t(size);
+    while (left)
+    {
+        Block block = {0, nullptr};
+        {
+            std::lock_guard<std::mutex> lock(m_QueueMutex);
+            if (!m_BlockQueue.empty() && m_BlockQueue.back().fill < kWebStreamBlockSize)
+            {
+                block = m_BlockQueue.back();
+                m_BlockQueue.pop_back();
+            }
+        }
+        if (!block.buffer)
+        {
+            block.buffer = AcquireDownloadBlock();
+            if (!block.buffer)
+                break;
+        }
+        uint64_t count = std::min(kWebStreamBlockSize - block.fill, left);
+        memcpy(block.buffer + block.fill, data, count);
+        block.fill += count;
+        data += count;
+        left -= count;
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        m_BlockQueue.push_back(block);
+        m_QueueChanged.notify_all();
+    }
+    if (finished)
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        m_AllDataReceived = true;
+        m_QueueChanged.notify_all();
+    }
+}
+
+void* WebStream::DecompressionThread(void* self)
+{
+    static_cast<WebStream*>(self)->RunDecompression();
+    return nullptr;
+}
+
+void WebStream::RunDecompression()
+{
+    while (!m_StopRequested)
+    {
+        Block block = {0, nullptr};
+        bool finish = false;
+        {
+            std::unique_lock<std::mutex> lock(m_QueueMutex);
+            if (m_ProcessedInFeed)
+                return;
+            bool all = m_AllDataReceived;
+            if (!m_BlockQueue.empty() && (m_BlockQueue.front().fill == kWebStreamBlockSize || all))
+            {
+                block = m_BlockQueue.front();
+                m_BlockQueue.pop_front();
+            }
+            else if (m_BlockQueue.empty() && all)
+                finish = true;
+            else
+            {
+                // Woken by a new or topped-up block, the end of the download or a stop; the
+                // timeout keeps the old polling as a fallback.
+                m_QueueChanged.wait_for(lock, std::chrono::milliseconds(50));
+                continue;
+            }
+        }
+        if (finish)
+        {
+            if (!CheckLength())
+                Complete();
+            return;
+        }
+        bool ok = ProcessBlock(block.buffer, block.fill);
+        ReleaseDownloadBlock(block.buffer);
+        if (!ok)
+            return;
+    }
+    if (m_Reader)
+        m_Reader->Cancel();
+}
+
+void WebStream::Fail(const std::string& error)
+{
+    m_Error = error;
+    std::lock_guard<std::mutex> lock(m_QueueMutex);
+    m_Failed = true;
+    m_QueueChanged.notify_all();
+}
+
+const uint8_t* WebStream::ProcessHeader(const uint8_t* data, uint64_t& size)
+{
+    if (ParseWebStreamHeader(m_Header, data, data + size) != kWebStreamHeaderParsed)
+    {
+        m_StopRequested = true;
+        Fail(kHeaderError);
+        return nullptr;
+    }
+    size -= m_Header.headerSize;
+    m_HeaderParsed = true;
+    return data + m_Header.headerSize;
+}
+
+void WebStream::CreateReader()
+{
+    if (!m_Header.parsed)
+        return;
+    Mutex::AutoLock lock(GetLiveStreams().mutex);
+    if (m_Header.compressed)
+        m_Reader = std::make_unique<CompressedFileStreamMemory>();
+    else
+    {
+        auto raw = std::make_unique<UncompressedFileStream>();
+        raw->SetTotalSize(uint32_t(m_Header.completeFileSize - m_Header.headerSize));
+        m_Reader = std::move(raw);
+    }
+    m_Reader->SetExpectedCrc(m_ExpectedCrc);
+}
+
+bool WebStream::ProcessBlock(const uint8_t* data, uint64_t size)
+{
+    if (!m_HeaderParsed)
+    {
+        data = ProcessHeader(data, size);
+        if (!data)
+            return false;
+    }
+    if (!m_Reader)
+        CreateReader();
+    if (!m_Reader)
+        return false;
+    m_Reader->FeedData(data, size);
+    if (m_Reader->GetError().empty())
+        return true;
+    Fail(m_Reader->GetError());
+    m_Reader->Cancel();
+    return false;
+}
+
+bool WebStream::CheckLength()
+{
+    if (m_Failed)
+        return false;
+    if (!m_Reader)
+    {
+        // Nothing, or not even a whole header, arrived.
+        Fail(kHeaderError);
+        m_Completed = true;
+        return true;
+    }
+    if (m_Reader->GetProcessedSize() == m_Reader->GetTotalSize())
+        return false;
+    Fail("Bad file length.");
+    m_Completed = true;
+    m_Reader->Cancel();
+    return true;
+}
+
+void WebStream::Complete()
+{
+    m_Reader->OnDownloadFinished();
+    if (!m_Reader->GetError().empty())
+        Fail(m_Reader->GetError());
+    m_Completed = true;
+}
+
+bool WebStream::IsDone() const
+{
+    if (m_Failed)
+        return true;
+    if (m_ExpectedCrc == 0 || m_Completed)
+        return m_Ready;
+    return false;
+}
+
+void WebStream::WaitForThread()
+{
+    m_Thread.WaitForExit(false);
+    UpdateLevels();
+}
+
+void WebStream::UpdateLevels()
+{
+    if (m_Failed || !m_Reader || m_LevelsDone == int32_t(m_Header.levels.size()))
+        return;
+    int32_t counter = m_LevelsDone;
+    uint64_t processed = m_Reader->GetProcessedSize();
+    while (counter < int32_t(m_Header.levels.size()) &&
+           int64_t(processed) >= int64_t(int32_t(m_Header.levels[counter].second)))
+        ++counter;
+    if (counter == m_LevelsDone)
+        return;
+    m_LevelsDone = counter;
+    m_Ready = uint32_t(m_LevelsDone) >= m_Header.levelsBeforeStreaming;
+    if (m_LevelsDone == int32_t(m_Header.levels.size()))
+        Unlink();
+}
+
+void WebStream::UpdateAllWebStreams()
+{
+    LiveStreams& live = GetLiveStreams();
+    Mutex::AutoLock lock(live.mutex);
+    for (WebStream* stream = live.head; stream;)
+    {
+        // Updating may unlink the stream.
+        WebStream* next = stream->m_Next;
+        stream->UpdateLevels();
+        stream = next;
+    }
+}
