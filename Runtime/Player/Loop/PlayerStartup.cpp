@@ -21,6 +21,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/MemoryFileSystem.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"

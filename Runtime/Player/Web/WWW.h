@@ -1,16 +1,23 @@
 // WWW: a download as the engine's readers see it. The bytes received so far are read between a
 // begin and an end of data access, since the downloading side appends to them meanwhile; the
 // progress is 1 once everything has arrived. An audio clip made from the download is noted on it
-// (and unnoted when the clip goes). Shared by count: the last Release deletes it.
+// (and unnoted when the clip goes). Shared by count: the last Release deletes it. A download
+// that carries a web-stream archive is fed to a WebStream as it arrives.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 class AudioClip;
+class WebStream;
+
+// Every HTTP request of the engine names the engine version in this header.
+extern const char kEngineVersionHeader[];
+extern const char kEngineVersionValue[];
 
 class WWW
 {
@@ -29,19 +36,53 @@ public:
     virtual size_t GetReceivedBytes() const = 0;
     virtual float GetProgress() const = 0;
     virtual const std::string& GetUrl() const = 0;
-    bool IsDone() const { return GetProgress() >= 1.0f; }
+    // The transfer itself has ended.
+    virtual bool IsDownloadingDone() const { return GetProgress() >= 1.0f; }
+    // With a web stream, the stream decides (its failure counts as done); else the transfer.
+    bool IsDone() const;
+
+    // Null without an error. A failed web stream reports "<stream text> URL: <url>", with the
+    // URL's credentials left out.
+    virtual const char* GetError();
+    virtual void SetError(const std::string& text) { m_ErrorText = text; }
+
+    // After each arrival of bytes (false) and once when the transfer ended (true), on the main
+    // thread: recognises an archive and hands the stream the bytes it has not seen.
+    void FeedWebStream(bool finished);
+    WebStream* GetWebStream() const { return m_WebStream; }
+    // The archive's complete size once its header is parsed, else 0.
+    uint32_t GetWebStreamExpectedSize() const;
+    void SetWebStreamOptions(bool useCache, uint64_t cacheVersionLow, uint64_t cacheVersionHigh, uint32_t crc);
+    void SetThreadPriority(int32_t priority);
+
+    // Seconds left at the rate so far (at least 0.1 s elapsed counted); infinity before any byte.
+    static double EstimateRemainingSeconds(int32_t received, int32_t expected, double startTime, double now);
+    // Sets the engine version header for "http" URLs (https too), replacing the caller's value.
+    static void AddEngineVersionHeader(const char* url, std::map<std::string, std::string>& headers);
 
     AudioClip* GetAudioClip() const { return m_AudioClip; }
     void SetAudioClip(AudioClip* clip) { m_AudioClip = clip; }
 
 protected:
     WWW() = default;
-    virtual ~WWW() = default;
+    virtual ~WWW();
 
 private:
     std::atomic<int> m_Count{1};
     AudioClip* m_AudioClip = nullptr;
+    WebStream* m_WebStream = nullptr;
+    bool m_WebStreamChecked = false;
+    int32_t m_BytesFed = 0;
+    std::string m_ErrorText;
+    bool m_UseCache = false;
+    uint64_t m_CacheVersion[2] = {0, 0};
+    uint32_t m_Crc = 0;
+    int32_t m_ThreadPriority = 2;
 };
+
+// The URL without user name and password; without its query too unless keepQuery (console
+// lines never show a query).
+std::string RedactUrl(const std::string& url, bool keepQuery = false);
 
 // A download whose bytes are already in memory: finished unless told how far it has come.
 class MemoryWWW : public WWW
