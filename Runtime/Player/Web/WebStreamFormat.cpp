@@ -146,7 +146,8 @@ WebStreamDirectoryResult ReadWebStreamDirectory(const uint8_t* data, uint64_t si
         for (char& c : folded)
             if (c >= 'A' && c <= 'Z')
                 c = static_cast<char>(c - 'A' + 'a');
-        if (!names.insert(folded).second)
+        // An empty name would be the folder itself, and the folder's lock file is taken.
+        if (folded.empty() || folded == "/" || folded == "__lock" || !names.insert(folded).second)
         {
             entries.clear();
             return WebStreamDirectoryResult::Invalid;

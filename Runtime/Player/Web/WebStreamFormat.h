@@ -57,8 +57,8 @@ enum class WebStreamDirectoryResult
 };
 
 // Reads the directory at the start of the payload. Every file must lie within payloadLength
-// (offset + size without 32-bit wrap), files must not overlap and no two names may become the
-// same file.
+// (offset + size without 32-bit wrap), files must not overlap, no two names may become the same
+// file, and no name may be empty (the folder itself) or "__lock" (the folder's lock file).
 WebStreamDirectoryResult ReadWebStreamDirectory(const uint8_t* data, uint64_t size, uint64_t payloadLength,
                                                 std::vector<WebStreamDirectoryEntry>& entries);
 

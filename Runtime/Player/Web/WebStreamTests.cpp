@@ -130,6 +130,8 @@ TEST(WebStreamFormatTest, DirectoryRangesAreChecked)
     EXPECT_EQ(read(Directory({{"a", 50, 51}}), 100), WebStreamDirectoryResult::Invalid);
     EXPECT_EQ(read(Directory({{"a", 50, 20}, {"b", 60, 10}}), 100), WebStreamDirectoryResult::Invalid);
     EXPECT_EQ(read(Directory({{"A", 50, 1}, {"./a", 60, 1}}), 100), WebStreamDirectoryResult::Invalid);
+    EXPECT_EQ(read(Directory({{"a/..", 50, 1}}), 100), WebStreamDirectoryResult::Invalid);
+    EXPECT_EQ(read(Directory({{"__LOCK", 50, 1}}), 100), WebStreamDirectoryResult::Invalid);
     EXPECT_EQ(read(Directory({{"a", 50, 0}, {"b", 50, 10}}), 100), WebStreamDirectoryResult::Read);
     std::vector<uint8_t> cut = Directory({{"abc", 50, 1}});
     cut.resize(6);

@@ -93,6 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     list.clear();
     GetFileSystem().Enumerate("mem:/", list, true, 0);
     if (!list.empty())
+    {
+        for (const DirectoryEntry& record : list)
+            fprintf(stderr, "left: %s (folder %s)\n", record.path, folder.c_str());
         Fail("files left after the reader was destroyed");
+    }
     return 0;
 }
