@@ -25,6 +25,8 @@ PACKAGES=(
     libfreetype-dev fonts-dejavu-core
     # The game's table cipher (AES through libcrypto).
     libssl-dev
+    # Web-stream archives: the LZMA decoder of their bodies.
+    liblzma-dev
     # Peers the benchmarks measure the engine beside.
     libmimalloc-dev libtbb-dev libglm-dev libimgui-dev
 )
