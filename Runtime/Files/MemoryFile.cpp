@@ -88,8 +88,11 @@ uint64_t MultiBlocksMemoryFileData::Write(uint64_t position, uint64_t size, cons
         uint64_t piece = std::min(m_BlockSize - offset, size - done);
         if (!m_Blocks[index])
         {
-            m_Blocks[index] = static_cast<uint8_t*>(VELTO_MALLOC(m_Label, m_BlockSize));
-            memset(m_Blocks[index], 0, m_BlockSize);
+            // Only the bytes this write leaves untouched need zeros.
+            uint8_t* block = static_cast<uint8_t*>(VELTO_MALLOC(m_Label, m_BlockSize));
+            memset(block, 0, offset);
+            memset(block + offset + piece, 0, m_BlockSize - offset - piece);
+            m_Blocks[index] = block;
         }
         memcpy(m_Blocks[index] + offset, in + done, piece);
         done += piece;
