@@ -2,6 +2,7 @@
 // start-up makes them.
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/MemoryFileSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -12,7 +13,7 @@ int main(int argc, char** argv)
     GetMemoryManager().ThreadInitialize(0);
     InstallMemoryFileSystem();
     CreateFileSystem();
-    RunStaticSetups();
+    StartClassSystem();
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
     RunStaticTeardowns();

@@ -60,6 +60,16 @@ public:
     // Sets the engine version header for "http" URLs (https too), replacing the caller's value.
     static void AddEngineVersionHeader(const char* url, std::map<std::string, std::string>& headers);
 
+    typedef void DoneCallback(class Object* object, void* userData);
+    typedef void CleanupCallback(void* userData);
+    // Calls back on the main thread once the request is done (failure included), through the
+    // delayed calls of the object, from the next frame on (the delayed calls drop a call whose
+    // object is gone, so without one only the clean-up runs). The request is held
+    // until then; cleanup runs with the user data whenever the scheduled call goes, also when it
+    // is removed before the request is done.
+    static void CallWhenDone(WWW* www, DoneCallback* callback, class Object* object, void* userData,
+                             CleanupCallback* cleanup);
+
     AudioClip* GetAudioClip() const { return m_AudioClip; }
     void SetAudioClip(AudioClip* clip) { m_AudioClip = clip; }
 

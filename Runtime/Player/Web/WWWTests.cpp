@@ -6,6 +6,9 @@
 #include <map>
 #include <string>
 
+#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Player/Web/WWW.h"
 #include "Runtime/Player/Web/WebStream.h"
@@ -80,6 +83,99 @@ TEST(WWWTest, FailedArchiveReportsTheStreamTextAndTheUrl)
     EXPECT_STREQ(download->GetError(), expected);
     EXPECT_STREQ(download->GetError(), expected);
     download->Release();
+}
+
+int g_Resumed;
+int g_Cleaned;
+int g_FrameCount;
+double FrameTime() { return g_FrameCount * 0.02; }
+int FrameCount() { return g_FrameCount; }
+const DelayedCallClock kFrameClock = {&FrameTime, &FrameTime, &FrameTime, &FrameCount};
+void Resume(Object*, void* userData)
+{
+    ++g_Resumed;
+    EXPECT_EQ(userData, &g_Resumed);
+}
+void Clean(void*) { ++g_Cleaned; }
+
+// A delayed-call manager of its own, passed frame by frame.
+class WWWWaitTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (Object::GetClassInfo(DelayedCallManager::kClassID) == nullptr)
+        {
+            RegisterClass_DelayedCallManager();
+            RegisterAllClasses();
+        }
+        g_FrameCount = 1;
+        SetDelayedCallClock(&kFrameClock);
+        manager = Object::Produce<DelayedCallManager>();
+        SetManagerPtrByIndex(kDelayedCallManagerSlot, manager);
+        // Any live object serves as the waiting object.
+        target = Object::Produce<DelayedCallManager>();
+        g_Resumed = g_Cleaned = 0;
+    }
+    void TearDown() override
+    {
+        SetManagerPtrByIndex(kDelayedCallManagerSlot, nullptr);
+        DeleteObject(target);
+        DeleteObject(manager);
+        SetDelayedCallClock(nullptr);
+    }
+    void Frame()
+    {
+        ++g_FrameCount;
+        manager->Update(kRunDynamicFrameRate);
+    }
+
+    DelayedCallManager* manager = nullptr;
+    Object* target = nullptr;
+};
+
+TEST_F(WWWWaitTest, ResumesOnceTheRequestIsDoneAndNotBefore)
+{
+    MemoryWWW* download = new MemoryWWW("http://host/x", {1, 2, 3});
+    download->SetProgress(0.25f);
+    WWW::CallWhenDone(download, &Resume, target, &g_Resumed, &Clean);
+    download->Release();
+    Frame();
+    Frame();
+    EXPECT_EQ(g_Resumed, 0);
+    download->SetProgress(1.0f);
+    Frame();
+    EXPECT_EQ(g_Resumed, 1);
+    // The poll cancelled itself: the request is released and the clean-up ran.
+    EXPECT_EQ(g_Cleaned, 1);
+    EXPECT_EQ(manager->GetCallCount(), 0);
+    Frame();
+    EXPECT_EQ(g_Resumed, 1);
+}
+
+TEST_F(WWWWaitTest, AFailedArchiveResumesTheWaiter)
+{
+    WebStreamArchive archive = WriteWebStream({{"f", std::vector<uint8_t>(5000, 7)}}, WebStreamWriteOptions());
+    archive.bytes.resize(archive.bytes.size() - 10);
+    MemoryWWW* download = new MemoryWWW("http://host/short", archive.bytes);
+    download->FeedWebStream(true);
+    WWW::CallWhenDone(download, &Resume, target, &g_Resumed, &Clean);
+    download->GetWebStream()->WaitForThread();
+    download->Release();
+    Frame();
+    EXPECT_EQ(g_Resumed, 1);
+    EXPECT_EQ(g_Cleaned, 1);
+}
+
+TEST_F(WWWWaitTest, RemovedWaitStillReleasesAndCleansUp)
+{
+    MemoryWWW* download = new MemoryWWW("http://host/x", {1});
+    download->SetProgress(0.0f);
+    WWW::CallWhenDone(download, &Resume, target, &g_Resumed, &Clean);
+    download->Release();
+    manager->ClearAll();
+    EXPECT_EQ(g_Resumed, 0);
+    EXPECT_EQ(g_Cleaned, 1);
 }
 
 TEST(WWWTest, RemainingSecondsFollowTheRateSoFar)
