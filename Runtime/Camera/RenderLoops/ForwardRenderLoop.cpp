@@ -49,51 +49,6 @@ void DisableShadowKeywords()
     k.Enable(kKeywordShadowsOff);
 }
 
-// A pass that cannot be set up is skipped; say so once per shader and pass, not every frame.
-void ReportPassFailure(const Shader& shader, int subShader, int pass)
-{
-    static std::set<std::pair<std::string, int>> s_Reported;
-    const int key = subShader * 256 + pass;
-    if (!s_Reported.insert({shader.GetParsedName(), key}).second)
-        return;
-    ErrorString("Shader '" + shader.GetParsedName() + "' sub-shader " + std::to_string(subShader) + " pass " +
-                std::to_string(pass) + " could not be set up; its objects are not drawn with it");
-}
-
-// Draws the custom renderables of the call's range in queue order, each at most once.
-class CustomRenderableCursor
-{
-public:
-    CustomRenderableCursor(const RenderLoop& loop)
-        : m_Loop(loop), m_Renderables(GetCameraRegistry().GetCustomRenderables()), m_Next(m_Renderables.begin())
-    {
-    }
-    // Draws every not yet drawn renderable whose queue is in range and at most maxQueue.
-    void DrawUpTo(int maxQueue)
-    {
-        if (m_Loop.skipCustomRenderables || m_Loop.cullingResults == nullptr)
-            return;
-        for (; m_Next != m_Renderables.end() && m_Next->first <= maxQueue; ++m_Next)
-            if (m_Next->first >= m_Loop.queueFirst && m_Next->first < m_Loop.queueEnd)
-                m_Next->second->Render(*m_Loop.cullingResults);
-    }
-
-private:
-    const RenderLoop& m_Loop;
-    const std::multimap<int32_t, Renderable*>& m_Renderables;
-    std::multimap<int32_t, Renderable*>::const_iterator m_Next;
-};
-
-bool FrontToBack(const RenderLoop& loop, GfxDevice* device)
-{
-    if (loop.opaqueSortMode == 1)
-        return true;
-    if (loop.opaqueSortMode != 0)
-        return false;
-    (void)device;
-    return GetGfxCaps().rendererName.find("PowerVR") == std::string::npos;
-}
-
 bool SameLights(const ForwardLightsBlock& a, const ForwardLightsBlock& b)
 {
     if (a.mainLight != b.mainLight || a.addLightCount != b.addLightCount || a.vertexLightCount != b.vertexLightCount)
@@ -154,6 +109,39 @@ void PutDrawState(SortKeyWriter& key, const RenderQueueEntry& e, ForwardPass pas
     key.Put(uint32_t(pass.PassIndex()), 8);
 }
 } // namespace
+
+void ReportPassFailure(const Shader& shader, int subShader, int pass)
+{
+    static std::set<std::pair<std::string, int>> s_Reported;
+    const int key = subShader * 256 + pass;
+    if (!s_Reported.insert({shader.GetParsedName(), key}).second)
+        return;
+    ErrorString("Shader '" + shader.GetParsedName() + "' sub-shader " + std::to_string(subShader) + " pass " +
+                std::to_string(pass) + " could not be set up; its objects are not drawn with it");
+}
+
+CustomRenderableCursor::CustomRenderableCursor(const RenderLoop& loop)
+    : m_Loop(loop), m_Renderables(GetCameraRegistry().GetCustomRenderables()), m_Next(m_Renderables.begin())
+{
+}
+
+void CustomRenderableCursor::DrawUpTo(int maxQueue)
+{
+    if (m_Loop.skipCustomRenderables || m_Loop.cullingResults == nullptr)
+        return;
+    for (; m_Next != m_Renderables.end() && m_Next->first <= maxQueue; ++m_Next)
+        if (m_Next->first >= m_Loop.queueFirst && m_Next->first < m_Loop.queueEnd)
+            m_Next->second->Render(*m_Loop.cullingResults);
+}
+
+bool OpaqueFrontToBack(const RenderLoop& loop)
+{
+    if (loop.opaqueSortMode == 1)
+        return true;
+    if (loop.opaqueSortMode != 0)
+        return false;
+    return GetGfxCaps().rendererName.find("PowerVR") == std::string::npos;
+}
 
 ForwardSortKey ForwardSortKey::Opaque(const RenderQueueEntry& e, ForwardPass pass, bool frontToBack)
 {
@@ -223,10 +211,8 @@ bool ForwardTransparentLess::operator()(ForwardPass pa, ForwardPass pb) const
            ForwardSortKey::Transparent(entries[size_t(pb.EntryIndex())], pb);
 }
 
-bool ForwardDrawStateMatches(const ForwardDrawStateKey& key, const ForwardDrawStateKey& previous)
+bool BatchStateSharedFieldsMatch(const ForwardDrawStateKey& key, const ForwardDrawStateKey& previous)
 {
-    if (&key == &previous)
-        return true;
     if (key.material != previous.material || key.shader != previous.shader ||
         key.subShaderIndex != previous.subShaderIndex || key.propertyBlockHash != previous.propertyBlockHash ||
         key.oddNegativeScale != previous.oddNegativeScale)
@@ -240,7 +226,14 @@ bool ForwardDrawStateMatches(const ForwardDrawStateKey& key, const ForwardDrawSt
     }
     else if (std::fabs(key.lodFade - previous.lodFade) > 0.000001f)
         return false;
-    if (key.lightmapIndices != previous.lightmapIndices)
+    return key.lightmapIndices == previous.lightmapIndices;
+}
+
+bool ForwardDrawStateMatches(const ForwardDrawStateKey& key, const ForwardDrawStateKey& previous)
+{
+    if (&key == &previous)
+        return true;
+    if (!BatchStateSharedFieldsMatch(key, previous))
         return false;
     if (key.lights == nullptr || previous.lights == nullptr)
         return false;
@@ -669,6 +662,6 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
         return;
     ForwardPreparation prepared;
     PrepareForwardPasses(loop, list, prepared);
-    SortForwardPasses(list, prepared.passes, opaque, opaque && FrontToBack(loop, device));
+    SortForwardPasses(list, prepared.passes, opaque, opaque && OpaqueFrontToBack(loop));
     WalkForwardPasses(*device, loop, list, prepared, opaque);
 }
