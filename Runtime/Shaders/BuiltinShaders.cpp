@@ -39,6 +39,20 @@ const char* const kPositionOnlyVS = R"(IN highp vec4 _glesVertex;
 uniform highp mat4 glstate_matrix_mvp;
 void main() { gl_Position = glstate_matrix_mvp * _glesVertex; })";
 
+// Depth bias in view depth units (x) and along the normal in world units (z), from the light.
+const char* const kCasterVS = R"(IN highp vec4 _glesVertex;
+IN highp vec3 _glesNormal;
+uniform highp mat4 velto_MatrixVP;
+uniform highp mat4 _Object2World;
+uniform highp vec4 velto_LightShadowBias;
+void main()
+{
+    highp vec4 world = _Object2World * _glesVertex;
+    highp vec3 n = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz + vec3(0.0, 0.0, 1e-6));
+    world.xyz -= n * velto_LightShadowBias.z;
+    gl_Position = velto_MatrixVP * world;
+    gl_Position.z += velto_LightShadowBias.x * gl_Position.w;
+})";
 const char* const kColorVS = R"(IN highp vec4 _glesVertex;
 IN lowp vec4 _glesColor;
 uniform highp mat4 glstate_matrix_mvp;
@@ -329,6 +343,10 @@ std::vector<BuiltinShaderText> MakeTexts()
     static const std::string s_UIState = uiState;
     static const std::string s_UIProps = uiProps;
     static const std::string s_ClearPasses = clearPasses;
+    // Lit shaders cast shadows and fill the camera depth texture through this pass.
+    static const std::string s_CasterPass = std::string("Pass {\nName \"ShadowCaster\"\n") +
+                                            "Tags { \"LightMode\"=\"ShadowCaster\" }\nZWrite On ZTest LEqual\n" +
+                                            Programs(kCasterVS, kBlackFS) + "}\n";
     const Recipe recipes[] = {
         {kErrorShaderResource, "Hidden/InternalErrorShader", "", "", "", kPositionOnlyVS, kMagentaFS, nullptr},
         {kClearShaderResource, "Hidden/InternalClear", "", "", "ZTest Always Cull Off ColorMask 0 ZWrite Off\n", kColorVS, kVertexColorFS,
@@ -372,7 +390,8 @@ std::vector<BuiltinShaderText> MakeTexts()
          "Lighting Off Cull Off ZWrite Off Blend SrcAlpha OneMinusSrcAlpha\n", kTexColorVS, kTextFS, nullptr},
         {"Normal-Diffuse.shader", "Legacy Shaders/Diffuse",
          "_Color (\"Main Color\", Color) = (1,1,1,1)\n_MainTex (\"Base (RGB)\", 2D) = \"white\" { }\n",
-         "\"RenderType\"=\"Opaque\"", "Tags { \"LightMode\"=\"ForwardBase\" }\n", kNormalVS, kDiffuseFS, nullptr},
+         "\"RenderType\"=\"Opaque\"", "Tags { \"LightMode\"=\"ForwardBase\" }\n", kNormalVS, kDiffuseFS,
+         s_CasterPass.c_str()},
         {"Camera-DepthNormalTexture.shader", "Hidden/Camera-DepthNormalTexture", "", "\"RenderType\"=\"Opaque\"",
          "", kDepthNormalVS, kDepthNormalFS, nullptr},
         {"Internal-CombineDepthNormals.shader", "Hidden/Internal-CombineDepthNormals", "", "", kOverlayState, kTexVS,

@@ -13,6 +13,7 @@
 #include "Runtime/Camera/Cameras/DeviceMatrices.h"
 #include "Runtime/Camera/Cameras/Skybox.h"
 #include "Runtime/Camera/Culling/SceneCulling.h"
+#include "Runtime/Camera/RenderLoops/DepthPasses.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
@@ -643,39 +644,6 @@ void Camera::RenderDepthTextures(CameraCullingResults& results)
         RenderTexture::SetActive(m_CurrentTargetTexture);
 }
 
-namespace
-{
-// Draws the opaque part of the queue with each material's first pass, or with the replacement
-// shader, into the active target.
-void DrawOpaqueForDepth(Camera& camera, const CameraCullingResults& results, Shader* replacement)
-{
-    GfxDevice* device = GetUncheckedGfxDevice();
-    if (device == nullptr)
-        return;
-    RenderLoop loop;
-    PrepareRenderLoop(loop, camera, true, replacement, -1);
-    BuildRenderQueues(loop, results);
-    const GlobalShaderState& global = GetGlobalShaderState();
-    for (const RenderQueueEntry& entry : loop.opaque)
-    {
-        const ShaderChannelBindings* channels = nullptr;
-        if (replacement != nullptr)
-        {
-            Prismor::ShaderData* data = replacement->GetShaderData();
-            if (data == nullptr || data->subShaders.empty())
-                continue;
-            channels = replacement->ApplyPass(data->activeSubShaderIndex, 0, 0, GlobalSheet(), global);
-        }
-        else
-            channels = entry.material->SetPass(0, global);
-        if (channels == nullptr)
-            continue;
-        device->SetWorldMatrix(entry.transform->worldMatrix.GetPtr());
-        entry.renderer->Render(entry.subsetIndex, *channels);
-    }
-}
-} // namespace
-
 void Camera::RenderDepthTexture(CameraCullingResults& results, Prismor::PropertySheet* sheet)
 {
     ReleaseTemporary(m_DepthTexture);
@@ -689,7 +657,7 @@ void Camera::RenderDepthTexture(CameraCullingResults& results, Prismor::Property
     const float white[4] = {1, 1, 1, 1};
     GraphicsHelper::Clear(kGfxClearAll, white, 0, sheet, 1.0f);
     SetupRender(sheet, 0);
-    DrawOpaqueForDepth(*this, results, results.replacementShader);
+    RenderDepthPass(*this, results, results.replacementShader, results.replacementTag, false, GetGlobalShaderState());
     if (GfxDevice* device = GetUncheckedGfxDevice())
         device->SetOddNegativeScale(false);
     static const FastPropertyName kDepthTexture("_CameraDepthTexture");
@@ -713,7 +681,7 @@ void Camera::RenderDepthNormalsTexture(CameraCullingResults& results, Prismor::P
     const float flatNormal[4] = {0.5f, 0.5f, 1.0f, 1.0f};
     GraphicsHelper::Clear(kGfxClearAll, flatNormal, 0, sheet, 1.0f);
     SetupRender(sheet, 0);
-    DrawOpaqueForDepth(*this, results, shader);
+    RenderReplacementPass(*this, results, *shader, "RenderType", GetGlobalShaderState());
     if (GfxDevice* device = GetUncheckedGfxDevice())
         device->SetOddNegativeScale(false);
     static const FastPropertyName kDepthNormalsTexture("_CameraDepthNormalsTexture");

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Culling/CullLights.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DrawHelpers.h"
+#include "Runtime/Camera/Shadows/ShadowKeywords.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -39,15 +40,6 @@ using namespace Prismor;
 const int32_t kDirectionalLightType = 1;
 
 bool IsLightmapped(const RenderQueueEntry& e) { return (e.lightmapIndices & 0xFFFFu) < 0xFFFEu; }
-
-void DisableShadowKeywords()
-{
-    ShaderKeywordSet& k = GetGlobalShaderState().globalKeywords;
-    for (int keyword : {kKeywordShadowsDepth, kKeywordShadowsScreen, kKeywordShadowsCube, kKeywordShadowsSoft,
-                        kKeywordShadowsSplitSpheres, kKeywordShadowsNative, kKeywordShadowsSingleCascade})
-        k.Disable(keyword);
-    k.Enable(kKeywordShadowsOff);
-}
 
 bool SameLights(const ForwardLightsBlock& a, const ForwardLightsBlock& b)
 {
