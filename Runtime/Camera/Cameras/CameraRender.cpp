@@ -167,10 +167,9 @@ struct SavedRenderState
     int32_t cameraID = 0;
 };
 
-// The camera's steps of the flare, image-filter, GUI-layer and command-buffer modules; empty
-// while those are not part of the engine.
+// The camera's steps of the flare, GUI-layer and command-buffer modules; empty while those are
+// not part of the engine.
 void RenderFlares(Camera&) {}
-void RenderFinalImageFilters(Camera&) {}
 void (*g_RenderGUILayer)(Camera&) = nullptr;
 void RenderGUILayer(Camera& camera)
 {
@@ -359,7 +358,7 @@ void Camera::Render(CameraCullingResults& results, Prismor::PropertySheet* sheet
             RenderFlares(*this);
             GetCameraRegistry().InvokeOnRenderObject();
         }
-        RenderFinalImageFilters(*this);
+        RenderImageFilters(false);
     }
     m_CurrentTargetTexture = ResolveTargetTexture(*this);
     m_IsRendering = false;
@@ -401,8 +400,35 @@ void Camera::SetupRender(Prismor::PropertySheet* sheet, uint32_t flags)
     else
         keywords.Enable(gammaKeyword);
 
-    // No image filters exist yet, so the camera draws into its target texture or the back buffer.
-    m_CurrentTargetTexture = ResolveTargetTexture(*this);
+    // Image filters and the deferred paths draw the scene into a filter target first.
+    const int path = CalculateRenderingPath();
+    const bool deferred = path == 2 || path == 3;
+    const RenderTextureCaps& rtCaps = GetRenderTextureCaps();
+    const bool msaaWithoutResolve = rtCaps.multisampling && rtCaps.implicitResolve && CurrentAntiAliasing() >= 2;
+    m_NeedsFilterTarget = deferred || (!msaaWithoutResolve && !m_ImageFilters.IsEmpty());
+    RenderTexture* targetTexture = ResolveTargetTexture(*this);
+    const int filterAntiAliasing =
+        targetTexture != nullptr && rtCaps.multisampling && !deferred ? targetTexture->GetAntiAliasing() : 1;
+    if (flags & kRenderFlagPrepareImageFilters)
+        m_ImageFilters.Prepare(m_NeedsFilterTarget, m_UsingHDR, filterAntiAliasing);
+    m_DirectToBackBuffer = !m_NeedsFilterTarget && targetTexture == nullptr &&
+                           (msaaWithoutResolve || (m_ClearFlags != kSkybox && m_ClearFlags != kSolidColor));
+    m_CurrentTargetTexture = nullptr;
+    if (!m_DirectToBackBuffer)
+    {
+        if (flags & kRenderFlagAlternateFilterTarget)
+            m_CurrentTargetTexture = m_ImageFilters.GetAlternateTarget();
+        else
+        {
+            m_CurrentTargetTexture = m_ImageFilters.GetPrimaryTarget();
+            // A camera that does not clear keeps the old image of its target.
+            if (m_CurrentTargetTexture != nullptr && targetTexture != nullptr &&
+                (m_ClearFlags == kDepthOnly || m_ClearFlags == kDontClear))
+                CopyToTarget(targetTexture, m_CurrentTargetTexture);
+        }
+    }
+    if (m_CurrentTargetTexture == nullptr)
+        m_CurrentTargetTexture = targetTexture;
 
     const RectInt viewport = RoundRectToPixels(GetPixelRect());
     GetCameraRegistry().m_CurrentViewport = viewport;
@@ -518,9 +544,36 @@ void Camera::DoRender(CameraCullingResults& results, CustomRenderFunction custom
         device->SetOddNegativeScale(false);
 }
 
+void Camera::RenderImageFilters(bool opaque)
+{
+    RenderTexture* finalTarget = ResolveTargetTexture(*this);
+    const bool hasFilters = !(opaque ? m_ImageFilters.GetOpaqueFilters() : m_ImageFilters.GetFinalFilters()).empty();
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (hasFilters && m_DirectToBackBuffer && device != nullptr)
+    {
+        // The scene is on the back buffer: grab it as the chain's source.
+        RenderTexture* grab = opaque ? m_ImageFilters.GetTargetAfterOpaque(m_NeedsFilterTarget, true)
+                                     : (m_ImageFilters.GetOpaqueFilters().empty() ? nullptr : m_ImageFilters.GetPrimaryTarget());
+        if (grab != nullptr)
+        {
+            device->ClearCurrentTargetsRenderedFlags();
+            RectInt rect = RoundRectToPixels(GetPixelRect());
+            rect.width = std::min(rect.width, grab->GetWidth());
+            rect.height = std::min(rect.height, grab->GetHeight());
+            grab->GrabPixels(rect.x, rect.y, rect.width, rect.height);
+            grab->CorrectVerticalTexelSize(true);
+        }
+    }
+    m_ImageFilters.DoRender(finalTarget, m_NeedsFilterTarget, opaque, hasFilters && m_DirectToBackBuffer, m_UsingHDR);
+    if (opaque && !m_DirectToBackBuffer && m_ImageFilters.GetPrimaryTarget() != nullptr)
+        m_CurrentTargetTexture = m_ImageFilters.GetTargetAfterOpaque(m_NeedsFilterTarget, false);
+}
+
 void Camera::CleanupAfterRendering(CameraCullingResults* results)
 {
     (void)results;
+    // Filter temporaries of a frame whose final filters did not run.
+    m_ImageFilters.ReleaseTemporaries();
     ReleaseBuiltinRenderTargets(GetCurrentRenderLoop());
     ReleaseTemporary(m_DepthTexture);
     ReleaseTemporary(m_DepthNormalsTexture);

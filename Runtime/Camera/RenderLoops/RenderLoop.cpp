@@ -301,8 +301,10 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullingResults& res
     else
         ForwardRenderLoop(loop, loop.opaque, true);
     if (loop.camera != nullptr)
+    {
         loop.camera->RenderSkybox();
-    // Image filters on opaque geometry would run here; the engine has none yet.
+        loop.camera->RenderImageFilters(true);
+    }
 
     loop.queueFirst = kOpaqueQueueEnd + 1;
     loop.queueEnd = 5000;

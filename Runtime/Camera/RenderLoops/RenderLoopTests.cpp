@@ -23,6 +23,7 @@
 #include "Runtime/Camera/RenderLoops/DepthPasses.h"
 #include "Runtime/Camera/RenderLoops/DrawHelpers.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
@@ -41,6 +42,8 @@
 #include "Runtime/Shaders/BuiltinShaders.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
@@ -1568,4 +1571,231 @@ TEST(DepthPassTest, LodFadeStatesAndSortKeys)
     EXPECT_LT(ShaderPassItem::MakeKey(0, 0xFF, -50.0f, 62), ShaderPassItem::MakeKey(1, 0, -1.0f, 0));
     EXPECT_EQ(ShaderPassItem::MakeKey(31, 0x1FF, 0.0f, 0x3F) & 0xFu, 0u) << "low four bits stay zero";
     EXPECT_EQ(ShaderPassItem::MakeKey(3, 0x1AB, 0.0f, 0x22), (3u << 27) | (0xABu << 19) | (0x11u << 4));
+}
+
+namespace
+{
+// A full-screen pass reading _MainTex: copied, or inverted.
+std::string BlitShaderText(const char* name, bool invert, int passCount = 1)
+{
+    std::string passes;
+    for (int p = 0; p < passCount; ++p)
+    {
+        std::string body;
+        for (bool es3 : {true, false})
+        {
+            std::string t = es3 ? "!!GLES3\n#version 300 es\n#define IN in\n#define OUT out\n#define TEX texture\n"
+                                : "!!GLES\n#define IN attribute\n#define OUT varying\n#define TEX texture2D\n";
+            t += "#ifdef VERTEX\nIN highp vec4 _glesVertex;\nIN highp vec4 _glesMultiTexCoord0;\n"
+                 "uniform highp mat4 glstate_matrix_mvp;\nOUT highp vec2 uv;\n"
+                 "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; uv = _glesMultiTexCoord0.xy; }\n"
+                 "#endif\n#ifdef FRAGMENT\nprecision mediump float;\nuniform sampler2D _MainTex;\n";
+            t += es3 ? "in highp vec2 uv;\nout mediump vec4 fragColor;\n#define FRAG fragColor\n"
+                     : "varying highp vec2 uv;\n#define FRAG gl_FragColor\n";
+            t += invert ? "void main() { vec4 c = TEX(_MainTex, uv); FRAG = vec4(1.0 - c.rgb, 1.0); }\n"
+                        : "void main() { FRAG = TEX(_MainTex, uv); }\n";
+            t += "#endif\n";
+            body += std::string(es3 ? "SubProgram \"gles3 \" { \"" : " SubProgram \"gles \" { \"") + t + "\" }";
+        }
+        passes += "Pass {\nZTest Always Cull Off ZWrite Off\nProgram \"vp\" {" + body +
+                  " }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n}\n";
+    }
+    return std::string("Shader \"") + name + "\" {\nProperties {\n_MainTex (\"Texture\", 2D) = \"white\" { }\n}\n" +
+           "SubShader {\n" + passes + "}\nFallback Off\n}\n";
+}
+
+// What the filters of the last frame were called with.
+struct FilterCall
+{
+    Object* target;
+    RenderTexture* source;
+    RenderTexture* destination;
+    std::string sourceName;
+};
+std::vector<FilterCall>& FilterCalls()
+{
+    static std::vector<FilterCall> s_Calls;
+    return s_Calls;
+}
+Velto::Material* g_InvertMaterial = nullptr;
+
+void InvertingFilter(Object* target, RenderTexture* source, RenderTexture* destination)
+{
+    FilterCalls().push_back({target, source, destination, source ? source->GetName() : ""});
+    GraphicsBlit(source, destination, *g_InvertMaterial, -1, true, -1);
+}
+
+class ImageFilterTest : public RenderLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderLoopTest::SetUp();
+        if (m_GLES == nullptr)
+            return;
+        m_Mapper = Object::Produce<ScriptMapper>();
+        SetManagerPtrByIndex(kScriptMapperSlot, m_Mapper);
+        m_Mapper->AddShader(&MakeShader(BlitShaderText("Test/Copy", false)), "Hidden/BlitCopy");
+        g_InvertMaterial = &MakeMaterial(MakeShader(BlitShaderText("Test/Invert", true)), ColorRGBA(1, 1, 1, 1));
+        FilterCalls().clear();
+        m_Camera->SetOrthographic(true);
+    }
+    void TearDown() override
+    {
+        if (m_GLES != nullptr)
+        {
+            SetManagerPtrByIndex(kScriptMapperSlot, nullptr);
+            DeleteObject(m_Mapper);
+        }
+        RenderLoopTest::TearDown();
+    }
+    // The frame as the registry renders it.
+    void RenderFrame()
+    {
+        CameraCullingResults results;
+        m_Camera->Cull(results);
+        m_Camera->Render(results, nullptr, Camera::kRenderFlagSetRenderTarget);
+    }
+    ScriptMapper* m_Mapper = nullptr;
+};
+} // namespace
+
+TEST_F(ImageFilterTest, AFinalFilterDrawsTheFirstTemporaryIntoTheTargetAndBothTemporariesGoBack)
+{
+    if (!ImageFiltersAvailable())
+        GTEST_SKIP() << "no render textures";
+    Velto::Material& red = MakeMaterial(Opaque(), ColorRGBA(1, 0, 0, 1));
+    Add(1, Vector3f(-0.5f, 0, 0), {red.GetInstanceID()});
+    m_Camera->SetBackgroundColor(ColorRGBA(0, 0, 1, 1));
+    m_Camera->AddImageFilter(ImageFilter{m_Camera, &InvertingFilter, false, false});
+    const int takenBefore = GetRenderBufferManager().GetTakenCount();
+    RenderFrame();
+    ASSERT_EQ(FilterCalls().size(), 1u);
+    EXPECT_EQ(FilterCalls()[0].sourceName, "ImageEffects Temp");
+    EXPECT_EQ(FilterCalls()[0].destination, nullptr) << "the camera's target: the back buffer";
+    // Red quad and blue background, both inverted.
+    EXPECT_EQ(Pixel(8, 16), 0x00FFFFFFu);
+    EXPECT_EQ(Pixel(24, 16), 0xFFFF00FFu);
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), takenBefore);
+    EXPECT_EQ(m_Camera->GetImageFilters().GetPrimaryTarget(), nullptr);
+
+    // Removed, the frame draws straight to the back buffer again.
+    m_Camera->RemoveImageFilter(m_Camera, &InvertingFilter);
+    FilterCalls().clear();
+    RenderFrame();
+    EXPECT_TRUE(FilterCalls().empty());
+    EXPECT_EQ(Pixel(8, 16), 0xFF0000FFu);
+}
+
+TEST_F(ImageFilterTest, AnOpaqueFilterRunsBeforeTheTransparentObjectsAndTheResultReachesTheTarget)
+{
+    if (!ImageFiltersAvailable())
+        GTEST_SKIP() << "no render textures";
+    Velto::Material& red = MakeMaterial(Opaque(), ColorRGBA(1, 0, 0, 1));
+    Velto::Material& green = MakeMaterial(Transparent(), ColorRGBA(0, 1, 0, 1));
+    Add(1, Vector3f(-0.5f, 0, 0), {red.GetInstanceID()});
+    Add(2, Vector3f(0.5f, 0, 0), {green.GetInstanceID()});
+    m_Camera->SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
+    m_Camera->AddImageFilter(ImageFilter{m_Camera, &InvertingFilter, false, true});
+    const int takenBefore = GetRenderBufferManager().GetTakenCount();
+    RenderFrame();
+    ASSERT_EQ(FilterCalls().size(), 1u);
+    EXPECT_NE(FilterCalls()[0].destination, nullptr) << "into the second temporary, not the screen";
+    EXPECT_EQ(Pixel(8, 16), 0x00FFFFFFu) << "the opaque object inverted";
+    EXPECT_EQ(Pixel(24, 16), 0x00FF00FFu) << "the transparent object drawn after the filter";
+    EXPECT_EQ(Pixel(16, 28), 0xFFFFFFFFu) << "the background inverted";
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), takenBefore);
+    m_Camera->RemoveImageFilter(m_Camera, &InvertingFilter);
+}
+
+TEST_F(ImageFilterTest, FiltersRunInComponentOrderAndALowDynamicRangeFilterEndsTheHdrChain)
+{
+    GameObject& go = *m_CameraObject;
+    Component* transform = &go.GetComponentAtIndex(0);
+    Component* camera = &go.GetComponentAtIndex(1);
+    ASSERT_EQ(camera, m_Camera);
+    ImageFilters filters;
+    // Added out of order; the camera's filter (index 1) goes after the transform's (index 0),
+    // and a second filter of one component after the first.
+    filters.AddImageFilter(ImageFilter{camera, &InvertingFilter, false, false});
+    filters.AddImageFilter(ImageFilter{transform, &InvertingFilter, true, false});
+    filters.AddImageFilter(ImageFilter{camera, nullptr, false, false});
+    ASSERT_EQ(filters.GetFinalFilters().size(), 3u);
+    EXPECT_EQ(filters.GetFinalFilters()[0].target, transform);
+    EXPECT_EQ(filters.GetFinalFilters()[1].callback, &InvertingFilter);
+    EXPECT_EQ(filters.GetFinalFilters()[2].callback, nullptr);
+    filters.RemoveImageFilter(camera, nullptr);
+    EXPECT_EQ(filters.GetFinalFilters().size(), 2u);
+
+    if (!ImageFiltersAvailable() || !GetGfxCaps().supportsRenderTextureFormat[m_GLES->Device().GetDefaultHDRRTFormat()])
+        GTEST_SKIP() << "no HDR render textures";
+    GetCameraRegistry().SetCurrentCamera(m_Camera);
+    const int takenBefore = GetRenderBufferManager().GetTakenCount();
+    filters.Prepare(true, true, 1);
+    ASSERT_NE(filters.GetPrimaryTarget(), nullptr);
+    EXPECT_EQ(filters.GetPrimaryTarget()->GetColorFormat(), m_GLES->Device().GetDefaultHDRRTFormat());
+    filters.DoRender(nullptr, true, false, false, true);
+    ASSERT_EQ(FilterCalls().size(), 2u);
+    // The first filter converts: the second works on a low-dynamic-range texture.
+    ASSERT_NE(FilterCalls()[0].destination, nullptr);
+    EXPECT_EQ(FilterCalls()[0].destination->GetColorFormat(), m_GLES->Device().GetDefaultRTFormat());
+    EXPECT_EQ(FilterCalls()[1].source, FilterCalls()[0].destination);
+    EXPECT_EQ(FilterCalls()[1].destination, nullptr);
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), takenBefore) << "every texture of the chain went back";
+    GetCameraRegistry().SetCurrentCamera(nullptr);
+}
+
+TEST_F(ImageFilterTest, BlitRefusesABadPassAndFlipsASourceStoredUpsideDown)
+{
+    if (!ImageFiltersAvailable())
+        GTEST_SKIP() << "no render textures";
+    Velto::Material& twoPasses = MakeMaterial(MakeShader(BlitShaderText("Test/TwoPasses", false, 2)), ColorRGBA(1, 1, 1, 1));
+    twoPasses.SetName("TwoPasses");
+    GfxDevice& device = m_GLES->Device();
+    // A source with red in its bottom half and green in its top half.
+    RenderTexture* source = GetRenderBufferManager().GetTempBuffer(32, 32, 0, 0, 0, 0, 1);
+    ASSERT_NE(source, nullptr);
+    RenderTexture::SetActive(source);
+    device.SetViewport(RectInt{0, 0, 32, 32});
+    const float redColor[4] = {1, 0, 0, 1}, greenColor[4] = {0, 1, 0, 1}, black[4] = {0, 0, 0, 1};
+    device.Clear(kGfxClearAll, greenColor, 1.0f, 0);
+    device.SetScissorRect(RectInt{0, 0, 32, 16});
+    device.Clear(kGfxClearColor, redColor, 1.0f, 0);
+    device.DisableScissor();
+    RenderTexture::SetActive(nullptr);
+    device.SetViewport(RectInt{0, 0, 32, 32});
+    device.Clear(kGfxClearAll, black, 1.0f, 0);
+
+    {
+        TestConsoleCapture capture;
+        GraphicsBlit(source, nullptr, twoPasses, 3, true, -1);
+        EXPECT_TRUE(capture.Contains("Invalid pass number (3) for Graphics.Blit. Material=TwoPasses, npasses=2"));
+        EXPECT_EQ(Pixel(16, 8), 0x000000FFu) << "nothing drawn";
+    }
+    GraphicsBlit(source, nullptr, twoPasses, 1, true, -1);
+    EXPECT_EQ(Pixel(16, 8), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(16, 24), 0x00FF00FFu);
+    source->SetTexelSize(source->GetTexelSizeX(), -std::fabs(source->GetTexelSizeY()));
+    GraphicsBlit(source, nullptr, twoPasses, -1, true, -1);
+    EXPECT_EQ(Pixel(16, 8), 0x00FF00FFu) << "flipped";
+    EXPECT_EQ(Pixel(16, 24), 0xFF0000FFu);
+    GetRenderBufferManager().ReleaseTempBuffer(source);
+}
+
+TEST_F(ImageFilterTest, WithoutRenderTexturesTheFiltersAreSkippedWithOneMessage)
+{
+    GfxCaps& caps = GetGfxCaps();
+    const bool had = caps.hasRenderToTexture;
+    caps.hasRenderToTexture = false;
+    ImageFilters filters;
+    filters.AddImageFilter(ImageFilter{m_Camera, &InvertingFilter, false, false});
+    TestConsoleCapture capture;
+    filters.Prepare(false, false, 1);
+    filters.Prepare(false, false, 1);
+    filters.DoRender(nullptr, false, false, false, false);
+    caps.hasRenderToTexture = had;
+    EXPECT_EQ(capture.CountContaining("can't use image filters"), 1);
+    EXPECT_TRUE(capture.Contains("can't use image filters (npot-RT are not supported or RT are disabled completely)"));
+    EXPECT_TRUE(FilterCalls().empty());
+    EXPECT_EQ(filters.GetPrimaryTarget(), nullptr);
 }
