@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Cameras/Skybox.h"
 #include "Runtime/Camera/Culling/SceneCulling.h"
 #include "Runtime/Camera/RenderLoops/DepthPasses.h"
+#include "Runtime/Camera/RenderLoops/GrabPass.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
@@ -575,6 +576,7 @@ void Camera::CleanupAfterRendering(CameraCullingResults* results)
     // Filter temporaries of a frame whose final filters did not run.
     m_ImageFilters.ReleaseTemporaries();
     ReleaseBuiltinRenderTargets(GetCurrentRenderLoop());
+    ReleaseGrabPassTextures();
     ReleaseTemporary(m_DepthTexture);
     ReleaseTemporary(m_DepthNormalsTexture);
     m_ShadowMapCache->Clear();

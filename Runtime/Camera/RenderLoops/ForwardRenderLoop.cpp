@@ -104,6 +104,12 @@ void PutDrawState(SortKeyWriter& key, const RenderQueueEntry& e, ForwardPass pas
 
 void ReportPassFailure(const Shader& shader, int subShader, int pass)
 {
+    // A grab pass draws nothing by design.
+    const Prismor::ShaderData* data = shader.GetShaderData();
+    if (data != nullptr && size_t(subShader) < data->subShaders.size() &&
+        size_t(pass) < data->subShaders[size_t(subShader)]->passes.size() &&
+        data->subShaders[size_t(subShader)]->passes[size_t(pass)]->type == Prismor::kPassTypeGrab)
+        return;
     static std::set<std::pair<std::string, int>> s_Reported;
     const int key = subShader * 256 + pass;
     if (!s_Reported.insert({shader.GetParsedName(), key}).second)

@@ -19,6 +19,7 @@
 #include "Runtime/Graphics/RenderTexture/GraphicsHelper.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -431,3 +432,33 @@ void CopyToTarget(Texture* source, RenderTexture* destination)
         rect = RoundRectToPixels(camera->GetPixelRect());
     destination->GrabPixels(rect.x, rect.y, rect.width, rect.height);
 }
+
+namespace
+{
+void RenderScriptImageFilter(Object* target, RenderTexture* source, RenderTexture* destination)
+{
+    MonoBehaviour::RenderImageFilter(target, source, destination);
+}
+
+Camera* CameraOf(MonoBehaviour& behaviour)
+{
+    GameObject* go = behaviour.GetGameObjectPtr();
+    return go ? go->QueryComponent<Camera>() : nullptr;
+}
+
+void AddScriptImageFilter(MonoBehaviour& behaviour, bool transformsToLDR, bool afterOpaque)
+{
+    if (Camera* camera = CameraOf(behaviour))
+        camera->AddImageFilter(ImageFilter{&behaviour, &RenderScriptImageFilter, transformsToLDR, afterOpaque});
+}
+
+void RemoveScriptImageFilter(MonoBehaviour& behaviour)
+{
+    if (Camera* camera = CameraOf(behaviour))
+        camera->RemoveImageFilter(&behaviour, &RenderScriptImageFilter);
+}
+
+const ImageFilterHooks kScriptImageFilterHooks = {&AddScriptImageFilter, &RemoveScriptImageFilter};
+} // namespace
+
+void InstallScriptImageFilterHooks() { SetImageFilterHooks(&kScriptImageFilterHooks); }

@@ -74,3 +74,6 @@ void GraphicsBlitMultiTap(Texture* source, RenderTexture* destination, Velto::Ma
 void CopyToTarget(Texture* source, RenderTexture* destination);
 // The material of "Hidden/BlitCopy"; null, with a logged error, while that shader is missing.
 Velto::Material* GetBlitCopyMaterial();
+
+// Script components' OnRenderImage becomes an image filter of their game object's camera.
+void InstallScriptImageFilterHooks();
