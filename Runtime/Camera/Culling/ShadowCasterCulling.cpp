@@ -282,7 +282,12 @@ bool AddSilhouetteEdgePlane(bool orthographic, const Plane frustum[kFrustumPlane
     }
     else
         n = NormalizeSafe(Cross(edge, lightVector - ends[0]));
-    if (Dot(n, frustum[a].normal) < 0.0f)
+    // Turned to face like plane a; when the edge plane stands square to a (it then holds plane
+    // b's face, as when the light runs along b), plane b decides instead.
+    float facing = Dot(n, frustum[a].normal);
+    if (std::fabs(facing) < 1e-4f)
+        facing = Dot(n, frustum[b].normal);
+    if (facing < 0.0f)
         n = -n;
     out = Plane(n, -Dot(n, ends[0]));
     return true;
