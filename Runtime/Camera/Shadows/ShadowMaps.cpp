@@ -684,7 +684,7 @@ RenderTexture* RenderShadowMap(ShadowCascadeParams& params, const ActiveLight& a
     const GfxCaps& caps = GetGfxCaps();
     const int type = light.GetType();
 
-    params.resolutionShift = 3 - light.GetShadowResolution();
+    params.resolutionShift = 3 - std::clamp(light.GetShadowResolution(), 0, 3);
     const QualitySetting* quality = Quality();
     if (type == kDirectional && !camera.GetOrthographic())
     {
