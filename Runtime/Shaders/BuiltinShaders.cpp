@@ -53,6 +53,14 @@ void main()
     gl_Position = velto_MatrixVP * world;
     gl_Position.z += velto_LightShadowBias.x * gl_Position.w;
 })";
+// The collector's quad carries each corner's far-plane position in view space as its normal.
+const char* const kCollectShadowsVS = R"(IN highp vec4 _glesVertex;
+IN highp vec4 _glesMultiTexCoord0;
+IN highp vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+OUT highp vec2 v_TexCoord0;
+OUT highp vec3 v_Ray;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; v_TexCoord0 = _glesMultiTexCoord0.xy; v_Ray = _glesNormal; })";
 const char* const kColorVS = R"(IN highp vec4 _glesVertex;
 IN lowp vec4 _glesColor;
 uniform highp mat4 glstate_matrix_mvp;
@@ -235,6 +243,33 @@ void main()
     FRAGCOLOR = vec4(albedo.rgb * (glstate_lightmodel_ambient.rgb * 2.0 + _LightColor0.rgb * ndotl), albedo.a);
 })";
 
+// Depth to a view position along the corner ray, to the world, to the shadow map; the shadow term
+// (1 lit, 1 - strength shadowed) in every channel.
+const char* const kCollectShadowsFS = R"(uniform highp sampler2D _CameraDepthTexture;
+uniform highp sampler2D _ShadowMapTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp vec4 _ProjectionParams;
+uniform highp vec4 velto_OrthoParams;
+uniform highp mat4 _CameraToWorld;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightShadowData;
+VARY highp vec2 v_TexCoord0;
+VARY highp vec3 v_Ray;
+void main()
+{
+    highp float depth = TEX2D(_CameraDepthTexture, v_TexCoord0).r;
+    // Perspective: along the corner ray by the linear depth; orthographic: straight back from the
+    // pixel, the depth running linearly from near to far.
+    highp vec3 view = velto_OrthoParams.w > 0.5
+        ? vec3(v_Ray.xy, mix(_ProjectionParams.y, _ProjectionParams.z, depth))
+        : v_Ray / (_ZBufferParams.x * depth + _ZBufferParams.y);
+    highp vec4 world = _CameraToWorld * vec4(view, 1.0);
+    highp vec4 coord = _World2Shadow * world;
+    highp vec3 p = coord.xyz / coord.w;
+    highp float stored = TEX2D(_ShadowMapTexture, p.xy).r;
+    highp float shadow = p.z - 0.01 > stored ? _LightShadowData.x : 1.0;
+    FRAGCOLOR = vec4(shadow);
+})";
 const char* const kDepthNormalFS = R"(VARY highp vec4 v_TexCoord0;
 void main()
 {
@@ -397,7 +432,7 @@ std::vector<BuiltinShaderText> MakeTexts()
         {"Internal-CombineDepthNormals.shader", "Hidden/Internal-CombineDepthNormals", "", "", kOverlayState, kTexVS,
          kCombineDepthNormalsFS, nullptr},
         {"Internal-PrePassCollectShadows.shader", "Hidden/Internal-PrePassCollectShadows", "", "", kOverlayState,
-         kTexVS, kWhiteFS, nullptr},
+         kCollectShadowsVS, kCollectShadowsFS, nullptr},
         {"Internal-CubeCopy.shader", "Hidden/CubeCopy", "_MainTex (\"Main\", CUBE) = \"\" { }\n", "", kOverlayState,
          kCubeVS, kCubeCopyFS, nullptr},
         {"Internal-CubeBlur.shader", "Hidden/CubeBlur", "_MainTex (\"Main\", CUBE) = \"\" { }\n", "", kOverlayState,

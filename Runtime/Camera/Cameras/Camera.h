@@ -244,6 +244,8 @@ public:
     bool IsCurrentlyRendering() const { return m_IsRendering; }
     // No stereo output on this platform: only a stereo render would make this true.
     bool GetStereoEnabled() const { return false; }
+    // Shadows can be drawn this frame and the projection has no oblique near plane.
+    bool NeedsScreenSpaceShadows() const;
     // The far plane or the quality level's shadow distance, whichever is nearer.
     float GetShadowDistance() const;
     // Logs, as warnings, each reason why the HDR request cannot be met.

@@ -15,6 +15,7 @@
 #include "Runtime/Camera/Culling/SceneCulling.h"
 #include "Runtime/Camera/RenderLoops/DepthPasses.h"
 #include "Runtime/Camera/RenderLoops/GrabPass.h"
+#include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
@@ -298,6 +299,12 @@ void Camera::CheckHDRSupport() const
         WarningStringObject("HDR RenderTexture format is not supported on this platform. This camera will render "
                             "without HDR buffers.",
                             GetInstanceID());
+}
+
+bool Camera::NeedsScreenSpaceShadows() const
+{
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    return AreShadowsAvailable(true) && projection.Get(2, 0) == 0.0f && projection.Get(2, 1) == 0.0f;
 }
 
 float Camera::GetShadowDistance() const
@@ -679,6 +686,28 @@ void Camera::RenderDepthTextures(CameraCullingResults& results)
     int mode = m_DepthTextureMode;
     if (deferred)
         mode = (mode | kDepthTexDepthBit) & ~kDepthTexDepthNormalsBit;
+    // Collected screen-space shadows read the camera's depth.
+    bool enableTemporarily = false;
+    if (!deferred && GetGfxCaps().useForwardScreenSpaceShadows && results.replacementShader == nullptr &&
+        results.lights.hasDirectionalShadows && NeedsScreenSpaceShadows())
+    {
+        mode |= kDepthTexDepthBit;
+        enableTemporarily = true;
+    }
+    struct TemporaryEnable
+    {
+        bool on;
+        explicit TemporaryEnable(bool enable) : on(enable)
+        {
+            if (on)
+                RenderTexture::SetTemporarilyEnabled(true);
+        }
+        ~TemporaryEnable()
+        {
+            if (on)
+                RenderTexture::SetTemporarilyEnabled(false);
+        }
+    } temporary(enableTemporarily);
     if (mode == 0 || !DeviceSupportsDepthTextures() || !IsValidToRender() || !RenderTexture::IsEnabled())
         return;
     Prismor::PropertySheet* sheet = GlobalSheet();

@@ -16,9 +16,11 @@
 #include "Runtime/Camera/RenderLoops/DrawHelpers.h"
 #include "Runtime/Camera/Culling/ShadowCasterCulling.h"
 #include "Runtime/Camera/Shadows/ShadowKeywords.h"
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/ShadowMapCache.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
@@ -284,6 +286,8 @@ struct ShadowedLightRecord
     RenderTexture* shadowMap = nullptr;
     Matrix4x4f worldToShadow[4];
     ShadowCascadeParams cascades;
+    // The map is the collected screen-space texture.
+    bool screenSpace = false;
     Vector3f receiverMin = Vector3f(INFINITY, INFINITY, INFINITY);
     Vector3f receiverMax = Vector3f(-INFINITY, -INFINITY, -INFINITY);
 
@@ -615,13 +619,30 @@ bool PrepareLightShadowMap(GfxDevice& device, RenderLoop& loop, ShadowedLightRec
             std::copy(cached->splitDistances, cached->splitDistances + 5, record.cascades.splitDistances);
             std::copy(cached->splitSpheres, cached->splitSpheres + 4, record.cascades.splitSpheres);
             record.cascades.cascadeCount = cached->cascadeCount;
+            record.screenSpace = cached->shadowMap != nullptr &&
+                                 std::string(cached->shadowMap->GetName()) == "Screenspace ShadowMap";
             DisableShadowKeywords();
             return record.shadowMap != nullptr;
         }
     const Vector3f grow(0.01f, 0.01f, 0.01f);
     record.shadowMap = RenderShadowMap(record.cascades, *record.light, record.receiverMin - grow,
                                        record.receiverMax + grow, record.worldToShadow);
-    // No device here collects screen-space shadows: receivers read the map itself.
+    if (record.shadowMap != nullptr && light.GetType() == kDirectionalLightType && GetGfxCaps().useForwardScreenSpaceShadows)
+    {
+        // The collector reads the camera's depth and writes the shadow term per pixel.
+        SetShadowKeywords(kDirectionalLightType, light.m_Shadows.m_Type, false, softAllowed);
+        loop.camera->SetupRender(nullptr, 0);
+        float distance = 0.0f, fadeEnd = 0.0f;
+        CalculateShadowFadeCenterAndType(*loop.camera, distance, fadeEnd);
+        SetupShadowReceiverParams(*loop.camera, light, *record.shadowMap, record.worldToShadow[0], distance, fadeEnd);
+        SetCascadedShadowParams(record.worldToShadow, record.cascades);
+        SetLightColorAndTexture(light, 1.0f);
+        if (RenderTexture* screen = CollectScreenSpaceShadows(*loop.camera, light, record.shadowMap, light.m_Shadows.m_Type))
+        {
+            record.shadowMap = screen;
+            record.screenSpace = true;
+        }
+    }
     DisableShadowKeywords();
     if (record.shadowMap != nullptr && loop.shadowMapCache != nullptr)
     {
@@ -653,7 +674,7 @@ bool SetupReceiver(const RenderLoop& loop, const ShadowedLightRecord* record, fl
     SetupShadowReceiverParams(*loop.camera, light, *record->shadowMap, record->worldToShadow[0], shadowDistance, fadeEnd);
     if (light.GetType() == kDirectionalLightType)
         SetCascadedShadowParams(record->worldToShadow, record->cascades);
-    SetShadowKeywords(light.GetType(), light.m_Shadows.m_Type, false, softAllowed);
+    SetShadowKeywords(light.GetType(), light.m_Shadows.m_Type, record->screenSpace, softAllowed);
     return true;
 }
 

@@ -27,8 +27,10 @@
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Lighting/QualitySettings.h"
+#include "Runtime/Lighting/ShadowMapCache.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
@@ -1956,6 +1958,8 @@ std::string ReceiverStage(bool es3, int variant, const char* tint)
     else if (variant == 2)
         t += "void main() { vec3 v = world - _LightPositionRange.xyz; float d = TEXCUBE(_ShadowMapTexture, v).r;\n"
              "  float lit = length(v) * _LightPositionRange.w - 0.02 > d ? _LightShadowData.x : 1.0; " + out;
+    else if (variant == 3)
+        t += "void main() { float lit = TEX(_ShadowMapTexture, gl_FragCoord.xy / 32.0).r; " + out;
     else
         t += "void main() { float lit = 1.0; " + out;
     return t + "#endif\n";
@@ -1997,6 +2001,7 @@ std::string ReceiverPass(const char* lightMode, const char* state)
         const char* api = es3 ? "gles3 " : "gles ";
         vp += std::string(" SubProgram \"") + api + "\" { Keywords { \"SHADOWS_DEPTH\" } \"" + ReceiverStage(es3, 1, tint) + "\" }";
         vp += std::string(" SubProgram \"") + api + "\" { Keywords { \"SHADOWS_CUBE\" } \"" + ReceiverStage(es3, 2, tint) + "\" }";
+        vp += std::string(" SubProgram \"") + api + "\" { Keywords { \"SHADOWS_SCREEN\" } \"" + ReceiverStage(es3, 3, tint) + "\" }";
         vp += std::string(" SubProgram \"") + api + "\" { \"" + ReceiverStage(es3, 0, tint) + "\" }";
     }
     vp += " }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n";
@@ -2112,4 +2117,72 @@ TEST_F(ShadowedSceneTest, DirectionalSpotAndPointShadowsDarkenTheReceiverByTheLi
             scene.RemoveRenderer(scene.GetNodeCount() - 1);
         m_Renderers.clear();
     }
+}
+
+TEST_F(ShadowedSceneTest, CollectedScreenSpaceShadowsReachTheReceiversWhenTheDeviceAsksForThem)
+{
+    if (!AreShadowsAvailable(true))
+        GTEST_SKIP() << "no shadow maps on this device";
+    GfxCaps& caps = GetGfxCaps();
+    const bool had = caps.useForwardScreenSpaceShadows;
+    caps.useForwardScreenSpaceShadows = true;
+    ScriptMapper* mapper = Object::Produce<ScriptMapper>();
+    SetManagerPtrByIndex(kScriptMapperSlot, mapper);
+    mapper->AddShader(&MakeShader(FindBuiltinShaderText("Internal-PrePassCollectShadows.shader")),
+                      "Hidden/Internal-PrePassCollectShadows");
+    // The receiver is in the camera's depth texture too: it has a caster pass.
+    Shader& receiver = MakeShader(ShaderText("Test/ScreenReceiver", "\"Queue\"=\"Geometry\"",
+                                             CasterPass() + ReceiverPass("ForwardBase", kOpaqueState)));
+    Shader& caster = MakeShader(ShaderText("Test/Caster", "\"Queue\"=\"Geometry\"", CasterPass() + Pass("ForwardBase", kOpaqueState)));
+    Add(1, Vector3f(0, 0, 0), {MakeMaterial(receiver, ColorRGBA(1, 1, 1, 1)).GetInstanceID()}).Place(Vector3f(0, 0, 0), 4.0f);
+    Add(2, Vector3f(0, 0, 0), {MakeMaterial(caster, ColorRGBA(0, 0, 1, 1)).GetInstanceID()}).Place(Vector3f(-1.0f, 0, -1.0f), 0.6f);
+    AddLight(Light::kDirectional, Vector3f(0, 0, -5), AxisAngleToQuaternion(Vector3f(0, 1, 0), 3.14159265f / 4), 20.0f, 0.6f);
+
+    // Camera-sized temporaries ask the registry for the camera rendering.
+    InstallCameraPlayerLoopServices();
+    GetCameraRegistry().SetCurrentCamera(m_Camera);
+    CameraCullingResults results;
+    m_Camera->Cull(results);
+    m_Camera->RenderDepthTextures(results);
+    ASSERT_NE(m_Camera->GetDepthTexture(), nullptr) << "screen-space shadows ask for the depth texture";
+    m_Camera->SetupRender();
+    DoRenderLoop(*m_Camera, results);
+    EXPECT_NEAR(Red(26, 16), 255, 3);
+    EXPECT_NEAR(Red(16, 16), 102, 8) << "the collected shadow term";
+    // The receivers read the collected texture, kept in the camera's cache.
+    const CachedShadowMap* cached = m_Camera->GetShadowMapCache().Find(m_Lights.back()->QueryComponent<Light>());
+    ASSERT_NE(cached, nullptr);
+    ASSERT_NE(cached->shadowMap, nullptr);
+    EXPECT_STREQ(cached->shadowMap->GetName(), "Screenspace ShadowMap");
+    m_Camera->CleanupAfterRendering(nullptr);
+    GetCameraRegistry().SetCurrentCamera(nullptr);
+    SetManagerPtrByIndex(kScriptMapperSlot, nullptr);
+    DeleteObject(mapper);
+    caps.useForwardScreenSpaceShadows = had;
+}
+
+TEST_F(RenderLoopTest, TheCollectorQuadCarriesFarCornersAndSoftShadowsPickTheFilteredSubShader)
+{
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFar(1000.0f);
+    m_CameraObject->GetTransform().SetPosition(Vector3f(0, 0, 0));
+    Vector3f normals[4];
+    GetCollectorQuadNormals(*m_Camera, normals);
+    EXPECT_NEAR(normals[0].z, 1000.0f, 0.5f);
+    EXPECT_LT(normals[0].x, 0.0f);
+    EXPECT_GT(normals[2].x, 0.0f);
+    EXPECT_GT(normals[2].y, 0.0f);
+
+    Shader& collector = MakeShader("Shader \"Test/Collector\" {\nSubShader {\n" + Pass(nullptr, kOpaqueState) +
+                                   "}\nSubShader {\nTags { \"ShadowmapFilter\"=\"PCF_5x5\" }\n" + Pass(nullptr, kOpaqueState) +
+                                   "}\nFallback Off\n}\n");
+    struct Case
+    {
+        int shadowType;
+        bool soft;
+        int level, subShader;
+    };
+    for (const Case& c : {Case{1, true, 30, 0}, Case{2, true, 30, 1}, Case{2, true, 29, 0}, Case{2, false, 50, 0}})
+        EXPECT_EQ(ChooseCollectorSubShader(collector, c.shadowType, c.soft, c.level), c.subShader)
+            << c.shadowType << " " << c.level;
 }
