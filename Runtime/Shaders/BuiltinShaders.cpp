@@ -61,6 +61,48 @@ uniform highp mat4 glstate_matrix_mvp;
 OUT highp vec2 v_TexCoord0;
 OUT highp vec3 v_Ray;
 void main() { gl_Position = glstate_matrix_mvp * _glesVertex; v_TexCoord0 = _glesMultiTexCoord0.xy; v_Ray = _glesNormal; })";
+// Per-vertex lighting from the first four vertex lights (view space) and the ambient colour.
+const char* const kVertexLitVS = R"(IN highp vec4 _glesVertex;
+IN highp vec3 _glesNormal;
+IN highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp vec4 _MainTex_ST;
+uniform lowp vec4 glstate_lightmodel_ambient;
+uniform highp vec4 velto_LightPosition0;
+uniform highp vec4 velto_LightPosition1;
+uniform highp vec4 velto_LightPosition2;
+uniform highp vec4 velto_LightPosition3;
+uniform lowp vec4 velto_LightColor0;
+uniform lowp vec4 velto_LightColor1;
+uniform lowp vec4 velto_LightColor2;
+uniform lowp vec4 velto_LightColor3;
+uniform highp vec4 velto_LightAtten0;
+uniform highp vec4 velto_LightAtten1;
+uniform highp vec4 velto_LightAtten2;
+uniform highp vec4 velto_LightAtten3;
+OUT lowp vec4 v_Color;
+OUT highp vec2 v_TexCoord0;
+highp vec3 Light(highp vec3 p, highp vec3 n, highp vec4 position, lowp vec4 color, highp vec4 atten)
+{
+    highp vec3 d = position.xyz - p * position.w;
+    highp float lengthSq = max(dot(d, d), 1e-6);
+    highp float a = 1.0 / (1.0 + lengthSq * atten.z);
+    return color.rgb * max(dot(n, d * inversesqrt(lengthSq)), 0.0) * a;
+}
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    highp vec3 p = (glstate_matrix_modelview0 * _glesVertex).xyz;
+    highp vec3 n = normalize((glstate_matrix_modelview0 * vec4(_glesNormal, 0.0)).xyz + vec3(0.0, 0.0, 1e-6));
+    highp vec3 c = glstate_lightmodel_ambient.rgb * 2.0;
+    c += Light(p, n, velto_LightPosition0, velto_LightColor0, velto_LightAtten0);
+    c += Light(p, n, velto_LightPosition1, velto_LightColor1, velto_LightAtten1);
+    c += Light(p, n, velto_LightPosition2, velto_LightColor2, velto_LightAtten2);
+    c += Light(p, n, velto_LightPosition3, velto_LightColor3, velto_LightAtten3);
+    v_Color = vec4(c, 1.0);
+    v_TexCoord0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+})";
 const char* const kColorVS = R"(IN highp vec4 _glesVertex;
 IN lowp vec4 _glesColor;
 uniform highp mat4 glstate_matrix_mvp;
@@ -270,6 +312,11 @@ void main()
     highp float shadow = p.z - 0.01 > stored ? _LightShadowData.x : 1.0;
     FRAGCOLOR = vec4(shadow);
 })";
+const char* const kVertexLitFS = R"(uniform sampler2D _MainTex;
+uniform lowp vec4 _Color;
+VARY lowp vec4 v_Color;
+VARY highp vec2 v_TexCoord0;
+void main() { lowp vec4 albedo = TEX2D(_MainTex, v_TexCoord0) * _Color; FRAGCOLOR = vec4(albedo.rgb * v_Color.rgb, albedo.a); })";
 const char* const kDepthNormalFS = R"(VARY highp vec4 v_TexCoord0;
 void main()
 {
@@ -426,6 +473,10 @@ std::vector<BuiltinShaderText> MakeTexts()
         {"Normal-Diffuse.shader", "Legacy Shaders/Diffuse",
          "_Color (\"Main Color\", Color) = (1,1,1,1)\n_MainTex (\"Base (RGB)\", 2D) = \"white\" { }\n",
          "\"RenderType\"=\"Opaque\"", "Tags { \"LightMode\"=\"ForwardBase\" }\n", kNormalVS, kDiffuseFS,
+         s_CasterPass.c_str()},
+        {"Normal-VertexLit.shader", "Legacy Shaders/VertexLit",
+         "_Color (\"Main Color\", Color) = (1,1,1,1)\n_MainTex (\"Base (RGB)\", 2D) = \"white\" { }\n",
+         "\"RenderType\"=\"Opaque\"", "Tags { \"LightMode\"=\"Vertex\" }\n", kVertexLitVS, kVertexLitFS,
          s_CasterPass.c_str()},
         {"Camera-DepthNormalTexture.shader", "Hidden/Camera-DepthNormalTexture", "", "\"RenderType\"=\"Opaque\"",
          "", kDepthNormalVS, kDepthNormalFS, nullptr},
