@@ -80,9 +80,13 @@ TEST(ShadowCasterPlanesTest, DirectionalAndPointLightsAgainstTheFrustumPlanes)
         CalculateShadowCasterPlanes(true, planes, clipToWorld, Vector3f(0, 0, 0), 2, light, set, none, 1, 1);
         EXPECT_EQ(HasNormal(set, leftNormal), c.used) << c.outside;
         if (c.used && c.outside > 0.0f)
+        {
             EXPECT_TRUE(HasPlane(set, Plane(leftNormal, -Dot(leftNormal, light)))) << "moved through the light";
+        }
         if (c.used && c.outside < 0.0f)
+        {
             EXPECT_TRUE(HasPlane(set, planes[kFrustumLeft])) << "a light inside keeps the plane";
+        }
     }
 
     // Skip flags keep a plane out.

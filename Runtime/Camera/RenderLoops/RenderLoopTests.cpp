@@ -1345,7 +1345,9 @@ TEST_F(RenderLoopTest, VertexLitPathDrawsBothListsWithTheVertexSubShaderAndBatch
         EXPECT_EQ(Pixel(16, 8), expected) << "transparent list, path " << path;
         EXPECT_EQ(DrawLog().size(), 3u);
         if (path == 0)
+        {
             EXPECT_EQ(device.GetFrameStats().setPassCalls - setPassBefore, 2) << "the two opaque objects share one set-up";
+        }
     }
 
     // A point light reaching only the first object gives the two different vertex light lists.
@@ -1509,7 +1511,12 @@ TEST_F(RenderLoopTest, DepthPassDrawsOpaqueCastersWithTheirCasterPassOnly)
 
     // A list given with the transparent entry in it still leaves it out; the list's shadows-only
     // renderer made no entry.
-    RenderLoop& loop = BuildQueues();
+    // The entries point into the culling results: they stay alive while the list is drawn.
+    CameraCullingResults queued;
+    m_Camera->Cull(queued);
+    RenderLoop& loop = GetCurrentRenderLoop();
+    PrepareRenderLoop(loop, *m_Camera, false, nullptr, -1);
+    BuildRenderQueues(loop, queued);
     std::vector<RenderQueueEntry> all = loop.opaque;
     all.insert(all.end(), loop.transparent.begin(), loop.transparent.end());
     ASSERT_EQ(all.size(), 3u);

@@ -747,7 +747,7 @@ RenderTexture* RenderShadowMap(ShadowCascadeParams& params, const ActiveLight& a
         return nullptr;
 
     RenderTexture* map = GetRenderBufferManager().GetTempBuffer(
-        width, height, 1, format, cube ? RenderBufferManager::kFlagCubemap : 0u, RenderBufferManager::kReadWriteLinear, 1);
+        width, height, 1, format, cube ? uint32_t(RenderBufferManager::kFlagCubemap) : 0u, RenderBufferManager::kReadWriteLinear, 1);
     if (map == nullptr)
         return nullptr;
     map->SetName("Shadowmap");
