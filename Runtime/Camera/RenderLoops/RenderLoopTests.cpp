@@ -31,6 +31,8 @@
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Lighting/QualitySettings.h"
 #include "Runtime/Lighting/ShadowMapCache.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
@@ -2192,4 +2194,68 @@ TEST_F(RenderLoopTest, TheCollectorQuadCarriesFarCornersAndSoftShadowsPickTheFil
     for (const Case& c : {Case{1, true, 30, 0}, Case{2, true, 30, 1}, Case{2, true, 29, 0}, Case{2, false, 50, 0}})
         EXPECT_EQ(ChooseCollectorSubShader(collector, c.shadowType, c.soft, c.level), c.subShader)
             << c.shadowType << " " << c.level;
+}
+
+TEST_F(RenderLoopTest, AProbeLitObjectTakesTheColourOfTheNearerProbes)
+{
+    // The base pass shows the constant term of the object's SH.
+    std::string stage[2];
+    for (bool es3 : {true, false})
+    {
+        std::string t = es3 ? "!!GLES3\n#version 300 es\n#define IN in\n" : "!!GLES\n#define IN attribute\n";
+        t += "#ifdef VERTEX\nIN highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+             "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+             "#ifdef FRAGMENT\nprecision mediump float;\nuniform highp vec4 velto_SHAr;\nuniform highp vec4 velto_SHAg;\n"
+             "uniform highp vec4 velto_SHAb;\n";
+        t += es3 ? "out mediump vec4 fragColor;\n#define FRAG fragColor\n" : "#define FRAG gl_FragColor\n";
+        t += "void main() { FRAG = vec4(velto_SHAr.w, velto_SHAg.w, velto_SHAb.w, 1.0); }\n#endif\n";
+        stage[es3 ? 0 : 1] = t;
+    }
+    const std::string pass = "Pass {\nTags { \"LightMode\"=\"ForwardBase\" }\n" + std::string(kOpaqueState) +
+                             "Program \"vp\" { SubProgram \"gles3 \" { \"" + stage[0] + "\" } SubProgram \"gles \" { \"" + stage[1] +
+                             "\" } }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n}\n";
+    Shader& shader = MakeShader(ShaderText("Test/ProbeLit", "\"Queue\"=\"Geometry\"", pass));
+    SetActiveColorSpaceProvider([] { return int(kLinearColorSpace); });
+
+    // Probes: red at the origin, green, blue and grey around it.
+    const std::vector<Vector3f> positions = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+    LightProbeTetrahedron cell;
+    Vector3f corners[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        cell.indices[k] = k;
+        corners[k] = positions[size_t(k)];
+    }
+    LightProbes::ComputeTetrahedronMatrix(corners, cell.matrix);
+    std::vector<SphericalHarmonicsL2> sh(4);
+    const float colours[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}};
+    for (int i = 0; i < 4; ++i)
+    {
+        sh[size_t(i)].Clear();
+        for (int c = 0; c < 3; ++c)
+            sh[size_t(i)].SetCoefficient(c, 0, colours[i][c]);
+    }
+    LightProbes* probes = Object::Produce<LightProbes>();
+    ASSERT_TRUE(probes->SetData({cell}, {}, positions, sh));
+    LightmapSettings* settings = Object::Produce<LightmapSettings>();
+    settings->m_LightProbes = PPtr<LightProbesReference>(probes->GetInstanceID());
+    SetManagerPtrByIndex(kLightmapSettingsSlot, settings);
+
+    QuadRenderer& quad = Add(1, Vector3f(0.1f, 0.1f, 0.1f), {MakeMaterial(shader, ColorRGBA(1, 1, 1, 1)).GetInstanceID()});
+    quad.m_LightProbeUsage = 1;
+    RenderCamera();
+    // Weights 0.7 red, 0.1 green, 0.1 blue, 0.1 grey.
+    EXPECT_NEAR(Channel(Pixel(16, 16), 24), int(255 * 0.75f + 0.5f), 3);
+    EXPECT_NEAR(Channel(Pixel(16, 16), 16), int(255 * 0.15f + 0.5f), 3);
+    EXPECT_GE(quad.m_LightProbeIndex, 0) << "the walk's cell is kept for the next frame";
+
+    // Without probe use the object takes the ambient SH (zero here).
+    quad.m_LightProbeUsage = 0;
+    RenderCamera();
+    EXPECT_LT(Channel(Pixel(16, 16), 24), 8);
+
+    SetManagerPtrByIndex(kLightmapSettingsSlot, nullptr);
+    DeleteObject(settings);
+    DeleteObject(probes);
+    SetActiveColorSpaceProvider(nullptr);
 }
