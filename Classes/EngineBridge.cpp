@@ -269,7 +269,8 @@ void EngineStartPlayer()
         if (fileError.empty())
             PrintConsole("-startLevel: the build settings have no level \"%s\"\n", startLevel.c_str());
         else
-            PrintConsole("The first scene cannot be loaded, quitting player: %s\n", fileError.c_str());
+            // The error itself, naming the file, was logged as it was found.
+            PrintConsole("The first scene cannot be loaded; quitting player.\n");
         EngineExit(1);
     }
     // Textures read with the first level go to the device now.

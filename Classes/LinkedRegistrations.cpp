@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GLES/GLESDevice.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
+#include "Runtime/Physics/PhysicsRegistration.h"
 #include "Runtime/Physics2D/Physics2DRegistration.h"
 
 void RegisterClass_GameObject();
@@ -120,6 +121,10 @@ Entry volatile g_Entries[] = {
     &RegisterClass_Physics2DSettings, &RegisterClass_PhysicsMaterial2D, &RegisterClass_Rigidbody2D,
     &RegisterClass_Collider2D, &RegisterClass_BoxCollider2D, &RegisterClass_CircleCollider2D,
     &RegisterClass_EdgeCollider2D, &RegisterModule_Physics2D,
+    // 3D physics: the manager (the kit starts with its class), materials, bodies, the collider
+    // base, and the module.
+    &RegisterClass_PhysicsManager, &RegisterClass_PhysicMaterial, &RegisterClass_Rigidbody, &RegisterClass_Collider,
+    &RegisterModule_Physics,
     // Text: fonts, the GUI element base, GUI texts, text meshes, the module and its bindings.
     &RegisterClass_Font, &RegisterClass_GUIElement, &RegisterClass_GUIText, &RegisterClass_TextMesh,
     &RegisterModule_TextRendering, &RegisterBindings_TextRendering,

@@ -548,7 +548,8 @@ TEST(PlayerProgramTest, ADamagedTypeTreeOfTheFirstSceneIsNamedAndAMissingFileEnd
                                          "'sharedassets0.assets'"))
                 << result.output;
         else
-            EXPECT_NE(std::string::npos, result.output.find("The scene file 'sharedassets0.assets' could not be read"))
+            EXPECT_NE(std::string::npos, result.output.find("The asset file 'sharedassets0.assets' of the level 'mainData' "
+                                                            "could not be loaded: the stored type tree of class"))
                 << result.output;
     }
     TemporaryBundle bundle;
@@ -556,5 +557,7 @@ TEST(PlayerProgramTest, ADamagedTypeTreeOfTheFirstSceneIsNamedAndAMissingFileEnd
     std::filesystem::remove(bundle.Path() + "/Data/sharedassets0.assets");
     const ProcessResult result = RunProcess(VELTO_PLAYER_PROGRAM, PlayerArguments(bundle, {"-nographics", "-frames", "2"}));
     EXPECT_EQ(1, result.exitCode) << result.output;
-    EXPECT_NE(std::string::npos, result.output.find("The scene file 'sharedassets0.assets' is missing.")) << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("The asset file 'sharedassets0.assets' of the level 'mainData' could "
+                                                    "not be loaded: file not found"))
+        << result.output;
 }

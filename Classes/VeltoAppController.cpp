@@ -20,6 +20,7 @@
 #include "Platform/Shell/ShellDevice.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Player/Loading/SceneLoading.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 
 namespace
@@ -82,6 +83,21 @@ void StopOnSignal()
         return;
     g_StopPosted = true;
     SetPlayerRunFailed(128 + signalNumber);
+    PostTerminate();
+}
+
+// Between frames: a level that could not be loaded for a missing or damaged file ends the run the
+// way of a normal termination, with exit code 1; the screen would otherwise wait for it for good.
+bool g_UnloadableLevelPosted = false;
+void StopOnUnloadableLevel()
+{
+    const std::string& error = GetUnloadableLevelError();
+    if (error.empty() || g_UnloadableLevelPosted)
+        return;
+    g_UnloadableLevelPosted = true;
+    // The error itself was logged as it was found.
+    PrintConsole("A level could not be loaded; quitting player.\n");
+    SetPlayerRunFailed(1);
     PostTerminate();
 }
 
@@ -246,6 +262,7 @@ void VeltoAppController::Repaint()
     const bool renders = !EngineIsPaused();
     ShellRepaint();
     StopOnSignal();
+    StopOnUnloadableLevel();
     if (!renders)
         return;
     ++m_RenderedFrames;

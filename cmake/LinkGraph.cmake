@@ -6,7 +6,7 @@
 set(VELTO_BELOW_MONO
     velto_foundation velto_files velto_objectcore velto_serialize velto_baseclasses
     velto_gfxdevice velto_glcontext velto_gles velto_shaders velto_graphics velto_filters
-    velto_lighting)
+    velto_lighting velto_netkit)
 
 # The engine libraries <target> links directly.
 function(_velto_direct_links target out)

@@ -18,7 +18,13 @@ fi
 EACH=${1:-180}
 shift || true
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$BUILD_DIR" -G Ninja -DVELTO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$BUILD_DIR" --target fuzz_targets --parallel "${VELTO_JOBS:-$(nproc)}"
+# Named targets build alone; without names, every target.
+build_targets=(fuzz_targets)
+if [ $# -gt 0 ]; then
+    build_targets=()
+    for name in "$@"; do build_targets+=("fuzz_$name"); done
+fi
+cmake --build "$BUILD_DIR" --target "${build_targets[@]}" --parallel "${VELTO_JOBS:-$(nproc)}"
 # The suite's sanitizer settings: leaks at each program's exit, the same suppressions, a code of its own.
 source scripts/sanitizer-env.sh
 status=0

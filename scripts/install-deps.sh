@@ -17,6 +17,8 @@ PACKAGES=(
     # 2D physics; libtess2 (no header package: Runtime/Foundation/Geometry/Tesselator.h) for
     # sprite outlines and polygon colliders.
     libbox2d-dev libtess2-tulip-5.4
+    # 3D physics: Bullet, under our physics kit (Platform/PhysicsKit).
+    libbullet-dev
     # The path terrain's fill: CGAL's constrained Delaunay triangulation (header only).
     libcgal-dev
     # Dynamic fonts: FreeType, and the installed fonts the built-in font and the lookups use.

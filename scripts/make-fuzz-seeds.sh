@@ -27,6 +27,23 @@ seed $u/multibyte 'Gr\xc3\xbc\xc3\x9fe, \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e, \x
 seed $u/ill-formed '\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80 \xe2\x82 \xff'
 seed $u/utf16-surrogates '\x01A\x00\x00\xd8\x00\xdc\x00\xd8'
 
+# UTF text both ways (the foundations' conversions): valid, refused, truncated, and UTF-16 units.
+f=Runtime/Foundation/fuzz/corpus/utf
+seed $f/above-max '\x61\x62\xf4\x90\x80\x80'
+seed $f/ascii '\x61\x62\x63'
+seed $f/encoded-surrogate '\xed\xa0\x80'
+seed $f/mixed '\x63\x61\x66\xc3\xa9\x20\xe2\x82\xac\x35\x20\xf0\x9f\x8f\x8c\x20\x67\x6f\x6c\x66'
+seed $f/truncated '\x61\x62\xe2\x82'
+seed $f/utf16-lone-and-pair '\x00\xd8\x41\x00\x3c\xd8\xcc\xdf'
+
+# The network state stream: flags, string length, previous state, value kinds, then the peer's bits.
+n=Runtime/Network/fuzz/corpus/networkstatestream
+seed $n/delta-changed-and-not '\x01\x00\x1a\x00\x00\x80\x3f\x00\x00\x80\x3f\x0a\x00\x00\x00\x01\x63\x02\x00\x00\x00\x07\x00\x00\x00\x01\x00\x00\x00\x06\x08\x08\x01\x02\x03\x06\x40\x3f\x80\x0d\x1b\x71\xff\x00\x40'
+seed $n/delta-empty-previous '\x01\x00\x00\x06\x00\x01\x03\x04\x05\x06\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff'
+seed $n/delta-ends-early '\x01\x00\x1a\x00\x00\x80\x3f\x00\x00\x80\x3f\x0a\x00\x00\x00\x01\x63\x02\x00\x00\x00\x07\x00\x00\x00\x01\x00\x00\x00\x04\x01\x01\x01\x01\x80\x00\x00'
+seed $n/plain-all-kinds '\x00\x04\x00\x08\x01\x00\x02\x03\x04\x05\x06\x07\x00\x00\x00\x01\x3f\x00\x00\x00\x76\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x20\x21\x22\x23\x24\x25\x26\x27\x67\x6f\x6c\x66'
+seed $n/plain-string-too-long '\x00\x64\x00\x02\x07\x01\x78\x78\x78\x78\x78\x78\x78\x78\x78\x78\x78\x78'
+
 # Sound data for the kit's readers, made by sox and oggenc.
 a=Platform/AudioKit/fuzz/corpus/audiodecoders
 mkdir -p $a
@@ -49,6 +66,15 @@ if [ -x "$BUILD_DIR/fuzz/fuzz_serializedfile_seeds" ]; then
     "$BUILD_DIR/fuzz/fuzz_serializedfile_seeds" Runtime/Serialize/fuzz
 else
     echo "build fuzz_serializedfile_seeds in $BUILD_DIR for the serialized-file seeds" >&2
+fi
+
+# The player settings with a default cursor (playerassetmanagers), the cameras, lights and settings
+# managers with a changed GI record (storedcameras) and a level carrying it (scenefile).
+if [ -x "$BUILD_DIR/fuzz/fuzz_player_seeds" ] && [ -x "$BUILD_DIR/fuzz/fuzz_camera_seeds" ]; then
+    "$BUILD_DIR/fuzz/fuzz_player_seeds" Runtime/Player/fuzz/corpus/playerassetmanagers
+    "$BUILD_DIR/fuzz/fuzz_camera_seeds" Runtime/Camera/fuzz/corpus/storedcameras Runtime/Player/fuzz/corpus/scenefile
+else
+    echo "build fuzz_player_seeds and fuzz_camera_seeds in $BUILD_DIR for the settings seeds" >&2
 fi
 
 # The written bundle's shared assets (committed as a scenefile seed) with one byte of its type

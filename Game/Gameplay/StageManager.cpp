@@ -346,6 +346,13 @@ void StageManager::ContinueStage()
 {
     uiManager->hudAnimatorC->SetTrigger(S(kHudIn));
     currentGround = PlayerPrefs::GetInt(S(kPrefSavedGround), 0);
+    // The preference is a file a user may edit: a ground the field does not hold would stop here.
+    if (currentGround < 0 || currentGround >= grounds->get_Length())
+    {
+        VeltoEngine::Debug::LogWarning(ManagedStringNew(
+            ("The saved ground " + std::to_string(currentGround) + " is not on the field; the game continues on ground 0").c_str()));
+        currentGround = 0;
+    }
     gameManager->score = PlayerPrefs::GetInt(S(kPrefSavedScore), 0);
     if (gameManager->score == gameManager->bestScore)
     {

@@ -145,3 +145,29 @@ TEST_F(StageTest, AfterNFieldChangesTheFieldStopsNearMinusTwentyN)
     SetManagerPtrByIndex(kTimeManagerSlot, nullptr);
     DeleteObject(time);
 }
+
+// The saved ground comes from a file a user may edit: one the field does not hold continues on
+// ground 0 with a warning, a held one is the one continued.
+TEST_F(StageTest, ContinuingFromASavedGroundTheFieldDoesNotHoldStartsOnGroundZero)
+{
+    Field({0, 0, 1}, "100\t1\t100\t1\t0\t1\t-\t0\t0\t0");
+    ::GameObject& hud = CreateGameObjectWithComponents("HudC", "Transform", "Animator", nullptr);
+    Track(hud);
+    ui->hudAnimatorC = Wrap<VeltoEngine::GameObject>(hud)->GetComponent<VeltoEngine::Animator>();
+    ::GameObject& sprite = CreateGameObjectWithComponents("BallSprite", "Transform", "SpriteRenderer", nullptr);
+    Track(sprite);
+    ball->ballSprite = Wrap<VeltoEngine::GameObject>(sprite)->GetComponent<VeltoEngine::SpriteRenderer>();
+    const struct
+    {
+        int32_t saved;
+        int32_t continued;
+    } cases[] = {{2, 2}, {3, 0}, {-1, 0}, {2147483647, 0}};
+    for (const auto& c : cases)
+    {
+        TestConsoleCapture console;
+        SetPref(kPrefSavedGround, c.saved);
+        EXPECT_EQ(ScriptApiTesting::ScriptExceptionOf([&] { stage->ContinueStage(); }), "") << c.saved;
+        EXPECT_EQ(stage->currentGround, c.continued) << c.saved;
+        EXPECT_EQ(console.Contains("is not on the field"), c.saved != c.continued) << c.saved;
+    }
+}

@@ -134,8 +134,15 @@ void SplitCells(const std::string& line, std::vector<std::string>& cells)
     {
         size_t tab = line.find('\t', start);
         std::string cell = line.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
-        if (cell.find_first_of("\r\xEF") != std::string::npos)
-            cell = std::regex_replace(cell, CleanupPattern(), "");
+        // Taking one match out can join the bytes around it into another, so the cell is
+        // cleaned until none is left: what is read once reads the same when written and read again.
+        while (cell.find_first_of("\r\xEF") != std::string::npos)
+        {
+            std::string cleaned = std::regex_replace(cell, CleanupPattern(), "");
+            if (cleaned.size() == cell.size())
+                break;
+            cell = std::move(cleaned);
+        }
         cells.push_back(std::move(cell));
         if (tab == std::string::npos)
             break;
@@ -144,10 +151,12 @@ void SplitCells(const std::string& line, std::vector<std::string>& cells)
 }
 } // namespace
 
-bool ParseTable(const std::string& text, Table& rows, const std::string& keyColumn)
+bool ParseTable(const std::string& text, Table& rows, const std::string& keyColumn, std::vector<std::string>* headerOut)
 {
     rows.clear();
     std::vector<std::string> header;
+    if (headerOut)
+        headerOut->clear();
     const bool needHeader = !keyColumn.empty();
     // The tables are read one key column after another: the last column's pattern is kept.
     static bool s_HeaderBuilt = false;
@@ -179,6 +188,8 @@ bool ParseTable(const std::string& text, Table& rows, const std::string& keyColu
         if (!headerFound)
         {
             header = cells;
+            if (headerOut)
+                *headerOut = header;
             headerFound = true;
             continue;
         }

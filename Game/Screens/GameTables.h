@@ -25,8 +25,10 @@ typedef std::vector<TableRow> Table;
 namespace GameTables
 {
 // Reads the table text: false (rows empty) when the text has no line at all; true otherwise, also
-// when no header line was found. With a key column, lines before the header are skipped.
-bool ParseTable(const std::string& text, Table& rows, const std::string& keyColumn);
+// when no header line was found. With a key column, lines before the header are skipped. The
+// header's column names go to header when given.
+bool ParseTable(const std::string& text, Table& rows, const std::string& keyColumn,
+                std::vector<std::string>* header = nullptr);
 // Writes the header line then one line per row, without a line break after the last line. With no
 // columns given, the columns are those of the first row, and an empty table is refused.
 bool SerializeTable(const Table* rows, std::string& text, const std::vector<std::string>* columns);

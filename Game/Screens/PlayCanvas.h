@@ -21,10 +21,15 @@
 //   void SetActive(GO, bool);
 //   void PassPointer(GO);                         a canvas group over GO's subtree that lets
 //                                                 pointer events through to what lies below
-// Positions are canvas units of a 640 x 1136 portrait reference, y up, origin at the centre.
+// Positions are canvas units of a 640 x 1136 portrait reference, y up, origin at the centre. The
+// scaler keeps about that size on the portrait screens (a 750 x 1334 screen is 639.3 units wide), so
+// every button stays 6 units inside the sides and 4 inside the top and bottom, also with its menu
+// open, and no two buttons of a screen meet (the home screen, the play HUD and, over the play HUD,
+// the result screen).
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Game/GameLiterals.h"
 #include "Game/Gameplay/Characters.h"
@@ -149,15 +154,14 @@ private:
     }
     // The event relay beside an animator whose clips call the screens.
     void Relay(GO go) { m.AddEventRelay(go)->uiManager = ui; }
-    Ref<VeltoEngine::UI::Image> SwitchIcon(int32_t slot, GO button)
-    {
-        Ref<VeltoEngine::UI::Image> icon = m.AddImage(m.Node("Switch", button, 0, -30, 40, 12), Theme());
-        (*ui->switchIcons)[slot] = icon;
-        return icon;
-    }
-    // A menu button and its items beside it; opening slides them down 90, closing back up.
+    // A switch's state mark, at the foot of its button (so it slides with a menu's item).
+    void SwitchIcon(int32_t slot, GO button) { (*ui->switchIcons)[slot] = m.AddImage(m.Node("Switch", button, 0, -34, 40, 12), Theme()); }
+    // A menu button and its items in a row beside it (to the right, or to the left with step
+    // -110), each 96 square; opening slides the items down 90, closing back up. The items of the
+    // menu are returned; menuItemObjects holds their objects for the switches.
     Ref<Array<Ref<VeltoEngine::RectTransform>>> Menu(int32_t menu, int32_t row, GO parent, float x, float y,
-                                                   std::initializer_list<std::pair<int32_t, const char*>> items)
+                                                   std::initializer_list<std::pair<int32_t, const char*>> items,
+                                                   float step = 110.0f)
     {
         GO menuButton = m.Node(kButtonNames[row - 1], parent, x, y, 96, 96);
         (*ui->menuBackgrounds)[menu] = m.AddImage(menuButton, White());
@@ -168,50 +172,57 @@ private:
         relay->buttonName = ManagedStringNew(kButtonNames[row - 1]);
         auto rects = Array<Ref<VeltoEngine::RectTransform>>::New(int64_t(items.size()));
         int i = 0;
+        menuItemObjects.clear();
         for (auto [itemRow, caption] : items)
         {
-            GO item = Button(itemRow, parent, x + 110.0f * float(i + 1), y, 96, 96, caption);
+            GO item = Button(itemRow, parent, x + step * float(i + 1), y, 96, 96, caption);
+            menuItemObjects.push_back(item);
             (*rects)[i++] = VeltoEngine::CastObject<VeltoEngine::RectTransform>(Ref<ManagedObject>(item->get_transform().Get()));
         }
         return rects;
     }
 
+    // The home screen, top to bottom: the logo; the network menu and the prize and bonus buttons;
+    // the settings menu (auto record, face camera, recording service); PLAY (or the first launch's
+    // START); coins, rate and store; the sound menu. The logo leaves as play starts (its animator
+    // takes the play trigger), so the score that comes in at its place never shows over it.
     void Title()
     {
         using namespace UITYPE;
-        GO common = Element(TITLE_COMMON, "TitleCommon", root, 0, 330, 560, 200, true);
-        Label(common, "Logo", "GOLF", 0, 40, 560, 120, 96, White());
-        Label(common, "Tagline", "one shot, one hole", 0, -50, 560, 40, 28, White());
-        GO menu = Element(TITLE_MENU, "TitleMenu", root, 0, -470, 640, 120, true);
-        ui->menuItems0 = Menu(EXPAND_MENU_TYPE::MENU_0, 20, menu, -270, 0, {{29, "SOUND"}, {21, "SET"}, {30, "WEB"}});
-        Ref<VeltoEngine::UI::Image> soundIcon = SwitchIcon(SwitchSlot::Sound, m.Node("SoundSwitch", menu, -160, -90, 1, 1));
-        (void)soundIcon;
+        GO common = Element(TITLE_COMMON, "TitleCommon", root, 0, 420, 560, 200, true);
+        GO logo = m.Node("Logo", common, 0, 20, 560, 160);
+        Label(logo, "LogoText", "GOLF", 0, 20, 560, 120, 96, White());
+        Label(logo, "Tagline", "one shot, one hole", 0, -55, 560, 40, 28, White());
+        ui->playButtonAnimator = m.AddStateAnimator(common, "TitleLogo", {GameLiterals::kPlayerNormalState, GameLiterals::kPlayButtonTrigger});
+        GO menu = Element(TITLE_MENU, "TitleMenu", root, 0, -420, 640, 120, true);
+        ui->menuItems0 = Menu(EXPAND_MENU_TYPE::MENU_0, 20, menu, -265, 0, {{29, "SOUND"}, {21, "SET"}, {30, "WEB"}});
+        SwitchIcon(SwitchSlot::Sound, menuItemObjects[0]);
         GO first = Element(FIRST_PLAY, "FirstPlay", root, 0, -120, 360, 140, false);
         Button(2, first, 0, 0, 320, 120, "START");
         ui->firstPlayButtonAnimator = buttonAnimator;
         GO titleA = Element(TITLE_A, "TitleA", root, 0, -120, 360, 140, true);
         Button(1, titleA, 0, 0, 320, 120, "PLAY");
-        ui->playButtonAnimator = m.AddAnimator(titleA);
         GO titleB = Element(TITLE_B, "TitleB", root, -200, -300, 200, 110, true);
         Button(5, titleB, 0, 0, 180, 96, "COINS");
         ui->coinButtonAnimator = buttonAnimator;
         GO titleC = Element(TITLE_C, "TitleC", root, 0, -300, 200, 110, true);
         Button(8, titleC, 0, 0, 180, 96, "RATE");
         ui->reviewButtonAnimator = buttonAnimator;
-        ui->menuItems1 = Menu(EXPAND_MENU_TYPE::MENU_1, 22, titleC, 0, -130, {{32, "AUTO"}, {33, "CAM"}, {31, "REC"}});
-        SwitchIcon(SwitchSlot::AutoRecord, m.Node("AutoSwitch", titleC, 110, -220, 1, 1));
-        SwitchIcon(SwitchSlot::FaceCamera, m.Node("FaceSwitch", titleC, 220, -220, 1, 1));
+        // The settings menu rides with the rate button (element 14), in the row above PLAY.
+        ui->menuItems1 = Menu(EXPAND_MENU_TYPE::MENU_1, 22, titleC, -265, 385, {{32, "AUTO"}, {33, "CAM"}, {31, "REC"}});
+        SwitchIcon(SwitchSlot::AutoRecord, menuItemObjects[0]);
+        SwitchIcon(SwitchSlot::FaceCamera, menuItemObjects[1]);
         GO store = Element(STORE_BUTTON, "StoreButton", root, 200, -300, 200, 110, true);
         Button(4, store, 0, 0, 180, 96, "STORE");
         ui->storeButtonAnimator = buttonAnimator;
         // The prize and bonus buttons and their menu are title content: under the title's common
         // element they leave with it when play starts (no step hides element 20 itself then).
-        GO titleD = Element(TITLE_D, "TitleD", common, 200, 120 - 330, 200, 220, true);
-        Button(7, titleD, 0, 50, 180, 96, "PRIZE");
+        GO titleD = Element(TITLE_D, "TitleD", common, 210, 225 - 420, 200, 220, true);
+        Button(7, titleD, 0, 55, 180, 96, "PRIZE");
         ui->prizeButtonAnimator = buttonAnimator;
-        Button(6, titleD, 0, -60, 180, 96, "BONUS");
+        Button(6, titleD, 0, -55, 180, 96, "BONUS");
         ui->bonusCoinButtonAnimator = buttonAnimator;
-        ui->menuItems3 = Menu(EXPAND_MENU_TYPE::MENU_3, 27, titleD, -420, -160, {{36, "ACH"}, {37, "TOP"}});
+        ui->menuItems3 = Menu(EXPAND_MENU_TYPE::MENU_3, 27, titleD, -475, 55, {{36, "ACH"}, {37, "TOP"}});
     }
 
     void Play()
@@ -240,11 +251,12 @@ private:
         m.PassPointer(score);
         ui->scorePanelAnimator = m.AddAnimator(score);
         ui->scoreText = Label(score, "ScoreText", "0", 0, 0, 400, 160, 120, Theme());
-        GO hud = Element(PLAY_HUD, "PlayHud", root, 0, -470, 640, 120, false);
+        // The recording menu stays through the result, so the result's buttons keep above it.
+        GO hud = Element(PLAY_HUD, "PlayHud", root, 0, -426, 640, 120, false);
         ui->hudAnimatorC = m.AddAnimator(hud);
-        ui->menuItems2 = Menu(EXPAND_MENU_TYPE::MENU_2, 23, hud, -270, 0, {{24, "CAM"}, {25, "REC"}, {26, "SHARE"}});
-        SwitchIcon(SwitchSlot::SessionFaceCamera, m.Node("SessionCamSwitch", hud, -160, -120, 1, 1));
-        SwitchIcon(SwitchSlot::SessionRecord, m.Node("SessionRecSwitch", hud, -50, -120, 1, 1));
+        ui->menuItems2 = Menu(EXPAND_MENU_TYPE::MENU_2, 23, hud, -265, 0, {{24, "CAM"}, {25, "REC"}, {26, "SHARE"}});
+        SwitchIcon(SwitchSlot::SessionFaceCamera, menuItemObjects[0]);
+        SwitchIcon(SwitchSlot::SessionRecord, menuItemObjects[1]);
         GO info = Element(STAGE_INFO, "StageInfo", root, 0, 250, 400, 60, false);
         m.PassPointer(info);
         ui->hudAnimatorA = m.AddAnimator(info);
@@ -269,7 +281,7 @@ private:
         m.SetActive(ui->practiceLabel->get_gameObject(), false);
         m.SetActive(ui->practiceWindLabel->get_gameObject(), false);
         // The ticket leaves the result's practice button as practice starts, and is used then.
-        GO ticketLeave = m.Node("PracticeLeaveA", root, 250, -110, 10, 10);
+        GO ticketLeave = m.Node("PracticeLeaveA", root, 265, -7, 10, 10);
         m.AddImage(m.Node("Ticket", ticketLeave, 0, 0, 56, 36), Gold());
         ui->practiceLeaveAnimatorA = m.AddStateAnimator(ticketLeave, "PracticeTicket", {GameLiterals::kPlayerNormalState, GameLiterals::kLeave});
         Relay(ticketLeave);
@@ -280,6 +292,10 @@ private:
         Element(SPARE, "Spare", root, 0, 0, 10, 10, false);
     }
 
+    // The result screen, over the play HUD's recording menu: the score, header and best; the
+    // result labels (Tools/GameData/ResultLabelsContent.cpp) between best and buttons; the snapshot
+    // card on the left (SnapshotCanvas.h); on its right HOME and PRACTICE, SHARE and the replay's
+    // button, and the network menu opening to the left.
     void Result()
     {
         using namespace UITYPE;
@@ -289,18 +305,18 @@ private:
         ui->bestScoreText = Label(best, "BestScoreText", "BEST 0", 0, 0, 400, 60, 36, Ink());
         GO newBest = Element(NEW_BEST, "NewBest", root, 0, 190, 400, 60, false);
         Label(newBest, "NewBestText", "NEW BEST!", 0, 0, 400, 60, 40, Theme());
-        GO a = Element(RESULT_A, "ResultA", root, -150, -150, 260, 120, false);
-        Button(3, a, 0, 0, 240, 110, "HOME");
-        GO feature = Element(RESULT_FEATURE, "ResultFeature", root, 150, -150, 260, 120, false);
-        Button(14, feature, 0, 0, 240, 110, "PRACTICE");
-        ui->ticketText = Label(feature, "TicketText", "5", 100, 40, 60, 40, 28, White());
-        GO b = Element(RESULT_B, "ResultB", root, -150, -300, 260, 120, false);
-        Button(13, b, 0, 0, 240, 110, "SHARE");
-        GO replay = Element(SHARE_REPLAY, "ShareReplay", root, 150, -300, 260, 120, false);
-        Button(34, replay, 0, 0, 240, 110, "REPLAY");
-        GO noReplay = Element(RESULT_NO_REPLAY, "ResultNoReplay", root, 150, -300, 260, 120, false);
-        Button(35, noReplay, 0, 0, 240, 110, "RECORD");
-        ui->menuItems4 = Menu(EXPAND_MENU_TYPE::MENU_4, 28, b, -120, -130, {{38, "ACH"}, {39, "TOP"}});
+        GO a = Element(RESULT_A, "ResultA", root, 15, -35, 180, 100, false);
+        Button(3, a, 0, 0, 170, 90, "HOME");
+        GO feature = Element(RESULT_FEATURE, "ResultFeature", root, 205, -35, 180, 100, false);
+        Button(14, feature, 0, 0, 170, 90, "PRACTICE");
+        ui->ticketText = Label(feature, "TicketText", "5", 60, 28, 50, 36, 28, White());
+        GO b = Element(RESULT_B, "ResultB", root, 15, -135, 180, 100, false);
+        Button(13, b, 0, 0, 170, 90, "SHARE");
+        GO replay = Element(SHARE_REPLAY, "ShareReplay", root, 205, -135, 180, 100, false);
+        Button(34, replay, 0, 0, 170, 90, "REPLAY");
+        GO noReplay = Element(RESULT_NO_REPLAY, "ResultNoReplay", root, 205, -135, 180, 100, false);
+        Button(35, noReplay, 0, 0, 170, 90, "RECORD");
+        ui->menuItems4 = Menu(EXPAND_MENU_TYPE::MENU_4, 28, b, 230, -100, {{38, "ACH"}, {39, "TOP"}}, -110.0f);
     }
 
     GO Popup(const char* name, const char* title)
@@ -393,6 +409,7 @@ private:
     Maker& m;
     Ref<UIManager> ui;
     GO root;
+    std::vector<GO> menuItemObjects;
     Ref<VeltoEngine::Animator> buttonAnimator;
 };
 

@@ -27,22 +27,25 @@ void Build(Maker& m, const Ref<VeltoEngine::GameObject>& canvas, const Ref<Velto
         return VeltoEngine::CastObject<VeltoEngine::RectTransform>(Ref<ManagedObject>(go->get_transform().Get()));
     };
     s->uiManager = ui;
-    GO root = m.Node("SnapshotRoot", canvas, 0, 20, 640, 1136);
+    // On the result screen's left, beside its buttons (PlayCanvas.h); the open card (half the
+    // reference size) stays on the screen there too.
+    GO root = m.Node("SnapshotRoot", canvas, -185, -150, 1, 1);
     m.SetActive(root, false);
     s->snapshotRoot = root;
-    // The reference size is the canvas's own: the preview is a scaled copy of the screen.
-    GO reference = m.Node("SnapshotSize", root, 0, 0, 640, 1136);
+    // The reference size has the screen's shape (640 x 1136 canvas units) at three quarters of its
+    // size: the card is a copy of the screen small enough to sit beside the result's buttons.
+    GO reference = m.Node("SnapshotSize", root, 0, 0, 480, 852);
     m.SetActive(reference, false);
     s->sizeReference = rect(reference);
     GO frame = m.Node("PictureFrame", root, 0, 0, 1, 1);
     s->pictureFrame = rect(frame);
     s->pictureAnimator = m.AddAnimator(frame);
-    GO preview = m.Node("Preview", frame, 0, 0, 640 * 0.3f, 1136 * 0.3f);
+    GO preview = m.Node("Preview", frame, 0, 0, 480 * 0.3f, 852 * 0.3f);
     s->previewRect = rect(preview);
     s->previewImage = addRawImage(preview);
-    s->snapshotText = m.AddText(m.Node("SnapshotText", frame, 0, -200, 400, 60), "", 24, VeltoEngine::Color(1, 1, 1, 1));
+    s->snapshotText = m.AddText(m.Node("SnapshotText", frame, 0, -160, 200, 60), "", 24, VeltoEngine::Color(1, 1, 1, 1));
     s->popupBackground = Ref<VeltoEngine::UI::Graphic>(panelBackground.Get());
-    GO hint = m.Node("SnapshotHint", root, 0, -230, 400, 40);
+    GO hint = m.Node("SnapshotHint", root, 0, -208, 200, 36);
     m.AddText(hint, "TAP TO OPEN", 22, VeltoEngine::Color(1, 1, 1, 1));
     s->hiddenWhileOpen = hint;
     GO shareButton = m.Node("SnapshotShareSlot", panel, 0, -180, 1, 1);

@@ -10,6 +10,7 @@
 #include "Game/GameLiterals.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Screens/LaterScreens.h"
+#include "Game/Screens/TableMend.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/PlayerPrefs/PlayerPrefs.h"
@@ -42,19 +43,21 @@ std::optional<std::vector<uint8_t>> EngineResourceBytes(const std::string& path)
 WBManager::ResourceSource g_ResourceSource = &EngineResourceBytes;
 
 // Deciphers marked bytes in place; false (bytes unchanged) when they do not decipher.
-bool DecipherInPlace(std::vector<uint8_t>& bytes, const std::string& what)
+bool DecipherInPlace(std::vector<uint8_t>& bytes)
 {
     if (!WBSecurityCipher::IsEncrypted(bytes.data(), bytes.size()))
         return true;
     std::optional<std::vector<uint8_t>> plain =
         WBSecurityCipher::DecryptBody(bytes.data() + 4, bytes.size() - 4, WBSecurityCipher::BundleKey());
     if (!plain)
-    {
-        ErrorString("Table " + what + " is marked as enciphered but does not decipher (wrong key or damaged data)");
         return false;
-    }
     bytes = std::move(*plain);
     return true;
+}
+
+std::string NotDeciphered(const std::string& what)
+{
+    return "Table " + what + " is marked as enciphered but does not decipher (wrong key or damaged data)";
 }
 
 std::string FileName(const std::string& prefix, const std::string& table, const std::string& suffix)
@@ -68,6 +71,35 @@ struct TableSlot
     Table* rows;
     const char* keyColumn;
 };
+
+// Where a loaded table's text came from, and its header.
+struct LoadedTable
+{
+    bool read = false;
+    bool fromSave = false;
+    std::vector<std::string> header;
+};
+
+// A saved file that is about to be replaced is copied to "<file>.damaged" beside it first, so
+// whatever a player had in it can still be recovered; false (logged) when the copy fails.
+bool KeepDamaged(const std::string& fileName, std::string& damagedPath)
+{
+    const std::string path = WBManager::GetSavePath(fileName);
+    if (path.empty())
+        return false;
+    damagedPath = path + ".damaged";
+    std::error_code error;
+    fs::copy_file(path, damagedPath, fs::copy_options::overwrite_existing, error);
+    if (error)
+    {
+        ErrorString("Could not keep the damaged table " + path + " as " + damagedPath + ": " + error.message());
+        return false;
+    }
+    return true;
+}
+
+void LoadTableFrom(const std::string& tableName, Table& rows, const std::string& keyColumn, LoadedTable& loaded);
+void MendLoaded(const TableSlot& slot, const LoadedTable& loaded, size_t costumeCount);
 } // namespace
 
 void WBManager::CreateDefaultUserData() { userColumns = {kUserKeyColumn, kUserNoteColumn, kUserValueColumn}; }
@@ -83,8 +115,15 @@ void WBManager::LoadTables()
         {kGiftTable, &giftTable, kGiftKeyColumn},            {kCostumeTable, &costumeTable, kCostumeIdColumn},
         {kConditionTable, &conditionTable, kConditionKeyColumn},
     };
-    for (const TableSlot& slot : slots)
-        LoadTable(slot.name, *slot.rows, slot.keyColumn);
+    LoadedTable loaded[7];
+    for (size_t i = 0; i < 7; ++i)
+        LoadTableFrom(slots[i].name, *slots[i].rows, slots[i].keyColumn, loaded[i]);
+    // A cell that does not read takes its default here, once, rather than stopping whichever
+    // script reads it later. The design tables go first: the worn costume must name a costume
+    // of the costume table in use.
+    for (size_t i = 1; i < 7; ++i)
+        MendLoaded(slots[i], loaded[i], 0);
+    MendLoaded(slots[0], loaded[0], costumeTable.size());
 }
 
 void WBManager::CleanOldFiles()
@@ -141,25 +180,110 @@ std::string WBManager::GetSavePath(const std::string& fileName)
 
 void WBManager::LoadTable(const std::string& tableName, Table& rows, const std::string& keyColumn)
 {
+    LoadedTable loaded;
+    LoadTableFrom(tableName, rows, keyColumn, loaded);
+}
+
+namespace
+{
+void LoadTableFrom(const std::string& tableName, Table& rows, const std::string& keyColumn, LoadedTable& loaded)
+{
     rows.clear();
-    std::optional<std::string> text = ReadSavedText(tableName);
-    if (!text || text->empty())
+    loaded = LoadedTable();
+    std::optional<std::string> text = WBManager::ReadSavedText(tableName);
+    loaded.fromSave = text && !text->empty();
+    if (!loaded.fromSave)
     {
-        text = ReadResourceText(tableName);
+        text = WBManager::ReadResourceText(tableName);
         if (!text || text->empty())
         {
             ErrorString("Table " + tableName + " was not found in the save folder nor in the resources");
             return;
         }
-        WriteText(tableName, *text);
+        WBManager::WriteText(tableName, *text);
     }
+    loaded.read = true;
     const bool developerLog = DeveloperLogWanted();
     if (developerLog)
         LogString("Table " + tableName + ":\n" + *text);
-    const bool ok = ParseTable(*text, rows, keyColumn);
+    const bool ok = GameTables::ParseTable(*text, rows, keyColumn, &loaded.header);
     if (developerLog || !ok)
         LogString("Table " + tableName + " parsed: " + (ok ? "True" : "False"));
 }
+
+std::string RowName(const Table& rows, size_t row, const char* keyColumn)
+{
+    const std::string* key = row < rows.size() ? rows[row].Find(keyColumn) : nullptr;
+    return "row " + std::to_string(row) + (key && !key->empty() ? " (" + TableMend::Printable(*key) + ")" : std::string());
+}
+
+void MendLoaded(const TableSlot& slot, const LoadedTable& loaded, size_t costumeCount)
+{
+    if (!loaded.read)
+        return;
+    const bool user = slot.rows == &WBManager::userTable;
+    // A built-in copy is the default itself; only the user table has values of its own to fall
+    // back on.
+    if (!loaded.fromSave && !user)
+        return;
+    Table defaults;
+    std::optional<std::string> builtIn;
+    if (loaded.fromSave)
+    {
+        builtIn = WBManager::ReadResourceText(slot.name);
+        if (builtIn && !builtIn->empty())
+            GameTables::ParseTable(*builtIn, defaults, slot.keyColumn);
+    }
+    Table& rows = *slot.rows;
+    const TableMend::Result mended = TableMend::Mend(slot.name, rows, defaults, costumeCount);
+    if (!mended.refused && mended.cells.empty())
+        return;
+
+    const std::string fileName = FileName(WBManager::fileNamePrefix, slot.name, WBManager::fileNameSuffix);
+    const std::string path = WBManager::GetSavePath(fileName);
+    std::string damaged;
+    const bool kept = loaded.fromSave && KeepDamaged(fileName, damaged);
+    std::string line = std::string(loaded.fromSave ? "Saved table " : "Built-in table ") + (loaded.fromSave ? path : slot.name) + ": ";
+    if (mended.refused)
+    {
+        // Rows that cannot be mended cell by cell give way to the built-in copy whole.
+        rows = defaults;
+        line += std::string(mended.reason) + "; the built-in copy is used instead";
+    }
+    else
+    {
+        constexpr size_t kListed = 8;
+        for (size_t i = 0; i < mended.cells.size() && i < kListed; ++i)
+        {
+            const TableMend::MendedCell& cell = mended.cells[i];
+            line += (i ? "; " : "") + RowName(rows, cell.row, slot.keyColumn) + ", column " + cell.column + ": " +
+                    (cell.missing ? std::string("missing") : "'" + TableMend::Printable(cell.was) + "' does not read") +
+                    ", taken as its default '" + TableMend::Printable(cell.now) + "'";
+        }
+        if (mended.cells.size() > kListed)
+            line += "; and " + std::to_string(mended.cells.size() - kListed) + " more cells";
+    }
+    if (loaded.fromSave && !kept)
+    {
+        // Without a copy of the damaged file it is left as it is: the game plays on the mended
+        // rows, and the next launch mends them again.
+        WarningString(line + "; the file is left as it is");
+        return;
+    }
+    if (kept)
+        line += "; the damaged file is kept as " + damaged;
+    WarningString(line);
+    if (mended.refused)
+    {
+        WBManager::WriteText(slot.name, *builtIn);
+        return;
+    }
+    std::string text;
+    const std::vector<std::string> columns = user ? WBManager::userColumns : TableMend::ColumnsToWrite(loaded.header, rows);
+    GameTables::SerializeTable(&rows, text, &columns);
+    WBManager::WriteText(slot.name, text);
+}
+} // namespace
 
 std::optional<std::string> WBManager::ReadSavedText(const std::string& tableName)
 {
@@ -174,9 +298,18 @@ std::optional<std::string> WBManager::ReadFileText(const std::string& tableName,
     if (!read || read->empty())
         return std::nullopt;
     bytes = std::move(*read);
-    // A saved copy that does not decipher counts as missing: the built-in copy is read instead.
-    if (!DecipherInPlace(bytes, "file " + tableName))
+    // A saved copy that does not decipher counts as missing: the built-in copy is read instead,
+    // and written over it once the damaged file is kept beside it.
+    if (!DecipherInPlace(bytes))
+    {
+        std::string damaged;
+        const std::string fileName = FileName(prefix, tableName, suffix);
+        if (KeepDamaged(fileName, damaged))
+            ErrorString(NotDeciphered("file " + tableName) + "; the damaged file is kept as " + damaged);
+        else
+            ErrorString(NotDeciphered("file " + tableName));
         return std::nullopt;
+    }
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -203,8 +336,11 @@ std::optional<std::string> WBManager::LoadResourceBytes(const std::string& table
     if (!read || read->empty())
         return std::nullopt;
     bytes = std::move(*read);
-    if (!DecipherInPlace(bytes, "resource " + tableName))
+    if (!DecipherInPlace(bytes))
+    {
+        ErrorString(NotDeciphered("resource " + tableName));
         return std::nullopt;
+    }
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -231,8 +367,11 @@ bool WBManager::WriteFile(const std::string& tableName, std::vector<uint8_t> byt
             bytes.insert(bytes.end(), body->begin(), body->end());
         }
     }
-    else if (!DecipherInPlace(bytes, tableName))
+    else if (!DecipherInPlace(bytes))
+    {
+        ErrorString(NotDeciphered(tableName));
         return false; // never store undecipherable bytes over a good copy
+    }
     return WriteAllBytes(bytes, FileName(prefix, tableName, suffix));
 }
 

@@ -163,7 +163,7 @@ ManagedClass* ManagedClassFromSystemType(const ManagedObject* systemType)
 Ref<ManagedString> System::Type::get_FullName()
 {
     EngineString name = ManagedClassGetFullName(m_NativeClass);
-    return ManagedStringNewUTF8(name.data(), name.size());
+    return ManagedStringNewReplacing(name.data(), name.size());
 }
 
 Ref<System::Type> System::Type::get_BaseType()

@@ -2,6 +2,7 @@
 #include "Platform/Managed/ManagedException.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "Platform/Managed/ManagedCorlib.h"
 #include "Platform/Managed/ManagedEngineClasses.h"
@@ -40,9 +41,9 @@ ManagedObject* ManagedExceptionNew(ManagedClass* klass, const char* message)
     // Raised exceptions are made without their constructors; the engine's own keeps its HResult.
     if (ManagedClassIsSubclassOf(klass, ManagedClassOf<VeltoEngine::VeltoException>()))
         exception->m_HResult = VeltoEngine::kVeltoExceptionHResult;
-    exception->m_Message = ManagedStringNew(message ? message : "");
+    exception->m_Message = ManagedStringNewReplacing(message ? message : "", message ? strlen(message) : 0);
     EngineString trace = ManagedCaptureStackTrace();
-    exception->m_StackTrace = ManagedStringNewUTF8(trace.data(), trace.size());
+    exception->m_StackTrace = ManagedStringNewReplacing(trace.data(), trace.size());
     return exception;
 }
 

@@ -11,6 +11,8 @@
 #include "Platform/Managed/ManagedMetadata.h"
 #include "Platform/Managed/ManagedUTF.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/UTFConversion.h"
 
 ManagedObject* ManagedObjectNew(ManagedClass* klass)
 {
@@ -56,6 +58,26 @@ ManagedString* ManagedStringNew(const char* utf8) { return ManagedStringNewUTF8(
 
 ManagedString* ManagedStringNewUTF8(const char* utf8, size_t byteCount)
 {
+    if (!utf8 || byteCount == 0)
+        return AllocateString(0);
+    if (byteCount > 0x3FFFFFFF)
+        return nullptr;
+    // One unit per byte always suffices; the string takes only the units written.
+    char16_t small[256];
+    char16_t* units = byteCount <= 256 ? small
+                                       : static_cast<char16_t*>(VELTO_MALLOC(MemoryLabel::TempAlloc, byteCount * sizeof(char16_t)));
+    size_t count = 0;
+    Utf8ToUtf16(utf8, byteCount, reinterpret_cast<uint16_t*>(units), count);
+    ManagedString* string = AllocateString(count);
+    if (string && count)
+        memcpy(string->Chars(), units, count * sizeof(char16_t));
+    if (units != small)
+        VELTO_FREE(MemoryLabel::TempAlloc, units);
+    return string;
+}
+
+ManagedString* ManagedStringNewReplacing(const char* utf8, size_t byteCount)
+{
     if (!utf8)
         byteCount = 0;
     size_t length = ManagedUTF8ToUTF16(utf8, byteCount, nullptr);
@@ -82,11 +104,11 @@ bool ManagedStringToUTF8(const ManagedString* string, EngineString& out)
         return true;
     // Four bytes per unit always suffice.
     char* buffer = static_cast<char*>(VELTO_MALLOC(MemoryLabel::TempAlloc, size_t(string->m_Length) * 4));
-    int64_t written = ManagedUTF16ToUTF8(string->Chars(), string->m_Length, buffer);
-    if (written >= 0)
-        out.assign(buffer, static_cast<size_t>(written));
+    size_t written = 0;
+    const bool ok = Utf16ToUtf8(reinterpret_cast<const uint16_t*>(string->Chars()), size_t(string->m_Length), buffer, written);
+    out.assign(buffer, written);
     VELTO_FREE(MemoryLabel::TempAlloc, buffer);
-    return written >= 0;
+    return ok;
 }
 
 EngineString ManagedStringToCpp(const ManagedString* string)

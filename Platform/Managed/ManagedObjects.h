@@ -7,11 +7,17 @@
 ManagedObject* ManagedObjectNew(ManagedClass* klass);
 ManagedClass* ManagedObjectGetClass(const ManagedObject* object);
 
-// Strings. UTF-8 input is read leniently: an ill-formed sequence becomes U+FFFD.
+// Script strings, through the foundations' conversions (Utf8ToUtf16, Utf16ToUtf8): ill-formed
+// UTF-8 (an encoded surrogate, a value past U+10FFFF, a bad or overlong sequence) gives the
+// empty string; text that ends inside a sequence keeps what came before it.
 ManagedString* ManagedStringNew(const char* utf8);
 ManagedString* ManagedStringNewUTF8(const char* utf8, size_t byteCount);
 ManagedString* ManagedStringNewUTF16(const char16_t* units, int32_t count);
-// UTF-8 of a string: empty for null; false (and empty) when the units cannot be converted.
+// The class library's own texts (type names, exception messages and traces) keep every
+// character they can: each ill-formed sequence becomes U+FFFD (ManagedUTF8ToUTF16).
+ManagedString* ManagedStringNewReplacing(const char* utf8, size_t byteCount);
+// UTF-8 of a string: empty for null. Lone surrogates are written as they stand (ED A0 80 for
+// 0xD800), which the way back refuses: such a string does not survive a trip to UTF-8 and back.
 bool ManagedStringToUTF8(const ManagedString* string, EngineString& out);
 EngineString ManagedStringToCpp(const ManagedString* string);
 bool ManagedStringEquals(const ManagedString* a, const ManagedString* b);

@@ -38,44 +38,78 @@ TEST(ManagedString, RoundTripsBetweenUTF8AndUTF16)
     EXPECT_EQ(ManagedStringNew(nullptr)->m_Length, 0);
 }
 
-TEST(ManagedString, IllFormedInputIsHandledLeniently)
+TEST(ManagedString, ScriptStringsRefuseIllFormedUTF8AndKeepLoneSurrogatesOneWay)
 {
-    // Each bad sequence from UTF-8 becomes one U+FFFD and decoding goes on.
+    // Script strings from UTF-8: an ill-formed text becomes the empty string as a whole; text
+    // that ends inside a sequence keeps what came before it.
     struct Case
     {
         const char* utf8;
         std::u16string units;
     };
     const Case cases[] = {
-        {"a\x80z", u"a\uFFFDz"},              // stray continuation byte
-        {"a\xC3z", u"a\uFFFDz"},              // lead byte without its continuation
-        {"a\xC0\xAFz", u"a\uFFFD\uFFFDz"},    // overlong form: C0 is never a lead byte
-        {"a\xE0\x80\xAFz", u"a\uFFFDz"},      // overlong three-byte form
-        {"a\xF5\x80z", u"a\uFFFD\uFFFDz"},    // beyond U+10FFFF
-        {"a\xF0\x9F\x8F", u"a\uFFFD"},        // truncated at the end
-        {"\xED\xA0\x80", u"\xD800"},          // an encoded surrogate passes through
+        {"a\x80z", u""},         // stray continuation byte
+        {"a\xC3z", u""},         // lead byte without its continuation
+        {"a\xC0\xAFz", u""},     // overlong form
+        {"\xED\xA0\x80", u""},   // an encoded surrogate
+        {"\xF4\x90\x80\x80", u""}, // beyond U+10FFFF
+        {"a\xF0\x9F\x8F", u"a"},  // truncated at the end
     };
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.utf8);
         EXPECT_EQ(Units(ManagedStringNew(test.utf8)), test.units);
     }
+    // Longer than the conversion's stack buffer.
+    const std::string longText(1000, 'x');
+    EXPECT_EQ(ManagedStringNewUTF8(longText.data(), longText.size())->m_Length, 1000);
+    EXPECT_EQ(ManagedStringNewUTF8((longText + "\x80").data(), longText.size() + 1)->m_Length, 0);
 
-    // To UTF-8: a lone surrogate inside the text is encoded as it stands; a high surrogate
-    // at the very end is a truncated pair, which fails and gives an empty text.
-    const char16_t loneLow[] = {u'a', 0xDC00, u'b'};
-    EngineString text;
-    EXPECT_TRUE(ManagedStringToUTF8(ManagedStringNewUTF16(loneLow, 3), text));
-    EXPECT_EQ(text, "a\xED\xB0\x80"
-                    "b");
-    const char16_t loneHigh[] = {u'a', 0xD800, u'b'};
-    EXPECT_TRUE(ManagedStringToUTF8(ManagedStringNewUTF16(loneHigh, 3), text));
-    EXPECT_EQ(text, "a\xED\xA0\x80"
-                    "b");
-    const char16_t highAtEnd[] = {u'a', 0xD83C};
-    EXPECT_FALSE(ManagedStringToUTF8(ManagedStringNewUTF16(highAtEnd, 2), text));
-    EXPECT_EQ(text, "");
-    EXPECT_EQ(ManagedStringToCpp(ManagedStringNewUTF16(highAtEnd, 2)), "");
+    // To UTF-8 every lone surrogate, a high one at the very end too, is written as it stands;
+    // the way back refuses those bytes, so such a string does not survive the trip.
+    const struct
+    {
+        std::u16string units;
+        const char* utf8;
+    } lone[] = {
+        {std::u16string{u'a', char16_t(0xDC00), u'b'}, "a\xED\xB0\x80"
+                                                     "b"},
+        {std::u16string{u'a', char16_t(0xD800), u'b'}, "a\xED\xA0\x80"
+                                                     "b"},
+        {std::u16string{u'a', char16_t(0xD83C)}, "a\xED\xA0\xBC"},
+    };
+    for (const auto& test : lone)
+    {
+        EngineString text;
+        EXPECT_TRUE(ManagedStringToUTF8(ManagedStringNewUTF16(test.units.data(), int32_t(test.units.size())), text));
+        EXPECT_EQ(text, test.utf8);
+        EXPECT_EQ(ManagedStringNewUTF8(text.data(), text.size())->m_Length, 0);
+    }
+}
+
+TEST(ManagedString, TheClassLibrarysOwnTextsReplaceEachIllFormedSequence)
+{
+    struct Case
+    {
+        const char* utf8;
+        std::u16string units;
+    };
+    const Case cases[] = {
+        {"a\x80z", u"a\uFFFDz"},
+        {"a\xC3z", u"a\uFFFDz"},
+        {"a\xC0\xAFz", u"a\uFFFD\uFFFDz"},
+        {"a\xF0\x9F\x8F", u"a\uFFFD"},
+        {"\xED\xA0\x80", u"\xD800"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.utf8);
+        EXPECT_EQ(Units(ManagedStringNewReplacing(test.utf8, strlen(test.utf8))), test.units);
+    }
+    // An exception raised with such a message keeps the rest of it.
+    ManagedObject* exception = ManagedExceptionNew(nullptr, "bad \xFF name");
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(Units(ManagedExceptionGetMessage(exception)), u"bad \uFFFD name");
 }
 
 TEST(ManagedArray, LayoutLengthAndErrors)

@@ -1,4 +1,7 @@
-// Managed runtime: UTF-8 and UTF-16 conversion of string data.
+// Managed runtime: the replacing UTF-8 decoder and its encoder. Only the class library's own
+// texts use them (type names, exception messages and traces, ManagedStringNewReplacing); script
+// strings and the GUI's texts convert with Utf8ToUtf16 and Utf16ToUtf8
+// (Runtime/Foundation/Utilities/UTFConversion.h), which refuse ill-formed text as a whole.
 #pragma once
 
 #include <cstddef>

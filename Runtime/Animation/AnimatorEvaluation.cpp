@@ -113,6 +113,43 @@ void CopyClipValues(const ClipBindingEntry& entry, const float* samples, uint32_
     }
 }
 
+// Per-component rotation angles of a quaternion: twice the arctangent of each of x, y, z over w,
+// taken on the hemisphere of positive w.
+float4 QuatAngles(const float4& rotation)
+{
+    float4 q = QuatNormalize(rotation);
+    if (q.w < 0.0f)
+        q = float4(-q.x, -q.y, -q.z, -q.w);
+    return float4(2.0f * std::atan2(q.x, q.w), 2.0f * std::atan2(q.y, q.w), 2.0f * std::atan2(q.z, q.w), 0.0f);
+}
+
+// The inverse of QuatAngles for angles below a half turn.
+float4 QuatFromAngles(const float4& angles)
+{
+    return QuatNormalize(
+        float4(std::tan(angles.x * 0.5f), std::tan(angles.y * 0.5f), std::tan(angles.z * 0.5f), 1.0f));
+}
+
+float Length3(const float4& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+// Raises a foot's statistics to its goal's speeds in one human clip: the goal carried into the
+// previous motion's space against the previous sample of the foot.
+void RaiseFootStatistics(const MotionDeltaRecord& motion, const HumanGoal& goal, const xform& previous,
+                         FootStatistics& statistics)
+{
+    if (motion.m_DeltaTime == 0.0f)
+        return;
+    const xform moved = XformMul(DeltaX(motion), goal.m_X);
+    const float4 step(moved.t.x - previous.t.x, moved.t.y - previous.t.y, moved.t.z - previous.t.z, 0.0f);
+    const float4 turn = XformInvMul(previous, moved).q;
+    const float dt = std::fabs(motion.m_DeltaTime);
+    statistics.linear = std::max(statistics.linear, Length3(step) / dt);
+    statistics.angular = std::max(statistics.angular, Length3(QuatAngles(turn)) / dt);
+}
+
 struct LayerPass
 {
     const AnimatorEvaluationContext& context;
@@ -260,8 +297,17 @@ struct LayerPass
 
             // The clip's human pose, mirrored when the leaf or the clip asks (not both).
             if (s.m_HumanPose && s.m_Motion)
+            {
                 EvaluateHumanClipMotion(clip, clipInput, output.m_Values, output.m_Values ? sampleCount : 0,
                                         *s.m_Motion, *s.m_HumanPose, *clipMemory);
+                if (input.m_Feet)
+                {
+                    RaiseFootStatistics(*s.m_Motion, s.m_HumanPose->m_GoalArray[kLeftFootGoal],
+                                        s.m_Motion->m_PrevLeftFootX, scratch.m_FootStatistics[0]);
+                    RaiseFootStatistics(*s.m_Motion, s.m_HumanPose->m_GoalArray[kRightFootGoal],
+                                        s.m_Motion->m_PrevRightFootX, scratch.m_FootStatistics[1]);
+                }
+            }
             else if (s.m_HumanPose)
             {
                 HumanPoseFromSamples(clip, output.m_Values, output.m_Values ? sampleCount : 0, *s.m_HumanPose);
@@ -818,6 +864,8 @@ void EvaluateControllerLayers(const AnimatorEvaluationContext& context, const An
         return;
     ValueArrayMaskFill(*scratch->m_DefaultsMask, 1);
     scratch->m_ClipInfoCount = 0;
+    if (IsHumanEvaluation(*context.m_Avatar))
+        scratch->m_FootStatistics[0] = scratch->m_FootStatistics[1] = FootStatistics();
     if (output.m_MotionOutput)
         ResetMotionDeltaRecord(*output.m_MotionOutput);
     ValueArray& values = *output.m_DynamicValues;
@@ -1154,16 +1202,85 @@ bool RepairPose(SkeletonPose& pose, const SkeletonPose& defaults)
     return repaired;
 }
 
-// The foot goals of states with IK on feet: full weights, moved apart by the feet spacing.
-void StabilizeFootGoal(const Human& human, const AnimatorMemory& memory, HumanGoal& goal, bool left)
+float4 XAxisOf(const float4& q)
+{
+    return float4(2.0f * (q.x * q.x + q.w * q.w - 0.5f), 2.0f * (q.x * q.y + q.z * q.w),
+                  2.0f * (q.x * q.z - q.y * q.w), 0.0f);
+}
+
+// How far a foot goal is set apart from the body's middle, along its own x axis.
+float FootSpacing(const Human& human, const AnimatorMemory& memory, bool left)
+{
+    return human.m_Scale * human.m_FeetSpacing * memory.m_AvatarX.s.x * (left ? -1.0f : 1.0f);
+}
+
+void MoveAlongX(xform& x, float distance)
+{
+    const float4 axis = XAxisOf(x.q);
+    for (int k = 0; k < 3; ++k)
+        x.t[k] += axis[k] * distance;
+}
+
+// The share of the way to the goal a foot may cover this frame. allowed and needed are speeds: an
+// allowed speed at or below low is no move at all, one above high is doubled.
+float FootStepFraction(float allowed, float needed, float low, float high)
+{
+    if (allowed <= low)
+        allowed = 0.0f;
+    else if (allowed > high)
+        allowed *= 2.0f;
+    if (!(needed > 0.0f))
+        return 1.0f;
+    return std::min(allowed, needed) / needed;
+}
+
+constexpr float kFootLinearLow = 0.1f;
+constexpr float kFootLinearHigh = 1.0f;
+constexpr float kFootAngularLow = 0.17453292f; // 10 degrees
+constexpr float kFootAngularHigh = 1.7453293f; // 100 degrees
+
+// A foot goal of a state with IK on feet: full weights; with the feet flag, the foot follows its
+// goal from where it stood no faster than the body and the clips' feet move, so it does not slide;
+// then it is set apart by the feet spacing. The stored foot is kept before the spacing.
+void StabilizeFootGoal(const Human& human, const AnimatorFrameInput& input, const AnimatorFrameOutput& output,
+                       AnimatorMemory& memory, const FootStatistics& statistics, HumanGoal& goal, bool left)
 {
     goal.m_WeightT = goal.m_WeightR = 1.0f;
-    const float4 q = goal.m_X.q;
-    const float4 xAxis(2.0f * (q.x * q.x + q.w * q.w - 0.5f), 2.0f * (q.x * q.y + q.z * q.w),
-                       2.0f * (q.x * q.z - q.y * q.w), 0.0f);
-    const float offset = human.m_Scale * human.m_FeetSpacing * memory.m_AvatarX.s.x * (left ? -1.0f : 1.0f);
-    for (int k = 0; k < 3; ++k)
-        goal.m_X.t[k] += xAxis[k] * offset;
+    xform& stored = left ? memory.m_LeftFootX : memory.m_RightFootX;
+    const float dt = input.m_DeltaTime;
+    if (input.m_Feet && !memory.m_FirstEval && dt > 0.0f)
+    {
+        // The body's move and turn this frame, in the goals' space.
+        float bodyMove = 0.0f, bodyTurn = 0.0f;
+        if (const MotionDeltaRecord* motion = output.m_MotionOutput)
+        {
+            const float4 d = DeltaPosition(*motion);
+            const xform& root = memory.m_AvatarX;
+            const float h = human.m_Scale;
+            bodyMove = Length3(float4(d.x * root.s.x * h, d.y * root.s.y * h, d.z * root.s.z * h, 0.0f));
+            bodyTurn = Length3(motion->m_AngularVelocity) * std::fabs(motion->m_DeltaTime);
+        }
+        const float statisticScale = human.m_Scale * memory.m_AvatarX.s.x;
+
+        xform limited = goal.m_X;
+        const float4 way(goal.m_X.t.x - stored.t.x, goal.m_X.t.y - stored.t.y, goal.m_X.t.z - stored.t.z, 0.0f);
+        const float linear = FootStepFraction(bodyMove / dt + statistics.linear * statisticScale, Length3(way) / dt,
+                                              kFootLinearLow, kFootLinearHigh);
+        for (int k = 0; k < 3; ++k)
+            limited.t[k] = stored.t[k] + way[k] * linear;
+
+        const float4 from = QuatNormalize(stored.q);
+        const float4 angles = QuatAngles(math::QMul(math::QConj(from), QuatNormalize(goal.m_X.q)));
+        const float angular = FootStepFraction(bodyTurn / dt + statistics.angular, Length3(angles) / dt,
+                                               kFootAngularLow, kFootAngularHigh);
+        if (angular < 1.0f)
+            limited.q = QuatNormalize(math::QMul(
+                from, QuatFromAngles(float4(angles.x * angular, angles.y * angular, angles.z * angular, 0.0f))));
+        stored = limited;
+        goal.m_X.t = limited.t;
+        goal.m_X.q = limited.q;
+    }
+    MoveAlongX(goal.m_X, FootSpacing(human, memory, left));
 }
 } // namespace
 
@@ -1181,8 +1298,11 @@ void PrepareHumanGoals(const AvatarConstant& avatar, AnimatorFrameInput& input, 
     ClearIKWeights(*work.pose);
     if (workspace.m_ControllerScratch && workspace.m_ControllerScratch->m_IKOnFeet)
     {
-        StabilizeFootGoal(*work.human, memory, work.pose->m_GoalArray[kLeftFootGoal], true);
-        StabilizeFootGoal(*work.human, memory, work.pose->m_GoalArray[kRightFootGoal], false);
+        const ControllerScratch& scratch = *workspace.m_ControllerScratch;
+        StabilizeFootGoal(*work.human, input, output, memory, scratch.m_FootStatistics[0],
+                          work.pose->m_GoalArray[kLeftFootGoal], true);
+        StabilizeFootGoal(*work.human, input, output, memory, scratch.m_FootStatistics[1],
+                          work.pose->m_GoalArray[kRightFootGoal], false);
     }
 }
 
@@ -1204,6 +1324,13 @@ void SolveHumanIK(const AvatarConstant& avatar, AnimatorFrameOutput&, AnimatorMe
     }
     memory.m_LeftFootX = pose.m_GoalArray[kLeftFootGoal].m_X;
     memory.m_RightFootX = pose.m_GoalArray[kRightFootGoal].m_X;
+    // Feet under IK were set apart after their step was limited; the stored feet are kept before
+    // that, or a still foot would move out by the spacing every frame.
+    if (workspace.m_ControllerScratch && workspace.m_ControllerScratch->m_IKOnFeet)
+    {
+        MoveAlongX(memory.m_LeftFootX, -FootSpacing(*work.human, memory, true));
+        MoveAlongX(memory.m_RightFootX, -FootSpacing(*work.human, memory, false));
+    }
     if (firstPass)
     {
         SkeletonPoseLocalToGlobal(skeleton, *work.local, *work.global);

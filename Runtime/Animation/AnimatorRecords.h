@@ -120,6 +120,14 @@ struct BlendSlot
     float m_Weight = 0.0f;
 };
 
+// The largest speeds a foot goal reached in this frame's clips, relative to each clip's motion:
+// metres and radians per second of the human's normalised pose.
+struct FootStatistics
+{
+    float linear = 0.0f;
+    float angular = 0.0f;
+};
+
 struct ControllerScratch
 {
     float* m_MotionSetWeights = nullptr;
@@ -136,6 +144,7 @@ struct ControllerScratch
     ValueArrayMask* m_LayerMask = nullptr;
     ValueArrayMask* m_DefaultsMask = nullptr;
     bool m_IKOnFeet = false;
+    FootStatistics m_FootStatistics[2]; // left, right
     // Set by the update phases.
     bool m_FirstPass = false;
     bool m_RetargetPending = false;

@@ -1056,6 +1056,36 @@ TEST_F(AnimatorTest, HumanClipBodyCurvesMoveTheAnimatorByItsRootMotion)
     EXPECT_NEAR(motion->m_Velocity.x, 1.0f, 0.1f);
 }
 
+TEST_F(AnimatorTest, WithTheFeetFlagHumanClipsRecordTheirFeetSpeeds)
+{
+    Avatar& avatar = Make<Avatar>();
+    animsamples::FillSampleAvatar(avatar);
+    // The body walks one unit a second along x; the left foot goal steps one more relative to it.
+    AnimationClip& clip = MakeClip({Curve{AnimatorCurve("Lift"), {0}, {1}}}, {});
+    clip.GetMuscleClipObject()->m_IndexArray[kRootGroup] = 0;
+    clip.GetMuscleClipObject()->m_IndexArray[kFirstGoalGroup] = 0;
+    AnimatorController& controller = MakeController({&clip});
+    HumanPoseMask& mask = const_cast<HumanPoseMask&>(controller.GetControllerConstant()->m_LayerArray[0]->m_BodyMask);
+    mask.word0 = 0xFFFFFFFFu;
+    mask.word1 = 0x07FFFFFFu;
+    GameObject& golfer = MakeObject("Golfer", nullptr, "Animator");
+    Animator& animator = *golfer.QueryComponent<Animator>();
+    animator.SetAvatar(&avatar);
+    animator.SetRuntimeAnimatorController(&controller);
+    ASSERT_TRUE(animator.HasHumanAvatar());
+    const AnimatorEvaluationSet& set = animator.GetEvaluationSet();
+    ASSERT_NE(set.m_Workspace->m_ControllerScratch, nullptr);
+    const FootStatistics* feet = set.m_Workspace->m_ControllerScratch->m_FootStatistics;
+    Frame(0.1f);
+    Frame(0.1f);
+    EXPECT_EQ(0.0f, feet[0].linear) << "without the feet flag nothing is recorded";
+    set.m_Input->m_Feet = true;
+    Frame(0.1f);
+    EXPECT_NEAR(feet[0].linear, 2.0f, 0.1f);
+    EXPECT_NEAR(feet[1].linear, 1.0f, 0.1f);
+    EXPECT_NEAR(feet[0].angular, 0.0f, 1e-3f);
+}
+
 TEST_F(AnimatorTest, SkinningRefusalsAndMissingPose)
 {
     Avatar& avatar = Make<Avatar>();
@@ -1159,8 +1189,9 @@ TEST_F(AnimatorBehaviourTest, EachAnimatorGetsItsOwnClonesAndTheirMessages)
         ASSERT_EQ(animator->GetBehaviourInstances().size(), 2u);
         EXPECT_NE(animator->GetBehaviourInstances()[0], own.GetInstanceID());
         EXPECT_EQ(animator->GetBehaviourInstances()[1], shared.GetInstanceID()) << "shared behaviours are not cloned";
-        MonoBehaviour* clone = dynamic_cast<MonoBehaviour*>(PPtrToObject(animator->GetBehaviourInstances()[0]));
-        ASSERT_NE(clone, nullptr);
+        Object* object = PPtrToObject(animator->GetBehaviourInstances()[0]);
+        ASSERT_TRUE(object != nullptr && object->IsDerivedFrom<MonoBehaviour>());
+        MonoBehaviour* clone = static_cast<MonoBehaviour*>(object);
         EXPECT_EQ(clone->GetHideFlags(), 61);
     }
     EXPECT_NE(first.GetBehaviourInstances()[0], second.GetBehaviourInstances()[0]);

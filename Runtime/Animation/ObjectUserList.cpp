@@ -61,6 +61,7 @@ void ObjectUserList::Clear()
             static_cast<ObjectUserList*>(link.other)->RemoveLinkAt(uint64_t(link.twin));
         }
     }
+    // clear() frees the storage, not only the size.
     m_Links.clear();
 }
 

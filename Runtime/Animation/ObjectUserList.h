@@ -2,6 +2,10 @@
 // the controllers that play it, an avatar or controller and its animators), through which a change
 // is sent as an engine message. Mutual links know their twin in the other list; a one-sided entry
 // is held by the dependent object itself.
+//
+// In the terms of the user-list design: ObjectUserList is the user list, ObjectUserListEntry the
+// user-list node; AddEntry is AddNode, AddMutualLink is AddList, RemoveEntry is the node's Clear,
+// Clear is the list's Clear, RemoveLinkAt the swap removal RemoveAt, and SendMessage the walk.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +34,7 @@ public:
 
     Object* GetOwner() const { return m_Owner; }
     uint64_t GetLinkCount() const { return m_Links.size(); }
+    uint64_t GetLinkCapacity() const { return m_Links.capacity(); }
     void Reserve(uint64_t count) { m_Links.reserve(count); }
 
     // Appends to a a link to b and to b a link to a, each knowing the other's index.
@@ -37,7 +42,8 @@ public:
     // Moves the entry out of the list it was in (if any) and into this one.
     void AddEntry(ObjectUserListEntry& entry);
     static void RemoveEntry(ObjectUserListEntry& entry);
-    // Removes every link on both sides; entries are told they are in no list.
+    // Removes every link on both sides; entries are told they are in no list. The links' array is
+    // freed (size and capacity 0).
     void Clear();
     // Sends the message to the owner of every linked list or entry, last link first; handlers may
     // remove links while the walk runs.

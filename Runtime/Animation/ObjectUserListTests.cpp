@@ -1,10 +1,12 @@
 // Tests of object user lists: mutual links and one-sided entries through removal, and the walk of
-// a change message from a clip to the objects linked with it.
+// a change message from a clip to the objects linked with it, with receivers that drop their
+// own links during the walk.
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 
 using animtest::HeardUserMessages;
 
@@ -64,4 +66,82 @@ TEST(ObjectUserListTest, AClipTellsItsUsersOfRenamesAndDestructionLastLinkFirst)
     EXPECT_EQ(firstEntry.list, nullptr);
     DeleteObject(first);
     DeleteObject(second);
+}
+
+TEST(ObjectUserListTest, AddingAnEntryFromAnotherListMovesItAndFixesTheMovedLinksCounterpart)
+{
+    // {the last link of the old list is an entry (else a mutual link)}
+    for (bool lastIsEntry : {true, false})
+    {
+        SCOPED_TRACE(lastIsEntry ? "entry moves into the gap" : "mutual link moves into the gap");
+        ObjectUserList old(nullptr), other(nullptr), target(nullptr);
+        ObjectUserListEntry moving, staying;
+        old.AddEntry(moving);
+        if (lastIsEntry)
+        {
+            ObjectUserList::AddMutualLink(old, other);
+            old.AddEntry(staying);
+        }
+        else
+        {
+            old.AddEntry(staying);
+            ObjectUserList::AddMutualLink(old, other);
+        }
+        target.AddEntry(moving);
+        EXPECT_EQ(moving.list, &target);
+        EXPECT_EQ(moving.index, 0);
+        EXPECT_EQ(old.GetLinkCount(), 2u);
+        EXPECT_EQ(staying.index, lastIsEntry ? 0 : 1);
+        // The mutual link's twin index was kept right: clearing the other side finds it.
+        other.Clear();
+        EXPECT_EQ(old.GetLinkCount(), 1u);
+        EXPECT_EQ(staying.list, &old);
+        EXPECT_EQ(staying.index, 0);
+        old.Clear();
+        EXPECT_EQ(old.GetLinkCapacity(), 0u);
+        EXPECT_EQ(staying.list, nullptr);
+        target.Clear();
+    }
+}
+
+TEST(ObjectUserListTest, AReceiverThatRemovesItsOwnLinkDuringTheWalkSkipsNoOneAndHearsOnce)
+{
+    // Links: entry, mutual link to a list, entry, entry. Each receiver in turn drops its own link.
+    for (int dropping = 0; dropping < 4; ++dropping)
+    {
+        SCOPED_TRACE(testing::Message() << "receiver " << dropping << " drops its link");
+        GameObject* owners[4];
+        for (GameObject*& owner : owners)
+            owner = Object::Produce<GameObject>();
+        ObjectUserList list(nullptr), linked(owners[1]);
+        ObjectUserListEntry entries[4];
+        for (int i : {0, 2, 3})
+            entries[i].owner = owners[i];
+        list.AddEntry(entries[0]);
+        ObjectUserList::AddMutualLink(list, linked);
+        list.AddEntry(entries[2]);
+        list.AddEntry(entries[3]);
+
+        animtest::UserMessageHook() = [&](Object* receiver) {
+            if (receiver != owners[dropping])
+                return;
+            if (dropping == 1)
+                linked.Clear();
+            else
+                ObjectUserList::RemoveEntry(entries[dropping]);
+        };
+        HeardUserMessages().clear();
+        list.SendMessage(kOnDidModifyMotion);
+        animtest::UserMessageHook() = nullptr;
+
+        std::vector<Object*> heard;
+        for (const animtest::HeardMessage& message : HeardUserMessages())
+            heard.push_back(message.receiver);
+        EXPECT_EQ(heard, (std::vector<Object*>{owners[3], owners[2], owners[1], owners[0]}));
+        EXPECT_EQ(list.GetLinkCount(), 3u);
+        list.Clear();
+        linked.Clear();
+        for (GameObject* owner : owners)
+            DeleteObject(owner);
+    }
 }

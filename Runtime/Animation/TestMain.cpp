@@ -77,6 +77,8 @@ void RecordUserMessage(Object* receiver, int messageID, MessageData&)
 {
     animtest::HeardUserMessages().push_back(
         animtest::HeardMessage{receiver, GetMessageHandler().GetMessageName(messageID)});
+    if (animtest::UserMessageHook())
+        animtest::UserMessageHook()(receiver);
 }
 
 void BeforeClassesStart()

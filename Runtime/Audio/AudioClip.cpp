@@ -9,6 +9,8 @@
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Player/Web/WWW.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -229,13 +231,28 @@ AudioClip::AudioClip(MemoryLabel label) : SampleClip(label) {}
 
 AudioClip::~AudioClip()
 {
+    // Normally gone in CleanupOnDestroy; a clip deleted without it must not keep its download.
+    ReleaseDownload();
     delete m_LegacyData;
     m_LegacyData = nullptr;
 }
 
+void AudioClip::ReleaseDownload()
+{
+    if (m_LegacyData == nullptr || m_LegacyData->download == nullptr)
+        return;
+    WWW* download = m_LegacyData->download;
+    m_LegacyData->download = nullptr;
+    if (download->GetAudioClip() == this)
+        download->SetAudioClip(nullptr);
+    download->Release();
+}
+
 void AudioClip::CleanupOnDestroy()
 {
+    // The sound reads the download: it goes first.
     m_Sound.Release();
+    ReleaseDownload();
     Super::CleanupOnDestroy();
 }
 
@@ -263,9 +280,26 @@ SoundHandle AudioClip::CreateSoundHandle()
         return m_Sound;
     }
     SoundManager* sounds = GetSoundManager();
+    if (m_LegacyData->hasSource && m_LegacyData->download)
+    {
+        // A sample needs every byte: it is made once the download is complete.
+        WWW* download = m_LegacyData->download;
+        if (sounds == nullptr || (!m_LegacyData->streamedDownload && download->GetProgress() != 1.0f))
+            return SoundHandle();
+        AudioManager& manager = GetAudioManager();
+        AudioKit::Sound* sound = manager.CreateSoundFromWWW(
+            download, m_LegacyData->audioType, m_LegacyData->sampleFormat, m_Frequency, m_Channels,
+            m_LegacyData->streamedDownload, m_LegacyData->secondDownloadFlag);
+        // Every byte is there and still no sound: the data is damaged or of another kind. The clip
+        // stays, silent, as its caller expects; the reason is told once here.
+        if (sound == nullptr && download->GetProgress() == 1.0f)
+            ErrorStringObject(FormatString("The downloaded audio of %s cannot be played: %s", download->GetUrl().c_str(),
+                                           manager.GetLastErrorString().c_str()),
+                              GetInstanceID());
+        return sounds->GetHandleFromFMODSound(sound, 0, GetInstanceID(), this);
+    }
     if (m_LegacyData->hasSource)
     {
-        // Downloads reach clips through the module's download door, which this system lacks.
         if (m_LegacyData->externalSource == nullptr || sounds == nullptr)
             return m_Sound;
         AudioKit::Sound* sound = GetAudioManager().CreateSoundFromPCMSource(this);
@@ -299,6 +333,148 @@ AudioClip::LegacyData& AudioClip::EnsureLegacyData()
     if (m_LegacyData == nullptr)
         m_LegacyData = new LegacyData();
     return *m_LegacyData;
+}
+
+bool AudioClip::InitFromWWW(WWW* download, void* externalSource, bool stream, bool secondDownloadFlag, int audioType)
+{
+    LegacyData& data = EnsureLegacyData();
+    if (download == nullptr)
+    {
+        data.externalSource = externalSource;
+        if (externalSource)
+        {
+            data.hasSource = true;
+            ReloadSound();
+        }
+        return true;
+    }
+    const std::string& url = download->GetUrl();
+    std::string extension = GetExtension(GetFileName(url));
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    if (audioType == AudioKit::kSoundTypeUnknown)
+        audioType = GetAudioTypeFromExtension(extension.c_str());
+    data.audioType = audioType;
+    if (audioType == AudioKit::kSoundTypeUnknown)
+    {
+        ErrorStringObject(
+            FormatString("Unable to determine the audio type from the URL (%s) . Please specify the type.", url.c_str()),
+            GetInstanceID());
+        return false;
+    }
+    const bool tracker = audioType == AudioKit::kSoundTypeIT || audioType == AudioKit::kSoundTypeMOD ||
+                         audioType == AudioKit::kSoundTypeS3M || audioType == AudioKit::kSoundTypeXM;
+    if (stream && tracker)
+    {
+        ErrorStringObject("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded "
+                          "before they can play.",
+                          GetInstanceID());
+        return false;
+    }
+    if (audioType == AudioKit::kSoundTypeOggVorbis)
+    {
+        ErrorStringObject(FormatString("Streaming of '%s' on this platform is not supported", extension.c_str()),
+                          GetInstanceID());
+        return false;
+    }
+    ReleaseDownload();
+    data.download = download;
+    download->SetAudioClip(this);
+    download->Retain();
+    data.hasSource = true;
+    data.streamedDownload = stream;
+    data.secondDownloadFlag = secondDownloadFlag;
+    {
+        std::lock_guard<std::mutex> lock(LegacyAudioQueueMutex());
+        data.queuedAudioData.reserve(65536);
+    }
+    ReloadSound();
+    data.externalSource = externalSource;
+    if (externalSource)
+        ReloadSound();
+    return true;
+}
+
+namespace
+{
+// What the kit reads a download through: where it stands and the size it was told.
+struct WWWFileState
+{
+    WWW* download;
+    uint32_t position;
+    uint32_t size;
+};
+
+// Brackets the reading of a download that may still be arriving.
+struct DownloadAccess
+{
+    explicit DownloadAccess(WWW& d) : download(d) { download.BeginDataAccess(); }
+    ~DownloadAccess() { download.EndDataAccess(); }
+    WWW& download;
+};
+} // namespace
+
+AudioKit::Result WWWFileOpen(const char* name, int, unsigned int* fileSize, void** handle, void** userData)
+{
+    if (name == nullptr)
+        return AudioKit::kErrInvalidParam;
+    WWW* download = reinterpret_cast<WWW*>(const_cast<char*>(name));
+    DownloadAccess access(*download);
+    const size_t received = download->GetReceivedBytes();
+    if (received == 0)
+        return AudioKit::kErrNotReady;
+    // The whole size is estimated from what arrived and how far the download has come.
+    const double estimate = double(received) * (1.0 / double(download->GetProgress()));
+    const uint32_t size = !(estimate < 4294967295.0) ? 0xFFFFFFFFu : estimate < 0.0 ? 0u : uint32_t(estimate);
+    if (fileSize)
+        *fileSize = size;
+    if (handle)
+        *handle = download;
+    WWWFileState* state = new WWWFileState{download, 0, size};
+    if (userData)
+        *userData = state;
+    else
+        delete state;
+    return AudioKit::kOK;
+}
+
+AudioKit::Result WWWFileClose(void* handle, void* userData)
+{
+    if (handle == nullptr)
+        return AudioKit::kErrInvalidParam;
+    delete static_cast<WWWFileState*>(userData);
+    return AudioKit::kOK;
+}
+
+AudioKit::Result WWWFileRead(void* handle, void* buffer, unsigned int size, unsigned int* bytesRead, void* userData)
+{
+    WWWFileState* state = static_cast<WWWFileState*>(userData);
+    if (handle == nullptr || state == nullptr)
+        return AudioKit::kErrInvalidParam;
+    DownloadAccess access(*state->download);
+    const size_t received = state->download->GetReceivedBytes();
+    if (received < state->position)
+        return AudioKit::kErrNotReady;
+    const size_t count = std::min<size_t>(size, received - state->position);
+    if (count > 0)
+        std::memcpy(buffer, state->download->GetData() + state->position, count);
+    state->position += uint32_t(count);
+    if (bytesRead)
+        *bytesRead = unsigned(count);
+    return count < size ? AudioKit::kErrFileEOF : AudioKit::kOK;
+}
+
+AudioKit::Result WWWFileSeek(void* handle, unsigned int position, void* userData)
+{
+    WWWFileState* state = static_cast<WWWFileState*>(userData);
+    if (handle == nullptr || state == nullptr)
+        return AudioKit::kErrInvalidParam;
+    DownloadAccess access(*state->download);
+    if (position > state->download->GetReceivedBytes() || position > state->size)
+        return AudioKit::kErrFileCouldNotSeek;
+    state->position = position;
+    return AudioKit::kOK;
 }
 
 void AudioClip::SetExternalSource(void* source)

@@ -11,6 +11,8 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Serialize/StreamedResource.h"
 
+class WWW;
+
 class SampleClip : public NamedObject
 {
     VELTO_DECLARE_OBJECT_CLASS(SampleClip, 271, NamedObject)
@@ -75,6 +77,8 @@ public:
         void* externalSource = nullptr;
         bool streamedDownload = false;
         bool secondDownloadFlag = false;
+        // Held (retained) while the clip lives; the clip's sound reads it through the kit.
+        WWW* download = nullptr;
     };
 
     explicit AudioClip(MemoryLabel label);
@@ -89,6 +93,10 @@ public:
     void* GetExternalSource() const;
     LegacyData& EnsureLegacyData();
     LegacyData* GetLegacyData() const { return m_LegacyData; }
+    // Makes this a clip of a download (or, without one, of the external source). False, with the
+    // refusal logged, when the download's type is unknown or cannot be played as asked; the
+    // caller then destroys the clip.
+    bool InitFromWWW(WWW* download, void* externalSource, bool stream, bool secondDownloadFlag, int audioType);
     // Attaches (or, with null, detaches) an external PCM producer; playback then reads the queue.
     void SetExternalSource(void* source);
     // Appends bytes the PCM reader hands out (under the queue's mutex).
@@ -97,12 +105,21 @@ public:
     static AudioKit::Result pcmread(AudioKit::Sound* sound, void* data, unsigned int length);
 
 private:
+    void ReleaseDownload();
+
     LegacyData* m_LegacyData = nullptr;
 };
 
 // Every clip gives up its sound before the kit closes, and makes it again after a reload.
 void ReleaseAllClipSounds();
 void ReloadAllClipSounds();
+
+// The kit's file callbacks for a sound made from a download: the name they open is the WWW itself;
+// a download still arriving answers "not ready" until the bytes asked for are there.
+AudioKit::Result WWWFileOpen(const char* name, int unicode, unsigned int* fileSize, void** handle, void** userData);
+AudioKit::Result WWWFileClose(void* handle, void* userData);
+AudioKit::Result WWWFileRead(void* handle, void* buffer, unsigned int size, unsigned int* bytesRead, void* userData);
+AudioKit::Result WWWFileSeek(void* handle, unsigned int position, void* userData);
 
 int GetAudioTypeFromExtension(const char* extension);
 bool IsSupportedAudioExtension(const char* extension);

@@ -3,9 +3,13 @@
 #include <string>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/IAudio.h"
 #include "Runtime/Audio/AudioTestFixture.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
+#include "Runtime/Foundation/Utilities/ModuleInterface.h"
+#include "Runtime/Player/Web/WWW.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 
 namespace
@@ -167,5 +171,184 @@ TEST_F(AudioClipTest, StoredFormKeepsItsFieldOrder)
     EXPECT_TRUE(FindChildNode(tree.Root(), "m_IsTrackerFormat").GetNode().m_MetaFlag & AlignAfter);
     EXPECT_TRUE(FindChildNode(tree.Root(), "m_Legacy3D").GetNode().m_MetaFlag & AlignAfter);
     DeleteObject(clip);
+}
+
+std::vector<uint8_t> SoundFileBytes(const char* name)
+{
+    std::vector<uint8_t> bytes;
+    FILE* file = fopen((std::string(VELTO_TEST_SOUNDS "/") + name).c_str(), "rb");
+    if (file == nullptr)
+        return bytes;
+    uint8_t buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof(buffer), file)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    fclose(file);
+    return bytes;
+}
+
+// Clips made from downloads through the module's door: a finished download held in memory.
+class AudioDownloadTest : public AudioClipTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioClipTest::SetUp();
+        AudioModule::Create();
+        ASSERT_NE(nullptr, GetIAudio());
+    }
+    void TearDown() override
+    {
+        for (MemoryWWW* download : m_Downloads)
+            download->Release();
+        AudioModule::Destroy();
+        AudioClipTest::TearDown();
+    }
+    MemoryWWW& Download(const char* url, std::vector<uint8_t> bytes)
+    {
+        m_Downloads.push_back(new MemoryWWW(url, std::move(bytes)));
+        return *m_Downloads.back();
+    }
+    std::vector<MemoryWWW*> m_Downloads;
+};
+
+TEST_F(AudioDownloadTest, TheModuleAnswersExtensionsByTheClipsRules)
+{
+    IAudio& audio = *GetIAudio();
+    EXPECT_TRUE(audio.IsSupportedAudioExtension("wav"));
+    EXPECT_TRUE(audio.IsSupportedAudioExtension("MP3"));
+    EXPECT_FALSE(audio.IsSupportedAudioExtension("ogg")) << "downloaded Ogg is not played on this platform";
+    EXPECT_FALSE(audio.IsSupportedAudioExtension(""));
+    EXPECT_FALSE(audio.IsSupportedAudioExtension(nullptr));
+}
+
+TEST_F(AudioDownloadTest, AFinishedDownloadGivesAClipOfItsLengthAndChannels)
+{
+    MemoryWWW& download = Download("http://host/sounds/tone.WAV", SoundFileBytes("tone440_44k_stereo.wav"));
+    ASSERT_GT(download.GetReceivedBytes(), 44u);
+    for (bool stream : {false, true})
+    {
+        SCOPED_TRACE(stream);
+        AudioClip* clip = GetIAudio()->CreateAudioClipFromWWW(download, stream, false, 0);
+        ASSERT_NE(nullptr, clip);
+        EXPECT_NE(0, clip->GetInstanceID());
+        ASSERT_NE(nullptr, clip->GetLegacyData());
+        EXPECT_EQ(AudioKit::kSoundTypeWAV, clip->GetLegacyData()->audioType);
+        EXPECT_EQ(clip, download.GetAudioClip());
+        AudioKit::Sound* sound = clip->GetSoundHandle().GetSound();
+        ASSERT_NE(nullptr, sound);
+        int type = 0, format = 0, channels = 0, bits = 0;
+        sound->getFormat(&type, &format, &channels, &bits);
+        EXPECT_EQ(2, channels);
+        EXPECT_NEAR(1.0f, clip->GetLengthSeconds(), 0.01f);
+        DeleteObject(clip);
+        EXPECT_EQ(nullptr, download.GetAudioClip()) << "the clip lets go of its download";
+    }
+}
+
+TEST_F(AudioDownloadTest, RefusedDownloadsLogWhyAndGiveNoClip)
+{
+    struct Case
+    {
+        const char* url;
+        bool stream;
+        int type;
+        float progress;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"http://host/a.OGG", false, 0, 1.0f, "Streaming of 'ogg' on this platform is not supported"},
+        {"http://host/a.ogg", true, 0, 1.0f, "Streaming of 'ogg' on this platform is not supported"},
+        {"http://host/a.wav", false, AudioKit::kSoundTypeOggVorbis, 1.0f, "Streaming of 'wav' on this platform is not supported"},
+        {"http://host/sound", false, 0, 1.0f, "Unable to determine the audio type from the URL (http://host/sound) . Please specify the type."},
+        {"http://host.com/sound", false, 0, 1.0f, "Unable to determine the audio type from the URL"},
+        {"http://host/song.xm", true, 0, 1.0f, "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime"},
+        {"http://host/a.wav", false, 0, 0.5f, "The download of http://host/a.wav has not finished"},
+    };
+    const std::vector<uint8_t> wav = SoundFileBytes("tone1k_48k_mono.wav");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        MemoryWWW& download = Download(c.url, wav);
+        download.SetProgress(c.progress);
+        TestConsoleCapture console;
+        EXPECT_EQ(nullptr, GetIAudio()->CreateAudioClipFromWWW(download, c.stream, false, c.type));
+        EXPECT_TRUE(console.Contains(c.message)) << console.Text();
+        EXPECT_EQ(nullptr, download.GetAudioClip());
+    }
+}
+
+TEST_F(AudioDownloadTest, DamagedDownloadsGiveASilentClipWithTheReasonLogged)
+{
+    std::vector<uint8_t> truncated = SoundFileBytes("tone1k_48k_mono.wav");
+    truncated.resize(30);
+    std::vector<uint8_t> noise(2000);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = uint8_t(i * 37 + 11);
+    const std::vector<uint8_t> cases[] = {{}, truncated, noise, SoundFileBytes("tone1k_48k_mono.ogg")};
+    for (const std::vector<uint8_t>& bytes : cases)
+    {
+        SCOPED_TRACE(bytes.size());
+        MemoryWWW& download = Download("http://host/broken.wav", bytes);
+        TestConsoleCapture console;
+        AudioClip* clip = GetIAudio()->CreateAudioClipFromWWW(download, false, false, 0);
+        ASSERT_NE(nullptr, clip);
+        EXPECT_EQ(1, console.CountContaining("The downloaded audio of http://host/broken.wav cannot be played: "))
+            << console.Text();
+        EXPECT_EQ(nullptr, clip->GetSoundHandle().GetSound());
+        EXPECT_EQ(0.0f, clip->GetLengthSeconds());
+        EXPECT_FALSE(clip->CreateChannel(false).IsValid());
+        DeleteObject(clip);
+    }
+}
+
+TEST_F(AudioDownloadTest, ASampleWaitsForTheWholeDownloadAndAStreamDoesNot)
+{
+    MemoryWWW& download = Download("http://host/tone.wav", SoundFileBytes("tone1k_48k_mono.wav"));
+    download.SetProgress(0.99f);
+    AudioClip* sample = Object::Produce<AudioClip>();
+    ASSERT_TRUE(sample->InitFromWWW(&download, nullptr, false, false, 0));
+    EXPECT_EQ(nullptr, sample->GetSoundHandle().GetSound()) << "made once the download is complete";
+    download.SetProgress(1.0f);
+    EXPECT_TRUE(sample->ReloadSound());
+    EXPECT_NE(nullptr, sample->GetSoundHandle().GetSound());
+
+    download.SetProgress(0.99f);
+    AudioClip* stream = Object::Produce<AudioClip>();
+    ASSERT_TRUE(stream->InitFromWWW(&download, nullptr, true, false, 0));
+    EXPECT_NE(nullptr, stream->GetSoundHandle().GetSound());
+    DeleteObject(sample);
+    DeleteObject(stream);
+}
+
+TEST_F(AudioDownloadTest, FileCallbacksReadWhatHasArrived)
+{
+    unsigned size = 0;
+    void* handle = nullptr;
+    void* state = nullptr;
+    EXPECT_EQ(AudioKit::kErrInvalidParam, WWWFileOpen(nullptr, 0, &size, &handle, &state));
+    MemoryWWW& empty = Download("http://host/a.wav", {});
+    EXPECT_EQ(AudioKit::kErrNotReady, WWWFileOpen(reinterpret_cast<const char*>(&empty), 0, &size, &handle, &state));
+
+    MemoryWWW& partial = Download("http://host/b.wav", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    partial.SetProgress(0.25f);
+    ASSERT_EQ(AudioKit::kOK, WWWFileOpen(reinterpret_cast<const char*>(&partial), 0, &size, &handle, &state));
+    EXPECT_EQ(40u, size) << "the whole size estimated from the share that arrived";
+    EXPECT_EQ(&partial, handle);
+    uint8_t buffer[16] = {};
+    unsigned got = 0;
+    EXPECT_EQ(AudioKit::kOK, WWWFileRead(handle, buffer, 4, &got, state));
+    EXPECT_EQ(4u, got);
+    EXPECT_EQ(AudioKit::kErrFileEOF, WWWFileRead(handle, buffer, 16, &got, state));
+    EXPECT_EQ(6u, got);
+    EXPECT_EQ(7, buffer[2]);
+    EXPECT_EQ(AudioKit::kErrFileCouldNotSeek, WWWFileSeek(handle, 11, state)) << "past what arrived";
+    EXPECT_EQ(AudioKit::kOK, WWWFileSeek(handle, 10, state));
+    EXPECT_EQ(AudioKit::kErrInvalidParam, WWWFileRead(nullptr, buffer, 1, &got, state));
+    EXPECT_EQ(AudioKit::kOK, WWWFileClose(handle, state));
+
+    partial.SetProgress(0.0f);
+    ASSERT_EQ(AudioKit::kOK, WWWFileOpen(reinterpret_cast<const char*>(&partial), 0, &size, &handle, &state));
+    EXPECT_EQ(4294967295u, size);
+    EXPECT_EQ(AudioKit::kOK, WWWFileClose(handle, state));
 }
 } // namespace

@@ -4,14 +4,18 @@
 #include <vector>
 
 #include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Web/WWW.h"
 
 namespace
 {
@@ -134,15 +138,30 @@ void AudioModule::ForEachMediaObjectB()
         object->OperationB();
 }
 
-// Clips from downloads come with the clip classes.
-AudioClip* AudioModule::CreateAudioClipFromWWW(WWW&, bool, bool, int)
+AudioClip* AudioModule::CreateAudioClipFromWWW(WWW& download, bool stream, bool secondDownloadFlag, int audioType)
 {
+    // Nothing yet carries a download on after this call: one that is still arriving would give a
+    // clip that never sounds.
+    if (!download.IsDone())
+    {
+        ErrorString(FormatString("The download of %s has not finished: an audio clip is made only from a complete download.",
+                                 download.GetUrl().c_str()));
+        return nullptr;
+    }
+    AudioClip* clip = Object::Produce<AudioClip>(MemoryLabel::Audio);
+    if (clip == nullptr)
+        return nullptr;
+    clip->EnsureLegacyData();
+    clip->Reset();
+    if (clip->InitFromWWW(&download, nullptr, stream, secondDownloadFlag, audioType))
+        return clip;
+    DeleteObject(clip);
     return nullptr;
 }
 
-bool AudioModule::IsSupportedAudioExtension(const char*)
+bool AudioModule::IsSupportedAudioExtension(const char* extension)
 {
-    return false;
+    return ::IsSupportedAudioExtension(extension);
 }
 
 AudioKit::DSP* AudioModule::GetOrCreateFilterDSP(AudioCustomFilter* filter)

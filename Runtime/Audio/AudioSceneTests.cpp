@@ -42,6 +42,8 @@ protected:
         ResetLevelState(0);
         // The level load sets the manager slots by class from the managers that exist.
         InitializeManagerClassIDs();
+        for (int slot = 0; slot < kManagerCount; ++slot)
+            m_Managers[slot] = GetManagerByIndex(slot);
     }
     void TearDown() override
     {
@@ -55,6 +57,13 @@ protected:
         Object::FindObjectsOfType(AudioClip::kClassID, &clips, false);
         for (Object* clip : clips)
             DeleteObject(clip);
+        // The managers the load made from code go with the level.
+        for (int slot = 0; slot < kManagerCount; ++slot)
+            if (GameManager* made = GetManagerByIndex(slot); made && made != m_Managers[slot])
+            {
+                SetManagerPtrByIndex(slot, m_Managers[slot]);
+                DeleteObject(made);
+            }
         CleanupBatchDelete();
         CleanupPersistentManager();
         ResetLevelState(-1);
@@ -76,6 +85,7 @@ protected:
 
     std::string m_Folder;
     std::string m_PreviousDirectory;
+    GameManager* m_Managers[kManagerCount] = {};
 };
 
 TEST_F(AudioSceneTest, AWrittenSceneWhoseSourcePlaysOnAwakeIsHeardAtItsVolume)

@@ -4,6 +4,7 @@
 #include "Runtime/Bindings/BindingsUtility.h"
 #include "Runtime/Bindings/ScriptPropertyID.h"
 #include "Runtime/Bindings/ScriptRenderState.h"
+#include "Runtime/Camera/RenderLoops/DrawHelpers.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
@@ -91,6 +92,9 @@ ScriptingBool SetPass(ScriptingObjectPtr self, int32_t pass)
         ErrorStringObject(text, material.GetInstanceID());
         return false;
     }
+    // A pass that needs soft vegetation is skipped at quality levels that switch it off.
+    if (!IsPassAllowedByQuality(pass, material))
+        return false;
     Shader* shader = material.GetShader();
     const ShaderChannelBindings* channels = material.SetPass(pass, GetGlobalShaderState());
     SetScriptCurrentPass(shader ? shader->GetInstanceID() : 0, shader ? shader->GetShaderData() : nullptr, channels);

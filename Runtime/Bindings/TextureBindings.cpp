@@ -5,6 +5,7 @@
 
 #include "Platform/Managed/ManagedObjects.h"
 #include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Bindings/WebServices.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Rect.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Graphics/Texture/Texture3D.h"
 #include "ScriptApi/Math/Color.h"
 
@@ -142,6 +144,9 @@ void Apply(ScriptingObjectPtr self, ScriptingBool updateMipmaps, ScriptingBool m
 
 void ReadPixels(ScriptingObjectPtr self, const Rectf& source, int32_t destX, int32_t destY, ScriptingBool recalculateMipMaps)
 {
+    if (!IsScreenReadingAllowed())
+        RaiseSecurityException("%s", "Reading from the screen is not allowed when you have used a downloaded texture "
+                                     "without proper crossdomain.xml authorization");
     Texture2D& texture = ReadableTexture(self);
     int x = int(source.x), y = int(source.y);
     GfxDevice* device = GetTextureDevice();

@@ -134,7 +134,10 @@ ScriptingObjectPtr GetTexture(ScriptingObjectPtr self, ScriptingBool markNonRead
         data = download.GetData();
     LoadImageIntoTexture(*texture, data.data(), data.size(), false, markNonReadable || !allowed);
     if (!allowed)
+    {
         texture->SetIsReadable(false);
+        SetScreenReadingAllowed(false);
+    }
     return GetScriptingObject(texture);
 }
 

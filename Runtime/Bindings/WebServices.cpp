@@ -32,6 +32,21 @@ WebServices& GetWebServices()
     return services;
 }
 
+namespace
+{
+std::atomic<bool> s_ScreenReadingAllowed{true};
+}
+
+bool IsScreenReadingAllowed()
+{
+    return s_ScreenReadingAllowed.load(std::memory_order_relaxed);
+}
+
+void SetScreenReadingAllowed(bool allowed)
+{
+    s_ScreenReadingAllowed.store(allowed, std::memory_order_relaxed);
+}
+
 GameNetworkServices& GetGameNetworkServices()
 {
     static GameNetworkServices services;

@@ -69,6 +69,11 @@ struct WebServices
 
 WebServices& GetWebServices();
 
+// Reading the screen into a texture is refused for the rest of the run once a texture was made
+// from a download whose cross-domain check failed: its pixels could be read back through the screen.
+bool IsScreenReadingAllowed();
+void SetScreenReadingAllowed(bool allowed);
+
 // Starts a plain download through the installed layer, with the engine's version header added.
 WebDownload* CreateWebDownload(const std::string& url, const uint8_t* post, int postCount, WebHeaderMap headers);
 WebDownload* CreateCachedWebDownload(const std::string& url, const Hash128& version, uint32_t crc);

@@ -10,6 +10,8 @@
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/UserAuthorizationDialog.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 
 namespace
 {
@@ -194,6 +196,36 @@ TEST_F(GUIManagerTest, AShowingDialogTakesEveryEventAlone)
     GUIEvent next = Make(kGUIMouseDown, 3);
     GetGUIManager().DoGUIEvent(next, true);
     EXPECT_EQ(m_Log, (std::vector<std::string>{"a:0"}));
+}
+
+// Live allocations and bytes over every allocator the memory manager knows.
+std::pair<int64_t, uint64_t> LiveAllocations()
+{
+    MemoryManager& manager = GetMemoryManager();
+    std::pair<int64_t, uint64_t> total{0, 0};
+    for (int32_t i = 0; i < manager.GetRegisteredAllocatorCount(); ++i)
+    {
+        total.first += manager.GetRegisteredAllocator(i)->GetNumberOfAllocations();
+        total.second += manager.GetRegisteredAllocator(i)->GetAllocatedMemorySize();
+    }
+    return total;
+}
+
+TEST_F(GUIManagerTest, TheDialogQueryAnswersNoneAndMakesNothing)
+{
+    // The record stays as it starts: nothing requested, no dialog object.
+    const UserAuthorizationDialogState& state = GetUserAuthorizationDialogState();
+    EXPECT_EQ(state.requested, 0);
+    EXPECT_EQ(state.dialog.GetInstanceID(), 0);
+
+    const int gameObjects = Object::FindObjectsOfType(GameObject::GetClassIDStatic(), nullptr, false);
+    const std::pair<int64_t, uint64_t> before = LiveAllocations();
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(UpdateUserAuthorizationDialog(GetUserAuthorizationDialogState()), nullptr);
+    EXPECT_EQ(LiveAllocations(), before);
+    EXPECT_EQ(Object::FindObjectsOfType(GameObject::GetClassIDStatic(), nullptr, false), gameObjects);
+    EXPECT_EQ(state.requested, 0);
+    EXPECT_EQ(state.dialog.GetInstanceID(), 0);
 }
 
 TEST_F(GUIManagerTest, ALockedCursorMovesEveryPointerAway)

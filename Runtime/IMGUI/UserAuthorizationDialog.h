@@ -10,15 +10,17 @@
 class GameObject;
 class MonoBehaviour;
 
+// One process-wide record, statically initialised; no code of the player changes its fields.
 struct UserAuthorizationDialogState
 {
-    int32_t requested = 0;
-    PPtr<GameObject> dialog;
+    int32_t requested = 0;   // 0: no dialog requested
+    PPtr<GameObject> dialog; // none (instance identifier 0)
 };
 
 UserAuthorizationDialogState& GetUserAuthorizationDialogState();
 
-// The dialog's script behaviour while one is requested and its object exists, else null.
+// The dialog's script behaviour while one is requested and its object exists, else null. With
+// nothing requested it only resolves the empty reference: no allocation, no object made.
 MonoBehaviour* UpdateUserAuthorizationDialog(UserAuthorizationDialogState& state);
 
 namespace UserAuthorizationDialog

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Platform/Managed/ManagedUTF.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/UTFConversion.h"
 
 Utf16Text::Utf16Text(const std::string& utf8) : Utf16Text(utf8.data(), utf8.size()) {}
 
@@ -15,7 +15,9 @@ Utf16Text::Utf16Text(const char* utf8, size_t byteCount)
     text = static_cast<uint16_t*>(
         AllocateWithLabel(byteCount * sizeof(uint16_t), alignof(uint16_t), MemoryLabel::UTF16String, 0, "", __LINE__));
     owns = true;
-    length = int32_t(ManagedUTF8ToUTF16(utf8, byteCount, reinterpret_cast<char16_t*>(text)));
+    size_t count = 0;
+    Utf8ToUtf16(utf8, byteCount, text, count);
+    length = int32_t(count);
 }
 
 Utf16Text& Utf16Text::operator=(const Utf16Text& other)

@@ -11,7 +11,8 @@ struct Utf16Text
     bool owns = false;
 
     Utf16Text() = default;
-    // Ill-formed UTF-8 becomes U+FFFD; encoded surrogates pass as they stand.
+    // Through Utf8ToUtf16: ill-formed UTF-8 (encoded surrogates among it) gives the empty text;
+    // text that ends inside a sequence keeps what came before it.
     explicit Utf16Text(const std::string& utf8);
     Utf16Text(const char* utf8, size_t byteCount);
     // Borrows the units; the caller keeps them alive.

@@ -240,6 +240,11 @@ LightmapSettings* GetLightmapSettingsPtr()
     return static_cast<LightmapSettings*>(GetManagerByIndexPtr(kLightmapSettingsSlot));
 }
 
+GISettings* GetGISettings()
+{
+    return &static_cast<LightmapSettings*>(GetManagerByIndex(kLightmapSettingsSlot))->m_GISettings;
+}
+
 void RegisterClass_LightmapSettings()
 {
     Object::RegisterClassCallbacks(LightmapSettings::kClassID, &LightmapSettings::RegisterClass, nullptr, nullptr,

@@ -144,6 +144,8 @@ struct LightmapData
     }
 };
 
+// The scene's global-illumination parameters, stored as "m_GISettings" of the lightmap settings;
+// the GI runtime reads them through GetGISettings.
 struct GISettings
 {
     float m_BounceScale = 1.0f;
@@ -247,6 +249,9 @@ void MergeLoadedLightmapSettings(LightmapSettings& present, LightmapSettings* lo
 void LightmapSettingsAfterLevelLoad(void* loadContext, void* objectLists, int mode);
 LightmapSettings& GetLightmapSettings();
 LightmapSettings* GetLightmapSettingsPtr();
+// The GI record of the lightmap settings in manager slot 22. The slot is not tested: callers
+// call it only while the slot holds lightmap settings.
+GISettings* GetGISettings();
 void RegisterClass_LightmapSettings();
 // The weights (u for a, v for b, w for c) of p projected onto the triangle's dominant plane.
 Vector3f TriangleBarycentric(const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& p);

@@ -4,7 +4,9 @@
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/LoadAwakeQueue.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 TEST(LightmapSettingsTest, OnlyAdditiveLoadsMergeTheirLightmapsAfterAwake)
 {
@@ -39,4 +41,45 @@ TEST(LightmapSettingsTest, OnlyAdditiveLoadsMergeTheirLightmapsAfterAwake)
     }
     SetManagerPtrByIndex(kLightmapSettingsSlot, previous);
     DeleteObject(present);
+}
+
+TEST(LightmapSettingsTest, GISettingsDefaultsAndStoredFormReachTheGIRuntime)
+{
+    GameManager* previous = GetManagerByIndexPtr(kLightmapSettingsSlot);
+    LightmapSettings* settings = Object::Produce<LightmapSettings>();
+    SetManagerPtrByIndex(kLightmapSettingsSlot, settings);
+    const GISettings* gi = GetGISettings();
+    ASSERT_EQ(gi, &settings->m_GISettings);
+    EXPECT_EQ(gi->m_BounceScale, 1.0f);
+    EXPECT_EQ(gi->m_IndirectOutputScale, 1.0f);
+    EXPECT_EQ(gi->m_AlbedoBoost, 1.0f);
+    EXPECT_EQ(gi->m_TemporalCoherenceThreshold, 1.0f);
+    EXPECT_EQ(gi->m_EnvironmentLightingMode, 0u);
+    EXPECT_TRUE(gi->m_EnableBakedLightmaps);
+    EXPECT_TRUE(gi->m_EnableRealtimeLightmaps);
+
+    TypeTree tree;
+    GenerateTypeTreeOfObject(*settings, tree, 0);
+    TypeTreeIterator record = FindTypeTreeNodeByPath(tree.Root(), "m_GISettings");
+    ASSERT_FALSE(record.IsNull());
+    EXPECT_STREQ(record.Type(), "GISettings");
+    const char* const expected[][2] = {{"m_BounceScale", "float"},
+                                       {"m_IndirectOutputScale", "float"},
+                                       {"m_AlbedoBoost", "float"},
+                                       {"m_TemporalCoherenceThreshold", "float"},
+                                       {"m_EnvironmentLightingMode", "unsigned int"},
+                                       {"m_EnableBakedLightmaps", "bool"},
+                                       {"m_EnableRealtimeLightmaps", "bool"}};
+    TypeTreeIterator field = record.Children();
+    for (const auto& names : expected)
+    {
+        ASSERT_FALSE(field.IsNull());
+        EXPECT_STREQ(field.Name(), names[0]);
+        EXPECT_STREQ(field.Type(), names[1]);
+        field = field.Next();
+    }
+    EXPECT_TRUE(field.IsNull());
+
+    SetManagerPtrByIndex(kLightmapSettingsSlot, previous);
+    DeleteObject(settings);
 }

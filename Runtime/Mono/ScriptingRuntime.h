@@ -101,6 +101,9 @@ ScriptingArrayPtr ScriptingArrayNew(ScriptingClassPtr elementClass, int64_t leng
 void* ScriptingArrayElementAddress(ScriptingArrayPtr array, uint64_t index, int32_t elementSize);
 void ScriptingArraySetRef(ScriptingArrayPtr array, uint64_t index, ScriptingObjectPtr value);
 ScriptingObjectPtr GetScriptingArrayElementRef(ScriptingArrayPtr array, uint64_t index);
+// Script strings convert with Utf8ToUtf16 and Utf16ToUtf8: ill-formed UTF-8 gives the empty
+// string, and a lone surrogate leaves as three bytes the way back refuses, so it does not
+// survive a trip through native text.
 ScriptingStringPtr ScriptingStringNew(const char* utf8);
 ScriptingStringPtr ScriptingStringNewFromUTF8(const char* utf8, size_t byteCount);
 std::string ScriptingStringToCpp(ScriptingStringPtr string);

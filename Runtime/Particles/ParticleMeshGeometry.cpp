@@ -23,10 +23,76 @@ constexpr uint32_t kMeshRandomOffset = 0xBC524E5Fu;
 constexpr uint32_t kMaxBatchVertices = 65536;
 constexpr uint32_t kMaxBatchIndices = 31999;
 
+// A mesh channel in any stored format the mesh library converts (floats, half floats, 8-bit
+// unsigned and signed normalised), or none when it is absent, too narrow or of another kind.
+struct ChannelReader
+{
+    const uint8_t* pointer = nullptr;
+    uint32_t stride = 0;
+    int format = kChannelFormatFloat;
+    int componentSize = 4;
+
+    static ChannelReader Of(const VertexData& data, int channel, int minDimension)
+    {
+        ChannelReader r;
+        if (data.GetDataPtr() == nullptr || !data.HasChannel(channel))
+            return r;
+        const ChannelInfo& info = data.GetChannel(channel);
+        if (info.format > kChannelFormatByte || info.dimension < minDimension)
+            return r;
+        r.pointer = data.GetChannelPointer(channel);
+        r.stride = data.GetChannelStride(channel);
+        r.format = info.format;
+        r.componentSize = GetVertexChannelFormatSize(info.format);
+        return r;
+    }
+
+    // The first count components of vertex v as floats.
+    void Read(uint32_t v, float* out, int count) const
+    {
+        const uint8_t* p = pointer + uint64_t(v) * stride;
+        if (format == kChannelFormatFloat)
+        {
+            memcpy(out, p, sizeof(float) * size_t(count));
+            return;
+        }
+        for (int k = 0; k < count; ++k)
+            out[k] = VertexComponentToFloat(p + k * componentSize, format);
+    }
+
+    Vector3f Read3(uint32_t v) const
+    {
+        float f[3];
+        Read(v, f, 3);
+        return Vector3f(f[0], f[1], f[2]);
+    }
+
+    Color32 ReadColor(uint32_t v) const
+    {
+        if (format == kChannelFormatColor)
+        {
+            Color32 c;
+            memcpy(&c, pointer + uint64_t(v) * stride, sizeof(c));
+            return c;
+        }
+        float f[4];
+        Read(v, f, 4);
+        uint8_t bytes[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            // Rounded and clamped as the mesh library stores a float colour; NaN is 0.
+            const float x = f[k];
+            bytes[k] = !(x > 0.0f) ? 0 : x >= 1.0f ? 255 : uint8_t(x * 255.0f + 0.5f);
+        }
+        return Color32(bytes[0], bytes[1], bytes[2], bytes[3]);
+    }
+};
+
 struct UsableMesh
 {
     uint32_t vertexCount = 0;
-    ChannelIterator position{nullptr, 0}, normal{nullptr, 0}, tangent{nullptr, 0}, color{nullptr, 0};
+    ChannelIterator position{nullptr, 0};
+    ChannelReader normal, tangent, color;
     ChannelIterator uv[4] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
     int uvDimension[4] = {0, 0, 0, 0};
     const uint16_t* indices = nullptr;
@@ -74,9 +140,9 @@ void RenderParticleMeshes(ParticleSystemRenderer& renderer, const ParticleSystem
         if (u.position.pointer == nullptr || data.GetVertexCount() == 0)
             break;
         u.vertexCount = data.GetVertexCount();
-        u.normal = data.MakeChannelIterator(kShaderChannelNormal, kChannelFormatFloat, 3);
-        u.tangent = data.MakeChannelIterator(kShaderChannelTangent, kChannelFormatFloat, 4);
-        u.color = data.MakeChannelIterator(kShaderChannelColor, kChannelFormatColor, 4);
+        u.normal = ChannelReader::Of(data, kShaderChannelNormal, 3);
+        u.tangent = ChannelReader::Of(data, kShaderChannelTangent, 4);
+        u.color = ChannelReader::Of(data, kShaderChannelColor, 4);
         for (int set = 0; set < 4; ++set)
         {
             const int channel = kShaderChannelTexCoord0 + set;
@@ -163,10 +229,10 @@ void RenderParticleMeshes(ParticleSystemRenderer& renderer, const ParticleSystem
                 if (normalTangent)
                 {
                     const Vector3f normal =
-                        m.normal.pointer ? T.MultiplyVector3(m.normal.At<Vector3f>(v)) : Vector3f(0.0f, 0.0f, 0.0f);
+                        m.normal.pointer ? T.MultiplyVector3(m.normal.Read3(v)) : Vector3f(0.0f, 0.0f, 0.0f);
                     memcpy(out + layout[kShaderChannelNormal].offset, &normal, sizeof(normal));
                 }
-                const Color32 meshColor = m.color.pointer ? m.color.At<Color32>(v) : Color32(255, 255, 255, 255);
+                const Color32 meshColor = m.color.pointer ? m.color.ReadColor(v) : Color32(255, 255, 255, 255);
                 const Color32 color = MeshTint(tint, meshColor);
                 memcpy(out + layout[kShaderChannelColor].offset, &color, sizeof(color));
                 for (int set = 0; set < uvSets; ++set)
@@ -182,7 +248,8 @@ void RenderParticleMeshes(ParticleSystemRenderer& renderer, const ParticleSystem
                     float tangent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
                     if (m.tangent.pointer)
                     {
-                        const float* t = &m.tangent.At<float>(v);
+                        float t[4];
+                        m.tangent.Read(v, t, 4);
                         const Vector3f r = T.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
                         tangent[0] = r.x, tangent[1] = r.y, tangent[2] = r.z, tangent[3] = t[3];
                     }

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Foundation/Math/FloatConversion.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "Runtime/Particles/ParticleRenderPass.h"
@@ -323,6 +324,87 @@ TEST_F(ParticleRendererTest, MeshParticlesTintCopiesAndKeepBatchesWithinSixteenB
     vbo.releasedVertices.clear();
     r.Render(0, m_Channels);
     EXPECT_EQ(vbo.releasedVertices, (std::vector<uint32_t>{40000, 40000}));
+}
+
+// Mesh colours and tangents are read in each stored format the mesh library converts: a white
+// particle keeps the mesh colour, and a quarter turn about y carries tangent x to -z.
+TEST_F(ParticleRendererTest, MeshParticlesReadColoursAndTangentsInEveryStoredFormat)
+{
+    struct Case
+    {
+        int format;
+        Color32 color;
+        float tangentScale; // what 0.5 becomes after the format's round trip
+        float tangentW;
+    };
+    const Case cases[] = {
+        {kChannelFormatFloat, Color32(51, 128, 0, 255), 0.5f, -1.0f},
+        {kChannelFormatFloat16, Color32(51, 128, 0, 255), 0.5f, -1.0f},
+        {kChannelFormatColor, Color32(51, 128, 0, 255), 128.0f / 255.0f, 0.0f}, // unsigned: w -1 stores 0
+        {kChannelFormatByte, Color32(50, 129, 0, 255), 64.0f / 127.0f, -1.0f}, // 25/127 and 64/127 of 255
+    };
+    const float colorIn[4] = {0.2f, 0.5f, -1.0f, 2.0f};
+    const float tangentIn[4] = {0.5f, 0.0f, 0.0f, -1.0f};
+    // Stored bytes of one float in a format, as the mesh library writes them.
+    auto encode = [](float x, int format, uint8_t* out) {
+        if (format == kChannelFormatFloat)
+            memcpy(out, &x, 4);
+        else if (format == kChannelFormatFloat16)
+        {
+            const uint16_t h = FloatToHalf(x);
+            memcpy(out, &h, 2);
+        }
+        else if (format == kChannelFormatColor)
+            *out = uint8_t(std::clamp(x, 0.0f, 1.0f) * 255.0f + 0.5f);
+        else
+            *out = uint8_t(int8_t(std::lround(std::clamp(x, -1.0f, 1.0f) * 127.0f)));
+    };
+    m_Channels.sourceMask = (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        ParticleSystem& system = MakeSystem();
+        ParticleSystemRenderer& r = RendererOf(system);
+        Mesh& mesh = MakeMesh(3);
+        mesh.SetChannelFormat(kShaderChannelColor, c.format, 4);
+        mesh.SetChannelFormat(kShaderChannelTangent, c.format, 4);
+        const VertexData& data = mesh.GetVertexData();
+        ASSERT_EQ(c.format, data.GetChannel(kShaderChannelColor).format);
+        ASSERT_EQ(c.format, data.GetChannel(kShaderChannelTangent).format);
+        const int size = GetVertexChannelFormatSize(c.format);
+        for (uint32_t v = 0; v < 3; ++v)
+            for (int k = 0; k < 4; ++k)
+            {
+                uint8_t* color = data.GetChannelPointer(kShaderChannelColor) + v * data.GetChannelStride(kShaderChannelColor);
+                uint8_t* tangent =
+                    data.GetChannelPointer(kShaderChannelTangent) + v * data.GetChannelStride(kShaderChannelTangent);
+                encode(colorIn[k], c.format, color + k * size);
+                encode(tangentIn[k], c.format, tangent + k * size);
+            }
+        r.SetMesh(0, PPtr<Mesh>(mesh.GetInstanceID()));
+        r.CacheMeshes();
+        r.SetRenderMode(kParticleRenderMesh);
+        Fill(system, 1);
+        system.GetParticles().color[0] = Color32(255, 255, 255, 255);
+        system.GetParticles().rotation[0] = float(M_PI / 2);
+        RecordingDynamicVBO& vbo = *m_Device.GetRecordingVBO();
+        vbo.vertices.clear();
+        r.Render(0, m_Channels);
+        // Position, normal, colour, tangent: 12 + 12 + 4 + 16 bytes a vertex.
+        ASSERT_EQ(vbo.vertices.size(), 3u * 44u);
+        for (uint32_t v = 0; v < 3; ++v)
+        {
+            Color32 color;
+            memcpy(&color, vbo.vertices.data() + v * 44 + 24, 4);
+            EXPECT_EQ(c.color.GetUInt32(), color.GetUInt32()) << v;
+            float tangent[4];
+            memcpy(tangent, vbo.vertices.data() + v * 44 + 28, 16);
+            EXPECT_NEAR(0.0f, tangent[0], 1e-3f);
+            EXPECT_NEAR(0.0f, tangent[1], 1e-3f);
+            EXPECT_NEAR(-c.tangentScale, tangent[2], 1e-3f);
+            EXPECT_NEAR(c.tangentW, tangent[3], 1e-3f);
+        }
+    }
 }
 
 TEST_F(ParticleRendererTest, StoredSettingsAreCheckedOnLoad)

@@ -1,6 +1,7 @@
 // Playback of a particle system: play, stop, clear, fast-forward (prewarm and catching up), the
 // closed-form mode used while invisible, and the values scripts change at run time.
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -239,7 +240,15 @@ bool ParticleSystem::ComputeSupportsProcedural() const
 
 bool ParticleSystem::IsProcedural() const
 {
-    // A stretched renderer needs the simulated velocities; the renderer says so when it exists.
+    // A stretched particle is drawn along its simulated velocity, which the closed form does not
+    // keep, so such a system is always stepped.
+    if (GameObject* gameObject = GetGameObjectPtr())
+    {
+        const Component* renderer = gameObject->FindComponentExact(kParticleSystemRendererClassID);
+        if (renderer != nullptr &&
+            static_cast<const ParticleSystemRenderer*>(renderer)->GetRenderMode() == kParticleRenderStretch)
+            return false;
+    }
     return m_Runtime->supportsProcedural && !m_Runtime->proceduralBlocked;
 }
 

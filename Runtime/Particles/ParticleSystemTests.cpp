@@ -7,6 +7,7 @@
 
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Particles/ParticleTestSupport.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 namespace
@@ -457,5 +458,59 @@ TEST_F(ParticleSystemPlayback, ScriptChangesBlockTheClosedForm)
     EXPECT_TRUE(system.GetRuntime().proceduralBlocked);
     EXPECT_EQ(12.0f, system.GetEmissionRate());
     EXPECT_FALSE(system.IsProcedural());
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemPlayback, StretchedSystemIsSteppedWhileCulled)
+{
+    struct Case
+    {
+        int renderMode;
+        bool procedural;
+    };
+    for (const Case c : {Case{kParticleRenderBillboard, true}, Case{kParticleRenderStretch, false}})
+    {
+        SCOPED_TRACE(c.renderMode);
+        ParticleSystem& system = MakeSystem();
+        system.GetInitialModule().startLifetime.scalar = 5.0f;
+        system.GetInitialModule().startSpeed.scalar = 2.0f;
+        system.GetEmissionModule().rate.scalar = 20.0f;
+        system.GetEmissionModule().rate.BuildPolynomials();
+        Component* component = system.GetGameObject().FindComponentExact(ParticleSystemRenderer::kClassID);
+        if (component == nullptr)
+            component = GameObject::AddComponentByClassID(system.GetGameObject(), ParticleSystemRenderer::kClassID, nullptr);
+        ASSERT_TRUE(component != nullptr);
+        auto* renderer = static_cast<ParticleSystemRenderer*>(component);
+        renderer->SetRenderMode(c.renderMode);
+        ASSERT_TRUE(system.ComputeSupportsProcedural());
+        system.Play();
+        system.GetRuntime().supportsProcedural = true;
+        system.GetRuntime().proceduralBlocked = false;
+        EXPECT_EQ(c.procedural, system.IsProcedural());
+
+        for (int frame = 0; frame < 10; ++frame)
+            Frame(0.05f);
+        const size_t before = system.GetParticleCount();
+        ASSERT_GT(before, 0u);
+        system.OnBecameInvisible();
+        EXPECT_EQ(c.procedural, system.GetRuntime().culled);
+        if (c.procedural)
+        {
+            EXPECT_EQ(0u, system.GetParticleCount()) << "a culled closed-form system is skipped ahead later";
+            EXPECT_LT(system.GetActiveIndex(), 0);
+        }
+        else
+        {
+            const float oldest = system.GetParticles().position[0].z;
+            Frame(0.05f);
+            EXPECT_GT(system.GetParticleCount(), before) << "a stretched system keeps emitting while unseen";
+            EXPECT_NEAR(oldest + 0.1f, system.GetParticles().position[0].z, 1e-3f);
+            EXPECT_GE(system.GetActiveIndex(), 0);
+        }
+        system.Stop();
+        system.Clear();
+    }
 }
 } // namespace

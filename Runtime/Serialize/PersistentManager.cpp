@@ -343,9 +343,12 @@ FileSlot* PersistentManager::GetSerializedFile(int32_t index)
     m_Files[index].loadError = int32_t(result);
     if (result != SerializedFile::kOpenReady)
     {
+        const std::string& reason = file->GetOpenFailure();
+        m_OpenFailures[index] = reason.empty() ? std::string("it cannot be read") : reason;
         file->Release();
         return &m_Files[index];
     }
+    m_OpenFailures.erase(index);
     m_Files[index].file = file;
     ApplyLoggedRefusals(index);
     BuildExternalFileIDMaps(index);
@@ -428,6 +431,21 @@ std::string PersistentManager::GetLoadErrorMessage(const std::string& path)
     if (slot->loadError == SerializedFile::kOpenFailed)
         return FormatString("Unknown error occurred while loading '%s'.", path.c_str());
     return std::string();
+}
+
+std::string PersistentManager::GetLoadFailureReason(const std::string& path)
+{
+    Mutex::AutoLock lock(m_FileLock);
+    const int32_t index = FileIndexForPath(path, true);
+    FileSlot* slot = GetSerializedFile(index);
+    if (slot == nullptr)
+        return "its path is not one the player reads";
+    if (slot->file != nullptr)
+        return std::string();
+    if (!IsFileCreated(RealPathForPath(path).c_str()))
+        return "file not found";
+    std::map<int32_t, std::string>::const_iterator found = m_OpenFailures.find(index);
+    return found != m_OpenFailures.end() ? found->second : std::string("it cannot be read");
 }
 
 void PersistentManager::FilterLocalIDsInFile(const std::string& path, dynamic_array<int64_t>& localIDs,

@@ -126,6 +126,9 @@ public:
     SerializedFile* FindFileContainingObject(int32_t index, int64_t localID);
     bool IsFileLoaded(const std::string& path);
     std::string GetLoadErrorMessage(const std::string& path);
+    // Why the file of path cannot be loaded, in a few plain words: "file not found", or what its
+    // open found wrong ("it is cut short: ..."); empty when it opens. Opens it when not open yet.
+    std::string GetLoadFailureReason(const std::string& path);
     // How many objects of the open file of path were refused so far, each logged as it was: their
     // stored data does not fit their type tree. 0 when the file is not open.
     uint32_t GetRefusedObjectCount(const std::string& path);
@@ -239,6 +242,8 @@ private:
     dynamic_array<FileSlot> m_Files;
     std::vector<FileIDMap> m_GlobalToLocal;
     std::vector<FileIDMap> m_LocalToGlobal;
+    // Why the last opening of a file index failed; no entry once it opens.
+    std::map<int32_t, std::string> m_OpenFailures;
     InstanceIDRemapper* m_Remapper;
     std::vector<std::pair<std::string, std::string>> m_PathRemaps;
     int32_t m_ActiveReadFile;

@@ -221,8 +221,9 @@ SerializedFile::OpenResult SerializedFile::FinishInitializeRead(const ResourceIm
 {
     m_ResourceImages = resourceImages;
     m_FileOffset = fileOffset;
+    m_OpenFailure.clear();
     if (m_ReadFile == nullptr)
-        return kOpenFailed;
+        return FailOpen("it cannot be opened");
     m_FileEnd = fileEnd == ~uint64_t(0) ? m_ReadFile->GetFileLength() : fileEnd;
     // An end beyond the stream does not make bytes appear.
     if (m_FileEnd > m_ReadFile->GetFileLength())
@@ -234,20 +235,28 @@ SerializedFile::OpenResult SerializedFile::FinishInitializeRead(const ResourceIm
     if (result != kOpenReady)
         return result;
     if (m_Version <= 10 && !ExtractScriptTypes())
-        return kOpenFailed;
+        return FailOpen("its script types are damaged");
     // A table without any class that is patched keeps its entries as they are.
     if (m_NeedsClassPatch)
         PatchClassIDs();
     return kOpenReady;
 }
 
+SerializedFile::OpenResult SerializedFile::FailOpen(const std::string& reason, OpenResult result)
+{
+    if (m_OpenFailure.empty())
+        m_OpenFailure = reason;
+    return result;
+}
+
 SerializedFile::OpenResult SerializedFile::ReadHeader()
 {
     if (m_FileEnd < kSerializedFileHeaderSize || m_FileOffset > m_FileEnd - kSerializedFileHeaderSize)
-        return kOpenFailed;
+        return FailOpen(FormatString("it is too short to be a serialized file (%llu bytes)",
+                                     (unsigned long long)(m_FileEnd > m_FileOffset ? m_FileEnd - m_FileOffset : 0)));
     uint8_t raw[kSerializedFileHeaderSize];
     if (!ReadFromCacheReader(*m_ReadFile, raw, m_FileOffset, kSerializedFileHeaderSize))
-        return kOpenFailed;
+        return FailOpen("its header cannot be read");
     SerializedFileHeader header;
     header.m_MetadataSize = ReadBigEndianU32(raw + 0);
     header.m_FileSize = ReadBigEndianU32(raw + 4);
@@ -255,13 +264,21 @@ SerializedFile::OpenResult SerializedFile::ReadHeader()
     header.m_DataOffset = ReadBigEndianU32(raw + 12);
     header.m_Endianess = raw[16];
 
+    static const char* const kDamagedHeader = "its header is damaged";
     if (header.m_MetadataSize == 0xFFFFFFFFu)
-        return kOpenFailed;
+        return FailOpen(kDamagedHeader);
     if (header.m_Version < uint32_t(kMinimumSerializedFileVersion))
-        return kOpenFailed;
+        return FailOpen(FormatString("its header is damaged (format version %u)", header.m_Version));
     if (header.m_Version > uint32_t(kCurrentSerializedFileVersion))
-        return kOpenVersionTooNew;
+        return FailOpen(FormatString("its format version %u is newer than this player reads (%d)", header.m_Version,
+                                     int(kCurrentSerializedFileVersion)),
+                        kOpenVersionTooNew);
     m_Version = header.m_Version;
+    // A stored size beyond the bytes there: the file was cut short, or its size field damaged.
+    const auto cutShort = [&](uint64_t stored, uint64_t there) {
+        return FailOpen(FormatString("it is cut short or damaged: its header gives %llu bytes, %llu are there",
+                                     (unsigned long long)stored, (unsigned long long)there));
+    };
 
     // All positions relative to the serialized file's start, in 64 bits.
     uint64_t metadataStart = 0;
@@ -273,41 +290,41 @@ SerializedFile::OpenResult SerializedFile::ReadHeader()
     if (m_Version >= uint32_t(kFirstVersionWithDataOffset))
     {
         if (header.m_FileSize > available)
-            return kOpenFailed;
+            return cutShort(header.m_FileSize, available);
         if (header.m_DataOffset > header.m_FileSize)
-            return kOpenFailed;
+            return FailOpen(kDamagedHeader);
         endianess = header.m_Endianess;
         metadataStart = kSerializedFileHeaderSize;
         metadataSize = header.m_MetadataSize;
         // The metadata must lie inside the file.
         if (metadataStart + metadataSize > header.m_FileSize)
-            return kOpenFailed;
+            return FailOpen(kDamagedHeader);
         dataOffset = header.m_DataOffset;
         objectLimit = header.m_FileSize;
     }
     else
     {
         if (header.m_MetadataSize == 0)
-            return kOpenFailed;
+            return FailOpen(kDamagedHeader);
         if (header.m_FileSize > available)
-            return kOpenFailed;
+            return cutShort(header.m_FileSize, available);
         if (header.m_MetadataSize > header.m_FileSize)
-            return kOpenFailed;
+            return FailOpen(kDamagedHeader);
         const uint64_t position = uint64_t(header.m_FileSize) - header.m_MetadataSize;
         if (!ReadFromCacheReader(*m_ReadFile, &endianess, m_FileOffset + position, 1))
-            return kOpenFailed;
+            return FailOpen("its metadata cannot be read");
         metadataStart = position + 1;
         metadataSize = header.m_MetadataSize - 1;
         dataOffset = 0;
         objectLimit = position;
     }
     if (endianess > 1)
-        return kOpenFailed;
+        return FailOpen(kDamagedHeader);
     m_FileEndianess = endianess;
 
     uint8_t* metadata = static_cast<uint8_t*>(VELTO_MALLOC(MemoryLabel::Serialization, metadataSize ? metadataSize : 1));
     if (metadata == nullptr)
-        return kOpenFailed;
+        return FailOpen("its metadata does not fit in memory");
     bool ok = ReadFromCacheReader(*m_ReadFile, metadata, m_FileOffset + metadataStart, metadataSize);
     if (ok)
     {
@@ -315,7 +332,8 @@ SerializedFile::OpenResult SerializedFile::ReadHeader()
                              : ReadMetadata(metadata, metadataSize, metadataStart, dataOffset, objectLimit);
     }
     VELTO_FREE(MemoryLabel::Serialization, metadata);
-    return ok ? kOpenReady : kOpenFailed;
+    // The sections name their own damage; what is left is a table that does not read.
+    return ok ? kOpenReady : FailOpen("its metadata (type trees and object table) is damaged");
 }
 
 bool SerializedFile::ReadMetadata(const uint8_t* data, uint64_t size, uint64_t, uint64_t dataOffset,
@@ -348,6 +366,7 @@ bool SerializedFile::ReadEngineVersionAndTarget(SerializedMetadataReader<Swap>& 
                                      "AssetBundles using the build target platform that it is used by.\nFile's "
                                      "Build target is: %d\n",
                                      m_BuildTarget));
+            FailOpen(FormatString("it was made for another build target (%d)", int(m_BuildTarget)));
             return false;
         }
     }
@@ -391,6 +410,7 @@ bool SerializedFile::ReadTypes(SerializedMetadataReader<Swap>& in)
                 {
                     DeleteTree(tree);
                     ReportMalformedTypeTree(classID);
+                    FailOpen(FormatString("the stored type tree of class %d is malformed", int(classID)));
                     return false;
                 }
                 SetStoredTree(type, tree);
@@ -413,6 +433,7 @@ bool SerializedFile::ReadTypes(SerializedMetadataReader<Swap>& in)
             {
                 DeleteTree(tree);
                 ReportMalformedTypeTree(classID);
+                FailOpen(FormatString("the stored type tree of class %d is malformed", int(classID)));
                 return false;
             }
             SerializedType& type = GetOrCreateType(classID);
@@ -627,12 +648,20 @@ bool SerializedFile::ReadMetadataImpl(const uint8_t* data, uint64_t size, uint64
     SerializedMetadataReader<Swap> in(data, size);
     const int32_t version = int32_t(m_Version);
 
-    if (!ReadEngineVersionAndTarget(in) || !ReadTypes(in))
+    if (!ReadEngineVersionAndTarget(in))
         return false;
+    if (!ReadTypes(in))
+    {
+        FailOpen("its type trees are damaged");
+        return false;
+    }
     if (version >= 7 && version <= 13 && !in.Skip(4))
         return false;
     if (!ReadObjectTable(in, dataOffset, objectLimit))
+    {
+        FailOpen("its object table is damaged");
         return false;
+    }
 
     if (!m_Objects.empty() && !m_HasTypeTrees && (m_Options & BuiltinResourcesOption) == 0 &&
         !IsEngineVersionAccepted(m_EngineVersion))
@@ -640,11 +669,15 @@ bool SerializedFile::ReadMetadataImpl(const uint8_t* data, uint64_t size, uint64
         ErrorString(FormatString("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual "
                                  "version: %s.",
                                  GetPathName().c_str(), kSerializedFileEngineVersion, m_EngineVersion.c_str()));
+        FailOpen(FormatString("it was written by another engine version (%s)", m_EngineVersion.c_str()));
         return false;
     }
 
     if (!ReadScriptTypeTable(in) || !ReadExternals(in))
+    {
+        FailOpen("its list of script types or of the files it refers to is damaged");
         return false;
+    }
 
     if (version >= 5)
     {

@@ -209,6 +209,9 @@ public:
     MemoryLabel GetObjectMemoryLabel() const { return m_ObjectMemoryLabel; }
     void SetObjectMemoryLabel(MemoryLabel label) { m_ObjectMemoryLabel = label; }
     CacheReaderBase* GetCacher() const { return m_ReadFile; }
+    // Why the last open failed, in a few plain words ("its header is damaged"); empty after a
+    // successful one.
+    const std::string& GetOpenFailure() const { return m_OpenFailure; }
     ResourceImage* GetResourceImage(int index) const
     {
         return index >= 0 && index < kResourceImageCount ? m_ResourceImages.resourceImages[index] : nullptr;
@@ -239,6 +242,8 @@ private:
     bool ReadExternals(SerializedMetadataReader<Swap>& in);
     OpenResult FinishInitializeRead(const ResourceImageGroup& resourceImages, uint32_t options, uint64_t fileOffset,
                                     uint64_t fileEnd);
+    // Records why the open fails (the first reason found stands) and answers the failure.
+    OpenResult FailOpen(const std::string& reason, OpenResult result = kOpenFailed);
     const ObjectInfo* FindObject(LocalIdentifierInFileType localIdentifier) const;
     ObjectInfo* FindObject(LocalIdentifierInFileType localIdentifier);
     void RepairObjectTableOrder();
@@ -275,6 +280,7 @@ private:
     int32_t m_BuildTarget;
     uint32_t m_Version;
     std::string m_EngineVersion;
+    std::string m_OpenFailure;
     MemoryLabel m_ObjectMemoryLabel;
     dynamic_array<ScriptTypeReference> m_ScriptTypes;
     ExternalReferences m_Externals;

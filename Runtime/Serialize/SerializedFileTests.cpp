@@ -52,11 +52,14 @@ SerializedFile::OpenResult Open(SerializedFile& file, MemoryFile& memory, uint32
     return file.InitializeRead(memory.NewCacher(), ResourceImageGroup(), options);
 }
 
-int OpenBytes(const ByteVector& bytes, uint32_t options = 0)
+int OpenBytes(const ByteVector& bytes, uint32_t options = 0, std::string* failure = nullptr)
 {
     MemoryFile memory(bytes);
     SerializedFile file;
-    return Open(file, memory, options);
+    const int result = Open(file, memory, options);
+    if (failure)
+        *failure = file.GetOpenFailure();
+    return result;
 }
 
 // Hand-made files: every field put down explicitly, independent of the Tools writer.
@@ -220,41 +223,50 @@ TEST_F(SerializedFileTest, HeaderRulesGiveTheirResults)
         const char* what;
         ByteVector bytes;
         int expected;
+        // The reason a failed open gives, as the level loading reports it.
+        const char* reason;
     };
     std::vector<Case> cases;
     ByteVector v16 = good;
     v16[11] = 16;
-    cases.push_back({"version 16 is newer than supported", v16, 1});
+    cases.push_back({"version 16 is newer than supported", v16, 1, "its format version 16 is newer than this player reads (15)"});
     ByteVector v1 = good;
     v1[11] = 1;
-    cases.push_back({"version 1", v1, -1});
-    cases.push_back({"one byte shorter than a header", ByteVector(good.begin(), good.begin() + 19), -1});
+    cases.push_back({"version 1", v1, -1, "its header is damaged (format version 1)"});
+    cases.push_back({"one byte shorter than a header", ByteVector(good.begin(), good.begin() + 19), -1, "it is too short to be a serialized file (19 bytes)"});
     ByteVector endian2 = good;
     endian2[16] = 2;
-    cases.push_back({"endianness byte 2", endian2, -1});
+    cases.push_back({"endianness byte 2", endian2, -1, "its header is damaged"});
     ByteVector metadataAll = good;
     memset(metadataAll.data(), 0xFF, 4);
-    cases.push_back({"metadata size 0xFFFFFFFF", metadataAll, -1});
+    cases.push_back({"metadata size 0xFFFFFFFF", metadataAll, -1, "its header is damaged"});
     ByteVector longFile = good;
     longFile[7] = 65;
-    cases.push_back({"file size beyond the stream", longFile, -1});
+    cases.push_back({"file size beyond the stream", longFile, -1, "it is cut short or damaged: its header gives 65 bytes, 64 are there"});
     ByteVector dataPastEnd = good;
     dataPastEnd[15] = 65;
-    cases.push_back({"data offset beyond the file size", dataPastEnd, -1});
+    cases.push_back({"data offset beyond the file size", dataPastEnd, -1, "its header is damaged"});
     ByteVector metadataPastEnd = good;
     metadataPastEnd[3] = 45; // 20 + 45 > 64
-    cases.push_back({"metadata beyond the file", metadataPastEnd, -1});
+    cases.push_back({"metadata beyond the file", metadataPastEnd, -1, "its header is damaged"});
     ByteVector metadataShort = good;
-    metadataShort[3] = 10;   // the block ends inside the object table
-    cases.push_back({"metadata block too short for its fields", metadataShort, -1});
+    metadataShort[3] = 10;   // the block ends inside the build target
+    cases.push_back({"metadata block too short for its fields", metadataShort, -1, "its metadata (type trees and object table) is damaged"});
     Fixture v8 = Header(0, 64, 8, 0, 0);
     v8.PadTo(64);
-    cases.push_back({"version 8 with metadata size 0", v8.bytes, -1});
+    cases.push_back({"version 8 with metadata size 0", v8.bytes, -1, "its header is damaged"});
     ByteVector empty;
-    cases.push_back({"empty stream", empty, -1});
+    cases.push_back({"empty stream", empty, -1, "it is too short to be a serialized file (0 bytes)"});
 
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, OpenBytes(c.bytes)) << c.what;
+    {
+        std::string failure;
+        EXPECT_EQ(c.expected, OpenBytes(c.bytes, 0, &failure)) << c.what;
+        EXPECT_EQ(c.reason, failure) << c.what;
+    }
+    std::string failure = "left over";
+    ASSERT_EQ(0, OpenBytes(good, 0, &failure));
+    EXPECT_EQ("", failure);
 }
 
 TEST_F(SerializedFileTest, BuildTargetOtherThanNineFailsNamingIt)
@@ -1103,8 +1115,9 @@ TEST_F(SerializedFileTest, AMalformedStoredTreeFailsTheOpenNamingTheFile)
     ASSERT_EQ(0, bytes[rootLevel]);
     bytes[rootLevel] = 1;
     TestConsoleCapture console;
-    EXPECT_EQ(-1, OpenBytes(bytes));
-    const std::string text = "could not be read: the stored type tree of class " +
-                             std::to_string(WriterTestObject::kClassID) + " is malformed.";
-    EXPECT_TRUE(console.Contains(text.c_str())) << console.Text();
+    std::string failure;
+    EXPECT_EQ(-1, OpenBytes(bytes, 0, &failure));
+    const std::string reason = "the stored type tree of class " + std::to_string(WriterTestObject::kClassID) + " is malformed";
+    EXPECT_TRUE(console.Contains(("could not be read: " + reason + ".").c_str())) << console.Text();
+    EXPECT_EQ(reason, failure);
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
+#include "Runtime/Lighting/QualitySettings.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderTestSupport.h"
 #include "ScriptApi/Sprite/Sprite.h"
@@ -139,6 +140,35 @@ TEST_F(MaterialScriptTest, SetPassOutsideThePassesLogsAndAnswersFalse)
     EXPECT_FALSE(m_Material->SetPass(-1));
     EXPECT_TRUE(m_Material->SetPass(0));
     EXPECT_TRUE(HasScriptCurrentPass());
+}
+
+TEST_F(MaterialScriptTest, APassThatNeedsSoftVegetationIsRefusedWhereTheQualityLevelLacksIt)
+{
+    ::Shader* native = ::Shader::CreateFromText(
+        ("Shader \"Script/Grass\" { SubShader { Pass { Tags { \"RequireOptions\"=\"SoftVegetation\" } " + GlesPrograms() +
+         " } } }")
+            .c_str());
+    ASSERT_TRUE(native && native->IsSupported());
+    Ref<VeltoEngine::Material> grass =
+        ManagedNew<VeltoEngine::Material>(CastObject<VeltoEngine::Shader>(Ref<ManagedObject>(GetScriptingObject(native))));
+    QualitySettings* quality = ::Object::Produce<QualitySettings>();
+    quality->Reset();
+    SetManagerPtrByIndex(kQualitySettingsSlot, quality);
+    for (bool soft : {false, true})
+    {
+        SCOPED_TRACE(soft);
+        for (QualitySetting& level : quality->GetLevels())
+            level.softVegetation = soft;
+        SetScriptCurrentPass(0, nullptr, nullptr);
+        EXPECT_EQ(soft, grass->SetPass(0));
+        EXPECT_EQ(soft, HasScriptCurrentPass()) << "a refused pass leaves the device as it was";
+        EXPECT_TRUE(m_Material->SetPass(0)) << "passes without the requirement are not affected";
+    }
+    SetScriptCurrentPass(0, nullptr, nullptr);
+    SetManagerPtrByIndex(kQualitySettingsSlot, nullptr);
+    DeleteObject(quality);
+    Object::DestroyImmediate(grass);
+    DeleteObject(native);
 }
 
 TEST_F(MaterialScriptTest, BuffersBindTheirDeviceHandle)

@@ -1,4 +1,5 @@
 #include "ScriptApi/Web/Web.h"
+#include "ScriptApi/Texture/Texture.h"
 
 #include <filesystem>
 #include <stdlib.h>
@@ -88,6 +89,7 @@ protected:
     }
     void TearDown() override
     {
+        SetScreenReadingAllowed(true);
         GetWebServices() = m_Saved;
         ScriptApiTest::TearDown();
     }
@@ -217,6 +219,33 @@ TEST_F(WebTest, BytesAreEmptyUntilDoneThenACopy)
               "System.Security.SecurityException: No valid crossdomain policy available to allow access");
     www->Dispose();
     failed->Dispose();
+}
+
+TEST_F(WebTest, ATextureFromADownloadWithoutCrossDomainRightsEndsScreenReading)
+{
+    ASSERT_TRUE(IsScreenReadingAllowed());
+    Ref<Texture2D> reader = ManagedNew<Texture2D>(4, 4);
+    Ref<WWW> allowed = Start("http://allowed");
+    s_Sent.download->done = true;
+    Ref<VeltoEngine::Object> fine = allowed->GetTexture(false);
+    ASSERT_TRUE(fine);
+    EXPECT_TRUE(IsScreenReadingAllowed()) << "a download with rights changes nothing";
+
+    Ref<WWW> refused = Start("http://refused");
+    s_Sent.download->done = true;
+    s_Sent.download->security = 0;
+    Ref<VeltoEngine::Object> picture = refused->GetTexture(false);
+    ASSERT_TRUE(picture);
+    EXPECT_FALSE(IsScreenReadingAllowed());
+    EXPECT_EQ(ScriptExceptionOf([&] { reader->ReadPixels(Rect(0, 0, 1, 1), 0, 0); }),
+              "System.Security.SecurityException: Reading from the screen is not allowed when you have used a "
+              "downloaded texture without proper crossdomain.xml authorization");
+
+    SetScreenReadingAllowed(true);
+    for (Ref<VeltoEngine::Object> texture : {Ref<VeltoEngine::Object>(reader), fine, picture})
+        VeltoEngine::Object::DestroyImmediate(texture);
+    allowed->Dispose();
+    refused->Dispose();
 }
 
 TEST_F(WebTest, CachedDownloadsGiveTheirDataOnlyAsABundle)

@@ -152,7 +152,7 @@ TEST_F(GameRoundTest, APressHeldOnMenuFiresNoShotAndAShotFromTheFieldAfterItDoes
     ASSERT_TRUE(held.Read(FramePath(m_Work + "/frames", kHeldFrame)));
     ASSERT_TRUE(after.Read(FramePath(m_Work + "/frames", kAfterFrame)));
     // MENU's face, theme coloured until the press.
-    const int mx0 = 14, my0 = 1002, mx1 = 86, my1 = 1074;
+    const int mx0 = 19, my0 = 958, mx1 = 91, my1 = 1030;
     EXPECT_GT(before.Count(mx0, my0, mx1, my1, kTheme, 30), 3000);
     EXPECT_EQ(after.Count(mx0, my0, mx1, my1, kTheme, 30), 0) << "the menu took the press";
     for (const Picture* p : {&held, &after})
@@ -208,7 +208,7 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
     EXPECT_LT(result.Find(kFireworks, 45).count, fireworks.count / 10) << "the burst ends";
     // The result label of a first game, in the middle slot: the video's offer (the video reward is
     // ready, the gift not yet), its text in the theme colour on a white panel.
-    const int lx0 = 100, ly0 = 538, lx1 = 540, ly1 = 588;
+    const int lx0 = 100, ly0 = 473, lx1 = 540, ly1 = 523;
     EXPECT_GT(result.Count(lx0, ly0, lx1, ly1, kLabelPanel, 6), 10000) << "the label's panel";
     const Found caption = result.Find(kTheme, 40, lx0, ly0, lx1, ly1);
     EXPECT_GT(caption.count, 300) << "the label's text";
@@ -226,8 +226,8 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
     const Found zero = fresh.Find(kTheme, 40, sx0, sy0, sx1, sy1);
     EXPECT_GT(zero.count, 500) << "the new game's score";
     EXPECT_GT(fresh.Count(kTeeX - 12, kTeeY - 12, kTeeX + 12, kTeeY + 12, kBall, 10), 40) << "the ball on the tee";
-    // The title's prize and bonus buttons (right of the score, theme-bordered) left with the title.
-    EXPECT_EQ(fresh.Count(420, 338, 620, 558, kTheme, 30), 0) << "no title buttons in play";
+    // The title's prize and bonus buttons (right, below the score, theme-bordered) left with the title.
+    EXPECT_EQ(fresh.Count(440, 300, 620, 446, kTheme, 30), 0) << "no title buttons in play";
 
     // The life icons top-left: three ink frames throughout, their red fills (40 x 40 pixels each)
     // all there before the first failed shot, one left after two, none once the round is lost, and
@@ -314,7 +314,7 @@ TEST_F(GameRoundTest, TheWindowedGameTakesPointerEventsAndShoots)
                << "sleep 1\n"
                // MENU pressed and held half a second, then the field: the press, the drag back
                // and, held, the dots.
-               << xdo << " mousemove --window $w 25 519 mousedown 1; sleep 0.5; " << xdo << " mouseup 1; sleep 1.5\n"
+               << xdo << " mousemove --window $w 28 497 mousedown 1; sleep 0.5; " << xdo << " mouseup 1; sleep 1.5\n"
                << c << " --settle 0 menu.png\n"
                << xdo << " mousemove --window $w 160 400 mousedown 1; sleep 0.2\n"
                << xdo << " mousemove --window $w 149 411; sleep 0.2\n"

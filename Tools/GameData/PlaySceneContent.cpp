@@ -364,8 +364,12 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     ui->snapshot = snapshot;
     AddStoreContent(b, ui, snapshot);
     AddResultLabels(b, ui);
-    // The result labels' clocks, kept across scene loads (a root object).
-    Manager<LabelManager>(b, "LabelManager");
+    // The result labels' clocks, kept across scene loads (a root object), and the label slots:
+    // one label in the middle or two, between the best score and the result's buttons.
+    Ref<LabelManager> labels = Manager<LabelManager>(b, "LabelManager");
+    labels->upperSlotPosition = VeltoEngine::Vector3(0, kResultLabelSlots[0], 0);
+    labels->middleSlotPosition = VeltoEngine::Vector3(0, kResultLabelSlots[1], 0);
+    labels->lowerSlotPosition = VeltoEngine::Vector3(0, kResultLabelSlots[2], 0);
 
     return true;
 }

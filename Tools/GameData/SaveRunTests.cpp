@@ -1,5 +1,6 @@
 // The save across a stop: the recorded round sinks its first hole, a SIGINT ends the run mid-round,
-// and the next launch on the same save folders starts with the coins the top bar showed.
+// and the next launch on the same save folders starts with the coins the top bar showed. A saved
+// user table with a cell that does not read still starts the round.
 #include <gtest/gtest.h>
 
 #include "Tools/GameData/PlayerRunSupport.h"
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -34,7 +36,8 @@ protected:
     {
         return (std::filesystem::path(VELTO_GAME_INPUT).parent_path() / name).string();
     }
-    std::string UserTable() const { return ReadText(m_Work + "/data/velto3d/GolfSaveData/UserData.tsv"); }
+    std::string UserTablePath() const { return m_Work + "/data/velto3d/GolfSaveData/UserData.tsv"; }
+    std::string UserTable() const { return ReadText(UserTablePath()); }
 };
 
 // The highest frame number written to the folder, 0 for none.
@@ -49,6 +52,14 @@ int LastFrame(const std::string& folder)
             last = std::max(last, std::atoi(name.c_str() + 6));
     }
     return last;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
 }
 
 // The ink pixels of the coin counter that differ between two frames.
@@ -126,4 +137,42 @@ TEST_F(SaveRunTest, AStopSignalAfterAHoleKeepsTheCoinsForTheNextStart)
     EXPECT_GT(CoinDigitChange(before, stopped), 20) << "the hole changed the counter";
     EXPECT_LT(CoinDigitChange(stopped, restarted), 5) << "the next start shows the coins of before the signal";
     EXPECT_NE(UserTable().find("coins\tCoins\t3\n"), std::string::npos) << UserTable();
+}
+
+// Coins "abc" in the saved user table, as a player editing the file might leave them: the play
+// scene comes up and the recorded round sinks its two holes from the default coins; one warning
+// names the file, the row and the column; the damaged file is kept beside the rewritten one, and
+// the next launch reads the rewritten table without a word.
+TEST_F(SaveRunTest, ACoinCellThatDoesNotReadIsTakenAsItsDefaultAndTheRoundPlays)
+{
+    FirstPlay();
+    const std::string file = UserTablePath();
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    const std::string damaged = "Key\tNote\tValue\nbest\tBest score\t0\ncoins\tCoins\tabc\ngifts\tGifts\t0\n"
+                                "giftReady\tGift time\t2026:1:1:0:0:0\nrating\tRating\tNotRated\ncostume\tWorn\t0\nowned\tOwned\t0";
+    std::ofstream(file, std::ios::binary) << damaged;
+
+    const ProcessRun run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, 1060, 4, VELTO_RECORDED_ROUND);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(Occurrences(run.output, "Saved table "), 1u) << run.output;
+    EXPECT_NE(run.output.find("Saved table " + file + ": row 1 (coins), column Value: 'abc' does not read, taken as its "
+                              "default '0'; the damaged file is kept as " + file + ".damaged"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+
+    Picture play;
+    ASSERT_TRUE(play.Read(FramePath(m_Work + "/frames", 400)));
+    EXPECT_GT(play.Count(0, 0, play.width, play.height / 2, colours::kSky), play.width * play.height / 8) << "the play scene";
+    EXPECT_NE(ReadText(PrefsPath()).find("q\tTotalHoles\t2\n"), std::string::npos) << "the round sank its two holes";
+    EXPECT_NE(UserTable().find("coins\tCoins\t6\n"), std::string::npos) << UserTable();
+    EXPECT_NE(UserTable().find("best\tBest score\t2\n"), std::string::npos) << UserTable();
+    EXPECT_EQ(ReadText(file + ".damaged"), damaged);
+
+    const ProcessRun again = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, 360, 4, Script("SecondRun.input"));
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(again.output.find("Saved table "), std::string::npos) << again.output;
+    EXPECT_EQ(again.output.find("Exception"), std::string::npos) << again.output;
+    EXPECT_NE(UserTable().find("coins\tCoins\t6\n"), std::string::npos) << UserTable();
+    EXPECT_EQ(ReadText(file + ".damaged"), damaged);
 }

@@ -1,7 +1,8 @@
 // The controllers of the play canvas's animators, shared by the bundle writer's canvas and the
 // tests' one: the screens whose clips carry the relayed events (the coin panel's entry shows the
 // gift, the gift box opens into the free-coin roll, the roll's end stops it, the practice ticket
-// is used as it flies off, the costume pop-up's exit hides it) and the coin counter's pop; any other name is a plain trigger
+// is used as it flies off, the costume pop-up's exit hides it), the coin counter's pop and the
+// logo leaving at play start; any other name is a plain trigger
 // controller (with a shown path: state 0 shows that child, the others hide it).
 #pragma once
 
@@ -20,6 +21,9 @@ inline constexpr const char* kGiftBoxController = "GiftBox";
 inline constexpr const char* kFreeCoinRollController = "FreeCoinRoll";
 inline constexpr const char* kCoinCounterController = "CoinCounter";
 inline constexpr const char* kPracticeTicketController = "PracticeTicket";
+// The home screen's logo, shown until play starts; the score takes its place at once.
+inline constexpr const char* kTitleLogoController = "TitleLogo";
+inline constexpr const char* kLogo = "Logo";
 // The costume pop-up's animator sits on its manager's object, the panel below it; its show and
 // hide triggers.
 inline constexpr const char* kCostumePopupController = "CostumeGetPopup";
@@ -99,6 +103,10 @@ inline AnimatorController& Controller(const char* name, const std::vector<const 
             name, {"Idle", kPopupShow, kPopupHide}, 1,
             {nullptr, clip(kPopupShow, 0.3f, {ScaleTrack(kCostumePanel, {{0.3f, 0.3f, 1}, {1.1f, 1.1f, 1}, {1, 1, 1}})}),
              clip(kPopupHide, 0.3f, {ScaleTrack(kCostumePanel, {{1, 1, 1}, {1.1f, 1.1f, 1}, {0, 0, 1}})}, {{0.3f, "HidePanel"}})});
+    // The logo goes in the frame play starts, without a blend, so it is never drawn under the
+    // score that comes in where it stood.
+    if (n == kTitleLogoController)
+        return MakeShowingTriggerController(name, {kPlayerNormalState, kPlayButtonTrigger}, kLogo, made, 0.0f);
     if (shownPath)
         return MakeShowingTriggerController(name, states, shownPath, made);
     return MakeTriggerController(name, states, 0);

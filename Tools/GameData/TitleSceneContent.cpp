@@ -5,6 +5,7 @@
 #include "Tools/GameData/GameScenes.h"
 
 #include "Game/Screens/PlayCanvas.h"
+#include "Game/Screens/ScreenLayoutLog.h"
 #include "Game/Screens/TitleScene.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Canvas/Canvas.h"
@@ -30,6 +31,7 @@ bool AddTitleSceneContent(SceneBuilder& b, std::string&)
     WriterCanvasMaker m(hooks, "TitleCanvas");
     const WriterCanvasMaker::GO root = m.Root();
     Ref<Golf::TitleSceneManager> title = b.Script<Golf::TitleSceneManager>(*static_cast<GameObject*>(root->m_CachedPtr));
+    b.Script<Golf::ScreenLayoutLog>(*static_cast<GameObject*>(root->m_CachedPtr));
     // The logo starts transparent: the sequence writes its alpha.
     const WriterCanvasMaker::GO logo = m.Node("Logo", root, 0, 180, 560, 200);
     title->logoGraphic = m.AddText(logo, "GOLF", 120, VeltoEngine::Color(1, 1, 1, 0));

@@ -3,7 +3,8 @@
 // leads to its state from any state. A state plays clips[i] where one is given, else no motion; a
 // state marked in returning goes back to state 0 once its clip has played. The
 // state names, bare and under "Base Layer.", are in the controller's name table, so a Play by name
-// finds them. The caller stores or deletes the controller and its clips.
+// finds them. A trigger's change of state blends over blend seconds (0: at once). The caller
+// stores or deletes the controller and its clips.
 #pragma once
 
 #include <string>
@@ -24,7 +25,7 @@ inline AnimationClip& MakeActiveClip(const char* name, const char* path, bool ac
 
 inline AnimatorController& MakeTriggerController(const char* name, const std::vector<const char*>& states, size_t firstTriggered,
                                                  const std::vector<AnimationClip*>& clips = {},
-                                                 const std::vector<bool>& returning = {})
+                                                 const std::vector<bool>& returning = {}, float blend = 0.1f)
 {
     using namespace movarin;
     AnimatorController& controller = *Object::Produce<AnimatorController>();
@@ -44,7 +45,7 @@ inline AnimatorController& MakeTriggerController(const char* name, const std::ve
         stateConstants.push_back(b.State({states[i], {moves ? b.Leaf(0) : nullptr}, back}, uint32_t(i)));
         if (i >= firstTriggered)
         {
-            anyState.push_back(b.Transition(uint32_t(i), {b.Condition(kConditionBoolTrue, states[i])}, 0.1f));
+            anyState.push_back(b.Transition(uint32_t(i), {b.Condition(kConditionBoolTrue, states[i])}, blend));
             triggers.push_back(states[i]);
         }
     }
@@ -85,7 +86,8 @@ inline AnimatorController& MakeTriggerController(const char* name, const std::ve
 // A trigger controller whose states show the object at shownPath (below the animated one) in state 0
 // and hide it in the others, one clip each; the clips are appended to made for the caller to store.
 inline AnimatorController& MakeShowingTriggerController(const char* name, const std::vector<const char*>& states,
-                                                        const char* shownPath, std::vector<AnimationClip*>& made)
+                                                        const char* shownPath, std::vector<AnimationClip*>& made,
+                                                        float blend = 0.1f)
 {
     std::vector<AnimationClip*> clips;
     for (size_t i = 0; i < states.size(); ++i)
@@ -93,5 +95,5 @@ inline AnimatorController& MakeShowingTriggerController(const char* name, const 
         clips.push_back(&MakeActiveClip((std::string(name) + "." + states[i]).c_str(), shownPath, i == 0));
         made.push_back(clips.back());
     }
-    return MakeTriggerController(name, states, 0, clips);
+    return MakeTriggerController(name, states, 0, clips, {}, blend);
 }

@@ -44,6 +44,7 @@
 #include "UI/Core/Text.h"
 #include "UI/Core/VertexEffects.h"
 #include "UI/EventSystem/EventSystem.h"
+#include "UI/EventSystem/EventTrigger.h"
 #include "UI/EventSystem/GraphicRaycaster.h"
 #include "UI/EventSystem/InputModules.h"
 #include "UI/Layout/LayoutGroups.h"
@@ -214,6 +215,20 @@ const std::vector<Kind>& Kinds()
              VELTO_FUZZ_CHECK(std::isfinite(canvas->get_scaleFactor()) && canvas->get_scaleFactor() > 0, "the scale factor is a size");
              VELTO_FUZZ_CHECK(std::isfinite(canvas->get_referencePixelsPerUnit()) && canvas->get_referencePixelsPerUnit() > 0,
                               "the reference pixels per unit is a size");
+         }},
+        {"eventtrigger", &Add<EventSystems::EventTrigger>,
+         [](Component* c) {
+             // The wake check drops entries of unknown types and names the others' faults.
+             auto* trigger = static_cast<EventSystems::EventTrigger*>(c);
+             trigger->Awake();
+             Ref<EventSystems::EventTrigger::EntryList> entries = trigger->get_triggers();
+             for (int32_t i = 0; i < entries->get_Count(); ++i)
+             {
+                 Ref<EventSystems::EventTrigger::Entry> entry = (*entries)[i];
+                 VELTO_FUZZ_CHECK(entry && int32_t(entry->eventID) >= 0 && int32_t(entry->eventID) <= 16,
+                                  "every kept entry has a known type");
+                 VELTO_FUZZ_CHECK(entry->callback, "every kept entry has a callback");
+             }
          }},
     };
     return s_Kinds;
@@ -454,6 +469,38 @@ void WriteSeeds(const char* folder)
         scaler->m_ScaleFactor = 0;
         scaler->m_ReferenceResolution = Vector2(0, -600);
     });
+    // Event triggers: entries calling the element's own image, and the damage stored data can carry.
+    auto entry = [](EventSystems::EventTrigger* trigger, int32_t type, Ref<VeltoEngine::Object> target, const char* method) {
+        Ref<EventSystems::EventTrigger::Entry> e = ManagedNew<EventSystems::EventTrigger::Entry>();
+        e->eventID = EventSystems::EventTriggerType(type);
+        if (method)
+        {
+            Ref<Events::PersistentCall> call = ManagedNew<Events::PersistentCall>();
+            call->m_TargetObject = target;
+            call->m_TargetMethodName = ManagedStringNew(method);
+            call->m_ListenerMode = Events::PersistentListenerMode::Bool;
+            e->callback->m_PersistentCalls->m_CallList->Add(call);
+        }
+        trigger->get_triggers()->Add(e);
+    };
+    const size_t triggerKind = 26;
+    seed("eventtrigger_click", triggerKind, [&](Component* c) {
+        auto* trigger = static_cast<EventSystems::EventTrigger*>(c);
+        Ref<VeltoEngine::Object> image = trigger->get_gameObject()->AddComponent<Image>();
+        entry(trigger, 4, image, "set_enabled");
+        entry(trigger, 4, image, "set_raycastTarget");
+        entry(trigger, 13, image, "set_enabled");
+    });
+    seed("eventtrigger_badentries", triggerKind, [&](Component* c) {
+        auto* trigger = static_cast<EventSystems::EventTrigger*>(c);
+        Ref<VeltoEngine::Object> image = trigger->get_gameObject()->AddComponent<Image>();
+        entry(trigger, 17, image, "set_enabled");
+        entry(trigger, -3, nullptr, nullptr);
+        entry(trigger, 2, nullptr, nullptr);
+        entry(trigger, 3, nullptr, "set_enabled");
+        entry(trigger, 0, image, "");
+    });
+    seed("eventtrigger_empty", triggerKind, nullptr);
     seed("canvasscaler_physical", 25, [](Component* c) {
         auto* scaler = static_cast<CanvasScaler*>(c);
         scaler->m_UiScaleMode = CanvasScaler::ScaleMode::ConstantPhysicalSize;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,12 @@ inline std::vector<HeardMessage>& HeardUserMessages()
 {
     static std::vector<HeardMessage> heard;
     return heard;
+}
+// Runs for each user-list message a game object hears, after it is recorded (empty: nothing).
+inline std::function<void(Object*)>& UserMessageHook()
+{
+    static std::function<void(Object*)> hook;
+    return hook;
 }
 
 inline Bytes WriteObject(Object& object, uint32_t flags = 0)

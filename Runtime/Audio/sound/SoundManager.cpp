@@ -748,4 +748,11 @@ void InstallSoundManagerHooks()
         hooks.updateSoundManager = [](SoundManager* manager) { manager->Update(); };
     if (hooks.clipPCMRead == nullptr)
         hooks.clipPCMRead = &AudioClip::pcmread;
+    if (hooks.wwwFileOpen == nullptr)
+    {
+        hooks.wwwFileOpen = &WWWFileOpen;
+        hooks.wwwFileClose = &WWWFileClose;
+        hooks.wwwFileRead = &WWWFileRead;
+        hooks.wwwFileSeek = &WWWFileSeek;
+    }
 }

@@ -328,10 +328,14 @@ void SourceExtent(Texture* source, float& maxU, float& maxV, bool& flipV)
     }
 }
 
+// RenderTexture::SetActive flag: resolve the previous anti-aliased target before switching (even
+// when the destination is that same target), its depth contents left undefined.
+constexpr uint32_t kSetActiveResolvePrevious = 8;
+
 uint32_t ActiveAntiAliasedFlags()
 {
     RenderTexture* active = RenderTexture::GetActive();
-    return active != nullptr && active->GetAntiAliasing() > 1 ? 2u : 0u;
+    return active != nullptr && active->GetAntiAliasing() > 1 ? kSetActiveResolvePrevious : 0u;
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 // Writes the seed corpus of the stored cameras, lights and settings fuzz target: one object of
-// each class through the engine's own writer, behind the byte that picks the class and read.
+// each class through the engine's own writer, behind the byte that picks the class and read; and,
+// given a second folder, a level with changed GI settings for the whole-level target.
 #include <cstdio>
 #include <string>
 
@@ -12,9 +13,21 @@
 #include "Runtime/Lighting/QualitySettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
+#include "Tools/SerializedFileWriter.h"
 
 namespace
 {
+void SetChangedGISettings(LightmapSettings& settings)
+{
+    settings.m_GISettings.m_BounceScale = 2.5f;
+    settings.m_GISettings.m_IndirectOutputScale = 0.5f;
+    settings.m_GISettings.m_AlbedoBoost = 0.0f; // the GI runtime takes its reciprocal
+    settings.m_GISettings.m_TemporalCoherenceThreshold = -1.0f;
+    settings.m_GISettings.m_EnvironmentLightingMode = 7;
+    settings.m_GISettings.m_EnableBakedLightmaps = false;
+    settings.m_GISettings.m_EnableRealtimeLightmaps = true;
+}
+
 void WriteSeed(const std::string& folder, const char* name, uint8_t selector, Object& object)
 {
     FuzzWriteSeed(folder + "/" + name, &selector, 1, object);
@@ -25,6 +38,8 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return 1;
+    // With a second folder, also a whole level whose lightmap settings carry a changed GI record
+    // (a seed of the scenefile target).
     KeepRegistrationsLinked({&RegisterClass_Camera, &RegisterClass_Light, &RegisterClass_QualitySettings,
                              &RegisterClass_GraphicsSettings, &RegisterClass_RenderSettings,
                              &RegisterClass_LightmapSettings, &RegisterClass_Skybox});
@@ -74,8 +89,26 @@ int main(int argc, char** argv)
     lightmaps->GetEnlightenSceneMapping().m_Renderers.resize(2);
     lightmaps->GetEnlightenSceneMapping().m_Systems.resize(1);
     WriteSeed(folder, "lightmaps", 15, *lightmaps);
+    // A changed GI record, read natively and through the converting read.
+    LightmapSettings* gi = Object::Produce<LightmapSettings>();
+    SetChangedGISettings(*gi);
+    WriteSeed(folder, "lightmaps-gi", 15, *gi);
+    WriteSeed(folder, "lightmaps-gi-converting", 17, *gi);
     Skybox* skybox = Object::Produce<Skybox>();
     skybox->m_CustomSkybox = PPtr<Velto::Material>(12345);
     WriteSeed(folder, "skybox", 18, *skybox);
+    if (argc >= 3)
+    {
+        LightmapSettings* level = Object::Produce<LightmapSettings>();
+        level->Reset();
+        SetChangedGISettings(*level);
+        RenderSettings* levelRender = Object::Produce<RenderSettings>();
+        levelRender->Reset();
+        SerializedFileWriter writer;
+        writer.AddObject(1, *levelRender);
+        writer.AddObject(2, *level);
+        if (!writer.WriteToFile(std::string(argv[2]) + "/level-lightmaps-gi"))
+            return 1;
+    }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Camera/Cameras/Skybox.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/QualitySettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -85,6 +86,16 @@ void Exercise(Object& object, int which)
                              "the lookup covers every renderer record");
             for (const auto& entry : mapping.m_Renderers)
                 mapping.FindRenderer(entry.renderer.GetInstanceID());
+            // The GI runtime's reads of the stored GI record, through the manager slot.
+            GameManager* previous = GetManagerByIndexPtr(kLightmapSettingsSlot);
+            SetManagerPtrByIndex(kLightmapSettingsSlot, &lightmaps);
+            const GISettings* gi = GetGISettings();
+            VELTO_FUZZ_CHECK(gi == &lightmaps.m_GISettings, "the GI record is the slot's");
+            volatile float albedo = gi->m_AlbedoBoost != 0.0f ? 1.0f / gi->m_AlbedoBoost : 0.0f;
+            volatile bool realtime = gi->m_EnableRealtimeLightmaps && gi->m_EnvironmentLightingMode != 1;
+            (void)albedo;
+            (void)realtime;
+            SetManagerPtrByIndex(kLightmapSettingsSlot, previous);
             break;
         }
         case 6:

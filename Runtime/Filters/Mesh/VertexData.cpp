@@ -351,9 +351,7 @@ void VertexData::CheckStoredDataSize()
     m_DataSize = size;
 }
 
-namespace
-{
-float ComponentToFloat(const uint8_t* p, int format)
+float VertexComponentToFloat(const uint8_t* p, int format)
 {
     switch (format)
     {
@@ -376,6 +374,8 @@ float ComponentToFloat(const uint8_t* p, int format)
     }
 }
 
+namespace
+{
 void FloatToComponent(float x, uint8_t* p, int format)
 {
     // A NaN has no byte value; it becomes 0 rather than whatever the conversion yields.
@@ -468,7 +468,7 @@ void CopyVertexChannels(uint32_t vertexCount, uint32_t channelMask, const Channe
         for (uint32_t v = 0; v < vertexCount; ++v, s += ss, d += ds)
         {
             for (int k = 0; k < common; ++k)
-                FloatToComponent(ComponentToFloat(s + k * sSize, src.format), d + k * dSize, dst.format);
+                FloatToComponent(VertexComponentToFloat(s + k * sSize, src.format), d + k * dSize, dst.format);
             memset(d + common * dSize, 0, size_t(tail));
         }
     }

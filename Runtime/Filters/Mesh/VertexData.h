@@ -41,6 +41,9 @@ extern const VertexStreamMasks SkinnedVertexStreamMasks;
 
 // Bytes per component; 0 for a value outside the five formats.
 int GetVertexChannelFormatSize(int format);
+// One stored component as a float: half floats widened, 8-bit colour over 255, signed bytes over
+// 127. UInt32 components are not values of this kind and read as their bits.
+float VertexComponentToFloat(const uint8_t* component, int format);
 
 struct VertexStreamInfo
 {

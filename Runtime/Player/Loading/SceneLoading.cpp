@@ -2,7 +2,9 @@
 // switched in one main-thread step, so scripts never see a half-switched level.
 #include "Runtime/Player/Loading/SceneLoading.h"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "Runtime/BaseClasses/Core/Object.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -16,6 +18,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Platform/PlatformShell.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -39,6 +42,15 @@ enum
 
 PlayerLevelState g_LevelState;
 SceneLoadingCallbacks g_Callbacks;
+std::string g_UnloadableLevelError;
+
+// Paths the player does not read as files of the data folder: the engine's built-in resources and
+// the virtual roots of loaded bundles and memory files.
+bool IsCheckedLevelFilePath(const std::string& path)
+{
+    return !path.empty() && !StartsWith(ToLower(path), "library/") && !StartsWith(path, "archive:/") &&
+           !StartsWith(path, "mem:/") && PersistentManager::IsExternalPathAllowed(path);
+}
 
 class ReferenceCollector : public GenerateIDFunctor
 {
@@ -158,6 +170,66 @@ void CollectReferencedObjects(Object& root, dynamic_array<int32_t>& instanceIDs)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Files a level cannot do without
+
+std::string FindLevelFileProblem(const std::string& scenePath, const std::string& sharedAssetsPath)
+{
+    if (scenePath.empty())
+        return std::string();
+    PersistentManager& manager = GetPersistentManager();
+    std::string reason = manager.GetLoadFailureReason(scenePath);
+    if (!reason.empty())
+        return FormatString("The level file '%s' could not be loaded: %s", scenePath.c_str(), reason.c_str());
+    // A level without a shared-assets file of its own refers to none.
+    std::vector<std::string> own(1, scenePath);
+    if (!sharedAssetsPath.empty() && IsFileCreated(manager.RealPathForPath(sharedAssetsPath).c_str()))
+        own.push_back(sharedAssetsPath);
+    // The level's two files, then the files they refer to. What those refer to further is loaded,
+    // or found missing, as it is used.
+    std::vector<std::string> needed = own;
+    const auto isListed = [&needed](const std::string& path) {
+        return std::find_if(needed.begin(), needed.end(), [&path](const std::string& listed) {
+                   return StrICmp(listed.c_str(), path.c_str()) == 0;
+               }) != needed.end();
+    };
+    for (size_t i = 0; i < needed.size(); ++i)
+    {
+        if (i > 0)
+        {
+            reason = manager.GetLoadFailureReason(needed[i]);
+            if (!reason.empty())
+                return FormatString("The asset file '%s' of the level '%s' could not be loaded: %s", needed[i].c_str(),
+                                    scenePath.c_str(), reason.c_str());
+        }
+        if (i >= own.size())
+            continue;
+        manager.Lock();
+        if (SerializedFile* file = manager.GetSerializedFileForPath(needed[i]))
+            for (const ExternalReference& external : file->GetExternalReferences())
+                if (IsCheckedLevelFilePath(external.path) && !isListed(external.path))
+                    needed.push_back(external.path);
+        manager.Unlock();
+    }
+    return std::string();
+}
+
+void ReportUnloadableLevel(const std::string& error)
+{
+    if (g_UnloadableLevelError.empty())
+        g_UnloadableLevelError = error;
+}
+
+const std::string& GetUnloadableLevelError()
+{
+    return g_UnloadableLevelError;
+}
+
+void ClearUnloadableLevel()
+{
+    g_UnloadableLevelError.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
 // Resolving and queuing
 
 bool ResolveLevel(const std::string& name, int32_t index, std::string& scenePath, std::string& sharedAssetsPath,
@@ -176,6 +248,14 @@ bool ResolveLevel(const std::string& name, int32_t index, std::string& scenePath
         resolvedIndex = index;
         sharedAssetsPath = FormatString("sharedassets%d.assets", int(index));
         return true;
+    }
+    // A level of the build settings whose file is gone: the install is damaged, not the script.
+    if (!path.empty())
+    {
+        const std::string error = FormatString("The level file '%s' could not be loaded: file not found", path.c_str());
+        ErrorString(error);
+        ReportUnloadableLevel(error);
+        return false;
     }
     ErrorString(FormatString("Level '%s' (%d) couldn't be loaded because it has not been added to the build "
                              "settings.\nTo add a level to the build settings use the menu File->Build Settings...",
@@ -236,6 +316,20 @@ LoadSceneOperation::LoadSceneOperation(const std::string& scenePath, const std::
 void LoadSceneOperation::Perform()
 {
     PersistentManager& manager = GetPersistentManager();
+    // A level missing a file is not loaded in part: the current level stays.
+    m_FileProblem = FindLevelFileProblem(m_ScenePath, m_SharedAssetsPath);
+    if (!m_FileProblem.empty())
+    {
+        ErrorString(m_FileProblem);
+        // The files that did open close again, as after a load.
+        manager.Lock();
+        for (const std::string* path : {&m_ScenePath, &m_SharedAssetsPath})
+            if (!path->empty() && manager.IsFileLoaded(*path) && !manager.IsStreamLoaded(*path))
+                manager.UnloadStream(*path, true);
+        manager.Unlock();
+        SetProgress(0.9f);
+        return;
+    }
     const bool hasSharedAssets = !m_SharedAssetsPath.empty() && IsFileCreated(m_SharedAssetsPath.c_str());
 
     // Counted from before the preload list, which is an object of the shared file too.
@@ -337,7 +431,9 @@ void LoadSceneOperation::Perform()
 void LoadSceneOperation::IntegrateMainThread()
 {
     LoadOperation::IntegrateMainThread();
-    switch (m_Mode)
+    if (!m_FileProblem.empty())
+        ReportUnloadableLevel(m_FileProblem);
+    switch (m_FileProblem.empty() ? m_Mode : -1)
     {
     case kLoadSceneSingle:
         PlayerLoadLevel(m_LevelIndex, m_ScenePath, m_AwakeQueue);

@@ -57,9 +57,25 @@ protected:
     int m_Mode;
     bool m_MustCompleteNextFrame;
     LoadAwakeQueue m_AwakeQueue;
+    // Set by Perform when a file of the level cannot be loaded: nothing is read and the level
+    // stays as it was.
+    std::string m_FileProblem;
 };
 
-// name is used when index is -1. False, after logging the level error, when nothing matches.
+// What keeps a level from being loaded: its scene file, its shared-assets file when there is one,
+// or a file either refers to (the engine's built-in resources aside) missing or failing to open.
+// One line naming the file and the reason; empty when every file opens. Opens the files.
+std::string FindLevelFileProblem(const std::string& scenePath, const std::string& sharedAssetsPath);
+
+// A level load that failed on a missing or damaged file: the player ends its run after the
+// frame with exit code 1 (the first report stands). Main thread.
+void ReportUnloadableLevel(const std::string& error);
+const std::string& GetUnloadableLevelError();
+void ClearUnloadableLevel();
+
+// name is used when index is -1. False, after logging the level error, when nothing matches;
+// false too when the level is in the build settings but its file is missing, which is logged
+// naming the file and reported as an unloadable level.
 bool ResolveLevel(const std::string& name, int32_t index, std::string& scenePath, std::string& sharedAssetsPath,
                   int32_t& resolvedIndex);
 // The caller owns one reference. A single-mode load is followed by an unused-asset collection.

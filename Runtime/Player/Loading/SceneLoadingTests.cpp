@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -198,8 +199,8 @@ protected:
     }
 
     // "level0": a root with a child and a mesh filter; "sharedassets1.assets": two assets, one of
-    // them held by nothing.
-    void WriteLevel()
+    // them held by nothing. external, when given, is a file the level refers to.
+    void WriteLevel(const char* external = nullptr)
     {
         GameObject& root = MakeObject("PlayRoot");
         GameObject& child = MakeObject("PlayChild", root.FindTransform());
@@ -208,6 +209,8 @@ protected:
         ASSERT_NE(nullptr, filter) << error;
         {
             SerializedFileWriter writer;
+            if (external)
+                writer.AddExternalReference({external, 0, VeltoGUID()});
             writer.AddObject(1, root);
             writer.AddObject(2, *root.FindTransform());
             writer.AddObject(3, child);
@@ -266,21 +269,28 @@ TEST_F(SceneLoadingTest, LevelsResolveByIndexOrNameInAnyCase)
         const char* name;
         int32_t index;
         const char* text;
+        // Not in the build settings: a script's mistake, the run goes on. In them but without
+        // its file: a damaged install, which ends the run.
+        bool inBuildSettings;
     } failures[] = {
-        {"Nowhere", -1, "Level 'Nowhere' (-1) couldn't be loaded because it has not been added to the build settings."},
-        // Listed in the build settings, but its file is not there.
-        {"Missing", -1, "Level 'Missing' (2) couldn't be loaded"},
-        {"", 7, "Level '' (7) couldn't be loaded"},
+        {"Nowhere", -1, "Level 'Nowhere' (-1) couldn't be loaded because it has not been added to the build settings.", false},
+        {"", 7, "Level '' (7) couldn't be loaded", false},
+        {"Missing", -1, "The level file 'level1' could not be loaded: file not found", true},
+        {"", 2, "The level file 'level1' could not be loaded: file not found", true},
     };
     for (const Case& c : failures)
     {
+        SCOPED_TRACE(c.text);
+        ClearUnloadableLevel();
         TestConsoleCapture console;
         EXPECT_FALSE(ResolveLevel(c.name, c.index, scene, shared, index));
         EXPECT_TRUE(console.Contains(c.text)) << console.Text();
-        EXPECT_TRUE(console.Contains("To add a level to the build settings use the menu File->Build Settings..."));
+        EXPECT_EQ(!c.inBuildSettings, console.Contains("To add a level to the build settings use the menu File->Build Settings..."));
+        EXPECT_EQ(c.inBuildSettings, GetUnloadableLevelError() == c.text) << GetUnloadableLevelError();
         EXPECT_EQ(-1, index);
         EXPECT_TRUE(scene.empty() && shared.empty());
     }
+    ClearUnloadableLevel();
 }
 
 TEST_F(SceneLoadingTest, ASingleLoadRunsInTheBackgroundThenSwitchesKeepingTheSurvivors)
@@ -361,6 +371,54 @@ TEST_F(SceneLoadingTest, ASingleLoadRunsInTheBackgroundThenSwitchesKeepingTheSur
     // The run-time asset nothing refers to is gone; so are the shared assets nothing uses.
     EXPECT_EQ(nullptr, PPtrToObject(orphanID));
     load->Release();
+}
+
+TEST_F(SceneLoadingTest, ALevelWithAFileMissingOrDamagedIsNotLoadedAndIsReportedNamingTheFile)
+{
+    struct Case
+    {
+        const char* what;
+        const char* external;
+        const char* damagedFile;
+        long size;
+        const char* error;
+    } cases[] = {
+        {"the level cut short", nullptr, "level0", 40,
+         "The level file 'level0' could not be loaded: it is cut short or damaged: its header gives "},
+        {"its shared assets' header", nullptr, "sharedassets1.assets", 8,
+         "The asset file 'sharedassets1.assets' of the level 'level0' could not be loaded: its header is damaged"},
+        {"a file it refers to missing", "resources.assets", nullptr, 0,
+         "The asset file 'resources.assets' of the level 'level0' could not be loaded: file not found"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteLevel(c.external);
+        if (c.damagedFile)
+        {
+            const std::string path = m_Folder + "/" + c.damagedFile;
+            if (std::string(c.damagedFile) == "level0")
+                std::filesystem::resize_file(path, uintmax_t(c.size));
+            else
+                std::fstream(path, std::ios::in | std::ios::out | std::ios::binary).write("\xff\xff\xff\xff", 4);
+        }
+        GameObject& old = MakeObject("Title");
+        const int32_t oldID = old.GetInstanceID();
+        ClearUnloadableLevel();
+        TestConsoleCapture console;
+        LoadSceneOperation* load = QueueLoadScene("level0", "sharedassets1.assets", 1, kLoadSceneSingle, true);
+        GetPreloadManager().WaitForAll();
+        EXPECT_TRUE(load->IsDone());
+        load->Release();
+        // Logged once, naming the file; the level is left as it was, and the player is told.
+        EXPECT_EQ(1, console.CountContaining(c.error)) << console.Text();
+        EXPECT_EQ(0, GetUnloadableLevelError().find(c.error)) << GetUnloadableLevelError();
+        EXPECT_EQ(&old, PPtrToObject(oldID));
+        EXPECT_EQ(nullptr, FindGameObject("PlayRoot"));
+        EXPECT_EQ(0, GetLoadedLevelIndex());
+        DestroyObjectWithRules(&old, true);
+    }
+    ClearUnloadableLevel();
 }
 
 TEST_F(SceneLoadingTest, AnAdditiveLoadKeepsTheLevelAndItsRecord)

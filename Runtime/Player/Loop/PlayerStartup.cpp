@@ -5,6 +5,7 @@
 
 #include "Runtime/Audio/IAudio.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
+#include "Runtime/BaseClasses/CursorState.h"
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -24,7 +25,6 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
-#include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
@@ -193,6 +193,7 @@ void RuntimeCleanup()
         return;
     g_RuntimeInitialized = false;
     RunStaticTeardowns();
+    CleanupCursorState();
     CleanupCommandLine();
     DestroyFileSystem();
     SetCurrentDirectory("");
@@ -313,22 +314,6 @@ bool PlayerInitEngineGraphics()
     return true;
 }
 
-namespace
-{
-// What keeps a scene file from being loaded at all: missing, or failing to open (cut short,
-// damaged header or metadata); empty when it opens.
-std::string SceneFileError(const std::string& path)
-{
-    if (!IsFileCreated(path.c_str()))
-        return FormatString("The scene file '%s' is missing.", path.c_str());
-    // Opens the file when it is not open yet; a failed open is tried once only here.
-    const std::string reason = GetPersistentManager().GetLoadErrorMessage(path);
-    if (reason.empty())
-        return std::string();
-    return FormatString("The scene file '%s' could not be read: %s", path.c_str(), reason.c_str());
-}
-} // namespace
-
 bool LoadFirstLevel(const std::string& startLevel, std::string* fileError)
 {
     // The scene stored in "mainData" (its objects besides the global managers, read into an
@@ -343,14 +328,17 @@ bool LoadFirstLevel(const std::string& startLevel, std::string* fileError)
         const auto [stop, error] = std::from_chars(startLevel.data(), end, index);
         const bool isIndex = error == std::errc() && stop == end && startLevel[0] != '-' && startLevel[0] != '+';
         if (!ResolveLevel(isIndex ? std::string() : startLevel, isIndex ? index : -1, scenePath, sharedAssetsPath, levelIndex))
+        {
+            // A level of the build settings whose file is gone, as opposed to no such level.
+            if (fileError)
+                *fileError = GetUnloadableLevelError();
             return false;
+        }
     }
     // The first scene is all there is to show: without its files the player does not start.
-    for (const std::string& path : {scenePath, sharedAssetsPath})
+    const std::string error = FindLevelFileProblem(scenePath, sharedAssetsPath);
+    if (!error.empty())
     {
-        const std::string error = SceneFileError(path);
-        if (error.empty())
-            continue;
         ErrorString(error);
         if (fileError)
             *fileError = error;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/CursorState.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -18,7 +19,6 @@
 namespace
 {
 bool g_DeviceSupportsSRGB = false;
-DefaultCursorSetter g_CursorSetter = nullptr;
 
 int ActiveColorSpaceOfSettings()
 {
@@ -155,8 +155,17 @@ int PlayerSettings::GetAudioSessionCategory() const
 
 void PlayerSettings::SetDefaultCursor()
 {
-    if (g_CursorSetter != nullptr && !defaultCursor.IsNull())
-        g_CursorSetter(defaultCursor.GetInstanceID(), cursorHotspot);
+    // The cursor record holds identifiers: the texture is loaded when needed, and a reference
+    // that names no texture passes as none (which still creates the record).
+    int32_t texture = 0;
+    if (Object* object = DereferenceInstanceID(defaultCursor.GetInstanceID()))
+    {
+        const int classID = object->GetClassID();
+        if (classID == Texture2DReference::GetClassIDStatic() ||
+            Object::IsDerivedFromClassID(classID, Texture2DReference::GetClassIDStatic()))
+            texture = object->GetInstanceID();
+    }
+    SetCursorTexture(texture, cursorHotspot.x, cursorHotspot.y);
 }
 
 template<class TransferFunction>
@@ -267,11 +276,6 @@ void SetDeviceSupportsSRGBReadWrite(bool supported)
     g_DeviceSupportsSRGB = supported;
 }
 
-void SetDefaultCursorSetter(DefaultCursorSetter setter)
-{
-    g_CursorSetter = setter;
-}
-
 namespace
 {
 // The former field names are registered with the engine's renamed-field table.
@@ -283,9 +287,8 @@ void InitializePlayerSettingsClass()
 // Runs during graphics start-up, before the built-in resources.
 void PostInitializePlayerSettingsClass()
 {
-    PlayerSettings* settings = GetPlayerSettingsPtr();
-    if (settings != nullptr && g_CursorSetter != nullptr && !settings->defaultCursor.IsNull())
-        g_CursorSetter(settings->defaultCursor.GetInstanceID(), settings->cursorHotspot);
+    if (PlayerSettings* settings = GetPlayerSettingsPtr())
+        settings->SetDefaultCursor();
 }
 
 void CleanupPlayerSettingsClass() {}

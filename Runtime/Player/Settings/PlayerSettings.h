@@ -136,7 +136,8 @@ public:
     EngineString organizationId;
     bool cloudEnabled;
 
-private:
+    // Hands "defaultCursor" and "cursorHotspot" to the cursor record (SetCursorTexture): on
+    // waking with awake mode 1 or 2 and a graphics device, and once graphics are initialised.
     void SetDefaultCursor();
 };
 
@@ -147,10 +148,5 @@ PlayerSettings* GetPlayerSettingsPtr();
 // Whether the graphics device reads and writes sRGB. Only a Metal device does; the OpenGL ES
 // device leaves it off.
 void SetDeviceSupportsSRGBReadWrite(bool supported);
-
-// The cursor service takes the default cursor (texture instance identifier, hotspot); a null
-// texture is ignored. Installed by the layer that owns cursors.
-typedef void (*DefaultCursorSetter)(int32_t textureInstanceID, const Vector2f& hotspot);
-void SetDefaultCursorSetter(DefaultCursorSetter setter);
 
 void RegisterClass_PlayerSettings();

@@ -1,9 +1,12 @@
 // Tests of the player settings: defaults, the checked reads, the normalised and clamped stored
-// values, the stored layout and the former field names.
+// values, the stored layout, the former field names and the default cursor's hand-over.
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/CursorState.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -236,3 +239,37 @@ TEST_F(PlayerSettingsTest, ConvertingReadTakesFormerNamesAndKeepsMissingDefaults
     EXPECT_EQ(m_Settings->accelerometerFrequency, 60);
 }
 } // namespace
+
+TEST_F(PlayerSettingsTest, WakingWithModeOneOrTwoAndADeviceHandsTheCursorOver)
+{
+    RecordingGfxDevice device;
+    // {awake mode, device, record touched}
+    const struct
+    {
+        int mode;
+        bool device;
+        bool touched;
+    } cases[] = {{3, true, false}, {0, true, false}, {1, false, false}, {1, true, true}, {2, true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.device ? " with device" : " without"));
+        CleanupCursorState();
+        SetGfxDevice(c.device ? &device : nullptr);
+        m_Settings->Awake(c.mode);
+        EXPECT_EQ(HasCursorState(), c.touched);
+    }
+    SetGfxDevice(nullptr);
+
+    // A reference that names no object, or an object that is no texture, passes as no texture.
+    m_Settings->cursorHotspot = Vector2f(4.0f, 8.0f);
+    for (int32_t reference : {123456789, m_Settings->GetInstanceID()})
+    {
+        CleanupCursorState();
+        m_Settings->defaultCursor.SetInstanceID(reference);
+        m_Settings->SetDefaultCursor();
+        ASSERT_TRUE(HasCursorState());
+        EXPECT_EQ(GetCursorState()->first.texture, 0);
+        EXPECT_FALSE(GetCursorState()->cursorSet);
+    }
+    CleanupCursorState();
+}

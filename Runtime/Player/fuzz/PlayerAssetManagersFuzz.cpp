@@ -2,11 +2,13 @@
 // resource manager, as "mainData" delivers them. Input: byte 0 picks the manager (0 player
 // settings, 1 start-up method lists, 2 resource manager), byte 1 the read (0 native stream,
 // 1 byte-swapped stream, 2 converting read over the class's own type tree); the rest is the
-// stored data. After the read the manager is checked and used.
+// stored data. After the read the manager is checked and used (the settings hand their default
+// cursor to the cursor record).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "Runtime/BaseClasses/CursorState.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Player/Loading/ResourceManager.h"
@@ -27,6 +29,11 @@ void ExercisePlayerSettings(PlayerSettings& settings)
     VELTO_FUZZ_CHECK(request >= 0 && request <= 5, "orientation request in range");
     const int category = settings.GetAudioSessionCategory();
     VELTO_FUZZ_CHECK(category == 1 || category == 2 || category == 4, "audio category known");
+    // The default cursor's hand-over: a stored reference names no texture here, so the record is
+    // made and left empty whatever the hotspot holds.
+    settings.SetDefaultCursor();
+    VELTO_FUZZ_CHECK(HasCursorState() && !GetCursorState()->cursorSet, "a cursor without a texture was set");
+    CleanupCursorState();
 }
 
 void ExerciseResources(ResourceManager& manager)

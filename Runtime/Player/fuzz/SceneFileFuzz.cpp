@@ -100,6 +100,8 @@ void LoadAndRun(int frames)
     GetPreloadManager().WaitForAll();
     if (load)
         load->Release();
+    // A level that does not open is logged; the player would end its run on it, the fuzzer goes on.
+    ClearUnloadableLevel();
     for (int i = 0; i < frames; ++i)
         g_Player->controller->Repaint();
 }

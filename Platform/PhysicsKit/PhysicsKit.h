@@ -1,0 +1,772 @@
+// PhysicsKit: our rigid-body physics kit over Debian's Bullet. A foundation carries the memory and
+// error callbacks; a physics object makes scenes, actors, shapes and materials; a scene steps its
+// actors as one task handed to the caller's CPU dispatcher and reports contacts and triggers when
+// its results are fetched. Every shape carries two filter records that the scene's filter shader
+// reads for each new pair. docs/Physics3D.md tells how the kit maps onto Bullet.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class btRigidBody;
+class btDiscreteDynamicsWorld;
+
+namespace PhysicsKit
+{
+// The version word every creation call checks.
+constexpr uint32_t kVersion = 0x03030100;
+// Material slots: the 65536th creation fails.
+constexpr uint32_t kMaxMaterials = 65535;
+
+struct Vec3
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    Vec3() = default;
+    Vec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
+};
+
+struct Quat
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
+    Quat() = default;
+    Quat(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
+};
+
+// A rigid pose: rotation then translation.
+struct Pose
+{
+    Quat q;
+    Vec3 p;
+    Pose() = default;
+    Pose(const Vec3& position, const Quat& rotation) : q(rotation), p(position) {}
+};
+
+struct Bounds3
+{
+    Vec3 minimum, maximum;
+};
+
+// Report codes of the error callback.
+enum ErrorCode : int
+{
+    kNoError = 0,
+    kDebugInfo = 1,
+    kDebugWarning = 2,
+    kInvalidParameter = 4,
+    kInvalidOperation = 8,
+    kOutOfMemory = 16,
+    kInternalError = 32,
+    kAbort = 64,
+    kPerfWarning = 128,
+    kMaskAll = -1,
+};
+
+class AllocatorCallback
+{
+public:
+    virtual ~AllocatorCallback() {}
+    // Blocks must be 16-byte aligned.
+    virtual void* allocate(size_t size, const char* typeName, const char* file, int line) = 0;
+    virtual void deallocate(void* pointer) = 0;
+};
+
+class ErrorCallback
+{
+public:
+    virtual ~ErrorCallback() {}
+    virtual void reportError(int code, const char* message, const char* file, int line) = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Tasks
+
+class TaskManager;
+
+class BaseTask
+{
+public:
+    virtual ~BaseTask() {}
+    virtual void run() = 0;
+    virtual const char* getName() const = 0;
+    virtual void addReference() = 0;
+    virtual void removeReference() = 0;
+    virtual int32_t getReference() const = 0;
+    virtual void release() = 0;
+    TaskManager* getTaskManager() const { return m_TaskManager; }
+
+protected:
+    TaskManager* m_TaskManager = nullptr;
+};
+
+// A task counted by its task manager: when the count falls to zero the manager hands it to the
+// dispatcher; after its run, release lets go of the continuation's reference.
+class LightCpuTask : public BaseTask
+{
+public:
+    // Sets the manager, takes a reference on the continuation and sets the count to 1.
+    void setContinuation(TaskManager& manager, BaseTask* continuation);
+    BaseTask* getContinuation() const { return m_Continuation; }
+    void addReference() override;
+    void removeReference() override;
+    int32_t getReference() const override { return m_RefCount.load(std::memory_order_acquire); }
+    void release() override;
+
+protected:
+    friend class TaskManager;
+    BaseTask* m_Continuation = nullptr;
+    std::atomic<int32_t> m_RefCount{0};
+};
+
+class CpuDispatcher
+{
+public:
+    virtual ~CpuDispatcher() {}
+    // The task's run and then its release are called, on any thread.
+    virtual void submitTask(BaseTask& task) = 0;
+    virtual uint32_t getWorkerCount() const = 0;
+};
+
+class TaskManager
+{
+public:
+    explicit TaskManager(CpuDispatcher* dispatcher) : m_Dispatcher(dispatcher) {}
+    void addReference(LightCpuTask& task);
+    // The last reference submits the task (runs it here without a dispatcher).
+    void decrReference(LightCpuTask& task);
+    CpuDispatcher* getCpuDispatcher() const { return m_Dispatcher; }
+
+private:
+    CpuDispatcher* m_Dispatcher;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Foundation and physics
+
+class Foundation;
+class Physics;
+class Scene;
+class Material;
+class Shape;
+class Actor;
+class RigidActor;
+class RigidStatic;
+class RigidDynamic;
+class TriangleMesh;
+struct TolerancesScale;
+
+// Which creation a test makes fail, for the path without a kit.
+enum CreationFailure
+{
+    kFailNothing = 0,
+    kFailFoundation = 1,
+    kFailPhysics = 2,
+};
+void SetCreationFailure(CreationFailure failure);
+
+// Null on a wrong version, while another foundation lives, or when failure is asked for. All of
+// Bullet's memory then goes through allocator.
+Foundation* CreateFoundation(uint32_t version, AllocatorCallback& allocator, ErrorCallback& errors);
+Foundation* GetFoundation();
+
+class Foundation
+{
+public:
+    // Codes outside the level are not reported.
+    void setErrorLevel(int mask) { m_ErrorLevel = mask; }
+    int getErrorLevel() const { return m_ErrorLevel; }
+    AllocatorCallback& getAllocatorCallback() const { return *m_Allocator; }
+    ErrorCallback& getErrorCallback() const { return *m_Errors; }
+    // Reports through the error callback when the level has the code.
+    void error(int code, const char* file, int line, const char* format, ...) const __attribute__((format(printf, 5, 6)));
+    // Refused (with an error) while a physics object lives.
+    void release();
+
+private:
+    friend Foundation* CreateFoundation(uint32_t, AllocatorCallback&, ErrorCallback&);
+    friend Physics* CreateBasePhysics(uint32_t, Foundation&, const TolerancesScale&, bool, void*);
+    friend class Physics;
+    Foundation(AllocatorCallback& allocator, ErrorCallback& errors) : m_Allocator(&allocator), m_Errors(&errors) {}
+    AllocatorCallback* m_Allocator;
+    ErrorCallback* m_Errors;
+    int m_ErrorLevel = kMaskAll;
+    int m_PhysicsCount = 0;
+};
+
+struct TolerancesScale
+{
+    float length = 1.0f;
+    float mass = 1000.0f;
+    float speed = 10.0f;
+};
+
+Physics* CreateBasePhysics(uint32_t version, Foundation& foundation, const TolerancesScale& scale,
+                           bool trackOutstandingAllocations = false, void* profileZoneManager = nullptr);
+// The optional parts of a full physics creation; they are recorded only (no such actors here).
+void RegisterArticulations(Physics& physics);
+void RegisterHeightFields(Physics& physics);
+void RegisterCloth(Physics& physics);
+void RegisterParticles(Physics& physics);
+bool InitExtensions(Physics& physics);
+void CloseExtensions();
+
+// ---------------------------------------------------------------------------------------------
+// Filtering
+
+struct FilterData
+{
+    uint32_t word0 = 0, word1 = 0, word2 = 0, word3 = 0;
+    FilterData() = default;
+    FilterData(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) : word0(w0), word1(w1), word2(w2), word3(w3) {}
+    bool operator==(const FilterData& o) const
+    {
+        return word0 == o.word0 && word1 == o.word1 && word2 == o.word2 && word3 == o.word3;
+    }
+};
+
+// Attributes of the two objects of a pair.
+enum FilterObjectAttribute : uint32_t
+{
+    kFilterRigidStatic = 0,
+    kFilterRigidDynamic = 1,
+    kFilterKinematic = 16,
+    kFilterTrigger = 32,
+};
+
+enum PairFlag : uint16_t
+{
+    kPairSolveContact = 1,
+    kPairModifyContacts = 2,
+    kPairNotifyTouchFound = 4,
+    kPairNotifyTouchPersists = 8,
+    kPairNotifyTouchLost = 16,
+    kPairNotifyContactPoints = 512,
+    kPairDetectDiscreteContact = 1024,
+    kPairDetectCCDContact = 2048,
+    kPairTriggerDefault = kPairNotifyTouchFound | kPairNotifyTouchLost,
+    kPairContactDefault = kPairSolveContact | kPairDetectDiscreteContact,
+};
+
+enum FilterFlag : uint16_t
+{
+    kFilterDefault = 0,
+    kFilterKill = 1,
+    kFilterSuppress = 2,
+};
+
+// Called for each new pair of shapes, on the thread that finds it; answers the filter flags and
+// writes the pair flags.
+typedef uint16_t (*SimulationFilterShader)(uint32_t attributes0, FilterData filterData0, uint32_t attributes1,
+                                           FilterData filterData1, uint16_t& pairFlags, const void* constantBlock,
+                                           uint32_t constantBlockSize);
+
+// The kit's own filter: every pair is a contact pair (triggers report), none is suppressed.
+uint16_t DefaultSimulationFilterShader(uint32_t attributes0, FilterData filterData0, uint32_t attributes1,
+                                       FilterData filterData1, uint16_t& pairFlags, const void* constantBlock,
+                                       uint32_t constantBlockSize);
+
+// ---------------------------------------------------------------------------------------------
+// Simulation events
+
+struct ContactPairPoint
+{
+    Vec3 position;
+    float separation = 0.0f;
+    Vec3 normal;
+    uint32_t internalFaceIndex0 = 0, internalFaceIndex1 = 0;
+    Vec3 impulse;
+};
+
+enum ContactPairFlag : uint16_t
+{
+    kRemovedShape0 = 1,
+    kRemovedShape1 = 2,
+};
+
+// One touching pair of shapes. A shape whose removed flag is set has left the scene: its pointer
+// names it, nothing more (its user data is null).
+struct ContactPair
+{
+    enum { kMaxPoints = 4 };
+    Shape* shapes[2] = {nullptr, nullptr};
+    uint16_t contactCount = 0;
+    uint16_t flags = 0;
+    uint16_t events = 0;  // kPairNotifyTouchFound, Persists or Lost
+    ContactPairPoint points[kMaxPoints];
+    uint32_t extractContacts(ContactPairPoint* buffer, uint32_t bufferSize) const;
+};
+
+enum ContactPairHeaderFlag : uint16_t
+{
+    kRemovedActor0 = 1,
+    kRemovedActor1 = 2,
+};
+
+struct ContactPairHeader
+{
+    RigidActor* actors[2] = {nullptr, nullptr};
+    uint16_t flags = 0;
+};
+
+enum TriggerPairFlag : uint8_t
+{
+    kRemovedTriggerShape = 1,
+    kRemovedOtherShape = 2,
+};
+
+struct TriggerPair
+{
+    Shape* triggerShape = nullptr;
+    RigidActor* triggerActor = nullptr;
+    Shape* otherShape = nullptr;
+    RigidActor* otherActor = nullptr;
+    uint16_t status = 0;  // kPairNotifyTouchFound or Lost
+    uint8_t flags = 0;
+};
+
+struct ConstraintInfo
+{
+    void* constraint = nullptr;
+    void* externalReference = nullptr;
+    uint32_t type = 0;
+};
+
+// Called inside fetchResults, on the thread that fetches.
+class SimulationEventCallback
+{
+public:
+    virtual ~SimulationEventCallback() {}
+    virtual void onConstraintBreak(ConstraintInfo* constraints, uint32_t count) = 0;
+    virtual void onWake(Actor** actors, uint32_t count) = 0;
+    virtual void onSleep(Actor** actors, uint32_t count) = 0;
+    virtual void onContact(const ContactPairHeader& header, const ContactPair* pairs, uint32_t count) = 0;
+    virtual void onTrigger(TriggerPair* pairs, uint32_t count) = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Scenes
+
+enum SceneFlag : uint32_t
+{
+    kSceneEnableActiveTransforms = 2,
+    kSceneEnableCCD = 4,
+    kSceneDisableCCDResweep = 8,
+    kSceneAdaptiveForce = 16,
+};
+
+struct SceneLimits
+{
+    uint32_t maxNbActors = 0, maxNbBodies = 0, maxNbStaticShapes = 0, maxNbDynamicShapes = 0, maxNbAggregates = 0,
+             maxNbConstraints = 0, maxNbRegions = 0, maxNbObjectsPerRegion = 0;
+};
+
+struct SceneDesc
+{
+    // The kit's defaults for the scale.
+    explicit SceneDesc(const TolerancesScale& scale);
+    bool isValid() const;
+
+    Vec3 gravity;
+    SimulationEventCallback* simulationEventCallback = nullptr;
+    void* contactModifyCallback = nullptr;
+    void* ccdContactModifyCallback = nullptr;
+    const void* filterShaderData = nullptr;
+    uint32_t filterShaderDataSize = 0;
+    SimulationFilterShader filterShader = nullptr;
+    void* filterCallback = nullptr;
+    uint32_t broadPhaseType = 0;
+    void* broadPhaseCallback = nullptr;
+    SceneLimits limits;
+    float meshContactMargin;
+    uint32_t frictionType = 0;
+    float contactCorrelationDistance;
+    float bounceThresholdVelocity;
+    float frictionOffsetThreshold;
+    uint32_t flags = 0;
+    CpuDispatcher* cpuDispatcher = nullptr;
+    void* gpuDispatcher = nullptr;
+    void* spuDispatcher = nullptr;
+    uint32_t staticStructure = 1;
+    uint32_t dynamicStructure = 1;
+    uint32_t dynamicTreeRebuildRateHint = 100;
+    void* userData = nullptr;
+    uint32_t solverBatchSize = 128;
+    uint32_t nbContactDataBlocks = 0;
+    uint32_t maxNbContactDataBlocks = 65536;
+    uint32_t contactReportStreamBufferSize = 8192;
+    uint32_t ccdMaxPasses = 1;
+    uint32_t simulationOrder = 0;
+    float wakeCounterResetValue;
+};
+
+// Selects actor kinds in getNbActors and getActors.
+enum ActorTypeSelection : uint32_t
+{
+    kSelectRigidStatic = 1,
+    kSelectRigidDynamic = 2,
+};
+
+struct SceneState;
+
+class Scene
+{
+public:
+    void setGravity(const Vec3& gravity);
+    Vec3 getGravity() const;
+    void setBounceThresholdVelocity(float velocity);
+    float getBounceThresholdVelocity() const;
+    void setSimulationEventCallback(SimulationEventCallback* callback, uint32_t client = 0);
+    SimulationEventCallback* getSimulationEventCallback(uint32_t client = 0) const;
+    uint32_t getFlags() const;
+    float getWakeCounterResetValue() const;
+    const SceneDesc& getDesc() const;
+    CpuDispatcher* getCpuDispatcher() const;
+    TaskManager* getTaskManager() const;
+    Physics& getPhysics() const;
+
+    void addActor(Actor& actor);
+    void removeActor(Actor& actor, bool wakeOnLostTouch = true);
+    uint32_t getNbActors(uint32_t types) const;
+    uint32_t getActors(uint32_t types, Actor** buffer, uint32_t bufferSize, uint32_t startIndex = 0) const;
+
+    // Starts one step of elapsedTime as a task; completion (if any) runs when the step's work ends.
+    bool simulate(float elapsedTime, BaseTask* completion = nullptr, void* scratch = nullptr, uint32_t scratchSize = 0,
+                  bool controlSimulation = true);
+    // Whether the step's work is done (waits for it when block is set).
+    bool checkResults(bool block = false);
+    // Ends the step: the events go to the callback here. False when no step ran or, unblocked,
+    // it has not finished.
+    bool fetchResults(bool block = false, uint32_t* errorState = nullptr);
+    bool isSimulating() const;
+    // Pairs of the actor's shapes are filtered again at the next step.
+    void resetFiltering(Actor& actor);
+    void release();
+
+    SceneState& state() const { return *m_State; }
+    // The library's world, for measuring beside it.
+    btDiscreteDynamicsWorld* getLibraryWorld() const;
+
+private:
+    friend class Physics;
+    explicit Scene(SceneState* state) : m_State(state) {}
+    SceneState* m_State;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Materials
+
+enum CombineMode : uint32_t
+{
+    kCombineAverage = 0,
+    kCombineMin = 1,
+    kCombineMultiply = 2,
+    kCombineMax = 3,
+};
+
+class Material
+{
+public:
+    void setDynamicFriction(float value);
+    float getDynamicFriction() const { return m_DynamicFriction; }
+    void setStaticFriction(float value);
+    float getStaticFriction() const { return m_StaticFriction; }
+    void setRestitution(float value);
+    float getRestitution() const { return m_Restitution; }
+    void setFrictionCombineMode(CombineMode mode);
+    CombineMode getFrictionCombineMode() const { return m_FrictionCombine; }
+    void setRestitutionCombineMode(CombineMode mode);
+    CombineMode getRestitutionCombineMode() const { return m_RestitutionCombine; }
+    // Lets go of the creator's reference; shapes using the material keep it alive.
+    void release();
+    uint32_t getReferenceCount() const { return m_References; }
+    uint32_t getIndex() const { return m_Index; }
+
+private:
+    friend class Physics;
+    friend struct MaterialAccess;
+    Physics* m_Physics = nullptr;
+    uint32_t m_Index = 0;
+    uint32_t m_References = 1;
+    float m_DynamicFriction = 0.0f, m_StaticFriction = 0.0f, m_Restitution = 0.0f;
+    CombineMode m_FrictionCombine = kCombineAverage, m_RestitutionCombine = kCombineAverage;
+};
+
+// Friction or restitution of a touching pair: the mode of higher rank (average, min, multiply,
+// max) of the two decides.
+float CombineMaterialValues(float a, CombineMode modeA, float b, CombineMode modeB);
+
+// ---------------------------------------------------------------------------------------------
+// Geometry and shapes
+
+enum GeometryType : uint32_t
+{
+    kGeometrySphere = 0,
+    kGeometryPlane = 1,
+    kGeometryCapsule = 2,
+    kGeometryBox = 3,
+    kGeometryConvexMesh = 4,
+    kGeometryTriangleMesh = 5,
+    kGeometryHeightField = 6,
+    kGeometryInvalid = 7,
+};
+
+struct Geometry
+{
+    GeometryType type = kGeometryInvalid;
+    Vec3 halfExtents;       // box
+    float radius = 0.0f;    // sphere, capsule
+    float halfHeight = 0.0f;  // capsule, along x
+    TriangleMesh* triangleMesh = nullptr;
+    Vec3 scale{1.0f, 1.0f, 1.0f};  // triangle mesh
+
+    static Geometry Box(const Vec3& halfExtents);
+    static Geometry Sphere(float radius);
+    static Geometry Capsule(float radius, float halfHeight);
+    static Geometry Mesh(TriangleMesh& mesh, const Vec3& scale);
+    // Finite, positive sizes (a mesh scale may be negative, not zero).
+    bool isValid() const;
+};
+
+// Counted triangle data that triangle-mesh geometries share.
+class TriangleMesh
+{
+public:
+    uint32_t getNbVertices() const;
+    uint32_t getNbTriangles() const;
+    void acquireReference();
+    void release();
+
+    struct Data;
+    // Made by the physics object only.
+    explicit TriangleMesh(Data* data) : m_Data(data) {}
+
+private:
+    friend struct MeshAccess;
+    Data* m_Data;
+};
+
+enum ShapeFlag : uint8_t
+{
+    kShapeSimulation = 1,
+    kShapeSceneQuery = 2,
+    kShapeTrigger = 4,
+    kShapeVisualization = 8,
+};
+
+struct ShapeState;
+
+class Shape
+{
+public:
+    uint8_t getFlags() const;
+    void setFlags(uint8_t flags);
+    void setFlag(ShapeFlag flag, bool value);
+    FilterData getSimulationFilterData() const;
+    void setSimulationFilterData(const FilterData& data);
+    FilterData getQueryFilterData() const;
+    void setQueryFilterData(const FilterData& data);
+    void setRestOffset(float offset);
+    float getRestOffset() const;
+    void setContactOffset(float offset);
+    float getContactOffset() const;
+    void setLocalPose(const Pose& pose);
+    Pose getLocalPose() const;
+    void setMaterials(Material* const* materials, uint16_t count);
+    uint16_t getNbMaterials() const;
+    uint16_t getMaterials(Material** buffer, uint16_t bufferSize) const;
+    GeometryType getGeometryType() const;
+    const Geometry& getGeometry() const;
+    RigidActor* getActor() const;
+
+    void* userData = nullptr;
+    ShapeState& state() const { return *m_State; }
+
+    // Made by actors only (the state is the kit's own record).
+    explicit Shape(ShapeState* state) : m_State(state) {}
+
+private:
+    ShapeState* m_State;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Actors
+
+enum ActorType : uint32_t
+{
+    kActorRigidStatic = 0,
+    kActorRigidDynamic = 1,
+};
+
+enum ActorFlag : uint8_t
+{
+    kActorVisualization = 1,
+    kActorDisableGravity = 2,
+    kActorSendSleepNotifies = 4,
+    kActorDisableSimulation = 8,
+};
+
+enum RigidBodyFlag : uint8_t
+{
+    kRigidBodyKinematic = 1,
+    kRigidBodyUseKinematicTargetForQueries = 2,
+    kRigidBodyEnableCCD = 4,
+};
+
+enum ForceMode : uint32_t
+{
+    kForce = 0,
+    kImpulse = 1,
+    kVelocityChange = 2,
+    kAcceleration = 3,
+};
+
+struct ActorState;
+
+class Actor
+{
+public:
+    ActorType getType() const;
+    Scene* getScene() const;
+    // Leaves the scene and frees the actor with its shapes.
+    void release();
+    RigidDynamic* isRigidDynamic();
+    RigidStatic* isRigidStatic();
+
+    void* userData = nullptr;
+    ActorState& state() const { return *m_State; }
+
+protected:
+    friend struct ActorAccess;
+    explicit Actor(ActorState* state) : m_State(state) {}
+    ActorState* m_State;
+};
+
+class RigidActor : public Actor
+{
+public:
+    // Null (with an error) for a geometry that is not valid.
+    Shape* createShape(const Geometry& geometry, Material& material, uint8_t flags = kShapeSimulation |
+                                                                                       kShapeSceneQuery |
+                                                                                       kShapeVisualization);
+    uint32_t getNbShapes() const;
+    uint32_t getShapes(Shape** buffer, uint32_t bufferSize, uint32_t startIndex = 0) const;
+    // The shape is freed; pairs it touched end with its removed flag.
+    void detachShape(Shape& shape, bool wakeOnLostTouch = true);
+    void setGlobalPose(const Pose& pose, bool autowake = true);
+    Pose getGlobalPose() const;
+    // The pose's position alone; the rotation stays.
+    void setGlobalPosition(const Vec3& position, bool autowake = true);
+    Vec3 getGlobalPosition() const;
+
+protected:
+    explicit RigidActor(ActorState* state) : Actor(state) {}
+};
+
+class RigidStatic : public RigidActor
+{
+public:
+    // Made by the physics object only (the state is the kit's own record).
+    explicit RigidStatic(ActorState* state) : RigidActor(state) {}
+};
+
+class RigidDynamic : public RigidActor
+{
+public:
+    void setMass(float mass);
+    float getMass() const;
+    void setMassSpaceInertiaTensor(const Vec3& inertia);
+    Vec3 getMassSpaceInertiaTensor() const;
+    void setCMassLocalPose(const Pose& pose);
+    Pose getCMassLocalPose() const;
+    void setLinearVelocity(const Vec3& velocity, bool autowake = true);
+    Vec3 getLinearVelocity() const;
+    void setAngularVelocity(const Vec3& velocity, bool autowake = true);
+    Vec3 getAngularVelocity() const;
+    void setLinearDamping(float damping);
+    float getLinearDamping() const;
+    void setAngularDamping(float damping);
+    float getAngularDamping() const;
+    void setActorFlag(ActorFlag flag, bool value);
+    uint8_t getActorFlags() const;
+    void setRigidBodyFlag(RigidBodyFlag flag, bool value);
+    uint8_t getRigidBodyFlags() const;
+    // Kinematic bodies in a scene only; the body reaches the target in the next step.
+    void setKinematicTarget(const Pose& target);
+    bool getKinematicTarget(Pose& target) const;
+    bool isSleeping() const;
+    void wakeUp();
+    void putToSleep();
+    void setSolverIterationCounts(uint32_t positionIterations, uint32_t velocityIterations = 1);
+    void getSolverIterationCounts(uint32_t& positionIterations, uint32_t& velocityIterations) const;
+    void setSleepThreshold(float threshold);
+    float getSleepThreshold() const;
+    // Ignored on kinematic bodies and outside a scene (with an error).
+    void addForce(const Vec3& force, ForceMode mode = kForce, bool autowake = true);
+    void addTorque(const Vec3& torque, ForceMode mode = kForce, bool autowake = true);
+
+    // The library's body, for measuring beside it.
+    btRigidBody* getLibraryBody() const;
+
+    // Made by the physics object only (the state is the kit's own record).
+    explicit RigidDynamic(ActorState* state) : RigidActor(state) {}
+};
+
+namespace RigidBodyExt
+{
+// Mass, centre and principal inertia of the body from its simulation shapes (and the others when
+// asked) at uniform density; a body without such shapes keeps its inertia and gets the mass.
+bool setMassAndUpdateInertia(RigidDynamic& body, float mass, const Vec3* massLocalPose = nullptr,
+                             bool includeNonSimShapes = false);
+void addForceAtPos(RigidDynamic& body, const Vec3& force, const Vec3& position, ForceMode mode = kForce,
+                   bool wakeup = true);
+} // namespace RigidBodyExt
+
+namespace GeometryQuery
+{
+Bounds3 getWorldBounds(const Geometry& geometry, const Pose& pose, float inflation = 1.01f);
+}
+
+class Physics
+{
+public:
+    Scene* createScene(const SceneDesc& desc);
+    uint32_t getNbScenes() const;
+    // Null (with an invalid-operation report) once kMaxMaterials exist.
+    Material* createMaterial(float staticFriction, float dynamicFriction, float restitution);
+    uint32_t getNbMaterials() const;
+    uint32_t getMaterials(Material** buffer, uint32_t bufferSize, uint32_t startIndex = 0) const;
+    // Null (with an invalid-parameter report) for a pose that is not finite.
+    RigidDynamic* createRigidDynamic(const Pose& pose);
+    RigidStatic* createRigidStatic(const Pose& pose);
+    // Triangles index the points; null (reported) when an index is out of range or nothing is given.
+    TriangleMesh* createTriangleMesh(const Vec3* points, uint32_t pointCount, const uint32_t* indices,
+                                     uint32_t triangleCount);
+    const TolerancesScale& getTolerancesScale() const { return m_Scale; }
+    Foundation& getFoundation() const { return *m_Foundation; }
+    uint32_t getRegisteredParts() const { return m_RegisteredParts; }
+    // Refused (with an error) while scenes live.
+    void release();
+
+private:
+    friend Physics* CreateBasePhysics(uint32_t, Foundation&, const TolerancesScale&, bool, void*);
+    friend void RegisterArticulations(Physics&);
+    friend void RegisterHeightFields(Physics&);
+    friend void RegisterCloth(Physics&);
+    friend void RegisterParticles(Physics&);
+    friend struct MaterialAccess;
+    friend class Scene;
+    Physics(Foundation& foundation, const TolerancesScale& scale) : m_Foundation(&foundation), m_Scale(scale) {}
+    Foundation* m_Foundation;
+    TolerancesScale m_Scale;
+    uint32_t m_RegisteredParts = 0;
+    uint32_t m_SceneCount = 0;
+    // Slot i holds material i, or null; freed slots are reused lowest first.
+    Material** m_Materials = nullptr;
+    uint32_t m_MaterialCapacity = 0;
+    uint32_t m_MaterialCount = 0;
+    // No free slot below this one.
+    uint32_t m_FreeHint = 0;
+};
+
+Physics* GetPhysics();
+} // namespace PhysicsKit

@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Platform/PhysicsKit/PhysicsKit.h"
+
+using namespace PhysicsKit;
+
+namespace
+{
+// Counts live blocks and checks their alignment.
+struct CountingAllocator : AllocatorCallback
+{
+    long live = 0;
+    long total = 0;
+    bool misaligned = false;
+    void* allocate(size_t size, const char*, const char*, int) override
+    {
+        void* block = std::aligned_alloc(16, (size + 15) / 16 * 16);
+        misaligned |= (reinterpret_cast<uintptr_t>(block) & 15) != 0;
+        ++live;
+        ++total;
+        return block;
+    }
+    void deallocate(void* pointer) override
+    {
+        if (pointer)
+            --live;
+        std::free(pointer);
+    }
+};
+
+struct RecordingErrors : ErrorCallback
+{
+    std::vector<std::pair<int, std::string>> reports;
+    void reportError(int code, const char* message, const char*, int) override { reports.emplace_back(code, message); }
+};
+
+// Runs every task at once on the submitting thread.
+struct InlineDispatcher : CpuDispatcher
+{
+    int submitted = 0;
+    void submitTask(BaseTask& task) override
+    {
+        ++submitted;
+        task.run();
+        task.release();
+    }
+    uint32_t getWorkerCount() const override { return 0; }
+};
+
+struct DoneTask : LightCpuTask
+{
+    bool done = false;
+    void run() override { done = true; }
+    const char* getName() const override { return "done"; }
+};
+
+struct RecordingEvents : SimulationEventCallback
+{
+    std::vector<ContactPair> contacts;
+    std::vector<TriggerPair> triggers;
+    void onConstraintBreak(ConstraintInfo*, uint32_t) override {}
+    void onWake(Actor**, uint32_t) override {}
+    void onSleep(Actor**, uint32_t) override {}
+    void onContact(const ContactPairHeader&, const ContactPair* pairs, uint32_t count) override
+    {
+        contacts.insert(contacts.end(), pairs, pairs + count);
+    }
+    void onTrigger(TriggerPair* pairs, uint32_t count) override { triggers.insert(triggers.end(), pairs, pairs + count); }
+    int Count(uint16_t event) const
+    {
+        int n = 0;
+        for (const ContactPair& pair : contacts)
+            n += pair.events == event;
+        return n;
+    }
+};
+
+uint16_t SuppressEverything(uint32_t, FilterData, uint32_t, FilterData, uint16_t&, const void*, uint32_t)
+{
+    return kFilterSuppress;
+}
+
+// Reports touches of every pair, as the engine's shader asks for receivers of "Stay".
+uint16_t ReportEverything(uint32_t a0, FilterData, uint32_t a1, FilterData, uint16_t& flags, const void*, uint32_t)
+{
+    flags = ((a0 | a1) & kFilterTrigger) ? uint16_t(kPairTriggerDefault)
+                                          : uint16_t(kPairContactDefault | 0x21C);
+    return kFilterDefault;
+}
+
+class PhysicsKitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        foundation = CreateFoundation(kVersion, allocator, errors);
+        ASSERT_NE(nullptr, foundation);
+        physics = CreateBasePhysics(kVersion, *foundation, TolerancesScale());
+        ASSERT_NE(nullptr, physics);
+        material = physics->createMaterial(0.5f, 0.5f, 0.0f);
+    }
+
+    void TearDown() override
+    {
+        if (scene)
+            scene->release();
+        if (material)
+            material->release();
+        if (physics)
+            physics->release();
+        if (foundation)
+            foundation->release();
+        EXPECT_EQ(0, allocator.live);
+        EXPECT_FALSE(allocator.misaligned);
+    }
+
+    void MakeScene(SimulationFilterShader shader)
+    {
+        SceneDesc desc(physics->getTolerancesScale());
+        desc.gravity = Vec3(0.0f, -9.81f, 0.0f);
+        desc.filterShader = shader;
+        desc.cpuDispatcher = &dispatcher;
+        scene = physics->createScene(desc);
+        ASSERT_NE(nullptr, scene);
+        scene->setSimulationEventCallback(&events);
+    }
+
+    RigidStatic* Ground()
+    {
+        RigidStatic* ground = physics->createRigidStatic(Pose(Vec3(0.0f, -0.5f, 0.0f), Quat()));
+        ground->createShape(Geometry::Box(Vec3(10.0f, 0.5f, 10.0f)), *material);
+        scene->addActor(*ground);
+        return ground;
+    }
+
+    RigidDynamic* FallingBox(float y)
+    {
+        RigidDynamic* box = physics->createRigidDynamic(Pose(Vec3(0.0f, y, 0.0f), Quat()));
+        box->createShape(Geometry::Box(Vec3(0.5f, 0.5f, 0.5f)), *material);
+        RigidBodyExt::setMassAndUpdateInertia(*box, 1.0f);
+        scene->addActor(*box);
+        return box;
+    }
+
+    void Step(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            DoneTask completion;
+            completion.setContinuation(*scene->getTaskManager(), nullptr);
+            ASSERT_TRUE(scene->simulate(0.02f, &completion));
+            completion.removeReference();
+            ASSERT_TRUE(completion.done);
+            ASSERT_TRUE(scene->fetchResults(true));
+        }
+    }
+
+    CountingAllocator allocator;
+    RecordingErrors errors;
+    InlineDispatcher dispatcher;
+    RecordingEvents events;
+    Foundation* foundation = nullptr;
+    Physics* physics = nullptr;
+    Material* material = nullptr;
+    Scene* scene = nullptr;
+};
+} // namespace
+
+TEST(PhysicsKitCreation, RefusesWrongVersionsSecondFoundationsAndAskedFailures)
+{
+    CountingAllocator allocator;
+    RecordingErrors errors;
+    EXPECT_EQ(nullptr, CreateFoundation(0x03030000, allocator, errors));
+    ASSERT_EQ(1u, errors.reports.size());
+    EXPECT_EQ(kInvalidParameter, errors.reports[0].first);
+
+    SetCreationFailure(kFailFoundation);
+    EXPECT_EQ(nullptr, CreateFoundation(kVersion, allocator, errors));
+    SetCreationFailure(kFailPhysics);
+    Foundation* foundation = CreateFoundation(kVersion, allocator, errors);
+    ASSERT_NE(nullptr, foundation);
+    EXPECT_EQ(nullptr, CreateFoundation(kVersion, allocator, errors));
+    EXPECT_EQ(nullptr, CreateBasePhysics(kVersion, *foundation, TolerancesScale()));
+    SetCreationFailure(kFailNothing);
+    foundation->release();
+    EXPECT_EQ(0, allocator.live);
+}
+
+TEST_F(PhysicsKitTest, EveryBlockComesFromTheAllocatorAndGoesBack)
+{
+    const long before = allocator.total;
+    MakeScene(&DefaultSimulationFilterShader);
+    Ground();
+    FallingBox(2.0f);
+    Step(5);
+    // The library's world, bodies and shapes were all made through the callback.
+    EXPECT_GT(allocator.total - before, 20);
+}
+
+TEST_F(PhysicsKitTest, SuppressedPairsPassThroughEachOther)
+{
+    struct Case
+    {
+        SimulationFilterShader shader;
+        bool rests;
+    };
+    for (const Case& c : {Case{&DefaultSimulationFilterShader, true}, Case{&SuppressEverything, false}})
+    {
+        MakeScene(c.shader);
+        Ground();
+        RigidDynamic* box = FallingBox(1.0f);
+        Step(100);
+        EXPECT_EQ(c.rests, box->getGlobalPose().p.y > 0.3f) << box->getGlobalPose().p.y;
+        scene->release();
+        scene = nullptr;
+    }
+}
+
+TEST_F(PhysicsKitTest, ContactEventsFollowThePairFlagsAndRemovedShapesAreFlagged)
+{
+    MakeScene(&ReportEverything);
+    Ground();
+    RigidDynamic* box = FallingBox(0.6f);
+    box->userData = this;
+    Step(30);
+    EXPECT_EQ(1, events.Count(kPairNotifyTouchFound));
+    EXPECT_GT(events.Count(kPairNotifyTouchPersists), 5);
+    const ContactPair& found = events.contacts[0];
+    EXPECT_GT(found.contactCount, 0u);
+    ContactPairPoint points[ContactPair::kMaxPoints];
+    EXPECT_EQ(found.contactCount, found.extractContacts(points, ContactPair::kMaxPoints));
+
+    // Detaching the touching shape ends the pair at the next fetch, named as removed.
+    events.contacts.clear();
+    Shape* shape = nullptr;
+    box->getShapes(&shape, 1);
+    shape->userData = this;
+    box->detachShape(*shape);
+    Step(1);
+    ASSERT_EQ(1, events.Count(kPairNotifyTouchLost));
+    const ContactPair& lost = events.contacts.back();
+    EXPECT_TRUE(lost.flags & (kRemovedShape0 | kRemovedShape1));
+    EXPECT_EQ(0u, box->getNbShapes());
+}
+
+TEST_F(PhysicsKitTest, TriggerShapesReportEntryAndExitWithoutStoppingBodies)
+{
+    MakeScene(&ReportEverything);
+    RigidStatic* zone = physics->createRigidStatic(Pose(Vec3(0.0f, 0.0f, 0.0f), Quat()));
+    zone->createShape(Geometry::Box(Vec3(1.0f, 0.2f, 1.0f)), *material, kShapeTrigger | kShapeSceneQuery);
+    scene->addActor(*zone);
+    RigidDynamic* box = FallingBox(1.0f);
+    Step(60);
+    EXPECT_LT(box->getGlobalPose().p.y, -1.0f);
+    ASSERT_EQ(2u, events.triggers.size());
+    EXPECT_EQ(kPairNotifyTouchFound, events.triggers[0].status);
+    EXPECT_EQ(kPairNotifyTouchLost, events.triggers[1].status);
+    EXPECT_EQ(zone, events.triggers[0].triggerActor);
+    EXPECT_EQ(box, events.triggers[0].otherActor);
+}
+
+TEST_F(PhysicsKitTest, MaterialsStopAtTheLimitAndCombineByTheHigherMode)
+{
+    std::vector<Material*> made;
+    while (Material* m = physics->createMaterial(0.1f, 0.1f, 0.1f))
+        made.push_back(m);
+    EXPECT_EQ(kMaxMaterials, physics->getNbMaterials());
+    ASSERT_FALSE(errors.reports.empty());
+    EXPECT_EQ(kInvalidOperation, errors.reports.back().first);
+    for (Material* m : made)
+        m->release();
+    Material* first = nullptr;
+    ASSERT_EQ(1u, physics->getMaterials(&first, 1));
+    EXPECT_EQ(material, first);
+
+    struct Case
+    {
+        CombineMode a, b;
+        float expected;
+    };
+    for (const Case& c : {Case{kCombineAverage, kCombineAverage, 0.5f}, Case{kCombineMin, kCombineAverage, 0.2f},
+                          Case{kCombineAverage, kCombineMultiply, 0.16f}, Case{kCombineMax, kCombineMin, 0.8f}})
+        EXPECT_FLOAT_EQ(c.expected, CombineMaterialValues(0.2f, c.a, 0.8f, c.b));
+}
+
+TEST_F(PhysicsKitTest, BadValuesAreReportedAndChangeNothing)
+{
+    MakeScene(&DefaultSimulationFilterShader);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(nullptr, physics->createRigidDynamic(Pose(Vec3(nan, 0.0f, 0.0f), Quat())));
+    RigidDynamic* box = FallingBox(1.0f);
+    const size_t before = errors.reports.size();
+    box->setGlobalPose(Pose(Vec3(0.0f, nan, 0.0f), Quat()));
+    box->setMass(0.0f);
+    box->setLinearVelocity(Vec3(nan, 0.0f, 0.0f));
+    EXPECT_EQ(nullptr, box->createShape(Geometry::Box(Vec3(0.0f, 1.0f, 1.0f)), *material));
+    EXPECT_EQ(before + 4, errors.reports.size());
+    EXPECT_FLOAT_EQ(1.0f, box->getGlobalPose().p.y);
+    EXPECT_FLOAT_EQ(1.0f, box->getMass());
+}
+
+TEST_F(PhysicsKitTest, MassPropertiesComeFromTheSimulationShapes)
+{
+    MakeScene(&DefaultSimulationFilterShader);
+    RigidDynamic* body = physics->createRigidDynamic(Pose());
+    Shape* box = body->createShape(Geometry::Box(Vec3(1.0f, 1.0f, 1.0f)), *material);
+    box->setLocalPose(Pose(Vec3(2.0f, 0.0f, 0.0f), Quat()));
+    body->createShape(Geometry::Sphere(5.0f), *material, kShapeTrigger);
+    ASSERT_TRUE(RigidBodyExt::setMassAndUpdateInertia(*body, 6.0f));
+    EXPECT_FLOAT_EQ(6.0f, body->getMass());
+    EXPECT_NEAR(2.0f, body->getCMassLocalPose().p.x, 1e-5f);
+    // A cube of side 2 and mass 6: 6 * (1 + 1) / 3 about every axis.
+    const Vec3 inertia = body->getMassSpaceInertiaTensor();
+    EXPECT_NEAR(4.0f, inertia.x, 1e-3f);
+    EXPECT_NEAR(4.0f, inertia.z, 1e-3f);
+    // The actor pose stays where it was.
+    EXPECT_NEAR(0.0f, body->getGlobalPose().p.x, 1e-5f);
+
+    // Moving the position alone keeps the rotation, whatever the centre-of-mass pose.
+    body->setCMassLocalPose(Pose(Vec3(1.0f, 0.5f, 0.0f), Quat(0.0f, 0.3826834f, 0.0f, 0.9238795f)));
+    body->setGlobalPose(Pose(Vec3(0.0f, 0.0f, 0.0f), Quat(0.7071068f, 0.0f, 0.0f, 0.7071068f)));
+    body->setGlobalPosition(Vec3(3.0f, -2.0f, 1.0f));
+    const Pose moved = body->getGlobalPose();
+    EXPECT_NEAR(3.0f, moved.p.x, 1e-5f);
+    EXPECT_NEAR(-2.0f, moved.p.y, 1e-5f);
+    EXPECT_NEAR(1.0f, moved.p.z, 1e-5f);
+    EXPECT_NEAR(0.7071068f, moved.q.x, 1e-5f);
+    EXPECT_NEAR(-2.0f, body->getGlobalPosition().y, 1e-5f);
+    body->release();
+}

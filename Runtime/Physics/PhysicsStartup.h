@@ -1,0 +1,13 @@
+// The 3D module's classes kept linked into programs that make them by class identifier (tests,
+// fuzz targets, benchmarks); they start with StartClassSystemWithModules.
+#pragma once
+
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/Physics/PhysicsRegistration.h"
+#include "Runtime/Physics2D/Physics2DStartup.h"
+
+inline void LinkPhysicsClasses()
+{
+    KeepRegistrationsLinked({&RegisterClass_PhysicsManager, &RegisterClass_PhysicMaterial, &RegisterClass_Rigidbody,
+                             &RegisterClass_Collider, &RegisterModule_Physics});
+}

@@ -1,0 +1,126 @@
+// Writes the whole-file seeds of 3D physics for the scene-file fuzz target: a bundle whose
+// "mainData" holds the global managers with a PhysicsManager (its default material set) and a
+// level of a camera, a floor and two bodies, with two physic materials. The program writes the
+// bundle into a scratch folder and copies "mainData" to the path given.
+//
+//   fuzz_physics3d_scene_seeds OUTPUT_FILE
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "Classes/LinkedRegistrations.h"
+#include "Platform/Managed/ManagedDomain.h"
+#include "Platform/Managed/ManagedMetadata.h"
+#include "Runtime/BaseClasses/ClassSystemStartup.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Player/Loading/PreloadData.h"
+#include "Tools/DataFolder/DataFolderWriter.h"
+#include "Tools/SerializedFileWriter.h"
+
+namespace
+{
+bool AddPhysicsLevel(SerializedFileWriter& scene, int64_t& local, SerializedFileWriter& shared, int32_t,
+                     const std::vector<Object*>& managers, std::vector<Object*>& made, std::string&)
+{
+    PreloadData* preload = Object::Produce<PreloadData>();
+    preload->SetName("");
+    made.push_back(preload);
+    shared.AddObject(1, *preload);
+
+    PhysicMaterial* ice = Object::Produce<PhysicMaterial>();
+    ice->Reset();
+    ice->SetName("Ice");
+    ice->dynamicFriction = 0.02f;
+    ice->staticFriction = 0.05f;
+    ice->frictionCombine = 1;
+    PhysicMaterial* rubber = Object::Produce<PhysicMaterial>();
+    rubber->Reset();
+    rubber->SetName("Rubber");
+    rubber->bounciness = 0.9f;
+    rubber->bounceCombine = 3;
+    for (PhysicMaterial* material : {ice, rubber})
+    {
+        made.push_back(material);
+        scene.AddObject(local++, *material);
+    }
+    for (Object* manager : managers)
+        if (manager->IsDerivedFrom<PhysicsManager>())
+        {
+            PhysicsManager& settings = *static_cast<PhysicsManager*>(manager);
+            settings.m_DefaultMaterial = ice;
+            settings.m_Gravity = Vector3f(0.0f, -12.0f, 0.0f);
+            settings.m_LayerCollisionMatrix[8] &= ~(1u << 8);
+        }
+
+    GameObject& cameraObject = CreateGameObjectWithComponents("Main Camera", "Transform", "Camera", nullptr);
+    cameraObject.FindTransform()->SetLocalPosition(Vector3f(0, 2, -10));
+    GameObject& ball = CreateGameObjectWithComponents("Ball", "Transform", "Rigidbody", nullptr);
+    ball.FindTransform()->SetLocalPosition(Vector3f(0, 3, 0));
+    Rigidbody& ballBody = *ball.QueryComponent<Rigidbody>();
+    ballBody.SetMass(2.0f);
+    ballBody.SetInterpolation(1);
+    ballBody.SetCollisionDetectionMode(2);
+    GameObject& crate = CreateGameObjectWithComponents("Crate", "Transform", "Rigidbody", nullptr);
+    crate.FindTransform()->SetLocalPosition(Vector3f(1.5f, 1, 0));
+    crate.SetLayer(8);
+    Rigidbody& crateBody = *crate.QueryComponent<Rigidbody>();
+    crateBody.SetConstraints(Rigidbody::kFreezeRotation | Rigidbody::kFreezePositionZ);
+    crateBody.SetIsKinematic(true);
+    GameObject& child = CreateGameObjectWithComponents("Handle", "Transform", "Rigidbody", nullptr);
+    child.FindTransform()->SetParent(crate.FindTransform());
+    child.FindTransform()->SetLocalPosition(Vector3f(0, 0.5f, 0));
+    for (GameObject* go : {&cameraObject, &ball, &crate, &child})
+    {
+        scene.AddObject(local++, *go);
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+            scene.AddObject(local++, go->GetComponentAtIndex(i));
+        made.push_back(go);
+    }
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 2;
+    ReferenceLinkedRegistrations();
+    StartClassSystem(&CreateMessageHandler);
+    InitializeMessageHandlerClasses();
+    char scratch[] = "/tmp/velto-physics-seeds-XXXXXX";
+    if (!mkdtemp(scratch))
+        return 1;
+    const char* arguments[] = {""};
+    InitializeScriptingRuntime(scratch, scratch, 1, arguments);
+    ManagedWriteImageFile(scratch, kManagedEngineImageName);
+    MonoManager* manager = Object::Produce<MonoManager>();
+    manager->GetAssemblyNames() = {kManagedEngineImageName};
+    manager->Awake(0);
+    DataFolderOptions options;
+    options.scenes = {"Levels/Physics3D.scene"};
+    options.sceneWriter = &AddPhysicsLevel;
+    const std::string bundle = std::string(scratch) + "/bundle";
+    std::string error;
+    bool written = WriteMinimalDataFolder(bundle, options, error);
+    if (!written)
+        std::fprintf(stderr, "fuzz_physics3d_scene_seeds: %s\n", error.c_str());
+    std::error_code failed;
+    if (written)
+        std::filesystem::copy_file(bundle + "/Data/mainData", argv[1], std::filesystem::copy_options::overwrite_existing,
+                                   failed);
+    written = written && !failed;
+    std::fflush(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+    // Objects were made and never woken: the process ends without the class teardown.
+    _exit(written ? 0 : 1);
+}
