@@ -233,6 +233,9 @@ protected:
         CameraRegistry::Destroy();
         for (Object* o : m_Assets)
             DeleteObject(o);
+        // Pooled temporaries (filters, grabs, shadow maps) go while their device is there.
+        RenderTexture::SetActive(nullptr);
+        GetRenderBufferManager().ReleaseAll();
         SetGfxDevice(m_Previous);
         SetRealGfxDevice(m_Previous);
     }
@@ -2258,4 +2261,40 @@ TEST_F(RenderLoopTest, AProbeLitObjectTakesTheColourOfTheNearerProbes)
     DeleteObject(settings);
     DeleteObject(probes);
     SetActiveColorSpaceProvider(nullptr);
+}
+
+TEST_F(ShadowedSceneTest, CascadesSplitTheMapIntoTilesOnlyForDevicesThatAskForThem)
+{
+    if (!AreShadowsAvailable(true))
+        GTEST_SKIP() << "no shadow maps on this device";
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    m_Quality->GetCurrentMutable().shadowProjection = 1;
+    BuildScene(ReceiverPass("ForwardBase", kOpaqueState), ColorRGBA(1, 1, 1, 1));
+    Light& light = AddLight(Light::kDirectional, Vector3f(0, 0, -5), AxisAngleToQuaternion(Vector3f(0, 1, 0), 3.14159265f / 4),
+                            20.0f, 0.6f);
+    GfxCaps& caps = GetGfxCaps();
+    const bool had = caps.useForwardScreenSpaceShadows;
+    struct Case
+    {
+        bool flag;
+        int cascades, expected, heightDivisor;
+    };
+    for (const Case& c : {Case{false, 4, 1, 1}, Case{true, 2, 2, 2}, Case{true, 4, 4, 1}})
+    {
+        caps.useForwardScreenSpaceShadows = c.flag;
+        m_Quality->GetCurrentMutable().shadowCascades = c.cascades;
+        RenderCamera();
+        const CachedShadowMap* cached = m_Camera->GetShadowMapCache().Find(&light);
+        ASSERT_NE(cached, nullptr) << c.cascades;
+        ASSERT_NE(cached->shadowMap, nullptr);
+        EXPECT_EQ(cached->cascadeCount, c.expected) << "flag " << c.flag;
+        EXPECT_EQ(cached->shadowMap->GetWidth(), cached->shadowMap->GetHeight() * c.heightDivisor);
+        // Each drawn cascade maps the world into its own tile.
+        if (c.expected == 4)
+            for (int k = 1; k < 4; ++k)
+                EXPECT_NE(cached->shadowMatrices[k].Get(0, 3), cached->shadowMatrices[0].Get(0, 3)) << k;
+        m_Camera->CleanupAfterRendering(nullptr);
+    }
+    caps.useForwardScreenSpaceShadows = had;
 }

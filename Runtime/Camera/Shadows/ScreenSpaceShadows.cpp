@@ -25,11 +25,14 @@ Velto::Material* CollectorMaterial()
 {
     static PPtr<Velto::Material> s_Material;
     Velto::Material* material = s_Material;
-    if (material != nullptr)
+    if (material != nullptr && material->GetShader() != nullptr)
         return material;
     Shader* shader = ScriptMapper::FindShaderByName("Hidden/Internal-PrePassCollectShadows");
     if (shader == nullptr)
         return nullptr;
+    // The collector shader was reloaded: its old material goes with it.
+    if (material != nullptr)
+        DeleteObject(material);
     material = Velto::Material::CreateMaterial(shader, kHiddenObjectFlags);
     s_Material = material;
     return material;

@@ -467,7 +467,24 @@ void RenderDirectional(ShadowCascadeParams& params, const Light& light, const AA
         }
     }
 
-    // Cascade masks: with one close-fit cascade every caster draws into it.
+    // Cascade masks: with one close-fit cascade every caster draws into it. With several, each
+    // cascade gets caster planes from the shadow frustum cut to its split distances.
+    CasterPlaneSet cascadePlanes[4];
+    if (count > 1)
+        for (int k = 0; k < count; ++k)
+        {
+            if (!records[k].valid)
+                continue;
+            Plane frustum[kFrustumPlaneCount];
+            std::copy(data.shadowFrustumPlanes, data.shadowFrustumPlanes + kFrustumPlaneCount, frustum);
+            frustum[kFrustumNear].distance += records[k].splitNear - camera.GetNear();
+            frustum[kFrustumFar].distance += records[k].splitFar - data.shadowDistance;
+            bool skip[kFrustumPlaneCount] = {true, true, true, true, k == 0, k == count - 1};
+            const float nearFraction = data.projectionNear != 0.0f ? records[k].splitNear / data.projectionNear : 1.0f;
+            const float farFraction = data.projectionFar != 0.0f ? records[k].splitFar / data.projectionFar : 1.0f;
+            CalculateShadowCasterPlanes(camera.GetOrthographic(), frustum, data.clipToWorld, data.cameraPosition,
+                                        kDirectional, forward, cascadePlanes[k], skip, nearFraction, farFraction);
+        }
     if (count > 1 || stable)
     {
         for (ShadowCasterInfo& caster : casters)
@@ -485,6 +502,9 @@ void RenderDirectional(ShadowCascadeParams& params, const Light& light, const AA
                     if (dx * dx + dy * dy > reach * reach)
                         caster.cascadeMask &= ~(1u << k);
                 }
+                if (count > 1 && (caster.cascadeMask & (1u << k)) != 0 && cascadePlanes[k].count > 0 &&
+                    !IntersectAABBPlaneBounds(*caster.bounds, cascadePlanes[k].planes, cascadePlanes[k].count))
+                    caster.cascadeMask &= ~(1u << k);
             }
         }
     }
