@@ -102,21 +102,6 @@ Matrix4x4f TextureScaleBias()
     return b;
 }
 
-struct ShadowCasterPart
-{
-    int32_t subsetIndex;
-    int32_t subShaderIndex;
-    Shader* shader;
-    Velto::Material* material;
-};
-struct ShadowCasterInfo
-{
-    BaseRenderer* renderer;
-    const AABB* bounds;
-    int32_t firstPart, endPart;
-    uint32_t cascadeMask;
-    float lodFade;
-};
 
 void CollectCasters(ShadowedLight& shadowed, const ShadowCullData& data, std::vector<ShadowCasterInfo>& casters,
                     std::vector<ShadowCasterPart>& parts, bool directional, AABB& inViewBox, bool& anyInView)
@@ -180,34 +165,8 @@ void RenderShadowCasters(int cascade, const std::vector<ShadowCasterInfo>& caste
 {
     GfxDevice& device = *GetGfxDevice();
     const Matrix4x4f savedView = device.GetViewMatrix(), savedWorld = device.GetWorldMatrix();
-    struct Record
-    {
-        uint64_t key;
-        int64_t caster, part;
-    };
-    std::vector<Record> records;
-    records.reserve(parts.size());
-    const Matrix4x4f& clip = data.cullingWorldToClip;
-    for (size_t c = 0; c < casters.size(); ++c)
-    {
-        const ShadowCasterInfo& caster = casters[c];
-        if ((caster.cascadeMask & (1u << cascade)) == 0)
-            continue;
-        const Vector3f center = caster.bounds->m_Center;
-        const float zc = clip.Get(2, 0) * center.x + clip.Get(2, 1) * center.y + clip.Get(2, 2) * center.z + clip.Get(2, 3);
-        const float wc = clip.Get(3, 0) * center.x + clip.Get(3, 1) * center.y + clip.Get(3, 2) * center.z + clip.Get(3, 3);
-        const float z = wc != 0.0f ? zc / wc : 0.0f;
-        const uint32_t depth = z > 1.0f ? 16383u : uint32_t(std::max(z, 0.0f) * 16383.0f) & 0x3FFFu;
-        const bool twoSided = caster.renderer->m_CastShadows == 2;
-        for (int32_t p = caster.firstPart; p < caster.endPart; ++p)
-        {
-            const ShadowCasterPart& part = parts[size_t(p)];
-            const uint32_t hash = (part.material->GetStateKeyHash() & 0x7FFFFFFFu) | (twoSided ? 0x80000000u : 0u);
-            const uint32_t low = (uint32_t(caster.renderer->GetMeshSortKey()) << 16) | depth;
-            records.push_back(Record{(uint64_t(hash) << 32) | low, int64_t(c), int64_t(p)});
-        }
-    }
-    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.key < b.key; });
+    std::vector<ShadowCasterSortRecord> records;
+    SortShadowCasters(cascade, casters, parts, data.cullingWorldToClip, records);
     device.GetFrameStats().furtherCount += int32_t(records.size());
     if (!records.empty())
     {
@@ -222,7 +181,7 @@ void RenderShadowCasters(int cascade, const std::vector<ShadowCasterInfo>& caste
         float previousFade = 0.0f;
         int cullMode = -1;
         const ShaderChannelBindings* channels = nullptr;
-        for (const Record& r : records)
+        for (const ShadowCasterSortRecord& r : records)
         {
             const ShadowCasterInfo& caster = casters[size_t(r.caster)];
             const ShadowCasterPart& part = parts[size_t(r.part)];
@@ -908,4 +867,36 @@ void SetupShadowReceiverParams(const Camera& camera, const Light& light, RenderT
     SetBuiltinVector(*device, "_ShadowOffsets1", Vector4f(hx, -hy, 0, 0));
     SetBuiltinVector(*device, "_ShadowOffsets2", Vector4f(-hx, hy, 0, 0));
     SetBuiltinVector(*device, "_ShadowOffsets3", Vector4f(hx, hy, 0, 0));
+}
+
+uint64_t ShadowCasterSortKey(const ShadowCasterInfo& caster, const ShadowCasterPart& part, const Matrix4x4f& clip)
+{
+    const Vector3f center = caster.bounds->m_Center;
+    const float zc = clip.Get(2, 0) * center.x + clip.Get(2, 1) * center.y + clip.Get(2, 2) * center.z + clip.Get(2, 3);
+    const float wc = clip.Get(3, 0) * center.x + clip.Get(3, 1) * center.y + clip.Get(3, 2) * center.z + clip.Get(3, 3);
+    const float z = wc != 0.0f ? zc / wc : 0.0f;
+    const uint32_t depth = z > 1.0f ? 16383u : uint32_t(std::max(z, 0.0f) * 16383.0f) & 0x3FFFu;
+    const bool twoSided = caster.renderer->m_CastShadows == 2;
+    const uint32_t hash = (part.material->GetStateKeyHash() & 0x7FFFFFFFu) | (twoSided ? 0x80000000u : 0u);
+    const uint32_t low = (uint32_t(caster.renderer->GetMeshSortKey()) << 16) | depth;
+    return (uint64_t(hash) << 32) | low;
+}
+
+void SortShadowCasters(int cascade, const std::vector<ShadowCasterInfo>& casters,
+                       const std::vector<ShadowCasterPart>& parts, const Matrix4x4f& cullingWorldToClip,
+                       std::vector<ShadowCasterSortRecord>& records)
+{
+    records.clear();
+    records.reserve(parts.size());
+    for (size_t c = 0; c < casters.size(); ++c)
+    {
+        const ShadowCasterInfo& caster = casters[c];
+        if ((caster.cascadeMask & (1u << cascade)) == 0)
+            continue;
+        for (int32_t p = caster.firstPart; p < caster.endPart; ++p)
+            records.push_back(ShadowCasterSortRecord{ShadowCasterSortKey(caster, parts[size_t(p)], cullingWorldToClip),
+                                                     int32_t(c), p});
+    }
+    std::sort(records.begin(), records.end(),
+              [](const ShadowCasterSortRecord& a, const ShadowCasterSortRecord& b) { return a.key < b.key; });
 }

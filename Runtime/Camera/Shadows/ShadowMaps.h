@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Camera/Culling/ShadowCasterCulling.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
@@ -11,8 +12,12 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 
+class AABB;
+class BaseRenderer;
 class Camera;
 class Light;
+class Shader;
+namespace Velto { class Material; }
 class RenderTexture;
 struct ActiveLight;
 struct GfxCaps;
@@ -27,6 +32,35 @@ struct ShadowCascadeParams
     Vector4f splitSpheres[4];
     int32_t resolutionShift = 0;
 };
+
+// One caster with at least one part that has a caster pass, and those parts.
+struct ShadowCasterPart
+{
+    int32_t subsetIndex;
+    int32_t subShaderIndex;
+    Shader* shader;
+    Velto::Material* material;
+};
+struct ShadowCasterInfo
+{
+    BaseRenderer* renderer;
+    const AABB* bounds;
+    int32_t firstPart, endPart;
+    uint32_t cascadeMask;  // bit i: drawn into cascade i
+    float lodFade;
+};
+// 16 bytes: the sort moves records, so they are kept as small as the counts allow.
+struct ShadowCasterSortRecord
+{
+    uint64_t key;
+    int32_t caster, part;
+};
+// High half: the material's state hash with the two-sided flag on top; low half: the mesh key
+// above 14 bits of clip depth (near first).
+uint64_t ShadowCasterSortKey(const ShadowCasterInfo& caster, const ShadowCasterPart& part, const Matrix4x4f& cullingWorldToClip);
+// The parts of the casters drawn into a cascade, in key order.
+void SortShadowCasters(int cascade, const std::vector<ShadowCasterInfo>& casters, const std::vector<ShadowCasterPart>& parts,
+                       const Matrix4x4f& cullingWorldToClip, std::vector<ShadowCasterSortRecord>& records);
 
 // Side of the map before the memory fit (the height halves for two cascades).
 int CalculateShadowMapSize(int lightType, float pixelWidth, float pixelHeight, const Rectf& screenRect,
