@@ -290,9 +290,21 @@ void ImageFilters::DoRender(RenderTexture* finalTarget, bool needsFilterTarget, 
     s_Runner = saved;
 }
 
+namespace
+{
+PPtr<Velto::Material> s_BlitCopyMaterial;
+}
+
+void ReleaseBlitCopyMaterial()
+{
+    if (Velto::Material* material = s_BlitCopyMaterial)
+        DeleteObject(material);
+    s_BlitCopyMaterial = PPtr<Velto::Material>();
+}
+
 Velto::Material* GetBlitCopyMaterial()
 {
-    static PPtr<Velto::Material> s_Material;
+    PPtr<Velto::Material>& s_Material = s_BlitCopyMaterial;
     Shader* shader = ScriptMapper::FindShaderByName("Hidden/BlitCopy");
     if (shader == nullptr)
     {

@@ -74,6 +74,8 @@ void GraphicsBlitMultiTap(Texture* source, RenderTexture* destination, Velto::Ma
 void CopyToTarget(Texture* source, RenderTexture* destination);
 // The material of "Hidden/BlitCopy"; null, with a logged error, while that shader is missing.
 Velto::Material* GetBlitCopyMaterial();
+// Forgets the copy material and destroys it (shutdown).
+void ReleaseBlitCopyMaterial();
 
 // Script components' OnRenderImage becomes an image filter of their game object's camera.
 void InstallScriptImageFilterHooks();

@@ -233,7 +233,10 @@ protected:
         CameraRegistry::Destroy();
         for (Object* o : m_Assets)
             DeleteObject(o);
-        // Pooled temporaries (filters, grabs, shadow maps) go while their device is there.
+        // Pooled temporaries (filters, grabs, shadow maps) and the materials the frame made for
+        // its built-in passes go while their device is there.
+        ReleaseBlitCopyMaterial();
+        ReleaseScreenSpaceShadowMaterial();
         RenderTexture::SetActive(nullptr);
         GetRenderBufferManager().ReleaseAll();
         SetGfxDevice(m_Previous);

@@ -21,9 +21,11 @@ namespace
 const int kDirectional = 1;
 constexpr int kHiddenObjectFlags = 61;
 
+PPtr<Velto::Material> s_CollectorMaterial;
+
 Velto::Material* CollectorMaterial()
 {
-    static PPtr<Velto::Material> s_Material;
+    PPtr<Velto::Material>& s_Material = s_CollectorMaterial;
     Velto::Material* material = s_Material;
     if (material != nullptr && material->GetShader() != nullptr)
         return material;
@@ -99,4 +101,11 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, const Light& light, Ren
         GetRenderBufferManager().ReleaseTempBuffer(shadowMap);
     SetShadowKeywords(kDirectional, shadowType, true, true);
     return screen;
+}
+
+void ReleaseScreenSpaceShadowMaterial()
+{
+    if (Velto::Material* material = s_CollectorMaterial)
+        DeleteObject(material);
+    s_CollectorMaterial = PPtr<Velto::Material>();
 }

@@ -18,3 +18,5 @@ void GetCollectorQuadNormals(const Camera& camera, Vector3f normals[4]);
 // Sub-shader 0, or for soft shadows (when enabled, shader level 30 and up) the one tagged
 // "ShadowmapFilter"="PCF_5x5" when it is above 0.
 int ChooseCollectorSubShader(const Shader& collector, int shadowType, bool softEnabled, int shaderLevel);
+// Forgets the collector material and destroys it (shutdown).
+void ReleaseScreenSpaceShadowMaterial();
