@@ -2,6 +2,7 @@
 // device's current target, matrices and pass.
 #include "Runtime/Bindings/GraphicsBindings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -12,6 +13,7 @@
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Camera/Cameras/DeviceMatrices.h"
 #include "Runtime/Camera/Cameras/Skybox.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/MeshDrawing.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -34,15 +36,6 @@
 namespace
 {
 using Velto::Material;
-
-// Hidden, not saved and not unloaded: the default copy material lives for the process.
-constexpr int kHiddenObjectFlags = 61;
-
-const FastPropertyName& MainTex()
-{
-    static const FastPropertyName s_Name("_MainTex");
-    return s_Name;
-}
 
 // Graphics
 
@@ -93,40 +86,6 @@ void DrawTextureBody(DrawTextureArguments& arguments)
                    ScriptingObjectToNativeOrNull<Material>(arguments.material));
 }
 
-Material* DefaultBlitMaterial()
-{
-    static PPtr<Material> s_Material;
-    Shader* shader = ScriptMapper::FindShaderByName("Hidden/BlitCopy");
-    if (!shader)
-        return nullptr;
-    Material* material = s_Material;
-    if (!material || material->GetShader() != shader)
-    {
-        material = Material::CreateMaterial(shader, kHiddenObjectFlags);
-        s_Material = material;
-    }
-    return material;
-}
-
-// The texture-coordinate corner of a source: 1, or the used part of a padded device texture.
-void SourceExtent(Texture* source, float& maxU, float& maxV, bool& flipV)
-{
-    maxU = maxV = 1.0f;
-    flipV = false;
-    if (!source)
-        return;
-    flipV = source->GetTexelSizeY() < 0.0f;
-    if (source->GetUsageMode() == 6 && source->GetGLWidth() > 0 && source->GetGLHeight() > 0)
-    {
-        maxU = float(source->GetDataWidth()) / float(source->GetGLWidth());
-        maxV = float(source->GetDataHeight()) / float(source->GetGLHeight());
-    }
-}
-
-// RenderTexture::SetActive flag: resolve the previous anti-aliased target before switching, and
-// leave the depth contents undefined (a blit does not read them).
-constexpr uint32_t kSetActiveResolvePrevious = 8;
-
 void BlitMaterialBody(ScriptingObjectPtr sourceObject, ScriptingObjectPtr destObject, ScriptingObjectPtr materialObject,
                       int32_t pass, ScriptingBool setRT)
 {
@@ -136,67 +95,13 @@ void BlitMaterialBody(ScriptingObjectPtr sourceObject, ScriptingObjectPtr destOb
         ErrorString("Graphics.Blit: material is null");
         return;
     }
-    GfxDevice* device = GetUncheckedGfxDevice();
-    if (!device)
-        return;
-    Texture* source = ScriptingObjectToNativeOrNull<Texture>(sourceObject);
-    RenderTexture* dest = ScriptingObjectToNativeOrNull<RenderTexture>(destObject);
-    // Drawing over an anti-aliased target first resolves what was drawn into it, even when the
-    // destination is that same target.
-    RenderTexture* active = RenderTexture::GetActive();
-    const bool antiAliased = active && active->GetAntiAliasing() > 1;
-    if (setRT || antiAliased)
-        RenderTexture::SetActive(RenderTexture::EnsureCreated(dest), 0, -1,
-                                 antiAliased ? kSetActiveResolvePrevious : 0u);
-
-    const int passCount = material->GetPassCount();
-    if (pass != -1 && (pass < 0 || pass >= passCount))
-    {
-        char text[512];
-        snprintf(text, sizeof(text), "Invalid pass number (%d) for Graphics.Blit. Material=%s, npasses=%d", pass,
-                 material->GetName(), passCount);
-        ErrorString(text);
-        return;
-    }
-    const bool setsMainTex = source && material->HasProperty(MainTex());
-    if (setsMainTex)
-        material->SetTexture(MainTex(), source->GetInstanceID());
-    float maxU, maxV;
-    bool flipV;
-    SourceExtent(source, maxU, maxV, flipV);
-    {
-        SavedDeviceMatrices saved(*device);
-        device->SetWorldMatrix(Matrix4x4f().GetPtr());
-        LoadFullScreenOrthoMatrix(false, *device, -1.0f, 100.0f);
-        const int first = pass == -1 ? 0 : pass, last = pass == -1 ? passCount - 1 : pass;
-        for (int i = first; i <= last; ++i)
-            if (const ShaderChannelBindings* channels = material->SetPass(i, GetGlobalShaderState()))
-                GraphicsHelper::DrawQuad(*device, channels, flipV, maxU, maxV);
-    }
-    if (setsMainTex)
-        material->SetTexture(MainTex(), 0);
+    GraphicsBlit(ScriptingObjectToNativeOrNull<Texture>(sourceObject), ScriptingObjectToNativeOrNull<RenderTexture>(destObject),
+                 *material, pass, setRT, -1);
 }
 
 void BlitBody(ScriptingObjectPtr sourceObject, ScriptingObjectPtr destObject)
 {
-    Texture* source = ScriptingObjectToNativeOrNull<Texture>(sourceObject);
-    RenderTexture* dest = ScriptingObjectToNativeOrNull<RenderTexture>(destObject);
-    if (!source && dest)
-    {
-        RectInt rect{0, 0, dest->GetWidth(), dest->GetHeight()};
-        const RenderTextureCameraHooks* hooks = GetRenderTextureCameraHooks();
-        if (RectInt camera; hooks && hooks->getCurrentCameraRect && hooks->getCurrentCameraRect(camera))
-            rect = camera;
-        dest->GrabPixels(rect.x, rect.y, rect.width, rect.height);
-        return;
-    }
-    Material* material = DefaultBlitMaterial();
-    if (!material)
-    {
-        ErrorString("Unable to use Blit. Shader is not yet initialized!");
-        return;
-    }
-    BlitMaterialBody(sourceObject, destObject, GetScriptingObject(material), -1, true);
+    CopyToTarget(ScriptingObjectToNativeOrNull<Texture>(sourceObject), ScriptingObjectToNativeOrNull<RenderTexture>(destObject));
 }
 
 void BlitMultiTapBody(ScriptingObjectPtr sourceObject, ScriptingObjectPtr destObject, ScriptingObjectPtr materialObject,
@@ -213,48 +118,10 @@ void BlitMultiTapBody(ScriptingObjectPtr sourceObject, ScriptingObjectPtr destOb
         ErrorString("Graphics.BlitMultiTap: offsets is null");
         return;
     }
-    GfxDevice* device = GetUncheckedGfxDevice();
-    if (!device)
-        return;
-    Texture* source = ScriptingObjectToNativeOrNull<Texture>(sourceObject);
-    RenderTexture::SetActive(RenderTexture::EnsureCreated(ScriptingObjectToNativeOrNull<RenderTexture>(destObject)));
-    const bool setsMainTex = source && material->HasProperty(MainTex());
-    if (setsMainTex)
-        material->SetTexture(MainTex(), source->GetInstanceID());
     const int tapCount = int(std::min<uint64_t>(ManagedArrayGetLength(offsets), 8));
     const Vector2f* taps = tapCount ? static_cast<const Vector2f*>(ManagedArrayElementAddress(offsets, 0, sizeof(Vector2f))) : nullptr;
-    const bool flipped = source && source->GetTexelSizeY() < 0.0f;
-    const float texelX = source ? source->GetTexelSizeX() : 0.0f;
-    const float texelY = source ? std::fabs(source->GetTexelSizeY()) : 0.0f;
-    {
-        SavedDeviceMatrices saved(*device);
-        device->SetWorldMatrix(Matrix4x4f().GetPtr());
-        LoadFullScreenOrthoMatrix(false, *device, -1.0f, 100.0f);
-        static const FastPropertyName kBlurOffsets("_BlurOffsets");
-        const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-        for (int p = 0; p < material->GetPassCount(); ++p)
-        {
-            material->SetColor(kBlurOffsets, ColorRGBA(tapCount ? taps[0].x : 0, tapCount ? taps[0].y : 0, 0, flipped ? 1 : 0));
-            const ShaderChannelBindings* channels = material->SetPass(p, GetGlobalShaderState());
-            if (!channels)
-                continue;
-            device->ImmediateBegin(kPrimitiveQuads, channels);
-            device->ImmediateColor(1, 1, 1, 1);
-            for (const float* corner : corners)
-            {
-                const float v = flipped ? 1.0f - corner[1] : corner[1];
-                for (int i = 0; i < tapCount; ++i)
-                {
-                    const float dy = taps[i].y * texelY;
-                    device->ImmediateTexCoord(i, corner[0] + taps[i].x * texelX, v + (flipped ? -dy : dy), 0);
-                }
-                device->ImmediateVertex(corner[0], corner[1], 0.1f);
-            }
-            device->ImmediateEnd();
-        }
-    }
-    if (setsMainTex)
-        material->SetTexture(MainTex(), 0);
+    GraphicsBlitMultiTap(ScriptingObjectToNativeOrNull<Texture>(sourceObject),
+                         ScriptingObjectToNativeOrNull<RenderTexture>(destObject), *material, tapCount, taps, -1);
 }
 
 void SetNullRT() { RenderTexture::SetActive(nullptr); }

@@ -34,6 +34,9 @@ struct GfxCaps
     bool hasRenderTargetStencil;
     bool hasPackedDepthStencil;
     bool hasNativeShadowMaps;
+    // The device collects directional shadows in screen space and draws cascades; no device of
+    // this engine does, tests set it.
+    bool useForwardScreenSpaceShadows;
     bool supportsRenderTextureFormat[kRenderTextureFormatCount];
     bool texture3DSupported;
     bool blendColorFactorsSupported;

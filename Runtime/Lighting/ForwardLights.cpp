@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/QualitySettings.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -181,6 +182,11 @@ ForwardLightsSettings MakeForwardLightsSettings(uint8_t flags)
             settings.pixelLightCount = quality->GetCurrent().pixelLightCount;
     if (RenderSettings* render = GetRenderSettings())
         settings.ambientSH = render->GetFinalAmbientProbe();
+    if (const LightmapSettings* lightmaps = GetLightmapSettingsPtr())
+    {
+        settings.probesHaveTetrahedra = lightmaps->HasLightProbeTetrahedra();
+        settings.hasProbes = lightmaps->HasLightProbePositions();
+    }
     return settings;
 }
 
@@ -256,6 +262,9 @@ size_t ComputeForwardLightsForObject(dynamic_array<uint8_t>& buffer, const Objec
             header.mainLight = &first;
     }
     if (!usesProbes)
+        header.sh = settings.ambientSH;
+    // The walk's start cell is kept in the renderer between frames.
+    else if (!GetRendererLightProbe(const_cast<BaseRenderer&>(renderer), transform.worldAABB, header.sh))
         header.sh = settings.ambientSH;
 
     // Additive lights, then vertex lights; at most count of each.

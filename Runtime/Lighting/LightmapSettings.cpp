@@ -1,4 +1,5 @@
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/LightProbes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -248,6 +249,8 @@ void RegisterClass_LightmapSettings()
 {
     Object::RegisterClassCallbacks(LightmapSettings::kClassID, &LightmapSettings::RegisterClass, nullptr, nullptr,
                                    nullptr);
+    // The probe set the settings reference comes with them.
+    RegisterClass_LightProbes();
 }
 
 Vector3f TriangleBarycentric(const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& p)
@@ -265,4 +268,43 @@ Vector3f TriangleBarycentric(const Vector3f& a, const Vector3f& b, const Vector3
     float v = ((at(c, i0) - at(p, i0)) * (at(a, i1) - at(p, i1)) - (at(a, i0) - at(p, i0)) * (at(c, i1) - at(p, i1))) /
               area;
     return Vector3f(u, v, 1.0f - u - v);
+}
+
+LightProbes* LightmapSettings::GetLightProbes() const
+{
+    Object* object = PPtr<Object>(m_LightProbes.GetInstanceID()).Get();
+    return object != nullptr && object->IsDerivedFrom(LightProbes::kClassID) ? static_cast<LightProbes*>(object) : nullptr;
+}
+
+bool LightmapSettings::HasLightProbeTetrahedra() const
+{
+    const LightProbes* probes = GetLightProbes();
+    return probes != nullptr && probes->GetTetrahedronCount() > 0;
+}
+
+bool LightmapSettings::HasLightProbePositions() const
+{
+    const LightProbes* probes = GetLightProbes();
+    return probes != nullptr && probes->GetProbeCount() > 0;
+}
+
+void LightmapSettings::InterpolateLightProbes(const Vector3f& position, int32_t& tetrahedronHint,
+                                              SphericalHarmonicsL2& out) const
+{
+    float weights[4];
+    float t = 0.0f;
+    int index = tetrahedronHint;
+    if (const LightProbes* probes = GetLightProbes())
+        probes->GetInterpolatedProbe(position, index, weights, t, out, m_GISettings.m_IndirectOutputScale);
+    else
+        out.Clear();
+    tetrahedronHint = index;
+}
+
+void LightmapSettings::GetLightProbeCoefficients(int32_t probeIndex, SphericalHarmonicsL2& out) const
+{
+    if (const LightProbes* probes = GetLightProbes())
+        probes->GetProbeSH(probeIndex, out, m_GISettings.m_IndirectOutputScale);
+    else
+        out.Clear();
 }

@@ -217,6 +217,13 @@ public:
     int GetRenderLightmapsMode() const { return 0; }
     int GetRuntimeModeWord() const { return m_RuntimeMode; }
     EnlightenSceneMapping& GetEnlightenSceneMapping() { return m_EnlightenSceneMapping; }
+    // The referenced probe set, null when none resolves; and whether it has cells or probes.
+    class LightProbes* GetLightProbes() const;
+    bool HasLightProbeTetrahedra() const;
+    bool HasLightProbePositions() const;
+    // Both assume the probe set exists; the real-time part is weighted by the indirect scale.
+    void InterpolateLightProbes(const Vector3f& position, int32_t& tetrahedronHint, SphericalHarmonicsL2& out) const;
+    void GetLightProbeCoefficients(int32_t probeIndex, SphericalHarmonicsL2& out) const;
 
     EnlightenSceneMapping m_EnlightenSceneMapping;
     PPtr<LightProbesReference> m_LightProbes;

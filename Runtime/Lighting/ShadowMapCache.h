@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Vector4.h"
 
 class Object;
 class RenderTexture;
@@ -15,6 +16,9 @@ struct CachedShadowMap
     RenderTexture* shadowMap = nullptr;  // from the temporary pool
     Matrix4x4f shadowMatrices[4];
     float splitDistances[5] = {};
+    // Per cascade: stable-fit culling sphere centre (xyz) and radius squared (w).
+    Vector4f splitSpheres[4];
+    int32_t cascadeCount = 1;
 };
 
 class ShadowMapCache

@@ -216,6 +216,14 @@ std::string MonoBehaviour::GetScriptFullName() const
     return std::string();
 }
 
+namespace
+{
+const ImageFilterHooks* s_ImageFilterHooks = nullptr;
+}
+
+void SetImageFilterHooks(const ImageFilterHooks* hooks) { s_ImageFilterHooks = hooks; }
+const ImageFilterHooks* GetImageFilterHooks() { return s_ImageFilterHooks; }
+
 // ---------------------------------------------------------------------------------------------
 // Calling script methods
 
@@ -498,7 +506,40 @@ void MonoBehaviour::AddToManager()
             if (!IsInstanceAlive(instance) || !GetEnabled())
                 return;
         }
-    // Image effects and audio filters join here once cameras and the audio module exist.
+    AddImageFilter();
+}
+
+void MonoBehaviour::AddImageFilter()
+{
+    ScriptingMethodPtr method = GetMethod(kRenderImage);
+    const ImageFilterHooks* hooks = GetImageFilterHooks();
+    if (method == nullptr || hooks == nullptr || hooks->addImageFilter == nullptr)
+        return;
+    ScriptingClassPtr toLDR = GetBuiltinScriptingClass("ImageEffectTransformsToLDR", true);
+    ScriptingClassPtr opaque = GetBuiltinScriptingClass("ImageEffectOpaque", true);
+    hooks->addImageFilter(*this, toLDR && ScriptingMethodHasAttribute(method, toLDR),
+                          opaque && ScriptingMethodHasAttribute(method, opaque));
+}
+
+void MonoBehaviour::RenderImageFilter(Object* target, Object* source, Object* destination)
+{
+    MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(target);
+    if (behaviour == nullptr)
+        return;
+    ScriptingObjectPtr instance = behaviour->GetInstance();
+    if (!instance || behaviour->IsAssetStateMachineBehaviour())
+        return;
+    behaviour->RunStartIfNeeded();
+    ScriptingMethodPtr method = behaviour->GetMethod(kRenderImage);
+    if (!IsInstanceAlive(instance) || method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.object = instance;
+    invocation.logContextInstanceID = behaviour->GetInstanceID();
+    invocation.arguments.AddObject(GetScriptingObject(source));
+    invocation.arguments.AddObject(GetScriptingObject(destination));
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
 }
 
 void MonoBehaviour::RemoveFromManager()
@@ -506,6 +547,9 @@ void MonoBehaviour::RemoveFromManager()
     SetFilterBypass(true);
     RemoveFromUpdateLists();
     ScriptingObjectPtr instance = GetInstance();
+    if (instance && GetMethod(kRenderImage))
+        if (const ImageFilterHooks* hooks = GetImageFilterHooks(); hooks && hooks->removeImageFilter)
+            hooks->removeImageFilter(*this);
     if (!instance || IsAssetStateMachineBehaviour())
         return;
     if (m_DidAwake && !m_AwakeThrew)

@@ -33,6 +33,19 @@ namespace AudioKit
 class DSP;
 }
 
+class MonoBehaviour;
+
+// What script components need of the camera library, which lives above this one: their
+// OnRenderImage joins the camera of their game object as an image filter. The camera library
+// fills it; while it is empty the method is never called by a camera.
+struct ImageFilterHooks
+{
+    void (*addImageFilter)(MonoBehaviour& behaviour, bool transformsToLDR, bool afterOpaque);
+    void (*removeImageFilter)(MonoBehaviour& behaviour);
+};
+void SetImageFilterHooks(const ImageFilterHooks* hooks);
+const ImageFilterHooks* GetImageFilterHooks();
+
 class MonoBehaviour : public Behaviour
 {
     VELTO_DECLARE_OBJECT_CLASS(MonoBehaviour, 114, Behaviour)
@@ -104,6 +117,8 @@ public:
     bool WillRemoveCalled() const { return m_WillRemoveCalled; }
     // Called by the render loop for each render-object receiver.
     void CallRenderObject();
+    // A camera's image filter: OnRenderImage(source, destination) of the component target.
+    static void RenderImageFilter(Object* target, Object* source, Object* destination);
     // Before unused assets are unloaded; true while the instance lives.
     bool WillUnloadScriptableObject();
 
@@ -153,6 +168,7 @@ private:
     static void DelayedStartCall(Object* object, void* userData);
     void AddToUpdateLists();
     void RemoveFromUpdateLists();
+    void AddImageFilter();
     void CallUpdateMethod(int entry);
     void ReleaseScriptCache();
     void ReleaseAudioCustomFilter();

@@ -39,6 +39,70 @@ const char* const kPositionOnlyVS = R"(IN highp vec4 _glesVertex;
 uniform highp mat4 glstate_matrix_mvp;
 void main() { gl_Position = glstate_matrix_mvp * _glesVertex; })";
 
+// Depth bias in view depth units (x) and along the normal in world units (z), from the light.
+const char* const kCasterVS = R"(IN highp vec4 _glesVertex;
+IN highp vec3 _glesNormal;
+uniform highp mat4 velto_MatrixVP;
+uniform highp mat4 _Object2World;
+uniform highp vec4 velto_LightShadowBias;
+void main()
+{
+    highp vec4 world = _Object2World * _glesVertex;
+    highp vec3 n = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz + vec3(0.0, 0.0, 1e-6));
+    world.xyz -= n * velto_LightShadowBias.z;
+    gl_Position = velto_MatrixVP * world;
+    gl_Position.z += velto_LightShadowBias.x * gl_Position.w;
+})";
+// The collector's quad carries each corner's far-plane position in view space as its normal.
+const char* const kCollectShadowsVS = R"(IN highp vec4 _glesVertex;
+IN highp vec4 _glesMultiTexCoord0;
+IN highp vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+OUT highp vec2 v_TexCoord0;
+OUT highp vec3 v_Ray;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; v_TexCoord0 = _glesMultiTexCoord0.xy; v_Ray = _glesNormal; })";
+// Per-vertex lighting from the first four vertex lights (view space) and the ambient colour.
+const char* const kVertexLitVS = R"(IN highp vec4 _glesVertex;
+IN highp vec3 _glesNormal;
+IN highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp vec4 _MainTex_ST;
+uniform lowp vec4 glstate_lightmodel_ambient;
+uniform highp vec4 velto_LightPosition0;
+uniform highp vec4 velto_LightPosition1;
+uniform highp vec4 velto_LightPosition2;
+uniform highp vec4 velto_LightPosition3;
+uniform lowp vec4 velto_LightColor0;
+uniform lowp vec4 velto_LightColor1;
+uniform lowp vec4 velto_LightColor2;
+uniform lowp vec4 velto_LightColor3;
+uniform highp vec4 velto_LightAtten0;
+uniform highp vec4 velto_LightAtten1;
+uniform highp vec4 velto_LightAtten2;
+uniform highp vec4 velto_LightAtten3;
+OUT lowp vec4 v_Color;
+OUT highp vec2 v_TexCoord0;
+highp vec3 Light(highp vec3 p, highp vec3 n, highp vec4 position, lowp vec4 color, highp vec4 atten)
+{
+    highp vec3 d = position.xyz - p * position.w;
+    highp float lengthSq = max(dot(d, d), 1e-6);
+    highp float a = 1.0 / (1.0 + lengthSq * atten.z);
+    return color.rgb * max(dot(n, d * inversesqrt(lengthSq)), 0.0) * a;
+}
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    highp vec3 p = (glstate_matrix_modelview0 * _glesVertex).xyz;
+    highp vec3 n = normalize((glstate_matrix_modelview0 * vec4(_glesNormal, 0.0)).xyz + vec3(0.0, 0.0, 1e-6));
+    highp vec3 c = glstate_lightmodel_ambient.rgb * 2.0;
+    c += Light(p, n, velto_LightPosition0, velto_LightColor0, velto_LightAtten0);
+    c += Light(p, n, velto_LightPosition1, velto_LightColor1, velto_LightAtten1);
+    c += Light(p, n, velto_LightPosition2, velto_LightColor2, velto_LightAtten2);
+    c += Light(p, n, velto_LightPosition3, velto_LightColor3, velto_LightAtten3);
+    v_Color = vec4(c, 1.0);
+    v_TexCoord0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+})";
 const char* const kColorVS = R"(IN highp vec4 _glesVertex;
 IN lowp vec4 _glesColor;
 uniform highp mat4 glstate_matrix_mvp;
@@ -221,6 +285,38 @@ void main()
     FRAGCOLOR = vec4(albedo.rgb * (glstate_lightmodel_ambient.rgb * 2.0 + _LightColor0.rgb * ndotl), albedo.a);
 })";
 
+// Depth to a view position along the corner ray, to the world, to the shadow map; the shadow term
+// (1 lit, 1 - strength shadowed) in every channel.
+const char* const kCollectShadowsFS = R"(uniform highp sampler2D _CameraDepthTexture;
+uniform highp sampler2D _ShadowMapTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp vec4 _ProjectionParams;
+uniform highp vec4 velto_OrthoParams;
+uniform highp mat4 _CameraToWorld;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightShadowData;
+VARY highp vec2 v_TexCoord0;
+VARY highp vec3 v_Ray;
+void main()
+{
+    highp float depth = TEX2D(_CameraDepthTexture, v_TexCoord0).r;
+    // Perspective: along the corner ray by the linear depth; orthographic: straight back from the
+    // pixel, the depth running linearly from near to far.
+    highp vec3 view = velto_OrthoParams.w > 0.5
+        ? vec3(v_Ray.xy, mix(_ProjectionParams.y, _ProjectionParams.z, depth))
+        : v_Ray / (_ZBufferParams.x * depth + _ZBufferParams.y);
+    highp vec4 world = _CameraToWorld * vec4(view, 1.0);
+    highp vec4 coord = _World2Shadow * world;
+    highp vec3 p = coord.xyz / coord.w;
+    highp float stored = TEX2D(_ShadowMapTexture, p.xy).r;
+    highp float shadow = p.z - 0.01 > stored ? _LightShadowData.x : 1.0;
+    FRAGCOLOR = vec4(shadow);
+})";
+const char* const kVertexLitFS = R"(uniform sampler2D _MainTex;
+uniform lowp vec4 _Color;
+VARY lowp vec4 v_Color;
+VARY highp vec2 v_TexCoord0;
+void main() { lowp vec4 albedo = TEX2D(_MainTex, v_TexCoord0) * _Color; FRAGCOLOR = vec4(albedo.rgb * v_Color.rgb, albedo.a); })";
 const char* const kDepthNormalFS = R"(VARY highp vec4 v_TexCoord0;
 void main()
 {
@@ -329,6 +425,10 @@ std::vector<BuiltinShaderText> MakeTexts()
     static const std::string s_UIState = uiState;
     static const std::string s_UIProps = uiProps;
     static const std::string s_ClearPasses = clearPasses;
+    // Lit shaders cast shadows and fill the camera depth texture through this pass.
+    static const std::string s_CasterPass = std::string("Pass {\nName \"ShadowCaster\"\n") +
+                                            "Tags { \"LightMode\"=\"ShadowCaster\" }\nZWrite On ZTest LEqual\n" +
+                                            Programs(kCasterVS, kBlackFS) + "}\n";
     const Recipe recipes[] = {
         {kErrorShaderResource, "Hidden/InternalErrorShader", "", "", "", kPositionOnlyVS, kMagentaFS, nullptr},
         {kClearShaderResource, "Hidden/InternalClear", "", "", "ZTest Always Cull Off ColorMask 0 ZWrite Off\n", kColorVS, kVertexColorFS,
@@ -372,13 +472,18 @@ std::vector<BuiltinShaderText> MakeTexts()
          "Lighting Off Cull Off ZWrite Off Blend SrcAlpha OneMinusSrcAlpha\n", kTexColorVS, kTextFS, nullptr},
         {"Normal-Diffuse.shader", "Legacy Shaders/Diffuse",
          "_Color (\"Main Color\", Color) = (1,1,1,1)\n_MainTex (\"Base (RGB)\", 2D) = \"white\" { }\n",
-         "\"RenderType\"=\"Opaque\"", "Tags { \"LightMode\"=\"ForwardBase\" }\n", kNormalVS, kDiffuseFS, nullptr},
+         "\"RenderType\"=\"Opaque\"", "Tags { \"LightMode\"=\"ForwardBase\" }\n", kNormalVS, kDiffuseFS,
+         s_CasterPass.c_str()},
+        {"Normal-VertexLit.shader", "Legacy Shaders/VertexLit",
+         "_Color (\"Main Color\", Color) = (1,1,1,1)\n_MainTex (\"Base (RGB)\", 2D) = \"white\" { }\n",
+         "\"RenderType\"=\"Opaque\"", "Tags { \"LightMode\"=\"Vertex\" }\n", kVertexLitVS, kVertexLitFS,
+         s_CasterPass.c_str()},
         {"Camera-DepthNormalTexture.shader", "Hidden/Camera-DepthNormalTexture", "", "\"RenderType\"=\"Opaque\"",
          "", kDepthNormalVS, kDepthNormalFS, nullptr},
         {"Internal-CombineDepthNormals.shader", "Hidden/Internal-CombineDepthNormals", "", "", kOverlayState, kTexVS,
          kCombineDepthNormalsFS, nullptr},
         {"Internal-PrePassCollectShadows.shader", "Hidden/Internal-PrePassCollectShadows", "", "", kOverlayState,
-         kTexVS, kWhiteFS, nullptr},
+         kCollectShadowsVS, kCollectShadowsFS, nullptr},
         {"Internal-CubeCopy.shader", "Hidden/CubeCopy", "_MainTex (\"Main\", CUBE) = \"\" { }\n", "", kOverlayState,
          kCubeVS, kCubeCopyFS, nullptr},
         {"Internal-CubeBlur.shader", "Hidden/CubeBlur", "_MainTex (\"Main\", CUBE) = \"\" { }\n", "", kOverlayState,

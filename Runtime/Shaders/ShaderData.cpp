@@ -257,13 +257,22 @@ void Pass::BuildChannelBindings(const PropertySheet* sheet)
     channels.Bind(kShaderChannelVertex, kVertexCompVertex);
 }
 
+namespace
+{
+GrabPassFunction s_GrabPassFunction = nullptr;
+}
+
 const ShaderChannelBindings* Pass::ApplyPass(int32_t key, const PropertySheet* sheet, const GlobalShaderState& global,
                                              Shader*, int, Velto::Material* material)
 {
     if (type == kPassTypeUse)
         return nullptr;
     if (type == kPassTypeGrab)
-        return nullptr; // grabbing needs the camera layer, which installs nothing here yet
+    {
+        if (s_GrabPassFunction != nullptr)
+            s_GrabPassFunction(*this);
+        return nullptr;
+    }
     const ShaderChannelBindings* result = state.ApplyPassState(key, sheet, global, material, this);
     GfxDevice* device = GetUncheckedGfxDevice();
     if (device && !device->IsShaderActive(kShaderFragment))
@@ -548,3 +557,5 @@ void ShaderData::RemoveUnsupportedSubShaders()
         }
 }
 } // namespace Prismor
+
+void SetGrabPassFunction(GrabPassFunction function) { Prismor::s_GrabPassFunction = function; }

@@ -309,3 +309,7 @@ void PrintShaderWarning(const char* format, ...) __attribute__((format(printf, 1
 
 // The scene's fog mode, for passes whose fog mode is -1; 0 (off) until lighting installs it.
 void SetSceneFogModeFunction(int (*function)());
+// Grabbing the screen needs the current camera and the temporary render textures, which live above
+// the shaders: the camera library fills this. While it is empty a grab pass does nothing.
+typedef void (*GrabPassFunction)(const Prismor::Pass& pass);
+void SetGrabPassFunction(GrabPassFunction function);

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Camera/Culling/ShadowCasterCulling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -575,6 +576,13 @@ void Camera::Cull(CameraCullingResults& results)
     parameters.cullLights = true;
     parameters.renderingPath = CalculateRenderingPath();
     parameters.forwardPath = parameters.renderingPath == 1;
+    if (parameters.cullLights)
+    {
+        if (results.shadowCullData == nullptr)
+            results.shadowCullData = new ShadowCullData();
+        CullDirectionalShadowCasters(*this, GetPosition(), results.replacementShader, results.replacementTag,
+                                     results.parameters, *results.shadowCullData);
+    }
     scene.BeginCulling();
     CullScene(parameters, results);
     scene.EndCulling();

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/Camera/Cameras/CameraUtils.h"
 #include "Runtime/Camera/Culling/SceneCulling.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Filters/Scene/IntermediateRenderers.h"
 #include "Runtime/Foundation/Geometry/Ray.h"
 #include "Runtime/Foundation/Math/Color.h"
@@ -243,6 +244,8 @@ public:
     bool IsCurrentlyRendering() const { return m_IsRendering; }
     // No stereo output on this platform: only a stereo render would make this true.
     bool GetStereoEnabled() const { return false; }
+    // Shadows can be drawn this frame and the projection has no oblique near plane.
+    bool NeedsScreenSpaceShadows() const;
     // The far plane or the quality level's shadow distance, whichever is nearer.
     float GetShadowDistance() const;
     // Logs, as warnings, each reason why the HDR request cannot be met.
@@ -277,6 +280,19 @@ public:
     void SetHDR(bool hdr) { m_HDR = hdr; }
     IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
     ShadowMapCache& GetShadowMapCache() { return *m_ShadowMapCache; }
+    // Post-processing callbacks of the camera's components.
+    void AddImageFilter(const ImageFilter& filter) { m_ImageFilters.AddImageFilter(filter); }
+    void RemoveImageFilter(const Object* target, ImageFilterCallback callback)
+    {
+        m_ImageFilters.RemoveImageFilter(target, callback);
+    }
+    ImageFilters& GetImageFilters() { return m_ImageFilters; }
+    // Runs the opaque list (after the skybox) or the final list (after everything) into the
+    // camera's target.
+    void RenderImageFilters(bool opaque);
+    // Decided by SetupRender for the frame.
+    bool GetNeedsFilterTarget() const { return m_NeedsFilterTarget; }
+    bool GetDrawsDirectlyToBackBuffer() const { return m_DirectToBackBuffer; }
     Vector3f GetPosition() const;
 
 private:
@@ -333,6 +349,9 @@ private:
     RenderTexture* m_DepthNormalsTexture = nullptr;
     IntermediateRenderers m_IntermediateRenderers;
     ShadowMapCache* m_ShadowMapCache;
+    ImageFilters m_ImageFilters;
+    bool m_NeedsFilterTarget = false;
+    bool m_DirectToBackBuffer = false;
 
     void MarkProjectionDirty()
     {

@@ -1,4 +1,7 @@
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/Camera/RenderLoops/GrabPass.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/Shaders/ShaderRuntime.h"
 
 #include <algorithm>
 
@@ -348,6 +351,9 @@ void ApplyCurrentQualityLevel()
 void InstallCameraPlayerLoopServices()
 {
     SetRenderTextureCameraHooks(&kRenderTextureCameraHooks);
+    InstallScriptImageFilterHooks();
+    ResetGrabPassTextures();
+    SetGrabPassFunction(&ApplyGrabPass);
     INSTALL_PLAYER_LOOP_SERVICE(getVSyncCount, &CurrentVSyncCount);
     INSTALL_PLAYER_LOOP_SERVICE(applyPendingRendererUpdates, &ApplyPendingRendererUpdatesStep);
     INSTALL_PLAYER_LOOP_SERVICE(garbageCollectRenderBuffers, &GarbageCollectRenderBuffersStep);

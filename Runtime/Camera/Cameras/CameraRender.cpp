@@ -13,6 +13,9 @@
 #include "Runtime/Camera/Cameras/DeviceMatrices.h"
 #include "Runtime/Camera/Cameras/Skybox.h"
 #include "Runtime/Camera/Culling/SceneCulling.h"
+#include "Runtime/Camera/RenderLoops/DepthPasses.h"
+#include "Runtime/Camera/RenderLoops/GrabPass.h"
+#include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
@@ -166,10 +169,9 @@ struct SavedRenderState
     int32_t cameraID = 0;
 };
 
-// The camera's steps of the flare, image-filter, GUI-layer and command-buffer modules; empty
-// while those are not part of the engine.
+// The camera's steps of the flare, GUI-layer and command-buffer modules; empty while those are
+// not part of the engine.
 void RenderFlares(Camera&) {}
-void RenderFinalImageFilters(Camera&) {}
 void (*g_RenderGUILayer)(Camera&) = nullptr;
 void RenderGUILayer(Camera& camera)
 {
@@ -299,6 +301,12 @@ void Camera::CheckHDRSupport() const
                             GetInstanceID());
 }
 
+bool Camera::NeedsScreenSpaceShadows() const
+{
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    return AreShadowsAvailable(true) && projection.Get(2, 0) == 0.0f && projection.Get(2, 1) == 0.0f;
+}
+
 float Camera::GetShadowDistance() const
 {
     QualitySettings* quality = GetQualitySettingsPtr();
@@ -358,7 +366,7 @@ void Camera::Render(CameraCullingResults& results, Prismor::PropertySheet* sheet
             RenderFlares(*this);
             GetCameraRegistry().InvokeOnRenderObject();
         }
-        RenderFinalImageFilters(*this);
+        RenderImageFilters(false);
     }
     m_CurrentTargetTexture = ResolveTargetTexture(*this);
     m_IsRendering = false;
@@ -400,8 +408,35 @@ void Camera::SetupRender(Prismor::PropertySheet* sheet, uint32_t flags)
     else
         keywords.Enable(gammaKeyword);
 
-    // No image filters exist yet, so the camera draws into its target texture or the back buffer.
-    m_CurrentTargetTexture = ResolveTargetTexture(*this);
+    // Image filters and the deferred paths draw the scene into a filter target first.
+    const int path = CalculateRenderingPath();
+    const bool deferred = path == 2 || path == 3;
+    const RenderTextureCaps& rtCaps = GetRenderTextureCaps();
+    const bool msaaWithoutResolve = rtCaps.multisampling && rtCaps.implicitResolve && CurrentAntiAliasing() >= 2;
+    m_NeedsFilterTarget = deferred || (!msaaWithoutResolve && !m_ImageFilters.IsEmpty());
+    RenderTexture* targetTexture = ResolveTargetTexture(*this);
+    const int filterAntiAliasing =
+        targetTexture != nullptr && rtCaps.multisampling && !deferred ? targetTexture->GetAntiAliasing() : 1;
+    if (flags & kRenderFlagPrepareImageFilters)
+        m_ImageFilters.Prepare(m_NeedsFilterTarget, m_UsingHDR, filterAntiAliasing);
+    m_DirectToBackBuffer = !m_NeedsFilterTarget && targetTexture == nullptr &&
+                           (msaaWithoutResolve || (m_ClearFlags != kSkybox && m_ClearFlags != kSolidColor));
+    m_CurrentTargetTexture = nullptr;
+    if (!m_DirectToBackBuffer)
+    {
+        if (flags & kRenderFlagAlternateFilterTarget)
+            m_CurrentTargetTexture = m_ImageFilters.GetAlternateTarget();
+        else
+        {
+            m_CurrentTargetTexture = m_ImageFilters.GetPrimaryTarget();
+            // A camera that does not clear keeps the old image of its target.
+            if (m_CurrentTargetTexture != nullptr && targetTexture != nullptr &&
+                (m_ClearFlags == kDepthOnly || m_ClearFlags == kDontClear))
+                CopyToTarget(targetTexture, m_CurrentTargetTexture);
+        }
+    }
+    if (m_CurrentTargetTexture == nullptr)
+        m_CurrentTargetTexture = targetTexture;
 
     const RectInt viewport = RoundRectToPixels(GetPixelRect());
     GetCameraRegistry().m_CurrentViewport = viewport;
@@ -517,10 +552,38 @@ void Camera::DoRender(CameraCullingResults& results, CustomRenderFunction custom
         device->SetOddNegativeScale(false);
 }
 
+void Camera::RenderImageFilters(bool opaque)
+{
+    RenderTexture* finalTarget = ResolveTargetTexture(*this);
+    const bool hasFilters = !(opaque ? m_ImageFilters.GetOpaqueFilters() : m_ImageFilters.GetFinalFilters()).empty();
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (hasFilters && m_DirectToBackBuffer && device != nullptr)
+    {
+        // The scene is on the back buffer: grab it as the chain's source.
+        RenderTexture* grab = opaque ? m_ImageFilters.GetTargetAfterOpaque(m_NeedsFilterTarget, true)
+                                     : (m_ImageFilters.GetOpaqueFilters().empty() ? nullptr : m_ImageFilters.GetPrimaryTarget());
+        if (grab != nullptr)
+        {
+            device->ClearCurrentTargetsRenderedFlags();
+            RectInt rect = RoundRectToPixels(GetPixelRect());
+            rect.width = std::min(rect.width, grab->GetWidth());
+            rect.height = std::min(rect.height, grab->GetHeight());
+            grab->GrabPixels(rect.x, rect.y, rect.width, rect.height);
+            grab->CorrectVerticalTexelSize(true);
+        }
+    }
+    m_ImageFilters.DoRender(finalTarget, m_NeedsFilterTarget, opaque, hasFilters && m_DirectToBackBuffer, m_UsingHDR);
+    if (opaque && !m_DirectToBackBuffer && m_ImageFilters.GetPrimaryTarget() != nullptr)
+        m_CurrentTargetTexture = m_ImageFilters.GetTargetAfterOpaque(m_NeedsFilterTarget, false);
+}
+
 void Camera::CleanupAfterRendering(CameraCullingResults* results)
 {
     (void)results;
+    // Filter temporaries of a frame whose final filters did not run.
+    m_ImageFilters.ReleaseTemporaries();
     ReleaseBuiltinRenderTargets(GetCurrentRenderLoop());
+    ReleaseGrabPassTextures();
     ReleaseTemporary(m_DepthTexture);
     ReleaseTemporary(m_DepthNormalsTexture);
     m_ShadowMapCache->Clear();
@@ -623,6 +686,28 @@ void Camera::RenderDepthTextures(CameraCullingResults& results)
     int mode = m_DepthTextureMode;
     if (deferred)
         mode = (mode | kDepthTexDepthBit) & ~kDepthTexDepthNormalsBit;
+    // Collected screen-space shadows read the camera's depth.
+    bool enableTemporarily = false;
+    if (!deferred && GetGfxCaps().useForwardScreenSpaceShadows && results.replacementShader == nullptr &&
+        results.lights.hasDirectionalShadows && NeedsScreenSpaceShadows())
+    {
+        mode |= kDepthTexDepthBit;
+        enableTemporarily = true;
+    }
+    struct TemporaryEnable
+    {
+        bool on;
+        explicit TemporaryEnable(bool enable) : on(enable)
+        {
+            if (on)
+                RenderTexture::SetTemporarilyEnabled(true);
+        }
+        ~TemporaryEnable()
+        {
+            if (on)
+                RenderTexture::SetTemporarilyEnabled(false);
+        }
+    } temporary(enableTemporarily);
     if (mode == 0 || !DeviceSupportsDepthTextures() || !IsValidToRender() || !RenderTexture::IsEnabled())
         return;
     Prismor::PropertySheet* sheet = GlobalSheet();
@@ -643,39 +728,6 @@ void Camera::RenderDepthTextures(CameraCullingResults& results)
         RenderTexture::SetActive(m_CurrentTargetTexture);
 }
 
-namespace
-{
-// Draws the opaque part of the queue with each material's first pass, or with the replacement
-// shader, into the active target.
-void DrawOpaqueForDepth(Camera& camera, const CameraCullingResults& results, Shader* replacement)
-{
-    GfxDevice* device = GetUncheckedGfxDevice();
-    if (device == nullptr)
-        return;
-    RenderLoop loop;
-    PrepareRenderLoop(loop, camera, true, replacement, -1);
-    BuildRenderQueues(loop, results);
-    const GlobalShaderState& global = GetGlobalShaderState();
-    for (const RenderQueueEntry& entry : loop.opaque)
-    {
-        const ShaderChannelBindings* channels = nullptr;
-        if (replacement != nullptr)
-        {
-            Prismor::ShaderData* data = replacement->GetShaderData();
-            if (data == nullptr || data->subShaders.empty())
-                continue;
-            channels = replacement->ApplyPass(data->activeSubShaderIndex, 0, 0, GlobalSheet(), global);
-        }
-        else
-            channels = entry.material->SetPass(0, global);
-        if (channels == nullptr)
-            continue;
-        device->SetWorldMatrix(entry.transform->worldMatrix.GetPtr());
-        entry.renderer->Render(entry.subsetIndex, *channels);
-    }
-}
-} // namespace
-
 void Camera::RenderDepthTexture(CameraCullingResults& results, Prismor::PropertySheet* sheet)
 {
     ReleaseTemporary(m_DepthTexture);
@@ -689,7 +741,7 @@ void Camera::RenderDepthTexture(CameraCullingResults& results, Prismor::Property
     const float white[4] = {1, 1, 1, 1};
     GraphicsHelper::Clear(kGfxClearAll, white, 0, sheet, 1.0f);
     SetupRender(sheet, 0);
-    DrawOpaqueForDepth(*this, results, results.replacementShader);
+    RenderDepthPass(*this, results, results.replacementShader, results.replacementTag, false, GetGlobalShaderState());
     if (GfxDevice* device = GetUncheckedGfxDevice())
         device->SetOddNegativeScale(false);
     static const FastPropertyName kDepthTexture("_CameraDepthTexture");
@@ -713,7 +765,7 @@ void Camera::RenderDepthNormalsTexture(CameraCullingResults& results, Prismor::P
     const float flatNormal[4] = {0.5f, 0.5f, 1.0f, 1.0f};
     GraphicsHelper::Clear(kGfxClearAll, flatNormal, 0, sheet, 1.0f);
     SetupRender(sheet, 0);
-    DrawOpaqueForDepth(*this, results, shader);
+    RenderReplacementPass(*this, results, *shader, "RenderType", GetGlobalShaderState());
     if (GfxDevice* device = GetUncheckedGfxDevice())
         device->SetOddNegativeScale(false);
     static const FastPropertyName kDepthNormalsTexture("_CameraDepthNormalsTexture");

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Cameras/CameraUtils.h"
 #include "Runtime/Camera/Cameras/DeviceMatrices.h"
 #include "Runtime/Camera/Culling/SceneCulling.h"
+#include "Runtime/Camera/Culling/ShadowCasterCulling.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Light.h"
@@ -74,6 +75,8 @@ void CullLights(CullingParameters& parameters, SceneCullingResults& results)
         if (a.shadowVisible && a.onScreen && a.light->m_Shadows.m_Type != 0)
             AddShadowedLight(results, i);
     }
+    // Directional casters need nothing of the local lights: their culling starts first.
+    ScheduleDirectionalShadowCasterCulling(int(results.shadowedLights.size()), parameters, results);
 
     LightCullData data;
     FillLightCullData(parameters, data);
@@ -86,6 +89,7 @@ void CullLights(CullingParameters& parameters, SceneCullingResults& results)
 
     if (QualityAllowsShadows() && parameters.renderingPath != 0)
     {
+        const int firstLocal = int(results.shadowedLights.size());
         const int begin = active.numDirLights;
         const int end = active.GetOnScreenEnd();
         for (int i = begin; i < end; ++i)
@@ -94,6 +98,8 @@ void CullLights(CullingParameters& parameters, SceneCullingResults& results)
             if (a.shadowVisible && a.onScreen && a.light->m_Shadows.m_Type != 0)
                 AddShadowedLight(results, i);
         }
+        if (int(results.shadowedLights.size()) > firstLocal)
+            ScheduleLocalShadowCasterCulling(firstLocal, int(results.shadowedLights.size()), results);
     }
 }
 

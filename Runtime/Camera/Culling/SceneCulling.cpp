@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Culling/CullLights.h"
 #include "Runtime/Camera/Culling/PerObjectLights.h"
+#include "Runtime/Camera/Culling/ShadowCasterCulling.h"
 #include "Runtime/Filters/Renderer/Renderer.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
@@ -215,6 +216,7 @@ SceneCullingResults::~SceneCullingResults()
     for (ShadowedLight& light : shadowedLights)
         for (IndexList& list : light.casters)
             FreeIndexList(list);
+    delete shadowCullData;
 }
 
 void WaitForCullingJobs(SceneCullingResults& results)

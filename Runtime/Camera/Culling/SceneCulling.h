@@ -68,6 +68,19 @@ struct VisibleNode
     bool offScreenLights = false;
 };
 
+struct ShadowCullData;
+struct ShadowedLight;
+
+// Range jobs of one light's caster culling over one culling list.
+struct ShadowCasterListJob
+{
+    ShadowedLight* light = nullptr;
+    int32_t listIndex = 0;
+    int32_t rangeCount = 0;
+    JobRange ranges[kMaxJobRanges];
+    int32_t rangeSurvivors[kMaxJobRanges];
+};
+
 // A light whose shadows are rendered; filled by shadow caster culling.
 struct ShadowedLight
 {
@@ -75,6 +88,16 @@ struct ShadowedLight
     IndexList casters[kCullingListCount];
     JobGroupRef fence;
     void* occlusionVisibility = nullptr;
+    // The camera's parameters with the light's caster planes, and what the jobs test with.
+    CullingParameters parameters;
+    const ShadowCullData* cullData = nullptr;
+    int32_t lightType = 0;
+    uint32_t casterCullingMask = 0xFFFFFFFFu;
+    bool excludeLightmapped = false;
+    Vector4f sphere = Vector4f(0, 0, 0, 0);
+    Matrix4x4f spotMatrix;
+    Plane spotPlanes[6];
+    ShadowCasterListJob jobs[kCullingListCount];
 };
 
 // Range jobs of one culling list; lives in the results so the jobs never allocate.
@@ -115,6 +138,8 @@ struct SceneCullingResults
     dynamic_array<AABB> moduleBounds;
     dynamic_array<LODCullData> lodData;
     JobGroupRef shadowFence;
+    // Made by the camera's cull when lights are culled; freed with the results.
+    ShadowCullData* shadowCullData = nullptr;
     Shader* replacementShader = nullptr;
     int32_t replacementTag = -1;
     // Set once the cull has finished; a render refuses results without it.

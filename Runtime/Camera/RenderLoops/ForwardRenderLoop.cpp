@@ -14,6 +14,15 @@
 #include "Runtime/Camera/Culling/CullLights.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DrawHelpers.h"
+#include "Runtime/Camera/Culling/ShadowCasterCulling.h"
+#include "Runtime/Camera/Shadows/ShadowKeywords.h"
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/Camera/Shadows/ShadowMaps.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/ShadowMapCache.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -39,60 +48,6 @@ using namespace Prismor;
 const int32_t kDirectionalLightType = 1;
 
 bool IsLightmapped(const RenderQueueEntry& e) { return (e.lightmapIndices & 0xFFFFu) < 0xFFFEu; }
-
-void DisableShadowKeywords()
-{
-    ShaderKeywordSet& k = GetGlobalShaderState().globalKeywords;
-    for (int keyword : {kKeywordShadowsDepth, kKeywordShadowsScreen, kKeywordShadowsCube, kKeywordShadowsSoft,
-                        kKeywordShadowsSplitSpheres, kKeywordShadowsNative, kKeywordShadowsSingleCascade})
-        k.Disable(keyword);
-    k.Enable(kKeywordShadowsOff);
-}
-
-// A pass that cannot be set up is skipped; say so once per shader and pass, not every frame.
-void ReportPassFailure(const Shader& shader, int subShader, int pass)
-{
-    static std::set<std::pair<std::string, int>> s_Reported;
-    const int key = subShader * 256 + pass;
-    if (!s_Reported.insert({shader.GetParsedName(), key}).second)
-        return;
-    ErrorString("Shader '" + shader.GetParsedName() + "' sub-shader " + std::to_string(subShader) + " pass " +
-                std::to_string(pass) + " could not be set up; its objects are not drawn with it");
-}
-
-// Draws the custom renderables of the call's range in queue order, each at most once.
-class CustomRenderableCursor
-{
-public:
-    CustomRenderableCursor(const RenderLoop& loop)
-        : m_Loop(loop), m_Renderables(GetCameraRegistry().GetCustomRenderables()), m_Next(m_Renderables.begin())
-    {
-    }
-    // Draws every not yet drawn renderable whose queue is in range and at most maxQueue.
-    void DrawUpTo(int maxQueue)
-    {
-        if (m_Loop.skipCustomRenderables || m_Loop.cullingResults == nullptr)
-            return;
-        for (; m_Next != m_Renderables.end() && m_Next->first <= maxQueue; ++m_Next)
-            if (m_Next->first >= m_Loop.queueFirst && m_Next->first < m_Loop.queueEnd)
-                m_Next->second->Render(*m_Loop.cullingResults);
-    }
-
-private:
-    const RenderLoop& m_Loop;
-    const std::multimap<int32_t, Renderable*>& m_Renderables;
-    std::multimap<int32_t, Renderable*>::const_iterator m_Next;
-};
-
-bool FrontToBack(const RenderLoop& loop, GfxDevice* device)
-{
-    if (loop.opaqueSortMode == 1)
-        return true;
-    if (loop.opaqueSortMode != 0)
-        return false;
-    (void)device;
-    return GetGfxCaps().rendererName.find("PowerVR") == std::string::npos;
-}
 
 bool SameLights(const ForwardLightsBlock& a, const ForwardLightsBlock& b)
 {
@@ -154,6 +109,45 @@ void PutDrawState(SortKeyWriter& key, const RenderQueueEntry& e, ForwardPass pas
     key.Put(uint32_t(pass.PassIndex()), 8);
 }
 } // namespace
+
+void ReportPassFailure(const Shader& shader, int subShader, int pass)
+{
+    // A grab pass draws nothing by design.
+    const Prismor::ShaderData* data = shader.GetShaderData();
+    if (data != nullptr && size_t(subShader) < data->subShaders.size() &&
+        size_t(pass) < data->subShaders[size_t(subShader)]->passes.size() &&
+        data->subShaders[size_t(subShader)]->passes[size_t(pass)]->type == Prismor::kPassTypeGrab)
+        return;
+    static std::set<std::pair<std::string, int>> s_Reported;
+    const int key = subShader * 256 + pass;
+    if (!s_Reported.insert({shader.GetParsedName(), key}).second)
+        return;
+    ErrorString("Shader '" + shader.GetParsedName() + "' sub-shader " + std::to_string(subShader) + " pass " +
+                std::to_string(pass) + " could not be set up; its objects are not drawn with it");
+}
+
+CustomRenderableCursor::CustomRenderableCursor(const RenderLoop& loop)
+    : m_Loop(loop), m_Renderables(GetCameraRegistry().GetCustomRenderables()), m_Next(m_Renderables.begin())
+{
+}
+
+void CustomRenderableCursor::DrawUpTo(int maxQueue)
+{
+    if (m_Loop.skipCustomRenderables || m_Loop.cullingResults == nullptr)
+        return;
+    for (; m_Next != m_Renderables.end() && m_Next->first <= maxQueue; ++m_Next)
+        if (m_Next->first >= m_Loop.queueFirst && m_Next->first < m_Loop.queueEnd)
+            m_Next->second->Render(*m_Loop.cullingResults);
+}
+
+bool OpaqueFrontToBack(const RenderLoop& loop)
+{
+    if (loop.opaqueSortMode == 1)
+        return true;
+    if (loop.opaqueSortMode != 0)
+        return false;
+    return GetGfxCaps().rendererName.find("PowerVR") == std::string::npos;
+}
 
 ForwardSortKey ForwardSortKey::Opaque(const RenderQueueEntry& e, ForwardPass pass, bool frontToBack)
 {
@@ -223,10 +217,8 @@ bool ForwardTransparentLess::operator()(ForwardPass pa, ForwardPass pb) const
            ForwardSortKey::Transparent(entries[size_t(pb.EntryIndex())], pb);
 }
 
-bool ForwardDrawStateMatches(const ForwardDrawStateKey& key, const ForwardDrawStateKey& previous)
+bool BatchStateSharedFieldsMatch(const ForwardDrawStateKey& key, const ForwardDrawStateKey& previous)
 {
-    if (&key == &previous)
-        return true;
     if (key.material != previous.material || key.shader != previous.shader ||
         key.subShaderIndex != previous.subShaderIndex || key.propertyBlockHash != previous.propertyBlockHash ||
         key.oddNegativeScale != previous.oddNegativeScale)
@@ -240,7 +232,14 @@ bool ForwardDrawStateMatches(const ForwardDrawStateKey& key, const ForwardDrawSt
     }
     else if (std::fabs(key.lodFade - previous.lodFade) > 0.000001f)
         return false;
-    if (key.lightmapIndices != previous.lightmapIndices)
+    return key.lightmapIndices == previous.lightmapIndices;
+}
+
+bool ForwardDrawStateMatches(const ForwardDrawStateKey& key, const ForwardDrawStateKey& previous)
+{
+    if (&key == &previous)
+        return true;
+    if (!BatchStateSharedFieldsMatch(key, previous))
         return false;
     if (key.lights == nullptr || previous.lights == nullptr)
         return false;
@@ -280,11 +279,41 @@ int ChooseForwardSubShader(RenderQueueEntry& entry, const Prismor::ShaderData& d
 
 // What the preparation hands the pass walk: every entry's light block (at its offset in the
 // block buffer) and the usable passes.
+// A shadowed light some receiver needs: its map once rendered (null until then or when refused).
+struct ShadowedLightRecord
+{
+    const ActiveLight* light = nullptr;
+    RenderTexture* shadowMap = nullptr;
+    Matrix4x4f worldToShadow[4];
+    ShadowCascadeParams cascades;
+    // The map is the collected screen-space texture.
+    bool screenSpace = false;
+    Vector3f receiverMin = Vector3f(INFINITY, INFINITY, INFINITY);
+    Vector3f receiverMax = Vector3f(-INFINITY, -INFINITY, -INFINITY);
+
+    void Merge(const AABB& bounds)
+    {
+        receiverMin = Min(receiverMin, bounds.GetMin());
+        receiverMax = Max(receiverMax, bounds.GetMax());
+    }
+};
+
+bool CastsShadows(const ActiveLight* light)
+{
+    return light != nullptr && light->light != nullptr && light->light->m_Shadows.m_Type != 0 &&
+           light->shadowedLight != nullptr;
+}
+
 struct ForwardPreparation
 {
     dynamic_array<uint8_t> blockBuffer;
     std::vector<size_t> blockOffsets;
     std::vector<ForwardPass> passes;
+    // Shadows: gathered in the opaque call only, when the camera can have them.
+    bool gatherShadows = false;
+    bool hasMainShadow = false;
+    ShadowedLightRecord mainShadow;
+    std::vector<ShadowedLightRecord> furtherShadows;
 
     const ForwardLightsBlock& BlockOf(ForwardPass pass) const
     {
@@ -292,6 +321,28 @@ struct ForwardPreparation
                                                             blockOffsets[size_t(pass.EntryIndex())]);
     }
 };
+
+void AddShadowedLightReceiverBounds(const AABB& bounds, const ActiveLight& light, const Matrix4x4f& worldToCamera,
+                                    std::vector<ShadowedLightRecord>& further, float shadowDistance)
+{
+    for (ShadowedLightRecord& record : further)
+        if (record.light == &light)
+        {
+            record.Merge(bounds);
+            return;
+        }
+    if (light.type != kDirectionalLightType)
+    {
+        const Vector3f p = light.light->GetWorldPosition();
+        const float viewZ = worldToCamera.Get(2, 0) * p.x + worldToCamera.Get(2, 1) * p.y + worldToCamera.Get(2, 2) * p.z +
+                            worldToCamera.Get(2, 3);
+        if (-viewZ - light.light->m_Range > shadowDistance)
+            return;
+    }
+    ShadowedLightRecord& record = further.emplace_back();
+    record.light = &light;
+    record.Merge(bounds);
+}
 
 // Sub-shaders, per-object lights and the usable passes of every entry.
 void PrepareForwardPasses(const RenderLoop& loop, std::vector<RenderQueueEntry>& list, ForwardPreparation& out)
@@ -304,6 +355,8 @@ void PrepareForwardPasses(const RenderLoop& loop, std::vector<RenderQueueEntry>&
     if (results != nullptr)
         WaitForJobGroup(results->objectLightsFence);
     ForwardLightsSettings lightSettings = MakeForwardLightsSettings(0);
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const float shadowDistance = quality && quality->GetLevelCount() > 0 ? quality->GetShadowDistance() : 0.0f;
 
     dynamic_array<uint8_t>& blockBuffer = out.blockBuffer;
     blockBuffer.reserve(list.size() * 160);
@@ -359,6 +412,34 @@ void PrepareForwardPasses(const RenderLoop& loop, std::vector<RenderQueueEntry>&
             blockOffsets[i] = ComputeForwardLightsForObject(blockBuffer, objectLights, objectLightCount, activeLights,
                                                             *entry.transform, *entry.renderer, offScreenLights,
                                                             lightSettings);
+            if (out.gatherShadows && entry.renderer->m_ReceiveShadows &&
+                ShadowReceiverTest(entry.transform->worldAABB, *results->shadowCullData))
+            {
+                const ForwardLightsBlock& block =
+                    *reinterpret_cast<const ForwardLightsBlock*>(blockBuffer.data() + blockOffsets[i]);
+                const AABB& bounds = entry.transform->worldAABB;
+                const ActiveLight* main = block.mainLight;
+                if (CastsShadows(main))
+                {
+                    if (!out.hasMainShadow || out.mainShadow.light == main)
+                    {
+                        out.hasMainShadow = true;
+                        out.mainShadow.light = main;
+                        out.mainShadow.Merge(bounds);
+                    }
+                    else
+                        AddShadowedLightReceiverBounds(bounds, *main, loop.worldToCamera, out.furtherShadows,
+                                                       shadowDistance);
+                }
+                if (sub.forwardAddShadows)
+                    for (int a = 0; a < block.addLightCount; ++a)
+                    {
+                        const ActiveLight* add = block.GetLights()[a];
+                        if (CastsShadows(add) && add->shadowVisible && !(out.hasMainShadow && out.mainShadow.light == add))
+                            AddShadowedLightReceiverBounds(bounds, *add, loop.worldToCamera, out.furtherShadows,
+                                                           shadowDistance);
+                    }
+            }
         }
         const bool hasAdditive =
             reinterpret_cast<const ForwardLightsBlock*>(blockBuffer.data() + blockOffsets[i])->addLightCount > 0;
@@ -458,9 +539,10 @@ void SortForwardPasses(const std::vector<RenderQueueEntry>& list, std::vector<Fo
 }
 
 // One draw per additive light, each alone.
+template<typename Receiver>
 void DrawForwardAddLights(GfxDevice& device, BatchRenderer& batch, RenderQueueEntry& entry, ForwardPass pass,
                           const ForwardLightsBlock& block, const RectInt& viewport, bool scissorWasOn,
-                          const RectInt& scissor)
+                          const RectInt& scissor, const Receiver& receiver)
 {
     BaseRenderer& renderer = *entry.renderer;
     const int subShader = entry.GetSubShaderIndex();
@@ -475,12 +557,15 @@ void DrawForwardAddLights(GfxDevice& device, BatchRenderer& batch, RenderQueueEn
         const bool scissored = light.type != kDirectionalLightType;
         if (scissored)
             SetLightScissorRect(light.screenRect, viewport, 0, device);
+        const bool shadowed = receiver(light);
         const ShaderChannelBindings* single =
             entry.material->SetPassWithShader(pass.PassIndex(), entry.shader, global, subShader);
         if (single != nullptr)
             batch.RenderSingle(&renderer, *entry.transform, entry.subsetIndex, *single);
         else
             ReportPassFailure(*entry.shader, subShader, pass.PassIndex());
+        if (shadowed)
+            DisableShadowKeywords();
         if (scissored)
             RestoreScissorRect(scissorWasOn, scissor, device);
     }
@@ -519,11 +604,119 @@ void SetupPassLights(GfxDevice& device, const RenderQueueEntry& entry, int light
     }
 }
 
+// The record's shadow map, from the camera's cache or rendered now; false when the light gets none.
+bool PrepareLightShadowMap(GfxDevice& device, RenderLoop& loop, ShadowedLightRecord& record, bool softAllowed)
+{
+    const Light& light = *record.light->light;
+    SetShadowKeywords(light.GetType(), light.m_Shadows.m_Type, false, softAllowed);
+    device.SetViewMatrix(loop.worldToCamera.GetPtr());
+    record.cascades.cullData = *loop.cullingResults->shadowCullData;
+    if (loop.shadowMapCache != nullptr)
+        if (const CachedShadowMap* cached = loop.shadowMapCache->Find(&light))
+        {
+            record.shadowMap = cached->shadowMap;
+            std::copy(cached->shadowMatrices, cached->shadowMatrices + 4, record.worldToShadow);
+            std::copy(cached->splitDistances, cached->splitDistances + 5, record.cascades.splitDistances);
+            std::copy(cached->splitSpheres, cached->splitSpheres + 4, record.cascades.splitSpheres);
+            record.cascades.cascadeCount = cached->cascadeCount;
+            record.screenSpace = cached->shadowMap != nullptr &&
+                                 std::string(cached->shadowMap->GetName()) == "Screenspace ShadowMap";
+            DisableShadowKeywords();
+            return record.shadowMap != nullptr;
+        }
+    const Vector3f grow(0.01f, 0.01f, 0.01f);
+    record.shadowMap = RenderShadowMap(record.cascades, *record.light, record.receiverMin - grow,
+                                       record.receiverMax + grow, record.worldToShadow);
+    if (record.shadowMap != nullptr && light.GetType() == kDirectionalLightType && GetGfxCaps().useForwardScreenSpaceShadows)
+    {
+        // The collector reads the camera's depth and writes the shadow term per pixel.
+        SetShadowKeywords(kDirectionalLightType, light.m_Shadows.m_Type, false, softAllowed);
+        loop.camera->SetupRender(nullptr, 0);
+        float distance = 0.0f, fadeEnd = 0.0f;
+        CalculateShadowFadeCenterAndType(*loop.camera, distance, fadeEnd);
+        SetupShadowReceiverParams(*loop.camera, light, *record.shadowMap, record.worldToShadow[0], distance, fadeEnd);
+        SetCascadedShadowParams(record.worldToShadow, record.cascades);
+        SetLightColorAndTexture(light, 1.0f);
+        if (RenderTexture* screen = CollectScreenSpaceShadows(*loop.camera, light, record.shadowMap, light.m_Shadows.m_Type))
+        {
+            record.shadowMap = screen;
+            record.screenSpace = true;
+        }
+    }
+    DisableShadowKeywords();
+    if (record.shadowMap != nullptr && loop.shadowMapCache != nullptr)
+    {
+        CachedShadowMap cached;
+        cached.shadowMap = record.shadowMap;
+        std::copy(record.worldToShadow, record.worldToShadow + 4, cached.shadowMatrices);
+        std::copy(record.cascades.splitDistances, record.cascades.splitDistances + 5, cached.splitDistances);
+        std::copy(record.cascades.splitSpheres, record.cascades.splitSpheres + 4, cached.splitSpheres);
+        cached.cascadeCount = record.cascades.cascadeCount;
+        if (!loop.shadowMapCache->Insert(cached, &light))
+            GetRenderBufferManager().ReleaseTempBuffer(record.shadowMap);
+    }
+    else if (record.shadowMap != nullptr)
+    {
+        // Without a cache nothing would hand the map back.
+        GetRenderBufferManager().ReleaseTempBuffer(record.shadowMap);
+        record.shadowMap = nullptr;
+    }
+    return record.shadowMap != nullptr;
+}
+
+// The receiver values and keywords of a shadowed light for the pass about to be set up.
+bool SetupReceiver(const RenderLoop& loop, const ShadowedLightRecord* record, float shadowDistance, float fadeEnd,
+                   bool softAllowed)
+{
+    if (record == nullptr || record->shadowMap == nullptr)
+        return false;
+    const Light& light = *record->light->light;
+    SetupShadowReceiverParams(*loop.camera, light, *record->shadowMap, record->worldToShadow[0], shadowDistance, fadeEnd);
+    if (light.GetType() == kDirectionalLightType)
+        SetCascadedShadowParams(record->worldToShadow, record->cascades);
+    SetShadowKeywords(light.GetType(), light.m_Shadows.m_Type, record->screenSpace, softAllowed);
+    return true;
+}
+
+const ShadowedLightRecord* FindShadowRecord(const ForwardPreparation& prepared, const ActiveLight* light)
+{
+    if (prepared.hasMainShadow && prepared.mainShadow.light == light)
+        return &prepared.mainShadow;
+    for (const ShadowedLightRecord& record : prepared.furtherShadows)
+        if (record.light == light)
+            return &record;
+    return nullptr;
+}
+
 // The pass walk: draw states, batches, probes and lights in the sorted pass order.
 void WalkForwardPasses(GfxDevice& device, RenderLoop& loop, std::vector<RenderQueueEntry>& list,
-                       const ForwardPreparation& prepared, bool opaque)
+                       ForwardPreparation& prepared, bool opaque)
 {
     DisableShadowKeywords();
+    const bool softAllowed = AreSoftShadowsEnabled();
+    float shadowDistance = 0.0f, fadeEnd = 0.0f;
+    const Vector4f fade = CalculateShadowFadeCenterAndType(*loop.camera, shadowDistance, fadeEnd);
+    {
+        static const int kFadeIndex = [] {
+            InitBuiltinShaderParamNames();
+            int index = -1;
+            FindBuiltinVectorParam("velto_ShadowFadeCenterAndType", &index);
+            return index;
+        }();
+        if (kFadeIndex >= 0)
+            device.GetBuiltinParamValues().SetVectorParam(kFadeIndex, fade);
+    }
+    bool shadowsPrepared = false;
+    if (prepared.hasMainShadow || !prepared.furtherShadows.empty())
+    {
+        if (prepared.hasMainShadow)
+            shadowsPrepared |= PrepareLightShadowMap(device, loop, prepared.mainShadow, softAllowed);
+        for (ShadowedLightRecord& record : prepared.furtherShadows)
+            shadowsPrepared |= PrepareLightShadowMap(device, loop, record, softAllowed);
+        loop.camera->SetupRender(nullptr, Camera::kRenderFlagSetRenderTarget);
+        DisableShadowKeywords();
+    }
+    const ShadowCullData* cullData = loop.cullingResults ? loop.cullingResults->shadowCullData : nullptr;
     const bool scissorWasOn = device.IsScissorEnabled();
     const RectInt scissor = device.GetScissorRect();
     const LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
@@ -583,7 +776,8 @@ void WalkForwardPasses(GfxDevice& device, RenderLoop& loop, std::vector<RenderQu
         key.lightmapIndices = entry.lightmapIndices;
         key.lightMode = lightMode;
         key.passIndex = pass.PassIndex();
-        key.receivesShadows = false;  // no shadow maps are prepared by this loop
+        key.receivesShadows = shadowsPrepared && renderer.m_ReceiveShadows && cullData != nullptr &&
+                              ShadowReceiverTest(entry.transform->worldAABB, *cullData);
         key.lights = &block;
 
         const bool forceFlush = entry.staticBatchKey == 0 && pass.HasSeveralPasses();
@@ -628,12 +822,18 @@ void WalkForwardPasses(GfxDevice& device, RenderLoop& loop, std::vector<RenderQu
 
         if (lightMode == kLightModeForwardAdd)
         {
-            DrawForwardAddLights(device, batch, entry, pass, block, viewport, scissorWasOn, scissor);
+            const auto receiver = [&](const ActiveLight& light) {
+                return key.receivesShadows && CastsShadows(&light) &&
+                       SetupReceiver(loop, FindShadowRecord(prepared, &light), shadowDistance, fadeEnd, softAllowed);
+            };
+            DrawForwardAddLights(device, batch, entry, pass, block, viewport, scissorWasOn, scissor, receiver);
             continue;
         }
         if (stateChanged)
         {
             SetupPassLights(device, entry, lightMode, block, lightmapSettings);
+            if (lightMode == kLightModeForwardBase && key.receivesShadows && CastsShadows(block.mainLight))
+                SetupReceiver(loop, FindShadowRecord(prepared, block.mainLight), shadowDistance, fadeEnd, softAllowed);
             channels = entry.material->SetPassWithShader(pass.PassIndex(), entry.shader, global, subShader);
             if (channels == nullptr)
                 ReportPassFailure(*entry.shader, subShader, pass.PassIndex());
@@ -668,7 +868,11 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
     if (device == nullptr || loop.camera == nullptr)
         return;
     ForwardPreparation prepared;
+    // Shadows are gathered in the opaque call of a camera whose projection is not oblique.
+    const Matrix4x4f& projection = loop.camera->GetProjectionMatrix();
+    prepared.gatherShadows = opaque && loop.cullingResults != nullptr && loop.cullingResults->shadowCullData != nullptr &&
+                             AreShadowsAvailable(true) && projection.Get(2, 0) == 0.0f && projection.Get(2, 1) == 0.0f;
     PrepareForwardPasses(loop, list, prepared);
-    SortForwardPasses(list, prepared.passes, opaque, opaque && FrontToBack(loop, device));
+    SortForwardPasses(list, prepared.passes, opaque, opaque && OpaqueFrontToBack(loop));
     WalkForwardPasses(*device, loop, list, prepared, opaque);
 }

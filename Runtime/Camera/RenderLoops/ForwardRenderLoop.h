@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Lighting/ForwardLights.h"
 
+class Renderable;
 class Shader;
 namespace Velto { class Material; }
 
@@ -49,6 +51,9 @@ struct ForwardDrawStateKey
     const ForwardLightsBlock* lights = nullptr;
 };
 bool ForwardDrawStateMatches(const ForwardDrawStateKey& key, const ForwardDrawStateKey& previous);
+// The fields every loop's key shares: material, shader, sub-shader, property block, mirroring,
+// LOD fade (same sixteenth, or within 0.000001 when negative) and lightmaps.
+bool BatchStateSharedFieldsMatch(const ForwardDrawStateKey& key, const ForwardDrawStateKey& previous);
 
 // Whether a pass of the chosen sub-shader is drawn for an object.
 bool IsForwardPassUsable(bool softVegetationAvailable, bool passRequiresSoftVegetation, int lightMode,
@@ -88,3 +93,23 @@ struct ForwardTransparentLess
 // only resets the targets' rendered flags. Entries keep the sub-shader chosen here.
 void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bool opaque);
 
+
+// Helpers the loops share.
+// A pass that cannot be set up is skipped; said once per shader and pass, not every frame.
+void ReportPassFailure(const Shader& shader, int subShader, int pass);
+// Camera opaque sort mode 1, or 0 on a GPU that is not PowerVR.
+bool OpaqueFrontToBack(const RenderLoop& loop);
+
+// Draws the custom renderables of the call's range in queue order, each at most once.
+class CustomRenderableCursor
+{
+public:
+    explicit CustomRenderableCursor(const RenderLoop& loop);
+    // Draws every not yet drawn renderable whose queue is in range and at most maxQueue.
+    void DrawUpTo(int maxQueue);
+
+private:
+    const RenderLoop& m_Loop;
+    const std::multimap<int32_t, Renderable*>& m_Renderables;
+    std::multimap<int32_t, Renderable*>::const_iterator m_Next;
+};

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
@@ -291,19 +292,26 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullingResults& res
     if (device != nullptr)
         device->SetSRGBWrite(GetActiveColorSpace() == 1);
 
-    // The vertex-lit and deferred loops are not part of this engine yet; the forward loop also
-    // draws vertex-lit sub-shaders, so every path goes through it.
-    (void)renderingPath;
+    // The deferred loops are not part of this engine yet: their paths draw through the forward loop.
+    const bool vertexLit = renderingPath == 0;
     loop.queueFirst = 0;
     loop.queueEnd = kOpaqueQueueEnd + 1;
-    ForwardRenderLoop(loop, loop.opaque, true);
+    if (vertexLit)
+        VertexLitRenderLoop(loop, loop.opaque, true);
+    else
+        ForwardRenderLoop(loop, loop.opaque, true);
     if (loop.camera != nullptr)
+    {
         loop.camera->RenderSkybox();
-    // Image filters on opaque geometry would run here; the engine has none yet.
+        loop.camera->RenderImageFilters(true);
+    }
 
     loop.queueFirst = kOpaqueQueueEnd + 1;
     loop.queueEnd = 5000;
-    ForwardRenderLoop(loop, loop.transparent, false);
+    if (vertexLit)
+        VertexLitRenderLoop(loop, loop.transparent, false);
+    else
+        ForwardRenderLoop(loop, loop.transparent, false);
 }
 
 RenderLoop& GetCurrentRenderLoop()

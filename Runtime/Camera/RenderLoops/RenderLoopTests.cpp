@@ -20,9 +20,20 @@
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/Camera/RenderLoops/DepthPasses.h"
 #include "Runtime/Camera/RenderLoops/DrawHelpers.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/GrabPass.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/Camera/Shadows/ShadowMaps.h"
+#include "Runtime/Lighting/QualitySettings.h"
+#include "Runtime/Lighting/ShadowMapCache.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Foundation/Math/ColorSpace.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
@@ -39,6 +50,8 @@
 #include "Runtime/Shaders/BuiltinShaders.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
@@ -139,6 +152,15 @@ public:
         s_Declaration = nullptr;
     }
 
+    // Places the quad with a uniform scale.
+    void Place(const Vector3f& position, float scale)
+    {
+        m_TransformInfo.worldMatrix.SetTranslate(position);
+        for (int i = 0; i < 3; ++i)
+            m_TransformInfo.worldMatrix.Get(i, i) = scale;
+        m_TransformInfo.worldAABB = AABB(position, Vector3f(0.5f * scale, 0.5f * scale, 0.01f));
+    }
+
     int m_ID;
     std::vector<int32_t> m_Materials;
     static VertexBuffer* s_VB;
@@ -211,6 +233,12 @@ protected:
         CameraRegistry::Destroy();
         for (Object* o : m_Assets)
             DeleteObject(o);
+        // Pooled temporaries (filters, grabs, shadow maps) and the materials the frame made for
+        // its built-in passes go while their device is there.
+        ReleaseBlitCopyMaterial();
+        ReleaseScreenSpaceShadowMaterial();
+        RenderTexture::SetActive(nullptr);
+        GetRenderBufferManager().ReleaseAll();
         SetGfxDevice(m_Previous);
         SetRealGfxDevice(m_Previous);
     }
@@ -1220,4 +1248,1056 @@ TEST_F(RenderLoopTest, ASpotLightWithoutACookieProjectsTheBuiltinSoftFalloff)
     SetManagerPtrByIndex(kRenderSettingsSlot, nullptr);
     DeleteObject(settings);
     SetRenderSettingsResourceLookup(nullptr);
+}
+
+namespace
+{
+// A "Vertex" pass lit by the first vertex light: colour = _Color × light colour × max(0, n·l), with
+// the material's world normal _Normal.
+std::string LambertStage(bool es3)
+{
+    std::string t = es3 ? "!!GLES3\n#version 300 es\n#define IN in\n#define OUT out\n"
+                        : "!!GLES\n#define IN attribute\n#define OUT varying\n";
+    t += "#ifdef VERTEX\nIN highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+         "uniform highp mat4 velto_MatrixV;\nuniform highp vec4 velto_LightPosition0;\n"
+         "uniform lowp vec4 velto_LightColor0;\nuniform highp vec4 _Normal;\nuniform lowp vec4 _Color;\n"
+         "OUT lowp vec4 lit;\n"
+         "void main() { gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+         "  highp vec3 n = normalize((velto_MatrixV * vec4(_Normal.xyz, 0.0)).xyz);\n"
+         "  lit = vec4(_Color.rgb * velto_LightColor0.rgb * max(0.0, dot(n, velto_LightPosition0.xyz)), 1.0); }\n"
+         "#endif\n#ifdef FRAGMENT\nprecision mediump float;\n";
+    t += es3 ? "in lowp vec4 lit;\nout mediump vec4 fragColor;\nvoid main() { fragColor = lit; }\n"
+             : "varying lowp vec4 lit;\nvoid main() { gl_FragColor = lit; }\n";
+    return t + "#endif\n";
+}
+
+std::string LambertVertexShader()
+{
+    return "Shader \"Test/VertexLambert\" {\nProperties {\n_Color (\"Color\", Color) = (1,1,1,1)\n"
+           "_Normal (\"Normal\", Vector) = (0,0,-1,0)\n}\nSubShader {\nTags { \"Queue\"=\"Geometry\" }\n"
+           "Pass {\nTags { \"LightMode\"=\"Vertex\" }\n" + std::string(kOpaqueState) +
+           "Program \"vp\" { SubProgram \"gles3 \" { \"" + LambertStage(true) + "\" } SubProgram \"gles \" { \"" +
+           LambertStage(false) +
+           "\" } }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n"
+           "}\n}\nFallback Off\n}\n";
+}
+} // namespace
+
+TEST_F(RenderLoopTest, VertexLitPathLightsTheFaceTurnedToTheLightAndSkipsLightmappedVertexOnlyObjects)
+{
+    m_Camera->SetRenderingPath(0);
+    Shader& shader = MakeShader(LambertVertexShader());
+    Velto::Material& toLight = MakeMaterial(shader, ColorRGBA(1, 1, 1, 1));
+    Velto::Material& away = MakeMaterial(shader, ColorRGBA(1, 1, 1, 1));
+    toLight.SetColor(FastPropertyName("_Normal"), ColorRGBA(0, 0, -1, 0));
+    away.SetColor(FastPropertyName("_Normal"), ColorRGBA(0, 0, 1, 0));
+    Add(1, Vector3f(-0.5f, 0.5f, 0), {toLight.GetInstanceID()});
+    Add(2, Vector3f(0.5f, 0.5f, 0), {away.GetInstanceID()});
+    // A lightmapped object whose shader has only a "Vertex" pass has nothing to draw.
+    Texture2D* lightmapTexture = Object::Produce<Texture2D>();
+    m_Assets.push_back(lightmapTexture);
+    LightmapSettings* settings = Object::Produce<LightmapSettings>();
+    settings->m_Lightmaps.resize(1);
+    settings->m_Lightmaps[0].m_Lightmap = PPtr<Texture2DRef>(lightmapTexture->GetInstanceID());
+    settings->UpdateLightmapTextures();
+    SetManagerPtrByIndex(kLightmapSettingsSlot, settings);
+    Add(3, Vector3f(0, -0.5f, 0), {toLight.GetInstanceID()}).m_LightmapIndex = 0;
+    // Shines along +z, from the camera's side onto the objects.
+    GameObject& light = MakeLight(Light::kDirectional, Vector3f(0, 0, -5), 10.0f, 1);
+
+    RenderCamera();
+    const int lit = Channel(Pixel(8, 24), 24), unlit = Channel(Pixel(24, 24), 24);
+    EXPECT_GT(lit, 200);
+    EXPECT_LT(unlit, 8);
+    EXPECT_EQ(Pixel(16, 8), 0x000000FFu) << "the lightmapped object is not drawn";
+    EXPECT_EQ(std::count(DrawLog().begin(), DrawLog().end(), 3), 0);
+
+    // Its index past the lightmap list selects the empty entry: unlit, so drawn.
+    m_Renderers.back()->m_LightmapIndex = 5;
+    for (RenderQueueEntry& e : GetCurrentRenderLoop().opaque)
+        e.SetSubShaderIndex(-1);
+    DrawLog().clear();
+    RenderCamera();
+    EXPECT_EQ(std::count(DrawLog().begin(), DrawLog().end(), 3), 1);
+    EXPECT_GT(Channel(Pixel(16, 8), 24), 200);
+
+    DestroyGameObjectHierarchy(light);
+    SetManagerPtrByIndex(kLightmapSettingsSlot, nullptr);
+    DeleteObject(settings);
+}
+
+TEST_F(RenderLoopTest, VertexLitPathDrawsBothListsWithTheVertexSubShaderAndBatchesByVertexLights)
+{
+    // Sub-shader 0 is forward (green), sub-shader 1 vertex-lit (red); path 0 takes the second for
+    // the opaque and the transparent list, path 1 the first.
+    const std::string text =
+        "Shader \"Test/TwoPaths\" {\nProperties {\n_Color (\"Color\", Color) = (1,1,1,1)\n}\n"
+        "SubShader {\nTags { \"Queue\"=\"Geometry\" }\n" + Pass("ForwardBase", kOpaqueState, "ColorMask G") +
+        "}\nSubShader {\nTags { \"Queue\"=\"Geometry\" }\n" + Pass("Vertex", kOpaqueState, "ColorMask R") +
+        "}\nFallback Off\n}\n";
+    Shader& shader = MakeShader(text);
+    Velto::Material& opaque = MakeMaterial(shader, ColorRGBA(1, 1, 1, 1));
+    Velto::Material& transparent = MakeMaterial(shader, ColorRGBA(1, 1, 1, 1), 3000);
+    Add(1, Vector3f(-0.5f, 0.5f, 0), {opaque.GetInstanceID()});
+    Add(2, Vector3f(0.5f, 0.5f, 0), {opaque.GetInstanceID()});
+    Add(3, Vector3f(0, -0.5f, 0), {transparent.GetInstanceID()});
+    GfxDevice& device = m_GLES->Device();
+    for (int path : {0, 1})
+    {
+        m_Camera->SetRenderingPath(path);
+        DrawLog().clear();
+        const int setPassBefore = device.GetFrameStats().setPassCalls;
+        RenderCamera();
+        const uint32_t expected = path == 0 ? 0xFF0000FFu : 0x00FF00FFu;
+        EXPECT_EQ(Pixel(8, 24), expected) << "path " << path;
+        EXPECT_EQ(Pixel(16, 8), expected) << "transparent list, path " << path;
+        EXPECT_EQ(DrawLog().size(), 3u);
+        if (path == 0)
+        {
+            EXPECT_EQ(device.GetFrameStats().setPassCalls - setPassBefore, 2) << "the two opaque objects share one set-up";
+        }
+    }
+
+    // A point light reaching only the first object gives the two different vertex light lists.
+    m_Camera->SetRenderingPath(0);
+    GameObject& point = MakeLight(Light::kPoint, Vector3f(-0.5f, 0.5f, -0.2f), 0.4f, 1);
+    const int setPassBefore = device.GetFrameStats().setPassCalls;
+    RenderCamera();
+    EXPECT_EQ(device.GetFrameStats().setPassCalls - setPassBefore, 3) << "a new set-up for the other light list";
+    DestroyGameObjectHierarchy(point);
+}
+
+TEST(VertexLitPassTest, UsableLightModesAndDrawStateByVertexLights)
+{
+    struct Case
+    {
+        int mode;
+        bool lightmapped, rgbm, usable;
+    };
+    const Case cases[] = {
+        {0, false, false, true}, {0, true, false, true},  {1, false, false, true}, {1, true, false, false},
+        {2, true, false, true},  {2, false, false, false}, {2, true, true, false}, {3, true, true, true},
+        {3, true, false, false}, {4, false, false, false}, {5, false, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsVertexLitPassUsable(false, false, c.mode, c.lightmapped, c.rgbm), c.usable)
+            << "mode " << c.mode << " lightmapped " << c.lightmapped << " rgbm " << c.rgbm;
+    EXPECT_FALSE(IsVertexLitPassUsable(false, true, 0, false, false)) << "needs soft vegetation";
+
+    ActiveLight l1, l2;
+    struct Block
+    {
+        VertexLightsBlock block{};
+        const ActiveLight* lights[2] = {};
+    } a, b;
+    a.block.count = b.block.count = 2;
+    a.lights[0] = b.lights[0] = &l1;
+    a.lights[1] = b.lights[1] = &l2;
+    VertexLitDrawStateKey ka, kb;
+    ka.vertexLights = &a.block;
+    kb.vertexLights = &b.block;
+    EXPECT_TRUE(VertexLitDrawStateMatches(ka, kb)) << "the same lights in two blocks";
+    kb.state.lodFade = 0.06f;
+    EXPECT_TRUE(VertexLitDrawStateMatches(ka, kb)) << "LOD fade in the same sixteenth";
+    kb.state.lodFade = 0.0f;
+    b.lights[1] = &l1;
+    EXPECT_FALSE(VertexLitDrawStateMatches(ka, kb)) << "another light";
+    b.lights[1] = &l2;
+    b.block.count = 1;
+    EXPECT_FALSE(VertexLitDrawStateMatches(ka, kb)) << "another count";
+    b.block.count = 2;
+    kb.state.passIndex = 1;
+    EXPECT_FALSE(VertexLitDrawStateMatches(ka, kb)) << "another pass";
+    kb.state.passIndex = 0;
+    kb.vertexLights = nullptr;
+    EXPECT_FALSE(VertexLitDrawStateMatches(ka, kb)) << "no block";
+}
+
+TEST(VertexLitPassTest, EachOrderFieldDecidesBeforeAllLaterOnes)
+{
+    Velto::Material* materials[2] = {Object::Produce<Velto::Material>(), Object::Produce<Velto::Material>()};
+    Shader* shaders[2] = {Object::Produce<Shader>(), Object::Produce<Shader>()};
+    if (materials[1]->GetInstanceID() < materials[0]->GetInstanceID())
+        std::swap(materials[0], materials[1]);
+    if (shaders[1]->GetInstanceID() < shaders[0]->GetInstanceID())
+        std::swap(shaders[0], shaders[1]);
+#define FIELD(body) [](RenderQueueEntry& e, PassSide& p, bool first, Shader* const sh[2], Velto::Material* const m[2]) { \
+        (void)e; (void)p; (void)sh; (void)m; body; }
+    const OrderField layer = FIELD(e.sortingLayerKey = first ? 0x7FFFFFFFu : 0x80000000u);
+    const OrderField queue = FIELD(e.queue = int16_t(first ? -5 : 3000));
+    const OrderField firstPass = FIELD(p.first = first);
+    // Only the baked half counts: the realtime half says the opposite.
+    const OrderField lightmaps = FIELD(e.lightmapIndices = first ? 0xFFFF0001u : 0x00000002u);
+    const OrderField staticBatch = FIELD(e.staticBatchKey = first ? -7 : 7);
+    const OrderField material = FIELD(e.material = m[first ? 0 : 1]);
+    const OrderField passIndex = FIELD(p.passIndex = first ? 1 : 2);
+    const OrderField slot = FIELD(e.materialSlot = uint16_t(first ? 0 : 1));
+    const OrderField entryIndex = FIELD(p.entryIndex = first ? 0 : 1);
+    const OrderField bucket = FIELD(e.sortDistance = first ? 1.0f : 4.0f);
+    const OrderField nearer = FIELD(e.sortDistance = first ? -1.0f : -1.5f);
+    const OrderField higherValue = FIELD(e.rendererSortingValue = uint16_t(first ? 9 : 2));
+    const OrderField farther = FIELD(e.sortDistance = first ? -40.0f : 3.0f);
+    const OrderField lowerValue = FIELD(e.rendererSortingValue = uint16_t(first ? 2 : 9));
+    // The shader is no field: a shader favouring b changes nothing.
+    const OrderField shader = FIELD(e.shader = sh[first ? 1 : 0]);
+#undef FIELD
+    const std::vector<OrderField> opaque = {layer,    queue,     firstPass, bucket,      lightmaps, staticBatch,
+                                            material, passIndex, nearer,    higherValue, shader,    entryIndex};
+    const std::vector<OrderField> transparent = {layer,     queue,       farther,  lowerValue, slot,   firstPass,
+                                                 lightmaps, staticBatch, material, passIndex,  shader, entryIndex};
+    for (int order = 0; order < 2; ++order)
+    {
+        const std::vector<OrderField>& fields = order == 0 ? opaque : transparent;
+        for (size_t f = 0; f < fields.size(); ++f)
+        {
+            if (fields[f] == shader)
+                continue;
+            std::vector<RenderQueueEntry> entries(2);
+            PassSide pa, pb;
+            pa.entryIndex = 0;
+            pb.entryIndex = 1;
+            for (size_t later = fields.size() - 1; later > f; --later)
+            {
+                fields[later](entries[0], pa, false, shaders, materials);
+                fields[later](entries[1], pb, true, shaders, materials);
+            }
+            fields[f](entries[0], pa, true, shaders, materials);
+            fields[f](entries[1], pb, false, shaders, materials);
+            if (pa.entryIndex == 1)
+                std::swap(entries[0], entries[1]);
+            const VertexLitPass a = VertexLitPass::Make(pa.entryIndex, pa.passIndex, pa.first, true);
+            const VertexLitPass b = VertexLitPass::Make(pb.entryIndex, pb.passIndex, pb.first, true);
+            const bool aFirst = order == 0 ? VertexLitOpaqueLess{entries, true}(a, b) : VertexLitTransparentLess{entries}(a, b);
+            const bool bFirst = order == 0 ? VertexLitOpaqueLess{entries, true}(b, a) : VertexLitTransparentLess{entries}(b, a);
+            EXPECT_TRUE(aFirst && !bFirst) << (order == 0 ? "opaque" : "transparent") << " field " << f;
+        }
+    }
+    for (Object* o : {static_cast<Object*>(shaders[0]), static_cast<Object*>(shaders[1]),
+                      static_cast<Object*>(materials[0]), static_cast<Object*>(materials[1])})
+        DeleteObject(o);
+}
+
+namespace
+{
+// Opaque shaders with and without a caster pass; the caster pass writes red only.
+std::string CasterShaderText(const char* name, bool caster, const char* extraTags = "")
+{
+    std::string passes = Pass(nullptr, kOpaqueState, "ColorMask G");
+    if (caster)
+        passes += Pass("ShadowCaster", kOpaqueState, "ColorMask R");
+    return ShaderText(name, (std::string("\"Queue\"=\"Geometry\" ") + extraTags).c_str(), passes);
+}
+} // namespace
+
+TEST_F(RenderLoopTest, DepthPassDrawsOpaqueCastersWithTheirCasterPassOnly)
+{
+    Shader& caster = MakeShader(CasterShaderText("Test/Caster", true));
+    Shader& plain = MakeShader(CasterShaderText("Test/NoCaster", false));
+    Velto::Material& opaque = MakeMaterial(caster, ColorRGBA(1, 1, 1, 1));
+    Velto::Material& noCaster = MakeMaterial(plain, ColorRGBA(1, 1, 1, 1));
+    Velto::Material& transparent = MakeMaterial(caster, ColorRGBA(1, 1, 1, 1), 2501);
+    Add(1, Vector3f(-0.5f, 0.5f, 0), {opaque.GetInstanceID()});
+    Add(2, Vector3f(0.5f, 0.5f, 0), {noCaster.GetInstanceID()});
+    Add(3, Vector3f(-0.5f, -0.5f, 0), {transparent.GetInstanceID()});
+    Add(4, Vector3f(0.5f, -0.5f, 0), {opaque.GetInstanceID()}).m_CastShadows = 3;  // shadows only
+
+    GfxDevice& device = m_GLES->Device();
+    const auto prepare = [&] {
+        DrawLog().clear();
+        device.SetViewport(RectInt{0, 0, 32, 32});
+        device.SetProjectionMatrix(m_Camera->GetProjectionMatrix());
+        m_Camera->Clear(false);
+    };
+    CameraCullingResults results;
+    m_Camera->Cull(results);
+    prepare();
+    RenderDepthPass(*m_Camera, results, nullptr, -1, false, GetGlobalShaderState());
+    EXPECT_EQ(DrawLog(), (std::vector<int>{1}));
+    EXPECT_EQ(Pixel(8, 24), 0xFF0000FFu) << "drawn with the caster pass";
+    EXPECT_EQ(Pixel(24, 24), 0x000000FFu) << "no caster pass";
+    EXPECT_EQ(Pixel(8, 8), 0x000000FFu) << "queue above 2500";
+
+    // A list given with the transparent entry in it still leaves it out; the list's shadows-only
+    // renderer made no entry.
+    // The entries point into the culling results: they stay alive while the list is drawn.
+    CameraCullingResults queued;
+    m_Camera->Cull(queued);
+    RenderLoop& loop = GetCurrentRenderLoop();
+    PrepareRenderLoop(loop, *m_Camera, false, nullptr, -1);
+    BuildRenderQueues(loop, queued);
+    std::vector<RenderQueueEntry> all = loop.opaque;
+    all.insert(all.end(), loop.transparent.begin(), loop.transparent.end());
+    ASSERT_EQ(all.size(), 3u);
+    prepare();
+    RenderDepthPassForQueue(*m_Camera, all, nullptr, -1, true, GetGlobalShaderState());
+    EXPECT_EQ(DrawLog(), (std::vector<int>{1}));
+    EXPECT_EQ(Pixel(8, 24), 0xFF0000FFu);
+}
+
+TEST_F(RenderLoopTest, ReplacementPassDrawsTheSubShaderOfTheTagAndHigherSortingValuesFirst)
+{
+    const int32_t renderType = Prismor::GetTagID("RenderType");
+    Shader& opaqueShader = MakeShader(CasterShaderText("Test/TypedOpaque", false, "\"RenderType\"=\"Opaque\""));
+    Shader& otherShader = MakeShader(CasterShaderText("Test/TypedOther", false, "\"RenderType\"=\"Other\""));
+    // Sub-shader 0 for "Other" writes blue, sub-shader 1 for "Opaque" writes red.
+    Shader& replacement = MakeShader(
+        "Shader \"Test/Replacement\" {\nProperties {\n_Color (\"Color\", Color) = (1,1,1,1)\n}\n"
+        "SubShader {\nTags { \"RenderType\"=\"Other\" }\n" + Pass(nullptr, kOpaqueState, "ColorMask B") +
+        "}\nSubShader {\nTags { \"RenderType\"=\"Opaque\" }\n" + Pass(nullptr, kOpaqueState, "ColorMask R") +
+        "}\nFallback Off\n}\n");
+    Shader& untagged = MakeShader(ShaderText("Test/Untagged", "\"Queue\"=\"Geometry\"", Pass(nullptr, kOpaqueState)));
+    Velto::Material& opaque = MakeMaterial(opaqueShader, ColorRGBA(1, 1, 1, 1));
+    Velto::Material& other = MakeMaterial(otherShader, ColorRGBA(1, 1, 1, 1));
+    Velto::Material& none = MakeMaterial(untagged, ColorRGBA(1, 1, 1, 1));
+    Add(1, Vector3f(-0.5f, 0.5f, 0), {opaque.GetInstanceID()});
+    Add(2, Vector3f(0.5f, 0.5f, 0), {other.GetInstanceID()});
+    Add(3, Vector3f(-0.5f, -0.5f, 0), {none.GetInstanceID()});
+    Add(4, Vector3f(0.5f, -0.5f, 0), {opaque.GetInstanceID()}).m_CastShadows = 3;  // shadows only still draws
+
+    GfxDevice& device = m_GLES->Device();
+    device.SetViewport(RectInt{0, 0, 32, 32});
+    device.SetProjectionMatrix(m_Camera->GetProjectionMatrix());
+    m_Camera->Clear(false);
+    CameraCullingResults results;
+    m_Camera->Cull(results);
+    RenderReplacementPass(*m_Camera, results, replacement, "RenderType", GetGlobalShaderState());
+    EXPECT_EQ(Pixel(8, 24), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(24, 24), 0x0000FFFFu);
+    EXPECT_EQ(Pixel(8, 8), 0x000000FFu) << "no tag value, no sub-shader";
+    EXPECT_EQ(Pixel(24, 8), 0xFF0000FFu);
+
+    // Equal keys: the higher renderer sorting value first.
+    std::vector<RenderQueueEntry> list(2);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        list[i].material = &opaque;
+        list[i].renderer = m_Renderers[0].get();
+        list[i].transform = &m_Renderers[0]->GetTransformInfo();
+    }
+    list[0].rendererSortingValue = 3;
+    list[1].rendererSortingValue = 9;
+    std::vector<ShaderPassItem> items = CollectReplacementPassItems(list, replacement, renderType);
+    ASSERT_EQ(items.size(), 2u);
+    SortReplacementPassItems(items);
+    EXPECT_EQ(items[0].rendererSortingValue, 9);
+    EXPECT_EQ(items[0].subShaderIndex, 1);
+    EXPECT_TRUE(CollectReplacementPassItems(list, replacement, -1)[0].subShaderIndex == 0) << "no tag: sub-shader 0";
+}
+
+TEST(DepthPassTest, LodFadeStatesAndSortKeys)
+{
+    struct Case
+    {
+        float a, b;
+        bool same;
+    };
+    const Case cases[] = {{0.50f, 0.52f, true}, {0.50f, 0.57f, false}, {-0.5f, -0.5000005f, true},
+                          {-0.5f, -0.51f, false}, {0.0f, -0.0001f, false}, {0.0f, 0.06f, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SameLODFadeState(c.a, c.b), c.same) << c.a << " " << c.b;
+
+    // Nearer (view z closer to 0) sorts first within a sub-shader; the sub-shader decides first.
+    EXPECT_LT(ShaderPassItem::MakeKey(0, 0, -1.0f, 2), ShaderPassItem::MakeKey(0, 0, -50.0f, 2));
+    EXPECT_LT(ShaderPassItem::MakeKey(0, 0xFF, -50.0f, 62), ShaderPassItem::MakeKey(1, 0, -1.0f, 0));
+    EXPECT_EQ(ShaderPassItem::MakeKey(31, 0x1FF, 0.0f, 0x3F) & 0xFu, 0u) << "low four bits stay zero";
+    EXPECT_EQ(ShaderPassItem::MakeKey(3, 0x1AB, 0.0f, 0x22), (3u << 27) | (0xABu << 19) | (0x11u << 4));
+}
+
+namespace
+{
+// A full-screen pass reading _MainTex: copied, or inverted.
+std::string BlitShaderText(const char* name, bool invert, int passCount = 1)
+{
+    std::string passes;
+    for (int p = 0; p < passCount; ++p)
+    {
+        std::string body;
+        for (bool es3 : {true, false})
+        {
+            std::string t = es3 ? "!!GLES3\n#version 300 es\n#define IN in\n#define OUT out\n#define TEX texture\n"
+                                : "!!GLES\n#define IN attribute\n#define OUT varying\n#define TEX texture2D\n";
+            t += "#ifdef VERTEX\nIN highp vec4 _glesVertex;\nIN highp vec4 _glesMultiTexCoord0;\n"
+                 "uniform highp mat4 glstate_matrix_mvp;\nOUT highp vec2 uv;\n"
+                 "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; uv = _glesMultiTexCoord0.xy; }\n"
+                 "#endif\n#ifdef FRAGMENT\nprecision mediump float;\nuniform sampler2D _MainTex;\n";
+            t += es3 ? "in highp vec2 uv;\nout mediump vec4 fragColor;\n#define FRAG fragColor\n"
+                     : "varying highp vec2 uv;\n#define FRAG gl_FragColor\n";
+            t += invert ? "void main() { vec4 c = TEX(_MainTex, uv); FRAG = vec4(1.0 - c.rgb, 1.0); }\n"
+                        : "void main() { FRAG = TEX(_MainTex, uv); }\n";
+            t += "#endif\n";
+            body += std::string(es3 ? "SubProgram \"gles3 \" { \"" : " SubProgram \"gles \" { \"") + t + "\" }";
+        }
+        passes += "Pass {\nZTest Always Cull Off ZWrite Off\nProgram \"vp\" {" + body +
+                  " }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n}\n";
+    }
+    return std::string("Shader \"") + name + "\" {\nProperties {\n_MainTex (\"Texture\", 2D) = \"white\" { }\n}\n" +
+           "SubShader {\n" + passes + "}\nFallback Off\n}\n";
+}
+
+// What the filters of the last frame were called with.
+struct FilterCall
+{
+    Object* target;
+    RenderTexture* source;
+    RenderTexture* destination;
+    std::string sourceName;
+};
+std::vector<FilterCall>& FilterCalls()
+{
+    static std::vector<FilterCall> s_Calls;
+    return s_Calls;
+}
+Velto::Material* g_InvertMaterial = nullptr;
+
+void InvertingFilter(Object* target, RenderTexture* source, RenderTexture* destination)
+{
+    FilterCalls().push_back({target, source, destination, source ? source->GetName() : ""});
+    GraphicsBlit(source, destination, *g_InvertMaterial, -1, true, -1);
+}
+
+class ImageFilterTest : public RenderLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderLoopTest::SetUp();
+        if (m_GLES == nullptr)
+            return;
+        m_Mapper = Object::Produce<ScriptMapper>();
+        SetManagerPtrByIndex(kScriptMapperSlot, m_Mapper);
+        m_Mapper->AddShader(&MakeShader(BlitShaderText("Test/Copy", false)), "Hidden/BlitCopy");
+        g_InvertMaterial = &MakeMaterial(MakeShader(BlitShaderText("Test/Invert", true)), ColorRGBA(1, 1, 1, 1));
+        FilterCalls().clear();
+        m_Camera->SetOrthographic(true);
+    }
+    void TearDown() override
+    {
+        if (m_GLES != nullptr)
+        {
+            SetManagerPtrByIndex(kScriptMapperSlot, nullptr);
+            DeleteObject(m_Mapper);
+        }
+        RenderLoopTest::TearDown();
+    }
+    // The frame as the registry renders it.
+    void RenderFrame()
+    {
+        CameraCullingResults results;
+        m_Camera->Cull(results);
+        m_Camera->Render(results, nullptr, Camera::kRenderFlagSetRenderTarget);
+    }
+    ScriptMapper* m_Mapper = nullptr;
+};
+} // namespace
+
+TEST_F(ImageFilterTest, AFinalFilterDrawsTheFirstTemporaryIntoTheTargetAndBothTemporariesGoBack)
+{
+    if (!ImageFiltersAvailable())
+        GTEST_SKIP() << "no render textures";
+    Velto::Material& red = MakeMaterial(Opaque(), ColorRGBA(1, 0, 0, 1));
+    Add(1, Vector3f(-0.5f, 0, 0), {red.GetInstanceID()});
+    m_Camera->SetBackgroundColor(ColorRGBA(0, 0, 1, 1));
+    m_Camera->AddImageFilter(ImageFilter{m_Camera, &InvertingFilter, false, false});
+    const int takenBefore = GetRenderBufferManager().GetTakenCount();
+    RenderFrame();
+    ASSERT_EQ(FilterCalls().size(), 1u);
+    EXPECT_EQ(FilterCalls()[0].sourceName, "ImageEffects Temp");
+    EXPECT_EQ(FilterCalls()[0].destination, nullptr) << "the camera's target: the back buffer";
+    // Red quad and blue background, both inverted.
+    EXPECT_EQ(Pixel(8, 16), 0x00FFFFFFu);
+    EXPECT_EQ(Pixel(24, 16), 0xFFFF00FFu);
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), takenBefore);
+    EXPECT_EQ(m_Camera->GetImageFilters().GetPrimaryTarget(), nullptr);
+
+    // Removed, the frame draws straight to the back buffer again.
+    m_Camera->RemoveImageFilter(m_Camera, &InvertingFilter);
+    FilterCalls().clear();
+    RenderFrame();
+    EXPECT_TRUE(FilterCalls().empty());
+    EXPECT_EQ(Pixel(8, 16), 0xFF0000FFu);
+}
+
+TEST_F(ImageFilterTest, AnOpaqueFilterRunsBeforeTheTransparentObjectsAndTheResultReachesTheTarget)
+{
+    if (!ImageFiltersAvailable())
+        GTEST_SKIP() << "no render textures";
+    Velto::Material& red = MakeMaterial(Opaque(), ColorRGBA(1, 0, 0, 1));
+    Velto::Material& green = MakeMaterial(Transparent(), ColorRGBA(0, 1, 0, 1));
+    Add(1, Vector3f(-0.5f, 0, 0), {red.GetInstanceID()});
+    Add(2, Vector3f(0.5f, 0, 0), {green.GetInstanceID()});
+    m_Camera->SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
+    m_Camera->AddImageFilter(ImageFilter{m_Camera, &InvertingFilter, false, true});
+    const int takenBefore = GetRenderBufferManager().GetTakenCount();
+    RenderFrame();
+    ASSERT_EQ(FilterCalls().size(), 1u);
+    EXPECT_NE(FilterCalls()[0].destination, nullptr) << "into the second temporary, not the screen";
+    EXPECT_EQ(Pixel(8, 16), 0x00FFFFFFu) << "the opaque object inverted";
+    EXPECT_EQ(Pixel(24, 16), 0x00FF00FFu) << "the transparent object drawn after the filter";
+    EXPECT_EQ(Pixel(16, 28), 0xFFFFFFFFu) << "the background inverted";
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), takenBefore);
+    m_Camera->RemoveImageFilter(m_Camera, &InvertingFilter);
+}
+
+TEST_F(ImageFilterTest, FiltersRunInComponentOrderAndALowDynamicRangeFilterEndsTheHdrChain)
+{
+    GameObject& go = *m_CameraObject;
+    Component* transform = &go.GetComponentAtIndex(0);
+    Component* camera = &go.GetComponentAtIndex(1);
+    ASSERT_EQ(camera, m_Camera);
+    ImageFilters filters;
+    // Added out of order; the camera's filter (index 1) goes after the transform's (index 0),
+    // and a second filter of one component after the first.
+    filters.AddImageFilter(ImageFilter{camera, &InvertingFilter, false, false});
+    filters.AddImageFilter(ImageFilter{transform, &InvertingFilter, true, false});
+    filters.AddImageFilter(ImageFilter{camera, nullptr, false, false});
+    ASSERT_EQ(filters.GetFinalFilters().size(), 3u);
+    EXPECT_EQ(filters.GetFinalFilters()[0].target, transform);
+    EXPECT_EQ(filters.GetFinalFilters()[1].callback, &InvertingFilter);
+    EXPECT_EQ(filters.GetFinalFilters()[2].callback, nullptr);
+    filters.RemoveImageFilter(camera, nullptr);
+    EXPECT_EQ(filters.GetFinalFilters().size(), 2u);
+
+    if (!ImageFiltersAvailable() || !GetGfxCaps().supportsRenderTextureFormat[m_GLES->Device().GetDefaultHDRRTFormat()])
+        GTEST_SKIP() << "no HDR render textures";
+    GetCameraRegistry().SetCurrentCamera(m_Camera);
+    const int takenBefore = GetRenderBufferManager().GetTakenCount();
+    filters.Prepare(true, true, 1);
+    ASSERT_NE(filters.GetPrimaryTarget(), nullptr);
+    EXPECT_EQ(filters.GetPrimaryTarget()->GetColorFormat(), m_GLES->Device().GetDefaultHDRRTFormat());
+    filters.DoRender(nullptr, true, false, false, true);
+    ASSERT_EQ(FilterCalls().size(), 2u);
+    // The first filter converts: the second works on a low-dynamic-range texture.
+    ASSERT_NE(FilterCalls()[0].destination, nullptr);
+    EXPECT_EQ(FilterCalls()[0].destination->GetColorFormat(), m_GLES->Device().GetDefaultRTFormat());
+    EXPECT_EQ(FilterCalls()[1].source, FilterCalls()[0].destination);
+    EXPECT_EQ(FilterCalls()[1].destination, nullptr);
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), takenBefore) << "every texture of the chain went back";
+    GetCameraRegistry().SetCurrentCamera(nullptr);
+}
+
+TEST_F(ImageFilterTest, BlitRefusesABadPassAndFlipsASourceStoredUpsideDown)
+{
+    if (!ImageFiltersAvailable())
+        GTEST_SKIP() << "no render textures";
+    Velto::Material& twoPasses = MakeMaterial(MakeShader(BlitShaderText("Test/TwoPasses", false, 2)), ColorRGBA(1, 1, 1, 1));
+    twoPasses.SetName("TwoPasses");
+    GfxDevice& device = m_GLES->Device();
+    // A source with red in its bottom half and green in its top half.
+    RenderTexture* source = GetRenderBufferManager().GetTempBuffer(32, 32, 0, 0, 0, 0, 1);
+    ASSERT_NE(source, nullptr);
+    RenderTexture::SetActive(source);
+    device.SetViewport(RectInt{0, 0, 32, 32});
+    const float redColor[4] = {1, 0, 0, 1}, greenColor[4] = {0, 1, 0, 1}, black[4] = {0, 0, 0, 1};
+    device.Clear(kGfxClearAll, greenColor, 1.0f, 0);
+    device.SetScissorRect(RectInt{0, 0, 32, 16});
+    device.Clear(kGfxClearColor, redColor, 1.0f, 0);
+    device.DisableScissor();
+    RenderTexture::SetActive(nullptr);
+    device.SetViewport(RectInt{0, 0, 32, 32});
+    device.Clear(kGfxClearAll, black, 1.0f, 0);
+
+    {
+        TestConsoleCapture capture;
+        GraphicsBlit(source, nullptr, twoPasses, 3, true, -1);
+        EXPECT_TRUE(capture.Contains("Invalid pass number (3) for Graphics.Blit. Material=TwoPasses, npasses=2"));
+        EXPECT_EQ(Pixel(16, 8), 0x000000FFu) << "nothing drawn";
+    }
+    GraphicsBlit(source, nullptr, twoPasses, 1, true, -1);
+    EXPECT_EQ(Pixel(16, 8), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(16, 24), 0x00FF00FFu);
+    source->SetTexelSize(source->GetTexelSizeX(), -std::fabs(source->GetTexelSizeY()));
+    GraphicsBlit(source, nullptr, twoPasses, -1, true, -1);
+    EXPECT_EQ(Pixel(16, 8), 0x00FF00FFu) << "flipped";
+    EXPECT_EQ(Pixel(16, 24), 0xFF0000FFu);
+    GetRenderBufferManager().ReleaseTempBuffer(source);
+}
+
+TEST_F(ImageFilterTest, WithoutRenderTexturesTheFiltersAreSkippedWithOneMessage)
+{
+    GfxCaps& caps = GetGfxCaps();
+    const bool had = caps.hasRenderToTexture;
+    caps.hasRenderToTexture = false;
+    ImageFilters filters;
+    filters.AddImageFilter(ImageFilter{m_Camera, &InvertingFilter, false, false});
+    TestConsoleCapture capture;
+    filters.Prepare(false, false, 1);
+    filters.Prepare(false, false, 1);
+    filters.DoRender(nullptr, false, false, false, false);
+    caps.hasRenderToTexture = had;
+    EXPECT_EQ(capture.CountContaining("can't use image filters"), 1);
+    EXPECT_TRUE(capture.Contains("can't use image filters (npot-RT are not supported or RT are disabled completely)"));
+    EXPECT_TRUE(FilterCalls().empty());
+    EXPECT_EQ(filters.GetPrimaryTarget(), nullptr);
+}
+
+namespace
+{
+// Pass 0 grabs the screen (unnamed, or into the named texture); pass 1 draws the grab inverted.
+std::string GrabShaderText(const char* grab)
+{
+    std::string programs;
+    for (bool es3 : {true, false})
+    {
+        std::string t = es3 ? "!!GLES3\n#version 300 es\n#define IN in\n#define TEX texture\n"
+                            : "!!GLES\n#define IN attribute\n#define TEX texture2D\n";
+        t += "#ifdef VERTEX\nIN highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+             "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+             "#endif\n#ifdef FRAGMENT\nprecision mediump float;\nuniform sampler2D _GrabTexture;\n";
+        t += es3 ? "out mediump vec4 fragColor;\n#define FRAG fragColor\n" : "#define FRAG gl_FragColor\n";
+        t += "void main() { vec4 c = TEX(_GrabTexture, gl_FragCoord.xy / 32.0); FRAG = vec4(1.0 - c.rgb, 1.0); }\n#endif\n";
+        programs += std::string(es3 ? "SubProgram \"gles3 \" { \"" : " SubProgram \"gles \" { \"") + t + "\" }";
+    }
+    return std::string("Shader \"Test/Grab\" {\nProperties {\n_Color (\"Color\", Color) = (1,1,1,1)\n}\n") +
+           "SubShader {\nTags { \"Queue\"=\"Geometry\" }\n" + grab + "\nPass {\n" + kOpaqueState +
+           "Program \"vp\" {" + programs +
+           " }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n}\n}\n"
+           "Fallback Off\n}\n";
+}
+} // namespace
+
+TEST_F(RenderLoopTest, AGrabPassShowsTheSceneBehindTheObjectToItsNextPass)
+{
+    if (!GetGfxCaps().hasRenderToTexture)
+        GTEST_SKIP() << "no render textures";
+    SetGrabPassFunction(&ApplyGrabPass);
+    Shader& shader = MakeShader(GrabShaderText("GrabPass { }"));
+    Velto::Material& material = MakeMaterial(shader, ColorRGBA(1, 1, 1, 1));
+    Add(1, Vector3f(0, 0, 0), {material.GetInstanceID()});
+    m_Camera->SetBackgroundColor(ColorRGBA(1, 0, 0, 1));
+    GetCameraRegistry().SetCurrentCamera(m_Camera);
+    TestConsoleCapture capture;
+    RenderCamera();
+    EXPECT_EQ(Pixel(16, 16), 0x00FFFFFFu) << "the red behind it, inverted";
+    EXPECT_EQ(Pixel(2, 2), 0xFF0000FFu);
+    EXPECT_FALSE(capture.Contains("could not be set up")) << "a grab pass is no failed pass";
+    ReleaseGrabPassTextures();
+    GetCameraRegistry().SetCurrentCamera(nullptr);
+    SetGrabPassFunction(nullptr);
+}
+
+TEST_F(RenderLoopTest, UnnamedGrabsShowTheLatestNamedOnesGrabOnceAndHdrCamerasGrabInHdr)
+{
+    if (!GetGfxCaps().hasRenderToTexture)
+        GTEST_SKIP() << "no render textures";
+    Shader& shader = MakeShader(GrabShaderText("GrabPass { }\nGrabPass { \"_Named\" }\nGrabPass { \"_Bright\" }"));
+    const Prismor::SubShader& sub = *shader.GetShaderData()->subShaders[0];
+    const Prismor::Pass& unnamed = *sub.passes[0];
+    const Prismor::Pass& named = *sub.passes[1];
+    const Prismor::Pass& bright = *sub.passes[2];
+    Velto::Material& copy = MakeMaterial(MakeShader(BlitShaderText("Test/GrabCopy", false)), ColorRGBA(1, 1, 1, 1));
+    GfxDevice& device = m_GLES->Device();
+    const auto fill = [&](float r, float g, float b) {
+        const float color[4] = {r, g, b, 1};
+        RenderTexture::SetActive(nullptr);
+        device.SetViewport(RectInt{0, 0, 32, 32});
+        device.Clear(kGfxClearAll, color, 1.0f, 0);
+    };
+    // What a texture holds, drawn onto the screen.
+    const auto shown = [&](RenderTexture* texture) {
+        fill(0, 0, 0);
+        GraphicsBlit(texture, nullptr, copy, -1, true, -1);
+        return Pixel(16, 16);
+    };
+    const auto published = [](const char* name) -> TextureID {
+        const auto& envs = GetGlobalShaderState().globalProperties->GetTexEnvs();
+        const auto it = envs.find(FastPropertyName(name));
+        return it == envs.end() || it->second.texEnv == nullptr ? TextureID(0) : it->second.texEnv->textureID;
+    };
+    const int takenBefore = GetRenderBufferManager().GetTakenCount();
+
+    GetCameraRegistry().SetCurrentCamera(nullptr);
+    ApplyGrabPass(unnamed);
+    EXPECT_EQ(GetUnnamedGrabTexture(), nullptr) << "no camera rendering";
+
+    GetCameraRegistry().SetCurrentCamera(m_Camera);
+    fill(1, 0, 0);
+    ApplyGrabPass(unnamed);
+    fill(0, 1, 0);
+    ApplyGrabPass(unnamed);
+    RenderTexture* latest = GetUnnamedGrabTexture();
+    ASSERT_NE(latest, nullptr);
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), takenBefore + 1) << "the first went back to the pool";
+    EXPECT_EQ(published("_GrabTexture"), latest->GetTextureID());
+    EXPECT_EQ(shown(latest), 0x00FF00FFu) << "the second grab";
+
+    fill(1, 0, 0);
+    ApplyGrabPass(named);
+    const TextureID first = published("_Named");
+    fill(0, 0, 1);
+    ApplyGrabPass(named);
+    EXPECT_EQ(published("_Named"), first);
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), takenBefore + 2) << "one texture for the name";
+    RenderTexture* namedTexture = GetNamedGrabTexture(FastPropertyName("_Named"));
+    ASSERT_NE(namedTexture, nullptr);
+    EXPECT_EQ(shown(namedTexture), 0xFF0000FFu) << "grabbed once, before the blue";
+
+    m_Camera->SetHDR(true);
+    m_Camera->SetupRender(nullptr, 0);
+    if (m_Camera->GetUsingHDR())
+    {
+        ApplyGrabPass(bright);
+        RenderTexture* hdr = GetNamedGrabTexture(FastPropertyName("_Bright"));
+        ASSERT_NE(hdr, nullptr);
+        EXPECT_EQ(hdr->GetColorFormat(), device.GetDefaultHDRRTFormat());
+    }
+    m_Camera->SetHDR(false);
+    ReleaseGrabPassTextures();
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), takenBefore);
+    GetCameraRegistry().SetCurrentCamera(nullptr);
+}
+
+namespace
+{
+// Receivers: the base pass (main directional light) and the additive pass (spot light) draw white
+// times the shadow attenuation. Their shadow variants read the depth map through _World2Shadow;
+// without a shadow keyword they draw unshadowed.
+// variant: 0 unshadowed, 1 "SHADOWS_DEPTH" (a depth map through _World2Shadow), 2 "SHADOWS_CUBE"
+// (distance to the light over its range, in the red channel of a cube).
+std::string ReceiverStage(bool es3, int variant, const char* tint)
+{
+    std::string t = es3 ? "!!GLES3\n#version 300 es\n#define IN in\n#define OUT out\n#define TEX texture\n#define TEXCUBE texture\n"
+                        : "!!GLES\n#define IN attribute\n#define OUT varying\n#define TEX texture2D\n#define TEXCUBE textureCube\n";
+    t += "#ifdef VERTEX\nIN highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+         "uniform highp mat4 _Object2World;\nuniform highp mat4 _World2Shadow;\nOUT highp vec4 sc;\nOUT highp vec3 world;\n"
+         "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; world = (_Object2World * _glesVertex).xyz;\n"
+         "  sc = _World2Shadow * vec4(world, 1.0); }\n"
+         "#endif\n#ifdef FRAGMENT\nprecision highp float;\n";
+    t += variant == 2 ? "uniform highp samplerCube _ShadowMapTexture;\n" : "uniform highp sampler2D _ShadowMapTexture;\n";
+    t += "uniform highp vec4 _LightShadowData;\nuniform highp vec4 _LightPositionRange;\nuniform lowp vec4 _Color;\n";
+    t += es3 ? "in highp vec4 sc;\nin highp vec3 world;\nout mediump vec4 fragColor;\n#define FRAG fragColor\n"
+             : "varying highp vec4 sc;\nvarying highp vec3 world;\n#define FRAG gl_FragColor\n";
+    const std::string out = "FRAG = vec4(vec3(lit) * " + std::string(tint) + ", 1.0); }\n";
+    if (variant == 1)
+        t += "void main() { vec3 p = sc.xyz / sc.w; float d = TEX(_ShadowMapTexture, p.xy).r;\n"
+             "  float lit = p.z - 0.01 > d ? _LightShadowData.x : 1.0; " + out;
+    else if (variant == 2)
+        t += "void main() { vec3 v = world - _LightPositionRange.xyz; float d = TEXCUBE(_ShadowMapTexture, v).r;\n"
+             "  float lit = length(v) * _LightPositionRange.w - 0.02 > d ? _LightShadowData.x : 1.0; " + out;
+    else if (variant == 3)
+        t += "void main() { float lit = TEX(_ShadowMapTexture, gl_FragCoord.xy / 32.0).r; " + out;
+    else
+        t += "void main() { float lit = 1.0; " + out;
+    return t + "#endif\n";
+}
+
+// A caster pass: depth only, or under "SHADOWS_CUBE" its distance to the light over the range.
+std::string CasterStage(bool es3, bool cube)
+{
+    std::string t = es3 ? "!!GLES3\n#version 300 es\n#define IN in\n#define OUT out\n" : "!!GLES\n#define IN attribute\n#define OUT varying\n";
+    t += "#ifdef VERTEX\nIN highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\nuniform highp mat4 _Object2World;\n"
+         "OUT highp vec3 world;\nvoid main() { gl_Position = glstate_matrix_mvp * _glesVertex; world = (_Object2World * _glesVertex).xyz; }\n"
+         "#endif\n#ifdef FRAGMENT\nprecision highp float;\nuniform highp vec4 _LightPositionRange;\n";
+    t += es3 ? "in highp vec3 world;\nout mediump vec4 fragColor;\n#define FRAG fragColor\n" : "varying highp vec3 world;\n#define FRAG gl_FragColor\n";
+    t += cube ? "void main() { FRAG = vec4(length(world - _LightPositionRange.xyz) * _LightPositionRange.w); }\n"
+              : "void main() { FRAG = vec4(0.0); }\n";
+    return t + "#endif\n";
+}
+
+std::string CasterPass()
+{
+    std::string vp = "Program \"vp\" {";
+    for (bool es3 : {true, false})
+    {
+        const char* api = es3 ? "gles3 " : "gles ";
+        vp += std::string(" SubProgram \"") + api + "\" { Keywords { \"SHADOWS_CUBE\" } \"" + CasterStage(es3, true) + "\" }";
+        vp += std::string(" SubProgram \"") + api + "\" { \"" + CasterStage(es3, false) + "\" }";
+    }
+    vp += " }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n";
+    return std::string("Pass {\nTags { \"LightMode\"=\"ShadowCaster\" }\n") + kOpaqueState + vp + "}\n";
+}
+
+// The base pass is tinted by _Color (black leaves it to the additive pass), the additive one not.
+std::string ReceiverPass(const char* lightMode, const char* state)
+{
+    const char* tint = std::string(lightMode) == "ForwardBase" ? "_Color.rgb" : "vec3(1.0)";
+    std::string vp = "Program \"vp\" {";
+    for (bool es3 : {true, false})
+    {
+        const char* api = es3 ? "gles3 " : "gles ";
+        vp += std::string(" SubProgram \"") + api + "\" { Keywords { \"SHADOWS_DEPTH\" } \"" + ReceiverStage(es3, 1, tint) + "\" }";
+        vp += std::string(" SubProgram \"") + api + "\" { Keywords { \"SHADOWS_CUBE\" } \"" + ReceiverStage(es3, 2, tint) + "\" }";
+        vp += std::string(" SubProgram \"") + api + "\" { Keywords { \"SHADOWS_SCREEN\" } \"" + ReceiverStage(es3, 3, tint) + "\" }";
+        vp += std::string(" SubProgram \"") + api + "\" { \"" + ReceiverStage(es3, 0, tint) + "\" }";
+    }
+    vp += " }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n";
+    return std::string("Pass {\nTags { \"LightMode\"=\"") + lightMode + "\" }\n" + state + vp + "}\n";
+}
+
+class ShadowedSceneTest : public RenderLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderLoopTest::SetUp();
+        if (m_GLES == nullptr)
+            return;
+        m_Quality = Object::Produce<QualitySettings>();
+        m_Quality->Reset();
+        QualitySetting& q = m_Quality->GetCurrentMutable();
+        q.shadows = 1;
+        q.shadowDistance = 40.0f;
+        q.shadowProjection = 0;
+        q.pixelLightCount = 4;
+        m_SavedQuality = GetManagerByIndexPtr(kQualitySettingsSlot);
+        SetManagerPtrByIndex(kQualitySettingsSlot, m_Quality);
+        m_Camera->SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
+        m_Camera->SetOrthographicSize(2.0f);
+    }
+    void TearDown() override
+    {
+        if (m_GLES != nullptr)
+        {
+            for (GameObject* go : m_Lights)
+                DestroyGameObjectHierarchy(*go);
+            m_Camera->CleanupAfterRendering(nullptr);
+            SetManagerPtrByIndex(kQualitySettingsSlot, m_SavedQuality);
+            DeleteObject(m_Quality);
+        }
+        RenderLoopTest::TearDown();
+    }
+    // A receiving plane across the view at z = 0 and a small caster in front of it.
+    void BuildScene(const std::string& receiverPasses, const ColorRGBA& baseTint)
+    {
+        Shader& receiver = MakeShader(ShaderText("Test/Receiver", "\"Queue\"=\"Geometry\"", receiverPasses));
+        Shader& caster = MakeShader(ShaderText("Test/Caster", "\"Queue\"=\"Geometry\"",
+                                               CasterPass() + Pass("ForwardBase", kOpaqueState)));
+        Add(1, Vector3f(0, 0, 0), {MakeMaterial(receiver, baseTint).GetInstanceID()}).Place(Vector3f(0, 0, 0), 4.0f);
+        Add(2, Vector3f(0, 0, 0), {MakeMaterial(caster, ColorRGBA(0, 0, 1, 1)).GetInstanceID()}).Place(Vector3f(-1.0f, 0, -1.0f), 0.6f);
+    }
+    Light& AddLight(int type, const Vector3f& position, const Quaternionf& rotation, float range, float strength)
+    {
+        GameObject& go = MakeLight(type, position, range, 1);
+        m_Lights.push_back(&go);
+        go.GetTransform().SetRotation(rotation);
+        Light& light = *go.QueryComponent<Light>();
+        light.m_Shadows.m_Type = 1;
+        light.m_Shadows.m_Strength = strength;
+        light.m_SpotAngle = 60.0f;
+        light.Precalc();
+        return light;
+    }
+    int Red(int x, int y) const { return Channel(Pixel(x, y), 24); }
+
+    QualitySettings* m_Quality = nullptr;
+    GameManager* m_SavedQuality = nullptr;
+    std::vector<GameObject*> m_Lights;
+};
+} // namespace
+
+TEST_F(ShadowedSceneTest, DirectionalSpotAndPointShadowsDarkenTheReceiverByTheLightsStrength)
+{
+    if (!AreShadowsAvailable(true))
+        GTEST_SKIP() << "no shadow maps on this device";
+    struct Case
+    {
+        const char* what;
+        int type;
+        Vector3f position;
+        Quaternionf rotation;
+        // Pixels: in the caster's shadow on the plane, and open.
+        int shadowX, openX;
+    };
+    // 8 pixels to a unit. The directional light leans 45 degrees toward +x; the spot sits at the
+    // caster's left and shines through it onto the plane.
+    const Case cases[] = {
+        {"directional", Light::kDirectional, Vector3f(0, 0, -5), AxisAngleToQuaternion(Vector3f(0, 1, 0), 3.14159265f / 4), 16, 26},
+        {"spot", Light::kSpot, Vector3f(-2.0f, 0, -2.0f), AxisAngleToQuaternion(Vector3f(0, 1, 0), 3.14159265f / 4), 16, 26},
+        {"point", Light::kPoint, Vector3f(-2.0f, 0, -2.0f), Quaternionf::identity(), 16, 26},
+    };
+    const float strength = 0.6f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // Only a directional light lights the base pass; the spot lights the additive one.
+        BuildScene(ReceiverPass("ForwardBase", kOpaqueState) +
+                       ReceiverPass("ForwardAdd", "ZWrite Off ZTest LEqual Cull Off Blend One One\n"),
+                   c.type == Light::kDirectional ? ColorRGBA(1, 1, 1, 1) : ColorRGBA(0, 0, 0, 1));
+        Light& light = AddLight(c.type, c.position, c.rotation, 20.0f, strength);
+        RenderCamera();
+        const int shadowed = Red(c.shadowX, 16), open = Red(c.openX, 16);
+        EXPECT_NEAR(open, 255, 3);
+        EXPECT_NEAR(shadowed, int(255 * (1 - strength) + 0.5f), 6) << "darker by the light's strength";
+
+        // Forced off: no receiver difference.
+        light.m_Shadows.m_Type = 0;
+        m_Camera->CleanupAfterRendering(nullptr);
+        RenderCamera();
+        EXPECT_NEAR(Red(c.shadowX, 16), Red(c.openX, 16), 3);
+
+        m_Camera->CleanupAfterRendering(nullptr);
+        DestroyGameObjectHierarchy(*m_Lights.back());
+        m_Lights.pop_back();
+        RendererScene& scene = GetRendererScene();
+        while (scene.GetNodeCount() > 0)
+            scene.RemoveRenderer(scene.GetNodeCount() - 1);
+        m_Renderers.clear();
+    }
+}
+
+TEST_F(ShadowedSceneTest, CollectedScreenSpaceShadowsReachTheReceiversWhenTheDeviceAsksForThem)
+{
+    if (!AreShadowsAvailable(true))
+        GTEST_SKIP() << "no shadow maps on this device";
+    GfxCaps& caps = GetGfxCaps();
+    const bool had = caps.useForwardScreenSpaceShadows;
+    caps.useForwardScreenSpaceShadows = true;
+    ScriptMapper* mapper = Object::Produce<ScriptMapper>();
+    SetManagerPtrByIndex(kScriptMapperSlot, mapper);
+    mapper->AddShader(&MakeShader(FindBuiltinShaderText("Internal-PrePassCollectShadows.shader")),
+                      "Hidden/Internal-PrePassCollectShadows");
+    // The receiver is in the camera's depth texture too: it has a caster pass.
+    Shader& receiver = MakeShader(ShaderText("Test/ScreenReceiver", "\"Queue\"=\"Geometry\"",
+                                             CasterPass() + ReceiverPass("ForwardBase", kOpaqueState)));
+    Shader& caster = MakeShader(ShaderText("Test/Caster", "\"Queue\"=\"Geometry\"", CasterPass() + Pass("ForwardBase", kOpaqueState)));
+    Add(1, Vector3f(0, 0, 0), {MakeMaterial(receiver, ColorRGBA(1, 1, 1, 1)).GetInstanceID()}).Place(Vector3f(0, 0, 0), 4.0f);
+    Add(2, Vector3f(0, 0, 0), {MakeMaterial(caster, ColorRGBA(0, 0, 1, 1)).GetInstanceID()}).Place(Vector3f(-1.0f, 0, -1.0f), 0.6f);
+    AddLight(Light::kDirectional, Vector3f(0, 0, -5), AxisAngleToQuaternion(Vector3f(0, 1, 0), 3.14159265f / 4), 20.0f, 0.6f);
+
+    // Camera-sized temporaries ask the registry for the camera rendering.
+    InstallCameraPlayerLoopServices();
+    GetCameraRegistry().SetCurrentCamera(m_Camera);
+    CameraCullingResults results;
+    m_Camera->Cull(results);
+    m_Camera->RenderDepthTextures(results);
+    ASSERT_NE(m_Camera->GetDepthTexture(), nullptr) << "screen-space shadows ask for the depth texture";
+    m_Camera->SetupRender();
+    DoRenderLoop(*m_Camera, results);
+    EXPECT_NEAR(Red(26, 16), 255, 3);
+    EXPECT_NEAR(Red(16, 16), 102, 8) << "the collected shadow term";
+    // The receivers read the collected texture, kept in the camera's cache.
+    const CachedShadowMap* cached = m_Camera->GetShadowMapCache().Find(m_Lights.back()->QueryComponent<Light>());
+    ASSERT_NE(cached, nullptr);
+    ASSERT_NE(cached->shadowMap, nullptr);
+    EXPECT_STREQ(cached->shadowMap->GetName(), "Screenspace ShadowMap");
+    m_Camera->CleanupAfterRendering(nullptr);
+    GetCameraRegistry().SetCurrentCamera(nullptr);
+    SetManagerPtrByIndex(kScriptMapperSlot, nullptr);
+    DeleteObject(mapper);
+    caps.useForwardScreenSpaceShadows = had;
+}
+
+TEST_F(RenderLoopTest, TheCollectorQuadCarriesFarCornersAndSoftShadowsPickTheFilteredSubShader)
+{
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFar(1000.0f);
+    m_CameraObject->GetTransform().SetPosition(Vector3f(0, 0, 0));
+    Vector3f normals[4];
+    GetCollectorQuadNormals(*m_Camera, normals);
+    EXPECT_NEAR(normals[0].z, 1000.0f, 0.5f);
+    EXPECT_LT(normals[0].x, 0.0f);
+    EXPECT_GT(normals[2].x, 0.0f);
+    EXPECT_GT(normals[2].y, 0.0f);
+
+    Shader& collector = MakeShader("Shader \"Test/Collector\" {\nSubShader {\n" + Pass(nullptr, kOpaqueState) +
+                                   "}\nSubShader {\nTags { \"ShadowmapFilter\"=\"PCF_5x5\" }\n" + Pass(nullptr, kOpaqueState) +
+                                   "}\nFallback Off\n}\n");
+    struct Case
+    {
+        int shadowType;
+        bool soft;
+        int level, subShader;
+    };
+    for (const Case& c : {Case{1, true, 30, 0}, Case{2, true, 30, 1}, Case{2, true, 29, 0}, Case{2, false, 50, 0}})
+        EXPECT_EQ(ChooseCollectorSubShader(collector, c.shadowType, c.soft, c.level), c.subShader)
+            << c.shadowType << " " << c.level;
+}
+
+TEST_F(RenderLoopTest, AProbeLitObjectTakesTheColourOfTheNearerProbes)
+{
+    // The base pass shows the constant term of the object's SH.
+    std::string stage[2];
+    for (bool es3 : {true, false})
+    {
+        std::string t = es3 ? "!!GLES3\n#version 300 es\n#define IN in\n" : "!!GLES\n#define IN attribute\n";
+        t += "#ifdef VERTEX\nIN highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+             "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+             "#ifdef FRAGMENT\nprecision mediump float;\nuniform highp vec4 velto_SHAr;\nuniform highp vec4 velto_SHAg;\n"
+             "uniform highp vec4 velto_SHAb;\n";
+        t += es3 ? "out mediump vec4 fragColor;\n#define FRAG fragColor\n" : "#define FRAG gl_FragColor\n";
+        t += "void main() { FRAG = vec4(velto_SHAr.w, velto_SHAg.w, velto_SHAb.w, 1.0); }\n#endif\n";
+        stage[es3 ? 0 : 1] = t;
+    }
+    const std::string pass = "Pass {\nTags { \"LightMode\"=\"ForwardBase\" }\n" + std::string(kOpaqueState) +
+                             "Program \"vp\" { SubProgram \"gles3 \" { \"" + stage[0] + "\" } SubProgram \"gles \" { \"" + stage[1] +
+                             "\" } }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n}\n";
+    Shader& shader = MakeShader(ShaderText("Test/ProbeLit", "\"Queue\"=\"Geometry\"", pass));
+    SetActiveColorSpaceProvider([] { return int(kLinearColorSpace); });
+
+    // Probes: red at the origin, green, blue and grey around it.
+    const std::vector<Vector3f> positions = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+    LightProbeTetrahedron cell;
+    Vector3f corners[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        cell.indices[k] = k;
+        corners[k] = positions[size_t(k)];
+    }
+    LightProbes::ComputeTetrahedronMatrix(corners, cell.matrix);
+    std::vector<SphericalHarmonicsL2> sh(4);
+    const float colours[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}};
+    for (int i = 0; i < 4; ++i)
+    {
+        sh[size_t(i)].Clear();
+        for (int c = 0; c < 3; ++c)
+            sh[size_t(i)].SetCoefficient(c, 0, colours[i][c]);
+    }
+    LightProbes* probes = Object::Produce<LightProbes>();
+    ASSERT_TRUE(probes->SetData({cell}, {}, positions, sh));
+    LightmapSettings* settings = Object::Produce<LightmapSettings>();
+    settings->m_LightProbes = PPtr<LightProbesReference>(probes->GetInstanceID());
+    SetManagerPtrByIndex(kLightmapSettingsSlot, settings);
+
+    QuadRenderer& quad = Add(1, Vector3f(0.1f, 0.1f, 0.1f), {MakeMaterial(shader, ColorRGBA(1, 1, 1, 1)).GetInstanceID()});
+    quad.m_LightProbeUsage = 1;
+    RenderCamera();
+    // Weights 0.7 red, 0.1 green, 0.1 blue, 0.1 grey.
+    EXPECT_NEAR(Channel(Pixel(16, 16), 24), int(255 * 0.75f + 0.5f), 3);
+    EXPECT_NEAR(Channel(Pixel(16, 16), 16), int(255 * 0.15f + 0.5f), 3);
+    EXPECT_GE(quad.m_LightProbeIndex, 0) << "the walk's cell is kept for the next frame";
+
+    // Without probe use the object takes the ambient SH (zero here).
+    quad.m_LightProbeUsage = 0;
+    RenderCamera();
+    EXPECT_LT(Channel(Pixel(16, 16), 24), 8);
+
+    SetManagerPtrByIndex(kLightmapSettingsSlot, nullptr);
+    DeleteObject(settings);
+    DeleteObject(probes);
+    SetActiveColorSpaceProvider(nullptr);
+}
+
+TEST_F(ShadowedSceneTest, CascadesSplitTheMapIntoTilesOnlyForDevicesThatAskForThem)
+{
+    if (!AreShadowsAvailable(true))
+        GTEST_SKIP() << "no shadow maps on this device";
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    m_Quality->GetCurrentMutable().shadowProjection = 1;
+    BuildScene(ReceiverPass("ForwardBase", kOpaqueState), ColorRGBA(1, 1, 1, 1));
+    Light& light = AddLight(Light::kDirectional, Vector3f(0, 0, -5), AxisAngleToQuaternion(Vector3f(0, 1, 0), 3.14159265f / 4),
+                            20.0f, 0.6f);
+    GfxCaps& caps = GetGfxCaps();
+    const bool had = caps.useForwardScreenSpaceShadows;
+    struct Case
+    {
+        bool flag;
+        int cascades, expected, heightDivisor;
+    };
+    for (const Case& c : {Case{false, 4, 1, 1}, Case{true, 2, 2, 2}, Case{true, 4, 4, 1}})
+    {
+        caps.useForwardScreenSpaceShadows = c.flag;
+        m_Quality->GetCurrentMutable().shadowCascades = c.cascades;
+        RenderCamera();
+        const CachedShadowMap* cached = m_Camera->GetShadowMapCache().Find(&light);
+        ASSERT_NE(cached, nullptr) << c.cascades;
+        ASSERT_NE(cached->shadowMap, nullptr);
+        EXPECT_EQ(cached->cascadeCount, c.expected) << "flag " << c.flag;
+        EXPECT_EQ(cached->shadowMap->GetWidth(), cached->shadowMap->GetHeight() * c.heightDivisor);
+        // Each drawn cascade maps the world into its own tile.
+        if (c.expected == 4)
+            for (int k = 1; k < 4; ++k)
+                EXPECT_NE(cached->shadowMatrices[k].Get(0, 3), cached->shadowMatrices[0].Get(0, 3)) << k;
+        m_Camera->CleanupAfterRendering(nullptr);
+    }
+    caps.useForwardScreenSpaceShadows = had;
 }

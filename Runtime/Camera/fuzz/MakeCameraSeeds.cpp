@@ -53,9 +53,30 @@ int main(int argc, char** argv)
     light->Reset();
     light->m_Type = Light::kSpot;
     WriteSeed(folder, "light", 3, *light);
+    // A soft-shadowed directional light with its own resolution, strength and biases.
+    Light* sun = Object::Produce<Light>();
+    sun->Reset();
+    sun->m_Type = Light::kDirectional;
+    sun->m_Shadows.m_Type = 2;
+    sun->m_Shadows.m_Resolution = 3;
+    sun->m_Shadows.m_Strength = 0.7f;
+    sun->m_Shadows.m_Bias = 0.2f;
+    sun->m_Shadows.m_NormalBias = 1.5f;
+    WriteSeed(folder, "light-shadowed", 4, *sun);
     QualitySettings* quality = Object::Produce<QualitySettings>();
     quality->Reset();
     WriteSeed(folder, "quality", 6, *quality);
+    // Shadows on, four split cascades with stable fit, a short shadow distance.
+    QualitySettings* cascades = Object::Produce<QualitySettings>();
+    cascades->Reset();
+    QualitySetting& level = cascades->GetCurrentMutable();
+    level.shadows = 2;
+    level.shadowCascades = 4;
+    level.shadowProjection = 1;
+    level.shadowDistance = 35.0f;
+    level.shadowCascade2Split = 0.25f;
+    level.shadowCascade4Split = Vector3f(0.05f, 0.2f, 0.5f);
+    WriteSeed(folder, "quality-cascades", 7, *cascades);
     GraphicsSettings* graphics = Object::Produce<GraphicsSettings>();
     graphics->m_AlwaysIncludedShaders.resize(2);
     WriteSeed(folder, "graphics", 9, *graphics);

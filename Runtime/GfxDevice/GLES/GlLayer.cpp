@@ -462,6 +462,8 @@ void GlLayerGLES::ReadCaps()
     g.maxRenderTargets = c.maxRenderTargets;
     g.maxTextureUnits = c.maxTextureUnits;
     g.hasRenderToTexture = true;
+    // Render textures of any size and screen grabs: grab passes and image filters can run.
+    g.imageEffectLevel = es2 ? 1 : 2;
     g.hasRenderTargetStencil = c.hasPackedDepthStencil;
     g.hasPackedDepthStencil = c.hasPackedDepthStencil;
     g.texture3DSupported = c.has3DTextures;

@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/RemapPPtr.h"
@@ -417,6 +419,18 @@ void RenderTexture::GrabPixels(int x, int y, int width, int height)
         height = m_Height;
     device->GrabIntoRenderTexture(target, m_DepthSurface, x, y, width, height);
     device->GetFrameStats().renderTargetChanges += 1;
+}
+
+void RenderTexture::SetGlobalProperty(FastPropertyName name)
+{
+    Prismor::PropertySheet* global = GetGlobalShaderState().globalProperties;
+    if (global == nullptr)
+        return;
+    if (Prismor::TexEnv* env = global->SetTexture(name, this))
+    {
+        env->SetScale(1.0f, 1.0f);
+        env->SetOffset(0.0f, 0.0f);
+    }
 }
 
 void RenderTexture::CorrectVerticalTexelSize(bool positive)

@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 
 enum RenderTextureFormat
 {
@@ -96,6 +97,8 @@ public:
     void MarkRestoreExpected();
     void GrabPixels(int x, int y, int width, int height);
     void CorrectVerticalTexelSize(bool positive);
+    // Publishes this texture in the global shader properties under name, scale 1 and offset 0.
+    void SetGlobalProperty(FastPropertyName name);
 
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
