@@ -159,7 +159,7 @@ protected:
 
         // The screen controller on its canvas.
         TestCanvasMaker canvasMaker(m_Objects);
-        PlayCanvas::Build(canvasMaker, ui);
+        game->shutterImage = PlayCanvas::Build(canvasMaker, ui);
         ui->gameManager = game;
         ui->stageManager = stage;
         ui->particleManager = particles;

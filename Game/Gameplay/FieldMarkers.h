@@ -8,6 +8,7 @@
 #include "ScriptApi/Math/Color.h"
 #include "ScriptApi/Math/Vector.h"
 #include "ScriptApi/Renderer/Renderer.h"
+#include "UI/Core/Text.h"
 
 namespace VeltoEngine
 {
@@ -64,10 +65,9 @@ struct LabelInfo : VeltoEngine::MonoBehaviour
     Ref<VeltoEngine::Transform> rateLabel;
     Ref<VeltoEngine::Transform> rateThanksLabel;
     Ref<VeltoEngine::Transform> coinsNeededLabel;
-    // UI texts; held as components until the UI library lands.
-    Ref<VeltoEngine::Component> giftTimerText;
-    Ref<VeltoEngine::Component> adRewardText;
-    Ref<VeltoEngine::Component> coinsNeededText;
+    Ref<VeltoEngine::UI::Text> giftTimerText;
+    Ref<VeltoEngine::UI::Text> adRewardText;
+    Ref<VeltoEngine::UI::Text> coinsNeededText;
 
     void Awake() { instance = this; }
     void OnDestroy();

@@ -7,6 +7,7 @@
 #include "ScriptApi/Camera/Camera.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "ScriptApi/Renderer/Renderer.h"
+#include "UI/Core/Image.h"
 
 namespace Golf
 {
@@ -34,8 +35,8 @@ struct GameManager : VeltoEngine::MonoBehaviour
     Ref<BallManager> ballManager;
     Ref<Snapshot> snapshot;
     Ref<System::Array<Ref<VeltoEngine::GameObject>>> screenBounds;
-    // A full-screen white sprite stands for the UI image until the UI library lands.
-    Ref<VeltoEngine::SpriteRenderer> shutterImage;
+    // The play canvas's full-screen white image, under the HUD, that hides the field's reset.
+    Ref<VeltoEngine::UI::Image> shutterImage;
     Ref<VeltoEngine::Animation> holeAnimation;
     Ref<VeltoEngine::Object> holeClip;
     Ref<VeltoEngine::Object> specialHoleClip;

@@ -38,9 +38,6 @@ protected:
     void SetUp() override
     {
         PlaySceneTest::SetUp();
-        ::GameObject& shutter = CreateGameObjectWithComponents("Shutter", "Transform", "SpriteRenderer", nullptr);
-        Track(shutter);
-        game->shutterImage = Wrap<VeltoEngine::GameObject>(shutter)->GetComponent<VeltoEngine::SpriteRenderer>();
         ::GameObject& sprite = CreateGameObjectWithComponents("BallSprite", "Transform", "SpriteRenderer", nullptr);
         Track(sprite);
         ball->ballSprite = Wrap<VeltoEngine::GameObject>(sprite)->GetComponent<VeltoEngine::SpriteRenderer>();
@@ -348,7 +345,9 @@ TEST_F(RoundTest, TheDottedPathShowsFloorOfSpeedPlusThirteenDotsOnTheBallisticPa
 TEST_F(RoundTest, OnlyTheBallRestartsADot)
 {
     Ref<PointInfo> dot = Make<PointInfo>("Dot");
-    dot->sprite = game->shutterImage;
+    ::GameObject& sprite = CreateGameObjectWithComponents("DotSprite", "Transform", "SpriteRenderer", nullptr);
+    Track(sprite);
+    dot->sprite = Wrap<VeltoEngine::GameObject>(sprite)->GetComponent<VeltoEngine::SpriteRenderer>();
     dot->OnTriggerEnter2D(Area("Other", 1));
     EXPECT_EQ(dot->baseColor.a, 1.0f);
     dot->OnTriggerEnter2D(ball->ballCollider);

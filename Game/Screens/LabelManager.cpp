@@ -37,10 +37,7 @@ constexpr const char* kGiftWaitColumn = "Wait";
 Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
 std::string Cpp(const Ref<ManagedString>& text) { return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string(); }
 
-void SetText(const Ref<VeltoEngine::Component>& holder, const std::string& text)
-{
-    VeltoEngine::CastObject<VeltoEngine::UI::Text>(Ref<ManagedObject>(holder.Get()))->set_text(S(text));
-}
+void SetText(const Ref<VeltoEngine::UI::Text>& label, const std::string& text) { label->set_text(S(text)); }
 void Show(const Ref<Transform>& label, bool shown) { label->get_gameObject()->SetActive(shown); }
 bool Shown(const Ref<Transform>& label) { return label->get_gameObject()->get_activeSelf(); }
 // Hides one label and shows another in its place.

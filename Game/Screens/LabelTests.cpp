@@ -32,8 +32,8 @@ protected:
         for (Ref<VeltoEngine::Transform>* label : {&info->giftReadyLabel, &info->giftTimerLabel, &info->adReadyLabel, &info->adRewardLabel,
                                                    &info->gachaLabel, &info->rateLabel, &info->rateThanksLabel, &info->coinsNeededLabel})
             *label = maker.Node("Label", root, 0, 0, 100, 30)->get_transform();
-        for (Ref<VeltoEngine::Component>* text : {&info->giftTimerText, &info->adRewardText, &info->coinsNeededText})
-            *text = Ref<VeltoEngine::Component>(maker.AddText(maker.Node("Text", root, 0, 0, 100, 30), "", 20, VeltoEngine::Color(0, 0, 0, 1)).Get());
+        for (Ref<VeltoEngine::UI::Text>* text : {&info->giftTimerText, &info->adRewardText, &info->coinsNeededText})
+            *text = maker.AddText(maker.Node("Text", root, 0, 0, 100, 30), "", 20, VeltoEngine::Color(0, 0, 0, 1));
         LabelInfo::instance = info;
         labels = Make<LabelManager>("LabelManager");
         if (!LabelManager::instance)
@@ -48,10 +48,7 @@ protected:
         PlaySceneTest::TearDown();
     }
     bool Shown(const Ref<VeltoEngine::Transform>& label) { return label->get_gameObject()->get_activeSelf(); }
-    std::string TextOf(const Ref<VeltoEngine::Component>& text)
-    {
-        return ManagedStringToCpp(VeltoEngine::CastObject<VeltoEngine::UI::Text>(Ref<ManagedObject>(text.Get()))->get_text().Get()).c_str();
-    }
+    std::string TextOf(const Ref<VeltoEngine::UI::Text>& text) { return ManagedStringToCpp(text->get_text().Get()).c_str(); }
     double RemainingGift() { return double(labels->giftRemaining.get_Ticks()) / System::DateTime::kTicksPerSecond; }
 
     System::DateTime m_Now;

@@ -1,11 +1,13 @@
 // The play scene's UI canvas, made through a maker so that the bundle writer (unwoken objects
 // written to the scene file) and the tests (live objects) build the same tree: the 26 numbered
 // elements, the pop-ups, the 45 buttons with their fixed names and relays, the texts, life
-// icons, badge, menus and the animated parts, all wired to the screen controller's fields.
+// icons, badge, menus and the animated parts, all wired to the screen controller's fields, and
+// the round's shutter.
 //
 // A maker offers, for GO = Ref<VeltoEngine::GameObject>:
 //   GO Root();                                    the canvas object (canvas, scaler, raycaster)
 //   GO Node(name, parent, x, y, width, height);   a rect-transform child, centred on (x, y)
+//   void Fill(GO);                                stretches GO over the whole of its parent
 //   Ref<UI::Image> AddImage(GO, Color);
 //   Ref<UI::Text> AddText(GO, text, size, Color);
 //   Ref<Animator> AddAnimator(GO);
@@ -107,6 +109,12 @@ public:
         // Backdrops, overlays and labels over the field take no pointer events: a press there is
         // on the field, and aims.
         m.PassPointer(titleBackground);
+        // The round's white flash over the field: the HUD stays above it, and a press goes through.
+        GO shutterObject = m.Node("Shutter", root, 0, 0, 640, 1136);
+        m.Fill(shutterObject);
+        m.PassPointer(shutterObject);
+        shutter = m.AddImage(shutterObject, Color(1, 1, 1, 0));
+        m.SetActive(shutterObject, false);
 
         Title();
         Play();
@@ -406,6 +414,11 @@ private:
         m.SetActive(ui->perfectOverlay, false);
     }
 
+public:
+    // The shutter, for the round's manager (GameManager::shutterImage).
+    Ref<VeltoEngine::UI::Image> shutter;
+
+private:
     Maker& m;
     Ref<UIManager> ui;
     GO root;
@@ -413,10 +426,13 @@ private:
     Ref<VeltoEngine::Animator> buttonAnimator;
 };
 
+// Builds the canvas and answers its shutter.
 template<class Maker>
-void Build(Maker& maker, const Ref<UIManager>& ui)
+Ref<VeltoEngine::UI::Image> Build(Maker& maker, const Ref<UIManager>& ui)
 {
-    Builder<Maker>(maker, ui).Build();
+    Builder<Maker> builder(maker, ui);
+    builder.Build();
+    return builder.shutter;
 }
 } // namespace PlayCanvas
 } // namespace Golf

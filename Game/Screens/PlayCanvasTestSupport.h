@@ -40,6 +40,14 @@ public:
         rect->set_sizeDelta(VeltoEngine::Vector2(w, h));
         return go;
     }
+    void Fill(const GO& go)
+    {
+        Ref<VeltoEngine::RectTransform> rect = VeltoEngine::CastObject<VeltoEngine::RectTransform>(Ref<ManagedObject>(go->get_transform().Get()));
+        rect->set_anchorMin(VeltoEngine::Vector2(0, 0));
+        rect->set_anchorMax(VeltoEngine::Vector2(1, 1));
+        rect->set_anchoredPosition(VeltoEngine::Vector2(0, 0));
+        rect->set_sizeDelta(VeltoEngine::Vector2(0, 0));
+    }
     Ref<VeltoEngine::UI::Image> AddImage(const GO& go, VeltoEngine::Color colour)
     {
         Ref<VeltoEngine::UI::Image> image = go->AddComponent<VeltoEngine::UI::Image>();

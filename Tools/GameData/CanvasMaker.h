@@ -98,6 +98,14 @@ public:
         Add<::UI::CanvasRenderer>(go);
         return CanvasMakerDetail::Wrap<VeltoEngine::GameObject>(go);
     }
+    void Fill(const GO& go)
+    {
+        ::UI::RectTransform& rect = *CanvasMakerDetail::Native(go).QueryComponent<::UI::RectTransform>();
+        rect.SetAnchorMin(Vector2f(0, 0));
+        rect.SetAnchorMax(Vector2f(1, 1));
+        rect.SetAnchoredPosition(Vector2f(0, 0));
+        rect.SetSizeDelta(Vector2f(0, 0));
+    }
     Ref<VeltoEngine::UI::Image> AddImage(const GO& go, VeltoEngine::Color colour)
     {
         Ref<VeltoEngine::UI::Image> image = Script<VeltoEngine::UI::Image>(CanvasMakerDetail::Native(go));

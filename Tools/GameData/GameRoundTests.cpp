@@ -242,6 +242,40 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
     for (const Picture* p : {&two, &twoFailed, &result, &fresh})
         EXPECT_EQ(p->Count(0, 20, 220, 120, kInk, 30), 3 * (48 * 48 - 40 * 40)) << "the icons' frames";
 
+    // The first failed shot's shutter: its flash frame is the first written frame after the
+    // release whose field, between the score and the bottom menu, is mostly white. It is plain
+    // white over all of that field (sky, ground, cup and ball), the HUD stays over it (two lives
+    // left), the frame before it is on its way to white, and once it has faded the field shows
+    // again.
+    constexpr int kFirstRelease = 1412, kSecondPress = 1600;
+    constexpr int kFieldTop = 350, kFieldBottom = 930;
+    const auto whiteField = [&](const Picture& p) { return p.Count(0, kFieldTop, p.width, kFieldBottom, kBall, 2); };
+    int flashFrame = -1;
+    Picture flash, beforeFlash;
+    for (int frame = kFirstRelease + kEvery - kFirstRelease % kEvery; frame < kSecondPress && flashFrame < 0; frame += kEvery)
+    {
+        Picture p;
+        ASSERT_TRUE(p.Read(FramePath(m_Work + "/frames", frame)));
+        if (whiteField(p) > p.width * (kFieldBottom - kFieldTop) / 2)
+        {
+            flashFrame = frame;
+            flash = std::move(p);
+        }
+        else
+            beforeFlash = std::move(p);
+    }
+    ASSERT_GT(flashFrame, 0) << "the shutter closes after the first failed shot";
+    EXPECT_EQ(whiteField(flash), flash.width * (kFieldBottom - kFieldTop)) << "plain white over the whole field, frame " << flashFrame;
+    EXPECT_EQ(fills(flash), 2) << "the HUD over the shutter";
+    EXPECT_EQ(flash.Count(0, 20, 220, 120, kInk, 30), 3 * (48 * 48 - 40 * 40));
+    // The frame before: no sky colour left in the field, and not white yet.
+    EXPECT_EQ(beforeFlash.Count(0, kFieldTop, beforeFlash.width, kFieldBottom, kSky, 12), 0) << "the shutter fades in";
+    EXPECT_LT(whiteField(beforeFlash), beforeFlash.width * (kFieldBottom - kFieldTop) / 2);
+    Picture afterFlash;
+    ASSERT_TRUE(afterFlash.Read(FramePath(m_Work + "/frames", flashFrame + 40)));
+    EXPECT_LT(whiteField(afterFlash), afterFlash.width * (kFieldBottom - kFieldTop) / 4) << "the shutter opens again";
+    EXPECT_GT(afterFlash.Count(0, kFieldTop, afterFlash.width, kFieldBottom, kSky, 12), 10000) << "the sky of the field";
+
     // The saved data: the best score, the coins of the two holes (3 each for a shot that touched
     // nothing on its way) and one game counted.
     const std::string user = ReadText(m_Work + "/data/velto3d/GolfSaveData/UserData.tsv");

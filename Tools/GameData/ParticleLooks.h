@@ -14,8 +14,7 @@ class ParticleSystem;
 class SceneBuilder;
 
 // Sorting orders beside the field's sprites: clouds -5, turf 1, splatters 4, ball 5, splash and
-// wind sign 6, aim dots 10, the shutter 100. A worn costume's trail effect draws over the ball's
-// own trail.
+// wind sign 6, aim dots 10. A worn costume's trail effect draws over the ball's own trail.
 constexpr int kTrailOrder = 3;
 constexpr int kCostumeTrailOrder = 4;
 constexpr int kWeatherOrder = 8;

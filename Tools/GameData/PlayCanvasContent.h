@@ -31,5 +31,5 @@ struct CanvasSceneHooks
 };
 
 // Builds the canvas and the event system and wires ui's fields; the built-in font is referenced
-// from the built-in resource file (file index 1).
-void AddPlayCanvas(CanvasSceneHooks& hooks, const Ref<Golf::UIManager>& ui);
+// from the built-in resource file (file index 1). Answers the canvas's shutter image.
+Ref<VeltoEngine::UI::Image> AddPlayCanvas(CanvasSceneHooks& hooks, const Ref<Golf::UIManager>& ui);

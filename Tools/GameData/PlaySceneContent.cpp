@@ -213,9 +213,9 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     game->cameraTransform = SceneBuilder::Wrap<Transform>(*cameraObject.FindTransform());
     game->captureCamera = SceneBuilder::Wrap<VeltoEngine::Camera>(captureCamera);
     game->persistentPrefab = SceneBuilder::Wrap<VeltoEngine::GameObject>(persistent);
-    // What the round plays on a hole and a failed shot: the hole's animation, the white shutter
-    // over the whole view (under the camera, hidden until a failed shot) and the two label
-    // animators. Without them a hole or a failed shot stops at a null reference.
+    // What the round plays on a hole and a failed shot: the hole's animation and the two label
+    // animators (the white shutter is the play canvas's). Without them a hole or a failed shot
+    // stops at a null reference.
     GameObject& holeObject = b.Make("HoleAnimation", 0, 0);
     Animation& holeAnimation = b.Add<Animation>(holeObject);
     holeAnimation.SetPlayAutomatically(false);
@@ -243,11 +243,6 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     };
     game->holeClip = holeClip("Hole");
     game->specialHoleClip = holeClip("SpecialHole");
-    GameObject& shutter = b.Make("Shutter", 0, 0, &cameraObject);
-    shutter.FindTransform()->SetLocalPosition(Vector3f(0, 0, 5));
-    game->shutterImage = SceneBuilder::Wrap<VeltoEngine::SpriteRenderer>(
-        b.Draw(shutter, b.MakeSprite("Shutter", {255, 255, 255}, false), 40.0f, 70.0f, 100));
-    shutter.SetSelfActiveFlag(false);
     game->labelAnimatorA = SceneBuilder::Wrap<VeltoEngine::Animator>(b.Add<Animator>(b.Make("LabelA", 0, 0)));
     game->labelAnimatorB = SceneBuilder::Wrap<VeltoEngine::Animator>(b.Add<Animator>(b.Make("LabelB", 0, 0)));
 
@@ -356,7 +351,7 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
 
     // The UI canvas with its event system, wired to the screen controller.
     CanvasSceneHooks canvasHooks = CanvasHooksOf(b);
-    AddPlayCanvas(canvasHooks, ui);
+    game->shutterImage = AddPlayCanvas(canvasHooks, ui);
     ui->gameManager = game;
     ui->stageManager = stage;
     ui->particleManager = particles;

@@ -42,7 +42,7 @@ void AddResultLabels(SceneBuilder& b, const Ref<Golf::UIManager>& ui)
             relay->buttonName = ManagedStringNew(Golf::kButtonNames[row - 1]);
         }
         m.SetActive(go, false);
-        return std::make_pair(go->get_transform(), Ref<VeltoEngine::Component>(text.Get()));
+        return std::make_pair(go->get_transform(), text);
     };
     info->giftReadyLabel = label("GiftReadyLabel", "A GIFT IS READY: OPEN IT", 12).first;
     std::tie(info->giftTimerLabel, info->giftTimerText) = label("GiftTimerLabel", "0 h 0 min", 0);
