@@ -349,7 +349,7 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
                         {&cameraObject, &figure, &ballObject, cameraMove, player, dwarf, stage, ui});
     AddFigureLook(b, figure, costumes);
 
-    // The UI canvas with its event system, wired to the screen controller.
+    // The UI canvas with its event system, wired to the screen controller; its shutter is the round's.
     CanvasSceneHooks canvasHooks = CanvasHooksOf(b);
     game->shutterImage = AddPlayCanvas(canvasHooks, ui);
     ui->gameManager = game;
