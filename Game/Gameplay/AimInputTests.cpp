@@ -292,7 +292,9 @@ TEST_F(AimOverUiTest, APressOnAButtonIsTheButtonsAndAPressOnTheFieldAims)
         Seconds(1.0f);
         EXPECT_EQ(Swung(), c.aims) << name;
         if (!c.aims)
+        {
             EXPECT_EQ(game->lives, 2) << name;
+        }
         Seconds(4.0f);
     }
 }

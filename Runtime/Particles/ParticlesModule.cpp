@@ -21,14 +21,6 @@ void AfterLevelLoaded()
 
 void ParticlesRegistered(ModuleCallbackArrays&) {}
 
-template<class Function>
-void RegisterOnce(CallbackArray<Function>& array, Function function)
-{
-    for (int i = 0; i < CallbackArray<Function>::kSlotCount; ++i)
-        if (array.GetSlot(i) == function)
-            return;
-    array.Register(function);
-}
 } // namespace
 
 void ParticlesModule::Create()
@@ -38,7 +30,7 @@ void ParticlesModule::Create()
     SetIParticleSystem(VELTO_NEW(ParticlesModule, MemoryLabel::Particles)());
     INSTALL_PLAYER_LOOP_HOOK(ParticlesBeginUpdate, &BeginUpdateHook);
     INSTALL_PLAYER_LOOP_HOOK(ParticlesEndUpdate, &EndUpdateHook);
-    RegisterOnce(GlobalCallbacks::Get().didAwakeLoadedObjects, &AfterLevelLoaded);
+    GlobalCallbacks::Get().didAwakeLoadedObjects.RegisterOnce(&AfterLevelLoaded);
 }
 
 void ParticlesModule::Destroy()
@@ -63,9 +55,9 @@ void ParticlesModule::SyncJobs()
 void RegisterParticlesModule()
 {
     ModuleCallbackArrays& modules = GetModuleCallbackArrays();
-    RegisterOnce(modules.initialize, &ParticlesModule::Create);
-    RegisterOnce(modules.afterRegistration, &ParticlesRegistered);
-    RegisterOnce(modules.cleanup, &ParticlesModule::Destroy);
+    modules.initialize.RegisterOnce(&ParticlesModule::Create);
+    modules.afterRegistration.RegisterOnce(&ParticlesRegistered);
+    modules.cleanup.RegisterOnce(&ParticlesModule::Destroy);
 }
 
 void RegisterModule_ParticleSystem()

@@ -29,14 +29,6 @@ Vector3f ManagerGravity()
 
 void AfterPhysicsRegistration(ModuleCallbackArrays&) {}
 
-template<typename Function>
-void RegisterOnce(CallbackArray<Function>& array, Function function)
-{
-    for (int i = 0; i < CallbackArray<Function>::kSlotCount; ++i)
-        if (array.GetSlot(i) == function)
-            return;
-    array.Register(function);
-}
 } // namespace
 
 void CreatePhysicsModule()
@@ -55,7 +47,7 @@ void DestroyPhysicsModule()
 void RegisterModule_Physics()
 {
     ModuleCallbackArrays& modules = GetModuleCallbackArrays();
-    RegisterOnce(modules.initialize, &CreatePhysicsModule);
-    RegisterOnce(modules.afterRegistration, &AfterPhysicsRegistration);
-    RegisterOnce(modules.cleanup, &DestroyPhysicsModule);
+    modules.initialize.RegisterOnce(&CreatePhysicsModule);
+    modules.afterRegistration.RegisterOnce(&AfterPhysicsRegistration);
+    modules.cleanup.RegisterOnce(&DestroyPhysicsModule);
 }

@@ -375,15 +375,6 @@ void AfterPhysics2DRegistration(ModuleCallbackArrays&)
 {
 }
 
-// A second registration (the engine started again in one process) adds nothing.
-template<typename Function>
-void RegisterOnce(CallbackArray<Function>& array, Function function)
-{
-    for (int i = 0; i < CallbackArray<Function>::kSlotCount; ++i)
-        if (array.GetSlot(i) == function)
-            return;
-    array.Register(function);
-}
 } // namespace
 
 void CreatePhysics2DModule()
@@ -402,9 +393,9 @@ void DestroyPhysics2DModule()
 void RegisterPhysics2DModule()
 {
     ModuleCallbackArrays& modules = GetModuleCallbackArrays();
-    RegisterOnce(modules.initialize, &CreatePhysics2DModule);
-    RegisterOnce(modules.afterRegistration, &AfterPhysics2DRegistration);
-    RegisterOnce(modules.cleanup, &DestroyPhysics2DModule);
+    modules.initialize.RegisterOnce(&CreatePhysics2DModule);
+    modules.afterRegistration.RegisterOnce(&AfterPhysics2DRegistration);
+    modules.cleanup.RegisterOnce(&DestroyPhysics2DModule);
 }
 
 void RegisterModule_Physics2D()

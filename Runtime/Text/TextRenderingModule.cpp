@@ -10,15 +10,6 @@
 
 namespace
 {
-template<typename Function>
-void RegisterOnce(CallbackArray<Function>& array, Function function)
-{
-    for (int i = 0; i < CallbackArray<Function>::kSlotCount; ++i)
-        if (array.GetSlot(i) == function)
-            return;
-    array.Register(function);
-}
-
 void FlushAllTextMeshGenerators()
 {
     TextMeshGenerator::FlushAll();
@@ -42,8 +33,8 @@ void RebuildTextMeshesAfterTextureRebuild()
 void TextRenderingModule::RegisterModule()
 {
     ModuleCallbackArrays& modules = GetModuleCallbackArrays();
-    RegisterOnce(modules.initialize, &TextRenderingModule::Create);
-    RegisterOnce(modules.cleanup, &TextRenderingModule::Destroy);
+    modules.initialize.RegisterOnce(&TextRenderingModule::Create);
+    modules.cleanup.RegisterOnce(&TextRenderingModule::Destroy);
 }
 
 void TextRenderingModule::Create()
@@ -51,7 +42,7 @@ void TextRenderingModule::Create()
     if (GetITextRendering() == nullptr)
         SetITextRendering(VELTO_NEW(TextRenderingModule, MemoryLabel::Font)());
     INSTALL_PLAYER_LOOP_HOOK(TextGarbageCollect, &CollectTextMeshGenerators);
-    RegisterOnce(GlobalCallbacks::Get().didLoadLevel, &FlushAllTextMeshGenerators);
+    GlobalCallbacks::Get().didLoadLevel.RegisterOnce(&FlushAllTextMeshGenerators);
     SetRebuildAllTextMeshesFunction(&RebuildTextMeshesAfterTextureRebuild);
 }
 

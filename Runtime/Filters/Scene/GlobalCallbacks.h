@@ -25,6 +25,14 @@ public:
                 return;
             }
     }
+    // A second registration of the same function (the engine started again in one process) adds nothing.
+    void RegisterOnce(Function function)
+    {
+        for (int i = 0; i < kSlotCount; ++i)
+            if (m_Slots[i] == function)
+                return;
+        Register(function);
+    }
     void Unregister(Function function)
     {
         for (int i = 0; i < kSlotCount; ++i)
