@@ -49,6 +49,8 @@ public:
     virtual void FetchPoseFromTransform(const Transform& transform, Matrix4x4f& out) const;
     virtual void TransformChanged(int changeMask);
     virtual void UpdateStaticPose();
+    // The mesh a mesh collider names, for its messages; null for other kinds.
+    virtual Object* GetSharedMeshObject() const { return nullptr; }
 
     bool GetEnabled() const { return m_Enabled; }
     void SetMaterial(PPtr<PhysicMaterial> material);
