@@ -408,6 +408,34 @@ enum ActorTypeSelection : uint32_t
 
 struct SceneState;
 
+// One shape a ray met: the face index is the triangle's for a triangle mesh, else -1.
+struct QueryHit
+{
+    Shape* shape = nullptr;
+    RigidActor* actor = nullptr;
+    Vec3 position;
+    Vec3 normal;
+    float distance = 0.0f;
+    float u = 0.0f, v = 0.0f;
+    int32_t faceIndex = -1;
+};
+
+// Asked once per shape of a query before its geometry is tested.
+class QueryFilterCallback
+{
+public:
+    virtual ~QueryFilterCallback() {}
+    virtual bool preFilter(const Shape& shape) = 0;
+};
+
+enum QueryFlag : uint32_t
+{
+    kQueryStatic = 1,
+    kQueryDynamic = 2,
+};
+
+struct SceneState;
+
 class Scene
 {
 public:
@@ -438,6 +466,18 @@ public:
     // it has not finished.
     bool fetchResults(bool block = false, uint32_t* errorState = nullptr);
     bool isSimulating() const;
+    // Scene queries: they read the scene and keep their state on the caller's stack, so several
+    // threads may query at once while no step runs. Every shape of the chosen actor kinds that the
+    // filter accepts is tested; a hit at distance 0 or less (a ray starting inside) is not one.
+    // The closest hit along a unit direction within distance (FLT_MAX and infinity alike).
+    bool raycast(const Vec3& origin, const Vec3& unitDirection, float distance, uint32_t queryFlags,
+                 QueryFilterCallback& filter, QueryHit& hit) const;
+    // Every shape's nearest hit, in actor order, at most maxHits; returns the count written.
+    uint32_t raycastAll(const Vec3& origin, const Vec3& unitDirection, float distance, uint32_t queryFlags,
+                        QueryFilterCallback& filter, QueryHit* hits, uint32_t maxHits) const;
+    // The shapes whose world bounds meet the box; returns the count written (at most maxShapes).
+    uint32_t overlapBounds(const Bounds3& bounds, uint32_t queryFlags, QueryFilterCallback& filter, Shape** shapes,
+                           uint32_t maxShapes) const;
     // Pairs of the actor's shapes are filtered again at the next step.
     void resetFiltering(Actor& actor);
     void release();
@@ -724,7 +764,13 @@ void addForceAtPos(RigidDynamic& body, const Vec3& force, const Vec3& position, 
 namespace GeometryQuery
 {
 Bounds3 getWorldBounds(const Geometry& geometry, const Pose& pose, float inflation = 1.01f);
-}
+// The nearest hit of a unit-direction ray on one shape's geometry at its world pose.
+bool raycast(const Vec3& origin, const Vec3& unitDirection, const Shape& shape, const Pose& worldPose,
+             float distance, QueryHit& hit);
+} // namespace GeometryQuery
+
+// The shape's pose in the world: its actor's pose times its local pose.
+Pose getShapeGlobalPose(const Shape& shape);
 
 class Physics
 {

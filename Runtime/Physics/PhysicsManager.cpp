@@ -1,4 +1,5 @@
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/IRaycast.h"
 
 #include <cmath>
 #include <functional>
@@ -103,6 +104,7 @@ void PhysicsManager::InitializeClass()
                 LogCouldNotLoad("PxInitExtensions failed!");
             CreateScene(false);
             InstallPlayerLoopHooks(true);
+            CreateRaycastInterface();
         }
     }
     GlobalCallbacks::Get().didUnloadScene.Register(&PhysicsManager::RecreateScene);
@@ -112,6 +114,7 @@ void PhysicsManager::CleanupClass()
 {
     GlobalCallbacks::Get().didUnloadScene.Unregister(&PhysicsManager::RecreateScene);
     InstallPlayerLoopHooks(false);
+    DestroyRaycastInterface();
     if (g_Physics)
     {
         std::vector<PhysicMaterial*> materials;

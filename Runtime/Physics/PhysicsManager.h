@@ -20,6 +20,8 @@
 
 class Collider;
 class PhysicMaterial;
+struct RaycastHit;
+class Ray;
 class Rigidbody;
 
 // An intrusive link that knows its owner.
@@ -156,6 +158,14 @@ public:
     // Puts a pair of two colliders with shapes in the map a step would choose.
     void AddTriggerPair(Collider* trigger, Collider* other);
 
+    // Ray queries on the scene: the closest collider on the mask's layers at a positive distance
+    // (infinity as FLT_MAX), and every one (the returned hits stay until the next call).
+    bool Raycast(const Ray& ray, RaycastHit& hit, int layerMask, float distance) const;
+    const std::vector<RaycastHit>& RaycastAll(const Ray& ray, int layerMask, float distance);
+    // The module's ray interface, set up with the kit and gone with it.
+    static void CreateRaycastInterface();
+    static void DestroyRaycastInterface();
+
     // Kit simulation events.
     virtual void onTrigger(PhysicsKit::TriggerPair* pairs, uint32_t count) override;
     virtual void onContact(const PhysicsKit::ContactPairHeader& header, const PhysicsKit::ContactPair* pairs,
@@ -190,6 +200,7 @@ public:
     TriggerPairMap m_TriggerStayMap;
     TriggerPairMap m_TriggerMap;
     bool m_RigidbodyRegistered;
+    std::vector<RaycastHit> m_RaycastHits;
     // The vehicle pre-step of each fixed step, when vehicle support is there.
     void (*m_VehiclePreStep)(float fixedDeltaTime) = nullptr;
 
