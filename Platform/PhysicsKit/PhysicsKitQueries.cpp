@@ -102,7 +102,12 @@ bool RayOnShape(const btVector3& from, const btVector3& direction, float length,
     hit.distance = result.bestFraction * length;
     hit.position = FromBt(from + direction * hit.distance);
     hit.normal = FromBt(result.normal.safeNormalize());
-    hit.faceIndex = shape.geometry.type == kGeometryTriangleMesh ? result.triangle : -1;
+    hit.faceIndex = -1;
+    if (shape.geometry.type == kGeometryTriangleMesh && result.triangle >= 0)
+    {
+        const uint32_t* remap = shape.geometry.triangleMesh->getTrianglesRemap();
+        hit.faceIndex = remap ? int32_t(remap[result.triangle]) : result.triangle;
+    }
     hit.u = hit.v = 0.0f;
     return true;
 }

@@ -51,6 +51,8 @@ public:
     virtual void UpdateStaticPose();
     // The mesh a mesh collider names, for its messages; null for other kinds.
     virtual Object* GetSharedMeshObject() const { return nullptr; }
+    // A capsule kind keeps its height and rebuilds its shape; other kinds ignore it.
+    virtual void SetCapsuleHeight(float) {}
 
     bool GetEnabled() const { return m_Enabled; }
     void SetMaterial(PPtr<PhysicMaterial> material);

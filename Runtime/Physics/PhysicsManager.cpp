@@ -1,5 +1,6 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/IRaycast.h"
+#include "Runtime/Physics/MeshCooking.h"
 
 #include <cmath>
 #include <functional>
@@ -100,6 +101,7 @@ void PhysicsManager::InitializeClass()
             PhysicsKit::RegisterHeightFields(*g_Physics);
             PhysicsKit::RegisterCloth(*g_Physics);
             PhysicsKit::RegisterParticles(*g_Physics);
+            SetPhysicsCooking(PhysicsKit::CreateCooking(PhysicsKit::kVersion, *g_Foundation, PhysicsKit::CookingParams()));
             if (!PhysicsKit::InitExtensions(*g_Physics))
                 LogCouldNotLoad("PxInitExtensions failed!");
             CreateScene(false);
@@ -126,6 +128,9 @@ void PhysicsManager::CleanupClass()
             g_DefaultMaterial->release();
         g_DefaultMaterial = nullptr;
         PhysicsKit::CloseExtensions();
+        if (PhysicsKit::Cooking* cooking = GetPhysicsCooking())
+            cooking->release();
+        SetPhysicsCooking(nullptr);
         g_Physics->release();
         g_Physics = nullptr;
     }
