@@ -24,19 +24,6 @@ struct RaycastHit;
 class Ray;
 class Rigidbody;
 
-// An intrusive link that knows its owner.
-template<class T>
-class OwnedListNode : public ListElement
-{
-public:
-    explicit OwnedListNode(T* owner = nullptr) : m_Owner(owner) {}
-    T* GetOwner() const { return m_Owner; }
-    void SetOwner(T* owner) { m_Owner = owner; }
-
-private:
-    T* m_Owner;
-};
-
 // A trigger pair reported in a step, by its two colliders.
 struct TriggerPairRecord
 {

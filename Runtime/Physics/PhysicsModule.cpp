@@ -13,6 +13,7 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/IPhysics.h"
 #include "Runtime/Physics/MemoryStream.h"
+#include "Runtime/Physics/PhysicsBindings.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicsMath.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -176,6 +177,8 @@ void DestroyPhysicsModule()
 
 void RegisterModule_Physics()
 {
+    // The module's binding unit is linked with the module; RegisterInternalCalls runs it.
+    KeepRegistrationsLinked({&RegisterBindings_Physics});
     ModuleCallbackArrays& modules = GetModuleCallbackArrays();
     RegisterOnce(modules.initialize, &CreatePhysicsModule);
     RegisterOnce(modules.afterRegistration, &AfterPhysicsRegistration);
