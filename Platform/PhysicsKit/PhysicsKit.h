@@ -905,4 +905,23 @@ private:
 };
 
 Physics* GetPhysics();
+
+// ---------------------------------------------------------------------------------------------
+// Character controllers: the manager that would own them, bound to one scene. The kit makes no
+// controllers; the manager's life follows the scene's.
+class ControllerManager
+{
+public:
+    Scene& getScene() const { return *m_Scene; }
+    uint32_t getNbControllers() const { return 0; }
+    void release();
+
+private:
+    friend ControllerManager* CreateControllerManager(Scene& scene);
+    explicit ControllerManager(Scene& scene) : m_Scene(&scene) {}
+    Scene* m_Scene;
+};
+ControllerManager* CreateControllerManager(Scene& scene);
+// Managers not yet released, for checks.
+uint32_t GetLiveControllerManagerCount();
 } // namespace PhysicsKit

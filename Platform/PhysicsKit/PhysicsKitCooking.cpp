@@ -244,4 +244,24 @@ ConvexMesh* Physics::createConvexMesh(InputStream& stream)
             return fail("a point is not finite or too large");
     return MakeConvexMesh(static_cast<KitVector<float>&&>(points));
 }
+namespace
+{
+uint32_t g_LiveControllerManagers = 0;
+}
+
+ControllerManager* CreateControllerManager(Scene& scene)
+{
+    ControllerManager* manager = KitNew<ControllerManager>(ControllerManager(scene));
+    if (manager)
+        ++g_LiveControllerManagers;
+    return manager;
+}
+
+void ControllerManager::release()
+{
+    --g_LiveControllerManagers;
+    KitDelete(this);
+}
+
+uint32_t GetLiveControllerManagerCount() { return g_LiveControllerManagers; }
 } // namespace PhysicsKit

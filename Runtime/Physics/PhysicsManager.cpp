@@ -1,6 +1,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/IRaycast.h"
 #include "Runtime/Physics/MeshCooking.h"
+#include "Runtime/Physics/PhysicsExtensions.h"
 
 #include <cmath>
 #include <functional>
@@ -105,6 +106,7 @@ void PhysicsManager::InitializeClass()
             if (!PhysicsKit::InitExtensions(*g_Physics))
                 LogCouldNotLoad("PxInitExtensions failed!");
             CreateScene(false);
+            CreateControllerManager();
             InstallPlayerLoopHooks(true);
             CreateRaycastInterface();
         }
@@ -123,6 +125,7 @@ void PhysicsManager::CleanupClass()
         CollectPhysicMaterials(materials);
         if (g_Scene)
             g_Scene->setSimulationEventCallback(nullptr, 0);
+        ReleaseControllerManager();
         ReleaseScene();
         if (g_DefaultMaterial)
             g_DefaultMaterial->release();
@@ -223,8 +226,13 @@ void PhysicsManager::RecreateScene()
     CollectPhysicMaterials(materials);
     g_Scene->setSimulationEventCallback(nullptr, 0);
     const bool adaptive = manager ? manager->m_EnableAdaptiveForce : false;
+    // The controller manager goes before the scene it is bound to.
+    const bool hadControllerManager = GetControllerManager() != nullptr;
+    ReleaseControllerManager();
     ReleaseScene();
     CreateScene(adaptive);
+    if (hadControllerManager)
+        CreateControllerManager();
     if (g_Scene)
     {
         g_Scene->setSimulationEventCallback(nullptr, 0);
@@ -486,8 +494,7 @@ void PhysicsManager::Simulate()
     });
     const TimeManager* time = GetTimeManagerPtr();
     const float fixedDeltaTime = time ? time->fixedTime.deltaTime : 0.02f;
-    if (m_VehiclePreStep)
-        m_VehiclePreStep(fixedDeltaTime);
+    UpdateVehicles(fixedDeltaTime);
     if (!SimulateAndFetch(*g_Scene, fixedDeltaTime))
         return;
 

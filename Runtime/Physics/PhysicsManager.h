@@ -188,8 +188,6 @@ public:
     TriggerPairMap m_TriggerMap;
     bool m_RigidbodyRegistered;
     std::vector<RaycastHit> m_RaycastHits;
-    // The vehicle pre-step of each fixed step, when vehicle support is there.
-    void (*m_VehiclePreStep)(float fixedDeltaTime) = nullptr;
 
 private:
     // Logs the layers' range and answers that they collide.
