@@ -857,6 +857,8 @@ bool raycast(const Vec3& origin, const Vec3& unitDirection, const Shape& shape, 
 
 // The shape's pose in the world: its actor's pose times its local pose.
 Pose getShapeGlobalPose(const Shape& shape);
+// The shape's world box at that pose (no inflation), from its own collision shape.
+Bounds3 getShapeWorldBounds(const Shape& shape);
 
 class Physics
 {

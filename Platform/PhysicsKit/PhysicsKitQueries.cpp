@@ -185,6 +185,19 @@ uint32_t Scene::overlapBounds(const Bounds3& bounds, uint32_t queryFlags, QueryF
 
 Pose getShapeGlobalPose(const Shape& shape) { return FromBt(ShapeWorldTransform(shape.state())); }
 
+Bounds3 getShapeWorldBounds(const Shape& shape)
+{
+    Bounds3 bounds;
+    const ShapeState& state = shape.state();
+    if (state.collisionShape == nullptr || state.actor == nullptr)
+        return bounds;
+    btVector3 minimum, maximum;
+    state.collisionShape->getAabb(ShapeWorldTransform(state), minimum, maximum);
+    bounds.minimum = FromBt(minimum);
+    bounds.maximum = FromBt(maximum);
+    return bounds;
+}
+
 namespace GeometryQuery
 {
 bool raycast(const Vec3& origin, const Vec3& unitDirection, const Shape& shape, const Pose& worldPose, float distance,

@@ -126,8 +126,8 @@ int BatchRaycast(const ParticleRaySegment* segments, int segmentCount, ParticleR
     {
         boxes[i].shape = shapes[i];
         boxes[i].pose = PhysicsKit::getShapeGlobalPose(*shapes[i]);
-        const PhysicsKit::Bounds3 world =
-            PhysicsKit::GeometryQuery::getWorldBounds(shapes[i]->getGeometry(), boxes[i].pose, 1.0f);
+        // The shape's own collision shape gives the box: nothing is made per query.
+        const PhysicsKit::Bounds3 world = PhysicsKit::getShapeWorldBounds(*shapes[i]);
         boxes[i].minimum = FromKit(world.minimum) - grow;
         boxes[i].maximum = FromKit(world.maximum) + grow;
     }
