@@ -397,15 +397,60 @@ struct TriangleMesh::Data
     KitVector<int> indices;
     btTriangleIndexVertexArray* arrays = nullptr;
     btBvhTriangleMeshShape* shape = nullptr;
+    KitVector<uint32_t> remap;
+    uint32_t references = 1;
+};
+
+struct ConvexMesh::Data
+{
+    KitVector<float> points;
     uint32_t references = 1;
 };
 
 struct MeshAccess
 {
     static btBvhTriangleMeshShape* Shape(const TriangleMesh& mesh) { return mesh.m_Data->shape; }
+    static const float* ConvexPoints(const ConvexMesh& mesh) { return mesh.m_Data->points.data(); }
 };
 
 btBvhTriangleMeshShape* MeshShapeOf(const TriangleMesh& mesh) { return MeshAccess::Shape(mesh); }
+
+TriangleMesh* MakeTriangleMesh(KitVector<float>&& points, KitVector<int>&& indices, KitVector<uint32_t>&& remap)
+{
+    TriangleMesh::Data* data = KitNew<TriangleMesh::Data>();
+    data->points = static_cast<KitVector<float>&&>(points);
+    data->indices = static_cast<KitVector<int>&&>(indices);
+    data->remap = static_cast<KitVector<uint32_t>&&>(remap);
+    const int triangleCount = int(data->indices.size() / 3), pointCount = int(data->points.size() / 3);
+    data->arrays = new btTriangleIndexVertexArray(triangleCount, data->indices.data(), 3 * sizeof(int), pointCount,
+                                                  data->points.data(), 3 * sizeof(float));
+    data->shape = new btBvhTriangleMeshShape(data->arrays, true);
+    return KitNew<TriangleMesh>(data);
+}
+
+ConvexMesh* MakeConvexMesh(KitVector<float>&& points)
+{
+    ConvexMesh::Data* data = KitNew<ConvexMesh::Data>();
+    data->points = static_cast<KitVector<float>&&>(points);
+    return KitNew<ConvexMesh>(data);
+}
+
+uint32_t ConvexMesh::getNbVertices() const { return uint32_t(m_Data->points.size() / 3); }
+Vec3 ConvexMesh::getVertex(uint32_t index) const
+{
+    return Vec3(m_Data->points[index * 3], m_Data->points[index * 3 + 1], m_Data->points[index * 3 + 2]);
+}
+uint32_t ConvexMesh::getReferenceCount() const { return m_Data->references; }
+void ConvexMesh::acquireReference() { ++m_Data->references; }
+void ConvexMesh::release()
+{
+    if (--m_Data->references != 0)
+        return;
+    KitDelete(m_Data);
+    KitDelete(this);
+}
+
+const float* ConvexPointsOf(const ConvexMesh& mesh) { return MeshAccess::ConvexPoints(mesh); }
 
 TriangleMesh* Physics::createTriangleMesh(const Vec3* points, uint32_t pointCount, const uint32_t* indices,
                                           uint32_t triangleCount)
@@ -445,6 +490,8 @@ TriangleMesh* Physics::createTriangleMesh(const Vec3* points, uint32_t pointCoun
 
 uint32_t TriangleMesh::getNbVertices() const { return uint32_t(m_Data->points.size() / 3); }
 uint32_t TriangleMesh::getNbTriangles() const { return uint32_t(m_Data->indices.size() / 3); }
+const uint32_t* TriangleMesh::getTrianglesRemap() const { return m_Data->remap.empty() ? nullptr : m_Data->remap.data(); }
+uint32_t TriangleMesh::getReferenceCount() const { return m_Data->references; }
 void TriangleMesh::acquireReference() { ++m_Data->references; }
 
 void TriangleMesh::release()
@@ -485,6 +532,15 @@ Geometry Geometry::Capsule(float radius, float halfHeight)
     return g;
 }
 
+Geometry Geometry::Convex(ConvexMesh& mesh, const Vec3& scale)
+{
+    Geometry g;
+    g.type = kGeometryConvexMesh;
+    g.convexMesh = &mesh;
+    g.scale = scale;
+    return g;
+}
+
 Geometry Geometry::Mesh(TriangleMesh& mesh, const Vec3& scale)
 {
     Geometry g;
@@ -507,6 +563,9 @@ bool Geometry::isValid() const
         return positive(radius) && std::isfinite(halfHeight) && halfHeight >= 0.0f;
     case kGeometryTriangleMesh:
         return triangleMesh != nullptr && IsFinite(scale) && scale.x != 0.0f && scale.y != 0.0f && scale.z != 0.0f;
+    case kGeometryConvexMesh:
+        return convexMesh != nullptr && convexMesh->getNbVertices() > 0 && IsFinite(scale) && positive(scale.x) &&
+               positive(scale.y) && positive(scale.z);
     default:
         return false;
     }
@@ -529,6 +588,13 @@ btCollisionShape* MakeCollisionShape(const Geometry& geometry)
         return new btCapsuleShapeX(geometry.radius, 2.0f * geometry.halfHeight);
     case kGeometryTriangleMesh:
         return new btScaledBvhTriangleMeshShape(MeshShapeOf(*geometry.triangleMesh), ToBt(geometry.scale));
+    case kGeometryConvexMesh:
+    {
+        btConvexHullShape* hull = new btConvexHullShape(ConvexPointsOf(*geometry.convexMesh),
+                                                        int(geometry.convexMesh->getNbVertices()), 3 * sizeof(float));
+        hull->setLocalScaling(ToBt(geometry.scale));
+        return hull;
+    }
     default:
         return nullptr;
     }

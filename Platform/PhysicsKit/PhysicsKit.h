@@ -153,6 +153,7 @@ class RigidActor;
 class RigidStatic;
 class RigidDynamic;
 class TriangleMesh;
+class ConvexMesh;
 struct TolerancesScale;
 
 // Which creation a test makes fail, for the path without a kit.
@@ -408,6 +409,34 @@ enum ActorTypeSelection : uint32_t
 
 struct SceneState;
 
+// One shape a ray met: the face index is the triangle's for a triangle mesh, else -1.
+struct QueryHit
+{
+    Shape* shape = nullptr;
+    RigidActor* actor = nullptr;
+    Vec3 position;
+    Vec3 normal;
+    float distance = 0.0f;
+    float u = 0.0f, v = 0.0f;
+    int32_t faceIndex = -1;
+};
+
+// Asked once per shape of a query before its geometry is tested.
+class QueryFilterCallback
+{
+public:
+    virtual ~QueryFilterCallback() {}
+    virtual bool preFilter(const Shape& shape) = 0;
+};
+
+enum QueryFlag : uint32_t
+{
+    kQueryStatic = 1,
+    kQueryDynamic = 2,
+};
+
+struct SceneState;
+
 class Scene
 {
 public:
@@ -438,6 +467,18 @@ public:
     // it has not finished.
     bool fetchResults(bool block = false, uint32_t* errorState = nullptr);
     bool isSimulating() const;
+    // Scene queries: they read the scene and keep their state on the caller's stack, so several
+    // threads may query at once while no step runs. Every shape of the chosen actor kinds that the
+    // filter accepts is tested; a hit at distance 0 or less (a ray starting inside) is not one.
+    // The closest hit along a unit direction within distance (FLT_MAX and infinity alike).
+    bool raycast(const Vec3& origin, const Vec3& unitDirection, float distance, uint32_t queryFlags,
+                 QueryFilterCallback& filter, QueryHit& hit) const;
+    // Every shape's nearest hit, in actor order, at most maxHits; returns the count written.
+    uint32_t raycastAll(const Vec3& origin, const Vec3& unitDirection, float distance, uint32_t queryFlags,
+                        QueryFilterCallback& filter, QueryHit* hits, uint32_t maxHits) const;
+    // The shapes whose world bounds meet the box; returns the count written (at most maxShapes).
+    uint32_t overlapBounds(const Bounds3& bounds, uint32_t queryFlags, QueryFilterCallback& filter, Shape** shapes,
+                           uint32_t maxShapes) const;
     // Pairs of the actor's shapes are filtered again at the next step.
     void resetFiltering(Actor& actor);
     void release();
@@ -517,12 +558,14 @@ struct Geometry
     float radius = 0.0f;    // sphere, capsule
     float halfHeight = 0.0f;  // capsule, along x
     TriangleMesh* triangleMesh = nullptr;
-    Vec3 scale{1.0f, 1.0f, 1.0f};  // triangle mesh
+    ConvexMesh* convexMesh = nullptr;
+    Vec3 scale{1.0f, 1.0f, 1.0f};  // triangle and convex mesh
 
     static Geometry Box(const Vec3& halfExtents);
     static Geometry Sphere(float radius);
     static Geometry Capsule(float radius, float halfHeight);
     static Geometry Mesh(TriangleMesh& mesh, const Vec3& scale);
+    static Geometry Convex(ConvexMesh& mesh, const Vec3& scale);
     // Finite, positive sizes (a mesh scale may be negative, not zero).
     bool isValid() const;
 };
@@ -533,6 +576,10 @@ class TriangleMesh
 public:
     uint32_t getNbVertices() const;
     uint32_t getNbTriangles() const;
+    // For each triangle, the index of the source triangle it was cooked from (null when the
+    // mesh was made from triangles directly: the order is the source's).
+    const uint32_t* getTrianglesRemap() const;
+    uint32_t getReferenceCount() const;
     void acquireReference();
     void release();
 
@@ -544,6 +591,85 @@ private:
     friend struct MeshAccess;
     Data* m_Data;
 };
+
+// Counted hull points that convex-mesh geometries share.
+class ConvexMesh
+{
+public:
+    uint32_t getNbVertices() const;
+    Vec3 getVertex(uint32_t index) const;
+    uint32_t getReferenceCount() const;
+    void acquireReference();
+    void release();
+
+    struct Data;
+    explicit ConvexMesh(Data* data) : m_Data(data) {}
+
+private:
+    friend struct MeshAccess;
+    Data* m_Data;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Cooking: meshes into the kit's own byte format and back (docs/Physics3D.md)
+
+class OutputStream
+{
+public:
+    virtual ~OutputStream() {}
+    virtual uint32_t write(const void* source, uint32_t count) = 0;
+};
+
+class InputStream
+{
+public:
+    virtual ~InputStream() {}
+    // Returns the bytes copied, fewer at the end of the data.
+    virtual uint32_t read(void* destination, uint32_t count) = 0;
+};
+
+struct TriangleMeshDesc
+{
+    const Vec3* points = nullptr;
+    uint32_t pointCount = 0;
+    const uint16_t* triangles = nullptr;  // three per triangle
+    uint32_t triangleCount = 0;
+    bool flipNormals = false;
+};
+
+struct ConvexMeshDesc
+{
+    const Vec3* points = nullptr;
+    uint32_t pointCount = 0;
+    uint32_t vertexLimit = 256;
+};
+
+struct CookingParams
+{
+    uint32_t targetPlatform = 0;
+    float convexEdgeThreshold = 0.001f;
+};
+
+class Cooking
+{
+public:
+    // False (reported) for points that are not finite, indices past the points or nothing to
+    // cook; triangles without area are left out, the remap table naming the source triangles.
+    bool cookTriangleMesh(const TriangleMeshDesc& desc, OutputStream& stream) const;
+    // The hull of the points, at most the vertex limit of them.
+    bool cookConvexMesh(const ConvexMeshDesc& desc, OutputStream& stream) const;
+    const CookingParams& getParams() const { return m_Params; }
+    void setParams(const CookingParams& params) { m_Params = params; }
+    void release();
+
+private:
+    friend Cooking* CreateCooking(uint32_t, Foundation&, const CookingParams&);
+    Cooking(Foundation& foundation, const CookingParams& params) : m_Foundation(&foundation), m_Params(params) {}
+    Foundation* m_Foundation;
+    CookingParams m_Params;
+};
+
+Cooking* CreateCooking(uint32_t version, Foundation& foundation, const CookingParams& params);
 
 enum ShapeFlag : uint8_t
 {
@@ -724,7 +850,15 @@ void addForceAtPos(RigidDynamic& body, const Vec3& force, const Vec3& position, 
 namespace GeometryQuery
 {
 Bounds3 getWorldBounds(const Geometry& geometry, const Pose& pose, float inflation = 1.01f);
-}
+// The nearest hit of a unit-direction ray on one shape's geometry at its world pose.
+bool raycast(const Vec3& origin, const Vec3& unitDirection, const Shape& shape, const Pose& worldPose,
+             float distance, QueryHit& hit);
+} // namespace GeometryQuery
+
+// The shape's pose in the world: its actor's pose times its local pose.
+Pose getShapeGlobalPose(const Shape& shape);
+// The shape's world box at that pose (no inflation), from its own collision shape.
+Bounds3 getShapeWorldBounds(const Shape& shape);
 
 class Physics
 {
@@ -741,6 +875,10 @@ public:
     // Triangles index the points; null (reported) when an index is out of range or nothing is given.
     TriangleMesh* createTriangleMesh(const Vec3* points, uint32_t pointCount, const uint32_t* indices,
                                      uint32_t triangleCount);
+    // From cooked bytes; null (reported) for data that is not the kit's or is damaged. Storage
+    // grows with the bytes that arrive, never with a count the data states.
+    TriangleMesh* createTriangleMesh(InputStream& stream);
+    ConvexMesh* createConvexMesh(InputStream& stream);
     const TolerancesScale& getTolerancesScale() const { return m_Scale; }
     Foundation& getFoundation() const { return *m_Foundation; }
     uint32_t getRegisteredParts() const { return m_RegisteredParts; }
@@ -769,4 +907,23 @@ private:
 };
 
 Physics* GetPhysics();
+
+// ---------------------------------------------------------------------------------------------
+// Character controllers: the manager that would own them, bound to one scene. The kit makes no
+// controllers; the manager's life follows the scene's.
+class ControllerManager
+{
+public:
+    Scene& getScene() const { return *m_Scene; }
+    uint32_t getNbControllers() const { return 0; }
+    void release();
+
+private:
+    friend ControllerManager* CreateControllerManager(Scene& scene);
+    explicit ControllerManager(Scene& scene) : m_Scene(&scene) {}
+    Scene* m_Scene;
+};
+ControllerManager* CreateControllerManager(Scene& scene);
+// Managers not yet released, for checks.
+uint32_t GetLiveControllerManagerCount();
 } // namespace PhysicsKit

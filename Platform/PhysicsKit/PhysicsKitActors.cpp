@@ -161,6 +161,9 @@ void FreeShapeLibraryObjects(ShapeState& shape)
     if (shape.geometry.triangleMesh)
         shape.geometry.triangleMesh->release();
     shape.geometry.triangleMesh = nullptr;
+    if (shape.geometry.convexMesh)
+        shape.geometry.convexMesh->release();
+    shape.geometry.convexMesh = nullptr;
 }
 } // namespace
 
@@ -354,6 +357,8 @@ Shape* RigidActor::createShape(const Geometry& geometry, Material& material, uin
     state->geometry = geometry;
     if (geometry.triangleMesh)
         geometry.triangleMesh->acquireReference();
+    if (geometry.convexMesh)
+        geometry.convexMesh->acquireReference();
     state->collisionShape = MakeCollisionShape(geometry);
     state->flags = flags;
     state->materials.push_back(&material);

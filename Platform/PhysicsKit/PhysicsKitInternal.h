@@ -266,6 +266,10 @@ void RebuildActorCollision(ActorState& actor);
 // Puts trigger objects where their actor and local pose say.
 void UpdateTriggerPoses(ActorState& actor);
 btCollisionShape* MakeCollisionShape(const Geometry& geometry);
+const float* ConvexPointsOf(const ConvexMesh& mesh);
+// Meshes over arrays the kit has checked.
+TriangleMesh* MakeTriangleMesh(KitVector<float>&& points, KitVector<int>&& indices, KitVector<uint32_t>&& remap);
+ConvexMesh* MakeConvexMesh(KitVector<float>&& points);
 void DestroyCollisionShape(btCollisionShape* shape);
 // Released actors and shapes stay until the events that may name them are delivered.
 void BuryShape(ShapeState* shape);

@@ -20,6 +20,8 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Serialization/ScriptInstanceTransfer.h"
 #include "Runtime/Physics2D/IPhysics2D.h"
+#include "Runtime/Physics/IPhysics.h"
+#include "Runtime/Player/Input/CollisionReport.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
@@ -748,8 +750,15 @@ void MonoBehaviour::HandleNotifyMessage(Object* receiver, int messageIndex, Mess
             argument = data.scriptData;
             break;
         case kMessageDataCollision:
-            // 3D contacts become script objects through the 3D physics module, which is not built.
-            return;
+            // Made only for a method that takes it, through the 3D module when it is there.
+            if (GetScriptingMethodParamCount(method) > 0)
+            {
+                IPhysics* physics = GetIPhysics();
+                if (physics == nullptr)
+                    return;
+                argument = physics->ConvertContactToCollision(*data.GetData<const CollisionPairRecord*>());
+            }
+            break;
         case kMessageDataCollision2D:
             // The record is made only for a method that takes it.
             if (GetScriptingMethodParamCount(method) > 0)

@@ -49,6 +49,10 @@ public:
     virtual void FetchPoseFromTransform(const Transform& transform, Matrix4x4f& out) const;
     virtual void TransformChanged(int changeMask);
     virtual void UpdateStaticPose();
+    // The mesh a mesh collider names, for its messages; null for other kinds.
+    virtual Object* GetSharedMeshObject() const { return nullptr; }
+    // A capsule kind keeps its height and rebuilds its shape; other kinds ignore it.
+    virtual void SetCapsuleHeight(float) {}
 
     bool GetEnabled() const { return m_Enabled; }
     void SetMaterial(PPtr<PhysicMaterial> material);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Geometry/ParticleRaySegment.h"
 #include "Runtime/Foundation/Geometry/Ray.h"
 #include "Runtime/Foundation/Math/Vector2.h"
@@ -42,6 +43,9 @@ public:
     virtual bool Raycast(const Ray&, float, int, RaycastHit&) { return false; }
     // The attached rigid body's game object when there is one, else the collider's.
     virtual GameObject* GetHitGameObject(const RaycastHit&) { return nullptr; }
-    // At most one hit per segment into hits (room for count); returns the hits written.
+    // The batched segment test (a batch raycast): at most one hit per segment into hits (room for
+    // count); returns the hits written. Safe from several job workers while no step runs.
     virtual int Intersect(const ParticleRaySegment*, int, ParticleRayHit*, uint32_t, bool) { return 0; }
+    // Every collider the ray meets within distance, appended to hits in the kit's order.
+    virtual void RaycastAll(const Ray&, float, int, dynamic_array<RaycastHit>&) {}
 };

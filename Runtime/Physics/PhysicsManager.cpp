@@ -1,6 +1,18 @@
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/IRaycast.h"
+#include "Runtime/Physics/MeshCooking.h"
+#include "Runtime/Physics/PhysicsExtensions.h"
 
+#include <cmath>
+#include <functional>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
@@ -10,6 +22,9 @@
 #include "Runtime/Physics/PhysicsAdapters.h"
 #include "Runtime/Physics/PhysicsMath.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Player/Loading/ComponentRules.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/MathTransfers.h"
@@ -87,9 +102,13 @@ void PhysicsManager::InitializeClass()
             PhysicsKit::RegisterHeightFields(*g_Physics);
             PhysicsKit::RegisterCloth(*g_Physics);
             PhysicsKit::RegisterParticles(*g_Physics);
+            SetPhysicsCooking(PhysicsKit::CreateCooking(PhysicsKit::kVersion, *g_Foundation, PhysicsKit::CookingParams()));
             if (!PhysicsKit::InitExtensions(*g_Physics))
                 LogCouldNotLoad("PxInitExtensions failed!");
             CreateScene(false);
+            CreateControllerManager();
+            InstallPlayerLoopHooks(true);
+            CreateRaycastInterface();
         }
     }
     GlobalCallbacks::Get().didUnloadScene.Register(&PhysicsManager::RecreateScene);
@@ -98,17 +117,23 @@ void PhysicsManager::InitializeClass()
 void PhysicsManager::CleanupClass()
 {
     GlobalCallbacks::Get().didUnloadScene.Unregister(&PhysicsManager::RecreateScene);
+    InstallPlayerLoopHooks(false);
+    DestroyRaycastInterface();
     if (g_Physics)
     {
         std::vector<PhysicMaterial*> materials;
         CollectPhysicMaterials(materials);
         if (g_Scene)
             g_Scene->setSimulationEventCallback(nullptr, 0);
+        ReleaseControllerManager();
         ReleaseScene();
         if (g_DefaultMaterial)
             g_DefaultMaterial->release();
         g_DefaultMaterial = nullptr;
         PhysicsKit::CloseExtensions();
+        if (PhysicsKit::Cooking* cooking = GetPhysicsCooking())
+            cooking->release();
+        SetPhysicsCooking(nullptr);
         g_Physics->release();
         g_Physics = nullptr;
     }
@@ -201,8 +226,13 @@ void PhysicsManager::RecreateScene()
     CollectPhysicMaterials(materials);
     g_Scene->setSimulationEventCallback(nullptr, 0);
     const bool adaptive = manager ? manager->m_EnableAdaptiveForce : false;
+    // The controller manager goes before the scene it is bound to.
+    const bool hadControllerManager = GetControllerManager() != nullptr;
+    ReleaseControllerManager();
     ReleaseScene();
     CreateScene(adaptive);
+    if (hadControllerManager)
+        CreateControllerManager();
     if (g_Scene)
     {
         g_Scene->setSimulationEventCallback(nullptr, 0);
@@ -347,65 +377,554 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
 
 void PhysicsManager::SetRigidbodyDepth(OwnedListNode<Rigidbody>& node, int depth)
 {
+    if (depth >= kDepthListCount - 1)
+    {
+        if (depth > kDepthListCount - 1)
+            depth = kDepthListCount - 1;
+        LogMessage("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange", 0, "",
+                   0, kLogModeError, 0, 0, 0);
+    }
+    if (depth < 0)
+        depth = 0;
     node.RemoveFromList();
-    depth = depth < 0 ? 0 : (depth > kDepthListCount - 1 ? kDepthListCount - 1 : depth);
     m_RigidbodiesByDepth[depth].PushBack(node);
 }
 
-template<class Match>
-void PhysicsManager::RemoveTriggerPairsWhere(Match match)
+void PhysicsManager::SetColliderTransformMessages(bool enabled)
 {
-    for (auto* map : {&m_TriggerMap, &m_TriggerStayMap})
-        for (auto it = map->begin(); it != map->end();)
-            it = match(it->first.first) || match(it->first.second) ? map->erase(it) : std::next(it);
+    if (HasMessageHandler())
+        for (int classID : m_ColliderClassIDs)
+            GetMessageHandler().SetMessageEnabled(classID, kOnTransformChanged.messageID, enabled);
+    m_TransformMessagesEnabled = enabled;
 }
 
-template<class Match>
-void PhysicsManager::MoveTriggerPairsWhere(Match match)
+namespace
+{
+template<class Owner, class Function>
+void ForEachOwner(const ListHead& list, Function function)
+{
+    // The next link is read first, so the element itself may leave the list.
+    for (ListElement* element = list.First(); element != list.End();)
+    {
+        ListElement* next = element->GetNext();
+        function(*static_cast<OwnedListNode<Owner>*>(element)->GetOwner());
+        element = next;
+    }
+}
+
+// The supported-messages bit of "OnTriggerStay".
+constexpr uint32_t kSupportsTriggerStay = 0x200;
+
+bool ActorSleeps(const Rigidbody& body) { return body.GetActor() == nullptr || body.GetActor()->isSleeping(); }
+
+std::string JoinNonEmpty(const std::string& a, const char* separator, const std::string& b)
+{
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    return a + separator + b;
+}
+
+PhysicsManager::JointForceFunction g_JointForce = nullptr;
+} // namespace
+
+void PhysicsManager::SetJointConstraintForceFunction(JointForceFunction function) { g_JointForce = function; }
+
+void PhysicsManager::QueueColliderMessage(PendingColliderMessage& message)
+{
+    message.node.RemoveFromList();
+    m_PendingMeshErrors.PushBack(message.node);
+}
+
+void PhysicsManager::LogPendingColliderMessages()
+{
+    while (!m_PendingMeshErrors.empty())
+    {
+        PendingColliderMessage& message =
+            *static_cast<OwnedListNode<PendingColliderMessage>*>(m_PendingMeshErrors.First())->GetOwner();
+        message.node.RemoveFromList();
+        Collider* collider = message.collider;
+        std::string description;
+        int32_t instanceID = 0;
+        if (collider)
+        {
+            instanceID = collider->GetInstanceID();
+            const std::string path = GetHierarchyPath(collider);
+            if (!path.empty())
+                description = "Scene hierarchy path \"" + path + "\"";
+            if (const Object* mesh = collider->GetSharedMeshObject())
+            {
+                // The player keeps no asset paths.
+                description = JoinNonEmpty(description, ", ", "Mesh asset path \"\"");
+                description = JoinNonEmpty(description, " ", std::string("Mesh name \"") + mesh->GetName() + "\"");
+            }
+        }
+        const std::string text = JoinNonEmpty(message.text, " ", description);
+        LogMessage(text.c_str(), 0, "", 0, kLogModeError, instanceID, 0, 0);
+    }
+}
+
+void PhysicsManager::ResetInterpolatedPoses()
+{
+    ForEachOwner<InterpolationInfo>(m_InterpolatedBodies, [](InterpolationInfo& info) {
+        Rigidbody& body = *info.owner;
+        if (ActorSleeps(body))
+            return;
+        const PhysicsKit::Pose pose = body.GetActor()->getGlobalPose();
+        body.GetGameObject().GetTransform().SetPositionAndRotationWithoutNotification(FromKit(pose.p),
+                                                                                      FromKit(pose.q));
+    });
+}
+
+void PhysicsManager::Simulate()
+{
+    LogPendingColliderMessages();
+    if (g_Physics == nullptr || g_Scene == nullptr)
+        return;
+    ForEachOwner<InterpolationInfo>(m_InterpolatedBodies, [](InterpolationInfo& info) {
+        info.disabled = 0;
+        const Rigidbody& body = *info.owner;
+        if (body.GetInterpolation() == 1 && body.GetActor())
+        {
+            const PhysicsKit::Pose pose = body.GetActor()->getGlobalPose();
+            info.position = FromKit(pose.p);
+            info.rotation = FromKit(pose.q);
+        }
+    });
+    const TimeManager* time = GetTimeManagerPtr();
+    const float fixedDeltaTime = time ? time->fixedTime.deltaTime : 0.02f;
+    UpdateVehicles(fixedDeltaTime);
+    if (!SimulateAndFetch(*g_Scene, fixedDeltaTime))
+        return;
+
+    SetColliderTransformMessages(false);
+    for (ListHead& list : m_RigidbodiesByDepth)
+        ForEachOwner<Rigidbody>(list, [](Rigidbody& body) {
+            if (ActorSleeps(body))
+                return;
+            if (body.GetConstraints() != 0)
+                body.ApplyConstraints();
+            if (body.GetPoseFlags() & Rigidbody::kPoseFromTransform)
+                return;
+            const PhysicsKit::Pose pose = body.GetActor()->getGlobalPose();
+            body.GetGameObject().GetTransform().SetPositionAndRotation(FromKit(pose.p), FromKit(pose.q));
+        });
+    SetColliderTransformMessages(true);
+    DispatchSimulationEvents();
+}
+
+void PhysicsManager::InterpolateRigidbodies()
+{
+    if (!m_RigidbodyRegistered)
+        return;
+    SetColliderTransformMessages(false);
+    if (HasMessageHandler())
+        GetMessageHandler().SetMessageEnabled(Rigidbody::kClassID, kOnTransformChanged.messageID, false);
+
+    const TimeManager* time = GetTimeManagerPtr();
+    const float fixedDeltaTime = time ? time->fixedTime.deltaTime : 0.02f;
+    const float dt = time ? float(time->dynamicTime.currentTime) - float(time->fixedTime.currentTime) : 0.0f;
+    float t = fixedDeltaTime > 0.0f ? dt / fixedDeltaTime : 1.0f;
+    t = !(t > 0.0f) ? 0.0f : (t > 1.0f ? 1.0f : t);
+
+    ForEachOwner<InterpolationInfo>(m_InterpolatedBodies, [dt, t](InterpolationInfo& info) {
+        Rigidbody& body = *info.owner;
+        if (info.disabled || ActorSleeps(body))
+            return;
+        const PhysicsKit::Pose pose = body.GetActor()->getGlobalPose();
+        const Vector3f current = FromKit(pose.p);
+        const Quaternionf currentRotation = FromKit(pose.q);
+        Vector3f position;
+        Quaternionf rotation;
+        if (body.GetInterpolation() == 2)
+        {
+            position = current + FromKit(body.GetActor()->getLinearVelocity()) * dt;
+            const Vector3f w = FromKit(body.GetActor()->getAngularVelocity());
+            const float speed = Magnitude(w);
+            Quaternionf delta(0.0f, 0.0f, 0.0f, 1.0f);
+            if (speed > 1e-5f)
+            {
+                const float half = 0.5f * dt * speed;
+                const Vector3f axis = w / speed * std::sin(half);
+                Quaternionf q(axis.x, axis.y, axis.z, std::cos(half));
+                const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+                if (length >= 1e-5f)
+                    delta = Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+            }
+            rotation = delta * currentRotation;
+        }
+        else
+        {
+            position = current * t + info.position * (1.0f - t);
+            rotation = Slerp(info.rotation, currentRotation, t);
+        }
+        body.GetGameObject().GetTransform().SetPositionAndRotation(position, rotation);
+    });
+
+    SetColliderTransformMessages(true);
+    if (HasMessageHandler())
+        GetMessageHandler().SetMessageEnabled(Rigidbody::kClassID, kOnTransformChanged.messageID, true);
+}
+
+// The kit over Bullet keeps no cloth scene: with none, the late frame has nothing to run.
+void PhysicsManager::UpdateClothScene() {}
+
+void PhysicsManager::FinishClothSkinning() {}
+
+namespace
+{
+void ResetPosesHook()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->ResetInterpolatedPoses();
+}
+
+void SimulateHook()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->Simulate();
+}
+
+void InterpolateHook()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->InterpolateRigidbodies();
+}
+
+void LateUpdateHook()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+    {
+        manager->UpdateClothScene();
+        manager->FinishClothSkinning();
+    }
+}
+} // namespace
+
+void PhysicsManager::InstallPlayerLoopHooks(bool install)
+{
+    const PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    if (install)
+    {
+        INSTALL_PLAYER_LOOP_HOOK(PhysicsResetInterpolatedPoses, &ResetPosesHook);
+        INSTALL_PLAYER_LOOP_HOOK(PhysicsSimulate, &SimulateHook);
+        INSTALL_PLAYER_LOOP_HOOK(PhysicsInterpolate, &InterpolateHook);
+        INSTALL_PLAYER_LOOP_HOOK(PhysicsLateUpdate, &LateUpdateHook);
+        return;
+    }
+    // Only the steps this module filled are emptied.
+    if (hooks.PhysicsResetInterpolatedPoses == &ResetPosesHook)
+        INSTALL_PLAYER_LOOP_HOOK(PhysicsResetInterpolatedPoses, nullptr);
+    if (hooks.PhysicsSimulate == &SimulateHook)
+        INSTALL_PLAYER_LOOP_HOOK(PhysicsSimulate, nullptr);
+    if (hooks.PhysicsInterpolate == &InterpolateHook)
+        INSTALL_PLAYER_LOOP_HOOK(PhysicsInterpolate, nullptr);
+    if (hooks.PhysicsLateUpdate == &LateUpdateHook)
+        INSTALL_PLAYER_LOOP_HOOK(PhysicsLateUpdate, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Trigger pairs
+
+void PhysicsManager::RemoveTriggerPairsWhereAny(const std::function<bool(const Collider*)>& match)
+{
+    // Both maps: a pair never names a collider that has gone.
+    for (TriggerPairMap* map : {&m_TriggerMap, &m_TriggerStayMap})
+        for (auto it = map->begin(); it != map->end();)
+            it = match(it->second.trigger) || match(it->second.other) ? map->erase(it) : std::next(it);
+}
+
+void PhysicsManager::MoveTriggerPairsWhereAny(const std::function<bool(const Collider*)>& match)
 {
     for (auto it = m_TriggerMap.begin(); it != m_TriggerMap.end();)
     {
-        if (!match(it->first.first) && !match(it->first.second))
+        const TriggerPairInfo& info = it->second;
+        if (info.trigger == nullptr || info.other == nullptr || (!match(info.trigger) && !match(info.other)))
         {
             ++it;
             continue;
         }
-        m_TriggerStayMap[it->first] = it->second;
+        m_TriggerStayMap[it->first] = info;
         it = m_TriggerMap.erase(it);
     }
 }
 
 void PhysicsManager::RemoveTriggerPairs(const Collider* collider)
 {
-    RemoveTriggerPairsWhere([collider](const Collider* c) { return c == collider; });
+    RemoveTriggerPairsWhereAny([collider](const Collider* c) { return c == collider; });
 }
 
 void PhysicsManager::RemoveTriggerPairs(const Rigidbody* body)
 {
-    RemoveTriggerPairsWhere([body](const Collider* c) { return c->GetRigidbody() == body; });
+    RemoveTriggerPairsWhereAny([body](const Collider* c) { return c && c->GetRigidbody() == body; });
 }
 
 void PhysicsManager::MoveTriggerPairsToStayMap(const Collider* collider)
 {
-    MoveTriggerPairsWhere([collider](const Collider* c) { return c == collider; });
+    MoveTriggerPairsWhereAny([collider](const Collider* c) { return c == collider; });
 }
 
 void PhysicsManager::MoveTriggerPairsToStayMap(const Rigidbody* body)
 {
-    MoveTriggerPairsWhere([body](const Collider* c) { return c->GetRigidbody() == body; });
+    MoveTriggerPairsWhereAny([body](const Collider* c) { return c->GetRigidbody() == body; });
 }
 
-void PhysicsManager::AddTriggerPair(Collider* trigger, Collider* other) { m_TriggerMap[{trigger, other}] = 1; }
+namespace
+{
+bool ReceivesTriggerStay(const Collider* collider)
+{
+    return collider && collider->GetGameObjectPtr() &&
+           (collider->GetGameObject().GetSupportedMessages() & kSupportsTriggerStay) != 0;
+}
+} // namespace
+
+void PhysicsManager::AddTriggerPair(Collider* trigger, Collider* other)
+{
+    if (trigger->GetShape() == nullptr || other->GetShape() == nullptr)
+        return;
+    TriggerPairMap& map = ReceivesTriggerStay(trigger) || ReceivesTriggerStay(other) ? m_TriggerStayMap : m_TriggerMap;
+    map[{trigger->GetShape(), other->GetShape()}] = TriggerPairInfo{trigger, other};
+}
 
 // ---------------------------------------------------------------------------------------------
-// Kit events. Nothing keeps them yet: the records they fill are the message delivery's, and a
-// record kept with nobody to deliver and clear it would hold colliders that may go.
+// Kit events: recorded inside the fetch, delivered at the end of the step.
 
-void PhysicsManager::onTrigger(PhysicsKit::TriggerPair*, uint32_t) {}
-void PhysicsManager::onContact(const PhysicsKit::ContactPairHeader&, const PhysicsKit::ContactPair*, uint32_t) {}
-void PhysicsManager::onConstraintBreak(PhysicsKit::ConstraintInfo*, uint32_t) {}
+void PhysicsManager::onTrigger(PhysicsKit::TriggerPair* pairs, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const PhysicsKit::TriggerPair& pair = pairs[i];
+        if (pair.flags & (PhysicsKit::kRemovedTriggerShape | PhysicsKit::kRemovedOtherShape))
+        {
+            m_TriggerStayMap.erase({pair.triggerShape, pair.otherShape});
+            m_TriggerMap.erase({pair.triggerShape, pair.otherShape});
+            continue;
+        }
+        TriggerPairRecord record;
+        record.status = pair.status;
+        record.trigger = pair.triggerShape ? static_cast<Collider*>(pair.triggerShape->userData) : nullptr;
+        record.other = pair.otherShape ? static_cast<Collider*>(pair.otherShape->userData) : nullptr;
+        m_TriggerPairs.push_back(record);
+    }
+}
+
+void PhysicsManager::onContact(const PhysicsKit::ContactPairHeader& header, const PhysicsKit::ContactPair* pairs,
+                               uint32_t count)
+{
+    if ((header.flags & (PhysicsKit::kRemovedActor0 | PhysicsKit::kRemovedActor1)) || count == 0)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+        if ((pairs[i].flags & (PhysicsKit::kRemovedShape0 | PhysicsKit::kRemovedShape1)) == 0)
+            RecordContactPair(header, pairs[i]);
+}
+
+void PhysicsManager::RecordContactPair(const PhysicsKit::ContactPairHeader& header, const PhysicsKit::ContactPair& pair)
+{
+    PhysicsKit::ContactPairPoint points[ContactRecord::kMaxContacts];
+    const uint32_t pointCount = pair.contactCount > 0 ? pair.extractContacts(points, ContactRecord::kMaxContacts) : 0;
+    RecordContactPair(header, pair, points, pointCount);
+}
+
+void PhysicsManager::RecordContactPair(const PhysicsKit::ContactPairHeader& header, const PhysicsKit::ContactPair& pair,
+                                       const PhysicsKit::ContactPairPoint* points, uint32_t pointCount)
+{
+    m_ContactRecords.emplace_back();
+    ContactRecord& record = m_ContactRecords.back();
+    record.events = pair.events;
+    CollisionPairRecord& out = record.pair;
+    out.reportForB = 0;
+    PhysicsKit::RigidDynamic* dynamic[2] = {nullptr, nullptr};
+    Object* bodies[2] = {nullptr, nullptr};
+    for (int side = 0; side < 2; ++side)
+        if (PhysicsKit::RigidActor* actor = header.actors[side])
+        {
+            bodies[side] = static_cast<Object*>(static_cast<Rigidbody*>(actor->userData));
+            dynamic[side] = actor->isRigidDynamic();
+        }
+    out.rigidbodyA = bodies[0];
+    out.rigidbodyB = bodies[1];
+    Collider* colliderA = pair.shapes[0] ? static_cast<Collider*>(pair.shapes[0]->userData) : nullptr;
+    Collider* colliderB = pair.shapes[1] ? static_cast<Collider*>(pair.shapes[1]->userData) : nullptr;
+    out.colliderA = colliderA;
+    out.colliderB = colliderB;
+    if (pointCount > ContactRecord::kMaxContacts)
+        pointCount = ContactRecord::kMaxContacts;
+    out.contacts.reserve(pointCount);
+    for (uint32_t i = 0; i < pointCount; ++i)
+        out.contacts.push_back({colliderA, colliderB, FromKit(points[i].position), FromKit(points[i].normal)});
+    const Vector3f velocityA = dynamic[0] ? FromKit(dynamic[0]->getLinearVelocity()) : Vector3f(0.0f, 0.0f, 0.0f);
+    const Vector3f velocityB = dynamic[1] ? FromKit(dynamic[1]->getLinearVelocity()) : Vector3f(0.0f, 0.0f, 0.0f);
+    out.relativeVelocity = velocityA - velocityB;
+}
+
+void PhysicsManager::onConstraintBreak(PhysicsKit::ConstraintInfo* constraints, uint32_t count)
+{
+    // A broken joint's external reference is its engine object.
+    for (uint32_t i = 0; i < count; ++i)
+        if (Object* joint = static_cast<Object*>(constraints[i].externalReference))
+            if (PPtrToObject(joint->GetInstanceID()) == joint)
+                m_BrokenJoints.push_back(joint->GetInstanceID());
+}
+
 void PhysicsManager::onWake(PhysicsKit::Actor**, uint32_t) {}
 void PhysicsManager::onSleep(PhysicsKit::Actor**, uint32_t) {}
+
+// ---------------------------------------------------------------------------------------------
+// Delivery
+
+namespace
+{
+void SendToComponent(Component* receiver, const MessageIdentifier& message, MessageData& data)
+{
+    if (receiver && receiver->GetGameObjectPtr())
+        receiver->SendEngineMessage(message, data);
+}
+
+void SendColliderArgument(Component* receiver, const MessageIdentifier& message, Collider* argument)
+{
+    MessageData data;
+    data.SetData(static_cast<const void*>(static_cast<Object*>(argument)), Collider::kClassID);
+    SendToComponent(receiver, message, data);
+}
+} // namespace
+
+void PhysicsManager::DispatchSimulationEvents()
+{
+    const bool disallowed = IsImmediateDestroyDisallowed();
+    SetImmediateDestroyDisallowed(true);
+    ProcessTriggerPairs();
+    SendTriggerStayMessages();
+    SendCollisionMessages();
+    ProcessBrokenJoints();
+    SetImmediateDestroyDisallowed(disallowed);
+}
+
+void PhysicsManager::ProcessTriggerPairs()
+{
+    std::vector<TriggerPairRecord> records;
+    records.swap(m_TriggerPairs);
+    for (const TriggerPairRecord& record : records)
+    {
+        if (record.trigger == nullptr || record.other == nullptr)
+            continue;
+        PhysicsKit::Shape* triggerShape = record.trigger->GetShape();
+        PhysicsKit::Shape* otherShape = record.other->GetShape();
+        if (triggerShape == nullptr || otherShape == nullptr)
+            continue;
+        const std::pair<PhysicsKit::Shape*, PhysicsKit::Shape*> key(triggerShape, otherShape);
+        const MessageIdentifier* message = nullptr;
+        if (record.status == PhysicsKit::kPairNotifyTouchLost)
+        {
+            m_TriggerStayMap.erase(key);
+            m_TriggerMap.erase(key);
+            message = &kOnTriggerExit;
+        }
+        else if (record.status == PhysicsKit::kPairNotifyTouchFound)
+        {
+            TriggerPairMap& map =
+                ReceivesTriggerStay(record.trigger) || ReceivesTriggerStay(record.other) ? m_TriggerStayMap : m_TriggerMap;
+            map[key] = TriggerPairInfo{record.trigger, record.other};
+            message = &kOnTriggerEnter;
+        }
+        if (message)
+            SendTriggerMessage(record.trigger, record.other, *message);
+    }
+    m_TriggerPairs.clear();
+}
+
+void PhysicsManager::SendTriggerMessage(Collider* trigger, Collider* other, const MessageIdentifier& message)
+{
+    SendColliderArgument(trigger, message, other);
+    Rigidbody* otherBody = other->GetRigidbody();
+    Component* target = otherBody ? static_cast<Component*>(otherBody) : static_cast<Component*>(other);
+    SendColliderArgument(target, message, trigger);
+    if (target->GetGameObjectPtr() != other->GetGameObjectPtr() && other->GetIsTrigger())
+        SendColliderArgument(other, message, trigger);
+    Rigidbody* triggerBody = trigger->GetRigidbody();
+    if (triggerBody && triggerBody->GetGameObjectPtr() != trigger->GetGameObjectPtr())
+        SendColliderArgument(triggerBody, message, other);
+}
+
+void PhysicsManager::SendTriggerStayMessages()
+{
+    for (auto it = m_TriggerStayMap.begin(); it != m_TriggerStayMap.end();)
+    {
+        const TriggerPairInfo info = it->second;
+        if (info.trigger == nullptr || info.other == nullptr || info.trigger->GetShape() != it->first.first ||
+            info.other->GetShape() != it->first.second || it->first.first == nullptr || it->first.second == nullptr)
+        {
+            it = m_TriggerStayMap.erase(it);
+            continue;
+        }
+        // A handler may end pairs (a deactivated collider): the next key is looked up again.
+        const auto key = it->first;
+        SendTriggerMessage(info.trigger, info.other, kOnTriggerStay);
+        it = m_TriggerStayMap.upper_bound(key);
+    }
+}
+
+void PhysicsManager::SendCollisionMessages()
+{
+    std::vector<ContactRecord> records;
+    records.swap(m_ContactRecords);
+    static const struct
+    {
+        int bit;
+        const MessageIdentifier* message;
+    } kEvents[] = {{PhysicsKit::kPairNotifyTouchFound, &kOnCollisionEnter},
+                   {PhysicsKit::kPairNotifyTouchLost, &kOnCollisionExit},
+                   {PhysicsKit::kPairNotifyTouchPersists, &kOnCollisionStay}};
+    for (ContactRecord& record : records)
+        for (const auto& event : kEvents)
+        {
+            if ((record.events & event.bit) == 0)
+                continue;
+            CollisionPairRecord& pair = record.pair;
+            for (uint8_t side = 0; side < 2; ++side)
+            {
+                pair.reportForB = side;
+                Object* body = side ? pair.rigidbodyB : pair.rigidbodyA;
+                Object* collider = side ? pair.colliderB : pair.colliderA;
+                Object* receiver = body ? body : collider;
+                if (receiver == nullptr)
+                    continue;
+                MessageData data;
+                data.SetData(static_cast<const void*>(&pair), kMessageDataCollision);
+                SendToComponent(static_cast<Component*>(receiver), *event.message, data);
+            }
+        }
+    m_ContactRecords.clear();
+}
+
+void PhysicsManager::ProcessBrokenJoints()
+{
+    std::vector<int32_t> broken;
+    broken.swap(m_BrokenJoints);
+    for (int32_t id : broken)
+    {
+        Component* joint = dynamic_cast<Component*>(PPtrToObject(id));
+        if (joint == nullptr)
+            continue;
+        GameObject* gameObject = joint->GetGameObjectPtr();
+        if (gameObject && gameObject->IsActive())
+        {
+            const Vector3f force = g_JointForce ? g_JointForce(*joint) : Vector3f(0.0f, 0.0f, 0.0f);
+            MessageData data;
+            data.SetData(Magnitude(force));
+            joint->SendEngineMessage(kOnJointBreak, data);
+        }
+        // A handler may have destroyed it.
+        joint = dynamic_cast<Component*>(PPtrToObject(id));
+        if (joint && joint->GetGameObjectPtr())
+        {
+            SetImmediateDestroyDisallowed(false);
+            DestroyObjectChecked(joint, 0);
+            SetImmediateDestroyDisallowed(true);
+        }
+    }
+    m_BrokenJoints.clear();
+}
 
 PhysicsManager& GetPhysicsManager() { return *GetPhysicsManagerPtr(); }
 

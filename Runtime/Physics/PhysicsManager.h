@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
@@ -14,23 +16,13 @@
 #include "Runtime/Foundation/Containers/LinkedList.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Player/Input/CollisionReport.h"
 
 class Collider;
 class PhysicMaterial;
+struct RaycastHit;
+class Ray;
 class Rigidbody;
-
-// An intrusive link that knows its owner.
-template<class T>
-class OwnedListNode : public ListElement
-{
-public:
-    explicit OwnedListNode(T* owner = nullptr) : m_Owner(owner) {}
-    T* GetOwner() const { return m_Owner; }
-    void SetOwner(T* owner) { m_Owner = owner; }
-
-private:
-    T* m_Owner;
-};
 
 // A trigger pair reported in a step, by its two colliders.
 struct TriggerPairRecord
@@ -40,7 +32,32 @@ struct TriggerPairRecord
     int status = 0;
 };
 
-struct ContactRecord;
+// The two colliders of an overlapping trigger pair.
+struct TriggerPairInfo
+{
+    Collider* trigger = nullptr;
+    Collider* other = nullptr;
+};
+// Keyed by (trigger shape, other shape), compared as addresses.
+typedef std::map<std::pair<PhysicsKit::Shape*, PhysicsKit::Shape*>, TriggerPairInfo> TriggerPairMap;
+
+// A contact pair reported in a step: its events and the record a collision report is built from
+// (its side flag says which body the delivery is for).
+struct ContactRecord
+{
+    enum { kMaxContacts = 16 };
+    int events = 0;
+    CollisionPairRecord pair;
+};
+
+// A message a collider queued for the next step to log, with the collider's description.
+struct PendingColliderMessage
+{
+    OwnedListNode<PendingColliderMessage> node;
+    Collider* collider = nullptr;
+    std::string text;
+    PendingColliderMessage() : node(this) {}
+};
 
 class PhysicsManager : public GlobalGameManager, public PhysicsKit::SimulationEventCallback
 {
@@ -89,7 +106,33 @@ public:
     void SetRigidbodyDepth(OwnedListNode<Rigidbody>& node, int depth);
     ListHead& GetRigidbodiesAtDepth(int depth) { return m_RigidbodiesByDepth[depth]; }
     ListHead& GetInterpolatedBodies() { return m_InterpolatedBodies; }
-    void SetColliderTransformMessages(bool enabled) { m_TransformMessagesEnabled = enabled; }
+    // Mutes or restores "OnTransformChanged" for every collider class, around the manager's writes.
+    void SetColliderTransformMessages(bool enabled);
+
+    // The player-loop steps: the first fixed step puts interpolated bodies back on their simulated
+    // poses; each fixed step simulates, writes poses back parents first and delivers the events;
+    // after the fixed steps the visible poses are blended; the late frame runs the cloth scene.
+    void ResetInterpolatedPoses();
+    void Simulate();
+    void InterpolateRigidbodies();
+    void UpdateClothScene();
+    void FinishClothSkinning();
+    // Queued messages are logged by the next step, each with the collider's description.
+    void QueueColliderMessage(PendingColliderMessage& message);
+    void LogPendingColliderMessages();
+    // Installs or empties the four player-loop steps.
+    static void InstallPlayerLoopHooks(bool install);
+
+    // The step's records turned into messages: triggers, stays, collisions, broken joints.
+    void DispatchSimulationEvents();
+    void ProcessTriggerPairs();
+    void SendTriggerStayMessages();
+    void SendCollisionMessages();
+    void ProcessBrokenJoints();
+    void SendTriggerMessage(Collider* trigger, Collider* other, const struct MessageIdentifier& message);
+    // Reads a joint's constraint force; a joint kind that keeps one installs it.
+    typedef Vector3f (*JointForceFunction)(Object& joint);
+    static void SetJointConstraintForceFunction(JointForceFunction function);
     bool GetTransformMessagesEnabled() const { return m_TransformMessagesEnabled; }
 
     // Trigger pairs of a collider or of a body's colliders leave both maps; a receiver of
@@ -99,13 +142,27 @@ public:
     void MoveTriggerPairsToStayMap(const Collider* collider);
     void MoveTriggerPairsToStayMap(const Rigidbody* body);
     size_t GetTriggerPairCount() const { return m_TriggerMap.size() + m_TriggerStayMap.size(); }
+    // Puts a pair of two colliders with shapes in the map a step would choose.
     void AddTriggerPair(Collider* trigger, Collider* other);
+
+    // Ray queries on the scene: the closest collider on the mask's layers at a positive distance
+    // (infinity as FLT_MAX), and every one (the returned hits stay until the next call).
+    bool Raycast(const Ray& ray, RaycastHit& hit, int layerMask, float distance) const;
+    const std::vector<RaycastHit>& RaycastAll(const Ray& ray, int layerMask, float distance);
+    // The module's ray interface, set up with the kit and gone with it.
+    static void CreateRaycastInterface();
+    static void DestroyRaycastInterface();
 
     // Kit simulation events.
     virtual void onTrigger(PhysicsKit::TriggerPair* pairs, uint32_t count) override;
     virtual void onContact(const PhysicsKit::ContactPairHeader& header, const PhysicsKit::ContactPair* pairs,
                            uint32_t count) override;
     virtual void onConstraintBreak(PhysicsKit::ConstraintInfo* constraints, uint32_t count) override;
+    // One contact pair into the step's records, its points capped at 16 (the kit's extraction, or
+    // points a caller gives).
+    void RecordContactPair(const PhysicsKit::ContactPairHeader& header, const PhysicsKit::ContactPair& pair);
+    void RecordContactPair(const PhysicsKit::ContactPairHeader& header, const PhysicsKit::ContactPair& pair,
+                           const PhysicsKit::ContactPairPoint* points, uint32_t pointCount);
     virtual void onWake(PhysicsKit::Actor** actors, uint32_t count) override;
     virtual void onSleep(PhysicsKit::Actor** actors, uint32_t count) override;
 
@@ -119,6 +176,7 @@ public:
     PPtr<PhysicMaterial> m_DefaultMaterial;
     PhysicMaterial* m_CachedDefaultMaterial;
     std::vector<TriggerPairRecord> m_TriggerPairs;
+    std::vector<ContactRecord> m_ContactRecords;
     std::vector<int32_t> m_BrokenJoints;
     int32_t m_SolverIterationCount;
     std::vector<int> m_ColliderClassIDs;
@@ -126,17 +184,16 @@ public:
     ListHead m_RigidbodiesByDepth[kDepthListCount];
     ListHead m_PendingMeshErrors;
     dynamic_array<uint32_t> m_LayerCollisionMatrix;
-    std::map<std::pair<Collider*, Collider*>, int> m_TriggerStayMap;
-    std::map<std::pair<Collider*, Collider*>, int> m_TriggerMap;
+    TriggerPairMap m_TriggerStayMap;
+    TriggerPairMap m_TriggerMap;
     bool m_RigidbodyRegistered;
+    std::vector<RaycastHit> m_RaycastHits;
 
 private:
     // Logs the layers' range and answers that they collide.
     static bool ReportLayersOutOfRange();
-    template<class Match>
-    void RemoveTriggerPairsWhere(Match match);
-    template<class Match>
-    void MoveTriggerPairsWhere(Match match);
+    void RemoveTriggerPairsWhereAny(const std::function<bool(const Collider*)>& match);
+    void MoveTriggerPairsWhereAny(const std::function<bool(const Collider*)>& match);
 };
 
 PhysicsManager& GetPhysicsManager();

@@ -8,6 +8,16 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsRegistration.h"
 #include "Runtime/Player/Loading/SceneLoading.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Foundation/Utilities/ModuleInterface.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/IPhysics.h"
+#include "Runtime/Physics/MemoryStream.h"
+#include "Runtime/Physics/PhysicsBindings.h"
+#include "Runtime/Physics/MeshCooking.h"
+#include "Runtime/Physics/PhysicsMath.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Player/Input/CollisionReport.h"
 
 namespace
 {
@@ -29,12 +39,119 @@ Vector3f ManagerGravity()
 
 void AfterPhysicsRegistration(ModuleCallbackArrays&) {}
 
+// The module's operations for other modules: stateless forwards to the manager, the bodies, the
+// colliders and the cooking.
+class PhysicsModule : public IPhysics
+{
+public:
+    void SetRigidbodyState(Rigidbody& body, const RigidbodyState& state) override
+    {
+        body.SetPosition(state.position);
+        body.SetRotation(state.rotation);
+        body.SetVelocity(state.velocity);
+        body.SetAngularVelocity(state.angularVelocity);
+    }
+    void GetRigidbodyState(Rigidbody& body, RigidbodyState& state) override
+    {
+        state.position = body.GetPosition();
+        state.rotation = body.GetRotation();
+        state.velocity = body.GetVelocity();
+        state.angularVelocity = body.GetAngularVelocity();
+    }
+    Vector3f GetRigidbodyVelocity(Rigidbody& body) override { return body.GetVelocity(); }
+    Vector3f GetGravity() override { return ManagerGravity(); }
+    void SetCapsuleHeight(Collider& capsule, float height) override { capsule.SetCapsuleHeight(height); }
+    ScriptingObjectPtr ConvertContactToCollision(const CollisionPairRecord& contact) override
+    {
+        return BuildCollisionReport(contact);
+    }
+    int32_t GetColliderMaterial(Collider& collider) override { return collider.GetMaterial(); }
+    int32_t GetMeshColliderMesh(Collider& meshCollider) override
+    {
+        const Object* mesh = meshCollider.GetSharedMeshObject();
+        return mesh ? mesh->GetInstanceID() : 0;
+    }
+    void* CreateCollisionMesh(Mesh& mesh, bool convex, const Matrix4x4f& transform, int transformKind) override
+    {
+        return ::CreateCollisionMesh(mesh, convex, transform, transformKind);
+    }
+    void CookCollisionMeshData(Mesh& mesh, bool convex, int targetPlatform, dynamic_array<uint8_t>& out) override
+    {
+        out.clear();
+        PhysicsKit::Cooking* cooking = GetPhysicsCooking();
+        if (cooking == nullptr)
+            return;
+        const PhysicsKit::CookingParams saved = cooking->getParams();
+        PhysicsKit::CookingParams params = saved;
+        params.targetPlatform = uint32_t(targetPlatform);
+        cooking->setParams(params);
+        MemoryStream stream;
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        if (CookMeshToStream(mesh, convex, identity, 0, stream))
+            out.assign(stream.GetData(), stream.GetData() + stream.GetSize());
+        cooking->setParams(saved);
+    }
+    void UpdateClothFromMesh(Object&, const void*, const void*, const void*, int, bool) override {}
+    void ReleaseKitObject(PhysicsKit::Actor* object) override
+    {
+        if (object)
+            object->release();
+    }
+    void* CreateHeightField(const void*) override { return nullptr; }
+    void ReleaseTriangleMesh(void* mesh) override
+    {
+        if (mesh)
+            static_cast<PhysicsKit::TriangleMesh*>(mesh)->release();
+    }
+    void ReleaseConvexMesh(void* mesh) override
+    {
+        if (mesh)
+            static_cast<PhysicsKit::ConvexMesh*>(mesh)->release();
+    }
+    void* CreateMeshFromCookedData(bool convex, const void* data, int32_t size) override
+    {
+        return ::CreateMeshFromCookedData(convex, data, size);
+    }
+    void FreeModuleMemory(void* pointer) override { ::operator delete(pointer); }
+};
+
+// The mesh's collision cache cooks and releases through the module.
+void* CookMeshHook(Mesh& mesh, int kind)
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    return CreateCollisionMesh(mesh, kind == 1, identity, 0);
+}
+void* CookedDataHook(int kind, const uint8_t* bytes, uint32_t count)
+{
+    if (count > 0x7FFFFFFFu)
+        return nullptr;
+    return CreateMeshFromCookedData(kind == 1, bytes, int32_t(count));
+}
+void ReleaseTriangleHook(void* mesh)
+{
+    if (mesh)
+        static_cast<PhysicsKit::TriangleMesh*>(mesh)->release();
+}
+void ReleaseConvexHook(void* mesh)
+{
+    if (mesh)
+        static_cast<PhysicsKit::ConvexMesh*>(mesh)->release();
+}
+PhysicsModule* g_Module = nullptr;
+const MeshPhysicsHooks kMeshHooks = {&CookMeshHook, &CookedDataHook, &ReleaseTriangleHook, &ReleaseConvexHook};
+
 } // namespace
 
 void CreatePhysicsModule()
 {
     GetSceneLoadingCallbacks().reawakePhysics = &ReawakePhysicsManager;
     SetParticleGravityProvider(&ManagerGravity);
+    if (g_Module == nullptr)
+        g_Module = new PhysicsModule();
+    SetIPhysics(g_Module);
+    SetMeshPhysicsHooks(&kMeshHooks);
 }
 
 void DestroyPhysicsModule()
@@ -42,10 +159,18 @@ void DestroyPhysicsModule()
     if (GetSceneLoadingCallbacks().reawakePhysics == &ReawakePhysicsManager)
         GetSceneLoadingCallbacks().reawakePhysics = nullptr;
     SetParticleGravityProvider(nullptr);
+    if (GetMeshPhysicsHooks() == &kMeshHooks)
+        SetMeshPhysicsHooks(nullptr);
+    if (GetIPhysics() == g_Module)
+        SetIPhysics(nullptr);
+    delete g_Module;
+    g_Module = nullptr;
 }
 
 void RegisterModule_Physics()
 {
+    // The module's binding unit is linked with the module; RegisterInternalCalls runs it.
+    KeepRegistrationsLinked({&RegisterBindings_Physics});
     ModuleCallbackArrays& modules = GetModuleCallbackArrays();
     modules.initialize.RegisterOnce(&CreatePhysicsModule);
     modules.afterRegistration.RegisterOnce(&AfterPhysicsRegistration);

@@ -6,6 +6,7 @@ void RegisterClass_PhysicsManager();
 void RegisterClass_PhysicMaterial();
 void RegisterClass_Rigidbody();
 void RegisterClass_Collider();
+void RegisterClass_MeshCollider();
 void RegisterModule_Physics();
 
 // The module's doors into the libraries below: after a scene load the manager is woken again, and

@@ -9,5 +9,5 @@
 inline void LinkPhysicsClasses()
 {
     KeepRegistrationsLinked({&RegisterClass_PhysicsManager, &RegisterClass_PhysicMaterial, &RegisterClass_Rigidbody,
-                             &RegisterClass_Collider, &RegisterModule_Physics});
+                             &RegisterClass_Collider, &RegisterClass_MeshCollider, &RegisterModule_Physics});
 }

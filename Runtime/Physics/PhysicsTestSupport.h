@@ -51,6 +51,27 @@ public:
     uint32_t mask = 0;
 };
 
+// A component that records the physics messages its game object receives, in order, with the
+// argument: the other collider, the collision record as delivered, or the float.
+class TEventRecorder : public Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(TEventRecorder, 275, Component)
+public:
+    explicit TEventRecorder(MemoryLabel label) : Component(label) {}
+    static void InitializeClass();
+    uint32_t GetSupportedMessagesMask() const override { return mask; }
+    struct Event
+    {
+        std::string message;
+        Object* collider = nullptr;
+        CollisionPairRecord pair;
+        float value = 0.0f;
+    };
+    std::vector<Event> events;
+    uint32_t mask = 0;
+    int Count(const char* message) const;
+};
+
 void RegisterPhysicsTestClasses();
 
 // Log messages as LogMessage got them, while one lives.

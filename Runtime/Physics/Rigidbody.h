@@ -84,6 +84,7 @@ public:
     void SetDetectCollisions(bool detect);
     bool GetDetectCollisions() const { return m_DetectCollisions; }
     void SetInterpolation(int interpolation);
+    int GetInterpolation() const { return m_Interpolate; }
     bool GetAutoMassProperties() const { return m_AutoMassProperties; }
 
     void SetCenterOfMass(const Vector3f& centre);

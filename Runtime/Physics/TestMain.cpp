@@ -3,12 +3,47 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Physics/PhysicsStartup.h"
 #include "Runtime/Physics/PhysicsTestSupport.h"
 
 VELTO_IMPLEMENT_CLASS(TTestCollider)
 VELTO_IMPLEMENT_CLASS(TMessageReceiver)
+VELTO_IMPLEMENT_CLASS(TEventRecorder)
+
+namespace
+{
+void RecordEvent(Object* receiver, int messageID, MessageData& data)
+{
+    TEventRecorder::Event event;
+    event.message = GetMessageHandler().GetMessageName(messageID);
+    if (data.type == kMessageDataCollision)
+        event.pair = *data.GetData<const CollisionPairRecord*>();
+    else if (data.type == kMessageDataFloat)
+        event.value = data.GetData<float>();
+    else
+        event.collider = data.GetObject();
+    static_cast<TEventRecorder*>(receiver)->events.push_back(event);
+}
+} // namespace
+
+void TEventRecorder::InitializeClass()
+{
+    for (const MessageIdentifier* message : {&kOnTriggerEnter, &kOnTriggerStay, &kOnTriggerExit, &kOnCollisionEnter,
+                                             &kOnCollisionStay, &kOnCollisionExit})
+        GameObject::RegisterMessageHandler(kClassID, *message, &RecordEvent, message->parameterType);
+    GameObject::RegisterMessageHandler(kClassID, kOnJointBreak, &RecordEvent, kMessageDataFloat);
+}
+
+int TEventRecorder::Count(const char* message) const
+{
+    int count = 0;
+    for (const Event& event : events)
+        count += event.message == message;
+    return count;
+}
 
 TTestCollider::~TTestCollider()
 {
@@ -44,6 +79,8 @@ void RegisterPhysicsTestClasses()
     Object::RegisterClassCallbacks(TTestCollider::kClassID, &TTestCollider::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(TMessageReceiver::kClassID, &TMessageReceiver::RegisterClass, nullptr, nullptr,
                                    nullptr);
+    Object::RegisterClassCallbacks(TEventRecorder::kClassID, &TEventRecorder::RegisterClass,
+                                   &TEventRecorder::InitializeClass, nullptr, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,18 +15,6 @@
 class Collider2D;
 class Rigidbody2D;
 
-// A link in one of the manager's lists that knows its owner.
-template<class T>
-class OwnedListNode : public ListElement
-{
-public:
-    explicit OwnedListNode(T* owner) : m_Owner(owner) {}
-    T* GetOwner() const { return m_Owner; }
-
-private:
-    T* m_Owner;
-};
-
 class Physics2DManager : public IPhysics2D
 {
 public:

@@ -9,6 +9,12 @@
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/PhysicsBindings.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsStartup.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Physics2DBindings.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DStartup.h"
@@ -245,8 +251,16 @@ struct Recorded3D
     int calls = 0;
 } g_Raycast3D;
 
+typedef int32_t (*RaycastBody)(const Vector3f&, const Vector3f&, VE::RaycastHit&, float, int32_t);
+// The module's body, which the fake hands every call to once its test is over: the script side
+// keeps the first body it resolved.
+RaycastBody g_RealRaycast = nullptr;
+bool g_ForwardRaycast = false;
+
 int32_t FakeRaycast(const Vector3f& origin, const Vector3f& direction, VE::RaycastHit& hit, float distance, int32_t mask)
 {
+    if (g_ForwardRaycast && g_RealRaycast)
+        return g_RealRaycast(origin, direction, hit, distance, mask);
     g_Raycast3D = Recorded3D{origin, direction, distance, mask, g_Raycast3D.calls + 1};
     hit.m_Distance = 4.0f;
     return 1;
@@ -255,6 +269,9 @@ int32_t FakeRaycast(const Vector3f& origin, const Vector3f& direction, VE::Rayca
 
 TEST(PhysicsScript, RaycastOverloadsBuildTheFullCall)
 {
+    g_RealRaycast = reinterpret_cast<RaycastBody>(
+        const_cast<void*>(ResolveInternalCall("VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast")));
+    g_ForwardRaycast = false;
     RegisterInternalCall("VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast", reinterpret_cast<const void*>(&FakeRaycast));
     VE::RaycastHit hit{};
     VE::Ray ray(VE::Vector3(1, 2, 3), VE::Vector3(0, 0, 2));
@@ -269,6 +286,130 @@ TEST(PhysicsScript, RaycastOverloadsBuildTheFullCall)
     EXPECT_EQ(Vector3f(1, 0, 0), g_Raycast3D.direction);
     EXPECT_EQ(nullptr, hit.get_rigidbody().Get());
     EXPECT_EQ(nullptr, hit.get_collider().Get());
+    // A second registration replaces the first: the module's real body comes back for the
+    // calls that resolve it, and the fake forwards to it for those that resolved the fake.
+    RegisterBindings_Physics();
+    g_ForwardRaycast = true;
+}
+
+namespace
+{
+// The 3D classes, the kit and the module's binding unit are linked into the test program.
+const bool g_Linked3D = (LinkPhysicsClasses(), KeepRegistrationsLinked({&RegisterBindings_Physics}), true);
+
+class PhysicsScriptTest : public ScriptApiTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptApiTest::SetUp();
+        ASSERT_TRUE(g_Linked3D && GetPhysicsScene() != nullptr);
+        // This program starts no modules: the 3D one fills its doors (the meshes' cooking) here.
+        CreatePhysicsModule();
+        m_Manager = Object::Produce<PhysicsManager>();
+        m_Manager->Reset();
+        SetManagerPtrByIndex(kPhysicsManagerSlot, m_Manager);
+        m_Manager->Awake(0);
+        m_Mesh = Object::Produce<Mesh>();
+        const Vector3f points[4] = {Vector3f(-1, -1, -1), Vector3f(1, -1, -1), Vector3f(0, 1, -1), Vector3f(0, 0, 1)};
+        m_Mesh->SetVertices(points, 4);
+        const uint16_t indices[12] = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+        m_Mesh->SetSubMeshCount(1, false);
+        m_Mesh->SetTrianglesU16(indices, 12, 0, kPrimitiveTriangles);
+    }
+    void TearDown() override
+    {
+        ScriptApiTest::TearDown();
+        DeleteObject(m_Mesh);
+        SetManagerPtrByIndex(kPhysicsManagerSlot, nullptr);
+        DeleteObject(m_Manager);
+        DestroyPhysicsModule();
+    }
+    MeshCollider& AddCollider(GameObject& object, bool convex)
+    {
+        auto* collider =
+            static_cast<MeshCollider*>(GameObject::AddComponentByClassID(object, MeshCollider::kClassID, nullptr));
+        if (collider == nullptr)
+            std::abort();
+        collider->SetConvex(convex);
+        collider->SetSharedMesh(m_Mesh);
+        return *collider;
+    }
+
+    PhysicsManager* m_Manager = nullptr;
+    Mesh* m_Mesh = nullptr;
+};
+} // namespace
+
+TEST(PhysicsScript, TheModuleRegistersItsThirteenCalls)
+{
+    ASSERT_TRUE(g_Linked3D);
+    ExpectInternalCallsOfClass("Physics", {"INTERNAL_CALL_Internal_Raycast", "INTERNAL_CALL_RaycastAll", "INTERNAL_get_gravity"});
+    ExpectInternalCallsOfClass("Rigidbody", {"INTERNAL_CALL_AddForceAtPosition", "INTERNAL_CALL_MovePosition",
+                                             "INTERNAL_CALL_MoveRotation", "INTERNAL_set_velocity"});
+    ExpectInternalCallsOfClass("Collider", {"get_attachedRigidbody", "set_enabled", "set_isTrigger", "set_sharedMaterial"});
+    ExpectInternalCallsOfClass("MeshCollider", {"get_sharedMesh", "set_sharedMesh"});
+}
+
+TEST_F(PhysicsScriptTest, RaycastsAnswerFromTheSceneAndRefuseShortDirections)
+{
+    GameObject& rock = MakeGameObject("rock");
+    rock.GetTransform().SetPosition(Vector3f(0, 0, 5));
+    MeshCollider& collider = AddCollider(rock, true);
+    VE::Vector3 gravity;
+    gravity = VE::Physics::get_gravity();
+    EXPECT_FLOAT_EQ(-9.81f, gravity.y);
+
+    VE::RaycastHit hit{};
+    hit.m_Collider = Wrap<VE::Collider>(collider);
+    EXPECT_FALSE(VE::Physics::Raycast(VE::Vector3(0, 0, 0), VE::Vector3(0, 0, 1e-6f), hit, 100.0f, -1));
+    EXPECT_EQ(nullptr, hit.get_collider().Get());
+    EXPECT_FALSE(VE::Physics::Raycast(VE::Vector3(0, 0, 0), VE::Vector3(0, 1, 0), hit, 100.0f, -1));
+    EXPECT_EQ(nullptr, hit.get_collider().Get());
+    ASSERT_TRUE(VE::Physics::Raycast(VE::Vector3(0, 0, 0), VE::Vector3(0, 0, 2), hit, 100.0f, -1));
+    EXPECT_EQ(Wrap<VE::Collider>(collider), hit.get_collider().Get());
+    // Bullet keeps a 0.04 margin around hulls.
+    EXPECT_NEAR(4.0f, hit.get_distance(), 0.05f);
+    EXPECT_EQ(1, VE::Physics::RaycastAll(VE::Vector3(0, 0, 0), VE::Vector3(0, 0, 1), 100.0f, -1)->get_Length());
+    EXPECT_EQ(0, VE::Physics::RaycastAll(VE::Vector3(0, 0, 0), VE::Vector3(0, 0, 0), 100.0f, -1)->get_Length());
+}
+
+TEST_F(PhysicsScriptTest, ColliderCallsTakeAnyNonZeroAsTrueAndNullAsZero)
+{
+    GameObject& rock = MakeGameObject("rock");
+    MeshCollider& collider = AddCollider(rock, true);
+    typedef void (*SetTrigger)(ScriptingObjectPtr, int32_t);
+    auto setTrigger = reinterpret_cast<SetTrigger>(
+        const_cast<void*>(ResolveInternalCall("VeltoEngine.Collider::set_isTrigger")));
+    ASSERT_NE(nullptr, setTrigger);
+    setTrigger(Wrap<VE::Collider>(collider), 2);
+    EXPECT_TRUE(collider.GetIsTrigger());
+
+    Ref<VE::MeshCollider> script = Wrap<VE::MeshCollider>(collider);
+    EXPECT_EQ(m_Mesh->GetInstanceID(), GetManagedInstanceID(script->get_sharedMesh().Get()));
+    script->set_sharedMaterial(nullptr);
+    EXPECT_EQ(0, collider.GetMaterial());
+    script->set_sharedMesh(nullptr);
+    EXPECT_EQ(0, collider.GetSharedMesh());
+    EXPECT_EQ(nullptr, script->get_sharedMesh().Get());
+    EXPECT_EQ(nullptr, script->get_attachedRigidbody().Get());
+}
+
+TEST_F(PhysicsScriptTest, ADestroyedBodyRaisesTheNullReferenceAndChangesNothing)
+{
+    GameObject& ball = MakeGameObject("ball");
+    Rigidbody* body = static_cast<Rigidbody*>(GameObject::AddComponentByClassID(ball, Rigidbody::kClassID, nullptr));
+    ASSERT_NE(nullptr, body);
+    Ref<VE::Rigidbody> script = Wrap<VE::Rigidbody>(*body);
+    script->set_velocity(VE::Vector3(1, 0, 0));
+    EXPECT_FLOAT_EQ(1.0f, body->GetVelocity().x);
+    DestroyObjectWithRules(body, true);
+    for (const std::function<void()>& call : std::vector<std::function<void()>>{
+             [&] { script->set_velocity(VE::Vector3(0, 5, 0)); },
+             [&] { script->AddForceAtPosition(VE::Vector3(0, 5, 0), VE::Vector3(0, 0, 0)); },
+             [&] { script->MovePosition(VE::Vector3(0, 5, 0)); },
+             [&] { script->MoveRotation(VE::Quaternion(0, 0, 0, 1)); }})
+        EXPECT_NE(std::string::npos, ScriptExceptionOf(call).find("NullReferenceException"));
 }
 
 TEST_F(Physics2DScriptTest, ACollisionReportForBNegatesNormalsAndSwapsColliders)

@@ -58,3 +58,16 @@ public:
     // At the end: in front of the sentinel.
     void PushBack(ListElement& element) { element.InsertBefore(*this); }
 };
+
+// A link that knows its owner, for lists whose walkers need the object the link sits in.
+template<class T>
+class OwnedListNode : public ListElement
+{
+public:
+    explicit OwnedListNode(T* owner = nullptr) : m_Owner(owner) {}
+    T* GetOwner() const { return m_Owner; }
+    void SetOwner(T* owner) { m_Owner = owner; }
+
+private:
+    T* m_Owner;
+};

@@ -1,0 +1,212 @@
+// Scene queries over Bullet's single-shape ray test. Each query walks the scene's actors and their
+// shapes, skips shapes whose world box the ray misses, and asks Bullet for the shape's hits; nothing
+// is written anywhere but the caller's stack, so queries from several threads do not meet.
+#include <cfloat>
+#include <cmath>
+
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
+
+namespace PhysicsKit
+{
+namespace
+{
+// Far enough for any scene single precision can hold, near enough that the ray's end is finite.
+constexpr float kLongestRay = 1e7f;
+
+// The nearest hit at a positive distance of one ray on one shape.
+struct NearestPositiveHit : btCollisionWorld::RayResultCallback
+{
+    float length;
+    float bestFraction = 2.0f;
+    btVector3 normal;
+    int triangle = -1;
+    explicit NearestPositiveHit(float rayLength) : length(rayLength) {}
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
+    {
+        // A ray that starts inside reports fraction 0: that is no hit.
+        if (!(result.m_hitFraction * length > 0.0f) || result.m_hitFraction >= bestFraction)
+            return m_closestHitFraction;
+        bestFraction = result.m_hitFraction;
+        m_closestHitFraction = result.m_hitFraction;
+        m_collisionObject = result.m_collisionObject;
+        normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                    : result.m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        triangle = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+        return result.m_hitFraction;
+    }
+};
+
+float ClampedLength(float distance)
+{
+    if (!(distance > 0.0f))
+        return 0.0f;
+    return distance > kLongestRay ? kLongestRay : distance;
+}
+
+bool RayMeetsBox(const btVector3& from, const btVector3& direction, float length, const btVector3& minimum,
+                 const btVector3& maximum)
+{
+    float enter = 0.0f, leave = length;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float d = direction[axis];
+        if (std::fabs(d) < 1e-12f)
+        {
+            if (from[axis] < minimum[axis] || from[axis] > maximum[axis])
+                return false;
+            continue;
+        }
+        float t0 = (minimum[axis] - from[axis]) / d;
+        float t1 = (maximum[axis] - from[axis]) / d;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = t0 > enter ? t0 : enter;
+        leave = t1 < leave ? t1 : leave;
+        if (enter > leave)
+            return false;
+    }
+    return true;
+}
+
+bool ActorSelected(const ActorState& actor, uint32_t queryFlags)
+{
+    return (actor.IsDynamic() ? (queryFlags & kQueryDynamic) : (queryFlags & kQueryStatic)) != 0;
+}
+
+btTransform ShapeWorldTransform(const ShapeState& shape)
+{
+    return ActorPoseOf(*shape.actor) * ToBt(shape.localPose);
+}
+
+bool RayOnShape(const btVector3& from, const btVector3& direction, float length, const ShapeState& shape,
+                const btTransform& world, QueryHit& hit)
+{
+    if (shape.collisionShape == nullptr || shape.actor == nullptr || shape.actor->body == nullptr)
+        return false;
+    btVector3 minimum, maximum;
+    shape.collisionShape->getAabb(world, minimum, maximum);
+    if (!RayMeetsBox(from, direction, length, minimum, maximum))
+        return false;
+    const btVector3 to = from + direction * length;
+    NearestPositiveHit result(length);
+    btTransform fromTransform, toTransform;
+    fromTransform.setIdentity();
+    toTransform.setIdentity();
+    fromTransform.setOrigin(from);
+    toTransform.setOrigin(to);
+    btCollisionWorld::rayTestSingle(fromTransform, toTransform, shape.actor->body, shape.collisionShape, world, result);
+    if (result.bestFraction > 1.0f)
+        return false;
+    hit.shape = shape.shape;
+    hit.actor = static_cast<RigidActor*>(shape.actor->actor);
+    hit.distance = result.bestFraction * length;
+    hit.position = FromBt(from + direction * hit.distance);
+    hit.normal = FromBt(result.normal.safeNormalize());
+    hit.faceIndex = -1;
+    if (shape.geometry.type == kGeometryTriangleMesh && result.triangle >= 0)
+    {
+        const uint32_t* remap = shape.geometry.triangleMesh->getTrianglesRemap();
+        hit.faceIndex = remap ? int32_t(remap[result.triangle]) : result.triangle;
+    }
+    hit.u = hit.v = 0.0f;
+    return true;
+}
+
+template<class Visit>
+void ForEachQueryShape(const SceneState& scene, uint32_t queryFlags, QueryFilterCallback& filter, Visit visit)
+{
+    for (ActorState* actor : scene.actors)
+    {
+        if (actor == nullptr || !ActorSelected(*actor, queryFlags))
+            continue;
+        for (ShapeState* shape : actor->shapes)
+            if (shape && shape->shape && filter.preFilter(*shape->shape))
+                if (!visit(*shape))
+                    return;
+    }
+}
+} // namespace
+
+bool Scene::raycast(const Vec3& origin, const Vec3& unitDirection, float distance, uint32_t queryFlags,
+                    QueryFilterCallback& filter, QueryHit& hit) const
+{
+    const float length = ClampedLength(distance);
+    if (length <= 0.0f || !IsFinite(origin) || !IsFinite(unitDirection))
+        return false;
+    const btVector3 from = ToBt(origin), direction = ToBt(unitDirection);
+    bool found = false;
+    ForEachQueryShape(*m_State, queryFlags, filter, [&](const ShapeState& shape) {
+        QueryHit candidate;
+        if (RayOnShape(from, direction, found ? hit.distance : length, shape, ShapeWorldTransform(shape), candidate) &&
+            (!found || candidate.distance < hit.distance))
+        {
+            hit = candidate;
+            found = true;
+        }
+        return true;
+    });
+    return found;
+}
+
+uint32_t Scene::raycastAll(const Vec3& origin, const Vec3& unitDirection, float distance, uint32_t queryFlags,
+                           QueryFilterCallback& filter, QueryHit* hits, uint32_t maxHits) const
+{
+    const float length = ClampedLength(distance);
+    if (length <= 0.0f || maxHits == 0 || !IsFinite(origin) || !IsFinite(unitDirection))
+        return 0;
+    const btVector3 from = ToBt(origin), direction = ToBt(unitDirection);
+    uint32_t count = 0;
+    ForEachQueryShape(*m_State, queryFlags, filter, [&](const ShapeState& shape) {
+        if (RayOnShape(from, direction, length, shape, ShapeWorldTransform(shape), hits[count]))
+            ++count;
+        return count < maxHits;
+    });
+    return count;
+}
+
+uint32_t Scene::overlapBounds(const Bounds3& bounds, uint32_t queryFlags, QueryFilterCallback& filter,
+                              Shape** shapes, uint32_t maxShapes) const
+{
+    if (maxShapes == 0 || !IsFinite(bounds.minimum) || !IsFinite(bounds.maximum))
+        return 0;
+    const btVector3 low = ToBt(bounds.minimum), high = ToBt(bounds.maximum);
+    uint32_t count = 0;
+    ForEachQueryShape(*m_State, queryFlags, filter, [&](const ShapeState& shape) {
+        if (shape.collisionShape == nullptr)
+            return true;
+        btVector3 minimum, maximum;
+        shape.collisionShape->getAabb(ShapeWorldTransform(shape), minimum, maximum);
+        if (TestAabbAgainstAabb2(low, high, minimum, maximum))
+            shapes[count++] = shape.shape;
+        return count < maxShapes;
+    });
+    return count;
+}
+
+Pose getShapeGlobalPose(const Shape& shape) { return FromBt(ShapeWorldTransform(shape.state())); }
+
+Bounds3 getShapeWorldBounds(const Shape& shape)
+{
+    Bounds3 bounds;
+    const ShapeState& state = shape.state();
+    if (state.collisionShape == nullptr || state.actor == nullptr)
+        return bounds;
+    btVector3 minimum, maximum;
+    state.collisionShape->getAabb(ShapeWorldTransform(state), minimum, maximum);
+    bounds.minimum = FromBt(minimum);
+    bounds.maximum = FromBt(maximum);
+    return bounds;
+}
+
+namespace GeometryQuery
+{
+bool raycast(const Vec3& origin, const Vec3& unitDirection, const Shape& shape, const Pose& worldPose, float distance,
+             QueryHit& hit)
+{
+    const float length = ClampedLength(distance);
+    if (length <= 0.0f || !IsFinite(origin) || !IsFinite(unitDirection) || !IsFinite(worldPose))
+        return false;
+    return RayOnShape(ToBt(origin), ToBt(unitDirection), length, shape.state(), ToBt(worldPose), hit);
+}
+} // namespace GeometryQuery
+} // namespace PhysicsKit
