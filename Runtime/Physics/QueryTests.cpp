@@ -69,7 +69,9 @@ TEST_F(QueryTest, TriggersAndLayersFilterTheHits)
         const bool found = Cast(Vector3f(0, 0, -5), kForward, hit, c.mask);
         EXPECT_EQ(c.expected != nullptr, found) << c.hitTriggers << " " << c.mask;
         if (found)
+        {
             EXPECT_EQ(c.expected, hit.collider) << c.hitTriggers << " " << c.mask;
+        }
     }
 }
 

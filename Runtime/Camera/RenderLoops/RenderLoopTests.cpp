@@ -2295,8 +2295,12 @@ TEST_F(ShadowedSceneTest, CascadesSplitTheMapIntoTilesOnlyForDevicesThatAskForTh
         EXPECT_EQ(cached->shadowMap->GetWidth(), cached->shadowMap->GetHeight() * c.heightDivisor);
         // Each drawn cascade maps the world into its own tile.
         if (c.expected == 4)
+        {
             for (int k = 1; k < 4; ++k)
+            {
                 EXPECT_NE(cached->shadowMatrices[k].Get(0, 3), cached->shadowMatrices[0].Get(0, 3)) << k;
+            }
+        }
         m_Camera->CleanupAfterRendering(nullptr);
     }
     caps.useForwardScreenSpaceShadows = had;
