@@ -120,7 +120,7 @@ Entry volatile g_Entries[] = {
     // 2D physics: its settings, materials, bodies and colliders, and the module.
     &RegisterClass_Physics2DSettings, &RegisterClass_PhysicsMaterial2D, &RegisterClass_Rigidbody2D,
     &RegisterClass_Collider2D, &RegisterClass_BoxCollider2D, &RegisterClass_CircleCollider2D,
-    &RegisterClass_EdgeCollider2D, &RegisterModule_Physics2D,
+    &RegisterClass_EdgeCollider2D, &RegisterClass_PolygonCollider2D, &RegisterModule_Physics2D,
     // 3D physics: the manager (the kit starts with its class), materials, bodies, the collider
     // base, and the module.
     &RegisterClass_PhysicsManager, &RegisterClass_PhysicMaterial, &RegisterClass_Rigidbody, &RegisterClass_Collider,

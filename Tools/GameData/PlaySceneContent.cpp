@@ -1,5 +1,5 @@
-// The play scene: the camera, the ball, two grounds with their points, hole and out areas, the two
-// dot sets, the round's scripts wired through their fields, the weather, the characters, the
+// The play scene: the camera, the ball, the grounds of every group on their path terrains with
+// their points, hole, out areas, water, zones and bonus items, the wind's area, the two dot sets, the round's scripts wired through their fields, the weather, the characters, the
 // sound manager and the UI canvas.
 #include "Tools/GameData/GameScenes.h"
 
@@ -24,6 +24,7 @@
 #include "Runtime/Graphics/Sprite/Sprite.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -42,13 +43,19 @@
 #include "Tools/GameData/AudioContent.h"
 #include "Tools/GameData/CanvasMaker.h"
 #include "Tools/GameData/GroundContent.h"
+#include "Tools/GameData/GroundPlans.h"
 #include "Tools/GameData/SceneBuilder.h"
+
+#include <algorithm>
+#include <cmath>
 
 using namespace GameLiterals;
 
 namespace
 {
 constexpr int kDotsPerSet = 40;
+// A quarter turn, in degrees.
+constexpr float kQuarterTurn = 90.0f;
 } // namespace
 
 bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
@@ -87,8 +94,7 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     // Objects made first wake last: the sound manager wakes before the scripts that start the music.
     b.SetExecutionOrder<Golf::SoundManager>(-100);
 
-    Sprite& grass = b.MakeSprite("Grass", {70, 160, 60}, false);
-    Sprite& dark = b.MakeSprite("Hole", {30, 30, 30}, false);
+    Sprite& dark = b.MakeSprite("FlagGuide", {30, 30, 30}, false);
     Sprite& white = b.MakeSprite("Ball", {255, 255, 255}, true);
     Sprite& dot = b.MakeSprite("Dot", {255, 240, 120}, true);
 
@@ -148,29 +154,18 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     GameObject& fieldRoot = b.Make("FieldRoot", 0, 0);
     GameObject& storage = b.Make("Storage", 0, 0);
     GameObject& figure = b.Make("Figure", 0, 0);
-    GameObject& windZone = b.Make("WindZone", 0, 0);
-    windZone.SetTag(uint16_t(GameTagOf(kTagWind)));
-    // The zone's switch until the wind zone has a component of its own: an inert behaviour.
-    Ref<VeltoEngine::Behaviour> windBehaviour = SceneBuilder::Wrap<VeltoEngine::Behaviour>(b.Add<Animator>(windZone));
+    // The wind's area: a trigger over the whole field, switched on while a windy shot flies.
+    GameObject& windZone = b.Make("WindZone", 0, 10.0f);
+    BoxCollider2D& windArea = b.Area(windZone, kTagWind, 60.0f, 70.0f);
+    windArea.SetEnabled(false);
+    Ref<VeltoEngine::Behaviour> windBehaviour = SceneBuilder::Wrap<VeltoEngine::Behaviour>(windArea);
 
-    auto ground = [&](int index, float holeX) {
-        GameObject& root = b.Make(("Ground" + std::to_string(index)).c_str(), 0, 0, &storage);
-        Ref<GroundInfo> info = b.Script<GroundInfo>(root);
-        info->index = index;
-        // The turf: a wide slab whose top is at y = -2.5, a gap at the hole.
-        AddTurfAndHole(b, root, holeX, 5.0f, grass, dark);
-        GameObject& out = b.Make("OutArea", 0, -9.0f, &root);
-        b.Area(out, kTagOut, 60.0f, 2.0f);
-        GameObject& outSecond = b.Make("OutSecondArea", 14.0f, 0, &root);
-        b.Area(outSecond, kTagOutSecond, 2.0f, 40.0f);
-        info->teePoint = SceneBuilder::Wrap<Transform>(*b.Make("Tee", kTeeX, -2.3f, &root).FindTransform());
-        info->startPoint = SceneBuilder::Wrap<Transform>(*b.Make("Start", -5.0f, -2.3f, &root).FindTransform());
-        info->windPoint = SceneBuilder::Wrap<Transform>(*b.Make("WindPoint", 0.0f, 3.0f, &root).FindTransform());
-        root.SetSelfActiveFlag(false);
-        return info;
-    };
-    Ref<GroundInfo> ground0 = ground(0, 3.0f);
-    Ref<GroundInfo> ground1 = ground(1, 5.0f);
+    // The grounds, each on its path terrain, parked in the storage until the stage places them.
+    const PlayGroundLook groundLook = MakePlayGroundLook(b);
+    const std::vector<groundplans::GroundPlan>& plans = groundplans::PlayGroundPlans();
+    auto grounds = System::Array<Ref<GroundInfo>>::New((int64_t)plans.size());
+    for (size_t i = 0; i < plans.size(); ++i)
+        (*grounds)[(int64_t)i] = AddPlayGround(b, storage, (int)i, plans[i], groundLook);
 
     // Two sets of trajectory dots, hidden until an aim shows them.
     auto dots = [&](const char* name) {
@@ -290,9 +285,6 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     stage->particleManager = particles;
     stage->cameraMovementManager = cameraMove;
     stage->windTutorialManager = windTutorial;
-    auto grounds = System::Array<Ref<GroundInfo>>::New(2);
-    (*grounds)[0] = ground0;
-    (*grounds)[1] = ground1;
     stage->grounds = grounds;
     stage->fieldRoot = SceneBuilder::Wrap<VeltoEngine::GameObject>(fieldRoot);
     stage->storageRoot = SceneBuilder::Wrap<VeltoEngine::GameObject>(storage);
@@ -328,6 +320,31 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     aim->aimObjectA = SceneBuilder::Wrap<VeltoEngine::GameObject>(aimA);
     aim->aimObjectB = SceneBuilder::Wrap<VeltoEngine::GameObject>(aimB);
     aim->cancelEffect = SceneBuilder::Wrap<VeltoEngine::GameObject>(cancelEffect);
+
+    // The wind tutorial's spotlight: a dark veil with a round opening, turned so that the scale
+    // the tutorial gives (s, 1, s) widens it on screen; hidden until the tutorial runs.
+    GameObject& spotlightObject = b.Make("Spotlight", 0, 0);
+    spotlightObject.FindTransform()->SetLocalRotation(EulerToQuaternion(Vector3f(-kQuarterTurn, 0, 0)));
+    spotlightObject.FindTransform()->SetLocalScale(Vector3f(40, 1, 40));
+    GameObject& veil = b.Make("Veil", 0, 0, &spotlightObject);
+    veil.FindTransform()->SetLocalRotation(EulerToQuaternion(Vector3f(kQuarterTurn, 0, 0)));
+    Sprite& veilSprite = b.MakePictureSprite("SpotlightVeil", 128, [](int x, int y, uint8_t* rgba) {
+        const float dx = (x + 0.5f) / 128.0f - 0.5f, dy = (y + 0.5f) / 128.0f - 0.5f;
+        const float r = std::sqrt(dx * dx + dy * dy);
+        const float alpha = std::clamp((r - 0.06f) / 0.01f, 0.0f, 1.0f);
+        rgba[0] = rgba[1] = rgba[2] = 0;
+        rgba[3] = uint8_t(alpha * 255.0f);
+    });
+    SpriteRenderer& veilRenderer = b.Draw(veil, veilSprite, 8.0f, 8.0f, 50);
+    Velto::Material& spotlightMaterial = b.SpriteMaterial("Spotlight");
+    veilRenderer.SetMaterial(spotlightMaterial.GetInstanceID(), 0);
+    spotlightObject.SetSelfActiveFlag(false);
+    windTutorial->gameManager = game;
+    windTutorial->stageManager = stage;
+    windTutorial->uiManager = ui;
+    windTutorial->spotlightObject = SceneBuilder::Wrap<VeltoEngine::GameObject>(spotlightObject);
+    windTutorial->spotlight = SceneBuilder::Wrap<Transform>(*spotlightObject.FindTransform());
+    windTutorial->spotlightMaterial = SceneBuilder::Wrap<VeltoEngine::Material>(spotlightMaterial);
 
     // The weather and the effects.
     const WeatherContentKit weather{[&](const char* name, float x, float y, GameObject* parent) -> GameObject& { return b.Make(name, x, y, parent); },

@@ -1,0 +1,54 @@
+// The play scene's grounds as plain data: each ground's group, its turf outline (left to right,
+// the cup's notch cut in), the hole, and where its pond, its two surface zones and its bonus item
+// lie. The scene's content and the ground table are both made from this one list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace groundplans
+{
+struct Point
+{
+    float x, y;
+};
+
+// A stretch of the field from x0 to x1; unused when x1 <= x0.
+struct Span
+{
+    float x0 = 0, x1 = 0;
+    bool Used() const { return x1 > x0; }
+};
+
+struct GroundPlan
+{
+    int group = 0;
+    bool waterfall = false;
+    // The top of the turf, local to the ground, x rising from kLeftX to kRightX.
+    std::vector<Point> surface;
+    float holeX = 0, holeY = 0;
+    // The pond: its water fills the dip of the outline between x0 and x1 up to waterTop.
+    Span water;
+    float waterTop = 0, waterBottom = 0;
+    Span zoneA, zoneB;
+    bool bonus = false;
+    Point bonusAt{0, 0};
+};
+
+// Where every ground's turf starts and ends (grounds are 20 apart, so the turfs meet), the fill's
+// bottom, well below the lowest y the portrait camera shows (-15.8 at home), and the cup.
+constexpr float kLeftX = -10.0f;
+constexpr float kRightX = 10.0f;
+constexpr float kFillBottom = -19.0f;
+constexpr float kCupHalfWidth = 0.5f;
+constexpr float kCupDepth = 1.2f;
+// The tee stands on the flat turf at this height on every ground.
+constexpr float kTeeGroundY = -2.5f;
+
+// Ground k is entry k (its index and its ground-table row).
+const std::vector<GroundPlan>& PlayGroundPlans();
+// The surface height at x (the outline's top, the notch and pond dips included).
+float SurfaceY(const GroundPlan& plan, float x);
+// The ground table: one row per ground with its group and the waterfall marker.
+std::string GroundTableText();
+} // namespace groundplans
