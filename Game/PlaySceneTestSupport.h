@@ -24,6 +24,7 @@
 #include "Runtime/Physics2D/Physics2DStartup.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Shaders/Material.h"
 #include "ScriptApi/PlayerPrefs/PlayerPrefs.h"
 
 namespace GameTesting
@@ -146,6 +147,17 @@ protected:
         stage->storageRoot = MakeObject("Storage");
         stage->playerObject = MakeObject("Figure");
         stage->windZone = Make<CloudManager>("WindZone");
+
+        windTutorial->gameManager = game;
+        windTutorial->stageManager = stage;
+        windTutorial->uiManager = ui;
+        windTutorial->spotlightObject = MakeObject("Spotlight");
+        windTutorial->spotlightObject->SetActive(false);
+        windTutorial->spotlight = windTutorial->spotlightObject->get_transform();
+        ::Velto::Material* spotlightMaterial = Object::Produce<::Velto::Material>();
+        spotlightMaterial->Reset();
+        Track(*spotlightMaterial);
+        windTutorial->spotlightMaterial = Wrap<VeltoEngine::Material>(*spotlightMaterial);
 
         aim->gameManager = game;
         aim->stageManager = stage;

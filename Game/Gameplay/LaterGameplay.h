@@ -1,11 +1,12 @@
-// The gameplay class that the round calls and later work fills in: the wind tutorial. (The weather,
-// the effect scripts, the camera and the characters stand in their own headers, included here.)
-// Each operation has an empty body that writes a line to the game's call log; the fields are the
-// ones the built Parts read and write.
+// The wind tutorial: the first windy ground locks aiming, closes a spotlight onto the ground's
+// start point, opens it again and then shows the wind pop-up. (The weather, the effect scripts,
+// the camera and the characters stand in their own headers, included here.)
 #pragma once
 
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/GameObject/GameObject.h"
+#include "ScriptApi/Material/Material.h"
+#include "ScriptApi/Math/Color.h"
 #include "ScriptApi/Math/Vector.h"
 #include "Game/Gameplay/CameraMovementManager.h"
 #include "Game/Gameplay/Characters.h"
@@ -14,8 +15,23 @@
 
 namespace Golf
 {
+struct GameManager;
+struct StageManager;
+struct UIManager;
+
 struct WindTutorialManager : VeltoEngine::MonoBehaviour
 {
+    Ref<GameManager> gameManager;
+    Ref<StageManager> stageManager;
+    Ref<UIManager> uiManager;
+    Ref<VeltoEngine::GameObject> spotlightObject;
+    Ref<VeltoEngine::Transform> spotlight;
+    Ref<VeltoEngine::Material> spotlightMaterial;
+    VeltoEngine::Vector3 spotPosition = VeltoEngine::Vector3(0, 0, 0);
+    VeltoEngine::Vector3 spotScale = VeltoEngine::Vector3(0, 0, 0);
+    VeltoEngine::Color spotColor = VeltoEngine::Color(0, 0, 0, 0);
+
     void StartWindTutorial();
+    ManagedCoroutine CoWindTutorial();
 };
 } // namespace Golf
