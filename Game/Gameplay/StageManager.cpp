@@ -10,6 +10,7 @@
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/LaterGameplay.h"
 #include "Game/Gameplay/RoundRules.h"
+#include "Game/Gameplay/StageTableRules.h"
 #include "Game/Gameplay/TrajectoryManager.h"
 #include "Game/Screens/LaterScreens.h"
 #include "Game/Screens/WBManager.h"
@@ -43,7 +44,44 @@ const Table& ApplicableTable()
 }
 
 Ref<GroundInfo>& GroundAt(StageManager& stage, int32_t index) { return (*stage.grounds)[index]; }
+
+// The built-in copy of a design table in place of a refused one; the save's file is left as it is.
+void UseBuiltinTable(const char* name, Table& rows, const char* keyColumn, const std::string& fault)
+{
+    ErrorString(std::string("Table ") + name + " refused (" + fault + "): the built-in table is used");
+    Table builtin;
+    const std::optional<std::string> text = WBManager::ReadResourceText(name);
+    if (text && WBManager::ParseTable(*text, builtin, keyColumn))
+        rows = std::move(builtin);
+    else
+        ErrorString(std::string("Table ") + name + " has no built-in copy to fall back to");
+}
 } // namespace
+
+void StageManager::CheckTables()
+{
+    const int32_t groundCount = grounds ? grounds->get_Length() : 0;
+    StageTableRules::GroupSizes sizes;
+    std::string fault = StageTableRules::GroundTableFault(WBManager::groundTable, groundCount, sizes);
+    if (!fault.empty())
+    {
+        UseBuiltinTable(kGroundTable, WBManager::groundTable, kGroundKeyColumn, fault);
+        fault = StageTableRules::GroundTableFault(WBManager::groundTable, groundCount, sizes);
+        if (!fault.empty())
+            ErrorString("The built-in ground table is refused too (" + fault + ")");
+    }
+    const struct
+    {
+        const char* name;
+        Table* rows;
+    } stageTables[] = {{kBeginnerStageTable, &WBManager::beginnerStageTable}, {kStageTable, &WBManager::stageTable}};
+    for (const auto& table : stageTables)
+    {
+        fault = StageTableRules::StageTableFault(*table.rows, sizes);
+        if (!fault.empty())
+            UseBuiltinTable(table.name, *table.rows, kStageKeyColumn, fault);
+    }
+}
 
 void StageManager::Awake()
 {
@@ -75,6 +113,7 @@ void StageManager::CopyRow(int32_t row)
 void StageManager::NewStage()
 {
     stageNumber = PlayerPrefs::GetInt(S(kPrefStartStage), 0);
+    CheckTables();
     groups = System::Array<Ref<GroundList>>::New(10);
     for (int g = 0; g < 10; ++g)
         (*groups)[g] = ManagedNew<GroundList>();
@@ -430,11 +469,15 @@ ManagedCoroutine StageManager::CoInitPracticeMode()
     co_yield Wait(0.1f);
     playerManager->SetAnimTrigger(1);
     co_yield Wait(1.3f);
+    uiManager->practiceBanner->SetActive(true);
     co_yield Wait(0.7f);
     StartOn(this, CoSetPractice());
     co_yield Wait(2.0f);
+    uiManager->practiceBanner->SetActive(false);
     for (int element : {9, 10, 12, 18, 21, 7, 6})
         uiManager->SetUIActive(element, false);
+    uiManager->practiceLeaveAnimatorA->get_gameObject()->SetActive(false);
+    uiManager->practiceLeaveAnimatorB->get_gameObject()->SetActive(false);
     co_yield nullptr;
 }
 

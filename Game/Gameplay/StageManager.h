@@ -98,6 +98,9 @@ struct StageManager : VeltoEngine::MonoBehaviour
     void SetWind(bool on, int32_t level);
     void ExtraLifeOfferCheck();
     Ref<GroundInfo> CurrentGroundInfo();
+    // Refuses a ground or stage table the rolls cannot run on (logged) and puts the built-in copy
+    // in its place.
+    void CheckTables();
 
 private:
     void CopyRow(int32_t row);

@@ -294,6 +294,12 @@ private:
         ui->practiceLeaveAnimatorA = m.AddStateAnimator(ticketLeave, "PracticeTicket", {GameLiterals::kPlayerNormalState, GameLiterals::kLeave});
         Relay(ticketLeave);
         ui->practiceLeaveAnimatorB = m.AddAnimator(m.Node("PracticeLeaveB", root, 0, 0, 10, 10));
+        // The banner practice opens with, hidden until then.
+        GO banner = m.Node("PracticeBanner", root, 0, 380, 560, 90);
+        m.AddImage(banner, Theme());
+        Label(banner, "PracticeBannerText", "PRACTICE", 0, 0, 540, 80, 48, White());
+        m.SetActive(banner, false);
+        ui->practiceBanner = banner;
         GO practiceResult = Element(PRACTICE_RESULT, "PracticeResult", root, 0, 0, 500, 100, false);
         m.PassPointer(practiceResult);
         Label(practiceResult, "PracticeResultText", "NICE SHOT", 0, 0, 500, 100, 48, Theme());

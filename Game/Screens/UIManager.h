@@ -162,6 +162,8 @@ struct UIManager : VeltoEngine::MonoBehaviour
     Ref<Animator> hudAnimatorC;
     Ref<Animator> practiceLeaveAnimatorA;
     Ref<Animator> practiceLeaveAnimatorB;
+    // The banner practice opens with.
+    Ref<GameObject> practiceBanner;
     Ref<Animator> adGodAnimator;
     Ref<Animator> hudAnimatorD;
     Ref<Text> practiceLabel;

@@ -93,6 +93,7 @@ ManagedClassRegistration<UIManager, VeltoEngine::MonoBehaviour> s_UIManager(Game
         .Field("hudAnimatorC", &UIManager::hudAnimatorC)
         .Field("practiceLeaveAnimatorA", &UIManager::practiceLeaveAnimatorA)
         .Field("practiceLeaveAnimatorB", &UIManager::practiceLeaveAnimatorB)
+        .Field("practiceBanner", &UIManager::practiceBanner)
         .Field("adGodAnimator", &UIManager::adGodAnimator)
         .Field("hudAnimatorD", &UIManager::hudAnimatorD)
         .Field("practiceLabel", &UIManager::practiceLabel)
