@@ -39,22 +39,6 @@ const GameLevel kGameLevels[] = {
     {kMapScene, &AddMapSceneContent},
 };
 
-// The difficulty rows (see docs/Game.md): the first five stages play group 0 on both tables; the
-// beginner rows then reach groups 1-5 and light wind, the stage rows every group and all three
-// wind levels. The last row's last stage lies beyond any reachable stage.
-const char* const kBeginnerStageText = "LastStage\tGroupA\tChanceA\tGroupB\tChanceB\tGroupC\tNote\tWind1\tWind2\tWind3\n"
-                                       "5\t0\t100\t0\t0\t0\tfirst\t0\t0\t0\n"
-                                       "10\t1\t60\t2\t40\t3\teasy\t0\t0\t0\n"
-                                       "20\t1\t40\t2\t30\t3\tbreeze\t10\t0\t0\n"
-                                       "35\t2\t40\t3\t30\t4\twater\t15\t5\t0\n"
-                                       "100000\t3\t40\t4\t30\t5\trest\t15\t10\t5";
-const char* const kStageText = "LastStage\tGroupA\tChanceA\tGroupB\tChanceB\tGroupC\tNote\tWind1\tWind2\tWind3\n"
-                               "5\t0\t100\t0\t0\t0\tfirst\t0\t0\t0\n"
-                               "10\t1\t50\t2\t30\t3\twarm\t10\t0\t0\n"
-                               "15\t3\t40\t4\t30\t5\twater\t15\t5\t0\n"
-                               "20\t4\t40\t5\t30\t6\thills\t15\t10\t0\n"
-                               "30\t6\t40\t7\t30\t8\thigh\t15\t10\t5\n"
-                               "100000\t7\t35\t8\t35\t9\trest\t15\t15\t10";
 // The ground table, one row per ground of the play scene.
 const char* GroundTable()
 {
@@ -71,8 +55,8 @@ struct TableText
 const TableText kTables[] = {
     {kUserTable, "Key\tNote\tValue\nbest\tBest score\t0\ncoins\tCoins\t0\ngifts\tGifts\t0\n"
                  "giftReady\tGift time\t2026:1:1:0:0:0\nrating\tRating\tNotRated\ncostume\tWorn\t0\nowned\tOwned\t0"},
-    {kBeginnerStageTable, kBeginnerStageText},
-    {kStageTable, kStageText},
+    {kBeginnerStageTable, groundplans::kBeginnerStageText},
+    {kStageTable, groundplans::kStageText},
     {kGroundTable, GroundTable()},
     {kGiftTable, GiftTableText()},
     {kCostumeTable, CostumeTableText()},
