@@ -5,7 +5,8 @@
 // makes the build full, bit 3 asks for edge colliders. Refusals are script exceptions or logged
 // errors; nothing may abort, and a built mesh's triangles index its vertices.
 //
-// VELTO_PATHTERRAIN_SEEDS=<folder> writes the seed corpus (built courses) there and exits.
+// VELTO_PATHTERRAIN_SEEDS=<folder> writes the seed corpus (built courses and the play scene's
+// grounds) there and exits.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +38,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "ScriptApi/Texture/Texture.h"
+#include "Tools/GameData/GroundPlans.h"
 
 void LinkBindingUnits();
 void LinkScriptApiUnits();
@@ -199,6 +201,36 @@ void WriteSeeds(const char* folder)
         g.material->edgeMaterial = nullptr;
         g.material->fillMaterial = nullptr;
         WriteSeed(folder, course.name, course.flags, g);
+        Destroy(g);
+    }
+    // The play scene's grounds as the game data writer makes them: the turf's outline over a
+    // skirt fill below the view, a strip per direction hung inside the outline.
+    const std::vector<groundplans::GroundPlan>& plans = groundplans::PlayGroundPlans();
+    for (size_t i = 0; i < plans.size(); ++i)
+    {
+        Ground g = MakeGround();
+        std::vector<VE::Vector2> outline;
+        for (const groundplans::Point& p : plans[i].surface)
+            outline.push_back(VE::Vector2(p.x, p.y));
+        g.path->SetVerts(outline);
+        g.terrain->fillMode = Loam2DT_FillMode::FillSkirt;
+        g.terrain->skirtY = groundplans::kFillBottom;
+        g.terrain->pixelsPerUnit = 32;
+        g.terrain->seedPiecesByPosition = true;
+        g.terrain->terrainMaterial = g.material;
+        g.terrain->MatchOverrides();
+        const Loam2DT_TerrainDirection directions[4] = {Loam2DT_TerrainDirection::Top, Loam2DT_TerrainDirection::Left,
+                                                        Loam2DT_TerrainDirection::Right, Loam2DT_TerrainDirection::Bottom};
+        for (int d = 0; d < 4; ++d)
+        {
+            Ref<Loam2DT_SegmentDescription> description = ManagedNew<Loam2DT_SegmentDescription>();
+            description->direction = directions[d];
+            description->body->Elements()[0] = VE::Rect(0, 0, 64, 16);
+            description->leftCap = description->rightCap = VE::Rect(0, 0, 8, 16);
+            description->yOffset = 0.25f;
+            (*g.material->descriptors)[d] = description;
+        }
+        WriteSeed(folder, ("ground-" + std::to_string(i)).c_str(), 7, g);
         Destroy(g);
     }
 }

@@ -3,7 +3,8 @@
 // and gift tables over every cell; the map scene's readers of its typed course and panel settings
 // over the whole text and every cell. The table the text names by its header is mended against a
 // built-in copy: afterwards every cell the game parses reads, and the mended table, written and
-// read again, needs no mending (the next launch is quiet).
+// read again, needs no mending (the next launch is quiet). The stage's checks of its ground and
+// stage tables run over the rows.
 #include <cstddef>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/Gameplay/StageTableRules.h"
 #include "Game/Gameplay/Test/MapRules.h"
 #include "Game/Screens/CostumeRules.h"
 #include "Game/Screens/GameTables.h"
@@ -163,6 +165,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (std::optional<float> weight = CostumeRules::ParseWeight(cell.second))
                 (void)CostumeRules::IntegerWeight(*weight);
         }
+    // The stage's checks of a ground table and of a stage table over the same rows.
+    StageTableRules::GroupSizes sizes;
+    const bool groundsSound = StageTableRules::GroundTableFault(rows, size ? data[size - 1] % 40 : 0, sizes).empty();
+    if (!groundsSound)
+        sizes.fill(2);
+    (void)StageTableRules::StageTableFault(rows, sizes);
     std::string written;
     GameTables::SerializeTable(&rows, written, nullptr);
 
