@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "ScriptApi/Application/Application.h"
 
 #include <set>
 
@@ -232,6 +233,19 @@ TEST_F(ScreenTest, TicketsBalloonMessagesAndNumberTexts)
     game->lives = 1;
     ui->SetBalloonText();
     EXPECT_EQ(Shown(ui->balloonText), "New best score!");
+    // A round lost after a new best (no ball left): every pick says the round is over and the
+    // best is new, none cheers a finish the round did not have.
+    game->lives = -1;
+    for (int seed = 0; seed < 40; ++seed)
+    {
+        VeltoEngine::Random::set_seed(seed);
+        ui->SetBalloonText();
+        const std::string lost = Shown(ui->balloonText);
+        EXPECT_NE(lost.find("new best"), std::string::npos) << lost;
+        EXPECT_TRUE(lost.find("Out of balls") != std::string::npos || lost.find("Game over") != std::string::npos ||
+                    lost.find("last ball") != std::string::npos || lost.find("No balls left") != std::string::npos)
+            << lost;
+    }
 
     // Number texts.
     game->score = 12;

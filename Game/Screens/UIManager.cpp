@@ -35,8 +35,9 @@ const char* const kLowScoreMessages[7] = {"Keep swinging!", "Every hole counts."
                                           "Practice makes perfect."};
 const char* const kNearBestMessages[6] = {"So close to your best!", "One more hole!", "You can beat it!",
                                           "Almost there!", "Steady hands!", "Your best is in reach!"};
-const char* const kLastLifeMessages[4] = {"Last ball, new best!", "Best score on the last ball!",
-                                          "What a finish!", "Clutch!"};
+// Shown when the round is lost (no ball left) after a new best: the round is over, the best stays.
+const char* const kLastLifeMessages[4] = {"Out of balls, but a new best!", "Game over with a new best!",
+                                          "A new best, even on the last ball!", "No balls left, a new best kept!"};
 const char* const kNewBestMessage = "New best score!";
 const char* const kShareText = "My golf shot";
 } // namespace

@@ -11,6 +11,9 @@
 
 namespace
 {
+// The dwarfs' zooms: the camera's orthographic size while it follows the slow ball or the shout.
+constexpr float kDwarfZoomSize = 4.5f;
+
 template<class T>
 T& Add(GameObject& go)
 {
@@ -55,6 +58,9 @@ void AddCharacterContent(const CharacterContentKit& kit, const CharacterScripts&
     s.dwarf->cameraMovementManager = s.cameraMovement;
     s.dwarf->ballTransform = ball;
     s.dwarf->ballBody = Wrap<VeltoEngine::Rigidbody2D>(*s.ball->QueryComponent<Rigidbody2D>());
+    // The zooms close in to a view some 9 units tall: the shout's balloon and the hole's ground
+    // beneath it stay in proportion, not one filling the screen.
+    s.dwarf->zoomSize = kDwarfZoomSize;
     GameObject& shout = kit.make("DwarfShout", 0, 0, nullptr);
     characterrig::dwarf::BuildShout(maker, shout);
     Animator& shoutAnimator = Add<Animator>(shout);

@@ -135,7 +135,7 @@ Ref<Golf::GroundInfo> AddPlayGround(SceneBuilder& b, GameObject& parent, int ind
     // The cup in the notch and the hole's area at its floor.
     const float cupFloor = plan.holeY - kCupDepth;
     b.Draw(b.Make("Cup", plan.holeX, cupFloor + kCupDepth * 0.5f, &root), *look.cup, kCupHalfWidth * 2, kCupDepth, 0);
-    b.Area(b.Make("HoleArea", plan.holeX, cupFloor + 0.3f, &root), kTagHole, 0.9f, 0.6f);
+    b.Area(b.Make("HoleArea", plan.holeX, plan.holeY - kHoleAreaBelowRim, &root), kTagHole, 0.9f, 0.6f);
     // The resting ball's pad: no ground, so the shot's first step, which still finds the ball in
     // contact, does not stop its trail.
     GameObject& pad = b.Make("TeePad", kTeeX, kTeeGroundY + 0.025f, &root);
@@ -190,7 +190,9 @@ Ref<Golf::GroundInfo> AddPlayGround(SceneBuilder& b, GameObject& parent, int ind
     const float teeY = kTeeGroundY + 0.2f;
     info->teePoint = SceneBuilder::Wrap<Transform>(*b.Make("Tee", kTeeX, teeY, &root).FindTransform());
     info->startPoint = SceneBuilder::Wrap<Transform>(*b.Make("Start", kTeeX, teeY, &root).FindTransform());
-    info->windPoint = SceneBuilder::Wrap<Transform>(*b.Make("WindPoint", 0.0f, 3.0f, &root).FindTransform());
+    // Over the hole: the wind sign stands above it, and the perfect hole's zoom and shout centre
+    // there with the hole's ground in view.
+    info->windPoint = SceneBuilder::Wrap<Transform>(*b.Make("WindPoint", plan.holeX, plan.holeY + kWindPointOverHole, &root).FindTransform());
     root.SetSelfActiveFlag(false);
     return info;
 }

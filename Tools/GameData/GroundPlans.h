@@ -41,7 +41,11 @@ constexpr float kLeftX = -10.0f;
 constexpr float kRightX = 10.0f;
 constexpr float kFillBottom = -19.0f;
 constexpr float kCupHalfWidth = 0.5f;
-constexpr float kCupDepth = 1.2f;
+constexpr float kCupDepth = 2.0f;
+// The hole's area: its top 1.1 under the rim, where a falling ball stops.
+constexpr float kHoleAreaBelowRim = 1.4f;
+// The wind point (the wind sign's and the perfect hole's zoom's spot) stands this high over the hole.
+constexpr float kWindPointOverHole = 2.5f;
 // The tee stands on the flat turf at this height on every ground.
 constexpr float kTeeGroundY = -2.5f;
 

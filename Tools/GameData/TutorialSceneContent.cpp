@@ -24,6 +24,7 @@
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Graphics/Sprite/Sprite.h"
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Tools/GameData/ParticleLooks.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -415,7 +416,32 @@ bool AddTutorialSceneContent(SceneBuilder& b, std::string& error)
     tui->freeCoinRollAnimator = m.AddAnimator(tui->freeCoinText->get_gameObject());
     tui->coinResultPanel = text("CoinResult", endPanel, 0, 20, "Coins shown only", 28, false)->get_gameObject();
     tui->coinAnimator = m.AddAnimator(node("CoinAnimation", root, 0, 440, 10, 10));
-    tui->scoreAnimation = Wrap<VeltoEngine::Animation>(b.Add<Animation>(Native(tui->scoreText->get_gameObject())));
+    // The score label's animation: its clip raises the score event a moment in, which the relay
+    // beside it passes to the controller, so the label counts the holes as the play scene's does.
+    ::GameObject& scoreObject = Native(tui->scoreText->get_gameObject());
+    Animation& scoreAnimation = b.Add<Animation>(scoreObject);
+    scoreAnimation.SetPlayAutomatically(false);
+    {
+        AnimationClip* clip = Object::Produce<AnimationClip>();
+        clip->Reset();
+        clip->SetName("TutorialScore");
+        clip->SetLegacy(true);
+        FloatCurve range;
+        range.curve.AddKey(KeyframeTpl<float>(0.0f, 0.0f));
+        range.curve.AddKey(KeyframeTpl<float>(0.5f, 1.0f));
+        range.attribute = "m_Unbound";
+        range.classID = 4;
+        clip->GetFloatCurves().push_back(range);
+        AnimationEvent event;
+        event.time = 0.2f;
+        event.functionName = "ScoreTextEvent";
+        clip->GetEvents().push_back(event);
+        b.AddAsset(*clip);
+        scoreAnimation.GetAnimations().push_back(PPtr<AnimationClip>(clip->GetInstanceID()));
+        scoreAnimation.SetClip(clip->GetInstanceID());
+    }
+    b.Script<EventChecker>(scoreObject)->tuiManager = tui;
+    tui->scoreAnimation = Wrap<VeltoEngine::Animation>(scoreAnimation);
 
     // The loading screen and the shutter cover everything.
     const GO loading = node("LoadingScreen", root, 0, 0, 640, 1136, false);
