@@ -1,7 +1,9 @@
 // Path terrain: a closed 200-point terrain built with smoothing, a middle row and a fill grid;
 // its outline triangulated through the kit's CGAL adapter, by CGAL directly (the same
 // constrained triangulation and domain marking, no checks) and by libtess2; and a 20-section
-// endless-terrain rebuild (one frame is 16.7 ms).
+// endless-terrain rebuild (one frame is 16.7 ms); the meshes of the play scene's busiest ground as
+// the field change builds them (edge strips and the skirt fill) beside CGAL's constrained
+// triangulation of the same fill polygon alone.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,7 +14,9 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 
+#include "BenchPaired.h"
 #include "BenchScripting.h"
+#include "Tools/GameData/GroundPlans.h"
 #include "Game/PathTerrain/Demo/LoamDemo.h"
 #include "Game/PathTerrain/Loam2D_Triangulator.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -202,4 +206,79 @@ void BM_EndlessRebuild20Sections(benchmark::State& state)
         endless->Rebuild();
 }
 BENCHMARK(BM_EndlessRebuild20Sections)->Unit(benchmark::kMillisecond);
+
+// The fill polygon a skirt terrain triangulates: the outline, then down to the skirt and back.
+Points SkirtPolygon(const Points& outline, float skirtY)
+{
+    Points l = outline;
+    const V2 a = l.front(), b = l.back();
+    l.push_back(V2(b.x, skirtY));
+    l.push_back(V2(b.x + (a.x - b.x) * 0.33f, skirtY));
+    l.push_back(V2(b.x + (a.x - b.x) * 0.66f, skirtY));
+    l.push_back(V2(a.x, skirtY));
+    return l;
+}
+
+size_t CgalTriangles(const Points& polygon)
+{
+    std::vector<K::Point_2> ring;
+    for (const V2& p : polygon)
+        ring.emplace_back(p.x, p.y);
+    Cdt cdt;
+    cdt.insert_constraint(ring.begin(), ring.end(), true);
+    for (Cdt::Face_handle f : cdt.all_face_handles())
+        f->info() = -1;
+    std::queue<Cdt::Face_handle> flood;
+    flood.push(cdt.infinite_face());
+    cdt.infinite_face()->info() = 0;
+    while (!flood.empty())
+    {
+        Cdt::Face_handle f = flood.front();
+        flood.pop();
+        for (int i = 0; i < 3; ++i)
+        {
+            Cdt::Face_handle n = f->neighbor(i);
+            if (n->info() != -1)
+                continue;
+            n->info() = f->info() + (cdt.is_constrained(Cdt::Edge(f, i)) ? 1 : 0);
+            if (n->info() <= 1)
+                flood.push(n);
+        }
+    }
+    Points out;
+    for (Cdt::Face_handle f : cdt.finite_face_handles())
+        if (f->info() == 1)
+            for (int corner : {0, 2, 1})
+                out.emplace_back(static_cast<float>(f->vertex(corner)->point().x()),
+                                 static_cast<float>(f->vertex(corner)->point().y()));
+    benchmark::DoNotOptimize(out.data());
+    return out.size() / 3;
+}
+
+void BM_BuildGroundBesideCgal(benchmark::State& state)
+{
+    Start();
+    const std::vector<groundplans::GroundPlan>& plans = groundplans::PlayGroundPlans();
+    size_t busiest = 0;
+    for (size_t i = 0; i < plans.size(); ++i)
+        if (plans[i].surface.size() > plans[busiest].surface.size())
+            busiest = i;
+    Points outline;
+    for (const groundplans::Point& p : plans[busiest].surface)
+        outline.push_back(V2(p.x, p.y));
+    Ref<VE::GameObject> object;
+    Ref<Loam2DT_PathTerrain> terrain = Terrain(object);
+    terrain->GetPath()->SetVerts(outline);
+    terrain->fillMode = Loam2DT_FillMode::FillSkirt;
+    terrain->skirtY = groundplans::kFillBottom;
+    terrain->seedPiecesByPosition = true;
+    const Points polygon = SkirtPolygon(outline, groundplans::kFillBottom);
+    size_t triangles = 0;
+    RunPaired<ThreadCpuClock>(
+        state, "ground_over_cgal", [&] { terrain->BuildMesh(true); }, [&] { triangles = CgalTriangles(polygon); });
+    state.counters["outline_points"] = double(outline.size());
+    state.counters["fill_triangles"] = double(triangles);
+    state.counters["vertices"] = terrain->GetMesh()->get_vertices()->get_Length();
+}
+BENCHMARK(BM_BuildGroundBesideCgal)->Unit(benchmark::kMicrosecond)->UseManualTime();
 }

@@ -35,6 +35,10 @@
 #include "ScriptApi/Camera/Camera.h"
 #include "ScriptApi/Physics/Physics.h"
 #include "bench/BenchBareSprites.h"
+#include "bench/BenchPaired.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Filters/Renderer/MeshRenderer.h"
+#include "Runtime/Physics2D/Collider2D.h"
 
 extern char** environ;
 
@@ -192,4 +196,80 @@ void BM_BareGLPlaySceneSprites(benchmark::State& state)
     state.counters["draw_calls"] = draws;
 }
 BENCHMARK(BM_BareGLPlaySceneSprites)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The same frames with the grounds on the field drawn and collided by their path terrains, and by
+// the sprite slabs grounds had before (a 20 x 2 slab under each turf, its top at the tee's height,
+// with a box collider), switched every frame: main-thread CPU per frame, terrain over slabs.
+void BM_PlayFrameTerrainBesideSlabs(benchmark::State& state)
+{
+    RunningGame& game = Game();
+    if (!game.ok)
+    {
+        state.SkipWithError("the recorded round did not reach the first shot's flight");
+        return;
+    }
+    struct Turf
+    {
+        Renderer* renderer;
+        std::vector<Collider2D*> colliders;
+        GameObject* slab;
+    };
+    std::vector<Turf> turfs;
+    Sprite* slabSprite = nullptr;
+    std::vector<int32_t> ids;
+    Object::FindInstanceIDsOfType(SpriteRenderer::kClassID, &ids, false);
+    for (int32_t id : ids)
+        if (SpriteRenderer* renderer = static_cast<SpriteRenderer*>(PPtrToObject(id)); renderer && renderer->GetSprite().Get())
+            slabSprite = slabSprite ? slabSprite : renderer->GetSprite().Get();
+    ids.clear();
+    Object::FindInstanceIDsOfType(MeshRenderer::kClassID, &ids, false);
+    for (int32_t id : ids)
+    {
+        MeshRenderer* renderer = static_cast<MeshRenderer*>(PPtrToObject(id));
+        if (!renderer || !renderer->IsActive() || std::string(renderer->GetGameObject().GetName()) != "Turf")
+            continue;
+        Turf turf{renderer, {}, nullptr};
+        GameObject& object = renderer->GetGameObject();
+        for (int i = 0; i < object.GetComponentCount(); ++i)
+            if (Collider2D* collider = dynamic_cast<Collider2D*>(&object.GetComponentAtIndex(i)))
+                turf.colliders.push_back(collider);
+        GameObject& slab = CreateGameObjectWithComponents("Slab", "Transform", "SpriteRenderer", "BoxCollider2D", nullptr);
+        slab.GetTransform().SetParent(&object.GetTransform(), SetParentMode::LocalPositionStays);
+        slab.GetTransform().SetLocalPosition(Vector3f(0, -3.5f, 0));
+        slab.GetTransform().SetLocalScale(Vector3f(20, 2, 1));
+        slab.QueryComponent<SpriteRenderer>()->SetSprite(PPtr<Sprite>(slabSprite ? slabSprite->GetInstanceID() : 0));
+        turf.slab = &slab;
+        turfs.push_back(turf);
+    }
+    if (turfs.empty() || !slabSprite)
+    {
+        state.SkipWithError("no path-terrain ground on the field");
+        return;
+    }
+    auto use = [&](bool terrain) {
+        for (Turf& turf : turfs)
+        {
+            turf.renderer->SetEnabled(terrain);
+            for (Collider2D* collider : turf.colliders)
+                collider->SetEnabled(terrain);
+            turf.slab->SetActive(!terrain);
+        }
+    };
+    int frame = game.controller->GetRenderedFrameCount();
+    RunPaired<ThreadCpuClock>(
+        state, "terrain_over_slabs",
+        [&] {
+            use(true);
+            RunUntilFrame(game, ++frame);
+        },
+        [&] {
+            use(false);
+            RunUntilFrame(game, ++frame);
+        });
+    use(true);
+    for (Turf& turf : turfs)
+        DestroyGameObjectHierarchy(*turf.slab);
+    state.counters["grounds"] = double(turfs.size());
+}
+BENCHMARK(BM_PlayFrameTerrainBesideSlabs)->Unit(benchmark::kMillisecond)->Iterations(60)->UseManualTime();
 } // namespace
