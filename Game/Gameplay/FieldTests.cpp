@@ -360,3 +360,16 @@ TEST_F(FieldTest, AGroundsTerrainIsBuiltWhenItIsPlacedAndHoldsTheBall)
         EXPECT_NEAR(body.GetBody()->GetPosition().y, (drop.x < 0 ? -2.5f : -3.7f) + radius, 0.05f) << drop.x;
     }
 }
+
+// The ball through a bonus item counts the bonus event in a game and never in practice.
+TEST_F(FieldTest, ABonusItemCountsInAGameAndNotInPractice)
+{
+    Ref<VeltoEngine::Collider2D> bonus = Area("Bonus", 8);
+    for (bool practice : {true, false})
+    {
+        SetPref("AchievementCount30", 0);
+        stage->practiceMode = practice;
+        ball->OnTriggerEnter2D(bonus);
+        EXPECT_EQ(Pref("AchievementCount30"), practice ? 0 : 1) << (practice ? "in practice" : "in a game");
+    }
+}
