@@ -269,7 +269,9 @@ void BM_BuildGroundBesideCgal(benchmark::State& state)
     Ref<VE::GameObject> object;
     Ref<Loam2DT_PathTerrain> terrain = Terrain(object);
     terrain->GetPath()->SetVerts(outline);
-    terrain->fillMode = Loam2DT_FillMode::FillSkirt;
+    // Argument 0: the whole build (edge strips and fill); 1: the fill alone, the kit's share of
+    // the same triangulation.
+    terrain->fillMode = state.range(0) == 0 ? Loam2DT_FillMode::FillSkirt : Loam2DT_FillMode::FillOnlySkirt;
     terrain->skirtY = groundplans::kFillBottom;
     terrain->seedPiecesByPosition = true;
     const Points polygon = SkirtPolygon(outline, groundplans::kFillBottom);
@@ -280,5 +282,5 @@ void BM_BuildGroundBesideCgal(benchmark::State& state)
     state.counters["fill_triangles"] = double(triangles);
     state.counters["vertices"] = terrain->GetMesh()->get_vertices()->get_Length();
 }
-BENCHMARK(BM_BuildGroundBesideCgal)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_BuildGroundBesideCgal)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();
 }
