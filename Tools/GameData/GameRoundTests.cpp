@@ -139,6 +139,25 @@ TEST_F(GameRoundTest, TheRecordedRoundAimsAndSinksTheBallIntoTheFirstTwoHoles)
     EXPECT_NE(user.find("coins\tCoins\t6\n"), std::string::npos) << user;
 }
 
+// The perfect second hole's zoom (the recorded round run on to frame 1100, as ./run.sh shows it):
+// the shout's balloon over the hole stays a small part of the view, the hole's cup and its ground
+// are in view, and the bottom of the frame under the turf is ground, not sky.
+TEST_F(GameRoundTest, ThePerfectHolesZoomKeepsTheHolesGroundAndTheShoutInProportion)
+{
+    constexpr int kZoomFrame = 1100;
+    const ProcessRun run = Play(Script("RecordedRound.input"), kZoomFrame);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Picture zoom;
+    ASSERT_TRUE(zoom.Read(FramePath(m_Work + "/frames", kZoomFrame)));
+    const int all = zoom.width * zoom.height;
+    const Found balloon = zoom.Find({250, 210, 60}, 10);
+    EXPECT_GT(balloon.count, 500) << "the shout's balloon in view";
+    EXPECT_LT(balloon.count, all / 20) << "and a small part of it";
+    EXPECT_GT(zoom.Find(kCup, 8).count, 1000) << "the hole's cup in view";
+    const int bottom = zoom.height * 8 / 10;
+    EXPECT_EQ(zoom.Count(0, bottom, zoom.width, zoom.height, kSky, 6), 0) << "no sky under the turf";
+}
+
 // MenuPress.input: the play HUD's MENU button pressed, held half a second and released is the
 // button's: its face turns white, and it draws no aim, fires no shot and costs no life. The shot
 // from the field after it sinks the ball.

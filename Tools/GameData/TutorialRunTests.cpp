@@ -52,6 +52,13 @@ TEST(TutorialRunTest, AFirstLaunchPlaysTheFirstLessonAndShowsTheNextLessonsHint)
     EXPECT_GT(CountPixels(FramePath(frames, 720), 100, 270, 540, 350, bright, 27), 500) << "hint 2";
     EXPECT_GT(CountPixels(FramePath(frames, 720), 0, 600, 640, 760, pond, 12), 500) << "ground 1";
     EXPECT_EQ(CountPixels(FramePath(frames, 720), 0, 0, 640, 1136, dot, 30), 0) << "the dots are gone";
+    // The score label counts the hole: its white "1" has less ink than the "0" before (about 0.7).
+    const Rgb white = {255, 255, 255};
+    const int zero = CountPixels(FramePath(frames, 390), 220, 60, 420, 180, white, 2);
+    const int one = CountPixels(FramePath(frames, 720), 220, 60, 420, 180, white, 2);
+    EXPECT_GT(zero, 300) << "the score 0 before the hole";
+    EXPECT_GT(one, 100) << "a score after it";
+    EXPECT_LT(one * 100, zero * 85) << "the score reads 1 after the hole (a 0 again would be as much ink)";
     // The tutorial saves nothing: no user table before the play scene.
     EXPECT_FALSE(std::filesystem::exists(work + "/data/velto3d/GolfSaveData/UserData.tsv"));
     if (!testing::Test::HasFailure())
