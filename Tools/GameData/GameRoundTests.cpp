@@ -195,6 +195,27 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
     unsetenv(Golf::kDeveloperLogVariable);
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
+    // In every written frame of play (the camera home, following a high ball or zoomed), no sky
+    // shows under the turf: in each column, nothing below the turf's top is sky colour.
+    int columnsWithTurf = 0;
+    for (int frame = 400; frame <= 1900; frame += kEvery)
+    {
+        Picture play;
+        ASSERT_TRUE(play.Read(FramePath(m_Work + "/frames", frame))) << frame;
+        for (int x = 10; x < play.width; x += 20)
+        {
+            int turfTop = -1;
+            for (int y = play.height / 8; y < play.height && turfTop < 0; ++y)
+                if (play.Count(x, y, x + 1, y + 1, {70, 160, 60}, 12) || play.Count(x, y, x + 1, y + 1, {90, 175, 70}, 12))
+                    turfTop = y;
+            if (turfTop < 0)
+                continue;
+            ++columnsWithTurf;
+            ASSERT_EQ(play.Count(x, turfTop, x + 1, play.height, kSky, 6), 0) << "sky under the turf, frame " << frame << " x " << x;
+        }
+    }
+    EXPECT_GT(columnsWithTurf, 1000);
+
     Picture two, result, fresh;
     ASSERT_TRUE(two.Read(FramePath(m_Work + "/frames", kTwoFrame)));
     ASSERT_TRUE(result.Read(FramePath(m_Work + "/frames", kResultFrame)));
