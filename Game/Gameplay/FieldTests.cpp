@@ -237,7 +237,9 @@ TEST_F(FieldTest, TheWindTutorialRunsOnceOnTheFirstWindyGround)
         EndOfFrameFrames(1);
         smallest = std::min(smallest, windTutorial->spotlight->get_localScale().x);
         if (windTutorial->spotlightObject->get_activeSelf())
+        {
             EXPECT_TRUE(game->windTutorialOpen);
+        }
     }
     ASSERT_EQ(ui->currentPopup, POPUP_TYPE::WIND_TUTORIAL);
     EXPECT_NEAR(smallest, 4.5f, 1e-3f) << "closes in steps of 0.5 to just under 5";

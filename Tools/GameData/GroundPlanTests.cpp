@@ -89,7 +89,9 @@ TEST(GroundPlans, EveryTurfSpansItsGroundWithTheCupCutInAndTheFillBelowTheView)
         bonus += plan.bonus;
         waterfall += plan.waterfall;
         if (plan.bonus)
+        {
             EXPECT_GT(plan.bonusAt.y, SurfaceY(plan, plan.bonusAt.x) + 1.0f) << "the bonus item floats over the turf";
+        }
     }
     // The portrait camera at home sees down to -15.8.
     EXPECT_LT(kFillBottom, -15.8f);

@@ -31,7 +31,7 @@ struct Size
 struct Item
 {
     std::string kind, name, layer;
-    float x0, y0, x1, y1, alpha;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0, alpha = 0;
 };
 
 struct Frame
@@ -67,7 +67,8 @@ std::vector<Frame> ReadLayout(const std::string& path)
             cells >> frames.back().width >> frames.back().height;
         else if ((head == "button" || head == "part") && !frames.empty())
         {
-            Item item{head};
+            Item item;
+            item.kind = head;
             cells >> item.name >> item.layer >> item.x0 >> item.y0 >> item.x1 >> item.y1 >> item.alpha;
             frames.back().items.push_back(item);
         }
