@@ -166,15 +166,23 @@ protected:
             if (const Item* card = f.Find("Preview"))
             {
                 for (const Item* button : buttons)
+                {
                     if (!PopupLayer(button->layer))
+                    {
                         EXPECT_FALSE(Meet(*card, *button)) << "the snapshot card meets " << button->name << " in " << Where(f);
+                    }
+                }
                 if (const Item* best = f.Find("BestScoreText"))
+                {
                     EXPECT_FALSE(Meet(*card, *best)) << "the snapshot card cuts the best score in " << Where(f);
+                }
             }
             const Item* logo = f.Find("Logo");
             const Item* score = f.Find("ScoreText");
             if (logo && logo->alpha > 0 && f.canvas == "PlayCanvas")
+            {
                 EXPECT_TRUE(!score || score->alpha == 0) << "the score shows over the logo in " << Where(f);
+            }
         }
     }
     // The names of the buttons and parts seen in the frames of a canvas.
