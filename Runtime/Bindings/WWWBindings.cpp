@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Graphics/Image/ImageCodecs.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 
 namespace
@@ -141,6 +142,18 @@ ScriptingObjectPtr GetTexture(ScriptingObjectPtr self, ScriptingBool markNonRead
     return GetScriptingObject(texture);
 }
 
+// A coroutine that yields a WWW holds its download (a disposed one is not waited on).
+void* AcquireYieldedDownload(ScriptingObjectPtr yielded)
+{
+    WebDownload* download = DownloadField(yielded);
+    if (download)
+        download->Retain();
+    return download;
+}
+
+bool IsYieldedDownloadDone(void* download) { return static_cast<WebDownload*>(download)->IsDone(); }
+void ReleaseYieldedDownload(void* download) { static_cast<WebDownload*>(download)->Release(); }
+
 ScriptingObjectPtr GetAssetBundle(ScriptingObjectPtr self)
 {
     WebDownload& download = CheckedDownload(self);
@@ -165,4 +178,9 @@ void RegisterBindings_WWW()
         VELTO_INTERNAL_CALL("VeltoEngine.WWW::get_assetBundle", &GetAssetBundle),
     };
     RegisterInternalCallList(kCalls);
+    CoroutineWebRequestHooks hooks;
+    hooks.acquire = &AcquireYieldedDownload;
+    hooks.isDone = &IsYieldedDownloadDone;
+    hooks.release = &ReleaseYieldedDownload;
+    SetCoroutineWebRequestHooks(hooks);
 }

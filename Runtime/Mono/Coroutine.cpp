@@ -21,6 +21,7 @@ namespace
 {
 constexpr int kNextFrameMode = kRunDynamicFrameRate | kWaitForNextFrame;
 int g_LiveCoroutines = 0;
+CoroutineWebRequestHooks g_WebRequestHooks;
 
 CommonScriptingClasses* Common()
 {
@@ -169,7 +170,18 @@ void Coroutine::HandleYieldInstruction(ScriptingObjectPtr yielded)
             return;
         }
     }
-    // The web request's branch joins here once WWW exists (common->wWW stays null until then).
+    if (g_WebRequestHooks.acquire && is(common->wWW))
+    {
+        if (void* request = g_WebRequestHooks.acquire(yielded))
+        {
+            DetachWebRequest();
+            m_WebRequest = request;
+            // Polled once a frame: ContinueCoroutine steps only once the request is done, so a
+            // stop cancels the wait like any other continuation.
+            ContinueNextFrame(kNextFrameMode, 0.0f);
+            return;
+        }
+    }
     if (is(common->asyncOperation))
     {
         if (AsyncOperation* operation = static_cast<AsyncOperation*>(static_cast<VeltoEngine::AsyncOperation*>(yielded)->m_Ptr))
@@ -204,7 +216,18 @@ void Coroutine::ContinueCoroutine(Object* behaviour, void* userData)
 {
     Coroutine* coroutine = static_cast<Coroutine*>(userData);
     if (behaviour && coroutine->m_Behaviour == behaviour)
+    {
+        if (coroutine->m_WebRequest)
+        {
+            if (!g_WebRequestHooks.isDone(coroutine->m_WebRequest))
+            {
+                coroutine->ContinueNextFrame(kNextFrameMode, 0.0f);
+                return;
+            }
+            coroutine->DetachWebRequest();
+        }
         coroutine->Run();
+    }
     else
         ErrorString("Coroutine continue failure");
 }
@@ -213,6 +236,17 @@ void Coroutine::CleanupCoroutine(void* userData) { static_cast<Coroutine*>(userD
 
 // ---------------------------------------------------------------------------------------------
 // Counting
+
+void SetCoroutineWebRequestHooks(const CoroutineWebRequestHooks& hooks) { g_WebRequestHooks = hooks; }
+
+void Coroutine::DetachWebRequest()
+{
+    if (void* request = m_WebRequest)
+    {
+        m_WebRequest = nullptr;
+        g_WebRequestHooks.release(request);
+    }
+}
 
 void Coroutine::DetachAsyncOperation()
 {
@@ -245,6 +279,7 @@ void Coroutine::Release()
     RemoveFromList();
     m_Behaviour = nullptr;
     DetachAsyncOperation();
+    DetachWebRequest();
     if (m_CoroutineEnumeratorGCHandle)
         ScriptingGCHandleFree(m_CoroutineEnumeratorGCHandle);
     m_CoroutineEnumeratorGCHandle = 0;
@@ -425,6 +460,7 @@ void MonoBehaviour::StopCoroutineRecord(Coroutine& coroutine)
         coroutine.DetachAsyncOperation();
         coroutine.Release();
     }
+    coroutine.DetachWebRequest();
 }
 
 void MonoBehaviour::StopCoroutineByName(const char* name)

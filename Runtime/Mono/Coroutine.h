@@ -23,6 +23,8 @@ struct Coroutine : CoroutineListNode
     Coroutine* m_ContinueWhenFinished = nullptr;
     Coroutine* m_WaitingFor = nullptr;
     AsyncOperation* m_AsyncOperation = nullptr;
+    // A web request being waited on, held through the web request hooks.
+    void* m_WebRequest = nullptr;
 
     // One step: MoveNext, then scheduling by the yielded value.
     void Run();
@@ -48,8 +50,19 @@ private:
     void HandleYieldInstruction(ScriptingObjectPtr yielded);
     void ContinueNextFrame(int mode, float delay);
     void DetachAsyncOperation();
+    void DetachWebRequest();
     friend class MonoBehaviour;
 };
+
+// The script WWW lives above this library: its layer tells how a coroutine holds a yielded
+// VeltoEngine.WWW and asks whether it is done. acquire answers null for a disposed one.
+struct CoroutineWebRequestHooks
+{
+    void* (*acquire)(ScriptingObjectPtr yielded) = nullptr;
+    bool (*isDone)(void* request) = nullptr;
+    void (*release)(void* request) = nullptr;
+};
+void SetCoroutineWebRequestHooks(const CoroutineWebRequestHooks& hooks);
 
 // Sets the wrapped flag and makes the script-side VeltoEngine.Coroutine without running a
 // constructor; null for null.

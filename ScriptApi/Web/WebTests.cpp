@@ -7,6 +7,9 @@
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Bindings/WebServices.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "ScriptApi/GameObject/GameObject.h"
 
 using namespace ScriptApiTesting;
 using namespace VeltoEngine;
@@ -270,6 +273,99 @@ TEST_F(WebTest, WithoutALayerADownloadFinishesWithAnError)
     EXPECT_NE(Cpp(www->get_error()), "<null>");
     EXPECT_EQ(www->get_bytes()->get_Length(), 0);
     www->Dispose();
+}
+
+struct TestWebWaiter : VeltoEngine::MonoBehaviour
+{
+    static inline Ref<WWW> s_Request;
+    static inline int s_Resumed = 0;
+    ManagedCoroutine WaitForRequest()
+    {
+        co_yield s_Request.Get();
+        ++s_Resumed;
+    }
+};
+ManagedClassRegistration<TestWebWaiter, VeltoEngine::MonoBehaviour> s_WebWaiter(
+    "Assembly-CSharp.dll", "", "TestWebWaiter",
+    [](ManagedClassBuilder<TestWebWaiter>& c) { c.Method("WaitForRequest", &TestWebWaiter::WaitForRequest); });
+
+int g_WaitFrame = 1;
+double WaitFrameTime() { return g_WaitFrame; }
+int WaitFrameCount() { return g_WaitFrame; }
+const DelayedCallClock kWaitFrameClock = {&WaitFrameTime, &WaitFrameTime, &WaitFrameTime, &WaitFrameCount};
+
+class WebWaitTest : public WebTest
+{
+protected:
+    void SetUp() override
+    {
+        WebTest::SetUp();
+        SetDelayedCallClock(&kWaitFrameClock);
+    }
+    void Frame()
+    {
+        ++g_WaitFrame;
+        RunDelayedCalls();
+    }
+    void TearDown() override
+    {
+        SetDelayedCallClock(nullptr);
+        TestWebWaiter::s_Request = nullptr;
+        TestWebWaiter::s_Resumed = 0;
+        WebTest::TearDown();
+    }
+    Ref<TestWebWaiter> MakeWaiter()
+    {
+        ::GameObject& object = MakeGameObject("Waiter");
+        Ref<VeltoEngine::GameObject> wrapper = static_cast<VeltoEngine::GameObject*>(GetScriptingObject(&object));
+        return wrapper->AddComponent<TestWebWaiter>();
+    }
+};
+
+TEST_F(WebWaitTest, ACoroutineYieldingARequestResumesOnlyOnceItSucceedsOrFails)
+{
+    const int live = FakeDownload::s_Live;
+    for (bool fails : {false, true})
+    {
+        TestWebWaiter::s_Request = Start("http://x");
+        FakeDownload* download = s_Sent.download;
+        Ref<TestWebWaiter> waiter = MakeWaiter();
+        waiter->StartCoroutine(Ref<ManagedString>(ManagedStringNew("WaitForRequest")));
+        for (int frame = 0; frame < 3; ++frame)
+            Frame();
+        EXPECT_EQ(TestWebWaiter::s_Resumed, 0);
+        download->done = true;
+        download->failed = fails;
+        Frame();
+        EXPECT_EQ(TestWebWaiter::s_Resumed, 1);
+        Frame();
+        EXPECT_EQ(TestWebWaiter::s_Resumed, 1);
+        // The coroutine gave its hold back: disposing frees the download.
+        TestWebWaiter::s_Request->Dispose();
+        TestWebWaiter::s_Request = nullptr;
+        EXPECT_EQ(FakeDownload::s_Live, live);
+        TestWebWaiter::s_Resumed = 0;
+    }
+}
+
+TEST_F(WebWaitTest, StoppingTheWaitReleasesTheRequestAndADisposedOneResumesNextFrame)
+{
+    const int live = FakeDownload::s_Live;
+    TestWebWaiter::s_Request = Start("http://x");
+    Ref<TestWebWaiter> waiter = MakeWaiter();
+    waiter->StartCoroutine(Ref<ManagedString>(ManagedStringNew("WaitForRequest")));
+    TestWebWaiter::s_Request->Dispose();
+    // The coroutine still holds the download, so the wait goes on.
+    EXPECT_EQ(FakeDownload::s_Live, live + 1);
+    waiter->StopAllCoroutines();
+    EXPECT_EQ(FakeDownload::s_Live, live);
+    s_Sent.download = nullptr;
+    Frame();
+    EXPECT_EQ(TestWebWaiter::s_Resumed, 0);
+
+    waiter->StartCoroutine(Ref<ManagedString>(ManagedStringNew("WaitForRequest")));
+    Frame();
+    EXPECT_EQ(TestWebWaiter::s_Resumed, 1);
 }
 
 class CloudServiceTest : public WebTest
