@@ -1,5 +1,6 @@
 #include "Classes/EngineBridge.h"
 
+#include "Classes/iPhoneWWW.h"
 #include "Classes/BindingServices.h"
 #include "Classes/FrameServices.h"
 #include "Classes/InputDevices.h"
@@ -227,6 +228,7 @@ void EngineInitWithoutGraphics(const char* bundlePath)
     GetPreloadManager().SetCompletesLoadsNextFrame(g_FixedStepClock != nullptr);
     InstallScreenAndOrientationServices();
     InstallBindingServices();
+    InstallPlatformWebRequests();
     UpdateScriptDisplayList();
     InstallPlayerFrameServices();
     ReportEmptyPlayerSlots();

@@ -27,6 +27,8 @@ PACKAGES=(
     libssl-dev
     # Web-stream archives: the LZMA decoder of their bodies.
     liblzma-dev
+    # HTTP and HTTPS for web requests.
+    libcurl4-openssl-dev
     # Peers the benchmarks measure the engine beside.
     libmimalloc-dev libtbb-dev libglm-dev libimgui-dev
 )

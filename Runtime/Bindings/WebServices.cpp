@@ -2,8 +2,10 @@
 // the engine whatever layer runs them.
 #include "Runtime/Bindings/WebServices.h"
 
-const char kWebVersionHeader[] = "X-Velto-Version";
-const char kWebVersionValue[] = "5.1.1p4";
+#include "Runtime/Player/Web/WWW.h"
+
+const char* const kWebVersionHeader = kEngineVersionHeader;
+const char* const kWebVersionValue = kEngineVersionValue;
 
 namespace
 {
@@ -56,10 +58,10 @@ GameNetworkServices& GetGameNetworkServices()
 WebDownload* CreateWebDownload(const std::string& url, const uint8_t* post, int postCount, WebHeaderMap headers)
 {
     // The servers tell engine versions apart by it; it replaces a script's own value.
-    if (url.size() > 3 && url.compare(0, 4, "http") == 0)
-        headers[kWebVersionHeader] = kWebVersionValue;
+    WWW::AddEngineVersionHeader(url.c_str(), headers);
     if (auto create = GetWebServices().createDownload)
-        return create(url, post, postCount, headers);
+        if (WebDownload* download = create(url, post, postCount, headers))
+            return download;
     return new UnavailableDownload;
 }
 

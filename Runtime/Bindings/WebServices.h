@@ -22,8 +22,9 @@ public:
     enum { kSecurityPolicyAllowed = 1 };
 
     virtual ~WebDownload() = default;
-    void Retain() { m_Count.fetch_add(1, std::memory_order_relaxed); }
-    void Release()
+    // A download that is also a counted engine request answers with the request's count.
+    virtual void Retain() { m_Count.fetch_add(1, std::memory_order_relaxed); }
+    virtual void Release()
     {
         if (m_Count.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete this;
@@ -77,8 +78,9 @@ void SetScreenReadingAllowed(bool allowed);
 // Starts a plain download through the installed layer, with the engine's version header added.
 WebDownload* CreateWebDownload(const std::string& url, const uint8_t* post, int postCount, WebHeaderMap headers);
 WebDownload* CreateCachedWebDownload(const std::string& url, const Hash128& version, uint32_t crc);
-extern const char kWebVersionHeader[];
-extern const char kWebVersionValue[];
+// The engine's version header (WWW::AddEngineVersionHeader sets it), under the bindings' names.
+extern const char* const kWebVersionHeader;
+extern const char* const kWebVersionValue;
 
 // The platform's game network. Outcomes come back later through the script class's callback
 // methods, queued by the layer; an empty entry reads as unavailable.

@@ -98,6 +98,32 @@ void WWW::AddEngineVersionHeader(const char* url, std::map<std::string, std::str
         headers[kEngineVersionHeader] = kEngineVersionValue;
 }
 
+namespace
+{
+WWW::Creator* g_Creator = nullptr;
+}
+
+void WWW::SetCreator(Creator* creator) { g_Creator = creator; }
+
+WWW* WWW::Create(const char* url, const void* body, int length, const std::map<std::string, std::string>& headers,
+                 bool useCache, uint64_t cacheVersionLow, uint64_t cacheVersionHigh, uint32_t crc)
+{
+    std::map<std::string, std::string> sent = headers;
+    AddEngineVersionHeader(url, sent);
+    WWW* www = nullptr;
+    if (g_Creator)
+        www = g_Creator(url ? url : "", body, length, sent);
+    if (!www)
+    {
+        MemoryWWW* unavailable = new MemoryWWW(url ? url : "", {});
+        unavailable->SetError("Web downloads are not available");
+        www = unavailable;
+    }
+    // The transfer starts on a later turn, so the options are in place before any byte.
+    www->SetWebStreamOptions(useCache, cacheVersionLow, cacheVersionHigh, crc);
+    return www;
+}
+
 std::string RedactUrl(const std::string& url, bool keepQuery)
 {
     std::string text = keepQuery ? url : url.substr(0, url.find_first_of("?#"));

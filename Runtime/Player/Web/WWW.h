@@ -60,6 +60,14 @@ public:
     // Sets the engine version header for "http" URLs (https too), replacing the caller's value.
     static void AddEngineVersionHeader(const char* url, std::map<std::string, std::string>& headers);
 
+    // A request through the platform's download (one reference, given to the caller); a body
+    // of at least one byte makes a POST. Without a platform download it is done at once with an
+    // error. The cache arguments go to a web-stream archive in the reply.
+    typedef WWW* Creator(const char* url, const void* body, int length, const std::map<std::string, std::string>& headers);
+    static WWW* Create(const char* url, const void* body, int length, const std::map<std::string, std::string>& headers,
+                       bool useCache = false, uint64_t cacheVersionLow = 0, uint64_t cacheVersionHigh = 0, uint32_t crc = 0);
+    static void SetCreator(Creator* creator);
+
     typedef void DoneCallback(class Object* object, void* userData);
     typedef void CleanupCallback(void* userData);
     // Calls back on the main thread once the request is done (failure included), through the

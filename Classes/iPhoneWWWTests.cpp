@@ -1,0 +1,193 @@
+// Web requests over the local HTTP server: statuses, headers, bodies, redirects, credentials,
+// posts, the deferred start, cancelling, and the script download layer's view.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "Classes/LocalHTTPServerTestSupport.h"
+#include "Classes/iPhoneWWW.h"
+#include "Platform/Shell/ShellURLConnection.h"
+#include "Runtime/Bindings/WebServices.h"
+
+namespace
+{
+class WebRequestTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Saved = GetWebServices();
+        InstallPlatformWebRequests();
+    }
+    void TearDown() override
+    {
+        WWW::SetCreator(nullptr);
+        GetWebServices() = m_Saved;
+        EXPECT_EQ(GetURLConnectionCount(), 0);
+    }
+    static iPhoneWWW* Get(const std::string& url, const std::map<std::string, std::string>& headers = {})
+    {
+        return static_cast<iPhoneWWW*>(WWW::Create(url.c_str(), nullptr, 0, headers));
+    }
+    // Turns the transfers until the request is done or nothing runs any more.
+    static void Pump(WWW* www)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((!www || !www->IsDone()) && std::chrono::steady_clock::now() < until)
+            if (PumpURLConnections(20) == 0)
+                break;
+    }
+    static std::string Body(WWW* www)
+    {
+        const uint8_t* data = www->GetData();
+        return data ? std::string(reinterpret_cast<const char*>(data), www->GetReceivedBytes()) : std::string();
+    }
+
+    LocalHTTPServer m_Server;
+    WebServices m_Saved;
+};
+
+TEST_F(WebRequestTest, RepliesGiveBodyErrorHeadersAndProgress)
+{
+    struct Case
+    {
+        std::string url;
+        const char* error; // null: none
+        const char* body;
+        const char* statusLine;
+    };
+    const Case cases[] = {
+        {m_Server.Url("/ok"), nullptr, "hello", "Status: HTTP/1.1 200 OK\n"},
+        {m_Server.Url("/status/500"), "500: Internal Server Error", "", "Status: HTTP/1.1 500 Internal Server Error\n"},
+        {m_Server.Url("/status/404"), "404: Not Found", "", "Status: HTTP/1.1 404 Not Found\n"},
+        {m_Server.Url("/chunked"), nullptr, "hello world", "Status: HTTP/1.1 200 OK\n"},
+        {m_Server.Url("/nolength"), nullptr, "streamed", "Status: HTTP/1.1 200 OK\n"},
+        {m_Server.Url("/redirect"), nullptr, "hello", "Status: HTTP/1.1 200 OK\n"},
+        {m_Server.Url("/auth", "user:pass@"), nullptr, "welcome", "Status: HTTP/1.1 200 OK\n"},
+        {m_Server.Url("/auth"), "401: Unauthorized", "", "Status: HTTP/1.1 401 Unauthorized\n"},
+        {m_Server.Url("/auth", "user:wrong@"), "401: Unauthorized", "", "Status: HTTP/1.1 401 Unauthorized\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        iPhoneWWW* www = Get(c.url);
+        EXPECT_FALSE(www->IsDone());
+        Pump(www);
+        EXPECT_TRUE(www->IsDone());
+        const char* error = www->GetError();
+        EXPECT_EQ(error ? std::string(error) : "<none>", c.error ? c.error : "<none>");
+        EXPECT_EQ(Body(www), c.error ? "" : c.body);
+        EXPECT_EQ(www->GetResponseHeaders().rfind(c.statusLine, 0), 0u) << www->GetResponseHeaders();
+        EXPECT_FLOAT_EQ(www->GetProgress(), 1.0f);
+        EXPECT_FLOAT_EQ(www->GetUploadProgress(), 1.0f);
+        // No credentials in what the engine shows of the URL.
+        EXPECT_EQ(www->GetUrl().find("user"), std::string::npos);
+        www->Release();
+    }
+    const std::string headers = [&] {
+        iPhoneWWW* www = Get(m_Server.Url("/ok"));
+        Pump(www);
+        std::string text = www->GetResponseHeaders();
+        www->Release();
+        return text;
+    }();
+    EXPECT_NE(headers.find("\nX-Test: yes\n"), std::string::npos);
+    EXPECT_NE(headers.find("\nContent-Length: 5\n"), std::string::npos);
+}
+
+TEST_F(WebRequestTest, EveryHttpRequestCarriesTheEngineVersionReplacingTheCallersValueAndKeepsItsQuery)
+{
+    iPhoneWWW* www = Get(m_Server.Url("/ok?x=1&y=2", "user:pass@"), {{"X-Velto-Version", "old"}, {"X-Mine", "kept"}});
+    Pump(www);
+    www->Release();
+    const auto requests = m_Server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].path, "/ok?x=1&y=2");
+    EXPECT_EQ(requests[0].headers.at("x-velto-version"), "5.1.1p4");
+    EXPECT_EQ(requests[0].headers.at("x-mine"), "kept");
+
+    for (const char* url : {"ftp://a", "htt"})
+    {
+        std::map<std::string, std::string> headers;
+        WWW::AddEngineVersionHeader(url, headers);
+        EXPECT_TRUE(headers.empty()) << url;
+    }
+}
+
+TEST_F(WebRequestTest, ABodyMakesAPostWithItsLengthAndAnEmptyOneAGet)
+{
+    const char form[] = "a=b&c";
+    WWW* post = WWW::Create(m_Server.Url("/echo").c_str(), form, 5, {});
+    WWW* empty = WWW::Create(m_Server.Url("/echo").c_str(), form, 0, {});
+    Pump(post);
+    Pump(empty);
+    EXPECT_EQ(Body(post), "a=b&c");
+    EXPECT_FLOAT_EQ(static_cast<iPhoneWWW*>(post)->GetUploadProgress(), 1.0f);
+    post->Release();
+    empty->Release();
+    auto requests = m_Server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    std::sort(requests.begin(), requests.end(), [](auto& a, auto& b) { return a.method < b.method; });
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].headers.count("content-length"), 0u);
+    EXPECT_EQ(requests[1].method, "POST");
+    EXPECT_EQ(requests[1].headers.at("content-length"), "5");
+    EXPECT_EQ(requests[1].body, "a=b&c");
+}
+
+TEST_F(WebRequestTest, ARequestReleasedBeforeItsStartNeverGoesAndACancelStopsAfterTheNextArrival)
+{
+    Get(m_Server.Url("/ok"))->Release();
+    Pump(nullptr);
+    EXPECT_TRUE(m_Server.Requests().empty());
+
+    iPhoneWWW* slow = Get(m_Server.Url("/slow"));
+    slow->Cancel();
+    Pump(slow);
+    // The first piece arrived and was reported; then nothing more.
+    EXPECT_EQ(Body(slow), "a");
+    EXPECT_FALSE(slow->IsDone());
+    EXPECT_FLOAT_EQ(slow->GetProgress(), 1.0f / 3.0f);
+    slow->Release();
+}
+
+TEST_F(WebRequestTest, AConnectionFailureIsDoneWithTheTransportsText)
+{
+    // A port nobody listens on: the server's own, once it is gone.
+    std::string url;
+    {
+        LocalHTTPServer gone;
+        url = gone.Url("/ok");
+    }
+    iPhoneWWW* www = Get(url);
+    Pump(www);
+    EXPECT_TRUE(www->IsDone());
+    ASSERT_NE(www->GetError(), nullptr);
+    EXPECT_NE(std::string(www->GetError()), "");
+    www->Release();
+}
+
+TEST_F(WebRequestTest, TheScriptDownloadIsTheRequestItselfWithOneCount)
+{
+    WebDownload* download = CreateWebDownload(m_Server.Url("/big/300000"), nullptr, -1, {});
+    WWW* www = dynamic_cast<WWW*>(download);
+    ASSERT_NE(www, nullptr);
+    download->Retain();
+    www->Release();
+    Pump(www);
+    EXPECT_TRUE(download->IsDone());
+    EXPECT_FALSE(download->HasError());
+    const std::vector<uint8_t> data = download->GetData();
+    ASSERT_EQ(data.size(), 300000u);
+    EXPECT_EQ(data[299999], uint8_t(299999 * 7));
+    EXPECT_EQ(download->GetResponseHeaders().rfind("Status: HTTP/1.1 200 OK\n", 0), 0u);
+    download->Release();
+
+    WebDownload* failed = CreateWebDownload(m_Server.Url("/status/503"), nullptr, -1, {});
+    Pump(dynamic_cast<WWW*>(failed));
+    EXPECT_TRUE(failed->HasError());
+    EXPECT_EQ(failed->GetError(), "503: Service Unavailable");
+    failed->Release();
+}
+} // namespace
