@@ -1,5 +1,6 @@
 #include "Classes/EngineBridge.h"
 
+#include "Classes/HardwareReport.h"
 #include "Classes/iPhoneWWW.h"
 #include "Classes/BindingServices.h"
 #include "Classes/FrameServices.h"
@@ -140,8 +141,14 @@ void InstallModuleAndMomentHooks(PlayerStartupHooks& hooks)
     hooks.initializeModules = &InitializeModules;
     hooks.cleanupModules = &CleanupModules;
     hooks.afterManagersPreloaded = [] { GlobalCallbacks::Get().initializedEngine.Invoke(); };
-    hooks.afterEngineGraphicsInitialized = [] { GlobalCallbacks::Get().initializedEngineGraphics.Invoke(); };
-    hooks.beforePlayerCleanup = [] { GlobalCallbacks::Get().playerCleanup.Invoke(); };
+    hooks.afterEngineGraphicsInitialized = [] {
+        GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
+        SendPlayerHardwareReport();
+    };
+    hooks.beforePlayerCleanup = [] {
+        GlobalCallbacks::Get().playerCleanup.Invoke();
+        ReleasePlayerHardwareReport();
+    };
 }
 
 // Render settings find the spot lights' fallback cookie among the built-in resources.

@@ -2,6 +2,9 @@
 // posts, the deferred start, cancelling, and the script download layer's view.
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+
+#include <algorithm>
 #include <chrono>
 
 #include "Classes/LocalHTTPServerTestSupport.h"
@@ -189,5 +192,109 @@ TEST_F(WebRequestTest, TheScriptDownloadIsTheRequestItselfWithOneCount)
     EXPECT_TRUE(failed->HasError());
     EXPECT_EQ(failed->GetError(), "503: Service Unavailable");
     failed->Release();
+}
+} // namespace
+
+#include "Classes/HardwareReport.h"
+#include "Platform/Shell/PlayerPrefs.h"
+
+namespace
+{
+HardwareReportFacts SampleFacts()
+{
+    HardwareReportFacts facts;
+    facts.os = "Linux 6.1";
+    facts.cpu = "x86_64";
+    facts.gfxName = "Soft R&D";
+    facts.gfxVendor = "Mesa";
+    facts.gfxVersion = "OpenGL ES 3.2 Mesa 22.3";
+    facts.gfxDriver = "Mesa 22.3";
+    facts.cpuCount = 4;
+    facts.ramMB = 8000;
+    facts.vramMB = 512;
+    facts.screenWidth = 640;
+    facts.screenHeight = 480;
+    facts.platform = 8;
+    facts.appId = "com.example.golf";
+    facts.uuid = "u&x=1";
+    facts.model = "PC";
+    facts.engineVersion = "5.1.1p4";
+    return facts;
+}
+
+TEST(HardwareReportTest, TheFormKeepsItsFieldOrderCutsTheDriverAndEscapesEveryText)
+{
+    struct Cut
+    {
+        const char *version, *driver, *expected;
+    };
+    for (const Cut& c : {Cut{"OpenGL ES 3.2 Mesa 22.3", "Mesa 22.3", "OpenGL ES 3.2"}, Cut{"Mesa 22.3 GL", "Mesa 22.3", "Mesa 22.3 GL"},
+                         Cut{"xMesa", "Mesa", "xMesa"}, Cut{"ab Mesa", "Mesa", "ab"}, Cut{"GL 2", "", "GL 2"}, Cut{"GL 2", "Other", "GL 2"}})
+        EXPECT_EQ(CutDriverFromVersion(c.version, c.driver), c.expected) << c.version;
+
+    HardwareReportFacts facts = SampleFacts();
+    const std::string form = BuildHardwareReportForm(facts, "0123456789012345678901234567");
+    const std::string hashed = "0123456789012345678901234567u&x=1Linux 6.1x86_64Soft R&DMesaOpenGL ES 3.2";
+    unsigned char digest[16];
+    unsigned int length = 0;
+    EVP_Digest(hashed.data(), hashed.size(), digest, &length, EVP_md5(), nullptr);
+    char hex[33];
+    for (int i = 0; i < 16; ++i)
+        snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    EXPECT_EQ(form, std::string("os=Linux+6.1&cpu=x86_64&gfxname=Soft+R%26D&gfxvendor=Mesa&gfxversion=OpenGL+ES+3.2") +
+                        "&gfxdriver=Mesa+22.3&cpucount=4&ram=8000&vram=512&screen=640+x+480&platform=8&flags=-1073739712" +
+                        "&hash=" + hex + "&appId=com.example.golf&uuid=u%26x%3d1&model=PC&velto=5.1.1p4&build=0.0.0");
+    EXPECT_EQ(HardwareReportFlags(true, true), int32_t(0xC3000840u));
+
+    facts.projectId = "p1";
+    EXPECT_EQ(BuildHardwareReportForm(facts, "").substr(BuildHardwareReportForm(facts, "").rfind('&')), "&projectId=p1");
+}
+
+TEST_F(WebRequestTest, TheReportGoesOnceAndOnlyWhenAllowed)
+{
+    const std::string saved = GetPrefString("StatsDone");
+    HardwareReportContext allowed;
+    allowed.endpoint = m_Server.Url("/echo");
+    allowed.salt = "s";
+    struct Case
+    {
+        bool interactive, analytics, hasEndpoint;
+    };
+    for (const Case& c : {Case{false, true, true}, Case{true, false, true}, Case{true, true, false}})
+    {
+        SetPrefString("StatsDone", "no");
+        HardwareReportContext context = allowed;
+        context.interactive = c.interactive;
+        context.submitAnalytics = c.analytics;
+        if (!c.hasEndpoint)
+            context.endpoint.clear();
+        WWW* holder = nullptr;
+        SendHardwareReport(holder, context, SampleFacts());
+        EXPECT_EQ(holder, nullptr);
+        EXPECT_FALSE(GetPrefBool("StatsDone", false));
+    }
+
+    SetPrefString("StatsDone", "no");
+    WWW* holder = nullptr;
+    SendHardwareReport(holder, allowed, SampleFacts());
+    ASSERT_NE(holder, nullptr);
+    EXPECT_TRUE(GetPrefBool("StatsDone", false));
+    Pump(holder);
+    WWW* again = nullptr;
+    SendHardwareReport(again, allowed, SampleFacts());
+    EXPECT_EQ(again, nullptr);
+    ReleaseHardwareReport(holder);
+    EXPECT_EQ(holder, nullptr);
+
+    const auto requests = m_Server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].headers.at("content-type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(requests[0].headers.at("x-velto-version"), "5.1.1p4");
+    EXPECT_EQ(requests[0].body, BuildHardwareReportForm(SampleFacts(), "s"));
+    if (saved.empty())
+        PlayerPrefsDeleteKey("StatsDone");
+    else
+        SetPrefString("StatsDone", saved);
 }
 } // namespace
