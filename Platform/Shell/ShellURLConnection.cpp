@@ -272,6 +272,20 @@ int PumpURLConnections(int waitMilliseconds)
     return GetURLConnectionCount();
 }
 
+bool ShellURLConnectionFeedHeaderLine(ShellURLConnection* connection, const char* line, size_t length)
+{
+    if (!connection || connection->started)
+        return false;
+    return OnHeader(const_cast<char*>(line), 1, length, connection) == length;
+}
+
+bool ShellURLConnectionFeedBody(ShellURLConnection* connection, const uint8_t* bytes, size_t count)
+{
+    if (!connection || connection->started)
+        return false;
+    return OnData(reinterpret_cast<char*>(const_cast<uint8_t*>(bytes)), 1, count, connection) == count;
+}
+
 int GetURLConnectionCount() { return int(g_Connections.size()); }
 
 const char* HTTPStatusReasonPhrase(int status)
