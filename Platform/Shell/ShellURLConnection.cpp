@@ -98,6 +98,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
         return bytes;
     std::string name = Trim(line.substr(0, colon));
     std::string value = Trim(line.substr(colon + 1));
+    // A bare CR inside a line would break the engine's header block into forged lines.
+    for (std::string* text : {&name, &value})
+        for (char& c : *text)
+            if (c == '\r' || c == '\n')
+                c = ' ';
     if (connection.status >= 300 && connection.status < 400 && strcasecmp(name.c_str(), "Location") == 0)
         connection.redirectPending = true;
     connection.headers.emplace_back(std::move(name), std::move(value));
