@@ -276,18 +276,31 @@ int PumpURLConnections(int waitMilliseconds)
     return GetURLConnectionCount();
 }
 
+namespace
+{
+// As inside the pump: a cancel from the delegate only marks the connection until the call ends.
+template<typename Call>
+bool Feed(ShellURLConnection* connection, Call call)
+{
+    if (!connection || connection->started || connection->cancelled || g_Pumping)
+        return false;
+    g_Pumping = true;
+    call();
+    g_Pumping = false;
+    const bool open = !connection->cancelled;
+    FreeCancelled();
+    return open;
+}
+} // namespace
+
 bool ShellURLConnectionFeedHeaderLine(ShellURLConnection* connection, const char* line, size_t length)
 {
-    if (!connection || connection->started)
-        return false;
-    return OnHeader(const_cast<char*>(line), 1, length, connection) == length;
+    return Feed(connection, [&] { OnHeader(const_cast<char*>(line), 1, length, connection); });
 }
 
 bool ShellURLConnectionFeedBody(ShellURLConnection* connection, const uint8_t* bytes, size_t count)
 {
-    if (!connection || connection->started)
-        return false;
-    return OnData(reinterpret_cast<char*>(const_cast<uint8_t*>(bytes)), 1, count, connection) == count;
+    return Feed(connection, [&] { OnData(reinterpret_cast<char*>(const_cast<uint8_t*>(bytes)), 1, count, connection); });
 }
 
 int GetURLConnectionCount() { return int(g_Connections.size()); }

@@ -48,8 +48,8 @@ int PumpURLConnections(int waitMilliseconds);
 int GetURLConnectionCount();
 
 // Hands reply bytes to a connection that has not started, as libcurl hands them: one header
-// line per call, then body pieces. Answers false once the connection refuses more (cancelled).
-// For the fuzz target of reply handling.
+// line per call, then body pieces. Answers false once the connection was cancelled: it is then
+// gone. For the fuzz target of reply handling.
 bool ShellURLConnectionFeedHeaderLine(ShellURLConnection* connection, const char* line, size_t length);
 bool ShellURLConnectionFeedBody(ShellURLConnection* connection, const uint8_t* bytes, size_t count);
 

@@ -82,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         open = inBody ? ShellURLConnectionFeedBody(connection, piece, length)
                       : ShellURLConnectionFeedHeaderLine(connection, reinterpret_cast<const char*>(piece), length);
-        if (delegate.cancelled && open)
-            Fail("a cancelled connection took more bytes");
+        if (delegate.cancelled == open)
+            Fail("a cancelled connection stayed open, or an open one closed");
     }
     if (!delegate.cancelled)
         ShellURLConnectionCancel(connection);
