@@ -73,6 +73,9 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
     const size_t bytes = size * count;
     if (connection.cancelled)
         return 0;
+    // After the final response only trailers of a chunked body come: they are not reported.
+    if (connection.responded)
+        return bytes;
     std::string line(data, bytes);
     if (line.compare(0, 5, "HTTP/") == 0)
     {
