@@ -3,6 +3,7 @@
 // bytes into a folder of their own under "mem:/". The files live as long as their reader.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -127,7 +128,8 @@ protected:
     struct Decoder;
     Decoder* m_Decoder = nullptr;
     uint64_t m_TotalSize = 0;
-    uint64_t m_ProcessedSize = 0;
+    // Written by the decompression thread, read by the main thread for the level's progress.
+    std::atomic<uint64_t> m_ProcessedSize{0};
     uint8_t* m_OutputBuffer = nullptr;
 };
 
@@ -165,7 +167,8 @@ protected:
 
 private:
     uint64_t m_TotalSize = 0;
-    uint64_t m_ProcessedSize = 0;
+    // Written by the decompression thread, read by the main thread for the level's progress.
+    std::atomic<uint64_t> m_ProcessedSize{0};
     uint8_t* m_StagingBuffer = nullptr;
 };
 
