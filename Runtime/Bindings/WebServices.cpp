@@ -16,7 +16,7 @@ public:
     bool IsDone() const override { return true; }
     void Abort() override {}
     bool HasError() const override { return true; }
-    std::string GetError() const override { return "Web downloads are not available"; }
+    std::string GetError() const override { return "No web transport is installed in this program: the download fails"; }
     std::vector<uint8_t> GetData() const override { return {}; }
     std::string GetResponseHeaders() const override { return {}; }
 };

@@ -54,7 +54,7 @@ ScriptingArrayPtr RaycastAll(const Vector3f& origin, const Vector3f& direction, 
     MonoManager* mono = GetMonoManager();
     ScriptingClassPtr hitClass = mono ? mono->GetCommonClasses().raycastHit : nullptr;
     if (hitClass == nullptr)
-        RaiseEngineException("%s", "VeltoEngine.RaycastHit is not available");
+        RaiseEngineException("%s", "The script class VeltoEngine.RaycastHit is not registered with the scripting runtime");
     Vector3f unit;
     PhysicsManager* manager = GetPhysicsManagerPtr();
     if (!UnitDirection(direction, unit) || manager == nullptr)

@@ -116,7 +116,7 @@ WWW* WWW::Create(const char* url, const void* body, int length, const std::map<s
     if (!www)
     {
         MemoryWWW* unavailable = new MemoryWWW(url ? url : "", {});
-        unavailable->SetError("Web downloads are not available");
+        unavailable->SetError("No web transport is installed in this program: the download fails");
         www = unavailable;
     }
     // The transfer starts on a later turn, so the options are in place before any byte.
