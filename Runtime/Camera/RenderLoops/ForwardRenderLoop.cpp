@@ -217,6 +217,16 @@ bool ForwardTransparentLess::operator()(ForwardPass pa, ForwardPass pb) const
            ForwardSortKey::Transparent(entries[size_t(pb.EntryIndex())], pb);
 }
 
+void AddEntryToBatch(BatchRenderer& batch, const RenderQueueEntry& entry, const ShaderChannelBindings* channels)
+{
+    BatchInstanceInfo info;
+    info.rendererType = entry.rendererType;
+    info.canJoinDynamicBatch = (entry.rendererFlags & kRenderEntryCanJoinDynamicBatch) != 0;
+    if ((entry.rendererFlags & kRenderEntryHasInstanceValues) != 0)
+        info.values = &entry.instanceValues;
+    batch.Add(entry.renderer, info, *entry.transform, entry.subsetIndex, channels);
+}
+
 bool BatchStateSharedFieldsMatch(const ForwardDrawStateKey& key, const ForwardDrawStateKey& previous)
 {
     if (key.material != previous.material || key.shader != previous.shader ||
@@ -839,14 +849,7 @@ void WalkForwardPasses(GfxDevice& device, RenderLoop& loop, std::vector<RenderQu
                 ReportPassFailure(*entry.shader, subShader, pass.PassIndex());
         }
         if (channels != nullptr)
-        {
-            BatchInstanceInfo info;
-            info.rendererType = entry.rendererType;
-            info.canJoinDynamicBatch = (entry.rendererFlags & kRenderEntryCanJoinDynamicBatch) != 0;
-            if ((entry.rendererFlags & kRenderEntryHasInstanceValues) != 0)
-                info.values = &entry.instanceValues;
-            batch.Add(&renderer, info, *entry.transform, entry.subsetIndex, channels);
-        }
+            AddEntryToBatch(batch, entry, channels);
         if (lightMode == kLightModeForwardBase)
             DisableShadowKeywords();
     }

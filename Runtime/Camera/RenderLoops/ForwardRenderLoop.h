@@ -12,7 +12,9 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Lighting/ForwardLights.h"
 
+class BatchRenderer;
 class Renderable;
+struct ShaderChannelBindings;
 class Shader;
 namespace Velto { class Material; }
 
@@ -54,6 +56,8 @@ bool ForwardDrawStateMatches(const ForwardDrawStateKey& key, const ForwardDrawSt
 // The fields every loop's key shares: material, shader, sub-shader, property block, mirroring,
 // LOD fade (same sixteenth, or within 0.000001 when negative) and lightmaps.
 bool BatchStateSharedFieldsMatch(const ForwardDrawStateKey& key, const ForwardDrawStateKey& previous);
+// An entry whose pass is set joins the batch, with its renderer type, batching flag and instance values.
+void AddEntryToBatch(BatchRenderer& batch, const RenderQueueEntry& entry, const ShaderChannelBindings* channels);
 
 // Whether a pass of the chosen sub-shader is drawn for an object.
 bool IsForwardPassUsable(bool softVegetationAvailable, bool passRequiresSoftVegetation, int lightMode,

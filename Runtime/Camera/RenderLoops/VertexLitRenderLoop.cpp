@@ -291,14 +291,7 @@ void WalkVertexLitPasses(GfxDevice& device, RenderLoop& loop, std::vector<Render
                 ReportPassFailure(*entry.shader, subShader, pass.PassIndex());
         }
         if (channels != nullptr)
-        {
-            BatchInstanceInfo info;
-            info.rendererType = entry.rendererType;
-            info.canJoinDynamicBatch = (entry.rendererFlags & kRenderEntryCanJoinDynamicBatch) != 0;
-            if ((entry.rendererFlags & kRenderEntryHasInstanceValues) != 0)
-                info.values = &entry.instanceValues;
-            batch.Add(&renderer, info, *entry.transform, entry.subsetIndex, channels);
-        }
+            AddEntryToBatch(batch, entry, channels);
     }
     batch.Flush();
     device.SetViewMatrix(loop.worldToCamera.GetPtr());
