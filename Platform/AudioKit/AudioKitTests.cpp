@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <unistd.h>
 
 #include "Platform/AudioKit/AudioKit.h"
 
@@ -643,7 +644,7 @@ TEST(AudioKitSDLTest, TheDiskDriverOpensAndAnUnknownDriverIsPassedOverWithItsRea
     KitSettings saved = GetKitSettings();
     GetKitSettings().threadFree = false;
     GetKitSettings().preferredOutput = kOutputAutoDetect;
-    const std::string file = testing::TempDir() + "velto-disk-audio.raw";
+    const std::string file = testing::TempDir() + "velto-disk-audio-" + std::to_string(getpid()) + ".raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);

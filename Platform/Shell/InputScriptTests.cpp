@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "Platform/Shell/InputScript.h"
 
@@ -96,7 +97,7 @@ TEST(InputScript, RefusesBadLinesWithTheirNumber)
 
 TEST(InputScript, LoadsAFile)
 {
-    const std::string path = testing::TempDir() + "input-script-test.txt";
+    const std::string path = testing::TempDir() + "input-script-test-" + std::to_string(getpid()) + ".txt";
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     // A byte-order mark is skipped.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 
 #include "Runtime/BaseClasses/Core/ObjectMemoryPool.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
@@ -565,7 +566,7 @@ TEST_F(TransformTest, ChildrenAreReadFromTheActiveResourceImageWhenOneIsSelected
         append(image, T(*child).GetInstanceID(), 4);
         append(image, 0, 8);
     }
-    const std::string path = (std::filesystem::temp_directory_path() / "velto-transform-children.resS").string();
+    const std::string path = (std::filesystem::temp_directory_path() / ("velto-transform-children-" + std::to_string(getpid()) + ".resS")).string();
     FILE* file = fopen(path.c_str(), "wb");
     ASSERT_NE(nullptr, file);
     fwrite(image.data(), 1, image.size(), file);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
@@ -490,7 +491,7 @@ TEST(MemoryCacherReadBlocks, LastBlockIsShortAndBlocksPastTheEndAreEmpty)
 TEST(CachedReader, ResourceImageDataComesFromTheActiveImageWithinItsSize)
 {
     CreateFileSystem();
-    std::string path = std::filesystem::temp_directory_path() / "velto-cachedreader-image.resS";
+    std::string path = std::filesystem::temp_directory_path() / ("velto-cachedreader-image-" + std::to_string(getpid()) + ".resS");
     FILE* file = fopen(path.c_str(), "wb");
     fwrite("0123456789", 1, 10, file);
     fclose(file);

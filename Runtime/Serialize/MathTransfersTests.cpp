@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
@@ -236,7 +237,7 @@ struct CurveImage
                 memcpy(&bits, &value, 4);
                 Append32(image, bits, swapped);
             }
-        path = testing::TempDir() + (swapped ? "velto-curve-keys-swapped.resS" : "velto-curve-keys.resS");
+        path = testing::TempDir() + (swapped ? "velto-curve-keys-swapped-" : "velto-curve-keys-") + std::to_string(getpid()) + ".resS";
         FILE* file = fopen(path.c_str(), "wb");
         fwrite(image.data(), 1, image.size(), file);
         fclose(file);
