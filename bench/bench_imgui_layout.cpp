@@ -12,6 +12,7 @@
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/Styles/IMGUIStyleBindings.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Player/Input/GUIEvent.h"
 #include "ScriptApi/IMGUI/IMGUI.h"
 #include "bench/BenchScripting.h"
@@ -64,6 +65,9 @@ void BM_VeltoLayout(benchmark::State& state)
         gui.EndOnGUI();
         ::GUIClip::EndOnGUI(gui.GetCurrentEvent());
         benchmark::DoNotOptimize(GUILayoutUtility::current->topLevel->rect);
+        // The player loop runs the finalisers that came due once a frame; without it the objects
+        // they hold stay reachable and every collection marks all earlier frames' layouts.
+        RunPendingScriptingFinalizers();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
