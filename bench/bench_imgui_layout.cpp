@@ -1,7 +1,7 @@
 // Automatic GUI layout of N entries in 50 nested groups (alternating rows and columns), recorded
 // in a layout event and measured and placed on both axes at its end, beside Dear ImGui laying out
-// the same tree of groups and fixed-size items in one frame. Run with 250, 1000 and 4000 entries
-// to see that both grow linearly.
+// the same tree of groups and fixed-size items in one frame. Run with 250, 1000, 4000
+// and 16000 to see that both grow linearly.
 #include <benchmark/benchmark.h>
 
 #include <imgui.h>
@@ -71,7 +71,7 @@ void BM_VeltoLayout(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_VeltoLayout)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VeltoLayout)->Arg(250)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 
 void BM_DearImGuiLayout(benchmark::State& state)
 {
@@ -111,5 +111,5 @@ void BM_DearImGuiLayout(benchmark::State& state)
     ImGui::DestroyContext(context);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_DearImGuiLayout)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DearImGuiLayout)->Arg(250)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 } // namespace
