@@ -19,6 +19,7 @@
 //                                                 events: Tools/GameData/ScreenClips.h)
 //   Ref<UIButtonRelay> AddRelay(GO);
 //   Ref<EventChecker> AddEventRelay(GO);           the relay of the animation events on GO's clips
+//   void AddPressCall(GO, target, method);         a press on GO calls target.method (Game/Screens/PressCall.h)
 //   Ref<Sprite> MakeSprite(name, r, g, b);         may answer null
 //   void SetActive(GO, bool);
 //   void PassPointer(GO);                         a canvas group over GO's subtree that lets

@@ -10,6 +10,7 @@
 #include "Game/GameTestSupport.h"
 #include "Game/Gameplay/Characters.h"
 #include "Game/Screens/PlayCanvas.h"
+#include "Game/Screens/PressCall.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Canvas/CanvasGroup.h"
@@ -86,6 +87,10 @@ public:
     }
     Ref<Golf::UIButtonRelay> AddRelay(const GO& go) { return go->AddComponent<Golf::UIButtonRelay>(); }
     Ref<Golf::EventChecker> AddEventRelay(const GO& go) { return go->AddComponent<Golf::EventChecker>(); }
+    void AddPressCall(const GO& go, const Ref<VeltoEngine::Object>& target, const char* method)
+    {
+        Golf::AddPressCall(go->AddComponent<VeltoEngine::EventSystems::EventTrigger>(), target, method);
+    }
     Ref<VeltoEngine::Sprite> MakeSprite(const char*, int, int, int) { return nullptr; }
     void SetActive(const GO& go, bool active) { go->SetActive(active); }
     void PassPointer(const GO& go)

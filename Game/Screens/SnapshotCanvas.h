@@ -5,6 +5,7 @@
 // interface does not offer.
 #pragma once
 
+#include "Game/Screens/PressCall.h"
 #include "Game/Screens/Snapshot.h"
 #include "Game/Screens/UIButtonNames.h"
 #include "Game/Screens/UIManager.h"
@@ -48,6 +49,10 @@ void Build(Maker& m, const Ref<VeltoEngine::GameObject>& canvas, const Ref<Velto
     GO hint = m.Node("SnapshotHint", root, 0, -208, 200, 36);
     m.AddText(hint, "TAP TO OPEN", 22, VeltoEngine::Color(1, 1, 1, 1));
     s->hiddenWhileOpen = hint;
+    // A press on the card (its picture or its hint) opens it; a press on the open card's panel,
+    // beside its buttons, closes it.
+    m.AddPressCall(root, Ref<VeltoEngine::Object>(ui.Get()), "OpenSnapshotIfIdle");
+    m.AddPressCall(panel, Ref<VeltoEngine::Object>(ui.Get()), "ClosePopupIfIdle");
     GO shareButton = m.Node("SnapshotShareSlot", panel, 0, -180, 1, 1);
     s->buttonAnimatorA = m.AddAnimator(shareButton);
     GO closeButton = m.Node("SnapshotCloseSlot", panel, 0, -260, 1, 1);

@@ -10,6 +10,7 @@
 #include "UI/Core/Graphic.h"
 #include "UI/Core/RawImage.h"
 #include "UI/Core/Text.h"
+#include "UI/EventSystem/ExecuteEvents.h"
 
 using namespace GameTesting;
 using namespace GameLiterals;
@@ -116,6 +117,54 @@ TEST_F(SnapshotTest, ThePopupHoldsTheBusyFlagUntilItsFadeAndShrinkEnd)
     EXPECT_EQ(ui->currentPopup, 8);
     EXPECT_FALSE(snapshot->popupBackground->get_gameObject()->get_activeSelf());
     EXPECT_NEAR(snapshot->previewRect->get_sizeDelta().x, snapshot->sizeReference->get_sizeDelta().x * 0.3f, 2.0f) << "shrunk";
+}
+
+namespace
+{
+// A press as the input module hands it: to the first object from here up that takes presses.
+Ref<VE::GameObject> PressOn(const Ref<VE::GameObject>& go)
+{
+    Ref<VE::EventSystems::PointerEventData> pointer = ManagedNew<VE::EventSystems::PointerEventData>();
+    using VE::EventSystems::ExecuteEvents;
+    return ExecuteEvents::ExecuteHierarchy(go, Ref<VE::EventSystems::BaseEventData>(pointer.Get()), ExecuteEvents::pointerDownHandler);
+}
+
+Ref<VE::GameObject> ChildWithRelay(const Ref<VE::GameObject>& parent)
+{
+    Ref<VE::Transform> t = parent->get_transform();
+    for (int32_t i = 0; i < t->get_childCount(); ++i)
+        if (Ref<VE::GameObject> child = t->GetChild(i)->get_gameObject(); child->GetComponent<UIButtonRelay>())
+            return child;
+    return nullptr;
+}
+} // namespace
+
+TEST_F(SnapshotTest, APressOnTheCardOpensItAndAPressBesideItsButtonsClosesIt)
+{
+    const Ref<VE::GameObject> preview = snapshot->previewImage->get_gameObject();
+    const Ref<VE::GameObject> panel = snapshot->popupBackground->get_gameObject();
+    const Ref<VE::GameObject> share = ChildWithRelay(panel);
+    ASSERT_TRUE(share);
+    snapshot->ShowRoot();
+
+    // Not while a button is held.
+    ui->PointerDown(ManagedStringNew("Other"));
+    EXPECT_TRUE(PressOn(preview));
+    EXPECT_EQ(ui->currentPopup, 8);
+    ui->pressedButton = ManagedStringNew("");
+
+    EXPECT_EQ(PressOn(preview).Get(), snapshot->snapshotRoot.Get()) << "the picture's press reaches the card";
+    EXPECT_EQ(ui->currentPopup, 7);
+    while (ui->popupBusy)
+        Frame();
+    // The share button takes its own press; the panel stays open.
+    EXPECT_EQ(PressOn(share).Get(), share.Get());
+    EXPECT_EQ(ui->currentPopup, 7);
+    ui->pressedButton = ManagedStringNew("");
+    EXPECT_EQ(PressOn(panel).Get(), panel.Get());
+    EXPECT_TRUE(ui->popupBusy) << "closing";
+    Seconds(1.5f);
+    EXPECT_EQ(ui->currentPopup, 8);
 }
 
 class SnapshotCopyTest : public GameTest

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Game/Gameplay/Characters.h"
+#include "Game/Screens/PressCall.h"
 #include "Game/Screens/UIButtonRelay.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -148,6 +149,10 @@ public:
     }
     Ref<Golf::UIButtonRelay> AddRelay(const GO& go) { return Script<Golf::UIButtonRelay>(CanvasMakerDetail::Native(go)); }
     Ref<Golf::EventChecker> AddEventRelay(const GO& go) { return Script<Golf::EventChecker>(CanvasMakerDetail::Native(go)); }
+    void AddPressCall(const GO& go, const Ref<VeltoEngine::Object>& target, const char* method)
+    {
+        Golf::AddPressCall(Script<VeltoEngine::EventSystems::EventTrigger>(CanvasMakerDetail::Native(go)), target, method);
+    }
     Ref<VeltoEngine::Sprite> MakeSprite(const char* name, int r, int g, int b)
     {
         return CanvasMakerDetail::Wrap<VeltoEngine::Sprite>(m_Hooks.makeSprite(name, uint8_t(r), uint8_t(g), uint8_t(b)));
