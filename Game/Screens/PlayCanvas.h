@@ -175,7 +175,8 @@ private:
         GO menuButton = m.Node(kButtonNames[row - 1], parent, x, y, 96, 96);
         (*ui->menuBackgrounds)[menu] = m.AddImage(menuButton, White());
         (*ui->menuIcons)[menu] = m.AddImage(m.Node("Icon", menuButton, 0, 0, 72, 72), Theme());
-        m.AddText(m.Node("Caption", menuButton, 0, 0, 84, 84), "MENU", 20, White());
+        // In ink: the icon under it turns from theme to white as the menu opens.
+        m.AddText(m.Node("Caption", menuButton, 0, 0, 84, 84), "MENU", 20, Ink());
         Ref<UIButtonRelay> relay = m.AddRelay(menuButton);
         relay->uiManager = ui;
         relay->buttonName = ManagedStringNew(kButtonNames[row - 1]);

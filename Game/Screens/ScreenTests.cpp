@@ -319,6 +319,12 @@ TEST_F(ScreenTest, MenuSlidesMoveItemsInSixStepsAndOneMenuReplacesAnother)
     EXPECT_FALSE(ui->menuAnimating0);
     EXPECT_FALSE(ui->popupBusy);
     EXPECT_EQ((*ui->menuBackgrounds)[0]->get_color(), kTheme);
+    // The caption stays readable on the icon, which turned white.
+    {
+        Ref<VeltoEngine::Transform> icon = (*ui->menuIcons)[0]->get_transform();
+        Ref<VeltoEngine::GameObject> caption = icon->get_parent()->Find(ManagedStringNew("Caption"))->get_gameObject();
+        EXPECT_NE(caption->GetComponent<VeltoEngine::UI::Text>()->get_color(), (*ui->menuIcons)[0]->get_color());
+    }
 
     // Menu 2 over menu 0 opens without closing it, and expandedMenu stays menu 0.
     Tap(23);
