@@ -85,6 +85,14 @@ public:
         rect->set_sizeDelta(Vector2(w, h));
         return go;
     }
+    void Fill(const GO& go)
+    {
+        Ref<RectTransform> rect = CastObject<RectTransform>(Ref<ManagedObject>(go->get_transform().Get()));
+        rect->set_anchorMin(Vector2(0, 0));
+        rect->set_anchorMax(Vector2(1, 1));
+        rect->set_anchoredPosition(Vector2(0, 0));
+        rect->set_sizeDelta(Vector2(0, 0));
+    }
     Ref<VeltoEngine::UI::Image> AddImage(const GO& go, Color colour)
     {
         Ref<VeltoEngine::UI::Image> image = go->AddComponent<VeltoEngine::UI::Image>();
