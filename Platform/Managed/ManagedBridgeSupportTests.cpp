@@ -216,8 +216,9 @@ TEST(ManagedBridgeSupportDeathTest, ShutdownFinalisesAndDestroysTheObjectsStillH
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            static Ref<TestFinalized> s_Held = ManagedNew<TestFinalized>();
-            static Ref<TestOwning> s_Owner = ManagedNew<TestOwning>();
+            // Statics hold them: the shutdown finalises them all the same.
+            [[maybe_unused]] static Ref<TestFinalized> s_Held = ManagedNew<TestFinalized>();
+            [[maybe_unused]] static Ref<TestOwning> s_Owner = ManagedNew<TestOwning>();
             TestFinalized::s_Finalized = 0;
             TestOwning::s_Destroyed = 0;
             ManagedRuntimeShutdown();

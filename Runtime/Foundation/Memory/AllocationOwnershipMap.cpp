@@ -204,11 +204,13 @@ void AllocationOwnershipMap::Clear(const void* pointer)
         __atomic_sub_fetch(&leaf->count, 1, __ATOMIC_RELAXED);
 }
 
+#if !defined(VELTO_SANITIZER_BUILD)
 namespace
 {
 // Set while this thread writes a region log line: a hook that allocates may reach another map.
 thread_local bool t_WritingRegionLog = false;
 }
+#endif
 
 bool AllocationOwnershipMap::AcceptSetResult(SetResult result)
 {
