@@ -21,6 +21,8 @@
 #include "Runtime/Bindings/CoreBindingsModule.h"
 #include "Runtime/Bindings/ScreenBindings.h"
 #include "Runtime/Camera/Cameras/Skybox.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
@@ -166,6 +168,10 @@ void ReleaseGraphicsResources()
 {
     // The device still exists here: the skybox's buffers go back to it.
     ReleaseSkyboxMeshes();
+    // The blit and shadow-collector materials are made on first use and kept; a later engine
+    // start in the same process must make them anew.
+    ReleaseBlitCopyMaterial();
+    ReleaseScreenSpaceShadowMaterial();
     Shader::ReleaseDefault();
     ResetBuiltinTexturesForTests();
 }

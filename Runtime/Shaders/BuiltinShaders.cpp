@@ -35,6 +35,48 @@ std::string Programs(const char* vertex, const char* fragment)
            "\" } }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n";
 }
 
+// One keyword variant of a program: its keywords, each also defined for the stage text.
+struct Variant
+{
+    std::vector<const char*> keywords;
+    // Only OpenGL ES 3 has depth-compare samplers without an extension.
+    bool es3Only = false;
+};
+
+std::string VariantStage(bool es3, const Variant& v, const char* vertex, const char* fragment, const char* extra)
+{
+    std::string defines = extra ? extra : "";
+    for (const char* k : v.keywords)
+        defines += std::string("#define ") + k + " 1\n";
+    std::string t = StageText(es3, vertex, fragment);
+    // After the version line, which must come first.
+    const size_t line = t.find('\n', t.find(es3 ? "#version" : "!!GLES"));
+    return t.insert(line + 1, defines);
+}
+
+// extra: defines of every variant that are not keywords (which pass it is).
+std::string VariantPrograms(const std::vector<Variant>& variants, const char* vertex, const char* fragment,
+                            const char* extra = nullptr)
+{
+    std::string t = "Program \"vp\" {";
+    for (bool es3 : {true, false})
+        for (const Variant& v : variants)
+        {
+            if (v.es3Only && !es3)
+                continue;
+            t += std::string(" SubProgram \"") + (es3 ? "gles3 " : "gles ") + "\" {";
+            if (!v.keywords.empty())
+            {
+                t += " Keywords {";
+                for (const char* k : v.keywords)
+                    t += std::string(" \"") + k + "\"";
+                t += " }";
+            }
+            t += " \"" + VariantStage(es3, v, vertex, fragment, extra) + "\" }";
+        }
+    return t + " }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n";
+}
+
 const char* const kPositionOnlyVS = R"(IN highp vec4 _glesVertex;
 uniform highp mat4 glstate_matrix_mvp;
 void main() { gl_Position = glstate_matrix_mvp * _glesVertex; })";
@@ -45,6 +87,10 @@ IN highp vec3 _glesNormal;
 uniform highp mat4 velto_MatrixVP;
 uniform highp mat4 _Object2World;
 uniform highp vec4 velto_LightShadowBias;
+#ifdef SHADOWS_CUBE
+uniform highp vec4 _LightPositionRange;
+OUT highp vec3 v_LightVector;
+#endif
 void main()
 {
     highp vec4 world = _Object2World * _glesVertex;
@@ -52,7 +98,18 @@ void main()
     world.xyz -= n * velto_LightShadowBias.z;
     gl_Position = velto_MatrixVP * world;
     gl_Position.z += velto_LightShadowBias.x * gl_Position.w;
+#ifdef SHADOWS_CUBE
+    v_LightVector = world.xyz - _LightPositionRange.xyz;
+#endif
 })";
+// A point light's cube holds each caster's distance to the light over its range.
+const char* const kCasterFS = R"(#ifdef SHADOWS_CUBE
+uniform highp vec4 _LightPositionRange;
+VARY highp vec3 v_LightVector;
+void main() { FRAGCOLOR = vec4(length(v_LightVector) * _LightPositionRange.w); }
+#else
+void main() { FRAGCOLOR = vec4(0.0, 0.0, 0.0, 1.0); }
+#endif)";
 // The collector's quad carries each corner's far-plane position in view space as its normal.
 const char* const kCollectShadowsVS = R"(IN highp vec4 _glesVertex;
 IN highp vec4 _glesMultiTexCoord0;
@@ -151,21 +208,6 @@ IN highp vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
 OUT highp vec3 v_TexCoord0;
 void main() { gl_Position = glstate_matrix_mvp * _glesVertex; v_TexCoord0 = _glesMultiTexCoord0.xyz; })";
-
-const char* const kNormalVS = R"(IN highp vec4 _glesVertex;
-IN highp vec3 _glesNormal;
-IN highp vec4 _glesMultiTexCoord0;
-uniform highp mat4 glstate_matrix_mvp;
-uniform highp mat4 _Object2World;
-uniform highp vec4 _MainTex_ST;
-OUT highp vec3 v_Normal;
-OUT highp vec2 v_TexCoord0;
-void main()
-{
-    gl_Position = glstate_matrix_mvp * _glesVertex;
-    v_Normal = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz + vec3(0.0, 0.0, 1e-6));
-    v_TexCoord0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
-})";
 
 const char* const kDepthNormalVS = R"(IN highp vec4 _glesVertex;
 IN highp vec3 _glesNormal;
@@ -271,18 +313,95 @@ void main()
     FRAGCOLOR = c;
 })";
 
-const char* const kDiffuseFS = R"(uniform sampler2D _MainTex;
+// The forward passes of the lit shader: the base pass with the main directional light and the
+// ambient, the additive pass with one more light. A shadow variant multiplies the light by the
+// receiver's shadow term: 1 lit, 1 - strength in shadow.
+const char* const kForwardLitVS = R"(IN highp vec4 _glesVertex;
+IN highp vec3 _glesNormal;
+IN highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+OUT highp vec3 v_Normal;
+OUT highp vec2 v_TexCoord0;
+OUT highp vec3 v_World;
+OUT highp vec4 v_Clip;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    v_Clip = gl_Position;
+    v_World = (_Object2World * _glesVertex).xyz;
+    v_Normal = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz + vec3(0.0, 0.0, 1e-6));
+    v_TexCoord0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+})";
+
+const char* const kForwardLitFS = R"(uniform sampler2D _MainTex;
 uniform lowp vec4 _Color;
 uniform highp vec4 _WorldSpaceLightPos0;
 uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
 uniform lowp vec4 glstate_lightmodel_ambient;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightPositionRange;
+#if defined(SHADOWS_SCREEN)
+uniform highp sampler2D _ShadowMapTexture;
+#elif defined(SHADOWS_CUBE)
+uniform highp samplerCube _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH) && defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2D _ShadowMapTexture;
+#endif
 VARY highp vec3 v_Normal;
 VARY highp vec2 v_TexCoord0;
+VARY highp vec3 v_World;
+VARY highp vec4 v_Clip;
+highp float ShadowTerm()
+{
+#if defined(SHADOWS_SCREEN)
+    return TEX2D(_ShadowMapTexture, v_Clip.xy / v_Clip.w * 0.5 + 0.5).r;
+#elif defined(SHADOWS_CUBE)
+    highp vec3 v = v_World - _LightPositionRange.xyz;
+    highp float stored = TEXCUBE(_ShadowMapTexture, v).r;
+    return length(v) * _LightPositionRange.w - 0.02 > stored ? _LightShadowData.x : 1.0;
+#elif defined(SHADOWS_DEPTH) && defined(SHADOWS_NATIVE)
+    highp vec4 coord = _World2Shadow * vec4(v_World, 1.0);
+    return mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, coord.xyz / coord.w));
+#elif defined(SHADOWS_DEPTH)
+    highp vec4 coord = _World2Shadow * vec4(v_World, 1.0);
+    highp vec3 p = coord.xyz / coord.w;
+    return p.z - 0.01 > TEX2D(_ShadowMapTexture, p.xy).r ? _LightShadowData.x : 1.0;
+#else
+    return 1.0;
+#endif
+}
+// Point and spot lights fade to nothing at their range; a spot lights only inside its cone.
+highp float Attenuation()
+{
+#if defined(POINT) || defined(SPOT)
+    highp vec4 l = _LightMatrix0 * vec4(v_World, 1.0);
+    highp float falloff = clamp(1.0 - dot(l.xyz, l.xyz), 0.0, 1.0);
+#if defined(SPOT)
+    highp vec2 cone = l.xy / max(l.w, 1e-6);
+    falloff *= l.w > 0.0 && dot(cone, cone) < 0.25 ? 1.0 : 0.0;
+#endif
+    return falloff;
+#else
+    return 1.0;
+#endif
+}
 void main()
 {
     lowp vec4 albedo = TEX2D(_MainTex, v_TexCoord0) * _Color;
-    highp float ndotl = max(dot(normalize(v_Normal), normalize(_WorldSpaceLightPos0.xyz + vec3(0.0, 0.0, 1e-6))), 0.0);
-    FRAGCOLOR = vec4(albedo.rgb * (glstate_lightmodel_ambient.rgb * 2.0 + _LightColor0.rgb * ndotl), albedo.a);
+    highp vec3 toLight = _WorldSpaceLightPos0.xyz - v_World * _WorldSpaceLightPos0.w;
+    highp float ndotl = max(dot(normalize(v_Normal), normalize(toLight + vec3(0.0, 0.0, 1e-6))), 0.0);
+    highp vec3 light = _LightColor0.rgb * ndotl * Attenuation() * ShadowTerm();
+#ifdef FORWARD_ADD
+    FRAGCOLOR = vec4(albedo.rgb * light, 0.0);
+#else
+    FRAGCOLOR = vec4(albedo.rgb * (glstate_lightmodel_ambient.rgb * 2.0 + light), albedo.a);
+#endif
 })";
 
 // Depth to a view position along the corner ray, to the world, to the shadow map; the shadow term
@@ -326,6 +445,55 @@ void main()
     e.x -= e.y / 255.0;
     FRAGCOLOR = vec4(n, e);
 })";
+
+// Alpha-tested objects: the texture's coordinates ride along, and pixels under the cut-off are
+// dropped as the object's own pass drops them.
+const char* const kDepthNormalCutoutVS = R"(IN highp vec4 _glesVertex;
+IN highp vec3 _glesNormal;
+IN highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp vec4 _ProjectionParams;
+uniform highp vec4 _MainTex_ST;
+OUT highp vec4 v_TexCoord0;
+OUT highp vec2 v_TexCoord1;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    highp vec3 n = (glstate_matrix_modelview0 * vec4(_glesNormal, 0.0)).xyz;
+    highp float depth = -(glstate_matrix_modelview0 * _glesVertex).z * _ProjectionParams.w;
+    v_TexCoord0 = vec4(normalize(n + vec3(0.0, 0.0, 1e-6)), depth);
+    v_TexCoord1 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+})";
+const char* const kDepthNormalCutoutFS = R"(uniform sampler2D _MainTex;
+uniform lowp vec4 _Color;
+uniform lowp float _Cutoff;
+VARY highp vec4 v_TexCoord0;
+VARY highp vec2 v_TexCoord1;
+void main()
+{
+    if (TEX2D(_MainTex, v_TexCoord1).a * _Color.a < _Cutoff)
+        discard;
+    highp vec2 n = v_TexCoord0.xy / (v_TexCoord0.z + 1.0) * 0.5 + 0.5;
+    highp float d = clamp(v_TexCoord0.w, 0.0, 1.0);
+    highp vec2 e = fract(vec2(1.0, 255.0) * d);
+    e.x -= e.y / 255.0;
+    FRAGCOLOR = vec4(n, e);
+})";
+
+// The depth-normals replacement shader: one sub-shader per "RenderType" it draws; objects of any
+// other type (transparent ones) are left out of the texture.
+std::string DepthNormalsText()
+{
+    return std::string("Shader \"Hidden/Camera-DepthNormalTexture\" {\n") +
+           "Properties {\n_MainTex (\"Base\", 2D) = \"white\" { }\n_Color (\"Color\", Color) = (1,1,1,1)\n"
+           "_Cutoff (\"Alpha cutoff\", Float) = 0.5\n}\n" +
+           "SubShader {\nTags { \"RenderType\"=\"Opaque\" }\nPass {\n" +
+           Programs(kDepthNormalVS, kDepthNormalFS) + "}\n}\n" +
+           "SubShader {\nTags { \"RenderType\"=\"TransparentCutout\" }\nPass {\nCull Off\n" +
+           Programs(kDepthNormalCutoutVS, kDepthNormalCutoutFS) + "}\n}\n" +
+           "Fallback Off\n}\n";
+}
 
 const char* const kCombineDepthNormalsFS = R"(uniform sampler2D _CameraNormalsTexture;
 uniform sampler2D _CameraDepthTexture;
@@ -387,6 +555,8 @@ struct Recipe
     const char* vertex;
     const char* fragment;
     const char* tail;
+    // Passes in place of the one of state, vertex and fragment.
+    const char* passes = nullptr;
 };
 
 std::string Compose(const Recipe& r)
@@ -397,7 +567,10 @@ std::string Compose(const Recipe& r)
     t += "SubShader {\n";
     if (r.tags && *r.tags)
         t += std::string("Tags { ") + r.tags + " }\n";
-    t += std::string("Pass {\n") + (r.state ? r.state : "") + Programs(r.vertex, r.fragment) + "}\n";
+    if (r.passes)
+        t += r.passes;
+    else
+        t += std::string("Pass {\n") + (r.state ? r.state : "") + Programs(r.vertex, r.fragment) + "}\n";
     if (r.tail)
         t += r.tail;
     t += "}\nFallback Off\n}\n";
@@ -426,9 +599,29 @@ std::vector<BuiltinShaderText> MakeTexts()
     static const std::string s_UIProps = uiProps;
     static const std::string s_ClearPasses = clearPasses;
     // Lit shaders cast shadows and fill the camera depth texture through this pass.
-    static const std::string s_CasterPass = std::string("Pass {\nName \"ShadowCaster\"\n") +
-                                            "Tags { \"LightMode\"=\"ShadowCaster\" }\nZWrite On ZTest LEqual\n" +
-                                            Programs(kCasterVS, kBlackFS) + "}\n";
+    static const std::string s_CasterPass =
+        std::string("Pass {\nName \"ShadowCaster\"\n") + "Tags { \"LightMode\"=\"ShadowCaster\" }\nZWrite On ZTest LEqual\n" +
+        VariantPrograms({{}, {{"SHADOWS_CUBE"}}}, kCasterVS, kCasterFS) + "}\n";
+    // Receivers: the base pass takes the main directional light's map (or the collected screen
+    // texture), the additive pass a directional, spot or point light's.
+    static const std::string s_ForwardLitPasses = [] {
+        const std::vector<Variant> base = {
+            {}, {{"SHADOWS_DEPTH"}}, {{"SHADOWS_DEPTH", "SHADOWS_NATIVE"}, true}, {{"SHADOWS_SCREEN"}}};
+        std::vector<Variant> add;
+        for (const char* light : {"DIRECTIONAL", "SPOT"})
+            for (const Variant& shadow : {Variant{}, Variant{{"SHADOWS_DEPTH"}}, Variant{{"SHADOWS_DEPTH", "SHADOWS_NATIVE"}, true}})
+            {
+                Variant v = shadow;
+                v.keywords.insert(v.keywords.begin(), light);
+                add.push_back(v);
+            }
+        add.push_back({{"POINT"}});
+        add.push_back({{"POINT", "SHADOWS_CUBE"}});
+        return std::string("Pass {\nName \"FORWARD\"\nTags { \"LightMode\"=\"ForwardBase\" }\n") +
+               VariantPrograms(base, kForwardLitVS, kForwardLitFS) + "}\n" +
+               "Pass {\nName \"FORWARD_DELTA\"\nTags { \"LightMode\"=\"ForwardAdd\" }\nZWrite Off Blend One One\n" +
+               VariantPrograms(add, kForwardLitVS, kForwardLitFS, "#define FORWARD_ADD 1\n") + "}\n";
+    }();
     const Recipe recipes[] = {
         {kErrorShaderResource, "Hidden/InternalErrorShader", "", "", "", kPositionOnlyVS, kMagentaFS, nullptr},
         {kClearShaderResource, "Hidden/InternalClear", "", "", "ZTest Always Cull Off ColorMask 0 ZWrite Off\n", kColorVS, kVertexColorFS,
@@ -472,14 +665,11 @@ std::vector<BuiltinShaderText> MakeTexts()
          "Lighting Off Cull Off ZWrite Off Blend SrcAlpha OneMinusSrcAlpha\n", kTexColorVS, kTextFS, nullptr},
         {"Normal-Diffuse.shader", "Legacy Shaders/Diffuse",
          "_Color (\"Main Color\", Color) = (1,1,1,1)\n_MainTex (\"Base (RGB)\", 2D) = \"white\" { }\n",
-         "\"RenderType\"=\"Opaque\"", "Tags { \"LightMode\"=\"ForwardBase\" }\n", kNormalVS, kDiffuseFS,
-         s_CasterPass.c_str()},
+         "\"RenderType\"=\"Opaque\"", "", nullptr, nullptr, s_CasterPass.c_str(), s_ForwardLitPasses.c_str()},
         {"Normal-VertexLit.shader", "Legacy Shaders/VertexLit",
          "_Color (\"Main Color\", Color) = (1,1,1,1)\n_MainTex (\"Base (RGB)\", 2D) = \"white\" { }\n",
          "\"RenderType\"=\"Opaque\"", "Tags { \"LightMode\"=\"Vertex\" }\n", kVertexLitVS, kVertexLitFS,
          s_CasterPass.c_str()},
-        {"Camera-DepthNormalTexture.shader", "Hidden/Camera-DepthNormalTexture", "", "\"RenderType\"=\"Opaque\"",
-         "", kDepthNormalVS, kDepthNormalFS, nullptr},
         {"Internal-CombineDepthNormals.shader", "Hidden/Internal-CombineDepthNormals", "", "", kOverlayState, kTexVS,
          kCombineDepthNormalsFS, nullptr},
         {"Internal-PrePassCollectShadows.shader", "Hidden/Internal-PrePassCollectShadows", "", "", kOverlayState,
@@ -509,6 +699,7 @@ std::vector<BuiltinShaderText> MakeTexts()
     std::vector<BuiltinShaderText> texts;
     for (const Recipe& r : recipes)
         texts.push_back({r.resource, r.name, Compose(r)});
+    texts.push_back({"Camera-DepthNormalTexture.shader", "Hidden/Camera-DepthNormalTexture", DepthNormalsText()});
     return texts;
 }
 } // namespace

@@ -42,6 +42,13 @@ const std::map<std::string, uint32_t>& Expected()
     return s_Expected;
 }
 
+const char* const kVariantKeywords[] = {"",
+                                        "DIRECTIONAL SHADOWS_DEPTH",
+                                        "DIRECTIONAL SHADOWS_SCREEN",
+                                        "SPOT SHADOWS_DEPTH",
+                                        "POINT SHADOWS_CUBE",
+                                        "POINT"};
+
 void DrawEveryBuiltinShader(int api)
 {
     // Built shaders keep the states and programs of the device they were built on: the shared
@@ -86,8 +93,13 @@ void DrawEveryBuiltinShader(int api)
         ASSERT_TRUE(shader->IsSupported()) << t.resourceName << "\n" << console.Text();
         Velto::Material* material = Velto::Material::CreateMaterial(shader, 0);
         ASSERT_GT(material->GetPassCount(), 0) << t.resourceName;
+        // Every light and shadow variant the lit passes hold builds too (a variant that fails to
+        // compile logs "failed").
+        for (const char* keywords : kVariantKeywords)
         for (int pass = 0; pass < material->GetPassCount(); ++pass)
         {
+            GetGlobalShaderState().globalKeywords.Reset();
+            ShaderKeywordSet::FromString(keywords, GetGlobalShaderState().globalKeywords);
             device.BeginFrame();
             device.SetViewport({0, 0, 32, 32});
             const float black[4] = {0, 0, 0, 1};
@@ -116,6 +128,7 @@ void DrawEveryBuiltinShader(int api)
         if (shader != Shader::GetErrorShader())
             DeleteObject(shader);
     }
+    GetGlobalShaderState().globalKeywords.Reset();
     EXPECT_FALSE(console.Contains("WARNING")) << console.Text();
     EXPECT_FALSE(console.Contains("failed")) << console.Text();
     device.DeleteVertexBuffer(vb);
