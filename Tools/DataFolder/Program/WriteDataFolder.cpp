@@ -1,9 +1,12 @@
 // velto_write_data_folder: writes the smallest bundle the player starts on.
 //
-//   velto_write_data_folder [--without-main-data] [--gui-sample] [--identifier ID] BUNDLE_FOLDER
+//   velto_write_data_folder [--without-main-data] [--gui-sample] [--scene NAME [--light L] [--shadows-off]]
+//                           [--identifier ID] BUNDLE_FOLDER
 //
 // --gui-sample writes the GUI sample level (Tools/DataFolder/GUISampleScene.h) in place of the
-// first scene.
+// first scene; --scene a lit level of Tools/DataFolder/LitScenes.h ("vertex-lit", "shadowed"),
+// with --light one of the shadowed scene's lights ("directional", "spot", "point") and
+// --shadows-off its quality settings without shadows.
 // The player then runs with: velto-player -bundlePath BUNDLE_FOLDER
 #include <cstdio>
 #include <cstring>
@@ -19,12 +22,14 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Tools/DataFolder/DataFolderWriter.h"
 #include "Tools/DataFolder/GUISampleScene.h"
+#include "Tools/DataFolder/LitScenes.h"
 
 namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, "usage: velto_write_data_folder [--without-main-data] [--gui-sample] [--identifier ID] BUNDLE_FOLDER\n");
+    std::fprintf(stderr, "usage: velto_write_data_folder [--without-main-data] [--gui-sample] "
+                         "[--scene NAME [--light L] [--shadows-off]] [--identifier ID] BUNDLE_FOLDER\n");
     return 2;
 }
 } // namespace
@@ -34,12 +39,19 @@ int main(int argc, char** argv)
     DataFolderOptions options;
     std::string folder;
     bool sample = false;
+    LitSceneOptions lit;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--without-main-data") == 0)
             options.withoutMainData = true;
         else if (std::strcmp(argv[i], "--gui-sample") == 0)
             sample = true;
+        else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc)
+            lit.scene = argv[++i];
+        else if (std::strcmp(argv[i], "--light") == 0 && i + 1 < argc)
+            lit.light = argv[++i];
+        else if (std::strcmp(argv[i], "--shadows-off") == 0)
+            lit.shadowsOff = true;
         else if (std::strcmp(argv[i], "--identifier") == 0 && i + 1 < argc)
             options.bundleIdentifier = argv[++i];
         else if (argv[i][0] != '-' && folder.empty())
@@ -47,7 +59,7 @@ int main(int argc, char** argv)
         else
             return Usage();
     }
-    if (folder.empty())
+    if (folder.empty() || (sample && !lit.scene.empty()))
         return Usage();
     // The same classes as the player: its table of registration entries is linked here too.
     ReferenceLinkedRegistrations();
@@ -79,7 +91,17 @@ int main(int argc, char** argv)
     }
 
     std::string error;
-    const bool written = WriteMinimalDataFolder(folder, options, error);
+    bool written = true;
+    if (!lit.scene.empty())
+    {
+        DataFolderOptions withScene;
+        written = LitSceneDataFolderOptions(lit, withScene, error);
+        withScene.withoutMainData = options.withoutMainData;
+        if (options.bundleIdentifier != DataFolderOptions().bundleIdentifier)
+            withScene.bundleIdentifier = options.bundleIdentifier;
+        options = withScene;
+    }
+    written = written && WriteMinimalDataFolder(folder, options, error);
     if (!written)
         std::fprintf(stderr, "velto_write_data_folder: %s\n", error.c_str());
     std::fflush(nullptr);

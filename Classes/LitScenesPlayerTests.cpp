@@ -1,0 +1,85 @@
+// The lit levels of the data-folder writer through the headless player: the vertex-lit loop lights
+// the face turned to the light and leaves out a lightmapped object without a lightmapped pass; each
+// shadowed light darkens the wall in the box's shadow by its strength, and not with shadows off.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Classes/ClassesTestSupport.h"
+#include "Tools/DataFolder/LitScenes.h"
+
+namespace
+{
+int Grey(const Picture& picture, LitScene::WallPoint p)
+{
+    // The view's height spans twice the orthographic size, centred on the camera's axis.
+    const float pixelsPerUnit = float(picture.height) / (2.0f * LitScene::kOrthographicSize);
+    const int x = int(float(picture.width) / 2 + p.x * pixelsPerUnit);
+    const int y = int(float(picture.height) / 2 - p.y * pixelsPerUnit);
+    const FirstScene::Colour8 c = picture.At(x, y);
+    return (int(c.r) + int(c.g) + int(c.b)) / 3;
+}
+
+// Writes the scene with the writer's switches and answers the player's last frame.
+bool RenderScene(const std::vector<std::string>& switches, Picture& picture, std::string& output)
+{
+    TemporaryBundle bundle(switches);
+    if (!bundle.Written())
+    {
+        output = "the writer failed";
+        return false;
+    }
+    setenv("XDG_CONFIG_HOME", (bundle.Path() + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (bundle.Path() + "/data").c_str(), 1);
+    const std::string frames = bundle.Path() + "/frames";
+    const ProcessResult run =
+        RunProcess(VELTO_PLAYER_PROGRAM, {"-bundlePath", bundle.Path(), "-headless", "-frames", "3", "-writeFrames", frames});
+    output = run.output;
+    return run.exitCode == 0 && ReadPNG(frames + "/frame.png", picture);
+}
+} // namespace
+
+TEST(LitScenesPlayerTest, TheVertexLitBoxIsBrighterOnItsLitFaceAndTheLightmappedBoxIsLeftOut)
+{
+    Picture picture;
+    std::string output;
+    ASSERT_TRUE(RenderScene({"--scene", "vertex-lit"}, picture, output)) << output;
+    const int lit = Grey(picture, LitScene::kLitFace), away = Grey(picture, LitScene::kUnlitFace);
+    EXPECT_GT(lit, 200) << "the face square to the light";
+    EXPECT_LT(away, 30) << "the face turned away (no ambient light)";
+    // Only a "Vertex" pass: the lightmapped box draws nothing and the wall shows through.
+    const int wall = Grey(picture, {0.5f, 2.0f});
+    EXPECT_NEAR(Grey(picture, LitScene::kLightmappedBox), wall, 4);
+}
+
+TEST(LitScenesPlayerTest, EachLightsShadowDarkensTheWallByItsStrengthAndNotWithShadowsOff)
+{
+    struct Case
+    {
+        const char* light;
+        LitScene::WallPoint shadow;
+    };
+    const Case cases[] = {{"directional", LitScene::kDirectionalShadow},
+                          {"spot", LitScene::kSpotShadow},
+                          {"point", LitScene::kPointShadow}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.light);
+        Picture on, off;
+        std::string output;
+        ASSERT_TRUE(RenderScene({"--scene", "shadowed", "--light", c.light}, on, output)) << output;
+        ASSERT_TRUE(RenderScene({"--scene", "shadowed", "--light", c.light, "--shadows-off"}, off, output)) << output;
+        const int openOn = Grey(on, LitScene::kOpen), shadowOn = Grey(on, c.shadow);
+        const int openOff = Grey(off, LitScene::kOpen), shadowOff = Grey(off, c.shadow);
+        ASSERT_GT(shadowOff, 80) << "the wall is lit where the shadow falls";
+        EXPECT_NEAR(openOn, openOff, 3) << "the open wall is the same either way";
+        // No ambient light: in the shadow the light reaches the wall times (1 - strength); a
+        // rounding step of the 8-bit frame either way, and a few more for the shadow map's
+        // sampling.
+        EXPECT_NEAR(shadowOn, (1.0f - LitScene::kShadowStrength) * shadowOff, 6);
+        // With shadows off the two points differ only by the light's angle and distance.
+        EXPECT_NEAR(shadowOff, openOff, 0.12f * openOff);
+    }
+}

@@ -1,0 +1,329 @@
+// The lit levels of LitScenes.h, made through the engine's own classes and written by their
+// transfer functions; their shaders are the built-in lit ones, stored with the level's assets.
+#include "Tools/DataFolder/LitScenes.h"
+
+#include <cmath>
+#include <functional>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Renderer/MeshRenderer.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/QualitySettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Player/Loading/PreloadData.h"
+#include "Runtime/Shaders/BuiltinShaders.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tools/SerializedFileWriter.h"
+
+using namespace LitScene;
+
+namespace
+{
+constexpr float kPi = 3.14159265f;
+
+// What one level made: game objects (destroyed with their components), then level managers and
+// assets, written in that order.
+struct LevelContent
+{
+    std::vector<GameObject*> gameObjects;
+    std::vector<Object*> managers;
+    std::vector<Object*> assets;
+};
+
+// A mesh of flat faces: each face four corners with its normal, two triangles.
+Mesh& MakeFacedMesh(const char* name, const std::vector<Vector3f>& corners, const std::vector<Vector3f>& normals,
+                    LevelContent& made)
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    made.assets.push_back(mesh);
+    mesh->SetName(name);
+    std::vector<Vector3f> perVertex;
+    std::vector<int32_t> indices;
+    for (size_t face = 0; face < normals.size(); ++face)
+    {
+        const int32_t base = int32_t(face * 4);
+        for (int i = 0; i < 4; ++i)
+            perVertex.push_back(normals[face]);
+        for (int32_t i : {0, 1, 2, 2, 1, 3})
+            indices.push_back(base + i);
+    }
+    mesh->SetVertices(corners.data(), uint32_t(corners.size()));
+    mesh->SetNormals(perVertex.data(), uint32_t(perVertex.size()));
+    mesh->SetTriangles(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles);
+    mesh->RecalculateBounds();
+    return *mesh;
+}
+
+// The unit quad in x, y facing -z (front faces wind clockwise seen from -z).
+Mesh& MakeWallMesh(LevelContent& made)
+{
+    return MakeFacedMesh("Wall", {Vector3f(-0.5f, -0.5f, 0), Vector3f(-0.5f, 0.5f, 0), Vector3f(0.5f, -0.5f, 0), Vector3f(0.5f, 0.5f, 0)},
+                         {Vector3f(0, 0, -1)}, made);
+}
+
+// The unit cube about the origin, every face wound clockwise seen from outside.
+Mesh& MakeBoxMesh(LevelContent& made)
+{
+    std::vector<Vector3f> corners, normals;
+    const Vector3f axes[3] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+    for (int axis = 0; axis < 3; ++axis)
+        for (float sign : {-1.0f, 1.0f})
+        {
+            const Vector3f n = axes[axis] * sign;
+            // u and v span the face so that (-u-v, -u+v, u-v, u+v) winds clockwise from outside.
+            const Vector3f u = axes[(axis + 1) % 3] * -sign, v = axes[(axis + 2) % 3];
+            const Vector3f centre = n * 0.5f;
+            corners.push_back(centre - u * 0.5f - v * 0.5f);
+            corners.push_back(centre - u * 0.5f + v * 0.5f);
+            corners.push_back(centre + u * 0.5f - v * 0.5f);
+            corners.push_back(centre + u * 0.5f + v * 0.5f);
+            normals.push_back(n);
+        }
+    return MakeFacedMesh("Box", corners, normals, made);
+}
+
+Shader* MakeBuiltinShader(const char* resource, const char* name, LevelContent& made)
+{
+    const char* text = FindBuiltinShaderText(resource);
+    Shader* shader = text ? Shader::CreateFromText(text) : nullptr;
+    if (shader)
+    {
+        shader->NamedObject::SetName(name);
+        made.assets.push_back(shader);
+    }
+    return shader;
+}
+
+Velto::Material* MakeMaterial(Shader* shader, const char* name, const ColorRGBA& colour, LevelContent& made)
+{
+    Velto::Material* material = shader ? Velto::Material::CreateMaterial(shader, 0) : nullptr;
+    if (!material)
+        return nullptr;
+    made.assets.push_back(material);
+    material->SetName(name);
+    static const FastPropertyName kColor("_Color");
+    material->SetColor(kColor, colour);
+    return material;
+}
+
+GameObject& MakeGameObject(const char* name, const char* first, const char* second, const Vector3f& position,
+                           LevelContent& made)
+{
+    GameObject& go = CreateGameObjectWithComponents(name, "Transform", first, second, nullptr);
+    made.gameObjects.push_back(&go);
+    go.FindTransform()->SetLocalPosition(position);
+    return go;
+}
+
+MeshRenderer& MakeMeshObject(const char* name, Mesh& mesh, Velto::Material* material, const Vector3f& position,
+                             const Vector3f& scale, LevelContent& made)
+{
+    GameObject& go = MakeGameObject(name, "MeshFilter", "MeshRenderer", position, made);
+    go.FindTransform()->SetLocalScale(scale);
+    go.QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(mesh.GetInstanceID()));
+    MeshRenderer& renderer = *go.QueryComponent<MeshRenderer>();
+    renderer.SetMaterialCount(1);
+    if (material)
+        renderer.SetMaterial(material->GetInstanceID(), 0);
+    return renderer;
+}
+
+void MakeCamera(int renderingPath, LevelContent& made)
+{
+    GameObject& go = MakeGameObject("Main Camera", "Camera", nullptr, Vector3f(0, 0, kCameraZ), made);
+    Camera& camera = *go.QueryComponent<Camera>();
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(kOrthographicSize);
+    camera.SetClearFlags(Camera::kSolidColor);
+    camera.SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
+    camera.SetNear(0.3f);
+    camera.SetFar(40.0f);
+    camera.SetRenderingPath(renderingPath);
+}
+
+Light& MakeLight(const char* name, int type, const Vector3f& position, const Quaternionf& rotation, LevelContent& made)
+{
+    GameObject& go = MakeGameObject(name, "Light", nullptr, position, made);
+    go.FindTransform()->SetLocalRotation(rotation);
+    Light& light = *go.QueryComponent<Light>();
+    light.m_Type = type;
+    light.m_Color = ColorRGBA(1, 1, 1, 1);
+    light.m_Intensity = 1.0f;
+    light.m_Range = 20.0f;
+    light.m_SpotAngle = 90.0f;
+    light.m_Shadows.m_Type = 1;
+    light.m_Shadows.m_Strength = kShadowStrength;
+    return light;
+}
+
+// No ambient light: a pixel's colour is its lights' alone.
+void MakeRenderSettings(LevelContent& made)
+{
+    RenderSettings* settings = Object::Produce<RenderSettings>();
+    settings->Reset();
+    settings->SetName("RenderSettings");
+    settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor = ColorRGBA(0, 0, 0, 1);
+    made.managers.push_back(settings);
+}
+
+// Hard shadows at every quality level (the player picks its level by platform), close fit.
+void AdjustQuality(const std::vector<Object*>& managers, bool shadowsOff)
+{
+    for (Object* manager : managers)
+        if (manager->IsDerivedFrom<QualitySettings>())
+            for (QualitySetting& level : static_cast<QualitySettings*>(manager)->GetLevels())
+            {
+                level.shadows = shadowsOff ? 0 : 1;
+                level.shadowDistance = 30.0f;
+                level.shadowProjection = 0;
+                level.shadowCascades = 1;
+                level.pixelLightCount = 4;
+            }
+}
+
+void AddWall(Shader* diffuse, LevelContent& made)
+{
+    Mesh& wall = MakeWallMesh(made);
+    MakeMeshObject("Wall", wall, MakeMaterial(diffuse, "Wall", ColorRGBA(1, 1, 1, 1), made), Vector3f(0, 0, 0),
+                   Vector3f(12, 8, 1), made);
+}
+
+bool BuildShadowedScene(const LitSceneOptions& options, const std::vector<Object*>& managers, LevelContent& made,
+                        std::string& error)
+{
+    Shader* diffuse = MakeBuiltinShader("Normal-Diffuse.shader", "Legacy Shaders/Diffuse", made);
+    if (!diffuse)
+    {
+        error = "the built-in lit shader could not be made";
+        return false;
+    }
+    AdjustQuality(managers, options.shadowsOff);
+    MakeRenderSettings(made);
+    MakeCamera(1, made);
+    AddWall(diffuse, made);
+    Mesh& box = MakeBoxMesh(made);
+    MakeMeshObject("Box", box, MakeMaterial(diffuse, "Box", ColorRGBA(0.2f, 0.4f, 1, 1), made), Vector3f(0, 0.5f, -1),
+                   Vector3f(1, 1, 1), made);
+    const bool all = options.light == "all";
+    // Straight down the view at 45 degrees from above; the spot and point lights above and in
+    // front, the spot aimed at the wall below the box.
+    if (all || options.light == "directional")
+        MakeLight("Directional Light", Light::kDirectional, Vector3f(0, 5, -5),
+                  AxisAngleToQuaternion(Vector3f(1, 0, 0), kPi / 4), made);
+    if (all || options.light == "spot")
+        MakeLight("Spot Light", Light::kSpot, Vector3f(0, 4, -4),
+                  AxisAngleToQuaternion(Vector3f(1, 0, 0), std::atan2(4.5f, 4.0f)), made);
+    if (all || options.light == "point")
+        MakeLight("Point Light", Light::kPoint, Vector3f(0, 4, -4), Quaternionf::identity(), made);
+    return true;
+}
+
+bool BuildVertexLitScene(const std::vector<Object*>& managers, LevelContent& made, std::string& error)
+{
+    Shader* vertexLit = MakeBuiltinShader("Normal-VertexLit.shader", "Legacy Shaders/VertexLit", made);
+    if (!vertexLit)
+    {
+        error = "the built-in vertex-lit shader could not be made";
+        return false;
+    }
+    AdjustQuality(managers, true);
+    MakeRenderSettings(made);
+    MakeCamera(0, made);
+    AddWall(vertexLit, made);
+    Mesh& box = MakeBoxMesh(made);
+    Velto::Material* white = MakeMaterial(vertexLit, "Box", ColorRGBA(1, 1, 1, 1), made);
+    MeshRenderer& turned = MakeMeshObject("Turned Box", box, white, Vector3f(-1, 0, -2), Vector3f(1, 1, 1), made);
+    turned.GetGameObject().FindTransform()->SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), kPi / 4));
+    // Along +x and into the view: square onto the box's left face.
+    MakeLight("Directional Light", Light::kDirectional, Vector3f(-5, 0, -5),
+              AxisAngleToQuaternion(Vector3f(0, 1, 0), kPi / 4), made);
+
+    // A lightmap entry with a texture makes the second box lightmapped.
+    Texture2D* lightmap = Object::Produce<Texture2D>(MemoryLabel::Texture);
+    made.assets.push_back(lightmap);
+    lightmap->Reset();
+    lightmap->SetName("Lightmap-0");
+    lightmap->InitTexture(4, 4, kTexFormatRGBA32);
+    LightmapSettings* lightmaps = Object::Produce<LightmapSettings>();
+    lightmaps->Reset();
+    lightmaps->SetName("LightmapSettings");
+    LightmapData entry;
+    entry.m_Lightmap = PPtr<Texture2DRef>(lightmap->GetInstanceID());
+    lightmaps->m_Lightmaps.push_back(entry);
+    made.managers.push_back(lightmaps);
+    MeshRenderer& baked = MakeMeshObject("Lightmapped Box", box, white, Vector3f(kLightmappedBox.x, kLightmappedBox.y, -2),
+                                         Vector3f(1, 1, 1), made);
+    baked.SetLightmapIndex(0, 0);
+    return true;
+}
+
+// Writes what a level made: the game objects and level managers into the scene, the assets into
+// the shared file behind the preload list that names them.
+void AddLevel(SerializedFileWriter& scene, int64_t& local, SerializedFileWriter& shared, LevelContent& made,
+              std::vector<Object*>& owned)
+{
+    PreloadData* preload = Object::Produce<PreloadData>();
+    preload->SetName("");
+    int64_t assetLocal = 2;
+    for (Object* asset : made.assets)
+    {
+        preload->m_Assets.push_back(PPtr<Object>(asset->GetInstanceID()));
+        scene.MapReference(asset->GetInstanceID(), 2, assetLocal);
+        shared.AddObject(assetLocal++, *asset);
+    }
+    shared.AddObject(1, *preload);
+    for (Object* manager : made.managers)
+        scene.AddObject(local++, *manager);
+    for (GameObject* go : made.gameObjects)
+    {
+        scene.AddObject(local++, *go);
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+            scene.AddObject(local++, go->GetComponentAtIndex(i));
+    }
+    // Deleted by the writer in reverse: game objects first, then managers and assets.
+    owned.push_back(preload);
+    owned.insert(owned.end(), made.assets.begin(), made.assets.end());
+    owned.insert(owned.end(), made.managers.begin(), made.managers.end());
+    owned.insert(owned.end(), made.gameObjects.begin(), made.gameObjects.end());
+}
+} // namespace
+
+bool IsLitSceneName(const std::string& name)
+{
+    return name == "vertex-lit" || name == "shadowed";
+}
+
+bool LitSceneDataFolderOptions(const LitSceneOptions& scene, DataFolderOptions& options, std::string& error)
+{
+    if (!IsLitSceneName(scene.scene))
+    {
+        error = "unknown scene '" + scene.scene + "' (vertex-lit or shadowed)";
+        return false;
+    }
+    if (scene.light != "all" && scene.light != "directional" && scene.light != "spot" && scene.light != "point")
+    {
+        error = "unknown light '" + scene.light + "' (directional, spot, point or all)";
+        return false;
+    }
+    options.bundleIdentifier = "com.velto.litscene";
+    options.scenes = {scene.scene == "shadowed" ? "Levels/Shadowed.scene" : "Levels/VertexLit.scene"};
+    options.sceneWriter = [scene](SerializedFileWriter& file, int64_t& local, SerializedFileWriter& shared, int32_t,
+                                  const std::vector<Object*>& managers, std::vector<Object*>& owned, std::string& failure) {
+        LevelContent made;
+        const bool built = scene.scene == "shadowed" ? BuildShadowedScene(scene, managers, made, failure)
+                                                     : BuildVertexLitScene(managers, made, failure);
+        AddLevel(file, local, shared, made, owned);
+        return built;
+    };
+    return true;
+}

@@ -1,0 +1,51 @@
+// The lit levels the data-folder writer stores in place of the first scene
+// (`velto_write_data_folder --scene NAME`): the vertex-lit scene, the shadowed scene and their
+// layout, which the writer builds and the frame tests look at.
+#pragma once
+
+#include <string>
+
+#include "Tools/DataFolder/DataFolderWriter.h"
+
+namespace LitScene
+{
+// Every scene: an orthographic camera at (0, 0, cameraZ) looking along +z over black, a white
+// wall across the view at z = 0 facing the camera, and no ambient light.
+constexpr float kCameraZ = -10.0f;
+constexpr float kOrthographicSize = 3.0f;
+
+// The shadowed scene: a unit box centred at (0, 0.5, -1) in front of the wall, lit from above
+// and in front; each light's shadow falls on the wall below the box.
+constexpr float kShadowStrength = 0.6f;
+// The points of the wall (x, y at z = 0) in each light's shadow and in the open.
+struct WallPoint
+{
+    float x, y;
+};
+constexpr WallPoint kDirectionalShadow = {0.0f, -0.75f};
+constexpr WallPoint kSpotShadow = {0.0f, -1.2f};
+constexpr WallPoint kPointShadow = {0.0f, -1.2f};
+constexpr WallPoint kOpen = {1.3f, -1.2f};
+
+// The vertex-lit scene: a box turned 45 degrees about y at (-1, 0, -2), lit by a directional
+// light from the left, so its left face is turned to the light and its right face away; and a
+// lightmapped box at (1.5, 0, -2) whose shader has only a "Vertex" pass, which is not drawn.
+constexpr WallPoint kLitFace = {-1.35f, 0.0f};
+constexpr WallPoint kUnlitFace = {-0.65f, 0.0f};
+constexpr WallPoint kLightmappedBox = {1.5f, 0.0f};
+} // namespace LitScene
+
+// What a named scene holds: for the shadowed scene, which of its lights ("directional", "spot",
+// "point", or "all") and whether shadows are switched off in the quality settings.
+struct LitSceneOptions
+{
+    std::string scene;
+    std::string light = "all";
+    bool shadowsOff = false;
+};
+
+// The names the writer knows.
+bool IsLitSceneName(const std::string& name);
+// The options of a data folder holding the named scene. False, with the reason, for an unknown
+// name or light.
+bool LitSceneDataFolderOptions(const LitSceneOptions& scene, DataFolderOptions& options, std::string& error);
