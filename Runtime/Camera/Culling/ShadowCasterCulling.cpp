@@ -40,7 +40,9 @@ Vector3f ClipToWorldPoint(const Matrix4x4f& clipToWorld, const Vector3f& p)
     return Vector3f(v.x / v.w, v.y / v.w, v.z / v.w);
 }
 
-void AllocateCasterList(IndexList& list, int32_t count)
+} // namespace
+
+void AllocateShadowCasterList(IndexList& list, int32_t count)
 {
     count = std::max(count, 0);
     if (list.reservedSize < count)
@@ -54,6 +56,8 @@ void AllocateCasterList(IndexList& list, int32_t count)
     list.size = 0;
 }
 
+namespace
+{
 bool PassesCasterFilters(const ShadowedLight& light, const CullingList& list, int32_t i)
 {
     const SceneNode& node = list.nodes[i];
@@ -129,7 +133,9 @@ void CombineShadowCasterRanges(void* userData)
     out.size = size;
 }
 
-void ScheduleLightJobs(ShadowedLight& light, const JobGroupRef& dependency)
+} // namespace
+
+void ScheduleShadowCasterJobs(ShadowedLight& light, const JobGroupRef& dependency)
 {
     int32_t nonEmpty = 0;
     for (const CullingList& list : light.parameters.cullingLists)
@@ -154,6 +160,8 @@ void ScheduleLightJobs(ShadowedLight& light, const JobGroupRef& dependency)
     light.fence = batch.fence;
 }
 
+namespace
+{
 // The light's forward direction, from its cached matrix.
 Vector3f LightForward(const Light& light)
 {
@@ -408,7 +416,7 @@ void SetupShadowCasterCullingParameters(const ActiveLight& active, const ShadowC
                                         CullingParameters& parameters, ShadowedLight& shadowed)
 {
     for (int l = 0; l < kCullingListCount; ++l)
-        AllocateCasterList(shadowed.casters[l], parameters.cullingLists[l].size);
+        AllocateShadowCasterList(shadowed.casters[l], parameters.cullingLists[l].size);
     const Light& light = *active.light;
     const Camera& camera = *data.camera;
     CasterPlaneSet planes;
@@ -442,7 +450,7 @@ void ScheduleDirectionalShadowCasterCulling(int count, const CullingParameters& 
         shadowed.parameters = camera;
         SetupShadowCasterCullingParameters(results.lights.lights[size_t(shadowed.activeLightIndex)],
                                            *results.shadowCullData, shadowed.parameters, shadowed);
-        ScheduleLightJobs(shadowed, JobGroupRef());
+        ScheduleShadowCasterJobs(shadowed, JobGroupRef());
     }
     results.shadowFence = JobGroupRef();
 }
@@ -475,6 +483,6 @@ void ScheduleLocalShadowCasterCulling(int first, int end, SceneCullingResults& r
             shadowed.spotMatrix = view * light.GetWorldToLightMatrix();
             ExtractFrustumPlanes(shadowed.spotMatrix, shadowed.spotPlanes);
         }
-        ScheduleLightJobs(shadowed, results.cullFence);
+        ScheduleShadowCasterJobs(shadowed, results.cullFence);
     }
 }

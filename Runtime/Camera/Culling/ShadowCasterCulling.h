@@ -72,6 +72,12 @@ void CalculateLightShadowCasterPlanes(bool orthographic, const Plane frustum[kFr
 
 void SetupShadowCasterCullingParameters(const ActiveLight& light, const ShadowCullData& data,
                                         CullingParameters& parameters, ShadowedLight& shadowed);
+// A caster list with room for count indices, emptied.
+void AllocateShadowCasterList(IndexList& list, int32_t count);
+// The range jobs (4096 nodes each) of every non-empty culling list of the light, after
+// dependency, each list's survivors combined at its end; light.fence waits for them all. The
+// light's parameters, cull data and caster lists must be set up.
+void ScheduleShadowCasterJobs(ShadowedLight& light, const JobGroupRef& dependency);
 // The directional shadowed lights (the first count) start at once; the local ones after the
 // camera's cull fence.
 void ScheduleDirectionalShadowCasterCulling(int count, const CullingParameters& camera, SceneCullingResults& results);
