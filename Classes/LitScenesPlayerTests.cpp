@@ -1,6 +1,7 @@
 // The lit levels of the data-folder writer through the headless player: the vertex-lit loop lights
 // the face turned to the light and leaves out a lightmapped object without a lightmapped pass; each
-// shadowed light darkens the wall in the box's shadow by its strength, and not with shadows off.
+// shadowed light darkens the wall in the box's shadow by its strength, and not with shadows off; a
+// sphere lit by light probes takes the colour of the probes it is nearer.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -82,4 +83,22 @@ TEST(LitScenesPlayerTest, EachLightsShadowDarkensTheWallByItsStrengthAndNotWithS
         // With shadows off the two points differ only by the light's angle and distance.
         EXPECT_NEAR(shadowOff, openOff, 0.12f * openOff);
     }
+}
+
+TEST(LitScenesPlayerTest, EachProbeLitSphereTakesTheColourOfTheNearerProbes)
+{
+    Picture picture;
+    std::string output;
+    ASSERT_TRUE(RenderScene({"--scene", "probe-lit"}, picture, output)) << output;
+    const float pixelsPerUnit = float(picture.height) / (2.0f * LitScene::kOrthographicSize);
+    const auto at = [&](LitScene::WallPoint p) {
+        return picture.At(int(float(picture.width) / 2 + p.x * pixelsPerUnit), int(float(picture.height) / 2 - p.y * pixelsPerUnit));
+    };
+    const FirstScene::Colour8 left = at(LitScene::kRedSideSphere), right = at(LitScene::kBlueSideSphere);
+    // Two thirds of the way to one side's probes: that side's colour leads by about two to one.
+    EXPECT_GT(left.r, 100);
+    EXPECT_GT(int(left.r), int(left.b) * 3 / 2) << "nearer the red probes";
+    EXPECT_GT(right.b, 100);
+    EXPECT_GT(int(right.b), int(right.r) * 3 / 2) << "nearer the blue probes";
+    EXPECT_LT(left.g + right.g, 10) << "no probe holds green";
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/QualitySettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Tools/LightProbes/LightProbeSetWriter.h"
 #include "Tools/SerializedFileWriter.h"
 
 using namespace LitScene;
@@ -90,6 +92,87 @@ Mesh& MakeBoxMesh(LevelContent& made)
             normals.push_back(n);
         }
     return MakeFacedMesh("Box", corners, normals, made);
+}
+
+// The unit-diameter sphere, rings of quads between the poles, normals outward.
+Mesh& MakeSphereMesh(LevelContent& made)
+{
+    const int rings = 16, segments = 24;
+    std::vector<Vector3f> vertices, normals;
+    std::vector<int32_t> indices;
+    for (int r = 0; r <= rings; ++r)
+        for (int s = 0; s <= segments; ++s)
+        {
+            const float theta = kPi * float(r) / float(rings), phi = 2.0f * kPi * float(s) / float(segments);
+            const Vector3f n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+            normals.push_back(n);
+            vertices.push_back(n * 0.5f);
+        }
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s)
+        {
+            const int32_t a = r * (segments + 1) + s, b = a + segments + 1;
+            for (int32_t i : {a, a + 1, b, b, a + 1, b + 1})
+                indices.push_back(i);
+        }
+    Mesh* mesh = Object::Produce<Mesh>();
+    made.assets.push_back(mesh);
+    mesh->SetName("Sphere");
+    mesh->SetVertices(vertices.data(), uint32_t(vertices.size()));
+    mesh->SetNormals(normals.data(), uint32_t(normals.size()));
+    mesh->SetTriangles(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles);
+    mesh->RecalculateBounds();
+    return *mesh;
+}
+
+// The colour of the light probe around the normal, from the probe SH the forward loop sets for a
+// renderer that uses probes, times the material's colour.
+const char* const kProbeLitStage = R"(#ifdef VERTEX
+IN highp vec4 _glesVertex;
+IN highp vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+OUT highp vec3 v_Normal;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    v_Normal = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz + vec3(0.0, 0.0, 1e-6));
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp vec4 _Color;
+uniform highp vec4 velto_SHAr;
+uniform highp vec4 velto_SHAg;
+uniform highp vec4 velto_SHAb;
+VARY highp vec3 v_Normal;
+void main()
+{
+    highp vec4 n = vec4(normalize(v_Normal), 1.0);
+    highp vec3 sh = max(vec3(dot(velto_SHAr, n), dot(velto_SHAg, n), dot(velto_SHAb, n)), vec3(0.0));
+    FRAGCOLOR = vec4(_Color.rgb * sh, 1.0);
+}
+#endif
+)";
+
+std::string ProbeLitShaderText()
+{
+    const std::string es3 = std::string("!!GLES3\n#version 300 es\n#define IN in\n#define OUT out\n#define VARY in\n"
+                                         "#define FRAGCOLOR velto_FragColor\n#ifdef FRAGMENT\n"
+                                         "out mediump vec4 velto_FragColor;\n#endif\n") +
+                            kProbeLitStage;
+    const std::string es2 = std::string("!!GLES\n#define IN attribute\n#define OUT varying\n#define VARY varying\n"
+                                        "#define FRAGCOLOR gl_FragColor\n") +
+                            kProbeLitStage;
+    return "Shader \"Scene/Probe Lit\" {\n"
+           "Properties {\n_Color (\"Color\", Color) = (1,1,1,1)\n}\n"
+           "SubShader {\nTags { \"RenderType\"=\"Opaque\" }\n"
+           "Pass {\nTags { \"LightMode\"=\"ForwardBase\" }\nZWrite On ZTest LEqual Cull Off\n"
+           "Program \"vp\" { SubProgram \"gles3 \" { \"" +
+           es3 + "\" } SubProgram \"gles \" { \"" + es2 +
+           "\" } }\n"
+           "Program \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n"
+           "}\n}\nFallback Off\n}\n";
 }
 
 Shader* MakeBuiltinShader(const char* resource, const char* name, LevelContent& made)
@@ -267,6 +350,53 @@ bool BuildVertexLitScene(const std::vector<Object*>& managers, LevelContent& mad
     return true;
 }
 
+bool BuildProbeLitScene(const std::vector<Object*>& managers, LevelContent& made, std::string& error)
+{
+    Shader* probeLit = Shader::CreateFromText(ProbeLitShaderText().c_str());
+    if (!probeLit)
+    {
+        error = "the probe-lit shader could not be made";
+        return false;
+    }
+    probeLit->NamedObject::SetName("Scene-ProbeLit");
+    made.assets.push_back(probeLit);
+    AdjustQuality(managers, true);
+    MakeRenderSettings(made);
+    MakeCamera(1, made);
+
+    // Red probes on the left face of the cube, blue ones on the right.
+    std::vector<Vector3f> positions;
+    std::vector<SphericalHarmonicsL2> coefficients;
+    for (int i = 0; i < 8; ++i)
+    {
+        const float x = i & 1 ? kProbeCorner : -kProbeCorner;
+        positions.push_back(Vector3f(x, i & 2 ? kProbeCorner : -kProbeCorner, i & 4 ? kProbeCorner : -kProbeCorner));
+        SphericalHarmonicsL2 sh;
+        sh.Clear();
+        sh.SetCoefficient(x < 0 ? 0 : 2, 0, 0.4f);
+        coefficients.push_back(sh);
+    }
+    LightProbes* probes = Object::Produce<LightProbes>();
+    probes->SetName("LightProbes");
+    made.assets.push_back(probes);
+    if (!WriteLightProbeSet(positions, coefficients, *probes, error))
+        return false;
+    LightmapSettings* lightmaps = Object::Produce<LightmapSettings>();
+    lightmaps->Reset();
+    lightmaps->SetName("LightmapSettings");
+    lightmaps->m_LightProbes = PPtr<LightProbesReference>(probes->GetInstanceID());
+    made.managers.push_back(lightmaps);
+
+    Mesh& sphere = MakeSphereMesh(made);
+    Velto::Material* white = MakeMaterial(probeLit, "Probe Lit", ColorRGBA(1, 1, 1, 1), made);
+    for (const WallPoint& at : {kRedSideSphere, kBlueSideSphere})
+    {
+        MeshRenderer& renderer = MakeMeshObject("Sphere", sphere, white, Vector3f(at.x, at.y, 0), Vector3f(1.2f, 1.2f, 1.2f), made);
+        renderer.m_LightProbeUsage = 1;
+    }
+    return true;
+}
+
 // Writes what a level made: the game objects and level managers into the scene, the assets into
 // the shared file behind the preload list that names them.
 void AddLevel(SerializedFileWriter& scene, int64_t& local, SerializedFileWriter& shared, LevelContent& made,
@@ -300,14 +430,14 @@ void AddLevel(SerializedFileWriter& scene, int64_t& local, SerializedFileWriter&
 
 bool IsLitSceneName(const std::string& name)
 {
-    return name == "vertex-lit" || name == "shadowed";
+    return name == "vertex-lit" || name == "shadowed" || name == "probe-lit";
 }
 
 bool LitSceneDataFolderOptions(const LitSceneOptions& scene, DataFolderOptions& options, std::string& error)
 {
     if (!IsLitSceneName(scene.scene))
     {
-        error = "unknown scene '" + scene.scene + "' (vertex-lit or shadowed)";
+        error = "unknown scene '" + scene.scene + "' (vertex-lit, shadowed or probe-lit)";
         return false;
     }
     if (scene.light != "all" && scene.light != "directional" && scene.light != "spot" && scene.light != "point")
@@ -316,12 +446,15 @@ bool LitSceneDataFolderOptions(const LitSceneOptions& scene, DataFolderOptions& 
         return false;
     }
     options.bundleIdentifier = "com.velto.litscene";
-    options.scenes = {scene.scene == "shadowed" ? "Levels/Shadowed.scene" : "Levels/VertexLit.scene"};
+    options.scenes = {scene.scene == "shadowed"    ? "Levels/Shadowed.scene"
+                      : scene.scene == "probe-lit" ? "Levels/ProbeLit.scene"
+                                                   : "Levels/VertexLit.scene"};
     options.sceneWriter = [scene](SerializedFileWriter& file, int64_t& local, SerializedFileWriter& shared, int32_t,
                                   const std::vector<Object*>& managers, std::vector<Object*>& owned, std::string& failure) {
         LevelContent made;
-        const bool built = scene.scene == "shadowed" ? BuildShadowedScene(scene, managers, made, failure)
-                                                     : BuildVertexLitScene(managers, made, failure);
+        const bool built = scene.scene == "shadowed"    ? BuildShadowedScene(scene, managers, made, failure)
+                           : scene.scene == "probe-lit" ? BuildProbeLitScene(managers, made, failure)
+                                                        : BuildVertexLitScene(managers, made, failure);
         AddLevel(file, local, shared, made, owned);
         return built;
     };

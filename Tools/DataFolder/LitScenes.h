@@ -1,6 +1,6 @@
 // The lit levels the data-folder writer stores in place of the first scene
-// (`velto_write_data_folder --scene NAME`): the vertex-lit scene, the shadowed scene and their
-// layout, which the writer builds and the frame tests look at.
+// (`velto_write_data_folder --scene NAME`): the vertex-lit scene, the shadowed scene, the
+// probe-lit scene and their layout, which the writer builds and the frame tests look at.
 #pragma once
 
 #include <string>
@@ -33,6 +33,13 @@ constexpr WallPoint kOpen = {1.3f, -1.2f};
 constexpr WallPoint kLitFace = {-1.35f, 0.0f};
 constexpr WallPoint kUnlitFace = {-0.65f, 0.0f};
 constexpr WallPoint kLightmappedBox = {1.5f, 0.0f};
+
+// The probe-lit scene: eight light probes at the corners of the cube |x|, |y|, |z| <= 3, the four
+// at x = -3 red and the four at x = +3 blue (their cells written by the probe-set writer), and two
+// spheres of radius 0.8 lit by the probes alone (no lights, no wall), one nearer each side.
+constexpr float kProbeCorner = 3.0f;
+constexpr WallPoint kRedSideSphere = {-1.0f, 0.0f};
+constexpr WallPoint kBlueSideSphere = {1.0f, 0.0f};
 } // namespace LitScene
 
 // What a named scene holds: for the shadowed scene, which of its lights ("directional", "spot",

@@ -4,7 +4,8 @@
 //                           [--identifier ID] BUNDLE_FOLDER
 //
 // --gui-sample writes the GUI sample level (Tools/DataFolder/GUISampleScene.h) in place of the
-// first scene; --scene a lit level of Tools/DataFolder/LitScenes.h ("vertex-lit", "shadowed"),
+// first scene; --scene a lit level of Tools/DataFolder/LitScenes.h ("vertex-lit", "shadowed",
+// "probe-lit"),
 // with --light one of the shadowed scene's lights ("directional", "spot", "point") and
 // --shadows-off its quality settings without shadows.
 // The player then runs with: velto-player -bundlePath BUNDLE_FOLDER
