@@ -1584,6 +1584,40 @@ TEST_F(RenderLoopTest, ReplacementPassDrawsTheSubShaderOfTheTagAndHigherSortingV
     EXPECT_TRUE(CollectReplacementPassItems(list, replacement, -1)[0].subShaderIndex == 0) << "no tag: sub-shader 0";
 }
 
+TEST_F(RenderLoopTest, TheDepthNormalsShaderDrawsOpaqueAndCutoutTypesAndDropsPixelsUnderTheCutoff)
+{
+    Shader& depthNormals = MakeShader(FindBuiltinShaderText("Camera-DepthNormalTexture.shader"));
+    Shader& opaqueShader = MakeShader(CasterShaderText("Test/TypedOpaque", false, "\"RenderType\"=\"Opaque\""));
+    Shader& cutoutShader = MakeShader(CasterShaderText("Test/TypedCutout", false, "\"RenderType\"=\"TransparentCutout\""));
+    Shader& transparentShader = MakeShader(CasterShaderText("Test/TypedTransparent", false, "\"RenderType\"=\"Transparent\""));
+    // The quads have no normals: the encoded view normal is (0, 0, 1), 0.5 in the first two channels.
+    // The opaque sub-shader culls back faces: its quad is turned to face the camera.
+    QuadRenderer& front = Add(1, Vector3f(-0.5f, 0.5f, 0), {MakeMaterial(opaqueShader, ColorRGBA(1, 1, 1, 1)).GetInstanceID()});
+    front.m_TransformInfo.worldMatrix.SetTRS(Vector3f(-0.5f, 0.5f, 0), AxisAngleToQuaternion(Vector3f(0, 1, 0), 3.14159265f),
+                                             Vector3f(1, 1, 1));
+    // Cut-out materials carry their cut-off; the texture is unset (alpha 1 where it is sampled).
+    for (float alpha : {1.0f, 0.0f})
+    {
+        Velto::Material& cutout = MakeMaterial(cutoutShader, ColorRGBA(1, 1, 1, alpha));
+        cutout.SetFloat(FastPropertyName("_Cutoff"), 0.5f);
+        Add(alpha > 0 ? 2 : 3, Vector3f(alpha > 0 ? 0.5f : -0.5f, alpha > 0 ? 0.5f : -0.5f, 0), {cutout.GetInstanceID()});
+    }
+    Add(4, Vector3f(0.5f, -0.5f, 0), {MakeMaterial(transparentShader, ColorRGBA(1, 1, 1, 1)).GetInstanceID()});
+
+    GfxDevice& device = m_GLES->Device();
+    device.SetViewport(RectInt{0, 0, 32, 32});
+    device.SetProjectionMatrix(m_Camera->GetProjectionMatrix());
+    m_Camera->Clear(false);
+    const int background = Channel(Pixel(8, 8), 24);
+    CameraCullingResults results;
+    m_Camera->Cull(results);
+    RenderReplacementPass(*m_Camera, results, depthNormals, "RenderType", GetGlobalShaderState());
+    EXPECT_NEAR(Channel(Pixel(8, 24), 24), 128, 2) << "opaque";
+    EXPECT_NEAR(Channel(Pixel(24, 24), 24), 128, 2) << "cutout above the cut-off";
+    EXPECT_EQ(Channel(Pixel(8, 8), 24), background) << "cutout under the cut-off: dropped";
+    EXPECT_EQ(Channel(Pixel(24, 8), 24), background) << "transparent: no sub-shader";
+}
+
 TEST(DepthPassTest, LodFadeStatesAndSortKeys)
 {
     struct Case
