@@ -47,7 +47,9 @@ const char* const kVariantKeywords[] = {"",
                                         "DIRECTIONAL SHADOWS_SCREEN",
                                         "SPOT SHADOWS_DEPTH",
                                         "POINT SHADOWS_CUBE",
-                                        "POINT"};
+                                        "POINT",
+                                        "DIRECTIONAL SHADOWS_DEPTH SHADOWS_NATIVE",
+                                        "SPOT SHADOWS_DEPTH SHADOWS_NATIVE"};
 
 void DrawEveryBuiltinShader(int api)
 {
@@ -59,6 +61,11 @@ void DrawEveryBuiltinShader(int api)
     InitShaderRuntime();
     GetGlobalShaderState().keywordWordCount = 2;
     GfxDeviceGLES& device = gles.Device();
+    // The depth-compare variants build only on a device with native shadow maps; OpenGL ES 3 has
+    // the samplers, so they are built and drawn there as such a device would.
+    GfxCaps& caps = GetGfxCaps();
+    const bool hadNative = caps.hasNativeShadowMaps;
+    caps.hasNativeShadowMaps = api >= 3;
 
     const uint8_t white[4] = {255, 255, 255, 255};
     s_White = device.CreateTextureID();
@@ -129,6 +136,7 @@ void DrawEveryBuiltinShader(int api)
             DeleteObject(shader);
     }
     GetGlobalShaderState().globalKeywords.Reset();
+    caps.hasNativeShadowMaps = hadNative;
     EXPECT_FALSE(console.Contains("WARNING")) << console.Text();
     EXPECT_FALSE(console.Contains("failed")) << console.Text();
     device.DeleteVertexBuffer(vb);
