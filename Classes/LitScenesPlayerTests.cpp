@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -101,4 +103,18 @@ TEST(LitScenesPlayerTest, EachProbeLitSphereTakesTheColourOfTheNearerProbes)
     EXPECT_GT(right.b, 100);
     EXPECT_GT(int(right.b), int(right.r) * 3 / 2) << "nearer the blue probes";
     EXPECT_LT(left.g + right.g, 10) << "no probe holds green";
+}
+
+TEST(LitScenesPlayerTest, TheWriterRefusesAnUnknownSceneOrLight)
+{
+    const std::string folder = "/tmp/velto-lit-scene-refused-" + std::to_string(getpid());
+    const ProcessResult scene = RunProcess(VELTO_WRITE_DATA_FOLDER, {"--scene", "moonlit", folder});
+    EXPECT_EQ(scene.exitCode, 1);
+    EXPECT_NE(scene.output.find("unknown scene 'moonlit' (vertex-lit, shadowed or probe-lit)"), std::string::npos) << scene.output;
+    const ProcessResult light = RunProcess(VELTO_WRITE_DATA_FOLDER, {"--scene", "shadowed", "--light", "area", folder});
+    EXPECT_EQ(light.exitCode, 1);
+    EXPECT_NE(light.output.find("unknown light 'area'"), std::string::npos) << light.output;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Data/mainData"));
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
