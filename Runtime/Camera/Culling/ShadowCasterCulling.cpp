@@ -58,13 +58,11 @@ void AllocateShadowCasterList(IndexList& list, int32_t count)
 
 namespace
 {
+// The filters after the caster planes; the first to read the node's renderer.
 bool PassesCasterFilters(const ShadowedLight& light, const CullingList& list, int32_t i)
 {
     const SceneNode& node = list.nodes[i];
     const AABB& bounds = list.bounds[i];
-    const CullingParameters& p = light.parameters;
-    if (!IntersectAABBPackedPlanes(bounds, p.simdPlanes, p.simdPlaneCount))
-        return false;
     // The camera list filter.
     const CullingParameters& camera = *light.cullData->cullingParameters;
     if (!CullingPreTest(node, camera.cullingMask, camera.lodData, camera.lodDataCount) ||
@@ -109,11 +107,25 @@ void CasterRangeJob(void* userData, uint32_t rangeIndex)
     IndexList& out = job.light->casters[job.listIndex];
     const JobRange& range = job.ranges[rangeIndex];
     int32_t* slice = out.indices + range.start;
-    int32_t count = 0;
+    const CullingParameters& p = light.parameters;
+    // The caster planes first, over the bounds alone; then the filters that read each survivor's
+    // renderer, whose memory is asked for a few survivors ahead so the reads overlap.
+    int32_t planeSurvivors = 0;
     const int32_t end = int32_t(range.start + range.count);
     for (int32_t i = int32_t(range.start); i < end; ++i)
+        if (IntersectAABBPackedPlanes(list.bounds[i], p.simdPlanes, p.simdPlaneCount))
+            slice[planeSurvivors++] = i;
+    constexpr int32_t kAhead = 8;
+    int32_t count = 0;
+    for (int32_t k = 0; k < planeSurvivors; ++k)
+    {
+        if (k + kAhead < planeSurvivors)
+            if (const BaseRenderer* ahead = list.nodes[slice[k + kAhead]].renderer)
+                __builtin_prefetch(&ahead->m_CastShadows);
+        const int32_t i = slice[k];
         if (PassesCasterFilters(light, list, i))
             slice[count++] = i;
+    }
     job.rangeSurvivors[rangeIndex] = count;
 }
 
