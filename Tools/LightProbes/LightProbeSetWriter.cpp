@@ -1,3 +1,5 @@
+// The light-probe set writer: CGAL's Delaunay cells of the probe positions turned into the stored
+// inner and outer cells of a LightProbes object.
 #include "Tools/LightProbes/LightProbeSetWriter.h"
 
 #include <cmath>
