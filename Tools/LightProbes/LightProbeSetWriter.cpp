@@ -25,7 +25,7 @@ double Triple(const Vector3f& x, const Vector3f& y, const Vector3f& z)
 
 // The extrusion of an outer cell: the triangle (V0, V1, V2) moved t along the hull rays (R0, R1,
 // R2) holds P when det[A1 - A0, A2 - A0, P - A0] = 0 with Ai = Vi + t Ri, a cubic in t whose
-// coefficients are affine in P. Stored as (linear part, constant) per coefficient: a, b, e of
+// coefficients are affine in P. Stored as (linear terms, constant) per coefficient: a, b, e of
 // t³ + a t² + b t + e (divided by the cubic coefficient), or of a t² + b t + e when the rays are
 // parallel enough that there is no cubic term (fourth index -2).
 void ComputeOuterCellMatrix(const Vector3f v[3], const Vector3f r[3], LightProbeTetrahedron& cell)
