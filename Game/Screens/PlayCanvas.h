@@ -411,8 +411,13 @@ private:
         m.SetActive(mask, false);
         for (int i = 2; i <= 3; ++i)
         {
-            GO heart = m.Node(("LifeGainIcon" + std::to_string(i)).c_str(), root, -270.0f + 60.0f * float(i - 1), 500, 48, 48);
-            m.AddImage(heart, Color(0.9f, 0.3f, 0.35f, 1));
+            // The heart comes in at its life icon's size (the start scale times its own) and
+            // shrinks into the icon's middle: drawn at the icon's whole size it would start 4.4
+            // icons wide, a red block over the corner of the screen. It has the icon's look.
+            const float k = 1.0f / UIManager::kLifeGainStartScale;
+            GO heart = m.Node(("LifeGainIcon" + std::to_string(i)).c_str(), root, -270.0f + 60.0f * float(i - 1), 500, 48 * k, 48 * k);
+            m.AddImage(heart, Ink());
+            m.AddImage(m.Node("Fill", heart, 0, 0, 40 * k, 40 * k), LifeRed());
             m.SetActive(heart, false);
             (i == 2 ? ui->lifeGainIcon2 : ui->lifeGainIcon3) = heart->get_transform();
         }

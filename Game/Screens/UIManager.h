@@ -172,6 +172,8 @@ struct UIManager : VeltoEngine::MonoBehaviour
     Ref<Graphic> lifeMask;
     Ref<VeltoEngine::Transform> lifeGainIcon2;
     Ref<VeltoEngine::Transform> lifeGainIcon3;
+    // The gained-life heart's first scale; it shrinks from there to 1 over its life icon.
+    static constexpr float kLifeGainStartScale = 4.4f;
     bool freeCoinStop = false;
     Ref<Animator> freeCoinAnimator;
     VeltoEngine::Vector3 perfectEffectPosition = VeltoEngine::Vector3(0, 0, 0);

@@ -152,7 +152,7 @@ ManagedCoroutine UIManager::CoLifeScale(Ref<VeltoEngine::Transform> heart)
 {
     Ref<VeltoEngine::GameObject> object = heart->get_gameObject();
     object->SetActive(true);
-    Vector3 scale(4.4f, 4.4f, 1.0f);
+    Vector3 scale(kLifeGainStartScale, kLifeGainStartScale, 1.0f);
     heart->set_localScale(scale);
     while (scale.x > 1.0f)
     {

@@ -184,6 +184,44 @@ TEST_F(GameRoundTest, APressHeldOnMenuFiresNoShotAndAShotFromTheFieldAfterItDoes
     EXPECT_NE(prefs.find("q\tTotalHoles\t1\n"), std::string::npos) << prefs;
 }
 
+// GainedLife.input: a life lost on the first shot comes back with the hole that touched nothing.
+// The gained-life heart comes in over the third life icon at the icon's size and shrinks into it:
+// in no frame is there life red or the icons' ink outside the row of the three icons.
+TEST_F(GameRoundTest, AGainedLifesHeartStaysAtTheLifeIconsSize)
+{
+    constexpr int kFrom = 800, kTo = 880, kEveryOther = 2;
+    std::filesystem::create_directories(m_Work + "/config/velto3d");
+    FirstPlay();
+    const ProcessRun run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, kTo, kEveryOther, Script("GainedLife.input"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // The three icons' row (pixels) and the third icon's red fill.
+    const int rx0 = 26, ry0 = 44, rx1 = 194, ry1 = 92;
+    const int fx0 = 150, fy0 = 48, fx1 = 190, fy1 = 88;
+    const auto fills = [](const Picture& p) { return (p.Count(0, 20, 220, 120, kLifeRed, 40) + 800) / 1600; };
+    int heartFrames = 0;
+    Picture first, last;
+    ASSERT_TRUE(first.Read(FramePath(m_Work + "/frames", kFrom)));
+    EXPECT_EQ(fills(first), 2) << "a life lost";
+    for (int frame = kFrom; frame <= kTo; frame += kEveryOther)
+    {
+        Picture p;
+        ASSERT_TRUE(p.Read(FramePath(m_Work + "/frames", frame))) << frame;
+        // The screen's top-left corner, left of the best label.
+        for (const Rgb colour : {kLifeRed, kInk})
+            EXPECT_EQ(p.Count(0, 0, 260, 250, colour, 30) - p.Count(rx0, ry0, rx1, ry1, colour, 30), 0)
+                << "no heart outside the icons' row, frame " << frame;
+        // The shrinking heart: its ink frame inside the third icon's red fill.
+        if (p.Count(fx0 + 2, fy0 + 2, fx1 - 2, fy1 - 2, kInk, 40) > 30)
+            ++heartFrames;
+        if (frame == kTo)
+            last = std::move(p);
+    }
+    EXPECT_GE(heartFrames, 3) << "the heart shrinks into the third icon";
+    EXPECT_LT(heartFrames, 12) << "and is gone after about half a second";
+    EXPECT_EQ(fills(last), 3) << "the life won back";
+    EXPECT_EQ(last.Count(fx0, fy0, fx1, fy1, kInk, 30), 0) << "no heart left over the icon";
+}
+
 // The whole round (RoundToResult.input): the two holes, three failed shots to the result screen
 // with the new best's fireworks and its label, its HOME button back to the title and PLAY into a new game.
 TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
