@@ -303,7 +303,11 @@ ManagedCoroutine StageManager::CoNextField()
         root->set_position(working);
         co_yield nullptr;
     }
+    // The played ground is parked inactive: left active it would keep its colliders where it stood,
+    // its far out area over the new ground's tee, and fail a ball that has not been struck.
     GroundAt(*this, previous)->get_transform()->set_parent(storageRoot->get_transform());
+    if (previous != currentGround && previous != nextGround)
+        GroundAt(*this, previous)->get_gameObject()->SetActive(false);
     const Vector3 tee = CurrentGroundInfo()->teePoint->get_position();
     ballSpot = Vector3(tee.x, tee.y, tee.z + 1);
     playerManager->SetAnimTrigger(0);

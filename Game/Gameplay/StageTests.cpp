@@ -129,6 +129,9 @@ TEST_F(StageTest, AfterNFieldChangesTheFieldStopsNearMinusTwentyN)
     Track(sprite);
     ball->ballSprite = Wrap<VeltoEngine::GameObject>(sprite)->GetComponent<VeltoEngine::SpriteRenderer>();
     Field({0, 1, 1, 1}, "");
+    // As in the scene, the grounds wait inactive until the stage places them.
+    for (int32_t k = 0; k < stage->grounds->get_Length(); ++k)
+        (*stage->grounds)[k]->get_gameObject()->SetActive(false);
     WBManager::beginnerStageTable.clear();
     stage->NewStage();
     for (int n = 1; n <= 3; ++n)
@@ -141,6 +144,13 @@ TEST_F(StageTest, AfterNFieldChangesTheFieldStopsNearMinusTwentyN)
         EXPECT_NEAR(stage->fieldRoot->get_transform()->get_position().x, -20.0f * (float)n, 0.05f) << n;
         // Every ground is played at nearly the same world x.
         EXPECT_NEAR(stage->CurrentGroundInfo()->get_transform()->get_position().x, 0.0f, 0.05f) << n;
+        // Only the current and the prepared ground stand in the field: a played one is parked
+        // inactive, or its areas would stand over the current ground's tee.
+        for (int32_t k = 0; k < stage->grounds->get_Length(); ++k)
+        {
+            const bool inPlay = k == stage->currentGround || k == stage->nextGround;
+            EXPECT_EQ((*stage->grounds)[k]->get_gameObject()->get_activeSelf(), inPlay) << "ground " << k << ", change " << n;
+        }
     }
     SetManagerPtrByIndex(kTimeManagerSlot, nullptr);
     DeleteObject(time);

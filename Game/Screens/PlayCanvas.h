@@ -380,6 +380,11 @@ private:
         Button(17, ui->quitPanel, -130, -60, 220, 100, "YES");
         Button(18, ui->quitPanel, 130, -60, 220, 100, "NO");
         ui->windTutorialPanel = Popup("WindTutorialPanel", "WIND");
+        // Without a button of its own the wind pop-up could only be closed by the back key, and
+        // aiming stays locked while it is open: it gets the plain close of the welcome pop-up (made
+        // after it, whose button keeps the row's press colours).
+        Label(ui->windTutorialPanel, "Body", "The wind pushes the ball. Aim into it.", 0, 60, 500, 120, 28, Ink());
+        Button(19, ui->windTutorialPanel, 0, -100, 300, 100, "OK");
         ui->adFailedPanel = Popup("AdFailedPanel", "NO VIDEO");
         Button(42, ui->adFailedPanel, 0, -100, 300, 100, "CLOSE");
         ui->firstGamePanel = Popup("FirstGamePanel", "WELCOME");

@@ -222,21 +222,23 @@ TEST_F(GameRoundTest, AGainedLifesHeartStaysAtTheLifeIconsSize)
     EXPECT_EQ(last.Count(fx0, fy0, fx1, fy1, kInk, 30), 0) << "no heart left over the icon";
 }
 
-// The whole round (RoundToResult.input): the two holes, three failed shots to the result screen
-// with the new best's fireworks and its label, its HOME button back to the title and PLAY into a new game.
+// The whole round (RoundToResult.input): the two holes, a third over a pond, the wind tutorial on
+// the windy fourth ground, three failed shots there to the result screen with the new best's
+// fireworks and its label, its HOME button back to the title and PLAY into a new game.
 TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
 {
-    constexpr int kTwoFrame = 1100, kTwoFailuresFrame = 1700, kBestFrame = 1940, kResultFrame = 1980, kNewGameFrame = 2196;
+    constexpr int kPondFrame = 1200, kSpotlightFrame = 1620, kWindPopupFrame = 1740, kWindFrame = 1792;
+    constexpr int kTwoFailuresFrame = 2152, kBestFrame = 2328, kResultFrame = 2380, kNewGameFrame = 2596;
     // The developer log shows the gift clock's ticks.
     setenv(Golf::kDeveloperLogVariable, "1", 1);
-    const ProcessRun run = Play(Script("RoundToResult.input"), 2200);
+    const ProcessRun run = Play(Script("RoundToResult.input"), 2600);
     unsetenv(Golf::kDeveloperLogVariable);
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     // In every written frame of play (the camera home, following a high ball or zoomed), no sky
     // shows under the turf: in each column, nothing below the turf's top is sky colour.
     int columnsWithTurf = 0;
-    for (int frame = 400; frame <= 1900; frame += kEvery)
+    for (int frame = 400; frame <= 2300; frame += kEvery)
     {
         Picture play;
         ASSERT_TRUE(play.Read(FramePath(m_Work + "/frames", frame))) << frame;
@@ -254,11 +256,33 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
     }
     EXPECT_GT(columnsWithTurf, 1000);
 
+    // The third ground holds a pond: its water (a deeper blue than the sky) in the dip of the turf,
+    // under the tee's height and left of the hole.
+    Picture pond;
+    ASSERT_TRUE(pond.Read(FramePath(m_Work + "/frames", kPondFrame)));
+    const Found water = pond.Find({71, 140, 224}, 8, 0, kTeeY - 20, pond.width, pond.height * 3 / 4);
+    EXPECT_GT(water.count, 2000) << "the pond's water in view";
+    EXPECT_GT(water.x0, kTeeX + 60) << "between the tee and the hole";
+    // The fourth ground's wind: the tutorial's veil darkens the field round the spotlight's opening
+    // over the start point, then its pop-up stands open, and after its OK the saved preference holds
+    // the tutorial seen.
+    Picture spot, windPopup;
+    ASSERT_TRUE(spot.Read(FramePath(m_Work + "/frames", kSpotlightFrame)));
+    ASSERT_TRUE(windPopup.Read(FramePath(m_Work + "/frames", kWindPopupFrame)));
+    const auto turfRight = [&](const Picture& p) {
+        return p.Count(300, kTeeY - 60, p.width, kTeeY + 20, {70, 160, 60}, 12) + p.Count(300, kTeeY - 60, p.width, kTeeY + 20, {90, 175, 70}, 12);
+    };
+    EXPECT_EQ(turfRight(spot), 0) << "the veil over the turf away from the start";
+    EXPECT_GT(spot.Count(kTeeX - 60, kTeeY - 120, kTeeX + 60, kTeeY - 20, kSky, 12), 2000) << "the opening over the start";
+    EXPECT_GT(windPopup.Count(100, 360, 540, 800, kLabelPanel, 6), 50000) << "the wind pop-up";
+    EXPECT_NE(ReadText(m_Work + "/config/velto3d/com.velto.golf.prefs").find("s\tWindTutorial\tON\n"), std::string::npos);
+
     Picture two, result, fresh;
-    ASSERT_TRUE(two.Read(FramePath(m_Work + "/frames", kTwoFrame)));
+    ASSERT_TRUE(two.Read(FramePath(m_Work + "/frames", kWindFrame)));
+    EXPECT_GT(turfRight(two), 1000) << "the turf there once the tutorial is over";
     ASSERT_TRUE(result.Read(FramePath(m_Work + "/frames", kResultFrame)));
     ASSERT_TRUE(fresh.Read(FramePath(m_Work + "/frames", kNewGameFrame)));
-    // The score's glyph: theme coloured in play, ink on the result screen; the same "2" both times,
+    // The score's glyph: theme coloured in play, ink on the result screen; the same "3" both times,
     // and not the "0" of the new game.
     const int sx0 = 200, sy0 = 120, sx1 = 440, sy1 = 250;
     const auto differing = [&](const Picture& a, Rgb ca, const Picture& b, Rgb cb) {
@@ -270,8 +294,8 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
     };
     const int resultGlyph = result.Count(sx0, sy0, sx1, sy1, kInk, 40);
     ASSERT_GT(resultGlyph, 500) << "the score on the result screen";
-    EXPECT_LT(differing(result, kInk, two, kTheme), resultGlyph / 10) << "the result shows the score 2";
-    EXPECT_GT(differing(result, kInk, fresh, kTheme), resultGlyph / 2) << "the new game's score is not 2";
+    EXPECT_LT(differing(result, kInk, two, kTheme), resultGlyph / 10) << "the result shows the score 3";
+    EXPECT_GT(differing(result, kInk, fresh, kTheme), resultGlyph / 2) << "the new game's score is not 3";
     // The theme colour of the new-best text under the result header.
     EXPECT_GT(result.Count(200, 355, 440, 400, kTheme, 30), 500) << "NEW BEST! in the theme colour";
     EXPECT_EQ(two.Count(200, 355, 440, 400, kTheme, 30), 0);
@@ -291,14 +315,15 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
     const Found caption = result.Find(kTheme, 40, lx0, ly0, lx1, ly1);
     EXPECT_GT(caption.count, 300) << "the label's text";
     EXPECT_GT(caption.x1 - caption.x0, 250) << "a line of text across the label";
-    EXPECT_EQ(two.Count(lx0, ly0, lx1, ly1, kLabelPanel, 6), 0) << "no label in play";
+    // (The wind's clouds drift through that strip in play, a white near the panel's.)
+    EXPECT_LT(two.Count(lx0, ly0, lx1, ly1, kLabelPanel, 6), 5000) << "no label in play";
     // The gift countdown has its label to write to, and ticks once a second, not every frame.
     EXPECT_EQ(run.output.find("could not be shown"), std::string::npos);
     int ticks = 0;
     for (size_t at = run.output.find("Gift in "); at != std::string::npos; at = run.output.find("Gift in ", at + 1))
         ++ticks;
     EXPECT_GT(ticks, 0);
-    EXPECT_LT(ticks, 2200 / 30 + 5) << "one tick a second";
+    EXPECT_LT(ticks, 2600 / 30 + 5) << "one tick a second";
 
     // The new game: the score back at 0 in the theme colour and the ball on the first ground's tee.
     const Found zero = fresh.Find(kTheme, 40, sx0, sy0, sx1, sy1);
@@ -325,7 +350,7 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
     // white over all of that field (sky, ground, cup and ball), the HUD stays over it (two lives
     // left), the frame before it is on its way to white, and once it has faded the field shows
     // again.
-    constexpr int kFirstRelease = 1412, kSecondPress = 1600;
+    constexpr int kFirstRelease = 1812, kSecondPress = 2000;
     constexpr int kFieldTop = 350, kFieldBottom = 930;
     const auto whiteField = [&](const Picture& p) { return p.Count(0, kFieldTop, p.width, kFieldBottom, kBall, 2); };
     int flashFrame = -1;
@@ -354,17 +379,17 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
     EXPECT_LT(whiteField(afterFlash), afterFlash.width * (kFieldBottom - kFieldTop) / 4) << "the shutter opens again";
     EXPECT_GT(afterFlash.Count(0, kFieldTop, afterFlash.width, kFieldBottom, kSky, 12), 10000) << "the sky of the field";
 
-    // The saved data: the best score, the coins of the two holes (3 each for a shot that touched
+    // The saved data: the best score, the coins of the three holes (3 each for a shot that touched
     // nothing on its way) and one game counted.
     const std::string user = ReadText(m_Work + "/data/velto3d/GolfSaveData/UserData.tsv");
-    EXPECT_NE(user.find("best\tBest score\t2\n"), std::string::npos) << user;
-    EXPECT_NE(user.find("coins\tCoins\t6\n"), std::string::npos) << user;
+    EXPECT_NE(user.find("best\tBest score\t3\n"), std::string::npos) << user;
+    EXPECT_NE(user.find("coins\tCoins\t9\n"), std::string::npos) << user;
     const std::string prefs = ReadText(m_Work + "/config/velto3d/com.velto.golf.prefs");
     EXPECT_NE(prefs.find("q\tPlayCount\t1\n"), std::string::npos) << prefs;
     EXPECT_EQ(prefs.find("Reached20"), std::string::npos) << prefs;
 
-    // A second launch on the same save: the top bar's best reads 2 in play where the first game's
-    // read 0, a shorter game (three failed shots) leaves the saved best at 2 and counts a second
+    // A second launch on the same save: the top bar's best reads 3 in play where the first game's
+    // read 0, a shorter game (three failed shots) leaves the saved best at 3 and counts a second
     // game, and its result screen's snapshot shows the last shot's field, not a black picture.
     const ProcessRun again = Play(Script("SecondRun.input"), 1000);
     ASSERT_EQ(again.exitCode, 0) << again.output;
@@ -380,12 +405,12 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
         return count;
     };
     EXPECT_GT(secondPlay.Count(340, 82, 372, 112, kInk, 60), 20) << "a digit after BEST";
-    EXPECT_GT(bestDigitChange(two, secondPlay), 20) << "the best reads 2, not the first game's 0";
+    EXPECT_GT(bestDigitChange(two, secondPlay), 20) << "the best reads 3, not the first game's 0";
     // The first game's result already read the new best there, as the second launch does.
     EXPECT_GT(bestDigitChange(two, result), 20) << "the result's top bar shows the new best";
-    EXPECT_LT(bestDigitChange(secondPlay, result), 5) << "the result's top bar reads BEST 2";
+    EXPECT_LT(bestDigitChange(secondPlay, result), 5) << "the result's top bar reads BEST 3";
     const std::string userAgain = ReadText(m_Work + "/data/velto3d/GolfSaveData/UserData.tsv");
-    EXPECT_NE(userAgain.find("best\tBest score\t2\n"), std::string::npos) << userAgain;
+    EXPECT_NE(userAgain.find("best\tBest score\t3\n"), std::string::npos) << userAgain;
     EXPECT_NE(ReadText(m_Work + "/config/velto3d/com.velto.golf.prefs").find("q\tPlayCount\t2\n"), std::string::npos);
     const int px0 = 224, py0 = 380, px1 = 416, py1 = 716;
     EXPECT_LT(secondResult.Count(px0, py0, px1, py1, {0, 0, 0}, 10), 1000) << "the snapshot is no black box";

@@ -49,12 +49,18 @@ constexpr float kWindPointOverHole = 2.5f;
 // The tee stands on the flat turf at this height on every ground.
 constexpr float kTeeGroundY = -2.5f;
 
-// The difficulty rows (see docs/Game.md): the first five stages play group 0 on both tables; the
-// beginner rows then reach groups 1-5 and light wind, the stage rows every group and all three
-// wind levels. The last row's last stage lies beyond any reachable stage.
+// The difficulty rows (see docs/Game.md). A row's group roll picks the ground after the one that
+// becomes current at its stage, and its wind roll is that current ground's. A beginner's game opens
+// with the two flat grounds of group 0, then a pond (third hole) and a light wind on the fourth, so
+// that each is met early and once; then the rows reach groups 1-5 and light wind. The stage table
+// opens with five stages of group 0 and reaches every group and all three wind levels. The last
+// row's last stage lies beyond any reachable stage.
 inline constexpr const char* kBeginnerStageText =
     "LastStage\tGroupA\tChanceA\tGroupB\tChanceB\tGroupC\tNote\tWind1\tWind2\tWind3\n"
-    "5\t0\t100\t0\t0\t0\tfirst\t0\t0\t0\n"
+    "1\t0\t100\t0\t0\t0\tfirst\t0\t0\t0\n"
+    "2\t4\t100\t0\t0\t0\tpond\t0\t0\t0\n"
+    "3\t1\t100\t0\t0\t0\tflat\t0\t0\t0\n"
+    "4\t1\t60\t2\t40\t3\twind\t100\t0\t0\n"
     "10\t1\t60\t2\t40\t3\teasy\t0\t0\t0\n"
     "20\t1\t40\t2\t30\t3\tbreeze\t10\t0\t0\n"
     "35\t2\t40\t3\t30\t4\twater\t15\t5\t0\n"
