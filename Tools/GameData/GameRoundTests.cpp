@@ -276,6 +276,8 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
     EXPECT_GT(spot.Count(kTeeX - 60, kTeeY - 120, kTeeX + 60, kTeeY - 20, kSky, 12), 2000) << "the opening over the start";
     EXPECT_GT(windPopup.Count(100, 360, 540, 800, kLabelPanel, 6), 50000) << "the wind pop-up";
     EXPECT_NE(ReadText(m_Work + "/config/velto3d/com.velto.golf.prefs").find("s\tWindTutorial\tON\n"), std::string::npos);
+    // The wind sign has its level's sway to play.
+    EXPECT_EQ(run.output.find("could not be played"), std::string::npos) << "a clip missing";
 
     Picture two, result, fresh;
     ASSERT_TRUE(two.Read(FramePath(m_Work + "/frames", kWindFrame)));

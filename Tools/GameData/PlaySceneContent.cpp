@@ -352,7 +352,7 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
                                         b.Draw(go, b.MakeSprite(go.GetName(), {r, g, bl}, disc), w, h, order);
                                     },
                                     [&](GameObject& go, const ParticleLook& look) -> ParticleSystem& { return AddDrawnParticles(b, go, look); },
-                                    &cameraObject};
+                                    &cameraObject, [&](Object& asset) { b.AddAsset(asset); }};
     AddWeatherContent(weather, {clouds, stage, particles, splatter, trail, ball, holeEffect, perfectEffect, coinSet});
     // The costume wearing is stored after the round's manager: the later of two objects wakes
     // first, and the round applies the worn costume when it wakes.

@@ -1,8 +1,11 @@
 #include "Tools/GameData/WeatherContent.h"
 
+#include <cmath>
 #include <string>
+#include <utility>
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -196,7 +199,31 @@ void AddWeatherContent(const WeatherContentKit& kit, const WeatherScripts& s)
     s.clouds->highCloudsB = Clouds(kit, "HighCloudB", 2, 0.9f);
     GameObject& sign = kit.make("WindSign", 0, 0, nullptr);
     kit.draw(sign, 235, 90, 60, false, 0.8f, 0.3f, 6);
-    s.clouds->windSign = Wrap<VeltoEngine::Animation>(Add<Animation>(sign));
+    // The sign sways in the wind, quicker and wider for each level: the clips the clouds play by
+    // the level's name. They turn the sign only (its facing is its scale, its place its position).
+    Animation& signAnimation = Add<Animation>(sign);
+    signAnimation.SetPlayAutomatically(false);
+    const struct
+    {
+        const char* name;
+        float period, degrees;
+    } sways[] = {{"WindLevel1", 1.2f, 6.0f}, {"WindLevel2", 0.8f, 10.0f}, {"WindLevel3", 0.5f, 15.0f}};
+    for (const auto& sway : sways)
+    {
+        AnimationClip* clip = Object::Produce<AnimationClip>();
+        clip->Reset();
+        clip->SetName(sway.name);
+        clip->SetLegacy(true);
+        clip->SetWrapMode(2);
+        const float half = sway.degrees * 3.14159265f / 360.0f;
+        QuaternionCurve turn;
+        for (const auto& key : {std::pair<float, float>{0.0f, -half}, {sway.period * 0.5f, half}, {sway.period, -half}})
+            turn.curve.AddKey(KeyframeTpl<Quaternionf>(key.first, Quaternionf(0, 0, std::sin(key.second), std::cos(key.second))));
+        clip->GetRotationCurves().push_back(turn);
+        kit.addAsset(*clip);
+        signAnimation.GetAnimations().push_back(PPtr<AnimationClip>(clip->GetInstanceID()));
+    }
+    s.clouds->windSign = Wrap<VeltoEngine::Animation>(signAnimation);
     sign.SetSelfActiveFlag(false);
     s.clouds->windEffect = Effect(kit, "WindEffect", WindStreaksLook(), kit.camera, 0, 0);
 

@@ -14,6 +14,7 @@
 #include "Tools/GameData/ParticleLooks.h"
 
 class GameObject;
+class Object;
 class ParticleSystem;
 
 struct WeatherContentKit
@@ -26,6 +27,8 @@ struct WeatherContentKit
     std::function<ParticleSystem&(GameObject& go, const ParticleLook& look)> particles;
     // The object the weather follows, so it stays in view: the main camera.
     GameObject* camera;
+    // Stores an asset (the wind sign's clips) with the scene.
+    std::function<void(::Object& asset)> addAsset;
 };
 
 struct WeatherScripts
