@@ -301,6 +301,25 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
     // The theme colour of the new-best text under the result header.
     EXPECT_GT(result.Count(200, 355, 440, 400, kTheme, 30), 500) << "NEW BEST! in the theme colour";
     EXPECT_EQ(two.Count(200, 355, 440, 400, kTheme, 30), 0);
+    // The balloon as the last ball is lost after a new best, before the result: one of the lost
+    // round's long lines ("Out of balls, but a new best!" and its kin, 26 letters or more), not the
+    // short new-best line of a round that goes on.
+    int balloonFrame = -1;
+    Found balloonLine;
+    for (int frame = 2212; frame < kBestFrame && balloonFrame < 0; frame += kEvery)
+    {
+        Picture p;
+        ASSERT_TRUE(p.Read(FramePath(m_Work + "/frames", frame)));
+        const Found line = p.Find(kInk, 40, 60, 383, 580, 473);
+        if (line.count > 500)
+        {
+            balloonFrame = frame;
+            balloonLine = line;
+        }
+    }
+    ASSERT_GT(balloonFrame, 0) << "the balloon over the lost round";
+    EXPECT_GT(balloonLine.x1 - balloonLine.x0, 340) << "a lost round's line, frame " << balloonFrame;
+    EXPECT_LT(std::abs((balloonLine.x0 + balloonLine.x1) / 2 - 320), 20) << "centred in the balloon";
     // The new best's fireworks burst round the score as the result comes in, and are gone once it
     // has settled.
     Picture best;
