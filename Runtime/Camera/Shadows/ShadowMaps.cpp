@@ -15,6 +15,7 @@
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Geometry/Frustum.h"
+#include "Runtime/Foundation/Geometry/HullClipping.h"
 #include "Runtime/Foundation/Geometry/Intersection.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Math/MathUtility.h"
@@ -233,42 +234,6 @@ void ClearShadowTarget()
     GraphicsHelper::Clear(kGfxClearAll, white, 0, GetGlobalShaderState().globalProperties, 1.0f);
 }
 
-// The part of the slice inside the receiver bounds and where rays from there toward the light
-// leave them: the corners of the overlap box, each also pushed toward the light to the bounds.
-void ShadowHullPoints(const FrustumCorners& slice, const Vector3f& lightForward, const AABB& receivers,
-                      std::vector<Vector3f>& out)
-{
-    out.clear();
-    Vector3f lo = slice[0], hi = slice[0];
-    for (int i = 1; i < 8; ++i)
-    {
-        lo = Min(lo, slice[i]);
-        hi = Max(hi, slice[i]);
-    }
-    const Vector3f rlo = receivers.GetMin(), rhi = receivers.GetMax();
-    lo = Max(lo, rlo);
-    hi = Min(hi, rhi);
-    if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z)
-        return;
-    const Vector3f toLight = -lightForward;
-    for (int i = 0; i < 8; ++i)
-    {
-        const Vector3f p((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
-        out.push_back(p);
-        // Distance along toLight to leave the receiver box.
-        float t = std::numeric_limits<float>::infinity();
-        for (int a = 0; a < 3; ++a)
-        {
-            if (toLight[a] > 1e-6f)
-                t = std::min(t, (rhi[a] - p[a]) / toLight[a]);
-            else if (toLight[a] < -1e-6f)
-                t = std::min(t, (rlo[a] - p[a]) / toLight[a]);
-        }
-        if (std::isfinite(t) && t > 0.0f)
-            out.push_back(p + toLight * t);
-    }
-}
-
 void RenderDirectional(ShadowCascadeParams& params, const Light& light, const AABB& receivers, const AABB& inViewBox,
                        bool anyInView, RenderTexture* map, int width, int height,
                        std::vector<ShadowCasterInfo>& casters, const std::vector<ShadowCasterPart>& parts,
@@ -328,7 +293,7 @@ void RenderDirectional(ShadowCascadeParams& params, const Light& light, const AA
         float sphereRadius = -1e9f;
         float texelX = 0, texelY = 0, splitNear = 0, splitFar = 0, projNear = 0, projFar = 0;
     } records[4];
-    std::vector<Vector3f> hull;
+    dynamic_array<Vector3f> hull(MemoryLabel::TempAlloc);
     const Matrix4x4f B = TextureScaleBias();
     for (int k = 0; k < count; ++k)
     {
@@ -344,7 +309,9 @@ void RenderDirectional(ShadowCascadeParams& params, const Light& light, const AA
         GetFrustumSlice(corners, t * params.splitFractions[k], t * params.splitFractions[k + 1], slice);
         if (!stable)
         {
-            ShadowHullPoints(slice, forward, receivers, hull);
+            // The part of the slice inside the receivers, and where rays from it toward the light leave them.
+            hull.clear();
+            CalculateShadowCasterHull(slice, forward, MinMaxAABB(receivers), hull);
             if (hull.empty())
                 continue;
         }
