@@ -58,9 +58,13 @@ TEST(PlayBundle, TheStageHoldsTenGroupsAndEveryGroundItsIndexTurfFillAndMarkers)
             const int32_t chanceB = WBManager::CellInt(*table, (int32_t)row, "ChanceB");
             EXPECT_GT((*stage.groups)[a]->get_Count(), 0) << "row " << row << " group " << a;
             if (chanceB > 0)
+            {
                 EXPECT_GT((*stage.groups)[b]->get_Count(), 0) << "row " << row << " group " << b;
+            }
             if (chanceA + chanceB < 100)
+            {
                 EXPECT_GT((*stage.groups)[c]->get_Count(), 0) << "row " << row << " group " << c;
+            }
         }
 
     int waterfalls = 0;
