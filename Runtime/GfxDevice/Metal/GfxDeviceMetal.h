@@ -1,0 +1,523 @@
+// GfxDeviceMetal: the graphics device over Metal, reached only through the Metal object
+// interfaces (on Linux the recording stand-in of Platform/Metal). One command buffer a frame,
+// render passes opened lazily on the active targets, pipeline and depth-stencil states cached by
+// key, shader constants in a ring of shared buffers, and fixed-function state emulated by
+// generated shading-language text.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Platform/Metal/MetalObjects.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/NativeTextureRegistry.h"
+#include "Runtime/GfxDevice/Metal/FixedFunctionMetal.h"
+
+class GpuProgramMetal;
+
+// A render surface of this device: the shared record plus its flags and textures.
+struct RenderSurfaceMetal : RenderSurfaceBase
+{
+    enum Flags : uint32_t
+    {
+        kFlagMipmapped = 0x02,
+        kFlagSRGB = 0x04,
+        kFlagNoStorage = 0x40,
+        kFlagGenerateMips = 0x80,
+    };
+    int32_t reserved = 0;
+    uint32_t flags = 0;
+    mtl::Ref<mtl::Texture> texture;
+    // The resolve texture of a multisampled colour surface, the stencil texture of a depth surface.
+    mtl::Ref<mtl::Texture> secondTexture;
+};
+
+enum MetalClassIndex
+{
+    kMTLDepthStencilDescriptor = 0,
+    kMTLStencilDescriptor,
+    kMTLRenderPipelineDescriptor,
+    kMTLRenderPipelineColorAttachmentDescriptor,
+    kMTLRenderPassDescriptor,
+    kMTLRenderPassAttachmentDescriptor,
+    kMTLRenderPassColorAttachmentDescriptor,
+    kMTLRenderPassDepthAttachmentDescriptor,
+    kMTLRenderPassStencilAttachmentDescriptor,
+    kMTLSamplerDescriptor,
+    kMTLVertexDescriptor,
+    kMTLVertexAttributeDescriptor,
+    kMTLVertexBufferLayoutDescriptor,
+    kMTLTextureDescriptor,
+    kMetalClassCount
+};
+extern const char* const kMetalClassNames[kMetalClassCount];
+
+enum MetalPassState { kMetalPassTargetsSet = 0, kMetalPassOpen = 1, kMetalPassEnded = 2 };
+
+// The process-wide state every Metal operation shares.
+struct MetalDeviceState
+{
+    mtl::Ref<mtl::Device> device;
+    mtl::Ref<mtl::CommandQueue> commandQueue;
+    mtl::Ref<mtl::CommandBuffer> commandBuffer;
+    mtl::Ref<mtl::RenderCommandEncoder> renderEncoder;
+    std::atomic<uint32_t> frameCounter{0};
+    // Written by the completion handler on the platform's thread.
+    std::atomic<int32_t> completedFrame{0};
+    mtl::Ref<mtl::Class> classes[kMetalClassCount];
+    RenderTargetDesc activeTargets;
+    RectInt viewport, scissor;
+    int32_t passState = kMetalPassTargetsSet;
+    RenderSurfaceMetal backBufferColor, backBufferDepth;
+};
+MetalDeviceState& GetMetalDeviceState();
+
+// The display the shell presents through: screen size, the drawable's surfaces and the present
+// callback. The default is a stand-in display of the given size with a new drawable each frame.
+struct MetalPresentRecord
+{
+    uint64_t timing[7];
+    uint64_t deviceStats[2];
+    int32_t timingCount, batches;
+    uint64_t reserved0;
+    int32_t drawCalls, primitives, vertices;
+    uint64_t reserved1;
+    int32_t counters[8];
+};
+struct MetalDisplayHooks
+{
+    void (*initMainScreenRendering)(int* width, int* height);
+    void (*startFrameRendering)();
+    RenderSurfaceMetal* (*getMainColorSurface)();
+    RenderSurfaceMetal* (*getMainDepthSurface)();
+    void (*presentFrame)(const MetalPresentRecord& record);
+};
+void SetMetalDisplayHooks(const MetalDisplayHooks* hooks);
+const MetalDisplayHooks& GetMetalDisplayHooks();
+void SetMetalStandInScreenSize(int width, int height);
+// What the stand-in display last received.
+const MetalPresentRecord& GetLastMetalPresentRecord();
+int GetMetalPresentCount();
+
+// ---- Constant ring ---------------------------------------------------------------------------
+enum { kMetalConstantBufferSize = 524288, kMetalConstantRingCount = 4 };
+struct MetalConstantRing
+{
+    int32_t blockStart = 0;
+    int32_t stageOffsets[kShaderStageCount] = {};
+    // What each stage reserved in the current block; writes never pass it.
+    int32_t stageSizes[kShaderStageCount] = {};
+    int32_t blockSize = 0;
+    mtl::Ref<mtl::Buffer> buffers[kMetalConstantRingCount];
+    uint8_t* contents = nullptr;
+    int32_t currentIndex = kMetalConstantRingCount - 1;
+    int32_t frameOfUse[kMetalConstantRingCount] = {};
+};
+
+// ---- Texture records -------------------------------------------------------------------------
+struct MetalTextureRecord
+{
+    mtl::Texture* texture; // strong: the record holds one reference
+    uint32_t zero;
+    uint8_t filter, wrap, anisotropy, flags;
+};
+static_assert(sizeof(MetalTextureRecord) == 16, "texture records are 16 bytes, 255 to a 4 KiB block");
+
+// Records pooled 255 to a 4096-byte block.
+class MetalTextureRecordPool
+{
+public:
+    ~MetalTextureRecordPool();
+    MetalTextureRecord* Allocate();
+    void Free(MetalTextureRecord* record);
+    int BlockCount() const;
+    // The block index a record sits in, -1 when none.
+    int BlockOf(const MetalTextureRecord* record) const;
+    struct Block;
+
+private:
+    Block* m_First = nullptr;
+    Block* m_Current = nullptr;
+};
+MetalTextureRecordPool& GetMetalTextureRecordPool();
+
+// Upload counters among the device statistics' first counters.
+enum MetalUploadCounter { kIndexUploads = 0, kIndexUploadBytes = 1, kVertexUploads = 2, kVertexUploadBytes = 3 };
+
+// ---- Buffers and declarations ----------------------------------------------------------------
+template<class Base>
+struct BufferMetalImpl : Base
+{
+    int32_t lastUsage = 0;
+    int32_t lastMode = 0;
+    uint32_t bufferSize = 0;
+    mtl::Ref<mtl::Buffer> buffer;
+};
+typedef BufferMetalImpl<VertexBuffer> VertexBufferMetal;
+typedef BufferMetalImpl<IndexBuffer> IndexBufferMetal;
+
+class VertexDeclarationMetal : public VertexDeclaration
+{
+public:
+    explicit VertexDeclarationMetal(const VertexChannelLayout& l) : layout(l) {}
+    VertexChannelLayout layout;
+};
+
+class VertexDeclarationCacheMetal : public VertexDeclarationCache
+{
+public:
+    ~VertexDeclarationCacheMetal() override { Clear(); }
+
+protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelLayout& layout) override;
+    void DestroyVertexDeclaration(VertexDeclaration* declaration) override { delete declaration; }
+};
+
+// ---- State cache keys ------------------------------------------------------------------------
+struct MetalPipelineKey
+{
+    const GpuProgramMetal* vertexProgram;
+    const GpuProgramMetal* fragmentProgram;
+    const VertexDeclarationMetal* declaration;
+    const DeviceBlendState* blend;
+    ShaderChannelBindings bindings;
+    uint8_t strides[4];
+    uint64_t colorFormats[8];
+    uint64_t depthFormat;
+    uint64_t stencilFormat;
+    uint32_t sampleCount;
+    uint8_t depthWrite;
+    uint8_t hasStencil;
+    uint8_t fixedFunctionLayout;
+    uint8_t needsDefaultAttributes;
+};
+static_assert(sizeof(MetalPipelineKey) == 160, "the pipeline key is compared as 160 bytes");
+
+struct MetalDepthStencilKey
+{
+    const DeviceDepthState* depth;
+    const DeviceStencilState* stencil;
+    uint8_t invertProjection;
+    uint8_t zero[7];
+};
+static_assert(sizeof(MetalDepthStencilKey) == 24, "the depth-stencil key is compared as 24 bytes");
+
+template<class T>
+struct BytewiseLess
+{
+    bool operator()(const T& a, const T& b) const { return memcmp(&a, &b, sizeof(T)) < 0; }
+};
+
+// Stand-in for the combiner stage records of a fixed-function pass.
+struct MetalTextureCombinerStage
+{
+    Vector4f constantColor;
+    Vector4f scaleOffset;
+    uint32_t colorCombiner;
+    uint32_t alphaCombiner;
+    uint8_t dimension;
+    uint8_t usesLightmapScaleOffset;
+};
+
+// The translations of engine values into Metal values.
+uint64_t MetalBlendFactor(int engine);
+uint64_t MetalBlendOperation(int engine);
+uint64_t MetalCompareFunction(int engine);
+uint64_t MetalVertexFormat(int channelFormat, int dimension);
+// Metal pixel format of an engine texture format and the format its data are uploaded in.
+uint64_t MetalPixelFormatForTexture(int format, bool sRGB, int* uploadFormat);
+uint64_t MetalPixelFormatForRenderTexture(int format, bool sRGB);
+int MetalReadbackFormat(uint64_t pixelFormat);
+// Mip levels kept of a texture: levels smaller than one block of the format are dropped.
+int MetalTextureLevelCount(int format, bool cube, int mipCount);
+
+class GfxDeviceMetal : public GfxThreadableDevice
+{
+public:
+    explicit GfxDeviceMetal(const mtl::Ref<mtl::Device>& device);
+    ~GfxDeviceMetal() override;
+
+    // ---- Set-up and trivial operations
+    void InvalidateState() override;
+    void SetSRGBWrite(bool) override {}
+    bool GetSRGBWrite() override { return false; }
+    bool IsScissorEnabled() const override { return false; }
+    void CreateConstantBuffer(int, int) override {}
+    void ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBase*) override {}
+    void SetRenderSurfaceOption(RenderSurfaceBase*, int, int) override {}
+    bool IsPresentHandledExternally() const override { return true; }
+    bool IsValidState() override { return true; }
+    void FinishRendering() override {}
+    void ReloadResources() override {}
+    void* GetNativeGfxDevice() override { return GetMetalDeviceState().device.Get(); }
+    void* GetNativeTexturePointer(TextureID texture) override;
+    int QueryReserved() override { return 0; }
+    bool SetTargetDisplay(int) override { return false; }
+    bool IsCombineModeSupported(uint32_t) override { return true; }
+    int ModuleHookA(int) override { return 0; }
+    int ModuleHookB(int) override { return 0; }
+    int ModuleHookC(int) override { return 0; }
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetVertexBufferName(VertexBuffer* buffer, const char* name) override;
+    void SetIndexBufferName(IndexBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    int GetCurrentTargetWidth() const override;
+    int GetCurrentTargetHeight() const override;
+
+    // ---- Frames, passes and targets
+    void Clear(int clearFlags, const float color[4], float depth, int stencil) override;
+    void SetRenderTargets(const RenderTargetDesc& targets) override;
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void DiscardContents(RenderSurfaceBase*& surface) override;
+    RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() const override { return m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    RectInt GetScissorRect() const override { return m_Scissor; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrameImpl() override;
+
+    // ---- State caches
+    DeviceBlendState* CreateBlendState(const BlendStateDesc& state) override;
+    DeviceDepthState* CreateDepthState(const DepthStateDesc& state) override;
+    DeviceStencilState* CreateStencilState(const StencilStateDesc& state) override;
+    DeviceRasterState* CreateRasterState(const RasterStateDesc& state) override;
+    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(int mode) override;
+    void SetWireframe(bool wire) override;
+    bool GetWireframe() const override { return m_Wireframe; }
+    void SetOddNegativeScale(bool odd) override;
+    void SetInvertProjectionMatrix(bool enable) override;
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    mtl::Ref<mtl::RenderPipelineState> MetalGetPipelineState(const MetalPipelineKey& key);
+    mtl::Ref<mtl::DepthStencilState> MetalGetDepthStencilState(const MetalDepthStencilKey& key);
+    mtl::Ref<mtl::SamplerState> MetalGetSamplerState(const uint8_t samplerKey[8]);
+    size_t GetPipelineCacheSize() const { return m_PipelineCache.size(); }
+    size_t GetDepthStencilCacheSize() const { return m_DepthStencilCache.size(); }
+    size_t GetSamplerCacheSize() const { return m_SamplerCache.size(); }
+
+    // ---- Constants, programs and transforms
+    void SetShadersThreadable(GpuProgram* const programs[kShaderStageCount],
+                              const GpuProgramParameters* const params[kShaderStageCount],
+                              const uint8_t* const values[kShaderStageCount]) override;
+    bool IsShaderActive(int stage) const override;
+    void DestroySubProgram(void* subProgram) override;
+    void SetShaderProperties(const ShaderPropertyBlock& block) override;
+    void SetWorldMatrix(const float matrix[16]) override;
+    void SetViewMatrix(const float matrix[16]) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void GetWorldViewMatrix(Matrix4x4f& matrix) const override;
+    const Matrix4x4f& GetWorldMatrix() const override { return m_World; }
+    const Matrix4x4f& GetViewMatrix() const override;
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_ProjectionAsGiven; }
+    const Matrix4x4f& GetDeviceProjectionMatrix() const override;
+    void BeforeDrawCall() override;
+    // Writes a program's values into its stage's area of the current block.
+    void MetalApplyProgramValues(const GpuProgramMetal& program, const GpuProgramParameters& params,
+                                 const uint8_t* values);
+    const MetalConstantRing& GetConstantRing() const { return m_Ring; }
+    void MetalConstantRingStart();
+    GpuProgram* GetBoundProgram(int stage) const { return m_Programs[stage]; }
+
+    // ---- Buffers
+    IndexBuffer* CreateIndexBuffer() override;
+    void UpdateIndexBuffer(IndexBuffer* buffer, int usage, int mode, uint32_t size, const void* data,
+                           uint32_t flags) override;
+    void* BeginWriteIndices(IndexBuffer* buffer, uint32_t offset, uint32_t size) override;
+    void EndWriteIndices(IndexBuffer*, uint32_t) override {}
+    void DeleteIndexBuffer(IndexBuffer* buffer) override;
+    VertexBuffer* CreateVertexBuffer() override;
+    void UpdateVertexBuffer(VertexBuffer* buffer, int usage, int mode, uint32_t size, const void* data,
+                            uint32_t flags) override;
+    void* BeginWriteVertices(VertexBuffer* buffer, uint32_t offset, uint32_t size) override;
+    void EndWriteVertices(VertexBuffer*, uint32_t) override {}
+    void DeleteVertexBuffer(VertexBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+    DynamicVBO* CreateDynamicVBO() override;
+
+    // ---- Textures, surfaces and readback
+    void SetTexture(int stage, int unit, int samplerUnit, TextureID texture, int dim, float bias) override;
+    void SetTextureParams(TextureID texture, int dim, const GLTextureSettings& settings, uint32_t flags) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTex) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, int dataSize, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags, int reserved, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int ignored, int faceDataSize, int size,
+                           int format, int mipCount, uint32_t flags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t flags) override;
+    void DeleteTexture(TextureID texture) override;
+    RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
+                                                int dim, int format, uint32_t flags) override;
+    RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int dim,
+                                                int depthFormat, uint32_t flags) override;
+    void DestroyRenderSurface(RenderSurfaceBase*& surface) override;
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(const ImageView& image, int x, int y, int width, int height, int destX, int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
+                               int height) override;
+    void MetalRegisterTexture(TextureID texture, const mtl::Ref<mtl::Texture>& tex);
+    void MetalUnregisterTexture(TextureID texture);
+    mtl::Ref<mtl::Texture> MetalGetTextureForID(TextureID texture) const;
+    const MetalTextureRecord* FindTextureRecord(TextureID texture) const;
+
+    // ---- Drawing and fixed-function state
+    void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     const ShaderChannelBindings& bindings) override;
+    void SetFFLighting(bool on, bool separateSpecular, int colorMaterial) override;
+    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
+                     const float emissive[4], float shininess) override;
+    void SetColor(const float color[4]) override;
+    void SetAmbient(const float ambient[4]) override;
+    void EnableFog(const GfxFogParams& fog) override;
+    void DisableFog() override;
+    void DisableLights(int startLight) override;
+    void SetLight(int light, const GfxVertexLight& data) override;
+    TextureCombinersHandle* CreateTextureCombiners(int count, const Prismor::ParserTextureStage* stages,
+                                                   const Prismor::PropertySheet* props, bool hasVertexColor,
+                                                   bool isAdditive) override;
+    void DeleteTextureCombiners(TextureCombinersHandle*& combiners) override;
+    void SetTextureCombiners(TextureCombinersHandle* combiners, const Prismor::PropertySheet* sheet) override;
+    void SetTextureCombinersThreadable(TextureCombinersHandle* combiners, const TextureCombinerTexture* textures,
+                                       const Vector4f* colors) override;
+    void SetShadersMainThread(Prismor::Program* const programs[kShaderStageCount],
+                              const Prismor::PropertySheet* props, const void* overrides) override;
+    // The state key of the current fixed-function state for a draw with these bindings.
+    FixedFunctionStateMetal BuildFixedFunctionState(const ShaderChannelBindings& bindings) const;
+    const GfxMaterialParams& GetMaterial() const { return m_Material; }
+    int GetEnabledLightCount() const { return m_LightCount; }
+    int GetCombinerCount() const { return m_CombinerCount; }
+    const MetalTextureCombinerStage& GetCombinerStage(int i) const { return m_Combiners[i]; }
+
+    // Shared with the frame entry points.
+    void MetalBeginRenderPass(int clearFlags, const float color[4], float depth, int stencil);
+    void MetalEnsureRenderPass();
+    void MetalEndRenderPass();
+    void MetalApplyRenderTargets(const RenderTargetDesc& desc);
+    void MetalApplyViewport(const RectInt& rect);
+    void MetalApplyScissor(const RectInt& rect);
+    const mtl::Ref<mtl::Buffer>& GetDefaultAttributeBuffer() const { return m_DefaultAttributes; }
+
+private:
+    friend void MetalStartFrameRendering(RenderSurfaceMetal*, RenderSurfaceMetal*);
+    void MetalConstantRingNextBuffer();
+    void MetalConstantRingBeginLayout();
+    void MetalConstantRingReserve(int stage, int bytes);
+    void MetalConstantRingEndLayout();
+    void MetalConstantRingCarryForward();
+    void MetalConstantRingBind(int stage);
+    void MetalApplyShaderProperties(const ShaderPropertyBlock& block, const GpuProgramParameters& params, int stage);
+    void ApplyRasterState();
+    bool MetalBindTexture(int stage, int unit, int samplerUnit, TextureID texture);
+    void MetalUploadTexture(TextureID texture, int kind, int format, const uint8_t* data, int dataSize,
+                            int sliceSize, int width, int height, int depth, int mipCount, bool sRGB);
+    bool MetalReadbackSurface(RenderSurfaceMetal* surface, int x, int y, int width, int height,
+                              std::vector<uint8_t>& pixels, int& format);
+    void KeepContentsOfActiveTargets();
+    void EnsureFixedFunctionPrograms(const ShaderChannelBindings& bindings);
+
+    // Transforms.
+    Matrix4x4f m_World, m_ProjectionAsGiven;
+    mutable Matrix4x4f m_WorldView;
+    mutable uint32_t m_MatrixDirty = 0;
+    MetalConstantRing m_Ring;
+    GpuProgram* m_Programs[kShaderStageCount] = {};
+    const GpuProgramParameters* m_ProgramParams[kShaderStageCount] = {};
+    std::map<MetalPipelineKey, mtl::Ref<mtl::RenderPipelineState>, BytewiseLess<MetalPipelineKey>> m_PipelineCache;
+    std::map<MetalDepthStencilKey, mtl::Ref<mtl::DepthStencilState>, BytewiseLess<MetalDepthStencilKey>>
+        m_DepthStencilCache;
+    const DeviceBlendState* m_Blend = nullptr;
+    const DeviceRasterState* m_Raster = nullptr;
+    const DeviceDepthState* m_Depth = nullptr;
+    const DeviceStencilState* m_Stencil = nullptr;
+    bool m_RasterDirty = true, m_DepthStencilDirty = true;
+    int32_t m_StencilRef = -1;
+    mtl::Buffer* m_StreamBuffers[4] = {};
+    int64_t m_StreamOffsets[4] = {-1, -1, -1, -1};
+    TextureID m_BoundTextures[kShaderStageCount][32];
+    bool m_TexturesDirty = true;
+    mtl::RenderPipelineState* m_LastPipeline = nullptr;
+    std::map<BlendStateDesc, DeviceBlendState, BytewiseLess<BlendStateDesc>> m_BlendStates;
+    std::map<DepthStateDesc, DeviceDepthState, BytewiseLess<DepthStateDesc>> m_DepthStates;
+    std::map<StencilStateDesc, DeviceStencilState, BytewiseLess<StencilStateDesc>> m_StencilStates;
+    std::map<RasterStateDesc, DeviceRasterState, BytewiseLess<RasterStateDesc>> m_RasterStates;
+    VertexDeclarationCacheMetal m_VertexDeclarations;
+    RectInt m_Viewport, m_Scissor;
+    std::map<uint64_t, mtl::Ref<mtl::SamplerState>> m_SamplerCache;
+    mtl::Ref<mtl::Buffer> m_DefaultAttributes;
+    ChannelInfo m_DefaultChannel = {4, 0, 0, 4};
+    int32_t m_LastFrameID = -1;
+    bool m_OddNegativeScale = false;
+    bool m_Wireframe = false;
+    // Fixed-function state.
+    MetalTextureCombinerStage m_Combiners[4] = {};
+    int m_CombinerCount = 0;
+    GfxMaterialParams m_Material = {};
+    int m_LightTypes[8] = {};
+    int m_LightCount = 0;
+    int m_ColorMaterial = 0;
+    bool m_Lighting = false;
+    bool m_SeparateSpecular = false;
+    bool m_VertexColorPresent = false;
+    std::map<TextureID, MetalTextureRecord*> m_Textures;
+};
+
+// The one Metal device, while it exists.
+GfxDeviceMetal* GetMetalDevice();
+
+// Creation (renderer 16): null when the shell has no Metal device.
+GfxDevice* CreateGfxDeviceMetal(int level);
+void InitMetalCaps(const mtl::Ref<mtl::Device>& device);
+
+// Entry points of the shell's frame and present path.
+void MetalStartFrameRendering(RenderSurfaceMetal* color, RenderSurfaceMetal* depth);
+mtl::Ref<mtl::CommandBuffer> MetalEndFrameCommandBuffer();
+mtl::Ref<mtl::CommandBuffer> MetalGetCurrentCommandBuffer();
+void MetalSetBackBufferSurfaces(const RenderSurfaceMetal* color, const RenderSurfaceMetal* depth);
+void MetalEnsureCommandBuffer();
+
+struct MetalFinalBlitState
+{
+    mtl::Ref<mtl::Function> vertexFunction, fragmentFunction;
+    mtl::Ref<mtl::Buffer> quadVertices, quadIndices;
+    mtl::Ref<mtl::RenderPipelineState> pipeline;
+    mtl::Ref<mtl::VertexDescriptor> vertexDescriptor;
+    mtl::Ref<mtl::Texture> target;
+    bool compiled = false;
+};
+extern const char* const kMetalFinalBlitSource;
+bool MetalPrepareFinalBlit(MetalFinalBlitState& state, const mtl::Ref<mtl::Device>& device,
+                           const RenderSurfaceMetal* target);
+void MetalFinalBlit(MetalFinalBlitState& state, const mtl::Ref<mtl::Device>& device, TextureID source);
+// Drops the final blit's objects (the shell's at shutdown, or when its surfaces are rebuilt).
+void ReleaseFinalBlitResources(MetalFinalBlitState& state);
+
+// Run-time compilation: logs errors with the full source; the library may be nil.
+mtl::Ref<mtl::Library> CompileMetalLibrary(const std::string& source);
+
+// Doors to the layers above the device: the camera registry's window rectangle, and the clear
+// drawn as a quad (a partial clear inside an open pass). Both default to the engine's own.
+typedef void (*MetalWindowRectSetter)(int x, int y, int width, int height);
+void SetMetalWindowRectSetter(MetalWindowRectSetter setter);
+void SetMetalWindowRect(int x, int y, int width, int height);
+typedef void (*MetalClearQuadDrawer)(int clearFlags, const float color[4], float depth, int stencil);
+void SetMetalClearQuadDrawer(MetalClearQuadDrawer drawer);
+void MetalClearWithQuad(int clearFlags, const float color[4], float depth, int stencil);
+
+void RegisterMetalDevice();
