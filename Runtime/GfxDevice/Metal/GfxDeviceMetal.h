@@ -508,6 +508,10 @@ void MetalFinalBlit(MetalFinalBlitState& state, const mtl::Ref<mtl::Device>& dev
 // Drops the final blit's objects (the shell's at shutdown, or when its surfaces are rebuilt).
 void ReleaseFinalBlitResources(MetalFinalBlitState& state);
 
+// Writes components floats as a constant of the data type (0 float, 1 int, 2 bool, 3 half, 4
+// 16-bit int); answers the bytes written.
+int MetalWriteConstant(uint8_t* destination, int dataType, const float* source, int components);
+
 // Run-time compilation: logs errors with the full source; the library may be nil.
 mtl::Ref<mtl::Library> CompileMetalLibrary(const std::string& source);
 
