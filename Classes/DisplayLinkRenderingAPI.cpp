@@ -9,6 +9,7 @@
 #include "Classes/EngineBridge.h"
 #include "Classes/VeltoAppController.h"
 #include "Platform/GLContext/GLContext.h"
+#include "Platform/Shell/ShellMetal.h"
 #include "Platform/Shell/ShellViews.h"
 
 namespace
@@ -77,6 +78,26 @@ RenderingAPIProbes DefaultRenderingAPIProbes()
     // This engine's shell runs on the current platform version.
     probes.osAtLeast70 = true;
     probes.osAtLeast80 = true;
+    return probes;
+}
+
+namespace
+{
+bool LoadMetalStandIn()
+{
+    ShellSelectMetalStandIn(true);
+    return (bool)ShellGetMetalBundle();
+}
+void UnloadMetalStandIn() { ShellSelectMetalStandIn(false); }
+bool CreateMetalStandInDevice() { return (bool)ShellGetMetalDevice(); }
+} // namespace
+
+RenderingAPIProbes MetalStandInRenderingAPIProbes()
+{
+    RenderingAPIProbes probes = DefaultRenderingAPIProbes();
+    probes.loadMetalBundle = &LoadMetalStandIn;
+    probes.unloadMetalBundle = &UnloadMetalStandIn;
+    probes.createMetalDevice = &CreateMetalStandInDevice;
     return probes;
 }
 

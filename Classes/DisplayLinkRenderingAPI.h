@@ -21,6 +21,9 @@ struct RenderingAPIProbes
 };
 // Probes over EGL contexts and the real Metal lookup.
 RenderingAPIProbes DefaultRenderingAPIProbes();
+// The same with Metal found through the shell's Metal objects over the recording stand-in:
+// loading the bundle selects the stand-in, unloading deselects it.
+RenderingAPIProbes MetalStandInRenderingAPIProbes();
 
 // Takes the entries in order; the first that works wins: 2 needs a context, 3 needs OS 7.0 and a
 // context, 4 needs OS 8.0, the bundle and a device (the bundle is unloaded again when there is

@@ -11,6 +11,7 @@
 #include "Classes/DisplayLinkRenderingAPI.h"
 #include "Classes/EngineBridge.h"
 #include "Classes/VeltoAppController.h"
+#include "Platform/Shell/ShellMetal.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -253,6 +254,21 @@ TEST_F(RenderingAPIChoiceTest, LinuxNeverFindsMetal)
     };
     EXPECT_EQ(SelectRenderingAPI(probes), 0);
     EXPECT_EQ(ShellGetEAGLContext(), nullptr);
+}
+
+TEST_F(RenderingAPIChoiceTest, TheStandInProbesFindMetal)
+{
+    RenderingAPIProbes probes = MetalStandInRenderingAPIProbes();
+    probes.getRenderingAPIs = [](int, int* apis) {
+        apis[0] = 4;
+        apis[1] = 3;
+        return 2;
+    };
+    EXPECT_EQ(SelectRenderingAPI(probes), 4);
+    EXPECT_TRUE(ShellIsMetalStandInSelected());
+    EXPECT_EQ(ShellGetEAGLContext(), nullptr);
+    ShellSelectMetalStandIn(false);
+    EXPECT_FALSE(ShellGetMetalDevice());
 }
 
 void StepOrientation() { g_Steps.push_back("orientation"); }

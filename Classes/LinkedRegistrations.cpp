@@ -1,6 +1,8 @@
 #include "Classes/LinkedRegistrations.h"
 
+#include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/GfxDevice/GLES/GLESDevice.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 #include "Runtime/Physics/PhysicsRegistration.h"
@@ -89,6 +91,21 @@ void RegisterPathTerrainClasses();
 
 namespace
 {
+void SetCameraWindowRect(int x, int y, int width, int height)
+{
+    GetCameraRegistry().SetWindowRect(Rectf((float)x, (float)y, (float)width, (float)height));
+}
+
+// The Metal device's creators, with the camera registry's window rectangle behind its door.
+void RegisterMetalDeviceWithCameras()
+{
+    RegisterMetalDevice();
+    SetMetalWindowRectSetter(&SetCameraWindowRect);
+}
+} // namespace
+
+namespace
+{
 typedef void (*Entry)();
 // Kept in a volatile table so that no optimisation drops the references.
 Entry volatile g_Entries[] = {
@@ -147,6 +164,9 @@ Entry volatile g_Entries[] = {
     &LinkGUIWindowSample,
     // The OpenGL ES device.
     &RegisterGLESDevice,
+    // The Metal device (made only when the rendering API choice finds Metal: on Linux, the
+    // recording stand-in a test or switch selects).
+    &RegisterMetalDeviceWithCameras,
 };
 } // namespace
 
@@ -156,4 +176,5 @@ void ReferenceLinkedRegistrations()
         (void)entry;
     // The OpenGL ES device's creators go in before any device is asked for.
     RegisterGLESDevice();
+    RegisterMetalDeviceWithCameras();
 }
