@@ -1,17 +1,21 @@
 // Fuzz target of GPU program texts as shader assets deliver them. Input: byte 0 picks the device
 // (renderer and OpenGL ES level); the rest is the program text. The text goes through the
-// unsupported-text check, program creation and the three stage cuts.
+// unsupported-text check, program creation and the three stage cuts. Metal texts ("metal_vs",
+// "metal_fs") are built by the Metal device's own program creation over the recording stand-in.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Platform/Metal/MetalObjects.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramSource.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
 
 namespace
 {
@@ -43,7 +47,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     for (int i = 0; i < 4; ++i)
         s_Devices[i] = new RecordingGfxDevice(kRenderers[i], kLevels[i]);
     SetGLESGpuProgramFactory(&MakeProgram);
-    SetMetalGpuProgramFactory(&MakeProgram);
+    // Messages are neither recorded nor counted: the stand-in only compiles.
+    mtl::SetRecordMode(mtl::kRecordOff);
+    GetMetalDeviceState().device = mtl::GetStandInSystem().device;
+    SetMetalGpuProgramFactory(&CreateGpuProgramMetal);
     return 0;
 }
 

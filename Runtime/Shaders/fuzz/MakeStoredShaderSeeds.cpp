@@ -58,6 +58,14 @@ int main(int argc, char** argv)
                                            "Program \"vp\" { SubProgram \"gles \" { \"!!GLES\" } } Program \"fp\" { "
                                            "SubProgram \"gles \" { \"!!GLES\" } } } } Fallback \"Diffuse\" }");
     WriteSeeds(folder, *small, 0, "shader-small");
+    // Metal snippets beside the OpenGL ES ones: a vertex and a fragment function, one of them
+    // without its entry point.
+    Shader* metal = Shader::CreateFromText(
+        "Shader \"Seeds/Metal\" { SubShader { Pass { Program \"vp\" { SubProgram \"metal \" { \"metal_vs\n"
+        "#include <metal_stdlib>\nvertex float4 xlatMtlMain(uint v [[vertex_id]]) { return float4(0); }\" } "
+        "SubProgram \"gles \" { \"!!GLES\" } } Program \"fp\" { SubProgram \"metal \" { \"metal_fs\n"
+        "fragment half4 otherEntry() { return half4(1); }\" } SubProgram \"gles \" { \"!!GLES\" } } } } }");
+    WriteSeeds(folder, *metal, 0, "shader-metal");
 
     Velto::Material* material = Velto::Material::CreateMaterial(sprite, 0);
     material->SetShaderKeywords("SEED_A SEED_B");
