@@ -292,39 +292,42 @@ enum { kKind2D = 2, kKind3D = 3, kKindCube = 4 };
 // ARGB32, RGB24 and BGR24 to RGBA32; ARGB4444 to RGBA4444.
 void ConvertPixels(int source, const uint8_t* in, uint8_t* out, int pixels)
 {
-    for (int i = 0; i < pixels; ++i)
+    switch (source)
     {
-        switch (source)
+    case kTexFormatARGB32:
+        // Bytes A R G B read as a little-endian word, rotated by one byte, are R G B A.
+        for (int i = 0; i < pixels; ++i)
         {
-        case kTexFormatARGB32:
-            out[4 * i + 0] = in[4 * i + 1];
-            out[4 * i + 1] = in[4 * i + 2];
-            out[4 * i + 2] = in[4 * i + 3];
-            out[4 * i + 3] = in[4 * i + 0];
-            break;
-        case kTexFormatRGB24:
-            out[4 * i + 0] = in[3 * i + 0];
+            uint32_t v;
+            memcpy(&v, in + 4 * i, 4);
+            v = (v >> 8) | (v << 24);
+            memcpy(out + 4 * i, &v, 4);
+        }
+        break;
+    case kTexFormatRGB24:
+    case kTexFormatBGR24:
+    {
+        const int r = source == kTexFormatRGB24 ? 0 : 2, b = 2 - r;
+        for (int i = 0; i < pixels; ++i)
+        {
+            out[4 * i + 0] = in[3 * i + r];
             out[4 * i + 1] = in[3 * i + 1];
-            out[4 * i + 2] = in[3 * i + 2];
+            out[4 * i + 2] = in[3 * i + b];
             out[4 * i + 3] = 255;
-            break;
-        case kTexFormatBGR24:
-            out[4 * i + 0] = in[3 * i + 2];
-            out[4 * i + 1] = in[3 * i + 1];
-            out[4 * i + 2] = in[3 * i + 0];
-            out[4 * i + 3] = 255;
-            break;
-        case kTexFormatARGB4444:
+        }
+        break;
+    }
+    case kTexFormatARGB4444:
+        for (int i = 0; i < pixels; ++i)
         {
             uint16_t v;
             memcpy(&v, in + 2 * i, 2);
             // ARGB nibbles (A highest) to RGBA nibbles.
             const uint16_t r = (uint16_t)(((v << 4) & 0xFFF0) | ((v >> 12) & 0xF));
             memcpy(out + 2 * i, &r, 2);
-            break;
         }
-        default: break;
-        }
+        break;
+    default: break;
     }
 }
 
