@@ -95,8 +95,8 @@ TEST_F(MetalDeviceTest, TheSameTargetsAndALoadActionChangeKeepThePassOpen)
     RenderSurfaceBase* d = depth;
     SetTargets(ColorTarget(8, 8), depth);
     EXPECT_EQ(GetMetalDeviceState().passState, kMetalPassTargetsSet);
-    device->DestroyRenderSurface(c);
-    device->DestroyRenderSurface(d);
+    Destroy(c);
+    Destroy(d);
 }
 
 TEST_F(MetalDeviceTest, AClearAfterSetRenderTargetsIsALoadActionAndASecondClearDrawsAQuad)
@@ -556,8 +556,8 @@ TEST_F(MetalDeviceTest, DepthSurfacesGetASeparateStencilTextureForFormat2)
     EXPECT_FALSE(depthOnly->secondTexture);
     RenderSurfaceBase* a = withStencil;
     RenderSurfaceBase* b = depthOnly;
-    device->DestroyRenderSurface(a);
-    device->DestroyRenderSurface(b);
+    Destroy(a);
+    Destroy(b);
     EXPECT_EQ(a, nullptr);
 }
 

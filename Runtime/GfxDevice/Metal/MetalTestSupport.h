@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ protected:
     {
         if (device)
         {
+            for (RenderSurfaceBase* surface : m_Surfaces)
+                device->DestroyRenderSurface(surface);
+            m_Surfaces.clear();
             MetalEndFrameCommandBuffer();
             delete device;
         }
@@ -94,13 +98,23 @@ protected:
     RenderSurfaceMetal* ColorTarget(int width, int height, int samples = 1, uint32_t flags = 0, int format = 7,
                                     int dim = kTexDim2D)
     {
-        return static_cast<RenderSurfaceMetal*>(
-            device->CreateRenderColorSurface(device->CreateTextureID(), width, height, samples, 1, dim, format, flags));
+        return Keep(device->CreateRenderColorSurface(device->CreateTextureID(), width, height, samples, 1, dim, format,
+                                                     flags));
     }
     RenderSurfaceMetal* DepthTarget(int width, int height, int depthFormat = 1, int samples = 1)
     {
-        return static_cast<RenderSurfaceMetal*>(
-            device->CreateRenderDepthSurface(0, width, height, samples, kTexDim2D, depthFormat, 0));
+        return Keep(device->CreateRenderDepthSurface(0, width, height, samples, kTexDim2D, depthFormat, 0));
+    }
+    RenderSurfaceMetal* Keep(RenderSurfaceBase* surface)
+    {
+        m_Surfaces.push_back(surface);
+        return static_cast<RenderSurfaceMetal*>(surface);
+    }
+    // Destroys a surface now instead of at the end of the test.
+    void Destroy(RenderSurfaceBase*& surface)
+    {
+        m_Surfaces.erase(std::remove(m_Surfaces.begin(), m_Surfaces.end(), surface), m_Surfaces.end());
+        device->DestroyRenderSurface(surface);
     }
     void SetTargets(RenderSurfaceMetal* color, RenderSurfaceMetal* depth, int face = -1)
     {
@@ -114,6 +128,7 @@ protected:
 
     GfxDeviceMetal* device = nullptr;
     ConsolePrintHook m_OldHook = nullptr;
+    std::vector<RenderSurfaceBase*> m_Surfaces;
 };
 
 // A position-and-colour mesh of n vertices in one stream.
