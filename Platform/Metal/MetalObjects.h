@@ -153,7 +153,7 @@ public:
     int RefCount() const { return m_RefCount.load(); }
     bool IsNil() const { return m_Nil; }
     // "<Kind>#<n>", numbered per kind in creation order; "nil" for nil.
-    std::string Name() const;
+    virtual std::string Name() const;
 
     void setLabel(const std::string& label);
     const std::string& label() const { return m_Label; }
@@ -262,6 +262,8 @@ public:
     explicit Class(const std::string& name) : Object("Class"), m_ClassName(name) {}
     VELTO_MTL_NIL(Class)
     const std::string& className() const { return m_ClassName; }
+    // A class is known by its name.
+    std::string Name() const override { return m_Nil ? std::string("nil") : m_ClassName; }
 
 private:
     std::string m_ClassName;

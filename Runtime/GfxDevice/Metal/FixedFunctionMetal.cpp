@@ -388,12 +388,15 @@ struct FixedFunctionCaches
 {
     std::map<FixedFunctionStateMetal, GpuProgramMetal*, FixedFunctionVertexKeyLess> vertex;
     std::map<FixedFunctionStateMetal, GpuProgramMetal*, FixedFunctionFragmentKeyLess> fragment;
-    ~FixedFunctionCaches()
+    ~FixedFunctionCaches() { Clear(); }
+    void Clear()
     {
         for (auto& e : vertex)
             delete e.second;
         for (auto& e : fragment)
             delete e.second;
+        vertex.clear();
+        fragment.clear();
     }
 };
 
@@ -493,3 +496,5 @@ void GetFixedFunctionCacheSizesMetal(size_t& vertexPrograms, size_t& fragmentPro
     vertexPrograms = Caches().vertex.size();
     fragmentPrograms = Caches().fragment.size();
 }
+
+void ClearFixedFunctionCachesMetal() { Caches().Clear(); }

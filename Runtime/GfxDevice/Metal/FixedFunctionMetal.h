@@ -56,6 +56,8 @@ struct FixedFunctionFragmentKeyLess
 void GetFixedFunctionProgramsMetal(const FixedFunctionStateMetal& key, GpuProgramMetal*& vertex,
                                    GpuProgramMetal*& fragment);
 void GetFixedFunctionCacheSizesMetal(size_t& vertexPrograms, size_t& fragmentPrograms);
+// Empties both caches (the device never does; tests start from none).
+void ClearFixedFunctionCachesMetal();
 // The two parameter lists every fixed-function program shares (built once).
 const GpuProgramParameters& GetFixedFunctionVertexParameters();
 const GpuProgramParameters& GetFixedFunctionFragmentParameters();

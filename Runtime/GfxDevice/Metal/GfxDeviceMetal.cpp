@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "Platform/Shell/ShellMetal.h"
@@ -630,6 +631,11 @@ bool MetalPrepareFinalBlit(MetalFinalBlitState& state, const mtl::Ref<mtl::Devic
                            const RenderSurfaceMetal* target)
 {
     MetalDeviceState& s = GetMetalDeviceState();
+    if (&state == &GetFinalBlitResources())
+    {
+        static const bool s_Registered = (atexit([] { ReleaseFinalBlitResources(); }), true);
+        (void)s_Registered;
+    }
     if (!state.compiled)
     {
         state.compiled = true;
@@ -712,7 +718,31 @@ void MetalFinalBlit(MetalFinalBlitState& state, const mtl::Ref<mtl::Device>& dev
     encoder->endEncoding();
 }
 
-void ReleaseFinalBlitResources(MetalFinalBlitState& state) { state = MetalFinalBlitState(); }
+void ReleaseFinalBlitResources(MetalFinalBlitState& state)
+{
+    state.vertexDescriptor.Reset();
+    state.pipeline.Reset();
+    state.quadIndices.Reset();
+    state.quadVertices.Reset();
+    state.fragmentFunction.Reset();
+    state.vertexFunction.Reset();
+    state.compiled = false;
+}
+
+MetalFinalBlitState& GetFinalBlitResources()
+{
+    static MetalFinalBlitState* state = new MetalFinalBlitState();
+    return *state;
+}
+
+void ReleaseFinalBlitResources() { ReleaseFinalBlitResources(GetFinalBlitResources()); }
+
+void MetalBindNativeTexture(TextureID texture, intptr_t metalTexture, int flag)
+{
+    (void)flag;
+    if (GfxDeviceMetal* device = GetMetalDevice())
+        device->RegisterNativeTexture(texture, metalTexture);
+}
 
 // ---- Doors upwards ----------------------------------------------------------------------------
 namespace
@@ -742,4 +772,5 @@ void RegisterMetalDevice()
 {
     SetMetalDeviceCreator(&CreateGfxDeviceMetal);
     SetMetalGpuProgramFactory(&CreateGpuProgramMetal);
+    SetMetalBindNativeTexture(&MetalBindNativeTexture);
 }

@@ -505,8 +505,15 @@ extern const char* const kMetalFinalBlitSource;
 bool MetalPrepareFinalBlit(MetalFinalBlitState& state, const mtl::Ref<mtl::Device>& device,
                            const RenderSurfaceMetal* target);
 void MetalFinalBlit(MetalFinalBlitState& state, const mtl::Ref<mtl::Device>& device, TextureID source);
-// Drops the final blit's objects (the shell's at shutdown, or when its surfaces are rebuilt).
+// The shell's one final-blit record.
+MetalFinalBlitState& GetFinalBlitResources();
+// Releases the record's six Metal objects (vertex descriptor, pipeline, index and vertex buffers,
+// fragment and vertex functions, in that order); the target it was made for is not owned and
+// stays. Registered to run at exit the first time the present path prepares the blit.
+void ReleaseFinalBlitResources();
 void ReleaseFinalBlitResources(MetalFinalBlitState& state);
+// Binds a Metal texture object to a texture identifier (the back-buffer texture's binding).
+void MetalBindNativeTexture(TextureID texture, intptr_t metalTexture, int flag);
 
 // Writes components floats as a constant of the data type (0 float, 1 int, 2 bool, 3 half, 4
 // 16-bit int); answers the bytes written.

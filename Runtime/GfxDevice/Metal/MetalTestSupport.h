@@ -47,6 +47,9 @@ protected:
         SetMetalClearQuadDrawer(&CountClearQuad);
         ClearQuadCount() = 0;
         CapturedConsole().clear();
+        // Frame identifiers are process-wide: each test starts from the first frame.
+        GetMetalDeviceState().frameCounter = 0;
+        GetMetalDeviceState().completedFrame = 0;
         m_OldHook = GetConsolePrintHook();
         SetConsolePrintHook(&CaptureConsole);
         device = static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal(0));

@@ -229,6 +229,8 @@ bool SetRenderTargetFromBuffers(RenderBuffer& color, RenderBuffer& depth, int mi
     return RenderTexture::ApplyRenderTargetDesc(rt, desc, 0);
 }
 
+void SetMetalBindNativeTexture(MetalNativeTextureBinder binder) { s_MetalBindNativeTexture = binder; }
+
 void BindBackBufferTexture(Texture& texture, int renderingAPI, intptr_t nativeRecord, int width, int height)
 {
     if (RenderTexture* rt = dynamic_cast<RenderTexture*>(&texture))

@@ -54,3 +54,6 @@ bool SetRenderTargetFromBuffers(RenderBuffer& color, RenderBuffer& depth, int mi
 // Sizes the texture that stands for a display surface and binds the native record to its
 // texture identifier (rendering API 2 or 3 OpenGL ES; 4 Metal, which has no device here).
 void BindBackBufferTexture(Texture& texture, int renderingAPI, intptr_t nativeRecord, int width, int height);
+// The Metal device installs its native-texture binding (texture identifier, Metal texture, flag).
+typedef void (*MetalNativeTextureBinder)(TextureID texture, intptr_t metalTexture, int flag);
+void SetMetalBindNativeTexture(MetalNativeTextureBinder binder);
