@@ -35,6 +35,8 @@ const PlayerSwitch kSwitches[] = {
     {"automated", nullptr, "the run is not interactive"},
     {"runUnitTests", nullptr, "mark the run as a unit-test run"},
     {"no-extensions", nullptr, "use no OpenGL ES extension"},
+    {"metalStandIn", nullptr, "choose Metal over the recording stand-in (nothing is drawn; for traces)"},
+    {"metalTrace", "FILE", "with -metalStandIn, write the stand-in's record of every Metal message to FILE at exit"},
     {"fmoddebuglevel", "N", "the audio library's debug level"},
     {"fmodprofiler", nullptr, "start the audio library's profiler"},
     {"version", nullptr, "print the engine version and exit"},

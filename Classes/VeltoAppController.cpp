@@ -15,6 +15,7 @@
 #include "Classes/HeadlessDateTime.h"
 #include "Classes/InputDevices.h"
 #include "Classes/LinkedRegistrations.h"
+#include "Classes/MetalStandInPlayer.h"
 #include "Classes/PlayerCommandLine.h"
 #include "Platform/Shell/ShellBundle.h"
 #include "Platform/Shell/ShellDevice.h"
@@ -193,7 +194,11 @@ void VeltoAppController::SelectRenderingAPI()
         ShellAssertionFailure("-[VeltoAppController selectRenderingAPI]", "Classes/VeltoAppController", __LINE__,
                               "[VeltoAppController selectRenderingApi] called twice");
     m_RenderingAPIChosen = true;
-    ShellSetSelectedRenderingAPI(HasCommandLineArgument("nographics") ? 0 : ::SelectRenderingAPI(DefaultRenderingAPIProbes()));
+    if (HasCommandLineArgument("nographics"))
+        ShellSetSelectedRenderingAPI(0);
+    else
+        ShellSetSelectedRenderingAPI(UseMetalStandIn() ? SelectMetalStandInRenderingAPI()
+                                                       : ::SelectRenderingAPI(DefaultRenderingAPIProbes()));
 }
 
 bool VeltoAppController::DidFinishLaunching(const ShellLaunchOptions& options)
@@ -224,6 +229,7 @@ void VeltoAppController::StartVelto()
         ShellAssertionFailure("-[VeltoAppController startVelto:]", "Classes/VeltoAppController", __LINE__,
                               "[VeltoAppController startVelto:] called after Velto has been initialized");
     EngineInitGraphics();
+    InstallMetalStandInFrameSteps();
     g_Flags.graphicsInitialized = true;
     EngineStartPlayer();
     ShowGameUI();
@@ -341,6 +347,7 @@ void VeltoAppController::WillTerminate()
 {
     Trace("-> applicationWillTerminate()");
     m_DisplayLink.reset();
+    FinishMetalStandInRun();
     if (ShellApplication* application = ShellApplication::Shared())
         application->GetBackend().CloseWindow();
     if (HasCommandLineArgument("frametime"))
