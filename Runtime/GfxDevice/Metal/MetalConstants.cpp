@@ -134,11 +134,7 @@ bool GfxDeviceMetal::IsShaderActive(int stage) const
     return stage >= 0 && stage < kShaderStageCount && m_Programs[stage] != nullptr;
 }
 
-void GfxDeviceMetal::DestroySubProgram(void* subProgram)
-{
-    // Sub-programs belong to the shader layer, which hands them over as its own type.
-    (void)subProgram;
-}
+void GfxDeviceMetal::DestroySubProgram(void* subProgram) { delete static_cast<GpuProgram*>(subProgram); }
 
 // ---- Transforms ------------------------------------------------------------------------------
 void GfxDeviceMetal::SetWorldMatrix(const float matrix[16])
@@ -330,7 +326,7 @@ void GfxDeviceMetal::MetalApplyProgramValues(const GpuProgramMetal& program, con
                 memcpy(source, cursor + 4, (size_t)floats * 4);
                 cursor += 4 + (size_t)floats * 4;
             }
-            else
+            else if ((v.name & 0x3FFFFFFF) < kBuiltinMatrixCount)
                 memcpy(source, m_BuiltinParamValues.GetMatrixParam(v.name & 0x3FFFFFFF).GetPtr(), 64);
         }
         else
@@ -341,9 +337,8 @@ void GfxDeviceMetal::MetalApplyProgramValues(const GpuProgramMetal& program, con
                 memcpy(source, cursor, 16);
                 cursor += 16;
             }
-            else
-                memcpy(source, m_BuiltinParamValues.GetVectorParam((v.name & 0x3FFFFFFF) % kBuiltinVectorCount).GetPtr(),
-                       16);
+            else if ((v.name & 0x3FFFFFFF) < kBuiltinVectorCount)
+                memcpy(source, m_BuiltinParamValues.GetVectorParam(v.name & 0x3FFFFFFF).GetPtr(), 16);
         }
         // Offsets come from shader text: a value outside the stage's area is not written.
         const int bytes = components * DataTypeBytes(v.dataType);
