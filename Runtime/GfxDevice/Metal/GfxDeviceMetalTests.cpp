@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalTestSupport.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
+#include "Runtime/Shaders/ParserModel.h"
 
 // ---- Set-up and capabilities -----------------------------------------------------------------
 TEST(MetalDeviceCreationTest, WithoutAMetalDeviceCreationLogsTheScreenSizeAndAnswersNull)
@@ -668,4 +667,37 @@ TEST_F(MetalDrawTest, FixedFunctionDrawsUseTheGeneratedProgramsAndTheirLayout)
     EXPECT_EQ(Lines("setFormat: 30").size(), 1u);
     EXPECT_EQ(Lines("setFormat: 9").size(), 1u);
     EXPECT_EQ(Lines("setStride: 16").size(), 1u);
+}
+
+TEST_F(MetalDrawTest, ACombinerStageBindsItsTextureAndFeedsTheGeneratedProgram)
+{
+    const TextureID id = device->CreateTextureID();
+    const uint8_t rgba[16] = {};
+    device->UploadTexture2D(id, kTexDim2D, rgba, sizeof(rgba), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    Prismor::ParserTextureStage stage;
+    stage.colorCombiner = stage.alphaCombiner = 0x01010100; // texture times previous
+    TextureCombinersHandle* combiners = device->CreateTextureCombiners(1, &stage, nullptr, false, false);
+    TextureCombinerTexture texture;
+    texture.texture = id;
+    texture.scaleOffset = Vector4f(2, 2, 0.5f, 0);
+    const Vector4f color(1, 0, 0, 1);
+    device->SetTextureCombinersThreadable(combiners, &texture, &color);
+    EXPECT_EQ(device->GetCombinerCount(), 1);
+    mesh->bindings.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0);
+    int materialIndex;
+    ASSERT_TRUE(FindBuiltinVectorParam("_glesFrontMaterial.diffuse", &materialIndex));
+    const Vector4f before = device->GetBuiltinParamValues().GetVectorParam(materialIndex);
+    Draw(kPrimitiveTriangles, 3);
+    EXPECT_EQ(Lines("setFragmentTexture:atIndex:").size(), 1u);
+    EXPECT_EQ(Lines("setFragmentSamplerState:atIndex:").size(), 1u);
+    int st;
+    ASSERT_TRUE(FindBuiltinVectorParam("_glesTextureST0", &st));
+    EXPECT_EQ(device->GetBuiltinParamValues().GetVectorParam(st).z, 0.5f);
+    // Lighting is off: the material's built-ins are left alone.
+    EXPECT_EQ(device->GetBuiltinParamValues().GetVectorParam(materialIndex).x, before.x);
+    // The texture coordinate is the fixed-function layout's third attribute.
+    EXPECT_EQ(Lines("VertexDescriptor#1 attributes setObject:atIndexedSubscript: VertexAttributeDescriptor#3 2").size(), 1u);
+    device->DeleteTextureCombiners(combiners);
+    EXPECT_EQ(combiners, nullptr);
+    device->DeleteTexture(id);
 }
