@@ -40,6 +40,21 @@ void main() { FRAGCOLOR = _Color; }
 #endif
 )";
 
+// The same for the Metal device: the vertex program's constants hold the matrix, the fragment
+// program's the colour.
+const char* const kUnlitColourMetalVertex =
+    "Bind \"vertex\" Vertex ConstBuffer \"$Globals\" 64 Matrix 0 [glstate_matrix_mvp] BindCB \"$Globals\" 0 "
+    "\"metal_vs\n#include <metal_stdlib>\nusing namespace metal;\n"
+    "struct xlatMtlShaderInput { float4 _glesVertex [[attribute(0)]]; };\n"
+    "struct xlatMtlShaderUniform { float4x4 glstate_matrix_mvp; };\n"
+    "vertex float4 xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]], constant xlatMtlShaderUniform& _mtl_u "
+    "[[buffer(0)]]) { return _mtl_u.glstate_matrix_mvp * _mtl_i._glesVertex; }\n\"";
+const char* const kUnlitColourMetalFragment =
+    "ConstBuffer \"$Globals\" 16 Vector 0 [_Color] BindCB \"$Globals\" 0 "
+    "\"metal_fs\n#include <metal_stdlib>\nusing namespace metal;\n"
+    "struct xlatMtlShaderUniform { float4 _Color; };\n"
+    "fragment half4 xlatMtlMain(constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]]) { return half4(_mtl_u._Color); }\n\"";
+
 std::string UnlitColourShaderText()
 {
     const std::string es3 = std::string("!!GLES3\n#version 300 es\n#define IN in\n"
@@ -53,9 +68,10 @@ std::string UnlitColourShaderText()
            "SubShader {\nTags { \"RenderType\"=\"Opaque\" }\n"
            "Pass {\nCull Off ZWrite On ZTest LEqual\n"
            "Program \"vp\" { SubProgram \"gles3 \" { \"" +
-           es3 + "\" } SubProgram \"gles \" { \"" + es2 +
-           "\" } }\n"
-           "Program \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n"
+           es3 + "\" } SubProgram \"gles \" { \"" + es2 + "\" } SubProgram \"metal \" { " + kUnlitColourMetalVertex +
+           " }\n}\n"
+           "Program \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } "
+           "SubProgram \"metal \" { " + kUnlitColourMetalFragment + " } }\n"
            "}\n}\nFallback Off\n}\n";
 }
 
