@@ -492,6 +492,13 @@ mtl::Ref<mtl::CommandBuffer> MetalGetCurrentCommandBuffer();
 void MetalSetBackBufferSurfaces(const RenderSurfaceMetal* color, const RenderSurfaceMetal* depth);
 void MetalEnsureCommandBuffer();
 
+// Shell bridge helpers: a surface record without storage (the shell's drawable surfaces) of the
+// description's size and back-buffer flag; its release; and a shell texture registered for a
+// surface (under the surface's texture identifier, or a new one), answering the identifier.
+RenderSurfaceMetal* MetalCreateSurfaceWithoutStorage(const RenderSurfaceBase& description, bool color);
+void MetalFreeSurface(RenderSurfaceMetal* surface);
+TextureID MetalRegisterShellTexture(RenderSurfaceMetal* surface, const mtl::Ref<mtl::Texture>& texture);
+
 struct MetalFinalBlitState
 {
     mtl::Ref<mtl::Function> vertexFunction, fragmentFunction;

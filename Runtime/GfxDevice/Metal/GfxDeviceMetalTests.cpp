@@ -701,3 +701,27 @@ TEST_F(MetalDrawTest, ACombinerStageBindsItsTextureAndFeedsTheGeneratedProgram)
     EXPECT_EQ(combiners, nullptr);
     device->DeleteTexture(id);
 }
+
+TEST_F(MetalDeviceTest, TheShellsSurfacesHaveNoStorageAndItsTexturesAreRegisteredForThem)
+{
+    RenderSurfaceBase description;
+    description.width = 640;
+    description.height = 1136;
+    description.backBuffer = true;
+    RenderSurfaceMetal* surface = MetalCreateSurfaceWithoutStorage(description, true);
+    EXPECT_EQ(surface->flags, (uint32_t)RenderSurfaceMetal::kFlagNoStorage);
+    EXPECT_TRUE(surface->backBuffer && surface->colorSurface);
+    EXPECT_FALSE(surface->texture);
+    mtl::TextureDescriptor desc;
+    mtl::Ref<mtl::Texture> drawable = mtl::MakeObject<mtl::Texture>(desc);
+    const TextureID id = MetalRegisterShellTexture(surface, drawable);
+    EXPECT_NE(id, 0);
+    EXPECT_EQ(device->MetalGetTextureForID(id), drawable);
+    EXPECT_EQ(MetalRegisterShellTexture(surface, drawable), id);
+    // A back-buffer surface is never destroyed by the device.
+    RenderSurfaceBase* base = surface;
+    device->DestroyRenderSurface(base);
+    EXPECT_EQ(base, surface);
+    device->DeleteTexture(id);
+    MetalFreeSurface(surface);
+}

@@ -544,6 +544,30 @@ void GfxDeviceMetal::DestroyRenderSurface(RenderSurfaceBase*& surface)
     surface = nullptr;
 }
 
+RenderSurfaceMetal* MetalCreateSurfaceWithoutStorage(const RenderSurfaceBase& description, bool color)
+{
+    RenderSurfaceMetal* s = new RenderSurfaceMetal();
+    s->flags = RenderSurfaceMetal::kFlagNoStorage;
+    s->width = description.width;
+    s->height = description.height;
+    s->backBuffer = description.backBuffer;
+    s->colorSurface = color;
+    return s;
+}
+
+void MetalFreeSurface(RenderSurfaceMetal* surface) { delete surface; }
+
+TextureID MetalRegisterShellTexture(RenderSurfaceMetal* surface, const mtl::Ref<mtl::Texture>& texture)
+{
+    GfxDeviceMetal* device = GetMetalDevice();
+    if (!surface || !device)
+        return 0;
+    if (!surface->textureID)
+        surface->textureID = device->CreateTextureID();
+    device->MetalRegisterTexture(surface->textureID, texture);
+    return surface->textureID;
+}
+
 // ---- Readback --------------------------------------------------------------------------------
 void GfxDeviceMetal::KeepContentsOfActiveTargets()
 {
