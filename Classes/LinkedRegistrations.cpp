@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/GfxDevice/GLES/GLESDevice.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 #include "Runtime/Physics/PhysicsRegistration.h"
@@ -96,11 +97,23 @@ void SetCameraWindowRect(int x, int y, int width, int height)
     GetCameraRegistry().SetWindowRect(Rectf((float)x, (float)y, (float)width, (float)height));
 }
 
-// The Metal device's creators, with the camera registry's window rectangle behind its door.
+void ReadFrameTiming(uint64_t ticks[7], int32_t& fixedSteps)
+{
+    const FrameTimingStats& t = GetFrameTimingStats();
+    const uint64_t values[7] = {t.fixedUpdateTicks, t.physicsTicks,   t.updateTicks, t.delayedCallTicks,
+                                t.skinningTicks,    t.animationTicks, t.renderTicks};
+    for (int i = 0; i < 7; ++i)
+        ticks[i] = values[i];
+    fixedSteps = (int32_t)t.fixedStepCount;
+}
+
+// The Metal device's creators, with the camera registry's window rectangle and the player's frame
+// timing behind its doors.
 void RegisterMetalDeviceWithCameras()
 {
     RegisterMetalDevice();
     SetMetalWindowRectSetter(&SetCameraWindowRect);
+    SetMetalFrameTimingProvider(&ReadFrameTiming);
 }
 } // namespace
 

@@ -107,6 +107,11 @@ MetalDeviceState& GetMetalDeviceState()
 
 GfxDeviceMetal* GetMetalDevice() { return g_MetalDevice; }
 
+namespace
+{
+MetalFrameTimingProvider g_FrameTiming = nullptr;
+} // namespace
+
 // ---- Creation and capabilities ---------------------------------------------------------------
 void InitMetalCaps(const mtl::Ref<mtl::Device>& device)
 {
@@ -369,7 +374,11 @@ void GfxDeviceMetal::PresentFrameImpl()
 {
     MetalEndRenderPass();
     MetalPresentRecord record = {};
+    if (g_FrameTiming)
+        g_FrameTiming(record.timing, record.timingCount);
     const GfxDeviceStats& stats = GetFrameStats();
+    record.deviceStats[0] = (uint64_t)stats.drawValue64;
+    record.deviceStats[1] = (uint64_t)stats.dynamicBatchTicks;
     record.drawCalls = stats.drawCalls;
     record.primitives = stats.primitives;
     record.vertices = stats.vertices;
@@ -756,6 +765,7 @@ MetalClearQuadDrawer g_ClearQuadDrawer = &DrawClearQuad;
 } // namespace
 
 void SetMetalWindowRectSetter(MetalWindowRectSetter setter) { g_WindowRectSetter = setter; }
+void SetMetalFrameTimingProvider(MetalFrameTimingProvider provider) { g_FrameTiming = provider; }
 void SetMetalWindowRect(int x, int y, int width, int height)
 {
     if (g_WindowRectSetter)

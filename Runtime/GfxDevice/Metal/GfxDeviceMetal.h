@@ -534,6 +534,9 @@ mtl::Ref<mtl::Library> CompileMetalLibrary(const std::string& source);
 typedef void (*MetalWindowRectSetter)(int x, int y, int width, int height);
 void SetMetalWindowRectSetter(MetalWindowRectSetter setter);
 void SetMetalWindowRect(int x, int y, int width, int height);
+// The player's frame timing (seven tick counts and the fixed-step count) for the present record.
+typedef void (*MetalFrameTimingProvider)(uint64_t ticks[7], int32_t& fixedSteps);
+void SetMetalFrameTimingProvider(MetalFrameTimingProvider provider);
 typedef void (*MetalClearQuadDrawer)(int clearFlags, const float color[4], float depth, int stencil);
 void SetMetalClearQuadDrawer(MetalClearQuadDrawer drawer);
 void MetalClearWithQuad(int clearFlags, const float color[4], float depth, int stencil);

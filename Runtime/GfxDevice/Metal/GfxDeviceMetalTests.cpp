@@ -725,3 +725,28 @@ TEST_F(MetalDeviceTest, TheShellsSurfacesHaveNoStorageAndItsTexturesAreRegistere
     device->DeleteTexture(id);
     MetalFreeSurface(surface);
 }
+
+namespace
+{
+void FixedTiming(uint64_t ticks[7], int32_t& fixedSteps)
+{
+    for (int i = 0; i < 7; ++i)
+        ticks[i] = (uint64_t)(i + 1) * 100;
+    fixedSteps = 3;
+}
+} // namespace
+
+TEST_F(MetalDrawTest, ThePresentRecordCarriesTheFrameTimingAndTheCounters)
+{
+    SetMetalFrameTimingProvider(&FixedTiming);
+    Draw(kPrimitiveTriangles, 3);
+    FinishFrame();
+    SetMetalFrameTimingProvider(nullptr);
+    const MetalPresentRecord& record = GetLastMetalPresentRecord();
+    EXPECT_EQ(record.timing[6], 700u);
+    EXPECT_EQ(record.timingCount, 3);
+    EXPECT_EQ(record.drawCalls, 1);
+    EXPECT_EQ(record.primitives, 1);
+    EXPECT_EQ(record.vertices, 3);
+    StartFrame();
+}
