@@ -396,8 +396,6 @@ public:
     void SetTextureCombiners(TextureCombinersHandle* combiners, const Prismor::PropertySheet* sheet) override;
     void SetTextureCombinersThreadable(TextureCombinersHandle* combiners, const TextureCombinerTexture* textures,
                                        const Vector4f* colors) override;
-    void SetShadersMainThread(Prismor::Program* const programs[kShaderStageCount],
-                              const Prismor::PropertySheet* props, const void* overrides) override;
     // The state key of the current fixed-function state for a draw with these bindings.
     FixedFunctionStateMetal BuildFixedFunctionState(const ShaderChannelBindings& bindings) const;
     const GfxMaterialParams& GetMaterial() const { return m_Material; }

@@ -237,12 +237,6 @@ void GfxDeviceMetal::SetTextureCombinersThreadable(TextureCombinersHandle* combi
     }
 }
 
-void GfxDeviceMetal::SetShadersMainThread(Prismor::Program* const programs[kShaderStageCount],
-                                          const Prismor::PropertySheet* props, const void* overrides)
-{
-    GfxThreadableDevice::SetShadersMainThread(programs, props, overrides);
-}
-
 FixedFunctionStateMetal GfxDeviceMetal::BuildFixedFunctionState(const ShaderChannelBindings& bindings) const
 {
     FixedFunctionStateMetal key;
