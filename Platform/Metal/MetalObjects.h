@@ -819,6 +819,8 @@ struct StandInSystem
     Ref<Device> device;
     Ref<CommandQueue> queue;
     uint64_t physicalMemoryBytes = 0;
+    // The platform version the stand-in answers (tests set an older one).
+    int osMajor = 9, osMinor = 0;
 };
 // Makes (on first call) and answers the process's stand-in system.
 StandInSystem& GetStandInSystem();

@@ -24,3 +24,11 @@ mtl::Ref<mtl::CommandQueue> ShellGetMetalCommandQueue()
 {
     return g_StandInSelected ? mtl::GetStandInSystem().queue : mtl::Ref<mtl::CommandQueue>();
 }
+
+bool ShellIsOSVersionAtLeast(int major, int minor)
+{
+    if (!g_StandInSelected)
+        return true;
+    const mtl::StandInSystem& system = mtl::GetStandInSystem();
+    return system.osMajor > major || (system.osMajor == major && system.osMinor >= minor);
+}

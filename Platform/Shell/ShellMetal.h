@@ -10,3 +10,6 @@ bool ShellIsMetalStandInSelected();
 mtl::Ref<mtl::Bundle> ShellGetMetalBundle();
 mtl::Ref<mtl::Device> ShellGetMetalDevice();
 mtl::Ref<mtl::CommandQueue> ShellGetMetalCommandQueue();
+// Whether the platform is at least the given version (the stand-in's, when selected; else the
+// current one, which is always new enough).
+bool ShellIsOSVersionAtLeast(int major, int minor);

@@ -750,3 +750,27 @@ TEST_F(MetalDrawTest, ThePresentRecordCarriesTheFrameTimingAndTheCounters)
     EXPECT_EQ(record.vertices, 3);
     StartFrame();
 }
+
+TEST_F(MetalDrawTest, BeforeVersion81AnInvertedProjectionSwapsTheStencilFaces)
+{
+    const struct { int major, minor; bool invert; const char* nilFace; } cases[] = {
+        {8, 0, true, "setFrontFaceStencil: nil"}, {8, 0, false, "setBackFaceStencil: nil"},
+        {8, 1, true, "setBackFaceStencil: nil"}};
+    uint8_t readMask = 1;
+    for (const auto& c : cases)
+    {
+        mtl::GetStandInSystem().osMajor = c.major;
+        mtl::GetStandInSystem().osMinor = c.minor;
+        // Only the front face has a test; a new read mask each time makes a new cache entry.
+        StencilStateDesc stencil;
+        stencil.front.comp = kFuncEqual;
+        stencil.back.comp = kFuncDisabled;
+        stencil.readMask = readMask++;
+        device->SetStencilState(device->CreateStencilState(stencil), 1);
+        device->SetInvertProjectionMatrix(c.invert);
+        mtl::ClearRecord();
+        Draw(kPrimitiveTriangles, 3);
+        EXPECT_EQ(Lines(c.nilFace).size(), 1u) << c.major << "." << c.minor << " " << c.invert;
+    }
+    mtl::GetStandInSystem().osMajor = 9;
+}

@@ -1,5 +1,6 @@
 // The Metal device's render state caches: canonical state objects, pipeline, depth-stencil and
 // sampler states by key, and the translations of engine values into Metal values.
+#include "Platform/Shell/ShellMetal.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
@@ -288,9 +289,10 @@ mtl::Ref<mtl::DepthStencilState> GfxDeviceMetal::MetalGetDepthStencilState(const
         mtl::NewFromClass<mtl::DepthStencilDescriptor>(s.classes[kMTLDepthStencilDescriptor]);
     desc->setDepthCompareFunction(MetalCompareFunction(key.depth ? key.depth->sourceState.depthFunc : 0));
     desc->setDepthWriteEnabled(key.depth ? key.depth->sourceState.depthWrite : false);
-    // The stand-in platform is past the version whose faces follow the projection's inversion.
-    desc->setFrontFaceStencil(front);
-    desc->setBackFaceStencil(back);
+    // Before 8.1 the platform took the faces of the inverted projection the other way round.
+    const bool swap = key.invertProjection && !ShellIsOSVersionAtLeast(8, 1);
+    desc->setFrontFaceStencil(swap ? back : front);
+    desc->setBackFaceStencil(swap ? front : back);
     desc->setLabel(FormatString("DepthState_#%i", (int)m_DepthStencilCache.size()));
     mtl::Ref<mtl::DepthStencilState> state = s.device->newDepthStencilStateWithDescriptor(desc);
     m_DepthStencilCache.emplace(key, state);
