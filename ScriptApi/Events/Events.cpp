@@ -558,8 +558,8 @@ ManagedClassRegistration<ArgumentCache> s_ArgumentCache(
         StoredField(c, "ArgumentCache", "m_FloatValue", &ArgumentCache::m_FloatValue, {"floatArgument"});
         StoredField(c, "ArgumentCache", "m_StringValue", &ArgumentCache::m_StringValue, {"stringArgument"});
         StoredField(c, "ArgumentCache", "m_BoolValue", &ArgumentCache::m_BoolValue, {});
-        c.Method("get_unityObjectArgument", &ArgumentCache::get_unityObjectArgument)
-            .Method("get_unityObjectArgumentAssemblyTypeName", &ArgumentCache::get_unityObjectArgumentAssemblyTypeName)
+        c.Method("get_objectArgument", &ArgumentCache::get_objectArgument)
+            .Method("get_objectArgumentAssemblyTypeName", &ArgumentCache::get_objectArgumentAssemblyTypeName)
             .Method("get_intArgument", &ArgumentCache::get_intArgument)
             .Method("get_floatArgument", &ArgumentCache::get_floatArgument)
             .Method("get_stringArgument", &ArgumentCache::get_stringArgument)

@@ -148,8 +148,8 @@ struct ArgumentCache : ManagedObject
     Ref<ManagedString> m_StringValue;
     bool m_BoolValue = false;
 
-    Ref<Object> get_unityObjectArgument() { return m_ObjectValue; }
-    Ref<ManagedString> get_unityObjectArgumentAssemblyTypeName() { return m_ObjectValueTypeName; }
+    Ref<Object> get_objectArgument() { return m_ObjectValue; }
+    Ref<ManagedString> get_objectArgumentAssemblyTypeName() { return m_ObjectValueTypeName; }
     int32_t get_intArgument() { return m_IntValue; }
     float get_floatArgument() { return m_FloatValue; }
     Ref<ManagedString> get_stringArgument() { return m_StringValue; }
