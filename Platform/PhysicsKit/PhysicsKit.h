@@ -154,6 +154,9 @@ class RigidStatic;
 class RigidDynamic;
 class TriangleMesh;
 class ConvexMesh;
+class Cloth;
+class ClothFabric;
+struct ClothParticle;
 struct TolerancesScale;
 
 // Which creation a test makes fail, for the path without a kit.
@@ -405,6 +408,7 @@ enum ActorTypeSelection : uint32_t
 {
     kSelectRigidStatic = 1,
     kSelectRigidDynamic = 2,
+    kSelectCloth = 32,
 };
 
 struct SceneState;
@@ -721,6 +725,7 @@ enum ActorType : uint32_t
 {
     kActorRigidStatic = 0,
     kActorRigidDynamic = 1,
+    kActorCloth = 2,
 };
 
 enum ActorFlag : uint8_t
@@ -872,6 +877,9 @@ public:
     // Null (with an invalid-parameter report) for a pose that is not finite.
     RigidDynamic* createRigidDynamic(const Pose& pose);
     RigidStatic* createRigidStatic(const Pose& pose);
+    // A cloth of the fabric's particles at the pose (particles in its frame); null (reported) for
+    // a pose that is not finite or particles that are not.
+    Cloth* createCloth(const Pose& pose, ClothFabric& fabric, const ClothParticle* particles, uint32_t flags);
     // Triangles index the points; null (reported) when an index is out of range or nothing is given.
     TriangleMesh* createTriangleMesh(const Vec3* points, uint32_t pointCount, const uint32_t* indices,
                                      uint32_t triangleCount);
@@ -907,6 +915,181 @@ private:
 };
 
 Physics* GetPhysics();
+
+// ---------------------------------------------------------------------------------------------
+// Cloth: particles joined by the edges of a triangle mesh, over Bullet's soft bodies. A cloth's
+// particles live in the frame of its global pose; the frame follows the target pose, and only the
+// inertia share of that motion acts on the particles. Besides the edge springs a cloth keeps its
+// particles within per-particle motion spheres, outside separation spheres and outside its own
+// collision spheres and capsules; it meets no actor of its scene.
+
+struct ClothParticle
+{
+    Vec3 pos;
+    float invWeight = 0.0f;  // 0: fixed
+    ClothParticle() = default;
+    ClothParticle(const Vec3& position, float inverseWeight) : pos(position), invWeight(inverseWeight) {}
+};
+
+struct ClothMeshDesc
+{
+    const ClothParticle* points = nullptr;
+    uint32_t pointCount = 0;
+    const uint16_t* triangles = nullptr;  // three per triangle
+    uint32_t triangleCount = 0;
+};
+
+// Edges along the gravity are the vertical phase, the others horizontal; the bending phase joins
+// particles two edges apart, and shearing is kept as a setting only (a triangle mesh has no
+// separate shear edges).
+enum ClothFabricPhaseType : uint32_t
+{
+    kClothPhaseVertical = 0,
+    kClothPhaseHorizontal = 1,
+    kClothPhaseBending = 2,
+    kClothPhaseShearing = 3,
+    kClothPhaseCount = 4,
+};
+
+// The springs of one fabric phase (the stiffness is the share of the error solved per iteration).
+struct ClothStretchConfig
+{
+    float stiffness = 1.0f;
+    float stiffnessMultiplier = 1.0f;
+    float compressionLimit = 1.0f;
+    float stretchLimit = 1.0f;
+};
+
+// Each free particle stays within stretchLimit times its rest distance (along the mesh) from its
+// nearest fixed particle; stiffness 0 turns the tethers off.
+struct ClothTetherConfig
+{
+    float stiffness = 1.0f;
+    float stretchLimit = 1.0f;
+};
+
+struct ClothSphere
+{
+    Vec3 pos;
+    float radius = 0.0f;
+    ClothSphere() = default;
+    ClothSphere(const Vec3& position, float r) : pos(position), radius(r) {}
+};
+
+enum ClothFlag : uint32_t
+{
+    kClothSweptContact = 4,
+};
+
+// Counted rest state of a cloth mesh: particles, triangles, the phases' edges and the tethers.
+class ClothFabric
+{
+public:
+    uint32_t getNbParticles() const;
+    uint32_t getNbTriangles() const;
+    // Edges of a phase (two particle indices each).
+    uint32_t getNbPhaseEdges(ClothFabricPhaseType phase) const;
+    // One anchor per particle that has a fixed particle to reach (none without fixed particles).
+    uint32_t getNbTethers() const;
+    uint32_t getReferenceCount() const;
+    void acquireReference();
+    void release();
+
+    struct Data;
+    explicit ClothFabric(Data* data) : m_Data(data) {}
+    Data& data() const { return *m_Data; }
+
+private:
+    Data* m_Data;
+};
+
+// Null (reported) for indices past the points, no triangles or points that are not finite.
+// Geodesic tethers measure rest distances along the edges, else straight.
+ClothFabric* ClothFabricCreate(Physics& physics, const ClothMeshDesc& desc, const Vec3& gravity, bool geodesicTethers);
+
+// Particles of the last step while locked; writes go through setParticles.
+struct ClothParticleData
+{
+    const ClothParticle* particles = nullptr;
+    const ClothParticle* previousParticles = nullptr;
+    uint32_t count = 0;
+    Cloth* cloth = nullptr;
+    void unlock();
+};
+
+struct ClothState;
+
+class Cloth : public Actor
+{
+public:
+    uint32_t getNbParticles() const;
+    ClothFabric* getFabric() const;
+    void setStretchConfig(ClothFabricPhaseType phase, const ClothStretchConfig& config);
+    ClothStretchConfig getStretchConfig(ClothFabricPhaseType phase) const;
+    void setTetherConfig(const ClothTetherConfig& config);
+    ClothTetherConfig getTetherConfig() const;
+    void setActorFlag(ActorFlag flag, bool value);
+    uint8_t getActorFlags() const;
+    // Velocity lost per second, per axis of the cloth frame (each in [0, 1]).
+    void setDampingCoefficient(const Vec3& damping);
+    Vec3 getDampingCoefficient() const;
+    void setLinearInertiaScale(const Vec3& scale);
+    Vec3 getLinearInertiaScale() const;
+    void setAngularInertiaScale(const Vec3& scale);
+    Vec3 getAngularInertiaScale() const;
+    // Share of the tangential velocity a colliding particle loses.
+    void setFrictionCoefficient(float friction);
+    float getFrictionCoefficient() const;
+    // Kept for the collision response; the spheres here are not moved by the cloth.
+    void setCollisionMassScale(float scale);
+    float getCollisionMassScale() const;
+    void setClothFlag(ClothFlag flag, bool value);
+    uint32_t getClothFlags() const;
+    // Each virtual particle: three particle indices and a weight-set index; the weights place it
+    // on its triangle, and it collides like a particle, its push shared by the three.
+    void setVirtualParticles(uint32_t count, const uint32_t* indices, uint32_t weightCount, const Vec3* weights);
+    uint32_t getNbVirtualParticles() const;
+    uint32_t getNbVirtualParticleWeights() const;
+    // Solver iterations per second (at least one per step).
+    void setSolverFrequency(float frequency);
+    float getSolverFrequency() const;
+    // A cloth whose particles all move slower than this sleeps until it is moved or changed.
+    void setSleepLinearVelocity(float threshold);
+    float getSleepLinearVelocity() const;
+    bool isSleeping() const;
+    void wakeUp();
+
+    void setTargetPose(const Pose& pose);
+    void setGlobalPose(const Pose& pose);
+    Pose getGlobalPose() const;
+    // The frame's motion up to now no longer acts on the particles.
+    void clearInterpolation();
+    // Null while locked already.
+    ClothParticleData* lockParticleData();
+    // Current and previous positions with inverse weights; either may be null.
+    void setParticles(const ClothParticle* current, const ClothParticle* previous);
+    // One sphere per particle, in the cloth frame; null removes them.
+    void setMotionConstraints(const ClothSphere* constraints);
+    uint32_t getNbMotionConstraints() const;
+    bool getMotionConstraints(ClothSphere* constraints) const;
+    void setSeparationConstraints(const ClothSphere* constraints);
+    uint32_t getNbSeparationConstraints() const;
+    // Collision spheres (at most 32) in the cloth frame; capsules join two of them.
+    void setCollisionSpheres(const ClothSphere* spheres, uint32_t count);
+    uint32_t getNbCollisionSpheres() const;
+    void getCollisionSpheres(ClothSphere* spheres) const;
+    bool addCollisionCapsule(uint32_t first, uint32_t second);
+    uint32_t getNbCollisionCapsules() const;
+    // The particles' world box, its extents scaled by the inflation.
+    Bounds3 getWorldBounds(float inflation = 1.01f) const;
+
+    ClothState& cloth() const { return *m_Cloth; }
+    // Made by the physics object only.
+    Cloth(ActorState* state, ClothState* cloth) : Actor(state), m_Cloth(cloth) {}
+
+private:
+    ClothState* m_Cloth;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Character controllers: the manager that would own them, bound to one scene. The kit makes no

@@ -238,6 +238,25 @@ void BuryShape(ShapeState* shape)
     g_BuriedShapes = shape;
 }
 
+void LinkLiveActor(ActorState& state)
+{
+    state.nextLive = g_LiveActors;
+    if (g_LiveActors)
+        g_LiveActors->prevLive = &state;
+    g_LiveActors = &state;
+}
+
+void UnlinkLiveActor(ActorState& state)
+{
+    if (state.prevLive)
+        state.prevLive->nextLive = state.nextLive;
+    else
+        g_LiveActors = state.nextLive;
+    if (state.nextLive)
+        state.nextLive->prevLive = state.prevLive;
+    state.prevLive = state.nextLive = nullptr;
+}
+
 void BuryActor(ActorState* actor)
 {
     actor->actor->userData = nullptr;
@@ -293,7 +312,10 @@ RigidStatic* Physics::createRigidStatic(const Pose& pose)
 ActorType Actor::getType() const { return m_State->type; }
 Scene* Actor::getScene() const { return m_State->scene ? m_State->scene->scene : nullptr; }
 RigidDynamic* Actor::isRigidDynamic() { return m_State->IsDynamic() ? static_cast<RigidDynamic*>(this) : nullptr; }
-RigidStatic* Actor::isRigidStatic() { return m_State->IsDynamic() ? nullptr : static_cast<RigidStatic*>(this); }
+RigidStatic* Actor::isRigidStatic()
+{
+    return m_State->type == kActorRigidStatic ? static_cast<RigidStatic*>(this) : nullptr;
+}
 
 void Actor::release()
 {
@@ -306,6 +328,13 @@ void Actor::release()
             return;
         }
         state.scene->scene->removeActor(*this, true);
+    }
+    if (state.IsCloth())
+    {
+        ReleaseClothActor(state);
+        UnlinkLiveActor(state);
+        BuryActor(&state);
+        return;
     }
     for (ShapeState* shape : state.shapes)
     {
@@ -322,12 +351,7 @@ void Actor::release()
     state.compound = nullptr;
     delete state.emptyShape;
     state.emptyShape = nullptr;
-    if (state.prevLive)
-        state.prevLive->nextLive = state.nextLive;
-    else
-        g_LiveActors = state.nextLive;
-    if (state.nextLive)
-        state.nextLive->prevLive = state.prevLive;
+    UnlinkLiveActor(state);
     BuryActor(&state);
 }
 

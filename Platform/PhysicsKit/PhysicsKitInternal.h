@@ -89,6 +89,7 @@ inline bool IsFinite(const Pose& p)
 struct ActorState;
 struct ShapeState;
 struct SceneState;
+struct ClothState;
 
 // What a collision object of the kit stands for: an actor's body (its solid shapes) or one
 // trigger shape that follows its actor.
@@ -147,7 +148,10 @@ struct ActorState
     Pose kinematicTarget;
     float sleepThreshold = 0.005f;
     uint32_t positionIterations = 4, velocityIterations = 1;
+    // A cloth actor's record (null for rigid actors).
+    ClothState* cloth = nullptr;
     bool IsDynamic() const { return type == kActorRigidDynamic; }
+    bool IsCloth() const { return type == kActorCloth; }
     bool IsKinematic() const { return (rigidBodyFlags & kRigidBodyKinematic) != 0; }
 };
 
@@ -212,6 +216,8 @@ struct SceneState
     SimulationEventCallback* callback = nullptr;
     TaskManager taskManager;
     KitVector<ActorState*> actors;
+    // Cloth actors, stepped after the rigid bodies; queries do not see them.
+    KitVector<ActorState*> cloths;
 
     // The step.
     class StepTask : public LightCpuTask
@@ -274,7 +280,13 @@ void DestroyCollisionShape(btCollisionShape* shape);
 // Released actors and shapes stay until the events that may name them are delivered.
 void BuryShape(ShapeState* shape);
 void BuryActor(ActorState* actor);
+// The list of actors not yet released.
+void LinkLiveActor(ActorState& state);
+void UnlinkLiveActor(ActorState& state);
 void EmptyGraveyard();
 void ReleaseLiveActors();
 uint32_t FilterAttributesOf(const ShapeState& shape);
+// Cloth actors: one step of the scene's gravity, and their release.
+void StepCloth(ClothState& cloth, float dt, const Vec3& gravity);
+void ReleaseClothActor(ActorState& actor);
 } // namespace PhysicsKit

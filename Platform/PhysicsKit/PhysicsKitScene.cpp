@@ -319,7 +319,11 @@ void SceneState::RunStep()
         UpdateTriggerPoses(*actor);
     }
     if (stepTime > 0.0f)
+    {
         world->stepSimulation(stepTime, 0, stepTime);
+        for (ActorState* cloth : cloths)
+            StepCloth(*cloth->cloth, stepTime, desc.gravity);
+    }
     for (ActorState* actor : actors)
         if (actor->hasKinematicTarget)
         {
@@ -482,6 +486,8 @@ void Scene::release()
         fetchResults(true);
     while (!m_State->actors.empty())
         removeActor(*m_State->actors.back()->actor, false);
+    while (!m_State->cloths.empty())
+        removeActor(*m_State->cloths.back()->actor, false);
     m_State->pendingContacts.clear();
     m_State->pendingTriggers.clear();
     Physics& physics = *m_State->physics;
@@ -558,6 +564,11 @@ void Scene::addActor(Actor& actor)
         return;
     }
     state.scene = m_State;
+    if (state.IsCloth())
+    {
+        m_State->cloths.push_back(&state);
+        return;
+    }
     m_State->actors.push_back(&state);
     m_State->AddActorObjects(state);
 }
@@ -573,6 +584,18 @@ void Scene::removeActor(Actor& actor, bool wakeOnLostTouch)
     if (isSimulating())
     {
         KIT_ERROR(kInvalidOperation, "Scene::removeActor: not allowed while the scene simulates");
+        return;
+    }
+    if (state.IsCloth())
+    {
+        state.scene = nullptr;
+        KitVector<ActorState*>& cloths = m_State->cloths;
+        for (size_t i = 0; i < cloths.size(); ++i)
+            if (cloths[i] == &state)
+            {
+                cloths.erase(cloths.begin() + long(i));
+                break;
+            }
         return;
     }
     // Bodies that rested on this one start moving again.
@@ -600,6 +623,8 @@ uint32_t Scene::getNbActors(uint32_t types) const
     for (ActorState* actor : m_State->actors)
         if (types & (actor->IsDynamic() ? kSelectRigidDynamic : kSelectRigidStatic))
             ++count;
+    if (types & kSelectCloth)
+        count += uint32_t(m_State->cloths.size());
     return count;
 }
 
@@ -613,6 +638,10 @@ uint32_t Scene::getActors(uint32_t types, Actor** buffer, uint32_t bufferSize, u
         if (seen++ >= startIndex && written < bufferSize)
             buffer[written++] = actor->actor;
     }
+    if (types & kSelectCloth)
+        for (ActorState* actor : m_State->cloths)
+            if (seen++ >= startIndex && written < bufferSize)
+                buffer[written++] = actor->actor;
     return written;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -332,4 +334,205 @@ TEST_F(PhysicsKitTest, MassPropertiesComeFromTheSimulationShapes)
     EXPECT_NEAR(0.7071068f, moved.q.x, 1e-5f);
     EXPECT_NEAR(-2.0f, body->getGlobalPosition().y, 1e-5f);
     body->release();
+}
+
+namespace
+{
+// An n x n sheet in the x-y plane hanging down from its top row (the fixed row when asked).
+struct Sheet
+{
+    std::vector<ClothParticle> particles;
+    std::vector<uint16_t> triangles;
+    Sheet(int n, float spacing, bool fixTopRow)
+    {
+        for (int row = 0; row < n; ++row)
+            for (int column = 0; column < n; ++column)
+                particles.emplace_back(Vec3(column * spacing, -row * spacing, 0.0f), fixTopRow && row == 0 ? 0.0f : 1.0f);
+        for (int row = 0; row + 1 < n; ++row)
+            for (int column = 0; column + 1 < n; ++column)
+            {
+                const uint16_t a = uint16_t(row * n + column), b = uint16_t(a + 1), c = uint16_t(a + n), d = uint16_t(c + 1);
+                triangles.insert(triangles.end(), {a, b, c, b, d, c});
+            }
+    }
+    ClothMeshDesc Desc() const
+    {
+        ClothMeshDesc desc;
+        desc.points = particles.data();
+        desc.pointCount = uint32_t(particles.size());
+        desc.triangles = triangles.data();
+        desc.triangleCount = uint32_t(triangles.size() / 3);
+        return desc;
+    }
+};
+
+class PhysicsKitClothTest : public PhysicsKitTest
+{
+protected:
+    Cloth* MakeCloth(const Sheet& sheet, const Pose& pose = Pose())
+    {
+        MakeScene(&DefaultSimulationFilterShader);
+        fabric = ClothFabricCreate(*physics, sheet.Desc(), Vec3(0.0f, -9.81f, 0.0f), true);
+        EXPECT_NE(nullptr, fabric);
+        Cloth* cloth = physics->createCloth(pose, *fabric, sheet.particles.data(), 0);
+        EXPECT_NE(nullptr, cloth);
+        scene->addActor(*cloth);
+        fabric->release();
+        return cloth;
+    }
+    static Vec3 ParticleAt(Cloth& cloth, uint32_t index)
+    {
+        ClothParticleData* data = cloth.lockParticleData();
+        const Vec3 position = data->particles[index].pos;
+        data->unlock();
+        return position;
+    }
+    ClothFabric* fabric = nullptr;
+};
+
+float Distance(const Vec3& a, const Vec3& b)
+{
+    const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+    return std::sqrt(x * x + y * y + z * z);
+}
+} // namespace
+
+TEST_F(PhysicsKitClothTest, FabricsSortEdgesIntoPhasesAndRefuseBadMeshes)
+{
+    Sheet sheet(3, 1.0f, true);
+    ClothFabric* fabric = ClothFabricCreate(*physics, sheet.Desc(), Vec3(0.0f, -9.81f, 0.0f), true);
+    ASSERT_NE(nullptr, fabric);
+    EXPECT_EQ(9u, fabric->getNbParticles());
+    EXPECT_EQ(8u, fabric->getNbTriangles());
+    // 6 vertical and 6 horizontal grid edges; the 4 diagonals lie at 45 degrees, horizontal.
+    EXPECT_EQ(6u, fabric->getNbPhaseEdges(kClothPhaseVertical));
+    EXPECT_EQ(10u, fabric->getNbPhaseEdges(kClothPhaseHorizontal));
+    // One bending pair across each inner edge.
+    EXPECT_EQ(8u, fabric->getNbPhaseEdges(kClothPhaseBending));
+    EXPECT_EQ(9u, fabric->getNbTethers());
+    fabric->release();
+
+    Sheet loose(3, 1.0f, false);
+    fabric = ClothFabricCreate(*physics, loose.Desc(), Vec3(), false);
+    ASSERT_NE(nullptr, fabric);
+    EXPECT_EQ(0u, fabric->getNbTethers());
+    fabric->release();
+
+    loose.triangles[4] = 9;
+    errors.reports.clear();
+    EXPECT_EQ(nullptr, ClothFabricCreate(*physics, loose.Desc(), Vec3(), true));
+    ASSERT_EQ(1u, errors.reports.size());
+    EXPECT_NE(std::string::npos, errors.reports[0].second.find("past the 9 points"));
+    loose.triangles[4] = 1;
+    loose.particles[2].pos.x = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(nullptr, ClothFabricCreate(*physics, loose.Desc(), Vec3(), true));
+}
+
+TEST_F(PhysicsKitClothTest, AHangingSheetKeepsItsFixedRowAndItsTethers)
+{
+    Sheet sheet(6, 0.2f, true);
+    Cloth* cloth = MakeCloth(sheet);
+    EXPECT_EQ(1u, scene->getNbActors(kSelectCloth));
+    EXPECT_EQ(0u, scene->getNbActors(kSelectRigidDynamic | kSelectRigidStatic));
+    Actor* listed = nullptr;
+    EXPECT_EQ(1u, scene->getActors(kSelectCloth, &listed, 1));
+    EXPECT_EQ(cloth, listed);
+    cloth->setTetherConfig(ClothTetherConfig{1.0f, 1.0f});
+    Step(150);
+    for (int column = 0; column < 6; ++column)
+    {
+        const Vec3 p = ParticleAt(*cloth, uint32_t(column));
+        EXPECT_FLOAT_EQ(column * 0.2f, p.x);
+        EXPECT_FLOAT_EQ(0.0f, p.y);
+    }
+    // The bottom row hangs straight down, never farther than its tether.
+    const Vec3 bottom = ParticleAt(*cloth, 33);
+    EXPECT_LT(bottom.y, -0.9f);
+    EXPECT_LE(Distance(bottom, ParticleAt(*cloth, 3)), 1.0f + 1e-3f);
+    const Bounds3 bounds = cloth->getWorldBounds(1.0f);
+    EXPECT_NEAR(0.0f, bounds.maximum.y, 1e-4f);
+    EXPECT_NEAR(1.0f, bounds.maximum.x, 0.01f);
+    cloth->release();
+    EXPECT_EQ(0u, scene->getNbActors(kSelectCloth));
+}
+
+TEST_F(PhysicsKitClothTest, ParticlesStayOutOfSpheresCapsulesAndInsideMotionSpheres)
+{
+    // A loose sheet above a sphere and beside a capsule falls onto them and drapes.
+    Sheet sheet(7, 0.2f, false);
+    for (ClothParticle& p : sheet.particles)
+        p.pos = Vec3(p.pos.x - 0.6f, 1.0f, p.pos.y + 0.6f);
+    Cloth* cloth = MakeCloth(sheet);
+    const ClothSphere spheres[3] = {ClothSphere(Vec3(0.0f, 0.0f, 0.0f), 0.5f), ClothSphere(Vec3(-2.0f, 0.0f, 0.0f), 0.3f),
+                                    ClothSphere(Vec3(-2.0f, 0.0f, 2.0f), 0.3f)};
+    cloth->setCollisionSpheres(spheres, 3);
+    EXPECT_TRUE(cloth->addCollisionCapsule(1, 2));
+    EXPECT_FALSE(cloth->addCollisionCapsule(1, 3));
+    EXPECT_EQ(1u, cloth->getNbCollisionCapsules());
+    cloth->setFrictionCoefficient(0.5f);
+    Step(60);
+    // The centre particle rests on top of the sphere.
+    const Vec3 centre = ParticleAt(*cloth, 24);
+    EXPECT_GE(Distance(centre, spheres[0].pos), 0.5f - 1e-3f);
+    EXPECT_GT(centre.y, 0.4f);
+
+    // Motion spheres of radius 0 hold particles where they are.
+    std::vector<ClothSphere> motion(49);
+    for (uint32_t i = 0; i < 49; ++i)
+        motion[i] = ClothSphere(ParticleAt(*cloth, i), i == 0 ? 0.0f : 3.4028235e38f);
+    const Vec3 held = ParticleAt(*cloth, 0);
+    cloth->setMotionConstraints(motion.data());
+    EXPECT_EQ(49u, cloth->getNbMotionConstraints());
+    cloth->setCollisionSpheres(nullptr, 0);
+    EXPECT_EQ(0u, cloth->getNbCollisionCapsules());
+    Step(20);
+    EXPECT_LT(Distance(held, ParticleAt(*cloth, 0)), 1e-4f);
+    EXPECT_LT(ParticleAt(*cloth, 24).y, centre.y - 0.2f);
+}
+
+TEST_F(PhysicsKitClothTest, TheFrameCarriesTheParticlesByItsInertiaShare)
+{
+    Sheet sheet(3, 0.5f, false);
+    for (float inertia : {0.0f, 1.0f})
+    {
+        Cloth* cloth = MakeCloth(sheet);
+        cloth->setActorFlag(kActorDisableGravity, true);
+        cloth->setLinearInertiaScale(Vec3(inertia, inertia, inertia));
+        const Vec3 before = ParticleAt(*cloth, 4);
+        cloth->setTargetPose(Pose(Vec3(1.0f, 0.0f, 0.0f), Quat()));
+        Step(1);
+        EXPECT_FLOAT_EQ(1.0f, cloth->getGlobalPose().p.x);
+        // Without inertia the particles ride along in the frame; with all of it they stay put in
+        // the world, so they move back by the frame's step.
+        EXPECT_NEAR(before.x - inertia, ParticleAt(*cloth, 4).x, 1e-4f) << inertia;
+        scene->release();
+        scene = nullptr;
+    }
+}
+
+TEST_F(PhysicsKitClothTest, AStillClothSleepsUntilItIsMovedAndGravityCanBeOff)
+{
+    Sheet sheet(3, 0.5f, false);
+    Cloth* cloth = MakeCloth(sheet);
+    cloth->setActorFlag(kActorDisableGravity, true);
+    cloth->setSleepLinearVelocity(0.01f);
+    Step(1);
+    EXPECT_TRUE(cloth->isSleeping());
+    EXPECT_FLOAT_EQ(0.0f, ParticleAt(*cloth, 8).y + 1.0f);
+    cloth->setTargetPose(Pose(Vec3(0.0f, 1.0f, 0.0f), Quat()));
+    EXPECT_FALSE(cloth->isSleeping());
+    cloth->clearInterpolation();
+    EXPECT_FLOAT_EQ(1.0f, cloth->getGlobalPose().p.y);
+    ClothParticleData* data = cloth->lockParticleData();
+    EXPECT_EQ(nullptr, cloth->lockParticleData());
+    data->unlock();
+    // Particles set by hand keep their weights: a fixed one stays.
+    std::vector<ClothParticle> moved(sheet.particles);
+    moved[0].invWeight = 0.0f;
+    cloth->setParticles(moved.data(), nullptr);
+    cloth->setActorFlag(kActorDisableGravity, false);
+    cloth->setSleepLinearVelocity(0.0f);
+    Step(10);
+    EXPECT_FLOAT_EQ(0.0f, ParticleAt(*cloth, 0).y);
+    EXPECT_LT(ParticleAt(*cloth, 8).y, -1.0f);
 }
