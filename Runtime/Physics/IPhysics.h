@@ -14,6 +14,7 @@ namespace PhysicsKit
 {
 class Actor;
 }
+class Cloth;
 class Collider;
 class Mesh;
 class Object;
@@ -43,7 +44,8 @@ public:
     // A triangle mesh (convex false) or a convex mesh, null on failure.
     virtual void* CreateCollisionMesh(Mesh& mesh, bool convex, const Matrix4x4f& transform, int transformKind) = 0;
     virtual void CookCollisionMeshData(Mesh& mesh, bool convex, int targetPlatform, dynamic_array<uint8_t>& out) = 0;
-    virtual void UpdateClothFromMesh(Object& cloth, const void* vertices, const void* normals, const void* tangents,
+    // The skinned vertices (written back when finished) of a cloth's renderer.
+    virtual void UpdateClothFromMesh(Cloth& cloth, const void* vertices, const void* normals, const void* tangents,
                                      int stride, bool finish) = 0;
     virtual void ReleaseKitObject(PhysicsKit::Actor* object) = 0;
     virtual void* CreateHeightField(const void* descriptor) = 0;

@@ -16,6 +16,7 @@
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/CollisionFilter.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -41,6 +42,7 @@ namespace
 PhysicsKit::Foundation* g_Foundation = nullptr;
 PhysicsKit::Physics* g_Physics = nullptr;
 PhysicsKit::Scene* g_Scene = nullptr;
+PhysicsKit::Scene* g_ClothScene = nullptr;
 // The kit's first material: the default of every shape without a PhysicMaterial.
 PhysicsKit::Material* g_DefaultMaterial = nullptr;
 
@@ -198,6 +200,7 @@ void PhysicsManager::CreateScene(bool enableAdaptiveForce)
 
 void PhysicsManager::ReleaseScene()
 {
+    ReleaseClothScene();
     if (g_Scene == nullptr)
         return;
     g_Scene->release();
@@ -567,10 +570,83 @@ void PhysicsManager::InterpolateRigidbodies()
         GetMessageHandler().SetMessageEnabled(Rigidbody::kClassID, kOnTransformChanged.messageID, true);
 }
 
-// The kit over Bullet keeps no cloth scene: with none, the late frame has nothing to run.
-void PhysicsManager::UpdateClothScene() {}
+PhysicsKit::Scene* PhysicsManager::GetClothScene()
+{
+    if (g_ClothScene || g_Physics == nullptr)
+        return g_ClothScene;
+    PhysicsKit::SceneDesc desc(g_Physics->getTolerancesScale());
+    desc.gravity = PhysicsKit::Vec3(0.0f, 0.0f, 0.0f);
+    desc.flags = 0;
+    desc.filterShader = &PhysicsKit::DefaultSimulationFilterShader;
+    desc.cpuDispatcher = &GetPhysxJobDispatcher();
+    g_ClothScene = g_Physics->createScene(desc);
+    if (g_ClothScene)
+    {
+        const PhysicsManager* manager = GetPhysicsManagerPtr();
+        g_ClothScene->setGravity(ToKit(manager ? manager->m_Gravity : kDefaultGravity));
+    }
+    return g_ClothScene;
+}
 
-void PhysicsManager::FinishClothSkinning() {}
+PhysicsKit::Scene* PhysicsManager::GetClothSceneIfAny() { return g_ClothScene; }
+
+void PhysicsManager::ReleaseClothScene()
+{
+    if (g_ClothScene == nullptr)
+        return;
+    WaitForSimulation(*g_ClothScene);
+    g_ClothScene->release();
+    g_ClothScene = nullptr;
+}
+
+namespace
+{
+template<class Function>
+void ForEachClothOfScene(PhysicsKit::Scene& scene, Function function)
+{
+    const uint32_t count = scene.getNbActors(PhysicsKit::kSelectCloth);
+    std::vector<PhysicsKit::Actor*> actors(count);
+    scene.getActors(PhysicsKit::kSelectCloth, actors.data(), count);
+    for (PhysicsKit::Actor* actor : actors)
+        if (Cloth* cloth = static_cast<Cloth*>(actor->userData))
+            function(*cloth);
+}
+} // namespace
+
+void PhysicsManager::UpdateClothScene()
+{
+    if (g_ClothScene == nullptr)
+        return;
+    ForEachClothOfScene(*g_ClothScene, [this](Cloth& cloth) {
+        if (ClothRenderer* renderer = cloth.GetRenderer())
+        {
+            renderer->PrepareClothSkinning();
+            m_ClothSkinningResults.push_back(renderer);
+        }
+    });
+    if (g_ClothScene->getNbActors(PhysicsKit::kSelectCloth) != 0)
+        StepClothScene();
+    else
+        ReleaseClothScene();
+}
+
+void PhysicsManager::StepClothScene()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    const float deltaTime = time ? time->dynamicTime.deltaTime : 0.0f;
+    if (IsInPlayMode() && deltaTime > 0.0f)
+        SimulateAndFetch(*g_ClothScene, deltaTime);
+    else
+        g_ClothScene->fetchResults(true);
+    ForEachClothOfScene(*g_ClothScene, [](Cloth& cloth) { cloth.FetchResults(); });
+}
+
+void PhysicsManager::FinishClothSkinning()
+{
+    for (ClothRenderer* renderer : m_ClothSkinningResults)
+        renderer->UploadClothSkinning();
+    std::vector<ClothRenderer*>().swap(m_ClothSkinningResults);
+}
 
 namespace
 {

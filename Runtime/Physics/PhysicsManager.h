@@ -116,7 +116,13 @@ public:
     void Simulate();
     void InterpolateRigidbodies();
     void UpdateClothScene();
+    void StepClothScene();
     void FinishClothSkinning();
+    // The cloth scene, made on first use with the manager's gravity; it goes when it holds no
+    // cloth at the late step, or with the scene.
+    static PhysicsKit::Scene* GetClothScene();
+    static PhysicsKit::Scene* GetClothSceneIfAny();
+    static void ReleaseClothScene();
     // Queued messages are logged by the next step, each with the collider's description.
     void QueueColliderMessage(PendingColliderMessage& message);
     void LogPendingColliderMessages();
@@ -188,6 +194,8 @@ public:
     TriggerPairMap m_TriggerMap;
     bool m_RigidbodyRegistered;
     std::vector<RaycastHit> m_RaycastHits;
+    // The renderers whose skinning was prepared for this frame's cloth step.
+    std::vector<class ClothRenderer*> m_ClothSkinningResults;
 
 private:
     // Logs the layers' range and answers that they collide.

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Particles/Modules/InitialModule.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsRegistration.h"
 #include "Runtime/Player/Loading/SceneLoading.h"
@@ -92,7 +93,14 @@ public:
             out.assign(stream.GetData(), stream.GetData() + stream.GetSize());
         cooking->setParams(saved);
     }
-    void UpdateClothFromMesh(Object&, const void*, const void*, const void*, int, bool) override {}
+    void UpdateClothFromMesh(Cloth& cloth, const void* vertices, const void* normals, const void*, int stride,
+                             bool finish) override
+    {
+        // The renderer's buffers are handed over for the results to be written into.
+        cloth.ProcessSkinnedVertices(const_cast<void*>(vertices), const_cast<void*>(normals), stride);
+        if (finish)
+            cloth.FetchResults();
+    }
     void ReleaseKitObject(PhysicsKit::Actor* object) override
     {
         if (object)
