@@ -1092,6 +1092,100 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
+// Joints: a fixed joint between two rigid actors of one scene (one may be null: the world). Its
+// solver force is read back after each step; a force or torque past the break limits breaks it,
+// and the scene reports the break to the event callback (external reference = userData).
+
+struct JointState;
+
+class Joint
+{
+public:
+    // FLT_MAX (the default) never breaks.
+    void setBreakForce(float force, float torque);
+    void getBreakForce(float& force, float& torque) const;
+    bool isBroken() const;
+    // What the joint applied to its first actor in the last step.
+    void getConstraintForce(Vec3& linear, Vec3& angular) const;
+    RigidActor* getActor(int index) const;
+    // Leaves the scene's solver and frees the joint.
+    void release();
+
+    void* userData = nullptr;
+    JointState& state() const { return *m_State; }
+    explicit Joint(JointState* state) : m_State(state) {}
+
+private:
+    JointState* m_State;
+};
+
+// Null (reported) without an actor in a scene, for two actors of different scenes or the same
+// actor twice, or frames that are not finite. Frames are in each actor's frame.
+Joint* FixedJointCreate(Physics& physics, RigidActor* actor0, const Pose& localFrame0, RigidActor* actor1,
+                        const Pose& localFrame1);
+
+// ---------------------------------------------------------------------------------------------
+// Vehicles: rigid bodies on sprung wheels. Each wheel casts one ray down its suspension; a hit
+// within its travel compresses a spring and a damper that push the body at the wheel's mount, and
+// its tire takes away sideways slip within the friction of the road.
+
+struct VehicleWheel
+{
+    Vec3 mount;                   // top of the suspension, in the actor's frame
+    Vec3 direction{0.0f, -1.0f, 0.0f};  // down the suspension, in the actor's frame
+    Vec3 axle{1.0f, 0.0f, 0.0f};  // sideways, in the actor's frame
+    float restLength = 0.5f;      // mount to wheel centre at rest
+    float maxCompression = 0.3f;
+    float maxDroop = 0.3f;
+    float radius = 0.5f;
+    float springStrength = 35000.0f;
+    float springDamper = 4500.0f;
+    // Its raycast's filter: word2's upper half names the vehicle, whose own shapes the ray skips.
+    FilterData sceneQueryFilter;
+};
+
+struct Vehicle
+{
+    RigidDynamic* actor = nullptr;
+    VehicleWheel* wheels = nullptr;
+    uint32_t wheelCount = 0;
+};
+
+struct VehicleWheelQueryResult
+{
+    bool inAir = true;
+    Shape* shape = nullptr;
+    Vec3 contactPoint;
+    Vec3 contactNormal;
+    float jounce = 0.0f;  // compression (positive) or droop (negative) from rest
+    float suspensionForce = 0.0f;
+    float tireFriction = 0.0f;
+};
+
+// The friction of every road surface under every tire (one pair here).
+class TireFrictionPairs
+{
+public:
+    static TireFrictionPairs* allocate(uint32_t tireTypes, uint32_t surfaceTypes);
+    void setup(uint32_t tireTypes, uint32_t surfaceTypes, const void* materials, const void* surfaceTypesData);
+    void setFriction(float friction) { m_Friction = friction; }
+    float getFriction() const { return m_Friction; }
+    void release();
+
+private:
+    float m_Friction = 1.0f;
+};
+
+// One ray per wheel of each vehicle into the hit buffer, in order (hits with a null shape missed);
+// returns the rays cast, at most the buffer's size.
+uint32_t VehicleSuspensionRaycasts(const Scene& scene, uint32_t vehicleCount, Vehicle* const* vehicles,
+                                   uint32_t bufferSize, QueryHit* hits);
+// Springs and tires from the raycasts' hits; results has one entry per wheel, in order.
+void VehicleUpdates(float timeStep, const Vec3& gravity, const TireFrictionPairs& friction, uint32_t vehicleCount,
+                    Vehicle* const* vehicles, const QueryHit* hits, uint32_t hitCount,
+                    VehicleWheelQueryResult* results);
+
+// ---------------------------------------------------------------------------------------------
 // Character controllers: the manager that would own them, bound to one scene. The kit makes no
 // controllers; the manager's life follows the scene's.
 class ControllerManager

@@ -90,6 +90,7 @@ struct ActorState;
 struct ShapeState;
 struct SceneState;
 struct ClothState;
+struct JointState;
 
 // What a collision object of the kit stands for: an actor's body (its solid shapes) or one
 // trigger shape that follows its actor.
@@ -218,6 +219,9 @@ struct SceneState
     KitVector<ActorState*> actors;
     // Cloth actors, stepped after the rigid bodies; queries do not see them.
     KitVector<ActorState*> cloths;
+    // Joints in the world's solver, and the breaks of the last step.
+    KitVector<JointState*> joints;
+    KitVector<ConstraintInfo> pendingBreaks;
 
     // The step.
     class StepTask : public LightCpuTask
@@ -289,4 +293,10 @@ uint32_t FilterAttributesOf(const ShapeState& shape);
 // Cloth actors: one step of the scene's gravity, and their release.
 void StepCloth(ClothState& cloth, float dt, const Vec3& gravity);
 void ReleaseClothActor(ActorState& actor);
+// Joints: break limits for the step's length before it, forces and breaks read after it, and
+// the joints of an actor leaving the scene taken out of the solver.
+void PrepareJoints(SceneState& scene, float dt);
+void GatherJointBreaks(SceneState& scene);
+void DetachJointsOf(SceneState& scene, ActorState& actor);
+void DetachAllJoints(SceneState& scene);
 } // namespace PhysicsKit

@@ -320,7 +320,9 @@ void SceneState::RunStep()
     }
     if (stepTime > 0.0f)
     {
+        PrepareJoints(*this, stepTime);
         world->stepSimulation(stepTime, 0, stepTime);
+        GatherJointBreaks(*this);
         for (ActorState* cloth : cloths)
             StepCloth(*cloth->cloth, stepTime, desc.gravity);
     }
@@ -448,8 +450,12 @@ void SceneState::DeliverEvents()
     KitVector<TriggerPair> triggers;
     contacts.swap(pendingContacts);
     triggers.swap(pendingTriggers);
+    KitVector<ConstraintInfo> breaks;
+    breaks.swap(pendingBreaks);
     if (callback)
     {
+        if (!breaks.empty())
+            callback->onConstraintBreak(breaks.data(), uint32_t(breaks.size()));
         for (const PendingContact& contact : contacts)
             callback->onContact(contact.header, &contact.pair, 1);
         if (!triggers.empty())
@@ -488,6 +494,7 @@ void Scene::release()
         removeActor(*m_State->actors.back()->actor, false);
     while (!m_State->cloths.empty())
         removeActor(*m_State->cloths.back()->actor, false);
+    DetachAllJoints(*m_State);
     m_State->pendingContacts.clear();
     m_State->pendingTriggers.clear();
     Physics& physics = *m_State->physics;
@@ -598,6 +605,7 @@ void Scene::removeActor(Actor& actor, bool wakeOnLostTouch)
             }
         return;
     }
+    DetachJointsOf(*m_State, state);
     // Bodies that rested on this one start moving again.
     if (wakeOnLostTouch)
         for (auto& entry : m_State->touching)

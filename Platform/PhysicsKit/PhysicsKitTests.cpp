@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -65,7 +66,11 @@ struct RecordingEvents : SimulationEventCallback
 {
     std::vector<ContactPair> contacts;
     std::vector<TriggerPair> triggers;
-    void onConstraintBreak(ConstraintInfo*, uint32_t) override {}
+    std::vector<ConstraintInfo> breaks;
+    void onConstraintBreak(ConstraintInfo* constraints, uint32_t count) override
+    {
+        breaks.insert(breaks.end(), constraints, constraints + count);
+    }
     void onWake(Actor**, uint32_t) override {}
     void onSleep(Actor**, uint32_t) override {}
     void onContact(const ContactPairHeader&, const ContactPair* pairs, uint32_t count) override
@@ -535,4 +540,108 @@ TEST_F(PhysicsKitClothTest, AStillClothSleepsUntilItIsMovedAndGravityCanBeOff)
     Step(10);
     EXPECT_FLOAT_EQ(0.0f, ParticleAt(*cloth, 0).y);
     EXPECT_LT(ParticleAt(*cloth, 8).y, -1.0f);
+}
+
+TEST_F(PhysicsKitTest, AJointHoldsItsLoadReportsItsForceAndBreaksPastItsLimit)
+{
+    MakeScene(&DefaultSimulationFilterShader);
+    RigidDynamic* held = FallingBox(2.0f);
+    RigidBodyExt::setMassAndUpdateInertia(*held, 10.0f);
+    Joint* strong = FixedJointCreate(*physics, held, Pose(), nullptr, Pose(Vec3(0.0f, 2.0f, 0.0f), Quat()));
+    ASSERT_NE(nullptr, strong);
+    EXPECT_EQ(held, strong->getActor(0));
+    EXPECT_EQ(nullptr, strong->getActor(1));
+    Step(20);
+    EXPECT_NEAR(2.0f, held->getGlobalPosition().y, 0.01f);
+    Vec3 linear, angular;
+    strong->getConstraintForce(linear, angular);
+    // The joint carries the box's weight.
+    EXPECT_NEAR(98.1f, std::fabs(linear.y), 5.0f);
+    EXPECT_FALSE(strong->isBroken());
+    EXPECT_TRUE(events.breaks.empty());
+
+    // A limit below the weight: broken in the first step, reported once, and the box falls.
+    strong->setBreakForce(50.0f, FLT_MAX);
+    int marker = 0;
+    strong->userData = &marker;
+    Step(1);
+    EXPECT_TRUE(strong->isBroken());
+    ASSERT_EQ(1u, events.breaks.size());
+    EXPECT_EQ(&marker, events.breaks[0].externalReference);
+    EXPECT_EQ(strong, events.breaks[0].constraint);
+    Step(10);
+    EXPECT_EQ(1u, events.breaks.size());
+    EXPECT_LT(held->getGlobalPosition().y, 1.9f);
+    strong->release();
+
+    EXPECT_EQ(nullptr, FixedJointCreate(*physics, held, Pose(), held, Pose()));
+    RigidDynamic* outside = physics->createRigidDynamic(Pose());
+    EXPECT_EQ(nullptr, FixedJointCreate(*physics, outside, Pose(), nullptr, Pose()));
+    // A joint whose actor goes leaves the solver and can still be released.
+    Joint* orphan = FixedJointCreate(*physics, held, Pose(), nullptr, Pose());
+    ASSERT_NE(nullptr, orphan);
+    held->release();
+    Step(1);
+    orphan->release();
+    outside->release();
+}
+
+TEST_F(PhysicsKitTest, AVehicleRestsOnItsSpringsAndItsRaysSkipItsOwnShapes)
+{
+    MakeScene(&DefaultSimulationFilterShader);
+    Ground();
+    RigidDynamic* car = physics->createRigidDynamic(Pose(Vec3(0.0f, 1.2f, 0.0f), Quat()));
+    Shape* chassis = car->createShape(Geometry::Box(Vec3(1.0f, 0.25f, 2.0f)), *material);
+    Shape* plate = car->createShape(Geometry::Box(Vec3(1.0f, 0.05f, 2.0f)), *material, kShapeSceneQuery);
+    plate->setLocalPose(Pose(Vec3(0.0f, -0.4f, 0.0f), Quat()));
+    RigidBodyExt::setMassAndUpdateInertia(*car, 1000.0f);
+    scene->addActor(*car);
+    const uint32_t tag = 1u << 16;
+    for (Shape* shape : {chassis, plate})
+        shape->setQueryFilterData(FilterData(0, 0, tag, 0));
+    VehicleWheel wheels[4];
+    const float corners[4][2] = {{-1, -1.5f}, {1, -1.5f}, {-1, 1.5f}, {1, 1.5f}};
+    for (int i = 0; i < 4; ++i)
+    {
+        wheels[i].mount = Vec3(corners[i][0], -0.25f, corners[i][1]);
+        wheels[i].radius = 0.3f;
+        wheels[i].restLength = 0.4f;
+        wheels[i].springStrength = 40000.0f;
+        wheels[i].springDamper = 6000.0f;
+        wheels[i].sceneQueryFilter.word2 = tag;
+    }
+    Vehicle vehicle;
+    vehicle.actor = car;
+    vehicle.wheels = wheels;
+    vehicle.wheelCount = 4;
+    Vehicle* list[1] = {&vehicle};
+    TireFrictionPairs* friction = TireFrictionPairs::allocate(1, 1);
+    friction->setup(1, 1, nullptr, nullptr);
+    QueryHit hits[4];
+    VehicleWheelQueryResult results[4];
+    for (int step = 0; step < 150; ++step)
+    {
+        ASSERT_EQ(4u, VehicleSuspensionRaycasts(*scene, 1, list, 4, hits));
+        VehicleUpdates(0.02f, scene->getGravity(), *friction, 1, list, hits, 4, results);
+        Step(1);
+    }
+    // Resting on the ground (top at 0): each spring carries a quarter of the weight.
+    for (const VehicleWheelQueryResult& result : results)
+    {
+        EXPECT_FALSE(result.inAir);
+        EXPECT_NEAR(1000.0f * 9.81f / 4.0f, result.suspensionForce, 300.0f);
+        EXPECT_GT(result.jounce, 0.0f);
+    }
+    const float expectedJounce = 1000.0f * 9.81f / 4.0f / 40000.0f;
+    EXPECT_NEAR(0.25f + 0.3f + 0.4f - expectedJounce, car->getGlobalPosition().y, 0.03f);
+    EXPECT_LT(std::fabs(car->getLinearVelocity().y), 0.05f);
+
+    // Without the tag the rays stop on the car's own plate.
+    for (VehicleWheel& wheel : wheels)
+        wheel.sceneQueryFilter.word2 = 0;
+    VehicleSuspensionRaycasts(*scene, 1, list, 4, hits);
+    EXPECT_EQ(plate, hits[0].shape);
+    // A buffer too small takes what fits.
+    EXPECT_EQ(2u, VehicleSuspensionRaycasts(*scene, 1, list, 2, hits));
+    friction->release();
 }
