@@ -104,8 +104,8 @@ void UpdateVehicles(float timeStep)
                 }
             }
         }
-        for (PhysicsKit::FilterData& wheel : entry.wheelQueryFilters)
-            wheel.word2 = (wheel.word2 & 0xFFFFu) | tag;
+        for (PhysicsKit::VehicleWheel& wheel : entry.wheels)
+            wheel.sceneQueryFilter.word2 = (wheel.sceneQueryFilter.word2 & 0xFFFFu) | tag;
     }
     state.vehiclesToTag.clear();
     for (uint32_t& word : state.dirty)
@@ -118,4 +118,61 @@ void UpdateVehicles(float timeStep)
         state.suspensionRaycasts(state);
     if (state.updateVehicles)
         state.updateVehicles(state, timeStep, GetPhysicsScene()->getGravity());
+}
+
+namespace
+{
+// The kit's view of the vehicle list.
+std::vector<PhysicsKit::Vehicle> KitVehicles(VehicleState& state, std::vector<PhysicsKit::Vehicle*>& pointers,
+                                             uint32_t& wheelCount)
+{
+    std::vector<PhysicsKit::Vehicle> vehicles(state.vehicles.size());
+    wheelCount = 0;
+    for (size_t i = 0; i < vehicles.size(); ++i)
+    {
+        vehicles[i].actor = state.vehicles[i].actor;
+        vehicles[i].wheels = state.vehicles[i].wheels.data();
+        vehicles[i].wheelCount = uint32_t(state.vehicles[i].wheels.size());
+        wheelCount += vehicles[i].wheelCount;
+    }
+    pointers.resize(vehicles.size());
+    for (size_t i = 0; i < vehicles.size(); ++i)
+        pointers[i] = &vehicles[i];
+    return vehicles;
+}
+} // namespace
+
+void VehicleSuspensionRaycasts(VehicleState& state)
+{
+    state.raycastCount = 0;
+    PhysicsKit::Scene* scene = GetPhysicsScene();
+    if (scene == nullptr)
+        return;
+    std::vector<PhysicsKit::Vehicle*> pointers;
+    uint32_t wheels = 0;
+    std::vector<PhysicsKit::Vehicle> vehicles = KitVehicles(state, pointers, wheels);
+    // A vehicle kind that did not count its wheels still gets every ray.
+    if (state.raycastBuffer.size() < wheels)
+        state.raycastBuffer.resize(wheels + 32);
+    state.raycastCount = PhysicsKit::VehicleSuspensionRaycasts(*scene, uint32_t(pointers.size()), pointers.data(),
+                                                               uint32_t(state.raycastBuffer.size()),
+                                                               state.raycastBuffer.data());
+}
+
+void VehicleUpdates(VehicleState& state, float timeStep, const PhysicsKit::Vec3& gravity)
+{
+    std::vector<PhysicsKit::Vehicle*> pointers;
+    uint32_t wheels = 0;
+    std::vector<PhysicsKit::Vehicle> vehicles = KitVehicles(state, pointers, wheels);
+    state.wheelQueryResults.resize(wheels);
+    PhysicsKit::VehicleUpdates(timeStep, gravity, state.tireFriction, uint32_t(pointers.size()), pointers.data(),
+                               state.raycastBuffer.data(), state.raycastCount, state.wheelQueryResults.data());
+}
+
+void GetJointConstraintForce(const PhysicsKit::Joint& joint, Vector3f& linear, Vector3f& torque)
+{
+    PhysicsKit::Vec3 l, a;
+    joint.getConstraintForce(l, a);
+    linear = Vector3f(l.x, l.y, l.z);
+    torque = Vector3f(a.x, a.y, a.z);
 }

@@ -48,25 +48,38 @@ public:
 ControllerHitReport& GetControllerHitReport();
 ControllerFilterCallback& GetControllerFilterCallback();
 
-// The vehicles' bookkeeping, made with the scene. A vehicle kind fills the lists and the two
-// vehicle functions; without vehicles the pre-step only empties the tag list and the dirty bits.
+struct VehicleState;
+// The kit's suspension raycasts into the buffer, and its spring and tire update from them.
+void VehicleSuspensionRaycasts(VehicleState& state);
+void VehicleUpdates(VehicleState& state, float timeStep, const PhysicsKit::Vec3& gravity);
+
+// The vehicles' bookkeeping, made with the scene. A vehicle kind fills the vehicle list (a body and
+// its wheels) and marks vehicles dirty by number; without vehicles the pre-step only empties the
+// tag list and the dirty bits.
 struct VehicleState
 {
     struct Vehicle
     {
         PhysicsKit::RigidDynamic* actor = nullptr;
-        std::vector<PhysicsKit::FilterData> wheelQueryFilters;
+        std::vector<PhysicsKit::VehicleWheel> wheels;
     };
     std::vector<Vehicle> vehicles;
     std::vector<int> vehiclesToTag;
     uint32_t dirty[8] = {};
     uint32_t wheelsNeedingRaycasts = 0;
     std::vector<PhysicsKit::QueryHit> raycastBuffer;
-    void (*suspensionRaycasts)(VehicleState& state) = nullptr;
-    void (*updateVehicles)(VehicleState& state, float timeStep, const PhysicsKit::Vec3& gravity) = nullptr;
+    // The raycasts cast into the buffer in the last pre-step, and one result per wheel.
+    uint32_t raycastCount = 0;
+    std::vector<PhysicsKit::VehicleWheelQueryResult> wheelQueryResults;
+    PhysicsKit::TireFrictionPairs tireFriction;
+    void (*suspensionRaycasts)(VehicleState& state) = &VehicleSuspensionRaycasts;
+    void (*updateVehicles)(VehicleState& state, float timeStep, const PhysicsKit::Vec3& gravity) = &VehicleUpdates;
 
     void MarkDirty(int vehicle) { dirty[(vehicle >> 5) & 7] |= 1u << (vehicle & 31); }
     bool IsDirty(int vehicle) const { return (dirty[(vehicle >> 5) & 7] >> (vehicle & 31)) & 1u; }
 };
 VehicleState& GetVehicleState();
 void UpdateVehicles(float timeStep);
+
+// What a joint's solver applied to its first body in the last step.
+void GetJointConstraintForce(const PhysicsKit::Joint& joint, Vector3f& linear, Vector3f& torque);

@@ -203,6 +203,8 @@ void PhysicsManager::ReleaseScene()
     ReleaseClothScene();
     if (g_Scene == nullptr)
         return;
+    // The vehicles' bodies go with the scene: their lists, buffers and results too.
+    GetVehicleState() = VehicleState();
     g_Scene->release();
     g_Scene = nullptr;
 }
