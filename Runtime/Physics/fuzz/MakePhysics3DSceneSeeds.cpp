@@ -1,12 +1,14 @@
 // Writes the whole-file seeds of 3D physics for the scene-file fuzz target: a bundle whose
 // "mainData" holds the global managers with a PhysicsManager (its default material set) and a
-// level of a camera, a floor and two bodies, with two physic materials. The program writes the
-// bundle into a scratch folder and copies "mainData" to the path given.
+// level of a camera, a floor and two bodies, with two physic materials; with "meshes" the level
+// also holds two meshes and mesh colliders over them (a concave floor and a convex body). The
+// program writes the bundle into a scratch folder and copies "mainData" to the path given.
 //
-//   fuzz_physics3d_scene_seeds OUTPUT_FILE
+//   fuzz_physics3d_scene_seeds OUTPUT_FILE [meshes]
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "Classes/LinkedRegistrations.h"
@@ -19,6 +21,8 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -28,6 +32,19 @@
 
 namespace
 {
+bool g_WithMeshes = false;
+
+Mesh* MakeMesh(const char* name, const std::vector<Vector3f>& points, const std::vector<uint16_t>& indices)
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    mesh->SetName(name);
+    mesh->SetVertices(points.data(), int(points.size()));
+    mesh->SetSubMeshCount(1, false);
+    mesh->SetTrianglesU16(indices.data(), int(indices.size()), 0, kPrimitiveTriangles);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
 bool AddPhysicsLevel(SerializedFileWriter& scene, int64_t& local, SerializedFileWriter& shared, int32_t,
                      const std::vector<Object*>& managers, std::vector<Object*>& made, std::string&)
 {
@@ -78,7 +95,39 @@ bool AddPhysicsLevel(SerializedFileWriter& scene, int64_t& local, SerializedFile
     GameObject& child = CreateGameObjectWithComponents("Handle", "Transform", "Rigidbody", nullptr);
     child.FindTransform()->SetParent(crate.FindTransform());
     child.FindTransform()->SetLocalPosition(Vector3f(0, 0.5f, 0));
-    for (GameObject* go : {&cameraObject, &ball, &crate, &child})
+    std::vector<GameObject*> objects = {&cameraObject, &ball, &crate, &child};
+    if (g_WithMeshes)
+    {
+        std::vector<Vector3f> points;
+        std::vector<uint16_t> indices;
+        for (int z = 0; z < 5; ++z)
+            for (int x = 0; x < 5; ++x)
+                points.emplace_back(float(x * 2 - 4), 0.0f, float(z * 2 - 4));
+        for (int z = 0; z < 4; ++z)
+            for (int x = 0; x < 4; ++x)
+            {
+                const uint16_t a = uint16_t(z * 5 + x), b = uint16_t(a + 1), c = uint16_t(a + 5), d = uint16_t(c + 1);
+                indices.insert(indices.end(), {a, c, b, b, c, d});
+            }
+        Mesh* floorMesh = MakeMesh("Floor", points, indices);
+        Mesh* rockMesh = MakeMesh("Rock", {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)},
+                                  {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3});
+        for (Mesh* mesh : {floorMesh, rockMesh})
+        {
+            made.push_back(mesh);
+            scene.AddObject(local++, *mesh);
+        }
+        GameObject& floor = CreateGameObjectWithComponents("Floor", "Transform", "MeshCollider", nullptr);
+        floor.QueryComponent<MeshCollider>()->SetSharedMesh(floorMesh);
+        GameObject& rock = CreateGameObjectWithComponents("Rock", "Transform", "Rigidbody", "MeshCollider", nullptr);
+        rock.FindTransform()->SetLocalPosition(Vector3f(-1.5f, 2, 0));
+        rock.QueryComponent<MeshCollider>()->SetConvex(true);
+        rock.QueryComponent<MeshCollider>()->SetSharedMesh(rockMesh);
+        rock.QueryComponent<MeshCollider>()->SetMaterial(rubber);
+        objects.push_back(&floor);
+        objects.push_back(&rock);
+    }
+    for (GameObject* go : objects)
     {
         scene.AddObject(local++, *go);
         for (int i = 0; i < go->GetComponentCount(); ++i)
@@ -93,6 +142,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return 2;
+    g_WithMeshes = argc > 2 && std::string(argv[2]) == "meshes";
     ReferenceLinkedRegistrations();
     StartClassSystem(&CreateMessageHandler);
     InitializeMessageHandlerClasses();

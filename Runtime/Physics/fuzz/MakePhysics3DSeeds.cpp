@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/fuzz/FuzzPhysicsClasses.h"
@@ -43,5 +45,20 @@ int main(int argc, char** argv)
     collider->SetIsTrigger(true);
     collider->SetMaterial(material);
     FuzzWriteSelectedSeeds(folder, "collider", 3, *collider);
+    Mesh* mesh = Object::Produce<Mesh>();
+    const Vector3f points[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+    mesh->SetVertices(points, 4);
+    const uint16_t indices[12] = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+    mesh->SetSubMeshCount(1, false);
+    mesh->SetTrianglesU16(indices, 12, 0, kPrimitiveTriangles);
+    MeshCollider* meshCollider = Object::Produce<MeshCollider>();
+    meshCollider->Reset();
+    meshCollider->SetConvex(true);
+    meshCollider->SetSharedMesh(mesh);
+    meshCollider->SetMaterial(material);
+    FuzzWriteSelectedSeeds(folder, "meshcollider", 4, *meshCollider);
+    meshCollider->SetConvex(false);
+    meshCollider->SetSharedMesh(PPtr<Mesh>());
+    FuzzWriteSelectedSeeds(folder, "meshcollider-concave", 4, *meshCollider);
     return 0;
 }

@@ -1,5 +1,5 @@
-// Fuzz target of the stored 3D physics classes. Input: byte 0 picks the class (byte / 3 % 4:
-// physics settings, physic material, rigid body, collider) and the read (byte % 3: native stream,
+// Fuzz target of the stored 3D physics classes. Input: byte 0 picks the class (byte / 3 % 5:
+// physics settings, physic material, rigid body, collider, mesh collider) and the read (byte % 3: native stream,
 // byte-swapped stream, converting read over the class's own tree); the rest is the stored object.
 // After the read and the consistency check the object joins a small scene (a box falling on a
 // floor) as the engine would use it, the scene steps once on the job workers, and all is destroyed.
@@ -11,6 +11,8 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/fuzz/StoredComponentFuzz.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsAdapters.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -27,6 +29,7 @@ enum Which
     kMaterial,
     kRigidbody,
     kCollider,
+    kMeshCollider,
     kWhichCount,
 };
 
@@ -37,6 +40,7 @@ Object* Make(int which)
         case kSettings: return Object::Produce<PhysicsManager>();
         case kMaterial: return Object::Produce<PhysicMaterial>();
         case kRigidbody: return Object::Produce<Rigidbody>();
+        case kMeshCollider: return Object::Produce<MeshCollider>();
         default: return Object::Produce<TFuzzBoxCollider>();
     }
 }
@@ -53,6 +57,8 @@ void StepOnce()
 }
 
 PhysicsManager* g_Settings = nullptr;
+// A closed tetrahedron: a hull and a triangle mesh alike.
+Mesh* g_Mesh = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -63,6 +69,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_Settings->Reset();
     SetManagerPtrByIndex(kPhysicsManagerSlot, g_Settings);
     g_Settings->Awake(0);
+    g_Mesh = Object::Produce<Mesh>();
+    const Vector3f points[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+    g_Mesh->SetVertices(points, 4);
+    const uint16_t indices[12] = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+    g_Mesh->SetSubMeshCount(1, false);
+    g_Mesh->SetTrianglesU16(indices, 12, 0, kPrimitiveTriangles);
     return 0;
 }
 
@@ -128,6 +140,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             rigidbody.AddForce(Vector3f(1, 2, 3), rigidbody.GetConstraints() & 7);
             StepOnce();
             rigidbody.SetIsKinematic(!rigidbody.GetIsKinematic());
+            StepOnce();
+            break;
+        }
+        case kMeshCollider:
+        {
+            // Whatever mesh the record named, then the tetrahedron, convex or not, under a body
+            // that turns kinematic: the concave refusals queue their messages for the step.
+            MeshCollider& collider = static_cast<MeshCollider&>(*object);
+            Rigidbody& body = AddNew<Rigidbody>(holder);
+            Attach(holder, collider);
+            StepOnce();
+            collider.SetSharedMesh(g_Mesh);
+            StepOnce();
+            collider.SetConvex(!collider.GetConvex());
+            body.SetIsKinematic(true);
+            StepOnce();
+            collider.SetIsTrigger(!collider.GetIsTrigger());
+            holder.GetTransform().SetLocalScale(Vector3f(1, -2, 1));
             StepOnce();
             break;
         }
