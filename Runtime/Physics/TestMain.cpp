@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Physics/PhysicsStartup.h"
+#include "Runtime/Particles/ParticlesStartup.h"
 #include "Runtime/Physics/PhysicsTestSupport.h"
 
 VELTO_IMPLEMENT_CLASS(TTestCollider)
@@ -191,6 +192,8 @@ int main(int argc, char** argv)
 {
     KeepRegistrationsLinked({&RegisterClass_TimeManager});
     LinkPhysicsClasses();
+    // The ray interface's callers: particle world collision.
+    LinkParticleClasses();
     RegisterPhysicsTestClasses();
     StartClassSystemWithModules();
     // After the memory manager's start, which the workers read.
