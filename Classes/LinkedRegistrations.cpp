@@ -87,6 +87,7 @@ void RegisterModule_ParticleSystem();
 void RegisterBindings_ParticleSystem();
 void LinkGameUnits();
 void LinkGUIWindowSample();
+void LinkFallingBodySample();
 void RegisterUILibrary();
 void RegisterPathTerrainClasses();
 
@@ -173,8 +174,8 @@ Entry volatile g_Entries[] = {
     &RegisterClass_GUITexture, &RegisterClass_GUILayer, &RegisterBindings_GUIElement, &RegisterBindings_GUI,
     // The game's script classes, in its own image.
     &LinkGameUnits,
-    // The GUI sample level's script.
-    &LinkGUIWindowSample,
+    // The GUI sample level's script and the falling-bodies level's.
+    &LinkGUIWindowSample, &LinkFallingBodySample,
     // The OpenGL ES device.
     &RegisterGLESDevice,
     // The Metal device (made only when the rendering API choice finds Metal: on Linux, the

@@ -1,11 +1,11 @@
 // velto_write_data_folder: writes the smallest bundle the player starts on.
 //
-//   velto_write_data_folder [--without-main-data] [--gui-sample] [--scene NAME [--light L] [--shadows-off]]
-//                           [--identifier ID] BUNDLE_FOLDER
+//   velto_write_data_folder [--without-main-data] [--gui-sample | --falling-bodies | --scene NAME [--light L]
+//                           [--shadows-off]] [--identifier ID] BUNDLE_FOLDER
 //
 // --gui-sample writes the GUI sample level (Tools/DataFolder/GUISampleScene.h) in place of the
-// first scene; --scene a lit level of Tools/DataFolder/LitScenes.h ("vertex-lit", "shadowed",
-// "probe-lit"),
+// first scene; --falling-bodies the falling-bodies level (Tools/DataFolder/FallingBodiesScene.h);
+// --scene a lit level of Tools/DataFolder/LitScenes.h ("vertex-lit", "shadowed", "probe-lit"),
 // with --light one of the shadowed scene's lights ("directional", "spot", "point") and
 // --shadows-off its quality settings without shadows.
 // The player then runs with: velto-player -bundlePath BUNDLE_FOLDER
@@ -15,6 +15,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "Classes/FallingBodySample.h"
 #include "Classes/GUIWindowSample.h"
 #include "Classes/LinkedRegistrations.h"
 #include "Platform/Managed/ManagedRuntime.h"
@@ -22,6 +23,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Tools/DataFolder/DataFolderWriter.h"
+#include "Tools/DataFolder/FallingBodiesScene.h"
 #include "Tools/DataFolder/GUISampleScene.h"
 #include "Tools/DataFolder/LitScenes.h"
 
@@ -29,8 +31,8 @@ namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, "usage: velto_write_data_folder [--without-main-data] [--gui-sample] "
-                         "[--scene NAME [--light L] [--shadows-off]] [--identifier ID] BUNDLE_FOLDER\n");
+    std::fprintf(stderr, "usage: velto_write_data_folder [--without-main-data] [--gui-sample | --falling-bodies | "
+                         "--scene NAME [--light L] [--shadows-off]] [--identifier ID] BUNDLE_FOLDER\n");
     return 2;
 }
 } // namespace
@@ -41,6 +43,7 @@ int main(int argc, char** argv)
     std::string folder;
     bool sample = false;
     LitSceneOptions lit;
+    bool fallingBodies = false;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--without-main-data") == 0)
@@ -53,6 +56,8 @@ int main(int argc, char** argv)
             lit.light = argv[++i];
         else if (std::strcmp(argv[i], "--shadows-off") == 0)
             lit.shadowsOff = true;
+        else if (std::strcmp(argv[i], "--falling-bodies") == 0)
+            fallingBodies = true;
         else if (std::strcmp(argv[i], "--identifier") == 0 && i + 1 < argc)
             options.bundleIdentifier = argv[++i];
         else if (argv[i][0] != '-' && folder.empty())
@@ -60,11 +65,12 @@ int main(int argc, char** argv)
         else
             return Usage();
     }
-    if (folder.empty() || (sample && !lit.scene.empty()))
+    if (folder.empty() || int(sample) + int(fallingBodies) + int(!lit.scene.empty()) > 1)
         return Usage();
     // The same classes as the player: its table of registration entries is linked here too.
     ReferenceLinkedRegistrations();
     LinkGUIWindowSample();
+    LinkFallingBodySample();
     StartClassSystem(&CreateMessageHandler);
     InitializeMessageHandlerClasses();
     // Script objects (the built-in GUI skin, the sample's component) are made over the images the
@@ -75,32 +81,31 @@ int main(int argc, char** argv)
     const char* arguments[] = {""};
     InitializeScriptingRuntime(scratch, scratch, 1, arguments);
     std::vector<std::string> images = {kManagedEngineImageName};
-    if (sample)
+    if (sample || fallingBodies)
         images.push_back(kSampleScriptImage);
     for (const std::string& image : images)
         ManagedWriteImageFile(scratch, image.c_str());
     MonoManager* manager = Object::Produce<MonoManager>();
     manager->GetAssemblyNames() = images;
     manager->Awake(0);
-    if (sample)
-    {
-        DataFolderOptions withSample = GUISampleDataFolderOptions();
-        withSample.withoutMainData = options.withoutMainData;
+    // A chosen level's options, keeping the switches given for the folder itself.
+    auto useLevel = [&options](DataFolderOptions level) {
+        level.withoutMainData = options.withoutMainData;
         if (options.bundleIdentifier != DataFolderOptions().bundleIdentifier)
-            withSample.bundleIdentifier = options.bundleIdentifier;
-        options = withSample;
-    }
-
+            level.bundleIdentifier = options.bundleIdentifier;
+        options = level;
+    };
     std::string error;
     bool written = true;
-    if (!lit.scene.empty())
+    if (sample)
+        useLevel(GUISampleDataFolderOptions());
+    else if (fallingBodies)
+        useLevel(FallingBodiesDataFolderOptions());
+    else if (!lit.scene.empty())
     {
         DataFolderOptions withScene;
         written = LitSceneDataFolderOptions(lit, withScene, error);
-        withScene.withoutMainData = options.withoutMainData;
-        if (options.bundleIdentifier != DataFolderOptions().bundleIdentifier)
-            withScene.bundleIdentifier = options.bundleIdentifier;
-        options = withScene;
+        useLevel(withScene);
     }
     written = written && WriteMinimalDataFolder(folder, options, error);
     if (!written)
