@@ -20,6 +20,13 @@
 #include "Runtime/IMGUI/GUILayer.h"
 #include "Runtime/IMGUI/GUITexture.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Physics/IPhysics.h"
+#include "Runtime/Physics/IRaycast.h"
+#include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsRegistration.h"
+#include "Runtime/Physics/PhysicsStartup.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DStartup.h"
@@ -874,6 +881,55 @@ TEST_F(MouseEventsCameraTest, ACameraMissingAColliderClearsTheHitOnlyWhenItClear
         DestroyPhysics2DModule();
     SetManagerPtrByIndex(kPhysics2DSettingsSlot, nullptr);
     DeleteObject(settings);
+}
+
+TEST_F(MouseEventsCameraTest, ACameraPicksAMeshColliderOfTheRealSceneForMouseEvents)
+{
+    LinkPhysicsClasses();
+    ASSERT_NE(nullptr, GetPhysicsScene());
+    IRaycast* const savedRaycast = ::GetIRaycast();
+    ::IPhysics* const savedPhysics = ::GetIPhysics();
+    CreatePhysicsModule();
+    PhysicsManager::CreateRaycastInterface();
+    ::PhysicsManager* manager = ::Object::Produce<::PhysicsManager>();
+    manager->Reset();
+    SetManagerPtrByIndex(kPhysicsManagerSlot, manager);
+    manager->Awake(0);
+    ::Mesh* cube = ::Object::Produce<::Mesh>();
+    const Vector3f points[8] = {Vector3f(-1, -1, -1), Vector3f(1, -1, -1), Vector3f(1, 1, -1), Vector3f(-1, 1, -1),
+                                Vector3f(-1, -1, 1),  Vector3f(1, -1, 1),  Vector3f(1, 1, 1),  Vector3f(-1, 1, 1)};
+    cube->SetVertices(points, 8);
+    const uint16_t indices[36] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                  2, 3, 7, 2, 7, 6, 1, 2, 6, 1, 6, 5, 0, 4, 7, 0, 7, 3};
+    cube->SetSubMeshCount(1, false);
+    cube->SetTrianglesU16(indices, 36, 0, kPrimitiveTriangles);
+    {
+        ::Camera& eye = NewCamera("Eye", 0, ~0u, false);
+        eye.SetEventMask(~0u);
+        eye.GetGameObject().GetTransform().SetPosition(Vector3f(0, 0, -10));
+        ::GameObject& target = CreateGameObjectWithComponents("Crate", "Transform", nullptr);
+        m_Objects.push_back(&target);
+        auto* collider = static_cast<::MeshCollider*>(
+            ::GameObject::AddComponentByClassID(target, ::MeshCollider::kClassID, nullptr));
+        ASSERT_NE(nullptr, collider);
+        collider->SetConvex(true);
+        collider->SetSharedMesh(cube);
+        Ref<GameObject>(static_cast<GameObject*>(GetScriptingObject(&target)))->AddComponent<MouseListener>();
+        // Over the crate in the window's middle, then pressed there, then off to the side.
+        EXPECT_EQ(Frame(100, 50, false, false), (std::vector<std::string>{"Crate:enter", "Crate:over"}));
+        EXPECT_EQ(Frame(100, 50, true, true), (std::vector<std::string>{"Crate:down", "Crate:over"}));
+        EXPECT_EQ(Frame(2, 2, false, false), (std::vector<std::string>{"Crate:up", "Crate:exit"}));
+    }
+    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+        DestroyGameObjectHierarchy(**it);
+    m_Objects.clear();
+    DeleteObject(cube);
+    SetManagerPtrByIndex(kPhysicsManagerSlot, nullptr);
+    DeleteObject(manager);
+    DestroyPhysicsModule();
+    if (savedPhysics)
+        CreatePhysicsModule();
+    ::SetIRaycast(savedRaycast);
 }
 
 } // namespace

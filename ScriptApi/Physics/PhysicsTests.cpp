@@ -5,7 +5,13 @@
 
 #include <cmath>
 
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/Foundation/Utilities/ModuleInterface.h"
+#include "Runtime/Physics/IRaycast.h"
+#include "ScriptApi/Camera/Camera.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -476,4 +482,30 @@ TEST_F(Physics2DScriptTest, DerivedAccessorsPreferTheRigidbody)
     collision->m_Rigidbody = nullptr;
     collision->m_Collider = Wrap<VE::Collider2D>(alone);
     EXPECT_EQ(Wrap<VE::GameObject>(alone.GetGameObject()), collision->get_gameObject().Get());
+}
+
+TEST_F(PhysicsScriptTest, CameraRaycastTryFindsAMeshColliderOfTheRealScene)
+{
+    IRaycast* const saved = GetIRaycast();
+    PhysicsManager::CreateRaycastInterface();
+    CameraRegistry::Create();
+    GetCameraRegistry().SetWindowRect(Rectf(0, 0, 800, 600));
+    GameObject& eye = CreateGameObjectWithComponents("Eye", "Transform", "Camera", nullptr);
+    Track(eye);
+    Ref<VE::Camera> camera(static_cast<VE::Camera*>(GetScriptingObject(eye.QueryComponent<::Camera>())));
+    GameObject& rock = CreateGameObjectWithComponents("Rock", "Transform", nullptr);
+    Track(rock);
+    rock.GetTransform().SetPosition(Vector3f(0, 0, 5));
+    rock.SetLayer(4);
+    AddCollider(rock, true);
+
+    const VE::Ray ahead{{0, 0, 0}, {0, 0, 1}};
+    EXPECT_EQ(static_cast<ManagedObject*>(camera->RaycastTry(ahead, 10, -1).Get()), GetScriptingObject(&rock));
+    // Short of it, beside it, or with its layer out of the camera's culling mask: nothing.
+    EXPECT_EQ(nullptr, camera->RaycastTry(ahead, 3, -1).Get());
+    EXPECT_EQ(nullptr, camera->RaycastTry({{5, 0, 0}, {0, 0, 1}}, 10, -1).Get());
+    eye.QueryComponent<::Camera>()->SetCullingMask(~(1u << 4));
+    EXPECT_EQ(nullptr, camera->RaycastTry(ahead, 10, -1).Get());
+    CameraRegistry::Destroy();
+    SetIRaycast(saved);
 }
