@@ -12,7 +12,14 @@
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Physics/IPhysics.h"
 #include "Runtime/Physics/IRaycast.h"
+#include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsRegistration.h"
+#include "Runtime/Physics/PhysicsStartup.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "UI/EventSystem/InputModules.h"
 #include "UI/EventSystem/Raycasters.h"
@@ -507,6 +514,62 @@ TEST_F(EventSystemTest, ThePhysicsRaycasterAsksTheModuleSlotThroughItsCamera)
     Ref<PhysicsRaycaster> blind = Make("Blind")->AddComponent<PhysicsRaycaster>();
     EXPECT_EQ(16777215, blind->get_depth());
     EXPECT_EQ(-1, blind->get_finalEventMask());
+}
+
+TEST_F(EventSystemTest, ThePhysicsRaycasterFindsAMeshColliderOfTheRealScene)
+{
+    LinkPhysicsClasses();
+    ASSERT_NE(nullptr, GetPhysicsScene());
+    IRaycast* const savedRaycast = GetIRaycast();
+    const bool ownModule = GetIPhysics() == nullptr;
+    CreatePhysicsModule();
+    PhysicsManager::CreateRaycastInterface();
+    ::PhysicsManager* manager = ::Object::Produce<::PhysicsManager>();
+    manager->Reset();
+    SetManagerPtrByIndex(kPhysicsManagerSlot, manager);
+    manager->Awake(0);
+    ::Mesh* cube = ::Object::Produce<::Mesh>();
+    const Vector3f points[8] = {Vector3f(-1, -1, -1), Vector3f(1, -1, -1), Vector3f(1, 1, -1), Vector3f(-1, 1, -1),
+                                Vector3f(-1, -1, 1),  Vector3f(1, -1, 1),  Vector3f(1, 1, 1),  Vector3f(-1, 1, 1)};
+    cube->SetVertices(points, 8);
+    const uint16_t indices[36] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                  2, 3, 7, 2, 7, 6, 1, 2, 6, 1, 6, 5, 0, 4, 7, 0, 7, 3};
+    cube->SetSubMeshCount(1, false);
+    cube->SetTrianglesU16(indices, 36, 0, kPrimitiveTriangles);
+    {
+        Ref<VeltoEngine::Camera> camera = MakeCamera("Eye", 0);
+        camera->get_transform()->set_position(VeltoEngine::Vector3(0, 0, -10));
+        Ref<PhysicsRaycaster> raycaster = camera->get_gameObject()->AddComponent<PhysicsRaycaster>();
+        Ref<ScriptGameObject> crate = Make("Crate");
+        ::GameObject& native = *static_cast<::GameObject*>(crate->m_CachedPtr);
+        native.GetTransform().SetPosition(Vector3f(0, 0, 0));
+        auto* collider = static_cast<::MeshCollider*>(
+            ::GameObject::AddComponentByClassID(native, ::MeshCollider::kClassID, nullptr));
+        ASSERT_NE(nullptr, collider);
+        collider->SetConvex(true);
+        collider->SetSharedMesh(cube);
+
+        // The pointer in the screen's middle meets the crate's near face, 9 in front of the camera.
+        Ref<ResultList> results = ManagedNew<ResultList>();
+        Ref<PointerEventData> data = ManagedNew<PointerEventData>(Ref<EventSystem>());
+        data->position = VeltoEngine::Vector2(568, 320);
+        raycaster->Raycast(data, results);
+        ASSERT_EQ(1, results->get_Count());
+        EXPECT_EQ(crate.Get(), (*results)[0].m_GameObject.Get());
+        EXPECT_NEAR(9.0f - 0.3f, (*results)[0].distance, 0.35f);
+        EXPECT_NEAR(-1.0f, (*results)[0].worldNormal.z, 1e-3f);
+        // At the screen's corner the ray passes it.
+        data->position = VeltoEngine::Vector2(4, 4);
+        raycaster->Raycast(data, results);
+        EXPECT_EQ(1, results->get_Count());
+        collider->SetSharedMesh(PPtr<::Mesh>());
+    }
+    DeleteObject(cube);
+    SetManagerPtrByIndex(kPhysicsManagerSlot, nullptr);
+    DeleteObject(manager);
+    if (ownModule)
+        DestroyPhysicsModule();
+    SetIRaycast(savedRaycast);
 }
 
 TEST_F(EventSystemTest, RaycasterListHoldsEachEnabledRaycasterOnce)
