@@ -100,7 +100,7 @@ protected:
         renderer = std::make_unique<TestClothRenderer>();
         renderer->mesh = mesh;
         renderer->root = &gameObject.GetTransform();
-        if (mesh)
+        if (mesh && mesh->GetVertexCount() != 0)
         {
             renderer->vertices.resize(mesh->GetVertexCount());
             mesh->GetVertices(renderer->vertices.data());
