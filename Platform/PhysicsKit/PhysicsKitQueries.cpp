@@ -127,6 +127,45 @@ void ForEachQueryShape(const SceneState& scene, uint32_t queryFlags, QueryFilter
 }
 } // namespace
 
+namespace
+{
+// The broad phase's tree walked down the ray within reach (which shrinks as hits are found), on
+// the caller's stack: no allocation and nothing shared, so workers may walk it at once.
+template<class Leaf>
+void WalkRay(const btDbvtNode* node, const btVector3& from, const btVector3& direction, const float& reach, Leaf& leaf)
+{
+    if (node == nullptr || !RayMeetsBox(from, direction, reach, node->volume.Mins(), node->volume.Maxs()))
+        return;
+    if (node->isleaf())
+    {
+        leaf(static_cast<const btCollisionObject*>(static_cast<btBroadphaseProxy*>(node->data)->m_clientObject));
+        return;
+    }
+    WalkRay(node->childs[0], from, direction, reach, leaf);
+    WalkRay(node->childs[1], from, direction, reach, leaf);
+}
+
+// Whether every shape of the actor sits in a broad-phase object: its solid shapes in its body's,
+// its triggers in their own (added together with the body).
+bool AllShapesListed(const ActorState& actor)
+{
+    return actor.body && actor.body->getBroadphaseHandle() &&
+           actor.shapes.size() == actor.solidShapes.size() + size_t(actor.triggerCount);
+}
+
+bool ShapeListed(const ActorState& actor, const ShapeState& shape)
+{
+    if (shape.IsTrigger())
+        return shape.triggerObject && shape.triggerObject->getBroadphaseHandle();
+    if (!actor.body || !actor.body->getBroadphaseHandle())
+        return false;
+    for (const ShapeState* solid : actor.solidShapes)
+        if (solid == &shape)
+            return true;
+    return false;
+}
+} // namespace
+
 bool Scene::raycast(const Vec3& origin, const Vec3& unitDirection, float distance, uint32_t queryFlags,
                     QueryFilterCallback& filter, QueryHit& hit) const
 {
@@ -135,16 +174,44 @@ bool Scene::raycast(const Vec3& origin, const Vec3& unitDirection, float distanc
         return false;
     const btVector3 from = ToBt(origin), direction = ToBt(unitDirection);
     bool found = false;
-    ForEachQueryShape(*m_State, queryFlags, filter, [&](const ShapeState& shape) {
+    float reach = length;
+    auto test = [&](const ShapeState& shape) {
+        if (shape.shape == nullptr || !filter.preFilter(*shape.shape))
+            return;
         QueryHit candidate;
-        if (RayOnShape(from, direction, found ? hit.distance : length, shape, ShapeWorldTransform(shape), candidate) &&
+        // Equal distances keep the shape met first.
+        if (RayOnShape(from, direction, reach, shape, ShapeWorldTransform(shape), candidate) &&
             (!found || candidate.distance < hit.distance))
         {
             hit = candidate;
             found = true;
+            reach = candidate.distance;
         }
-        return true;
-    });
+    };
+    // Candidates from the broad phase's two trees (moving and resting objects).
+    auto leaf = [&](const btCollisionObject* object) {
+        const ObjectInfo* info = static_cast<const ObjectInfo*>(object->getUserPointer());
+        if (info == nullptr || info->actor == nullptr || info->actor->scene != m_State ||
+            !ActorSelected(*info->actor, queryFlags))
+            return;
+        if (info->triggerShape)
+            test(*info->triggerShape);
+        else
+            for (const ShapeState* shape : info->actor->solidShapes)
+                test(*shape);
+    };
+    if (const btDbvtBroadphase* broadphase = m_State->broadphase)
+        for (const btDbvt& tree : broadphase->m_sets)
+            WalkRay(tree.m_root, from, direction, reach, leaf);
+    // Shapes no broad-phase object holds (scene-query-only shapes, bodies out of the world).
+    for (ActorState* actor : m_State->actors)
+    {
+        if (actor == nullptr || !ActorSelected(*actor, queryFlags) || AllShapesListed(*actor))
+            continue;
+        for (ShapeState* shape : actor->shapes)
+            if (shape && !ShapeListed(*actor, *shape))
+                test(*shape);
+    }
     return found;
 }
 
