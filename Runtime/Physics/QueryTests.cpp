@@ -124,17 +124,25 @@ TEST_F(QueryTest, BatchSegmentsReportTheirNearestSolidHit)
     EXPECT_EQ(body.GetInstanceID(), hits[1].rigidBodyOrColliderInstanceID);
     EXPECT_EQ(1, raycast->Intersect(segments, 3, hits, ~0u, true));
 
-    // Job workers ask at once while no step runs.
+    // Job workers ask at once while no step runs, batches and single rays alike.
     std::vector<std::thread> threads;
-    std::vector<int> counts(4, 0);
+    std::vector<int> counts(4, 0), rays(4, 0);
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             ParticleRayHit local[3];
             for (int i = 0; i < 200; ++i)
+            {
                 counts[size_t(t)] += raycast->Intersect(segments, 3, local, ~0u, false);
+                RaycastHit single;
+                rays[size_t(t)] += raycast->Raycast(Ray(Vector3f(0, 0, -3), Vector3f(0, 0, 1)), 10.0f, -1, single) &&
+                                   single.distance > 0.0f;
+            }
         });
     for (std::thread& thread : threads)
         thread.join();
-    for (int c : counts)
-        EXPECT_EQ(400, c);
+    for (int t = 0; t < 4; ++t)
+    {
+        EXPECT_EQ(400, counts[size_t(t)]);
+        EXPECT_EQ(200, rays[size_t(t)]);
+    }
 }
