@@ -212,9 +212,36 @@ void RebuildActorCollision(ActorState& actor)
             shape->triggerObject = nullptr;
         }
     }
-    actor.body->setCollisionShape(actor.compound ? static_cast<btCollisionShape*>(actor.compound) : actor.emptyShape);
+    actor.body->setCollisionShape(BodyShapeOf(actor));
     if (actor.IsDynamic())
         ApplyCCD(actor);
+}
+
+btCollisionShape* BodyShapeOf(const ActorState& actor)
+{
+    if (actor.compound == nullptr)
+        return actor.emptyShape;
+    // One solid shape at the body's own frame collides as itself: the library's pair algorithms
+    // for two compounds cost more than those of their children.
+    if (actor.solidShapes.size() == 1 && actor.compound->getNumChildShapes() == 1)
+    {
+        const btTransform& child = actor.compound->getChildTransform(0);
+        if (child.getOrigin() == btVector3(0.0f, 0.0f, 0.0f) && child.getBasis() == btMatrix3x3::getIdentity())
+            return actor.solidShapes[0]->collisionShape;
+    }
+    return actor.compound;
+}
+
+void RefreshBodyShape(ActorState& actor)
+{
+    btCollisionShape* shape = BodyShapeOf(actor);
+    if (actor.body->getCollisionShape() == shape)
+        return;
+    // The pairs' algorithms were made for the other shape.
+    if (actor.scene && actor.body->getBroadphaseHandle())
+        actor.scene->world->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
+            actor.body->getBroadphaseHandle(), actor.scene->world->getDispatcher());
+    actor.body->setCollisionShape(shape);
 }
 
 void UpdateTriggerPoses(ActorState& actor)
@@ -534,6 +561,7 @@ void RigidDynamic::setCMassLocalPose(const Pose& pose)
         actor.compound->updateChildTransform(int(i), toMassFrame * ToBt(actor.solidShapes[i]->localPose), false);
     if (actor.compound)
         actor.compound->recalculateLocalAabb();
+    RefreshBodyShape(actor);
     const btTransform body = BodyTransformOf(actor, actorPose);
     actor.body->setWorldTransform(body);
     actor.body->setInterpolationWorldTransform(body);
@@ -893,6 +921,7 @@ void Shape::setLocalPose(const Pose& pose)
     for (size_t i = 0; i < actor->solidShapes.size(); ++i)
         if (actor->solidShapes[i] == &shape)
             actor->compound->updateChildTransform(int(i), toMassFrame * ToBt(shape.localPose), true);
+    RefreshBodyShape(*actor);
     if (actor->scene)
         actor->scene->world->updateSingleAabb(actor->body);
     UpdateTriggerPoses(*actor);

@@ -273,6 +273,10 @@ btTransform BodyTransformOf(const ActorState& actor, const btTransform& actorPos
 btTransform ActorPoseOf(const ActorState& actor);
 // Rebuilds the compound and the trigger objects from the shape flags (out of the world).
 void RebuildActorCollision(ActorState& actor);
+// The body's collision shape: empty, its one solid shape when that sits at the body's frame, else
+// the compound; refreshed (with the body's pairs let go) when poses change it.
+btCollisionShape* BodyShapeOf(const ActorState& actor);
+void RefreshBodyShape(ActorState& actor);
 // Puts trigger objects where their actor and local pose say.
 void UpdateTriggerPoses(ActorState& actor);
 btCollisionShape* MakeCollisionShape(const Geometry& geometry);
