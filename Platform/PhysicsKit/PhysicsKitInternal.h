@@ -151,6 +151,8 @@ struct ActorState
     uint32_t positionIterations = 4, velocityIterations = 1;
     // A cloth actor's record (null for rigid actors).
     ClothState* cloth = nullptr;
+    // In its scene's world with a shape no broad-phase object holds (counted by the scene).
+    bool looseInScene = false;
     bool IsDynamic() const { return type == kActorRigidDynamic; }
     bool IsCloth() const { return type == kActorCloth; }
     bool IsKinematic() const { return (rigidBodyFlags & kRigidBodyKinematic) != 0; }
@@ -219,6 +221,8 @@ struct SceneState
     KitVector<ActorState*> actors;
     // Cloth actors, stepped after the rigid bodies; queries do not see them.
     KitVector<ActorState*> cloths;
+    // Actors in the world with shapes no broad-phase object holds: ray casts test those one by one.
+    int looseActors = 0;
     // Joints in the world's solver, and the breaks of the last step.
     KitVector<JointState*> joints;
     KitVector<ConstraintInfo> pendingBreaks;

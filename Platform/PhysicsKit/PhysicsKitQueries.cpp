@@ -203,9 +203,11 @@ bool Scene::raycast(const Vec3& origin, const Vec3& unitDirection, float distanc
     if (const btDbvtBroadphase* broadphase = m_State->broadphase)
         for (const btDbvt& tree : broadphase->m_sets)
             WalkRay(tree.m_root, from, direction, reach, leaf);
-    // Shapes no broad-phase object holds (scene-query-only shapes, bodies out of the world).
+    // Shapes no broad-phase object holds (scene-query-only shapes), counted as the actors enter.
     for (ActorState* actor : m_State->actors)
     {
+        if (m_State->looseActors == 0)
+            break;
         if (actor == nullptr || !ActorSelected(*actor, queryFlags) || AllShapesListed(*actor))
             continue;
         for (ShapeState* shape : actor->shapes)

@@ -254,10 +254,15 @@ void SceneState::AddActorObjects(ActorState& actor)
     for (ShapeState* shape : actor.shapes)
         if (shape->triggerObject)
             world->addCollisionObject(shape->triggerObject, group, mask);
+    // Solid shapes ride in the body's object and triggers in their own; any other shape does not.
+    actor.looseInScene = actor.shapes.size() != actor.solidShapes.size() + size_t(actor.triggerCount);
+    looseActors += actor.looseInScene ? 1 : 0;
 }
 
 void SceneState::RemoveActorObjects(ActorState& actor, const ShapeState* removedShape, bool actorRemoved)
 {
+    looseActors -= actor.looseInScene ? 1 : 0;
+    actor.looseInScene = false;
     for (ShapeState* shape : actor.shapes)
         if (shape->triggerObject && shape->triggerObject->getBroadphaseHandle())
         {
