@@ -858,6 +858,17 @@ Bounds3 getWorldBounds(const Geometry& geometry, const Pose& pose, float inflati
 // The nearest hit of a unit-direction ray on one shape's geometry at its world pose.
 bool raycast(const Vec3& origin, const Vec3& unitDirection, const Shape& shape, const Pose& worldPose,
              float distance, QueryHit& hit);
+// A shape's world frame made once for many rays (a batch's), as a rotation matrix (rows) and an
+// origin, and the ray on the shape at it when the caller has already kept the ray to the shape's
+// world box.
+struct ShapeFrame
+{
+    float basis[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Vec3 origin;
+};
+ShapeFrame getShapeWorldFrame(const Shape& shape);
+bool raycastInBox(const Vec3& origin, const Vec3& unitDirection, const Shape& shape, const ShapeFrame& frame,
+                  float distance, QueryHit& hit);
 } // namespace GeometryQuery
 
 // The shape's pose in the world: its actor's pose times its local pose.

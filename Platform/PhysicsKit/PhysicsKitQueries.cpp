@@ -79,14 +79,17 @@ btTransform ShapeWorldTransform(const ShapeState& shape)
 }
 
 bool RayOnShape(const btVector3& from, const btVector3& direction, float length, const ShapeState& shape,
-                const btTransform& world, QueryHit& hit)
+                const btTransform& world, QueryHit& hit, bool testBox = true)
 {
     if (shape.collisionShape == nullptr || shape.actor == nullptr || shape.actor->body == nullptr)
         return false;
-    btVector3 minimum, maximum;
-    shape.collisionShape->getAabb(world, minimum, maximum);
-    if (!RayMeetsBox(from, direction, length, minimum, maximum))
-        return false;
+    if (testBox)
+    {
+        btVector3 minimum, maximum;
+        shape.collisionShape->getAabb(world, minimum, maximum);
+        if (!RayMeetsBox(from, direction, length, minimum, maximum))
+            return false;
+    }
     const btVector3 to = from + direction * length;
     NearestPositiveHit result(length);
     btTransform fromTransform, toTransform;
@@ -276,6 +279,30 @@ bool raycast(const Vec3& origin, const Vec3& unitDirection, const Shape& shape, 
     if (length <= 0.0f || !IsFinite(origin) || !IsFinite(unitDirection) || !IsFinite(worldPose))
         return false;
     return RayOnShape(ToBt(origin), ToBt(unitDirection), length, shape.state(), ToBt(worldPose), hit);
+}
+
+ShapeFrame getShapeWorldFrame(const Shape& shape)
+{
+    ShapeFrame frame;
+    if (shape.state().actor == nullptr)
+        return frame;
+    const btTransform world = ShapeWorldTransform(shape.state());
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            frame.basis[row * 3 + column] = world.getBasis()[row][column];
+    frame.origin = FromBt(world.getOrigin());
+    return frame;
+}
+
+bool raycastInBox(const Vec3& origin, const Vec3& unitDirection, const Shape& shape, const ShapeFrame& frame,
+                  float distance, QueryHit& hit)
+{
+    const float length = ClampedLength(distance);
+    if (length <= 0.0f || !IsFinite(origin) || !IsFinite(unitDirection))
+        return false;
+    const float* b = frame.basis;
+    const btTransform world(btMatrix3x3(b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]), ToBt(frame.origin));
+    return RayOnShape(ToBt(origin), ToBt(unitDirection), length, shape.state(), world, hit, false);
 }
 } // namespace GeometryQuery
 } // namespace PhysicsKit

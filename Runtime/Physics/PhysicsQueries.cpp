@@ -87,7 +87,7 @@ namespace
 struct ShapeBox
 {
     PhysicsKit::Shape* shape;
-    PhysicsKit::Pose pose;
+    PhysicsKit::GeometryQuery::ShapeFrame frame;
     Vector3f minimum, maximum;
 };
 
@@ -125,7 +125,7 @@ int BatchRaycast(const ParticleRaySegment* segments, int segmentCount, ParticleR
     for (uint32_t i = 0; i < shapeCount; ++i)
     {
         boxes[i].shape = shapes[i];
-        boxes[i].pose = PhysicsKit::getShapeGlobalPose(*shapes[i]);
+        boxes[i].frame = PhysicsKit::GeometryQuery::getShapeWorldFrame(*shapes[i]);
         // The shape's own collision shape gives the box: nothing is made per query.
         const PhysicsKit::Bounds3 world = PhysicsKit::getShapeWorldBounds(*shapes[i]);
         boxes[i].minimum = FromKit(world.minimum) - grow;
@@ -156,8 +156,9 @@ int BatchRaycast(const ParticleRaySegment* segments, int segmentCount, ParticleR
             if (!BoxesMeet(centre - extent, centre + extent, boxes[i].minimum, boxes[i].maximum))
                 continue;
             PhysicsKit::QueryHit hit;
-            if (!PhysicsKit::GeometryQuery::raycast(ToKit(segment.start), ToKit(direction), *boxes[i].shape,
-                                                    boxes[i].pose, length, hit))
+            // The segment's box met the shape's: the kit skips its own box test.
+            if (!PhysicsKit::GeometryQuery::raycastInBox(ToKit(segment.start), ToKit(direction), *boxes[i].shape,
+                                                         boxes[i].frame, length, hit))
                 continue;
             const Collider* collider = static_cast<const Collider*>(boxes[i].shape->userData);
             if (collider == nullptr || collider->GetIsTrigger())
