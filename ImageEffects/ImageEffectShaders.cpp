@@ -1,0 +1,750 @@
+// The effect shaders. Every pass draws the full-screen quad of a blit; the fragment bodies are
+// written once in a GLSL subset both OpenGL ES levels accept through a few macros (IN, OUT, VARY,
+// TEX2D, FRAGCOLOR), as the built-in shaders are.
+#include "ImageEffects/ImageEffectShaders.h"
+
+#include <cstring>
+
+#include "ImageEffects/ImageEffectsLibrary.h"
+
+namespace
+{
+std::string StageText(bool es3, const char* vertex, const std::string& fragment)
+{
+    std::string t = es3 ? "!!GLES3\n#version 300 es\n#define IN in\n#define OUT out\n#define VARY in\n"
+                          "#define TEX2D texture\n#define VELTO_ES3 1\n"
+                        : "!!GLES\n#define IN attribute\n#define OUT varying\n#define VARY varying\n"
+                          "#define TEX2D texture2D\n";
+    t += "#ifdef VERTEX\n";
+    t += vertex;
+    t += "\n#endif\n#ifdef FRAGMENT\nprecision highp float;\n";
+    t += es3 ? "out highp vec4 velto_FragColor;\n#define FRAGCOLOR velto_FragColor\n" : "#define FRAGCOLOR gl_FragColor\n";
+    t += fragment;
+    t += "\n#endif\n";
+    return t;
+}
+
+std::string Programs(const char* vertex, const std::string& fragment)
+{
+    return std::string("Program \"vp\" { SubProgram \"gles3 \" { \"") + StageText(true, vertex, fragment) +
+           "\" } SubProgram \"gles \" { \"" + StageText(false, vertex, fragment) +
+           "\" } }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n";
+}
+
+const char* const kBlitVS = R"(IN highp vec4 _glesVertex;
+IN highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+OUT highp vec2 uv;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; uv = _glesMultiTexCoord0.xy; })";
+
+// The multi-tap blit hands each tap its own texture coordinate.
+const char* const kTapVS = R"(IN highp vec4 _glesVertex;
+IN highp vec4 _glesMultiTexCoord0;
+IN highp vec4 _glesMultiTexCoord1;
+IN highp vec4 _glesMultiTexCoord2;
+IN highp vec4 _glesMultiTexCoord3;
+uniform highp mat4 glstate_matrix_mvp;
+OUT highp vec2 uv;
+OUT highp vec2 uv1;
+OUT highp vec2 uv2;
+OUT highp vec2 uv3;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    uv = _glesMultiTexCoord0.xy; uv1 = _glesMultiTexCoord1.xy; uv2 = _glesMultiTexCoord2.xy; uv3 = _glesMultiTexCoord3.xy;
+})";
+
+const char* const kOverlay = "ZTest Always Cull Off ZWrite Off Fog { Mode Off }\n";
+
+// Declarations and functions every fragment body may use.
+const char* const kCommon = R"(uniform sampler2D _MainTex;
+uniform highp vec4 _MainTex_TexelSize;
+VARY highp vec2 uv;
+const highp vec3 kLum = vec3(0.2126, 0.7152, 0.0722);
+highp float Luminance(highp vec3 c) { return dot(c, kLum); }
+)";
+
+// A separable Gaussian of nine taps along a texel offset.
+const char* const kGauss = R"(highp vec4 Gauss9(sampler2D t, highp vec2 p, highp vec2 step)
+{
+    highp vec4 c = TEX2D(t, p) * 0.2270270;
+    c += (TEX2D(t, p + step * 1.3846154) + TEX2D(t, p - step * 1.3846154)) * 0.3162162;
+    c += (TEX2D(t, p + step * 3.2307692) + TEX2D(t, p - step * 3.2307692)) * 0.0702703;
+    return c;
+}
+highp vec4 Box4(sampler2D t, highp vec2 p, highp vec2 texel)
+{
+    return (TEX2D(t, p + texel * vec2(-0.5, -0.5)) + TEX2D(t, p + texel * vec2(0.5, -0.5)) +
+            TEX2D(t, p + texel * vec2(-0.5, 0.5)) + TEX2D(t, p + texel * vec2(0.5, 0.5))) * 0.25;
+}
+)";
+
+struct PassSpec
+{
+    std::string state;  // blend and colour-mask lines besides the overlay state
+    std::string body;   // uniforms and main()
+    bool taps = false;
+};
+
+std::string Compose(const char* name, const char* properties, const std::vector<PassSpec>& passes)
+{
+    std::string t = std::string("Shader \"") + name + "\" {\n";
+    t += std::string("Properties {\n_MainTex (\"Base\", 2D) = \"white\" { }\n") + properties + "}\n";
+    t += "SubShader {\n";
+    for (const PassSpec& p : passes)
+    {
+        const std::string fragment = std::string(kCommon) + kGauss + p.body;
+        t += "Pass {\n" + std::string(kOverlay) + p.state + Programs(p.taps ? kTapVS : kBlitVS, fragment) + "}\n";
+    }
+    t += "}\nFallback Off\n}\n";
+    return t;
+}
+
+PassSpec Copy() { return {"", "void main() { FRAGCOLOR = TEX2D(_MainTex, uv); }"}; }
+PassSpec Body(const char* body, const char* state = "") { return {state, body}; }
+
+ImageEffectShaderText Make(const char* name, const char* properties, std::vector<PassSpec> passes)
+{
+    return {name, int(passes.size()), Compose(name, properties, passes)};
+}
+
+// Bloom's blending and downsampling: 0 screen blend and 1 additive blend of the bloom over the
+// colour buffer, 2 and 6 four-tap downsamples, 3 and 7 the flare mask (into a new target and in
+// place), 9 additive with intensity, 10 a screen blend onto what the target holds.
+ImageEffectShaderText BlendForBloom()
+{
+    const char* screen = R"(uniform sampler2D _ColorBuffer;
+uniform highp float _Intensity;
+void main()
+{
+    highp vec4 b = TEX2D(_MainTex, uv) * _Intensity;
+    highp vec4 c = TEX2D(_ColorBuffer, uv);
+    FRAGCOLOR = 1.0 - (1.0 - clamp(b, 0.0, 1.0)) * (1.0 - c);
+})";
+    const char* add = R"(uniform sampler2D _ColorBuffer;
+uniform highp float _Intensity;
+void main() { FRAGCOLOR = TEX2D(_ColorBuffer, uv) + TEX2D(_MainTex, uv) * _Intensity; })";
+    const char* down = "void main() { FRAGCOLOR = Box4(_MainTex, uv, _MainTex_TexelSize.xy); }";
+    const char* mask = R"(uniform sampler2D _ColorBuffer;
+void main() { FRAGCOLOR = TEX2D(_MainTex, uv) * TEX2D(_ColorBuffer, uv); })";
+    const char* maskOnly = R"(uniform sampler2D _ColorBuffer;
+void main() { FRAGCOLOR = TEX2D(_ColorBuffer, uv); })";
+    const char* addScaled = R"(uniform highp float _Intensity;
+void main() { FRAGCOLOR = TEX2D(_MainTex, uv) * _Intensity; })";
+    return Make("Hidden/BlendForBloom",
+                "_ColorBuffer (\"Color\", 2D) = \"black\" { }\n",
+                {Body(screen), Body(add), Body(down), Body(mask), Copy(), Copy(), Body(down),
+                 Body(maskOnly, "Blend DstColor Zero\n"), Copy(), Body(addScaled, "Blend One One\n"),
+                 Body("void main() { FRAGCOLOR = TEX2D(_MainTex, uv); }", "Blend One OneMinusSrcColor\n")});
+}
+
+// Bright pass: 0 a scalar threshold, 1 a colour threshold; what is left above it, kept in hue.
+ImageEffectShaderText BrightPass()
+{
+    const char* pass = R"(uniform highp vec4 _Threshhold;
+void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    FRAGCOLOR = vec4(max(c.rgb - _Threshhold.rgb, vec3(0.0)), c.a);
+})";
+    return Make("Hidden/BrightPassFilter2", "", {Body(pass), Body(pass)});
+}
+
+// Blur and stretched flares: 1 a stretch along the offsets, 2 the flare bright pass with tint and
+// saturation, 3 a short vertical smoothing, 4 the separable Gaussian.
+ImageEffectShaderText BlurAndFlares()
+{
+    const char* stretch = R"(uniform highp vec4 _Offsets;
+uniform highp float _StretchWidth;
+void main()
+{
+    highp vec2 d = _Offsets.xy;
+    highp vec4 c = TEX2D(_MainTex, uv);
+    for (int i = 1; i <= 3; ++i)
+    {
+        highp float f = float(i);
+        c = max(c, (TEX2D(_MainTex, uv + d * f) + TEX2D(_MainTex, uv - d * f)) * (0.5 - 0.1 * f));
+    }
+    FRAGCOLOR = c;
+})";
+    const char* flare = R"(uniform highp vec4 _Threshhold;
+uniform highp vec4 _TintColor;
+uniform highp float _Saturation;
+void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    highp vec3 bright = max(c.rgb - vec3(_Threshhold.x), vec3(0.0)) * _Threshhold.y;
+    highp float l = Luminance(bright);
+    bright = mix(vec3(l), bright, _Saturation);
+    FRAGCOLOR = vec4(bright * _TintColor.rgb, 1.0);
+})";
+    const char* smooth = R"(void main()
+{
+    highp vec2 s = vec2(0.0, _MainTex_TexelSize.y);
+    FRAGCOLOR = (TEX2D(_MainTex, uv - s) + TEX2D(_MainTex, uv) * 2.0 + TEX2D(_MainTex, uv + s)) * 0.25;
+})";
+    const char* gauss = R"(uniform highp vec4 _Offsets;
+void main() { FRAGCOLOR = Gauss9(_MainTex, uv, _Offsets.xy); })";
+    return Make("Hidden/BlurAndFlares", "", {Copy(), Body(stretch), Body(flare), Body(smooth), Body(gauss)});
+}
+
+// Four ghosts: the picture mirrored through the centre at four scales, each with its tint.
+ImageEffectShaderText LensFlareCreate()
+{
+    const char* ghosts = R"(uniform highp vec4 colorA;
+uniform highp vec4 colorB;
+uniform highp vec4 colorC;
+uniform highp vec4 colorD;
+void main()
+{
+    highp vec2 m = 1.0 - uv;
+    highp vec2 c = vec2(0.5);
+    highp vec4 g = TEX2D(_MainTex, (m - c) * 0.5 + c) * colorA;
+    g += TEX2D(_MainTex, (m - c) * 0.8 + c) * colorB;
+    g += TEX2D(_MainTex, (m - c) * 1.2 + c) * colorC;
+    g += TEX2D(_MainTex, (m - c) * 1.6 + c) * colorD;
+    FRAGCOLOR = g;
+})";
+    return Make("Hidden/LensFlareCreate", "", {Body(ghosts, "Blend One One\n")});
+}
+
+// The deprecated bloom's single-pass helpers.
+ImageEffectShaderText SeparableBlurPlus()
+{
+    return Make("Hidden/SeparableBlurPlus", "",
+                {Body("uniform highp vec4 _Offsets;\nvoid main() { FRAGCOLOR = Gauss9(_MainTex, uv, _Offsets.xy); }")});
+}
+ImageEffectShaderText EdgeFade()
+{
+    const char* fade = R"(uniform highp float _Intensity;
+void main()
+{
+    highp vec2 d = abs(uv - 0.5) * 2.0;
+    highp float f = clamp(1.0 - max(d.x, d.y), 0.0, 1.0);
+    FRAGCOLOR = TEX2D(_MainTex, uv) * mix(1.0, f, _Intensity);
+})";
+    return Make("Hidden/EdgeFade", "", {Body(fade)});
+}
+ImageEffectShaderText BlendOneOne()
+{
+    return Make("Hidden/BlendOneOne", "",
+                {Body("uniform highp float _Intensity;\nvoid main() { FRAGCOLOR = TEX2D(_MainTex, uv) * _Intensity; }",
+                      "Blend One One\n")});
+}
+ImageEffectShaderText BrightPassMasked()
+{
+    const char* pass = R"(uniform highp vec4 _Threshhold;
+uniform highp float useSrcAlphaAsMask;
+void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    highp float mask = mix(1.0, c.a, useSrcAlphaAsMask);
+    FRAGCOLOR = vec4(max(c.rgb - vec3(_Threshhold.x), vec3(0.0)) * _Threshhold.y * mask, c.a);
+})";
+    return Make("Hidden/BrightPassFilter", "", {Body(pass)});
+}
+
+// The optimized bloom: 0 composite, 1 bright downsample, 2/3 vertical/horizontal blur, 4/5 the
+// alternate (wider, flatter) kernel.
+ImageEffectShaderText FastBloom()
+{
+    const char* composite = R"(uniform sampler2D _Bloom;
+uniform highp vec4 _Parameter;
+void main() { FRAGCOLOR = TEX2D(_MainTex, uv) + TEX2D(_Bloom, uv) * _Parameter.w; })";
+    const char* down = R"(uniform highp vec4 _Parameter;
+void main()
+{
+    highp vec4 c = Box4(_MainTex, uv, _MainTex_TexelSize.xy);
+    FRAGCOLOR = vec4(max(c.rgb - vec3(_Parameter.z), vec3(0.0)), c.a);
+})";
+    const char* vertical = R"(uniform highp vec4 _Parameter;
+void main() { FRAGCOLOR = Gauss9(_MainTex, uv, vec2(0.0, _MainTex_TexelSize.y * _Parameter.x)); })";
+    const char* horizontal = R"(uniform highp vec4 _Parameter;
+void main() { FRAGCOLOR = Gauss9(_MainTex, uv, vec2(_MainTex_TexelSize.x * _Parameter.x, 0.0)); })";
+    const char* vertical2 = R"(uniform highp vec4 _Parameter;
+void main()
+{
+    highp vec2 s = vec2(0.0, _MainTex_TexelSize.y * _Parameter.x);
+    FRAGCOLOR = (TEX2D(_MainTex, uv - s * 2.0) + TEX2D(_MainTex, uv - s) + TEX2D(_MainTex, uv) +
+                 TEX2D(_MainTex, uv + s) + TEX2D(_MainTex, uv + s * 2.0)) * 0.2;
+})";
+    const char* horizontal2 = R"(uniform highp vec4 _Parameter;
+void main()
+{
+    highp vec2 s = vec2(_MainTex_TexelSize.x * _Parameter.x, 0.0);
+    FRAGCOLOR = (TEX2D(_MainTex, uv - s * 2.0) + TEX2D(_MainTex, uv - s) + TEX2D(_MainTex, uv) +
+                 TEX2D(_MainTex, uv + s) + TEX2D(_MainTex, uv + s * 2.0)) * 0.2;
+})";
+    return Make("Hidden/FastBloom", "_Bloom (\"Bloom\", 2D) = \"black\" { }\n",
+                {Body(composite), Body(down), Body(vertical), Body(horizontal), Body(vertical2), Body(horizontal2)});
+}
+
+// The optimized blur: 0 downsample, 1/2 vertical/horizontal Gaussian, 3/4 the alternate kernel.
+// The parameter's x is the spread in texels (its y the same, negated).
+ImageEffectShaderText FastBlur()
+{
+    const char* down = "void main() { FRAGCOLOR = Box4(_MainTex, uv, _MainTex_TexelSize.xy); }";
+    const char* vertical = R"(uniform highp vec4 _Parameter;
+void main() { FRAGCOLOR = Gauss9(_MainTex, uv, vec2(0.0, _MainTex_TexelSize.y * _Parameter.x * 0.5)); })";
+    const char* horizontal = R"(uniform highp vec4 _Parameter;
+void main() { FRAGCOLOR = Gauss9(_MainTex, uv, vec2(_MainTex_TexelSize.x * _Parameter.x * 0.5, 0.0)); })";
+    const char* vertical2 = R"(uniform highp vec4 _Parameter;
+void main()
+{
+    highp vec2 s = vec2(0.0, _MainTex_TexelSize.y * _Parameter.x * 0.5);
+    FRAGCOLOR = (TEX2D(_MainTex, uv - s) + TEX2D(_MainTex, uv) + TEX2D(_MainTex, uv + s)) / 3.0;
+})";
+    const char* horizontal2 = R"(uniform highp vec4 _Parameter;
+void main()
+{
+    highp vec2 s = vec2(_MainTex_TexelSize.x * _Parameter.x * 0.5, 0.0);
+    FRAGCOLOR = (TEX2D(_MainTex, uv - s) + TEX2D(_MainTex, uv) + TEX2D(_MainTex, uv + s)) / 3.0;
+})";
+    return Make("Hidden/FastBlur", "", {Body(down), Body(vertical), Body(horizontal), Body(vertical2), Body(horizontal2)});
+}
+
+// The cone blur: the average of the four taps the multi-tap blit places.
+ImageEffectShaderText ConeTap()
+{
+    PassSpec p{"", R"(VARY highp vec2 uv1;
+VARY highp vec2 uv2;
+VARY highp vec2 uv3;
+void main()
+{
+    FRAGCOLOR = (TEX2D(_MainTex, uv) + TEX2D(_MainTex, uv1) + TEX2D(_MainTex, uv2) + TEX2D(_MainTex, uv3)) * 0.25;
+})", true};
+    return Make("Hidden/BlurEffectConeTap", "", {p});
+}
+
+// Curves: each channel looked up in its row of the 256 x 4 curve texture, then saturation.
+ImageEffectShaderText CurvesSimple()
+{
+    const char* body = R"(uniform sampler2D _RgbTex;
+uniform highp float _Saturation;
+void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    highp vec3 r = vec3(TEX2D(_RgbTex, vec2(c.r, 0.5 / 4.0)).r, TEX2D(_RgbTex, vec2(c.g, 1.5 / 4.0)).r,
+                        TEX2D(_RgbTex, vec2(c.b, 2.5 / 4.0)).r);
+    highp float l = Luminance(r);
+    FRAGCOLOR = vec4(mix(vec3(l), r, _Saturation), c.a);
+})";
+    return Make("Hidden/ColorCorrectionCurvesSimple", "_RgbTex (\"Curves\", 2D) = \"white\" { }\n", {Body(body)});
+}
+ImageEffectShaderText CurvesDepth()
+{
+    const char* body = R"(uniform sampler2D _RgbTex;
+uniform sampler2D _ZCurve;
+uniform sampler2D _RgbDepthTex;
+uniform highp sampler2D _CameraDepthTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp float _Saturation;
+void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    highp float d = 1.0 / (_ZBufferParams.x * TEX2D(_CameraDepthTexture, uv).r + _ZBufferParams.y);
+    highp float z = TEX2D(_ZCurve, vec2(d, 0.5)).r;
+    highp vec3 nearC = vec3(TEX2D(_RgbTex, vec2(c.r, 0.125)).r, TEX2D(_RgbTex, vec2(c.g, 0.375)).r,
+                            TEX2D(_RgbTex, vec2(c.b, 0.625)).r);
+    highp vec3 farC = vec3(TEX2D(_RgbDepthTex, vec2(c.r, 0.125)).r, TEX2D(_RgbDepthTex, vec2(c.g, 0.375)).r,
+                           TEX2D(_RgbDepthTex, vec2(c.b, 0.625)).r);
+    highp vec3 r = mix(nearC, farC, z);
+    highp float l = Luminance(r);
+    FRAGCOLOR = vec4(mix(vec3(l), r, _Saturation), c.a);
+})";
+    return Make("Hidden/ColorCorrectionCurves",
+                "_RgbTex (\"Curves\", 2D) = \"white\" { }\n_ZCurve (\"Z\", 2D) = \"white\" { }\n"
+                "_RgbDepthTex (\"Far curves\", 2D) = \"white\" { }\n",
+                {Body(body)});
+}
+ImageEffectShaderText Selective()
+{
+    const char* body = R"(uniform highp vec4 selColor;
+uniform highp vec4 targetColor;
+void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    highp float near = clamp(1.0 - length(c.rgb - selColor.rgb) * 4.0, 0.0, 1.0);
+    FRAGCOLOR = vec4(mix(c.rgb, targetColor.rgb, near), c.a);
+})";
+    return Make("Hidden/ColorCorrectionSelective", "", {Body(body)});
+}
+
+// The 3D lookup: 0 in gamma space, 1 with the colour taken to gamma and back around the lookup.
+// Levels without volume textures sample nothing (the effect passes frames through there).
+ImageEffectShaderText Lookup3D()
+{
+    const char* gamma = R"(#ifdef VELTO_ES3
+uniform highp sampler3D _ClutTex;
+#endif
+uniform highp float _Scale;
+uniform highp float _Offset;
+void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+#ifdef VELTO_ES3
+    c.rgb = texture(_ClutTex, clamp(c.rgb, 0.0, 1.0) * _Scale + _Offset).rgb;
+#endif
+    FRAGCOLOR = c;
+})";
+    const char* linear = R"(#ifdef VELTO_ES3
+uniform highp sampler3D _ClutTex;
+#endif
+uniform highp float _Scale;
+uniform highp float _Offset;
+void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+#ifdef VELTO_ES3
+    highp vec3 g = pow(clamp(c.rgb, 0.0, 1.0), vec3(1.0 / 2.2));
+    c.rgb = pow(texture(_ClutTex, g * _Scale + _Offset).rgb, vec3(2.2));
+#endif
+    FRAGCOLOR = c;
+})";
+    return Make("Hidden/ColorCorrection3DLut", "_ClutTex (\"Lookup\", 3D) = \"\" { }\n", {Body(gamma), Body(linear)});
+}
+
+ImageEffectShaderText Ramp()
+{
+    const char* body = R"(uniform sampler2D _RampTex;
+void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    FRAGCOLOR = vec4(TEX2D(_RampTex, vec2(c.r, 0.5)).r, TEX2D(_RampTex, vec2(c.g, 0.5)).g,
+                     TEX2D(_RampTex, vec2(c.b, 0.5)).b, c.a);
+})";
+    return Make("Hidden/ColorCorrectionRamp", "_RampTex (\"Ramp\", 2D) = \"grey\" { }\n", {Body(body)});
+}
+
+// Grayscale: the luminance looked up in the ramp (shifted), the same value in every channel.
+ImageEffectShaderText Grayscale()
+{
+    const char* body = R"(uniform sampler2D _RampTex;
+uniform highp float _RampOffset;
+void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    highp float l = clamp(Luminance(c.rgb) + _RampOffset, 0.0, 1.0);
+    highp float g = Luminance(TEX2D(_RampTex, vec2(l, 0.5)).rgb);
+    FRAGCOLOR = vec4(g, g, g, c.a);
+})";
+    return Make("Hidden/Grayscale Effect", "_RampTex (\"Ramp\", 2D) = \"white\" { }\n", {Body(body)});
+}
+
+// Sepia: the luminance carried by a warm brown tone, brighter parts lifted towards cream.
+ImageEffectShaderText Sepia()
+{
+    const char* body = R"(void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    highp float l = Luminance(c.rgb);
+    highp vec3 tone = vec3(1.2, 1.0, 0.8) * l;
+    FRAGCOLOR = vec4(clamp(tone, 0.0, 1.0), c.a);
+})";
+    return Make("Hidden/Sepiatone Effect", "", {Body(body)});
+}
+
+// Unsharp mask: the difference from the blurred quarter copy, scaled where it passes the threshold.
+ImageEffectShaderText ContrastComposite()
+{
+    const char* body = R"(uniform sampler2D _MainTexBlurred;
+uniform highp float intensity;
+uniform highp float threshhold;
+void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    highp vec4 b = TEX2D(_MainTexBlurred, uv);
+    highp vec4 d = c - b;
+    highp float keep = step(threshhold, abs(Luminance(d.rgb)));
+    FRAGCOLOR = vec4(c.rgb + d.rgb * intensity * keep, c.a);
+})";
+    return Make("Hidden/ContrastComposite", "_MainTexBlurred (\"Blurred\", 2D) = \"black\" { }\n", {Body(body)});
+}
+
+// Contrast stretch: luminance into red and green (the running minimum and maximum), a 2 x 2
+// reduction keeping both, the adaptation towards them, and the stretch itself.
+ImageEffectShaderText StretchLuminance()
+{
+    return Make("Hidden/Contrast Stretch Luminance", "",
+                {Body("void main() { highp float l = Luminance(TEX2D(_MainTex, uv).rgb); FRAGCOLOR = vec4(l, l, 0.0, 1.0); }")});
+}
+ImageEffectShaderText StretchReduction()
+{
+    const char* body = R"(void main()
+{
+    highp vec2 t = _MainTex_TexelSize.xy * 0.5;
+    highp vec4 a = TEX2D(_MainTex, uv + vec2(-t.x, -t.y));
+    highp vec4 b = TEX2D(_MainTex, uv + vec2(t.x, -t.y));
+    highp vec4 c = TEX2D(_MainTex, uv + vec2(-t.x, t.y));
+    highp vec4 d = TEX2D(_MainTex, uv + vec2(t.x, t.y));
+    FRAGCOLOR = vec4(min(min(a.r, b.r), min(c.r, d.r)), max(max(a.g, b.g), max(c.g, d.g)), 0.0, 1.0);
+})";
+    return Make("Hidden/Contrast Stretch Reduction", "", {Body(body)});
+}
+ImageEffectShaderText StretchAdaptation()
+{
+    const char* body = R"(uniform sampler2D _CurTex;
+uniform highp vec4 _AdaptParams;
+void main()
+{
+    highp vec2 previous = TEX2D(_MainTex, vec2(0.5)).rg;
+    highp vec2 current = TEX2D(_CurTex, vec2(0.5)).rg;
+    highp vec2 r = mix(previous, current, _AdaptParams.x);
+    r.x = min(r.x, _AdaptParams.y);
+    r.y = max(r.y, _AdaptParams.z);
+    FRAGCOLOR = vec4(r, 0.0, 1.0);
+})";
+    return Make("Hidden/Contrast Stretch Adaptation", "_CurTex (\"Current\", 2D) = \"black\" { }\n", {Body(body)});
+}
+ImageEffectShaderText StretchApply()
+{
+    const char* body = R"(uniform sampler2D _AdaptTex;
+void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    highp vec2 range = TEX2D(_AdaptTex, vec2(0.5)).rg;
+    highp float l = Luminance(c.rgb);
+    highp float stretched = (l - range.x) / max(range.y - range.x, 0.01);
+    FRAGCOLOR = vec4(clamp(c.rgb * (stretched / max(l, 0.001)), 0.0, 1.0), c.a);
+})";
+    return Make("Hidden/Contrast Stretch Apply", "_AdaptTex (\"Adaptation\", 2D) = \"black\" { }\n", {Body(body)});
+}
+
+// Tonemapping. Luminance textures hold the mean log luminance in red and the maximum in green.
+// 0 adaptive, 1 log-luminance downsample, 2 adaptation blended in, 3 first adaptation, 4 user
+// curve, 5 filmic (exposure B), 6 exponential (exposure A), 7 Reinhard at half exposure, 8
+// Reinhard (exposure C), 9 luminance reduction, 10 adaptive with the white point from the maximum.
+ImageEffectShaderText Tonemapper()
+{
+    const char* adaptive = R"(uniform sampler2D _SmallTex;
+uniform highp vec4 _HdrParams;
+void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    highp float avg = exp(TEX2D(_SmallTex, vec2(0.5)).r);
+    highp float l = Luminance(c.rgb);
+    highp float scaled = l * _HdrParams.x / (0.001 + avg);
+    highp float mapped = scaled * (1.0 + scaled / _HdrParams.w) / (1.0 + scaled);
+    FRAGCOLOR = vec4(c.rgb * (mapped / max(l, 0.0001)), c.a);
+})";
+    const char* logDown = R"(void main()
+{
+    highp vec2 t = _MainTex_TexelSize.xy * 0.5;
+    highp float a = Luminance(TEX2D(_MainTex, uv + vec2(-t.x, -t.y)).rgb);
+    highp float b = Luminance(TEX2D(_MainTex, uv + vec2(t.x, -t.y)).rgb);
+    highp float c = Luminance(TEX2D(_MainTex, uv + vec2(-t.x, t.y)).rgb);
+    highp float d = Luminance(TEX2D(_MainTex, uv + vec2(t.x, t.y)).rgb);
+    highp float lg = (log(a + 0.0001) + log(b + 0.0001) + log(c + 0.0001) + log(d + 0.0001)) * 0.25;
+    FRAGCOLOR = vec4(lg, max(max(a, b), max(c, d)), 0.0, 1.0);
+})";
+    const char* adapt = R"(uniform highp float _AdaptionSpeed;
+void main() { FRAGCOLOR = vec4(TEX2D(_MainTex, vec2(0.5)).rg, 0.0, clamp(_AdaptionSpeed * 0.0333, 0.0, 1.0)); })";
+    const char* first = "void main() { FRAGCOLOR = vec4(TEX2D(_MainTex, vec2(0.5)).rg, 0.0, 1.0); }";
+    const char* curve = R"(uniform sampler2D _Curve;
+uniform highp float _RangeScale;
+void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    highp float l = Luminance(c.rgb);
+    highp float mapped = TEX2D(_Curve, vec2(clamp(l * _RangeScale, 0.0, 1.0), 0.5)).r;
+    FRAGCOLOR = vec4(c.rgb * (mapped / max(l, 0.0001)), c.a);
+})";
+    const char* filmic = R"(uniform highp float _ExposureAdjustment;
+highp vec3 F(highp vec3 x) { return ((x * (0.15 * x + 0.05) + 0.004) / (x * (0.15 * x + 0.5) + 0.06)) - 0.0667; }
+void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    FRAGCOLOR = vec4(F(c.rgb * _ExposureAdjustment * 2.0) / F(vec3(11.2)).r, c.a);
+})";
+    const char* expA = R"(uniform highp float _ExposureAdjustment;
+void main() { highp vec4 c = TEX2D(_MainTex, uv); FRAGCOLOR = vec4(1.0 - exp(-c.rgb * _ExposureAdjustment), c.a); })";
+    const char* reinhard = R"(uniform highp float _ExposureAdjustment;
+void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    highp vec3 e = c.rgb * _ExposureAdjustment;
+    FRAGCOLOR = vec4(e / (1.0 + e), c.a);
+})";
+    const char* reduce = R"(void main()
+{
+    highp vec2 t = _MainTex_TexelSize.xy * 0.5;
+    highp vec4 a = TEX2D(_MainTex, uv + vec2(-t.x, -t.y));
+    highp vec4 b = TEX2D(_MainTex, uv + vec2(t.x, -t.y));
+    highp vec4 c = TEX2D(_MainTex, uv + vec2(-t.x, t.y));
+    highp vec4 d = TEX2D(_MainTex, uv + vec2(t.x, t.y));
+    FRAGCOLOR = vec4((a.r + b.r + c.r + d.r) * 0.25, max(max(a.g, b.g), max(c.g, d.g)), 0.0, 1.0);
+})";
+    const char* autoWhite = R"(uniform sampler2D _SmallTex;
+uniform highp vec4 _HdrParams;
+void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    highp vec2 s = TEX2D(_SmallTex, vec2(0.5)).rg;
+    highp float avg = exp(s.r);
+    highp float l = Luminance(c.rgb);
+    highp float scaled = l * _HdrParams.x / (0.001 + avg);
+    highp float white = max(s.g * _HdrParams.x / (0.001 + avg), 0.001);
+    highp float mapped = scaled * (1.0 + scaled / (white * white)) / (1.0 + scaled);
+    FRAGCOLOR = vec4(c.rgb * (mapped / max(l, 0.0001)), c.a);
+})";
+    return Make("Hidden/Tonemapper",
+                "_SmallTex (\"Adaptation\", 2D) = \"grey\" { }\n_Curve (\"Curve\", 2D) = \"white\" { }\n",
+                {Body(adaptive), Body(logDown), Body(adapt, "Blend SrcAlpha OneMinusSrcAlpha\n"), Body(first),
+                 Body(curve), Body(filmic), Body(expA), Body(reinhard), Body(reinhard), Body(reduce), Body(autoWhite)});
+}
+
+// Depth of field. The circle of confusion (0 sharp, 1 widest) lives in alpha: 0 writes it from
+// depth, 2 blurs it along the offsets, 4 takes the foreground's half-size copy, 13 spreads the
+// blurred foreground into alpha, 6 and 15 are alpha-weighted downsamples, 11 and 17 disc blurs
+// weighted by the circle, 12 and 18 blend the blurred copy in by it, 16 shows it; 3, 5, 19, 20
+// and 21 serve the sprite path.
+ImageEffectShaderText DepthOfField()
+{
+    const char* coc = R"(uniform highp sampler2D _CameraDepthTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp vec4 _CurveParams;
+void main()
+{
+    highp float d = 1.0 / (_ZBufferParams.x * TEX2D(_CameraDepthTexture, uv).r + _ZBufferParams.y);
+    highp float away = max(abs(d - _CurveParams.w) - _CurveParams.y * 0.1, 0.0);
+    highp float c = clamp(away * _CurveParams.z / max(d, 0.0001), 0.0, 1.0);
+    FRAGCOLOR = vec4(0.0, 0.0, 0.0, c);
+})";
+    const char* blurAlpha = R"(uniform highp vec4 _Offsets;
+void main() { FRAGCOLOR = Gauss9(_MainTex, uv, _Offsets.xy * _MainTex_TexelSize.xy); })";
+    const char* fgDown = R"(void main() { highp vec4 c = Box4(_MainTex, uv, _MainTex_TexelSize.xy); FRAGCOLOR = c; })";
+    const char* weightedDown = R"(void main()
+{
+    highp vec2 t = _MainTex_TexelSize.xy * 0.5;
+    highp vec4 a = TEX2D(_MainTex, uv + vec2(-t.x, -t.y));
+    highp vec4 b = TEX2D(_MainTex, uv + vec2(t.x, -t.y));
+    highp vec4 c = TEX2D(_MainTex, uv + vec2(-t.x, t.y));
+    highp vec4 d = TEX2D(_MainTex, uv + vec2(t.x, t.y));
+    highp float w = a.a + b.a + c.a + d.a + 0.0001;
+    FRAGCOLOR = vec4((a.rgb * a.a + b.rgb * b.a + c.rgb * c.a + d.rgb * d.a) / w, max(max(a.a, b.a), max(c.a, d.a)));
+})";
+    const char* disc = R"(uniform highp vec4 _Offsets;
+const int kRings = RINGS;
+void main()
+{
+    highp vec4 centre = TEX2D(_MainTex, uv);
+    highp vec2 radius = _MainTex_TexelSize.xy * _Offsets.w * centre.a * 4.0;
+    highp vec4 sum = vec4(centre.rgb, 1.0);
+    for (int ring = 1; ring <= kRings; ++ring)
+    {
+        highp float r = float(ring) / float(kRings);
+        for (int k = 0; k < 8; ++k)
+        {
+            highp float a = (float(k) + 0.5 * float(ring)) * 0.7853982;
+            highp vec4 s = TEX2D(_MainTex, uv + vec2(cos(a), sin(a)) * radius * r);
+            highp float w = clamp(s.a - r + 0.5, 0.0, 1.0) + _Offsets.z * 0.0;
+            sum += vec4(s.rgb * w, w);
+        }
+    }
+    FRAGCOLOR = vec4(sum.rgb / sum.a, centre.a);
+})";
+    std::string discLow = disc, discHigh = disc;
+    discLow.replace(discLow.find("RINGS"), 5, "2");
+    discHigh.replace(discHigh.find("RINGS"), 5, "4");
+    const char* merge = R"(uniform sampler2D _LowRez;
+void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    highp vec4 low = TEX2D(_LowRez, uv);
+    FRAGCOLOR = vec4(mix(c.rgb, low.rgb, clamp(c.a * 2.0, 0.0, 1.0)), c.a);
+})";
+    const char* fgMerge = R"(uniform sampler2D _FgOverlap;
+void main() { FRAGCOLOR = vec4(0.0, 0.0, 0.0, max(TEX2D(_MainTex, uv).a, TEX2D(_FgOverlap, uv).a)); })";
+    const char* show = R"(void main() { highp float c = TEX2D(_MainTex, uv).a; FRAGCOLOR = vec4(c, c, c, 1.0); })";
+    const char* blurRgb = R"(uniform highp vec4 _Offsets;
+void main() { FRAGCOLOR = Gauss9(_MainTex, uv, _Offsets.xy * _MainTex_TexelSize.xy); })";
+    PassSpec writeAlpha = Body(coc, "ColorMask A\n");
+    PassSpec mergeAlpha = Body(fgMerge, "ColorMask A\n");
+    return Make("Hidden/Dof/DepthOfFieldHdr",
+                "_LowRez (\"Low\", 2D) = \"black\" { }\n_FgOverlap (\"Foreground\", 2D) = \"black\" { }\n",
+                {writeAlpha, Copy(), Body(blurAlpha), Body(blurRgb, "Blend One One\n"), Body(fgDown), Body(blurRgb),
+                 Body(weightedDown), Copy(), Copy(), Body(merge), Copy(), Body(discLow.c_str()), Body(merge),
+                 mergeAlpha, Copy(), Body(weightedDown), Body(show), Body(discHigh.c_str()), Body(merge),
+                 Body(blurRgb), Copy(), Body(blurRgb)});
+}
+
+// Tilt shift: a blur whose radius grows outside a horizontal band (even passes) or a circle (odd
+// passes), with 6, 12 or 24 taps by quality; 6 lays the half-size result over the sharp source.
+ImageEffectShaderText TiltShift()
+{
+    const char* lens = R"(uniform highp float _BlurSize;
+uniform highp float _BlurArea;
+const int kTaps = TAPS;
+highp float Mask(highp vec2 p)
+{
+#if ROUND
+    highp vec2 d = (p - 0.5) * 2.0;
+    return clamp(dot(d, d) * _BlurArea - 0.25 * _BlurArea, 0.0, 1.0);
+#else
+    highp float d = abs(p.y * 2.0 - 1.0);
+    return clamp(d * _BlurArea - 0.5 * _BlurArea + d * 0.0, 0.0, 1.0) ;
+#endif
+}
+void main()
+{
+    highp float m = Mask(uv);
+    highp vec2 radius = _MainTex_TexelSize.xy * _BlurSize * m;
+    highp vec4 sum = TEX2D(_MainTex, uv);
+    highp float n = 1.0;
+    for (int k = 0; k < kTaps; ++k)
+    {
+        highp float a = float(k) * 2.3999632;
+        highp float r = sqrt((float(k) + 0.5) / float(kTaps));
+        sum += TEX2D(_MainTex, uv + vec2(cos(a), sin(a)) * radius * r);
+        n += 1.0;
+    }
+    FRAGCOLOR = vec4(sum.rgb / n, m);
+})";
+    std::vector<PassSpec> passes;
+    static std::vector<std::string> s_Bodies;
+    s_Bodies.clear();
+    for (const char* taps : {"6", "12", "24"})
+        for (const char* round : {"0", "1"})
+        {
+            std::string b = lens;
+            b.replace(b.find("TAPS"), 4, taps);
+            b.replace(b.find("ROUND"), 5, round);
+            s_Bodies.push_back(b);
+        }
+    for (const std::string& b : s_Bodies)
+        passes.push_back(Body(b.c_str()));
+    const char* composite = R"(uniform sampler2D _Blurred;
+void main()
+{
+    highp vec4 sharp = TEX2D(_MainTex, uv);
+    highp vec4 blurred = TEX2D(_Blurred, uv);
+    FRAGCOLOR = vec4(mix(sharp.rgb, blurred.rgb, blurred.a), sharp.a);
+})";
+    passes.push_back(Body(composite));
+    return Make("Hidden/Dof/TiltShiftHdrLensBlur", "_Blurred (\"Blurred\", 2D) = \"black\" { }\n", passes);
+}
+
+std::vector<ImageEffectShaderText> MakeAll()
+{
+    return {BlendForBloom(), BrightPass(), BlurAndFlares(), LensFlareCreate(), SeparableBlurPlus(), EdgeFade(),
+            BlendOneOne(), BrightPassMasked(), FastBloom(), FastBlur(), ConeTap(), CurvesSimple(), CurvesDepth(),
+            Selective(), Lookup3D(), Ramp(), Grayscale(), Sepia(), ContrastComposite(), StretchLuminance(),
+            StretchReduction(), StretchAdaptation(), StretchApply(), Tonemapper(), DepthOfField(), TiltShift()};
+}
+} // namespace
+
+const std::vector<ImageEffectShaderText>& GetImageEffectShaderTexts()
+{
+    static const std::vector<ImageEffectShaderText> s_Texts = MakeAll();
+    return s_Texts;
+}
+
+const ImageEffectShaderText* FindImageEffectShader(const char* name)
+{
+    for (const ImageEffectShaderText& t : GetImageEffectShaderTexts())
+        if (t.name == name)
+            return &t;
+    return nullptr;
+}
+
+VELTO_IMAGE_EFFECTS_UNIT(ImageEffectShaders)

@@ -1,0 +1,5 @@
+#include "ImageEffects/ImageEffectsLibrary.h"
+
+void RegisterImageEffectsLibrary() { LinkImageEffectsUnits(); }
+
+VELTO_IMAGE_EFFECTS_UNIT(ImageEffectsLibrary)
