@@ -701,18 +701,14 @@ void main()
     FRAGCOLOR = vec4(sum.rgb / n, m);
 })";
     std::vector<PassSpec> passes;
-    static std::vector<std::string> s_Bodies;
-    s_Bodies.clear();
     for (const char* taps : {"6", "12", "24"})
         for (const char* round : {"0", "1"})
         {
             std::string b = lens;
             b.replace(b.find("TAPS"), 4, taps);
             b.replace(b.find("ROUND"), 5, round);
-            s_Bodies.push_back(b);
+            passes.push_back({"", b});
         }
-    for (const std::string& b : s_Bodies)
-        passes.push_back(Body(b.c_str()));
     const char* composite = R"(uniform sampler2D _Blurred;
 void main()
 {
@@ -737,6 +733,14 @@ const std::vector<ImageEffectShaderText>& GetImageEffectShaderTexts()
 {
     static const std::vector<ImageEffectShaderText> s_Texts = MakeAll();
     return s_Texts;
+}
+
+std::string ImageEffectShaderFromBodies(const char* name, const std::vector<std::string>& bodies)
+{
+    std::vector<PassSpec> passes;
+    for (const std::string& b : bodies)
+        passes.push_back({"", b});
+    return Compose(name, "", passes);
 }
 
 const ImageEffectShaderText* FindImageEffectShader(const char* name)

@@ -16,3 +16,6 @@ struct ImageEffectShaderText
 const std::vector<ImageEffectShaderText>& GetImageEffectShaderTexts();
 // The text of a shader by its declared name, or null.
 const ImageEffectShaderText* FindImageEffectShader(const char* name);
+// A shader of one full-screen pass per fragment body (each a main() over _MainTex and uv), for
+// effects' stand-ins in tests.
+std::string ImageEffectShaderFromBodies(const char* name, const std::vector<std::string>& bodies);

@@ -1,0 +1,193 @@
+// Test support of the image effects: a headless device, the effect shaders by name, a camera
+// object to put effects on, and a test frame of coloured bars, a bright spot and a grey field
+// drawn into a temporary. Header only.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "ImageEffects/ImageEffectShaders.h"
+#include "ImageEffects/PostEffectsBase.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/GfxDevice/GfxCaps.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Shaders/BuiltinShaders.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderRuntime.h"
+#include "ScriptApi/GameObject/GameObject.h"
+
+namespace ImageEffectsTesting
+{
+namespace VE = VeltoEngine;
+namespace IE = VeltoStandardAssets::ImageEffects;
+using ScriptApiTesting::ScriptApiTest;
+
+struct Rgba
+{
+    float r, g, b, a;
+    float Luminance() const { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
+};
+
+inline Rgba Unpack(uint32_t p)
+{
+    return {float((p >> 24) & 255) / 255.0f, float((p >> 16) & 255) / 255.0f, float((p >> 8) & 255) / 255.0f,
+            float(p & 255) / 255.0f};
+}
+
+// The test frame: four bars (red, green, blue, white) over the left half, a dark field on the
+// right with a bright 4 x 4 spot in its middle.
+inline Rgba TestFramePixel(int x, int y, int width, int height)
+{
+    if (x < width / 2)
+    {
+        const int bar = x / (width / 8);
+        const Rgba bars[4] = {{0.9f, 0.1f, 0.1f, 1}, {0.1f, 0.9f, 0.1f, 1}, {0.1f, 0.1f, 0.9f, 1}, {0.8f, 0.8f, 0.8f, 1}};
+        return bars[bar & 3];
+    }
+    const int cx = width * 3 / 4, cy = height / 2;
+    if (x >= cx - 2 && x < cx + 2 && y >= cy - 2 && y < cy + 2)
+        return {1, 1, 1, 1};
+    return {0.2f, 0.2f, 0.2f, 1};
+}
+
+class ImageEffectTest : public ScriptApiTest
+{
+protected:
+    static constexpr int kWidth = 64;
+    static constexpr int kHeight = 32;
+
+    void SetUp() override
+    {
+        ScriptApiTest::SetUp();
+        if (!m_GLES)
+            return;
+        InitShaderRuntime();
+        GetGlobalShaderState().keywordWordCount = 2;
+        InstallScriptImageFilterHooks();
+        CameraRegistry::Create();
+        GetCameraRegistry().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
+        m_Caps = GetGfxCaps();
+        m_Mapper = ::Object::Produce<ScriptMapper>();
+        SetManagerPtrByIndex(kScriptMapperSlot, m_Mapper);
+        m_BlitShader = ::Shader::CreateFromText(FindBuiltinShaderText("Internal-BlitCopy.shader"));
+        m_Mapper->AddShader(m_BlitShader, "Hidden/BlitCopy");
+        m_GLES->BeginFrame();
+        ::GameObject& go = CreateGameObjectWithComponents("Camera", "Transform", "Camera", nullptr);
+        Track(go);
+        m_Camera = static_cast<VE::GameObject*>(GetScriptingObject(&go));
+        m_NativeCamera = go.QueryComponent<::Camera>();
+    }
+    void TearDown() override
+    {
+        if (m_GLES)
+        {
+            GetGfxCaps() = m_Caps;
+            for (Ref<VE::RenderTexture>& t : m_Frames)
+                IE::Release(t);
+            m_GLES->EndFrame();
+            RenderTexture::SetActive(nullptr);
+        }
+        ScriptApiTest::TearDown();
+        if (m_GLES)
+        {
+            CameraRegistry::Destroy();
+            GetRenderBufferManager().ReleaseAll();
+            ReleaseBlitCopyMaterial();
+            SetManagerPtrByIndex(kScriptMapperSlot, nullptr);
+            DeleteObject(m_Mapper);
+            DeleteObject(m_BlitShader);
+            for (auto& entry : m_Shaders)
+                DeleteObject(entry.second);
+            ::Shader::ApplyScheduledChanges();
+            SetImageFilterHooks(nullptr);
+        }
+    }
+
+    Ref<VE::Shader> EffectShader(const char* name)
+    {
+        ::Shader*& shader = m_Shaders[name];
+        if (!shader)
+        {
+            const ImageEffectShaderText* text = FindImageEffectShader(name);
+            EXPECT_NE(text, nullptr) << name;
+            if (!text)
+                return Ref<VE::Shader>();
+            shader = ::Shader::CreateFromText(text->text.c_str());
+        }
+        return static_cast<VE::Shader*>(GetScriptingObject(shader));
+    }
+    Ref<VE::Shader> ShaderFromText(const std::string& key, const std::string& text)
+    {
+        ::Shader*& shader = m_Shaders[key];
+        if (!shader)
+            shader = ::Shader::CreateFromText(text.c_str());
+        return static_cast<VE::Shader*>(GetScriptingObject(shader));
+    }
+    template<typename T>
+    T& AddEffect()
+    {
+        Ref<T> effect = m_Camera->AddComponent<T>();
+        EXPECT_TRUE(effect.Get() != nullptr);
+        return *effect.Get();
+    }
+    Ref<VE::Camera> CameraComponent() { return m_Camera->GetComponent<VE::Camera>(); }
+
+    // A temporary holding the test frame (or the given pixel function's picture).
+    template<typename F>
+    Ref<VE::RenderTexture> Frame(F pixel, int width = kWidth, int height = kHeight)
+    {
+        Ref<VE::Texture2D> picture = ManagedNew<VE::Texture2D>(width, height, VE::TextureFormat::ARGB32, false, true);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const Rgba c = pixel(x, y);
+                picture->SetPixel(x, y, VE::Color(c.r, c.g, c.b, c.a));
+            }
+        picture->set_filterMode(VE::FilterMode::Point);
+        picture->Apply();
+        Ref<VE::RenderTexture> frame = VE::RenderTexture::GetTemporary(width, height, 0);
+        VE::Graphics::Blit(IE::Tex(picture), frame);
+        VE::Object::DestroyImmediate(picture);
+        m_Frames.push_back(frame);
+        return frame;
+    }
+    Ref<VE::RenderTexture> TestFrame()
+    {
+        return Frame([](int x, int y) { return TestFramePixel(x, y, kWidth, kHeight); });
+    }
+    Ref<VE::RenderTexture> Target(int width = kWidth, int height = kHeight)
+    {
+        Ref<VE::RenderTexture> target = VE::RenderTexture::GetTemporary(width, height, 0);
+        m_Frames.push_back(target);
+        return target;
+    }
+    Rgba Pixel(Ref<VE::RenderTexture> texture, int x, int y)
+    {
+        VE::RenderTexture::set_active(texture);
+        return Unpack(m_GLES.ReadPixel(x, y));
+    }
+
+    GLESTestDevice m_GLES{kWidth, kHeight};
+    GfxCaps m_Caps{};
+    std::map<std::string, ::Shader*> m_Shaders;
+    ScriptMapper* m_Mapper = nullptr;
+    ::Shader* m_BlitShader = nullptr;
+    std::vector<Ref<VE::RenderTexture>> m_Frames;
+    Ref<VE::GameObject> m_Camera;
+    ::Camera* m_NativeCamera = nullptr;
+};
+} // namespace ImageEffectsTesting
