@@ -16,8 +16,13 @@ namespace ImageEffects
 Ref<VE::AnimationCurve> IdentityCurve()
 {
     auto keys = System::Array<VE::Keyframe>::New(2);
-    keys->Elements()[0] = VE::Keyframe(0, 0);
-    keys->Elements()[1] = VE::Keyframe(1, 1);
+    // Tangents of 1, so the curve is the straight line and not an ease in and out.
+    for (int i = 0; i < 2; ++i)
+    {
+        VE::Keyframe& key = keys->Elements()[i];
+        key = VE::Keyframe(float(i), float(i));
+        key.m_InTangent = key.m_OutTangent = 1.0f;
+    }
     return ManagedNew<VE::AnimationCurve>(keys);
 }
 

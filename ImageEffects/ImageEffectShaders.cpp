@@ -145,7 +145,7 @@ ImageEffectShaderText BrightPass()
 void main()
 {
     highp vec4 c = TEX2D(_MainTex, uv);
-    FRAGCOLOR = vec4(max(c.rgb - _Threshhold.rgb, vec3(0.0)), c.a);
+    FRAGCOLOR = vec4(max(c.rgb - _Threshhold.rgb, vec3(0.0)) / max(1.0 - _Threshhold.rgb, vec3(0.05)), c.a);
 })";
     return Make("Hidden/BrightPassFilter2", "", {Body(pass), Body(pass)});
 }
@@ -255,7 +255,7 @@ void main() { FRAGCOLOR = TEX2D(_MainTex, uv) + TEX2D(_Bloom, uv) * _Parameter.w
 void main()
 {
     highp vec4 c = Box4(_MainTex, uv, _MainTex_TexelSize.xy);
-    FRAGCOLOR = vec4(max(c.rgb - vec3(_Parameter.z), vec3(0.0)), c.a);
+    FRAGCOLOR = vec4(max(c.rgb - vec3(_Parameter.z), vec3(0.0)) / max(1.0 - _Parameter.z, 0.05), c.a);
 })";
     const char* vertical = R"(uniform highp vec4 _Parameter;
 void main() { FRAGCOLOR = Gauss9(_MainTex, uv, vec2(0.0, _MainTex_TexelSize.y * _Parameter.x)); })";

@@ -49,17 +49,17 @@ inline Rgba Unpack(uint32_t p)
 }
 
 // The test frame: four bars (red, green, blue, white) over the left half, a dark field on the
-// right with a bright 4 x 4 spot in its middle.
+// right with a bright 8 x 8 spot in its middle.
 inline Rgba TestFramePixel(int x, int y, int width, int height)
 {
     if (x < width / 2)
     {
         const int bar = x / (width / 8);
-        const Rgba bars[4] = {{0.9f, 0.1f, 0.1f, 1}, {0.1f, 0.9f, 0.1f, 1}, {0.1f, 0.1f, 0.9f, 1}, {0.8f, 0.8f, 0.8f, 1}};
+        const Rgba bars[4] = {{0.6f, 0.1f, 0.1f, 1}, {0.1f, 0.6f, 0.1f, 1}, {0.1f, 0.1f, 0.6f, 1}, {0.6f, 0.6f, 0.6f, 1}};
         return bars[bar & 3];
     }
     const int cx = width * 3 / 4, cy = height / 2;
-    if (x >= cx - 2 && x < cx + 2 && y >= cy - 2 && y < cy + 2)
+    if (x >= cx - 4 && x < cx + 4 && y >= cy - 4 && y < cy + 4)
         return {1, 1, 1, 1};
     return {0.2f, 0.2f, 0.2f, 1};
 }

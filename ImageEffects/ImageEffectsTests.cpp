@@ -24,8 +24,6 @@ std::string PassIdShaderText(int passes)
 }
 int PassDrawn(const Rgba& c) { return int(std::lround(c.r * 32.0f)); }
 
-// The largest difference between two neighbours along a row, from x0 to x1.
-float EdgeContrast(ImageEffectTest& test, Ref<VE::RenderTexture> t, int y, int x0, int x1);
 
 TEST(ImageEffectShaders, EveryEffectShaderHasItsPassesAndCompilesOnTheDevice)
 {

@@ -7,10 +7,11 @@
 void RegisterClass_Material();
 void RegisterClass_Shader();
 void RegisterClass_Texture3D();
+void RegisterBindings_Animation();
 
 int main(int argc, char** argv)
 {
-    KeepRegistrationsLinked({&RegisterClass_Material, &RegisterClass_Shader, &RegisterClass_Texture3D});
+    KeepRegistrationsLinked({&RegisterClass_Material, &RegisterClass_Shader, &RegisterClass_Texture3D, &RegisterBindings_Animation});
     RegisterImageEffectsLibrary();
     return ScriptApiTesting::RunScriptApiTestProgram(argc, argv);
 }
