@@ -76,6 +76,9 @@ TEST_F(EffectPictureTest, GrayscaleGivesEqualChannelsAndSepiaItsWarmTone)
     IE::SepiaTone& sepia = AddEffect<IE::SepiaTone>();
     sepia.shader = EffectShader("Hidden/Sepiatone Effect");
     sepia.OnRenderImage(source, sepiaOut);
+    EXPECT_TRUE(SavePicture(source, "input"));
+    EXPECT_TRUE(SavePicture(grey, "grayscale"));
+    EXPECT_TRUE(SavePicture(sepiaOut, "sepia"));
     for (int x = 0; x < kWidth; x += 5)
     {
         const Rgba g = Pixel(grey, x, 8), s = Pixel(sepiaOut, x, 8), in = Pixel(source, x, 8);
@@ -104,6 +107,8 @@ TEST_F(EffectPictureTest, BlursLowerTheContrastOfABarEdgeAndKeepFlatAreas)
         fast.blurPasses = passes;
         blur.OnRenderImage(source, out);
         fast.OnRenderImage(source, outFast);
+        EXPECT_TRUE(SavePicture(out, "blur-" + std::to_string(passes)));
+        EXPECT_TRUE(SavePicture(outFast, "bluroptimized-" + std::to_string(passes)));
         EXPECT_LT(EdgeContrast(out, 4, 4, 28), before * 0.75f) << "cone blur with " << passes << " passes";
         EXPECT_LT(EdgeContrast(outFast, 4, 4, 28), before * 0.75f) << "optimized blur with " << passes << " passes";
         EXPECT_NEAR(Pixel(outFast, 62, 1).r, 0.2f, 0.06f) << "the grey field's corner stays grey";
@@ -155,6 +160,8 @@ TEST_F(EffectPictureTest, BloomBrightensAroundTheBrightSpotOnly)
         bloom.flareIntensity = c.flareIntensity;
         Ref<VE::RenderTexture> out = Target();
         bloom.OnRenderImage(source, out);
+        EXPECT_TRUE(SavePicture(out, "bloom-q" + std::to_string(c.quality) + "-p" + std::to_string(c.blurPasses) +
+                                         (c.flareIntensity > 0 ? "-flares" : "")));
         EXPECT_EQ(bloom.blurPasses, c.storedPasses);
         const int cx = kWidth * 3 / 4, cy = kHeight / 2;
         EXPECT_GT(Pixel(out, cx + 6, cy).r, Pixel(source, cx + 6, cy).r + 0.02f) << "glow beside the spot, quality " << c.quality << " passes " << c.blurPasses;
@@ -201,6 +208,7 @@ TEST_F(EffectPictureTest, BloomOptimizedGlowsAtQuarterAndHalfResolution)
         bloom.workResolution = resolution;
         Ref<VE::RenderTexture> out = Target();
         bloom.OnRenderImage(source, out);
+        EXPECT_TRUE(SavePicture(out, "bloomoptimized-" + std::to_string(resolution)));
         const int cx = kWidth * 3 / 4, cy = kHeight / 2;
         EXPECT_GT(Pixel(out, cx + 6, cy).r, Pixel(source, cx + 6, cy).r + 0.02f) << resolution;
         ExpectUnchanged(source, out, 4, 4, 3.0f / 255, "the red bar");
@@ -219,6 +227,7 @@ TEST_F(EffectPictureTest, IdentityLookupLeavesThePictureAndStripsOfTheWrongShape
     {
         Ref<VE::RenderTexture> out = Target();
         lookup.OnRenderImage(source, out);
+        EXPECT_TRUE(SavePicture(out, "lookup-identity"));
         ASSERT_TRUE(IE::Alive(lookup.lookupVolume)) << "the first frame builds the identity";
         EXPECT_EQ(lookup.lookupVolume->get_width(), 16);
         for (int x = 0; x < kWidth; x += 3)
@@ -288,6 +297,7 @@ TEST_F(EffectPictureTest, CurvesRemapEachChannelAndAMissingCurveStillRenders)
     curves.rebakeOnNextFrame = true;
     Ref<VE::RenderTexture> inverted = Target();
     curves.OnRenderImage(source, inverted);
+    EXPECT_TRUE(SavePicture(inverted, "curves-red-inverted"));
     EXPECT_NEAR(Pixel(inverted, 2, 8).r, 1.0f - Pixel(source, 2, 8).r, 4.0f / 255) << "the red curve inverts red";
     EXPECT_NEAR(Pixel(inverted, 2, 8).g, Pixel(source, 2, 8).g, 4.0f / 255);
 
@@ -315,6 +325,8 @@ TEST_F(EffectPictureTest, ContrastStretchWidensTheLuminanceRange)
     Ref<VE::RenderTexture> out = Target();
     for (int frame = 0; frame < 3; ++frame)
         stretch.OnRenderImage(source, out);
+    EXPECT_TRUE(SavePicture(source, "contraststretch-input"));
+    EXPECT_TRUE(SavePicture(out, "contraststretch"));
     const float inRange = Pixel(source, 63, 4).Luminance() - Pixel(source, 0, 4).Luminance();
     const float outRange = Pixel(out, 63, 4).Luminance() - Pixel(out, 0, 4).Luminance();
     EXPECT_GT(outRange, inRange * 1.3f) << "in " << inRange << " out " << outRange;
@@ -338,6 +350,7 @@ TEST_F(EffectPictureTest, ContrastEnhanceSharpensBarEdges)
     enhance.intensity = 1.0f;
     Ref<VE::RenderTexture> out = Target();
     enhance.OnRenderImage(source, out);
+    EXPECT_TRUE(SavePicture(out, "contrastenhance"));
     EXPECT_GT(EdgeContrast(out, 4, 4, 28), EdgeContrast(source, 4, 4, 28) + 0.02f);
 }
 
@@ -364,6 +377,7 @@ TEST_F(EffectPictureTest, TonemappingClampsItsSettingsAndMapsIntoTheDisplayRange
         Ref<VE::RenderTexture> out = Target();
         TestConsoleCapture log;
         tone.OnRenderImage(source, out);
+        EXPECT_TRUE(SavePicture(out, "tonemapping-" + std::to_string(type)));
         const Rgba bright = Pixel(out, 28, 16), dark = Pixel(out, 40, 4);
         EXPECT_GT(bright.Luminance(), dark.Luminance()) << "operator " << type << " keeps the order";
         EXPECT_GT(bright.Luminance(), 0.02f) << "operator " << type;
@@ -423,6 +437,7 @@ TEST_F(EffectPictureTest, DepthOfFieldKeepsTheFocusDepthSharpAndBlursTheRest)
         });
         Ref<VE::RenderTexture> out = Target();
         dof.OnRenderImage(work, out);
+        EXPECT_TRUE(SavePicture(out, "depthoffield-" + std::to_string(quality)));
         const float sharp = EdgeContrast(out, 16, 4, 24), blurred = EdgeContrast(out, 16, 40, 60);
         EXPECT_GT(sharp, 0.6f) << "the focal depth stays sharp, quality " << quality;
         EXPECT_LT(blurred, sharp * 0.5f) << "far behind it blurs, quality " << quality;
@@ -468,6 +483,7 @@ TEST_F(EffectPictureTest, TiltShiftPicksItsPassAndKeepsTheBandSharp)
         tilt.downsample = downsample;
         Ref<VE::RenderTexture> out = Target();
         tilt.OnRenderImage(stripes, out);
+        EXPECT_TRUE(SavePicture(out, "tiltshift-" + std::to_string(downsample)));
         const float middle = EdgeContrast(out, kHeight / 2, 4, 60), edge = EdgeContrast(out, 1, 4, 60);
         EXPECT_GT(middle, 0.6f) << "the focus band stays sharp, downsample " << downsample;
         EXPECT_LT(edge, middle * 0.6f) << "outside it blurs, downsample " << downsample;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <map>
@@ -179,6 +181,43 @@ protected:
     {
         VE::RenderTexture::set_active(texture);
         return Unpack(m_GLES.ReadPixel(x, y));
+    }
+
+    // Writes the texture as a PNG into the build's frames folder for a person to look at, reads the
+    // file back and answers whether it holds the same pixels.
+    bool SavePicture(Ref<VE::RenderTexture> texture, const std::string& name)
+    {
+        const int width = texture->get_width(), height = texture->get_height();
+        std::vector<uint8_t> rgba(size_t(width) * height * 4);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                VE::RenderTexture::set_active(texture);
+                const uint32_t p = m_GLES.ReadPixel(x, y);
+                uint8_t* out = &rgba[(size_t(height - 1 - y) * width + x) * 4];
+                out[0] = uint8_t(p >> 24);
+                out[1] = uint8_t(p >> 16);
+                out[2] = uint8_t(p >> 8);
+                out[3] = 255;
+            }
+        mkdir(VELTO_EFFECT_FRAMES_DIR, 0755);
+        const std::string path = std::string(VELTO_EFFECT_FRAMES_DIR) + "/" + name + ".png";
+        png_image image = {};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = uint32_t(width);
+        image.height = uint32_t(height);
+        image.format = PNG_FORMAT_RGBA;
+        if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr))
+            return false;
+        png_image back = {};
+        back.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&back, path.c_str()))
+            return false;
+        back.format = PNG_FORMAT_RGBA;
+        std::vector<uint8_t> read(PNG_IMAGE_SIZE(back));
+        const bool ok = png_image_finish_read(&back, nullptr, read.data(), 0, nullptr) && read == rgba;
+        png_image_free(&back);
+        return ok;
     }
 
     GLESTestDevice m_GLES{kWidth, kHeight};

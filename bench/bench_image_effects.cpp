@@ -1,0 +1,438 @@
+// Camera image effects at 1280 x 720 on the headless device, each beside its peer doing the same
+// work with plain GL: one program per pass compiled from the same shader texts, the same
+// full-screen quad, the same target sizes and formats, the same passes in the same order, drawn
+// with raw GL calls through the device's context. Graphics.Blit of one texture beside a plain GL
+// blit; one frame of BlurOptimized and of Bloom (high quality, 2 blur passes, stretched flares)
+// beside their passes. Headless (Mesa llvmpipe): only the ratios are worth reading.
+#include <benchmark/benchmark.h>
+
+#include "BenchPaired.h"
+#include "BenchScripting.h"
+
+#include <GLES3/gl32.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ImageEffects/BloomEffects.h"
+#include "ImageEffects/BlurEffects.h"
+#include "ImageEffects/ImageEffectShaders.h"
+#include "ImageEffects/ImageEffectsLibrary.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Shaders/BuiltinShaders.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "ScriptApi/GameObject/GameObject.h"
+
+void RegisterClass_Camera();
+void RegisterClass_Material();
+void RegisterClass_Shader();
+void RegisterClass_RenderTexture();
+void RegisterClass_Texture2D();
+void RegisterBindings_Animation();
+
+namespace
+{
+namespace VE = VeltoEngine;
+namespace IE = VeltoStandardAssets::ImageEffects;
+constexpr int kWidth = 1280, kHeight = 720;
+
+// The GLES 3 program of each pass of a shader text, as the device would be handed it.
+std::vector<std::string> PassPrograms(const std::string& text)
+{
+    std::vector<std::string> programs;
+    const std::string marker = "SubProgram \"gles3 \" { \"";
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1))
+    {
+        const size_t begin = at + marker.size(), end = text.find("\" }", begin);
+        const std::string body = text.substr(begin, end - begin);
+        if (body != "!!GLES3")
+            programs.push_back(body.substr(body.find('\n') + 1));
+    }
+    return programs;
+}
+
+GLuint CompileStage(GLenum kind, const std::string& program, const char* define)
+{
+    // The version line stays first; the stage's define follows it.
+    const size_t line = program.find('\n') + 1;
+    const std::string source = program.substr(0, line) + "#define " + define + " 1\n" + program.substr(line);
+    const GLuint shader = glCreateShader(kind);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok)
+        abort();
+    return shader;
+}
+
+// A pass of the peer: its program with the locations the blits set.
+struct PeerPass
+{
+    GLuint program = 0;
+    GLint mvp = -1, mainTex = -1, texelSize = -1;
+    GLint vertex = -1, uv = -1;
+    std::map<std::string, GLint> uniforms;
+
+    GLint Uniform(const char* name)
+    {
+        auto found = uniforms.find(name);
+        if (found != uniforms.end())
+            return found->second;
+        return uniforms[name] = glGetUniformLocation(program, name);
+    }
+};
+
+PeerPass MakePeerPass(const std::string& programText)
+{
+    PeerPass p;
+    p.program = glCreateProgram();
+    glAttachShader(p.program, CompileStage(GL_VERTEX_SHADER, programText, "VERTEX"));
+    glAttachShader(p.program, CompileStage(GL_FRAGMENT_SHADER, programText, "FRAGMENT"));
+    glLinkProgram(p.program);
+    p.mvp = glGetUniformLocation(p.program, "glstate_matrix_mvp");
+    p.mainTex = glGetUniformLocation(p.program, "_MainTex");
+    p.texelSize = glGetUniformLocation(p.program, "_MainTex_TexelSize");
+    p.vertex = glGetAttribLocation(p.program, "_glesVertex");
+    p.uv = glGetAttribLocation(p.program, "_glesMultiTexCoord0");
+    return p;
+}
+
+// A target of the peer: an RGBA8 texture with a framebuffer, bilinear and clamped as the pool's.
+struct PeerTarget
+{
+    GLuint texture = 0, framebuffer = 0;
+    int width = 0, height = 0;
+};
+PeerTarget MakePeerTarget(int width, int height)
+{
+    PeerTarget t;
+    t.width = width;
+    t.height = height;
+    glGenTextures(1, &t.texture);
+    glBindTexture(GL_TEXTURE_2D, t.texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &t.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
+    return t;
+}
+
+// The full-screen quad over the unit square with its texture coordinates, as the engine's blit.
+const float kQuad[] = {0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 1, 1};
+const float kOrtho[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, -0.0198f, 0, -1, -1, -0.98f, 1};
+
+// One blit of the peer: source texture to target through the pass; extra uniforms set before.
+template<typename Extra>
+void PeerBlit(PeerPass& pass, const PeerTarget& source, const PeerTarget& target, Extra extra)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glViewport(0, 0, target.width, target.height);
+    glUseProgram(pass.program);
+    glUniformMatrix4fv(pass.mvp, 1, GL_FALSE, kOrtho);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, source.texture);
+    glUniform1i(pass.mainTex, 0);
+    if (pass.texelSize >= 0)
+        glUniform4f(pass.texelSize, 1.0f / source.width, 1.0f / source.height, float(source.width), float(source.height));
+    extra(pass);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glVertexAttribPointer(GLuint(pass.vertex), 2, GL_FLOAT, GL_FALSE, 16, kQuad);
+    glEnableVertexAttribArray(GLuint(pass.vertex));
+    if (pass.uv >= 0)
+    {
+        glVertexAttribPointer(GLuint(pass.uv), 2, GL_FLOAT, GL_FALSE, 16, kQuad + 2);
+        glEnableVertexAttribArray(GLuint(pass.uv));
+    }
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+void PeerBlit(PeerPass& pass, const PeerTarget& source, const PeerTarget& target)
+{
+    PeerBlit(pass, source, target, [](PeerPass&) {});
+}
+
+struct Setup
+{
+    GLESTestDevice gles{kWidth, kHeight};
+    Ref<VE::GameObject> camera;
+    Ref<VE::RenderTexture> source, destination;
+    std::map<std::string, ::Shader*> shaders;
+    // The peer's programs by shader name, its copy, and its targets by size.
+    std::map<std::string, std::vector<PeerPass>> peerPasses;
+    PeerPass peerCopy;
+    PeerTarget peerSource, peerDestination;
+    std::map<std::pair<int, int>, std::vector<PeerTarget>> peerTargets;
+
+    Ref<VE::Shader> EffectShader(const char* name)
+    {
+        ::Shader*& shader = shaders[name];
+        if (!shader)
+            shader = ::Shader::CreateFromText(FindImageEffectShader(name)->text.c_str());
+        return static_cast<VE::Shader*>(GetScriptingObject(shader));
+    }
+    std::vector<PeerPass>& Peer(const char* name)
+    {
+        std::vector<PeerPass>& passes = peerPasses[name];
+        if (passes.empty())
+            for (const std::string& program : PassPrograms(FindImageEffectShader(name)->text))
+                passes.push_back(MakePeerPass(program));
+        return passes;
+    }
+    // The n-th target of a size, made once: the peer's stand-in for the pool.
+    const PeerTarget& Target(int width, int height, int n)
+    {
+        std::vector<PeerTarget>& targets = peerTargets[{width, height}];
+        while (int(targets.size()) <= n)
+            targets.push_back(MakePeerTarget(width, height));
+        return targets[size_t(n)];
+    }
+    template<typename T>
+    T& Add()
+    {
+        return *camera->AddComponent<T>().Get();
+    }
+};
+
+Setup& SetUp()
+{
+    static Setup* s_Setup = nullptr;
+    if (s_Setup)
+        return *s_Setup;
+    KeepRegistrationsLinked({&RegisterClass_Camera, &RegisterClass_Material, &RegisterClass_Shader,
+                             &RegisterClass_RenderTexture, &RegisterClass_Texture2D, &RegisterBindings_Animation});
+    RegisterImageEffectsLibrary();
+    static char folder[] = "/tmp/velto-bench-image-effects-XXXXXX";
+    StartBenchScripting(folder, {kManagedEngineImageName, kImageEffectsImageName});
+    s_Setup = new Setup();
+    Setup& s = *s_Setup;
+    if (!s.gles)
+        return s;
+    InitShaderRuntime();
+    GetGlobalShaderState().keywordWordCount = 2;
+    CameraRegistry::Create();
+    GetCameraRegistry().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
+    ScriptMapper* mapper = ::Object::Produce<ScriptMapper>();
+    SetManagerPtrByIndex(kScriptMapperSlot, mapper);
+    mapper->AddShader(::Shader::CreateFromText(FindBuiltinShaderText("Internal-BlitCopy.shader")), "Hidden/BlitCopy");
+    s.gles->BeginFrame();
+    ::GameObject& go = CreateGameObjectWithComponents("Camera", "Transform", "Camera", nullptr);
+    s.camera = static_cast<VE::GameObject*>(GetScriptingObject(&go));
+    ManagedGCHandleNew(s.camera.Get(), false);
+    s.source = ManagedNew<VE::RenderTexture>(kWidth, kHeight, 0);
+    s.destination = ManagedNew<VE::RenderTexture>(kWidth, kHeight, 0);
+    ManagedGCHandleNew(s.source.Get(), false);
+    ManagedGCHandleNew(s.destination.Get(), false);
+    IE::ClearToBlack(s.source);
+    VE::GL::Clear(false, true, VE::Color(0.8f, 0.6f, 0.3f, 1));
+    const std::vector<std::string> copy = PassPrograms(FindBuiltinShaderText("Internal-BlitCopy.shader"));
+    s.peerCopy = MakePeerPass(copy.at(0));
+    s.peerSource = MakePeerTarget(kWidth, kHeight);
+    s.peerDestination = MakePeerTarget(kWidth, kHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, s.peerSource.framebuffer);
+    glClearColor(0.8f, 0.6f, 0.3f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    s.gles->InvalidateState();
+    return s;
+}
+
+// Both sides end with a finish, so the time is the frame's and not its submission's.
+void Finish()
+{
+    glFinish();
+}
+
+void BM_GraphicsBlitBesideGL(benchmark::State& state)
+{
+    Setup& s = SetUp();
+    if (!s.gles)
+    {
+        state.SkipWithError("no headless EGL context");
+        return;
+    }
+    RunPaired(
+        state, "engine/peer",
+        [&] {
+            VE::Graphics::Blit(IE::Tex(s.source), s.destination);
+            Finish();
+        },
+        [&] {
+            PeerBlit(s.peerCopy, s.peerSource, s.peerDestination);
+            Finish();
+            s.gles->InvalidateState();
+        });
+}
+BENCHMARK(BM_GraphicsBlitBesideGL)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_BlurOptimizedBesideGL(benchmark::State& state)
+{
+    Setup& s = SetUp();
+    if (!s.gles)
+    {
+        state.SkipWithError("no headless EGL context");
+        return;
+    }
+    IE::BlurOptimized& blur = s.Add<IE::BlurOptimized>();
+    blur.blurShader = s.EffectShader("Hidden/FastBlur");
+    std::vector<PeerPass>& passes = s.Peer("Hidden/FastBlur");
+    RunPaired(
+        state, "engine/peer",
+        [&] {
+            blur.OnRenderImage(s.source, s.destination);
+            Finish();
+        },
+        [&] {
+            // The same passes: downsample, then per iteration vertical and horizontal, then a copy.
+            const int w = kWidth >> 1, h = kHeight >> 1;
+            const float widthMod = 0.5f;
+            auto parameter = [&](float x) {
+                return [x](PeerPass& p) { glUniform4f(p.Uniform("_Parameter"), x, -x, 0, 0); };
+            };
+            const PeerTarget* r = &s.Target(w, h, 0);
+            PeerBlit(passes[0], s.peerSource, *r, parameter(blur.blurWidth * widthMod));
+            for (int i = 0; i < blur.blurPasses; ++i)
+            {
+                const float x = blur.blurWidth * widthMod + float(i);
+                const PeerTarget* r2 = &s.Target(w, h, r == &s.Target(w, h, 0) ? 1 : 0);
+                PeerBlit(passes[1], *r, *r2, parameter(x));
+                PeerBlit(passes[2], *r2, *r, parameter(x));
+            }
+            PeerBlit(s.peerCopy, *r, s.peerDestination);
+            Finish();
+            s.gles->InvalidateState();
+        });
+    blur.OnDisable();
+}
+BENCHMARK(BM_BlurOptimizedBesideGL)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_BloomBesideGL(benchmark::State& state)
+{
+    Setup& s = SetUp();
+    if (!s.gles)
+    {
+        state.SkipWithError("no headless EGL context");
+        return;
+    }
+    IE::Bloom& bloom = s.Add<IE::Bloom>();
+    bloom.blendShader = s.EffectShader("Hidden/BlendForBloom");
+    bloom.ghostShader = s.EffectShader("Hidden/LensFlareCreate");
+    bloom.blurFlareShader = s.EffectShader("Hidden/BlurAndFlares");
+    bloom.brightPassShader = s.EffectShader("Hidden/BrightPassFilter2");
+    bloom.quality = IE::Bloom::Fine;
+    bloom.blurPasses = 2;
+    bloom.flareStyle = IE::Bloom::StretchedFlares;
+    bloom.flareIntensity = 0.5f;
+    std::vector<PeerPass>& sb = s.Peer("Hidden/BlendForBloom");
+    std::vector<PeerPass>& bf = s.Peer("Hidden/BlurAndFlares");
+    std::vector<PeerPass>& bp = s.Peer("Hidden/BrightPassFilter2");
+    const int qw = kWidth / 4, qh = kHeight / 4, hw = kWidth / 2, hh = kHeight / 2;
+    const float base = 1.0f / 512.0f, aspect = float(kWidth) / kHeight;
+    auto vec = [](const char* name, float x, float y, float z, float w) {
+        return [=](PeerPass& p) { glUniform4f(p.Uniform(name), x, y, z, w); };
+    };
+    auto clear = [](const PeerTarget& t) {
+        glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+    RunPaired(
+        state, "engine/peer",
+        [&] {
+            bloom.OnRenderImage(s.source, s.destination);
+            Finish();
+        },
+        [&] {
+            // The engine's passes in its order, over targets of the same sizes.
+            const PeerTarget& half = s.Target(hw, hh, 0);
+            const PeerTarget& q = s.Target(qw, qh, 0);
+            const PeerTarget* a = &s.Target(qw, qh, 1);
+            const PeerTarget* b = &s.Target(qw, qh, 2);
+            const PeerTarget& flares = s.Target(qw, qh, 3);
+            PeerBlit(sb[2], s.peerSource, half);
+            PeerBlit(sb[2], half, *a);
+            PeerBlit(sb[6], *a, q);
+            PeerBlit(bp[1], q, *b, vec("_Threshhold", 0.5f, 0.5f, 0.5f, 0.5f));
+            for (int i = 0; i < 2; ++i)
+            {
+                const float spread = (1.0f + 0.25f * i) * bloom.spreadWidth;
+                PeerBlit(bf[4], *b, *a, vec("_Offsets", 0, spread * base, 0, 0));
+                std::swap(a, b);
+                PeerBlit(bf[4], *b, *a, vec("_Offsets", spread / aspect * base, 0, 0, 0));
+                std::swap(a, b);
+                if (i == 0)
+                {
+                    clear(q);
+                    PeerBlit(s.peerCopy, *b, q);
+                }
+                else
+                {
+                    glEnable(GL_BLEND);
+                    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_COLOR);
+                    PeerBlit(sb[10], *b, q);
+                    glDisable(GL_BLEND);
+                }
+            }
+            clear(*b);
+            PeerBlit(sb[6], q, *b);
+            const float x = std::cos(bloom.flareAngle), y = std::sin(bloom.flareAngle);
+            const float w = bloom.flareStretchWidth / aspect * base;
+            clear(flares);
+            PeerBlit(bf[2], flares, q, [&](PeerPass& p) {
+                glUniform4f(p.Uniform("_Threshhold"), bloom.flareThreshold, 1, 0, 0);
+                glUniform4f(p.Uniform("_TintColor"), 0.4f * 0.75f * 0.5f, 0.4f * 0.75f * 0.5f, 0.8f * 0.75f * 0.5f, 0.75f);
+                glUniform1f(p.Uniform("_Saturation"), bloom.flareSaturation);
+            });
+            PeerBlit(bf[3], q, flares);
+            for (float k : {1.0f, 2.0f, 4.0f})
+            {
+                const PeerTarget& from = k == 2.0f ? q : flares;
+                const PeerTarget& to = k == 2.0f ? flares : q;
+                PeerBlit(bf[1], from, to, [&](PeerPass& p) {
+                    glUniform4f(p.Uniform("_Offsets"), x * w, y * w, 0, 0);
+                    glUniform1f(p.Uniform("_StretchWidth"), bloom.flareStretchWidth * k);
+                });
+            }
+            for (int i = 0; i < bloom.flarePasses; ++i)
+            {
+                const float w2 = bloom.flareStretchWidth * 2.0f / aspect * base;
+                PeerBlit(bf[4], q, flares, vec("_Offsets", x * w2, y * w2, 0, 0));
+                PeerBlit(bf[4], flares, q, vec("_Offsets", x * w2, y * w2, 0, 0));
+            }
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+            PeerBlit(sb[9], q, *b, [](PeerPass& p) { glUniform1f(p.Uniform("_Intensity"), 1.0f); });
+            glDisable(GL_BLEND);
+            const PeerTarget& up = s.Target(hw, hh, 1);
+            PeerBlit(s.peerCopy, *b, up);
+            PeerBlit(sb[1], up, s.peerDestination, [&](PeerPass& p) {
+                glActiveTexture(GL_TEXTURE1);
+                glBindTexture(GL_TEXTURE_2D, s.peerSource.texture);
+                glUniform1i(p.Uniform("_ColorBuffer"), 1);
+                glUniform1f(p.Uniform("_Intensity"), bloom.intensity);
+                glActiveTexture(GL_TEXTURE0);
+            });
+            Finish();
+            s.gles->InvalidateState();
+        });
+}
+BENCHMARK(BM_BloomBesideGL)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace
+
