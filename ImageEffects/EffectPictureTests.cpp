@@ -508,3 +508,35 @@ TEST_F(EffectPictureTest, BlitFromAnAntiAliasedTargetResolvesItFirst)
 }
 } // namespace
 } // namespace ImageEffectsTesting
+
+namespace ImageEffectsTesting
+{
+namespace
+{
+// The effects through a camera's frame: an effect on the camera's game object joins its image
+// filters and draws the frame the camera rendered.
+TEST_F(EffectPictureTest, AnEffectOnTheCameraDrawsItsRenderedFrame)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    if (!ImageFiltersAvailable())
+        GTEST_SKIP() << "no render textures";
+    m_NativeCamera->SetClearFlags(::Camera::kSolidColor);
+    m_NativeCamera->SetBackgroundColor(ColorRGBA(0.8f, 0.2f, 0.1f, 1));
+    IE::Grayscale& grayscale = AddEffect<IE::Grayscale>();
+    grayscale.shader = EffectShader("Hidden/Grayscale Effect");
+    grayscale.rampTexture = IE::Tex(GreyRamp());
+    ASSERT_EQ(m_NativeCamera->GetImageFilters().GetFinalFilters().size(), 1u);
+    CameraCullingResults results;
+    m_NativeCamera->Cull(results);
+    m_NativeCamera->Render(results, nullptr, ::Camera::kRenderFlagSetRenderTarget);
+    RenderTexture::SetActive(nullptr);
+    const Rgba c = Unpack(m_GLES.ReadPixel(kWidth / 2, kHeight / 2));
+    const float expected = 0.2126f * 0.8f + 0.7152f * 0.2f + 0.0722f * 0.1f;
+    EXPECT_NEAR(c.r, expected, 3.0f / 255) << "the background, grey";
+    EXPECT_NEAR(c.g, c.r, 1.5f / 255);
+    EXPECT_NEAR(c.b, c.r, 1.5f / 255);
+    grayscale.set_enabled(false);
+    EXPECT_TRUE(m_NativeCamera->GetImageFilters().GetFinalFilters().empty());
+}
+} // namespace
+} // namespace ImageEffectsTesting
