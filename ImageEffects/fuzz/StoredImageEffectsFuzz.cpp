@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@
 #include "Runtime/GfxDevice/GpuProgramSource.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Texture/Texture3D.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Serialization/ScriptInstanceTransfer.h"
 #include "Runtime/Mono/fuzz/FuzzScriptingSetup.h"
@@ -104,6 +109,32 @@ Ref<VE::Shader> EffectShader(const char* name)
     ::Shader* shader = ::Shader::CreateFromText(text->text.c_str());
     s_Shaders.push_back({name, shader});
     return static_cast<VE::Shader*>(GetScriptingObject(shader));
+}
+
+// What the effects make (materials, curve and lookup textures, state textures) outlives a
+// destroyed component, as in a scene until its assets are unloaded; each input's are dropped so a
+// long run does not only grow.
+const int kMadeClasses[] = {Velto::Material::kClassID, Texture2D::kClassID, Texture3D::kClassID, RenderTexture::kClassID};
+std::set<::Object*> s_Kept;
+void KeepPresentObjects()
+{
+    for (int classID : kMadeClasses)
+    {
+        std::vector<::Object*> objects;
+        ::Object::FindObjectsOfType(classID, &objects, false);
+        s_Kept.insert(objects.begin(), objects.end());
+    }
+}
+void DropMadeObjects()
+{
+    for (int classID : kMadeClasses)
+    {
+        std::vector<::Object*> objects;
+        ::Object::FindObjectsOfType(classID, &objects, false);
+        for (::Object* object : objects)
+            if (!s_Kept.count(object))
+                DeleteObject(object);
+    }
 }
 
 // The effects the target reads: how to add one with its shaders, and what must hold after a frame.
@@ -288,6 +319,10 @@ void ReadEffect(const Kind& kind, const uint8_t* data, size_t size)
     static_cast<VE::Behaviour*>(component.Get())->set_enabled(false);
     DestroyObjectWithRules(&native, true);
     GetRenderBufferManager().GarbageCollect(0);
+    DropMadeObjects();
+    // The recording device keeps every call it saw; only this input's are of use.
+    s_Device->calls.clear();
+    s_Device->calls.shrink_to_fit();
 }
 
 void WriteSeed(const char* folder, const std::string& name, uint8_t kind, const std::vector<uint8_t>& bytes)
@@ -452,6 +487,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     mapper->AddShader(::Shader::CreateFromText(FindBuiltinShaderText("Internal-BlitCopy.shader")), "Hidden/BlitCopy");
     s_Source = VE::RenderTexture::GetTemporary(64, 32, 0);
     s_Destination = VE::RenderTexture::GetTemporary(64, 32, 0);
+    GetBlitCopyMaterial();
+    KeepPresentObjects();
     if (const char* seeds = std::getenv("VELTO_STOREDIMAGEEFFECTS_SEEDS"))
     {
         WriteSeeds(seeds);
