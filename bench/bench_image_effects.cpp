@@ -3,7 +3,7 @@
 // full-screen quad, the same target sizes and formats, the same passes in the same order, drawn
 // with raw GL calls through the device's context. Graphics.Blit of one texture beside a plain GL
 // blit; one frame of BlurOptimized and of Bloom (high quality, 2 blur passes, stretched flares)
-// beside their passes. Headless (Mesa llvmpipe): only the ratios are worth reading.
+// beside their passes, and of adaptive Tonemapping (256 luminance texture). Headless (Mesa llvmpipe): only the ratios are worth reading.
 #include <benchmark/benchmark.h>
 
 #include "BenchPaired.h"
@@ -19,6 +19,7 @@
 
 #include "ImageEffects/BloomEffects.h"
 #include "ImageEffects/BlurEffects.h"
+#include "ImageEffects/ContrastEffects.h"
 #include "ImageEffects/ImageEffectShaders.h"
 #include "ImageEffects/ImageEffectsLibrary.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -119,14 +120,17 @@ struct PeerTarget
     GLuint texture = 0, framebuffer = 0;
     int width = 0, height = 0;
 };
-PeerTarget MakePeerTarget(int width, int height)
+PeerTarget MakePeerTarget(int width, int height, GLenum internalFormat = GL_RGBA8)
 {
     PeerTarget t;
     t.width = width;
     t.height = height;
     glGenTextures(1, &t.texture);
     glBindTexture(GL_TEXTURE_2D, t.texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    if (internalFormat == GL_RG16F)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RG16F, width, height, 0, GL_RG, GL_HALF_FLOAT, nullptr);
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -198,13 +202,14 @@ struct Setup
         return passes;
     }
     // The n-th target of a size, made once: the peer's stand-in for the pool.
-    const PeerTarget& Target(int width, int height, int n)
+    const PeerTarget& Target(int width, int height, int n, GLenum format = GL_RGBA8)
     {
-        std::vector<PeerTarget>& targets = peerTargets[{width, height}];
+        std::vector<PeerTarget>& targets = format == GL_RGBA8 ? peerTargets[{width, height}] : halfTargets[{width, height}];
         while (int(targets.size()) <= n)
-            targets.push_back(MakePeerTarget(width, height));
+            targets.push_back(MakePeerTarget(width, height, format));
         return targets[size_t(n)];
     }
+    std::map<std::pair<int, int>, std::vector<PeerTarget>> halfTargets;
     template<typename T>
     T& Add()
     {
@@ -434,5 +439,61 @@ void BM_BloomBesideGL(benchmark::State& state)
         });
 }
 BENCHMARK(BM_BloomBesideGL)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_AdaptiveTonemappingBesideGL(benchmark::State& state)
+{
+    Setup& s = SetUp();
+    if (!s.gles)
+    {
+        state.SkipWithError("no headless EGL context");
+        return;
+    }
+    IE::Tonemapping& tone = s.Add<IE::Tonemapping>();
+    tone.toneShader = s.EffectShader("Hidden/Tonemapper");
+    tone.operatorType = IE::Tonemapping::AdaptiveExposure;
+    tone.lumTextureSize = 256;
+    // The first frame makes the adaptation state; the measured ones blend into it.
+    tone.OnRenderImage(s.source, s.destination);
+    if (!tone.effectSupported)
+    {
+        state.SkipWithError("no half-float render textures");
+        return;
+    }
+    const GLenum format = tone.stateFormat == IE::kFormatHalfRG ? GL_RG16F : GL_RGBA8;
+    std::vector<PeerPass>& passes = s.Peer("Hidden/Tonemapper");
+    const PeerTarget& adapt = s.Target(1, 1, 0, format);
+    RunPaired(
+        state, "engine/peer",
+        [&] {
+            tone.OnRenderImage(s.source, s.destination);
+            Finish();
+        },
+        [&] {
+            const PeerTarget& square = s.Target(256, 256, 0, format);
+            PeerBlit(s.peerCopy, s.peerSource, square);
+            const PeerTarget* previous = &s.Target(128, 128, 0, format);
+            PeerBlit(passes[1], square, *previous);
+            for (int side = 64; side >= 1; side /= 2)
+            {
+                const PeerTarget& next = s.Target(side, side, 0, format);
+                PeerBlit(s.peerCopy, *previous, next);
+                previous = &next;
+            }
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            PeerBlit(passes[2], *previous, adapt, [&](PeerPass& p) { glUniform1f(p.Uniform("_AdaptionSpeed"), tone.adaptRate); });
+            glDisable(GL_BLEND);
+            PeerBlit(passes[0], s.peerSource, s.peerDestination, [&](PeerPass& p) {
+                glUniform4f(p.Uniform("_HdrParams"), tone.keyValue, tone.keyValue, tone.keyValue, tone.whitePoint * tone.whitePoint);
+                glActiveTexture(GL_TEXTURE1);
+                glBindTexture(GL_TEXTURE_2D, adapt.texture);
+                glUniform1i(p.Uniform("_SmallTex"), 1);
+                glActiveTexture(GL_TEXTURE0);
+            });
+            Finish();
+            s.gles->InvalidateState();
+        });
+    tone.OnDisable();
+}
+BENCHMARK(BM_AdaptiveTonemappingBesideGL)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
