@@ -9,6 +9,7 @@
 #include "ImageEffects/ColorCorrectionEffects.h"
 #include "ImageEffects/ContrastEffects.h"
 #include "ImageEffects/DepthOfFieldEffects.h"
+#include "ImageEffects/ImageEffectHelpers.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Bindings/BindingsUtility.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -537,6 +538,75 @@ TEST_F(EffectPictureTest, AnEffectOnTheCameraDrawsItsRenderedFrame)
     EXPECT_NEAR(c.b, c.r, 1.5f / 255);
     grayscale.set_enabled(false);
     EXPECT_TRUE(m_NativeCamera->GetImageFilters().GetFinalFilters().empty());
+}
+} // namespace
+} // namespace ImageEffectsTesting
+
+namespace ImageEffectsTesting
+{
+namespace
+{
+// What the chains take from the pool: every level is a temporary of its own size, so the pool's
+// free list grows by one entry per level.
+TEST_F(EffectPictureTest, ReductionChainsTakeOneTemporaryPerLevel)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    RenderBufferManager& pool = GetRenderBufferManager();
+    IE::ContrastStretch& stretch = AddEffect<IE::ContrastStretch>();
+    stretch.lumShader = EffectShader("Hidden/Contrast Stretch Luminance");
+    stretch.reduceShader = EffectShader("Hidden/Contrast Stretch Reduction");
+    stretch.adaptShader = EffectShader("Hidden/Contrast Stretch Adaptation");
+    stretch.applyShader = EffectShader("Hidden/Contrast Stretch Apply");
+    stretch.OnEnable();
+    // 640 x 360 reduces through 320 x 180, 160 x 90, 80 x 45, 40 x 22, 20 x 11, 10 x 5, 5 x 2, 2 x 1, 1 x 1.
+    Ref<VE::RenderTexture> wide = Frame([](int, int) { return Rgba{0.4f, 0.4f, 0.4f, 1}; }, 640, 360);
+    Ref<VE::RenderTexture> wideOut = Target(640, 360);
+    int before = pool.GetFreeCount();
+    stretch.OnRenderImage(wide, wideOut);
+    EXPECT_EQ(pool.GetFreeCount() - before, 10) << "the luminance copy and nine reductions";
+    // A 1 x 1 source needs no reduction: only the luminance copy, of a size the pool now holds.
+    Ref<VE::RenderTexture> dot = Frame([](int, int) { return Rgba{0.4f, 0.4f, 0.4f, 1}; }, 1, 1);
+    Ref<VE::RenderTexture> dotOut = Target(1, 1);
+    before = pool.GetFreeCount();
+    stretch.OnRenderImage(dot, dotOut);
+    EXPECT_LE(pool.GetFreeCount() - before, 1);
+
+    // Adaptive tonemapping at 256: the square and eight levels of sides 128 down to 1, all new sizes
+    // in the state format.
+    IE::Tonemapping& tone = AddEffect<IE::Tonemapping>();
+    tone.toneShader = EffectShader("Hidden/Tonemapper");
+    tone.operatorType = IE::Tonemapping::AdaptiveExposure;
+    tone.lumTextureSize = 256;
+    before = pool.GetFreeCount();
+    tone.OnRenderImage(TestFrame(), Target());
+    EXPECT_EQ(pool.GetFreeCount() - before, 9);
+    stretch.OnDisable();
+    tone.OnDisable();
+}
+
+TEST_F(EffectPictureTest, DistortionOfAnUpsideDownSourceMirrorsTheCentreAndTurnsTheOtherWay)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    Ref<VE::Material> material = ManagedNew<VE::Material>(
+        ShaderFromText("copy", ImageEffectShaderFromBodies("Test/Copy", {"void main() { FRAGCOLOR = TEX2D(_MainTex, uv); }"})));
+    Ref<VE::RenderTexture> source = TestFrame();
+    ::RenderTexture* native = ScriptingObjectToNativeOrNull<::RenderTexture>(source.Get());
+    ASSERT_NE(native, nullptr);
+    for (bool upsideDown : {false, true})
+    {
+        native->SetTexelSize(native->GetTexelSizeX(), (upsideDown ? -1.0f : 1.0f) * std::fabs(native->GetTexelSizeY()));
+        ASSERT_EQ(source->get_texelSize().y < 0, upsideDown);
+        IE::ImageEffects::RenderDistortion(material, source, Target(), 30.0f, VE::Vector2(0.3f, 0.2f), VE::Vector2(0.5f, 0.4f));
+        const VE::Color centre = material->GetColor(IE::Str("_CenterRadius"));
+        EXPECT_NEAR(centre.r, 0.3f, 1e-6f);
+        EXPECT_NEAR(centre.g, upsideDown ? 0.8f : 0.2f, 1e-6f);
+        EXPECT_NEAR(centre.b, 0.5f, 1e-6f);
+        EXPECT_NEAR(centre.a, 0.4f, 1e-6f);
+        Velto::Material* nativeMaterial = ScriptingObjectToNativeOrNull<Velto::Material>(material.Get());
+        EXPECT_NEAR(nativeMaterial->GetFloat(FastPropertyName("_Angle")), (upsideDown ? -30.0f : 30.0f) * 0.017453292f, 1e-6f);
+    }
+    native->SetTexelSize(native->GetTexelSizeX(), std::fabs(native->GetTexelSizeY()));
+    VE::Object::DestroyImmediate(material);
 }
 } // namespace
 } // namespace ImageEffectsTesting
