@@ -79,19 +79,19 @@ highp vec4 Box4(sampler2D t, highp vec2 p, highp vec2 texel)
 }
 )";
 
-struct PassSpec
+struct PassRecipe
 {
     std::string state;  // blend and colour-mask lines besides the overlay state
     std::string body;   // uniforms and main()
     bool taps = false;
 };
 
-std::string Compose(const char* name, const char* properties, const std::vector<PassSpec>& passes)
+std::string Compose(const char* name, const char* properties, const std::vector<PassRecipe>& passes)
 {
     std::string t = std::string("Shader \"") + name + "\" {\n";
     t += std::string("Properties {\n_MainTex (\"Base\", 2D) = \"white\" { }\n") + properties + "}\n";
     t += "SubShader {\n";
-    for (const PassSpec& p : passes)
+    for (const PassRecipe& p : passes)
     {
         const std::string fragment = std::string(kCommon) + kGauss + p.body;
         t += "Pass {\n" + std::string(kOverlay) + p.state + Programs(p.taps ? kTapVS : kBlitVS, fragment) + "}\n";
@@ -100,10 +100,10 @@ std::string Compose(const char* name, const char* properties, const std::vector<
     return t;
 }
 
-PassSpec Copy() { return {"", "void main() { FRAGCOLOR = TEX2D(_MainTex, uv); }"}; }
-PassSpec Body(const char* body, const char* state = "") { return {state, body}; }
+PassRecipe Copy() { return {"", "void main() { FRAGCOLOR = TEX2D(_MainTex, uv); }"}; }
+PassRecipe Body(const char* body, const char* state = "") { return {state, body}; }
 
-ImageEffectShaderText Make(const char* name, const char* properties, std::vector<PassSpec> passes)
+ImageEffectShaderText Make(const char* name, const char* properties, std::vector<PassRecipe> passes)
 {
     return {name, int(passes.size()), Compose(name, properties, passes)};
 }
@@ -306,7 +306,7 @@ void main()
 // The cone blur: the average of the four taps the multi-tap blit places.
 ImageEffectShaderText ConeTap()
 {
-    PassSpec p{"", R"(VARY highp vec2 uv1;
+    PassRecipe p{"", R"(VARY highp vec2 uv1;
 VARY highp vec2 uv2;
 VARY highp vec2 uv3;
 void main()
@@ -431,7 +431,7 @@ void main()
     return Make("Hidden/Grayscale Effect", "_RampTex (\"Ramp\", 2D) = \"white\" { }\n", {Body(body)});
 }
 
-// Sepia: the luminance carried by a warm brown tone, brighter parts lifted towards cream.
+// Sepia: the luminance carried by a warm brown tone.
 ImageEffectShaderText Sepia()
 {
     const char* body = R"(void main()
@@ -658,8 +658,8 @@ void main() { FRAGCOLOR = vec4(0.0, 0.0, 0.0, max(TEX2D(_MainTex, uv).a, TEX2D(_
     const char* show = R"(void main() { highp float c = TEX2D(_MainTex, uv).a; FRAGCOLOR = vec4(c, c, c, 1.0); })";
     const char* blurRgb = R"(uniform highp vec4 _Offsets;
 void main() { FRAGCOLOR = Gauss9(_MainTex, uv, _Offsets.xy * _MainTex_TexelSize.xy); })";
-    PassSpec writeAlpha = Body(coc, "ColorMask A\n");
-    PassSpec mergeAlpha = Body(fgMerge, "ColorMask A\n");
+    PassRecipe writeAlpha = Body(coc, "ColorMask A\n");
+    PassRecipe mergeAlpha = Body(fgMerge, "ColorMask A\n");
     return Make("Hidden/Dof/DepthOfFieldHdr",
                 "_LowRez (\"Low\", 2D) = \"black\" { }\n_FgOverlap (\"Foreground\", 2D) = \"black\" { }\n",
                 {writeAlpha, Copy(), Body(blurAlpha), Body(blurRgb, "Blend One One\n"), Body(fgDown), Body(blurRgb),
@@ -700,7 +700,7 @@ void main()
     }
     FRAGCOLOR = vec4(sum.rgb / n, m);
 })";
-    std::vector<PassSpec> passes;
+    std::vector<PassRecipe> passes;
     for (const char* taps : {"6", "12", "24"})
         for (const char* round : {"0", "1"})
         {
@@ -737,7 +737,7 @@ const std::vector<ImageEffectShaderText>& GetImageEffectShaderTexts()
 
 std::string ImageEffectShaderFromBodies(const char* name, const std::vector<std::string>& bodies)
 {
-    std::vector<PassSpec> passes;
+    std::vector<PassRecipe> passes;
     for (const std::string& b : bodies)
         passes.push_back({"", b});
     return Compose(name, "", passes);
