@@ -125,6 +125,8 @@ bool IsWrittenFrame(int frame)
 // keeps the frame about to be drawn when the window shows it or the writer needs it.
 void StartFrameStep()
 {
+    // The last frame's present (on the render thread, when there is one) reads what this step sets.
+    MainDisplayContextScope context;
     int width = 0, height = 0;
     ScreenSize(width, height);
     if (width > 0 && height > 0)
@@ -293,6 +295,7 @@ void ReleasePlayerFrameGraphics()
 
 void FinishPlayerFrameOutput()
 {
+    MainDisplayContextScope context;
     if (g_Output.folder.empty() || g_Output.failed)
         return;
     if (g_Output.pixels.empty())

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/GfxDevice/GLES/GLESDevice.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
@@ -176,8 +177,9 @@ Entry volatile g_Entries[] = {
     &LinkGameUnits,
     // The GUI sample level's script and the falling-bodies level's.
     &LinkGUIWindowSample, &LinkFallingBodySample,
-    // The OpenGL ES device.
+    // The OpenGL ES device, and the threaded device that can stand in front of it.
     &RegisterGLESDevice,
+    &RegisterThreadedGfxDevice,
     // The Metal device (made only when the rendering API choice finds Metal: on Linux, the
     // recording stand-in a test or switch selects).
     &RegisterMetalDeviceWithCameras,
@@ -191,4 +193,5 @@ void ReferenceLinkedRegistrations()
     // The OpenGL ES device's creators go in before any device is asked for.
     RegisterGLESDevice();
     RegisterMetalDeviceWithCameras();
+    RegisterThreadedGfxDevice();
 }

@@ -20,6 +20,7 @@ struct MainDisplay
 std::unique_ptr<MainDisplay> g_Display;
 MainDisplayPresented g_Presented = nullptr;
 
+
 // The screen's own pixel size in its current orientation, as the view reported it.
 void SystemSize(const MainDisplay& display, int& width, int& height)
 {
@@ -69,11 +70,25 @@ void Presented(VeltoDisplaySurfaceGLES& surface)
 }
 } // namespace
 
+MainDisplayContextScope::MainDisplayContextScope()
+    : m_Client(IsGfxDevice() && GetGfxDevice() != GetRealGfxDevice() ? GetGfxDevice() : nullptr)
+{
+    if (m_Client)
+        m_Client->AcquireThreadOwnership();
+}
+
+MainDisplayContextScope::~MainDisplayContextScope()
+{
+    if (m_Client)
+        m_Client->ReleaseThreadOwnership();
+}
+
 bool CreateMainDisplaySurface()
 {
-    GfxDeviceGLES* device = IsGfxDevice() ? GetGLESDevice(GetGfxDevice()) : nullptr;
+    GfxDeviceGLES* device = IsGfxDevice() ? GetGLESDevice(GetRealGfxDevice()) : nullptr;
     if (device == nullptr || device->GetMainContext() == nullptr)
         return false;
+    MainDisplayContextScope context;
     g_Display = std::make_unique<MainDisplay>();
     MainDisplay& display = *g_Display;
     display.device = device;
@@ -96,7 +111,10 @@ bool CreateMainDisplaySurface()
     hooks.getCurrent = &CurrentParams;
     hooks.recreate = [](const RenderingSurfaceParams& params) {
         if (g_Display)
+        {
+            MainDisplayContextScope context;
             Rebuild(params);
+        }
     };
     hooks.multisampleSupported = device->GetGL().caps.hasMultisampling;
     return true;
@@ -106,6 +124,7 @@ void DestroyMainDisplaySurface()
 {
     if (!g_Display)
         return;
+    MainDisplayContextScope context;
     MainDisplaySurfaceHooks& hooks = GetMainDisplaySurfaceHooks();
     hooks.getCurrent = nullptr;
     hooks.recreate = nullptr;
@@ -126,13 +145,19 @@ bool HasMainDisplaySurface()
 void StartMainDisplayFrame()
 {
     if (g_Display)
+    {
+        MainDisplayContextScope context;
         StartFrameRenderingGLES(*g_Display->device, g_Display->surface);
+    }
 }
 
 void KeepMainDisplayFrames(bool keep)
 {
     if (g_Display)
+    {
+        MainDisplayContextScope context;
         g_Display->drawable->keepLastFrame = keep;
+    }
 }
 
 void SetMainDisplayPresented(MainDisplayPresented callback)

@@ -19,3 +19,19 @@ void KeepMainDisplayFrames(bool keep);
 // After each present: the presented frame (RGBA, bottom row first; empty unless kept).
 typedef void (*MainDisplayPresented)(const std::vector<uint8_t>& rgba, int width, int height);
 void SetMainDisplayPresented(MainDisplayPresented callback);
+
+class GfxDevice;
+// The display's surface and what its presents hand out are the real device's: with the threaded
+// device, whose render thread presents, the main thread takes the context while it works on them
+// (nothing happens with a direct device). Scopes nest.
+class MainDisplayContextScope
+{
+public:
+    MainDisplayContextScope();
+    ~MainDisplayContextScope();
+    MainDisplayContextScope(const MainDisplayContextScope&) = delete;
+    MainDisplayContextScope& operator=(const MainDisplayContextScope&) = delete;
+
+private:
+    GfxDevice* m_Client;
+};

@@ -34,6 +34,7 @@ const PlayerSwitch kSwitches[] = {
     {"logStackTrace", "TYPES", "the log types whose script messages carry a stack trace: a list of error, assert, warning, log, exception joined by ',', or all or none (default error,assert,warning,exception)"},
     {"automated", nullptr, "the run is not interactive"},
     {"runUnitTests", nullptr, "mark the run as a unit-test run"},
+    {"threadedRendering", nullptr, "draw through the threaded device: the GL calls run on a render thread"},
     {"no-extensions", nullptr, "use no OpenGL ES extension"},
     {"metalStandIn", nullptr, "choose Metal over the recording stand-in (nothing is drawn; for traces)"},
     {"metalTrace", "FILE", "with -metalStandIn, write the stand-in's record of every Metal message to FILE at exit"},

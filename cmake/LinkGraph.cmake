@@ -5,7 +5,7 @@
 # The render stack and the foundations under it; the scripting runtime sits above them all.
 set(VELTO_BELOW_MONO
     velto_foundation velto_files velto_objectcore velto_serialize velto_baseclasses
-    velto_gfxdevice velto_glcontext velto_gles velto_gfxmetal velto_metal velto_shaders velto_graphics velto_filters
+    velto_gfxdevice velto_glcontext velto_gles velto_gfxmetal velto_metal velto_shaders velto_gfxthreaded velto_graphics velto_filters
     velto_lighting velto_netkit)
 
 # The engine libraries <target> links directly.

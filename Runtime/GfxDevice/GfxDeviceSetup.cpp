@@ -94,6 +94,9 @@ bool InitializeGfxDevice()
             callback();
 
     s_ThreadingSetting = 0;
+    // The threaded device is chosen only on request; every device is made directly otherwise.
+    if (HasCommandLineArgument("threadedRendering"))
+        s_ThreadingSetting = 1;
     const int cpuCount = ShellGetCPUCount();
     const bool interactive = IsInteractiveRun();
     bool threaded;
@@ -111,6 +114,9 @@ bool InitializeGfxDevice()
             flags &= ~kGfxCreateDirect;
         break;
     default:
+        // Forced threading asks for the client in front of the real device.
+        if (s_ThreadingSetting == 1)
+            flags &= ~kGfxCreateDirect;
         break;
     }
 

@@ -1,0 +1,343 @@
+// GfxDeviceClient: the device the engine talks to when rendering may run on a render thread. In
+// threaded mode every state change, creation, upload and draw becomes a command in an 8 MiB ring
+// that GfxDeviceWorker replays on the thread "VeltoGfxDeviceWorker"; in direct mode the calls go
+// straight to the real device and commands are written only while a display list is recorded.
+// Either way the state callers read back is mirrored here, so no query waits for the render thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgramParameterValues.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedCommands.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedResources.h"
+
+class GfxDeviceWorker;
+class ThreadedDisplayList;
+
+// One level of command writing: the command queue (0) or the display list being recorded (1).
+struct ClientRecordingState
+{
+    SharedStreamBuffer* stream = nullptr;
+    GfxPatchInfo patches;
+    bool recordingFailed = false;
+    bool shadersSet = false;
+    bool stageActive[kShaderStageCount] = {};
+    int32_t fogPosition = -1; // -1 untouched, -2 disabled, else the fog record's offset
+    int32_t storedStencilRef = 0;
+};
+
+// Builds the client (Part of device creation); flags as CreateClientGfxDevice takes them.
+GfxDevice* CreateThreadedClientGfxDevice(int renderer, uint32_t flags);
+// Makes the creation above the one CreateClientGfxDevice uses.
+void RegisterThreadedGfxDevice();
+
+// A recorded list of commands: the base of the threaded display list.
+class GfxDisplayList : public ThreadSharedObject
+{
+public:
+    virtual void Play(const ShaderValueSheet* globalSheet) = 0;
+};
+
+class GfxDeviceClient : public GfxThreadableDevice
+{
+public:
+    GfxDeviceClient(bool threaded, bool noWorker);
+    ~GfxDeviceClient() override;
+
+    // Starts the worker and connects the real device; false when none could be made.
+    bool Connect(int renderer, uint32_t flags);
+
+    bool IsThreaded() const { return m_Threaded; }
+    bool IsSerializing() const { return m_Serializing; }
+    GfxDevice* GetRealDevice() const { return m_RealDevice; }
+    GfxDeviceWorker* GetWorker() const { return m_Worker; }
+    SharedStreamBuffer& GetCurrentStream() { return *m_CurrentStream; }
+    SharedStreamBuffer& GetCommandQueue() { return *m_States[0].stream; }
+    ClientRecordingState& GetCurrentRecordingState() { return *m_CurrentState; }
+    int GetRecordingDepth() const { return m_RecordingDepth; }
+    int GetOwnershipDepth() const { return m_OwnershipDepth; }
+    // Marks the current recording as one a display list cannot replay.
+    void MarkRecordingFailed() { m_CurrentState->recordingFailed = true; }
+    size_t GetBlendStateCount() const { return m_BlendStates.GetCount(); }
+
+    // Display-list recording.
+    bool BeginRecording();
+    bool EndRecording(GfxDisplayList** outList, const ShaderValueSheet* globalSheet);
+
+    // GfxDevice.
+    void InvalidateState() override;
+    void BeforePluginRender() override;
+    void AfterPluginRender() override;
+    void SetIntegerOption(int value) override;
+    void Clear(int clearFlags, const float color[4], float depth, int stencil) override;
+    void SetInvertProjectionMatrix(bool enable) override;
+    void BlendBarrier() override;
+    DeviceBlendState* CreateBlendState(const BlendStateDesc& state) override;
+    DeviceDepthState* CreateDepthState(const DepthStateDesc& state) override;
+    DeviceStencilState* CreateStencilState(const StencilStateDesc& state) override;
+    DeviceRasterState* CreateRasterState(const RasterStateDesc& state) override;
+    void RecordSetBlendState(const DeviceBlendState* state, float alphaRef, const GfxPatchInfo* patch) override;
+    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void StoreStencilRef(int stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(int mode) override;
+    void SetWireframe(bool wire) override;
+    bool GetWireframe() const override { return m_Wireframe; }
+
+    void SetWorldMatrix(const float matrix[16]) override;
+    void SetViewMatrix(const float matrix[16]) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void GetWorldViewMatrix(Matrix4x4f& matrix) const override;
+    const Matrix4x4f& GetWorldMatrix() const override { return m_World; }
+    const Matrix4x4f& GetViewMatrix() const override;
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_Projection; }
+    const Matrix4x4f& GetDeviceProjectionMatrix() const override;
+    void SetLODFade(float fade) override;
+    void SetScaleOffsetVector(const Vector4f& scaleOffset) override;
+    void SetOddNegativeScale(bool odd) override;
+    void SetFFLighting(bool on, bool separateSpecular, int colorMaterial) override;
+    void RecordSetMaterial(const GfxMaterialParams& material, const GfxPatchInfo* patch) override;
+    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
+                     const float emissive[4], float shininess) override;
+    void RecordSetColor(const float color[4], const GfxPatchInfo* patch) override;
+    void SetColor(const float color[4]) override;
+    void RecordEnableFog(const GfxFogParams& fog, const GfxPatchInfo* patch) override;
+    void EnableFog(const GfxFogParams& fog) override;
+    void DisableFog() override;
+
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() const override { return m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_ScissorEnabled == 1; }
+    RectInt GetScissorRect() const override { return m_Scissor; }
+
+    TextureCombinersHandle* CreateTextureCombiners(int count, const Prismor::ParserTextureStage* stages,
+                                                   const Prismor::PropertySheet* props, bool hasVertexColor,
+                                                   bool isAdditive) override;
+    void DeleteTextureCombiners(TextureCombinersHandle*& combiners) override;
+    void SetTextureCombiners(TextureCombinersHandle* combiners, const Prismor::PropertySheet* props) override;
+    void SetTextureCombinersThreadable(TextureCombinersHandle* combiners, const TextureCombinerTexture* textures,
+                                       const Vector4f* colors) override;
+    void SetTexture(int stage, int unit, int samplerUnit, TextureID texture, int dim, float bias) override;
+    void SetTextureParams(TextureID texture, int dim, const GLTextureSettings& settings, uint32_t flags) override;
+    void SetShaderProperties(const ShaderPropertyBlock& block) override;
+    GpuProgram* CreateGpuProgram(const char* source, GpuProgramCreationOutput& output) override;
+    void SetShadersThreadable(GpuProgram* const programs[kShaderStageCount],
+                              const GpuProgramParameters* const params[kShaderStageCount],
+                              const uint8_t* const values[kShaderStageCount]) override;
+    bool IsShaderActive(int stage) const override;
+    void DestroySubProgram(void* subProgram) override;
+    void CreateConstantBuffer(int id, int size) override;
+    void DisableLights(int startLight) override;
+    void SetLight(int light, const GfxVertexLight& data) override;
+    void SetAmbient(const float ambient[4]) override;
+
+    IndexBuffer* CreateIndexBuffer() override;
+    void UpdateIndexBuffer(IndexBuffer* buffer, int usage, int mode, uint32_t size, const void* data,
+                           uint32_t flags) override;
+    void* BeginWriteIndices(IndexBuffer* buffer, uint32_t offset, uint32_t size) override;
+    void EndWriteIndices(IndexBuffer* buffer, uint32_t bytesWritten) override;
+    void DeleteIndexBuffer(IndexBuffer* buffer) override;
+    VertexBuffer* CreateVertexBuffer() override;
+    void UpdateVertexBuffer(VertexBuffer* buffer, int usage, int mode, uint32_t size, const void* data,
+                            uint32_t flags) override;
+    void* BeginWriteVertices(VertexBuffer* buffer, uint32_t offset, uint32_t size) override;
+    void EndWriteVertices(VertexBuffer* buffer, uint32_t bytesWritten) override;
+    void DeleteVertexBuffer(VertexBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+    void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     const ShaderChannelBindings& bindings) override;
+    void ScheduleAsyncVertexWrites(AsyncVertexWriteJob job, AsyncVertexWriteRequest* requests, int count) override;
+    void FinishAsyncVertexWrite(uint32_t handle) override;
+    void FinishAllAsyncVertexWrites() override;
+
+    void AddDynamicBatchStats(int primitives, int vertices, int objects) override;
+    void BeginDynamicBatching(const ShaderChannelBindings& bindings, uint32_t channelMask, uint32_t stride,
+                              VertexDeclaration* declaration, uint32_t vertexCount, uint32_t indexCount,
+                              int topology) override;
+    void DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVertexData& vertexData, uint32_t firstVertex,
+                          uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t flags) override;
+    void EndDynamicBatching(int transformType) override;
+    void DynamicBatchBillboards(const BatchGeometryRecord* records, const uint32_t* order, int count) override;
+    void DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteBatchVertex* vertices, uint32_t vertexCount,
+                            const uint16_t* indices, uint32_t indexCount, uint32_t color) override;
+    void AddBatchStats(int primitives, int vertices, int objects) override;
+    void IncrementSetPassCount() override;
+    void ReleaseSharedMeshData(ThreadSharedObject* data) override;
+    void ReleaseSharedTextureData(ThreadSharedObject* data) override;
+
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount) override;
+    void SkinOnGPU(const void* source, const void* sourceExtra, GPUSkinPoseBuffer* pose, VertexBuffer* destination,
+                   int a, int b) override;
+
+    RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
+                                                int dim, int format, uint32_t flags) override;
+    RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int dim,
+                                                int depthFormat, uint32_t flags) override;
+    void DestroyRenderSurface(RenderSurfaceBase*& surface) override;
+    void SetRenderTargets(const RenderTargetDesc& targets) override;
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void DiscardContents(RenderSurfaceBase*& surface) override;
+    void ClearCurrentTargetsRenderedFlags() override;
+    void ClearSurfaceRenderedFlag(RenderSurfaceBase* surface) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return m_ActiveDepth; }
+    int GetActiveRenderTargetCount() const override { return m_ActiveColorCount; }
+    bool IsRenderTargetSizeSupported(int width, int height) const override;
+    void SetRenderSurfaceOption(RenderSurfaceBase* surface, int a, int b) override;
+
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTex) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, int dataSize, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags, int reserved, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int ignored, int faceDataSize, int size,
+                           int format, int mipCount, uint32_t flags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t flags) override;
+    void DeleteTexture(TextureID texture) override;
+    int RunSyncQuery(uint64_t handle, int a, int b, int c, int d, int e) override;
+    void UploadRawData(uint64_t handle, int a, int b, int c, const void* data, uint32_t size, int last) override;
+
+    bool IsPresentHandledExternally() const override;
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrameImpl() override { PresentFrame(nullptr); }
+    void PresentFrame(const void* presentRecord) override;
+    bool IsValidState() override;
+    bool HandleInvalidState() override;
+    void ResetDynamicResources() override;
+    void FinishRendering() override;
+    uint64_t InsertCPUFence() override;
+    uint64_t GetNextCPUFence() override;
+    void WaitOnCPUFence(uint64_t fence) override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateTexCoord(int unit, float x, float y, float z) override;
+    void ImmediateBegin(int topology, const ShaderChannelBindings* bindings) override;
+    void ImmediateEnd() override;
+
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(const ImageView& image, int x, int y, int width, int height, int destX, int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
+                               int height) override;
+
+    void BeforeDrawCall() override;
+    void RestoreStateAfterExternalRendering(uint64_t argument) override;
+
+    void ResetFrameStats() override;
+    void BeginFrameStats() override;
+    void EndFrameStats() override;
+    void SaveStats() override;
+    void RestoreStats() override;
+    void SynchronizeStats() override;
+
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetVertexBufferName(VertexBuffer* buffer, const char* name) override;
+    void SetIndexBufferName(IndexBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void ReloadResources() override {}
+    int GetDefaultRTFormat() const override;
+    int GetDefaultHDRRTFormat() const override;
+    void* GetNativeGfxDevice() override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    int32_t GetNativeTextureID(TextureID texture) override;
+    void IssuePluginEvent(int eventID) override;
+    void SetComputeBufferData(ComputeBufferID id, const void* data, uint32_t size) override;
+    void GetComputeBufferData(ComputeBufferID id, void* destination, uint32_t size) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    ComputeProgramHandle* CreateComputeProgram(const uint8_t* code, uint32_t size) override;
+    void DestroyComputeProgram(ComputeProgramHandle*& program) override;
+    void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ComputeBufferID* outBuffers) override;
+    void DestroyComputeConstantBuffers(unsigned count, const ComputeBufferID* buffers) override;
+    void CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID id) override;
+    void UpdateComputeState(ComputeProgramHandle*& program) override;
+    void DispatchComputeProgram(ComputeProgramHandle* program, unsigned x, unsigned y, unsigned z) override;
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(int topology, ComputeBufferID buffer, uint32_t offset) override;
+    void SetStereoEye(int eye) override;
+    int ModuleHookA(int value) override;
+    int ModuleHookB(int value) override;
+    int ModuleHookC(int value) override;
+    bool IsThreadable() const override;
+    uint32_t GetDeviceKey() const override { return m_DeviceKey; }
+    bool SetTargetDisplay(int display) override;
+    DynamicVBO* CreateDynamicVBO() override;
+
+    // The command writer the display lists and the dynamic VBO share.
+    void BeginCommand(uint32_t id) { GfxStream::PutCommand(*m_CurrentStream, id); }
+    void Submit() { m_CurrentStream->WriteSubmitData(); }
+    void MirrorAfterDisplayList(const ThreadedDisplayList& list);
+
+private:
+    SharedStreamBuffer& S() { return *m_CurrentStream; }
+    void WriteBlock(const void* data, uint32_t size, bool byPointer);
+    void WaitForReply();
+    void SendSynchronous(uint32_t id);
+    void AddPatches(const GfxPatchInfo* patch, uint32_t recordOffset);
+    void WriteName(uint32_t id, uint64_t object, const char* name);
+    void MarkRendered(ClientRenderSurface* surface, int state);
+    void MarkActiveRendered(int state, bool colors, bool depth);
+    RenderSurfaceBase* RealSurfaceOrBackBuffer(RenderSurfaceBase* surface, bool color) const;
+    uint32_t RecordOffset() const;
+
+    GfxDeviceWorker* m_Worker = nullptr;
+    GfxDevice* m_RealDevice = nullptr;
+    GfxThreadableDevice* m_RealThreadable = nullptr;
+    bool m_Threaded;
+    bool m_Serializing;
+    int32_t m_RecordingDepth = 0;
+    SharedStreamBuffer* m_CurrentStream = nullptr;
+    ClientRecordingState m_States[2];
+    ClientRecordingState* m_CurrentState = nullptr;
+    ClientStateCache<ClientBlendState, 12> m_BlendStates;
+    ClientStateCache<ClientDepthState, 2> m_DepthStates;
+    ClientStateCache<ClientStencilState, 12> m_StencilStates;
+    ClientStateCache<ClientRasterState, 12> m_RasterStates;
+    Matrix4x4f m_World;
+    Matrix4x4f m_Projection;
+    mutable Matrix4x4f m_WorldView;
+    mutable int32_t m_MatrixDirty = 7;
+    RectInt m_Viewport;
+    RectInt m_Scissor;
+    int32_t m_ScissorEnabled = -1;
+    ClientRenderSurface* m_ActiveColor[kMaxSupportedRenderTargets] = {};
+    ClientRenderSurface* m_ActiveDepth = nullptr;
+    int32_t m_ActiveColorCount = 1;
+    int32_t m_OwnershipDepth = 0;
+    int32_t m_CPUFence = 0;
+    uint32_t m_DeviceKey = 0;
+    int32_t m_PresentedFrames = 0;
+    bool m_PresentPending = false;
+    bool m_Wireframe = false;
+    bool m_SRGBWrite = false;
+    ThreadedVertexDeclarationCache m_Declarations;
+    // Compute constant buffers are handed out as ids naming their client records.
+    std::map<ComputeBufferID, ClientConstantBuffer*> m_ConstantBufferRecords;
+    int32_t m_NextConstantBufferID = 1;
+};
