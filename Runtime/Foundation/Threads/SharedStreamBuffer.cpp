@@ -190,6 +190,9 @@ void SharedStreamBuffer::HandleWriteOverflow(int32_t& start, int32_t& end)
         ErrorString("SharedStreamBuffer: writing to a read-only buffer");
         return;
     }
+    // What was written so far is published before any wait: a reader that waits for it while the
+    // writer waits for room would otherwise never move again.
+    WriteSubmitData();
     WrapAndWait(kWriterSide, start, end);
 }
 

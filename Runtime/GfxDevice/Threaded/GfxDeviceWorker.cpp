@@ -140,8 +140,31 @@ void GfxDeviceWorker::RunUntilQuit()
 
 int32_t GfxDeviceWorker::GetCompletedFences() const { return AtomicLoad(&m_CompletedFences); }
 
+void GfxDeviceWorker::RunPublishedCommands()
+{
+    SharedStreamBuffer& q = *m_CommandQueue;
+    while (!m_Quit && (m_CallDepth > 0 || q.GetWriterSubmittedTotal() != q.GetReaderBase() + q.GetReaderPosition()))
+        RunCommand(*m_CurrentStream);
+}
+
+void GfxDeviceWorker::WaitForReply()
+{
+    if (!m_Thread)
+        RunPublishedCommands();
+    m_ReplySemaphore.Wait();
+}
+
+void GfxDeviceWorker::WaitForPresent()
+{
+    if (!m_Thread)
+        RunPublishedCommands();
+    m_PresentSemaphore.Wait();
+}
+
 void GfxDeviceWorker::WaitForCPUFence(int32_t fence)
 {
+    if (!m_Thread)
+        RunPublishedCommands();
     while (fence - GetCompletedFences() > 0)
         m_FenceSemaphore.Wait();
 }

@@ -33,8 +33,10 @@ public:
     void RunCommand(SharedStreamBuffer& stream);
     // Plays a list to its end on this thread (the caller patched it already).
     void PlayDisplayListNow(ThreadedDisplayList* list);
-    void WaitForReply() { m_ReplySemaphore.Wait(); }
-    void WaitForPresent() { m_PresentSemaphore.Wait(); }
+    void WaitForReply();
+    void WaitForPresent();
+    // Without a render thread the waiting thread runs what the client published, up to its end.
+    void RunPublishedCommands();
     void WaitForCPUFence(int32_t fence);
     void GetPublishedStats(GfxDeviceStats& destination);
     const void* ReadDataBlock(SharedStreamBuffer& stream, uint32_t size, bool byPointer);
@@ -44,6 +46,7 @@ public:
     int GetCallDepth() const { return m_CallDepth; }
     int32_t GetCompletedFences() const;
     bool IsThreaded() const { return m_Thread != nullptr; }
+    const char* GetThreadName() const { return m_Thread ? m_Thread->GetName() : nullptr; }
 
 private:
     static void* ThreadBody(void* worker);
