@@ -160,6 +160,36 @@ TEST_F(PlayerFrameTest, EveryNthFrameIsWrittenBesideTheLastOne)
     EXPECT_TRUE(ReadPNG(m_Frames + "/frame.png", last));
     EXPECT_FALSE(ReadPNG(m_Frames + "/frame-00003.png", last));
 }
+namespace
+{
+std::string ReadBytes(const std::string& path)
+{
+    std::string bytes;
+    if (FILE* f = fopen(path.c_str(), "rb"))
+    {
+        char buffer[65536];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
+            bytes.append(buffer, n);
+        fclose(f);
+    }
+    return bytes;
+}
+} // namespace
+
+// The threaded device draws on its render thread what the direct device draws: the same file.
+TEST_F(PlayerFrameTest, TheThreadedDeviceWritesTheDirectDevicesFrame)
+{
+    RunPlayer({"-frames", "30"}, "frame.png");
+    const std::string direct = ReadBytes(m_Frames + "/frame.png");
+    ASSERT_FALSE(direct.empty());
+    ASSERT_EQ(0, remove((m_Frames + "/frame.png").c_str()));
+    RunPlayer({"-frames", "30", "-threadedRendering"}, "frame.png");
+    const std::string threaded = ReadBytes(m_Frames + "/frame.png");
+    EXPECT_TRUE(direct == threaded) << "the frames differ";
+    CheckFirstScene(m_Picture);
+}
+
 #if defined(VELTO_XVFB_RUN) && defined(VELTO_CAPTURE_WINDOW)
 // The windowed player on a virtual display: what the X window shows, captured while it runs.
 TEST(PlayerWindowTest, TheFirstSceneShowsInTheWindow)

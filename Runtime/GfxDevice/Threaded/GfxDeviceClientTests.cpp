@@ -201,3 +201,84 @@ TEST(GfxDeviceClient, RunsOnTheWorkerThreadAndQuits)
     EXPECT_EQ(std::string("VeltoGfxDeviceWorker").substr(0, 15), t.real->presentThreads[0]);
     EXPECT_EQ(kGfxThreadingThreadedClient, GetGfxThreadingMode());
 }
+
+// Random sequences of commands, hand-overs, fences, frames and uploads of every block form
+// between the main thread and the worker: everything arrives, in order, unchanged.
+TEST(GfxDeviceClient, RandomCommandSequencesArriveInOrder)
+{
+    ClientUnderTest t(kThreadedFlags);
+    GfxDeviceClient& c = *t.client;
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    std::vector<Matrix4x4f> worlds;
+    std::vector<std::vector<uint8_t>> uploads;
+    int presents = 0;
+    c.BeginFrame();
+    for (int step = 0; step < 3000; ++step)
+    {
+        switch (next() % 9)
+        {
+        case 0:
+        case 1:
+        case 2:
+        {
+            Matrix4x4f m;
+            m.SetTranslate(Vector3f((float)step, (float)(next() % 100), 1.0f));
+            c.SetWorldMatrix(m.GetPtr());
+            worlds.push_back(m);
+            break;
+        }
+        case 3:
+        {
+            // Mostly small (inline) blocks, now and then one above half the ring (streamed).
+            const uint32_t size = next() % 50 == 0 ? kGfxCommandQueueSize / 2 + 1 + next() % 4096 : 1 + next() % 9000;
+            std::vector<uint8_t> data(size);
+            for (uint32_t i = 0; i < size; i += 97)
+                data[i] = (uint8_t)next();
+            c.UploadTexture2D(step, 2, data.data(), (int)size, 1, 1, 4, 1, 0, 0, 0);
+            uploads.push_back(std::move(data));
+            break;
+        }
+        case 4:
+        {
+            const uint64_t fence = c.InsertCPUFence();
+            if (next() % 2)
+                c.WaitOnCPUFence(fence);
+            break;
+        }
+        case 5:
+            c.AcquireThreadOwnership();
+            c.ReleaseThreadOwnership();
+            break;
+        case 6:
+            c.PresentFrame(nullptr);
+            ++presents;
+            c.BeginFrame();
+            break;
+        case 7:
+        {
+            BlendStateDesc blend;
+            blend.srcBlend = (uint8_t)(next() % 4);
+            c.SetBlendState(c.CreateBlendState(blend), 0.0f);
+            break;
+        }
+        default:
+        {
+            const float color[4] = {1, 0, 0, 1};
+            c.Clear(kGfxClearColor, color, 1.0f, 0);
+            break;
+        }
+        }
+    }
+    t.Sync();
+    ASSERT_EQ(worlds.size(), t.real->worlds.size());
+    for (size_t i = 0; i < worlds.size(); ++i)
+        ASSERT_EQ(0, memcmp(worlds[i].GetPtr(), t.real->worlds[i].GetPtr(), 64)) << i;
+    ASSERT_EQ(uploads.size(), t.real->uploads.size());
+    for (size_t i = 0; i < uploads.size(); ++i)
+        ASSERT_TRUE(uploads[i] == t.real->uploads[i]) << i;
+    EXPECT_EQ(presents, t.real->CountCalls("PresentFrameImpl"));
+}
