@@ -95,7 +95,7 @@ GfxDeviceClient::~GfxDeviceClient()
     if (m_Threaded && m_RealDevice)
     {
         m_CurrentStream = m_States[0].stream;
-        PutCommand(S(), kGfxCmdQuit);
+        Command(kGfxCmdQuit);
         Submit();
         WaitForReply();
     }
@@ -108,6 +108,17 @@ GfxDeviceClient::~GfxDeviceClient()
     delete m_Worker;
     for (ClientRecordingState& state : m_States)
         delete state.stream;
+}
+
+void GfxDeviceClient::Command(uint32_t id)
+{
+    // Long runs of unpublished commands are handed over as they grow, so the render thread works
+    // on them while the main thread writes on.
+    SharedStreamBuffer& s = S();
+    if (s.GetMode() == SharedStreamBuffer::kModeThreaded &&
+        s.GetWriterBase() + s.GetWriterPosition() - s.GetWriterSubmittedTotal() > kPublishBatch)
+        s.WriteSubmitData();
+    PutCommand(s, id);
 }
 
 void GfxDeviceClient::WaitForReply()
@@ -164,7 +175,7 @@ void GfxDeviceClient::InvalidateState()
     m_BuiltinParamValues.SetMatrixParam(kShaderMatViewProj, Matrix4x4f());
     m_MatrixDirty = 7;
     VELTO_DIRECT(InvalidateState());
-    PutCommand(S(), kGfxCmdInvalidateState);
+    Command(kGfxCmdInvalidateState);
 }
 
 void GfxDeviceClient::BeforePluginRender()
@@ -181,7 +192,7 @@ void GfxDeviceClient::SetIntegerOption(int value)
 {
     m_IntegerOption = value;
     VELTO_DIRECT(SetIntegerOption(value));
-    PutCommand(S(), kGfxCmdSetIntegerOption);
+    Command(kGfxCmdSetIntegerOption);
     Put<int32_t>(S(), value);
 }
 
@@ -190,7 +201,7 @@ void GfxDeviceClient::Clear(int clearFlags, const float color[4], float depth, i
     if (m_Stats.running)
         MarkActiveRendered(1, (clearFlags & kGfxClearColor) != 0, (clearFlags & (kGfxClearDepth | kGfxClearStencil)) != 0);
     VELTO_DIRECT(Clear(clearFlags, color, depth, stencil));
-    PutCommand(S(), kGfxCmdClear);
+    Command(kGfxCmdClear);
     GfxCmdClear c = {(uint32_t)clearFlags, {color[0], color[1], color[2], color[3]}, depth, stencil};
     Put(S(), c);
     Submit();
@@ -202,14 +213,14 @@ void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
         return;
     GfxDevice::SetInvertProjectionMatrix(enable);
     VELTO_DIRECT(SetInvertProjectionMatrix(enable));
-    PutCommand(S(), kGfxCmdSetInvertProjectionMatrix);
+    Command(kGfxCmdSetInvertProjectionMatrix);
     PutBool(S(), enable);
 }
 
 void GfxDeviceClient::BlendBarrier()
 {
     VELTO_DIRECT(BlendBarrier());
-    PutCommand(S(), kGfxCmdBlendBarrier);
+    Command(kGfxCmdBlendBarrier);
 }
 
 DeviceBlendState* GfxDeviceClient::CreateBlendState(const BlendStateDesc& desc)
@@ -220,7 +231,7 @@ DeviceBlendState* GfxDeviceClient::CreateBlendState(const BlendStateDesc& desc)
     {
         if (m_Serializing)
         {
-            PutCommand(S(), kGfxCmdCreateBlendState);
+            Command(kGfxCmdCreateBlendState);
             PutPtr(S(), state);
             Submit();
         }
@@ -238,7 +249,7 @@ DeviceDepthState* GfxDeviceClient::CreateDepthState(const DepthStateDesc& desc)
     {
         if (m_Serializing)
         {
-            PutCommand(S(), kGfxCmdCreateDepthState);
+            Command(kGfxCmdCreateDepthState);
             PutPtr(S(), state);
             Submit();
         }
@@ -256,7 +267,7 @@ DeviceStencilState* GfxDeviceClient::CreateStencilState(const StencilStateDesc& 
     {
         if (m_Serializing)
         {
-            PutCommand(S(), kGfxCmdCreateStencilState);
+            Command(kGfxCmdCreateStencilState);
             PutPtr(S(), state);
             Submit();
         }
@@ -274,7 +285,7 @@ DeviceRasterState* GfxDeviceClient::CreateRasterState(const RasterStateDesc& des
     {
         if (m_Serializing)
         {
-            PutCommand(S(), kGfxCmdCreateRasterState);
+            Command(kGfxCmdCreateRasterState);
             PutPtr(S(), state);
             Submit();
         }
@@ -291,7 +302,7 @@ void GfxDeviceClient::RecordSetBlendState(const DeviceBlendState* state, float a
         SetBlendState(state, alphaRef);
         return;
     }
-    PutCommand(S(), kGfxCmdSetBlendState);
+    Command(kGfxCmdSetBlendState);
     PutPtr(S(), state);
     AddPatches(patch, RecordOffset());
     Put<float>(S(), alphaRef);
@@ -301,7 +312,7 @@ void GfxDeviceClient::SetBlendState(const DeviceBlendState* state, float alphaRe
 {
     const ClientBlendState* s = reinterpret_cast<const ClientBlendState*>(state);
     VELTO_DIRECT(SetBlendState(s ? s->real : nullptr, alphaRef));
-    PutCommand(S(), kGfxCmdSetBlendState);
+    Command(kGfxCmdSetBlendState);
     PutPtr(S(), s);
     Put<float>(S(), alphaRef);
 }
@@ -310,7 +321,7 @@ void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
 {
     const ClientRasterState* s = reinterpret_cast<const ClientRasterState*>(state);
     VELTO_DIRECT(SetRasterState(s ? s->real : nullptr));
-    PutCommand(S(), kGfxCmdSetRasterState);
+    Command(kGfxCmdSetRasterState);
     PutPtr(S(), s);
 }
 
@@ -318,7 +329,7 @@ void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
 {
     const ClientDepthState* s = reinterpret_cast<const ClientDepthState*>(state);
     VELTO_DIRECT(SetDepthState(s ? s->real : nullptr));
-    PutCommand(S(), kGfxCmdSetDepthState);
+    Command(kGfxCmdSetDepthState);
     PutPtr(S(), s);
 }
 
@@ -326,7 +337,7 @@ void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stenc
 {
     const ClientStencilState* s = reinterpret_cast<const ClientStencilState*>(state);
     VELTO_DIRECT(SetStencilState(s ? s->real : nullptr, stencilRef));
-    PutCommand(S(), kGfxCmdSetStencilState);
+    Command(kGfxCmdSetStencilState);
     PutPtr(S(), s);
     Put<int32_t>(S(), stencilRef);
 }
@@ -341,7 +352,7 @@ void GfxDeviceClient::SetSRGBWrite(bool enable)
 {
     m_SRGBWrite = enable;
     VELTO_DIRECT(SetSRGBWrite(enable));
-    PutCommand(S(), kGfxCmdSetSRGBWrite);
+    Command(kGfxCmdSetSRGBWrite);
     PutBool(S(), enable);
 }
 
@@ -349,7 +360,7 @@ void GfxDeviceClient::SetUserBackfaceMode(bool enable)
 {
     m_UserBackfaceMode = enable;
     VELTO_DIRECT(SetUserBackfaceMode(enable));
-    PutCommand(S(), kGfxCmdSetUserBackfaceMode);
+    Command(kGfxCmdSetUserBackfaceMode);
     PutBool(S(), enable);
 }
 
@@ -357,7 +368,7 @@ void GfxDeviceClient::SetForceCullMode(int mode)
 {
     m_ForcedCullMode = mode;
     VELTO_DIRECT(SetForceCullMode(mode));
-    PutCommand(S(), kGfxCmdSetForceCullMode);
+    Command(kGfxCmdSetForceCullMode);
     Put<int32_t>(S(), mode);
 }
 
@@ -365,7 +376,7 @@ void GfxDeviceClient::SetWireframe(bool wire)
 {
     m_Wireframe = wire;
     VELTO_DIRECT(SetWireframe(wire));
-    PutCommand(S(), kGfxCmdSetWireframe);
+    Command(kGfxCmdSetWireframe);
     PutBool(S(), wire);
 }
 
@@ -373,10 +384,10 @@ void GfxDeviceClient::SetWireframe(bool wire)
 
 void GfxDeviceClient::SetWorldMatrix(const float matrix[16])
 {
-    m_World = Matrix4x4f(matrix);
+    memcpy(m_World.GetPtr(), matrix, 64);
     m_MatrixDirty |= 1;
     VELTO_DIRECT(SetWorldMatrix(matrix));
-    PutCommand(S(), kGfxCmdSetWorldMatrix);
+    Command(kGfxCmdSetWorldMatrix);
     PutBytes(S(), matrix, 64);
 }
 
@@ -388,7 +399,7 @@ void GfxDeviceClient::SetViewMatrix(const float matrix[16])
     m_World = Matrix4x4f();
     m_MatrixDirty |= 3;
     VELTO_DIRECT(SetViewMatrix(matrix));
-    PutCommand(S(), kGfxCmdSetViewMatrix);
+    Command(kGfxCmdSetViewMatrix);
     PutBytes(S(), matrix, 64);
 }
 
@@ -402,7 +413,7 @@ void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
         ->CalculateDeviceProjectionMatrix(device, m_UsesOpenGLDepthRange, m_InvertProjectionMatrix);
     m_BuiltinParamValues.SetMatrixParam(kShaderMatViewProj, device * m_BuiltinParamValues.GetMatrixParam(kShaderMatView));
     VELTO_DIRECT(SetProjectionMatrix(matrix));
-    PutCommand(S(), kGfxCmdSetProjectionMatrix);
+    Command(kGfxCmdSetProjectionMatrix);
     PutBytes(S(), matrix.GetPtr(), 64);
 }
 
@@ -426,7 +437,7 @@ void GfxDeviceClient::SetLODFade(float fade)
 {
     GfxDevice::SetLODFade(fade);
     VELTO_DIRECT(SetLODFade(fade));
-    PutCommand(S(), kGfxCmdSetLODFade);
+    Command(kGfxCmdSetLODFade);
     Put<float>(S(), fade);
 }
 
@@ -434,21 +445,21 @@ void GfxDeviceClient::SetScaleOffsetVector(const Vector4f& scaleOffset)
 {
     GfxDevice::SetScaleOffsetVector(scaleOffset);
     VELTO_DIRECT(SetScaleOffsetVector(scaleOffset));
-    PutCommand(S(), kGfxCmdSetScaleOffsetVector);
+    Command(kGfxCmdSetScaleOffsetVector);
     PutBytes(S(), scaleOffset.GetPtr(), 16);
 }
 
 void GfxDeviceClient::SetOddNegativeScale(bool odd)
 {
     VELTO_DIRECT(SetOddNegativeScale(odd));
-    PutCommand(S(), kGfxCmdSetOddNegativeScale);
+    Command(kGfxCmdSetOddNegativeScale);
     PutBool(S(), odd);
 }
 
 void GfxDeviceClient::SetFFLighting(bool on, bool separateSpecular, int colorMaterial)
 {
     VELTO_DIRECT(SetFFLighting(on, separateSpecular, colorMaterial));
-    PutCommand(S(), kGfxCmdSetFFLighting);
+    Command(kGfxCmdSetFFLighting);
     GfxCmdFFLighting c = {uint8_t(on), uint8_t(separateSpecular), {0, 0}, colorMaterial};
     Put(S(), c);
 }
@@ -460,7 +471,7 @@ void GfxDeviceClient::RecordSetMaterial(const GfxMaterialParams& m, const GfxPat
         SetMaterial(m.ambient.GetPtr(), m.diffuse.GetPtr(), m.specular.GetPtr(), m.emissive.GetPtr(), m.shininess);
         return;
     }
-    PutCommand(S(), kGfxCmdSetMaterial);
+    Command(kGfxCmdSetMaterial);
     AddPatches(patch, RecordOffset());
     PutBytes(S(), &m, 68);
 }
@@ -469,7 +480,7 @@ void GfxDeviceClient::SetMaterial(const float ambient[4], const float diffuse[4]
                                   const float emissive[4], float shininess)
 {
     VELTO_DIRECT(SetMaterial(ambient, diffuse, specular, emissive, shininess));
-    PutCommand(S(), kGfxCmdSetMaterial);
+    Command(kGfxCmdSetMaterial);
     float block[17];
     memcpy(block, ambient, 16);
     memcpy(block + 4, diffuse, 16);
@@ -486,7 +497,7 @@ void GfxDeviceClient::RecordSetColor(const float color[4], const GfxPatchInfo* p
         SetColor(color);
         return;
     }
-    PutCommand(S(), kGfxCmdSetColor);
+    Command(kGfxCmdSetColor);
     AddPatches(patch, RecordOffset());
     PutBytes(S(), color, 16);
 }
@@ -494,7 +505,7 @@ void GfxDeviceClient::RecordSetColor(const float color[4], const GfxPatchInfo* p
 void GfxDeviceClient::SetColor(const float color[4])
 {
     VELTO_DIRECT(SetColor(color));
-    PutCommand(S(), kGfxCmdSetColor);
+    Command(kGfxCmdSetColor);
     PutBytes(S(), color, 16);
 }
 
@@ -507,7 +518,7 @@ void GfxDeviceClient::RecordEnableFog(const GfxFogParams& fog, const GfxPatchInf
             m_RealDevice->EnableFog(fog);
         return;
     }
-    PutCommand(S(), kGfxCmdEnableFog);
+    Command(kGfxCmdEnableFog);
     const uint32_t offset = RecordOffset();
     AddPatches(patch, offset);
     m_CurrentState->fogPosition = (int32_t)offset;
@@ -521,7 +532,7 @@ void GfxDeviceClient::DisableFog()
     m_FogParams.fogMode = 0;
     VELTO_DIRECT(DisableFog());
     m_CurrentState->fogPosition = -2;
-    PutCommand(S(), kGfxCmdDisableFog);
+    Command(kGfxCmdDisableFog);
 }
 
 // ---- Viewport and scissor ----
@@ -530,7 +541,7 @@ void GfxDeviceClient::SetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
     VELTO_DIRECT(SetViewport(rect));
-    PutCommand(S(), kGfxCmdSetViewport);
+    Command(kGfxCmdSetViewport);
     Put(S(), rect);
 }
 
@@ -539,7 +550,7 @@ void GfxDeviceClient::SetScissorRect(const RectInt& rect)
     m_Scissor = rect;
     m_ScissorEnabled = 1;
     VELTO_DIRECT(SetScissorRect(rect));
-    PutCommand(S(), kGfxCmdSetScissorRect);
+    Command(kGfxCmdSetScissorRect);
     Put(S(), rect);
 }
 
@@ -547,7 +558,7 @@ void GfxDeviceClient::DisableScissor()
 {
     m_ScissorEnabled = 0;
     VELTO_DIRECT(DisableScissor());
-    PutCommand(S(), kGfxCmdDisableScissor);
+    Command(kGfxCmdDisableScissor);
 }
 
 // ---- Texture combiners, textures, programs ----
@@ -568,7 +579,7 @@ TextureCombinersHandle* GfxDeviceClient::CreateTextureCombiners(int count, const
     if (m_Serializing)
     {
         MarkRecordingFailed();
-        PutCommand(S(), kGfxCmdCreateTextureCombiners);
+        Command(kGfxCmdCreateTextureCombiners);
         PutPtr(S(), combiners);
         GfxCmdTextureCombinersCreate c = {count, uint8_t(hasVertexColor), uint8_t(isAdditive), {0, 0}};
         Put(S(), c);
@@ -586,7 +597,7 @@ void GfxDeviceClient::DeleteTextureCombiners(TextureCombinersHandle*& handle)
         return;
     if (m_Serializing)
     {
-        PutCommand(S(), kGfxCmdDeleteTextureCombiners);
+        Command(kGfxCmdDeleteTextureCombiners);
         PutPtr(S(), combiners);
         return;
     }
@@ -662,7 +673,7 @@ void GfxDeviceClient::SetTextureCombinersThreadable(TextureCombinersHandle* hand
         return;
     }
     const int count = combiners->stageCount < 4 ? combiners->stageCount : 4;
-    PutCommand(S(), kGfxCmdSetTextureCombiners);
+    Command(kGfxCmdSetTextureCombiners);
     PutPtr(S(), combiners);
     // Bindings (texture, dimension, bias), then scale and offset, then colours: 16 bytes each per stage.
     uint8_t* out = (uint8_t*)Reserve(S(), (uint32_t)count * 48u, 16);
@@ -686,7 +697,7 @@ void GfxDeviceClient::SetTextureCombinersThreadable(TextureCombinersHandle* hand
 void GfxDeviceClient::SetTexture(int stage, int unit, int samplerUnit, TextureID texture, int dim, float bias)
 {
     VELTO_DIRECT(SetTexture(stage, unit, samplerUnit, texture, dim, bias));
-    PutCommand(S(), kGfxCmdSetTexture);
+    Command(kGfxCmdSetTexture);
     GfxCmdSetTexture c = {stage, unit, samplerUnit, 0, texture, dim, bias};
     Put(S(), c);
 }
@@ -699,7 +710,7 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, int dim, const GLTextu
             m_RealDevice->SetTextureParams(texture, dim, settings, flags);
         return;
     }
-    PutCommand(S(), kGfxCmdSetTextureParams);
+    Command(kGfxCmdSetTextureParams);
     GfxCmdTextureParams c = {texture, dim, settings, uint8_t(flags != 0), {0, 0, 0}, (int32_t)flags};
     Put(S(), c);
     Submit();
@@ -710,7 +721,7 @@ void GfxDeviceClient::SetShaderProperties(const ShaderPropertyBlock& block)
     VELTO_DIRECT(SetShaderProperties(block));
     const dynamic_array<ShaderPropertyEntry>& entries = block.GetEntries();
     const dynamic_array<float>& values = block.GetValues();
-    PutCommand(S(), kGfxCmdSetShaderProperties);
+    Command(kGfxCmdSetShaderProperties);
     Put<int32_t>(S(), (int32_t)entries.size());
     Put<int32_t>(S(), (int32_t)values.size());
     PutBytes(S(), entries.data(), (uint32_t)(entries.size() * sizeof(ShaderPropertyEntry)));
@@ -772,7 +783,7 @@ void GfxDeviceClient::SetShadersThreadable(GpuProgram* const programs[kShaderSta
     // Values were gathered without patch records: a list would replay them stale.
     if (m_RecordingDepth > 0)
         MarkRecordingFailed();
-    PutCommand(S(), kGfxCmdSetShadersMainThread);
+    Command(kGfxCmdSetShadersMainThread);
     Put(S(), c);
     for (int stage = 0; stage < kShaderStageCount; ++stage)
         if (c.sizes[stage] > 0)
@@ -789,14 +800,14 @@ void GfxDeviceClient::DestroySubProgram(void* subProgram)
     if (m_Serializing)
         MarkRecordingFailed();
     VELTO_DIRECT(DestroySubProgram(subProgram));
-    PutCommand(S(), kGfxCmdDestroySubProgram);
+    Command(kGfxCmdDestroySubProgram);
     PutPtr(S(), subProgram);
 }
 
 void GfxDeviceClient::CreateConstantBuffer(int id, int size)
 {
     VELTO_DIRECT(CreateConstantBuffer(id, size));
-    PutCommand(S(), kGfxCmdCreateConstantBuffer);
+    Command(kGfxCmdCreateConstantBuffer);
     Put<int32_t>(S(), id);
     Put<int32_t>(S(), size);
 }
@@ -806,7 +817,7 @@ void GfxDeviceClient::DisableLights(int startLight)
     for (int i = startLight < 0 ? 0 : startLight; i < 8; ++i)
         m_BuiltinParamValues.SetVectorParam(kShaderVecLightColor0 + i, Vector4f(0, 0, 0, 0));
     VELTO_DIRECT(DisableLights(startLight));
-    PutCommand(S(), kGfxCmdDisableLights);
+    Command(kGfxCmdDisableLights);
     Put<int32_t>(S(), startLight);
 }
 
@@ -816,7 +827,7 @@ void GfxDeviceClient::SetLight(int light, const GfxVertexLight& data)
         return;
     ComputeVertexLightParams(*this, light, data);
     VELTO_DIRECT(SetLight(light, data));
-    PutCommand(S(), kGfxCmdSetLight);
+    Command(kGfxCmdSetLight);
     Put<int32_t>(S(), light);
     PutBytes(S(), &data, 64);
 }
@@ -826,7 +837,7 @@ void GfxDeviceClient::SetAmbient(const float ambient[4])
     m_BuiltinParamValues.SetVectorParam(kShaderVecLightModelAmbient,
                                         Vector4f(ambient[0], ambient[1], ambient[2], ambient[3]));
     VELTO_DIRECT(SetAmbient(ambient));
-    PutCommand(S(), kGfxCmdSetAmbient);
+    Command(kGfxCmdSetAmbient);
     PutBytes(S(), ambient, 16);
 }
 
@@ -838,7 +849,7 @@ IndexBuffer* GfxDeviceClient::CreateIndexBuffer()
     LinkIndexBuffer(buffer);
     if (m_Serializing)
     {
-        PutCommand(S(), kGfxCmdCreateIndexBuffer);
+        Command(kGfxCmdCreateIndexBuffer);
         PutPtr(S(), buffer);
         Submit();
     }
@@ -853,7 +864,7 @@ VertexBuffer* GfxDeviceClient::CreateVertexBuffer()
     LinkVertexBuffer(buffer);
     if (m_Serializing)
     {
-        PutCommand(S(), kGfxCmdCreateVertexBuffer);
+        Command(kGfxCmdCreateVertexBuffer);
         PutPtr(S(), buffer);
         Submit();
     }
@@ -882,7 +893,7 @@ void GfxDeviceClient::UpdateIndexBuffer(IndexBuffer* buffer, int usage, int mode
         return;
     StoreUpdate(p, usage, mode, size);
     VELTO_DIRECT(UpdateIndexBuffer(p->real, usage, mode, size, data, flags));
-    PutCommand(S(), kGfxCmdUpdateIndexBuffer);
+    Command(kGfxCmdUpdateIndexBuffer);
     GfxCmdBufferUpdate c = {p, usage, mode, size, flags, data != nullptr};
     Put(S(), c);
     if (data)
@@ -897,7 +908,7 @@ void GfxDeviceClient::UpdateVertexBuffer(VertexBuffer* buffer, int usage, int mo
         return;
     StoreUpdate(p, usage, mode, size);
     VELTO_DIRECT(UpdateVertexBuffer(p->real, usage, mode, size, data, flags));
-    PutCommand(S(), kGfxCmdUpdateVertexBuffer);
+    Command(kGfxCmdUpdateVertexBuffer);
     GfxCmdBufferUpdate c = {p, usage, mode, size, flags, data != nullptr};
     Put(S(), c);
     if (data)
@@ -944,7 +955,7 @@ void GfxDeviceClient::EndWriteIndices(IndexBuffer* buffer, uint32_t bytesWritten
     VELTO_DIRECT(EndWriteIndices(p->real, bytesWritten));
     if (bytesWritten && p->staging)
     {
-        PutCommand(S(), kGfxCmdEndWriteIndices);
+        Command(kGfxCmdEndWriteIndices);
         GfxCmdBufferWrite c = {p, p->stagingOffset, bytesWritten};
         Put(S(), c);
         WriteBlock(p->staging, bytesWritten, false);
@@ -962,7 +973,7 @@ void GfxDeviceClient::EndWriteVertices(VertexBuffer* buffer, uint32_t bytesWritt
     VELTO_DIRECT(EndWriteVertices(p->real, bytesWritten));
     if (bytesWritten && p->staging)
     {
-        PutCommand(S(), kGfxCmdEndWriteVertices);
+        Command(kGfxCmdEndWriteVertices);
         GfxCmdBufferWrite c = {p, p->stagingOffset, bytesWritten};
         Put(S(), c);
         WriteBlock(p->staging, bytesWritten, false);
@@ -982,7 +993,7 @@ void GfxDeviceClient::DeleteIndexBuffer(IndexBuffer* buffer)
     p->staging = nullptr;
     if (m_Serializing)
     {
-        PutCommand(S(), kGfxCmdDeleteIndexBuffer);
+        Command(kGfxCmdDeleteIndexBuffer);
         PutPtr(S(), p);
         Submit();
         return;
@@ -1002,7 +1013,7 @@ void GfxDeviceClient::DeleteVertexBuffer(VertexBuffer* buffer)
     p->staging = nullptr;
     if (m_Serializing)
     {
-        PutCommand(S(), kGfxCmdDeleteVertexBuffer);
+        Command(kGfxCmdDeleteVertexBuffer);
         PutPtr(S(), p);
         Submit();
         return;
@@ -1019,7 +1030,7 @@ VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelLayo
         return d;
     if (m_Threaded)
     {
-        PutCommand(S(), kGfxCmdGetVertexDeclaration);
+        Command(kGfxCmdGetVertexDeclaration);
         PutPtr(S(), d);
         Put(S(), layout);
         Submit();
@@ -1046,7 +1057,7 @@ void GfxDeviceClient::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSo
         m_RealDevice->DrawBuffers(RealOf(indexBuffer), real, n, ranges, rangeCount, RealOf(declaration), bindings);
         return;
     }
-    PutCommand(S(), kGfxCmdDrawBuffers);
+    Command(kGfxCmdDrawBuffers);
     GfxCmdDrawBuffers c = {indexBuffer, streamCount, rangeCount, declaration, bindings, 0};
     Put(S(), c);
     for (int i = 0; i < streamCount; ++i)
@@ -1058,7 +1069,7 @@ void GfxDeviceClient::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSo
 void GfxDeviceClient::ScheduleAsyncVertexWrites(AsyncVertexWriteJob job, AsyncVertexWriteRequest* requests, int count)
 {
     VELTO_DIRECT_UNLESS_THREADED(ScheduleAsyncVertexWrites(job, requests, count));
-    PutCommand(S(), kGfxCmdScheduleAsyncVertexWrites);
+    Command(kGfxCmdScheduleAsyncVertexWrites);
     PutPtr(S(), (const void*)job);
     Put<int32_t>(S(), count);
     PutBytes(S(), requests, (uint32_t)count * (uint32_t)sizeof(AsyncVertexWriteRequest), 8);
@@ -1072,7 +1083,7 @@ void GfxDeviceClient::FinishAsyncVertexWrite(uint32_t handle)
         return;
     pool.Free(handle);
     VELTO_DIRECT_UNLESS_THREADED(FinishAsyncVertexWrite(handle & 0xFFFFFF));
-    PutCommand(S(), kGfxCmdFinishAsyncVertexWrite);
+    Command(kGfxCmdFinishAsyncVertexWrite);
     Put<uint32_t>(S(), handle & 0xFFFFFF);
 }
 
@@ -1080,7 +1091,7 @@ void GfxDeviceClient::FinishAllAsyncVertexWrites()
 {
     GetAsyncVertexWriteHandles().FreeAll();
     VELTO_DIRECT_UNLESS_THREADED(FinishAllAsyncVertexWrites());
-    PutCommand(S(), kGfxCmdFinishAllAsyncVertexWrites);
+    Command(kGfxCmdFinishAllAsyncVertexWrites);
     Submit();
 }
 
@@ -1089,7 +1100,7 @@ void GfxDeviceClient::FinishAllAsyncVertexWrites()
 void GfxDeviceClient::AddDynamicBatchStats(int primitives, int vertices, int objects)
 {
     VELTO_DIRECT_UNLESS_THREADED(AddDynamicBatchStats(primitives, vertices, objects));
-    PutCommand(S(), kGfxCmdAddDynamicBatchStats);
+    Command(kGfxCmdAddDynamicBatchStats);
     int32_t v[3] = {primitives, vertices, objects};
     PutBytes(S(), v, 12);
 }
@@ -1100,7 +1111,7 @@ void GfxDeviceClient::BeginDynamicBatching(const ShaderChannelBindings& bindings
 {
     VELTO_DIRECT_UNLESS_THREADED(
         BeginDynamicBatching(bindings, channelMask, stride, RealOf(declaration), vertexCount, indexCount, topology));
-    PutCommand(S(), kGfxCmdBeginDynamicBatching);
+    Command(kGfxCmdBeginDynamicBatching);
     GfxCmdBeginDynamicBatching c = {bindings, channelMask, stride, declaration, vertexCount, indexCount, topology, 0};
     Put(S(), c);
 }
@@ -1110,7 +1121,7 @@ void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVert
                                        uint32_t indexCount, uint32_t flags)
 {
     VELTO_DIRECT_UNLESS_THREADED(DynamicBatchMesh(matrix, vertexData, firstVertex, vertexCount, indices, indexCount, flags));
-    PutCommand(S(), kGfxCmdDynamicBatchMesh);
+    Command(kGfxCmdDynamicBatchMesh);
     GfxCmdDynamicBatchMesh c = {matrix, vertexData, firstVertex, vertexCount, indices, indexCount, flags};
     Put(S(), c);
     Submit();
@@ -1119,7 +1130,7 @@ void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVert
 void GfxDeviceClient::EndDynamicBatching(int transformType)
 {
     VELTO_DIRECT_UNLESS_THREADED(EndDynamicBatching(transformType));
-    PutCommand(S(), kGfxCmdEndDynamicBatching);
+    Command(kGfxCmdEndDynamicBatching);
     Put<int32_t>(S(), transformType);
     Submit();
 }
@@ -1127,7 +1138,7 @@ void GfxDeviceClient::EndDynamicBatching(int transformType)
 void GfxDeviceClient::DynamicBatchBillboards(const BatchGeometryRecord* records, const uint32_t* order, int count)
 {
     VELTO_DIRECT_UNLESS_THREADED(DynamicBatchBillboards(records, order, count));
-    PutCommand(S(), kGfxCmdDynamicBatchBillboards);
+    Command(kGfxCmdDynamicBatchBillboards);
     Put<int32_t>(S(), count);
     for (int i = 0; i < count; ++i)
         PutPtr(S(), &records[i]);
@@ -1141,7 +1152,7 @@ void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteB
                                          uint32_t color)
 {
     VELTO_DIRECT_UNLESS_THREADED(DynamicBatchSprite(matrix, vertices, vertexCount, indices, indexCount, color));
-    PutCommand(S(), kGfxCmdDynamicBatchSprite);
+    Command(kGfxCmdDynamicBatchSprite);
     GfxCmdDynamicBatchSprite c = {};
     if (matrix)
         c.matrix = *matrix;
@@ -1158,7 +1169,7 @@ void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteB
 void GfxDeviceClient::AddBatchStats(int primitives, int vertices, int objects)
 {
     VELTO_DIRECT_UNLESS_THREADED(AddBatchStats(primitives, vertices, objects));
-    PutCommand(S(), kGfxCmdAddBatchStats);
+    Command(kGfxCmdAddBatchStats);
     int32_t v[3] = {primitives, vertices, objects};
     PutBytes(S(), v, 12);
 }
@@ -1166,20 +1177,20 @@ void GfxDeviceClient::AddBatchStats(int primitives, int vertices, int objects)
 void GfxDeviceClient::IncrementSetPassCount()
 {
     VELTO_DIRECT_UNLESS_THREADED(IncrementSetPassCount());
-    PutCommand(S(), kGfxCmdIncrementSetPassCount);
+    Command(kGfxCmdIncrementSetPassCount);
 }
 
 void GfxDeviceClient::ReleaseSharedMeshData(ThreadSharedObject* data)
 {
     VELTO_DIRECT_UNLESS_THREADED(ReleaseSharedMeshData(data));
-    PutCommand(S(), kGfxCmdReleaseSharedMeshData);
+    Command(kGfxCmdReleaseSharedMeshData);
     PutPtr(S(), data);
 }
 
 void GfxDeviceClient::ReleaseSharedTextureData(ThreadSharedObject* data)
 {
     VELTO_DIRECT_UNLESS_THREADED(ReleaseSharedTextureData(data));
-    PutCommand(S(), kGfxCmdReleaseSharedTextureData);
+    Command(kGfxCmdReleaseSharedTextureData);
     PutPtr(S(), data);
 }
 
@@ -1190,7 +1201,7 @@ GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
     ThreadedGPUSkinPoseBuffer* p = new ThreadedGPUSkinPoseBuffer();
     if (m_Threaded)
     {
-        PutCommand(S(), kGfxCmdCreateGPUSkinPoseBuffer);
+        Command(kGfxCmdCreateGPUSkinPoseBuffer);
         PutPtr(S(), p);
         Submit();
     }
@@ -1206,7 +1217,7 @@ void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
         return;
     if (m_Threaded)
     {
-        PutCommand(S(), kGfxCmdDeleteGPUSkinPoseBuffer);
+        Command(kGfxCmdDeleteGPUSkinPoseBuffer);
         PutPtr(S(), p);
         Submit();
         return;
@@ -1223,7 +1234,7 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matr
         return;
     p->boneCount = boneCount;
     VELTO_DIRECT_UNLESS_THREADED(UpdateSkinPoseBuffer(p->real, bones, boneCount));
-    PutCommand(S(), kGfxCmdUpdateSkinPoseBuffer);
+    Command(kGfxCmdUpdateSkinPoseBuffer);
     PutPtr(S(), p);
     Put<int32_t>(S(), boneCount);
     WriteBlock(bones, (uint32_t)boneCount * 64u, false);
@@ -1234,7 +1245,7 @@ void GfxDeviceClient::SkinOnGPU(const void* source, const void* sourceExtra, GPU
                                 VertexBuffer* destination, int a, int b)
 {
     VELTO_DIRECT_UNLESS_THREADED(SkinOnGPU(source, sourceExtra, RealOf(pose), RealOf(destination), a, b));
-    PutCommand(S(), kGfxCmdSkinOnGPU);
+    Command(kGfxCmdSkinOnGPU);
     GfxCmdSkinOnGPU c = {source, sourceExtra, pose, destination, a, b};
     Put(S(), c);
     Submit();
@@ -1255,7 +1266,7 @@ RenderSurfaceBase* GfxDeviceClient::CreateRenderColorSurface(TextureID texture, 
     (void)flags;
     if (m_Serializing)
     {
-        PutCommand(S(), kGfxCmdCreateRenderColorSurface);
+        Command(kGfxCmdCreateRenderColorSurface);
         PutPtr(S(), s);
         GfxCmdColorSurface c = {texture, width, height, samples, depth, dim, format, flags, 0};
         Put(S(), c);
@@ -1278,7 +1289,7 @@ RenderSurfaceBase* GfxDeviceClient::CreateRenderDepthSurface(TextureID texture, 
     s->depthFormat = depthFormat;
     if (m_Serializing)
     {
-        PutCommand(S(), kGfxCmdCreateRenderDepthSurface);
+        Command(kGfxCmdCreateRenderDepthSurface);
         PutPtr(S(), s);
         GfxCmdDepthSurface c = {texture, width, height, samples, dim, depthFormat, flags};
         Put(S(), c);
@@ -1301,7 +1312,7 @@ void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceBase*& surface)
         m_ActiveDepth = nullptr;
     if (m_Serializing)
     {
-        PutCommand(S(), kGfxCmdDestroyRenderSurface);
+        Command(kGfxCmdDestroyRenderSurface);
         PutPtr(S(), s);
         return;
     }
@@ -1343,7 +1354,7 @@ void GfxDeviceClient::SetRenderTargets(const RenderTargetDesc& targets)
         ErrorString("Dimensions of color surface does not match dimensions of depth surface");
     if (m_Serializing)
     {
-        PutCommand(S(), kGfxCmdSetRenderTargets);
+        Command(kGfxCmdSetRenderTargets);
         Put(S(), targets);
         Submit();
         return;
@@ -1360,7 +1371,7 @@ void GfxDeviceClient::SetRenderTargets(const RenderTargetDesc& targets)
 void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
     VELTO_DIRECT(ResolveColorSurface(RealOf(source), RealOf(destination)));
-    PutCommand(S(), kGfxCmdResolveColorSurface);
+    Command(kGfxCmdResolveColorSurface);
     PutPtr(S(), source);
     PutPtr(S(), destination);
 }
@@ -1372,7 +1383,7 @@ void GfxDeviceClient::DiscardContents(RenderSurfaceBase*& surface)
         return;
     s->renderedState = 0;
     VELTO_DIRECT(DiscardContents(s->real));
-    PutCommand(S(), kGfxCmdDiscardContents);
+    Command(kGfxCmdDiscardContents);
     PutPtr(S(), s);
 }
 
@@ -1406,7 +1417,7 @@ void GfxDeviceClient::BeforeDrawCall()
 void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     VELTO_DIRECT(ResolveDepthIntoTexture(RealOf(color), RealOf(depth)));
-    PutCommand(S(), kGfxCmdResolveDepthIntoTexture);
+    Command(kGfxCmdResolveDepthIntoTexture);
     PutPtr(S(), color);
     PutPtr(S(), depth);
 }
@@ -1425,7 +1436,7 @@ bool GfxDeviceClient::IsRenderTargetSizeSupported(int width, int height) const
 void GfxDeviceClient::SetRenderSurfaceOption(RenderSurfaceBase* surface, int a, int b)
 {
     VELTO_DIRECT(SetRenderSurfaceOption(RealOf(surface), a, b));
-    PutCommand(S(), kGfxCmdSetRenderSurfaceOption);
+    Command(kGfxCmdSetRenderSurfaceOption);
     Put(S(), GfxCmdSurfaceOption{surface, a, b});
 }
 
@@ -1434,7 +1445,7 @@ void GfxDeviceClient::SetRenderSurfaceOption(RenderSurfaceBase* surface, int a, 
 void GfxDeviceClient::RegisterNativeTexture(TextureID texture, intptr_t nativeTex)
 {
     VELTO_DIRECT(RegisterNativeTexture(texture, nativeTex));
-    PutCommand(S(), kGfxCmdRegisterNativeTexture);
+    Command(kGfxCmdRegisterNativeTexture);
     Put(S(), GfxCmdNativeTexture{texture, (uint64_t)nativeTex, 0, {}});
     Submit();
 }
@@ -1442,7 +1453,7 @@ void GfxDeviceClient::RegisterNativeTexture(TextureID texture, intptr_t nativeTe
 void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
 {
     VELTO_DIRECT(UnregisterNativeTexture(texture));
-    PutCommand(S(), kGfxCmdUnregisterNativeTexture);
+    Command(kGfxCmdUnregisterNativeTexture);
     Put<TextureID>(S(), texture);
     Submit();
 }
@@ -1460,7 +1471,7 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, int dim, const uint8_t*
                                           reserved, colorSpace);
         return;
     }
-    PutCommand(S(), kGfxCmdUploadTexture2D);
+    Command(kGfxCmdUploadTexture2D);
     Put(S(), GfxCmdUpload2D{texture, dim, dataSize, width, height, format, mipCount, uploadFlags, reserved, colorSpace, 0});
     WriteBlock(data, (uint32_t)dataSize, (uploadFlags & 1) != 0);
 }
@@ -1477,7 +1488,7 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* d
                                                  colorSpace);
         return;
     }
-    PutCommand(S(), kGfxCmdUploadTextureSubData2D);
+    Command(kGfxCmdUploadTextureSubData2D);
     Put(S(), GfxCmdUploadSub2D{texture, dataSize, mipLevel, x, y, width, height, format, colorSpace});
     WriteBlock(data, (uint32_t)dataSize, false);
 }
@@ -1495,7 +1506,7 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, 
         return;
     }
     const int dataSize = faceDataSize * 6;
-    PutCommand(S(), kGfxCmdUploadTextureCube);
+    Command(kGfxCmdUploadTextureCube);
     Put(S(), GfxCmdUploadCube{texture, dataSize, ignored, faceDataSize, size, format, mipCount, flags, colorSpace});
     WriteBlock(data, (uint32_t)dataSize, (flags & 1) != 0);
 }
@@ -1511,7 +1522,7 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, in
             m_RealDevice->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, flags);
         return;
     }
-    PutCommand(S(), kGfxCmdUploadTexture3D);
+    Command(kGfxCmdUploadTexture3D);
     Put(S(), GfxCmdUpload3D{texture, dataSize, width, height, depth, format, mipCount, flags, 0});
     WriteBlock(data, (uint32_t)dataSize, (flags & 1) != 0);
 }
@@ -1519,7 +1530,7 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, in
 void GfxDeviceClient::DeleteTexture(TextureID texture)
 {
     VELTO_DIRECT(DeleteTexture(texture));
-    PutCommand(S(), kGfxCmdDeleteTexture);
+    Command(kGfxCmdDeleteTexture);
     Put<TextureID>(S(), texture);
 }
 
@@ -1530,7 +1541,7 @@ int GfxDeviceClient::RunSyncQuery(uint64_t handle, int a, int b, int c, int d, i
     if (!m_Serializing)
         return m_RealDevice ? m_RealDevice->RunSyncQuery(handle, a, b, c, d, e) : 0;
     int32_t result = 0;
-    PutCommand(S(), kGfxCmdRunSyncQuery);
+    Command(kGfxCmdRunSyncQuery);
     Put(S(), GfxCmdSyncQuery{handle, a, b, c, d, e, 0, &result});
     Submit();
     // A reply comes only from the command queue: a recorded query runs when the list plays.
@@ -1544,7 +1555,7 @@ void GfxDeviceClient::UploadRawData(uint64_t handle, int a, int b, int c, const 
     if (m_Serializing)
         MarkRecordingFailed();
     VELTO_DIRECT(UploadRawData(handle, a, b, c, data, size, last));
-    PutCommand(S(), kGfxCmdUploadRawData);
+    Command(kGfxCmdUploadRawData);
     const bool hasData = data && size;
     Put(S(), GfxCmdRawData{handle, a, b, c, size, last, hasData});
     if (hasData)
@@ -1570,7 +1581,7 @@ void GfxDeviceClient::BeginFrame()
             m_Worker->WaitForPresent();
             m_PresentPending = false;
         }
-        PutCommand(S(), kGfxCmdBeginFrame);
+        Command(kGfxCmdBeginFrame);
     }
     else if (m_RealDevice)
         m_RealDevice->BeginFrame();
@@ -1584,7 +1595,7 @@ void GfxDeviceClient::EndFrame()
         return;
     m_InsideFrame = false;
     VELTO_DIRECT(EndFrame());
-    PutCommand(S(), kGfxCmdEndFrame);
+    Command(kGfxCmdEndFrame);
 }
 
 void GfxDeviceClient::PresentFrame(const void* presentRecord)
@@ -1605,7 +1616,7 @@ void GfxDeviceClient::PresentFrame(const void* presentRecord)
     const bool wasPending = m_PresentPending;
     m_PresentPending = true;
     ++m_PresentedFrames;
-    PutCommand(S(), kGfxCmdPresentFrame);
+    Command(kGfxCmdPresentFrame);
     Put(S(), GfxCmdPresent{uint8_t(!wasPending), uint8_t(presentRecord != nullptr), {0, 0}, m_PresentedFrames});
     if (presentRecord)
         PutBytes(S(), presentRecord, kGfxPresentRecordSize);
@@ -1641,7 +1652,7 @@ void GfxDeviceClient::FinishRendering()
     VELTO_DIRECT(FinishRendering());
     if (m_RecordingDepth > 0)
     {
-        PutCommand(S(), kGfxCmdFinishRendering);
+        Command(kGfxCmdFinishRendering);
         return;
     }
     SendSynchronous(kGfxCmdFinishRendering);
@@ -1651,7 +1662,7 @@ uint64_t GfxDeviceClient::InsertCPUFence()
 {
     if (!m_Threaded)
         return 0;
-    PutCommand(S(), kGfxCmdInsertCPUFence);
+    Command(kGfxCmdInsertCPUFence);
     Submit();
     return (uint64_t)++m_CPUFence;
 }
@@ -1704,7 +1715,7 @@ void GfxDeviceClient::ReleaseThreadOwnership()
 void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
 {
     VELTO_DIRECT(ImmediateVertex(x, y, z));
-    PutCommand(S(), kGfxCmdImmediateVertex);
+    Command(kGfxCmdImmediateVertex);
     float v[3] = {x, y, z};
     PutBytes(S(), v, 12);
     Submit();
@@ -1713,7 +1724,7 @@ void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
 void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
 {
     VELTO_DIRECT(ImmediateNormal(x, y, z));
-    PutCommand(S(), kGfxCmdImmediateNormal);
+    Command(kGfxCmdImmediateNormal);
     float v[3] = {x, y, z};
     PutBytes(S(), v, 12);
 }
@@ -1721,7 +1732,7 @@ void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
 void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
 {
     VELTO_DIRECT(ImmediateColor(r, g, b, a));
-    PutCommand(S(), kGfxCmdImmediateColor);
+    Command(kGfxCmdImmediateColor);
     float v[4] = {r, g, b, a};
     PutBytes(S(), v, 16);
 }
@@ -1729,7 +1740,7 @@ void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
 void GfxDeviceClient::ImmediateTexCoordAll(float x, float y, float z)
 {
     VELTO_DIRECT(ImmediateTexCoordAll(x, y, z));
-    PutCommand(S(), kGfxCmdImmediateTexCoordAll);
+    Command(kGfxCmdImmediateTexCoordAll);
     float v[3] = {x, y, z};
     PutBytes(S(), v, 12);
 }
@@ -1737,7 +1748,7 @@ void GfxDeviceClient::ImmediateTexCoordAll(float x, float y, float z)
 void GfxDeviceClient::ImmediateTexCoord(int unit, float x, float y, float z)
 {
     VELTO_DIRECT(ImmediateTexCoord(unit, x, y, z));
-    PutCommand(S(), kGfxCmdImmediateTexCoord);
+    Command(kGfxCmdImmediateTexCoord);
     Put<int32_t>(S(), unit);
     float v[3] = {x, y, z};
     PutBytes(S(), v, 12);
@@ -1746,7 +1757,7 @@ void GfxDeviceClient::ImmediateTexCoord(int unit, float x, float y, float z)
 void GfxDeviceClient::ImmediateBegin(int topology, const ShaderChannelBindings* bindings)
 {
     VELTO_DIRECT(ImmediateBegin(topology, bindings));
-    PutCommand(S(), kGfxCmdImmediateBegin);
+    Command(kGfxCmdImmediateBegin);
     Put<int32_t>(S(), topology);
     Put<int32_t>(S(), bindings != nullptr);
     if (bindings)
@@ -1758,7 +1769,7 @@ void GfxDeviceClient::ImmediateEnd()
 {
     BeforeDrawCall();
     VELTO_DIRECT(ImmediateEnd());
-    PutCommand(S(), kGfxCmdImmediateEnd);
+    Command(kGfxCmdImmediateEnd);
     Submit();
 }
 
@@ -1794,7 +1805,7 @@ void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurf
                                             int width, int height)
 {
     VELTO_DIRECT(GrabIntoRenderTexture(RealOf(color), RealOf(depth), x, y, width, height));
-    PutCommand(S(), kGfxCmdGrabIntoRenderTexture);
+    Command(kGfxCmdGrabIntoRenderTexture);
     Put(S(), GfxCmdGrab{color, depth, x, y, width, height});
     Submit();
 }
@@ -1802,7 +1813,7 @@ void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurf
 void GfxDeviceClient::RestoreStateAfterExternalRendering(uint64_t argument)
 {
     VELTO_DIRECT(RestoreStateAfterExternalRendering(argument));
-    PutCommand(S(), kGfxCmdRestoreStateAfterExternalRendering);
+    Command(kGfxCmdRestoreStateAfterExternalRendering);
     PutU64(S(), argument);
     Submit();
     if (m_RecordingDepth == 0)
@@ -1815,7 +1826,7 @@ void GfxDeviceClient::ResetFrameStats()
 {
     GfxDevice::ResetFrameStats();
     VELTO_DIRECT(ResetFrameStats());
-    PutCommand(S(), kGfxCmdResetFrameStats);
+    Command(kGfxCmdResetFrameStats);
 }
 
 void GfxDeviceClient::BeginFrameStats()
@@ -1825,7 +1836,7 @@ void GfxDeviceClient::BeginFrameStats()
     MarkRendered(static_cast<ClientRenderSurface*>(GetBackBufferDepthSurface()), 0);
     VELTO_DIRECT(BeginFrameStats());
     GetCommandQueue().ResetWaitTimes();
-    PutCommand(S(), kGfxCmdBeginFrameStats);
+    Command(kGfxCmdBeginFrameStats);
 }
 
 void GfxDeviceClient::EndFrameStats()
@@ -1834,21 +1845,21 @@ void GfxDeviceClient::EndFrameStats()
     VELTO_DIRECT(EndFrameStats());
     // Time blocked on a full ring is not the main thread's work.
     m_Stats.accumulatedTime -= (float)GetCommandQueue().GetWriterWaitTime();
-    PutCommand(S(), kGfxCmdEndFrameStats);
+    Command(kGfxCmdEndFrameStats);
 }
 
 void GfxDeviceClient::SaveStats()
 {
     GfxDevice::SaveStats();
     VELTO_DIRECT(SaveStats());
-    PutCommand(S(), kGfxCmdSaveStats);
+    Command(kGfxCmdSaveStats);
 }
 
 void GfxDeviceClient::RestoreStats()
 {
     GfxDevice::RestoreStats();
     VELTO_DIRECT(RestoreStats());
-    PutCommand(S(), kGfxCmdRestoreStats);
+    Command(kGfxCmdRestoreStats);
 }
 
 void GfxDeviceClient::SynchronizeStats()
@@ -1861,7 +1872,7 @@ void GfxDeviceClient::SynchronizeStats()
     }
     if (m_Worker)
         m_Worker->GetPublishedStats(m_Stats);
-    PutCommand(S(), kGfxCmdSynchronizeStats);
+    Command(kGfxCmdSynchronizeStats);
 }
 
 // ---- Miscellaneous ----
@@ -1870,7 +1881,7 @@ void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)
 {
     GfxDevice::SetGlobalDepthBias(bias, slopeBias);
     VELTO_DIRECT(SetGlobalDepthBias(bias, slopeBias));
-    PutCommand(S(), kGfxCmdSetGlobalDepthBias);
+    Command(kGfxCmdSetGlobalDepthBias);
     Put<float>(S(), bias);
     Put<float>(S(), slopeBias);
 }
@@ -1878,7 +1889,7 @@ void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)
 void GfxDeviceClient::WriteName(uint32_t id, uint64_t object, const char* name)
 {
     const int32_t length = name ? (int32_t)strlen(name) : 0;
-    PutCommand(S(), id);
+    Command(id);
     Put(S(), GfxCmdName{object, length + 1, 0});
     PutBytes(S(), name ? name : "", (uint32_t)length + 1);
 }
@@ -1950,7 +1961,7 @@ int32_t GfxDeviceClient::GetNativeTextureID(TextureID texture)
 void GfxDeviceClient::IssuePluginEvent(int eventID)
 {
     VELTO_DIRECT(IssuePluginEvent(eventID));
-    PutCommand(S(), kGfxCmdIssuePluginEvent);
+    Command(kGfxCmdIssuePluginEvent);
     Put<int32_t>(S(), eventID);
 }
 
@@ -1959,7 +1970,7 @@ void GfxDeviceClient::SetComputeBufferData(ComputeBufferID id, const void* data,
     if (m_Serializing)
         MarkRecordingFailed();
     VELTO_DIRECT(SetComputeBufferData(id, data, size));
-    PutCommand(S(), kGfxCmdSetComputeBufferData);
+    Command(kGfxCmdSetComputeBufferData);
     PutU64(S(), (uint64_t)id);
     PutU64(S(), size);
     S().WriteStreamingData(data, size, 4, kGfxStreamChunkSize);
@@ -1985,7 +1996,7 @@ void GfxDeviceClient::GetComputeBufferData(ComputeBufferID id, void* destination
 void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset)
 {
     VELTO_DIRECT(CopyComputeBufferCount(source, destination, offset));
-    PutCommand(S(), kGfxCmdCopyComputeBufferCount);
+    Command(kGfxCmdCopyComputeBufferCount);
     PutU64(S(), (uint64_t)source);
     PutU64(S(), (uint64_t)destination);
     Put<int32_t>(S(), (int32_t)offset);
@@ -1994,7 +2005,7 @@ void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBuff
 void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
 {
     VELTO_DIRECT(SetRandomWriteTargetTexture(index, texture));
-    PutCommand(S(), kGfxCmdSetRandomWriteTargetTexture);
+    Command(kGfxCmdSetRandomWriteTargetTexture);
     Put<int32_t>(S(), index);
     Put<TextureID>(S(), texture);
 }
@@ -2002,7 +2013,7 @@ void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
 void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
 {
     VELTO_DIRECT(SetRandomWriteTargetBuffer(index, buffer));
-    PutCommand(S(), kGfxCmdSetRandomWriteTargetBuffer);
+    Command(kGfxCmdSetRandomWriteTargetBuffer);
     Put<int32_t>(S(), index);
     PutU64(S(), (uint64_t)buffer);
 }
@@ -2010,7 +2021,7 @@ void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, ComputeBufferID buff
 void GfxDeviceClient::ClearRandomWriteTargets()
 {
     VELTO_DIRECT(ClearRandomWriteTargets());
-    PutCommand(S(), kGfxCmdClearRandomWriteTargets);
+    Command(kGfxCmdClearRandomWriteTargets);
 }
 
 ComputeProgramHandle* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, uint32_t size)
@@ -2019,7 +2030,7 @@ ComputeProgramHandle* GfxDeviceClient::CreateComputeProgram(const uint8_t* code,
     if (m_Serializing)
     {
         MarkRecordingFailed();
-        PutCommand(S(), kGfxCmdCreateComputeProgram);
+        Command(kGfxCmdCreateComputeProgram);
         PutPtr(S(), program);
         PutU64(S(), size);
         S().WriteStreamingData(code, size, 4, kGfxStreamChunkSize);
@@ -2037,7 +2048,7 @@ void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle*& handle)
         return;
     if (m_Serializing)
     {
-        PutCommand(S(), kGfxCmdDestroyComputeProgram);
+        Command(kGfxCmdDestroyComputeProgram);
         PutPtr(S(), program);
         return;
     }
@@ -2063,7 +2074,7 @@ void GfxDeviceClient::CreateComputeConstantBuffers(unsigned count, const uint32_
     }
     if (m_Serializing)
     {
-        PutCommand(S(), kGfxCmdCreateComputeConstantBuffers);
+        Command(kGfxCmdCreateComputeConstantBuffers);
         Put<int32_t>(S(), (int32_t)count);
         for (unsigned i = 0; i < count; ++i)
             PutPtr(S(), records[i]);
@@ -2102,7 +2113,7 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(unsigned count, const Comput
     }
     if (m_Serializing)
     {
-        PutCommand(S(), kGfxCmdDestroyComputeConstantBuffers);
+        Command(kGfxCmdDestroyComputeConstantBuffers);
         Put<int32_t>(S(), (int32_t)count);
         for (unsigned i = 0; i < count; ++i)
             PutPtr(S(), records[i]);
@@ -2121,7 +2132,7 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(unsigned count, const Comput
 void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags)
 {
     VELTO_DIRECT(CreateComputeBuffer(id, count, stride, flags));
-    PutCommand(S(), kGfxCmdCreateComputeBuffer);
+    Command(kGfxCmdCreateComputeBuffer);
     PutU64(S(), (uint64_t)id);
     PutU64(S(), count);
     PutU64(S(), stride);
@@ -2133,7 +2144,7 @@ void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID id)
     if (id == 0)
         return;
     VELTO_DIRECT(DestroyComputeBuffer(id));
-    PutCommand(S(), kGfxCmdDestroyComputeBuffer);
+    Command(kGfxCmdDestroyComputeBuffer);
     PutU64(S(), (uint64_t)id);
 }
 
@@ -2148,7 +2159,7 @@ void GfxDeviceClient::UpdateComputeState(ComputeProgramHandle*& handle)
             m_RealDevice->UpdateComputeState(program->real);
         return;
     }
-    PutCommand(S(), kGfxCmdUpdateComputeState);
+    Command(kGfxCmdUpdateComputeState);
     PutPtr(S(), program);
 }
 
@@ -2158,7 +2169,7 @@ void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle* handle, unsig
     if (!program)
         return;
     VELTO_DIRECT(DispatchComputeProgram(program->real, x, y, z));
-    PutCommand(S(), kGfxCmdDispatchComputeProgram);
+    Command(kGfxCmdDispatchComputeProgram);
     PutPtr(S(), program);
     int32_t groups[3] = {(int32_t)x, (int32_t)y, (int32_t)z};
     PutBytes(S(), groups, 12);
@@ -2167,7 +2178,7 @@ void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle* handle, unsig
 void GfxDeviceClient::DrawNullGeometry(int topology, int vertexCount, int instanceCount)
 {
     VELTO_DIRECT(DrawNullGeometry(topology, vertexCount, instanceCount));
-    PutCommand(S(), kGfxCmdDrawNullGeometry);
+    Command(kGfxCmdDrawNullGeometry);
     int32_t v[3] = {topology, vertexCount, instanceCount};
     PutBytes(S(), v, 12);
 }
@@ -2175,7 +2186,7 @@ void GfxDeviceClient::DrawNullGeometry(int topology, int vertexCount, int instan
 void GfxDeviceClient::DrawNullGeometryIndirect(int topology, ComputeBufferID buffer, uint32_t offset)
 {
     VELTO_DIRECT(DrawNullGeometryIndirect(topology, buffer, offset));
-    PutCommand(S(), kGfxCmdDrawNullGeometryIndirect);
+    Command(kGfxCmdDrawNullGeometryIndirect);
     Put<int32_t>(S(), topology);
     PutU64(S(), (uint64_t)buffer);
     Put<int32_t>(S(), (int32_t)offset);
@@ -2184,7 +2195,7 @@ void GfxDeviceClient::DrawNullGeometryIndirect(int topology, ComputeBufferID buf
 void GfxDeviceClient::SetStereoEye(int eye)
 {
     VELTO_DIRECT(SetStereoEye(eye));
-    PutCommand(S(), kGfxCmdSetStereoEye);
+    Command(kGfxCmdSetStereoEye);
     Put<int32_t>(S(), eye);
 }
 
@@ -2192,7 +2203,7 @@ int GfxDeviceClient::ModuleHookA(int value)
 {
     if (!m_Serializing)
         return m_RealDevice ? m_RealDevice->ModuleHookA(value) : 0;
-    PutCommand(S(), kGfxCmdModuleHookA);
+    Command(kGfxCmdModuleHookA);
     Put<int32_t>(S(), value);
     return 0;
 }
@@ -2201,7 +2212,7 @@ int GfxDeviceClient::ModuleHookB(int value)
 {
     if (!m_Serializing)
         return m_RealDevice ? m_RealDevice->ModuleHookB(value) : 0;
-    PutCommand(S(), kGfxCmdModuleHookB);
+    Command(kGfxCmdModuleHookB);
     Put<int32_t>(S(), value);
     return 0;
 }
@@ -2210,7 +2221,7 @@ int GfxDeviceClient::ModuleHookC(int value)
 {
     if (!m_Serializing)
         return m_RealDevice ? m_RealDevice->ModuleHookC(value) : 0;
-    PutCommand(S(), kGfxCmdModuleHookC);
+    Command(kGfxCmdModuleHookC);
     Put<int32_t>(S(), value);
     return 0;
 }
@@ -2225,7 +2236,7 @@ bool GfxDeviceClient::SetTargetDisplay(int display)
             m_RealDevice->SetTargetDisplay(display);
         return true;
     }
-    PutCommand(S(), kGfxCmdSetTargetDisplay);
+    Command(kGfxCmdSetTargetDisplay);
     Put<int32_t>(S(), display);
     Submit();
     return true;
@@ -2264,7 +2275,7 @@ bool GfxDeviceClient::EndRecording(GfxDisplayList** outList, const ShaderValueSh
         ErrorString("EndRecording: no display list is being recorded");
         return false;
     }
-    PutCommand(S(), kGfxCmdEndDisplayList);
+    Command(kGfxCmdEndDisplayList);
     ClientRecordingState& state = *m_CurrentState;
     ThreadedDisplayList* list = new ThreadedDisplayList(S().GetBuffer(), S().GetDataSize(), state);
     const bool failed = state.recordingFailed;

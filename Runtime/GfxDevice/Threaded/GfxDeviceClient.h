@@ -296,6 +296,9 @@ public:
 
 private:
     SharedStreamBuffer& S() { return *m_CurrentStream; }
+    enum { kPublishBatch = 64 * 1024 };
+    // Writes a command id into the current stream.
+    void Command(uint32_t id);
     void WriteBlock(const void* data, uint32_t size, bool byPointer);
     void WaitForReply();
     void SendSynchronous(uint32_t id);

@@ -19,6 +19,7 @@ using namespace GfxStream;
 
 namespace
 {
+const int32_t kReleaseBatch = 64 * 1024;
 volatile int32_t s_LastCommand = 0;
 const char kWorkerThreadName[] = "VeltoGfxDeviceWorker";
 } // namespace
@@ -100,6 +101,26 @@ GfxDeviceWorker::~GfxDeviceWorker()
     }
     for (SharedStreamBuffer* s : m_CallStreams)
         delete s;
+    FreeScratch();
+}
+
+uint8_t* GfxDeviceWorker::ScratchOfSize(uint32_t size)
+{
+    if (m_ScratchCapacity < size)
+    {
+        FreeScratch();
+        m_Scratch = (uint8_t*)AllocateWithLabel(size ? size : 4, 16, MemoryLabel::GfxThread);
+        m_ScratchCapacity = size;
+    }
+    return m_Scratch;
+}
+
+void GfxDeviceWorker::FreeScratch()
+{
+    if (m_Scratch)
+        FreeWithLabel(m_Scratch, MemoryLabel::GfxThread);
+    m_Scratch = nullptr;
+    m_ScratchCapacity = 0;
 }
 
 GfxDevice* GfxDeviceWorker::Startup(int renderer, bool startThread, bool flag)
@@ -193,10 +214,11 @@ const void* GfxDeviceWorker::ReadDataBlock(SharedStreamBuffer& s, uint32_t size,
         return p;
     }
     case kBlockStreamed:
-        if (m_Scratch.size() < size)
-            m_Scratch.resize(size);
-        s.ReadStreamingData(m_Scratch.data(), size, 4, kGfxStreamChunkSize);
-        return m_Scratch.data();
+    {
+        uint8_t* scratch = ScratchOfSize(size);
+        s.ReadStreamingData(scratch, size, 4, kGfxStreamChunkSize);
+        return scratch;
+    }
     case kBlockInline:
     default:
         if (m_CallDepth == 0)
@@ -288,6 +310,18 @@ RenderSurfaceBase* RealOrBackBuffer(GfxDevice& device, RenderSurfaceBase* surfac
 
 void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
 {
+    // Between commands nothing of the stream is in use: the room read so far goes back to the
+    // writer before the reader could wait for more, and at least every kReleaseBatch bytes, so a
+    // writer waiting for room always sees the reader move.
+    if (&s == m_CommandQueue)
+    {
+        const int32_t at = s.GetReaderBase() + s.GetReaderPosition();
+        if (at - m_Released >= kReleaseBatch || s.GetWriterSubmittedTotal() == at)
+        {
+            s.ReadReleaseData();
+            m_Released = at;
+        }
+    }
     const uint32_t id = Get<uint32_t>(s);
     const int flags = GetGfxCommandFlags(id);
     if (flags < 0)
@@ -359,8 +393,9 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
     }
     case kGfxCmdSetRasterState: d.SetRasterState(RealState<ClientRasterState>(Get<const void*>(s))); break;
     case kGfxCmdSetSRGBWrite: d.SetSRGBWrite(GetBool(s)); break;
-    case kGfxCmdSetWorldMatrix: d.SetWorldMatrix(Get<Matrix4x4f>(s).GetPtr()); break;
-    case kGfxCmdSetViewMatrix: d.SetViewMatrix(Get<Matrix4x4f>(s).GetPtr()); break;
+    // Matrices are read where they lie in the stream.
+    case kGfxCmdSetWorldMatrix: d.SetWorldMatrix((const float*)Fetch(s, 64, 1)); break;
+    case kGfxCmdSetViewMatrix: d.SetViewMatrix((const float*)Fetch(s, 64, 1)); break;
     case kGfxCmdSetProjectionMatrix: d.SetProjectionMatrix(Get<Matrix4x4f>(s)); break;
     case kGfxCmdSetLODFade: d.SetLODFade(Get<float>(s)); break;
     case kGfxCmdSetScaleOffsetVector: d.SetScaleOffsetVector(Get<Vector4f>(s)); break;
@@ -657,7 +692,6 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
         const uint8_t* data = (const uint8_t*)ReadDataBlock(s, (uint32_t)c.dataSize, (c.flags & 1) != 0);
         d.UploadTexture2D(c.texture, c.dim, data, c.dataSize, c.width, c.height, c.format, c.mipCount, c.flags,
                           c.reserved, c.colorSpace);
-        std::vector<uint8_t>().swap(m_Scratch);
         break;
     }
     case kGfxCmdUploadTextureSubData2D:
@@ -666,7 +700,6 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
         const uint8_t* data = (const uint8_t*)ReadDataBlock(s, (uint32_t)c.dataSize, false);
         d.UploadTextureSubData2D(c.texture, data, c.dataSize, c.mipLevel, c.x, c.y, c.width, c.height, c.format,
                                  c.colorSpace);
-        std::vector<uint8_t>().swap(m_Scratch);
         break;
     }
     case kGfxCmdUploadTextureCube:
@@ -675,7 +708,6 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
         const uint8_t* data = (const uint8_t*)ReadDataBlock(s, (uint32_t)c.dataSize, (c.flags & 1) != 0);
         d.UploadTextureCube(c.texture, data, c.ignored, c.faceDataSize, c.size, c.format, c.mipCount, c.flags,
                             c.colorSpace);
-        std::vector<uint8_t>().swap(m_Scratch);
         break;
     }
     case kGfxCmdUploadTexture3D:
@@ -683,7 +715,6 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
         const GfxCmdUpload3D c = Get<GfxCmdUpload3D>(s);
         const uint8_t* data = (const uint8_t*)ReadDataBlock(s, (uint32_t)c.dataSize, (c.flags & 1) != 0);
         d.UploadTexture3D(c.texture, data, c.dataSize, c.width, c.height, c.depth, c.format, c.mipCount, c.flags);
-        std::vector<uint8_t>().swap(m_Scratch);
         break;
     }
     case kGfxCmdDeleteTexture: d.DeleteTexture(Get<TextureID>(s)); break;
@@ -704,11 +735,14 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
         const GfxCmdRawData c = Get<GfxCmdRawData>(s);
         const void* data = c.hasData ? ReadDataBlock(s, c.dataSize, false) : nullptr;
         d.UploadRawData(c.handle, c.a, c.b, c.c, data, c.hasData ? c.dataSize : 0, c.last);
-        std::vector<uint8_t>().swap(m_Scratch);
         break;
     }
     case kGfxCmdBeginFrame: d.BeginFrame(); break;
-    case kGfxCmdEndFrame: d.EndFrame(); break;
+    case kGfxCmdEndFrame:
+        d.EndFrame();
+        // A frame's large uploads are done: their scratch memory goes.
+        FreeScratch();
+        break;
     case kGfxCmdPresentFrame:
     {
         const GfxCmdPresent c = Get<GfxCmdPresent>(s);
@@ -923,21 +957,13 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
         if (ok && vertices)
             s.ReadStreamingData(vertices, vertexBytes, 4, kGfxStreamChunkSize);
         else
-        {
-            if (m_Scratch.size() < vertexBytes)
-                m_Scratch.resize(vertexBytes);
-            s.ReadStreamingData(m_Scratch.data(), vertexBytes, 4, kGfxStreamChunkSize);
-        }
+            s.ReadStreamingData(ScratchOfSize(vertexBytes), vertexBytes, 4, kGfxStreamChunkSize);
         if (c.indexCount)
         {
             if (ok && indices)
                 s.ReadStreamingData(indices, c.indexCount * 2u, 4, kGfxStreamChunkSize);
             else
-            {
-                if (m_Scratch.size() < c.indexCount * 2u)
-                    m_Scratch.resize(c.indexCount * 2u);
-                s.ReadStreamingData(m_Scratch.data(), c.indexCount * 2u, 4, kGfxStreamChunkSize);
-            }
+                s.ReadStreamingData(ScratchOfSize(c.indexCount * 2u), c.indexCount * 2u, 4, kGfxStreamChunkSize);
         }
         if (ok)
             vbo->ReleaseChunk(c.vertexCount, c.indexCount);
@@ -983,10 +1009,9 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
     {
         const ComputeBufferID bufferID = (ComputeBufferID)GetU64(s);
         const uint32_t size = (uint32_t)GetU64(s);
-        if (m_Scratch.size() < size)
-            m_Scratch.resize(size);
-        s.ReadStreamingData(m_Scratch.data(), size, 4, kGfxStreamChunkSize);
-        d.SetComputeBufferData(bufferID, m_Scratch.data(), size);
+        uint8_t* scratch = ScratchOfSize(size);
+        s.ReadStreamingData(scratch, size, 4, kGfxStreamChunkSize);
+        d.SetComputeBufferData(bufferID, scratch, size);
         break;
     }
     case kGfxCmdGetComputeBufferData:
@@ -1023,10 +1048,9 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
     {
         ClientComputeProgram* program = GetPtr<ClientComputeProgram>(s);
         const uint32_t size = (uint32_t)GetU64(s);
-        if (m_Scratch.size() < size)
-            m_Scratch.resize(size);
-        s.ReadStreamingData(m_Scratch.data(), size, 4, kGfxStreamChunkSize);
-        program->real = d.CreateComputeProgram(m_Scratch.data(), size);
+        uint8_t* scratch = ScratchOfSize(size);
+        s.ReadStreamingData(scratch, size, 4, kGfxStreamChunkSize);
+        program->real = d.CreateComputeProgram(scratch, size);
         break;
     }
     case kGfxCmdDestroyComputeProgram:
@@ -1136,7 +1160,4 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
         break;
     }
     AtomicStore(&s_LastCommand, (int32_t)id);
-    // The payload of the command just run is no longer needed: give its room back to the writer.
-    if (m_CallDepth == 0 && &s == m_CommandQueue)
-        s.ReadReleaseData();
 }

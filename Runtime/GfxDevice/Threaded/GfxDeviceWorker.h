@@ -55,7 +55,14 @@ private:
     template <class Proxy, class Real>
     void WriteBuffer(SharedStreamBuffer& s, bool vertices);
 
-    std::vector<uint8_t> m_Scratch;
+    // Receives streamed blocks; kept across uploads until the frame ends, so consecutive uploads
+    // reuse its pages.
+    uint8_t* ScratchOfSize(uint32_t size);
+    void FreeScratch();
+    uint8_t* m_Scratch = nullptr;
+    uint32_t m_ScratchCapacity = 0;
+    // Read position last given back to the writer (stream total).
+    int32_t m_Released = 0;
     PlatformSemaphore m_PresentSemaphore;
     PlatformSemaphore m_FenceSemaphore;
     PlatformSemaphore m_ReplySemaphore;
