@@ -161,6 +161,17 @@ void GfxDeviceWorker::RunUntilQuit()
 
 int32_t GfxDeviceWorker::GetCompletedFences() const { return AtomicLoad(&m_CompletedFences); }
 
+void GfxDeviceWorker::NoteCreation(const void* made, const char* what)
+{
+    if (made)
+        return;
+    for (const std::string& kind : m_FailedCreations)
+        if (kind == what)
+            return;
+    m_FailedCreations.push_back(what);
+    ErrorString(FormatString("GfxDevice: the render thread could not create %s; its proxy stands for nothing", what));
+}
+
 void GfxDeviceWorker::RunPublishedCommands()
 {
     SharedStreamBuffer& q = *m_CommandQueue;
@@ -356,24 +367,28 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
     {
         ClientBlendState* state = GetPtr<ClientBlendState>(s);
         state->real = d.CreateBlendState(state->sourceState);
+        NoteCreation(state->real, "a blend state");
         break;
     }
     case kGfxCmdCreateDepthState:
     {
         ClientDepthState* state = GetPtr<ClientDepthState>(s);
         state->real = d.CreateDepthState(state->sourceState);
+        NoteCreation(state->real, "a depth state");
         break;
     }
     case kGfxCmdCreateStencilState:
     {
         ClientStencilState* state = GetPtr<ClientStencilState>(s);
         state->real = d.CreateStencilState(state->sourceState);
+        NoteCreation(state->real, "a stencil state");
         break;
     }
     case kGfxCmdCreateRasterState:
     {
         ClientRasterState* state = GetPtr<ClientRasterState>(s);
         state->real = d.CreateRasterState(state->sourceState);
+        NoteCreation(state->real, "a raster state");
         break;
     }
     case kGfxCmdSetBlendState:
@@ -595,6 +610,7 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
     {
         ThreadedGPUSkinPoseBuffer* p = GetPtr<ThreadedGPUSkinPoseBuffer>(s);
         p->real = d.CreateGPUSkinPoseBuffer();
+        NoteCreation(p->real, "a skin pose buffer");
         break;
     }
     case kGfxCmdDeleteGPUSkinPoseBuffer:
@@ -624,6 +640,7 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
         ClientRenderSurface* surface = GetPtr<ClientRenderSurface>(s);
         const GfxCmdColorSurface c = Get<GfxCmdColorSurface>(s);
         surface->real = d.CreateRenderColorSurface(c.texture, c.width, c.height, c.samples, c.depth, c.dim, c.format, c.flags);
+        NoteCreation(surface->real, "a colour surface");
         break;
     }
     case kGfxCmdCreateRenderDepthSurface:
@@ -631,6 +648,7 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
         ClientRenderSurface* surface = GetPtr<ClientRenderSurface>(s);
         const GfxCmdDepthSurface c = Get<GfxCmdDepthSurface>(s);
         surface->real = d.CreateRenderDepthSurface(c.texture, c.width, c.height, c.samples, c.dim, c.depthFormat, c.flags);
+        NoteCreation(surface->real, "a depth surface");
         break;
     }
     case kGfxCmdDestroyRenderSurface:
@@ -884,12 +902,14 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
     {
         ThreadedIndexBuffer* p = GetPtr<ThreadedIndexBuffer>(s);
         p->real = d.CreateIndexBuffer();
+        NoteCreation(p->real, "an index buffer");
         break;
     }
     case kGfxCmdCreateVertexBuffer:
     {
         ThreadedVertexBuffer* p = GetPtr<ThreadedVertexBuffer>(s);
         p->real = d.CreateVertexBuffer();
+        NoteCreation(p->real, "a vertex buffer");
         break;
     }
     case kGfxCmdUpdateIndexBuffer:
@@ -897,6 +917,11 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
     {
         const GfxCmdBufferUpdate c = Get<GfxCmdBufferUpdate>(s);
         const void* data = c.hasData ? ReadDataBlock(s, (uint32_t)c.size, (c.flags & 1) != 0) : nullptr;
+        // A buffer the device could not make has nothing to update (its creation was logged).
+        const bool made = id == kGfxCmdUpdateIndexBuffer ? RealOf(static_cast<IndexBuffer*>(c.buffer)) != nullptr
+                                                         : RealOf(static_cast<VertexBuffer*>(c.buffer)) != nullptr;
+        if (!made)
+            break;
         if (id == kGfxCmdUpdateIndexBuffer)
             d.UpdateIndexBuffer(RealOf(static_cast<IndexBuffer*>(c.buffer)), c.usage, c.mode, (uint32_t)c.size, data,
                                 c.flags);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Runtime/Foundation/Platform/PlatformSemaphore.h"
@@ -50,6 +51,9 @@ public:
 
 private:
     static void* ThreadBody(void* worker);
+    // The real device could not make an object a proxy stands for: logged once per kind.
+    void NoteCreation(const void* made, const char* what);
+    std::vector<std::string> m_FailedCreations;
     void PushDisplayList(ThreadedDisplayList* list);
     void PopDisplayList();
     template <class Proxy, class Real>

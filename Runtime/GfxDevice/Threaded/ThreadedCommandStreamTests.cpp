@@ -200,3 +200,22 @@ TEST(ThreadedCommandStream, WriterPublishesBeforeItWaitsForRoom)
     reader.join();
     EXPECT_EQ((int64_t)count * (count - 1) / 2, sum);
 }
+
+TEST(ThreadedCommandStream, ProxiesOfObjectsTheDeviceCannotMakeAreStillHandedOut)
+{
+    ClientUnderTest t(kQueuedFlags);
+    t.real->failBufferCreation = true;
+    TestConsoleCapture console;
+    VertexBuffer* first = t.client->CreateVertexBuffer();
+    VertexBuffer* second = t.client->CreateVertexBuffer();
+    EXPECT_NE(nullptr, first);
+    EXPECT_NE(nullptr, second);
+    t.Sync();
+    EXPECT_EQ(nullptr, static_cast<ThreadedVertexBuffer*>(first)->real);
+    EXPECT_EQ(1, console.CountContaining("could not create a vertex buffer"));
+    // Later commands carry the proxy; the real device gets null.
+    t.client->UpdateVertexBuffer(first, 0, 0, 4, "abc", 0);
+    t.client->DeleteVertexBuffer(first);
+    t.client->DeleteVertexBuffer(second);
+    t.Sync();
+}
