@@ -19,6 +19,7 @@
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -43,6 +44,7 @@ struct FrameOutput
     int width = 0, height = 0;
     bool failed = false;         // a frame could not be written; no more are tried
     bool keepingFrame = false;   // whether the frame being drawn is read back at its present
+    bool windowCopyPending = false; // presented on the render thread: the window gets it next frame
     std::vector<uint8_t> pixels; // the last kept frame, bottom row first as images are kept
 };
 FrameOutput g_Output;
@@ -127,6 +129,11 @@ void StartFrameStep()
 {
     // The last frame's present (on the render thread, when there is one) reads what this step sets.
     MainDisplayContextScope context;
+    if (g_Output.windowCopyPending)
+    {
+        g_Output.windowCopyPending = false;
+        ShellApplication::Shared()->GetBackend().PresentPixels(g_Output.pixels.data(), g_Output.width, g_Output.height);
+    }
     int width = 0, height = 0;
     ScreenSize(width, height);
     if (width > 0 && height > 0)
@@ -155,7 +162,10 @@ void FramePresented(const std::vector<uint8_t>& rgba, int width, int height)
     g_Output.pixels = rgba;
     g_Output.width = width;
     g_Output.height = height;
-    if (Windowed())
+    // The window is the main thread's: a present on the render thread leaves the copy to it.
+    if (Windowed() && !Thread::CurrentThreadIsMainThread())
+        g_Output.windowCopyPending = true;
+    else if (Windowed())
         ShellApplication::Shared()->GetBackend().PresentPixels(g_Output.pixels.data(), width, height);
     if (!g_Output.folder.empty() && IsWrittenFrame(g_Output.frame))
         WritePicture(FrameOutputPath(g_Output.folder, g_Output.frame));

@@ -142,6 +142,28 @@ TEST_F(GameRoundTest, TheRecordedRoundAimsAndSinksTheBallIntoTheFirstTwoHoles)
 // The perfect second hole's zoom (the recorded round run on to frame 1100, as ./run.sh shows it):
 // the shout's balloon over the hole stays a small part of the view, the hole's cup and its ground
 // are in view, and the bottom of the frame under the turf is ground, not sky.
+// The round drawn through the threaded device (its GL calls on the render thread) ends on the
+// direct device's last frame, byte for byte. Each run starts from the same new save.
+TEST_F(GameRoundTest, TheThreadedDevicePlaysTheRoundToTheDirectDevicesLastFrame)
+{
+    std::string frames[2];
+    for (int threaded = 0; threaded < 2; ++threaded)
+    {
+        std::filesystem::remove_all(m_Work + "/config");
+        std::filesystem::remove_all(m_Work + "/data");
+        std::filesystem::remove_all(m_Work + "/frames");
+        std::filesystem::create_directories(m_Work + "/frames");
+        std::filesystem::create_directories(m_Work + "/config/velto3d");
+        FirstPlay();
+        const ProcessRun run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, kLastFrame, kLastFrame, Script("RecordedRound.input"),
+                                            threaded ? "-threadedRendering" : "");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        frames[threaded] = ReadText(m_Work + "/frames/frame.png");
+        ASSERT_FALSE(frames[threaded].empty()) << run.output;
+    }
+    EXPECT_TRUE(frames[0] == frames[1]) << "the threaded device's last frame differs";
+}
+
 TEST_F(GameRoundTest, ThePerfectHolesZoomKeepsTheHolesGroundAndTheShoutInProportion)
 {
     constexpr int kZoomFrame = 1100;

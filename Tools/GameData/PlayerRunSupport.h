@@ -127,11 +127,14 @@ inline std::string FramePath(const std::string& folder, int frame)
 
 // The player headless on the bundle in work, with its save folders there: frames frames, every
 // every-th written to work/frames, the input script replayed (none when empty).
-inline ProcessRun PlayHeadless(const std::string& work, const std::string& player, int frames, int every, const std::string& script)
+// more: further player switches, appended as they are.
+inline ProcessRun PlayHeadless(const std::string& work, const std::string& player, int frames, int every, const std::string& script,
+                               const std::string& more = std::string())
 {
     return RunShell("env XDG_DATA_HOME='" + work + "/data' XDG_CONFIG_HOME='" + work + "/config' HOME='" + work + "' '" + player +
                     "' -bundlePath '" + work + "/bundle' -headless -frames " + std::to_string(frames) + " -writeFrames '" + work +
-                    "/frames' -writeFramesEvery " + std::to_string(every) + (script.empty() ? std::string() : " -inputScript '" + script + "'"));
+                    "/frames' -writeFramesEvery " + std::to_string(every) + (script.empty() ? std::string() : " -inputScript '" + script + "'") +
+                    (more.empty() ? std::string() : " " + more));
 }
 
 inline std::string ReadText(const std::string& path)
