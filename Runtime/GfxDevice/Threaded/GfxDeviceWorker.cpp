@@ -334,15 +334,15 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
         }
     }
     const uint32_t id = Get<uint32_t>(s);
-    const int flags = GetGfxCommandFlags(id);
-    if (flags < 0)
-    {
-        ReportUnhandledCommand(GetLastGfxCommand(), (int)id, s);
-        AtomicStore(&s_LastCommand, (int32_t)id);
-        return;
-    }
+    // Without guard words an id without a command falls to the switch's default.
     if (kGfxCommandGuardSize)
     {
+        if (GetGfxCommandFlags(id) < 0)
+        {
+            ReportUnhandledCommand(GetLastGfxCommand(), (int)id, s);
+            AtomicStore(&s_LastCommand, (int32_t)id);
+            return;
+        }
         const uint32_t guard = Get<uint32_t>(s);
         if (guard != GfxCommandGuard(id))
             ErrorString(FormatString("Gfx command stream out of step at command %u (Last command: %d)", id,
