@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -875,6 +876,13 @@ VertexBuffer* GfxDeviceClient::CreateVertexBuffer()
 
 namespace
 {
+// A buffer write's staging block: 32-byte aligned, whole 32-byte units.
+uint8_t* AllocateStaging(uint32_t size)
+{
+    const size_t bytes = ((size_t)size + 31) & ~(size_t)31;
+    return (uint8_t*)aligned_alloc(32, bytes ? bytes : 32);
+}
+
 template <class Proxy>
 void StoreUpdate(Proxy* p, int usage, int mode, uint32_t size)
 {
@@ -925,7 +933,7 @@ void* GfxDeviceClient::BeginWriteIndices(IndexBuffer* buffer, uint32_t offset, u
     if (offset == 0 && size == 0)
         size = (uint32_t)p->bufferSize;
     free(p->staging);
-    p->staging = (uint8_t*)aligned_alloc(32, ((size_t)size + 31) & ~(size_t)31 ? ((size_t)size + 31) & ~(size_t)31 : 32);
+    p->staging = AllocateStaging(size);
     p->stagingOffset = offset;
     p->stagingSize = size;
     return p->staging;
@@ -941,7 +949,7 @@ void* GfxDeviceClient::BeginWriteVertices(VertexBuffer* buffer, uint32_t offset,
     if (offset == 0 && size == 0)
         size = (uint32_t)p->bufferSize;
     free(p->staging);
-    p->staging = (uint8_t*)aligned_alloc(32, ((size_t)size + 31) & ~(size_t)31 ? ((size_t)size + 31) & ~(size_t)31 : 32);
+    p->staging = AllocateStaging(size);
     p->stagingOffset = offset;
     p->stagingSize = size;
     return p->staging;
