@@ -114,7 +114,9 @@ TEST(ThreadedCommandStream, UnknownIdsAreReportedOnceAndCallNothing)
         EXPECT_EQ(1, console.Total()) << id;
         EXPECT_EQ(4, stream.GetReaderPosition());
         if (id == 10002u)
+        {
             EXPECT_TRUE(console.Contains("Gfx command not handled: 10002 (Last command: 0)"));
+        }
     }
     EXPECT_EQ(callsBefore, t.real->calls.size());
 }

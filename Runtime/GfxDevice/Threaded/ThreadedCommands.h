@@ -156,12 +156,11 @@ inline const void* Fetch(SharedStreamBuffer& s, uint32_t size, uint32_t alignmen
 template <class T>
 inline T Get(SharedStreamBuffer& s)
 {
-    T value;
     const void* p = Fetch(s, sizeof(T), alignof(T) >= 8 ? 8 : 1);
-    if (p)
-        memcpy(&value, p, sizeof(T));
-    else
-        memset(&value, 0, sizeof(T));
+    if (!p)
+        return T();
+    T value;
+    memcpy((void*)&value, p, sizeof(T));
     return value;
 }
 // A record used where it lies in the stream.
