@@ -451,6 +451,18 @@ public:
     virtual void SetShadersThreadable(GpuProgram* const programs[kShaderStageCount],
                                       const GpuProgramParameters* const params[kShaderStageCount],
                                       const uint8_t* const values[kShaderStageCount]) = 0;
+    // While a display list is recorded: the values with the places in each stage's block that
+    // later plays refresh (offsets from the stage's block; a null entry means none) and whether a
+    // value could not be found at all.
+    virtual void SetShadersThreadableRecorded(GpuProgram* const programs[kShaderStageCount],
+                                              const GpuProgramParameters* const params[kShaderStageCount],
+                                              const uint8_t* const values[kShaderStageCount],
+                                              const GfxPatchInfo* const patches[kShaderStageCount], bool missing)
+    {
+        (void)patches;
+        (void)missing;
+        SetShadersThreadable(programs, params, values);
+    }
 };
 
 // Device-projection conversion and the shared fixed-function light computation.

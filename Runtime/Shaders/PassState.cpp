@@ -237,6 +237,11 @@ const ShaderChannelBindings* PassState::ApplyPassState(int32_t key, const Proper
         const GpuProgramParameters* params[kShaderStageCount] = {};
         const uint8_t* values[kShaderStageCount] = {};
         std::vector<uint8_t> buffers[kShaderStageCount];
+        // A recorded display list refreshes the values that came from outside the material.
+        const bool recording = device->IsRecording();
+        GfxPatchInfo patches[kShaderStageCount];
+        const GfxPatchInfo* stagePatches[kShaderStageCount] = {};
+        bool missing = false;
         SheetValues materialValues(sheet), globalValues(global.globalProperties);
         const ShaderValueSheets sheets = {&materialValues, &globalValues};
         // Program slots 1-5 are vertex, fragment, geometry, hull and domain; the device counts stages.
@@ -255,11 +260,15 @@ const ShaderChannelBindings* PassState::ApplyPassState(int32_t key, const Proper
             {
                 buffers[stage].assign(size_t(s->parameters.GetValuesSize()), 0);
                 WriteProgramParameterValues(s->parameters, sheets, buffers[stage].data(), buffers[stage].data(),
-                                            nullptr, nullptr);
+                                            recording ? &patches[stage] : nullptr, recording ? &missing : nullptr);
                 values[stage] = buffers[stage].data();
+                stagePatches[stage] = recording ? &patches[stage] : nullptr;
             }
         }
-        threadable->SetShadersThreadable(gpuPrograms, params, values);
+        if (recording)
+            threadable->SetShadersThreadableRecorded(gpuPrograms, params, values, stagePatches, missing);
+        else
+            threadable->SetShadersThreadable(gpuPrograms, params, values);
     }
     else
     {

@@ -781,14 +781,36 @@ void GfxDeviceClient::SetShadersThreadable(GpuProgram* const programs[kShaderSta
             m_RealThreadable->SetShadersThreadable(programs, params, values);
         return;
     }
-    // Values were gathered without patch records: a list would replay them stale.
-    if (m_RecordingDepth > 0)
-        MarkRecordingFailed();
     Command(kGfxCmdSetShadersMainThread);
     Put(S(), c);
     for (int stage = 0; stage < kShaderStageCount; ++stage)
-        if (c.sizes[stage] > 0)
-            PutBytes(S(), values[stage], (uint32_t)c.sizes[stage]);
+    {
+        if (c.sizes[stage] <= 0)
+            continue;
+        const uint32_t at = RecordOffset();
+        PutBytes(S(), values[stage], (uint32_t)c.sizes[stage]);
+        if (m_RecordingDepth > 0)
+        {
+            if (m_StagePatches && m_StagePatches[stage])
+                AddPatches(m_StagePatches[stage], at);
+            else if (!m_StagePatches)
+                // Gathered without patch records: a list would replay the values stale.
+                MarkRecordingFailed();
+        }
+    }
+}
+
+void GfxDeviceClient::SetShadersThreadableRecorded(GpuProgram* const programs[kShaderStageCount],
+                                                   const GpuProgramParameters* const params[kShaderStageCount],
+                                                   const uint8_t* const values[kShaderStageCount],
+                                                   const GfxPatchInfo* const patches[kShaderStageCount], bool missing)
+{
+    // A value found nowhere cannot be refreshed by a later play.
+    if (missing && m_RecordingDepth > 0)
+        MarkRecordingFailed();
+    m_StagePatches = patches;
+    SetShadersThreadable(programs, params, values);
+    m_StagePatches = nullptr;
 }
 
 bool GfxDeviceClient::IsShaderActive(int stage) const

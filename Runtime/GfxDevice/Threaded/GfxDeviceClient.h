@@ -134,6 +134,10 @@ public:
     void SetShadersThreadable(GpuProgram* const programs[kShaderStageCount],
                               const GpuProgramParameters* const params[kShaderStageCount],
                               const uint8_t* const values[kShaderStageCount]) override;
+    void SetShadersThreadableRecorded(GpuProgram* const programs[kShaderStageCount],
+                                      const GpuProgramParameters* const params[kShaderStageCount],
+                                      const uint8_t* const values[kShaderStageCount],
+                                      const GfxPatchInfo* const patches[kShaderStageCount], bool missing) override;
     bool IsShaderActive(int stage) const override;
     void DestroySubProgram(void* subProgram) override;
     void CreateConstantBuffer(int id, int size) override;
@@ -340,6 +344,8 @@ private:
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
     ThreadedVertexDeclarationCache m_Declarations;
+    // The patch records of the shader values being written, while SetShadersThreadableRecorded runs.
+    const GfxPatchInfo* const* m_StagePatches = nullptr;
     // Compute constant buffers are handed out as ids naming their client records.
     std::map<ComputeBufferID, ClientConstantBuffer*> m_ConstantBufferRecords;
     int32_t m_NextConstantBufferID = 1;

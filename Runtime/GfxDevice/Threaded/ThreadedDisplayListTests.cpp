@@ -241,3 +241,58 @@ TEST(ThreadedDynamicVBO, ChunksTravelThroughTheStream)
     EXPECT_EQ(1, real->chunksDrawn);
     EXPECT_EQ(2u, real->releasedVertices.size());
 }
+
+namespace
+{
+class StubProgram : public GpuProgram
+{
+public:
+    void ApplyGpuProgram(const GpuProgramParameters&, const uint8_t*) override {}
+};
+} // namespace
+
+// Program values from the global sheet are patched at every play; values gathered without patch
+// records fail the recording rather than replay stale.
+TEST(ThreadedDisplayList, ShaderValuesReplayFromTheGlobalSheet)
+{
+    for (uint32_t flags : {(uint32_t)kQueuedFlags, (uint32_t)kDirectFlags})
+    {
+        ClientUnderTest t(flags);
+        GfxDeviceClient& c = *t.client;
+        StubProgram program;
+        program.m_ProgramType = 6;
+        GpuProgramParameters params;
+        params.AddVectorParam(0, 0, 4, "_Tint", -1, nullptr);
+        params.Finalize();
+        ASSERT_GE(params.GetValuesSize(), 16);
+        std::vector<uint8_t> block((size_t)params.GetValuesSize(), 0);
+        GpuProgram* programs[kShaderStageCount] = {&program};
+        const GpuProgramParameters* paramList[kShaderStageCount] = {&params};
+        const uint8_t* values[kShaderStageCount] = {block.data()};
+        GfxPatchInfo patch;
+        patch.vectors.push_back(GfxValuePatch{2, nullptr, 0});
+        const GfxPatchInfo* patches[kShaderStageCount] = {&patch};
+
+        TestSheet sheet;
+        ASSERT_TRUE(c.BeginRecording());
+        c.SetShadersThreadableRecorded(programs, paramList, values, patches, false);
+        EXPECT_TRUE(c.IsShaderActive(kShaderFragment));
+        GfxDisplayList* list = nullptr;
+        ASSERT_TRUE(c.EndRecording(&list, &sheet)) << flags;
+        sheet.v = Vector4f(7, 7, 7, 7);
+        list->Play(&sheet);
+        t.Sync();
+        ASSERT_EQ(2u, t.real->shaderValues.size()) << flags;
+        Vector4f first, second;
+        memcpy(&first, t.real->shaderValues[0].data(), 16);
+        memcpy(&second, t.real->shaderValues[1].data(), 16);
+        EXPECT_EQ(Vector4f(1, 2, 3, 4), first);
+        EXPECT_EQ(Vector4f(7, 7, 7, 7), second);
+        list->Release(MemoryLabel::NewDelete);
+
+        ASSERT_TRUE(c.BeginRecording());
+        c.SetShadersThreadable(programs, paramList, values);
+        EXPECT_FALSE(c.EndRecording(&list, &sheet));
+        EXPECT_EQ(nullptr, list);
+    }
+}

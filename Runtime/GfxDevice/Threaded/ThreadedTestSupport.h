@@ -64,6 +64,15 @@ public:
         drawStreams.push_back(streamCount ? (void*)streams[0].buffer : nullptr);
     }
 
+    void SetShadersThreadable(GpuProgram* const programs[kShaderStageCount], const GpuProgramParameters* const[kShaderStageCount],
+                              const uint8_t* const values[kShaderStageCount]) override
+    {
+        Record("SetShadersThreadable");
+        if (programs[kShaderVertex] && values[kShaderVertex])
+            shaderValues.push_back(std::vector<uint8_t>(values[kShaderVertex], values[kShaderVertex] + 16));
+    }
+
+    std::vector<std::vector<uint8_t>> shaderValues;
     std::vector<Matrix4x4f> worlds;
     std::vector<Vector4f> colors;
     std::vector<GfxFogParams> fogs;
