@@ -1807,7 +1807,8 @@ void GfxDeviceClient::ImmediateEnd()
 
 bool GfxDeviceClient::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32)
 {
-    if (!m_Serializing)
+    // A read-back is answered now: by the render thread when it holds the context, else here.
+    if (!m_Threaded || m_OwnershipDepth > 0)
         return m_RealDevice ? m_RealDevice->CaptureScreenshot(x, y, width, height, rgba32) : false;
     bool result = false;
     SharedStreamBuffer& queue = GetCommandQueue();
@@ -1820,7 +1821,7 @@ bool GfxDeviceClient::CaptureScreenshot(int x, int y, int width, int height, uin
 
 bool GfxDeviceClient::ReadbackImage(const ImageView& image, int x, int y, int width, int height, int destX, int destY)
 {
-    if (!m_Serializing)
+    if (!m_Threaded || m_OwnershipDepth > 0)
         return m_RealDevice ? m_RealDevice->ReadbackImage(image, x, y, width, height, destX, destY) : false;
     bool result = false;
     SharedStreamBuffer& queue = GetCommandQueue();
@@ -2008,7 +2009,7 @@ void GfxDeviceClient::SetComputeBufferData(ComputeBufferID id, const void* data,
 
 void GfxDeviceClient::GetComputeBufferData(ComputeBufferID id, void* destination, uint32_t size)
 {
-    if (!m_Serializing)
+    if (!m_Threaded || m_OwnershipDepth > 0)
     {
         if (m_RealDevice)
             m_RealDevice->GetComputeBufferData(id, destination, size);

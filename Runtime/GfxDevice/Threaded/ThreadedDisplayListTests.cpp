@@ -296,3 +296,20 @@ TEST(ThreadedDisplayList, ShaderValuesReplayFromTheGlobalSheet)
         EXPECT_EQ(nullptr, list);
     }
 }
+
+// Read-backs during a recording are answered at once, in both modes.
+TEST(ThreadedDisplayList, ReadbacksInARecordingAreAnsweredAtOnce)
+{
+    for (uint32_t flags : {(uint32_t)kQueuedFlags, (uint32_t)kDirectFlags})
+    {
+        ClientUnderTest t(flags);
+        ASSERT_TRUE(t.client->BeginRecording());
+        uint8_t pixel[4];
+        EXPECT_FALSE(t.client->CaptureScreenshot(0, 0, 1, 1, pixel));
+        ImageView image;
+        EXPECT_FALSE(t.client->ReadbackImage(image, 0, 0, 1, 1, 0, 0));
+        GfxDisplayList* list = nullptr;
+        EXPECT_TRUE(t.client->EndRecording(&list, nullptr));
+        list->Release(MemoryLabel::NewDelete);
+    }
+}
