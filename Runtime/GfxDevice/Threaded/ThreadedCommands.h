@@ -124,6 +124,15 @@ inline uint32_t Padded(uint32_t size) { return (size + 3u) & ~3u; }
 
 inline void* Reserve(SharedStreamBuffer& s, uint32_t size, uint32_t alignment)
 {
+    // The common case inline: the field fits before the writer's limit.
+    const int32_t start = alignment > 1 ? (s.GetWriterPosition() + (int32_t)alignment - 1) & ~((int32_t)alignment - 1)
+                                        : s.GetWriterPosition();
+    const int32_t end = start + (int32_t)Padded(size);
+    if (end <= s.GetWriterLimit() && s.GetMode() != SharedStreamBuffer::kModeReadOnly)
+    {
+        s.SetWriterPosition(end);
+        return (char*)s.GetBuffer() + start;
+    }
     return s.GetWritePointer(Padded(size), alignment);
 }
 template <class T>
@@ -151,6 +160,14 @@ inline void PutCommand(SharedStreamBuffer& s, uint32_t id)
 
 inline const void* Fetch(SharedStreamBuffer& s, uint32_t size, uint32_t alignment)
 {
+    const int32_t start = alignment > 1 ? (s.GetReaderPosition() + (int32_t)alignment - 1) & ~((int32_t)alignment - 1)
+                                        : s.GetReaderPosition();
+    const int32_t end = start + (int32_t)Padded(size);
+    if (end <= s.GetReaderLimit())
+    {
+        s.SetReaderPosition(end);
+        return (const char*)s.GetBuffer() + start;
+    }
     return s.GetReadPointer(Padded(size), alignment);
 }
 template <class T>
