@@ -126,22 +126,31 @@ TEST(ThreadedDisplayList, UnboundPatchesPlayTheirDefaults)
     EXPECT_EQ(Vector4f(0, 1, 0, 1), c.GetFogParams().color);
     list->Release(MemoryLabel::NewDelete);
 
-    // A matrix patch with neither source nor sheet value plays as the identity.
-    GfxValuePatch matrix = {5, nullptr, 0};
-    ThreadedDisplayList* raw = nullptr;
+}
+
+TEST(ThreadedDisplayList, AnUnboundMatrixPatchPlaysAsTheIdentity)
+{
+    for (uint32_t flags : {(uint32_t)kQueuedFlags, (uint32_t)kDirectFlags})
     {
-        uint8_t bytes[64] = {};
-        ClientRecordingState state;
-        state.patches.matrices.push_back(matrix);
-        raw = new ThreadedDisplayList(bytes, sizeof(bytes), state);
+        ClientUnderTest t(flags);
+        GfxDeviceClient& c = *t.client;
+        ASSERT_TRUE(c.BeginRecording());
+        const int32_t at = c.GetCurrentStream().GetWriterPosition();
+        Matrix4x4f recorded;
+        recorded.SetTranslate(Vector3f(5, 6, 7));
+        c.SetWorldMatrix(recorded.GetPtr());
+        // The matrix's place in the recording takes the value of property 5, which nobody set.
+        c.GetCurrentRecordingState().patches.matrices.push_back(
+            GfxValuePatch{5, nullptr, (uint64_t)(at + 4 + kGfxCommandGuardSize)});
+        GfxDisplayList* list = nullptr;
+        TestSheet sheet;
+        ASSERT_TRUE(c.EndRecording(&list, &sheet));
+        t.Sync();
+        ASSERT_EQ(1u, t.real->worlds.size()) << flags;
+        const Matrix4x4f identity;
+        EXPECT_EQ(0, memcmp(identity.GetPtr(), t.real->worlds[0].GetPtr(), 64)) << flags;
+        list->Release(MemoryLabel::NewDelete);
     }
-    uint8_t values[64];
-    const Matrix4x4f identity;
-    memcpy(values, identity.GetPtr(), 64);
-    SharedStreamBuffer stream(values, sizeof(values));
-    raw->ApplyPatchesFromStream(stream);
-    EXPECT_EQ(0, memcmp(raw->GetCommandBytes(), identity.GetPtr(), 64));
-    raw->Release(MemoryLabel::NewDelete);
 }
 
 TEST(ThreadedDisplayList, DisabledFogStaysOffAfterEveryPlay)
