@@ -51,6 +51,10 @@ struct GfxTexturePatch
     const BuiltinTexEnvSlot* slot;
     int32_t dimension;
     uint64_t offset;
+    // A texture environment of another layer (a material's stage texture): resolve makes the
+    // binding from it when the value is needed.
+    const void* environment = nullptr;
+    TextureBinding (*resolve)(const void* environment, int dimension) = nullptr;
 };
 
 struct GfxPatchInfo

@@ -655,11 +655,37 @@ void GfxDeviceClient::SetTextureCombiners(TextureCombinersHandle* handle, const 
                 colors[i] = vector->second;
         }
     }
-    // A recorded list would replay the bindings found now: the stage textures are not patched.
+    // A recorded list binds each stage's texture as its environment holds it when the list plays;
+    // a stage without an environment cannot be refreshed.
+    const Prismor::TexEnv* environments[4] = {};
     if (m_RecordingDepth > 0)
-        MarkRecordingFailed();
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            if (sheet)
+            {
+                auto found = sheet->GetTexEnvs().find(combiners->stages[(size_t)i].texture);
+                if (found != sheet->GetTexEnvs().end())
+                    environments[i] = found->second.texEnv;
+            }
+            if (!environments[i])
+                MarkRecordingFailed();
+        }
+        m_StageEnvironments = environments;
+    }
     SetTextureCombinersThreadable(handle, textures, colors);
+    m_StageEnvironments = nullptr;
 }
+
+namespace
+{
+TextureBinding BindingOfEnvironment(const void* environment, int)
+{
+    const Prismor::TexEnv& env = *(const Prismor::TexEnv*)environment;
+    TextureBinding b = {env.effectiveTextureID ? env.effectiveTextureID : env.textureID, env.dimension, env.mipBias};
+    return b;
+}
+} // namespace
 
 void GfxDeviceClient::SetTextureCombinersThreadable(TextureCombinersHandle* handle,
                                                     const TextureCombinerTexture* textures, const Vector4f* colors)
@@ -680,6 +706,18 @@ void GfxDeviceClient::SetTextureCombinersThreadable(TextureCombinersHandle* hand
     uint8_t* out = (uint8_t*)Reserve(S(), (uint32_t)count * 48u, 16);
     if (!out)
         return;
+    if (m_RecordingDepth > 0 && m_StageEnvironments)
+    {
+        const uint64_t at = (uint64_t)(out - (const uint8_t*)S().GetBuffer());
+        for (int i = 0; i < count; ++i)
+            if (m_StageEnvironments[i])
+            {
+                GfxTexturePatch patch = {nullptr, textures ? textures[i].dim : 2, at + (uint64_t)i * 16u};
+                patch.environment = m_StageEnvironments[i];
+                patch.resolve = &BindingOfEnvironment;
+                m_CurrentState->patches.textures.push_back(patch);
+            }
+    }
     for (int i = 0; i < count; ++i)
     {
         TextureBinding b = {textures ? textures[i].texture : 0, textures ? textures[i].dim : 2,

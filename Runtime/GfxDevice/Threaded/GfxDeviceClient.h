@@ -16,6 +16,10 @@
 
 class GfxDeviceWorker;
 class ThreadedDisplayList;
+namespace Prismor
+{
+class TexEnv;
+}
 
 // One level of command writing: the command queue (0) or the display list being recorded (1).
 struct ClientRecordingState
@@ -346,6 +350,8 @@ private:
     ThreadedVertexDeclarationCache m_Declarations;
     // The patch records of the shader values being written, while SetShadersThreadableRecorded runs.
     const GfxPatchInfo* const* m_StagePatches = nullptr;
+    // The stage texture environments of the combiners being written, while a recording sets them.
+    const Prismor::TexEnv* const* m_StageEnvironments = nullptr;
     // Compute constant buffers are handed out as ids naming their client records.
     std::map<ComputeBufferID, ClientConstantBuffer*> m_ConstantBufferRecords;
     int32_t m_NextConstantBufferID = 1;

@@ -44,6 +44,8 @@ int64_t BufferValue(const GfxValuePatch& p, const ShaderValueSheet* global)
 
 TextureBinding TextureValue(const GfxTexturePatch& p)
 {
+    if (p.resolve && p.environment)
+        return p.resolve(p.environment, p.dimension);
     TextureBinding b = {0, p.dimension, 0.0f};
     if (p.slot)
         b.texture = p.slot->texture;

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDynamicVBO.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedTestSupport.h"
+#include "Runtime/Shaders/PropertySheet.h"
 
 using namespace GfxStream;
 
@@ -320,5 +321,40 @@ TEST(ThreadedDisplayList, ReadbacksInARecordingAreAnsweredAtOnce)
         GfxDisplayList* list = nullptr;
         EXPECT_TRUE(t.client->EndRecording(&list, nullptr));
         list->Release(MemoryLabel::NewDelete);
+    }
+}
+
+// A stage texture is bound as its environment holds it when the list plays.
+TEST(ThreadedDisplayList, StageTexturesReplayFromTheirEnvironments)
+{
+    for (uint32_t flags : {(uint32_t)kQueuedFlags, (uint32_t)kDirectFlags})
+    {
+        ClientUnderTest t(flags);
+        GfxDeviceClient& c = *t.client;
+        const FastPropertyName name("_StageTex");
+        Prismor::PropertySheet sheet;
+        sheet.SetTextureID(name, 11, 4, 4, 0.25f, 0.25f, 1, 1);
+        Prismor::ParserTextureStage stages[1];
+        stages[0].texture = name;
+        TextureCombinersHandle* combiners = c.CreateTextureCombiners(1, stages, &sheet, false, false);
+        ASSERT_NE(nullptr, combiners);
+        ASSERT_TRUE(c.BeginRecording());
+        c.SetTextureCombiners(combiners, &sheet);
+        GfxDisplayList* list = nullptr;
+        ASSERT_TRUE(c.EndRecording(&list, nullptr)) << flags;
+        sheet.SetTextureID(name, 22, 4, 4, 0.25f, 0.25f, 1, 1);
+        list->Play(nullptr);
+        t.Sync();
+        ASSERT_EQ(2u, t.real->stageTextures.size()) << flags;
+        EXPECT_EQ(11, t.real->stageTextures[0]);
+        EXPECT_EQ(22, t.real->stageTextures[1]);
+        list->Release(MemoryLabel::NewDelete);
+        // A stage whose texture the sheet does not hold cannot be refreshed.
+        Prismor::PropertySheet empty;
+        ASSERT_TRUE(c.BeginRecording());
+        c.SetTextureCombiners(combiners, &empty);
+        EXPECT_FALSE(c.EndRecording(&list, nullptr));
+        c.DeleteTextureCombiners(combiners);
+        t.Sync();
     }
 }

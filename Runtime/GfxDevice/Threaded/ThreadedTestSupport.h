@@ -72,6 +72,19 @@ public:
             shaderValues.push_back(std::vector<uint8_t>(values[kShaderVertex], values[kShaderVertex] + 16));
     }
 
+    TextureCombinersHandle* CreateTextureCombiners(int, const Prismor::ParserTextureStage*, const Prismor::PropertySheet*, bool,
+                                                   bool) override
+    {
+        static int handle;
+        return reinterpret_cast<TextureCombinersHandle*>(&handle);
+    }
+    void DeleteTextureCombiners(TextureCombinersHandle*& combiners) override { combiners = nullptr; }
+    void SetTextureCombinersThreadable(TextureCombinersHandle*, const TextureCombinerTexture* textures, const Vector4f*) override
+    {
+        stageTextures.push_back(textures ? textures[0].texture : -1);
+    }
+
+    std::vector<TextureID> stageTextures;
     std::vector<std::vector<uint8_t>> shaderValues;
     std::vector<Matrix4x4f> worlds;
     std::vector<Vector4f> colors;
