@@ -20,7 +20,6 @@ struct MainDisplay
 std::unique_ptr<MainDisplay> g_Display;
 MainDisplayPresented g_Presented = nullptr;
 
-
 // The screen's own pixel size in its current orientation, as the view reported it.
 void SystemSize(const MainDisplay& display, int& width, int& height)
 {
