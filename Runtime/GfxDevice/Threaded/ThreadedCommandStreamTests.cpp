@@ -221,3 +221,16 @@ TEST(ThreadedCommandStream, ProxiesOfObjectsTheDeviceCannotMakeAreStillHandedOut
     t.client->DeleteVertexBuffer(second);
     t.Sync();
 }
+
+// Debug builds write a guard word after each id: a reader out of step says so at that command.
+TEST(ThreadedCommandStream, AGuardWordOutOfStepIsReported)
+{
+    if (kGfxCommandGuardSize == 0)
+        GTEST_SKIP() << "guard words are written by debug builds only";
+    ClientUnderTest t(kQueuedFlags);
+    const uint32_t bytes[2] = {kGfxCmdDisableScissor, GfxCommandGuard(kGfxCmdDisableScissor) + 1};
+    SharedStreamBuffer stream(bytes, sizeof(bytes));
+    TestConsoleCapture console;
+    t.client->GetWorker()->RunCommand(stream);
+    EXPECT_EQ(1, console.CountContaining("out of step at command 10030"));
+}
