@@ -123,6 +123,16 @@ struct BlendShapeData
         channels.clear();
         fullWeights.clear();
     }
+    int GetChannelCount() const { return int(channels.size()); }
+    // "" for an index outside the channels.
+    const char* GetChannelName(int index) const;
+    // The first channel of that name (or name hash); -1 for none.
+    int GetChannelIndex(const char* name) const;
+    int GetChannelIndexByHash(uint32_t hash) const;
+    // Drops, with an error naming the mesh, what would reach outside the vertices or frames: vertex
+    // indices at or past the vertex count, frame and channel ranges past their arrays, and a
+    // full-weight array that does not have one weight per frame.
+    bool Validate(uint32_t vertexCount, const char* meshName, int32_t instanceID);
 
     static const char* GetTypeString() { return "BlendShapeData"; }
     template<class TransferFunction>
@@ -292,6 +302,13 @@ public:
     const dynamic_array<BoneInfluence>& GetSkin() const { return m_SharedData->m_Skin; }
     const dynamic_array<Matrix4x4f>& GetBindPoses() const { return m_SharedData->m_BindPose; }
     BlendShapeData& GetBlendShapeData() { return m_Shapes; }
+    const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
+    int GetBlendShapeChannelCount() const { return int(m_Shapes.channels.size()); }
+    // The animator's skeleton names of the bones, one per bind pose, and of the root.
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    void SetBoneNameHashes(const uint32_t* hashes, uint32_t count) { m_BoneNameHashes.assign(hashes, hashes + count); }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
     const dynamic_array<uint8_t>& GetIndexBufferBytes() const { return m_SharedData->m_IndexBuffer; }
 
     // Collision meshes, cooked on first request through the physics module.

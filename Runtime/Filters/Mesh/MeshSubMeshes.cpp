@@ -405,4 +405,6 @@ void Mesh::ValidateLoadedGeometry()
                           GetInstanceID());
         shared.m_Skin.clear();
     }
+    if (!m_Shapes.IsEmpty() || !m_Shapes.fullWeights.empty())
+        m_Shapes.Validate(vertexCount, GetName(), GetInstanceID());
 }
