@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/BaseClasses/GlobalIlluminationModule.h"
 #include "Runtime/Filters/Renderer/Renderer.h"
+#include "Runtime/Filters/Renderer/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
@@ -17,6 +19,9 @@ constexpr int kRendererClassID = 25;
 constexpr int kMaterialClassID = 21;
 constexpr int kSpriteRendererClassID = 212;
 constexpr int kSpriteClassID = 213;
+constexpr int kSkinnedMeshRendererClassID = 137;
+// Real-time lightmap indices above this mean "none" (0xFFFE, 0xFFFF).
+constexpr int kLastRealtimeLightmapIndex = 0xFFFD;
 constexpr uint32_t kNameMask = 0x0FFFFFFFu;
 
 enum MaterialPropertyKind
@@ -29,6 +34,7 @@ enum MaterialPropertyKind
 RendererAnimationBinding s_MaterialSlots;
 RendererMaterialAnimationBinding s_MaterialProperties;
 SpriteRendererAnimationBinding s_Sprite;
+BlendshapePropertyBinding s_BlendShapes;
 
 Renderer& RendererOf(const CurveTarget& target) { return *static_cast<Renderer*>(target.targetObject); }
 } // namespace
@@ -164,6 +170,18 @@ void RendererMaterialAnimationBinding::WriteFloat(const CurveTarget& target, flo
     else
         block.SetFloat(name, value);
     block.ComputeHash();
+
+    // Curves drive r, g and b one by one: global illumination follows the blue one.
+    if (component != 2)
+        return;
+    static const int32_t emission = FastPropertyName("_EmissionColor").index;
+    Renderer& renderer = RendererOf(target);
+    IEnlighten* gi = GetIEnlighten();
+    if (name.index != emission || gi == nullptr || renderer.m_LightmapIndexDynamic > kLastRealtimeLightmapIndex)
+        return;
+    ColorRGBA color;
+    if (block.GetColor(name, color))
+        gi->UpdateRendererEmission(renderer, color);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -191,6 +209,78 @@ void SpriteRendererAnimationBinding::WriteObjectReference(const CurveTarget& tar
 {
     static_cast<SpriteRenderer*>(target.targetObject)->SetSprite(PPtr<Sprite>(instanceID));
 }
+
+// ---------------------------------------------------------------------------------------------
+// Blend-shape weights
+
+namespace
+{
+const char kBlendShapePrefix[] = "blendShape.";
+const char kBlendShapeWeightsPath[] = "m_BlendShapeWeights.Array.data[";
+
+SkinnedMeshRenderer* AsSkinnedMeshRenderer(Object& o)
+{
+    return o.IsDerivedFrom<SkinnedMeshRenderer>() ? static_cast<SkinnedMeshRenderer*>(&o) : nullptr;
+}
+} // namespace
+
+bool BlendshapePropertyBinding::AttributeFromName(const char* name, bool isPPtrCurve, GenericBinding& binding) const
+{
+    if (isPPtrCurve || strncmp(name, kBlendShapePrefix, sizeof(kBlendShapePrefix) - 1) != 0)
+        return false;
+    binding.attribute = GetPropertyNameHash(name + sizeof(kBlendShapePrefix) - 1);
+    return true;
+}
+
+int32_t BlendshapePropertyBinding::ResolveTarget(Object& component, const GenericBinding& binding, uintptr_t& value) const
+{
+    SkinnedMeshRenderer* renderer = AsSkinnedMeshRenderer(component);
+    Mesh* mesh = renderer ? renderer->GetMesh() : nullptr;
+    if (!mesh)
+        return kBindFailed;
+    const int channel = mesh->GetBlendShapeData().GetChannelIndexByHash(binding.attribute);
+    if (channel < 0)
+        return kBindFailed;
+    value = uintptr_t(channel);
+    return kBindFloatValue;
+}
+
+float BlendshapePropertyBinding::ReadFloat(const CurveTarget& target) const
+{
+    return static_cast<SkinnedMeshRenderer*>(target.targetObject)->GetBlendShapeWeight(uint32_t(target.address));
+}
+
+void BlendshapePropertyBinding::WriteFloat(const CurveTarget& target, float value) const
+{
+    static_cast<SkinnedMeshRenderer*>(target.targetObject)->SetBlendShapeWeight(uint32_t(target.address), value);
+}
+
+std::string BlendshapePropertyBinding::AttributeFromPropertyPath(Object& target, const char* path) const
+{
+    if (strncmp(path, kBlendShapeWeightsPath, sizeof(kBlendShapeWeightsPath) - 1) != 0)
+        return std::string();
+    const char* digits = path + sizeof(kBlendShapeWeightsPath) - 1;
+    if (*digits < '0' || *digits > '9')
+        return std::string();
+    const unsigned long n = strtoul(digits, nullptr, 10);
+    SkinnedMeshRenderer* renderer = AsSkinnedMeshRenderer(target);
+    Mesh* mesh = renderer ? renderer->GetMesh() : nullptr;
+    if (!mesh || n >= (unsigned long)mesh->GetBlendShapeChannelCount())
+        return std::string();
+    return std::string(kBlendShapePrefix) + mesh->GetBlendShapeData().GetChannelName(int(n));
+}
+
+std::string BlendshapePropertyBinding::PropertyPathFromAttribute(const GenericBinding& bound) const
+{
+    return std::string(kBlendShapeWeightsPath) + std::to_string(bound.attribute) + "]";
+}
+
+void RegisterSkinnedMeshRendererAnimationBinding()
+{
+    RegisterAnimationBindingWithModule(kSkinnedMeshRendererClassID, kSkinnedMeshBlendShapeBinding, &s_BlendShapes);
+}
+
+void ForgetSkinnedMeshRendererAnimationBinding() { ForgetPendingAnimationBinding(&s_BlendShapes); }
 
 void RegisterRendererAnimationBindings()
 {

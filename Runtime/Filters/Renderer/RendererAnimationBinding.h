@@ -36,8 +36,23 @@ public:
     int32_t ResolveTarget(Object& component, const GenericBinding& binding, uintptr_t& value) const override;
 };
 
+// Blend-shape weights of a skinned mesh renderer: "blendShape." + channel name, float curves
+// (custom type 20). The attribute holds the CRC-32 of the channel name; the bound value is the
+// channel's index in the renderer's current mesh.
+class BlendshapePropertyBinding : public FloatAnimationBinding
+{
+public:
+    float ReadFloat(const CurveTarget& target) const override;
+    void WriteFloat(const CurveTarget& target, float value) const override;
+    bool AttributeFromName(const char* name, bool isPPtrCurve, GenericBinding& binding) const override;
+    int32_t ResolveTarget(Object& component, const GenericBinding& binding, uintptr_t& value) const override;
+    std::string AttributeFromPropertyPath(Object& target, const char* path) const override;
+    std::string PropertyPathFromAttribute(const GenericBinding& bound) const override;
+};
+
 enum
 {
+    kSkinnedMeshBlendShapeBinding = 20,
     kRendererMaterialSlotBinding = 21,
     kRendererMaterialPropertyBinding = 22,
     kSpriteRendererSpriteBinding = 23,
@@ -46,3 +61,5 @@ enum
 // The class set-ups register these (the renderer both of its own, the sprite renderer its sprite).
 void RegisterRendererAnimationBindings();
 void RegisterSpriteRendererAnimationBinding();
+void RegisterSkinnedMeshRendererAnimationBinding();
+void ForgetSkinnedMeshRendererAnimationBinding();

@@ -15,6 +15,7 @@
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/Filters/Renderer/LineRenderer.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
+#include "Runtime/Filters/Renderer/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
@@ -31,6 +32,7 @@ protected:
         Renderer::InitializeClass();
         MeshRenderer::InitializeClass();
         SpriteRenderer::InitializeClass();
+        SkinnedMeshRenderer::InitializeClass();
         MeshFilter::InitializeClass();
         InitializeMessageHandlerClasses();
         SetGfxDevice(&m_Device);

@@ -1,0 +1,16 @@
+// The real-time global-illumination module's interface, published in the module-interface table
+// (GetIEnlighten); null while the module is absent.
+#pragma once
+
+#include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Utilities/ModuleInterface.h"
+
+class Renderer;
+
+class IEnlighten
+{
+public:
+    // Sets the emission of the renderer's real-time system; false when the renderer has none.
+    virtual bool UpdateRendererEmission(Renderer& renderer, const ColorRGBA& emission) = 0;
+    virtual ~IEnlighten() {}
+};

@@ -1,0 +1,832 @@
+// Renderers: the skinned mesh renderer: cached mesh, blend-shape weights, the skin list of seen
+// renderers, skinning records deformed on the CPU through the vector kernels inside the device's
+// asynchronous vertex writes, bounds from the bones, and drawing from the skinned vertex buffer.
+#include "Runtime/Filters/Renderer/SkinnedMeshRenderer.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "Runtime/BaseClasses/AnimationBinding.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Filters/Mesh/BlendShapes.h"
+#include "Runtime/Filters/Renderer/RendererAnimationBinding.h"
+#include "Runtime/Foundation/Geometry/AABBUtility.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/Simd/VectorKernels.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Foundation/Utilities/ModuleInterface.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Serialize/GenerateTypeTree.h"
+#include "Runtime/Serialize/RemapPPtr.h"
+#include "Runtime/Serialize/StreamRead.h"
+#include "Runtime/Serialize/StreamReadSwapped.h"
+#include "Runtime/Serialize/StreamWrite.h"
+#include "Runtime/Shaders/ShaderPropertyBlock.h"
+
+VELTO_IMPLEMENT_CLASS(SkinnedMeshRenderer)
+VELTO_IMPLEMENT_OBJECT_TRANSFER(SkinnedMeshRenderer)
+
+namespace
+{
+SkinnedMeshRenderer* s_SkinListFront = nullptr;
+int (*s_BlendWeightsSource)() = nullptr;
+
+void OnVisible(Object* receiver, int, MessageData&) { static_cast<SkinnedMeshRenderer*>(receiver)->OnBecameVisible(); }
+void OnInvisible(Object* receiver, int, MessageData&)
+{
+    static_cast<SkinnedMeshRenderer*>(receiver)->OnBecameInvisible();
+}
+void OnMeshDeleted(Object* receiver, int, MessageData&) { static_cast<SkinnedMeshRenderer*>(receiver)->ForgetCachedMesh(); }
+void OnMeshChanged(Object* receiver, int, MessageData&) { static_cast<SkinnedMeshRenderer*>(receiver)->TransformChanged(); }
+
+bool IsActiveComponent(const Component& c)
+{
+    const GameObject* go = c.GetGameObjectPtr();
+    return go && go->IsActive();
+}
+
+// Scalar skinning for any stride: the vector kernels take packed records only. The blended
+// matrix's 3x4 part, out[row * 4 + column].
+template<int Bones>
+void BlendMatrix(const Matrix4x4f* m, const void* influences, uint32_t v, float out[12])
+{
+    if (Bones == 1)
+    {
+        const int32_t i = static_cast<const int32_t*>(influences)[v];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                out[r * 4 + c] = m[i].Get(r, c);
+        return;
+    }
+    const float* w;
+    const int32_t* idx;
+    if (Bones == 2)
+    {
+        const BoneInfluence2& b = static_cast<const BoneInfluence2*>(influences)[v];
+        w = b.weight;
+        idx = b.boneIndex;
+    }
+    else
+    {
+        const BoneInfluence& b = static_cast<const BoneInfluence*>(influences)[v];
+        w = b.weight;
+        idx = b.boneIndex;
+    }
+    for (int k = 0; k < 12; ++k)
+        out[k] = 0;
+    for (int b = 0; b < Bones; ++b)
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                out[r * 4 + c] += w[b] * m[idx[b]].Get(r, c);
+}
+
+// out[row * 4 + column] of the 3x4 part; columns 0-2 rotate, column 3 translates.
+inline void Apply(const float m[12], const float in[3], float out[3], bool point)
+{
+    for (int r = 0; r < 3; ++r)
+        out[r] = m[r * 4 + 0] * in[0] + m[r * 4 + 1] * in[1] + m[r * 4 + 2] * in[2] + (point ? m[r * 4 + 3] : 0.0f);
+}
+
+template<int Bones>
+void SkinScalar(const SkinMeshInfo& info, const uint8_t* src, uint8_t* dst)
+{
+    for (uint32_t v = 0; v < info.vertexCount; ++v)
+    {
+        float m[12];
+        BlendMatrix<Bones>(info.boneMatrices, info.influences, v, m);
+        const uint8_t* in = src + uint64_t(v) * info.sourceStride;
+        uint8_t* out = dst + uint64_t(v) * info.destinationStride;
+        float a[3], b[3];
+        memcpy(a, in, 12);
+        Apply(m, a, b, true);
+        memcpy(out, b, 12);
+        if (info.hasNormals)
+        {
+            memcpy(a, in + info.normalOffset, 12);
+            Apply(m, a, b, false);
+            memcpy(out + info.normalOffset, b, 12);
+        }
+        if (info.hasTangents)
+        {
+            memcpy(a, in + info.tangentOffset, 12);
+            Apply(m, a, b, false);
+            memcpy(out + info.tangentOffset, b, 12);
+            memcpy(out + info.tangentOffset + 12, in + info.tangentOffset + 12, 4);
+        }
+    }
+}
+
+// The packed record a vector kernel reads, or false when the layout is not one.
+bool SkinVectorized(const SkinMeshInfo& info, const uint8_t* src, uint8_t* dst)
+{
+    if (info.hasTangents && !info.hasNormals)
+        return false;
+    const VertexKernelChannels channels = info.hasTangents  ? kVertexKernelPositionNormalTangent
+                                          : info.hasNormals ? kVertexKernelPositionNormal
+                                                            : kVertexKernelPosition;
+    const uint32_t packed = channels == kVertexKernelPosition ? 12u : channels == kVertexKernelPositionNormal ? 24u : 40u;
+    if (info.sourceStride != packed || info.destinationStride != packed || (info.hasNormals && info.normalOffset != 12) ||
+        (info.hasTangents && info.tangentOffset != 24))
+        return false;
+    const int index = SkinVerticesIndex(info.bonesPerVertex, channels);
+    if (index < 0)
+        return false;
+    GetVectorKernels().m_SkinVertices[index](info.boneMatrices, src, src + uint64_t(packed) * info.vertexCount,
+                                             info.influences, dst);
+    return true;
+}
+} // namespace
+
+void SetSkinBlendWeightsSource(int (*source)()) { s_BlendWeightsSource = source; }
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+SkinMeshInfo* AllocateSkinMeshInfo(int boneCount, uint32_t blendShapeCount)
+{
+    // Room for one matrix even without bones (a cloth's root scale).
+    const uint64_t matrices = boneCount > 0 ? uint64_t(boneCount) : 1u;
+    const uint64_t header = (sizeof(SkinMeshInfo) + 15) & ~uint64_t(15);
+    const uint64_t bytes = header + matrices * sizeof(Matrix4x4f) + uint64_t(blendShapeCount) * sizeof(float);
+    uint8_t* block = static_cast<uint8_t*>(VELTO_MALLOC(MemoryLabel::Skinning, bytes));
+    SkinMeshInfo* info = new (block) SkinMeshInfo();
+    info->boneMatrices = boneCount > 0 ? reinterpret_cast<Matrix4x4f*>(block + header) : nullptr;
+    info->boneCount = boneCount;
+    info->blendShapeCount = blendShapeCount;
+    info->blendShapeWeights =
+        blendShapeCount ? reinterpret_cast<float*>(block + header + matrices * sizeof(Matrix4x4f)) : nullptr;
+    return info;
+}
+
+void FreeSkinMeshInfo(SkinMeshInfo* info)
+{
+    if (!info)
+        return;
+    ReleaseSharedMeshData(info->sharedMeshData);
+    info->~SkinMeshInfo();
+    VELTO_FREE(MemoryLabel::Skinning, info);
+}
+
+void DeformSkinnedMesh(SkinMeshInfo& info)
+{
+    if (info.deviceDestination)
+        info.destination = info.deviceDestination;
+    if (!info.destination || !info.source)
+        return;
+    const uint8_t* src = static_cast<const uint8_t*>(info.source);
+    uint8_t* dst = static_cast<uint8_t*>(info.destination);
+    const uint64_t bytes = uint64_t(info.sourceStride) * info.vertexCount;
+    const bool bones = info.boneCount > 0 && info.influences && info.boneMatrices;
+    if (!bones && info.blendShapeCount == 0)
+    {
+        memcpy(dst, src, bytes);
+        if (info.boneMatrices)
+        {
+            // A cloth without skin: the root's world scale on the positions.
+            for (uint32_t v = 0; v < info.vertexCount; ++v)
+            {
+                float p[3];
+                memcpy(p, dst + uint64_t(v) * info.destinationStride, 12);
+                const Vector3f q = info.boneMatrices[0].MultiplyVector3(Vector3f(p[0], p[1], p[2]));
+                memcpy(dst + uint64_t(v) * info.destinationStride, &q, 12);
+            }
+        }
+        return;
+    }
+    dynamic_array<uint8_t> blended(MemoryLabel::TempAlloc);
+    if (info.blendShapeCount > 0 && info.blendShapes)
+    {
+        BlendShapeApplyInput in;
+        in.vertices = src;
+        in.stride = info.sourceStride;
+        in.vertexCount = info.vertexCount;
+        in.hasNormals = info.hasNormals;
+        in.hasTangents = info.hasTangents;
+        in.normalOffset = info.normalOffset;
+        in.tangentOffset = info.tangentOffset;
+        in.weights = info.blendShapeWeights;
+        in.weightCount = info.blendShapeCount;
+        in.data = info.blendShapes;
+        if (!bones)
+        {
+            ApplyBlendShapes(in, dst);
+            return;
+        }
+        blended.resize_uninitialized(bytes);
+        ApplyBlendShapes(in, blended.data());
+        src = blended.data();
+    }
+    if (!bones)
+    {
+        memcpy(dst, src, bytes);
+        return;
+    }
+    if (SkinVectorized(info, src, dst))
+        return;
+    if (info.bonesPerVertex == 1)
+        SkinScalar<1>(info, src, dst);
+    else if (info.bonesPerVertex == 2)
+        SkinScalar<2>(info, src, dst);
+    else
+        SkinScalar<4>(info, src, dst);
+}
+
+void SkinMeshJob(void* data)
+{
+    SkinMeshInfo* info = static_cast<SkinMeshInfo*>(data);
+    DeformSkinnedMesh(*info);
+    FreeSkinMeshInfo(info);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Class set-up and lifetime
+
+SkinnedMeshRenderer::SkinnedMeshRenderer(MemoryLabel label)
+    : Renderer(kRendererSkinnedMesh, label), m_Bones(label), m_SkeletonIndices(label), m_BlendShapeWeights(label),
+      m_StagingVertices(label)
+{
+}
+
+SkinnedMeshRenderer::~SkinnedMeshRenderer() = default;
+
+void SkinnedMeshRenderer::InitializeClass()
+{
+    GameObject::RegisterMessageHandler(kClassID, kOnBecameVisible, &OnVisible, 0);
+    GameObject::RegisterMessageHandler(kClassID, kOnBecameInvisible, &OnInvisible, 0);
+    GameObject::RegisterMessageHandler(kClassID, kOnDidModifyMeshDelete, &OnMeshDeleted, 0);
+    GameObject::RegisterMessageHandler(kClassID, kOnDidModifyMeshBounds, &OnMeshChanged, 0);
+    RegisterSkinnedMeshRendererAnimationBinding();
+}
+
+void SkinnedMeshRenderer::CleanupClass() { ForgetSkinnedMeshRendererAnimationBinding(); }
+
+void SkinnedMeshRenderer::CleanupOnDestroy()
+{
+    FinishPendingWrite();
+    if (m_CachedMesh)
+        m_CachedMesh->RemoveObjectUser(this);
+    m_CachedMesh = nullptr;
+    LinkSkinList(false);
+    UnbindAnimator();
+    if (GfxDevice* device = GetGfxDevice())
+    {
+        if (m_PoseBuffer)
+            device->DeleteGPUSkinPoseBuffer(m_PoseBuffer);
+        if (m_SkinnedVertices)
+            device->DeleteVertexBuffer(m_SkinnedVertices);
+    }
+    m_PoseBuffer = nullptr;
+    m_SkinnedVertices = nullptr;
+    Super::CleanupOnDestroy();
+}
+
+void SkinnedMeshRenderer::Awake(int awakeMode)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (!m_PoseBuffer && device)
+        m_PoseBuffer = device->CreateGPUSkinPoseBuffer();
+    Super::Awake(awakeMode);
+    UpdateCachedMesh();
+    UpdateSkinListMembership(IsActiveComponent(*this));
+    TransformChanged();
+}
+
+void SkinnedMeshRenderer::Reset()
+{
+    Super::Reset();
+    m_AABB = AABB::zero;
+    m_Quality = 0;
+    m_UpdateWhenOffscreen = false;
+}
+
+void SkinnedMeshRenderer::Deactivate(int deactivateMode)
+{
+    Super::Deactivate(deactivateMode);
+    LinkSkinList(false);
+    UnbindAnimator();
+}
+
+void SkinnedMeshRenderer::SetMesh(PPtr<Mesh> mesh)
+{
+    m_Mesh = mesh;
+    UpdateCachedMesh();
+}
+
+void SkinnedMeshRenderer::UpdateCachedMesh()
+{
+    Mesh* m = m_Mesh;
+    if (m != m_CachedMesh)
+    {
+        FinishPendingWrite();
+        if (m_CachedMesh)
+            m_CachedMesh->RemoveObjectUser(this);
+        m_CachedMesh = m;
+        BoundsChanged();
+        SetTransformDirty();
+        m_DirtyAABB = true;
+        if (m)
+            m->AddObjectUser(this);
+    }
+    m_BlendShapeChannelCount = m ? uint32_t(m->GetBlendShapeChannelCount()) : 0;
+    UnbindAnimator();
+}
+
+void SkinnedMeshRenderer::ForgetCachedMesh()
+{
+    FinishPendingWrite();
+    m_CachedMesh = nullptr;
+    m_BlendShapeChannelCount = 0;
+}
+
+void SkinnedMeshRenderer::SetBones(const std::vector<PPtr<Transform>>& bones)
+{
+    m_Bones.assign(bones.data(), bones.data() + bones.size());
+    UnbindAnimator();
+    SetTransformDirty();
+}
+
+Transform& SkinnedMeshRenderer::GetRootBoneOrRenderTransform() const
+{
+    if (Transform* root = m_RootBone)
+        return *root;
+    return GetRenderTransform();
+}
+
+int SkinnedMeshRenderer::GetBonesPerVertex() const
+{
+    int n = m_Quality != 0 ? m_Quality : s_BlendWeightsSource ? s_BlendWeightsSource() : 4;
+    return n <= 1 ? 1 : n <= 2 ? 2 : 4;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Blend-shape weights
+
+float SkinnedMeshRenderer::GetBlendShapeWeight(uint32_t index) const
+{
+    const uint32_t stored = uint32_t(m_BlendShapeWeights.size());
+    return index < (stored < m_BlendShapeChannelCount ? stored : m_BlendShapeChannelCount) ? m_BlendShapeWeights[index]
+                                                                                          : 0.0f;
+}
+
+void SkinnedMeshRenderer::SetBlendShapeWeight(uint32_t index, float value)
+{
+    if (index >= m_BlendShapeChannelCount)
+    {
+        ErrorStringObject(FormatString("Array index (%d) is out of bounds (size=%d)", int(index),
+                                       int(m_BlendShapeWeights.size())),
+                          GetInstanceID());
+        return;
+    }
+    if (index >= m_BlendShapeWeights.size())
+        m_BlendShapeWeights.resize_initialized(m_BlendShapeChannelCount, 0.0f);
+    m_BlendShapeWeights[index] = value;
+}
+
+uint32_t SkinnedMeshRenderer::GetActiveBlendShapeCount() const
+{
+    const uint32_t stored = uint32_t(m_BlendShapeWeights.size());
+    const uint32_t n = stored < m_BlendShapeChannelCount ? stored : m_BlendShapeChannelCount;
+    for (uint32_t i = n; i > 0; --i)
+        if (m_BlendShapeWeights[i - 1] > kBlendShapeWeightEpsilon)
+            return i;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Visibility and the skin list
+
+void SkinnedMeshRenderer::OnBecameVisible()
+{
+    m_Seen = true;
+    if (m_UpdateWhenOffscreen || m_RootBone.GetInstanceID() != 0)
+        SetTransformDirty();
+    UpdateSkinListMembership(IsActiveComponent(*this));
+    m_NeedsSkinning = true;
+}
+
+void SkinnedMeshRenderer::OnBecameInvisible()
+{
+    m_Seen = false;
+    UpdateSkinListMembership(IsActiveComponent(*this));
+}
+
+void SkinnedMeshRenderer::UpdateSkinListMembership(bool active) { LinkSkinList(m_Seen && m_Enabled && active); }
+
+void SkinnedMeshRenderer::LinkSkinList(bool linked)
+{
+    if (linked == m_InSkinList)
+        return;
+    if (linked)
+    {
+        m_SkinPrev = nullptr;
+        m_SkinNext = s_SkinListFront;
+        if (s_SkinListFront)
+            s_SkinListFront->m_SkinPrev = this;
+        s_SkinListFront = this;
+    }
+    else
+    {
+        if (m_SkinPrev)
+            m_SkinPrev->m_SkinNext = m_SkinNext;
+        else
+            s_SkinListFront = m_SkinNext;
+        if (m_SkinNext)
+            m_SkinNext->m_SkinPrev = m_SkinPrev;
+        m_SkinPrev = m_SkinNext = nullptr;
+    }
+    m_InSkinList = linked;
+}
+
+SkinnedMeshRenderer* SkinnedMeshRenderer::GetSkinListFront() { return s_SkinListFront; }
+
+void SkinnedMeshRenderer::UpdateRenderer()
+{
+    const bool active = IsActiveComponent(*this);
+    if (m_Enabled && active && (m_UpdateWhenOffscreen || m_RootBone.GetInstanceID() != 0))
+    {
+        // Processed again at the next flush, so the bounds follow the bones every frame.
+        SetPendingUpdate(true);
+        TransformChanged();
+    }
+    UpdateSkinListMembership(active);
+    Super::UpdateRenderer();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bones and bounds
+
+bool SkinnedMeshRenderer::GetBoneWorldMatrices(Matrix4x4f* out, int count)
+{
+    if (m_Bones.empty())
+    {
+        // The animator's pose: no door to it from here yet (see BindToAnimator).
+        return false;
+    }
+    if (count < 1 || size_t(count) > m_Bones.size())
+        return false;
+    bool any = false;
+    for (int i = 0; i < count; ++i)
+    {
+        if (Transform* bone = m_Bones[size_t(i)])
+        {
+            out[i] = bone->GetLocalToWorldMatrix();
+            any = true;
+        }
+        else
+            out[i] = Matrix4x4f::identity;
+    }
+    return any;
+}
+
+bool SkinnedMeshRenderer::ComputeSkinningMatrices(const Matrix4x4f& rootInverse, Matrix4x4f* out, int count)
+{
+    if (!m_CachedMesh || !GetBoneWorldMatrices(out, count))
+        return false;
+    const dynamic_array<Matrix4x4f>& poses = m_CachedMesh->GetBindPoses();
+    if (poses.size() < size_t(count))
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        Matrix4x4f boneBind;
+        MultiplyMatrices4x4(&out[i], &poses[size_t(i)], &boneBind);
+        MultiplyMatrices4x4(&rootInverse, &boneBind, &out[i]);
+    }
+    return true;
+}
+
+bool SkinnedMeshRenderer::CalculateBoneBounds(const Matrix4x4f* matrices, int count, MinMaxAABB& out)
+{
+    if (!m_CachedMesh || !m_CachedMesh->ValidateBoneIndices(count))
+        return false;
+    const dynamic_array<MinMaxAABB>& bounds = m_CachedMesh->GetCachedBoneBounds();
+    if (bounds.size() < size_t(count))
+        return false;
+    out.Init();
+    for (int i = 0; i < count; ++i)
+    {
+        const MinMaxAABB& b = bounds[size_t(i)];
+        if (b.m_Min == Vector3f(INFINITY, INFINITY, INFINITY) || b.m_Max == Vector3f(-INFINITY, -INFINITY, -INFINITY))
+            continue;
+        out.Encapsulate(TransformMinMaxAABB(b, matrices[i]));
+    }
+    return true;
+}
+
+bool SkinnedMeshRenderer::CalculateRootLocalBounds(AABB& out)
+{
+    if (!m_CachedMesh)
+        return false;
+    const int n = int(m_CachedMesh->GetBindPoses().size());
+    if (n < 1)
+        return false;
+    dynamic_array<Matrix4x4f> matrices(MemoryLabel::TempAlloc);
+    matrices.resize_uninitialized(size_t(n));
+    if (!GetBoneWorldMatrices(matrices.data(), n))
+        return false;
+    const Matrix4x4f toRoot = GetRootBoneOrRenderTransform().GetWorldToLocalMatrix();
+    for (Matrix4x4f& m : matrices)
+    {
+        Matrix4x4f local;
+        MultiplyMatrices4x4(&toRoot, &m, &local);
+        m = local;
+    }
+    MinMaxAABB box;
+    if (!CalculateBoneBounds(matrices.data(), n, box))
+        return false;
+    out = AABB(box);
+    return true;
+}
+
+void SkinnedMeshRenderer::UpdateTransformInfo()
+{
+    Transform& root = GetRootBoneOrRenderTransform();
+    Vector3f position;
+    Quaternionf rotation;
+    const int type = int(root.GetPositionRotationAndScaleClass(position, rotation));
+    const bool skinned = !m_CachedMesh || !m_CachedMesh->GetSkin().empty();
+    Matrix4x4f& world = m_TransformInfo.worldMatrix;
+    int usedType;
+    if (skinned || type == 0)
+    {
+        world.SetTR(position, rotation);
+        m_TransformInfo.transformType = uint32_t(type & 4);
+        usedType = type;
+    }
+    else
+    {
+        world = root.GetLocalToWorldMatrix();
+        usedType = ComputeTransformScaleType(world, 0.00001f);
+        m_TransformInfo.transformType = uint32_t(usedType);
+    }
+    if (GetBonesPerVertex() != 1)
+        m_TransformInfo.transformType |= 2;
+
+    if (m_UpdateWhenOffscreen && skinned && m_CachedMesh)
+    {
+        const int n = int(m_CachedMesh->GetBindPoses().size());
+        dynamic_array<Matrix4x4f> matrices(MemoryLabel::TempAlloc);
+        matrices.resize_uninitialized(size_t(n > 0 ? n : 1));
+        MinMaxAABB box;
+        if (n > 0 && GetBoneWorldMatrices(matrices.data(), n) && CalculateBoneBounds(matrices.data(), n, box))
+        {
+            m_TransformInfo.worldAABB = AABB(box);
+            m_TransformInfo.localAABB = InverseTransformAABB(m_TransformInfo.worldAABB, position, rotation);
+            return;
+        }
+    }
+    if (m_DirtyAABB)
+    {
+        if (!skinned && m_CachedMesh)
+        {
+            m_AABB = m_CachedMesh->GetBounds();
+            m_DirtyAABB = false;
+        }
+        else if (CalculateRootLocalBounds(m_AABB))
+            m_DirtyAABB = false;
+        else
+            m_AABB = AABB::zero;
+    }
+    if (usedType != 0)
+    {
+        const Matrix4x4f full = root.GetLocalToWorldMatrix();
+        m_TransformInfo.worldAABB = TransformAABB(m_AABB, full);
+        Matrix4x4f inverseTR, local;
+        inverseTR.SetTRInverse(position, rotation);
+        MultiplyMatrices4x4(&inverseTR, &full, &local);
+        m_TransformInfo.localAABB = TransformAABB(m_AABB, local);
+    }
+    else
+    {
+        m_TransformInfo.localAABB = m_AABB;
+        m_TransformInfo.worldAABB = TransformAABBByPositionRotation(m_AABB, position, rotation);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The animator's pose
+
+void SkinnedMeshRenderer::BindToAnimator()
+{
+    UnbindAnimator();
+    if (!m_CachedMesh)
+        return;
+    if (m_CachedMesh->GetBoneNameHashes().size() != m_CachedMesh->GetBindPoses().size())
+    {
+        ErrorStringObject("Bones do not match bindpose.", m_CachedMesh->GetInstanceID());
+        return;
+    }
+    // The pose of an animator without transform hierarchy reaches a renderer through a pose job of
+    // the animation module, which it does not publish yet: the renderer stays unbound and draws
+    // with blend shapes only.
+}
+
+void SkinnedMeshRenderer::UnbindAnimator()
+{
+    m_SkeletonIndices.clear();
+    m_Animator = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Preparing and running the skinning
+
+SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(int flags)
+{
+    m_NeedsSkinning = false;
+    Mesh* mesh = m_CachedMesh;
+    if (!mesh || mesh->GetSubMeshCount() == 0 || mesh->GetVertexCount() == 0)
+        return nullptr;
+    int bones = int(mesh->GetBindPoses().size());
+    const uint32_t blendShapes = GetActiveBlendShapeCount();
+    if (bones >= 1)
+    {
+        if (!mesh->ValidateBoneIndices(bones))
+        {
+            ErrorStringObject("Bone influences do not match bones.", GetInstanceID());
+            return nullptr;
+        }
+        if (mesh->GetSkin().empty())
+            bones = 0;
+        else if (m_Bones.empty() && m_SkeletonIndices.empty())
+        {
+            BindToAnimator();
+            if (m_SkeletonIndices.empty())
+                bones = 0;
+        }
+    }
+    // GPU skinning (flag 8) needs a pose buffer, which no device of this build makes yet.
+    const bool onGPU = false;
+    (void)flags;
+
+    m_ChannelMask = mesh->GetAvailableChannels();
+    const VertexData& data = mesh->GetVertexData();
+    const VertexStreamInfo& stream = data.GetStream(0);
+    if (stream.stride == 0 || !(data.GetChannelMask() & kChannelMaskVertex) ||
+        data.GetChannel(kShaderChannelVertex).stream != 0 || data.GetChannel(kShaderChannelVertex).offset != 0 ||
+        data.GetChannel(kShaderChannelVertex).format != kChannelFormatFloat)
+        return nullptr;
+
+    SkinMeshInfo* info = AllocateSkinMeshInfo(bones, blendShapes);
+    info->vertexCount = mesh->GetVertexCount();
+    info->onGPU = onGPU;
+    if (bones > 0)
+    {
+        info->bonesPerVertex = GetBonesPerVertex();
+        info->influences = mesh->GetSkinInfluences(info->bonesPerVertex);
+        const Matrix4x4f rootInverse = GetRootBoneOrRenderTransform().GetWorldToLocalMatrixNoScale();
+        if (m_Bones.empty() || !ComputeSkinningMatrices(rootInverse, info->boneMatrices, bones))
+        {
+            FreeSkinMeshInfo(info);
+            return nullptr;
+        }
+    }
+    if (blendShapes > 0)
+    {
+        memcpy(info->blendShapeWeights, m_BlendShapeWeights.data(), blendShapes * sizeof(float));
+        info->blendShapes = &mesh->GetBlendShapeData();
+    }
+    info->sharedMeshData = mesh->AcquireSharedMeshData();
+    info->source = data.GetDataPtr() + stream.offset;
+    info->sourceStride = info->destinationStride = stream.stride;
+
+    const uint32_t bytes = stream.stride * info->vertexCount;
+    if (!(flags & kPrepareKeepVertexBuffer))
+    {
+        GfxDevice* device = GetGfxDevice();
+        if (!device)
+        {
+            FreeSkinMeshInfo(info);
+            return nullptr;
+        }
+        if (!m_SkinnedVertices)
+            m_SkinnedVertices = device->CreateVertexBuffer();
+        const int usage = onGPU ? kGfxBufferModeStreamOut : kGfxBufferModeStream;
+        if (m_SkinnedVertices && (usage != m_SkinnedVertexUsage || bytes != m_SkinnedVertexBytes))
+        {
+            device->UpdateVertexBuffer(m_SkinnedVertices, usage, 0, bytes, nullptr, 0);
+            m_SkinnedVertexUsage = usage;
+            m_SkinnedVertexBytes = bytes;
+        }
+        if (!m_SkinnedVertices)
+        {
+            FreeSkinMeshInfo(info);
+            return nullptr;
+        }
+    }
+    auto channelIn = [&](int channel) {
+        const ChannelInfo& c = data.GetChannel(channel);
+        return (data.GetChannelMask() & (1u << channel)) && c.stream == 0 && c.format == kChannelFormatFloat &&
+               c.dimension >= 3;
+    };
+    info->hasNormals = channelIn(kShaderChannelNormal);
+    info->hasTangents = channelIn(kShaderChannelTangent) && data.GetChannel(kShaderChannelTangent).dimension == 4;
+    info->normalOffset = data.GetChannel(kShaderChannelNormal).offset;
+    info->tangentOffset = data.GetChannel(kShaderChannelTangent).offset;
+    if (flags & kPrepareToStaging)
+    {
+        m_StagingVertices.resize_uninitialized(bytes);
+        info->destination = m_StagingVertices.data();
+    }
+    return info;
+}
+
+void SkinnedMeshRenderer::FinishPendingWrite()
+{
+    if (m_PendingWrite == 0)
+        return;
+    if (GfxDevice* device = GetGfxDevice())
+        device->FinishAsyncVertexWrite(m_PendingWrite);
+    m_PendingWrite = 0;
+}
+
+bool SkinnedMeshRenderer::SkinNow()
+{
+    FinishPendingWrite();
+    SkinMeshInfo* info = PrepareSkin(0);
+    GfxDevice* device = GetGfxDevice();
+    if (!info || !device)
+    {
+        FreeSkinMeshInfo(info);
+        return false;
+    }
+    void* out = device->BeginWriteVertices(m_SkinnedVertices, 0, m_SkinnedVertexBytes);
+    if (out)
+    {
+        info->destination = out;
+        DeformSkinnedMesh(*info);
+    }
+    device->EndWriteVertices(m_SkinnedVertices, out ? m_SkinnedVertexBytes : 0);
+    FreeSkinMeshInfo(info);
+    return out != nullptr;
+}
+
+void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool renderingPath, std::vector<SkinnedMeshRenderer*>* out)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (!device)
+        return;
+    std::vector<AsyncVertexWriteRequest> requests;
+    std::vector<SkinnedMeshRenderer*> processed;
+    for (SkinnedMeshRenderer* r = s_SkinListFront; r; r = r->m_SkinNext)
+    {
+        // No cloth is ever attached in this build: every listed renderer is on the rendering path.
+        if (!renderingPath)
+            continue;
+        r->FinishPendingWrite();
+        SkinMeshInfo* info = r->PrepareSkin(kPrepareAllowGPU);
+        if (!info)
+            continue;
+        processed.push_back(r);
+        AsyncVertexWriteRequest request;
+        request.handle = int32_t(device->GetAsyncVertexWriteHandles().Allocate());
+        request.jobData = info;
+        request.buffer = r->m_SkinnedVertices;
+        request.offset = 0;
+        request.size = r->m_SkinnedVertexBytes;
+        r->m_PendingWrite = uint32_t(request.handle);
+        requests.push_back(request);
+    }
+    if (!requests.empty())
+        device->ScheduleAsyncVertexWrites(&SkinMeshJob, requests.data(), int(requests.size()));
+    if (out)
+        *out = processed;
+}
+
+void UpdateSkinnedMeshesStep() { SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true, nullptr); }
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void SkinnedMeshRenderer::Render(int subsetIndex, const ShaderChannelBindings& channels)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (!m_CachedMesh || !device)
+        return;
+    if ((m_NeedsSkinning || !m_SkinnedVertices) && !SkinNow())
+        return;
+    if (m_CustomProperties)
+        device->SetShaderProperties(*m_CustomProperties);
+    FinishPendingWrite();
+    MeshDrawBuffers buffers;
+    buffers.Clear();
+    if (!m_CachedMesh->GetDrawBuffers(buffers, channels.sourceMask, nullptr, 0) || buffers.streamCount < 1)
+        return;
+    buffers.streams[0].buffer = m_SkinnedVertices;
+    const int subMeshes = m_CachedMesh->GetSubMeshCount();
+    if (subMeshes == 0)
+        return;
+    const int index = subsetIndex < 0 ? 0 : subsetIndex >= subMeshes ? subMeshes - 1 : subsetIndex;
+    const DrawBuffersRange range = m_CachedMesh->GetSubMesh(index, false).AsDrawRange();
+    device->DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1,
+                        buffers.vertexDeclaration, channels);
+}
+
+void RegisterClass_SkinnedMeshRenderer()
+{
+    Object::RegisterClassCallbacks(SkinnedMeshRenderer::kClassID, &SkinnedMeshRenderer::RegisterClass,
+                                   &SkinnedMeshRenderer::InitializeClass, nullptr, &SkinnedMeshRenderer::CleanupClass);
+}
