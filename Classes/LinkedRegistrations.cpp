@@ -42,6 +42,7 @@ void RegisterClass_Skybox();
 void RegisterClass_PreloadData();
 void RegisterClass_MeshRenderer();
 void RegisterClass_SpriteRenderer();
+void RegisterClass_SkinnedMeshRenderer();
 void RegisterClass_LineRenderer();
 void RegisterClass_MeshFilter();
 void RegisterClass_PlayerSettings();
@@ -140,7 +141,8 @@ Entry volatile g_Entries[] = {
     &RegisterClass_Shader, &RegisterClass_Material, &RegisterClass_ScriptMapper, &RegisterClass_Texture,
     &RegisterClass_Texture2D, &RegisterClass_Texture3D, &RegisterClass_Cubemap, &RegisterClass_RenderTexture,
     &RegisterClass_Sprite, &RegisterClass_Mesh, &RegisterClass_MeshFilter, &RegisterClass_Renderer,
-    &RegisterClass_MeshRenderer, &RegisterClass_SpriteRenderer, &RegisterClass_LineRenderer, &RegisterClass_Camera,
+    &RegisterClass_MeshRenderer, &RegisterClass_SpriteRenderer, &RegisterClass_SkinnedMeshRenderer,
+    &RegisterClass_LineRenderer, &RegisterClass_Camera,
     &RegisterClass_RenderSettings, &RegisterClass_LightmapSettings, &RegisterClass_Light, &RegisterClass_Skybox,
     &RegisterClass_PreloadData,
     // The audio manager and module, clips, listeners, sources and their bindings.

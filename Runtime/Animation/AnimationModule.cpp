@@ -7,6 +7,7 @@
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/movarin/NameHash.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -31,6 +32,29 @@ void MovarinAnimation::RegisterAnimationBinding(int classID, int customType, IAn
 JobGroupRef* MovarinAnimation::GetAnimatorFence(Animator& animator)
 {
     return &animator.GetFence();
+}
+
+Animator* MovarinAnimation::AnimatorFromComponent(Component& component)
+{
+    return component.IsDerivedFrom<Animator>() ? static_cast<Animator*>(&component) : nullptr;
+}
+
+bool MovarinAnimation::ComputeSkinningPose(Animator& animator, const uint16_t* skeletonIndices, uint16_t rootIndex,
+                                           int count, const Matrix4x4f* bindPoses, Matrix4x4f* out)
+{
+    if (count <= 0 || !skeletonIndices || !out)
+        return false;
+    WaitForJobGroup(animator.GetFence());
+    // The job frees its record.
+    SkinningPoseJob* job = VELTO_NEW(SkinningPoseJob, MemoryLabel::Animation)();
+    job->animator = &animator;
+    job->skeletonIndices = skeletonIndices;
+    job->rootIndex = rootIndex;
+    job->boneCount = count;
+    job->bindPoses = bindPoses;
+    job->destination = out;
+    ::ComputeSkinningPose(job);
+    return true;
 }
 
 float MonoBehaviourPropertyBinding::ReadFloat(const CurveTarget& target) const

@@ -10,6 +10,9 @@ public:
     bool ResolveSkeletonIndices(Animator& animator, const uint32_t* nameHashes, int count, uint16_t* indices) override;
     void RegisterAnimationBinding(int classID, int customType, IAnimationBinding* binding) override;
     JobGroupRef* GetAnimatorFence(Animator& animator) override;
+    Animator* AnimatorFromComponent(Component& component) override;
+    bool ComputeSkinningPose(Animator& animator, const uint16_t* skeletonIndices, uint16_t rootIndex, int count,
+                             const Matrix4x4f* bindPoses, Matrix4x4f* out) override;
 };
 
 // The enabled flag of a script component (class 114, custom type 24): "m_Enabled", a bool value.

@@ -1,6 +1,6 @@
 // The skinning pose of an animator without transform hierarchy: the bone matrices a skinned mesh
 // under it takes from the animator's pose in memory, its bones found once by their name hashes.
-// The skinned mesh renderer is not built yet; its job record is made here the way it will make it.
+// The skinned mesh renderer reaches it through IAnimation::ComputeSkinningPose, which makes the record.
 #pragma once
 
 #include <cstdint>

@@ -28,6 +28,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Filters/Renderer/RendererAnimationBinding.h"
+#include "Runtime/Filters/Renderer/SkinnedMeshRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -964,7 +965,8 @@ TEST_F(AnimatorTest, SkinningMatricesComeFromThePoseRelativeToTheRoot)
     animsamples::FillSampleAvatar(avatar);
     AnimationClip& swing = MakeClip({Curve{TransformBinding("Prop", 1), {5, 0, 0}, {5, 0, 0}}}, {});
     AnimatorController& controller = MakeController({&swing});
-    GameObject& golfer = MakeObject("Golfer", nullptr, "Animator");
+    GameObject& golfer = CreateGameObjectWithComponents("Golfer", "Transform", "Animator", "SkinnedMeshRenderer", nullptr);
+    m_Roots.push_back(&golfer);
     golfer.GetTransform().SetPosition(Vector3f(10, 0, 0));
     Animator& animator = *golfer.QueryComponent<Animator>();
     animator.SetHasTransformHierarchy(false);
@@ -973,6 +975,12 @@ TEST_F(AnimatorTest, SkinningMatricesComeFromThePoseRelativeToTheRoot)
     ASSERT_TRUE(animator.IsInitialized());
 
     const uint32_t hashes[2] = {StringToHash("Prop"), StringToHash("Hips/Spine")};
+    // The skinned mesh renderer on the animator's object makes the pose job's record: its mesh
+    // names the two bones by their skeleton hashes, one per bind pose.
+    Mesh& mesh = Make<Mesh>();
+    mesh.SetBoneNameHashes(hashes, 2);
+    SkinnedMeshRenderer& skinned = *golfer.QueryComponent<SkinnedMeshRenderer>();
+    skinned.SetMesh(&mesh);
     uint16_t indices[2] = {};
     EXPECT_TRUE(ResolveAnimatorSkeletonIndices(animator, hashes, 0, indices));
     ASSERT_TRUE(ResolveAnimatorSkeletonIndices(animator, hashes, 2, indices));
@@ -981,13 +989,10 @@ TEST_F(AnimatorTest, SkinningMatricesComeFromThePoseRelativeToTheRoot)
 
     // Before the first evaluation: the default pose at the avatar root, relative to node 0.
     auto run = [&](const Matrix4x4f* bindPoses, Matrix4x4f* out) {
-        SkinningPoseJob* job = VELTO_NEW(SkinningPoseJob, MemoryLabel::Animation)();
-        job->animator = &animator;
-        job->skeletonIndices = indices;
-        job->boneCount = 2;
-        job->bindPoses = bindPoses;
-        job->destination = out;
-        ComputeSkinningPose(job);
+        const Matrix4x4f identities[2];
+        mesh.SetBindPoses(bindPoses ? bindPoses : identities, 2);
+        ASSERT_TRUE(skinned.ComputeAnimatorPose(out, 2, bindPoses != nullptr));
+        EXPECT_TRUE(skinned.IsBoundToAnimator());
     };
     Matrix4x4f before[2];
     run(nullptr, before);

@@ -99,6 +99,7 @@ void RegisterClass_Sprite();
 void RegisterClass_Renderer();
 void RegisterClass_MeshRenderer();
 void RegisterClass_SpriteRenderer();
+void RegisterClass_SkinnedMeshRenderer();
 void RegisterClass_Animator();
 void RegisterClass_AnimatorController();
 void RegisterClass_RuntimeAnimatorController();
@@ -115,7 +116,7 @@ int main(int argc, char** argv)
         &RegisterClass_Motion,       &RegisterClass_AnimationClip, &RegisterClass_Avatar,   &RegisterClass_MonoManager,
         &RegisterClass_MonoScript,   &RegisterClass_MonoBehaviour, &RegisterClass_Material, &RegisterClass_Shader,
         &RegisterClass_Sprite,       &RegisterClass_Renderer,      &RegisterClass_MeshRenderer,
-        &RegisterClass_SpriteRenderer};
+        &RegisterClass_SpriteRenderer, &RegisterClass_SkinnedMeshRenderer};
     for (auto registration : s_Linked)
         if (!registration)
             return 1;

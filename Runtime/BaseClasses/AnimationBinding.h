@@ -12,6 +12,8 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 
 class Object;
+class Component;
+class Matrix4x4f;
 class IAnimationBinding;
 struct JobGroupRef;
 struct ManagedObject;
@@ -127,6 +129,17 @@ public:
                                         uint16_t* indices) = 0;
     virtual void RegisterAnimationBinding(int classID, int customType, IAnimationBinding* binding) = 0;
     virtual JobGroupRef* GetAnimatorFence(Animator& animator) = 0;
+    // The component as an animator; null when it is none.
+    virtual Animator* AnimatorFromComponent(Component& component) { (void)component; return nullptr; }
+    // The skinning pose of bones bound by skeleton index, relative to the root index's node and
+    // multiplied by the bind poses when given, computed on this thread after the animator's fence.
+    // False when the module cannot compute one (the matrices are then left alone).
+    virtual bool ComputeSkinningPose(Animator& animator, const uint16_t* skeletonIndices, uint16_t rootIndex,
+                                     int count, const Matrix4x4f* bindPoses, Matrix4x4f* out)
+    {
+        (void)animator, (void)skeletonIndices, (void)rootIndex, (void)count, (void)bindPoses, (void)out;
+        return false;
+    }
     virtual ~IAnimation() {}
 };
 

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Filters/Renderer/Renderer.h"
+#include "Runtime/Filters/Renderer/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
@@ -299,6 +300,13 @@ bool BuildHasRenderTexture()
     return settings == nullptr || settings->hasRenderTexture;
 }
 
+// The current level's bones per vertex for skinned meshes; 4 without quality settings.
+int QualityBlendWeights()
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    return quality && quality->GetLevelCount() > 0 ? quality->GetCurrent().blendWeights : 4;
+}
+
 // 0 without quality settings.
 int CurrentVSyncCount()
 {
@@ -358,6 +366,8 @@ void InstallCameraPlayerLoopServices()
     INSTALL_PLAYER_LOOP_SERVICE(applyPendingRendererUpdates, &ApplyPendingRendererUpdatesStep);
     INSTALL_PLAYER_LOOP_SERVICE(garbageCollectRenderBuffers, &GarbageCollectRenderBuffersStep);
     INSTALL_PLAYER_LOOP_SERVICE(flushRendererUpdates, &FlushRendererUpdates);
+    INSTALL_PLAYER_LOOP_SERVICE(updateSkinnedMeshes, &UpdateSkinnedMeshesStep);
+    SetSkinBlendWeightsSource(&QualityBlendWeights);
     INSTALL_PLAYER_LOOP_SERVICE(renderOffscreenCameras, &RenderOffscreenStep);
     INSTALL_PLAYER_LOOP_SERVICE(renderCameras, &RenderCamerasStep);
     INSTALL_PLAYER_LOOP_SERVICE(clearIntermediateRenderers, &EndOfFrameStep);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "Runtime/BaseClasses/AnimationBinding.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -21,6 +22,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/RemapPPtr.h"
 #include "Runtime/Serialize/StreamRead.h"
@@ -463,10 +465,7 @@ void SkinnedMeshRenderer::UpdateRenderer()
 bool SkinnedMeshRenderer::GetBoneWorldMatrices(Matrix4x4f* out, int count)
 {
     if (m_Bones.empty())
-    {
-        // The animator's pose: no door to it from here yet (see BindToAnimator).
-        return false;
-    }
+        return m_CachedMesh && !m_CachedMesh->GetBindPoses().empty() && ComputeAnimatorPose(out, count, false);
     if (count < 1 || size_t(count) > m_Bones.size())
         return false;
     bool any = false;
@@ -610,25 +609,89 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
 // ---------------------------------------------------------------------------------------------
 // The animator's pose
 
+namespace
+{
+constexpr int kAnimatorClassID = 95;
+
+// The path of the transform below the ancestor, names joined with "/".
+std::string PathBelow(Transform& t, Transform& ancestor)
+{
+    std::string path;
+    for (Transform* at = &t; at && at != &ancestor; at = at->GetParent())
+        path = path.empty() ? std::string(at->GetGameObject().GetName()) : std::string(at->GetGameObject().GetName()) + "/" + path;
+    return path;
+}
+} // namespace
+
+Animator* SkinnedMeshRenderer::GetBoundAnimator()
+{
+    IAnimation* animation = GetIAnimation();
+    Component* component = m_AnimatorComponent;
+    Animator* animator = animation && component ? animation->AnimatorFromComponent(*component) : nullptr;
+    if (!animator && !m_SkeletonIndices.empty())
+        UnbindAnimator();
+    return animator;
+}
+
 void SkinnedMeshRenderer::BindToAnimator()
 {
     UnbindAnimator();
     if (!m_CachedMesh)
         return;
-    if (m_CachedMesh->GetBoneNameHashes().size() != m_CachedMesh->GetBindPoses().size())
+    const dynamic_array<uint32_t>& hashes = m_CachedMesh->GetBoneNameHashes();
+    if (hashes.size() != m_CachedMesh->GetBindPoses().size())
     {
         ErrorStringObject("Bones do not match bindpose.", m_CachedMesh->GetInstanceID());
         return;
     }
-    // The pose of an animator without transform hierarchy reaches a renderer through a pose job of
-    // the animation module, which it does not publish yet: the renderer stays unbound and draws
-    // with blend shapes only.
+    IAnimation* animation = GetIAnimation();
+    GameObject* own = GetGameObjectPtr();
+    if (!animation || !own || hashes.empty())
+        return;
+    Component* found = nullptr;
+    for (Transform* t = &own->GetTransform(); t && !found; t = t->GetParent())
+        found = t->GetGameObject().FindComponentDerivedFrom(kAnimatorClassID);
+    Animator* animator = found ? animation->AnimatorFromComponent(*found) : nullptr;
+    if (!animator)
+        return;
+    uint16_t root = 0;
+    if (&found->GetGameObject() != own)
+    {
+        uint32_t rootHash = m_CachedMesh->GetRootBoneNameHash();
+        if (rootHash == 0)
+            rootHash = GetPropertyNameHash(PathBelow(own->GetTransform(), found->GetGameObject().GetTransform()).c_str());
+        if (rootHash == 0 || !animation->ResolveSkeletonIndices(*animator, &rootHash, 1, &root))
+            return;
+    }
+    m_SkeletonIndices.resize_uninitialized(hashes.size());
+    if (!animation->ResolveSkeletonIndices(*animator, hashes.data(), int(hashes.size()), m_SkeletonIndices.data()))
+    {
+        m_SkeletonIndices.clear();
+        return;
+    }
+    m_RootSkeletonIndex = root;
+    m_AnimatorComponent = PPtr<Component>(found);
 }
 
 void SkinnedMeshRenderer::UnbindAnimator()
 {
     m_SkeletonIndices.clear();
-    m_Animator = nullptr;
+    m_RootSkeletonIndex = 0;
+    m_AnimatorComponent = PPtr<Component>();
+}
+
+bool SkinnedMeshRenderer::ComputeAnimatorPose(Matrix4x4f* out, int count, bool withBindPoses)
+{
+    if (m_SkeletonIndices.empty())
+        BindToAnimator();
+    Animator* animator = GetBoundAnimator();
+    if (!animator || !m_CachedMesh || size_t(count) > m_SkeletonIndices.size())
+        return false;
+    const dynamic_array<Matrix4x4f>& poses = m_CachedMesh->GetBindPoses();
+    if (withBindPoses && poses.size() < size_t(count))
+        return false;
+    return GetIAnimation()->ComputeSkinningPose(*animator, m_SkeletonIndices.data(), m_RootSkeletonIndex, count,
+                                                withBindPoses ? poses.data() : nullptr, out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -678,7 +741,9 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(int flags)
         info->bonesPerVertex = GetBonesPerVertex();
         info->influences = mesh->GetSkinInfluences(info->bonesPerVertex);
         const Matrix4x4f rootInverse = GetRootBoneOrRenderTransform().GetWorldToLocalMatrixNoScale();
-        if (m_Bones.empty() || !ComputeSkinningMatrices(rootInverse, info->boneMatrices, bones))
+        const bool posed = m_Bones.empty() ? ComputeAnimatorPose(info->boneMatrices, bones, true)
+                                           : ComputeSkinningMatrices(rootInverse, info->boneMatrices, bones);
+        if (!posed)
         {
             FreeSkinMeshInfo(info);
             return nullptr;

@@ -94,6 +94,10 @@ public:
     bool CalculateRootLocalBounds(AABB& out);
     void BindToAnimator();
     void UnbindAnimator();
+    bool IsBoundToAnimator() const { return !m_SkeletonIndices.empty(); }
+    // The skinning pose from the bound animator (binding first when needed); with bind poses it
+    // holds the final skinning matrices, relative to the renderer's node.
+    bool ComputeAnimatorPose(Matrix4x4f* out, int count, bool withBindPoses);
     void FinishPendingWrite();
 
     // Skins every renderer of the skin list; the player loop runs it with renderingPath true before
@@ -105,6 +109,7 @@ public:
 
 private:
     void LinkSkinList(bool linked);
+    Animator* GetBoundAnimator();
 
     uint32_t m_PendingWrite = 0;
     PPtr<Mesh> m_Mesh;
@@ -113,7 +118,9 @@ private:
     PPtr<Transform> m_RootBone;
     dynamic_array<uint16_t> m_SkeletonIndices;
     uint16_t m_RootSkeletonIndex = 0;
-    Animator* m_Animator = nullptr;
+    // The animator component whose pose gives the bones; re-resolved at each use, so one destroyed
+    // meanwhile only unbinds.
+    PPtr<Component> m_AnimatorComponent;
     uint32_t m_BlendShapeChannelCount = 0;
     dynamic_array<float> m_BlendShapeWeights;
     AABB m_AABB = AABB::zero;
