@@ -53,20 +53,20 @@ void DrawMeshNowBody(ScriptingObjectPtr meshObject, const Matrix4x4f& matrix, in
     DrawMeshNow(*channels, mesh, matrix, subMesh);
 }
 
-NativeComputeBuffer* BufferOf(ScriptingObjectPtr buffer)
+ComputeBuffer* BufferOf(ScriptingObjectPtr buffer)
 {
-    return buffer ? *reinterpret_cast<NativeComputeBuffer**>(reinterpret_cast<char*>(buffer) + kManagedObjectHeaderSize) : nullptr;
+    return buffer ? *reinterpret_cast<ComputeBuffer**>(reinterpret_cast<char*>(buffer) + kManagedObjectHeaderSize) : nullptr;
 }
 
 void DrawProceduralIndirectBody(int32_t topology, ScriptingObjectPtr buffer, int32_t argsOffset)
 {
-    NativeComputeBuffer* native = BufferOf(buffer);
+    ComputeBuffer* native = BufferOf(buffer);
     if (!native)
     {
         ErrorString("Graphics.DrawProceduralIndirect with null buffer");
         return;
     }
-    DrawProceduralIndirectChecked(topology, native->handle, uint32_t(argsOffset));
+    DrawProceduralIndirectChecked(topology, native->GetBufferHandle(), uint32_t(argsOffset));
 }
 
 struct DrawTextureArguments
@@ -147,9 +147,9 @@ void SetRTSimple(RenderBuffer& color, RenderBuffer& depth, int32_t mipLevel, int
 
 void SetRandomWriteTargetBuffer(int32_t index, ScriptingObjectPtr buffer)
 {
-    NativeComputeBuffer& native = ScriptingHandleToNative<NativeComputeBuffer>(buffer);
+    ComputeBuffer& native = ScriptingHandleToNative<ComputeBuffer>(buffer);
     if (GfxDevice* device = GetUncheckedGfxDevice())
-        device->SetRandomWriteTargetBuffer(index, native.handle);
+        device->SetRandomWriteTargetBuffer(index, native.GetBufferHandle());
 }
 
 void ClearRandomWriteTargets()

@@ -72,10 +72,10 @@ void SetFloat(ScriptingObjectPtr self, int32_t id, float value) { Self(self).Set
 void SetBuffer(ScriptingObjectPtr self, ManagedString* name, ScriptingObjectPtr buffer)
 {
     Material& material = Self(self);
-    NativeComputeBuffer* native = nullptr;
+    ComputeBuffer* native = nullptr;
     if (buffer)
-        native = *reinterpret_cast<NativeComputeBuffer**>(reinterpret_cast<char*>(buffer) + kManagedObjectHeaderSize);
-    material.SetComputeBuffer(Property(name), native ? native->handle : 0);
+        native = *reinterpret_cast<ComputeBuffer**>(reinterpret_cast<char*>(buffer) + kManagedObjectHeaderSize);
+    material.SetComputeBuffer(Property(name), native ? native->GetBufferHandle() : 0);
 }
 ScriptingBool HasProperty(ScriptingObjectPtr self, int32_t id) { return Self(self).HasProperty(Property(id)); }
 int32_t GetPassCount(ScriptingObjectPtr self) { return Self(self).GetPassCount(); }

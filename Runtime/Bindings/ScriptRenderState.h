@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
 
 namespace Prismor
 {
@@ -24,15 +25,4 @@ void SetScriptCurrentPass(int32_t shaderInstanceID, const Prismor::ShaderData* d
 const ShaderChannelBindings* GetScriptCurrentPassChannels();
 bool HasScriptCurrentPass();
 
-struct NativeComputeBuffer
-{
-    int32_t count = 0;
-    int32_t stride = 0;
-    int32_t type = 0;
-    ComputeBufferID handle = 0;
-    NativeComputeBuffer* previous = nullptr;
-    NativeComputeBuffer* next = nullptr;
-};
-NativeComputeBuffer* CreateNativeComputeBuffer(int32_t count, int32_t stride, int32_t type);
-void DestroyNativeComputeBuffer(NativeComputeBuffer* buffer);
-int GetLiveComputeBufferCount();
+

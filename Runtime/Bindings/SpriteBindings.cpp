@@ -73,47 +73,41 @@ void GradientCleanup(ScriptingObjectPtr self)
     GradientField(self) = nullptr;
 }
 
-// ComputeBuffer: the wrapper's first field is the native record, 0 once released.
-NativeComputeBuffer*& BufferField(ScriptingObjectPtr self)
+// ComputeBuffer: the wrapper's first field is the native buffer, 0 once released.
+ComputeBuffer*& BufferField(ScriptingObjectPtr self)
 {
-    return *reinterpret_cast<NativeComputeBuffer**>(reinterpret_cast<char*>(self) + kManagedObjectHeaderSize);
+    return *reinterpret_cast<ComputeBuffer**>(reinterpret_cast<char*>(self) + kManagedObjectHeaderSize);
 }
 void InitBuffer(ScriptingObjectPtr self, int32_t count, int32_t stride, int32_t type)
 {
-    BufferField(ScriptingNullCheck(self)) = CreateNativeComputeBuffer(count, stride, type);
+    // Negative script values would turn into huge sizes: they make an empty buffer.
+    BufferField(ScriptingNullCheck(self)) =
+        new ComputeBuffer(uint64_t(std::max(count, 0)), uint64_t(std::max(stride, 0)), uint32_t(type));
 }
 void DestroyBuffer(ScriptingObjectPtr self)
 {
     if (!self)
         return;
-    NativeComputeBuffer* buffer = BufferField(self);
+    ComputeBuffer* buffer = BufferField(self);
     BufferField(self) = nullptr;
-    DestroyNativeComputeBuffer(buffer);
+    delete buffer;
 }
 void InternalSetData(ScriptingObjectPtr self, ScriptingArrayPtr data, int32_t elementSize)
 {
-    NativeComputeBuffer& buffer = ScriptingHandleToNative<NativeComputeBuffer>(self);
+    ComputeBuffer& buffer = ScriptingHandleToNative<ComputeBuffer>(self);
     if (!data)
         RaiseNullException("%s", "");
+    if (elementSize <= 0)
+        return;
     const uint64_t length = ManagedArrayGetLength(data);
-    if (length == 0 || buffer.handle == 0 || buffer.stride <= 0 || elementSize <= 0)
+    if (length == 0)
         return;
-    const uint64_t capacity = uint64_t(std::max(buffer.count, 0)) * uint64_t(buffer.stride);
-    uint64_t size = std::min(capacity, length * uint64_t(elementSize));
-    size -= size % uint64_t(buffer.stride);
-    if (size == 0)
-        return;
-    if (GfxDevice* device = GetGfxDevice())
-        device->SetComputeBufferData(buffer.handle, ManagedArrayElementAddress(data, 0, elementSize), uint32_t(size));
+    buffer.SetData(ManagedArrayElementAddress(data, 0, elementSize), length * uint64_t(elementSize));
 }
 void CopyCount(ScriptingObjectPtr source, ScriptingObjectPtr destination, int32_t destinationOffset)
 {
-    NativeComputeBuffer* src = source ? BufferField(source) : nullptr;
-    NativeComputeBuffer* dst = destination ? BufferField(destination) : nullptr;
-    if (!src || !dst || !src->handle || !dst->handle || !(src->type & (2 | 4)))
-        return;
-    if (GfxDevice* device = GetGfxDevice())
-        device->CopyComputeBufferCount(src->handle, dst->handle, uint32_t(destinationOffset));
+    ComputeBuffer::CopyCount(source ? BufferField(source) : nullptr, destination ? BufferField(destination) : nullptr,
+                             uint32_t(destinationOffset));
 }
 }
 

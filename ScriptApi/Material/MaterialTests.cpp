@@ -175,9 +175,9 @@ TEST_F(MaterialScriptTest, BuffersBindTheirDeviceHandle)
 {
     Ref<ComputeBuffer> buffer = ManagedNew<ComputeBuffer>(4, 16);
     m_Material->SetBuffer(ManagedStringNew("_Data"), buffer);
-    const NativeComputeBuffer* native = static_cast<NativeComputeBuffer*>(buffer->m_Ptr);
+    const ::ComputeBuffer* native = static_cast<::ComputeBuffer*>(buffer->m_Ptr);
     ASSERT_NE(native, nullptr);
-    EXPECT_NE(native->handle, 0);
+    EXPECT_NE(native->GetBufferHandle(), 0);
     buffer->Release();
     m_Material->SetBuffer(ManagedStringNew("_Data"), buffer);
     m_Material->SetBuffer(ManagedStringNew("_Data"), nullptr);

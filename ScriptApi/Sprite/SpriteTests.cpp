@@ -127,11 +127,11 @@ TEST_F(SpriteScriptTest, UploadsAreCutToWholeElementsOfTheBuffer)
 
 TEST_F(SpriteScriptTest, CountsCopyOnlyFromAppendOrCounterBuffers)
 {
-    const int before = GetLiveComputeBufferCount();
+    const int before = ::ComputeBuffer::GetLiveCount();
     Ref<ComputeBuffer> plain = ManagedNew<ComputeBuffer>(4, 4);
     Ref<ComputeBuffer> append = ManagedNew<ComputeBuffer>(4, 4, ComputeBufferType::Append);
     Ref<ComputeBuffer> target = ManagedNew<ComputeBuffer>(4, 4);
-    EXPECT_EQ(GetLiveComputeBufferCount(), before + 3);
+    EXPECT_EQ(::ComputeBuffer::GetLiveCount(), before + 3);
     ComputeBuffer::CopyCount(plain, target, 0);
     ComputeBuffer::CopyCount(append, target, 8);
     ComputeBuffer::CopyCount(append, nullptr, 8);
@@ -140,7 +140,7 @@ TEST_F(SpriteScriptTest, CountsCopyOnlyFromAppendOrCounterBuffers)
     plain->Finalize();
     append->Release();
     target->Release();
-    EXPECT_EQ(GetLiveComputeBufferCount(), before);
+    EXPECT_EQ(::ComputeBuffer::GetLiveCount(), before);
 }
 
 TEST_F(SpriteScriptTest, GradientCallsOwnTheNativeRecord)
