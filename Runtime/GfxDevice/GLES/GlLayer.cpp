@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GLES/GlLayer.h"
+#include "Runtime/GfxDevice/GLES/ProgramBinaryCacheGLES.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -484,6 +485,8 @@ void GlLayerGLES::ReadCaps()
     g.hasIndirectDraw = es31;
     for (int i = 0; i < kRenderTextureFormatCount; ++i)
         g.supportsRenderTextureFormat[i] = c.supportsRenderTextureFormat[i];
+    // Program binaries: the core calls of OpenGL ES 3 (the 2.0 extension's entry points are not loaded).
+    c.hasProgramBinaryCache = es3 && InitProgramBinaryCache(*this);
 }
 
 uint32_t GlLayerGLES::CompareFunction(int f) { return f >= 0 && f <= 8 ? kCompare[f] : GL_ALWAYS; }

@@ -36,6 +36,7 @@ struct GlesCaps
     bool hasMapBuffer = false, hasMapBufferRange = false, hasUniformBuffers = false, fragmentHighp = false;
     bool hasBlendMinMax = false, hasAdvancedBlend = false, hasAdvancedBlendCoherent = false, hasDebugLabel = false;
     bool hasBlitScaled = false, hasCoverageSample = false;
+    bool hasProgramBinaryCache = false;
     bool hasQcomAlphaTest = false, hasNonlinearDepth = false, hasMultisampling = false;
     bool hasMultisampledRenderToTexture = false, hasComputeShaders = false, hasDepthCubeTextures = false;
     bool isOpenGLES = true, isOpenGLES2 = false, hasTransformFeedback = false, isDesktopGL = false;

@@ -108,6 +108,8 @@
 
 #define VELTO_GLES30_FUNCTIONS(X)                                                                              \
     X(glGenQueries, PFNGLGENQUERIESPROC)                                                                       \
+    X(glGetProgramBinary, PFNGLGETPROGRAMBINARYPROC)                                                           \
+    X(glProgramBinary, PFNGLPROGRAMBINARYPROC)                                                                 \
     X(glDeleteQueries, PFNGLDELETEQUERIESPROC)                                                                 \
     X(glBeginQuery, PFNGLBEGINQUERYPROC)                                                                       \
     X(glEndQuery, PFNGLENDQUERYPROC)                                                                           \

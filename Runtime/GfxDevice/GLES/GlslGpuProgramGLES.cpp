@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/GLES/ProgramBinaryCacheGLES.h"
 
 #include <cmath>
 #include <cstdio>
@@ -215,9 +216,6 @@ bool GlslGpuProgramGLES::Build(const std::string& source, ShaderChannelBindings&
         ErrorString("GLES20: vprog textures are used, but not supported.\n");
         return false;
     }
-    m_Shaders[1] = gl.CreateShader(0, texts.vertex.c_str());
-    if (!gl.CheckShader(m_Shaders[1]))
-        return false;
     std::string fragment = texts.fragment;
     if (gl.GetDeviceLevel() == 1)
     {
@@ -228,43 +226,70 @@ bool GlslGpuProgramGLES::Build(const std::string& source, ShaderChannelBindings&
             line = gl.caps.fragmentHighp ? "precision highp float;\n" : "precision mediump float;\n";
         fragment = header + line + body;
     }
+    // Fixed attribute locations, bound before a link or a binary load.
+    const std::string& v = texts.vertex;
+    auto bindAttributes = [&](uint32_t program) {
+        bool tooMany = false;
+        for (const AttributeRow& row : kAttributes)
+            for (const char* attribute : {row.legacyName, row.inputName})
+            {
+                if (tooMany || v.find(attribute) == std::string::npos)
+                    continue;
+                if (row.location >= gl.caps.maxVertexAttributes)
+                {
+                    ErrorString("Shader uses too many vertex attributes for this platform");
+                    tooMany = true;
+                    continue;
+                }
+                if (row.location >= 0)
+                    GLES_CALL(gl, glBindAttribLocation, program, row.location, attribute);
+                const int channel = ChannelForName(row.channel);
+                if (channel >= 0)
+                    channels.Bind(channel, row.target);
+            }
+        if (!tooMany && CountOccurrences(v, "TANGENT") >= 2)
+            for (int target = 6; target <= 26; ++target)
+                if (channels.sourceOfTarget[target] == 0xFF)
+                {
+                    channels.Bind(kShaderChannelTangent, target);
+                    const char* name = v.find("in_TANGENT0") != std::string::npos ? "in_TANGENT0" : "_glesTANGENT";
+                    GLES_CALL(gl, glBindAttribLocation, program, target - 1, name);
+                    break;
+                }
+        return !tooMany;
+    };
+
+    const std::string key = gl.caps.hasProgramBinaryCache ? MakeProgramBinaryKey(gl, v, fragment) : std::string();
+    if (!key.empty())
+    {
+        // A miss binds again for the compiled program: the bindings start over.
+        const ShaderChannelBindings before = channels;
+        uint32_t program = GLES_CALL(gl, glCreateProgram);
+        if (bindAttributes(program) && LoadCachedProgramBinary(gl, key, program) &&
+            ProgramMatchesTexts(gl, program, v, fragment))
+        {
+            m_Program = program;
+            m_StagePresent[1] = m_StagePresent[2] = true;
+            return true;
+        }
+        gl.DeleteProgram(program);
+        channels = before;
+    }
+
+    m_Shaders[1] = gl.CreateShader(0, v.c_str());
+    if (!gl.CheckShader(m_Shaders[1]))
+        return false;
     m_Shaders[2] = gl.CreateShader(4, fragment.c_str());
     if (!gl.CheckShader(m_Shaders[2]))
         return false;
     m_Program = gl.CreateProgram(m_Shaders[1], m_Shaders[2]);
-    // Fixed attribute locations.
-    const std::string& v = texts.vertex;
-    bool tooMany = false;
-    for (const AttributeRow& row : kAttributes)
-        for (const char* attribute : {row.legacyName, row.inputName})
-        {
-            if (tooMany || v.find(attribute) == std::string::npos)
-                continue;
-            if (row.location >= gl.caps.maxVertexAttributes)
-            {
-                ErrorString("Shader uses too many vertex attributes for this platform");
-                tooMany = true;
-                continue;
-            }
-            if (row.location >= 0)
-                GLES_CALL(gl, glBindAttribLocation, m_Program, row.location, attribute);
-            const int channel = ChannelForName(row.channel);
-            if (channel >= 0)
-                channels.Bind(channel, row.target);
-        }
-    if (!tooMany && CountOccurrences(v, "TANGENT") >= 2)
-        for (int target = 6; target <= 26; ++target)
-            if (channels.sourceOfTarget[target] == 0xFF)
-            {
-                channels.Bind(kShaderChannelTangent, target);
-                const char* name = v.find("in_TANGENT0") != std::string::npos ? "in_TANGENT0" : "_glesTANGENT";
-                GLES_CALL(gl, glBindAttribLocation, m_Program, target - 1, name);
-                break;
-            }
+    bindAttributes(m_Program);
     GLES_CALL(gl, glLinkProgram, m_Program);
     if (!gl.CheckProgram(m_Program))
         return false;
     m_StagePresent[1] = m_StagePresent[2] = true;
+    if (!key.empty())
+        StoreProgramBinary(gl, key, m_Program);
     return true;
 }
 
