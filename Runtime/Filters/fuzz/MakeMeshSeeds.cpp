@@ -36,6 +36,36 @@ Mesh& SkinnedQuad()
     m.SetSkin(skin, 4);
     Matrix4x4f poses[2];
     m.SetBindPoses(poses, 2);
+    // Two blend-shape channels: one frame, and two frames at weights 50 and 100.
+    BlendShapeData& shapes = m.GetBlendShapeData();
+    const char* names[2] = {"bulge", "twist"};
+    for (int c = 0; c < 2; ++c)
+    {
+        MeshBlendShapeChannel ch;
+        ch.name = names[c];
+        ch.nameHash = uint32_t(c + 1);
+        ch.frameIndex = int32_t(shapes.shapes.size());
+        ch.frameCount = c + 1;
+        shapes.channels.push_back(ch);
+        for (int f = 0; f <= c; ++f)
+        {
+            MeshBlendShape frame;
+            frame.firstVertex = uint32_t(shapes.vertices.size());
+            frame.vertexCount = 2;
+            frame.hasNormals = true;
+            shapes.shapes.push_back(frame);
+            shapes.fullWeights.push_back(c == 0 ? 100.0f : 50.0f * float(f + 1));
+            for (uint32_t v = 0; v < 2; ++v)
+            {
+                BlendShapeVertex bv;
+                bv.vertex = Vector3f(0, 0.1f * float(f + 1), 0);
+                bv.normal = Vector3f(0, 0, 0);
+                bv.tangent = Vector3f(0, 0, 0);
+                bv.index = v + uint32_t(c) * 2;
+                shapes.vertices.push_back(bv);
+            }
+        }
+    }
     return m;
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Filters/Renderer/LineRenderer.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
+#include "Runtime/Filters/Renderer/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
@@ -28,7 +29,7 @@ int main(int argc, char** argv)
     }
     // Strong references, so the classes' registrations are linked.
     KeepRegistrationsLinked({&RegisterClass_Sprite, &RegisterClass_RenderTexture, &RegisterClass_SpriteRenderer,
-                             &RegisterClass_LineRenderer, &RegisterClass_MeshRenderer});
+                             &RegisterClass_LineRenderer, &RegisterClass_MeshRenderer, &RegisterClass_SkinnedMeshRenderer});
     StartFuzzObjectClasses();
     const std::string folder = argv[1];
 
@@ -65,5 +66,12 @@ int main(int argc, char** argv)
     mr.SetMaterialCount(3);
     mr.SetSubsetIndex(1, 2);
     WriteSeed(folder, "meshrenderer", 4, mr);
+
+    SkinnedMeshRenderer& skinned = *Object::Produce<SkinnedMeshRenderer>();
+    skinned.SetMaterialCount(1);
+    skinned.SetQuality(2);
+    skinned.SetUpdateWhenOffscreen(true);
+    skinned.SetLocalAABB(AABB(Vector3f(1, 0, 0), Vector3f(1, 0.5f, 0.5f)));
+    WriteSeed(folder, "skinnedmeshrenderer", 5, skinned);
     return 0;
 }

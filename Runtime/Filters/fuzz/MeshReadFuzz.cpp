@@ -5,10 +5,13 @@
 // written again in compressed form.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Renderer/SkinnedMeshRenderer.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
@@ -40,6 +43,62 @@ void CheckIndices(Mesh& mesh)
             VELTO_FUZZ_CHECK(uint64_t(stream.offset) + uint64_t(stream.stride) * data.GetVertexCount() <=
                                  data.GetDataSize(),
                              "a stream past the vertex block");
+    }
+}
+
+// Stored blend shapes and skin reach memory: what the read kept must fit the vertices, and the
+// deformations must run on it.
+void CheckDeformations(Mesh& mesh)
+{
+    const BlendShapeData& shapes = mesh.GetBlendShapeData();
+    const uint32_t n = mesh.GetVertexCount();
+    for (const BlendShapeVertex& v : shapes.vertices)
+        VELTO_FUZZ_CHECK(v.index < n, "a blend-shape vertex past the vertices survived the read");
+    for (const MeshBlendShape& frame : shapes.shapes)
+        VELTO_FUZZ_CHECK(uint64_t(frame.firstVertex) + frame.vertexCount <= shapes.vertices.size(),
+                         "a frame past the offsets survived the read");
+    for (const MeshBlendShapeChannel& ch : shapes.channels)
+        VELTO_FUZZ_CHECK(ch.frameIndex >= 0 && ch.frameCount >= 1 &&
+                             uint64_t(ch.frameIndex) + uint64_t(ch.frameCount) <= shapes.shapes.size(),
+                         "a channel past the frames survived the read");
+    VELTO_FUZZ_CHECK(shapes.IsEmpty() || shapes.fullWeights.size() == shapes.shapes.size(),
+                     "one full weight per frame");
+
+    const VertexData& data = mesh.GetVertexData();
+    const ChannelInfo& position = data.GetChannel(kShaderChannelVertex);
+    const VertexStreamInfo& stream = data.GetStream(0);
+    if (!data.GetDataPtr() || !(data.GetChannelMask() & 1u) || position.stream != 0 || position.offset != 0 ||
+        position.format != kChannelFormatFloat || stream.stride < 12 || n == 0 || n > 4096)
+        return;
+    std::vector<uint8_t> out(size_t(stream.stride) * n);
+    std::vector<float> weights(shapes.channels.size(), 75.0f);
+    SkinMeshInfo* info = AllocateSkinMeshInfo(0, uint32_t(weights.size()));
+    info->source = data.GetDataPtr() + stream.offset;
+    info->destination = out.data();
+    info->sourceStride = info->destinationStride = stream.stride;
+    info->vertexCount = n;
+    info->blendShapes = &shapes;
+    if (!weights.empty())
+        memcpy(info->blendShapeWeights, weights.data(), weights.size() * sizeof(float));
+    DeformSkinnedMesh(*info);
+    FreeSkinMeshInfo(info);
+
+    const int bones = int(mesh.GetBindPoses().size());
+    if (bones < 1 || bones > 256 || mesh.GetSkin().empty() || !mesh.ValidateBoneIndices(bones))
+        return;
+    for (int perVertex : {1, 2, 4})
+    {
+        SkinMeshInfo* skin = AllocateSkinMeshInfo(bones, 0);
+        for (int b = 0; b < bones; ++b)
+            skin->boneMatrices[b] = Matrix4x4f::identity;
+        skin->bonesPerVertex = perVertex;
+        skin->influences = mesh.GetSkinInfluences(perVertex);
+        skin->source = data.GetDataPtr() + stream.offset;
+        skin->destination = out.data();
+        skin->sourceStride = skin->destinationStride = stream.stride;
+        skin->vertexCount = n;
+        DeformSkinnedMesh(*skin);
+        FreeSkinMeshInfo(skin);
     }
 }
 
@@ -88,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VELTO_FUZZ_CHECK(mesh != nullptr, "the mesh is produced");
     FuzzReadInto(*mesh, kind, stored.Data(), stored.Size());
     CheckIndices(*mesh);
+    CheckDeformations(*mesh);
     mesh->Awake(kDidLoadFromDisk);
     CheckIndices(*mesh);
     Exercise(*mesh);

@@ -1,5 +1,5 @@
 // Fuzz target of the stored sprites, render textures and renderers. Byte 0 picks the class
-// (Sprite, RenderTexture, SpriteRenderer, LineRenderer, MeshRenderer), byte 1 the read (0 native
+// (Sprite, RenderTexture, SpriteRenderer, LineRenderer, MeshRenderer, SkinnedMeshRenderer), byte 1 the read (0 native
 // stream, 1 byte-swapped stream, 2 converting read over the class's own type tree); the rest is
 // the stored data. The object is then woken and used as a draw would use it.
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Filters/Renderer/LineRenderer.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
+#include "Runtime/Filters/Renderer/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
@@ -62,7 +63,7 @@ void UseLine(LineRenderer& line)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     KeepRegistrationsLinked({&RegisterClass_Sprite, &RegisterClass_RenderTexture, &RegisterClass_SpriteRenderer,
-                             &RegisterClass_LineRenderer, &RegisterClass_MeshRenderer});
+                             &RegisterClass_LineRenderer, &RegisterClass_MeshRenderer, &RegisterClass_SkinnedMeshRenderer});
     StartFuzzObjectClasses();
     s_Device = new RecordingGfxDevice();
     SetRealGfxDevice(s_Device);
@@ -81,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2)
         return 0;
     static const int kClasses[] = {Sprite::kClassID, RenderTexture::kClassID, SpriteRenderer::kClassID,
-                                   LineRenderer::kClassID, MeshRenderer::kClassID};
-    const int which = data[0] % 5;
+                                   LineRenderer::kClassID, MeshRenderer::kClassID, SkinnedMeshRenderer::kClassID};
+    const int which = data[0] % 6;
     const int kind = data[1] % 3;
     GuardedBuffer stored(data + 2, size - 2, GuardedBuffer::kGuardEnd);
     Object* object = Object::Produce(kClasses[which], 0, MemoryLabel::BaseObject, kCreateObjectDefault);
@@ -95,6 +96,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 1: UseRenderTexture(*static_cast<RenderTexture*>(object)); break;
     case 2: static_cast<SpriteRenderer*>(object)->GetDeviceColor(); break;
     case 3: UseLine(*static_cast<LineRenderer*>(object)); break;
+    case 5:
+    {
+        // Stored weights beyond the mesh's channels read as 0 and are never skinned.
+        SkinnedMeshRenderer& r = *static_cast<SkinnedMeshRenderer*>(object);
+        r.Awake(kDidLoadFromDisk);
+        VELTO_FUZZ_CHECK(r.GetActiveBlendShapeCount() == 0 || r.GetMesh() != nullptr, "weights count only with a mesh");
+        for (uint32_t i = 0; i < 4; ++i)
+            r.GetBlendShapeWeight(i);
+        SkinMeshInfo* info = r.PrepareSkin(SkinnedMeshRenderer::kPrepareKeepVertexBuffer);
+        FreeSkinMeshInfo(info);
+        break;
+    }
     default:
     {
         MeshRenderer& r = *static_cast<MeshRenderer*>(object);
