@@ -12,7 +12,13 @@ class GpuProgramParameters;
 class ShaderPropertyBlock;
 struct GpuProgramCreationOutput;
 struct GfxPatchInfo;
-struct GPUSkinPoseBuffer;
+// A device's home for one skinned mesh's bone matrices; its bone capacity is the bone count of the
+// last update rounded up to a multiple of 8 (0 before the first).
+struct GPUSkinPoseBuffer
+{
+    virtual ~GPUSkinPoseBuffer() {}
+    virtual uint32_t GetBoneCount() const = 0;
+};
 struct TextureCombinersHandle;
 struct ComputeProgramHandle;
 class DynamicVBO;

@@ -137,6 +137,10 @@ public:
     void* BeginWriteVertices(VertexBuffer* b, uint32_t offset, uint32_t size) override;
     void EndWriteVertices(VertexBuffer* b, uint32_t bytesWritten) override;
     void DeleteVertexBuffer(VertexBuffer* b) override;
+    // GPU skinning's pose buffers: none below OpenGL ES 3 (no transform feedback).
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int count) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
     void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,

@@ -1,5 +1,7 @@
-// The OpenGL ES device: index and vertex buffers, vertex declarations and attribute pointers.
+// The OpenGL ES device: index and vertex buffers, vertex declarations and attribute pointers, and
+// GPU skinning's pose buffers.
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/SkinPoseBufferGLES.h"
 
 namespace
 {
@@ -129,4 +131,17 @@ void GfxDeviceGLES::DisableVertexAttribute(int location)
         return;
     s.enabledAttributes &= ~(1u << location);
     GLES_CALL(m_GL, glDisableVertexAttribArray, location);
+}
+
+GPUSkinPoseBuffer* GfxDeviceGLES::CreateGPUSkinPoseBuffer()
+{
+    return m_GL.caps.hasTransformFeedback ? new TransformFeedbackSkinPoseBuffer() : nullptr;
+}
+
+void GfxDeviceGLES::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) { delete buffer; }
+
+void GfxDeviceGLES::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int count)
+{
+    if (buffer && bones && count > 0)
+        static_cast<TransformFeedbackSkinPoseBuffer*>(buffer)->Update(m_GL, bones, count);
 }

@@ -388,6 +388,12 @@ void GlLayerGLES::ReadCaps()
     c.glslVersion = c.isDesktopGL ? 300 : es31 ? 310 : es3 ? 300 : es2 ? 100 : -1;
 
     GLint value = 0;
+    if (!es2 && level >= 1 && level <= 5)
+    {
+        GLES_CALL(*this, glGetIntegerv, GL_MAX_VERTEX_UNIFORM_COMPONENTS, &c.maxVertexUniformComponents);
+        GLES_CALL(*this, glGetIntegerv, GL_MAX_UNIFORM_BLOCK_SIZE, &c.maxUniformBlockSize);
+    }
+    c.ffpUsesUniformBuffer = c.hasUniformBuffers;
     GLES_CALL(*this, glGetIntegerv, GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &value);
     c.maxTextureUnits = value < 1 ? 1 : value > 32 ? 32 : value;
     GLES_CALL(*this, glGetIntegerv, GL_MAX_TEXTURE_SIZE, &c.maxTextureSize);

@@ -37,6 +37,9 @@ struct GlesCaps
     bool hasBlendMinMax = false, hasAdvancedBlend = false, hasAdvancedBlendCoherent = false, hasDebugLabel = false;
     bool hasBlitScaled = false, hasCoverageSample = false;
     bool hasProgramBinaryCache = false;
+    // Bone-matrix limits of GPU skinning; the fixed-function programs take their values from uniform buffers.
+    int maxVertexUniformComponents = 1024, maxUniformBlockSize = 16384;
+    bool ffpUsesUniformBuffer = false;
     bool hasQcomAlphaTest = false, hasNonlinearDepth = false, hasMultisampling = false;
     bool hasMultisampledRenderToTexture = false, hasComputeShaders = false, hasDepthCubeTextures = false;
     bool isOpenGLES = true, isOpenGLES2 = false, hasTransformFeedback = false, isDesktopGL = false;
