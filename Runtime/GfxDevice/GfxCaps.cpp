@@ -48,6 +48,7 @@ void GfxCaps::ResetToDefaults()
     hasBlendBarrier = hasNativeQuads = useDynamicVBOForImmediate = false;
     hasInstancing = hasIndirectDraw = false;
     canRunES2Programs = canRunES3Programs = canRunES31Programs = false;
+    hasGPUSkinning = false;
 }
 
 GfxCaps& GetGfxCaps()

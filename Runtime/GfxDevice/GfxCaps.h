@@ -60,6 +60,8 @@ struct GfxCaps
     bool canRunES2Programs;
     bool canRunES3Programs;
     bool canRunES31Programs;
+    // The device skins on the GPU (SkinOnGPU with a pose buffer).
+    bool hasGPUSkinning;
 };
 
 GfxCaps& GetGfxCaps();

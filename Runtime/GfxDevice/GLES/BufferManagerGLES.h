@@ -96,6 +96,13 @@ public:
     }
     uint32_t GetName() const { return m_Data ? m_Data->GetName() : 0; }
     DataBufferGLES* GetData() const { return m_Data; }
+    // Storage of the last Update's size that no draw still reads, for a shader to write into.
+    DataBufferGLES* PrepareForWrite()
+    {
+        EnsureStorage(m_Size);
+        return m_Data;
+    }
+    uint32_t GetSize() const { return m_Size; }
     static int MapUsage(bool index, int mode);
 
 private:

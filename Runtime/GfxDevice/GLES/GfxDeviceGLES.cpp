@@ -55,6 +55,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     DeleteDynamicVBO(*this);
     if (EAGLContext::CurrentContext())
     {
+        ReleaseSkinningPrograms();
         for (auto& cb : m_ConstantBuffers)
             m_GL.DeleteBuffer(cb.second.buffer);
         for (auto& t : m_Textures)
@@ -256,9 +257,17 @@ void GfxDeviceGLES::ReleaseDeviceResources()
 {
     BufferManagerGLES::Get().ReleaseAll();
     if (EAGLContext::CurrentContext())
+    {
         ClearFixedFunctionCaches(m_GL);
+        ReleaseSkinningPrograms();
+    }
     else
+    {
         ForgetFixedFunctionCaches();
+        m_SkinJobs.clear();
+        m_SkinningPrograms.clear();
+        m_SkinningFragmentShader = 0;
+    }
     m_Framebuffers.ForgetFramebuffers();
     InvalidateState();
     RestoreStateAfterExternalRendering(1);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -141,6 +142,16 @@ public:
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int count) override;
+    using GfxThreadableDevice::SkinOnGPU;
+    void SkinOnGPU(const VertexStreamSource& source, VertexBuffer* influences, GPUSkinPoseBuffer* pose,
+                   VertexBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channelMask,
+                   bool flush) override;
+    // Deletes the skinning programs, their vertex shaders and the shared fragment shader.
+    void ReleaseSkinningPrograms();
+    size_t GetSkinningProgramCount() const { return m_SkinningPrograms.size(); }
+    size_t GetQueuedSkinJobCount() const { return m_SkinJobs.size(); }
+    // The vertex text of a skinning program (channel mask bits 0, 1, 7; method kind 0-2).
+    static std::string MakeSkinningVertexText(uint32_t boneCapacity, int bonesPerVertex, uint32_t channelMask, int methodKind);
     VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
     void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
@@ -324,6 +335,30 @@ private:
     };
     std::map<uint32_t, ConstantBufferGLES> m_ConstantBuffers;
     uint32_t m_FrameIndex = 1;
+    // GPU skinning: programs by (bones per vertex, channels, method, capacity), and the jobs queued
+    // until a flushing call, ordered by program so equal programs run together.
+    struct SkinningProgramGLES
+    {
+        uint32_t program = 0;
+        uint32_t vertexShader = 0;
+        int location = -1;
+    };
+    struct SkinJobGLES
+    {
+        const SkinningProgramGLES* program;
+        VertexStreamSource source;
+        VertexBuffer* influences;
+        VertexBuffer* destination;
+        GPUSkinPoseBuffer* pose;
+        int vertexCount;
+        int bonesPerVertex;
+        uint32_t channelMask;
+    };
+    const SkinningProgramGLES* GetSkinningProgram(uint32_t capacity, int bonesPerVertex, uint32_t channelMask, int kind);
+    void RunSkinJobs();
+    std::map<uint64_t, SkinningProgramGLES> m_SkinningPrograms;
+    std::multimap<uint32_t, SkinJobGLES> m_SkinJobs;
+    uint32_t m_SkinningFragmentShader = 0;
 };
 
 // Test and start-up support: the device's GL layer when the global device is an OpenGL ES one.

@@ -487,6 +487,7 @@ void GlLayerGLES::ReadCaps()
     g.canRunES2Programs = es2;
     g.canRunES3Programs = es3;
     g.canRunES31Programs = es31;
+    g.hasGPUSkinning = c.hasTransformFeedback && functions.glTransformFeedbackVaryings != nullptr;
     g.hasInstancing = c.hasInstancing;
     g.hasIndirectDraw = es31;
     for (int i = 0; i < kRenderTextureFormatCount; ++i)

@@ -109,6 +109,9 @@
 #define VELTO_GLES30_FUNCTIONS(X)                                                                              \
     X(glGenQueries, PFNGLGENQUERIESPROC)                                                                       \
     X(glGetProgramBinary, PFNGLGETPROGRAMBINARYPROC)                                                           \
+    X(glTransformFeedbackVaryings, PFNGLTRANSFORMFEEDBACKVARYINGSPROC)                                         \
+    X(glBeginTransformFeedback, PFNGLBEGINTRANSFORMFEEDBACKPROC)                                               \
+    X(glEndTransformFeedback, PFNGLENDTRANSFORMFEEDBACKPROC)                                                   \
     X(glProgramBinary, PFNGLPROGRAMBINARYPROC)                                                                 \
     X(glDeleteQueries, PFNGLDELETEQUERIESPROC)                                                                 \
     X(glBeginQuery, PFNGLBEGINQUERYPROC)                                                                       \

@@ -99,7 +99,12 @@ TextureTFMethod::TextureTFMethod(GlLayerGLES& gl) : TFMethod(gl, kTexture)
     GLES_CALL(m_GL, glGenTextures, 3, m_Textures);
 }
 
-TextureTFMethod::~TextureTFMethod() { GLES_CALL(m_GL, glDeleteTextures, 3, m_Textures); }
+TextureTFMethod::~TextureTFMethod()
+{
+    // Through the layer, so no unit keeps a deleted name in its cache.
+    for (uint32_t& name : m_Textures)
+        m_GL.DeleteTexture(name);
+}
 
 bool TextureTFMethod::Supports(uint32_t bones) const { return uint32_t(m_GL.caps.maxTextureSize) >= bones; }
 
@@ -118,7 +123,7 @@ void TextureTFMethod::Upload()
     uint32_t& name = m_Textures[m_Ring];
     if (m_TextureRows[m_Ring] < m_Rows)
     {
-        GLES_CALL(m_GL, glDeleteTextures, 1, &name);
+        m_GL.DeleteTexture(name);
         GLES_CALL(m_GL, glGenTextures, 1, &name);
         m_GL.BindTextureOnUnit(0, name, 2);
         GLES_CALL(m_GL, glTexImage2D, GL_TEXTURE_2D, 0, GL_RGBA32F, 3, GLsizei(m_Rows), 0, GL_RGBA, GL_FLOAT, nullptr);
@@ -131,7 +136,13 @@ void TextureTFMethod::Upload()
     GLES_CALL(m_GL, glTexSubImage2D, GL_TEXTURE_2D, 0, 0, 0, 3, GLsizei(m_Rows), GL_RGBA, GL_FLOAT, m_Values.data());
 }
 
-void TextureTFMethod::Bind(int) { m_GL.BindTextureOnUnit(0, m_Textures[m_Ring], 2); }
+void TextureTFMethod::Bind(int)
+{
+    m_GL.BindTextureOnUnit(0, m_Textures[m_Ring], 2);
+    // A sampler object left on the unit by a draw would filter the matrices.
+    if (m_GL.caps.hasSamplerObjects)
+        m_GL.BindSampler(0, 0);
+}
 
 void TextureTFMethod::EndDraw()
 {
