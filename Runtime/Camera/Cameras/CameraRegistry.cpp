@@ -18,6 +18,7 @@
 #include "Runtime/Player/Loading/SceneLoading.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 
 namespace
 {
@@ -307,6 +308,14 @@ int QualityBlendWeights()
     return quality && quality->GetLevelCount() > 0 ? quality->GetCurrent().blendWeights : 4;
 }
 
+// The frame's skinning, on the GPU where the player settings allow it.
+void SkinnedMeshesStep()
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    SkinnedMeshRenderer::SetGPUSkinningAllowed(settings && settings->gpuSkinning);
+    UpdateSkinnedMeshesStep();
+}
+
 // 0 without quality settings.
 int CurrentVSyncCount()
 {
@@ -366,7 +375,7 @@ void InstallCameraPlayerLoopServices()
     INSTALL_PLAYER_LOOP_SERVICE(applyPendingRendererUpdates, &ApplyPendingRendererUpdatesStep);
     INSTALL_PLAYER_LOOP_SERVICE(garbageCollectRenderBuffers, &GarbageCollectRenderBuffersStep);
     INSTALL_PLAYER_LOOP_SERVICE(flushRendererUpdates, &FlushRendererUpdates);
-    INSTALL_PLAYER_LOOP_SERVICE(updateSkinnedMeshes, &UpdateSkinnedMeshesStep);
+    INSTALL_PLAYER_LOOP_SERVICE(updateSkinnedMeshes, &SkinnedMeshesStep);
     SetSkinBlendWeightsSource(&QualityBlendWeights);
     INSTALL_PLAYER_LOOP_SERVICE(renderOffscreenCameras, &RenderOffscreenStep);
     INSTALL_PLAYER_LOOP_SERVICE(renderCameras, &RenderCamerasStep);

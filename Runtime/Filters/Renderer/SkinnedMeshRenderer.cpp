@@ -19,6 +19,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
+#include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Serialize/ConvertingRead.h"
@@ -37,6 +38,7 @@ namespace
 {
 SkinnedMeshRenderer* s_SkinListFront = nullptr;
 int (*s_BlendWeightsSource)() = nullptr;
+bool s_GPUSkinningAllowed = false;
 
 void OnVisible(Object* receiver, int, MessageData&) { static_cast<SkinnedMeshRenderer*>(receiver)->OnBecameVisible(); }
 void OnInvisible(Object* receiver, int, MessageData&)
@@ -145,6 +147,14 @@ bool SkinVectorized(const SkinMeshInfo& info, const uint8_t* src, uint8_t* dst)
 } // namespace
 
 void SetSkinBlendWeightsSource(int (*source)()) { s_BlendWeightsSource = source; }
+
+void SkinnedMeshRenderer::SetGPUSkinningAllowed(bool allowed) { s_GPUSkinningAllowed = allowed; }
+
+bool SkinnedMeshRenderer::CanSkinOnGPU() const
+{
+    // No cloth can be attached in this build.
+    return m_PoseBuffer != nullptr && s_GPUSkinningAllowed && GetGfxCaps().hasGPUSkinning;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Records
@@ -721,13 +731,26 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(int flags)
                 bones = 0;
         }
     }
-    // GPU skinning (flag 8) needs a pose buffer, which no device of this build makes yet.
-    const bool onGPU = false;
-    (void)flags;
-
     m_ChannelMask = mesh->GetAvailableChannels();
     const VertexData& data = mesh->GetVertexData();
     const VertexStreamInfo& stream = data.GetStream(0);
+    auto floatChannel = [&](int channel, uint32_t offset, int dimension) {
+        const ChannelInfo& c = data.GetChannel(channel);
+        return (data.GetChannelMask() & (1u << channel)) && c.stream == 0 && c.offset == offset &&
+               c.format == kChannelFormatFloat && c.dimension == dimension;
+    };
+    // The skinning program writes packed float positions, normals and tangents: the GPU takes only
+    // a first stream of that layout.
+    const bool normals = floatChannel(kShaderChannelNormal, 12, 3);
+    const bool tangents = floatChannel(kShaderChannelTangent, normals ? 24 : 12, 4);
+    const uint32_t packed = 12 + (normals ? 12 : 0) + (tangents ? 16 : 0);
+    const uint32_t others = data.GetChannelMask() & ~uint32_t(kChannelMaskVertex | (1u << kShaderChannelNormal) |
+                                                              (1u << kShaderChannelTangent));
+    bool stream0Others = false;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        stream0Others |= (others & (1u << c)) && data.GetChannel(c).stream == 0;
+    const bool onGPU = bones > 0 && blendShapes == 0 && (flags & kPrepareAllowGPU) && CanSkinOnGPU() &&
+                       stream.stride == packed && !stream0Others;
     if (stream.stride == 0 || !(data.GetChannelMask() & kChannelMaskVertex) ||
         data.GetChannel(kShaderChannelVertex).stream != 0 || data.GetChannel(kShaderChannelVertex).offset != 0 ||
         data.GetChannel(kShaderChannelVertex).format != kChannelFormatFloat)
@@ -754,6 +777,14 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(int flags)
         memcpy(info->blendShapeWeights, m_BlendShapeWeights.data(), blendShapes * sizeof(float));
         info->blendShapes = &mesh->GetBlendShapeData();
     }
+    if (onGPU)
+    {
+        info->influenceBuffer = mesh->GetSkinInfluenceBuffer(info->bonesPerVertex);
+        info->channelMask = kChannelMaskVertex | (normals ? 1u << kShaderChannelNormal : 0u) |
+                            (tangents ? 1u << kShaderChannelTangent : 0u);
+        if (!info->influenceBuffer)
+            info->onGPU = false;
+    }
     info->sharedMeshData = mesh->AcquireSharedMeshData();
     info->source = data.GetDataPtr() + stream.offset;
     info->sourceStride = info->destinationStride = stream.stride;
@@ -769,7 +800,7 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(int flags)
         }
         if (!m_SkinnedVertices)
             m_SkinnedVertices = device->CreateVertexBuffer();
-        const int usage = onGPU ? kGfxBufferModeStreamOut : kGfxBufferModeStream;
+        const int usage = info->onGPU ? kGfxBufferModeStreamOut : kGfxBufferModeStream;
         if (m_SkinnedVertices && (usage != m_SkinnedVertexUsage || bytes != m_SkinnedVertexBytes))
         {
             device->UpdateVertexBuffer(m_SkinnedVertices, usage, 0, bytes, nullptr, 0);
@@ -836,6 +867,7 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool renderingPath, std::vector
         return;
     std::vector<AsyncVertexWriteRequest> requests;
     std::vector<SkinnedMeshRenderer*> processed;
+    std::vector<std::pair<SkinnedMeshRenderer*, SkinMeshInfo*>> onGPU;
     for (SkinnedMeshRenderer* r = s_SkinListFront; r; r = r->m_SkinNext)
     {
         // No cloth is ever attached in this build: every listed renderer is on the rendering path.
@@ -846,6 +878,11 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool renderingPath, std::vector
         if (!info)
             continue;
         processed.push_back(r);
+        if (info->onGPU)
+        {
+            onGPU.push_back({r, info});
+            continue;
+        }
         AsyncVertexWriteRequest request;
         request.handle = int32_t(device->GetAsyncVertexWriteHandles().Allocate());
         request.jobData = info;
@@ -854,6 +891,21 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool renderingPath, std::vector
         request.size = r->m_SkinnedVertexBytes;
         r->m_PendingWrite = uint32_t(request.handle);
         requests.push_back(request);
+    }
+    // GPU records: the matrices into the pose buffer, then one queued skin each; the last flushes.
+    for (size_t i = 0; i < onGPU.size(); ++i)
+    {
+        SkinnedMeshRenderer& r = *onGPU[i].first;
+        SkinMeshInfo* info = onGPU[i].second;
+        device->UpdateSkinPoseBuffer(r.m_PoseBuffer, info->boneMatrices, info->boneCount);
+        MeshDrawBuffers buffers;
+        buffers.Clear();
+        if (r.m_CachedMesh && r.m_CachedMesh->GetDrawBuffers(buffers, r.m_ChannelMask, nullptr, 0) && buffers.streamCount > 0)
+            device->SkinOnGPU(buffers.streams[0], info->influenceBuffer, r.m_PoseBuffer, r.m_SkinnedVertices,
+                              int(info->vertexCount), info->bonesPerVertex, info->channelMask, i + 1 == onGPU.size());
+        else if (i + 1 == onGPU.size())
+            device->SkinOnGPU(VertexStreamSource{nullptr, 0}, nullptr, r.m_PoseBuffer, nullptr, 0, 0, 0, true);
+        FreeSkinMeshInfo(info);
     }
     if (!requests.empty())
         device->ScheduleAsyncVertexWrites(&SkinMeshJob, requests.data(), int(requests.size()));

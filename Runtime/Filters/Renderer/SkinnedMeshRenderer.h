@@ -99,6 +99,9 @@ public:
     // holds the final skinning matrices, relative to the renderer's node.
     bool ComputeAnimatorPose(Matrix4x4f* out, int count, bool withBindPoses);
     void FinishPendingWrite();
+    // No cloth, a pose buffer, GPU skinning allowed by the player settings and done by the device.
+    bool CanSkinOnGPU() const;
+    static void SetGPUSkinningAllowed(bool allowed);
 
     // Skins every renderer of the skin list; the player loop runs it with renderingPath true before
     // the cameras draw. The renderers it processed go to out when given.
@@ -180,6 +183,8 @@ struct SkinMeshInfo
     float* blendShapeWeights = nullptr;
     const BlendShapeData* blendShapes = nullptr;
     bool onGPU = false;
+    VertexBuffer* influenceBuffer = nullptr; // GPU: the mesh's influences in the bones-per-vertex form
+    uint32_t channelMask = 0;                // GPU: position, normal (bit 1) and tangent (bit 7) present
     SharedMeshData* sharedMeshData = nullptr;
 };
 
