@@ -63,21 +63,37 @@ bool BlendShapeData::Validate(uint32_t vertexCount, const char* meshName, int32_
 
 namespace
 {
-enum Parts
+template<bool Normals, bool Tangents>
+void AddFrame(const BlendShapeVertex* v, const BlendShapeVertex* end, float x, uint8_t* out, uint32_t stride,
+              uint32_t vertexCount, uint32_t normalOffset, uint32_t tangentOffset)
 {
-    kPositions = 1,
-    kNormals = 2,
-    kTangents = 4,
-};
-
-inline void AddScaled(uint8_t* at, const Vector3f& offset, float x)
-{
-    float v[3];
-    memcpy(v, at, sizeof(v));
-    v[0] += x * offset.x;
-    v[1] += x * offset.y;
-    v[2] += x * offset.z;
-    memcpy(at, v, sizeof(v));
+    for (; v != end; ++v)
+    {
+        // The stored data was checked against the vertices when read; a mesh edited since is
+        // checked here too, as a worker must never write outside the copy.
+        const BlendShapeVertex offset = *v;
+        if (offset.index >= vertexCount)
+            continue;
+        uint8_t* vertex = out + uint64_t(stride) * offset.index;
+        float* p = reinterpret_cast<float*>(vertex);
+        p[0] += x * offset.vertex.x;
+        p[1] += x * offset.vertex.y;
+        p[2] += x * offset.vertex.z;
+        if (Normals)
+        {
+            float* n = reinterpret_cast<float*>(vertex + normalOffset);
+            n[0] += x * offset.normal.x;
+            n[1] += x * offset.normal.y;
+            n[2] += x * offset.normal.z;
+        }
+        if (Tangents)
+        {
+            float* t = reinterpret_cast<float*>(vertex + tangentOffset);
+            t[0] += x * offset.tangent.x;
+            t[1] += x * offset.tangent.y;
+            t[2] += x * offset.tangent.z;
+        }
+    }
 }
 
 void ApplyFrame(const BlendShapeApplyInput& in, const MeshBlendShape& frame, float x, uint8_t* out)
@@ -86,26 +102,16 @@ void ApplyFrame(const BlendShapeApplyInput& in, const MeshBlendShape& frame, flo
         return;
     if (x > 1.0f)
         x = 1.0f;
-    int parts = kPositions;
-    if (in.hasNormals && in.hasTangents && frame.hasNormals && frame.hasTangents)
-        parts |= kNormals | kTangents;
-    else if (in.hasNormals && frame.hasNormals)
-        parts |= kNormals;
     const BlendShapeVertex* v = in.data->vertices.data() + frame.firstVertex;
     const BlendShapeVertex* end = v + frame.vertexCount;
-    for (; v != end; ++v)
-    {
-        // The stored data was checked against the vertices when read; a mesh edited since is
-        // checked here too, as a worker must never write outside the copy.
-        if (v->index >= in.vertexCount)
-            continue;
-        uint8_t* vertex = out + uint64_t(in.stride) * v->index;
-        AddScaled(vertex, v->vertex, x);
-        if (parts & kNormals)
-            AddScaled(vertex + in.normalOffset, v->normal, x);
-        if (parts & kTangents)
-            AddScaled(vertex + in.tangentOffset, v->tangent, x);
-    }
+    // Positions, normals and tangents when both sides have both; positions and normals when both
+    // have normals; positions only otherwise (a frame with tangents but no normals too).
+    if (in.hasNormals && in.hasTangents && frame.hasNormals && frame.hasTangents)
+        AddFrame<true, true>(v, end, x, out, in.stride, in.vertexCount, in.normalOffset, in.tangentOffset);
+    else if (in.hasNormals && frame.hasNormals)
+        AddFrame<true, false>(v, end, x, out, in.stride, in.vertexCount, in.normalOffset, in.tangentOffset);
+    else
+        AddFrame<false, false>(v, end, x, out, in.stride, in.vertexCount, in.normalOffset, in.tangentOffset);
 }
 } // namespace
 
