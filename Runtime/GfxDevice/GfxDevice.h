@@ -330,6 +330,9 @@ public:
     virtual void CreateComputeBuffer(ComputeBufferID, uint32_t, uint32_t, uint32_t) {}
     virtual void DestroyComputeBuffer(ComputeBufferID) {}
     virtual void SetComputeProgramUniform(ComputeProgramHandle*, int, const void*) {}
+    // Uploads size bytes of data to the program's uniform; the size must hold a × b × array size values.
+    virtual void SetComputeProgramUniform(ComputeProgramHandle*, const ComputeUniformDesc&, uint32_t /*size*/,
+                                          const void* /*data*/) {}
     virtual void UpdateComputeConstantBuffers(unsigned, const ComputeBufferID*, const uint32_t*, const void*,
                                               const uint32_t*, const uint32_t*) {}
     virtual void UpdateComputeResources(unsigned, const TextureID*, unsigned, const void*, unsigned,

@@ -21,6 +21,17 @@ struct GPUSkinPoseBuffer
 };
 struct TextureCombinersHandle;
 struct ComputeProgramHandle;
+// One value uniform of a compute program: type 0 float, 1 integer, other unsigned; a × b elements
+// per array entry.
+struct ComputeUniformDesc
+{
+    int32_t name;
+    int32_t type;
+    int32_t location;
+    int32_t arraySize;
+    int32_t b;
+    int32_t a;
+};
 class DynamicVBO;
 namespace Prismor
 {

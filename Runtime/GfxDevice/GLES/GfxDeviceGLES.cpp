@@ -56,6 +56,14 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (EAGLContext::CurrentContext())
     {
         ReleaseSkinningPrograms();
+        for (auto& b : m_ComputeBuffers)
+        {
+            if (b.second.data)
+                b.second.data->Release();
+            if (b.second.counter)
+                b.second.counter->Release();
+        }
+        m_ComputeBuffers.clear();
         for (auto& cb : m_ConstantBuffers)
             m_GL.DeleteBuffer(cb.second.buffer);
         for (auto& t : m_Textures)

@@ -146,6 +146,34 @@ public:
     void SkinOnGPU(const VertexStreamSource& source, VertexBuffer* influences, GPUSkinPoseBuffer* pose,
                    VertexBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channelMask,
                    bool flush) override;
+    // Compute (OpenGL ES 3.1 and up), random-write targets and memory barriers.
+    void CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID id) override;
+    void SetComputeBufferData(ComputeBufferID id, const void* data, uint32_t size) override;
+    void GetComputeBufferData(ComputeBufferID id, void* destination, uint32_t size) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    ComputeProgramHandle* CreateComputeProgram(const uint8_t* source, uint32_t length) override;
+    void DestroyComputeProgram(ComputeProgramHandle*& program) override;
+    using GfxThreadableDevice::SetComputeProgramUniform;
+    void SetComputeProgramUniform(ComputeProgramHandle* program, const ComputeUniformDesc& uniform, uint32_t size,
+                                  const void* data) override;
+    void DispatchComputeProgram(ComputeProgramHandle* program, unsigned x, unsigned y, unsigned z) override;
+    // Barrier kinds 0-12 (vertex attributes ... shader storage); a barrier covers a write when its
+    // recorded time is not older than the write time.
+    void ImmediateBarrier(int kind, uint64_t writeTime);
+    void DeferredBarrier(int kind, uint64_t writeTime);
+    void FlushBarriers();
+    uint64_t GetBarrierClock() const { return m_BarrierClock; }
+    void SetBarrierClockForTests(uint64_t clock) { m_BarrierClock = clock; }
+    uint32_t GetPendingBarriers() const { return m_PendingBarriers; }
+    uint32_t GetBarrierMask() const { return m_BarrierMask; }
+    uint64_t GetImageWriteTime(TextureID texture) const;
+    int GetRandomWriteTargetCount() const { return m_RandomWriteHighest + 1; }
+    uint32_t GetComputeBufferName(ComputeBufferID id) const;
+
     // Deletes the skinning programs, their vertex shaders and the shared fragment shader.
     void ReleaseSkinningPrograms();
     size_t GetSkinningProgramCount() const { return m_SkinningPrograms.size(); }
@@ -359,6 +387,26 @@ private:
     std::map<uint64_t, SkinningProgramGLES> m_SkinningPrograms;
     std::multimap<uint32_t, SkinJobGLES> m_SkinJobs;
     uint32_t m_SkinningFragmentShader = 0;
+
+    struct ComputeBufferGLES
+    {
+        DataBufferGLES* data = nullptr;
+        DataBufferGLES* counter = nullptr;
+        uint32_t count = 0, stride = 0, flags = 0;
+        uint64_t writeTime = 0;
+    };
+    void BindRandomWriteTargets();
+    void BindImage(int unit, TextureID texture);
+    void BindStorageBuffer(int binding, ComputeBufferGLES& buffer, bool writes);
+    uint64_t m_BarrierTime[13] = {};
+    uint64_t m_BarrierClock = 1;
+    uint32_t m_PendingBarriers = 0;
+    uint32_t m_BarrierMask = 0x3C2F;
+    int m_RandomWriteHighest = -1;
+    TextureID m_RandomWriteTextures[8] = {};
+    ComputeBufferID m_RandomWriteBuffers[8] = {};
+    std::map<ComputeBufferID, ComputeBufferGLES> m_ComputeBuffers;
+    std::map<TextureID, uint64_t> m_ImageWriteTimes;
 };
 
 // Test and start-up support: the device's GL layer when the global device is an OpenGL ES one.

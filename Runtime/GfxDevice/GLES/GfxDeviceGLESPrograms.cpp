@@ -242,6 +242,9 @@ void GfxDeviceGLES::BeforeDrawCall()
         table = m_ProgramParams->GetBuiltinMatrixBindings();
     UploadMatrices(upload, table, ffProgram);
     UploadConstantBuffers();
+    if (m_RandomWriteHighest >= 0)
+        BindRandomWriteTargets();
+    FlushBarriers();
 }
 
 void GfxDeviceGLES::SetFixedFunctionValues()

@@ -171,6 +171,8 @@ void GfxDeviceGLES::RunSkinJobs()
         if (!data)
             continue;
         GLES_CALL(m_GL, glBindBufferBase, GL_TRANSFORM_FEEDBACK_BUFFER, 0, data->GetName());
+        // The indexed binds move their target's general binding, which the layer caches.
+        m_GL.State().buffer[11] = data->GetName();
         m_GL.UseProgram(job.program->program);
         TFMethod* method = static_cast<TransformFeedbackSkinPoseBuffer*>(job.pose)->GetMethod();
         method->Bind(job.program->location);
@@ -228,12 +230,14 @@ void GfxDeviceGLES::RunSkinJobs()
     if (m_GL.caps.hasUniformBuffers)
     {
         GLES_CALL(m_GL, glBindBufferBase, GL_UNIFORM_BUFFER, 0, 0);
+        m_GL.State().buffer[10] = 0;
         // The constant buffer the device left at binding 0 is bound again at its next draw.
         for (auto& cb : m_ConstantBuffers)
             if (cb.second.boundAt == 0)
                 cb.second.boundAt = -1;
     }
     GLES_CALL(m_GL, glBindBufferBase, GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0);
+    m_GL.State().buffer[11] = 0;
 }
 
 void GfxDeviceGLES::ReleaseSkinningPrograms()

@@ -344,6 +344,9 @@ void GfxDeviceGLES::SetTexture(int, int unit, int samplerUnit, TextureID texture
         return;
     const TextureGLES* t = FindTexture(texture);
     m_GL.BindTextureOnUnit(unit, t ? t->name : 0, t ? t->dim : (dim >= 2 && dim <= 4 ? dim : 2));
+    // A texture a shader wrote as an image is fetched after a barrier.
+    if (!m_ImageWriteTimes.empty())
+        DeferredBarrier(3, GetImageWriteTime(texture));
     (void)samplerUnit;
 }
 

@@ -86,9 +86,12 @@ void GlesFunctionTable::Load(int level, bool (*hasExtension)(const char*), Looku
     {
         VELTO_GLES30_FUNCTIONS(VELTO_GLES_RESOLVE)
     }
-#undef VELTO_GLES_RESOLVE
     if ((level >= 3 && level <= 5) || (level >= 12 && level <= 15))
+    {
         Resolve(glMemoryBarrier, "glMemoryBarrier");
+        VELTO_GLES31_FUNCTIONS(VELTO_GLES_RESOLVE)
+    }
+#undef VELTO_GLES_RESOLVE
     if (level > 6)
         Resolve(glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertex");
     if (hasExtension("GL_EXT_multisampled_render_to_texture"))

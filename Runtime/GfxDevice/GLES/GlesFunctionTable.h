@@ -148,6 +148,32 @@
     X(glBindSampler, PFNGLBINDSAMPLERPROC)                                                                     \
     X(glSamplerParameteri, PFNGLSAMPLERPARAMETERIPROC)
 
+// OpenGL ES 3.1 compute, images and separate program uniforms.
+#define VELTO_GLES31_FUNCTIONS(X)                                                                              \
+    X(glDispatchCompute, PFNGLDISPATCHCOMPUTEPROC)                                                             \
+    X(glBindImageTexture, PFNGLBINDIMAGETEXTUREPROC)                                                           \
+    X(glProgramUniform1fv, PFNGLPROGRAMUNIFORM1FVPROC)                                                         \
+    X(glProgramUniform2fv, PFNGLPROGRAMUNIFORM2FVPROC)                                                         \
+    X(glProgramUniform3fv, PFNGLPROGRAMUNIFORM3FVPROC)                                                         \
+    X(glProgramUniform4fv, PFNGLPROGRAMUNIFORM4FVPROC)                                                         \
+    X(glProgramUniform1iv, PFNGLPROGRAMUNIFORM1IVPROC)                                                         \
+    X(glProgramUniform2iv, PFNGLPROGRAMUNIFORM2IVPROC)                                                         \
+    X(glProgramUniform3iv, PFNGLPROGRAMUNIFORM3IVPROC)                                                         \
+    X(glProgramUniform4iv, PFNGLPROGRAMUNIFORM4IVPROC)                                                         \
+    X(glProgramUniform1uiv, PFNGLPROGRAMUNIFORM1UIVPROC)                                                       \
+    X(glProgramUniform2uiv, PFNGLPROGRAMUNIFORM2UIVPROC)                                                       \
+    X(glProgramUniform3uiv, PFNGLPROGRAMUNIFORM3UIVPROC)                                                       \
+    X(glProgramUniform4uiv, PFNGLPROGRAMUNIFORM4UIVPROC)                                                       \
+    X(glProgramUniformMatrix2fv, PFNGLPROGRAMUNIFORMMATRIX2FVPROC)                                             \
+    X(glProgramUniformMatrix2x3fv, PFNGLPROGRAMUNIFORMMATRIX2X3FVPROC)                                         \
+    X(glProgramUniformMatrix2x4fv, PFNGLPROGRAMUNIFORMMATRIX2X4FVPROC)                                         \
+    X(glProgramUniformMatrix3x2fv, PFNGLPROGRAMUNIFORMMATRIX3X2FVPROC)                                         \
+    X(glProgramUniformMatrix3fv, PFNGLPROGRAMUNIFORMMATRIX3FVPROC)                                             \
+    X(glProgramUniformMatrix3x4fv, PFNGLPROGRAMUNIFORMMATRIX3X4FVPROC)                                         \
+    X(glProgramUniformMatrix4x2fv, PFNGLPROGRAMUNIFORMMATRIX4X2FVPROC)                                         \
+    X(glProgramUniformMatrix4x3fv, PFNGLPROGRAMUNIFORMMATRIX4X3FVPROC)                                         \
+    X(glProgramUniformMatrix4fv, PFNGLPROGRAMUNIFORMMATRIX4FVPROC)
+
 #define VELTO_GLES_OPTIONAL_FUNCTIONS(X)                                                                       \
     X(glDrawElementsInstancedBaseVertex, PFNGLDRAWELEMENTSINSTANCEDBASEVERTEXPROC)                             \
     X(glFramebufferTexture2DMultisampleEXT, PFNGLFRAMEBUFFERTEXTURE2DMULTISAMPLEEXTPROC)                       \
@@ -162,6 +188,7 @@ struct GlesFunctionTable
 #define VELTO_GLES_SLOT(name, type) type name = nullptr;
     VELTO_GLES20_FUNCTIONS(VELTO_GLES_SLOT)
     VELTO_GLES30_FUNCTIONS(VELTO_GLES_SLOT)
+    VELTO_GLES31_FUNCTIONS(VELTO_GLES_SLOT)
     VELTO_GLES_OPTIONAL_FUNCTIONS(VELTO_GLES_SLOT)
 #undef VELTO_GLES_SLOT
 

@@ -82,7 +82,11 @@ void UniformBufferTFMethod::Upload()
 void UniformBufferTFMethod::Bind(int)
 {
     if (m_Buffer)
+    {
         GLES_CALL(m_GL, glBindBufferBase, GL_UNIFORM_BUFFER, 0, m_Buffer->GetName());
+        // The indexed bind moves the target's general binding, which the layer caches.
+        m_GL.State().buffer[10] = m_Buffer->GetName();
+    }
 }
 
 void UniformBufferTFMethod::EndDraw()

@@ -1,0 +1,228 @@
+// Tests of compute on a level-3 (OpenGL ES 3.1) device created directly on Mesa: compute buffers
+// filled by a dispatch and read back, counters copied, random-write target slots, uniform size
+// checks, and the barrier clock: only the barriers a recorded write needs are issued.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/GLContext/GLContext.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Foundation/Utilities/GraphicsTestRequirement.h"
+#include "Runtime/GfxDevice/GLES/GLESDevice.h"
+#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
+
+namespace
+{
+const char kDouble[] = "#version 310 es\nlayout(local_size_x = 4) in;\n"
+                       "layout(std430, binding = 0) buffer Data { float v[]; } data;\n"
+                       "uniform vec4 _Scale[2];\n"
+                       "void main() { uint i = gl_GlobalInvocationID.x; data.v[i] = data.v[i] * _Scale[1].x; }\n";
+const char kWriteImage[] = "#version 310 es\nlayout(local_size_x = 1) in;\n"
+                           "layout(rgba8, binding = 0) writeonly uniform highp image2D target;\n"
+                           "void main() { imageStore(target, ivec2(gl_GlobalInvocationID.xy), vec4(1.0)); }\n";
+
+// A level-3 device over its own context (the player never selects this level here).
+class Level3Device
+{
+public:
+    Level3Device()
+    {
+        m_Context = EAGLContext::Create(3, nullptr, 16, 16);
+        if (!m_Context || !EAGLContext::SetCurrentContext(m_Context))
+            return;
+        m_Device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(3)));
+    }
+    ~Level3Device()
+    {
+        m_Device.reset();
+        EAGLContext::SetCurrentContext(nullptr);
+        delete m_Context;
+    }
+    explicit operator bool() const { return m_Device && m_Device->GetGL().caps.hasComputeShaders; }
+    GfxDeviceGLES* operator->() const { return m_Device.get(); }
+    GlLayerGLES& GL() const { return m_Device->GetGL(); }
+
+private:
+    EAGLContext* m_Context = nullptr;
+    std::unique_ptr<GfxDeviceGLES> m_Device;
+};
+
+int Count(const std::vector<const char*>& calls, const char* name)
+{
+    int n = 0;
+    for (const char* c : calls)
+        n += strcmp(c, name) == 0;
+    return n;
+}
+
+ComputeUniformDesc ScaleUniform(GlLayerGLES& gl, ComputeProgramHandle* program)
+{
+    // The holder's first field is the GL program name.
+    const uint32_t name = *reinterpret_cast<const uint32_t*>(program);
+    return ComputeUniformDesc{0, 0, GLES_CALL(gl, glGetUniformLocation, name, "_Scale"), 2, 4, 1};
+}
+} // namespace
+
+TEST(ComputeGLES, ADispatchDoublesABufferThatReadsBack)
+{
+    Level3Device d;
+    VELTO_REQUIRE_GL(d, "no OpenGL ES 3.1 context");
+    ComputeProgramHandle* program = d->CreateComputeProgram(reinterpret_cast<const uint8_t*>(kDouble), sizeof(kDouble) - 1);
+    ASSERT_NE(program, nullptr);
+    const ComputeBufferID id = d->CreateComputeBufferID();
+    d->CreateComputeBuffer(id, 8, 4, 0);
+    float zeros[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    d->GetComputeBufferData(id, zeros, sizeof(zeros));
+    EXPECT_EQ(zeros[7], 0.0f) << "a new buffer is zero-filled";
+    const float values[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    d->SetComputeBufferData(id, values, sizeof(values));
+    const float scale[8] = {0, 0, 0, 0, 2, 0, 0, 0};
+    d->SetComputeProgramUniform(program, ScaleUniform(d.GL(), program), sizeof(scale), scale);
+    d->SetRandomWriteTargetBuffer(0, id);
+    d->DispatchComputeProgram(program, 2, 1, 1);
+    float out[8] = {};
+    d->GetComputeBufferData(id, out, sizeof(out));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(out[i], 2.0f * values[i]) << i;
+    d->ClearRandomWriteTargets();
+    EXPECT_EQ(d->GetRandomWriteTargetCount(), 0);
+    d->DestroyComputeBuffer(id);
+    d->DestroyComputeProgram(program);
+    EXPECT_EQ(program, nullptr);
+    EXPECT_EQ(GLES_CALL(d.GL(), glGetError), GLenum(GL_NO_ERROR));
+}
+
+TEST(ComputeGLES, UniformSizesAndTargetIndicesAreChecked)
+{
+    Level3Device d;
+    VELTO_REQUIRE_GL(d, "no OpenGL ES 3.1 context");
+    ComputeProgramHandle* program = d->CreateComputeProgram(reinterpret_cast<const uint8_t*>(kDouble), sizeof(kDouble) - 1);
+    ASSERT_NE(program, nullptr);
+    const ComputeUniformDesc uniform = ScaleUniform(d.GL(), program);
+    std::vector<float> data(12, 1.0f);
+    std::vector<const char*> calls;
+    {
+        TestConsoleCapture console;
+        d.GL().callLog = &calls;
+        d->SetComputeProgramUniform(program, uniform, 48, data.data());
+        d.GL().callLog = nullptr;
+        EXPECT_TRUE(console.Contains("ComputeShader: Trying to set uniform with 12 elements whereas only 8 were expected. "
+                                     "The excess data is being discarded."));
+        EXPECT_EQ(Count(calls, "glProgramUniform4fv"), 1);
+    }
+    {
+        calls.clear();
+        TestConsoleCapture console;
+        d.GL().callLog = &calls;
+        d->SetComputeProgramUniform(program, uniform, 16, data.data());
+        d.GL().callLog = nullptr;
+        EXPECT_TRUE(console.Contains("ComputeShader: Trying to set uniform with 4 elements whereas 8 were expected. "
+                                     "Could not set uniform."));
+        EXPECT_EQ(Count(calls, "glProgramUniform4fv"), 0);
+    }
+    {
+        TestConsoleCapture console;
+        d->SetRandomWriteTargetTexture(2, 5);
+        d->SetRandomWriteTargetTexture(8, 5);
+        EXPECT_TRUE(console.Contains("Random write target index out of bounds"));
+        EXPECT_EQ(d->GetRandomWriteTargetCount(), 3) << "the highest index stays";
+        d->ClearRandomWriteTargets();
+    }
+    d->DestroyComputeProgram(program);
+
+    // Counters copy only from a buffer that has one.
+    const ComputeBufferID counter = d->CreateComputeBufferID(), plain = d->CreateComputeBufferID(),
+                          target = d->CreateComputeBufferID();
+    d->CreateComputeBuffer(counter, 4, 4, 2);
+    d->CreateComputeBuffer(plain, 4, 4, 0);
+    d->CreateComputeBuffer(target, 4, 4, 0);
+    const uint32_t filled[4] = {9, 9, 9, 9};
+    d->SetComputeBufferData(target, filled, sizeof(filled));
+    d->CopyComputeBufferCount(plain, target, 0);
+    d->CopyComputeBufferCount(counter, target, 8);
+    uint32_t out[4] = {};
+    d->GetComputeBufferData(target, out, sizeof(out));
+    EXPECT_EQ(out[0], 9u);
+    EXPECT_EQ(out[2], 0u) << "the counter (0) at byte 8";
+    for (ComputeBufferID id : {counter, plain, target})
+        d->DestroyComputeBuffer(id);
+}
+
+TEST(ComputeGLES, BarriersFollowTheWriteTimes)
+{
+    Level3Device d;
+    VELTO_REQUIRE_GL(d, "no OpenGL ES 3.1 context");
+    ComputeProgramHandle* program =
+        d->CreateComputeProgram(reinterpret_cast<const uint8_t*>(kWriteImage), sizeof(kWriteImage) - 1);
+    ASSERT_NE(program, nullptr);
+    const TextureID texture = d->CreateTextureID();
+    std::vector<uint8_t> pixels(4 * 4 * 4, 0);
+    d->UploadTexture2D(texture, kTexDim2D, pixels.data(), int(pixels.size()), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
+
+    // Nothing pending: the dispatch issues no barrier and the clock stays; the image is stamped
+    // clock + 1.
+    d->SetBarrierClockForTests(5);
+    d->SetRandomWriteTargetTexture(0, texture);
+    std::vector<const char*> calls;
+    d.GL().callLog = &calls;
+    d->DispatchComputeProgram(program, 4, 4, 1);
+    d.GL().callLog = nullptr;
+    EXPECT_EQ(Count(calls, "glMemoryBarrier"), 0);
+    EXPECT_EQ(d->GetImageWriteTime(texture), 6u);
+    EXPECT_EQ(d->GetBarrierClock(), 5u);
+    d->ClearRandomWriteTargets();
+
+    // Sampling draws: a texture-fetch barrier at the first two (last fetch time 5, then 6), none at the third.
+    int barriers[3];
+    for (int draw = 0; draw < 3; ++draw)
+    {
+        calls.clear();
+        d.GL().callLog = &calls;
+        d->SetTexture(0, 0, 0, texture, kTexDim2D, 0.0f);
+        d->FlushBarriers();
+        d.GL().callLog = nullptr;
+        barriers[draw] = Count(calls, "glMemoryBarrier");
+    }
+    EXPECT_EQ(barriers[0], 1);
+    EXPECT_EQ(barriers[1], 1);
+    EXPECT_EQ(barriers[2], 0);
+
+    // A dispatch whose flush issues a barrier: the image's next reader needs one barrier only.
+    const ComputeBufferID buffer = d->CreateComputeBufferID();
+    d->CreateComputeBuffer(buffer, 4, 4, 0);
+    d->SetRandomWriteTargetBuffer(1, buffer);
+    d->DispatchComputeProgram(program, 1, 1, 1); // the buffer's write time is now ahead of its barrier
+    d->SetRandomWriteTargetTexture(0, texture);
+    d->DispatchComputeProgram(program, 4, 4, 1); // storage barrier pending, issued by this flush
+    d->ClearRandomWriteTargets();
+    for (int draw = 0; draw < 2; ++draw)
+    {
+        calls.clear();
+        d.GL().callLog = &calls;
+        d->SetTexture(0, 0, 0, texture, kTexDim2D, 0.0f);
+        d->FlushBarriers();
+        d.GL().callLog = nullptr;
+        barriers[draw] = Count(calls, "glMemoryBarrier");
+    }
+    EXPECT_EQ(barriers[0], 1);
+    EXPECT_EQ(barriers[1], 0);
+    d->DestroyComputeBuffer(buffer);
+    d->DestroyComputeProgram(program);
+    d->DeleteTexture(texture);
+}
+
+TEST(ComputeGLES, WithoutComputeNothingIsCreated)
+{
+    GLESTestDevice gles(16, 16);
+    VELTO_REQUIRE_GL(gles, "no headless EGL context");
+    ASSERT_FALSE(gles.GL().caps.hasComputeShaders);
+    EXPECT_EQ(gles->CreateComputeProgram(reinterpret_cast<const uint8_t*>(kDouble), sizeof(kDouble) - 1), nullptr);
+    const ComputeBufferID id = gles->CreateComputeBufferID();
+    gles->CreateComputeBuffer(id, 4, 4, 0);
+    EXPECT_EQ(gles->GetComputeBufferName(id), 0u);
+}

@@ -1,0 +1,400 @@
+// The OpenGL ES device: compute programs and buffers, random-write targets (images and storage
+// buffers) and the memory barriers between shader writes and later reads. Every shader write
+// stamps its resource with a time; a reader asks for a barrier only when the last one of its kind
+// is older, and the pending barriers go out together, at most once per draw or dispatch.
+#include <cstring>
+#include <string>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+
+struct ComputeProgramHandle
+{
+    uint32_t program = 0;
+};
+
+namespace
+{
+const uint32_t kBarrierBits[13] = {0x1, 0x2, 0x4, 0x8, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000};
+enum BarrierKind
+{
+    kBarrierTextureFetch = 3,
+    kBarrierImageAccess = 4,
+    kBarrierCommand = 5,
+    kBarrierBufferUpdate = 8,
+    kBarrierShaderStorage = 12,
+};
+constexpr uint32_t kFlushMask = 0x3C2F;
+constexpr uint32_t kDispatchMask = 0x382C;
+constexpr int kRandomWriteSlots = 8;
+constexpr int kComputeData = kDataBufferCompute;
+constexpr int kComputeCounter = kDataBufferComputeCounter;
+
+// The internal formats a texture can have as an image unit.
+bool IsImageFormat(uint32_t format)
+{
+    switch (format)
+    {
+    case GL_RGBA32F: case GL_RGBA16F: case GL_R32F: case GL_RGBA32UI: case GL_RGBA16UI: case GL_RGBA8UI:
+    case GL_R32UI: case GL_RGBA32I: case GL_RGBA16I: case GL_RGBA8I: case GL_R32I: case GL_RGBA8: case GL_RGBA8_SNORM:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Barriers
+
+void GfxDeviceGLES::ImmediateBarrier(int kind, uint64_t writeTime)
+{
+    if (m_BarrierTime[kind] >= writeTime)
+        return;
+    if (m_GL.functions.glMemoryBarrier)
+        GLES_CALL(m_GL, glMemoryBarrier, kBarrierBits[kind]);
+    m_BarrierTime[kind] = m_BarrierClock++;
+    m_PendingBarriers &= ~kBarrierBits[kind];
+}
+
+void GfxDeviceGLES::DeferredBarrier(int kind, uint64_t writeTime)
+{
+    if (m_BarrierTime[kind] < writeTime)
+        m_PendingBarriers |= kBarrierBits[kind];
+}
+
+void GfxDeviceGLES::FlushBarriers()
+{
+    if (m_PendingBarriers == 0)
+        return;
+    const uint32_t issue = m_PendingBarriers & m_BarrierMask;
+    if (issue != 0 && m_GL.functions.glMemoryBarrier)
+        GLES_CALL(m_GL, glMemoryBarrier, issue);
+    for (int k = 0; k < 13; ++k)
+        if (issue & kBarrierBits[k])
+            m_BarrierTime[k] = m_BarrierClock;
+    m_PendingBarriers &= ~issue;
+    ++m_BarrierClock;
+    m_BarrierMask = kFlushMask;
+}
+
+uint64_t GfxDeviceGLES::GetImageWriteTime(TextureID texture) const
+{
+    auto found = m_ImageWriteTimes.find(texture);
+    return found == m_ImageWriteTimes.end() ? 0 : found->second;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compute buffers
+
+void GfxDeviceGLES::CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags)
+{
+    if (!m_GL.caps.hasComputeShaders || m_ComputeBuffers.count(id))
+        return;
+    ComputeBufferGLES b;
+    b.count = count;
+    b.stride = stride;
+    b.flags = flags;
+    const uint64_t bytes = uint64_t(count) * stride;
+    if (bytes == 0 || bytes > 0x7FFFFFFF)
+        return;
+    b.data = BufferManagerGLES::Get().AcquireBuffer(uint32_t(bytes), kComputeData);
+    if (!b.data)
+        return;
+    b.data->EnsureAllocated(uint32_t(bytes));
+    if (void* p = b.data->Map(0, uint32_t(bytes), GL_MAP_WRITE_BIT))
+    {
+        memset(p, 0, size_t(bytes));
+        b.data->Unmap();
+    }
+    if (flags & 6u)
+    {
+        b.counter = BufferManagerGLES::Get().AcquireBuffer(4, kComputeCounter);
+        const uint32_t zero = 0;
+        if (b.counter)
+        {
+            b.counter->EnsureAllocated(4);
+            b.counter->Upload(0, 4, &zero);
+        }
+    }
+    m_ComputeBuffers[id] = b;
+}
+
+void GfxDeviceGLES::DestroyComputeBuffer(ComputeBufferID id)
+{
+    auto found = m_ComputeBuffers.find(id);
+    if (found == m_ComputeBuffers.end())
+        return;
+    if (found->second.data)
+        found->second.data->Release();
+    if (found->second.counter)
+        found->second.counter->Release();
+    m_ComputeBuffers.erase(found);
+}
+
+uint32_t GfxDeviceGLES::GetComputeBufferName(ComputeBufferID id) const
+{
+    auto found = m_ComputeBuffers.find(id);
+    return found == m_ComputeBuffers.end() || !found->second.data ? 0 : found->second.data->GetName();
+}
+
+void GfxDeviceGLES::SetComputeBufferData(ComputeBufferID id, const void* data, uint32_t size)
+{
+    auto found = m_ComputeBuffers.find(id);
+    if (found == m_ComputeBuffers.end() || !data || size == 0)
+        return;
+    ComputeBufferGLES& b = found->second;
+    if (!b.data || b.data->IsInFlight() || b.data->GetSize() < size)
+    {
+        // A buffer the GPU may still read is replaced rather than waited for.
+        if (b.data)
+            b.data->Release();
+        b.data = BufferManagerGLES::Get().AcquireBuffer(size, kComputeData);
+        if (!b.data)
+            return;
+        b.data->EnsureAllocated(size);
+    }
+    else
+        ImmediateBarrier(kBarrierBufferUpdate, b.writeTime);
+    b.data->Upload(0, size, data);
+    b.writeTime = m_BarrierClock;
+    if (m_BarrierTime[kBarrierBufferUpdate] < b.writeTime)
+        m_PendingBarriers |= kBarrierBits[kBarrierBufferUpdate];
+}
+
+void GfxDeviceGLES::GetComputeBufferData(ComputeBufferID id, void* destination, uint32_t size)
+{
+    auto found = m_ComputeBuffers.find(id);
+    if (found == m_ComputeBuffers.end() || !found->second.data || !destination)
+        return;
+    ComputeBufferGLES& b = found->second;
+    ImmediateBarrier(kBarrierBufferUpdate, b.writeTime);
+    if (size > b.data->GetSize())
+        size = b.data->GetSize();
+    const void* p = b.data->Map(0, size, GL_MAP_READ_BIT);
+    if (!p)
+        return;
+    memcpy(destination, p, size);
+    b.data->Unmap();
+}
+
+void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset)
+{
+    auto s = m_ComputeBuffers.find(source), d = m_ComputeBuffers.find(destination);
+    if (s == m_ComputeBuffers.end() || d == m_ComputeBuffers.end() || !s->second.counter || !d->second.data)
+        return;
+    if (uint64_t(offset) + 4 > d->second.data->GetSize())
+        return;
+    ImmediateBarrier(kBarrierBufferUpdate, s->second.writeTime);
+    ImmediateBarrier(kBarrierBufferUpdate, d->second.writeTime);
+    // Through the layer's bindings (copy read 3, copy write 2), which its buffer uploads also use.
+    m_GL.BindBuffer(3, s->second.counter->GetName());
+    m_GL.BindBuffer(2, d->second.data->GetName());
+    GLES_CALL(m_GL, glCopyBufferSubData, GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, offset, 4);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Random-write targets
+
+void GfxDeviceGLES::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    if (index < 0 || index >= kRandomWriteSlots)
+    {
+        WarningString("Random write target index out of bounds");
+        return;
+    }
+    m_RandomWriteHighest = index > m_RandomWriteHighest ? index : m_RandomWriteHighest;
+    m_RandomWriteTextures[index] = texture;
+    m_RandomWriteBuffers[index] = 0;
+}
+
+void GfxDeviceGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+{
+    if (index < 0 || index >= kRandomWriteSlots)
+    {
+        WarningString("Random write target index out of bounds");
+        return;
+    }
+    m_RandomWriteHighest = index > m_RandomWriteHighest ? index : m_RandomWriteHighest;
+    m_RandomWriteBuffers[index] = buffer;
+    m_RandomWriteTextures[index] = 0;
+}
+
+void GfxDeviceGLES::ClearRandomWriteTargets()
+{
+    for (int i = 0; i <= m_RandomWriteHighest && i < kRandomWriteSlots; ++i)
+        m_RandomWriteTextures[i] = m_RandomWriteBuffers[i] = 0;
+    m_RandomWriteHighest = -1;
+}
+
+void GfxDeviceGLES::BindImage(int unit, TextureID texture)
+{
+    auto found = m_Textures.find(texture);
+    if (found == m_Textures.end() || !IsImageFormat(found->second.internalFormat) || !m_GL.functions.glBindImageTexture)
+    {
+        WarningString("Bad render texture format for random writes: Not supported as GL image unit format.");
+        return;
+    }
+    DeferredBarrier(kBarrierImageAccess, GetImageWriteTime(texture));
+    m_ImageWriteTimes[texture] = m_BarrierClock + 1;
+    GLES_CALL(m_GL, glBindImageTexture, GLuint(unit), found->second.name, 0, GL_TRUE, 0, GL_READ_WRITE,
+              found->second.internalFormat);
+}
+
+void GfxDeviceGLES::BindStorageBuffer(int binding, ComputeBufferGLES& b, bool writes)
+{
+    if (!b.data)
+        return;
+    GLES_CALL(m_GL, glBindBufferBase, GL_SHADER_STORAGE_BUFFER, GLuint(binding), b.data->GetName());
+    // The indexed bind moves the target's general binding too.
+    m_GL.State().buffer[12] = b.data->GetName();
+    b.data->MarkUsed();
+    DeferredBarrier(kBarrierShaderStorage, b.writeTime);
+    if (b.flags & 0x100u)
+        DeferredBarrier(kBarrierCommand, b.writeTime);
+    if (writes)
+        b.writeTime = m_BarrierClock + 1;
+}
+
+void GfxDeviceGLES::BindRandomWriteTargets()
+{
+    for (int i = 0; i <= m_RandomWriteHighest && i < kRandomWriteSlots; ++i)
+    {
+        if (m_RandomWriteTextures[i])
+            BindImage(i, m_RandomWriteTextures[i]);
+        else if (m_RandomWriteBuffers[i])
+        {
+            auto found = m_ComputeBuffers.find(m_RandomWriteBuffers[i]);
+            if (found != m_ComputeBuffers.end())
+                BindStorageBuffer(i, found->second, true);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compute programs
+
+ComputeProgramHandle* GfxDeviceGLES::CreateComputeProgram(const uint8_t* source, uint32_t length)
+{
+    if (!m_GL.caps.hasComputeShaders || !source || length == 0)
+        return nullptr;
+    const std::string text(reinterpret_cast<const char*>(source), length);
+    uint32_t shader = m_GL.CreateShader(5, text.c_str());
+    if (!m_GL.CheckShader(shader))
+    {
+        m_GL.DeleteShader(shader);
+        return nullptr;
+    }
+    ComputeProgramHandle* handle = new ComputeProgramHandle();
+    handle->program = GLES_CALL(m_GL, glCreateProgram);
+    GLES_CALL(m_GL, glAttachShader, handle->program, shader);
+    GLES_CALL(m_GL, glLinkProgram, handle->program);
+    // The program keeps the compiled code; the shader object is not needed after the link.
+    m_GL.DeleteShader(shader);
+    if (!m_GL.CheckProgram(handle->program))
+    {
+        ErrorString("ERROR: Unable to link compute shader!");
+        m_GL.DeleteProgram(handle->program);
+        handle->program = kGlNoObject;
+    }
+    return handle;
+}
+
+void GfxDeviceGLES::DestroyComputeProgram(ComputeProgramHandle*& program)
+{
+    if (!program)
+        return;
+    if (program->program != 0 && program->program != kGlNoObject)
+        m_GL.DeleteProgram(program->program);
+    delete program;
+    program = nullptr;
+}
+
+void GfxDeviceGLES::SetComputeProgramUniform(ComputeProgramHandle* program, const ComputeUniformDesc& u, uint32_t size,
+                                             const void* data)
+{
+    if (!program || program->program == kGlNoObject || !data)
+        return;
+    const int expected = u.a * u.b * u.arraySize;
+    const int given = int(size / 4);
+    if (given > expected)
+        WarningString(FormatString("ComputeShader: Trying to set uniform with %i elements whereas only %i were expected. "
+                                   "The excess data is being discarded.",
+                                   given, expected));
+    else if (given < expected)
+    {
+        ErrorString(FormatString("ComputeShader: Trying to set uniform with %i elements whereas %i were expected. "
+                                 "Could not set uniform.",
+                                 given, expected));
+        return;
+    }
+    const GLuint p = program->program;
+    const GLint loc = u.location;
+    const GLsizei n = u.arraySize;
+    const float* f = static_cast<const float*>(data);
+    const GLint* i = static_cast<const GLint*>(data);
+    const GLuint* ui = static_cast<const GLuint*>(data);
+    GlesFunctionTable& gl = m_GL.functions;
+    if (!gl.glProgramUniform4fv)
+        return;
+    if (u.type == 0 && u.a == 1)
+    {
+        switch (u.b)
+        {
+        case 1: GLES_CALL(m_GL, glProgramUniform1fv, p, loc, n, f); break;
+        case 2: GLES_CALL(m_GL, glProgramUniform2fv, p, loc, n, f); break;
+        case 3: GLES_CALL(m_GL, glProgramUniform3fv, p, loc, n, f); break;
+        case 4: GLES_CALL(m_GL, glProgramUniform4fv, p, loc, n, f); break;
+        }
+    }
+    else if (u.type == 0)
+    {
+        // Matrices a × b; a float uniform with a above 1 and b 1 has no entry point.
+        const int key = u.a * 10 + u.b;
+        switch (key)
+        {
+        case 22: GLES_CALL(m_GL, glProgramUniformMatrix2fv, p, loc, n, GL_FALSE, f); break;
+        case 23: GLES_CALL(m_GL, glProgramUniformMatrix2x3fv, p, loc, n, GL_FALSE, f); break;
+        case 24: GLES_CALL(m_GL, glProgramUniformMatrix2x4fv, p, loc, n, GL_FALSE, f); break;
+        case 32: GLES_CALL(m_GL, glProgramUniformMatrix3x2fv, p, loc, n, GL_FALSE, f); break;
+        case 33: GLES_CALL(m_GL, glProgramUniformMatrix3fv, p, loc, n, GL_FALSE, f); break;
+        case 34: GLES_CALL(m_GL, glProgramUniformMatrix3x4fv, p, loc, n, GL_FALSE, f); break;
+        case 42: GLES_CALL(m_GL, glProgramUniformMatrix4x2fv, p, loc, n, GL_FALSE, f); break;
+        case 43: GLES_CALL(m_GL, glProgramUniformMatrix4x3fv, p, loc, n, GL_FALSE, f); break;
+        case 44: GLES_CALL(m_GL, glProgramUniformMatrix4fv, p, loc, n, GL_FALSE, f); break;
+        default: break;
+        }
+    }
+    else if (u.type == 1)
+    {
+        switch (u.b)
+        {
+        case 1: GLES_CALL(m_GL, glProgramUniform1iv, p, loc, n, i); break;
+        case 2: GLES_CALL(m_GL, glProgramUniform2iv, p, loc, n, i); break;
+        case 3: GLES_CALL(m_GL, glProgramUniform3iv, p, loc, n, i); break;
+        case 4: GLES_CALL(m_GL, glProgramUniform4iv, p, loc, n, i); break;
+        }
+    }
+    else
+    {
+        switch (u.b)
+        {
+        case 1: GLES_CALL(m_GL, glProgramUniform1uiv, p, loc, n, ui); break;
+        case 2: GLES_CALL(m_GL, glProgramUniform2uiv, p, loc, n, ui); break;
+        case 3: GLES_CALL(m_GL, glProgramUniform3uiv, p, loc, n, ui); break;
+        case 4: GLES_CALL(m_GL, glProgramUniform4uiv, p, loc, n, ui); break;
+        }
+    }
+}
+
+void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle* program, unsigned x, unsigned y, unsigned z)
+{
+    if (!program || program->program == kGlNoObject || !m_GL.functions.glDispatchCompute)
+        return;
+    m_GL.UseProgram(program->program);
+    BindRandomWriteTargets();
+    m_BarrierMask = kDispatchMask;
+    FlushBarriers();
+    GLES_CALL(m_GL, glDispatchCompute, x, y, z);
+}
