@@ -1,6 +1,7 @@
 // Tests of compute on a level-3 (OpenGL ES 3.1) device created directly on Mesa: compute buffers
 // filled by a dispatch and read back, counters copied, random-write target slots, uniform size
-// checks, and the barrier clock: only the barriers a recorded write needs are issued.
+// checks, and the barrier clock: only the barriers a recorded write needs are issued; and the
+// geometry stage at the levels that have it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +15,8 @@
 #include "Runtime/GfxDevice/GLES/GLESDevice.h"
 #include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
@@ -225,4 +228,57 @@ TEST(ComputeGLES, WithoutComputeNothingIsCreated)
     const ComputeBufferID id = gles->CreateComputeBufferID();
     gles->CreateComputeBuffer(id, 4, 4, 0);
     EXPECT_EQ(gles->GetComputeBufferName(id), 0u);
+}
+
+namespace
+{
+// Vertex, geometry (one triangle passed through) and fragment stages.
+const char kGeometryProgram[] = "#ifdef VERTEX\n#version 320 es\nin vec4 in_POSITION0;\n"
+                                "void main() { gl_Position = in_POSITION0; }\n#endif\n"
+                                "#ifdef GEOMETRY\n#version 320 es\nlayout(triangles) in;\n"
+                                "layout(triangle_strip, max_vertices = 3) out;\n"
+                                "void main() { for (int i = 0; i < 3; ++i) { gl_Position = gl_in[i].gl_Position; EmitVertex(); } "
+                                "EndPrimitive(); }\n#endif\n"
+                                "#ifdef FRAGMENT\n#version 320 es\nprecision mediump float;\nout vec4 c;\n"
+                                "void main() { c = vec4(1.0); }\n#endif\n";
+} // namespace
+
+TEST(GeometryStageGLES, TheGeometryStageIsCompiledAtTheLevelsThatHaveIt)
+{
+    {
+        // Level 2 (OpenGL ES 3.0): the geometry text is cut but not compiled.
+        GLESTestDevice gles(16, 16);
+        VELTO_REQUIRE_GL(gles, "no headless EGL context");
+        GpuProgramCreationOutput output;
+        std::unique_ptr<GlslGpuProgramGLES> program(
+            static_cast<GlslGpuProgramGLES*>(CreateGlslGpuProgramGLES(kGeometryProgram, output)));
+        ASSERT_NE(program, nullptr);
+        EXPECT_FALSE(program->HasStage(3));
+    }
+    EAGLContext* context = EAGLContext::Create(3, nullptr, 16, 16);
+    ASSERT_TRUE(context && EAGLContext::SetCurrentContext(context));
+    {
+        std::unique_ptr<GfxDeviceGLES> device(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(4)));
+        ASSERT_NE(device, nullptr);
+        if (device->GetGL().GetDeviceLevel() < 4)
+            GTEST_SKIP() << "no OpenGL ES 3.2 level";
+        GfxDevice* previous = GetUncheckedRealGfxDevice();
+        SetRealGfxDevice(device.get());
+        SetGfxDevice(device.get());
+        {
+            GpuProgramCreationOutput output;
+            std::unique_ptr<GlslGpuProgramGLES> program(
+                static_cast<GlslGpuProgramGLES*>(CreateGlslGpuProgramGLES(kGeometryProgram, output)));
+            ASSERT_NE(program, nullptr);
+            EXPECT_TRUE(program->IsSupported());
+            EXPECT_TRUE(program->HasStage(3));
+            GLint shaders = 0;
+            GLES_CALL(device->GetGL(), glGetProgramiv, program->GetGLProgram(), GL_ATTACHED_SHADERS, &shaders);
+            EXPECT_TRUE(shaders == 3 || device->GetGL().caps.hasProgramBinaryCache) << "vertex, geometry and fragment";
+        }
+        SetGfxDevice(previous);
+        SetRealGfxDevice(previous);
+    }
+    EAGLContext::SetCurrentContext(nullptr);
+    delete context;
 }

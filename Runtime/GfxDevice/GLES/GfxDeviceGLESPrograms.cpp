@@ -12,7 +12,10 @@ bool GfxDeviceGLES::IsShaderActive(int stage) const
 {
     if (!m_Program)
         return false;
-    return stage == kShaderVertex ? m_Program->HasStage(1) : stage == kShaderFragment ? m_Program->HasStage(2) : false;
+    return stage == kShaderVertex     ? m_Program->HasStage(1)
+           : stage == kShaderFragment ? m_Program->HasStage(2)
+           : stage == kShaderGeometry ? m_Program->HasStage(3)
+                                      : false;
 }
 
 void GfxDeviceGLES::DestroySubProgram(void* subProgram) { delete static_cast<GpuProgram*>(subProgram); }

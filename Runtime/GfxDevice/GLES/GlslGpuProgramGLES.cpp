@@ -259,17 +259,23 @@ bool GlslGpuProgramGLES::Build(const std::string& source, ShaderChannelBindings&
         return !tooMany;
     };
 
-    const std::string key = gl.caps.hasProgramBinaryCache ? MakeProgramBinaryKey(gl, v, fragment) : std::string();
+    // A geometry stage where the level has one (OpenGL ES 3.2, or 3.1 with the extension pack).
+    const int level = gl.GetDeviceLevel();
+    const bool geometry = !texts.geometry.empty() && (level == 4 || level == 5);
+    const std::string key =
+        gl.caps.hasProgramBinaryCache ? MakeProgramBinaryKey(gl, v, fragment, geometry ? texts.geometry : std::string())
+                                      : std::string();
     if (!key.empty())
     {
         // A miss binds again for the compiled program: the bindings start over.
         const ShaderChannelBindings before = channels;
         uint32_t program = GLES_CALL(gl, glCreateProgram);
         if (bindAttributes(program) && LoadCachedProgramBinary(gl, key, program) &&
-            ProgramMatchesTexts(gl, program, v, fragment))
+            ProgramMatchesTexts(gl, program, v, fragment + (geometry ? texts.geometry : std::string())))
         {
             m_Program = program;
             m_StagePresent[1] = m_StagePresent[2] = true;
+            m_StagePresent[3] = geometry;
             return true;
         }
         gl.DeleteProgram(program);
@@ -282,12 +288,21 @@ bool GlslGpuProgramGLES::Build(const std::string& source, ShaderChannelBindings&
     m_Shaders[2] = gl.CreateShader(4, fragment.c_str());
     if (!gl.CheckShader(m_Shaders[2]))
         return false;
+    if (geometry)
+    {
+        m_Shaders[3] = gl.CreateShader(3, texts.geometry.c_str());
+        if (!gl.CheckShader(m_Shaders[3]))
+            return false;
+    }
     m_Program = gl.CreateProgram(m_Shaders[1], m_Shaders[2]);
+    if (geometry)
+        GLES_CALL(gl, glAttachShader, m_Program, m_Shaders[3]);
     bindAttributes(m_Program);
     GLES_CALL(gl, glLinkProgram, m_Program);
     if (!gl.CheckProgram(m_Program))
         return false;
     m_StagePresent[1] = m_StagePresent[2] = true;
+    m_StagePresent[3] = geometry;
     if (!key.empty())
         StoreProgramBinary(gl, key, m_Program);
     return true;

@@ -43,11 +43,12 @@ bool InitProgramBinaryCache(GlLayerGLES& gl)
 
 const std::string& GetProgramBinaryCacheDirectory() { return s_Directory; }
 
-std::string MakeProgramBinaryKey(const GlLayerGLES& gl, const std::string& vertex, const std::string& fragment)
+std::string MakeProgramBinaryKey(const GlLayerGLES& gl, const std::string& vertex, const std::string& fragment,
+                                 const std::string& geometry)
 {
     // Lengths ahead of each part keep two different splits of the same characters apart.
     std::string text;
-    for (const std::string* part : {&vertex, &fragment, &gl.caps.rendererString, &gl.caps.versionString,
+    for (const std::string* part : {&vertex, &fragment, &geometry, &gl.caps.rendererString, &gl.caps.versionString,
                                     &gl.caps.vendorString, &gl.caps.driverVersionString})
     {
         text += std::to_string(part->size());

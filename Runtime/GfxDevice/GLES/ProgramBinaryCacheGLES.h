@@ -19,7 +19,8 @@ const std::string& GetProgramBinaryCacheDirectory();
 
 // 32 hexadecimal digits naming a program: a digest of its stage texts as compiled, with the
 // renderer, version and driver strings, so another driver never loads this one's binaries.
-std::string MakeProgramBinaryKey(const GlLayerGLES& gl, const std::string& vertex, const std::string& fragment);
+std::string MakeProgramBinaryKey(const GlLayerGLES& gl, const std::string& vertex, const std::string& fragment,
+                                 const std::string& geometry = std::string());
 
 // Hands a whole cache file to the driver for a program whose attributes are bound: false for a
 // file shorter than the format word or a binary the driver does not link.
