@@ -139,3 +139,27 @@ bool IsFileLocked(const char* path)
     FileSystemEntry entry(path);
     return entry.IsLocked();
 }
+
+namespace
+{
+// A link back up the tree would recurse without end: deeper levels than this are not counted.
+const int kMaxFolderDepth = 128;
+
+uint64_t FolderSize(const char* path, int depth)
+{
+    if (depth > kMaxFolderDepth || !IsDirectoryCreated(path))
+        return 0;
+    std::set<std::string> contents;
+    if (!GetFolderContents(path, contents))
+        return 0;
+    uint64_t size = 0;
+    for (const std::string& entry : contents)
+        size += IsDirectoryCreated(entry.c_str()) ? FolderSize(entry.c_str(), depth + 1) : GetFileLength(entry.c_str());
+    return size;
+}
+} // namespace
+
+uint64_t GetFolderSizeRecursive(const char* path)
+{
+    return FolderSize(path, 0);
+}

@@ -32,3 +32,6 @@ bool CreateDirectoryRecursive(const char* path);
 uint64_t GetFileLength(const char* path);
 bool SetFileFlags(const char* path, uint32_t mask, uint32_t flags);
 bool IsFileLocked(const char* path);
+// The bytes of every file below the folder, at any depth; 0 when the path is not a folder or
+// cannot be listed.
+uint64_t GetFolderSizeRecursive(const char* path);
