@@ -40,6 +40,7 @@ void RegisterClass_LightmapSettings();
 void RegisterClass_Light();
 void RegisterClass_Skybox();
 void RegisterClass_PreloadData();
+void RegisterClass_AssetBundle();
 void RegisterClass_MeshRenderer();
 void RegisterClass_SpriteRenderer();
 void RegisterClass_SkinnedMeshRenderer();
@@ -144,7 +145,7 @@ Entry volatile g_Entries[] = {
     &RegisterClass_MeshRenderer, &RegisterClass_SpriteRenderer, &RegisterClass_SkinnedMeshRenderer,
     &RegisterClass_LineRenderer, &RegisterClass_Camera,
     &RegisterClass_RenderSettings, &RegisterClass_LightmapSettings, &RegisterClass_Light, &RegisterClass_Skybox,
-    &RegisterClass_PreloadData,
+    &RegisterClass_PreloadData, &RegisterClass_AssetBundle,
     // The audio manager and module, clips, listeners, sources and their bindings.
     &RegisterClass_AudioManager, &RegisterModule_Audio, &RegisterClass_SampleClip, &RegisterClass_AudioClip,
     &RegisterClass_AudioBehaviour, &RegisterClass_AudioListener, &RegisterClass_AudioSource, &RegisterBindings_Audio,

@@ -1,10 +1,10 @@
 // Script API bindings of VeltoEngine.Resources, AssetBundle, AssetBundleCreateRequest,
-// AsyncOperation, TextAsset, LayerMask and Hash128. The player reads no asset bundles yet: a
-// bundle wrapper has no native object, so its calls raise the checked accessor's error.
+// AsyncOperation, TextAsset, LayerMask and Hash128.
 #include "Runtime/Bindings/ResourcesBindings.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TextAsset.h"
@@ -12,6 +12,8 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Player/AssetBundles/AssetBundle.h"
 #include "Runtime/Player/Loading/ResourceManager.h"
 
 namespace
@@ -21,23 +23,32 @@ ScriptingObjectPtr Load(ManagedStringArg path, ScriptingObjectPtr systemType)
     return ResourcesLoad(path.AsString().c_str(), systemType);
 }
 
-// What a bundle holds is read by the bundle code; until it exists no wrapper reaches here alive.
 ScriptingObjectPtr GetMainAsset(ScriptingObjectPtr self)
 {
-    ScriptingObjectToNative<Object>(self);
-    return nullptr;
+    return GetScriptingObject(AssetBundleGetMainAsset(ScriptingObjectToNative<AssetBundle>(self)));
 }
-ScriptingObjectPtr LoadAssetInternal(ScriptingObjectPtr self, ManagedStringArg, ScriptingObjectPtr)
+ScriptingObjectPtr LoadAssetInternal(ScriptingObjectPtr self, ManagedStringArg name, ScriptingObjectPtr type)
 {
-    ScriptingObjectToNative<Object>(self);
-    return nullptr;
+    AssetBundle& bundle = ScriptingObjectToNative<AssetBundle>(self);
+    ScriptingNullCheck(type);
+    return GetScriptingObject(AssetBundleLoadAsset(bundle, name.IsNull() ? std::string() : name.AsString(), type));
 }
-ScriptingArrayPtr LoadAssetWithSubAssetsInternal(ScriptingObjectPtr self, ManagedStringArg, ScriptingObjectPtr)
+ScriptingArrayPtr LoadAssetWithSubAssetsInternal(ScriptingObjectPtr self, ManagedStringArg name, ScriptingObjectPtr type)
 {
-    ScriptingObjectToNative<Object>(self);
-    return MakeScriptingObjectArray(nullptr, 0, GetBuiltinScriptingClass("Object"));
+    AssetBundle& bundle = ScriptingObjectToNative<AssetBundle>(self);
+    ScriptingNullCheck(type);
+    const std::vector<Object*> assets =
+        AssetBundleLoadAssetWithSubAssets(bundle, name.IsNull() ? std::string() : name.AsString(), type);
+    std::vector<ScriptingObjectPtr> wrappers;
+    wrappers.reserve(assets.size());
+    for (Object* asset : assets)
+        wrappers.push_back(GetScriptingObject(asset));
+    return MakeScriptingObjectArray(wrappers.data(), int(wrappers.size()), GetBuiltinScriptingClass("Object"));
 }
-void Unload(ScriptingObjectPtr self, ScriptingBool) { ScriptingObjectToNative<Object>(self); }
+void Unload(ScriptingObjectPtr self, ScriptingBool unloadAllLoadedObjects)
+{
+    UnloadAssetBundle(ScriptingObjectToNative<AssetBundle>(self), unloadAllLoadedObjects != 0);
+}
 
 AssetBundleCreateOperation* CreateOperationOf(ScriptingObjectPtr self)
 {

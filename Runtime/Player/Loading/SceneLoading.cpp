@@ -23,6 +23,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Player/Loading/ComponentRules.h"
+#include "Runtime/Player/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Player/Loading/PreloadData.h"
 #include "Runtime/Player/Loop/PlayerStartup.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -239,6 +240,13 @@ bool ResolveLevel(const std::string& name, int32_t index, std::string& scenePath
     sharedAssetsPath.clear();
     resolvedIndex = -1;
     BuildSettings* settings = GetBuildSettingsPtr();
+    // A level of a loaded streamed-scene bundle, by name.
+    if (index == -1 && IsAssetBundleScene(name, &scenePath))
+    {
+        sharedAssetsPath = scenePath + ".sharedAssets";
+        g_LevelState.pendingAssetBundleLevelName = name;
+        return true;
+    }
     if (index == -1)
         index = settings ? settings->GetSceneIndex(name) : -1;
     const std::string path = settings ? settings->GetLevelPathName(index) : std::string();
@@ -345,8 +353,14 @@ void LoadSceneOperation::Perform()
         if (preload == nullptr)
             preload = manager.ReadObjectForLoading(preloadID);
         if (preload && preload->GetClassIDVirtual() == PreloadData::kClassID)
-            for (const PPtr<Object>& asset : static_cast<PreloadData*>(preload)->m_Assets)
+        {
+            PreloadData& data = *static_cast<PreloadData*>(preload);
+            for (const PPtr<Object>& asset : data.m_Assets)
                 m_PreloadList.push_back(asset.GetInstanceID());
+            // Assets of the bundles the level needs join the list.
+            if (!data.m_Dependencies.empty())
+                GetAssetBundleManager().ResolvePreloadList(data.m_Dependencies, m_PreloadList, false);
+        }
     }
 
     const std::string loadError = manager.GetLoadErrorMessage(m_ScenePath);
