@@ -4,7 +4,12 @@
 #include <cstdio>
 
 #include "Classes/WWWConnection.h"
+#include "Platform/Shell/PlatformServices.h"
 #include "Runtime/Bindings/WebServices.h"
+#include "Runtime/Player/AssetBundles/AssetBundle.h"
+#include "Runtime/Player/AssetBundles/AssetBundleCache.h"
+#include "Runtime/Player/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Player/AssetBundles/WWWCached.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 
 iPhoneWWW::iPhoneWWW(const char* url, const void* body, int length, const std::map<std::string, std::string>& headers)
@@ -135,6 +140,11 @@ public:
     bool IsDone() const override { return WWW::IsDone(); }
     void Abort() override { Cancel(); }
     std::string GetResponseHeaders() const override { return iPhoneWWW::GetResponseHeaders(); }
+    int32_t GetAssetBundleInstanceID() const override
+    {
+        AssetBundle* bundle = ExtractAssetBundleFromWWW(*const_cast<PlatformDownload*>(this));
+        return bundle ? bundle->GetInstanceID() : 0;
+    }
 
 private:
     ~PlatformDownload() override = default;
@@ -149,6 +159,38 @@ private:
         return text ? text : "";
     }
 };
+
+// The script WWW's view of a versioned bundle download: its data is refused by the bindings.
+class CachedDownload final : public WWWCached, public WebDownloadFace
+{
+public:
+    using WWWCached::WWWCached;
+
+    void Retain() override { WWW::Retain(); }
+    void Release() override { WWW::Release(); }
+    int GetKind() const override { return kCached; }
+    bool IsDone() const override { return WWW::IsDone(); }
+    void Abort() override { Cancel(); }
+    std::string GetResponseHeaders() const override { return std::string(); }
+    int32_t GetAssetBundleInstanceID() const override
+    {
+        return const_cast<CachedDownload*>(this)->WWWCached::GetAssetBundleInstanceID();
+    }
+
+private:
+    ~CachedDownload() override = default;
+    std::vector<uint8_t> CopyData() const override { return {}; }
+    std::string ErrorText() const override
+    {
+        const char* text = const_cast<CachedDownload*>(this)->WWWCached::GetError();
+        return text ? text : "";
+    }
+};
+
+WebDownload* CreateCachedPlatformDownload(const std::string& url, const Hash128& version, uint32_t crc)
+{
+    return new CachedDownload(url, version, crc);
+}
 
 WWW* CreatePlatformWWW(const char* url, const void* body, int length, const std::map<std::string, std::string>& headers)
 {
@@ -170,4 +212,6 @@ void InstallPlatformWebRequests()
 {
     WWW::SetCreator(&CreatePlatformWWW);
     GetWebServices().createDownload = &CreatePlatformDownload;
+    GetWebServices().createCachedDownload = &CreateCachedPlatformDownload;
+    SetCachingLibraryPath(ShellGetLibraryPath() ? ShellGetLibraryPath() : "");
 }

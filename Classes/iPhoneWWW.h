@@ -28,7 +28,7 @@ public:
     // The transport's error, else the web stream's.
     const char* GetError() override;
     // Stops the transfer after its next arrival (nothing when done).
-    void Cancel();
+    void Cancel() override;
     // The response's length when known, else the archive's once its header is read.
     uint32_t GetExpectedSize() const;
 

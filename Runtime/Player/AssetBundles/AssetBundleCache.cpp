@@ -19,6 +19,7 @@
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/UUID.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Player/Web/FileStream.h"
 
 namespace
 {
@@ -321,6 +322,21 @@ bool AssetBundleCache::FreeSpace(int64_t needed)
     return m_MaximumBytes - m_BytesUsed >= needed;
 }
 
+bool AssetBundleCache::RemoveFolder(const std::string& folder)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    if (m_InUse.count(folder) != 0 || IsFileLocked(folder.c_str()) || !DeleteFileOrDirectory(folder.c_str()))
+        return false;
+    auto found = std::find_if(m_Index.begin(), m_Index.end(),
+                              [&](const CacheIndexEntry& entry) { return entry.folder == folder; });
+    if (found != m_Index.end())
+    {
+        m_BytesUsed -= found->size;
+        m_Index.erase(found);
+    }
+    return true;
+}
+
 void AssetBundleCache::AddInUse(const std::string& folder)
 {
     Mutex::AutoLock lock(m_Mutex);
@@ -375,11 +391,51 @@ std::string CachingManager::GetCacheRoot() const
     return m_LibraryPath.empty() ? std::string() : JoinPath(m_LibraryPath, "VeltoCache");
 }
 
+namespace
+{
+// Never creates the manager: after the teardown the hooks find no cache.
+AssetBundleCache* CurrentCache();
+
+// The disk-cache readers of the web streams write through these.
+void InstallWebStreamDiskCache()
+{
+    WebStreamDiskCache& hooks = GetWebStreamDiskCache();
+    hooks.folderForUrl = [](const std::string& url, const uint64_t version[2]) {
+        AssetBundleCache* cache = CurrentCache();
+        return cache ? cache->GetFolderForURL(url, Hash128(version[0], version[1])) : std::string();
+    };
+    hooks.removeFolder = [](const std::string& folder) {
+        AssetBundleCache* cache = CurrentCache();
+        return cache && cache->RemoveFolder(folder);
+    };
+    hooks.newTempFolder = []() { return GetTempCacheFolder(); };
+    hooks.freeBytes = []() -> int64_t {
+        AssetBundleCache* cache = CurrentCache();
+        return cache ? cache->GetMaximumBytes() - cache->GetBytesUsed() : 0;
+    };
+    hooks.makeRoom = [](uint64_t bytes) {
+        AssetBundleCache* cache = CurrentCache();
+        return cache && bytes <= uint64_t(INT64_MAX) && cache->FreeSpace(int64_t(bytes));
+    };
+    hooks.ensureCacheFolder = []() {
+        AssetBundleCache* cache = CurrentCache();
+        return cache && !cache->GetFolder("", true).empty();
+    };
+    hooks.writeInfo = &WriteBundleInfoNow;
+    hooks.moveIntoCache = &MoveDownloadIntoCache;
+    hooks.registerFolder = [](const std::string& folder, uint32_t bytes) {
+        if (AssetBundleCache* cache = CurrentCache())
+            cache->AddIndexEntry(folder, int64_t(bytes));
+    };
+}
+} // namespace
+
 void CachingManager::Initialize()
 {
     Shutdown();
     OpenCache("Shared", INT64_MAX);
     CleanTempCacheFolders();
+    InstallWebStreamDiskCache();
     m_Ready = true;
 }
 
@@ -404,6 +460,7 @@ void CachingManager::Shutdown()
 namespace
 {
 CachingManager* g_CachingManager = nullptr;
+std::string g_CachingLibraryPath;
 
 void DestroyCachingManager(void*)
 {
@@ -412,6 +469,8 @@ void DestroyCachingManager(void*)
     g_CachingManager = nullptr;
 }
 StaticSetupRegistration g_CachingManagerTeardown(nullptr, &DestroyCachingManager, 1, nullptr);
+
+AssetBundleCache* CurrentCache() { return g_CachingManager ? g_CachingManager->GetCurrentCache() : nullptr; }
 } // namespace
 
 CachingManager& GetCachingManager()
@@ -419,9 +478,20 @@ CachingManager& GetCachingManager()
     if (g_CachingManager == nullptr)
     {
         g_CachingManager = VELTO_NEW(CachingManager, MemoryLabel::Manager)();
+        g_CachingManager->SetLibraryPath(g_CachingLibraryPath);
         g_CachingManager->Initialize();
     }
     return *g_CachingManager;
+}
+
+void SetCachingLibraryPath(const std::string& path)
+{
+    g_CachingLibraryPath = path;
+    if (g_CachingManager)
+    {
+        g_CachingManager->SetLibraryPath(path);
+        g_CachingManager->Initialize();
+    }
 }
 
 std::string GetTempCacheFolder()

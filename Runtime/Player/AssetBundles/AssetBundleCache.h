@@ -94,6 +94,8 @@ public:
     void Touch(const std::string& folder);
     // Evicts least recently used folders not in use nor locked until needed bytes are free.
     bool FreeSpace(int64_t needed);
+    // Deletes a cached folder with its index entry; false when it is in use or locked.
+    bool RemoveFolder(const std::string& folder);
     void AddInUse(const std::string& folder);
     void RemoveInUse(const std::string& folder);
     bool IsInUse(const std::string& folder) const;
@@ -144,8 +146,10 @@ private:
     bool m_Ready = false;
 };
 
-// Created and initialised on first use.
+// Created and initialised on first use, over the Library folder set here (none: no cache).
 CachingManager& GetCachingManager();
+// Set by the player before the first cached download; an existing manager opens its cache again.
+void SetCachingLibraryPath(const std::string& path);
 
 // A new folder root/"Temp"/<32 hexadecimal characters>; empty on failure.
 std::string GetTempCacheFolder();

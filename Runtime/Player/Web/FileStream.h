@@ -44,7 +44,8 @@ public:
     // The body has ended: checks the directory and the CRC.
     virtual void OnDownloadFinished() = 0;
     virtual void Cancel() = 0;
-    // 0 compressed in memory, 2 uncompressed in memory.
+    // 0 compressed in memory, 1 compressed into the disk cache, 2 uncompressed in memory,
+    // 3 uncompressed into the disk cache.
     virtual int32_t GetStreamKind() const = 0;
     virtual uint64_t GetTotalSize() const = 0;
     virtual uint64_t GetProcessedSize() const = 0;
@@ -76,12 +77,17 @@ protected:
     // read, collects them.
     void WritePayload(const uint8_t* chunk, uint64_t size, uint64_t processed);
     // Makes the folder; false with the error set.
-    bool CreateStreamDirectory();
+    virtual bool CreateStreamDirectory();
     // Room for a file before it is opened (the raw reader knows each size up front).
     virtual bool PrepareFile(const std::string& path, uint64_t size);
     // Closes the open file and removes the folder with everything in it.
     void RemoveStreamFolder();
     bool IsFinishedOrFailed() const { return m_Cancelled || !m_Error.empty(); }
+    // The disk-cache readers' steps: a temporary folder in the cache with room for needed
+    // bytes, then the commit ("__info", no "__lock", moved into place, indexed). False with the
+    // error set.
+    bool CreateDiskCacheDirectory(const std::string& url, const uint64_t version[2], uint64_t needed);
+    bool CommitToDiskCache(const std::string& url, const uint64_t version[2], std::string& committed);
     bool CompleteDownload();
 
     std::vector<StreamFileEntry> m_Entries;
@@ -170,6 +176,69 @@ private:
     // Written by the decompression thread, read by the main thread for the level's progress.
     std::atomic<uint64_t> m_ProcessedSize{0};
     uint8_t* m_StagingBuffer = nullptr;
+};
+
+// The asset-bundle disk cache as the disk-cache readers use it; installed by the cache. Without
+// it (folderForUrl null) archives with a cache URL unpack into memory.
+struct WebStreamDiskCache
+{
+    // The final folder of (url, version), not created; empty when there is no cache.
+    std::string (*folderForUrl)(const std::string& url, const uint64_t version[2]) = nullptr;
+    // False when the folder is in use by a loaded bundle (or locked) or cannot be deleted.
+    bool (*removeFolder)(const std::string& folder) = nullptr;
+    // A new, created temporary folder; empty on failure.
+    std::string (*newTempFolder)() = nullptr;
+    // Maximum minus used bytes.
+    int64_t (*freeBytes)() = nullptr;
+    // Evicts unused folders until the bytes are free; false when it cannot.
+    bool (*makeRoom)(uint64_t bytes) = nullptr;
+    // Makes sure the cache's own folder exists.
+    bool (*ensureCacheFolder)() = nullptr;
+    // Writes folder/"__info" with these names; the bytes written, 0 on failure.
+    uint32_t (*writeInfo)(const std::string& folder, const std::vector<std::string>& names) = nullptr;
+    bool (*moveIntoCache)(const std::string& from, const std::string& to) = nullptr;
+    // Indexes the committed folder with its bytes.
+    void (*registerFolder)(const std::string& folder, uint32_t bytes) = nullptr;
+};
+WebStreamDiskCache& GetWebStreamDiskCache();
+
+// Readers that unpack a versioned download into a temporary folder of the disk cache and, once
+// its check value matched, move it into place under the cache's name for (url, version).
+class CompressedFileStreamDiskCache : public CompressedFileStreamMemory
+{
+public:
+    CompressedFileStreamDiskCache(const std::string& url, uint64_t cacheVersionLow, uint64_t cacheVersionHigh);
+    int32_t GetStreamKind() const override { return 1; }
+    void OnDownloadFinished() override;
+    // The committed folder, once the commit is done.
+    const std::string& GetCachedFolder() const { return m_CachedFolder; }
+
+protected:
+    bool CreateStreamDirectory() override;
+
+private:
+    std::string m_Url;
+    uint64_t m_CacheVersion[2];
+    std::string m_CachedFolder;
+};
+
+class UncompressedFileStreamDiskCache : public UncompressedFileStream
+{
+public:
+    UncompressedFileStreamDiskCache(const std::string& url, uint64_t cacheVersionLow, uint64_t cacheVersionHigh);
+    int32_t GetStreamKind() const override { return 3; }
+    void OnDownloadFinished() override;
+    const std::string& GetCachedFolder() const { return m_CachedFolder; }
+
+protected:
+    bool CreateStreamDirectory() override;
+    // Files on disk are made when they are opened.
+    bool PrepareFile(const std::string&, uint64_t) override { return true; }
+
+private:
+    std::string m_Url;
+    uint64_t m_CacheVersion[2];
+    std::string m_CachedFolder;
 };
 
 // The LZMA decoder's memory: one 8 MiB buffer is shared by whichever stream asks first.

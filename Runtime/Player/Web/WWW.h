@@ -36,6 +36,8 @@ public:
     virtual size_t GetReceivedBytes() const = 0;
     virtual float GetProgress() const = 0;
     virtual const std::string& GetUrl() const = 0;
+    // Stops the transfer; a finished one ignores it.
+    virtual void Cancel() {}
     // The transfer itself has ended.
     virtual bool IsDownloadingDone() const { return GetProgress() >= 1.0f; }
     // With a web stream, the stream decides (its failure counts as done); else the transfer.

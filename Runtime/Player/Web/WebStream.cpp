@@ -317,15 +317,27 @@ void WebStream::CreateReader()
     if (!m_Header.parsed)
         return;
     Mutex::AutoLock lock(GetLiveStreams().mutex);
+    const bool toDisk = !m_CacheUrl.empty() && !m_DiskCacheRefused && GetWebStreamDiskCache().folderForUrl != nullptr;
+    m_DiskCached = toDisk;
     if (m_Header.compressed)
-        m_Reader = std::make_unique<CompressedFileStreamMemory>();
+    {
+        if (toDisk)
+            m_Reader = std::make_unique<CompressedFileStreamDiskCache>(m_CacheUrl, m_CacheVersion[0], m_CacheVersion[1]);
+        else
+            m_Reader = std::make_unique<CompressedFileStreamMemory>();
+    }
     else
     {
-        auto raw = std::make_unique<UncompressedFileStream>();
+        std::unique_ptr<UncompressedFileStream> raw;
+        if (toDisk)
+            raw = std::make_unique<UncompressedFileStreamDiskCache>(m_CacheUrl, m_CacheVersion[0], m_CacheVersion[1]);
+        else
+            raw = std::make_unique<UncompressedFileStream>();
         raw->SetTotalSize(uint32_t(m_Header.completeFileSize - m_Header.headerSize));
         m_Reader = std::move(raw);
     }
     m_Reader->SetExpectedCrc(m_ExpectedCrc);
+    m_ReaderFed = false;
 }
 
 bool WebStream::ProcessBlock(const uint8_t* data, uint64_t size)
@@ -340,9 +352,26 @@ bool WebStream::ProcessBlock(const uint8_t* data, uint64_t size)
         CreateReader();
     if (!m_Reader)
         return false;
+    const bool first = !m_ReaderFed;
+    m_ReaderFed = true;
     m_Reader->FeedData(data, size);
     if (m_Reader->GetError().empty())
         return true;
+    // The disk cache could not take the archive on its first block: it unpacks into memory.
+    const int32_t kind = m_Reader->GetStreamKind();
+    if (first && (kind == 1 || kind == 3))
+    {
+        {
+            Mutex::AutoLock lock(GetLiveStreams().mutex);
+            m_Reader.reset();
+            m_DiskCacheRefused = true;
+        }
+        CreateReader();
+        m_ReaderFed = true;
+        m_Reader->FeedData(data, size);
+        if (m_Reader->GetError().empty())
+            return true;
+    }
     Fail(m_Reader->GetError());
     m_Reader->Cancel();
     return false;
@@ -379,7 +408,8 @@ bool WebStream::IsDone() const
 {
     if (m_Failed)
         return true;
-    if (m_ExpectedCrc == 0 || m_Completed)
+    // A download into the disk cache is done once it is committed there.
+    if ((m_ExpectedCrc == 0 && !m_DiskCached) || m_Completed)
         return m_Ready;
     return false;
 }

@@ -25,7 +25,8 @@ constexpr int32_t kMaxPooledWebStreamBlocks = 4;
 class WebStream
 {
 public:
-    // Disk-cached archives (a cache URL) are unpacked into memory until the disk cache exists.
+    // Archives with a cache URL unpack into the disk cache when one is installed, else (or when
+    // the cache cannot take them) into memory.
     WebStream(const char* cacheUrl, uint64_t cacheVersionLow, uint64_t cacheVersionHigh, uint32_t crc);
     WebStream(const WebStream&) = delete;
     WebStream& operator=(const WebStream&) = delete;
@@ -57,6 +58,8 @@ public:
     const WebStreamHeader& GetHeader() const { return m_Header; }
     FileStream* GetReader() const { return m_Reader.get(); }
     const std::string& GetCacheUrl() const { return m_CacheUrl; }
+    // The archive goes into the disk cache (false once the cache refused it: it went to memory).
+    bool IsDiskCached() const { return m_DiskCached.load(); }
     int32_t GetBundleInstanceID() const { return m_BundleInstanceID; }
     void SetBundleInstanceID(int32_t id) { m_BundleInstanceID = id; }
     int32_t GetBlocksInFlight() const { return m_BlocksInFlight.load(); }
@@ -113,6 +116,11 @@ private:
     WebStreamHeader m_Header;
     Thread m_Thread;
     std::unique_ptr<FileStream> m_Reader;
+    // The reader has had its first block.
+    bool m_ReaderFed = false;
+    // Set while the reader writes into the disk cache; the refusal is kept after a fall-back.
+    std::atomic<bool> m_DiskCached{false};
+    bool m_DiskCacheRefused = false;
     std::deque<Block> m_BlockQueue;
     // Guards the queue; the condition wakes the thread for a new block or the end, and the main
     // thread when a block was given back or the stream failed.
