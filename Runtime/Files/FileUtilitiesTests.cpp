@@ -130,4 +130,19 @@ TEST(FileUtilitiesTest, DeleteFileOrDirectoryRemovesWholeTrees)
     EXPECT_FALSE(IsDirectoryCreated(root.c_str()));
     EXPECT_FALSE(DeleteFileOrDirectory(root.c_str()));
 }
+TEST(FileUtilitiesTest, GetFolderSizeRecursiveSumsFilesAtEveryDepth)
+{
+    TemporaryDirectory temporary;
+    ASSERT_TRUE(CreateDirectory((temporary / "empty").c_str()));
+    EXPECT_EQ(GetFolderSizeRecursive((temporary / "empty").c_str()), 0u);
+    ASSERT_TRUE(WriteBytesToFile("12345", 5, (temporary / "file").c_str()));
+    EXPECT_EQ(GetFolderSizeRecursive((temporary / "file").c_str()), 0u);
+    EXPECT_EQ(GetFolderSizeRecursive((temporary / "missing").c_str()), 0u);
+    ASSERT_TRUE(CreateDirectoryRecursive((temporary / "tree/a/b").c_str()));
+    ASSERT_TRUE(WriteBytesToFile("1", 1, (temporary / "tree/top").c_str()));
+    ASSERT_TRUE(WriteBytesToFile("12", 2, (temporary / "tree/a/mid").c_str()));
+    ASSERT_TRUE(WriteBytesToFile("1234", 4, (temporary / "tree/a/b/deep").c_str()));
+    EXPECT_EQ(GetFolderSizeRecursive((temporary / "tree").c_str()), 7u);
+    EXPECT_EQ(GetFolderSizeRecursive(temporary.Path().c_str()), 12u);
+}
 } // namespace
