@@ -8,7 +8,18 @@
 #include "Runtime/Bindings/ResourcesBindings.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Player/AssetBundles/AssetBundle.h"
+#include "Runtime/Player/AssetBundles/AssetBundleCache.h"
+#include "Runtime/Player/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Player/Loading/ResourceManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Tools/WriteAssetBundle/AssetBundleWriter.h"
+
+#include <filesystem>
+#include <stdlib.h>
 
 using namespace ScriptApiTesting;
 namespace Script = VeltoEngine;
@@ -174,6 +185,97 @@ TEST_F(ResourcesTest, BundleLoadsCheckTheirArgumentsAndAGoneBundleRaises)
               "System.NullReferenceException: ");
     EXPECT_EQ(ScriptExceptionOf([&] { bundle->get_mainAsset(); }), "System.NullReferenceException: ");
     EXPECT_EQ(ScriptExceptionOf([&] { bundle->Unload(true); }), "System.NullReferenceException: ");
+}
+
+// A bundle file opened from a temporary folder: two texts under one key, the first the main asset.
+class BundleLoadTest : public ResourcesTest
+{
+protected:
+    void SetUp() override
+    {
+        ResourcesTest::SetUp();
+        char pattern[] = "/tmp/velto-bundleapi-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        m_Folder = pattern;
+        CreateAsyncReadManager();
+        CreatePersistentManager();
+        TextAsset& first = MakeText("first");
+        first.SetName("First");
+        TextAsset& second = MakeText("second");
+        second.SetName("Second");
+        BundleFileContents contents;
+        contents.assets = {{"Assets/Notes/Note.txt", &first, {&first}}, {"Assets/Notes/Note.txt", &second, {&second}}};
+        contents.mainAssetKey = "Assets/Notes/Note.txt";
+        const std::vector<uint8_t> bytes = WriteAssetBundleFile(contents);
+        const std::string path = m_Folder + "/CAB-api";
+        ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), path.c_str()));
+        ASSERT_TRUE(GetPersistentManager().LoadExternalStream(kBundlePath, path, 256));
+        m_Bundle = LoadAssetBundleObject("api", kBundlePath, nullptr, true);
+        ASSERT_NE(nullptr, m_Bundle);
+    }
+    void TearDown() override
+    {
+        if (m_Bundle)
+        {
+            GetAssetBundleManager().UnregisterAssetBundle(*m_Bundle);
+            UnloadAllObjectsOfFile(kBundlePath);
+        }
+        GetPersistentManager().UnloadStream(kBundlePath, true);
+        CleanupPersistentManager();
+        DestroyAsyncReadManager();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
+        ResourcesTest::TearDown();
+    }
+    Ref<Script::AssetBundle> Wrapper() { return static_cast<Script::AssetBundle*>(GetScriptingObject(m_Bundle)); }
+
+    static constexpr const char* kBundlePath = "archive:/CAB-api/CAB-api";
+    std::string m_Folder;
+    AssetBundle* m_Bundle = nullptr;
+};
+
+TEST_F(BundleLoadTest, AssetsLoadByNameAndTypeInContainerOrder)
+{
+    Ref<Script::AssetBundle> bundle = Wrapper();
+    ASSERT_TRUE(bundle);
+    Ref<Script::Object> note = bundle->LoadAsset(Text("NOTE"), TypeOf<Script::TextAsset>());
+    ASSERT_TRUE(note);
+    EXPECT_EQ(Cpp(static_cast<Script::TextAsset*>(note.Get())->get_text()), "first");
+    // No entry under the name is of this type.
+    EXPECT_FALSE(bundle->LoadAsset(Text("note"), TypeOf<Script::Transform>()));
+    EXPECT_FALSE(bundle->LoadAsset(Text("missing"), TypeOf<Script::Object>()));
+    Ref<System::Array<Ref<Script::Object>>> both =
+        bundle->LoadAssetWithSubAssets_Internal(Text("note.txt"), TypeOf<Script::TextAsset>());
+    ASSERT_TRUE(both);
+    ASSERT_EQ(both->get_Length(), 2);
+    EXPECT_EQ(Cpp(static_cast<Script::TextAsset*>((*both)[1].Get())->get_text()), "second");
+    EXPECT_EQ(bundle->LoadAssetWithSubAssets_Internal(Text(""), TypeOf<Script::Object>())->get_Length(), 2);
+    Ref<Script::Object> main = bundle->get_mainAsset();
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main.Get(), note.Get());
+}
+
+TEST_F(BundleLoadTest, UnloadingFromScriptDestroysTheBundleAndWithAllItsAssets)
+{
+    Ref<Script::AssetBundle> bundle = Wrapper();
+    Ref<Script::Object> note = bundle->LoadAsset(Text("note"), TypeOf<Script::TextAsset>());
+    ASSERT_TRUE(note);
+    const int32_t noteID = static_cast<Object*>(note->m_CachedPtr)->GetInstanceID();
+    const int32_t bundleID = m_Bundle->GetInstanceID();
+    {
+        // Held without a stream or a cache folder: it says so and stays.
+        TestConsoleCapture console;
+        bundle->Unload(true);
+        EXPECT_TRUE(console.Contains("Resource file has already been unloaded."));
+        EXPECT_NE(nullptr, FindObjectFromInstanceIDThreadSafe(bundleID));
+    }
+    // As a bundle of a cache folder its files are known.
+    m_Bundle->m_CacheRecord = VELTO_NEW(CachedBundleLock, MemoryLabel::File)(Hash128(), std::vector<std::string>{"CAB-api"}, m_Folder);
+    bundle->Unload(true);
+    m_Bundle = nullptr;
+    EXPECT_EQ(nullptr, FindObjectFromInstanceIDThreadSafe(bundleID));
+    EXPECT_EQ(nullptr, FindObjectFromInstanceIDThreadSafe(noteID));
+    EXPECT_FALSE(GetPersistentManager().IsFileLoaded(kBundlePath));
 }
 
 TEST(ResourcesCallsTest, EveryCallIsRegistered)

@@ -30,6 +30,7 @@ std::vector<uint8_t> WriteAssetBundleFile(const BundleFileContents& contents)
     for (Object* object : contents.extraObjects)
         add(object);
 
+    bool mainSet = false;
     for (const BundleAssetEntry& asset : contents.assets)
     {
         AssetInfo info;
@@ -44,8 +45,12 @@ std::vector<uint8_t> WriteAssetBundleFile(const BundleFileContents& contents)
             std::transform(key.begin(), key.end(), key.begin(),
                            [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
         bundle->AddAsset(key, info);
-        if (asset.key == contents.mainAssetKey)
+        // The first asset under the key is the main one.
+        if (!mainSet && asset.key == contents.mainAssetKey)
+        {
             bundle->m_MainAsset = info;
+            mainSet = true;
+        }
         if (preloadData)
             for (Object* object : asset.preload)
                 preloadData->m_Assets.push_back(PPtr<Object>(object));

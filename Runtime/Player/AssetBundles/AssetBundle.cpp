@@ -81,7 +81,7 @@ AssetBundle::~AssetBundle()
     }
     if (m_CacheRecord)
     {
-        if (AssetBundleCache* cache = GetCachingManager().GetCurrentCache())
+        if (AssetBundleCache* cache = GetCurrentAssetBundleCacheIfAny())
             cache->RemoveInUse(m_CacheRecord->GetFolder());
         VELTO_DELETE(m_CacheRecord, MemoryLabel::File);
         m_CacheRecord = nullptr;

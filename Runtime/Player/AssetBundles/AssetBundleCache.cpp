@@ -484,6 +484,8 @@ CachingManager& GetCachingManager()
     return *g_CachingManager;
 }
 
+AssetBundleCache* GetCurrentAssetBundleCacheIfAny() { return CurrentCache(); }
+
 void SetCachingLibraryPath(const std::string& path)
 {
     g_CachingLibraryPath = path;

@@ -148,6 +148,8 @@ private:
 
 // Created and initialised on first use, over the Library folder set here (none: no cache).
 CachingManager& GetCachingManager();
+// The current cache without creating the manager (null when there is none).
+AssetBundleCache* GetCurrentAssetBundleCacheIfAny();
 // Set by the player before the first cached download; an existing manager opens its cache again.
 void SetCachingLibraryPath(const std::string& path);
 
