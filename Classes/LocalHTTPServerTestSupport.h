@@ -4,7 +4,7 @@
 //   /chunked       "hello world" in chunks              /nolength   "streamed" ended by closing
 //   /redirect      302 to /ok                           /auth       Basic "user:pass" or 401
 //   /slow          "abc" in three pieces, 50 ms apart   /echo       the request's body back
-//   /big/N         N bytes of a counting pattern
+//   /big/N         N bytes of a counting pattern        /files/NAME  the bytes set by ServeFile
 // Every request is kept (request line, headers, body) for the test to read.
 #pragma once
 
@@ -57,6 +57,12 @@ public:
     std::string Url(const std::string& path, const std::string& credentials = "") const
     {
         return "http://" + credentials + "127.0.0.1:" + std::to_string(m_Port) + path;
+    }
+    // Served at /files/<name> (any query ignored).
+    void ServeFile(const std::string& name, std::string bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Files[name] = std::move(bytes);
     }
     std::vector<LocalHTTPRequest> Requests()
     {
@@ -132,7 +138,22 @@ private:
     void Reply(int client, const LocalHTTPRequest& request)
     {
         const std::string& path = request.path;
-        if (path == "/ok")
+        if (path.compare(0, 7, "/files/") == 0)
+        {
+            std::string body;
+            bool found = false;
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                auto file = m_Files.find(path.substr(7, path.find('?') == std::string::npos ? std::string::npos : path.find('?') - 7));
+                if (file != m_Files.end())
+                {
+                    body = file->second;
+                    found = true;
+                }
+            }
+            Send(client, found ? Fixed(200, "OK", body) : Fixed(404, "Not Found", ""));
+        }
+        else if (path == "/ok")
             Send(client, Fixed(200, "OK", "hello"));
         else if (path.compare(0, 8, "/status/") == 0)
             Send(client, Fixed(std::stoi(path.substr(8)), "Whatever", "failed"));
@@ -174,6 +195,7 @@ private:
             Send(client, Fixed(404, "Not Found", ""));
     }
 
+    std::map<std::string, std::string> m_Files;
     int m_Listen = -1;
     int m_Port = 0;
     std::atomic<bool> m_Stop{false};

@@ -10,7 +10,16 @@
 #include "Classes/LocalHTTPServerTestSupport.h"
 #include "Classes/iPhoneWWW.h"
 #include "Platform/Shell/ShellURLConnection.h"
+#include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Bindings/WebServices.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Player/AssetBundles/AssetBundle.h"
+#include "Runtime/Player/AssetBundles/AssetBundleCache.h"
+#include "Runtime/Player/Loading/PreloadManager.h"
+#include "Runtime/Player/Web/WebStream.h"
+#include "Tools/WriteAssetBundle/AssetBundleWriter.h"
+
+#include <stdlib.h>
 
 namespace
 {
@@ -296,5 +305,48 @@ TEST_F(WebRequestTest, TheReportGoesOnceAndOnlyWhenAllowed)
         PlayerPrefsDeleteKey("StatsDone");
     else
         SetPrefString("StatsDone", saved);
+}
+TEST_F(WebRequestTest, AVersionedBundleIsDownloadedIntoTheCacheOnceAndLoadedFromItAfterwards)
+{
+    char pattern[] = "/tmp/velto-classes-cache-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    SetCachingLibraryPath(pattern);
+    GetCachingManager().GetCurrentCache()->WaitForIndex();
+    TextAsset* note = Object::Produce<TextAsset>();
+    note->SetName("Note");
+    note->SetScriptText("cached");
+    BundleFileContents contents;
+    contents.assets = {{"assets/note.txt", note, {note}}};
+    const std::vector<uint8_t> file = WriteAssetBundleFile(contents);
+    DeleteObject(note);
+    WebStreamArchive archive = WriteAssetBundleArchive({{"CAB-classes", file}}, true);
+    m_Server.ServeFile("note.velto3d", std::string(archive.bytes.begin(), archive.bytes.end()));
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        WebDownload* download = CreateCachedWebDownload(m_Server.Url("/files/note.velto3d?v=1"), Hash128(5, 6), archive.crc);
+        ASSERT_NE(nullptr, download);
+        EXPECT_EQ(WebDownload::kCached, download->GetKind());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!download->IsDone() && std::chrono::steady_clock::now() < until)
+        {
+            PumpURLConnections(5);
+            WebStream::UpdateAllWebStreams();
+            GetPreloadManager().UpdatePreloading();
+        }
+        ASSERT_TRUE(download->IsDone());
+        EXPECT_FALSE(download->HasError()) << download->GetError();
+        const int32_t id = download->GetAssetBundleInstanceID();
+        Object* bundle = FindObjectFromInstanceIDThreadSafe(id);
+        ASSERT_NE(nullptr, bundle);
+        EXPECT_NE(nullptr, static_cast<AssetBundle*>(bundle)->m_CacheRecord);
+        UnloadAssetBundle(*static_cast<AssetBundle*>(bundle), true);
+        download->Release();
+    }
+    // The second request was answered by the cache.
+    EXPECT_EQ(1u, m_Server.Requests().size());
+    SetCachingLibraryPath("");
+    DeleteFileOrDirectory(pattern);
 }
 } // namespace

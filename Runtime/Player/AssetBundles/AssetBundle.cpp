@@ -36,6 +36,14 @@ std::string ToLowerAscii(const std::string& text)
     return lower;
 }
 
+// Names and stored keys meet in one form: lower case, '/' as the only separator.
+std::string LookupForm(const std::string& text)
+{
+    std::string form = ToLowerAscii(text);
+    std::replace(form.begin(), form.end(), '\\', '/');
+    return form;
+}
+
 bool EntryKeyLess(const AssetBundleContainerEntry& a, const AssetBundleContainerEntry& b) { return a.first < b.first; }
 
 // The container of stored version 1: names to assets, without preload ranges.
@@ -181,7 +189,7 @@ void AssetBundle::BuildLookup() const
     m_AssetIndex.clear();
     m_Lookup.reserve(m_Container.size());
     for (uint32_t i = 0; i < m_Container.size(); ++i)
-        m_Lookup.push_back({ToLowerAscii(m_Container[i].first), i});
+        m_Lookup.push_back({LookupForm(m_Container[i].first), i});
     std::stable_sort(m_Lookup.begin(), m_Lookup.end(),
                      [](const LookupEntry& a, const LookupEntry& b) { return a.key < b.key; });
     m_LookupIndices.resize(m_Lookup.size());
@@ -222,8 +230,7 @@ AssetBundle::range AssetBundle::GetPathRange(const std::string& name) const
 {
     if (!m_LookupBuilt)
         BuildLookup();
-    std::string text = ToLowerAscii(name);
-    std::replace(text.begin(), text.end(), '\\', '/');
+    const std::string text = LookupForm(name);
     const std::string* key = &text;
     if (text.find('/') == std::string::npos)
     {

@@ -75,7 +75,7 @@ public:
     typedef std::pair<iterator, iterator> range;
     // The name in lower case with backslashes as '/'; a name without a folder reaches the first
     // key (in key order) whose file name (with the extension when the name has one) equals it.
-    // Keys are compared case-folded.
+    // Stored keys are compared in the same form (case-folded, backslashes as '/').
     range GetPathRange(const std::string& name) const;
     const AssetBundleContainerEntry& EntryAt(iterator at) const { return m_Container[*at]; }
 
