@@ -145,6 +145,9 @@ void AssetBundle::Transfer(TransferFunction& transfer)
     transfer.Align();
     if (transfer.IsReading())
         AfterRead();
+    // Remapped references change the assets the index was built on.
+    if (transfer.IsRemapPPtrTransfer())
+        m_LookupBuilt = false;
 }
 
 void AssetBundle::AfterRead()

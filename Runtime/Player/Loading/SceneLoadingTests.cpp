@@ -38,7 +38,12 @@
 #include "Runtime/Player/Loading/UnusedAssetCollection.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferBaseKinds.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Player/AssetBundles/AssetBundle.h"
+#include "Runtime/Player/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Player/Web/WebStream.h"
 #include "Tools/SerializedFileWriter.h"
+#include "Tools/WriteAssetBundle/AssetBundleWriter.h"
 
 // An asset with a reference, so it keeps what it names alive.
 class TSceneAsset : public NamedObject
@@ -135,6 +140,11 @@ protected:
         if (Object::GetClassInfo(PreloadData::kClassID) == nullptr)
         {
             PreloadData::RegisterClass();
+            RegisterAllClasses();
+        }
+        if (Object::GetClassInfo(AssetBundle::kClassID) == nullptr)
+        {
+            AssetBundle::RegisterClass();
             RegisterAllClasses();
         }
         RegisterComponentRuleStandIns();
@@ -435,6 +445,84 @@ TEST_F(SceneLoadingTest, AnAdditiveLoadKeepsTheLevelAndItsRecord)
     EXPECT_EQ(0, GetLoadedLevelIndex());
     EXPECT_TRUE(GetPlayerLevelState().loadedLevelPath.empty());
     load->Release();
+}
+
+TEST_F(SceneLoadingTest, ALevelOfAStreamedSceneBundleLoadsByNameWithTheAssetsOfItsDependencies)
+{
+    // A bundle "props" holding an asset the level's preload list names through its dependency.
+    TSceneAsset* prop = Object::Produce<TSceneAsset>();
+    prop->SetName("Prop");
+    TSceneAsset* propPart = Object::Produce<TSceneAsset>();
+    propPart->SetName("PropPart");
+    BundleFileContents propContents;
+    propContents.assets = {{"assets/prop.asset", prop, {prop, propPart}}};
+    propContents.bundleName = "props";
+    const std::vector<uint8_t> propFile = WriteAssetBundleFile(propContents);
+    DeleteObject(prop);
+    DeleteObject(propPart);
+
+    GameObject& root = MakeObject("BundleRoot");
+    std::vector<uint8_t> sceneFile;
+    {
+        SerializedFileWriter writer;
+        writer.AddObject(1, root);
+        writer.AddObject(2, *root.FindTransform());
+        ASSERT_TRUE(writer.WriteToBytes(sceneFile));
+    }
+    DestroyObjectWithRules(&root, true);
+
+    auto feed = [](const std::vector<WebStreamFile>& files) {
+        WebStream* stream = VELTO_NEW(WebStream, MemoryLabel::File)(nullptr, 0, 0, 0);
+        stream->Retain();
+        WebStreamArchive archive = WriteAssetBundleArchive(files, false);
+        stream->Feed(archive.bytes.data(), int32_t(archive.bytes.size()), true);
+        stream->WaitForThread();
+        return stream;
+    };
+    WebStream* propStream = feed({{"CAB-props", propFile}});
+    AssetBundle* props = ExtractAssetBundle(propStream, "props", true);
+    ASSERT_NE(nullptr, props);
+    const int32_t propID = props->m_Container[0].second.asset.GetInstanceID();
+    const int32_t partID = props->m_PreloadTable[1].GetInstanceID();
+
+    // The shared file's preload list names the prop and depends on "props".
+    TSceneAsset* marker = Object::Produce<TSceneAsset>();
+    marker->SetName("Marker");
+    BundleFileContents levelContents;
+    levelContents.assets = {{"Assets/Scenes/Level1.scene", marker, {marker}}};
+    levelContents.streamedScenes = true;
+    levelContents.preloadDataFirst = true;
+    std::vector<uint8_t> sharedFile = WriteAssetBundleFile(levelContents);
+    DeleteObject(marker);
+    WebStream* levelStream = feed({{"BuildPlayer-Level1.sharedAssets", sharedFile}, {"BuildPlayer-Level1", sceneFile}});
+    AssetBundle* scenes = ExtractAssetBundle(levelStream, "scenes", true);
+    ASSERT_NE(nullptr, scenes);
+
+    // The preload list of the level file: written again with the prop and the dependency.
+    PreloadData* preload = static_cast<PreloadData*>(
+        DereferenceInstanceID(GetPersistentManager().InstanceIDForPathAndLocalID("archive:/BuildPlayer-Level1/BuildPlayer-Level1.sharedAssets", 1)));
+    ASSERT_NE(nullptr, preload);
+    preload->m_Assets = {PPtr<Object>(propID)};
+    preload->m_Dependencies = {"props"};
+
+    std::string scenePath, sharedPath;
+    int32_t index = 0;
+    ASSERT_TRUE(ResolveLevel("Level1", -1, scenePath, sharedPath, index));
+    EXPECT_EQ(-1, index);
+    LoadSceneOperation* load = QueueLoadScene(scenePath, sharedPath, index, kLoadSceneAdditive, false);
+    GetPreloadManager().WaitForAll();
+    ASSERT_TRUE(load->IsDone());
+    EXPECT_NE(nullptr, FindGameObject("BundleRoot"));
+    // The prop's preload range came along from its bundle.
+    EXPECT_NE(nullptr, FindObjectFromInstanceIDThreadSafe(propID));
+    EXPECT_NE(nullptr, FindObjectFromInstanceIDThreadSafe(partID));
+    load->Release();
+
+    GetPlayerLevelState().pendingAssetBundleLevelName.clear();
+    UnloadAssetBundle(*scenes, false);
+    UnloadAssetBundle(*props, false);
+    levelStream->Release();
+    propStream->Release();
 }
 
 TEST_F(SceneLoadingTest, ADestroyedSurvivorIsDroppedFromTheList)
