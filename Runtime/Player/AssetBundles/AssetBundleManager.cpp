@@ -470,5 +470,5 @@ AssetBundle* ExtractAssetBundleFromWWW(WWW& www)
     stream->WaitForThread();
     if (stream->IsFailed())
         return nullptr;
-    return ExtractAssetBundle(stream, RedactUrl(www.GetUrl(), true).c_str(), true);
+    return ExtractAssetBundle(stream, RedactUrl(www.GetUrl()).c_str(), true);
 }

@@ -110,7 +110,7 @@ void AsyncCachedVeltoWebStream::Perform()
             }
             m_Opened.push_back(path);
             std::string error;
-            if (!CheckSerializedFileTypeCompatibility(path, m_Url.c_str(), error))
+            if (!CheckSerializedFileTypeCompatibility(path, RedactUrl(m_Url).c_str(), error))
             {
                 manager.Unlock();
                 return Fail(error);

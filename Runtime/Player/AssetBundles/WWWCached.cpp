@@ -147,7 +147,7 @@ bool WWWCached::Advance()
             if (object == nullptr || !object->IsDerivedFrom<AssetBundle>())
                 return true;
             std::string error;
-            if (CheckAssetBundleRuntimeCompatibility(*static_cast<AssetBundle*>(object), RedactUrl(m_Url, true).c_str(),
+            if (CheckAssetBundleRuntimeCompatibility(*static_cast<AssetBundle*>(object), RedactUrl(m_Url).c_str(),
                                                      error))
                 return true;
             m_OwnError = error;
