@@ -132,7 +132,7 @@ protected:
     AssetBundleCache& Cache() { return *GetCachingManager().GetCurrentCache(); }
     std::string SharedFolder() const { return m_Library + "/VeltoCache/Shared"; }
 
-    static std::vector<uint8_t> BundleFile(const char* text)
+    static std::vector<uint8_t> BundleFile(const char* text, bool preloadDataFirst = false)
     {
         TextAsset* asset = Object::Produce<TextAsset>();
         asset->SetName("Note");
@@ -140,6 +140,7 @@ protected:
         BundleFileContents contents;
         contents.assets = {{"assets/note.txt", asset, {asset}}};
         contents.mainAssetKey = "assets/note.txt";
+        contents.preloadDataFirst = preloadDataFirst;
         std::vector<uint8_t> bytes = WriteAssetBundleFile(contents);
         DeleteObject(asset);
         return bytes;
@@ -147,9 +148,10 @@ protected:
 
     // An archive of one bundle downloaded into the cache under (url, version).
     std::string Download(const std::string& url, const Hash128& version, bool compressed, uint32_t crc = 0,
-                         WebStream** kept = nullptr)
+                         WebStream** kept = nullptr, bool preloadDataFirst = false)
     {
-        WebStreamArchive archive = WriteAssetBundleArchive({{"CAB-cached", BundleFile("cached")}}, compressed);
+        WebStreamArchive archive =
+            WriteAssetBundleArchive({{"CAB-cached", BundleFile("cached", preloadDataFirst)}}, compressed);
         WebStream* stream = VELTO_NEW(WebStream, MemoryLabel::File)(url.c_str(), version.u64[0], version.u64[1],
                                                                     crc ? crc : archive.crc);
         stream->Retain();
@@ -387,6 +389,18 @@ TEST_F(AssetBundleCacheTest, ACachedLoadOpensTheBundleAndHoldsItsFolderUntilUnlo
     EXPECT_FALSE(Cache().IsInUse(folder));
     EXPECT_FALSE(IsFileCreated((folder + "/__lock").c_str()));
     EXPECT_FALSE(GetPersistentManager().IsFileLoaded("archive:/CAB-cached/CAB-cached"));
+
+    // A main file whose first object is a preload list keeps its bundle second.
+    const std::string listed = "http://host/listed.velto3d";
+    ASSERT_EQ("", Download(listed, kVersion, false, 0, nullptr, true));
+    AsyncCachedVeltoWebStream* second = new AsyncCachedVeltoWebStream(listed, kVersion, 0);
+    second->PerformNow();
+    EXPECT_EQ("", second->GetError());
+    Object* found = DereferenceInstanceID(second->GetBundleInstanceID());
+    ASSERT_NE(nullptr, found);
+    EXPECT_EQ(AssetBundle::kClassID, found->GetClassIDVirtual());
+    UnloadAssetBundle(*static_cast<AssetBundle*>(found), true);
+    second->Release();
 }
 
 TEST_F(AssetBundleCacheTest, ACachedLoadFailsOnAMissingFolderOrAWrongCheckValue)
@@ -456,7 +470,12 @@ TEST_F(AssetBundleCacheTest, AFailedVersionedDownloadEndsWithItsErrorAndACancelU
     Pump([&] { return missing->IsDone(); });
     ASSERT_NE(nullptr, missing->GetError());
     EXPECT_STREQ("404 Not Found", missing->GetError());
-    EXPECT_EQ(nullptr, missing->GetAssetBundle());
+    {
+        TestConsoleCapture console;
+        EXPECT_EQ(nullptr, missing->GetAssetBundle());
+        EXPECT_TRUE(console.Contains("You are trying to load data from a www stream which had the following error when "
+                                     "downloading.\n404 Not Found"));
+    }
     EXPECT_EQ(1, g_Requests);
     missing->Release();
 

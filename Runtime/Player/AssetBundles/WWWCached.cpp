@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Player/AssetBundles/AssetBundle.h"
 #include "Runtime/Player/AssetBundles/AssetBundleCache.h"
 #include "Runtime/Player/AssetBundles/AssetBundleManager.h"
@@ -189,8 +190,15 @@ AssetBundle* WWWCached::GetAssetBundle()
 {
     if (m_Download == nullptr && m_CachedLoad)
         WaitForCachedLoad();
-    if (!IsDone() || GetError() != nullptr)
+    if (!IsDone())
         return nullptr;
+    if (const char* error = GetError())
+    {
+        ErrorString(FormatString("You are trying to load data from a www stream which had the following error when "
+                                 "downloading.\n%s",
+                                 error));
+        return nullptr;
+    }
     if (m_Download)
         return ExtractAssetBundleFromWWW(*m_Download);
     if (m_CachedLoad)
