@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -24,12 +25,14 @@
 #include "BenchPaired.h"
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Player/AssetBundles/AssetBundle.h"
 #include "Runtime/Player/AssetBundles/AssetBundleCache.h"
 #include "Runtime/Player/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Tools/SerializedFileWriter.h"
 
 namespace
 {
@@ -42,6 +45,7 @@ void SetUpEngine()
             AssetBundle::RegisterClass();
             RegisterAllClasses();
         }
+        CreateAsyncReadManager();
         CreatePersistentManager();
         return true;
     }();
@@ -61,27 +65,47 @@ struct PreloadWorld
 {
     std::vector<std::string> dependencies;
     std::vector<int32_t> list;
-    // For the bare loop: asset -> the identifiers its dependency entry preloads (the first
-    // bundle that has it wins, as for the engine).
-    std::unordered_map<int32_t, std::vector<int32_t>> ranges;
+    // For the bare loop: asset -> the identifiers its entries preload in the first bundle that
+    // has it (as for the engine), with that bundle's index.
+    std::unordered_map<int32_t, std::pair<int, std::vector<int32_t>>> ranges;
 };
+
+// A serialized file of count small objects (class 49), opened under path, so that the lookups
+// of both sides meet an open file as a loaded bundle's would.
+void OpenObjectFile(const std::string& folder, const std::string& path, int count)
+{
+    SerializedFileWriteOptions options;
+    options.typeTrees = false;
+    SerializedFileWriter writer(options);
+    for (int i = 1; i <= count; ++i)
+        writer.AddRawObject(i, 49, 49, std::vector<uint8_t>(4, 0), nullptr);
+    const std::string real = folder + "/" + std::to_string(std::hash<std::string>()(path));
+    if (!writer.WriteToFile(real) || !GetPersistentManager().LoadExternalStream(path, real, 256))
+        fprintf(stderr, "cannot open %s\n", path.c_str());
+}
 
 const PreloadWorld& Preloads()
 {
     static PreloadWorld world = [] {
         SetUpEngine();
         PersistentManager& manager = GetPersistentManager();
+        char pattern[] = "/tmp/velto-bench-preload-XXXXXX";
+        const std::string folder = mkdtemp(pattern) ? pattern : "/tmp";
         PreloadWorld made;
         std::mt19937 random(3);
         // The list: objects of 8 files in shuffled order, with duplicates.
+        constexpr int kFiles = 8, kPerFile = kListSize / 8;
+        for (int f = 0; f < kFiles; ++f)
+            OpenObjectFile(folder, "archive:/CAB-main/file" + std::to_string(f), kPerFile);
         for (int i = 0; i < kListSize; ++i)
-            made.list.push_back(manager.InstanceIDForPathAndLocalID("archive:/CAB-main/file" + std::to_string(i % 8),
-                                                                    1 + int64_t(random() % (kListSize / 2))));
+            made.list.push_back(manager.InstanceIDForPathAndLocalID("archive:/CAB-main/file" + std::to_string(i % kFiles),
+                                                                    1 + int64_t(random() % kPerFile)));
         for (int d = 0; d < kDependencies; ++d)
         {
             AssetBundle* bundle = Object::Produce<AssetBundle>();
             bundle->m_AssetBundleName = "dependency" + std::to_string(d);
             const std::string path = "archive:/CAB-dep" + std::to_string(d) + "/file";
+            OpenObjectFile(folder, path, kSharedAssets * kPreloadPerAsset);
             for (int a = 0; a < kSharedAssets; ++a)
             {
                 const int32_t asset = made.list[size_t(random() % made.list.size())];
@@ -97,7 +121,9 @@ const PreloadWorld& Preloads()
                     objects.push_back(id);
                 }
                 bundle->AddAsset("assets/shared" + std::to_string(a), info);
-                made.ranges.emplace(asset, objects);
+                auto entry = made.ranges.emplace(asset, std::make_pair(d, std::vector<int32_t>())).first;
+                if (entry->second.first == d)
+                    entry->second.second.insert(entry->second.second.end(), objects.begin(), objects.end());
             }
             GetAssetBundleManager().RegisterAssetBundle(*bundle);
             made.dependencies.push_back(bundle->m_AssetBundleName);
@@ -123,7 +149,7 @@ void BM_ResolvePreloadListBesideBareLoop(benchmark::State& state)
     RunPaired(
         state, "engine/bare",
         [&] {
-            list.assign(world.list.begin(), world.list.end());
+            list.assign(world.list.data(), world.list.data() + world.list.size());
             GetAssetBundleManager().ResolvePreloadList(world.dependencies, list, false);
             engineSize = list.size();
         },
@@ -134,7 +160,7 @@ void BM_ResolvePreloadListBesideBareLoop(benchmark::State& state)
             {
                 auto found = world.ranges.find(id);
                 if (found != world.ranges.end())
-                    ids.insert(ids.end(), found->second.begin(), found->second.end());
+                    ids.insert(ids.end(), found->second.second.begin(), found->second.second.end());
             }
             std::sort(ids.begin(), ids.end());
             ids.erase(std::unique(ids.begin(), ids.end()), ids.end());

@@ -1,6 +1,6 @@
 // Web downloads: 64 MiB from a server on 127.0.0.1 through WWW (the platform download over the
 // shell's libcurl connections, pumped as the run loop does) beside a bare libcurl multi transfer
-// of the same reply into a growing buffer.
+// of the same reply into a buffer sized from the reply's length.
 #include <benchmark/benchmark.h>
 
 #include <curl/curl.h>
@@ -34,9 +34,25 @@ LocalHTTPServer& Server()
     return *server;
 }
 
+struct BareTransfer
+{
+    CURL* easy = nullptr;
+    std::vector<uint8_t> buffer;
+    bool reserved = false;
+};
+
 size_t Append(char* data, size_t size, size_t count, void* user)
 {
-    std::vector<uint8_t>& buffer = *static_cast<std::vector<uint8_t>*>(user);
+    BareTransfer& transfer = *static_cast<BareTransfer*>(user);
+    // The reply's length is known once its headers are in: room for it at once, as the engine makes.
+    if (!transfer.reserved)
+    {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+            transfer.buffer.reserve(size_t(length));
+        transfer.reserved = true;
+    }
+    std::vector<uint8_t>& buffer = transfer.buffer;
     buffer.insert(buffer.end(), reinterpret_cast<uint8_t*>(data), reinterpret_cast<uint8_t*>(data) + size * count);
     return size * count;
 }
@@ -58,12 +74,13 @@ void BM_WWWDownloadBesideBareLibcurl(benchmark::State& state)
             www->Release();
         },
         [&] {
-            std::vector<uint8_t> buffer;
+            BareTransfer transfer;
             CURLM* multi = curl_multi_init();
             CURL* easy = curl_easy_init();
+            transfer.easy = easy;
             curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Append);
-            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &buffer);
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
             curl_multi_add_handle(multi, easy);
             int running = 1;
             while (running)
@@ -75,7 +92,7 @@ void BM_WWWDownloadBesideBareLibcurl(benchmark::State& state)
             curl_multi_remove_handle(multi, easy);
             curl_easy_cleanup(easy);
             curl_multi_cleanup(multi);
-            bareBytes = buffer.size();
+            bareBytes = transfer.buffer.size();
         });
     if (engineBytes != kReplyBytes || bareBytes != kReplyBytes)
         state.SkipWithError("a download did not bring the whole reply");

@@ -147,14 +147,19 @@ const int kMaxFolderDepth = 128;
 
 uint64_t FolderSize(const char* path, int depth)
 {
-    if (depth > kMaxFolderDepth || !IsDirectoryCreated(path))
+    if (depth > kMaxFolderDepth)
         return 0;
-    std::set<std::string> contents;
-    if (!GetFolderContents(path, contents))
+    FileSystemEntry entry(path);
+    if (!entry.Handler())
+        return 0;
+    // One listing gives the kinds (a file or a missing path cannot be listed: 0); only files are
+    // asked for their length.
+    dynamic_array<DirectoryEntry> records(MemoryLabel::DynamicArray);
+    if (!entry.Handler()->Enumerate(entry, records, false, 0))
         return 0;
     uint64_t size = 0;
-    for (const std::string& entry : contents)
-        size += IsDirectoryCreated(entry.c_str()) ? FolderSize(entry.c_str(), depth + 1) : GetFileLength(entry.c_str());
+    for (const DirectoryEntry& record : records)
+        size += record.isDirectory ? FolderSize(record.path, depth + 1) : GetFileLength(record.path);
     return size;
 }
 } // namespace

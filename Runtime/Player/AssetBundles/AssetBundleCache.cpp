@@ -13,6 +13,9 @@
 
 #include <openssl/evp.h>
 
+#include "Runtime/Files/File.h"
+#include "Runtime/Files/FileSystemEntry.h"
+#include "Runtime/Files/FileSystemHandler.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -141,9 +144,20 @@ bool ParseBundleInfo(const std::string& text, BundleInfoFile& info, bool timeOnl
 
 bool ReadBundleInfo(const std::string& folder, BundleInfoFile& info, bool timeOnly)
 {
-    std::string text;
-    if (!ReadStringFromFile(&text, JoinPath(folder, kInfoName).c_str()))
+    // Read to its end without asking for its length first: the index reads one per folder.
+    File file;
+    if (!file.Open(JoinPath(folder, kInfoName).c_str(), FileOpenMode::Read))
         return false;
+    std::string text;
+    char buffer[4096];
+    for (;;)
+    {
+        const uint64_t read = file.Read(buffer, sizeof(buffer));
+        text.append(buffer, size_t(read));
+        if (read < sizeof(buffer) || text.size() > (1u << 20))
+            break;
+    }
+    file.Close();
     return ParseBundleInfo(text, info, timeOnly);
 }
 
@@ -249,14 +263,22 @@ void* AssetBundleCache::IndexThread(void* self)
 
 void AssetBundleCache::RunIndex()
 {
-    std::set<std::string> contents;
-    GetFolderContents(GetFolder("", false).c_str(), contents);
-    for (const std::string& entry : contents)
+    // One listing, in ascending path order, gives the folders.
+    const std::string folder = GetFolder("", false);
+    FileSystemEntry root(folder.c_str());
+    dynamic_array<DirectoryEntry> records(MemoryLabel::DynamicArray);
+    if (!folder.empty() && root.Handler())
+        root.Handler()->Enumerate(root, records, false, 0);
+    std::vector<std::string> folders;
+    for (const DirectoryEntry& record : records)
+        if (record.isDirectory)
+            folders.push_back(record.path);
+    std::sort(folders.begin(), folders.end());
+    for (const std::string& entry : folders)
     {
         if (IsIndexReady() || m_Thread.IsQuitSignaled())
             break;
-        if (IsDirectoryCreated(entry.c_str()))
-            AddIndexEntry(entry, int64_t(GetFolderSizeRecursive(entry.c_str())));
+        AddIndexEntry(entry, int64_t(GetFolderSizeRecursive(entry.c_str())));
     }
     Mutex::AutoLock lock(m_Mutex);
     WriteCacheInfo();

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
 
 #include "Runtime/Files/AssetBundleFileSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -60,14 +59,6 @@ std::string FirstFileNameOf(const AssetBundle& bundle)
     return std::string();
 }
 
-int32_t StoredClassOf(PersistentManager& manager, int32_t instanceID)
-{
-    const int32_t classID = manager.GetSerializedClassID(instanceID);
-    if (classID >= 0)
-        return classID;
-    Object* object = FindObjectFromInstanceIDThreadSafe(instanceID);
-    return object ? object->GetClassIDVirtual() : -1;
-}
 } // namespace
 
 AssetBundleManager& GetAssetBundleManager()
@@ -213,22 +204,82 @@ struct PreloadRecord
     int32_t scriptRank;
 };
 
-void WalkDependencies(const AssetBundleManager& bundles, const std::vector<std::string>& dependencies,
-                      const int32_t* list, size_t count, std::unordered_set<int32_t>& seen, std::vector<int32_t>& order)
+// The identifiers met so far: open addressing over a power-of-two table, 0 marking a free slot
+// (the null identifier is kept aside).
+class IdentifierSet
 {
+public:
+    explicit IdentifierSet(size_t expected)
+    {
+        size_t size = 16;
+        while (size < expected * 2)
+            size *= 2;
+        m_Slots.assign(size, 0);
+    }
+    // False when the identifier was there already.
+    bool Insert(int32_t id)
+    {
+        if (id == 0)
+        {
+            const bool added = !m_HasZero;
+            m_HasZero = true;
+            return added;
+        }
+        if ((m_Count + 1) * 2 > m_Slots.size())
+            Grow();
+        if (!Place(m_Slots, id))
+            return false;
+        ++m_Count;
+        return true;
+    }
+
+private:
+    static bool Place(std::vector<int32_t>& slots, int32_t id)
+    {
+        const size_t mask = slots.size() - 1;
+        for (size_t at = (uint32_t(id) * 2654435761u) & mask;; at = (at + 1) & mask)
+        {
+            if (slots[at] == id)
+                return false;
+            if (slots[at] == 0)
+            {
+                slots[at] = id;
+                return true;
+            }
+        }
+    }
+    void Grow()
+    {
+        std::vector<int32_t> bigger(m_Slots.size() * 2, 0);
+        for (int32_t id : m_Slots)
+            if (id != 0)
+                Place(bigger, id);
+        m_Slots.swap(bigger);
+    }
+
+    std::vector<int32_t> m_Slots;
+    size_t m_Count = 0;
+    bool m_HasZero = false;
+};
+
+void WalkDependencies(const AssetBundleManager& bundles, const std::vector<std::string>& dependencies,
+                      const int32_t* list, size_t count, IdentifierSet& seen, std::vector<int32_t>& order)
+{
+    // The registry does not change during the walk: the named bundles are found once.
+    std::vector<AssetBundle*> found;
+    for (const std::string& name : dependencies)
+        if (AssetBundle* bundle = bundles.FindAssetBundle(name.c_str()))
+            found.push_back(bundle);
     std::vector<uint32_t> entries;
     std::vector<int32_t> nested;
     for (size_t i = 0; i < count; ++i)
     {
         const int32_t instanceID = list[i];
-        if (!seen.insert(instanceID).second)
+        if (!seen.Insert(instanceID))
             continue;
         order.push_back(instanceID);
-        for (const std::string& name : dependencies)
+        for (AssetBundle* bundle : found)
         {
-            AssetBundle* bundle = bundles.FindAssetBundle(name.c_str());
-            if (bundle == nullptr)
-                continue;
             entries.clear();
             bundle->FindEntriesOfAsset(instanceID, entries);
             if (entries.empty())
@@ -238,11 +289,12 @@ void WalkDependencies(const AssetBundleManager& bundles, const std::vector<std::
             for (uint32_t index : entries)
             {
                 const AssetInfo& info = bundle->m_Container[index].second;
-                const size_t end = std::min(tableSize, size_t(std::max(info.preloadIndex, 0)) + size_t(std::max(info.preloadSize, 0)));
-                for (size_t at = size_t(std::max(info.preloadIndex, 0)); at < end; ++at)
+                const size_t begin = size_t(std::max(info.preloadIndex, 0));
+                const size_t end = std::min(tableSize, begin + size_t(std::max(info.preloadSize, 0)));
+                for (size_t at = begin; at < end; ++at)
                     nested.push_back(bundle->m_PreloadTable[at].GetInstanceID());
             }
-            // The walk below may reuse these buffers: hand it a copy.
+            // The walk below has buffers of its own; it gets a copy of this one.
             const std::vector<int32_t> next = nested;
             WalkDependencies(bundles, bundle->m_Dependencies, next.data(), next.size(), seen, order);
             break;
@@ -257,42 +309,38 @@ void AssetBundleManager::ResolvePreloadList(const std::vector<std::string>& depe
     if (list.empty())
         return;
     PersistentManager* manager = GetPersistentManagerPtr();
-    if (dependencies.empty() && scriptsOnly)
-    {
-        size_t kept = 0;
-        for (size_t i = 0; i < list.size(); ++i)
-            if (manager && StoredClassOf(*manager, list[i]) == kMonoScriptClassID)
-                list[kept++] = list[i];
-        list.resize_uninitialized(kept);
-    }
-
     std::vector<int32_t> ids;
     if (!dependencies.empty())
     {
-        std::unordered_set<int32_t> seen;
-        seen.reserve(list.size() * 2);
+        IdentifierSet seen(list.size());
+        ids.reserve(list.size());
         WalkDependencies(*this, dependencies, list.data(), list.size(), seen, ids);
-        // The set is walked in ascending order; the sort below keeps that order among equals.
+        // The set is walked in ascending order; the stable sort below keeps that order among equals.
         std::sort(ids.begin(), ids.end());
     }
     else
         ids.assign(list.begin(), list.end());
 
+    // Without dependencies duplicates stay; scripts only keeps class 115 in either case.
     std::vector<PreloadRecord> records;
     records.reserve(ids.size());
     for (int32_t instanceID : ids)
     {
         PreloadRecord record{instanceID, 0, 0, 0};
-        const int32_t classID = manager ? StoredClassOf(*manager, instanceID) : -1;
-        if (scriptsOnly && classID != kMonoScriptClassID)
-            continue;
-        if (classID == kMonoScriptClassID)
-            record.scriptRank = -1;
-        if (manager && !manager->InstanceIDToFileAndLocalID(instanceID, record.fileIndex, record.localID))
+        const bool mapped = manager && manager->InstanceIDToFileAndLocalID(instanceID, record.fileIndex, record.localID);
+        if (!mapped)
         {
             record.fileIndex = 0;
             record.localID = 0;
         }
+        int32_t classID = manager ? manager->GetSerializedClassID(instanceID) : -1;
+        // An object made in memory has no file: its own class counts.
+        if (classID < 0 && !mapped)
+            if (Object* object = FindObjectFromInstanceIDThreadSafe(instanceID))
+                classID = object->GetClassIDVirtual();
+        if (scriptsOnly && classID != kMonoScriptClassID)
+            continue;
+        record.scriptRank = classID == kMonoScriptClassID ? -1 : 0;
         records.push_back(record);
     }
     std::stable_sort(records.begin(), records.end(), [](const PreloadRecord& a, const PreloadRecord& b) {
