@@ -306,7 +306,7 @@ TEST_F(WebRequestTest, TheReportGoesOnceAndOnlyWhenAllowed)
     else
         SetPrefString("StatsDone", saved);
 }
-TEST_F(WebRequestTest, AVersionedBundleIsDownloadedIntoTheCacheOnceAndLoadedFromItAfterwards)
+TEST_F(WebRequestTest, BundleDownloadsVersionedThroughTheCacheAndPlainFromMemory)
 {
     char pattern[] = "/tmp/velto-classes-cache-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
@@ -346,6 +346,25 @@ TEST_F(WebRequestTest, AVersionedBundleIsDownloadedIntoTheCacheOnceAndLoadedFrom
     }
     // The second request was answered by the cache.
     EXPECT_EQ(1u, m_Server.Requests().size());
+
+    // A plain download of the same archive gives its bundle from memory, the same on every ask.
+    WebDownload* plain = CreateWebDownload(m_Server.Url("/files/note.velto3d"), nullptr, -1, WebHeaderMap());
+    ASSERT_NE(nullptr, plain);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!plain->IsDone() && std::chrono::steady_clock::now() < until)
+    {
+        PumpURLConnections(5);
+        WebStream::UpdateAllWebStreams();
+    }
+    ASSERT_TRUE(plain->IsDone());
+    const int32_t first = plain->GetAssetBundleInstanceID();
+    EXPECT_NE(0, first);
+    EXPECT_EQ(first, plain->GetAssetBundleInstanceID());
+    Object* fromMemory = FindObjectFromInstanceIDThreadSafe(first);
+    ASSERT_NE(nullptr, fromMemory);
+    EXPECT_EQ(nullptr, static_cast<AssetBundle*>(fromMemory)->m_CacheRecord);
+    UnloadAssetBundle(*static_cast<AssetBundle*>(fromMemory), true);
+    plain->Release();
     SetCachingLibraryPath("");
     DeleteFileOrDirectory(pattern);
 }
