@@ -512,5 +512,18 @@ TEST_F(AssetBundleTest, StreamedSceneBundlesRegisterTheirLevels)
     EXPECT_TRUE(console.Contains("Level 'Level1' is already registered with another AssetBundle"));
     UnloadAssetBundle(*other, true);
     EXPECT_EQ("archive:/BuildPlayer-Level1/BuildPlayer-Level1", GetAssetBundleManager().GetLevelPath("Level1"));
+
+    // One bundle naming a level twice is no conflict with itself.
+    TextAsset* twice = MakeText("Twice", "scene");
+    BundleFileContents contents;
+    contents.assets = {{"Assets/A/Level2.scene", twice, {twice}}, {"Assets/B/Level2.scene", twice, {twice}}};
+    contents.streamedScenes = true;
+    std::vector<uint8_t> bytes = WriteAssetBundleFile(contents);
+    DeleteObject(twice);
+    TestConsoleCapture quiet;
+    LoadedStream third({{"BuildPlayer-Level2.sharedAssets", bytes}});
+    ASSERT_NE(nullptr, ExtractAssetBundle(third.stream, "third", true));
+    EXPECT_FALSE(quiet.Contains("is already registered"));
+    EXPECT_EQ("archive:/BuildPlayer-Level2/BuildPlayer-Level2", GetAssetBundleManager().GetLevelPath("Level2"));
 }
 } // namespace
