@@ -14,6 +14,7 @@
 #include <functional>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <map>
 #include <random>
@@ -79,6 +80,11 @@ void OpenObjectFile(const std::string& folder, const std::string& path, int coun
     SerializedFileWriter writer(options);
     for (int i = 1; i <= count; ++i)
         writer.AddRawObject(i, 49, 49, std::vector<uint8_t>(4, 0), nullptr);
+    if (folder.empty())
+    {
+        fprintf(stderr, "no temporary folder for %s\n", path.c_str());
+        return;
+    }
     const std::string real = folder + "/" + std::to_string(std::hash<std::string>()(path));
     if (!writer.WriteToFile(real) || !GetPersistentManager().LoadExternalStream(path, real, 256))
         fprintf(stderr, "cannot open %s\n", path.c_str());
@@ -90,7 +96,13 @@ const PreloadWorld& Preloads()
         SetUpEngine();
         PersistentManager& manager = GetPersistentManager();
         char pattern[] = "/tmp/velto-bench-preload-XXXXXX";
-        const std::string folder = mkdtemp(pattern) ? pattern : "/tmp";
+        const std::string folder = mkdtemp(pattern) ? pattern : "";
+        static std::string kept = folder;
+        if (!kept.empty())
+            atexit([] {
+                std::error_code ignored;
+                std::filesystem::remove_all(kept, ignored);
+            });
         PreloadWorld made;
         std::mt19937 random(3);
         // The list: objects of 8 files in shuffled order, with duplicates.
@@ -299,6 +311,8 @@ const std::string& CacheLibrary()
     static std::string library = [] {
         char pattern[] = "/tmp/velto-bench-cache-XXXXXX";
         std::string made = mkdtemp(pattern) ? pattern : "";
+        if (made.empty())
+            return made;
         const std::string shared = made + "/VeltoCache/Shared";
         const long now = long(time(nullptr));
         for (int i = 0; i < kCachedBundles; ++i)
@@ -312,7 +326,11 @@ const std::string& CacheLibrary()
             WriteBytesToFile(body.data(), 100, (folder + "/data.resource").c_str());
         }
         SetCachingLibraryPath(made);
-        atexit([] { DeleteFileOrDirectory(CacheLibrary().c_str()); });
+        // The engine's file system may be gone by then: the standard library removes the folder.
+        atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(CacheLibrary(), ignored);
+        });
         return made;
     }();
     return library;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -37,7 +38,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_Library = pattern;
     SetCachingLibraryPath(g_Library);
     GetCachingManager().GetCurrentCache()->WaitForIndex();
-    atexit([] { DeleteFileOrDirectory(g_Library.c_str()); });
+    // The engine's file system may be gone by then: the standard library removes the folder.
+    atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_Library, ignored);
+    });
     QuietFuzzLog();
     return 0;
 }
