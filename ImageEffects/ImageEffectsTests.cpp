@@ -14,17 +14,6 @@ namespace ImageEffectsTesting
 {
 namespace
 {
-// Each pass writes its own number / 32 into every channel, so the picture names the pass drawn.
-std::string PassIdShaderText(int passes)
-{
-    std::vector<std::string> bodies;
-    for (int i = 0; i < passes; ++i)
-        bodies.push_back("void main() { FRAGCOLOR = vec4(vec3(" + std::to_string(i) + ".0 / 32.0), 1.0); }");
-    return ImageEffectShaderFromBodies("Test/PassId", bodies);
-}
-int PassDrawn(const Rgba& c) { return int(std::lround(c.r * 32.0f)); }
-
-
 TEST(ImageEffectShaders, EveryEffectShaderHasItsPassesAndCompilesOnTheDevice)
 {
     const std::pair<const char*, int> expected[] = {

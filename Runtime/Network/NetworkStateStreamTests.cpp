@@ -339,7 +339,9 @@ TEST(NetworkStateStream, DeltaViewIDsCompareAllThreeFields)
             expected.levelPrefix = 0;
         EXPECT_EQ(back, expected) << change;
         if (value.isSceneID)
+        {
             EXPECT_EQ(State(readState), State(newState));
+        }
     }
 }
 } // namespace

@@ -523,7 +523,7 @@ RenderSurfaceBase* GfxDeviceMetal::CreateRenderDepthSurface(TextureID texture, i
                                                             int dim, int depthFormat, uint32_t flags)
 {
     return MetalCreateSurface(*this, texture, width, height, samples, dim,
-                              depthFormat != 0 ? mtl::kPixelFormatDepth32Float : 0, flags, false, depthFormat == 2);
+                              depthFormat != 0 ? uint64_t(mtl::kPixelFormatDepth32Float) : uint64_t(0), flags, false, depthFormat == 2);
 }
 
 void GfxDeviceMetal::DestroyRenderSurface(RenderSurfaceBase*& surface)
