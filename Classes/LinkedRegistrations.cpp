@@ -93,6 +93,7 @@ void LinkGUIWindowSample();
 void LinkFallingBodySample();
 void RegisterUILibrary();
 void RegisterPathTerrainClasses();
+void RegisterImageEffectsLibrary();
 
 namespace
 {
@@ -173,6 +174,8 @@ Entry volatile g_Entries[] = {
     &RegisterUILibrary,
     // The path terrain kit's script classes.
     &RegisterPathTerrainClasses,
+    // The camera image effects' script classes, in their own image.
+    &RegisterImageEffectsLibrary,
     // The screen-space GUI: texture elements and the cameras' GUI layers; the GUI's bindings
     // (elements, and the styles, controls and state of the immediate-mode GUI).
     &RegisterClass_GUITexture, &RegisterClass_GUILayer, &RegisterBindings_GUIElement, &RegisterBindings_GUI,

@@ -7,7 +7,8 @@
 // first scene; --falling-bodies the falling-bodies level (Tools/DataFolder/FallingBodiesScene.h);
 // --scene a lit level of Tools/DataFolder/LitScenes.h ("vertex-lit", "shadowed", "probe-lit"),
 // with --light one of the shadowed scene's lights ("directional", "spot", "point") and
-// --shadows-off its quality settings without shadows.
+// --shadows-off its quality settings without shadows; "image-effects" the level of
+// Tools/DataFolder/ImageEffectsScene.h, whose camera carries image effects.
 // The player then runs with: velto-player -bundlePath BUNDLE_FOLDER
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "Tools/DataFolder/DataFolderWriter.h"
 #include "Tools/DataFolder/FallingBodiesScene.h"
 #include "Tools/DataFolder/GUISampleScene.h"
+#include "Tools/DataFolder/ImageEffectsScene.h"
 #include "Tools/DataFolder/LitScenes.h"
 
 namespace
@@ -83,6 +85,9 @@ int main(int argc, char** argv)
     std::vector<std::string> images = {kManagedEngineImageName};
     if (sample || fallingBodies)
         images.push_back(kSampleScriptImage);
+    const bool effects = lit.scene == kImageEffectsSceneName;
+    if (effects)
+        images.push_back(kImageEffectsImageName);
     for (const std::string& image : images)
         ManagedWriteImageFile(scratch, image.c_str());
     MonoManager* manager = Object::Produce<MonoManager>();
@@ -101,6 +106,8 @@ int main(int argc, char** argv)
         useLevel(GUISampleDataFolderOptions());
     else if (fallingBodies)
         useLevel(FallingBodiesDataFolderOptions());
+    else if (effects)
+        useLevel(ImageEffectsDataFolderOptions());
     else if (!lit.scene.empty())
     {
         DataFolderOptions withScene;

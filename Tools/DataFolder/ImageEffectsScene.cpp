@@ -1,0 +1,254 @@
+#include "Tools/DataFolder/ImageEffectsScene.h"
+
+#include <vector>
+
+#include "ImageEffects/BloomEffects.h"
+#include "ImageEffects/ColorCorrectionEffects.h"
+#include "ImageEffects/ImageEffectShaders.h"
+#include "ImageEffects/ImageEffectsLibrary.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Renderer/MeshRenderer.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Player/Loading/PreloadData.h"
+#include "Runtime/Shaders/BuiltinShaders.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tools/SerializedFileWriter.h"
+
+using namespace ImageEffectsScene;
+namespace IE = VeltoStandardAssets::ImageEffects;
+
+namespace
+{
+struct LevelContent
+{
+    std::vector<Object*> scripts;
+    std::vector<GameObject*> gameObjects;
+    std::vector<Object*> assets;
+};
+
+template<typename T>
+Ref<T> Managed(Object* object)
+{
+    return Ref<T>(static_cast<T*>(GetScriptingObject(object)));
+}
+
+// Every effect shader, stored under the name its text declares (as the built-in ones are stored
+// under theirs); answers them by that name.
+bool PackEffectShaders(LevelContent& made, std::vector<std::pair<std::string, Shader*>>& shaders, std::string& error)
+{
+    for (const ImageEffectShaderText& t : GetImageEffectShaderTexts())
+    {
+        Shader* shader = Shader::CreateFromText(t.text.c_str());
+        if (!shader)
+        {
+            error = "the effect shader '" + t.name + "' could not be made";
+            return false;
+        }
+        shader->NamedObject::SetName(t.name.c_str());
+        made.assets.push_back(shader);
+        shaders.emplace_back(t.name, shader);
+    }
+    return true;
+}
+
+Shader* Packed(const std::vector<std::pair<std::string, Shader*>>& shaders, const char* name)
+{
+    for (const auto& entry : shaders)
+        if (entry.first == name)
+            return entry.second;
+    return nullptr;
+}
+
+// The grey ramp Grayscale looks the luminance up in: the identity.
+Texture2D& MakeGreyRamp(LevelContent& made)
+{
+    Texture2D* ramp = Object::Produce<Texture2D>(MemoryLabel::Texture);
+    made.assets.push_back(ramp);
+    ramp->Reset();
+    ramp->SetName("Grey Ramp");
+    ramp->SetStoredColorSpaceNoApply(0);
+    ramp->InitTexture(256, 1, kTexFormatRGBA32);
+    ramp->SetWrapMode(1);
+    uint8_t* pixels = ramp->GetTextureData()->GetData();
+    for (int x = 0; x < 256; ++x)
+    {
+        pixels[x * 4 + 0] = pixels[x * 4 + 1] = pixels[x * 4 + 2] = uint8_t(x);
+        pixels[x * 4 + 3] = 255;
+    }
+    return *ramp;
+}
+
+// The unit quad in x, y facing -z.
+Mesh& MakeQuadMesh(LevelContent& made)
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    made.assets.push_back(mesh);
+    mesh->SetName("Quad");
+    const Vector3f corners[4] = {Vector3f(-0.5f, -0.5f, 0), Vector3f(-0.5f, 0.5f, 0), Vector3f(0.5f, -0.5f, 0),
+                                 Vector3f(0.5f, 0.5f, 0)};
+    const int32_t indices[6] = {0, 1, 2, 2, 1, 3};
+    mesh->SetVertices(corners, 4);
+    mesh->SetTriangles(indices, 6, 0, kPrimitiveTriangles);
+    mesh->RecalculateBounds();
+    return *mesh;
+}
+
+void MakePanel(const char* name, Mesh& quad, Shader& flat, const ColorRGBA& colour, float x, float y, float width,
+               float height, LevelContent& made)
+{
+    Velto::Material* material = Velto::Material::CreateMaterial(&flat, 0);
+    made.assets.push_back(material);
+    material->SetName(name);
+    static const FastPropertyName kColor("_Color");
+    material->SetColor(kColor, colour);
+    GameObject& go = CreateGameObjectWithComponents(name, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    made.gameObjects.push_back(&go);
+    go.FindTransform()->SetLocalPosition(Vector3f(x, y, 0));
+    go.FindTransform()->SetLocalScale(Vector3f(width, height, 1));
+    go.QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(quad.GetInstanceID()));
+    MeshRenderer& renderer = *go.QueryComponent<MeshRenderer>();
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material->GetInstanceID(), 0);
+}
+
+// A component of the effect class on go; null when the class is not registered.
+template<typename T>
+T* AddEffect(GameObject& go, const char* className, LevelContent& made, std::string& error)
+{
+    ScriptingClassPtr klass = FindScriptingClass(kImageEffectsImageName, kImageEffectsNamespace, className);
+    MonoScript* script = klass ? CreateMonoScriptForClass(klass) : nullptr;
+    if (!script)
+    {
+        error = std::string("the effect class ") + className + " is not registered in " + kImageEffectsImageName;
+        return nullptr;
+    }
+    made.scripts.push_back(script);
+    MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+    behaviour->Reset();
+    go.AppendComponentNoMessages(behaviour);
+    behaviour->SetScript(PPtr<MonoScript>(script));
+    T* effect = static_cast<T*>(behaviour->GetInstance());
+    if (!effect)
+        error = std::string("the effect ") + className + " has no instance";
+    return effect;
+}
+
+bool BuildLevel(LevelContent& made, std::string& error)
+{
+    std::vector<std::pair<std::string, Shader*>> shaders;
+    if (!PackEffectShaders(made, shaders, error))
+        return false;
+    const char* flatText = FindBuiltinShaderText("Internal-Colored.shader");
+    Shader* flat = flatText ? Shader::CreateFromText(flatText) : nullptr;
+    if (!flat)
+    {
+        error = "the built-in flat colour shader could not be made";
+        return false;
+    }
+    flat->NamedObject::SetName("Hidden/Internal-Colored");
+    made.assets.push_back(flat);
+    Mesh& quad = MakeQuadMesh(made);
+    const ColorRGBA bars[3] = {ColorRGBA(kBarStrength, 0, 0, 1), ColorRGBA(0, kBarStrength, 0, 1),
+                               ColorRGBA(0, 0, kBarStrength, 1)};
+    const char* barNames[3] = {"Red Bar", "Green Bar", "Blue Bar"};
+    for (int i = 0; i < 3; ++i)
+        MakePanel(barNames[i], quad, *flat, bars[i], kBarX[i], kBarY, kBarWidth, kBarHeight, made);
+    MakePanel("Spot", quad, *flat, ColorRGBA(1, 1, 1, 1), kSpotX, kSpotY, kSpotSize, kSpotSize, made);
+
+    GameObject& cameraObject = CreateGameObjectWithComponents("Main Camera", "Transform", "Camera", nullptr);
+    made.gameObjects.push_back(&cameraObject);
+    cameraObject.FindTransform()->SetLocalPosition(Vector3f(0, 0, kCameraZ));
+    cameraObject.SetTag(5); // "MainCamera"
+    Camera& camera = *cameraObject.QueryComponent<Camera>();
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(kOrthographicSize);
+    camera.SetClearFlags(Camera::kSolidColor);
+    camera.SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
+    camera.SetNear(0.3f);
+    camera.SetFar(40.0f);
+
+    // The image filters run in component order: the glow first, then the grey.
+    IE::BloomOptimized* bloom = AddEffect<IE::BloomOptimized>(cameraObject, "BloomOptimized", made, error);
+    if (!bloom)
+        return false;
+    bloom->threshold = kBloomThreshold;
+    bloom->intensity = kBloomIntensity;
+    bloom->blurWidth = kBloomBlurWidth;
+    bloom->blurPasses = kBloomBlurPasses;
+    bloom->workResolution = IE::BloomOptimized::Half;
+    bloom->bloomShader = Managed<VeltoEngine::Shader>(Packed(shaders, "Hidden/FastBloom"));
+    IE::Grayscale* grey = AddEffect<IE::Grayscale>(cameraObject, "Grayscale", made, error);
+    if (!grey)
+        return false;
+    grey->shader = Managed<VeltoEngine::Shader>(Packed(shaders, "Hidden/Grayscale Effect"));
+    grey->rampTexture = Managed<VeltoEngine::Texture>(&MakeGreyRamp(made));
+    if (!bloom->bloomShader || !grey->shader)
+    {
+        error = "an effect shader is missing from the packed ones";
+        return false;
+    }
+    return true;
+}
+
+// The scripts and game objects into the scene; the assets into the shared file behind the preload
+// list that names them.
+void AddLevel(SerializedFileWriter& scene, int64_t& local, SerializedFileWriter& shared, LevelContent& made,
+              std::vector<Object*>& owned)
+{
+    PreloadData* preload = Object::Produce<PreloadData>();
+    preload->SetName("");
+    int64_t assetLocal = 2;
+    for (Object* asset : made.assets)
+    {
+        preload->m_Assets.push_back(PPtr<Object>(asset->GetInstanceID()));
+        scene.MapReference(asset->GetInstanceID(), 2, assetLocal);
+        shared.AddObject(assetLocal++, *asset);
+    }
+    shared.AddObject(1, *preload);
+    for (Object* script : made.scripts)
+        scene.AddObject(local++, *script);
+    for (GameObject* go : made.gameObjects)
+    {
+        scene.AddObject(local++, *go);
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+            scene.AddObject(local++, go->GetComponentAtIndex(i));
+    }
+    // Deleted by the writer in reverse: game objects first, then scripts and assets.
+    owned.push_back(preload);
+    owned.insert(owned.end(), made.assets.begin(), made.assets.end());
+    owned.insert(owned.end(), made.scripts.begin(), made.scripts.end());
+    owned.insert(owned.end(), made.gameObjects.begin(), made.gameObjects.end());
+}
+} // namespace
+
+DataFolderOptions ImageEffectsDataFolderOptions()
+{
+    DataFolderOptions options;
+    options.bundleIdentifier = "com.velto.imageeffects";
+    options.scriptImages = {kImageEffectsImageName};
+    options.scenes = {"Levels/ImageEffects.scene"};
+    // Producing the managers to write makes a new scripting manager the current one; the effects
+    // are made over the awake one.
+    GameManager* scripting = GetManagerByIndexPtr(kMonoManagerSlot);
+    options.sceneWriter = [scripting](SerializedFileWriter& scene, int64_t& local, SerializedFileWriter& shared, int32_t,
+                                      const std::vector<Object*>&, std::vector<Object*>& owned, std::string& error) {
+        SetManagerPtrByIndex(kMonoManagerSlot, scripting);
+        LevelContent made;
+        const bool built = BuildLevel(made, error);
+        AddLevel(scene, local, shared, made, owned);
+        return built;
+    };
+    return options;
+}
