@@ -1,9 +1,11 @@
 // The image-effects level of the data-folder writer through the headless player: the camera's glow
 // and grayscale run as its image filters, so the written frame is grey everywhere, each bar at its
-// colour's luminance, with a halo around the bright spot only.
+// colour's luminance, with a halo around the bright spot only. The frame is kept beside the
+// effects' own pictures in the build folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "Classes/ClassesTestSupport.h"
@@ -32,6 +34,10 @@ TEST(ImageEffectsPlayerTest, TheCamerasGlowAndGrayscaleShapeTheWrittenFrame)
     ASSERT_EQ(run.exitCode, 0) << run.output;
     Picture picture;
     ASSERT_TRUE(ReadPNG(frames + "/frame.png", picture)) << run.output;
+    std::error_code ignored;
+    std::filesystem::create_directories(VELTO_EFFECT_FRAMES_DIR, ignored);
+    std::filesystem::copy_file(frames + "/frame.png", std::string(VELTO_EFFECT_FRAMES_DIR) + "/player-image-effects.png",
+                               std::filesystem::copy_options::overwrite_existing, ignored);
 
     // Grey everywhere: no pixel keeps a hue.
     int coloured = 0;
