@@ -190,9 +190,15 @@ namespace
 ManagedClassRegistration<ImageEffects> s_ImageEffects(
     kImageEffectsImageName, kImageEffectsNamespace, "ImageEffects", [](ManagedClassBuilder<ImageEffects>& c) {
         Menu(c, "");
+        auto obsolete = [](const char* message) {
+            return ManagedNew<System::ObsoleteAttribute>(Ref<ManagedString>(ManagedStringNew(message))).Get();
+        };
         c.Method("RenderDistortion", &ImageEffects::RenderDistortion)
             .Method("BlitPlain", &ImageEffects::BlitPlain)
-            .Method("BlitMaterial", &ImageEffects::BlitMaterial);
+            .Attribute(ManagedClassOf<System::ObsoleteAttribute>(), obsolete("Use Graphics.Blit(source,dest) instead"))
+            .Method("BlitMaterial", &ImageEffects::BlitMaterial)
+            .Attribute(ManagedClassOf<System::ObsoleteAttribute>(),
+                       obsolete("Use Graphics.Blit(source, destination, material) instead"));
     });
 
 ManagedClassRegistration<PostEffectsHelper, VE::MonoBehaviour> s_PostEffectsHelper(

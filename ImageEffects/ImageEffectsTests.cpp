@@ -174,6 +174,26 @@ TEST_F(ImageEffectBasesTest, QuadsBuildTheGridInMeshesUnderTheVertexLimitAndRebu
     IE::Triangles::ReleaseMeshes();
 }
 
+TEST(ImageEffectHelpers, ThePlainBlitsAreMarkedObsoleteWithTheCallToUseInstead)
+{
+    const std::pair<const char*, const char*> expected[] = {
+        {"BlitPlain", "Use Graphics.Blit(source,dest) instead"},
+        {"BlitMaterial", "Use Graphics.Blit(source, destination, material) instead"},
+    };
+    for (const auto& [name, message] : expected)
+    {
+        const ManagedMethod* method = nullptr;
+        for (int count = 2; count <= 3 && !method; ++count)
+            method = ManagedClassFindMethod(ManagedClassOf<VeltoStandardAssets::ImageEffects::ImageEffects>(), name, count);
+        ASSERT_NE(method, nullptr) << name;
+        ASSERT_EQ(method->m_Attributes.size(), 1u) << name;
+        EXPECT_EQ(method->m_Attributes[0].m_Class, ManagedClassOf<System::ObsoleteAttribute>());
+        auto* attribute = static_cast<System::ObsoleteAttribute*>(ManagedGCHandleGetTarget(method->m_Attributes[0].m_Instance));
+        ASSERT_NE(attribute, nullptr);
+        EXPECT_STREQ(ManagedStringToCpp(attribute->get_Message().Get()).c_str(), message);
+    }
+}
+
 TEST_F(ImageEffectBasesTest, PostEffectsHelperLeavesTheDestinationUntouched)
 {
     VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");

@@ -243,6 +243,10 @@ ManagedClassRegistration<Collections::Generic::KeyNotFoundException, SystemExcep
     kManagedCorlibImageName, "System.Collections.Generic", "KeyNotFoundException", nullptr);
 ManagedClassRegistration<Attribute> s_AttributeRegistration(kManagedCorlibImageName, "System", "Attribute", nullptr,
                                                             kManagedClassAbstract);
+ManagedClassRegistration<ObsoleteAttribute, Attribute> s_ObsoleteAttributeRegistration(
+    kManagedCorlibImageName, "System", "ObsoleteAttribute", [](ManagedClassBuilder<ObsoleteAttribute>& c) {
+        c.Field("_message", &ObsoleteAttribute::m_Message, kManagedFieldPrivate).Method("get_Message", &ObsoleteAttribute::get_Message);
+    });
 ManagedInterfaceRegistration<Collections::IEnumerator> s_IEnumeratorRegistration(
     kManagedCorlibImageName, "System.Collections", "IEnumerator", [](ManagedClassBuilder<Collections::IEnumerator>& c) {
         c.AbstractMethod<bool()>("MoveNext").AbstractMethod<Ref<ManagedObject>()>("get_Current").AbstractMethod<void()>("Reset");

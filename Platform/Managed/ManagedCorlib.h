@@ -133,6 +133,14 @@ struct IDisposable
 };
 
 struct Attribute : ManagedObject {};
+// Marks a member callers should move away from; the message says to what.
+struct ObsoleteAttribute : Attribute
+{
+    Ref<ManagedString> m_Message;
+    ObsoleteAttribute() = default;
+    explicit ObsoleteAttribute(Ref<ManagedString> message) : m_Message(message) {}
+    Ref<ManagedString> get_Message() { return m_Message; }
+};
 }
 
 // The open generic definitions of the collections.
