@@ -7,6 +7,8 @@
 #include "Classes/FrameServices.h"
 #include "Platform/Shell/PlatformServices.h"
 #include "Platform/Shell/ShellDevice.h"
+#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/Graphics/RenderTexture/LowerResBlitTexture.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 
 static std::unique_ptr<ScreenManager> g_ScreenManager;
@@ -21,6 +23,24 @@ void AttemptRotationToDeviceOrientation()
 int GetAttemptRotationCountForTests()
 {
     return g_AttemptRotationCount;
+}
+
+ScreenManager::~ScreenManager()
+{
+    if (m_BlitTexture)
+        DeleteObject(m_BlitTexture);
+}
+
+LowerResBlitTexture& ScreenManager::GetLowerResBlitTexture()
+{
+    if (!m_BlitTexture)
+        m_BlitTexture = LowerResBlitTexture::Create();
+    return *m_BlitTexture;
+}
+
+LowerResBlitTexture& GetLowerResBlitTexture()
+{
+    return GetScreenManager().GetLowerResBlitTexture();
 }
 
 void ScreenManager::RequestResolution(int width, int height, bool fullscreen, int refreshRate)

@@ -12,11 +12,16 @@ struct ScreenResolution
     int width = 0, height = 0, refreshRate = 0;
 };
 
+class LowerResBlitTexture;
+
 class ScreenManager
 {
 public:
     ScreenManager() = default;
-    virtual ~ScreenManager() {}
+    // Frees the blit texture with the manager, so a released manager leaves no object behind.
+    virtual ~ScreenManager();
+    ScreenManager(const ScreenManager&) = delete;
+    ScreenManager& operator=(const ScreenManager&) = delete;
 
     virtual void RequestResolution(int width, int height, bool fullscreen, int refreshRate);
     // Once per frame: applies a pending request; false when nothing was pending.
@@ -63,6 +68,9 @@ public:
     // Script setter of fullscreen: records a request only when the value differs from the pending
     // one, or from the current state when none is pending.
     void SetFullscreenFromScript(bool fullscreen);
+    // The texture the final blit draws a lower-resolution back buffer through; made on the first
+    // call.
+    LowerResBlitTexture& GetLowerResBlitTexture();
 
 protected:
     int32_t m_RequestedWidth = -1;
@@ -77,6 +85,7 @@ protected:
     uint32_t m_AutorotationMask = 0;
     int32_t m_ScreenOrientation = 1;
     int32_t m_RequestedOrientation = 0;
+    LowerResBlitTexture* m_BlitTexture = nullptr;
 };
 
 class ScreenManagerIPhone : public ScreenManager
@@ -98,6 +107,7 @@ public:
 // The single instance (created on first use until ReleaseScreenManager).
 ScreenManager& GetScreenManager();
 void ReleaseScreenManager();
+LowerResBlitTexture& GetLowerResBlitTexture();
 // Tests that release the instance keep the running player's aside and hand it back.
 std::unique_ptr<ScreenManager> ExchangeScreenManagerForTests(std::unique_ptr<ScreenManager> manager);
 

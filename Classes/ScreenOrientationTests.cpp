@@ -15,6 +15,9 @@
 #include "Classes/VeltoViewControllers.h"
 #include "Platform/Shell/PlatformServices.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/GfxDevice/NativeTextureRegistry.h"
+#include "Runtime/Graphics/RenderTexture/GraphicsHelper.h"
+#include "Runtime/Graphics/RenderTexture/LowerResBlitTexture.h"
 
 namespace
 {
@@ -164,6 +167,39 @@ TEST_F(OrientationTest, ScreenManagerAnswers)
     EXPECT_EQ(base.GetWidth(), 10);
     EXPECT_EQ(base.GetHeight(), 11);
     EXPECT_EQ(base.QueryResolution().refreshRate, 0);
+}
+
+// The lower-resolution back buffer's texture: made once, hidden, two-dimensional without mips;
+// the binding sizes it (Metal flips the texel height) and points its identifier at the record,
+// and releasing the screen manager takes the binding away.
+TEST_F(OrientationTest, LowerResBlitTextureIsMadeOnceAndBound)
+{
+    LowerResBlitTexture& blit = GetLowerResBlitTexture();
+    EXPECT_EQ(&GetLowerResBlitTexture(), &blit);
+    EXPECT_EQ(&GetScreenManager().GetLowerResBlitTexture(), &blit);
+    EXPECT_NE(blit.GetInstanceID(), 0);
+    EXPECT_EQ(blit.GetHideFlags(), 61);
+    EXPECT_EQ(blit.GetDimension(), 2);
+    EXPECT_FALSE(blit.HasMipMap());
+    EXPECT_EQ(blit.GetDataWidth(), 0);
+
+    BindBackBufferTexture(blit, 3, 0x4000, 320, 240);
+    EXPECT_EQ(blit.GetDataWidth(), 320);
+    EXPECT_EQ(blit.GetGLHeight(), 240);
+    EXPECT_FLOAT_EQ(blit.GetTexelSizeX(), 1.0f / 320.0f);
+    EXPECT_FLOAT_EQ(blit.GetTexelSizeY(), 1.0f / 240.0f);
+    const TextureID id = blit.GetTextureID();
+    EXPECT_EQ(GetNativeTextureRegistry().Find(id), 0x4000);
+    BindBackBufferTexture(blit, 4, 0x5000, 160, 120);
+    EXPECT_EQ(blit.GetDataHeight(), 120);
+    EXPECT_FLOAT_EQ(blit.GetTexelSizeY(), -1.0f / 120.0f);
+    EXPECT_EQ(GetNativeTextureRegistry().Find(id), 0x4000) << "Metal binds through its device";
+
+    const int32_t instance = blit.GetInstanceID();
+    ReleaseScreenManager();
+    EXPECT_EQ(GetNativeTextureRegistry().Find(id), 0);
+    EXPECT_EQ(FindObjectFromInstanceIDThreadSafe(instance), nullptr);
+    EXPECT_NE(&GetLowerResBlitTexture(), nullptr);
 }
 
 // The cameras draw into the window at the surface's new size.

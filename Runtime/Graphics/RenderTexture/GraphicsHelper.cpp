@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NativeTextureRegistry.h"
+#include "Runtime/Graphics/RenderTexture/LowerResBlitTexture.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Shaders/ParserModel.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -238,6 +239,8 @@ void BindBackBufferTexture(Texture& texture, int renderingAPI, intptr_t nativeRe
         rt->SetWidth(width);
         rt->SetHeight(height);
     }
+    else if (LowerResBlitTexture* blit = dynamic_cast<LowerResBlitTexture*>(&texture))
+        blit->SetDataSize(width, height);
     const float s = renderingAPI == 4 ? -1.0f : 1.0f;
     texture.SetTexelSize(1.0f / float(width), s / float(height));
     if (renderingAPI == 4)

@@ -51,8 +51,9 @@ void EnableFog(int fogMode, const Prismor::FloatVal& start, const Prismor::Float
 
 bool SetRenderTargetFromBuffers(RenderBuffer& color, RenderBuffer& depth, int mipLevel, int cubeFace);
 
-// Sizes the texture that stands for a display surface and binds the native record to its
-// texture identifier (rendering API 2 or 3 OpenGL ES; 4 Metal, which has no device here).
+// Sizes the texture that stands for a display surface (the screen manager's LowerResBlitTexture,
+// or a render texture) and binds the native record to its texture identifier (rendering API 2 or
+// 3 OpenGL ES; 4 Metal, through the Metal device's binding).
 void BindBackBufferTexture(Texture& texture, int renderingAPI, intptr_t nativeRecord, int width, int height);
 // The Metal device installs its native-texture binding (texture identifier, Metal texture, flag).
 typedef void (*MetalNativeTextureBinder)(TextureID texture, intptr_t metalTexture, int flag);
