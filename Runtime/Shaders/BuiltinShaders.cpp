@@ -2,7 +2,9 @@
 // accept through a few macros; the text gets one variant per level.
 #include "Runtime/Shaders/BuiltinShaders.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 const char* const kErrorShaderResource = "Internal-ErrorShader.shader";
 const char* const kClearShaderResource = "Internal-Clear.shader";
@@ -27,12 +29,303 @@ std::string StageText(bool es3, const char* vertex, const char* fragment)
     return t;
 }
 
-// The vertex program carries both stages; the fragment slot holds the empty GLSL program.
+// The Metal programs of the same stages, taken from the GLSL subset the stages are written in:
+// the declarations give the vertex inputs, the constant-buffer layout and the textures; the body
+// keeps its expressions with the types, the built-ins and the names of the stage's structures
+// renamed. Stages of this helper use no preprocessor lines, so the layout is fixed.
+struct GlslDeclaration
+{
+    std::string type, name;
+};
+
+struct GlslStage
+{
+    std::vector<GlslDeclaration> inputs, outputs, uniforms, textures;
+    std::string body;
+};
+
+bool StartsWith(const std::string& s, const char* prefix)
+{
+    return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+GlslStage ParseGlslStage(const char* text)
+{
+    GlslStage stage;
+    std::string line;
+    const std::string all = text;
+    size_t at = 0;
+    while (at <= all.size())
+    {
+        size_t end = all.find('\n', at);
+        if (end == std::string::npos)
+            end = all.size();
+        line = all.substr(at, end - at);
+        at = end + 1;
+        std::vector<std::string> words;
+        std::string word;
+        for (char c : line)
+        {
+            if (c == ' ' || c == ';')
+            {
+                if (!word.empty())
+                    words.push_back(word);
+                word.clear();
+            }
+            else
+                word += c;
+        }
+        if (!word.empty())
+            words.push_back(word);
+        const bool declaration = !line.empty() && line.back() == ';' && line.find('(') == std::string::npos &&
+                                 !words.empty() &&
+                                 (words[0] == "IN" || words[0] == "OUT" || words[0] == "VARY" || words[0] == "uniform");
+        if (!declaration)
+        {
+            stage.body += line + "\n";
+            continue;
+        }
+        std::vector<std::string> kept;
+        for (size_t i = 1; i < words.size(); ++i)
+            if (words[i] != "lowp" && words[i] != "mediump" && words[i] != "highp")
+                kept.push_back(words[i]);
+        if (kept.size() != 2)
+            continue;
+        GlslDeclaration d{kept[0], kept[1]};
+        if (words[0] == "uniform")
+            (StartsWith(d.type, "sampler") ? stage.textures : stage.uniforms).push_back(d);
+        else if (words[0] == "OUT" || words[0] == "VARY")
+            stage.outputs.push_back(d);
+        else
+            stage.inputs.push_back(d);
+    }
+    return stage;
+}
+
+std::string MetalType(const std::string& glsl)
+{
+    if (glsl == "vec2") return "float2";
+    if (glsl == "vec3") return "float3";
+    if (glsl == "vec4") return "float4";
+    if (glsl == "mat3") return "float3x3";
+    if (glsl == "mat4") return "float4x4";
+    return glsl;
+}
+
+bool IsIdentifierChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool Declares(const std::vector<GlslDeclaration>& list, const std::string& name)
+{
+    for (const GlslDeclaration& d : list)
+        if (d.name == name)
+            return true;
+    return false;
+}
+
+// Renames the body's words: members of the input, output and constant structures get their
+// structure's name in front (members after a dot are left alone).
+std::string MetalBody(const GlslStage& stage, bool vertex)
+{
+    const std::string& in = stage.body;
+    std::string out;
+    for (size_t i = 0; i < in.size();)
+    {
+        if (!IsIdentifierChar(in[i]) || (in[i] >= '0' && in[i] <= '9'))
+        {
+            // A number keeps its letters (1e-6).
+            if (in[i] >= '0' && in[i] <= '9')
+                while (i < in.size() && (IsIdentifierChar(in[i]) || in[i] == '.' ||
+                                         ((in[i] == '-' || in[i] == '+') && (in[i - 1] == 'e' || in[i - 1] == 'E'))))
+                    out += in[i++];
+            else
+                out += in[i++];
+            continue;
+        }
+        size_t end = i;
+        while (end < in.size() && IsIdentifierChar(in[end]))
+            ++end;
+        const std::string word = in.substr(i, end - i);
+        const bool member = i > 0 && in[i - 1] == '.';
+        i = end;
+        if (word == "lowp" || word == "mediump" || word == "highp")
+        {
+            while (i < in.size() && in[i] == ' ')
+                ++i;
+            continue;
+        }
+        if (member)
+            out += word;
+        else if (word == "gl_Position")
+            out += "_mtl_o.gl_Position";
+        else if (word == "FRAGCOLOR")
+            out += "_mtl_o._glesFragData_0";
+        else if (word == "inversesqrt")
+            out += "rsqrt";
+        else if (word == "discard")
+            out += "discard_fragment()";
+        else if (Declares(stage.uniforms, word))
+            out += "_mtl_u." + word;
+        else if (Declares(stage.inputs, word))
+            out += "_mtl_i." + word;
+        else if (Declares(stage.outputs, word))
+            out += (vertex ? "_mtl_o." : "_mtl_i.") + word;
+        else
+            out += MetalType(word);
+    }
+    return out;
+}
+
+struct VertexAttribute
+{
+    const char* name;
+    const char* source;
+    const char* channel;
+    int target;
+};
+
+const VertexAttribute* FindVertexAttribute(const std::string& name)
+{
+    static const VertexAttribute kAttributes[] = {{"_glesVertex", "vertex", "Vertex", 0},
+                                                  {"_glesColor", "color", "Color", 1},
+                                                  {"_glesNormal", "normal", "Normal", 2},
+                                                  {"_glesMultiTexCoord0", "texcoord", "TexCoord0", 4},
+                                                  {"_glesMultiTexCoord1", "texcoord1", "TexCoord1", 5}};
+    for (const VertexAttribute& a : kAttributes)
+        if (name == a.name)
+            return &a;
+    return nullptr;
+}
+
+// Metal's layout of a constant structure: each member at its type's alignment (a 3-vector
+// takes the room of a 4-vector).
+std::string ConstantBufferHeader(const std::vector<GlslDeclaration>& uniforms, std::string& members)
+{
+    if (uniforms.empty())
+        return "";
+    std::string entries;
+    int offset = 0;
+    for (const GlslDeclaration& u : uniforms)
+    {
+        int size = 4, align = 4;
+        std::string entry;
+        if (u.type == "mat4")
+            size = 64, align = 16, entry = "Matrix %d [" + u.name + "]";
+        else if (u.type == "vec4")
+            size = 16, align = 16, entry = "Vector %d [" + u.name + "]";
+        else if (u.type == "vec3")
+            size = 16, align = 16, entry = "Vector %d [" + u.name + "] 3";
+        else if (u.type == "vec2")
+            size = 8, align = 8, entry = "Vector %d [" + u.name + "] 2";
+        else
+            entry = "Float %d [" + u.name + "]";
+        offset = (offset + align - 1) / align * align;
+        entries += entry.replace(entry.find("%d"), 2, std::to_string(offset)) + " ";
+        offset += size;
+        members += "  " + MetalType(u.type) + " " + u.name + ";\n";
+    }
+    const int total = (offset + 15) / 16 * 16;
+    return "ConstBuffer \"$Globals\" " + std::to_string(total) + " " + entries + "BindCB \"$Globals\" 0 ";
+}
+
+std::string MetalEntry(const std::string& body, const std::string& signature)
+{
+    const size_t main = body.find("void main()");
+    const size_t open = body.find('{', main);
+    const size_t close = body.rfind('}');
+    if (main == std::string::npos || open == std::string::npos || close == std::string::npos || close < open)
+        return body;
+    return body.substr(0, main) + signature + " {\n  xlatMtlShaderOutput _mtl_o;" + body.substr(open + 1, close - open - 1) +
+           "\n  return _mtl_o;\n}" + body.substr(close + 1);
+}
+
+const char* const kMetalPrelude = "#include <metal_stdlib>\nusing namespace metal;\n"
+                                  "#define TEX2D(t, uv) t.sample(_mtlsmp_##t, (float2)(uv))\n"
+                                  "#define TEXCUBE(t, uv) t.sample(_mtlsmp_##t, (float3)(uv))\n";
+
+std::string MetalVertexProgram(const char* vertex)
+{
+    const GlslStage stage = ParseGlslStage(vertex);
+    std::string binds, inputs;
+    std::vector<std::pair<const VertexAttribute*, const GlslDeclaration*>> attributes;
+    for (const GlslDeclaration& d : stage.inputs)
+        if (const VertexAttribute* a = FindVertexAttribute(d.name))
+            attributes.push_back({a, &d});
+    // Attribute slots follow the engine's vertex inputs in their order.
+    std::sort(attributes.begin(), attributes.end(),
+              [](const auto& a, const auto& b) { return a.first->target < b.first->target; });
+    for (size_t i = 0; i < attributes.size(); ++i)
+    {
+        binds += std::string("Bind \"") + attributes[i].first->source + "\" " + attributes[i].first->channel + " ";
+        inputs += "  " + MetalType(attributes[i].second->type) + " " + attributes[i].second->name + " [[attribute(" +
+                  std::to_string(i) + ")]];\n";
+    }
+    std::string members;
+    const std::string constants = ConstantBufferHeader(stage.uniforms, members);
+    std::string outputs = "  float4 gl_Position [[position]];\n";
+    for (const GlslDeclaration& d : stage.outputs)
+        outputs += "  " + MetalType(d.type) + " " + d.name + ";\n";
+    std::string source = std::string("metal_vs\n") + kMetalPrelude + "struct xlatMtlShaderInput {\n" + inputs +
+                         "};\nstruct xlatMtlShaderOutput {\n" + outputs + "};\n";
+    std::string signature = "vertex xlatMtlShaderOutput xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]]";
+    if (!members.empty())
+    {
+        source += "struct xlatMtlShaderUniform {\n" + members + "};\n";
+        signature += ", constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]]";
+    }
+    source += MetalEntry(MetalBody(stage, true), signature + ")");
+    return binds + constants + "\"" + source + "\"";
+}
+
+std::string MetalFragmentProgram(const char* fragment)
+{
+    const GlslStage stage = ParseGlslStage(fragment);
+    std::string members;
+    std::string header = ConstantBufferHeader(stage.uniforms, members);
+    std::string source = std::string("metal_fs\n") + kMetalPrelude;
+    std::string signature = "fragment xlatMtlShaderOutput xlatMtlMain(";
+    const char* separator = "";
+    if (!stage.outputs.empty())
+    {
+        source += "struct xlatMtlShaderInput {\n";
+        for (const GlslDeclaration& d : stage.outputs)
+            source += "  " + MetalType(d.type) + " " + d.name + ";\n";
+        source += "};\n";
+        signature += "xlatMtlShaderInput _mtl_i [[stage_in]]";
+        separator = ", ";
+    }
+    source += "struct xlatMtlShaderOutput {\n  float4 _glesFragData_0 [[color(0)]];\n};\n";
+    if (!members.empty())
+    {
+        source += "struct xlatMtlShaderUniform {\n" + members + "};\n";
+        signature += separator + std::string("constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]]");
+        separator = ", ";
+    }
+    for (size_t i = 0; i < stage.textures.size(); ++i)
+    {
+        const GlslDeclaration& t = stage.textures[i];
+        const bool cube = t.type == "samplerCube";
+        const std::string index = std::to_string(i);
+        header += "SetTexture " + index + " [" + t.name + "] " + (cube ? "Cube " : "2D ") + index + " ";
+        signature += separator + std::string(cube ? "texturecube<float> " : "texture2d<float> ") + t.name +
+                     " [[texture(" + index + ")]], sampler _mtlsmp_" + t.name + " [[sampler(" + index + ")]]";
+        separator = ", ";
+    }
+    source += MetalEntry(MetalBody(stage, false), signature + ")");
+    return header + "\"" + source + "\"";
+}
+
+// The vertex program carries both stages; the fragment slot holds the empty GLSL program. Metal
+// has a program for each slot.
 std::string Programs(const char* vertex, const char* fragment)
 {
     return std::string("Program \"vp\" { SubProgram \"gles3 \" { \"") + StageText(true, vertex, fragment) +
-           "\" } SubProgram \"gles \" { \"" + StageText(false, vertex, fragment) +
-           "\" } }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n";
+           "\" } SubProgram \"gles \" { \"" + StageText(false, vertex, fragment) + "\" } SubProgram \"metal \" { " +
+           MetalVertexProgram(vertex) +
+           " } }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } "
+           "SubProgram \"metal \" { " + MetalFragmentProgram(fragment) + " } }\n";
 }
 
 // One keyword variant of a program: its keywords, each also defined for the stage text.

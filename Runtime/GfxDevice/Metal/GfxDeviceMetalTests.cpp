@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Filters/Mesh/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalTestSupport.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
@@ -454,6 +455,32 @@ TEST_F(MetalDeviceTest, BuffersKeepTheirStorageOnlyWhileNothingAboutItChanges)
     device->DeleteVertexBuffer(vb);
     device->DeleteVertexBuffer(stat);
     device->DeleteVertexBuffer(nullptr);
+}
+
+// The engine's side of a buffer reports the storage's size: the dynamic VBO (sprites, batches)
+// sizes its chunks by it, and without it every chunk was refused and nothing batched was drawn.
+TEST_F(MetalDeviceTest, TheEngineSideOfABufferFollowsItsStorageSoDynamicChunksAreHandedOut)
+{
+    VertexBuffer* vb = device->CreateVertexBuffer();
+    device->UpdateVertexBuffer(vb, 2, 1, 1000, nullptr, 0);
+    EXPECT_EQ(vb->size, 1000u);
+    EXPECT_EQ(vb->usage, 2);
+    device->DeleteVertexBuffer(vb);
+    IndexBuffer* ib = device->CreateIndexBuffer();
+    device->UpdateIndexBuffer(ib, 1, 1, 96, nullptr, 0);
+    EXPECT_EQ(ib->size, 96u);
+    device->DeleteIndexBuffer(ib);
+
+    GenericDynamicVBO vbo(*device, 2, 4096, 1024);
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    ASSERT_TRUE(vbo.GetChunk(24, 4, 6, kPrimitiveTriangles, &vertices, &indices));
+    EXPECT_NE(vertices, nullptr);
+    EXPECT_NE(indices, nullptr);
+    vbo.ReleaseChunk(4, 6);
+    EXPECT_EQ(vbo.GetVertexWritePosition(), 96u);
+    ASSERT_TRUE(vbo.GetChunk(24, 4, 6, kPrimitiveTriangles, &vertices, &indices));
+    vbo.ReleaseChunk(4, 6);
 }
 
 // ---- Textures --------------------------------------------------------------------------------

@@ -37,6 +37,9 @@ void UpdateBuffer(T* b, int usage, int mode, uint32_t size, const void* data)
 {
     const bool discard = usage != b->lastUsage || (usage != 1 && usage != 2);
     b->buffer = MetalBufferUpdate(b->buffer, discard, data, size, b->bufferSize);
+    // The engine's side of the buffer (the dynamic VBO sizes its chunks by it) follows the storage.
+    b->size = b->bufferSize;
+    b->usage = usage;
     b->lastUsage = usage;
     b->lastMode = mode;
 }
