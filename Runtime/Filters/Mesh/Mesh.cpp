@@ -45,6 +45,17 @@ void MeshCollisionCache::Release()
     convexMesh = nullptr;
 }
 
+void MeshCollisionCache::Prepare(Mesh& mesh, int usageFlags)
+{
+    if (!g_PhysicsHooks || !g_PhysicsHooks->cookMesh)
+        return;
+    // The flags are bits: a mesh used by both collider kinds cooks both forms.
+    if ((usageFlags & 4) && !triangleMesh)
+        triangleMesh = g_PhysicsHooks->cookMesh(mesh, 0);
+    if ((usageFlags & 2) && !convexMesh)
+        convexMesh = g_PhysicsHooks->cookMesh(mesh, 1);
+}
+
 Mesh::Mesh(MemoryLabel label)
     : NamedObject(label), m_SharedData(CreateSharedMeshData()), m_MeshCompression(0), m_IsReadable(true),
       m_KeepVertices(false), m_KeepIndices(false), m_MeshHandle(0), m_MeshUsageFlags(0), m_SubMeshes(label),
@@ -70,12 +81,7 @@ Mesh::~Mesh()
 void Mesh::AwakeOnLoadingThread()
 {
     Super::AwakeOnLoadingThread();
-    if (!g_PhysicsHooks || !g_PhysicsHooks->cookMesh)
-        return;
-    if (m_MeshUsageFlags == 4 && !m_CollisionCache.triangleMesh)
-        m_CollisionCache.triangleMesh = g_PhysicsHooks->cookMesh(*this, 0);
-    if (m_MeshUsageFlags == 2 && !m_CollisionCache.convexMesh)
-        m_CollisionCache.convexMesh = g_PhysicsHooks->cookMesh(*this, 1);
+    m_CollisionCache.Prepare(*this, m_MeshUsageFlags);
 }
 
 void Mesh::Awake(int awakeMode)

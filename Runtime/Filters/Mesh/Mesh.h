@@ -168,9 +168,14 @@ const MeshPhysicsHooks* GetMeshPhysicsHooks();
 // The mesh's cooked collision meshes (kind 0 triangle, kind 1 convex).
 struct MeshCollisionCache
 {
+    void* reserved[2] = {nullptr, nullptr};
     void* convexMesh = nullptr;
     void* triangleMesh = nullptr;
     bool dirty = false;
+
+    void Clear() { *this = MeshCollisionCache(); }
+    // On load: cook the forms the usage flags ask for (4 triangle, 2 convex) that are missing.
+    void Prepare(class Mesh& mesh, int usageFlags);
 
     void MarkDirty()
     {

@@ -147,6 +147,9 @@ void Mesh::TransferBakedCollisionMeshes(TransferFunction& transfer)
     const MeshPhysicsHooks* hooks = GetMeshPhysicsHooks();
     if (!hooks || !hooks->createFromCookedData)
         return;
+    // Stored forms replace cooked ones; release those first so a reload does not leak them.
+    if (!convex.empty() || !triangle.empty())
+        m_CollisionCache.Release();
     if (!convex.empty())
         m_CollisionCache.convexMesh = hooks->createFromCookedData(1, convex.data(), uint32_t(convex.size()));
     if (!triangle.empty())
