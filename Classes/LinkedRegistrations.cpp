@@ -1,6 +1,7 @@
 #include "Classes/LinkedRegistrations.h"
 
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/Camera/Cameras/WindManager.h"
 #include "Runtime/GfxDevice/GLES/GLESDevice.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
@@ -147,6 +148,8 @@ Entry volatile g_Entries[] = {
     &RegisterClass_LineRenderer, &RegisterClass_Camera,
     &RegisterClass_RenderSettings, &RegisterClass_LightmapSettings, &RegisterClass_Light, &RegisterClass_Skybox,
     &RegisterClass_PreloadData, &RegisterClass_AssetBundle,
+    // The trees' local wind: its manager and the per-frame update, made by a static set-up.
+    &LinkLocalWind,
     // The audio manager and module, clips, listeners, sources and their bindings.
     &RegisterClass_AudioManager, &RegisterModule_Audio, &RegisterClass_SampleClip, &RegisterClass_AudioClip,
     &RegisterClass_AudioBehaviour, &RegisterClass_AudioListener, &RegisterClass_AudioSource, &RegisterBindings_Audio,

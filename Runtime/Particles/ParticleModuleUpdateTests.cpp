@@ -4,7 +4,12 @@
 
 #include <cmath>
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Cameras/WindManager.h"
 #include "Runtime/Particles/Modules/ModuleUpdates.h"
+#include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Particles/ParticleTestSupport.h"
 
 namespace
@@ -184,6 +189,56 @@ TEST(ParticleForces, SphericalWindZonePullsByDistance)
     UpdateExternalForcesModule(module, settings, runtime, zones, p, 0, 1, 1.0f);
     ExpectNear(p.velocity[0], Vector3f(0, 0, 0));
     SetParticleWindZoneProvider(nullptr);
+}
+
+TEST(ParticleForces, ADirectionalWindSourcePushesParticlesAndTreesAlike)
+{
+    GameObject& go = CreateGameObjectWithComponents("Wind", "Transform", nullptr);
+    go.GetTransform().SetPosition(Vector3f(3, 0, 0));
+    WindSource source;
+    source.gameObject = &go;
+    source.mode = 0;
+    source.windMain = 2.0f;
+    source.windPulseMagnitude = 0.5f;
+    source.windPulseFrequency = 0.25f;
+    SetParticleWindZoneProvider(&ProvideSceneWindSources);
+    dynamic_array<ParticleWindZone> zones(MemoryLabel::Default);
+    PrepareWindZones(zones, 0.0);
+    EXPECT_TRUE(zones.empty()) << "no source in the list yet";
+
+    GetWindSources().PushBack(source);
+    dynamic_array<ParticleWindZoneSource> provided(MemoryLabel::Default);
+    ProvideSceneWindSources(provided);
+    ASSERT_EQ(provided.size(), 1u);
+    ExpectNear(provided[0].position, Vector3f(3, 0, 0));
+    EXPECT_FLOAT_EQ(provided[0].windPulseMagnitude, 0.5f);
+    EXPECT_FLOAT_EQ(provided[0].windPulseFrequency, 0.25f);
+
+    // At time 2 the pulse's three cosines sum to cos(pi/2) + cos(3pi/16) + cos(pi/40).
+    PrepareWindZones(zones, 2.0);
+    ASSERT_EQ(zones.size(), 1u);
+    const float theta = 2.0f * 3.1415927f * 0.25f;
+    const float pulse = std::cos(theta) + std::cos(0.375f * theta) + std::cos(0.05f * theta);
+    const float strength = 2.0f * (1.0f + 0.5f * pulse * 0.333f);
+    ParticleSystemSettings settings;
+    settings.moveWithTransform = false;
+    ParticleSystemRuntime runtime;
+    ExternalForcesModule module;
+    ParticleSystemParticles p = MakeParticles(1);
+    UpdateExternalForcesModule(module, settings, runtime, zones, p, 0, 1, 1.0f);
+    ExpectNear(p.velocity[0], Vector3f(0, 0, strength));
+
+    WindManager manager;
+    TreeWind tree;
+    manager.AddSharedWind(&tree);
+    manager.FlagSharedWind(&tree);
+    manager.UpdateWinds(1.0f);
+    ExpectNear(tree.GetTargetDirection(), Vector3f(0, 0, 1));
+    EXPECT_FLOAT_EQ(tree.GetTargetStrength(), 2.0f);
+
+    source.RemoveFromList();
+    SetParticleWindZoneProvider(nullptr);
+    DestroyGameObjectHierarchy(go);
 }
 
 TEST(ParticleVelocityModule, ConstantsAddToModuleVelocityRotatedIntoWorldSimulation)

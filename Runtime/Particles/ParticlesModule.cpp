@@ -1,6 +1,9 @@
 #include "Runtime/Particles/ParticlesModule.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Cameras/WindManager.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
@@ -23,6 +26,22 @@ void ParticlesRegistered(ModuleCallbackArrays&) {}
 
 } // namespace
 
+void ProvideSceneWindSources(dynamic_array<ParticleWindZoneSource>& out)
+{
+    out.clear();
+    ListHead& sources = GetWindSources();
+    for (ListElement* e = sources.First(); e != sources.End(); e = e->GetNext())
+    {
+        const WindSource& source = *static_cast<const WindSource*>(e);
+        Transform* transform = source.gameObject ? source.gameObject->FindTransform() : nullptr;
+        if (!transform)
+            continue;
+        const Matrix4x4f m = transform->GetLocalToWorldMatrix();
+        out.push_back(ParticleWindZoneSource{transform->GetPosition(), m.GetAxisZ(), source.mode, source.radius,
+                                             source.windMain, source.windPulseMagnitude, source.windPulseFrequency});
+    }
+}
+
 void ParticlesModule::Create()
 {
     if (GetIParticleSystem() != nullptr)
@@ -31,6 +50,7 @@ void ParticlesModule::Create()
     INSTALL_PLAYER_LOOP_HOOK(ParticlesBeginUpdate, &BeginUpdateHook);
     INSTALL_PLAYER_LOOP_HOOK(ParticlesEndUpdate, &EndUpdateHook);
     GlobalCallbacks::Get().didAwakeLoadedObjects.RegisterOnce(&AfterLevelLoaded);
+    SetParticleWindZoneProvider(&ProvideSceneWindSources);
 }
 
 void ParticlesModule::Destroy()
@@ -41,6 +61,7 @@ void ParticlesModule::Destroy()
     if (hooks.ParticlesEndUpdate == &EndUpdateHook)
         INSTALL_PLAYER_LOOP_HOOK(ParticlesEndUpdate, nullptr);
     GlobalCallbacks::Get().didAwakeLoadedObjects.Unregister(&AfterLevelLoaded);
+    SetParticleWindZoneProvider(nullptr);
     IParticleSystem* module = GetIParticleSystem();
     SetIParticleSystem(nullptr);
     if (module)

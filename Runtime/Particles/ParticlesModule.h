@@ -2,7 +2,9 @@
 // the module table; it installs the player loop's two particle hooks and the after-load update.
 #pragma once
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Particles/IParticleSystem.h"
+#include "Runtime/Particles/Modules/ModuleUpdates.h"
 
 class ParticlesModule : public IParticleSystem
 {
@@ -11,6 +13,10 @@ public:
     static void Destroy();
     void SyncJobs() override;
 };
+
+// The scene's wind sources (the list the trees' wind reads) as the external forces see them; the
+// module installs it as the wind zone provider.
+void ProvideSceneWindSources(dynamic_array<ParticleWindZoneSource>& out);
 
 void RegisterParticlesModule();
 void RegisterModule_ParticleSystem();
