@@ -1,5 +1,6 @@
 #include "Classes/LinkedRegistrations.h"
 
+#include "Runtime/Camera/Cameras/BillboardCameraHook.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Camera/Cameras/WindManager.h"
 #include "Runtime/GfxDevice/GLES/GLESDevice.h"
@@ -150,6 +151,8 @@ Entry volatile g_Entries[] = {
     &RegisterClass_PreloadData, &RegisterClass_AssetBundle,
     // The trees' local wind: its manager and the per-frame update, made by a static set-up.
     &LinkLocalWind,
+    // Tree billboards: the batch manager and its before-render camera callback.
+    &LinkBillboardCameraHook,
     // The audio manager and module, clips, listeners, sources and their bindings.
     &RegisterClass_AudioManager, &RegisterModule_Audio, &RegisterClass_SampleClip, &RegisterClass_AudioClip,
     &RegisterClass_AudioBehaviour, &RegisterClass_AudioListener, &RegisterClass_AudioSource, &RegisterBindings_Audio,
