@@ -43,8 +43,9 @@ void UpdateWindsHook()
 
 void CreateLocalWindSetup(void*)
 {
+    // In place: a name made before the name registry exists is resolved at its address later.
     for (int i = 0; i <= kWindShaderVectorCount; ++i)
-        g_WindProperties[i] = FastPropertyName(kWindPropertyNames[i]);
+        g_WindProperties[i].Init(kWindPropertyNames[i]);
     if (!g_LocalWindPool)
         g_LocalWindPool = VELTO_NEW(FixedBlockPool, MemoryLabel::Renderer)(sizeof(LocalWind), 16 * 1024,
                                                                            MemoryLabel::Renderer, 16, "TreeLocalWind");
