@@ -261,7 +261,25 @@ void WindManager::UpdateWinds(float time)
         shared.wind->Advance(time, true);
         shared.needsUpdate = false;
     }
-    ListHead& sources = GetWindSources();
+    // The spherical sources once per update: their transforms do not move while the winds update.
+    struct Sphere
+    {
+        Vector3f position;
+        float radius;
+        float strength;
+    };
+    dynamic_array<Sphere> spheres(MemoryLabel::TempAlloc);
+    if (!m_LocalWinds.empty())
+    {
+        ListHead& sources = GetWindSources();
+        for (ListElement* e = sources.First(); e != sources.End(); e = e->GetNext())
+        {
+            const WindSource& source = *static_cast<const WindSource*>(e);
+            Transform* transform = source.mode == 1 && source.gameObject ? source.gameObject->FindTransform() : nullptr;
+            if (transform && source.radius > 0.0f)
+                spheres.push_back(Sphere{transform->GetPosition(), source.radius, source.windMain});
+        }
+    }
     for (LocalWind* local : m_LocalWinds)
     {
         if (!local->needsUpdate)
@@ -270,12 +288,15 @@ void WindManager::UpdateWinds(float time)
             continue;
         }
         Vector3f v = g;
-        for (ListElement* e = sources.First(); e != sources.End(); e = e->GetNext())
+        const AABB& bounds = local->bounds;
+        const Vector3f top = bounds.GetCenter() + Vector3f(0.0f, bounds.GetExtent().y, 0.0f);
+        for (const Sphere& sphere : spheres)
         {
-            Vector3f direction;
-            float strength;
-            if (GetWindSourceContribution(*static_cast<WindSource*>(e), local->bounds, 1, direction, strength))
-                v += direction * strength;
+            // The same test and direction as GetWindSourceContribution.
+            const float d2 = CalculateSqrDistance(sphere.position, bounds);
+            if (1.0f - d2 / (sphere.radius * sphere.radius) <= 0.0f)
+                continue;
+            v += NormalizeSafe(top - sphere.position) * sphere.strength;
         }
         const float length = Magnitude(v);
         if (length > 1e-6f)

@@ -2,6 +2,7 @@
 // properties and the device's billboard vertex writer.
 #include "Runtime/Filters/Renderer/BillboardBatchManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -432,15 +433,16 @@ void WriteBillboardInstances(void* vertexOut, void* indexOut, uint32_t baseVerte
         // Two 16-bit indices per word; a source with fewer than four still takes one word, and an
         // odd last index is kept in a word of its own rather than dropped.
         const uint32_t pairs = indexCount < 4 ? 1 : (indexCount + 1) / 2;
-        for (uint32_t p = 0; p < pairs; ++p)
+        const uint32_t full = std::min(indexCount / 2, pairs);
+        for (uint32_t p = 0; p < full; ++p)
         {
-            uint32_t word = 0;
-            if (2 * p + 1 < indexCount)
-                std::memcpy(&word, idx + 2 * p, 4);
-            else if (2 * p < indexCount)
-                word = idx[2 * p];
-            indexWords[words++] = word + offset;
+            uint32_t word;
+            std::memcpy(&word, idx + 2 * p, 4);
+            indexWords[words + p] = word + offset;
         }
+        words += full;
+        if (full < pairs)
+            indexWords[words++] = (2 * full < indexCount ? uint32_t(idx[2 * full]) : 0u) + offset;
         base += uint32_t(source.vertices.size());
     }
     BillboardInstanceVertex* out = static_cast<BillboardInstanceVertex*>(vertexOut);

@@ -269,5 +269,19 @@ TEST_F(BillboardTest, InstancesWriteOffsetIndicesAndFortyByteVertices)
     EXPECT_EQ(vertices[4].packed, 0x01000009u);
     EXPECT_FLOAT_EQ(vertices[6].outline[1], 1.0f);
     EXPECT_FLOAT_EQ(vertices[10].position[0], 7.0f);
+
+    // An odd last index of a longer list keeps a word of its own.
+    BillboardSourceData odd;
+    for (int i = 0; i < 3; ++i)
+        odd.vertices.push_back(Vector2f(float(i), 0));
+    const uint16_t five[5] = {0, 1, 2, 2, 1};
+    for (uint16_t i : five)
+        odd.indices.push_back(i);
+    const BillboardSourceData* oddTable[1] = {&odd};
+    BillboardInstance one = {{0, 0, 0}, 0u, {0, 0, 0, 0}};
+    WriteBillboardInstances(vertices, indices, 4, oddTable, &one, 8, vertexCount, indexCount);
+    ASSERT_EQ(indexCount, 6u);
+    EXPECT_EQ(indices[4], 5);
+    EXPECT_EQ(indices[5], 4); // the padding half, offset like the rest
 }
 } // namespace
