@@ -1,11 +1,14 @@
 // The player on the Metal stand-in: the minimal bundle's first scene for one frame through the
-// Metal device, its record compared message by message with the golden trace kept beside the
-// tests (VELTO_UPDATE_GOLDEN=1 rewrites it; a change is reviewed like a changed frame). Without the
+// Metal device, its record compared with the golden trace kept beside the tests
+// (VELTO_UPDATE_GOLDEN=1 rewrites it; a change is reviewed like a changed frame). Without the
 // switch the player keeps OpenGL ES.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,44 @@ std::vector<std::string> ReadLines(const std::string& path)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+// A trace in two parts that can be compared across runs: objects are named by the label they were
+// given ("Texture<Red>"), or by their kind alone, since the numbers follow the order of creation;
+// the start-up's messages as a sorted list, since the level's textures and meshes are uploaded as
+// their loading finishes; the frame's from its command buffer on in their order.
+struct ComparableTrace
+{
+    std::vector<std::string> startUp, frame;
+};
+
+ComparableTrace Comparable(const std::vector<std::string>& lines)
+{
+    static const std::regex labelled(R"re(^(\w+#\d+) setLabel: "(.*)"$)re");
+    static const std::regex object(R"re((\w+)#(\d+))re");
+    std::map<std::string, std::string> labels;
+    for (const std::string& line : lines)
+        if (std::smatch m; std::regex_match(line, m, labelled))
+            labels[m[1]] = m[2];
+    ComparableTrace trace;
+    bool inFrame = false;
+    for (const std::string& line : lines)
+    {
+        inFrame = inFrame || line == "CommandQueue#1 commandBuffer";
+        std::string named;
+        auto last = line.cbegin();
+        for (std::sregex_iterator it(line.begin(), line.end(), object), end; it != end; ++it)
+        {
+            named.append(last, (*it)[0].first);
+            const auto label = labels.find((*it)[0].str());
+            named += (*it)[1].str() + (label != labels.end() ? "<" + label->second + ">" : "#");
+            last = (*it)[0].second;
+        }
+        named.append(last, line.cend());
+        (inFrame ? trace.frame : trace.startUp).push_back(named);
+    }
+    std::sort(trace.startUp.begin(), trace.startUp.end());
+    return trace;
 }
 } // namespace
 
@@ -45,9 +86,12 @@ TEST(MetalStandInPlayerTest, TheFirstSceneFrameMatchesTheGoldenTrace)
     }
     const std::vector<std::string> golden = ReadLines(kGoldenPath);
     ASSERT_FALSE(golden.empty()) << "no golden trace at " << kGoldenPath;
-    for (size_t i = 0; i < lines.size() && i < golden.size(); ++i)
-        ASSERT_EQ(lines[i], golden[i]) << "message " << i;
-    EXPECT_EQ(lines.size(), golden.size());
+    const ComparableTrace got = Comparable(lines), expected = Comparable(golden);
+    EXPECT_EQ(got.startUp, expected.startUp);
+    ASSERT_FALSE(got.frame.empty()) << "no frame in the trace";
+    for (size_t i = 0; i < got.frame.size() && i < expected.frame.size(); ++i)
+        ASSERT_EQ(got.frame[i], expected.frame[i]) << "frame message " << i;
+    EXPECT_EQ(got.frame.size(), expected.frame.size());
     // The camera's clear is the first pass's load action; the frame's buffer is committed.
     bool clearPass = false;
     for (const std::string& line : lines)
