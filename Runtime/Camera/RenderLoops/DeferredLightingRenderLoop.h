@@ -1,0 +1,110 @@
+// The light pre-pass path: a base pass writes normals and specular power and stamps a per-object
+// stencil value, the light pass gathers every visible light into a light buffer, and a final pass
+// draws each object again reading that buffer. Objects whose shader has no pre-pass sub-shader
+// come back as leftovers for the forward loop. The pieces both deferred paths share live here too.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+
+class LightManager;
+class RenderTexture;
+struct ActiveLights;
+struct RenderSurfaceBase;
+struct TransformInfo;
+
+// Built-in target slots the deferred paths publish.
+enum
+{
+    kBuiltinTargetDepthNormals = 4,
+    kBuiltinTargetDeferredDepth = 5,
+    kBuiltinTargetBasePassDepth = 6,
+    kBuiltinTargetNormalsSpec = 7,
+    kBuiltinTargetLightBuffer = 8,
+};
+
+// Up to four layers that some light does not light get a stencil bit each (3, 2, 1, 0 in layer
+// order); later ones get none and are lit by every light.
+struct LightLayerStencilMap
+{
+    uint32_t mask = 0;
+    int32_t slots[32];
+    int32_t count = 0;
+
+    explicit LightLayerStencilMap(uint32_t layerMask = 0);
+    // Stencil bits of the layers this light's culling mask leaves out.
+    int GetLightStencilBits(uint32_t lightCullingMask) const;
+};
+
+// The layers at least one light (with a non-zero culling mask) does not light.
+uint32_t CollectLightExcludedLayers(const LightManager& lights);
+
+// Wholly beyond the shadow distance: its view depth and the near side of its bounds along the
+// view direction (row 2 of the world-to-camera matrix).
+bool IsBeyondShadowDistance(float viewDepth, const Vector3f& extents, const Vector3f& viewRow, float shadowDistance);
+bool IsLightProbeLitRenderer(const BaseRenderer& renderer);
+// 128 always, +64 without a baked lightmap and not probe-lit, +32 beyond the shadow distance, and
+// the layer's stencil bit.
+int DeferredObjectStencil(int layerStencilSlot, uint32_t lightmapIndices, bool lightProbeLit, bool beyondShadowDistance);
+
+// Opaque order of both deferred paths; the renderer sorting value decides last in the lighting one.
+struct DeferredOpaqueLess
+{
+    bool sortByDistance;
+    bool useSortingValue;
+    bool operator()(const RenderQueueEntry& a, const RenderQueueEntry& b) const;
+};
+
+// World bounds of the drawn shadow receivers; empty is +inf / -inf.
+struct ShadowReceiverBounds
+{
+    Vector3f min = Vector3f(INFINITY, INFINITY, INFINITY);
+    Vector3f max = Vector3f(-INFINITY, -INFINITY, -INFINITY);
+    void Grow(const Vector3f& boundsMin, const Vector3f& boundsMax);
+    bool IsEmpty() const { return min.x > max.x; }
+};
+
+// The light pass the lighting loop runs between its base and final passes; it answers the light
+// buffer or null. Filled by the light-pass library; without one the final pass reads the built-in
+// white (black in HDR) texture.
+struct DeferredLightPassInput
+{
+    RenderLoop* loop;
+    RenderTexture* normals;
+    int32_t depthTextureHandle;
+    RenderTexture* cameraTarget;
+    const LightLayerStencilMap* layerStencil;
+    const ShadowReceiverBounds* receivers;
+    bool forwardReceivers;
+};
+using DeferredLightPassFunction = RenderTexture* (*)(const DeferredLightPassInput& input);
+void SetDeferredLightPassFunction(DeferredLightPassFunction function);
+
+struct DeferredLightingOutput
+{
+    RenderTexture* depthTexture = nullptr;
+    RenderTexture* depthNormalsTexture = nullptr;
+    bool depthTextureProduced = false;
+};
+
+// Draws the opaque list (sorted in place); leftovers (no pre-pass sub-shader) are appended.
+void DeferredLightingRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& opaque,
+                                std::vector<RenderQueueEntry>& leftovers, const ActiveLights* lights,
+                                DeferredLightingOutput& out);
+
+// The pieces the loop runs, in its order.
+RenderTexture* RenderPrePassBase(RenderLoop& loop, RenderTexture* cameraTarget, const LightLayerStencilMap& layers,
+                                 std::vector<RenderQueueEntry>& opaque, std::vector<RenderQueueEntry>& leftovers,
+                                 bool& forwardReceivers, ShadowReceiverBounds& receivers);
+void ResolveDeferredDepth(RenderLoop& loop, RenderTexture* cameraTarget, DeferredLightingOutput& out,
+                          int32_t& depthHandle);
+RenderTexture* RenderBasePassDepth(RenderLoop& loop, const std::vector<RenderQueueEntry>& opaque);
+void RenderForwardObjectsDepth(RenderLoop& loop, const std::vector<RenderQueueEntry>& leftovers,
+                               RenderSurfaceBase* color, RenderSurfaceBase* depth, bool allObjects);
+RenderTexture* CombineDepthNormals(RenderLoop& loop);
+void RenderPrePassFinal(RenderLoop& loop, RenderTexture* cameraTarget, RenderTexture* lightBuffer,
+                        std::vector<RenderQueueEntry>& opaque, bool hdr);
