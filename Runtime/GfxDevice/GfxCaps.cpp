@@ -33,6 +33,7 @@ void GfxCaps::ResetToDefaults()
     grabPassSupported = true;
     imageEffectLevel = 0;
     hasRenderToTexture = hasRenderTargetStencil = hasPackedDepthStencil = hasNativeShadowMaps = false;
+    hasDepthStencilTexture = false;
     useForwardScreenSpaceShadows = false;
     for (bool& format : supportsRenderTextureFormat)
         format = false;

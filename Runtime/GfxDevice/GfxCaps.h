@@ -34,6 +34,8 @@ struct GfxCaps
     bool hasRenderTargetStencil;
     bool hasPackedDepthStencil;
     bool hasNativeShadowMaps;
+    // Depth-stencil surfaces can be sampled as textures (the deferred paths read scene depth so).
+    bool hasDepthStencilTexture;
     // The device collects directional shadows in screen space and draws cascades; no device of
     // this engine does, tests set it.
     bool useForwardScreenSpaceShadows;

@@ -10,6 +10,7 @@
 
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Math/Vector4.h"
 
 class LightManager;
 class RenderTexture;
@@ -68,22 +69,6 @@ struct ShadowReceiverBounds
     bool IsEmpty() const { return min.x > max.x; }
 };
 
-// The light pass the lighting loop runs between its base and final passes; it answers the light
-// buffer or null. Filled by the light-pass library; without one the final pass reads the built-in
-// white (black in HDR) texture.
-struct DeferredLightPassInput
-{
-    RenderLoop* loop;
-    RenderTexture* normals;
-    int32_t depthTextureHandle;
-    RenderTexture* cameraTarget;
-    const LightLayerStencilMap* layerStencil;
-    const ShadowReceiverBounds* receivers;
-    bool forwardReceivers;
-};
-using DeferredLightPassFunction = RenderTexture* (*)(const DeferredLightPassInput& input);
-void SetDeferredLightPassFunction(DeferredLightPassFunction function);
-
 struct DeferredLightingOutput
 {
     RenderTexture* depthTexture = nullptr;
@@ -108,3 +93,6 @@ void RenderForwardObjectsDepth(RenderLoop& loop, const std::vector<RenderQueueEn
 RenderTexture* CombineDepthNormals(RenderLoop& loop);
 void RenderPrePassFinal(RenderLoop& loop, RenderTexture* cameraTarget, RenderTexture* lightBuffer,
                         std::vector<RenderQueueEntry>& opaque, bool hdr);
+
+// Draws the leftovers of a deferred path through the forward loop (fog off for deferred shading).
+void FinishDeferredRenderLoop(RenderLoop& loop, int renderingPath, std::vector<RenderQueueEntry>& leftovers);

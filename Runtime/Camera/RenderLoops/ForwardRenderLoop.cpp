@@ -700,7 +700,7 @@ const ShadowedLightRecord* FindShadowRecord(const ForwardPreparation& prepared, 
 
 // The pass walk: draw states, batches, probes and lights in the sorted pass order.
 void WalkForwardPasses(GfxDevice& device, RenderLoop& loop, std::vector<RenderQueueEntry>& list,
-                       ForwardPreparation& prepared, bool opaque)
+                       ForwardPreparation& prepared, bool opaque, bool clearTarget)
 {
     DisableShadowKeywords();
     const bool softAllowed = AreSoftShadowsEnabled();
@@ -735,7 +735,7 @@ void WalkForwardPasses(GfxDevice& device, RenderLoop& loop, std::vector<RenderQu
     device.SetViewMatrix(loop.worldToCamera.GetPtr());
     if (const RenderSettings* settings = GetRenderSettings())
         settings->SetupAmbient();
-    if (opaque)
+    if (opaque && clearTarget)
         loop.camera->Clear(false);
     else
         device.ClearCurrentTargetsRenderedFlags();
@@ -865,7 +865,7 @@ void WalkForwardPasses(GfxDevice& device, RenderLoop& loop, std::vector<RenderQu
 }
 } // namespace
 
-void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bool opaque)
+void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bool opaque, bool clearTarget)
 {
     GfxDevice* device = GetUncheckedGfxDevice();
     if (device == nullptr || loop.camera == nullptr)
@@ -877,5 +877,5 @@ void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bo
                              AreShadowsAvailable(true) && projection.Get(2, 0) == 0.0f && projection.Get(2, 1) == 0.0f;
     PrepareForwardPasses(loop, list, prepared);
     SortForwardPasses(list, prepared.passes, opaque, opaque && OpaqueFrontToBack(loop));
-    WalkForwardPasses(*device, loop, list, prepared, opaque);
+    WalkForwardPasses(*device, loop, list, prepared, opaque, clearTarget);
 }

@@ -95,7 +95,7 @@ struct ForwardTransparentLess
 
 // Draws one list of the loop's camera. The opaque call clears the target first; the transparent one
 // only resets the targets' rendered flags. Entries keep the sub-shader chosen here.
-void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bool opaque);
+void ForwardRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& list, bool opaque, bool clearTarget = true);
 
 
 // Helpers the loops share.

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredLightingRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
@@ -292,12 +293,19 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullingResults& res
     if (device != nullptr)
         device->SetSRGBWrite(GetActiveColorSpace() == 1);
 
-    // The deferred loops are not part of this engine yet: their paths draw through the forward loop.
+    // Deferred shading is not part of this engine yet: its path draws through the forward loop.
     const bool vertexLit = renderingPath == 0;
     loop.queueFirst = 0;
     loop.queueEnd = kOpaqueQueueEnd + 1;
     if (vertexLit)
         VertexLitRenderLoop(loop, loop.opaque, true);
+    else if (renderingPath == 2 && device != nullptr)
+    {
+        std::vector<RenderQueueEntry> leftovers;
+        DeferredLightingOutput deferred;
+        DeferredLightingRenderLoop(loop, loop.opaque, leftovers, &results.lights, deferred);
+        FinishDeferredRenderLoop(loop, 2, leftovers);
+    }
     else
         ForwardRenderLoop(loop, loop.opaque, true);
     if (loop.camera != nullptr)

@@ -476,6 +476,8 @@ void GlLayerGLES::ReadCaps()
     g.imageEffectLevel = es2 ? 1 : 2;
     g.hasRenderTargetStencil = c.hasPackedDepthStencil;
     g.hasPackedDepthStencil = c.hasPackedDepthStencil;
+    // OpenGL ES 3 samples packed depth-stencil textures as depth.
+    g.hasDepthStencilTexture = !es2 && c.hasPackedDepthStencil;
     g.texture3DSupported = c.has3DTextures;
     g.separateAlphaBlendSupported = true;
     g.blendSubtractSupported = true;

@@ -1,0 +1,367 @@
+#include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
+
+#include <algorithm>
+
+#include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Camera/Cameras/DeviceMatrices.h"
+#include "Runtime/Camera/Cameras/GraphicsSettings.h"
+#include "Runtime/Camera/Culling/CullLights.h"
+#include "Runtime/Camera/RenderLoops/MeshDrawing.h"
+#include "Runtime/Camera/Shadows/ShadowKeywords.h"
+#include "Runtime/Camera/Shadows/ShadowMaps.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxCaps.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderTexture/GraphicsHelper.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Lighting/ActiveLights.h"
+#include "Runtime/Lighting/ForwardLights.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Player/Loading/BuiltinResourceTable.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
+namespace
+{
+int32_t s_VolumeMeshes[3] = {0, 0, 0};
+const char* const kVolumeMeshNames[3] = {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"};
+enum { kMeshIcosahedron = 0, kMeshIcosphere = 1, kMeshPyramid = 2 };
+
+struct LightPassNames
+{
+    FastPropertyName lightPos{"_LightPos"}, lightDir{"_LightDir"}, lightColor{"_LightColor"},
+        lightAsQuad{"_LightAsQuad"}, cameraDepth{"_CameraDepthTexture"}, cameraNormals{"_CameraNormalsTexture"};
+};
+const LightPassNames& Names()
+{
+    static const LightPassNames s_Names;
+    return s_Names;
+}
+
+void SetVector(GfxDevice& device, const char* name, const Vector4f& v)
+{
+    InitBuiltinShaderParamNames();
+    int index = -1;
+    if (FindBuiltinVectorParam(name, &index) && index >= 0)
+        device.GetBuiltinParamValues().SetVectorParam(index, v);
+}
+void SetMatrix(GfxDevice& device, const char* name, const Matrix4x4f& m)
+{
+    InitBuiltinShaderParamNames();
+    int index = -1;
+    if (FindBuiltinMatrixParam(name, &index) && index >= 0)
+        device.GetBuiltinParamValues().SetMatrixParam(index, m);
+}
+
+void SetGlobalVector(FastPropertyName name, const Vector4f& v)
+{
+    if (Prismor::PropertySheet* sheet = GetGlobalShaderState().globalProperties)
+        sheet->SetVector(name, v.GetPtr());
+}
+void SetGlobalFloat(FastPropertyName name, float f)
+{
+    if (Prismor::PropertySheet* sheet = GetGlobalShaderState().globalProperties)
+        sheet->SetFloat(name, f);
+}
+
+struct LightPassState
+{
+    RenderLoop* loop;
+    Velto::Material* material;
+    RenderTexture* cameraTarget;
+    RenderTexture* lightBuffer;
+    const LightLayerStencilMap* layers;
+    const DeviceStencilState* disabledStencil;
+    Vector4f fade;
+};
+
+void BindLightTarget(LightPassState& state)
+{
+    GfxDevice& device = *GetGfxDevice();
+    RenderSurfaceBase* depth =
+        state.cameraTarget ? state.cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
+    RenderSurfaceBase* colors[1] = {state.lightBuffer->GetColorSurface()};
+    RenderTexture::SetActiveSurfaces(1, colors, depth, state.lightBuffer, 0, -1, 0);
+}
+
+void CreateLightBuffer(LightPassState& state)
+{
+    const RenderLoop& loop = *state.loop;
+    GfxDevice& device = *GetGfxDevice();
+    const bool hdr = loop.camera->GetUsingHDR();
+    const int width = std::max(1, int(loop.pixelRect.width + 0.5f));
+    const int height = std::max(1, int(loop.pixelRect.height + 0.5f));
+    RenderTexture* buffer = GetRenderBufferManager().GetTempBuffer(
+        width, height, 0, hdr ? device.GetDefaultHDRRTFormat() : 0, 0, RenderBufferManager::kReadWriteLinear, 1);
+    if (buffer == nullptr)
+        return;
+    buffer->SetName("Light Buffer");
+    buffer->Create();
+    buffer->SetFilterMode(0);
+    state.lightBuffer = buffer;
+    BindLightTarget(state);
+    buffer->DiscardContents(true, false);
+    const float color[4] = {hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f};
+    GraphicsHelper::Clear(kGfxClearColor, color, 0, nullptr, 1.0f);
+}
+
+// The light's volume: a sphere or pyramid mesh, or a screen quad. Without the mesh the quad over
+// the light's screen rectangle lights the same pixels, only less tightly.
+void DrawLightShape(LightPassState& state, const ActiveLight& active, const Matrix4x4f& lightMatrix, bool asQuad,
+                    const ShaderChannelBindings& channels)
+{
+    const Light& light = *active.light;
+    Camera& camera = *state.loop->camera;
+    Mesh* mesh = nullptr;
+    Matrix4x4f matrix;
+    if (!asQuad && active.type == Light::kPoint)
+    {
+        mesh = GetLightVolumeMesh(active.screenRect.height > 0.25f ? kMeshIcosphere : kMeshIcosahedron);
+        matrix.SetTranslate(light.GetWorldPosition());
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(light.m_Range, light.m_Range, light.m_Range));
+        matrix = matrix * scale;
+    }
+    else if (!asQuad && active.type == Light::kSpot)
+    {
+        mesh = GetLightVolumeMesh(kMeshPyramid);
+        const float r = light.m_Range / std::max(light.GetSpotCotangent(), 1e-6f);
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(r, r, light.m_Range));
+        matrix = lightMatrix * scale;
+    }
+    if (mesh != nullptr)
+    {
+        DrawMeshNow(channels, *mesh, matrix, -1);
+        return;
+    }
+    const Rectf& rect = active.type == Light::kDirectional || active.screenRect.width <= 0.0f
+                            ? Rectf(0, 0, 1, 1)
+                            : active.screenRect;
+    DrawLightQuad(*state.loop, channels, rect.x, rect.x + rect.width, rect.y, rect.y + rect.height,
+                  camera.GetProjectionNear() * 1.001f);
+}
+
+void RenderLightBuffer(LightPassState& state, const ActiveLight& active)
+{
+    GfxDevice& device = *GetGfxDevice();
+    Light& light = *active.light;
+    Camera& camera = *state.loop->camera;
+    static const int kStageRefs[3][2] = {{0, 0}, {64, 0}, {64, 0}};
+    const int bakeType = light.m_Type == Light::kArea ? kLightBakeBaked : active.bakeType;
+    const int stages = bakeType == kLightBakeBaked ? 2 : 1;
+
+    Matrix4x4f lightMatrix;
+    InvertMatrix4x4Full(light.GetWorldToLightMatrix(), lightMatrix);
+    const Vector3f p = light.GetWorldPosition();
+    const Vector3f d = lightMatrix.GetAxisZ();
+
+    if (state.lightBuffer == nullptr)
+    {
+        CreateLightBuffer(state);
+        if (state.lightBuffer == nullptr)
+            return;
+    }
+    SetLightKeyword(light);
+    if (light.GetLightTextureMode() != 3)
+    {
+        Matrix4x4f m;
+        light.ComputeLightMatrix(light.GetWorldToLightMatrix(), m);
+        SetMatrix(device, "_LightMatrix0", m);
+    }
+
+    const bool local = active.type == Light::kSpot || active.type == Light::kPoint;
+    const bool asQuad = (active.crossesNearPlane && active.crossesFarPlane) || active.type == Light::kDirectional ||
+                        (active.type == Light::kPoint && GetLightVolumeMesh(active.screenRect.height > 0.25f
+                                                                                ? kMeshIcosphere
+                                                                                : kMeshIcosahedron) == nullptr) ||
+                        (active.type == Light::kSpot && GetLightVolumeMesh(kMeshPyramid) == nullptr);
+    const LightPassNames& names = Names();
+    SetGlobalFloat(names.lightAsQuad, asQuad ? 1.0f : 0.0f);
+    const float range = std::max(light.m_Range, 1e-6f);
+    SetGlobalVector(names.lightPos, Vector4f(p.x, p.y, p.z, 1.0f / (range * range)));
+    SetGlobalVector(names.lightDir, Vector4f(d.x, d.y, d.z, 0.0f));
+    const ColorRGBA& c = light.GetFinalColor();
+    SetGlobalVector(names.lightColor, Vector4f(c.r, c.g, c.b, c.a));
+    DisableShadowKeywords();
+    const GlobalShaderState& global = GetGlobalShaderState();
+
+    // Mark the pixels whose scene depth lies inside the volume (stencil bit 4).
+    int layerBits = 0;
+    const bool marked = local && bakeType == kLightBakeRealtime && !active.crossesNearPlane &&
+                        !active.crossesFarPlane && !asQuad;
+    if (local)
+        layerBits = state.layers->GetLightStencilBits(light.m_CullingMask.m_Bits);
+    if (marked)
+    {
+        if (const ShaderChannelBindings* channels = state.material->SetPassWithShader(0, nullptr, global, -1))
+        {
+            BlendStateDesc blend;
+            blend.colorWriteMask = 0;
+            device.SetBlendState(device.CreateBlendState(blend), 0.0f);
+            RasterStateDesc raster;
+            raster.cullMode = kCullOff;
+            device.SetRasterState(device.CreateRasterState(raster));
+            DepthStateDesc depth;
+            depth.depthWrite = false;
+            depth.depthFunc = kFuncLEqual;
+            device.SetDepthState(device.CreateDepthState(depth));
+            StencilStateDesc stencil;
+            stencil.enabled = true;
+            stencil.readMask = 255;
+            stencil.writeMask = 16;
+            stencil.front.comp = stencil.back.comp = layerBits != 0 ? kFuncNotEqual : kFuncAlways;
+            stencil.front.zFail = stencil.back.zFail = kStencilOpInvert;
+            device.SetStencilState(device.CreateStencilState(stencil), layerBits | 192);
+            DrawLightShape(state, active, lightMatrix, false, *channels);
+        }
+    }
+
+    for (int stage = 0; stage < stages; ++stage)
+    {
+        const Vector4f& f = state.fade;
+        if (stage == 0 || bakeType == kLightBakeRealtime)
+            SetVector(device, "velto_LightmapFade", Vector4f(f.x, f.y, 0, 0));
+        else
+            SetVector(device, "velto_LightmapFade", f);
+        const int pass = camera.GetUsingHDR() ? 1 : 0;
+        const ShaderChannelBindings* channels = state.material->SetPassWithShader(pass, nullptr, global, -1);
+        if (channels == nullptr)
+            continue;
+        StencilStateDesc stencil;
+        stencil.enabled = true;
+        stencil.readMask = uint8_t((bakeType == kLightBakeMixed ? 192 : 128) | layerBits);
+        stencil.writeMask = 255;
+        stencil.front.comp = stencil.back.comp = kFuncEqual;
+        int ref = kStageRefs[bakeType][stage] + 128;
+        if (marked)
+        {
+            stencil.writeMask = 16;
+            stencil.readMask |= 16;
+            ref |= 16;
+            stencil.front.pass = stencil.back.pass = stencil.front.fail = stencil.back.fail = kStencilOpZero;
+            stencil.front.zFail = stencil.back.zFail = kStencilOpZero;
+        }
+        device.SetStencilState(device.CreateStencilState(stencil), ref);
+        DepthStateDesc depth;
+        depth.depthWrite = false;
+        depth.depthFunc = kFuncLEqual;
+        RasterStateDesc raster;
+        raster.cullMode = kCullBack;
+        if (local && !asQuad && active.crossesNearPlane && !active.crossesFarPlane)
+        {
+            raster.cullMode = kCullFront;
+            depth.depthFunc = kFuncGreater;
+        }
+        device.SetDepthState(device.CreateDepthState(depth));
+        device.SetRasterState(device.CreateRasterState(raster));
+        DrawLightShape(state, active, lightMatrix, asQuad, *channels);
+    }
+}
+} // namespace
+
+Mesh* GetLightVolumeMesh(int which)
+{
+    if (which < 0 || which > 2)
+        return nullptr;
+    Object* object = PPtrToObject(s_VolumeMeshes[which]);
+    if (object == nullptr)
+    {
+        s_VolumeMeshes[which] = GetBuiltinResources().GetResourceInstanceID(43, kVolumeMeshNames[which]);
+        object = PPtrToObject(s_VolumeMeshes[which]);
+    }
+    return dynamic_cast<Mesh*>(object);
+}
+
+void DrawLightQuad(RenderLoop& loop, const ShaderChannelBindings& channels, float x0, float x1, float y0, float y1,
+                   float depth)
+{
+    GfxDevice& device = *GetGfxDevice();
+    Camera& camera = *loop.camera;
+    SavedViewProjectionMatrices saved(device);
+    LoadFullScreenOrthoMatrix(false, device, 0.0f, camera.GetProjectionFar());
+    device.ImmediateBegin(kPrimitiveQuads, &channels);
+    const float xs[4] = {x0, x0, x1, x1}, ys[4] = {y0, y1, y1, y0};
+    for (int i = 0; i < 4; ++i)
+    {
+        const Vector2f cxy = camera.ViewportToCameraXY(xs[i], ys[i], depth);
+        device.ImmediateNormal(cxy.x, cxy.y, depth);
+        device.ImmediateVertex(xs[i], ys[i], 0.0f);
+    }
+    device.ImmediateEnd();
+}
+
+RenderTexture* RenderDeferredLights(RenderLoop& loop, RenderTexture* cameraTarget, int32_t depthTextureHandle,
+                                    RenderTexture* normals, const Vector4f& fade, const LightLayerStencilMap& layers,
+                                    ShadowReceiverBounds& receivers, bool forwardReceivers)
+{
+    (void)forwardReceivers;
+    if (!receivers.IsEmpty())
+        receivers.Grow(receivers.min - Vector3f(0.01f, 0.01f, 0.01f), receivers.max + Vector3f(0.01f, 0.01f, 0.01f));
+    static Velto::Material* s_Material = nullptr;
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr)
+        return nullptr;
+    GetCustomShaderMaterial(settings->m_LegacyDeferred.m_Shader, s_Material, 2);
+    if (s_Material == nullptr)
+        return nullptr;
+    for (int i = 0; i < 3; ++i)
+        GetLightVolumeMesh(i);
+
+    GfxDevice& device = *GetGfxDevice();
+    const LightPassNames& names = Names();
+    if (Prismor::PropertySheet* sheet = GetGlobalShaderState().globalProperties)
+    {
+        if (GetGfxCaps().hasDepthStencilTexture && depthTextureHandle != 0)
+            {
+            const float tw = cameraTarget ? 1.0f / float(std::max(1, cameraTarget->GetWidth())) : 1.0f / float(normals->GetWidth());
+            const float th = cameraTarget ? 1.0f / float(std::max(1, cameraTarget->GetHeight())) : 1.0f / float(normals->GetHeight());
+            sheet->SetTextureID(names.cameraDepth, TextureID(depthTextureHandle), normals->GetWidth(), normals->GetHeight(), tw, th, 1.0f, 1.0f);
+        }
+    }
+    normals->SetGlobalProperty(names.cameraNormals);
+
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    device.SetOddNegativeScale(false);
+    StencilStateDesc disabledDesc;
+    const DeviceStencilState* disabled = device.CreateStencilState(disabledDesc);
+    SavedDeviceMatrices savedMatrices(device);
+    device.SetWorldMatrix(Matrix4x4f::identity.GetPtr());
+
+    LightPassState state{&loop, s_Material, cameraTarget, nullptr, &layers, disabled, fade};
+    const ActiveLights* lights = loop.cullingResults ? &loop.cullingResults->lights : nullptr;
+    if (lights != nullptr)
+    {
+        const size_t first = lights->hasMainLight ? 1 : 0;
+        for (size_t i = first; i < lights->lights.size(); ++i)
+            if (lights->lights[i].onScreen && lights->lights[i].light != nullptr)
+                RenderLightBuffer(state, lights->lights[i]);
+        if (lights->hasMainLight && !lights->lights.empty() && lights->lights[0].light != nullptr)
+            RenderLightBuffer(state, lights->lights[0]);
+    }
+    DisableShadowKeywords();
+    SetVector(device, "velto_LightmapFade", Vector4f(fade.x, fade.y, 1, 1));
+    device.SetStencilState(disabled, 0);
+
+    if (state.lightBuffer == nullptr)
+    {
+        RenderTexture* fake = GetRenderBufferManager().GetTempBuffer(16, 16, 0, 0, 0, RenderBufferManager::kReadWriteLinear, 1);
+        if (fake != nullptr)
+        {
+            fake->SetName("Fake Light Buffer");
+            RenderTexture::SetActive(fake);
+            const float v = loop.camera->GetUsingHDR() ? 0.0f : 1.0f;
+            const float color[4] = {v, v, v, v};
+            GraphicsHelper::Clear(kGfxClearColor, color, 0, nullptr, 1.0f);
+        }
+        state.lightBuffer = fake;
+    }
+    SetBuiltinRenderTarget(loop, kBuiltinTargetLightBuffer, state.lightBuffer);
+    device.SetWireframe(wireframe);
+    return state.lightBuffer;
+}

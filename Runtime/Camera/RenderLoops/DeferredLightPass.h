@@ -1,0 +1,24 @@
+// The per-light stage of the deferred lighting path: every visible light is drawn into a
+// screen-sized light buffer, local lights as volumes whose covered pixels are first marked in the
+// stencil buffer, directional lights and volumes through both clip planes as screen quads.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Camera/RenderLoops/DeferredLightingRenderLoop.h"
+
+class Mesh;
+struct ActiveLight;
+struct ShaderChannelBindings;
+
+// The light buffer (a 16 x 16 "Fake Light Buffer" when no light was drawn), or null when there is
+// no light material (GraphicsSettings' legacy deferred shader with two passes).
+RenderTexture* RenderDeferredLights(RenderLoop& loop, RenderTexture* cameraTarget, int32_t depthTextureHandle,
+                                    RenderTexture* normals, const Vector4f& fade, const LightLayerStencilMap& layers,
+                                    ShadowReceiverBounds& receivers, bool forwardReceivers);
+
+// The three volume meshes (icosahedron, icosphere, pyramid), looked up again once they no
+// longer resolve; null when the built-in resources lack one.
+Mesh* GetLightVolumeMesh(int which);
+void DrawLightQuad(RenderLoop& loop, const ShaderChannelBindings& channels, float x0, float x1, float y0, float y1,
+                   float depth);
