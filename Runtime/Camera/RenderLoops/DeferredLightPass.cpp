@@ -23,6 +23,7 @@
 #include "Runtime/Player/Loading/BuiltinResourceTable.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 namespace
@@ -66,6 +67,13 @@ void SetGlobalFloat(FastPropertyName name, float f)
 {
     if (Prismor::PropertySheet* sheet = GetGlobalShaderState().globalProperties)
         sheet->SetFloat(name, f);
+}
+
+int ActiveSubShader(const Velto::Material& material)
+{
+    const Shader* shader = material.GetShader();
+    const Prismor::ShaderData* data = shader ? shader->GetShaderData() : nullptr;
+    return data ? data->activeSubShaderIndex : 0;
 }
 
 struct LightPassState
@@ -198,7 +206,7 @@ void RenderLightBuffer(LightPassState& state, const ActiveLight& active)
         layerBits = state.layers->GetLightStencilBits(light.m_CullingMask.m_Bits);
     if (marked)
     {
-        if (const ShaderChannelBindings* channels = state.material->SetPassWithShader(0, nullptr, global, -1))
+        if (const ShaderChannelBindings* channels = state.material->SetPass(0, global, ActiveSubShader(*state.material)))
         {
             BlendStateDesc blend;
             blend.colorWriteMask = 0;
@@ -229,7 +237,7 @@ void RenderLightBuffer(LightPassState& state, const ActiveLight& active)
         else
             SetVector(device, "velto_LightmapFade", f);
         const int pass = camera.GetUsingHDR() ? 1 : 0;
-        const ShaderChannelBindings* channels = state.material->SetPassWithShader(pass, nullptr, global, -1);
+        const ShaderChannelBindings* channels = state.material->SetPass(pass, global, ActiveSubShader(*state.material));
         if (channels == nullptr)
             continue;
         StencilStateDesc stencil;
@@ -306,8 +314,11 @@ RenderTexture* RenderDeferredLights(RenderLoop& loop, RenderTexture* cameraTarge
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
     if (settings == nullptr)
         return nullptr;
+    // A material cached for a shader that is gone is not used.
+    if (static_cast<Shader*>(settings->m_LegacyDeferred.m_Shader) == nullptr)
+        return nullptr;
     GetCustomShaderMaterial(settings->m_LegacyDeferred.m_Shader, s_Material, 2);
-    if (s_Material == nullptr)
+    if (s_Material == nullptr || s_Material->GetShader() != static_cast<Shader*>(settings->m_LegacyDeferred.m_Shader))
         return nullptr;
     for (int i = 0; i < 3; ++i)
         GetLightVolumeMesh(i);

@@ -20,6 +20,8 @@
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/Camera/Cameras/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/DeferredLightingRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DepthPasses.h"
 #include "Runtime/Camera/RenderLoops/DrawHelpers.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
@@ -2338,4 +2340,138 @@ TEST_F(ShadowedSceneTest, CascadesSplitTheMapIntoTilesOnlyForDevicesThatAskForTh
         m_Camera->CleanupAfterRendering(nullptr);
     }
     caps.useForwardScreenSpaceShadows = had;
+}
+
+namespace
+{
+// Fragment text of both levels around one colour expression; globals _Color, _LightColor and
+// _LightBuffer are declared for every stage.
+std::string DeferredPrograms(const char* color)
+{
+    auto stage = [&](bool es3) {
+        std::string t = es3 ? "!!GLES3\n#version 300 es\n#define IN in\n" : "!!GLES\n#define IN attribute\n";
+        t += "#ifdef VERTEX\nIN highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+             "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+             "#ifdef FRAGMENT\nprecision mediump float;\nuniform lowp vec4 _Color;\nuniform lowp vec4 _LightColor;\n"
+             "uniform sampler2D _LightBuffer;\n";
+        t += es3 ? std::string("#define TEX texture\nout mediump vec4 fragColor;\nvoid main() { fragColor = ") + color + "; }\n"
+                 : std::string("#define TEX texture2D\nvoid main() { gl_FragColor = ") + color + "; }\n";
+        return t + "#endif\n";
+    };
+    return "Program \"vp\" { SubProgram \"gles3 \" { \"" + stage(true) + "\" } SubProgram \"gles \" { \"" + stage(false) +
+           "\" } }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n";
+}
+
+std::string DeferredPass(const char* lightMode, const char* state, const char* color)
+{
+    std::string t = "Pass {\n";
+    if (lightMode)
+        t += std::string("Tags { \"LightMode\"=\"") + lightMode + "\" }\n";
+    return t + state + DeferredPrograms(color) + "}\n";
+}
+
+class DeferredLightingTest : public ImageFilterTest
+{
+protected:
+    void SetUp() override
+    {
+        ImageFilterTest::SetUp();
+        if (m_GLES == nullptr)
+            return;
+        m_SavedSupport = GetGfxCaps().supportsDeferredLighting;
+        GetGfxCaps().supportsDeferredLighting = true;
+        m_Settings = Object::Produce<GraphicsSettings>();
+        SetManagerPtrByIndex(kGraphicsSettingsSlot, m_Settings);
+        // The final pass falls back to the built-in white texture.
+        InitializeBuiltinTextures();
+        m_Camera->SetRenderingPath(2);
+        // Orthographic cameras stay on the forward path.
+        m_Camera->SetOrthographic(false);
+    }
+    void TearDown() override
+    {
+        if (m_GLES != nullptr)
+        {
+            for (GameObject* light : m_Lights)
+                DestroyGameObjectHierarchy(*light);
+            SetManagerPtrByIndex(kGraphicsSettingsSlot, nullptr);
+            DeleteObject(m_Settings);
+            GetGfxCaps().supportsDeferredLighting = m_SavedSupport;
+        }
+        ImageFilterTest::TearDown();
+    }
+    // Pre-pass object: base pass writes nothing we read, final pass is colour × light buffer.
+    Shader& PrePassShader()
+    {
+        return MakeShader(ShaderText("Test/PrePass", "\"Queue\"=\"Geometry\"",
+                                     DeferredPass("PrePassBase", kOpaqueState, "vec4(0.5, 0.5, 1.0, 1.0)") +
+                                         DeferredPass("PrePassFinal", kOpaqueState,
+                                                      "_Color * TEX(_LightBuffer, gl_FragCoord.xy / 32.0)")));
+    }
+    // Two passes (LDR, HDR) multiplying the cleared-white buffer by the light colour.
+    void InstallLightShader()
+    {
+        const char* state = "ZWrite Off ZTest Always Cull Off Blend Zero SrcColor\n";
+        Shader& light = MakeShader(ShaderText("Test/LightPass", "", DeferredPass(nullptr, state, "_LightColor") +
+                                                                        DeferredPass(nullptr, state, "_LightColor")));
+        m_Settings->m_LegacyDeferred.m_Shader = &light;
+    }
+    Light& AddLight(int type, const Vector3f& position, const ColorRGBA& color)
+    {
+        GameObject& go = MakeLight(type, position, 3.0f, 1);
+        Light& light = *go.QueryComponent<Light>();
+        light.m_Color = color;
+        light.m_Intensity = 1.0f;
+        light.Precalc();
+        m_Lights.push_back(&go);
+        return light;
+    }
+    // As the player does: the deferred path draws into the camera's filter target, copied out at the end.
+    void Render()
+    {
+        CameraCullingResults results;
+        m_Camera->Cull(results);
+        m_Camera->Render(results, nullptr, Camera::kRenderFlagSetRenderTarget);
+        // Read the camera's own target, not the last buffer a pass bound.
+        RenderTexture::SetActive(nullptr);
+    }
+
+    GraphicsSettings* m_Settings = nullptr;
+    bool m_SavedSupport = false;
+    std::vector<GameObject*> m_Lights;
+};
+} // namespace
+
+TEST_F(DeferredLightingTest, ADirectionalLightTintsPrePassObjectsAndForwardOnlyObjectsStillDraw)
+{
+    InstallLightShader();
+    AddLight(Light::kDirectional, Vector3f(0, 0, -5), ColorRGBA(1, 0, 0, 1));
+    Velto::Material& white = MakeMaterial(PrePassShader(), ColorRGBA(1, 1, 1, 1));
+    Velto::Material& green = MakeMaterial(Opaque(), ColorRGBA(0, 1, 0, 1));
+    Add(1, Vector3f(-3, 0, 0), {white.GetInstanceID()}).Place(Vector3f(-3, 0, 0), 6.0f);
+    Add(2, Vector3f(3, 0, 0), {green.GetInstanceID()}).Place(Vector3f(3, 0, 0), 6.0f);
+    Render();
+    // Left half: the pre-pass quad under a red light; right half: the forward-only quad, not cleared away.
+    const uint32_t left = Pixel(8, 16), right = Pixel(24, 16);
+    EXPECT_GT(Channel(left, 24), 240) << std::hex << left;
+    EXPECT_LT(Channel(left, 16), 16) << std::hex << left;
+    EXPECT_LT(Channel(right, 24), 16) << std::hex << right;
+    EXPECT_GT(Channel(right, 16), 240) << std::hex << right;
+}
+
+TEST_F(DeferredLightingTest, WithoutLightsTheFakeBufferIsWhiteAndWithoutALightShaderThereIsNone)
+{
+    Velto::Material& gray = MakeMaterial(PrePassShader(), ColorRGBA(0.5f, 0.5f, 0.5f, 1));
+    Add(1, Vector3f(0, 0, 0), {gray.GetInstanceID()}).Place(Vector3f(0, 0, 0), 20.0f);
+
+    // No light shader: no light buffer, the final pass reads the built-in white texture.
+    Render();
+    EXPECT_NEAR(Channel(Pixel(16, 16), 24), 128, 3) << std::hex << Pixel(16, 16);
+
+    // A light shader but only an off-screen point light: a 16 x 16 white fake buffer.
+    InstallLightShader();
+    AddLight(Light::kPoint, Vector3f(50, 0, 0), ColorRGBA(0, 0, 1, 1));
+    Render();
+    EXPECT_NEAR(Channel(Pixel(16, 16), 24), 128, 3) << std::hex << Pixel(16, 16);
+    EXPECT_NEAR(Channel(Pixel(16, 16), 8), 128, 3);
 }
