@@ -2475,3 +2475,33 @@ TEST_F(DeferredLightingTest, WithoutLightsTheFakeBufferIsWhiteAndWithoutALightSh
     EXPECT_NEAR(Channel(Pixel(16, 16), 24), 128, 3) << std::hex << Pixel(16, 16);
     EXPECT_NEAR(Channel(Pixel(16, 16), 8), 128, 3);
 }
+
+TEST_F(DeferredLightingTest, PointLightsLightTheirOwnScreenRectanglesAndTheRestKeepsTheBuffersWhite)
+{
+    InstallLightShader();
+    // Ranges 1 at z = -1 in front of a plane at z = 0: each light's rectangle covers its own corner.
+    const ColorRGBA colors[3] = {ColorRGBA(1, 0, 0, 1), ColorRGBA(0, 1, 0, 1), ColorRGBA(0, 0, 1, 1)};
+    const Vector3f positions[3] = {Vector3f(-3, -3, -1), Vector3f(3, -3, -1), Vector3f(-3, 3, -1)};
+    for (int i = 0; i < 3; ++i)
+    {
+        Light& light = AddLight(Light::kPoint, positions[i], colors[i]);
+        light.m_Range = 1.5f;
+        light.Precalc();
+    }
+    Velto::Material& white = MakeMaterial(PrePassShader(), ColorRGBA(1, 1, 1, 1));
+    Add(1, Vector3f(0, 0, 0), {white.GetInstanceID()}).Place(Vector3f(0, 0, 0), 20.0f);
+    Render();
+    // Screen point of each light: 16 + 16 * x / (tan(30 deg) * 9) pixels.
+    const auto screen = [](float v) { return int(16.0f + 16.0f * v / (0.57735f * 9.0f)); };
+    for (int i = 0; i < 3; ++i)
+    {
+        const uint32_t p = Pixel(screen(positions[i].x), screen(positions[i].y));
+        EXPECT_EQ(Channel(p, 24) > 200, colors[i].r > 0.5f) << i << " " << std::hex << p;
+        EXPECT_EQ(Channel(p, 16) > 200, colors[i].g > 0.5f) << i << " " << std::hex << p;
+        EXPECT_EQ(Channel(p, 8) > 200, colors[i].b > 0.5f) << i << " " << std::hex << p;
+    }
+    // The fourth corner has no light: the buffer stays cleared to white.
+    const uint32_t unlit = Pixel(screen(3), screen(3));
+    EXPECT_GT(Channel(unlit, 24), 240) << std::hex << unlit;
+    EXPECT_GT(Channel(unlit, 8), 240) << std::hex << unlit;
+}
