@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Culling/CullLights.h"
 #include "Runtime/Camera/RenderLoops/MeshDrawing.h"
 #include "Runtime/Camera/Shadows/ShadowKeywords.h"
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -19,7 +20,12 @@
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/ForwardLights.h"
+#include "Runtime/Graphics/Texture/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/QualitySettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Lighting/ShadowMapCache.h"
 #include "Runtime/Player/Loading/BuiltinResourceTable.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -85,7 +91,105 @@ struct LightPassState
     const LightLayerStencilMap* layers;
     const DeviceStencilState* disabledStencil;
     Vector4f fade;
+    const ShadowReceiverBounds* receivers;
+    bool forwardReceivers;
+    int qualityShadows;
+    Matrix4x4f savedView, savedProjection;
 };
+
+void BindLightTarget(LightPassState& state);
+
+// The light's cookie, or the render settings' spot cookie for a spot light without one; other
+// lights leave the material's texture alone.
+void SetLightCookie(const Light& light, Velto::Material& material)
+{
+    static const FastPropertyName kLightTexture("_LightTexture0");
+    int32_t cookie = light.m_Cookie.GetInstanceID();
+    if (cookie == 0 && light.GetType() == Light::kSpot)
+        if (const RenderSettings* settings = GetRenderSettings())
+            if (Texture2D* spot = settings->GetSpotCookie())
+                cookie = spot->GetInstanceID();
+    if (cookie != 0)
+        material.SetTexture(kLightTexture, cookie);
+}
+
+// The light's shadow map for this camera, from the cache or drawn now; null without shadows.
+// Sets the receiver values; owned tells whether the caller hands the map back after the light.
+RenderTexture* PrepareDeferredShadows(LightPassState& state, const ActiveLight& active, bool& owned)
+{
+    owned = false;
+    RenderLoop& loop = *state.loop;
+    const Light& light = *active.light;
+    GfxDevice& device = *GetGfxDevice();
+    const ShadowCullData* cullData = loop.cullingResults ? loop.cullingResults->shadowCullData : nullptr;
+    if (active.shadowedLight == nullptr || cullData == nullptr || state.receivers->IsEmpty() || state.qualityShadows == 0)
+        return nullptr;
+    int shadowType = light.m_Shadows.m_Type;
+    if (state.qualityShadows == 1 && shadowType != 0)
+        shadowType = 1;
+    SetShadowKeywords(light.GetType(), shadowType, false, AreSoftShadowsEnabled());
+    device.SetViewMatrix(loop.worldToCamera.GetPtr());
+    device.SetStencilState(state.disabledStencil, 0);
+
+    ShadowCascadeParams params;
+    params.cullData = *cullData;
+    Matrix4x4f worldToShadow[4];
+    RenderTexture* map = nullptr;
+    bool fresh = false;
+    if (const CachedShadowMap* cached = loop.shadowMapCache ? loop.shadowMapCache->Find(&light) : nullptr)
+    {
+        map = cached->shadowMap;
+        std::copy(cached->shadowMatrices, cached->shadowMatrices + 4, worldToShadow);
+        std::copy(cached->splitDistances, cached->splitDistances + 5, params.splitDistances);
+        std::copy(cached->splitSpheres, cached->splitSpheres + 4, params.splitSpheres);
+        params.cascadeCount = cached->cascadeCount;
+    }
+    else
+    {
+        device.ClearCurrentTargetsRenderedFlags();
+        map = RenderShadowMap(params, active, state.receivers->min, state.receivers->max, worldToShadow);
+        fresh = map != nullptr;
+    }
+    if (map != nullptr)
+    {
+        if (light.GetType() == Light::kDirectional)
+        {
+            SetCascadedShadowParams(worldToShadow, params);
+            if (fresh)
+                if (RenderTexture* screen = CollectScreenSpaceShadows(*loop.camera, light, map, shadowType))
+                {
+                    // The collected term replaces the map, which nothing reads afterwards.
+                    GetRenderBufferManager().ReleaseTempBuffer(map);
+                    map = screen;
+                }
+        }
+        float shadowDistance = 0.0f, fadeEnd = 0.0f;
+        CalculateShadowFadeCenterAndType(*loop.camera, shadowDistance, fadeEnd);
+        SetupShadowReceiverParams(*loop.camera, light, *map, worldToShadow[0], shadowDistance, fadeEnd);
+        static const FastPropertyName kShadowMap("_ShadowMapTexture");
+        state.material->SetTexture(kShadowMap, map->GetInstanceID());
+        if (fresh)
+        {
+            const bool share = loop.shadowMapCache != nullptr && state.forwardReceivers &&
+                               (light.GetType() != Light::kDirectional || GetGfxCaps().useForwardScreenSpaceShadows);
+            CachedShadowMap record;
+            record.shadowMap = map;
+            std::copy(worldToShadow, worldToShadow + 4, record.shadowMatrices);
+            std::copy(params.splitDistances, params.splitDistances + 5, record.splitDistances);
+            std::copy(params.splitSpheres, params.splitSpheres + 4, record.splitSpheres);
+            record.cascadeCount = params.cascadeCount;
+            owned = !(share && loop.shadowMapCache->Insert(record, &light));
+            BindLightTarget(state);
+        }
+    }
+    else
+        DisableShadowKeywords();
+    device.SetProjectionMatrix(state.savedProjection);
+    device.SetViewMatrix(state.savedView.GetPtr());
+    UpdateCameraWorldClipPlanes(device);
+    device.SetOddNegativeScale(false);
+    return map;
+}
 
 void BindLightTarget(LightPassState& state)
 {
@@ -195,7 +299,13 @@ void RenderLightBuffer(LightPassState& state, const ActiveLight& active)
     SetGlobalVector(names.lightDir, Vector4f(d.x, d.y, d.z, 0.0f));
     const ColorRGBA& c = light.GetFinalColor();
     SetGlobalVector(names.lightColor, Vector4f(c.r, c.g, c.b, c.a));
-    DisableShadowKeywords();
+    SetLightCookie(light, *state.material);
+    static const FastPropertyName kAttenuation("_LightTextureB0");
+    if (Texture2D* attenuation = GetAttenuationTexture())
+        state.material->SetTexture(kAttenuation, attenuation->GetInstanceID());
+    bool ownsShadowMap = false;
+    RenderTexture* shadowMap = PrepareDeferredShadows(state, active, ownsShadowMap);
+    const float shadowStrength = shadowMap != nullptr ? light.m_Shadows.m_Strength : 0.0f;
     const GlobalShaderState& global = GetGlobalShaderState();
 
     // Mark the pixels whose scene depth lies inside the volume (stencil bit 4).
@@ -233,9 +343,15 @@ void RenderLightBuffer(LightPassState& state, const ActiveLight& active)
     {
         const Vector4f& f = state.fade;
         if (stage == 0 || bakeType == kLightBakeRealtime)
+        {
             SetVector(device, "velto_LightmapFade", Vector4f(f.x, f.y, 0, 0));
+            SetVector(device, "_LightShadowData", Vector4f(1.0f - shadowStrength, f.y, f.z, f.w));
+        }
         else
+        {
             SetVector(device, "velto_LightmapFade", f);
+            SetVector(device, "_LightShadowData", Vector4f(1.0f - shadowStrength, f.y, 0, 0));
+        }
         const int pass = camera.GetUsingHDR() ? 1 : 0;
         const ShaderChannelBindings* channels = state.material->SetPass(pass, global, ActiveSubShader(*state.material));
         if (channels == nullptr)
@@ -269,6 +385,8 @@ void RenderLightBuffer(LightPassState& state, const ActiveLight& active)
         device.SetRasterState(device.CreateRasterState(raster));
         DrawLightShape(state, active, lightMatrix, asQuad, *channels);
     }
+    if (shadowMap != nullptr && ownsShadowMap)
+        GetRenderBufferManager().ReleaseTempBuffer(shadowMap);
 }
 } // namespace
 
@@ -307,7 +425,6 @@ RenderTexture* RenderDeferredLights(RenderLoop& loop, RenderTexture* cameraTarge
                                     RenderTexture* normals, const Vector4f& fade, const LightLayerStencilMap& layers,
                                     ShadowReceiverBounds& receivers, bool forwardReceivers)
 {
-    (void)forwardReceivers;
     if (!receivers.IsEmpty())
         receivers.Grow(receivers.min - Vector3f(0.01f, 0.01f, 0.01f), receivers.max + Vector3f(0.01f, 0.01f, 0.01f));
     static Velto::Material* s_Material = nullptr;
@@ -344,7 +461,9 @@ RenderTexture* RenderDeferredLights(RenderLoop& loop, RenderTexture* cameraTarge
     SavedDeviceMatrices savedMatrices(device);
     device.SetWorldMatrix(Matrix4x4f::identity.GetPtr());
 
-    LightPassState state{&loop, s_Material, cameraTarget, nullptr, &layers, disabled, fade};
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    LightPassState state{&loop,     s_Material, cameraTarget, nullptr, &layers, disabled, fade, &receivers, forwardReceivers,
+                         quality ? quality->GetCurrent().shadows : 0, device.GetViewMatrix(), device.GetProjectionMatrix()};
     const ActiveLights* lights = loop.cullingResults ? &loop.cullingResults->lights : nullptr;
     if (lights != nullptr)
     {
