@@ -18,6 +18,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Tools/DataFolder/BuiltinFontResources.h"
 #include "Tools/DataFolder/BuiltinSkinResources.h"
+#include "Tools/DataFolder/BuiltinMeshResources.h"
 #include "Tools/DataFolder/BuiltinShaderResources.h"
 #include "Tools/DataFolder/FirstSceneWriter.h"
 #include "Tools/SerializedFileWriter.h"
@@ -58,6 +59,7 @@ bool WriteBuiltinResources(const std::string& path, std::vector<Object*>& made, 
     SerializedFileWriter writer;
     AddBuiltinShaderResources(writer, made);
     AddBuiltinTextureResources(writer, made);
+    AddBuiltinMeshResources(writer, made);
     for (Object* object : made)
         if (object->IsDerivedFrom<Velto::Material>())
             spriteMaterialID = object->GetInstanceID();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Camera/RenderLoops/DeferredLightingRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/LightVolumeMeshes.h"
 
 TEST(DeferredLightLayersTest, ExcludedLayersTakeBitsThreeToZeroAndAFifthGetsNone)
 {
@@ -117,4 +118,40 @@ TEST(DeferredOpaqueOrderTest, EachFieldDecidesBeforeAllLaterOnes)
     a.sortDistance = NAN;
     EXPECT_FALSE((DeferredOpaqueLess{false, true}(a, a)));
     EXPECT_NE((DeferredOpaqueLess{false, true}(a, b)), (DeferredOpaqueLess{false, true}(b, a)));
+}
+
+TEST(LightVolumeMeshTest, SpheresEncloseTheUnitSphereAndThePyramidOpensAlongZ)
+{
+    for (int subdivisions : {0, 2})
+    {
+        std::vector<Vector3f> vertices;
+        std::vector<int32_t> indices;
+        MakeLightVolumeSphere(subdivisions, vertices, indices);
+        EXPECT_EQ(indices.size(), size_t(60) << (2 * subdivisions));
+        float nearest = 1e9f, farthest = 0.0f;
+        for (size_t i = 0; i < indices.size(); i += 3)
+        {
+            const Vector3f& a = vertices[size_t(indices[i])];
+            const Vector3f n = Cross(vertices[size_t(indices[i + 1])] - a, vertices[size_t(indices[i + 2])] - a);
+            // Wound outwards, and no face plane inside the unit sphere.
+            EXPECT_GT(Dot(n, a), 0.0f) << i;
+            nearest = std::min(nearest, Dot(Normalize(n), a));
+        }
+        for (const Vector3f& v : vertices)
+            farthest = std::max(farthest, Magnitude(v));
+        EXPECT_NEAR(nearest, 1.0f, 1e-4f);
+        EXPECT_LT(farthest, subdivisions == 0 ? 1.3f : 1.05f);
+    }
+    std::vector<Vector3f> vertices;
+    std::vector<int32_t> indices;
+    MakeLightVolumePyramid(vertices, indices);
+    ASSERT_EQ(vertices.size(), 5u);
+    EXPECT_EQ(vertices[0], Vector3f(0, 0, 0));
+    const Vector3f centre(0, 0, 0.6f);
+    for (size_t i = 0; i < indices.size(); i += 3)
+    {
+        const Vector3f& a = vertices[size_t(indices[i])];
+        const Vector3f n = Cross(vertices[size_t(indices[i + 1])] - a, vertices[size_t(indices[i + 2])] - a);
+        EXPECT_GT(Dot(n, a - centre), 0.0f) << i;
+    }
 }
