@@ -47,6 +47,7 @@
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Shaders/BuiltinShaders.h"
@@ -2504,4 +2505,16 @@ TEST_F(DeferredLightingTest, PointLightsLightTheirOwnScreenRectanglesAndTheRestK
     const uint32_t unlit = Pixel(screen(3), screen(3));
     EXPECT_GT(Channel(unlit, 24), 240) << std::hex << unlit;
     EXPECT_GT(Channel(unlit, 8), 240) << std::hex << unlit;
+}
+
+TEST_F(DeferredLightingTest, ExcludedLayersAreThoseSomeLightLeavesOutAndAMaskOfZeroTakesNoPart)
+{
+    EXPECT_EQ(CollectLightExcludedLayers(GetLightManager()), 0u);
+    AddLight(Light::kPoint, Vector3f(0, 0, 0), ColorRGBA(1, 1, 1, 1)).m_CullingMask.m_Bits = ~(1u << 3);
+    AddLight(Light::kPoint, Vector3f(0, 0, 0), ColorRGBA(1, 1, 1, 1)).m_CullingMask.m_Bits = 0;
+    AddLight(Light::kSpot, Vector3f(0, 0, 0), ColorRGBA(1, 1, 1, 1)).m_CullingMask.m_Bits = ~(1u << 5);
+    const uint32_t excluded = CollectLightExcludedLayers(GetLightManager());
+    EXPECT_EQ(excluded, (1u << 3) | (1u << 5));
+    const LightLayerStencilMap map(excluded);
+    EXPECT_EQ(map.GetLightStencilBits(~(1u << 5)), 1 << 2);
 }
