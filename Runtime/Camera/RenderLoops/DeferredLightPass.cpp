@@ -352,6 +352,16 @@ void RenderLightBuffer(LightPassState& state, const ActiveLight& active)
             SetVector(device, "velto_LightmapFade", f);
             SetVector(device, "_LightShadowData", Vector4f(1.0f - shadowStrength, f.y, 0, 0));
         }
+        // The cookie is sampled at the sharpest level: screen-space derivatives of the light
+        // projection are meaningless at volume edges.
+        if (Prismor::PropertySheet* sheet = state.material->GetPropertySheet())
+        {
+            static const FastPropertyName kLightTexture("_LightTexture0");
+            const Prismor::PropertySheet::TexEnvMap& envs = sheet->GetTexEnvs();
+            const auto found = envs.find(kLightTexture);
+            if (found != envs.end() && found->second.texEnv != nullptr)
+                found->second.texEnv->SetMipBias(-8.0f);
+        }
         const int pass = camera.GetUsingHDR() ? 1 : 0;
         const ShaderChannelBindings* channels = state.material->SetPass(pass, global, ActiveSubShader(*state.material));
         if (channels == nullptr)
