@@ -263,9 +263,7 @@ void RenderLightBuffer(LightPassState& state, const ActiveLight& active)
     GfxDevice& device = *GetGfxDevice();
     Light& light = *active.light;
     Camera& camera = *state.loop->camera;
-    static const int kStageRefs[3][2] = {{0, 0}, {64, 0}, {64, 0}};
     const int bakeType = light.m_Type == Light::kArea ? kLightBakeBaked : active.bakeType;
-    const int stages = bakeType == kLightBakeBaked ? 2 : 1;
 
     Matrix4x4f lightMatrix;
     InvertMatrix4x4Full(light.GetWorldToLightMatrix(), lightMatrix);
@@ -286,12 +284,15 @@ void RenderLightBuffer(LightPassState& state, const ActiveLight& active)
         SetMatrix(device, "_LightMatrix0", m);
     }
 
+    const bool hasMesh =
+        active.type == Light::kPoint
+            ? GetLightVolumeMesh(active.screenRect.height > 0.25f ? kMeshIcosphere : kMeshIcosahedron) != nullptr
+            : GetLightVolumeMesh(kMeshPyramid) != nullptr;
     const bool local = active.type == Light::kSpot || active.type == Light::kPoint;
-    const bool asQuad = (active.crossesNearPlane && active.crossesFarPlane) || active.type == Light::kDirectional ||
-                        (active.type == Light::kPoint && GetLightVolumeMesh(active.screenRect.height > 0.25f
-                                                                                ? kMeshIcosphere
-                                                                                : kMeshIcosahedron) == nullptr) ||
-                        (active.type == Light::kSpot && GetLightVolumeMesh(kMeshPyramid) == nullptr);
+    const DeferredLightDrawPlan plan =
+        PlanDeferredLight(active.type, bakeType, active.crossesNearPlane, active.crossesFarPlane, hasMesh,
+                          local ? state.layers->GetLightStencilBits(light.m_CullingMask.m_Bits) : 0);
+    const bool asQuad = plan.asQuad;
     const LightPassNames& names = Names();
     SetGlobalFloat(names.lightAsQuad, asQuad ? 1.0f : 0.0f);
     const float range = std::max(light.m_Range, 1e-6f);
@@ -309,12 +310,7 @@ void RenderLightBuffer(LightPassState& state, const ActiveLight& active)
     const GlobalShaderState& global = GetGlobalShaderState();
 
     // Mark the pixels whose scene depth lies inside the volume (stencil bit 4).
-    int layerBits = 0;
-    const bool marked = local && bakeType == kLightBakeRealtime && !active.crossesNearPlane &&
-                        !active.crossesFarPlane && !asQuad;
-    if (local)
-        layerBits = state.layers->GetLightStencilBits(light.m_CullingMask.m_Bits);
-    if (marked)
+    if (plan.marked)
     {
         if (const ShaderChannelBindings* channels = state.material->SetPass(0, global, ActiveSubShader(*state.material)))
         {
@@ -328,18 +324,12 @@ void RenderLightBuffer(LightPassState& state, const ActiveLight& active)
             depth.depthWrite = false;
             depth.depthFunc = kFuncLEqual;
             device.SetDepthState(device.CreateDepthState(depth));
-            StencilStateDesc stencil;
-            stencil.enabled = true;
-            stencil.readMask = 255;
-            stencil.writeMask = 16;
-            stencil.front.comp = stencil.back.comp = layerBits != 0 ? kFuncNotEqual : kFuncAlways;
-            stencil.front.zFail = stencil.back.zFail = kStencilOpInvert;
-            device.SetStencilState(device.CreateStencilState(stencil), layerBits | 192);
+            device.SetStencilState(device.CreateStencilState(plan.markStencil), plan.markRef);
             DrawLightShape(state, active, lightMatrix, false, *channels);
         }
     }
 
-    for (int stage = 0; stage < stages; ++stage)
+    for (int stage = 0; stage < plan.stages; ++stage)
     {
         const Vector4f& f = state.fade;
         if (stage == 0 || bakeType == kLightBakeRealtime)
@@ -366,39 +356,62 @@ void RenderLightBuffer(LightPassState& state, const ActiveLight& active)
         const ShaderChannelBindings* channels = state.material->SetPass(pass, global, ActiveSubShader(*state.material));
         if (channels == nullptr)
             continue;
-        StencilStateDesc stencil;
-        stencil.enabled = true;
-        stencil.readMask = uint8_t((bakeType == kLightBakeMixed ? 192 : 128) | layerBits);
-        stencil.writeMask = 255;
-        stencil.front.comp = stencil.back.comp = kFuncEqual;
-        int ref = kStageRefs[bakeType][stage] + 128;
-        if (marked)
-        {
-            stencil.writeMask = 16;
-            stencil.readMask |= 16;
-            ref |= 16;
-            stencil.front.pass = stencil.back.pass = stencil.front.fail = stencil.back.fail = kStencilOpZero;
-            stencil.front.zFail = stencil.back.zFail = kStencilOpZero;
-        }
-        device.SetStencilState(device.CreateStencilState(stencil), ref);
-        DepthStateDesc depth;
-        depth.depthWrite = false;
-        depth.depthFunc = kFuncLEqual;
-        RasterStateDesc raster;
-        raster.cullMode = kCullBack;
-        if (local && !asQuad && active.crossesNearPlane && !active.crossesFarPlane)
-        {
-            raster.cullMode = kCullFront;
-            depth.depthFunc = kFuncGreater;
-        }
-        device.SetDepthState(device.CreateDepthState(depth));
-        device.SetRasterState(device.CreateRasterState(raster));
+        device.SetStencilState(device.CreateStencilState(plan.stageStencil), plan.stageRef[stage]);
+        device.SetDepthState(device.CreateDepthState(plan.depth));
+        device.SetRasterState(device.CreateRasterState(plan.raster));
         DrawLightShape(state, active, lightMatrix, asQuad, *channels);
     }
     if (shadowMap != nullptr && ownsShadowMap)
         GetRenderBufferManager().ReleaseTempBuffer(shadowMap);
 }
 } // namespace
+
+DeferredLightDrawPlan PlanDeferredLight(int lightType, int bakeType, bool crossesNear, bool crossesFar,
+                                        bool hasVolumeMesh, int layerBits)
+{
+    DeferredLightDrawPlan plan;
+    const bool local = lightType == Light::kSpot || lightType == Light::kPoint;
+    bakeType = std::clamp(bakeType, 0, 2);
+    plan.asQuad = (crossesNear && crossesFar) || lightType == Light::kDirectional || (local && !hasVolumeMesh);
+    plan.marked = local && bakeType == kLightBakeRealtime && !crossesNear && !crossesFar && !plan.asQuad;
+    plan.stages = bakeType == kLightBakeBaked ? 2 : 1;
+
+    plan.markStencil.enabled = true;
+    plan.markStencil.readMask = 255;
+    plan.markStencil.writeMask = 16;
+    plan.markStencil.front.comp = plan.markStencil.back.comp = layerBits != 0 ? kFuncNotEqual : kFuncAlways;
+    plan.markStencil.front.zFail = plan.markStencil.back.zFail = kStencilOpInvert;
+    plan.markRef = layerBits | 192;
+
+    static const int kStageRefs[3][2] = {{0, 0}, {64, 0}, {64, 0}};
+    StencilStateDesc& stencil = plan.stageStencil;
+    stencil.enabled = true;
+    stencil.readMask = uint8_t((bakeType == kLightBakeMixed ? 192 : 128) | layerBits);
+    stencil.writeMask = 255;
+    stencil.front.comp = stencil.back.comp = kFuncEqual;
+    for (int i = 0; i < 2; ++i)
+        plan.stageRef[i] = kStageRefs[bakeType][i] + 128;
+    if (plan.marked)
+    {
+        // The lighting draw clears the volume mark it tests.
+        stencil.writeMask = 16;
+        stencil.readMask |= 16;
+        for (int& ref : plan.stageRef)
+            ref |= 16;
+        stencil.front.pass = stencil.back.pass = stencil.front.fail = stencil.back.fail = kStencilOpZero;
+        stencil.front.zFail = stencil.back.zFail = kStencilOpZero;
+    }
+    plan.depth.depthWrite = false;
+    plan.depth.depthFunc = kFuncLEqual;
+    plan.raster.cullMode = kCullBack;
+    if (local && !plan.asQuad && crossesNear && !crossesFar)
+    {
+        // The volume's front faces are behind the camera: its back faces beyond the surface light it.
+        plan.raster.cullMode = kCullFront;
+        plan.depth.depthFunc = kFuncGreater;
+    }
+    return plan;
+}
 
 Mesh* GetLightVolumeMesh(int which)
 {

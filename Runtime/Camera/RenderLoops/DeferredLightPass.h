@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/RenderLoops/DeferredLightingRenderLoop.h"
+#include "Runtime/GfxDevice/RenderStateDescs.h"
 
 class Mesh;
 struct ActiveLight;
@@ -16,6 +17,23 @@ struct ShaderChannelBindings;
 RenderTexture* RenderDeferredLights(RenderLoop& loop, RenderTexture* cameraTarget, int32_t depthTextureHandle,
                                     RenderTexture* normals, const Vector4f& fade, const LightLayerStencilMap& layers,
                                     ShadowReceiverBounds& receivers, bool forwardReceivers);
+
+// How one light is drawn: as a quad or its volume, whether its volume is first marked in the
+// stencil buffer, how many stages (two for baked lights), and the states of each draw.
+struct DeferredLightDrawPlan
+{
+    bool asQuad = false;
+    bool marked = false;
+    int stages = 1;
+    StencilStateDesc markStencil;
+    int markRef = 0;
+    StencilStateDesc stageStencil;
+    int stageRef[2] = {};
+    DepthStateDesc depth;
+    RasterStateDesc raster;
+};
+DeferredLightDrawPlan PlanDeferredLight(int lightType, int bakeType, bool crossesNear, bool crossesFar,
+                                        bool hasVolumeMesh, int layerBits);
 
 // The three volume meshes (icosahedron, icosphere, pyramid), looked up again once they no
 // longer resolve; null when the built-in resources lack one.

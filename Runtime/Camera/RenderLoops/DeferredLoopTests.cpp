@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Camera/RenderLoops/DeferredLightingRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
 #include "Runtime/Camera/RenderLoops/LightVolumeMeshes.h"
 
 TEST(DeferredLightLayersTest, ExcludedLayersTakeBitsThreeToZeroAndAFifthGetsNone)
@@ -154,4 +155,62 @@ TEST(LightVolumeMeshTest, SpheresEncloseTheUnitSphereAndThePyramidOpensAlongZ)
         const Vector3f n = Cross(vertices[size_t(indices[i + 1])] - a, vertices[size_t(indices[i + 2])] - a);
         EXPECT_GT(Dot(n, a - centre), 0.0f) << i;
     }
+}
+
+TEST(DeferredLightPlanTest, QuadsMarkingCullingAndStagesByLightCase)
+{
+    enum { kSpot = 0, kDirectional = 1, kPoint = 2 };
+    // A point light inside the view: marked, then lit where the mark is, the mark cleared.
+    DeferredLightDrawPlan p = PlanDeferredLight(kPoint, 0, false, false, true, 0);
+    EXPECT_FALSE(p.asQuad);
+    EXPECT_TRUE(p.marked);
+    EXPECT_EQ(p.markStencil.writeMask, 16);
+    EXPECT_EQ(p.markStencil.front.comp, kFuncAlways);
+    EXPECT_EQ(p.markStencil.back.zFail, kStencilOpInvert);
+    EXPECT_EQ(p.markRef, 192);
+    EXPECT_EQ(p.stageStencil.readMask, 128 | 16);
+    EXPECT_EQ(p.stageStencil.writeMask, 16);
+    EXPECT_EQ(p.stageStencil.front.pass, kStencilOpZero);
+    EXPECT_EQ(p.stageRef[0], 128 | 16);
+    EXPECT_EQ(p.raster.cullMode, kCullBack);
+    EXPECT_EQ(p.depth.depthFunc, kFuncLEqual);
+    EXPECT_FALSE(p.depth.depthWrite);
+
+    // Crossing the near plane only: no marking, front faces culled and depth test Greater.
+    p = PlanDeferredLight(kPoint, 0, true, false, true, 0);
+    EXPECT_FALSE(p.marked);
+    EXPECT_FALSE(p.asQuad);
+    EXPECT_EQ(p.raster.cullMode, kCullFront);
+    EXPECT_EQ(p.depth.depthFunc, kFuncGreater);
+    EXPECT_EQ(p.stageStencil.writeMask, 255);
+    EXPECT_EQ(p.stageRef[0], 128);
+
+    // Both planes, a directional light, or a missing volume mesh: a quad, back faces culled.
+    for (const DeferredLightDrawPlan& q : {PlanDeferredLight(kSpot, 0, true, true, true, 0),
+                                           PlanDeferredLight(kDirectional, 0, false, false, true, 0),
+                                           PlanDeferredLight(kSpot, 0, false, false, false, 0)})
+    {
+        EXPECT_TRUE(q.asQuad);
+        EXPECT_FALSE(q.marked);
+        EXPECT_EQ(q.raster.cullMode, kCullBack);
+        EXPECT_EQ(q.depth.depthFunc, kFuncLEqual);
+    }
+
+    // Layer bits join the read mask and make the mark test NotEqual.
+    p = PlanDeferredLight(kSpot, 0, false, false, true, 8 | 4);
+    EXPECT_EQ(p.markStencil.front.comp, kFuncNotEqual);
+    EXPECT_EQ(p.markRef, 192 | 12);
+    EXPECT_EQ(p.stageStencil.readMask, 128 | 16 | 12);
+
+    // Mixed: one stage tested against 64 + 128; baked: two stages, 64 then 0.
+    p = PlanDeferredLight(kPoint, 1, false, false, true, 0);
+    EXPECT_FALSE(p.marked);
+    EXPECT_EQ(p.stages, 1);
+    EXPECT_EQ(p.stageStencil.readMask, 192);
+    EXPECT_EQ(p.stageRef[0], 192);
+    p = PlanDeferredLight(kDirectional, 2, false, false, true, 0);
+    EXPECT_EQ(p.stages, 2);
+    EXPECT_EQ(p.stageStencil.readMask, 128);
+    EXPECT_EQ(p.stageRef[0], 192);
+    EXPECT_EQ(p.stageRef[1], 128);
 }
