@@ -95,6 +95,9 @@ struct LightPassState
     bool forwardReceivers;
     int qualityShadows;
     Matrix4x4f savedView, savedProjection;
+    // Deferred shading: the lights draw into its lighting target (the camera target in HDR).
+    bool shading = false;
+    RenderTexture* lightingTarget = nullptr;
 };
 
 void BindLightTarget(LightPassState& state);
@@ -196,8 +199,10 @@ void BindLightTarget(LightPassState& state)
     GfxDevice& device = *GetGfxDevice();
     RenderSurfaceBase* depth =
         state.cameraTarget ? state.cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
-    RenderSurfaceBase* colors[1] = {state.lightBuffer->GetColorSurface()};
-    RenderTexture::SetActiveSurfaces(1, colors, depth, state.lightBuffer, 0, -1, 0);
+    RenderTexture* target = state.shading ? (state.lightingTarget ? state.lightingTarget : state.cameraTarget)
+                                          : (state.lightBuffer ? state.lightBuffer : state.cameraTarget);
+    RenderSurfaceBase* colors[1] = {target ? target->GetColorSurface() : device.GetBackBufferColorSurface()};
+    RenderTexture::SetActiveSurfaces(1, colors, depth, target, 0, -1, 0);
 }
 
 void CreateLightBuffer(LightPassState& state)
@@ -270,7 +275,7 @@ void RenderLightBuffer(LightPassState& state, const ActiveLight& active)
     const Vector3f p = light.GetWorldPosition();
     const Vector3f d = lightMatrix.GetAxisZ();
 
-    if (state.lightBuffer == nullptr)
+    if (!state.shading && state.lightBuffer == nullptr)
     {
         CreateLightBuffer(state);
         if (state.lightBuffer == nullptr)
@@ -309,6 +314,8 @@ void RenderLightBuffer(LightPassState& state, const ActiveLight& active)
     const float shadowStrength = shadowMap != nullptr ? light.m_Shadows.m_Strength : 0.0f;
     const GlobalShaderState& global = GetGlobalShaderState();
 
+    if (state.shading)
+        BindLightTarget(state);
     // Mark the pixels whose scene depth lies inside the volume (stencil bit 4).
     if (plan.marked)
     {
@@ -352,7 +359,15 @@ void RenderLightBuffer(LightPassState& state, const ActiveLight& active)
             if (found != envs.end() && found->second.texEnv != nullptr)
                 found->second.texEnv->SetMipBias(-8.0f);
         }
-        const int pass = camera.GetUsingHDR() ? 1 : 0;
+        int pass = camera.GetUsingHDR() ? 1 : 0;
+        if (state.shading)
+        {
+            // Added in HDR; multiplied into the lighting target otherwise.
+            static const FastPropertyName kSrcBlend("_SrcBlend"), kDstBlend("_DstBlend");
+            state.material->SetFloat(kSrcBlend, camera.GetUsingHDR() ? 1.0f : 2.0f);
+            state.material->SetFloat(kDstBlend, camera.GetUsingHDR() ? 1.0f : 0.0f);
+            pass = 0;
+        }
         const ShaderChannelBindings* channels = state.material->SetPass(pass, global, ActiveSubShader(*state.material));
         if (channels == nullptr)
             continue;
@@ -444,6 +459,37 @@ void DrawLightQuad(RenderLoop& loop, const ShaderChannelBindings& channels, floa
     device.ImmediateEnd();
 }
 
+namespace
+{
+// Every other visible light, then the main light last; the stencil test off afterwards.
+void DrawAllLights(LightPassState& state)
+{
+    GfxDevice& device = *GetGfxDevice();
+    device.SetOddNegativeScale(false);
+    StencilStateDesc disabledDesc;
+    const DeviceStencilState* disabled = device.CreateStencilState(disabledDesc);
+    SavedDeviceMatrices savedMatrices(device);
+    device.SetWorldMatrix(Matrix4x4f::identity.GetPtr());
+
+    state.disabledStencil = disabled;
+    state.savedView = device.GetViewMatrix();
+    state.savedProjection = device.GetProjectionMatrix();
+    RenderLoop& loop = *state.loop;
+    const ActiveLights* lights = loop.cullingResults ? &loop.cullingResults->lights : nullptr;
+    if (lights != nullptr)
+    {
+        const size_t first = lights->hasMainLight ? 1 : 0;
+        for (size_t i = first; i < lights->lights.size(); ++i)
+            if (lights->lights[i].onScreen && lights->lights[i].light != nullptr)
+                RenderLightBuffer(state, lights->lights[i]);
+        if (lights->hasMainLight && !lights->lights.empty() && lights->lights[0].light != nullptr)
+            RenderLightBuffer(state, lights->lights[0]);
+    }
+    DisableShadowKeywords();
+    device.SetStencilState(disabled, 0);
+}
+} // namespace
+
 RenderTexture* RenderDeferredLights(RenderLoop& loop, RenderTexture* cameraTarget, int32_t depthTextureHandle,
                                     RenderTexture* normals, const Vector4f& fade, const LightLayerStencilMap& layers,
                                     ShadowReceiverBounds& receivers, bool forwardReceivers)
@@ -476,30 +522,13 @@ RenderTexture* RenderDeferredLights(RenderLoop& loop, RenderTexture* cameraTarge
     }
     normals->SetGlobalProperty(names.cameraNormals);
 
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    LightPassState state{&loop,     s_Material, cameraTarget, nullptr, &layers, nullptr, fade, &receivers, forwardReceivers,
+                         quality ? quality->GetCurrent().shadows : 0, device.GetViewMatrix(), device.GetProjectionMatrix()};
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
-    device.SetOddNegativeScale(false);
-    StencilStateDesc disabledDesc;
-    const DeviceStencilState* disabled = device.CreateStencilState(disabledDesc);
-    SavedDeviceMatrices savedMatrices(device);
-    device.SetWorldMatrix(Matrix4x4f::identity.GetPtr());
-
-    const QualitySettings* quality = GetQualitySettingsPtr();
-    LightPassState state{&loop,     s_Material, cameraTarget, nullptr, &layers, disabled, fade, &receivers, forwardReceivers,
-                         quality ? quality->GetCurrent().shadows : 0, device.GetViewMatrix(), device.GetProjectionMatrix()};
-    const ActiveLights* lights = loop.cullingResults ? &loop.cullingResults->lights : nullptr;
-    if (lights != nullptr)
-    {
-        const size_t first = lights->hasMainLight ? 1 : 0;
-        for (size_t i = first; i < lights->lights.size(); ++i)
-            if (lights->lights[i].onScreen && lights->lights[i].light != nullptr)
-                RenderLightBuffer(state, lights->lights[i]);
-        if (lights->hasMainLight && !lights->lights.empty() && lights->lights[0].light != nullptr)
-            RenderLightBuffer(state, lights->lights[0]);
-    }
-    DisableShadowKeywords();
+    DrawAllLights(state);
     SetVector(device, "velto_LightmapFade", Vector4f(fade.x, fade.y, 1, 1));
-    device.SetStencilState(disabled, 0);
 
     if (state.lightBuffer == nullptr)
     {
@@ -517,4 +546,24 @@ RenderTexture* RenderDeferredLights(RenderLoop& loop, RenderTexture* cameraTarge
     SetBuiltinRenderTarget(loop, kBuiltinTargetLightBuffer, state.lightBuffer);
     device.SetWireframe(wireframe);
     return state.lightBuffer;
+}
+
+void RenderDeferredShadingLights(RenderLoop& loop, Velto::Material& material, RenderTexture* cameraTarget,
+                                 RenderTexture* lightingTarget, const Vector4f& fade, const LightLayerStencilMap& layers,
+                                 ShadowReceiverBounds& receivers, bool forwardReceivers)
+{
+    if (!receivers.IsEmpty())
+        receivers.Grow(receivers.min - Vector3f(0.01f, 0.01f, 0.01f), receivers.max + Vector3f(0.01f, 0.01f, 0.01f));
+    for (int i = 0; i < 3; ++i)
+        GetLightVolumeMesh(i);
+    GfxDevice& device = *GetGfxDevice();
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    LightPassState state{&loop,     &material, cameraTarget, nullptr, &layers, nullptr, fade, &receivers, forwardReceivers,
+                         quality ? quality->GetCurrent().shadows : 0, device.GetViewMatrix(), device.GetProjectionMatrix()};
+    state.shading = true;
+    state.lightingTarget = lightingTarget;
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    DrawAllLights(state);
+    device.SetWireframe(wireframe);
 }

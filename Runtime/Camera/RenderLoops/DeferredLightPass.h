@@ -11,6 +11,7 @@
 class Mesh;
 struct ActiveLight;
 struct ShaderChannelBindings;
+namespace Velto { class Material; }
 
 // The light buffer (a 16 x 16 "Fake Light Buffer" when no light was drawn), or null when there is
 // no light material (GraphicsSettings' legacy deferred shader with two passes).
@@ -34,6 +35,12 @@ struct DeferredLightDrawPlan
 };
 DeferredLightDrawPlan PlanDeferredLight(int lightType, int bakeType, bool crossesNear, bool crossesFar,
                                         bool hasVolumeMesh, int layerBits);
+
+// The deferred shading lights, drawn into lightingTarget (null: the camera target) with the
+// shading material's pass 0, added in HDR and multiplied otherwise.
+void RenderDeferredShadingLights(RenderLoop& loop, Velto::Material& material, RenderTexture* cameraTarget,
+                                 RenderTexture* lightingTarget, const Vector4f& fade, const LightLayerStencilMap& layers,
+                                 ShadowReceiverBounds& receivers, bool forwardReceivers);
 
 // The three volume meshes (icosahedron, icosphere, pyramid), looked up again once they no
 // longer resolve; null when the built-in resources lack one.
