@@ -220,8 +220,9 @@ void CreateLightBuffer(LightPassState& state)
     buffer->Create();
     buffer->SetFilterMode(0);
     state.lightBuffer = buffer;
+    // Cleared at once; not marked as discarded (this device would drop the lights gathered so far
+    // when a shadow map is drawn in between).
     BindLightTarget(state);
-    buffer->DiscardContents(true, false);
     const float color[4] = {hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f};
     GraphicsHelper::Clear(kGfxClearColor, color, 0, nullptr, 1.0f);
 }

@@ -151,9 +151,7 @@ void ShadowReceiverBounds::Grow(const Vector3f& lo, const Vector3f& hi)
     max = Vector3f(std::max(max.x, hi.x), std::max(max.y, hi.y), std::max(max.z, hi.z));
 }
 
-namespace
-{
-int PrePassSubShader(const RenderQueueEntry& entry)
+static int PrePassSubShader(const RenderQueueEntry& entry)
 {
     const int own = entry.GetSubShaderIndex();
     if (own >= 0)
@@ -162,7 +160,7 @@ int PrePassSubShader(const RenderQueueEntry& entry)
     return data ? data->pathSubShader[kRenderPathPrePass] : -1;
 }
 
-const Prismor::SubShader* SubShaderOf(const RenderQueueEntry& entry, int index)
+const Prismor::SubShader* DeferredSubShader(const RenderQueueEntry& entry, int index)
 {
     const Prismor::ShaderData* data = entry.shader ? entry.shader->GetShaderData() : nullptr;
     if (data == nullptr || index < 0 || size_t(index) >= data->subShaders.size())
@@ -170,7 +168,7 @@ const Prismor::SubShader* SubShaderOf(const RenderQueueEntry& entry, int index)
     return data->subShaders[size_t(index)];
 }
 
-ForwardDrawStateKey BatchKeyOf(const RenderQueueEntry& entry, int subShader)
+ForwardDrawStateKey DeferredBatchKey(const RenderQueueEntry& entry, int subShader)
 {
     ForwardDrawStateKey key;
     key.material = entry.material;
@@ -184,12 +182,12 @@ ForwardDrawStateKey BatchKeyOf(const RenderQueueEntry& entry, int subShader)
 }
 
 RenderTexture* CameraSizedTemporary(const RenderLoop& loop, int depthFormat, int colorFormat, uint32_t flags,
-                                    const char* name)
+                                    const char* name, int readWrite)
 {
     const int width = std::max(1, int(loop.pixelRect.width + 0.5f));
     const int height = std::max(1, int(loop.pixelRect.height + 0.5f));
     RenderTexture* rt = GetRenderBufferManager().GetTempBuffer(width, height, depthFormat, colorFormat, flags,
-                                                               RenderBufferManager::kReadWriteLinear, 1);
+                                                               readWrite, 1);
     if (rt == nullptr)
         return nullptr;
     rt->SetName(name);
@@ -198,7 +196,7 @@ RenderTexture* CameraSizedTemporary(const RenderLoop& loop, int depthFormat, int
     return rt;
 }
 
-float GammaToLinear(float c)
+static float GammaToLinear(float c)
 {
     if (c <= 0.04045f)
         return c / 12.92f;
@@ -207,17 +205,17 @@ float GammaToLinear(float c)
     return std::pow(c, 2.2f);
 }
 
-Vector3f ViewRow(const Matrix4x4f& worldToCamera)
+static Vector3f ViewRow(const Matrix4x4f& worldToCamera)
 {
     return Vector3f(worldToCamera.Get(2, 0), worldToCamera.Get(2, 1), worldToCamera.Get(2, 2));
 }
 
-float LoopShadowDistance(const RenderLoop& loop)
+static float LoopShadowDistance(const RenderLoop& loop)
 {
     return loop.camera ? loop.camera->GetShadowDistance() : 0.0f;
 }
 
-void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
+void SetDeferredBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
 {
     InitBuiltinShaderParamNames();
     int index = -1;
@@ -225,12 +223,33 @@ void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value
         device.GetBuiltinParamValues().SetVectorParam(index, value);
 }
 
-void ClearTarget(int flags, float r, float g, float b, float a)
+static void ClearTarget(int flags, float r, float g, float b, float a)
 {
     const float color[4] = {r, g, b, a};
     GraphicsHelper::Clear(flags, color, 0, nullptr, 1.0f);
 }
-} // namespace
+
+void SetDeferredAmbient(GfxDevice& device)
+{
+    if (const RenderSettings* settings = GetRenderSettings())
+    {
+        ColorRGBA ambient = settings->GetAmbientSkyColor();
+        if (GetActiveColorSpace() == 1)
+            ambient = ColorRGBA(GammaToLinear(ambient.r), GammaToLinear(ambient.g), GammaToLinear(ambient.b), ambient.a);
+        SetDeferredBuiltinVector(device, "velto_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
+    }
+}
+
+bool DeferredBeyondShadowDistance(const RenderLoop& loop, const RenderQueueEntry& entry)
+{
+    return IsBeyondShadowDistance(entry.viewDepth, entry.transform->worldAABB.m_Extent, ViewRow(loop.worldToCamera),
+                                  LoopShadowDistance(loop));
+}
+
+void ClearDeferredTargets(int flags)
+{
+    ClearTarget(flags, 0, 0, 0, 0);
+}
 
 RenderTexture* RenderPrePassBase(RenderLoop& loop, RenderTexture* cameraTarget, const LightLayerStencilMap& layers,
                                  std::vector<RenderQueueEntry>& opaque, std::vector<RenderQueueEntry>& leftovers,
@@ -246,22 +265,15 @@ RenderTexture* RenderPrePassBase(RenderLoop& loop, RenderTexture* cameraTarget, 
     stencilDesc.front.pass = stencilDesc.back.pass = kStencilOpReplace;
     const DeviceStencilState* stencil = device.CreateStencilState(stencilDesc);
 
-    RenderTexture* normals = CameraSizedTemporary(loop, 0, 0, 0, "Deferred NormalsSpec");
+    RenderTexture* normals = CameraSizedTemporary(loop, 0, 0, 0, "Deferred NormalsSpec", RenderBufferManager::kReadWriteLinear);
     if (normals == nullptr)
         return nullptr;
     RenderSurfaceBase* colors[1] = {normals->GetColorSurface()};
     RenderSurfaceBase* depth = cameraTarget ? cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
+    // Cleared at once; not marked as discarded, which this device applies when the surface is
+    // next unbound (the light pass still reads it).
     RenderTexture::SetActiveSurfaces(1, colors, depth, normals, 0, -1, 0);
-    if (loop.camera->GetClearFlags() == Camera::kDontClear)
-    {
-        normals->DiscardContents(true, false);
-        ClearTarget(kGfxClearColor, 0, 0, 0, 0);
-    }
-    else
-    {
-        normals->DiscardContents(true, true);
-        ClearTarget(kGfxClearAll, 0, 0, 0, 0);
-    }
+    ClearDeferredTargets(loop.camera->GetClearFlags() == Camera::kDontClear ? kGfxClearColor : kGfxClearAll);
     SetBuiltinRenderTarget(loop, kBuiltinTargetNormalsSpec, normals);
     device.SetViewMatrix(loop.worldToCamera.GetPtr());
 
@@ -286,7 +298,7 @@ RenderTexture* RenderPrePassBase(RenderLoop& loop, RenderTexture* cameraTarget, 
         const bool beyond = IsBeyondShadowDistance(entry.viewDepth, bounds.m_Extent, viewRow, shadowDistance);
         const bool receiver = !beyond && renderer.m_ReceiveShadows;
         const int subShader = PrePassSubShader(entry);
-        const Prismor::SubShader* sub = SubShaderOf(entry, subShader);
+        const Prismor::SubShader* sub = DeferredSubShader(entry, subShader);
         if (sub == nullptr)
         {
             if (receiver)
@@ -297,7 +309,7 @@ RenderTexture* RenderPrePassBase(RenderLoop& loop, RenderTexture* cameraTarget, 
             leftovers.push_back(entry);
             continue;
         }
-        const ForwardDrawStateKey key = BatchKeyOf(entry, subShader);
+        const ForwardDrawStateKey key = DeferredBatchKey(entry, subShader);
         if (!havePrevious || !BatchStateSharedFieldsMatch(key, previous))
         {
             batch.Flush();
@@ -347,7 +359,7 @@ void ResolveDeferredDepth(RenderLoop& loop, RenderTexture* cameraTarget, Deferre
     if (renderer != kGfxRendererOpenGLES3x && renderer != kGfxRendererOpenGLCore)
         return;
     RenderTexture* depth =
-        CameraSizedTemporary(loop, cameraTarget ? cameraTarget->GetDepthFormat() : 2, 1, 4, "Deferred Depth");
+        CameraSizedTemporary(loop, cameraTarget ? cameraTarget->GetDepthFormat() : 2, 1, 4, "Deferred Depth", RenderBufferManager::kReadWriteLinear);
     if (depth == nullptr)
         return;
     SetBuiltinRenderTarget(loop, kBuiltinTargetDeferredDepth, depth);
@@ -360,7 +372,7 @@ void ResolveDeferredDepth(RenderLoop& loop, RenderTexture* cameraTarget, Deferre
 RenderTexture* RenderBasePassDepth(RenderLoop& loop, const std::vector<RenderQueueEntry>& opaque)
 {
     GfxDevice& device = *GetGfxDevice();
-    RenderTexture* depth = CameraSizedTemporary(loop, 2, 1, 0, "Deferred BasePassDepth");
+    RenderTexture* depth = CameraSizedTemporary(loop, 2, 1, 0, "Deferred BasePassDepth", RenderBufferManager::kReadWriteLinear);
     if (depth == nullptr)
         return nullptr;
     RenderTexture::SetActive(depth);
@@ -374,7 +386,7 @@ RenderTexture* RenderBasePassDepth(RenderLoop& loop, const std::vector<RenderQue
         if (data == nullptr || entry.renderer == nullptr || entry.transform == nullptr || entry.material == nullptr)
             continue;
         const int subShader = data->pathSubShader[kRenderPathPrePass];
-        const Prismor::SubShader* sub = SubShaderOf(entry, subShader);
+        const Prismor::SubShader* sub = DeferredSubShader(entry, subShader);
         if (sub == nullptr)
             continue;
         SetObjectLODFade(device, entry.lodFade);
@@ -432,7 +444,7 @@ RenderTexture* CombineDepthNormals(RenderLoop& loop)
         if (s_Material == nullptr)
             return nullptr;
     }
-    RenderTexture* target = CameraSizedTemporary(loop, 0, 0, 0, "Camera DepthNormals");
+    RenderTexture* target = CameraSizedTemporary(loop, 0, 0, 0, "Camera DepthNormals", RenderBufferManager::kReadWriteLinear);
     if (target == nullptr)
         return nullptr;
     RenderTexture::SetActive(target);
@@ -484,10 +496,10 @@ void RenderPrePassFinal(RenderLoop& loop, RenderTexture* cameraTarget, RenderTex
         if (entry.renderer == nullptr || entry.transform == nullptr || entry.material == nullptr)
             continue;
         const int subShader = PrePassSubShader(entry);
-        const Prismor::SubShader* sub = SubShaderOf(entry, subShader);
+        const Prismor::SubShader* sub = DeferredSubShader(entry, subShader);
         if (sub == nullptr)
             continue;
-        const ForwardDrawStateKey key = BatchKeyOf(entry, subShader);
+        const ForwardDrawStateKey key = DeferredBatchKey(entry, subShader);
         if (!havePrevious || !BatchStateSharedFieldsMatch(key, previous))
         {
             batch.Flush();
@@ -537,16 +549,10 @@ void DeferredLightingRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>&
     float shadowDistance = 0.0f, fadeEnd = 0.0f;
     const Vector4f fade = CalculateShadowFadeCenterAndType(camera, shadowDistance, fadeEnd);
     const Vector4f lightShadow = CalculateLightShadowData(camera, 1.0f, shadowDistance, fadeEnd);
-    SetBuiltinVector(device, "velto_LightmapFade", lightShadow);
-    SetBuiltinVector(device, "velto_ShadowFadeCenterAndType", fade);
+    SetDeferredBuiltinVector(device, "velto_LightmapFade", lightShadow);
+    SetDeferredBuiltinVector(device, "velto_ShadowFadeCenterAndType", fade);
 
-    if (const RenderSettings* settings = GetRenderSettings())
-    {
-        ColorRGBA ambient = settings->GetAmbientSkyColor();
-        if (GetActiveColorSpace() == 1)
-            ambient = ColorRGBA(GammaToLinear(ambient.r), GammaToLinear(ambient.g), GammaToLinear(ambient.b), ambient.a);
-        SetBuiltinVector(device, "velto_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
-    }
+    SetDeferredAmbient(device);
 
     RenderTexture* cameraTarget = camera.GetCurrentTargetTexture();
     if (cameraTarget != nullptr)

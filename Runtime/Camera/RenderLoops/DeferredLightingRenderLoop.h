@@ -94,5 +94,21 @@ RenderTexture* CombineDepthNormals(RenderLoop& loop);
 void RenderPrePassFinal(RenderLoop& loop, RenderTexture* cameraTarget, RenderTexture* lightBuffer,
                         std::vector<RenderQueueEntry>& opaque, bool hdr);
 
+// Helpers both deferred loops use.
+struct ForwardDrawStateKey;
+namespace Prismor { class SubShader; }
+class GfxDevice;
+ForwardDrawStateKey DeferredBatchKey(const RenderQueueEntry& entry, int subShader);
+const Prismor::SubShader* DeferredSubShader(const RenderQueueEntry& entry, int index);
+// Camera-sized, linear, point-filtered and created; null when the pool has none.
+RenderTexture* CameraSizedTemporary(const RenderLoop& loop, int depthFormat, int colorFormat, uint32_t flags,
+                                    const char* name, int readWrite);
+void SetDeferredBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value);
+// "velto_Ambient": the sky ambient, converted to linear in a linear project.
+void SetDeferredAmbient(GfxDevice& device);
+bool DeferredBeyondShadowDistance(const RenderLoop& loop, const RenderQueueEntry& entry);
+// Clears the flags' buffers to colour 0, depth 1, stencil 0.
+void ClearDeferredTargets(int flags);
+
 // Draws the leftovers of a deferred path through the forward loop (fog off for deferred shading).
 void FinishDeferredRenderLoop(RenderLoop& loop, int renderingPath, std::vector<RenderQueueEntry>& leftovers);

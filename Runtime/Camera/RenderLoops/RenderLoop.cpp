@@ -9,6 +9,7 @@
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredLightingRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredShadingRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
@@ -293,18 +294,20 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullingResults& res
     if (device != nullptr)
         device->SetSRGBWrite(GetActiveColorSpace() == 1);
 
-    // Deferred shading is not part of this engine yet: its path draws through the forward loop.
     const bool vertexLit = renderingPath == 0;
     loop.queueFirst = 0;
     loop.queueEnd = kOpaqueQueueEnd + 1;
     if (vertexLit)
         VertexLitRenderLoop(loop, loop.opaque, true);
-    else if (renderingPath == 2 && device != nullptr)
+    else if ((renderingPath == 2 || renderingPath == 3) && device != nullptr)
     {
         std::vector<RenderQueueEntry> leftovers;
         DeferredLightingOutput deferred;
-        DeferredLightingRenderLoop(loop, loop.opaque, leftovers, &results.lights, deferred);
-        FinishDeferredRenderLoop(loop, 2, leftovers);
+        if (renderingPath == 2)
+            DeferredLightingRenderLoop(loop, loop.opaque, leftovers, &results.lights, deferred);
+        else
+            DeferredShadingRenderLoop(loop, loop.opaque, leftovers, &results.lights, deferred);
+        FinishDeferredRenderLoop(loop, renderingPath, leftovers);
     }
     else
         ForwardRenderLoop(loop, loop.opaque, true);

@@ -2518,3 +2518,93 @@ TEST_F(DeferredLightingTest, ExcludedLayersAreThoseSomeLightLeavesOutAndAMaskOfZ
     const LightLayerStencilMap map(excluded);
     EXPECT_EQ(map.GetLightStencilBits(~(1u << 5)), 1 << 2);
 }
+
+namespace
+{
+// Programs of one fragment text for OpenGL ES 3 (the G-buffer needs several outputs) and a plain
+// colour for OpenGL ES 2.
+std::string Es3Programs(const char* declarations, const char* body)
+{
+    std::string es3 = "!!GLES3\n#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
+                      "uniform highp mat4 glstate_matrix_mvp;\n"
+                      "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+                      "#ifdef FRAGMENT\nprecision mediump float;\nuniform lowp vec4 _Color;\nuniform lowp vec4 _LightColor;\n"
+                      "uniform sampler2D _LightBuffer;\nuniform sampler2D _CameraGBufferTexture0;\n";
+    es3 += std::string(declarations) + "void main() { " + body + " }\n#endif\n";
+    const std::string es2 = Stage(false);
+    return "Program \"vp\" { SubProgram \"gles3 \" { \"" + es3 + "\" } SubProgram \"gles \" { \"" + es2 +
+           "\" } }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n";
+}
+
+class DeferredShadingTest : public DeferredLightingTest
+{
+protected:
+    void SetUp() override
+    {
+        DeferredLightingTest::SetUp();
+        if (m_GLES == nullptr)
+            return;
+        // Set before any shader is built: passes for the shading path are dropped otherwise.
+        m_SavedShading = GetGfxCaps().supportsDeferredShading;
+        GetGfxCaps().supportsDeferredShading = true;
+        m_Camera->SetRenderingPath(3);
+    }
+    void TearDown() override
+    {
+        if (m_GLES != nullptr)
+            GetGfxCaps().supportsDeferredShading = m_SavedShading;
+        DeferredLightingTest::TearDown();
+    }
+    // Albedo into target 0, the lighting target starts white (no light).
+    Shader& GBufferShader()
+    {
+        const std::string pass =
+            std::string("Pass {\nTags { \"LightMode\"=\"Deferred\" }\n") + kOpaqueState +
+            Es3Programs("layout(location = 0) out mediump vec4 o0;\nlayout(location = 1) out mediump vec4 o1;\n"
+                        "layout(location = 2) out mediump vec4 o2;\nlayout(location = 3) out mediump vec4 o3;\n",
+                        "o0 = _Color; o1 = vec4(0.0); o2 = vec4(0.5, 0.5, 1.0, 1.0); o3 = vec4(1.0);") +
+            "}\n";
+        return MakeShader(ShaderText("Test/GBuffer", "\"Queue\"=\"Geometry\"", pass));
+    }
+    // Pass 0 multiplies the light colour into the lighting target; pass 1 is albedo x lighting.
+    void InstallShadingShader()
+    {
+        const std::string light = std::string("Pass {\nZWrite Off ZTest Always Cull Off Blend DstColor Zero\n") +
+                                  Es3Programs("out mediump vec4 fragColor;\n", "fragColor = _LightColor;") + "}\n";
+        const std::string final = std::string("Pass {\nZWrite Off ZTest Always Cull Off\n") +
+                                  Es3Programs("out mediump vec4 fragColor;\n",
+                                              "vec2 uv = gl_FragCoord.xy / 32.0; fragColor = "
+                                              "texture(_CameraGBufferTexture0, uv) * texture(_LightBuffer, uv);") +
+                                  "}\n";
+        m_Settings->m_Deferred.m_Shader = &MakeShader(ShaderText("Test/Shading", "", light + final));
+    }
+    bool m_SavedShading = false;
+};
+} // namespace
+
+TEST_F(DeferredShadingTest, TheGBufferAlbedoIsLitByTheLightingTargetAndLeftoversDrawForward)
+{
+    InstallShadingShader();
+    AddLight(Light::kDirectional, Vector3f(0, 0, -5), ColorRGBA(0, 0, 1, 1));
+    Velto::Material& white = MakeMaterial(GBufferShader(), ColorRGBA(1, 1, 1, 1));
+    Velto::Material& green = MakeMaterial(Opaque(), ColorRGBA(0, 1, 0, 1));
+    Add(1, Vector3f(-3, 0, 0), {white.GetInstanceID()}).Place(Vector3f(-3, 0, 0), 6.0f);
+    Add(2, Vector3f(3, 0, 0), {green.GetInstanceID()}).Place(Vector3f(3, 0, 0), 6.0f);
+    Render();
+    const uint32_t left = Pixel(8, 16), right = Pixel(24, 16);
+    EXPECT_LT(Channel(left, 24), 16) << std::hex << left;
+    EXPECT_GT(Channel(left, 8), 240) << std::hex << left;
+    EXPECT_GT(Channel(right, 16), 240) << std::hex << right;
+    EXPECT_LT(Channel(right, 8), 16) << std::hex << right;
+}
+
+TEST_F(DeferredShadingTest, WithoutAShadingShaderNothingOpaqueIsDrawnAndWithoutLightsTheAlbedoShows)
+{
+    Velto::Material& gray = MakeMaterial(GBufferShader(), ColorRGBA(0.5f, 0.5f, 0.5f, 1));
+    Add(1, Vector3f(0, 0, 0), {gray.GetInstanceID()}).Place(Vector3f(0, 0, 0), 20.0f);
+    Render();
+    EXPECT_LT(Channel(Pixel(16, 16), 24), 8) << std::hex << Pixel(16, 16);
+    InstallShadingShader();
+    Render();
+    EXPECT_NEAR(Channel(Pixel(16, 16), 24), 128, 3) << std::hex << Pixel(16, 16);
+}

@@ -1,0 +1,306 @@
+#include "Runtime/Camera/RenderLoops/DeferredShadingRenderLoop.h"
+
+#include <algorithm>
+
+#include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Camera/Cameras/GraphicsSettings.h"
+#include "Runtime/Camera/Culling/CullLights.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
+#include "Runtime/Camera/RenderLoops/DrawHelpers.h"
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/Camera/Shadows/ShadowMaps.h"
+#include "Runtime/Filters/Scene/BaseRenderer.h"
+#include "Runtime/GfxDevice/GfxCaps.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Lighting/ActiveLights.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/ReflectionProbeManager.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
+namespace
+{
+Velto::Material* GetShadingMaterial()
+{
+    static Velto::Material* s_Material = nullptr;
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    Shader* shader = settings ? static_cast<Shader*>(settings->m_Deferred.m_Shader) : nullptr;
+    if (shader == nullptr)
+        return nullptr;
+    GetCustomShaderMaterial(settings->m_Deferred.m_Shader, s_Material, 2);
+    return s_Material != nullptr && s_Material->GetShader() == shader ? s_Material : nullptr;
+}
+
+int ShadingSubShader(const RenderQueueEntry& entry)
+{
+    const int own = entry.GetSubShaderIndex();
+    if (own >= 0)
+        return own;
+    const Prismor::ShaderData* data = entry.shader ? entry.shader->GetShaderData() : nullptr;
+    return data ? data->pathSubShader[kRenderPathDeferred] : -1;
+}
+} // namespace
+
+int RenderGBuffer(RenderLoop& loop, RenderTexture* cameraTarget, const LightLayerStencilMap& layers,
+                  std::vector<RenderQueueEntry>& opaque, std::vector<RenderQueueEntry>& leftovers,
+                  bool& forwardReceivers, ShadowReceiverBounds& receivers, RenderTexture* targets[4], bool hdr)
+{
+    GfxDevice& device = *GetGfxDevice();
+    Camera& camera = *loop.camera;
+    device.SetOddNegativeScale(false);
+    StencilStateDesc stencilDesc;
+    stencilDesc.enabled = true;
+    stencilDesc.readMask = 255;
+    stencilDesc.writeMask = 239;
+    stencilDesc.front.comp = stencilDesc.back.comp = kFuncAlways;
+    stencilDesc.front.pass = stencilDesc.back.pass = kStencilOpReplace;
+    const DeviceStencilState* stencil = device.CreateStencilState(stencilDesc);
+
+    const int wideFormat = GetGfxCaps().supportsRenderTextureFormat[8] ? 8 : 0;
+    const int formats[4] = {0, 0, wideFormat, wideFormat};
+    const int modes[4] = {RenderBufferManager::kReadWriteDefault, RenderBufferManager::kReadWriteDefault,
+                          RenderBufferManager::kReadWriteLinear, RenderBufferManager::kReadWriteLinear};
+    const int created = hdr ? 3 : 4;
+    for (int i = 0; i < 4; ++i)
+        targets[i] = nullptr;
+    for (int i = 0; i < created; ++i)
+    {
+        targets[i] = CameraSizedTemporary(loop, 0, formats[i], 0, "Deferred GBuffer", modes[i]);
+        if (targets[i] == nullptr)
+            return 4;
+        SetBuiltinRenderTarget(loop, kBuiltinTargetGBuffer0 + i, targets[i]);
+    }
+    if (hdr)
+    {
+        RenderTexture::SetActive(cameraTarget);
+        camera.Clear(true);
+    }
+    RenderSurfaceBase* depth = cameraTarget ? cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
+    RenderSurfaceBase* colors[4] = {};
+    for (int i = 0; i < created; ++i)
+        colors[i] = targets[i]->GetColorSurface();
+    // Cleared at once, so their old contents are never loaded. Not marked as discarded: this
+    // device then drops a surface's contents when it is next unbound, and the lights blend into
+    // the fourth target after it.
+    const bool keepDepth = camera.GetClearFlags() == Camera::kDontClear;
+    RenderTexture::SetActiveSurfaces(created, colors, depth, targets[0], 0, -1, 0);
+    ClearDeferredTargets(keepDepth ? kGfxClearColor : kGfxClearAll);
+    if (hdr)
+    {
+        colors[3] = cameraTarget ? cameraTarget->GetColorSurface() : device.GetBackBufferColorSurface();
+        RenderTexture::SetActiveSurfaces(4, colors, depth, targets[0], 0, -1, 0);
+    }
+    device.SetViewMatrix(loop.worldToCamera.GetPtr());
+
+    BatchRenderer batch;
+    SphericalHarmonicsState shState(batch);
+    ReflectionProbeState probeState(batch);
+    LightmapScaleOffsetState lightmapST(batch);
+    ReflectionProbeManager& probeManager = GetReflectionProbeManager();
+    ReflectionProbeData probes = probeManager.GetDefaultProbeData();
+    probeState.Set(probes);
+    const LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
+    if (lightmapSettings != nullptr)
+        SetLightmapDecodeValues(device, *lightmapSettings);
+    const RenderSettings* settings = GetRenderSettings();
+    static const SphericalHarmonicsL2 s_NoSH;
+    const SphericalHarmonicsL2& ambient = settings ? settings->GetFinalAmbientProbe() : s_NoSH;
+    const bool useProbes = lightmapSettings != nullptr && lightmapSettings->HasLightProbePositions();
+    const GlobalShaderState& global = GetGlobalShaderState();
+    ForwardDrawStateKey previous;
+    bool havePrevious = false;
+    int lastPass = -1, lastStencil = -1;
+    const ShaderChannelBindings* channels = nullptr;
+    for (RenderQueueEntry& entry : opaque)
+    {
+        if (entry.renderer == nullptr || entry.transform == nullptr || entry.material == nullptr)
+            continue;
+        BaseRenderer& renderer = *entry.renderer;
+        const AABB& bounds = entry.transform->worldAABB;
+        const int subShader = ShadingSubShader(entry);
+        const bool beyond = DeferredBeyondShadowDistance(loop, entry);
+        const bool receiver = !beyond && renderer.m_ReceiveShadows;
+        const Prismor::SubShader* sub = DeferredSubShader(entry, subShader);
+        if (sub == nullptr)
+        {
+            if (receiver)
+            {
+                receivers.Grow(bounds.GetMin(), bounds.GetMax());
+                forwardReceivers = true;
+            }
+            leftovers.push_back(entry);
+            continue;
+        }
+        const ForwardDrawStateKey key = DeferredBatchKey(entry, subShader);
+        if (!havePrevious || !BatchStateSharedFieldsMatch(key, previous))
+        {
+            batch.Flush();
+            previous = key;
+            havePrevious = true;
+            SetObjectLODFade(device, entry.lodFade);
+            lastPass = -1;
+        }
+        else if (entry.shader->IsBatchingDisabled(entry.lodFade))
+            batch.Flush();
+        lightmapST.Set(entry.lightmapIndices, renderer, entry.staticBatchKey != 0);
+        SphericalHarmonicsL2 sh;
+        GetRendererAmbientProbe(renderer, bounds, ambient, useProbes, sh);
+        shState.Set(sh);
+        if ((entry.rendererFlags & kRenderEntryUsesReflectionProbes) != 0)
+            probeManager.SetupRendererProbes(renderer, bounds, nullptr, probes);
+        else
+            probes = probeManager.GetDefaultProbeData();
+        probeState.Set(probes);
+
+        const int layer = renderer.GetLayer();
+        const int slot = layer >= 0 && layer < 32 ? layers.slots[layer] : -1;
+        const int stencilValue = DeferredObjectStencil(slot, entry.lightmapIndices, IsLightProbeLitRenderer(renderer), beyond);
+        for (size_t p = 0; p < sub->passes.size(); ++p)
+        {
+            if (sub->passes[p]->state.lightMode != Prismor::kLightModeDeferred)
+                continue;
+            if (int(p) != lastPass || stencilValue != lastStencil)
+            {
+                batch.Flush();
+                lastPass = int(p);
+                lastStencil = stencilValue;
+                if (lightmapSettings != nullptr)
+                    SetupObjectLightmaps(device, *lightmapSettings, uint16_t(entry.lightmapIndices & 0xFFFFu),
+                                         uint16_t(entry.lightmapIndices >> 16));
+                channels = entry.material->SetPassWithShader(int(p), entry.shader, global, subShader);
+                if (channels == nullptr)
+                    ReportPassFailure(*entry.shader, subShader, int(p));
+                device.SetStencilState(stencil, stencilValue | device.GetStencilRefBits());
+            }
+            if (receiver)
+                receivers.Grow(bounds.GetMin(), bounds.GetMax());
+            if (channels != nullptr)
+                AddEntryToBatch(batch, entry, channels);
+        }
+    }
+    batch.Flush();
+    return 4;
+}
+
+void RenderDeferredShadingFinal(RenderLoop& loop, RenderTexture* cameraTarget, RenderTexture* lightingTarget,
+                                Velto::Material& material)
+{
+    GfxDevice& device = *GetGfxDevice();
+    device.SetOddNegativeScale(false);
+    RenderTexture::SetActive(cameraTarget);
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    Prismor::PropertySheet* sheet = GetGlobalShaderState().globalProperties;
+    static const FastPropertyName kStencilNonBackground("_StencilNonBackground"), kLightBuffer("_LightBuffer");
+    if (sheet != nullptr)
+        sheet->SetFloat(kStencilNonBackground, 128.0f);
+    loop.camera->Clear(true);
+    if (lightingTarget != nullptr)
+        lightingTarget->SetGlobalProperty(kLightBuffer);
+    else if (sheet != nullptr)
+        if (Prismor::TexEnv* env = sheet->SetTexture(kLightBuffer, GetWhiteTexture()))
+        {
+            env->SetScale(1.0f, 1.0f);
+            env->SetOffset(0.0f, 0.0f);
+        }
+    GraphicsBlit(nullptr, cameraTarget, material, 1, false, -1);
+    device.SetWireframe(wireframe);
+}
+
+void DeferredShadingRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& opaque,
+                               std::vector<RenderQueueEntry>& leftovers, const ActiveLights* lights,
+                               DeferredLightingOutput& out)
+{
+    out = DeferredLightingOutput();
+    GfxDevice* devicePtr = GetUncheckedGfxDevice();
+    if (devicePtr == nullptr || loop.camera == nullptr)
+        return;
+    Velto::Material* material = GetShadingMaterial();
+    if (material == nullptr)
+        return;
+    GfxDevice& device = *devicePtr;
+    Camera& camera = *loop.camera;
+    const bool hdr = camera.GetUsingHDR();
+    std::sort(opaque.begin(), opaque.end(), DeferredOpaqueLess{OpaqueFrontToBack(loop), false});
+
+    float shadowDistance = 0.0f, fadeEnd = 0.0f;
+    const Vector4f fadeCentre = CalculateShadowFadeCenterAndType(camera, shadowDistance, fadeEnd);
+    const Vector4f f = CalculateLightShadowData(camera, 1.0f, shadowDistance, fadeEnd);
+    SetDeferredBuiltinVector(device, "velto_ShadowFadeCenterAndType", fadeCentre);
+    SetDeferredAmbient(device);
+
+    RenderTexture* cameraTarget = camera.GetCurrentTargetTexture();
+    if (cameraTarget != nullptr)
+        cameraTarget->Create();
+    const LightLayerStencilMap layers(CollectLightExcludedLayers(GetLightManager()));
+    SetDeferredBuiltinVector(device, "velto_LightmapFade", Vector4f(f.x, f.y, 1, 1));
+
+    ShadowReceiverBounds receivers;
+    bool forwardReceivers = false;
+    RenderTexture* targets[4] = {};
+    RenderGBuffer(loop, cameraTarget, layers, opaque, leftovers, forwardReceivers, receivers, targets, hdr);
+    if (targets[0] == nullptr || targets[1] == nullptr || targets[2] == nullptr || (!hdr && targets[3] == nullptr))
+        return;
+    out.depthTexture = targets[0];
+    int32_t depthHandle = cameraTarget ? int32_t(cameraTarget->GetDepthTextureID()) : 0;
+    RenderSurfaceBase* depthSurface = cameraTarget ? cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
+
+    const bool mainDirectionalShadows = lights != nullptr && lights->hasMainLight && !lights->lights.empty() &&
+                                        lights->lights[0].type == Light::kDirectional &&
+                                        lights->lights[0].light != nullptr &&
+                                        lights->lights[0].light->m_Shadows.m_Type != 0;
+    const bool depthWanted = (camera.GetDepthTextureMode() & 1) != 0;
+    if (GetGfxCaps().hasDepthStencilTexture && (mainDirectionalShadows || depthWanted))
+    {
+        RenderForwardObjectsDepth(loop, leftovers, targets[0]->GetColorSurface(), depthSurface, depthWanted);
+        if (hdr)
+            RenderTexture::SetActive(cameraTarget);
+    }
+    ResolveDeferredDepth(loop, cameraTarget, out, depthHandle);
+
+    if (Prismor::PropertySheet* sheet = GetGlobalShaderState().globalProperties)
+    {
+        static const FastPropertyName kDepth("_CameraDepthTexture"), kNormals("_CameraNormalsTexture");
+        static const FastPropertyName kGBuffer[4] = {FastPropertyName("_CameraGBufferTexture0"),
+                                                     FastPropertyName("_CameraGBufferTexture1"),
+                                                     FastPropertyName("_CameraGBufferTexture2"),
+                                                     FastPropertyName("_CameraGBufferTexture3")};
+        if (GetGfxCaps().hasDepthStencilTexture && depthHandle != 0)
+        {
+            const int w = targets[0]->GetWidth(), h = targets[0]->GetHeight();
+            sheet->SetTextureID(kDepth, TextureID(depthHandle), w, h, 1.0f / float(w), 1.0f / float(h), 1.0f, 1.0f);
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            RenderTexture* t = i == 3 && hdr ? cameraTarget : targets[i];
+            if (t != nullptr)
+                t->SetGlobalProperty(kGBuffer[i]);
+        }
+        targets[2]->SetGlobalProperty(kNormals);
+    }
+
+    SetDeferredBuiltinVector(device, "velto_LightmapFade", f);
+    RenderDeferredShadingLights(loop, *material, cameraTarget, hdr ? nullptr : targets[3], f, layers, receivers,
+                                forwardReceivers);
+    if (!hdr)
+        RenderDeferredShadingFinal(loop, cameraTarget, targets[3], *material);
+    if ((camera.GetDepthTextureMode() & 2) != 0)
+        out.depthNormalsTexture = CombineDepthNormals(loop);
+    RenderTexture::SetActive(cameraTarget);
+    if (camera.GetClearStencilAfterLightingPass())
+        ClearDeferredTargets(kGfxClearStencil);
+    device.SetViewMatrix(loop.worldToCamera.GetPtr());
+    device.SetOddNegativeScale(false);
+}
