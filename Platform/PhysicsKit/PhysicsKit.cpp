@@ -566,6 +566,8 @@ bool Geometry::isValid() const
     case kGeometryConvexMesh:
         return convexMesh != nullptr && convexMesh->getNbVertices() > 0 && IsFinite(scale) && positive(scale.x) &&
                positive(scale.y) && positive(scale.z);
+    case kGeometryHeightField:
+        return heightField != nullptr && positive(heightScale) && positive(rowScale) && positive(columnScale);
     default:
         return false;
     }
@@ -595,6 +597,8 @@ btCollisionShape* MakeCollisionShape(const Geometry& geometry)
         hull->setLocalScaling(ToBt(geometry.scale));
         return hull;
     }
+    case kGeometryHeightField:
+        return MakeHeightFieldShape(geometry);
     default:
         return nullptr;
     }

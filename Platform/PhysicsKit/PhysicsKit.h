@@ -154,6 +154,8 @@ class RigidStatic;
 class RigidDynamic;
 class TriangleMesh;
 class ConvexMesh;
+class HeightField;
+struct HeightFieldDesc;
 class Cloth;
 class ClothFabric;
 struct ClothParticle;
@@ -564,13 +566,19 @@ struct Geometry
     TriangleMesh* triangleMesh = nullptr;
     ConvexMesh* convexMesh = nullptr;
     Vec3 scale{1.0f, 1.0f, 1.0f};  // triangle and convex mesh
+    // Height field: sample (row, column) of height h sits at (row x rowScale, h x heightScale,
+    // column x columnScale) in the shape's frame.
+    HeightField* heightField = nullptr;
+    float heightScale = 1.0f, rowScale = 1.0f, columnScale = 1.0f;
 
     static Geometry Box(const Vec3& halfExtents);
     static Geometry Sphere(float radius);
     static Geometry Capsule(float radius, float halfHeight);
     static Geometry Mesh(TriangleMesh& mesh, const Vec3& scale);
     static Geometry Convex(ConvexMesh& mesh, const Vec3& scale);
-    // Finite, positive sizes (a mesh scale may be negative, not zero).
+    static Geometry HeightFieldGeometry(HeightField& field, float heightScale, float rowScale, float columnScale);
+    // Finite, positive sizes (a mesh scale may be negative, not zero; height-field scales are
+    // positive).
     bool isValid() const;
 };
 
@@ -611,6 +619,88 @@ public:
 
 private:
     friend struct MeshAccess;
+    Data* m_Data;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Height fields: a grid of rows x columns samples, row-major (sample row x columns + column).
+// Each cell of four samples makes two triangles; the tessellation bit of the cell's first sample
+// picks the diagonal. Collision goes through Bullet's terrain shape, which splits every cell one
+// way: cells of both kinds all take the diagonal most of them have (with a warning).
+
+enum HeightFieldFormat : uint32_t
+{
+    kHeightFieldS16TM = 1,  // 16-bit signed height, two 7-bit material indices, tessellation bit
+};
+
+enum HeightFieldFlag : uint16_t
+{
+    kHeightFieldNoBoundaryEdges = 1,
+};
+
+// The material index that marks a hole.
+constexpr uint8_t kHeightFieldMaterialHole = 127;
+
+struct HeightFieldSample
+{
+    int16_t height = 0;
+    // Low 7 bits: material of the cell's first triangle; top bit: the cell's diagonal runs from
+    // this sample to (row + 1, column + 1), else from (row + 1, column) to (row, column + 1).
+    uint8_t materialIndex0 = 0;
+    // Low 7 bits: material of the cell's second triangle.
+    uint8_t materialIndex1 = 0;
+    uint8_t material0() const { return materialIndex0 & 0x7F; }
+    uint8_t material1() const { return materialIndex1 & 0x7F; }
+    bool tessellationFlag() const { return (materialIndex0 & 0x80) != 0; }
+};
+
+struct HeightFieldDesc
+{
+    uint32_t nbRows = 0;
+    uint32_t nbColumns = 0;
+    HeightFieldFormat format = kHeightFieldS16TM;
+    // sampleCount samples, sampleStride bytes apart; the count must be rows x columns.
+    const void* samples = nullptr;
+    uint32_t sampleCount = 0;
+    uint32_t sampleStride = sizeof(HeightFieldSample);
+    // Depth below the surface that still counts as inside (kept; Bullet's terrain is a surface).
+    float thickness = -1.0f;
+    float convexEdgeThreshold = 0.0f;
+    uint16_t flags = 0;
+    // At least 2 x 2 samples (counted without overflow), the count matching, a known format and
+    // flags, finite thickness and threshold.
+    bool isValid() const;
+};
+
+// Counted samples that height-field geometries share.
+class HeightField
+{
+public:
+    uint32_t getNbRows() const;
+    uint32_t getNbColumns() const;
+    HeightFieldFormat getFormat() const { return kHeightFieldS16TM; }
+    uint16_t getFlags() const;
+    float getThickness() const;
+    float getConvexEdgeThreshold() const;
+    // Copies up to bufferSize samples, row-major; returns the count copied.
+    uint32_t saveCells(HeightFieldSample* buffer, uint32_t bufferSize) const;
+    // The sample's height (0 outside the grid).
+    float getHeight(uint32_t row, uint32_t column) const;
+    // Height in sample units between samples, at grid coordinates (row, column), on the triangle
+    // under it; 0 outside the grid.
+    float getHeight(float row, float column) const;
+    // Material of a triangle: 2 x (row x (columns - 1) + column) for a cell's first, + 1 for its
+    // second; kHeightFieldMaterialHole past the grid.
+    uint8_t getTriangleMaterialIndex(uint32_t triangleIndex) const;
+    uint32_t getReferenceCount() const;
+    void acquireReference();
+    void release();
+
+    struct Data;
+    explicit HeightField(Data* data) : m_Data(data) {}
+    Data& data() const { return *m_Data; }
+
+private:
     Data* m_Data;
 };
 
@@ -898,6 +988,9 @@ public:
     // grows with the bytes that arrive, never with a count the data states.
     TriangleMesh* createTriangleMesh(InputStream& stream);
     ConvexMesh* createConvexMesh(InputStream& stream);
+    // Null (with an invalid-parameter report naming what is wrong) for a descriptor that is not
+    // valid. The samples are copied.
+    HeightField* createHeightField(const HeightFieldDesc& desc);
     const TolerancesScale& getTolerancesScale() const { return m_Scale; }
     Foundation& getFoundation() const { return *m_Foundation; }
     uint32_t getRegisteredParts() const { return m_RegisteredParts; }

@@ -51,8 +51,9 @@ bool IsSolid(const ActorState& actor, const ShapeState& shape)
 {
     if ((shape.flags & kShapeSimulation) == 0 || shape.IsTrigger())
         return false;
-    // The library collides triangle meshes only as fixed geometry.
-    return !(actor.IsDynamic() && !actor.IsKinematic() && shape.geometry.type == kGeometryTriangleMesh);
+    // The library collides triangle meshes and height fields only as fixed geometry.
+    const bool meshLike = shape.geometry.type == kGeometryTriangleMesh || shape.geometry.type == kGeometryHeightField;
+    return !(actor.IsDynamic() && !actor.IsKinematic() && meshLike);
 }
 
 // Takes the actor out of its scene's world around a change of its collision objects.
@@ -164,6 +165,9 @@ void FreeShapeLibraryObjects(ShapeState& shape)
     if (shape.geometry.convexMesh)
         shape.geometry.convexMesh->release();
     shape.geometry.convexMesh = nullptr;
+    if (shape.geometry.heightField)
+        shape.geometry.heightField->release();
+    shape.geometry.heightField = nullptr;
 }
 } // namespace
 
@@ -410,6 +414,8 @@ Shape* RigidActor::createShape(const Geometry& geometry, Material& material, uin
         geometry.triangleMesh->acquireReference();
     if (geometry.convexMesh)
         geometry.convexMesh->acquireReference();
+    if (geometry.heightField)
+        geometry.heightField->acquireReference();
     state->collisionShape = MakeCollisionShape(geometry);
     state->flags = flags;
     state->materials.push_back(&material);

@@ -288,6 +288,9 @@ const float* ConvexPointsOf(const ConvexMesh& mesh);
 // Meshes over arrays the kit has checked.
 TriangleMesh* MakeTriangleMesh(KitVector<float>&& points, KitVector<int>&& indices, KitVector<uint32_t>&& remap);
 ConvexMesh* MakeConvexMesh(KitVector<float>&& points);
+// A height-field geometry's shape: Bullet's terrain in a compound that puts the grid's corner at
+// the origin.
+btCollisionShape* MakeHeightFieldShape(const Geometry& geometry);
 void DestroyCollisionShape(btCollisionShape* shape);
 // Released actors and shapes stay until the events that may name them are delivered.
 void BuryShape(ShapeState* shape);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -644,4 +645,208 @@ TEST_F(PhysicsKitTest, AVehicleRestsOnItsSpringsAndItsRaysSkipItsOwnShapes)
     // A buffer too small takes what fits.
     EXPECT_EQ(2u, VehicleSuspensionRaycasts(*scene, 1, list, 2, hits));
     friction->release();
+}
+
+namespace
+{
+struct AcceptEveryShape : QueryFilterCallback
+{
+    bool preFilter(const Shape&) override { return true; }
+};
+
+// A grid of heights (raw sample units) with every cell's tessellation bit chosen by split.
+std::vector<HeightFieldSample> Samples(uint32_t rows, uint32_t columns, int16_t (*height)(uint32_t, uint32_t),
+                                       bool (*split)(uint32_t, uint32_t))
+{
+    std::vector<HeightFieldSample> samples(size_t(rows) * columns);
+    for (uint32_t r = 0; r < rows; ++r)
+        for (uint32_t c = 0; c < columns; ++c)
+        {
+            HeightFieldSample& s = samples[size_t(r) * columns + c];
+            s.height = height(r, c);
+            s.materialIndex0 = uint8_t((r + c) % 3) | (split(r, c) ? 0x80 : 0);
+            s.materialIndex1 = uint8_t((r + c + 1) % 3);
+        }
+    return samples;
+}
+
+HeightFieldDesc DescOf(uint32_t rows, uint32_t columns, const std::vector<HeightFieldSample>& samples)
+{
+    HeightFieldDesc desc;
+    desc.nbRows = rows;
+    desc.nbColumns = columns;
+    desc.samples = samples.data();
+    desc.sampleCount = uint32_t(samples.size());
+    return desc;
+}
+} // namespace
+
+TEST_F(PhysicsKitTest, BadHeightFieldDescriptorsAndGeometriesAreRefusedWithAReport)
+{
+    MakeScene(&DefaultSimulationFilterShader);
+    const std::vector<HeightFieldSample> samples = Samples(
+        3, 4, [](uint32_t, uint32_t) { return int16_t(0); }, [](uint32_t, uint32_t) { return false; });
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        void (*spoil)(HeightFieldDesc&);
+    } cases[] = {
+        {"zero rows", [](HeightFieldDesc& d) { d.nbRows = 0; }},
+        {"one column", [](HeightFieldDesc& d) { d.nbColumns = 1; }},
+        {"count short of rows x columns", [](HeightFieldDesc& d) { d.sampleCount -= 1; }},
+        {"count past rows x columns", [](HeightFieldDesc& d) { d.nbRows = 2; }},
+        {"rows x columns past 32 bits", [](HeightFieldDesc& d) { d.nbRows = d.nbColumns = 0x10000; d.sampleCount = 0; }},
+        {"no samples", [](HeightFieldDesc& d) { d.samples = nullptr; }},
+        {"stride under a sample", [](HeightFieldDesc& d) { d.sampleStride = 2; }},
+        {"unknown format", [](HeightFieldDesc& d) { d.format = HeightFieldFormat(7); }},
+        {"unknown flags", [](HeightFieldDesc& d) { d.flags = 0x10; }},
+        {"thickness not finite", [](HeightFieldDesc& d) { d.thickness = std::numeric_limits<float>::quiet_NaN(); }},
+    };
+    for (const Case& c : cases)
+    {
+        HeightFieldDesc desc = DescOf(3, 4, samples);
+        c.spoil(desc);
+        const size_t before = errors.reports.size();
+        EXPECT_FALSE(desc.isValid()) << c.name;
+        EXPECT_EQ(nullptr, physics->createHeightField(desc)) << c.name;
+        ASSERT_EQ(before + 1, errors.reports.size()) << c.name;
+        EXPECT_EQ(kInvalidParameter, errors.reports.back().first) << c.name;
+        EXPECT_NE(std::string::npos, errors.reports.back().second.find("createHeightField")) << c.name;
+    }
+
+    HeightField* field = physics->createHeightField(DescOf(3, 4, samples));
+    ASSERT_NE(nullptr, field);
+    RigidStatic* ground = physics->createRigidStatic(Pose());
+    const float scales[][3] = {{nan, 1, 1}, {1, inf, 1}, {1, 1, 0}, {-1, 1, 1}};
+    for (const auto& s : scales)
+    {
+        const size_t before = errors.reports.size();
+        EXPECT_EQ(nullptr, ground->createShape(Geometry::HeightFieldGeometry(*field, s[0], s[1], s[2]), *material));
+        EXPECT_EQ(before + 1, errors.reports.size());
+    }
+    EXPECT_EQ(1u, field->getReferenceCount());
+    ground->release();
+    field->release();
+}
+
+TEST_F(PhysicsKitTest, ABallFallsOntoAHeightFieldAndRestsAtTheSampledHeight)
+{
+    MakeScene(&ReportEverything);
+    // A plateau 40 samples high with a low first row, so the grid's box is not centred on 0.
+    const std::vector<HeightFieldSample> samples = Samples(
+        6, 5, [](uint32_t r, uint32_t) { return int16_t(r == 0 ? -20 : 40); }, [](uint32_t, uint32_t) { return true; });
+    HeightField* field = physics->createHeightField(DescOf(6, 5, samples));
+    ASSERT_NE(nullptr, field);
+    EXPECT_EQ(6u, field->getNbRows());
+    EXPECT_EQ(5u, field->getNbColumns());
+    EXPECT_FLOAT_EQ(40.0f, field->getHeight(3u, 2u));
+    RigidStatic* ground = physics->createRigidStatic(Pose(Vec3(-4.0f, 0.25f, 1.0f), Quat()));
+    Shape* surface =
+        ground->createShape(Geometry::HeightFieldGeometry(*field, 0.05f, 2.0f, 1.5f), *material);
+    ASSERT_NE(nullptr, surface);
+    EXPECT_EQ(kGeometryHeightField, surface->getGeometryType());
+    EXPECT_EQ(2u, field->getReferenceCount());
+    scene->addActor(*ground);
+
+    // Over sample (3, 2): x = -4 + 3 x 2, z = 1 + 2 x 1.5; the surface at 0.25 + 40 x 0.05.
+    RigidDynamic* ball = physics->createRigidDynamic(Pose(Vec3(2.0f, 5.0f, 4.0f), Quat()));
+    ball->createShape(Geometry::Sphere(0.5f), *material);
+    RigidBodyExt::setMassAndUpdateInertia(*ball, 1.0f);
+    scene->addActor(*ball);
+    Step(150);
+    const Vec3 rest = ball->getGlobalPose().p;
+    EXPECT_NEAR(2.25f + 0.5f, rest.y, 0.05f);
+    EXPECT_NEAR(2.0f, rest.x, 0.05f);
+    EXPECT_NEAR(4.0f, rest.z, 0.05f);
+    EXPECT_EQ(1, events.Count(kPairNotifyTouchFound));
+    ASSERT_FALSE(events.contacts.empty());
+    const ContactPair& touch = events.contacts.front();
+    EXPECT_TRUE(touch.shapes[0] == surface || touch.shapes[1] == surface);
+    ball->release();
+    ground->release();
+    field->release();
+}
+
+TEST_F(PhysicsKitTest, RaysHitAHeightFieldOnTheTrianglesItsCellsSplitInto)
+{
+    MakeScene(&DefaultSimulationFilterShader);
+    auto bumpy = [](uint32_t r, uint32_t c) { return int16_t(((r * 7 + c * 13) % 11) * 10 - 30); };
+    struct Split
+    {
+        const char* name;
+        bool (*bit)(uint32_t, uint32_t);
+    } splits[] = {
+        {"every cell first", [](uint32_t, uint32_t) { return true; }},
+        {"every cell other", [](uint32_t, uint32_t) { return false; }},
+        // Most cells split the first way, one the other: it takes the first too (warned).
+        {"mostly first", [](uint32_t r, uint32_t c) { return r != 1 || c != 2; }},
+    };
+    AcceptEveryShape filter;
+    for (const Split& split : splits)
+    {
+        const std::vector<HeightFieldSample> samples = Samples(5, 6, bumpy, split.bit);
+        const size_t before = errors.reports.size();
+        HeightField* field = physics->createHeightField(DescOf(5, 6, samples));
+        ASSERT_NE(nullptr, field) << split.name;
+        EXPECT_EQ(before + (split.name[0] == 'm'), errors.reports.size()) << split.name;
+        RigidStatic* ground = physics->createRigidStatic(Pose(Vec3(1.0f, -2.0f, 3.0f), Quat()));
+        Shape* surface = ground->createShape(Geometry::HeightFieldGeometry(*field, 0.1f, 0.5f, 0.75f), *material);
+        ASSERT_NE(nullptr, surface);
+        scene->addActor(*ground);
+        const float points[][2] = {{0.2f, 0.7f}, {0.7f, 0.2f}, {1.5f, 2.5f}, {3.9f, 4.1f}, {2.3f, 0.6f}, {3.6f, 3.5f}};
+        for (const auto& p : points)
+        {
+            const Vec3 origin(1.0f + p[0] * 0.5f, 20.0f, 3.0f + p[1] * 0.75f);
+            QueryHit hit;
+            ASSERT_TRUE(scene->raycast(origin, Vec3(0, -1, 0), 100.0f, kQueryStatic, filter, hit))
+                << split.name << " at " << p[0] << ", " << p[1];
+            EXPECT_EQ(surface, hit.shape);
+            EXPECT_EQ(-1, hit.faceIndex);
+            EXPECT_NEAR(-2.0f + 0.1f * field->getHeight(p[0], p[1]), hit.position.y, 1e-3f)
+                << split.name << " at " << p[0] << ", " << p[1];
+            EXPECT_NEAR(20.0f - hit.position.y, hit.distance, 1e-3f);
+            EXPECT_GT(hit.normal.y, 0.0f);
+        }
+        // Beside the grid and past the ray's reach there is nothing.
+        QueryHit miss;
+        EXPECT_FALSE(scene->raycast(Vec3(-1.0f, 20.0f, 4.0f), Vec3(0, -1, 0), 100.0f, kQueryStatic, filter, miss));
+        EXPECT_FALSE(scene->raycast(Vec3(2.0f, 20.0f, 4.0f), Vec3(0, -1, 0), 5.0f, kQueryStatic, filter, miss));
+        ground->release();
+        field->release();
+    }
+}
+
+TEST_F(PhysicsKitTest, HeightFieldsKeepTheirSamplesAndNameTriangleMaterials)
+{
+    std::vector<HeightFieldSample> samples = Samples(
+        3, 3, [](uint32_t r, uint32_t c) { return int16_t(r * 3 + c); }, [](uint32_t r, uint32_t) { return r == 0; });
+    // A stride wider than a sample: each sample followed by four bytes that are not read.
+    std::vector<unsigned char> wide(samples.size() * 8, 0xEE);
+    for (size_t i = 0; i < samples.size(); ++i)
+        std::memcpy(&wide[i * 8], &samples[i], sizeof(HeightFieldSample));
+    HeightFieldDesc desc = DescOf(3, 3, samples);
+    desc.samples = wide.data();
+    desc.sampleStride = 8;
+    desc.flags = kHeightFieldNoBoundaryEdges;
+    desc.thickness = -2.0f;
+    const size_t before = errors.reports.size();
+    HeightField* field = physics->createHeightField(desc);
+    ASSERT_NE(nullptr, field);
+    // Row 0's cells split one way and row 1's the other: a warning, and one diagonal for all.
+    ASSERT_EQ(before + 1, errors.reports.size());
+    EXPECT_EQ(kDebugWarning, errors.reports.back().first);
+    EXPECT_EQ(kHeightFieldNoBoundaryEdges, field->getFlags());
+    EXPECT_FLOAT_EQ(-2.0f, field->getThickness());
+    std::vector<HeightFieldSample> back(9);
+    EXPECT_EQ(9u, field->saveCells(back.data(), 9));
+    EXPECT_EQ(0, std::memcmp(back.data(), samples.data(), 9 * sizeof(HeightFieldSample)));
+    EXPECT_FLOAT_EQ(5.0f, field->getHeight(1u, 2u));
+    EXPECT_FLOAT_EQ(0.0f, field->getHeight(3u, 0u));
+    // Cell (1, 0) is triangles 4 and 5; its first sample (1, 0) holds materials 1 and 2.
+    EXPECT_EQ(1, field->getTriangleMaterialIndex(4));
+    EXPECT_EQ(2, field->getTriangleMaterialIndex(5));
+    EXPECT_EQ(kHeightFieldMaterialHole, field->getTriangleMaterialIndex(8));
+    field->release();
 }

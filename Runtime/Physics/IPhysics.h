@@ -48,6 +48,8 @@ public:
     virtual void UpdateClothFromMesh(Cloth& cloth, const void* vertices, const void* normals, const void* tangents,
                                      int stride, bool finish) = 0;
     virtual void ReleaseKitObject(PhysicsKit::Actor* object) = 0;
+    // A kit height field (PhysicsKit::HeightField) from a PhysicsKit::HeightFieldDesc; null, with
+    // the fault logged, for a descriptor the kit refuses. Let go of it with its release.
     virtual void* CreateHeightField(const void* descriptor) = 0;
     virtual void ReleaseTriangleMesh(void* mesh) = 0;
     virtual void ReleaseConvexMesh(void* mesh) = 0;

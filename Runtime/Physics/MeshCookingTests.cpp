@@ -211,3 +211,50 @@ TEST_F(MeshCookingTest, BadMeshDataAndDamagedCookedBytesGiveNull)
     ASSERT_NE(nullptr, mesh);
     mesh->release();
 }
+
+TEST_F(MeshCookingTest, TheModuleMakesHeightFieldsThatTheManagersRaysHit)
+{
+    IPhysics* module = GetIPhysics();
+    ASSERT_NE(nullptr, module);
+    // A 4 x 3 ramp rising 10 samples a row.
+    std::vector<PhysicsKit::HeightFieldSample> samples(12);
+    for (uint32_t i = 0; i < 12; ++i)
+        samples[i].height = int16_t(10 * (i / 3));
+    PhysicsKit::HeightFieldDesc desc;
+    desc.nbRows = 4;
+    desc.nbColumns = 3;
+    desc.samples = samples.data();
+    desc.sampleCount = 11;
+    {
+        LogRecorder log;
+        EXPECT_EQ(nullptr, module->CreateHeightField(&desc));
+        EXPECT_EQ(nullptr, module->CreateHeightField(nullptr));
+        const LogRecorder::Entry* refused = log.Find("createHeightField: the sample count is not rows x columns");
+        ASSERT_NE(nullptr, refused);
+        EXPECT_EQ(uint32_t(kLogModeError), refused->mode);
+        EXPECT_EQ(1, log.Count("no height-field descriptor given"));
+    }
+    desc.sampleCount = 12;
+    auto* field = static_cast<PhysicsKit::HeightField*>(module->CreateHeightField(&desc));
+    ASSERT_NE(nullptr, field);
+
+    GameObject& ground = Make("terrain", nullptr, Vector3f(100, 0, 0));
+    PhysicsKit::RigidStatic* actor = GetPhysicsSDK()->createRigidStatic(PhysicsKit::Pose(PhysicsKit::Vec3(0, 1, 0), {}));
+    PhysicsKit::Shape* shape = actor->createShape(PhysicsKit::Geometry::HeightFieldGeometry(*field, 0.1f, 2.0f, 1.0f),
+                                                  *GetDefaultKitMaterial());
+    ASSERT_NE(nullptr, shape);
+    TTestCollider& collider = Add<TTestCollider>(ground);
+    shape->userData = &collider;
+    GetPhysicsScene()->addActor(*actor);
+    // Row 1.5 of the ramp lies at x = 3, 1.5 samples x 10 x 0.1 above the actor.
+    RaycastHit hit;
+    ASSERT_TRUE(m_Manager->Raycast(Ray(Vector3f(3, 10, 1), Vector3f(0, -1, 0)), hit, -1, 20.0f));
+    EXPECT_NEAR(2.5f, hit.point.y, 1e-3f);
+    EXPECT_EQ(&collider, hit.collider);
+    EXPECT_EQ(-1, hit.faceIndex);
+    // The ramp rises 1 over 2 along x: its normal leans back along -x.
+    EXPECT_NEAR(-0.4472f, hit.normal.x, 1e-3f);
+    EXPECT_NEAR(0.8944f, hit.normal.y, 1e-3f);
+    actor->release();
+    field->release();
+}

@@ -10,6 +10,7 @@
 #include "Runtime/Physics/PhysicsRegistration.h"
 #include "Runtime/Player/Loading/SceneLoading.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/IPhysics.h"
@@ -106,7 +107,19 @@ public:
         if (object)
             object->release();
     }
-    void* CreateHeightField(const void*) override { return nullptr; }
+    void* CreateHeightField(const void* descriptor) override
+    {
+        PhysicsKit::Physics* physics = GetPhysicsSDK();
+        if (descriptor == nullptr || physics == nullptr)
+        {
+            LogMessage(descriptor ? "CreateHeightField: the physics kit is not loaded"
+                                  : "CreateHeightField: no height-field descriptor given",
+                       0, "", 0, kLogModeError, 0, 0, 0);
+            return nullptr;
+        }
+        // The kit checks the descriptor and logs what is wrong through its error stream.
+        return physics->createHeightField(*static_cast<const PhysicsKit::HeightFieldDesc*>(descriptor));
+    }
     void ReleaseTriangleMesh(void* mesh) override
     {
         if (mesh)
