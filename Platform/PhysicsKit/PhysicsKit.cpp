@@ -567,7 +567,13 @@ bool Geometry::isValid() const
         return convexMesh != nullptr && convexMesh->getNbVertices() > 0 && IsFinite(scale) && positive(scale.x) &&
                positive(scale.y) && positive(scale.z);
     case kGeometryHeightField:
-        return heightField != nullptr && positive(heightScale) && positive(rowScale) && positive(columnScale);
+    {
+        // Cells far below a micrometre or past a thousand kilometres leave Bullet's grid
+        // arithmetic nothing sound to work with.
+        auto sane = [](float v) { return v >= 1e-6f && v <= 1e6f; };
+        return heightField != nullptr && positive(heightScale) && heightScale <= 1e6f && sane(rowScale) &&
+               sane(columnScale);
+    }
     default:
         return false;
     }

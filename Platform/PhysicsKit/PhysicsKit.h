@@ -578,7 +578,7 @@ struct Geometry
     static Geometry Convex(ConvexMesh& mesh, const Vec3& scale);
     static Geometry HeightFieldGeometry(HeightField& field, float heightScale, float rowScale, float columnScale);
     // Finite, positive sizes (a mesh scale may be negative, not zero; height-field scales are
-    // positive).
+    // positive, at most 1e6, and the row and column scales at least 1e-6).
     bool isValid() const;
 };
 

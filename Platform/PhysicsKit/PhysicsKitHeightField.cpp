@@ -171,6 +171,12 @@ uint8_t HeightField::getTriangleMaterialIndex(uint32_t triangleIndex) const
     return (triangleIndex & 1u) ? sample.material1() : sample.material0();
 }
 
+void HeightFieldRange(const HeightField& field, int16_t& lowest, int16_t& highest)
+{
+    lowest = field.data().minimum;
+    highest = field.data().maximum;
+}
+
 uint32_t HeightField::getReferenceCount() const { return m_Data->references; }
 void HeightField::acquireReference() { ++m_Data->references; }
 

@@ -291,6 +291,8 @@ ConvexMesh* MakeConvexMesh(KitVector<float>&& points);
 // A height-field geometry's shape: Bullet's terrain in a compound that puts the grid's corner at
 // the origin.
 btCollisionShape* MakeHeightFieldShape(const Geometry& geometry);
+// The lowest and highest sample of a height field.
+void HeightFieldRange(const HeightField& field, int16_t& lowest, int16_t& highest);
 void DestroyCollisionShape(btCollisionShape* shape);
 // Released actors and shapes stay until the events that may name them are delivered.
 void BuryShape(ShapeState* shape);

@@ -78,7 +78,56 @@ btTransform ShapeWorldTransform(const ShapeState& shape)
     return ActorPoseOf(*shape.actor) * ToBt(shape.localPose);
 }
 
-bool RayOnShape(const btVector3& from, const btVector3& direction, float length, const ShapeState& shape,
+// Where a ray enters and leaves a box, within [0, length].
+bool RaySpanInBox(const btVector3& from, const btVector3& direction, float length, const btVector3& minimum,
+                  const btVector3& maximum, float& enter, float& leave)
+{
+    enter = 0.0f;
+    leave = length;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float d = direction[axis];
+        if (std::fabs(d) < 1e-12f)
+        {
+            if (!(from[axis] >= minimum[axis] && from[axis] <= maximum[axis]))
+                return false;
+            continue;
+        }
+        float t0 = (minimum[axis] - from[axis]) / d;
+        float t1 = (maximum[axis] - from[axis]) / d;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = t0 > enter ? t0 : enter;
+        leave = t1 < leave ? t1 : leave;
+        if (!(enter <= leave))
+            return false;
+    }
+    return true;
+}
+
+// Bullet walks a terrain's cells from the ray's start to its end, outside the grid too: the ray
+// is cut to the grid's rows and columns first (with half a cell and the rounding of its start to
+// spare), so the walk crosses little more than the grid's cells.
+bool ClipRayToHeightField(const Geometry& geometry, const btTransform& world, const btVector3& from,
+                          const btVector3& direction, float length, float& enter, float& leave)
+{
+    const HeightField& field = *geometry.heightField;
+    const float cell = std::fmin(geometry.rowScale, geometry.columnScale);
+    const btVector3 maximum(float(field.getNbRows() - 1) * geometry.rowScale, FLT_MAX,
+                            float(field.getNbColumns() - 1) * geometry.columnScale);
+    const btVector3 minimum(0.0f, -FLT_MAX, 0.0f);
+    const btVector3 localFrom = world.invXform(from);
+    const btVector3 localDirection = world.getBasis().transpose() * direction;
+    const btVector3 slack(0.5f * cell, 0.0f, 0.5f * cell);
+    if (!RaySpanInBox(localFrom, localDirection, length, minimum - slack, maximum + slack, enter, leave))
+        return false;
+    const float spare = 0.5f * cell + 1e-6f * (from.length() + length);
+    enter = enter > spare ? enter - spare : 0.0f;
+    leave = leave + spare < length ? leave + spare : length;
+    return true;
+}
+
+bool RayOnShape(const btVector3& rayFrom, const btVector3& direction, float rayLength, const ShapeState& shape,
                 const btTransform& world, QueryHit& hit, bool testBox = true)
 {
     if (shape.collisionShape == nullptr || shape.actor == nullptr || shape.actor->body == nullptr)
@@ -87,7 +136,20 @@ bool RayOnShape(const btVector3& from, const btVector3& direction, float length,
     {
         btVector3 minimum, maximum;
         shape.collisionShape->getAabb(world, minimum, maximum);
-        if (!RayMeetsBox(from, direction, length, minimum, maximum))
+        if (!RayMeetsBox(rayFrom, direction, rayLength, minimum, maximum))
+            return false;
+    }
+    btVector3 from = rayFrom;
+    float length = rayLength, skipped = 0.0f;
+    if (shape.geometry.type == kGeometryHeightField)
+    {
+        float enter, leave;
+        if (!ClipRayToHeightField(shape.geometry, world, rayFrom, direction, rayLength, enter, leave))
+            return false;
+        from = rayFrom + direction * enter;
+        length = leave - enter;
+        skipped = enter;
+        if (!(length > 0.0f))
             return false;
     }
     const btVector3 to = from + direction * length;
@@ -102,8 +164,8 @@ bool RayOnShape(const btVector3& from, const btVector3& direction, float length,
         return false;
     hit.shape = shape.shape;
     hit.actor = static_cast<RigidActor*>(shape.actor->actor);
-    hit.distance = result.bestFraction * length;
-    hit.position = FromBt(from + direction * hit.distance);
+    hit.distance = skipped + result.bestFraction * length;
+    hit.position = FromBt(rayFrom + direction * hit.distance);
     hit.normal = FromBt(result.normal.safeNormalize());
     hit.faceIndex = -1;
     if (shape.geometry.type == kGeometryTriangleMesh && result.triangle >= 0)

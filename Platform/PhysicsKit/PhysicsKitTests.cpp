@@ -719,7 +719,7 @@ TEST_F(PhysicsKitTest, BadHeightFieldDescriptorsAndGeometriesAreRefusedWithARepo
     HeightField* field = physics->createHeightField(DescOf(3, 4, samples));
     ASSERT_NE(nullptr, field);
     RigidStatic* ground = physics->createRigidStatic(Pose());
-    const float scales[][3] = {{nan, 1, 1}, {1, inf, 1}, {1, 1, 0}, {-1, 1, 1}};
+    const float scales[][3] = {{nan, 1, 1}, {1, inf, 1}, {1, 1, 0}, {-1, 1, 1}, {1, 1e-7f, 1}, {2e6f, 1, 1}};
     for (const auto& s : scales)
     {
         const size_t before = errors.reports.size();
