@@ -816,6 +816,27 @@ TEST_F(PhysicsKitTest, RaysHitAHeightFieldOnTheTrianglesItsCellsSplitInto)
         ground->release();
         field->release();
     }
+
+    // Turned a quarter about y, rows run along -z and columns along +x. A slanting ray aimed at one
+    // surface point meets the surface there or at a bump before it.
+    const std::vector<HeightFieldSample> samples = Samples(5, 6, bumpy, splits[0].bit);
+    HeightField* field = physics->createHeightField(DescOf(5, 6, samples));
+    ASSERT_NE(nullptr, field);
+    RigidStatic* turned = physics->createRigidStatic(Pose(Vec3(1.0f, -2.0f, 3.0f), Quat(0.0f, 0.70710678f, 0.0f, 0.70710678f)));
+    ASSERT_NE(nullptr, turned->createShape(Geometry::HeightFieldGeometry(*field, 0.1f, 0.5f, 0.75f), *material));
+    scene->addActor(*turned);
+    const float row = 0.6f, column = 1.3f;
+    const Vec3 surface(1.0f + column * 0.75f, -2.0f + 0.1f * field->getHeight(row, column), 3.0f - row * 0.5f);
+    const Vec3 origin(surface.x - 6.0f, surface.y + 8.0f, surface.z);
+    QueryHit hit;
+    ASSERT_TRUE(scene->raycast(origin, Vec3(0.6f, -0.8f, 0.0f), 100.0f, kQueryStatic, filter, hit));
+    EXPECT_LE(hit.distance, 10.0f + 2e-3f);
+    const float hitRow = (3.0f - hit.position.z) / 0.5f, hitColumn = (hit.position.x - 1.0f) / 0.75f;
+    EXPECT_NEAR(-2.0f + 0.1f * field->getHeight(hitRow, hitColumn), hit.position.y, 2e-3f);
+    EXPECT_NEAR(origin.y - 0.8f * hit.distance, hit.position.y, 2e-3f);
+    EXPECT_NEAR(surface.z, hit.position.z, 1e-4f);
+    turned->release();
+    field->release();
 }
 
 TEST_F(PhysicsKitTest, HeightFieldsKeepTheirSamplesAndNameTriangleMaterials)

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PhysicsKit::Geometry::HeightFieldGeometry(*field, scales[0], scales[1], scales[2]);
     if (PhysicsKit::Shape* shape = actor->createShape(geometry, *material))
     {
-        const bool sane = Sane(scales[0]) && Sane(scales[1]) && Sane(scales[2]);
+        // Heights within 100 x 32768 keep the downward rays inside the kit's longest ray (1e7).
+        const bool sane = Sane(scales[0]) && scales[0] <= 100.0f && Sane(scales[1]) && Sane(scales[2]);
         const float top = 40000.0f * (sane ? scales[0] : 1.0f);
         const float rowEnd = float(field->getNbRows() - 1), columnEnd = float(field->getNbColumns() - 1);
         for (int i = 0; i < 4; ++i)
