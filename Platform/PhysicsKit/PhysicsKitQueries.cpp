@@ -105,23 +105,26 @@ bool RaySpanInBox(const btVector3& from, const btVector3& direction, float lengt
     return true;
 }
 
-// Bullet walks a terrain's cells from the ray's start to its end, outside the grid too: the ray
-// is cut to the grid's rows and columns first (with half a cell and the rounding of its start to
-// spare), so the walk crosses little more than the grid's cells.
+// Bullet walks a terrain's cells from the ray's start to its end, outside the grid too, and a
+// long ray meets a cell's edge with the rounding of its length: the ray is cut to the grid's box
+// first (with half a cell and the rounding of its start to spare), so the walk crosses little
+// more than the grid's cells and starts near the surface.
 bool ClipRayToHeightField(const Geometry& geometry, const btTransform& world, const btVector3& from,
                           const btVector3& direction, float length, float& enter, float& leave)
 {
     const HeightField& field = *geometry.heightField;
     const float cell = std::fmin(geometry.rowScale, geometry.columnScale);
-    const btVector3 maximum(float(field.getNbRows() - 1) * geometry.rowScale, FLT_MAX,
+    int16_t lowest, highest;
+    HeightFieldRange(field, lowest, highest);
+    const btVector3 maximum(float(field.getNbRows() - 1) * geometry.rowScale, float(highest) * geometry.heightScale,
                             float(field.getNbColumns() - 1) * geometry.columnScale);
-    const btVector3 minimum(0.0f, -FLT_MAX, 0.0f);
+    const btVector3 minimum(0.0f, float(lowest) * geometry.heightScale, 0.0f);
     const btVector3 localFrom = world.invXform(from);
     const btVector3 localDirection = world.getBasis().transpose() * direction;
-    const btVector3 slack(0.5f * cell, 0.0f, 0.5f * cell);
+    const float spare = 0.5f * cell + 1e-6f * (from.length() + length);
+    const btVector3 slack(0.5f * cell, spare, 0.5f * cell);
     if (!RaySpanInBox(localFrom, localDirection, length, minimum - slack, maximum + slack, enter, leave))
         return false;
-    const float spare = 0.5f * cell + 1e-6f * (from.length() + length);
     enter = enter > spare ? enter - spare : 0.0f;
     leave = leave + spare < length ? leave + spare : length;
     return true;
