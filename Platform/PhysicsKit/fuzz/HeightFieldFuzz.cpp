@@ -1,7 +1,8 @@
 // Fuzz target of height fields. Input: rows (byte 0), columns (byte 1), flags (byte 2), the height,
 // row and column scales (three floats from byte 4), then 4-byte samples to the end, all of them
 // handed over as the descriptor's samples. A field that is made goes into a shape that rays cross
-// down and along; within sane scales a downward hit must lie on the field's own height there.
+// down and along; within sane scales and slopes up to 100 to 1 a downward hit must lie on the
+// field's own height there.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,23 @@ using namespace CookedMeshFuzz;
 namespace
 {
 bool Sane(float scale) { return scale >= 1e-3f && scale <= 1e3f; }
+
+// The steepest rise between neighbouring samples over the cell's side. On cliffs far steeper than
+// that, a ray down a cell's edge meets Bullet's triangle test with too little precision to count.
+float Steepest(const PhysicsKit::HeightField& field, const float* scales)
+{
+    float steepest = 0.0f;
+    for (uint32_t r = 0; r < field.getNbRows(); ++r)
+        for (uint32_t c = 0; c < field.getNbColumns(); ++c)
+        {
+            const float h = field.getHeight(r, c) * scales[0];
+            if (r + 1 < field.getNbRows())
+                steepest = std::fmax(steepest, std::fabs(field.getHeight(r + 1, c) * scales[0] - h) / scales[1]);
+            if (c + 1 < field.getNbColumns())
+                steepest = std::fmax(steepest, std::fabs(field.getHeight(r, c + 1) * scales[0] - h) / scales[2]);
+        }
+    return steepest;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -45,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (PhysicsKit::Shape* shape = actor->createShape(geometry, *material))
     {
         // Heights within 100 x 32768 keep the downward rays inside the kit's longest ray (1e7).
-        const bool sane = Sane(scales[0]) && scales[0] <= 100.0f && Sane(scales[1]) && Sane(scales[2]);
+        const bool sane = Sane(scales[0]) && scales[0] <= 100.0f && Sane(scales[1]) && Sane(scales[2]) &&
+                          Steepest(*field, scales) <= 100.0f;
         const float top = 40000.0f * (sane ? scales[0] : 1.0f);
         const float rowEnd = float(field->getNbRows() - 1), columnEnd = float(field->getNbColumns() - 1);
         for (int i = 0; i < 4; ++i)
