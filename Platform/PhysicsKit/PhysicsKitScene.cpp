@@ -24,6 +24,43 @@ const ObjectInfo* InfoOf(const btCollisionObject* object)
     return static_cast<const ObjectInfo*>(object->getUserPointer());
 }
 
+bool IsConcave(const ShapeState& shape)
+{
+    return shape.geometry.type == kGeometryTriangleMesh || shape.geometry.type == kGeometryHeightField;
+}
+
+// The solid shape of a body a contact point belongs to. A convex child leaves its child index in
+// the point (part -1); a triangle mesh or height field writes its part and triangle over it, so
+// the point names the concave shape whose world box holds it.
+const ShapeState* ShapeOfPoint(const ObjectInfo& info, const btCollisionObject& object, int part, int index,
+                               const btVector3& point)
+{
+    if (info.triggerShape)
+        return info.triggerShape;
+    const KitVector<ShapeState*>& shapes = info.actor->solidShapes;
+    if (shapes.empty())
+        return nullptr;
+    if (part < 0 || shapes.size() == 1)
+        return index >= 0 && size_t(index) < shapes.size() ? shapes[size_t(index)] : shapes[0];
+    const ShapeState* concave = nullptr;
+    const btTransform body = object.getWorldTransform();
+    const btCompoundShape* compound = info.actor->compound;
+    for (size_t i = 0; i < shapes.size(); ++i)
+    {
+        if (!IsConcave(*shapes[i]))
+            continue;
+        concave = concave ? concave : shapes[i];
+        if (compound == nullptr || int(i) >= compound->getNumChildShapes())
+            continue;
+        btVector3 minimum, maximum;
+        shapes[i]->collisionShape->getAabb(body * compound->getChildTransform(int(i)), minimum, maximum);
+        const btVector3 slack(0.05f, 0.05f, 0.05f);
+        if (TestPointAgainstAabb2(minimum - slack, maximum + slack, point))
+            return shapes[i];
+    }
+    return concave ? concave : shapes[0];
+}
+
 // Different actors only, and never two trigger objects.
 struct OverlapFilter : public btOverlapFilterCallback
 {
@@ -376,18 +413,8 @@ void SceneState::GatherEvents()
         const btManifoldPoint& first = manifold->getContactPoint(0);
         const ShapeState* shapeA = nullptr;
         const ShapeState* shapeB = nullptr;
-        {
-            const ObjectInfo* ia = InfoOf(a);
-            const ObjectInfo* ib = InfoOf(b);
-            shapeA = ia->triggerShape ? ia->triggerShape
-                                      : (size_t(first.m_index0) < ia->actor->solidShapes.size() && first.m_index0 >= 0
-                                             ? ia->actor->solidShapes[size_t(first.m_index0)]
-                                             : (ia->actor->solidShapes.empty() ? nullptr : ia->actor->solidShapes[0]));
-            shapeB = ib->triggerShape ? ib->triggerShape
-                                      : (size_t(first.m_index1) < ib->actor->solidShapes.size() && first.m_index1 >= 0
-                                             ? ib->actor->solidShapes[size_t(first.m_index1)]
-                                             : (ib->actor->solidShapes.empty() ? nullptr : ib->actor->solidShapes[0]));
-        }
+        shapeA = ShapeOfPoint(*InfoOf(a), *a, first.m_partId0, first.m_index0, first.getPositionWorldOnA());
+        shapeB = ShapeOfPoint(*InfoOf(b), *b, first.m_partId1, first.m_index1, first.getPositionWorldOnB());
         if (shapeA == nullptr || shapeB == nullptr)
             continue;
         if (flipped)

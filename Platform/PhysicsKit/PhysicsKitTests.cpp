@@ -871,3 +871,44 @@ TEST_F(PhysicsKitTest, HeightFieldsKeepTheirSamplesAndNameTriangleMaterials)
     EXPECT_EQ(kHeightFieldMaterialHole, field->getTriangleMaterialIndex(8));
     field->release();
 }
+
+TEST_F(PhysicsKitTest, AContactNamesTheConcaveShapeItTouchesAmongItsActorsShapes)
+{
+    // Bullet writes a concave child's triangle over the child index a contact point keeps: the
+    // shape touched must still be found among the actor's others, a height field's or a mesh's.
+    MakeScene(&ReportEverything);
+    const std::vector<HeightFieldSample> samples = Samples(
+        6, 5, [](uint32_t, uint32_t) { return int16_t(0); }, [](uint32_t, uint32_t) { return true; });
+    HeightField* field = physics->createHeightField(DescOf(6, 5, samples));
+    const Vec3 corners[] = {Vec3(-2, 0, 20), Vec3(2, 0, 20), Vec3(2, 0, 24), Vec3(-2, 0, 24)};
+    const uint32_t indices[] = {0, 2, 1, 0, 3, 2};
+    TriangleMesh* mesh = physics->createTriangleMesh(corners, 4, indices, 2);
+    ASSERT_NE(nullptr, mesh);
+    RigidStatic* ground = physics->createRigidStatic(Pose());
+    Shape* box = ground->createShape(Geometry::Box(Vec3(1, 1, 1)), *material);
+    box->setLocalPose(Pose(Vec3(100, 0, 0), Quat()));
+    Shape* plate = ground->createShape(Geometry::Mesh(*mesh, Vec3(1, 1, 1)), *material);
+    Shape* surface = ground->createShape(Geometry::HeightFieldGeometry(*field, 1, 1, 1), *material);
+    scene->addActor(*ground);
+    Shape* touched[2] = {nullptr, nullptr};
+    const Vec3 drops[] = {Vec3(2.5f, 2.0f, 3.5f), Vec3(0.0f, 2.0f, 22.0f)};
+    for (int i = 0; i < 2; ++i)
+    {
+        events.contacts.clear();
+        RigidDynamic* ball = physics->createRigidDynamic(Pose(drops[i], Quat()));
+        ball->createShape(Geometry::Sphere(0.5f), *material);
+        RigidBodyExt::setMassAndUpdateInertia(*ball, 1.0f);
+        scene->addActor(*ball);
+        Step(60);
+        for (const ContactPair& touch : events.contacts)
+            if (touch.events == kPairNotifyTouchFound && touched[i] == nullptr)
+                touched[i] = touch.shapes[0]->getActor() == ground ? touch.shapes[0] : touch.shapes[1];
+        ball->release();
+    }
+    EXPECT_EQ(surface, touched[0]);
+    EXPECT_EQ(plate, touched[1]);
+    EXPECT_NE(box, touched[0]);
+    ground->release();
+    field->release();
+    mesh->release();
+}
