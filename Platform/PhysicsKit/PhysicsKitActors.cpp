@@ -367,11 +367,19 @@ void Actor::release()
         BuryActor(&state);
         return;
     }
+    // An actor that never met a scene is named by no event: it goes at once, not at the next step.
+    const bool named = state.everInScene;
     for (ShapeState* shape : state.shapes)
     {
         FreeShapeLibraryObjects(*shape);
         shape->actor = nullptr;
-        BuryShape(shape);
+        if (named)
+            BuryShape(shape);
+        else
+        {
+            KitDelete(shape->shape);
+            KitDelete(shape);
+        }
     }
     state.shapes.clear();
     state.solidShapes.clear();
@@ -383,7 +391,15 @@ void Actor::release()
     delete state.emptyShape;
     state.emptyShape = nullptr;
     UnlinkLiveActor(state);
-    BuryActor(&state);
+    if (named)
+    {
+        BuryActor(&state);
+        return;
+    }
+    // The actor's block starts with the public actor.
+    void* block = state.actor;
+    state.~ActorState();
+    KitFree(block);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -153,6 +153,8 @@ struct ActorState
     ClothState* cloth = nullptr;
     // In its scene's world with a shape no broad-phase object holds (counted by the scene).
     bool looseInScene = false;
+    // Once in a scene, events may name the actor until they are delivered.
+    bool everInScene = false;
     bool IsDynamic() const { return type == kActorRigidDynamic; }
     bool IsCloth() const { return type == kActorCloth; }
     bool IsKinematic() const { return (rigidBodyFlags & kRigidBodyKinematic) != 0; }

@@ -603,6 +603,7 @@ void Scene::addActor(Actor& actor)
         return;
     }
     state.scene = m_State;
+    state.everInScene = true;
     if (state.IsCloth())
     {
         m_State->cloths.push_back(&state);

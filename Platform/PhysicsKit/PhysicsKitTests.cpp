@@ -912,3 +912,16 @@ TEST_F(PhysicsKitTest, AContactNamesTheConcaveShapeItTouchesAmongItsActorsShapes
     field->release();
     mesh->release();
 }
+
+TEST_F(PhysicsKitTest, AnActorThatNeverMetASceneIsFreedWhenReleased)
+{
+    // No step follows to empty the released actors: one that no event can name goes at once.
+    const long before = allocator.live;
+    for (int i = 0; i < 3; ++i)
+    {
+        RigidStatic* actor = physics->createRigidStatic(Pose());
+        actor->createShape(Geometry::Box(Vec3(1, 1, 1)), *material);
+        actor->release();
+    }
+    EXPECT_EQ(before, allocator.live);
+}
