@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 continue;
             VELTO_FUZZ_CHECK(met, "a downward ray over the grid missed the field");
             const float expected = field->getHeight(row, column) * scales[0];
-            VELTO_FUZZ_CHECK(std::fabs(hit.position.y - expected) <= 1e-2f * (1.0f + std::fabs(expected)),
+            // The hit point carries the rounding of the ray's start, far above.
+            VELTO_FUZZ_CHECK(std::fabs(hit.position.y - expected) <= 1e-2f * (1.0f + std::fabs(expected)) + 1e-6f * top,
                              "a ray hit the field off its height");
         }
         // Along the field, slanting down from one corner to the other.
