@@ -5,6 +5,7 @@
 
 #include "Classes/WWWConnection.h"
 #include "Platform/Shell/PlatformServices.h"
+#include "Platform/Shell/ShellURLConnection.h"
 #include "Runtime/Bindings/WebServices.h"
 #include "Runtime/Player/AssetBundles/AssetBundle.h"
 #include "Runtime/Player/AssetBundles/AssetBundleCache.h"
@@ -48,6 +49,13 @@ void iPhoneWWW::Cancel()
 {
     if (!m_Done)
         ShellWWWAbort(m_Delegate);
+}
+
+bool iPhoneWWW::PumpStream()
+{
+    if (!m_Done)
+        PumpURLConnections(0);
+    return WWW::PumpStream();
 }
 
 uint32_t iPhoneWWW::GetExpectedSize() const

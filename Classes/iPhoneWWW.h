@@ -21,7 +21,9 @@ public:
     size_t GetReceivedBytes() const override;
     float GetProgress() const override;
     float GetUploadProgress() const { return m_ResponseReceived ? 1.0f : float(m_UploadProgress); }
-    double GetSecondsRemaining() const { return m_Done ? 0.0 : m_SecondsRemaining; }
+    double GetSecondsRemaining() const override { return m_Done ? 0.0 : m_SecondsRemaining; }
+    // Also turns the transfers: their arrivals come on the main thread, which is blocked.
+    bool PumpStream() override;
     const std::string& GetUrl() const override { return m_Url; }
     const std::string& GetResponseHeaders() const { return m_ResponseHeader; }
     bool IsDownloadingDone() const override { return m_Done; }

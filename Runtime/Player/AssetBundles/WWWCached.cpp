@@ -66,6 +66,35 @@ void WWWCached::StartDownload(bool writeToCache)
     m_DownloadWritesCache = writeToCache;
     m_Download = WWW::Create(m_Url.c_str(), nullptr, 0, std::map<std::string, std::string>(), writeToCache,
                              m_Version.u64[0], m_Version.u64[1], m_Crc);
+    m_Download->SetThreadPriority(GetThreadPriority());
+}
+
+double WWWCached::GetSecondsRemaining() const
+{
+    if (m_FromCache || (m_CachedLoad && m_CachedLoad->GetBundleInstanceID() != 0) || m_Download == nullptr)
+        return 0.0;
+    return m_Download->GetSecondsRemaining();
+}
+
+void WWWCached::SetThreadPriority(int32_t priority)
+{
+    WWW::SetThreadPriority(priority);
+    if (m_Download)
+        m_Download->SetThreadPriority(priority);
+}
+
+bool WWWCached::PumpStream()
+{
+    while (!IsDone())
+    {
+        if (m_Download)
+            m_Download->PumpStream();
+        if (m_CachedLoad)
+            GetPreloadManager().UpdatePreloading();
+        if (!IsDone())
+            Thread::Sleep(0.05);
+    }
+    return true;
 }
 
 void WWWCached::StartCachedLoad()

@@ -26,12 +26,21 @@ public:
     bool IsDownloadingDone() const override;
     const char* GetError() override;
     void Cancel() override;
+    // The download's estimate while downloading; 0 once the bundle comes from the cache.
+    double GetSecondsRemaining() const override;
+    // Blocks until done: pumps the download, integrates the preload manager while a cached
+    // load runs, and sleeps 0.05 s between turns. Answers true.
+    bool PumpStream() override;
+    // Kept for later downloads and passed to the current one.
+    void SetThreadPriority(int32_t priority) override;
 
     // The bundle once the request is done without error; null before and after a failure.
     AssetBundle* GetAssetBundle();
     int32_t GetAssetBundleInstanceID();
 
     bool IsLoadingFromCache() const { return m_FromCache; }
+    // The download in flight, if any.
+    WWW* GetDownload() const { return m_Download; }
 
 protected:
     ~WWWCached() override;

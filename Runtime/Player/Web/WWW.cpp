@@ -46,6 +46,13 @@ void WWW::SetWebStreamOptions(bool useCache, uint64_t cacheVersionLow, uint64_t 
 void WWW::SetThreadPriority(int32_t priority)
 {
     m_ThreadPriority = priority;
+    if (m_WebStream)
+        m_WebStream->SetThreadPriority(priority);
+}
+
+bool WWW::PumpStream()
+{
+    return m_WebStream ? m_WebStream->PumpStream() : false;
 }
 
 void WWW::FeedWebStream(bool finished)
@@ -64,6 +71,7 @@ void WWW::FeedWebStream(bool finished)
                                                                  m_UseCache ? m_CacheVersion[0] : 0,
                                                                  m_UseCache ? m_CacheVersion[1] : 0, m_Crc);
             m_WebStream->Retain();
+            m_WebStream->SetThreadPriority(m_ThreadPriority);
             m_WebStreamChecked = true;
         }
     }

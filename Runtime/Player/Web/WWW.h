@@ -42,6 +42,12 @@ public:
     virtual bool IsDownloadingDone() const { return GetProgress() >= 1.0f; }
     // With a web stream, the stream decides (its failure counts as done); else the transfer.
     bool IsDone() const;
+    // Seconds the transfer still needs at its rate so far; 0 when it is done or cannot tell.
+    virtual double GetSecondsRemaining() const { return 0.0; }
+    // For a caller blocking on the main thread until done: with a web stream, stops its
+    // decoder thread (once) and runs one decoder step here, answering whether it moved the
+    // stream on; without one, false.
+    virtual bool PumpStream();
 
     // Null without an error. A failed web stream reports "<stream text> URL: <url>", with the
     // URL's credentials left out.
@@ -55,7 +61,10 @@ public:
     // The archive's complete size once its header is parsed, else 0.
     uint32_t GetWebStreamExpectedSize() const;
     void SetWebStreamOptions(bool useCache, uint64_t cacheVersionLow, uint64_t cacheVersionHigh, uint32_t crc);
-    void SetThreadPriority(int32_t priority);
+    // The decoder thread's priority level (normal, 2, by default): kept for a stream still to
+    // come and passed to the running one.
+    virtual void SetThreadPriority(int32_t priority);
+    int32_t GetThreadPriority() const { return m_ThreadPriority; }
 
     // Seconds left at the rate so far (at least 0.1 s elapsed counted); infinity before any byte.
     static double EstimateRemainingSeconds(int32_t received, int32_t expected, double startTime, double now);

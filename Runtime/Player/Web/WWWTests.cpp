@@ -68,6 +68,32 @@ TEST(WWWTest, ArchiveDownloadsFeedAWebStream)
     plain->Release();
 }
 
+TEST(WWWTest, TheThreadPriorityReachesTheDecoderAndPumpingStepsIt)
+{
+    WebStreamWriteOptions options;
+    options.levelLastFiles = {0};
+    WebStreamArchive archive = WriteWebStream({{"CAB-prio", {'p', 'r'}}}, options);
+
+    MemoryWWW* download = new MemoryWWW("http://host/prio", archive.bytes);
+    EXPECT_EQ(download->GetThreadPriority(), 2);
+    // Before the archive is seen the priority waits for its decoder.
+    download->SetThreadPriority(0);
+    EXPECT_FALSE(download->PumpStream());
+    download->FeedWebStream(true);
+    ASSERT_NE(download->GetWebStream(), nullptr);
+    EXPECT_EQ(download->GetWebStream()->GetThreadPriority(), 0);
+    download->SetThreadPriority(4);
+    EXPECT_EQ(download->GetWebStream()->GetThreadPriority(), 4);
+    // Blocking by pumping alone, with no frame to advance the levels.
+    for (int i = 0; i < 100 && !download->IsDone(); ++i)
+        download->PumpStream();
+    EXPECT_TRUE(download->IsDone());
+    EXPECT_TRUE(download->GetWebStream()->IsPumped());
+    EXPECT_EQ(download->GetError(), nullptr);
+    EXPECT_EQ(download->GetSecondsRemaining(), 0.0);
+    download->Release();
+}
+
 TEST(WWWTest, FailedArchiveReportsTheStreamTextAndTheUrl)
 {
     WebStreamArchive archive = WriteWebStream({{"f", std::vector<uint8_t>(5000, 7)}}, WebStreamWriteOptions());

@@ -80,6 +80,9 @@ WebStream::~WebStream()
     m_StopRequested = true;
     m_QueueChanged.notify_all();
     m_Thread.WaitForExit(false);
+    // A pumped stream left unfinished is stopped as its thread would have stopped it.
+    if (m_Pumped && !m_DecodingEnded && m_Reader)
+        m_Reader->Cancel();
     m_Reader.reset();
     for (const Block& block : m_BlockQueue)
         ReleaseDownloadBlock(block.buffer);
@@ -147,11 +150,15 @@ int32_t WebStream::CountPooledBlocks()
 
 uint8_t* WebStream::AcquireDownloadBlock()
 {
+    // Without the thread nobody else gives blocks back: decode here until there is room.
+    while (m_Pumped && m_BlocksInFlight.load() >= kMaxWebStreamBlocksInFlight && DecodeStep())
+    {
+    }
     {
         std::unique_lock<std::mutex> lock(m_QueueMutex);
         // The thread gives blocks back as it processes them; a failed stream never will.
         m_QueueChanged.wait(lock, [&] {
-            return m_Failed || m_StopRequested || m_BlocksInFlight.load() < kMaxWebStreamBlocksInFlight;
+            return m_Failed || m_StopRequested || m_Pumped || m_BlocksInFlight.load() < kMaxWebStreamBlocksInFlight;
         });
         if (m_Failed || m_StopRequested)
             return nullptr;
@@ -246,20 +253,22 @@ void WebStream::Feed(const uint8_t* data, int32_t size, bool finished)
 
 void* WebStream::DecompressionThread(void* self)
 {
-    static_cast<WebStream*>(self)->RunDecompression();
+    WebStream* stream = static_cast<WebStream*>(self);
+    if (stream->RunDecompression())
+        stream->m_DecodingEnded = true;
     return nullptr;
 }
 
-void WebStream::RunDecompression()
+bool WebStream::RunDecompression()
 {
-    while (!m_StopRequested)
+    while (!m_StopRequested && !m_Pumped)
     {
         Block block = {0, nullptr};
         bool finish = false;
         {
             std::unique_lock<std::mutex> lock(m_QueueMutex);
             if (m_ProcessedInFeed)
-                return;
+                return true;
             bool all = m_AllDataReceived;
             if (!m_BlockQueue.empty() && (m_BlockQueue.front().fill == kWebStreamBlockSize || all))
             {
@@ -280,15 +289,67 @@ void WebStream::RunDecompression()
         {
             if (!CheckLength())
                 Complete();
-            return;
+            return true;
         }
         bool ok = ProcessBlock(block.buffer, block.fill);
         ReleaseDownloadBlock(block.buffer);
         if (!ok)
-            return;
+            return true;
     }
-    if (m_Reader)
+    // A pumped stream goes on on the main thread; a stopped one is abandoned.
+    if (!m_Pumped && m_Reader)
         m_Reader->Cancel();
+    return false;
+}
+
+bool WebStream::PumpStream()
+{
+    if (!m_Pumped)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_QueueMutex);
+            m_Pumped = true;
+            m_QueueChanged.notify_all();
+        }
+        m_Thread.WaitForExit(false);
+    }
+    const bool moved = DecodeStep();
+    UpdateLevels();
+    return moved;
+}
+
+bool WebStream::DecodeStep()
+{
+    if (m_DecodingEnded || m_StopRequested)
+        return false;
+    Block block = {0, nullptr};
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        if (m_ProcessedInFeed)
+        {
+            m_DecodingEnded = true;
+            return false;
+        }
+        const bool all = m_AllDataReceived;
+        if (!m_BlockQueue.empty() && (m_BlockQueue.front().fill == kWebStreamBlockSize || all))
+        {
+            block = m_BlockQueue.front();
+            m_BlockQueue.pop_front();
+        }
+        else if (!(m_BlockQueue.empty() && all))
+            return false;
+    }
+    if (!block.buffer)
+    {
+        if (!CheckLength())
+            Complete();
+        m_DecodingEnded = true;
+        return true;
+    }
+    if (!ProcessBlock(block.buffer, block.fill))
+        m_DecodingEnded = true;
+    ReleaseDownloadBlock(block.buffer);
+    return true;
 }
 
 void WebStream::Fail(const std::string& error)
@@ -417,6 +478,10 @@ bool WebStream::IsDone() const
 void WebStream::WaitForThread()
 {
     m_Thread.WaitForExit(false);
+    // Pumped: what the thread would have done is done here.
+    while (m_Pumped && DecodeStep())
+    {
+    }
     UpdateLevels();
 }
 

@@ -44,6 +44,14 @@ public:
     // After the download finished: waits for the thread to process everything, then advances
     // the levels.
     void WaitForThread();
+    // Main thread, for a caller that blocks until done: stops the thread (after its current
+    // block; later blocks wait for the caller) and runs one decoder step here. Answers whether
+    // the step moved the stream on (a block processed or the end reached).
+    bool PumpStream();
+    bool IsPumped() const { return m_Pumped.load(); }
+    // The decoder thread's priority level (Thread::kLowPriority ... kHighPriority).
+    void SetThreadPriority(int32_t priority) { m_Thread.SetPriority(priority); }
+    int32_t GetThreadPriority() const { return m_Thread.GetPriority(); }
     // Main thread: level progress from the reader's payload count.
     void UpdateLevels();
     static void UpdateAllWebStreams();
@@ -80,7 +88,9 @@ private:
     };
 
     static void* DecompressionThread(void* self);
-    void RunDecompression();
+    // True when the decoding ended (finished, failed or taken over), false when stopped.
+    bool RunDecompression();
+    bool DecodeStep();
     uint8_t* AcquireDownloadBlock();
     void ReleaseDownloadBlock(uint8_t* block);
     bool ProcessBlock(const uint8_t* data, uint64_t size);
@@ -111,6 +121,9 @@ private:
     // Set before a raw archive that came whole is unpacked on the main thread: the thread then
     // leaves the stream alone.
     std::atomic<bool> m_ProcessedInFeed{false};
+    // Set once PumpStream stopped the thread: the main thread decodes from then on.
+    std::atomic<bool> m_Pumped{false};
+    std::atomic<bool> m_DecodingEnded{false};
     uint64_t m_BytesFed = 0;
     std::string m_Error;
     WebStreamHeader m_Header;

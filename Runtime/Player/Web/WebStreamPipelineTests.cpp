@@ -108,6 +108,45 @@ TEST(WebStreamTest, CompressedArchiveGoesThroughTheThreadWithinTheBlockLimits)
     EXPECT_EQ(Contents(folder + "/b.bin"), std::string(files[1].data.begin(), files[1].data.end()));
 }
 
+TEST(WebStreamTest, APumpedStreamDecodesOnTheCallersThreadAndNeverWaitsForBlocks)
+{
+    std::vector<WebStreamFile> files = {{"a.bin", Noise(3 << 20, 3)}, {"b.bin", Noise(1 << 20, 4)}};
+    WebStreamWriteOptions options;
+    options.levelLastFiles = {0, 1};
+    WebStreamArchive archive = WriteWebStream(files, options);
+    StreamHandle stream;
+    const size_t half = archive.bytes.size() / 2;
+    stream->Feed(archive.bytes.data(), int32_t(half), false);
+    stream->PumpStream();
+    EXPECT_TRUE(stream->IsPumped());
+    // The rest is far more than the blocks one stream may hold: without its thread, feeding
+    // decodes to make room instead of waiting for ever.
+    stream->Feed(archive.bytes.data() + half, int32_t(archive.bytes.size() - half), true);
+    EXPECT_LE(stream->GetBlocksInFlight(), kMaxWebStreamBlocksInFlight);
+    int steps = 0;
+    while (!stream->IsCompleted() && !stream->IsFailed() && steps < 1000)
+    {
+        stream->PumpStream();
+        ++steps;
+    }
+    ASSERT_TRUE(stream->IsDone());
+    ASSERT_FALSE(stream->IsFailed()) << stream->GetError();
+    EXPECT_TRUE(stream->IsCompleted());
+    EXPECT_EQ(stream->GetLevelsDone(), 2);
+    EXPECT_EQ(stream->GetBlocksInFlight(), 0);
+    EXPECT_FALSE(stream->PumpStream());
+    std::string folder = stream->GetReader()->GetFolder();
+    EXPECT_TRUE(Contents(folder + "/a.bin") == std::string(files[0].data.begin(), files[0].data.end()));
+    EXPECT_TRUE(Contents(folder + "/b.bin") == std::string(files[1].data.begin(), files[1].data.end()));
+
+    // Pumped before a byte came, and left half fed: the release still ends cleanly.
+    StreamHandle early;
+    EXPECT_FALSE(early->PumpStream());
+    early->Feed(archive.bytes.data(), int32_t(half), false);
+    EXPECT_TRUE(early->PumpStream());
+    EXPECT_FALSE(early->IsDone());
+}
+
 TEST(WebStreamTest, BrokenDownloadsFail)
 {
     struct Case
