@@ -6,15 +6,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "Classes/LocalHTTPServerTestSupport.h"
 #include "Classes/iPhoneWWW.h"
 #include "Platform/Shell/ShellURLConnection.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Bindings/WebServices.h"
+#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Player/AssetBundles/AssetBundle.h"
 #include "Runtime/Player/AssetBundles/AssetBundleCache.h"
+#include "Runtime/Player/AssetBundles/WWWCached.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Tools/WriteAssetBundle/AssetBundleWriter.h"
@@ -367,5 +370,147 @@ TEST_F(WebRequestTest, BundleDownloadsVersionedThroughTheCacheAndPlainFromMemory
     plain->Release();
     SetCachingLibraryPath("");
     DeleteFileOrDirectory(pattern);
+}
+// A bundle archive of one text asset, served at /files/<name>.
+WebStreamArchive ServeNoteBundle(LocalHTTPServer& server, const char* name, const char* cab)
+{
+    TextAsset* note = Object::Produce<TextAsset>();
+    note->SetName("Note");
+    note->SetScriptText("pumped");
+    BundleFileContents contents;
+    contents.assets = {{"assets/note.txt", note, {note}}};
+    const std::vector<uint8_t> file = WriteAssetBundleFile(contents);
+    DeleteObject(note);
+    WebStreamArchive archive = WriteAssetBundleArchive({{cab, file}}, true);
+    server.ServeFile(name, std::string(archive.bytes.begin(), archive.bytes.end()));
+    return archive;
+}
+
+TEST_F(WebRequestTest, AVersionedDownloadPumpedBlocksUntilItsBundleIsThereWithoutTheRunLoop)
+{
+    char pattern[] = "/tmp/velto-classes-pump-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    SetCachingLibraryPath(pattern);
+    GetCachingManager().GetCurrentCache()->WaitForIndex();
+    const WebStreamArchive archive = ServeNoteBundle(m_Server, "pumped.velto3d", "CAB-pumped");
+
+    // First into the cache and loaded from there, then from the cache alone.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        WebDownload* download = CreateCachedWebDownload(m_Server.Url("/files/pumped.velto3d"), Hash128(9, 1), archive.crc);
+        ASSERT_NE(nullptr, download);
+        WWWCached* cached = dynamic_cast<WWWCached*>(download);
+        ASSERT_NE(nullptr, cached);
+        EXPECT_TRUE(cached->PumpStream());
+        EXPECT_TRUE(download->IsDone());
+        EXPECT_FALSE(download->HasError()) << download->GetError();
+        EXPECT_EQ(0.0, cached->GetSecondsRemaining());
+        EXPECT_FLOAT_EQ(1.0f, cached->GetProgress());
+        Object* bundle = FindObjectFromInstanceIDThreadSafe(download->GetAssetBundleInstanceID());
+        ASSERT_NE(nullptr, bundle);
+        EXPECT_NE(nullptr, static_cast<AssetBundle*>(bundle)->m_CacheRecord);
+        UnloadAssetBundle(*static_cast<AssetBundle*>(bundle), true);
+        download->Release();
+    }
+    EXPECT_EQ(1u, m_Server.Requests().size());
+
+    // A failed transfer ends the wait too, with its error.
+    WebDownload* missing = CreateCachedWebDownload(m_Server.Url("/missing"), Hash128(9, 2), 0);
+    ASSERT_NE(nullptr, missing);
+    dynamic_cast<WWW*>(missing)->PumpStream();
+    EXPECT_TRUE(missing->HasError());
+    EXPECT_EQ(0, missing->GetAssetBundleInstanceID());
+    missing->Release();
+    SetCachingLibraryPath("");
+    DeleteFileOrDirectory(pattern);
+}
+
+// Moves a versioned download on until its cached load missed and a download runs.
+WWW* WaitForDownloadOf(WWWCached* cached)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (cached->GetDownload() == nullptr && !cached->IsDone() && std::chrono::steady_clock::now() < until)
+    {
+        GetPreloadManager().UpdatePreloading();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return cached->GetDownload();
+}
+
+TEST_F(WebRequestTest, SecondsRemainingFollowTheTransferAndAreZeroOnceDone)
+{
+    // Plain: the estimate of the last arrival, 0 once done.
+    iPhoneWWW* slow = Get(m_Server.Url("/slow"));
+    EXPECT_EQ(0.0, slow->GetSecondsRemaining());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (slow->GetReceivedBytes() == 0 && std::chrono::steady_clock::now() < until)
+        PumpURLConnections(5);
+    ASSERT_FALSE(slow->IsDone());
+    const double inFlight = slow->GetSecondsRemaining();
+    EXPECT_GT(inFlight, 0.0);
+    EXPECT_LT(inFlight, 60.0);
+    Pump(slow);
+    ASSERT_TRUE(slow->IsDone());
+    EXPECT_EQ(0.0, slow->GetSecondsRemaining());
+    slow->Release();
+
+    // Versioned, after the cache missed: the download's estimate is passed on.
+    SetCachingLibraryPath("");
+    WebDownload* download = CreateCachedWebDownload(m_Server.Url("/slow"), Hash128(3, 4), 0);
+    WWWCached* cached = dynamic_cast<WWWCached*>(download);
+    ASSERT_NE(nullptr, cached);
+    EXPECT_EQ(0.0, cached->GetSecondsRemaining());
+    ASSERT_NE(nullptr, WaitForDownloadOf(cached));
+    const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (cached->GetDownload()->GetReceivedBytes() == 0 && std::chrono::steady_clock::now() < later)
+        PumpURLConnections(5);
+    ASSERT_FALSE(cached->GetDownload()->IsDone());
+    EXPECT_EQ(cached->GetDownload()->GetSecondsRemaining(), cached->GetSecondsRemaining());
+    EXPECT_GT(cached->GetSecondsRemaining(), 0.0);
+    Pump(dynamic_cast<WWW*>(download));
+    ASSERT_TRUE(download->IsDone());
+    EXPECT_EQ(0.0, cached->GetSecondsRemaining());
+    download->Release();
+}
+
+TEST_F(WebRequestTest, TheThreadPriorityReachesTheDecoderOfTheDownload)
+{
+    const WebStreamArchive archive = ServeNoteBundle(m_Server, "priority.velto3d", "CAB-priority");
+    (void)archive;
+    iPhoneWWW* plain = Get(m_Server.Url("/files/priority.velto3d"));
+    EXPECT_EQ(Thread::kNormalPriority, plain->GetThreadPriority());
+    plain->SetThreadPriority(Thread::kBelowNormalPriority);
+    Pump(plain);
+    ASSERT_NE(nullptr, plain->GetWebStream());
+    EXPECT_EQ(Thread::kBelowNormalPriority, plain->GetWebStream()->GetThreadPriority());
+    plain->SetThreadPriority(Thread::kHighPriority);
+    EXPECT_EQ(Thread::kHighPriority, plain->GetWebStream()->GetThreadPriority());
+    plain->Release();
+
+    // A versioned download keeps the priority for each download it starts and passes it on.
+    SetCachingLibraryPath("");
+    WebDownload* download = CreateCachedWebDownload(m_Server.Url("/files/priority.velto3d"), Hash128(1, 2), 0);
+    WWWCached* cached = dynamic_cast<WWWCached*>(download);
+    ASSERT_NE(nullptr, cached);
+    // Set while only the cached load runs: the download started after the miss has it.
+    cached->SetThreadPriority(Thread::kLowPriority);
+    WWW* inner = WaitForDownloadOf(cached);
+    ASSERT_NE(nullptr, inner);
+    EXPECT_EQ(Thread::kLowPriority, inner->GetThreadPriority());
+    cached->SetThreadPriority(Thread::kBelowNormalPriority);
+    EXPECT_EQ(Thread::kBelowNormalPriority, inner->GetThreadPriority());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (inner->GetWebStream() == nullptr && !inner->IsDownloadingDone() && std::chrono::steady_clock::now() < until)
+        PumpURLConnections(5);
+    ASSERT_NE(nullptr, inner->GetWebStream());
+    EXPECT_EQ(Thread::kBelowNormalPriority, inner->GetWebStream()->GetThreadPriority());
+    cached->PumpStream();
+    EXPECT_TRUE(download->IsDone());
+    const int32_t id = download->GetAssetBundleInstanceID();
+    Object* bundle = FindObjectFromInstanceIDThreadSafe(id);
+    ASSERT_NE(nullptr, bundle);
+    UnloadAssetBundle(*static_cast<AssetBundle*>(bundle), true);
+    download->Release();
 }
 } // namespace
