@@ -23,6 +23,7 @@
 #include "Tools/WriteAssetBundle/AssetBundleWriter.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 namespace
 {
@@ -422,7 +423,15 @@ TEST_F(WebRequestTest, AVersionedDownloadPumpedBlocksUntilItsBundleIsThereWithou
     EXPECT_TRUE(missing->HasError());
     EXPECT_EQ(0, missing->GetAssetBundleInstanceID());
     missing->Release();
+
+    // Without a Library path there is no cache folder, which is not the current directory.
+    char* saved = getcwd(nullptr, 0);
+    ASSERT_EQ(0, chdir(pattern));
     SetCachingLibraryPath("");
+    GetCachingManager().GetCurrentCache()->WaitForIndex();
+    EXPECT_NE(0, access("__info", F_OK));
+    EXPECT_EQ(0, chdir(saved));
+    free(saved);
     DeleteFileOrDirectory(pattern);
 }
 

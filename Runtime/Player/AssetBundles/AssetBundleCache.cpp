@@ -233,7 +233,8 @@ void AssetBundleCache::ReadCacheIndex()
         m_Thread.WaitForExit(true);
     m_Expiry = Now() + kExpirationDelay;
     std::string text;
-    if (ReadStringFromFile(&text, JoinPath(GetFolder("", false), kInfoName).c_str()))
+    const std::string folder = GetFolder("", false);
+    if (!folder.empty() && ReadStringFromFile(&text, JoinPath(folder, kInfoName).c_str()))
     {
         const std::vector<std::string> lines = SplitLines(text);
         int32_t expiry = 0;
@@ -393,7 +394,8 @@ void AssetBundleCache::WriteCacheInfo()
 {
     Mutex::AutoLock lock(m_Mutex);
     const std::string folder = GetFolder("", false);
-    if (!IsDirectoryCreated(folder.c_str()))
+    // No folder (no Library path) is not the current directory.
+    if (folder.empty() || !IsDirectoryCreated(folder.c_str()))
         return;
     char text[96];
     snprintf(text, sizeof(text), "%llu\n%d\n%llu\n", (unsigned long long)m_Expiry, 1,
