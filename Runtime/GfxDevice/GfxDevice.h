@@ -203,7 +203,6 @@ public:
     virtual GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() { return nullptr; }
     virtual void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*) {}
     virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer*, const Matrix4x4f*, int) {}
-    virtual void SkinOnGPU(const void*, const void*, GPUSkinPoseBuffer*, VertexBuffer*, int, int) {}
     // Queues the skinning of vertexCount vertices of the source stream (position, then normal and
     // tangent as the channel mask's bits 1 and 7 say) by the pose and the bone influences into the
     // destination; the flush flag runs every queued job.

@@ -1275,12 +1275,12 @@ GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
     }
     else if (m_RealDevice)
         p->real = m_RealDevice->CreateGPUSkinPoseBuffer();
-    return reinterpret_cast<GPUSkinPoseBuffer*>(p);
+    return p;
 }
 
 void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
 {
-    ThreadedGPUSkinPoseBuffer* p = reinterpret_cast<ThreadedGPUSkinPoseBuffer*>(buffer);
+    ThreadedGPUSkinPoseBuffer* p = static_cast<ThreadedGPUSkinPoseBuffer*>(buffer);
     if (!p)
         return;
     if (m_Threaded)
@@ -1297,7 +1297,7 @@ void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
 
 void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount)
 {
-    ThreadedGPUSkinPoseBuffer* p = reinterpret_cast<ThreadedGPUSkinPoseBuffer*>(buffer);
+    ThreadedGPUSkinPoseBuffer* p = static_cast<ThreadedGPUSkinPoseBuffer*>(buffer);
     if (!p)
         return;
     p->boneCount = boneCount;
@@ -1309,12 +1309,23 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matr
     Submit();
 }
 
-void GfxDeviceClient::SkinOnGPU(const void* source, const void* sourceExtra, GPUSkinPoseBuffer* pose,
-                                VertexBuffer* destination, int a, int b)
+void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* influences, GPUSkinPoseBuffer* pose,
+                                VertexBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channelMask,
+                                bool flush)
 {
-    VELTO_DIRECT_UNLESS_THREADED(SkinOnGPU(source, sourceExtra, RealOf(pose), RealOf(destination), a, b));
+    VELTO_DIRECT_UNLESS_THREADED(SkinOnGPU(VertexStreamSource{RealOf(source.buffer), source.stride}, RealOf(influences),
+                                           RealOf(pose), RealOf(destination), vertexCount, bonesPerVertex, channelMask,
+                                           flush));
     Command(kGfxCmdSkinOnGPU);
-    GfxCmdSkinOnGPU c = {source, sourceExtra, pose, destination, a, b};
+    GfxCmdSkinOnGPU c = {};
+    c.source = source;
+    c.influences = influences;
+    c.pose = pose;
+    c.destination = destination;
+    c.vertexCount = vertexCount;
+    c.bonesPerVertex = bonesPerVertex;
+    c.channelMask = channelMask;
+    c.flush = flush ? 1 : 0;
     Put(S(), c);
     Submit();
 }
@@ -2242,6 +2253,23 @@ void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle* handle, unsig
     PutPtr(S(), program);
     int32_t groups[3] = {(int32_t)x, (int32_t)y, (int32_t)z};
     PutBytes(S(), groups, 12);
+}
+
+// The values are copied into the command: the caller's data need not outlive the call.
+void GfxDeviceClient::SetComputeProgramUniform(ComputeProgramHandle* handle, const ComputeUniformDesc& uniform,
+                                               uint32_t size, const void* data)
+{
+    ClientComputeProgram* program = reinterpret_cast<ClientComputeProgram*>(handle);
+    if (!program)
+        return;
+    if (!data)
+        size = 0;
+    VELTO_DIRECT(SetComputeProgramUniform(program->real, uniform, size, data));
+    Command(kGfxCmdSetComputeProgramUniform);
+    PutPtr(S(), program);
+    Put(S(), uniform);
+    PutU64(S(), size);
+    WriteBlock(data, size, false);
 }
 
 void GfxDeviceClient::DrawNullGeometry(int topology, int vertexCount, int instanceCount)

@@ -187,8 +187,9 @@ public:
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount) override;
-    void SkinOnGPU(const void* source, const void* sourceExtra, GPUSkinPoseBuffer* pose, VertexBuffer* destination,
-                   int a, int b) override;
+    void SkinOnGPU(const VertexStreamSource& source, VertexBuffer* influences, GPUSkinPoseBuffer* pose,
+                   VertexBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channelMask,
+                   bool flush) override;
 
     RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
                                                 int dim, int format, uint32_t flags) override;
@@ -286,6 +287,8 @@ public:
     void DestroyComputeBuffer(ComputeBufferID id) override;
     void UpdateComputeState(ComputeProgramHandle*& program) override;
     void DispatchComputeProgram(ComputeProgramHandle* program, unsigned x, unsigned y, unsigned z) override;
+    void SetComputeProgramUniform(ComputeProgramHandle* program, const ComputeUniformDesc& uniform, uint32_t size,
+                                  const void* data) override;
     void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
     void DrawNullGeometryIndirect(int topology, ComputeBufferID buffer, uint32_t offset) override;
     void SetStereoEye(int eye) override;

@@ -632,7 +632,8 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
     case kGfxCmdSkinOnGPU:
     {
         const GfxCmdSkinOnGPU c = Get<GfxCmdSkinOnGPU>(s);
-        d.SkinOnGPU(c.source, c.sourceExtra, RealOf(c.pose), RealOf(c.destination), c.a, c.b);
+        d.SkinOnGPU(VertexStreamSource{RealOf(c.source.buffer), c.source.stride}, RealOf(c.influences), RealOf(c.pose),
+                    RealOf(c.destination), c.vertexCount, c.bonesPerVertex, c.channelMask, c.flush != 0);
         break;
     }
     case kGfxCmdCreateRenderColorSurface:
@@ -1129,6 +1130,16 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
         break;
     }
     case kGfxCmdDestroyComputeBuffer: d.DestroyComputeBuffer((ComputeBufferID)GetU64(s)); break;
+    case kGfxCmdSetComputeProgramUniform:
+    {
+        ClientComputeProgram* program = GetPtr<ClientComputeProgram>(s);
+        const ComputeUniformDesc uniform = Get<ComputeUniformDesc>(s);
+        const uint32_t size = (uint32_t)GetU64(s);
+        const void* data = ReadDataBlock(s, size, false);
+        if (program)
+            d.SetComputeProgramUniform(program->real, uniform, size, data);
+        break;
+    }
     case kGfxCmdUpdateComputeState:
     {
         ClientComputeProgram* program = GetPtr<ClientComputeProgram>(s);

@@ -13,8 +13,8 @@ TEST(ThreadedCommandStream, EveryIdHasOneEntry)
     int named = 0;
     for (uint32_t id = kGfxCommandFirst; id <= kGfxCommandLast; ++id)
         named += GetGfxCommandName(id) != nullptr;
-    // 168 ids less the 20 that carry no command.
-    EXPECT_EQ(148, named);
+    // 169 ids less the 20 that carry no command.
+    EXPECT_EQ(149, named);
     for (uint32_t unused : {10002u, 10008u, 10104u, 10121u, 10126u, 10129u, 10137u, 10157u, 10158u})
         EXPECT_EQ(nullptr, GetGfxCommandName(unused)) << unused;
     EXPECT_STREQ("CallDisplayList", GetGfxCommandName(10119));
@@ -106,7 +106,7 @@ TEST(ThreadedCommandStream, UnknownIdsAreReportedOnceAndCallNothing)
     GfxDeviceWorker& worker = *t.client->GetWorker();
     ResetLastGfxCommand();
     const size_t callsBefore = t.real->calls.size();
-    for (uint32_t id : {10002u, 10000u, 10169u})
+    for (uint32_t id : {10002u, 10000u, 10170u})
     {
         SharedStreamBuffer stream(&id, sizeof(id));
         TestConsoleCapture console;

@@ -76,7 +76,8 @@
     X(ModuleHookA, 10160, 0) X(ModuleHookB, 10161, 0) X(ModuleHookC, 10162, 0)                 \
     X(SetTextureName, 10163, 0) X(SetRenderSurfaceName, 10164, 0)                              \
     X(SetVertexBufferName, 10165, 0) X(SetIndexBufferName, 10166, 0)                           \
-    X(SetGpuProgramName, 10167, 0) X(SetTargetDisplay, 10168, kCmdP)
+    X(SetGpuProgramName, 10167, 0) X(SetTargetDisplay, 10168, kCmdP)                          \
+    X(SetComputeProgramUniform, 10169, 0)
 
 enum GfxCommandFlags
 {
@@ -90,7 +91,8 @@ enum GfxCommand : uint32_t
 #define VELTO_GFX_COMMAND_ENUM(name, id, flags) kGfxCmd##name = id,
     VELTO_GFX_COMMANDS(VELTO_GFX_COMMAND_ENUM)
 #undef VELTO_GFX_COMMAND_ENUM
-    kGfxCommandLast = 10168,
+    // 10169 follows the others: uniform values set on a program the render thread owns.
+    kGfxCommandLast = 10169,
 };
 
 // The command's name, or null for an id that carries none.
@@ -281,11 +283,13 @@ struct GfxCmdDynamicBatchSprite
 };
 struct GfxCmdSkinOnGPU
 {
-    const void* source;
-    const void* sourceExtra;
+    VertexStreamSource source; // its buffer a client proxy
+    VertexBuffer* influences;
     GPUSkinPoseBuffer* pose;
     VertexBuffer* destination;
-    int32_t a, b;
+    int32_t vertexCount, bonesPerVertex;
+    uint32_t channelMask;
+    uint8_t flush, pad[3];
 };
 struct GfxCmdColorSurface
 {
@@ -421,6 +425,7 @@ struct GfxCmdStencil
 };
 
 static_assert(sizeof(GfxCmdClear) == 28, "Clear payload");
+static_assert(sizeof(GfxCmdSkinOnGPU) == 56, "SkinOnGPU payload");
 static_assert(sizeof(GfxCmdSetTexture) == 32, "SetTexture payload");
 static_assert(sizeof(GfxCmdTextureParams) == 32, "SetTextureParams payload");
 static_assert(sizeof(GfxCmdSetShaders) == 120, "SetShaders payload");

@@ -31,8 +31,11 @@ struct ThreadedIndexBuffer : IndexBuffer
     IndexBuffer* real = nullptr;
 };
 
-struct ThreadedGPUSkinPoseBuffer
+// The client's pose buffer: its capacity is mirrored on the main thread so callers never wait for
+// the render thread to read it.
+struct ThreadedGPUSkinPoseBuffer : GPUSkinPoseBuffer
 {
+    uint32_t GetBoneCount() const override { return boneCount > 0 ? (uint32_t(boneCount) + 7u) & ~7u : 0u; }
     int32_t boneCount = 0;
     GPUSkinPoseBuffer* real = nullptr;
 };
@@ -144,5 +147,5 @@ inline VertexDeclaration* RealOf(VertexDeclaration* d)
 inline RenderSurfaceBase* RealOf(RenderSurfaceBase* s) { return s ? static_cast<ClientRenderSurface*>(s)->real : nullptr; }
 inline GPUSkinPoseBuffer* RealOf(GPUSkinPoseBuffer* p)
 {
-    return p ? reinterpret_cast<ThreadedGPUSkinPoseBuffer*>(p)->real : nullptr;
+    return p ? static_cast<ThreadedGPUSkinPoseBuffer*>(p)->real : nullptr;
 }

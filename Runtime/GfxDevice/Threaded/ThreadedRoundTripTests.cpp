@@ -120,7 +120,7 @@ TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
         {kGfxCmdAddBatchStats, [&] { c.AddBatchStats(1, 2, 3); }},
         {kGfxCmdIncrementSetPassCount, [&] { c.IncrementSetPassCount(); }},
         {kGfxCmdUpdateSkinPoseBuffer, [&] { c.UpdateSkinPoseBuffer(pose, bones, 2); }},
-        {kGfxCmdSkinOnGPU, [&] { c.SkinOnGPU(nullptr, nullptr, pose, vb, 1, 2); }},
+        {kGfxCmdSkinOnGPU, [&] { c.SkinOnGPU(VertexStreamSource{vb, 12}, vb, pose, vb, 1, 2, 1, true); }},
         {kGfxCmdDeleteGPUSkinPoseBuffer, [&] { c.DeleteGPUSkinPoseBuffer(pose); }},
         {kGfxCmdSetRenderTargets,
          [&] {
@@ -195,6 +195,7 @@ TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
         {kGfxCmdCreateComputeProgram, [&] { program = c.CreateComputeProgram(pixels, 33); }},
         {kGfxCmdUpdateComputeState, [&] { c.UpdateComputeState(program); }},
         {kGfxCmdDispatchComputeProgram, [&] { c.DispatchComputeProgram(program, 1, 2, 3); }},
+        {kGfxCmdSetComputeProgramUniform, [&] { c.SetComputeProgramUniform(program, ComputeUniformDesc{1, 0, 2, 1, 4, 1}, 16, color); }},
         {kGfxCmdDestroyComputeProgram, [&] { c.DestroyComputeProgram(program); }},
         {kGfxCmdCreateComputeConstantBuffers, [&] { c.CreateComputeConstantBuffers(2, sizes, constants); }},
         {kGfxCmdDestroyComputeConstantBuffers, [&] { c.DestroyComputeConstantBuffers(2, constants); }},
