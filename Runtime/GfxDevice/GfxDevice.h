@@ -332,10 +332,16 @@ public:
     // Uploads size bytes of data to the program's uniform; the size must hold a × b × array size values.
     virtual void SetComputeProgramUniform(ComputeProgramHandle*, const ComputeUniformDesc&, uint32_t /*size*/,
                                           const void* /*data*/) {}
-    virtual void UpdateComputeConstantBuffers(unsigned, const ComputeBufferID*, const uint32_t*, const void*,
-                                              const uint32_t*, const uint32_t*) {}
-    virtual void UpdateComputeResources(unsigned, const TextureID*, unsigned, const void*, unsigned,
-                                        const ComputeBufferID*) {}
+    // For each buffer with a binding point that is not negative: when its bit of the dirty mask is
+    // set, its size bytes at data + offset are uploaded; then it is bound to the binding point.
+    virtual void UpdateComputeConstantBuffers(unsigned /*count*/, const ComputeBufferID* /*buffers*/,
+                                              uint32_t /*dirtyMask*/, uint32_t /*dataSize*/, const void* /*data*/,
+                                              const uint32_t* /*sizes*/, const uint32_t* /*offsets*/,
+                                              const int32_t* /*bindPoints*/) {}
+    virtual void UpdateComputeResources(unsigned /*textureCount*/, const ComputeTextureResource* /*textures*/,
+                                        unsigned /*samplerCount*/, const int32_t* /*samplers*/,
+                                        unsigned /*bufferCount*/, const ComputeBufferResource* /*buffers*/,
+                                        unsigned /*writeCount*/, const ComputeWriteResource* /*writes*/) {}
     virtual void UpdateComputeState(ComputeProgramHandle*&) {}
     virtual void DispatchComputeProgram(ComputeProgramHandle*, unsigned, unsigned, unsigned) {}
     virtual void DrawNullGeometry(int, int, int) {}

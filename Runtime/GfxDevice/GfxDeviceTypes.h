@@ -32,6 +32,29 @@ struct ComputeUniformDesc
     int32_t b;
     int32_t a;
 };
+// Resources a dispatch reads and writes, as UpdateComputeResources takes them.
+struct ComputeTextureResource
+{
+    int64_t texture;
+    int32_t unit;
+    int32_t samplerFlags;
+};
+struct ComputeBufferResource
+{
+    int64_t buffer;
+    int32_t binding;
+    int32_t counterBinding; // negative: no counter
+};
+// A random-write entry: a negative binding binds the texture as the image unit of the binding with
+// its top bit cleared; otherwise the buffer is a storage buffer the dispatch writes.
+struct ComputeWriteResource
+{
+    int64_t texture;
+    int64_t buffer;
+    int32_t binding;
+    int32_t counterBinding;
+    int32_t resetCounter;
+};
 class DynamicVBO;
 namespace Prismor
 {

@@ -282,3 +282,79 @@ TEST(GeometryStageGLES, TheGeometryStageIsCompiledAtTheLevelsThatHaveIt)
     EAGLContext::SetCurrentContext(nullptr);
     delete context;
 }
+
+namespace
+{
+const char kScaleByBlock[] = "#version 310 es\nlayout(local_size_x = 4) in;\n"
+                             "layout(std140, binding = 1) uniform Params { vec4 scale; };\n"
+                             "layout(std430, binding = 2) readonly buffer In { float v[]; } src;\n"
+                             "layout(std430, binding = 3) buffer Out { float v[]; } dst;\n"
+                             "layout(binding = 0, offset = 0) uniform atomic_uint hits;\n"
+                             "void main() { uint i = gl_GlobalInvocationID.x; dst.v[i] = src.v[i] * scale.x;"
+                             " atomicCounterIncrement(hits); }\n";
+} // namespace
+
+TEST(ComputeGLES, ConstantBuffersAndResourcesFeedADispatch)
+{
+    Level3Device d;
+    VELTO_REQUIRE_GL(d, "no OpenGL ES 3.1 context");
+    ComputeProgramHandle* program =
+        d->CreateComputeProgram(reinterpret_cast<const uint8_t*>(kScaleByBlock), sizeof(kScaleByBlock) - 1);
+    ASSERT_NE(program, nullptr);
+    const uint32_t sizes[1] = {16};
+    ComputeBufferID constants[1] = {};
+    d->CreateComputeConstantBuffers(1, sizes, constants);
+    ASSERT_NE(constants[0], 0);
+    EXPECT_NE(d->GetComputeConstantBufferName(constants[0]), 0u);
+    // The block's values sit at offset 16 of the caller's data.
+    const float data[8] = {9, 9, 9, 9, 3, 0, 0, 0};
+    const uint32_t offsets[1] = {16};
+    const int32_t binds[1] = {1};
+    d->UpdateComputeConstantBuffers(1, constants, 1, sizeof(data), data, sizes, offsets, binds);
+
+    const ComputeBufferID in = d->CreateComputeBufferID(), out = d->CreateComputeBufferID(),
+                          count = d->CreateComputeBufferID();
+    d->CreateComputeBuffer(in, 8, 4, 0);
+    d->CreateComputeBuffer(out, 8, 4, 2); // with a counter
+    d->CreateComputeBuffer(count, 1, 4, 0);
+    const float values[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    d->SetComputeBufferData(in, values, sizeof(values));
+    const ComputeBufferResource reads[1] = {{in, 2, -1}};
+    auto dispatch = [&](int reset) {
+        const ComputeWriteResource writes[1] = {{0, out, 3, 0, reset}};
+        d->UpdateComputeResources(0, nullptr, 0, nullptr, 1, reads, 1, writes);
+        d->DispatchComputeProgram(program, 2, 1, 1);
+        uint32_t hits = 0;
+        d->CopyComputeBufferCount(out, count, 0);
+        d->GetComputeBufferData(count, &hits, 4);
+        return hits;
+    };
+    EXPECT_EQ(dispatch(1), 8u);
+    float result[8] = {};
+    d->GetComputeBufferData(out, result, sizeof(result));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(result[i], 3.0f * values[i]) << i;
+    EXPECT_EQ(dispatch(0), 16u) << "the counter keeps counting unless reset";
+    EXPECT_EQ(dispatch(1), 8u);
+
+    // A clean buffer keeps its contents; a range past the data is refused with an error.
+    const float other[4] = {5, 0, 0, 0};
+    d->UpdateComputeConstantBuffers(1, constants, 0, sizeof(other), other, sizes, offsets, binds);
+    dispatch(1);
+    d->GetComputeBufferData(out, result, sizeof(result));
+    EXPECT_EQ(result[1], 6.0f);
+    {
+        TestConsoleCapture console;
+        d->UpdateComputeConstantBuffers(1, constants, 1, sizeof(other), other, sizes, offsets, binds);
+        EXPECT_TRUE(console.Contains("asks for 16 bytes at offset 16 of 16"));
+    }
+    const int32_t unbound[1] = {-1};
+    d->UpdateComputeConstantBuffers(1, constants, 1, sizeof(data), nullptr, sizes, offsets, unbound);
+    d->DestroyComputeConstantBuffers(1, constants);
+    EXPECT_EQ(d->GetComputeConstantBufferName(constants[0]), 0u);
+    d->DestroyComputeBuffer(in);
+    d->DestroyComputeBuffer(out);
+    d->DestroyComputeBuffer(count);
+    d->DestroyComputeProgram(program);
+    EXPECT_EQ(GLES_CALL(d.GL(), glGetError), GLenum(GL_NO_ERROR));
+}

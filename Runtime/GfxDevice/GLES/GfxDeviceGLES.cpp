@@ -64,6 +64,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
                 b.second.counter->Release();
         }
         m_ComputeBuffers.clear();
+        for (auto& cb : m_ComputeConstantBuffers)
+            if (cb.second.data)
+                cb.second.data->Release();
+        m_ComputeConstantBuffers.clear();
         for (auto& cb : m_ConstantBuffers)
             m_GL.DeleteBuffer(cb.second.buffer);
         for (auto& t : m_Textures)

@@ -161,6 +161,16 @@ public:
     void SetComputeProgramUniform(ComputeProgramHandle* program, const ComputeUniformDesc& uniform, uint32_t size,
                                   const void* data) override;
     void DispatchComputeProgram(ComputeProgramHandle* program, unsigned x, unsigned y, unsigned z) override;
+    void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ComputeBufferID* outBuffers) override;
+    void DestroyComputeConstantBuffers(unsigned count, const ComputeBufferID* buffers) override;
+    void UpdateComputeConstantBuffers(unsigned count, const ComputeBufferID* buffers, uint32_t dirtyMask,
+                                      uint32_t dataSize, const void* data, const uint32_t* sizes,
+                                      const uint32_t* offsets, const int32_t* bindPoints) override;
+    void UpdateComputeResources(unsigned textureCount, const ComputeTextureResource* textures, unsigned samplerCount,
+                                const int32_t* samplers, unsigned bufferCount, const ComputeBufferResource* buffers,
+                                unsigned writeCount, const ComputeWriteResource* writes) override;
+    // The GL name of a compute constant buffer (0 for none).
+    uint32_t GetComputeConstantBufferName(ComputeBufferID id) const;
     // Barrier kinds 0-12 (vertex attributes ... shader storage); a barrier covers a write when its
     // recorded time is not older than the write time.
     void ImmediateBarrier(int kind, uint64_t writeTime);
@@ -406,6 +416,14 @@ private:
     TextureID m_RandomWriteTextures[8] = {};
     ComputeBufferID m_RandomWriteBuffers[8] = {};
     std::map<ComputeBufferID, ComputeBufferGLES> m_ComputeBuffers;
+    void BindComputeBuffer(int binding, int counterBinding, bool resetCounter, ComputeBufferGLES& buffer, bool writes);
+    struct ComputeConstantBufferGLES
+    {
+        DataBufferGLES* data = nullptr;
+        uint32_t size = 0;
+    };
+    std::map<ComputeBufferID, ComputeConstantBufferGLES> m_ComputeConstantBuffers;
+    ComputeBufferID m_NextComputeConstantBuffer = 1;
     std::map<TextureID, uint64_t> m_ImageWriteTimes;
 };
 

@@ -244,6 +244,12 @@ void GfxDeviceGLES::BindImage(int unit, TextureID texture)
 
 void GfxDeviceGLES::BindStorageBuffer(int binding, ComputeBufferGLES& b, bool writes)
 {
+    BindComputeBuffer(binding, -1, false, b, writes);
+}
+
+void GfxDeviceGLES::BindComputeBuffer(int binding, int counterBinding, bool resetCounter, ComputeBufferGLES& b,
+                                      bool writes)
+{
     if (!b.data)
         return;
     GLES_CALL(m_GL, glBindBufferBase, GL_SHADER_STORAGE_BUFFER, GLuint(binding), b.data->GetName());
@@ -255,6 +261,16 @@ void GfxDeviceGLES::BindStorageBuffer(int binding, ComputeBufferGLES& b, bool wr
         DeferredBarrier(kBarrierCommand, b.writeTime);
     if (writes)
         b.writeTime = m_BarrierClock + 1;
+    if (b.counter && counterBinding >= 0)
+    {
+        if (resetCounter)
+        {
+            const uint32_t zero = 0;
+            b.counter->Upload(0, 4, &zero);
+        }
+        GLES_CALL(m_GL, glBindBufferBase, GL_ATOMIC_COUNTER_BUFFER, GLuint(counterBinding), b.counter->GetName());
+        m_GL.State().buffer[13] = b.counter->GetName();
+    }
 }
 
 void GfxDeviceGLES::BindRandomWriteTargets()
@@ -397,4 +413,120 @@ void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle* program, unsign
     m_BarrierMask = kDispatchMask;
     FlushBarriers();
     GLES_CALL(m_GL, glDispatchCompute, x, y, z);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compute constant buffers and the resources of a dispatch
+
+void GfxDeviceGLES::CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ComputeBufferID* outBuffers)
+{
+    for (unsigned i = 0; i < count; ++i)
+    {
+        outBuffers[i] = 0;
+        if (!m_GL.caps.hasComputeShaders || !sizes || sizes[i] == 0)
+            continue;
+        ComputeConstantBufferGLES cb;
+        cb.size = sizes[i];
+        cb.data = BufferManagerGLES::Get().AcquireBuffer(cb.size, kDataBufferUniforms);
+        if (!cb.data)
+            continue;
+        cb.data->EnsureAllocated(cb.size);
+        outBuffers[i] = m_NextComputeConstantBuffer++;
+        m_ComputeConstantBuffers[outBuffers[i]] = cb;
+    }
+}
+
+void GfxDeviceGLES::DestroyComputeConstantBuffers(unsigned count, const ComputeBufferID* buffers)
+{
+    for (unsigned i = 0; i < count; ++i)
+    {
+        auto found = m_ComputeConstantBuffers.find(buffers[i]);
+        if (found == m_ComputeConstantBuffers.end())
+            continue;
+        if (found->second.data)
+            found->second.data->Release();
+        m_ComputeConstantBuffers.erase(found);
+    }
+}
+
+uint32_t GfxDeviceGLES::GetComputeConstantBufferName(ComputeBufferID id) const
+{
+    auto found = m_ComputeConstantBuffers.find(id);
+    return found == m_ComputeConstantBuffers.end() || !found->second.data ? 0 : found->second.data->GetName();
+}
+
+void GfxDeviceGLES::UpdateComputeConstantBuffers(unsigned count, const ComputeBufferID* buffers, uint32_t dirtyMask,
+                                                 uint32_t dataSize, const void* data, const uint32_t* sizes,
+                                                 const uint32_t* offsets, const int32_t* bindPoints)
+{
+    for (unsigned i = 0; i < count && i < 32; ++i)
+    {
+        if (bindPoints[i] < 0)
+            continue;
+        auto found = m_ComputeConstantBuffers.find(buffers[i]);
+        if (found == m_ComputeConstantBuffers.end())
+            continue;
+        ComputeConstantBufferGLES& cb = found->second;
+        if (dirtyMask & (1u << i))
+        {
+            const uint32_t size = sizes[i] < cb.size ? sizes[i] : cb.size;
+            // A range outside the caller's data is refused rather than read past its end.
+            if (!data || uint64_t(offsets[i]) + size > dataSize)
+            {
+                ErrorString(FormatString("UpdateComputeConstantBuffers: buffer %u asks for %u bytes at offset %u of %u",
+                                         i, size, offsets[i], dataSize));
+                continue;
+            }
+            if (!cb.data || cb.data->IsInFlight())
+            {
+                // The GPU may still read the old contents: a fresh buffer takes the new ones.
+                if (cb.data)
+                    cb.data->Release();
+                cb.data = BufferManagerGLES::Get().AcquireBuffer(cb.size, kDataBufferUniforms);
+                if (!cb.data)
+                    continue;
+                cb.data->EnsureAllocated(cb.size);
+            }
+            cb.data->Upload(0, size, static_cast<const uint8_t*>(data) + offsets[i]);
+        }
+        if (!cb.data)
+            continue;
+        GLES_CALL(m_GL, glBindBufferBase, GL_UNIFORM_BUFFER, GLuint(bindPoints[i]), cb.data->GetName());
+        m_GL.State().buffer[10] = cb.data->GetName();
+        cb.data->MarkUsed();
+    }
+}
+
+void GfxDeviceGLES::UpdateComputeResources(unsigned textureCount, const ComputeTextureResource* textures,
+                                           unsigned /*samplerCount*/, const int32_t* /*samplers*/,
+                                           unsigned bufferCount, const ComputeBufferResource* buffers,
+                                           unsigned writeCount, const ComputeWriteResource* writes)
+{
+    // Textures sample with the settings they were given by SetTextureParams.
+    for (unsigned i = 0; i < textureCount; ++i)
+    {
+        auto found = m_Textures.find(textures[i].texture);
+        if (found == m_Textures.end())
+            continue;
+        DeferredBarrier(kBarrierTextureFetch, GetImageWriteTime(textures[i].texture));
+        m_GL.BindTextureOnUnit(textures[i].unit, found->second.name, found->second.dim);
+    }
+    for (unsigned i = 0; i < bufferCount; ++i)
+    {
+        auto found = m_ComputeBuffers.find(ComputeBufferID(buffers[i].buffer));
+        if (found != m_ComputeBuffers.end())
+            BindComputeBuffer(buffers[i].binding, buffers[i].counterBinding, false, found->second, false);
+    }
+    for (unsigned i = 0; i < writeCount; ++i)
+    {
+        const ComputeWriteResource& w = writes[i];
+        if (w.binding < 0)
+        {
+            BindImage(int(uint32_t(w.binding) & 0x7FFFFFFFu), w.texture);
+            continue;
+        }
+        auto found = m_ComputeBuffers.find(ComputeBufferID(w.buffer));
+        if (found != m_ComputeBuffers.end())
+            BindComputeBuffer(w.binding, w.counterBinding, w.resetCounter != 0, found->second, true);
+    }
 }

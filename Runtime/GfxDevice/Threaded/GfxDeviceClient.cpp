@@ -2209,6 +2209,92 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(unsigned count, const Comput
         m_RealDevice->DestroyComputeConstantBuffers(count, real);
 }
 
+void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned count, const ComputeBufferID* buffers, uint32_t dirtyMask,
+                                                   uint32_t dataSize, const void* data, const uint32_t* sizes,
+                                                   const uint32_t* offsets, const int32_t* bindPoints)
+{
+    if (count == 0)
+        return;
+    if (count > kGfxMaxComputeBuffers)
+    {
+        ErrorString(FormatString("UpdateComputeConstantBuffers: %u buffers given, at most %d are supported", count,
+                                 (int)kGfxMaxComputeBuffers));
+        return;
+    }
+    if (!data)
+        dataSize = 0;
+    ClientConstantBuffer* records[kGfxMaxComputeBuffers] = {};
+    for (unsigned i = 0; i < count; ++i)
+    {
+        auto found = m_ConstantBufferRecords.find(buffers[i]);
+        records[i] = found == m_ConstantBufferRecords.end() ? nullptr : found->second;
+    }
+    if (!m_Serializing)
+    {
+        ComputeBufferID real[kGfxMaxComputeBuffers] = {};
+        for (unsigned i = 0; i < count; ++i)
+            real[i] = records[i] ? records[i]->real : 0;
+        if (m_RealDevice)
+            m_RealDevice->UpdateComputeConstantBuffers(count, real, dirtyMask, dataSize, data, sizes, offsets,
+                                                       bindPoints);
+        return;
+    }
+    Command(kGfxCmdUpdateComputeConstantBuffers);
+    Put<int32_t>(S(), (int32_t)count);
+    Put<int32_t>(S(), (int32_t)dirtyMask);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        PutPtr(S(), records[i]);
+        Put<int32_t>(S(), (int32_t)sizes[i]);
+        Put<int32_t>(S(), (int32_t)offsets[i]);
+        Put<int32_t>(S(), bindPoints[i]);
+    }
+    PutU64(S(), dataSize);
+    S().WriteStreamingData(data, dataSize, 4, kGfxStreamChunkSize);
+}
+
+void GfxDeviceClient::UpdateComputeResources(unsigned textureCount, const ComputeTextureResource* textures,
+                                             unsigned samplerCount, const int32_t* samplers, unsigned bufferCount,
+                                             const ComputeBufferResource* buffers, unsigned writeCount,
+                                             const ComputeWriteResource* writes)
+{
+    if (textureCount > kGfxMaxComputeBuffers || samplerCount > kGfxMaxComputeBuffers ||
+        bufferCount > kGfxMaxComputeBuffers || writeCount > kGfxMaxComputeBuffers)
+    {
+        ErrorString(FormatString("UpdateComputeResources: more than %d entries in a group", (int)kGfxMaxComputeBuffers));
+        return;
+    }
+    VELTO_DIRECT(UpdateComputeResources(textureCount, textures, samplerCount, samplers, bufferCount, buffers, writeCount,
+                                        writes));
+    Command(kGfxCmdUpdateComputeResources);
+    Put<int32_t>(S(), (int32_t)textureCount);
+    for (unsigned i = 0; i < textureCount; ++i)
+    {
+        PutU64(S(), (uint64_t)textures[i].texture);
+        Put<int32_t>(S(), textures[i].unit);
+        Put<int32_t>(S(), textures[i].samplerFlags);
+    }
+    Put<int32_t>(S(), (int32_t)samplerCount);
+    for (unsigned i = 0; i < samplerCount; ++i)
+        Put<int32_t>(S(), samplers[i]);
+    Put<int32_t>(S(), (int32_t)bufferCount);
+    for (unsigned i = 0; i < bufferCount; ++i)
+    {
+        PutU64(S(), (uint64_t)buffers[i].buffer);
+        Put<int32_t>(S(), buffers[i].binding);
+        Put<int32_t>(S(), buffers[i].counterBinding);
+    }
+    Put<int32_t>(S(), (int32_t)writeCount);
+    for (unsigned i = 0; i < writeCount; ++i)
+    {
+        PutU64(S(), (uint64_t)writes[i].texture);
+        PutU64(S(), (uint64_t)writes[i].buffer);
+        Put<int32_t>(S(), writes[i].binding);
+        Put<int32_t>(S(), writes[i].counterBinding);
+        Put<int32_t>(S(), writes[i].resetCounter);
+    }
+}
+
 void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags)
 {
     VELTO_DIRECT(CreateComputeBuffer(id, count, stride, flags));

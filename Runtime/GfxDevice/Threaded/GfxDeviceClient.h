@@ -285,6 +285,12 @@ public:
     void DestroyComputeConstantBuffers(unsigned count, const ComputeBufferID* buffers) override;
     void CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags) override;
     void DestroyComputeBuffer(ComputeBufferID id) override;
+    void UpdateComputeConstantBuffers(unsigned count, const ComputeBufferID* buffers, uint32_t dirtyMask,
+                                      uint32_t dataSize, const void* data, const uint32_t* sizes,
+                                      const uint32_t* offsets, const int32_t* bindPoints) override;
+    void UpdateComputeResources(unsigned textureCount, const ComputeTextureResource* textures, unsigned samplerCount,
+                                const int32_t* samplers, unsigned bufferCount, const ComputeBufferResource* buffers,
+                                unsigned writeCount, const ComputeWriteResource* writes) override;
     void UpdateComputeState(ComputeProgramHandle*& program) override;
     void DispatchComputeProgram(ComputeProgramHandle* program, unsigned x, unsigned y, unsigned z) override;
     void SetComputeProgramUniform(ComputeProgramHandle* program, const ComputeUniformDesc& uniform, uint32_t size,

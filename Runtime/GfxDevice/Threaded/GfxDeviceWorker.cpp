@@ -1130,6 +1130,82 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
         break;
     }
     case kGfxCmdDestroyComputeBuffer: d.DestroyComputeBuffer((ComputeBufferID)GetU64(s)); break;
+    case kGfxCmdUpdateComputeConstantBuffers:
+    {
+        const int32_t count = Get<int32_t>(s);
+        const uint32_t dirtyMask = (uint32_t)Get<int32_t>(s);
+        if (count < 0 || count > kGfxMaxComputeBuffers)
+        {
+            ErrorString(FormatString("UpdateComputeConstantBuffers: %d buffers given, at most %d are supported", count,
+                                     (int)kGfxMaxComputeBuffers));
+            break;
+        }
+        ComputeBufferID real[kGfxMaxComputeBuffers] = {};
+        uint32_t sizes[kGfxMaxComputeBuffers] = {}, offsets[kGfxMaxComputeBuffers] = {};
+        int32_t binds[kGfxMaxComputeBuffers] = {};
+        for (int32_t i = 0; i < count; ++i)
+        {
+            ClientConstantBuffer* record = GetPtr<ClientConstantBuffer>(s);
+            real[i] = record ? record->real : 0;
+            sizes[i] = (uint32_t)Get<int32_t>(s);
+            offsets[i] = (uint32_t)Get<int32_t>(s);
+            binds[i] = Get<int32_t>(s);
+        }
+        const uint32_t size = (uint32_t)GetU64(s);
+        uint8_t* scratch = ScratchOfSize(size);
+        s.ReadStreamingData(scratch, size, 4, kGfxStreamChunkSize);
+        d.UpdateComputeConstantBuffers((unsigned)count, real, dirtyMask, size, scratch, sizes, offsets, binds);
+        break;
+    }
+    case kGfxCmdUpdateComputeResources:
+    {
+        ComputeTextureResource textures[kGfxMaxComputeBuffers] = {};
+        int32_t samplers[kGfxMaxComputeBuffers] = {};
+        ComputeBufferResource buffers[kGfxMaxComputeBuffers] = {};
+        ComputeWriteResource writes[kGfxMaxComputeBuffers] = {};
+        int32_t counts[4] = {};
+        bool ok = true;
+        for (int group = 0; group < 4 && ok; ++group)
+        {
+            counts[group] = Get<int32_t>(s);
+            if (counts[group] < 0 || counts[group] > kGfxMaxComputeBuffers)
+            {
+                ErrorString(FormatString("UpdateComputeResources: %d entries in a group, at most %d are supported",
+                                         counts[group], (int)kGfxMaxComputeBuffers));
+                ok = false;
+                break;
+            }
+            for (int32_t i = 0; i < counts[group]; ++i)
+            {
+                if (group == 0)
+                {
+                    textures[i].texture = (int64_t)GetU64(s);
+                    textures[i].unit = Get<int32_t>(s);
+                    textures[i].samplerFlags = Get<int32_t>(s);
+                }
+                else if (group == 1)
+                    samplers[i] = Get<int32_t>(s);
+                else if (group == 2)
+                {
+                    buffers[i].buffer = (int64_t)GetU64(s);
+                    buffers[i].binding = Get<int32_t>(s);
+                    buffers[i].counterBinding = Get<int32_t>(s);
+                }
+                else
+                {
+                    writes[i].texture = (int64_t)GetU64(s);
+                    writes[i].buffer = (int64_t)GetU64(s);
+                    writes[i].binding = Get<int32_t>(s);
+                    writes[i].counterBinding = Get<int32_t>(s);
+                    writes[i].resetCounter = Get<int32_t>(s);
+                }
+            }
+        }
+        if (ok)
+            d.UpdateComputeResources((unsigned)counts[0], textures, (unsigned)counts[1], samplers, (unsigned)counts[2],
+                                     buffers, (unsigned)counts[3], writes);
+        break;
+    }
     case kGfxCmdSetComputeProgramUniform:
     {
         ClientComputeProgram* program = GetPtr<ClientComputeProgram>(s);

@@ -198,6 +198,20 @@ TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
         {kGfxCmdSetComputeProgramUniform, [&] { c.SetComputeProgramUniform(program, ComputeUniformDesc{1, 0, 2, 1, 4, 1}, 16, color); }},
         {kGfxCmdDestroyComputeProgram, [&] { c.DestroyComputeProgram(program); }},
         {kGfxCmdCreateComputeConstantBuffers, [&] { c.CreateComputeConstantBuffers(2, sizes, constants); }},
+        {kGfxCmdUpdateComputeConstantBuffers,
+         [&] {
+             const uint32_t offsets[2] = {0, 16}, sizes2[2] = {16, 32};
+             const int32_t binds[2] = {0, -1};
+             c.UpdateComputeConstantBuffers(2, constants, 3, 48, pixels, sizes2, offsets, binds);
+         }},
+        {kGfxCmdUpdateComputeResources,
+         [&] {
+             const ComputeTextureResource textures[1] = {{5, 0, 0}};
+             const int32_t samplers[2] = {1, 2};
+             const ComputeBufferResource buffers[1] = {{3, 1, -1}};
+             const ComputeWriteResource writes[2] = {{5, 0, int32_t(0x80000000u), -1, 0}, {0, 3, 2, 0, 1}};
+             c.UpdateComputeResources(1, textures, 2, samplers, 1, buffers, 2, writes);
+         }},
         {kGfxCmdDestroyComputeConstantBuffers, [&] { c.DestroyComputeConstantBuffers(2, constants); }},
         {kGfxCmdCreateComputeBuffer, [&] { c.CreateComputeBuffer(4, 16, 4, 0); }},
         {kGfxCmdDestroyComputeBuffer, [&] { c.DestroyComputeBuffer(4); }},
