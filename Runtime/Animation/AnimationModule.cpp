@@ -57,6 +57,27 @@ bool MovarinAnimation::ComputeSkinningPose(Animator& animator, const uint16_t* s
     return true;
 }
 
+bool MovarinAnimation::ScheduleSkinningPose(Animator& animator, const uint16_t* skeletonIndices, uint16_t rootIndex,
+                                            int count, const Matrix4x4f* bindPoses, Matrix4x4f* out,
+                                            JobGroupRef& fence)
+{
+    if (count <= 0 || !skeletonIndices || !out)
+        return false;
+    SkinningPoseJob* job = VELTO_NEW(SkinningPoseJob, MemoryLabel::Animation)();
+    job->animator = &animator;
+    job->skeletonIndices = skeletonIndices;
+    job->rootIndex = rootIndex;
+    job->boneCount = count;
+    job->bindPoses = bindPoses;
+    job->destination = out;
+    JobGroupRef made;
+    ScheduleJobAfter(made, &::ComputeSkinningPose, job, animator.GetFence());
+    // The next evaluation of the animator writes the pose this job reads: it waits for the job.
+    animator.GetFence() = made;
+    fence = made;
+    return true;
+}
+
 float MonoBehaviourPropertyBinding::ReadFloat(const CurveTarget& target) const
 {
     return GetMonoBehaviourEnabledCurveValue(*static_cast<MonoBehaviour*>(target.targetObject));

@@ -13,6 +13,8 @@ public:
     Animator* AnimatorFromComponent(Component& component) override;
     bool ComputeSkinningPose(Animator& animator, const uint16_t* skeletonIndices, uint16_t rootIndex, int count,
                              const Matrix4x4f* bindPoses, Matrix4x4f* out) override;
+    bool ScheduleSkinningPose(Animator& animator, const uint16_t* skeletonIndices, uint16_t rootIndex, int count,
+                              const Matrix4x4f* bindPoses, Matrix4x4f* out, JobGroupRef& fence) override;
 };
 
 // The enabled flag of a script component (class 114, custom type 24): "m_Enabled", a bool value.

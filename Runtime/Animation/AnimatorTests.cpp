@@ -1007,6 +1007,25 @@ TEST_F(AnimatorTest, SkinningMatricesComeFromThePoseRelativeToTheRoot)
     Matrix4x4f after[2];
     run(identities, after);
     EXPECT_NEAR(after[0].GetPosition().x, 5.0f, 1e-4f);
+
+    // Scheduled: a job after the animator's fence, whose fence becomes the animator's so the next
+    // evaluation waits for it.
+    JobGroupRef fence;
+    Matrix4x4f scheduled[2];
+    ASSERT_TRUE(skinned.ComputeAnimatorPose(scheduled, 2, true, &fence));
+    ASSERT_FALSE(fence.IsNull());
+    EXPECT_EQ(animator.GetFence().group, fence.group);
+    EXPECT_EQ(animator.GetFence().tag, fence.tag);
+    WaitForJobGroup(fence);
+    for (int b = 0; b < 2; ++b)
+        EXPECT_EQ(0, memcmp(scheduled[b].GetPtr(), after[b].GetPtr(), 64)) << "the job equals the immediate pose, bone " << b;
+    // A second renderer's job on the same animator runs after the first.
+    JobGroupRef second;
+    Matrix4x4f again[2];
+    ASSERT_TRUE(skinned.ComputeAnimatorPose(again, 2, true, &second));
+    Frame(0.1f);
+    WaitForJobGroup(second);
+    EXPECT_NEAR(again[0].GetPosition().x, 5.0f, 1e-4f);
 }
 
 TEST_F(AnimatorTest, HumanClipWithoutGravityCurveFallsOnlyWithBakedHeight)

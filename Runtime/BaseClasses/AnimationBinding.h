@@ -140,6 +140,15 @@ public:
         (void)animator, (void)skeletonIndices, (void)rootIndex, (void)count, (void)bindPoses, (void)out;
         return false;
     }
+    // The same as a job scheduled after the animator's fence; the job's fence is stored in fence and
+    // becomes the animator's, so its next evaluation waits for the job. Every reader of out and of
+    // the skeleton indices waits for fence first. False when nothing was scheduled.
+    virtual bool ScheduleSkinningPose(Animator& animator, const uint16_t* skeletonIndices, uint16_t rootIndex,
+                                      int count, const Matrix4x4f* bindPoses, Matrix4x4f* out, JobGroupRef& fence)
+    {
+        (void)animator, (void)skeletonIndices, (void)rootIndex, (void)count, (void)bindPoses, (void)out, (void)fence;
+        return false;
+    }
     virtual ~IAnimation() {}
 };
 

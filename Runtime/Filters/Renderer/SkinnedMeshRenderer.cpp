@@ -14,6 +14,7 @@
 #include "Runtime/Filters/Mesh/BlendShapes.h"
 #include "Runtime/Filters/Renderer/RendererAnimationBinding.h"
 #include "Runtime/Foundation/Geometry/AABBUtility.h"
+#include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/Simd/VectorKernels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -179,6 +180,8 @@ void FreeSkinMeshInfo(SkinMeshInfo* info)
 {
     if (!info)
         return;
+    if (!info->fence.IsNull())
+        WaitForJobGroup(info->fence);
     ReleaseSharedMeshData(info->sharedMeshData);
     info->~SkinMeshInfo();
     VELTO_FREE(MemoryLabel::Skinning, info);
@@ -186,6 +189,8 @@ void FreeSkinMeshInfo(SkinMeshInfo* info)
 
 void DeformSkinnedMesh(SkinMeshInfo& info)
 {
+    if (!info.fence.IsNull())
+        WaitForJobGroup(info.fence);
     if (info.deviceDestination)
         info.destination = info.deviceDestination;
     if (!info.destination || !info.source)
@@ -264,7 +269,14 @@ SkinnedMeshRenderer::SkinnedMeshRenderer(MemoryLabel label)
 {
 }
 
-SkinnedMeshRenderer::~SkinnedMeshRenderer() = default;
+SkinnedMeshRenderer::~SkinnedMeshRenderer() { WaitForPoseJob(); }
+
+void SkinnedMeshRenderer::WaitForPoseJob()
+{
+    if (!m_PoseJobFence.IsNull())
+        WaitForJobGroup(m_PoseJobFence);
+    m_PoseJobFence = JobGroupRef();
+}
 
 void SkinnedMeshRenderer::InitializeClass()
 {
@@ -685,12 +697,14 @@ void SkinnedMeshRenderer::BindToAnimator()
 
 void SkinnedMeshRenderer::UnbindAnimator()
 {
+    // A pose job still reads the skeleton indices.
+    WaitForPoseJob();
     m_SkeletonIndices.clear();
     m_RootSkeletonIndex = 0;
     m_AnimatorComponent = PPtr<Component>();
 }
 
-bool SkinnedMeshRenderer::ComputeAnimatorPose(Matrix4x4f* out, int count, bool withBindPoses)
+bool SkinnedMeshRenderer::ComputeAnimatorPose(Matrix4x4f* out, int count, bool withBindPoses, JobGroupRef* fence)
 {
     if (m_SkeletonIndices.empty())
         BindToAnimator();
@@ -700,8 +714,15 @@ bool SkinnedMeshRenderer::ComputeAnimatorPose(Matrix4x4f* out, int count, bool w
     const dynamic_array<Matrix4x4f>& poses = m_CachedMesh->GetBindPoses();
     if (withBindPoses && poses.size() < size_t(count))
         return false;
+    const Matrix4x4f* bindPoses = withBindPoses ? poses.data() : nullptr;
+    if (fence && GetIAnimation()->ScheduleSkinningPose(*animator, m_SkeletonIndices.data(), m_RootSkeletonIndex, count,
+                                                       bindPoses, out, *fence))
+    {
+        m_PoseJobFence = *fence;
+        return true;
+    }
     return GetIAnimation()->ComputeSkinningPose(*animator, m_SkeletonIndices.data(), m_RootSkeletonIndex, count,
-                                                withBindPoses ? poses.data() : nullptr, out);
+                                                bindPoses, out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -764,7 +785,7 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(int flags)
         info->bonesPerVertex = GetBonesPerVertex();
         info->influences = mesh->GetSkinInfluences(info->bonesPerVertex);
         const Matrix4x4f rootInverse = GetRootBoneOrRenderTransform().GetWorldToLocalMatrixNoScale();
-        const bool posed = m_Bones.empty() ? ComputeAnimatorPose(info->boneMatrices, bones, true)
+        const bool posed = m_Bones.empty() ? ComputeAnimatorPose(info->boneMatrices, bones, true, &info->fence)
                                            : ComputeSkinningMatrices(rootInverse, info->boneMatrices, bones);
         if (!posed)
         {
@@ -897,6 +918,8 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool renderingPath, std::vector
     {
         SkinnedMeshRenderer& r = *onGPU[i].first;
         SkinMeshInfo* info = onGPU[i].second;
+        if (!info->fence.IsNull())
+            WaitForJobGroup(info->fence);
         device->UpdateSkinPoseBuffer(r.m_PoseBuffer, info->boneMatrices, info->boneCount);
         MeshDrawBuffers buffers;
         buffers.Clear();

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Renderer/Renderer.h"
+#include "Runtime/Foundation/Jobs/JobTypes.h"
 
 struct SkinMeshInfo;
 class Animator;
@@ -97,7 +98,10 @@ public:
     bool IsBoundToAnimator() const { return !m_SkeletonIndices.empty(); }
     // The skinning pose from the bound animator (binding first when needed); with bind poses it
     // holds the final skinning matrices, relative to the renderer's node.
-    bool ComputeAnimatorPose(Matrix4x4f* out, int count, bool withBindPoses);
+    // With a fence the pose is a job after the animator's fence, whose fence is stored there and as
+    // this renderer's pose-job fence; without, it is computed at once.
+    bool ComputeAnimatorPose(Matrix4x4f* out, int count, bool withBindPoses, JobGroupRef* fence = nullptr);
+    void WaitForPoseJob();
     void FinishPendingWrite();
     // No cloth, a pose buffer, GPU skinning allowed by the player settings and done by the device.
     bool CanSkinOnGPU() const;
@@ -115,6 +119,7 @@ private:
     Animator* GetBoundAnimator();
 
     uint32_t m_PendingWrite = 0;
+    JobGroupRef m_PoseJobFence;
     PPtr<Mesh> m_Mesh;
     Mesh* m_CachedMesh = nullptr;
     dynamic_array<PPtr<Transform>> m_Bones;
@@ -186,6 +191,7 @@ struct SkinMeshInfo
     VertexBuffer* influenceBuffer = nullptr; // GPU: the mesh's influences in the bones-per-vertex form
     uint32_t channelMask = 0;                // GPU: position, normal (bit 1) and tangent (bit 7) present
     SharedMeshData* sharedMeshData = nullptr;
+    JobGroupRef fence; // the pose job writing boneMatrices; waited for before they are read
 };
 
 // A record with room for the matrices and weights in the same allocation.
