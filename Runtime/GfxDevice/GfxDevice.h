@@ -323,7 +323,11 @@ public:
     virtual void ClearRandomWriteTargets() {}
     virtual ComputeProgramHandle* CreateComputeProgram(const uint8_t*, uint32_t) { return nullptr; }
     virtual void DestroyComputeProgram(ComputeProgramHandle*&) {}
-    virtual void ResolveComputeProgramResources(ComputeProgramHandle*, void*, void*, void*, bool) {}
+    // The program's value uniforms, uniform blocks, textures, images and storage buffers; with the
+    // update flag the lists are updated by name instead of being filled afresh.
+    virtual void ResolveComputeProgramResources(ComputeProgramHandle* /*program*/, ComputeProgramResources& /*resources*/,
+                                                std::vector<ComputeConstantBufferInfo>& /*constantBuffers*/,
+                                                std::vector<ComputeUniformDesc>& /*values*/, bool /*update*/) {}
     virtual void CreateComputeConstantBuffers(unsigned, const uint32_t*, ComputeBufferID*) {}
     virtual void DestroyComputeConstantBuffers(unsigned, const ComputeBufferID*) {}
     virtual void CreateComputeBuffer(ComputeBufferID, uint32_t, uint32_t, uint32_t) {}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector4.h"
@@ -31,6 +32,30 @@ struct ComputeUniformDesc
     int32_t arraySize;
     int32_t b;
     int32_t a;
+};
+// What ResolveComputeProgramResources reports of a compute program. Names are property-name
+// indices; first is the binding (texture unit, image unit or buffer binding), second a further
+// value (-1 for none).
+struct ComputeResourceBinding
+{
+    int32_t name;
+    int32_t first;
+    int32_t second;
+};
+struct ComputeProgramResources
+{
+    std::vector<ComputeResourceBinding> textures;
+    std::vector<ComputeResourceBinding> samplers; // one per texture, in the same order
+    std::vector<ComputeResourceBinding> images;
+    std::vector<ComputeResourceBinding> buffers;
+};
+// A uniform block: its byte size, binding and members (their location is the byte offset).
+struct ComputeConstantBufferInfo
+{
+    int32_t name;
+    int32_t size;
+    int32_t binding;
+    std::vector<ComputeUniformDesc> members;
 };
 // Resources a dispatch reads and writes, as UpdateComputeResources takes them.
 struct ComputeTextureResource

@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 
 namespace
 {
@@ -355,6 +356,81 @@ TEST(ComputeGLES, ConstantBuffersAndResourcesFeedADispatch)
     d->DestroyComputeBuffer(in);
     d->DestroyComputeBuffer(out);
     d->DestroyComputeBuffer(count);
+    d->DestroyComputeProgram(program);
+    EXPECT_EQ(GLES_CALL(d.GL(), glGetError), GLenum(GL_NO_ERROR));
+}
+
+TEST(ComputeGLES, ResolvedResourcesNameEveryUniformBlockTextureImageAndBuffer)
+{
+    Level3Device d;
+    VELTO_REQUIRE_GL(d, "no OpenGL ES 3.1 context");
+    const char text[] = "#version 310 es\nlayout(local_size_x = 1) in;\n"
+                        "layout(std140, binding = 2) uniform Params { vec4 tint; mat4 place; };\n"
+                        "layout(std430, binding = 3) buffer Data { float v[]; } data;\n"
+                        "layout(rgba8, binding = 1) writeonly uniform highp image2D target;\n"
+                        "uniform highp sampler2D _Source;\n"
+                        "uniform ivec2 _Size;\nuniform mat3 _Turn;\n"
+                        "void main() { vec4 c = texture(_Source, vec2(0.5)) * tint * place[0];"
+                        " data.v[0] = c.x + float(_Size.x) + _Turn[1].y; imageStore(target, ivec2(0), c); }\n";
+    const bool madeRegistry = !PropertyNameRegistry::Exists();
+    if (madeRegistry)
+        PropertyNameRegistry::Create();
+    struct Registry
+    {
+        bool made;
+        ~Registry()
+        {
+            if (made)
+                PropertyNameRegistry::Destroy();
+        }
+    } registry{madeRegistry};
+    ComputeProgramHandle* program = d->CreateComputeProgram(reinterpret_cast<const uint8_t*>(text), sizeof(text) - 1);
+    ASSERT_NE(program, nullptr);
+    ComputeProgramResources resources;
+    std::vector<ComputeConstantBufferInfo> blocks;
+    std::vector<ComputeUniformDesc> values;
+    d->ResolveComputeProgramResources(program, resources, blocks, values, false);
+
+    const int32_t size = FastPropertyName("_Size").index, turn = FastPropertyName("_Turn").index;
+    ASSERT_EQ(values.size(), 2u);
+    for (const ComputeUniformDesc& v : values)
+    {
+        EXPECT_GE(v.location, 0);
+        if (v.name == size)
+            EXPECT_TRUE(v.type == 1 && v.a == 1 && v.b == 2 && v.arraySize == 1);
+        else
+            EXPECT_TRUE(v.name == turn && v.type == 0 && v.a == 3 && v.b == 3);
+    }
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].name, FastPropertyName("Params").index);
+    EXPECT_EQ(blocks[0].binding, 2);
+    EXPECT_EQ(blocks[0].size, 80);
+    ASSERT_EQ(blocks[0].members.size(), 2u);
+    for (const ComputeUniformDesc& m : blocks[0].members)
+        EXPECT_EQ(m.location, m.name == FastPropertyName("tint").index ? 0 : 16) << "members carry their offsets";
+    ASSERT_EQ(resources.textures.size(), 1u);
+    EXPECT_EQ(resources.textures[0].name, FastPropertyName("_Source").index);
+    EXPECT_EQ(resources.samplers.size(), 1u);
+    ASSERT_EQ(resources.images.size(), 1u);
+    EXPECT_EQ(resources.images[0].first, 1);
+    ASSERT_EQ(resources.buffers.size(), 1u);
+    EXPECT_EQ(resources.buffers[0].name, FastPropertyName("Data").index);
+    EXPECT_EQ(resources.buffers[0].first, 3);
+
+    // An update keeps the lists, replaces bindings by name, drops textures the program lacks and
+    // keeps a known block's members.
+    resources.textures.push_back({FastPropertyName("_Gone").index, 5, 7});
+    resources.samplers.push_back({FastPropertyName("_Gone").index, 5, 7});
+    resources.buffers[0].first = 9;
+    blocks[0].members.pop_back();
+    d->ResolveComputeProgramResources(program, resources, blocks, values, true);
+    EXPECT_EQ(resources.textures.size(), 1u);
+    EXPECT_EQ(resources.samplers.size(), 1u);
+    ASSERT_EQ(resources.buffers.size(), 1u);
+    EXPECT_EQ(resources.buffers[0].first, 3);
+    EXPECT_EQ(values.size(), 2u);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].members.size(), 1u);
     d->DestroyComputeProgram(program);
     EXPECT_EQ(GLES_CALL(d.GL(), glGetError), GLenum(GL_NO_ERROR));
 }

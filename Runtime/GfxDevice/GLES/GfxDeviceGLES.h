@@ -161,6 +161,9 @@ public:
     void SetComputeProgramUniform(ComputeProgramHandle* program, const ComputeUniformDesc& uniform, uint32_t size,
                                   const void* data) override;
     void DispatchComputeProgram(ComputeProgramHandle* program, unsigned x, unsigned y, unsigned z) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle* program, ComputeProgramResources& resources,
+                                        std::vector<ComputeConstantBufferInfo>& constantBuffers,
+                                        std::vector<ComputeUniformDesc>& values, bool update) override;
     void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ComputeBufferID* outBuffers) override;
     void DestroyComputeConstantBuffers(unsigned count, const ComputeBufferID* buffers) override;
     void UpdateComputeConstantBuffers(unsigned count, const ComputeBufferID* buffers, uint32_t dirtyMask,

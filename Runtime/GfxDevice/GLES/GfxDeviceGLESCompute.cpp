@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 
 struct ComputeProgramHandle
 {
@@ -42,6 +43,82 @@ bool IsImageFormat(uint32_t format)
     default:
         return false;
     }
+}
+enum UniformKind
+{
+    kUniformValue,
+    kUniformSampler,
+    kUniformImage,
+    kUniformOther,
+};
+
+// The kind of a GL uniform type, and for values the element type (0 float, 1 integer, 2 unsigned)
+// and dimensions a × b as SetComputeProgramUniform takes them.
+UniformKind ClassifyUniform(GLenum type, int32_t& valueType, int32_t& a, int32_t& b)
+{
+    valueType = 0, a = 1, b = 1;
+    switch (type)
+    {
+    case GL_FLOAT: return kUniformValue;
+    case GL_FLOAT_VEC2: b = 2; return kUniformValue;
+    case GL_FLOAT_VEC3: b = 3; return kUniformValue;
+    case GL_FLOAT_VEC4: b = 4; return kUniformValue;
+    case GL_FLOAT_MAT2: a = 2, b = 2; return kUniformValue;
+    case GL_FLOAT_MAT3: a = 3, b = 3; return kUniformValue;
+    case GL_FLOAT_MAT4: a = 4, b = 4; return kUniformValue;
+    case GL_FLOAT_MAT2x3: a = 2, b = 3; return kUniformValue;
+    case GL_FLOAT_MAT2x4: a = 2, b = 4; return kUniformValue;
+    case GL_FLOAT_MAT3x2: a = 3, b = 2; return kUniformValue;
+    case GL_FLOAT_MAT3x4: a = 3, b = 4; return kUniformValue;
+    case GL_FLOAT_MAT4x2: a = 4, b = 2; return kUniformValue;
+    case GL_FLOAT_MAT4x3: a = 4, b = 3; return kUniformValue;
+    case GL_INT: case GL_BOOL: valueType = 1; return kUniformValue;
+    case GL_INT_VEC2: case GL_BOOL_VEC2: valueType = 1, b = 2; return kUniformValue;
+    case GL_INT_VEC3: case GL_BOOL_VEC3: valueType = 1, b = 3; return kUniformValue;
+    case GL_INT_VEC4: case GL_BOOL_VEC4: valueType = 1, b = 4; return kUniformValue;
+    case GL_UNSIGNED_INT: valueType = 2; return kUniformValue;
+    case GL_UNSIGNED_INT_VEC2: valueType = 2, b = 2; return kUniformValue;
+    case GL_UNSIGNED_INT_VEC3: valueType = 2, b = 3; return kUniformValue;
+    case GL_UNSIGNED_INT_VEC4: valueType = 2, b = 4; return kUniformValue;
+    case GL_SAMPLER_2D: case GL_SAMPLER_3D: case GL_SAMPLER_CUBE: case GL_SAMPLER_2D_SHADOW:
+    case GL_SAMPLER_2D_ARRAY: case GL_SAMPLER_2D_ARRAY_SHADOW: case GL_SAMPLER_CUBE_SHADOW:
+    case GL_INT_SAMPLER_2D: case GL_INT_SAMPLER_3D: case GL_INT_SAMPLER_CUBE: case GL_INT_SAMPLER_2D_ARRAY:
+    case GL_UNSIGNED_INT_SAMPLER_2D: case GL_UNSIGNED_INT_SAMPLER_3D: case GL_UNSIGNED_INT_SAMPLER_CUBE:
+    case GL_UNSIGNED_INT_SAMPLER_2D_ARRAY:
+        return kUniformSampler;
+    case GL_IMAGE_2D: case GL_IMAGE_3D: case GL_IMAGE_CUBE: case GL_IMAGE_2D_ARRAY: case GL_INT_IMAGE_2D:
+    case GL_INT_IMAGE_3D: case GL_INT_IMAGE_CUBE: case GL_INT_IMAGE_2D_ARRAY: case GL_UNSIGNED_INT_IMAGE_2D:
+    case GL_UNSIGNED_INT_IMAGE_3D: case GL_UNSIGNED_INT_IMAGE_CUBE: case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
+        return kUniformImage;
+    default: return kUniformOther;
+    }
+}
+
+// A GL name without the "[0]" arrays report.
+std::string BaseName(const char* name)
+{
+    std::string s(name);
+    const size_t bracket = s.find('[');
+    return bracket == std::string::npos ? s : s.substr(0, bracket);
+}
+
+// -1 before the name registry exists.
+int32_t NameIndex(const std::string& name) { return FastPropertyName::GetOrCreateIndex(name.c_str()); }
+
+// Appends the entry, or with update replaces the binding of the entry of its name (a negative
+// second value keeps the old one).
+void AddBinding(std::vector<ComputeResourceBinding>& list, const ComputeResourceBinding& entry, bool update)
+{
+    if (update)
+        for (ComputeResourceBinding& old : list)
+            if (old.name == entry.name)
+            {
+                old.first = entry.first;
+                if (entry.second >= 0)
+                    old.second = entry.second;
+                return;
+            }
+    list.push_back(entry);
 }
 } // namespace
 
@@ -400,6 +477,141 @@ void GfxDeviceGLES::SetComputeProgramUniform(ComputeProgramHandle* program, cons
         case 2: GLES_CALL(m_GL, glProgramUniform2uiv, p, loc, n, ui); break;
         case 3: GLES_CALL(m_GL, glProgramUniform3uiv, p, loc, n, ui); break;
         case 4: GLES_CALL(m_GL, glProgramUniform4uiv, p, loc, n, ui); break;
+        }
+    }
+}
+
+void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgramHandle* program, ComputeProgramResources& resources,
+                                                   std::vector<ComputeConstantBufferInfo>& constantBuffers,
+                                                   std::vector<ComputeUniformDesc>& values, bool update)
+{
+    if (!program || program->program == 0 || program->program == kGlNoObject)
+        return;
+    if (!update)
+    {
+        resources = ComputeProgramResources();
+        constantBuffers.clear();
+        values.clear();
+    }
+    const GLuint p = program->program;
+    m_GL.UseProgram(p);
+    char name[256];
+    GLint count = 0;
+    std::vector<int32_t> reportedTextures;
+    GLES_CALL(m_GL, glGetProgramiv, p, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i)
+    {
+        GLint size = 0;
+        GLenum type = 0;
+        GLsizei length = 0;
+        GLES_CALL(m_GL, glGetActiveUniform, p, GLuint(i), sizeof(name), &length, &size, &type, name);
+        const GLint location = GLES_CALL(m_GL, glGetUniformLocation, p, name);
+        // Block members and atomic counters have no location: blocks are gathered below.
+        if (location < 0)
+            continue;
+        int32_t valueType, a, b;
+        const UniformKind kind = ClassifyUniform(type, valueType, a, b);
+        const int32_t id = NameIndex(BaseName(name));
+        if (kind == kUniformValue)
+        {
+            const ComputeUniformDesc desc = {id, valueType, location, size, b, a};
+            bool replaced = false;
+            if (update)
+                for (ComputeUniformDesc& old : values)
+                    if (old.name == id)
+                        old = desc, replaced = true;
+            if (!replaced)
+                values.push_back(desc);
+        }
+        else if (kind == kUniformSampler || kind == kUniformImage)
+        {
+            GLint unit = 0;
+            GLES_CALL(m_GL, glGetUniformiv, p, location, &unit);
+            if (kind == kUniformImage)
+                AddBinding(resources.images, {id, unit, -1}, update);
+            else
+            {
+                reportedTextures.push_back(id);
+                const size_t before = resources.textures.size();
+                AddBinding(resources.textures, {id, unit, -1}, update);
+                if (resources.textures.size() != before)
+                    resources.samplers.push_back({id, unit, -1});
+                else
+                    AddBinding(resources.samplers, {id, unit, -1}, true);
+            }
+        }
+    }
+    if (update)
+    {
+        // Textures the program no longer has go, with their samplers.
+        for (size_t t = resources.textures.size(); t-- > 0;)
+        {
+            bool reported = false;
+            for (int32_t id : reportedTextures)
+                reported |= id == resources.textures[t].name;
+            if (reported)
+                continue;
+            resources.textures.erase(resources.textures.begin() + long(t));
+            if (t < resources.samplers.size())
+                resources.samplers.erase(resources.samplers.begin() + long(t));
+        }
+    }
+
+    GLint blocks = 0;
+    GLES_CALL(m_GL, glGetProgramiv, p, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+    for (GLint blockIndex = 0; blockIndex < blocks; ++blockIndex)
+    {
+        GLsizei length = 0;
+        GLES_CALL(m_GL, glGetActiveUniformBlockName, p, GLuint(blockIndex), sizeof(name), &length, name);
+        GLint size = 0, binding = 0, memberCount = 0;
+        GLES_CALL(m_GL, glGetActiveUniformBlockiv, p, GLuint(blockIndex), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+        GLES_CALL(m_GL, glGetActiveUniformBlockiv, p, GLuint(blockIndex), GL_UNIFORM_BLOCK_BINDING, &binding);
+        GLES_CALL(m_GL, glGetActiveUniformBlockiv, p, GLuint(blockIndex), GL_UNIFORM_BLOCK_ACTIVE_UNIFORMS, &memberCount);
+        const int32_t id = NameIndex(BaseName(name));
+        ComputeConstantBufferInfo* known = nullptr;
+        for (ComputeConstantBufferInfo& cb : constantBuffers)
+            if (cb.name == id)
+                known = &cb;
+        if (known)
+        {
+            known->binding = binding;
+            continue;
+        }
+        ComputeConstantBufferInfo cb = {id, size, binding, {}};
+        if (memberCount > 0)
+        {
+            std::vector<GLint> indices(static_cast<size_t>(memberCount)), offsets(static_cast<size_t>(memberCount));
+            GLES_CALL(m_GL, glGetActiveUniformBlockiv, p, GLuint(blockIndex), GL_UNIFORM_BLOCK_ACTIVE_UNIFORM_INDICES,
+                      indices.data());
+            std::vector<GLuint> unsignedIndices(indices.begin(), indices.end());
+            GLES_CALL(m_GL, glGetActiveUniformsiv, p, memberCount, unsignedIndices.data(), GL_UNIFORM_OFFSET, offsets.data());
+            for (GLint m = 0; m < memberCount; ++m)
+            {
+                GLint memberSize = 0;
+                GLenum type = 0;
+                GLES_CALL(m_GL, glGetActiveUniform, p, unsignedIndices[size_t(m)], sizeof(name), &length, &memberSize,
+                          &type, name);
+                int32_t valueType, a, b;
+                ClassifyUniform(type, valueType, a, b);
+                cb.members.push_back({NameIndex(BaseName(name)), valueType, offsets[size_t(m)], memberSize, b, a});
+            }
+        }
+        constantBuffers.push_back(cb);
+    }
+
+    if (m_GL.functions.glGetProgramInterfaceiv)
+    {
+        GLint storage = 0;
+        GLES_CALL(m_GL, glGetProgramInterfaceiv, p, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &storage);
+        for (GLint i = 0; i < storage; ++i)
+        {
+            GLsizei length = 0;
+            GLES_CALL(m_GL, glGetProgramResourceName, p, GL_SHADER_STORAGE_BLOCK, GLuint(i), sizeof(name), &length, name);
+            const GLenum property = GL_BUFFER_BINDING;
+            GLint binding = 0;
+            GLES_CALL(m_GL, glGetProgramResourceiv, p, GL_SHADER_STORAGE_BLOCK, GLuint(i), 1, &property, 1, nullptr,
+                      &binding);
+            AddBinding(resources.buffers, {NameIndex(BaseName(name)), binding, -1}, update);
         }
     }
 }

@@ -151,6 +151,9 @@
 // OpenGL ES 3.1 compute, images and separate program uniforms.
 #define VELTO_GLES31_FUNCTIONS(X)                                                                              \
     X(glDispatchCompute, PFNGLDISPATCHCOMPUTEPROC)                                                             \
+    X(glGetProgramInterfaceiv, PFNGLGETPROGRAMINTERFACEIVPROC)                                                 \
+    X(glGetProgramResourceName, PFNGLGETPROGRAMRESOURCENAMEPROC)                                               \
+    X(glGetProgramResourceiv, PFNGLGETPROGRAMRESOURCEIVPROC)                                                   \
     X(glBindImageTexture, PFNGLBINDIMAGETEXTUREPROC)                                                           \
     X(glProgramUniform1fv, PFNGLPROGRAMUNIFORM1FVPROC)                                                         \
     X(glProgramUniform2fv, PFNGLPROGRAMUNIFORM2FVPROC)                                                         \
