@@ -289,6 +289,45 @@ TEST(MeshDrawingTest, SubMeshIndexIsClampedToTheLast)
     SetGfxDevice(nullptr);
 }
 
+TEST(MeshDrawingTest, PatchProgramsDrawQuadsAsPatchesAndStripsAsTriangles)
+{
+    struct PatchDevice : RecordingGfxDevice
+    {
+        bool IsShaderActive(int stage) const override { return patches && stage == kShaderHull; }
+        bool patches = false;
+    } device;
+    SetGfxDevice(&device);
+    Mesh* mesh = Object::Produce<Mesh>();
+    const Vector3f p[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
+    mesh->SetVertices(p, 4);
+    mesh->SetSubMeshCount(2, false);
+    const int32_t quad[4] = {0, 1, 2, 3};
+    ASSERT_TRUE(mesh->SetTriangles(quad, 4, 0, kPrimitiveQuads));
+    ASSERT_TRUE(mesh->SetTriangles(quad, 4, 1, kPrimitiveTriangleStrip));
+    ShaderChannelBindings channels;
+    channels.Init();
+    channels.Bind(0, 0);
+    struct Case
+    {
+        bool patches;
+        int subMesh;
+        int topology;
+        uint32_t indexCount;
+    } cases[] = {{false, 0, kPrimitiveTriangles, 6}, {false, 1, kPrimitiveTriangleStrip, 4},
+                 {true, 0, kPrimitiveQuads, 4},      {true, 1, kPrimitiveTriangles, 6}};
+    for (const Case& c : cases)
+    {
+        device.patches = c.patches;
+        device.draws.clear();
+        DrawMeshRaw(channels, *mesh, c.subMesh);
+        ASSERT_EQ(1u, device.draws.size());
+        EXPECT_EQ(c.topology, device.draws[0].range.topology) << c.patches << " " << c.subMesh;
+        EXPECT_EQ(c.indexCount, device.draws[0].range.indexCount) << c.patches << " " << c.subMesh;
+    }
+    DeleteObject(mesh);
+    SetGfxDevice(nullptr);
+}
+
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 
 namespace

@@ -19,7 +19,10 @@ void DrawMeshBuffers(const MeshDrawBuffers& buffers, const Mesh& mesh, const Sha
     uint32_t index = (uint32_t)subMeshIndex > last ? last : (uint32_t)subMeshIndex;
     if (count == 0)
         return;
-    DrawBuffersRange range = mesh.GetSubMeshFull((int)index).AsDrawRange();
+    // Patch programs take quads as four-vertex patches and strips as triangles; ordinary draws take
+    // quads as triangles and strips as they are.
+    const bool patches = device->IsShaderActive(kShaderHull) || device->IsShaderActive(kShaderDomain);
+    DrawBuffersRange range = mesh.GetSubMesh((int)index, patches).AsDrawRange();
     if (range.indexCount == 0)
         return;
     device->DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1,
