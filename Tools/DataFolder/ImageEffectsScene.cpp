@@ -24,6 +24,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Tools/DataFolder/LevelContent.h"
 #include "Tools/SerializedFileWriter.h"
 
 using namespace ImageEffectsScene;
@@ -31,13 +32,6 @@ namespace IE = VeltoStandardAssets::ImageEffects;
 
 namespace
 {
-struct LevelContent
-{
-    std::vector<Object*> scripts;
-    std::vector<GameObject*> gameObjects;
-    std::vector<Object*> assets;
-};
-
 template<typename T>
 Ref<T> Managed(Object* object)
 {
@@ -134,7 +128,7 @@ T* AddEffect(GameObject& go, const char* className, LevelContent& made, std::str
         error = std::string("the effect class ") + className + " is not registered in " + kImageEffectsImageName;
         return nullptr;
     }
-    made.scripts.push_back(script);
+    made.sceneObjects.push_back(script);
     MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
     behaviour->Reset();
     go.AppendComponentNoMessages(behaviour);
@@ -200,36 +194,6 @@ bool BuildLevel(LevelContent& made, std::string& error)
         return false;
     }
     return true;
-}
-
-// The scripts and game objects into the scene; the assets into the shared file behind the preload
-// list that names them.
-void AddLevel(SerializedFileWriter& scene, int64_t& local, SerializedFileWriter& shared, LevelContent& made,
-              std::vector<Object*>& owned)
-{
-    PreloadData* preload = Object::Produce<PreloadData>();
-    preload->SetName("");
-    int64_t assetLocal = 2;
-    for (Object* asset : made.assets)
-    {
-        preload->m_Assets.push_back(PPtr<Object>(asset->GetInstanceID()));
-        scene.MapReference(asset->GetInstanceID(), 2, assetLocal);
-        shared.AddObject(assetLocal++, *asset);
-    }
-    shared.AddObject(1, *preload);
-    for (Object* script : made.scripts)
-        scene.AddObject(local++, *script);
-    for (GameObject* go : made.gameObjects)
-    {
-        scene.AddObject(local++, *go);
-        for (int i = 0; i < go->GetComponentCount(); ++i)
-            scene.AddObject(local++, go->GetComponentAtIndex(i));
-    }
-    // Deleted by the writer in reverse: game objects first, then scripts and assets.
-    owned.push_back(preload);
-    owned.insert(owned.end(), made.assets.begin(), made.assets.end());
-    owned.insert(owned.end(), made.scripts.begin(), made.scripts.end());
-    owned.insert(owned.end(), made.gameObjects.begin(), made.gameObjects.end());
 }
 } // namespace
 

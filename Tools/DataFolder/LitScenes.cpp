@@ -25,6 +25,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tools/LightProbes/LightProbeSetWriter.h"
+#include "Tools/DataFolder/LevelContent.h"
 #include "Tools/SerializedFileWriter.h"
 
 using namespace LitScene;
@@ -32,15 +33,6 @@ using namespace LitScene;
 namespace
 {
 constexpr float kPi = 3.14159265f;
-
-// What one level made: game objects (destroyed with their components), then level managers and
-// assets, written in that order.
-struct LevelContent
-{
-    std::vector<GameObject*> gameObjects;
-    std::vector<Object*> managers;
-    std::vector<Object*> assets;
-};
 
 // A mesh of flat faces: each face four corners with its normal, two triangles.
 Mesh& MakeFacedMesh(const char* name, const std::vector<Vector3f>& corners, const std::vector<Vector3f>& normals,
@@ -256,7 +248,7 @@ void MakeRenderSettings(LevelContent& made)
     settings->Reset();
     settings->SetName("RenderSettings");
     settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor = ColorRGBA(0, 0, 0, 1);
-    made.managers.push_back(settings);
+    made.sceneObjects.push_back(settings);
 }
 
 // Hard shadows at every quality level (the player picks its level by platform), close fit.
@@ -343,7 +335,7 @@ bool BuildVertexLitScene(const std::vector<Object*>& managers, LevelContent& mad
     LightmapData entry;
     entry.m_Lightmap = PPtr<Texture2DRef>(lightmap->GetInstanceID());
     lightmaps->m_Lightmaps.push_back(entry);
-    made.managers.push_back(lightmaps);
+    made.sceneObjects.push_back(lightmaps);
     MeshRenderer& baked = MakeMeshObject("Lightmapped Box", box, white, Vector3f(kLightmappedBox.x, kLightmappedBox.y, -2),
                                          Vector3f(1, 1, 1), made);
     baked.SetLightmapIndex(0, 0);
@@ -385,7 +377,7 @@ bool BuildProbeLitScene(const std::vector<Object*>& managers, LevelContent& made
     lightmaps->Reset();
     lightmaps->SetName("LightmapSettings");
     lightmaps->m_LightProbes = PPtr<LightProbesReference>(probes->GetInstanceID());
-    made.managers.push_back(lightmaps);
+    made.sceneObjects.push_back(lightmaps);
 
     Mesh& sphere = MakeSphereMesh(made);
     Velto::Material* white = MakeMaterial(probeLit, "Probe Lit", ColorRGBA(1, 1, 1, 1), made);
@@ -395,36 +387,6 @@ bool BuildProbeLitScene(const std::vector<Object*>& managers, LevelContent& made
         renderer.m_LightProbeUsage = 1;
     }
     return true;
-}
-
-// Writes what a level made: the game objects and level managers into the scene, the assets into
-// the shared file behind the preload list that names them.
-void AddLevel(SerializedFileWriter& scene, int64_t& local, SerializedFileWriter& shared, LevelContent& made,
-              std::vector<Object*>& owned)
-{
-    PreloadData* preload = Object::Produce<PreloadData>();
-    preload->SetName("");
-    int64_t assetLocal = 2;
-    for (Object* asset : made.assets)
-    {
-        preload->m_Assets.push_back(PPtr<Object>(asset->GetInstanceID()));
-        scene.MapReference(asset->GetInstanceID(), 2, assetLocal);
-        shared.AddObject(assetLocal++, *asset);
-    }
-    shared.AddObject(1, *preload);
-    for (Object* manager : made.managers)
-        scene.AddObject(local++, *manager);
-    for (GameObject* go : made.gameObjects)
-    {
-        scene.AddObject(local++, *go);
-        for (int i = 0; i < go->GetComponentCount(); ++i)
-            scene.AddObject(local++, go->GetComponentAtIndex(i));
-    }
-    // Deleted by the writer in reverse: game objects first, then managers and assets.
-    owned.push_back(preload);
-    owned.insert(owned.end(), made.assets.begin(), made.assets.end());
-    owned.insert(owned.end(), made.managers.begin(), made.managers.end());
-    owned.insert(owned.end(), made.gameObjects.begin(), made.gameObjects.end());
 }
 } // namespace
 

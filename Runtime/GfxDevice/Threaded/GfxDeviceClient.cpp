@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/Threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
+#include "Runtime/Shaders/TextureCombinerStages.h"
 
 using namespace GfxStream;
 
@@ -620,41 +621,7 @@ void GfxDeviceClient::SetTextureCombiners(TextureCombinersHandle* handle, const 
     }
     TextureCombinerTexture textures[4];
     Vector4f colors[4];
-    const int count = combiners->stageCount < 4 ? combiners->stageCount : 4;
-    auto floatValue = [sheet](const Prismor::FloatVal& f) {
-        if (f.ref.IsValid() && sheet)
-        {
-            auto found = sheet->GetFloats().find(f.ref);
-            if (found != sheet->GetFloats().end())
-                return found->second;
-        }
-        return f.value;
-    };
-    for (int i = 0; i < count; ++i)
-    {
-        const Prismor::ParserTextureStage& stage = combiners->stages[(size_t)i];
-        if (sheet)
-        {
-            auto found = sheet->GetTexEnvs().find(stage.texture);
-            if (found != sheet->GetTexEnvs().end() && found->second.texEnv)
-            {
-                const Prismor::TexEnv& env = *found->second.texEnv;
-                textures[i].texture = env.effectiveTextureID ? env.effectiveTextureID : env.textureID;
-                textures[i].dim = env.dimension;
-                textures[i].bias = env.mipBias;
-                textures[i].scaleOffset = Vector4f(env.textureScale[0] * env.tiling[0],
-                                                   env.textureScale[1] * env.tiling[1], env.offset[0], env.offset[1]);
-            }
-        }
-        const Prismor::VectorVal& c = stage.constantColor;
-        colors[i] = Vector4f(floatValue(c.x), floatValue(c.y), floatValue(c.z), floatValue(c.w));
-        if (sheet && c.ref.IsValid())
-        {
-            auto vector = sheet->GetVectors().find(c.ref);
-            if (vector != sheet->GetVectors().end())
-                colors[i] = vector->second;
-        }
-    }
+    const int count = ResolveTextureCombinerStages(combiners->stages.data(), combiners->stageCount, sheet, textures, colors);
     // A recorded list binds each stage's texture as its environment holds it when the list plays;
     // a stage without an environment cannot be refreshed.
     const Prismor::TexEnv* environments[4] = {};
