@@ -40,6 +40,23 @@ ListHead& AllClips()
     return *list;
 }
 
+// Clips are made on the loading thread too, while the main thread makes and destroys others.
+std::mutex& AllClipsMutex()
+{
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
+}
+
+// The clips as they stand, taken under the lock; only the main thread destroys them.
+std::vector<SampleClip*> AllClipsNow()
+{
+    std::lock_guard<std::mutex> lock(AllClipsMutex());
+    std::vector<SampleClip*> clips;
+    for (ListElement* e = AllClips().First(); e != AllClips().End(); e = e->GetNext())
+        clips.push_back(static_cast<ClipLink*>(e)->clip);
+    return clips;
+}
+
 // No manager, or its settings disable audio: clip operations answer neutral values.
 bool AudioDisabled()
 {
@@ -54,32 +71,29 @@ SampleClip::SampleClip(MemoryLabel label) : NamedObject(label)
 {
     m_ModifiedLink.clip = this;
     m_AllLink.clip = this;
+    std::lock_guard<std::mutex> lock(AllClipsMutex());
     AllClips().PushBack(m_AllLink);
 }
 
 SampleClip::~SampleClip()
 {
     m_ModifiedLink.RemoveFromList();
+    std::lock_guard<std::mutex> lock(AllClipsMutex());
     m_AllLink.RemoveFromList();
 }
 
 void ReleaseAllClipSounds()
 {
-    for (ListElement* e = AllClips().First(); e != AllClips().End(); e = e->GetNext())
-        static_cast<ClipLink*>(e)->clip->ReleaseSound();
+    for (SampleClip* clip : AllClipsNow())
+        clip->ReleaseSound();
 }
 
 void ReloadAllClipSounds()
 {
     // Clips made at run time have no file to revert from: each makes its sound again.
-    for (ListElement* e = AllClips().First(); e != AllClips().End();)
-    {
-        ListElement* next = e->GetNext();
-        SampleClip* clip = static_cast<ClipLink*>(e)->clip;
+    for (SampleClip* clip : AllClipsNow())
         if (clip->GetClassID() == AudioClip::kClassID && clip->IsPreloaded())
             static_cast<AudioClip*>(clip)->ReloadSound();
-        e = next;
-    }
 }
 
 void SampleClip::CleanupOnDestroy()

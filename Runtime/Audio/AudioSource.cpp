@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 #include "Runtime/Audio/AudioManager.h"
@@ -73,18 +74,35 @@ ListHead& AllSources()
     return *list;
 }
 
+// Sources are made on the loading thread too, while the main thread makes and destroys others.
+std::mutex& AllSourcesMutex()
+{
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
+}
+
+// The sources as they stand, taken under the lock; only the main thread destroys them.
+std::vector<AudioSource*> AllSourcesNow()
+{
+    std::lock_guard<std::mutex> lock(AllSourcesMutex());
+    std::vector<AudioSource*> sources;
+    for (ListElement* e = AllSources().First(); e != AllSources().End(); e = e->GetNext())
+        sources.push_back(static_cast<AudioSource::AllLink*>(e)->source);
+    return sources;
+}
+
 void CloseAllSources()
 {
-    for (ListElement* e = AllSources().First(); e != AllSources().End(); e = e->GetNext())
-        static_cast<AudioSource::AllLink*>(e)->source->Cleanup();
+    for (AudioSource* source : AllSourcesNow())
+        source->Cleanup();
     ReleaseAllClipSounds();
 }
 
 void ReloadAllSources()
 {
     ReloadAllClipSounds();
-    for (ListElement* e = AllSources().First(); e != AllSources().End(); e = e->GetNext())
-        static_cast<AudioSource::AllLink*>(e)->source->Awake(0);
+    for (AudioSource* source : AllSourcesNow())
+        source->Awake(0);
 }
 
 AudioManager* ManagerIfEnabled()
@@ -160,7 +178,10 @@ AudioSource::AudioSource(MemoryLabel label)
 {
     m_ScheduledLink.activeLink = &m_SourceLink;
     m_AllLink.source = this;
-    AllSources().PushBack(m_AllLink);
+    {
+        std::lock_guard<std::mutex> lock(AllSourcesMutex());
+        AllSources().PushBack(m_AllLink);
+    }
     m_PanLevelCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
     m_SpreadCustomCurve.AddKey(Keyframe(0.0f, 0.0f));
     m_ReverbZoneMixCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
@@ -173,7 +194,10 @@ AudioSource::AudioSource(MemoryLabel label)
 
 AudioSource::~AudioSource()
 {
-    m_AllLink.RemoveFromList();
+    {
+        std::lock_guard<std::mutex> lock(AllSourcesMutex());
+        m_AllLink.RemoveFromList();
+    }
     m_ScheduledLink.RemoveFromList();
     m_SourceLink.RemoveFromList();
     // Channels still waiting for their sound must not call back into a source that is gone.

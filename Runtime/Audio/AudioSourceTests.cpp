@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Platform/AudioKit/AudioKitInternal.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -330,4 +332,31 @@ TEST_F(AudioSourceTest, EveryChannelOfAMovingSourceGetsTheSameVelocity)
     }
     SetManagerPtrByIndex(kTimeManagerSlot, nullptr);
     DeleteObject(time);
+}
+
+// The loading thread makes sources and clips while the main thread makes and destroys others:
+// both join the global lists the audio system walks when it closes and reloads.
+TEST_F(AudioSourceTest, SourcesAndClipsMadeOnALoadingThreadWhileOthersComeAndGo)
+{
+    constexpr int kCount = 200;
+    std::vector<AudioSource*> sources(kCount);
+    std::vector<AudioClip*> clips(kCount);
+    std::thread loader([&] {
+        for (int i = 0; i < kCount; ++i)
+        {
+            sources[i] = Object::Produce<AudioSource>();
+            clips[i] = Object::Produce<AudioClip>();
+        }
+    });
+    for (int i = 0; i < kCount; ++i)
+    {
+        DeleteObject(Object::Produce<AudioSource>());
+        DeleteObject(Object::Produce<AudioClip>());
+    }
+    loader.join();
+    for (int i = 0; i < kCount; ++i)
+    {
+        DeleteObject(sources[i]);
+        DeleteObject(clips[i]);
+    }
 }
