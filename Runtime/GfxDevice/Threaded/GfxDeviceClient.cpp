@@ -750,6 +750,20 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(const char* source, GpuProgramCrea
     return result;
 }
 
+// A program's GL objects belong to the context the render thread holds: the main thread takes
+// the context for the destruction, once the render thread has run what came before.
+void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
+{
+    if (!m_RealDevice)
+    {
+        delete program;
+        return;
+    }
+    AcquireThreadOwnership();
+    m_RealDevice->DestroyGpuProgram(program);
+    ReleaseThreadOwnership();
+}
+
 void GfxDeviceClient::SetShadersThreadable(GpuProgram* const programs[kShaderStageCount],
                                            const GpuProgramParameters* const params[kShaderStageCount],
                                            const uint8_t* const values[kShaderStageCount])

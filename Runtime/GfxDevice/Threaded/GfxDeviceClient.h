@@ -135,6 +135,7 @@ public:
     void SetTextureParams(TextureID texture, int dim, const GLTextureSettings& settings, uint32_t flags) override;
     void SetShaderProperties(const ShaderPropertyBlock& block) override;
     GpuProgram* CreateGpuProgram(const char* source, GpuProgramCreationOutput& output) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
     void SetShadersThreadable(GpuProgram* const programs[kShaderStageCount],
                               const GpuProgramParameters* const params[kShaderStageCount],
                               const uint8_t* const values[kShaderStageCount]) override;

@@ -200,8 +200,8 @@ AssetBundleCache::AssetBundleCache(const std::string& root, const std::string& n
 
 AssetBundleCache::~AssetBundleCache()
 {
-    if (m_Thread.IsRunning())
-        m_Thread.WaitForExit(true);
+    // A finished thread is joined too, or it is never released.
+    m_Thread.WaitForExit(true);
 }
 
 std::string AssetBundleCache::GetFolder(const std::string& subPath, bool create) const
@@ -229,8 +229,7 @@ std::string AssetBundleCache::GetFolderNameForURL(const std::string& url, const 
 
 void AssetBundleCache::ReadCacheIndex()
 {
-    if (m_Thread.IsRunning())
-        m_Thread.WaitForExit(true);
+    m_Thread.WaitForExit(true);
     m_Expiry = Now() + kExpirationDelay;
     std::string text;
     const std::string folder = GetFolder("", false);
@@ -252,8 +251,7 @@ void AssetBundleCache::ReadCacheIndex()
 
 void AssetBundleCache::WaitForIndex()
 {
-    if (m_Thread.IsRunning())
-        m_Thread.WaitForExit(false);
+    m_Thread.WaitForExit(false);
 }
 
 void* AssetBundleCache::IndexThread(void* self)
