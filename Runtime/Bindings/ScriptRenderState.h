@@ -10,7 +10,7 @@
 
 namespace Prismor
 {
-struct ShaderData;
+class ShaderData;
 }
 struct ShaderChannelBindings;
 
