@@ -168,6 +168,18 @@ const Prismor::SubShader* DeferredSubShader(const RenderQueueEntry& entry, int i
     return data->subShaders[size_t(index)];
 }
 
+void LeaveForForward(const RenderQueueEntry& entry, bool receiver, std::vector<RenderQueueEntry>& leftovers,
+                     bool& forwardReceivers, ShadowReceiverBounds& receivers)
+{
+    if (receiver)
+    {
+        const AABB& bounds = entry.transform->worldAABB;
+        receivers.Grow(bounds.GetMin(), bounds.GetMax());
+        forwardReceivers = true;
+    }
+    leftovers.push_back(entry);
+}
+
 ForwardDrawStateKey DeferredBatchKey(const RenderQueueEntry& entry, int subShader)
 {
     ForwardDrawStateKey key;
@@ -301,12 +313,7 @@ RenderTexture* RenderPrePassBase(RenderLoop& loop, RenderTexture* cameraTarget, 
         const Prismor::SubShader* sub = DeferredSubShader(entry, subShader);
         if (sub == nullptr)
         {
-            if (receiver)
-            {
-                receivers.Grow(bounds.GetMin(), bounds.GetMax());
-                forwardReceivers = true;
-            }
-            leftovers.push_back(entry);
+            LeaveForForward(entry, receiver, leftovers, forwardReceivers, receivers);
             continue;
         }
         const ForwardDrawStateKey key = DeferredBatchKey(entry, subShader);

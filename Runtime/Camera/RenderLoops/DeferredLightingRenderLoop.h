@@ -100,6 +100,10 @@ namespace Prismor { class SubShader; }
 class GfxDevice;
 ForwardDrawStateKey DeferredBatchKey(const RenderQueueEntry& entry, int subShader);
 const Prismor::SubShader* DeferredSubShader(const RenderQueueEntry& entry, int index);
+// An object without a deferred sub-shader is drawn by the forward loop afterwards; a shadow
+// receiver among them widens the receiver bounds and marks that forward receivers exist.
+void LeaveForForward(const RenderQueueEntry& entry, bool receiver, std::vector<RenderQueueEntry>& leftovers,
+                     bool& forwardReceivers, ShadowReceiverBounds& receivers);
 // Camera-sized, linear, point-filtered and created; null when the pool has none.
 RenderTexture* CameraSizedTemporary(const RenderLoop& loop, int depthFormat, int colorFormat, uint32_t flags,
                                     const char* name, int readWrite);

@@ -135,12 +135,7 @@ int RenderGBuffer(RenderLoop& loop, RenderTexture* cameraTarget, const LightLaye
         const Prismor::SubShader* sub = DeferredSubShader(entry, subShader);
         if (sub == nullptr)
         {
-            if (receiver)
-            {
-                receivers.Grow(bounds.GetMin(), bounds.GetMax());
-                forwardReceivers = true;
-            }
-            leftovers.push_back(entry);
+            LeaveForForward(entry, receiver, leftovers, forwardReceivers, receivers);
             continue;
         }
         const ForwardDrawStateKey key = DeferredBatchKey(entry, subShader);
