@@ -16,6 +16,7 @@
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/Loading/PreloadData.h"
+#include "Tools/DataFolder/LevelContent.h"
 #include "Tools/SerializedFileWriter.h"
 
 namespace
@@ -97,29 +98,13 @@ bool AddFallingBodiesScene(SerializedFileWriter& scene, int64_t& local, Serializ
         behaviour->SetScript(PPtr<MonoScript>(script));
         objects.push_back(&body);
     }
-    for (GameObject* go : objects)
-    {
-        scene.AddObject(local++, *go);
-        for (int i = 0; i < go->GetComponentCount(); ++i)
-            scene.AddObject(local++, go->GetComponentAtIndex(i));
-        made.push_back(go);
-    }
+    AddGameObjects(scene, local, objects);
+    made.insert(made.end(), objects.begin(), objects.end());
     return true;
 }
 } // namespace
 
 DataFolderOptions FallingBodiesDataFolderOptions()
 {
-    DataFolderOptions options;
-    options.bundleIdentifier = "com.velto.fallingbodies";
-    options.scriptImages = {kSampleScriptImage};
-    options.scenes = {"Levels/FallingBodies.scene"};
-    GameManager* scripting = GetManagerByIndexPtr(kMonoManagerSlot);
-    options.sceneWriter = [scripting](SerializedFileWriter& scene, int64_t& local, SerializedFileWriter& shared,
-                                      int32_t spriteMaterialID, const std::vector<Object*>& managers,
-                                      std::vector<Object*>& made, std::string& error) {
-        SetManagerPtrByIndex(kMonoManagerSlot, scripting);
-        return AddFallingBodiesScene(scene, local, shared, spriteMaterialID, managers, made, error);
-    };
-    return options;
+    return SampleLevelDataFolderOptions("com.velto.fallingbodies", "Levels/FallingBodies.scene", &AddFallingBodiesScene);
 }

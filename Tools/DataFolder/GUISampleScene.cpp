@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Player/Loading/PreloadData.h"
+#include "Tools/DataFolder/LevelContent.h"
 #include "Tools/SerializedFileWriter.h"
 
 namespace
@@ -47,31 +48,14 @@ bool AddGUISampleScene(SerializedFileWriter& scene, int64_t& local, SerializedFi
     if (GUIWindowSample* sample = static_cast<GUIWindowSample*>(behaviour->GetInstance()))
         sample->playerName = ManagedStringNew("Player");
 
-    for (GameObject* go : {&cameraObject, &sampleObject})
-    {
-        scene.AddObject(local++, *go);
-        for (int i = 0; i < go->GetComponentCount(); ++i)
-            scene.AddObject(local++, go->GetComponentAtIndex(i));
-        made.push_back(go);
-    }
+    const std::vector<GameObject*> objects = {&cameraObject, &sampleObject};
+    AddGameObjects(scene, local, objects);
+    made.insert(made.end(), objects.begin(), objects.end());
     return true;
 }
 } // namespace
 
 DataFolderOptions GUISampleDataFolderOptions()
 {
-    DataFolderOptions options;
-    options.bundleIdentifier = "com.velto.guisample";
-    options.scriptImages = {kSampleScriptImage};
-    options.scenes = {"Levels/GUISample.scene"};
-    // Producing the managers to write makes a new scripting manager the current one; the sample's
-    // script is made over the awake one.
-    GameManager* scripting = GetManagerByIndexPtr(kMonoManagerSlot);
-    options.sceneWriter = [scripting](SerializedFileWriter& scene, int64_t& local, SerializedFileWriter& shared,
-                                      int32_t spriteMaterialID, const std::vector<Object*>& managers,
-                                      std::vector<Object*>& made, std::string& error) {
-        SetManagerPtrByIndex(kMonoManagerSlot, scripting);
-        return AddGUISampleScene(scene, local, shared, spriteMaterialID, managers, made, error);
-    };
-    return options;
+    return SampleLevelDataFolderOptions("com.velto.guisample", "Levels/GUISample.scene", &AddGUISampleScene);
 }

@@ -1,6 +1,8 @@
 #include "Tools/DataFolder/LevelContent.h"
 
+#include "Classes/GUIWindowSample.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Player/Loading/PreloadData.h"
 #include "Tools/SerializedFileWriter.h"
 
@@ -19,14 +21,37 @@ void AddLevel(SerializedFileWriter& scene, int64_t& local, SerializedFileWriter&
     shared.AddObject(1, *preload);
     for (Object* object : made.sceneObjects)
         scene.AddObject(local++, *object);
-    for (GameObject* go : made.gameObjects)
+    AddGameObjects(scene, local, made.gameObjects);
+    owned.push_back(preload);
+    owned.insert(owned.end(), made.assets.begin(), made.assets.end());
+    owned.insert(owned.end(), made.sceneObjects.begin(), made.sceneObjects.end());
+    owned.insert(owned.end(), made.gameObjects.begin(), made.gameObjects.end());
+}
+
+void AddGameObjects(SerializedFileWriter& scene, int64_t& local, const std::vector<GameObject*>& objects)
+{
+    for (GameObject* go : objects)
     {
         scene.AddObject(local++, *go);
         for (int i = 0; i < go->GetComponentCount(); ++i)
             scene.AddObject(local++, go->GetComponentAtIndex(i));
     }
-    owned.push_back(preload);
-    owned.insert(owned.end(), made.assets.begin(), made.assets.end());
-    owned.insert(owned.end(), made.sceneObjects.begin(), made.sceneObjects.end());
-    owned.insert(owned.end(), made.gameObjects.begin(), made.gameObjects.end());
+}
+
+DataFolderOptions SampleLevelDataFolderOptions(const char* bundleIdentifier, const char* scene,
+                                               bool (*addScene)(SerializedFileWriter&, int64_t&, SerializedFileWriter&, int32_t,
+                                                                const std::vector<Object*>&, std::vector<Object*>&, std::string&))
+{
+    DataFolderOptions options;
+    options.bundleIdentifier = bundleIdentifier;
+    options.scriptImages = {kSampleScriptImage};
+    options.scenes = {scene};
+    GameManager* scripting = GetManagerByIndexPtr(kMonoManagerSlot);
+    options.sceneWriter = [scripting, addScene](SerializedFileWriter& file, int64_t& local, SerializedFileWriter& shared,
+                                                int32_t spriteMaterialID, const std::vector<Object*>& managers,
+                                                std::vector<Object*>& made, std::string& error) {
+        SetManagerPtrByIndex(kMonoManagerSlot, scripting);
+        return addScene(file, local, shared, spriteMaterialID, managers, made, error);
+    };
+    return options;
 }
