@@ -24,6 +24,15 @@ int32_t AlignUp(int32_t value, uint32_t alignment)
     return (int32_t)RoundUpToMultiple((uint32_t)value, alignment);
 }
 
+// Compare-and-swap, so a reset from the other side is never written over with an old total.
+void AddWaitTime(std::atomic<double>& total, double seconds)
+{
+    double seen = total.load(std::memory_order_relaxed);
+    while (!total.compare_exchange_weak(seen, seen + seconds, std::memory_order_relaxed))
+    {
+    }
+}
+
 // Difference of two wrapping totals.
 int32_t TotalDifference(int32_t later, int32_t earlier)
 {
@@ -238,11 +247,11 @@ void SharedStreamBuffer::WrapAndWait(WaitingSide side, int32_t& start, int32_t& 
         if (callback)
             callback(true, previousTotal, previousTotal);
         if (writer)
-            m_WriterWaitTime += Sleep(&m_WriterWaiting, m_WriterSemaphore, &m_ReaderWaiting, m_ReaderSemaphore,
-                                      &SharedStreamBuffer::WriterHasRoom, end);
+            AddWaitTime(m_WriterWaitTime, Sleep(&m_WriterWaiting, m_WriterSemaphore, &m_ReaderWaiting, m_ReaderSemaphore,
+                                      &SharedStreamBuffer::WriterHasRoom, end));
         else
-            m_ReaderWaitTime += Sleep(&m_ReaderWaiting, m_ReaderSemaphore, &m_WriterWaiting, m_WriterSemaphore,
-                                      &SharedStreamBuffer::ReaderHasData, end);
+            AddWaitTime(m_ReaderWaitTime, Sleep(&m_ReaderWaiting, m_ReaderSemaphore, &m_WriterWaiting, m_WriterSemaphore,
+                                      &SharedStreamBuffer::ReaderHasData, end));
         if (callback)
             callback(false, AtomicLoad(otherTotal), previousTotal);
         spin = 0;

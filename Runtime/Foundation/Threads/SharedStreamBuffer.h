@@ -2,6 +2,7 @@
 // blocks when full or empty), or a caller's buffer to read, or a growable single-threaded buffer.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class PlatformSemaphore;
@@ -77,12 +78,13 @@ public:
     int32_t GetReaderLimit() const { return m_Reader.limit; }
     int32_t GetReaderBase() const { return m_Reader.base; }
     int32_t GetWriterSubmittedTotal() const;
-    double GetWriterWaitTime() const { return m_WriterWaitTime; }
-    double GetReaderWaitTime() const { return m_ReaderWaitTime; }
+    // Each side adds to its own total while either side may read or reset both between frames.
+    double GetWriterWaitTime() const { return m_WriterWaitTime.load(std::memory_order_relaxed); }
+    double GetReaderWaitTime() const { return m_ReaderWaitTime.load(std::memory_order_relaxed); }
     void ResetWaitTimes()
     {
-        m_WriterWaitTime = 0.0;
-        m_ReaderWaitTime = 0.0;
+        m_WriterWaitTime.store(0.0, std::memory_order_relaxed);
+        m_ReaderWaitTime.store(0.0, std::memory_order_relaxed);
     }
     bool IsWriterWaiting() const;
     bool IsReaderWaiting() const;
@@ -131,8 +133,8 @@ private:
     PlatformSemaphore* m_ReaderSemaphore;
     volatile int32_t m_WriterWaiting;
     volatile int32_t m_ReaderWaiting;
-    double m_WriterWaitTime;
-    double m_ReaderWaitTime;
+    std::atomic<double> m_WriterWaitTime;
+    std::atomic<double> m_ReaderWaitTime;
     alignas(64) volatile int32_t m_ReaderReleasedTotal;
     alignas(64) volatile int32_t m_WriterSubmittedTotal;
     Cursor m_Reader;
