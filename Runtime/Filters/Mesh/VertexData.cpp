@@ -252,9 +252,23 @@ void VertexData::GetVertexStreamMasks(VertexStreamMasks out) const
 ChannelIterator VertexData::MakeChannelIterator(int channel, int format, int minDimension) const
 {
     const ChannelInfo& info = m_Channels[channel];
-    if (!m_Data || !HasChannel(channel) || info.format != format || info.dimension < minDimension)
+    if (!m_Data || !HasChannel(channel) || info.format != format || info.dimension < minDimension ||
+        !IsChannelAligned(channel))
         return ChannelIterator{nullptr, 0};
     return ChannelIterator{GetChannelPointer(channel), GetChannelStride(channel)};
+}
+
+bool VertexData::IsChannelAligned(int channel) const
+{
+    // Stored layouts pack channels without padding, so a float after a half or byte channel can sit
+    // at an offset a typed walk cannot read from; the GPU upload copies bytes and is not affected.
+    const uint32_t size = (uint32_t)GetVertexChannelFormatSize(m_Channels[channel].format);
+    if (size <= 1)
+        return true;
+    // The block itself is allocated at kVertexDataAlignment, so the offsets alone decide.
+    const ChannelInfo& c = m_Channels[channel];
+    const uint64_t offset = uint64_t(m_Streams[c.stream].offset) + c.offset;
+    return offset % size == 0 && GetChannelStride(channel) % size == 0;
 }
 
 void VertexData::AdoptStoredChannels(const dynamic_array<ChannelInfo>& stored)
@@ -319,6 +333,9 @@ void VertexData::AdoptStoredChannels(const dynamic_array<ChannelInfo>& stored)
     {
         m_CurrentChannels = 0;
         ComputeLayout(vertexCount, present, ~present, masks, formats);
+        for (int c = 0; c < kShaderChannelCount; ++c)
+            if ((present & ChannelBit(c)) && !IsChannelAligned(c))
+                ErrorString(FormatString("Vertex channel %d is not aligned to its format; the CPU paths skip it", c));
     }
     else
     {

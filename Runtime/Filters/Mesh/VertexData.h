@@ -105,6 +105,8 @@ public:
     }
     // {null, 0} when the block or the channel is absent, of another format, or too narrow.
     ChannelIterator MakeChannelIterator(int channel, int format, int minDimension) const;
+    // Whether the channel's offset and stride are multiples of its component size.
+    bool IsChannelAligned(int channel) const;
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -774,7 +774,7 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(int flags)
                        stream.stride == packed && !stream0Others;
     if (stream.stride == 0 || !(data.GetChannelMask() & kChannelMaskVertex) ||
         data.GetChannel(kShaderChannelVertex).stream != 0 || data.GetChannel(kShaderChannelVertex).offset != 0 ||
-        data.GetChannel(kShaderChannelVertex).format != kChannelFormatFloat)
+        data.GetChannel(kShaderChannelVertex).format != kChannelFormatFloat || !data.IsChannelAligned(kShaderChannelVertex))
         return nullptr;
 
     SkinMeshInfo* info = AllocateSkinMeshInfo(bones, blendShapes);

@@ -84,22 +84,19 @@ std::string FileStream::CreateUniqueStreamDirectory(const std::string& base)
         if (last.find("CAB-") != std::string::npos || last.find("BuildPlayer-") != std::string::npos ||
             last.find("CustomAssetBundle-") != std::string::npos)
         {
+            // The name comes from the archive: one the file system refuses (too long, say) falls
+            // back to a numbered folder rather than leaving the stream without one.
             std::string candidate = base + last;
-            if (!IsFileCreated(candidate.c_str()) && !IsDirectoryCreated(candidate.c_str()))
-            {
-                CreateDirectoryRecursive(candidate.c_str());
+            if (!IsFileCreated(candidate.c_str()) && !IsDirectoryCreated(candidate.c_str()) &&
+                CreateDirectoryRecursive(candidate.c_str()))
                 return candidate;
-            }
         }
     }
     for (int number = 1; number <= 9999; ++number)
     {
         std::string candidate = JoinPath(base, FormatString("VeltoWebStream-%d", number));
         if (!IsFileCreated(candidate.c_str()) && !IsDirectoryCreated(candidate.c_str()))
-        {
-            CreateDirectoryRecursive(candidate.c_str());
-            return candidate;
-        }
+            return CreateDirectoryRecursive(candidate.c_str()) ? candidate : std::string();
     }
     return std::string();
 }
