@@ -6,6 +6,7 @@
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Particles/Modules/InitialModule.h"
 #include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/SkinnedMeshCloth.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsRegistration.h"
 #include "Runtime/Player/Loading/SceneLoading.h"
@@ -173,6 +174,7 @@ void CreatePhysicsModule()
         g_Module = new PhysicsModule();
     SetIPhysics(g_Module);
     SetMeshPhysicsHooks(&kMeshHooks);
+    InstallSkinnedMeshCloth();
 }
 
 void DestroyPhysicsModule()
@@ -180,6 +182,7 @@ void DestroyPhysicsModule()
     if (GetSceneLoadingCallbacks().reawakePhysics == &ReawakePhysicsManager)
         GetSceneLoadingCallbacks().reawakePhysics = nullptr;
     SetParticleGravityProvider(nullptr);
+    RemoveSkinnedMeshCloth();
     if (GetMeshPhysicsHooks() == &kMeshHooks)
         SetMeshPhysicsHooks(nullptr);
     if (GetIPhysics() == g_Module)

@@ -9,6 +9,7 @@
 #include "Runtime/Physics/PhysicsStartup.h"
 #include "Runtime/Particles/ParticlesStartup.h"
 #include "Runtime/Physics/PhysicsTestSupport.h"
+#include "Runtime/Filters/Renderer/SkinnedMeshRenderer.h"
 
 VELTO_IMPLEMENT_CLASS(TTestCollider)
 VELTO_IMPLEMENT_CLASS(TMessageReceiver)
@@ -190,7 +191,7 @@ void PhysicsTest::Step(int count)
 
 int main(int argc, char** argv)
 {
-    KeepRegistrationsLinked({&RegisterClass_TimeManager});
+    KeepRegistrationsLinked({&RegisterClass_TimeManager, &RegisterClass_SkinnedMeshRenderer});
     LinkPhysicsClasses();
     // The ray interface's callers: particle world collision.
     LinkParticleClasses();

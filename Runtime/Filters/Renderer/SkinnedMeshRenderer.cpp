@@ -23,6 +23,7 @@
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Physics/IPhysics.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
@@ -40,6 +41,7 @@ namespace
 SkinnedMeshRenderer* s_SkinListFront = nullptr;
 int (*s_BlendWeightsSource)() = nullptr;
 bool s_GPUSkinningAllowed = false;
+void (*s_ReleaseCloth)(Cloth&) = nullptr;
 
 void OnVisible(Object* receiver, int, MessageData&) { static_cast<SkinnedMeshRenderer*>(receiver)->OnBecameVisible(); }
 void OnInvisible(Object* receiver, int, MessageData&)
@@ -153,18 +155,31 @@ void SkinnedMeshRenderer::SetGPUSkinningAllowed(bool allowed) { s_GPUSkinningAll
 
 bool SkinnedMeshRenderer::CanSkinOnGPU() const
 {
-    // No cloth can be attached in this build.
-    return m_PoseBuffer != nullptr && s_GPUSkinningAllowed && GetGfxCaps().hasGPUSkinning;
+    // A cloth reads the skinned vertices on the CPU.
+    return m_Cloth == nullptr && m_PoseBuffer != nullptr && s_GPUSkinningAllowed && GetGfxCaps().hasGPUSkinning;
 }
+
+void SetSkinnedClothReleaseFunction(void (*release)(Cloth& cloth)) { s_ReleaseCloth = release; }
 
 // ---------------------------------------------------------------------------------------------
 // Records
+
+namespace
+{
+constexpr uint64_t kSkinMeshInfoHeader = (sizeof(SkinMeshInfo) + 15) & ~uint64_t(15);
+
+// The matrices follow the record in its allocation.
+Matrix4x4f* MatrixRoom(SkinMeshInfo* info)
+{
+    return reinterpret_cast<Matrix4x4f*>(reinterpret_cast<uint8_t*>(info) + kSkinMeshInfoHeader);
+}
+} // namespace
 
 SkinMeshInfo* AllocateSkinMeshInfo(int boneCount, uint32_t blendShapeCount)
 {
     // Room for one matrix even without bones (a cloth's root scale).
     const uint64_t matrices = boneCount > 0 ? uint64_t(boneCount) : 1u;
-    const uint64_t header = (sizeof(SkinMeshInfo) + 15) & ~uint64_t(15);
+    const uint64_t header = kSkinMeshInfoHeader;
     const uint64_t bytes = header + matrices * sizeof(Matrix4x4f) + uint64_t(blendShapeCount) * sizeof(float);
     uint8_t* block = static_cast<uint8_t*>(VELTO_MALLOC(MemoryLabel::Skinning, bytes));
     SkinMeshInfo* info = new (block) SkinMeshInfo();
@@ -292,6 +307,10 @@ void SkinnedMeshRenderer::CleanupClass() { ForgetSkinnedMeshRendererAnimationBin
 void SkinnedMeshRenderer::CleanupOnDestroy()
 {
     FinishPendingWrite();
+    // The cloth keeps pointers to this renderer and its staging vertices.
+    if (m_Cloth && s_ReleaseCloth)
+        s_ReleaseCloth(*m_Cloth);
+    m_Cloth = nullptr;
     if (m_CachedMesh)
         m_CachedMesh->RemoveObjectUser(this);
     m_CachedMesh = nullptr;
@@ -355,6 +374,8 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
         m_DirtyAABB = true;
         if (m)
             m->AddObjectUser(this);
+        if (m_Cloth)
+            SkinForCloth();
     }
     m_BlendShapeChannelCount = m ? uint32_t(m->GetBlendShapeChannelCount()) : 0;
     UnbindAnimator();
@@ -572,7 +593,7 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
     const bool skinned = !m_CachedMesh || !m_CachedMesh->GetSkin().empty();
     Matrix4x4f& world = m_TransformInfo.worldMatrix;
     int usedType;
-    if (skinned || type == 0)
+    if (skinned || m_Cloth || type == 0)
     {
         world.SetTR(position, rotation);
         m_TransformInfo.transformType = uint32_t(type & 4);
@@ -793,6 +814,12 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(int flags)
             return nullptr;
         }
     }
+    else if (m_Cloth)
+    {
+        // The cloth works in the root's unscaled space: the positions carry the root's scale.
+        info->boneMatrices = MatrixRoom(info);
+        info->boneMatrices[0] = Matrix4x4f(GetRootBoneOrRenderTransform().GetWorldScale());
+    }
     if (blendShapes > 0)
     {
         memcpy(info->blendShapeWeights, m_BlendShapeWeights.data(), blendShapes * sizeof(float));
@@ -881,6 +908,89 @@ bool SkinnedMeshRenderer::SkinNow()
     return out != nullptr;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Cloth
+
+void SkinnedMeshRenderer::HandOverToCloth(const SkinMeshInfo& info, bool finish)
+{
+    IPhysics* physics = GetIPhysics();
+    if (!m_Cloth || !physics || !info.destination)
+        return;
+    uint8_t* vertices = static_cast<uint8_t*>(info.destination);
+    physics->UpdateClothFromMesh(*m_Cloth, vertices, info.hasNormals ? vertices + info.normalOffset : nullptr,
+                                 info.hasTangents ? vertices + info.tangentOffset : nullptr,
+                                 int(info.destinationStride), finish);
+}
+
+void SkinnedMeshRenderer::SkinForCloth()
+{
+    if (!m_Cloth)
+        return;
+    SkinMeshInfo* info = PrepareSkin(kPrepareKeepVertexBuffer | kPrepareToStaging);
+    if (!info)
+        return;
+    DeformSkinnedMesh(*info);
+    HandOverToCloth(*info, true);
+    FreeSkinMeshInfo(info);
+}
+
+namespace
+{
+void DeformClothRecord(void* data) { DeformSkinnedMesh(*static_cast<SkinMeshInfo*>(data)); }
+} // namespace
+
+void SkinnedMeshRenderer::SkinClothRecords(std::vector<std::pair<SkinnedMeshRenderer*, SkinMeshInfo*>>& records)
+{
+    std::vector<JobGroupRef> jobs(records.size());
+    const bool workers = HasJobQueue();
+    for (size_t i = 0; i < records.size(); ++i)
+        if (workers)
+            ScheduleJob(jobs[i], &DeformClothRecord, records[i].second);
+        else
+            DeformSkinnedMesh(*records[i].second);
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        if (workers)
+            WaitForJobGroup(jobs[i]);
+        // The record lives until the cloth has the vertices: it holds the mesh's data.
+        records[i].first->HandOverToCloth(*records[i].second, false);
+        FreeSkinMeshInfo(records[i].second);
+    }
+    records.clear();
+}
+
+bool SkinnedMeshRenderer::PrepareClothSkinning()
+{
+    if (!m_Cloth)
+        return false;
+    FinishPendingWrite();
+    SkinMeshInfo* info = PrepareSkin(kPrepareToStaging);
+    if (!info)
+        return false;
+    std::vector<std::pair<SkinnedMeshRenderer*, SkinMeshInfo*>> records = {{this, info}};
+    SkinClothRecords(records);
+    return true;
+}
+
+void SkinnedMeshRenderer::ApplyClothResult(const AABB& clothWorldBounds)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (m_StagingVertices.empty() || !device)
+        return;
+    const uint32_t bytes = uint32_t(m_StagingVertices.size());
+    if (m_SkinnedVertices && bytes == m_SkinnedVertexBytes)
+    {
+        FinishPendingWrite();
+        void* out = device->BeginWriteVertices(m_SkinnedVertices, 0, bytes);
+        if (out)
+            memcpy(out, m_StagingVertices.data(), bytes);
+        device->EndWriteVertices(m_SkinnedVertices, out ? bytes : 0);
+    }
+    m_AABB = TransformAABB(clothWorldBounds, GetRootBoneOrRenderTransform().GetWorldToLocalMatrix());
+    m_DirtyAABB = false;
+    BoundsChanged();
+}
+
 void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool renderingPath, std::vector<SkinnedMeshRenderer*>* out)
 {
     GfxDevice* device = GetGfxDevice();
@@ -888,13 +998,22 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool renderingPath, std::vector
         return;
     std::vector<AsyncVertexWriteRequest> requests;
     std::vector<SkinnedMeshRenderer*> processed;
-    std::vector<std::pair<SkinnedMeshRenderer*, SkinMeshInfo*>> onGPU;
+    std::vector<std::pair<SkinnedMeshRenderer*, SkinMeshInfo*>> onGPU, cloth;
     for (SkinnedMeshRenderer* r = s_SkinListFront; r; r = r->m_SkinNext)
     {
-        // No cloth is ever attached in this build: every listed renderer is on the rendering path.
-        if (!renderingPath)
+        // A cloth's renderer is skinned by the cloth scene's step, the others before drawing.
+        if ((r->m_Cloth == nullptr) != renderingPath)
             continue;
         r->FinishPendingWrite();
+        if (!renderingPath)
+        {
+            if (SkinMeshInfo* info = r->PrepareSkin(kPrepareToStaging))
+            {
+                cloth.push_back({r, info});
+                processed.push_back(r);
+            }
+            continue;
+        }
         SkinMeshInfo* info = r->PrepareSkin(kPrepareAllowGPU);
         if (!info)
             continue;
@@ -932,6 +1051,7 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool renderingPath, std::vector
     }
     if (!requests.empty())
         device->ScheduleAsyncVertexWrites(&SkinMeshJob, requests.data(), int(requests.size()));
+    SkinClothRecords(cloth);
     if (out)
         *out = processed;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Runtime/BaseClasses/Transform.h"
@@ -13,6 +14,7 @@
 
 struct SkinMeshInfo;
 class Animator;
+class Cloth;
 
 class SkinnedMeshRenderer : public Renderer
 {
@@ -107,6 +109,21 @@ public:
     bool CanSkinOnGPU() const;
     static void SetGPUSkinningAllowed(bool allowed);
 
+    // The cloth simulating this renderer's vertices, set and cleared by the cloth. While set, the
+    // skinned vertices go to the cloth through the physics module and the cloth's results reach
+    // the vertex buffer after its step.
+    void SetCloth(Cloth* cloth) { m_Cloth = cloth; }
+    Cloth* GetCloth() const { return m_Cloth; }
+    // Skins into the staging vertices at once and hands them over finished (for a new mesh).
+    void SkinForCloth();
+    // The cloth scene's step: skins into the staging vertices and hands them over unfinished;
+    // false when there was nothing to skin.
+    bool PrepareClothSkinning();
+    // After the cloth step: the staged vertices into the vertex buffer, and the bounds from the
+    // cloth's world box brought into the root's space.
+    void ApplyClothResult(const AABB& clothWorldBounds);
+    const dynamic_array<uint8_t>& GetStagingVertices() const { return m_StagingVertices; }
+
     // Skins every renderer of the skin list; the player loop runs it with renderingPath true before
     // the cameras draw. The renderers it processed go to out when given.
     static void UpdateAllSkinnedMeshes(bool renderingPath, std::vector<SkinnedMeshRenderer*>* out);
@@ -117,6 +134,9 @@ public:
 private:
     void LinkSkinList(bool linked);
     Animator* GetBoundAnimator();
+    void HandOverToCloth(const SkinMeshInfo& info, bool finish);
+    // Deforms the cloth records (as jobs when there are workers), hands each over and frees it.
+    static void SkinClothRecords(std::vector<std::pair<SkinnedMeshRenderer*, SkinMeshInfo*>>& records);
 
     uint32_t m_PendingWrite = 0;
     JobGroupRef m_PoseJobFence;
@@ -144,6 +164,7 @@ private:
     dynamic_array<uint8_t> m_StagingVertices;
     uint32_t m_ChannelMask = 0;
     GPUSkinPoseBuffer* m_PoseBuffer = nullptr;
+    Cloth* m_Cloth = nullptr;
     SkinnedMeshRenderer* m_SkinPrev = nullptr;
     SkinnedMeshRenderer* m_SkinNext = nullptr;
 };
@@ -205,6 +226,10 @@ void SkinMeshJob(void* info);
 // Where a renderer with m_Quality 0 takes its bones per vertex; installed by the quality settings'
 // layer (null: 4).
 void SetSkinBlendWeightsSource(int (*source)());
+
+// How a renderer going away with a cloth attached lets go of it; installed by the physics module
+// (null: the link is only dropped).
+void SetSkinnedClothReleaseFunction(void (*release)(Cloth& cloth));
 
 // The player loop's per-frame skinning step.
 void UpdateSkinnedMeshesStep();
