@@ -282,3 +282,30 @@ TEST(GfxDeviceClient, RandomCommandSequencesArriveInOrder)
         ASSERT_TRUE(uploads[i] == t.real->uploads[i]) << i;
     EXPECT_EQ(presents, t.real->CountCalls("PresentFrameImpl"));
 }
+
+// Resolving a compute program's resources is the base's answer on the client: its program is a
+// client record the real device cannot read, so nothing is written and the lists stay as given.
+TEST(GfxDeviceClient, ResolvingComputeResourcesKeepsTheBaseAnswer)
+{
+    ClientUnderTest t(kQueuedFlags);
+    GfxDeviceClient& c = *t.client;
+    const uint8_t code[4] = {1, 2, 3, 4};
+    ComputeProgramHandle* program = c.CreateComputeProgram(code, sizeof(code));
+    t.Sync();
+    const int32_t written = t.QueuePosition();
+    ComputeProgramResources resources;
+    resources.textures.push_back({7, 0, -1});
+    std::vector<ComputeConstantBufferInfo> blocks(1);
+    std::vector<ComputeUniformDesc> values(2);
+    for (bool update : {false, true})
+    {
+        c.ResolveComputeProgramResources(program, resources, blocks, values, update);
+        EXPECT_EQ(written, t.QueuePosition());
+        ASSERT_EQ(1u, resources.textures.size());
+        EXPECT_EQ(7, resources.textures[0].name);
+        EXPECT_EQ(1u, blocks.size());
+        EXPECT_EQ(2u, values.size());
+    }
+    c.DestroyComputeProgram(program);
+    t.Sync();
+}
