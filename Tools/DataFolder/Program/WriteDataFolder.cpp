@@ -8,7 +8,8 @@
 // --scene a lit level of Tools/DataFolder/LitScenes.h ("vertex-lit", "shadowed", "probe-lit"),
 // with --light one of the shadowed scene's lights ("directional", "spot", "point") and
 // --shadows-off its quality settings without shadows; "image-effects" the level of
-// Tools/DataFolder/ImageEffectsScene.h, whose camera carries image effects.
+// Tools/DataFolder/ImageEffectsScene.h, whose camera carries image effects; "skinned-bar" the bent
+// two-bone bar of Tools/DataFolder/SkinnedBarScene.h.
 // The player then runs with: velto-player -bundlePath BUNDLE_FOLDER
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "Tools/DataFolder/GUISampleScene.h"
 #include "Tools/DataFolder/ImageEffectsScene.h"
 #include "Tools/DataFolder/LitScenes.h"
+#include "Tools/DataFolder/SkinnedBarScene.h"
 
 namespace
 {
@@ -108,6 +110,8 @@ int main(int argc, char** argv)
         useLevel(FallingBodiesDataFolderOptions());
     else if (effects)
         useLevel(ImageEffectsDataFolderOptions());
+    else if (lit.scene == kSkinnedBarSceneName)
+        useLevel(SkinnedBarDataFolderOptions());
     else if (!lit.scene.empty())
     {
         DataFolderOptions withScene;
