@@ -943,9 +943,10 @@ void SkinnedMeshRenderer::SkinClothRecords(std::vector<std::pair<SkinnedMeshRend
 {
     std::vector<JobGroupRef> jobs(records.size());
     const bool workers = HasJobQueue();
+    // A record posed by an animator waits for its pose job before it starts.
     for (size_t i = 0; i < records.size(); ++i)
         if (workers)
-            ScheduleJob(jobs[i], &DeformClothRecord, records[i].second);
+            ScheduleJobAfter(jobs[i], &DeformClothRecord, records[i].second, records[i].second->fence);
         else
             DeformSkinnedMesh(*records[i].second);
     for (size_t i = 0; i < records.size(); ++i)
