@@ -327,9 +327,11 @@ const std::string& CacheLibrary()
         }
         SetCachingLibraryPath(made);
         // The engine's file system may be gone by then: the standard library removes the folder.
+        // The copy is made before the handler is registered, so it outlives the handler's run.
+        static std::string kept = made;
         atexit([] {
             std::error_code ignored;
-            std::filesystem::remove_all(CacheLibrary(), ignored);
+            std::filesystem::remove_all(kept, ignored);
         });
         return made;
     }();
