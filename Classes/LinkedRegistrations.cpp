@@ -41,6 +41,8 @@ void RegisterClass_RenderSettings();
 void RegisterClass_LightmapSettings();
 void RegisterClass_Light();
 void RegisterClass_Skybox();
+void RegisterClass_FlareLayer();
+void RegisterClass_HaloManager();
 void RegisterClass_PreloadData();
 void RegisterClass_AssetBundle();
 void RegisterClass_MeshRenderer();
@@ -149,6 +151,8 @@ Entry volatile g_Entries[] = {
     &RegisterClass_LineRenderer, &RegisterClass_Camera,
     &RegisterClass_RenderSettings, &RegisterClass_LightmapSettings, &RegisterClass_Light, &RegisterClass_Skybox,
     &RegisterClass_PreloadData, &RegisterClass_AssetBundle,
+    // Lens flares (the cameras' flare layers) and the scene's halos.
+    &RegisterClass_FlareLayer, &RegisterClass_HaloManager,
     // The trees' local wind: its manager and the per-frame update, made by a static set-up.
     &LinkLocalWind,
     // Tree billboards: the batch manager and its before-render camera callback.

@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/Camera/Cameras/FlareLayer.h"
+#include "Runtime/Camera/Cameras/HaloManager.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
@@ -17,7 +19,8 @@ void RegisterRenderLoopTestMessageHandlers();
 int main(int argc, char** argv)
 {
     // Classes only made by class ID in the tests: keep them linked.
-    KeepRegistrationsLinked({&RegisterClass_Light, &RegisterClass_RenderTexture, &RegisterClass_Cubemap});
+    KeepRegistrationsLinked({&RegisterClass_Light, &RegisterClass_RenderTexture, &RegisterClass_Cubemap,
+                             &RegisterClass_FlareLayer, &RegisterClass_HaloManager});
     StartClassSystem([] {
         CreateMessageHandler();
         InitBuiltinShaderKeywords();

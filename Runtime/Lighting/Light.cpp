@@ -11,6 +11,8 @@
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Lighting/Flare.h"
+#include "Runtime/Lighting/LightHaloFlareHooks.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/QualitySettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -21,6 +23,7 @@
 #include "Runtime/Serialize/StreamRead.h"
 #include "Runtime/Serialize/StreamReadSwapped.h"
 #include "Runtime/Serialize/StreamWrite.h"
+#include "Runtime/Shaders/ColorSpaceConversion.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 VELTO_IMPLEMENT_CLASS(Light)
@@ -30,7 +33,32 @@ namespace
 {
 std::vector<int32_t> g_Lights;
 const int kCubemapClassID = 89;
+LightHaloHooks g_HaloHooks;
+LightFlareHooks g_FlareHooks;
+// Lights ignore the layers 1 and 2 (transparent effects and raycast-ignoring objects) when they
+// test whether their flare is hidden.
+const uint32_t kFlareIgnoredLayers = 6;
 } // namespace
+
+void SetLightHaloHooks(const LightHaloHooks& hooks)
+{
+    g_HaloHooks = hooks;
+}
+
+void SetLightFlareHooks(const LightFlareHooks& hooks)
+{
+    g_FlareHooks = hooks;
+}
+
+const LightHaloHooks& GetLightHaloHooks()
+{
+    return g_HaloHooks;
+}
+
+const LightFlareHooks& GetLightFlareHooks()
+{
+    return g_FlareHooks;
+}
 
 const std::vector<int32_t>& GetActiveLights()
 {
@@ -116,6 +144,8 @@ void Light::AddToManager()
         g_Lights.push_back(GetInstanceID());
     m_InManager = true;
     GetLightManager().AddLight(this);
+    SetupHalo();
+    SetupFlare();
 }
 
 void Light::RemoveFromManager()
@@ -125,6 +155,18 @@ void Light::RemoveFromManager()
     m_InManager = false;
     if (IsInList())
         GetLightManager().RemoveLight(this);
+    if (m_HaloHandle != 0)
+    {
+        if (g_HaloHooks.deleteHalo)
+            g_HaloHooks.deleteHalo(m_HaloHandle);
+        m_HaloHandle = 0;
+    }
+    if (m_FlareHandle != -1)
+    {
+        if (g_FlareHooks.deleteFlare)
+            g_FlareHooks.deleteFlare(m_FlareHandle);
+        m_FlareHandle = -1;
+    }
 }
 
 void Light::TransformChanged()
@@ -151,6 +193,67 @@ void Light::Precalc()
     m_SpotCotangent = std::cos(h) / std::sin(h);
     m_SpotInverseCosine = 1.0f / std::cos(h);
     SetupLightTexture();
+    SetupHalo();
+    SetupFlare();
+}
+
+void Light::SetupHalo()
+{
+    GameObject* go = GetGameObjectPtr();
+    if (m_DrawHalo && go && IsActive() && GetEnabled())
+    {
+        RenderSettings* settings = GetRenderSettings();
+        const float strength = settings ? settings->m_HaloStrength : 0.5f;
+        if (m_HaloHandle == 0 && g_HaloHooks.addHalo)
+            m_HaloHandle = g_HaloHooks.addHalo();
+        if (m_HaloHandle == 0)
+            return;
+        const ColorRGBA colour = m_Color * m_Intensity * LinearToGammaSpace(strength);
+        Transform* t = go->FindTransform();
+        if (g_HaloHooks.updateHalo)
+            g_HaloHooks.updateHalo(m_HaloHandle, colour.ToColorRGBA32(), 1u << (go->GetLayer() & 31),
+                                   t ? t->GetPosition() : m_WorldPosition, strength * m_Range);
+        return;
+    }
+    if (m_HaloHandle != 0)
+    {
+        if (g_HaloHooks.deleteHalo)
+            g_HaloHooks.deleteHalo(m_HaloHandle);
+        m_HaloHandle = 0;
+    }
+}
+
+void Light::SetupFlare()
+{
+    Object* object = PPtr<Object>(m_Flare.GetInstanceID()).Get();
+    Flare* flare = object && object->IsDerivedFrom(Flare::kClassID) ? static_cast<Flare*>(object) : nullptr;
+    GameObject* go = GetGameObjectPtr();
+    if (flare && go && IsActive() && GetEnabled())
+    {
+        Transform* t = go->FindTransform();
+        const bool directional = m_Type == kDirectional;
+        FlareUpdate update;
+        update.flare = flare;
+        update.directional = directional;
+        update.position = !t ? m_WorldPosition : directional ? t->TransformDirection(Vector3f(0, 0, 1)) : t->GetPosition();
+        update.colour = m_Color * m_Intensity;
+        update.layerMask = 1u << (go->GetLayer() & 31);
+        update.ignoredLayers = kFlareIgnoredLayers;
+        RenderSettings* settings = GetRenderSettings();
+        update.brightness = settings ? settings->m_FlareStrength : 1.0f;
+        update.fadeSpeed = settings ? settings->m_FlareFadeSpeed : 3.0f;
+        if (m_FlareHandle == -1 && g_FlareHooks.addFlare)
+            m_FlareHandle = g_FlareHooks.addFlare();
+        if (m_FlareHandle != -1 && g_FlareHooks.updateFlare)
+            g_FlareHooks.updateFlare(m_FlareHandle, update);
+        return;
+    }
+    if (m_FlareHandle != -1)
+    {
+        if (g_FlareHooks.deleteFlare)
+            g_FlareHooks.deleteFlare(m_FlareHandle);
+        m_FlareHandle = -1;
+    }
 }
 
 void Light::SetColor(const ColorRGBA& color)
@@ -274,4 +377,6 @@ void Light::InitializeClass()
 void RegisterClass_Light()
 {
     Object::RegisterClassCallbacks(Light::kClassID, &Light::RegisterClass, &Light::InitializeClass, nullptr, nullptr);
+    // The asset a light's m_Flare names.
+    RegisterClass_Flare();
 }

@@ -80,6 +80,10 @@ public:
     void Precalc();
     void SetColor(const ColorRGBA& color);
     void SetupLightTexture();
+    // Keep the light's halo and flare records in step with its settings (through the door of
+    // LightHaloFlareHooks.h); both go while the light is disabled or inactive.
+    void SetupHalo();
+    void SetupFlare();
     void TransformChanged();
     // Light texture mode 0 spot, 1 point, 2 directional with cookie; mode 3 writes nothing.
     void ComputeLightMatrix(const Matrix4x4f& worldToLight, Matrix4x4f& out) const;
@@ -99,6 +103,8 @@ public:
     // Inverse of the world-to-light matrix, kept beside it.
     const Matrix4x4f& GetLightToWorldMatrix() const { return m_LightToWorld; }
     const Vector3f& GetWorldPosition() const { return m_WorldPosition; }
+    int32_t GetHaloHandle() const { return m_HaloHandle; }
+    int32_t GetFlareHandle() const { return m_FlareHandle; }
 
     int32_t m_Type = kPoint;
     ColorRGBA m_Color = ColorRGBA(1, 1, 1, 1);
@@ -130,6 +136,8 @@ private:
     int32_t m_LightTexture = 0;
     int32_t m_LightTextureMode = 1;
     int32_t m_LightKeyword = kKeywordDirectional;
+    int32_t m_HaloHandle = 0;
+    int32_t m_FlareHandle = -1;
     bool m_InManager = false;
 };
 

@@ -143,7 +143,11 @@ void RenderSettings::RefreshLights() const
     std::vector<Object*> lights;
     Object::FindObjectsOfType(Light::kClassID, &lights, false);
     for (Object* light : lights)
+    {
         static_cast<Light*>(light)->SetupLightTexture();
+        static_cast<Light*>(light)->SetupHalo();
+        static_cast<Light*>(light)->SetupFlare();
+    }
 }
 
 Light* RenderSettings::GetSunLight() const

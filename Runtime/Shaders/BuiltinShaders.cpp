@@ -577,6 +577,12 @@ VARY lowp vec4 v_Color;
 VARY highp vec2 v_TexCoord0;
 void main() { FRAGCOLOR = v_Color * TEX2D(_HaloFalloff, v_TexCoord0).a; })";
 
+// The flare texture is a global the flare manager sets per flare, not a material property.
+const char* const kFlareFS = R"(uniform sampler2D _FlareTexture;
+VARY lowp vec4 v_Color;
+VARY highp vec2 v_TexCoord0;
+void main() { FRAGCOLOR = TEX2D(_FlareTexture, v_TexCoord0) * v_Color; })";
+
 const char* const kSpriteFS = R"(uniform sampler2D _MainTex;
 uniform lowp vec4 _Color;
 VARY lowp vec4 v_Color;
@@ -935,11 +941,11 @@ std::vector<BuiltinShaderText> MakeTexts()
          "Lighting Off Blend SrcAlpha OneMinusSrcAlpha Cull Off ZWrite Off ZTest Always\n", kTexColorVS,
          kTexTimesColorFS, nullptr},
         {"Internal-BlitCopy.shader", "Hidden/BlitCopy", tex, "", kOverlayState, kTexVS, kBlitFS, nullptr},
-        {"Internal-Halo.shader", "Hidden/Internal-Halo", "_HaloFalloff (\"Falloff\", 2D) = \"white\" { }\n",
-         "\"Queue\"=\"Transparent\"", "ZWrite Off Cull Off Blend OneMinusDstColor One\n", kTexColorVS, kHaloFS,
-         nullptr},
+        // "_HaloFalloff" is the render settings' global: a material default would hide it.
+        {"Internal-Halo.shader", "Hidden/Internal-Halo", tex, "\"Queue\"=\"Transparent\"",
+         "ZWrite Off Cull Off Blend OneMinusDstColor One\n", kTexColorVS, kHaloFS, nullptr},
         {"Internal-Flare.shader", "Hidden/Internal-Flare", tex, "\"Queue\"=\"Transparent\"",
-         "ZTest Always Cull Off ZWrite Off Blend One One\n", kTexColorVS, kTexTimesColorFS, nullptr},
+         "ZTest Always Cull Off ZWrite Off Blend One One\n", kTexColorVS, kFlareFS, nullptr},
         {"Sprites-Default.shader", "Sprites/Default", texColor,
          "\"Queue\"=\"Transparent\" \"IgnoreProjector\"=\"True\" \"RenderType\"=\"Transparent\" "
          "\"PreviewType\"=\"Plane\" \"CanUseSpriteAtlas\"=\"True\"",

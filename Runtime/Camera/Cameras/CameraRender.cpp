@@ -11,6 +11,8 @@
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Camera/Cameras/DeviceMatrices.h"
+#include "Runtime/Camera/Cameras/FlareLayer.h"
+#include "Runtime/Camera/Cameras/FlareManager.h"
 #include "Runtime/Camera/Cameras/Skybox.h"
 #include "Runtime/Camera/Culling/SceneCulling.h"
 #include "Runtime/Camera/RenderLoops/DepthPasses.h"
@@ -169,9 +171,14 @@ struct SavedRenderState
     int32_t cameraID = 0;
 };
 
-// The camera's steps of the flare, GUI-layer and command-buffer modules; empty while those are
-// not part of the engine.
-void RenderFlares(Camera&) {}
+// A camera draws lens flares only while its game object has an enabled flare layer.
+void RenderFlares(Camera& camera)
+{
+    if (FindEnabledFlareLayer(camera))
+        GetFlareManager().RenderFlares();
+}
+// The camera's steps of the GUI-layer and command-buffer modules; empty while those are not part
+// of the engine.
 void (*g_RenderGUILayer)(Camera&) = nullptr;
 void RenderGUILayer(Camera& camera)
 {
