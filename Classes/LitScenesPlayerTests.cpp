@@ -1,9 +1,12 @@
 // The lit levels of the data-folder writer through the headless player: the vertex-lit loop lights
 // the face turned to the light and leaves out a lightmapped object without a lightmapped pass; each
 // shadowed light darkens the wall in the box's shadow by its strength, and not with shadows off; a
-// sphere lit by light probes takes the colour of the probes it is nearer.
+// sphere lit by light probes takes the colour of the probes it is nearer; a halo brightens the
+// pixels around its light and a lens flare's elements sit on the line from its light to the
+// screen centre.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -26,7 +29,7 @@ int Grey(const Picture& picture, LitScene::WallPoint p)
 }
 
 // Writes the scene with the writer's switches and answers the player's last frame.
-bool RenderScene(const std::vector<std::string>& switches, Picture& picture, std::string& output)
+bool RenderScene(const std::vector<std::string>& switches, Picture& picture, std::string& output, int frameCount = 3)
 {
     TemporaryBundle bundle(switches);
     if (!bundle.Written())
@@ -38,7 +41,8 @@ bool RenderScene(const std::vector<std::string>& switches, Picture& picture, std
     setenv("XDG_DATA_HOME", (bundle.Path() + "/data").c_str(), 1);
     const std::string frames = bundle.Path() + "/frames";
     const ProcessResult run =
-        RunProcess(VELTO_PLAYER_PROGRAM, {"-bundlePath", bundle.Path(), "-headless", "-frames", "3", "-writeFrames", frames});
+        RunProcess(VELTO_PLAYER_PROGRAM, {"-bundlePath", bundle.Path(), "-headless", "-frames", std::to_string(frameCount),
+                                          "-writeFrames", frames});
     output = run.output;
     return run.exitCode == 0 && ReadPNG(frames + "/frame.png", picture);
 }
@@ -105,12 +109,46 @@ TEST(LitScenesPlayerTest, EachProbeLitSphereTakesTheColourOfTheNearerProbes)
     EXPECT_LT(left.g + right.g, 10) << "no probe holds green";
 }
 
+TEST(LitScenesPlayerTest, AHaloBrightensAroundItsLightAndTheFlareElementsSitOnTheLineToTheCentre)
+{
+    Picture picture;
+    std::string output;
+    ASSERT_TRUE(RenderScene({"--scene", "flares-halos"}, picture, output, 5)) << output;
+    using namespace LitScene;
+    const auto at = [&](float x, float y) { return Grey(picture, {x, y}); };
+    // The halo: bright at its light, fading towards its rim, dark beyond it.
+    const int centre = at(kHaloLight.x, kHaloLight.y);
+    EXPECT_GT(centre, 60) << "the halo's centre";
+    EXPECT_GT(at(kHaloLight.x + 0.4f * kHaloRadius, kHaloLight.y), 20) << "inside the halo";
+    EXPECT_LT(at(kHaloLight.x + 0.4f * kHaloRadius, kHaloLight.y), centre);
+    EXPECT_LT(at(kHaloLight.x, kHaloLight.y - 1.5f * kHaloRadius), 5) << "beyond the halo";
+    const FirstScene::Colour8 halo =
+        picture.At(int(float(picture.width) / 2 + kHaloLight.x * float(picture.height) / (2.0f * kOrthographicSize)),
+                   int(float(picture.height) / 2 - kHaloLight.y * float(picture.height) / (2.0f * kOrthographicSize)));
+    EXPECT_GT(int(halo.r), int(halo.b) + 40) << "the light's orange";
+
+    // The flare: each element's centre lies (1 - t) of the way from the screen centre to the light,
+    // and the points halfway between two elements, off their discs, stay dark; so do points beside
+    // the line.
+    const float dx = kFlareLight.x, dy = kFlareLight.y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    for (float t : kFlareElementPositions)
+    {
+        SCOPED_TRACE(t);
+        const float x = (1 - t) * dx, y = (1 - t) * dy;
+        EXPECT_GT(at(x, y), 60) << "an element on the line";
+        EXPECT_LT(at(x - dy / length * 3 * kFlareElementRadius, y + dx / length * 3 * kFlareElementRadius), 5)
+            << "beside the line";
+    }
+    EXPECT_LT(at(0.25f * dx, 0.25f * dy), 5) << "between the elements at 0.5 and 1";
+}
+
 TEST(LitScenesPlayerTest, TheWriterRefusesAnUnknownSceneOrLight)
 {
     const std::string folder = "/tmp/velto-lit-scene-refused-" + std::to_string(getpid());
     const ProcessResult scene = RunProcess(VELTO_WRITE_DATA_FOLDER, {"--scene", "moonlit", folder});
     EXPECT_EQ(scene.exitCode, 1);
-    EXPECT_NE(scene.output.find("unknown scene 'moonlit' (vertex-lit, shadowed or probe-lit)"), std::string::npos) << scene.output;
+    EXPECT_NE(scene.output.find("unknown scene 'moonlit' (vertex-lit, shadowed, probe-lit or flares-halos)"), std::string::npos) << scene.output;
     const ProcessResult light = RunProcess(VELTO_WRITE_DATA_FOLDER, {"--scene", "shadowed", "--light", "area", folder});
     EXPECT_EQ(light.exitCode, 1);
     EXPECT_NE(light.output.find("unknown light 'area'"), std::string::npos) << light.output;

@@ -2,6 +2,7 @@
 // transfer functions; their shaders are the built-in lit ones, stored with the level's assets.
 #include "Tools/DataFolder/LitScenes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -9,11 +10,13 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Camera/Cameras/HaloManager.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Lighting/Flare.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -213,9 +216,9 @@ MeshRenderer& MakeMeshObject(const char* name, Mesh& mesh, Velto::Material* mate
     return renderer;
 }
 
-void MakeCamera(int renderingPath, LevelContent& made)
+void MakeCamera(int renderingPath, LevelContent& made, const char* extraComponent = nullptr)
 {
-    GameObject& go = MakeGameObject("Main Camera", "Camera", nullptr, Vector3f(0, 0, kCameraZ), made);
+    GameObject& go = MakeGameObject("Main Camera", "Camera", extraComponent, Vector3f(0, 0, kCameraZ), made);
     Camera& camera = *go.QueryComponent<Camera>();
     camera.SetOrthographic(true);
     camera.SetOrthographicSize(kOrthographicSize);
@@ -388,18 +391,82 @@ bool BuildProbeLitScene(const std::vector<Object*>& managers, LevelContent& made
     }
     return true;
 }
+// A soft white disc filling the texture, its edge fading out: the flare elements' image.
+Texture2D& MakeFlareTexture(LevelContent& made)
+{
+    const int size = 64;
+    Texture2D* texture = Object::Produce<Texture2D>(MemoryLabel::Texture);
+    made.assets.push_back(texture);
+    texture->Reset();
+    texture->SetName("Flare Disc");
+    texture->InitTexture(size, size, kTexFormatRGBA32);
+    std::vector<Color32> pixels;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const float dx = (float(x) + 0.5f) / size * 2 - 1, dy = (float(y) + 0.5f) / size * 2 - 1;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const uint8_t v = uint8_t(255.0f * std::clamp((1.0f - r) * 3.0f, 0.0f, 1.0f));
+            pixels.push_back(Color32(v, v, v, v));
+        }
+    texture->SetPixels32(0, pixels.data(), int(pixels.size()));
+    texture->Apply(false, false);
+    return *texture;
+}
+
+bool BuildFlaresAndHalosScene(const std::vector<Object*>& managers, LevelContent& made)
+{
+    AdjustQuality(managers, true);
+    MakeRenderSettings(made);
+    // A fast fade: the flare is at full brightness by the first frames the player writes.
+    static_cast<RenderSettings*>(made.sceneObjects.back())->m_FlareFadeSpeed = 100.0f;
+    HaloManager* halos = Object::Produce<HaloManager>();
+    halos->Reset();
+    made.sceneObjects.push_back(halos);
+    MakeCamera(1, made, "FlareLayer");
+
+    // The halo's size is the render settings' halo strength (0.5) times the range.
+    Light& halo = MakeLight("Halo Light", Light::kPoint, Vector3f(kHaloLight.x, kHaloLight.y, 0), Quaternionf::identity(), made);
+    halo.m_Color = ColorRGBA(1.0f, 0.6f, 0.2f, 1);
+    halo.m_Range = kHaloRadius / 0.5f;
+    halo.m_Shadows.m_Type = 0;
+    halo.m_DrawHalo = true;
+
+    Flare* flare = Object::Produce<Flare>();
+    made.assets.push_back(flare);
+    flare->Reset();
+    flare->SetName("Flare Row");
+    flare->m_FlareTexture = PPtr<FlareTextureReference>(MakeFlareTexture(made).GetInstanceID());
+    flare->m_TextureLayout = 2; // one image filling the texture
+    flare->m_UseFog = false;
+    for (float position : kFlareElementPositions)
+    {
+        FlareElement element;
+        element.m_Position = position;
+        // Half size = size x camera depth x 0.01, the camera 10 units away.
+        element.m_Size = kFlareElementRadius / (-kCameraZ * 0.01f);
+        element.m_Color = ColorRGBA(1, 1, 1, 1);
+        flare->m_Elements.push_back(element);
+    }
+    Light& flared = MakeLight("Flare Light", Light::kPoint, Vector3f(kFlareLight.x, kFlareLight.y, 0), Quaternionf::identity(), made);
+    flared.m_Color = ColorRGBA(0.3f, 0.8f, 1.0f, 1);
+    flared.m_Range = 1.0f;
+    flared.m_Shadows.m_Type = 0;
+    flared.m_Flare = PPtr<FlareReference>(flare->GetInstanceID());
+    return true;
+}
 } // namespace
 
 bool IsLitSceneName(const std::string& name)
 {
-    return name == "vertex-lit" || name == "shadowed" || name == "probe-lit";
+    return name == "vertex-lit" || name == "shadowed" || name == "probe-lit" || name == "flares-halos";
 }
 
 bool LitSceneDataFolderOptions(const LitSceneOptions& scene, DataFolderOptions& options, std::string& error)
 {
     if (!IsLitSceneName(scene.scene))
     {
-        error = "unknown scene '" + scene.scene + "' (vertex-lit, shadowed or probe-lit)";
+        error = "unknown scene '" + scene.scene + "' (vertex-lit, shadowed, probe-lit or flares-halos)";
         return false;
     }
     if (scene.light != "all" && scene.light != "directional" && scene.light != "spot" && scene.light != "point")
@@ -408,15 +475,17 @@ bool LitSceneDataFolderOptions(const LitSceneOptions& scene, DataFolderOptions& 
         return false;
     }
     options.bundleIdentifier = "com.velto.litscene";
-    options.scenes = {scene.scene == "shadowed"    ? "Levels/Shadowed.scene"
-                      : scene.scene == "probe-lit" ? "Levels/ProbeLit.scene"
-                                                   : "Levels/VertexLit.scene"};
+    options.scenes = {scene.scene == "shadowed"       ? "Levels/Shadowed.scene"
+                      : scene.scene == "probe-lit"    ? "Levels/ProbeLit.scene"
+                      : scene.scene == "flares-halos" ? "Levels/FlaresAndHalos.scene"
+                                                      : "Levels/VertexLit.scene"};
     options.sceneWriter = [scene](SerializedFileWriter& file, int64_t& local, SerializedFileWriter& shared, int32_t,
                                   const std::vector<Object*>& managers, std::vector<Object*>& owned, std::string& failure) {
         LevelContent made;
-        const bool built = scene.scene == "shadowed"    ? BuildShadowedScene(scene, managers, made, failure)
-                           : scene.scene == "probe-lit" ? BuildProbeLitScene(managers, made, failure)
-                                                        : BuildVertexLitScene(managers, made, failure);
+        const bool built = scene.scene == "shadowed"       ? BuildShadowedScene(scene, managers, made, failure)
+                           : scene.scene == "probe-lit"    ? BuildProbeLitScene(managers, made, failure)
+                           : scene.scene == "flares-halos" ? BuildFlaresAndHalosScene(managers, made)
+                                                           : BuildVertexLitScene(managers, made, failure);
         AddLevel(file, local, shared, made, owned);
         return built;
     };

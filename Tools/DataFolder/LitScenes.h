@@ -1,6 +1,7 @@
 // The lit levels the data-folder writer stores in place of the first scene
 // (`velto_write_data_folder --scene NAME`): the vertex-lit scene, the shadowed scene, the
-// probe-lit scene and their layout, which the writer builds and the frame tests look at.
+// probe-lit scene, the flares-and-halos scene and their layout, which the writer builds and the
+// frame tests look at.
 #pragma once
 
 #include <string>
@@ -40,6 +41,17 @@ constexpr WallPoint kLightmappedBox = {1.5f, 0.0f};
 constexpr float kProbeCorner = 3.0f;
 constexpr WallPoint kRedSideSphere = {-1.0f, 0.0f};
 constexpr WallPoint kBlueSideSphere = {1.0f, 0.0f};
+
+// The flares-and-halos scene, over black and without a wall: an orange point light at kHaloLight
+// that draws a halo of radius kHaloRadius, and a cyan point light at kFlareLight whose lens flare
+// (the camera carries a flare layer) has one element at each of kFlareElementPositions along the
+// line from the light to the screen centre (0 at the light, 1 at the centre), each of half size
+// kFlareElementRadius. The player's portrait frame shows |x| < 1.6 of the view.
+constexpr WallPoint kHaloLight = {-1.1f, 1.5f};
+constexpr float kHaloRadius = 1.0f;
+constexpr WallPoint kFlareLight = {1.2f, 2.0f};
+constexpr float kFlareElementPositions[] = {0.0f, 0.5f, 1.0f, 1.5f};
+constexpr float kFlareElementRadius = 0.25f;
 } // namespace LitScene
 
 // What a named scene holds: for the shadowed scene, which of its lights ("directional", "spot",

@@ -19,6 +19,7 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Physics/IRaycast.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Player/Loading/BuiltinResourceTable.h"
 #include "Runtime/Shaders/ColorSpaceConversion.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
@@ -43,7 +44,10 @@ Velto::Material* GetFlareMaterial()
 {
     if (Velto::Material* material = s_FlareMaterial)
         return material;
+    // A player's script mapper names no built-in shader: then it comes from the built-in resources.
     Shader* shader = ScriptMapper::FindShaderByName("Hidden/Internal-Flare");
+    if (shader == nullptr && GetBuiltinResources().IsReady())
+        shader = GetBuiltinResources().GetResource<Shader>("Internal-Flare.shader");
     if (shader == nullptr)
         return nullptr;
     Velto::Material* material = Velto::Material::CreateMaterial(shader, kHiddenObjectFlags);

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/LightHaloFlareHooks.h"
+#include "Runtime/Player/Loading/BuiltinResourceTable.h"
 #include "Runtime/Shaders/ColorSpaceConversion.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -33,7 +34,10 @@ Velto::Material* GetHaloMaterial()
 {
     if (Velto::Material* material = s_HaloMaterial)
         return material;
+    // A player's script mapper names no built-in shader: then it comes from the built-in resources.
     Shader* shader = ScriptMapper::FindShaderByName("Hidden/Internal-Halo");
+    if (shader == nullptr && GetBuiltinResources().IsReady())
+        shader = GetBuiltinResources().GetResource<Shader>("Internal-Halo.shader");
     if (shader == nullptr)
         return nullptr;
     Velto::Material* material = Velto::Material::CreateMaterial(shader, kHiddenObjectFlags);
