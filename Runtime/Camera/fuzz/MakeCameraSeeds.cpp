@@ -6,8 +6,11 @@
 
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Camera/Cameras/FlareLayer.h"
 #include "Runtime/Camera/Cameras/GraphicsSettings.h"
+#include "Runtime/Camera/Cameras/HaloManager.h"
 #include "Runtime/Camera/Cameras/Skybox.h"
+#include "Runtime/Lighting/Flare.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/QualitySettings.h"
@@ -42,7 +45,8 @@ int main(int argc, char** argv)
     // (a seed of the scenefile target).
     KeepRegistrationsLinked({&RegisterClass_Camera, &RegisterClass_Light, &RegisterClass_QualitySettings,
                              &RegisterClass_GraphicsSettings, &RegisterClass_RenderSettings,
-                             &RegisterClass_LightmapSettings, &RegisterClass_Skybox});
+                             &RegisterClass_LightmapSettings, &RegisterClass_Skybox, &RegisterClass_FlareLayer,
+                             &RegisterClass_HaloManager});
     StartFuzzObjectClasses();
     std::string folder = argv[1];
     Camera* camera = Object::Produce<Camera>();
@@ -97,6 +101,27 @@ int main(int argc, char** argv)
     Skybox* skybox = Object::Produce<Skybox>();
     skybox->m_CustomSkybox = PPtr<Velto::Material>(12345);
     WriteSeed(folder, "skybox", 18, *skybox);
+    FlareLayer* layer = Object::Produce<FlareLayer>();
+    WriteSeed(folder, "flare-layer", 21, *layer);
+    HaloManager* halos = Object::Produce<HaloManager>();
+    WriteSeed(folder, "halo-manager", 24, *halos);
+    // A flare of every layout kind's elements, natively and through the converting read.
+    Flare* flare = Object::Produce<Flare>();
+    flare->Reset();
+    flare->m_FlareTexture = PPtr<FlareTextureReference>(4321);
+    flare->m_TextureLayout = 1;
+    for (int i = 0; i < 5; ++i)
+    {
+        FlareElement element;
+        element.m_ImageIndex = i * 2;
+        element.m_Position = 0.4f * float(i);
+        element.m_Rotate = i % 2 == 0;
+        element.m_Zoom = i == 3;
+        element.m_UseLightColor = i != 4;
+        flare->m_Elements.push_back(element);
+    }
+    WriteSeed(folder, "flare", 27, *flare);
+    WriteSeed(folder, "flare-converting", 29, *flare);
     if (argc >= 3)
     {
         LightmapSettings* level = Object::Produce<LightmapSettings>();

@@ -1,17 +1,23 @@
-// Fuzz target of the stored cameras, lights and settings managers. Input: byte 0 picks the class
-// (byte / 3 % 7: camera, light, quality, graphics, render, lightmap settings, skybox) and the read
+// Fuzz target of the stored cameras, lights, settings managers, flare layers, halo managers and
+// flares. Input: byte 0 picks the class (byte / 3 % 10: camera, light, quality, graphics, render,
+// lightmap settings, skybox, flare layer, halo manager, flare) and the read
 // (byte % 3: native stream, byte-swapped stream, converting read over the class's own tree); the
 // rest is the stored object. After the read the object is woken without a consistency check
 // first, checked, woken again and its derived values are computed.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Camera/Cameras/FlareLayer.h"
+#include "Runtime/Camera/Cameras/FlareManager.h"
 #include "Runtime/Camera/Cameras/GraphicsSettings.h"
+#include "Runtime/Camera/Cameras/HaloManager.h"
 #include "Runtime/Camera/Cameras/Skybox.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
+#include "Runtime/Lighting/Flare.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -31,7 +37,10 @@ Object* Make(int which)
         case 3: return Object::Produce<GraphicsSettings>();
         case 4: return Object::Produce<RenderSettings>();
         case 5: return Object::Produce<LightmapSettings>();
-        default: return Object::Produce<Skybox>();
+        case 6: return Object::Produce<Skybox>();
+        case 7: return Object::Produce<FlareLayer>();
+        case 8: return Object::Produce<HaloManager>();
+        default: return Object::Produce<Flare>();
     }
 }
 
@@ -102,6 +111,32 @@ void Exercise(Object& object, int which)
             // A reference that names nothing, or no material, reads as no material.
             static_cast<Skybox&>(object).GetMaterial();
             break;
+        case 8:
+        {
+            HaloManager& halos = static_cast<HaloManager&>(object);
+            const int32_t first = halos.AddHalo();
+            halos.UpdateHalo(halos.AddHalo(), Color32(255, 128, 0, 255), 1, Vector3f(0, 0, -5), 1.5f);
+            halos.DeleteHalo(first);
+            std::vector<HaloVertex> strip(HaloManager::kVerticesPerHalo * halos.GetHalos().size());
+            VELTO_FUZZ_CHECK(halos.WriteHaloVertices(Matrix4x4f::identity, ~0u, true, strip.data()) <= 1,
+                             "one halo in front of the camera at most");
+            break;
+        }
+        case 9:
+        {
+            // Any layout and image index: elements without an image are left out, never read past.
+            Flare& flare = static_cast<Flare&>(object);
+            flare.GetTexture();
+            const size_t n = flare.m_Elements.size();
+            std::vector<FlareVertex> quads(4 * n);
+            std::vector<uint16_t> indices(6 * n);
+            const int written =
+                WriteFlareVertices(flare, Vector3f(0.5f, -0.25f, -10.0f), ColorRGBA(1, 1, 1, 1), 0.75f, true, quads.data(), indices.data());
+            VELTO_FUZZ_CHECK(written >= 0 && size_t(written) <= n, "at most one quad per element");
+            for (int i = 0; i < 6 * written; ++i)
+                VELTO_FUZZ_CHECK(indices[size_t(i)] < 4 * written, "indices name written vertices");
+            break;
+        }
         default:
             break;
     }
@@ -112,7 +147,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     KeepRegistrationsLinked({&RegisterClass_Camera, &RegisterClass_Light, &RegisterClass_QualitySettings,
                              &RegisterClass_GraphicsSettings, &RegisterClass_RenderSettings,
-                             &RegisterClass_LightmapSettings, &RegisterClass_Skybox});
+                             &RegisterClass_LightmapSettings, &RegisterClass_Skybox, &RegisterClass_FlareLayer,
+                             &RegisterClass_HaloManager});
     StartFuzzObjectClasses();
     QuietFuzzLog();
     return 0;
@@ -123,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const int kind = data[0] % 3;
-    const int which = data[0] / 3 % 7;
+    const int which = data[0] / 3 % 10;
     GuardedBuffer stored(data + 1, size - 1, GuardedBuffer::kGuardEnd);
     Object* object = Make(which);
     VELTO_FUZZ_CHECK(object != nullptr, "the object is produced");
