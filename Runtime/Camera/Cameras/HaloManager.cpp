@@ -162,22 +162,33 @@ int HaloManager::WriteHaloVertices(const Matrix4x4f& worldToCamera, uint32_t cul
         if (linear)
             colour = ToLinear(colour);
         const HaloVertex c = {Vector3f(q.x, q.y, q.z + s * 0.333f), colour, 0.5f, 0.5f};
-        const HaloVertex rim[8] = {
-            {Vector3f(q.x - s, q.y, q.z), colour, 0.0f, 0.5f},     {Vector3f(q.x - s, q.y - s, q.z), colour, 0.0f, 0.0f},
-            {Vector3f(q.x, q.y - s, q.z), colour, 0.5f, 0.0f},     {Vector3f(q.x + s, q.y - s, q.z), colour, 1.0f, 0.0f},
-            {Vector3f(q.x + s, q.y, q.z), colour, 1.0f, 0.5f},     {Vector3f(q.x + s, q.y + s, q.z), colour, 1.0f, 1.0f},
-            {Vector3f(q.x, q.y + s, q.z), colour, 0.5f, 1.0f},     {Vector3f(q.x - s, q.y + s, q.z), colour, 0.0f, 1.0f}};
-        // C, C, then the rim around the centre and back to R0, then C, C: the repeated centre
-        // vertices make degenerate triangles that also part one halo from the next.
-        HaloVertex* v = out + size_t(written) * kVerticesPerHalo;
-        *v++ = c;
-        for (int r = 0; r < 9; ++r)
-        {
-            *v++ = c;
-            *v++ = rim[r % 8];
-        }
-        *v++ = c;
-        *v++ = c;
+        const auto rim = [&](float dx, float dy, float u, float v) {
+            return HaloVertex{Vector3f(q.x + dx, q.y + dy, q.z), colour, u, v};
+        };
+        // C, C, R0, C, R1, ... C, R7, C, R0, C, C: the repeated centre vertices make degenerate
+        // triangles that also part one halo from the next.
+        HaloVertex* __restrict v = out + size_t(written) * kVerticesPerHalo;
+        v[0] = c;
+        v[1] = c;
+        v[2] = rim(-s, 0.0f, 0.0f, 0.5f);
+        v[3] = c;
+        v[4] = rim(-s, -s, 0.0f, 0.0f);
+        v[5] = c;
+        v[6] = rim(0.0f, -s, 0.5f, 0.0f);
+        v[7] = c;
+        v[8] = rim(s, -s, 1.0f, 0.0f);
+        v[9] = c;
+        v[10] = rim(s, 0.0f, 1.0f, 0.5f);
+        v[11] = c;
+        v[12] = rim(s, s, 1.0f, 1.0f);
+        v[13] = c;
+        v[14] = rim(0.0f, s, 0.5f, 1.0f);
+        v[15] = c;
+        v[16] = rim(-s, s, 0.0f, 1.0f);
+        v[17] = c;
+        v[18] = rim(-s, 0.0f, 0.0f, 0.5f); // written again, never read back from the mapped chunk
+        v[19] = c;
+        v[20] = c;
         ++written;
     }
     return written;
