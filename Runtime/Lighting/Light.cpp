@@ -211,7 +211,7 @@ void Light::SetupHalo()
         const ColorRGBA colour = m_Color * m_Intensity * LinearToGammaSpace(strength);
         Transform* t = go->FindTransform();
         if (g_HaloHooks.updateHalo)
-            g_HaloHooks.updateHalo(m_HaloHandle, colour.ToColorRGBA32(), 1u << (go->GetLayer() & 31),
+            g_HaloHooks.updateHalo(m_HaloHandle, HaloFlareColor32(colour), 1u << (go->GetLayer() & 31),
                                    t ? t->GetPosition() : m_WorldPosition, strength * m_Range);
         return;
     }

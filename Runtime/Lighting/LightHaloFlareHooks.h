@@ -37,6 +37,16 @@ struct LightFlareHooks
     void (*deleteFlare)(int32_t handle) = nullptr;
 };
 
+// The four bytes of a halo or flare colour (ColorRGBA::ToColorRGBA32), with a channel that is not a
+// number (stored data can hold one) as 0.
+inline Color32 HaloFlareColor32(ColorRGBA c)
+{
+    for (int i = 0; i < 4; ++i)
+        if (c[i] != c[i])
+            c[i] = 0.0f;
+    return c.ToColorRGBA32();
+}
+
 void SetLightHaloHooks(const LightHaloHooks& hooks);
 void SetLightFlareHooks(const LightFlareHooks& hooks);
 const LightHaloHooks& GetLightHaloHooks();

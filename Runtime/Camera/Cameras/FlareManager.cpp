@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Lighting/Flare.h"
+#include "Runtime/Lighting/LightHaloFlareHooks.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Physics/IRaycast.h"
 #include "Runtime/Player/Loading/BuiltinResourceTable.h"
@@ -103,7 +104,7 @@ Color32 ToLinear(Color32 c)
     f.r = GammaToLinearSpace(f.r);
     f.g = GammaToLinearSpace(f.g);
     f.b = GammaToLinearSpace(f.b);
-    Color32 out = f.ToColorRGBA32();
+    Color32 out = HaloFlareColor32(f);
     out.a = c.a;
     return out;
 }
@@ -232,7 +233,7 @@ int WriteFlareVertices(Flare& flare, const Vector3f& p, const ColorRGBA& slotCol
         }
         else
             colour = colour * g;
-        Color32 packed = colour.ToColorRGBA32();
+        Color32 packed = HaloFlareColor32(colour);
         if (linear)
             packed = ToLinear(packed);
         FlareVertex* v = out + size_t(written) * 4;

@@ -61,7 +61,7 @@ Color32 ToLinear(Color32 c)
     f.r = GammaToLinearSpace(f.r);
     f.g = GammaToLinearSpace(f.g);
     f.b = GammaToLinearSpace(f.b);
-    Color32 out = f.ToColorRGBA32();
+    Color32 out = HaloFlareColor32(f);
     out.a = c.a;
     return out;
 }
@@ -155,8 +155,9 @@ int HaloManager::WriteHaloVertices(const Matrix4x4f& worldToCamera, uint32_t cul
         const Halo& halo = m_Halos[size_t(i)];
         const Vector3f q = worldToCamera.MultiplyPoint3(halo.position);
         const float s = halo.size;
-        // Culled before any vertex is written: its front reaches the camera plane, or another layer.
-        if (q.z > -s || (cullingMask & halo.layerMask) == 0)
+        // Culled before any vertex is written: its front reaches the camera plane, or another layer
+        // (and a depth or size that is not a number).
+        if (!(q.z <= -s) || (cullingMask & halo.layerMask) == 0)
             continue;
         Color32 colour = DimmedColour(halo.colour, q.z, s);
         if (linear)
