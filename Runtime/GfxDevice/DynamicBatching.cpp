@@ -318,7 +318,11 @@ void GfxDevice::FinishAsyncVertexWrite(uint32_t handle)
     if (!m_AsyncWriteHandles->IsValid(handle))
         return;
     m_AsyncWriteHandles->Free(handle);
-    const uint32_t index = VersionedHandlePool::GetIndex(handle);
+    FinishAsyncVertexWriteSlot(VersionedHandlePool::GetIndex(handle));
+}
+
+void GfxDevice::FinishAsyncVertexWriteSlot(uint32_t index)
+{
     if (index < m_AsyncWriteCount)
         CompleteAsyncEntry(*this, m_AsyncWrites[index]);
 }

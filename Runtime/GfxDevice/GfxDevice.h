@@ -182,6 +182,9 @@ public:
     virtual void ScheduleAsyncVertexWrites(AsyncVertexWriteJob job, AsyncVertexWriteRequest* requests, int count);
     virtual void FinishAsyncVertexWrite(uint32_t handle);
     virtual void FinishAllAsyncVertexWrites();
+    // Completes the write in a slot whose handle another pool gave out and already freed (a device
+    // client's, whose worker calls this).
+    void FinishAsyncVertexWriteSlot(uint32_t index);
 
     // Dynamic batching and counters.
     virtual void AddDynamicBatchStats(int primitives, int vertices, int objects);

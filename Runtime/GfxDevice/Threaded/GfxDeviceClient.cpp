@@ -1117,7 +1117,16 @@ void GfxDeviceClient::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSo
 
 void GfxDeviceClient::ScheduleAsyncVertexWrites(AsyncVertexWriteJob job, AsyncVertexWriteRequest* requests, int count)
 {
-    VELTO_DIRECT_UNLESS_THREADED(ScheduleAsyncVertexWrites(job, requests, count));
+    if (!m_Threaded)
+    {
+        // The real device maps its own buffers, not the proxies.
+        std::vector<AsyncVertexWriteRequest> real(requests, requests + count);
+        for (AsyncVertexWriteRequest& r : real)
+            r.buffer = RealOf(r.buffer);
+        if (m_RealDevice)
+            m_RealDevice->ScheduleAsyncVertexWrites(job, real.data(), count);
+        return;
+    }
     Command(kGfxCmdScheduleAsyncVertexWrites);
     PutPtr(S(), (const void*)job);
     Put<int32_t>(S(), count);
@@ -1131,7 +1140,7 @@ void GfxDeviceClient::FinishAsyncVertexWrite(uint32_t handle)
     if (!pool.IsValid(handle))
         return;
     pool.Free(handle);
-    VELTO_DIRECT_UNLESS_THREADED(FinishAsyncVertexWrite(handle & 0xFFFFFF));
+    VELTO_DIRECT_UNLESS_THREADED(FinishAsyncVertexWriteSlot(VersionedHandlePool::GetIndex(handle)));
     Command(kGfxCmdFinishAsyncVertexWrite);
     Put<uint32_t>(S(), handle & 0xFFFFFF);
 }

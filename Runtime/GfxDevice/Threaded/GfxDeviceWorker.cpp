@@ -21,11 +21,16 @@ namespace
 {
 const int32_t kReleaseBatch = 64 * 1024;
 volatile int32_t s_LastCommand = 0;
+volatile int32_t s_RunCounts[kGfxCommandLast - kGfxCommandFirst + 1];
 const char kWorkerThreadName[] = "VeltoGfxDeviceWorker";
 } // namespace
 
 int GetLastGfxCommand() { return AtomicLoad(&s_LastCommand); }
 void ResetLastGfxCommand() { AtomicStore(&s_LastCommand, 0); }
+int GetGfxCommandRunCount(uint32_t id)
+{
+    return GetGfxCommandFlags(id) < 0 ? 0 : AtomicLoad(&s_RunCounts[id - kGfxCommandFirst]);
+}
 
 const char* GetGfxCommandName(uint32_t id)
 {
@@ -348,6 +353,13 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
             ErrorString(FormatString("Gfx command stream out of step at command %u (Last command: %d)", id,
                                      GetLastGfxCommand()));
     }
+    // Counted before the command runs, so a reply it sends already covers it; a load and a store,
+    // not a locked add, as each worker counts alone.
+    if (id - kGfxCommandFirst <= (uint32_t)(kGfxCommandLast - kGfxCommandFirst))
+    {
+        volatile int32_t* runs = &s_RunCounts[id - kGfxCommandFirst];
+        AtomicStore(runs, AtomicLoadRelaxed(runs) + 1);
+    }
     GfxDevice& d = *m_RealDevice;
     switch (id)
     {
@@ -533,7 +545,8 @@ void GfxDeviceWorker::RunCommand(SharedStreamBuffer& s)
     case kGfxCmdEnableFog: d.EnableFog(Get<GfxFogParams>(s)); break;
     case kGfxCmdDisableFog: d.DisableFog(); break;
     case kGfxCmdFinishAllAsyncVertexWrites: d.GfxDevice::FinishAllAsyncVertexWrites(); break;
-    case kGfxCmdFinishAsyncVertexWrite: d.GfxDevice::FinishAsyncVertexWrite(Get<uint32_t>(s)); break;
+    // The client's pool gave out the handle and checked it; the real device's pool never saw it.
+    case kGfxCmdFinishAsyncVertexWrite: d.FinishAsyncVertexWriteSlot(Get<uint32_t>(s)); break;
     case kGfxCmdScheduleAsyncVertexWrites:
     {
         AsyncVertexWriteJob job = (AsyncVertexWriteJob)Get<void*>(s);

@@ -88,3 +88,5 @@ private:
 // The id of the last command a worker ran (handled or not); 0 before the first.
 int GetLastGfxCommand();
 void ResetLastGfxCommand();
+// How many commands of the id the workers have run (for tests: read it while no worker runs).
+int GetGfxCommandRunCount(uint32_t id);

@@ -110,9 +110,10 @@ inline GfxDevice* CreateThreadTestDevice(int)
 // A client over a ThreadTestDevice; the global device while it lives.
 struct ClientUnderTest
 {
-    explicit ClientUnderTest(uint32_t flags)
+    // The creator makes the real device and leaves it in LastTestDevice().
+    explicit ClientUnderTest(uint32_t flags, GfxDevice* (*creator)(int) = &CreateThreadTestDevice)
     {
-        SetGLESDeviceCreator(&CreateThreadTestDevice);
+        SetGLESDeviceCreator(creator);
         ResetLastGfxCommand();
         RegisterThreadedGfxDevice();
         client = static_cast<GfxDeviceClient*>(CreateClientGfxDevice(kGfxRendererOpenGLES3x, flags));
