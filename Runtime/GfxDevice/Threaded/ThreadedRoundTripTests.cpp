@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <type_traits>
+#include <utility>
 
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
@@ -717,6 +718,11 @@ void FillSixteen(void* data)
 // worker ran everything.
 struct RoundTripCase
 {
+    RoundTripCase(std::vector<uint32_t> i, std::function<void()> c, std::function<std::string()> e,
+                  std::function<void()> k = nullptr)
+        : ids(std::move(i)), call(std::move(c)), expected(std::move(e)), check(std::move(k))
+    {
+    }
     std::vector<uint32_t> ids;
     std::function<void()> call;
     std::function<std::string()> expected;
@@ -1458,9 +1464,11 @@ TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
 
     // Every id of the table has a row. HandleInvalidState is never written: the client takes the
     // context from the render thread and calls the real device itself.
-#define VELTO_ROUND_TRIP_ID(name, id, flags) \
-    if (id != kGfxCmdHandleInvalidState)     \
-        EXPECT_EQ(1u, driven.count(id)) << #name " has no row";
+#define VELTO_ROUND_TRIP_ID(name, id, flags)                    \
+    if (id != kGfxCmdHandleInvalidState)                        \
+    {                                                           \
+        EXPECT_EQ(1u, driven.count(id)) << #name " has no row"; \
+    }
     VELTO_GFX_COMMANDS(VELTO_ROUND_TRIP_ID)
 #undef VELTO_ROUND_TRIP_ID
 }
