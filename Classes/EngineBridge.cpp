@@ -20,6 +20,7 @@
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Bindings/CoreBindingsModule.h"
 #include "Runtime/Bindings/ScreenBindings.h"
+#include "Runtime/Camera/Cameras/GraphicsSettings.h"
 #include "Runtime/Camera/Cameras/Skybox.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
@@ -126,6 +127,8 @@ void InitializeGraphicsResources()
     InitializeBuiltinTextures();
     if (Shader::GetErrorShader() == nullptr)
         ErrorString("The error shader could not be loaded");
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        settings->WarmupPreloadedShaders();
 }
 
 // The built-in modules first (the core bindings), then the linked optional ones.

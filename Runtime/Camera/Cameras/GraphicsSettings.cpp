@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/Camera/Cameras/ShaderVariantCollection.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Serialize/ConvertingRead.h"
@@ -22,6 +23,14 @@ void GraphicsSettings::SmartReset()
     Super::SmartReset();
     m_Deferred.m_Mode = 1;
     m_LegacyDeferred.m_Mode = 1;
+}
+
+void GraphicsSettings::WarmupPreloadedShaders()
+{
+    // Only collections made in this run resolve: no stored form of them is read here.
+    for (const PPtr<ShaderVariantCollection>& reference : m_PreloadedShaders)
+        if (ShaderVariantCollection* collection = reference)
+            collection->WarmUp();
 }
 
 template<class TransferFunction>

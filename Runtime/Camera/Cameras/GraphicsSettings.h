@@ -8,17 +8,11 @@
 #include "Runtime/BaseClasses/GameManager.h"
 
 class Shader;
+class ShaderVariantCollection;
 namespace Velto
 {
 class Material;
 }
-
-// Stands for the variant collection class in references kept but not resolved here.
-struct ShaderVariantCollectionReference
-{
-    static const char* GetClassStringStatic() { return "ShaderVariantCollection"; }
-    static int GetClassIDStatic() { return 200; }
-};
 
 struct BuiltinShaderSettings
 {
@@ -42,11 +36,13 @@ public:
     explicit GraphicsSettings(MemoryLabel label) : GlobalGameManager(label) {}
 
     void SmartReset() override;
+    // Warms up each listed collection that resolves, in order; run once at graphics start-up.
+    void WarmupPreloadedShaders();
 
     BuiltinShaderSettings m_Deferred;
     BuiltinShaderSettings m_LegacyDeferred;
     std::vector<PPtr<Shader>> m_AlwaysIncludedShaders;
-    std::vector<PPtr<ShaderVariantCollectionReference>> m_PreloadedShaders;
+    std::vector<PPtr<ShaderVariantCollection>> m_PreloadedShaders;
 };
 
 GraphicsSettings& GetGraphicsSettings();
