@@ -129,6 +129,12 @@ void Light::CacheTransform()
     m_WorldPosition = t->GetPosition();
 }
 
+void Light::CleanupOnDestroy()
+{
+    m_CommandBuffers.ClearAll();
+    Super::CleanupOnDestroy();
+}
+
 void Light::Awake(int awakeMode)
 {
     Super::Awake(awakeMode);

@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Graphics/CommandBuffers/CommandBufferEventTable.h"
 #include "Runtime/Serialize/MathTransfers.h"
 
 struct LightBitField
@@ -59,6 +60,15 @@ struct FlareReference
     static int GetClassIDStatic() { return 121; }
 };
 
+// The points of a light's shadow rendering at which its attached command buffers run.
+enum LightEvent
+{
+    kLightEventBeforeShadowMap = 0,
+    kLightEventAfterShadowMap,
+    kLightEventBeforeScreenspaceMask,
+    kLightEventAfterScreenspaceMask,
+};
+
 // Linked into the light manager while enabled and active.
 class Light : public Behaviour, public ListElement
 {
@@ -72,6 +82,7 @@ public:
     static void InitializeClass();
 
     void Awake(int awakeMode) override;
+    void CleanupOnDestroy() override;
     void CheckConsistency() override;
     void Reset() override;
     void AddToManager() override;
@@ -105,6 +116,9 @@ public:
     const Vector3f& GetWorldPosition() const { return m_WorldPosition; }
     int32_t GetHaloHandle() const { return m_HaloHandle; }
     int32_t GetFlareHandle() const { return m_FlareHandle; }
+    // Command buffers per light event (LightEvent), run by the shadow passes.
+    CommandBufferEventTable& GetCommandBuffers() { return m_CommandBuffers; }
+    const CommandBufferEventTable& GetCommandBuffers() const { return m_CommandBuffers; }
 
     int32_t m_Type = kPoint;
     ColorRGBA m_Color = ColorRGBA(1, 1, 1, 1);
@@ -139,6 +153,7 @@ private:
     int32_t m_HaloHandle = 0;
     int32_t m_FlareHandle = -1;
     bool m_InManager = false;
+    CommandBufferEventTable m_CommandBuffers{kLightCommandBufferEventCount};
 };
 
 template<class TransferFunction>

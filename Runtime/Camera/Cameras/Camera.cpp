@@ -598,6 +598,7 @@ void Camera::Cull(CameraCullingResults& results)
 
 void Camera::CleanupOnDestroy()
 {
+    m_CommandBuffers.ClearAll();
     // Only a target in memory has anything to release; loading one here would take the loading
     // lock under the object-creation lock that deletion holds, the reverse of the loading order.
     Object* target = FindObjectFromInstanceIDThreadSafe(m_TargetTexture.GetInstanceID());

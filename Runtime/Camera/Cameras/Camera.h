@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Culling/SceneCulling.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Filters/Scene/IntermediateRenderers.h"
+#include "Runtime/Graphics/CommandBuffers/CommandBufferEventTable.h"
 #include "Runtime/Foundation/Geometry/Ray.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
@@ -71,6 +72,32 @@ struct CameraCullingRequest
     uint32_t flags = 0;
     void* userData = nullptr;
     int32_t userInt = 0;
+};
+
+// The points of a camera's frame at which its attached command buffers run.
+enum CameraEvent
+{
+    kCameraEventBeforeDepthTexture = 0,
+    kCameraEventAfterDepthTexture,
+    kCameraEventBeforeDepthNormalsTexture,
+    kCameraEventAfterDepthNormalsTexture,
+    kCameraEventBeforeGBuffer,
+    kCameraEventAfterGBuffer,
+    kCameraEventBeforeLighting,
+    kCameraEventAfterLighting,
+    kCameraEventBeforeFinalPass,
+    kCameraEventAfterFinalPass,
+    kCameraEventBeforeForwardOpaque,
+    kCameraEventAfterForwardOpaque,
+    kCameraEventBeforeImageEffectsOpaque,
+    kCameraEventAfterImageEffectsOpaque,
+    kCameraEventBeforeSkybox,
+    kCameraEventAfterSkybox,
+    kCameraEventBeforeForwardAlpha,
+    kCameraEventAfterForwardAlpha,
+    kCameraEventBeforeImageEffects,
+    kCameraEventAfterImageEffects,
+    kCameraEventAfterEverything,
 };
 
 class Camera : public Behaviour
@@ -280,6 +307,9 @@ public:
     void SetHDR(bool hdr) { m_HDR = hdr; }
     IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
     ShadowMapCache& GetShadowMapCache() { return *m_ShadowMapCache; }
+    // Command buffers per camera event (CameraEvent); each runs where its event is reached.
+    CommandBufferEventTable& GetCommandBuffers() { return m_CommandBuffers; }
+    void ExecuteCommandBuffers(int event);
     // Post-processing callbacks of the camera's components.
     void AddImageFilter(const ImageFilter& filter) { m_ImageFilters.AddImageFilter(filter); }
     void RemoveImageFilter(const Object* target, ImageFilterCallback callback)
@@ -349,6 +379,7 @@ private:
     RenderTexture* m_DepthNormalsTexture = nullptr;
     IntermediateRenderers m_IntermediateRenderers;
     ShadowMapCache* m_ShadowMapCache;
+    CommandBufferEventTable m_CommandBuffers{kCameraCommandBufferEventCount};
     ImageFilters m_ImageFilters;
     bool m_NeedsFilterTarget = false;
     bool m_DirectToBackBuffer = false;

@@ -15,6 +15,7 @@
 #include "Runtime/Camera/Cameras/FlareManager.h"
 #include "Runtime/Camera/Cameras/Skybox.h"
 #include "Runtime/Camera/Culling/SceneCulling.h"
+#include "Runtime/Camera/RenderLoops/CommandBufferExecution.h"
 #include "Runtime/Camera/RenderLoops/DepthPasses.h"
 #include "Runtime/Camera/RenderLoops/GrabPass.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
@@ -33,6 +34,7 @@
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/QualitySettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/ShadowMapCache.h"
@@ -177,15 +179,20 @@ void RenderFlares(Camera& camera)
     if (FindEnabledFlareLayer(camera))
         GetFlareManager().RenderFlares();
 }
-// The camera's steps of the GUI-layer and command-buffer modules; empty while those are not part
-// of the engine.
+// The camera's step of the GUI-layer module; empty while it is not part of the engine.
 void (*g_RenderGUILayer)(Camera&) = nullptr;
 void RenderGUILayer(Camera& camera)
 {
     if (g_RenderGUILayer)
         g_RenderGUILayer(camera);
 }
-void RunAfterEverythingCommandBuffers(Camera&) {}
+// The temporaries the command buffers of the shadowed lights obtained this frame.
+void ReleaseShadowedLightCommandBufferTemporaries(ActiveLights& lights)
+{
+    for (ActiveLight& active : lights.lights)
+        if (active.shadowedLight != nullptr && active.light != nullptr)
+            active.light->GetCommandBuffers().ReleaseTemporaries();
+}
 } // namespace
 
 void SetRenderGUILayerFunction(void (*render)(Camera& camera))
@@ -381,7 +388,7 @@ void Camera::Render(CameraCullingResults& results, Prismor::PropertySheet* sheet
     {
         if (!(flags & kRenderFlagNoScriptCallbacks))
             RenderGUILayer(*this);
-        RunAfterEverythingCommandBuffers(*this);
+        ExecuteCommandBuffers(kCameraEventAfterEverything);
     }
 
     // The results live on the caller's stack: no culling job may outlive them.
@@ -389,6 +396,11 @@ void Camera::Render(CameraCullingResults& results, Prismor::PropertySheet* sheet
     if (!(flags & kRenderFlagKeepIntermediateRenderers))
         m_IntermediateRenderers.Clear(0);
     CleanupAfterRendering(&results);
+}
+
+void Camera::ExecuteCommandBuffers(int event)
+{
+    ::ExecuteCommandBuffers(m_CommandBuffers, event, GlobalSheet());
 }
 
 RenderTexture* Camera::GetRenderTargetById(int identifier) const
@@ -561,6 +573,7 @@ void Camera::DoRender(CameraCullingResults& results, CustomRenderFunction custom
 
 void Camera::RenderImageFilters(bool opaque)
 {
+    ExecuteCommandBuffers(opaque ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects);
     RenderTexture* finalTarget = ResolveTargetTexture(*this);
     const bool hasFilters = !(opaque ? m_ImageFilters.GetOpaqueFilters() : m_ImageFilters.GetFinalFilters()).empty();
     GfxDevice* device = GetUncheckedGfxDevice();
@@ -582,11 +595,14 @@ void Camera::RenderImageFilters(bool opaque)
     m_ImageFilters.DoRender(finalTarget, m_NeedsFilterTarget, opaque, hasFilters && m_DirectToBackBuffer, m_UsingHDR);
     if (opaque && !m_DirectToBackBuffer && m_ImageFilters.GetPrimaryTarget() != nullptr)
         m_CurrentTargetTexture = m_ImageFilters.GetTargetAfterOpaque(m_NeedsFilterTarget, false);
+    ExecuteCommandBuffers(opaque ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects);
 }
 
 void Camera::CleanupAfterRendering(CameraCullingResults* results)
 {
-    (void)results;
+    if (results != nullptr)
+        ReleaseShadowedLightCommandBufferTemporaries(results->lights);
+    m_CommandBuffers.ReleaseTemporaries();
     // Filter temporaries of a frame whose final filters did not run.
     m_ImageFilters.ReleaseTemporaries();
     ReleaseBuiltinRenderTargets(GetCurrentRenderLoop());
@@ -651,7 +667,11 @@ void Camera::RenderSkybox()
     if (m_ClearFlags != kSkybox)
         return;
     if (Velto::Material* material = GetSkyboxMaterial())
+    {
+        ExecuteCommandBuffers(kCameraEventBeforeSkybox);
         RenderSkyboxMaterial(material, *this);
+        ExecuteCommandBuffers(kCameraEventAfterSkybox);
+    }
 }
 
 void Camera::ClearWithSkybox(bool clearDepth, Camera* camera)
@@ -748,12 +768,14 @@ void Camera::RenderDepthTexture(CameraCullingResults& results, Prismor::Property
     const float white[4] = {1, 1, 1, 1};
     GraphicsHelper::Clear(kGfxClearAll, white, 0, sheet, 1.0f);
     SetupRender(sheet, 0);
+    ExecuteCommandBuffers(kCameraEventBeforeDepthTexture);
     RenderDepthPass(*this, results, results.replacementShader, results.replacementTag, false, GetGlobalShaderState());
     if (GfxDevice* device = GetUncheckedGfxDevice())
         device->SetOddNegativeScale(false);
     static const FastPropertyName kDepthTexture("_CameraDepthTexture");
     if (Prismor::PropertySheet* global = GlobalSheet())
         global->SetTexture(kDepthTexture, m_DepthTexture);
+    ExecuteCommandBuffers(kCameraEventAfterDepthTexture);
 }
 
 void Camera::RenderDepthNormalsTexture(CameraCullingResults& results, Prismor::PropertySheet* sheet)
@@ -772,12 +794,14 @@ void Camera::RenderDepthNormalsTexture(CameraCullingResults& results, Prismor::P
     const float flatNormal[4] = {0.5f, 0.5f, 1.0f, 1.0f};
     GraphicsHelper::Clear(kGfxClearAll, flatNormal, 0, sheet, 1.0f);
     SetupRender(sheet, 0);
+    ExecuteCommandBuffers(kCameraEventBeforeDepthNormalsTexture);
     RenderReplacementPass(*this, results, *shader, "RenderType", GetGlobalShaderState());
     if (GfxDevice* device = GetUncheckedGfxDevice())
         device->SetOddNegativeScale(false);
     static const FastPropertyName kDepthNormalsTexture("_CameraDepthNormalsTexture");
     if (Prismor::PropertySheet* global = GlobalSheet())
         global->SetTexture(kDepthNormalsTexture, m_DepthNormalsTexture);
+    ExecuteCommandBuffers(kCameraEventAfterDepthNormalsTexture);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -477,6 +477,7 @@ void DrawAllLights(LightPassState& state)
     state.savedProjection = device.GetProjectionMatrix();
     RenderLoop& loop = *state.loop;
     const ActiveLights* lights = loop.cullingResults ? &loop.cullingResults->lights : nullptr;
+    loop.camera->ExecuteCommandBuffers(kCameraEventBeforeLighting);
     if (lights != nullptr)
     {
         const size_t first = lights->hasMainLight ? 1 : 0;
@@ -545,6 +546,7 @@ RenderTexture* RenderDeferredLights(RenderLoop& loop, RenderTexture* cameraTarge
         state.lightBuffer = fake;
     }
     SetBuiltinRenderTarget(loop, kBuiltinTargetLightBuffer, state.lightBuffer);
+    loop.camera->ExecuteCommandBuffers(kCameraEventAfterLighting);
     device.SetWireframe(wireframe);
     return state.lightBuffer;
 }
@@ -566,5 +568,6 @@ void RenderDeferredShadingLights(RenderLoop& loop, Velto::Material& material, Re
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
     DrawAllLights(state);
+    loop.camera->ExecuteCommandBuffers(kCameraEventAfterLighting);
     device.SetWireframe(wireframe);
 }

@@ -288,6 +288,7 @@ RenderTexture* RenderPrePassBase(RenderLoop& loop, RenderTexture* cameraTarget, 
     ClearDeferredTargets(loop.camera->GetClearFlags() == Camera::kDontClear ? kGfxClearColor : kGfxClearAll);
     SetBuiltinRenderTarget(loop, kBuiltinTargetNormalsSpec, normals);
     device.SetViewMatrix(loop.worldToCamera.GetPtr());
+    loop.camera->ExecuteCommandBuffers(kCameraEventBeforeGBuffer);
 
     BatchRenderer batch;
     ReflectionProbeState probeState(batch);
@@ -355,6 +356,7 @@ RenderTexture* RenderPrePassBase(RenderLoop& loop, RenderTexture* cameraTarget, 
         }
     }
     batch.Flush();
+    loop.camera->ExecuteCommandBuffers(kCameraEventAfterGBuffer);
     return normals;
 }
 
@@ -481,6 +483,7 @@ void RenderPrePassFinal(RenderLoop& loop, RenderTexture* cameraTarget, RenderTex
             env->SetOffset(0.0f, 0.0f);
         }
     }
+    loop.camera->ExecuteCommandBuffers(kCameraEventBeforeFinalPass);
     const LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
     if (lightmapSettings != nullptr)
         SetLightmapDecodeValues(device, *lightmapSettings);
@@ -539,6 +542,7 @@ void RenderPrePassFinal(RenderLoop& loop, RenderTexture* cameraTarget, RenderTex
         }
     }
     batch.Flush();
+    loop.camera->ExecuteCommandBuffers(kCameraEventAfterFinalPass);
 }
 
 void DeferredLightingRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& opaque,

@@ -103,6 +103,7 @@ int RenderGBuffer(RenderLoop& loop, RenderTexture* cameraTarget, const LightLaye
         RenderTexture::SetActiveSurfaces(4, colors, depth, targets[0], 0, -1, 0);
     }
     device.SetViewMatrix(loop.worldToCamera.GetPtr());
+    loop.camera->ExecuteCommandBuffers(kCameraEventBeforeGBuffer);
 
     BatchRenderer batch;
     SphericalHarmonicsState shState(batch);
@@ -186,6 +187,7 @@ int RenderGBuffer(RenderLoop& loop, RenderTexture* cameraTarget, const LightLaye
         }
     }
     batch.Flush();
+    loop.camera->ExecuteCommandBuffers(kCameraEventAfterGBuffer);
     return 4;
 }
 
@@ -210,8 +212,10 @@ void RenderDeferredShadingFinal(RenderLoop& loop, RenderTexture* cameraTarget, R
             env->SetScale(1.0f, 1.0f);
             env->SetOffset(0.0f, 0.0f);
         }
+    loop.camera->ExecuteCommandBuffers(kCameraEventBeforeFinalPass);
     GraphicsBlit(nullptr, cameraTarget, material, 1, false, -1);
     device.SetWireframe(wireframe);
+    loop.camera->ExecuteCommandBuffers(kCameraEventAfterFinalPass);
 }
 
 void DeferredShadingRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& opaque,
@@ -291,6 +295,12 @@ void DeferredShadingRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>& 
                                 forwardReceivers);
     if (!hdr)
         RenderDeferredShadingFinal(loop, cameraTarget, targets[3], *material);
+    else
+    {
+        // The lights are already in the camera target: nothing runs between the two events.
+        camera.ExecuteCommandBuffers(kCameraEventBeforeFinalPass);
+        camera.ExecuteCommandBuffers(kCameraEventAfterFinalPass);
+    }
     if ((camera.GetDepthTextureMode() & 2) != 0)
         out.depthNormalsTexture = CombineDepthNormals(loop);
     RenderTexture::SetActive(cameraTarget);

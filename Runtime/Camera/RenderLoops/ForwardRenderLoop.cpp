@@ -739,6 +739,7 @@ void WalkForwardPasses(GfxDevice& device, RenderLoop& loop, std::vector<RenderQu
         loop.camera->Clear(false);
     else
         device.ClearCurrentTargetsRenderedFlags();
+    loop.camera->ExecuteCommandBuffers(opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
 
     BatchRenderer batch;
     SphericalHarmonicsState shState(batch);
@@ -862,6 +863,7 @@ void WalkForwardPasses(GfxDevice& device, RenderLoop& loop, std::vector<RenderQu
     custom.DrawUpTo(loop.queueFirst - 1);
     custom.DrawUpTo(loop.queueEnd - 1);
     device.SetViewMatrix(loop.worldToCamera.GetPtr());
+    loop.camera->ExecuteCommandBuffers(opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);
 }
 } // namespace
 

@@ -224,6 +224,7 @@ void WalkVertexLitPasses(GfxDevice& device, RenderLoop& loop, std::vector<Render
         loop.camera->Clear(false);
     if (const RenderSettings* settings = GetRenderSettings())
         settings->SetupAmbient();
+    loop.camera->ExecuteCommandBuffers(opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
 
     BatchRenderer batch;
     LightmapScaleOffsetState lightmapST(batch);
@@ -297,6 +298,7 @@ void WalkVertexLitPasses(GfxDevice& device, RenderLoop& loop, std::vector<Render
     device.SetViewMatrix(loop.worldToCamera.GetPtr());
     custom.DrawUpTo(loop.queueFirst - 1);
     custom.DrawUpTo(loop.queueEnd - 1);
+    loop.camera->ExecuteCommandBuffers(opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);
 }
 } // namespace
 

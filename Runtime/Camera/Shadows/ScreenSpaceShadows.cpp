@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/Camera/RenderLoops/CommandBufferExecution.h"
 
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/DeviceMatrices.h"
@@ -79,6 +80,8 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, const Light& light, Ren
     LoadFullScreenOrthoMatrix(false, *device, -1.0f, 100.0f);
     static const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
     material->SetTexture(kShadowMapTexture, shadowMap ? shadowMap->GetInstanceID() : 0);
+    Prismor::PropertySheet* sheet = GetGlobalShaderState().globalProperties;
+    ExecuteCommandBuffers(light.GetCommandBuffers(), kLightEventBeforeScreenspaceMask, sheet);
     const int subShader = ChooseCollectorSubShader(*material->GetShader(), shadowType, AreSoftShadowsEnabled(),
                                                    GetGfxCaps().shaderLevel);
     const ShaderChannelBindings* channels =
@@ -100,6 +103,7 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, const Light& light, Ren
     if (!camera.GetStereoEnabled() && shadowMap != nullptr)
         GetRenderBufferManager().ReleaseTempBuffer(shadowMap);
     SetShadowKeywords(kDirectional, shadowType, true, true);
+    ExecuteCommandBuffers(light.GetCommandBuffers(), kLightEventAfterScreenspaceMask, sheet);
     return screen;
 }
 

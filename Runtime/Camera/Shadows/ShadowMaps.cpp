@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
+#include "Runtime/Camera/RenderLoops/CommandBufferExecution.h"
 
 #include <algorithm>
 #include <cmath>
@@ -228,6 +229,11 @@ void RenderShadowCasters(int cascade, const std::vector<ShadowCasterInfo>& caste
     device.SetForceCullMode(-1);
 }
 
+void RunLightEvent(const Light& light, int event)
+{
+    ExecuteCommandBuffers(light.GetCommandBuffers(), event, GetGlobalShaderState().globalProperties);
+}
+
 void ClearShadowTarget()
 {
     const float white[4] = {1, 1, 1, 1};
@@ -249,6 +255,7 @@ void RenderDirectional(ShadowCascadeParams& params, const Light& light, const AA
     SetBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(forward.x, forward.y, forward.z, 0.0f));
     RenderTexture::SetActive(map, 0, -1, 12);
     ClearShadowTarget();
+    RunLightEvent(light, kLightEventBeforeShadowMap);
 
     const int count = params.cascadeCount;
     const int columns = count == 2 || count == 4 ? 2 : 1, rows = count == 4 ? 2 : 1;
@@ -491,6 +498,8 @@ void RenderPoint(const Light& light, RenderTexture* map, std::vector<ShadowCaste
     {
         RenderTexture::SetActive(map, 0, face, 12);
         ClearShadowTarget();
+        if (face == 0)
+            RunLightEvent(light, kLightEventBeforeShadowMap);
         Matrix4x4f basis = Matrix4x4f::identity, translate, view, projection;
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col)
@@ -518,6 +527,7 @@ void RenderSpot(const Light& light, RenderTexture* map, std::vector<ShadowCaster
     SetBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(p.x, p.y, p.z, 1.0f));
     RenderTexture::SetActive(map, 0, -1, 12);
     ClearShadowTarget();
+    RunLightEvent(light, kLightEventBeforeShadowMap);
     Matrix4x4f flip, view, projection;
     flip.SetScale(Vector3f(1, 1, -1));
     view = flip * light.GetWorldToLightMatrix();
@@ -729,6 +739,7 @@ RenderTexture* RenderShadowMap(ShadowCascadeParams& params, const ActiveLight& a
     else
         RenderSpot(light, map, casters, parts, data, worldToShadow);
     device.SetUserBackfaceMode(backface);
+    RunLightEvent(light, kLightEventAfterShadowMap);
     device.SetWireframe(wireframe);
     return map;
 }
