@@ -152,6 +152,56 @@ void Camera::SetTargetTexture(PPtr<RenderTextureReference> texture)
         registry.SetCurrentCamera(this);
 }
 
+void Camera::SetTargetBuffers(RenderTexture* texture)
+{
+    const int32_t id = texture ? texture->GetInstanceID() : 0;
+    SetTargetBuffersImpl(id, 1, &id, id, 0);
+}
+
+void Camera::SetTargetBuffers(int count, RenderTexture* const* colorTextures, RenderTexture* depthTexture)
+{
+    if (count < 1 || count > kMaxTargetColorBuffers || colorTextures == nullptr)
+    {
+        ErrorStringObject("Camera target buffers need 1 to 8 colour buffers", GetInstanceID());
+        return;
+    }
+    int32_t colors[kMaxTargetColorBuffers] = {};
+    for (int i = 0; i < count; ++i)
+        colors[i] = colorTextures[i] ? colorTextures[i]->GetInstanceID() : 0;
+    SetTargetBuffersImpl(0, count, colors, depthTexture ? depthTexture->GetInstanceID() : 0, colors[0]);
+}
+
+void Camera::SetTargetBuffersImpl(int32_t texture, int count, const int32_t* colors, int32_t depth,
+                                  int32_t explicitTarget)
+{
+    if (texture == m_TargetTexture.GetInstanceID())
+    {
+        bool same = count == m_TargetColorCount && depth == m_TargetDepthTexture;
+        for (int i = 0; same && i < count; ++i)
+            same = colors[i] == m_TargetColorTextures[i];
+        if (same || texture != 0)
+            return;
+    }
+    CameraRegistry& registry = GetCameraRegistry();
+    const bool wasCurrent = registry.GetCurrentCamera() == this;
+    const bool wasOffscreen = m_TargetTexture.IsValid() || m_ExplicitTargetTexture != 0;
+    m_TargetTexture = PPtr<RenderTextureReference>(texture);
+    for (int i = 0; i < kMaxTargetColorBuffers; ++i)
+        m_TargetColorTextures[i] = i < count ? colors[i] : 0;
+    m_TargetColorCount = count;
+    m_TargetDepthTexture = depth;
+    m_ExplicitTargetTexture = explicitTarget;
+    if (m_ImplicitAspect)
+        ResetAspect();
+    if (IsAddedToManager())
+    {
+        registry.RemoveCamera(this);
+        registry.AddCamera(this);
+    }
+    if (wasCurrent && wasOffscreen && (m_TargetTexture.IsValid() || m_ExplicitTargetTexture != 0))
+        registry.SetCurrentCamera(this);
+}
+
 void Camera::CopyFrom(const Camera* other)
 {
     if (other == nullptr)
@@ -197,6 +247,10 @@ void Camera::CopyFrom(const Camera* other)
     m_Orthographic = other->m_Orthographic;
     m_TargetTexture = other->m_TargetTexture;
     m_CurrentTargetTexture = other->m_CurrentTargetTexture;
+    std::copy(other->m_TargetColorTextures, other->m_TargetColorTextures + kMaxTargetColorBuffers, m_TargetColorTextures);
+    m_TargetColorCount = other->m_TargetColorCount;
+    m_TargetDepthTexture = other->m_TargetDepthTexture;
+    m_ExplicitTargetTexture = other->m_ExplicitTargetTexture;
     m_ReplacementShader = other->m_ReplacementShader;
     m_ReplacementTag = other->m_ReplacementTag;
     m_DepthTextureMode = other->m_DepthTextureMode;

@@ -19,6 +19,7 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Serialize/MathTransfers.h"
 
+class GfxDevice;
 class ShadowMapCache;
 class RenderTexture;
 class Shader;
@@ -156,6 +157,15 @@ public:
     void SetTargetDisplay(int display) { m_TargetDisplay = (uint32_t)display; }
     // Moves the camera between the on-screen and off-screen lists.
     void SetTargetTexture(PPtr<RenderTextureReference> texture);
+    // The texture's colour and depth surfaces as the camera's target; null: the back buffer's.
+    void SetTargetBuffers(RenderTexture* texture);
+    // Explicit buffers, drawn into while no target texture is set: the colour surfaces of count
+    // (1 to 8) render textures and the depth surface of another (null: the back buffer's). The
+    // first colour texture is the camera's current target then, for command buffers and the
+    // deferred paths. Kept as the textures and resolved each frame, so a texture released or
+    // destroyed meanwhile leaves no surface behind.
+    void SetTargetBuffers(int count, RenderTexture* const* colorTextures, RenderTexture* depthTexture);
+    int GetTargetColorBufferCount() const { return m_TargetColorCount; }
     // Layers that receive input events through this camera.
     uint32_t GetEventMask() const { return m_EventMask; }
     void SetEventMask(uint32_t mask) { m_EventMask = mask; }
@@ -375,6 +385,16 @@ private:
     Vector3f m_Velocity = Vector3f(0, 0, 0);
     Vector3f m_LastPosition = Vector3f(0, 0, 0);
     RenderTexture* m_CurrentTargetTexture = nullptr;
+    // The target buffers: owners of the colour surfaces and of the depth surface (0: the back
+    // buffer), and the explicit buffers' texture (0 when set from one texture or the screen).
+    enum { kMaxTargetColorBuffers = 8 };
+    int32_t m_TargetColorTextures[kMaxTargetColorBuffers] = {};
+    int32_t m_TargetColorCount = 1;
+    int32_t m_TargetDepthTexture = 0;
+    int32_t m_ExplicitTargetTexture = 0;
+    void SetTargetBuffersImpl(int32_t texture, int count, const int32_t* colors, int32_t depth, int32_t explicitTarget);
+    // Activates the target buffers; the explicit buffers' texture, or null.
+    RenderTexture* ActivateTargetBuffers(GfxDevice& device);
     RenderTexture* m_DepthTexture = nullptr;
     RenderTexture* m_DepthNormalsTexture = nullptr;
     IntermediateRenderers m_IntermediateRenderers;

@@ -403,6 +403,30 @@ void Camera::ExecuteCommandBuffers(int event)
     ::ExecuteCommandBuffers(m_CommandBuffers, event, GlobalSheet());
 }
 
+RenderTexture* Camera::ActivateTargetBuffers(GfxDevice& device)
+{
+    // A texture counts only while it exists and can be drawn into; otherwise the back buffer's.
+    auto ready = [](int32_t id) -> RenderTexture* {
+        Object* object = id != 0 ? PPtr<Object>(id).Get() : nullptr;
+        if (object == nullptr || !object->IsDerivedFrom(RenderTexture::kClassID))
+            return nullptr;
+        RenderTexture* texture = RenderTexture::EnsureCreated(static_cast<RenderTexture*>(object));
+        return texture && texture->IsCreated() ? texture : nullptr;
+    };
+    RenderSurfaceBase* colors[kMaxTargetColorBuffers] = {};
+    for (int i = 0; i < m_TargetColorCount; ++i)
+    {
+        RenderTexture* texture = ready(m_TargetColorTextures[i]);
+        colors[i] = texture && texture->GetColorSurface() ? texture->GetColorSurface() : device.GetBackBufferColorSurface();
+    }
+    RenderTexture* depthTexture = ready(m_TargetDepthTexture);
+    RenderSurfaceBase* depth = depthTexture && depthTexture->GetDepthSurface() ? depthTexture->GetDepthSurface()
+                                                                               : device.GetBackBufferDepthSurface();
+    RenderTexture* explicitTarget = ready(m_ExplicitTargetTexture);
+    RenderTexture::SetActiveSurfaces(m_TargetColorCount, colors, depth, explicitTarget, 0, -1, 0);
+    return explicitTarget;
+}
+
 RenderTexture* Camera::GetRenderTargetById(int identifier) const
 {
     if (identifier == kRenderTargetCameraTarget)
@@ -472,10 +496,7 @@ void Camera::SetupRender(Prismor::PropertySheet* sheet, uint32_t flags)
         if (m_CurrentTargetTexture != nullptr)
             RenderTexture::SetActive(m_CurrentTargetTexture);
         else
-        {
-            RenderSurfaceBase* color = device->GetBackBufferColorSurface();
-            RenderTexture::SetActiveSurfaces(1, &color, device->GetBackBufferDepthSurface(), nullptr, 0, -1, 0);
-        }
+            m_CurrentTargetTexture = ActivateTargetBuffers(*device);
         const bool backBuffer = device->GetActiveRenderColorSurface(0) == device->GetBackBufferColorSurface();
         if (m_TargetDisplay == 0)
         {

@@ -378,4 +378,58 @@ TEST_F(CommandBufferFrameGLES, ForwardFrameRunsItsEventsAndReturnsTheTemporaries
     EXPECT_TRUE(last.GetTemporaries().empty());
     EXPECT_EQ(takenBefore, GetRenderBufferManager().GetTakenCount());
 }
+
+RenderTexture* NewTarget(int depthFormat)
+{
+    RenderTexture* t = Object::Produce<RenderTexture>(MemoryLabel::Texture);
+    t->SetWidth(32);
+    t->SetHeight(32);
+    t->SetDepthFormat(depthFormat);
+    EXPECT_TRUE(t->Create());
+    return t;
+}
+
+TEST_F(CommandBufferFrameGLES, ExplicitTargetBuffersTakeTheFrameAndNameTheCameraTarget)
+{
+    Camera& camera = NewCamera();
+    RenderTexture* first = NewTarget(0);
+    RenderTexture* second = NewTarget(0);
+    RenderTexture* depth = NewTarget(2);
+    RenderTexture* colors[2] = {first, second};
+    camera.SetTargetBuffers(2, colors, depth);
+    RenderingCommandBuffer& probe = Attach(camera, kCameraEventBeforeForwardOpaque);
+    CommandBufferRecorder(probe).SetGlobalTexture(Name("_CmdCameraTarget"), CommandBufferTarget::Builtin(2));
+    const float red[4] = {1, 0, 0, 1};
+    m_Gles->SetViewport(RectInt{0, 0, 32, 32});
+    m_Gles->Clear(kGfxClearAll, red, 1.0f, 0);
+
+    // Still an on-screen camera by the registry's lists; it draws into both colour buffers.
+    GetCameraRegistry().RenderCameras();
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(0xFF0000FFu, m_Gles.ReadPixel(16, 16)) << "the screen was not drawn";
+    RenderTexture::SetActive(first);
+    EXPECT_EQ(0x00FF00FFu, m_Gles.ReadPixel(16, 16));
+    RenderTexture::SetActive(second);
+    EXPECT_EQ(0x00FF00FFu, m_Gles.ReadPixel(16, 16));
+    RenderTexture::SetActive(nullptr);
+    const Prismor::PropertySheet& sheet = *GetGlobalShaderState().globalProperties;
+    const auto published = sheet.GetTexEnvs().find(FastPropertyName("_CmdCameraTarget"));
+    ASSERT_NE(sheet.GetTexEnvs().end(), published);
+    EXPECT_EQ(first, published->second.texEnv->texture);
+
+    // A texture destroyed meanwhile is no longer drawn into (the back buffer takes its slot);
+    // the other still is. One texture as the target sets the stored target texture as well.
+    DeleteObject(second);
+    camera.SetBackgroundColor(ColorRGBA(0, 0, 1, 1));
+    GetCameraRegistry().RenderCameras();
+    RenderTexture::SetActive(first);
+    EXPECT_EQ(0x0000FFFFu, m_Gles.ReadPixel(16, 16));
+    RenderTexture::SetActive(nullptr);
+    camera.SetTargetBuffers(first);
+    EXPECT_EQ(first->GetInstanceID(), camera.GetTargetTexture().GetInstanceID());
+    camera.SetTargetBuffers(static_cast<RenderTexture*>(nullptr));
+    EXPECT_TRUE(camera.GetTargetTexture().IsNull());
+    DeleteObject(first);
+    DeleteObject(depth);
+}
 } // namespace
