@@ -1,6 +1,7 @@
 // Device frame statistics.
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "Runtime/Foundation/Platform/PlatformShell.h"
@@ -81,6 +82,15 @@ void GfxDeviceStats::CopyCountersFrom(const GfxDeviceStats& o)
     extraTime = o.extraTime;
 }
 
+namespace
+{
+int32_t SaturatedAdd(int32_t total, int64_t n)
+{
+    const int64_t sum = (int64_t)total + n;
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : (int32_t)sum;
+}
+} // namespace
+
 void GfxDeviceStats::AddDrawCall(const DrawBuffersRange* ranges, int rangeCount)
 {
     ++drawCalls;
@@ -90,8 +100,9 @@ void GfxDeviceStats::AddDrawCall(const DrawBuffersRange* ranges, int rangeCount)
         int count = r.indexCount ? (int)r.indexCount : (int)r.vertexCount;
         int prims = CountPrimitives(r.topology, count);
         ++drawRanges;
-        primitives += prims;
-        triangles += prims;
-        vertices += (int)r.vertexCount;
+        // A procedural draw may have left a total at its ceiling: the totals saturate, never wrap.
+        primitives = SaturatedAdd(primitives, prims);
+        triangles = SaturatedAdd(triangles, prims);
+        vertices = SaturatedAdd(vertices, (int64_t)r.vertexCount);
     }
 }

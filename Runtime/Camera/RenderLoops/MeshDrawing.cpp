@@ -1,5 +1,8 @@
 #include "Runtime/Camera/RenderLoops/MeshDrawing.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
@@ -75,12 +78,16 @@ void DrawProceduralChecked(int topology, int vertexCount, int instanceCount)
     }
     device->DrawNullGeometry(topology, vertexCount, instanceCount);
     GfxDeviceStats& stats = device->GetFrameStats();
-    const int32_t drawn = vertexCount * instanceCount;
+    // Counts of any size from a script or a command stream: the totals saturate, never wrap.
+    const int64_t drawn = int64_t(vertexCount) * int64_t(instanceCount);
+    auto add = [drawn](int32_t& total) {
+        total = int32_t(std::min<int64_t>(int64_t(total) + std::max<int64_t>(drawn, 0), INT32_MAX));
+    };
     ++stats.drawCalls;
     ++stats.drawRanges;
-    stats.primitives += drawn;
-    stats.triangles += drawn;
-    stats.vertices += drawn;
+    add(stats.primitives);
+    add(stats.triangles);
+    add(stats.vertices);
 }
 
 void DrawProceduralIndirectChecked(int topology, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
