@@ -25,6 +25,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
 
@@ -118,6 +119,60 @@ bool EntriesFitValues(const std::vector<ShaderPropertyEntry>& entries, size_t va
     return true;
 }
 
+// A material as the draws use it: its active sub-shader and that sub-shader's pass count.
+struct ResolvedMaterial
+{
+    Velto::Material* material = nullptr;
+    int passCount = 0;
+    int subShader = 0;
+};
+
+ResolvedMaterial ResolveMaterial(int32_t instanceID)
+{
+    ResolvedMaterial r;
+    Velto::Material* material = PPtr<Velto::Material>(instanceID);
+    Shader* shader = material ? material->GetShader() : nullptr;
+    const Prismor::ShaderData* data = shader ? shader->GetShaderData() : nullptr;
+    if (data == nullptr || data->subShaders.empty())
+        return r;
+    r.material = material;
+    r.subShader = data->activeSubShaderIndex;
+    r.passCount = int(data->subShaders[size_t(r.subShader)]->passCount);
+    return r;
+}
+
+Mesh* ResolveMesh(int32_t instanceID) { return PPtr<Mesh>(instanceID); }
+
+// The last few objects commands named: draws in a row mostly name a handful of meshes and
+// materials, and nothing a command does destroys an object or changes a material's shader while
+// the buffer runs.
+template<class Value, Value (*Resolve)(int32_t)>
+class RecentlyResolved
+{
+public:
+    const Value& Get(int32_t instanceID)
+    {
+        for (const Entry& e : m_Entries)
+            if (e.id == instanceID && e.id != 0)
+                return e.value;
+        Entry& slot = m_Entries[m_Next];
+        m_Next = (m_Next + 1) % kSlots;
+        slot.id = instanceID;
+        slot.value = Resolve(instanceID);
+        return slot.value;
+    }
+
+private:
+    enum { kSlots = 4 };
+    struct Entry
+    {
+        int32_t id = 0;
+        Value value{};
+    };
+    Entry m_Entries[kSlots];
+    int m_Next = 0;
+};
+
 class CommandRunner
 {
 public:
@@ -133,7 +188,7 @@ private:
     bool ReadBlock(const uint8_t* payload, uint32_t command, int32_t entryCount, int32_t floatCount);
     void StopTruncated(uint32_t command);
     template<class Draw>
-    void ForEachPass(Velto::Material& material, int pass, const char* commandName, Draw draw);
+    void ForEachPass(const ResolvedMaterial& material, int pass, const char* commandName, Draw draw);
     void ApplyBlock();
 
     void DrawRenderer(PayloadReader r);
@@ -158,6 +213,8 @@ private:
     Prismor::PropertySheet* m_Sheet;
     GfxDevice& m_Device;
     StreamBlock m_Block;
+    RecentlyResolved<ResolvedMaterial, &ResolveMaterial> m_Materials;
+    RecentlyResolved<Mesh*, &ResolveMesh> m_Meshes;
     bool m_ChangedTargets = false;
 };
 
@@ -272,31 +329,27 @@ void CommandRunner::ApplyBlock()
 }
 
 template<class Draw>
-void CommandRunner::ForEachPass(Velto::Material& material, int pass, const char* commandName, Draw draw)
+void CommandRunner::ForEachPass(const ResolvedMaterial& material, int pass, const char* commandName, Draw draw)
 {
-    Shader* shader = material.GetShader();
-    if (shader == nullptr)
-        return;
-    const int passCount = material.GetPassCount();
-    const int subShader = shader->GetActiveSubShaderIndex();
-    if (pass != -1 && (pass < 0 || pass >= passCount))
+    if (pass != -1 && (pass < 0 || pass >= material.passCount))
     {
         LogErrorOnce(FormatString("RenderingCommandBuffer: invalid pass index %i in %s", pass, commandName));
         return;
     }
-    const int first = pass == -1 ? 0 : pass, last = pass == -1 ? passCount - 1 : pass;
+    const int first = pass == -1 ? 0 : pass, last = pass == -1 ? material.passCount - 1 : pass;
+    const GlobalShaderState& global = GetGlobalShaderState();
     for (int p = first; p <= last; ++p)
-        if (const ShaderChannelBindings* channels = material.SetPass(p, GetGlobalShaderState(), subShader))
+        if (const ShaderChannelBindings* channels = material.material->SetPass(p, global, material.subShader))
             draw(*channels);
 }
 
 void CommandRunner::DrawRenderer(PayloadReader r)
 {
     Renderer* renderer = PPtr<Renderer>(r.Read<int32_t>());
-    Velto::Material* material = PPtr<Velto::Material>(r.Read<int32_t>());
+    const ResolvedMaterial& material = m_Materials.Get(r.Read<int32_t>());
     const int subMesh = r.Read<int16_t>();
     const int pass = r.Read<int16_t>();
-    if (renderer == nullptr || material == nullptr || material->GetShader() == nullptr)
+    if (renderer == nullptr || material.material == nullptr)
         return;
     // The renderer's own subset table is indexed by it.
     if (subMesh < 0 || subMesh >= renderer->GetMaterialCount())
@@ -304,21 +357,21 @@ void CommandRunner::DrawRenderer(PayloadReader r)
     const TransformInfo& info = renderer->GetTransformInfo();
     SetDeviceWorldMatrixAndType(m_Device, info.worldMatrix, info.transformType);
     const int subset = renderer->GetSubsetIndex(subMesh);
-    ForEachPass(*material, pass, "DrawRenderer",
+    ForEachPass(material, pass, "DrawRenderer",
                 [&](const ShaderChannelBindings& channels) { renderer->Render(subset, channels); });
 }
 
 void CommandRunner::DrawMesh(PayloadReader r)
 {
     const Matrix4x4f matrix = r.ReadMatrix();
-    Mesh* mesh = PPtr<Mesh>(r.Read<int32_t>());
-    Velto::Material* material = PPtr<Velto::Material>(r.Read<int32_t>());
+    Mesh* mesh = m_Meshes.Get(r.Read<int32_t>());
+    const ResolvedMaterial& material = m_Materials.Get(r.Read<int32_t>());
     const int subMesh = r.Read<int16_t>();
     const int pass = r.Read<int16_t>();
-    if (mesh == nullptr || material == nullptr)
+    if (mesh == nullptr || material.material == nullptr)
         return;
     SetDeviceWorldMatrixAndType(m_Device, matrix, 1);
-    ForEachPass(*material, pass, "DrawMesh", [&](const ShaderChannelBindings& channels) {
+    ForEachPass(material, pass, "DrawMesh", [&](const ShaderChannelBindings& channels) {
         ApplyBlock();
         DrawMeshRaw(channels, *mesh, subMesh);
     });
@@ -333,12 +386,12 @@ bool ProceduralCountsValid(int topology, int32_t vertexCount, int32_t instanceCo
 void CommandRunner::DrawProcedural(PayloadReader r)
 {
     const Matrix4x4f matrix = r.ReadMatrix();
-    Velto::Material* material = PPtr<Velto::Material>(r.Read<int32_t>());
+    const ResolvedMaterial& material = m_Materials.Get(r.Read<int32_t>());
     const int pass = r.Read<int32_t>();
     const int topology = r.Read<int32_t>();
     const int32_t vertexCount = r.Read<int32_t>();
     const int32_t instanceCount = r.Read<int32_t>();
-    if (material == nullptr)
+    if (material.material == nullptr)
         return;
     if (!ProceduralCountsValid(topology, vertexCount, instanceCount))
     {
@@ -347,7 +400,7 @@ void CommandRunner::DrawProcedural(PayloadReader r)
         return;
     }
     SetDeviceWorldMatrixAndType(m_Device, matrix, 1);
-    ForEachPass(*material, pass, "DrawProcedural", [&](const ShaderChannelBindings&) {
+    ForEachPass(material, pass, "DrawProcedural", [&](const ShaderChannelBindings&) {
         ApplyBlock();
         DrawProceduralChecked(topology, vertexCount, instanceCount);
     });
@@ -356,13 +409,13 @@ void CommandRunner::DrawProcedural(PayloadReader r)
 void CommandRunner::DrawProceduralIndirect(PayloadReader r)
 {
     const Matrix4x4f matrix = r.ReadMatrix();
-    Velto::Material* material = PPtr<Velto::Material>(r.Read<int32_t>());
+    const ResolvedMaterial& material = m_Materials.Get(r.Read<int32_t>());
     const int pass = r.Read<int32_t>();
     const int topology = r.Read<int32_t>();
     r.Skip(4);
     const uint64_t argumentBuffer = r.Read<uint64_t>();
     const uint32_t argumentOffset = r.Read<uint32_t>();
-    if (material == nullptr)
+    if (material.material == nullptr)
         return;
     // Device buffer handles are 32-bit here.
     if (!ProceduralCountsValid(topology, 0, 0) || argumentBuffer > UINT32_MAX)
@@ -372,7 +425,7 @@ void CommandRunner::DrawProceduralIndirect(PayloadReader r)
         return;
     }
     SetDeviceWorldMatrixAndType(m_Device, matrix, 1);
-    ForEachPass(*material, pass, "DrawProceduralIndirect", [&](const ShaderChannelBindings&) {
+    ForEachPass(material, pass, "DrawProceduralIndirect", [&](const ShaderChannelBindings&) {
         ApplyBlock();
         DrawProceduralIndirectChecked(topology, ComputeBufferID(uint32_t(argumentBuffer)), argumentOffset);
     });
