@@ -338,12 +338,19 @@ protected:
         camera->SetBackgroundColor(ColorRGBA(0, 1, 0, 1));
         return *camera;
     }
-    // A buffer at the event that marks "_CmdEvent<event>" as run.
+    // The global value a test's buffer at the event sets; each test has its own names, as the
+    // global values outlive it.
+    std::string EventName(int event) const
+    {
+        return "_CmdEvent" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               std::to_string(event);
+    }
+    bool EventRan(int event) const { return GlobalFloat(EventName(event).c_str()) == 1.0f; }
     RenderingCommandBuffer& Attach(Camera& camera, int event)
     {
         RenderingCommandBuffer* b = RenderingCommandBuffer::Create("Event");
         m_Buffers.push_back(b);
-        CommandBufferRecorder(*b).SetGlobalFloat(Name(("_CmdEvent" + std::to_string(event)).c_str()), 1.0f);
+        CommandBufferRecorder(*b).SetGlobalFloat(Name(EventName(event).c_str()), 1.0f);
         camera.GetCommandBuffers().AddCommandBuffer(event, b);
         return *b;
     }
@@ -369,9 +376,9 @@ TEST_F(CommandBufferFrameGLES, ForwardFrameRunsItsEventsAndReturnsTheTemporaries
 
     GetCameraRegistry().RenderCameras();
     for (int event : forwardEvents)
-        EXPECT_EQ(1.0f, GlobalFloat(("_CmdEvent" + std::to_string(event)).c_str())) << event;
-    EXPECT_EQ(-1.0f, GlobalFloat("_CmdEvent14"));
-    EXPECT_EQ(1.0f, GlobalFloat("_CmdEvent20"));
+        EXPECT_TRUE(EventRan(event)) << event;
+    EXPECT_FALSE(EventRan(kCameraEventBeforeSkybox));
+    EXPECT_TRUE(EventRan(kCameraEventAfterEverything));
     // The last event cleared the screen after the camera's own clear.
     EXPECT_EQ(0xFF0000FFu, m_Gles.ReadPixel(16, 16));
     // Its half-size temporary went back to the pool at the camera's clean-up.
@@ -431,5 +438,28 @@ TEST_F(CommandBufferFrameGLES, ExplicitTargetBuffersTakeTheFrameAndNameTheCamera
     EXPECT_TRUE(camera.GetTargetTexture().IsNull());
     DeleteObject(first);
     DeleteObject(depth);
+}
+
+TEST_F(CommandBufferFrameGLES, DeferredLightingFrameRunsTheGBufferAndFinalPassEventsOnAnEmptyScene)
+{
+    GfxCaps& caps = GetGfxCaps();
+    const bool savedDeferred = caps.supportsDeferredLighting;
+    caps.supportsDeferredLighting = true;
+    Camera& camera = NewCamera();
+    camera.SetRenderingPath(2);
+    ASSERT_EQ(2, camera.CalculateRenderingPath());
+    const int events[] = {kCameraEventBeforeGBuffer, kCameraEventAfterGBuffer, kCameraEventBeforeLighting,
+                          kCameraEventAfterLighting, kCameraEventBeforeFinalPass, kCameraEventAfterFinalPass,
+                          kCameraEventBeforeForwardAlpha};
+    for (int event : events)
+        Attach(camera, event);
+    GetCameraRegistry().RenderCameras();
+    caps.supportsDeferredLighting = savedDeferred;
+    // The transparent queue still goes through the forward loop.
+    for (int event : {4, 5, 8, 9, 16})
+        EXPECT_TRUE(EventRan(event)) << event;
+    // No light material is configured: no light pass, so no lighting events.
+    for (int event : {6, 7})
+        EXPECT_FALSE(EventRan(event)) << event;
 }
 } // namespace
