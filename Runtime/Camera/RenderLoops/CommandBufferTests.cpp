@@ -85,6 +85,8 @@ protected:
         for (Object* o : m_Objects)
             DeleteObject(o);
         RenderTexture::SetActive(nullptr);
+        // The pool's textures were made on this device and must go with it.
+        GetRenderBufferManager().ReleaseAll();
         SetGfxDevice(nullptr);
         InvalidateMeshVertexDeclarations();
         GetGfxCaps() = m_SavedCaps;
@@ -325,6 +327,8 @@ protected:
             DestroyGameObjectHierarchy(*go);
         for (RenderingCommandBuffer* b : m_Buffers)
             b->Release();
+        RenderTexture::SetActive(nullptr);
+        GetRenderBufferManager().ReleaseAll();
         m_Gles->EndFrame();
         CameraRegistry::Destroy();
     }
