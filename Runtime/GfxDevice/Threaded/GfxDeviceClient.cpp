@@ -225,76 +225,49 @@ void GfxDeviceClient::BlendBarrier()
     Command(kGfxCmdBlendBarrier);
 }
 
-DeviceBlendState* GfxDeviceClient::CreateBlendState(const BlendStateDesc& desc)
+// One client object per distinct description; the worker or the real device makes its state once.
+template <class State, size_t KeyBytes>
+State* GfxDeviceClient::FindOrCreateState(ClientStateCache<State, KeyBytes>& cache, const decltype(State::sourceState)& desc,
+                                          uint32_t command, RealStateCreator<State> create)
 {
     bool created;
-    ClientBlendState* state = m_BlendStates.FindOrCreate(desc, created);
+    State* state = cache.FindOrCreate(desc, created);
     if (created)
     {
         if (m_Serializing)
         {
-            Command(kGfxCmdCreateBlendState);
+            Command(command);
             PutPtr(S(), state);
             Submit();
         }
         else if (m_RealDevice)
-            state->real = m_RealDevice->CreateBlendState(desc);
+            state->real = (m_RealDevice->*create)(desc);
     }
-    return reinterpret_cast<DeviceBlendState*>(state);
+    return state;
+}
+
+DeviceBlendState* GfxDeviceClient::CreateBlendState(const BlendStateDesc& desc)
+{
+    return reinterpret_cast<DeviceBlendState*>(
+        FindOrCreateState(m_BlendStates, desc, kGfxCmdCreateBlendState, &GfxDevice::CreateBlendState));
 }
 
 DeviceDepthState* GfxDeviceClient::CreateDepthState(const DepthStateDesc& desc)
 {
-    bool created;
-    ClientDepthState* state = m_DepthStates.FindOrCreate(desc, created);
-    if (created)
-    {
-        if (m_Serializing)
-        {
-            Command(kGfxCmdCreateDepthState);
-            PutPtr(S(), state);
-            Submit();
-        }
-        else if (m_RealDevice)
-            state->real = m_RealDevice->CreateDepthState(desc);
-    }
-    return reinterpret_cast<DeviceDepthState*>(state);
+    return reinterpret_cast<DeviceDepthState*>(
+        FindOrCreateState(m_DepthStates, desc, kGfxCmdCreateDepthState, &GfxDevice::CreateDepthState));
 }
 
 DeviceStencilState* GfxDeviceClient::CreateStencilState(const StencilStateDesc& desc)
 {
-    bool created;
-    ClientStencilState* state = m_StencilStates.FindOrCreate(desc, created);
-    if (created)
-    {
-        if (m_Serializing)
-        {
-            Command(kGfxCmdCreateStencilState);
-            PutPtr(S(), state);
-            Submit();
-        }
-        else if (m_RealDevice)
-            state->real = m_RealDevice->CreateStencilState(desc);
-    }
-    return reinterpret_cast<DeviceStencilState*>(state);
+    return reinterpret_cast<DeviceStencilState*>(
+        FindOrCreateState(m_StencilStates, desc, kGfxCmdCreateStencilState, &GfxDevice::CreateStencilState));
 }
 
 DeviceRasterState* GfxDeviceClient::CreateRasterState(const RasterStateDesc& desc)
 {
-    bool created;
-    ClientRasterState* state = m_RasterStates.FindOrCreate(desc, created);
-    if (created)
-    {
-        if (m_Serializing)
-        {
-            Command(kGfxCmdCreateRasterState);
-            PutPtr(S(), state);
-            Submit();
-        }
-        else if (m_RealDevice)
-            state->real = m_RealDevice->CreateRasterState(desc);
-    }
-    return reinterpret_cast<DeviceRasterState*>(state);
+    return reinterpret_cast<DeviceRasterState*>(
+        FindOrCreateState(m_RasterStates, desc, kGfxCmdCreateRasterState, &GfxDevice::CreateRasterState));
 }
 
 void GfxDeviceClient::RecordSetBlendState(const DeviceBlendState* state, float alphaRef, const GfxPatchInfo* patch)

@@ -326,6 +326,11 @@ private:
     void MarkActiveRendered(int state, bool colors, bool depth);
     RenderSurfaceBase* RealSurfaceOrBackBuffer(RenderSurfaceBase* surface, bool color) const;
     uint32_t RecordOffset() const;
+    template <class State>
+    using RealStateCreator = decltype(State::real) (GfxDevice::*)(const decltype(State::sourceState)&);
+    template <class State, size_t KeyBytes>
+    State* FindOrCreateState(ClientStateCache<State, KeyBytes>& cache, const decltype(State::sourceState)& desc,
+                             uint32_t command, RealStateCreator<State> create);
 
     GfxDeviceWorker* m_Worker = nullptr;
     GfxDevice* m_RealDevice = nullptr;
