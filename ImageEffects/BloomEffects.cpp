@@ -1,5 +1,6 @@
 // The glow effects.
 #include "ImageEffects/BloomEffects.h"
+#include "ImageEffects/BlurEffects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,16 @@ namespace
 constexpr float kBase = 1.0f / 512.0f;
 
 VE::Vector4 Scaled(const VE::Color& c, float k) { return VE::Vector4(c.r * k, c.g * k, c.b * k, c.a * k); }
+
+// The four ghost colours of both flare effects, each scaled by the flare intensity.
+void SetGhostTints(Ref<VE::Material> material, const VE::Color& a, const VE::Color& b, const VE::Color& c,
+                   const VE::Color& d, float intensity)
+{
+    material->SetVector(Str("colorA"), Scaled(a, intensity));
+    material->SetVector(Str("colorB"), Scaled(b, intensity));
+    material->SetVector(Str("colorC"), Scaled(c, intensity));
+    material->SetVector(Str("colorD"), Scaled(d, intensity));
+}
 
 // hdrThisFrame of the two bloom effects: automatic follows a half-float source on an HDR camera.
 bool HdrThisFrame(PostEffectsBase& effect, int32_t hdrMode, Ref<VE::RenderTexture> source)
@@ -73,10 +84,7 @@ void Bloom::FadeEdges(Ref<VE::RenderTexture> from, Ref<VE::RenderTexture> to)
 
 void Bloom::BlendGhosts(Ref<VE::RenderTexture> from, Ref<VE::RenderTexture> to)
 {
-    ghostMaterial->SetVector(Str("colorA"), Scaled(ghostTintA, flareIntensity));
-    ghostMaterial->SetVector(Str("colorB"), Scaled(ghostTintB, flareIntensity));
-    ghostMaterial->SetVector(Str("colorC"), Scaled(ghostTintC, flareIntensity));
-    ghostMaterial->SetVector(Str("colorD"), Scaled(ghostTintD, flareIntensity));
+    SetGhostTints(ghostMaterial, ghostTintA, ghostTintB, ghostTintC, ghostTintD, flareIntensity);
     to->MarkRestoreExpected();
     BlitAll(Tex(from), to, ghostMaterial);
 }
@@ -255,10 +263,7 @@ void BloomAndFlares::AddInto(float k, Ref<VE::RenderTexture> from, Ref<VE::Rende
 
 void BloomAndFlares::BlendGhosts(Ref<VE::RenderTexture> from, Ref<VE::RenderTexture> to)
 {
-    ghostMaterial->SetVector(Str("colorA"), Scaled(ghostTintA, flareIntensity));
-    ghostMaterial->SetVector(Str("colorB"), Scaled(ghostTintB, flareIntensity));
-    ghostMaterial->SetVector(Str("colorC"), Scaled(ghostTintC, flareIntensity));
-    ghostMaterial->SetVector(Str("colorD"), Scaled(ghostTintD, flareIntensity));
+    SetGhostTints(ghostMaterial, ghostTintA, ghostTintB, ghostTintC, ghostTintD, flareIntensity);
     BlitAll(Tex(from), to, ghostMaterial);
 }
 
@@ -396,26 +401,10 @@ void BloomOptimized::OnRenderImage(Ref<VE::RenderTexture> source, Ref<VE::Render
     const float widthMod = workResolution == Quarter ? 0.5f : 1.0f;
     const int32_t divider = workResolution == Quarter ? 4 : 2;
     bloomMaterial->SetVector(Str("_Parameter"), VE::Vector4(blurWidth * widthMod, 0, threshold, intensity));
-    source->set_filterMode(VE::FilterMode::Bilinear);
-    const int32_t width = source->get_width() / divider, height = source->get_height() / divider;
-    const VE::RenderTextureFormat format = source->get_format();
-    Ref<VE::RenderTexture> r = Temporary(width, height, 0, format);
-    r->set_filterMode(VE::FilterMode::Bilinear);
-    BlitPass(Tex(source), r, bloomMaterial, 1);
-    const int32_t passOffset = kernel == DefaultKernel ? 0 : 2;
-    const int32_t passes = std::min(blurPasses, kMaxStoredIterations);
-    for (int32_t i = 0; i < passes; ++i)
-    {
-        bloomMaterial->SetVector(Str("_Parameter"), VE::Vector4(blurWidth * widthMod + float(i), 0, threshold, intensity));
-        Ref<VE::RenderTexture> r2 = Temporary(width, height, 0, format);
-        r2->set_filterMode(VE::FilterMode::Bilinear);
-        BlitPass(Tex(r), r2, bloomMaterial, 2 + passOffset);
-        Release(r);
-        r = Temporary(width, height, 0, format);
-        r->set_filterMode(VE::FilterMode::Bilinear);
-        BlitPass(Tex(r2), r, bloomMaterial, 3 + passOffset);
-        Release(r2);
-    }
+    Ref<VE::RenderTexture> r =
+        SeparableBlur(source, bloomMaterial, source->get_width() / divider, source->get_height() / divider, 1,
+                      kernel == DefaultKernel ? 2 : 4, blurPasses,
+                      VE::Vector4(blurWidth * widthMod, 0, threshold, intensity), 1.0f, 0.0f);
     bloomMaterial->SetTexture(Str("_Bloom"), Tex(r));
     BlitPass(Tex(source), destination, bloomMaterial, 0);
     Release(r);

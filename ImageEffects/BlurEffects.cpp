@@ -76,6 +76,33 @@ void Blur::OnRenderImage(Ref<VE::RenderTexture> source, Ref<VE::RenderTexture> d
     Release(b);
 }
 
+Ref<VE::RenderTexture> SeparableBlur(Ref<VE::RenderTexture> source, Ref<VE::Material> material, int32_t width,
+                                     int32_t height, int32_t downsamplePass, int32_t firstBlurPass, int32_t iterations,
+                                     VE::Vector4 parameter, float growthX, float growthY)
+{
+    source->set_filterMode(VE::FilterMode::Bilinear);
+    const VE::RenderTextureFormat format = source->get_format();
+    Ref<VE::RenderTexture> r = Temporary(width, height, 0, format);
+    r->set_filterMode(VE::FilterMode::Bilinear);
+    BlitPass(Tex(source), r, material, downsamplePass);
+    const int32_t passes = std::min(iterations, kMaxStoredIterations);
+    for (int32_t i = 0; i < passes; ++i)
+    {
+        const float step = float(i);
+        material->SetVector(Str("_Parameter"),
+                            VE::Vector4(parameter.x + growthX * step, parameter.y + growthY * step, parameter.z, parameter.w));
+        Ref<VE::RenderTexture> r2 = Temporary(width, height, 0, format);
+        r2->set_filterMode(VE::FilterMode::Bilinear);
+        BlitPass(Tex(r), r2, material, firstBlurPass);
+        Release(r);
+        r = Temporary(width, height, 0, format);
+        r->set_filterMode(VE::FilterMode::Bilinear);
+        BlitPass(Tex(r2), r, material, firstBlurPass + 1);
+        Release(r2);
+    }
+    return r;
+}
+
 bool BlurOptimized::ValidateResources()
 {
     VerifySupport(false);
@@ -93,28 +120,10 @@ void BlurOptimized::OnRenderImage(Ref<VE::RenderTexture> source, Ref<VE::RenderT
     const int32_t shift = resolutionShift & 31;
     const float widthMod = 1.0f / float(1u << shift);
     blurMaterial->SetVector(Str("_Parameter"), VE::Vector4(blurWidth * widthMod, -blurWidth * widthMod, 0, 0));
-    source->set_filterMode(VE::FilterMode::Bilinear);
-    const int32_t width = source->get_width() >> shift, height = source->get_height() >> shift;
-    const VE::RenderTextureFormat format = source->get_format();
-    Ref<VE::RenderTexture> r = Temporary(width, height, 0, format);
-    r->set_filterMode(VE::FilterMode::Bilinear);
-    BlitPass(Tex(source), r, blurMaterial, 0);
-    const int32_t passOffset = kernel == DefaultKernel ? 0 : 2;
-    const int32_t passes = std::min(blurPasses, kMaxStoredIterations);
-    for (int32_t i = 0; i < passes; ++i)
-    {
-        const float step = float(i);
-        blurMaterial->SetVector(Str("_Parameter"),
-                                VE::Vector4(blurWidth * widthMod + step, -blurWidth * widthMod - step, 0, 0));
-        Ref<VE::RenderTexture> r2 = Temporary(width, height, 0, format);
-        r2->set_filterMode(VE::FilterMode::Bilinear);
-        BlitPass(Tex(r), r2, blurMaterial, 1 + passOffset);
-        Release(r);
-        r = Temporary(width, height, 0, format);
-        r->set_filterMode(VE::FilterMode::Bilinear);
-        BlitPass(Tex(r2), r, blurMaterial, 2 + passOffset);
-        Release(r2);
-    }
+    Ref<VE::RenderTexture> r =
+        SeparableBlur(source, blurMaterial, source->get_width() >> shift, source->get_height() >> shift, 0,
+                      kernel == DefaultKernel ? 1 : 3, blurPasses,
+                      VE::Vector4(blurWidth * widthMod, -blurWidth * widthMod, 0, 0), 1.0f, -1.0f);
     BlitCopy(Tex(r), destination);
     Release(r);
 }

@@ -23,6 +23,13 @@ struct Blur : VE::MonoBehaviour
     void OnRenderImage(Ref<VE::RenderTexture> source, Ref<VE::RenderTexture> destination);
 };
 
+// The separable blur of the optimized effects: the source into a bilinear temporary of the given
+// size through the downsample pass, then per iteration the pair of passes from firstBlurPass, with
+// _Parameter's x and y grown by growthX and growthY each time. The caller releases the result.
+Ref<VE::RenderTexture> SeparableBlur(Ref<VE::RenderTexture> source, Ref<VE::Material> material, int32_t width,
+                                     int32_t height, int32_t downsamplePass, int32_t firstBlurPass, int32_t iterations,
+                                     VE::Vector4 parameter, float growthX, float growthY);
+
 struct BlurOptimized : PostEffectsBase
 {
     enum BlurType : int32_t { DefaultKernel = 0, AlternateKernel = 1 };
