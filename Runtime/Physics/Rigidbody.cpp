@@ -661,13 +661,44 @@ void Rigidbody::SetPoseFromTransform()
     m_Actor->setGlobalPose(pose, true);
 }
 
+// Moving one part of a kinematic target keeps the other part of the last target, or of the pose
+// when no target is set yet.
+PhysicsKit::Pose Rigidbody::KinematicTargetOrPose() const
+{
+    PhysicsKit::Pose target;
+    if (!m_Actor->getKinematicTarget(target))
+        target = m_Actor->getGlobalPose();
+    return target;
+}
+
+bool Rigidbody::CheckUnitRotation(const Quaternionf& rotation) const
+{
+    if (IsUnitQuaternion(rotation))
+        return true;
+    ErrorStringObject("Rotation quaternions must be unit length.", GetInstanceID());
+    return false;
+}
+
+// A pose a script sets: a kinematic body also moves its target there and stops following its
+// transform; a dynamic one is not interpolated towards it.
+template <class MoveTarget>
+void Rigidbody::SetScriptPose(const PhysicsKit::Pose& pose, MoveTarget moveTarget)
+{
+    if (IsKinematicActor(m_Actor))
+    {
+        moveTarget();
+        m_PoseFlags &= ~uint32_t(kPoseFromTransform);
+    }
+    else if (m_InterpolationInfo)
+        m_InterpolationInfo->disabled = 1;
+    m_Actor->setGlobalPose(pose, true);
+}
+
 void Rigidbody::MoveKinematicPosition(const Vector3f& position)
 {
     if (!m_InScene || m_Actor == nullptr)
         return;
-    PhysicsKit::Pose target;
-    if (!m_Actor->getKinematicTarget(target))
-        target = m_Actor->getGlobalPose();
+    PhysicsKit::Pose target = KinematicTargetOrPose();
     target.p = ToKit(position);
     m_Actor->setKinematicTarget(target);
 }
@@ -676,9 +707,7 @@ void Rigidbody::MoveKinematicRotation(const Quaternionf& rotation)
 {
     if (!m_InScene || m_Actor == nullptr)
         return;
-    PhysicsKit::Pose target;
-    if (!m_Actor->getKinematicTarget(target))
-        target = m_Actor->getGlobalPose();
+    PhysicsKit::Pose target = KinematicTargetOrPose();
     target.q = ToKit(rotation);
     m_Actor->setKinematicTarget(target);
 }
@@ -689,35 +718,18 @@ void Rigidbody::SetPosition(const Vector3f& position)
         return;
     PhysicsKit::Pose pose = m_Actor->getGlobalPose();
     pose.p = ToKit(position);
-    if (IsKinematicActor(m_Actor))
-    {
-        MoveKinematicPosition(position);
-        m_PoseFlags &= ~uint32_t(kPoseFromTransform);
-    }
-    else if (m_InterpolationInfo)
-        m_InterpolationInfo->disabled = 1;
-    m_Actor->setGlobalPose(pose, true);
+    SetScriptPose(pose, [&] { MoveKinematicPosition(position); });
 }
 
 void Rigidbody::SetRotation(const Quaternionf& rotation)
 {
-    if (!IsUnitQuaternion(rotation))
-    {
-        ErrorStringObject("Rotation quaternions must be unit length.", GetInstanceID());
+    if (!CheckUnitRotation(rotation))
         return;
-    }
     if (m_Actor == nullptr)
         return;
     PhysicsKit::Pose pose = m_Actor->getGlobalPose();
     pose.q = ToKit(rotation);
-    if (IsKinematicActor(m_Actor))
-    {
-        MoveKinematicRotation(rotation);
-        m_PoseFlags &= ~uint32_t(kPoseFromTransform);
-    }
-    else if (m_InterpolationInfo)
-        m_InterpolationInfo->disabled = 1;
-    m_Actor->setGlobalPose(pose, true);
+    SetScriptPose(pose, [&] { MoveKinematicRotation(rotation); });
 }
 
 void Rigidbody::MovePosition(const Vector3f& position)
@@ -736,11 +748,8 @@ void Rigidbody::MovePosition(const Vector3f& position)
 
 void Rigidbody::MoveRotation(const Quaternionf& rotation)
 {
-    if (!IsUnitQuaternion(rotation))
-    {
-        ErrorStringObject("Rotation quaternions must be unit length.", GetInstanceID());
+    if (!CheckUnitRotation(rotation))
         return;
-    }
     if (m_Actor == nullptr)
         return;
     if (IsKinematicActor(m_Actor))

@@ -123,6 +123,11 @@ private:
     void SetPoseFromTransform();
     void MoveKinematicPosition(const Vector3f& position);
     void MoveKinematicRotation(const Quaternionf& rotation);
+    PhysicsKit::Pose KinematicTargetOrPose() const;
+    // Logs the error a script sees for a rotation that is not unit length.
+    bool CheckUnitRotation(const Quaternionf& rotation) const;
+    template <class MoveTarget>
+    void SetScriptPose(const PhysicsKit::Pose& pose, MoveTarget moveTarget);
     void UpdateInterpolationInfo();
     void UpdateDepthListMembership();
     void PushSettingsToActor();
