@@ -3,12 +3,8 @@
 // as a bundle, every asset is loaded by name with its preload range, the main asset too, and the
 // bundle is unloaded with its objects. The unpacked files then go into a cache folder with their
 // "__info" and are loaded again from the cache, and unloaded: nothing may stay loaded.
-#include <unistd.h>
-
 #include <cstddef>
-#include <filesystem>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,13 +22,12 @@
 #include "Runtime/Player/AssetBundles/AsyncCachedVeltoWebStream.h"
 #include "Runtime/Player/Loading/PreloadData.h"
 #include "Runtime/Player/Web/WebStream.h"
+#include "Runtime/Player/fuzz/CachingLibraryFuzz.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
 namespace
 {
-std::string g_Library;
-
 // Loads what a script would: every entry by name, each with its preload range, and the main asset.
 void LoadEverything(AssetBundle& bundle)
 {
@@ -66,30 +61,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     InstallMemoryFileSystem();
     StartFuzzObjectClasses();
-    for (int classID : {TextAsset::kClassID, PreloadData::kClassID, AssetBundle::kClassID})
-        if (Object::GetClassInfo(classID) == nullptr)
-        {
-            if (classID == TextAsset::kClassID)
-                TextAsset::RegisterClass();
-            else if (classID == PreloadData::kClassID)
-                PreloadData::RegisterClass();
-            else
-                AssetBundle::RegisterClass();
-            RegisterAllClasses();
-        }
+    FuzzEnsureClass<TextAsset>();
+    FuzzEnsureClass<PreloadData>();
+    FuzzEnsureClass<AssetBundle>();
     CreateAsyncReadManager();
     CreatePersistentManager();
-    char pattern[] = "/tmp/velto-fuzz-bundles-XXXXXX";
-    if (!mkdtemp(pattern))
-        abort();
-    g_Library = pattern;
-    SetCachingLibraryPath(g_Library);
-    GetCachingManager().GetCurrentCache()->WaitForIndex();
-    // The engine's file system may be gone by then: the standard library removes the folder.
-    atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(g_Library, ignored);
-    });
+    StartFuzzCachingLibrary("/tmp/velto-fuzz-bundles-XXXXXX");
     QuietFuzzLog();
     return 0;
 }

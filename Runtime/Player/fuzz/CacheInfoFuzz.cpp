@@ -2,12 +2,8 @@
 // is parsed for its time only and in full; a valid file names only files that stay inside their
 // folder. The same bytes written into a cache folder are read by the index (which may expire
 // the folder) and by a cached load, which must fail without a crash on anything but a bundle.
-#include <unistd.h>
-
 #include <cstddef>
-#include <filesystem>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "Runtime/Files/AsyncReadManager.h"
@@ -18,13 +14,9 @@
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Player/AssetBundles/AssetBundleCache.h"
 #include "Runtime/Player/AssetBundles/AsyncCachedVeltoWebStream.h"
+#include "Runtime/Player/fuzz/CachingLibraryFuzz.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
-
-namespace
-{
-std::string g_Library;
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -32,17 +24,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     StartFuzzObjectClasses();
     CreateAsyncReadManager();
     CreatePersistentManager();
-    char pattern[] = "/tmp/velto-fuzz-cacheinfo-XXXXXX";
-    if (!mkdtemp(pattern))
-        abort();
-    g_Library = pattern;
-    SetCachingLibraryPath(g_Library);
-    GetCachingManager().GetCurrentCache()->WaitForIndex();
-    // The engine's file system may be gone by then: the standard library removes the folder.
-    atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(g_Library, ignored);
-    });
+    StartFuzzCachingLibrary("/tmp/velto-fuzz-cacheinfo-XXXXXX");
     QuietFuzzLog();
     return 0;
 }

@@ -40,17 +40,9 @@ int main(int argc, char** argv)
         return 2;
     const std::string corpus = argv[1];
     StartClassSystem();
-    for (int classID : {TextAsset::kClassID, PreloadData::kClassID, AssetBundle::kClassID})
-        if (Object::GetClassInfo(classID) == nullptr)
-        {
-            if (classID == TextAsset::kClassID)
-                TextAsset::RegisterClass();
-            else if (classID == PreloadData::kClassID)
-                PreloadData::RegisterClass();
-            else
-                AssetBundle::RegisterClass();
-            RegisterAllClasses();
-        }
+    FuzzEnsureClass<TextAsset>();
+    FuzzEnsureClass<PreloadData>();
+    FuzzEnsureClass<AssetBundle>();
 
     // Stored tables of contents.
     AssetBundle* table = Object::Produce<AssetBundle>();

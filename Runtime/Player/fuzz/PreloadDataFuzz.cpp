@@ -11,11 +11,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     StartFuzzObjectClasses();
-    if (Object::GetClassInfo(PreloadData::kClassID) == nullptr)
-    {
-        PreloadData::RegisterClass();
-        RegisterAllClasses();
-    }
+    FuzzEnsureClass<PreloadData>();
     QuietFuzzLog();
     return 0;
 }

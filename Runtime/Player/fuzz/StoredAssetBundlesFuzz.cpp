@@ -12,11 +12,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     StartFuzzObjectClasses();
-    if (Object::GetClassInfo(AssetBundle::kClassID) == nullptr)
-    {
-        AssetBundle::RegisterClass();
-        RegisterAllClasses();
-    }
+    FuzzEnsureClass<AssetBundle>();
     QuietFuzzLog();
     return 0;
 }

@@ -32,6 +32,16 @@ inline void StartFuzzObjectClasses(void (*afterStaticSetups)() = nullptr)
     StartClassSystem(afterStaticSetups);
 }
 
+// Registers a class the target reads where the start-up has not (no linked-classes table names it).
+template <class T>
+void FuzzEnsureClass()
+{
+    if (Object::GetClassInfo(T::kClassID) != nullptr)
+        return;
+    T::RegisterClass();
+    RegisterAllClasses();
+}
+
 struct FuzzReadBlocks
 {
     static constexpr uint64_t kBlockSize = 64;
