@@ -15,39 +15,18 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Player/Loading/PreloadData.h"
 #include "Tools/DataFolder/LevelContent.h"
 #include "Tools/SerializedFileWriter.h"
 
 namespace
 {
-Mesh* MakeMesh(const char* name, const std::vector<Vector3f>& points, const std::vector<uint16_t>& indices)
-{
-    Mesh* mesh = Object::Produce<Mesh>();
-    mesh->SetName(name);
-    mesh->SetVertices(points.data(), int(points.size()));
-    mesh->SetSubMeshCount(1, false);
-    mesh->SetTrianglesU16(indices.data(), int(indices.size()), 0, kPrimitiveTriangles);
-    mesh->RecalculateBounds();
-    return mesh;
-}
-
 bool AddFallingBodiesScene(SerializedFileWriter& scene, int64_t& local, SerializedFileWriter& shared, int32_t,
                            const std::vector<Object*>&, std::vector<Object*>& made, std::string& error)
 {
-    ScriptingClassPtr sampleClass = FindScriptingClass(kSampleScriptImage, "", kFallingBodySampleClass);
-    MonoScript* script = sampleClass ? CreateMonoScriptForClass(sampleClass) : nullptr;
+    MonoScript* script = AddSampleScript(scene, local, kFallingBodySampleClass, "falling bodies'", made, error);
     if (!script)
-    {
-        error = std::string("the falling bodies' script class is not registered in ") + kSampleScriptImage;
         return false;
-    }
-    made.push_back(script);
-    scene.AddObject(local++, *script);
-    PreloadData* preload = Object::Produce<PreloadData>();
-    preload->SetName("");
-    made.push_back(preload);
-    shared.AddObject(1, *preload);
+    AddEmptyPreloadList(shared, made);
 
     // A 20 m floor of 2 m cells at height 0, and a unit cube.
     std::vector<Vector3f> points;
@@ -61,12 +40,12 @@ bool AddFallingBodiesScene(SerializedFileWriter& scene, int64_t& local, Serializ
             const uint16_t a = uint16_t(z * 11 + x), b = uint16_t(a + 1), c = uint16_t(a + 11), d = uint16_t(c + 1);
             indices.insert(indices.end(), {a, c, b, b, c, d});
         }
-    Mesh* floorMesh = MakeMesh("Floor", points, indices);
+    Mesh* floorMesh = MakeTriangleMesh("Floor", points, indices);
     const std::vector<Vector3f> cube = {Vector3f(-0.5f, -0.5f, -0.5f), Vector3f(0.5f, -0.5f, -0.5f), Vector3f(0.5f, 0.5f, -0.5f),
                                         Vector3f(-0.5f, 0.5f, -0.5f), Vector3f(-0.5f, -0.5f, 0.5f), Vector3f(0.5f, -0.5f, 0.5f),
                                         Vector3f(0.5f, 0.5f, 0.5f),   Vector3f(-0.5f, 0.5f, 0.5f)};
-    Mesh* cubeMesh = MakeMesh("Cube", cube, {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
-                                             2, 3, 7, 2, 7, 6, 1, 2, 6, 1, 6, 5, 0, 4, 7, 0, 7, 3});
+    Mesh* cubeMesh = MakeTriangleMesh("Cube", cube, {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                                     2, 3, 7, 2, 7, 6, 1, 2, 6, 1, 6, 5, 0, 4, 7, 0, 7, 3});
     for (Mesh* mesh : {floorMesh, cubeMesh})
     {
         made.push_back(mesh);

@@ -21,27 +21,15 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tools/DataFolder/FirstScene.h"
+#include "Tools/DataFolder/SceneShaderText.h"
 #include "Tools/SerializedFileWriter.h"
 
 using namespace FirstScene;
 
 namespace
 {
-// Opaque and depth-writing, so overlapping meshes show the nearer one whatever the draw order.
-const char* const kUnlitColourStage = R"(#ifdef VERTEX
-IN highp vec4 _glesVertex;
-uniform highp mat4 glstate_matrix_mvp;
-void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
-#endif
-#ifdef FRAGMENT
-precision mediump float;
-uniform lowp vec4 _Color;
-void main() { FRAGCOLOR = _Color; }
-#endif
-)";
-
-// The same for the Metal device: the vertex program's constants hold the matrix, the fragment
-// program's the colour.
+// The unlit colour stage for the Metal device: the vertex program's constants hold the matrix, the
+// fragment program's the colour.
 const char* const kUnlitColourMetalVertex =
     "Bind \"vertex\" Vertex ConstBuffer \"$Globals\" 64 Matrix 0 [glstate_matrix_mvp] BindCB \"$Globals\" 0 "
     "\"metal_vs\n#include <metal_stdlib>\nusing namespace metal;\n"

@@ -9,7 +9,6 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Player/Loading/PreloadData.h"
 #include "Tools/DataFolder/LevelContent.h"
 #include "Tools/SerializedFileWriter.h"
 
@@ -18,20 +17,10 @@ namespace
 bool AddGUISampleScene(SerializedFileWriter& scene, int64_t& local, SerializedFileWriter& shared, int32_t,
                        const std::vector<Object*>&, std::vector<Object*>& made, std::string& error)
 {
-    ScriptingClassPtr sampleClass = FindScriptingClass(kSampleScriptImage, "", kGUIWindowSampleClass);
-    MonoScript* script = sampleClass ? CreateMonoScriptForClass(sampleClass) : nullptr;
+    MonoScript* script = AddSampleScript(scene, local, kGUIWindowSampleClass, "GUI sample's", made, error);
     if (!script)
-    {
-        error = std::string("the GUI sample's script class is not registered in ") + kSampleScriptImage;
         return false;
-    }
-    made.push_back(script);
-    scene.AddObject(local++, *script);
-    // The level's shared assets: only the (empty) preload list.
-    PreloadData* preload = Object::Produce<PreloadData>();
-    preload->SetName("");
-    made.push_back(preload);
-    shared.AddObject(1, *preload);
+    AddEmptyPreloadList(shared, made);
 
     GameObject& cameraObject = CreateGameObjectWithComponents("Main Camera", "Transform", "Camera", nullptr);
     cameraObject.FindTransform()->SetLocalPosition(Vector3f(0, 0, -10));

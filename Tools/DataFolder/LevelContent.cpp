@@ -3,6 +3,9 @@
 #include "Classes/GUIWindowSample.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Player/Loading/PreloadData.h"
 #include "Tools/SerializedFileWriter.h"
 
@@ -26,6 +29,40 @@ void AddLevel(SerializedFileWriter& scene, int64_t& local, SerializedFileWriter&
     owned.insert(owned.end(), made.assets.begin(), made.assets.end());
     owned.insert(owned.end(), made.sceneObjects.begin(), made.sceneObjects.end());
     owned.insert(owned.end(), made.gameObjects.begin(), made.gameObjects.end());
+}
+
+Mesh* MakeTriangleMesh(const char* name, const std::vector<Vector3f>& points, const std::vector<uint16_t>& indices)
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    mesh->SetName(name);
+    mesh->SetVertices(points.data(), int(points.size()));
+    mesh->SetSubMeshCount(1, false);
+    mesh->SetTrianglesU16(indices.data(), int(indices.size()), 0, kPrimitiveTriangles);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+void AddEmptyPreloadList(SerializedFileWriter& shared, std::vector<Object*>& made)
+{
+    PreloadData* preload = Object::Produce<PreloadData>();
+    preload->SetName("");
+    made.push_back(preload);
+    shared.AddObject(1, *preload);
+}
+
+MonoScript* AddSampleScript(SerializedFileWriter& scene, int64_t& local, const char* className, const char* owner,
+                            std::vector<Object*>& made, std::string& error)
+{
+    ScriptingClassPtr sampleClass = FindScriptingClass(kSampleScriptImage, "", className);
+    MonoScript* script = sampleClass ? CreateMonoScriptForClass(sampleClass) : nullptr;
+    if (!script)
+    {
+        error = std::string("the ") + owner + " script class is not registered in " + kSampleScriptImage;
+        return nullptr;
+    }
+    made.push_back(script);
+    scene.AddObject(local++, *script);
+    return script;
 }
 
 void AddGameObjects(SerializedFileWriter& scene, int64_t& local, const std::vector<GameObject*>& objects)

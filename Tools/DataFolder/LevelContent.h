@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Math/Vector3.h"
 #include "Tools/DataFolder/DataFolderWriter.h"
 
 class GameObject;
+class Mesh;
+class MonoScript;
 class Object;
 class SerializedFileWriter;
 
@@ -27,6 +30,17 @@ void AddLevel(SerializedFileWriter& scene, int64_t& local, SerializedFileWriter&
 
 // Each game object and then its components into the scene, in that order.
 void AddGameObjects(SerializedFileWriter& scene, int64_t& local, const std::vector<GameObject*>& objects);
+
+// A mesh of one triangle submesh over the points, its bounds computed.
+Mesh* MakeTriangleMesh(const char* name, const std::vector<Vector3f>& points, const std::vector<uint16_t>& indices);
+
+// The shared file of a level whose scene holds all its objects: only the (empty) preload list.
+void AddEmptyPreloadList(SerializedFileWriter& shared, std::vector<Object*>& made);
+
+// The script of a sample level's behaviour, from the sample script image, written into the scene.
+// Null, with an error naming the owner ("the <owner> script class ..."), when it is not registered.
+MonoScript* AddSampleScript(SerializedFileWriter& scene, int64_t& local, const char* className, const char* owner,
+                            std::vector<Object*>& made, std::string& error);
 
 // A bundle of one sample level whose scripts live in the sample script image. Producing the
 // managers to write makes a new scripting manager the current one; the level's scripts are made

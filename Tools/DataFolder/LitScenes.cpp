@@ -29,6 +29,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Tools/LightProbes/LightProbeSetWriter.h"
 #include "Tools/DataFolder/LevelContent.h"
+#include "Tools/DataFolder/SceneShaderText.h"
 #include "Tools/SerializedFileWriter.h"
 
 using namespace LitScene;
@@ -152,22 +153,8 @@ void main()
 
 std::string ProbeLitShaderText()
 {
-    const std::string es3 = std::string("!!GLES3\n#version 300 es\n#define IN in\n#define OUT out\n#define VARY in\n"
-                                         "#define FRAGCOLOR velto_FragColor\n#ifdef FRAGMENT\n"
-                                         "out mediump vec4 velto_FragColor;\n#endif\n") +
-                            kProbeLitStage;
-    const std::string es2 = std::string("!!GLES\n#define IN attribute\n#define OUT varying\n#define VARY varying\n"
-                                        "#define FRAGCOLOR gl_FragColor\n") +
-                            kProbeLitStage;
-    return "Shader \"Scene/Probe Lit\" {\n"
-           "Properties {\n_Color (\"Color\", Color) = (1,1,1,1)\n}\n"
-           "SubShader {\nTags { \"RenderType\"=\"Opaque\" }\n"
-           "Pass {\nTags { \"LightMode\"=\"ForwardBase\" }\nZWrite On ZTest LEqual Cull Off\n"
-           "Program \"vp\" { SubProgram \"gles3 \" { \"" +
-           es3 + "\" } SubProgram \"gles \" { \"" + es2 +
-           "\" } }\n"
-           "Program \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n"
-           "}\n}\nFallback Off\n}\n";
+    return ForwardBaseShaderText("Scene/Probe Lit", kProbeLitStage, "#define OUT out\n#define VARY in\n",
+                                 "#define OUT varying\n#define VARY varying\n");
 }
 
 Shader* MakeBuiltinShader(const char* resource, const char* name, LevelContent& made)

@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tools/DataFolder/LevelContent.h"
+#include "Tools/DataFolder/SceneShaderText.h"
 #include "Tools/SerializedFileWriter.h"
 
 using namespace SkinnedBarScene;
@@ -24,34 +25,7 @@ namespace
 {
 constexpr float kPi = 3.14159265f;
 
-const char* const kFlatStage = R"(#ifdef VERTEX
-IN highp vec4 _glesVertex;
-uniform highp mat4 glstate_matrix_mvp;
-void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
-#endif
-#ifdef FRAGMENT
-precision mediump float;
-uniform lowp vec4 _Color;
-void main() { FRAGCOLOR = _Color; }
-#endif
-)";
-
-std::string FlatShaderText()
-{
-    const std::string es3 = std::string("!!GLES3\n#version 300 es\n#define IN in\n#define FRAGCOLOR velto_FragColor\n"
-                                        "#ifdef FRAGMENT\nout mediump vec4 velto_FragColor;\n#endif\n") +
-                            kFlatStage;
-    const std::string es2 = std::string("!!GLES\n#define IN attribute\n#define FRAGCOLOR gl_FragColor\n") + kFlatStage;
-    return "Shader \"Scene/Skinned Flat\" {\n"
-           "Properties {\n_Color (\"Color\", Color) = (1,1,1,1)\n}\n"
-           "SubShader {\nTags { \"RenderType\"=\"Opaque\" }\n"
-           "Pass {\nTags { \"LightMode\"=\"ForwardBase\" }\nZWrite On ZTest LEqual Cull Off\n"
-           "Program \"vp\" { SubProgram \"gles3 \" { \"" +
-           es3 + "\" } SubProgram \"gles \" { \"" + es2 +
-           "\" } }\n"
-           "Program \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n"
-           "}\n}\nFallback Off\n}\n";
-}
+std::string FlatShaderText() { return ForwardBaseShaderText("Scene/Skinned Flat", kUnlitColourStage, "", ""); }
 
 // kColumns columns of two vertices (bottom, top) along x; the first half follows bone 0, the rest
 // bone 1. Bone 1's bind pose takes the bar's frame to the bone's, at x = kLength / 2.

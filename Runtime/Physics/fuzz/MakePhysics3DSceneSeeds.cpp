@@ -26,32 +26,18 @@
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Player/Loading/PreloadData.h"
 #include "Tools/DataFolder/DataFolderWriter.h"
+#include "Tools/DataFolder/LevelContent.h"
 #include "Tools/SerializedFileWriter.h"
 
 namespace
 {
 bool g_WithMeshes = false;
 
-Mesh* MakeMesh(const char* name, const std::vector<Vector3f>& points, const std::vector<uint16_t>& indices)
-{
-    Mesh* mesh = Object::Produce<Mesh>();
-    mesh->SetName(name);
-    mesh->SetVertices(points.data(), int(points.size()));
-    mesh->SetSubMeshCount(1, false);
-    mesh->SetTrianglesU16(indices.data(), int(indices.size()), 0, kPrimitiveTriangles);
-    mesh->RecalculateBounds();
-    return mesh;
-}
-
 bool AddPhysicsLevel(SerializedFileWriter& scene, int64_t& local, SerializedFileWriter& shared, int32_t,
                      const std::vector<Object*>& managers, std::vector<Object*>& made, std::string&)
 {
-    PreloadData* preload = Object::Produce<PreloadData>();
-    preload->SetName("");
-    made.push_back(preload);
-    shared.AddObject(1, *preload);
+    AddEmptyPreloadList(shared, made);
 
     PhysicMaterial* ice = Object::Produce<PhysicMaterial>();
     ice->Reset();
@@ -109,9 +95,10 @@ bool AddPhysicsLevel(SerializedFileWriter& scene, int64_t& local, SerializedFile
                 const uint16_t a = uint16_t(z * 5 + x), b = uint16_t(a + 1), c = uint16_t(a + 5), d = uint16_t(c + 1);
                 indices.insert(indices.end(), {a, c, b, b, c, d});
             }
-        Mesh* floorMesh = MakeMesh("Floor", points, indices);
-        Mesh* rockMesh = MakeMesh("Rock", {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)},
-                                  {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3});
+        Mesh* floorMesh = MakeTriangleMesh("Floor", points, indices);
+        Mesh* rockMesh =
+            MakeTriangleMesh("Rock", {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)},
+                             {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3});
         for (Mesh* mesh : {floorMesh, rockMesh})
         {
             made.push_back(mesh);
