@@ -225,6 +225,21 @@ void GfxDeviceClient::BlendBarrier()
     Command(kGfxCmdBlendBarrier);
 }
 
+// A new client object: the worker makes its real object from the command, or in direct mode the
+// real device makes it at once.
+template <class Proxy, class MakeReal>
+void GfxDeviceClient::AnnounceCreated(Proxy* proxy, uint32_t command, MakeReal makeReal)
+{
+    if (m_Serializing)
+    {
+        Command(command);
+        PutPtr(S(), proxy);
+        Submit();
+    }
+    else if (m_RealDevice)
+        proxy->real = makeReal(*m_RealDevice);
+}
+
 // One client object per distinct description; the worker or the real device makes its state once.
 template <class State, size_t KeyBytes>
 State* GfxDeviceClient::FindOrCreateState(ClientStateCache<State, KeyBytes>& cache, const decltype(State::sourceState)& desc,
@@ -233,16 +248,7 @@ State* GfxDeviceClient::FindOrCreateState(ClientStateCache<State, KeyBytes>& cac
     bool created;
     State* state = cache.FindOrCreate(desc, created);
     if (created)
-    {
-        if (m_Serializing)
-        {
-            Command(command);
-            PutPtr(S(), state);
-            Submit();
-        }
-        else if (m_RealDevice)
-            state->real = (m_RealDevice->*create)(desc);
-    }
+        AnnounceCreated(state, command, [&](GfxDevice& real) { return (real.*create)(desc); });
     return state;
 }
 
@@ -862,14 +868,7 @@ IndexBuffer* GfxDeviceClient::CreateIndexBuffer()
 {
     ThreadedIndexBuffer* buffer = new ThreadedIndexBuffer();
     LinkIndexBuffer(buffer);
-    if (m_Serializing)
-    {
-        Command(kGfxCmdCreateIndexBuffer);
-        PutPtr(S(), buffer);
-        Submit();
-    }
-    else if (m_RealDevice)
-        buffer->real = m_RealDevice->CreateIndexBuffer();
+    AnnounceCreated(buffer, kGfxCmdCreateIndexBuffer, [](GfxDevice& real) { return real.CreateIndexBuffer(); });
     return buffer;
 }
 
@@ -877,14 +876,7 @@ VertexBuffer* GfxDeviceClient::CreateVertexBuffer()
 {
     ThreadedVertexBuffer* buffer = new ThreadedVertexBuffer();
     LinkVertexBuffer(buffer);
-    if (m_Serializing)
-    {
-        Command(kGfxCmdCreateVertexBuffer);
-        PutPtr(S(), buffer);
-        Submit();
-    }
-    else if (m_RealDevice)
-        buffer->real = m_RealDevice->CreateVertexBuffer();
+    AnnounceCreated(buffer, kGfxCmdCreateVertexBuffer, [](GfxDevice& real) { return real.CreateVertexBuffer(); });
     return buffer;
 }
 
@@ -905,7 +897,66 @@ void StoreUpdate(Proxy* p, int usage, int mode, uint32_t size)
     p->bufferSize = size;
     p->size = size;
 }
+
+// In recording or threaded mode a write goes into a staging block that EndWrite sends; offset and
+// size 0 stand for the whole buffer.
+template <class Proxy>
+void* BeginStaging(Proxy* p, uint32_t offset, uint32_t size)
+{
+    if (offset == 0 && size == 0)
+        size = (uint32_t)p->bufferSize;
+    free(p->staging);
+    p->staging = AllocateStaging(size);
+    p->stagingOffset = offset;
+    p->stagingSize = size;
+    return p->staging;
+}
 } // namespace
+
+template <class Proxy>
+void GfxDeviceClient::SendBufferUpdate(Proxy* p, uint32_t command, int usage, int mode, uint32_t size, const void* data,
+                                       uint32_t flags)
+{
+    Command(command);
+    GfxCmdBufferUpdate c = {p, usage, mode, size, flags, data != nullptr};
+    Put(S(), c);
+    if (data)
+        WriteBlock(data, size, (flags & 1) != 0);
+}
+
+// The written part of the staging block, when anything was written, and the block freed.
+template <class Proxy>
+void GfxDeviceClient::SendStagedWrite(Proxy* p, uint32_t command, uint32_t bytesWritten)
+{
+    if (bytesWritten && p->staging)
+    {
+        Command(command);
+        GfxCmdBufferWrite c = {p, p->stagingOffset, bytesWritten};
+        Put(S(), c);
+        WriteBlock(p->staging, bytesWritten, false);
+    }
+    free(p->staging);
+    p->staging = nullptr;
+    p->stagingOffset = p->stagingSize = 0;
+}
+
+// A serializing client leaves deleting the proxy to the worker, which deletes the real buffer first.
+template <class Proxy, class Real>
+void GfxDeviceClient::DeleteBufferProxy(Proxy* p, uint32_t command, void (GfxDevice::*deleteReal)(Real*))
+{
+    free(p->staging);
+    p->staging = nullptr;
+    if (m_Serializing)
+    {
+        Command(command);
+        PutPtr(S(), p);
+        Submit();
+        return;
+    }
+    if (m_RealDevice && p->real)
+        (m_RealDevice->*deleteReal)(p->real);
+    delete p;
+}
 
 void GfxDeviceClient::UpdateIndexBuffer(IndexBuffer* buffer, int usage, int mode, uint32_t size, const void* data,
                                         uint32_t flags)
@@ -915,11 +966,7 @@ void GfxDeviceClient::UpdateIndexBuffer(IndexBuffer* buffer, int usage, int mode
         return;
     StoreUpdate(p, usage, mode, size);
     VELTO_DIRECT(UpdateIndexBuffer(p->real, usage, mode, size, data, flags));
-    Command(kGfxCmdUpdateIndexBuffer);
-    GfxCmdBufferUpdate c = {p, usage, mode, size, flags, data != nullptr};
-    Put(S(), c);
-    if (data)
-        WriteBlock(data, size, (flags & 1) != 0);
+    SendBufferUpdate(p, kGfxCmdUpdateIndexBuffer, usage, mode, size, data, flags);
 }
 
 void GfxDeviceClient::UpdateVertexBuffer(VertexBuffer* buffer, int usage, int mode, uint32_t size, const void* data,
@@ -930,11 +977,7 @@ void GfxDeviceClient::UpdateVertexBuffer(VertexBuffer* buffer, int usage, int mo
         return;
     StoreUpdate(p, usage, mode, size);
     VELTO_DIRECT(UpdateVertexBuffer(p->real, usage, mode, size, data, flags));
-    Command(kGfxCmdUpdateVertexBuffer);
-    GfxCmdBufferUpdate c = {p, usage, mode, size, flags, data != nullptr};
-    Put(S(), c);
-    if (data)
-        WriteBlock(data, size, (flags & 1) != 0);
+    SendBufferUpdate(p, kGfxCmdUpdateVertexBuffer, usage, mode, size, data, flags);
 }
 
 void* GfxDeviceClient::BeginWriteIndices(IndexBuffer* buffer, uint32_t offset, uint32_t size)
@@ -944,13 +987,7 @@ void* GfxDeviceClient::BeginWriteIndices(IndexBuffer* buffer, uint32_t offset, u
         return nullptr;
     if (!m_Serializing)
         return m_RealDevice ? m_RealDevice->BeginWriteIndices(p->real, offset, size) : nullptr;
-    if (offset == 0 && size == 0)
-        size = (uint32_t)p->bufferSize;
-    free(p->staging);
-    p->staging = AllocateStaging(size);
-    p->stagingOffset = offset;
-    p->stagingSize = size;
-    return p->staging;
+    return BeginStaging(p, offset, size);
 }
 
 void* GfxDeviceClient::BeginWriteVertices(VertexBuffer* buffer, uint32_t offset, uint32_t size)
@@ -960,13 +997,7 @@ void* GfxDeviceClient::BeginWriteVertices(VertexBuffer* buffer, uint32_t offset,
         return nullptr;
     if (!m_Serializing)
         return m_RealDevice ? m_RealDevice->BeginWriteVertices(p->real, offset, size) : nullptr;
-    if (offset == 0 && size == 0)
-        size = (uint32_t)p->bufferSize;
-    free(p->staging);
-    p->staging = AllocateStaging(size);
-    p->stagingOffset = offset;
-    p->stagingSize = size;
-    return p->staging;
+    return BeginStaging(p, offset, size);
 }
 
 void GfxDeviceClient::EndWriteIndices(IndexBuffer* buffer, uint32_t bytesWritten)
@@ -975,16 +1006,7 @@ void GfxDeviceClient::EndWriteIndices(IndexBuffer* buffer, uint32_t bytesWritten
     if (!p)
         return;
     VELTO_DIRECT(EndWriteIndices(p->real, bytesWritten));
-    if (bytesWritten && p->staging)
-    {
-        Command(kGfxCmdEndWriteIndices);
-        GfxCmdBufferWrite c = {p, p->stagingOffset, bytesWritten};
-        Put(S(), c);
-        WriteBlock(p->staging, bytesWritten, false);
-    }
-    free(p->staging);
-    p->staging = nullptr;
-    p->stagingOffset = p->stagingSize = 0;
+    SendStagedWrite(p, kGfxCmdEndWriteIndices, bytesWritten);
 }
 
 void GfxDeviceClient::EndWriteVertices(VertexBuffer* buffer, uint32_t bytesWritten)
@@ -993,16 +1015,7 @@ void GfxDeviceClient::EndWriteVertices(VertexBuffer* buffer, uint32_t bytesWritt
     if (!p)
         return;
     VELTO_DIRECT(EndWriteVertices(p->real, bytesWritten));
-    if (bytesWritten && p->staging)
-    {
-        Command(kGfxCmdEndWriteVertices);
-        GfxCmdBufferWrite c = {p, p->stagingOffset, bytesWritten};
-        Put(S(), c);
-        WriteBlock(p->staging, bytesWritten, false);
-    }
-    free(p->staging);
-    p->staging = nullptr;
-    p->stagingOffset = p->stagingSize = 0;
+    SendStagedWrite(p, kGfxCmdEndWriteVertices, bytesWritten);
 }
 
 void GfxDeviceClient::DeleteIndexBuffer(IndexBuffer* buffer)
@@ -1011,18 +1024,7 @@ void GfxDeviceClient::DeleteIndexBuffer(IndexBuffer* buffer)
     if (!p)
         return;
     UnlinkIndexBuffer(p);
-    free(p->staging);
-    p->staging = nullptr;
-    if (m_Serializing)
-    {
-        Command(kGfxCmdDeleteIndexBuffer);
-        PutPtr(S(), p);
-        Submit();
-        return;
-    }
-    if (m_RealDevice && p->real)
-        m_RealDevice->DeleteIndexBuffer(p->real);
-    delete p;
+    DeleteBufferProxy(p, kGfxCmdDeleteIndexBuffer, &GfxDevice::DeleteIndexBuffer);
 }
 
 void GfxDeviceClient::DeleteVertexBuffer(VertexBuffer* buffer)
@@ -1031,18 +1033,7 @@ void GfxDeviceClient::DeleteVertexBuffer(VertexBuffer* buffer)
     if (!p)
         return;
     UnlinkVertexBuffer(p);
-    free(p->staging);
-    p->staging = nullptr;
-    if (m_Serializing)
-    {
-        Command(kGfxCmdDeleteVertexBuffer);
-        PutPtr(S(), p);
-        Submit();
-        return;
-    }
-    if (m_RealDevice && p->real)
-        m_RealDevice->DeleteVertexBuffer(p->real);
-    delete p;
+    DeleteBufferProxy(p, kGfxCmdDeleteVertexBuffer, &GfxDevice::DeleteVertexBuffer);
 }
 
 VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelLayout& layout)

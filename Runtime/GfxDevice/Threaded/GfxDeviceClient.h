@@ -326,6 +326,14 @@ private:
     void MarkActiveRendered(int state, bool colors, bool depth);
     RenderSurfaceBase* RealSurfaceOrBackBuffer(RenderSurfaceBase* surface, bool color) const;
     uint32_t RecordOffset() const;
+    template <class Proxy, class MakeReal>
+    void AnnounceCreated(Proxy* proxy, uint32_t command, MakeReal makeReal);
+    template <class Proxy>
+    void SendBufferUpdate(Proxy* p, uint32_t command, int usage, int mode, uint32_t size, const void* data, uint32_t flags);
+    template <class Proxy>
+    void SendStagedWrite(Proxy* p, uint32_t command, uint32_t bytesWritten);
+    template <class Proxy, class Real>
+    void DeleteBufferProxy(Proxy* p, uint32_t command, void (GfxDevice::*deleteReal)(Real*));
     template <class State>
     using RealStateCreator = decltype(State::real) (GfxDevice::*)(const decltype(State::sourceState)&);
     template <class State, size_t KeyBytes>
