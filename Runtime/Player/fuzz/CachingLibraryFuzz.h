@@ -14,6 +14,7 @@
 // pattern: a mkdtemp template such as "/tmp/velto-fuzz-name-XXXXXX".
 inline void StartFuzzCachingLibrary(const char* pattern)
 {
+    // Made before the exit handler is registered, so it outlives the handler's run.
     static std::string library;
     std::string folder = pattern;
     if (!mkdtemp(folder.data()))
