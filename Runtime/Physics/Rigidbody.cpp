@@ -553,17 +553,26 @@ Vector3f Rigidbody::GetInertiaTensor() const
 // ---------------------------------------------------------------------------------------------
 // Velocities and forces
 
+namespace
+{
+// A velocity with its components along the frozen axes set to 0.
+Vector3f WithoutFrozenAxes(Vector3f v, int constraints, int xBit, int yBit, int zBit)
+{
+    if (constraints & xBit)
+        v.x = 0.0f;
+    if (constraints & yBit)
+        v.y = 0.0f;
+    if (constraints & zBit)
+        v.z = 0.0f;
+    return v;
+}
+} // namespace
+
 void Rigidbody::SetVelocity(const Vector3f& velocity)
 {
     if (m_Actor == nullptr)
         return;
-    Vector3f v = velocity;
-    if (m_Constraints & kFreezePositionX)
-        v.x = 0.0f;
-    if (m_Constraints & kFreezePositionY)
-        v.y = 0.0f;
-    if (m_Constraints & kFreezePositionZ)
-        v.z = 0.0f;
+    const Vector3f v = WithoutFrozenAxes(velocity, m_Constraints, kFreezePositionX, kFreezePositionY, kFreezePositionZ);
     m_Actor->setLinearVelocity(ToKit(v), true);
 }
 
@@ -573,13 +582,7 @@ void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
     if (m_Actor == nullptr)
         return;
-    Vector3f w = velocity;
-    if (m_Constraints & kFreezeRotationX)
-        w.x = 0.0f;
-    if (m_Constraints & kFreezeRotationY)
-        w.y = 0.0f;
-    if (m_Constraints & kFreezeRotationZ)
-        w.z = 0.0f;
+    const Vector3f w = WithoutFrozenAxes(velocity, m_Constraints, kFreezeRotationX, kFreezeRotationY, kFreezeRotationZ);
     m_Actor->setAngularVelocity(ToKit(w), true);
 }
 
