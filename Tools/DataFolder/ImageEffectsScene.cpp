@@ -163,15 +163,7 @@ bool BuildLevel(LevelContent& made, std::string& error)
 
     GameObject& cameraObject = CreateGameObjectWithComponents("Main Camera", "Transform", "Camera", nullptr);
     made.gameObjects.push_back(&cameraObject);
-    cameraObject.FindTransform()->SetLocalPosition(Vector3f(0, 0, kCameraZ));
-    cameraObject.SetTag(5); // "MainCamera"
-    Camera& camera = *cameraObject.QueryComponent<Camera>();
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(kOrthographicSize);
-    camera.SetClearFlags(Camera::kSolidColor);
-    camera.SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
-    camera.SetNear(0.3f);
-    camera.SetFar(40.0f);
+    SetUpPictureCamera(cameraObject, kCameraZ, kOrthographicSize);
 
     // The image filters run in component order: the glow first, then the grey.
     IE::BloomOptimized* bloom = AddEffect<IE::BloomOptimized>(cameraObject, "BloomOptimized", made, error);

@@ -3,6 +3,8 @@
 #include "Classes/GUIWindowSample.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -29,6 +31,20 @@ void AddLevel(SerializedFileWriter& scene, int64_t& local, SerializedFileWriter&
     owned.insert(owned.end(), made.assets.begin(), made.assets.end());
     owned.insert(owned.end(), made.sceneObjects.begin(), made.sceneObjects.end());
     owned.insert(owned.end(), made.gameObjects.begin(), made.gameObjects.end());
+}
+
+Camera& SetUpPictureCamera(GameObject& cameraObject, float z, float orthographicSize)
+{
+    cameraObject.FindTransform()->SetLocalPosition(Vector3f(0, 0, z));
+    cameraObject.SetTag(5); // "MainCamera"
+    Camera& camera = *cameraObject.QueryComponent<Camera>();
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(orthographicSize);
+    camera.SetClearFlags(Camera::kSolidColor);
+    camera.SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
+    camera.SetNear(0.3f);
+    camera.SetFar(40.0f);
+    return camera;
 }
 
 Mesh* MakeTriangleMesh(const char* name, const std::vector<Vector3f>& points, const std::vector<uint16_t>& indices)

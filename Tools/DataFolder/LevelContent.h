@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Tools/DataFolder/DataFolderWriter.h"
 
+class Camera;
 class GameObject;
 class Mesh;
 class MonoScript;
@@ -30,6 +31,10 @@ void AddLevel(SerializedFileWriter& scene, int64_t& local, SerializedFileWriter&
 
 // Each game object and then its components into the scene, in that order.
 void AddGameObjects(SerializedFileWriter& scene, int64_t& local, const std::vector<GameObject*>& objects);
+
+// The camera of the scenes whose pictures the tests compare: at (0, 0, z), tagged "MainCamera",
+// orthographic over black, near 0.3 and far 40.
+Camera& SetUpPictureCamera(GameObject& cameraObject, float z, float orthographicSize);
 
 // A mesh of one triangle submesh over the points, its bounds computed.
 Mesh* MakeTriangleMesh(const char* name, const std::vector<Vector3f>& points, const std::vector<uint16_t>& indices);

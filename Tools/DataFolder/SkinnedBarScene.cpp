@@ -154,16 +154,7 @@ bool BuildLevel(LevelContent& made, std::string& error)
     renderer.SetBlendShapeWeight(1, 0.0f);
 
     GameObject& cameraObject = MakeGameObject("Main Camera", "Camera", made);
-    cameraObject.FindTransform()->SetLocalPosition(Vector3f(0, 0, kCameraZ));
-    cameraObject.SetTag(5); // "MainCamera"
-    Camera& camera = *cameraObject.QueryComponent<Camera>();
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(kOrthographicSize);
-    camera.SetClearFlags(Camera::kSolidColor);
-    camera.SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
-    camera.SetNear(0.3f);
-    camera.SetFar(40.0f);
-    camera.SetRenderingPath(1);
+    SetUpPictureCamera(cameraObject, kCameraZ, kOrthographicSize).SetRenderingPath(1);
     return true;
 }
 } // namespace
