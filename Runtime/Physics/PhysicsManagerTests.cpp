@@ -114,14 +114,25 @@ TEST_F(PhysicsManagerTest, StepsRunOnTheJobWorkersAndTheMainThreadHelpsWhileItWa
     Add<Rigidbody>(ball);
     Add<TTestCollider>(ball);
     // Every worker busy: the step's task still runs, on the main thread, while it waits.
-    std::atomic<bool> release{false};
+    struct Blockers
+    {
+        std::atomic<bool> release{false};
+        std::atomic<int> started{0};
+    } state;
+    std::atomic<bool>& release = state.release;
     std::vector<JobGroupRef> blockers(static_cast<size_t>(GetJobWorkerCount()));
-    auto block = [](void* flag) {
-        while (!static_cast<std::atomic<bool>*>(flag)->load())
+    auto block = [](void* data) {
+        Blockers& s = *static_cast<Blockers*>(data);
+        s.started.fetch_add(1);
+        while (!s.release.load())
             std::this_thread::yield();
     };
     for (JobGroupRef& handle : blockers)
-        ScheduleJob(handle, block, &release);
+        ScheduleJob(handle, block, &state);
+    // A blocker still queued when the step waits would be taken by the helping main thread, which
+    // would then spin on a flag only it can set.
+    while (state.started.load() < int(blockers.size()))
+        std::this_thread::yield();
     Step(5);
     EXPECT_TRUE(GetSceneCompletionTask().IsDone());
     EXPECT_STREQ("Completion Task", GetSceneCompletionTask().getName());
