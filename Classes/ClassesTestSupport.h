@@ -47,3 +47,12 @@ struct Picture
     uint8_t AlphaAt(int x, int y) const { return rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3]; }
 };
 bool ReadPNG(const std::string& path, Picture& picture);
+
+// Writes a level with the writer's switches, plays it headless for frameCount frames in folders of
+// its own and reads the last frame. keepAs, when given, is where a copy of the frame is kept for a
+// person to look at.
+bool RenderWrittenLevel(const std::vector<std::string>& switches, Picture& picture, std::string& output,
+                        int frameCount = 3, const std::string& keepAs = std::string());
+// The pixel under world point (x, y) of an orthographic camera of that size on the view's axis:
+// the view's height spans twice the size.
+FirstScene::Colour8 PixelAtWorld(const Picture& picture, float orthographicSize, float x, float y);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "Classes/ClassesTestSupport.h"
@@ -17,27 +16,16 @@ using namespace ImageEffectsScene;
 
 FirstScene::Colour8 At(const Picture& picture, float x, float y)
 {
-    // The view's height spans twice the orthographic size, centred on the camera's axis.
-    const float pixelsPerUnit = float(picture.height) / (2.0f * kOrthographicSize);
-    return picture.At(int(float(picture.width) / 2 + x * pixelsPerUnit), int(float(picture.height) / 2 - y * pixelsPerUnit));
+    return PixelAtWorld(picture, kOrthographicSize, x, y);
 }
 
 TEST(ImageEffectsPlayerTest, TheCamerasGlowAndGrayscaleShapeTheWrittenFrame)
 {
-    TemporaryBundle bundle({"--scene", kImageEffectsSceneName});
-    ASSERT_TRUE(bundle.Written());
-    setenv("XDG_CONFIG_HOME", (bundle.Path() + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (bundle.Path() + "/data").c_str(), 1);
-    const std::string frames = bundle.Path() + "/frames";
-    const ProcessResult run =
-        RunProcess(VELTO_PLAYER_PROGRAM, {"-bundlePath", bundle.Path(), "-headless", "-frames", "3", "-writeFrames", frames});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
     Picture picture;
-    ASSERT_TRUE(ReadPNG(frames + "/frame.png", picture)) << run.output;
-    std::error_code ignored;
-    std::filesystem::create_directories(VELTO_EFFECT_FRAMES_DIR, ignored);
-    std::filesystem::copy_file(frames + "/frame.png", std::string(VELTO_EFFECT_FRAMES_DIR) + "/player-image-effects.png",
-                               std::filesystem::copy_options::overwrite_existing, ignored);
+    std::string output;
+    ASSERT_TRUE(RenderWrittenLevel({"--scene", kImageEffectsSceneName}, picture, output, 3,
+                                   std::string(VELTO_EFFECT_FRAMES_DIR) + "/player-image-effects.png"))
+        << output;
 
     // Grey everywhere: no pixel keeps a hue.
     int coloured = 0;

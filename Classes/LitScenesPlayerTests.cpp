@@ -20,31 +20,8 @@ namespace
 {
 int Grey(const Picture& picture, LitScene::WallPoint p)
 {
-    // The view's height spans twice the orthographic size, centred on the camera's axis.
-    const float pixelsPerUnit = float(picture.height) / (2.0f * LitScene::kOrthographicSize);
-    const int x = int(float(picture.width) / 2 + p.x * pixelsPerUnit);
-    const int y = int(float(picture.height) / 2 - p.y * pixelsPerUnit);
-    const FirstScene::Colour8 c = picture.At(x, y);
+    const FirstScene::Colour8 c = PixelAtWorld(picture, LitScene::kOrthographicSize, p.x, p.y);
     return (int(c.r) + int(c.g) + int(c.b)) / 3;
-}
-
-// Writes the scene with the writer's switches and answers the player's last frame.
-bool RenderScene(const std::vector<std::string>& switches, Picture& picture, std::string& output, int frameCount = 3)
-{
-    TemporaryBundle bundle(switches);
-    if (!bundle.Written())
-    {
-        output = "the writer failed";
-        return false;
-    }
-    setenv("XDG_CONFIG_HOME", (bundle.Path() + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (bundle.Path() + "/data").c_str(), 1);
-    const std::string frames = bundle.Path() + "/frames";
-    const ProcessResult run =
-        RunProcess(VELTO_PLAYER_PROGRAM, {"-bundlePath", bundle.Path(), "-headless", "-frames", std::to_string(frameCount),
-                                          "-writeFrames", frames});
-    output = run.output;
-    return run.exitCode == 0 && ReadPNG(frames + "/frame.png", picture);
 }
 } // namespace
 
@@ -52,7 +29,7 @@ TEST(LitScenesPlayerTest, TheVertexLitBoxIsBrighterOnItsLitFaceAndTheLightmapped
 {
     Picture picture;
     std::string output;
-    ASSERT_TRUE(RenderScene({"--scene", "vertex-lit"}, picture, output)) << output;
+    ASSERT_TRUE(RenderWrittenLevel({"--scene", "vertex-lit"}, picture, output)) << output;
     const int lit = Grey(picture, LitScene::kLitFace), away = Grey(picture, LitScene::kUnlitFace);
     EXPECT_GT(lit, 200) << "the face square to the light";
     EXPECT_LT(away, 30) << "the face turned away (no ambient light)";
@@ -76,8 +53,8 @@ TEST(LitScenesPlayerTest, EachLightsShadowDarkensTheWallByItsStrengthAndNotWithS
         SCOPED_TRACE(c.light);
         Picture on, off;
         std::string output;
-        ASSERT_TRUE(RenderScene({"--scene", "shadowed", "--light", c.light}, on, output)) << output;
-        ASSERT_TRUE(RenderScene({"--scene", "shadowed", "--light", c.light, "--shadows-off"}, off, output)) << output;
+        ASSERT_TRUE(RenderWrittenLevel({"--scene", "shadowed", "--light", c.light}, on, output)) << output;
+        ASSERT_TRUE(RenderWrittenLevel({"--scene", "shadowed", "--light", c.light, "--shadows-off"}, off, output)) << output;
         const int openOn = Grey(on, LitScene::kOpen), shadowOn = Grey(on, c.shadow);
         const int openOff = Grey(off, LitScene::kOpen), shadowOff = Grey(off, c.shadow);
         ASSERT_GT(shadowOff, 80) << "the wall is lit where the shadow falls";
@@ -95,11 +72,8 @@ TEST(LitScenesPlayerTest, EachProbeLitSphereTakesTheColourOfTheNearerProbes)
 {
     Picture picture;
     std::string output;
-    ASSERT_TRUE(RenderScene({"--scene", "probe-lit"}, picture, output)) << output;
-    const float pixelsPerUnit = float(picture.height) / (2.0f * LitScene::kOrthographicSize);
-    const auto at = [&](LitScene::WallPoint p) {
-        return picture.At(int(float(picture.width) / 2 + p.x * pixelsPerUnit), int(float(picture.height) / 2 - p.y * pixelsPerUnit));
-    };
+    ASSERT_TRUE(RenderWrittenLevel({"--scene", "probe-lit"}, picture, output)) << output;
+    const auto at = [&](LitScene::WallPoint p) { return PixelAtWorld(picture, LitScene::kOrthographicSize, p.x, p.y); };
     const FirstScene::Colour8 left = at(LitScene::kRedSideSphere), right = at(LitScene::kBlueSideSphere);
     // Two thirds of the way to one side's probes: that side's colour leads by about two to one.
     EXPECT_GT(left.r, 100);
@@ -113,7 +87,7 @@ TEST(LitScenesPlayerTest, AHaloBrightensAroundItsLightAndTheFlareElementsSitOnTh
 {
     Picture picture;
     std::string output;
-    ASSERT_TRUE(RenderScene({"--scene", "flares-halos"}, picture, output, 5)) << output;
+    ASSERT_TRUE(RenderWrittenLevel({"--scene", "flares-halos"}, picture, output, 5)) << output;
     using namespace LitScene;
     const auto at = [&](float x, float y) { return Grey(picture, {x, y}); };
     // The halo: bright at its light, fading towards its rim, dark beyond it.
@@ -122,9 +96,7 @@ TEST(LitScenesPlayerTest, AHaloBrightensAroundItsLightAndTheFlareElementsSitOnTh
     EXPECT_GT(at(kHaloLight.x + 0.4f * kHaloRadius, kHaloLight.y), 20) << "inside the halo";
     EXPECT_LT(at(kHaloLight.x + 0.4f * kHaloRadius, kHaloLight.y), centre);
     EXPECT_LT(at(kHaloLight.x, kHaloLight.y - 1.5f * kHaloRadius), 5) << "beyond the halo";
-    const FirstScene::Colour8 halo =
-        picture.At(int(float(picture.width) / 2 + kHaloLight.x * float(picture.height) / (2.0f * kOrthographicSize)),
-                   int(float(picture.height) / 2 - kHaloLight.y * float(picture.height) / (2.0f * kOrthographicSize)));
+    const FirstScene::Colour8 halo = PixelAtWorld(picture, kOrthographicSize, kHaloLight.x, kHaloLight.y);
     EXPECT_GT(int(halo.r), int(halo.b) + 40) << "the light's orange";
 
     // The flare: each element's centre lies (1 - t) of the way from the screen centre to the light,

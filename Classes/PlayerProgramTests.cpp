@@ -72,6 +72,40 @@ TemporaryBundle::~TemporaryBundle()
     }
 }
 
+bool RenderWrittenLevel(const std::vector<std::string>& switches, Picture& picture, std::string& output, int frameCount,
+                        const std::string& keepAs)
+{
+    TemporaryBundle bundle(switches);
+    if (!bundle.Written())
+    {
+        output = "the writer failed";
+        return false;
+    }
+    setenv("XDG_CONFIG_HOME", (bundle.Path() + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (bundle.Path() + "/data").c_str(), 1);
+    const std::string frames = bundle.Path() + "/frames";
+    const ProcessResult run =
+        RunProcess(VELTO_PLAYER_PROGRAM, {"-bundlePath", bundle.Path(), "-headless", "-frames", std::to_string(frameCount),
+                                          "-writeFrames", frames});
+    output = run.output;
+    if (run.exitCode != 0 || !ReadPNG(frames + "/frame.png", picture))
+        return false;
+    if (!keepAs.empty())
+    {
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(keepAs).parent_path(), ignored);
+        std::filesystem::copy_file(frames + "/frame.png", keepAs, std::filesystem::copy_options::overwrite_existing,
+                                   ignored);
+    }
+    return true;
+}
+
+FirstScene::Colour8 PixelAtWorld(const Picture& picture, float orthographicSize, float x, float y)
+{
+    const float pixelsPerUnit = float(picture.height) / (2.0f * orthographicSize);
+    return picture.At(int(float(picture.width) / 2 + x * pixelsPerUnit), int(float(picture.height) / 2 - y * pixelsPerUnit));
+}
+
 namespace
 {
 std::string ReadWholeFile(const std::string& path)

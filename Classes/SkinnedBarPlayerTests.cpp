@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "Classes/ClassesTestSupport.h"
@@ -31,30 +30,18 @@ Point OnBar(float x, float y)
 
 int Grey(const Picture& picture, Point p)
 {
-    // The view's height spans twice the orthographic size, centred on the camera's axis.
-    const float pixelsPerUnit = float(picture.height) / (2.0f * kOrthographicSize);
-    const FirstScene::Colour8 c =
-        picture.At(int(float(picture.width) / 2 + p.x * pixelsPerUnit), int(float(picture.height) / 2 - p.y * pixelsPerUnit));
+    const FirstScene::Colour8 c = PixelAtWorld(picture, kOrthographicSize, p.x, p.y);
     return (int(c.r) + int(c.g) + int(c.b)) / 3;
 }
 } // namespace
 
 TEST(SkinnedBarPlayerTest, TheBentBarDrawsItsEndWhereTheBonesPutItAndTheBulgeWidensIt)
 {
-    TemporaryBundle bundle({"--scene", kSkinnedBarSceneName});
-    ASSERT_TRUE(bundle.Written());
-    setenv("XDG_CONFIG_HOME", (bundle.Path() + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (bundle.Path() + "/data").c_str(), 1);
-    const std::string frames = bundle.Path() + "/frames";
-    const ProcessResult run =
-        RunProcess(VELTO_PLAYER_PROGRAM, {"-bundlePath", bundle.Path(), "-headless", "-frames", "3", "-writeFrames", frames});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
     Picture picture;
-    ASSERT_TRUE(ReadPNG(frames + "/frame.png", picture)) << run.output;
-    std::error_code ignored;
-    std::filesystem::create_directories(VELTO_PLAYER_FRAMES_DIR, ignored);
-    std::filesystem::copy_file(frames + "/frame.png", std::string(VELTO_PLAYER_FRAMES_DIR) + "/player-skinned-bar.png",
-                               std::filesystem::copy_options::overwrite_existing, ignored);
+    std::string output;
+    ASSERT_TRUE(RenderWrittenLevel({"--scene", kSkinnedBarSceneName}, picture, output, 3,
+                                   std::string(VELTO_PLAYER_FRAMES_DIR) + "/player-skinned-bar.png"))
+        << output;
 
     // The middle of the width: the bulge moved the top edge up by kBulge.
     const float middle = kBulge / 2;

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Camera/Cameras/CameraUtils.h"
 #include "Runtime/Camera/Cameras/DeviceMatrices.h"
+#include "Runtime/Camera/Cameras/HiddenShaderMaterial.h"
 #include "Runtime/Camera/RenderLoops/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderLoops/MeshDrawing.h"
 #include "Runtime/Canvas/Canvas.h"
@@ -18,8 +19,6 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Player/Loading/BuiltinResourceTable.h"
-#include "Runtime/Shaders/BuiltinShaders.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
@@ -28,7 +27,6 @@
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
-#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
@@ -70,16 +68,9 @@ bool IsCameraActiveAndEnabled(Camera& camera)
 
 Velto::Material* MakeDefaultMaterial(const char* shaderName, const char* name)
 {
-    Shader* shader = ScriptMapper::FindShaderByName(shaderName);
-    // A player's script mapper names no built-in shader: take it from the built-in resources.
-    if (shader == nullptr && GetBuiltinResources().IsReady())
-        for (const BuiltinShaderText& t : GetBuiltinShaderTexts())
-            if (t.shaderName == shaderName)
-                shader = GetBuiltinResources().GetResource<Shader>(t.resourceName.c_str());
-    if (shader == nullptr)
-        return nullptr;
-    Velto::Material* material = Velto::Material::CreateMaterial(shader, 61);
-    material->SetName(name);
+    Velto::Material* material = CreateHiddenShaderMaterial(shaderName);
+    if (material)
+        material->SetName(name);
     return material;
 }
 

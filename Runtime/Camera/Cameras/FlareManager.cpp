@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/Camera/Cameras/HiddenShaderMaterial.h"
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
@@ -19,19 +20,16 @@
 #include "Runtime/Lighting/LightHaloFlareHooks.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Physics/IRaycast.h"
-#include "Runtime/Player/Loading/BuiltinResourceTable.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Shaders/ColorSpaceConversion.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
-#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 namespace
 {
-constexpr int kHiddenObjectFlags = 61;
 // Position, colour and the first texture coordinate.
 constexpr uint32_t kFlareChannels = 13;
 // The quads of a chunk are indexed with 16 bits.
@@ -45,13 +43,7 @@ Velto::Material* GetFlareMaterial()
 {
     if (Velto::Material* material = s_FlareMaterial)
         return material;
-    // A player's script mapper names no built-in shader: then it comes from the built-in resources.
-    Shader* shader = ScriptMapper::FindShaderByName("Hidden/Internal-Flare");
-    if (shader == nullptr && GetBuiltinResources().IsReady())
-        shader = GetBuiltinResources().GetResource<Shader>("Internal-Flare.shader");
-    if (shader == nullptr)
-        return nullptr;
-    Velto::Material* material = Velto::Material::CreateMaterial(shader, kHiddenObjectFlags);
+    Velto::Material* material = CreateHiddenShaderMaterial("Hidden/Internal-Flare");
     s_FlareMaterial = material;
     return material;
 }

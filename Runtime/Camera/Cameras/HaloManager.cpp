@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Camera/Cameras/HiddenShaderMaterial.h"
 #include "Runtime/Camera/Culling/SceneCulling.h"
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
@@ -11,10 +12,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/LightHaloFlareHooks.h"
-#include "Runtime/Player/Loading/BuiltinResourceTable.h"
 #include "Runtime/Shaders/ColorSpaceConversion.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
@@ -22,7 +21,6 @@ VELTO_IMPLEMENT_CLASS(HaloManager)
 
 namespace
 {
-constexpr int kHiddenObjectFlags = 61;
 constexpr int kHaloQueue = 3000;
 // Position, colour and the first texture coordinate.
 constexpr uint32_t kHaloChannels = 13;
@@ -34,13 +32,7 @@ Velto::Material* GetHaloMaterial()
 {
     if (Velto::Material* material = s_HaloMaterial)
         return material;
-    // A player's script mapper names no built-in shader: then it comes from the built-in resources.
-    Shader* shader = ScriptMapper::FindShaderByName("Hidden/Internal-Halo");
-    if (shader == nullptr && GetBuiltinResources().IsReady())
-        shader = GetBuiltinResources().GetResource<Shader>("Internal-Halo.shader");
-    if (shader == nullptr)
-        return nullptr;
-    Velto::Material* material = Velto::Material::CreateMaterial(shader, kHiddenObjectFlags);
+    Velto::Material* material = CreateHiddenShaderMaterial("Hidden/Internal-Halo");
     s_HaloMaterial = material;
     return material;
 }

@@ -105,12 +105,14 @@ RectInt Rect(int x, int y, int w, int h)
     return r;
 }
 
-class StubProgram : public GpuProgram
+// The rows hand these to the client only to see the same pointers arrive at the device; nothing
+// is drawn with them.
+class PassedProgram : public GpuProgram
 {
 public:
     void ApplyGpuProgram(const GpuProgramParameters&, const uint8_t*) override {}
 };
-struct StubPose : GPUSkinPoseBuffer
+struct PassedPose : GPUSkinPoseBuffer
 {
     uint32_t GetBoneCount() const override { return 0; }
 };
@@ -159,8 +161,8 @@ public:
         log.push_back(Call(name, args...));
     }
 
-    StubProgram program;
-    StubPose pose;
+    PassedProgram program;
+    PassedPose pose;
     VertexDeclaration declaration;
     int computeProgram = 0;
     ComputeProgramHandle* ComputeProgram() { return reinterpret_cast<ComputeProgramHandle*>(&computeProgram); }
@@ -787,8 +789,8 @@ TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
     const void* gone[2] = {};
     GfxDisplayList* list = nullptr;
     GpuProgramCreationOutput output;
-    StubProgram stub;
-    stub.m_ProgramType = 6;
+    PassedProgram passedProgram;
+    passedProgram.m_ProgramType = 6;
     GpuProgramParameters params;
     params.AddVectorParam(0, 0, 4, "_Tint", -1, nullptr);
     params.Finalize();
@@ -995,16 +997,16 @@ TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
          [&] { return Call("CreateGpuProgram", "program source", &output); }},
         {{kGfxCmdSetShadersMainThread},
          [&] {
-             GpuProgram* programs[kShaderStageCount] = {&stub};
+             GpuProgram* programs[kShaderStageCount] = {&passedProgram};
              const GpuProgramParameters* paramList[kShaderStageCount] = {&params};
              const uint8_t* values[kShaderStageCount] = {shaderValues.data()};
              c.SetShadersThreadable(programs, paramList, values);
          },
          [&] {
-             return Call("SetShadersThreadable", &stub, &params, Hex(shaderValues.data(), shaderValues.size()),
+             return Call("SetShadersThreadable", &passedProgram, &params, Hex(shaderValues.data(), shaderValues.size()),
                          (const void*)nullptr, (const void*)nullptr, (const void*)nullptr);
          }},
-        {{kGfxCmdDestroySubProgram}, [&] { c.DestroySubProgram(&stub); }, [&] { return Call("DestroySubProgram", &stub); }},
+        {{kGfxCmdDestroySubProgram}, [&] { c.DestroySubProgram(&passedProgram); }, [&] { return Call("DestroySubProgram", &passedProgram); }},
         {{kGfxCmdCreateConstantBuffer}, [&] { c.CreateConstantBuffer(4, 64); },
          [&] { return Call("CreateConstantBuffer", 4, 64); }},
         {{kGfxCmdDisableLights}, [&] { c.DisableLights(2); }, [&] { return Call("DisableLights", 2); }},
@@ -1395,8 +1397,8 @@ TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
         {{kGfxCmdSetVertexBufferName}, [&] { c.SetVertexBufferName(vb, "vertices"); },
          [&] { return Call("SetVertexBufferName", R(vb), "vertices"); }},
         {{kGfxCmdSetIndexBufferName}, [&] { c.SetIndexBufferName(ib, ""); }, [&] { return Call("SetIndexBufferName", R(ib), ""); }},
-        {{kGfxCmdSetGpuProgramName}, [&] { c.SetGpuProgramName(&stub, "program"); },
-         [&] { return Call("SetGpuProgramName", &stub, "program"); }},
+        {{kGfxCmdSetGpuProgramName}, [&] { c.SetGpuProgramName(&passedProgram, "program"); },
+         [&] { return Call("SetGpuProgramName", &passedProgram, "program"); }},
         {{kGfxCmdSetTargetDisplay}, [&] { EXPECT_TRUE(c.SetTargetDisplay(1)); }, [&] { return Call("SetTargetDisplay", 1); }},
 
         // Deletions last.
