@@ -161,18 +161,8 @@ void Light::RemoveFromManager()
     m_InManager = false;
     if (IsInList())
         GetLightManager().RemoveLight(this);
-    if (m_HaloHandle != 0)
-    {
-        if (g_HaloHooks.deleteHalo)
-            g_HaloHooks.deleteHalo(m_HaloHandle);
-        m_HaloHandle = 0;
-    }
-    if (m_FlareHandle != -1)
-    {
-        if (g_FlareHooks.deleteFlare)
-            g_FlareHooks.deleteFlare(m_FlareHandle);
-        m_FlareHandle = -1;
-    }
+    ReleaseHalo();
+    ReleaseFlare();
 }
 
 void Light::TransformChanged()
@@ -203,6 +193,20 @@ void Light::Precalc()
     SetupFlare();
 }
 
+void Light::ReleaseHalo()
+{
+    if (m_HaloHandle != 0 && g_HaloHooks.deleteHalo)
+        g_HaloHooks.deleteHalo(m_HaloHandle);
+    m_HaloHandle = 0;
+}
+
+void Light::ReleaseFlare()
+{
+    if (m_FlareHandle != -1 && g_FlareHooks.deleteFlare)
+        g_FlareHooks.deleteFlare(m_FlareHandle);
+    m_FlareHandle = -1;
+}
+
 void Light::SetupHalo()
 {
     GameObject* go = GetGameObjectPtr();
@@ -221,12 +225,7 @@ void Light::SetupHalo()
                                    t ? t->GetPosition() : m_WorldPosition, strength * m_Range);
         return;
     }
-    if (m_HaloHandle != 0)
-    {
-        if (g_HaloHooks.deleteHalo)
-            g_HaloHooks.deleteHalo(m_HaloHandle);
-        m_HaloHandle = 0;
-    }
+    ReleaseHalo();
 }
 
 void Light::SetupFlare()
@@ -254,12 +253,7 @@ void Light::SetupFlare()
             g_FlareHooks.updateFlare(m_FlareHandle, update);
         return;
     }
-    if (m_FlareHandle != -1)
-    {
-        if (g_FlareHooks.deleteFlare)
-            g_FlareHooks.deleteFlare(m_FlareHandle);
-        m_FlareHandle = -1;
-    }
+    ReleaseFlare();
 }
 
 void Light::SetColor(const ColorRGBA& color)

@@ -138,6 +138,9 @@ public:
 
 private:
     void CacheTransform();
+    // Hand the halo or flare record back, if the light holds one.
+    void ReleaseHalo();
+    void ReleaseFlare();
     // Stored intensities up to version 5 were half of today's, and linear in linear colour space.
     void UpgradeStoredIntensity();
 
