@@ -6,6 +6,7 @@
 #include "Platform/Managed/ManagedCorlib.h"
 #include "Platform/Managed/ManagedLocalClock.h"
 #include "Platform/Shell/ShellApplication.h"
+#include "Runtime/Foundation/Math/Random.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 
 namespace
@@ -67,6 +68,9 @@ bool UseHeadlessDateTime(ShellBackend& backend, int64_t startTicks)
     g_Headless.clock = clock;
     g_Headless.startTicks = startTicks;
     ManagedSetLocalClock(&ReadHeadlessClock, &g_Headless);
+    // The global generator starts from the start too, as a device's starts from its clock: draws
+    // made before a script seeds it (the weather, the title's gifts) repeat on every run.
+    GetGlobalRandom().Seed(uint32_t(uint64_t(startTicks)));
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "Classes/ControllerTestSupport.h"
 #include "Classes/HeadlessDateTime.h"
 #include "Platform/Managed/ManagedCorlib.h"
+#include "Runtime/Foundation/Math/Random.h"
 
 namespace
 {
@@ -61,15 +62,19 @@ TEST(HeadlessDateTimeParse, AcceptsOnlyRealLocalDatesInTheOneForm)
 }
 
 // Two runs stepping their clocks through the same frames read the same dates, the start plus the
-// clock's seconds, in local time; UtcNow is the same moment.
+// clock's seconds, in local time; UtcNow is the same moment. Their unseeded random draws repeat.
 TEST_F(HeadlessDateTimeTest, TwoHeadlessRunsReadTheSameDateSequence)
 {
     const int64_t start = Ticks("2030-12-31T23:59:58");
     std::vector<int64_t> runs[2];
-    for (std::vector<int64_t>& run : runs)
+    std::vector<uint32_t> draws[2];
+    for (int r = 0; r < 2; ++r)
     {
+        std::vector<int64_t>& run = runs[r];
         std::unique_ptr<ShellBackend> backend = CreateHeadlessBackend();
         ASSERT_TRUE(UseHeadlessDateTime(*backend, start));
+        for (int i = 0; i < 4; ++i)
+            draws[r].push_back(GetGlobalRandom().Get());
         for (int frame = 0; frame < 90; ++frame)
         {
             backend->GetClock().WaitUntil(frame / 30.0);
@@ -81,6 +86,7 @@ TEST_F(HeadlessDateTimeTest, TwoHeadlessRunsReadTheSameDateSequence)
         StopHeadlessDateTime();
     }
     EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(draws[0], draws[1]);
     EXPECT_EQ(start, runs[0][0]);
     EXPECT_EQ(start + DateTime::kTicksPerSecond / 30, runs[0][1]);
     // Three seconds on: past midnight into the next year.
