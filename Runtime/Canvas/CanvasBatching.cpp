@@ -94,10 +94,15 @@ void ComputeBatchDepths(const CanvasRendererRecord* records, int count, CanvasSo
     dynamic_array<uint8_t> groupUsed(MemoryLabel::TempAlloc);
     groupRects.resize_initialized(size_t(groups), Rectf());
     groupUsed.resize_initialized(size_t(groups), 0);
+    // The rectangles side by side: the overlap scan reads them for every later record, and the
+    // records they sit in are too wide for the cache.
+    dynamic_array<Rectf> rects(MemoryLabel::TempAlloc);
+    rects.resize_uninitialized(size_t(count));
     for (int i = 0; i < count; ++i)
     {
         const CanvasRendererRecord& r = records[i];
         CanvasSortItem& item = items[i];
+        rects[size_t(i)] = r.canvasRect;
         item.listPosition = i;
         item.orderIndex = r.orderIndex;
         item.material = r.material;
@@ -107,19 +112,20 @@ void ComputeBatchDepths(const CanvasRendererRecord* records, int count, CanvasSo
             item.depth = -1;
             continue;
         }
+        const Rectf rect = r.canvasRect;
         const int own = i / kGroupSize;
-        groupRects[size_t(own)] = groupUsed[size_t(own)] ? Union(groupRects[size_t(own)], r.canvasRect) : r.canvasRect;
+        groupRects[size_t(own)] = groupUsed[size_t(own)] ? Union(groupRects[size_t(own)], rect) : rect;
         groupUsed[size_t(own)] = 1;
         int depth = 0;
         for (int g = 0; g <= own; ++g)
         {
-            if (!groupUsed[size_t(g)] || !CanvasRectsOverlap(groupRects[size_t(g)], r.canvasRect))
+            if (!groupUsed[size_t(g)] || !CanvasRectsOverlap(groupRects[size_t(g)], rect))
                 continue;
             const int end = std::min(i, (g + 1) * kGroupSize);
             for (int k = g * kGroupSize; k < end; ++k)
             {
                 const CanvasSortItem& other = items[k];
-                if (other.depth == -1 || !CanvasRectsOverlap(records[k].canvasRect, r.canvasRect))
+                if (other.depth == -1 || !CanvasRectsOverlap(rects[size_t(k)], rect))
                     continue;
                 const bool same = other.material == item.material && other.texture == item.texture;
                 depth = std::max(depth, same ? other.depth : other.depth + 1);
@@ -129,21 +135,66 @@ void ComputeBatchDepths(const CanvasRendererRecord* records, int count, CanvasSo
     }
 }
 
+namespace
+{
+bool DrawsBefore(const CanvasSortItem& a, const CanvasSortItem& b)
+{
+    if (a.depth != b.depth)
+        return a.depth < b.depth;
+    if (a.material != b.material)
+        return a.material < b.material;
+    if (a.texture != b.texture)
+        return a.texture < b.texture;
+    return a.orderIndex < b.orderIndex;
+}
+
+// The draw order's four keys in one unsigned 128-bit value, so that a comparison is one wide
+// compare instead of a chain of branches the sort mispredicts.
+struct PackedSortItem
+{
+    uint64_t low;
+    uint64_t high;
+    int32_t listPosition;
+};
+
+uint64_t Biased(int32_t value)
+{
+    return uint64_t(uint32_t(value) ^ 0x80000000u);
+}
+
+unsigned __int128 Key(const PackedSortItem& item)
+{
+    return (static_cast<unsigned __int128>(item.high) << 64) | item.low;
+}
+} // namespace
+
 int SortCanvasRenderers(const CanvasRendererRecord* records, int count, CanvasRendererRecord* out)
 {
     dynamic_array<CanvasSortItem> items(MemoryLabel::TempAlloc);
     items.resize_uninitialized(size_t(count));
     ComputeBatchDepths(records, count, items.data());
-    std::sort(items.begin(), items.end(), [](const CanvasSortItem& a, const CanvasSortItem& b) {
-        if (a.depth != b.depth)
-            return a.depth < b.depth;
-        if (a.material != b.material)
-            return a.material < b.material;
-        if (a.texture != b.texture)
-            return a.texture < b.texture;
-        return a.orderIndex < b.orderIndex;
-    });
+    // Only the drawn items are sorted. With every key distinct, the order is the one any sort
+    // gives; equal keys fall back to sorting the whole list as before, whose order among equals
+    // the draw depends on.
+    dynamic_array<PackedSortItem> packed(MemoryLabel::TempAlloc);
+    packed.reserve(size_t(count));
+    for (const CanvasSortItem& item : items)
+        if (item.depth != -1)
+            packed.push_back(PackedSortItem{(Biased(item.texture) << 32) | Biased(item.orderIndex),
+                                            (Biased(item.depth) << 32) | Biased(item.material), item.listPosition});
+    std::sort(packed.begin(), packed.end(),
+              [](const PackedSortItem& a, const PackedSortItem& b) { return Key(a) < Key(b); });
+    bool distinct = true;
+    for (size_t i = 1; i < packed.size() && distinct; ++i)
+        distinct = Key(packed[i - 1]) != Key(packed[i]);
     int n = 0;
+    if (distinct)
+    {
+        for (const PackedSortItem& item : packed)
+            out[n++] = records[item.listPosition];
+        return n;
+    }
+    std::sort(items.begin(), items.end(), &DrawsBefore);
     for (const CanvasSortItem& item : items)
         if (item.depth != -1)
             out[n++] = records[item.listPosition];

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "Runtime/Canvas/CanvasBatching.h"
@@ -116,6 +118,53 @@ TEST_F(CanvasBatchingTest, DepthFollowsOverlapAndMaterials)
         std::vector<int> materials(m_Meshes[0].materials.begin(), m_Meshes[0].materials.end());
         EXPECT_EQ(c.batchMaterials, materials);
     }
+}
+
+// Sorting spans several overlap groups, negative material, texture and order values (runtime
+// objects have negative ids), undrawn records between drawn ones, and two records with every key
+// equal (a mask's unmask record shares its renderer's order): each drawn record comes out once,
+// in order of depth, material, texture and order.
+TEST(CanvasSortTest, DrawnRecordsComeOutOnceInKeyOrder)
+{
+    std::vector<QuadRecord> quads;
+    for (int i = 0; i < 40; ++i)
+    {
+        const float x = float((i * 7) % 5) * 6.0f, y = float((i * 3) % 4) * 6.0f;
+        quads.emplace_back(i % 3 == 0 ? -2000 : (i % 3 == 1 ? -5 : 9), Rectf(x, y, 8.0f, 8.0f), 1, (i % 2) ? -3 : 7);
+        quads.back().record.orderIndex = i % 9 == 0 ? -1 : 40 - i;
+    }
+    quads[5].record.material = 0;
+    quads[23].record.vertexCount = 0;
+    quads[31].record = quads[30].record;
+    std::vector<CanvasRendererRecord> records;
+    for (QuadRecord& q : quads)
+        records.push_back(q.record);
+    std::vector<CanvasSortItem> items(records.size());
+    ComputeBatchDepths(records.data(), int(records.size()), items.data());
+    std::vector<CanvasRendererRecord> sorted(records.size());
+    const int drawn = SortCanvasRenderers(records.data(), int(records.size()), sorted.data());
+    ASSERT_EQ(38, drawn);
+
+    auto depthOf = [&](const CanvasRendererRecord& r) {
+        for (size_t i = 0; i < records.size(); ++i)
+            if (records[i].vertices == r.vertices && records[i].orderIndex == r.orderIndex)
+                return items[i].depth;
+        return -2;
+    };
+    auto keys = [&](const CanvasRendererRecord& r) {
+        return std::make_tuple(depthOf(r), r.material, r.texture, r.orderIndex);
+    };
+    std::multiset<const UIVertex*> seen;
+    for (int i = 0; i < drawn; ++i)
+    {
+        EXPECT_GE(depthOf(sorted[size_t(i)]), 0);
+        seen.insert(sorted[size_t(i)].vertices);
+        if (i > 0)
+            EXPECT_LE(keys(sorted[size_t(i - 1)]), keys(sorted[size_t(i)])) << "at " << i;
+    }
+    EXPECT_EQ(2u, seen.count(quads[30].vertices.data()));
+    EXPECT_EQ(0u, seen.count(quads[5].vertices.data()));
+    EXPECT_EQ(0u, seen.count(quads[23].vertices.data()));
 }
 
 TEST_F(CanvasBatchingTest, UndrawableRecordsAreLeftOut)
