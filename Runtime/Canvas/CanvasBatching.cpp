@@ -94,15 +94,14 @@ void ComputeBatchDepths(const CanvasRendererRecord* records, int count, CanvasSo
     dynamic_array<uint8_t> groupUsed(MemoryLabel::TempAlloc);
     groupRects.resize_initialized(size_t(groups), Rectf());
     groupUsed.resize_initialized(size_t(groups), 0);
-    // The rectangles side by side: the overlap scan reads them for every later record, and the
-    // records they sit in are too wide for the cache.
+    // The drawn records' rectangles side by side: the overlap scan reads them for every later
+    // record, and the records they sit in are too wide for the cache.
     dynamic_array<Rectf> rects(MemoryLabel::TempAlloc);
     rects.resize_uninitialized(size_t(count));
     for (int i = 0; i < count; ++i)
     {
         const CanvasRendererRecord& r = records[i];
         CanvasSortItem& item = items[i];
-        rects[size_t(i)] = r.canvasRect;
         item.listPosition = i;
         item.orderIndex = r.orderIndex;
         item.material = r.material;
@@ -113,6 +112,7 @@ void ComputeBatchDepths(const CanvasRendererRecord* records, int count, CanvasSo
             continue;
         }
         const Rectf rect = r.canvasRect;
+        rects[size_t(i)] = rect;
         const int own = i / kGroupSize;
         groupRects[size_t(own)] = groupUsed[size_t(own)] ? Union(groupRects[size_t(own)], rect) : rect;
         groupUsed[size_t(own)] = 1;
@@ -168,7 +168,10 @@ unsigned __int128 Key(const PackedSortItem& item)
 }
 } // namespace
 
-int SortCanvasRenderers(const CanvasRendererRecord* records, int count, CanvasRendererRecord* out)
+namespace
+{
+// The list positions of the drawn records in draw order.
+void SortDrawnPositions(const CanvasRendererRecord* records, int count, dynamic_array<int32_t>& positions)
 {
     dynamic_array<CanvasSortItem> items(MemoryLabel::TempAlloc);
     items.resize_uninitialized(size_t(count));
@@ -177,7 +180,6 @@ int SortCanvasRenderers(const CanvasRendererRecord* records, int count, CanvasRe
     // gives; equal keys fall back to sorting the whole list as before, whose order among equals
     // the draw depends on.
     dynamic_array<PackedSortItem> packed(MemoryLabel::TempAlloc);
-    packed.reserve(size_t(count));
     for (const CanvasSortItem& item : items)
         if (item.depth != -1)
             packed.push_back(PackedSortItem{(Biased(item.texture) << 32) | Biased(item.orderIndex),
@@ -187,18 +189,28 @@ int SortCanvasRenderers(const CanvasRendererRecord* records, int count, CanvasRe
     bool distinct = true;
     for (size_t i = 1; i < packed.size() && distinct; ++i)
         distinct = Key(packed[i - 1]) != Key(packed[i]);
-    int n = 0;
+    positions.resize_uninitialized(packed.size());
+    size_t n = 0;
     if (distinct)
     {
         for (const PackedSortItem& item : packed)
-            out[n++] = records[item.listPosition];
-        return n;
+            positions[n++] = item.listPosition;
+        return;
     }
     std::sort(items.begin(), items.end(), &DrawsBefore);
     for (const CanvasSortItem& item : items)
         if (item.depth != -1)
-            out[n++] = records[item.listPosition];
-    return n;
+            positions[n++] = item.listPosition;
+}
+} // namespace
+
+int SortCanvasRenderers(const CanvasRendererRecord* records, int count, CanvasRendererRecord* out)
+{
+    dynamic_array<int32_t> positions(MemoryLabel::TempAlloc);
+    SortDrawnPositions(records, count, positions);
+    for (size_t i = 0; i < positions.size(); ++i)
+        out[i] = records[positions[i]];
+    return int(positions.size());
 }
 
 dynamic_array<CanvasBatch> CollectBatches(const CanvasRendererRecord* sorted, int count)
@@ -413,12 +425,37 @@ void BuildBatchedMeshData(const CanvasBatch* batches, const CanvasRendererRecord
     FillEntryLists(batches, sorted, entry, batchCount);
 }
 
+namespace
+{
+// Empties an entry's lists and its mesh but keeps the mesh object for the next build.
+void ResetBatchedMeshEntry(CanvasBatchedMesh& entry)
+{
+    if (entry.mesh)
+        entry.mesh->Clear(false);
+    for (ShaderPropertyBlock* block : entry.propertyBlocks)
+        delete block;
+    entry.propertyBlocks.clear();
+    entry.materials.clear();
+    entry.nestedFlags.clear();
+    entry.refused = false;
+}
+} // namespace
+
 void BuildBatches(const CanvasRendererRecord* records, int recordCount, CanvasBatchedMeshMap& meshes, float canvasAlpha)
 {
-    ClearBatchedMeshes(meshes);
+    // A canvas rebuilds whenever anything on it moves: the meshes are emptied and filled again,
+    // since making and destroying a mesh object costs more than the batching itself.
+    for (auto& [index, entry] : meshes)
+        ResetBatchedMeshEntry(entry);
+    // The copies are sized to the drawn records, often a small share of a canvas's list.
+    dynamic_array<int32_t> positions(MemoryLabel::TempAlloc);
+    if (recordCount > 0)
+        SortDrawnPositions(records, recordCount, positions);
+    const int drawn = int(positions.size());
     dynamic_array<CanvasRendererRecord> sorted(MemoryLabel::TempAlloc);
-    sorted.resize_uninitialized(size_t(std::max(recordCount, 0)));
-    const int drawn = recordCount > 0 ? SortCanvasRenderers(records, recordCount, sorted.data()) : 0;
+    sorted.resize_uninitialized(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i)
+        sorted[i] = records[positions[i]];
     const dynamic_array<CanvasBatch> batches = CollectBatches(sorted.data(), drawn);
 
     uint32_t n = 0;
@@ -440,5 +477,12 @@ void BuildBatches(const CanvasRendererRecord* records, int recordCount, CanvasBa
     }
     if (count > 0)
         BuildBatchedMeshData(batches.data() + d, sorted.data(), GetBatchedMeshEntry(meshes, n), count - d, canvasAlpha);
+    // Meshes past the last one built are no longer drawn.
+    for (auto it = meshes.upper_bound(n); it != meshes.end(); ++it)
+        if (it->second.mesh)
+        {
+            DeleteObject(it->second.mesh);
+            it->second.mesh = nullptr;
+        }
 }
 } // namespace UI

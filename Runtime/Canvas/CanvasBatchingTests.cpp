@@ -226,6 +226,33 @@ TEST_F(CanvasBatchingTest, MeshesSplitBetweenBatchesAndAnOversizedRunIsRefused)
     EXPECT_EQ(0u, m_Meshes[1].mesh->GetVertexCount());
 }
 
+// A rebuild refills the meshes it keeps: nothing of the earlier build shows through (a nested
+// canvas's batch stays without indices), and a mesh past the last one built goes.
+TEST_F(CanvasBatchingTest, RebuildRefillsKeptMeshesAndDropsTheRest)
+{
+    std::vector<QuadRecord> runs;
+    for (int i = 0; i < 4; ++i)
+        runs.emplace_back(1 + (i % 2), Rectf(0, 0, 10, 10), 17500 / 4);
+    Build({&runs[0], &runs[1], &runs[2], &runs[3]});
+    ASSERT_NE(nullptr, m_Meshes[1].mesh);
+    Mesh* first = m_Meshes[0].mesh;
+
+    QuadRecord nested(0, Rectf(0, 0, 10, 10)), quad(2, Rectf(0, 0, 10, 10));
+    nested.vertices.clear();
+    nested.record.vertexCount = 0;
+    nested.record.nestedCanvas = true;
+    Build({&nested, &quad});
+    EXPECT_EQ(first, m_Meshes[0].mesh);
+    EXPECT_EQ(nullptr, m_Meshes[1].mesh);
+    ASSERT_EQ(2, m_Meshes[0].GetBatchCount());
+    EXPECT_EQ(1, m_Meshes[0].nestedFlags[0]);
+    EXPECT_EQ(4u, first->GetVertexCount());
+    ASSERT_EQ(2, first->GetSubMeshCount());
+    EXPECT_EQ(0u, first->GetSubMeshFull(0).indexCount);
+    EXPECT_EQ(6u, first->GetSubMeshFull(1).indexCount);
+    EXPECT_EQ(255, Color(0, 3).r);
+}
+
 TEST_F(CanvasBatchingTest, NormalsAreRescaledByTheFirstColumn)
 {
     QuadRecord scaled(1, Rectf(0, 0, 1, 1)), flat(1, Rectf(0, 0, 1, 1));
