@@ -65,7 +65,9 @@ const ByteToFloat& ByteTable()
 
 uint8_t ToByte(float v)
 {
-    v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    // std::max and std::min keep the same answers as the comparisons (a NaN passes through) but
+    // compile to min and max instructions instead of branches.
+    v = std::min(std::max(v, 0.0f), 1.0f);
     return uint8_t(v * 255.0f + 0.5f);
 }
 } // namespace

@@ -187,8 +187,37 @@ void VertexData::FillNewVertices(uint32_t firstVertex, uint32_t count, uint32_t 
         const uint32_t stride = GetChannelStride(c);
         const int fill = c == kShaderChannelColor ? 0xFF : 0;
         uint8_t* p = GetChannelPointer(c) + uint64_t(firstVertex) * stride;
-        for (uint32_t v = 0; v < count; ++v, p += stride)
-            memset(p, fill, bytes);
+        if (bytes == stride)
+        {
+            memset(p, fill, uint64_t(bytes) * count);
+            continue;
+        }
+        // Interleaved: a call per vertex and channel cost more than the stores themselves, so
+        // the usual sizes are stored from a pattern of a size known here.
+        uint8_t pattern[16];
+        memset(pattern, fill, sizeof(pattern));
+        switch (bytes)
+        {
+        case 4:
+            for (uint32_t v = 0; v < count; ++v, p += stride)
+                memcpy(p, pattern, 4);
+            break;
+        case 8:
+            for (uint32_t v = 0; v < count; ++v, p += stride)
+                memcpy(p, pattern, 8);
+            break;
+        case 12:
+            for (uint32_t v = 0; v < count; ++v, p += stride)
+                memcpy(p, pattern, 12);
+            break;
+        case 16:
+            for (uint32_t v = 0; v < count; ++v, p += stride)
+                memcpy(p, pattern, 16);
+            break;
+        default:
+            for (uint32_t v = 0; v < count; ++v, p += stride)
+                memset(p, fill, bytes);
+        }
     }
 }
 

@@ -120,6 +120,49 @@ TEST(VertexData, FillNewVerticesIsWhiteForColourAndZeroElsewhere)
     EXPECT_EQ(data.GetDataPtr()[0], 0x55);
 }
 
+// Every channel width the fill meets (12, 8, 16 and 4 bytes interleaved, a lone channel whose
+// stride is its size, and an odd width of three half floats): the new vertex is filled and its
+// neighbours are left alone.
+TEST(VertexData, FillNewVerticesWritesOnlyTheNewVerticesOfEachChannelWidth)
+{
+    const uint32_t kAllSix = kChannelMaskVertex | kChannelMaskNormal | kChannelMaskColor | kChannelMaskTexCoord0 |
+                             kChannelMaskTexCoord1 | kChannelMaskTangent;
+    VertexChannelFormats halves;
+    memcpy(halves, DefaultVertexChannelFormats, sizeof(halves));
+    halves[kShaderChannelVertex].format = kChannelFormatFloat16;
+    halves[kShaderChannelVertex].dimension = 3;
+    struct Case
+    {
+        const char* name;
+        uint32_t channels;
+        const VertexChannelFormatAndDimension* formats;
+    };
+    const Case cases[] = {{"interleaved", kAllSix, DefaultVertexChannelFormats},
+                          {"lone channel", kChannelMaskVertex, DefaultVertexChannelFormats},
+                          {"three half floats", kChannelMaskVertex | kChannelMaskColor, halves}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VertexData data;
+        data.Resize(3, c.channels, 0, kDefaultVertexStreamMasks, c.formats);
+        memset(data.GetDataPtr(), 0x55, data.GetDataSize());
+        data.FillNewVertices(1, 1, kChannelMaskAll);
+        for (int channel = 0; channel < kShaderChannelCount; ++channel)
+        {
+            if (!(c.channels & (1u << channel)))
+                continue;
+            const ChannelInfo& info = data.GetChannel(channel);
+            const uint32_t bytes = info.dimension * GetVertexChannelFormatSize(info.format);
+            const uint32_t stride = data.GetChannelStride(channel);
+            const uint8_t fill = channel == kShaderChannelColor ? 0xFF : 0;
+            for (uint32_t v = 0; v < 3; ++v)
+                for (uint32_t i = 0; i < bytes; ++i)
+                    EXPECT_EQ(v == 1 ? fill : 0x55, data.GetChannelPointer(channel)[v * stride + i])
+                        << "channel " << channel << " vertex " << v << " byte " << i;
+        }
+    }
+}
+
 TEST(VertexData, StoredFormRoundTripsAndRecomputesOffsets)
 {
     VertexData data;
