@@ -1,8 +1,10 @@
 // Script components: 10,000 script components with an empty Update walked for 1,000 frames
 // through the scripting bridge, beside the engine's own behaviour walk over 10,000 native
 // behaviours in the same run; and 10,000 coroutines each yielding null for 100 frames, beside
-// 10,000 native delayed calls that queue themselves again every frame.
+// 10,000 native delayed calls that queue themselves again every frame. The script runs also count
+// the collector bytes a frame allocates once everything is started.
 #include <benchmark/benchmark.h>
+#include <gc/gc.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -161,12 +163,26 @@ void PerCall(benchmark::State& state, int perFrame)
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// What the measured frames took from the collector, per frame.
+struct FrameAllocations
+{
+    uint64_t gcBytes = GC_get_total_bytes();
+    void Report(benchmark::State& state, double frames) const
+    {
+        state.counters["gc_bytes_per_frame"] = double(GC_get_total_bytes() - gcBytes) / frames;
+    }
+};
+
 void BM_ScriptComponentUpdate(benchmark::State& state)
 {
     StartEngine();
     std::vector<GameObject*> objects = MakeObjects(kComponents, "BenchMover");
+    // One frame first, so that the counts are the steady state's.
+    GetBehaviourManager().Update();
+    const FrameAllocations before;
     for (auto _ : state)
         GetBehaviourManager().Update();
+    before.Report(state, double(state.iterations()));
     PerCall(state, kComponents);
     DestroyObjects(objects);
 }
@@ -188,6 +204,7 @@ void BM_CoroutinesYieldingNull(benchmark::State& state)
 {
     StartEngine();
     std::vector<GameObject*> objects;
+    uint64_t gcBytes = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -196,6 +213,7 @@ void BM_CoroutinesYieldingNull(benchmark::State& state)
         ScriptingObjectPtr argument = ScriptingBox(ManagedCorlib().int32, &frames);
         for (GameObject* gameObject : objects)
             gameObject->QueryComponent<MonoBehaviour>()->StartCoroutine("Wait", argument);
+        const uint64_t gcBefore = GC_get_total_bytes();
         state.ResumeTiming();
         for (int frame = 0; frame < kCoroutineFrames; ++frame)
         {
@@ -203,12 +221,14 @@ void BM_CoroutinesYieldingNull(benchmark::State& state)
             g_Calls->Update(kRunDynamicFrameRate);
         }
         state.PauseTiming();
+        gcBytes += GC_get_total_bytes() - gcBefore;
         if (Coroutine::GetLiveCount() != 0)
             state.SkipWithError("coroutines left running");
         DestroyObjects(objects);
         state.ResumeTiming();
     }
     PerCall(state, kCoroutines * kCoroutineFrames);
+    state.counters["gc_bytes_per_frame"] = double(gcBytes) / double(state.iterations() * kCoroutineFrames);
 }
 BENCHMARK(BM_CoroutinesYieldingNull)->Iterations(3)->Unit(benchmark::kMillisecond);
 
