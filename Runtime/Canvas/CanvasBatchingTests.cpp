@@ -160,7 +160,9 @@ TEST(CanvasSortTest, DrawnRecordsComeOutOnceInKeyOrder)
         EXPECT_GE(depthOf(sorted[size_t(i)]), 0);
         seen.insert(sorted[size_t(i)].vertices);
         if (i > 0)
+        {
             EXPECT_LE(keys(sorted[size_t(i - 1)]), keys(sorted[size_t(i)])) << "at " << i;
+        }
     }
     EXPECT_EQ(2u, seen.count(quads[30].vertices.data()));
     EXPECT_EQ(0u, seen.count(quads[5].vertices.data()));
