@@ -8,10 +8,6 @@ namespace VeltoStandardAssets
 {
 namespace ImageEffects
 {
-// Upper bound of stored iteration counts the effects do not clamp themselves, so a stored value
-// cannot make a frame run without end.
-constexpr int32_t kMaxStoredIterations = 64;
-
 struct Bloom : PostEffectsBase
 {
     enum LensFlareStyle : int32_t { GhostFlares = 0, StretchedFlares = 1, BothFlares = 2 };

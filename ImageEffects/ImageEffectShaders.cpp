@@ -865,13 +865,168 @@ void main() { FRAGCOLOR = vec4(TEX2D(_MainTex, uv).rgb * tint.rgb * _Intensity, 
                 {WithVertex(kBokehVS, sprite, "Blend One One\n")});
 }
 
+// The depth-and-normals texture: the view normal in xy (stereographic), linear depth in zw.
+const char* const kDepthNormals = R"(uniform highp sampler2D _CameraDepthNormalsTexture;
+highp float DecodeDepth(highp vec4 e) { return dot(e.zw, vec2(1.0, 1.0 / 255.0)); }
+highp vec3 DecodeNormal(highp vec4 e)
+{
+    highp vec2 s = e.xy * 2.0 - 1.0;
+    highp float g = 2.0 / (dot(s, s) + 1.0);
+    return vec3(s * g, g - 1.0);
+}
+)";
+
+// Ambient occlusion from depth and normals: 0, 1 and 2 occlusion with 8, 14 and 26 samples in the
+// hemisphere about the normal (each reflected through the tiled noise), 3 a blur of _SSAO along
+// _TexelOffsetScale that keeps to pixels of like depth, 4 the picture darkened by _SSAO.
+ImageEffectShaderText AmbientOcclusion()
+{
+    const std::string occlusion = std::string(kDepthNormals) + R"(uniform sampler2D _RandomTexture;
+uniform highp vec4 _NoiseScale;
+uniform highp vec4 _Params;
+uniform highp vec4 _FarCorner;
+const int kSamples = SAMPLES;
+highp vec3 Kernel(int i)
+{
+    highp float f = float(i) + 0.5;
+    highp float z = fract(f * 0.618034);
+    highp float a = f * 2.3999632;
+    highp float r = sqrt(1.0 - z * z);
+    return vec3(cos(a) * r, sin(a) * r, z) * mix(0.2, 1.0, f / float(kSamples));
+}
+void main()
+{
+    highp vec4 centre = TEX2D(_CameraDepthNormalsTexture, uv);
+    highp float d = DecodeDepth(centre);
+    highp vec3 n = DecodeNormal(centre);
+    highp vec3 random = TEX2D(_RandomTexture, uv * _NoiseScale.xy).xyz * 2.0 - 1.0;
+    highp float scale = _Params.x * 0.1 / max(d, 0.0001);
+    highp float occ = 0.0;
+    for (int i = 0; i < kSamples; ++i)
+    {
+        highp vec3 dir = Kernel(i);
+        if (dot(random, random) > 0.01)
+            dir = reflect(dir, normalize(random));
+        dir *= sign(dot(dir, n) + 0.0001);
+        highp float sd = DecodeDepth(TEX2D(_CameraDepthNormalsTexture, uv + dir.xy * scale * vec2(1.0, _FarCorner.x / max(_FarCorner.y, 0.0001))));
+        highp float closer = d - sd;
+        occ += step(_Params.y, closer) / (1.0 + closer * _Params.z * 2.0);
+    }
+    highp float ao = clamp(1.0 - occ / float(kSamples) * _Params.w, 0.0, 1.0);
+    FRAGCOLOR = vec4(ao);
+})";
+    std::string low = occlusion, medium = occlusion, high = occlusion;
+    low.replace(low.find("SAMPLES"), 7, "8");
+    medium.replace(medium.find("SAMPLES"), 7, "14");
+    high.replace(high.find("SAMPLES"), 7, "26");
+    const std::string blur = std::string(kDepthNormals) + R"(uniform sampler2D _SSAO;
+uniform highp vec4 _TexelOffsetScale;
+void main()
+{
+    highp float d = DecodeDepth(TEX2D(_CameraDepthNormalsTexture, uv));
+    highp float sum = 0.0;
+    highp float w = 0.0;
+    for (int i = -4; i <= 4; ++i)
+    {
+        highp vec2 p = uv + _TexelOffsetScale.xy * float(i) * 0.5;
+        highp float sd = DecodeDepth(TEX2D(_CameraDepthNormalsTexture, p));
+        highp float k = (5.0 - abs(float(i))) * step(abs(sd - d), 0.05);
+        sum += TEX2D(_SSAO, p).r * k;
+        w += k;
+    }
+    FRAGCOLOR = vec4(w > 0.0 ? sum / w : TEX2D(_SSAO, uv).r);
+})";
+    const char* composite = R"(uniform sampler2D _SSAO;
+void main() { highp vec4 c = TEX2D(_MainTex, uv); FRAGCOLOR = vec4(c.rgb * TEX2D(_SSAO, uv).r, c.a); })";
+    return Make("Hidden/SSAO", "_RandomTexture (\"Noise\", 2D) = \"grey\" { }\n_SSAO (\"Occlusion\", 2D) = \"white\" { }\n",
+                {Body(low), Body(medium), Body(high), Body(blur), Body(composite)});
+}
+
+// Obscurance from depth and the projection: 0 obscurance by the view positions around the pixel
+// (rebuilt through _ProjInfo) in a disc of _Radius, 1 a blur along _Axis, 2 the picture darkened by
+// _AOTex, 4 the upsample of a downsampled result; 3 copies.
+ImageEffectShaderText AmbientObscurance()
+{
+    const char* obscurance = R"(uniform highp sampler2D _CameraDepthTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp vec4 _ProjInfo;
+uniform highp float _Radius;
+uniform highp float _Radius2;
+uniform highp float _Intensity;
+highp vec3 ViewPosition(highp vec2 p)
+{
+    highp float z = 1.0 / (_ZBufferParams.z * TEX2D(_CameraDepthTexture, p).r + _ZBufferParams.w);
+    highp vec2 pixel = p / _MainTex_TexelSize.xy;
+    return vec3((pixel * _ProjInfo.xy + _ProjInfo.zw) * z, z);
+}
+void main()
+{
+    highp vec3 c = ViewPosition(uv);
+    highp vec3 dx = ViewPosition(uv + vec2(_MainTex_TexelSize.x, 0.0)) - c;
+    highp vec3 dy = ViewPosition(uv + vec2(0.0, _MainTex_TexelSize.y)) - c;
+    highp vec3 n = normalize(cross(dy, dx) + vec3(0.0, 0.0, 0.0001));
+    n *= -sign(n.z + 0.0001);
+    highp vec2 screenRadius = _Radius / max(c.z, 0.0001) / max(abs(_ProjInfo.y), 0.000001) * _MainTex_TexelSize.xy;
+    highp float sum = 0.0;
+    for (int i = 0; i < 12; ++i)
+    {
+        highp float f = (float(i) + 0.5) / 12.0;
+        highp float a = float(i) * 2.3999632;
+        highp vec2 offset = vec2(cos(a), sin(a)) * f * screenRadius;
+        highp vec3 v = ViewPosition(uv + offset) - c;
+        highp float vv = dot(v, v);
+        highp float vn = dot(v, n);
+        highp float f2 = max(_Radius2 - vv, 0.0);
+        sum += f2 * f2 * f2 * max((vn - 0.01 * c.z) / (vv + 0.01), 0.0);
+    }
+    highp float r4 = max(_Radius2 * _Radius2 * _Radius2, 0.0001);
+    highp float ao = clamp(1.0 - sum * _Intensity * 5.0 / (r4 * 12.0), 0.0, 1.0);
+    FRAGCOLOR = vec4(ao);
+})";
+    const char* blur = R"(uniform highp vec4 _Axis;
+uniform highp float _BlurFilterDistance;
+void main() { FRAGCOLOR = Gauss9(_MainTex, uv, _Axis.xy * _MainTex_TexelSize.xy * _BlurFilterDistance * 0.5); })";
+    const char* composite = R"(uniform sampler2D _AOTex;
+void main() { highp vec4 c = TEX2D(_MainTex, uv); FRAGCOLOR = vec4(c.rgb * TEX2D(_AOTex, uv).r, c.a); })";
+    return Make("Hidden/ScreenSpaceAmbientObscurance", "_AOTex (\"Obscurance\", 2D) = \"white\" { }\n",
+                {Body(obscurance), Body(blur), Body(composite), Copy(), Copy()});
+}
+
+// Crease shading: the depth copied into colour, a blur of it along _Offsets, and the picture
+// darkened where the sharp depth lies behind the blurred one.
+ImageEffectShaderText CreaseDepthFetch()
+{
+    return Make("Hidden/CreaseDepthFetch", "", {Body(R"(uniform highp sampler2D _CameraDepthTexture;
+uniform highp vec4 _ZBufferParams;
+void main() { highp float d = 1.0 / (_ZBufferParams.x * TEX2D(_CameraDepthTexture, uv).r + _ZBufferParams.y); FRAGCOLOR = vec4(d); })")});
+}
+ImageEffectShaderText CreaseBlur()
+{
+    return Make("Hidden/CreaseBlur", "", {Body(R"(uniform highp vec4 _Offsets;
+void main() { FRAGCOLOR = Gauss9(_MainTex, uv, _Offsets.xy * 2.0); })")});
+}
+ImageEffectShaderText CreaseApply()
+{
+    return Make("Hidden/CreaseApply", "_HrDepthTex (\"Depth\", 2D) = \"white\" { }\n_LrDepthTex (\"Low depth\", 2D) = \"white\" { }\n",
+                {Body(R"(uniform sampler2D _HrDepthTex;
+uniform sampler2D _LrDepthTex;
+uniform highp float intensity;
+void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    highp float crease = max(TEX2D(_HrDepthTex, uv).r - TEX2D(_LrDepthTex, uv).r, 0.0);
+    FRAGCOLOR = vec4(c.rgb * (1.0 - clamp(crease * intensity * 10.0, 0.0, 1.0)), c.a);
+})")});
+}
+
 std::vector<ImageEffectShaderText> MakeAll()
 {
     return {BlendForBloom(), BrightPass(), BlurAndFlares(), LensFlareCreate(), SeparableBlurPlus(), EdgeFade(),
             BlendOneOne(), BrightPassMasked(), FastBloom(), FastBlur(), ConeTap(), CurvesSimple(), CurvesDepth(),
             Selective(), Lookup3D(), Ramp(), Grayscale(), Sepia(), ContrastComposite(), StretchLuminance(),
             StretchReduction(), StretchAdaptation(), StretchApply(), Tonemapper(), DepthOfField(), TiltShift(),
-            DepthOfField34(), SeparableWeightedBlurDof34(), Bokeh34()};
+            DepthOfField34(), SeparableWeightedBlurDof34(), Bokeh34(),
+            AmbientOcclusion(), AmbientObscurance(), CreaseDepthFetch(), CreaseBlur(), CreaseApply()};
 }
 } // namespace
 

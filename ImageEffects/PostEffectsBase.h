@@ -63,6 +63,10 @@ Ref<VE::Texture> Tex(const Ref<T>& texture)
 void ClearToBlack(Ref<VE::RenderTexture> target);
 // The largest side a temporary of an effect may have.
 constexpr int32_t kMaxTemporarySide = 8192;
+// Upper bound of stored iteration counts the effects do not clamp themselves, so a stored value
+// cannot make a frame run without end.
+constexpr int32_t kMaxStoredIterations = 64;
+
 
 struct PostEffectsBase : VE::MonoBehaviour
 {

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "ImageEffects/AmbientOcclusionEffects.h"
 #include "ImageEffects/ImageEffectHelpers.h"
 #include "ImageEffects/LegacyDepthOfField.h"
+#include "Runtime/Bindings/BindingServices.h"
 #include "Runtime/Bindings/BindingsUtility.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -57,8 +59,42 @@ protected:
         Prismor::PropertySheet* globals = GetGlobalShaderState().globalProperties;
         ASSERT_NE(globals, nullptr);
         globals->SetTexture(FastPropertyName("_CameraDepthTexture"), ScriptingObjectToNativeOrNull<::RenderTexture>(depth.Get()));
-        const float zParams[4] = {9, 1, 0, 0};
+        // Eye depth is ten times the linear depth.
+        const float zParams[4] = {9, 1, 0.9f, 0.1f};
         globals->SetVector(FastPropertyName("_ZBufferParams"), zParams);
+    }
+    // The depth-and-normals texture of a view whose surfaces all face the camera.
+    template<typename F>
+    void SetDepthNormals(F depth01)
+    {
+        Ref<VE::RenderTexture> t = Frame([&](int x, int y) {
+            const float d = depth01(x, y);
+            float ex = d * 255.0f - std::floor(d * 255.0f), e0 = d - ex / 255.0f;
+            return Rgba{0.5f, 0.5f, e0, ex};
+        });
+        Prismor::PropertySheet* globals = GetGlobalShaderState().globalProperties;
+        ASSERT_NE(globals, nullptr);
+        globals->SetTexture(FastPropertyName("_CameraDepthNormalsTexture"), ScriptingObjectToNativeOrNull<::RenderTexture>(t.Get()));
+    }
+    Ref<VE::RenderTexture> Flat(float v)
+    {
+        return Frame([v](int, int) { return Rgba{v, v, v, 1}; });
+    }
+    // A shader whose pass i adds (i + 1) / 32 to the red of what it reads (pass readsFrom of the
+    // named texture instead of the source).
+    Ref<VE::Shader> PassCounter(int passes, int readsFrom = -1, const char* texture = "")
+    {
+        std::vector<std::string> bodies;
+        for (int i = 0; i < passes; ++i)
+        {
+            const std::string add = std::to_string(i + 1) + ".0 / 32.0";
+            if (i == readsFrom)
+                bodies.push_back(std::string("uniform sampler2D ") + texture + "; void main() { FRAGCOLOR = vec4(TEX2D(" +
+                                 texture + ", uv).r + " + add + ", 0.0, 0.0, 1.0); }");
+            else
+                bodies.push_back("void main() { FRAGCOLOR = vec4(TEX2D(_MainTex, uv).r + " + add + ", 0.0, 0.0, 1.0); }");
+        }
+        return ShaderFromText("counter" + std::to_string(passes) + texture, ImageEffectShaderFromBodies("Test/Counter", bodies));
     }
     Ref<VE::Texture2D> WhiteTexture(int side = 4)
     {
@@ -174,6 +210,129 @@ TEST_F(SceneEffectTest, LegacyDepthOfFieldDrawsBokehOnlyForItsTargetBitAndSkipsA
     dof.focusPoint = CameraComponent()->get_nearClipPlane() + 1.0f;
     dof.OnRenderImage(source, Target());
     EXPECT_EQ(pool.GetFreeCount(), before + 1) << "the foreground stage's buffer";
+}
+TEST_F(SceneEffectTest, AmbientOcclusionChecksItsPassCountClampsItsSettingsAndCopiesWhileUnsupported)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    IE::ScreenSpaceAmbientOcclusion& wrong = AddEffect<IE::ScreenSpaceAmbientOcclusion>();
+    wrong.occlusionShader = PassCounter(4);
+    wrong.Start();
+    EXPECT_FALSE(wrong.isReady);
+    EXPECT_FALSE(wrong.get_enabled()) << "four passes are not the effect's";
+    Ref<VE::RenderTexture> source = TestFrame(), out = Target();
+    IE::ClearToBlack(out);
+    wrong.OnRenderImage(source, out);
+    for (int x : {3, 20, 45})
+        ExpectUnchanged(source, out, x, 5, 1.0f / 255, "copied through while unsupported");
+
+    IE::ScreenSpaceAmbientOcclusion& ssao = AddEffect<IE::ScreenSpaceAmbientOcclusion>();
+    ssao.occlusionShader = EffectShader("Hidden/SSAO");
+    ssao.OnEnable();
+    EXPECT_EQ(int(CameraComponent()->get_depthTextureMode()) & 2, 2) << "asks for depth and normals";
+    ssao.Start();
+    ASSERT_TRUE(ssao.isReady);
+    SetDepthNormals([](int, int) { return 0.5f; });
+    ssao.divider = 0;
+    ssao.blurSteps = 9;
+    ssao.radius = 2.0f;
+    ssao.samples = 7;
+    ssao.OnRenderImage(source, Target());
+    EXPECT_EQ(ssao.divider, 1);
+    EXPECT_EQ(ssao.blurSteps, 4);
+    EXPECT_FLOAT_EQ(ssao.radius, 1.0f);
+    EXPECT_EQ(ssao.samples, 7) << "the sample setting is not clamped, only the pass it picks";
+    ssao.OnDisable();
+    EXPECT_FALSE(IE::Alive(ssao.occlusionMaterial));
+}
+
+TEST_F(SceneEffectTest, AmbientOcclusionDarkensTheInnerCornerOfAStep)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    // The left half lies far behind, the right half steps towards the camera.
+    SetDepthNormals([](int x, int) { return x < kWidth / 2 ? 0.9f : 0.3f; });
+    IE::ScreenSpaceAmbientOcclusion& ssao = AddEffect<IE::ScreenSpaceAmbientOcclusion>();
+    ssao.occlusionShader = EffectShader("Hidden/SSAO");
+    ssao.Start();
+    ASSERT_TRUE(ssao.isReady);
+    Ref<VE::RenderTexture> source = Flat(0.8f);
+    for (int blurSteps : {0, 2})
+    {
+        ssao.blurSteps = blurSteps;
+        Ref<VE::RenderTexture> out = Target();
+        ssao.OnRenderImage(source, out);
+        EXPECT_TRUE(SavePicture(out, "ssao-" + std::to_string(blurSteps)));
+        EXPECT_LT(Pixel(out, 30, 16).r, Pixel(out, 4, 16).r - 0.04f) << "the corner darkens, blur " << blurSteps;
+        EXPECT_NEAR(Pixel(out, 4, 16).r, 0.8f, 0.03f) << "open floor, blur " << blurSteps;
+        EXPECT_NEAR(Pixel(out, 50, 16).r, 0.8f, 0.03f) << "the near step itself, blur " << blurSteps;
+    }
+}
+
+TEST_F(SceneEffectTest, AmbientObscuranceRunsItsPassesInOrderAndDarkensTheStep)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    IE::ScreenSpaceAmbientObscurance& sao = AddEffect<IE::ScreenSpaceAmbientObscurance>();
+    sao.obscuranceShader = PassCounter(5, 2, "_AOTex");
+    struct Case
+    {
+        int blurPasses, downsample, sum;
+    };
+    // Passes 0 and 2 add 1 and 3; each blur round adds pass 1 twice; the upsample adds 5.
+    for (const Case& c : {Case{0, 0, 4}, Case{1, 0, 8}, Case{0, 1, 9}})
+    {
+        sao.blurPasses = c.blurPasses;
+        sao.downsample = c.downsample;
+        Ref<VE::RenderTexture> out = Target();
+        sao.OnRenderImage(Flat(0.0f), out);
+        EXPECT_EQ(std::lround(Pixel(out, 10, 10).r * 32), c.sum) << c.blurPasses << "/" << c.downsample;
+    }
+
+    sao.obscuranceShader = EffectShader("Hidden/ScreenSpaceAmbientObscurance");
+    // The projection is scaled by the screen's size.
+    BindingServices& services = GetBindingServices();
+    const BindingServices saved = services;
+    services.getScreenWidth = [] { return int(kWidth); };
+    services.getScreenHeight = [] { return int(kHeight); };
+    sao.blurPasses = 0;
+    sao.downsample = 0;
+    sao.radius = 3.0f;
+    sao.intensity = 1.0f;
+    // Eye depth 5 on the left, 4 on the right.
+    SetDepth([](int x, int) { return x < kWidth / 2 ? 0.5f : 0.4f; });
+    Ref<VE::RenderTexture> out = Target();
+    sao.OnRenderImage(Flat(0.8f), out);
+    EXPECT_TRUE(SavePicture(out, "ssaobscurance"));
+    EXPECT_LT(Pixel(out, 30, 16).r, Pixel(out, 4, 16).r - 0.04f) << "the corner darkens";
+    EXPECT_NEAR(Pixel(out, 4, 16).r, 0.8f, 0.05f) << "open floor";
+    services = saved;
+    sao.OnDisable();
+    EXPECT_FALSE(sao.obscuranceMaterial.Get());
+}
+
+TEST_F(SceneEffectTest, CreaseShadingComparesFullAgainstHalfSizeDepth)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    SetDepth([](int x, int) { return x < kWidth / 2 ? 0.9f : 0.5f; });
+    IE::CreaseShading& crease = AddEffect<IE::CreaseShading>();
+    crease.blurShader = EffectShader("Hidden/CreaseBlur");
+    crease.depthCopyShader = EffectShader("Hidden/CreaseDepthFetch");
+    crease.creaseShader = EffectShader("Hidden/CreaseApply");
+    crease.spreadWidth = 8.0f;
+    Ref<VE::RenderTexture> source = Flat(0.8f);
+    // Without blur steps only the texel beside the step, where the plain half-size copy mixes the
+    // two depths, differs; the blur spreads the crease a few texels further.
+    crease.blurSteps = 0;
+    Ref<VE::RenderTexture> plain = Target();
+    crease.OnRenderImage(source, plain);
+    EXPECT_TRUE(SavePicture(plain, "crease-0"));
+    EXPECT_LT(Pixel(plain, 31, 16).r, 0.7f);
+    EXPECT_NEAR(Pixel(plain, 27, 16).r, 0.8f, 2.0f / 255);
+    EXPECT_NEAR(Pixel(plain, 40, 16).r, 0.8f, 2.0f / 255) << "the near side is no crease";
+    crease.blurSteps = 2;
+    Ref<VE::RenderTexture> blurred = Target();
+    crease.OnRenderImage(source, blurred);
+    EXPECT_TRUE(SavePicture(blurred, "crease-2"));
+    EXPECT_LT(Pixel(blurred, 27, 16).r, 0.78f);
+    EXPECT_NEAR(Pixel(blurred, 4, 16).r, 0.8f, 2.0f / 255);
 }
 } // namespace
 } // namespace ImageEffectsTesting
