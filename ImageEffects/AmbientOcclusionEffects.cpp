@@ -38,7 +38,7 @@ void ScreenSpaceAmbientOcclusion::EnsureMaterial()
     if (!Alive(occlusionMaterial) && Alive(occlusionShader) && occlusionShader->get_isSupported())
     {
         occlusionMaterial = MakeMaterial(occlusionShader);
-        occlusionMaterial->SetTexture(Str("_RandomTexture"), Tex(noiseTexture));
+        occlusionMaterial->SetTexture(Str("_NoiseTexture"), Tex(noiseTexture));
     }
 }
 
@@ -89,26 +89,26 @@ void ScreenSpaceAmbientOcclusion::OnRenderImage(Ref<VE::RenderTexture> source, R
         noiseWidth = float(std::max(noiseTexture->get_width(), 1));
         noiseHeight = float(std::max(noiseTexture->get_height(), 1));
     }
-    m->SetVector(Str("_NoiseScale"), VE::Vector4(float(ao->get_width()) / noiseWidth, float(ao->get_height()) / noiseHeight, 0, 0));
-    m->SetVector(Str("_Params"), VE::Vector4(radius, depthBias, 1.0f / attenuation, occlusionStrength));
+    m->SetVector(Str("_NoiseTiling"), VE::Vector4(float(ao->get_width()) / noiseWidth, float(ao->get_height()) / noiseHeight, 0, 0));
+    m->SetVector(Str("_OcclusionParams"), VE::Vector4(radius, depthBias, 1.0f / attenuation, occlusionStrength));
     // The stored sample setting is the occlusion pass; values outside it would name another pass.
     const int32_t pass = std::clamp(samples, int32_t(LowSamples), int32_t(HighSamples));
     BlitPass(blurSteps == 0 ? Tex(source) : Ref<VE::Texture>(), ao, m, pass);
     if (blurSteps > 0)
     {
         Ref<VE::RenderTexture> bx = Temporary(w, h);
-        m->SetVector(Str("_TexelOffsetScale"), VE::Vector4(float(blurSteps) / float(w), 0, 0, 0));
-        m->SetTexture(Str("_SSAO"), Tex(ao));
+        m->SetVector(Str("_BlurStep"), VE::Vector4(float(blurSteps) / float(w), 0, 0, 0));
+        m->SetTexture(Str("_Occlusion"), Tex(ao));
         BlitPass(Ref<VE::Texture>(), bx, m, 3);
         Release(ao);
         Ref<VE::RenderTexture> by = Temporary(w, h);
-        m->SetVector(Str("_TexelOffsetScale"), VE::Vector4(0, float(blurSteps) / float(h), 0, 0));
-        m->SetTexture(Str("_SSAO"), Tex(bx));
+        m->SetVector(Str("_BlurStep"), VE::Vector4(0, float(blurSteps) / float(h), 0, 0));
+        m->SetTexture(Str("_Occlusion"), Tex(bx));
         BlitPass(Tex(source), by, m, 3);
         Release(bx);
         ao = by;
     }
-    m->SetTexture(Str("_SSAO"), Tex(ao));
+    m->SetTexture(Str("_Occlusion"), Tex(ao));
     BlitPass(Tex(source), destination, m, 4);
     Release(ao);
 }
@@ -136,13 +136,13 @@ void ScreenSpaceAmbientObscurance::OnRenderImage(Ref<VE::RenderTexture> source, 
     const VE::Vector4 projInfo(-2.0f / (screenWidth * p(0, 0)), -2.0f / (screenHeight * p(1, 1)), (1.0f - p(2, 0)) / p(0, 0),
                                (1.0f + p(2, 1)) / p(1, 1));
     Ref<VE::Material> m = obscuranceMaterial;
-    m->SetVector(Str("_ProjInfo"), projInfo);
-    m->SetMatrix(Str("_ProjectionInv"), VE::Matrix4x4::Inverse(p));
-    m->SetTexture(Str("_Rand"), Tex(noiseTexture));
+    m->SetVector(Str("_ProjectionInfo"), projInfo);
+    m->SetMatrix(Str("_InverseProjection"), VE::Matrix4x4::Inverse(p));
+    m->SetTexture(Str("_NoiseTexture"), Tex(noiseTexture));
     m->SetFloat(Str("_Radius"), radius);
-    m->SetFloat(Str("_Radius2"), radius * radius);
+    m->SetFloat(Str("_RadiusSquared"), radius * radius);
     m->SetFloat(Str("_Intensity"), intensity);
-    m->SetFloat(Str("_BlurFilterDistance"), blurStepDistance);
+    m->SetFloat(Str("_BlurDistance"), blurStepDistance);
 
     const int32_t w = source->get_width(), h = source->get_height();
     // Scripts shift by the count modulo 32.
@@ -159,16 +159,16 @@ void ScreenSpaceAmbientObscurance::OnRenderImage(Ref<VE::RenderTexture> source, 
     const int32_t passes = std::min(blurPasses, kMaxStoredIterations);
     for (int32_t i = 0; i < passes; ++i)
     {
-        m->SetVector(Str("_Axis"), VE::Vector4(1, 0, 0, 0));
+        m->SetVector(Str("_BlurAxis"), VE::Vector4(1, 0, 0, 0));
         Ref<VE::RenderTexture> t2 = Temporary(w, h);
         BlitPass(Tex(t), t2, m, 1);
         Release(t);
-        m->SetVector(Str("_Axis"), VE::Vector4(0, 1, 0, 0));
+        m->SetVector(Str("_BlurAxis"), VE::Vector4(0, 1, 0, 0));
         t = Temporary(w, h);
         BlitPass(Tex(t2), t, m, 1);
         Release(t2);
     }
-    m->SetTexture(Str("_AOTex"), Tex(t));
+    m->SetTexture(Str("_ObscuranceTex"), Tex(t));
     BlitPass(Tex(source), destination, m, 2);
     Release(t);
 }
@@ -205,9 +205,9 @@ void CreaseShading::OnRenderImage(Ref<VE::RenderTexture> source, Ref<VE::RenderT
         BlitAll(Tex(l2), lr, blurMaterial);
         Release(l2);
     }
-    creaseMaterial->SetTexture(Str("_HrDepthTex"), Tex(hr));
-    creaseMaterial->SetTexture(Str("_LrDepthTex"), Tex(lr));
-    creaseMaterial->SetFloat(Str("intensity"), intensity);
+    creaseMaterial->SetTexture(Str("_FullDepth"), Tex(hr));
+    creaseMaterial->SetTexture(Str("_HalfDepth"), Tex(lr));
+    creaseMaterial->SetFloat(Str("_Intensity"), intensity);
     BlitAll(Tex(source), destination, creaseMaterial);
     Release(hr);
     Release(lr);
@@ -219,7 +219,7 @@ ManagedClassRegistration<ScreenSpaceAmbientOcclusion, VE::MonoBehaviour> s_SSAO(
     kImageEffectsImageName, kImageEffectsNamespace, "ScreenSpaceAmbientOcclusion",
     [](ManagedClassBuilder<ScreenSpaceAmbientOcclusion>& c) {
         typedef ScreenSpaceAmbientOcclusion S;
-        EffectClass(c, "Image Effects/Rendering/Screen Space Ambient Occlusion", true);
+        EffectClass(c, "Image Effects/Shading/Ambient Occlusion", true);
         c.Field("radius", &S::radius)
             .Field("samples", &S::samples)
             .Field("occlusionStrength", &S::occlusionStrength)
@@ -245,7 +245,7 @@ ManagedClassRegistration<ScreenSpaceAmbientObscurance, PostEffectsBase> s_SSAObs
     kImageEffectsImageName, kImageEffectsNamespace, "ScreenSpaceAmbientObscurance",
     [](ManagedClassBuilder<ScreenSpaceAmbientObscurance>& c) {
         typedef ScreenSpaceAmbientObscurance S;
-        EffectClass(c, "Image Effects/Rendering/Screen Space Ambient Obscurance", true);
+        EffectClass(c, "Image Effects/Shading/Ambient Obscurance", true);
         c.Field("intensity", &S::intensity)
             .Field("radius", &S::radius)
             .Field("blurPasses", &S::blurPasses)
@@ -263,7 +263,7 @@ ManagedClassRegistration<ScreenSpaceAmbientObscurance, PostEffectsBase> s_SSAObs
 ManagedClassRegistration<CreaseShading, PostEffectsBase> s_CreaseShading(
     kImageEffectsImageName, kImageEffectsNamespace, "CreaseShading", [](ManagedClassBuilder<CreaseShading>& c) {
         typedef CreaseShading S;
-        EffectClass(c, "Image Effects/Edge Detection/Crease Shading", true);
+        EffectClass(c, "Image Effects/Shading/Crease Shading", true);
         c.Field("intensity", &S::intensity)
             .Field("blurSteps", &S::blurSteps)
             .Field("spreadWidth", &S::spreadWidth)

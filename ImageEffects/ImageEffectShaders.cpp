@@ -727,7 +727,7 @@ void main()
 // the background's from depth into the source, 5 the foreground's beside the colour it is given;
 // 6 downsamples, 0 and 4 lay the blurred background and foreground over the source by it, 2 and 1
 // show it, 11 picks the bright, contrasting texels that spawn bokeh, 8 adds the bokeh sprites.
-const char* const kDof34Curve = R"(uniform highp sampler2D _CameraDepthTexture;
+const char* const kLegacyDofCurve = R"(uniform highp sampler2D _CameraDepthTexture;
 uniform highp vec4 _ZBufferParams;
 uniform highp vec4 _CurveParams;
 highp float Depth01(highp vec2 p) { return 1.0 / (_ZBufferParams.x * TEX2D(_CameraDepthTexture, p).r + _ZBufferParams.y); }
@@ -735,39 +735,39 @@ highp float BackCoc(highp float d) { return clamp((d - _CurveParams.w - _CurvePa
 highp float FrontCoc(highp float d) { return clamp((_CurveParams.w - _CurveParams.z - d) * _CurveParams.x, 0.0, 1.0); }
 )";
 
-ImageEffectShaderText DepthOfField34()
+ImageEffectShaderText LegacyDofMain()
 {
-    const std::string curve = kDof34Curve;
+    const std::string curve = kLegacyDofCurve;
     const std::string writeBack = curve + "void main() { FRAGCOLOR = vec4(0.0, 0.0, 0.0, BackCoc(Depth01(uv))); }";
     const std::string writeFront = curve + R"(void main()
 {
     highp vec4 c = TEX2D(_MainTex, uv);
     FRAGCOLOR = vec4(c.rgb, FrontCoc(Depth01(uv)));
 })";
-    const char* down = R"(uniform highp vec4 _InvRenderTargetSize;
-void main() { FRAGCOLOR = Box4(_MainTex, uv, _InvRenderTargetSize.xy * 0.5); })";
-    const char* backComposite = R"(uniform sampler2D _TapLowBackground;
-uniform sampler2D _TapMedium;
+    const char* down = R"(uniform highp vec4 _TexelStep;
+void main() { FRAGCOLOR = Box4(_MainTex, uv, _TexelStep.xy * 0.5); })";
+    const char* backComposite = R"(uniform sampler2D _BackgroundTap;
+uniform sampler2D _MediumTap;
 void main()
 {
     highp vec4 c = TEX2D(_MainTex, uv);
-    highp vec4 low = TEX2D(_TapLowBackground, uv);
-    highp vec4 medium = TEX2D(_TapMedium, uv);
+    highp vec4 low = TEX2D(_BackgroundTap, uv);
+    highp vec4 medium = TEX2D(_MediumTap, uv);
     highp vec3 blurred = mix(medium.rgb, low.rgb, clamp(c.a * 2.0 - 0.5, 0.0, 1.0));
     FRAGCOLOR = vec4(mix(c.rgb, blurred, clamp(c.a * 2.0, 0.0, 1.0)), c.a);
 })";
     const char* showBack = R"(void main() { highp vec4 c = TEX2D(_MainTex, uv); FRAGCOLOR = vec4(mix(c.rgb * 0.5, vec3(1.0, 0.0, 0.0), c.a), 1.0); })";
-    const char* frontComposite = R"(uniform sampler2D _TapLowForeground;
-uniform highp float _ForegroundBlurExtrude;
+    const char* frontComposite = R"(uniform sampler2D _ForegroundTap;
+uniform highp float _Extrude;
 void main()
 {
     highp vec4 c = TEX2D(_MainTex, uv);
-    highp vec4 f = TEX2D(_TapLowForeground, uv);
-    highp float a = clamp(max(c.a, f.a * _ForegroundBlurExtrude) * 2.0, 0.0, 1.0);
+    highp vec4 f = TEX2D(_ForegroundTap, uv);
+    highp float a = clamp(max(c.a, f.a * _Extrude) * 2.0, 0.0, 1.0);
     FRAGCOLOR = vec4(mix(c.rgb, f.rgb, a), c.a);
 })";
-    const char* showFront = R"(uniform sampler2D _TapLowForeground;
-void main() { highp vec4 c = TEX2D(_MainTex, uv); FRAGCOLOR = vec4(mix(c.rgb * 0.5, vec3(0.0, 1.0, 0.0), TEX2D(_TapLowForeground, uv).a), 1.0); })";
+    const char* showFront = R"(uniform sampler2D _ForegroundTap;
+void main() { highp vec4 c = TEX2D(_MainTex, uv); FRAGCOLOR = vec4(mix(c.rgb * 0.5, vec3(0.0, 1.0, 0.0), TEX2D(_ForegroundTap, uv).a), 1.0); })";
     const char* spawn = R"(uniform highp vec4 _Threshhold;
 void main()
 {
@@ -777,9 +777,9 @@ void main()
     highp float keep = step(_Threshhold.y, Luminance(c.rgb)) * step(_Threshhold.x, contrast + 0.5 * step(_Threshhold.y, Luminance(c.rgb)));
     FRAGCOLOR = vec4(c.rgb * keep, keep * c.a);
 })";
-    return Make("Hidden/Dof/DepthOfField34",
-                "_TapLowBackground (\"Background\", 2D) = \"black\" { }\n_TapMedium (\"Medium\", 2D) = \"black\" { }\n"
-                "_TapLowForeground (\"Foreground\", 2D) = \"black\" { }\n",
+    return Make("Hidden/LegacyDof/Main",
+                "_BackgroundTap (\"Background\", 2D) = \"black\" { }\n_MediumTap (\"Medium\", 2D) = \"black\" { }\n"
+                "_ForegroundTap (\"Foreground\", 2D) = \"black\" { }\n",
                 {Body(backComposite), Body(showFront), Body(showBack), Body(writeBack, "ColorMask A\n"), Body(frontComposite),
                  Body(writeFront), Body(down), Copy(), Body("void main() { FRAGCOLOR = TEX2D(_MainTex, uv); }", "Blend One One\n"),
                  Copy(), Copy(), Body(spawn)});
@@ -788,7 +788,7 @@ void main()
 // Its blurs along _Offsets (in texture units): 0 the background weighted by the circle, 1 and 2
 // the foreground spreading its circle outwards, 3 the medium and low copies merged by the circle,
 // 4 a plain blur.
-ImageEffectShaderText SeparableWeightedBlurDof34()
+ImageEffectShaderText LegacyDofBlur()
 {
     const char* back = R"(uniform highp vec4 _Offsets;
 void main()
@@ -818,18 +818,18 @@ void main()
     sum /= 16.0;
     FRAGCOLOR = vec4(sum.rgb, max(sum.a, spread * 0.85));
 })";
-    const char* merge = R"(uniform sampler2D _TapLow;
-uniform sampler2D _TapMedium;
+    const char* merge = R"(uniform sampler2D _LowTap;
+uniform sampler2D _MediumTap;
 void main()
 {
-    highp vec4 medium = TEX2D(_TapMedium, uv);
-    highp vec4 low = TEX2D(_TapLow, uv);
+    highp vec4 medium = TEX2D(_MediumTap, uv);
+    highp vec4 low = TEX2D(_LowTap, uv);
     FRAGCOLOR = vec4(mix(medium.rgb, low.rgb, clamp(medium.a * 1.5, 0.0, 1.0)), max(medium.a, low.a));
 })";
     const char* plain = R"(uniform highp vec4 _Offsets;
 void main() { FRAGCOLOR = Gauss9(_MainTex, uv, _Offsets.xy); })";
-    return Make("Hidden/Dof/SeparableWeightedBlurDof34",
-                "_TapLow (\"Low\", 2D) = \"black\" { }\n_TapMedium (\"Medium\", 2D) = \"black\" { }\n_TapHigh (\"High\", 2D) = \"black\" { }\n",
+    return Make("Hidden/LegacyDof/Blur",
+                "_LowTap (\"Low\", 2D) = \"black\" { }\n_MediumTap (\"Medium\", 2D) = \"black\" { }\n_ForegroundSource (\"High\", 2D) = \"black\" { }\n",
                 {Body(back), Body(front), Body(front), Body(merge), Body(plain)});
 }
 
@@ -839,7 +839,7 @@ const char* const kBokehVS = R"(IN highp vec4 _glesVertex;
 IN highp vec4 _glesMultiTexCoord0;
 IN highp vec4 _glesMultiTexCoord1;
 uniform highp sampler2D _Source;
-uniform highp vec4 _ArScale;
+uniform highp vec4 _AspectScale;
 OUT highp vec2 uv;
 OUT highp vec4 tint;
 void main()
@@ -850,18 +850,18 @@ void main()
     highp vec4 c = texture2DLod(_Source, _glesMultiTexCoord1.xy, 0.0);
 #endif
     highp float open = step(0.001, c.a);
-    highp vec2 corner = (_glesMultiTexCoord0.xy * 2.0 - 1.0) * _ArScale.xy * open;
+    highp vec2 corner = (_glesMultiTexCoord0.xy * 2.0 - 1.0) * _AspectScale.xy * open;
     gl_Position = vec4(_glesMultiTexCoord1.xy * 2.0 - 1.0 + corner, 0.0, 1.0);
     uv = _glesMultiTexCoord0.xy;
     tint = c;
 })";
 
-ImageEffectShaderText Bokeh34()
+ImageEffectShaderText LegacyDofBokeh()
 {
     const char* sprite = R"(VARY highp vec4 tint;
 uniform highp float _Intensity;
 void main() { FRAGCOLOR = vec4(TEX2D(_MainTex, uv).rgb * tint.rgb * _Intensity, 1.0); })";
-    return Make("Hidden/Dof/Bokeh34", "_Source (\"Spawn\", 2D) = \"black\" { }\n",
+    return Make("Hidden/LegacyDof/Bokeh", "_Source (\"Spawn\", 2D) = \"black\" { }\n",
                 {WithVertex(kBokehVS, sprite, "Blend One One\n")});
 }
 
@@ -877,13 +877,13 @@ highp vec3 DecodeNormal(highp vec4 e)
 )";
 
 // Ambient occlusion from depth and normals: 0, 1 and 2 occlusion with 8, 14 and 26 samples in the
-// hemisphere about the normal (each reflected through the tiled noise), 3 a blur of _SSAO along
-// _TexelOffsetScale that keeps to pixels of like depth, 4 the picture darkened by _SSAO.
+// hemisphere about the normal (each reflected through the tiled noise), 3 a blur of _Occlusion along
+// _BlurStep that keeps to pixels of like depth, 4 the picture darkened by _Occlusion.
 ImageEffectShaderText AmbientOcclusion()
 {
-    const std::string occlusion = std::string(kDepthNormals) + R"(uniform sampler2D _RandomTexture;
-uniform highp vec4 _NoiseScale;
-uniform highp vec4 _Params;
+    const std::string occlusion = std::string(kDepthNormals) + R"(uniform sampler2D _NoiseTexture;
+uniform highp vec4 _NoiseTiling;
+uniform highp vec4 _OcclusionParams;
 uniform highp vec4 _FarCorner;
 const int kSamples = SAMPLES;
 highp vec3 Kernel(int i)
@@ -899,8 +899,8 @@ void main()
     highp vec4 centre = TEX2D(_CameraDepthNormalsTexture, uv);
     highp float d = DecodeDepth(centre);
     highp vec3 n = DecodeNormal(centre);
-    highp vec3 random = TEX2D(_RandomTexture, uv * _NoiseScale.xy).xyz * 2.0 - 1.0;
-    highp float scale = _Params.x * 0.1 / max(d, 0.0001);
+    highp vec3 random = TEX2D(_NoiseTexture, uv * _NoiseTiling.xy).xyz * 2.0 - 1.0;
+    highp float scale = _OcclusionParams.x * 0.1 / max(d, 0.0001);
     highp float occ = 0.0;
     for (int i = 0; i < kSamples; ++i)
     {
@@ -910,17 +910,17 @@ void main()
         dir *= sign(dot(dir, n) + 0.0001);
         highp float sd = DecodeDepth(TEX2D(_CameraDepthNormalsTexture, uv + dir.xy * scale * vec2(1.0, _FarCorner.x / max(_FarCorner.y, 0.0001))));
         highp float closer = d - sd;
-        occ += step(_Params.y, closer) / (1.0 + closer * _Params.z * 2.0);
+        occ += step(_OcclusionParams.y, closer) / (1.0 + closer * _OcclusionParams.z * 2.0);
     }
-    highp float ao = clamp(1.0 - occ / float(kSamples) * _Params.w, 0.0, 1.0);
+    highp float ao = clamp(1.0 - occ / float(kSamples) * _OcclusionParams.w, 0.0, 1.0);
     FRAGCOLOR = vec4(ao);
 })";
     std::string low = occlusion, medium = occlusion, high = occlusion;
     low.replace(low.find("SAMPLES"), 7, "8");
     medium.replace(medium.find("SAMPLES"), 7, "14");
     high.replace(high.find("SAMPLES"), 7, "26");
-    const std::string blur = std::string(kDepthNormals) + R"(uniform sampler2D _SSAO;
-uniform highp vec4 _TexelOffsetScale;
+    const std::string blur = std::string(kDepthNormals) + R"(uniform sampler2D _Occlusion;
+uniform highp vec4 _BlurStep;
 void main()
 {
     highp float d = DecodeDepth(TEX2D(_CameraDepthNormalsTexture, uv));
@@ -928,36 +928,36 @@ void main()
     highp float w = 0.0;
     for (int i = -4; i <= 4; ++i)
     {
-        highp vec2 p = uv + _TexelOffsetScale.xy * float(i) * 0.5;
+        highp vec2 p = uv + _BlurStep.xy * float(i) * 0.5;
         highp float sd = DecodeDepth(TEX2D(_CameraDepthNormalsTexture, p));
         highp float k = (5.0 - abs(float(i))) * step(abs(sd - d), 0.05);
-        sum += TEX2D(_SSAO, p).r * k;
+        sum += TEX2D(_Occlusion, p).r * k;
         w += k;
     }
-    FRAGCOLOR = vec4(w > 0.0 ? sum / w : TEX2D(_SSAO, uv).r);
+    FRAGCOLOR = vec4(w > 0.0 ? sum / w : TEX2D(_Occlusion, uv).r);
 })";
-    const char* composite = R"(uniform sampler2D _SSAO;
-void main() { highp vec4 c = TEX2D(_MainTex, uv); FRAGCOLOR = vec4(c.rgb * TEX2D(_SSAO, uv).r, c.a); })";
-    return Make("Hidden/SSAO", "_RandomTexture (\"Noise\", 2D) = \"grey\" { }\n_SSAO (\"Occlusion\", 2D) = \"white\" { }\n",
+    const char* composite = R"(uniform sampler2D _Occlusion;
+void main() { highp vec4 c = TEX2D(_MainTex, uv); FRAGCOLOR = vec4(c.rgb * TEX2D(_Occlusion, uv).r, c.a); })";
+    return Make("Hidden/AmbientOcclusion", "_NoiseTexture (\"Noise\", 2D) = \"grey\" { }\n_Occlusion (\"Occlusion\", 2D) = \"white\" { }\n",
                 {Body(low), Body(medium), Body(high), Body(blur), Body(composite)});
 }
 
 // Obscurance from depth and the projection: 0 obscurance by the view positions around the pixel
-// (rebuilt through _ProjInfo) in a disc of _Radius, 1 a blur along _Axis, 2 the picture darkened by
-// _AOTex, 4 the upsample of a downsampled result; 3 copies.
+// (rebuilt through _ProjectionInfo) in a disc of _Radius, 1 a blur along _BlurAxis, 2 the picture darkened by
+// _ObscuranceTex, 4 the upsample of a downsampled result; 3 copies.
 ImageEffectShaderText AmbientObscurance()
 {
     const char* obscurance = R"(uniform highp sampler2D _CameraDepthTexture;
 uniform highp vec4 _ZBufferParams;
-uniform highp vec4 _ProjInfo;
+uniform highp vec4 _ProjectionInfo;
 uniform highp float _Radius;
-uniform highp float _Radius2;
+uniform highp float _RadiusSquared;
 uniform highp float _Intensity;
 highp vec3 ViewPosition(highp vec2 p)
 {
     highp float z = 1.0 / (_ZBufferParams.z * TEX2D(_CameraDepthTexture, p).r + _ZBufferParams.w);
     highp vec2 pixel = p / _MainTex_TexelSize.xy;
-    return vec3((pixel * _ProjInfo.xy + _ProjInfo.zw) * z, z);
+    return vec3((pixel * _ProjectionInfo.xy + _ProjectionInfo.zw) * z, z);
 }
 void main()
 {
@@ -966,7 +966,7 @@ void main()
     highp vec3 dy = ViewPosition(uv + vec2(0.0, _MainTex_TexelSize.y)) - c;
     highp vec3 n = normalize(cross(dy, dx) + vec3(0.0, 0.0, 0.0001));
     n *= -sign(n.z + 0.0001);
-    highp vec2 screenRadius = _Radius / max(c.z, 0.0001) / max(abs(_ProjInfo.y), 0.000001) * _MainTex_TexelSize.xy;
+    highp vec2 screenRadius = _Radius / max(c.z, 0.0001) / max(abs(_ProjectionInfo.y), 0.000001) * _MainTex_TexelSize.xy;
     highp float sum = 0.0;
     for (int i = 0; i < 12; ++i)
     {
@@ -976,19 +976,19 @@ void main()
         highp vec3 v = ViewPosition(uv + offset) - c;
         highp float vv = dot(v, v);
         highp float vn = dot(v, n);
-        highp float f2 = max(_Radius2 - vv, 0.0);
+        highp float f2 = max(_RadiusSquared - vv, 0.0);
         sum += f2 * f2 * f2 * max((vn - 0.01 * c.z) / (vv + 0.01), 0.0);
     }
-    highp float r4 = max(_Radius2 * _Radius2 * _Radius2, 0.0001);
+    highp float r4 = max(_RadiusSquared * _RadiusSquared * _RadiusSquared, 0.0001);
     highp float ao = clamp(1.0 - sum * _Intensity * 5.0 / (r4 * 12.0), 0.0, 1.0);
     FRAGCOLOR = vec4(ao);
 })";
-    const char* blur = R"(uniform highp vec4 _Axis;
-uniform highp float _BlurFilterDistance;
-void main() { FRAGCOLOR = Gauss9(_MainTex, uv, _Axis.xy * _MainTex_TexelSize.xy * _BlurFilterDistance * 0.5); })";
-    const char* composite = R"(uniform sampler2D _AOTex;
-void main() { highp vec4 c = TEX2D(_MainTex, uv); FRAGCOLOR = vec4(c.rgb * TEX2D(_AOTex, uv).r, c.a); })";
-    return Make("Hidden/ScreenSpaceAmbientObscurance", "_AOTex (\"Obscurance\", 2D) = \"white\" { }\n",
+    const char* blur = R"(uniform highp vec4 _BlurAxis;
+uniform highp float _BlurDistance;
+void main() { FRAGCOLOR = Gauss9(_MainTex, uv, _BlurAxis.xy * _MainTex_TexelSize.xy * _BlurDistance * 0.5); })";
+    const char* composite = R"(uniform sampler2D _ObscuranceTex;
+void main() { highp vec4 c = TEX2D(_MainTex, uv); FRAGCOLOR = vec4(c.rgb * TEX2D(_ObscuranceTex, uv).r, c.a); })";
+    return Make("Hidden/AmbientObscurance", "_ObscuranceTex (\"Obscurance\", 2D) = \"white\" { }\n",
                 {Body(obscurance), Body(blur), Body(composite), Copy(), Copy()});
 }
 
@@ -996,27 +996,143 @@ void main() { highp vec4 c = TEX2D(_MainTex, uv); FRAGCOLOR = vec4(c.rgb * TEX2D
 // darkened where the sharp depth lies behind the blurred one.
 ImageEffectShaderText CreaseDepthFetch()
 {
-    return Make("Hidden/CreaseDepthFetch", "", {Body(R"(uniform highp sampler2D _CameraDepthTexture;
+    return Make("Hidden/Crease/DepthCopy", "", {Body(R"(uniform highp sampler2D _CameraDepthTexture;
 uniform highp vec4 _ZBufferParams;
 void main() { highp float d = 1.0 / (_ZBufferParams.x * TEX2D(_CameraDepthTexture, uv).r + _ZBufferParams.y); FRAGCOLOR = vec4(d); })")});
 }
 ImageEffectShaderText CreaseBlur()
 {
-    return Make("Hidden/CreaseBlur", "", {Body(R"(uniform highp vec4 _Offsets;
+    return Make("Hidden/Crease/Blur", "", {Body(R"(uniform highp vec4 _Offsets;
 void main() { FRAGCOLOR = Gauss9(_MainTex, uv, _Offsets.xy * 2.0); })")});
 }
 ImageEffectShaderText CreaseApply()
 {
-    return Make("Hidden/CreaseApply", "_HrDepthTex (\"Depth\", 2D) = \"white\" { }\n_LrDepthTex (\"Low depth\", 2D) = \"white\" { }\n",
-                {Body(R"(uniform sampler2D _HrDepthTex;
-uniform sampler2D _LrDepthTex;
-uniform highp float intensity;
+    return Make("Hidden/Crease/Apply", "_FullDepth (\"Depth\", 2D) = \"white\" { }\n_HalfDepth (\"Low depth\", 2D) = \"white\" { }\n",
+                {Body(R"(uniform sampler2D _FullDepth;
+uniform sampler2D _HalfDepth;
+uniform highp float _Intensity;
 void main()
 {
     highp vec4 c = TEX2D(_MainTex, uv);
-    highp float crease = max(TEX2D(_HrDepthTex, uv).r - TEX2D(_LrDepthTex, uv).r, 0.0);
-    FRAGCOLOR = vec4(c.rgb * (1.0 - clamp(crease * intensity * 10.0, 0.0, 1.0)), c.a);
+    highp float crease = max(TEX2D(_FullDepth, uv).r - TEX2D(_HalfDepth, uv).r, 0.0);
+    FRAGCOLOR = vec4(c.rgb * (1.0 - clamp(crease * _Intensity * 10.0, 0.0, 1.0)), c.a);
 })")});
+}
+
+// Camera motion blur. Velocities are in texture units, signed, in a half-float target: 0 from
+// depth through _ToPrevious, 1 shows them, 2 the largest in each tile of _MaxRadius texels, 3 the
+// largest around each tile, 4 and 7 gather along the neighbourhood's velocity (7 weighting a disc),
+// 5 along the pixel's own, 6 along the camera's blur direction.
+const char* const kMotionCommon = R"(uniform sampler2D _VelocityTex;
+uniform sampler2D _NeighbourMaxTex;
+uniform highp float _MaxVelocity;
+uniform highp float _MaxRadius;
+uniform highp float _MinVelocity;
+uniform highp float _VelocityScale;
+uniform highp float _Jitter;
+uniform highp float _SoftDepth;
+highp vec4 Gather(highp vec2 p, highp vec2 v, bool disc)
+{
+    highp vec4 sum = TEX2D(_MainTex, p);
+    highp float w = 1.0;
+    for (int i = 1; i <= 12; ++i)
+    {
+        highp float t = float(i) / 12.0 - 0.5 + _Jitter * 0.0;
+        highp float k = disc ? 1.0 - abs(t) : 1.0;
+        sum += TEX2D(_MainTex, p + v * t) * k;
+        w += k;
+    }
+    return sum / w;
+}
+)";
+
+ImageEffectShaderText CameraMotionBlur()
+{
+    const char* velocity = R"(uniform highp sampler2D _CameraDepthTexture;
+uniform highp mat4 _ToPrevious;
+uniform highp float _MaxVelocity;
+uniform highp float _VelocityScale;
+void main()
+{
+    highp float d = TEX2D(_CameraDepthTexture, uv).r;
+    highp vec4 clip = vec4(uv * 2.0 - 1.0, d * 2.0 - 1.0, 1.0);
+    highp vec4 previous = _ToPrevious * clip;
+    highp vec2 v = (clip.xy - previous.xy / max(abs(previous.w), 0.00001) * sign(previous.w)) * 0.5 * _VelocityScale;
+    highp float limit = _MaxVelocity * _MainTex_TexelSize.x;
+    highp float len = length(v);
+    if (len > limit)
+        v *= limit / len;
+    FRAGCOLOR = vec4(v, 0.0, 1.0);
+})";
+    const char* show = R"(uniform highp float _VelocityDisplayScale;
+void main() { FRAGCOLOR = vec4(abs(TEX2D(_MainTex, uv).rg) * _VelocityDisplayScale * 50.0, 0.0, 1.0); })";
+    const char* tileMax = R"(uniform highp float _MaxRadius;
+void main()
+{
+    highp vec2 texel = _MainTex_TexelSize.xy;
+    highp vec2 start = uv - texel * (_MaxRadius * 0.5 - 0.5) * vec2(1.0);
+    highp vec2 best = vec2(0.0);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+        {
+            if (float(x) >= _MaxRadius || float(y) >= _MaxRadius)
+                continue;
+            highp vec2 v = TEX2D(_MainTex, start + texel * vec2(float(x), float(y))).rg;
+            if (dot(v, v) > dot(best, best))
+                best = v;
+        }
+    FRAGCOLOR = vec4(best, 0.0, 1.0);
+})";
+    const char* neighbourMax = R"(void main()
+{
+    highp vec2 best = vec2(0.0);
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+        {
+            highp vec2 v = TEX2D(_MainTex, uv + _MainTex_TexelSize.xy * vec2(float(x), float(y))).rg;
+            if (dot(v, v) > dot(best, best))
+                best = v;
+        }
+    FRAGCOLOR = vec4(best, 0.0, 1.0);
+})";
+    const std::string common = kMotionCommon;
+    const std::string reconstruct = common + R"(void main()
+{
+    highp vec2 v = TEX2D(_NeighbourMaxTex, uv).rg;
+    if (length(v) < _MinVelocity * _MainTex_TexelSize.x) { FRAGCOLOR = TEX2D(_MainTex, uv); return; }
+    FRAGCOLOR = Gather(uv, v, false);
+})";
+    const std::string disc = common + R"(void main()
+{
+    highp vec2 v = TEX2D(_NeighbourMaxTex, uv).rg;
+    if (length(v) < _MinVelocity * _MainTex_TexelSize.x) { FRAGCOLOR = TEX2D(_MainTex, uv); return; }
+    FRAGCOLOR = Gather(uv, v, true);
+})";
+    const std::string local = common + R"(void main() { FRAGCOLOR = Gather(uv, TEX2D(_VelocityTex, uv).rg, false); })";
+    const std::string camera = common + R"(uniform highp vec4 _BlurDirection;
+void main()
+{
+    highp vec2 v = (_BlurDirection.yx * vec2(1.0, -1.0) + (uv - 0.5) * _BlurDirection.w) * _MainTex_TexelSize.xy * _VelocityScale;
+    FRAGCOLOR = Gather(uv, v, false);
+})";
+    return Make("Hidden/CameraMotionBlur",
+                "_VelocityTex (\"Velocity\", 2D) = \"black\" { }\n_NeighbourMaxTex (\"Neighbour max\", 2D) = \"black\" { }\n"
+                "_TileMaxTex (\"Tile max\", 2D) = \"black\" { }\n",
+                {Body(velocity), Body(show), Body(tileMax), Body(neighbourMax), Body(reconstruct), Body(local), Body(camera), Body(disc)});
+}
+
+// What the velocity camera draws over the cleared layers: no motion.
+ImageEffectShaderText VelocityClear()
+{
+    return Make("Hidden/CameraMotionBlur/VelocityClear", "", {Body("void main() { FRAGCOLOR = vec4(0.0, 0.0, 0.0, 1.0); }")});
+}
+
+// Accumulation: the frame blended over the kept picture by _Accumulation (its share).
+ImageEffectShaderText AccumulationBlur()
+{
+    return Make("Hidden/AccumulationBlur", "",
+                {Body(R"(uniform highp float _Accumulation;
+void main() { FRAGCOLOR = vec4(TEX2D(_MainTex, uv).rgb, _Accumulation); })", "Blend SrcAlpha OneMinusSrcAlpha\n")});
 }
 
 std::vector<ImageEffectShaderText> MakeAll()
@@ -1025,8 +1141,9 @@ std::vector<ImageEffectShaderText> MakeAll()
             BlendOneOne(), BrightPassMasked(), FastBloom(), FastBlur(), ConeTap(), CurvesSimple(), CurvesDepth(),
             Selective(), Lookup3D(), Ramp(), Grayscale(), Sepia(), ContrastComposite(), StretchLuminance(),
             StretchReduction(), StretchAdaptation(), StretchApply(), Tonemapper(), DepthOfField(), TiltShift(),
-            DepthOfField34(), SeparableWeightedBlurDof34(), Bokeh34(),
-            AmbientOcclusion(), AmbientObscurance(), CreaseDepthFetch(), CreaseBlur(), CreaseApply()};
+            LegacyDofMain(), LegacyDofBlur(), LegacyDofBokeh(),
+            AmbientOcclusion(), AmbientObscurance(), CreaseDepthFetch(), CreaseBlur(), CreaseApply(),
+            CameraMotionBlur(), VelocityClear(), AccumulationBlur()};
 }
 } // namespace
 

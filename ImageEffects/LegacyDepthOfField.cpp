@@ -70,7 +70,7 @@ int32_t DepthOfFieldDeprecated::LowDivider(int32_t baseDivider)
 
 void DepthOfFieldDeprecated::DownsampleTo(Ref<VE::RenderTexture> from, Ref<VE::RenderTexture> to)
 {
-    defocusMaterial->SetVector(Str("_InvRenderTargetSize"),
+    defocusMaterial->SetVector(Str("_TexelStep"),
                                VE::Vector4(1.0f / float(to->get_width()), 1.0f / float(to->get_height()), 0, 0));
     BlitPass(Tex(from), to, defocusMaterial, downsamplePass);
 }
@@ -120,7 +120,7 @@ void DepthOfFieldDeprecated::BlurPass(Ref<VE::RenderTexture> from, Ref<VE::Rende
 void DepthOfFieldDeprecated::BlurForeground(Ref<VE::RenderTexture> from, Ref<VE::RenderTexture> to, int32_t iterations,
                                             int32_t pass, float spread)
 {
-    defocusBlurMaterial->SetTexture(Str("_TapHigh"), Tex(from));
+    defocusBlurMaterial->SetTexture(Str("_ForegroundSource"), Tex(from));
     BlurPass(from, to, iterations, pass, spread);
 }
 
@@ -173,7 +173,7 @@ void DepthOfFieldDeprecated::DrawBokeh(Ref<VE::RenderTexture> info, Ref<VE::Rend
     const float sc = 2.0f / float(info->get_width()) + bokehScale * blurSpreadLimit * bokehBlurBoost * baseTexel;
     bokehMaterial->SetTexture(Str("_Source"), Tex(info));
     bokehMaterial->SetTexture(Str("_MainTex"), Tex(bokehTexture));
-    bokehMaterial->SetVector(Str("_ArScale"), VE::Vector4(sc, sc * aspect, 0.5f, 0.5f * aspect));
+    bokehMaterial->SetVector(Str("_AspectScale"), VE::Vector4(sc, sc * aspect, 0.5f, 0.5f * aspect));
     bokehMaterial->SetFloat(Str("_Intensity"), bokehIntensity);
     bokehMaterial->SetPass(0);
     for (int32_t i = 0; meshes.Get() && i < meshes->get_Length(); ++i)
@@ -211,11 +211,11 @@ void DepthOfFieldDeprecated::OnRenderImage(Ref<VE::RenderTexture> source, Ref<VE
     aspectRatio = float(source->get_width()) / float(source->get_height());
     baseTexel = 1.0f / 512.0f;
 
-    defocusMaterial->SetFloat(Str("_ForegroundBlurExtrude"), foregroundExtrude);
+    defocusMaterial->SetFloat(Str("_Extrude"), foregroundExtrude);
     defocusMaterial->SetVector(Str("_CurveParams"),
                                simpleMode ? VE::Vector4(1.0f / nearCurveInUse, 1.0f / farCurveInUse, size01 * 0.5f, focusDepth01)
                                           : VE::Vector4(nearCurveInUse, farCurveInUse, size01 * 0.5f, focusDepth01));
-    defocusMaterial->SetVector(Str("_InvRenderTargetSize"),
+    defocusMaterial->SetVector(Str("_TexelStep"),
                                VE::Vector4(1.0f / float(source->get_width()), 1.0f / float(source->get_height()), 0, 0));
 
     const int32_t divider = MediumDivider(), lowDivider = LowDivider(divider);
@@ -239,14 +239,14 @@ void DepthOfFieldDeprecated::OnRenderImage(Ref<VE::RenderTexture> source, Ref<VE
         DownsampleTo(mediumBuffer, lowBuffer);
         BlurPass(lowBuffer, lowBuffer, blurLevel, 0, blurSpreadLimit);
     }
-    defocusBlurMaterial->SetTexture(Str("_TapLow"), Tex(lowBuffer));
-    defocusBlurMaterial->SetTexture(Str("_TapMedium"), Tex(mediumBuffer));
+    defocusBlurMaterial->SetTexture(Str("_LowTap"), Tex(lowBuffer));
+    defocusBlurMaterial->SetTexture(Str("_MediumTap"), Tex(mediumBuffer));
     BlitPass(Ref<VE::Texture>(), defocusBuffer, defocusBlurMaterial, 3);
     if (bokeh)
         DrawBokeh(bokehBufferB, bokehBufferA, defocusBuffer);
 
-    defocusMaterial->SetTexture(Str("_TapLowBackground"), Tex(defocusBuffer));
-    defocusMaterial->SetTexture(Str("_TapMedium"), Tex(mediumBuffer));
+    defocusMaterial->SetTexture(Str("_BackgroundTap"), Tex(defocusBuffer));
+    defocusMaterial->SetTexture(Str("_MediumTap"), Tex(mediumBuffer));
     BlitPass(Tex(source), fg ? foregroundBuffer : destination, defocusMaterial, showFocus ? 2 : 0);
 
     if (fg)
@@ -266,7 +266,7 @@ void DepthOfFieldDeprecated::OnRenderImage(Ref<VE::RenderTexture> source, Ref<VE
         else
             BlurForeground(mediumBuffer, lowBuffer, blurLevel, 1, blurSpreadLimit);
         BlitCopy(Tex(lowBuffer), defocusBuffer);
-        defocusMaterial->SetTexture(Str("_TapLowForeground"), Tex(defocusBuffer));
+        defocusMaterial->SetTexture(Str("_ForegroundTap"), Tex(defocusBuffer));
         BlitPass(Tex(source), destination, defocusMaterial, showFocus ? 1 : 4);
         if (bokeh)
             DrawBokeh(bokehBufferB, bokehBufferA, destination);
@@ -280,7 +280,7 @@ ManagedClassRegistration<DepthOfFieldDeprecated, PostEffectsBase> s_DepthOfField
     kImageEffectsImageName, kImageEffectsNamespace, "DepthOfFieldDeprecated",
     [](ManagedClassBuilder<DepthOfFieldDeprecated>& c) {
         typedef DepthOfFieldDeprecated D;
-        EffectClass(c, "Image Effects/Camera/Depth of Field (deprecated)", true);
+        EffectClass(c, "Image Effects/Camera/Legacy Depth of Field", true);
         const uint32_t runtime = kManagedFieldPrivate | kManagedFieldNotSerialized;
         c.StaticField("downsamplePass", &D::downsamplePass)
             .StaticField("bokehBlurBoost", &D::bokehBlurBoost)

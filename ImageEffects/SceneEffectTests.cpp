@@ -7,6 +7,7 @@
 #include "ImageEffects/AmbientOcclusionEffects.h"
 #include "ImageEffects/ImageEffectHelpers.h"
 #include "ImageEffects/LegacyDepthOfField.h"
+#include "ImageEffects/MotionBlurEffects.h"
 #include "Runtime/Bindings/BindingServices.h"
 #include "Runtime/Bindings/BindingsUtility.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
@@ -147,8 +148,8 @@ TEST_F(SceneEffectTest, LegacyDepthOfFieldKeepsTheFocusSharpAndBlursTheFarHalf)
     VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
     SetDepth([](int x, int) { return x < kWidth / 2 ? 0.5f : 1.0f; });
     IE::DepthOfFieldDeprecated& dof = AddEffect<IE::DepthOfFieldDeprecated>();
-    AddLegacyDof(*this, dof, EffectShader("Hidden/Dof/DepthOfField34"), EffectShader("Hidden/Dof/SeparableWeightedBlurDof34"),
-                 EffectShader("Hidden/Dof/Bokeh34"));
+    AddLegacyDof(*this, dof, EffectShader("Hidden/LegacyDof/Main"), EffectShader("Hidden/LegacyDof/Blur"),
+                 EffectShader("Hidden/LegacyDof/Bokeh"));
     Ref<VE::Camera> camera = CameraComponent();
     const float nearPlane = camera->get_nearClipPlane(), farPlane = camera->get_farClipPlane();
     dof.focusPoint = nearPlane + 0.5f * (farPlane - nearPlane);
@@ -172,8 +173,8 @@ TEST_F(SceneEffectTest, LegacyDepthOfFieldDrawsBokehOnlyForItsTargetBitAndSkipsA
     VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
     SetDepth([](int x, int) { return x < kWidth / 2 ? 0.5f : 1.0f; });
     IE::DepthOfFieldDeprecated& dof = AddEffect<IE::DepthOfFieldDeprecated>();
-    AddLegacyDof(*this, dof, EffectShader("Hidden/Dof/DepthOfField34"), EffectShader("Hidden/Dof/SeparableWeightedBlurDof34"),
-                 EffectShader("Hidden/Dof/Bokeh34"));
+    AddLegacyDof(*this, dof, EffectShader("Hidden/LegacyDof/Main"), EffectShader("Hidden/LegacyDof/Blur"),
+                 EffectShader("Hidden/LegacyDof/Bokeh"));
     dof.OnEnable();
     EXPECT_EQ(int(CameraComponent()->get_depthTextureMode()) & 1, 1);
     dof.bokehEnabled = true;
@@ -226,7 +227,7 @@ TEST_F(SceneEffectTest, AmbientOcclusionChecksItsPassCountClampsItsSettingsAndCo
         ExpectUnchanged(source, out, x, 5, 1.0f / 255, "copied through while unsupported");
 
     IE::ScreenSpaceAmbientOcclusion& ssao = AddEffect<IE::ScreenSpaceAmbientOcclusion>();
-    ssao.occlusionShader = EffectShader("Hidden/SSAO");
+    ssao.occlusionShader = EffectShader("Hidden/AmbientOcclusion");
     ssao.OnEnable();
     EXPECT_EQ(int(CameraComponent()->get_depthTextureMode()) & 2, 2) << "asks for depth and normals";
     ssao.Start();
@@ -251,7 +252,7 @@ TEST_F(SceneEffectTest, AmbientOcclusionDarkensTheInnerCornerOfAStep)
     // The left half lies far behind, the right half steps towards the camera.
     SetDepthNormals([](int x, int) { return x < kWidth / 2 ? 0.9f : 0.3f; });
     IE::ScreenSpaceAmbientOcclusion& ssao = AddEffect<IE::ScreenSpaceAmbientOcclusion>();
-    ssao.occlusionShader = EffectShader("Hidden/SSAO");
+    ssao.occlusionShader = EffectShader("Hidden/AmbientOcclusion");
     ssao.Start();
     ASSERT_TRUE(ssao.isReady);
     Ref<VE::RenderTexture> source = Flat(0.8f);
@@ -271,7 +272,7 @@ TEST_F(SceneEffectTest, AmbientObscuranceRunsItsPassesInOrderAndDarkensTheStep)
 {
     VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
     IE::ScreenSpaceAmbientObscurance& sao = AddEffect<IE::ScreenSpaceAmbientObscurance>();
-    sao.obscuranceShader = PassCounter(5, 2, "_AOTex");
+    sao.obscuranceShader = PassCounter(5, 2, "_ObscuranceTex");
     struct Case
     {
         int blurPasses, downsample, sum;
@@ -286,7 +287,7 @@ TEST_F(SceneEffectTest, AmbientObscuranceRunsItsPassesInOrderAndDarkensTheStep)
         EXPECT_EQ(std::lround(Pixel(out, 10, 10).r * 32), c.sum) << c.blurPasses << "/" << c.downsample;
     }
 
-    sao.obscuranceShader = EffectShader("Hidden/ScreenSpaceAmbientObscurance");
+    sao.obscuranceShader = EffectShader("Hidden/AmbientObscurance");
     // The projection is scaled by the screen's size.
     BindingServices& services = GetBindingServices();
     const BindingServices saved = services;
@@ -313,9 +314,9 @@ TEST_F(SceneEffectTest, CreaseShadingComparesFullAgainstHalfSizeDepth)
     VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
     SetDepth([](int x, int) { return x < kWidth / 2 ? 0.9f : 0.5f; });
     IE::CreaseShading& crease = AddEffect<IE::CreaseShading>();
-    crease.blurShader = EffectShader("Hidden/CreaseBlur");
-    crease.depthCopyShader = EffectShader("Hidden/CreaseDepthFetch");
-    crease.creaseShader = EffectShader("Hidden/CreaseApply");
+    crease.blurShader = EffectShader("Hidden/Crease/Blur");
+    crease.depthCopyShader = EffectShader("Hidden/Crease/DepthCopy");
+    crease.creaseShader = EffectShader("Hidden/Crease/Apply");
     crease.spreadWidth = 8.0f;
     Ref<VE::RenderTexture> source = Flat(0.8f);
     // Without blur steps only the texel beside the step, where the plain half-size copy mixes the
@@ -333,6 +334,108 @@ TEST_F(SceneEffectTest, CreaseShadingComparesFullAgainstHalfSizeDepth)
     EXPECT_TRUE(SavePicture(blurred, "crease-2"));
     EXPECT_LT(Pixel(blurred, 27, 16).r, 0.78f);
     EXPECT_NEAR(Pixel(blurred, 4, 16).r, 0.8f, 2.0f / 255);
+}
+TEST_F(SceneEffectTest, CameraMotionBlurClampsItsLimitAndPicksItsFilterPasses)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    SetDepth([](int, int) { return 0.5f; });
+    IE::CameraMotionBlur& blur = AddEffect<IE::CameraMotionBlur>();
+    blur.motionShader = PassCounter(8);
+    blur.OnEnable();
+    EXPECT_EQ(int(CameraComponent()->get_depthTextureMode()) & 1, 1) << "asks for depth";
+    blur.Start();
+    struct Case
+    {
+        int filter;
+        float limit, storedLimit;
+        int finalPass;
+    };
+    // The compute filter has no compute material on this device and falls back to the tiles.
+    for (const Case& c : {Case{2, 1, 2, 4}, Case{2, 30, 10, 4}, Case{3, 30, 10, 4}, Case{4, 8, 8, 7}, Case{1, 30, 30, 5},
+                          Case{0, 8, 8, 6}})
+    {
+        blur.blurFilter = c.filter;
+        blur.velocityLimit = c.limit;
+        Ref<VE::RenderTexture> out = Target();
+        blur.OnRenderImage(Flat(0.0f), out);
+        EXPECT_FLOAT_EQ(blur.velocityLimit, c.storedLimit) << "filter " << c.filter << " limit " << c.limit;
+        EXPECT_EQ(std::lround(Pixel(out, 10, 10).r * 32), c.finalPass + 1) << "filter " << c.filter;
+    }
+    EXPECT_FALSE(blur.computeMotionMaterial.Get());
+
+    // 1920 wide at divider 1 and limit 8: tiles 240 wide, each 8 texels.
+    blur.motionShader = EffectShader("Hidden/CameraMotionBlur");
+    blur.blurFilter = 2;
+    blur.velocityLimit = 8;
+    blur.OnRenderImage(Frame([](int, int) { return Rgba{0, 0, 0, 1}; }, 1920, 8), Target(1920, 8));
+    Velto::Material* native = ScriptingObjectToNativeOrNull<Velto::Material>(blur.motionMaterial.Get());
+    ASSERT_NE(native, nullptr);
+    EXPECT_FLOAT_EQ(native->GetFloat(FastPropertyName("_MaxVelocity")), 8.0f);
+    Ref<VE::Texture> tiles = blur.motionMaterial->GetTexture(IE::Str("_TileMaxTex"));
+    ASSERT_TRUE(tiles.Get());
+    EXPECT_EQ(tiles->get_width(), 240);
+    blur.OnDisable();
+    EXPECT_FALSE(blur.motionMaterial.Get());
+}
+
+TEST_F(SceneEffectTest, CameraMotionBlurSmearsAlongACameraTurnAndLeavesAStillFrame)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    SetDepth([](int, int) { return 0.5f; });
+    Ref<VE::RenderTexture> source = Frame(Stripes);
+    for (int filter : {2, 0})
+    {
+        IE::CameraMotionBlur& blur = AddEffect<IE::CameraMotionBlur>();
+        blur.motionShader = EffectShader("Hidden/CameraMotionBlur");
+        blur.blurFilter = filter;
+        blur.velocityGain = 1.0f;
+        Ref<VE::Transform> transform = m_Camera->get_transform();
+        transform->set_rotation(VE::Quaternion::get_identity());
+        blur.Start();
+        Ref<VE::RenderTexture> still = Target();
+        blur.OnRenderImage(source, still);
+        for (int x : {3, 20, 41, 60})
+            ExpectUnchanged(source, still, x, 16, 2.0f / 255, "a still camera");
+        // Turn about the vertical axis since the pose was stored.
+        blur.StorePreviousPose();
+        transform->set_rotation(VE::Quaternion::Euler(0, 3, 0));
+        Ref<VE::RenderTexture> moved = Target();
+        blur.OnRenderImage(source, moved);
+        EXPECT_TRUE(SavePicture(moved, "cameramotionblur-" + std::to_string(filter)));
+        EXPECT_LT(EdgeContrast(moved, 16, 10, 50), EdgeContrast(source, 16, 10, 50) * 0.6f) << "smeared, filter " << filter;
+        blur.set_enabled(false);
+        transform->set_rotation(VE::Quaternion::get_identity());
+    }
+}
+
+TEST_F(SceneEffectTest, AccumulationBlurBlendsFramesAndClampsItsTrail)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    IE::MotionBlur& blur = AddEffect<IE::MotionBlur>();
+    blur.shader = EffectShader("Hidden/AccumulationBlur");
+    blur.Start();
+    ASSERT_TRUE(blur.get_enabled());
+    blur.trailStrength = 1.0f;
+    Ref<VE::RenderTexture> dark = Flat(0.2f), bright = Flat(0.8f);
+    Ref<VE::RenderTexture> first = Target();
+    blur.OnRenderImage(dark, first);
+    EXPECT_FLOAT_EQ(blur.trailStrength, 0.92f);
+    EXPECT_NEAR(Pixel(first, 5, 5).r, 0.2f, 2.0f / 255) << "a still frame stays";
+    blur.trailStrength = 0.5f;
+    Ref<VE::RenderTexture> second = Target();
+    blur.OnRenderImage(bright, second);
+    EXPECT_TRUE(SavePicture(second, "motionblur-accumulation"));
+    EXPECT_NEAR(Pixel(second, 5, 5).r, 0.5f, 3.0f / 255) << "half of the new frame over the kept one";
+    blur.smearAccumulation = true;
+    blur.OnRenderImage(bright, Target());
+    Ref<VE::RenderTexture> kept = blur.accumulation;
+    // A frame of another size starts again from it.
+    Ref<VE::RenderTexture> small = Target(32, 16);
+    blur.OnRenderImage(Frame([](int, int) { return Rgba{0.4f, 0.4f, 0.4f, 1}; }, 32, 16), small);
+    EXPECT_FALSE(IE::Alive(kept));
+    EXPECT_NEAR(Pixel(small, 3, 3).r, 0.4f, 2.0f / 255);
+    blur.OnDisable();
+    EXPECT_FALSE(IE::Alive(blur.accumulation));
 }
 } // namespace
 } // namespace ImageEffectsTesting
