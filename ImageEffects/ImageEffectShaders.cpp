@@ -1135,6 +1135,113 @@ ImageEffectShaderText AccumulationBlur()
 void main() { FRAGCOLOR = vec4(TEX2D(_MainTex, uv).rgb, _Accumulation); })", "Blend SrcAlpha OneMinusSrcAlpha\n")});
 }
 
+// Film grain. The grid's quads carry a random tile of the noise in their first coordinates and
+// lie over the screen in 0..1, where the picture is read: 0 lays the grain straight over the
+// picture, 2 draws only the grain (into a smaller target), 1 lays that softened grain over it.
+const char* const kGrainVS = R"(IN highp vec4 _glesVertex;
+IN highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+OUT highp vec2 uv;
+OUT highp vec2 screen;
+void main() { gl_Position = glstate_matrix_mvp * vec4(_glesVertex.xy, 0.0, 1.0); uv = _glesMultiTexCoord0.xy; screen = _glesVertex.xy; })";
+
+const char* const kGrainCommon = R"(uniform sampler2D _NoiseTex;
+uniform highp vec4 _ChannelIntensity;
+uniform highp vec4 _MidGrey;
+uniform highp vec4 _NoiseAmount;
+// How much grain a tone takes: the dark intensity below the mid grey, the bright one above.
+highp float GrainAmount(highp float lum)
+{
+    highp float dark = clamp(1.0 - lum * _MidGrey.y, 0.0, 1.0) * step(lum, _MidGrey.x);
+    highp float bright = clamp((lum - _MidGrey.x) * _MidGrey.y, 0.0, 1.0);
+    return _NoiseAmount.x + dark * (_NoiseAmount.y - _NoiseAmount.x) + bright * (_NoiseAmount.z - _NoiseAmount.x);
+}
+highp vec3 Grained(highp vec3 c, highp vec3 noise)
+{
+    return clamp(c + (noise - 0.5) * _ChannelIntensity.rgb * GrainAmount(Luminance(c)), 0.0, 1.0);
+}
+)";
+
+ImageEffectShaderText NoiseAndGrain()
+{
+    const std::string common = kGrainCommon;
+    static const std::string direct = common + R"(VARY highp vec2 screen;
+void main() { highp vec4 c = TEX2D(_MainTex, screen); FRAGCOLOR = vec4(Grained(c.rgb, TEX2D(_NoiseTex, uv).rgb), c.a); })";
+    static const std::string soft = common + R"(void main() { highp vec4 c = TEX2D(_MainTex, uv); FRAGCOLOR = vec4(Grained(c.rgb, TEX2D(_NoiseTex, uv).rgb), c.a); })";
+    static const std::string only = common + R"(VARY highp vec2 screen;
+void main() { FRAGCOLOR = vec4(TEX2D(_NoiseTex, uv).rgb, 1.0); })";
+    return Make("Hidden/NoiseAndGrain", "_NoiseTex (\"Noise\", 2D) = \"grey\" { }\n",
+                {WithVertex(kGrainVS, direct.c_str()), Body(soft), WithVertex(kGrainVS, only.c_str())});
+}
+
+// Grain and scratches from two tiled textures at offsets: the RGB one grey, the YUV one coloured
+// grain in the chroma as well.
+const char* const kScratchCommon = R"(uniform sampler2D _GrainTex;
+uniform sampler2D _ScratchTex;
+uniform highp vec4 _GrainOffsetScale;
+uniform highp vec4 _ScratchOffsetScale;
+uniform highp vec4 _Intensity;
+)";
+ImageEffectShaderText NoiseRgb()
+{
+    static const std::string body = std::string(kScratchCommon) + R"(void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    highp float g = TEX2D(_GrainTex, uv * _GrainOffsetScale.zw + _GrainOffsetScale.xy).r - 0.5;
+    highp float s = TEX2D(_ScratchTex, uv * _ScratchOffsetScale.zw + _ScratchOffsetScale.xy).r - 0.5;
+    FRAGCOLOR = vec4(clamp(c.rgb + vec3(g * _Intensity.x + s * _Intensity.y), 0.0, 1.0), c.a);
+})";
+    return Make("Hidden/NoiseAndScratches/RGB", "_GrainTex (\"Grain\", 2D) = \"grey\" { }\n_ScratchTex (\"Scratch\", 2D) = \"grey\" { }\n",
+                {Body(body)});
+}
+ImageEffectShaderText NoiseYuv()
+{
+    static const std::string body = std::string(kScratchCommon) + R"(void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    highp vec3 g = TEX2D(_GrainTex, uv * _GrainOffsetScale.zw + _GrainOffsetScale.xy).rgb - 0.5;
+    highp float s = TEX2D(_ScratchTex, uv * _ScratchOffsetScale.zw + _ScratchOffsetScale.xy).r - 0.5;
+    highp float y = Luminance(c.rgb) + g.r * _Intensity.x + s * _Intensity.y;
+    highp vec2 chroma = vec2(c.b - Luminance(c.rgb), c.r - Luminance(c.rgb)) + g.gb * _Intensity.x * 0.5;
+    highp vec3 rgb = vec3(y + chroma.y, 0.0, y + chroma.x);
+    rgb.g = (y - kLum.r * rgb.r - kLum.b * rgb.b) / kLum.g;
+    FRAGCOLOR = vec4(clamp(rgb, 0.0, 1.0), c.a);
+})";
+    return Make("Hidden/NoiseAndScratches/YUV", "_GrainTex (\"Grain\", 2D) = \"grey\" { }\n_ScratchTex (\"Scratch\", 2D) = \"grey\" { }\n",
+                {Body(body)});
+}
+
+// The overlay's five blends by pass: 0 added, 1 screen, 2 multiplied, 3 overlay, 4 laid over by
+// its alpha; each by _Intensity.
+ImageEffectShaderText BlendModesOverlay()
+{
+    const std::string head = R"(uniform sampler2D _Overlay;
+uniform highp vec4 _OverlayTransform;
+uniform highp float _Intensity;
+highp vec4 OverlayAt(highp vec2 p) { return TEX2D(_Overlay, vec2(dot(p, _OverlayTransform.xy), dot(p, _OverlayTransform.zw))); }
+)";
+    static const std::string add = head + "void main() { highp vec4 c = TEX2D(_MainTex, uv); FRAGCOLOR = vec4(clamp(c.rgb + OverlayAt(uv).rgb * _Intensity, 0.0, 1.0), c.a); }";
+    static const std::string screen = head + R"(void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    highp vec3 o = OverlayAt(uv).rgb * _Intensity;
+    FRAGCOLOR = vec4(1.0 - (1.0 - c.rgb) * (1.0 - clamp(o, 0.0, 1.0)), c.a);
+})";
+    static const std::string multiply = head + "void main() { highp vec4 c = TEX2D(_MainTex, uv); FRAGCOLOR = vec4(c.rgb * mix(vec3(1.0), OverlayAt(uv).rgb, clamp(_Intensity, 0.0, 1.0)), c.a); }";
+    static const std::string overlay = head + R"(void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    highp vec3 o = OverlayAt(uv).rgb;
+    highp vec3 low = 2.0 * c.rgb * o;
+    highp vec3 high = 1.0 - 2.0 * (1.0 - c.rgb) * (1.0 - o);
+    highp vec3 mixed = mix(low, high, step(0.5, c.rgb));
+    FRAGCOLOR = vec4(mix(c.rgb, mixed, clamp(_Intensity, 0.0, 1.0)), c.a);
+})";
+    static const std::string alpha = head + "void main() { highp vec4 c = TEX2D(_MainTex, uv); highp vec4 o = OverlayAt(uv); FRAGCOLOR = vec4(mix(c.rgb, o.rgb, clamp(o.a * _Intensity, 0.0, 1.0)), c.a); }";
+    return Make("Hidden/BlendModesOverlay", "_Overlay (\"Overlay\", 2D) = \"grey\" { }\n",
+                {Body(add), Body(screen), Body(multiply), Body(overlay), Body(alpha)});
+}
+
 std::vector<ImageEffectShaderText> MakeAll()
 {
     return {BlendForBloom(), BrightPass(), BlurAndFlares(), LensFlareCreate(), SeparableBlurPlus(), EdgeFade(),
@@ -1143,7 +1250,8 @@ std::vector<ImageEffectShaderText> MakeAll()
             StretchReduction(), StretchAdaptation(), StretchApply(), Tonemapper(), DepthOfField(), TiltShift(),
             LegacyDofMain(), LegacyDofBlur(), LegacyDofBokeh(),
             AmbientOcclusion(), AmbientObscurance(), CreaseDepthFetch(), CreaseBlur(), CreaseApply(),
-            CameraMotionBlur(), VelocityClear(), AccumulationBlur()};
+            CameraMotionBlur(), VelocityClear(), AccumulationBlur(),
+            NoiseAndGrain(), NoiseRgb(), NoiseYuv(), BlendModesOverlay()};
 }
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "ImageEffects/ImageEffectHelpers.h"
 #include "ImageEffects/LegacyDepthOfField.h"
 #include "ImageEffects/MotionBlurEffects.h"
+#include "ImageEffects/NoiseEffects.h"
 #include "Runtime/Bindings/BindingServices.h"
 #include "Runtime/Bindings/BindingsUtility.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
@@ -96,6 +97,30 @@ protected:
                 bodies.push_back("void main() { FRAGCOLOR = vec4(TEX2D(_MainTex, uv).r + " + add + ", 0.0, 0.0, 1.0); }");
         }
         return ShaderFromText("counter" + std::to_string(passes) + texture, ImageEffectShaderFromBodies("Test/Counter", bodies));
+    }
+    // A texture of random grey (or coloured) texels.
+    Ref<VE::Texture2D> NoiseTexture(int side, bool grey = true)
+    {
+        Ref<VE::Texture2D> t = ManagedNew<VE::Texture2D>(side, side, VE::TextureFormat::ARGB32, false, true);
+        uint32_t state = 12345;
+        auto next = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return float(state >> 8) / float(1u << 24);
+        };
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+            {
+                const float r = next();
+                t->SetPixel(x, y, grey ? VE::Color(r, r, r, 1) : VE::Color(r, next(), next(), 1));
+            }
+        t->Apply();
+        m_Textures.push_back(t);
+        return t;
+    }
+    // A shader the device cannot build.
+    Ref<VE::Shader> BrokenShader()
+    {
+        return ShaderFromText("broken", ImageEffectShaderFromBodies("Test/Broken", {"void main() { FRAGCOLOR = undefinedThing; }"}));
     }
     Ref<VE::Texture2D> WhiteTexture(int side = 4)
     {
@@ -436,6 +461,125 @@ TEST_F(SceneEffectTest, AccumulationBlurBlendsFramesAndClampsItsTrail)
     EXPECT_NEAR(Pixel(small, 3, 3).r, 0.4f, 2.0f / 255);
     blur.OnDisable();
     EXPECT_FALSE(IE::Alive(blur.accumulation));
+}
+TEST_F(SceneEffectTest, NoiseAndGrainCountsItsGridInSinglePrecisionAndSoftensIntoASmallTexture)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    IE::NoiseAndGrain& grain = AddEffect<IE::NoiseAndGrain>();
+    grain.grainShader = EffectShader("Hidden/NoiseAndGrain");
+    Ref<VE::RenderTexture> source = Flat(0.5f);
+    TestConsoleCapture log;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        Ref<VE::RenderTexture> out = Target();
+        grain.OnRenderImage(source, out);
+        ExpectUnchanged(source, out, 7, 7, 1.0f / 255, "no noise texture: copied");
+    }
+    EXPECT_EQ(log.CountContaining("has no noise texture"), 2) << log.Text();
+
+    grain.noiseTexture = NoiseTexture(64);
+    Ref<VE::RenderTexture> wide = Frame([](int, int) { return Rgba{0.5f, 0.5f, 0.5f, 1}; }, 640, 480);
+    grain.OnRenderImage(wide, Target(640, 480));
+    EXPECT_EQ(IE::NoiseAndGrain::drawnColumns, 10) << "in doubles the tenth step would stop short of 1";
+    EXPECT_EQ(IE::NoiseAndGrain::drawnRows, 8) << "the last row reaches past the top";
+    grain.softness = 1.0f;
+    grain.OnRenderImage(wide, Target(640, 480));
+    EXPECT_FLOAT_EQ(grain.softness, 0.99f);
+    Ref<VE::Texture> softened = grain.grainMaterial->GetTexture(IE::Str("_NoiseTex"));
+    ASSERT_TRUE(softened.Get());
+    EXPECT_EQ(softened->get_width(), 6);
+    EXPECT_EQ(softened->get_height(), 4);
+}
+
+TEST_F(SceneEffectTest, GrainAndScratchesChangePixelsWithinTheirIntensity)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    Ref<VE::RenderTexture> source = Flat(0.5f);
+    auto check = [&](Ref<VE::RenderTexture> out, float bound, const std::string& what) {
+        float largest = 0.0f;
+        for (int y = 0; y < kHeight; y += 3)
+            for (int x = 0; x < kWidth; x += 3)
+                largest = std::max(largest, std::fabs(Pixel(out, x, y).r - 0.5f));
+        EXPECT_GT(largest, 0.02f) << what << " changes the picture";
+        EXPECT_LE(largest, bound + 2.0f / 255) << what << " stays within its intensity";
+    };
+    IE::NoiseAndGrain& grain = AddEffect<IE::NoiseAndGrain>();
+    grain.grainShader = EffectShader("Hidden/NoiseAndGrain");
+    grain.noiseTexture = NoiseTexture(16);
+    grain.monochrome = true;
+    // A grey of 0.5 lies 3/8 of the way from the general intensity (0.5 x 0.25) to the bright one
+    // (1 x 0.25), over a noise of -0.5..0.5.
+    const float amount = 0.125f + 0.375f * 0.125f;
+    for (float softness : {0.0f, 0.5f})
+    {
+        grain.softness = softness;
+        Ref<VE::RenderTexture> out = Target();
+        grain.OnRenderImage(source, out);
+        EXPECT_TRUE(SavePicture(out, "noiseandgrain-" + std::to_string(int(softness * 10))));
+        check(out, 0.5f * amount, "grain, softness " + std::to_string(softness));
+    }
+
+    IE::NoiseAndScratches& scratches = AddEffect<IE::NoiseAndScratches>();
+    scratches.rgbShader = EffectShader("Hidden/NoiseAndScratches/RGB");
+    scratches.yuvShader = EffectShader("Hidden/NoiseAndScratches/YUV");
+    scratches.grainTexture = IE::Tex(NoiseTexture(16));
+    scratches.scratchTexture = IE::Tex(Flat(0.5f));
+    scratches.scratchFPS = 0.0f;
+    scratches.grainIntensityMin = scratches.grainIntensityMax = 0.2f;
+    scratches.Start();
+    ASSERT_TRUE(scratches.get_enabled());
+    Ref<VE::RenderTexture> out = Target();
+    scratches.OnRenderImage(source, out);
+    EXPECT_FLOAT_EQ(scratches.scratchFPS, 1.0f);
+    EXPECT_TRUE(SavePicture(out, "noiseandscratches"));
+    check(out, 0.5f * 0.2f, "scratches' grain");
+    Ref<VE::Material> drawn = scratches.get_material();
+    EXPECT_EQ(drawn.Get(), scratches.rgbMaterial.Get()) << "monochrome draws with RGB";
+
+    IE::NoiseAndScratches& fallback = AddEffect<IE::NoiseAndScratches>();
+    fallback.rgbShader = EffectShader("Hidden/NoiseAndScratches/RGB");
+    fallback.yuvShader = BrokenShader();
+    ASSERT_FALSE(fallback.yuvShader->get_isSupported());
+    fallback.monochrome = false;
+    fallback.Start();
+    EXPECT_TRUE(fallback.rgbFallback);
+    drawn = fallback.get_material();
+    EXPECT_EQ(drawn.Get(), fallback.rgbMaterial.Get()) << "colour grain without YUV draws with RGB";
+    EXPECT_FALSE(fallback.yuvMaterial.Get());
+    fallback.OnDisable();
+    EXPECT_FALSE(IE::Alive(fallback.rgbMaterial));
+
+    IE::NoiseAndScratches& missing = AddEffect<IE::NoiseAndScratches>();
+    missing.rgbShader = EffectShader("Hidden/NoiseAndScratches/RGB");
+    missing.Start();
+    EXPECT_FALSE(missing.get_enabled());
+}
+
+TEST_F(SceneEffectTest, ScreenOverlayBlendsByTheChosenPass)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    IE::ScreenOverlay& overlay = AddEffect<IE::ScreenOverlay>();
+    overlay.overlayShader = PassCounter(5);
+    for (int mode : {0, 3, 4, 9})
+    {
+        overlay.blendMode = mode;
+        Ref<VE::RenderTexture> out = Target();
+        overlay.OnRenderImage(Flat(0.0f), out);
+        EXPECT_EQ(std::lround(Pixel(out, 3, 3).r * 32), std::min(mode, 4) + 1) << mode;
+    }
+    overlay.overlayShader = EffectShader("Hidden/BlendModesOverlay");
+    overlay.overlayTexture = WhiteTexture();
+    overlay.intensity = 0.25f;
+    Ref<VE::RenderTexture> source = TestFrame();
+    overlay.blendMode = 0;
+    Ref<VE::RenderTexture> added = Target();
+    overlay.OnRenderImage(source, added);
+    EXPECT_TRUE(SavePicture(added, "screenoverlay-add"));
+    EXPECT_NEAR(Pixel(added, 40, 2).r, Pixel(source, 40, 2).r + 0.25f, 3.0f / 255);
+    overlay.blendMode = 2;
+    Ref<VE::RenderTexture> multiplied = Target();
+    overlay.OnRenderImage(source, multiplied);
+    ExpectUnchanged(source, multiplied, 40, 2, 3.0f / 255, "multiplied by white");
 }
 } // namespace
 } // namespace ImageEffectsTesting
