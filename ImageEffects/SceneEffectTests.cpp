@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ImageEffects/AmbientOcclusionEffects.h"
+#include "ImageEffects/FogEffects.h"
 #include "ImageEffects/ImageEffectHelpers.h"
 #include "ImageEffects/LegacyDepthOfField.h"
 #include "ImageEffects/MotionBlurEffects.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Bindings/BindingServices.h"
 #include "Runtime/Bindings/BindingsUtility.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 namespace ImageEffectsTesting
@@ -25,6 +27,12 @@ class SceneEffectTest : public ImageEffectTest
 protected:
     void TearDown() override
     {
+        if (m_Settings)
+        {
+            SetManagerPtrByIndex(kRenderSettingsSlot, nullptr);
+            DeleteObject(m_Settings);
+            m_Settings = nullptr;
+        }
         for (Ref<VE::Texture2D>& t : m_Textures)
             IE::DestroyIfAlive(t);
         m_Textures.clear();
@@ -139,7 +147,20 @@ protected:
         EXPECT_NEAR(a.g, b.g, tolerance) << what << " at " << x << "," << y;
         EXPECT_NEAR(a.b, b.b, tolerance) << what << " at " << x << "," << y;
     }
+    // The scene's fog settings, installed for the test.
+    RenderSettings& SceneSettings()
+    {
+        if (!m_Settings)
+        {
+            m_Settings = ::Object::Produce<RenderSettings>();
+            m_Settings->Reset();
+            SetManagerPtrByIndex(kRenderSettingsSlot, m_Settings);
+        }
+        return *m_Settings;
+    }
+    VE::Color Vector(Ref<VE::Material> m, const char* name) { return m->GetColor(IE::Str(name)); }
     std::vector<Ref<VE::Texture2D>> m_Textures;
+    RenderSettings* m_Settings = nullptr;
 };
 
 IE::DepthOfFieldDeprecated& AddLegacyDof(SceneEffectTest& test, IE::DepthOfFieldDeprecated& dof,
@@ -580,6 +601,131 @@ TEST_F(SceneEffectTest, ScreenOverlayBlendsByTheChosenPass)
     Ref<VE::RenderTexture> multiplied = Target();
     overlay.OnRenderImage(source, multiplied);
     ExpectUnchanged(source, multiplied, 40, 2, 3.0f / 255, "multiplied by white");
+}
+TEST_F(SceneEffectTest, GlobalFogSetsItsHeightAndSceneParameters)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    SetDepth([](int, int) { return 1.0f; });
+    IE::GlobalFog& fog = AddEffect<IE::GlobalFog>();
+    fog.fogShader = EffectShader("Hidden/GlobalFog");
+    Ref<VE::RenderTexture> source = TestFrame();
+    fog.applyDistanceFog = fog.applyHeightFog = false;
+    Ref<VE::RenderTexture> copied = Target();
+    fog.OnRenderImage(source, copied);
+    for (int x : {3, 20, 45})
+        ExpectUnchanged(source, copied, x, 5, 1.0f / 255, "both fogs off");
+
+    fog.applyDistanceFog = fog.applyHeightFog = true;
+    Ref<VE::Transform> transform = m_Camera->get_transform();
+    struct Case
+    {
+        float cameraY, fogHeight, k;
+    };
+    for (const Case& c : {Case{0, 1, 1}, Case{1, 1, 1}, Case{2, 1, 0}})
+    {
+        transform->set_position(VE::Vector3(0, c.cameraY, 0));
+        fog.fogHeight = c.fogHeight;
+        fog.OnRenderImage(source, Target());
+        const VE::Color h = Vector(fog.fogMaterial, "_HeightFog");
+        EXPECT_FLOAT_EQ(h.b, c.k) << "camera at " << c.cameraY << ", fog up to " << c.fogHeight;
+        EXPECT_FLOAT_EQ(h.g, c.cameraY - c.fogHeight);
+    }
+    RenderSettings& settings = SceneSettings();
+    settings.m_FogMode = 1;
+    settings.m_LinearFogStart = settings.m_LinearFogEnd = 50.0f;
+    fog.OnRenderImage(source, Target());
+    VE::Color scene = Vector(fog.fogMaterial, "_SceneFog");
+    EXPECT_EQ(scene.b, 0.0f) << "start equal to end: no linear slope";
+    EXPECT_EQ(scene.a, 0.0f);
+    settings.m_LinearFogEnd = 150.0f;
+    fog.OnRenderImage(source, Target());
+    scene = Vector(fog.fogMaterial, "_SceneFog");
+    EXPECT_FLOAT_EQ(scene.b, -0.01f);
+    EXPECT_FLOAT_EQ(scene.a, 1.5f);
+    transform->set_position(VE::Vector3(0, 0, 0));
+}
+
+TEST_F(SceneEffectTest, GlobalFogThickensWithDepthAndStopsAtItsHeight)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    RenderSettings& settings = SceneSettings();
+    settings.m_FogMode = 3;
+    settings.m_FogDensity = 0.002f;
+    IE::GlobalFog& fog = AddEffect<IE::GlobalFog>();
+    fog.fogShader = EffectShader("Hidden/GlobalFog");
+    Ref<VE::RenderTexture> source = Flat(0.8f);
+    // A depth ramp from a tenth of the far plane on the left to all of it on the right.
+    SetDepth([](int x, int) { return 0.1f + 0.9f * x / float(kWidth - 1); });
+    fog.applyHeightFog = false;
+    Ref<VE::RenderTexture> distance = Target();
+    fog.OnRenderImage(source, distance);
+    EXPECT_TRUE(SavePicture(distance, "globalfog-distance"));
+    float previous = 0.0f;
+    for (int x = 2; x < kWidth; x += 10)
+    {
+        const float amount = std::fabs(Pixel(distance, x, 16).r - 0.8f);
+        EXPECT_GE(amount, previous - 1.0f / 255) << "thicker with depth at " << x;
+        previous = amount;
+    }
+    EXPECT_LT(std::fabs(Pixel(distance, 2, 16).r - 0.8f), 0.15f) << "thin near";
+    EXPECT_GT(previous, 0.3f) << "thick far";
+
+    // Height fog alone, the camera above it: rays going down reach into it, rays going up never do.
+    SetDepth([](int, int) { return 1.0f; });
+    m_Camera->get_transform()->set_position(VE::Vector3(0, 0.5f, 0));
+    fog.fogHeight = 0.0f;
+    fog.applyHeightFog = true;
+    fog.applyDistanceFog = false;
+    Ref<VE::RenderTexture> height = Target();
+    fog.OnRenderImage(source, height);
+    EXPECT_TRUE(SavePicture(height, "globalfog-height"));
+    EXPECT_NEAR(Pixel(height, 30, kHeight - 2).r, 0.8f, 1.0f / 255) << "above the fog";
+    EXPECT_GT(std::fabs(Pixel(height, 30, 1).r - 0.8f), 0.2f) << "into the fog below";
+    m_Camera->get_transform()->set_position(VE::Vector3(0, 0, 0));
+}
+
+TEST_F(SceneEffectTest, SunShaftsClampTheirPassesAndCastNothingFromBehindTheCamera)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    SetDepth([](int, int) { return 1.0f; });
+    IE::SunShafts& shafts = AddEffect<IE::SunShafts>();
+    shafts.shaftShader = PassCounter(5, 0, "_Shafts");
+    shafts.borderClearShader = EffectShader("Hidden/SimpleClear");
+    ::GameObject& sunObject = CreateGameObjectWithComponents("Sun", "Transform", nullptr);
+    Track(sunObject);
+    Ref<VE::Transform> sun = static_cast<VE::GameObject*>(GetScriptingObject(&sunObject))->get_transform();
+    sun->set_position(VE::Vector3(0, 0, -10));
+    shafts.sunObject = sun;
+    struct Case
+    {
+        int passes, stored, sum;
+    };
+    // The bright pass adds 3, each radial round 2 + 2, the composite 1.
+    for (const Case& c : {Case{0, 1, 8}, Case{9, 4, 20}, Case{2, 2, 12}})
+    {
+        shafts.radialPasses = c.passes;
+        Ref<VE::RenderTexture> out = Target();
+        shafts.OnRenderImage(Flat(0.0f), out);
+        EXPECT_EQ(shafts.radialPasses, c.stored);
+        EXPECT_EQ(std::lround(Pixel(out, 20, 10).r * 32), c.sum) << "every pass runs with the sun behind, " << c.passes;
+        const VE::Color colour = Vector(shafts.shaftMaterial, "_ShaftColor");
+        EXPECT_EQ(colour.r + colour.g + colour.b + colour.a, 0.0f) << "but no shafts are blended";
+    }
+
+    shafts.shaftShader = EffectShader("Hidden/SunShafts");
+    shafts.shaftMaterial = Ref<VE::Material>();
+    Ref<VE::RenderTexture> source = TestFrame();
+    Ref<VE::RenderTexture> behind = Target();
+    shafts.OnRenderImage(source, behind);
+    for (int x : {3, 40, 48})
+        ExpectUnchanged(source, behind, x, 16, 2.0f / 255, "no shafts from behind");
+    // In front, at the middle of the view: the bright spot casts shafts outwards from it.
+    shafts.sunObject = Ref<VE::Transform>();
+    Ref<VE::RenderTexture> lit = Target();
+    shafts.OnRenderImage(source, lit);
+    EXPECT_TRUE(SavePicture(lit, "sunshafts"));
+    EXPECT_GT(Pixel(lit, 57, 16).r, Pixel(source, 57, 16).r + 0.05f) << "beyond the spot, away from the sun";
+    ExpectUnchanged(source, lit, 60, 2, 3.0f / 255, "away from the spot");
 }
 } // namespace
 } // namespace ImageEffectsTesting
