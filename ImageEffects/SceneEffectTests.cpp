@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ImageEffects/AmbientOcclusionEffects.h"
+#include "ImageEffects/EdgeEffects.h"
 #include "ImageEffects/FogEffects.h"
 #include "ImageEffects/ImageEffectHelpers.h"
 #include "ImageEffects/LegacyDepthOfField.h"
@@ -726,6 +727,103 @@ TEST_F(SceneEffectTest, SunShaftsClampTheirPassesAndCastNothingFromBehindTheCame
     EXPECT_TRUE(SavePicture(lit, "sunshafts"));
     EXPECT_GT(Pixel(lit, 57, 16).r, Pixel(source, 57, 16).r + 0.05f) << "beyond the spot, away from the sun";
     ExpectUnchanged(source, lit, 60, 2, 3.0f / 255, "away from the spot");
+}
+TEST_F(SceneEffectTest, EdgeDetectionAsksForTheTexturesOfItsModeAndKeepsThem)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    IE::EdgeDetection& edges = AddEffect<IE::EdgeDetection>();
+    edges.edgeShader = EffectShader("Hidden/EdgeDetect");
+    Ref<VE::Camera> camera = CameraComponent();
+    camera->set_depthTextureMode(VE::DepthTextureMode::None);
+    edges.Start();
+    edges.OnEnable();
+    EXPECT_EQ(int(camera->get_depthTextureMode()), 1) << "mode 3 reads depth";
+    edges.detectMode = 0;
+    EXPECT_TRUE(IE::PostEffectsBase::CallValidateResources(&edges));
+    EXPECT_EQ(int(camera->get_depthTextureMode()), 3) << "mode 0 adds depth and normals";
+    edges.detectMode = 3;
+    EXPECT_TRUE(IE::PostEffectsBase::CallValidateResources(&edges));
+    EXPECT_EQ(int(camera->get_depthTextureMode()), 3) << "switching back keeps what was asked";
+}
+
+TEST_F(SceneEffectTest, EdgeDetectionMarksEdgesAndLeavesFlatAreas)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    IE::EdgeDetection& edges = AddEffect<IE::EdgeDetection>();
+    edges.edgeShader = EffectShader("Hidden/EdgeDetect");
+    Ref<VE::RenderTexture> source = TestFrame();
+    edges.detectMode = 4;
+    edges.luminanceThreshold = 0.1f;
+    Ref<VE::RenderTexture> colour = Target();
+    edges.OnRenderImage(source, colour);
+    EXPECT_TRUE(SavePicture(colour, "edgedetection-colour"));
+    for (int x : {7, 8, 15, 16, 23, 24})
+        EXPECT_LT(Pixel(colour, x, 10).Luminance(), 0.02f) << "a bar edge at " << x;
+    for (int x : {3, 11, 19, 28, 40})
+        ExpectUnchanged(source, colour, x, 10, 2.0f / 255, "inside a bar or the field");
+
+    // Depth: the near right half stands in front of the far left half.
+    SetDepth([](int x, int) { return x < kWidth / 2 ? 0.9f : 0.3f; });
+    SetDepthNormals([](int x, int) { return x < kWidth / 2 ? 0.9f : 0.3f; });
+    Ref<VE::RenderTexture> grey = Flat(0.7f);
+    for (int mode : {0, 1, 2, 3})
+    {
+        edges.detectMode = mode;
+        Ref<VE::RenderTexture> out = Target();
+        edges.OnRenderImage(grey, out);
+        EXPECT_TRUE(SavePicture(out, "edgedetection-" + std::to_string(mode)));
+        EXPECT_LT(Pixel(out, 32, 10).r, 0.1f) << "the depth step, mode " << mode;
+        EXPECT_NEAR(Pixel(out, 10, 10).r, 0.7f, 2.0f / 255) << "flat, mode " << mode;
+        EXPECT_NEAR(Pixel(out, 50, 10).r, 0.7f, 2.0f / 255) << "flat, mode " << mode;
+    }
+    edges.backgroundFade = 1.0f;
+    edges.backgroundColor = VE::Color(1, 0, 0, 1);
+    Ref<VE::RenderTexture> faded = Target();
+    edges.OnRenderImage(grey, faded);
+    EXPECT_NEAR(Pixel(faded, 10, 10).r, 1.0f, 2.0f / 255) << "edges over the background colour only";
+    EXPECT_NEAR(Pixel(faded, 10, 10).g, 0.0f, 2.0f / 255);
+}
+
+TEST_F(SceneEffectTest, AntialiasingSoftensHardEdgesAndHangsOnItsFifthShader)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    IE::Antialiasing& aa = AddEffect<IE::Antialiasing>();
+    aa.aaShader0 = EffectShader("Hidden/Antialiasing/LumaEdge");
+    aa.aaShader1 = EffectShader("Hidden/Antialiasing/EdgeThreshold");
+    aa.aaShader2 = EffectShader("Hidden/Antialiasing/Anisotropic");
+    aa.aaShader3 = EffectShader("Hidden/Antialiasing/Supersample");
+    aa.aaShader4 = EffectShader("Hidden/Antialiasing/OffsetBlur");
+    aa.aaShader5 = EffectShader("Hidden/Antialiasing/Preset");
+    aa.aaShader6 = EffectShader("Hidden/Antialiasing/TwoPass");
+    Ref<VE::RenderTexture> source = Frame([](int x, int) { return x < kWidth / 2 ? Rgba{0.1f, 0.1f, 0.1f, 1} : Rgba{0.9f, 0.9f, 0.9f, 1}; });
+    const float before = EdgeContrast(source, 10, 28, 36);
+    ::RenderTexture* native = ScriptingObjectToNativeOrNull<::RenderTexture>(source.Get());
+    ASSERT_NE(native, nullptr);
+    for (int mode = 0; mode <= 6; ++mode)
+    {
+        aa.aaMode = mode;
+        aa.sharpVariant = mode == 6;
+        Ref<VE::RenderTexture> out = Target();
+        aa.OnRenderImage(source, out);
+        EXPECT_TRUE(SavePicture(out, "antialiasing-" + std::to_string(mode)));
+        EXPECT_LT(EdgeContrast(out, 10, 28, 36), before * 0.85f) << "the edge softens in mode " << mode;
+        ExpectUnchanged(source, out, 5, 10, 2.0f / 255, "flat dark");
+        ExpectUnchanged(source, out, 60, 10, 2.0f / 255, "flat bright");
+        if (mode == 2)
+            EXPECT_EQ(native->GetSettings().m_Aniso, 0) << "the anisotropic level goes back to 0";
+    }
+    EXPECT_EQ(aa.CurrentMaterial().Get(), aa.aaMaterial6.Get());
+    aa.aaMode = 7;
+    EXPECT_FALSE(aa.CurrentMaterial().Get());
+
+    aa.aaMode = 1;
+    aa.aaShader5 = BrokenShader();
+    TestConsoleCapture log;
+    Ref<VE::RenderTexture> out = Target();
+    aa.OnRenderImage(source, out);
+    EXPECT_FALSE(aa.get_enabled()) << "the fifth shader decides, whatever the mode";
+    EXPECT_TRUE(log.Contains("has been disabled as it's not supported")) << log.Text();
+    ExpectUnchanged(source, out, 31, 10, 1.0f / 255, "copied through");
 }
 } // namespace
 } // namespace ImageEffectsTesting
