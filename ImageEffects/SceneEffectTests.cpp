@@ -9,6 +9,7 @@
 #include "ImageEffects/FogEffects.h"
 #include "ImageEffects/ImageEffectHelpers.h"
 #include "ImageEffects/LegacyDepthOfField.h"
+#include "ImageEffects/LensEffects.h"
 #include "ImageEffects/MotionBlurEffects.h"
 #include "ImageEffects/NoiseEffects.h"
 #include "Runtime/Bindings/BindingServices.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "ScriptApi/Math/Mathf.h"
 
 namespace ImageEffectsTesting
 {
@@ -824,6 +826,121 @@ TEST_F(SceneEffectTest, AntialiasingSoftensHardEdgesAndHangsOnItsFifthShader)
     EXPECT_FALSE(aa.get_enabled()) << "the fifth shader decides, whatever the mode";
     EXPECT_TRUE(log.Contains("has been disabled as it's not supported")) << log.Text();
     ExpectUnchanged(source, out, 31, 10, 1.0f / 255, "copied through");
+}
+TEST_F(SceneEffectTest, FisheyeBowsAStraightLineByTheWarp)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    IE::Fisheye& fisheye = AddEffect<IE::Fisheye>();
+    fisheye.warpShader = EffectShader("Hidden/Fisheye");
+    fisheye.OnRenderImage(Target(1920, 1080), Target(1920, 1080));
+    const VE::Color warp = fisheye.warpMaterial->GetColor(IE::Str("_WarpIntensity"));
+    EXPECT_NEAR(warp.r, 0.0138889f, 1e-6f);
+    EXPECT_NEAR(warp.g, 0.0078125f, 1e-7f);
+    EXPECT_NEAR(warp.b, 0.0138889f, 1e-6f);
+    EXPECT_NEAR(warp.a, 0.0078125f, 1e-7f);
+
+    // A white column at x = 48 on black; the warp pushes it out by c.y^2 c.x I / 2 of the width.
+    fisheye.warpX = 0.5f;
+    Ref<VE::RenderTexture> line = Frame([](int x, int) { return x == 48 ? Rgba{1, 1, 1, 1} : Rgba{0, 0, 0, 1}; });
+    Ref<VE::RenderTexture> out = Target();
+    fisheye.OnRenderImage(line, out);
+    EXPECT_TRUE(SavePicture(out, "fisheye"));
+    auto brightest = [&](int y) {
+        int best = 0;
+        for (int x = 1; x < kWidth; ++x)
+            if (Pixel(out, x, y).r > Pixel(out, best, y).r)
+                best = x;
+        return best;
+    };
+    const float intensity = 0.5f * 2.0f * 0.15625f, cy = (31.5f / 32.0f - 0.5f) * 2.0f;
+    const float k = 0.5f * cy * cy * intensity, u = (48.5f / 64.0f - k) / (1.0f - 2.0f * k);
+    EXPECT_EQ(brightest(16), 48) << "the middle row stays";
+    EXPECT_NEAR(brightest(31), u * 64.0f - 0.5f, 1.0f) << "the top row bows outwards";
+}
+
+TEST_F(SceneEffectTest, TwirlAndVortexTurnInsideTheirRadiusAndFollowAnUpsideDownSource)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    IE::Twirl& twirl = AddEffect<IE::Twirl>();
+    twirl.shader = EffectShader("Hidden/Twirl");
+    IE::Vortex& vortex = AddEffect<IE::Vortex>();
+    vortex.shader = EffectShader("Hidden/Vortex");
+    twirl.Start();
+    vortex.Start();
+    ASSERT_TRUE(twirl.get_enabled());
+    ASSERT_TRUE(vortex.get_enabled());
+    EXPECT_FLOAT_EQ(vortex.areaRadius.x, 0.4f);
+    twirl.swirlAngle = vortex.swirlAngle = 90.0f;
+    Ref<VE::RenderTexture> source = Frame(Stripes);
+    for (int which = 0; which < 2; ++which)
+    {
+        Ref<VE::RenderTexture> out = Target();
+        if (which == 0)
+            twirl.OnRenderImage(source, out);
+        else
+            vortex.OnRenderImage(source, out);
+        EXPECT_TRUE(SavePicture(out, which == 0 ? "twirl" : "vortex"));
+        bool changed = false;
+        for (int x = 24; x < 40; ++x)
+            changed = changed || std::fabs(Pixel(out, x, 19).r - Pixel(source, x, 19).r) > 0.2f;
+        EXPECT_TRUE(changed) << "the stripes turn near the centre, " << which;
+        ExpectUnchanged(source, out, 2, 1, 2.0f / 255, "the corner lies outside the radius");
+    }
+
+    ::RenderTexture* native = ScriptingObjectToNativeOrNull<::RenderTexture>(source.Get());
+    native->SetTexelSize(native->GetTexelSizeX(), -std::fabs(native->GetTexelSizeY()));
+    twirl.swirlCenter = VE::Vector2(0.5f, 0.25f);
+    twirl.OnRenderImage(source, Target());
+    const VE::Color centre = twirl.get_material()->GetColor(IE::Str("_CenterRadius"));
+    EXPECT_NEAR(centre.g, 0.75f, 1e-6f) << "the centre's y mirrored";
+    Velto::Material* material = ScriptingObjectToNativeOrNull<Velto::Material>(twirl.get_material().Get());
+    EXPECT_NEAR(material->GetFloat(FastPropertyName("_Angle")), -90.0f * 0.017453292f, 1e-5f) << "turning the other way";
+    native->SetTexelSize(native->GetTexelSizeX(), std::fabs(native->GetTexelSizeY()));
+}
+
+TEST_F(SceneEffectTest, VignettingDarkensTheCornersAndSkipsItsPrepassWhenItHasNone)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    IE::VignetteAndChromaticAberration& vignette = AddEffect<IE::VignetteAndChromaticAberration>();
+    vignette.darkenShader = PassCounter(1);
+    vignette.blurShader = EffectShader("Hidden/Vignette/Blur");
+    vignette.aberrationShader = PassCounter(3);
+    struct Case
+    {
+        float strength, blur;
+        int sum;
+    };
+    // The darkening pass adds 1, the final simple pass 2; without a prepass the source is read.
+    for (const Case& c : {Case{0, 0, 2}, Case{0.375f, 0, 3}, Case{0, 0.5f, 3}})
+    {
+        vignette.vignetteStrength = c.strength;
+        vignette.cornerBlur = c.blur;
+        Ref<VE::RenderTexture> out = Target();
+        vignette.OnRenderImage(Flat(0.0f), out);
+        EXPECT_EQ(std::lround(Pixel(out, 20, 10).r * 32), c.sum) << c.strength << "/" << c.blur;
+    }
+    vignette.lumaDependency = 0.0f;
+    vignette.OnRenderImage(Flat(0.0f), Target());
+    Velto::Material* material = ScriptingObjectToNativeOrNull<Velto::Material>(vignette.aberrationMaterial.Get());
+    EXPECT_EQ(material->GetFloat(FastPropertyName("_LumaFactor")), 1.0f / VE::Mathf::Epsilon);
+
+    vignette.darkenShader = EffectShader("Hidden/Vignette/Darken");
+    vignette.aberrationShader = EffectShader("Hidden/Vignette/Aberration");
+    vignette.lumaDependency = 0.25f;
+    Ref<VE::RenderTexture> grey = Flat(0.8f);
+    for (int mode : {0, 1})
+    {
+        vignette.aberrationMode = mode;
+        vignette.vignetteStrength = 0.5f;
+        vignette.cornerBlur = mode == 1 ? 0.5f : 0.0f;
+        Ref<VE::RenderTexture> out = Target();
+        vignette.OnRenderImage(grey, out);
+        EXPECT_TRUE(SavePicture(out, "vignette-" + std::to_string(mode)));
+        const float centre = Pixel(out, kWidth / 2, kHeight / 2).r;
+        EXPECT_NEAR(centre, 0.8f, 3.0f / 255) << "mode " << mode;
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{kWidth - 1, 0}, std::pair{0, kHeight - 1}, std::pair{kWidth - 1, kHeight - 1}})
+            EXPECT_LT(Pixel(out, x, y).r, centre - 0.2f) << "corner " << x << "," << y << " mode " << mode;
+    }
 }
 } // namespace
 } // namespace ImageEffectsTesting
