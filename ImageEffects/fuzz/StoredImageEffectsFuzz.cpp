@@ -20,9 +20,16 @@
 #include "ImageEffects/BlurEffects.h"
 #include "ImageEffects/ColorCorrectionEffects.h"
 #include "ImageEffects/ContrastEffects.h"
+#include "ImageEffects/AmbientOcclusionEffects.h"
 #include "ImageEffects/DepthOfFieldEffects.h"
+#include "ImageEffects/EdgeEffects.h"
+#include "ImageEffects/FogEffects.h"
 #include "ImageEffects/ImageEffectShaders.h"
 #include "ImageEffects/ImageEffectsLibrary.h"
+#include "ImageEffects/LegacyDepthOfField.h"
+#include "ImageEffects/LensEffects.h"
+#include "ImageEffects/MotionBlurEffects.h"
+#include "ImageEffects/NoiseEffects.h"
 #include "Platform/Managed/ManagedGC.h"
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
@@ -256,6 +263,121 @@ const std::vector<Kind>& Kinds()
         {"tiltshift", &Add<IE::TiltShift>,
          [](VE::Component* c) { As<IE::TiltShift>(c)->tiltShiftShader = EffectShader("Hidden/Dof/TiltShiftHdrLensBlur"); },
          nullptr},
+        {"depthoffielddeprecated", &Add<IE::DepthOfFieldDeprecated>,
+         [](VE::Component* c) {
+             auto* e = As<IE::DepthOfFieldDeprecated>(c);
+             e->defocusShader = EffectShader("Hidden/LegacyDof/Main");
+             e->defocusBlurShader = EffectShader("Hidden/LegacyDof/Blur");
+             e->bokehShader = EffectShader("Hidden/LegacyDof/Bokeh");
+         },
+         [](VE::Component* c) {
+             auto* e = As<IE::DepthOfFieldDeprecated>(c);
+             VELTO_FUZZ_CHECK(!e->effectSupported || e->smoothness >= 0.1f, "the smoothness is raised");
+         }},
+        {"ssao", &Add<IE::ScreenSpaceAmbientOcclusion>,
+         [](VE::Component* c) {
+             auto* e = As<IE::ScreenSpaceAmbientOcclusion>(c);
+             e->occlusionShader = EffectShader("Hidden/AmbientOcclusion");
+             e->Start();
+         },
+         [](VE::Component* c) {
+             auto* e = As<IE::ScreenSpaceAmbientOcclusion>(c);
+             if (!e->isReady)
+                 return;
+             VELTO_FUZZ_CHECK(e->divider >= 1 && e->divider <= 6, "the divider is clamped");
+             VELTO_FUZZ_CHECK(e->blurSteps >= 0 && e->blurSteps <= 4, "the blur steps are clamped");
+         }},
+        {"obscurance", &Add<IE::ScreenSpaceAmbientObscurance>,
+         [](VE::Component* c) { As<IE::ScreenSpaceAmbientObscurance>(c)->obscuranceShader = EffectShader("Hidden/AmbientObscurance"); },
+         nullptr},
+        {"crease", &Add<IE::CreaseShading>,
+         [](VE::Component* c) {
+             auto* e = As<IE::CreaseShading>(c);
+             e->blurShader = EffectShader("Hidden/Crease/Blur");
+             e->depthCopyShader = EffectShader("Hidden/Crease/DepthCopy");
+             e->creaseShader = EffectShader("Hidden/Crease/Apply");
+         },
+         nullptr},
+        {"cameramotionblur", &Add<IE::CameraMotionBlur>,
+         [](VE::Component* c) {
+             auto* e = As<IE::CameraMotionBlur>(c);
+             e->motionShader = EffectShader("Hidden/CameraMotionBlur");
+             e->velocityClearShader = EffectShader("Hidden/CameraMotionBlur/VelocityClear");
+         },
+         [](VE::Component* c) {
+             auto* e = As<IE::CameraMotionBlur>(c);
+             if (!e->effectSupported)
+                 return;
+             VELTO_FUZZ_CHECK(e->velocityLimit >= 2.0f, "the velocity limit is raised");
+             if (e->blurFilter == 2 || e->blurFilter == 3 || e->blurFilter == 4)
+                 VELTO_FUZZ_CHECK(e->velocityLimit <= IE::CameraMotionBlur::tileSizeLimit, "the tiles are bounded");
+         }},
+        {"motionblur", &Add<IE::MotionBlur>,
+         [](VE::Component* c) { As<IE::MotionBlur>(c)->shader = EffectShader("Hidden/AccumulationBlur"); },
+         [](VE::Component* c) {
+             const float t = As<IE::MotionBlur>(c)->trailStrength;
+             VELTO_FUZZ_CHECK(t >= 0.0f && t <= 0.92f, "the trail is clamped");
+         }},
+        {"noiseandgrain", &Add<IE::NoiseAndGrain>,
+         [](VE::Component* c) {
+             auto* e = As<IE::NoiseAndGrain>(c);
+             e->grainShader = EffectShader("Hidden/NoiseAndGrain");
+             e->noiseTexture = ManagedNew<VE::Texture2D>(8, 8, VE::TextureFormat::ARGB32, false, true);
+         },
+         [](VE::Component* c) {
+             const float s = As<IE::NoiseAndGrain>(c)->softness;
+             VELTO_FUZZ_CHECK(!As<IE::NoiseAndGrain>(c)->effectSupported || (s >= 0.0f && s <= 0.99f), "the softness is clamped");
+         }},
+        {"noiseandscratches", &Add<IE::NoiseAndScratches>,
+         [](VE::Component* c) {
+             auto* e = As<IE::NoiseAndScratches>(c);
+             e->rgbShader = EffectShader("Hidden/NoiseAndScratches/RGB");
+             e->yuvShader = EffectShader("Hidden/NoiseAndScratches/YUV");
+         },
+         [](VE::Component* c) {
+             const float fps = As<IE::NoiseAndScratches>(c)->scratchFPS;
+             VELTO_FUZZ_CHECK(fps >= 1.0f && fps <= 30.0f, "the scratch rate is clamped");
+         }},
+        {"screenoverlay", &Add<IE::ScreenOverlay>,
+         [](VE::Component* c) { As<IE::ScreenOverlay>(c)->overlayShader = EffectShader("Hidden/BlendModesOverlay"); }, nullptr},
+        {"globalfog", &Add<IE::GlobalFog>,
+         [](VE::Component* c) { As<IE::GlobalFog>(c)->fogShader = EffectShader("Hidden/GlobalFog"); }, nullptr},
+        {"sunshafts", &Add<IE::SunShafts>,
+         [](VE::Component* c) {
+             auto* e = As<IE::SunShafts>(c);
+             e->shaftShader = EffectShader("Hidden/SunShafts");
+             e->borderClearShader = EffectShader("Hidden/SimpleClear");
+         },
+         [](VE::Component* c) {
+             auto* e = As<IE::SunShafts>(c);
+             VELTO_FUZZ_CHECK(!e->effectSupported || (e->radialPasses >= 1 && e->radialPasses <= 4), "the radial passes are clamped");
+         }},
+        {"edgedetection", &Add<IE::EdgeDetection>,
+         [](VE::Component* c) { As<IE::EdgeDetection>(c)->edgeShader = EffectShader("Hidden/EdgeDetect"); }, nullptr},
+        {"antialiasing", &Add<IE::Antialiasing>,
+         [](VE::Component* c) {
+             auto* e = As<IE::Antialiasing>(c);
+             e->aaShader0 = EffectShader("Hidden/Antialiasing/LumaEdge");
+             e->aaShader1 = EffectShader("Hidden/Antialiasing/EdgeThreshold");
+             e->aaShader2 = EffectShader("Hidden/Antialiasing/Anisotropic");
+             e->aaShader3 = EffectShader("Hidden/Antialiasing/Supersample");
+             e->aaShader4 = EffectShader("Hidden/Antialiasing/OffsetBlur");
+             e->aaShader5 = EffectShader("Hidden/Antialiasing/Preset");
+             e->aaShader6 = EffectShader("Hidden/Antialiasing/TwoPass");
+         },
+         nullptr},
+        {"fisheye", &Add<IE::Fisheye>, [](VE::Component* c) { As<IE::Fisheye>(c)->warpShader = EffectShader("Hidden/Fisheye"); },
+         nullptr},
+        {"twirl", &Add<IE::Twirl>, [](VE::Component* c) { As<IE::Twirl>(c)->shader = EffectShader("Hidden/Twirl"); }, nullptr},
+        {"vortex", &Add<IE::Vortex>, [](VE::Component* c) { As<IE::Vortex>(c)->shader = EffectShader("Hidden/Vortex"); }, nullptr},
+        {"vignette", &Add<IE::VignetteAndChromaticAberration>,
+         [](VE::Component* c) {
+             auto* e = As<IE::VignetteAndChromaticAberration>(c);
+             e->darkenShader = EffectShader("Hidden/Vignette/Darken");
+             e->blurShader = EffectShader("Hidden/Vignette/Blur");
+             e->aberrationShader = EffectShader("Hidden/Vignette/Aberration");
+         },
+         nullptr},
     };
     return s_Kinds;
 }
@@ -435,6 +557,89 @@ void WriteSeeds(const char* folder)
         e->sampleQuality = 9;
     });
     seed("depthoffield_focus", "depthoffield", [&](VE::Component* c) { As<IE::DepthOfField>(c)->showFocus = true; });
+    seed("depthoffielddeprecated_bokeh", "depthoffielddeprecated", [&](VE::Component* c) {
+        auto* e = As<IE::DepthOfFieldDeprecated>(c);
+        e->bokehEnabled = true;
+        e->bokehTargets = 3;
+        e->quality = 2;
+        e->focusPoint = 5;
+        e->bokehDivider = 0;
+        e->workResolution = 9;
+        e->smoothness = nan;
+        e->blurLevel = 1 << 30;
+    });
+    seed("ssao_odd", "ssao", [&](VE::Component* c) {
+        auto* e = As<IE::ScreenSpaceAmbientOcclusion>(c);
+        e->divider = 0;
+        e->blurSteps = 1 << 30;
+        e->samples = -7;
+        e->radius = inf;
+        e->attenuation = nan;
+    });
+    seed("obscurance_huge", "obscurance", [&](VE::Component* c) {
+        auto* e = As<IE::ScreenSpaceAmbientObscurance>(c);
+        e->blurPasses = 1 << 30;
+        e->downsample = -40;
+        e->radius = nan;
+    });
+    seed("crease_huge", "crease", [&](VE::Component* c) {
+        As<IE::CreaseShading>(c)->blurSteps = 1 << 30;
+        As<IE::CreaseShading>(c)->spreadWidth = inf;
+    });
+    for (int filter : {0, 1, 3, 4, 9})
+        seed("cameramotionblur_filter" + std::to_string(filter), "cameramotionblur", [&](VE::Component* c) {
+            auto* e = As<IE::CameraMotionBlur>(c);
+            e->blurFilter = filter;
+            e->velocityLimit = filter == 9 ? inf : -3;
+            e->velocityDivider = filter == 4 ? 0 : -5;
+            e->clearedLayers = VE::LayerMask{filter == 1 ? -1 : 0};
+            e->previewMode = filter == 3;
+            e->displayVelocity = filter == 9;
+            e->translationWeight = 2;
+        });
+    seed("motionblur_odd", "motionblur", [&](VE::Component* c) {
+        As<IE::MotionBlur>(c)->trailStrength = nan;
+        As<IE::MotionBlur>(c)->smearAccumulation = true;
+    });
+    seed("noiseandgrain_soft", "noiseandgrain", [&](VE::Component* c) {
+        auto* e = As<IE::NoiseAndGrain>(c);
+        e->softness = 7;
+        e->noiseFilterMode = 99;
+        e->midGrey = 0;
+        e->computeGrain = true;
+    });
+    seed("noiseandscratches_odd", "noiseandscratches", [&](VE::Component* c) {
+        auto* e = As<IE::NoiseAndScratches>(c);
+        e->scratchFPS = 0;
+        e->grainSize = nan;
+        e->monochrome = false;
+    });
+    seed("screenoverlay_mode", "screenoverlay", [&](VE::Component* c) { As<IE::ScreenOverlay>(c)->blendMode = 1 << 20; });
+    seed("globalfog_height", "globalfog", [&](VE::Component* c) {
+        auto* e = As<IE::GlobalFog>(c);
+        e->applyDistanceFog = false;
+        e->fogHeight = inf;
+        e->heightFalloff = nan;
+    });
+    seed("sunshafts_sky", "sunshafts", [&](VE::Component* c) {
+        auto* e = As<IE::SunShafts>(c);
+        e->readDepth = false;
+        e->radialPasses = 1 << 30;
+        e->shaftResolution = -1;
+        e->blendMode = 1;
+    });
+    seed("edgedetection_mode", "edgedetection", [&](VE::Component* c) { As<IE::EdgeDetection>(c)->detectMode = -9; });
+    for (int mode : {2, 4, 6, 11})
+        seed("antialiasing_mode" + std::to_string(mode), "antialiasing", [&](VE::Component* c) {
+            As<IE::Antialiasing>(c)->aaMode = mode;
+            As<IE::Antialiasing>(c)->sharpVariant = true;
+        });
+    seed("vignette_blur", "vignette", [&](VE::Component* c) {
+        auto* e = As<IE::VignetteAndChromaticAberration>(c);
+        e->cornerBlur = 1;
+        e->lumaDependency = 0;
+        e->aberrationMode = 1;
+    });
     seed("tiltshift_odd", "tiltshift", [&](VE::Component* c) {
         auto* e = As<IE::TiltShift>(c);
         e->quality = 40;
