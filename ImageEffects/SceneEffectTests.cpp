@@ -23,6 +23,18 @@ namespace ImageEffectsTesting
 {
 namespace
 {
+// The screen the size of the test frame while it lives; without it the screen reads 0 x 0.
+struct TestScreen
+{
+    BindingServices saved = GetBindingServices();
+    TestScreen()
+    {
+        GetBindingServices().getScreenWidth = [] { return 64; };
+        GetBindingServices().getScreenHeight = [] { return 32; };
+    }
+    ~TestScreen() { GetBindingServices() = saved; }
+};
+
 Rgba Stripes(int x, int) { const float v = (x / 2) % 2 ? 0.9f : 0.1f; return Rgba{v, v, v, 1}; }
 
 class SceneEffectTest : public ImageEffectTest
@@ -338,10 +350,7 @@ TEST_F(SceneEffectTest, AmbientObscuranceRunsItsPassesInOrderAndDarkensTheStep)
 
     sao.obscuranceShader = EffectShader("Hidden/AmbientObscurance");
     // The projection is scaled by the screen's size.
-    BindingServices& services = GetBindingServices();
-    const BindingServices saved = services;
-    services.getScreenWidth = [] { return int(kWidth); };
-    services.getScreenHeight = [] { return int(kHeight); };
+    TestScreen screen;
     sao.blurPasses = 0;
     sao.downsample = 0;
     sao.radius = 3.0f;
@@ -353,7 +362,6 @@ TEST_F(SceneEffectTest, AmbientObscuranceRunsItsPassesInOrderAndDarkensTheStep)
     EXPECT_TRUE(SavePicture(out, "ssaobscurance"));
     EXPECT_LT(Pixel(out, 30, 16).r, Pixel(out, 4, 16).r - 0.04f) << "the corner darkens";
     EXPECT_NEAR(Pixel(out, 4, 16).r, 0.8f, 0.05f) << "open floor";
-    services = saved;
     sao.OnDisable();
     EXPECT_FALSE(sao.obscuranceMaterial.Get());
 }
@@ -543,6 +551,8 @@ TEST_F(SceneEffectTest, GrainAndScratchesChangePixelsWithinTheirIntensity)
         check(out, 0.5f * amount, "grain, softness " + std::to_string(softness));
     }
 
+    // The grain tiles over the screen's size.
+    TestScreen screen;
     IE::NoiseAndScratches& scratches = AddEffect<IE::NoiseAndScratches>();
     scratches.rgbShader = EffectShader("Hidden/NoiseAndScratches/RGB");
     scratches.yuvShader = EffectShader("Hidden/NoiseAndScratches/YUV");
