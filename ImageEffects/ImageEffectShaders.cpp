@@ -1135,15 +1135,35 @@ ImageEffectShaderText AccumulationBlur()
 void main() { FRAGCOLOR = vec4(TEX2D(_MainTex, uv).rgb, _Accumulation); })", "Blend SrcAlpha OneMinusSrcAlpha\n")});
 }
 
-// Film grain. The grid's quads carry a random tile of the noise in their first coordinates and
-// lie over the screen in 0..1, where the picture is read: 0 lays the grain straight over the
+// Film grain. The grid's quads carry a random place in the noise in their first coordinates and
+// their own 0..1 in the second, which _NoiseTiling (per channel, 64 a whole noise texture across a
+// tile) scales from there; they lie over the screen in 0..1, where the picture is read: 0 lays the grain straight over the
 // picture, 2 draws only the grain (into a smaller target), 1 lays that softened grain over it.
 const char* const kGrainVS = R"(IN highp vec4 _glesVertex;
 IN highp vec4 _glesMultiTexCoord0;
+IN highp vec4 _glesMultiTexCoord1;
 uniform highp mat4 glstate_matrix_mvp;
 OUT highp vec2 uv;
 OUT highp vec2 screen;
-void main() { gl_Position = glstate_matrix_mvp * vec4(_glesVertex.xy, 0.0, 1.0); uv = _glesMultiTexCoord0.xy; screen = _glesVertex.xy; })";
+OUT highp vec2 tile;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * vec4(_glesVertex.xy, 0.0, 1.0);
+    uv = _glesMultiTexCoord0.xy;
+    screen = _glesVertex.xy;
+    tile = _glesMultiTexCoord1.xy;
+})";
+
+// The tiled grain of the grid's quads.
+const char* const kGrainTiles = R"(uniform highp vec4 _NoiseTiling;
+VARY highp vec2 screen;
+VARY highp vec2 tile;
+highp vec3 TiledNoise()
+{
+    highp vec3 t = _NoiseTiling.xyz / 64.0;
+    return vec3(TEX2D(_NoiseTex, uv + tile * t.x).r, TEX2D(_NoiseTex, uv + tile * t.y).g, TEX2D(_NoiseTex, uv + tile * t.z).b);
+}
+)";
 
 const char* const kGrainCommon = R"(uniform sampler2D _NoiseTex;
 uniform highp vec4 _ChannelIntensity;
@@ -1165,11 +1185,9 @@ highp vec3 Grained(highp vec3 c, highp vec3 noise)
 ImageEffectShaderText NoiseAndGrain()
 {
     const std::string common = kGrainCommon;
-    static const std::string direct = common + R"(VARY highp vec2 screen;
-void main() { highp vec4 c = TEX2D(_MainTex, screen); FRAGCOLOR = vec4(Grained(c.rgb, TEX2D(_NoiseTex, uv).rgb), c.a); })";
+    static const std::string direct = common + kGrainTiles + R"(void main() { highp vec4 c = TEX2D(_MainTex, screen); FRAGCOLOR = vec4(Grained(c.rgb, TiledNoise()), c.a); })";
     static const std::string soft = common + R"(void main() { highp vec4 c = TEX2D(_MainTex, uv); FRAGCOLOR = vec4(Grained(c.rgb, TEX2D(_NoiseTex, uv).rgb), c.a); })";
-    static const std::string only = common + R"(VARY highp vec2 screen;
-void main() { FRAGCOLOR = vec4(TEX2D(_NoiseTex, uv).rgb, 1.0); })";
+    static const std::string only = common + kGrainTiles + R"(void main() { FRAGCOLOR = vec4(TiledNoise(), 1.0); })";
     return Make("Hidden/NoiseAndGrain", "_NoiseTex (\"Noise\", 2D) = \"grey\" { }\n",
                 {WithVertex(kGrainVS, direct.c_str()), Body(soft), WithVertex(kGrainVS, only.c_str())});
 }
