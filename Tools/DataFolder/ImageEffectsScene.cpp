@@ -4,8 +4,10 @@
 
 #include "ImageEffects/BloomEffects.h"
 #include "ImageEffects/ColorCorrectionEffects.h"
+#include "ImageEffects/EdgeEffects.h"
 #include "ImageEffects/ImageEffectShaders.h"
 #include "ImageEffects/ImageEffectsLibrary.h"
+#include "ImageEffects/LensEffects.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -139,17 +141,17 @@ T* AddEffect(GameObject& go, const char* className, LevelContent& made, std::str
     return effect;
 }
 
-bool BuildLevel(LevelContent& made, std::string& error)
+// The bars, the spot and the picture camera, which is returned.
+GameObject* BuildPanels(LevelContent& made, std::vector<std::pair<std::string, Shader*>>& shaders, std::string& error)
 {
-    std::vector<std::pair<std::string, Shader*>> shaders;
     if (!PackEffectShaders(made, shaders, error))
-        return false;
+        return nullptr;
     const char* flatText = FindBuiltinShaderText("Internal-Colored.shader");
     Shader* flat = flatText ? Shader::CreateFromText(flatText) : nullptr;
     if (!flat)
     {
         error = "the built-in flat colour shader could not be made";
-        return false;
+        return nullptr;
     }
     flat->NamedObject::SetName("Hidden/Internal-Colored");
     made.assets.push_back(flat);
@@ -160,10 +162,55 @@ bool BuildLevel(LevelContent& made, std::string& error)
     for (int i = 0; i < 3; ++i)
         MakePanel(barNames[i], quad, *flat, bars[i], kBarX[i], kBarY, kBarWidth, kBarHeight, made);
     MakePanel("Spot", quad, *flat, ColorRGBA(1, 1, 1, 1), kSpotX, kSpotY, kSpotSize, kSpotSize, made);
-
     GameObject& cameraObject = CreateGameObjectWithComponents("Main Camera", "Transform", "Camera", nullptr);
     made.gameObjects.push_back(&cameraObject);
     SetUpPictureCamera(cameraObject, kCameraZ, kOrthographicSize);
+    return &cameraObject;
+}
+
+bool BuildLensLevel(LevelContent& made, std::string& error)
+{
+    std::vector<std::pair<std::string, Shader*>> shaders;
+    GameObject* camera = BuildPanels(made, shaders, error);
+    if (!camera)
+        return false;
+    // In component order: outlines, then the bend, then the darker corners.
+    IE::EdgeDetection* edges = AddEffect<IE::EdgeDetection>(*camera, "EdgeDetection", made, error);
+    if (!edges)
+        return false;
+    edges->detectMode = IE::EdgeDetection::ColourPass4;
+    edges->appliedMode = IE::EdgeDetection::ColourPass4;
+    edges->luminanceThreshold = kEdgeThreshold;
+    edges->edgeShader = Managed<VeltoEngine::Shader>(Packed(shaders, "Hidden/EdgeDetect"));
+    IE::Fisheye* fisheye = AddEffect<IE::Fisheye>(*camera, "Fisheye", made, error);
+    if (!fisheye)
+        return false;
+    fisheye->warpX = fisheye->warpY = kFisheyeWarp;
+    fisheye->warpShader = Managed<VeltoEngine::Shader>(Packed(shaders, "Hidden/Fisheye"));
+    IE::VignetteAndChromaticAberration* vignette =
+        AddEffect<IE::VignetteAndChromaticAberration>(*camera, "VignetteAndChromaticAberration", made, error);
+    if (!vignette)
+        return false;
+    vignette->vignetteStrength = kVignetteStrength;
+    vignette->darkenShader = Managed<VeltoEngine::Shader>(Packed(shaders, "Hidden/Vignette/Darken"));
+    vignette->blurShader = Managed<VeltoEngine::Shader>(Packed(shaders, "Hidden/Vignette/Blur"));
+    vignette->aberrationShader = Managed<VeltoEngine::Shader>(Packed(shaders, "Hidden/Vignette/Aberration"));
+    if (!edges->edgeShader || !fisheye->warpShader || !vignette->darkenShader || !vignette->blurShader ||
+        !vignette->aberrationShader)
+    {
+        error = "an effect shader is missing from the packed ones";
+        return false;
+    }
+    return true;
+}
+
+bool BuildLevel(LevelContent& made, std::string& error)
+{
+    std::vector<std::pair<std::string, Shader*>> shaders;
+    GameObject* camera = BuildPanels(made, shaders, error);
+    if (!camera)
+        return false;
+    GameObject& cameraObject = *camera;
 
     // The image filters run in component order: the glow first, then the grey.
     IE::BloomOptimized* bloom = AddEffect<IE::BloomOptimized>(cameraObject, "BloomOptimized", made, error);
@@ -187,9 +234,8 @@ bool BuildLevel(LevelContent& made, std::string& error)
     }
     return true;
 }
-} // namespace
 
-DataFolderOptions ImageEffectsDataFolderOptions()
+DataFolderOptions EffectsLevelOptions(bool (*build)(LevelContent&, std::string&))
 {
     DataFolderOptions options;
     options.bundleIdentifier = "com.velto.imageeffects";
@@ -198,13 +244,19 @@ DataFolderOptions ImageEffectsDataFolderOptions()
     // Producing the managers to write makes a new scripting manager the current one; the effects
     // are made over the awake one.
     GameManager* scripting = GetManagerByIndexPtr(kMonoManagerSlot);
-    options.sceneWriter = [scripting](SerializedFileWriter& scene, int64_t& local, SerializedFileWriter& shared, int32_t,
-                                      const std::vector<Object*>&, std::vector<Object*>& owned, std::string& error) {
+    options.sceneWriter = [scripting, build](SerializedFileWriter& scene, int64_t& local, SerializedFileWriter& shared,
+                                             int32_t, const std::vector<Object*>&, std::vector<Object*>& owned,
+                                             std::string& error) {
         SetManagerPtrByIndex(kMonoManagerSlot, scripting);
         LevelContent made;
-        const bool built = BuildLevel(made, error);
+        const bool built = build(made, error);
         AddLevel(scene, local, shared, made, owned);
         return built;
     };
     return options;
 }
+} // namespace
+
+DataFolderOptions ImageEffectsDataFolderOptions() { return EffectsLevelOptions(&BuildLevel); }
+
+DataFolderOptions ImageEffectsLensDataFolderOptions() { return EffectsLevelOptions(&BuildLensLevel); }

@@ -29,10 +29,18 @@ constexpr float kBloomThreshold = 0.6f;
 constexpr float kBloomIntensity = 1.5f;
 constexpr float kBloomBlurWidth = 2.0f;
 constexpr int kBloomBlurPasses = 2;
+// The lens level's settings.
+constexpr float kEdgeThreshold = 0.1f;
+constexpr float kFisheyeWarp = 0.3f;
+constexpr float kVignetteStrength = 0.6f;
 } // namespace ImageEffectsScene
 
 constexpr const char* kImageEffectsSceneName = "image-effects";
+// The same bars and spot through edge detection on colour, a fisheye and a vignette
+// (`--scene image-effects-lens`): outlined bars, bowed towards the edges, darker corners.
+constexpr const char* kImageEffectsLensSceneName = "image-effects-lens";
 
 // The options of a data folder holding the level, with the effects' script image. Call it with the
 // scripting manager awake over that image: the effect components are made over it.
 DataFolderOptions ImageEffectsDataFolderOptions();
+DataFolderOptions ImageEffectsLensDataFolderOptions();

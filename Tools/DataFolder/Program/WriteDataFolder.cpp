@@ -9,7 +9,8 @@
 // "flares-halos"),
 // with --light one of the shadowed scene's lights ("directional", "spot", "point") and
 // --shadows-off its quality settings without shadows; "image-effects" the level of
-// Tools/DataFolder/ImageEffectsScene.h, whose camera carries image effects; "skinned-bar" the bent
+// Tools/DataFolder/ImageEffectsScene.h, whose camera carries image effects ("image-effects-lens" its
+// second level, with edge, fisheye and vignette effects); "skinned-bar" the bent
 // two-bone bar of Tools/DataFolder/SkinnedBarScene.h.
 // The player then runs with: velto-player -bundlePath BUNDLE_FOLDER
 #include <cstdio>
@@ -88,7 +89,8 @@ int main(int argc, char** argv)
     std::vector<std::string> images = {kManagedEngineImageName};
     if (sample || fallingBodies)
         images.push_back(kSampleScriptImage);
-    const bool effects = lit.scene == kImageEffectsSceneName;
+    const bool lens = lit.scene == kImageEffectsLensSceneName;
+    const bool effects = lit.scene == kImageEffectsSceneName || lens;
     if (effects)
         images.push_back(kImageEffectsImageName);
     for (const std::string& image : images)
@@ -110,7 +112,7 @@ int main(int argc, char** argv)
     else if (fallingBodies)
         useLevel(FallingBodiesDataFolderOptions());
     else if (effects)
-        useLevel(ImageEffectsDataFolderOptions());
+        useLevel(lens ? ImageEffectsLensDataFolderOptions() : ImageEffectsDataFolderOptions());
     else if (lit.scene == kSkinnedBarSceneName)
         useLevel(SkinnedBarDataFolderOptions());
     else if (!lit.scene.empty())
