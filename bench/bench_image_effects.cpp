@@ -3,7 +3,10 @@
 // full-screen quad, the same target sizes and formats, the same passes in the same order, drawn
 // with raw GL calls through the device's context. Graphics.Blit of one texture beside a plain GL
 // blit; one frame of BlurOptimized and of Bloom (high quality, 2 blur passes, stretched flares)
-// beside their passes, and of adaptive Tonemapping (256 luminance texture). Headless (Mesa llvmpipe): only the ratios are worth reading.
+// beside their passes, and of adaptive Tonemapping (256 luminance texture); one frame of
+// CameraMotionBlur (tile reconstruction) and of ScreenSpaceAmbientOcclusion beside their passes, and
+// the bokeh grid's meshes (320 x 180 quads) beside a bare loop writing the same vertices and indices.
+// Headless (Mesa llvmpipe): only the ratios are worth reading.
 #include <benchmark/benchmark.h>
 
 #include "BenchPaired.h"
@@ -19,7 +22,10 @@
 
 #include "ImageEffects/BloomEffects.h"
 #include "ImageEffects/BlurEffects.h"
+#include "ImageEffects/AmbientOcclusionEffects.h"
 #include "ImageEffects/ContrastEffects.h"
+#include "ImageEffects/ImageEffectHelpers.h"
+#include "ImageEffects/MotionBlurEffects.h"
 #include "ImageEffects/ImageEffectShaders.h"
 #include "ImageEffects/ImageEffectsLibrary.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -32,6 +38,8 @@
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Shaders/BuiltinShaders.h"
+#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -495,5 +503,187 @@ void BM_AdaptiveTonemappingBesideGL(benchmark::State& state)
     tone.OnDisable();
 }
 BENCHMARK(BM_AdaptiveTonemappingBesideGL)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Binds a peer texture to a unit for a sampler uniform.
+void BindPeer(PeerPass& p, const char* name, GLuint texture, int unit)
+{
+    glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glUniform1i(p.Uniform(name), unit);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+// The source stands in for the camera's depth texture and its depth-and-normals texture.
+void SetCameraTextures(Setup& s)
+{
+    Prismor::PropertySheet* globals = GetGlobalShaderState().globalProperties;
+    ::RenderTexture* native = ScriptingObjectToNativeOrNull<::RenderTexture>(s.source.Get());
+    globals->SetTexture(FastPropertyName("_CameraDepthTexture"), native);
+    globals->SetTexture(FastPropertyName("_CameraDepthNormalsTexture"), native);
+    const float zParams[4] = {9, 1, 0.9f, 0.1f};
+    globals->SetVector(FastPropertyName("_ZBufferParams"), zParams);
+}
+
+void BM_CameraMotionBlurBesideGL(benchmark::State& state)
+{
+    Setup& s = SetUp();
+    if (!s.gles)
+    {
+        state.SkipWithError("no headless EGL context");
+        return;
+    }
+    SetCameraTextures(s);
+    IE::CameraMotionBlur& blur = s.Add<IE::CameraMotionBlur>();
+    blur.motionShader = s.EffectShader("Hidden/CameraMotionBlur");
+    blur.blurFilter = IE::CameraMotionBlur::TileReconstruction;
+    blur.Start();
+    blur.OnRenderImage(s.source, s.destination);
+    const GLenum format = VE::SystemInfo::SupportsRenderTextureFormat(int32_t(IE::kFormatHalfRG)) ? GL_RG16F : GL_RGBA8;
+    std::vector<PeerPass>& passes = s.Peer("Hidden/CameraMotionBlur");
+    // 1280 x 720 velocities in tiles of 8: 160 x 90.
+    const PeerTarget& v = s.Target(kWidth, kHeight, 0, format);
+    const PeerTarget& tm = s.Target(160, 90, 0, format);
+    const PeerTarget& nm = s.Target(160, 90, 1, format);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    auto common = [&](PeerPass& p) {
+        glUniformMatrix4fv(p.Uniform("_ToPrevious"), 1, GL_FALSE, identity);
+        glUniform1f(p.Uniform("_MaxVelocity"), 8.0f);
+        glUniform1f(p.Uniform("_MaxRadius"), 8.0f);
+        glUniform1f(p.Uniform("_MinVelocity"), blur.velocityFloor);
+        glUniform1f(p.Uniform("_VelocityScale"), blur.velocityGain);
+        glUniform1f(p.Uniform("_Jitter"), blur.jitterAmount);
+        glUniform1f(p.Uniform("_SoftDepth"), std::max(0.00025f, blur.depthSoftness));
+        glUniform4f(p.Uniform("_ZBufferParams"), 9, 1, 0.9f, 0.1f);
+    };
+    RunPaired(
+        state, "engine/peer",
+        [&] {
+            blur.OnRenderImage(s.source, s.destination);
+            Finish();
+        },
+        [&] {
+            PeerBlit(passes[0], s.peerSource, v, [&](PeerPass& p) {
+                common(p);
+                BindPeer(p, "_CameraDepthTexture", s.peerSource.texture, 1);
+            });
+            PeerBlit(passes[2], v, tm, common);
+            PeerBlit(passes[3], tm, nm, common);
+            PeerBlit(passes[4], s.peerSource, s.peerDestination, [&](PeerPass& p) {
+                common(p);
+                BindPeer(p, "_NeighbourMaxTex", nm.texture, 1);
+                BindPeer(p, "_VelocityTex", v.texture, 2);
+            });
+            Finish();
+            s.gles->InvalidateState();
+        });
+    blur.OnDisable();
+}
+BENCHMARK(BM_CameraMotionBlurBesideGL)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_AmbientOcclusionBesideGL(benchmark::State& state)
+{
+    Setup& s = SetUp();
+    if (!s.gles)
+    {
+        state.SkipWithError("no headless EGL context");
+        return;
+    }
+    SetCameraTextures(s);
+    IE::ScreenSpaceAmbientOcclusion& ssao = s.Add<IE::ScreenSpaceAmbientOcclusion>();
+    ssao.occlusionShader = s.EffectShader("Hidden/AmbientOcclusion");
+    ssao.Start();
+    if (!ssao.isReady)
+    {
+        state.SkipWithError("the occlusion effect is not ready");
+        return;
+    }
+    std::vector<PeerPass>& passes = s.Peer("Hidden/AmbientOcclusion");
+    // The defaults: divider 2, two blur steps, medium samples (pass 1).
+    const PeerTarget& ao = s.Target(kWidth / 2, kHeight / 2, 0);
+    const PeerTarget& bx = s.Target(kWidth, kHeight, 0);
+    const PeerTarget& by = s.Target(kWidth, kHeight, 1);
+    PeerTarget none;
+    none.width = none.height = 1;
+    auto params = [&](PeerPass& p) {
+        glUniform4f(p.Uniform("_FarCorner"), 577.35f * 1.7778f, 577.35f, 1000.0f, 0);
+        glUniform4f(p.Uniform("_NoiseTiling"), kWidth / 2.0f, kHeight / 2.0f, 0, 0);
+        glUniform4f(p.Uniform("_OcclusionParams"), ssao.radius, ssao.depthBias, 1.0f / ssao.attenuation, ssao.occlusionStrength);
+        BindPeer(p, "_CameraDepthNormalsTexture", s.peerSource.texture, 1);
+    };
+    RunPaired(
+        state, "engine/peer",
+        [&] {
+            ssao.OnRenderImage(s.source, s.destination);
+            Finish();
+        },
+        [&] {
+            PeerBlit(passes[1], none, ao, params);
+            PeerBlit(passes[3], none, bx, [&](PeerPass& p) {
+                params(p);
+                glUniform4f(p.Uniform("_BlurStep"), 2.0f / kWidth, 0, 0, 0);
+                BindPeer(p, "_Occlusion", ao.texture, 2);
+            });
+            PeerBlit(passes[3], s.peerSource, by, [&](PeerPass& p) {
+                params(p);
+                glUniform4f(p.Uniform("_BlurStep"), 0, 2.0f / kHeight, 0, 0);
+                BindPeer(p, "_Occlusion", bx.texture, 2);
+            });
+            PeerBlit(passes[4], s.peerSource, s.peerDestination, [&](PeerPass& p) { BindPeer(p, "_Occlusion", by.texture, 2); });
+            Finish();
+            s.gles->InvalidateState();
+        });
+    ssao.OnDisable();
+}
+BENCHMARK(BM_AmbientOcclusionBesideGL)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The bokeh sprites' grid at a quarter of 1280 x 720: its meshes built afresh each time, beside a
+// loop writing the same positions, corner and cell coordinates and indices into plain arrays.
+void BM_BokehQuadMeshesBesideBareLoop(benchmark::State& state)
+{
+    Setup& s = SetUp();
+    if (!s.gles)
+    {
+        state.SkipWithError("no headless EGL context");
+        return;
+    }
+    const int w = kWidth / 4, h = kHeight / 4;
+    std::vector<float> positions, corners, cells;
+    std::vector<int32_t> indices;
+    RunPaired(
+        state, "engine/peer",
+        [&] {
+            IE::Quads::ReleaseMeshes();
+            benchmark::DoNotOptimize(IE::Quads::MeshesForGrid(w, h).Get());
+        },
+        [&] {
+            const int total = w * h;
+            positions.assign(size_t(total) * 12, 0);
+            corners.assign(size_t(total) * 8, 0);
+            cells.assign(size_t(total) * 8, 0);
+            indices.assign(size_t(total) * 6, 0);
+            const float cornerUv[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+            for (int i = 0; i < total; ++i)
+            {
+                const float x = float(i % w) / float(w), y = float(i / w) / float(h);
+                for (int c = 0; c < 4; ++c)
+                {
+                    float* p = &positions[(size_t(i) * 4 + c) * 3];
+                    p[0] = 2 * x - 1;
+                    p[1] = 2 * y - 1;
+                    p[2] = 1;
+                    corners[(size_t(i) * 4 + c) * 2] = cornerUv[c * 2];
+                    corners[(size_t(i) * 4 + c) * 2 + 1] = cornerUv[c * 2 + 1];
+                    cells[(size_t(i) * 4 + c) * 2] = x;
+                    cells[(size_t(i) * 4 + c) * 2 + 1] = y;
+                }
+                const int32_t v = (i % IE::Quads::kElementsPerMesh) * 4;
+                const int32_t quad[6] = {v, v + 1, v + 2, v + 1, v + 3, v + 2};
+                for (int k = 0; k < 6; ++k)
+                    indices[size_t(i) * 6 + k] = quad[k];
+            }
+            benchmark::DoNotOptimize(indices.data());
+        });
+    IE::Quads::ReleaseMeshes();
+}
+BENCHMARK(BM_BokehQuadMeshesBesideBareLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
