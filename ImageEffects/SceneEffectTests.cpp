@@ -822,7 +822,9 @@ TEST_F(SceneEffectTest, AntialiasingSoftensHardEdgesAndHangsOnItsFifthShader)
         ExpectUnchanged(source, out, 5, 10, 2.0f / 255, "flat dark");
         ExpectUnchanged(source, out, 60, 10, 2.0f / 255, "flat bright");
         if (mode == 2)
+        {
             EXPECT_EQ(native->GetSettings().m_Aniso, 0) << "the anisotropic level goes back to 0";
+        }
     }
     EXPECT_EQ(aa.CurrentMaterial().Get(), aa.aaMaterial6.Get());
     aa.aaMode = 7;
