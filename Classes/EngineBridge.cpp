@@ -17,6 +17,7 @@
 #include "Platform/Shell/PlayerPrefs.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellRunLoop.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Bindings/CoreBindingsModule.h"
 #include "Runtime/Bindings/ScreenBindings.h"
@@ -239,6 +240,8 @@ void EngineInitWithoutGraphics(const char* bundlePath)
     g_FixedStepClock = application ? dynamic_cast<FixedStepClock*>(&application->GetBackend().GetClock()) : nullptr;
     if (g_FixedStepClock)
         SetRealtimeClock(&ReadFixedStepClock);
+    // Sounds too: they play on in step with that clock, not with the wall clock.
+    SetAudioMixedOnGameClock(g_FixedStepClock != nullptr);
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
         FailStartup("engine intialization failed");
     GetPreloadManager().SetCompletesLoadsNextFrame(g_FixedStepClock != nullptr);
@@ -307,7 +310,10 @@ void EngineShutdown()
     ShutdownTouchAndScreen();
     RuntimeCleanup();
     if (g_FixedStepClock)
+    {
         SetRealtimeClock(nullptr);
+        SetAudioMixedOnGameClock(false);
+    }
     g_FixedStepClock = nullptr;
 }
 

@@ -20,6 +20,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Player/Loop/NativePluginRegistry.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
@@ -564,6 +565,39 @@ TEST_F(AudioManagerTest, TheModuleUpdatesTheSoundManagerAfterTheManager)
     EXPECT_EQ(1u, g_HostFlagsAtSoundUpdate & 1u);
     AudioModule::Destroy();
     hooks = saved;
+}
+
+double g_GameClock = 0.0;
+double ReadGameClock() { return g_GameClock; }
+
+// On the game clock the audio step mixes what that clock moved on (fractions carried), a long
+// step at most a second; the first step only starts the count.
+TEST_F(AudioManagerTest, OnTheGameClockTheAudioStepMixesWhatTheClockMovedOn)
+{
+    g_GameClock = 10.0;
+    SetRealtimeClock(&ReadGameClock);
+    SetAudioMixedOnGameClock(true);
+    EXPECT_TRUE(AudioKit::GetKitSettings().threadFree);
+    m_Manager->Awake(kDidLoadFromDisk);
+    AudioModule::Create();
+    void (*step)() = GetPlayerLoopServices().audioUpdate;
+    ASSERT_NE(step, nullptr);
+    step();
+    EXPECT_EQ(m_Manager->GetDSPClock(), 0u);
+    const struct
+    {
+        double seconds;
+        uint64_t mixed;
+    } steps[] = {{0.5, 24000}, {1.0 / 64, 24750}, {1.0 / 1024, 24796}, {1.0 / 1024, 24843}, {3.0, 72843}, {0.0, 72843}};
+    for (const auto& s : steps)
+    {
+        g_GameClock += s.seconds;
+        step();
+        EXPECT_EQ(m_Manager->GetDSPClock(), s.mixed) << s.seconds;
+    }
+    AudioModule::Destroy();
+    SetAudioMixedOnGameClock(false);
+    SetRealtimeClock(nullptr);
 }
 
 // A download stand-in: the bytes a finished download holds, opened by its own pointer.

@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioModule.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "Platform/AudioKit/AudioKit.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Player/Web/WWW.h"
 
 namespace
@@ -31,12 +33,65 @@ void AudioFixedUpdateStep()
         audio->FixedUpdate();
 }
 
+// A run on the fixed-step clock mixes what its clock moved on, not what the wall clock did, so
+// that a sound ends at the same frame however slowly the frames are made.
+struct GameClockMix
+{
+    bool on = false;
+    bool started = false;
+    double last = 0.0;
+    double carry = 0.0;
+};
+GameClockMix g_GameClockMix;
+
+void MixToGameClock()
+{
+    AudioManager* manager = GetAudioManagerIfExists();
+    AudioKit::System* system = manager ? manager->GetFMODSystem() : nullptr;
+    if (system == nullptr || !system->isThreadFree())
+        return;
+    system->runPendingOpens();
+    const double now = GetRealtimeClockNow();
+    if (!g_GameClockMix.started || now < g_GameClockMix.last)
+    {
+        g_GameClockMix.started = true;
+        g_GameClockMix.last = now;
+        g_GameClockMix.carry = 0.0;
+        return;
+    }
+    int rate = 0;
+    system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    // A long step (a pause, a load) mixes at most a second; the rest is skipped, as a device would.
+    const double due = std::min((now - g_GameClockMix.last) * double(rate) + g_GameClockMix.carry, double(rate));
+    g_GameClockMix.last = now;
+    const unsigned int frames = unsigned(due);
+    g_GameClockMix.carry = due - double(frames);
+    if (frames > 0)
+        system->mixFrames(frames);
+}
+
 void AudioUpdateStep()
 {
     if (IAudio* audio = GetIAudio())
         audio->Update();
+    if (g_GameClockMix.on)
+        MixToGameClock();
 }
 } // namespace
+
+void SetAudioMixedOnGameClock(bool on)
+{
+    AudioKit::KitSettings& settings = AudioKit::GetKitSettings();
+    static const AudioKit::KitSettings s_Before = settings;
+    // Asking for a device (the output, or an SDL driver, by name) keeps the device and its pace.
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (on && (s_Before.preferredOutput == AudioKit::kOutputSDL || (driver && driver[0])))
+        on = false;
+    settings.threadFree = on ? true : s_Before.threadFree;
+    settings.preferredOutput = on ? int(AudioKit::kOutputNoSound) : s_Before.preferredOutput;
+    g_GameClockMix = GameClockMix();
+    g_GameClockMix.on = on;
+}
 
 void RegisterAudioMediaObject(AudioMediaObject* object)
 {

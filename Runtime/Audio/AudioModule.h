@@ -48,3 +48,8 @@ void RegisterAudioMediaObject(AudioMediaObject* object);
 void UnregisterAudioMediaObject(AudioMediaObject* object);
 
 void RegisterModule_Audio();
+
+// Before the audio system starts: a run on the fixed-step clock mixes into the null output on
+// the audio update, as much as the game's clock moved on (unless a device or an SDL driver was
+// asked for by name).
+void SetAudioMixedOnGameClock(bool on);
