@@ -19,12 +19,6 @@ namespace
 const char* const kAllowedStartLogLines[] = {
     // The bundle cache.
     "Unable to find type [VeltoEngine.dll]VeltoEngine.CacheIndex",
-
-    // The game network.
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.SocialPlatforms.GameCenter.GcAchievementData",
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.SocialPlatforms.GameCenter.GcAchievementDescriptionData",
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.SocialPlatforms.GameCenter.GcScoreData",
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.SocialPlatforms.GameCenter.GcUserProfileData",
 };
 
 std::vector<std::string> MissingEntryLines(const std::string& output)

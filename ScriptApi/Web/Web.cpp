@@ -11,7 +11,6 @@ using Cloud::Service::CloudEventFlags;
 using Cloud::Service::CloudService;
 using Cloud::Service::CloudServiceConfig;
 using SocialPlatforms::GameCenter::GameCenterPlatform;
-using SocialPlatforms::GameCenter::GcLeaderboard;
 
 namespace
 {
@@ -69,15 +68,6 @@ GC_CALL(void (*)(), Internal_ResetAllAchievements, "()");
 GC_CALL(void (*)(int32_t), Internal_ShowDefaultAchievementBanner, "(System.Boolean)");
 #undef GC_CALL
 
-#define LB_CALL(type, name, signature) \
-    ManagedInternalCall<type> s_LB_##name("VeltoEngine.SocialPlatforms.GameCenter.GcLeaderboard::" #name signature)
-LB_CALL(void (*)(GcLeaderboard*, ManagedString*, int32_t, int32_t, int32_t, int32_t), Internal_LoadScores,
-        "(System.String,System.Int32,System.Int32,System.Int32,System.Int32)");
-LB_CALL(void (*)(GcLeaderboard*, ManagedString*, int32_t, StringArray*), Internal_LoadScoresWithUsers,
-        "(System.String,System.Int32,System.String[])");
-LB_CALL(int32_t (*)(GcLeaderboard*), Loading, "()");
-LB_CALL(void (*)(GcLeaderboard*), Dispose, "()");
-#undef LB_CALL
 }
 
 void WWW::InitWWW(Ref<ManagedString> url, Ref<System::Array<uint8_t>> postData, Ref<StringArray> headers)
@@ -153,17 +143,6 @@ void GameCenterPlatform::Internal_ShowSpecificLeaderboardUI(Ref<ManagedString> i
 void GameCenterPlatform::Internal_ResetAllAchievements() { s_GC_Internal_ResetAllAchievements(); }
 void GameCenterPlatform::Internal_ShowDefaultAchievementBanner(bool value) { s_GC_Internal_ShowDefaultAchievementBanner(value); }
 
-void GcLeaderboard::Internal_LoadScores(Ref<ManagedString> category, int32_t from, int32_t count, int32_t playerScope, int32_t timeScope)
-{
-    s_LB_Internal_LoadScores(this, category.Get(), from, count, playerScope, timeScope);
-}
-void GcLeaderboard::Internal_LoadScoresWithUsers(Ref<ManagedString> category, int32_t timeScope, Ref<StringArray> userIds)
-{
-    s_LB_Internal_LoadScoresWithUsers(this, category.Get(), timeScope, userIds.Get());
-}
-bool GcLeaderboard::Loading() { return s_LB_Loading(this) != 0; }
-void GcLeaderboard::Dispose() { s_LB_Dispose(this); }
-void GcLeaderboard::Finalize() { Dispose(); }
 }
 }
 
@@ -232,15 +211,6 @@ ManagedClassRegistration<GameCenterPlatform> s_GameCenterPlatform(
             .Method("Internal_ShowSpecificLeaderboardUI", &GameCenterPlatform::Internal_ShowSpecificLeaderboardUI)
             .Method("Internal_ResetAllAchievements", &GameCenterPlatform::Internal_ResetAllAchievements)
             .Method("Internal_ShowDefaultAchievementBanner", &GameCenterPlatform::Internal_ShowDefaultAchievementBanner);
-    });
-ManagedClassRegistration<GcLeaderboard> s_GcLeaderboard(
-    kManagedEngineImageName, "VeltoEngine.SocialPlatforms.GameCenter", "GcLeaderboard", [](ManagedClassBuilder<GcLeaderboard>& c) {
-        c.Field("m_InternalLeaderboard", &GcLeaderboard::m_InternalLeaderboard, kManagedFieldPrivate | kManagedFieldNotSerialized)
-            .Method("Internal_LoadScores", &GcLeaderboard::Internal_LoadScores)
-            .Method("Internal_LoadScoresWithUsers", &GcLeaderboard::Internal_LoadScoresWithUsers)
-            .Method("Loading", &GcLeaderboard::Loading)
-            .Method("Dispose", &GcLeaderboard::Dispose)
-            .Finalizer<&GcLeaderboard::Finalize>();
     });
 }
 }

@@ -3,6 +3,7 @@
 
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Resources/Resources.h"
+#include "ScriptApi/SocialPlatforms/SocialPlatforms.h"
 
 namespace VeltoEngine
 {
@@ -93,17 +94,6 @@ struct GameCenterPlatform : ManagedObject
     static void Internal_ShowDefaultAchievementBanner(bool value);
 };
 
-// The first field holds the native leaderboard holder; 0 when none.
-struct GcLeaderboard : ManagedObject
-{
-    void* m_InternalLeaderboard = nullptr;
-
-    void Internal_LoadScores(Ref<ManagedString> category, int32_t from, int32_t count, int32_t playerScope, int32_t timeScope);
-    void Internal_LoadScoresWithUsers(Ref<ManagedString> category, int32_t timeScope, Ref<System::Array<Ref<ManagedString>>> userIds);
-    bool Loading();
-    void Dispose();
-    void Finalize();
-};
 }
 }
 }

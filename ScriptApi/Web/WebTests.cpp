@@ -522,7 +522,7 @@ TEST_F(GameCenterTest, LeaderboardLoadsKeepAHolderUntilDisposed)
     EXPECT_EQ(s_LastQuery.rangeLength, 20);
     EXPECT_EQ(s_LastQuery.playerScope, 1);
     board->Dispose();
-    EXPECT_EQ(board->m_InternalLeaderboard, nullptr);
+    EXPECT_EQ(board->nativeLoader, nullptr);
     EXPECT_EQ(s_Released, 1);
     board->Dispose();
     EXPECT_EQ(s_Released, 1);
