@@ -49,12 +49,6 @@ void SetScreenReadingAllowed(bool allowed)
     s_ScreenReadingAllowed.store(allowed, std::memory_order_relaxed);
 }
 
-GameNetworkServices& GetGameNetworkServices()
-{
-    static GameNetworkServices services;
-    return services;
-}
-
 WebDownload* CreateWebDownload(const std::string& url, const uint8_t* post, int postCount, WebHeaderMap headers)
 {
     // The servers tell engine versions apart by it; it replaces a script's own value.

@@ -1,6 +1,6 @@
-// Script API bindings: the layers below WWW, the cloud service and the game network, as tables
-// the shell (or a test) installs. With nothing installed a download finishes at once with an
-// error, the cloud service accepts no web jobs, and the game network is unavailable.
+// Script API bindings: the layers below WWW and the cloud service, as tables the shell (or a
+// test) installs. With nothing installed a download finishes at once with an error and the cloud
+// service accepts no web jobs.
 #pragma once
 
 #include <atomic>
@@ -81,38 +81,3 @@ WebDownload* CreateCachedWebDownload(const std::string& url, const Hash128& vers
 // The engine's version header (WWW::AddEngineVersionHeader sets it), under the bindings' names.
 extern const char* const kWebVersionHeader;
 extern const char* const kWebVersionValue;
-
-// The platform's game network. Outcomes come back later through the script class's callback
-// methods, queued by the layer; an empty entry reads as unavailable.
-struct GameNetworkLeaderboardQuery
-{
-    std::string identifier;
-    std::vector<std::string> players;
-    int timeScope = 0, playerScope = 0, rangeStart = 1, rangeLength = 10;
-    bool loading = false;
-};
-
-struct GameNetworkServices
-{
-    bool (*isAvailable)() = nullptr;
-    bool (*isAuthenticated)() = nullptr;
-    // The outcome arrives through AuthenticateCallbackWrapper.
-    void (*startAuthentication)() = nullptr;
-    std::string (*getAlias)() = nullptr;
-    std::string (*getPlayerID)() = nullptr;
-    bool (*isUnderage)() = nullptr;
-    void (*loadFriends)() = nullptr;
-    void (*loadUsers)(const std::vector<std::string>& players) = nullptr;
-    void (*loadAchievementDescriptions)() = nullptr;
-    void (*loadAchievements)() = nullptr;
-    void (*reportProgress)(const std::string& achievement, double percent, bool showsCompletionBanner) = nullptr;
-    void (*reportScore)(int64_t score, const std::string& leaderboard) = nullptr;
-    // Starts the query; the layer clears loading when the scores are in.
-    void (*loadScores)(GameNetworkLeaderboardQuery& query) = nullptr;
-    void (*releaseQuery)(GameNetworkLeaderboardQuery& query) = nullptr;
-    void (*showAchievementsUI)() = nullptr;
-    void (*showLeaderboardUI)(const std::string& leaderboard, int timeScope) = nullptr;
-    void (*resetAllAchievements)() = nullptr;
-};
-
-GameNetworkServices& GetGameNetworkServices();

@@ -1,5 +1,4 @@
-// Script API: VeltoEngine.WWW, Cloud.Service.CloudService and the game network's
-// SocialPlatforms.GameCenter classes, over their internal calls.
+// Script API: VeltoEngine.WWW and Cloud.Service.CloudService, over their internal calls.
 #include "ScriptApi/Web/Web.h"
 
 #include "ScriptApi/ScriptApiUnit.h"
@@ -10,7 +9,6 @@ using StringArray = System::Array<Ref<ManagedString>>;
 using Cloud::Service::CloudEventFlags;
 using Cloud::Service::CloudService;
 using Cloud::Service::CloudServiceConfig;
-using SocialPlatforms::GameCenter::GameCenterPlatform;
 
 namespace
 {
@@ -46,27 +44,6 @@ CLOUD_CALL(int32_t (*)(CloudService*, ManagedString*, ManagedString*), SaveFile,
 CLOUD_CALL(ManagedString* (*)(CloudService*, ManagedString*), RestoreFile, "(System.String)");
 #undef CLOUD_CALL
 
-#define GC_CALL(type, name, signature) \
-    ManagedInternalCall<type> s_GC_##name("VeltoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::" #name signature)
-GC_CALL(void (*)(), Internal_Authenticate, "()");
-GC_CALL(int32_t (*)(), Internal_Authenticated, "()");
-GC_CALL(ManagedString* (*)(), Internal_UserName, "()");
-GC_CALL(ManagedString* (*)(), Internal_UserID, "()");
-GC_CALL(int32_t (*)(), Internal_Underage, "()");
-GC_CALL(Object* (*)(), Internal_UserImage, "()");
-GC_CALL(void (*)(), Internal_LoadFriends, "()");
-GC_CALL(void (*)(StringArray*), Internal_LoadUsers, "(System.String[])");
-GC_CALL(void (*)(), Internal_LoadAchievementDescriptions, "()");
-GC_CALL(void (*)(), Internal_LoadAchievements, "()");
-GC_CALL(void (*)(ManagedString*, double), Internal_ReportProgress, "(System.String,System.Double)");
-GC_CALL(void (*)(int64_t, ManagedString*), Internal_ReportScore, "(System.Int64,System.String)");
-GC_CALL(void (*)(ManagedString*), Internal_LoadScores, "(System.String)");
-GC_CALL(void (*)(), Internal_ShowAchievementsUI, "()");
-GC_CALL(void (*)(), Internal_ShowLeaderboardUI, "()");
-GC_CALL(void (*)(ManagedString*, int32_t), Internal_ShowSpecificLeaderboardUI, "(System.String,System.Int32)");
-GC_CALL(void (*)(), Internal_ResetAllAchievements, "()");
-GC_CALL(void (*)(int32_t), Internal_ShowDefaultAchievementBanner, "(System.Boolean)");
-#undef GC_CALL
 
 }
 
@@ -114,38 +91,6 @@ Ref<ManagedString> CloudService::RestoreFile(Ref<ManagedString> fileName) { retu
 }
 }
 
-namespace SocialPlatforms
-{
-namespace GameCenter
-{
-int32_t GameCenterPlatform::s_AuthenticationResult = -1;
-
-void GameCenterPlatform::AuthenticateCallbackWrapper(int32_t result) { s_AuthenticationResult = result; }
-void GameCenterPlatform::Internal_Authenticate() { s_GC_Internal_Authenticate(); }
-bool GameCenterPlatform::Internal_Authenticated() { return s_GC_Internal_Authenticated() != 0; }
-Ref<ManagedString> GameCenterPlatform::Internal_UserName() { return s_GC_Internal_UserName(); }
-Ref<ManagedString> GameCenterPlatform::Internal_UserID() { return s_GC_Internal_UserID(); }
-bool GameCenterPlatform::Internal_Underage() { return s_GC_Internal_Underage() != 0; }
-Ref<Object> GameCenterPlatform::Internal_UserImage() { return s_GC_Internal_UserImage(); }
-void GameCenterPlatform::Internal_LoadFriends() { s_GC_Internal_LoadFriends(); }
-void GameCenterPlatform::Internal_LoadUsers(Ref<StringArray> userIds) { s_GC_Internal_LoadUsers(userIds.Get()); }
-void GameCenterPlatform::Internal_LoadAchievementDescriptions() { s_GC_Internal_LoadAchievementDescriptions(); }
-void GameCenterPlatform::Internal_LoadAchievements() { s_GC_Internal_LoadAchievements(); }
-void GameCenterPlatform::Internal_ReportProgress(Ref<ManagedString> id, double progress) { s_GC_Internal_ReportProgress(id.Get(), progress); }
-void GameCenterPlatform::Internal_ReportScore(int64_t score, Ref<ManagedString> category) { s_GC_Internal_ReportScore(score, category.Get()); }
-void GameCenterPlatform::Internal_LoadScores(Ref<ManagedString> category) { s_GC_Internal_LoadScores(category.Get()); }
-void GameCenterPlatform::Internal_ShowAchievementsUI() { s_GC_Internal_ShowAchievementsUI(); }
-void GameCenterPlatform::Internal_ShowLeaderboardUI() { s_GC_Internal_ShowLeaderboardUI(); }
-void GameCenterPlatform::Internal_ShowSpecificLeaderboardUI(Ref<ManagedString> id, int32_t timeScope)
-{
-    s_GC_Internal_ShowSpecificLeaderboardUI(id.Get(), timeScope);
-}
-void GameCenterPlatform::Internal_ResetAllAchievements() { s_GC_Internal_ResetAllAchievements(); }
-void GameCenterPlatform::Internal_ShowDefaultAchievementBanner(bool value) { s_GC_Internal_ShowDefaultAchievementBanner(value); }
-
-}
-}
-
 namespace
 {
 ManagedClassRegistration<WWW> s_WWWClass(kManagedEngineImageName, "VeltoEngine", "WWW", [](ManagedClassBuilder<WWW>& c) {
@@ -187,30 +132,6 @@ ManagedClassRegistration<CloudService> s_CloudService(
             .Method("InternalSaveFileFromServer", &CloudService::InternalSaveFileFromServer)
             .Method("SaveFile", &CloudService::SaveFile)
             .Method("RestoreFile", &CloudService::RestoreFile);
-    });
-
-ManagedClassRegistration<GameCenterPlatform> s_GameCenterPlatform(
-    kManagedEngineImageName, "VeltoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", [](ManagedClassBuilder<GameCenterPlatform>& c) {
-        c.StaticField("s_AuthenticationResult", &GameCenterPlatform::s_AuthenticationResult, kManagedFieldPrivate)
-            .Method("AuthenticateCallbackWrapper", &GameCenterPlatform::AuthenticateCallbackWrapper)
-            .Method("Internal_Authenticate", &GameCenterPlatform::Internal_Authenticate)
-            .Method("Internal_Authenticated", &GameCenterPlatform::Internal_Authenticated)
-            .Method("Internal_UserName", &GameCenterPlatform::Internal_UserName)
-            .Method("Internal_UserID", &GameCenterPlatform::Internal_UserID)
-            .Method("Internal_Underage", &GameCenterPlatform::Internal_Underage)
-            .Method("Internal_UserImage", &GameCenterPlatform::Internal_UserImage)
-            .Method("Internal_LoadFriends", &GameCenterPlatform::Internal_LoadFriends)
-            .Method("Internal_LoadUsers", &GameCenterPlatform::Internal_LoadUsers)
-            .Method("Internal_LoadAchievementDescriptions", &GameCenterPlatform::Internal_LoadAchievementDescriptions)
-            .Method("Internal_LoadAchievements", &GameCenterPlatform::Internal_LoadAchievements)
-            .Method("Internal_ReportProgress", &GameCenterPlatform::Internal_ReportProgress)
-            .Method("Internal_ReportScore", &GameCenterPlatform::Internal_ReportScore)
-            .Method("Internal_LoadScores", &GameCenterPlatform::Internal_LoadScores)
-            .Method("Internal_ShowAchievementsUI", &GameCenterPlatform::Internal_ShowAchievementsUI)
-            .Method("Internal_ShowLeaderboardUI", &GameCenterPlatform::Internal_ShowLeaderboardUI)
-            .Method("Internal_ShowSpecificLeaderboardUI", &GameCenterPlatform::Internal_ShowSpecificLeaderboardUI)
-            .Method("Internal_ResetAllAchievements", &GameCenterPlatform::Internal_ResetAllAchievements)
-            .Method("Internal_ShowDefaultAchievementBanner", &GameCenterPlatform::Internal_ShowDefaultAchievementBanner);
     });
 }
 }

@@ -1,9 +1,8 @@
-// Script API: web downloads (WWW), the cloud analytics service and the platform's game network.
+// Script API: web downloads (WWW) and the cloud analytics service.
 #pragma once
 
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Resources/Resources.h"
-#include "ScriptApi/SocialPlatforms/SocialPlatforms.h"
 
 namespace VeltoEngine
 {
@@ -61,39 +60,6 @@ struct CloudService : ManagedObject
     bool SaveFile(Ref<ManagedString> fileName, Ref<ManagedString> data);
     Ref<ManagedString> RestoreFile(Ref<ManagedString> fileName);
 };
-}
-}
-
-namespace SocialPlatforms
-{
-namespace GameCenter
-{
-struct GameCenterPlatform : ManagedObject
-{
-    // The last authentication outcome the platform reported: -1 none yet, 0 failed, 1 succeeded.
-    static int32_t s_AuthenticationResult;
-
-    static void AuthenticateCallbackWrapper(int32_t result);
-    static void Internal_Authenticate();
-    static bool Internal_Authenticated();
-    static Ref<ManagedString> Internal_UserName();
-    static Ref<ManagedString> Internal_UserID();
-    static bool Internal_Underage();
-    static Ref<Object> Internal_UserImage();
-    static void Internal_LoadFriends();
-    static void Internal_LoadUsers(Ref<System::Array<Ref<ManagedString>>> userIds);
-    static void Internal_LoadAchievementDescriptions();
-    static void Internal_LoadAchievements();
-    static void Internal_ReportProgress(Ref<ManagedString> id, double progress);
-    static void Internal_ReportScore(int64_t score, Ref<ManagedString> category);
-    static void Internal_LoadScores(Ref<ManagedString> category);
-    static void Internal_ShowAchievementsUI();
-    static void Internal_ShowLeaderboardUI();
-    static void Internal_ShowSpecificLeaderboardUI(Ref<ManagedString> leaderboardId, int32_t timeScope);
-    static void Internal_ResetAllAchievements();
-    static void Internal_ShowDefaultAchievementBanner(bool value);
-};
-
 }
 }
 }

@@ -16,8 +16,6 @@ using namespace VeltoEngine;
 using Cloud::Service::CloudEventFlags;
 using Cloud::Service::CloudService;
 using Cloud::Service::CloudServiceConfig;
-using SocialPlatforms::GameCenter::GameCenterPlatform;
-using SocialPlatforms::GameCenter::GcLeaderboard;
 
 namespace
 {
@@ -114,15 +112,6 @@ TEST_F(WebTest, TheRegisteredCallsAreTheClassesFullSets)
                                {"GetAnalyticsCloudService", "Initialize", "InternalSaveFileFromServer", "InternalStartEventDispatcher",
                                 "PauseEventHandler", "QueueEvent", "RestoreFile", "SaveFile", "StartEventHandler",
                                 "StopEventDispatcher", "StopEventHandler"});
-    ExpectInternalCallsOfClass("SocialPlatforms.GameCenter.GameCenterPlatform",
-                               {"Internal_Authenticate", "Internal_Authenticated", "Internal_LoadAchievementDescriptions",
-                                "Internal_LoadAchievements", "Internal_LoadFriends", "Internal_LoadScores", "Internal_LoadUsers",
-                                "Internal_ReportProgress", "Internal_ReportScore", "Internal_ResetAllAchievements",
-                                "Internal_ShowAchievementsUI", "Internal_ShowDefaultAchievementBanner", "Internal_ShowLeaderboardUI",
-                                "Internal_ShowSpecificLeaderboardUI", "Internal_Underage", "Internal_UserID", "Internal_UserImage",
-                                "Internal_UserName"});
-    ExpectInternalCallsOfClass("SocialPlatforms.GameCenter.GcLeaderboard",
-                               {"Dispose", "Internal_LoadScores", "Internal_LoadScoresWithUsers", "Loading"});
 }
 
 TEST_F(WebTest, HeadersArePairedAndTheVersionHeaderGoesOnlyToWebUrls)
@@ -453,89 +442,5 @@ TEST_F(CloudServiceTest, TheHandlerStartsOnceAndRunsEventsFilesAndJobs)
     EXPECT_EQ(s_Job.fileName, "f");
     EXPECT_EQ(s_Job.headers, (std::vector<std::string>{"A", "1"}));
     EXPECT_EQ(s_Job.text, "t");
-}
-
-class GameCenterTest : public ScriptApiTest
-{
-protected:
-    void SetUp() override
-    {
-        ScriptApiTest::SetUp();
-        m_Saved = GetGameNetworkServices();
-        GameCenterPlatform::s_AuthenticationResult = -1;
-        s_Authenticated = false;
-        s_Started = 0;
-        s_Released = 0;
-    }
-    void TearDown() override
-    {
-        GetGameNetworkServices() = m_Saved;
-        ScriptApiTest::TearDown();
-    }
-    static void InstallNetwork()
-    {
-        GameNetworkServices& n = GetGameNetworkServices();
-        n.isAvailable = [] { return true; };
-        n.isAuthenticated = [] { return s_Authenticated; };
-        n.startAuthentication = [] { ++s_Started; };
-        n.getAlias = [] { return std::string("Ace"); };
-        n.loadScores = [](GameNetworkLeaderboardQuery& query) { s_LastQuery = query; };
-        n.releaseQuery = [](GameNetworkLeaderboardQuery&) { ++s_Released; };
-    }
-    static inline bool s_Authenticated = false;
-    static inline int s_Started = 0, s_Released = 0;
-    static inline GameNetworkLeaderboardQuery s_LastQuery;
-    GameNetworkServices m_Saved;
-};
-
-TEST_F(GameCenterTest, AuthenticationAnswersAtOnceUnlessItMustAsk)
-{
-    GameCenterPlatform::Internal_Authenticate();
-    EXPECT_EQ(GameCenterPlatform::s_AuthenticationResult, 0) << "no network: failed at once";
-    EXPECT_FALSE(GameCenterPlatform::Internal_Authenticated());
-    EXPECT_EQ(Cpp(GameCenterPlatform::Internal_UserName()), "");
-
-    InstallNetwork();
-    GameCenterPlatform::s_AuthenticationResult = -1;
-    GameCenterPlatform::Internal_Authenticate();
-    EXPECT_EQ(GameCenterPlatform::s_AuthenticationResult, -1) << "the outcome comes later";
-    EXPECT_EQ(s_Started, 1);
-
-    s_Authenticated = true;
-    GameCenterPlatform::Internal_Authenticate();
-    EXPECT_EQ(GameCenterPlatform::s_AuthenticationResult, 1);
-    EXPECT_EQ(s_Started, 1);
-    EXPECT_EQ(Cpp(GameCenterPlatform::Internal_UserName()), "Ace");
-}
-
-TEST_F(GameCenterTest, LeaderboardLoadsKeepAHolderUntilDisposed)
-{
-    Ref<GcLeaderboard> board = ManagedNew<GcLeaderboard>();
-    board->Dispose();
-    EXPECT_FALSE(board->Loading());
-
-    InstallNetwork();
-    board->Internal_LoadScores(Text("daily"), 5, 20, 1, 0);
-    EXPECT_TRUE(board->Loading());
-    EXPECT_EQ(s_LastQuery.identifier, "daily");
-    EXPECT_EQ(s_LastQuery.rangeStart, 5);
-    EXPECT_EQ(s_LastQuery.rangeLength, 20);
-    EXPECT_EQ(s_LastQuery.playerScope, 1);
-    board->Dispose();
-    EXPECT_EQ(board->nativeLoader, nullptr);
-    EXPECT_EQ(s_Released, 1);
-    board->Dispose();
-    EXPECT_EQ(s_Released, 1);
-
-    board->Internal_LoadScoresWithUsers(Text("weekly"), 1, Strings({"p1", "p2"}));
-    EXPECT_EQ(s_LastQuery.players, (std::vector<std::string>{"p1", "p2"}));
-    EXPECT_EQ(s_LastQuery.rangeStart, 1);
-    EXPECT_EQ(s_LastQuery.rangeLength, 10);
-    EXPECT_EQ(s_LastQuery.playerScope, 0);
-    board->Dispose();
-
-    GameCenterPlatform::Internal_LoadScores(Text("all"));
-    EXPECT_EQ(s_LastQuery.timeScope, 2);
-    EXPECT_EQ(s_LastQuery.rangeLength, 1);
 }
 }
