@@ -1,11 +1,14 @@
-// Script API: the matchmaking responses' JSON readers and registrations, and a small JSON decoder
-// into the class library's dictionaries and lists.
+// Script API: the matchmaking responses' JSON readers and registrations, and the decoding of
+// reply texts (RapidJSON's reader) into the class library's dictionaries and lists.
 #include "ScriptApi/Networking/Match.h"
 
 #include <cstdlib>
 #include <string>
 
 #include "ScriptApi/ScriptApiUnit.h"
+
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 namespace VeltoEngine
 {
@@ -17,207 +20,85 @@ namespace
 {
 std::string Text(const Ref<ManagedString>& text) { return text ? ManagedStringToCpp(text.Get()).c_str() : ""; }
 
-// Recursive descent over the UTF-8 text; any fault gives null for the whole text.
-class JsonDecoder
+// Builds the class library's dictionaries and lists from the reader's events. The open
+// containers sit in fixed slots of this object, which lives on the stack (where the collector
+// looks), and nesting beyond them stops the read: no depth in the text chooses an allocation.
+class JsonBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, JsonBuilder>
 {
 public:
-    explicit JsonDecoder(const std::string& text) : m_Text(text) {}
-
-    Ref<ManagedObject> Decode()
-    {
-        Ref<ManagedObject> value;
-        if (!Value(value, 0))
-            return nullptr;
-        SkipSpace();
-        return m_At == m_Text.size() ? value : nullptr;
-    }
-
-private:
-    // Deeper nesting than any reply of the service is refused rather than risking the stack.
     static constexpr int kMaxDepth = 64;
 
-    void SkipSpace()
+    Ref<ManagedObject> root;
+
+    bool Null() { return Add(Ref<ManagedObject>()); }
+    bool Bool(bool flag) { return Add(ManagedBox(ManagedCorlib().boolean, &flag)); }
+    bool Int(int value) { return Int64(value); }
+    bool Uint(unsigned value) { return Int64(int64_t(value)); }
+    bool Int64(int64_t value) { return Add(ManagedBox(ManagedCorlib().int64, &value)); }
+    bool Uint64(uint64_t value)
     {
-        while (m_At < m_Text.size() && (m_Text[m_At] == ' ' || m_Text[m_At] == '\t' || m_Text[m_At] == '\n' || m_Text[m_At] == '\r'))
-            ++m_At;
+        if (value <= uint64_t(INT64_MAX))
+            return Int64(int64_t(value));
+        return Add(ManagedBox(ManagedCorlib().uint64, &value));
     }
-    bool Literal(const char* word)
+    bool Double(double value) { return Add(ManagedBox(ManagedCorlib().doubleClass, &value)); }
+    bool String(const char* text, rapidjson::SizeType length, bool)
     {
-        const size_t n = strlen(word);
-        if (m_Text.compare(m_At, n, word) != 0)
-            return false;
-        m_At += n;
+        return Add(Ref<ManagedObject>(ManagedStringNewUTF8(text, length)));
+    }
+    bool Key(const char* text, rapidjson::SizeType length, bool)
+    {
+        m_Keys[m_Depth - 1] = ManagedStringNewUTF8(text, length);
         return true;
     }
-    bool Value(Ref<ManagedObject>& out, int depth)
+    bool StartObject() { return Open(Ref<ManagedObject>(ManagedNew<JsonObject>().Get())); }
+    bool EndObject(rapidjson::SizeType) { return Close(); }
+    bool StartArray() { return Open(Ref<ManagedObject>(ManagedNew<JsonList>().Get())); }
+    bool EndArray(rapidjson::SizeType) { return Close(); }
+
+private:
+    bool Add(Ref<ManagedObject> value)
     {
-        SkipSpace();
-        if (m_At >= m_Text.size() || depth > kMaxDepth)
-            return false;
-        const char c = m_Text[m_At];
-        if (c == '{')
-            return Object(out, depth);
-        if (c == '[')
-            return List(out, depth);
-        if (c == '"')
+        if (m_Depth == 0)
         {
-            std::string s;
-            if (!String(s))
-                return false;
-            out = ManagedStringNewUTF8(s.data(), s.size());
+            root = value;
             return true;
         }
-        if (Literal("true") || Literal("false"))
-        {
-            const bool flag = m_Text[m_At - 1] == 'e' && m_Text[m_At - 2] == 'u';
-            out = ManagedBox(ManagedCorlib().boolean, &flag);
-            return true;
-        }
-        if (Literal("null"))
-        {
-            out = nullptr;
-            return true;
-        }
-        const char* begin = m_Text.c_str() + m_At;
-        char* end = nullptr;
-        const double number = strtod(begin, &end);
-        if (end == begin)
-            return false;
-        m_At += size_t(end - begin);
-        out = ManagedBox(ManagedCorlib().doubleClass, &number);
+        Ref<ManagedObject>& open = m_Open[m_Depth - 1];
+        if (open->m_Class == ManagedClassOf<JsonObject>())
+            static_cast<JsonObject*>(open.Get())->set_Item(m_Keys[m_Depth - 1], value);
+        else
+            static_cast<JsonList*>(open.Get())->Add(value);
         return true;
     }
-    bool String(std::string& out)
+    bool Open(Ref<ManagedObject> container)
     {
-        ++m_At;
-        while (m_At < m_Text.size())
-        {
-            const char c = m_Text[m_At++];
-            if (c == '"')
-                return true;
-            if (c != '\\')
-            {
-                out += c;
-                continue;
-            }
-            if (m_At >= m_Text.size())
-                return false;
-            const char e = m_Text[m_At++];
-            switch (e)
-            {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'u':
-            {
-                if (m_At + 4 > m_Text.size())
-                    return false;
-                const unsigned code = unsigned(strtoul(m_Text.substr(m_At, 4).c_str(), nullptr, 16));
-                m_At += 4;
-                // Basic plane only, as UTF-8.
-                if (code < 0x80)
-                    out += char(code);
-                else if (code < 0x800)
-                {
-                    out += char(0xC0 | (code >> 6));
-                    out += char(0x80 | (code & 0x3F));
-                }
-                else
-                {
-                    out += char(0xE0 | (code >> 12));
-                    out += char(0x80 | ((code >> 6) & 0x3F));
-                    out += char(0x80 | (code & 0x3F));
-                }
-                break;
-            }
-            default: out += e; break;
-            }
-        }
-        return false;
-    }
-    bool Object(Ref<ManagedObject>& out, int depth)
-    {
-        ++m_At;
-        Ref<JsonObject> object = ManagedNew<JsonObject>();
-        SkipSpace();
-        if (m_At < m_Text.size() && m_Text[m_At] == '}')
-        {
-            ++m_At;
-            out = object;
-            return true;
-        }
-        for (;;)
-        {
-            SkipSpace();
-            std::string key;
-            if (m_At >= m_Text.size() || m_Text[m_At] != '"' || !String(key))
-                return false;
-            SkipSpace();
-            if (m_At >= m_Text.size() || m_Text[m_At++] != ':')
-                return false;
-            Ref<ManagedObject> value;
-            if (!Value(value, depth + 1))
-                return false;
-            object->set_Item(ManagedStringNewUTF8(key.data(), key.size()), value);
-            SkipSpace();
-            if (m_At < m_Text.size() && m_Text[m_At] == ',')
-            {
-                ++m_At;
-                continue;
-            }
-            if (m_At < m_Text.size() && m_Text[m_At] == '}')
-            {
-                ++m_At;
-                out = object;
-                return true;
-            }
+        if (m_Depth >= kMaxDepth || !Add(container))
             return false;
-        }
+        m_Open[m_Depth++] = container;
+        return true;
     }
-    bool List(Ref<ManagedObject>& out, int depth)
+    bool Close()
     {
-        ++m_At;
-        Ref<JsonList> list = ManagedNew<JsonList>();
-        SkipSpace();
-        if (m_At < m_Text.size() && m_Text[m_At] == ']')
-        {
-            ++m_At;
-            out = list;
-            return true;
-        }
-        for (;;)
-        {
-            Ref<ManagedObject> value;
-            if (!Value(value, depth + 1))
-                return false;
-            list->Add(value);
-            SkipSpace();
-            if (m_At < m_Text.size() && m_Text[m_At] == ',')
-            {
-                ++m_At;
-                continue;
-            }
-            if (m_At < m_Text.size() && m_Text[m_At] == ']')
-            {
-                ++m_At;
-                out = list;
-                return true;
-            }
-            return false;
-        }
+        m_Open[--m_Depth] = nullptr;
+        return true;
     }
 
-    const std::string& m_Text;
-    size_t m_At = 0;
+    Ref<ManagedObject> m_Open[kMaxDepth];
+    Ref<ManagedString> m_Keys[kMaxDepth];
+    int m_Depth = 0;
 };
 
-// Numbers arrive as doubles; the class library's conversions take them and their text forms.
+// Whole numbers arrive as 64-bit integers, others as doubles; the class library's conversions
+// take them and their text forms.
 double NumberOf(const Ref<ManagedString>& name, const Ref<ManagedObject>& value)
 {
     if (value && value->m_Class == ManagedCorlib().doubleClass)
         return *static_cast<const double*>(ManagedUnbox(value.Get()));
+    if (value && value->m_Class == ManagedCorlib().int64)
+        return double(*static_cast<const int64_t*>(ManagedUnbox(value.Get())));
+    if (value && value->m_Class == ManagedCorlib().uint64)
+        return double(*static_cast<const uint64_t*>(ManagedUnbox(value.Get())));
     if (value && value->m_Class == ManagedCorlib().string)
     {
         const std::string text = Text(Ref<ManagedString>(static_cast<ManagedString*>(value.Get())));
@@ -232,7 +113,17 @@ double NumberOf(const Ref<ManagedString>& name, const Ref<ManagedObject>& value)
 ManagedVirtualCall<void(Ref<ManagedObject>)> s_Parse("Parse");
 } // namespace
 
-Ref<ManagedObject> DecodeJson(Ref<ManagedString> text) { return JsonDecoder(Text(text)).Decode(); }
+Ref<ManagedObject> DecodeJson(Ref<ManagedString> text)
+{
+    const std::string bytes = Text(text);
+    JsonBuilder builder;
+    rapidjson::MemoryStream stream(bytes.data(), bytes.size());
+    rapidjson::Reader reader;
+    // Iterative: the reader's own stack is on the heap, capped by the builder's depth.
+    if (!reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(stream, builder))
+        return nullptr;
+    return builder.root;
+}
 
 void ParseResponse(Ref<ResponseBase> response, Ref<ManagedObject> obj) { s_Parse(response, obj); }
 
@@ -278,7 +169,11 @@ uint16_t ResponseBase::ParseJSONUInt16(Ref<ManagedString> name, Ref<ManagedObjec
 uint64_t ResponseBase::ParseJSONUInt64(Ref<ManagedString> name, Ref<ManagedObject> obj, Ref<JsonObject> dictJsonObj)
 {
     Ref<ManagedObject> value = Lookup(name, obj, dictJsonObj);
-    // Identifiers beyond 2^53 only survive as text.
+    if (value && value->m_Class == ManagedCorlib().uint64)
+        return *static_cast<const uint64_t*>(ManagedUnbox(value.Get()));
+    if (value && value->m_Class == ManagedCorlib().int64 && *static_cast<const int64_t*>(ManagedUnbox(value.Get())) >= 0)
+        return uint64_t(*static_cast<const int64_t*>(ManagedUnbox(value.Get())));
+    // Identifiers as text keep every digit too.
     if (value && value->m_Class == ManagedCorlib().string)
     {
         const std::string text = Text(Ref<ManagedString>(static_cast<ManagedString*>(value.Get())));
@@ -380,13 +275,17 @@ void LogMatchResponse(Ref<ResponseBase> response, Ref<WWW> client)
     Ref<ManagedString> error = client->get_error();
     if (error && error->m_Length > 0)
     {
+        // The reply may carry a network's access token: neither it nor the body is logged.
         Debug::LogError(ManagedStringNew(("Request error: " + Text(error)).c_str()));
-        Debug::LogError(ManagedStringNew(("Raw response: " + Text(ReplyText(client))).c_str()));
+        Ref<System::Array<uint8_t>> bytes = client->get_bytes();
+        Debug::LogError(ManagedStringNew(("Raw response withheld (" + std::to_string(bytes ? bytes->get_Length() : 0) + " bytes)").c_str()));
         return;
     }
     if (!response)
     {
-        Debug::LogError(ManagedStringNew(("Could not parse the response: " + Text(ReplyText(client))).c_str()));
+        Ref<System::Array<uint8_t>> bytes = client->get_bytes();
+        Debug::LogError(ManagedStringNew(
+            ("Could not parse the response (" + std::to_string(bytes ? bytes->get_Length() : 0) + " bytes)").c_str()));
         return;
     }
     static ManagedVirtualCall<Ref<ManagedString>()> s_ToString("ToString");
@@ -451,8 +350,32 @@ ManagedClassRegistration<ResponseDelegate<BasicResponse>, System::MulticastDeleg
     kManagedEngineImageName, "VeltoEngine.Networking.Match", "NetworkMatch/ResponseDelegate`1[BasicResponse]", nullptr);
 ManagedClassRegistration<ResponseDelegate<ListMatchResponse>, System::MulticastDelegate> s_ListDelegate(
     kManagedEngineImageName, "VeltoEngine.Networking.Match", "NetworkMatch/ResponseDelegate`1[ListMatchResponse]", nullptr);
+using CreateCallback = Ref<ResponseDelegate<CreateMatchResponse>>;
+using JoinCallback = Ref<ResponseDelegate<JoinMatchResponse>>;
+using BasicCallback = Ref<ResponseDelegate<BasicResponse>>;
+using ListCallback = Ref<ResponseDelegate<ListMatchResponse>>;
 ManagedClassRegistration<NetworkMatch, MonoBehaviour> s_NetworkMatch(kManagedEngineImageName, "VeltoEngine.Networking.Match",
-                                                                     "NetworkMatch", nullptr);
+                                                                     "NetworkMatch", [](ManagedClassBuilder<NetworkMatch>& c) {
+    typedef NetworkMatch M;
+    c.Field("m_BaseUri", &M::m_BaseUri, kManagedFieldPrivate)
+        .Method("get_ServiceUri", &M::get_ServiceUri)
+        .Method("set_ServiceUri", &M::set_ServiceUri)
+        .Method("SetApplicationId", &M::SetApplicationId)
+        .Method("RequestCreate", static_cast<Ref<Coroutine> (M::*)(Ref<ManagedString>, uint32_t, bool, Ref<ManagedString>, CreateCallback)>(
+                                     &M::RequestCreate))
+        .Method("RequestCreate", static_cast<Ref<Coroutine> (M::*)(Ref<CreateMatchRequest>, CreateCallback)>(&M::RequestCreate))
+        .Method("RequestJoin", static_cast<Ref<Coroutine> (M::*)(uint64_t, Ref<ManagedString>, JoinCallback)>(&M::RequestJoin))
+        .Method("RequestJoin", static_cast<Ref<Coroutine> (M::*)(Ref<JoinMatchRequest>, JoinCallback)>(&M::RequestJoin))
+        .Method("RequestDestroy", static_cast<Ref<Coroutine> (M::*)(uint64_t, BasicCallback)>(&M::RequestDestroy))
+        .Method("RequestDestroy", static_cast<Ref<Coroutine> (M::*)(Ref<DestroyMatchRequest>, BasicCallback)>(&M::RequestDestroy))
+        .Method("RequestDropConnection",
+                static_cast<Ref<Coroutine> (M::*)(uint64_t, uint16_t, BasicCallback)>(&M::RequestDropConnection))
+        .Method("RequestDropConnection",
+                static_cast<Ref<Coroutine> (M::*)(Ref<DropConnectionRequest>, BasicCallback)>(&M::RequestDropConnection))
+        .Method("RequestList",
+                static_cast<Ref<Coroutine> (M::*)(int32_t, int32_t, Ref<ManagedString>, ListCallback)>(&M::RequestList))
+        .Method("RequestList", static_cast<Ref<Coroutine> (M::*)(Ref<ListMatchRequest>, ListCallback)>(&M::RequestList));
+});
 } // namespace
 }
 }

@@ -7,6 +7,9 @@
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Web/Web.h"
 
+#include <string>
+#include <vector>
+
 namespace VeltoEngine
 {
 namespace Networking
@@ -104,13 +107,113 @@ struct ListMatchResponse : Response
 template<typename T>
 struct ResponseDelegate : System::MulticastDelegate {};
 
+// Requests; every one carries version 2.
+struct Request : ManagedObject
+{
+    static constexpr int32_t kVersion = 2;
+    int32_t version = kVersion;
+};
+
+struct CreateMatchRequest : Request
+{
+    Ref<ManagedString> name;
+    uint32_t size = 0;
+    bool advertise = false;
+    Ref<ManagedString> password;
+};
+
+struct JoinMatchRequest : Request
+{
+    uint64_t networkId = 0;
+    Ref<ManagedString> password;
+};
+
+struct DestroyMatchRequest : Request
+{
+    uint64_t networkId = 0;
+};
+
+struct DropConnectionRequest : Request
+{
+    uint64_t networkId = 0;
+    uint16_t nodeId = 0;
+};
+
+struct ListMatchRequest : Request
+{
+    int32_t pageSize = 0;
+    int32_t pageNum = 0;
+    Ref<ManagedString> nameFilter;
+    bool includePasswordMatches = false;
+};
+
 struct NetworkMatch : MonoBehaviour
 {
+    Ref<ManagedString> m_BaseUri;
+
+    // The service URI defaults; the application id is read from the player preferences.
+    NetworkMatch();
+    Ref<ManagedString> get_ServiceUri() { return m_BaseUri; }
+    void set_ServiceUri(Ref<ManagedString> uri) { m_BaseUri = uri; }
+    void SetApplicationId(uint64_t appId);
+
+    Ref<Coroutine> RequestCreate(Ref<ManagedString> name, uint32_t size, bool advertise, Ref<ManagedString> password,
+                               Ref<ResponseDelegate<CreateMatchResponse>> callback);
+    Ref<Coroutine> RequestCreate(Ref<CreateMatchRequest> req, Ref<ResponseDelegate<CreateMatchResponse>> callback);
+    Ref<Coroutine> RequestJoin(uint64_t netId, Ref<ManagedString> password, Ref<ResponseDelegate<JoinMatchResponse>> callback);
+    Ref<Coroutine> RequestJoin(Ref<JoinMatchRequest> req, Ref<ResponseDelegate<JoinMatchResponse>> callback);
+    Ref<Coroutine> RequestDestroy(uint64_t netId, Ref<ResponseDelegate<BasicResponse>> callback);
+    Ref<Coroutine> RequestDestroy(Ref<DestroyMatchRequest> req, Ref<ResponseDelegate<BasicResponse>> callback);
+    Ref<Coroutine> RequestDropConnection(uint64_t netId, uint16_t dropNodeId, Ref<ResponseDelegate<BasicResponse>> callback);
+    Ref<Coroutine> RequestDropConnection(Ref<DropConnectionRequest> req, Ref<ResponseDelegate<BasicResponse>> callback);
+    Ref<Coroutine> RequestList(int32_t startPageNumber, int32_t resultPageSize, Ref<ManagedString> matchNameFilter,
+                               Ref<ResponseDelegate<ListMatchResponse>> callback);
+    Ref<Coroutine> RequestList(Ref<ListMatchRequest> req, Ref<ResponseDelegate<ListMatchResponse>> callback);
+
     // Waits for the download, parses its reply into a new T and calls the callback with it, or
     // with null when the download failed or its reply could not be read.
     template<typename T>
     ManagedCoroutine ProcessMatchResponse(Ref<WWW> client, Ref<ResponseDelegate<T>> callback);
 };
+
+// A network's access token: 64 bytes, all zero when new; its text form is their Base64 text.
+struct NetworkAccessToken : ManagedObject
+{
+    static constexpr int32_t kSize = 64;
+    Ref<System::Array<uint8_t>> array;
+
+    NetworkAccessToken();
+    // From the Base64 text a create or join reply gives; a text that is not 64 bytes of Base64
+    // leaves the token zero.
+    explicit NetworkAccessToken(Ref<ManagedString> text);
+    Ref<ManagedString> GetByteString();
+    bool IsValid();
+};
+
+// The client's identity: source id, application id and the tokens of the networks it created
+// or joined.
+struct Utility : ManagedObject
+{
+    static constexpr uint64_t kInvalidAppID = ~uint64_t(0);
+
+    static uint64_t ComputeSourceId();
+    static void StoreAppId(uint64_t appId);
+    static uint64_t LoadAppId();
+    static void SetAccessTokenForNetwork(uint64_t netId, Ref<NetworkAccessToken> accessToken);
+    // The stored token, or a new zero one (not stored).
+    static Ref<NetworkAccessToken> TokenForNetwork(uint64_t netId);
+    // Forgets the application id and the tokens (tests).
+    static void ResetForTests();
+};
+
+// Base64 of the bytes, and back (false for a text that is not Base64).
+std::string MatchBase64Encode(const uint8_t* bytes, size_t count);
+bool MatchBase64Decode(const std::string& text, std::vector<uint8_t>& bytes);
+// The source id of a device identifier: the class library's text hash of the identifier and the
+// random component, sign-extended; the same in every run for the same identifier.
+uint64_t MatchSourceIdFor(const std::string& deviceIdentifier, int32_t randomComponent);
+// The matchmaking service's default address.
+extern const char* const kDefaultMatchServiceUri;
 
 // The virtual parse of a record, whatever its class.
 void ParseResponse(Ref<ResponseBase> response, Ref<ManagedObject> obj);

@@ -145,7 +145,8 @@ TEST_F(MatchTest, UnreadableReplyAndTransportErrorGiveNull)
     TestConsoleCapture console;
     Process<BasicResponse>("<html>busy</html>", false);
     EXPECT_EQ(ResponseRecorder::s_Last, nullptr);
-    EXPECT_TRUE(console.Contains("Could not parse the response: <html>busy</html>"));
+    EXPECT_TRUE(console.Contains("Could not parse the response (17 bytes)"));
+    EXPECT_FALSE(console.Contains("busy")) << "a reply body is never logged";
 
     ResponseRecorder::s_Calls = 0;
     Process<JoinMatchResponse>("", true);
