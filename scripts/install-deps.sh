@@ -29,6 +29,8 @@ PACKAGES=(
     liblzma-dev
     # HTTP and HTTPS for web requests.
     libcurl4-openssl-dev
+    # JSON: the matchmaking replies (RapidJSON's reader).
+    rapidjson-dev
     # Peers the benchmarks measure the engine beside.
     libmimalloc-dev libtbb-dev libglm-dev libimgui-dev
 )
