@@ -37,9 +37,11 @@ void Start()
     StartBenchScripting(folder);
 }
 
+// Found once, as the engine finds it in its table of known classes.
 ScriptingClassPtr PlatformClass()
 {
-    return FindScriptingClass("VeltoEngine.dll", "VeltoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform");
+    static ScriptingClassPtr klass = FindScriptingClass("VeltoEngine.dll", "VeltoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform");
+    return klass;
 }
 
 void EmptyPump(benchmark::State& state)

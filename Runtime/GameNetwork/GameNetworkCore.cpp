@@ -54,6 +54,8 @@ struct Glue
     GameCenterStateRecord state;
     std::deque<PendingGameCenterResult> queue;
 };
+// The queue's length, written under the mutex: an empty frame needs no lock.
+std::atomic<int> g_Pending{0};
 Glue& GetGlue()
 {
     static Glue glue;
@@ -210,12 +212,16 @@ void QueueGameCenterResult(const char* name, int32_t value)
 {
     Mutex::AutoLock hold(GameCenterMutex());
     GetGlue().queue.push_back({name, value});
+    g_Pending.store(int(GetGlue().queue.size()), std::memory_order_release);
 }
 
 void QueueGameCenterCall(const char* name) { QueueGameCenterResult(name, kGameCenterNoArgument); }
 
 void ProcessGameCenterCallbacks()
 {
+    // A result queued on another thread just now is seen next frame.
+    if (g_Pending.load(std::memory_order_acquire) == 0)
+        return;
     // Recursive: a callback may queue another result, which waits for a later frame.
     Mutex::AutoLock hold(GameCenterMutex());
     Glue& glue = GetGlue();
@@ -232,6 +238,7 @@ void ProcessGameCenterCallbacks()
     // A callback may have cleared the queue (a test reset); pop only what is still there.
     if (!glue.queue.empty())
         glue.queue.pop_front();
+    g_Pending.store(int(glue.queue.size()), std::memory_order_release);
 }
 
 int PendingGameCenterResults()
@@ -294,6 +301,7 @@ void ResetGameNetworkGlueForTests()
         if (glue.state.playerImage)
             ScriptingGCHandleFree(glue.state.playerImage);
         glue = Glue();
+        g_Pending.store(0, std::memory_order_release);
         g_Binding.bound.store(false, std::memory_order_release);
         for (const void*& klass : g_Binding.classes)
             klass = nullptr;
