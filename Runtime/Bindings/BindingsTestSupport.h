@@ -153,6 +153,7 @@ inline const std::vector<std::string>& ProjectAdditions()
         "VeltoEngine.MonoBehaviour::InvokeRepeating",
         "VeltoEngine.GameObject::BroadcastMessage",
         "VeltoEngine.Component::BroadcastMessage",
+        "VeltoEngine.Networking.Match.NetworkMatch::Internal_GetDefaultServiceUri",
     };
     return additions;
 }

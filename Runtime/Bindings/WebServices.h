@@ -79,5 +79,7 @@ void SetScreenReadingAllowed(bool allowed);
 WebDownload* CreateWebDownload(const std::string& url, const uint8_t* post, int postCount, WebHeaderMap headers);
 WebDownload* CreateCachedWebDownload(const std::string& url, const Hash128& version, uint32_t crc);
 // The engine's version header (WWW::AddEngineVersionHeader sets it), under the bindings' names.
+// The bundle settings' key of the matchmaking service's address (MatchBindings.cpp).
+extern const char* const kMatchmakingServiceUriKey;
 extern const char* const kWebVersionHeader;
 extern const char* const kWebVersionValue;

@@ -21,6 +21,7 @@ void RegisterBindings_Resources() __attribute__((weak));
 void RegisterBindings_WWW() __attribute__((weak));
 void RegisterBindings_CloudService() __attribute__((weak));
 void RegisterBindings_GameCenter() __attribute__((weak));
+void RegisterBindings_Match() __attribute__((weak));
 void RegisterBindings_Math() __attribute__((weak));
 void RegisterBindings_Mesh() __attribute__((weak));
 void RegisterBindings_Renderer() __attribute__((weak));
@@ -70,6 +71,7 @@ void RegisterInternalCalls()
     RunIfLinked(&RegisterBindings_WWW);
     RunIfLinked(&RegisterBindings_CloudService);
     RunIfLinked(&RegisterBindings_GameCenter);
+    RunIfLinked(&RegisterBindings_Match);
     RunIfLinked(&RegisterBindings_Math);
     RunIfLinked(&RegisterBindings_Mesh);
     RunIfLinked(&RegisterBindings_Renderer);

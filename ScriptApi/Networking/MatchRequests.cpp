@@ -223,8 +223,16 @@ void Utility::ResetForTests()
     Tokens().clear();
 }
 
-NetworkMatch::NetworkMatch() : m_BaseUri(ManagedStringNew(kDefaultMatchServiceUri))
+namespace
 {
+ManagedInternalCall<ManagedString* (*)()> s_DefaultServiceUri("VeltoEngine.Networking.Match.NetworkMatch::Internal_GetDefaultServiceUri()");
+}
+
+NetworkMatch::NetworkMatch()
+{
+    // The bundle's settings may name the build's own service.
+    Ref<ManagedString> configured(s_DefaultServiceUri());
+    m_BaseUri = configured ? configured : Ref<ManagedString>(ManagedStringNew(kDefaultMatchServiceUri));
     const std::string text = Text(PlayerPrefs::GetString(ManagedStringNew(kAppIdPreference), ManagedStringNew("")));
     char* end = nullptr;
     const unsigned long long appId = text.empty() || text[0] == '-' ? 0 : strtoull(text.c_str(), &end, 10);

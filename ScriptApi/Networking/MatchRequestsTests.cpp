@@ -4,6 +4,7 @@
 #include "ScriptApi/Networking/Match.h"
 
 #include "Platform/Managed/ManagedDelegate.h"
+#include "Platform/Shell/ShellBundle.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Bindings/WebServices.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -116,6 +117,16 @@ TEST_F(MatchRequestTest, EachRequestPostsItsFieldsInOrderToItsPath)
     EXPECT_EQ(fields[2], "accessTokenString=" + zeroToken + "%3D%3D&domain=0&networkId=5&nodeId=3");
     EXPECT_EQ(fields[3], "includePasswordMatches=False&accessTokenString=0&domain=0&pageSize=20&pageNum=0&nameFilter=Gr");
     EXPECT_EQ(ReplyRecorder::s_Calls, 4) << "every reply reached its callback";
+}
+
+TEST_F(MatchRequestTest, TheServiceAddressDefaultsToTheBundlesSettings)
+{
+    EXPECT_EQ(Cpp(ManagedNew<NetworkMatch>()->get_ServiceUri()), kDefaultMatchServiceUri);
+    ShellSettings info;
+    info.Set(kMatchmakingServiceUriKey, "http://127.0.0.1:8");
+    ShellBundle::Main().SetInfoForTests(info);
+    EXPECT_EQ(Cpp(ManagedNew<NetworkMatch>()->get_ServiceUri()), "http://127.0.0.1:8");
+    ShellBundle::Main().Reload();
 }
 
 TEST_F(MatchRequestTest, DestroySendsTheStoredTokenOrSixtyFourZeroBytes)
