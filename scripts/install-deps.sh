@@ -19,6 +19,8 @@ PACKAGES=(
     libbox2d-dev libtess2-tulip-5.4
     # 3D physics: Bullet, under our physics kit (Platform/PhysicsKit).
     libbullet-dev
+    # Networking: ENet, under our networking kit (Platform/NetKit).
+    libenet-dev
     # The path terrain's fill: CGAL's constrained Delaunay triangulation (header only).
     libcgal-dev
     # Dynamic fonts: FreeType, and the installed fonts the built-in font and the lookups use.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Platform/NetKit/NetAddress.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 
 class BitStream
@@ -24,6 +25,12 @@ public:
     {
         m_Data.assign(reinterpret_cast<const Octet*>(bytes), reinterpret_cast<const Octet*>(bytes) + count);
         m_BitsUsed = uint64_t(count) * 8;
+    }
+    // A stream to read of bitCount bits (at most the bytes' own bits).
+    BitStream(const uint8_t* bytes, size_t count, uint64_t bitCount) : BitStream(bytes, count)
+    {
+        if (bitCount < m_BitsUsed)
+            m_BitsUsed = bitCount;
     }
 
     // Whether the host's byte order differs from the network's (big-endian): callers reverse
@@ -98,6 +105,63 @@ public:
         return ReadBits(static_cast<uint8_t*>(bytes), count * 8, true);
     }
 
+    // Whole integers in network byte order (most significant byte first).
+    void WriteU8(uint8_t value) { WriteBits(&value, 8); }
+    void WriteU16(uint16_t value) { WriteNet(value); }
+    void WriteU32(uint32_t value) { WriteNet(value); }
+    void WriteI32(int32_t value) { WriteNet(uint32_t(value)); }
+    void WriteU64(uint64_t value) { WriteNet(value); }
+    bool ReadU8(uint8_t& value) { return ReadBits(&value, 8); }
+    bool ReadU16(uint16_t& value) { return ReadNet(value); }
+    bool ReadU32(uint32_t& value) { return ReadNet(value); }
+    bool ReadI32(int32_t& value)
+    {
+        uint32_t bits;
+        if (!ReadNet(bits))
+            return false;
+        value = int32_t(bits);
+        return true;
+    }
+    bool ReadU64(uint64_t& value) { return ReadNet(value); }
+
+    // An address: the 32-bit IPv4 address bit-inverted, then the 16-bit port.
+    void WriteAddress(const SystemAddress& address)
+    {
+        WriteU32(~address.ip);
+        WriteU16(address.port);
+    }
+    bool ReadAddress(SystemAddress& address)
+    {
+        if (GetNumberOfUnreadBits() < 48)
+            return false;
+        uint32_t inverted = 0;
+        ReadU32(inverted);
+        address.ip = ~inverted;
+        return ReadU16(address.port);
+    }
+
+    // Every bit of another stream, appended.
+    void WriteStream(const BitStream& other)
+    {
+        uint64_t bits = other.GetNumberOfBitsUsed();
+        const uint8_t* data = other.GetData();
+        while (bits > 0)
+        {
+            const uint32_t chunk = bits > 0x40000000u ? 0x40000000u : uint32_t(bits);
+            WriteBits(data, chunk, false);
+            data += chunk / 8;
+            bits -= chunk;
+        }
+    }
+    // False, moving nothing, when fewer bits are left.
+    bool IgnoreBits(uint64_t count)
+    {
+        if (count > GetNumberOfUnreadBits())
+            return false;
+        m_ReadOffset += count;
+        return true;
+    }
+
     uint64_t GetNumberOfBitsUsed() const { return m_BitsUsed; }
     uint64_t GetNumberOfBytesUsed() const { return (m_BitsUsed + 7) >> 3; }
     uint64_t GetReadOffset() const { return m_ReadOffset; }
@@ -111,6 +175,27 @@ public:
     }
 
 private:
+    template<typename T>
+    void WriteNet(T value)
+    {
+        uint8_t bytes[sizeof(T)];
+        for (size_t i = 0; i < sizeof(T); ++i)
+            bytes[i] = uint8_t(value >> (8 * (sizeof(T) - 1 - i)));
+        WriteBits(bytes, sizeof(T) * 8);
+    }
+    template<typename T>
+    bool ReadNet(T& value)
+    {
+        uint8_t bytes[sizeof(T)];
+        if (!ReadBits(bytes, sizeof(T) * 8))
+            return false;
+        T result = 0;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            result = T(result << 8) | T(bytes[i]);
+        value = result;
+        return true;
+    }
+
     void Reserve(uint64_t bits)
     {
         const uint64_t bytes = (m_BitsUsed + bits + 7) >> 3;
