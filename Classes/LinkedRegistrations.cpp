@@ -19,6 +19,8 @@ void RegisterClass_Behaviour();
 void RegisterClass_TagManager();
 void RegisterClass_DelayedCallManager();
 void RegisterClass_TimeManager();
+void RegisterClass_NetworkManager();
+void RegisterClass_MasterServerInterface();
 void RegisterClass_InputManager();
 void RegisterClass_BuildSettings();
 void RegisterClass_MonoManager();
@@ -136,6 +138,7 @@ Entry volatile g_Entries[] = {
     &RegisterClass_TagManager, &RegisterClass_DelayedCallManager,
     // The player's managers.
     &RegisterClass_TimeManager, &RegisterClass_InputManager, &RegisterClass_BuildSettings,
+    &RegisterClass_NetworkManager, &RegisterClass_MasterServerInterface,
     &RegisterClass_PlayerSettings, &RegisterClass_RuntimeInitializeOnLoadManager, &RegisterClass_GraphicsSettings,
     &RegisterClass_QualitySettings, &RegisterClass_CloudWebServicesManager, &RegisterClass_ResourceManager,
     // The scripting bridge and its script classes.

@@ -1,5 +1,7 @@
 #include "Runtime/Network/NetworkViewID.h"
 
+#include <cstdio>
+
 #include "Platform/NetKit/BitStream.h"
 
 namespace
@@ -87,4 +89,14 @@ bool NetworkViewID::Read(BitStream& stream)
         id = ReadField(stream, 14);
     }
     return true;
+}
+
+std::string NetworkViewID::ToString() const
+{
+    char text[128];
+    if (isSceneID)
+        snprintf(text, sizeof(text), "SceneID: %u Level Prefix: %u", id, uint32_t(levelPrefix));
+    else
+        snprintf(text, sizeof(text), "AllocatedID: %u", id);
+    return text;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class BitStream;
 
@@ -17,6 +18,9 @@ struct NetworkViewID
         return levelPrefix == other.levelPrefix && id == other.id && isSceneID == other.isSceneID;
     }
     bool operator!=(const NetworkViewID& other) const { return !(*this == other); }
+
+    // "SceneID: %u Level Prefix: %u" or "AllocatedID: %u".
+    std::string ToString() const;
 
     // 16 or 32 bits by size; an identifier too large for both forms writes nothing.
     void Write(BitStream& stream) const;

@@ -1,0 +1,40 @@
+// The network view record the manager keeps per networked object: its identifier, owner, group,
+// synchronisation mode, observed object, last state, and one bit per player slot for the scope
+// and for whether the initial state went out.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Platform/NetKit/NetAddress.h"
+#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Network/NetworkViewID.h"
+
+class Object;
+
+enum NetworkStateSynchronization
+{
+    kNetworkSyncOff = 0,
+    kNetworkSyncReliableDeltaCompressed = 1,
+    kNetworkSyncUnreliable = 2,
+};
+
+struct NetworkViewRecord
+{
+    int32_t instanceID = 0;
+    NetworkViewID viewID;
+    SystemAddress owner;
+    int32_t group = 0;
+    int32_t stateSynchronization = kNetworkSyncReliableDeltaCompressed;
+    PPtr<Object> observed;
+    dynamic_array<uint8_t> lastState{MemoryLabel::Network};
+    bool hasLastState = false;
+    bool initialStateReceived = false;
+    std::vector<bool> initialStateSent;
+    std::vector<bool> scope;
+
+    // A slot beyond the set reads as out of scope; SetScope grows the set.
+    bool InScope(uint32_t slot) const { return slot < scope.size() && scope[slot]; }
+    bool InitialStateSent(uint32_t slot) const { return slot < initialStateSent.size() && initialStateSent[slot]; }
+};
