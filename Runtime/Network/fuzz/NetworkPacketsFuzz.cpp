@@ -1,0 +1,105 @@
+// Fuzz target of the network manager's packet dispatch: whole packets, as if from a connected
+// peer, into a server's or a client's dispatch, and arbitrary bytes into the kit's text decoding,
+// view identifiers and remote-call parsing. Input: a flags byte (bit 0: the manager is a client;
+// bit 1: it uses a proxy), then packets, each a sender byte (0 the peer it shook hands with,
+// 1 the proxy, other values some other system), a u16 length and the bytes. A server first
+// receives the peer's initialisation request, a client first the server's acceptance. Checks:
+// nothing crashes, the player table stays bounded by the requests that made it, and a decoded
+// text never exceeds its limit.
+#include <cstring>
+#include <vector>
+
+#include "Platform/NetKit/StringCompressor.h"
+#include "Runtime/BaseClasses/ClassSystemStartup.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/Foundation/fuzz/FuzzSupport.h"
+#include "Runtime/Network/NetworkManager.h"
+
+namespace
+{
+SystemAddress Address(const char* dotted, uint16_t port)
+{
+    SystemAddress address;
+    address.FromString(dotted, port);
+    return address;
+}
+
+void Deliver(NetworkManager& manager, const SystemAddress& from, const uint8_t* data, size_t size)
+{
+    NetPacket packet;
+    packet.systemAddress = from;
+    packet.data.assign(data, data + size);
+    manager.HandlePacket(packet);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    KeepRegistrationsLinked({&RegisterClass_NetworkManager});
+    StartClassSystem(&CreateMessageHandler);
+    InitializeMessageHandlerClasses();
+    QuietFuzzLog();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    // The bytes alone, through every reader of the kit.
+    {
+        BitStream stream(data, size);
+        std::string text;
+        if (StringCompressor::DecodeString(text, StringCompressor::kMaxDecodedCharacters, stream))
+            VELTO_FUZZ_CHECK(text.size() <= StringCompressor::kMaxDecodedCharacters, "decoded text within its limit");
+        BitStream views(data, size);
+        NetworkViewID id;
+        while (id.Read(views))
+        {
+        }
+    }
+
+    const bool client = (data[0] & 1) != 0;
+    const SystemAddress peer = Address("127.0.0.1", 40001);
+    const SystemAddress proxy = Address("127.0.0.2", 10746);
+    const SystemAddress stranger = Address("10.1.2.3", 999);
+    NetworkManager* manager = Object::Produce<NetworkManager>();
+    manager->Reset();
+    manager->Awake(0);
+    manager->m_DebugLevel = 2;
+    manager->m_UseProxy = (data[0] & 2) != 0;
+    manager->m_ProxyAddress = proxy;
+    int requests = 1;
+    if (client)
+    {
+        // No server listens there: the peer only needs to exist for the replies to fail.
+        manager->ConnectToServer("127.0.0.1", 40001, nullptr);
+        const uint8_t accepted = kNetConnectionRequestAccepted;
+        Deliver(*manager, manager->m_UseProxy ? proxy : peer, &accepted, 1);
+    }
+    else
+    {
+        manager->InitializeServer(4, 0);
+        const uint8_t request[5] = {kNetworkRequestInit, 0, 0, 0, 1};
+        Deliver(*manager, peer, request, sizeof(request));
+    }
+    size_t at = 1;
+    while (at + 3 <= size)
+    {
+        const uint8_t sender = data[at];
+        size_t length = size_t(data[at + 1]) << 8 | data[at + 2];
+        at += 3;
+        if (length > size - at)
+            length = size - at;
+        if (length > 0 && data[at] == kNetworkRequestInit)
+            ++requests;
+        if (length > 0 && data[at] == kNetworkProxyRelayedMessage)
+            ++requests;
+        Deliver(*manager, sender == 0 ? peer : sender == 1 ? proxy : stranger, data + at, length);
+        at += length;
+    }
+    VELTO_FUZZ_CHECK(manager->GetPlayerCount() <= requests, "one player per initialisation request at most");
+    DeleteObject(manager);
+    return 0;
+}
