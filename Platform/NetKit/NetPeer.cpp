@@ -498,13 +498,14 @@ const char* NetPeer::HandleRPCPacket(const uint8_t* data, uint32_t length, const
     if (!stream.ReadU32(bits) || bits > stream.GetNumberOfUnreadBits())
         return "RPC parameters run past the end of the packet";
     auto it = m_RPCs.find(name);
-    if (it == m_RPCs.end())
+    const Registered* target = it != m_RPCs.end() ? &it->second : m_DefaultRPC.function ? &m_DefaultRPC : nullptr;
+    if (!target)
         return "Unregistered RPC function";
     std::vector<uint8_t> input((size_t(bits) + 7) / 8);
     if (bits > 0)
         stream.ReadBits(input.data(), bits, false);
-    RPCParameters parameters{it->first.c_str(), input.data(), bits, sender, timestamp, this, it->second.userData};
-    it->second.function(&parameters);
+    RPCParameters parameters{name.c_str(), input.data(), bits, sender, timestamp, this, target->userData};
+    target->function(&parameters);
     return nullptr;
 }
 

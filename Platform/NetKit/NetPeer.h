@@ -92,6 +92,8 @@ public:
     // Remote procedure calls by name. A call travels as [27, u64 time,] 11, the name, a u32 bit
     // count and the parameter bits.
     void RegisterRPC(const char* name, RPCFunction function, void* userData);
+    // Runs the calls of every name not registered.
+    void SetDefaultRPC(RPCFunction function, void* userData) { m_DefaultRPC = Registered{function, userData}; }
     bool RPC(const char* name, const BitStream* parameters, NetPriority priority, NetReliability reliability,
              uint8_t orderingChannel, const SystemAddress& address, bool broadcast, const uint64_t* timestamp);
     // The call in the packet is run; null, or the reason it was not.
@@ -125,6 +127,7 @@ private:
         void* userData;
     };
     std::unordered_map<std::string, Registered> m_RPCs;
+    Registered m_DefaultRPC{nullptr, nullptr};
 };
 
 namespace NetKit

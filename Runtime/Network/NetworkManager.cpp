@@ -62,6 +62,9 @@ NetworkManager::NetworkManager(MemoryLabel label)
 {
     m_Peer.RegisterRPC("__RPCRequestViewIDBatch", &RPCRequestViewIDBatch, this);
     m_Peer.RegisterRPC("__RPCReceiveViewIDBatch", &RPCReceiveViewIDBatch, this);
+    m_Peer.RegisterRPC("__RPCNetworkInstantiate", &RPCNetworkInstantiate, this);
+    m_Peer.RegisterRPC("__RPCNetworkDestroy", &RPCNetworkDestroy, this);
+    m_Peer.SetDefaultRPC(&RPCViewCall, this);
     m_Peer.SetOccasionalPing(true);
     Disconnect(0, true);
 }
@@ -158,6 +161,7 @@ void NetworkManager::SendToScripts(const MessageIdentifier& message, int argumen
 void NetworkManager::ResetState()
 {
     m_Players.clear();
+    m_RPCBuffer.clear();
     m_PeerType = kNetworkDisconnected;
     m_MessageQueueRunning = true;
     m_SendGroups = 0;
@@ -347,6 +351,15 @@ NetworkViewRecord* NetworkManager::FindView(const NetworkViewID& id)
                 return view;
     ErrorString(FormatString("View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str()).c_str());
     return nullptr;
+}
+
+bool NetworkManager::HasView(const NetworkViewID& id) const
+{
+    for (const std::vector<NetworkViewRecord*>* list : {&m_SyncViews, &m_OtherViews})
+        for (const NetworkViewRecord* view : *list)
+            if (view->viewID == id)
+                return true;
+    return false;
 }
 
 void NetworkManager::SetViewID(NetworkViewRecord& view, const NetworkViewID& id)
@@ -558,6 +571,8 @@ void NetworkManager::HandlePacket(const NetPacket& packet)
         }
         case kNetworkClientInit:
             return HandleClientInit(packet, stream);
+        case kNetworkRemoveRPCs:
+            return HandleRemoveRPCs(packet, stream);
         case kNetworkRequestInit:
             return HandleInitRequest(packet, stream, kUnassignedSystemAddress, false);
         case kNetworkProxyRelayedMessage:
@@ -696,6 +711,7 @@ void NetworkManager::HandleInitRequest(const NetPacket& packet, BitStream& strea
         InfoLog(FormatString("Sent initalization to player %d", playerIndex));
     else
         ErrorString("Failed to send initialization message to new client");
+    SendBufferedRPCs(m_Players.back());
     SendToScripts(kOnPlayerConnected, playerIndex);
 }
 

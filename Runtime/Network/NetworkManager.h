@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Platform/NetKit/NetPeer.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Network/NetworkView.h"
@@ -85,6 +87,28 @@ struct NetworkPlayerRecord
     std::string guid;
 };
 
+// The targets of a remote call (low two bits) and its buffered flag.
+enum NetworkRPCMode
+{
+    kNetworkRPCServer = 0,
+    kNetworkRPCOthers = 1,
+    kNetworkRPCAll = 2,
+    kNetworkRPCBuffered = 4,
+    kNetworkRPCOthersBuffered = 5,
+    kNetworkRPCAllBuffered = 6,
+};
+
+// A call the server keeps for players who join later.
+struct NetworkBufferedRPC
+{
+    std::string name;
+    int32_t playerIndex = -1;
+    NetworkViewID viewID;
+    int32_t group = 0;
+    std::vector<uint8_t> bits;
+    uint64_t bitCount = 0;
+};
+
 enum NetworkPeerType
 {
     kNetworkDisconnected = 0,
@@ -159,12 +183,26 @@ public:
     void AddView(NetworkViewRecord& view);
     void RemoveView(NetworkViewRecord& view);
     NetworkViewRecord* FindView(const NetworkViewID& id);
+    // FindView without its error line.
+    bool HasView(const NetworkViewID& id) const;
     void SetViewID(NetworkViewRecord& view, const NetworkViewID& id);
     void SetScope(NetworkViewRecord& view, uint32_t slot, bool inScope);
     void SetInitialStateSent(NetworkViewRecord& view, uint32_t slot, bool sent);
     // A new allocated identifier of this peer; a client asks for more batches while it runs low.
     NetworkViewID AllocateViewID();
     NetworkViewIDAllocator& GetViewIDAllocator() { return m_Allocator; }
+
+    // A script call on a view: the parameters are the method's, written by the caller. False
+    // when nothing was sent or run.
+    bool SendRPC(NetworkViewRecord& view, const char* name, const BitStream& parameters, int mode);
+    // Drops buffered calls: of player (-1 any), of the view (the zero identifier any), of the
+    // groups in the mask. A client asks its server.
+    void RemoveRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask);
+    const std::vector<NetworkBufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // Destroys a view's game object here and everywhere.
+    bool NetworkDestroy(const NetworkViewID& viewID);
+    // Creates the registered prefab of guid here and on every peer.
+    bool NetworkInstantiate(const NetworkAssetGUID& guid, const Vector3f& position, const Quaternionf& rotation, int group);
 
     void SetFacilitatorAddress(const SystemAddress& address);
     void SetPreviousMasterServerAddress(const SystemAddress& address) { m_PreviousMasterServer = address; }
@@ -201,6 +239,17 @@ public:
 private:
     static void RPCRequestViewIDBatch(RPCParameters* parameters);
     static void RPCReceiveViewIDBatch(RPCParameters* parameters);
+    static void RPCNetworkInstantiate(RPCParameters* parameters);
+    static void RPCNetworkDestroy(RPCParameters* parameters);
+    static void RPCViewCall(RPCParameters* parameters);
+
+    void RelayRPC(const char* name, int mode, const SystemAddress& sender, int group, const uint8_t* bits,
+                  uint64_t bitCount, uint64_t timestamp);
+    void SendBufferedRPCs(const NetworkPlayerRecord& player);
+    void HandleRemoveRPCs(const NetPacket& packet, BitStream& stream);
+    void RemoveBufferedRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask);
+    void Instantiate(BitStream& parameters, const SystemAddress& sender, uint64_t timestamp);
+    bool SendToPlayer(const NetworkPlayerRecord& player, const BitStream& stream);
 
     void ResetState();
     void SendToScripts(const MessageIdentifier& message) const;
@@ -224,6 +273,7 @@ private:
     SystemAddress m_ServerAddress;
     std::string m_ServerPassword;
     std::vector<NetworkPlayerRecord> m_Players;
+    std::vector<NetworkBufferedRPC> m_RPCBuffer;
     std::vector<NetworkViewRecord*> m_SyncViews;
     std::vector<NetworkViewRecord*> m_OtherViews;
     NetworkViewIDAllocator m_Allocator;

@@ -12,6 +12,20 @@
 #include "Runtime/Network/NetworkViewID.h"
 
 class Object;
+class GameObject;
+class BitStream;
+
+// What a receiving view is told of an arriving remote call.
+struct NetworkMessageInfo
+{
+    double timestamp = -1.0;
+    int32_t sender = -1;
+    NetworkViewID viewID;
+};
+
+// Hands an arriving call to whoever answers it (the script layer): the method name and the
+// parameter bits after the call's header.
+typedef void (*NetworkRPCReceiver)(void* userData, const char* name, BitStream& parameters, const NetworkMessageInfo& info);
 
 enum NetworkStateSynchronization
 {
@@ -28,6 +42,9 @@ struct NetworkViewRecord
     int32_t group = 0;
     int32_t stateSynchronization = kNetworkSyncReliableDeltaCompressed;
     PPtr<Object> observed;
+    PPtr<GameObject> gameObject;
+    NetworkRPCReceiver rpcReceiver = nullptr;
+    void* rpcReceiverData = nullptr;
     dynamic_array<uint8_t> lastState{MemoryLabel::Network};
     bool hasLastState = false;
     bool initialStateReceived = false;
