@@ -495,8 +495,21 @@ void NetworkManager::SendStates()
     const double now = GetRealtimeClockNow();
     if (m_Sendrate <= 0.0f || m_Players.empty() || now - m_LastStateSend <= 1.0 / double(m_Sendrate))
         return;
-    // The serialisers of the observed objects are not built yet: nothing goes out, but the send
-    // clock runs as it will.
+    const SystemAddress own = m_Peer.GetInternalAddress();
+    // A copy: a script reached from a serialiser may add or remove views.
+    const std::vector<NetworkViewRecord*> views = m_SyncViews;
+    for (NetworkViewRecord* view : views)
+    {
+        if (!(m_SendGroups & (1u << (uint32_t(view->group) & 31))))
+            continue;
+        if (IsClient())
+        {
+            if (view->owner == own)
+                SendState(*view, m_ServerAddress, false);
+        }
+        else if (IsServer())
+            SendState(*view, view->owner, true);
+    }
     m_LastStateSend = now;
 }
 
@@ -569,6 +582,9 @@ void NetworkManager::HandlePacket(const NetPacket& packet)
             }
             return;
         }
+        case kNetworkStateUpdate:
+        case kNetworkStateInitial:
+            return HandleStateUpdate(packet, packet.systemAddress);
         case kNetworkClientInit:
             return HandleClientInit(packet, stream);
         case kNetworkRemoveRPCs:
@@ -849,6 +865,15 @@ void NetworkManager::HandleRelayed(const NetPacket& packet)
             InfoLog(FormatString("A proxied client has disconnected from this server. Player ID %d, IP %s",
                                  GetPlayerIndex(relayed), relayed.ToString().c_str()));
             return RemovePlayer(relayed);
+        case kNetworkStateUpdate:
+        case kNetworkStateInitial:
+        {
+            FullLog(FormatString("State update from client %s, through proxy", relayed.ToString().c_str()));
+            NetPacket inner;
+            inner.systemAddress = packet.systemAddress;
+            inner.data.assign(packet.data.begin() + 7, packet.data.end());
+            return HandleStateUpdate(inner, relayed);
+        }
         case kNetworkRequestInit:
         {
             uint32_t proxyVersion = 0;

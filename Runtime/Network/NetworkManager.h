@@ -18,6 +18,7 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 
 class GameObject;
+class NetworkStateStream;
 struct MessageIdentifier;
 
 // An asset GUID as stored: four unsigned words named "data[0]" to "data[3]".
@@ -201,6 +202,11 @@ public:
     const std::vector<NetworkBufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
     // Destroys a view's game object here and everywhere.
     bool NetworkDestroy(const NetworkViewID& viewID);
+    // Sends view's state to target, or with broadcast to every player but target (the owner).
+    void SendState(NetworkViewRecord& view, const SystemAddress& target, bool broadcast);
+    // Writes (or reads) the observed object's values; whether anything was written (read whole).
+    bool SerializeState(NetworkViewRecord& view, NetworkStateStream& stream);
+
     // Creates the registered prefab of guid here and on every peer.
     bool NetworkInstantiate(const NetworkAssetGUID& guid, const Vector3f& position, const Quaternionf& rotation, int group);
 
@@ -263,6 +269,8 @@ private:
     void RemovePlayer(const SystemAddress& address);
     int TakePlayerSlot();
     void SendStates();
+    void HandleStateUpdate(const NetPacket& packet, const SystemAddress& sender);
+    void RecordBase(NetworkViewRecord& view, bool received);
 
     NetPeer m_Peer;
     bool m_MessageQueueRunning;

@@ -45,8 +45,12 @@ struct NetworkViewRecord
     PPtr<GameObject> gameObject;
     NetworkRPCReceiver rpcReceiver = nullptr;
     void* rpcReceiverData = nullptr;
+    // The base of the updates sent, and apart from it that of the updates received: the server
+    // passes a client's view on, and must compare with what it sent, not with what it got.
     dynamic_array<uint8_t> lastState{MemoryLabel::Network};
     bool hasLastState = false;
+    dynamic_array<uint8_t> receivedState{MemoryLabel::Network};
+    bool hasReceivedState = false;
     bool initialStateReceived = false;
     std::vector<bool> initialStateSent;
     std::vector<bool> scope;
