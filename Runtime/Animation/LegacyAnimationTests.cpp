@@ -19,6 +19,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Network/NetworkTestSupport.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
@@ -472,4 +473,48 @@ TEST_F(LegacyAnimationTest, TheNetworkProviderBuildsStatesAndAppliesReceivedReco
     EXPECT_FLOAT_EQ(sent[0].weight, 0.5f);
     EXPECT_FLOAT_EQ(sent[0].time, 0.5f);
     EXPECT_EQ(sent[1].enabled, 0);
+}
+
+TEST_F(LegacyAnimationTest, AnObservedAnimationArrivesWithEveryStateOverTheNetwork)
+{
+    AnimationClip& swing = MoveClip("swing", "Club", 1.0f);
+    AnimationClip& wave = MoveClip("wave", "Club", 1.0f);
+    Animation& sent = MakeAnimated({&swing, &wave});
+    Animation& received = MakeAnimated({&swing, &wave});
+    IAnimationStateNetworkProvider* provider = GetIAnimationStateNetworkProvider();
+    ASSERT_NE(provider, nullptr);
+    const AnimationStateSyncRecord playing[] = {{1, 0.5f, 0.25f}, {1, 0.75f, 0.4f}};
+    provider->SetStates(sent, playing, 2);
+    // The receiving side's first state is stopped.
+    ASSERT_EQ(provider->GetStateCount(received), 2);
+    EXPECT_FALSE(received.GetStateAtIndex(0)->IsEnabled());
+
+    NetworkTest::ManagerHolder server, client;
+    server->m_DebugLevel = client->m_DebugLevel = -1;
+    ASSERT_EQ(server->InitializeServer(2, 0), kNetworkNoError);
+    ASSERT_TRUE(NetworkTest::Join(*server, *client));
+    NetworkViewRecord serverView, clientView;
+    serverView.observed = &sent;
+    clientView.observed = &received;
+    server->AddView(serverView);
+    client->AddView(clientView);
+    const NetworkViewID id = server->AllocateViewID();
+    server->SetViewID(serverView, id);
+    client->SetViewID(clientView, id);
+    s_Now = 7.0;
+    server->SendState(serverView, kUnassignedSystemAddress, true);
+    ASSERT_TRUE(NetworkTest::UpdateUntil({server.manager, client.manager}, [&] { return clientView.initialStateReceived; }));
+
+    AnimationStateSyncRecord got[2];
+    provider->GetStates(received, got, 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(got[i].enabled, 1) << i;
+        EXPECT_NEAR(got[i].weight, playing[i].weight, 0.01f) << i;
+        EXPECT_NEAR(got[i].time, playing[i].time, 0.01f) << i;
+    }
+    // The state that was stopped goes on from the time it received.
+    AnimationState& state = *received.GetStateAtIndex(0);
+    state.UpdateTime(received, 7.5);
+    EXPECT_NEAR(state.GetTime(), 0.75, 0.01);
 }
