@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Network/NetworkPing.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerStartup.h"
@@ -69,7 +70,44 @@ NetworkManager::NetworkManager(MemoryLabel label)
     Disconnect(0, true);
 }
 
-NetworkManager::~NetworkManager() = default;
+NetworkManager::~NetworkManager()
+{
+    StopPings();
+}
+
+PingTime* NetworkManager::Ping(const char* address)
+{
+    PingTime* ping = new PingTime(address);
+    ping->Retain();
+    m_PingQueue.push_back(ping);
+    return ping;
+}
+
+void NetworkManager::StartQueuedPing()
+{
+    if (m_PingQueue.empty() || m_PingRunning.load(std::memory_order_acquire))
+        return;
+    if (m_PingThread.joinable())
+        m_PingThread.join();
+    // The queue's reference passes to the thread.
+    PingTime* ping = m_PingQueue.front();
+    m_PingQueue.pop_front();
+    m_PingRunning.store(true, std::memory_order_release);
+    m_PingThread = std::thread([this, ping] {
+        PerformPing(*ping);
+        ping->Release();
+        m_PingRunning.store(false, std::memory_order_release);
+    });
+}
+
+void NetworkManager::StopPings()
+{
+    if (m_PingThread.joinable())
+        m_PingThread.join();
+    for (PingTime* ping : m_PingQueue)
+        ping->Release();
+    m_PingQueue.clear();
+}
 
 template<class TransferFunction>
 void NetworkManager::Transfer(TransferFunction& transfer)
@@ -105,6 +143,7 @@ void NetworkManager::CleanupClass()
 void NetworkManager::CleanupOnDestroy()
 {
     m_Peer.Shutdown(0);
+    StopPings();
     m_SyncViews.clear();
     m_OtherViews.clear();
     Super::CleanupOnDestroy();
@@ -206,6 +245,8 @@ void NetworkManager::OnApplicationQuit()
     m_ProxyAddress = AddressWithPort(kDefaultProxyPort);
     m_UseProxy = false;
     m_ProxyPassword.clear();
+    if (m_PingThread.joinable())
+        m_PingThread.join();
 }
 
 int NetworkManager::InitializeServer(int connections, uint16_t port)
@@ -468,6 +509,7 @@ uint8_t NetworkManager::GetMessageID(const uint8_t* data, uint32_t length)
 
 void NetworkManager::NetworkUpdate()
 {
+    StartQueuedPing();
     NetPacket packet;
     if (m_MessageQueueRunning)
     {

@@ -4,8 +4,11 @@
 // dispatches every packet by its message identifier and carries out the connection handshake.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/NetKit/NetPeer.h"
@@ -19,6 +22,7 @@
 
 class GameObject;
 class NetworkStateStream;
+class PingTime;
 struct MessageIdentifier;
 
 // An asset GUID as stored: four unsigned words named "data[0]" to "data[3]".
@@ -210,6 +214,10 @@ public:
     // Creates the registered prefab of guid here and on every peer.
     bool NetworkInstantiate(const NetworkAssetGUID& guid, const Vector3f& position, const Quaternionf& rotation, int group);
 
+    // Queues one ICMP echo to a dotted address; the ping thread takes the oldest while it is
+    // idle. The caller holds one reference and releases it.
+    PingTime* Ping(const char* address);
+
     void SetFacilitatorAddress(const SystemAddress& address);
     void SetPreviousMasterServerAddress(const SystemAddress& address) { m_PreviousMasterServer = address; }
     const SystemAddress& GetServerAddress() const { return m_ServerAddress; }
@@ -258,6 +266,8 @@ private:
     bool SendToPlayer(const NetworkPlayerRecord& player, const BitStream& stream);
 
     void ResetState();
+    void StartQueuedPing();
+    void StopPings();
     void SendToScripts(const MessageIdentifier& message) const;
     void SendToScripts(const MessageIdentifier& message, int argument) const;
     void HandleConnectionAccepted(const NetPacket& packet);
@@ -293,6 +303,9 @@ private:
     SystemAddress m_PreviousFacilitator;
     int m_MaxConnections;
     uint16_t m_RelayPort;
+    std::deque<PingTime*> m_PingQueue;
+    std::thread m_PingThread;
+    std::atomic<bool> m_PingRunning{false};
 };
 
 NetworkManager* GetNetworkManagerPtr();
