@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/NetworkPing.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -29,6 +30,7 @@ constexpr uint32_t kDefaultBatchSize = 50;
 constexpr int32_t kProtocolVersion = 1;
 // The built-in host names of the services, used while their addresses are unassigned.
 const char* const kDefaultProxyHost = "proxy.net.velto.invalid";
+const char* const kDefaultConnectionTesterHost = "connectiontester.net.velto.invalid";
 
 NetworkManager::ScriptMessageObserver g_ScriptMessageObserver = nullptr;
 
@@ -73,6 +75,26 @@ NetworkManager::NetworkManager(MemoryLabel label)
 NetworkManager::~NetworkManager()
 {
     StopPings();
+}
+
+int NetworkManager::TestConnection(bool natTest, bool forceTest)
+{
+    if (m_ConnectionTester && !forceTest)
+        return m_LastTestResult;
+    if (m_ConnectionTesterAddress.ip == kUnassignedSystemAddress.ip)
+    {
+        const std::string ip = NetKit::HostNameToIP(kDefaultConnectionTesterHost);
+        if (ip.empty() || !m_ConnectionTesterAddress.FromString(ip.c_str(), m_ConnectionTesterAddress.port))
+        {
+            ErrorLog("Cannot resolve connection tester address, you must be connected to the internet before performing this or set the address to something accessible to you.");
+            return m_LastTestResult;
+        }
+    }
+    m_ConnectionTester.reset(new ConnectionTester(*this, m_ConnectionTesterAddress));
+    m_LastTestResult = kConnectionTestUndetermined;
+    if (!m_ConnectionTester->Start(natTest ? kConnectionTestNATType : kConnectionTestReachability))
+        m_LastTestResult = m_ConnectionTester->GetResult();
+    return m_LastTestResult;
 }
 
 PingTime* NetworkManager::Ping(const char* address)
@@ -144,6 +166,7 @@ void NetworkManager::CleanupOnDestroy()
 {
     m_Peer.Shutdown(0);
     StopPings();
+    m_ConnectionTester.reset();
     m_SyncViews.clear();
     m_OtherViews.clear();
     Super::CleanupOnDestroy();
@@ -245,6 +268,8 @@ void NetworkManager::OnApplicationQuit()
     m_ProxyAddress = AddressWithPort(kDefaultProxyPort);
     m_UseProxy = false;
     m_ProxyPassword.clear();
+    m_ConnectionTester.reset();
+    m_LastTestResult = -1;
     if (m_PingThread.joinable())
         m_PingThread.join();
 }
@@ -526,6 +551,8 @@ void NetworkManager::NetworkUpdate()
         ErrorLog("Unable to connect internally to NAT target(s), no response.");
         SendToScripts(kOnFailedToConnect, kNetworkInternalDirectConnectFailed);
     }
+    if (m_ConnectionTester)
+        m_LastTestResult = m_ConnectionTester->Update();
     if (!m_Peer.IsActive())
         return;
     SendStates();
@@ -583,7 +610,12 @@ void NetworkManager::HandlePacket(const NetPacket& packet)
             ErrorLog(FormatString("Failed to connect to %s because this system is already connected. This can occur when the network connection is disconnected too quickly for the remote system to receive the disconnect notification, for example when using Network.Disconnect(0).", from.c_str()));
             return SendToScripts(kOnFailedToConnect, id);
         case kNetNewIncomingConnection:
-            if (IsServer())
+            if (m_ConnectionTester && packet.systemAddress == m_ConnectionTester->GetAddress())
+            {
+                m_ConnectionTester->ReachedFromOutside();
+                m_LastTestResult = m_ConnectionTester->GetResult();
+            }
+            else if (IsServer())
                 InfoLog(FormatString("New connection established (%s)", from.c_str()));
             else
             {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@
 class GameObject;
 class NetworkStateStream;
 class PingTime;
+class ConnectionTester;
 struct MessageIdentifier;
 
 // An asset GUID as stored: four unsigned words named "data[0]" to "data[3]".
@@ -214,6 +216,11 @@ public:
     // Creates the registered prefab of guid here and on every peer.
     bool NetworkInstantiate(const NetworkAssetGUID& guid, const Vector3f& position, const Quaternionf& rotation, int group);
 
+    // Runs a test with the connection-tester service (a NAT-type test or a reachability test),
+    // starting a new one when none exists or when forced; the last result, -1 while undetermined.
+    int TestConnection(bool natTest, bool forceTest);
+    int GetLastTestResult() const { return m_LastTestResult; }
+
     // Queues one ICMP echo to a dotted address; the ping thread takes the oldest while it is
     // idle. The caller holds one reference and releases it.
     PingTime* Ping(const char* address);
@@ -303,6 +310,8 @@ private:
     SystemAddress m_PreviousFacilitator;
     int m_MaxConnections;
     uint16_t m_RelayPort;
+    std::unique_ptr<ConnectionTester> m_ConnectionTester;
+    int m_LastTestResult = -1;
     std::deque<PingTime*> m_PingQueue;
     std::thread m_PingThread;
     std::atomic<bool> m_PingRunning{false};
