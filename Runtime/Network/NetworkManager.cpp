@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Network/ConnectionTester.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkPing.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -246,6 +247,13 @@ void NetworkManager::ResetState()
 
 void NetworkManager::Disconnect(uint32_t blockMs, bool reset)
 {
+    // Only the manager in its slot speaks for the game to the master server.
+    MasterServerInterface* master = GetNetworkManagerPtr() == this ? GetMasterServerInterfacePtr() : nullptr;
+    if (master)
+    {
+        master->UnregisterHost();
+        master->ShutdownQueryPeer(200);
+    }
     m_Peer.Shutdown(blockMs);
     if (m_PeerType == kNetworkServer || m_PeerType == kNetworkClient)
         SendToScripts(kOnDisconnectedFromServer, kNetDisconnectionNotification);
@@ -538,9 +546,13 @@ void NetworkManager::NetworkUpdate()
     NetPacket packet;
     if (m_MessageQueueRunning)
     {
+        MasterServerInterface* master = GetNetworkManagerPtr() == this ? GetMasterServerInterfacePtr() : nullptr;
         while (m_Peer.Receive(packet))
         {
-            HandlePacket(packet);
+            if (master && packet.systemAddress == master->GetAddress())
+                master->HandleReply(packet, m_Peer);
+            else
+                HandlePacket(packet);
             if (!m_MessageQueueRunning)
                 break;
         }

@@ -240,6 +240,12 @@ public:
     void InfoLog(const std::string& text) const;
     void FullLog(const std::string& text) const;
 
+    // To every active game object, with one int argument where the message has one.
+    void SendToScripts(const MessageIdentifier& message) const;
+    void SendToScripts(const MessageIdentifier& message, int argument) const;
+    bool IsNatPunchthroughAttached() const { return false; }
+    int GetMaxConnections() const { return m_MaxConnections; }
+
     // Tests watch the messages sent to scripts; they are sent to the game objects all the same.
     typedef void (*ScriptMessageObserver)(const char* message, int argument, bool hasArgument);
     static void SetScriptMessageObserver(ScriptMessageObserver observer);
@@ -275,8 +281,6 @@ private:
     void ResetState();
     void StartQueuedPing();
     void StopPings();
-    void SendToScripts(const MessageIdentifier& message) const;
-    void SendToScripts(const MessageIdentifier& message, int argument) const;
     void HandleConnectionAccepted(const NetPacket& packet);
     void HandleInitRequest(const NetPacket& packet, BitStream& stream, const SystemAddress& relayed, bool throughProxy);
     void HandleClientInit(const NetPacket& packet, BitStream& stream);
