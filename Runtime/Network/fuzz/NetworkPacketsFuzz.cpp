@@ -3,7 +3,8 @@
 // view identifiers and remote-call parsing. Input: a flags byte (bit 0: the manager is a client;
 // bit 1: it uses a proxy), then packets, each a sender byte (0 the peer it shook hands with,
 // 1 the proxy, other values some other system), a u16 length and the bytes. A server first
-// receives the peer's initialisation request, a client first the server's acceptance. Checks:
+// receives the peer's initialisation request, a client first the server's acceptance. Sender 3
+// is the master server: its packets go to the master-server client. Checks:
 // nothing crashes, the player table stays bounded by the requests that made it, and a decoded
 // text never exceeds its limit.
 #include <cstring>
@@ -14,6 +15,8 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 
 namespace
@@ -36,7 +39,7 @@ void Deliver(NetworkManager& manager, const SystemAddress& from, const uint8_t* 
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    KeepRegistrationsLinked({&RegisterClass_NetworkManager});
+    KeepRegistrationsLinked({&RegisterClass_NetworkManager, &RegisterClass_MasterServerInterface});
     StartClassSystem(&CreateMessageHandler);
     InitializeMessageHandlerClasses();
     QuietFuzzLog();
@@ -64,9 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const SystemAddress peer = Address("127.0.0.1", 40001);
     const SystemAddress proxy = Address("127.0.0.2", 10746);
     const SystemAddress stranger = Address("10.1.2.3", 999);
+    const SystemAddress masterAddress = Address("127.0.0.3", 23466);
     NetworkManager* manager = Object::Produce<NetworkManager>();
     manager->Reset();
     manager->Awake(0);
+    MasterServerInterface* master = Object::Produce<MasterServerInterface>();
+    master->Reset();
+    master->m_MasterServerAddress = masterAddress;
+    SetManagerPtrByIndex(kNetworkManagerSlot, manager);
+    SetManagerPtrByIndex(kMasterServerInterfaceSlot, master);
     manager->m_DebugLevel = 2;
     manager->m_UseProxy = (data[0] & 2) != 0;
     manager->m_ProxyAddress = proxy;
@@ -96,10 +105,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ++requests;
         if (length > 0 && data[at] == kNetworkProxyRelayedMessage)
             ++requests;
-        Deliver(*manager, sender == 0 ? peer : sender == 1 ? proxy : stranger, data + at, length);
+        if (sender == 3)
+        {
+            NetPacket packet;
+            packet.systemAddress = masterAddress;
+            packet.data.assign(data + at, data + at + length);
+            master->HandleReply(packet, manager->GetPeer());
+        }
+        else
+            Deliver(*manager, sender == 0 ? peer : sender == 1 ? proxy : stranger, data + at, length);
         at += length;
     }
     VELTO_FUZZ_CHECK(manager->GetPlayerCount() <= requests, "one player per initialisation request at most");
+    SetManagerPtrByIndex(kNetworkManagerSlot, nullptr);
+    SetManagerPtrByIndex(kMasterServerInterfaceSlot, nullptr);
+    DeleteObject(master);
     DeleteObject(manager);
     return 0;
 }
