@@ -114,6 +114,8 @@ TEST_F(NetworkStateSyncTest, AClientsTransformReachesTheServerAndTheOtherClient)
 
 TEST_F(NetworkStateSyncTest, OnlyChangesBeyondTheDeltaAreSentButNewPlayersGetTheInitialState)
 {
+    // Only the sends of the test itself: no periodic ones in between.
+    server->m_Sendrate = 0.0f;
     ASSERT_TRUE(Join(*server, *first));
     Register(server->AllocateViewID(), 2);
     const SystemAddress none = kUnassignedSystemAddress;
