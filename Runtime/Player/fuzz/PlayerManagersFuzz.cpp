@@ -1,5 +1,5 @@
 // Fuzz target of the stored forms of the player's global managers, as "mainData" delivers them.
-// Input: byte 0 picks the manager (0 time, 1 input, 2 build settings), byte 1 the read (0 native
+// Input: byte 0 picks the manager (0 time, 1 input, 2 build settings, 3 network), byte 1 the read (0 native
 // stream, 1 byte-swapped stream, 2 converting read over the class's own type tree); the rest is
 // the stored data. After the read the manager is checked, woken and used for a few frames.
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -93,12 +94,23 @@ void ExerciseBuildSettings(BuildSettings& settings)
             VELTO_FUZZ_CHECK(settings.GetScriptHash(scripts[i].first) == scripts[i].second, "script hash found");
     }
 }
+void ExerciseNetwork(NetworkManager& network)
+{
+    // The stored map is ordered and free of repeats once read, and waking reverses every entry.
+    const NetworkAssetToPrefab& map = network.m_AssetToPrefab;
+    for (size_t i = 1; i < map.size(); ++i)
+        VELTO_FUZZ_CHECK(map[i - 1].first < map[i].first, "asset map sorted without repeats");
+    VELTO_FUZZ_CHECK(network.m_PrefabToAsset.size() == map.size(), "one reverse entry per asset");
+    VELTO_FUZZ_CHECK(!network.GetPeer().IsActive(), "a loaded manager opens no socket");
+    network.NetworkUpdate();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Strong references, so the three registrations are linked whatever the calls below use.
-    KeepRegistrationsLinked({&RegisterClass_TimeManager, &RegisterClass_InputManager, &RegisterClass_BuildSettings});
+    // Strong references, so the four registrations are linked whatever the calls below use.
+    KeepRegistrationsLinked({&RegisterClass_TimeManager, &RegisterClass_InputManager, &RegisterClass_BuildSettings,
+                             &RegisterClass_NetworkManager});
     StartFuzzObjectClasses();
     QuietFuzzLog();
     return 0;
@@ -108,11 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
         return 0;
-    const int manager = data[0] % 3;
+    const int manager = data[0] % 4;
     const int kind = data[1] % 3;
     GuardedBuffer stored(data + 2, size - 2, GuardedBuffer::kGuardEnd);
 
-    static const int kClasses[] = {TimeManager::kClassID, InputManager::kClassID, BuildSettings::kClassID};
+    static const int kClasses[] = {TimeManager::kClassID, InputManager::kClassID, BuildSettings::kClassID,
+                                   NetworkManager::kClassID};
     Object* object = Object::Produce(kClasses[manager], 0, MemoryLabel::BaseObject, kCreateObjectDefault);
     VELTO_FUZZ_CHECK(object != nullptr, "the manager is produced");
     FuzzReadInto(*object, kind, stored.Data(), stored.Size());
@@ -123,8 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ExerciseTime(*static_cast<TimeManager*>(object));
     else if (manager == 1)
         ExerciseInput(*static_cast<InputManager*>(object));
-    else
+    else if (manager == 2)
         ExerciseBuildSettings(*static_cast<BuildSettings*>(object));
+    else
+        ExerciseNetwork(*static_cast<NetworkManager*>(object));
     DeleteObject(object);
     return 0;
 }
