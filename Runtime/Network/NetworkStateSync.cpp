@@ -25,7 +25,7 @@ T& AsDerived(Object& object)
     return *reinterpret_cast<T*>(&object);
 }
 
-// The 20.113 exchange of one Animation component: the count from the provider, then per state
+// The network exchange of one Animation component: the count from the provider, then per state
 // the enabled flag, the weight and the time (0.01 each).
 bool SyncAnimationStates(IAnimationStateNetworkProvider& provider, Animation& animation, NetworkStateStream& stream)
 {
