@@ -42,11 +42,6 @@ SystemAddress AddressWithPort(uint16_t port)
     return address;
 }
 
-void SendOrdered(NetPeer& peer, const BitStream& stream, const SystemAddress& to)
-{
-    peer.Send(stream, kNetHighPriority, kNetReliableOrdered, 0, to, false);
-}
-
 void NetworkUpdateService()
 {
     if (GameManager* manager = static_cast<GameManager*>(GetManagerByIndexPtr(kNetworkManagerSlot)))

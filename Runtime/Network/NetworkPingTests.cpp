@@ -115,7 +115,9 @@ TEST(Ping, PingsRunOneAtATimeAndEndDoneWithATimeOrMinusOne)
     EXPECT_EQ(empty->GetTime(), -1);
     const bool live = MayOpenICMPSockets();
     if (live)
+    {
         EXPECT_GE(loopback->GetTime(), 0);
+    }
     for (PingTime* ping : {unreachable, empty, loopback})
         ping->Release();
     // Queued pings are released with the manager.

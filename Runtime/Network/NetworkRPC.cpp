@@ -19,18 +19,6 @@ BitStream FromParameters(const RPCParameters& parameters)
     return BitStream(parameters.input, size_t((parameters.numberOfBitsOfData + 7) / 8), parameters.numberOfBitsOfData);
 }
 
-// The bits not read yet, as a stream of their own.
-BitStream Rest(BitStream& stream)
-{
-    BitStream rest;
-    const uint64_t left = stream.GetNumberOfUnreadBits();
-    std::vector<uint8_t> bytes((size_t(left) + 7) / 8);
-    if (left > 0)
-        stream.ReadBits(bytes.data(), uint32_t(left), false);
-    rest.WriteBits(bytes.data(), uint32_t(left), false);
-    return rest;
-}
-
 uint32_t GroupBit(int group)
 {
     return 1u << (uint32_t(group) & 31);
