@@ -42,6 +42,7 @@ void RegisterClass_Camera();
 void RegisterClass_RenderSettings();
 void RegisterClass_LightmapSettings();
 void RegisterClass_Light();
+void RegisterClass_ReflectionProbe();
 void RegisterClass_Skybox();
 void RegisterClass_FlareLayer();
 void RegisterClass_HaloManager();
@@ -152,7 +153,7 @@ Entry volatile g_Entries[] = {
     &RegisterClass_Sprite, &RegisterClass_Mesh, &RegisterClass_MeshFilter, &RegisterClass_Renderer,
     &RegisterClass_MeshRenderer, &RegisterClass_SpriteRenderer, &RegisterClass_SkinnedMeshRenderer,
     &RegisterClass_LineRenderer, &RegisterClass_Camera,
-    &RegisterClass_RenderSettings, &RegisterClass_LightmapSettings, &RegisterClass_Light, &RegisterClass_Skybox,
+    &RegisterClass_RenderSettings, &RegisterClass_LightmapSettings, &RegisterClass_Light, &RegisterClass_ReflectionProbe, &RegisterClass_Skybox,
     &RegisterClass_PreloadData, &RegisterClass_AssetBundle,
     // Lens flares (the cameras' flare layers) and the scene's halos.
     &RegisterClass_FlareLayer, &RegisterClass_HaloManager,

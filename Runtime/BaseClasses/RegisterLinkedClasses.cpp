@@ -33,6 +33,7 @@ void RegisterClass_SpriteRenderer() __attribute__((weak));
 void RegisterClass_Camera() __attribute__((weak));
 void RegisterClass_MonoBehaviour() __attribute__((weak));
 void RegisterClass_Light() __attribute__((weak));
+void RegisterClass_ReflectionProbe() __attribute__((weak));
 void RegisterClass_Skybox() __attribute__((weak));
 void RegisterClass_ParticleSystem() __attribute__((weak));
 void RegisterClass_Rigidbody() __attribute__((weak));
@@ -143,6 +144,7 @@ void RegisterLinkedClasses()
     RunIfLinked(&RegisterClass_Camera); // 20
     RunIfLinked(&RegisterClass_MonoBehaviour); // 114
     RunIfLinked(&RegisterClass_Light); // 108
+    RunIfLinked(&RegisterClass_ReflectionProbe); // 215
     RunIfLinked(&RegisterClass_Skybox); // 45
     RunIfLinked(&RegisterClass_GameObject); // 1
     RunIfLinked(&RegisterClass_ParticleSystem); // 198

@@ -10,11 +10,18 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Foundation/Utilities/SpookyHash.h"
+#include "Runtime/GfxDevice/GfxCaps.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/QualitySettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Shaders/ShaderTexture.h"
 
 namespace
@@ -67,6 +74,16 @@ void ReflectionProbeManager::RemoveProbe(ReflectionProbeInfo* probe)
 {
     m_Probes.erase(std::remove(m_Probes.begin(), m_Probes.end(), probe), m_Probes.end());
     probe->probeIndex = -1;
+    auto isProbe = [probe](const ProbeUpdateCommand& c) { return c.probe == probe; };
+    m_ImmediateCommands.erase(std::remove_if(m_ImmediateCommands.begin(), m_ImmediateCommands.end(), isProbe),
+                              m_ImmediateCommands.end());
+    m_SlicedCommands.erase(std::remove_if(m_SlicedCommands.begin(), m_SlicedCommands.end(), isProbe),
+                           m_SlicedCommands.end());
+    if (probe->currentPair)
+        probe->currentPair->free = true;
+    probe->currentPair = nullptr;
+    probe->updatePending = false;
+    probe->needsUpdate = false;
 }
 
 void ReflectionProbeManager::SetDefaultTexture(int32_t instanceID, float intensity)
@@ -279,4 +296,331 @@ void GetRendererAmbientProbe(BaseRenderer& renderer, const AABB& bounds, const S
     if (use && GetRendererLightProbe(renderer, bounds, out))
         return;
     out = ambient;
+}
+
+// ---- Realtime updates -------------------------------------------------------------------------
+
+int g_ReflectionProbeRenderDepth = 0;
+
+namespace
+{
+ReflectionProbeUpdateHooks g_UpdateHooks;
+
+int CurrentFrame()
+{
+    return g_UpdateHooks.frameCount ? g_UpdateHooks.frameCount() : 0;
+}
+
+RenderTexture* ResolveRenderTexture(int32_t instanceID)
+{
+    Object* object = instanceID ? PPtr<Object>(instanceID).Get() : nullptr;
+    return object && object->IsDerivedFrom(RenderTexture::kClassID) ? static_cast<RenderTexture*>(object) : nullptr;
+}
+
+// Probe textures carry mip maps (and so are filtered) only above the lowest shader level.
+bool ProbeTexturesHaveMips()
+{
+    return GetGfxCaps().shaderLevel > 20;
+}
+
+void HashStep(uint64_t seed[2], const void* data, size_t length)
+{
+    SpookyHash128(data, length, &seed[0], &seed[1]);
+}
+} // namespace
+
+void SetReflectionProbeUpdateHooks(const ReflectionProbeUpdateHooks& hooks)
+{
+    g_UpdateHooks = hooks;
+}
+
+const ReflectionProbeUpdateHooks& GetReflectionProbeUpdateHooks()
+{
+    return g_UpdateHooks;
+}
+
+float ProbeRemapSourceLevel(int size, int o)
+{
+    int lmax = 0;
+    while ((size >> (lmax + 1)) >= 1)
+        ++lmax;
+    if ((size >> o) < 2)
+        return 7.0f;
+    const float r = float(o) / float(std::max(lmax, 1));
+    const float x = std::pow(r, 1.5f) * 2.0f * float(size);
+    int k = 0;
+    while (k < 8 && std::ldexp(1.0f, k + 1) <= x)
+        ++k;
+    const float p = std::ldexp(1.0f, k);
+    return float(k - 1) + (x - p) / p;
+}
+
+ReflectionProbeManager::~ReflectionProbeManager()
+{
+    ReleaseRealtimeResources();
+}
+
+bool ReflectionProbeManager::HasProbe(const ReflectionProbeInfo* probe) const
+{
+    return std::find(m_Probes.begin(), m_Probes.end(), probe) != m_Probes.end();
+}
+
+void ReflectionProbeManager::ReleaseRealtimeResources()
+{
+    m_ImmediateCommands.clear();
+    m_SlicedCommands.clear();
+    for (ReflectionProbeInfo* probe : m_Probes)
+        probe->currentPair = nullptr;
+    for (CubemapPair* pair : m_CubemapPairs)
+    {
+        if (RenderTexture* t = ResolveRenderTexture(pair->first))
+            DeleteObject(t);
+        if (RenderTexture* t = ResolveRenderTexture(pair->second))
+            DeleteObject(t);
+        delete pair;
+    }
+    m_CubemapPairs.clear();
+}
+
+void ReflectionProbeManager::DestroyRealtimeTexture(ReflectionProbeInfo& probe)
+{
+    if (RenderTexture* t = ResolveRenderTexture(probe.realtimeTexture))
+        DeleteObject(t);
+    probe.realtimeTexture = 0;
+    probe.hasRealtimeTexture = false;
+}
+
+bool ReflectionProbeManager::UpdateRealtimeProbes()
+{
+    ScheduleEveryFrameProbes();
+    RebuildProbeData();
+    return ProcessUpdateQueue();
+}
+
+void ReflectionProbeManager::ScheduleEveryFrameProbes()
+{
+    // A copy: scheduling never changes the list, but a probe's own code might.
+    const std::vector<ReflectionProbeInfo*> probes = m_Probes;
+    for (ReflectionProbeInfo* probe : probes)
+        if (probe->refreshMode == 1 && probe->mode == 1)
+            ScheduleUpdate(*probe, probe->timeSlicingMode, 0, 0);
+}
+
+int32_t ReflectionProbeManager::ScheduleUpdate(ReflectionProbeInfo& probe, int slicingMode, int32_t target, int flags)
+{
+    if (probe.updatePending && !(flags & 1))
+        return probe.renderId;
+    probe.updatePending = false;
+    probe.currentPair = nullptr;
+    probe.targetTexture = target;
+    if (slicingMode == 2)
+        ScheduleImmediateUpdate(probe);
+    else
+    {
+        if (slicingMode == 1)
+            for (int face = 0; face < 6; ++face)
+                EnqueueUpdate(kProbeCommandRender, probe, 1 << face);
+        else
+            EnqueueUpdate(kProbeCommandRender, probe, 63);
+        EnqueueUpdate(kProbeCommandConvolve, probe, 63);
+        EnqueueUpdate(kProbeCommandFinish, probe, 63);
+        probe.updatePending = true;
+    }
+    probe.renderId = CurrentFrame();
+    return probe.renderId;
+}
+
+void ReflectionProbeManager::ScheduleImmediateUpdate(ReflectionProbeInfo& probe)
+{
+    probe.needsUpdate = true;
+    if (probe.mode == 1)
+        EnqueueUpdate(kProbeCommandFull, probe, 63);
+}
+
+void ReflectionProbeManager::EnqueueUpdate(int type, ReflectionProbeInfo& probe, int faceMask)
+{
+    if (!HasProbe(&probe))
+        return;
+    if (type == kProbeCommandFull)
+    {
+        for (const ProbeUpdateCommand& c : m_ImmediateCommands)
+            if (c.probe == &probe && c.type == kProbeCommandFull)
+                return;
+        probe.updatePending = true;
+        m_ImmediateCommands.push_back({&probe, faceMask, type});
+    }
+    else
+        m_SlicedCommands.push_back({&probe, faceMask, type});
+}
+
+bool ReflectionProbeManager::ProcessUpdateQueue()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const bool realtime = quality && quality->GetCurrent().realtimeReflectionProbes;
+    m_RealtimeFlag = realtime ? 1 : 0;
+    if (!realtime)
+        return false;
+    bool finished = false;
+    // Commands run one at a time off the queues, so a probe removed by a step's side effects
+    // takes its remaining commands with it.
+    while (!m_ImmediateCommands.empty())
+    {
+        const ProbeUpdateCommand command = m_ImmediateCommands.front();
+        m_ImmediateCommands.erase(m_ImmediateCommands.begin());
+        finished |= command.type == kProbeCommandFinish;
+        RunUpdateCommand(command);
+    }
+    if (!m_SlicedCommands.empty())
+    {
+        const ProbeUpdateCommand command = m_SlicedCommands.front();
+        m_SlicedCommands.pop_front();
+        finished |= command.type == kProbeCommandFinish;
+        RunUpdateCommand(command);
+    }
+    return finished;
+}
+
+void ReflectionProbeManager::RunUpdateCommand(const ProbeUpdateCommand& command)
+{
+    ReflectionProbeInfo& probe = *command.probe;
+    switch (command.type)
+    {
+        case kProbeCommandRender: RenderProbeFaces(probe, command.faceMask); break;
+        case kProbeCommandConvolve: ConvolveProbe(probe, false); break;
+        case kProbeCommandFinish:
+            ConvolveProbe(probe, true);
+            FinishProbeUpdate(probe);
+            break;
+        case kProbeCommandFull:
+        {
+            const RenderSettings* settings = GetRenderSettings();
+            const int bounces = settings ? settings->m_ReflectionBounces : 1;
+            for (int i = 0; i < bounces && HasProbe(&probe); ++i)
+            {
+                RenderProbeFaces(probe, 63);
+                ConvolveProbe(probe, false);
+                ConvolveProbe(probe, true);
+                FinishProbeUpdate(probe);
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+void ReflectionProbeManager::RenderProbeFaces(ReflectionProbeInfo& probe, int faceMask)
+{
+    const RenderSettings* settings = GetRenderSettings();
+    const bool singleBounce = (settings ? settings->m_ReflectionBounces : 1) == 1;
+    // With one bounce probes must not see each other's results.
+    if (singleBounce)
+        for (ReflectionProbeInfo* p : m_Probes)
+            ClearProbeTexture(*p);
+    if (probe.currentPair == nullptr)
+        probe.currentPair = AcquireCubemapPair(probe);
+    RenderTexture* first = probe.currentPair ? ResolveRenderTexture(probe.currentPair->first) : nullptr;
+    if (first && g_UpdateHooks.render && (probe.type == 0 || probe.type == 1))
+        g_UpdateHooks.render(probe, *first, faceMask);
+    if (singleBounce)
+        RebuildProbeData();
+}
+
+void ReflectionProbeManager::ConvolveProbe(ReflectionProbeInfo& probe, bool final)
+{
+    if (probe.currentPair == nullptr || !g_UpdateHooks.convolve)
+        return;
+    RenderTexture* first = ResolveRenderTexture(probe.currentPair->first);
+    RenderTexture* second = ResolveRenderTexture(probe.currentPair->second);
+    if (first == nullptr || !first->HasMipMap())
+        return;
+    if (final)
+        g_UpdateHooks.convolve(first, second, 1, 63, 2, -1, true);
+    else
+        g_UpdateHooks.convolve(first, second, 1, 63, 1, 1, false);
+}
+
+void ReflectionProbeManager::FinishProbeUpdate(ReflectionProbeInfo& probe)
+{
+    RenderTexture* first = probe.currentPair ? ResolveRenderTexture(probe.currentPair->first) : nullptr;
+    if (RenderTexture* target = ResolveRenderTexture(probe.targetTexture))
+    {
+        if (g_UpdateHooks.blend && first)
+            g_UpdateHooks.blend(first, first, target, 1.0f);
+        if (probe.realtimeTexture)
+            DestroyRealtimeTexture(probe);
+    }
+    else
+    {
+        RenderTexture* own = ResolveRenderTexture(probe.realtimeTexture);
+        if (own == nullptr)
+        {
+            own = CreateProbeTexture(probe, ProbeTexturesHaveMips());
+            probe.realtimeTexture = own ? own->GetInstanceID() : 0;
+        }
+        if (g_UpdateHooks.blend && first && own)
+            g_UpdateHooks.blend(first, first, own, 1.0f);
+        probe.hasRealtimeTexture = own != nullptr;
+        probe.updatePending = false;
+        probe.lastUpdateFrame = CurrentFrame();
+    }
+    UpdateProbeData(probe, probe.probeIndex);
+    probe.needsUpdate = false;
+    if (probe.currentPair)
+        probe.currentPair->free = true;
+    probe.currentPair = nullptr;
+}
+
+CubemapPair* ReflectionProbeManager::AcquireCubemapPair(const ReflectionProbeInfo& probe)
+{
+    uint64_t key[2] = {0, 0};
+    const uint64_t deviceValue = 0;  // no device of this system distinguishes its pairs further
+    const int32_t colorSpace = GetActiveColorSpace();
+    const uint8_t hdr = probe.hdr ? 1 : 0;
+    const uint8_t sRGB = colorSpace == kLinearColorSpace && !probe.hdr ? 1 : 0;
+    HashStep(key, &deviceValue, sizeof(deviceValue));
+    HashStep(key, &probe.type, sizeof(probe.type));
+    HashStep(key, &probe.resolution, sizeof(probe.resolution));
+    HashStep(key, &hdr, 1);
+    HashStep(key, &colorSpace, sizeof(colorSpace));
+    HashStep(key, &sRGB, 1);
+    for (CubemapPair* pair : m_CubemapPairs)
+        if (pair->free && pair->key[0] == key[0] && pair->key[1] == key[1])
+        {
+            pair->free = false;
+            return pair;
+        }
+    CubemapPair* pair = new CubemapPair;
+    pair->key[0] = key[0];
+    pair->key[1] = key[1];
+    const bool mips = ProbeTexturesHaveMips();
+    RenderTexture* first = CreateProbeTexture(probe, mips);
+    RenderTexture* second = CreateProbeTexture(probe, mips);
+    pair->first = first ? first->GetInstanceID() : 0;
+    pair->second = second ? second->GetInstanceID() : 0;
+    m_CubemapPairs.push_back(pair);
+    return pair;
+}
+
+RenderTexture* ReflectionProbeManager::CreateProbeTexture(const ReflectionProbeInfo& probe, bool mipMaps) const
+{
+    RenderTexture* rt = Object::Produce<RenderTexture>(MemoryLabel::Texture);
+    if (!rt)
+        return nullptr;
+    rt->Reset();
+    rt->SetHideFlags(61);
+    rt->SetName(probe.name.c_str());
+    rt->SetWidth(probe.resolution);
+    rt->SetHeight(probe.resolution);
+    GfxDevice* device = GetUncheckedGfxDevice();
+    rt->SetColorFormat(probe.hdr ? (device ? device->GetDefaultHDRRTFormat() : kRTFormatARGBHalf)
+                                 : (device ? device->GetDefaultRTFormat() : kRTFormatARGB32));
+    rt->SetDepthFormat(kDepthFormatNone);
+    rt->SetDimension(probe.type == 0 ? kTexDimCUBE : kTexDim2D);
+    rt->SetSRGBReadWrite(GetActiveColorSpace() == kLinearColorSpace && !probe.hdr);
+    rt->SetMipMap(mipMaps);
+    rt->SetGenerateMips(false);
+    if (device)
+        rt->Create();
+    rt->Awake(kInstantiateOrCreateFromCodeAwake);
+    return rt;
 }

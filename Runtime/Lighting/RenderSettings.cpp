@@ -332,10 +332,16 @@ void InitializeRenderSettingsClass()
     RegisterRenamedField("RenderSettings", "m_Ambient", "m_AmbientLight");
     RegisterRenamedField("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
 }
+
+// The probe manager's render textures go while the object system still stands.
+void CleanupRenderSettingsClass()
+{
+    GetReflectionProbeManager().ReleaseRealtimeResources();
+}
 } // namespace
 
 void RegisterClass_RenderSettings()
 {
     Object::RegisterClassCallbacks(RenderSettings::kClassID, &RenderSettings::RegisterClass,
-                                   &InitializeRenderSettingsClass, nullptr, nullptr);
+                                   &InitializeRenderSettingsClass, nullptr, &CleanupRenderSettingsClass);
 }

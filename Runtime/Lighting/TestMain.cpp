@@ -9,11 +9,14 @@
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Lighting/ReflectionProbe.h"
 
 int main(int argc, char** argv)
 {
     // Classes only made by class ID in the tests: keep them linked.
-    KeepRegistrationsLinked({&RegisterClass_MeshRenderer, &RegisterClass_Texture2D, &RegisterClass_Cubemap});
+    KeepRegistrationsLinked({&RegisterClass_MeshRenderer, &RegisterClass_Texture2D, &RegisterClass_Cubemap,
+                             &RegisterClass_RenderTexture, &RegisterClass_ReflectionProbe});
     StartClassSystem([] { CreateMessageHandler(); });
     InitializeMessageHandlerClasses();
     testing::InitGoogleTest(&argc, argv);

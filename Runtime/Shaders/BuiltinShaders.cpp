@@ -11,14 +11,16 @@ const char* const kClearShaderResource = "Internal-Clear.shader";
 
 namespace
 {
-// Stage bodies use: IN (vertex input), OUT (vertex output), VARY (fragment input), TEX2D, TEXCUBE
-// and FRAGCOLOR.
+// Stage bodies use: IN (vertex input), OUT (vertex output), VARY (fragment input), TEX2D, TEXCUBE,
+// TEXCUBELOD (an explicit mip; the first level's mip choice where the level has no such lookup in
+// fragment programs) and FRAGCOLOR.
 std::string StageText(bool es3, const char* vertex, const char* fragment)
 {
     std::string t = es3 ? "!!GLES3\n#version 300 es\n#define IN in\n#define OUT out\n#define VARY in\n"
-                          "#define TEX2D texture\n#define TEXCUBE texture\n"
+                          "#define TEX2D texture\n#define TEXCUBE texture\n#define TEXCUBELOD textureLod\n"
                         : "!!GLES\n#define IN attribute\n#define OUT varying\n#define VARY varying\n"
-                          "#define TEX2D texture2D\n#define TEXCUBE textureCube\n";
+                          "#define TEX2D texture2D\n#define TEXCUBE textureCube\n"
+                          "#define TEXCUBELOD(t, uv, l) textureCube(t, uv)\n";
     t += "#ifdef VERTEX\n";
     t += vertex;
     t += "\n#endif\n#ifdef FRAGMENT\nprecision mediump float;\n";
@@ -243,7 +245,8 @@ std::string MetalEntry(const std::string& body, const std::string& signature)
 
 const char* const kMetalPrelude = "#include <metal_stdlib>\nusing namespace metal;\n"
                                   "#define TEX2D(t, uv) t.sample(_mtlsmp_##t, (float2)(uv))\n"
-                                  "#define TEXCUBE(t, uv) t.sample(_mtlsmp_##t, (float3)(uv))\n";
+                                  "#define TEXCUBE(t, uv) t.sample(_mtlsmp_##t, (float3)(uv))\n"
+                                  "#define TEXCUBELOD(t, uv, l) t.sample(_mtlsmp_##t, (float3)(uv), level(l))\n";
 
 std::string MetalVertexProgram(const char* vertex)
 {
@@ -804,16 +807,50 @@ void main()
     FRAGCOLOR = vec4(n.xy * 0.5 + 0.5, d, 1.0);
 })";
 
-const char* const kCubeCopyFS = R"(uniform lowp samplerCube _MainTex;
-uniform highp vec4 _Level;
+const char* const kCubeCopyFS = R"(uniform highp samplerCube _MainTex;
+uniform highp float _Level;
 VARY highp vec3 v_TexCoord0;
-void main() { FRAGCOLOR = TEXCUBE(_MainTex, v_TexCoord0); })";
+void main() { FRAGCOLOR = TEXCUBELOD(_MainTex, v_TexCoord0, _Level); })";
 
-const char* const kCubeBlendFS = R"(uniform lowp samplerCube _TexA;
-uniform lowp samplerCube _TexB;
-uniform highp float _value;
+// A gaussian (sigma _Radius / 2) over a grid of (2 _Radius + 1)^2 taps around the direction, in
+// the plane of its face, _Texel * _Scale apart: one blur step of the probe's mip chain.
+const char* const kCubeBlurFS = R"(uniform highp samplerCube _MainTex;
+uniform highp float _Level;
+uniform highp float _Texel;
+uniform highp float _Scale;
+uniform highp float _Radius;
 VARY highp vec3 v_TexCoord0;
-void main() { FRAGCOLOR = mix(TEXCUBE(_TexA, v_TexCoord0), TEXCUBE(_TexB, v_TexCoord0), _value); })";
+void main()
+{
+    highp vec3 d = v_TexCoord0;
+    highp vec3 a = abs(d);
+    highp vec3 u = a.x >= a.y && a.x >= a.z ? vec3(0.0, 0.0, 1.0) : vec3(1.0, 0.0, 0.0);
+    highp vec3 v = normalize(cross(d, u));
+    u = normalize(cross(v, d));
+    highp float m = max(a.x, max(a.y, a.z));
+    highp float step = 2.0 * _Texel * _Scale * m;
+    highp float sigma = max(_Radius * 0.5, 0.5);
+    highp vec4 sum = vec4(0.0);
+    highp float total = 0.0;
+    for (int i = -3; i <= 3; ++i)
+        for (int j = -3; j <= 3; ++j)
+        {
+            highp float fi = float(i), fj = float(j);
+            if (abs(fi) > _Radius || abs(fj) > _Radius)
+                continue;
+            highp float w = exp(-(fi * fi + fj * fj) / (2.0 * sigma * sigma));
+            sum += w * TEXCUBELOD(_MainTex, d + (fi * u + fj * v) * step, _Level);
+            total += w;
+        }
+    FRAGCOLOR = sum / total;
+})";
+
+const char* const kCubeBlendFS = R"(uniform highp samplerCube _TexA;
+uniform highp samplerCube _TexB;
+uniform highp float _value;
+uniform highp float _Level;
+VARY highp vec3 v_TexCoord0;
+void main() { FRAGCOLOR = mix(TEXCUBELOD(_TexB, v_TexCoord0, _Level), TEXCUBELOD(_TexA, v_TexCoord0, _Level), _value); })";
 
 const char* const kTextureUVFS = R"(uniform sampler2D _MainTex;
 VARY highp vec2 v_TexCoord0;
@@ -976,7 +1013,7 @@ std::vector<BuiltinShaderText> MakeTexts()
         {"Internal-CubeCopy.shader", "Hidden/CubeCopy", "_MainTex (\"Main\", CUBE) = \"\" { }\n", "", kOverlayState,
          kCubeVS, kCubeCopyFS, nullptr},
         {"Internal-CubeBlur.shader", "Hidden/CubeBlur", "_MainTex (\"Main\", CUBE) = \"\" { }\n", "", kOverlayState,
-         kCubeVS, kCubeCopyFS, nullptr},
+         kCubeVS, kCubeBlurFS, nullptr},
         {"Internal-CubeBlend.shader", "Hidden/CubeBlend",
          "_TexA (\"Cubemap\", CUBE) = \"grey\" { }\n_TexB (\"Cubemap\", CUBE) = \"grey\" { }\n"
          "_value (\"Value\", Range (0, 1)) = 0.5\n",

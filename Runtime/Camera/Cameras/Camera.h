@@ -315,6 +315,8 @@ public:
     bool GetClearStencilAfterLightingPass() const { return m_ClearStencilAfterLightingPass; }
     void SetClearStencilAfterLightingPass(bool clear) { m_ClearStencilAfterLightingPass = clear; }
     void SetHDR(bool hdr) { m_HDR = hdr; }
+    bool GetUseOcclusionCulling() const { return m_OcclusionCulling; }
+    void SetUseOcclusionCulling(bool use) { m_OcclusionCulling = use; }
     IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
     ShadowMapCache& GetShadowMapCache() { return *m_ShadowMapCache; }
     // Command buffers per camera event (CameraEvent); each runs where its event is reached.

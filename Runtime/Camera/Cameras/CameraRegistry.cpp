@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Camera/Cameras/ReflectionProbeRendering.h"
 #include "Runtime/Filters/Renderer/Renderer.h"
 #include "Runtime/Filters/Renderer/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Lighting/QualitySettings.h"
+#include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Player/Loading/SceneLoading.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -192,6 +194,8 @@ void CameraRegistry::RenderOffscreenCameras()
     m_CurrentViewport = savedViewport;
     m_InsideRenderLoop = false;
     ApplyPendingChanges();
+    // Probes see what the off-screen cameras drew this frame.
+    GetReflectionProbeManager().UpdateRealtimeProbes();
 }
 
 void CameraRegistry::SetWindowRect(const Rectf& rect)
@@ -368,6 +372,7 @@ void ApplyCurrentQualityLevel()
 void InstallCameraPlayerLoopServices()
 {
     SetRenderTextureCameraHooks(&kRenderTextureCameraHooks);
+    InstallReflectionProbeRendering();
     InstallScriptImageFilterHooks();
     ResetGrabPassTextures();
     SetGrabPassFunction(&ApplyGrabPass);

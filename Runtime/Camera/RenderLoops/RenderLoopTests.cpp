@@ -163,6 +163,12 @@ public:
             m_TransformInfo.worldMatrix.Get(i, i) = scale;
         m_TransformInfo.worldAABB = AABB(position, Vector3f(0.5f * scale, 0.5f * scale, 0.01f));
     }
+    // Any placement; the bounds are the caller's.
+    void Place(const Matrix4x4f& world, const AABB& bounds)
+    {
+        m_TransformInfo.worldMatrix = world;
+        m_TransformInfo.worldAABB = bounds;
+    }
 
     int m_ID;
     std::vector<int32_t> m_Materials;
@@ -2607,4 +2613,85 @@ TEST_F(DeferredShadingTest, WithoutAShadingShaderNothingOpaqueIsDrawnAndWithoutL
     InstallShadingShader();
     Render();
     EXPECT_NEAR(Channel(Pixel(16, 16), 24), 128, 3) << std::hex << Pixel(16, 16);
+}
+
+#include "Runtime/Camera/Cameras/ReflectionProbeRendering.h"
+#include "Runtime/Lighting/ReflectionProbeManager.h"
+
+// A probe beside a red wall on its +x side: the wall fills its +x face and the background the
+// -x face, sharp in the first levels and blurred towards the last.
+TEST_F(RenderLoopTest, ARealtimeProbeSeesTheWallBesideItThroughItsFilteredLevels)
+{
+    if (!RenderTexture::IsEnabled() || GetGfxCaps().shaderLevel <= 20)
+        GTEST_SKIP() << "probe cubemaps need render textures with mips";
+    // The cube render's copy and temporaries are this device's, not an earlier test's.
+    ReleaseBlitCopyMaterial();
+    GetRenderBufferManager().ReleaseAll();
+    ScriptMapper* mapper = Object::Produce<ScriptMapper>();
+    m_Assets.push_back(mapper);
+    SetManagerPtrByIndex(kScriptMapperSlot, mapper);
+    for (const char* name : {"Hidden/CubeBlend", "Hidden/CubeCopy", "Hidden/CubeBlur"})
+    {
+        const std::string resource = std::string("Internal-") + (name + 7) + ".shader";
+        mapper->AddShader(&MakeShader(FindBuiltinShaderText(resource.c_str())), name);
+    }
+    QualitySettings* quality = Object::Produce<QualitySettings>();
+    m_Assets.push_back(quality);
+    quality->Reset();
+    quality->GetCurrentMutable().realtimeReflectionProbes = true;
+    GameManager* savedQuality = GetManagerByIndexPtr(kQualitySettingsSlot);
+    SetManagerPtrByIndex(kQualitySettingsSlot, quality);
+    InstallReflectionProbeRendering();
+
+    Velto::Material& red = MakeMaterial(Opaque(), ColorRGBA(1, 0, 0, 1));
+    Matrix4x4f wall;
+    Quaternionf facing;
+    LookRotationToQuaternion(Vector3f(1, 0, 0), Vector3f(0, 1, 0), facing);
+    wall.SetTRS(Vector3f(2, 0, 0), facing, Vector3f(10, 10, 1));
+    Add(1, Vector3f(0, 0, 0), {red.GetInstanceID()}).Place(wall, AABB(Vector3f(2, 0, 0), Vector3f(0.01f, 5, 5)));
+
+    ReflectionProbeManager& manager = GetReflectionProbeManager();
+    ReflectionProbeInfo probe;
+    probe.mode = 1;
+    probe.resolution = 16;
+    probe.hdr = false;
+    probe.clearFlags = Camera::kSolidColor;
+    probe.backgroundColor = ColorRGBA(0, 1, 0, 1);
+    probe.nearClip = 0.1f;
+    probe.farClip = 20.0f;
+    manager.AddProbe(&probe);
+    manager.ScheduleUpdate(probe, 2, 0, 0);
+    EXPECT_FALSE(manager.UpdateRealtimeProbes());
+    RenderTexture* cube = dynamic_cast<RenderTexture*>(PPtr<Object>(probe.realtimeTexture).Get());
+    ASSERT_NE(nullptr, cube);
+    EXPECT_TRUE(probe.hasRealtimeTexture);
+    EXPECT_FALSE(probe.updatePending);
+    EXPECT_EQ(kTexDimCUBE, cube->GetDimension());
+    ASSERT_TRUE(cube->HasMipMap());
+    for (int level : {0, 1})
+    {
+        const int size = 16 >> level;
+        RenderTexture::SetActive(cube, level, 0);
+        const uint32_t plusX = Pixel(size / 2, size / 2);
+        EXPECT_GT(Channel(plusX, 24), 200) << "+x is red at level " << level << ": " << std::hex << plusX;
+        EXPECT_LT(Channel(plusX, 16), 60) << "level " << level;
+        RenderTexture::SetActive(cube, level, 1);
+        const uint32_t minusX = Pixel(size / 2, size / 2);
+        EXPECT_GT(Channel(minusX, 16), 200) << "-x sees the background at level " << level << ": " << std::hex << minusX;
+        EXPECT_LT(Channel(minusX, 24), 60) << "level " << level;
+    }
+    // The rough 2 x 2 level mixes in the neighbouring faces but still leans to the wall.
+    RenderTexture::SetActive(cube, 3, 0);
+    const int redPlusX = Channel(Pixel(1, 1), 24);
+    RenderTexture::SetActive(cube, 3, 1);
+    EXPECT_GT(redPlusX, Channel(Pixel(1, 1), 24) + 40);
+    RenderTexture::SetActive(nullptr);
+
+    manager.RemoveProbe(&probe);
+    manager.DestroyRealtimeTexture(probe);
+    manager.ReleaseRealtimeResources();
+    DestroyReflectionProbeCamera();
+    SetReflectionProbeUpdateHooks(ReflectionProbeUpdateHooks());
+    SetManagerPtrByIndex(kQualitySettingsSlot, savedQuality);
+    SetManagerPtrByIndex(kScriptMapperSlot, nullptr);
 }

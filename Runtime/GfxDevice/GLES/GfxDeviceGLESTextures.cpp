@@ -31,12 +31,23 @@ RenderSurfaceBase* GfxDeviceGLES::CreateRenderColorSurface(TextureID texture, in
         t.internalFormat = s->internalFormat;
         m_GL.BindTextureOnUnit(0, t.name, dim);
         const uint32_t upload = GetUploadInternalFormat(m_GL.caps, s->internalFormat);
-        if (dim == kTexDimCUBE)
-            for (int face = 0; face < 6; ++face)
-                GLES_CALL(m_GL, glTexImage2D, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, upload, width, height, 0,
-                          pixelFormat, pixelType, nullptr);
-        else
-            GLES_CALL(m_GL, glTexImage2D, GL_TEXTURE_2D, 0, upload, width, height, 0, pixelFormat, pixelType, nullptr);
+        // Flag 2: a mip-mapped target; every level gets storage so each can be drawn into and the
+        // texture samples complete before its levels are filled.
+        int levels = 1;
+        if (flags & 2u)
+            while ((width >> levels) >= 1 || (height >> levels) >= 1)
+                ++levels;
+        t.mipCount = levels;
+        for (int level = 0; level < levels; ++level)
+        {
+            const int w = width >> level > 0 ? width >> level : 1, h = height >> level > 0 ? height >> level : 1;
+            if (dim == kTexDimCUBE)
+                for (int face = 0; face < 6; ++face)
+                    GLES_CALL(m_GL, glTexImage2D, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, upload, w, h, 0,
+                              pixelFormat, pixelType, nullptr);
+            else
+                GLES_CALL(m_GL, glTexImage2D, GL_TEXTURE_2D, level, upload, w, h, 0, pixelFormat, pixelType, nullptr);
+        }
         const uint32_t target = m_GL.TextureTarget(dim);
         GLES_CALL(m_GL, glTexParameteri, target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         GLES_CALL(m_GL, glTexParameteri, target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
