@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Cameras/HaloManager.h"
 #include "Runtime/Camera/Cameras/Skybox.h"
 #include "Runtime/Lighting/Flare.h"
+#include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/QualitySettings.h"
@@ -46,7 +47,7 @@ int main(int argc, char** argv)
     KeepRegistrationsLinked({&RegisterClass_Camera, &RegisterClass_Light, &RegisterClass_QualitySettings,
                              &RegisterClass_GraphicsSettings, &RegisterClass_RenderSettings,
                              &RegisterClass_LightmapSettings, &RegisterClass_Skybox, &RegisterClass_FlareLayer,
-                             &RegisterClass_HaloManager});
+                             &RegisterClass_HaloManager, &RegisterClass_ReflectionProbe});
     StartFuzzObjectClasses();
     std::string folder = argv[1];
     Camera* camera = Object::Produce<Camera>();
@@ -122,6 +123,17 @@ int main(int argc, char** argv)
     }
     WriteSeed(folder, "flare", 27, *flare);
     WriteSeed(folder, "flare-converting", 29, *flare);
+    // A realtime box-projected probe of an unsupported size, natively and through the converting read.
+    ReflectionProbe* probe = Object::Produce<ReflectionProbe>();
+    probe->Reset();
+    probe->m_Mode = 1;
+    probe->m_RefreshMode = 1;
+    probe->m_TimeSlicingMode = 1;
+    probe->m_Resolution = 100;
+    probe->m_BoxProjection = true;
+    probe->m_BoxSize = Vector3f(4, 2, 6);
+    WriteSeed(folder, "reflection-probe", 30, *probe);
+    WriteSeed(folder, "reflection-probe-converting", 32, *probe);
     if (argc >= 3)
     {
         LightmapSettings* level = Object::Produce<LightmapSettings>();

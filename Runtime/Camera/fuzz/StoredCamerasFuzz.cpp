@@ -1,6 +1,6 @@
-// Fuzz target of the stored cameras, lights, settings managers, flare layers, halo managers and
-// flares. Input: byte 0 picks the class (byte / 3 % 10: camera, light, quality, graphics, render,
-// lightmap settings, skybox, flare layer, halo manager, flare) and the read
+// Fuzz target of the stored cameras, lights, settings managers, flare layers, halo managers,
+// flares and reflection probes. Input: byte 0 picks the class (byte / 3 % 11: camera, light, quality, graphics, render,
+// lightmap settings, skybox, flare layer, halo manager, flare, reflection probe) and the read
 // (byte % 3: native stream, byte-swapped stream, converting read over the class's own tree); the
 // rest is the stored object. After the read the object is woken without a consistency check
 // first, checked, woken again and its derived values are computed.
@@ -18,6 +18,7 @@
 #include "Runtime/Camera/Cameras/Skybox.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Lighting/Flare.h"
+#include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -40,7 +41,8 @@ Object* Make(int which)
         case 6: return Object::Produce<Skybox>();
         case 7: return Object::Produce<FlareLayer>();
         case 8: return Object::Produce<HaloManager>();
-        default: return Object::Produce<Flare>();
+        case 9: return Object::Produce<Flare>();
+        default: return Object::Produce<ReflectionProbe>();
     }
 }
 
@@ -137,6 +139,17 @@ void Exercise(Object& object, int which)
                 VELTO_FUZZ_CHECK(indices[size_t(i)] < 4 * written, "indices name written vertices");
             break;
         }
+        case 10:
+        {
+            ReflectionProbe& probe = static_cast<ReflectionProbe&>(object);
+            const int r = probe.m_Resolution;
+            VELTO_FUZZ_CHECK(r >= ReflectionProbe::kMinResolution && r <= ReflectionProbe::kMaxResolution && (r & (r - 1)) == 0,
+                             "the resolution is a supported power of two");
+            VELTO_FUZZ_CHECK(probe.m_FarClip > probe.m_NearClip && probe.m_NearClip > 0.0f, "the clip planes are ordered");
+            probe.Awake(0);
+            probe.GetTexture();
+            break;
+        }
         default:
             break;
     }
@@ -148,7 +161,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     KeepRegistrationsLinked({&RegisterClass_Camera, &RegisterClass_Light, &RegisterClass_QualitySettings,
                              &RegisterClass_GraphicsSettings, &RegisterClass_RenderSettings,
                              &RegisterClass_LightmapSettings, &RegisterClass_Skybox, &RegisterClass_FlareLayer,
-                             &RegisterClass_HaloManager});
+                             &RegisterClass_HaloManager, &RegisterClass_ReflectionProbe});
     StartFuzzObjectClasses();
     QuietFuzzLog();
     return 0;
@@ -159,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const int kind = data[0] % 3;
-    const int which = data[0] / 3 % 10;
+    const int which = data[0] / 3 % 11;
     GuardedBuffer stored(data + 1, size - 1, GuardedBuffer::kGuardEnd);
     Object* object = Make(which);
     VELTO_FUZZ_CHECK(object != nullptr, "the object is produced");
