@@ -616,7 +616,41 @@ void DeferredLightingRenderLoop(RenderLoop& loop, std::vector<RenderQueueEntry>&
     device.SetOddNegativeScale(false);
 }
 
-void FinishDeferredRenderLoop(RenderLoop& loop, int renderingPath, std::vector<RenderQueueEntry>& leftovers)
+void AddQueueToDepthTextures(RenderLoop& loop, const DeferredLightingOutput& out,
+                             const std::vector<RenderQueueEntry>& list, bool skipDepth, bool fromFinish)
+{
+    if (out.depthTexture == nullptr || list.empty() || loop.camera == nullptr)
+        return;
+    Camera& camera = *loop.camera;
+    RenderTexture* cameraTarget = camera.GetCurrentTargetTexture();
+    RenderSurfaceBase* targetDepth = cameraTarget ? cameraTarget->GetDepthSurface() : nullptr;
+    const uint32_t setupFlags = fromFinish ? Camera::kRenderFlagSetRenderTarget
+                                           : Camera::kRenderFlagSetRenderTarget | Camera::kRenderFlagAlternateFilterTarget;
+    if (GetRenderTextureCaps().nativeDepthTextures && !skipDepth && (camera.GetDepthTextureMode() & 1) != 0)
+    {
+        if (out.depthTextureProduced)
+            RenderTexture::SetActive(out.depthTexture);
+        else
+        {
+            RenderSurfaceBase* colors[1] = {out.depthTexture->GetColorSurface()};
+            RenderTexture::SetActiveSurfaces(1, colors, targetDepth, out.depthTexture, 0, -1, 0);
+        }
+        RenderDepthPassForQueue(camera, list, loop.replacementShader, loop.replacementTag, false,
+                                GetGlobalShaderState());
+        camera.SetupRender(nullptr, setupFlags);
+    }
+    if (out.depthNormalsTexture != nullptr && (camera.GetDepthTextureMode() & 2) != 0)
+        if (Shader* replacement = ScriptMapper::FindShaderByName("Hidden/Camera-DepthNormalTexture"))
+        {
+            RenderSurfaceBase* colors[1] = {out.depthNormalsTexture->GetColorSurface()};
+            RenderTexture::SetActiveSurfaces(1, colors, targetDepth, out.depthNormalsTexture, 0, -1, 0);
+            RenderReplacementPassForQueue(camera, list, *replacement, "RenderType", GetGlobalShaderState());
+            camera.SetupRender(nullptr, setupFlags);
+        }
+}
+
+void FinishDeferredRenderLoop(RenderLoop& loop, int renderingPath, std::vector<RenderQueueEntry>& leftovers,
+                              const DeferredLightingOutput& out)
 {
     if (leftovers.empty())
         return;
@@ -627,6 +661,7 @@ void FinishDeferredRenderLoop(RenderLoop& loop, int renderingPath, std::vector<R
         device->DisableFog();
     // The deferred passes already cleared the target: the forward walk must not clear it again.
     ForwardRenderLoop(loop, leftovers, true, false);
+    AddQueueToDepthTextures(loop, out, leftovers, true, true);
     if (fogOff && fog.fogMode > 0)
         device->EnableFog(fog);
 }

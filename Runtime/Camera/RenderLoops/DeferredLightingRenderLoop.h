@@ -91,6 +91,11 @@ RenderTexture* RenderBasePassDepth(RenderLoop& loop, const std::vector<RenderQue
 void RenderForwardObjectsDepth(RenderLoop& loop, const std::vector<RenderQueueEntry>& leftovers,
                                RenderSurfaceBase* color, RenderSurfaceBase* depth, bool allObjects);
 RenderTexture* CombineDepthNormals(RenderLoop& loop);
+// Objects the deferred path drew forward (its leftovers, then the transparent list) join the depth
+// textures it produced: the depth pass unless skipped or the camera wants no depth texture, the
+// depth-normals replacement pass when the camera wants that texture.
+void AddQueueToDepthTextures(RenderLoop& loop, const DeferredLightingOutput& out,
+                             const std::vector<RenderQueueEntry>& list, bool skipDepth, bool fromFinish);
 void RenderPrePassFinal(RenderLoop& loop, RenderTexture* cameraTarget, RenderTexture* lightBuffer,
                         std::vector<RenderQueueEntry>& opaque, bool hdr);
 
@@ -115,4 +120,5 @@ bool DeferredBeyondShadowDistance(const RenderLoop& loop, const RenderQueueEntry
 void ClearDeferredTargets(int flags);
 
 // Draws the leftovers of a deferred path through the forward loop (fog off for deferred shading).
-void FinishDeferredRenderLoop(RenderLoop& loop, int renderingPath, std::vector<RenderQueueEntry>& leftovers);
+void FinishDeferredRenderLoop(RenderLoop& loop, int renderingPath, std::vector<RenderQueueEntry>& leftovers,
+                              const DeferredLightingOutput& out);

@@ -295,6 +295,8 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullingResults& res
         device->SetSRGBWrite(GetActiveColorSpace() == 1);
 
     const bool vertexLit = renderingPath == 0;
+    // What a deferred path produced, for the objects drawn forward after it.
+    DeferredLightingOutput deferred;
     loop.queueFirst = 0;
     loop.queueEnd = kOpaqueQueueEnd + 1;
     if (vertexLit)
@@ -302,12 +304,11 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullingResults& res
     else if ((renderingPath == 2 || renderingPath == 3) && device != nullptr)
     {
         std::vector<RenderQueueEntry> leftovers;
-        DeferredLightingOutput deferred;
         if (renderingPath == 2)
             DeferredLightingRenderLoop(loop, loop.opaque, leftovers, &results.lights, deferred);
         else
             DeferredShadingRenderLoop(loop, loop.opaque, leftovers, &results.lights, deferred);
-        FinishDeferredRenderLoop(loop, renderingPath, leftovers);
+        FinishDeferredRenderLoop(loop, renderingPath, leftovers, deferred);
     }
     else
         ForwardRenderLoop(loop, loop.opaque, true);
@@ -323,6 +324,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullingResults& res
         VertexLitRenderLoop(loop, loop.transparent, false);
     else
         ForwardRenderLoop(loop, loop.transparent, false);
+    AddQueueToDepthTextures(loop, deferred, loop.transparent, false, false);
 }
 
 RenderLoop& GetCurrentRenderLoop()

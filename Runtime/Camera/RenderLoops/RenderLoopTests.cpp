@@ -2695,3 +2695,86 @@ TEST_F(RenderLoopTest, ARealtimeProbeSeesTheWallBesideItThroughItsFilteredLevels
     SetManagerPtrByIndex(kQualitySettingsSlot, savedQuality);
     SetManagerPtrByIndex(kScriptMapperSlot, nullptr);
 }
+
+// What a deferred path drew forward reaches its depth-normals texture through the replacement
+// pass, and only when the camera asks for that texture and the path produced one.
+TEST_F(RenderLoopTest, ForwardDrawnObjectsJoinTheDeferredDepthNormalsTexture)
+{
+    ScriptMapper* mapper = Object::Produce<ScriptMapper>();
+    m_Assets.push_back(mapper);
+    SetManagerPtrByIndex(kScriptMapperSlot, mapper);
+    mapper->AddShader(&MakeShader(FindBuiltinShaderText("Camera-DepthNormalTexture.shader")),
+                      "Hidden/Camera-DepthNormalTexture");
+    Shader& typed = MakeShader(CasterShaderText("Test/TypedOpaque", false, "\"RenderType\"=\"Opaque\""));
+    QuadRenderer& quad = Add(1, Vector3f(0, 0, 0), {MakeMaterial(typed, ColorRGBA(1, 1, 1, 1)).GetInstanceID()});
+    // Its sub-shader culls back faces: turned to face the camera.
+    quad.m_TransformInfo.worldMatrix.SetTRS(Vector3f(0, 0, 0), AxisAngleToQuaternion(Vector3f(0, 1, 0), 3.14159265f),
+                                            Vector3f(1, 1, 1));
+    RenderTexture* depth = GetRenderBufferManager().GetTempBuffer(32, 32, 0, kRTFormatARGB32, 0,
+                                                                  RenderBufferManager::kReadWriteLinear, 1);
+    RenderTexture* normals = GetRenderBufferManager().GetTempBuffer(32, 32, 0, kRTFormatARGB32, 0,
+                                                                    RenderBufferManager::kReadWriteLinear, 1);
+    // The deferred paths draw into a camera target with a depth buffer, which the pass shares.
+    RenderTexture* target = GetRenderBufferManager().GetTempBuffer(32, 32, 24, kRTFormatARGB32, 0,
+                                                                   RenderBufferManager::kReadWriteLinear, 1);
+    ASSERT_TRUE(depth && normals && target && depth->Create() && normals->Create() && target->Create());
+    m_Camera->SetTargetTexture(PPtr<RenderTextureReference>(target->GetInstanceID()));
+    m_Camera->SetupRender();
+    ASSERT_EQ(target, m_Camera->GetCurrentTargetTexture());
+    const auto clearNormals = [&] {
+        const float black[4] = {0, 0, 0, 0};
+        for (RenderTexture* rt : {target, normals})
+        {
+            RenderTexture::SetActive(rt);
+            m_GLES->Device().SetViewport(RectInt{0, 0, 32, 32});
+            m_GLES->Device().Clear(kGfxClearAll, black, 1.0f, 0);
+        }
+    };
+    const auto centre = [&] {
+        RenderTexture::SetActive(normals);
+        return Channel(Pixel(16, 16), 24);
+    };
+    // The entries point into the culling results: they live through the test.
+    CameraCullingResults results;
+    m_Camera->Cull(results);
+    RenderLoop& loop = GetCurrentRenderLoop();
+    PrepareRenderLoop(loop, *m_Camera, false, nullptr, -1);
+    BuildRenderQueues(loop, results);
+    ASSERT_EQ(1u, loop.opaque.size());
+    DeferredLightingOutput out;
+    out.depthTexture = depth;
+    out.depthNormalsTexture = normals;
+    struct Case
+    {
+        int depthMode;
+        bool produced;
+        bool drawn;
+    };
+    for (const Case& c : {Case{2, true, true}, Case{3, true, true}, Case{1, true, false}, Case{2, false, false}})
+    {
+        clearNormals();
+        m_Camera->SetDepthTextureMode(c.depthMode);
+        GfxDevice& device = m_GLES->Device();
+        device.SetProjectionMatrix(m_Camera->GetProjectionMatrix());
+        device.SetViewMatrix(m_Camera->GetWorldToCameraMatrix().GetPtr());
+        DeferredLightingOutput given = out;
+        if (!c.produced)
+            given.depthTexture = nullptr;
+        AddQueueToDepthTextures(loop, given, loop.opaque, true, true);
+        EXPECT_EQ(c.drawn ? 128 : 0, centre()) << "depth mode " << c.depthMode << ", produced " << c.produced;
+        RenderTexture::SetActive(normals);
+        EXPECT_EQ(0, Channel(Pixel(1, 1), 24)) << "outside the quad";
+    }
+    // An empty list draws nothing.
+    clearNormals();
+    m_Camera->SetDepthTextureMode(2);
+    AddQueueToDepthTextures(loop, out, {}, true, true);
+    EXPECT_EQ(0, centre());
+    RenderTexture::SetActive(nullptr);
+    m_Camera->SetDepthTextureMode(0);
+    m_Camera->SetTargetTexture(PPtr<RenderTextureReference>());
+    GetRenderBufferManager().ReleaseTempBuffer(target);
+    GetRenderBufferManager().ReleaseTempBuffer(depth);
+    GetRenderBufferManager().ReleaseTempBuffer(normals);
+    SetManagerPtrByIndex(kScriptMapperSlot, nullptr);
+}
