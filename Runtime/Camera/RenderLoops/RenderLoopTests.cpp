@@ -2778,3 +2778,78 @@ TEST_F(RenderLoopTest, ForwardDrawnObjectsJoinTheDeferredDepthNormalsTexture)
     GetRenderBufferManager().ReleaseTempBuffer(normals);
     SetManagerPtrByIndex(kScriptMapperSlot, nullptr);
 }
+
+#include "Runtime/Graphics/CommandBuffers/CommandBufferRecorder.h"
+#include "Runtime/Graphics/CommandBuffers/RenderingCommandBuffer.h"
+
+// A shadowed directional light runs its buffers around its shadow map always, and around its
+// screen-space mask only when the shadows are collected; the last one draws into that mask before
+// the receivers read it.
+TEST_F(ShadowedSceneTest, ALightsFourEventsRunAroundItsShadowMapAndItsScreenSpaceMask)
+{
+    if (!AreShadowsAvailable(true))
+        GTEST_SKIP() << "no shadow maps on this device";
+    GfxCaps& caps = GetGfxCaps();
+    const bool had = caps.useForwardScreenSpaceShadows;
+    ScriptMapper* mapper = Object::Produce<ScriptMapper>();
+    SetManagerPtrByIndex(kScriptMapperSlot, mapper);
+    mapper->AddShader(&MakeShader(FindBuiltinShaderText("Internal-PrePassCollectShadows.shader")),
+                      "Hidden/Internal-PrePassCollectShadows");
+    Shader& receiver = MakeShader(ShaderText("Test/ScreenReceiver", "\"Queue\"=\"Geometry\"",
+                                             CasterPass() + ReceiverPass("ForwardBase", kOpaqueState)));
+    Add(1, Vector3f(0, 0, 0), {MakeMaterial(receiver, ColorRGBA(1, 1, 1, 1)).GetInstanceID()}).Place(Vector3f(0, 0, 0), 4.0f);
+    Light& light = AddLight(Light::kDirectional, Vector3f(0, 0, -5), AxisAngleToQuaternion(Vector3f(0, 1, 0), 3.14159265f / 4),
+                            20.0f, 0.6f);
+    const auto eventFloat = [](int event) {
+        return FastPropertyName(("_LightEventRan" + std::to_string(event)).c_str());
+    };
+    std::vector<RenderingCommandBuffer*> buffers;
+    for (int event = kLightEventBeforeShadowMap; event <= kLightEventAfterScreenspaceMask; ++event)
+    {
+        RenderingCommandBuffer* b = RenderingCommandBuffer::Create("Light event");
+        buffers.push_back(b);
+        CommandBufferRecorder recorder(*b);
+        recorder.SetGlobalFloat(eventFloat(event).index, 1.0f);
+        if (event == kLightEventAfterScreenspaceMask)
+        {
+            const float shadowed[4] = {0, 0, 0, 0};
+            recorder.ClearRenderTarget(kGfxClearColor, shadowed);
+        }
+        ASSERT_TRUE(light.GetCommandBuffers().AddCommandBuffer(event, b));
+    }
+    const auto ran = [&](int event) {
+        const Prismor::PropertySheet* sheet = GetGlobalShaderState().globalProperties;
+        const auto found = sheet->GetFloats().find(eventFloat(event));
+        return found != sheet->GetFloats().end() && found->second == 1.0f;
+    };
+
+    InstallCameraPlayerLoopServices();
+    GetCameraRegistry().SetCurrentCamera(m_Camera);
+    for (const bool screenSpace : {false, true})
+    {
+        for (int event = 0; event < 4; ++event)
+            GetGlobalShaderState().globalProperties->SetFloat(eventFloat(event), 0.0f);
+        caps.useForwardScreenSpaceShadows = screenSpace;
+        CameraCullingResults results;
+        m_Camera->Cull(results);
+        m_Camera->RenderDepthTextures(results);
+        m_Camera->SetupRender();
+        DoRenderLoop(*m_Camera, results);
+        EXPECT_TRUE(ran(kLightEventBeforeShadowMap)) << screenSpace;
+        EXPECT_TRUE(ran(kLightEventAfterShadowMap)) << screenSpace;
+        EXPECT_EQ(screenSpace, ran(kLightEventBeforeScreenspaceMask));
+        EXPECT_EQ(screenSpace, ran(kLightEventAfterScreenspaceMask));
+        if (screenSpace)
+            EXPECT_LT(Red(26, 16), 60) << "the cleared mask shadows the whole receiver";
+        else
+            EXPECT_NEAR(Red(26, 16), 255, 3) << "lit outside the caster's shadow";
+        m_Camera->CleanupAfterRendering(nullptr);
+    }
+    GetCameraRegistry().SetCurrentCamera(nullptr);
+    light.GetCommandBuffers().ClearAll();
+    for (RenderingCommandBuffer* b : buffers)
+        b->Release();
+    SetManagerPtrByIndex(kScriptMapperSlot, nullptr);
+    DeleteObject(mapper);
+    caps.useForwardScreenSpaceShadows = had;
+}
