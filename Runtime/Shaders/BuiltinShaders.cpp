@@ -706,6 +706,91 @@ void main()
 #endif
 })";
 
+// Deferred lighting. The light pass draws each light's volume (or a screen quad, whose normal
+// carries the camera-space ray) and lights the pixel from the scene depth and the world normal the
+// base pass wrote. Without high range the light buffer holds exp2(-light), multiplied together,
+// so one pass per light adds in log space and the cleared white buffer means no light.
+const char* const kPrePassLightVS = R"(IN highp vec4 _glesVertex;
+IN highp vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp float _LightAsQuad;
+OUT highp vec4 v_Screen;
+OUT highp vec3 v_Ray;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    v_Screen = gl_Position;
+    highp vec3 view = (glstate_matrix_modelview0 * _glesVertex).xyz;
+    v_Ray = mix(vec3(view.xy, -view.z), _glesNormal, _LightAsQuad);
+})";
+
+const char* const kPrePassLightFS = R"(uniform highp sampler2D _CameraDepthTexture;
+uniform highp sampler2D _CameraNormalsTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp vec4 _ProjectionParams;
+uniform highp mat4 _CameraToWorld;
+uniform highp vec4 _LightPos;
+uniform highp vec4 _LightDir;
+uniform highp vec4 _LightColor;
+uniform highp mat4 _LightMatrix0;
+VARY highp vec4 v_Screen;
+VARY highp vec3 v_Ray;
+void main()
+{
+    highp vec2 uv = v_Screen.xy / v_Screen.w * 0.5 + 0.5;
+    highp float depth = TEX2D(_CameraDepthTexture, uv).r;
+    highp vec3 ray = v_Ray * (_ProjectionParams.z / v_Ray.z);
+    highp vec3 world = (_CameraToWorld * vec4(ray / (_ZBufferParams.x * depth + _ZBufferParams.y), 1.0)).xyz;
+    highp vec3 n = normalize(TEX2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
+#if defined(DIRECTIONAL) || defined(DIRECTIONAL_COOKIE)
+    highp vec3 toLight = -_LightDir.xyz;
+    highp float atten = 1.0;
+#else
+    highp vec3 toLight = _LightPos.xyz - world;
+    highp vec4 l = _LightMatrix0 * vec4(world, 1.0);
+    highp float atten = clamp(1.0 - dot(l.xyz, l.xyz), 0.0, 1.0);
+#if defined(SPOT)
+    highp vec2 cone = l.xy / max(l.w, 1e-6);
+    atten *= l.w > 0.0 && dot(cone, cone) < 0.25 ? 1.0 : 0.0;
+#endif
+#endif
+    highp vec3 light = _LightColor.rgb * max(dot(n, normalize(toLight + vec3(0.0, 0.0, 1e-6))), 0.0) * atten;
+#ifdef HDR_LIGHT_BUFFER
+    FRAGCOLOR = vec4(light, 1.0);
+#else
+    FRAGCOLOR = vec4(exp2(-light), 1.0);
+#endif
+})";
+
+// The base pass writes the world normal; the final pass lights the albedo by the light buffer
+// and the ambient colour, as the forward base pass does.
+const char* const kPrePassBaseFS = R"(VARY highp vec3 v_Normal;
+VARY highp vec2 v_TexCoord0;
+VARY highp vec3 v_World;
+VARY highp vec4 v_Clip;
+void main() { FRAGCOLOR = vec4(normalize(v_Normal) * 0.5 + 0.5, 0.0); })";
+
+const char* const kPrePassFinalFS = R"(uniform sampler2D _MainTex;
+uniform highp sampler2D _LightBuffer;
+uniform lowp vec4 _Color;
+uniform lowp vec4 glstate_lightmodel_ambient;
+VARY highp vec3 v_Normal;
+VARY highp vec2 v_TexCoord0;
+VARY highp vec3 v_World;
+VARY highp vec4 v_Clip;
+void main()
+{
+    lowp vec4 albedo = TEX2D(_MainTex, v_TexCoord0) * _Color;
+    highp vec3 buffered = TEX2D(_LightBuffer, v_Clip.xy / v_Clip.w * 0.5 + 0.5).rgb;
+#ifdef HDR_LIGHT_BUFFER
+    highp vec3 light = buffered;
+#else
+    highp vec3 light = -log2(max(buffered, vec3(1e-4)));
+#endif
+    FRAGCOLOR = vec4(albedo.rgb * (glstate_lightmodel_ambient.rgb * 2.0 + light), albedo.a);
+})";
+
 // Depth to a view position along the corner ray, to the world, to the shadow map; the shadow term
 // (1 lit, 1 - strength shadowed) in every channel.
 const char* const kCollectShadowsFS = R"(uniform highp sampler2D _CameraDepthTexture;
@@ -956,7 +1041,21 @@ std::vector<BuiltinShaderText> MakeTexts()
         return std::string("Pass {\nName \"FORWARD\"\nTags { \"LightMode\"=\"ForwardBase\" }\n") +
                VariantPrograms(base, kForwardLitVS, kForwardLitFS) + "}\n" +
                "Pass {\nName \"FORWARD_DELTA\"\nTags { \"LightMode\"=\"ForwardAdd\" }\nZWrite Off Blend One One\n" +
-               VariantPrograms(add, kForwardLitVS, kForwardLitFS, "#define FORWARD_ADD 1\n") + "}\n";
+               VariantPrograms(add, kForwardLitVS, kForwardLitFS, "#define FORWARD_ADD 1\n") + "}\n" +
+               "Pass {\nName \"PREPASS\"\nTags { \"LightMode\"=\"PrePassBase\" }\n" +
+               VariantPrograms({{}}, kForwardLitVS, kPrePassBaseFS) + "}\n" +
+               "Pass {\nName \"PREPASS\"\nTags { \"LightMode\"=\"PrePassFinal\" }\nZWrite Off\n" +
+               VariantPrograms({{}, {{"HDR_LIGHT_BUFFER"}}}, kForwardLitVS, kPrePassFinalFS) + "}\n";
+    }();
+    // Pass 0 lights a low-range buffer, pass 1 a high-range one; the loop sets the stencil, culling
+    // and depth test per light.
+    static const std::string s_PrePassLightingPasses = [] {
+        const std::vector<Variant> lights = {{{"POINT"}}, {{"SPOT"}}, {{"DIRECTIONAL"}}, {{"POINT_COOKIE"}},
+                                             {{"DIRECTIONAL_COOKIE"}}};
+        return std::string("Pass {\nZWrite Off Blend DstColor Zero\n") +
+               VariantPrograms(lights, kPrePassLightVS, kPrePassLightFS) + "}\n" +
+               "Pass {\nZWrite Off Blend One One\n" +
+               VariantPrograms(lights, kPrePassLightVS, kPrePassLightFS, "#define HDR_LIGHT_BUFFER 1\n") + "}\n";
     }();
     const Recipe recipes[] = {
         {kErrorShaderResource, "Hidden/InternalErrorShader", "", "", "", kPositionOnlyVS, kMagentaFS, nullptr},
@@ -1006,6 +1105,8 @@ std::vector<BuiltinShaderText> MakeTexts()
          "_Color (\"Main Color\", Color) = (1,1,1,1)\n_MainTex (\"Base (RGB)\", 2D) = \"white\" { }\n",
          "\"RenderType\"=\"Opaque\"", "Tags { \"LightMode\"=\"Vertex\" }\n", kVertexLitVS, kVertexLitFS,
          s_CasterPass.c_str()},
+        {"Internal-PrePassLighting.shader", "Hidden/Internal-PrePassLighting", "", "", "", nullptr, nullptr, nullptr,
+         s_PrePassLightingPasses.c_str()},
         {"Internal-CombineDepthNormals.shader", "Hidden/Internal-CombineDepthNormals", "", "", kOverlayState, kTexVS,
          kCombineDepthNormalsFS, nullptr},
         {"Internal-PrePassCollectShadows.shader", "Hidden/Internal-PrePassCollectShadows", "", "", kOverlayState,

@@ -108,7 +108,8 @@ void ExpectSpriteLayout(const ParserSubProgram& vp, const ParserSubProgram& fp)
 using namespace Prismor;
 
 // Read for the Metal device, every pass of the built-in shaders has a Metal vertex and fragment
-// program with the entry point, except the lit shaders' keyword-variant passes (none yet).
+// program with the entry point, except the keyword-variant passes of the lit shaders and of the
+// deferred light pass (none yet).
 TEST_F(BuiltinShadersTest, EveryPassButTheLitVariantsHasMetalPrograms)
 {
     for (const BuiltinShaderText& t : GetBuiltinShaderTexts())
@@ -117,7 +118,8 @@ TEST_F(BuiltinShadersTest, EveryPassButTheLitVariantsHasMetalPrograms)
         std::unique_ptr<ParserShader> parsed(ParseShaderText(t.text.c_str(), t.text.size(), kGfxRendererMetal, errors));
         ASSERT_NE(parsed, nullptr) << t.resourceName;
         EXPECT_FALSE(errors.HasErrors()) << t.resourceName;
-        const bool lit = t.resourceName == "Normal-Diffuse.shader" || t.resourceName == "Normal-VertexLit.shader";
+        const bool lit = t.resourceName == "Normal-Diffuse.shader" || t.resourceName == "Normal-VertexLit.shader" ||
+                         t.resourceName == "Internal-PrePassLighting.shader";
         for (const auto& sub : parsed->subShaders)
             for (const auto& base : sub->passes)
             {

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
+#include "Runtime/Camera/Cameras/HiddenShaderMaterial.h"
 
 #include <algorithm>
 
@@ -502,11 +503,16 @@ RenderTexture* RenderDeferredLights(RenderLoop& loop, RenderTexture* cameraTarge
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
     if (settings == nullptr)
         return nullptr;
+    // Built-in mode without a shader of its own takes the engine's light pass shader.
+    PPtr<Shader> lightShader = settings->m_LegacyDeferred.m_Shader;
+    if (static_cast<Shader*>(lightShader) == nullptr && settings->m_LegacyDeferred.m_Mode == 1)
+        if (Shader* builtin = FindShaderOrBuiltin("Hidden/Internal-PrePassLighting"))
+            lightShader = PPtr<Shader>(builtin->GetInstanceID());
     // A material cached for a shader that is gone is not used.
-    if (static_cast<Shader*>(settings->m_LegacyDeferred.m_Shader) == nullptr)
+    if (static_cast<Shader*>(lightShader) == nullptr)
         return nullptr;
-    GetCustomShaderMaterial(settings->m_LegacyDeferred.m_Shader, s_Material, 2);
-    if (s_Material == nullptr || s_Material->GetShader() != static_cast<Shader*>(settings->m_LegacyDeferred.m_Shader))
+    GetCustomShaderMaterial(lightShader, s_Material, 2);
+    if (s_Material == nullptr || s_Material->GetShader() != static_cast<Shader*>(lightShader))
         return nullptr;
     for (int i = 0; i < 3; ++i)
         GetLightVolumeMesh(i);

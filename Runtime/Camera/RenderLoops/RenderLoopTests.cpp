@@ -2853,3 +2853,106 @@ TEST_F(ShadowedSceneTest, ALightsFourEventsRunAroundItsShadowMapAndItsScreenSpac
     DeleteObject(mapper);
     caps.useForwardScreenSpaceShadows = had;
 }
+
+namespace
+{
+// A quad with the normal and texture coordinates lit shaders read; its normal faces the camera.
+class LitQuadRenderer : public QuadRenderer
+{
+public:
+    LitQuadRenderer(const Vector3f& position, int32_t material, GfxDevice& device) : QuadRenderer(1, position, {material})
+    {
+        const float s = 0.5f;
+        // Wound to face -z, where the cameras look from.
+        const float vertices[4][8] = {{s, -s, 0, 0, 0, -1, 0, 0}, {-s, -s, 0, 0, 0, -1, 1, 0},
+                                      {s, s, 0, 0, 0, -1, 0, 1},  {-s, s, 0, 0, 0, -1, 1, 1}};
+        m_VB = device.CreateVertexBuffer();
+        device.UpdateVertexBuffer(m_VB, 0, 0, sizeof(vertices), vertices, 0);
+        VertexChannelLayout layout = {};
+        layout.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+        layout.channels[kShaderChannelNormal] = {0, 12, kChannelFormatFloat, 3};
+        layout.channels[kShaderChannelTexCoord0] = {0, 24, kChannelFormatFloat, 2};
+        m_Declaration = device.GetVertexDeclaration(layout);
+    }
+    ~LitQuadRenderer() override { GetGfxDevice()->DeleteVertexBuffer(m_VB); }
+    void Render(int, const ShaderChannelBindings& channels) override
+    {
+        VertexStreamSource stream = {m_VB, 32};
+        DrawBuffersRange range = {kPrimitiveTriangles, 0, 6, 0, 0, 4, 1};
+        GetGfxDevice()->DrawBuffers(s_IB, &stream, 1, &range, 1, m_Declaration, channels);
+    }
+
+private:
+    VertexBuffer* m_VB = nullptr;
+    VertexDeclaration* m_Declaration = nullptr;
+};
+} // namespace
+
+// The engine's own deferred lighting shaders: three coloured point lights in front of a diffuse
+// plane light it through the light buffer as the forward path does, each light's colour at its
+// centre and nothing where none reaches (the scene has no ambient light).
+TEST_F(DeferredLightingTest, TheBuiltinLightPassShadersLightAPlaneAsTheForwardPathDoes)
+{
+    if (!GetGfxCaps().hasDepthStencilTexture)
+        GTEST_SKIP() << "the light pass reads the scene depth";
+    m_Mapper->AddShader(&MakeShader(FindBuiltinShaderText("Internal-PrePassLighting.shader")),
+                        "Hidden/Internal-PrePassLighting");
+    Shader& diffuse = MakeShader(FindBuiltinShaderText("Normal-Diffuse.shader"));
+    ASSERT_TRUE(diffuse.IsSupported());
+    m_Renderers.push_back(std::make_unique<LitQuadRenderer>(
+        Vector3f(0, 0, 0), MakeMaterial(diffuse, ColorRGBA(1, 1, 1, 1)).GetInstanceID(), m_GLES->Device()));
+    m_Renderers.back()->Place(Vector3f(0, 0, 0), 6.0f);
+    GetRendererScene().AddRenderer(m_Renderers.back().get());
+    const struct
+    {
+        Vector3f position;
+        ColorRGBA color;
+    } lights[] = {{Vector3f(-1.5f, -1.2f, -0.4f), ColorRGBA(1, 0, 0, 1)},
+                  {Vector3f(1.5f, -1.2f, -0.4f), ColorRGBA(0, 1, 0, 1)},
+                  {Vector3f(0, 1.5f, -0.4f), ColorRGBA(0, 0, 1, 1)}};
+    for (const auto& l : lights)
+        AddLight(Light::kPoint, l.position, l.color);
+    const auto pixelOf = [&](const Vector3f& world) {
+        const Vector3f p = m_Camera->WorldToScreenPoint(world);
+        return std::pair<int, int>{int(p.x), int(p.y)};
+    };
+    const auto frame = [&] {
+        Render();
+        std::vector<uint32_t> pixels;
+        for (const auto& l : lights)
+        {
+            const auto [x, y] = pixelOf(Vector3f(l.position.x, l.position.y, 0));
+            pixels.push_back(Pixel(x, y));
+        }
+        const auto [cx, cy] = pixelOf(Vector3f(2.8f, 2.8f, 0));  // a plane corner out of every range
+        pixels.push_back(Pixel(cx, cy));
+        return pixels;
+    };
+    // Every light per pixel on the forward path.
+    QualitySettings* quality = Object::Produce<QualitySettings>();
+    m_Assets.push_back(quality);
+    quality->Reset();
+    quality->GetCurrentMutable().pixelLightCount = 4;
+    GameManager* savedQuality = GetManagerByIndexPtr(kQualitySettingsSlot);
+    SetManagerPtrByIndex(kQualitySettingsSlot, quality);
+    const std::vector<uint32_t> deferred = frame();
+    for (int i = 0; i < 3; ++i)
+        for (int c = 0; c < 3; ++c)
+        {
+            const int channel = Channel(deferred[size_t(i)], 24 - 8 * c);
+            if (c == i)
+                EXPECT_GT(channel, 200) << "light " << i << " channel " << c << ": " << std::hex << deferred[size_t(i)];
+            else
+                EXPECT_LT(channel, 60) << "light " << i << " channel " << c << ": " << std::hex << deferred[size_t(i)];
+        }
+    EXPECT_LT(Channel(deferred[3], 24) + Channel(deferred[3], 16) + Channel(deferred[3], 8), 30)
+        << "unlit corner: " << std::hex << deferred[3];
+
+    m_Camera->SetRenderingPath(1);
+    const std::vector<uint32_t> forward = frame();
+    for (size_t i = 0; i < forward.size(); ++i)
+        for (int shift : {24, 16, 8})
+            EXPECT_NEAR(Channel(deferred[i], shift), Channel(forward[i], shift), 24)
+                << "sample " << i << ": deferred " << std::hex << deferred[i] << ", forward " << forward[i];
+    SetManagerPtrByIndex(kQualitySettingsSlot, savedQuality);
+}
