@@ -442,18 +442,53 @@ bool BuildFlaresAndHalosScene(const std::vector<Object*>& managers, LevelContent
     flared.m_Flare = PPtr<FlareReference>(flare->GetInstanceID());
     return true;
 }
+// The white wall lit by a red, a green and a blue point light through the deferred lighting path
+// (a perspective camera: orthographic ones stay forward).
+bool BuildDeferredLightingScene(const std::vector<Object*>& managers, LevelContent& made, std::string& error)
+{
+    Shader* diffuse = MakeBuiltinShader("Normal-Diffuse.shader", "Legacy Shaders/Diffuse", made);
+    if (!diffuse)
+    {
+        error = "the built-in lit shader could not be made";
+        return false;
+    }
+    AdjustQuality(managers, true);
+    MakeRenderSettings(made);
+    MakeCamera(2, made);
+    Camera& camera = *made.gameObjects.back()->QueryComponent<Camera>();
+    camera.SetOrthographic(false);
+    camera.SetFov(60.0f);
+    AddWall(diffuse, made);
+    const struct
+    {
+        const char* name;
+        Vector3f position;
+        ColorRGBA colour;
+    } lights[] = {{"Red Light", Vector3f(-3, -1, -1), ColorRGBA(1, 0, 0, 1)},
+                  {"Green Light", Vector3f(3, -1, -1), ColorRGBA(0, 1, 0, 1)},
+                  {"Blue Light", Vector3f(0, 2, -1), ColorRGBA(0, 0, 1, 1)}};
+    for (const auto& l : lights)
+    {
+        Light& light = MakeLight(l.name, Light::kPoint, l.position, Quaternionf::identity(), made);
+        light.m_Color = l.colour;
+        light.m_Range = 3.0f;
+        light.m_Shadows.m_Type = 0;
+    }
+    return true;
+}
 } // namespace
 
 bool IsLitSceneName(const std::string& name)
 {
-    return name == "vertex-lit" || name == "shadowed" || name == "probe-lit" || name == "flares-halos";
+    return name == "vertex-lit" || name == "shadowed" || name == "probe-lit" || name == "flares-halos" ||
+           name == "deferred-lighting";
 }
 
 bool LitSceneDataFolderOptions(const LitSceneOptions& scene, DataFolderOptions& options, std::string& error)
 {
     if (!IsLitSceneName(scene.scene))
     {
-        error = "unknown scene '" + scene.scene + "' (vertex-lit, shadowed, probe-lit or flares-halos)";
+        error = "unknown scene '" + scene.scene + "' (vertex-lit, shadowed, probe-lit, flares-halos or deferred-lighting)";
         return false;
     }
     if (scene.light != "all" && scene.light != "directional" && scene.light != "spot" && scene.light != "point")
@@ -465,6 +500,7 @@ bool LitSceneDataFolderOptions(const LitSceneOptions& scene, DataFolderOptions& 
     options.scenes = {scene.scene == "shadowed"       ? "Levels/Shadowed.scene"
                       : scene.scene == "probe-lit"    ? "Levels/ProbeLit.scene"
                       : scene.scene == "flares-halos" ? "Levels/FlaresAndHalos.scene"
+                      : scene.scene == "deferred-lighting" ? "Levels/DeferredLighting.scene"
                                                       : "Levels/VertexLit.scene"};
     options.sceneWriter = [scene](SerializedFileWriter& file, int64_t& local, SerializedFileWriter& shared, int32_t,
                                   const std::vector<Object*>& managers, std::vector<Object*>& owned, std::string& failure) {
@@ -472,6 +508,7 @@ bool LitSceneDataFolderOptions(const LitSceneOptions& scene, DataFolderOptions& 
         const bool built = scene.scene == "shadowed"       ? BuildShadowedScene(scene, managers, made, failure)
                            : scene.scene == "probe-lit"    ? BuildProbeLitScene(managers, made, failure)
                            : scene.scene == "flares-halos" ? BuildFlaresAndHalosScene(managers, made)
+                           : scene.scene == "deferred-lighting" ? BuildDeferredLightingScene(managers, made, failure)
                                                            : BuildVertexLitScene(managers, made, failure);
         AddLevel(file, local, shared, made, owned);
         return built;

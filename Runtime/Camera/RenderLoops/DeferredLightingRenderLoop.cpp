@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderLoops/DeferredLightingRenderLoop.h"
+#include "Runtime/Camera/Cameras/HiddenShaderMaterial.h"
 
 #include <algorithm>
 #include <cmath>
@@ -446,7 +447,7 @@ RenderTexture* CombineDepthNormals(RenderLoop& loop)
     static Velto::Material* s_Material = nullptr;
     if (s_Material == nullptr)
     {
-        Shader* shader = ScriptMapper::FindShaderByName("Hidden/Internal-CombineDepthNormals");
+        Shader* shader = FindShaderOrBuiltin("Hidden/Internal-CombineDepthNormals");
         if (shader == nullptr)
             return nullptr;
         s_Material = Velto::Material::CreateMaterial(shader, 61);
@@ -640,7 +641,7 @@ void AddQueueToDepthTextures(RenderLoop& loop, const DeferredLightingOutput& out
         camera.SetupRender(nullptr, setupFlags);
     }
     if (out.depthNormalsTexture != nullptr && (camera.GetDepthTextureMode() & 2) != 0)
-        if (Shader* replacement = ScriptMapper::FindShaderByName("Hidden/Camera-DepthNormalTexture"))
+        if (Shader* replacement = FindShaderOrBuiltin("Hidden/Camera-DepthNormalTexture"))
         {
             RenderSurfaceBase* colors[1] = {out.depthNormalsTexture->GetColorSurface()};
             RenderTexture::SetActiveSurfaces(1, colors, targetDepth, out.depthNormalsTexture, 0, -1, 0);

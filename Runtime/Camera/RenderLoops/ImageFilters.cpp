@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/Camera/Cameras/HiddenShaderMaterial.h"
 
 #include <algorithm>
 #include <cmath>
@@ -305,7 +306,7 @@ void ReleaseBlitCopyMaterial()
 Velto::Material* GetBlitCopyMaterial()
 {
     PPtr<Velto::Material>& s_Material = s_BlitCopyMaterial;
-    Shader* shader = ScriptMapper::FindShaderByName("Hidden/BlitCopy");
+    Shader* shader = FindShaderOrBuiltin("Hidden/BlitCopy");
     if (shader == nullptr)
     {
         ErrorString("Unable to use Blit. Shader is not yet initialized!");

@@ -35,6 +35,7 @@ const BuiltinRow kRows[] = {
     {17, "Internal-ErrorShader.shader", "Shader"},
     {62, "Camera-DepthNormalTexture.shader", "Shader"},
     {64, "Internal-PrePassCollectShadows.shader", "Shader"},
+    {63, "Internal-PrePassLighting.shader", "Shader"},
     {65, "Internal-CombineDepthNormals.shader", "Shader"},
     {66, "Internal-BlitCopy.shader", "Shader"},
     {68, "Internal-Clear.shader", "Shader"},
@@ -75,6 +76,10 @@ const BuiltinRow kRows[] = {
     // The UI's default shaders, which its default materials are made from.
     {10770, "UI/UI-Default.shader", "Shader"},
     {10771, "UI/UI-DefaultFont.shader", "Shader"},
+    // The realtime reflection probes' filters.
+    {10780, "Internal-CubeCopy.shader", "Shader"},
+    {10781, "Internal-CubeBlur.shader", "Shader"},
+    {10782, "Internal-CubeBlend.shader", "Shader"},
     {11000, "GameSkin/GameSkin.guiskin", "MonoBehaviour"},
 };
 
