@@ -2624,12 +2624,12 @@ TEST_F(RenderLoopTest, ARealtimeProbeSeesTheWallBesideItThroughItsFilteredLevels
 {
     if (!RenderTexture::IsEnabled() || GetGfxCaps().shaderLevel <= 20)
         GTEST_SKIP() << "probe cubemaps need render textures with mips";
-    // The cube render's copy and temporaries are this device's, not an earlier test's.
-    ReleaseBlitCopyMaterial();
-    GetRenderBufferManager().ReleaseAll();
     ScriptMapper* mapper = Object::Produce<ScriptMapper>();
     m_Assets.push_back(mapper);
     SetManagerPtrByIndex(kScriptMapperSlot, mapper);
+    // The cube render copies each face with this device's copy shader, not the fallback an
+    // earlier test's device compiled.
+    mapper->AddShader(&MakeShader(FindBuiltinShaderText("Internal-BlitCopy.shader")), "Hidden/BlitCopy");
     for (const char* name : {"Hidden/CubeBlend", "Hidden/CubeCopy", "Hidden/CubeBlur"})
     {
         const std::string resource = std::string("Internal-") + (name + 7) + ".shader";
@@ -2935,6 +2935,9 @@ TEST_F(DeferredLightingTest, TheBuiltinLightPassShadersLightAPlaneAsTheForwardPa
     quality->GetCurrentMutable().pixelLightCount = 4;
     GameManager* savedQuality = GetManagerByIndexPtr(kQualitySettingsSlot);
     SetManagerPtrByIndex(kQualitySettingsSlot, quality);
+    // No ambient light, whatever an earlier test left on the device.
+    const float noAmbient[4] = {0, 0, 0, 0};
+    m_GLES->Device().SetAmbient(noAmbient);
     const std::vector<uint32_t> deferred = frame();
     for (int i = 0; i < 3; ++i)
         for (int c = 0; c < 3; ++c)
