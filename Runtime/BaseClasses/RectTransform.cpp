@@ -86,6 +86,16 @@ UI::RectTransform* DynamicCastToRectTransform(Object* object)
     return object && object->IsDerivedFrom(RectTransform::kClassID) ? static_cast<RectTransform*>(object) : nullptr;
 }
 
+GameObject* DynamicCastToGameObject(Object* object)
+{
+    return object && object->IsDerivedFrom(GameObject::kClassID) ? static_cast<GameObject*>(object) : nullptr;
+}
+
+Component* DynamicCastToComponent(Object* object)
+{
+    return object && object->IsDerivedFrom(Component::kClassID) ? static_cast<Component*>(object) : nullptr;
+}
+
 void SetReapplyDrivenPropertiesFunction(ReapplyDrivenPropertiesFunction function)
 {
     g_Reapply = function;

@@ -79,6 +79,11 @@ private:
 
 // The object when its class derives from the rect transform's, else null (also for null).
 UI::RectTransform* DynamicCastToRectTransform(Object* object);
+// The same checked casts to a game object and to a component.
+class GameObject;
+class Component;
+GameObject* DynamicCastToGameObject(Object* object);
+Component* DynamicCastToComponent(Object* object);
 
 // Asks the script side to reapply the properties its layout drives; nothing without the script
 // manager. The bridge installs the call.

@@ -137,6 +137,13 @@ TEST_F(RectTransformTest, StoredFieldsFollowTheTransformAsVectors)
     EXPECT_EQ(0x200000u, last.GetNode().m_MetaFlag);
     EXPECT_EQ(&rect, DynamicCastToRectTransform(&rect));
     EXPECT_EQ(nullptr, DynamicCastToRectTransform(nullptr));
+    EXPECT_EQ(static_cast<Component*>(&rect), DynamicCastToComponent(&rect));
+    EXPECT_EQ(nullptr, DynamicCastToGameObject(&rect));
+    GameObject& owner = rect.GetGameObject();
+    EXPECT_EQ(&owner, DynamicCastToGameObject(&owner));
+    EXPECT_EQ(nullptr, DynamicCastToComponent(&owner));
+    EXPECT_EQ(nullptr, DynamicCastToGameObject(nullptr));
+    EXPECT_EQ(nullptr, DynamicCastToComponent(nullptr));
 }
 } // namespace
 

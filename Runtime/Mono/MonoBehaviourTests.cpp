@@ -611,3 +611,36 @@ TEST_F(MonoBehaviourTest, RemappingTheScriptRebindsOnlyWhenWrittenBack)
     DeleteObject(second);
 }
 }
+
+namespace
+{
+// Offsets into a script instance carry bit 31; the object's own fields stay below its size.
+bool HasScriptOffsets(const TypeTree& tree)
+{
+    for (uint32_t node = 0; node < tree.GetNodeCount(); ++node)
+        if (tree.GetByteOffset(node) != -1 && (uint32_t(tree.GetByteOffset(node)) & 0x80000000u))
+            return true;
+    return false;
+}
+} // namespace
+
+TEST_F(MonoBehaviourTest, TypeTreesTakeScriptOffsetsOnlyFromABehavioursOwnInstance)
+{
+    // Only a behaviour describes a script instance.
+    GameObject& gameObject = MakeObject("Twin");
+    TypeTree tree;
+    GenerateTypeTreeOfObject(gameObject, tree, 0);
+    EXPECT_FALSE(HasScriptOffsets(tree));
+
+    // A behaviour whose script is missing has no instance: its own fields keep their offsets.
+    MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+    gameObject.AddComponentInternal(behaviour);
+    ASSERT_EQ(behaviour->GetInstance(), nullptr);
+    GenerateTypeTreeOfObject(*behaviour, tree, 0);
+    EXPECT_FALSE(HasScriptOffsets(tree));
+    bool ownOffset = false;
+    for (uint32_t node = 1; node < tree.GetNodeCount(); ++node)
+        ownOffset |= tree.GetByteOffset(node) > 0;
+    EXPECT_TRUE(ownOffset);
+    DestroyObjectChecked(behaviour, 1);
+}

@@ -45,6 +45,8 @@ TEST(PlatformShellTests, TicksConvertWithTimeBase)
     const Case cases[] = {
         {1000, 1, 1, 1000},
         {24, 125, 3, 1000},                        // a 24 MHz tick counter
+        {3, 125, 3, 125},
+        {1, 125, 3, 41},                           // truncated
         {1000, 7, 0, 0},                           // no denominator
         {~0ull / 2, 4, 2, ~0ull - 1},              // no overflow in the product
     };

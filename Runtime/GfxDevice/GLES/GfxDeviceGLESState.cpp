@@ -18,8 +18,7 @@ GfxDeviceGLES::BlendStateGLES* GfxDeviceGLES::InternBlend(const BlendStateDesc& 
     s->dstAlpha = (uint16_t)GlLayerGLES::BlendFactor(desc.dstBlendAlpha);
     s->equation = (uint16_t)GlLayerGLES::BlendEquation(desc.blendOp);
     s->equationAlpha = (uint16_t)GlLayerGLES::BlendEquation(desc.blendOpAlpha);
-    s->flags = (desc.blendOp != desc.blendOpAlpha || desc.blendOp == kBlendOpMin || desc.blendOp == kBlendOpMax ? 1 : 0) |
-               (desc.blendOp >= kBlendOpMultiply ? 2 : 0);
+    s->flags = GlLayerGLES::BlendExtensionMask(desc.blendOp, desc.blendOpAlpha);
     m_BlendStates.emplace_back(s);
     return s;
 }
@@ -149,14 +148,12 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* given, float alphaRef)
                 GLES_CALL(m_GL, glBlendFuncSeparate, state->src, state->dst, state->srcAlpha, state->dstAlpha);
             if (!oldBlends || state->equation != o->equation || state->equationAlpha != o->equationAlpha)
             {
-                if ((state->flags & 1) && !m_GL.caps.hasBlendMinMax)
+                // Advanced equations take the colour one for both; an equation the device lacks
+                // leaves the current ones.
+                if ((state->flags & 2) && m_GL.caps.hasAdvancedBlend)
+                    GLES_CALL(m_GL, glBlendEquation, state->equation);
+                else if ((state->flags & 2) || ((state->flags & 1) && !m_GL.caps.hasBlendMinMax))
                 {
-                    // No equation call without min/max support.
-                }
-                else if (state->flags & 2)
-                {
-                    if (m_GL.caps.hasAdvancedBlend)
-                        GLES_CALL(m_GL, glBlendEquation, state->equation);
                 }
                 else
                     GLES_CALL(m_GL, glBlendEquationSeparate, state->equation, state->equationAlpha);

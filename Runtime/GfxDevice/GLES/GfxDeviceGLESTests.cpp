@@ -537,3 +537,63 @@ TEST(GlesFunctionTableTest, ExtensionEntryPointsFallBackToTheirVendorNamesInOrde
     EXPECT_EQ(nullptr, (void*)plain.glAlphaFuncQCOM);
     EXPECT_EQ(nullptr, (void*)plain.glBindVertexArray);
 }
+
+TEST(GLESBlendTranslation, TablesAndExtensionMask)
+{
+    struct Case
+    {
+        int color, alpha;
+        uint32_t mask;
+    };
+    const Case cases[] = {{3, 0, 1}, {21, 4, 3}, {0, 35, 2}, {5, 20, 0}, {0, 4, 1}, {1, 2, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GlLayerGLES::BlendExtensionMask(c.color, c.alpha), c.mask) << c.color << " and " << c.alpha;
+    EXPECT_EQ(uint16_t(GlLayerGLES::BlendEquation(5)), 0xBEEF);
+    EXPECT_EQ(uint16_t(GlLayerGLES::BlendEquation(20)), 0xBEEF);
+    EXPECT_EQ(GlLayerGLES::BlendEquation(30), 0x929Eu);
+    EXPECT_EQ(GlLayerGLES::BlendFactor(2), 0x306u) << "codes are not in the order of the GL values";
+    EXPECT_EQ(GlLayerGLES::BlendFactor(3), 0x300u);
+    EXPECT_EQ(GlLayerGLES::CompareFunction(0), GlLayerGLES::CompareFunction(8));
+}
+
+TEST_F(GLESDeviceTest, BlendEquationsFollowTheExtensionMaskAndTheDevice)
+{
+    struct Case
+    {
+        int color, alpha;
+        bool minMax, advanced;
+        const char* call; // null: the equations stay
+    };
+    const Case cases[] = {
+        {kBlendOpMultiply, kBlendOpMax, true, true, "glBlendEquation"},
+        {kBlendOpMultiply, kBlendOpMax, false, true, "glBlendEquation"},
+        {kBlendOpMultiply, kBlendOpAdd, true, false, nullptr},
+        {kBlendOpAdd, kBlendOpMin, false, false, nullptr},
+        {kBlendOpAdd, kBlendOpMin, true, false, "glBlendEquationSeparate"},
+        {kBlendOpSub, kBlendOpAdd, false, false, "glBlendEquationSeparate"},
+    };
+    for (const Case& c : cases)
+    {
+        gles.GL().caps.hasBlendMinMax = c.minMax;
+        gles.GL().caps.hasAdvancedBlend = c.advanced;
+        BlendStateDesc desc;
+        desc.srcBlend = desc.srcBlendAlpha = kBlendSrcAlpha;
+        desc.dstBlend = desc.dstBlendAlpha = kBlendOneMinusSrcAlpha;
+        desc.blendOp = c.color;
+        desc.blendOpAlpha = c.alpha;
+        gles->SetBlendState(gles->CreateBlendState(BlendStateDesc()), 0.0f);
+        std::vector<const char*> calls;
+        gles.GL().callLog = &calls;
+        gles->SetBlendState(gles->CreateBlendState(desc), 0.0f);
+        gles.GL().callLog = nullptr;
+        std::vector<std::string> equations;
+        for (const char* call : calls)
+            if (strncmp(call, "glBlendEquation", 15) == 0)
+                equations.push_back(call);
+        SCOPED_TRACE(std::to_string(c.color) + " and " + std::to_string(c.alpha));
+        if (c.call)
+            EXPECT_EQ(equations, std::vector<std::string>{c.call});
+        else
+            EXPECT_TRUE(equations.empty());
+    }
+}

@@ -513,6 +513,12 @@ uint32_t GlLayerGLES::BlendEquation(int op)
         return kAdvancedBlend[op - 21];
     return kGlInvalidMarker;
 }
+uint32_t GlLayerGLES::BlendExtensionMask(int colorOp, int alphaOp)
+{
+    auto minMax = [](int op) { return op == 3 || op == 4; };
+    auto advanced = [](int op) { return op >= 21 && op <= 35; };
+    return (minMax(colorOp) || minMax(alphaOp) ? 1u : 0u) | (advanced(colorOp) || advanced(alphaOp) ? 2u : 0u);
+}
 uint32_t GlLayerGLES::Topology(int t) { return t >= 0 && t <= 5 ? kTopology[t] : kGlInvalidMarker; }
 uint32_t GlLayerGLES::Capability(int index) { return index >= 0 && index <= 27 ? kCapability[index] : 0; }
 uint32_t GlLayerGLES::TextureTarget(int dim) const { return dim >= 2 && dim <= 4 ? s_Tables.textureTarget[dim] : kGlInvalidMarker; }

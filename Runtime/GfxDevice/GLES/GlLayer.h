@@ -106,6 +106,9 @@ public:
     static uint32_t StencilOperation(int op);
     static uint32_t BlendFactor(int f);
     static uint32_t BlendEquation(int op);
+    // Bit 0: either equation is min or max; bit 1: either is an advanced one. Equations the
+    // device lacks are then left as they are when the state is applied.
+    static uint32_t BlendExtensionMask(int colorOp, int alphaOp);
     static uint32_t Topology(int t);
     static uint32_t Capability(int index);
     // The vendor alpha test's index among the capabilities.
