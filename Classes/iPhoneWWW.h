@@ -26,6 +26,7 @@ public:
     bool PumpStream() override;
     const std::string& GetUrl() const override { return m_Url; }
     const std::string& GetResponseHeaders() const { return m_ResponseHeader; }
+    std::string GetResponseHeaderText() const override { return m_ResponseHeader; }
     bool IsDownloadingDone() const override { return m_Done; }
     // The transport's error, else the web stream's.
     const char* GetError() override;

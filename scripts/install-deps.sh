@@ -31,7 +31,8 @@ PACKAGES=(
     liblzma-dev
     # HTTP and HTTPS for web requests.
     libcurl4-openssl-dev
-    # JSON: the matchmaking replies (RapidJSON's reader).
+    # JSON: the matchmaking replies, and the cloud service's event bodies, block headers and
+    # configuration (RapidJSON, header only).
     rapidjson-dev
     # Peers the benchmarks measure the engine beside.
     libmimalloc-dev libtbb-dev libglm-dev libimgui-dev

@@ -49,6 +49,9 @@ public:
     // stream on; without one, false.
     virtual bool PumpStream();
 
+    // The response's header block as the transport wrote it; empty when it keeps none.
+    virtual std::string GetResponseHeaderText() const { return std::string(); }
+
     // Null without an error. A failed web stream reports "<stream text> URL: <url>", with the
     // URL's credentials left out.
     virtual const char* GetError();

@@ -1,0 +1,240 @@
+#include "Runtime/Cloud/DataDispatcher.h"
+
+#include <cstring>
+#include <set>
+
+#include "Runtime/Cloud/CloudJobScheduler.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Utilities/SpookyHash.h"
+
+namespace VeltoEngine
+{
+namespace CloudWebService
+{
+std::string DataBlockId(const std::string& body)
+{
+    uint64_t hash[2] = {0, 0};
+    SpookyHash128(body.data(), body.size(), &hash[0], &hash[1]);
+    uint8_t bytes[16];
+    memcpy(bytes, hash, sizeof(bytes));
+    return Hash16ToHexString(bytes);
+}
+
+bool DataDispatcher::Init(const std::string& archiveFolder, WebRequestRunner* runner, char* buffer, size_t bufferSize,
+                          ICloudJobScheduler* scheduler)
+{
+    if (GetState() != kNotInitialized)
+        return false;
+    m_ArchiveFolder = archiveFolder;
+    m_Runner = runner;
+    m_Buffer = buffer;
+    m_BufferSize = bufferSize;
+    m_Scheduler = scheduler;
+    m_Job.runner = runner;
+    m_Job.listener = this;
+    m_InFlight = nullptr;
+    m_LoadBlock.Reset();
+    m_LoadBlock.folder = archiveFolder;
+    m_ProducingName.clear();
+    m_Idle.store(true);
+    m_State.store(kReady, std::memory_order_release);
+    return true;
+}
+
+bool DataDispatcher::Start(const ServiceConfiguration& configuration, const HeaderMap& extraHeaders)
+{
+    const int state = GetState();
+    if (state == kNotInitialized)
+        return false;
+    if (state == kRunning)
+        return true;
+    HeaderMap headers = extraHeaders;
+    headers["Accept"] = "*/*";
+    headers["Content-Type"] = "application/json";
+    // The job and the configuration belong to the file queue once a block is under way.
+    ScheduleCall(*m_Scheduler, kFileSystemQueue, [this, configuration, headers] {
+        m_Configuration = configuration;
+        m_Job.url = configuration.uploadUrl;
+        m_Job.retrySchedule = &m_Configuration.retrySchedule;
+        m_Headers = headers;
+        if (!m_InFlight)
+            DispatchNext();
+    });
+    m_State.store(kRunning, std::memory_order_release);
+    return true;
+}
+
+bool DataDispatcher::Stop()
+{
+    if (!IsActive())
+        return false;
+    m_State.store(kReady, std::memory_order_release);
+    return true;
+}
+
+bool DataDispatcher::Shutdown()
+{
+    if (GetState() == kNotInitialized)
+        return false;
+    m_State.store(kNotInitialized, std::memory_order_release);
+    return true;
+}
+
+void DataDispatcher::OnBlockStarted(EventBlock& block) { m_ProducingName = block.name; }
+
+void DataDispatcher::OnBlockReady(EventBlock& block)
+{
+    m_ProducingName.clear();
+    if (m_Idle.load() && !m_InFlight)
+        BeginSending(block);
+}
+
+void DataDispatcher::OnJobCompleted(WebRequestJob& job)
+{
+    // Also after a stop: the block in flight is then kept on disk and its slot freed.
+    if (GetState() == kNotInitialized)
+        return;
+    m_Scheduler->ScheduleJob(kFileSystemQueue, job.failed ? &ChunkFailedJob : &ChunkSentJob, this);
+}
+
+void DataDispatcher::DispatchNextJob(void* dispatcher) { static_cast<DataDispatcher*>(dispatcher)->DispatchNext(); }
+
+void DataDispatcher::DispatchNext()
+{
+    while (!m_InFlight)
+    {
+        if (!IsActive())
+            break;
+        EventBlock* block = NextArchivedBlock();
+        if (!block)
+            break;
+        BeginSending(*block);
+    }
+    if (!m_InFlight)
+        m_Idle.store(true);
+}
+
+EventBlock* DataDispatcher::NextArchivedBlock()
+{
+    for (;;)
+    {
+        std::set<std::string> contents;
+        if (!GetFolderContents(m_ArchiveFolder.c_str(), contents) || contents.empty())
+            return nullptr;
+        if (!IsActive())
+            return nullptr;
+        std::string entry = *contents.begin();
+        const std::string name = entry.substr(entry.rfind('/') + 1);
+        if (name == m_ProducingName)
+            return nullptr;
+        m_LoadBlock.Reset();
+        if (m_LoadBlock.Load(name, m_Buffer, m_BufferSize))
+            return &m_LoadBlock;
+        ErrorString("Cloud archive: the block " + entry + " cannot be read and is deleted");
+        m_LoadBlock.Reset();
+        if (!DeleteFileOrDirectory(entry.c_str()))
+            return nullptr; // it would come first again
+    }
+}
+
+bool DataDispatcher::BeginSending(EventBlock& block)
+{
+    if (!IsActive())
+        return false;
+    m_Idle.store(false);
+    block.inUse = true;
+    block.claimed = true;
+    m_InFlight = &block;
+    if (SendChunk(block) > 0)
+        return true;
+    if (m_RunRefused)
+        ReleaseInFlight(block);
+    else
+        FinishBlock(block);
+    return false;
+}
+
+size_t DataDispatcher::SendChunk(EventBlock& block)
+{
+    const size_t limit = size_t(std::max<int32_t>(m_Configuration.maxEventsPerRequest, 1));
+    size_t count = std::min(limit, block.GetEventCount());
+    m_RequestEvents = count;
+    m_RunRefused = false;
+    if (count == 0)
+        return 0;
+    // Events whose text is empty are skipped in the body; a chunk of only such events is dropped.
+    while (block.WriteJson(m_RequestEvents, m_Configuration.headerKey, m_Configuration.eventsKey, m_Body,
+                           m_RequestFlagged) == 0)
+    {
+        block.RemoveFirst(m_RequestEvents);
+        m_RequestEvents = count = std::min(limit, block.GetEventCount());
+        if (count == 0)
+            return 0;
+    }
+    m_Job.body = m_Body.data();
+    m_Job.bodyLength = m_Body.size();
+    m_Job.requestHeaders = m_Headers;
+    m_Job.requestHeaders["data_block_id"] = DataBlockId(m_Body);
+    if (!m_Runner->Run(m_Job))
+    {
+        m_RunRefused = true;
+        return 0;
+    }
+    return count;
+}
+
+void DataDispatcher::FinishBlock(EventBlock& block)
+{
+    if (!block.name.empty())
+        DeleteFileOrDirectory(block.FolderPath().c_str());
+    block.Reset();
+    m_InFlight = nullptr;
+    m_Idle.store(true);
+}
+
+void DataDispatcher::ReleaseInFlight(EventBlock& block)
+{
+    // Kept on disk for a later run or the next start; the pool slot is free again.
+    if (block.dirty && block.GetEventCount() > 0)
+        block.Save();
+    block.Reset();
+    m_InFlight = nullptr;
+    m_Idle.store(true);
+}
+
+void DataDispatcher::ChunkSentJob(void* argument)
+{
+    DataDispatcher& dispatcher = *static_cast<DataDispatcher*>(argument);
+    if (EventBlock* block = dispatcher.m_InFlight)
+    {
+        block->RemoveFirst(dispatcher.m_RequestEvents);
+        if (!dispatcher.IsActive())
+        {
+            if (block->GetEventCount() == 0)
+                dispatcher.FinishBlock(*block);
+            else
+                dispatcher.ReleaseInFlight(*block);
+            return;
+        }
+        if (block->GetEventCount() > 0 && dispatcher.SendChunk(*block) > 0)
+            return;
+        if (dispatcher.m_RunRefused)
+        {
+            dispatcher.ReleaseInFlight(*block);
+            return;
+        }
+        dispatcher.FinishBlock(*block);
+    }
+    dispatcher.DispatchNext();
+}
+
+void DataDispatcher::ChunkFailedJob(void* argument)
+{
+    DataDispatcher& dispatcher = *static_cast<DataDispatcher*>(argument);
+    if (EventBlock* block = dispatcher.m_InFlight)
+        dispatcher.ReleaseInFlight(*block);
+}
+} // namespace CloudWebService
+} // namespace VeltoEngine
