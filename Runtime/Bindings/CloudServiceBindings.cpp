@@ -1,63 +1,22 @@
-// Script API bindings of VeltoEngine.Cloud.Service.CloudService over the analytics handler. The
-// handler is a native record in the wrapper's first field; its event handler keeps the queued
-// events in memory, its REST service hands jobs to the installed web layer, and its storage is a
-// folder of the web layer's choosing.
-#include <atomic>
-#include <deque>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+// Script API bindings of VeltoEngine.Cloud.Service.CloudService over the native analytics
+// handler of the cloud service; the wrapper's first field holds the handler. Null string
+// arguments raise before the handler is reached.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Runtime/Bindings/BindingsUtility.h"
-#include "Runtime/Bindings/WebServices.h"
+#include "Runtime/Cloud/CloudServiceHandler.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "ScriptApi/Web/Web.h"
 
 namespace
 {
-struct CloudEvent
-{
-    std::atomic<int> count{1};
-    std::string data;
-    int32_t flags = 0;
-
-    void Retain() { count.fetch_add(1, std::memory_order_relaxed); }
-    void Release()
-    {
-        if (count.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete this;
-    }
-};
-
-struct CloudServiceHandler
-{
-    int kind = 1;
-    std::string serviceName = "Cloud", handlerName = "Analytics";
-    bool initialized = false;
-    std::string projectId;
-    std::vector<uint8_t> transferBuffer;
-
-    bool eventHandlerRunning = false, eventHandlerPaused = false;
-    std::string sessionInfo;
-    int32_t maxEvents = 0, maxEventAge = 0;
-    std::deque<CloudEvent*> events;
-
-    bool dispatcherRunning = false;
-    int32_t maxNumberOfEventInGroup = 0;
-    std::string sessionHeaderName, eventsHeaderName, eventsEndPoint;
-    std::vector<int32_t> retryTimeouts;
-    std::vector<std::string> headers;
-};
-
-CloudServiceHandler& AnalyticsHandler()
-{
-    // Registered under kind 1 for the player's life.
-    static CloudServiceHandler* handler = new CloudServiceHandler;
-    return *handler;
-}
+using VeltoEngine::CloudWebService::CloudServiceHandler;
+using VeltoEngine::CloudWebService::GetCloudWebServicesManager;
+using VeltoEngine::CloudWebService::ServiceConfiguration;
 
 CloudServiceHandler& Handler(ScriptingObjectPtr self) { return ScriptingHandleToNative<CloudServiceHandler>(self); }
 
@@ -72,33 +31,21 @@ std::vector<std::string> StringArray(ScriptingArrayPtr array)
     std::vector<std::string> strings;
     const uint64_t count = array ? GetScriptingArrayLength(array) : 0;
     for (uint64_t i = 0; i < count; ++i)
-        strings.push_back(ScriptingStringToCpp(reinterpret_cast<ScriptingStringPtr>(GetScriptingArrayElementRef(array, i))));
-    return strings;
-}
-
-// Saved files live directly in the storage folder: a name that would reach elsewhere is refused.
-bool StoragePath(const std::string& fileName, std::filesystem::path& path)
-{
-    const std::string& folder = GetWebServices().cloudStorageFolder;
-    if (folder.empty())
-        return false;
-    if (fileName.empty() || fileName == "." || fileName == ".." || fileName.find('/') != std::string::npos
-        || fileName.find('\0') != std::string::npos)
     {
-        ErrorString("Cloud service file names may not name a folder: \"" + fileName + "\"");
-        return false;
+        ScriptingStringPtr element = reinterpret_cast<ScriptingStringPtr>(GetScriptingArrayElementRef(array, i));
+        strings.push_back(element ? ScriptingStringToCpp(element) : std::string());
     }
-    path = std::filesystem::path(folder) / fileName;
-    return true;
+    return strings;
 }
 
 ScriptingObjectPtr GetAnalyticsCloudService()
 {
     ScriptingClassPtr klass = FindScriptingClass("VeltoEngine.dll", "VeltoEngine.Cloud.Service", "CloudService");
-    if (!klass)
+    CloudServiceHandler* handler = GetCloudWebServicesManager().GetCloudServiceHandler(1);
+    if (!klass || !handler)
         return nullptr;
     ScriptingObjectPtr wrapper = ScriptingObjectNew(klass);
-    *reinterpret_cast<CloudServiceHandler**>(reinterpret_cast<char*>(wrapper) + kManagedObjectHeaderSize) = &AnalyticsHandler();
+    *reinterpret_cast<CloudServiceHandler**>(reinterpret_cast<char*>(wrapper) + kManagedObjectHeaderSize) = handler;
     return wrapper;
 }
 
@@ -106,105 +53,58 @@ ScriptingBool Initialize(ScriptingObjectPtr self, ScriptingStringPtr projectId)
 {
     CloudServiceHandler& handler = Handler(self);
     RequireArgument(projectId, "ProjectId is null");
-    if (handler.initialized)
-        return false;
-    handler.projectId = ScriptingStringToCpp(projectId);
-    const std::string& folder = GetWebServices().cloudStorageFolder;
-    if (!folder.empty())
-    {
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(folder) / "ArchivedEvents", error);
-    }
-    handler.transferBuffer.assign(2048, 0);
-    handler.initialized = true;
-    return true;
+    return handler.Initialize(ScriptingStringToCpp(projectId));
 }
 
 ScriptingBool StartEventHandler(ScriptingObjectPtr self, ScriptingStringPtr sessionInfo, int32_t maxEvents, int32_t maxEventAge)
 {
     CloudServiceHandler& handler = Handler(self);
     RequireArgument(sessionInfo, "sessionInfo is null");
-    if (!handler.initialized)
-        return false;
-    handler.sessionInfo = ScriptingStringToCpp(sessionInfo);
-    handler.maxEvents = maxEvents;
-    handler.maxEventAge = maxEventAge;
-    handler.eventHandlerRunning = true;
-    handler.eventHandlerPaused = false;
-    return true;
+    return handler.StartEventHandler(ScriptingStringToCpp(sessionInfo), maxEvents, maxEventAge);
 }
 
-ScriptingBool PauseEventHandler(ScriptingObjectPtr self, ScriptingBool flush)
-{
-    CloudServiceHandler& handler = Handler(self);
-    if (!handler.eventHandlerRunning)
-        return false;
-    handler.eventHandlerPaused = true;
-    if (flush)
-    {
-        for (CloudEvent* event : handler.events)
-            event->Release();
-        handler.events.clear();
-    }
-    return true;
-}
-
-ScriptingBool StopEventHandler(ScriptingObjectPtr self)
-{
-    CloudServiceHandler& handler = Handler(self);
-    if (!handler.eventHandlerRunning)
-        return false;
-    handler.eventHandlerRunning = false;
-    return true;
-}
+ScriptingBool PauseEventHandler(ScriptingObjectPtr self, ScriptingBool flush) { return Handler(self).PauseEventHandler(flush); }
+ScriptingBool StopEventHandler(ScriptingObjectPtr self) { return Handler(self).StopEventHandler(); }
 
 ScriptingBool InternalStartEventDispatcher(ScriptingObjectPtr self, ScriptingObjectPtr config, ScriptingArrayPtr headers)
 {
     using VeltoEngine::Cloud::Service::CloudServiceConfig;
     CloudServiceHandler& handler = Handler(self);
     RequireArgument(config, "serviceConfig is null");
-    if (!handler.initialized)
-        return false;
     const CloudServiceConfig& record = *static_cast<CloudServiceConfig*>(config);
-    handler.maxNumberOfEventInGroup = record.m_MaxNumberOfEventInGroup;
-    handler.sessionHeaderName = ScriptingStringToCpp(record.m_SessionHeaderName.Get());
-    handler.eventsHeaderName = ScriptingStringToCpp(record.m_EventsHeaderName.Get());
-    handler.eventsEndPoint = ScriptingStringToCpp(record.m_EventsEndPoint.Get());
-    handler.retryTimeouts.clear();
+    ServiceConfiguration configuration;
+    configuration.maxEventsPerRequest = record.m_MaxNumberOfEventInGroup;
+    if (record.m_SessionHeaderName.Get())
+        configuration.headerKey = ScriptingStringToCpp(record.m_SessionHeaderName.Get());
+    if (record.m_EventsHeaderName.Get())
+        configuration.eventsKey = ScriptingStringToCpp(record.m_EventsHeaderName.Get());
+    if (record.m_EventsEndPoint.Get())
+        configuration.uploadUrl = ScriptingStringToCpp(record.m_EventsEndPoint.Get());
     if (auto* timeouts = record.m_NetworkFailureRetryTimeoutInSec.Get())
-        handler.retryTimeouts.assign(timeouts->Elements(), timeouts->Elements() + timeouts->get_Length());
-    handler.headers = StringArray(headers);
-    handler.dispatcherRunning = true;
-    return true;
+        configuration.retrySchedule.assign(timeouts->Elements(), timeouts->Elements() + timeouts->get_Length());
+    return handler.StartEventDispatcher(configuration, StringArray(headers));
 }
 
-ScriptingBool StopEventDispatcher(ScriptingObjectPtr self)
-{
-    CloudServiceHandler& handler = Handler(self);
-    if (!handler.dispatcherRunning)
-        return false;
-    handler.dispatcherRunning = false;
-    return true;
-}
+ScriptingBool StopEventDispatcher(ScriptingObjectPtr self) { return Handler(self).StopEventDispatcher(); }
 
 ScriptingBool QueueEvent(ScriptingObjectPtr self, ScriptingStringPtr eventData, int32_t flags)
 {
     CloudServiceHandler& handler = Handler(self);
     RequireArgument(eventData, "eventData is null");
-    CloudEvent* event = new CloudEvent;
-    event->data = ScriptingStringToCpp(eventData);
-    event->flags = flags;
-    bool kept = false;
-    if (handler.eventHandlerRunning && !handler.eventHandlerPaused
-        && (handler.maxEvents <= 0 || int32_t(handler.events.size()) < handler.maxEvents))
-    {
-        event->Retain();
-        handler.events.push_back(event);
-        kept = true;
-    }
-    event->Release();
-    return kept;
+    return handler.QueueEvent(ScriptingStringToCpp(eventData), uint32_t(flags));
 }
+
+// The script target of a download, held until the download is delivered or dropped.
+struct DownloadTarget
+{
+    explicit DownloadTarget(ScriptingObjectPtr target) : handle(target ? ScriptingGCHandleNew(target) : 0) {}
+    ~DownloadTarget()
+    {
+        if (handle)
+            ScriptingGCHandleFree(handle);
+    }
+    ScriptingGCHandle handle;
+};
 
 ScriptingBool InternalSaveFileFromServer(ScriptingObjectPtr self, ScriptingStringPtr fileName, ScriptingStringPtr url,
                                          ScriptingArrayPtr headers, ScriptingObjectPtr userData, ScriptingStringPtr text)
@@ -212,52 +112,47 @@ ScriptingBool InternalSaveFileFromServer(ScriptingObjectPtr self, ScriptingStrin
     CloudServiceHandler& handler = Handler(self);
     RequireArgument(fileName, "fileName is null");
     RequireArgument(url, "url is null");
-    auto submit = GetWebServices().submitCloudJob;
-    if (!handler.initialized || !submit)
-        return false;
-    CloudWebRequestJob job;
-    job.url = ScriptingStringToCpp(url);
-    job.fileName = ScriptingStringToCpp(fileName);
-    job.headers = StringArray(headers);
-    job.text = ScriptingStringToCpp(text);
-    job.userObjectHandle = userData ? ScriptingGCHandleNew(userData) : 0;
-    if (submit(job))
-        return true;
-    if (job.userObjectHandle)
-        ScriptingGCHandleFree(job.userObjectHandle);
-    return false;
+    auto target = std::make_shared<DownloadTarget>(userData);
+    const std::string method = text ? ScriptingStringToCpp(text) : std::string();
+    auto deliver = [target, method](const std::string& file, const std::string& tag, bool saved, int status) {
+        ScriptingObjectPtr object = target->handle ? ScriptingGCHandleGetTarget(target->handle) : nullptr;
+        if (!object || method.empty())
+            return;
+        ScriptingInvocation invocation(object, method.c_str());
+        if (!invocation.method)
+        {
+            ErrorString("Cloud service: the download's target has no method " + method);
+            return;
+        }
+        invocation.arguments.AddString(file.c_str());
+        invocation.arguments.AddString(tag.c_str());
+        invocation.arguments.AddBoolean(saved);
+        invocation.arguments.AddInt(status);
+        // A method of other parameters is not called; an exception is logged.
+        CheckedInvoke(invocation);
+    };
+    return handler.SaveFileFromServer(ScriptingStringToCpp(fileName), ScriptingStringToCpp(url), StringArray(headers),
+                                      deliver);
 }
 
 ScriptingBool SaveFile(ScriptingObjectPtr self, ScriptingStringPtr fileName, ScriptingStringPtr data)
 {
-    Handler(self);
+    CloudServiceHandler& handler = Handler(self);
     RequireArgument(fileName, "fileName is null");
     RequireArgument(data, "data is null");
-    std::filesystem::path path;
-    if (!StoragePath(ScriptingStringToCpp(fileName), path))
-        return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    const std::string text = ScriptingStringToCpp(data);
-    out.write(text.data(), std::streamsize(text.size()));
-    return bool(out.flush());
+    return handler.SaveFile(ScriptingStringToCpp(fileName), ScriptingStringToCpp(data));
 }
 
 ScriptingStringPtr RestoreFile(ScriptingObjectPtr self, ScriptingStringPtr fileName)
 {
-    Handler(self);
+    CloudServiceHandler& handler = Handler(self);
     RequireArgument(fileName, "fileName is null");
-    std::filesystem::path path;
-    if (!StoragePath(ScriptingStringToCpp(fileName), path))
+    std::string contents;
+    if (!handler.RestoreFile(ScriptingStringToCpp(fileName), contents))
         return nullptr;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return nullptr;
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string contents = text.str();
     return ScriptingStringNewFromUTF8(contents.data(), contents.size());
 }
-}
+} // namespace
 
 void RegisterBindings_CloudService()
 {

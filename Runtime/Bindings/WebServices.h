@@ -1,6 +1,5 @@
-// Script API bindings: the layers below WWW and the cloud service, as tables the shell (or a
-// test) installs. With nothing installed a download finishes at once with an error and the cloud
-// service accepts no web jobs.
+// Script API bindings: the layers below WWW, as tables the shell (or a test) installs. With
+// nothing installed a download finishes at once with an error.
 #pragma once
 
 #include <atomic>
@@ -47,25 +46,11 @@ private:
     std::atomic<int> m_Count{1};
 };
 
-// One web request the cloud service hands to its REST layer; the script object travels through
-// untouched as a collector handle the layer frees.
-struct CloudWebRequestJob
-{
-    std::string url, fileName, text;
-    std::vector<std::string> headers;
-    uint32_t userObjectHandle = 0;
-};
-
 struct WebServices
 {
     // Downloads start with one reference, given to the caller. postCount is -1 without post data.
     WebDownload* (*createDownload)(const std::string& url, const uint8_t* post, int postCount, const WebHeaderMap& headers) = nullptr;
     WebDownload* (*createCachedDownload)(const std::string& url, const Hash128& version, uint32_t crc) = nullptr;
-
-    // The cloud service's REST layer: false when it refuses the job.
-    bool (*submitCloudJob)(const CloudWebRequestJob& job) = nullptr;
-    // Where the cloud service keeps its saved files; empty: saving fails, restoring gives null.
-    std::string cloudStorageFolder;
 };
 
 WebServices& GetWebServices();

@@ -6,6 +6,7 @@
 
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Bindings/WebServices.h"
+#include "Runtime/Cloud/CloudServiceHandler.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -366,13 +367,15 @@ protected:
         char pattern[] = "/tmp/velto-cloud-XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(pattern));
         m_Folder = pattern;
-        GetWebServices().cloudStorageFolder = m_Folder + "/store";
-        std::filesystem::create_directories(m_Folder + "/store");
+        VeltoEngine::CloudWebService::CloudServiceHandler::s_PersistentPathOverride = m_Folder;
         m_Service = CloudService::GetAnalyticsCloudService();
         ASSERT_TRUE(m_Service);
     }
     void TearDown() override
     {
+        // One handler for the player's life: the next test starts it again in its own folder.
+        VeltoEngine::CloudWebService::GetCloudWebServicesManager().GetCloudServiceHandler(1)->Shutdown();
+        VeltoEngine::CloudWebService::CloudServiceHandler::s_PersistentPathOverride.clear();
         std::filesystem::remove_all(m_Folder);
         WebTest::TearDown();
     }
@@ -402,45 +405,47 @@ TEST_F(CloudServiceTest, NullArgumentsRaiseNamingTheArgument)
     EXPECT_EQ(ScriptExceptionClassOf([&] { bare->StopEventHandler(); }), "System.NullReferenceException");
 }
 
-TEST_F(CloudServiceTest, TheHandlerStartsOnceAndRunsEventsFilesAndJobs)
+TEST_F(CloudServiceTest, TheScriptCallsReachTheNativeHandler)
 {
-    // One handler for the player's life: it may have been started by an earlier test.
-    m_Service->Initialize(Text("project"));
+    EXPECT_TRUE(m_Service->Initialize(Text("project")));
     EXPECT_FALSE(m_Service->Initialize(Text("project")));
     EXPECT_TRUE(CloudService::GetAnalyticsCloudService()->m_Handler == m_Service->m_Handler);
+    const std::string service = m_Folder + "/Velto/project/Analytics";
+    EXPECT_TRUE(std::filesystem::is_directory(service + "/ArchivedEvents"));
 
-    EXPECT_TRUE(m_Service->StartEventHandler(Text("session"), 1, 60));
-    EXPECT_TRUE(m_Service->QueueEvent(Text("{}"), CloudEventFlags::HighPriority));
-    EXPECT_FALSE(m_Service->QueueEvent(Text("{}"), CloudEventFlags::None)) << "the queue holds one";
+    EXPECT_TRUE(m_Service->StartEventHandler(Text("{\"s\":1}"), 300, 60));
+    EXPECT_TRUE(m_Service->QueueEvent(Text("{\"e\":1}"), CloudEventFlags::HighPriority));
+    {
+        TestConsoleCapture console;
+        EXPECT_FALSE(m_Service->QueueEvent(Text("{broken"), CloudEventFlags::None));
+    }
     EXPECT_TRUE(m_Service->PauseEventHandler(true));
     EXPECT_TRUE(m_Service->StopEventHandler());
     EXPECT_FALSE(m_Service->StopEventHandler());
 
     Ref<CloudServiceConfig> config = ManagedNew<CloudServiceConfig>();
-    config->m_EventsEndPoint = Text("https://events");
+    config->m_EventsEndPoint = Text("http://127.0.0.1:1/events");
     EXPECT_TRUE(m_Service->InternalStartEventDispatcher(config, Strings({"H", "V"})));
     EXPECT_TRUE(m_Service->StopEventDispatcher());
 
     EXPECT_TRUE(m_Service->SaveFile(Text("state.json"), Text("{\"a\":1}")));
+    EXPECT_TRUE(std::filesystem::exists(service + "/state.json"));
     EXPECT_EQ(Cpp(m_Service->RestoreFile(Text("state.json"))), "{\"a\":1}");
     EXPECT_EQ(Cpp(m_Service->RestoreFile(Text("missing"))), "<null>");
-    // A name may not leave the storage folder.
+    // A name may not leave the service's folder.
     TestConsoleCapture console;
     EXPECT_FALSE(m_Service->SaveFile(Text("../outside"), Text("x")));
     EXPECT_EQ(Cpp(m_Service->RestoreFile(Text(".."))), "<null>");
-    EXPECT_FALSE(std::filesystem::exists(m_Folder + "/outside"));
+    EXPECT_FALSE(std::filesystem::exists(service + "/../outside"));
+    EXPECT_FALSE(m_Service->InternalSaveFileFromServer(Text("../f"), Text("http://127.0.0.1:1/f"), nullptr, nullptr, Text("t")));
+    EXPECT_TRUE(m_Service->InternalSaveFileFromServer(Text("f"), Text("http://127.0.0.1:1/f"), Strings({"A", "1"}), nullptr,
+                                                      Text("t")));
 
-    // Jobs go to the REST layer; without one, or when it refuses, the call is false.
-    EXPECT_FALSE(m_Service->InternalSaveFileFromServer(Text("f"), Text("https://u"), nullptr, nullptr, Text("t")));
-    static CloudWebRequestJob s_Job;
-    GetWebServices().submitCloudJob = [](const CloudWebRequestJob& job) {
-        s_Job = job;
-        return true;
-    };
-    EXPECT_TRUE(m_Service->InternalSaveFileFromServer(Text("f"), Text("https://u"), Strings({"A", "1"}), nullptr, Text("t")));
-    EXPECT_EQ(s_Job.url, "https://u");
-    EXPECT_EQ(s_Job.fileName, "f");
-    EXPECT_EQ(s_Job.headers, (std::vector<std::string>{"A", "1"}));
-    EXPECT_EQ(s_Job.text, "t");
+    // The flushed event waits in the archive once the service's threads are joined.
+    VeltoEngine::CloudWebService::GetCloudWebServicesManager().GetCloudServiceHandler(1)->Shutdown();
+    size_t blocks = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(service + "/ArchivedEvents"))
+        blocks += entry.is_directory();
+    EXPECT_EQ(blocks, 1u);
 }
 }
