@@ -1,5 +1,6 @@
 #include "Runtime/Cloud/DataDispatcher.h"
 
+#include <cctype>
 #include <cstring>
 #include <set>
 
@@ -116,17 +117,30 @@ void DataDispatcher::DispatchNext()
         m_Idle.store(true);
 }
 
+bool IsBlockFolderName(const std::string& name)
+{
+    const size_t dot = name.find('.');
+    if (dot == 0 || dot == std::string::npos || dot > 20 || name.size() != dot + 9)
+        return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (i != dot && !(isdigit((unsigned char)name[i]) || (i > dot && isxdigit((unsigned char)name[i]))))
+            return false;
+    return true;
+}
+
 EventBlock* DataDispatcher::NextArchivedBlock()
 {
-    for (;;)
+    std::set<std::string> contents;
+    if (!GetFolderContents(m_ArchiveFolder.c_str(), contents))
+        return nullptr;
+    for (const std::string& entry : contents)
     {
-        std::set<std::string> contents;
-        if (!GetFolderContents(m_ArchiveFolder.c_str(), contents) || contents.empty())
-            return nullptr;
         if (!IsActive())
             return nullptr;
-        std::string entry = *contents.begin();
         const std::string name = entry.substr(entry.rfind('/') + 1);
+        // Only folders of our own naming are blocks; anything else is left alone.
+        if (!IsBlockFolderName(name) || m_Unremovable.count(name))
+            continue;
         if (name == m_ProducingName)
             return nullptr;
         m_LoadBlock.Reset();
@@ -135,8 +149,9 @@ EventBlock* DataDispatcher::NextArchivedBlock()
         ErrorString("Cloud archive: the block " + entry + " cannot be read and is deleted");
         m_LoadBlock.Reset();
         if (!DeleteFileOrDirectory(entry.c_str()))
-            return nullptr; // it would come first again
+            m_Unremovable.insert(name);
     }
+    return nullptr;
 }
 
 bool DataDispatcher::BeginSending(EventBlock& block)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct ServiceConfiguration
     std::string uploadUrl;
     std::vector<int32_t> retrySchedule;
 };
+
+// "<decimal id>.<8 hex digits>", as blocks name their folders.
+bool IsBlockFolderName(const std::string& name);
 
 // The "data_block_id" of an upload body: its SpookyHash128 with seeds 0, as 32 hex digits.
 std::string DataBlockId(const std::string& body);
@@ -87,6 +91,8 @@ private:
     bool m_RunRefused = false;
     EventBlock* m_InFlight = nullptr;
     EventBlock m_LoadBlock;
+    // Damaged blocks the file system would not delete: skipped until the next start of the process.
+    std::set<std::string> m_Unremovable;
 };
 } // namespace CloudWebService
 } // namespace VeltoEngine
