@@ -5,6 +5,7 @@
 //   /redirect      302 to /ok                           /auth       Basic "user:pass" or 401
 //   /slow          "abc" in three pieces, 50 ms apart   /echo       the request's body back
 //   /big/N         N bytes of a counting pattern        /files/NAME  the bytes set by ServeFile
+//   /etag/TAG      304 when If-None-Match is TAG, else "body of TAG"; ETag TAG either way
 // Every request is kept (request line, headers, body) for the test to read.
 #pragma once
 
@@ -180,6 +181,15 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 Send(client, piece);
             }
+        }
+        else if (path.compare(0, 6, "/etag/") == 0)
+        {
+            const std::string tag = path.substr(6);
+            auto asked = request.headers.find("if-none-match");
+            if (asked != request.headers.end() && asked->second == tag)
+                Send(client, "HTTP/1.1 304 Not Modified\r\nETag: " + tag + "\r\nConnection: close\r\n\r\n");
+            else
+                Send(client, Fixed(200, "OK", "body of " + tag, "ETag: " + tag + "\r\n"));
         }
         else if (path == "/echo")
             Send(client, Fixed(200, "OK", request.body));
