@@ -54,6 +54,8 @@ bool DataDispatcher::Start(const ServiceConfiguration& configuration, const Head
     HeaderMap headers = extraHeaders;
     headers["Accept"] = "*/*";
     headers["Content-Type"] = "application/json";
+    // Running before the job is queued: it looks at the state first.
+    m_State.store(kRunning, std::memory_order_release);
     // The job and the configuration belong to the file queue once a block is under way.
     ScheduleCall(*m_Scheduler, kFileSystemQueue, [this, configuration, headers] {
         m_Configuration = configuration;
@@ -63,7 +65,6 @@ bool DataDispatcher::Start(const ServiceConfiguration& configuration, const Head
         if (!m_InFlight)
             DispatchNext();
     });
-    m_State.store(kRunning, std::memory_order_release);
     return true;
 }
 

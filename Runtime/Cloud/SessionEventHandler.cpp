@@ -60,17 +60,17 @@ bool SessionEventHandler::Stop()
         return false;
     m_State.store(kReady, std::memory_order_release);
     m_TimerArmed.store(0);
-    // With nothing pending the file queue is idle and the block is ours; otherwise the last
-    // pending event flushes it there.
-    if (m_Pending.load() == 0)
-    {
+    // Queued after every event taken before the stop, so it sees them all: a job that was adding
+    // the last one when the state changed may have missed the stop, and the pending count alone
+    // cannot tell.
+    ScheduleCall(*m_Scheduler, kFileSystemQueue, [this] {
         const int current = m_Current.load();
         if (current < kBlockCount)
-            ScheduleCall(*m_Scheduler, kFileSystemQueue, [this, current] {
-                if (m_Current.load() == current)
-                    FlushBlock(m_Blocks[current]);
-            });
-    }
+        {
+            m_TimerArmed.store(0);
+            FlushBlock(m_Blocks[current]);
+        }
+    });
     return true;
 }
 
