@@ -38,22 +38,28 @@ bool IsOrDerives(ManagedClass* klass, ManagedClass* base)
     return klass == base || ManagedClassIsSubclassOf(klass, base);
 }
 
+struct EntryClasses
+{
+    ManagedClass* plain = ManagedClassOf<GUILayoutEntry>();
+    ManagedClass* group = ManagedClassOf<GUILayoutGroup>();
+    ManagedClass* scroll = ManagedClassOf<GUIScrollGroup>();
+    ManagedClass* sizer = ManagedClassOf<GUIWordWrapSizer>();
+};
+
+// Asked several times per entry and pass: one guard, and the class read straight from the header.
 EntryKind KindOf(GUILayoutEntry* entry)
 {
-    static ManagedClass* const plain = ManagedClassOf<GUILayoutEntry>();
-    static ManagedClass* const group = ManagedClassOf<GUILayoutGroup>();
-    static ManagedClass* const scroll = ManagedClassOf<GUIScrollGroup>();
-    static ManagedClass* const sizer = ManagedClassOf<GUIWordWrapSizer>();
-    ManagedClass* klass = ManagedObjectGetClass(entry);
-    if (klass == plain)
+    static const EntryClasses classes;
+    ManagedClass* klass = entry ? entry->m_Class : nullptr;
+    if (klass == classes.plain)
         return kPlainEntry;
-    if (klass == group)
+    if (klass == classes.group)
         return kGroupEntry;
-    if (IsOrDerives(klass, scroll))
+    if (IsOrDerives(klass, classes.scroll))
         return kScrollGroupEntry;
-    if (IsOrDerives(klass, group))
+    if (IsOrDerives(klass, classes.group))
         return kGroupEntry;
-    if (IsOrDerives(klass, sizer))
+    if (IsOrDerives(klass, classes.sizer))
         return kWordWrapEntry;
     return kPlainEntry;
 }
@@ -65,10 +71,9 @@ struct Sides
     int32_t Vertical() const { return top + bottom; }
 };
 
-Sides SidesOf(Ref<RectOffset> offset)
-{
-    return {offset->get_left(), offset->get_right(), offset->get_top(), offset->get_bottom()};
-}
+// A pass along one axis reads only that axis's two sides; the others stay zero.
+Sides SidesX(Ref<RectOffset> offset) { return {offset->get_left(), offset->get_right(), 0, 0}; }
+Sides SidesY(Ref<RectOffset> offset) { return {0, 0, offset->get_top(), offset->get_bottom()}; }
 
 // The lower bound wins when the bounds cross.
 float ClampLowFirst(float value, float low, float high)
@@ -384,7 +389,7 @@ void GUILayoutGroup::GroupCalcWidth()
         {
             Ref<GUILayoutEntry> child = (*entries)[i];
             child->CalcWidth();
-            const Sides m = SidesOf(child->get_margin());
+            const Sides m = SidesX(child->get_margin());
             if (!IsSpacer(child))
             {
                 if (first)
@@ -413,7 +418,7 @@ void GUILayoutGroup::GroupCalcWidth()
         {
             Ref<GUILayoutEntry> child = (*entries)[i];
             child->CalcWidth();
-            const Sides m = SidesOf(child->get_margin());
+            const Sides m = SidesX(child->get_margin());
             if (IsSpacer(child))
             {
                 childMinWidth += child->minWidth;
@@ -437,7 +442,7 @@ void GUILayoutGroup::GroupCalcWidth()
     float leftPad = 0, rightPad = 0;
     if (m_Style.Get() != GUIStyle::get_none().Get() || heightOptionGiven)
     {
-        const Sides p = SidesOf(m_Style->get_padding());
+        const Sides p = SidesX(m_Style->get_padding());
         leftPad = float(std::max(p.left, left));
         rightPad = float(std::max(p.right, right));
     }
@@ -482,7 +487,7 @@ void GUILayoutGroup::GroupCalcHeight()
         {
             Ref<GUILayoutEntry> child = (*entries)[i];
             child->CalcHeight();
-            const Sides m = SidesOf(child->get_margin());
+            const Sides m = SidesY(child->get_margin());
             if (IsSpacer(child))
             {
                 childMinHeight += child->minHeight;
@@ -509,7 +514,7 @@ void GUILayoutGroup::GroupCalcHeight()
         {
             Ref<GUILayoutEntry> child = (*entries)[i];
             child->CalcHeight();
-            const Sides m = SidesOf(child->get_margin());
+            const Sides m = SidesY(child->get_margin());
             if (!IsSpacer(child))
             {
                 if (first)
@@ -532,7 +537,7 @@ void GUILayoutGroup::GroupCalcHeight()
     float topPad = 0, bottomPad = 0;
     if (m_Style.Get() != GUIStyle::get_none().Get() || widthOptionGiven)
     {
-        const Sides p = SidesOf(m_Style->get_padding());
+        const Sides p = SidesY(m_Style->get_padding());
         topPad = float(std::max(p.top, top));
         bottomPad = float(std::max(p.bottom, bottom));
     }
@@ -563,16 +568,16 @@ void GUILayoutGroup::GroupSetHorizontal(float x, float width)
     EntrySetHorizontal(x, width);
     if (resetCoords)
         x = 0;
-    const Sides p = SidesOf(m_Style->get_padding());
+    const Sides p = SidesX(m_Style->get_padding());
     const int32_t count = entries->get_Count();
     const bool styled = m_Style.Get() != GUIStyle::get_none().Get();
     if (isVertical)
     {
-        const Sides own = SidesOf(ownMargin);
+        const Sides own = SidesX(ownMargin);
         for (int32_t i = 0; i < count; ++i)
         {
             Ref<GUILayoutEntry> child = (*entries)[i];
-            const Sides m = SidesOf(child->get_margin());
+            const Sides m = SidesX(child->get_margin());
             float childX, childWidth;
             if (styled)
             {
@@ -618,7 +623,7 @@ void GUILayoutGroup::GroupSetHorizontal(float x, float width)
         const float childWidth = Lerp01(child->minWidth, child->maxWidth, scale) + perShare * float(child->stretchWidth);
         if (!IsSpacer(child))
         {
-            const Sides m = SidesOf(child->get_margin());
+            const Sides m = SidesX(child->get_margin());
             const int32_t leftMargin = first ? 0 : m.left;
             x += float(std::max(lastMargin, leftMargin));
             lastMargin = m.right;
@@ -637,15 +642,15 @@ void GUILayoutGroup::GroupSetVertical(float y, float height)
         return;
     if (resetCoords)
         y = 0;
-    const Sides p = SidesOf(m_Style->get_padding());
+    const Sides p = SidesY(m_Style->get_padding());
     const bool styled = m_Style.Get() != GUIStyle::get_none().Get();
     if (!isVertical)
     {
-        const Sides own = SidesOf(ownMargin);
+        const Sides own = SidesY(ownMargin);
         for (int32_t i = 0; i < count; ++i)
         {
             Ref<GUILayoutEntry> child = (*entries)[i];
-            const Sides m = SidesOf(child->get_margin());
+            const Sides m = SidesY(child->get_margin());
             float childY, childHeight;
             if (styled)
             {
@@ -689,7 +694,7 @@ void GUILayoutGroup::GroupSetVertical(float y, float height)
             Lerp01(child->minHeight, child->maxHeight, scale) + perShare * float(child->stretchHeight);
         if (!IsSpacer(child))
         {
-            const Sides m = SidesOf(child->get_margin());
+            const Sides m = SidesY(child->get_margin());
             const int32_t topMargin = first ? 0 : m.top;
             y += float(std::max(lastMargin, topMargin));
             lastMargin = m.bottom;

@@ -352,6 +352,50 @@ TEST_F(IMGUITest, HorizontalGroupsCollapseMarginsAndShareSpareWidth)
     EXPECT_EQ(stretching.m_Width, 50);
 }
 
+// Every side differs, so a pass that reads a side of the other axis moves a rect.
+TEST_F(IMGUITest, EachAxisGapsAndPadsWithItsOwnSides)
+{
+    Ref<GUIStyle> margined = ManagedNew<GUIStyle>();
+    Ref<RectOffset> m = margined->get_margin();
+    m->set_left(1);
+    m->set_right(2);
+    m->set_top(3);
+    m->set_bottom(5);
+    Ref<GUIStyle> padded = ManagedNew<GUIStyle>();
+    Ref<RectOffset> p = padded->get_padding();
+    p->set_left(6);
+    p->set_right(1);
+    p->set_top(2);
+    p->set_bottom(7);
+    Rect a, b, c, d, inside, box;
+    auto body = [&] {
+        GUILayout::BeginHorizontal(nullptr);
+        a = GUILayoutUtility::GetRect(30, 10, margined, nullptr);
+        b = GUILayoutUtility::GetRect(30, 10, margined, nullptr);
+        GUILayout::EndHorizontal();
+        GUILayout::BeginVertical(nullptr);
+        c = GUILayoutUtility::GetRect(30, 10, margined, nullptr);
+        d = GUILayoutUtility::GetRect(30, 10, margined, nullptr);
+        GUILayout::EndVertical();
+        GUILayout::BeginVertical(GUIContent::get_none(), padded, nullptr);
+        inside = GUILayoutUtility::GetRect(20, 20, GUIStyle::get_none(), nullptr);
+        GUILayout::EndVertical();
+        GUILayoutUtility::StaticConstructor();
+        Ref<GUILayoutGroup> top = GUILayoutUtility::current->topLevel;
+        if (top->entries->get_Count() > 2)
+            box = (*top->entries)[2]->rect;
+    };
+    Pass(kGUILayout, body);
+    Pass(kGUIRepaint, body);
+    EXPECT_EQ(b.m_XMin - a.get_xMax(), 2);
+    EXPECT_EQ(c.m_YMin - a.get_yMax(), 5);
+    EXPECT_EQ(d.m_YMin - c.get_yMax(), 5);
+    EXPECT_EQ(inside.m_XMin - box.m_XMin, 6);
+    EXPECT_EQ(inside.m_YMin - box.m_YMin, 2);
+    EXPECT_EQ(box.get_yMax() - inside.get_yMax(), 7);
+    EXPECT_EQ(box.get_xMax() - inside.get_xMax(), 1);
+}
+
 TEST_F(IMGUITest, SpacesAndEmptyGroupsMeasureAsTheirSizes)
 {
     Rect before, after;
