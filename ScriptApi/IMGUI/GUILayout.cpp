@@ -87,8 +87,21 @@ float ClampLowFirst(float value, float low, float high)
 
 float Lerp01(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
 
-// Halves away from zero.
-float RoundAway(float value) { return std::round(value); }
+// Halves away from zero, as std::round, without the library call it makes on this target: below
+// 2^23 the truncation and the fraction left are exact; larger values, infinities and NaN are their
+// own rounding.
+float RoundAway(float value)
+{
+    if (!(std::fabs(value) < 8388608.0f))
+        return value;
+    float whole = float(int32_t(value));
+    const float fraction = value - whole;
+    if (fraction >= 0.5f)
+        whole += 1.0f;
+    else if (fraction <= -0.5f)
+        whole -= 1.0f;
+    return std::copysign(whole, value);
+}
 
 const char* EventTypeName(int32_t type)
 {
