@@ -6,6 +6,7 @@
 
 #include "Classes/EngineBridge.h"
 #include "Classes/MotionSensors.h"
+#include "Classes/NotificationStore.h"
 #include "Classes/ScreenManager.h"
 #include "Classes/TouchTable.h"
 #include "Runtime/Bindings/BindingServices.h"
@@ -73,15 +74,6 @@ BindingResolution ToBinding(const ScreenResolution& resolution)
     return out;
 }
 
-bool LocalNotification(int index, std::map<std::string, std::string>& notification)
-{
-    const std::vector<ShellDictionary>& all = EngineGetLocalNotifications();
-    if (index < 0 || index >= int(all.size()))
-        return false;
-    notification = all[index];
-    return true;
-}
-
 int Resolutions(BindingResolution* resolutions, int capacity)
 {
     const std::vector<ScreenResolution> all = GetScreenManager().GetResolutions();
@@ -140,6 +132,6 @@ void InstallBindingServices()
     // A locked cursor moves every GUI event's pointer off the screen.
     GetGUIScreenHooks().isCursorLocked = [] { return GetScreenManager().IsCursorLocked(); };
 
-    services.getLocalNotificationCount = [] { return int(EngineGetLocalNotifications().size()); };
-    services.getLocalNotification = &LocalNotification;
+    services.getLocalNotificationCount = &GetLocalNotificationCount;
+    services.getLocalNotification = &CopyLocalNotification;
 }

@@ -5,6 +5,8 @@
 #include "Classes/BindingServices.h"
 #include "Classes/FrameServices.h"
 #include "Classes/InputDevices.h"
+#include "Classes/NotificationStore.h"
+#include "Classes/PendingShellEvents.h"
 #include "Classes/PlayerCommandLine.h"
 
 #include <cstdio>
@@ -53,10 +55,6 @@ const ShellPlayerSettingValues* g_SettingsOverride;
 int g_ScriptTargetFrameRate = -1;
 int g_SelectedRenderingAPI;
 EngineExitFunction g_Exit;
-std::vector<ShellDictionary> g_LocalNotifications;
-std::vector<ShellDictionary> g_RemoteNotifications;
-std::string g_DeviceToken;
-std::string g_RemoteRegistrationError;
 
 ShellPlayerSettingValues CurrentSettings()
 {
@@ -231,8 +229,8 @@ void EngineInitWithoutGraphics(const char* bundlePath)
     InstallPlayerLoopScriptServices();
     SetThreadLoadedTextureUploader(&Texture2D::UploadPendingTextures);
     SetRenderSettingsResourceLookup(&LookupRenderSettingsResource);
-    // The pending "OnApplicationPause" goes out at the frame's shell-event step.
-    INSTALL_PLAYER_LOOP_SERVICE(processPendingShellEvents, &DeliverPendingApplicationPause);
+    // Pause, display and advertising events go out at the frame's shell-event step.
+    INSTALL_PLAYER_LOOP_SERVICE(processPendingShellEvents, &ProcessPendingShellEvents);
     // A fixed-step (headless) run replays the same frames on every machine: the game's clocks
     // read the shell's fixed-step clock, and a level loaded in the background is in place at the
     // next frame however slow the loading thread is.
@@ -335,12 +333,12 @@ bool EngineIsPaused()
 
 void EngineWillResignActive()
 {
-    SetPendingApplicationPause(true);
+    RecordWillResignActive();
 }
 
 void EngineDidBecomeActive()
 {
-    SetPendingApplicationPause(false);
+    RecordDidBecomeActive();
 }
 
 void EngineStopFullScreenMovie()
@@ -467,26 +465,44 @@ void EngineSetJoystickAxis(int joystick, int axis, float value)
         input->SetJoystickPosition(joystick, axis, value);
 }
 
-void EngineOnLocalNotification(const ShellDictionary& notification)
+void EngineOnLocalNotification(const ShellValue& notification)
 {
-    g_LocalNotifications.push_back(notification);
+    StoreLocalNotification(notification);
 }
 
-const std::vector<ShellDictionary>& EngineGetLocalNotifications() { return g_LocalNotifications; }
-
-void EngineOnRemoteNotification(const ShellDictionary& notification)
+void EngineOnRemoteNotification(const ShellValue& payload)
 {
-    g_RemoteNotifications.push_back(notification);
+    StoreRemoteNotification(payload);
 }
 
 void EngineOnDeviceToken(const std::string& token)
 {
-    g_DeviceToken = token;
+    StoreDeviceToken(token);
 }
 
 void EngineOnRemoteRegistrationFailed(const std::string& error)
 {
-    g_RemoteRegistrationError = error;
+    StoreRemoteRegistrationError(error);
+}
+
+void EngineUpdateDisplayList()
+{
+    RecordDisplayListChanged();
+}
+
+void EngineOnBannerEvent()
+{
+    RecordBannerClicked();
+}
+
+void EngineOnBannerLoaded()
+{
+    RecordBannerLoaded();
+}
+
+void EngineOnInterstitialEvent()
+{
+    RecordInterstitialLoaded();
 }
 
 void EngineSetConsolePrintHook(EngineConsolePrintHook hook)

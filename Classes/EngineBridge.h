@@ -65,12 +65,17 @@ void EngineSetKeyState(int key, bool pressed);
 int EngineStringToKey(const char* name);
 void EngineSetJoystickAxis(int joystick, int axis, float value);
 
-// Notifications of the platform, kept for scripts.
-void EngineOnLocalNotification(const ShellDictionary& notification);
-const std::vector<ShellDictionary>& EngineGetLocalNotifications();
-void EngineOnRemoteNotification(const ShellDictionary& notification);
+// Notifications of the platform, kept for scripts (Classes/NotificationStore.h).
+void EngineOnLocalNotification(const ShellValue& notification);
+void EngineOnRemoteNotification(const ShellValue& payload);
 void EngineOnDeviceToken(const std::string& token);
 void EngineOnRemoteRegistrationFailed(const std::string& error);
+
+// Events that reach scripts at the next player-loop step (Classes/PendingShellEvents.h).
+void EngineUpdateDisplayList();
+void EngineOnBannerEvent();
+void EngineOnBannerLoaded();
+void EngineOnInterstitialEvent();
 
 typedef int (*EngineConsolePrintHook)(int level, const char* format, va_list args);
 void EngineSetConsolePrintHook(EngineConsolePrintHook hook);

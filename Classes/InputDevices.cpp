@@ -11,6 +11,7 @@
 #include "Classes/VeltoViewControllers.h"
 #include "Platform/Shell/InputScript.h"
 #include "Platform/Shell/ShellApplication.h"
+#include "Platform/Shell/ShellKeyboard.h"
 #include "Platform/Shell/ShellSensors.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -77,6 +78,49 @@ void EnsureTouchSource()
     }
 }
 
+// Notifications, tokens and URLs come through the application object, as the platform's would;
+// without one (tests driving frames by hand) they go nowhere.
+void ReplayPlatformEvent(const InputScriptEvent& e)
+{
+    switch (e.kind)
+    {
+    case InputScriptEvent::kKeyboardText:
+        ShellKeyboardTypeForTests(e.text.c_str());
+        return;
+    case InputScriptEvent::kKeyboardDone:
+        ShellKeyboardFinishForTests();
+        return;
+    case InputScriptEvent::kKeyboardCancel:
+        ShellKeyboardCancelForTests();
+        return;
+    default:
+        break;
+    }
+    ShellApplication* application = ShellApplication::Shared();
+    if (!application)
+        return;
+    switch (e.kind)
+    {
+    case InputScriptEvent::kLocalNotification:
+        application->ReceiveLocalNotification(e.payload);
+        break;
+    case InputScriptEvent::kRemoteNotification:
+        application->ReceiveRemoteNotification(e.payload);
+        break;
+    case InputScriptEvent::kDeviceToken:
+        application->RegisterDeviceToken(std::vector<uint8_t>(e.text.begin(), e.text.end()));
+        break;
+    case InputScriptEvent::kRegistrationFailed:
+        application->FailRemoteRegistration(e.text);
+        break;
+    case InputScriptEvent::kOpenURL:
+        application->OpenURL(e.text, nullptr, nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
 void ReplayScriptFrame(int frame)
 {
     std::vector<const InputScriptEvent*> events;
@@ -136,6 +180,9 @@ void ReplayScriptFrame(int frame)
         }
         case InputScriptEvent::kHeading:
             ShellOnHeadingUpdate(float(v[0]), float(v[1]), Vector3f(0, 0, 0), time, orientation);
+            break;
+        default:
+            ReplayPlatformEvent(*e);
             break;
         }
     }

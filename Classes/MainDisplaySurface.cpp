@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Classes/RenderPluginDelegate.h"
 #include "Classes/ScreenManager.h"
 #include "Classes/VeltoView.h"
 #include "Platform/GLContext/GLContext.h"
@@ -66,6 +67,8 @@ void Presented(VeltoDisplaySurfaceGLES& surface)
 {
     if (g_Presented && surface.drawable)
         g_Presented(surface.drawable->LastFrame(), surface.drawable->Width(), surface.drawable->Height());
+    if (RenderPluginDelegate* plugin = GetRenderPluginDelegate())
+        plugin->OnFrameResolved();
 }
 } // namespace
 
@@ -112,10 +115,17 @@ bool CreateMainDisplaySurface()
         if (g_Display)
         {
             MainDisplayContextScope context;
+            RenderPluginDelegate* plugin = GetRenderPluginDelegate();
+            if (plugin)
+                plugin->OnBeforeMainDisplaySurfaceRecreate(params);
             Rebuild(params);
+            if (plugin)
+                plugin->OnAfterMainDisplaySurfaceRecreate();
         }
     };
     hooks.multisampleSupported = device->GetGL().caps.hasMultisampling;
+    if (RenderPluginDelegate* plugin = GetRenderPluginDelegate())
+        plugin->MainDisplayInited(&display.surface);
     return true;
 }
 

@@ -357,16 +357,18 @@ void VeltoAppController::WillTerminate()
     StopHeadlessDateTime();
 }
 
-void VeltoAppController::DidReceiveLocalNotification(const ShellDictionary& notification)
+void VeltoAppController::DidReceiveLocalNotification(const ShellValue& notification)
 {
-    ShellPostAppDelegateNotification("kVeltoDidReceiveLocalNotification", notification);
+    ShellNotificationCenter::Default().Post("kVeltoDidReceiveLocalNotification", g_Controller, ShellDictionary(),
+                                            notification);
     EngineOnLocalNotification(notification);
 }
 
-void VeltoAppController::DidReceiveRemoteNotification(const ShellDictionary& notification)
+void VeltoAppController::DidReceiveRemoteNotification(const ShellValue& payload)
 {
-    ShellPostAppDelegateNotification("kVeltoDidReceiveRemoteNotification", notification);
-    EngineOnRemoteNotification(notification);
+    ShellNotificationCenter::Default().Post("kVeltoDidReceiveRemoteNotification", g_Controller, ShellDictionary(),
+                                            payload);
+    EngineOnRemoteNotification(payload);
 }
 
 void VeltoAppController::DidRegisterForRemoteNotifications(const std::vector<uint8_t>& token)

@@ -44,8 +44,8 @@ public:
     void WillEnterForeground() override;
     void DidReceiveMemoryWarning() override;
     void WillTerminate() override;
-    void DidReceiveLocalNotification(const ShellDictionary& notification) override;
-    void DidReceiveRemoteNotification(const ShellDictionary& notification) override;
+    void DidReceiveLocalNotification(const ShellValue& notification) override;
+    void DidReceiveRemoteNotification(const ShellValue& payload) override;
     void DidRegisterForRemoteNotifications(const std::vector<uint8_t>& token) override;
     void DidFailToRegisterForRemoteNotifications(const std::string& error) override;
     bool OpenURL(const std::string& url, const std::string* source, const std::string* annotation) override;

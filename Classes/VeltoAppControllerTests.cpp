@@ -8,6 +8,8 @@
 
 #include "Classes/ControllerTestSupport.h"
 #include "Classes/EngineBridge.h"
+#include "Classes/NotificationStore.h"
+#include "Platform/Shell/ShellListeners.h"
 #include "Classes/PlayerCommandLine.h"
 #include "Platform/Shell/PlayerPrefs.h"
 #include "Platform/Shell/ShellUserDefaults.h"
@@ -231,9 +233,51 @@ TEST_F(ControllerTest, NotificationsAndOpenedURLsArePostedToListeners)
     EXPECT_TRUE(App().OpenURL("velto://stage/3", nullptr, &annotation));
     ShellNotificationCenter::Default().RemoveObserver(&listener);
     ASSERT_EQ(2u, seen.size());
-    EXPECT_EQ("Come back", seen[0].userInfo.at("alertBody"));
+    EXPECT_EQ("Come back", seen[0].payload.Find("alertBody")->GetText());
     EXPECT_EQ(&Controller(), seen[0].object);
     EXPECT_EQ((ShellDictionary{{"url", "velto://stage/3"}, {"annotation", "note"}}), seen[1].userInfo);
+}
+
+TEST_F(ControllerTest, RemoteNotificationsTokensAndErrorsReachTheStoreAndTheListeners)
+{
+    ShellListener listener;
+    std::vector<ShellNotification> seen;
+    listener.Answer("didReceiveRemoteNotification:", [&](const ShellNotification& n) { seen.push_back(n); });
+    ShellRegisterAppDelegateListener(&listener);
+    ShellValue payload;
+    std::string error;
+    const std::string json = R"({"aps": {"alert": "Hi", "badge": 3}, "id": 7})";
+    ASSERT_TRUE(ShellValueFromJSON(json.data(), json.size(), payload, error));
+    const size_t before = GetRemoteNotificationRecords().size();
+    App().ReceiveRemoteNotification(payload);
+    ShellNotificationCenter::Default().RemoveObserver(&listener);
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ(payload, seen[0].payload);
+    ASSERT_EQ(before + 1, GetRemoteNotificationRecords().size());
+    const RemoteNotificationRecord& record = GetRemoteNotificationRecords().back();
+    EXPECT_EQ("Hi", record.alertBody);
+    EXPECT_EQ(3, record.badgeNumber);
+    EXPECT_EQ(7, record.userInfo.Find("id")->GetInteger());
+
+    App().RegisterDeviceToken({0xde, 0xad});
+    EXPECT_EQ(std::string("\xde\xad"), GetDeviceToken());
+    App().FailRemoteRegistration("");
+    EXPECT_EQ("unknown error", GetRemoteRegistrationError());
+    App().FailRemoteRegistration("no network");
+    EXPECT_EQ("no network", GetRemoteRegistrationError());
+}
+
+TEST_F(ControllerTest, ResignAndBecomeActiveInOneFrameBothReachScriptsInOrder)
+{
+    EngineWillResignActive();
+    EngineDidBecomeActive();
+    // Raised twice before the step: delivered once.
+    EngineWillResignActive();
+    EXPECT_TRUE(Harness().pauseMessages.empty());
+    Tick();
+    EXPECT_EQ((std::vector<bool>{true, false}), Harness().pauseMessages);
+    Tick();
+    EXPECT_EQ(2u, Harness().pauseMessages.size());
 }
 
 std::vector<std::string> g_Assertions;

@@ -65,8 +65,126 @@ int PhaseFromName(const std::string& s)
     return -1;
 }
 
+// The line after its first two words, without surrounding blanks.
+std::string RestAfterTwoWords(const std::string& line)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    size_t i = 0;
+    for (int word = 0; word < 2; ++word)
+    {
+        while (i < line.size() && blank(line[i]))
+            ++i;
+        while (i < line.size() && !blank(line[i]))
+            ++i;
+    }
+    while (i < line.size() && blank(line[i]))
+        ++i;
+    size_t end = line.size();
+    while (end > i && blank(line[end - 1]))
+        --end;
+    return line.substr(i, end - i);
+}
+
+bool HexToBytes(const std::string& hex, std::string& bytes)
+{
+    if (hex.empty() || hex.size() % 2 != 0)
+        return false;
+    bytes.clear();
+    for (size_t i = 0; i < hex.size(); i += 2)
+    {
+        int value = 0;
+        for (size_t k = i; k < i + 2; ++k)
+        {
+            const char c = hex[k];
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0)
+                return false;
+            value = value * 16 + digit;
+        }
+        bytes.push_back(char(value));
+    }
+    return true;
+}
+
+// Events that carry the rest of their line; false when kind is none of them.
+bool ParseTextEvent(const std::vector<std::string>& w, const std::string& rest, InputScriptEvent& e, std::string& why,
+                    bool& handled)
+{
+    struct TextKind
+    {
+        const char* name;
+        InputScriptEvent::Kind kind;
+        bool needsText;
+    };
+    static const TextKind kTextKinds[] = {
+        {"localnotification", InputScriptEvent::kLocalNotification, true},
+        {"remotenotification", InputScriptEvent::kRemoteNotification, true},
+        {"devicetoken", InputScriptEvent::kDeviceToken, true},
+        {"registrationfailed", InputScriptEvent::kRegistrationFailed, false},
+        {"openurl", InputScriptEvent::kOpenURL, true},
+        {"keyboardtext", InputScriptEvent::kKeyboardText, false},
+        {"keyboarddone", InputScriptEvent::kKeyboardDone, false},
+        {"keyboardcancel", InputScriptEvent::kKeyboardCancel, false},
+        {"screenshot", InputScriptEvent::kScreenshot, true},
+    };
+    handled = false;
+    for (const TextKind& t : kTextKinds)
+    {
+        if (w[1] != t.name)
+            continue;
+        handled = true;
+        e.kind = t.kind;
+        e.text = rest;
+        if (t.needsText && rest.empty())
+        {
+            why = std::string(t.name) + " takes text";
+            return false;
+        }
+        if ((e.kind == InputScriptEvent::kKeyboardDone || e.kind == InputScriptEvent::kKeyboardCancel) && !rest.empty())
+        {
+            why = std::string(t.name) + " takes nothing";
+            return false;
+        }
+        switch (e.kind)
+        {
+        case InputScriptEvent::kLocalNotification:
+        case InputScriptEvent::kRemoteNotification:
+            if (!ShellValueFromJSON(rest.data(), rest.size(), e.payload, why))
+                return false;
+            if (!e.payload.IsDictionary())
+            {
+                why = "a notification is a JSON object";
+                return false;
+            }
+            return true;
+        case InputScriptEvent::kDeviceToken:
+            if (!HexToBytes(rest, e.text))
+            {
+                why = "devicetoken takes hexadecimal bytes";
+                return false;
+            }
+            return true;
+        case InputScriptEvent::kScreenshot:
+            // "<file> [factor]": the factor is the last word when it is a number.
+            e.taps = 1;
+            if (w.size() >= 4 && ParseInt(w.back(), 0, 16, e.taps))
+            {
+                e.text = rest.substr(0, rest.size() - w.back().size());
+                while (!e.text.empty() && (e.text.back() == ' ' || e.text.back() == '\t'))
+                    e.text.pop_back();
+            }
+            else
+                e.taps = 1;
+            return true;
+        default:
+            return true;
+        }
+    }
+    return true;
+}
+
 // Parses one line's words into an event; false with the reason.
-bool ParseLine(const std::vector<std::string>& w, InputScriptEvent& e, std::string& why)
+bool ParseLine(const std::vector<std::string>& w, const std::string& line, InputScriptEvent& e, std::string& why)
 {
     if (w.size() < 2)
     {
@@ -79,6 +197,11 @@ bool ParseLine(const std::vector<std::string>& w, InputScriptEvent& e, std::stri
         return false;
     }
     const std::string& kind = w[1];
+    bool handled = false;
+    if (!ParseTextEvent(w, RestAfterTwoWords(line), e, why, handled))
+        return false;
+    if (handled)
+        return true;
     auto numbers = [&](size_t first, size_t count) {
         if (w.size() != first + count)
             return false;
@@ -187,7 +310,7 @@ bool InputScript::Parse(const char* text, size_t size, std::string& error)
             continue;
         InputScriptEvent e;
         std::string why;
-        if (!ParseLine(words, e, why))
+        if (!ParseLine(words, line, e, why))
         {
             error = "line " + std::to_string(lineNumber) + ": " + why;
             return false;

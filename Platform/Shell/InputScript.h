@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Shell/ShellValue.h"
+
 struct InputScriptEvent
 {
     enum Kind
@@ -20,6 +22,18 @@ struct InputScriptEvent
         kAttitude,
         kLocation,
         kHeading,
+        // Platform notifications and requests: text is the rest of the line.
+        kLocalNotification,
+        kRemoteNotification,
+        kDeviceToken,
+        kRegistrationFailed,
+        kOpenURL,
+        // The on-screen keyboard: typed text, Done, Cancel.
+        kKeyboardText,
+        kKeyboardDone,
+        kKeyboardCancel,
+        // A screenshot request: text the file name, taps the super-size factor.
+        kScreenshot,
     };
     int frame = 0;
     Kind kind = kTouch;
@@ -32,6 +46,10 @@ struct InputScriptEvent
     // Touch x, y in view points; vectors x, y, z (w); location latitude, longitude, altitude,
     // horizontal and vertical accuracy; heading magnetic, true.
     double values[5] = {};
+    // Notification JSON, token bytes (from hex), error text, URL, typed text, file name.
+    std::string text;
+    // The notification's JSON read into platform objects.
+    ShellValue payload;
 };
 
 class InputScript

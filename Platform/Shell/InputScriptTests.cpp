@@ -95,6 +95,56 @@ TEST(InputScript, RefusesBadLinesWithTheirNumber)
     EXPECT_EQ(error, "'/tmp' is a folder, not a script");
 }
 
+TEST(InputScript, ReadsPlatformEventsWithTheRestOfTheirLine)
+{
+    const std::string text = "4 remotenotification {\"aps\": {\"alert\": \"Hi  there\"}, \"id\": 7}\n"
+                             "4 localnotification {\"alertBody\": \"Tee\"}\n"
+                             "5 devicetoken 00ff7A\n"
+                             "5 registrationfailed\n"
+                             "6 openurl velto://stage/3?from=mail \n"
+                             "7 keyboardtext  two  words\n"
+                             "7 keyboarddone\n"
+                             "8 keyboardcancel\n"
+                             "9 screenshot shots/a b.png 2\n"
+                             "9 screenshot shot.png\n";
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(ParseText(script, text, error)) << error;
+    const std::vector<InputScriptEvent>& e = script.GetEvents();
+    ASSERT_EQ(e.size(), 10u);
+    EXPECT_EQ(e[0].kind, InputScriptEvent::kRemoteNotification);
+    ASSERT_TRUE(e[0].payload.Find("aps"));
+    EXPECT_EQ(e[0].payload.Find("aps")->Find("alert")->GetText(), "Hi  there");
+    EXPECT_EQ(e[0].payload.Find("id")->GetInteger(), 7);
+    EXPECT_EQ(e[1].kind, InputScriptEvent::kLocalNotification);
+    EXPECT_EQ(e[2].text, std::string("\x00\xff\x7a", 3));
+    EXPECT_EQ(e[3].kind, InputScriptEvent::kRegistrationFailed);
+    EXPECT_EQ(e[3].text, "");
+    EXPECT_EQ(e[4].text, "velto://stage/3?from=mail");
+    EXPECT_EQ(e[5].text, "two  words");
+    EXPECT_EQ(e[6].kind, InputScriptEvent::kKeyboardDone);
+    EXPECT_EQ(e[7].kind, InputScriptEvent::kKeyboardCancel);
+    EXPECT_EQ(e[8].text, "shots/a b.png");
+    EXPECT_EQ(e[8].taps, 2);
+    EXPECT_EQ(e[9].text, "shot.png");
+    EXPECT_EQ(e[9].taps, 1);
+
+    const char* const refused[][2] = {
+        {"0 remotenotification {\"aps\": \n", "line 1: bad JSON: Invalid value."},
+        {"0 remotenotification [1, 2]\n", "line 1: a notification is a JSON object"},
+        {"0 localnotification {} tail\n", "line 1: bad JSON: The document root must not be followed by other values."},
+        {"0 devicetoken abc\n", "line 1: devicetoken takes hexadecimal bytes"},
+        {"0 devicetoken zz\n", "line 1: devicetoken takes hexadecimal bytes"},
+        {"0 openurl\n", "line 1: openurl takes text"},
+        {"0 keyboarddone now\n", "line 1: keyboarddone takes nothing"},
+    };
+    for (const auto& c : refused)
+    {
+        EXPECT_FALSE(ParseText(script, c[0], error)) << c[0];
+        EXPECT_EQ(error, c[1]) << c[0];
+    }
+}
+
 TEST(InputScript, LoadsAFile)
 {
     const std::string path = testing::TempDir() + "input-script-test-" + std::to_string(getpid()) + ".txt";

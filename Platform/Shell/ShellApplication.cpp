@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Platform/Shell/ShellListeners.h"
 #include "Platform/Shell/ShellViews.h"
 
 namespace
@@ -58,6 +59,12 @@ ShellApplication* ShellApplication::Shared()
     return g_Shared;
 }
 
+// After the delegate, as the platform posts them: listeners see the delegate's work done.
+void ShellApplication::PostPlatformNotification(const char* name)
+{
+    ShellNotificationCenter::Default().Post(name, this);
+}
+
 bool ShellApplication::Launch(const ShellLaunchOptions& options)
 {
     if (m_State != ShellAppState::NotLaunched)
@@ -66,6 +73,7 @@ bool ShellApplication::Launch(const ShellLaunchOptions& options)
     if (!m_Delegate->WillFinishLaunching(options))
         return false;
     const bool launched = m_Delegate->DidFinishLaunching(options);
+    PostPlatformNotification(kShellDidFinishLaunchingNotification);
     m_RunLoop.Post([this] { Send(ShellEvent::Activate); });
     return launched;
 }
@@ -83,12 +91,14 @@ void ShellApplication::Send(ShellEvent event)
             return;
         m_State = ShellAppState::Active;
         m_Delegate->DidBecomeActive();
+        PostPlatformNotification(kShellDidBecomeActiveNotification);
         return;
     case ShellEvent::ResignActive:
         if (m_State != ShellAppState::Active)
             return;
         m_State = ShellAppState::Inactive;
         m_Delegate->WillResignActive();
+        PostPlatformNotification(kShellWillResignActiveNotification);
         return;
     case ShellEvent::EnterBackground:
         if (m_State == ShellAppState::Active)
@@ -97,19 +107,23 @@ void ShellApplication::Send(ShellEvent event)
             return;
         m_State = ShellAppState::Background;
         m_Delegate->DidEnterBackground();
+        PostPlatformNotification(kShellDidEnterBackgroundNotification);
         return;
     case ShellEvent::EnterForeground:
         if (m_State != ShellAppState::Background)
             return;
         m_State = ShellAppState::Inactive;
         m_Delegate->WillEnterForeground();
+        PostPlatformNotification(kShellWillEnterForegroundNotification);
         return;
     case ShellEvent::MemoryWarning:
         m_Delegate->DidReceiveMemoryWarning();
+        PostPlatformNotification(kShellDidReceiveMemoryWarningNotification);
         return;
     case ShellEvent::Terminate:
         m_State = ShellAppState::Terminated;
         m_Delegate->WillTerminate();
+        PostPlatformNotification(kShellWillTerminateNotification);
         m_RunLoop.Stop();
         return;
     }
@@ -138,14 +152,27 @@ int ShellApplication::Run()
     return 0;
 }
 
-void ShellApplication::ReceiveLocalNotification(const ShellDictionary& notification)
+ShellValue ShellLocalNotificationFromDictionary(const ShellDictionary& fields)
+{
+    ShellValue notification = ShellValue::Dictionary();
+    ShellValue userInfo = ShellValue::Dictionary();
+    for (const auto& [key, value] : fields)
+        if (key == "alertBody")
+            notification.Set(key, ShellValue::String(value));
+        else
+            userInfo.Set(key, ShellValue::String(value));
+    notification.Set("userInfo", std::move(userInfo));
+    return notification;
+}
+
+void ShellApplication::ReceiveLocalNotification(const ShellValue& notification)
 {
     m_Delegate->DidReceiveLocalNotification(notification);
 }
 
-void ShellApplication::ReceiveRemoteNotification(const ShellDictionary& notification)
+void ShellApplication::ReceiveRemoteNotification(const ShellValue& payload)
 {
-    m_Delegate->DidReceiveRemoteNotification(notification);
+    m_Delegate->DidReceiveRemoteNotification(payload);
 }
 
 void ShellApplication::RegisterDeviceToken(const std::vector<uint8_t>& token)

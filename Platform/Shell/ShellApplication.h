@@ -19,10 +19,15 @@ class ShellWindow;
 struct ShellLaunchOptions
 {
     bool hasLocalNotification = false;
-    ShellDictionary localNotification;
+    ShellValue localNotification;
     bool hasRemoteNotification = false;
-    ShellDictionary remoteNotification;
+    ShellValue remoteNotification;
 };
+
+// A local notification of the platform: a dictionary with "alertBody" (a string, absent when it
+// has none) and "userInfo" (a dictionary). From a flat map: "alertBody", and every other key as
+// user information.
+ShellValue ShellLocalNotificationFromDictionary(const ShellDictionary& fields);
 
 class ShellApplicationDelegate
 {
@@ -36,8 +41,8 @@ public:
     virtual void WillEnterForeground() {}
     virtual void DidReceiveMemoryWarning() {}
     virtual void WillTerminate() {}
-    virtual void DidReceiveLocalNotification(const ShellDictionary&) {}
-    virtual void DidReceiveRemoteNotification(const ShellDictionary&) {}
+    virtual void DidReceiveLocalNotification(const ShellValue&) {}
+    virtual void DidReceiveRemoteNotification(const ShellValue&) {}
     virtual void DidRegisterForRemoteNotifications(const std::vector<uint8_t>&) {}
     virtual void DidFailToRegisterForRemoteNotifications(const std::string&) {}
     // Null pointers stand for values the platform did not give.
@@ -116,8 +121,12 @@ public:
     int Run();
 
     // Notifications of the platform forwarded to the delegate.
-    void ReceiveLocalNotification(const ShellDictionary& notification);
-    void ReceiveRemoteNotification(const ShellDictionary& notification);
+    void ReceiveLocalNotification(const ShellValue& notification);
+    void ReceiveLocalNotification(const ShellDictionary& fields)
+    {
+        ReceiveLocalNotification(ShellLocalNotificationFromDictionary(fields));
+    }
+    void ReceiveRemoteNotification(const ShellValue& payload);
     void RegisterDeviceToken(const std::vector<uint8_t>& token);
     void FailRemoteRegistration(const std::string& error);
     bool OpenURL(const std::string& url, const std::string* source, const std::string* annotation);
@@ -125,6 +134,8 @@ public:
     bool idleTimerDisabled = false;
 
 private:
+    void PostPlatformNotification(const char* name);
+
     ShellBackend* m_Backend;
     ShellApplicationDelegate* m_Delegate;
     ShellRunLoop m_RunLoop;

@@ -29,7 +29,13 @@ void ShellNotificationCenter::RemoveObserver(const void* observer, const std::st
 
 void ShellNotificationCenter::Post(const std::string& name, const void* object, const ShellDictionary& userInfo)
 {
-    const ShellNotification notification{name, object, userInfo};
+    Post(name, object, userInfo, ShellValue());
+}
+
+void ShellNotificationCenter::Post(const std::string& name, const void* object, const ShellDictionary& userInfo,
+                                   const ShellValue& payload)
+{
+    const ShellNotification notification{name, object, userInfo, payload};
     // A callback may subscribe or unsubscribe; it sees the list as it was when the post began.
     std::vector<Observer> callbacks;
     for (const Entry& entry : m_Entries)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Shell/ShellValue.h"
+
 typedef std::map<std::string, std::string> ShellDictionary;
 
 struct ShellNotification
@@ -14,6 +16,8 @@ struct ShellNotification
     std::string name;
     const void* object;
     ShellDictionary userInfo;
+    // Property-list objects the notification carries (a payload, a local notification).
+    ShellValue payload;
 };
 
 class ShellNotificationCenter
@@ -29,6 +33,7 @@ public:
     void RemoveObserver(const void* observer);
     void RemoveObserver(const void* observer, const std::string& name);
     void Post(const std::string& name, const void* object, const ShellDictionary& userInfo = ShellDictionary());
+    void Post(const std::string& name, const void* object, const ShellDictionary& userInfo, const ShellValue& payload);
     size_t ObserverCount(const std::string& name) const;
 
 private:

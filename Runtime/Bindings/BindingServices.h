@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "Platform/Shell/ShellValue.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
@@ -94,10 +95,10 @@ struct BindingServices
     bool (*isCursorLocked)() = nullptr;
     void (*setCursorLocked)(bool locked) = nullptr;
 
-    // Local notifications the application received, in arrival order: a copy of one ("alertBody"
-    // is its alert text; the other entries its user information), false past the end.
+    // Local notifications the application received, in arrival order: a copy of one (a
+    // dictionary: "alertBody" its alert text, "userInfo" its user information), false past the end.
     int (*getLocalNotificationCount)() = nullptr;
-    bool (*getLocalNotification)(int index, std::map<std::string, std::string>& notification) = nullptr;
+    bool (*getLocalNotification)(int index, ShellValue& notification) = nullptr;
 };
 
 // The one table; the shell fills it at start-up (Classes/BindingServices.cpp), tests fill their own.

@@ -10,6 +10,7 @@
 #include "Platform/Shell/ShellDevice.h"
 #include "Runtime/Bindings/BindingServices.h"
 #include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Bindings/ShellValueScripting.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
@@ -20,8 +21,7 @@ namespace
 // Formats a script may ask about: the render texture formats 0-21.
 constexpr int kScriptRenderTextureFormatCount = 22;
 
-typedef std::map<std::string, std::string> NotificationRecord;
-const char kAlertBodyKey[] = "alertBody";
+typedef ShellValue NotificationRecord;
 
 ScriptingStringPtr StringOut(const std::string& text) { return ScriptingStringNewFromUTF8(text.data(), text.size()); }
 
@@ -91,18 +91,15 @@ ScriptingObjectPtr GetLocalNotification(int32_t index)
 ScriptingStringPtr GetAlertBody(ScriptingObjectPtr self)
 {
     const NotificationRecord& record = ScriptingHandleToNative<LocalNotificationHolder>(self).notification;
-    const auto body = record.find(kAlertBodyKey);
-    return body == record.end() ? nullptr : StringOut(body->second);
+    const ShellValue* body = record.Find("alertBody");
+    return body && body->IsString() ? StringOut(body->GetText()) : nullptr;
 }
 
 ScriptingObjectPtr GetUserInfo(ScriptingObjectPtr self)
 {
     const NotificationRecord& record = ScriptingHandleToNative<LocalNotificationHolder>(self).notification;
-    Ref<System::Collections::Hashtable> table = ManagedNew<System::Collections::Hashtable>();
-    for (const auto& [key, value] : record)
-        if (key != kAlertBodyKey)
-            table->set_Item(Ref<ManagedObject>(StringOut(key)), Ref<ManagedObject>(StringOut(value)));
-    return table.Get();
+    const ShellValue* userInfo = record.Find("userInfo");
+    return userInfo && userInfo->IsDictionary() ? ShellDictionaryToScriptHashtable(*userInfo) : nullptr;
 }
 
 void DestroyLocalNotification(ScriptingObjectPtr self)

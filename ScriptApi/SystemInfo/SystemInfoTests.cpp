@@ -70,11 +70,15 @@ TEST(SystemInfoTest, RenderTextureFormatsOutsideTheScriptRangeRaise)
 
 TEST(SystemInfoTest, LocalNotificationsCarryTheirAlertTextAndUserInformation)
 {
-    static std::vector<std::map<std::string, std::string>> s_Received;
-    s_Received = {{{"alertBody", "Tee time"}, {"hole", "7"}}, {{"hole", "9"}}};
+    static std::vector<ShellValue> s_Received;
+    s_Received.assign(2, ShellValue::Dictionary());
+    s_Received[0].Set("alertBody", ShellValue::String("Tee time"));
+    ShellValue info0 = ShellValue::Dictionary();
+    info0.Set("hole", ShellValue::Integer("i", 7));
+    s_Received[0].Set("userInfo", info0);
     BindingServices saved = GetBindingServices();
     GetBindingServices().getLocalNotificationCount = [] { return int(s_Received.size()); };
-    GetBindingServices().getLocalNotification = [](int index, std::map<std::string, std::string>& out) {
+    GetBindingServices().getLocalNotification = [](int index, ShellValue& out) {
         out = s_Received[index];
         return true;
     };
@@ -85,6 +89,7 @@ TEST(SystemInfoTest, LocalNotificationsCarryTheirAlertTextAndUserInformation)
     EXPECT_FALSE((*all)[1]->get_alertBody());
     Ref<System::Collections::Hashtable> info = CastObject<System::Collections::Hashtable>((*all)[0]->get_userInfo());
     EXPECT_EQ(info->get_Count(), 1);
+    EXPECT_FALSE((*all)[1]->get_userInfo());
     for (int32_t index : {-1, 2})
         EXPECT_EQ(ScriptExceptionOf([&] { iOS::NotificationServices::GetLocalNotification(index); }),
                   "VeltoEngine.VeltoException: Index out of bounds.");
