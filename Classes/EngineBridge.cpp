@@ -7,6 +7,7 @@
 #include "Classes/InputDevices.h"
 #include "Classes/NotificationStore.h"
 #include "Classes/PendingShellEvents.h"
+#include "Classes/ScreenshotCapture.h"
 #include "Classes/PlayerCommandLine.h"
 
 #include <cstdio>
@@ -302,6 +303,7 @@ void EngineStartPlayer()
 
 void EngineShutdown()
 {
+    WaitForScreenshotWriter();
     FinishPlayerFrameOutput();
     ReleasePlayerFrameGraphics();
     PlayerCleanup(true);
@@ -366,6 +368,16 @@ void EnginePollInputDevices()
 }
 
 void EngineOnRepaint() {}
+
+bool EngineIsScreenshotPending()
+{
+    return IsScreenshotRequested();
+}
+
+void EngineCaptureScreenshot()
+{
+    CaptureRequestedScreenshot();
+}
 
 void EngineSetScriptTargetFrameRate(int rate)
 {

@@ -28,6 +28,9 @@ void EngineStopFullScreenMovie();
 void EngineRunFrame();
 void EnginePollInputDevices();
 void EngineOnRepaint();
+// The main display's present: a screenshot request is pending; capture it from the frame.
+bool EngineIsScreenshotPending();
+void EngineCaptureScreenshot();
 int EngineGetTargetFrameRate();
 // The script target frame rate (-1 until a script sets one).
 void EngineSetScriptTargetFrameRate(int rate);

@@ -6,6 +6,7 @@
 #include "Classes/DisplayLink.h"
 #include "Classes/EngineBridge.h"
 #include "Classes/ScreenManager.h"
+#include "Classes/ScreenshotCapture.h"
 #include "Classes/TouchTable.h"
 #include "Classes/VeltoView.h"
 #include "Classes/VeltoViewControllers.h"
@@ -92,6 +93,9 @@ void ReplayPlatformEvent(const InputScriptEvent& e)
         return;
     case InputScriptEvent::kKeyboardCancel:
         ShellKeyboardCancelForTests();
+        return;
+    case InputScriptEvent::kScreenshot:
+        RequestScreenshot(e.text.c_str(), e.taps);
         return;
     default:
         break;

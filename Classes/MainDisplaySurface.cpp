@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Classes/EngineBridge.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/ScreenManager.h"
 #include "Classes/VeltoView.h"
@@ -109,6 +110,7 @@ bool CreateMainDisplaySurface()
     }
     SetMainDisplaySurfaceGLES(&display.surface);
     SetMainDisplayPresentedCallbackGLES(&Presented);
+    SetScreenshotHooksGLES(&EngineIsScreenshotPending, &EngineCaptureScreenshot);
     MainDisplaySurfaceHooks& hooks = GetMainDisplaySurfaceHooks();
     hooks.getCurrent = &CurrentParams;
     hooks.recreate = [](const RenderingSurfaceParams& params) {
@@ -138,6 +140,7 @@ void DestroyMainDisplaySurface()
     hooks.getCurrent = nullptr;
     hooks.recreate = nullptr;
     SetMainDisplayPresentedCallbackGLES(nullptr);
+    SetScreenshotHooksGLES(nullptr, nullptr);
     SetMainDisplaySurfaceGLES(nullptr);
     GfxDeviceGLES& device = *g_Display->device;
     DestroySurfaceGLES(device, g_Display->surface);

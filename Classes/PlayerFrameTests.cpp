@@ -190,6 +190,37 @@ TEST_F(PlayerFrameTest, TheThreadedDeviceWritesTheDirectDevicesFrame)
     CheckFirstScene(m_Picture);
 }
 
+// Screenshots requested by the input script are taken in the main display's present: at factor
+// 1 the frame -writeFrames writes without its alpha, at factor 2 the scene at twice the size.
+TEST_F(PlayerFrameTest, ScreenshotsAreTakenFromThePresentedFrame)
+{
+    ASSERT_TRUE(m_Bundle.Written());
+    const std::string script = m_Bundle.Path() + "/shots.input";
+    const std::string one = m_Bundle.Path() + "/one.png", two = m_Bundle.Path() + "/two.png";
+    FILE* file = std::fopen(script.c_str(), "w");
+    ASSERT_NE(nullptr, file);
+    std::fprintf(file, "1 screenshot %s\n3 screenshot %s 2\n", one.c_str(), two.c_str());
+    std::fclose(file);
+    RunPlayer({"-frames", "5", "-inputScript", script}, "frame.png");
+    Picture first, doubled;
+    ASSERT_TRUE(ReadPNG(one, first));
+    ASSERT_TRUE(ReadPNG(two, doubled));
+    ASSERT_EQ(m_Picture.width, first.width);
+    ASSERT_EQ(m_Picture.height, first.height);
+    int differing = 0;
+    for (int y = 0; y < first.height; ++y)
+        for (int x = 0; x < first.width; ++x)
+        {
+            const Colour8 a = first.At(x, y), b = m_Picture.At(x, y);
+            differing += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+    // The scene stands still: the first frame is the last.
+    EXPECT_EQ(0, differing);
+    EXPECT_EQ(2 * m_Picture.width, doubled.width);
+    EXPECT_EQ(2 * m_Picture.height, doubled.height);
+    CheckFirstScene(doubled);
+}
+
 #if defined(VELTO_XVFB_RUN) && defined(VELTO_CAPTURE_WINDOW)
 // The windowed player on a virtual display: what the X window shows, captured while it runs.
 TEST(PlayerWindowTest, TheFirstSceneShowsInTheWindow)

@@ -7,6 +7,8 @@ namespace
 {
 VeltoDisplaySurfaceGLES* s_MainDisplay = nullptr;
 DisplayPresentedCallbackGLES s_Presented = nullptr;
+ScreenshotPendingGLES s_ScreenshotPending = nullptr;
+CaptureScreenshotGLES s_CaptureScreenshot = nullptr;
 
 void PresentMainDisplay(GfxDeviceGLES& device)
 {
@@ -199,6 +201,12 @@ void SetMainDisplaySurfaceGLES(VeltoDisplaySurfaceGLES* surface)
     GfxDeviceGLES::SetPresentHook(surface ? &PresentMainDisplay : nullptr);
 }
 
+void SetScreenshotHooksGLES(ScreenshotPendingGLES isPending, CaptureScreenshotGLES capture)
+{
+    s_ScreenshotPending = isPending;
+    s_CaptureScreenshot = capture;
+}
+
 void SetMainDisplayPresentedCallbackGLES(DisplayPresentedCallbackGLES callback)
 {
     s_Presented = callback;
@@ -294,6 +302,12 @@ void PreparePresentGLES(GfxDeviceGLES& device, VeltoDisplaySurfaceGLES& s)
         Discard(gl, GL_READ_FRAMEBUFFER, false, true);
         gl.BlitFramebuffer(s.msaaFramebuffer, resolved, 0, 0, 0, (int)s.targetWidth, (int)s.targetHeight, 0, 0,
                            (int)s.targetWidth, (int)s.targetHeight, 0);
+    }
+    if (s.isMainDisplay && s_ScreenshotPending && s_CaptureScreenshot && s_ScreenshotPending())
+    {
+        // The frame as rendered, before the target is scaled into the system surface.
+        device.GetFramebufferLayer().PrepareForDraw();
+        s_CaptureScreenshot();
     }
     if (s.targetFramebuffer)
     {

@@ -63,5 +63,10 @@ bool PresentGLES(GfxDeviceGLES& device, VeltoDisplaySurfaceGLES& surface);
 void SetMainDisplaySurfaceGLES(VeltoDisplaySurfaceGLES* surface);
 // Called after each present of the main display: the drawable then holds the presented frame
 // when it keeps its frames.
+// The main display's present asks the engine for a pending screenshot after the resolve and has
+// it captured from the frame's framebuffer (null: no screenshots).
+typedef bool (*ScreenshotPendingGLES)();
+typedef void (*CaptureScreenshotGLES)();
+void SetScreenshotHooksGLES(ScreenshotPendingGLES isPending, CaptureScreenshotGLES capture);
 typedef void (*DisplayPresentedCallbackGLES)(VeltoDisplaySurfaceGLES& surface);
 void SetMainDisplayPresentedCallbackGLES(DisplayPresentedCallbackGLES callback);
