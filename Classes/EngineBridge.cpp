@@ -34,6 +34,8 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/IMGUI/TouchScreenKeyboard.h"
+#include "Runtime/Player/Loading/SceneLoading.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
@@ -249,6 +251,7 @@ void EngineInitWithoutGraphics(const char* bundlePath)
     InstallPlatformWebRequests();
     UpdateScriptDisplayList();
     InstallPlayerFrameServices();
+    GetSceneLoadingCallbacks().hideTouchScreenKeyboard = &HideTouchScreenKeyboard;
     ReportEmptyPlayerSlots();
 }
 
@@ -367,7 +370,10 @@ void EnginePollInputDevices()
     PollShellInputDevices();
 }
 
-void EngineOnRepaint() {}
+void EngineOnRepaint()
+{
+    ShowPendingKeyboard();
+}
 
 bool EngineIsScreenshotPending()
 {

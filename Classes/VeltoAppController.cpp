@@ -17,6 +17,7 @@
 #include "Classes/LinkedRegistrations.h"
 #include "Classes/MetalStandInPlayer.h"
 #include "Classes/PlayerCommandLine.h"
+#include "Platform/Shell/KeyboardDelegate.h"
 #include "Platform/Shell/ShellBundle.h"
 #include "Platform/Shell/ShellDevice.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -177,7 +178,10 @@ VeltoAppController::~VeltoAppController()
     m_DisplayLink.reset();
     StopHeadlessDateTime();
     if (g_Controller == this)
+    {
         g_Controller = nullptr;
+        KeyboardDelegate::SetHostView(nullptr);
+    }
 }
 
 bool VeltoAppController::WillFinishLaunching(const ShellLaunchOptions&)
@@ -213,6 +217,9 @@ bool VeltoAppController::DidFinishLaunching(const ShellLaunchOptions& options)
 
     m_Window = std::make_shared<ShellWindow>(ShellScreen::Main().bounds);
     m_VeltoView = std::make_shared<ShellView>(m_Window->frame);
+    // The keyboard's controls go above the game's view.
+    KeyboardDelegate::SetHostView(m_VeltoView.get());
+    KeyboardDelegate::Initialize();
     m_RootView = m_VeltoView;
     m_RootController = std::make_shared<ShellViewController>();
     m_RootController->view = m_RootView;

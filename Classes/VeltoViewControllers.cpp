@@ -6,6 +6,7 @@
 #include "Classes/ScreenManager.h"
 #include "Classes/SplashScreen.h"
 #include "Classes/VeltoAppController.h"
+#include "Platform/Shell/KeyboardDelegate.h"
 #include "Platform/Shell/ShellBundle.h"
 
 int ConvertToIosScreenOrientation(int engineOrientation)
@@ -80,6 +81,7 @@ void VeltoViewControllerBase::WillRotateToInterfaceOrientation(ViewHandling* del
         delegate->animationsEnabled = EngineGetUseOSAutorotation();
         delegate->InterfaceWillChangeOrientationTo(to);
     }
+    KeyboardDelegate::StartReorientation();
     ShellPostViewNotification("kVeltoInterfaceWillChangeOrientation");
 }
 
@@ -92,6 +94,7 @@ void VeltoViewControllerBase::DidRotateFromInterfaceOrientation(ViewHandling* de
         delegate->InterfaceDidChangeOrientationFrom(from);
         delegate->animationsEnabled = true;
     }
+    KeyboardDelegate::FinishReorientation();
     ShellPostViewNotification("kVeltoInterfaceDidChangeOrientation");
 }
 

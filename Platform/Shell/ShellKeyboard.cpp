@@ -1,126 +1,115 @@
 #include "Platform/Shell/ShellKeyboard.h"
 
+#include "Platform/Shell/KeyboardDelegate.h"
+
 namespace
 {
-struct KeyboardState
-{
-    bool exists = false;
-    bool active = false;
-    bool done = false;
-    bool canceled = false;
-    bool inputHidden = false;
-    ShellKeyboardParams params;
-    std::string text;
-    std::string placeholder;
-};
-
-KeyboardState& Keyboard()
-{
-    static KeyboardState s_Keyboard;
-    return s_Keyboard;
-}
+ShellKeyboardParams g_Params;
 } // namespace
 
 void ShellKeyboardSetParams(const ShellKeyboardParams& params, const char* text, const char* placeholder)
 {
-    KeyboardState& k = Keyboard();
-    if (k.active)
-        ShellKeyboardHide();
-    k.exists = true;
-    k.params = params;
-    k.text = text ? text : "";
-    // A multi-line view shows no placeholder.
-    k.placeholder = params.multiline || !placeholder ? "" : placeholder;
-    k.done = k.canceled = false;
-    k.active = true;
+    g_Params = params;
+    KeyboardParams p;
+    p.text = text;
+    p.placeholder = placeholder;
+    p.keyboardType = params.keyboardType;
+    // The platform's values: autocorrection 0 default, 1 off; appearance 0 default, 1 alert.
+    p.autocorrectionType = params.autocorrection ? 0 : 1;
+    p.keyboardAppearance = params.alert ? 1 : 0;
+    p.multiline = params.multiline;
+    p.secure = params.secure;
+    KeyboardDelegate::Instance().SetKeyboardParams(p);
 }
 
 void ShellKeyboardShow()
 {
-    KeyboardState& k = Keyboard();
-    if (k.exists)
-        k.active = true;
+    if (KeyboardDelegate* keyboard = KeyboardDelegate::Existing())
+        keyboard->Show();
 }
 
 void ShellKeyboardHide()
 {
-    Keyboard().active = false;
+    if (KeyboardDelegate* keyboard = KeyboardDelegate::Existing())
+        keyboard->Hide();
 }
 
 void ShellKeyboardSetText(const char* utf8)
 {
-    KeyboardState& k = Keyboard();
-    if (k.exists)
-        k.text = utf8 ? utf8 : "";
+    if (KeyboardDelegate* keyboard = KeyboardDelegate::Existing())
+        keyboard->SetText(utf8 ? utf8 : "");
 }
 
 std::string ShellKeyboardGetText()
 {
-    return Keyboard().text;
+    const KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
+    return keyboard ? keyboard->GetText() : std::string();
 }
 
 bool ShellKeyboardIsActive()
 {
-    return Keyboard().exists && Keyboard().active;
+    const KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
+    return keyboard && keyboard->Active();
 }
 
 bool ShellKeyboardIsDone()
 {
-    return Keyboard().exists && Keyboard().done;
+    const KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
+    return keyboard && keyboard->Done();
 }
 
 bool ShellKeyboardWasCanceled()
 {
-    return Keyboard().exists && Keyboard().canceled;
+    const KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
+    return keyboard && keyboard->Canceled();
 }
 
 void ShellKeyboardSetInputHidden(bool hidden)
 {
-    Keyboard().inputHidden = hidden;
+    KeyboardRequestInputHidden(hidden);
 }
 
 bool ShellKeyboardIsInputHidden()
 {
-    return Keyboard().inputHidden;
+    return KeyboardInputHiddenRequest();
 }
 
 const ShellKeyboardParams& ShellKeyboardGetParams()
 {
-    return Keyboard().params;
+    return g_Params;
 }
 
 const std::string& ShellKeyboardGetPlaceholder()
 {
-    return Keyboard().placeholder;
+    static const std::string s_None;
+    const KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
+    // A multi-line view shows no placeholder.
+    return keyboard && !keyboard->Multiline() ? keyboard->textField->placeholder : s_None;
 }
 
 void ShellKeyboardTypeForTests(const char* utf8)
 {
-    KeyboardState& k = Keyboard();
-    if (k.active && utf8)
-        k.text += utf8;
+    KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
+    if (keyboard && keyboard->Active() && keyboard->inputView && utf8)
+        keyboard->inputView->text += utf8;
 }
 
 void ShellKeyboardFinishForTests()
 {
-    KeyboardState& k = Keyboard();
-    if (!k.active)
-        return;
-    k.active = false;
-    k.done = true;
+    KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
+    if (keyboard && keyboard->Active())
+        keyboard->TextInputDone();
 }
 
 void ShellKeyboardCancelForTests()
 {
-    KeyboardState& k = Keyboard();
-    if (!k.active)
-        return;
-    k.active = false;
-    k.done = true;
-    k.canceled = true;
+    KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
+    if (keyboard && keyboard->Active())
+        keyboard->TextInputCancel();
 }
 
 void ShellKeyboardResetForTests()
 {
-    Keyboard() = KeyboardState();
+    KeyboardDelegate::DestroyForTests();
+    g_Params = ShellKeyboardParams();
 }

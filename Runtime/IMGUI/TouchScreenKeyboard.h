@@ -28,6 +28,12 @@ private:
     std::string m_Placeholder;
 };
 
+// A keyboard made by a script shows on the next frame: the request waits for ShowPendingKeyboard,
+// which runs before every frame. HideTouchScreenKeyboard closes it (a level load does).
+void RequestKeyboardShow();
+void ShowPendingKeyboard();
+void HideTouchScreenKeyboard();
+
 // The script-side arguments record of the constructor call: five unsigned 32-bit values.
 struct TouchScreenKeyboardConstructorArguments
 {
