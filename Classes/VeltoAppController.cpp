@@ -432,8 +432,21 @@ void ShellPostViewNotification(const std::string& name)
     ShellNotificationCenter::Default().Post(name, ShellGetRootViewController());
 }
 
+namespace
+{
+int g_MediaAuthorization[2] = {-1, -1};
+}
+
+void ShellSetMediaAuthorization(int kind, int status)
+{
+    if (kind == 1 || kind == 2)
+        g_MediaAuthorization[kind - 1] = status;
+}
+
 int ShellGetMediaAuthorization(int kind)
 {
+    if ((kind == 1 || kind == 2) && g_MediaAuthorization[kind - 1] >= 0)
+        return g_MediaAuthorization[kind - 1];
     return kind == 1 || kind == 2 ? 1 : 2;
 }
 

@@ -103,6 +103,8 @@ void ShellPostViewNotification(const std::string& name);
 // Capture permission of kind 1 (video) or 2 (audio): 0 undecided, 1 allowed, 2 denied. Linux asks
 // no permission, so both kinds are allowed; any other kind is denied.
 int ShellGetMediaAuthorization(int kind);
+// The answer for kind 1 or 2 given by a test or the platform stand-in (-1: allowed again).
+void ShellSetMediaAuthorization(int kind, int status);
 
 // Program entry's set-up before the application loop: the uncaught-exception logger, the version
 // flags, the console hook when standard output cannot be positioned.
