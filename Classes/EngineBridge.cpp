@@ -5,6 +5,7 @@
 #include "Classes/BindingServices.h"
 #include "Classes/FrameServices.h"
 #include "Classes/InputDevices.h"
+#include "Classes/MPVideoContext.h"
 #include "Classes/NotificationStore.h"
 #include "Classes/PendingShellEvents.h"
 #include "Classes/ScreenshotCapture.h"
@@ -348,7 +349,7 @@ void EngineDidBecomeActive()
 
 void EngineStopFullScreenMovie()
 {
-    // No movie player in this build: nothing plays.
+    ShellStopFullScreenMovie();
 }
 
 void EngineRunFrame()
