@@ -10,6 +10,11 @@
 #include "Classes/ScreenManager.h"
 #include "Classes/ScreenStateTestSupport.h"
 #include "Classes/SplashScreen.h"
+#include <cstdio>
+#include "Runtime/GfxDevice/TextureFormat.h"
+#include "Runtime/Graphics/Image/Image.h"
+#include "Runtime/Graphics/Image/ImageCodecs.h"
+#include "Platform/Shell/ShellBundle.h"
 #include "Classes/VeltoAppController.h"
 #include "Classes/VeltoView.h"
 #include "Classes/VeltoViewControllers.h"
@@ -376,5 +381,39 @@ TEST(Splash, LaunchImageNames)
     EXPECT_EQ(controller.SupportedInterfaceOrientations(), 24u);
     EXPECT_FLOAT_EQ(controller.splashView->frame.width, 320.0f);
     controller.splashView->RemoveFromSuperview();
+}
+
+TEST(Splash, TheLaunchImageComesFromTheBundleUnderItsName)
+{
+    SplashFacts facts;
+    facts.portrait = true;
+    const std::string path = ShellBundle::Main().GetPath() + "/LaunchImage-700-568h@2x.png";
+    // Two pixels: red above green.
+    uint8_t pixels[] = {0, 255, 0, 255, 255, 0, 0, 255};
+    ASSERT_TRUE(WriteImageToPNGFile(ImageReference(1, 2, 4, kTexFormatRGBA32, pixels), path.c_str()));
+    // The bundle lists its folder once.
+    ShellBundle::Main().Reload();
+    ShellWindow window(ShellRect{0, 0, 320, 568});
+    SplashScreenController controller;
+    controller.Create(window, facts);
+    EXPECT_EQ(controller.imageName, "LaunchImage-700-568h@2x");
+    ASSERT_NE(controller.imageView, nullptr);
+    EXPECT_EQ(controller.imageView->GetSuperview(), controller.splashView.get());
+    ASSERT_EQ(controller.imageView->imageWidth, 1);
+    ASSERT_EQ(controller.imageView->imageHeight, 2);
+    EXPECT_EQ(controller.imageView->rgba[0], 255) << "the file's top row first";
+    EXPECT_EQ(controller.imageView->rgba[5], 255);
+    controller.splashView->RemoveFromSuperview();
+
+    // Not a picture: logged, and the splash shows none.
+    FILE* file = std::fopen(path.c_str(), "wb");
+    std::fputs("not a png", file);
+    std::fclose(file);
+    SplashImageView broken;
+    EXPECT_FALSE(LoadSplashImage("LaunchImage-700-568h@2x", broken));
+    EXPECT_TRUE(broken.rgba.empty());
+    std::remove(path.c_str());
+    ShellBundle::Main().Reload();
+    EXPECT_FALSE(LoadSplashImage("LaunchImage-700-568h@2x", broken));
 }
 } // namespace

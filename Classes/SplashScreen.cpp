@@ -1,9 +1,13 @@
 #include "Classes/SplashScreen.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "Classes/EngineBridge.h"
 #include "Platform/Shell/ShellBundle.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
+#include "Runtime/Graphics/Image/ImageCodecs.h"
 
 namespace
 {
@@ -119,11 +123,56 @@ void SplashScreenController::Create(ShellWindow& window, const SplashFacts& f)
     OrientViewForOrientation(interfaceOrientation, splashTransform, splashView->frame, o);
 }
 
+bool LoadSplashImage(const std::string& name, SplashImageView& view)
+{
+    view.imageWidth = view.imageHeight = 0;
+    view.rgba.clear();
+    const std::string path = ShellBundle::Main().PathForResource(name, "png");
+    if (path.empty())
+        return false;
+    std::vector<uint8_t> bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb"))
+    {
+        uint8_t buffer[65536];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0 && bytes.size() < (64u << 20))
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        std::fclose(file);
+    }
+    PngDecoder decoder;
+    // Reads the header as well.
+    InitImageDecoder(decoder, bytes.data(), uint32_t(bytes.size()));
+    const int width = decoder.GetWidth(), height = decoder.GetHeight();
+    if (decoder.HasError() || width <= 0 || height <= 0 || width > 8192 || height > 8192)
+    {
+        ErrorString(("The launch image '" + path + "' cannot be read").c_str());
+        return false;
+    }
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    decoder.Decode(pixels.data(), width * 4, false, kTexFormatRGBA32);
+    if (decoder.HasError())
+    {
+        ErrorString(("The launch image '" + path + "' cannot be read").c_str());
+        return false;
+    }
+    view.imageWidth = width;
+    view.imageHeight = height;
+    view.rgba = std::move(pixels);
+    return true;
+}
+
 void SplashScreenController::UpdateOrientation(int o)
 {
     if (flags.useStoryboard)
         return;
     imageName = LaunchImageName(facts, flags, o);
+    if (!imageView)
+    {
+        imageView = std::make_shared<SplashImageView>();
+        imageView->frame = ShellRect{0, 0, splashView->frame.width, splashView->frame.height};
+        splashView->AddSubview(imageView);
+    }
+    LoadSplashImage(imageName, *imageView);
 }
 
 void ShowSplashScreen(ShellWindow& window)

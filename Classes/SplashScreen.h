@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Classes/VeltoViewControllers.h"
 
@@ -27,6 +28,17 @@ SplashFlags ComputeSplashFlags(const SplashFacts& facts);
 // The launch image resource name (without ".png") for the orientation.
 std::string LaunchImageName(const SplashFacts& facts, const SplashFlags& flags, int orientation);
 
+// The launch image as the splash shows it: RGBA pixels, top row first (empty when the bundle has
+// no such picture or it cannot be read).
+class SplashImageView : public ShellView
+{
+public:
+    int imageWidth = 0, imageHeight = 0;
+    std::vector<uint8_t> rgba;
+};
+// Reads "<bundle>/<name>.png"; false (logged) for a file that is missing or no PNG.
+bool LoadSplashImage(const std::string& name, SplashImageView& view);
+
 class SplashScreenController : public VeltoViewControllerBase
 {
 public:
@@ -38,6 +50,8 @@ public:
     SplashFlags flags{};
     SplashFacts facts;
     std::shared_ptr<ShellView> splashView;
+    // Made and added to the splash view with the first image.
+    std::shared_ptr<SplashImageView> imageView;
     std::string imageName;
     ShellAffineTransform splashTransform;
 };
