@@ -1,8 +1,11 @@
 // Frame-to-texture state of video and camera frames: the texture a BGRA frame goes into, made at
-// the frame's size and updated in place while the size stays. Main thread (the device's).
+// the frame's size and updated in place while the size stays. The frame is swizzled into RGBA:
+// BGRA uploads are refused by GLs without the BGRA extension and by some that have it (Mesa's ES 3).
+// Main thread (the device's).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Platform/Shell/ShellCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -12,6 +15,8 @@ struct CMVideoSampling
     TextureID texture = 0;
     int width = 0;
     int height = 0;
+    // The frame swizzled into RGBA, kept between frames.
+    std::vector<uint8_t> rgba;
 };
 
 void InitVideoSampling(CMVideoSampling& sampling);
