@@ -22,6 +22,9 @@ public:
     virtual bool SetPosition(uint64_t position) = 0;
     virtual bool IsAtEnd() const = 0;
     virtual bool IsOk() const = 0;
+    // Bytes in the whole stream: stored lengths beyond what is left are refused before any
+    // allocation.
+    virtual uint64_t GetLength() const = 0;
 };
 
 // Where every kit allocation goes between install and uninstall.

@@ -89,3 +89,5 @@ size_t VeltoGeoStream::Write(const void* source, size_t elementSize, size_t elem
     m_Position += n;
     return elementCount;
 }
+
+uint64_t VeltoGeoStream::GetLength() const { return m_Accessor.Size(); }

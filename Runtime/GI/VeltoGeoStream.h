@@ -29,6 +29,7 @@ public:
     }
     bool IsAtEnd() const override { return m_AtEnd; }
     bool IsOk() const override { return m_Ok; }
+    uint64_t GetLength() const override;
 
     uint64_t GetWindowStart() const { return m_WindowStart; }
     uint64_t GetWindowLength() const { return m_WindowLength; }

@@ -1,0 +1,134 @@
+#include "Platform/GIKit/GIKitData.h"
+
+#include <cstring>
+#include <new>
+
+namespace GIKit
+{
+namespace
+{
+const DataKindLayout kLayouts[kDataKindCount] = {
+    { 32, 48, 3, { kAlwaysRead, 1 << 0, 1 << 1 } },
+    { 15, 16, 6, { kAlwaysRead, 1 << 0, 1 << 1, 1 << 2, 1 << 3, 1 << 4 } },
+    { 27, 128, 5, { 1 << 0, 1 << 3, 1 << 1, 1 << 2, 1 << 4 } },
+    { 3, 16, 2, { kAlwaysRead, 1 << 0 } },
+};
+
+template<class T>
+bool ReadValue(IGeoStream& stream, T& value)
+{
+    return stream.Read(&value, sizeof(T), 1) == 1;
+}
+
+// What is left of the stream after its position.
+uint64_t BytesLeft(const IGeoStream& stream)
+{
+    const uint64_t length = stream.GetLength(), position = stream.GetPosition();
+    return position < length ? length - position : 0;
+}
+}  // namespace
+
+const DataKindLayout& GetDataKindLayout(DataKind kind) { return kLayouts[kind]; }
+
+void DeleteDataObject(DataObject* object)
+{
+    if (!object)
+        return;
+    for (DataBlock& block : object->blocks)
+        Free(block.data);
+    object->~DataObject();
+    Free(object);
+}
+
+DataObject* ReadDataObject(IGeoStream& stream, DataKind kind, uint32_t sectionMask)
+{
+    if (kind < 0 || kind >= kDataKindCount)
+        return nullptr;
+    const DataKindLayout& layout = kLayouts[kind];
+    uint32_t magic = 0, version = 0;
+    if (!ReadValue(stream, magic) || !ReadValue(stream, version) || magic != kDataMagic || version != layout.version)
+        return nullptr;
+
+    void* memory = Allocate(sizeof(DataObject), 16);
+    if (!memory)
+        return nullptr;
+    DataObject* object = new (memory) DataObject();
+    object->kind = kind;
+    bool ok = stream.Read(object->header, 1, size_t(layout.headerSize)) == size_t(layout.headerSize);
+    for (int i = 0; ok && i < layout.blockCount; ++i)
+    {
+        DataBlock block;
+        int32_t length = 0;
+        ok = ReadValue(stream, block.type) && ReadValue(stream, block.layout) && ReadValue(stream, length) &&
+             length >= 0 && uint64_t(length) <= BytesLeft(stream);
+        if (!ok)
+            break;
+        const int32_t bit = layout.maskBits[i];
+        const bool wanted = bit == kAlwaysRead || (sectionMask & uint32_t(bit)) != 0;
+        if (!wanted)
+        {
+            stream.SetPosition(stream.GetPosition() + uint64_t(length));
+            continue;
+        }
+        block.length = length;
+        if (length > 0)
+        {
+            block.data = Allocate(size_t(length), 16);
+            ok = block.data && stream.Read(block.data, 1, size_t(length)) == size_t(length);
+        }
+        object->blocks[i] = block;
+    }
+    if (!ok || !stream.IsOk())
+    {
+        DeleteDataObject(object);
+        return nullptr;
+    }
+    return object;
+}
+
+RadSystemCore* ReadRadSystemCore(IGeoStream& stream, uint32_t mask)
+{
+    return static_cast<RadSystemCore*>(ReadDataObject(stream, kRadSystemCoreKind, mask));
+}
+InputWorkspace* ReadInputWorkspace(IGeoStream& stream, uint32_t mask)
+{
+    return static_cast<InputWorkspace*>(ReadDataObject(stream, kInputWorkspaceKind, mask));
+}
+RadProbeSetCore* ReadRadProbeSetCore(IGeoStream& stream, uint32_t mask)
+{
+    return static_cast<RadProbeSetCore*>(ReadDataObject(stream, kRadProbeSetCoreKind, mask));
+}
+TextureAlbedoWorkspaceMaterialData* ReadTextureAlbedoWorkspaceMaterialData(IGeoStream& stream, uint32_t mask)
+{
+    return static_cast<TextureAlbedoWorkspaceMaterialData*>(ReadDataObject(stream, kTextureAlbedoWorkspaceKind, mask));
+}
+
+size_t WriteDataObject(const DataObject& object, uint8_t* out)
+{
+    const DataKindLayout& layout = kLayouts[object.kind];
+    size_t size = 8 + size_t(layout.headerSize);
+    for (int i = 0; i < layout.blockCount; ++i)
+        size += 8 + size_t(object.blocks[i].data ? object.blocks[i].length : 0);
+    if (!out)
+        return size;
+    uint8_t* p = out;
+    auto put = [&p](const void* data, size_t n) {
+        if (n)
+            std::memcpy(p, data, n);
+        p += n;
+    };
+    put(&kDataMagic, 4);
+    put(&layout.version, 4);
+    put(object.header, size_t(layout.headerSize));
+    for (int i = 0; i < layout.blockCount; ++i)
+    {
+        const DataBlock& block = object.blocks[i];
+        const int32_t length = block.data ? block.length : 0;
+        put(&block.type, 2);
+        put(&block.layout, 2);
+        put(&length, 4);
+        put(block.data, size_t(length));
+    }
+    return size;
+}
+}  // namespace GIKit

@@ -1,0 +1,73 @@
+// GI kit: the precomputed data objects and their readers. Each object is a kind header the
+// kit copies as is and a fixed list of blocks; a reader loads the blocks a section mask asks for.
+//
+// Container layout (little-endian): uint32 magic, uint32 version, the kind header, then the
+// blocks back to back, each uint16 type, uint16 layout index, int32 length and the bytes.
+#pragma once
+
+#include <cstdint>
+
+#include "Platform/GIKit/GIKit.h"
+
+namespace GIKit
+{
+constexpr uint32_t kDataMagic = 0xAD105174;
+
+enum DataKind : int32_t
+{
+    kRadSystemCoreKind = 0,
+    kInputWorkspaceKind = 1,
+    kRadProbeSetCoreKind = 2,
+    kTextureAlbedoWorkspaceKind = 3,
+    kDataKindCount = 4,
+};
+
+constexpr int kMaxBlocks = 6;
+constexpr int kMaxHeaderSize = 128;
+// The block is read whatever the mask.
+constexpr int kAlwaysRead = -1;
+
+struct DataKindLayout
+{
+    uint32_t version;
+    int32_t headerSize;
+    int32_t blockCount;
+    // The mask bit of each block in file order, or kAlwaysRead.
+    int32_t maskBits[kMaxBlocks];
+};
+const DataKindLayout& GetDataKindLayout(DataKind kind);
+
+struct DataBlock
+{
+    void* data = nullptr;  // 16-byte aligned, from the kit allocator; null when the length is below 1
+    int32_t length = 0;
+    uint16_t type = 0;
+    uint16_t layout = 0;
+};
+
+struct DataObject
+{
+    DataKind kind;
+    uint8_t header[kMaxHeaderSize];
+    DataBlock blocks[kMaxBlocks];
+};
+struct RadSystemCore : DataObject {};
+struct InputWorkspace : DataObject {};
+struct RadProbeSetCore : DataObject {};
+struct TextureAlbedoWorkspaceMaterialData : DataObject {};
+
+// Null on a wrong magic or version (before anything is allocated), a negative length, a block
+// longer than the stream holds, or a stream that failed.
+RadSystemCore* ReadRadSystemCore(IGeoStream& stream, uint32_t sectionMask);
+InputWorkspace* ReadInputWorkspace(IGeoStream& stream, uint32_t sectionMask);
+RadProbeSetCore* ReadRadProbeSetCore(IGeoStream& stream, uint32_t sectionMask);
+TextureAlbedoWorkspaceMaterialData* ReadTextureAlbedoWorkspaceMaterialData(IGeoStream& stream, uint32_t sectionMask);
+DataObject* ReadDataObject(IGeoStream& stream, DataKind kind, uint32_t sectionMask);
+
+// Frees the blocks and the object; null does nothing.
+void DeleteDataObject(DataObject* object);
+
+// The whole container of an object as its reader expects it (the writer of tools and tests).
+// Blocks not loaded are written empty. Returns the byte count; writes only when out is given.
+size_t WriteDataObject(const DataObject& object, uint8_t* out);
+}  // namespace GIKit
