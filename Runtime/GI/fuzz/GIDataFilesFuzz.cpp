@@ -1,0 +1,104 @@
+// Arbitrary bytes as one whole GI data file of every kind, read through the geo stream: each
+// reader either gives a whole object or nothing, and frees all it took.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform/GIKit/GIKitData.h"
+#include "Runtime/Files/FileAccessor.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/MemoryFileSystem.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GI/GIDataFiles.h"
+#include "Runtime/GI/VeltoGeoStream.h"
+
+namespace
+{
+// Counts what the readers hold, so a leak or a double free stops the run.
+struct CountingAllocator : GIKit::IAllocator
+{
+    int64_t live = 0;
+    void* Allocate(size_t size, size_t) override
+    {
+        void* p = aligned_alloc(16, (size + 15) & ~size_t(15));
+        live += p != nullptr;
+        return p;
+    }
+    void Free(void* pointer) override
+    {
+        live -= pointer != nullptr;
+        free(pointer);
+    }
+};
+
+void Check(bool condition, const char* what)
+{
+    if (!condition)
+    {
+        fprintf(stderr, "gidatafiles: %s\n", what);
+        abort();
+    }
+}
+
+MemoryFileSystem* Setup()
+{
+    static MemoryFileSystem* memory = [] {
+        GetMemoryManager().ThreadInitialize(0);
+        InstallMemoryFileSystem();
+        CreateFileSystem();
+        return static_cast<MemoryFileSystem*>(GetFileSystem().GetMemoryHandler());
+    }();
+    GetFileSystem().MountMemoryFileSystem();
+    return memory;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    MemoryFileSystem* memory = Setup();
+    static CountingAllocator counting;
+    GIKit::InstallAllocator(&counting);
+    memory->CreateFileWithData("mem:/gi/data", const_cast<uint8_t*>(data), size, false);
+    for (int kind = 0; kind < 7; ++kind)
+    {
+        FileAccessor file;
+        if (!file.Open("mem:/gi/data", FileOpenMode::Read))
+            break;
+        VeltoGeoStream stream(file);
+        if (kind < GIKit::kDataKindCount)
+        {
+            GIKit::DataObject* object = GIKit::ReadDataObject(stream, GIKit::DataKind(kind), 0xFFFFFFFF);
+            if (object)
+            {
+                Check(stream.GetPosition() <= size, "read past the end");
+                Check(GIKit::WriteDataObject(*object, nullptr) <= size, "object larger than its file");
+                GetGIPlatformTag(object);
+            }
+            GIKit::DeleteDataObject(object);
+        }
+        else if (kind == 4)
+        {
+            GIVisibilityData* vis = ReadPrecomputedVisibilityData(stream);
+            Check(!vis || uint64_t(vis->length) + 4 <= size, "visibility larger than its file");
+            DestroyPrecomputedVisibilityData(vis);
+        }
+        else if (kind == 5)
+        {
+            RadiosityNormalTexture* rnt = ReadRadiosityNormalTexture(stream);
+            Check(!rnt || uint64_t(rnt->width) * uint64_t(rnt->height) * 4 + 8 <= size, "texture larger than its file");
+            DestroyRadiosityNormalTexture(rnt);
+        }
+        else
+        {
+            GIEcmData* ecm = CreateGIEcmData(0, 0);
+            ReadGIEcmData(stream, *ecm);
+            DestroyGIEcmData(ecm);
+        }
+        file.Close();
+        Check(counting.live == 0, "reader kept memory");
+    }
+    GIKit::UninstallAllocator();
+    memory->CreateFileWithData("mem:/gi/data", nullptr, 0, false);
+    return 0;
+}
