@@ -103,6 +103,22 @@ TextureAlbedoWorkspaceMaterialData* ReadTextureAlbedoWorkspaceMaterialData(IGeoS
     return static_cast<TextureAlbedoWorkspaceMaterialData*>(ReadDataObject(stream, kTextureAlbedoWorkspaceKind, mask));
 }
 
+bool GetTextureAlbedoSize(const RadSystemCore* core, int32_t* width, int32_t* height)
+{
+    *width = -1;
+    *height = -1;
+    if (!core)
+        return false;
+    int32_t w = 0, h = 0;
+    std::memcpy(&w, core->header, 4);
+    std::memcpy(&h, core->header + 4, 4);
+    if (w <= 0 || h <= 0)
+        return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
 size_t WriteDataObject(const DataObject& object, uint8_t* out)
 {
     const DataKindLayout& layout = kLayouts[object.kind];

@@ -64,6 +64,10 @@ RadProbeSetCore* ReadRadProbeSetCore(IGeoStream& stream, uint32_t sectionMask);
 TextureAlbedoWorkspaceMaterialData* ReadTextureAlbedoWorkspaceMaterialData(IGeoStream& stream, uint32_t sectionMask);
 DataObject* ReadDataObject(IGeoStream& stream, DataKind kind, uint32_t sectionMask);
 
+// The albedo image size of a system: the first two int32 of its core's header. False, with -1
+// and -1, when there is no core or the sizes are not positive.
+bool GetTextureAlbedoSize(const RadSystemCore* core, int32_t* width, int32_t* height);
+
 // Frees the blocks and the object; null does nothing.
 void DeleteDataObject(DataObject* object);
 
