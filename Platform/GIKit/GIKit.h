@@ -86,16 +86,43 @@ enum TextureFormat
     kTextureFormatRGBA32F = 3,
 };
 
-// One stage of a solve: the kit calls the task once per worker, with the worker's index.
-typedef void (*StageTask)(void* context, int workerIndex, int workerCount);
+// The kit's work of one solve stage: each call runs one task for the thread and answers 1
+// while it found one.
+class IStageWorker
+{
+public:
+    virtual ~IStageWorker() = default;
+    virtual int ExecuteNextTask(int threadIndex) = 0;
+};
 
-// Runs each stage on the host's worker threads and returns when every worker is done with it.
+// Tells a worker thread that the stage may stop before the tasks run out.
+class ICompletionProbe
+{
+public:
+    virtual ~ICompletionProbe() = default;
+    virtual bool IsComplete() const = 0;
+};
+
+// The per-thread work record of a stage.
+struct TaskProcessor
+{
+    IStageWorker* worker = nullptr;
+    ICompletionProbe* probe = nullptr;
+    int threadIndex = 0;
+};
+
+// Runs each stage on the host's worker threads. The kit owns the group once created and
+// releases it; start and stop run on the kit's update thread.
 class IThreadGroup
 {
 public:
+    virtual void Release() = 0;
     virtual ~IThreadGroup() = default;
+    virtual void StartThreads() = 0;
+    virtual void StopThreads() = 0;
     virtual int GetNumThreads() const = 0;
-    virtual void Execute(StageTask task, void* context) = 0;
+    // Runs processors[i] on worker i; returns when every worker has finished its record.
+    virtual void ExecuteStage(TaskProcessor* processors, const char* stageName) = 0;
 };
 
 // The kit object GUID as 32 lower-case hexadecimal digits.
