@@ -1,0 +1,166 @@
+// GI kit: the update manager. The main thread queues commands; the kit's update thread runs
+// them and each solve, handing its stages to the host's thread group. Before the update thread
+// starts (and after it stops) commands run at once on the caller.
+//
+// The solver is a small one of our own: each solve gives every system and probe set the
+// environment's average times the system's albedo plus the sum of the lights' colour times
+// intensity, and fills every cube map with that colour.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Platform/GIKit/GIKit.h"
+#include "Platform/GIKit/GIKitCubeMap.h"
+#include "Platform/GIKit/GIKitData.h"
+
+class Thread;
+
+namespace GIKit
+{
+struct UpdateManagerProperties
+{
+    IGpuTextureAllocator* textureAllocator = nullptr;
+    void* reserved = nullptr;
+    int irradianceOutputFormat = 6;
+    int cubemapOutputFormat = 6;
+    int outputFormatByteOrder = 1;
+    int solveType = 1;
+    int reservedInt0 = 4;
+    int reservedInt1 = 0;
+    int fixedInputLightingWorkspaceSize = 0;
+    void* statsProfile = nullptr;
+    IThreadGroup* threadGroup = nullptr;  // owned by the manager from construction
+    void* limiter = nullptr;
+    void* threadCreationCommand = nullptr;
+    int64_t workerThreadAffinity = -1;
+    int reservedInt2 = 0;
+    bool entireProbeSetSolver = false;
+};
+
+struct InputLight
+{
+    float color[3] = { 1, 1, 1 };
+    float intensity = 1;
+};
+
+// What the solver wrote last for a system or probe set, as committed by Update.
+struct SolvedOutput
+{
+    float irradiance[3] = { 0, 0, 0 };
+    bool updated = false;   // raised by each commit that brought a new result
+    uint32_t solveCount = 0;
+};
+
+struct BaseSystem
+{
+    GeoGuid guid;
+    RadSystemCore* core = nullptr;
+    InputWorkspace* workspace = nullptr;
+    const void* visibility = nullptr;
+    float albedo[3] = { 1, 1, 1 };
+    GeoGuid environment;
+};
+struct BaseProbeSet
+{
+    GeoGuid guid;
+    RadProbeSetCore* core = nullptr;
+    GeoGuid environment;
+};
+
+class MultithreadCpuUpdateManager
+{
+public:
+    explicit MultithreadCpuUpdateManager(const UpdateManagerProperties& properties);
+    virtual ~MultithreadCpuUpdateManager();
+    MultithreadCpuUpdateManager(const MultithreadCpuUpdateManager&) = delete;
+    MultithreadCpuUpdateManager& operator=(const MultithreadCpuUpdateManager&) = delete;
+
+    // Commits finished outputs, uploads written cube maps, starts the update thread when needed
+    // and queues one solve.
+    void Update();
+    // Returns once the update thread has run every command queued before.
+    void Flush();
+    void StopUpdateThread();
+    // Removes every object (the data stays the caller's).
+    void Cleanup();
+    void Release() { delete this; }
+    bool IsUpdateThreadRunning() const;
+
+    // Allocation makes an object the manager does not hold until it is added.
+    BaseSystem* AllocateSystem(const GeoGuid& guid, RadSystemCore* core, InputWorkspace* workspace, const void* visibility);
+    BaseProbeSet* AllocateProbeSet(const GeoGuid& guid, RadProbeSetCore* core);
+    // The cube map takes a texture of the allocator in the properties; none when it gives none
+    // or the texture does not fit.
+    CubeMap* AllocateCubeMap(const GeoGuid& guid, int edge);
+
+    // Adding hands the object over; removing destroys it once the update thread is done with it.
+    void AddSystem(BaseSystem* system);
+    void RemoveSystem(const GeoGuid& guid);
+    bool HasSystem(const GeoGuid& guid);
+    void AddProbeSet(BaseProbeSet* probeSet);
+    void RemoveProbeSet(const GeoGuid& guid);
+    bool HasProbeSet(const GeoGuid& guid);
+    void AddCubeMap(CubeMap* cubeMap);
+    void RemoveCubeMap(const GeoGuid& guid);
+    bool HasCubeMap(const GeoGuid& guid);
+
+    void SetLight(const GeoGuid& guid, const InputLight& light);
+    void RemoveLight(const GeoGuid& guid);
+    // resolution x resolution texels per face, six faces, four floats each.
+    void SetEnvironment(const GeoGuid& guid, int resolution, const float* texels);
+    void ClearEnvironment(const GeoGuid& guid);
+    void SetSystemAlbedo(const GeoGuid& system, const float albedo[3]);
+    void SetEnvironmentOf(const GeoGuid& object, const GeoGuid& environment);
+    void MarkAllForUpdate();
+    void SetAllUpdateCounters(int count);
+
+    // As last committed; false when the system or probe set is not held.
+    bool GetSystemOutput(const GeoGuid& guid, SolvedOutput& output);
+    bool GetProbeSetOutput(const GeoGuid& guid, SolvedOutput& output);
+    // Clears the output-updated flag of a probe set; answers whether it was raised.
+    bool TakeProbeSetOutputChanged(const GeoGuid& guid);
+    const UpdateManagerProperties& GetProperties() const { return m_Properties; }
+
+protected:
+    // The host may give its own system object.
+    virtual BaseSystem* CreateSystem() { return new BaseSystem(); }
+
+private:
+    struct Held
+    {
+        SolvedOutput solved;     // written by the solve
+        SolvedOutput committed;  // read by the main thread
+    };
+    void Enqueue(std::function<void()> command);
+    void RunUpdateThread();
+    static void* UpdateThreadEntry(void* manager);
+    void Solve();
+
+    UpdateManagerProperties m_Properties;
+    // Guards every held object, the lights, the environment and the outputs.
+    mutable std::mutex m_StateMutex;
+    std::map<GeoGuid, std::unique_ptr<BaseSystem>> m_Systems;
+    std::map<GeoGuid, std::unique_ptr<BaseProbeSet>> m_ProbeSets;
+    std::map<GeoGuid, std::unique_ptr<CubeMap>> m_CubeMaps;
+    std::map<GeoGuid, Held> m_Outputs;
+    std::map<GeoGuid, bool> m_CubeMapsWritten;
+    std::map<GeoGuid, InputLight> m_Lights;
+    std::map<GeoGuid, std::vector<float>> m_Environments;
+    int m_UpdateCounter = -1;
+
+    // The command queue between the main thread and the update thread.
+    std::mutex m_QueueMutex;
+    std::condition_variable m_QueueChanged;
+    std::deque<std::function<void()>> m_Queue;
+    uint64_t m_Queued = 0, m_Executed = 0;
+    bool m_Quit = false;
+    Thread* m_UpdateThread = nullptr;
+};
+}  // namespace GIKit
