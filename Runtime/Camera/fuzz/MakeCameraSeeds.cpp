@@ -94,6 +94,21 @@ int main(int argc, char** argv)
     lightmaps->GetEnlightenSceneMapping().m_Renderers.resize(2);
     lightmaps->GetEnlightenSceneMapping().m_Systems.resize(1);
     WriteSeed(folder, "lightmaps", 15, *lightmaps);
+    // A GI scene mapping whose records name systems, renderers, atlases and chunks out of range.
+    LightmapSettings* outside = Object::Produce<LightmapSettings>();
+    EnlightenSceneMapping& mapping = outside->GetEnlightenSceneMapping();
+    mapping.m_Renderers.resize(3);
+    mapping.m_Renderers[0].renderer = PPtr<Object>(4242);
+    mapping.m_Renderers[1].systemId = 7;
+    mapping.m_Renderers[2].systemId = -2;
+    mapping.m_Systems.resize(2);
+    mapping.m_Systems[0].rendererIndex = 9;
+    mapping.m_Systems[1].atlasIndex = 5;
+    mapping.m_Systems[1].inputSystemHash.value = Hash128(1, 2);
+    mapping.m_SystemAtlases.resize(1);
+    mapping.m_TerrainChunks.push_back({1, 3, 3});
+    mapping.m_TerrainChunks.push_back({-4, 0x7FFFFFFF, 0x7FFFFFFF});
+    WriteSeed(folder, "lightmaps-gi-mapping-out-of-range", 15, *outside);
     // A changed GI record, read natively and through the converting read.
     LightmapSettings* gi = Object::Produce<LightmapSettings>();
     SetChangedGISettings(*gi);

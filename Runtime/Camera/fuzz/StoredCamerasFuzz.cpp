@@ -17,6 +17,7 @@
 #include "Runtime/Camera/Cameras/HaloManager.h"
 #include "Runtime/Camera/Cameras/Skybox.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
+#include "Runtime/GI/GISceneMapping.h"
 #include "Runtime/Lighting/Flare.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/Light.h"
@@ -97,6 +98,34 @@ void Exercise(Object& object, int which)
                              "the lookup covers every renderer record");
             for (const auto& entry : mapping.m_Renderers)
                 mapping.FindRenderer(entry.renderer.GetInstanceID());
+            // The GI lookups over records that may name systems, atlases and chunks out of range.
+            for (const auto& entry : mapping.m_Renderers)
+            {
+                const int32_t id = entry.renderer.GetInstanceID();
+                GetRendererInputSystemHash(mapping, id);
+                int first = 0, nx = 0, ny = 0;
+                FindTerrainChunks(mapping, id, &first, &nx, &ny);
+                Vector4f st;
+                for (const auto& system : mapping.m_Systems)
+                    GetTerrainChunkScaleOffset(mapping, st, id, system.inputSystemHash.value);
+                GetRendererDynamicLightmapST(nullptr, entry);
+            }
+            for (int i = -1; i <= int(mapping.m_Systems.size()); ++i)
+            {
+                GetSystemFirstRenderer(mapping, i);
+                GetSystemRendererCount(mapping, i);
+                if (i >= 0 && i < int(mapping.m_Systems.size()))
+                {
+                    const Hash128& hash = mapping.m_Systems[size_t(i)].inputSystemHash.value;
+                    FindSystemAtlasByInputHash(mapping, hash);
+                    int nx = 0, ny = 0;
+                    FindTerrainChunkCounts(mapping, hash, &nx, &ny);
+                    VELTO_FUZZ_CHECK(FindSystemIndexByInputHash(mapping, hash) <= i, "the first system of a hash");
+                }
+            }
+            std::vector<Hash128> radiosity;
+            GetRadiositySystemHashes(mapping, radiosity);
+            VELTO_FUZZ_CHECK(radiosity.size() == mapping.m_Systems.size(), "one radiosity hash per system");
             // The GI runtime's reads of the stored GI record, through the manager slot.
             GameManager* previous = GetManagerByIndexPtr(kLightmapSettingsSlot);
             SetManagerPtrByIndex(kLightmapSettingsSlot, &lightmaps);
