@@ -1129,6 +1129,9 @@ std::vector<BuiltinShaderText> MakeTexts()
         {"Internal-SplashShadowReceiverSimple.shader", "Hidden/Internal-SplashShadowReceiverSimple", "",
          "\"Queue\"=\"Transparent\"", "ZWrite Off Blend DstColor Zero Offset -1, -1\n", kColorVS, kVertexColorFS,
          nullptr},
+        // The flat colour the GI debug drawing outlines with.
+        {"Unlit-Color.shader", "Unlit/Color", "_Color (\"Main Color\", Color) = (1,1,1,1)\n", "\"RenderType\"=\"Opaque\"",
+         "", kColorVS, kColoredFS, nullptr},
         {"Internal-GIDebugTextureUV.shader", "Hidden/GIDebug/TextureUV", tex, "", "", kTexVS, kTextureUVFS, nullptr},
         {"Internal-GIDebugUV1sAsPositions.shader", "Hidden/GIDebug/UV1sAsPositions", "", "", "Cull Off\n", kUV1VS,
          kUVsFS, nullptr},
