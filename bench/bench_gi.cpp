@@ -1,0 +1,220 @@
+// The GI runtime's per-frame costs beside the bare work: a sorted set of 10,000 keys beside
+// std::sort, std::unique and SpookyHash; the change hashes of 1,000 lights beside a bare
+// quantise-and-hash loop; a 50 MB container read in 4- to 16-byte pieces through the geo stream
+// beside fread through a 4 KB buffer; a worker-stage hand-off beside bare semaphore pairs per worker.
+#include <benchmark/benchmark.h>
+
+#include "BenchPaired.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "Runtime/Files/FileAccessor.h"
+#include "Runtime/Foundation/Platform/PlatformSemaphore.h"
+#include "Runtime/Foundation/Utilities/SpookyHash.h"
+#include "Runtime/GI/GIChangeHashes.h"
+#include "Runtime/GI/HLRTThreadGroup.h"
+#include "Runtime/GI/SortedHash128Set.h"
+#include "Runtime/GI/VeltoGeoStream.h"
+
+namespace
+{
+std::vector<Hash128> Keys(size_t count)
+{
+    std::vector<Hash128> keys(count);
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (Hash128& key : keys)
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        key = Hash128(state % 8000, state);  // some first halves repeat
+    }
+    return keys;
+}
+
+void BM_GISortedSet10000(benchmark::State& state)
+{
+    const std::vector<Hash128> keys = Keys(10000);
+    volatile uint64_t sink = 0;
+    RunPaired(state, "engine/peer", [&] {
+        SortedHash128Set<Hash128> set;
+        set.AddRange(keys.data(), keys.data() + keys.size());
+        sink = sink + set.GetHash().u64[0];
+    }, [&] {
+        std::vector<Hash128> copy(keys);
+        std::sort(copy.begin(), copy.end());
+        copy.erase(std::unique(copy.begin(), copy.end()), copy.end());
+        uint64_t h1 = 0, h2 = 0;
+        for (const Hash128& key : copy)
+            SpookyHash128(key.Bytes(), 16, &h1, &h2);
+        sink = sink + h1;
+    });
+}
+BENCHMARK(BM_GISortedSet10000)->UseManualTime();
+
+void BM_GILightHashes1000(benchmark::State& state)
+{
+    std::vector<GILightHashFields> lights(1000);
+    for (size_t i = 0; i < lights.size(); ++i)
+    {
+        lights[i].lightToWorld.Get(0, 3) = float(i);
+        lights[i].type = int32_t(i % 3);
+    }
+    volatile uint64_t sink = 0;
+    RunPaired(state, "engine/peer", [&] {
+        for (const GILightHashFields& light : lights)
+            sink = sink + ComputeLightHash(light).u64[0];
+    }, [&] {
+        for (const GILightHashFields& light : lights)
+        {
+            uint64_t h1 = 0, h2 = 0;
+            SpookyHash128(&light.type, 4, &h1, &h2);
+            int32_t q[16];
+            for (int i = 0; i < 16; ++i)
+                q[i] = int32_t(light.lightToWorld.m_Data[i] * 1000.0f + 0.5f);
+            uint64_t m1 = 0, m2 = 0;
+            SpookyHash128(q, 64, &m1, &m2);
+            const uint64_t matrix[2] = { m1, m2 };
+            SpookyHash128(matrix, 16, &h1, &h2);
+            const float values[2] = { light.range, light.spotAngle };
+            SpookyHash128(&values[0], 4, &h1, &h2);
+            SpookyHash128(&values[1], 4, &h1, &h2);
+            SpookyHash128(&light.color, 16, &h1, &h2);
+            SpookyHash128(&light.intensity, 4, &h1, &h2);
+            SpookyHash128(&light.bounceIntensity, 4, &h1, &h2);
+            SpookyHash128(&light.shadowType, 4, &h1, &h2);
+            const uint8_t zeros[8] = {};
+            SpookyHash128(zeros, 4, &h1, &h2);
+            SpookyHash128(zeros, 4, &h1, &h2);
+            SpookyHash128(zeros, 8, &h1, &h2);
+            SpookyHash128(&kGIHashVersion, 4, &h1, &h2);
+            sink = sink + h1;
+        }
+    });
+}
+BENCHMARK(BM_GILightHashes1000)->UseManualTime();
+
+struct EmptyStage : GIKit::IStageWorker
+{
+    int ExecuteNextTask(int) override { return 0; }
+};
+
+// The bare peer: per worker a start and a done semaphore, the same signals, no task records.
+struct BarePairs
+{
+    explicit BarePairs(int count) : starts(size_t(count)), dones(size_t(count))
+    {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([this, i] {
+                for (;;)
+                {
+                    starts[size_t(i)].Wait();
+                    if (quit.load())
+                        return;
+                    dones[size_t(i)].Signal();
+                }
+            });
+    }
+    ~BarePairs()
+    {
+        quit.store(true);
+        for (PlatformSemaphore& s : starts)
+            s.Signal();
+        for (std::thread& t : threads)
+            t.join();
+    }
+    void Stage()
+    {
+        for (PlatformSemaphore& s : starts)
+            s.Signal();
+        for (PlatformSemaphore& s : dones)
+            s.Wait();
+    }
+    std::vector<PlatformSemaphore> starts, dones;
+    std::vector<std::thread> threads;
+    std::atomic<bool> quit{false};
+};
+
+void BM_GIWorkerStage(benchmark::State& state)
+{
+    const int workers = int(state.range(0));
+    HLRTThreadGroup group(workers);
+    group.StartThreads();
+    BarePairs bare(workers);
+    EmptyStage empty;
+    std::vector<GIKit::TaskProcessor> processors(static_cast<size_t>(workers));
+    for (int i = 0; i < workers; ++i)
+        processors[size_t(i)] = { &empty, nullptr, i };
+    RunPaired(state, "engine/peer", [&] { group.ExecuteStage(processors.data(), "Solvers"); }, [&] { bare.Stage(); });
+    group.StopThreads();
+}
+BENCHMARK(BM_GIWorkerStage)->Arg(1)->Arg(2)->Arg(4)->Arg(7)->UseManualTime();
+// A 50 MB file of a fixed pattern, removed when the program ends.
+const std::string& ContainerPath()
+{
+    static const std::string path = [] {
+        std::string p = "/tmp/gi-bench-container-" + std::to_string(getpid());
+        std::vector<uint8_t> bytes(50u << 20);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(i * 131);
+        FILE* f = fopen(p.c_str(), "wb");
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        std::atexit([] { unlink(ContainerPath().c_str()); });
+        return p;
+    }();
+    return path;
+}
+
+// Read sizes cycle through 4, 8, 12 and 16 bytes.
+size_t PieceSize(size_t i) { return 4 + 4 * (i & 3); }
+
+void BM_GIGeoStream50MB(benchmark::State& state)
+{
+    const std::string& path = ContainerPath();
+    const size_t total = 50u << 20;
+    volatile uint32_t sink = 0;
+    RunPaired(state, "engine/peer", [&] {
+        FileAccessor file;
+        file.Open(path.c_str(), FileOpenMode::Read);
+        VeltoGeoStream stream(file);
+        uint8_t piece[16];
+        uint32_t sum = 0;
+        for (size_t done = 0, i = 0; done + 16 <= total; ++i)
+        {
+            const size_t n = PieceSize(i);
+            stream.Read(piece, n, 1);
+            sum += piece[0];
+            done += n;
+        }
+        file.Close();
+        sink = sink + sum;
+    }, [&] {
+        FILE* f = fopen(path.c_str(), "rb");
+        setvbuf(f, nullptr, _IOFBF, 4096);
+        uint8_t piece[16];
+        uint32_t sum = 0;
+        for (size_t done = 0, i = 0; done + 16 <= total; ++i)
+        {
+            const size_t n = PieceSize(i);
+            if (fread(piece, n, 1, f) != 1)
+                break;
+            sum += piece[0];
+            done += n;
+        }
+        fclose(f);
+        sink = sink + sum;
+    });
+}
+BENCHMARK(BM_GIGeoStream50MB)->UseManualTime()->Unit(benchmark::kMillisecond);
+}  // namespace
+
