@@ -119,6 +119,82 @@ bool GetTextureAlbedoSize(const RadSystemCore* core, int32_t* width, int32_t* he
     return true;
 }
 
+namespace
+{
+// The count at the start of a block when the block holds that many records of the size.
+int32_t CountedRecords(const DataBlock& block, size_t recordSize)
+{
+    if (!block.data || block.length < 4)
+        return 0;
+    int32_t count = 0;
+    std::memcpy(&count, block.data, 4);
+    if (count < 0 || uint64_t(count) * recordSize > uint64_t(block.length) - 4)
+        return 0;
+    return count;
+}
+}  // namespace
+
+int GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace)
+{
+    return workspace ? CountedRecords(workspace->blocks[0], sizeof(InputWorkspaceDebugPoint)) : 0;
+}
+
+bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, int index, InputWorkspaceDebugPoint* point)
+{
+    if (index < 0 || index >= GetNumberOfPointsInInputWorkspace(workspace))
+        return false;
+    std::memcpy(point, static_cast<const uint8_t*>(workspace->blocks[0].data) + 4 + size_t(index) * sizeof(*point),
+                sizeof(*point));
+    return true;
+}
+
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, int index, const float irradiance[3],
+                                    InputWorkspaceDebugPoint* point, float litColor[3])
+{
+    if (!GetInputWorkspaceDebugPoint(workspace, index, point))
+        return false;
+    for (int c = 0; c < 3; ++c)
+        litColor[c] = irradiance[c];
+    return true;
+}
+
+size_t CalcMaterialGuidsLookupWorkspaceSize(const TextureAlbedoWorkspaceMaterialData* albedo)
+{
+    return albedo ? size_t(CountedRecords(albedo->blocks[0], sizeof(GeoGuid))) * 4 : 0;
+}
+
+int UpdateMaterialInAlbedoTextures(const TextureAlbedoWorkspaceMaterialData* albedo, const GeoGuid& material,
+                                   const uint8_t rgba[4], uint8_t* image, int32_t width, int32_t height)
+{
+    if (!albedo || !image || width <= 0 || height <= 0)
+        return 0;
+    const int32_t count = CountedRecords(albedo->blocks[0], sizeof(GeoGuid));
+    int32_t wanted = -1;
+    for (int32_t i = 0; i < count && wanted < 0; ++i)
+    {
+        // Only reached with a block that holds the count, so the data is there.
+        const uint8_t* guid = static_cast<const uint8_t*>(albedo->blocks[0].data) + 4 + size_t(i) * 16;
+        if (std::memcmp(guid, material.Bytes(), 16) == 0)
+            wanted = i;
+    }
+    const DataBlock& map = albedo->blocks[1];
+    const uint64_t texels = uint64_t(width) * uint64_t(height);
+    if (wanted < 0 || !map.data || uint64_t(map.length) < texels * 4)
+        return 0;
+    int written = 0;
+    for (uint64_t t = 0; t < texels; ++t)
+    {
+        uint32_t index = 0;
+        std::memcpy(&index, static_cast<const uint8_t*>(map.data) + t * 4, 4);
+        if (index == uint32_t(wanted))
+        {
+            std::memcpy(image + t * 4, rgba, 4);
+            ++written;
+        }
+    }
+    return written;
+}
+
 size_t WriteDataObject(const DataObject& object, uint8_t* out)
 {
     const DataKindLayout& layout = kLayouts[object.kind];

@@ -68,6 +68,28 @@ DataObject* ReadDataObject(IGeoStream& stream, DataKind kind, uint32_t sectionMa
 // and -1, when there is no core or the sizes are not positive.
 bool GetTextureAlbedoSize(const RadSystemCore* core, int32_t* width, int32_t* height);
 
+// Input workspace points, from its first block: int32 count, then per point the position and
+// the normal (three floats each). A block too short for its count holds no points.
+struct InputWorkspaceDebugPoint
+{
+    float position[3];
+    float normal[3];
+};
+int GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace);
+bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, int index, InputWorkspaceDebugPoint* point);
+// The point lit by a system's irradiance (the solver lights a system evenly).
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, int index, const float irradiance[3],
+                                    InputWorkspaceDebugPoint* point, float litColor[3]);
+
+// Albedo materials, from the albedo workspace: its first block holds int32 count and that many
+// material GUIDs; its second the material index of each albedo texel (uint32, row by row).
+// The lookup needs 4 bytes per material; 0 when the block is malformed.
+size_t CalcMaterialGuidsLookupWorkspaceSize(const TextureAlbedoWorkspaceMaterialData* albedo);
+// Writes the RGBA8 colour into every texel of the material in an albedo image of the system's
+// size; answers the texel count written, 0 when the material or the map is missing.
+int UpdateMaterialInAlbedoTextures(const TextureAlbedoWorkspaceMaterialData* albedo, const GeoGuid& material,
+                                   const uint8_t rgba[4], uint8_t* image, int32_t width, int32_t height);
+
 // Frees the blocks and the object; null does nothing.
 void DeleteDataObject(DataObject* object);
 

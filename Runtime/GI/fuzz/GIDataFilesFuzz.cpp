@@ -74,6 +74,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Check(stream.GetPosition() <= size, "read past the end");
                 Check(GIKit::WriteDataObject(*object, nullptr) <= size, "object larger than its file");
                 GetGIPlatformTag(object);
+                // What the GI runtime reads out of the blocks.
+                if (kind == GIKit::kInputWorkspaceKind)
+                {
+                    auto* workspace = static_cast<GIKit::InputWorkspace*>(object);
+                    GIKit::InputWorkspaceDebugPoint point;
+                    const int points = GIKit::GetNumberOfPointsInInputWorkspace(workspace);
+                    for (int i = -1; i <= points && i < 64; ++i)
+                        GIKit::GetInputWorkspaceDebugPoint(workspace, i, &point);
+                }
+                else if (kind == GIKit::kTextureAlbedoWorkspaceKind)
+                {
+                    auto* albedo = static_cast<GIKit::TextureAlbedoWorkspaceMaterialData*>(object);
+                    GIKit::CalcMaterialGuidsLookupWorkspaceSize(albedo);
+                    uint8_t image[8 * 8 * 4];
+                    const uint8_t rgba[4] = { 1, 2, 3, 4 };
+                    Hash128 first;
+                    if (albedo->blocks[0].data && albedo->blocks[0].length >= 20)
+                        std::memcpy(&first, static_cast<uint8_t*>(albedo->blocks[0].data) + 4, 16);
+                    GIKit::UpdateMaterialInAlbedoTextures(albedo, first, rgba, image, 8, 8);
+                }
+                else if (kind == GIKit::kRadSystemCoreKind)
+                {
+                    int32_t w = 0, h = 0;
+                    GIKit::GetTextureAlbedoSize(static_cast<GIKit::RadSystemCore*>(object), &w, &h);
+                }
             }
             GIKit::DeleteDataObject(object);
         }
