@@ -168,6 +168,7 @@ public:
     uint64_t GetNumberOfUnreadBits() const { return m_BitsUsed - m_ReadOffset; }
     const uint8_t* GetData() const { return reinterpret_cast<const uint8_t*>(m_Data.data()); }
     void ResetReadPointer() { m_ReadOffset = 0; }
+    void SetReadOffset(uint64_t offset) { m_ReadOffset = offset < m_BitsUsed ? offset : m_BitsUsed; }
     void Reset()
     {
         m_BitsUsed = 0;

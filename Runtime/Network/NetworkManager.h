@@ -275,6 +275,8 @@ private:
     void SendBufferedRPCs(const NetworkPlayerRecord& player);
     void HandleRemoveRPCs(const NetPacket& packet, BitStream& stream);
     void RemoveBufferedRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask);
+    // Runs a call on the view: its own receiver when it has one, else the scripts of its object.
+    void DeliverRPC(NetworkViewRecord& view, const char* name, BitStream& parameters, const NetworkMessageInfo& info);
     void Instantiate(BitStream& parameters, const SystemAddress& sender, uint64_t timestamp);
     bool SendToPlayer(const NetworkPlayerRecord& player, const BitStream& stream);
 

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkScriptCalls.h"
 #include "Runtime/Network/NetworkStateStream.h"
 
 namespace
@@ -56,20 +57,20 @@ bool NetworkManager::SendRPC(NetworkViewRecord& view, const char* name, const Bi
             return false;
         }
         // An all-targets call runs here at once; the server does not send it back.
-        if ((mode & 3) == kNetworkRPCAll && view.rpcReceiver)
+        if ((mode & 3) == kNetworkRPCAll)
         {
             BitStream own(parameters.GetData(), size_t(parameters.GetNumberOfBytesUsed()), parameters.GetNumberOfBitsUsed());
             NetworkMessageInfo info{double(now) / 1000.0, m_PlayerID, view.viewID};
-            view.rpcReceiver(view.rpcReceiverData, name, own, info);
+            DeliverRPC(view, name, own, info);
         }
         return true;
     }
     RelayRPC(name, mode, kUnassignedSystemAddress, view.group, bits.GetData(), bits.GetNumberOfBitsUsed(), now);
-    if ((mode & 3) != kNetworkRPCOthers && view.rpcReceiver)
+    if ((mode & 3) != kNetworkRPCOthers)
     {
         BitStream own(parameters.GetData(), size_t(parameters.GetNumberOfBytesUsed()), parameters.GetNumberOfBitsUsed());
         NetworkMessageInfo info{double(now) / 1000.0, m_PlayerID, view.viewID};
-        view.rpcReceiver(view.rpcReceiverData, name, own, info);
+        DeliverRPC(view, name, own, info);
     }
     return true;
 }
@@ -154,15 +155,23 @@ void NetworkManager::RPCViewCall(RPCParameters* parameters)
     }
     if (!view)
         return;
-    if (!view->rpcReceiver)
-    {
-        self.ErrorLog(FormatString("RPC call failed because the function '%s' does not exist in any script attached to '%s'",
-                                   parameters->functionName, viewID.ToString().c_str()));
-        return;
-    }
     NetworkPlayerRecord* player = self.GetPlayer(parameters->sender);
     NetworkMessageInfo info{double(parameters->remoteTimestamp) / 1000.0, player ? player->playerIndex : -1, viewID};
-    view->rpcReceiver(view->rpcReceiverData, parameters->functionName, stream, info);
+    self.DeliverRPC(*view, parameters->functionName, stream, info);
+}
+
+void NetworkManager::DeliverRPC(NetworkViewRecord& view, const char* name, BitStream& parameters, const NetworkMessageInfo& info)
+{
+    if (view.rpcReceiver)
+    {
+        view.rpcReceiver(view.rpcReceiverData, name, parameters, info);
+        return;
+    }
+    GameObject* gameObject = view.gameObject;
+    std::string error = "no script attached has it";
+    if (gameObject && InvokeNetworkScriptCallOnGameObject(*gameObject, name, parameters, info, error))
+        return;
+    ErrorLog(FormatString("RPC call '%s' on '%s' failed: %s", name, view.viewID.ToString().c_str(), error.c_str()));
 }
 
 void NetworkManager::RemoveRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask)
@@ -355,7 +364,7 @@ void NetworkManager::RPCNetworkInstantiate(RPCParameters* parameters)
                       parameters->numberOfBitsOfData, parameters->remoteTimestamp);
 }
 
-void NetworkManager::Instantiate(BitStream& parameters, const SystemAddress&, uint64_t)
+void NetworkManager::Instantiate(BitStream& parameters, const SystemAddress& sender, uint64_t timestamp)
 {
     NetworkStateStream reader(parameters, true);
     int32_t group = 0;
@@ -408,8 +417,18 @@ void NetworkManager::Instantiate(BitStream& parameters, const SystemAddress&, ui
         }
         source = &prefab->GetComponentAtIndex(uint8_t(component));
     }
-    InstantiateObject(*source, position, rotation);
+    Object* clone = InstantiateObject(*source, position, rotation);
     // Network views are not components yet, so the clone holds none to take the identifiers.
     if (count != 0)
         ErrorLog("Network.Instantiate received non-matching number of view id's as contained in prefab");
+    GameObject* cloned = nullptr;
+    if (clone && clone->IsDerivedFrom<GameObject>())
+        cloned = static_cast<GameObject*>(clone);
+    else if (clone && clone->IsDerivedFrom<Component>())
+        cloned = &static_cast<Component*>(clone)->GetGameObject();
+    if (!cloned)
+        return;
+    const int senderIndex = sender == m_Peer.GetInternalAddress() ? m_PlayerID : GetPlayerIndex(sender);
+    NetworkMessageInfo info{double(timestamp) / 1000.0, senderIndex, ids.empty() ? NetworkViewID() : ids[0]};
+    SendNetworkInstantiateMessage(*cloned, info);
 }

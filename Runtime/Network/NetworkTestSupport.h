@@ -11,6 +11,9 @@
 
 #include "Runtime/Network/NetworkManager.h"
 
+// The image of the tests' script classes.
+#define kNetworkTestImageName "NetworkTests.dll"
+
 namespace NetworkTest
 {
 struct ScriptMessage

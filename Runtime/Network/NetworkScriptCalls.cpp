@@ -1,0 +1,329 @@
+// Remote calls into scripts: the parameter bits decoded one parameter at a time by the method's
+// parameter types, every count and length bounded by the bits left, and the method invoked
+// through the scripting bridge by name.
+#include "Runtime/Network/NetworkScriptCalls.h"
+
+#include <cstring>
+#include <vector>
+
+#include "Platform/NetKit/StringCompressor.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+
+ScriptNetworkViewID ToScriptViewID(const NetworkViewID& id)
+{
+    return ScriptNetworkViewID{int32_t(id.id), id.levelPrefix, id.isSceneID ? 1 : 0};
+}
+
+NetworkViewID FromScriptViewID(const ScriptNetworkViewID& id)
+{
+    NetworkViewID result;
+    result.id = uint32_t(id.a);
+    result.levelPrefix = id.b;
+    result.isSceneID = id.c != 0;
+    return result;
+}
+
+ScriptNetworkMessageInfo ToScriptMessageInfo(const NetworkMessageInfo& info)
+{
+    return ScriptNetworkMessageInfo{info.timestamp, ScriptNetworkPlayer{info.sender}, ToScriptViewID(info.viewID)};
+}
+
+namespace
+{
+enum ParameterKind
+{
+    kKindNone,
+    kKindBool,
+    kKindInt,
+    kKindFloat,
+    kKindString,
+    kKindVector3,
+    kKindQuaternion,
+    kKindViewID,
+    kKindPlayer,
+    kKindMessageInfo,
+};
+
+ParameterKind EngineValueKind(ScriptingClassPtr klass)
+{
+    if (!klass || std::strcmp(GetScriptingClassNamespace(klass), "VeltoEngine") != 0)
+        return kKindNone;
+    const char* name = GetScriptingClassName(klass);
+    if (!std::strcmp(name, "Vector3"))
+        return kKindVector3;
+    if (!std::strcmp(name, "Quaternion"))
+        return kKindQuaternion;
+    if (!std::strcmp(name, "NetworkViewID"))
+        return kKindViewID;
+    if (!std::strcmp(name, "NetworkPlayer"))
+        return kKindPlayer;
+    if (!std::strcmp(name, "NetworkMessageInfo"))
+        return kKindMessageInfo;
+    return kKindNone;
+}
+
+ParameterKind KindOf(ScriptingTypePtr type)
+{
+    switch (GetScriptingTypeCode(type))
+    {
+    case kManagedTypeBoolean: return kKindBool;
+    case kManagedTypeI4: return kKindInt;
+    case kManagedTypeR4: return kKindFloat;
+    case kManagedTypeString: return kKindString;
+    case kManagedTypeValueType: return EngineValueKind(GetScriptingClassFromType(type));
+    default: return kKindNone;
+    }
+}
+
+bool ReadFloat(BitStream& stream, float& value)
+{
+    uint32_t bits = 0;
+    if (!stream.ReadU32(bits))
+        return false;
+    std::memcpy(&value, &bits, sizeof value);
+    return true;
+}
+
+bool ReadFloats(BitStream& stream, float* values, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!ReadFloat(stream, values[i]))
+            return false;
+    return true;
+}
+
+// The bits each element takes at least, so a count can be checked before anything is made.
+uint64_t MinimumBits(ParameterKind kind)
+{
+    switch (kind)
+    {
+    case kKindBool: return 1;
+    case kKindString: return 16;
+    case kKindVector3: return 96;
+    case kKindQuaternion: return 128;
+    case kKindViewID: return 16;
+    default: return 32;
+    }
+}
+
+size_t ValueSize(ParameterKind kind)
+{
+    switch (kind)
+    {
+    case kKindBool: return 1;
+    case kKindVector3: return 12;
+    case kKindQuaternion: return 16;
+    case kKindViewID: return sizeof(ScriptNetworkViewID);
+    default: return 4;
+    }
+}
+
+// One value into out (ValueSize bytes); strings are made and returned in string.
+bool ReadValue(BitStream& stream, ParameterKind kind, void* out, ScriptingStringPtr* string)
+{
+    switch (kind)
+    {
+    case kKindBool:
+    {
+        if (stream.GetNumberOfUnreadBits() < 1)
+            return false;
+        *static_cast<uint8_t*>(out) = stream.ReadBit() ? 1 : 0;
+        return true;
+    }
+    case kKindInt:
+    case kKindPlayer: return stream.ReadI32(*static_cast<int32_t*>(out));
+    case kKindFloat: return ReadFloat(stream, *static_cast<float*>(out));
+    case kKindVector3: return ReadFloats(stream, static_cast<float*>(out), 3);
+    case kKindQuaternion: return ReadFloats(stream, static_cast<float*>(out), 4);
+    case kKindViewID:
+    {
+        NetworkViewID id;
+        if (!id.Read(stream))
+            return false;
+        *static_cast<ScriptNetworkViewID*>(out) = ToScriptViewID(id);
+        return true;
+    }
+    case kKindString:
+    {
+        std::string text;
+        if (!StringCompressor::DecodeString(text, StringCompressor::kMaxDecodedCharacters, stream))
+            return false;
+        *string = ScriptingStringNewFromUTF8(text.data(), text.size());
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// The decoded arguments; value storage stays put while the invocation points into it.
+struct DecodedArguments
+{
+    struct Value
+    {
+        alignas(8) uint8_t bytes[sizeof(ScriptNetworkMessageInfo)];
+    };
+    Value values[ScriptingArgumentList::kMaxArguments];
+};
+
+bool DecodeArguments(ScriptingMethodPtr method, BitStream& stream, const NetworkMessageInfo& info, DecodedArguments& storage,
+                     ScriptingInvocation& invocation, std::string& error)
+{
+    const int count = GetScriptingMethodParamCount(method);
+    if (count > ScriptingArgumentList::kMaxArguments)
+    {
+        error = FormatString("it takes %d parameters, more than %d", count, int(ScriptingArgumentList::kMaxArguments));
+        return false;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        ScriptingTypePtr type = GetScriptingMethodParamType(method, i);
+        void* slot = storage.values[i].bytes;
+        if (GetScriptingTypeCode(type) == kManagedTypeSZArray)
+        {
+            ScriptingClassPtr elementClass = GetScriptingTypeClassOrElementClass(type);
+            const ParameterKind element = KindOf(GetScriptingClassType(elementClass));
+            uint32_t length = 0;
+            if (element == kKindNone || element == kKindMessageInfo || !stream.ReadU32(length))
+            {
+                error = FormatString("parameter %d is an array of no network coding, or its length is missing", i);
+                return false;
+            }
+            // The count is the peer's: it must fit the bits that are left before anything is made.
+            if (uint64_t(length) * MinimumBits(element) > stream.GetNumberOfUnreadBits())
+            {
+                error = FormatString("parameter %d claims %u elements, more than the %llu bits left hold", i, length,
+                                     (unsigned long long)stream.GetNumberOfUnreadBits());
+                return false;
+            }
+            ScriptingArrayPtr array = ScriptingArrayNew(elementClass, int64_t(length));
+            for (uint32_t e = 0; e < length; ++e)
+            {
+                ScriptingStringPtr string = nullptr;
+                if (!ReadValue(stream, element, slot, &string))
+                {
+                    error = FormatString("element %u of parameter %d is cut short", e, i);
+                    return false;
+                }
+                if (element == kKindString)
+                    ScriptingArraySetRef(array, e, reinterpret_cast<ScriptingObjectPtr>(string));
+                else
+                    std::memcpy(ScriptingArrayElementAddress(array, e, int32_t(ValueSize(element))), slot, ValueSize(element));
+            }
+            invocation.arguments.AddArray(array);
+            continue;
+        }
+        const ParameterKind kind = KindOf(type);
+        if (kind == kKindMessageInfo)
+        {
+            if (i != count - 1)
+            {
+                error = "a NetworkMessageInfo parameter must be the last";
+                return false;
+            }
+            ScriptNetworkMessageInfo value = ToScriptMessageInfo(info);
+            std::memcpy(slot, &value, sizeof value);
+            invocation.arguments.AddStruct(slot);
+            continue;
+        }
+        ScriptingStringPtr string = nullptr;
+        if (kind == kKindNone || !ReadValue(stream, kind, slot, &string))
+        {
+            error = kind == kKindNone ? FormatString("parameter %d (%s) has no network coding", i, GetScriptingTypeName(type).c_str())
+                                      : FormatString("parameter %d is cut short", i);
+            return false;
+        }
+        switch (kind)
+        {
+        case kKindBool: invocation.arguments.AddBoolean(*static_cast<uint8_t*>(slot) != 0); break;
+        case kKindInt: invocation.arguments.AddInt(*static_cast<int32_t*>(slot)); break;
+        case kKindFloat: invocation.arguments.AddFloat(*static_cast<float*>(slot)); break;
+        case kKindString: invocation.arguments.AddString(string); break;
+        default: invocation.arguments.AddStruct(slot); break;
+        }
+    }
+    return true;
+}
+} // namespace
+
+NetworkScriptCallResult InvokeNetworkScriptCall(ScriptingObjectPtr instance, int32_t logContextInstanceID, const char* name,
+                                                BitStream& parameters, const NetworkMessageInfo& info, std::string& error)
+{
+    ScriptingMethodPtr method = instance ? FindScriptingMethodWithFlags(GetScriptingObjectClass(instance), name, -1,
+                                                                        kScriptingMethodInstanceOnly)
+                                         : nullptr;
+    if (!method)
+        return kNetworkScriptCallNoMethod;
+    ScriptingInvocation invocation(method);
+    invocation.object = instance;
+    invocation.logContextInstanceID = logContextInstanceID;
+    DecodedArguments storage;
+    if (!DecodeArguments(method, parameters, info, storage, invocation, error))
+        return kNetworkScriptCallBadParameters;
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    return kNetworkScriptCallDone;
+}
+
+bool InvokeNetworkScriptCallOnGameObject(GameObject& gameObject, const char* name, BitStream& parameters,
+                                         const NetworkMessageInfo& info, std::string& error)
+{
+    const uint64_t start = parameters.GetReadOffset();
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component& component = gameObject.GetComponentAtIndex(i);
+        if (!component.IsDerivedFrom<MonoBehaviour>())
+            continue;
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(component);
+        if (!behaviour.GetEnabled() || !behaviour.GetInstance())
+            continue;
+        parameters.SetReadOffset(start);
+        switch (InvokeNetworkScriptCall(behaviour.GetInstance(), behaviour.GetInstanceID(), name, parameters, info, error))
+        {
+        case kNetworkScriptCallDone: return true;
+        case kNetworkScriptCallBadParameters: return false;
+        case kNetworkScriptCallNoMethod: break;
+        }
+    }
+    error = "no script attached has it";
+    return false;
+}
+
+void SendNetworkInstantiateMessage(GameObject& gameObject, const NetworkMessageInfo& info)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component& component = gameObject.GetComponentAtIndex(i);
+        if (!component.IsDerivedFrom<MonoBehaviour>())
+            continue;
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(component);
+        ScriptingObjectPtr instance = behaviour.GetInstance();
+        if (!instance)
+            continue;
+        ScriptingClassPtr klass = GetScriptingObjectClass(instance);
+        ScriptingMethodPtr method = FindScriptingMethodWithFlags(klass, "OnNetworkInstantiate", 1, kScriptingMethodInstanceOnly);
+        if (method && KindOf(GetScriptingMethodParamType(method, 0)) != kKindMessageInfo)
+            method = nullptr;
+        if (!method)
+            method = FindScriptingMethodWithFlags(klass, "OnNetworkInstantiate", 0, kScriptingMethodInstanceOnly);
+        if (!method)
+            continue;
+        ScriptingInvocation invocation(method);
+        invocation.object = instance;
+        invocation.logContextInstanceID = behaviour.GetInstanceID();
+        ScriptNetworkMessageInfo value = ToScriptMessageInfo(info);
+        if (GetScriptingMethodParamCount(method) == 1)
+            invocation.arguments.AddStruct(&value);
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
+    }
+    Transform* transform = gameObject.QueryComponent<Transform>();
+    if (!transform)
+        return;
+    for (int i = 0; i < transform->GetChildrenCount(); ++i)
+        SendNetworkInstantiateMessage(transform->GetChild(i).GetGameObject(), info);
+}

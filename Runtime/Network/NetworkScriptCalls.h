@@ -1,0 +1,56 @@
+// The script side of remote calls and network instantiation: an arriving call's parameter bits
+// decoded by the parameter types of the script method of that name and the method invoked, and
+// "OnNetworkInstantiate" sent to the scripts of a network-instantiated object. The parameter
+// coding is in docs/Networking.md.
+#pragma once
+
+#include <string>
+
+#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Network/NetworkView.h"
+
+class GameObject;
+
+// The bytes the engine hands a script for the value types of its networking records.
+struct ScriptNetworkPlayer
+{
+    int32_t index;
+};
+struct ScriptNetworkViewID
+{
+    int32_t a; // identifier
+    int32_t b; // level prefix
+    int32_t c; // 1 for a scene identifier
+};
+struct ScriptNetworkMessageInfo
+{
+    double timestamp;
+    ScriptNetworkPlayer sender;
+    ScriptNetworkViewID viewID;
+};
+
+ScriptNetworkViewID ToScriptViewID(const NetworkViewID& id);
+NetworkViewID FromScriptViewID(const ScriptNetworkViewID& id);
+ScriptNetworkMessageInfo ToScriptMessageInfo(const NetworkMessageInfo& info);
+
+enum NetworkScriptCallResult
+{
+    kNetworkScriptCallDone,
+    kNetworkScriptCallNoMethod,
+    // The bits do not hold the method's parameters, or a parameter type has no coding.
+    kNetworkScriptCallBadParameters,
+};
+
+// Calls the named method of the script instance with the decoded parameters; a last parameter of
+// type NetworkMessageInfo takes the call's information. error says why on a refusal.
+NetworkScriptCallResult InvokeNetworkScriptCall(ScriptingObjectPtr instance, int32_t logContextInstanceID, const char* name,
+                                                BitStream& parameters, const NetworkMessageInfo& info, std::string& error);
+
+// The same over every enabled script component of the game object, the first that has the method
+// answering; false (and error) when none has it or its parameters do not decode.
+bool InvokeNetworkScriptCallOnGameObject(GameObject& gameObject, const char* name, BitStream& parameters,
+                                         const NetworkMessageInfo& info, std::string& error);
+
+// "OnNetworkInstantiate" (with a NetworkMessageInfo, or without parameters) on every script
+// component of the object and of its children.
+void SendNetworkInstantiateMessage(GameObject& gameObject, const NetworkMessageInfo& info);

@@ -1,0 +1,229 @@
+// Tests of remote calls into scripts: a call between two peers on 127.0.0.1 reaching the script
+// method of its name with every parameter coding decoded, refusals of parameter bits that do not
+// hold the method's parameters, and "OnNetworkInstantiate" on a network-instantiated clone.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Platform/NetKit/StringCompressor.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Network/NetworkScriptCalls.h"
+#include "Runtime/Network/NetworkTestSupport.h"
+#include "ScriptApi/Math/Vector.h"
+#include "ScriptApi/Networking/LegacyNetwork.h"
+
+using NetworkTest::Join;
+using NetworkTest::ManagerHolder;
+using NetworkTest::UpdateUntil;
+
+namespace
+{
+std::vector<std::string>& Calls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+std::vector<GameObject*>& Clones()
+{
+    static std::vector<GameObject*> clones;
+    return clones;
+}
+
+struct NetTestScript : VeltoEngine::MonoBehaviour
+{
+    void Hit(int32_t power, float angle, bool loud, Ref<ManagedString> who, VeltoEngine::Vector3 at, VeltoEngine::NetworkViewID id,
+             VeltoEngine::NetworkPlayer player, VeltoEngine::NetworkMessageInfo info)
+    {
+        Calls().push_back(FormatString("Hit %d %.2f %d %s (%g %g %g) id %d/%d/%d player %d from %d view %d", power, angle, loud ? 1 : 0,
+                                       ScriptingStringToCpp(who.Get()).c_str(), at.x, at.y, at.z, id.a, id.b, id.c, player.index,
+                                       info.m_Sender.index, info.m_ViewID.a));
+    }
+    void Scores(Ref<System::Array<int32_t>> scores, Ref<System::Array<Ref<ManagedString>>> names)
+    {
+        std::string text = "Scores";
+        for (int32_t i = 0; i < scores->get_Length(); ++i)
+            text += FormatString(" %d", (*scores)[i]);
+        for (int32_t i = 0; i < names->get_Length(); ++i)
+            text += " " + ScriptingStringToCpp((*names)[i].Get());
+        Calls().push_back(text);
+    }
+    void Precise(double) { Calls().push_back("Precise"); }
+    void OnNetworkInstantiate(VeltoEngine::NetworkMessageInfo info)
+    {
+        Calls().push_back(FormatString("OnNetworkInstantiate from %d", info.m_Sender.index));
+        Clones().push_back(&static_cast<::MonoBehaviour*>(m_CachedPtr)->GetGameObject());
+    }
+};
+
+ManagedClassRegistration<NetTestScript, VeltoEngine::MonoBehaviour> s_NetTestScript(
+    kNetworkTestImageName, "", "NetTestScript", [](ManagedClassBuilder<NetTestScript>& c) {
+        c.Method("Hit", &NetTestScript::Hit)
+            .Attribute<VeltoEngine::RPC>()
+            .Method("Scores", &NetTestScript::Scores)
+            .Attribute<VeltoEngine::RPC>()
+            .Method("Precise", &NetTestScript::Precise)
+            .Method("OnNetworkInstantiate", &NetTestScript::OnNetworkInstantiate);
+    });
+
+void WriteFloat(BitStream& stream, float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    stream.WriteU32(bits);
+}
+
+GameObject& MakeScripted(const char* name)
+{
+    GameObject& gameObject = CreateGameObjectWithComponents(name, "Transform", nullptr);
+    MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+    behaviour->Reset();
+    behaviour->SetClassAndInstance(FindScriptingClass(kNetworkTestImageName, "", "NetTestScript"), nullptr);
+    gameObject.AddComponentInternal(behaviour);
+    return gameObject;
+}
+
+class NetworkScriptCallTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Calls().clear();
+        Clones().clear();
+        for (NetworkManager* manager : {server.manager, client.manager})
+            manager->m_DebugLevel = -1;
+    }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : objects)
+            DestroyObjectChecked(gameObject, 0);
+        for (GameObject* gameObject : Clones())
+            DestroyObjectChecked(gameObject, 0);
+    }
+    GameObject& Scripted(const char* name)
+    {
+        objects.push_back(&MakeScripted(name));
+        return *objects.back();
+    }
+
+    ManagerHolder server, client;
+    std::vector<GameObject*> objects;
+};
+
+TEST_F(NetworkScriptCallTest, ACallReachesTheScriptMethodOfItsNameOnBothPeersWithEveryParameterDecoded)
+{
+    ASSERT_EQ(server->InitializeServer(2, 0), kNetworkNoError);
+    ASSERT_TRUE(Join(*server, *client));
+    NetworkViewRecord views[2];
+    const NetworkViewID id = client->AllocateViewID();
+    NetworkManager* managers[2] = {server.manager, client.manager};
+    for (int i = 0; i < 2; ++i)
+    {
+        views[i].gameObject = &Scripted("Ball");
+        managers[i]->AddView(views[i]);
+        managers[i]->SetViewID(views[i], id);
+    }
+
+    BitStream hit;
+    hit.WriteI32(7);
+    WriteFloat(hit, 0.25f);
+    hit.Write1();
+    StringCompressor::EncodeString("putter", 4096, hit);
+    for (float f : {1.0f, 2.0f, 3.0f})
+        WriteFloat(hit, f);
+    NetworkViewID scene;
+    scene.isSceneID = true;
+    scene.id = 5;
+    scene.levelPrefix = 2;
+    scene.Write(hit);
+    hit.WriteI32(3);
+    ASSERT_TRUE(client->SendRPC(views[1], "Hit", hit, kNetworkRPCAll));
+    BitStream scores;
+    scores.WriteU32(2);
+    scores.WriteI32(10);
+    scores.WriteI32(-4);
+    scores.WriteU32(1);
+    StringCompressor::EncodeString("Ann", 4096, scores);
+    ASSERT_TRUE(client->SendRPC(views[1], "Scores", scores, kNetworkRPCServer));
+    ASSERT_TRUE(UpdateUntil({server.manager, client.manager}, [] { return Calls().size() == 3; }));
+
+    const std::string expected = "Hit 7 0.25 1 putter (1 2 3) id 5/2/1 player 3 from 1 view " + std::to_string(id.id);
+    // The sender runs its all-targets call at once; the server runs it on arrival.
+    EXPECT_EQ(Calls(), (std::vector<std::string>{expected, expected, "Scores 10 -4 Ann"}));
+}
+
+TEST_F(NetworkScriptCallTest, ParameterBitsThatDoNotHoldTheParametersAreRefusedBeforeTheCall)
+{
+    GameObject& ball = Scripted("Ball");
+    ScriptingObjectPtr instance = static_cast<MonoBehaviour&>(ball.GetComponentAtIndex(1)).GetInstance();
+    ASSERT_NE(instance, nullptr);
+    struct Case
+    {
+        const char* what;
+        const char* method;
+        std::function<void(BitStream&)> write;
+        NetworkScriptCallResult result;
+    };
+    const Case cases[] = {
+        {"no method of that name", "Missing", [](BitStream&) {}, kNetworkScriptCallNoMethod},
+        {"an int cut short", "Hit", [](BitStream& s) { s.WriteU16(7); }, kNetworkScriptCallBadParameters},
+        {"a count far beyond the bits left", "Scores", [](BitStream& s) { s.WriteU32(0x40000000u); s.WriteI32(1); },
+         kNetworkScriptCallBadParameters},
+        {"a string longer than the bits left", "Scores",
+         [](BitStream& s) { s.WriteU32(0); s.WriteU32(1); s.WriteU16(500); s.WriteU8('A'); }, kNetworkScriptCallBadParameters},
+        {"a parameter type of no coding", "Precise", [](BitStream& s) { s.WriteU64(1); }, kNetworkScriptCallBadParameters},
+        {"empty arrays", "Scores", [](BitStream& s) { s.WriteU32(0); s.WriteU32(0); }, kNetworkScriptCallDone},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Calls().clear();
+        BitStream stream;
+        c.write(stream);
+        std::string error;
+        EXPECT_EQ(InvokeNetworkScriptCall(instance, ball.GetInstanceID(), c.method, stream, NetworkMessageInfo(), error), c.result);
+        EXPECT_EQ(Calls().size(), c.result == kNetworkScriptCallDone ? 1u : 0u);
+        EXPECT_EQ(error.empty(), c.result != kNetworkScriptCallBadParameters);
+    }
+}
+
+TEST_F(NetworkScriptCallTest, AnArrivingCallNoScriptAnswersIsLogged)
+{
+    ASSERT_EQ(server->InitializeServer(2, 0), kNetworkNoError);
+    ASSERT_TRUE(Join(*server, *client));
+    NetworkViewRecord views[2];
+    const NetworkViewID id = client->AllocateViewID();
+    NetworkManager* managers[2] = {server.manager, client.manager};
+    for (int i = 0; i < 2; ++i)
+    {
+        views[i].gameObject = &Scripted("Ball");
+        managers[i]->AddView(views[i]);
+        managers[i]->SetViewID(views[i], id);
+    }
+    server->m_DebugLevel = 0;
+    TestConsoleCapture console;
+    BitStream none;
+    ASSERT_TRUE(client->SendRPC(views[1], "Missing", none, kNetworkRPCServer));
+    EXPECT_TRUE(UpdateUntil({server.manager, client.manager}, [&] { return console.Contains("RPC call 'Missing'"); }));
+    EXPECT_TRUE(console.Contains("no script attached has it"));
+}
+
+TEST_F(NetworkScriptCallTest, ANetworkInstantiatedCloneHearsOnNetworkInstantiateWithItsSender)
+{
+    ASSERT_EQ(server->InitializeServer(2, 0), kNetworkNoError);
+    ASSERT_TRUE(Join(*server, *client));
+    GameObject& prefab = Scripted("Prefab");
+    NetworkAssetGUID guid;
+    guid.data[0] = 9;
+    for (NetworkManager* manager : {server.manager, client.manager})
+        manager->m_AssetToPrefab.push_back(NetworkAssetToPrefabEntry{guid, PPtr<GameObject>(&prefab)});
+    ASSERT_TRUE(client->NetworkInstantiate(guid, Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1), 0));
+    ASSERT_TRUE(UpdateUntil({server.manager, client.manager}, [] { return Calls().size() == 2; }));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"OnNetworkInstantiate from 1", "OnNetworkInstantiate from 1"}));
+}
+} // namespace

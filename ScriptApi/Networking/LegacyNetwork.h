@@ -1,0 +1,47 @@
+// Script API: the legacy networking's records handed to scripts: the player and view identifier
+// values, the message information of an arriving call or state, the attribute that marks a
+// remotely callable method, and the state stream a script's serialiser reads or writes. The
+// engine writes the value types bytewise, so their layouts are fixed here.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Mono/EngineScriptClasses.h"
+
+namespace VeltoEngine
+{
+struct NetworkPlayer
+{
+    int32_t index;
+    int32_t get_index() { return index; }
+};
+
+// The three words of a view identifier: allocated or scene identifier, level prefix, kind.
+struct NetworkViewID
+{
+    int32_t a;
+    int32_t b;
+    int32_t c;
+};
+
+struct NetworkMessageInfo
+{
+    double m_TimeStamp;
+    NetworkPlayer m_Sender;
+    NetworkViewID m_ViewID;
+    double get_timestamp() { return m_TimeStamp; }
+    NetworkPlayer get_sender() { return m_Sender; }
+    NetworkViewID get_networkView() { return m_ViewID; }
+};
+
+struct RPC : System::Attribute {};
+
+// Holds the engine's state stream while a serialiser runs; the engine clears the pointer after.
+struct BitStream : ManagedObject
+{
+    void* m_Ptr = nullptr;
+    bool m_IsReading = false;
+    bool get_isReading() { return m_IsReading; }
+    bool get_isWriting() { return !m_IsReading; }
+};
+} // namespace VeltoEngine
