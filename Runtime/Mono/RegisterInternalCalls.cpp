@@ -22,6 +22,7 @@ void RegisterBindings_WWW() __attribute__((weak));
 void RegisterBindings_CloudService() __attribute__((weak));
 void RegisterBindings_GameCenter() __attribute__((weak));
 void RegisterBindings_Match() __attribute__((weak));
+void RegisterBindings_Network() __attribute__((weak));
 void RegisterBindings_Math() __attribute__((weak));
 void RegisterBindings_Mesh() __attribute__((weak));
 void RegisterBindings_Renderer() __attribute__((weak));
@@ -72,6 +73,7 @@ void RegisterInternalCalls()
     RunIfLinked(&RegisterBindings_CloudService);
     RunIfLinked(&RegisterBindings_GameCenter);
     RunIfLinked(&RegisterBindings_Match);
+    RunIfLinked(&RegisterBindings_Network);
     RunIfLinked(&RegisterBindings_Math);
     RunIfLinked(&RegisterBindings_Mesh);
     RunIfLinked(&RegisterBindings_Renderer);

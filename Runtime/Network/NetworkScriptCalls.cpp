@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Network/NetworkStateStream.h"
 
 ScriptNetworkViewID ToScriptViewID(const NetworkViewID& id)
 {
@@ -326,4 +327,99 @@ void SendNetworkInstantiateMessage(GameObject& gameObject, const NetworkMessageI
         return;
     for (int i = 0; i < transform->GetChildrenCount(); ++i)
         SendNetworkInstantiateMessage(transform->GetChild(i).GetGameObject(), info);
+}
+
+namespace
+{
+// A script's serialiser has the stream only while it runs: the engine clears m_Ptr after.
+NetworkStateStream* Stream(void* stream)
+{
+    return static_cast<NetworkStateStream*>(stream);
+}
+void SerializeBool(void* stream, bool& value)
+{
+    if (stream)
+        Stream(stream)->SerializeBool(value);
+}
+void SerializeInt(void* stream, int32_t& value)
+{
+    if (stream)
+        Stream(stream)->SerializeInt(value);
+}
+void SerializeFloat(void* stream, float& value, float maxDelta)
+{
+    if (stream)
+        Stream(stream)->SerializeFloat(value, maxDelta);
+}
+void SerializeVector3(void* stream, Vector3f& value, float maxDelta)
+{
+    if (stream)
+        Stream(stream)->SerializeVector3(value, maxDelta);
+}
+void SerializeQuaternion(void* stream, Quaternionf& value, float maxDelta)
+{
+    if (stream)
+        Stream(stream)->SerializeQuaternion(value, maxDelta);
+}
+void SerializeViewID(void* stream, ScriptNetworkViewID& value)
+{
+    if (!stream)
+        return;
+    NetworkViewID id = FromScriptViewID(value);
+    Stream(stream)->SerializeViewID(id);
+    value = ToScriptViewID(id);
+}
+
+void SetField(ScriptingObjectPtr object, ScriptingFieldPtr field, const void* value, size_t size)
+{
+    std::memcpy(reinterpret_cast<uint8_t*>(object) + GetScriptingFieldOffset(field), value, size);
+}
+} // namespace
+
+void RegisterBindings_Network()
+{
+    RegisterInternalCall("VeltoEngine.BitStream::Serializeb", reinterpret_cast<const void*>(&SerializeBool));
+    RegisterInternalCall("VeltoEngine.BitStream::Serializei", reinterpret_cast<const void*>(&SerializeInt));
+    RegisterInternalCall("VeltoEngine.BitStream::Serializef", reinterpret_cast<const void*>(&SerializeFloat));
+    RegisterInternalCall("VeltoEngine.BitStream::INTERNAL_CALL_Serializev", reinterpret_cast<const void*>(&SerializeVector3));
+    RegisterInternalCall("VeltoEngine.BitStream::INTERNAL_CALL_Serializeq", reinterpret_cast<const void*>(&SerializeQuaternion));
+    RegisterInternalCall("VeltoEngine.BitStream::INTERNAL_CALL_Serializen", reinterpret_cast<const void*>(&SerializeViewID));
+}
+
+bool SerializeNetworkViewScript(MonoBehaviour& behaviour, NetworkStateStream& stream, const NetworkMessageInfo& info, bool& result)
+{
+    ScriptingObjectPtr instance = behaviour.GetInstance();
+    if (!instance)
+        return false;
+    ScriptingClassPtr klass = GetScriptingObjectClass(instance);
+    ScriptingMethodPtr method = FindScriptingMethodWithFlags(klass, "OnSerializeNetworkView", 2, kScriptingMethodInstanceOnly);
+    if (method && KindOf(GetScriptingMethodParamType(method, 1)) != kKindMessageInfo)
+        method = nullptr;
+    if (!method)
+        method = FindScriptingMethodWithFlags(klass, "OnSerializeNetworkView", 1, kScriptingMethodInstanceOnly);
+    ScriptingClassPtr bitStreamClass = FindScriptingClass("VeltoEngine.dll", "VeltoEngine", "BitStream");
+    if (!method || !bitStreamClass)
+        return false;
+    ScriptingFieldPtr pointerField = GetScriptingClassFieldByName(bitStreamClass, "m_Ptr");
+    ScriptingFieldPtr readingField = GetScriptingClassFieldByName(bitStreamClass, "m_IsReading");
+    ScriptingObjectPtr script = ScriptingObjectNew(bitStreamClass);
+    if (!pointerField || !readingField || !script)
+        return false;
+    void* pointer = &stream;
+    const bool reading = stream.isReading;
+    SetField(script, pointerField, &pointer, sizeof pointer);
+    SetField(script, readingField, &reading, sizeof reading);
+    ScriptingInvocation invocation(method);
+    invocation.object = instance;
+    invocation.logContextInstanceID = behaviour.GetInstanceID();
+    invocation.arguments.AddObject(script);
+    ScriptNetworkMessageInfo value = ToScriptMessageInfo(info);
+    if (GetScriptingMethodParamCount(method) == 2)
+        invocation.arguments.AddStruct(&value);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    pointer = nullptr;
+    SetField(script, pointerField, &pointer, sizeof pointer);
+    result = reading ? stream.noError : stream.dataWritten;
+    return true;
 }

@@ -51,6 +51,16 @@ NetworkScriptCallResult InvokeNetworkScriptCall(ScriptingObjectPtr instance, int
 bool InvokeNetworkScriptCallOnGameObject(GameObject& gameObject, const char* name, BitStream& parameters,
                                          const NetworkMessageInfo& info, std::string& error);
 
+// "OnSerializeNetworkView" of the script component with a script BitStream over the state stream
+// (and the message information when the method takes it). False when the script has no such
+// method; otherwise what the stream says: no read error, or something written.
+class MonoBehaviour;
+class NetworkStateStream;
+bool SerializeNetworkViewScript(MonoBehaviour& behaviour, NetworkStateStream& stream, const NetworkMessageInfo& info, bool& result);
+
 // "OnNetworkInstantiate" (with a NetworkMessageInfo, or without parameters) on every script
 // component of the object and of its children.
 void SendNetworkInstantiateMessage(GameObject& gameObject, const NetworkMessageInfo& info);
+
+// The native bodies of the script BitStream's calls.
+void RegisterBindings_Network();

@@ -1,6 +1,7 @@
 // Tests of remote calls into scripts: a call between two peers on 127.0.0.1 reaching the script
 // method of its name with every parameter coding decoded, refusals of parameter bits that do not
-// hold the method's parameters, and "OnNetworkInstantiate" on a network-instantiated clone.
+// hold the method's parameters, "OnNetworkInstantiate" on a network-instantiated clone, and a
+// script's own state serialiser kept in step.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -71,6 +72,35 @@ ManagedClassRegistration<NetTestScript, VeltoEngine::MonoBehaviour> s_NetTestScr
             .Method("OnNetworkInstantiate", &NetTestScript::OnNetworkInstantiate);
     });
 
+struct NetSyncScript : VeltoEngine::MonoBehaviour
+{
+    int32_t strokes = 0;
+    float power = 0.0f;
+    VeltoEngine::Vector3 at = {0, 0, 0};
+    bool holed = false;
+    int32_t reads = 0;
+    int32_t lastViewID = -1;
+    void OnSerializeNetworkView(Ref<VeltoEngine::BitStream> stream, VeltoEngine::NetworkMessageInfo info)
+    {
+        stream->Serialize(strokes);
+        stream->Serialize(power, 0.01f);
+        stream->Serialize(at, 0.0f);
+        stream->Serialize(holed);
+        if (stream->get_isReading())
+        {
+            ++reads;
+            lastViewID = info.m_ViewID.a;
+        }
+    }
+};
+
+ManagedClassRegistration<NetSyncScript, VeltoEngine::MonoBehaviour> s_NetSyncScript(
+    kNetworkTestImageName, "", "NetSyncScript", [](ManagedClassBuilder<NetSyncScript>& c) {
+        c.Field("strokes", &NetSyncScript::strokes)
+            .Field("power", &NetSyncScript::power)
+            .Method("OnSerializeNetworkView", &NetSyncScript::OnSerializeNetworkView);
+    });
+
 void WriteFloat(BitStream& stream, float value)
 {
     uint32_t bits = 0;
@@ -78,12 +108,12 @@ void WriteFloat(BitStream& stream, float value)
     stream.WriteU32(bits);
 }
 
-GameObject& MakeScripted(const char* name)
+GameObject& MakeScripted(const char* name, const char* className = "NetTestScript")
 {
     GameObject& gameObject = CreateGameObjectWithComponents(name, "Transform", nullptr);
     MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
     behaviour->Reset();
-    behaviour->SetClassAndInstance(FindScriptingClass(kNetworkTestImageName, "", "NetTestScript"), nullptr);
+    behaviour->SetClassAndInstance(FindScriptingClass(kNetworkTestImageName, "", className), nullptr);
     gameObject.AddComponentInternal(behaviour);
     return gameObject;
 }
@@ -105,9 +135,9 @@ protected:
         for (GameObject* gameObject : Clones())
             DestroyObjectChecked(gameObject, 0);
     }
-    GameObject& Scripted(const char* name)
+    GameObject& Scripted(const char* name, const char* className = "NetTestScript")
     {
-        objects.push_back(&MakeScripted(name));
+        objects.push_back(&MakeScripted(name, className));
         return *objects.back();
     }
 
@@ -225,5 +255,39 @@ TEST_F(NetworkScriptCallTest, ANetworkInstantiatedCloneHearsOnNetworkInstantiate
     ASSERT_TRUE(client->NetworkInstantiate(guid, Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1), 0));
     ASSERT_TRUE(UpdateUntil({server.manager, client.manager}, [] { return Calls().size() == 2; }));
     EXPECT_EQ(Calls(), (std::vector<std::string>{"OnNetworkInstantiate from 1", "OnNetworkInstantiate from 1"}));
+}
+TEST_F(NetworkScriptCallTest, AScriptSerialiserKeepsItsObservedScriptInStep)
+{
+    ASSERT_EQ(server->InitializeServer(2, 0), kNetworkNoError);
+    ASSERT_TRUE(Join(*server, *client));
+    NetworkViewRecord views[2];
+    NetSyncScript* scripts[2] = {};
+    const NetworkViewID id = client->AllocateViewID();
+    NetworkManager* managers[2] = {server.manager, client.manager};
+    for (int i = 0; i < 2; ++i)
+    {
+        GameObject& gameObject = Scripted("Golfer", "NetSyncScript");
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(gameObject.GetComponentAtIndex(1));
+        scripts[i] = static_cast<NetSyncScript*>(static_cast<ManagedObject*>(behaviour.GetInstance()));
+        views[i].observed = &behaviour;
+        views[i].gameObject = &gameObject;
+        managers[i]->AddView(views[i]);
+        managers[i]->SetViewID(views[i], id);
+    }
+    scripts[1]->strokes = 3;
+    scripts[1]->power = 0.5f;
+    scripts[1]->at = {1, 2, 3};
+    scripts[1]->holed = true;
+    ASSERT_TRUE(UpdateUntil({server.manager, client.manager}, [&] { return scripts[0]->strokes == 3; }));
+    EXPECT_EQ(scripts[0]->power, 0.5f);
+    EXPECT_EQ(scripts[0]->at.z, 3.0f);
+    EXPECT_TRUE(scripts[0]->holed);
+    EXPECT_EQ(scripts[0]->lastViewID, int32_t(id.id));
+    // A later change reaches the server against the base the first update left.
+    scripts[1]->strokes = 4;
+    ASSERT_TRUE(UpdateUntil({server.manager, client.manager}, [&] { return scripts[0]->strokes == 4; }));
+    EXPECT_EQ(scripts[0]->power, 0.5f);
+    // The owner never reads its own view.
+    EXPECT_EQ(scripts[1]->reads, 0);
 }
 } // namespace

@@ -8,7 +8,9 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkScriptCalls.h"
 #include "Runtime/Network/NetworkStateStream.h"
 #include "Runtime/Physics/IPhysics.h"
 
@@ -88,6 +90,14 @@ bool NetworkManager::SerializeState(NetworkViewRecord& view, NetworkStateStream&
         if (!SyncAnimationStates(*GetIAnimationStateNetworkProvider(), AsDerived<Animation>(*observed), stream))
             return false;
         return stream.isReading ? stream.noError : stream.dataWritten;
+    }
+    if (observed->IsDerivedFrom<MonoBehaviour>())
+    {
+        // A reader learns nothing of the packet here but its view; the time is that of arrival.
+        NetworkMessageInfo info{double(NetKit::GetTimeMS()) / 1000.0, stream.isReading ? -1 : m_PlayerID, view.viewID};
+        bool result = false;
+        if (SerializeNetworkViewScript(*static_cast<MonoBehaviour*>(observed), stream, info, result))
+            return result;
     }
     if (stream.isReading)
         ErrorString("Network View synchronization error. Received packet but the observed class is not supported as a synchronization type");

@@ -7,6 +7,29 @@ namespace VeltoEngine
 {
 namespace
 {
+ManagedInternalCall<void (*)(void*, bool&)> s_SerializeBool("VeltoEngine.BitStream::Serializeb");
+ManagedInternalCall<void (*)(void*, int32_t&)> s_SerializeInt("VeltoEngine.BitStream::Serializei");
+ManagedInternalCall<void (*)(void*, float&, float)> s_SerializeFloat("VeltoEngine.BitStream::Serializef");
+ManagedInternalCall<void (*)(void*, Vector3&, float)> s_SerializeVector3("VeltoEngine.BitStream::INTERNAL_CALL_Serializev");
+ManagedInternalCall<void (*)(void*, Quaternion&, float)> s_SerializeQuaternion("VeltoEngine.BitStream::INTERNAL_CALL_Serializeq");
+ManagedInternalCall<void (*)(void*, NetworkViewID&)> s_SerializeViewID("VeltoEngine.BitStream::INTERNAL_CALL_Serializen");
+} // namespace
+
+void* BitStream::Stream()
+{
+    if (!m_Ptr)
+        ManagedRaiseFormat("System", "InvalidOperationException", "The BitStream is used outside OnSerializeNetworkView");
+    return m_Ptr;
+}
+void BitStream::Serialize(bool& value) { s_SerializeBool(Stream(), value); }
+void BitStream::Serialize(int32_t& value) { s_SerializeInt(Stream(), value); }
+void BitStream::Serialize(float& value, float maxDelta) { s_SerializeFloat(Stream(), value, maxDelta); }
+void BitStream::Serialize(Vector3& value, float maxDelta) { s_SerializeVector3(Stream(), value, maxDelta); }
+void BitStream::Serialize(Quaternion& value, float maxDelta) { s_SerializeQuaternion(Stream(), value, maxDelta); }
+void BitStream::Serialize(NetworkViewID& value) { s_SerializeViewID(Stream(), value); }
+
+namespace
+{
 ManagedValueTypeRegistration<NetworkPlayer> s_NetworkPlayer(kManagedEngineImageName, "VeltoEngine", "NetworkPlayer",
                                                             [](ManagedClassBuilder<NetworkPlayer>& c) {
     c.Field("index", &NetworkPlayer::index, kManagedFieldPrivate).Method("get_index", &NetworkPlayer::get_index);
@@ -32,7 +55,14 @@ ManagedClassRegistration<BitStream, ManagedObject> s_BitStream(kManagedEngineIma
     c.Field("m_Ptr", &BitStream::m_Ptr, kManagedFieldPrivate | kManagedFieldNotSerialized)
         .Field("m_IsReading", &BitStream::m_IsReading, kManagedFieldPrivate)
         .Method("get_isReading", &BitStream::get_isReading)
-        .Method("get_isWriting", &BitStream::get_isWriting);
+        .Method("get_isWriting", &BitStream::get_isWriting)
+        .Method("Serialize", static_cast<void (BitStream::*)(bool&)>(&BitStream::Serialize))
+        .Method("Serialize", static_cast<void (BitStream::*)(int32_t&)>(&BitStream::Serialize))
+        .Method("Serialize", static_cast<void (BitStream::*)(float&, float)>(&BitStream::Serialize))
+        .Method("Serialize", static_cast<void (BitStream::*)(Vector3&, float)>(&BitStream::Serialize))
+        .Method("Serialize", static_cast<void (BitStream::*)(Quaternion&, float)>(&BitStream::Serialize))
+        .Method("Serialize", static_cast<void (BitStream::*)(NetworkViewID&)>(&BitStream::Serialize))
+        .Method("Serialize", static_cast<void (BitStream::*)(NetworkPlayer&)>(&BitStream::Serialize));
 });
 } // namespace
 } // namespace VeltoEngine

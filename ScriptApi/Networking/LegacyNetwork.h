@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Math/Quaternion.h"
+#include "ScriptApi/Math/Vector.h"
 
 namespace VeltoEngine
 {
@@ -36,12 +38,26 @@ struct NetworkMessageInfo
 
 struct RPC : System::Attribute {};
 
-// Holds the engine's state stream while a serialiser runs; the engine clears the pointer after.
+// Holds the engine's state stream while a serialiser runs; the engine clears the pointer after,
+// and a stream kept past its serialiser raises System.InvalidOperationException.
 struct BitStream : ManagedObject
 {
     void* m_Ptr = nullptr;
     bool m_IsReading = false;
     bool get_isReading() { return m_IsReading; }
     bool get_isWriting() { return !m_IsReading; }
+
+    // Each value is written when writing and replaced by the received one when reading; floats
+    // (and vectors) within maxDelta of the last value sent are not sent again.
+    void Serialize(bool& value);
+    void Serialize(int32_t& value);
+    void Serialize(float& value, float maxDelta);
+    void Serialize(Vector3& value, float maxDelta);
+    void Serialize(Quaternion& value, float maxDelta);
+    void Serialize(NetworkViewID& value);
+    void Serialize(NetworkPlayer& value) { Serialize(value.index); }
+
+private:
+    void* Stream();
 };
 } // namespace VeltoEngine
