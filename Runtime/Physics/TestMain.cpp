@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Physics/PhysicsStartup.h"
 #include "Runtime/Particles/ParticlesStartup.h"
 #include "Runtime/Physics/PhysicsTestSupport.h"
@@ -191,7 +192,8 @@ void PhysicsTest::Step(int count)
 
 int main(int argc, char** argv)
 {
-    KeepRegistrationsLinked({&RegisterClass_TimeManager, &RegisterClass_SkinnedMeshRenderer});
+    // The network manager keeps a rigid body in step in one test.
+    KeepRegistrationsLinked({&RegisterClass_TimeManager, &RegisterClass_SkinnedMeshRenderer, &RegisterClass_NetworkManager});
     LinkPhysicsClasses();
     // The ray interface's callers: particle world collision.
     LinkParticleClasses();
