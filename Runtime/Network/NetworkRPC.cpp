@@ -168,10 +168,13 @@ void NetworkManager::DeliverRPC(NetworkViewRecord& view, const char* name, BitSt
         return;
     }
     GameObject* gameObject = view.gameObject;
-    std::string error = "no script attached has it";
+    std::string error;
     if (gameObject && InvokeNetworkScriptCallOnGameObject(*gameObject, name, parameters, info, error))
         return;
-    ErrorLog(FormatString("RPC call '%s' on '%s' failed: %s", name, view.viewID.ToString().c_str(), error.c_str()));
+    if (error.empty())
+        error = FormatString("RPC call failed because the function '%s' does not exist in any script attached to '%s'", name,
+                             view.viewID.ToString().c_str());
+    ErrorLog(error);
 }
 
 void NetworkManager::RemoveRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask)

@@ -9,6 +9,7 @@
 #include "Platform/NetKit/StringCompressor.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -98,20 +99,6 @@ bool ReadFloats(BitStream& stream, float* values, int count)
     return true;
 }
 
-// The bits each element takes at least, so a count can be checked before anything is made.
-uint64_t MinimumBits(ParameterKind kind)
-{
-    switch (kind)
-    {
-    case kKindBool: return 1;
-    case kKindString: return 16;
-    case kKindVector3: return 96;
-    case kKindQuaternion: return 128;
-    case kKindViewID: return 16;
-    default: return 32;
-    }
-}
-
 size_t ValueSize(ParameterKind kind)
 {
     switch (kind)
@@ -187,45 +174,46 @@ bool DecodeArguments(ScriptingMethodPtr method, BitStream& stream, const Network
         if (GetScriptingTypeCode(type) == kManagedTypeSZArray)
         {
             ScriptingClassPtr elementClass = GetScriptingTypeClassOrElementClass(type);
-            const ParameterKind element = KindOf(GetScriptingClassType(elementClass));
-            uint32_t length = 0;
-            if (element == kKindNone || element == kKindMessageInfo || !stream.ReadU32(length))
+            ScriptingTypePtr elementType = GetScriptingClassType(elementClass);
+            const bool bytes = GetScriptingTypeCode(elementType) == kManagedTypeU1;
+            const ParameterKind element = bytes ? kKindBool : KindOf(elementType);
+            int32_t length = 0;
+            if (element == kKindNone || element == kKindMessageInfo || !stream.ReadI32(length) || length < 0)
             {
-                error = FormatString("parameter %d is an array of no network coding, or its length is missing", i);
+                error = FormatString("parameter %d is an array of no network coding, or its count is missing", i);
                 return false;
             }
+            // Strings are decoded one by one; every other element is its raw bytes.
+            const uint64_t elementBits = element == kKindString ? 16 : uint64_t(ValueSize(element)) * 8;
             // The count is the peer's: it must fit the bits that are left before anything is made.
-            if (uint64_t(length) * MinimumBits(element) > stream.GetNumberOfUnreadBits())
+            if (uint64_t(length) * elementBits > stream.GetNumberOfUnreadBits())
             {
-                error = FormatString("parameter %d claims %u elements, more than the %llu bits left hold", i, length,
+                error = FormatString("parameter %d claims %d elements, more than the %llu bits left hold", i, length,
                                      (unsigned long long)stream.GetNumberOfUnreadBits());
                 return false;
             }
             ScriptingArrayPtr array = ScriptingArrayNew(elementClass, int64_t(length));
-            for (uint32_t e = 0; e < length; ++e)
+            if (element == kKindString)
             {
-                ScriptingStringPtr string = nullptr;
-                if (!ReadValue(stream, element, slot, &string))
+                for (int32_t e = 0; e < length; ++e)
                 {
-                    error = FormatString("element %u of parameter %d is cut short", e, i);
-                    return false;
+                    ScriptingStringPtr string = nullptr;
+                    if (!ReadValue(stream, kKindString, slot, &string))
+                    {
+                        error = FormatString("element %d of parameter %d is cut short", e, i);
+                        return false;
+                    }
+                    ScriptingArraySetRef(array, uint64_t(e), reinterpret_cast<ScriptingObjectPtr>(string));
                 }
-                if (element == kKindString)
-                    ScriptingArraySetRef(array, e, reinterpret_cast<ScriptingObjectPtr>(string));
-                else
-                    std::memcpy(ScriptingArrayElementAddress(array, e, int32_t(ValueSize(element))), slot, ValueSize(element));
             }
+            else if (length > 0)
+                stream.Read(ScriptingArrayElementAddress(array, 0, int32_t(ValueSize(element))), uint32_t(length) * uint32_t(ValueSize(element)));
             invocation.arguments.AddArray(array);
             continue;
         }
         const ParameterKind kind = KindOf(type);
         if (kind == kKindMessageInfo)
         {
-            if (i != count - 1)
-            {
-                error = "a NetworkMessageInfo parameter must be the last";
-                return false;
-            }
             ScriptNetworkMessageInfo value = ToScriptMessageInfo(info);
             std::memcpy(slot, &value, sizeof value);
             invocation.arguments.AddStruct(slot);
@@ -263,8 +251,13 @@ NetworkScriptCallResult InvokeNetworkScriptCall(ScriptingObjectPtr instance, int
     invocation.object = instance;
     invocation.logContextInstanceID = logContextInstanceID;
     DecodedArguments storage;
-    if (!DecodeArguments(method, parameters, info, storage, invocation, error))
+    std::string reason;
+    if (!DecodeArguments(method, parameters, info, storage, invocation, reason))
+    {
+        error = FormatString("Failed to invoke arriving RPC method because the parameters didn't match the function declaration. '%s' of '%s'. (%s)",
+                             name, GetScriptingClassName(GetScriptingObjectClass(instance)), reason.c_str());
         return kNetworkScriptCallBadParameters;
+    }
     ScriptingExceptionPtr exception = nullptr;
     invocation.Invoke(&exception);
     return kNetworkScriptCallDone;
@@ -280,7 +273,7 @@ bool InvokeNetworkScriptCallOnGameObject(GameObject& gameObject, const char* nam
         if (!component.IsDerivedFrom<MonoBehaviour>())
             continue;
         MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(component);
-        if (!behaviour.GetEnabled() || !behaviour.GetInstance())
+        if (!behaviour.GetInstance())
             continue;
         parameters.SetReadOffset(start);
         switch (InvokeNetworkScriptCall(behaviour.GetInstance(), behaviour.GetInstanceID(), name, parameters, info, error))
@@ -290,7 +283,7 @@ bool InvokeNetworkScriptCallOnGameObject(GameObject& gameObject, const char* nam
         case kNetworkScriptCallNoMethod: break;
         }
     }
-    error = "no script attached has it";
+    error.clear();
     return false;
 }
 
@@ -304,7 +297,10 @@ void SendNetworkInstantiateMessage(GameObject& gameObject, const NetworkMessageI
         MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(component);
         ScriptingObjectPtr instance = behaviour.GetInstance();
         if (!instance)
+        {
+            ErrorString(FormatString("Network instantiated object, %s, has a missing script component attached", gameObject.GetName()));
             continue;
+        }
         ScriptingClassPtr klass = GetScriptingObjectClass(instance);
         ScriptingMethodPtr method = FindScriptingMethodWithFlags(klass, "OnNetworkInstantiate", 1, kScriptingMethodInstanceOnly);
         if (method && KindOf(GetScriptingMethodParamType(method, 0)) != kKindMessageInfo)

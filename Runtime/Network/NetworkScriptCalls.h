@@ -41,13 +41,13 @@ enum NetworkScriptCallResult
     kNetworkScriptCallBadParameters,
 };
 
-// Calls the named method of the script instance with the decoded parameters; a last parameter of
-// type NetworkMessageInfo takes the call's information. error says why on a refusal.
+// Calls the named method of the script instance with the decoded parameters; a parameter of type
+// NetworkMessageInfo is not read but takes the call's information. error is the line to log on a refusal.
 NetworkScriptCallResult InvokeNetworkScriptCall(ScriptingObjectPtr instance, int32_t logContextInstanceID, const char* name,
                                                 BitStream& parameters, const NetworkMessageInfo& info, std::string& error);
 
-// The same over every enabled script component of the game object, the first that has the method
-// answering; false (and error) when none has it or its parameters do not decode.
+// The same over every script component of the game object, the first that has the method
+// answering; false when none has it (error empty) or its parameters do not decode (error says so).
 bool InvokeNetworkScriptCallOnGameObject(GameObject& gameObject, const char* name, BitStream& parameters,
                                          const NetworkMessageInfo& info, std::string& error);
 

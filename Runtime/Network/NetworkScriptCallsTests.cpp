@@ -173,11 +173,12 @@ TEST_F(NetworkScriptCallTest, ACallReachesTheScriptMethodOfItsNameOnBothPeersWit
     scene.Write(hit);
     hit.WriteI32(3);
     ASSERT_TRUE(client->SendRPC(views[1], "Hit", hit, kNetworkRPCAll));
+    // Array elements travel as their raw bytes, strings one by one.
     BitStream scores;
-    scores.WriteU32(2);
-    scores.WriteI32(10);
-    scores.WriteI32(-4);
-    scores.WriteU32(1);
+    scores.WriteI32(2);
+    const int32_t raw[2] = {10, -4};
+    scores.Write(raw, sizeof raw);
+    scores.WriteI32(1);
     StringCompressor::EncodeString("Ann", 4096, scores);
     ASSERT_TRUE(client->SendRPC(views[1], "Scores", scores, kNetworkRPCServer));
     ASSERT_TRUE(UpdateUntil({server.manager, client.manager}, [] { return Calls().size() == 3; }));
@@ -202,12 +203,13 @@ TEST_F(NetworkScriptCallTest, ParameterBitsThatDoNotHoldTheParametersAreRefusedB
     const Case cases[] = {
         {"no method of that name", "Missing", [](BitStream&) {}, kNetworkScriptCallNoMethod},
         {"an int cut short", "Hit", [](BitStream& s) { s.WriteU16(7); }, kNetworkScriptCallBadParameters},
-        {"a count far beyond the bits left", "Scores", [](BitStream& s) { s.WriteU32(0x40000000u); s.WriteI32(1); },
+        {"a count far beyond the bits left", "Scores", [](BitStream& s) { s.WriteI32(0x40000000); s.WriteI32(1); },
          kNetworkScriptCallBadParameters},
+        {"a negative count", "Scores", [](BitStream& s) { s.WriteI32(-1); s.WriteI32(0); }, kNetworkScriptCallBadParameters},
         {"a string longer than the bits left", "Scores",
-         [](BitStream& s) { s.WriteU32(0); s.WriteU32(1); s.WriteU16(500); s.WriteU8('A'); }, kNetworkScriptCallBadParameters},
+         [](BitStream& s) { s.WriteI32(0); s.WriteI32(1); s.WriteU16(500); s.WriteU8('A'); }, kNetworkScriptCallBadParameters},
         {"a parameter type of no coding", "Precise", [](BitStream& s) { s.WriteU64(1); }, kNetworkScriptCallBadParameters},
-        {"empty arrays", "Scores", [](BitStream& s) { s.WriteU32(0); s.WriteU32(0); }, kNetworkScriptCallDone},
+        {"empty arrays", "Scores", [](BitStream& s) { s.WriteI32(0); s.WriteI32(0); }, kNetworkScriptCallDone},
     };
     for (const Case& c : cases)
     {
@@ -222,7 +224,7 @@ TEST_F(NetworkScriptCallTest, ParameterBitsThatDoNotHoldTheParametersAreRefusedB
     }
 }
 
-TEST_F(NetworkScriptCallTest, AnArrivingCallNoScriptAnswersIsLogged)
+TEST_F(NetworkScriptCallTest, AnArrivingCallNoScriptAnswersOrWhoseParametersDoNotMatchIsLogged)
 {
     ASSERT_EQ(server->InitializeServer(2, 0), kNetworkNoError);
     ASSERT_TRUE(Join(*server, *client));
@@ -239,8 +241,15 @@ TEST_F(NetworkScriptCallTest, AnArrivingCallNoScriptAnswersIsLogged)
     TestConsoleCapture console;
     BitStream none;
     ASSERT_TRUE(client->SendRPC(views[1], "Missing", none, kNetworkRPCServer));
-    EXPECT_TRUE(UpdateUntil({server.manager, client.manager}, [&] { return console.Contains("RPC call 'Missing'"); }));
-    EXPECT_TRUE(console.Contains("no script attached has it"));
+    EXPECT_TRUE(UpdateUntil({server.manager, client.manager},
+                            [&] { return console.Contains("the function 'Missing' does not exist in any script attached to"); }));
+    BitStream cut;
+    cut.WriteU16(7);
+    ASSERT_TRUE(client->SendRPC(views[1], "Hit", cut, kNetworkRPCServer));
+    EXPECT_TRUE(UpdateUntil({server.manager, client.manager}, [&] {
+        return console.Contains("Failed to invoke arriving RPC method because the parameters didn't match the function declaration. 'Hit' of 'NetTestScript'.");
+    }));
+    EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(NetworkScriptCallTest, ANetworkInstantiatedCloneHearsOnNetworkInstantiateWithItsSender)
