@@ -226,6 +226,10 @@ void DataDispatcher::ChunkSentJob(void* argument)
     if (EventBlock* block = dispatcher.m_InFlight)
     {
         block->RemoveFirst(dispatcher.m_RequestEvents);
+        // Written down before the next chunk goes out: a run that ends before the next answer is
+        // taken (a stop, a crash) must not post the taken events again.
+        if (block->GetEventCount() > 0 && !block->Save())
+            ErrorString("Cloud archive: the block " + block->FolderPath() + " cannot be rewritten after a sent chunk");
         if (!dispatcher.IsActive())
         {
             if (block->GetEventCount() == 0)

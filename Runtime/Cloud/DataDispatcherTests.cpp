@@ -183,3 +183,48 @@ TEST_F(DataDispatcherTest, RefusedUploadsStayArchivedAndAFailedOneFreesItsBlock)
     for (int i = 0; i < SessionEventHandler::kBlockCount; ++i)
         EXPECT_FALSE(handler.GetBlock(i).inUse) << i;
 }
+
+TEST_F(DataDispatcherTest, ARunEndedMidUploadLeavesOnlyTheUnansweredChunkToPostAgainUnderItsOwnId)
+{
+    configuration.maxEventsPerRequest = 30;
+    rest.Queue(Answer());
+    Answer hang;
+    hang.hang = true;
+    rest.Queue(hang);
+    ASSERT_TRUE(dispatcher.Start(configuration, {}));
+    ASSERT_TRUE(handler.Start("{\"s\":1}", 70, 300));
+    Queue(70);
+    ASSERT_TRUE(WaitFor([&] { return rest.SentCount() == 2; }));
+    // The answer to the second chunk is never taken, as when the process ends.
+    dispatcher.Shutdown();
+    runner.Stop();
+    handler.Shutdown();
+    scheduler.Stop();
+    const SentRequest unanswered = rest.Sent()[1];
+
+    CloudJobScheduler nextScheduler;
+    FakeRest nextRest;
+    WebRequestRunner nextRunner;
+    DataDispatcher nextDispatcher;
+    char nextBuffer[2048];
+    ASSERT_TRUE(nextScheduler.Start());
+    nextRunner.SetServices(InstantServices());
+    ASSERT_TRUE(nextRunner.Init(&nextRest, &nextScheduler));
+    ASSERT_TRUE(nextDispatcher.Init(scratch.path, &nextRunner, nextBuffer, sizeof(nextBuffer), &nextScheduler));
+    ASSERT_TRUE(nextDispatcher.Start(configuration, {}));
+    const bool settled = SettleUntil(nextScheduler, [&] { return nextRest.SentCount() >= 2 && nextDispatcher.IsIdle(); });
+    const std::vector<SentRequest> sent = nextRest.Sent();
+    nextRunner.Stop();
+    nextDispatcher.Shutdown();
+    nextScheduler.Stop();
+    ASSERT_TRUE(settled);
+
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].body, unanswered.body) << "the answered first chunk is not posted again";
+    EXPECT_EQ(sent[0].headers.at("data_block_id"), unanswered.headers.at("data_block_id"))
+        << "the repeated chunk carries the id the server saw";
+    EXPECT_NE(sent[0].body.find("{\"n\":30}"), std::string::npos);
+    EXPECT_NE(sent[1].body.find("{\"n\":60}"), std::string::npos);
+    EXPECT_NE(sent[1].body.find("{\"n\":69}]"), std::string::npos);
+    EXPECT_EQ(ArchiveEntries(), 0u);
+}
