@@ -36,6 +36,9 @@ void RegisterClass_Texture3D();
 void RegisterClass_Cubemap();
 void RegisterClass_RenderTexture();
 void RegisterClass_Sprite();
+void RegisterClass_SubstanceArchive();
+void RegisterClass_ProceduralMaterial();
+void RegisterClass_ProceduralTexture();
 void RegisterClass_Mesh();
 void RegisterClass_Renderer();
 void RegisterClass_Camera();
@@ -153,6 +156,8 @@ Entry volatile g_Entries[] = {
     &RegisterClass_Sprite, &RegisterClass_Mesh, &RegisterClass_MeshFilter, &RegisterClass_Renderer,
     &RegisterClass_MeshRenderer, &RegisterClass_SpriteRenderer, &RegisterClass_SkinnedMeshRenderer,
     &RegisterClass_LineRenderer, &RegisterClass_Camera,
+    // Procedural materials, their output textures and packages.
+    &RegisterClass_SubstanceArchive, &RegisterClass_ProceduralMaterial, &RegisterClass_ProceduralTexture,
     &RegisterClass_RenderSettings, &RegisterClass_LightmapSettings, &RegisterClass_Light, &RegisterClass_ReflectionProbe, &RegisterClass_Skybox,
     &RegisterClass_PreloadData, &RegisterClass_AssetBundle,
     // Lens flares (the cameras' flare layers) and the scene's halos.

@@ -23,6 +23,9 @@ constexpr uint32_t kMaxName = 256;
 
 std::atomic<int> g_Failures[kCallCount];
 std::atomic<int> g_Calls[kCallCount];
+// Test observation only; written by the calls that the tests make on one thread.
+Shuffle g_LastShuffle{};
+std::atomic<uint32_t> g_LastEngineHandleSize{0};
 
 int Enter(Call call)
 {
@@ -295,6 +298,7 @@ int CreateOutputWithShuffle(LinkerHandle* handle, uint32_t* outIdentifier, uint3
     for (const ShuffleEntry& e : layout->entries)
         if (!handle->FindSource(e.outputId) || e.channel > 3)
             return kErrorUnknownIdentifier;
+    g_LastShuffle = *layout;
     CreatedOutput created{0, formatCode, mipCount, *layout};
     created.identifier = *handle->used.rbegin() + 1;
     handle->used.insert(created.identifier);
@@ -411,6 +415,7 @@ int CreateEngineHandle(EngineHandle** out, Device* device, const void* data, uin
 {
     if (int failure = Enter(kCallEngineHandleInit))
         return failure;
+    g_LastEngineHandleSize.store(size, std::memory_order_relaxed);
     if (!out || !device || !data || reserved)
         return kErrorInvalidArgument;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
@@ -715,6 +720,16 @@ void ResetCallCounts()
 {
     for (std::atomic<int>& c : g_Calls)
         c.store(0, std::memory_order_relaxed);
+}
+
+Shuffle GetLastShuffle()
+{
+    return g_LastShuffle;
+}
+
+uint32_t GetLastEngineHandleSize()
+{
+    return g_LastEngineHandleSize.load(std::memory_order_relaxed);
 }
 
 std::vector<uint8_t> WritePackage(const PackageGraphSpec* graphs, uint32_t graphCount)

@@ -170,6 +170,9 @@ void SetFailure(Call call, int errorCode);
 void ClearFailures();
 int GetCallCount(Call call);
 void ResetCallCounts();
+// The layout of the last output created and the size given to the last engine-handle creation.
+Shuffle GetLastShuffle();
+uint32_t GetLastEngineHandleSize();
 
 // Package writing (the Tools writer, tests and fuzz seeds).
 struct PackageInputSpec

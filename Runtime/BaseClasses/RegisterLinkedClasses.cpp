@@ -29,6 +29,9 @@ void RegisterClass_TextAsset() __attribute__((weak));
 void RegisterClass_Shader() __attribute__((weak));
 void RegisterClass_Material() __attribute__((weak));
 void RegisterClass_Sprite() __attribute__((weak));
+void RegisterClass_SubstanceArchive() __attribute__((weak));
+void RegisterClass_ProceduralMaterial() __attribute__((weak));
+void RegisterClass_ProceduralTexture() __attribute__((weak));
 void RegisterClass_SpriteRenderer() __attribute__((weak));
 void RegisterClass_Camera() __attribute__((weak));
 void RegisterClass_MonoBehaviour() __attribute__((weak));
@@ -140,6 +143,9 @@ void RegisterLinkedClasses()
     RunIfLinked(&RegisterClass_Shader); // 48
     RunIfLinked(&RegisterClass_Material); // 21
     RunIfLinked(&RegisterClass_Sprite); // 213
+    RunIfLinked(&RegisterClass_SubstanceArchive); // 184
+    RunIfLinked(&RegisterClass_ProceduralMaterial); // 185
+    RunIfLinked(&RegisterClass_ProceduralTexture); // 186
     RunIfLinked(&RegisterClass_SpriteRenderer); // 212
     RunIfLinked(&RegisterClass_Camera); // 20
     RunIfLinked(&RegisterClass_MonoBehaviour); // 114

@@ -5,6 +5,9 @@
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Graphics/Procedural/ProceduralMaterial.h"
+#include "Runtime/Graphics/Procedural/ProceduralTexture.h"
+#include "Runtime/Graphics/Procedural/SubstanceArchive.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/Texture3D.h"
 
@@ -12,7 +15,8 @@ int main(int argc, char** argv)
 {
     // Strong references, so every texture class's registration is linked.
     KeepRegistrationsLinked({&RegisterClass_Texture, &RegisterClass_Texture2D, &RegisterClass_Cubemap,
-                             &RegisterClass_Texture3D});
+                             &RegisterClass_Texture3D, &RegisterClass_SubstanceArchive, &RegisterClass_ProceduralMaterial,
+                             &RegisterClass_ProceduralTexture, &RegisterClass_Material});
     StartClassSystem();
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();

@@ -234,6 +234,16 @@ void CopyMissingSavedProperties(VeltoPropertySheet& destination, const VeltoProp
         destination.m_TexEnvs.emplace(t.first, t.second);
 }
 
+namespace
+{
+ProceduralMaterialCloner g_ProceduralCloner = nullptr;
+}
+
+void SetProceduralMaterialCloner(ProceduralMaterialCloner cloner)
+{
+    g_ProceduralCloner = cloner;
+}
+
 namespace Velto
 {
 VELTO_IMPLEMENT_CLASS(Material)
@@ -397,7 +407,9 @@ Material* Material::GetInstantiatedMaterial(Material* material, int32_t renderer
                           rendererID);
     if (!material->m_PropertySheet)
         material->BuildProperties();
-    Material* copy = CreateFromCode(kRunTimeAwake);
+    Material* copy = material->GetClassIDVirtual() == 185 && g_ProceduralCloner ? g_ProceduralCloner(material) : nullptr;
+    if (!copy)
+        copy = CreateFromCode(kRunTimeAwake);
     copy->SetName((std::string(material->GetName()) + " (Instance)").c_str());
     copy->m_Shader = material->m_Shader;
     copy->m_OwnerRendererID = rendererID;

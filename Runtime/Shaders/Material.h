@@ -58,6 +58,15 @@ void SetMaterialTextureResolver(MaterialTextureResolver resolver);
 
 namespace Velto
 {
+class Material;
+}
+// Makes the copy of a procedural material (class 185) that instantiating a material starts from;
+// the procedural layer installs it when its class registers.
+typedef Velto::Material* (*ProceduralMaterialCloner)(Velto::Material* source);
+void SetProceduralMaterialCloner(ProceduralMaterialCloner cloner);
+
+namespace Velto
+{
 class Material : public NamedObject
 {
     VELTO_DECLARE_OBJECT_CLASS(Material, 21, NamedObject)

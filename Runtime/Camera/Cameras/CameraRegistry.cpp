@@ -12,6 +12,7 @@
 #include "Runtime/Filters/Renderer/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
+#include "Runtime/Graphics/Procedural/SubstanceSystem.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Lighting/QualitySettings.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {
@@ -362,6 +364,19 @@ void ReleaseAllTemporaryRenderTextures()
     GetRenderBufferManager().GarbageCollect(0);
 }
 
+// A player without procedural materials has no system: the step does nothing.
+void ProcessProceduralTexturesStep()
+{
+    if (SubstanceSystem* system = GetSubstanceSystem())
+        system->Update(false);
+}
+
+double ProceduralAnimationTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time ? time->activeTime.currentTime : 0.0;
+}
+
 void ApplyCurrentQualityLevel()
 {
     if (QualitySettings* quality = GetQualitySettingsPtr())
@@ -385,6 +400,8 @@ void InstallCameraPlayerLoopServices()
     INSTALL_PLAYER_LOOP_SERVICE(renderOffscreenCameras, &RenderOffscreenStep);
     INSTALL_PLAYER_LOOP_SERVICE(renderCameras, &RenderCamerasStep);
     INSTALL_PLAYER_LOOP_SERVICE(clearIntermediateRenderers, &EndOfFrameStep);
+    INSTALL_PLAYER_LOOP_SERVICE(processProceduralTextures, &ProcessProceduralTexturesStep);
+    SetSubstanceTimeSource(&ProceduralAnimationTime);
 
     SceneLoadingCallbacks& loading = GetSceneLoadingCallbacks();
     loading.beforeAwakeLoadedObjects = &BeforeAwakeLoadedObjects;
