@@ -351,6 +351,9 @@ void AfterWorldDestroyed()
 
 void AfterLevelLoad()
 {
+    // A level's procedural materials are generated before it plays.
+    if (SubstanceSystem* system = GetSubstanceSystem())
+        system->WaitFinished();
     GlobalCallbacks::Get().didAwakeLoadedObjects.Invoke();
 }
 

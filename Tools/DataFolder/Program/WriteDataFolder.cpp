@@ -11,7 +11,8 @@
 // --shadows-off its quality settings without shadows; "image-effects" the level of
 // Tools/DataFolder/ImageEffectsScene.h, whose camera carries image effects ("image-effects-lens" its
 // second level, with edge, fisheye and vignette effects); "skinned-bar" the bent
-// two-bone bar of Tools/DataFolder/SkinnedBarScene.h.
+// two-bone bar of Tools/DataFolder/SkinnedBarScene.h; "procedural" the square showing a procedural
+// material's generated texture of Tools/DataFolder/ProceduralScene.h.
 // The player then runs with: velto-player -bundlePath BUNDLE_FOLDER
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include "Tools/DataFolder/GUISampleScene.h"
 #include "Tools/DataFolder/ImageEffectsScene.h"
 #include "Tools/DataFolder/LitScenes.h"
+#include "Tools/DataFolder/ProceduralScene.h"
 #include "Tools/DataFolder/SkinnedBarScene.h"
 
 namespace
@@ -115,6 +117,8 @@ int main(int argc, char** argv)
         useLevel(lens ? ImageEffectsLensDataFolderOptions() : ImageEffectsDataFolderOptions());
     else if (lit.scene == kSkinnedBarSceneName)
         useLevel(SkinnedBarDataFolderOptions());
+    else if (lit.scene == kProceduralSceneName)
+        useLevel(ProceduralDataFolderOptions());
     else if (!lit.scene.empty())
     {
         DataFolderOptions withScene;
