@@ -58,3 +58,36 @@ void RunPaired(benchmark::State& state, const char* counter, Engine engine, Peer
     }
     state.counters[counter] = peerSeconds > 0.0 ? engineSeconds / peerSeconds : 0.0;
 }
+
+// RunPaired with an untimed step before each pair, for work that consumes what it is given (records
+// that a frame integrates and frees).
+template<typename Clock = WallClock, typename Prepare, typename Engine, typename Peer>
+void RunPairedPrepared(benchmark::State& state, const char* counter, Prepare prepare, Engine engine, Peer peer)
+{
+    double engineSeconds = 0.0, peerSeconds = 0.0;
+    bool engineFirst = false;
+    for (auto _ : state)
+    {
+        prepare();
+        double engineTurnSeconds = 0.0;
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            const bool engineTurn = (turn == 0) == engineFirst;
+            const double start = Clock::Seconds();
+            if (engineTurn)
+                engine();
+            else
+                peer();
+            benchmark::ClobberMemory();
+            const double seconds = Clock::Seconds() - start;
+            if (engineTurn)
+                engineTurnSeconds = seconds;
+            else
+                peerSeconds += seconds;
+        }
+        engineFirst = !engineFirst;
+        engineSeconds += engineTurnSeconds;
+        state.SetIterationTime(engineTurnSeconds);
+    }
+    state.counters[counter] = peerSeconds > 0.0 ? engineSeconds / peerSeconds : 0.0;
+}

@@ -635,6 +635,52 @@ void EvaluatePattern(const PatternParams& p, float u, float v, float out[4])
     out[3] = a;
 }
 
+namespace
+{
+// One row of a pattern: the same values as EvaluatePattern, with the terms that depend on v alone
+// computed once.
+void EvaluatePatternRow(const PatternParams& p, float v, int width, float* out)
+{
+    const float scale = std::min(4096.0f, std::max(1.0f, std::isfinite(p.scale) ? p.scale : 1.0f));
+    const float time = std::isfinite(p.time) ? Fraction(p.time) : 0.0f;
+    const bool gray = p.channelKind == kChannelGray;
+    if (p.pattern == kPatternNoise)
+    {
+        for (int x = 0; x < width; ++x)
+            EvaluatePattern(p, (float(x) + 0.5f) / float(width), v, out + 4 * x);
+        return;
+    }
+    if (p.pattern == kPatternChecker)
+    {
+        const int row = int(std::floor(Fraction(v + time) * scale));
+        float on[4] = {p.tint[0], p.tint[1], p.tint[2], p.tint[3]};
+        const float off[4] = {0.0f, 0.0f, 0.0f, p.tint[3]};
+        if (gray)
+            on[0] = on[1] = on[2] = 0.299f * on[0] + 0.587f * on[1] + 0.114f * on[2];
+        for (int x = 0; x < width; ++x)
+        {
+            const float u = (float(x) + 0.5f) / float(width);
+            const float* c = ((int(std::floor(u * scale)) + row) & 1) ? on : off;
+            std::memcpy(out + 4 * x, c, 16);
+        }
+        return;
+    }
+    for (int x = 0; x < width; ++x)
+    {
+        const float u = (float(x) + 0.5f) / float(width);
+        const float g = Fraction(u + time);
+        float r = g * p.tint[0], gg = v * p.tint[1], b = (1.0f - g) * p.tint[2];
+        if (gray)
+            r = gg = b = 0.299f * r + 0.587f * gg + 0.114f * b;
+        float* o = out + 4 * x;
+        o[0] = r;
+        o[1] = gg;
+        o[2] = b;
+        o[3] = p.tint[3];
+    }
+}
+} // namespace
+
 int RenderOutput(EngineHandle* handle, uint32_t outputIdentifier, int width, int height, int mipCount,
                  uint32_t formatCode, uint8_t* destination, size_t destinationSize)
 {
@@ -674,27 +720,24 @@ int RenderOutput(EngineHandle* handle, uint32_t outputIdentifier, int width, int
         }
     }
     uint8_t* at = destination;
+    std::vector<float> rows(size_t(sourceCount) * size_t(width) * 4);
     for (int level = 0; level < mipCount; ++level)
     {
         const int w = std::max(1, width >> level), h = std::max(1, height >> level);
         for (int y = 0; y < h; ++y)
         {
             const float v = (float(y) + 0.5f) / float(h);
+            for (int s = 0; s < sourceCount; ++s)
+                EvaluatePatternRow(params[s], v, w, rows.data() + size_t(s) * size_t(width) * 4);
             for (int x = 0; x < w; ++x)
-            {
-                const float u = (float(x) + 0.5f) / float(w);
-                float values[4][4];
-                for (int s = 0; s < sourceCount; ++s)
-                    EvaluatePattern(params[s], u, v, values[s]);
                 for (int k = 0; k < 4; ++k)
                 {
                     const LinkedChannel& c = output->channels[k];
-                    float value = values[sourceOf[k]][c.channel];
+                    float value = rows[(size_t(sourceOf[k]) * size_t(width) + size_t(x)) * 4 + c.channel];
                     if (output->levelsFlag == 1)
                         value = c.level0 + (c.level1 - c.level0) * value;
                     *at++ = ToByte(value);
                 }
-            }
         }
     }
     return kOk;

@@ -197,3 +197,42 @@ TEST(ProceduralKit, AnInjectedFailureAnswersItsCodeUntilCleared)
     ClearFailures();
     EXPECT_EQ(0, CreateOutputWithShuffle(linker.handle, &id, 0, 0, 2, &layout));
 }
+
+TEST(ProceduralKit, RenderedPixelsAreThePatternAtEachPixelCentre)
+{
+    const PackageInputSpec inputs[] = {{40, "scale", kInputFloat1, 1, 64, {3, 0, 0, 0}},
+                                       {41, "$time", kInputFloat1, 0, 100, {0.3f, 0, 0, 0}},
+                                       {42, "tint", kInputFloat4, 0, 1, {0.9f, 0.5f, 0.25f, 0.75f}},
+                                       {43, "$randomseed", kInputInt1, 0, 9, {5, 0, 0, 0}}};
+    for (uint32_t pattern = 0; pattern < kPatternCount; ++pattern)
+        for (uint32_t kind : {uint32_t(kChannelColor), uint32_t(kChannelGray)})
+        {
+            const PackageOutputSpec output{10, kind, pattern};
+            PackageGraphSpec graph{"one", &output, 1, inputs, 4};
+            std::vector<uint8_t> package = WritePackage(&graph, 1);
+            Linker linker;
+            ASSERT_EQ(0, PushAssemblyMemory(linker.handle, package.data(), uint32_t(package.size())));
+            uint32_t id = 0;
+            Shuffle layout = Identity(10);
+            ASSERT_EQ(0, CreateOutputWithShuffle(linker.handle, &id, 0, 1, 2, &layout));
+            ASSERT_EQ(0, SelectOutputs(linker.handle, 1, id));
+            const uint8_t* data = nullptr;
+            uint32_t size = 0;
+            ASSERT_EQ(0, Link(linker.handle, &data, &size));
+            EngineHandle* engine = nullptr;
+            ASSERT_EQ(0, CreateEngineHandle(&engine, GetDevice(), data, size, nullptr));
+            std::vector<uint8_t> pixels(ComputeChainBytes(7, 5, 1));
+            ASSERT_EQ(0, RenderOutput(engine, id, 7, 5, 1, 0, pixels.data(), pixels.size()));
+            PatternParams params{pattern, kind, 0.3f, 3.0f, 5, {0.9f, 0.5f, 0.25f, 0.75f}};
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 7; ++x)
+                {
+                    float value[4];
+                    EvaluatePattern(params, (x + 0.5f) / 7.0f, (y + 0.5f) / 5.0f, value);
+                    for (int k = 0; k < 4; ++k)
+                        EXPECT_NEAR(value[k] * 255.0f, pixels[size_t(y * 7 + x) * 4 + k], 0.51f)
+                            << pattern << " " << kind << " " << x << "," << y << " " << k;
+                }
+            ReleaseEngineHandle(engine);
+        }
+}

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Procedural/ProceduralMaterial.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
@@ -244,6 +245,8 @@ void Texture::SetMasterTextureLimit(int limit, bool reloadTextures)
         texture->UnloadFromGfxDevice(false);
         texture->UploadToGfxDevice();
     }
+    // Procedural outputs are regenerated at the new limit by their materials.
+    ProceduralMaterial::ReloadAll(true, true);
 }
 
 void Texture::ReloadAllTextures(bool unload, bool upload, bool forceUnloadAll, bool keepTexEnvUsers)
@@ -268,6 +271,7 @@ void Texture::ReloadAllTextures(bool unload, bool upload, bool forceUnloadAll, b
         if (upload)
             texture->UploadToGfxDevice();
     }
+    ProceduralMaterial::ReloadAll(unload, upload);
 }
 
 void Texture::InitializeClass()
