@@ -1,6 +1,7 @@
 // The link step over the procedural-texture kit.
 #include "Runtime/Graphics/Procedural/PackSubstances.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -136,6 +137,8 @@ void SubstanceCollisionCallback(uint32_t kind, uint32_t oldIdentifier, uint32_t 
     {
         for (ProceduralTexture* t : material->GetTextures())
         {
+            if (!t)
+                continue;
             if (uint32_t(t->m_SubstanceTextureUID >> 32) == oldIdentifier)
                 t->m_SubstanceTextureUID = (t->m_SubstanceTextureUID & ~0xFFFFFFFFull) | newIdentifier;
             if (uint32_t(t->m_AlphaSourceUID >> 32) == oldIdentifier)
@@ -258,7 +261,9 @@ void PackSubstances(const std::vector<ProceduralMaterial*>& materials)
         if ((material->m_Flags & kProceduralBroken) || material->m_LoadingBehavior == 3)
             continue;
         SubstanceArchive* package = material->m_Package;
-        if (!package)
+        // An output destroyed before its material leaves a gap the link cannot fill.
+        const std::vector<ProceduralTexture*>& outputs = material->GetTextures();
+        if (!package || outputs.empty() || std::find(outputs.begin(), outputs.end(), nullptr) != outputs.end())
         {
             MarkBroken(material);
             continue;

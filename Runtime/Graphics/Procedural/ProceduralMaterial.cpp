@@ -167,6 +167,11 @@ void ProceduralMaterial::CleanupOnDestroy()
     if (SubstanceSystem* system = GetSubstanceSystem())
         system->RemoveMaterial(this);
     LockObjectCreation();
+    // Outputs may outlive their material: none keeps a pointer to it.
+    for (ProceduralTexture* t : m_TextureCache)
+        if (t && t->m_Material == this)
+            t->m_Material = nullptr;
+    m_TextureCache.clear();
     ReleaseLinkedData();
     Super::CleanupOnDestroy();
 }

@@ -360,6 +360,24 @@ TEST_F(ProceduralTest, DestroyingAnOutputRemovesItsMaterial)
     EXPECT_EQ(0u, System().GetLoadQueueCount());
 }
 
+TEST_F(ProceduralTest, AMaterialAndItsOutputsForgetEachOtherWhicheverGoesFirst)
+{
+    ProceduralMaterial* m = MakeMaterial();
+    ProceduralTexture* t = m->GetTextures()[0];
+    made.erase(std::find(made.begin(), made.end(), m));
+    DeleteObject(m);
+    EXPECT_EQ(nullptr, t->m_Material);
+
+    ProceduralMaterial* other = MakeMaterial();
+    ProceduralTexture* output = other->GetTextures()[0];
+    made.erase(std::find(made.begin(), made.end(), output));
+    DeleteObject(output);
+    EXPECT_EQ(nullptr, other->GetTextures()[0]);
+    // The gap breaks the material instead of reaching the destroyed output.
+    PackSubstances({other});
+    EXPECT_TRUE(other->m_Flags & kProceduralBroken);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Stored form
 

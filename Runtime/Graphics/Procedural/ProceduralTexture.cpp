@@ -291,6 +291,12 @@ void ProceduralTexture::CleanupOnDestroy()
         if (SubstanceSystem* system = GetSubstanceSystem())
             system->RemoveMaterial(material);
     LockObjectCreation();
+    // The material outlives this output: it no longer reaches it.
+    if (material)
+        for (ProceduralTexture*& t : material->m_TextureCache)
+            if (t == this)
+                t = nullptr;
+    m_Material = nullptr;
     Unload();
     Super::CleanupOnDestroy();
 }
