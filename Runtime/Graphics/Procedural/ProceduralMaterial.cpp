@@ -426,7 +426,9 @@ void ProceduralMaterial::Transfer(TransferFunction& transfer)
         if (transfer.IsReading())
         {
             m_LoadingBehavior = int32_t(m_Flags & kProceduralGenerateAtLoad);
-            m_Flags &= ~uint32_t(kProceduralGenerateAtLoad | kProceduralInputsStale);
+            // The removed mark is the system's own: taken from a file it would keep a destroyed
+            // material in the queues.
+            m_Flags &= ~uint32_t(kProceduralGenerateAtLoad | kProceduralInputsStale | kProceduralRemoved);
         }
         transfer.Transfer(m_LoadingBehavior, "m_LoadingBehavior");
         transfer.Transfer(m_SubstancePackage, "m_SubstancePackage");

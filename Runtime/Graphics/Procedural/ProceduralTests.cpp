@@ -387,12 +387,15 @@ TEST_F(ProceduralTest, StoredRecordsReadWithTheirFixUps)
     m->m_PrototypeName.clear();
     m->m_Inputs[0].flags = 0x14;
     m->m_Inputs[0].alteredTexturesUID = {9, 3};
+    m->m_Flags |= kProceduralRemoved;
     std::vector<uint8_t> bytes = FuzzWriteObject(*m);
-    EXPECT_EQ(0x25u, m->m_Flags); // written unchanged, then the stale bit is cleared
+    EXPECT_EQ(0x4025u, m->m_Flags); // written unchanged, then the stale bit is cleared
+    m->m_Flags &= ~uint32_t(kProceduralRemoved);
     EXPECT_EQ("tiles", m->m_PrototypeName);
 
     ProceduralMaterial* copy = MakeMaterial("noise", 0);
     FuzzReadInto(*copy, 0, bytes.data(), bytes.size());
+    // The removed mark is not taken from stored data.
     EXPECT_EQ(0x24u, copy->m_Flags);
     EXPECT_EQ(2, copy->m_LoadingBehavior);
     ASSERT_EQ(2u, copy->m_Inputs.size());

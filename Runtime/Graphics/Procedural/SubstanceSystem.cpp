@@ -341,7 +341,7 @@ void SubstanceSystem::RemoveMaterial(ProceduralMaterial* material)
 {
     if (material->m_Flags & kProceduralRemoved)
         return;
-    if (material->m_Flags & kProceduralAnimated)
+    // Whatever its flag says now: the flag may have changed since the material was added.
     {
         Mutex::AutoLock lock(m_AnimatedMutex);
         auto it = std::find(m_Animated.begin(), m_Animated.end(), material);
