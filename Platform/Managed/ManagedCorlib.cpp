@@ -117,6 +117,7 @@ ManagedClass* ManagedCorlibDictionaryDefinition()
 void ManagedLinkEngineClasses();
 void ManagedLinkCoroutineClasses();
 void ManagedLinkDelegateClasses();
+void ManagedLinkEncodingClasses();
 
 void ManagedRegisterAllClasses()
 {
@@ -124,6 +125,7 @@ void ManagedRegisterAllClasses()
     ManagedLinkEngineClasses();
     ManagedLinkCoroutineClasses();
     ManagedLinkDelegateClasses();
+    ManagedLinkEncodingClasses();
     ManagedCorlib();
     ManagedClassRegistrationBase::RunAll();
 }
