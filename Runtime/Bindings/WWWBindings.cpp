@@ -49,7 +49,15 @@ void InitWWW(ScriptingObjectPtr self, ManagedStringArg url, ScriptingArrayPtr po
     for (uint64_t i = 0; i + 1 < count; i += 2)
     {
         const std::string name = ScriptingStringToCpp(reinterpret_cast<ScriptingStringPtr>(GetScriptingArrayElementRef(headers, i)));
-        map[name] = ScriptingStringToCpp(reinterpret_cast<ScriptingStringPtr>(GetScriptingArrayElementRef(headers, i + 1)));
+        std::string value = ScriptingStringToCpp(reinterpret_cast<ScriptingStringPtr>(GetScriptingArrayElementRef(headers, i + 1)));
+        // A line break would let script text add headers of its own to the request.
+        if (name.find_first_of("\r\n") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)
+        {
+            ErrorString("WWW: the header '" + name.substr(0, name.find_first_of("\r\n")) +
+                        "' holds a line break and is not sent");
+            continue;
+        }
+        map[name] = std::move(value);
     }
     const uint8_t* post = nullptr;
     int postCount = -1;

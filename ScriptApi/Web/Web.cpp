@@ -1,6 +1,12 @@
 // Script API: VeltoEngine.WWW and Cloud.Service.CloudService, over their internal calls.
 #include "ScriptApi/Web/Web.h"
 
+#include <strings.h>
+
+#include <string>
+
+#include "Platform/Managed/ManagedException.h"
+#include "ScriptApi/Application/Application.h"
 #include "ScriptApi/ScriptApiUnit.h"
 
 namespace VeltoEngine
@@ -45,6 +51,129 @@ CLOUD_CALL(ManagedString* (*)(CloudService*, ManagedString*), RestoreFile, "(Sys
 #undef CLOUD_CALL
 
 
+}
+
+namespace
+{
+std::string Utf8(const ManagedString* text) { return text ? ManagedStringToCpp(text).c_str() : ""; }
+Ref<ManagedString> NewText(const std::string& text) { return ManagedStringNewUTF8(text.data(), text.size()); }
+
+std::string Trim(std::string text, const char* characters)
+{
+    const size_t first = text.find_first_not_of(characters);
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(characters) - first + 1);
+}
+
+// The charset parameter of a content type, or "" when it names none.
+std::string CharsetOf(const std::string& contentType)
+{
+    std::string lower = contentType;
+    for (char& c : lower)
+        c = char(tolower(static_cast<unsigned char>(c)));
+    const size_t name = lower.find("charset");
+    if (name == std::string::npos)
+        return "";
+    const size_t equals = contentType.find('=', name);
+    if (equals == std::string::npos)
+        return "";
+    // Cut at the next parameter first, so that a quote before it is trimmed too.
+    std::string value = contentType.substr(equals + 1);
+    value = value.substr(0, value.find(';'));
+    return Trim(Trim(Trim(value, " \t\r\n"), "'\""), " \t\r\n");
+}
+}
+
+WWW::WWW(Ref<ManagedString> url) { InitWWW(url, nullptr, nullptr); }
+WWW::WWW(Ref<ManagedString> url, Ref<WWWForm> form)
+{
+    if (!form)
+        ManagedRaiseNullReference();
+    InitWWW(url, form->BuildBody(), FlattenHeaders(form->BuildHeaders()));
+}
+WWW::WWW(Ref<ManagedString> url, Ref<ByteArray> postData, Ref<HeaderDictionary> headers) { InitWWW(url, postData, FlattenHeaders(headers)); }
+WWW::WWW(Ref<ManagedString> url, Hash128 hash, uint32_t crc) { InitCached(url, hash, crc); }
+
+Ref<WWW> WWW::CreateCached(Ref<ManagedString> url, int32_t version, uint32_t crc)
+{
+    return ManagedNew<WWW>(url, Hash128(0, 0, 0, uint32_t(version)), crc);
+}
+Ref<WWW> WWW::CreateCached(Ref<ManagedString> url, Hash128 hash, uint32_t crc) { return ManagedNew<WWW>(url, hash, crc); }
+
+Ref<StringArray> WWW::FlattenHeaders(Ref<HeaderDictionary> headers)
+{
+    if (!headers)
+        return nullptr;
+    Ref<StringArray> flat = StringArray::New(int64_t(headers->get_Count()) * 2);
+    int64_t index = 0;
+    headers->ForEach([&](const Ref<ManagedString>& name, const Ref<ManagedString>& value) {
+        (*flat)[index++] = name;
+        (*flat)[index++] = value;
+    });
+    return flat;
+}
+
+Ref<HeaderDictionary> WWW::get_ResponseHeaderTable()
+{
+    if (!get_isDone())
+        ManagedRaiseFormat("VeltoEngine", "VeltoException", "%s", "WWW is not finished downloading yet");
+    Ref<ManagedString> block = get_responseHeadersString();
+    if (!block)
+        ManagedRaiseArgument("Cannot parse a null header block");
+    const std::string text = Utf8(block.Get());
+    Ref<HeaderDictionary> table = ManagedNew<HeaderDictionary>();
+    size_t start = 0;
+    for (bool first = true; start < text.size(); first = false)
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (first && line.rfind("HTTP/", 0) == 0)
+        {
+            table->set_Item(ManagedStringNew("STATUS"), NewText(line));
+            continue;
+        }
+        const size_t separator = line.find(": ");
+        if (separator == std::string::npos)
+            continue;
+        std::string key = line.substr(0, separator);
+        for (char& c : key)
+            c = char(toupper(static_cast<unsigned char>(c)));
+        table->set_Item(NewText(key), NewText(line.substr(separator + 2)));
+    }
+    return table;
+}
+
+Ref<ManagedString> WWW::get_BodyText()
+{
+    if (!get_isDone())
+        ManagedRaiseFormat("VeltoEngine", "VeltoException", "%s", "WWW is not finished downloading yet, so its text cannot be read");
+    Ref<System::Text::Encoding> encoding;
+    Ref<ManagedString> contentType;
+    if (get_ResponseHeaderTable()->TryGetValue(ManagedStringNew("CONTENT-TYPE"), contentType))
+    {
+        const std::string charset = CharsetOf(Utf8(contentType.Get()));
+        if (!charset.empty())
+        {
+            try
+            {
+                encoding = System::Text::Encoding::GetEncoding(NewText(charset));
+            }
+            catch (const ManagedThrownException&)
+            {
+                Debug::Log(Ref<ManagedObject>(NewText("Unsupported encoding: '" + charset + "', decoding the text as UTF-8").Get()));
+            }
+        }
+    }
+    if (!encoding)
+        encoding = System::Text::Encoding::get_UTF8();
+    Ref<ByteArray> bytes = get_bytes();
+    return bytes ? encoding->GetString(bytes) : ManagedStringNew("");
 }
 
 void WWW::InitWWW(Ref<ManagedString> url, Ref<System::Array<uint8_t>> postData, Ref<StringArray> headers)
@@ -96,6 +225,12 @@ namespace
 ManagedClassRegistration<WWW> s_WWWClass(kManagedEngineImageName, "VeltoEngine", "WWW", [](ManagedClassBuilder<WWW>& c) {
     c.Field("m_Ptr", &WWW::m_Ptr, kManagedFieldPrivate | kManagedFieldNotSerialized)
         .Method("InitWWW", &WWW::InitWWW)
+        .Method("CreateCached", static_cast<Ref<WWW> (*)(Ref<ManagedString>, int32_t, uint32_t)>(&WWW::CreateCached))
+        .Method("CreateCached", static_cast<Ref<WWW> (*)(Ref<ManagedString>, Hash128, uint32_t)>(&WWW::CreateCached))
+        .Method("FlattenHeaders", &WWW::FlattenHeaders)
+        .Method("get_ResponseHeaderTable", &WWW::get_ResponseHeaderTable)
+        .Method("get_BodyText", &WWW::get_BodyText)
+        .Method("get_DefaultTexture", &WWW::get_DefaultTexture)
         .Method("Dispose", &WWW::Dispose)
         .Method("DestroyWWW", &WWW::DestroyWWW)
         .Method("get_isDone", &WWW::get_isDone)

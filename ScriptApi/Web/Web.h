@@ -2,14 +2,37 @@
 #pragma once
 
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Networking/WWWForm.h"
 #include "ScriptApi/Resources/Resources.h"
 
 namespace VeltoEngine
 {
 // The first field is the download reference; 0 before the start and after Dispose.
+using HeaderDictionary = System::Collections::Generic::Dictionary<Ref<ManagedString>, Ref<ManagedString>>;
+
 struct WWW : ManagedObject
 {
     void* m_Ptr = nullptr;
+
+    WWW() = default;
+    // A GET.
+    explicit WWW(Ref<ManagedString> url);
+    // A POST of the form's body with its headers.
+    WWW(Ref<ManagedString> url, Ref<WWWForm> form);
+    // A null dictionary passes no headers.
+    WWW(Ref<ManagedString> url, Ref<ByteArray> postData, Ref<HeaderDictionary> headers);
+    // Through the download cache.
+    WWW(Ref<ManagedString> url, Hash128 hash, uint32_t crc);
+    static Ref<WWW> CreateCached(Ref<ManagedString> url, int32_t version, uint32_t crc = 0);
+    static Ref<WWW> CreateCached(Ref<ManagedString> url, Hash128 hash, uint32_t crc);
+
+    // Name, value pairs in the dictionary's order; null for a null dictionary.
+    static Ref<System::Array<Ref<ManagedString>>> FlattenHeaders(Ref<HeaderDictionary> headers);
+    // Keys in upper case, the status line under "STATUS"; raises before the download is done.
+    Ref<HeaderDictionary> get_ResponseHeaderTable();
+    // The bytes decoded with the content type's charset, UTF-8 when none or an unknown one.
+    Ref<ManagedString> get_BodyText();
+    Ref<Object> get_DefaultTexture() { return GetTexture(false); }
 
     // Headers as a flat name, value array; post data may be null.
     void InitWWW(Ref<ManagedString> url, Ref<System::Array<uint8_t>> postData, Ref<System::Array<Ref<ManagedString>>> headers);

@@ -230,9 +230,13 @@ TEST_F(WebTest, ATextureFromADownloadWithoutCrossDomainRightsEndsScreenReading)
     Ref<VeltoEngine::Object> picture = refused->GetTexture(false);
     ASSERT_TRUE(picture);
     EXPECT_FALSE(IsScreenReadingAllowed());
+    reader->SetPixel(0, 0, Color(0.25f, 0.5f, 0.75f, 1));
     EXPECT_EQ(ScriptExceptionOf([&] { reader->ReadPixels(Rect(0, 0, 1, 1), 0, 0); }),
               "System.Security.SecurityException: Reading from the screen is not allowed when you have used a "
               "downloaded texture without proper crossdomain.xml authorization");
+    const Color kept = (*reader->GetPixels(0, 0, 1, 1))[0];
+    EXPECT_NEAR(kept.g, 0.5f, 0.01f) << "the refused read changes no pixel";
+    EXPECT_NEAR(kept.b, 0.75f, 0.01f);
 
     SetScreenReadingAllowed(true);
     for (Ref<VeltoEngine::Object> texture : {Ref<VeltoEngine::Object>(reader), fine, picture})
