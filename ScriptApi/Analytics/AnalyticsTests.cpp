@@ -1,0 +1,200 @@
+// The JSON reader and writer, the analytics events' JSON, the supported parameter values, the
+// platform wrapper's install mode, the observer's messages and the cloud service adapter.
+#include "ScriptApi/Analytics/Analytics.h"
+
+#include <filesystem>
+#include <stdlib.h>
+
+#include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Bindings/WebServices.h"
+#include "ScriptApi/GameObject/GameObject.h"
+
+using namespace ScriptApiTesting;
+using namespace VeltoEngine;
+using namespace VeltoEngine::Analytics;
+using Json::JsonList;
+
+namespace
+{
+Ref<ManagedString> Str(const char* text) { return ManagedStringNew(text); }
+std::string Cpp(const Ref<ManagedString>& text) { return text ? ManagedStringToCpp(text.Get()).c_str() : "<null>"; }
+std::string ClassName(const Ref<ManagedObject>& value)
+{
+    return value ? std::string(ManagedClassGetFullName(value->m_Class).c_str()) : "<null>";
+}
+
+struct ObserverListener : ManagedObject
+{
+    static inline std::string s_Calls;
+    void OnAppPause() { s_Calls += "pause,"; }
+    void OnAppResume() { s_Calls += "resume,"; }
+    void OnAppQuit() { s_Calls += "quit,"; }
+    void OnUserAction() { s_Calls += "action,"; }
+    void OnLevelWasLoaded(int32_t level) { s_Calls += "level" + std::to_string(level) + ","; }
+};
+ManagedClassRegistration<ObserverListener> s_Listener("Assembly-CSharp.dll", "", "AnalyticsObserverListener",
+                                                      [](ManagedClassBuilder<ObserverListener>& c) {
+    c.VirtualMethod("OnAppPause", &ObserverListener::OnAppPause)
+        .VirtualMethod("OnAppResume", &ObserverListener::OnAppResume)
+        .VirtualMethod("OnAppQuit", &ObserverListener::OnAppQuit)
+        .VirtualMethod("OnUserAction", &ObserverListener::OnUserAction)
+        .VirtualMethod("OnLevelWasLoaded", &ObserverListener::OnLevelWasLoaded);
+});
+
+class AnalyticsTest : public ScriptApiTest {};
+
+TEST_F(AnalyticsTest, JsonReadsWholeNumbersAsLongsAndKeepsTheOrder)
+{
+    Ref<ManagedObject> value;
+    ASSERT_TRUE(Json::TryDeserialize(Str(" {\"z\": 5, \"a\": 2.5, \"big\": 18446744073709551615, \"l\": [true, null, \"s\"],"
+                                         " \"z\": -7, \"o\": {}} "),
+                                     value));
+    Ref<JsonObject> object(static_cast<JsonObject*>(value.Get()));
+    ASSERT_EQ(ClassName(value), ClassName(ManagedNew<JsonObject>()));
+    EXPECT_EQ(ClassName(object->get_Item(Str("z"))), "System.Int64");
+    EXPECT_EQ(*static_cast<int64_t*>(ManagedUnbox(object->get_Item(Str("z")).Get())), -7);
+    EXPECT_EQ(ClassName(object->get_Item(Str("a"))), "System.Double");
+    EXPECT_EQ(ClassName(object->get_Item(Str("big"))), "System.Double");
+    EXPECT_EQ(Json::Serialize(value), "{\"z\":-7,\"a\":2.5,\"big\":18446744073709553000.0,\"l\":[true,null,\"s\"],\"o\":{}}");
+
+    const char* bad[] = {"", "{", "{\"a\":1} x", "[1,]", "nul", "{\"a\" 1}", "\"\\u12\""};
+    for (const char* text : bad)
+    {
+        EXPECT_FALSE(Json::TryDeserialize(Str(text), value)) << text;
+        EXPECT_FALSE(value) << text;
+    }
+    EXPECT_FALSE(Json::TryDeserialize(nullptr, value));
+    // No nesting depth reaches the native stack.
+    const std::string deep = std::string(Json::kMaxDepth + 1, '[') + std::string(Json::kMaxDepth + 1, ']');
+    EXPECT_FALSE(Json::TryDeserialize(deep.data(), deep.size(), value));
+    const std::string fits = std::string(Json::kMaxDepth, '[') + std::string(Json::kMaxDepth, ']');
+    EXPECT_TRUE(Json::TryDeserialize(fits.data(), fits.size(), value));
+}
+
+TEST_F(AnalyticsTest, EveryEventBeginsWithItsNameThenItsTime)
+{
+    Ref<CustomEvent> custom = ManagedNew<CustomEvent>(Str("hole"));
+    Ref<JsonObject> parameters = ManagedNew<JsonObject>();
+    parameters->set_Item(Str("par"), Json::BoxLong(3));
+    custom->AddParams(parameters);
+    custom->AddParams(nullptr);
+    const int64_t before = AnalyticsEvent::NowMilliseconds();
+    Ref<AppRunningEvent> quiet = ManagedNew<AppRunningEvent>(90, 0, 0);
+    Ref<AppRunningEvent> busy = ManagedNew<AppRunningEvent>(5, 2, 7);
+    Ref<AppStartEvent> start = ManagedNew<AppStartEvent>();
+    Ref<DeviceInfoEvent> device = ManagedNew<DeviceInfoEvent>();
+    device->SetAppInstallMode(BasePlatformWrapper::InstallModeText(0));
+    device->SetAppVersion(Str(""));
+    device->SetDebugBuild(false);
+
+    struct Case
+    {
+        Ref<AnalyticsEvent> event;
+        const char* name;
+        int32_t type;
+        const char* rest;
+    } cases[] = {
+        {custom, "custom", 0, ",\"name\":\"hole\",\"custom_params\":{\"par\":3}}"},
+        {quiet, "appRunning", 0, ",\"duration\":90}"},
+        {busy, "appRunning", 0, ",\"user_actions\":7,\"counter\":2,\"duration\":5}"},
+        {start, "appStart", 1, "}"},
+        {device, "deviceInfo", 2, ",\"debug_build\":false}"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string json = Cpp(c.event->ToJson());
+        const std::string head = std::string("{\"type\":\"") + c.name + "\",\"t\":";
+        ASSERT_EQ(json.rfind(head, 0), 0u) << json;
+        const size_t timeEnd = json.find_first_not_of("0123456789", head.size());
+        const int64_t time = std::stoll(json.substr(head.size(), timeEnd - head.size()));
+        EXPECT_GE(time, before - 1000) << json;
+        EXPECT_EQ(json.substr(timeEnd), c.rest);
+        EXPECT_EQ(c.event->get_type(), c.type) << json;
+    }
+}
+
+TEST_F(AnalyticsTest, OnlyPlainValuesAreSupportedParameters)
+{
+    const int32_t number = 4;
+    const uint16_t small = 2;
+    const char16_t letter = u'x';
+    EXPECT_TRUE(Utils::IsSupportedValue(ManagedBox(ManagedCorlib().int32, &number)));
+    EXPECT_TRUE(Utils::IsSupportedValue(ManagedBox(ManagedCorlib().uint16, &small)));
+    EXPECT_TRUE(Utils::IsSupportedValue(ManagedBox(ManagedCorlib().charClass, &letter)));
+    EXPECT_TRUE(Utils::IsSupportedValue(Json::BoxDouble(1.5)));
+    EXPECT_TRUE(Utils::IsSupportedValue(Json::BoxBool(true)));
+    EXPECT_TRUE(Utils::IsSupportedValue(Str("s")));
+    EXPECT_FALSE(Utils::IsSupportedValue(ManagedNew<JsonObject>()));
+    EXPECT_FALSE(Utils::IsSupportedValue(ManagedNew<JsonList>()));
+    const AnalyticsResult result = AnalyticsResult::Ok;
+    EXPECT_FALSE(Utils::IsSupportedValue(ManagedBox(ManagedClassOfValue<AnalyticsResult>(), &result)));
+    EXPECT_FALSE(Utils::IsSupportedValue(nullptr));
+}
+
+TEST_F(AnalyticsTest, InstallModesOneToFiveHaveTextsAndTheRandomNumberIsNeverNegative)
+{
+    EXPECT_FALSE(BasePlatformWrapper::InstallModeText(0));
+    EXPECT_FALSE(BasePlatformWrapper::InstallModeText(6));
+    for (int mode = 1; mode <= 5; ++mode)
+        EXPECT_TRUE(BasePlatformWrapper::InstallModeText(mode)) << mode;
+    Ref<BasePlatformWrapper> platform = PlatformWrapper::GetPlatformWrapper();
+    bool differ = false;
+    const int64_t first = platform->get_randomNumber();
+    for (int i = 0; i < 64; ++i)
+    {
+        const int64_t next = platform->get_randomNumber();
+        EXPECT_GE(next, 0);
+        differ |= next != first;
+    }
+    EXPECT_TRUE(differ);
+}
+
+TEST_F(AnalyticsTest, TheObserverForwardsMessagesToItsListener)
+{
+    ObserverListener::s_Calls.clear();
+    Ref<ObserverListener> listener = ManagedNew<ObserverListener>();
+    Ref<GameObserver> observer = GameObserver::CreateComponent(PlatformWrapper::GetPlatformWrapper(), listener);
+    ASSERT_TRUE(observer);
+    Track(*PPtrToObject(observer->m_GameObject->GetInstanceID()));
+    observer->OnApplicationPause(true);
+    observer->OnApplicationPause(false);
+    observer->OnLevelWasLoaded(3);
+    observer->OnApplicationQuit();
+    observer->Update();  // no touch, no press
+    EXPECT_EQ(ObserverListener::s_Calls, "pause,resume,level3,quit,");
+
+    observer->m_Listener = nullptr;
+    observer->OnApplicationQuit();
+    EXPECT_EQ(ObserverListener::s_Calls, "pause,resume,level3,quit,");
+}
+
+TEST_F(AnalyticsTest, TheCloudAdapterForwardsToTheScriptService)
+{
+    char pattern[] = "/tmp/velto-web-analytics-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const WebServices saved = GetWebServices();
+    GetWebServices().cloudStorageFolder = std::string(pattern) + "/store";
+    std::filesystem::create_directories(GetWebServices().cloudStorageFolder);
+
+    Ref<AnalyticsCloudService> cloud = ManagedNew<AnalyticsCloudService>();
+    // One handler for the player's life: an earlier test may have started it.
+    cloud->Initialize(Str("project"));
+    EXPECT_TRUE(cloud->SaveFile(Str("values"), Str("{\"k\":5}")));
+    EXPECT_EQ(Cpp(cloud->RestoreFile(Str("values"))), "{\"k\":5}");
+
+    static CloudWebRequestJob s_Job;
+    GetWebServices().submitCloudJob = [](const CloudWebRequestJob& job) {
+        s_Job = job;
+        return true;
+    };
+    Ref<HeaderDictionary> headers = ManagedNew<HeaderDictionary>();
+    headers->set_Item(Str("If-None-Match"), Str("tag"));
+    EXPECT_TRUE(cloud->SaveFileFromServer(Str("config"), Str("http://127.0.0.1:1/config"), headers, nullptr));
+    EXPECT_EQ(s_Job.headers, (std::vector<std::string>{"If-None-Match", "tag"}));
+    EXPECT_EQ(s_Job.fileName, "config");
+    EXPECT_EQ(s_Job.text, "Invoke");
+
+    GetWebServices() = saved;
+    std::filesystem::remove_all(pattern);
+}
+}

@@ -1,0 +1,223 @@
+// Script API: the JSON reader and writer over RapidJSON's SAX reader and writer.
+#include "ScriptApi/Networking/Json.h"
+
+#include <rapidjson/reader.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <limits>
+#include <vector>
+
+#include "ScriptApi/ScriptApiUnit.h"
+
+namespace VeltoEngine
+{
+namespace Json
+{
+namespace
+{
+// Builds the tree with an explicit stack: the reader runs iteratively, so no text chooses the
+// native stack's depth.
+struct TreeBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder>
+{
+    struct Frame
+    {
+        Ref<JsonObject> object;
+        Ref<JsonList> list;
+        Ref<ManagedString> key;
+    };
+    std::vector<Frame> stack;
+    Ref<ManagedObject> root;
+
+    bool Put(Ref<ManagedObject> value)
+    {
+        if (stack.empty())
+        {
+            root = value;
+            return true;
+        }
+        Frame& top = stack.back();
+        if (top.list)
+            top.list->Add(value);
+        else
+            top.object->set_Item(top.key, value);
+        return true;
+    }
+    bool Null() { return Put(nullptr); }
+    bool Bool(bool b) { return Put(BoxBool(b)); }
+    bool Int(int i) { return Put(BoxLong(i)); }
+    bool Uint(unsigned u) { return Put(BoxLong(u)); }
+    bool Int64(int64_t i) { return Put(BoxLong(i)); }
+    bool Uint64(uint64_t u)
+    {
+        if (u > uint64_t(std::numeric_limits<int64_t>::max()))
+            return Put(BoxDouble(double(u)));
+        return Put(BoxLong(int64_t(u)));
+    }
+    bool Double(double d) { return Put(BoxDouble(d)); }
+    bool String(const char* text, rapidjson::SizeType length, bool)
+    {
+        return Put(ManagedStringNewUTF8(text, length));
+    }
+    bool Key(const char* text, rapidjson::SizeType length, bool)
+    {
+        stack.back().key = ManagedStringNewUTF8(text, length);
+        return true;
+    }
+    bool Open(Frame frame)
+    {
+        if (int(stack.size()) >= kMaxDepth)
+            return false;
+        Put(frame.object ? Ref<ManagedObject>(frame.object.Get()) : Ref<ManagedObject>(frame.list.Get()));
+        stack.push_back(frame);
+        return true;
+    }
+    bool StartObject() { return Open(Frame{ManagedNew<JsonObject>(), nullptr, nullptr}); }
+    bool StartArray() { return Open(Frame{nullptr, ManagedNew<JsonList>(), nullptr}); }
+    bool EndObject(rapidjson::SizeType)
+    {
+        stack.pop_back();
+        return true;
+    }
+    bool EndArray(rapidjson::SizeType)
+    {
+        stack.pop_back();
+        return true;
+    }
+};
+
+using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+
+void WriteText(Writer& writer, const EngineString& text) { writer.String(text.data(), rapidjson::SizeType(text.size())); }
+
+void Write(Writer& writer, ManagedObject* value, int depth)
+{
+    if (!value || depth > kMaxDepth)
+    {
+        writer.Null();
+        return;
+    }
+    const ManagedCorlibClasses& c = ManagedCorlib();
+    ManagedClass* klass = value->m_Class;
+    void* data = klass == c.string ? nullptr : ManagedUnbox(value);
+    if (klass == c.string)
+        WriteText(writer, ManagedStringToCpp(static_cast<ManagedString*>(value)));
+    else if (klass == c.boolean)
+        writer.Bool(*static_cast<uint8_t*>(data) != 0);
+    else if (klass == c.sbyte)
+        writer.Int(*static_cast<int8_t*>(data));
+    else if (klass == c.byte)
+        writer.Uint(*static_cast<uint8_t*>(data));
+    else if (klass == c.int16)
+        writer.Int(*static_cast<int16_t*>(data));
+    else if (klass == c.uint16)
+        writer.Uint(*static_cast<uint16_t*>(data));
+    else if (klass == c.int32)
+        writer.Int(*static_cast<int32_t*>(data));
+    else if (klass == c.uint32)
+        writer.Uint(*static_cast<uint32_t*>(data));
+    else if (klass == c.int64)
+        writer.Int64(*static_cast<int64_t*>(data));
+    else if (klass == c.uint64)
+        writer.Uint64(*static_cast<uint64_t*>(data));
+    else if (klass == c.single || klass == c.doubleClass)
+    {
+        const double number = klass == c.single ? double(*static_cast<float*>(data)) : *static_cast<double*>(data);
+        // JSON has no infinities or NaN.
+        if (number != number || number == std::numeric_limits<double>::infinity() || number == -std::numeric_limits<double>::infinity())
+            writer.Null();
+        else
+            writer.Double(number);
+    }
+    else if (klass == c.charClass)
+    {
+        const char16_t unit = *static_cast<char16_t*>(data);
+        WriteText(writer, ManagedStringToCpp(ManagedStringNewUTF16(&unit, 1)));
+    }
+    else if (klass == JsonObject::ManagedClassStatic())
+    {
+        writer.StartObject();
+        static_cast<JsonObject*>(value)->ForEach([&](const Ref<ManagedString>& key, const Ref<ManagedObject>& item) {
+            WriteText(writer, ManagedStringToCpp(key.Get()));
+            Write(writer, item.Get(), depth + 1);
+        });
+        writer.EndObject();
+    }
+    else if (klass == JsonList::ManagedClassStatic())
+    {
+        JsonList* list = static_cast<JsonList*>(value);
+        writer.StartArray();
+        for (int32_t i = 0; i < list->get_Count(); ++i)
+            Write(writer, (*list)[i].Get(), depth + 1);
+        writer.EndArray();
+    }
+    else
+    {
+        static ManagedVirtualCall<Ref<ManagedString>()> s_ToString("ToString");
+        Ref<ManagedString> text = s_ToString(Ref<ManagedObject>(value));
+        WriteText(writer, ManagedStringToCpp(text.Get()));
+    }
+}
+}
+
+Ref<ManagedObject> BoxLong(int64_t value) { return ManagedBox(ManagedCorlib().int64, &value); }
+Ref<ManagedObject> BoxDouble(double value) { return ManagedBox(ManagedCorlib().doubleClass, &value); }
+Ref<ManagedObject> BoxBool(bool value)
+{
+    const uint8_t flag = value;
+    return ManagedBox(ManagedCorlib().boolean, &flag);
+}
+
+bool TryDeserialize(const char* utf8, size_t size, Ref<ManagedObject>& value)
+{
+    value = nullptr;
+    TreeBuilder builder;
+    rapidjson::Reader reader;
+    rapidjson::MemoryStream stream(utf8, size);
+    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag | rapidjson::kParseStopWhenDoneFlag;
+    if (reader.Parse<kFlags>(stream, builder).IsError())
+        return false;
+    // Only white space may follow the value.
+    for (size_t at = stream.Tell(); at < size; ++at)
+        if (utf8[at] != ' ' && utf8[at] != '\t' && utf8[at] != '\n' && utf8[at] != '\r')
+            return false;
+    value = builder.root;
+    return true;
+}
+
+bool TryDeserialize(Ref<ManagedString> text, Ref<ManagedObject>& value)
+{
+    if (!text)
+    {
+        value = nullptr;
+        return false;
+    }
+    EngineString utf8;
+    ManagedStringToUTF8(text.Get(), utf8);
+    return TryDeserialize(utf8.data(), utf8.size(), value);
+}
+
+Ref<ManagedObject> Deserialize(Ref<ManagedString> text)
+{
+    Ref<ManagedObject> value;
+    TryDeserialize(text, value);
+    return value;
+}
+
+std::string Serialize(Ref<ManagedObject> value)
+{
+    rapidjson::StringBuffer buffer;
+    Writer writer(buffer);
+    Write(writer, value.Get(), 0);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+Ref<ManagedString> SerializeToString(Ref<ManagedObject> value)
+{
+    const std::string text = Serialize(value);
+    return ManagedStringNewUTF8(text.data(), text.size());
+}
+}
+}
+
+VELTO_SCRIPT_API_UNIT(Json)

@@ -1,0 +1,38 @@
+// Script API: the script layer's one JSON reader and writer, over RapidJSON. Objects read as
+// Dictionary<string, object> in the text's order (a repeated key keeps its first place and last
+// value), arrays as List<object>, whole numbers that fit as boxed 64-bit integers, other numbers
+// as boxed doubles, and true/false as boxed bools.
+#pragma once
+
+#include <string>
+
+#include "Runtime/Mono/EngineScriptClasses.h"
+
+namespace VeltoEngine
+{
+namespace Json
+{
+using JsonObject = System::Collections::Generic::Dictionary<Ref<ManagedString>, Ref<ManagedObject>>;
+using JsonList = System::Collections::Generic::List<Ref<ManagedObject>>;
+
+// Deeper nesting is refused as malformed text.
+constexpr int kMaxDepth = 64;
+
+// False for text that is no JSON (or nests too deeply); value is then null.
+bool TryDeserialize(const char* utf8, size_t size, Ref<ManagedObject>& value);
+bool TryDeserialize(Ref<ManagedString> text, Ref<ManagedObject>& value);
+// Null for text that is no JSON.
+Ref<ManagedObject> Deserialize(Ref<ManagedString> text);
+
+// Strings, bools, the integer types, float, double and char as themselves, dictionaries with
+// string keys and lists as objects and arrays; anything else as its text form. Nesting past
+// kMaxDepth is written as null, so a cycle ends.
+std::string Serialize(Ref<ManagedObject> value);
+Ref<ManagedString> SerializeToString(Ref<ManagedObject> value);
+
+// Boxing helpers for building values.
+Ref<ManagedObject> BoxLong(int64_t value);
+Ref<ManagedObject> BoxDouble(double value);
+Ref<ManagedObject> BoxBool(bool value);
+}
+}
