@@ -40,7 +40,10 @@ void Call(const Ref<ManagedObject>& listener, const char* name)
 }
 }
 
-int64_t AnalyticsEvent::NowMilliseconds() { return SystemClock::ToUnixTimeMilliseconds(SystemClock::get_now()); }
+int64_t AnalyticsEvent::NowMilliseconds()
+{
+    return s_Clock ? s_Clock() : SystemClock::ToUnixTimeMilliseconds(SystemClock::get_now());
+}
 
 AnalyticsEvent::AnalyticsEvent(Ref<ManagedString> name, int32_t type) : m_Type(type)
 {
@@ -183,6 +186,8 @@ bool AnalyticsCloudService::StartEventDispatcher(Ref<CloudServiceConfig> config,
 bool AnalyticsCloudService::StopEventDispatcher() { return m_CloudService && m_CloudService->StopEventDispatcher(); }
 bool AnalyticsCloudService::QueueEvent(Ref<ManagedString> data, CloudEventFlags flags)
 {
+    if (s_OnQueued)
+        s_OnQueued(data, int32_t(flags));
     return m_CloudService && m_CloudService->QueueEvent(data, flags);
 }
 bool AnalyticsCloudService::SaveFileFromServer(Ref<ManagedString> fileName, Ref<ManagedString> url, Ref<HeaderDictionary> headers,

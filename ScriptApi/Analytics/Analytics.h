@@ -50,7 +50,9 @@ struct AnalyticsEvent : ManagedObject
     Ref<ManagedString> ToJson();
     int32_t get_type() { return m_Type; }
 
+    // The clock of every analytics time; tests replace it.
     static int64_t NowMilliseconds();
+    static inline int64_t (*s_Clock)() = nullptr;
 };
 
 struct AppStartEvent : AnalyticsEvent
@@ -149,6 +151,8 @@ struct GameObserver : MonoBehaviour
 struct AnalyticsCloudService : ManagedObject
 {
     Ref<Cloud::Service::CloudService> m_CloudService;
+    // Sees every event queued, with its flags (the play tests read the game's events through it).
+    static inline void (*s_OnQueued)(const Ref<ManagedString>& json, int32_t flags) = nullptr;
 
     AnalyticsCloudService();
     bool Initialize(Ref<ManagedString> projectId);

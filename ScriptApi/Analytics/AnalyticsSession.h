@@ -113,3 +113,80 @@ struct SessionInfo : ManagedObject
 };
 }
 }
+
+namespace VeltoEngine
+{
+namespace Analytics
+{
+struct SessionImpl : ManagedObject
+{
+    enum State : int32_t { kNotStarted = 0, kRunning = 1, kPaused = 2 };
+
+    Ref<SessionConfig> m_Config;
+    Ref<SessionValues> m_Values;
+    Ref<BasePlatformWrapper> m_PlatformWrapper;
+    Ref<AnalyticsCloudService> m_CloudService;
+    Ref<Cloud::Service::CloudServiceConfig> m_UploadConfig;
+    Ref<SessionInfo> m_SessionInfo;
+    Ref<ManagedString> m_UserId;
+    Ref<ManagedString> m_ProjectId;
+    int64_t m_LastActive = 0;
+    int64_t m_LastRunningReport = 0;
+    int64_t m_RunningSeconds = 0;
+    int64_t m_SecondCounter = 0;
+    int64_t m_UserActions = 0;
+    int32_t m_State = kNotStarted;
+
+    // Where the configuration is downloaded from (prefix, project id, suffix); empty: nothing is
+    // downloaded, and the dispatcher starts with the cached or default configuration.
+    static inline Ref<ManagedString> s_ConfigUrlPrefix;
+
+    SessionImpl() = default;
+    explicit SessionImpl(Ref<BasePlatformWrapper> platformWrapper);
+
+    AnalyticsResult StartSession(Ref<ManagedString> projectId, Ref<AnalyticsCloudService> cloudService);
+    AnalyticsResult CustomEvent(Ref<ManagedString> name, Ref<JsonObject> parameters);
+    AnalyticsResult OnAdvertisingIdentifier(Ref<ManagedString> identifier, bool trackingEnabled, Ref<ManagedString> error);
+    void OnAppPause();
+    void OnAppResume();
+    void OnAppQuit();
+    void OnUserAction();
+    void OnLevelWasLoaded(int32_t level);
+    // The configuration download's end, saved or not: the dispatcher starts.
+    void OnConfigDownloaded(Ref<ManagedString> fileName, Ref<ManagedString> entityTag, bool saved, int32_t status);
+
+private:
+    bool Enabled() { return m_Config && m_Config->get_enabled(); }
+    bool Expired(int64_t now) { return m_LastActive == 0 || now - m_LastActive > int64_t(m_Config->get_sessionTimeout()); }
+    void StartOrResume(bool fresh);
+    void QueueEvent(Ref<AnalyticsEvent> event);
+    void StoreCounters(bool save);
+    void SendAppRunning(int64_t seconds);
+    void ReportRunningTime();
+    void SendDeviceInfoWhenChanged();
+    bool QuotaUsedUp(int32_t limit);
+    void ApplyCachedConfig();
+    void DownloadConfig();
+    bool IsTestDevice();
+};
+
+// Holds the session for the configuration download's completion, called by name.
+struct ConfigDownloadCallback : ManagedObject
+{
+    Ref<SessionImpl> m_Session;
+    void Invoke(Ref<ManagedString> fileName, Ref<ManagedString> entityTag, bool saved, int32_t status);
+};
+
+struct Analytics : ManagedObject
+{
+    static inline Ref<ManagedObject> s_Session;
+
+    // Run once at start-up: starts a session for the project, except in a web player.
+    static void StartAnalytics();
+    static AnalyticsResult StartSession(Ref<ManagedString> projectId);
+    static AnalyticsResult CustomEvent(Ref<ManagedString> name, Ref<JsonObject> parameters);
+    static Ref<ManagedObject> GetOrCreateSession();
+    static bool IsSupportedPlatform(int32_t platform);
+};
+}
+}
