@@ -49,6 +49,8 @@ protected:
     }
     void TearDown() override
     {
+        // The cloud handler lives as long as the process: leave it stopped for the next test.
+        m_Session->OnAppQuit();
         VA::AnalyticsEvent::s_Clock = nullptr;
         VA::AnalyticsCloudService::s_OnQueued = nullptr;
         GetWebServices() = m_Saved;
