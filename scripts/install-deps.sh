@@ -6,6 +6,7 @@ PACKAGES=(
     clang  # the second compiler of the suite (CI builds it with clang as well on 8 cores)
     libgtest-dev libgmock-dev libbenchmark-dev
     zlib1g-dev libsparsehash-dev libgc-dev
+    rapidjson-dev  # the script layer's JSON reader and writer
     # The shell's window and input, and OpenGL ES through EGL on Mesa (headless on llvmpipe).
     libsdl2-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
     xvfb xauth libx11-dev  # a virtual display: the window tests run under xvfb-run and capture it

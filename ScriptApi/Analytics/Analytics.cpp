@@ -181,7 +181,7 @@ bool AnalyticsCloudService::PauseEventHandler(bool flush) { return m_CloudServic
 bool AnalyticsCloudService::StopEventHandler() { return m_CloudService && m_CloudService->StopEventHandler(); }
 bool AnalyticsCloudService::StartEventDispatcher(Ref<CloudServiceConfig> config, Ref<HeaderDictionary> headers)
 {
-    return m_CloudService && m_CloudService->InternalStartEventDispatcher(config, WWW::FlattenHeaders(headers));
+    return m_CloudService && m_CloudService->StartEventDispatcher(config, headers);
 }
 bool AnalyticsCloudService::StopEventDispatcher() { return m_CloudService && m_CloudService->StopEventDispatcher(); }
 bool AnalyticsCloudService::QueueEvent(Ref<ManagedString> data, CloudEventFlags flags)
@@ -194,7 +194,7 @@ bool AnalyticsCloudService::SaveFileFromServer(Ref<ManagedString> fileName, Ref<
                                                Ref<ManagedObject> callback)
 {
     return m_CloudService &&
-           m_CloudService->InternalSaveFileFromServer(fileName, url, WWW::FlattenHeaders(headers), callback, Str("Invoke"));
+           m_CloudService->SaveFileFromServer(fileName, url, headers, callback, Str("Invoke"));
 }
 bool AnalyticsCloudService::SaveFile(Ref<ManagedString> fileName, Ref<ManagedString> data)
 {

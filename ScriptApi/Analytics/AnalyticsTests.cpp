@@ -193,6 +193,16 @@ TEST_F(AnalyticsTest, TheCloudAdapterForwardsToTheScriptService)
     EXPECT_EQ(s_Job.headers, (std::vector<std::string>{"If-None-Match", "tag"}));
     EXPECT_EQ(s_Job.fileName, "config");
     EXPECT_EQ(s_Job.text, "Invoke");
+    // The script service itself: a null method name passes the empty text, a null dictionary no headers.
+    s_Job = CloudWebRequestJob();
+    s_Job.text = "unset";
+    EXPECT_TRUE(cloud->m_CloudService->SaveFileFromServer(Str("f"), Str("http://127.0.0.1:1/f"), nullptr, nullptr, nullptr));
+    EXPECT_EQ(s_Job.text, "");
+    EXPECT_TRUE(s_Job.headers.empty());
+    Ref<Cloud::Service::CloudServiceConfig> config = ManagedNew<Cloud::Service::CloudServiceConfig>();
+    config->m_EventsEndPoint = Str("http://127.0.0.1:1/events");
+    EXPECT_TRUE(cloud->StartEventDispatcher(config, headers));
+    EXPECT_TRUE(cloud->StopEventDispatcher());
 
     GetWebServices() = saved;
     std::filesystem::remove_all(pattern);

@@ -208,6 +208,15 @@ bool CloudService::InternalStartEventDispatcher(Ref<CloudServiceConfig> config, 
 {
     return s_Cloud_InternalStartEventDispatcher(this, config.Get(), headers.Get()) != 0;
 }
+bool CloudService::StartEventDispatcher(Ref<CloudServiceConfig> config, Ref<HeaderDictionary> headers)
+{
+    return InternalStartEventDispatcher(config, WWW::FlattenHeaders(headers));
+}
+bool CloudService::SaveFileFromServer(Ref<ManagedString> fileName, Ref<ManagedString> url, Ref<HeaderDictionary> headers,
+                                      Ref<ManagedObject> userData, Ref<ManagedString> methodName)
+{
+    return InternalSaveFileFromServer(fileName, url, WWW::FlattenHeaders(headers), userData, methodName ? methodName : ManagedStringNew(""));
+}
 bool CloudService::StopEventDispatcher() { return s_Cloud_StopEventDispatcher(this) != 0; }
 bool CloudService::QueueEvent(Ref<ManagedString> eventData, CloudEventFlags flags) { return s_Cloud_QueueEvent(this, eventData.Get(), flags) != 0; }
 bool CloudService::InternalSaveFileFromServer(Ref<ManagedString> fileName, Ref<ManagedString> url, Ref<StringArray> headers,
@@ -261,7 +270,9 @@ ManagedClassRegistration<CloudService> s_CloudService(
             .Method("StartEventHandler", &CloudService::StartEventHandler)
             .Method("PauseEventHandler", &CloudService::PauseEventHandler)
             .Method("StopEventHandler", &CloudService::StopEventHandler)
+            .Method("StartEventDispatcher", &CloudService::StartEventDispatcher)
             .Method("InternalStartEventDispatcher", &CloudService::InternalStartEventDispatcher)
+            .Method("SaveFileFromServer", &CloudService::SaveFileFromServer)
             .Method("StopEventDispatcher", &CloudService::StopEventDispatcher)
             .Method("QueueEvent", &CloudService::QueueEvent)
             .Method("InternalSaveFileFromServer", &CloudService::InternalSaveFileFromServer)

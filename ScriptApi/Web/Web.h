@@ -75,7 +75,12 @@ struct CloudService : ManagedObject
     bool StartEventHandler(Ref<ManagedString> sessionInfo, int32_t maxNumberOfEventInQueue, int32_t maxEventTimeoutInSec);
     bool PauseEventHandler(bool flushEvents);
     bool StopEventHandler();
+    // The header dictionary is flattened as WWW does it.
+    bool StartEventDispatcher(Ref<CloudServiceConfig> serviceConfig, Ref<HeaderDictionary> headers);
     bool InternalStartEventDispatcher(Ref<CloudServiceConfig> serviceConfig, Ref<System::Array<Ref<ManagedString>>> headers);
+    // A null method name passes the empty text.
+    bool SaveFileFromServer(Ref<ManagedString> fileName, Ref<ManagedString> url, Ref<HeaderDictionary> headers,
+                            Ref<ManagedObject> userData, Ref<ManagedString> methodName);
     bool StopEventDispatcher();
     bool QueueEvent(Ref<ManagedString> eventData, CloudEventFlags flags);
     bool InternalSaveFileFromServer(Ref<ManagedString> fileName, Ref<ManagedString> url, Ref<System::Array<Ref<ManagedString>>> headers,
