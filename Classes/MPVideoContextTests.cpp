@@ -72,7 +72,7 @@ TEST_F(MPVideoContextTest, ATouchOrResigningActiveEndsTheMovie)
 
 TEST_F(MPVideoContextTest, AMovieWithoutAPlayerEndsAndTheEngineRunsAgain)
 {
-    for (const std::string url : {std::string("https://example.org/intro.mp4"), std::string("file:///no/such/movie")})
+    for (const std::string& url : {std::string("https://example.org/intro.mp4"), std::string("file:///no/such/movie")})
     {
         MPVideoContext::InitAndPlay(url, 0, 0, true, &m_Root);
         EXPECT_TRUE(EngineIsPaused()) << url;
