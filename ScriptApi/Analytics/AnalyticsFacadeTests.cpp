@@ -6,7 +6,7 @@
 #include <stdlib.h>
 
 #include "Runtime/Bindings/BindingsTestSupport.h"
-#include "Runtime/Bindings/WebServices.h"
+#include "Runtime/Cloud/CloudServiceHandler.h"
 
 using namespace ScriptApiTesting;
 using namespace VeltoEngine;
@@ -35,9 +35,8 @@ protected:
         char pattern[] = "/tmp/velto-web-facade-XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(pattern));
         m_Folder = pattern;
-        m_Saved = GetWebServices();
-        GetWebServices().cloudStorageFolder = m_Folder + "/store";
-        std::filesystem::create_directories(GetWebServices().cloudStorageFolder);
+        VeltoEngine::CloudWebService::CloudServiceHandler::s_PersistentPathOverride = m_Folder + "/store";
+        std::filesystem::create_directories(m_Folder + "/store");
         s_Now = 1800000000000;
         VA::AnalyticsEvent::s_Clock = [] { return s_Now; };
         s_Queued.clear();
@@ -53,7 +52,9 @@ protected:
         m_Session->OnAppQuit();
         VA::AnalyticsEvent::s_Clock = nullptr;
         VA::AnalyticsCloudService::s_OnQueued = nullptr;
-        GetWebServices() = m_Saved;
+        // One handler for the player's life: the next test starts it again in its own folder.
+        VeltoEngine::CloudWebService::GetCloudWebServicesManager().GetCloudServiceHandler(1)->Shutdown();
+        VeltoEngine::CloudWebService::CloudServiceHandler::s_PersistentPathOverride.clear();
         std::filesystem::remove_all(m_Folder);
         ScriptApiTest::TearDown();
     }
@@ -78,7 +79,6 @@ protected:
     }
 
     std::string m_Folder;
-    WebServices m_Saved;
     Ref<VA::BasePlatformWrapper> m_Platform;
     Ref<VA::SessionImpl> m_Session;
 };

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 
 #include "Runtime/Bindings/BindingsTestSupport.h"
-#include "Runtime/Bindings/WebServices.h"
+#include "Runtime/Cloud/CloudServiceHandler.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 
 using namespace ScriptApiTesting;
@@ -27,21 +27,21 @@ protected:
         char pattern[] = "/tmp/velto-web-session-XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(pattern));
         m_Folder = pattern;
-        m_Saved = GetWebServices();
-        GetWebServices().cloudStorageFolder = m_Folder + "/store";
-        std::filesystem::create_directories(GetWebServices().cloudStorageFolder);
+        VeltoEngine::CloudWebService::CloudServiceHandler::s_PersistentPathOverride = m_Folder + "/store";
+        std::filesystem::create_directories(m_Folder + "/store");
         m_Cloud = ManagedNew<AnalyticsCloudService>();
         m_Cloud->Initialize(Str("project"));
     }
     void TearDown() override
     {
-        GetWebServices() = m_Saved;
+        // One handler for the player's life: the next test starts it again in its own folder.
+        VeltoEngine::CloudWebService::GetCloudWebServicesManager().GetCloudServiceHandler(1)->Shutdown();
+        VeltoEngine::CloudWebService::CloudServiceHandler::s_PersistentPathOverride.clear();
         std::filesystem::remove_all(m_Folder);
         SessionConfig::s_DefaultUploadUrl = nullptr;
         ScriptApiTest::TearDown();
     }
     std::string m_Folder;
-    WebServices m_Saved;
     Ref<AnalyticsCloudService> m_Cloud;
 };
 
