@@ -2,7 +2,7 @@
 // of a play's time, the play count across resets, and the counts a reset clears.
 #include "Game/GameTestSupport.h"
 #include "Game/Services/GameServices.h"
-#include "Runtime/Bindings/WebServices.h"
+#include "Runtime/Cloud/CloudServiceHandler.h"
 #include "ScriptApi/Analytics/AnalyticsSession.h"
 
 using namespace Golf;
@@ -21,9 +21,8 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        m_Saved = GetWebServices();
-        GetWebServices().cloudStorageFolder = m_Folder + "/store";
-        std::filesystem::create_directories(GetWebServices().cloudStorageFolder);
+        VeltoEngine::CloudWebService::CloudServiceHandler::s_PersistentPathOverride = m_Folder + "/store";
+        std::filesystem::create_directories(m_Folder + "/store");
         s_Ticks = 638000000000000000;
         OPAnalytics::s_Now = [] { return System::DateTime{uint64_t(s_Ticks)}; };
         s_Events.clear();
@@ -40,11 +39,12 @@ protected:
         VA::Analytics::s_Session = nullptr;
         VA::AnalyticsCloudService::s_OnQueued = nullptr;
         OPAnalytics::s_Now = nullptr;
-        GetWebServices() = m_Saved;
+        // One handler for the player's life: the next test starts it again in its own folder.
+        VeltoEngine::CloudWebService::GetCloudWebServicesManager().GetCloudServiceHandler(1)->Shutdown();
+        VeltoEngine::CloudWebService::CloudServiceHandler::s_PersistentPathOverride.clear();
         GameTest::TearDown();
     }
     static void Advance(int64_t seconds) { s_Ticks += seconds * 10000000; }
-    WebServices m_Saved;
 };
 
 TEST_F(PlayAnalyticsTest, ThePracticeSecondsAreThePlaysTimeWithinItsMinute)
