@@ -4,8 +4,8 @@
 // with raw GL calls through the device's context. Graphics.Blit of one texture beside a plain GL
 // blit; one frame of BlurOptimized and of Bloom (high quality, 2 blur passes, stretched flares)
 // beside their passes, and of adaptive Tonemapping (256 luminance texture); one frame of
-// CameraMotionBlur (tile reconstruction) and of ScreenSpaceAmbientOcclusion beside their passes, and
-// the bokeh grid's meshes (320 x 180 quads) beside a bare loop writing the same vertices and indices.
+// CameraMotionBlur (tile reconstruction), of ScreenSpaceAmbientOcclusion and of DepthOfFieldDeprecated
+// with bokeh beside their passes and sprites, and the bokeh grid's meshes (320 x 180 quads) beside a bare loop writing the same vertices and indices.
 // Headless (Mesa llvmpipe): only the ratios are worth reading.
 #include <benchmark/benchmark.h>
 
@@ -16,8 +16,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ImageEffects/BloomEffects.h"
@@ -28,6 +30,7 @@
 #include "ImageEffects/MotionBlurEffects.h"
 #include "ImageEffects/ImageEffectShaders.h"
 #include "ImageEffects/ImageEffectsLibrary.h"
+#include "ImageEffects/LegacyDepthOfField.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -137,6 +140,8 @@ PeerTarget MakePeerTarget(int width, int height, GLenum internalFormat = GL_RGBA
     glBindTexture(GL_TEXTURE_2D, t.texture);
     if (internalFormat == GL_RG16F)
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RG16F, width, height, 0, GL_RG, GL_HALF_FLOAT, nullptr);
+    else if (internalFormat == GL_RGBA16F)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, width, height, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
     else
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -192,7 +197,7 @@ struct Setup
     std::map<std::string, std::vector<PeerPass>> peerPasses;
     PeerPass peerCopy;
     PeerTarget peerSource, peerDestination;
-    std::map<std::pair<int, int>, std::vector<PeerTarget>> peerTargets;
+    std::map<std::tuple<int, int, GLenum>, std::deque<PeerTarget>> peerTargets;
 
     Ref<VE::Shader> EffectShader(const char* name)
     {
@@ -209,15 +214,15 @@ struct Setup
                 passes.push_back(MakePeerPass(program));
         return passes;
     }
-    // The n-th target of a size, made once: the peer's stand-in for the pool.
+    // The n-th target of a size and format, made once: the peer's stand-in for the pool. A deque,
+    // so that making the next one leaves the earlier ones where callers hold them.
     const PeerTarget& Target(int width, int height, int n, GLenum format = GL_RGBA8)
     {
-        std::vector<PeerTarget>& targets = format == GL_RGBA8 ? peerTargets[{width, height}] : halfTargets[{width, height}];
+        std::deque<PeerTarget>& targets = peerTargets[{width, height, format}];
         while (int(targets.size()) <= n)
             targets.push_back(MakePeerTarget(width, height, format));
         return targets[size_t(n)];
     }
-    std::map<std::pair<int, int>, std::vector<PeerTarget>> halfTargets;
     template<typename T>
     T& Add()
     {
@@ -540,9 +545,9 @@ void BM_CameraMotionBlurBesideGL(benchmark::State& state)
     const GLenum format = VE::SystemInfo::SupportsRenderTextureFormat(int32_t(IE::kFormatHalfRG)) ? GL_RG16F : GL_RGBA8;
     std::vector<PeerPass>& passes = s.Peer("Hidden/CameraMotionBlur");
     // 1280 x 720 velocities in tiles of 8: 160 x 90.
-    const PeerTarget& v = s.Target(kWidth, kHeight, 0, format);
-    const PeerTarget& tm = s.Target(160, 90, 0, format);
-    const PeerTarget& nm = s.Target(160, 90, 1, format);
+    const PeerTarget v = s.Target(kWidth, kHeight, 0, format);
+    const PeerTarget tm = s.Target(160, 90, 0, format);
+    const PeerTarget nm = s.Target(160, 90, 1, format);
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     auto common = [&](PeerPass& p) {
         glUniformMatrix4fv(p.Uniform("_ToPrevious"), 1, GL_FALSE, identity);
@@ -598,9 +603,9 @@ void BM_AmbientOcclusionBesideGL(benchmark::State& state)
     }
     std::vector<PeerPass>& passes = s.Peer("Hidden/AmbientOcclusion");
     // The defaults: divider 2, two blur steps, medium samples (pass 1).
-    const PeerTarget& ao = s.Target(kWidth / 2, kHeight / 2, 0);
-    const PeerTarget& bx = s.Target(kWidth, kHeight, 0);
-    const PeerTarget& by = s.Target(kWidth, kHeight, 1);
+    const PeerTarget ao = s.Target(kWidth / 2, kHeight / 2, 0);
+    const PeerTarget bx = s.Target(kWidth, kHeight, 0);
+    const PeerTarget by = s.Target(kWidth, kHeight, 1);
     PeerTarget none;
     none.width = none.height = 1;
     auto params = [&](PeerPass& p) {
@@ -634,6 +639,199 @@ void BM_AmbientOcclusionBesideGL(benchmark::State& state)
     ssao.OnDisable();
 }
 BENCHMARK(BM_AmbientOcclusionBesideGL)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Work resolution 4 (low): medium at half size, low and the bokeh spawn at a quarter, 320 x 180 =
+// 57,600 sprites drawn into the background. The peer draws the same sprites from buffers it
+// filled once with the grid's vertex data, as the engine keeps its grid meshes between frames.
+void BM_DepthOfFieldDeprecatedBokehBesideGL(benchmark::State& state)
+{
+    Setup& s = SetUp();
+    if (!s.gles)
+    {
+        state.SkipWithError("no headless EGL context");
+        return;
+    }
+    SetCameraTextures(s);
+    IE::DepthOfFieldDeprecated& dof = s.Add<IE::DepthOfFieldDeprecated>();
+    dof.defocusShader = s.EffectShader("Hidden/LegacyDof/Main");
+    dof.defocusBlurShader = s.EffectShader("Hidden/LegacyDof/Blur");
+    dof.bokehShader = s.EffectShader("Hidden/LegacyDof/Bokeh");
+    dof.workResolution = IE::DepthOfFieldDeprecated::Low;
+    dof.bokehEnabled = true;
+    dof.bokehTargets = IE::DepthOfFieldDeprecated::BokehForeground;
+    dof.OnEnable();
+    dof.Start();
+    dof.OnRenderImage(s.source, s.destination);
+    if (!dof.bokehEnabled)
+    {
+        state.SkipWithError("bokeh is not supported");
+        return;
+    }
+    const int mw = kWidth / 2, mh = kHeight / 2, lw = kWidth / 4, lh = kHeight / 4;
+    std::vector<PeerPass>& main = s.Peer("Hidden/LegacyDof/Main");
+    std::vector<PeerPass>& blur = s.Peer("Hidden/LegacyDof/Blur");
+    PeerPass& sprite = s.Peer("Hidden/LegacyDof/Bokeh").at(0);
+    const PeerTarget medium = s.Target(mw, mh, 0);
+    const PeerTarget defocus = s.Target(mw, mh, 1);
+    const PeerTarget mediumTemp = s.Target(mw, mh, 2);
+    const PeerTarget low = s.Target(lw, lh, 0);
+    const PeerTarget lowTemp = s.Target(lw, lh, 1);
+    const PeerTarget spawn = s.Target(lw, lh, 0, GL_RGBA16F);
+    const PeerTarget sprites = s.Target(lw, lh, 1, GL_RGBA16F);
+    PeerTarget none;
+    none.width = none.height = 1;
+
+    // The grid's vertices as the engine's meshes hold them: position, corner, cell.
+    struct GridBuffer
+    {
+        GLuint vertices = 0, indices = 0;
+        GLsizei indexCount = 0;
+    };
+    std::vector<GridBuffer> grid;
+    const int total = lw * lh, perMesh = IE::Quads::kElementsPerMesh;
+    for (int first = 0; first < total; first += perMesh)
+    {
+        const int count = std::min(perMesh, total - first);
+        std::vector<float> v(size_t(count) * 4 * 7);
+        std::vector<uint16_t> ix(size_t(count) * 6);
+        const float corner[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+        for (int k = 0; k < count; ++k)
+        {
+            const int n = first + k;
+            const float x = float(n % lw) / float(lw), y = float(n / lw) / float(lh);
+            for (int c = 0; c < 4; ++c)
+            {
+                float* o = &v[(size_t(k) * 4 + c) * 7];
+                const float values[7] = {2 * x - 1, 2 * y - 1, 1, corner[c * 2], corner[c * 2 + 1], x, y};
+                std::copy(values, values + 7, o);
+            }
+            const uint16_t b = uint16_t(k * 4);
+            const uint16_t quad[6] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 3)};
+            std::copy(quad, quad + 6, &ix[size_t(k) * 6]);
+        }
+        GridBuffer g;
+        glGenBuffers(1, &g.vertices);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vertices);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+        glGenBuffers(1, &g.indices);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ix.size() * sizeof(uint16_t)), ix.data(), GL_STATIC_DRAW);
+        g.indexCount = GLsizei(ix.size());
+        grid.push_back(g);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    s.gles->InvalidateState();
+
+    const float base = 1.0f / 512.0f, aspect = float(kWidth) / float(kHeight);
+    auto curve = [&](PeerPass& p) {
+        glUniform4f(p.Uniform("_CurveParams"), 1.0f / dof.nearCurveInUse, 1.0f / dof.farCurveInUse, 0, dof.focusDepth01);
+        glUniform4f(p.Uniform("_ZBufferParams"), 9, 1, 0.9f, 0.1f);
+        glUniform1f(p.Uniform("_Extrude"), dof.foregroundExtrude);
+        BindPeer(p, "_CameraDepthTexture", s.peerSource.texture, 1);
+    };
+    auto step = [&](const PeerTarget& to) {
+        return [&, to](PeerPass& p) {
+            curve(p);
+            glUniform4f(p.Uniform("_TexelStep"), 1.0f / float(to.width), 1.0f / float(to.height), 0, 0);
+        };
+    };
+    auto offsets = [](float x, float y) { return [x, y](PeerPass& p) { glUniform4f(p.Uniform("_Offsets"), x, y, 0, 0); }; };
+    const float spread = dof.blurSpreadLimit * base, boosted = dof.blurSpreadLimit * IE::DepthOfFieldDeprecated::bokehBlurBoost * base;
+    auto clearTo = [](const PeerTarget& t) {
+        glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+        glViewport(0, 0, t.width, t.height);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+    RunPaired(
+        state, "engine/peer",
+        [&] {
+            dof.OnRenderImage(s.source, s.destination);
+            Finish();
+        },
+        [&] {
+            clearTo(spawn);
+            // The circle of confusion into the source's alpha.
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+            PeerBlit(main[3], s.peerSource, s.peerSource, step(s.peerSource));
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            PeerBlit(main[6], s.peerSource, medium, step(medium));
+            PeerBlit(blur[4], medium, mediumTemp, offsets(0, spread));
+            PeerBlit(blur[4], mediumTemp, medium, offsets(spread / aspect, 0));
+            PeerBlit(main[11], medium, spawn, [&](PeerPass& p) {
+                curve(p);
+                glUniform4f(p.Uniform("_Threshhold"), dof.bokehContrastThreshold, dof.bokehLuminanceThreshold, 0.95f, 0);
+            });
+            PeerBlit(s.peerCopy, medium, low);
+            PeerBlit(blur[0], low, lowTemp, offsets(0, boosted));
+            PeerBlit(blur[0], lowTemp, low, offsets(boosted / aspect, 0));
+            PeerBlit(blur[0], low, lowTemp, offsets(boosted / aspect, boosted));
+            PeerBlit(blur[0], lowTemp, low, offsets(boosted / aspect, -boosted));
+            PeerBlit(blur[3], none, defocus, [&](PeerPass& p) {
+                BindPeer(p, "_LowTap", low.texture, 1);
+                BindPeer(p, "_MediumTap", medium.texture, 2);
+            });
+            // The sprites, added into their own target and then onto the background.
+            clearTo(sprites);
+            glUseProgram(sprite.program);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, s.peerSource.texture);
+            glUniform1i(sprite.mainTex, 0);
+            // The spawn texture is read by point, as the engine sets it for the sprites.
+            BindPeer(sprite, "_Source", spawn.texture, 1);
+            glActiveTexture(GL_TEXTURE1);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glActiveTexture(GL_TEXTURE0);
+            const float sc = 2.0f / float(lw) + dof.bokehScale * boosted;
+            glUniform4f(sprite.Uniform("_AspectScale"), sc, sc * aspect, 0.5f, 0.5f * aspect);
+            glUniform1f(sprite.Uniform("_Intensity"), dof.bokehIntensity);
+            glUniformMatrix4fv(sprite.mvp, 1, GL_FALSE, kOrtho);
+            const GLint cell = glGetAttribLocation(sprite.program, "_glesMultiTexCoord1");
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+            for (const GridBuffer& g : grid)
+            {
+                glBindBuffer(GL_ARRAY_BUFFER, g.vertices);
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices);
+                if (sprite.vertex >= 0)
+                {
+                    glVertexAttribPointer(GLuint(sprite.vertex), 3, GL_FLOAT, GL_FALSE, 28, nullptr);
+                    glEnableVertexAttribArray(GLuint(sprite.vertex));
+                }
+                glVertexAttribPointer(GLuint(sprite.uv), 2, GL_FLOAT, GL_FALSE, 28, reinterpret_cast<void*>(12));
+                glEnableVertexAttribArray(GLuint(sprite.uv));
+                glVertexAttribPointer(GLuint(cell), 2, GL_FLOAT, GL_FALSE, 28, reinterpret_cast<void*>(20));
+                glEnableVertexAttribArray(GLuint(cell));
+                glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_SHORT, nullptr);
+            }
+            glDisableVertexAttribArray(GLuint(cell));
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            PeerBlit(main[8], sprites, defocus);
+            glDisable(GL_BLEND);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, spawn.texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glActiveTexture(GL_TEXTURE0);
+            PeerBlit(main[0], s.peerSource, s.peerDestination, [&](PeerPass& p) {
+                curve(p);
+                BindPeer(p, "_BackgroundTap", defocus.texture, 2);
+                BindPeer(p, "_MediumTap", medium.texture, 3);
+            });
+            Finish();
+            s.gles->InvalidateState();
+        });
+    dof.OnDisable();
+    for (GridBuffer& g : grid)
+    {
+        glDeleteBuffers(1, &g.vertices);
+        glDeleteBuffers(1, &g.indices);
+    }
+    s.gles->InvalidateState();
+}
+BENCHMARK(BM_DepthOfFieldDeprecatedBokehBesideGL)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The bokeh sprites' grid at a quarter of 1280 x 720: its meshes built afresh each time, beside a
 // loop writing the same positions, corner and cell coordinates and indices into plain arrays.
