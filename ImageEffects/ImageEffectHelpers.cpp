@@ -125,32 +125,35 @@ void GridMeshes<E, M>::ReleaseMeshes()
     meshes = Ref<System::Array<Ref<VE::Mesh>>>();
 }
 
-template<int E, int M>
-Ref<System::Array<Ref<VE::Mesh>>> GridMeshes<E, M>::MeshesForGrid(int32_t totalWidth, int32_t totalHeight)
+namespace
 {
-    const int32_t total = totalWidth * totalHeight;
-    if (MeshesReady() && builtCellCount == total)
-        return meshes;
-    builtCellCount = total;
-    const int32_t slots = std::max(int32_t(std::ceil(float(total) / float(M))), 0);
-    meshes = System::Array<Ref<VE::Mesh>>::New(slots);
-    for (int32_t i = 0; int64_t(i) * M < total && i < slots; ++i)
-    {
-        const int32_t count = int32_t(std::floor(std::clamp(float(total - i * M), 0.0f, float(M))));
-        (*meshes.Get())[i] = BuildGridMesh(count, i * M, totalWidth, totalHeight);
-    }
-    return meshes;
-}
+// The arrays one grid mesh is filled from. Every mesh of a grid but the last has the same cell
+// count, and a mesh copies what it is given, so those meshes share one set of arrays.
+struct GridArrays
+{
+    Ref<System::Array<VE::Vector3>> vertices;
+    Ref<System::Array<VE::Vector2>> uvs, uvs2;
+    Ref<System::Array<int32_t>> indices;
+    int32_t count = -1;
+};
 
-template<int E, int M>
-Ref<VE::Mesh> GridMeshes<E, M>::BuildGridMesh(int32_t count, int32_t first, int32_t totalWidth, int32_t totalHeight)
+template<int E>
+Ref<VE::Mesh> FillGridMesh(GridArrays& a, int32_t count, int32_t first, int32_t totalWidth, int32_t totalHeight)
 {
     Ref<VE::Mesh> mesh = ManagedNew<VE::Mesh>();
     SetHideFlags(mesh, kEffectHideFlags);
-    auto vertices = System::Array<VE::Vector3>::New(int64_t(count) * E);
-    auto uvs = System::Array<VE::Vector2>::New(int64_t(count) * E);
-    auto uvs2 = System::Array<VE::Vector2>::New(int64_t(count) * E);
-    auto indices = System::Array<int32_t>::New(int64_t(count) * (E == 4 ? 6 : 3));
+    if (a.count != count)
+    {
+        a.vertices = System::Array<VE::Vector3>::New(int64_t(count) * E);
+        a.uvs = System::Array<VE::Vector2>::New(int64_t(count) * E);
+        a.uvs2 = System::Array<VE::Vector2>::New(int64_t(count) * E);
+        a.indices = System::Array<int32_t>::New(int64_t(count) * (E == 4 ? 6 : 3));
+        a.count = count;
+    }
+    VE::Vector3* vertices = a.vertices->Elements();
+    VE::Vector2* uvs = a.uvs->Elements();
+    VE::Vector2* uvs2 = a.uvs2->Elements();
+    int32_t* indices = a.indices->Elements();
     const VE::Vector2 corners[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     for (int32_t k = 0; k < count; ++k)
     {
@@ -160,11 +163,11 @@ Ref<VE::Mesh> GridMeshes<E, M>::BuildGridMesh(int32_t count, int32_t first, int3
         const int32_t v = k * E;
         for (int32_t c = 0; c < E; ++c)
         {
-            vertices->Elements()[v + c] = VE::Vector3(2 * x - 1, 2 * y - 1, 1);
-            uvs->Elements()[v + c] = corners[c];
-            uvs2->Elements()[v + c] = VE::Vector2(x, y);
+            vertices[v + c] = VE::Vector3(2 * x - 1, 2 * y - 1, 1);
+            uvs[v + c] = corners[c];
+            uvs2[v + c] = VE::Vector2(x, y);
         }
-        int32_t* ix = indices->Elements() + (E == 4 ? k * 6 : k * 3);
+        int32_t* ix = indices + (E == 4 ? k * 6 : k * 3);
         if (E == 4)
         {
             const int32_t order[6] = {0, 1, 2, 1, 2, 3};
@@ -175,11 +178,37 @@ Ref<VE::Mesh> GridMeshes<E, M>::BuildGridMesh(int32_t count, int32_t first, int3
             for (int32_t i = 0; i < 3; ++i)
                 ix[i] = v + i;
     }
-    mesh->set_vertices(vertices);
-    mesh->set_triangles(indices);
-    mesh->set_uv(uvs);
-    mesh->set_uv2(uvs2);
+    mesh->set_vertices(a.vertices);
+    mesh->set_triangles(a.indices);
+    mesh->set_uv(a.uvs);
+    mesh->set_uv2(a.uvs2);
     return mesh;
+}
+} // namespace
+
+template<int E, int M>
+Ref<System::Array<Ref<VE::Mesh>>> GridMeshes<E, M>::MeshesForGrid(int32_t totalWidth, int32_t totalHeight)
+{
+    const int32_t total = totalWidth * totalHeight;
+    if (MeshesReady() && builtCellCount == total)
+        return meshes;
+    builtCellCount = total;
+    const int32_t slots = std::max(int32_t(std::ceil(float(total) / float(M))), 0);
+    meshes = System::Array<Ref<VE::Mesh>>::New(slots);
+    GridArrays arrays;
+    for (int32_t i = 0; int64_t(i) * M < total && i < slots; ++i)
+    {
+        const int32_t count = int32_t(std::floor(std::clamp(float(total - i * M), 0.0f, float(M))));
+        (*meshes.Get())[i] = FillGridMesh<E>(arrays, count, i * M, totalWidth, totalHeight);
+    }
+    return meshes;
+}
+
+template<int E, int M>
+Ref<VE::Mesh> GridMeshes<E, M>::BuildGridMesh(int32_t count, int32_t first, int32_t totalWidth, int32_t totalHeight)
+{
+    GridArrays arrays;
+    return FillGridMesh<E>(arrays, count, first, totalWidth, totalHeight);
 }
 
 template struct GridMeshes<4, 10833>;
