@@ -3,6 +3,8 @@
 #include "ImageEffects/ImageEffectsTestSupport.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "ImageEffects/AmbientOcclusionEffects.h"
 #include "ImageEffects/EdgeEffects.h"
@@ -17,7 +19,14 @@
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "ScriptApi/Material/Material.h"
 #include "ScriptApi/Math/Mathf.h"
+#include "ScriptApi/Mesh/Mesh.h"
+#include "ScriptApi/Renderer/Renderer.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Renderer/Renderer.h"
 
 namespace ImageEffectsTesting
 {
@@ -953,6 +962,154 @@ TEST_F(SceneEffectTest, VignettingDarkensTheCornersAndSkipsItsPrepassWhenItHasNo
         for (auto [x, y] : {std::pair{0, 0}, std::pair{kWidth - 1, 0}, std::pair{0, kHeight - 1}, std::pair{kWidth - 1, kHeight - 1}})
             EXPECT_LT(Pixel(out, x, y).r, centre - 0.2f) << "corner " << x << "," << y << " mode " << mode;
     }
+}
+} // namespace
+} // namespace ImageEffectsTesting
+
+namespace ImageEffectsTesting
+{
+namespace
+{
+// The effects on the camera's own depth and depth-and-normals passes: a far wall on the left half
+// of the view and a near one on the right, drawn by the camera, then the effect on its frame.
+class CameraDepthSceneTest : public SceneEffectTest
+{
+protected:
+    void AddWall(const char* name, float x0, float x1, float z)
+    {
+        ::GameObject& go = CreateGameObjectWithComponents(name, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        Track(go);
+        Ref<VE::Mesh> mesh = ManagedNew<VE::Mesh>();
+        auto vertices = System::Array<VE::Vector3>::New(4);
+        vertices->Elements()[0] = VE::Vector3(x0, -20, z);
+        vertices->Elements()[1] = VE::Vector3(x1, -20, z);
+        vertices->Elements()[2] = VE::Vector3(x1, 20, z);
+        vertices->Elements()[3] = VE::Vector3(x0, 20, z);
+        // Both windings, so the wall shows whichever faces the sub-shaders cull.
+        auto indices = System::Array<int32_t>::New(12);
+        const int32_t order[12] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+        std::copy(order, order + 12, indices->Elements());
+        mesh->set_vertices(vertices);
+        mesh->set_triangles(indices);
+        mesh->RecalculateNormals();
+        m_Meshes.push_back(mesh);
+        Ref<VE::MeshFilter> filter(static_cast<VE::MeshFilter*>(GetScriptingObject(go.QueryComponent<::MeshFilter>())));
+        filter->set_sharedMesh(mesh);
+        Ref<VE::Renderer> renderer(
+            static_cast<VE::Renderer*>(GetScriptingObject(go.FindComponentDerivedFrom(::Renderer::kClassID))));
+        auto materials = System::Array<Ref<VE::Material>>::New(1);
+        materials->Elements()[0] = ManagedNew<VE::Material>(m_Opaque);
+        m_Materials.push_back(materials->Elements()[0]);
+        renderer->set_sharedMaterials(materials);
+    }
+    void BuildScene()
+    {
+        // The camera's depth temporaries take the current camera's size, through the player's hooks.
+        m_Screen = std::make_unique<TestScreen>();
+        InstallCameraPlayerLoopServices();
+        m_Opaque = BuiltinShader("Normal-Diffuse.shader");
+        m_DepthNormals = ::Shader::CreateFromText(FindBuiltinShaderText("Camera-DepthNormalTexture.shader"));
+        m_Mapper->AddShader(m_DepthNormals, "Hidden/Camera-DepthNormalTexture");
+        m_NativeCamera->SetNear(1);
+        m_NativeCamera->SetFar(20);
+        m_NativeCamera->SetClearFlags(::Camera::kSolidColor);
+        m_NativeCamera->SetBackgroundColor(ColorRGBA(0.7f, 0.7f, 0.7f, 1));
+        AddWall("Far", -40, 0, 12);
+        AddWall("Near", 0, 40, 4);
+    }
+    Ref<VE::Shader> BuiltinShader(const char* file)
+    {
+        ::Shader*& shader = m_Shaders[file];
+        if (!shader)
+            shader = ::Shader::CreateFromText(FindBuiltinShaderText(file));
+        return Ref<VE::Shader>(static_cast<VE::Shader*>(GetScriptingObject(shader)));
+    }
+    // One frame of the camera: its depth passes, its scene and its effects, read from the screen.
+    std::vector<Rgba> RenderRow(int y)
+    {
+        // The frame's renderer updates put the walls into the renderer scene.
+        ::Renderer::ProcessPendingUpdates();
+        CameraCullingResults results;
+        m_NativeCamera->Cull(results);
+        m_NativeCamera->Render(results, nullptr, ::Camera::kRenderFlagSetRenderTarget);
+        RenderTexture::SetActive(nullptr);
+        std::vector<Rgba> row;
+        for (int x = 0; x < kWidth; ++x)
+            row.push_back(Unpack(m_GLES.ReadPixel(x, y)));
+        return row;
+    }
+    void TearDown() override
+    {
+        // The meshes hold device buffers: gone before the device is.
+        for (Ref<VE::Mesh>& mesh : m_Meshes)
+            IE::DestroyIfAlive(mesh);
+        for (Ref<VE::Material>& material : m_Materials)
+            IE::DestroyIfAlive(material);
+        m_Meshes.clear();
+        m_Materials.clear();
+        SetRenderTextureCameraHooks(nullptr);
+        m_Screen.reset();
+        SceneEffectTest::TearDown();
+        if (m_DepthNormals)
+            DeleteObject(m_DepthNormals);
+    }
+    std::unique_ptr<TestScreen> m_Screen;
+    Ref<VE::Shader> m_Opaque;
+    ::Shader* m_DepthNormals = nullptr;
+    std::vector<Ref<VE::Mesh>> m_Meshes;
+    std::vector<Ref<VE::Material>> m_Materials;
+};
+
+TEST_F(CameraDepthSceneTest, EdgeDetectionFindsTheStepInTheCamerasDepthAndDepthNormals)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    if (!ImageFiltersAvailable() || !GetGfxCaps().supportsRenderTextureFormat[kRTFormatDepth])
+        GTEST_SKIP() << "no render or depth textures";
+    BuildScene();
+    IE::EdgeDetection& edges = AddEffect<IE::EdgeDetection>();
+    edges.edgeShader = EffectShader("Hidden/EdgeDetect");
+    // Faded fully to grey, so the black walls read 0.7 wherever no edge is marked.
+    edges.backgroundFade = 1.0f;
+    edges.backgroundColor = VE::Color(0.7f, 0.7f, 0.7f, 1);
+    for (int mode : {0, 2})
+    {
+        // Enabled in the mode: it asks the camera for that mode's texture.
+        edges.detectMode = mode;
+        edges.OnEnable();
+        const std::vector<Rgba> row = RenderRow(16);
+        const int mask = int(m_NativeCamera->GetDepthTextureMode());
+        EXPECT_NE(mask & (mode < 2 ? 2 : 1), 0) << "the pass the mode reads, mode " << mode;
+        float darkest = 1.0f;
+        for (int x = 29; x <= 34; ++x)
+            darkest = std::min(darkest, row[size_t(x)].r);
+        EXPECT_LT(darkest, 0.1f) << "the step between the walls, mode " << mode;
+        for (int x : {8, 20, 44, 56})
+            EXPECT_NEAR(row[size_t(x)].r, 0.7f, 3.0f / 255) << "flat wall at " << x << ", mode " << mode;
+    }
+}
+
+TEST_F(CameraDepthSceneTest, GlobalFogIsThickerOnTheFarWallOfTheCamerasDepth)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    if (!ImageFiltersAvailable() || !GetGfxCaps().supportsRenderTextureFormat[kRTFormatDepth])
+        GTEST_SKIP() << "no render or depth textures";
+    BuildScene();
+    RenderSettings& settings = SceneSettings();
+    settings.m_FogMode = 1;
+    settings.m_LinearFogStart = 0;
+    settings.m_LinearFogEnd = 20;
+    // White fog over black walls; the walls' own shader stays unfogged (scene fog off).
+    settings.m_FogColor = ColorRGBA(1, 1, 1, 1);
+    settings.ApplyFog();
+    IE::GlobalFog& fog = AddEffect<IE::GlobalFog>();
+    fog.fogShader = EffectShader("Hidden/GlobalFog");
+    fog.applyHeightFog = false;
+    fog.OnEnable();
+    fog.Start();
+    const std::vector<Rgba> row = RenderRow(16);
+    EXPECT_NE(int(m_NativeCamera->GetDepthTextureMode()) & 1, 0);
+    const Rgba far = row[10], near = row[54];
+    EXPECT_GT(std::fabs(far.r - near.r), 0.1f) << "the far wall lies deeper in the fog: " << far.r << " " << near.r;
 }
 } // namespace
 } // namespace ImageEffectsTesting

@@ -8,10 +8,13 @@ void RegisterClass_Material();
 void RegisterClass_Shader();
 void RegisterClass_Texture3D();
 void RegisterBindings_Animation();
+void RegisterClass_MeshFilter();
+void RegisterClass_MeshRenderer();
 
 int main(int argc, char** argv)
 {
-    KeepRegistrationsLinked({&RegisterClass_Material, &RegisterClass_Shader, &RegisterClass_Texture3D, &RegisterBindings_Animation});
+    KeepRegistrationsLinked({&RegisterClass_Material, &RegisterClass_Shader, &RegisterClass_Texture3D, &RegisterBindings_Animation,
+                             &RegisterClass_MeshFilter, &RegisterClass_MeshRenderer});
     RegisterImageEffectsLibrary();
     return ScriptApiTesting::RunScriptApiTestProgram(argc, argv);
 }
