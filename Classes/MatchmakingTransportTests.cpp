@@ -100,7 +100,7 @@ TEST_F(MatchmakingTransportTest, ADestroyPostsTheZeroTokenAndGetsTheServicesAnsw
     EXPECT_EQ(requests[0].method, "POST");
     EXPECT_EQ(requests[0].path, "/files/json/reply/DestroyMatchRequest");
     EXPECT_EQ(requests[0].headers.at("accept"), "application/json");
-    EXPECT_NE(requests[0].body.find("accessTokenString=" + std::string(86, 'A') + "%3D%3D&domain=0&networkId=9"), std::string::npos);
+    EXPECT_NE(requests[0].body.find("accessTokenString=" + std::string(86, 'A') + "%3d%3d&domain=0&networkId=9"), std::string::npos);
 }
 
 TEST_F(MatchmakingTransportTest, UnreadableRepliesAndFailedTransfersGiveNull)

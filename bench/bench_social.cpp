@@ -130,7 +130,7 @@ void ListReplyParse(benchmark::State& state)
         state, "engine/peer",
         [] {
             Ref<ListMatchResponse> response = ManagedNew<ListMatchResponse>();
-            ParseResponse(Ref<ResponseBase>(response.Get()), DecodeJson(Managed(text)));
+            ParseResponse(Ref<ResponseBase>(response.Get()), DecodeReply(Managed(text)));
             benchmark::DoNotOptimize(response->matches->get_Count());
         },
         [] {

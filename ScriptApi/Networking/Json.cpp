@@ -28,6 +28,7 @@ struct TreeBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder
     };
     std::vector<Frame> stack;
     Ref<ManagedObject> root;
+    bool exactUnsigned = false;
 
     bool Put(Ref<ManagedObject> value)
     {
@@ -51,7 +52,7 @@ struct TreeBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder
     bool Uint64(uint64_t u)
     {
         if (u > uint64_t(std::numeric_limits<int64_t>::max()))
-            return Put(BoxDouble(double(u)));
+            return Put(exactUnsigned ? ManagedBox(ManagedCorlib().uint64, &u) : BoxDouble(double(u)));
         return Put(BoxLong(int64_t(u)));
     }
     bool Double(double d) { return Put(BoxDouble(d)); }
@@ -168,10 +169,11 @@ Ref<ManagedObject> BoxBool(bool value)
     return ManagedBox(ManagedCorlib().boolean, &flag);
 }
 
-bool TryDeserialize(const char* utf8, size_t size, Ref<ManagedObject>& value)
+bool TryDeserialize(const char* utf8, size_t size, Ref<ManagedObject>& value, bool exactUnsigned)
 {
     value = nullptr;
     TreeBuilder builder;
+    builder.exactUnsigned = exactUnsigned;
     rapidjson::Reader reader;
     rapidjson::MemoryStream stream(utf8, size);
     constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag | rapidjson::kParseStopWhenDoneFlag;
@@ -185,7 +187,7 @@ bool TryDeserialize(const char* utf8, size_t size, Ref<ManagedObject>& value)
     return true;
 }
 
-bool TryDeserialize(Ref<ManagedString> text, Ref<ManagedObject>& value)
+bool TryDeserialize(Ref<ManagedString> text, Ref<ManagedObject>& value, bool exactUnsigned)
 {
     if (!text)
     {
@@ -194,13 +196,13 @@ bool TryDeserialize(Ref<ManagedString> text, Ref<ManagedObject>& value)
     }
     EngineString utf8;
     ManagedStringToUTF8(text.Get(), utf8);
-    return TryDeserialize(utf8.data(), utf8.size(), value);
+    return TryDeserialize(utf8.data(), utf8.size(), value, exactUnsigned);
 }
 
-Ref<ManagedObject> Deserialize(Ref<ManagedString> text)
+Ref<ManagedObject> Deserialize(Ref<ManagedString> text, bool exactUnsigned)
 {
     Ref<ManagedObject> value;
-    TryDeserialize(text, value);
+    TryDeserialize(text, value, exactUnsigned);
     return value;
 }
 

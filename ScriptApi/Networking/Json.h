@@ -18,11 +18,13 @@ using JsonList = System::Collections::Generic::List<Ref<ManagedObject>>;
 // Deeper nesting is refused as malformed text.
 constexpr int kMaxDepth = 64;
 
-// False for text that is no JSON (or nests too deeply); value is then null.
-bool TryDeserialize(const char* utf8, size_t size, Ref<ManagedObject>& value);
-bool TryDeserialize(Ref<ManagedString> text, Ref<ManagedObject>& value);
+// False for text that is no JSON (or nests too deeply); value is then null. With exactUnsigned,
+// whole numbers beyond the signed range read as boxed unsigned 64-bit integers rather than
+// doubles (identifiers that must keep every digit).
+bool TryDeserialize(const char* utf8, size_t size, Ref<ManagedObject>& value, bool exactUnsigned = false);
+bool TryDeserialize(Ref<ManagedString> text, Ref<ManagedObject>& value, bool exactUnsigned = false);
 // Null for text that is no JSON.
-Ref<ManagedObject> Deserialize(Ref<ManagedString> text);
+Ref<ManagedObject> Deserialize(Ref<ManagedString> text, bool exactUnsigned = false);
 
 // Strings, bools, the integer types, float, double and char as themselves, dictionaries with
 // string keys and lists as objects and arrays; anything else as its text form. Nesting past

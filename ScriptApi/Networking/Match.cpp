@@ -1,14 +1,10 @@
-// Script API: the matchmaking responses' JSON readers and registrations, and the decoding of
-// reply texts (RapidJSON's reader) into the class library's dictionaries and lists.
+// Script API: the matchmaking responses' JSON readers and registrations.
 #include "ScriptApi/Networking/Match.h"
 
 #include <cstdlib>
 #include <string>
 
 #include "ScriptApi/ScriptApiUnit.h"
-
-#include <rapidjson/memorystream.h>
-#include <rapidjson/reader.h>
 
 namespace VeltoEngine
 {
@@ -19,75 +15,6 @@ namespace Match
 namespace
 {
 std::string Text(const Ref<ManagedString>& text) { return text ? ManagedStringToCpp(text.Get()).c_str() : ""; }
-
-// Builds the class library's dictionaries and lists from the reader's events. The open
-// containers sit in fixed slots of this object, which lives on the stack (where the collector
-// looks), and nesting beyond them stops the read: no depth in the text chooses an allocation.
-class JsonBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, JsonBuilder>
-{
-public:
-    static constexpr int kMaxDepth = 64;
-
-    Ref<ManagedObject> root;
-
-    bool Null() { return Add(Ref<ManagedObject>()); }
-    bool Bool(bool flag) { return Add(ManagedBox(ManagedCorlib().boolean, &flag)); }
-    bool Int(int value) { return Int64(value); }
-    bool Uint(unsigned value) { return Int64(int64_t(value)); }
-    bool Int64(int64_t value) { return Add(ManagedBox(ManagedCorlib().int64, &value)); }
-    bool Uint64(uint64_t value)
-    {
-        if (value <= uint64_t(INT64_MAX))
-            return Int64(int64_t(value));
-        return Add(ManagedBox(ManagedCorlib().uint64, &value));
-    }
-    bool Double(double value) { return Add(ManagedBox(ManagedCorlib().doubleClass, &value)); }
-    bool String(const char* text, rapidjson::SizeType length, bool)
-    {
-        return Add(Ref<ManagedObject>(ManagedStringNewUTF8(text, length)));
-    }
-    bool Key(const char* text, rapidjson::SizeType length, bool)
-    {
-        m_Keys[m_Depth - 1] = ManagedStringNewUTF8(text, length);
-        return true;
-    }
-    bool StartObject() { return Open(Ref<ManagedObject>(ManagedNew<JsonObject>().Get())); }
-    bool EndObject(rapidjson::SizeType) { return Close(); }
-    bool StartArray() { return Open(Ref<ManagedObject>(ManagedNew<JsonList>().Get())); }
-    bool EndArray(rapidjson::SizeType) { return Close(); }
-
-private:
-    bool Add(Ref<ManagedObject> value)
-    {
-        if (m_Depth == 0)
-        {
-            root = value;
-            return true;
-        }
-        Ref<ManagedObject>& open = m_Open[m_Depth - 1];
-        if (open->m_Class == ManagedClassOf<JsonObject>())
-            static_cast<JsonObject*>(open.Get())->set_Item(m_Keys[m_Depth - 1], value);
-        else
-            static_cast<JsonList*>(open.Get())->Add(value);
-        return true;
-    }
-    bool Open(Ref<ManagedObject> container)
-    {
-        if (m_Depth >= kMaxDepth || !Add(container))
-            return false;
-        m_Open[m_Depth++] = container;
-        return true;
-    }
-    bool Close()
-    {
-        m_Open[--m_Depth] = nullptr;
-        return true;
-    }
-
-    Ref<ManagedObject> m_Open[kMaxDepth];
-    Ref<ManagedString> m_Keys[kMaxDepth];
-    int m_Depth = 0;
-};
 
 // Whole numbers arrive as 64-bit integers, others as doubles; the class library's conversions
 // take them and their text forms.
@@ -112,18 +39,6 @@ double NumberOf(const Ref<ManagedString>& name, const Ref<ManagedObject>& value)
 
 ManagedVirtualCall<void(Ref<ManagedObject>)> s_Parse("Parse");
 } // namespace
-
-Ref<ManagedObject> DecodeJson(Ref<ManagedString> text)
-{
-    const std::string bytes = Text(text);
-    JsonBuilder builder;
-    rapidjson::MemoryStream stream(bytes.data(), bytes.size());
-    rapidjson::Reader reader;
-    // Iterative: the reader's own stack is on the heap, capped by the builder's depth.
-    if (!reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(stream, builder))
-        return nullptr;
-    return builder.root;
-}
 
 void ParseResponse(Ref<ResponseBase> response, Ref<ManagedObject> obj) { s_Parse(response, obj); }
 

@@ -5,6 +5,7 @@
 
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Application/Application.h"
+#include "ScriptApi/Networking/Json.h"
 #include "ScriptApi/Web/Web.h"
 
 #include <string>
@@ -16,12 +17,12 @@ namespace Networking
 {
 namespace Match
 {
-using JsonObject = System::Collections::Generic::Dictionary<Ref<ManagedString>, Ref<ManagedObject>>;
-using JsonList = System::Collections::Generic::List<Ref<ManagedObject>>;
+using JsonObject = Json::JsonObject;
+using JsonList = Json::JsonList;
 
-// The decoded value of a JSON text: JsonObject, JsonList, string, boxed double, boxed bool or
-// null; a text that is no JSON gives null.
-Ref<ManagedObject> DecodeJson(Ref<ManagedString> text);
+// A reply's decoded value through the script layer's reader, ids beyond the signed range kept
+// exact; a text that is no JSON gives null.
+inline Ref<ManagedObject> DecodeReply(Ref<ManagedString> text) { return Json::Deserialize(text, true); }
 
 struct ResponseBase : ManagedObject
 {
@@ -258,7 +259,7 @@ ManagedCoroutine NetworkMatch::ProcessMatchResponse(Ref<WWW> client, Ref<Respons
     Ref<ManagedString> error = www->get_error();
     if (!error || error->m_Length == 0)
     {
-        Ref<ManagedObject> decoded = DecodeJson(ReplyText(www));
+        Ref<ManagedObject> decoded = DecodeReply(ReplyText(www));
         if (decoded && decoded->m_Class == ManagedClassOf<JsonObject>())
         {
             response = ManagedNew<T>();

@@ -2,6 +2,7 @@
 // forms posted with WWW, the client's identity (source id, application id, access tokens), and
 // their registrations.
 #include "ScriptApi/Networking/Match.h"
+#include "ScriptApi/Networking/WWWForm.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -46,59 +47,24 @@ int32_t TextHash(const Ref<ManagedString>& text)
     return int32_t(hash);
 }
 
-// A form of text fields in order, url-encoded.
-class MatchForm
+void Add(const Ref<WWWForm>& form, const char* name, const std::string& value)
 {
-public:
-    void Add(const char* name, const std::string& value)
-    {
-        if (!m_Body.empty())
-            m_Body += '&';
-        m_Body += Escape(name) + "=" + Escape(value);
-    }
-    Ref<System::Array<uint8_t>> Bytes() const
-    {
-        Ref<System::Array<uint8_t>> bytes = System::Array<uint8_t>::New(int64_t(m_Body.size()));
-        for (size_t i = 0; i < m_Body.size(); ++i)
-            (*bytes)[int64_t(i)] = uint8_t(m_Body[i]);
-        return bytes;
-    }
-
-private:
-    static std::string Escape(const std::string& text)
-    {
-        static const char* const kHex = "0123456789ABCDEF";
-        std::string out;
-        for (unsigned char c : text)
-        {
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' ||
-                c == '~')
-                out += char(c);
-            else
-            {
-                out += '%';
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
-            }
-        }
-        return out;
-    }
-    std::string m_Body;
-};
+    form->AddFieldText(ManagedStringNew(name), New(value));
+}
 
 std::string Bool(bool value) { return value ? "True" : "False"; }
 
 // The fields every request starts with.
-MatchForm StartForm()
+Ref<WWWForm> StartForm()
 {
-    MatchForm form;
-    form.Add("projectId", Text(Application::get_cloudProjectId()));
-    form.Add("sourceId", std::to_string(Utility::ComputeSourceId()));
-    form.Add("appId", std::to_string(Utility::LoadAppId()));
+    Ref<WWWForm> form = ManagedNew<WWWForm>();
+    Add(form, "projectId", Text(Application::get_cloudProjectId()));
+    Add(form, "sourceId", std::to_string(Utility::ComputeSourceId()));
+    Add(form, "appId", std::to_string(Utility::LoadAppId()));
     return form;
 }
 
-Ref<WWW> Post(NetworkMatch& match, const char* path, const MatchForm& form)
+Ref<WWW> Post(NetworkMatch& match, const char* path, const Ref<WWWForm>& form)
 {
     const std::string uri = Text(match.m_BaseUri) + path;
     Debug::Log(Ref<ManagedObject>(New("MatchMakingClient request to " + uri)));
@@ -106,9 +72,9 @@ Ref<WWW> Post(NetworkMatch& match, const char* path, const MatchForm& form)
     (*headers)[0] = ManagedStringNew("Accept");
     (*headers)[1] = ManagedStringNew("application/json");
     (*headers)[2] = ManagedStringNew("Content-Type");
-    (*headers)[3] = ManagedStringNew("application/x-www-form-urlencoded");
+    (*headers)[3] = form->ContentType();
     Ref<WWW> www = ManagedNew<WWW>();
-    www->InitWWW(New(uri), form.Bytes(), headers);
+    www->InitWWW(New(uri), form->BuildBody(), headers);
     return www;
 }
 
@@ -257,13 +223,13 @@ Ref<Coroutine> NetworkMatch::RequestCreate(Ref<ManagedString> name, uint32_t siz
 
 Ref<Coroutine> NetworkMatch::RequestCreate(Ref<CreateMatchRequest> req, Ref<ResponseDelegate<CreateMatchResponse>> callback)
 {
-    MatchForm form = StartForm();
-    form.Add("accessTokenString", "0");
-    form.Add("domain", "0");
-    form.Add("name", Text(req->name));
-    form.Add("size", std::to_string(req->size));
-    form.Add("advertise", Bool(req->advertise));
-    form.Add("password", Text(req->password));
+    Ref<WWWForm> form = StartForm();
+    Add(form, "accessTokenString", "0");
+    Add(form, "domain", "0");
+    Add(form, "name", Text(req->name));
+    Add(form, "size", std::to_string(req->size));
+    Add(form, "advertise", Bool(req->advertise));
+    Add(form, "password", Text(req->password));
     return Start(*this, Post(*this, "/json/reply/CreateMatchRequest", form), callback);
 }
 
@@ -277,11 +243,11 @@ Ref<Coroutine> NetworkMatch::RequestJoin(uint64_t netId, Ref<ManagedString> pass
 
 Ref<Coroutine> NetworkMatch::RequestJoin(Ref<JoinMatchRequest> req, Ref<ResponseDelegate<JoinMatchResponse>> callback)
 {
-    MatchForm form = StartForm();
-    form.Add("accessTokenString", "0");
-    form.Add("domain", "0");
-    form.Add("networkId", std::to_string(req->networkId));
-    form.Add("password", Text(req->password));
+    Ref<WWWForm> form = StartForm();
+    Add(form, "accessTokenString", "0");
+    Add(form, "domain", "0");
+    Add(form, "networkId", std::to_string(req->networkId));
+    Add(form, "password", Text(req->password));
     return Start(*this, Post(*this, "/json/reply/JoinMatchRequest", form), callback);
 }
 
@@ -294,10 +260,10 @@ Ref<Coroutine> NetworkMatch::RequestDestroy(uint64_t netId, Ref<ResponseDelegate
 
 Ref<Coroutine> NetworkMatch::RequestDestroy(Ref<DestroyMatchRequest> req, Ref<ResponseDelegate<BasicResponse>> callback)
 {
-    MatchForm form = StartForm();
-    form.Add("accessTokenString", Text(Utility::TokenForNetwork(req->networkId)->GetByteString()));
-    form.Add("domain", "0");
-    form.Add("networkId", std::to_string(req->networkId));
+    Ref<WWWForm> form = StartForm();
+    Add(form, "accessTokenString", Text(Utility::TokenForNetwork(req->networkId)->GetByteString()));
+    Add(form, "domain", "0");
+    Add(form, "networkId", std::to_string(req->networkId));
     return Start(*this, Post(*this, "/json/reply/DestroyMatchRequest", form), callback);
 }
 
@@ -311,11 +277,11 @@ Ref<Coroutine> NetworkMatch::RequestDropConnection(uint64_t netId, uint16_t drop
 
 Ref<Coroutine> NetworkMatch::RequestDropConnection(Ref<DropConnectionRequest> req, Ref<ResponseDelegate<BasicResponse>> callback)
 {
-    MatchForm form = StartForm();
-    form.Add("accessTokenString", Text(Utility::TokenForNetwork(req->networkId)->GetByteString()));
-    form.Add("domain", "0");
-    form.Add("networkId", std::to_string(req->networkId));
-    form.Add("nodeId", std::to_string(req->nodeId));
+    Ref<WWWForm> form = StartForm();
+    Add(form, "accessTokenString", Text(Utility::TokenForNetwork(req->networkId)->GetByteString()));
+    Add(form, "domain", "0");
+    Add(form, "networkId", std::to_string(req->networkId));
+    Add(form, "nodeId", std::to_string(req->nodeId));
     return Start(*this, Post(*this, "/json/reply/DropConnectionRequest", form), callback);
 }
 
@@ -331,13 +297,13 @@ Ref<Coroutine> NetworkMatch::RequestList(int32_t startPageNumber, int32_t result
 
 Ref<Coroutine> NetworkMatch::RequestList(Ref<ListMatchRequest> req, Ref<ResponseDelegate<ListMatchResponse>> callback)
 {
-    MatchForm form = StartForm();
-    form.Add("includePasswordMatches", Bool(req->includePasswordMatches));
-    form.Add("accessTokenString", "0");
-    form.Add("domain", "0");
-    form.Add("pageSize", std::to_string(req->pageSize));
-    form.Add("pageNum", std::to_string(req->pageNum));
-    form.Add("nameFilter", Text(req->nameFilter));
+    Ref<WWWForm> form = StartForm();
+    Add(form, "includePasswordMatches", Bool(req->includePasswordMatches));
+    Add(form, "accessTokenString", "0");
+    Add(form, "domain", "0");
+    Add(form, "pageSize", std::to_string(req->pageSize));
+    Add(form, "pageNum", std::to_string(req->pageNum));
+    Add(form, "nameFilter", Text(req->nameFilter));
     return Start(*this, Post(*this, "/json/reply/ListMatchRequest", form), callback);
 }
 

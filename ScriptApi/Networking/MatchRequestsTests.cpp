@@ -112,9 +112,9 @@ TEST_F(MatchRequestTest, EachRequestPostsItsFieldsInOrderToItsPath)
         size_t at = sent.body.find("&appId=");
         fields.push_back(sent.body.substr(sent.body.find('&', at + 1) + 1));
     }
-    EXPECT_EQ(fields[0], "accessTokenString=0&domain=0&name=Green%20%26%20co&size=4&advertise=True&password=");
+    EXPECT_EQ(fields[0], "accessTokenString=0&domain=0&name=Green+%26+co&size=4&advertise=True&password=");
     EXPECT_EQ(fields[1], "accessTokenString=0&domain=0&networkId=5&password=pw");
-    EXPECT_EQ(fields[2], "accessTokenString=" + zeroToken + "%3D%3D&domain=0&networkId=5&nodeId=3");
+    EXPECT_EQ(fields[2], "accessTokenString=" + zeroToken + "%3d%3d&domain=0&networkId=5&nodeId=3");
     EXPECT_EQ(fields[3], "includePasswordMatches=False&accessTokenString=0&domain=0&pageSize=20&pageNum=0&nameFilter=Gr");
     EXPECT_EQ(ReplyRecorder::s_Calls, 4) << "every reply reached its callback";
 }
@@ -133,7 +133,7 @@ TEST_F(MatchRequestTest, DestroySendsTheStoredTokenOrSixtyFourZeroBytes)
 {
     ReplyDownload::s_Body = R"({"success": false, "extendedInfo": "no such match"})";
     m_Match->RequestDestroy(9, Callback<BasicResponse>());
-    const std::string zero = std::string(86, 'A') + "%3D%3D";
+    const std::string zero = std::string(86, 'A') + "%3d%3d";
     EXPECT_NE(s_Sent.back().body.find("accessTokenString=" + zero + "&domain=0&networkId=9"), std::string::npos);
     auto* response = static_cast<BasicResponse*>(ReplyRecorder::s_Last);
     ASSERT_NE(response, nullptr);

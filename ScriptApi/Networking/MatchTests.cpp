@@ -15,7 +15,7 @@ namespace
 {
 Ref<ManagedString> Text(const char* text) { return ManagedStringNew(text); }
 std::string Cpp(Ref<ManagedString> text) { return text ? ManagedStringToCpp(text.Get()).c_str() : "<null>"; }
-Ref<JsonObject> Json(const char* text) { return Ref<JsonObject>(static_cast<JsonObject*>(DecodeJson(Text(text)).Get())); }
+Ref<JsonObject> Json(const char* text) { return Ref<JsonObject>(static_cast<JsonObject*>(DecodeReply(Text(text)).Get())); }
 
 struct ReplyDownload : WebDownload
 {
@@ -115,16 +115,20 @@ TEST_F(MatchTest, ListResponseReadsMatchesAndTheirConnections)
 {
     Ref<JsonObject> dict = Json(R"({"success": true, "extendedInfo": "", "matches": [
         {"networkId": "18446744073709551000", "name": "Green", "maxSize": 4, "currentSize": 1, "isPrivate": false,
-         "directConnectInfos": [{"nodeId": 2, "publicAddress": "a", "privateAddress": "b"}]}]})");
+         "directConnectInfos": [{"nodeId": 2, "publicAddress": "a", "privateAddress": "b"}]},
+        {"networkId": 18446744073709551557, "name": "Fairway", "maxSize": 2, "currentSize": 0, "isPrivate": true,
+         "directConnectInfos": []}]})");
     Ref<ListMatchResponse> response = ManagedNew<ListMatchResponse>();
     ParseResponse(Ref<ResponseBase>(response.Get()), dict);
     EXPECT_TRUE(response->success);
-    ASSERT_EQ(response->matches->get_Count(), 1);
+    ASSERT_EQ(response->matches->get_Count(), 2);
     Ref<MatchDesc> match = (*response->matches)[0];
     EXPECT_EQ(match->networkId, 18446744073709551000ull);
     EXPECT_EQ(Cpp(match->name), "Green");
     EXPECT_EQ(match->maxSize, 4);
     EXPECT_EQ((*match->directConnectInfos)[0]->nodeId, 2);
+    // An id past the signed range in number form keeps every digit (a double would not).
+    EXPECT_EQ((*response->matches)[1]->networkId, 18446744073709551557ull);
 }
 
 TEST_F(MatchTest, RefusedRequestReachesTheCallbackWithItsInfo)
