@@ -24,10 +24,12 @@ struct TreeBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder
     {
         Ref<JsonObject> object;
         Ref<JsonList> list;
-        Ref<ManagedString> key;
     };
+    // The frames' containers stay reachable from root; the one key awaiting its value lives in
+    // this object, on the stack, because the collector does not scan the vector's heap block.
     std::vector<Frame> stack;
     Ref<ManagedObject> root;
+    Ref<ManagedString> key;
     bool exactUnsigned = false;
 
     bool Put(Ref<ManagedObject> value)
@@ -41,7 +43,10 @@ struct TreeBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder
         if (top.list)
             top.list->Add(value);
         else
-            top.object->set_Item(top.key, value);
+        {
+            top.object->set_Item(key, value);
+            key = nullptr;
+        }
         return true;
     }
     bool Null() { return Put(nullptr); }
@@ -62,7 +67,7 @@ struct TreeBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder
     }
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
-        stack.back().key = ManagedStringNewUTF8(text, length);
+        key = ManagedStringNewUTF8(text, length);
         return true;
     }
     bool Open(Frame frame)
@@ -73,8 +78,8 @@ struct TreeBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder
         stack.push_back(frame);
         return true;
     }
-    bool StartObject() { return Open(Frame{ManagedNew<JsonObject>(), nullptr, nullptr}); }
-    bool StartArray() { return Open(Frame{nullptr, ManagedNew<JsonList>(), nullptr}); }
+    bool StartObject() { return Open(Frame{ManagedNew<JsonObject>(), nullptr}); }
+    bool StartArray() { return Open(Frame{nullptr, ManagedNew<JsonList>()}); }
     bool EndObject(rapidjson::SizeType)
     {
         stack.pop_back();
