@@ -135,7 +135,7 @@ void DepthOfFieldDeprecated::AllocateWorkTextures(bool fg, Ref<VE::RenderTexture
     if (bokehEnabled)
     {
         // A stored divider below 1 would divide by zero or flip the size.
-        const int32_t d = lowDivider * std::max(bokehDivider, int32_t(1));
+        const int32_t d = int32_t(std::min<int64_t>(int64_t(lowDivider) * std::max(bokehDivider, int32_t(1)), std::max(w, h)));
         bokehBufferA = Temporary(w / d, h / d, 0, kFormatHalf);
         bokehBufferB = Temporary(w / d, h / d, 0, kFormatHalf);
         bokehBufferA->set_filterMode(VE::FilterMode::Bilinear);

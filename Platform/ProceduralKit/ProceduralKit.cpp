@@ -581,7 +581,9 @@ PatternParams GraphParams(const EngineHandle& handle, const LinkedChannel& chann
     p.channelKind = channel.channelKind;
     p.time = FindGraphValue(handle, channel.graph, "$time", 0, 0.0f);
     p.scale = FindGraphValue(handle, channel.graph, "scale", 0, 8.0f);
-    p.seed = int32_t(FindGraphValue(handle, channel.graph, "$randomseed", 0, 0.0f));
+    // A stored seed past the int range (or not a number) saturates rather than overflowing.
+    const float seed = FindGraphValue(handle, channel.graph, "$randomseed", 0, 0.0f);
+    p.seed = std::isfinite(seed) ? int32_t(std::clamp(seed, -2147483520.0f, 2147483520.0f)) : 0;
     for (int k = 0; k < 4; ++k)
         p.tint[k] = FindGraphValue(handle, channel.graph, "tint", k, 1.0f);
     return p;

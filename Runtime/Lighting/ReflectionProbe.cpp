@@ -58,10 +58,12 @@ void ReflectionProbe::CheckConsistency()
             GetInstanceID());
         m_Resolution = size;
     }
-    if (!(m_NearClip > 0.0f))
+    // A huge near plane would swallow the step to the far one.
+    if (!(m_NearClip > 0.0f) || !std::isfinite(m_NearClip))
         m_NearClip = 0.01f;
-    if (!(m_FarClip > m_NearClip))
-        m_FarClip = m_NearClip + 0.01f;
+    m_NearClip = std::min(m_NearClip, 1.0e6f);
+    if (!(m_FarClip > m_NearClip) || !std::isfinite(m_FarClip))
+        m_FarClip = std::max(m_NearClip * 2.0f, m_NearClip + 0.01f);
     if (!(m_ShadowDistance >= 0.0f))
         m_ShadowDistance = 0.0f;
     if (!(m_IntensityMultiplier >= 0.0f))

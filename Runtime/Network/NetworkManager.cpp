@@ -593,6 +593,9 @@ void NetworkManager::HandlePacket(const NetPacket& packet)
 {
     const uint8_t* data = packet.data.data();
     const uint32_t length = packet.length();
+    // An empty packet carries no message.
+    if (length == 0)
+        return;
     const uint8_t id = GetMessageID(data, length);
     const std::string from = packet.systemAddress.ToString();
     BitStream stream(data, length);
