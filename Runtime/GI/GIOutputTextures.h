@@ -36,3 +36,26 @@ struct GIDebugTextureDecode
     float staticUV1 = 0;
 };
 GIDebugTextureDecode GetGIDebugTextureDecode(int kind, bool gammaColorSpace);
+
+class Renderer;
+class Texture;
+struct ColorRGBA;
+struct ShaderChannelBindings;
+class AABB;
+
+// Sets both the baked and the realtime lightmap scale-offset built-ins, so a debug shader reads
+// either UV set the same way.
+void SetGIDebugLightmapST(const Vector4f& st);
+
+// Each applies pass 0 of its process-wide debug material, made on first use from its shader
+// found by name; null (nothing applied) when that shader is missing.
+const ShaderChannelBindings* GetGIDebugColorMaterial(const ColorRGBA& color);
+const ShaderChannelBindings* GetGIDebugTextureMaterial(Texture* texture, int kind, const Vector4f& st);
+// Also null for UV set -1.
+const ShaderChannelBindings* GetGIDebugUVLayoutMaterial(const ColorRGBA& color, const Vector4f& st, int uvSet);
+
+// The corner overlay of a GI texture, with its border and, with a scale above 0, the mesh
+// renderer's lightmap-UV layout over it. Restores the viewport and matrices it changes.
+void DrawGIDebugTexture(Texture* texture, int uvSet, Renderer* renderer, int kind, float scale);
+// The box grown by 1 % of its extents, as twelve lines in world space.
+void DrawGIDebugBounds(const AABB& bounds);

@@ -23,6 +23,7 @@ enum BuiltinVectorParam
     kShaderVecProjectionParams = 36,
     kShaderVecLODFade = 58,
     kShaderVecLightmapST = 59,
+    kShaderVecDynamicLightmapST = 60,
     kShaderVecTime = 68,
     kShaderVecSinTime = 69,
     kShaderVecCosTime = 70,
