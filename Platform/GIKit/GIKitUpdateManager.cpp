@@ -323,6 +323,19 @@ void MultithreadCpuUpdateManager::SetAllUpdateCounters(int count)
     Enqueue([this, count] { m_UpdateCounter = count; });
 }
 
+void MultithreadCpuUpdateManager::CopyInputLighting(const CopyInputLightingBufferInfo& info)
+{
+    if (!info.destination)
+        return;
+    Enqueue([this, info] {
+        InputLightingBuffer& buffer = *info.destination;
+        auto held = m_Outputs.find(info.system);
+        buffer.copied = held != m_Outputs.end() && m_Systems.count(info.system) != 0;
+        for (int c = 0; c < 3; ++c)
+            buffer.irradiance[c] = buffer.copied ? held->second.solved.irradiance[c] : 0.0f;
+    });
+}
+
 bool MultithreadCpuUpdateManager::GetSystemOutput(const GeoGuid& guid, SolvedOutput& output)
 {
     std::lock_guard<std::mutex> state(m_StateMutex);

@@ -74,6 +74,20 @@ struct BaseProbeSet
     GeoGuid environment;
 };
 
+// A system's input lighting as the update thread last solved it: one colour, since the solver
+// lights a system evenly (what GetInputWorkspaceLitDebugPoint takes). The caller owns it and
+// reads it after the Flush that follows the copy.
+struct InputLightingBuffer
+{
+    float irradiance[3] = { 0, 0, 0 };
+    bool copied = false;  // false when the system was not held
+};
+struct CopyInputLightingBufferInfo
+{
+    GeoGuid system;
+    InputLightingBuffer* destination = nullptr;
+};
+
 class MultithreadCpuUpdateManager
 {
 public:
@@ -119,6 +133,9 @@ public:
     void SetSystemAlbedo(const GeoGuid& system, const float albedo[3]);
     void SetEnvironmentOf(const GeoGuid& object, const GeoGuid& environment);
     void MarkAllForUpdate();
+    // A worker command: copies the system's latest solve into the destination on the update
+    // thread (at once when it is not running). A null destination is ignored.
+    void CopyInputLighting(const CopyInputLightingBufferInfo& info);
     void SetAllUpdateCounters(int count);
 
     // As last committed; false when the system or probe set is not held.

@@ -104,3 +104,34 @@ TEST(HLRTManagerTest, CommandsRunAtOnceWithoutTheUpdateThread)
     EXPECT_FALSE(output.updated);
     manager->Release();
 }
+
+TEST(HLRTManagerTest, CopyInputLightingTakesTheLatestSolveOfAHeldSystem)
+{
+    const Hash128 system(1, 1), sun(7, 7);
+    for (bool threaded : { false, true })
+    {
+        HLRTManager* manager = CreateHLRTManager(nullptr, 1);
+        manager->AddSystem(manager->AllocateSystem(system, nullptr, nullptr, nullptr));
+        GIKit::InputLight light;
+        light.color[1] = 0.5f;
+        light.intensity = 2;
+        manager->SetLight(sun, light);
+        if (threaded)
+            manager->Update();  // starts the update thread and queues a solve
+        manager->Flush();
+
+        GIKit::InputLightingBuffer lit, missing;
+        missing.copied = true;
+        manager->CopyInputLighting({ system, &lit });
+        manager->CopyInputLighting({ Hash128(4, 4), &missing });
+        manager->CopyInputLighting({ system, nullptr });
+        manager->Flush();
+        EXPECT_EQ(threaded, manager->IsUpdateThreadRunning());
+        EXPECT_TRUE(lit.copied);
+        // Without the thread nothing was solved yet; the solve gives the light's colour x intensity.
+        EXPECT_FLOAT_EQ(threaded ? 1.0f : 0.0f, lit.irradiance[1]) << threaded;
+        EXPECT_FALSE(missing.copied);
+        manager->StopUpdateThread();
+        manager->Release();
+    }
+}
