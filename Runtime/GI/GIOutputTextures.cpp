@@ -209,6 +209,16 @@ const ShaderChannelBindings* GetGIDebugUVLayoutMaterial(const ColorRGBA& color, 
     return material->SetPass(0, GetGlobalShaderState());
 }
 
+void CleanupGIDebugMaterials()
+{
+    for (Velto::Material** slot : {&s_ColorMaterial, &s_TextureMaterial, &s_UVLayoutMaterial})
+    {
+        if (*slot)
+            DeleteObject(*slot);
+        *slot = nullptr;
+    }
+}
+
 void DrawGIDebugTexture(Texture* texture, int uvSet, Renderer* renderer, int kind, float scale)
 {
     GfxDevice* device = GetUncheckedGfxDevice();

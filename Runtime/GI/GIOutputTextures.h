@@ -54,6 +54,9 @@ const ShaderChannelBindings* GetGIDebugTextureMaterial(Texture* texture, int kin
 // Also null for UV set -1.
 const ShaderChannelBindings* GetGIDebugUVLayoutMaterial(const ColorRGBA& color, const Vector4f& st, int uvSet);
 
+// Destroys the debug materials; the next use makes them again.
+void CleanupGIDebugMaterials();
+
 // The corner overlay of a GI texture, with its border and, with a scale above 0, the mesh
 // renderer's lightmap-UV layout over it. Restores the viewport and matrices it changes.
 void DrawGIDebugTexture(Texture* texture, int uvSet, Renderer* renderer, int kind, float scale);

@@ -130,17 +130,9 @@ protected:
     void SetUp() override
     {
         ShaderTest::SetUp();
-        // Registered once and kept: the debug materials outlive a test.
-        static const bool s_Registered = [] {
-            for (const char* resource :
-                 {"Unlit-Color.shader", "Internal-GIDebugTextureUV.shader", "Internal-GIDebugUV1sAsPositions.shader"})
-            {
-                Shader* shader = Shader::CreateFromText(FindBuiltinShaderText(resource));
-                ShaderTestScriptMapper().AddShader(shader, shader->GetName());
-            }
-            return true;
-        }();
-        (void)s_Registered;
+        for (const char* resource :
+             {"Unlit-Color.shader", "Internal-GIDebugTextureUV.shader", "Internal-GIDebugUV1sAsPositions.shader"})
+            MakeShader(FindBuiltinShaderText(resource), true);
         SetGfxDevice(&m_Device);
         SetRealGfxDevice(&m_Device);
         GetCameraRegistry().SetWindowRect(Rectf(0, 0, 1000, 800));
@@ -149,6 +141,7 @@ protected:
     {
         SetGfxDevice(&ShaderTestDevice());
         SetRealGfxDevice(&ShaderTestDevice());
+        CleanupGIDebugMaterials();
         ShaderTest::TearDown();
     }
     GIDebugDevice m_Device;
