@@ -9,6 +9,8 @@
 #include "Classes/NotificationStore.h"
 #include "Classes/ScreenManager.h"
 #include "Classes/TouchTable.h"
+#include "Platform/Shell/ShellViews.h"
+#include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Bindings/BindingServices.h"
 #include "Runtime/IMGUI/GUIManager.h"
 
@@ -108,6 +110,15 @@ void InstallBindingServices()
 
     services.getScreenWidth = [] { return GetScreenManager().GetWidth(); };
     services.getScreenHeight = [] { return GetScreenManager().GetHeight(); };
+    services.getDisplayPixelSize = [](int index, int& width, int& height) {
+        const std::vector<ShellScreen>& screens = ShellScreen::All();
+        if (index < 1 || index >= int(screens.size()))
+            return false;
+        width = int(screens[size_t(index)].bounds.width * screens[size_t(index)].scale);
+        height = int(screens[size_t(index)].bounds.height * screens[size_t(index)].scale);
+        return true;
+    };
+    SetShellDisplayCountFunction([] { return int(ShellScreen::All().size()); });
     services.getScreenDPI = [] { return GetScreenManager().GetDPI(); };
     services.isFullScreen = [] { return GetScreenManager().IsFullScreen(); };
     services.setFullScreen = [](bool fullScreen) { GetScreenManager().SetFullscreenFromScript(fullScreen); };

@@ -1,8 +1,10 @@
 #include "Platform/Shell/ShellViews.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Platform/Shell/ShellBundle.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 
 ShellScreen& ShellScreen::Main()
 {
@@ -15,6 +17,45 @@ ShellScreen& ShellScreen::Main()
         return made;
     }();
     return screen;
+}
+
+bool ParseShellPixelSize(const std::string& text, int& width, int& height)
+{
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size())
+        return false;
+    auto number = [](const std::string& digits, int& out) {
+        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        out = std::stoi(digits);
+        return out >= 1 && out <= 16384;
+    };
+    return number(text.substr(0, x), width) && number(text.substr(x + 1), height);
+}
+
+std::vector<ShellScreen> ShellScreen::Connected(const ShellScreen& main, const ShellSettings& info)
+{
+    std::vector<ShellScreen> made{main};
+    for (const std::string& entry : info.GetList("ExternalDisplays"))
+    {
+        ShellScreen screen;
+        int width = 0, height = 0;
+        if (!ParseShellPixelSize(entry, width, height))
+        {
+            ErrorString("Shell: ExternalDisplays entry \"" + entry + "\" is not <width>x<height>; left out");
+            continue;
+        }
+        screen.bounds.width = float(width);
+        screen.bounds.height = float(height);
+        made.push_back(screen);
+    }
+    return made;
+}
+
+const std::vector<ShellScreen>& ShellScreen::All()
+{
+    static const std::vector<ShellScreen> screens = Connected(Main(), ShellBundle::Main().GetInfo());
+    return screens;
 }
 
 ShellView::~ShellView()

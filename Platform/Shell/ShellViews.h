@@ -4,7 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
+
+class ShellSettings;
 
 struct ShellRect
 {
@@ -17,9 +20,17 @@ public:
     // The main screen: "ScreenWidth" x "ScreenHeight" points (default 320 x 568) at "ScreenScale"
     // (default 2) from the bundle settings.
     static ShellScreen& Main();
+    // Every connected screen, the main one first. Further screens come from "ExternalDisplays", a
+    // comma list of pixel sizes ("1920x1080"), each at scale 1; malformed entries are logged and left out.
+    static const std::vector<ShellScreen>& All();
+    // The screens those settings connect beside `main`.
+    static std::vector<ShellScreen> Connected(const ShellScreen& main, const ShellSettings& info);
     ShellRect bounds;
     float scale = 1.0f;
 };
+
+// Reads "<width>x<height>" with both from 1 to 16384.
+bool ParseShellPixelSize(const std::string& text, int& width, int& height);
 
 class ShellView
 {

@@ -77,6 +77,8 @@ struct BindingServices
     // Screen: size, density, full-screen state, resolutions, orientation, sleep and cursor.
     int (*getScreenWidth)() = nullptr;
     int (*getScreenHeight)() = nullptr;
+    // Pixel size of connected display `index` (1 and up; 0 is the screen above); false when none.
+    bool (*getDisplayPixelSize)(int index, int& width, int& height) = nullptr;
     float (*getScreenDPI)() = nullptr;
     bool (*isFullScreen)() = nullptr;
     void (*setFullScreen)(bool fullScreen) = nullptr;

@@ -1,8 +1,10 @@
 // Script API bindings of VeltoEngine.Screen and Display. The main display (its handle, or the
-// placeholder handle 0 the script side starts with) renders at the screen manager's size; this
-// platform connects no other display, so other handles answer zeros. Activation, parameters and
-// relative mouse positions have no effect here.
+// placeholder handle 0 the script side starts with) renders at the screen manager's size; further
+// displays the shell connects answer their pixel sizes, unknown handles zeros. Activation,
+// parameters and relative mouse positions have no effect here.
 #include "Runtime/Bindings/ScreenBindings.h"
+
+#include <algorithm>
 
 #include "Runtime/Bindings/BindingServices.h"
 #include "Runtime/Bindings/BindingsUtility.h"
@@ -13,8 +15,18 @@
 namespace
 {
 char g_MainDisplay;
+// Handles of the further displays: element i - 1 stands for display i.
+constexpr int kMaxExtraDisplays = 7;
+char g_ExtraDisplays[kMaxExtraDisplays];
 
 bool IsMainDisplay(void* display) { return display == nullptr || display == &g_MainDisplay; }
+
+// Display index of a further display's handle, 0 for anything else.
+int ExtraDisplayIndex(void* display)
+{
+    const char* p = static_cast<const char*>(display);
+    return p >= g_ExtraDisplays && p < g_ExtraDisplays + kMaxExtraDisplays ? int(p - g_ExtraDisplays) + 1 : 0;
+}
 
 template<typename R, typename... A>
 R AskServices(R (*BindingServices::*entry)(A...), R neutral, A... args)
@@ -42,9 +54,22 @@ void SetFullScreen(ScriptingBool fullScreen)
 
 void GetSurfaceExtent(void* display, int32_t& width, int32_t& height)
 {
-    const bool main = IsMainDisplay(display);
-    width = main ? GetWidth() : 0;
-    height = main ? GetHeight() : 0;
+    width = 0;
+    height = 0;
+    if (IsMainDisplay(display))
+    {
+        width = GetWidth();
+        height = GetHeight();
+        return;
+    }
+    const int index = ExtraDisplayIndex(display);
+    auto size = GetBindingServices().getDisplayPixelSize;
+    int w = 0, h = 0;
+    if (index > 0 && index < ShellGetDisplayCount() && size && size(index, w, h))
+    {
+        width = w;
+        height = h;
+    }
 }
 
 // VeltoEngine.RenderBuffer's bytes.
@@ -87,10 +112,10 @@ void UpdateScriptDisplayList()
     CommonScriptingClasses& common = manager->GetCommonClasses();
     if (!common.display_RecreateDisplayList || !common.display_FireDisplaysUpdated)
         return;
-    const int count = ShellGetDisplayCount() > 0 ? ShellGetDisplayCount() : 1;
+    const int count = std::min(ShellGetDisplayCount(), kMaxExtraDisplays + 1);
     ScriptingArrayPtr handles = ScriptingArrayNew(GetScriptingClassFromImage(GetCorlibImage(), "System", "IntPtr"), count);
     for (int i = 0; i < count; ++i)
-        *static_cast<void**>(ScriptingArrayElementAddress(handles, i, sizeof(void*))) = i == 0 ? &g_MainDisplay : nullptr;
+        *static_cast<void**>(ScriptingArrayElementAddress(handles, i, sizeof(void*))) = i == 0 ? &g_MainDisplay : &g_ExtraDisplays[i - 1];
     ScriptingInvocation recreate(common.display_RecreateDisplayList);
     recreate.arguments.AddArray(handles);
     ScriptingExceptionPtr exception = nullptr;

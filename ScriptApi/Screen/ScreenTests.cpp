@@ -3,6 +3,7 @@
 #include "Runtime/Bindings/BindingServices.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Bindings/ScreenBindings.h"
+#include "Runtime/Camera/Cameras/CameraRegistry.h"
 
 using namespace ScriptApiTesting;
 using VeltoEngine::Display;
@@ -151,6 +152,36 @@ TEST_F(ScreenTest, TheEngineRebuildsTheDisplayListAndTellsTheListenersOnce)
     Display::remove_onDisplaysUpdated(handler);
     Display::FireDisplaysUpdated();
     EXPECT_EQ(listener->calls, 1);
+}
+
+TEST_F(ScreenTest, AConnectedSecondDisplayJoinsTheListWithItsPixelSize)
+{
+    GetBindingServices().getDisplayPixelSize = [](int index, int& width, int& height) {
+        if (index != 1)
+            return false;
+        width = 1920;
+        height = 1080;
+        return true;
+    };
+    SetShellDisplayCountFunction([] { return 2; });
+    EXPECT_EQ(ShellGetDisplayCount(), 2);
+    UpdateScriptDisplayList();
+    ASSERT_EQ(Display::s_Displays->get_Length(), 2);
+    Ref<Display> second = (*Display::s_Displays)[1];
+    EXPECT_NE(second->nativeDisplay, GetMainDisplayHandle());
+    EXPECT_NE(second->nativeDisplay, nullptr);
+    EXPECT_EQ(second->get_renderingWidth(), 1920);
+    EXPECT_EQ(second->get_renderingHeight(), 1080);
+    EXPECT_EQ(second->get_systemWidth(), 1920);
+    EXPECT_EQ(Display::get_main()->get_renderingWidth(), 640);
+
+    // A back end answering nothing still has the main display; a display that went away answers zeros.
+    SetShellDisplayCountFunction([] { return 0; });
+    EXPECT_EQ(ShellGetDisplayCount(), 1);
+    EXPECT_EQ(second->get_renderingWidth(), 0);
+    SetShellDisplayCountFunction(nullptr);
+    UpdateScriptDisplayList();
+    EXPECT_EQ(Display::s_Displays->get_Length(), 1);
 }
 
 TEST(ScreenCallsTest, EveryCallIsRegisteredAndTheResolutionPrintsItsThreeNumbers)

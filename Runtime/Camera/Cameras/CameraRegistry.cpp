@@ -47,9 +47,20 @@ bool IsDisplayActive(int display)
 }
 } // namespace
 
+namespace
+{
+int (*g_DisplayCount)() = nullptr;
+}
+
 int ShellGetDisplayCount()
 {
-    return 1;
+    const int count = g_DisplayCount ? g_DisplayCount() : 1;
+    return count > 1 ? count : 1;
+}
+
+void SetShellDisplayCountFunction(int (*count)())
+{
+    g_DisplayCount = count;
 }
 
 void CameraRegistry::Create()

@@ -62,8 +62,9 @@ private:
     std::multimap<int32_t, Renderable*> m_CustomRenderables;
 };
 
-// Displays the shell has connected: one on this platform.
+// Displays the shell has connected, as its back end answers (at least 1; 1 until one is installed).
 int ShellGetDisplayCount();
+void SetShellDisplayCountFunction(int (*count)());
 
 // Null before CameraRegistry::Create and after Destroy.
 CameraRegistry* FindCameraRegistry();
