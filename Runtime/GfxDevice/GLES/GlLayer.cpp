@@ -1094,10 +1094,12 @@ bool GetPixelFormatAndType(const GlesCaps& caps, uint32_t f, uint32_t* format, u
 
 uint32_t GetUploadInternalFormat(const GlesCaps& caps, uint32_t internalFormat)
 {
+    // The BGRA extensions take their unsized format as both internal format and format of an image
+    // upload, at every level; the sized name is for texture storage only.
+    if (internalFormat == GL_BGRA8_EXT)
+        return GL_BGRA_EXT;
     if (!caps.isOpenGLES2)
         return internalFormat;
-    if (internalFormat == GL_BGRA8_EXT && !caps.hasTextureStorage)
-        return GL_RGBA;
     uint32_t format = 0, type = 0;
     return GetPixelFormatAndType(caps, internalFormat, &format, &type) ? format : internalFormat;
 }

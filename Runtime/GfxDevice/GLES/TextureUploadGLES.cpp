@@ -27,6 +27,9 @@ bool StorageCapable(const GlesCaps& caps, uint32_t internalFormat)
     const bool alphaLuminance = internalFormat == GL_ALPHA || internalFormat == GL_LUMINANCE ||
                                 internalFormat == GL_ALPHA8_EXT || internalFormat == GL_LUMINANCE8_EXT ||
                                 internalFormat == GL_LUMINANCE_ALPHA;
+    // Sized BGRA storage came late to the BGRA extensions, so such textures are made image by image.
+    if (internalFormat == GL_BGRA8_EXT)
+        return false;
     return !(alphaLuminance && !caps.sizedAlphaLuminance);
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GLES/GLESTestQuad.h"
 #include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
 #include "Runtime/GfxDevice/GLES/TextureUploadGLES.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {
@@ -75,6 +76,41 @@ TEST_F(TextureGLESTest, ARGB32TextureDrawsWithItsColours)
     EXPECT_EQ(gles.ReadPixel(4, 4), 0xFF0000FFu);
     EXPECT_EQ(gles.ReadPixel(28, 4), 0x00FF00FFu);
     EXPECT_EQ(gles.ReadPixel(4, 28), 0x0000FFFFu);
+    gles->EndFrame();
+}
+
+TEST_F(TextureGLESTest, BGRA32TextureDrawsWithItsColoursAndTakesBGRARegions)
+{
+    if (GetUploadFormat(gles.GL().caps, kTexFormatBGRA32) != kTexFormatBGRA32)
+        GTEST_SKIP() << "driver has no BGRA textures";
+    // BGRA bytes of red, green / blue, white.
+    const uint8_t bgra[16] = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255};
+    TexturedQuad quad(gles.Device());
+    gles->UploadTexture2D(quad.texture, kTexDim2D, bgra, sizeof(bgra), 2, 2, kTexFormatBGRA32, 1, 0, 0, 0);
+    EXPECT_EQ(GLES_CALL(gles.GL(), glGetError), (GLenum)GL_NO_ERROR);
+    GLTextureSettings point;
+    point.filterMode = 0;
+    point.wrapMode = 1;
+    gles->SetTextureParams(quad.texture, kTexDim2D, point, 0);
+    gles->BeginFrame();
+    gles->SetViewport({0, 0, 32, 32});
+    quad.Draw();
+    EXPECT_EQ(gles.ReadPixel(4, 4), 0xFF0000FFu);
+    EXPECT_EQ(gles.ReadPixel(28, 4), 0x00FF00FFu);
+    EXPECT_EQ(gles.ReadPixel(4, 28), 0x0000FFFFu);
+    gles->EndFrame();
+
+    // A later frame of BGRA bytes replaces the pixels in place (yellow, cyan / magenta, black).
+    const uint8_t next[16] = {0, 255, 255, 255, 255, 255, 0, 255, 255, 0, 255, 255, 0, 0, 0, 255};
+    gles->UploadTextureSubData2D(quad.texture, next, sizeof(next), 0, 0, 0, 2, 2, kTexFormatBGRA32, 0);
+    EXPECT_EQ(GLES_CALL(gles.GL(), glGetError), (GLenum)GL_NO_ERROR);
+    gles->BeginFrame();
+    gles->SetViewport({0, 0, 32, 32});
+    quad.Draw();
+    EXPECT_EQ(gles.ReadPixel(4, 4), 0xFFFF00FFu);
+    EXPECT_EQ(gles.ReadPixel(28, 4), 0x00FFFFFFu);
+    EXPECT_EQ(gles.ReadPixel(4, 28), 0xFF00FFFFu);
+    EXPECT_EQ(gles.ReadPixel(28, 28), 0x000000FFu);
     gles->EndFrame();
 }
 
