@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "Classes/VeltoAppController.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 namespace
 {
@@ -20,13 +22,15 @@ const Preset kPresets[] = {{352, kShellCapturePreset352x288},
 constexpr uint32_t kPixelFormatBGRA = 0x42475241;
 } // namespace
 
-void EngineOnCameraFrame(TextureID texture, void* record)
+void EngineOnCameraFrame(intptr_t nativeTexture, void* record)
 {
     CameraTextureRecord* camera = static_cast<CameraTextureRecord*>(record);
     if (!camera)
         return;
-    camera->nativeTexture = texture;
+    camera->nativeTexture = nativeTexture;
     camera->updated = true;
+    if (camera->textureID && nativeTexture && IsGfxDevice())
+        GetGfxDevice()->RegisterNativeTexture(camera->textureID, nativeTexture);
 }
 
 CameraCaptureController::~CameraCaptureController()
@@ -105,7 +109,8 @@ const ShellFrameRateRange* CameraCaptureController::PickFrameRateRange(float fps
 void CameraCaptureController::CaptureOutput(const ShellSampleBuffer& frame)
 {
     const TextureID texture = SampleVideoFrame(m_Sampling, frame, width, height);
-    EngineOnCameraFrame(texture, m_UserData);
+    const intptr_t native = texture && IsGfxDevice() ? intptr_t(GetGfxDevice()->GetNativeTextureID(texture)) : 0;
+    EngineOnCameraFrame(native, m_UserData);
 }
 
 void CameraCaptureController::Start()

@@ -13,11 +13,13 @@
 struct CameraTextureRecord
 {
     TextureID textureID = 0;
-    // The newest frame's texture.
-    TextureID nativeTexture = 0;
+    // The newest frame's native texture handle (the device's name for it).
+    intptr_t nativeTexture = 0;
     bool updated = false;
 };
-void EngineOnCameraFrame(TextureID texture, void* record);
+// Stores the handle, flags the record updated and binds the handle to the record's texture
+// identifier in the graphics device (when the record has one and there is a handle).
+void EngineOnCameraFrame(intptr_t nativeTexture, void* record);
 
 class CameraCaptureController
 {

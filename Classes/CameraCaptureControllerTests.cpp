@@ -59,14 +59,26 @@ TEST(CameraCaptureController, ADeniedPermissionOrAMissingInputAnswersNo)
     EXPECT_EQ(controller.captureSession, nullptr);
 }
 
+// Names every texture 1000 above its identifier, as a device would give it a name of its own.
+class NamingGfxDevice : public RecordingGfxDevice
+{
+public:
+    int32_t GetNativeTextureID(TextureID texture) override
+    {
+        const int32_t registered = GfxDevice::GetNativeTextureID(texture);
+        return registered ? registered : int32_t(texture + 1000);
+    }
+};
+
 TEST(CameraCaptureController, RunningFramesReachTheCameraTextureRecord)
 {
-    RecordingGfxDevice gfx;
+    NamingGfxDevice gfx;
     GfxDevice* saved = GetGfxDevice();
     SetGfxDevice(&gfx);
     {
         ShellCaptureDevice device;
         CameraTextureRecord record;
+        record.textureID = gfx.CreateTextureID();
         CameraCaptureController controller;
         ASSERT_TRUE(controller.InitCapture(&device, 640, 480, 30, &record));
         controller.captureSession->DeliverFrameForTests(ShellMakeTestPatternFrame(8, 4, 0));
@@ -75,6 +87,9 @@ TEST(CameraCaptureController, RunningFramesReachTheCameraTextureRecord)
         controller.captureSession->DeliverFrameForTests(ShellMakeTestPatternFrame(8, 4, 1));
         EXPECT_TRUE(record.updated);
         EXPECT_NE(record.nativeTexture, 0);
+        EXPECT_NE(record.nativeTexture, intptr_t(record.textureID));
+        // The record's texture now stands for the frame's native texture.
+        EXPECT_EQ(intptr_t(gfx.GetNativeTextureID(record.textureID)), record.nativeTexture);
         EXPECT_EQ(controller.width, 8u);
         EXPECT_EQ(controller.height, 4u);
         // A frame whose bytes do not match its size gives no texture.
@@ -83,8 +98,10 @@ TEST(CameraCaptureController, RunningFramesReachTheCameraTextureRecord)
         record.updated = false;
         controller.captureSession->DeliverFrameForTests(broken);
         EXPECT_EQ(record.nativeTexture, 0);
+        EXPECT_NE(gfx.GetNativeTextureID(record.textureID), 0) << "no handle leaves the last binding";
         controller.Stop();
         EXPECT_EQ(controller.captureSession, nullptr);
+        gfx.UnregisterNativeTexture(record.textureID);
     }
     SetGfxDevice(saved);
 }
