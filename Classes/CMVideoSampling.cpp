@@ -27,25 +27,17 @@ TextureID SampleVideoFrame(CMVideoSampling& sampling, const ShellSampleBuffer& f
     GfxDevice& device = *GetGfxDevice();
     if (!sampling.texture)
         sampling.texture = device.CreateTextureID();
-    sampling.rgba.resize(bytes);
-    const uint8_t* from = frame.bgra.data();
-    uint8_t* to = sampling.rgba.data();
-    for (size_t i = 0; i < bytes; i += 4)
-    {
-        to[i] = from[i + 2];
-        to[i + 1] = from[i + 1];
-        to[i + 2] = from[i];
-        to[i + 3] = from[i + 3];
-    }
+    // The device takes BGRA as it is where the GL has BGRA textures and converts it where not.
+    const uint8_t* pixels = frame.bgra.data();
     if (sampling.width != frame.width || sampling.height != frame.height)
     {
-        device.UploadTexture2D(sampling.texture, kTexDim2D, to, int(bytes), frame.width, frame.height,
-                               kTexFormatRGBA32, 1, 0, 0, 0);
+        device.UploadTexture2D(sampling.texture, kTexDim2D, pixels, int(bytes), frame.width, frame.height,
+                               kTexFormatBGRA32, 1, 0, 0, 0);
         sampling.width = frame.width;
         sampling.height = frame.height;
     }
     else
-        device.UploadTextureSubData2D(sampling.texture, to, int(bytes), 0, 0, 0, frame.width, frame.height,
-                                      kTexFormatRGBA32, 0);
+        device.UploadTextureSubData2D(sampling.texture, pixels, int(bytes), 0, 0, 0, frame.width, frame.height,
+                                      kTexFormatBGRA32, 0);
     return sampling.texture;
 }

@@ -1,6 +1,5 @@
 // Frame-to-texture state of video and camera frames: the texture a BGRA frame goes into, made at
-// the frame's size and updated in place while the size stays. The frame is swizzled into RGBA:
-// BGRA uploads are refused by GLs without the BGRA extension and by some that have it (Mesa's ES 3).
+// the frame's size and updated in place while the size stays. The frame goes to the device as BGRA.
 // Main thread (the device's).
 #pragma once
 
@@ -15,8 +14,6 @@ struct CMVideoSampling
     TextureID texture = 0;
     int width = 0;
     int height = 0;
-    // The frame swizzled into RGBA, kept between frames.
-    std::vector<uint8_t> rgba;
 };
 
 void InitVideoSampling(CMVideoSampling& sampling);

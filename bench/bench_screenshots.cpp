@@ -1,7 +1,7 @@
 // Screenshots and video frames on the OpenGL ES device: a factor-1 screenshot of a 1136 x 640 frame
 // (the main thread's part, with the PNG written off it) beside a bare glReadPixels of the same
 // rectangle; the whole capture to its file beside glReadPixels plus the same libpng encoding and
-// write; a 1280 x 720 BGRA video frame into its texture (swizzled to RGBA) beside a bare
+// write; a 1280 x 720 BGRA video frame into its texture (uploaded as BGRA) beside a bare
 // glTexSubImage2D of the same bytes into that texture. Headless (Mesa llvmpipe): only the ratios are worth
 // reading.
 #include <benchmark/benchmark.h>
@@ -181,7 +181,7 @@ void BM_BareTexSubImage(benchmark::State& state)
         return;
     }
     const ShellSampleBuffer frame = VideoFrame();
-    // The texture the device makes for the frame (RGBA), filled directly with the frame's bytes.
+    // The texture the device makes for the frame (BGRA), filled directly with the frame's bytes.
     CMVideoSampling sampling;
     InitVideoSampling(sampling);
     uint64_t width = 0, height = 0;
@@ -190,7 +190,7 @@ void BM_BareTexSubImage(benchmark::State& state)
     glBindTexture(GL_TEXTURE_2D, name);
     for (auto _ : state)
     {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kVideoWidth, kVideoHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kVideoWidth, kVideoHeight, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
                         frame.bgra.data());
         glFinish();
     }
