@@ -83,17 +83,10 @@ void EnsureTouchSource()
 // without one (tests driving frames by hand) they go nowhere.
 void ReplayPlatformEvent(const InputScriptEvent& e)
 {
+    if (ShellKeyboardReplayScriptEvent(e))
+        return;
     switch (e.kind)
     {
-    case InputScriptEvent::kKeyboardText:
-        ShellKeyboardTypeForTests(e.text.c_str());
-        return;
-    case InputScriptEvent::kKeyboardDone:
-        ShellKeyboardFinishForTests();
-        return;
-    case InputScriptEvent::kKeyboardCancel:
-        ShellKeyboardCancelForTests();
-        return;
     case InputScriptEvent::kScreenshot:
         RequestScreenshot(e.text.c_str(), e.taps);
         return;

@@ -1,5 +1,6 @@
 #include "Platform/Shell/ShellKeyboard.h"
 
+#include "Platform/Shell/InputScript.h"
 #include "Platform/Shell/KeyboardDelegate.h"
 
 namespace
@@ -85,6 +86,17 @@ const std::string& ShellKeyboardGetPlaceholder()
     const KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
     // A multi-line view shows no placeholder.
     return keyboard && !keyboard->Multiline() ? keyboard->textField->placeholder : s_None;
+}
+
+bool ShellKeyboardReplayScriptEvent(const InputScriptEvent& event)
+{
+    switch (event.kind)
+    {
+    case InputScriptEvent::kKeyboardText: ShellKeyboardTypeForTests(event.text.c_str()); return true;
+    case InputScriptEvent::kKeyboardDone: ShellKeyboardFinishForTests(); return true;
+    case InputScriptEvent::kKeyboardCancel: ShellKeyboardCancelForTests(); return true;
+    default: return false;
+    }
 }
 
 void ShellKeyboardTypeForTests(const char* utf8)

@@ -32,6 +32,10 @@ const std::string& ShellKeyboardGetPlaceholder();
 
 // Test hooks standing in for the user: typing appends to the text of an active keyboard;
 // finishing and cancelling hide it with done (or cancelled) set.
+// Carries out an input script's keyboard event (text, done, cancel) on the open keyboard; false for
+// any other kind of event.
+struct InputScriptEvent;
+bool ShellKeyboardReplayScriptEvent(const InputScriptEvent& event);
 void ShellKeyboardTypeForTests(const char* utf8);
 void ShellKeyboardFinishForTests();
 void ShellKeyboardCancelForTests();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Managed/ManagedDelegate.h"
+#include "Platform/Shell/InputScript.h"
 #include "Platform/Shell/ShellKeyboard.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Canvas/Canvas.h"
@@ -490,6 +491,34 @@ TEST_F(InputFieldTest, ActivationWaitsForTheLateUpdateAndNeedsALabelFont)
     EXPECT_TRUE(ShellKeyboardGetParams().secure);
     EXPECT_FALSE(ShellKeyboardGetParams().autocorrection);
     EXPECT_FALSE(ShellKeyboardIsInputHidden()) << "the field's own hide flag, false";
+}
+
+TEST_F(InputFieldTest, TextTypedThroughAnInputScriptReachesTheField)
+{
+    const std::string text = "0 keyboardtext  par 3\n"
+                             "1 keyboardtext !\n"
+                             "2 keyboarddone\n";
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse(text.data(), text.size(), error)) << error;
+    Ref<InputField> field = MakeField();
+    Listen(field);
+    field->OnSelect(nullptr);
+    field->LateUpdate();
+    ASSERT_TRUE(field->get_isFocused());
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        std::vector<const InputScriptEvent*> events;
+        script.GetEventsForFrame(frame, events);
+        for (const InputScriptEvent* e : events)
+            EXPECT_TRUE(ShellKeyboardReplayScriptEvent(*e));
+        field->LateUpdate();
+    }
+    EXPECT_FALSE(field->get_isFocused());
+    EXPECT_EQ(Utf8(field->get_text()), ShellKeyboardGetText());
+    EXPECT_NE(Utf8(field->get_text()).find("par 3!"), std::string::npos) << Utf8(field->get_text());
+    ASSERT_FALSE(g_Events.empty());
+    EXPECT_EQ(g_Events.back(), "end:" + Utf8(field->get_text()));
 }
 
 TEST_F(InputFieldTest, KeyboardTextIsValidatedSubmittedAndCancelled)
