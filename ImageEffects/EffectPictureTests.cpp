@@ -21,19 +21,6 @@ namespace
 class EffectPictureTest : public ImageEffectTest
 {
 protected:
-    // The largest step between neighbours along row y from x0 to x1, in luminance.
-    float EdgeContrast(Ref<VE::RenderTexture> t, int y, int x0, int x1)
-    {
-        float largest = 0.0f;
-        Rgba previous = Pixel(t, x0, y);
-        for (int x = x0 + 1; x <= x1; ++x)
-        {
-            const Rgba c = Pixel(t, x, y);
-            largest = std::max(largest, std::fabs(c.Luminance() - previous.Luminance()));
-            previous = c;
-        }
-        return largest;
-    }
     // The largest step between neighbours along column x from y0 to y1.
     float ColumnContrast(Ref<VE::RenderTexture> t, int x, int y0, int y1)
     {

@@ -7,6 +7,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -181,6 +182,19 @@ protected:
     {
         VE::RenderTexture::set_active(texture);
         return Unpack(m_GLES.ReadPixel(x, y));
+    }
+    // The largest step between neighbours along row y from x0 to x1, in luminance.
+    float EdgeContrast(Ref<VE::RenderTexture> t, int y, int x0, int x1)
+    {
+        float largest = 0.0f;
+        Rgba previous = Pixel(t, x0, y);
+        for (int x = x0 + 1; x <= x1; ++x)
+        {
+            const Rgba c = Pixel(t, x, y);
+            largest = std::max(largest, std::fabs(c.Luminance() - previous.Luminance()));
+            previous = c;
+        }
+        return largest;
     }
 
     // Writes the texture as a PNG into the build's frames folder for a person to look at, reads the

@@ -68,19 +68,6 @@ protected:
             }
         ImageEffectTest::TearDown();
     }
-    // The largest step between neighbours along row y from x0 to x1, in luminance.
-    float EdgeContrast(Ref<VE::RenderTexture> t, int y, int x0, int x1)
-    {
-        float largest = 0.0f;
-        Rgba previous = Pixel(t, x0, y);
-        for (int x = x0 + 1; x <= x1; ++x)
-        {
-            const Rgba c = Pixel(t, x, y);
-            largest = std::max(largest, std::fabs(c.Luminance() - previous.Luminance()));
-            previous = c;
-        }
-        return largest;
-    }
     // Makes the frame the camera's depth texture; linear depth is 1 / (9 d + 1), so a stored 1/9
     // lies at half the far plane and 0 at the far plane.
     template<typename F>
