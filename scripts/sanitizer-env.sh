@@ -7,4 +7,4 @@ velto_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Options already in the environment come after ours, so they win.
 export ASAN_OPTIONS="detect_leaks=1:exitcode=$VELTO_SANITIZER_EXIT_CODE${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$velto_root/scripts/lsan-suppressions.txt:print_suppressions=0:exitcode=$VELTO_SANITIZER_EXIT_CODE${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$velto_root/scripts/ubsan-suppressions.txt:exitcode=$VELTO_SANITIZER_EXIT_CODE${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=$VELTO_SANITIZER_EXIT_CODE${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
