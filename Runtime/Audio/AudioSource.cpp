@@ -81,7 +81,8 @@ std::mutex& AllSourcesMutex()
     return *mutex;
 }
 
-// The sources as they stand, taken under the lock; only the main thread destroys them.
+// The sources as they stand, taken under the lock. A source leaves the list on the main thread
+// before it is deleted (its memory may go later, on the batch-delete thread).
 std::vector<AudioSource*> AllSourcesNow()
 {
     std::lock_guard<std::mutex> lock(AllSourcesMutex());
@@ -190,6 +191,16 @@ AudioSource::AudioSource(MemoryLabel label)
         curve->SetPreInfinity(2);
         curve->SetPostInfinity(2);
     }
+}
+
+void AudioSource::CleanupOnDestroy()
+{
+    {
+        std::lock_guard<std::mutex> lock(AllSourcesMutex());
+        m_AllLink.RemoveFromList();
+    }
+    m_ScheduledLink.RemoveFromList();
+    m_SourceLink.RemoveFromList();
 }
 
 AudioSource::~AudioSource()

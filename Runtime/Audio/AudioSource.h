@@ -42,7 +42,9 @@ public:
     ~AudioSource() override;
 
     static void InitializeClass();
-    void CleanupOnDestroy() override {}
+    // Leaves the engine's source lists on the main thread: the memory may go later, on the
+    // batch-delete thread, while the main thread walks them.
+    void CleanupOnDestroy() override;
     void Awake(int awakeMode) override;
     void CheckConsistency() override;
     void Reset() override;
