@@ -37,12 +37,7 @@ endif()
 # Builds every .cpp below the current directory into one static library, and every
 # *Tests.cpp into one test executable <name>_tests registered with CTest.
 function(velto_library name)
-  # TEST_PROCESSORS: the cores each of the library's tests keeps busy (tests that run the player
-  # as a process draw on several threads), so that a parallel run starts fewer of them at once.
-  cmake_parse_arguments(ARG "" "TEST_PROCESSORS" "DEPS;TEST_DEPS" ${ARGN})
-  if(NOT ARG_TEST_PROCESSORS)
-    set(ARG_TEST_PROCESSORS 1)
-  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   # A subfolder with a CMakeLists.txt of its own is a library of its own.
@@ -72,7 +67,7 @@ function(velto_library name)
       target_link_libraries(${name}_tests PRIVATE GTest::gtest_main)
     endif()
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS ${name} PROCESSORS ${ARG_TEST_PROCESSORS})
+                         PROPERTIES LABELS ${name})
   endif()
 endfunction()
 
