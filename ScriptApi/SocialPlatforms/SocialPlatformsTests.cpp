@@ -99,9 +99,9 @@ TEST_F(SocialRecordsTest, DatesCountFrom1970AndFlagsAreNonzeroOrExactlyOne)
     EXPECT_TRUE(profile.ToUserProfile()->get_isFriend());
     EXPECT_EQ(profile.ToUserProfile()->get_state(), UserState::Offline);
 
-    GcAchievementDescriptionData description{S("id"), S("Title"), nullptr, S("done"), S("todo"), 1, 20};
+    GcAchievementDescriptionData description{S("id"), S("Title"), nullptr, S("Sank a putt"), S("Sink a putt"), 1, 20};
     Ref<AchievementDescription> d = description.ToAchievementDescription();
-    EXPECT_EQ(Cpp(d->ToString()), "id - Title - done - todo - 20 - True");
+    EXPECT_EQ(Cpp(d->ToString()), "id - Title - Sank a putt - Sink a putt - 20 - True");
 }
 
 TEST_F(SocialRecordsTest, StoreInChecksTheIndex)
