@@ -11,6 +11,7 @@
 #include "Runtime/Files/FileSystemEntry.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/MemoryFileSystem.h"
+#include "Runtime/Files/fuzz/MemoryFileFuzzSetup.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
 namespace
@@ -42,22 +43,11 @@ void CheckAt(bool condition, int line)
     }
 }
 
-MemoryFileSystem* Setup()
-{
-    static MemoryFileSystem* memory = [] {
-        GetMemoryManager().ThreadInitialize(0);
-        InstallMemoryFileSystem();
-        CreateFileSystem();
-        return static_cast<MemoryFileSystem*>(GetFileSystem().GetMemoryHandler());
-    }();
-    GetFileSystem().MountMemoryFileSystem();
-    return memory;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    MemoryFileSystem* memory = Setup();
+    MemoryFileSystem* memory = MountFuzzMemoryFileSystem();
     Input in{data, size};
     FileSystemEntry* files[4] = {};
     std::vector<uint8_t> buffer(1 << 16);

@@ -9,6 +9,7 @@
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/MemoryFileSystem.h"
+#include "Runtime/Files/fuzz/MemoryFileFuzzSetup.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GI/GIDataFiles.h"
 #include "Runtime/GI/VeltoGeoStream.h"
@@ -41,22 +42,11 @@ void Check(bool condition, const char* what)
     }
 }
 
-MemoryFileSystem* Setup()
-{
-    static MemoryFileSystem* memory = [] {
-        GetMemoryManager().ThreadInitialize(0);
-        InstallMemoryFileSystem();
-        CreateFileSystem();
-        return static_cast<MemoryFileSystem*>(GetFileSystem().GetMemoryHandler());
-    }();
-    GetFileSystem().MountMemoryFileSystem();
-    return memory;
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    MemoryFileSystem* memory = Setup();
+    MemoryFileSystem* memory = MountFuzzMemoryFileSystem();
     static CountingAllocator counting;
     GIKit::InstallAllocator(&counting);
     memory->CreateFileWithData("mem:/gi/data", const_cast<uint8_t*>(data), size, false);

@@ -5,36 +5,10 @@
 #include <string>
 
 #include "Runtime/Graphics/fuzz/ProceduralFuzzSetup.h"
-#include "Runtime/Serialize/TransferBaseTestHelpers.h"
-#include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
+#include "Runtime/Graphics/fuzz/StoredSeedFiles.h"
 
 namespace
 {
-void Put(const std::string& path, const uint8_t* head, size_t headSize, const uint8_t* data, size_t size)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return;
-    fwrite(head, 1, headSize, f);
-    if (size)
-        fwrite(data, 1, size, f);
-    fclose(f);
-}
-
-void StoredSeeds(const std::string& folder, Object& object, int which, const char* name)
-{
-    TypeTree tree;
-    GenerateTypeTreeOfObject(object, tree, 0);
-    const std::vector<uint8_t> written = FuzzWriteObject(object);
-    Bytes native(MemoryLabel::TempAlloc);
-    native.assign(written.data(), written.data() + written.size());
-    const Bytes swapped = SwappedCopy(tree, native);
-    const uint8_t stream[2] = {uint8_t(which), 0}, swap[2] = {uint8_t(which), 1}, convert[2] = {uint8_t(which), 2};
-    Put(folder + "/" + name + "-stream", stream, 2, native.data(), native.size());
-    Put(folder + "/" + name + "-swapped", swap, 2, swapped.data(), swapped.size());
-    Put(folder + "/" + name + "-converting", convert, 2, native.data(), native.size());
-}
-
 SubstanceInput Input(const char* name, int internalType, uint32_t identifier, float value, int type = 1)
 {
     SubstanceInput input;
@@ -76,21 +50,21 @@ int main(int argc, char** argv)
     material->m_Inputs = {Input("scale", 0, 20, 4), Input("$time", 0, 21, 0.25f), Input("$randomseed", 4, 22, 3),
                           Input("$outputsize", 8, 24, 2), Input("choice", 4, 0, 3, 7)};
     material->m_Inputs.back().enumValues = {{2, "two"}, {4, "four"}};
-    StoredSeeds(folder, *material, kFuzzStoredMaterial, "material");
+    PutStoredSeeds(folder, *material, kFuzzStoredMaterial, "material");
 
     output->m_SubstanceTextureUID = uint64_t(10) << 32 | 10;
     output->m_Format = 1;
     output->m_BakedData.assign(4 * 4 * 4 + 2 * 2 * 4 + 4, 0x5A);
     output->m_BakedParameters = {4, 4, 3, 4};
-    StoredSeeds(folder, *output, kFuzzStoredTexture, "texture");
+    PutStoredSeeds(folder, *output, kFuzzStoredTexture, "texture");
 
     SubstanceArchive* archive = Object::Produce<SubstanceArchive>();
     archive->Reset();
     archive->SetPackageData(package);
-    StoredSeeds(folder, *archive, kFuzzStoredArchive, "archive");
+    PutStoredSeeds(folder, *archive, kFuzzStoredArchive, "archive");
 
     const uint8_t packageHead[2] = {kFuzzPackageFile, 0};
-    Put(folder + "/package", packageHead, 2, package.data(), package.size());
+    PutSeedFile(folder + "/package", packageHead, 2, package.data(), package.size());
 
     // Linked data: the checker with a layout, the way the link step leaves it.
     using namespace ProceduralKit;
@@ -111,7 +85,7 @@ int main(int argc, char** argv)
     if (Link(handle, &linked, &linkedSize) == 0)
     {
         const uint8_t head[2] = {kFuzzLinkedData, 0};
-        Put(folder + "/linked", head, 2, linked, linkedSize);
+        PutSeedFile(folder + "/linked", head, 2, linked, linkedSize);
     }
     ReleaseLinkerHandle(handle);
     ReleaseLinkerContext(context);
