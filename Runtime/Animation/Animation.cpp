@@ -112,6 +112,10 @@ void Animation::CleanupClass()
 void Animation::CleanupOnDestroy()
 {
     m_ManagerNode.RemoveFromList();
+    // The states sit in their clips' lists; the memory may go later on the batch-delete thread,
+    // while a clip destroyed on the main thread walks its list.
+    for (AnimationState* state : m_States)
+        state->RemoveFromList();
     Super::CleanupOnDestroy();
 }
 

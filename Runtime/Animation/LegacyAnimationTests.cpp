@@ -221,6 +221,18 @@ TEST_F(LegacyAnimationTest, PlayBlendsAndWritesTheClubAndStopsAtTheEnd)
     EXPECT_NEAR(Club(animation).GetLocalPosition().x, 2.0f, 1e-5f);
 }
 
+TEST_F(LegacyAnimationTest, ADestroyedComponentsStatesLeaveTheClipBeforeItsMemoryGoes)
+{
+    AnimationClip& swing = MoveClip("swing", "Club", 2.0f);
+    Animation& animation = MakeAnimated({&swing});
+    ASSERT_TRUE(animation.Play("swing", Animation::kStopSameLayer));
+    ASSERT_FALSE(swing.GetLegacyStates().empty());
+    // The clean-up runs where the object is destroyed; the memory may be freed on another thread.
+    animation.CleanupOnDestroy();
+    EXPECT_TRUE(swing.GetLegacyStates().empty());
+    EXPECT_FALSE(animation.IsInManagerList());
+}
+
 TEST_F(LegacyAnimationTest, PlayModesAndTheQueue)
 {
     AnimationClip& swing = MoveClip("swing", "Club", 1.0f);
