@@ -38,6 +38,19 @@ float g_LODBias = -1.0f;
 int g_MaxLOD = -1;
 int g_ResolutionRequests = 0;
 
+// Applying a quality level sets the texture globals; later tests in this program draw with them.
+struct TextureGlobalsScope
+{
+    int anisotropicMode = Texture::GetAnisotropicMode();
+    int textureLimit = Texture::GetMasterTextureLimit();
+    ~TextureGlobalsScope()
+    {
+        Texture::SetAnisotropicMode(anisotropicMode);
+        if (Texture::GetMasterTextureLimit() != textureLimit)
+            Texture::SetMasterTextureLimit(textureLimit, true);
+    }
+};
+
 class QualitySettingsTest : public ::testing::Test
 {
 protected:
@@ -58,6 +71,7 @@ protected:
         GetQualitySettingsServices() = QualitySettingsServices();
         DeleteObject(m_Settings);
     }
+    TextureGlobalsScope m_TextureGlobals;
     QualitySettings* m_Settings = nullptr;
 };
 } // namespace
@@ -397,6 +411,7 @@ TEST_F(QualitySettingsTest, OlderStoredVersionsBecomeTheLevelList)
 TEST(SceneLoadingStepsTest, TheCameraLayerReleasesTemporaryTexturesAndAppliesTheQualityLevelAfterALoad)
 {
     TextureDeviceScope device;
+    TextureGlobalsScope textureGlobals;
     const SceneLoadingCallbacks savedLoading = GetSceneLoadingCallbacks();
     const PlayerLoopServices savedServices = GetPlayerLoopServices();
     InstallCameraPlayerLoopServices();
