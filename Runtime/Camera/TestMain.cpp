@@ -8,6 +8,9 @@
 #include "Runtime/Camera/Cameras/FlareLayer.h"
 #include "Runtime/Camera/Cameras/HaloManager.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Graphics/Procedural/ProceduralMaterial.h"
+#include "Runtime/Graphics/Procedural/ProceduralTexture.h"
+#include "Runtime/Graphics/Procedural/SubstanceArchive.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Lighting/Light.h"
@@ -20,7 +23,8 @@ int main(int argc, char** argv)
 {
     // Classes only made by class ID in the tests: keep them linked.
     KeepRegistrationsLinked({&RegisterClass_Light, &RegisterClass_RenderTexture, &RegisterClass_Cubemap,
-                             &RegisterClass_FlareLayer, &RegisterClass_HaloManager});
+                             &RegisterClass_FlareLayer, &RegisterClass_HaloManager, &RegisterClass_SubstanceArchive,
+                             &RegisterClass_ProceduralMaterial, &RegisterClass_ProceduralTexture});
     StartClassSystem([] {
         CreateMessageHandler();
         InitBuiltinShaderKeywords();

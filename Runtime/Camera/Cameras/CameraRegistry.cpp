@@ -18,6 +18,7 @@
 #include "Runtime/Lighting/QualitySettings.h"
 #include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Player/Loading/SceneLoading.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -362,9 +363,6 @@ void AfterWorldDestroyed()
 
 void AfterLevelLoad()
 {
-    // A level's procedural materials are generated before it plays.
-    if (SubstanceSystem* system = GetSubstanceSystem())
-        system->WaitFinished();
     GlobalCallbacks::Get().didAwakeLoadedObjects.Invoke();
 }
 
@@ -383,6 +381,26 @@ void ProcessProceduralTexturesStep()
 {
     if (SubstanceSystem* system = GetSubstanceSystem())
         system->Update(false);
+}
+
+// A load operation waits for the procedural materials made while it loaded (its batch); the
+// preload step integrates their outputs meanwhile.
+void BeginProceduralLoadBatchStep()
+{
+    if (SubstanceSystem* system = GetSubstanceSystem())
+        system->BeginLoadBatch();
+}
+
+bool ProceduralLoadBatchDone()
+{
+    SubstanceSystem* system = GetSubstanceSystem();
+    return system == nullptr || system->IsBatchDone();
+}
+
+void UpdateProceduralTexturesWhileLoading(bool quitting)
+{
+    if (SubstanceSystem* system = GetSubstanceSystem())
+        system->Update(quitting);
 }
 
 double ProceduralAnimationTime()
@@ -416,6 +434,10 @@ void InstallCameraPlayerLoopServices()
     INSTALL_PLAYER_LOOP_SERVICE(clearIntermediateRenderers, &EndOfFrameStep);
     INSTALL_PLAYER_LOOP_SERVICE(processProceduralTextures, &ProcessProceduralTexturesStep);
     SetSubstanceTimeSource(&ProceduralAnimationTime);
+    ProceduralLoadHooks& procedural = GetProceduralLoadHooks();
+    procedural.beginBatch = &BeginProceduralLoadBatchStep;
+    procedural.isBatchDone = &ProceduralLoadBatchDone;
+    procedural.update = &UpdateProceduralTexturesWhileLoading;
 
     SceneLoadingCallbacks& loading = GetSceneLoadingCallbacks();
     loading.beforeAwakeLoadedObjects = &BeforeAwakeLoadedObjects;

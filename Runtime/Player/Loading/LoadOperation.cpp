@@ -44,6 +44,7 @@ void LoadOperation::SetUpProgress(LoadProgress& progress, float total)
 
 void LoadOperation::Perform()
 {
+    BeginProceduralLoadBatch();
     PersistentManager& manager = GetPersistentManager();
     LoadProgress progress;
     SetUpProgress(progress, float(m_InstanceIDs.size()));
@@ -58,8 +59,9 @@ void LoadOperation::Perform()
 
 bool LoadOperation::IntegrateTimeSliced(int budgetMs)
 {
-    // The queue is written by the preload thread; what it wrote so far is integrated now.
-    return IntegrateQueuedObjects(GetPersistentManager(), m_Queue, float(budgetMs));
+    // The queue is written by the preload thread; what it wrote so far is integrated now. The
+    // procedural materials it woke are generated before the operation completes.
+    return IntegrateQueuedObjects(GetPersistentManager(), m_Queue, float(budgetMs)) && IsProceduralLoadBatchDone();
 }
 
 void LoadOperation::IntegrateMainThread()

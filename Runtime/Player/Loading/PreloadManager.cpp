@@ -24,6 +24,7 @@ const uint64_t kPreloadTempAllocatorSize = 262144;
 
 PreloadManager* g_PreloadManager = nullptr;
 ThreadLoadedTextureUploader g_TextureUploader = nullptr;
+ProceduralLoadHooks g_ProceduralHooks;
 } // namespace
 
 bool PreloadManagerOperation::IntegrateTimeSliced(int)
@@ -115,6 +116,10 @@ void PreloadManager::UpdateStep(int flags)
     }
 
     UploadThreadLoadedTextures();
+    // A waiting load is held back by the procedural batch; its finished work is integrated here
+    // too, since a caller waiting for all runs no player loop.
+    if (g_ProceduralHooks.update && !IsProceduralLoadBatchDone())
+        g_ProceduralHooks.update((flags & kStopping) != 0);
 
     PreloadManagerOperation* head = nullptr;
     {
@@ -290,6 +295,22 @@ void UploadThreadLoadedTextures()
 {
     if (g_TextureUploader)
         g_TextureUploader();
+}
+
+ProceduralLoadHooks& GetProceduralLoadHooks()
+{
+    return g_ProceduralHooks;
+}
+
+void BeginProceduralLoadBatch()
+{
+    if (g_ProceduralHooks.beginBatch)
+        g_ProceduralHooks.beginBatch();
+}
+
+bool IsProceduralLoadBatchDone()
+{
+    return g_ProceduralHooks.isBatchDone == nullptr || g_ProceduralHooks.isBatchDone();
 }
 
 namespace

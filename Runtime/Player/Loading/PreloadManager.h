@@ -125,5 +125,20 @@ typedef void (*ThreadLoadedTextureUploader)();
 void SetThreadLoadedTextureUploader(ThreadLoadedTextureUploader uploader);
 void UploadThreadLoadedTextures();
 
+// The procedural-texture queue's share in loading, filled by the library that owns the queue.
+// Empty, a load starts no batch and waits for none.
+struct ProceduralLoadHooks
+{
+    // Loading thread: a load operation starts a batch before it reads anything.
+    void (*beginBatch)() = nullptr;
+    // Main thread: whether every procedural material of the current batch is generated.
+    bool (*isBatchDone)() = nullptr;
+    // Main thread: integrates the queue's finished work.
+    void (*update)(bool quitting) = nullptr;
+};
+ProceduralLoadHooks& GetProceduralLoadHooks();
+void BeginProceduralLoadBatch();
+bool IsProceduralLoadBatchDone();
+
 // Makes the player loop's preloading step run UpdatePreloading.
 void InstallPreloadPlayerLoopServices();

@@ -323,6 +323,7 @@ LoadSceneOperation::LoadSceneOperation(const std::string& scenePath, const std::
 
 void LoadSceneOperation::Perform()
 {
+    BeginProceduralLoadBatch();
     PersistentManager& manager = GetPersistentManager();
     // A level missing a file is not loaded in part: the current level stays.
     m_FileProblem = FindLevelFileProblem(m_ScenePath, m_SharedAssetsPath);
