@@ -13,6 +13,7 @@ PACKAGES=(
     xdotool  # synthetic pointer events for the windowed game test
     # Image decoding and encoding.
     libpng-dev libjpeg62-turbo-dev
+    libsquish-dev  # DXT encoding of block-compressed procedural outputs
     # Sound decoding; sox and oggenc make the test sounds at build time.
     libvorbis-dev libogg-dev sox vorbis-tools
     # 2D physics; libtess2 (no header package: Runtime/Foundation/Geometry/Tesselator.h) for

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Platform/ProceduralKit/ProceduralKit.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
+#include "Runtime/Graphics/Image/TextureDecompression.h"
 #include "Runtime/Graphics/Procedural/PackSubstances.h"
 #include "Runtime/Graphics/Procedural/ProceduralMaterial.h"
 #include "Runtime/Graphics/Procedural/ProceduralTexture.h"
@@ -348,6 +350,56 @@ TEST_F(ProceduralTest, GetPixels32NeedsARawReadableOutput)
     const size_t uploads = devices.device->uploads.size();
     MakeTexture(10)->UploadToGfxDevice();
     EXPECT_EQ(uploads + 1, devices.device->uploads.size()); // only the new texture's placeholder
+}
+
+TEST_F(ProceduralTest, BlockFormatOutputsAreEncodedOrUploadedUncompressedNeverBlank)
+{
+    TextureLogCapture log;
+    // Scale 2 over 8 pixels: cells of 4, dark first.
+    const auto lit = [](int x, int y) { return ((x / 4 + y / 4) & 1) != 0; };
+
+    // A DXT device format: the upload is the encoded checker.
+    ProceduralMaterial* dxt = MakeMaterial();
+    dxt->GetTextures()[0]->m_DeviceFormat = kTexFormatDXT5;
+    System().RunWorkerPass();
+    System().Update(false);
+    ASSERT_EQ(kProceduralTextureGenerated, dxt->GetTextures()[0]->GetState());
+    const RecordedUpload encoded = devices.device->uploads.back();
+    ASSERT_EQ(int(kTexFormatDXT5), encoded.format);
+    ASSERT_EQ(size_t(CalculateImageSize(8, 8, kTexFormatDXT5)), encoded.bytes.size());
+    std::vector<uint8_t> decoded(8 * 8 * 4);
+    ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatDXT5, 8, 8, encoded.bytes.data(), 8, 8, decoded.data()));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_NEAR(lit(x, y) ? 255 : 0, int(decoded[(y * 8 + x) * 4]), 8) << x << ", " << y;
+    EXPECT_FALSE(log.Contains("has no encoder here"));
+
+    // PVRTC (Format 0) has no encoder here: RGBA32 pixels of the pattern, one warning for any
+    // number of generations, and the second upload updates in place.
+    ProceduralMaterial* pvrtc = MakeMaterial("tiles", 1, kProceduralReadable);
+    ProceduralTexture* t = pvrtc->GetTextures()[0];
+    t->SetName("Tiles Diffuse");
+    t->m_Format = 0;
+    t->ComputeDeviceFormat();
+    ASSERT_EQ(int(kTexFormatPVRTC_RGBA4), t->GetDeviceFormat());
+    for (int generation = 0; generation < 2; ++generation)
+    {
+        if (generation == 1)
+            pvrtc->RebuildTextures();
+        System().RunWorkerPass();
+        System().Update(false);
+        const RecordedUpload& upload = devices.device->uploads.back();
+        ASSERT_EQ(int(kTexFormatRGBA32), upload.format);
+        EXPECT_EQ(generation == 0 ? uint32_t(kUploadCreate) : 0u, upload.flags);
+        ASSERT_EQ(size_t(8 * 8 * 4), upload.bytes.size());
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(lit(x, y) ? 255 : 0, int(upload.bytes[(y * 8 + x) * 4])) << x << ", " << y;
+    }
+    EXPECT_EQ(kProceduralTextureGenerated, t->GetState());
+    EXPECT_EQ(1, std::count_if(log.Messages().begin(), log.Messages().end(), [](const std::string& m) {
+                  return m.find("Procedural texture 'Tiles Diffuse' of format 33 has no encoder here") != std::string::npos;
+              }));
 }
 
 TEST_F(ProceduralTest, DestroyingAnOutputRemovesItsMaterial)

@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Image/Image.h"
@@ -123,27 +124,35 @@ void ProceduralTexture::IntegrateOutput(SubstanceTextureOutput& output)
     if (output.mipCount == 0)
         output.mipCount = uint8_t(CalculateMipMapCount(output.width, output.height, 1));
     const int width = output.width, height = output.height, mips = output.mipCount;
+    const int format = output.format >= 0 ? output.format : m_DeviceFormat;
+    if (format != m_DeviceFormat && !m_WarnedUncompressed)
+    {
+        WarningStringObject(FormatString("Procedural texture '%s' of format %d has no encoder here: its outputs are "
+                                         "uploaded uncompressed (format %d)",
+                                         GetName(), int(m_DeviceFormat), format),
+                            GetInstanceID());
+        m_WarnedUncompressed = true;
+    }
     uint32_t flags = 0;
-    if (width != m_CurrentWidth || height != m_CurrentHeight || mips != m_CurrentMips ||
-        m_DeviceFormat != m_CurrentFormat)
+    if (width != m_CurrentWidth || height != m_CurrentHeight || mips != m_CurrentMips || format != m_CurrentFormat)
     {
         Unload();
         flags = kUploadCreate;
     }
     const int colorSpace = UploadColorSpace(m_ColorSpace);
-    UploadTextureMips(m_TexID, output.pixels, CalculateMipChainSize(width, height, m_DeviceFormat, mips), width,
-                      height, mips, m_DeviceFormat, flags, m_LightmapFormat, colorSpace, GetMasterTextureLimit());
+    UploadTextureMips(m_TexID, output.pixels, CalculateMipChainSize(width, height, format, mips), width, height, mips,
+                      format, flags, m_LightmapFormat, colorSpace, GetMasterTextureLimit());
     TextureIDMap::Insert(m_TexID, this);
     m_Uploaded = true;
     m_CurrentWidth = width;
     m_CurrentHeight = height;
     m_CurrentMips = mips;
-    m_CurrentFormat = m_DeviceFormat;
+    m_CurrentFormat = format;
     if (m_Material && (m_Material->m_Flags & kProceduralReadable) &&
-        (m_DeviceFormat == kTexFormatRGBA32 || m_DeviceFormat == kTexFormatARGB32))
+        (format == kTexFormatRGBA32 || format == kTexFormatARGB32))
     {
         m_BakedData.assign(output.pixels, output.pixels + size_t(width) * size_t(height) * 4);
-        m_BakedParameters = {width, height, mips, m_DeviceFormat};
+        m_BakedParameters = {width, height, mips, format};
     }
     if (m_FixReferences)
         FixMaterialReferences();

@@ -78,6 +78,7 @@ public:
     uint32_t m_ShuffleSource = 0;
     bool m_Uploaded = false;
     bool m_FixReferences = false;
+    bool m_WarnedUncompressed = false;
     int32_t m_State = kProceduralTextureEmpty;
     int32_t m_DeviceFormat = 4;
     int32_t m_CurrentWidth = 0, m_CurrentHeight = 0, m_CurrentMips = 0, m_CurrentFormat = 60;

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
+#include "Runtime/Graphics/Image/TextureCompression.h"
 #include "Runtime/Graphics/Procedural/PackSubstances.h"
 #include "Runtime/Graphics/Procedural/ProceduralMaterial.h"
 #include "Runtime/Graphics/Procedural/ProceduralTexture.h"
@@ -515,14 +516,37 @@ void SubstanceSystem::Generate(SubstanceRecord* record)
         int mips = material->m_GenerateMipmaps ? texture->m_Mipmaps : 1;
         const int full = CalculateMipMapCount(width, height, 1);
         const int chain = mips <= 0 || mips > full ? full : mips;
-        const int format = texture->GetDeviceFormat();
+        // Block formats are rendered as RGBA32 and encoded here; one without an encoder stays
+        // RGBA32 (the texture warns when it uploads it).
+        const int deviceFormat = texture->GetDeviceFormat();
+        const bool block = IsBlockCompressedTextureFormat(deviceFormat);
+        const bool encode = block && CanCompressTextureFormat(deviceFormat);
+        const int format = block && !encode ? int(kTexFormatRGBA32) : deviceFormat;
         const size_t bytes = size_t(CalculateMipChainSize(width, height, format, chain));
         uint8_t* pixels = static_cast<uint8_t*>(VELTO_MALLOC(MemoryLabel::Substance, bytes ? bytes : 1));
         if (!pixels)
             continue;
-        const uint32_t code = SubstanceOutputFormatCode(format);
-        if (ProceduralKit::RenderOutput(handle, texture->GetLinkedIdentifier(), width, height, chain, code, pixels,
-                                        bytes) != 0)
+        bool rendered;
+        if (encode)
+        {
+            std::vector<uint8_t> rgba(size_t(CalculateMipChainSize(width, height, kTexFormatRGBA32, chain)));
+            rendered = ProceduralKit::RenderOutput(handle, texture->GetLinkedIdentifier(), width, height, chain,
+                                                   SubstanceOutputFormatCode(kTexFormatRGBA32), rgba.data(),
+                                                   rgba.size()) == 0;
+            const uint8_t* from = rgba.data();
+            uint8_t* to = pixels;
+            for (int level = 0; rendered && level < chain; ++level)
+            {
+                const int w = std::max(1, width >> level), h = std::max(1, height >> level);
+                rendered = CompressTextureLevel(format, from, w, h, to);
+                from += CalculateImageSize(w, h, kTexFormatRGBA32);
+                to += CalculateImageSize(w, h, format);
+            }
+        }
+        else
+            rendered = ProceduralKit::RenderOutput(handle, texture->GetLinkedIdentifier(), width, height, chain,
+                                                   SubstanceOutputFormatCode(format), pixels, bytes) == 0;
+        if (!rendered)
         {
             VELTO_FREE(MemoryLabel::Substance, pixels);
             continue;
@@ -532,6 +556,7 @@ void SubstanceSystem::Generate(SubstanceRecord* record)
         output.width = uint16_t(width);
         output.height = uint16_t(height);
         output.mipCount = uint8_t(mips <= 0 ? 0 : chain);
+        output.format = format;
         record->outputs[texture] = output;
     }
 }

@@ -148,6 +148,9 @@ struct SubstanceTextureOutput
     uint16_t height = 0;
     uint16_t kitBytes = 0;
     uint8_t mipCount = 0; // 0: the full chain
+    // The pixels' format when it is not the texture's device format (a block format nothing here
+    // encodes is generated uncompressed); -1: the device format.
+    int32_t format = -1;
 };
 static_assert(offsetof(SubstanceTextureOutput, width) == 8 && offsetof(SubstanceTextureOutput, mipCount) == 14,
               "the output record's layout");
