@@ -1,6 +1,6 @@
 // Trees: WriteBillboardInstances of 10,000 instances beside a bare loop writing the same indices
-// and 40-byte vertices; the wind update of 1,000 local winds under 16 sources beside a bare loop
-// doing the same source sums and the same wind object calls.
+// and 40-byte vertices (apart, and paired in one run); the wind update of 1,000 local winds under
+// 16 sources beside a bare loop doing the same source sums and the same wind object calls.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,6 +15,7 @@
 #include "Runtime/Filters/Renderer/BillboardBatchManager.h"
 #include "Runtime/Foundation/Geometry/Intersection.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "bench/BenchPaired.h"
 
 namespace
 {
@@ -80,37 +81,59 @@ void BM_WriteBillboardInstances(benchmark::State& state)
 }
 BENCHMARK(BM_WriteBillboardInstances);
 
+// The bare loop: the same indices and 40-byte vertices, one by one.
+void BareBillboardLoop(BillboardWork& w)
+{
+    uint16_t* idx = w.indices.data();
+    uint32_t base = 0;
+    for (const BillboardInstance& in : w.instances)
+    {
+        const BillboardSourceData& s = *w.table[in.packed >> 24];
+        for (uint16_t i : s.indices)
+            *idx++ = uint16_t(i + base);
+        base += uint32_t(s.vertices.size());
+    }
+    BillboardInstanceVertex* out = w.vertices.data();
+    for (const BillboardInstance& in : w.instances)
+        for (const Vector2f& o : w.table[in.packed >> 24]->vertices)
+        {
+            std::memcpy(out->position, in.position, 12);
+            out->packed = in.packed;
+            out->outline[0] = o.x;
+            out->outline[1] = o.y;
+            std::memcpy(out->data, in.data, 16);
+            ++out;
+        }
+    benchmark::DoNotOptimize(w.vertices.data());
+    benchmark::DoNotOptimize(w.indices.data());
+}
+
 void BM_BareBillboardLoop(benchmark::State& state)
 {
     BillboardWork w;
     for (auto _ : state)
-    {
-        uint16_t* idx = w.indices.data();
-        uint32_t base = 0;
-        for (const BillboardInstance& in : w.instances)
-        {
-            const BillboardSourceData& s = *w.table[in.packed >> 24];
-            for (uint16_t i : s.indices)
-                *idx++ = uint16_t(i + base);
-            base += uint32_t(s.vertices.size());
-        }
-        BillboardInstanceVertex* out = w.vertices.data();
-        for (const BillboardInstance& in : w.instances)
-            for (const Vector2f& o : w.table[in.packed >> 24]->vertices)
-            {
-                std::memcpy(out->position, in.position, 12);
-                out->packed = in.packed;
-                out->outline[0] = o.x;
-                out->outline[1] = o.y;
-                std::memcpy(out->data, in.data, 16);
-                ++out;
-            }
-        benchmark::DoNotOptimize(w.vertices.data());
-        benchmark::DoNotOptimize(w.indices.data());
-    }
+        BareBillboardLoop(w);
     state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
 }
 BENCHMARK(BM_BareBillboardLoop);
+
+// Both in every iteration, taking turns, so the ratio holds while a shared machine's speed drifts.
+void BM_WriteBillboardInstancesBesideBareLoop(benchmark::State& state)
+{
+    BillboardWork engine, bare;
+    RunPaired(
+        state, "engine/bare",
+        [&] {
+            uint32_t v = 0, n = 0;
+            WriteBillboardInstances(engine.vertices.data(), engine.indices.data(), 0, engine.table,
+                                    engine.instances.data(), kInstances * 8, v, n);
+            benchmark::DoNotOptimize(engine.vertices.data());
+            benchmark::DoNotOptimize(engine.indices.data());
+        },
+        [&] { BareBillboardLoop(bare); });
+    state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
+}
+BENCHMARK(BM_WriteBillboardInstancesBesideBareLoop)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 struct WindWork
 {
