@@ -99,6 +99,70 @@ bool ShellKeyboardReplayScriptEvent(const InputScriptEvent& event)
     }
 }
 
+namespace
+{
+KeyboardDelegate* Focused()
+{
+    KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
+    return keyboard && keyboard->Active() && keyboard->inputView && keyboard->inputView->firstResponder ? keyboard
+                                                                                                        : nullptr;
+}
+} // namespace
+
+bool ShellKeyboardHasFocus()
+{
+    return Focused() != nullptr;
+}
+
+bool ShellKeyboardInsertText(const char* utf8)
+{
+    KeyboardDelegate* keyboard = Focused();
+    if (!keyboard || !utf8)
+        return false;
+    std::string& text = keyboard->inputView->text;
+    for (const char* c = utf8; *c; ++c)
+        if (keyboard->Multiline() || (*c != '\n' && *c != '\r'))
+            text += *c;
+    return true;
+}
+
+bool ShellKeyboardDeleteBackward()
+{
+    KeyboardDelegate* keyboard = Focused();
+    if (!keyboard)
+        return false;
+    std::string& text = keyboard->inputView->text;
+    // Continuation bytes first, then the sequence's lead byte.
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+        text.pop_back();
+    if (!text.empty())
+        text.pop_back();
+    return true;
+}
+
+bool ShellKeyboardReturnKey(bool done)
+{
+    KeyboardDelegate* keyboard = Focused();
+    if (!keyboard)
+        return false;
+    if (keyboard->Multiline() && !done)
+        keyboard->inputView->text += '\n';
+    else if (keyboard->Multiline())
+        keyboard->TextInputDone();
+    else
+        keyboard->TextFieldShouldReturn();
+    return true;
+}
+
+bool ShellKeyboardCancelKey()
+{
+    KeyboardDelegate* keyboard = Focused();
+    if (!keyboard)
+        return false;
+    keyboard->TextInputCancel();
+    return true;
+}
+
 void ShellKeyboardTypeForTests(const char* utf8)
 {
     KeyboardDelegate* keyboard = KeyboardDelegate::Existing();

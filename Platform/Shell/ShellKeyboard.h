@@ -30,6 +30,19 @@ bool ShellKeyboardIsInputHidden();
 const ShellKeyboardParams& ShellKeyboardGetParams();
 const std::string& ShellKeyboardGetPlaceholder();
 
+// A hardware keyboard typing into the control that holds the focus (the SDL back end's text
+// input); each answers false, doing nothing, while no keyboard control holds it.
+bool ShellKeyboardHasFocus();
+// UTF-8 text at the end; a one-line field takes no line breaks.
+bool ShellKeyboardInsertText(const char* utf8);
+// Removes the last character (a whole UTF-8 sequence).
+bool ShellKeyboardDeleteBackward();
+// Return: the one-line field's Return (done); in the multi-line view a line break, or the Done
+// button when done is set.
+bool ShellKeyboardReturnKey(bool done);
+// Escape: the Cancel button.
+bool ShellKeyboardCancelKey();
+
 // Test hooks standing in for the user: typing appends to the text of an active keyboard;
 // finishing and cancelling hide it with done (or cancelled) set.
 // Carries out an input script's keyboard event (text, done, cancel) on the open keyboard; false for

@@ -7,7 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include <SDL.h>
+
 #include "Platform/Shell/ShellApplication.h"
+#include "Platform/Shell/ShellKeyboard.h"
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellViews.h"
@@ -245,6 +248,21 @@ TEST(ShellSDLBackendTest, OpensAWindowWhenADisplayIsPresent)
     RecordingDelegate delegate;
     ShellApplication application(*backend, delegate);
     backend->PumpEvents(application);
+    // The window's events type into an open keyboard.
+    ShellKeyboardSetParams(ShellKeyboardParams(), "", "");
+    ShellKeyboardShow();
+    SDL_Event e = {};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, "ok", sizeof(e.text.text));
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    e = {};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_RETURN;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    backend->PumpEvents(application);
+    EXPECT_EQ(ShellKeyboardGetText(), "ok");
+    EXPECT_TRUE(ShellKeyboardIsDone());
+    ShellKeyboardResetForTests();
     backend->CloseWindow();
     EXPECT_FALSE(backend->HasNativeWindow());
 }

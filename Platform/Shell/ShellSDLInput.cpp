@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "Platform/Shell/KeyboardDelegate.h"
+#include "Platform/Shell/ShellKeyboard.h"
+#include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellSensors.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Platform/Shell/ShellViews.h"
@@ -20,6 +23,25 @@ bool g_MouseDown = false;
 bool g_Arrows[4] = {}; // left, right, up, down
 // Fingers of SDL touch devices take touch-source fingers 1-9; the mouse is finger 0.
 std::vector<SDL_FingerID> g_Fingers;
+// The observer token of the keyboard notifications.
+int g_KeyboardObserver;
+bool g_KeyboardAttached = false;
+
+// Backspace, Return and Escape for the keyboard; false when it is not its key.
+bool KeyboardKey(const SDL_KeyboardEvent& key)
+{
+    if (!ShellKeyboardHasFocus())
+        return false;
+    switch (key.keysym.sym)
+    {
+    case SDLK_BACKSPACE: return ShellKeyboardDeleteBackward();
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+    case SDLK_KP_ENTER: return ShellKeyboardReturnKey((key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0);
+    case SDLK_ESCAPE: return ShellKeyboardCancelKey();
+    default: return false;
+    }
+}
 
 double Now()
 {
@@ -71,6 +93,7 @@ float Axis(Sint16 value)
 
 void ShellSDLInitInput()
 {
+    ShellSDLAttachKeyboard();
     if (!g_SensorsOpen && SDL_InitSubSystem(SDL_INIT_SENSOR) == 0)
     {
         g_SensorsOpen = true;
@@ -98,8 +121,32 @@ void ShellSDLInitInput()
     }
 }
 
+void ShellSDLAttachKeyboard()
+{
+    if (g_KeyboardAttached)
+        return;
+    g_KeyboardAttached = true;
+    // The video subsystem starts text input by itself; typed text means nothing without a keyboard.
+    SDL_StopTextInput();
+    ShellNotificationCenter& center = ShellNotificationCenter::Default();
+    center.AddObserver(&g_KeyboardObserver, kShellKeyboardDidShowNotification,
+                       [](const ShellNotification&) { SDL_StartTextInput(); });
+    center.AddObserver(&g_KeyboardObserver, kShellKeyboardWillHideNotification,
+                       [](const ShellNotification&) { SDL_StopTextInput(); });
+}
+
+void ShellSDLDetachKeyboard()
+{
+    if (!g_KeyboardAttached)
+        return;
+    g_KeyboardAttached = false;
+    ShellNotificationCenter::Default().RemoveObserver(&g_KeyboardObserver);
+    SDL_StopTextInput();
+}
+
 void ShellSDLShutdownInput()
 {
+    ShellSDLDetachKeyboard();
     for (SDL_Sensor* s : g_Sensors)
         SDL_SensorClose(s);
     g_Sensors.clear();
@@ -153,9 +200,14 @@ void ShellSDLHandleInputEvent(const SDL_Event& event)
             g_Fingers.erase(g_Fingers.begin() + (slot - 1));
         break;
     }
+    case SDL_TEXTINPUT:
+        ShellKeyboardInsertText(event.text.text);
+        break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
     {
+        if (event.type == SDL_KEYDOWN && KeyboardKey(event.key))
+            break;
         const bool down = event.type == SDL_KEYDOWN;
         const SDL_Keycode key = event.key.keysym.sym;
         const int index = key == SDLK_LEFT ? 0 : key == SDLK_RIGHT ? 1 : key == SDLK_UP ? 2 : key == SDLK_DOWN ? 3 : -1;

@@ -1,6 +1,7 @@
 // The SDL back end's input: touches from SDL's touch events and from the mouse (one finger),
 // the accelerometer and gyroscope from SDL sensors, game controllers, and the arrow keys as a
-// tilt where there is no sensor.
+// tilt where there is no sensor; typed text, Backspace, Return and Escape go to the on-screen
+// keyboard while it holds the focus.
 #pragma once
 
 union SDL_Event;
@@ -8,5 +9,8 @@ union SDL_Event;
 // Opens the sensor and controller subsystems (what is missing is skipped).
 void ShellSDLInitInput();
 void ShellSDLShutdownInput();
+// Follows the on-screen keyboard: SDL's text input runs while a keyboard control holds the focus.
+void ShellSDLAttachKeyboard();
+void ShellSDLDetachKeyboard();
 // Events the window does not handle itself.
 void ShellSDLHandleInputEvent(const SDL_Event& event);

@@ -1,10 +1,12 @@
-// The SDL back end's input events turned into fingers and tilt, without opening a window.
+// The SDL back end's input events turned into fingers, tilt and keyboard text, without opening a
+// window (the keyboard's text input runs on SDL's dummy video driver).
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <vector>
 
+#include "Platform/Shell/ShellKeyboard.h"
 #include "Platform/Shell/ShellSDLInput.h"
 #include "Platform/Shell/ShellSensors.h"
 #include "Platform/Shell/ShellTouch.h"
@@ -119,5 +121,112 @@ TEST_F(ShellSDLInputTest, ArrowKeysTilt)
     ShellSDLHandleInputEvent(e);
     EXPECT_FLOAT_EQ(s.acceleration[0], 0.0f);
     EXPECT_FLOAT_EQ(s.acceleration[1], 0.0f);
+}
+
+class ShellSDLKeyboardTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ShellSDLAttachKeyboard();
+    }
+    void TearDown() override
+    {
+        ShellSDLDetachKeyboard();
+        ShellKeyboardResetForTests();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    static void Open(bool multiline, const char* text)
+    {
+        ShellKeyboardParams params;
+        params.multiline = multiline;
+        ShellKeyboardSetParams(params, text, "");
+        ShellKeyboardShow();
+    }
+    static void Type(const char* utf8)
+    {
+        SDL_Event e = {};
+        e.type = SDL_TEXTINPUT;
+        SDL_strlcpy(e.text.text, utf8, sizeof(e.text.text));
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    static void Key(SDL_Keycode key, Uint16 mod = KMOD_NONE)
+    {
+        SDL_Event e = {};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = key;
+        e.key.keysym.mod = mod;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        e.type = SDL_KEYUP;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    static void Pump()
+    {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            ShellSDLHandleInputEvent(e);
+    }
+};
+
+TEST_F(ShellSDLKeyboardTest, TextInputRunsWhileAKeyboardIsOpen)
+{
+    EXPECT_FALSE(SDL_IsTextInputActive()) << "stopped until a keyboard opens";
+    Open(false, "a");
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    Type("h\xC3\xA9");
+    Type("llo\n");
+    // Backspace takes the whole two-byte character, not one byte of it.
+    Key(SDLK_BACKSPACE);
+    Key(SDLK_BACKSPACE);
+    Key(SDLK_BACKSPACE);
+    Key(SDLK_BACKSPACE);
+    Pump();
+    EXPECT_EQ(ShellKeyboardGetText(), "ah");
+    Key(SDLK_RETURN);
+    Pump();
+    EXPECT_TRUE(ShellKeyboardIsDone());
+    EXPECT_FALSE(ShellKeyboardWasCanceled());
+    EXPECT_FALSE(ShellKeyboardIsActive());
+    EXPECT_EQ(ShellKeyboardGetText(), "ah");
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    // A closed keyboard takes nothing more.
+    Type("x");
+    Key(SDLK_BACKSPACE);
+    Pump();
+    EXPECT_EQ(ShellKeyboardGetText(), "ah");
+}
+
+TEST_F(ShellSDLKeyboardTest, KeysEndTheInputAsTheControlSays)
+{
+    struct Case
+    {
+        bool multiline;
+        SDL_Keycode key;
+        Uint16 mod;
+        const char* text;
+        bool done, canceled;
+    };
+    const Case cases[] = {
+        {false, SDLK_ESCAPE, KMOD_NONE, "start", true, true},
+        {false, SDLK_KP_ENTER, KMOD_NONE, "startx", true, false},
+        {true, SDLK_RETURN, KMOD_NONE, "startx\n", false, false},
+        {true, SDLK_RETURN, KMOD_LCTRL, "startx", true, false},
+        {true, SDLK_ESCAPE, KMOD_NONE, "start", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "multiline " << c.multiline << " key " << c.key << " mod " << c.mod);
+        Open(c.multiline, "start");
+        Type("x");
+        Key(c.key, c.mod);
+        Pump();
+        EXPECT_EQ(ShellKeyboardGetText(), c.text);
+        EXPECT_EQ(ShellKeyboardIsDone(), c.done);
+        EXPECT_EQ(ShellKeyboardWasCanceled(), c.canceled);
+        EXPECT_EQ(bool(SDL_IsTextInputActive()), !c.done);
+        ShellKeyboardHide();
+    }
 }
 } // namespace
