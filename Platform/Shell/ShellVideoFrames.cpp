@@ -1,5 +1,6 @@
 #include "Platform/Shell/ShellVideoFrames.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -41,16 +42,55 @@ bool ReadShellVideoFrames(const uint8_t* data, size_t size, ShellVideoFrames& fr
     }
     // At most 4096 x 4096 x 4 x 100000 bytes: no overflow in 64 bits.
     const uint64_t frameBytes = uint64_t(width) * height * 4;
-    if (uint64_t(size - kShellVideoHeaderSize) != frameBytes * count)
+    const uint64_t pixelEnd = uint64_t(kShellVideoHeaderSize) + frameBytes * count;
+    if (uint64_t(size) < pixelEnd)
     {
         error = "the frames do not fill the file";
         return false;
+    }
+    const uint8_t* track = data + pixelEnd;
+    const uint64_t trackBytes = size - pixelEnd;
+    uint32_t audioRate = 0, audioChannels = 0;
+    uint64_t sampleFrames = 0;
+    if (trackBytes > 0)
+    {
+        if (trackBytes < kShellVideoAudioHeaderSize || std::memcmp(track, "AUD1", 4) != 0)
+        {
+            error = "the frames do not fill the file";
+            return false;
+        }
+        audioRate = ReadU32(track + 4);
+        audioChannels = ReadU32(track + 8);
+        sampleFrames = ReadU32(track + 12);
+        if (audioRate < kShellVideoMinAudioRate || audioRate > kShellVideoMaxAudioRate || audioChannels == 0 ||
+            audioChannels > kShellVideoMaxAudioChannels)
+        {
+            error = "bad audio rate or channel count";
+            return false;
+        }
+        if (trackBytes - kShellVideoAudioHeaderSize != sampleFrames * audioChannels * 2)
+        {
+            error = "the samples do not fill the audio track";
+            return false;
+        }
     }
     frames.width = int(width);
     frames.height = int(height);
     frames.frameCount = int(count);
     frames.framesPerSecond = int(rate);
-    frames.pixels.assign(data + kShellVideoHeaderSize, data + size);
+    frames.pixels.assign(data + kShellVideoHeaderSize, data + pixelEnd);
+    if (audioChannels > 0)
+    {
+        frames.audioRate = int(audioRate);
+        frames.audioChannels = int(audioChannels);
+        frames.audio.resize(size_t(sampleFrames) * audioChannels);
+        const uint8_t* p = track + kShellVideoAudioHeaderSize;
+        for (int16_t& sample : frames.audio)
+        {
+            sample = int16_t(uint16_t(p[0] | p[1] << 8));
+            p += 2;
+        }
+    }
     return true;
 }
 
@@ -88,6 +128,19 @@ std::vector<uint8_t> EncodeShellVideoFrames(const ShellVideoFrames& frames)
     WriteU32(out, uint32_t(frames.frameCount));
     WriteU32(out, uint32_t(frames.framesPerSecond));
     out.insert(out.end(), frames.pixels.begin(), frames.pixels.end());
+    if (frames.audioChannels > 0)
+    {
+        out.insert(out.end(), {'A', 'U', 'D', '1'});
+        WriteU32(out, uint32_t(frames.audioRate));
+        WriteU32(out, uint32_t(frames.audioChannels));
+        WriteU32(out, uint32_t(frames.AudioFrames()));
+        for (size_t i = 0; i < frames.AudioFrames() * size_t(frames.audioChannels); ++i)
+        {
+            const uint16_t v = uint16_t(frames.audio[i]);
+            out.push_back(uint8_t(v));
+            out.push_back(uint8_t(v >> 8));
+        }
+    }
     return out;
 }
 
@@ -104,4 +157,19 @@ ShellVideoFrames MakeTestPatternVideo(int width, int height, int frameCount, int
         video.pixels.insert(video.pixels.end(), frame.bgra.begin(), frame.bgra.end());
     }
     return video;
+}
+
+void AddToneAudioTrack(ShellVideoFrames& video, int sampleRate, int channels, double frequency, double amplitude)
+{
+    video.audioRate = sampleRate;
+    video.audioChannels = channels;
+    const size_t count = size_t(std::llround(video.DurationSeconds() * sampleRate));
+    video.audio.resize(count * size_t(channels));
+    const double pi = 3.14159265358979323846;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const int16_t v = int16_t(std::lround(32767.0 * amplitude * std::sin(2.0 * pi * frequency * double(i) / sampleRate)));
+        for (int c = 0; c < channels; ++c)
+            video.audio[i * size_t(channels) + size_t(c)] = v;
+    }
 }
