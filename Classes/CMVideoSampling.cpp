@@ -1,5 +1,7 @@
 #include "Classes/CMVideoSampling.h"
 
+#include <cstring>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
@@ -29,6 +31,14 @@ TextureID SampleVideoFrame(CMVideoSampling& sampling, const ShellSampleBuffer& f
         sampling.texture = device.CreateTextureID();
     // The device takes BGRA as it is where the GL has BGRA textures and converts it where not.
     const uint8_t* pixels = frame.bgra.data();
+    if (!frame.bottomRowFirst)
+    {
+        const size_t row = size_t(frame.width) * 4;
+        sampling.flipped.resize(bytes);
+        for (int y = 0; y < frame.height; ++y)
+            std::memcpy(&sampling.flipped[size_t(y) * row], pixels + size_t(frame.height - 1 - y) * row, row);
+        pixels = sampling.flipped.data();
+    }
     if (sampling.width != frame.width || sampling.height != frame.height)
     {
         device.UploadTexture2D(sampling.texture, kTexDim2D, pixels, int(bytes), frame.width, frame.height,

@@ -1,5 +1,7 @@
 // Frame-to-texture state of video and camera frames: the texture a BGRA frame goes into, made at
-// the frame's size and updated in place while the size stays. The frame goes to the device as BGRA.
+// the frame's size and updated in place while the size stays. The frame goes to the device as BGRA,
+// bottom row first as the engine's textures hold their rows (a texture coordinate of 0 is the
+// bottom of the picture).
 // Main thread (the device's).
 #pragma once
 
@@ -14,6 +16,8 @@ struct CMVideoSampling
     TextureID texture = 0;
     int width = 0;
     int height = 0;
+    // The rows of a top-first frame turned over.
+    std::vector<uint8_t> flipped;
 };
 
 void InitVideoSampling(CMVideoSampling& sampling);

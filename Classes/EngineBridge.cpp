@@ -6,6 +6,7 @@
 #include "Classes/FrameServices.h"
 #include "Classes/InputDevices.h"
 #include "Classes/MPVideoContext.h"
+#include "Classes/MediaClock.h"
 #include "Classes/NotificationStore.h"
 #include "Classes/PendingShellEvents.h"
 #include "Classes/ScreenshotCapture.h"
@@ -374,6 +375,7 @@ void EnginePollInputDevices()
 void EngineOnRepaint()
 {
     ShowPendingKeyboard();
+    AdvanceMediaClocks();
 }
 
 bool EngineIsScreenshotPending()

@@ -94,6 +94,7 @@ void MPVideoContext::ActuallyStartTheMovie(const std::string& url)
     center.AddObserver(this, kShellAudioRouteChangeNotification, [this](const ShellNotification&) {
         if (m_Player)
             m_Player->Play();
+        m_Audio.SetPaused(false);
     });
     const ShellRect bounds = m_Root ? ShellRect{0, 0, m_Root->frame.width, m_Root->frame.height} : ShellRect();
     m_Holder = std::make_shared<MovieHolderView>(m_Player->view, m_CancelOnTouch, bounds);
@@ -101,11 +102,20 @@ void MPVideoContext::ActuallyStartTheMovie(const std::string& url)
         m_Root->AddSubview(m_Holder);
     // The platform's player starts by itself once prepared.
     m_Player->Play();
+    m_Audio.Start(m_Player->media, m_Player->currentTime, false);
+}
+
+void MPVideoContext::Advance(double seconds)
+{
+    // The end posts the finish, which destroys this context.
+    if (m_Player)
+        m_Player->Advance(seconds);
 }
 
 void MPVideoContext::Release()
 {
     ShellNotificationCenter::Default().RemoveObserver(this);
+    m_Audio.Stop();
     if (m_Holder)
         m_Holder->RemoveFromSuperview();
     if (m_Player)

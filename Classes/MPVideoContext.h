@@ -1,12 +1,14 @@
 // A movie played full screen over the game: the engine is paused from the request until the movie
 // finishes (its end, leaving full screen, a touch when it may be cancelled, or the application
-// resigning active, or no player for the URL). The movie starts on the next run-loop turn.
+// resigning active, or no player for the URL). The movie starts on the next run-loop turn; its
+// clock moves on the display link's frames, and its audio track plays through the audio module.
 // Main thread only.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "Classes/MovieAudioTrack.h"
 #include "Platform/Shell/ShellMoviePlayer.h"
 
 class MPVideoContext;
@@ -38,6 +40,9 @@ public:
     void ActuallyStartTheMovie(const std::string& url);
     // Ends the movie and resumes a paused engine; the context is then gone.
     void Finish();
+    // The movie's clock (the display link's frame); its end finishes the movie.
+    void Advance(double seconds);
+    const MovieAudioTrack& GetAudioTrack() const { return m_Audio; }
 
     ShellMoviePlayer* GetPlayer() { return m_Player.get(); }
     MovieHolderView* GetHolderView() { return m_Holder.get(); }
@@ -48,6 +53,7 @@ private:
 
     std::unique_ptr<ShellMoviePlayer> m_Player;
     std::shared_ptr<MovieHolderView> m_Holder;
+    MovieAudioTrack m_Audio;
     ShellView* m_Root = nullptr;
     int m_ControlMode = 0;
     int m_ScalingMode = 0;

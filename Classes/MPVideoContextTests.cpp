@@ -1,5 +1,6 @@
 // Full-screen movies: the engine is paused from the request to the movie's end, the movie starts on
-// the next run-loop turn, and a movie without a player ends at once so the engine runs again.
+// the next run-loop turn and runs on the display link's frames with its audio in the mix, and a
+// movie without a player ends at once so the engine runs again.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,8 +8,14 @@
 
 #include "Classes/ControllerTestSupport.h"
 #include "Classes/EngineBridge.h"
+#include "Classes/DisplayLink.h"
 #include "Classes/MPVideoContext.h"
+#include "Classes/MediaClock.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Player/Loop/PlayerStartup.h"
+#include "Tools/WriteVideoFrames/VideoFramesWriter.h"
 
 namespace
 {
@@ -22,7 +29,19 @@ protected:
         ASSERT_GE(file, 0);
         close(file);
         m_Movie = path;
+        // One second: ten frames and a tone.
+        VideoFramesDescription movie;
+        movie.width = 4;
+        movie.height = 2;
+        movie.frameCount = 10;
+        movie.framesPerSecond = 10;
+        movie.toneHz = 440.0;
+        movie.audioRate = 8000;
+        movie.audioChannels = 1;
+        std::string error;
+        ASSERT_TRUE(WriteVideoFramesFile(m_Movie, movie, error)) << error;
         SetPlayerPause(kPlayerRunning);
+        ResetMediaClock();
     }
     void TearDown() override
     {
@@ -31,6 +50,13 @@ protected:
         SetPlayerPause(kPlayerRunning);
     }
     static void NextTurn() { Harness().application->GetRunLoop().RunTurn(); }
+    // One display-link frame of 1/60 s on the shell's clock.
+    static void Frame()
+    {
+        ShellClock& clock = ShellApplication::Shared()->GetBackend().GetClock();
+        clock.WaitUntil(clock.Now() + 1.0 / 60.0);
+        ShellRepaint();
+    }
     std::string m_Movie;
     ShellView m_Root{ShellRect{0, 0, 320, 480}};
 };
@@ -81,5 +107,43 @@ TEST_F(MPVideoContextTest, AMovieWithoutAPlayerEndsAndTheEngineRunsAgain)
         EXPECT_FALSE(EngineIsPaused()) << url;
         EXPECT_TRUE(m_Root.GetSubviews().empty());
     }
+}
+
+TEST_F(MPVideoContextTest, TheMovieRunsOnTheDisplayLinkWithItsAudioWhileTheEngineWaits)
+{
+    MPVideoContext* context = MPVideoContext::InitAndPlay("file://" + m_Movie, 0, 0, false, &m_Root);
+    NextTurn();
+    ASSERT_NE(context->GetPlayer(), nullptr);
+    ASSERT_TRUE(GetAudioManagerIfExists() && GetAudioManagerIfExists()->GetFMODSystem());
+    EXPECT_TRUE(context->GetAudioTrack().IsPlaying());
+    const int gameFrames = GetTimeManager().frameCount;
+    for (int i = 0; i < 31; ++i)
+        Frame();
+    ASSERT_EQ(MPVideoContext::Current(), context);
+    EXPECT_NEAR(context->GetPlayer()->currentTime, 0.5, 0.02);
+    EXPECT_TRUE(EngineIsPaused());
+    EXPECT_EQ(GetTimeManager().frameCount, gameFrames) << "no game frame while the movie plays";
+    // Half a second of the 8000 Hz track reached the mix (a little more is read ahead).
+    EXPECT_GE(context->GetAudioTrack().FramesRead(), 3900u);
+    for (int i = 0; i < 40 && MPVideoContext::Current(); ++i)
+        Frame();
+    EXPECT_EQ(MPVideoContext::Current(), nullptr) << "the movie's end finishes it";
+    EXPECT_FALSE(EngineIsPaused());
+    Frame();
+    EXPECT_GT(GetTimeManager().frameCount, gameFrames);
+}
+
+TEST_F(MPVideoContextTest, AFileThatIsNoMovieMakesNoPlayer)
+{
+    FILE* file = std::fopen(m_Movie.c_str(), "wb");
+    std::fputs("not a movie", file);
+    std::fclose(file);
+    TestConsoleCapture console;
+    MPVideoContext::InitAndPlay("file://" + m_Movie, 0, 0, false, &m_Root);
+    NextTurn();
+    EXPECT_EQ(MPVideoContext::Current(), nullptr);
+    EXPECT_FALSE(EngineIsPaused());
+    EXPECT_TRUE(console.Contains("[movie]Error: not a video frame file"));
+    EXPECT_FALSE(console.Contains(m_Movie.c_str())) << "the file's name stays out of the log";
 }
 } // namespace

@@ -1,7 +1,10 @@
 #include "Classes/VideoPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellCapture.h"
@@ -10,6 +13,7 @@
 namespace
 {
 bool g_AudioRouteChanged = false;
+std::vector<VideoPlayer*> g_Players;
 const char kFileScheme[] = "file://";
 
 bool IsFileURL(const std::string& url)
@@ -28,9 +32,30 @@ bool VideoPlayer::CanPlayToTexture(const std::string& url)
     return IsFileURL(url);
 }
 
+void AdvanceVideoPlayers(double seconds)
+{
+    // A player told of its end may unload or destroy another: walk a copy, skipping the gone.
+    const std::vector<VideoPlayer*> players = g_Players;
+    for (VideoPlayer* player : players)
+        if (std::find(g_Players.begin(), g_Players.end(), player) != g_Players.end())
+            player->AdvancePlayerTime(seconds);
+}
+
+VideoPlayer::VideoPlayer()
+{
+    g_Players.push_back(this);
+}
+
 VideoPlayer::~VideoPlayer()
 {
+    g_Players.erase(std::remove(g_Players.begin(), g_Players.end(), this), g_Players.end());
     UnloadPlayer();
+}
+
+void VideoPlayer::SetRate(float rate)
+{
+    m_Rate = rate;
+    m_Audio.SetPaused(rate == 0.0f);
 }
 
 void VideoPlayer::ReportError(const std::string& text, const char* category) const
@@ -61,10 +86,10 @@ bool VideoPlayer::LoadVideo(const std::string& url)
 
 void VideoPlayer::PrepareAsset()
 {
-    std::unique_ptr<ShellVideoFrames> asset;
+    std::shared_ptr<ShellVideoFrames> asset;
     if (m_IsFile)
     {
-        asset = std::make_unique<ShellVideoFrames>();
+        asset = std::make_shared<ShellVideoFrames>();
         std::string error;
         if (!LoadShellVideoFrames(m_URL.substr(sizeof(kFileScheme) - 1), *asset, error))
         {
@@ -104,7 +129,8 @@ bool VideoPlayer::Play(VideoPlayerView* view)
     else
         PrepareReader();
     m_CurFrameTimestamp = m_LastFrameTimestamp = 0.0;
-    m_Rate = 1.0f;
+    m_Audio.Start(m_Asset, m_PlayerTime, false);
+    SetRate(1.0f);
     return true;
 }
 
@@ -144,13 +170,13 @@ bool VideoPlayer::IsPlaying() const
 void VideoPlayer::Pause()
 {
     if (m_PlayerReady && m_Rate != 0.0f)
-        m_Rate = 0.0f;
+        SetRate(0.0f);
 }
 
 void VideoPlayer::Resume()
 {
     if (m_PlayerReady && m_Rate == 0.0f)
-        m_Rate = 1.0f;
+        SetRate(1.0f);
 }
 
 void VideoPlayer::Rewind()
@@ -168,6 +194,7 @@ void VideoPlayer::SeekToTimestamp(double seconds)
 {
     m_PlayerTime = seconds;
     m_CurFrameTimestamp = m_LastFrameTimestamp = seconds;
+    m_Audio.Seek(seconds);
 }
 
 void VideoPlayer::AdvancePlayerTime(double seconds)
@@ -179,6 +206,7 @@ void VideoPlayer::AdvancePlayerTime(double seconds)
     {
         m_PlayerTime = m_Duration;
         m_Rate = 0.0f;
+        m_Audio.Stop();
         if (delegate)
             delegate->OnPlayerDidFinishPlayingVideo();
     }
@@ -191,7 +219,7 @@ TextureID VideoPlayer::CurFrameTexture()
     TextureID result = m_Texture;
     const double now = m_HasPlayer ? m_PlayerTime : 0.0;
     if (g_AudioRouteChanged && m_Rate == 0.0f)
-        m_Rate = 1.0f;
+        SetRate(1.0f);
     if (now == m_CurTime || !m_Reading)
         return result;
     m_CurTime = now;
@@ -209,10 +237,16 @@ TextureID VideoPlayer::CurFrameTexture()
     if (m_LastFrameTimestamp >= m_CurFrameTimestamp)
         return result;
     m_LastFrameTimestamp = m_CurFrameTimestamp;
-    ShellSampleBuffer frame;
+    // The file holds the top row first; the copy turns the rows into the texture's order.
+    ShellSampleBuffer& frame = m_Frame;
     frame.width = m_Asset->width;
     frame.height = m_Asset->height;
-    frame.bgra.assign(m_Asset->Frame(m_HeldFrame), m_Asset->Frame(m_HeldFrame) + m_Asset->FrameBytes());
+    frame.bottomRowFirst = true;
+    frame.bgra.resize(m_Asset->FrameBytes());
+    const size_t row = size_t(frame.width) * 4;
+    const uint8_t* source = m_Asset->Frame(m_HeldFrame);
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(&frame.bgra[size_t(y) * row], source + size_t(frame.height - 1 - y) * row, row);
     uint64_t width = 0, height = 0;
     m_Texture = SampleVideoFrame(m_Sampling, frame, width, height);
     ++m_Decoded;
@@ -221,10 +255,13 @@ TextureID VideoPlayer::CurFrameTexture()
     return m_Texture;
 }
 
-bool VideoPlayer::SetAudioVolume(float)
+bool VideoPlayer::SetAudioVolume(float volume)
 {
-    // The synthetic source has no audio tracks: an empty mix.
-    return m_PlayerReady;
+    if (!m_PlayerReady)
+        return false;
+    // Every audio track of the item: the file's one track (none for a stream).
+    m_Audio.SetVolume(volume);
+    return true;
 }
 
 void VideoPlayer::CleanupTextureCache()
@@ -236,6 +273,7 @@ void VideoPlayer::CleanupTextureCache()
 
 void VideoPlayer::UnloadPlayer()
 {
+    m_Audio.Stop();
     CleanupTextureCache();
     m_ReaderNext = -1;
     m_Reading = false;

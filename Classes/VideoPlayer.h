@@ -1,14 +1,16 @@
 // Video playback into a view or, frame by frame, into a texture the renderer samples. The
 // platform's player and asset reader are stand-ins over the synthetic frame source: a file URL
 // names a video frame file (Platform/Shell/ShellVideoFrames.h); other URLs are streams, which
-// play to a view but give no frames. The player's clock moves when the shell (or a test) says.
-// Main thread only.
+// play to a view but give no frames. The player's clock moves on the display link's frames
+// (AdvanceVideoPlayers), and a file's audio track plays through the audio module while the player
+// plays. Main thread only.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "Classes/CMVideoSampling.h"
+#include "Classes/MovieAudioTrack.h"
 #include "Platform/Shell/ShellVideoFrames.h"
 #include "Platform/Shell/ShellViews.h"
 
@@ -32,7 +34,10 @@ class VideoPlayer
 public:
     static bool CanPlayToTexture(const std::string& url);
 
+    VideoPlayer();
     ~VideoPlayer();
+    VideoPlayer(const VideoPlayer&) = delete;
+    VideoPlayer& operator=(const VideoPlayer&) = delete;
     // Loads the asset; readiness follows on the next run-loop turn (at once without a running
     // application). False when no asset can be made of the URL.
     bool LoadVideo(const std::string& url);
@@ -62,6 +67,7 @@ public:
     float Rate() const { return m_Rate; }
     // Frames turned into textures (each a decode).
     int DecodedFrames() const { return m_Decoded; }
+    const MovieAudioTrack& GetAudioTrack() const { return m_Audio; }
 
     VideoPlayerDelegate* delegate = nullptr;
 
@@ -72,10 +78,11 @@ private:
     bool PrepareReader();
     void CleanupTextureCache();
     void ReportError(const std::string& text, const char* category) const;
+    void SetRate(float rate);
 
     std::string m_URL;
     bool m_IsFile = false;
-    std::unique_ptr<ShellVideoFrames> m_Asset;
+    std::shared_ptr<ShellVideoFrames> m_Asset;
     std::string m_AssetError;
     bool m_HasPlayer = false;
     // The reader: the next frame to take, -1 without one.
@@ -83,6 +90,9 @@ private:
     bool m_Reading = false;
     int m_HeldFrame = -1;
     CMVideoSampling m_Sampling;
+    // The held frame, bottom row first.
+    ShellSampleBuffer m_Frame;
+    MovieAudioTrack m_Audio;
     TextureID m_Texture = 0;
     double m_Duration = 0.0;
     double m_CurTime = 0.0;
@@ -96,6 +106,9 @@ private:
     bool m_Unloaded = false;
     std::shared_ptr<int> m_Alive = std::make_shared<int>(0);
 };
+
+// Moves the clock of every playing player on by the given seconds (the display link's frame).
+void AdvanceVideoPlayers(double seconds);
 
 // Set by a route change of the audio session and never cleared: texture players whose rate fell
 // to 0 play again on their next frame request.

@@ -1,15 +1,20 @@
 // Video playback over the synthetic frame source: readiness, seeking by whole seconds, one decode
-// per player time, the end of the frames, streams that give no texture, and the route change.
+// per player time, the end of the frames, streams that give no texture, the route change, the clock
+// of the display link's frames, the rows' order in the texture and the audio track in the mix.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <unistd.h>
 
+#include "Classes/MediaClock.h"
 #include "Classes/VideoPlayer.h"
+#include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "Tools/WriteVideoFrames/VideoFramesWriter.h"
 
 namespace
 {
@@ -21,6 +26,21 @@ public:
     void OnPlayerDidFinishPlayingVideo() override { ++finished; }
 };
 
+// Keeps the bytes of the last texture upload.
+class UploadRecordingDevice : public RecordingGfxDevice
+{
+public:
+    void UploadTexture2D(TextureID, int, const uint8_t* data, int size, int, int, int, int, uint32_t, int, int) override
+    {
+        uploaded.assign(data, data + size);
+    }
+    void UploadTextureSubData2D(TextureID, const uint8_t* data, int size, int, int, int, int, int, int, int) override
+    {
+        uploaded.assign(data, data + size);
+    }
+    std::vector<uint8_t> uploaded;
+};
+
 class VideoPlayerTest : public testing::Test
 {
 protected:
@@ -29,10 +49,20 @@ protected:
         char path[] = "/tmp/shell-video-XXXXXX";
         const int file = mkstemp(path);
         ASSERT_GE(file, 0);
-        const std::vector<uint8_t> bytes = EncodeShellVideoFrames(MakeTestPatternVideo(4, 2, 10, 5));
-        ASSERT_EQ(write(file, bytes.data(), bytes.size()), ssize_t(bytes.size()));
         close(file);
         m_Path = path;
+        // Two seconds of 4 x 2 frames at 5 per second, with a tone.
+        VideoFramesDescription video;
+        video.width = 4;
+        video.height = 2;
+        video.frameCount = 10;
+        video.framesPerSecond = 5;
+        video.toneHz = 440.0;
+        video.audioRate = 8000;
+        video.audioChannels = 2;
+        std::string error;
+        ASSERT_TRUE(WriteVideoFramesFile(m_Path, video, error)) << error;
+        ResetMediaClock();
         m_Saved = GetGfxDevice();
         SetGfxDevice(&m_Device);
         m_Player.delegate = &m_Delegate;
@@ -52,7 +82,7 @@ protected:
     }
 
     std::string m_Path;
-    RecordingGfxDevice m_Device;
+    UploadRecordingDevice m_Device;
     GfxDevice* m_Saved = nullptr;
     RecordingDelegate m_Delegate;
     VideoPlayer m_Player;
@@ -129,5 +159,56 @@ TEST_F(VideoPlayerTest, AfterARouteChangeAStoppedTexturePlayerPlaysAgain)
     VideoPlayerAudioRouteChanged();
     m_Player.CurFrameTexture();
     EXPECT_TRUE(m_Player.IsPlaying());
+}
+
+TEST_F(VideoPlayerTest, TheDisplayLinksClockMovesThePlayerAndTheTextureHoldsTheBottomRowFirst)
+{
+    Load("file://" + m_Path);
+    ASSERT_TRUE(m_Player.PlayToTexture());
+    ShellClock& clock = ShellApplication::Shared()->GetBackend().GetClock();
+    AdvanceMediaClocks();
+    clock.WaitUntil(clock.Now() + 0.25);
+    AdvanceMediaClocks();
+    EXPECT_NEAR(m_Player.PlayerTime(), 0.25, 1e-9);
+    ASSERT_NE(m_Player.CurFrameTexture(), 0);
+    clock.WaitUntil(clock.Now() + 0.25);
+    AdvanceMediaClocks();
+    EXPECT_NEAR(m_Player.PlayerTime(), 0.5, 1e-9);
+    m_Player.CurFrameTexture();
+    EXPECT_EQ(m_Player.DecodedFrames(), 2) << "0.5 s is the third frame, one more decode";
+    // The pattern's green is the file's row (top 0); the texture's first row is the picture's bottom.
+    ASSERT_EQ(m_Device.uploaded.size(), 4u * 2u * 4u);
+    EXPECT_EQ(m_Device.uploaded[1], 1) << "first row";
+    EXPECT_EQ(m_Device.uploaded[4 * 4 + 1], 0) << "second row";
+    EXPECT_EQ(m_Device.uploaded[2], 3) << "the reader holds the first frame after 0.5 s";
+    // A paused player's clock stands.
+    m_Player.Pause();
+    clock.WaitUntil(clock.Now() + 0.25);
+    AdvanceMediaClocks();
+    EXPECT_NEAR(m_Player.PlayerTime(), 0.5, 1e-9);
+}
+
+TEST_F(VideoPlayerTest, TheAudioTrackReachesTheMixWhilePlaying)
+{
+    AudioManager* manager = GetAudioManagerIfExists();
+    AudioKit::System* system = manager ? manager->GetFMODSystem() : nullptr;
+    if (!system || !system->isThreadFree())
+        GTEST_SKIP() << "the player's audio does not mix on the game clock";
+    Load("file://" + m_Path);
+    EXPECT_TRUE(m_Player.SetAudioVolume(0.5f));
+    ASSERT_TRUE(m_Player.PlayToTexture());
+    ASSERT_TRUE(m_Player.GetAudioTrack().IsPlaying());
+    ASSERT_EQ(system->mixFrames(8000), AudioKit::kOK);
+    const uint64_t playing = m_Player.GetAudioTrack().FramesRead();
+    // The mix's rate may differ from the track's 8000 Hz: at least a good part of a second went in.
+    EXPECT_GT(playing, 1000u);
+    m_Player.Pause();
+    ASSERT_EQ(system->mixFrames(8000), AudioKit::kOK);
+    EXPECT_EQ(m_Player.GetAudioTrack().FramesRead(), playing) << "a paused player takes nothing";
+    m_Player.Resume();
+    ASSERT_EQ(system->mixFrames(8000), AudioKit::kOK);
+    EXPECT_GT(m_Player.GetAudioTrack().FramesRead(), playing);
+    m_Player.UnloadPlayer();
+    EXPECT_FALSE(m_Player.GetAudioTrack().IsPlaying());
 }
 } // namespace

@@ -33,8 +33,10 @@ struct ShellSampleBuffer
 {
     int width = 0;
     int height = 0;
-    // BGRA, top row first.
+    // BGRA, top row first as cameras and decoders give them, unless bottomRowFirst says the
+    // reader already turned the rows into the texture's order.
     std::vector<uint8_t> bgra;
+    bool bottomRowFirst = false;
 };
 // A width x height BGRA test pattern for frame number frame.
 ShellSampleBuffer ShellMakeTestPatternFrame(int width, int height, int frame);

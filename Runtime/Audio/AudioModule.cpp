@@ -93,6 +93,12 @@ void SetAudioMixedOnGameClock(bool on)
     g_GameClockMix.on = on;
 }
 
+void MixAudioOnGameClock()
+{
+    if (g_GameClockMix.on)
+        MixToGameClock();
+}
+
 void RegisterAudioMediaObject(AudioMediaObject* object)
 {
     MediaObjects().push_back(object);

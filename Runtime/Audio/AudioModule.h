@@ -53,3 +53,6 @@ void RegisterModule_Audio();
 // the audio update, as much as the game's clock moved on (unless a device or an SDL driver was
 // asked for by name).
 void SetAudioMixedOnGameClock(bool on);
+// That mix outside the player loop, as a device would go on pulling while the loop is paused (a
+// full-screen movie); nothing unless the mix follows the game clock.
+void MixAudioOnGameClock();
