@@ -113,3 +113,11 @@ if [ -x "$BUILD_DIR/fuzz/fuzz_pathterrain" ]; then
 else
     echo "build fuzz_pathterrain in $BUILD_DIR for the path terrain seeds" >&2
 fi
+# Video frame files of the synthetic frame source, with and without an audio track.
+w="$BUILD_DIR/Tools/WriteVideoFrames/velto_write_video_frames"
+if [ -x "$w" ]; then
+    "$w" Platform/Shell/fuzz/corpus/videoframes/pattern-4x2x3 4 2 3 30
+    "$w" --tone 440 --audio-rate 8000 --channels 2 Platform/Shell/fuzz/corpus/videoframes/pattern-tone-2x2x3 2 2 3 30
+else
+    echo "build velto_write_video_frames in $BUILD_DIR for the video frame seeds" >&2
+fi
