@@ -144,12 +144,15 @@ BENCHMARK(BM_BareReadPixelsAndLibpng)->Unit(benchmark::kMillisecond);
 
 const int kVideoWidth = 1280, kVideoHeight = 720;
 
+// A decoded frame as the video reader hands it on: its rows already in the texture's order.
 ShellSampleBuffer VideoFrame()
 {
-    return ShellMakeTestPatternFrame(kVideoWidth, kVideoHeight, 3);
+    ShellSampleBuffer frame = ShellMakeTestPatternFrame(kVideoWidth, kVideoHeight, 3);
+    frame.bottomRowFirst = true;
+    return frame;
 }
 
-void BM_VideoFrameIntoTexture(benchmark::State& state)
+void VideoFrameIntoTexture(benchmark::State& state, bool topRowFirst)
 {
     GLESTestDevice gles(16, 16);
     if (!gles)
@@ -157,7 +160,8 @@ void BM_VideoFrameIntoTexture(benchmark::State& state)
         state.SkipWithError("no headless EGL context");
         return;
     }
-    const ShellSampleBuffer frame = VideoFrame();
+    ShellSampleBuffer frame = VideoFrame();
+    frame.bottomRowFirst = !topRowFirst;
     CMVideoSampling sampling;
     InitVideoSampling(sampling);
     uint64_t width = 0, height = 0;
@@ -170,7 +174,18 @@ void BM_VideoFrameIntoTexture(benchmark::State& state)
     ReleaseVideoSampling(sampling);
     state.SetBytesProcessed(state.iterations() * int64_t(frame.bgra.size()));
 }
+void BM_VideoFrameIntoTexture(benchmark::State& state)
+{
+    VideoFrameIntoTexture(state, false);
+}
 BENCHMARK(BM_VideoFrameIntoTexture)->Unit(benchmark::kMillisecond);
+
+// A camera's frame, top row first: turned over on the way.
+void BM_CameraFrameIntoTexture(benchmark::State& state)
+{
+    VideoFrameIntoTexture(state, true);
+}
+BENCHMARK(BM_CameraFrameIntoTexture)->Unit(benchmark::kMillisecond);
 
 void BM_BareTexSubImage(benchmark::State& state)
 {
