@@ -55,7 +55,11 @@ VideoPlayer::~VideoPlayer()
 void VideoPlayer::SetRate(float rate)
 {
     m_Rate = rate;
-    m_Audio.SetPaused(rate == 0.0f);
+    // A track stopped at the end starts again where the player now is (after a seek back).
+    if (rate != 0.0f && !m_Audio.IsPlaying())
+        m_Audio.Start(m_Asset, m_PlayerTime, false);
+    else
+        m_Audio.SetPaused(rate == 0.0f);
 }
 
 void VideoPlayer::ReportError(const std::string& text, const char* category) const
@@ -129,7 +133,7 @@ bool VideoPlayer::Play(VideoPlayerView* view)
     else
         PrepareReader();
     m_CurFrameTimestamp = m_LastFrameTimestamp = 0.0;
-    m_Audio.Start(m_Asset, m_PlayerTime, false);
+    m_Audio.Stop();
     SetRate(1.0f);
     return true;
 }
@@ -201,13 +205,15 @@ void VideoPlayer::AdvancePlayerTime(double seconds)
 {
     if (!m_PlayerReady || m_Rate == 0.0f)
         return;
+    // A player set going again at its end (a route change) stops there without a second end.
+    const bool wasAtEnd = m_Duration > 0.0 && m_PlayerTime >= m_Duration;
     m_PlayerTime += seconds * m_Rate;
     if (m_Duration > 0.0 && m_PlayerTime >= m_Duration)
     {
         m_PlayerTime = m_Duration;
         m_Rate = 0.0f;
         m_Audio.Stop();
-        if (delegate)
+        if (delegate && !wasAtEnd)
             delegate->OnPlayerDidFinishPlayingVideo();
     }
 }

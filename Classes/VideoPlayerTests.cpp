@@ -159,6 +159,12 @@ TEST_F(VideoPlayerTest, AfterARouteChangeAStoppedTexturePlayerPlaysAgain)
     VideoPlayerAudioRouteChanged();
     m_Player.CurFrameTexture();
     EXPECT_TRUE(m_Player.IsPlaying());
+    // Set going again at its end, it stops there and ends only once.
+    m_Player.AdvancePlayerTime(5.0);
+    m_Player.CurFrameTexture();
+    EXPECT_TRUE(m_Player.IsPlaying());
+    m_Player.AdvancePlayerTime(0.1);
+    EXPECT_EQ(m_Delegate.finished, 1);
 }
 
 TEST_F(VideoPlayerTest, TheDisplayLinksClockMovesThePlayerAndTheTextureHoldsTheBottomRowFirst)
@@ -208,6 +214,12 @@ TEST_F(VideoPlayerTest, TheAudioTrackReachesTheMixWhilePlaying)
     m_Player.Resume();
     ASSERT_EQ(system->mixFrames(8000), AudioKit::kOK);
     EXPECT_GT(m_Player.GetAudioTrack().FramesRead(), playing);
+    // At the end the track stops; back at the start it plays again.
+    m_Player.AdvancePlayerTime(5.0);
+    EXPECT_FALSE(m_Player.GetAudioTrack().IsPlaying());
+    m_Player.Rewind();
+    m_Player.Resume();
+    EXPECT_TRUE(m_Player.GetAudioTrack().IsPlaying());
     m_Player.UnloadPlayer();
     EXPECT_FALSE(m_Player.GetAudioTrack().IsPlaying());
 }
