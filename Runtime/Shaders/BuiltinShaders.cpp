@@ -373,6 +373,39 @@ std::string VariantPrograms(const std::vector<Variant>& variants, const char* ve
     return t + " }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n";
 }
 
+// The G-buffer pass writes four targets: OpenGL ES 3 through four outputs; OpenGL ES 2 has no
+// multiple targets, so there only the albedo is written (the pass exists only where the device
+// takes the deferred shading path, which no OpenGL ES 2 device here does).
+std::string GBufferPrograms(const std::vector<Variant>& variants, const char* vertex, const char* fragment)
+{
+    static const std::string kSingleOutput = "out mediump vec4 velto_FragColor;\n#define FRAGCOLOR velto_FragColor\n";
+    std::string t = "Program \"vp\" {";
+    for (bool es3 : {true, false})
+        for (const Variant& v : variants)
+        {
+            std::string stage = VariantStage(es3, v, vertex, fragment, nullptr);
+            if (es3)
+                stage.replace(stage.find(kSingleOutput), kSingleOutput.size(),
+                              "layout(location = 0) out mediump vec4 GBUFFER0;\n"
+                              "layout(location = 1) out mediump vec4 GBUFFER1;\n"
+                              "layout(location = 2) out mediump vec4 GBUFFER2;\n"
+                              "layout(location = 3) out mediump vec4 GBUFFER3;\n");
+            else
+                stage.insert(stage.find("precision mediump float;\n") + 25,
+                             "#define GBUFFER0 gl_FragColor\nmediump vec4 GBUFFER1, GBUFFER2, GBUFFER3;\n");
+            t += std::string(" SubProgram \"") + (es3 ? "gles3 " : "gles ") + "\" {";
+            if (!v.keywords.empty())
+            {
+                t += " Keywords {";
+                for (const char* k : v.keywords)
+                    t += std::string(" \"") + k + "\"";
+                t += " }";
+            }
+            t += " \"" + stage + "\" }";
+        }
+    return t + " }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n";
+}
+
 const char* const kPositionOnlyVS = R"(IN highp vec4 _glesVertex;
 uniform highp mat4 glstate_matrix_mvp;
 void main() { gl_Position = glstate_matrix_mvp * _glesVertex; })";
@@ -791,6 +824,93 @@ void main()
     FRAGCOLOR = vec4(albedo.rgb * (glstate_lightmodel_ambient.rgb * 2.0 + light), albedo.a);
 })";
 
+// Deferred shading. The G-buffer pass writes albedo, (no) specular, the world normal and the
+// ambient-lit albedo into four targets at once. Outside high range the fourth target holds
+// exp2(-light) as the light buffer above does, so the lights multiply into it and the final pass
+// takes the log back; in high range it is the camera's own target and the lights add into it.
+// Alpha in the fourth target marks drawn pixels, so the final pass leaves the background alone.
+const char* const kGBufferFS = R"(uniform sampler2D _MainTex;
+uniform lowp vec4 _Color;
+uniform lowp vec4 glstate_lightmodel_ambient;
+VARY highp vec3 v_Normal;
+VARY highp vec2 v_TexCoord0;
+VARY highp vec3 v_World;
+VARY highp vec4 v_Clip;
+void main()
+{
+    lowp vec4 albedo = TEX2D(_MainTex, v_TexCoord0) * _Color;
+    highp vec3 ambient = albedo.rgb * glstate_lightmodel_ambient.rgb * 2.0;
+    GBUFFER0 = vec4(albedo.rgb, 1.0);
+    GBUFFER1 = vec4(0.0);
+    GBUFFER2 = vec4(normalize(v_Normal) * 0.5 + 0.5, 1.0);
+#ifdef VELTO_HDR_ON
+    GBUFFER3 = vec4(ambient, 1.0);
+#else
+    GBUFFER3 = vec4(exp2(-ambient), 1.0);
+#endif
+})";
+
+// One light over the G-buffer: the light pass of the deferred lighting path with the albedo
+// applied here, and the light's cookie: projected for a spot light, in light space for a
+// directional light, a cube around a point light.
+const char* const kDeferredShadingLightFS = R"(uniform highp sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraGBufferTexture0;
+uniform highp sampler2D _CameraGBufferTexture2;
+#if defined(POINT_COOKIE)
+uniform samplerCube _LightTexture0;
+#else
+uniform sampler2D _LightTexture0;
+#endif
+uniform highp vec4 _ZBufferParams;
+uniform highp vec4 _ProjectionParams;
+uniform highp mat4 _CameraToWorld;
+uniform highp vec4 _LightPos;
+uniform highp vec4 _LightDir;
+uniform highp vec4 _LightColor;
+uniform highp mat4 _LightMatrix0;
+VARY highp vec4 v_Screen;
+VARY highp vec3 v_Ray;
+void main()
+{
+    highp vec2 uv = v_Screen.xy / v_Screen.w * 0.5 + 0.5;
+    highp float depth = TEX2D(_CameraDepthTexture, uv).r;
+    highp vec3 ray = v_Ray * (_ProjectionParams.z / v_Ray.z);
+    highp vec3 world = (_CameraToWorld * vec4(ray / (_ZBufferParams.x * depth + _ZBufferParams.y), 1.0)).xyz;
+    highp vec3 n = normalize(TEX2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
+    highp vec4 l = _LightMatrix0 * vec4(world, 1.0);
+#if defined(DIRECTIONAL) || defined(DIRECTIONAL_COOKIE)
+    highp vec3 toLight = -_LightDir.xyz;
+    highp float atten = 1.0;
+#if defined(DIRECTIONAL_COOKIE)
+    atten *= TEX2D(_LightTexture0, l.xy).a;
+#endif
+#else
+    highp vec3 toLight = _LightPos.xyz - world;
+    highp float atten = clamp(1.0 - dot(l.xyz, l.xyz), 0.0, 1.0);
+#if defined(SPOT)
+    highp vec2 cone = l.xy / max(l.w, 1e-6);
+    atten *= l.w > 0.0 && dot(cone, cone) < 0.25 ? TEX2D(_LightTexture0, cone + 0.5).a : 0.0;
+#elif defined(POINT_COOKIE)
+    atten *= TEXCUBE(_LightTexture0, l.xyz).a;
+#endif
+#endif
+    highp vec3 light = _LightColor.rgb * max(dot(n, normalize(toLight + vec3(0.0, 0.0, 1e-6))), 0.0) * atten;
+    highp vec3 lit = TEX2D(_CameraGBufferTexture0, uv).rgb * light;
+#ifdef VELTO_HDR_ON
+    FRAGCOLOR = vec4(lit, 0.0);
+#else
+    FRAGCOLOR = vec4(exp2(-lit), 1.0);
+#endif
+})";
+
+const char* const kDeferredShadingFinalFS = R"(uniform highp sampler2D _LightBuffer;
+VARY highp vec2 v_TexCoord0;
+void main()
+{
+    highp vec4 buffered = TEX2D(_LightBuffer, v_TexCoord0);
+    FRAGCOLOR = vec4(-log2(max(buffered.rgb, vec3(1e-4))), buffered.a);
+})";
+
 // Depth to a view position along the corner ray, to the world, to the shadow map; the shadow term
 // (1 lit, 1 - strength shadowed) in every channel.
 const char* const kCollectShadowsFS = R"(uniform highp sampler2D _CameraDepthTexture;
@@ -1045,7 +1165,9 @@ std::vector<BuiltinShaderText> MakeTexts()
                "Pass {\nName \"PREPASS\"\nTags { \"LightMode\"=\"PrePassBase\" }\n" +
                VariantPrograms({{}}, kForwardLitVS, kPrePassBaseFS) + "}\n" +
                "Pass {\nName \"PREPASS\"\nTags { \"LightMode\"=\"PrePassFinal\" }\nZWrite Off\n" +
-               VariantPrograms({{}, {{"HDR_LIGHT_BUFFER"}}}, kForwardLitVS, kPrePassFinalFS) + "}\n";
+               VariantPrograms({{}, {{"HDR_LIGHT_BUFFER"}}}, kForwardLitVS, kPrePassFinalFS) + "}\n" +
+               "Pass {\nName \"DEFERRED\"\nTags { \"LightMode\"=\"Deferred\" }\n" +
+               GBufferPrograms({{}, {{"VELTO_HDR_ON"}}}, kForwardLitVS, kGBufferFS) + "}\n";
     }();
     // Pass 0 lights a low-range buffer, pass 1 a high-range one; the loop sets the stencil, culling
     // and depth test per light.
@@ -1056,6 +1178,18 @@ std::vector<BuiltinShaderText> MakeTexts()
                VariantPrograms(lights, kPrePassLightVS, kPrePassLightFS) + "}\n" +
                "Pass {\nZWrite Off Blend One One\n" +
                VariantPrograms(lights, kPrePassLightVS, kPrePassLightFS, "#define HDR_LIGHT_BUFFER 1\n") + "}\n";
+    }();
+    // Pass 0 lights the G-buffer (blend factors set per frame: added in high range, multiplied
+    // otherwise); pass 1 resolves the low-range lighting target into the camera's image.
+    static const std::string s_DeferredShadingPasses = [] {
+        std::vector<Variant> lights;
+        for (const char* light : {"POINT", "SPOT", "DIRECTIONAL", "POINT_COOKIE", "DIRECTIONAL_COOKIE"})
+            for (bool hdr : {false, true})
+                lights.push_back(hdr ? Variant{{light, "VELTO_HDR_ON"}} : Variant{{light}});
+        return std::string("Pass {\nZWrite Off Blend [_SrcBlend] [_DstBlend]\n") +
+               VariantPrograms(lights, kPrePassLightVS, kDeferredShadingLightFS) + "}\n" +
+               "Pass {\n" + kOverlayState + "Blend SrcAlpha OneMinusSrcAlpha\n" +
+               Programs(kTexVS, kDeferredShadingFinalFS) + "}\n";
     }();
     const Recipe recipes[] = {
         {kErrorShaderResource, "Hidden/InternalErrorShader", "", "", "", kPositionOnlyVS, kMagentaFS, nullptr},
@@ -1107,6 +1241,9 @@ std::vector<BuiltinShaderText> MakeTexts()
          s_CasterPass.c_str()},
         {"Internal-PrePassLighting.shader", "Hidden/Internal-PrePassLighting", "", "", "", nullptr, nullptr, nullptr,
          s_PrePassLightingPasses.c_str()},
+        {"Internal-DeferredShading.shader", "Hidden/Internal-DeferredShading",
+         "_LightTexture0 (\"Cookie\", 2D) = \"white\" { }\n_SrcBlend (\"Src\", Float) = 1\n_DstBlend (\"Dst\", Float) = 1\n", "", "",
+         nullptr, nullptr, nullptr, s_DeferredShadingPasses.c_str()},
         {"Internal-CombineDepthNormals.shader", "Hidden/Internal-CombineDepthNormals", "", "", kOverlayState, kTexVS,
          kCombineDepthNormalsFS, nullptr},
         {"Internal-PrePassCollectShadows.shader", "Hidden/Internal-PrePassCollectShadows", "", "", kOverlayState,

@@ -119,7 +119,8 @@ TEST_F(BuiltinShadersTest, EveryPassButTheLitVariantsHasMetalPrograms)
         ASSERT_NE(parsed, nullptr) << t.resourceName;
         EXPECT_FALSE(errors.HasErrors()) << t.resourceName;
         const bool lit = t.resourceName == "Normal-Diffuse.shader" || t.resourceName == "Normal-VertexLit.shader" ||
-                         t.resourceName == "Internal-PrePassLighting.shader";
+                         t.resourceName == "Internal-PrePassLighting.shader" ||
+                         t.resourceName == "Internal-DeferredShading.shader";
         for (const auto& sub : parsed->subShaders)
             for (const auto& base : sub->passes)
             {

@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/GraphicsSettings.h"
+#include "Runtime/Camera/Cameras/HiddenShaderMaterial.h"
 #include "Runtime/Camera/Culling/CullLights.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
@@ -36,10 +37,17 @@ Velto::Material* GetShadingMaterial()
 {
     static Velto::Material* s_Material = nullptr;
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    Shader* shader = settings ? static_cast<Shader*>(settings->m_Deferred.m_Shader) : nullptr;
+    if (settings == nullptr)
+        return nullptr;
+    // Built-in mode without a shader of its own takes the engine's deferred shading shader.
+    PPtr<Shader> shaderRef = settings->m_Deferred.m_Shader;
+    if (static_cast<Shader*>(shaderRef) == nullptr && settings->m_Deferred.m_Mode == 1)
+        if (Shader* builtin = FindShaderOrBuiltin("Hidden/Internal-DeferredShading"))
+            shaderRef = PPtr<Shader>(builtin->GetInstanceID());
+    Shader* shader = static_cast<Shader*>(shaderRef);
     if (shader == nullptr)
         return nullptr;
-    GetCustomShaderMaterial(settings->m_Deferred.m_Shader, s_Material, 2);
+    GetCustomShaderMaterial(shaderRef, s_Material, 2);
     return s_Material != nullptr && s_Material->GetShader() == shader ? s_Material : nullptr;
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -2958,4 +2960,153 @@ TEST_F(DeferredLightingTest, TheBuiltinLightPassShadersLightAPlaneAsTheForwardPa
             EXPECT_NEAR(Channel(deferred[i], shift), Channel(forward[i], shift), 24)
                 << "sample " << i << ": deferred " << std::hex << deferred[i] << ", forward " << forward[i];
     SetManagerPtrByIndex(kQualitySettingsSlot, savedQuality);
+}
+
+namespace
+{
+// A 4 x 4 cookie: opaque on its right half (u above 0.5), clear on the left.
+Texture2D& HalfCookie(std::vector<Object*>& assets)
+{
+    Texture2D* t = Object::Produce<Texture2D>(MemoryLabel::Texture);
+    assets.push_back(t);
+    t->Reset();
+    t->InitTexture(4, 4, kTexFormatRGBA32);
+    uint8_t* data = t->GetTextureData()->GetData();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            uint8_t* p = data + (y * 4 + x) * 4;
+            p[0] = p[1] = p[2] = 255;
+            p[3] = x >= 2 ? 255 : 0;
+        }
+    t->SetFilterMode(0);
+    t->Apply(false, false);
+    return *t;
+}
+
+// The 32 x 32 frame as a binary PPM in $VELTO_TEST_FRAMES, to look at.
+void WriteFrame(const std::function<uint32_t(int, int)>& pixel, const std::string& name)
+{
+    const char* dir = std::getenv("VELTO_TEST_FRAMES");
+    if (dir == nullptr)
+        return;
+    std::string bytes = "P6\n32 32\n255\n";
+    for (int y = 31; y >= 0; --y)
+        for (int x = 0; x < 32; ++x)
+        {
+            const uint32_t p = pixel(x, y);
+            bytes += char(p >> 24);
+            bytes += char(p >> 16);
+            bytes += char(p >> 8);
+        }
+    if (FILE* f = std::fopen((std::string(dir) + "/" + name + ".ppm").c_str(), "wb"))
+    {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+} // namespace
+
+// The engine's own deferred shading shaders over a diffuse plane, one light at a time, in low and
+// high range: lit where the forward path lights it, the ambient colour where no light reaches.
+TEST_F(DeferredShadingTest, TheBuiltinShadersLightAPlaneUnderEachLightTypeAsTheForwardPathDoes)
+{
+    if (!GetGfxCaps().hasDepthStencilTexture)
+        GTEST_SKIP() << "the light pass reads the scene depth";
+    m_Mapper->AddShader(&MakeShader(FindBuiltinShaderText("Internal-DeferredShading.shader")),
+                        "Hidden/Internal-DeferredShading");
+    Shader& diffuse = MakeShader(FindBuiltinShaderText("Normal-Diffuse.shader"));
+    ASSERT_TRUE(diffuse.IsSupported());
+    m_Renderers.push_back(std::make_unique<LitQuadRenderer>(
+        Vector3f(0, 0, 0), MakeMaterial(diffuse, ColorRGBA(1, 1, 1, 1)).GetInstanceID(), m_GLES->Device()));
+    m_Renderers.back()->Place(Vector3f(0, 0, 0), 6.0f);
+    GetRendererScene().AddRenderer(m_Renderers.back().get());
+    const float ambient[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+    m_GLES->Device().SetAmbient(ambient);
+    const auto pixelAt = [&](float x, float y) {
+        const Vector3f p = m_Camera->WorldToScreenPoint(Vector3f(x, y, 0));
+        return Pixel(int(p.x), int(p.y));
+    };
+    const struct
+    {
+        const char* name;
+        int type;
+        Vector3f position;
+        float range;
+        ColorRGBA color;
+        bool litAside;  // does the light reach (1.5, 0)?
+    } cases[] = {{"point", Light::kPoint, Vector3f(0, 0, -0.5f), 1.2f, ColorRGBA(1, 0, 0, 1), false},
+                 {"spot", Light::kSpot, Vector3f(0, 0, -2), 4.0f, ColorRGBA(0, 1, 0, 1), false},
+                 {"directional", Light::kDirectional, Vector3f(0, 0, -5), 1.0f, ColorRGBA(0, 0, 1, 1), true}};
+    for (const auto& c : cases)
+        for (bool hdr : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.name) + (hdr ? " hdr" : " ldr"));
+            Light& light = AddLight(c.type, c.position, c.color);
+            light.m_Range = c.range;
+            light.Precalc();
+            m_Camera->SetHDR(hdr);
+            m_Camera->SetRenderingPath(3);
+            Render();
+            WriteFrame([&](int x, int y) { return Pixel(x, y); }, std::string("deferred-shading-") + c.name + (hdr ? "-hdr" : ""));
+            const uint32_t deferred[3] = {pixelAt(0, 0), pixelAt(1.5f, 0), pixelAt(2.8f, 2.8f)};
+            m_Camera->SetRenderingPath(1);
+            Render();
+            const uint32_t forward[3] = {pixelAt(0, 0), pixelAt(1.5f, 0), pixelAt(2.8f, 2.8f)};
+            // The light's own channel at the centre; the ambient 0.2 elsewhere.
+            const int shift = c.color.r > 0.5f ? 24 : c.color.g > 0.5f ? 16 : 8;
+            EXPECT_GT(Channel(deferred[0], shift), 200) << std::hex << deferred[0];
+            EXPECT_NEAR(Channel(deferred[2], shift), c.litAside ? 255 : 51, 12) << std::hex << deferred[2];
+            EXPECT_NEAR(Channel(deferred[1], shift), c.litAside ? 255 : 51, 12) << std::hex << deferred[1];
+            for (int other : {24, 16, 8})
+                if (other != shift)
+                    EXPECT_NEAR(Channel(deferred[0], other), 51, 12) << std::hex << deferred[0];
+            for (int i = 0; i < 3; ++i)
+                for (int s : {24, 16, 8})
+                    EXPECT_NEAR(Channel(deferred[i], s), Channel(forward[i], s), 24)
+                        << "sample " << i << ": deferred " << std::hex << deferred[i] << ", forward " << forward[i];
+            DestroyGameObjectHierarchy(*m_Lights.back());
+            m_Lights.pop_back();
+        }
+    m_Camera->SetHDR(false);
+}
+
+// A cookie's clear half leaves its side of the plane unlit: projected through a spot light's cone
+// and laid over the world by a directional light's cookie size.
+TEST_F(DeferredShadingTest, TheBuiltinLightPassShowsSpotAndDirectionalCookies)
+{
+    if (!GetGfxCaps().hasDepthStencilTexture)
+        GTEST_SKIP() << "the light pass reads the scene depth";
+    m_Mapper->AddShader(&MakeShader(FindBuiltinShaderText("Internal-DeferredShading.shader")),
+                        "Hidden/Internal-DeferredShading");
+    Shader& diffuse = MakeShader(FindBuiltinShaderText("Normal-Diffuse.shader"));
+    m_Renderers.push_back(std::make_unique<LitQuadRenderer>(
+        Vector3f(0, 0, 0), MakeMaterial(diffuse, ColorRGBA(1, 1, 1, 1)).GetInstanceID(), m_GLES->Device()));
+    m_Renderers.back()->Place(Vector3f(0, 0, 0), 6.0f);
+    GetRendererScene().AddRenderer(m_Renderers.back().get());
+    const float noAmbient[4] = {0, 0, 0, 0};
+    m_GLES->Device().SetAmbient(noAmbient);
+    Texture2D& cookie = HalfCookie(m_Assets);
+    const auto pixelAt = [&](float x, float y) {
+        const Vector3f p = m_Camera->WorldToScreenPoint(Vector3f(x, y, 0));
+        return Pixel(int(p.x), int(p.y));
+    };
+    for (int type : {Light::kSpot, Light::kDirectional})
+    {
+        SCOPED_TRACE(type == Light::kSpot ? "spot" : "directional");
+        Light& light = AddLight(type, Vector3f(0, 0, -2), ColorRGBA(1, 1, 1, 1));
+        light.m_Range = 4.0f;
+        light.m_SpotAngle = 90.0f;
+        light.m_CookieSize = 2.0f;
+        light.m_Cookie = PPtr<CookieTextureReference>(cookie.GetInstanceID());
+        light.Precalc();
+        Render();
+        WriteFrame([&](int x, int y) { return Pixel(x, y); },
+                   std::string("deferred-shading-cookie-") + (type == Light::kSpot ? "spot" : "directional"));
+        const uint32_t left = pixelAt(-0.5f, 0), right = pixelAt(0.5f, 0);
+        EXPECT_LT(Channel(left, 24), 16) << std::hex << left;
+        EXPECT_GT(Channel(right, 24), 150) << std::hex << right;  // the spot fades with distance
+        DestroyGameObjectHierarchy(*m_Lights.back());
+        m_Lights.pop_back();
+    }
 }

@@ -80,6 +80,8 @@ const BuiltinRow kRows[] = {
     {10780, "Internal-CubeCopy.shader", "Shader"},
     {10781, "Internal-CubeBlur.shader", "Shader"},
     {10782, "Internal-CubeBlend.shader", "Shader"},
+    // The deferred shading path's light and final passes.
+    {10783, "Internal-DeferredShading.shader", "Shader"},
     // The GI debug view's outline, texture and UV-layout shaders.
     {10790, "Unlit-Color.shader", "Shader"},
     {10791, "Internal-GIDebugTextureUV.shader", "Shader"},
