@@ -476,19 +476,73 @@ bool BuildDeferredLightingScene(const std::vector<Object*>& managers, LevelConte
     }
     return true;
 }
+
+// Four vertical bars, opaque and clear in turn in the alpha the light pass reads: a spot light's
+// cookie.
+Texture2D& MakeBarsCookie(LevelContent& made)
+{
+    const int size = 16;
+    Texture2D* texture = Object::Produce<Texture2D>(MemoryLabel::Texture);
+    made.assets.push_back(texture);
+    texture->Reset();
+    texture->SetName("Bars Cookie");
+    texture->InitTexture(size, size, kTexFormatRGBA32);
+    std::vector<Color32> pixels;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            pixels.push_back(Color32(255, 255, 255, (x / 4) % 2 == 0 ? 255 : 0));
+    texture->SetPixels32(0, pixels.data(), int(pixels.size()));
+    texture->SetWrapMode(1);
+    texture->Apply(false, false);
+    return *texture;
+}
+
+// The white wall through the deferred shading path: a red point light, a green spot light whose
+// cookie casts bars, and a dim blue directional light. No device of the player offers that path, so
+// the player draws it through the forward path (without the cookie); tests force the path.
+bool BuildDeferredShadingScene(const std::vector<Object*>& managers, LevelContent& made, std::string& error)
+{
+    Shader* diffuse = MakeBuiltinShader("Normal-Diffuse.shader", "Legacy Shaders/Diffuse", made);
+    if (!diffuse)
+    {
+        error = "the built-in lit shader could not be made";
+        return false;
+    }
+    AdjustQuality(managers, true);
+    MakeRenderSettings(made);
+    MakeCamera(3, made);
+    Camera& camera = *made.gameObjects.back()->QueryComponent<Camera>();
+    camera.SetOrthographic(false);
+    camera.SetFov(60.0f);
+    AddWall(diffuse, made);
+    Light& point = MakeLight("Red Light", Light::kPoint, Vector3f(-3, -1, -1), Quaternionf::identity(), made);
+    point.m_Color = ColorRGBA(1, 0, 0, 1);
+    point.m_Range = 3.0f;
+    point.m_Shadows.m_Type = 0;
+    Light& spot = MakeLight("Green Spot", Light::kSpot, Vector3f(2, 0, -3), Quaternionf::identity(), made);
+    spot.m_Color = ColorRGBA(0, 1, 0, 1);
+    spot.m_Range = 8.0f;
+    spot.m_SpotAngle = 60.0f;
+    spot.m_Shadows.m_Type = 0;
+    spot.m_Cookie = PPtr<CookieTextureReference>(MakeBarsCookie(made).GetInstanceID());
+    Light& sun = MakeLight("Blue Sun", Light::kDirectional, Vector3f(0, 0, -5), Quaternionf::identity(), made);
+    sun.m_Color = ColorRGBA(0, 0, 0.3f, 1);
+    sun.m_Shadows.m_Type = 0;
+    return true;
+}
 } // namespace
 
 bool IsLitSceneName(const std::string& name)
 {
     return name == "vertex-lit" || name == "shadowed" || name == "probe-lit" || name == "flares-halos" ||
-           name == "deferred-lighting";
+           name == "deferred-lighting" || name == "deferred-shading";
 }
 
 bool LitSceneDataFolderOptions(const LitSceneOptions& scene, DataFolderOptions& options, std::string& error)
 {
     if (!IsLitSceneName(scene.scene))
     {
-        error = "unknown scene '" + scene.scene + "' (vertex-lit, shadowed, probe-lit, flares-halos or deferred-lighting)";
+        error = "unknown scene '" + scene.scene + "' (vertex-lit, shadowed, probe-lit, flares-halos, deferred-lighting or deferred-shading)";
         return false;
     }
     if (scene.light != "all" && scene.light != "directional" && scene.light != "spot" && scene.light != "point")
@@ -501,6 +555,7 @@ bool LitSceneDataFolderOptions(const LitSceneOptions& scene, DataFolderOptions& 
                       : scene.scene == "probe-lit"    ? "Levels/ProbeLit.scene"
                       : scene.scene == "flares-halos" ? "Levels/FlaresAndHalos.scene"
                       : scene.scene == "deferred-lighting" ? "Levels/DeferredLighting.scene"
+                      : scene.scene == "deferred-shading" ? "Levels/DeferredShading.scene"
                                                       : "Levels/VertexLit.scene"};
     options.sceneWriter = [scene](SerializedFileWriter& file, int64_t& local, SerializedFileWriter& shared, int32_t,
                                   const std::vector<Object*>& managers, std::vector<Object*>& owned, std::string& failure) {
@@ -509,6 +564,7 @@ bool LitSceneDataFolderOptions(const LitSceneOptions& scene, DataFolderOptions& 
                            : scene.scene == "probe-lit"    ? BuildProbeLitScene(managers, made, failure)
                            : scene.scene == "flares-halos" ? BuildFlaresAndHalosScene(managers, made)
                            : scene.scene == "deferred-lighting" ? BuildDeferredLightingScene(managers, made, failure)
+                           : scene.scene == "deferred-shading" ? BuildDeferredShadingScene(managers, made, failure)
                                                            : BuildVertexLitScene(managers, made, failure);
         AddLevel(file, local, shared, made, owned);
         return built;
