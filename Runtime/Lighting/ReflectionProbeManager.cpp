@@ -527,7 +527,8 @@ void ReflectionProbeManager::RenderProbeFaces(ReflectionProbeInfo& probe, int fa
 
 void ReflectionProbeManager::ConvolveProbe(ReflectionProbeInfo& probe, bool final)
 {
-    if (probe.currentPair == nullptr || !g_UpdateHooks.convolve)
+    // The blur chain filters cube faces; a planar probe's flat view keeps its one sharp level.
+    if (probe.currentPair == nullptr || !g_UpdateHooks.convolve || probe.type != 0)
         return;
     RenderTexture* first = ResolveRenderTexture(probe.currentPair->first);
     RenderTexture* second = ResolveRenderTexture(probe.currentPair->second);

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/DeviceMatrices.h"
 #include "Runtime/Camera/Cameras/HiddenShaderMaterial.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -211,6 +212,19 @@ bool BlendCubemaps(Texture* a, Texture* b, RenderTexture* destination, float wei
 {
     static const FastPropertyName kTexA("_TexA"), kTexB("_TexB"), kValue("_value"), kLevel("_Level");
     GfxDevice* device = GetGfxDevice();
+    if (device != nullptr && destination != nullptr && destination->GetDimension() != kTexDimCUBE)
+    {
+        // A planar probe's flat texture, which the cube filters cannot read: the manager only
+        // blends a finished render into its result (weight 1), so it is a copy.
+        Velto::Material* copy = GetBlitCopyMaterial();
+        Texture* source = weight >= 0.5f ? a : b;
+        if (copy == nullptr || source == nullptr)
+            return false;
+        SavedDeviceMatrices saved(*device);
+        GraphicsBlit(source, destination, *copy, 0, true, -1);
+        RenderTexture::SetActive(nullptr);
+        return true;
+    }
     Velto::Material* material = FilterMaterial(kBlend);
     if (material == nullptr || device == nullptr || destination == nullptr)
         return false;

@@ -2698,6 +2698,74 @@ TEST_F(RenderLoopTest, ARealtimeProbeSeesTheWallBesideItThroughItsFilteredLevels
     SetManagerPtrByIndex(kScriptMapperSlot, nullptr);
 }
 
+// A planar probe looks back along its forward axis through an orthographic view its scale sizes:
+// a red wall fills the middle of its texture, the background colour the rest.
+TEST_F(RenderLoopTest, APlanarProbeSeesTheWallBehindItInItsFlatTexture)
+{
+    if (!RenderTexture::IsEnabled() || GetGfxCaps().shaderLevel <= 20)
+        GTEST_SKIP() << "probe textures need render textures";
+    ScriptMapper* mapper = Object::Produce<ScriptMapper>();
+    m_Assets.push_back(mapper);
+    SetManagerPtrByIndex(kScriptMapperSlot, mapper);
+    mapper->AddShader(&MakeShader(FindBuiltinShaderText("Internal-BlitCopy.shader")), "Hidden/BlitCopy");
+    for (const char* name : {"Hidden/CubeBlend", "Hidden/CubeCopy", "Hidden/CubeBlur"})
+    {
+        const std::string resource = std::string("Internal-") + (name + 7) + ".shader";
+        mapper->AddShader(&MakeShader(FindBuiltinShaderText(resource.c_str())), name);
+    }
+    QualitySettings* quality = Object::Produce<QualitySettings>();
+    m_Assets.push_back(quality);
+    quality->Reset();
+    quality->GetCurrentMutable().realtimeReflectionProbes = true;
+    GameManager* savedQuality = GetManagerByIndexPtr(kQualitySettingsSlot);
+    SetManagerPtrByIndex(kQualitySettingsSlot, quality);
+    InstallReflectionProbeRendering();
+
+    // A 2 x 2 wall at z = -2, facing the probe at the origin, whose forward axis is +z.
+    Velto::Material& red = MakeMaterial(Opaque(), ColorRGBA(1, 0, 0, 1));
+    Matrix4x4f wall;
+    Quaternionf facing;
+    LookRotationToQuaternion(Vector3f(0, 0, -1), Vector3f(0, 1, 0), facing);
+    wall.SetTRS(Vector3f(0, 0, -2), facing, Vector3f(2, 2, 1));
+    Add(1, Vector3f(0, 0, 0), {red.GetInstanceID()}).Place(wall, AABB(Vector3f(0, 0, -2), Vector3f(1, 1, 0.01f)));
+
+    ReflectionProbeManager& manager = GetReflectionProbeManager();
+    ReflectionProbeInfo probe;
+    probe.type = 1;
+    probe.mode = 1;
+    probe.resolution = 16;
+    probe.hdr = false;
+    probe.lossyScale = Vector3f(2, 2, 1);  // the view spans -2..2 in x and y
+    probe.clearFlags = Camera::kSolidColor;
+    probe.backgroundColor = ColorRGBA(0, 1, 0, 1);
+    probe.nearClip = 0.1f;
+    probe.farClip = 20.0f;
+    manager.AddProbe(&probe);
+    manager.ScheduleUpdate(probe, 2, 0, 0);
+    TestConsoleCapture log;
+    manager.UpdateRealtimeProbes();
+    EXPECT_FALSE(log.Contains("Dimensions must match")) << "a cube filter was given the flat texture";
+    RenderTexture* flat = dynamic_cast<RenderTexture*>(PPtr<Object>(probe.realtimeTexture).Get());
+    ASSERT_NE(nullptr, flat);
+    EXPECT_EQ(kTexDim2D, flat->GetDimension());
+    EXPECT_TRUE(probe.hasRealtimeTexture);
+    RenderTexture::SetActive(flat);
+    const uint32_t centre = Pixel(8, 8), corner = Pixel(1, 1);
+    EXPECT_GT(Channel(centre, 24), 200) << std::hex << centre;
+    EXPECT_LT(Channel(centre, 16), 60) << std::hex << centre;
+    EXPECT_GT(Channel(corner, 16), 200) << std::hex << corner;
+    EXPECT_LT(Channel(corner, 24), 60) << std::hex << corner;
+    RenderTexture::SetActive(nullptr);
+
+    manager.RemoveProbe(&probe);
+    manager.DestroyRealtimeTexture(probe);
+    manager.ReleaseRealtimeResources();
+    DestroyReflectionProbeCamera();
+    SetReflectionProbeUpdateHooks(ReflectionProbeUpdateHooks());
+    SetManagerPtrByIndex(kQualitySettingsSlot, savedQuality);
+    SetManagerPtrByIndex(kScriptMapperSlot, nullptr);
+}
+
 // What a deferred path drew forward reaches its depth-normals texture through the replacement
 // pass, and only when the camera asks for that texture and the path produced one.
 TEST_F(RenderLoopTest, ForwardDrawnObjectsJoinTheDeferredDepthNormalsTexture)
