@@ -47,6 +47,7 @@
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
@@ -3139,9 +3140,10 @@ TEST_F(DeferredShadingTest, TheBuiltinShadersLightAPlaneUnderEachLightTypeAsTheF
     m_Camera->SetHDR(false);
 }
 
-// A cookie's clear half leaves its side of the plane unlit: projected through a spot light's cone
-// and laid over the world by a directional light's cookie size.
-TEST_F(DeferredShadingTest, TheBuiltinLightPassShowsSpotAndDirectionalCookies)
+// A cookie's clear part leaves its side of the plane unlit: projected through a spot light's cone,
+// laid over the world by a directional light's cookie size, and around a point light by a cube
+// whose +x face alone is opaque.
+TEST_F(DeferredShadingTest, TheBuiltinLightPassShowsSpotDirectionalAndPointCookies)
 {
     if (!GetGfxCaps().hasDepthStencilTexture)
         GTEST_SKIP() << "the light pass reads the scene depth";
@@ -3154,26 +3156,44 @@ TEST_F(DeferredShadingTest, TheBuiltinLightPassShowsSpotAndDirectionalCookies)
     GetRendererScene().AddRenderer(m_Renderers.back().get());
     const float noAmbient[4] = {0, 0, 0, 0};
     m_GLES->Device().SetAmbient(noAmbient);
-    Texture2D& cookie = HalfCookie(m_Assets);
+    Texture2D& half = HalfCookie(m_Assets);
+    Cubemap* cube = Object::Produce<Cubemap>(MemoryLabel::Texture);
+    m_Assets.push_back(cube);
+    ASSERT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32));
+    for (int face = 0; face < 6; ++face)
+    {
+        const std::vector<ColorRGBA> pixels(16, ColorRGBA(1, 1, 1, face == 0 ? 1.0f : 0.0f));
+        cube->SetPixels(0, 0, 4, 4, 16, pixels.data(), 0, face);
+    }
+    cube->Apply(false, false);
     const auto pixelAt = [&](float x, float y) {
         const Vector3f p = m_Camera->WorldToScreenPoint(Vector3f(x, y, 0));
         return Pixel(int(p.x), int(p.y));
     };
-    for (int type : {Light::kSpot, Light::kDirectional})
+    const struct
     {
-        SCOPED_TRACE(type == Light::kSpot ? "spot" : "directional");
-        Light& light = AddLight(type, Vector3f(0, 0, -2), ColorRGBA(1, 1, 1, 1));
+        const char* name;
+        int type;
+        Texture* cookie;
+        float z, aside;  // the light's height over the plane; the two samples at -aside and +aside
+    } cases[] = {{"spot", Light::kSpot, &half, -2.0f, 0.5f},
+                 {"directional", Light::kDirectional, &half, -2.0f, 0.5f},
+                 {"point", Light::kPoint, cube, -1.0f, 1.5f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Light& light = AddLight(c.type, Vector3f(0, 0, c.z), ColorRGBA(1, 1, 1, 1));
+        light.m_Intensity = 2.0f;
         light.m_Range = 4.0f;
         light.m_SpotAngle = 90.0f;
         light.m_CookieSize = 2.0f;
-        light.m_Cookie = PPtr<CookieTextureReference>(cookie.GetInstanceID());
+        light.m_Cookie = PPtr<CookieTextureReference>(c.cookie->GetInstanceID());
         light.Precalc();
         Render();
-        WriteFrame([&](int x, int y) { return Pixel(x, y); },
-                   std::string("deferred-shading-cookie-") + (type == Light::kSpot ? "spot" : "directional"));
-        const uint32_t left = pixelAt(-0.5f, 0), right = pixelAt(0.5f, 0);
+        WriteFrame([&](int x, int y) { return Pixel(x, y); }, std::string("deferred-shading-cookie-") + c.name);
+        const uint32_t left = pixelAt(-c.aside, 0), right = pixelAt(c.aside, 0);
         EXPECT_LT(Channel(left, 24), 16) << std::hex << left;
-        EXPECT_GT(Channel(right, 24), 150) << std::hex << right;  // the spot fades with distance
+        EXPECT_GT(Channel(right, 24), 150) << std::hex << right;  // lights fade with distance
         DestroyGameObjectHierarchy(*m_Lights.back());
         m_Lights.pop_back();
     }
