@@ -62,6 +62,7 @@ void RegisterClass_RuntimeInitializeOnLoadManager();
 void RegisterClass_GraphicsSettings();
 void RegisterClass_QualitySettings();
 void RegisterClass_CloudWebServicesManager();
+void RegisterClass_CloudServiceHandlerBehaviour();
 void LinkBindingUnits();
 void LinkScriptApiUnits();
 void RegisterClass_AudioManager();
@@ -144,7 +145,8 @@ Entry volatile g_Entries[] = {
     &RegisterClass_TimeManager, &RegisterClass_InputManager, &RegisterClass_BuildSettings,
     &RegisterClass_NetworkManager, &RegisterClass_MasterServerInterface,
     &RegisterClass_PlayerSettings, &RegisterClass_RuntimeInitializeOnLoadManager, &RegisterClass_GraphicsSettings,
-    &RegisterClass_QualitySettings, &RegisterClass_CloudWebServicesManager, &RegisterClass_ResourceManager,
+    &RegisterClass_QualitySettings, &RegisterClass_CloudWebServicesManager, &RegisterClass_CloudServiceHandlerBehaviour,
+    &RegisterClass_ResourceManager,
     // The scripting bridge and its script classes.
     &RegisterClass_MonoManager, &RegisterClass_MonoScript, &RegisterClass_TextAsset, &RegisterClass_MonoBehaviour,
     &LinkEngineScriptClasses, &LinkScriptFieldClasses,

@@ -2,7 +2,7 @@
 // of a play's time, the play count across resets, and the counts a reset clears.
 #include "Game/GameTestSupport.h"
 #include "Game/Services/GameServices.h"
-#include "Runtime/Cloud/CloudServiceHandler.h"
+#include "Runtime/Cloud/CloudWebServicesManager.h"
 #include "ScriptApi/Analytics/AnalyticsSession.h"
 
 using namespace Golf;

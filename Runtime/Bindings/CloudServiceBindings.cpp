@@ -1,12 +1,13 @@
 // Script API bindings of VeltoEngine.Cloud.Service.CloudService over the native analytics
-// handler of the cloud service; the wrapper's first field holds the handler. Null string
-// arguments raise before the handler is reached.
+// handler of the cloud service; the wrapper's first field holds the handler's instance ID, so a
+// wrapper outliving its handler raises instead of reaching freed memory. Null string arguments
+// raise before the handler is reached.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Runtime/Bindings/BindingsUtility.h"
-#include "Runtime/Cloud/CloudServiceHandler.h"
+#include "Runtime/Cloud/CloudWebServicesManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -18,7 +19,16 @@ using VeltoEngine::CloudWebService::CloudServiceHandler;
 using VeltoEngine::CloudWebService::GetCloudWebServicesManager;
 using VeltoEngine::CloudWebService::ServiceConfiguration;
 
-CloudServiceHandler& Handler(ScriptingObjectPtr self) { return ScriptingHandleToNative<CloudServiceHandler>(self); }
+CloudServiceHandler& Handler(ScriptingObjectPtr self)
+{
+    intptr_t instanceID = 0;
+    if (self)
+        instanceID = *reinterpret_cast<intptr_t*>(reinterpret_cast<char*>(self) + kManagedObjectHeaderSize);
+    Object* object = instanceID != 0 ? PPtrToObject(int32_t(instanceID)) : nullptr;
+    if (!object || !object->IsDerivedFrom(CloudServiceHandlerBehaviour::kClassID)) [[unlikely]]
+        RaiseNullException("%s", "");
+    return *static_cast<CloudServiceHandlerBehaviour*>(object);
+}
 
 void RequireArgument(const void* argument, const char* message)
 {
@@ -41,11 +51,11 @@ std::vector<std::string> StringArray(ScriptingArrayPtr array)
 ScriptingObjectPtr GetAnalyticsCloudService()
 {
     ScriptingClassPtr klass = FindScriptingClass("VeltoEngine.dll", "VeltoEngine.Cloud.Service", "CloudService");
-    CloudServiceHandler* handler = GetCloudWebServicesManager().GetCloudServiceHandler(1);
+    CloudServiceHandlerBehaviour* handler = GetCloudWebServicesManager().GetCloudServiceHandler(1);
     if (!klass || !handler)
         return nullptr;
     ScriptingObjectPtr wrapper = ScriptingObjectNew(klass);
-    *reinterpret_cast<CloudServiceHandler**>(reinterpret_cast<char*>(wrapper) + kManagedObjectHeaderSize) = handler;
+    *reinterpret_cast<intptr_t*>(reinterpret_cast<char*>(wrapper) + kManagedObjectHeaderSize) = handler->GetInstanceID();
     return wrapper;
 }
 

@@ -9,9 +9,7 @@
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/LocalFolders.h"
-#include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Player/Loop/PlayerLoop.h"
 
 namespace VeltoEngine
 {
@@ -76,8 +74,8 @@ bool CloudServiceHandler::Initialize(const std::string& projectId)
     m_EventHandler.Init(m_ArchiveFolder, &m_Scheduler);
     m_Dispatcher.Init(m_ArchiveFolder, &m_Runner, m_ReadBuffer.get(), kReadBufferSize, &m_Scheduler);
     m_EventHandler.SetListener(&m_Dispatcher);
-    GetCloudWebServicesManager().AddActive(this);
     m_Started = true;
+    OnStartedChanged(true);
     return true;
 }
 
@@ -194,7 +192,7 @@ bool CloudServiceHandler::Shutdown()
     if (!m_Started)
         return false;
     m_Started = false;
-    GetCloudWebServicesManager().RemoveActive(this);
+    OnStartedChanged(false);
     m_Runner.Stop();
     m_EventHandler.Shutdown();
     m_Dispatcher.Shutdown();
@@ -225,64 +223,6 @@ void CloudServiceHandler::Update()
             done->callback(done->fileName, done->entityTag, done->saved, done->status);
     }
     m_EventHandler.Update();
-}
-
-namespace
-{
-void UpdateCloudServices() { GetCloudWebServicesManager().Update(); }
-void ShutdownAllCloudServices() { GetCloudWebServicesManager().ShutdownAll(); }
-} // namespace
-
-CloudWebServicesManager& GetCloudWebServicesManager()
-{
-    static CloudWebServicesManager* manager = [] {
-        INSTALL_PLAYER_LOOP_HOOK(CloudServicesUpdate, &UpdateCloudServices);
-        // Lists 1 and 17 are never walked in the player: the routine is kept but never runs.
-        GlobalCallbacks::Get().unused1.Register(&ShutdownAllCloudServices);
-        GlobalCallbacks::Get().unused17.Register(&ShutdownAllCloudServices);
-        return new CloudWebServicesManager;
-    }();
-    return *manager;
-}
-
-CloudServiceHandler* CloudWebServicesManager::GetCloudServiceHandler(int serviceType)
-{
-    auto found = m_Handlers.find(serviceType);
-    if (found != m_Handlers.end())
-        return found->second.get();
-    if (serviceType != 1)
-        return nullptr;
-    CloudServiceHandler* handler = new CloudServiceHandler(serviceType);
-    m_Handlers[serviceType].reset(handler);
-    return handler;
-}
-
-void CloudWebServicesManager::Update()
-{
-    // A handler shut down meanwhile leaves the list; the copy lets a callback shut one down.
-    std::vector<CloudServiceHandler*> active = m_Active;
-    for (CloudServiceHandler* handler : active)
-        if (handler->IsStarted())
-            handler->Update();
-    m_Active.erase(std::remove_if(m_Active.begin(), m_Active.end(), [](CloudServiceHandler* h) { return !h->IsStarted(); }),
-                   m_Active.end());
-}
-
-void CloudWebServicesManager::AddActive(CloudServiceHandler* handler)
-{
-    if (std::find(m_Active.begin(), m_Active.end(), handler) == m_Active.end())
-        m_Active.push_back(handler);
-}
-
-void CloudWebServicesManager::RemoveActive(CloudServiceHandler* handler)
-{
-    m_Active.erase(std::remove(m_Active.begin(), m_Active.end(), handler), m_Active.end());
-}
-
-void CloudWebServicesManager::ShutdownAll()
-{
-    for (auto& entry : m_Handlers)
-        entry.second->Shutdown();
 }
 } // namespace CloudWebService
 } // namespace VeltoEngine

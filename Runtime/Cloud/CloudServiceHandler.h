@@ -1,8 +1,8 @@
 // The analytics service's native side: owns the scheduler, the runner, the session event
 // handler and the dispatcher, builds persistent/Velto/<project>/Analytics with ArchivedEvents
 // below it, keeps small files there for scripts and downloads files into it with entity-tag
-// checks. The manager keeps one handler per service type (only 1, analytics) and drives the
-// started ones each frame.
+// checks. The engine's handler behaviour (CloudWebServicesManager.h) is one of these on a hidden
+// game object; tests also use one on its own.
 #pragma once
 
 #include <atomic>
@@ -46,6 +46,13 @@ class CloudServiceHandler : public IWebRequestJobListener
 public:
     explicit CloudServiceHandler(int serviceType);
     ~CloudServiceHandler() override;
+    void SetServiceType(int serviceType) { m_ServiceType = serviceType; }
+    // The service name names the service's folder; set before Initialize.
+    void SetNames(const std::string& categoryName, const std::string& serviceName)
+    {
+        m_CategoryName = categoryName;
+        m_ServiceName = serviceName;
+    }
 
     bool Initialize(const std::string& projectId);
     bool StartEventHandler(const std::string& sessionHeader, int32_t maxEventsPerBlock, int32_t maxEventAgeSeconds);
@@ -78,6 +85,10 @@ public:
     // Where the folders go; empty: the player's persistent data folder.
     static std::string s_PersistentPathOverride;
 
+protected:
+    // Initialize and Shutdown tell the owner, which keeps the started handlers' list.
+    virtual void OnStartedChanged(bool) {}
+
 private:
     bool WriteServiceFile(const std::string& fileName, const void* bytes, size_t length);
 
@@ -98,24 +109,5 @@ private:
     std::list<std::unique_ptr<DownloadJob>> m_Downloads;
 };
 
-class CloudWebServicesManager
-{
-public:
-    // Type 1 is made on first use; any other type gives none and makes nothing.
-    CloudServiceHandler* GetCloudServiceHandler(int serviceType);
-    // The player loop's cloud step.
-    void Update();
-    void AddActive(CloudServiceHandler* handler);
-    void RemoveActive(CloudServiceHandler* handler);
-    // Shuts every handler down (the routine the engine's unwalked callback lists hold).
-    void ShutdownAll();
-    size_t GetActiveCount() const { return m_Active.size(); }
-
-private:
-    std::map<int, std::unique_ptr<CloudServiceHandler>> m_Handlers;
-    std::vector<CloudServiceHandler*> m_Active;
-};
-
-CloudWebServicesManager& GetCloudWebServicesManager();
 } // namespace CloudWebService
 } // namespace VeltoEngine

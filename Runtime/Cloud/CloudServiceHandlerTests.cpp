@@ -5,7 +5,6 @@
 
 #include "Runtime/Cloud/CloudServiceHandler.h"
 #include "Runtime/Cloud/CloudTestSupport.h"
-#include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Player/Web/WWW.h"
 
@@ -121,9 +120,7 @@ TEST_F(CloudServiceHandlerTest, InitializeBuildsTheFoldersOnceAndRefusesAProject
     EXPECT_TRUE(std::filesystem::is_directory(handler.GetArchiveFolder()));
     EXPECT_TRUE(handler.GetScheduler().IsStarted());
     EXPECT_FALSE(handler.Initialize("P"));
-    EXPECT_EQ(GetCloudWebServicesManager().GetActiveCount(), 1u);
     EXPECT_TRUE(handler.Shutdown());
-    EXPECT_EQ(GetCloudWebServicesManager().GetActiveCount(), 0u);
     EXPECT_FALSE(handler.Shutdown());
     EXPECT_TRUE(handler.Initialize("P")) << "a shut-down handler starts again";
 }
@@ -211,24 +208,8 @@ TEST_F(CloudServiceHandlerTest, EventsMustBeJsonAndAreQueuedCompact)
     EXPECT_EQ(ReadFile(blocks[0] + "/e"), "(1){\"a\":[1,2]}\n");
 }
 
-TEST(CloudWebServicesManager, MakesOnlyTheAnalyticsHandlerAndKeepsAnUnwalkedStopRoutine)
+TEST(CloudHeaderArrays, ALastKeyWithoutValueIsIgnoredAndALaterPairReplaces)
 {
-    CloudWebServicesManager& manager = GetCloudWebServicesManager();
-    EXPECT_EQ(manager.GetCloudServiceHandler(2), nullptr);
-    EXPECT_EQ(manager.GetCloudServiceHandler(0), nullptr);
-    CloudServiceHandler* analytics = manager.GetCloudServiceHandler(1);
-    ASSERT_NE(analytics, nullptr);
-    EXPECT_EQ(analytics, manager.GetCloudServiceHandler(1));
-    EXPECT_EQ(analytics->GetServiceType(), 1);
-    // The stop-all routine sits in lists 1 and 17, which the player never walks.
-    auto holds = [](const CallbackArray<GlobalCallback>& list) {
-        for (int i = 0; i < CallbackArray<GlobalCallback>::kSlotCount; ++i)
-            if (list.GetSlot(i))
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(holds(GlobalCallbacks::Get().unused1));
-    EXPECT_TRUE(holds(GlobalCallbacks::Get().unused17));
     EXPECT_EQ(HeadersOfArray({"A", "1", "B"}), (HeaderMap{{"A", "1"}}));
     EXPECT_EQ(HeadersOfArray({"A", "1", "A", "2"}), (HeaderMap{{"A", "2"}}));
 }

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 
 #include "Runtime/Bindings/BindingsTestSupport.h"
-#include "Runtime/Cloud/CloudServiceHandler.h"
+#include "Runtime/Cloud/CloudWebServicesManager.h"
 
 using namespace ScriptApiTesting;
 using namespace VeltoEngine;

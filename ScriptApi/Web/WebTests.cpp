@@ -6,7 +6,7 @@
 
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Bindings/WebServices.h"
-#include "Runtime/Cloud/CloudServiceHandler.h"
+#include "Runtime/Cloud/CloudWebServicesManager.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
