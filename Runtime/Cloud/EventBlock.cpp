@@ -229,35 +229,54 @@ bool EventBlock::Load(const std::string& blockName, char* buffer, size_t bufferS
     return true;
 }
 
-size_t EventBlock::WriteJson(size_t count, const std::string& headerKey, const std::string& eventsKey, std::string& out,
-                             size_t& flagged) const
+namespace
+{
+// A member name as JSON text, quoted and escaped by the JSON library.
+void AppendKey(std::string& out, const std::string& key)
 {
     rapidjson::StringBuffer text;
     rapidjson::Writer<rapidjson::StringBuffer> writer(text);
-    writer.StartObject();
+    writer.String(key.c_str(), rapidjson::SizeType(key.size()));
+    out.append(text.GetString(), text.GetSize());
+}
+} // namespace
+
+size_t EventBlock::WriteJson(size_t count, const std::string& headerKey, const std::string& eventsKey, std::string& out,
+                             size_t& flagged) const
+{
+    // The header and events were checked as JSON when queued or loaded, so they go in as they
+    // are, straight into the caller's buffer (the writer's own buffer cost a copy of the body).
+    const size_t limit = std::min(count, m_Events.size());
+    size_t length = header.size() + headerKey.size() + eventsKey.size() + 16;
+    for (size_t i = 0; i < limit; ++i)
+        length += m_Events[i]->GetData().size() + 1;
+    out.clear();
+    out.reserve(length);
+    out += '{';
     if (!header.empty())
     {
-        writer.Key(headerKey.c_str(), rapidjson::SizeType(headerKey.size()));
-        writer.RawValue(header.c_str(), header.size(), rapidjson::kObjectType);
+        AppendKey(out, headerKey);
+        out += ':';
+        out += header;
+        out += ',';
     }
-    writer.Key(eventsKey.c_str(), rapidjson::SizeType(eventsKey.size()));
-    writer.StartArray();
+    AppendKey(out, eventsKey);
+    out += ":[";
     size_t written = 0;
     flagged = 0;
-    const size_t limit = std::min(count, m_Events.size());
     for (size_t i = 0; i < limit; ++i)
     {
         const std::string& data = m_Events[i]->GetData();
         if (data.empty())
             continue;
-        writer.RawValue(data.c_str(), data.size(), rapidjson::kObjectType);
+        if (written != 0)
+            out += ',';
+        out += data;
         ++written;
         if (m_Events[i]->GetFlags() & kCloudEventFlush)
             ++flagged;
     }
-    writer.EndArray();
-    writer.EndObject();
-    out.assign(text.GetString(), text.GetSize());
+    out += "]}";
     return written;
 }
 } // namespace CloudWebService

@@ -6,6 +6,7 @@
 
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Bindings/WebServices.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Cloud/CloudWebServicesManager.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -404,9 +405,12 @@ TEST_F(CloudServiceTest, NullArgumentsRaiseNamingTheArgument)
     for (const auto& [call, message] : cases)
         EXPECT_EQ(ScriptExceptionOf(call), std::string("System.NullReferenceException: ") + message);
 
-    // A wrapper without its handler raises the checked accessor's error.
+    // A wrapper without its handler, or whose handler was destroyed, raises with an empty message.
     Ref<CloudService> bare = ManagedNew<CloudService>();
-    EXPECT_EQ(ScriptExceptionClassOf([&] { bare->StopEventHandler(); }), "System.NullReferenceException");
+    EXPECT_EQ(ScriptExceptionOf([&] { bare->StopEventHandler(); }), "System.NullReferenceException: ");
+    DestroyGameObjectHierarchy(VeltoEngine::CloudWebService::GetCloudWebServicesManager().GetCloudServiceHandler(1)->GetGameObject());
+    EXPECT_EQ(ScriptExceptionOf([&] { s.StopEventHandler(); }), "System.NullReferenceException: ");
+    EXPECT_TRUE(CloudService::GetAnalyticsCloudService()->StopEventHandler() == false) << "a new handler is made";
 }
 
 TEST_F(CloudServiceTest, TheScriptCallsReachTheNativeHandler)
