@@ -127,11 +127,19 @@ bool EventBlock::Save()
     const std::string path = FolderPath();
     if (!CreateDirectoryRecursive(path.c_str()) || m_Events.empty())
         return false;
+    size_t length = 0;
+    for (const CloudEvent* event : m_Events)
+        length += event->GetData().size() + 13;
     std::string lines;
+    lines.reserve(length);
     for (const CloudEvent* event : m_Events)
     {
         if (event->GetFlags() != 0)
-            lines += "(" + std::to_string(event->GetFlags()) + ")";
+        {
+            lines += '(';
+            lines += std::to_string(event->GetFlags());
+            lines += ')';
+        }
         lines += event->GetData();
         lines += '\n';
     }
