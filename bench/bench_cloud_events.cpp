@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/BenchPaired.h"
@@ -63,6 +64,9 @@ void QueueUntilArchived(benchmark::State& state)
                 handler.QueueEvent(event);
                 event->Release();
             }
+            // A handler stopped with events still queued adds them without the flags-2 saves.
+            while (handler.GetPendingCount() > 0)
+                std::this_thread::yield();
             handler.Stop();
             scheduler.Stop();
         },

@@ -1,5 +1,7 @@
 #include "Runtime/Cloud/EventBlock.h"
 
+#include <algorithm>
+
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
@@ -242,6 +244,14 @@ namespace
 // A member name as JSON text, quoted and escaped by the JSON library.
 void AppendKey(std::string& out, const std::string& key)
 {
+    // The usual keys need no escape: no buffer of the JSON library's for them.
+    if (std::none_of(key.begin(), key.end(), [](char c) { return c == '"' || c == '\\' || uint8_t(c) < 0x20; }))
+    {
+        out += '"';
+        out += key;
+        out += '"';
+        return;
+    }
     rapidjson::StringBuffer text;
     rapidjson::Writer<rapidjson::StringBuffer> writer(text);
     writer.String(key.c_str(), rapidjson::SizeType(key.size()));

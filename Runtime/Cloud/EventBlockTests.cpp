@@ -87,6 +87,9 @@ TEST_F(EventBlockTest, SavesLinesWithTheirFlagsAndLoadsThemBack)
     EXPECT_EQ(flagged, 1u);
     EXPECT_EQ(loaded.WriteJson(1, "h", "e", body, flagged), 1u);
     EXPECT_EQ(body, "{\"h\":{\"session\":7},\"e\":[{\"a\":[1,2]}]}");
+    // Keys come from the script's configuration: one that needs escapes still gives JSON.
+    EXPECT_EQ(loaded.WriteJson(1, "h\"1", "e\\\n", body, flagged), 1u);
+    EXPECT_EQ(body, "{\"h\\\"1\":{\"session\":7},\"e\\\\\\n\":[{\"a\":[1,2]}]}");
 
     // Sent events leave the file at the next save.
     block.RemoveFirst(2);
