@@ -149,7 +149,7 @@ TEST_F(BuiltinResourceTableTest, FilledTableIsSortedByNameThenClassWithIdentifie
     EXPECT_TRUE(table.IsReady());
     EXPECT_EQ(table.GetResourcePath(), "Library/velto default resources");
     const auto& entries = table.GetEntries();
-    ASSERT_EQ(entries.size(), 79u);
+    ASSERT_EQ(entries.size(), 80u);
     for (size_t i = 1; i < entries.size(); ++i)
     {
         const int order = strcmp(entries[i - 1].name, entries[i].name);
