@@ -20,6 +20,7 @@ void RegisterClass_TagManager();
 void RegisterClass_DelayedCallManager();
 void RegisterClass_TimeManager();
 void RegisterClass_NetworkManager();
+void RegisterClass_NetworkView();
 void RegisterClass_MasterServerInterface();
 void RegisterClass_InputManager();
 void RegisterClass_BuildSettings();
@@ -143,7 +144,7 @@ Entry volatile g_Entries[] = {
     &RegisterClass_TagManager, &RegisterClass_DelayedCallManager,
     // The player's managers.
     &RegisterClass_TimeManager, &RegisterClass_InputManager, &RegisterClass_BuildSettings,
-    &RegisterClass_NetworkManager, &RegisterClass_MasterServerInterface,
+    &RegisterClass_NetworkManager, &RegisterClass_MasterServerInterface, &RegisterClass_NetworkView,
     &RegisterClass_PlayerSettings, &RegisterClass_RuntimeInitializeOnLoadManager, &RegisterClass_GraphicsSettings,
     &RegisterClass_QualitySettings, &RegisterClass_CloudWebServicesManager, &RegisterClass_CloudServiceHandlerBehaviour,
     &RegisterClass_ResourceManager,

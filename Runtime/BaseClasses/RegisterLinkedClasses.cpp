@@ -91,6 +91,7 @@ void RegisterClass_MonoManager() __attribute__((weak));
 void RegisterClass_PlayerSettings() __attribute__((weak));
 void RegisterClass_BuildSettings() __attribute__((weak));
 void RegisterClass_ResourceManager() __attribute__((weak));
+void RegisterClass_NetworkView() __attribute__((weak));
 void RegisterClass_NetworkManager() __attribute__((weak));
 void RegisterClass_MasterServerInterface() __attribute__((weak));
 void RegisterClass_RuntimeInitializeOnLoadManager() __attribute__((weak));
@@ -182,6 +183,7 @@ void RegisterLinkedClasses()
     RunIfLinked(&RegisterClass_Motion); // 207
     RunIfLinked(&RegisterClass_RuntimeAnimatorController); // 93
     RunIfLinked(&RegisterClass_PreloadData); // 150
+    RunIfLinked(&RegisterClass_NetworkView); // 148
     RunIfLinked(&RegisterClass_Cubemap); // 89
     RunIfLinked(&RegisterClass_CloudServiceHandlerBehaviour); // 302
     RunIfLinked(&RegisterClass_MeshRenderer); // 23

@@ -163,6 +163,9 @@ void NetworkManager::CleanupOnDestroy()
     m_Peer.Shutdown(0);
     StopPings();
     m_ConnectionTester.reset();
+    for (std::vector<NetworkViewRecord*>* list : {&m_SyncViews, &m_OtherViews})
+        for (NetworkViewRecord* view : *list)
+            view->manager = nullptr;
     m_SyncViews.clear();
     m_OtherViews.clear();
     Super::CleanupOnDestroy();
@@ -402,14 +405,19 @@ void NetworkManager::SetFacilitatorAddress(const SystemAddress& address)
 
 void NetworkManager::AddView(NetworkViewRecord& view)
 {
+    if (view.manager && view.manager != this)
+        view.manager->RemoveView(view);
     RemoveView(view);
     (view.stateSynchronization != kNetworkSyncOff ? m_SyncViews : m_OtherViews).push_back(&view);
+    view.manager = this;
 }
 
 void NetworkManager::RemoveView(NetworkViewRecord& view)
 {
     for (std::vector<NetworkViewRecord*>* list : {&m_SyncViews, &m_OtherViews})
         list->erase(std::remove(list->begin(), list->end(), &view), list->end());
+    if (view.manager == this)
+        view.manager = nullptr;
 }
 
 NetworkViewRecord* NetworkManager::FindView(const NetworkViewID& id)
@@ -576,7 +584,8 @@ void NetworkManager::SendStates()
     const std::vector<NetworkViewRecord*> views = m_SyncViews;
     for (NetworkViewRecord* view : views)
     {
-        if (!(m_SendGroups & (1u << (uint32_t(view->group) & 31))))
+        // A view without an identifier yet (a prefab's, or one not given out) has no peers.
+        if (!(m_SendGroups & (1u << (uint32_t(view->group) & 31))) || view->viewID == NetworkViewID())
             continue;
         if (IsClient())
         {

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Network/NetworkManager.h"
@@ -23,6 +24,20 @@ BitStream FromParameters(const RPCParameters& parameters)
 uint32_t GroupBit(int group)
 {
     return 1u << (uint32_t(group) & 31);
+}
+
+// Depth first: an object's components in order, then its children in order.
+void CollectNetworkViews(GameObject& gameObject, std::vector<NetworkView*>& views)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component& component = gameObject.GetComponentAtIndex(i);
+        if (component.IsDerivedFrom<NetworkView>())
+            views.push_back(static_cast<NetworkView*>(&component));
+    }
+    if (Transform* transform = gameObject.QueryComponent<Transform>())
+        for (int i = 0; i < transform->GetChildrenCount(); ++i)
+            CollectNetworkViews(transform->GetChild(i).GetGameObject(), views);
 }
 } // namespace
 
@@ -327,9 +342,24 @@ bool NetworkManager::NetworkInstantiate(const NetworkAssetGUID& guid, const Vect
     Quaternionf r = rotation;
     writer.SerializeVector3(p, 0.0f);
     writer.SerializeQuaternion(r, 0.0f);
-    // Network views are not components yet: a prefab has none to give identifiers to.
-    int32_t count = 0;
+    // One new identifier per network view of the prefab, in the order the receivers walk theirs.
+    GameObject* prefab = nullptr;
+    auto entry = std::lower_bound(m_AssetToPrefab.begin(), m_AssetToPrefab.end(), guid,
+                                  [](const NetworkAssetToPrefabEntry& e, const NetworkAssetGUID& g) { return e.first < g; });
+    if (entry != m_AssetToPrefab.end() && entry->first == guid)
+        prefab = entry->second;
+    std::vector<NetworkView*> views;
+    if (prefab)
+        CollectNetworkViews(*prefab, views);
+    int32_t count = int32_t(views.size());
     writer.SerializeInt(count);
+    for (size_t i = 0; i < views.size(); ++i)
+    {
+        NetworkViewID id = AllocateViewID();
+        if (id == NetworkViewID())
+            return false;
+        writer.SerializeViewID(id);
+    }
     const uint64_t now = NetKit::GetTimeMS();
     {
         BitStream own(parameters.GetData(), size_t(parameters.GetNumberOfBytesUsed()), parameters.GetNumberOfBitsUsed());
@@ -421,9 +451,6 @@ void NetworkManager::Instantiate(BitStream& parameters, const SystemAddress& sen
         source = &prefab->GetComponentAtIndex(uint8_t(component));
     }
     Object* clone = InstantiateObject(*source, position, rotation);
-    // Network views are not components yet, so the clone holds none to take the identifiers.
-    if (count != 0)
-        ErrorLog("Network.Instantiate received non-matching number of view id's as contained in prefab");
     GameObject* cloned = nullptr;
     if (clone && clone->IsDerivedFrom<GameObject>())
         cloned = static_cast<GameObject*>(clone);
@@ -431,6 +458,17 @@ void NetworkManager::Instantiate(BitStream& parameters, const SystemAddress& sen
         cloned = &static_cast<Component*>(clone)->GetGameObject();
     if (!cloned)
         return;
+    // The clone's views take the sender's identifiers in walk order, and this peer's lists.
+    std::vector<NetworkView*> views;
+    CollectNetworkViews(*cloned, views);
+    if (views.size() != ids.size())
+        ErrorLog("Network.Instantiate received non-matching number of view id's as contained in prefab");
+    for (size_t i = 0; i < views.size() && i < ids.size(); ++i)
+    {
+        if (views[i]->IsAddedToManager())
+            views[i]->JoinManager(*this);
+        SetViewID(views[i]->GetRecord(), ids[i]);
+    }
     const int senderIndex = sender == m_Peer.GetInternalAddress() ? m_PlayerID : GetPlayerIndex(sender);
     NetworkMessageInfo info{double(timestamp) / 1000.0, senderIndex, ids.empty() ? NetworkViewID() : ids[0]};
     SendNetworkInstantiateMessage(*cloned, info);

@@ -1,12 +1,14 @@
 // The network view record the manager keeps per networked object: its identifier, owner, group,
 // synchronisation mode, observed object, last state, and one bit per player slot for the scope
-// and for whether the initial state went out.
+// and for whether the initial state went out. NetworkView (class 148) is the component that holds
+// one and puts it into the manager's lists while it is enabled on an active object.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "Platform/NetKit/NetAddress.h"
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Network/NetworkViewID.h"
@@ -14,6 +16,7 @@
 class Object;
 class GameObject;
 class BitStream;
+class NetworkManager;
 
 // What a receiving view is told of an arriving remote call.
 struct NetworkMessageInfo
@@ -43,6 +46,8 @@ struct NetworkViewRecord
     int32_t stateSynchronization = kNetworkSyncReliableDeltaCompressed;
     PPtr<Object> observed;
     PPtr<GameObject> gameObject;
+    // The manager whose lists hold the record (a process may run more than one peer).
+    NetworkManager* manager = nullptr;
     NetworkRPCReceiver rpcReceiver = nullptr;
     void* rpcReceiverData = nullptr;
     // The base of the updates sent, and apart from it that of the updates received: the server
@@ -59,3 +64,45 @@ struct NetworkViewRecord
     bool InScope(uint32_t slot) const { return slot < scope.size() && scope[slot]; }
     bool InitialStateSent(uint32_t slot) const { return slot < initialStateSent.size() && initialStateSent[slot]; }
 };
+
+class NetworkView : public Behaviour
+{
+    VELTO_DECLARE_OBJECT_CLASS(NetworkView, 148, Behaviour)
+    VELTO_DECLARE_OBJECT_TRANSFER()
+public:
+    explicit NetworkView(MemoryLabel label);
+    ~NetworkView() override;
+
+    void Reset() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // Puts the record into that manager's lists (a peer's manager taking a clone's view).
+    void JoinManager(NetworkManager& manager);
+    NetworkViewRecord& GetRecord() { return m_Record; }
+    const NetworkViewID& GetViewID() const { return m_Record.viewID; }
+    // Through the manager while there is one, so that the owner and the scope follow the ID.
+    void SetViewID(const NetworkViewID& id);
+    int GetStateSynchronization() const { return m_Record.stateSynchronization; }
+    // Moves the view between the manager's lists when it is in them.
+    void SetStateSynchronization(int mode);
+    Object* GetObserved() const { return m_Record.observed; }
+    void SetObserved(Object* observed) { m_Record.observed = observed; }
+    int GetGroup() const { return m_Record.group; }
+    void SetGroup(int group) { m_Record.group = group; }
+
+private:
+    NetworkViewRecord m_Record;
+};
+
+void RegisterClass_NetworkView();
+
+template<class TransferFunction>
+void NetworkView::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Record.stateSynchronization, "m_StateSynchronization");
+    transfer.Transfer(m_Record.observed, "m_Observed");
+    transfer.Transfer(m_Record.viewID, "m_ViewID");
+    transfer.Transfer(m_Record.group, "m_Group");
+}

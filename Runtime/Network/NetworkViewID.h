@@ -19,6 +19,17 @@ struct NetworkViewID
     }
     bool operator!=(const NetworkViewID& other) const { return !(*this == other); }
 
+    // Stored as its three fields (a level's scene views keep theirs).
+    static const char* GetTypeString() { return "NetworkViewID"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(id, "m_ID");
+        transfer.Transfer(levelPrefix, "m_LevelPrefix");
+        transfer.Transfer(isSceneID, "m_IsSceneID");
+        transfer.Align();
+    }
+
     // "SceneID: %u Level Prefix: %u" or "AllocatedID: %u".
     std::string ToString() const;
 

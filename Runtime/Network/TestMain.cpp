@@ -19,7 +19,8 @@ void RegisterClass_InputManager();
 
 int main(int argc, char** argv)
 {
-    KeepRegistrationsLinked({&RegisterClass_NetworkManager, &RegisterClass_MasterServerInterface, &RegisterClass_InputManager});
+    KeepRegistrationsLinked({&RegisterClass_NetworkManager, &RegisterClass_MasterServerInterface, &RegisterClass_NetworkView,
+                             &RegisterClass_InputManager});
     StartClassSystem(&CreateMessageHandler);
     InitializeMessageHandlerClasses();
     // The script calls' tests run the engine image's networking records and a script of their own.
