@@ -211,7 +211,8 @@ public:
     // Sends view's state to target, or with broadcast to every player but target (the owner).
     void SendState(NetworkViewRecord& view, const SystemAddress& target, bool broadcast);
     // Writes (or reads) the observed object's values; whether anything was written (read whole).
-    bool SerializeState(NetworkViewRecord& view, NetworkStateStream& stream);
+    // A reader passes the arriving message's time, sender and view for a script serialiser.
+    bool SerializeState(NetworkViewRecord& view, NetworkStateStream& stream, const NetworkMessageInfo* arrived = nullptr);
 
     // Creates the registered prefab of guid here and on every peer.
     bool NetworkInstantiate(const NetworkAssetGUID& guid, const Vector3f& position, const Quaternionf& rotation, int group);

@@ -80,6 +80,10 @@ struct NetSyncScript : VeltoEngine::MonoBehaviour
     bool holed = false;
     int32_t reads = 0;
     int32_t lastViewID = -1;
+    int32_t sender = -100;
+    double timestamp = 0.0;
+    int32_t writerSender = -100;
+    double writerTimestamp = 0.0;
     void OnSerializeNetworkView(Ref<VeltoEngine::BitStream> stream, VeltoEngine::NetworkMessageInfo info)
     {
         stream->Serialize(strokes);
@@ -90,6 +94,13 @@ struct NetSyncScript : VeltoEngine::MonoBehaviour
         {
             ++reads;
             lastViewID = info.m_ViewID.a;
+            sender = info.m_Sender.index;
+            timestamp = info.m_TimeStamp;
+        }
+        else
+        {
+            writerSender = info.m_Sender.index;
+            writerTimestamp = info.m_TimeStamp;
         }
     }
 };
@@ -292,6 +303,12 @@ TEST_F(NetworkScriptCallTest, AScriptSerialiserKeepsItsObservedScriptInStep)
     EXPECT_EQ(scripts[0]->at.z, 3.0f);
     EXPECT_TRUE(scripts[0]->holed);
     EXPECT_EQ(scripts[0]->lastViewID, int32_t(id.id));
+    // The reader learns the message's sender and kit time; the writer is told neither.
+    EXPECT_EQ(scripts[0]->sender, 1);
+    EXPECT_GT(scripts[0]->timestamp, 0.0);
+    EXPECT_LE(scripts[0]->timestamp, double(NetKit::GetTimeMS()) / 1000.0);
+    EXPECT_EQ(scripts[1]->writerSender, -1);
+    EXPECT_EQ(scripts[1]->writerTimestamp, -1.0);
     // A later change reaches the server against the base the first update left.
     scripts[1]->strokes = 4;
     ASSERT_TRUE(UpdateUntil({server.manager, client.manager}, [&] { return scripts[0]->strokes == 4; }));

@@ -50,7 +50,7 @@ bool SyncAnimationStates(IAnimationStateNetworkProvider& provider, Animation& an
 }
 } // namespace
 
-bool NetworkManager::SerializeState(NetworkViewRecord& view, NetworkStateStream& stream)
+bool NetworkManager::SerializeState(NetworkViewRecord& view, NetworkStateStream& stream, const NetworkMessageInfo* arrived)
 {
     Object* observed = view.observed;
     if (!observed)
@@ -93,8 +93,10 @@ bool NetworkManager::SerializeState(NetworkViewRecord& view, NetworkStateStream&
     }
     if (observed->IsDerivedFrom<MonoBehaviour>())
     {
-        // A reader learns nothing of the packet here but its view; the time is that of arrival.
-        NetworkMessageInfo info{double(NetKit::GetTimeMS()) / 1000.0, stream.isReading ? -1 : m_PlayerID, view.viewID};
+        // A writer tells the script nothing but its view; a reader gets the arriving message's.
+        NetworkMessageInfo info{-1.0, -1, view.viewID};
+        if (stream.isReading && arrived)
+            info = *arrived;
         bool result = false;
         if (SerializeNetworkViewScript(*static_cast<MonoBehaviour*>(observed), stream, info, result))
             return result;
@@ -280,13 +282,15 @@ void NetworkManager::HandleStateUpdate(const NetPacket& packet, const SystemAddr
         return;
     }
     const bool delta = view.stateSynchronization == kNetworkSyncReliableDeltaCompressed;
+    // A message without its kit timestamp is taken as sent now.
+    const NetworkMessageInfo info{double(time != 0 ? time : NetKit::GetTimeMS()) / 1000.0, GetPlayerIndex(sender), viewID};
     if (id == kNetworkStateInitial)
     {
         view.initialStateReceived = true;
         view.receivedState.clear();
         view.hasReceivedState = false;
         NetworkStateStream reader(stream, true);
-        if (SerializeState(view, reader))
+        if (SerializeState(view, reader, &info))
             RecordBase(view, true);
     }
     else if (delta)
@@ -300,7 +304,7 @@ void NetworkManager::HandleStateUpdate(const NetPacket& packet, const SystemAddr
         dynamic_array<uint8_t> base(MemoryLabel::Network);
         NetworkStateStream reader(stream, &base, view.hasReceivedState ? view.receivedState.data() : nullptr,
                                   int32_t(view.receivedState.size()), true);
-        if (SerializeState(view, reader))
+        if (SerializeState(view, reader, &info))
         {
             view.receivedState.assign(base.begin(), base.begin() + reader.newStatePosition);
             view.hasReceivedState = true;
@@ -309,7 +313,7 @@ void NetworkManager::HandleStateUpdate(const NetPacket& packet, const SystemAddr
     else
     {
         NetworkStateStream reader(stream, true);
-        SerializeState(view, reader);
+        SerializeState(view, reader, &info);
     }
     FullLog(FormatString("Received state update for view ID %s\n", viewID.ToString().c_str()));
 }
