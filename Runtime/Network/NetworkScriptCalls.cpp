@@ -14,6 +14,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkStateStream.h"
 
 ScriptNetworkViewID ToScriptViewID(const NetworkViewID& id)
@@ -237,10 +238,106 @@ bool DecodeArguments(ScriptingMethodPtr method, BitStream& stream, const Network
     }
     return true;
 }
+
+void WriteFloat(BitStream& stream, float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    stream.WriteU32(bits);
+}
+
+// One value of a kind from its script bytes, as ReadValue reads it back.
+bool WriteValue(BitStream& stream, ParameterKind kind, const void* value, ScriptingObjectPtr string, std::string& error)
+{
+    switch (kind)
+    {
+    case kKindBool: stream.WriteBit(*static_cast<const uint8_t*>(value) != 0); return true;
+    case kKindInt:
+    case kKindPlayer: stream.WriteI32(*static_cast<const int32_t*>(value)); return true;
+    case kKindFloat: WriteFloat(stream, *static_cast<const float*>(value)); return true;
+    case kKindVector3:
+    case kKindQuaternion:
+        for (int i = 0; i < (kind == kKindVector3 ? 3 : 4); ++i)
+            WriteFloat(stream, static_cast<const float*>(value)[i]);
+        return true;
+    case kKindViewID: FromScriptViewID(*static_cast<const ScriptNetworkViewID*>(value)).Write(stream); return true;
+    case kKindString:
+    {
+        if (!string)
+        {
+            error = "a string is null";
+            return false;
+        }
+        const std::string text = ScriptingStringToCpp(reinterpret_cast<ScriptingStringPtr>(string));
+        // A receiver refuses a longer text; cutting it here would deliver something else.
+        if (text.size() > StringCompressor::kMaxDecodedCharacters)
+        {
+            error = FormatString("a string of %zu bytes is longer than %u", text.size(), StringCompressor::kMaxDecodedCharacters);
+            return false;
+        }
+        StringCompressor::EncodeString(text, StringCompressor::kMaxDecodedCharacters, stream);
+        return true;
+    }
+    default: return false;
+    }
+}
 } // namespace
 
+bool EncodeNetworkScriptArguments(ScriptingArrayPtr arguments, BitStream& output, std::string& error)
+{
+    const uint64_t count = arguments ? GetScriptingArrayLength(arguments) : 0;
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        ScriptingObjectPtr argument = GetScriptingArrayElementRef(arguments, i);
+        if (!argument)
+        {
+            error = FormatString("argument %llu is null", (unsigned long long)i);
+            return false;
+        }
+        ScriptingClassPtr klass = GetScriptingObjectClass(argument);
+        ScriptingTypePtr type = GetScriptingClassType(klass);
+        if (GetScriptingTypeCode(type) == kManagedTypeSZArray)
+        {
+            ScriptingArrayPtr array = reinterpret_cast<ScriptingArrayPtr>(argument);
+            ScriptingTypePtr elementType = GetScriptingClassType(GetScriptingTypeClassOrElementClass(type));
+            const bool bytes = GetScriptingTypeCode(elementType) == kManagedTypeU1;
+            const ParameterKind element = bytes ? kKindBool : KindOf(elementType);
+            const uint64_t length = GetScriptingArrayLength(array);
+            if (element == kKindNone || element == kKindMessageInfo || length > uint64_t(INT32_MAX))
+            {
+                error = FormatString("argument %llu (%s) has no network coding", (unsigned long long)i, GetScriptingTypeName(type).c_str());
+                return false;
+            }
+            output.WriteI32(int32_t(length));
+            if (element == kKindString)
+            {
+                for (uint64_t e = 0; e < length; ++e)
+                    if (!WriteValue(output, kKindString, nullptr, GetScriptingArrayElementRef(array, e), error))
+                    {
+                        error = FormatString("element %llu of argument %llu: %s", (unsigned long long)e, (unsigned long long)i, error.c_str());
+                        return false;
+                    }
+            }
+            else if (length > 0)
+                output.Write(ScriptingArrayElementAddress(array, 0, int32_t(ValueSize(element))), uint32_t(length * ValueSize(element)));
+            continue;
+        }
+        const ParameterKind kind = KindOf(type);
+        const bool string = kind == kKindString;
+        if (kind == kKindNone || kind == kKindMessageInfo ||
+            !WriteValue(output, kind, string ? nullptr : ScriptingUnbox(argument), string ? argument : nullptr, error))
+        {
+            if (error.empty())
+                error = FormatString("argument %llu (%s) has no network coding", (unsigned long long)i, GetScriptingTypeName(type).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 NetworkScriptCallResult InvokeNetworkScriptCall(ScriptingObjectPtr instance, int32_t logContextInstanceID, const char* name,
-                                                BitStream& parameters, const NetworkMessageInfo& info, std::string& error)
+                                                BitStream& parameters, const NetworkMessageInfo& info, std::string& error,
+                                                MonoBehaviour* behaviour)
 {
     ScriptingMethodPtr method = instance ? FindScriptingMethodWithFlags(GetScriptingObjectClass(instance), name, -1,
                                                                         kScriptingMethodInstanceOnly)
@@ -259,7 +356,10 @@ NetworkScriptCallResult InvokeNetworkScriptCall(ScriptingObjectPtr instance, int
         return kNetworkScriptCallBadParameters;
     }
     ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
+    ScriptingObjectPtr result = invocation.Invoke(&exception);
+    // A method returning an enumerator goes on as a coroutine of its component.
+    if (behaviour && result && !exception && MonoBehaviour::IsInstanceAlive(behaviour->GetInstance()))
+        behaviour->TryStartCoroutineFromResult(invocation.method, result);
     return kNetworkScriptCallDone;
 }
 
@@ -276,7 +376,7 @@ bool InvokeNetworkScriptCallOnGameObject(GameObject& gameObject, const char* nam
         if (!behaviour.GetInstance())
             continue;
         parameters.SetReadOffset(start);
-        switch (InvokeNetworkScriptCall(behaviour.GetInstance(), behaviour.GetInstanceID(), name, parameters, info, error))
+        switch (InvokeNetworkScriptCall(behaviour.GetInstance(), behaviour.GetInstanceID(), name, parameters, info, error, &behaviour))
         {
         case kNetworkScriptCallDone: return true;
         case kNetworkScriptCallBadParameters: return false;
@@ -370,6 +470,47 @@ void SetField(ScriptingObjectPtr object, ScriptingFieldPtr field, const void* va
 {
     std::memcpy(reinterpret_cast<uint8_t*>(object) + GetScriptingFieldOffset(field), value, size);
 }
+
+// NetworkView.RPC(name, mode, args): the arguments encoded and sent through the view's manager.
+void NetworkView_RPC(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t mode, ScriptingArrayPtr arguments)
+{
+    Object* native = static_cast<Object*>(GetCachedNativePointer(self));
+    if (!native || !native->IsDerivedFrom<NetworkView>())
+    {
+        ErrorString("NetworkView.RPC was called on a network view that no longer exists");
+        return;
+    }
+    NetworkView& view = *static_cast<NetworkView*>(native);
+    NetworkManager* manager = view.GetRecord().manager ? view.GetRecord().manager : GetNetworkManagerPtr();
+    const std::string method = name ? ScriptingStringToCpp(name) : std::string();
+    if (!manager)
+    {
+        ErrorString(FormatString("Can't send RPC function '%s' since there is no network manager", method.c_str()));
+        return;
+    }
+    // Internal calls start with an underscore; a script may not forge them.
+    if (method.empty() || method[0] == '_')
+    {
+        manager->ErrorLog(FormatString("Can't send RPC function '%s': a script call needs the name of a script method", method.c_str()));
+        return;
+    }
+    if (mode < 0 || mode > kNetworkRPCAllBuffered || (mode & 3) == 3)
+    {
+        manager->ErrorLog(FormatString("Can't send RPC function '%s': %d is no RPC mode", method.c_str(), mode));
+        return;
+    }
+    BitStream parameters;
+    std::string error;
+    if (!EncodeNetworkScriptArguments(arguments, parameters, error))
+    {
+        manager->ErrorLog(FormatString("Can't send RPC function '%s' because its arguments have no network coding (%s)", method.c_str(),
+                                       error.c_str()));
+        return;
+    }
+    if (view.GetRecord().gameObject.GetInstanceID() == 0)
+        view.GetRecord().gameObject = view.GetGameObjectPtr();
+    manager->SendRPC(view.GetRecord(), method.c_str(), parameters, mode);
+}
 } // namespace
 
 void RegisterBindings_Network()
@@ -380,6 +521,7 @@ void RegisterBindings_Network()
     RegisterInternalCall("VeltoEngine.BitStream::INTERNAL_CALL_Serializev", reinterpret_cast<const void*>(&SerializeVector3));
     RegisterInternalCall("VeltoEngine.BitStream::INTERNAL_CALL_Serializeq", reinterpret_cast<const void*>(&SerializeQuaternion));
     RegisterInternalCall("VeltoEngine.BitStream::INTERNAL_CALL_Serializen", reinterpret_cast<const void*>(&SerializeViewID));
+    RegisterInternalCall("VeltoEngine.NetworkView::Internal_RPC", reinterpret_cast<const void*>(&NetworkView_RPC));
 }
 
 bool SerializeNetworkViewScript(MonoBehaviour& behaviour, NetworkStateStream& stream, const NetworkMessageInfo& info, bool& result)

@@ -41,10 +41,19 @@ enum NetworkScriptCallResult
     kNetworkScriptCallBadParameters,
 };
 
+class MonoBehaviour;
+
 // Calls the named method of the script instance with the decoded parameters; a parameter of type
-// NetworkMessageInfo is not read but takes the call's information. error is the line to log on a refusal.
+// NetworkMessageInfo is not read but takes the call's information. error is the line to log on a
+// refusal. With the instance's component, an enumerator the method returns runs as its coroutine.
 NetworkScriptCallResult InvokeNetworkScriptCall(ScriptingObjectPtr instance, int32_t logContextInstanceID, const char* name,
-                                                BitStream& parameters, const NetworkMessageInfo& info, std::string& error);
+                                                BitStream& parameters, const NetworkMessageInfo& info, std::string& error,
+                                                MonoBehaviour* behaviour = nullptr);
+
+// A script call's arguments (an object array: boxed bool, int, float, Vector3, Quaternion,
+// NetworkViewID, NetworkPlayer, strings, and one-dimensional arrays of these or of byte) in the
+// coding the receiver decodes by its method's parameter types; false, saying why, on any other.
+bool EncodeNetworkScriptArguments(ScriptingArrayPtr arguments, BitStream& output, std::string& error);
 
 // The same over every script component of the game object, the first that has the method
 // answering; false when none has it (error empty) or its parameters do not decode (error says so).
@@ -54,7 +63,6 @@ bool InvokeNetworkScriptCallOnGameObject(GameObject& gameObject, const char* nam
 // "OnSerializeNetworkView" of the script component with a script BitStream over the state stream
 // (and the message information when the method takes it). False when the script has no such
 // method; otherwise what the stream says: no read error, or something written.
-class MonoBehaviour;
 class NetworkStateStream;
 bool SerializeNetworkViewScript(MonoBehaviour& behaviour, NetworkStateStream& stream, const NetworkMessageInfo& info, bool& result);
 

@@ -7,11 +7,14 @@
 #include <cstring>
 
 #include "Platform/NetKit/StringCompressor.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Network/NetworkScriptCalls.h"
 #include "Runtime/Network/NetworkTestSupport.h"
@@ -55,12 +58,30 @@ struct NetTestScript : VeltoEngine::MonoBehaviour
         Calls().push_back(text);
     }
     void Precise(double) { Calls().push_back("Precise"); }
+    ManagedCoroutine Roll(int32_t strokes)
+    {
+        Calls().push_back(FormatString("Roll %d", strokes));
+        co_yield nullptr;
+        Calls().push_back("Roll resumed");
+    }
     void OnNetworkInstantiate(VeltoEngine::NetworkMessageInfo info)
     {
         Calls().push_back(FormatString("OnNetworkInstantiate from %d", info.m_Sender.index));
         Clones().push_back(&static_cast<::MonoBehaviour*>(m_CachedPtr)->GetGameObject());
     }
 };
+
+// The delayed calls' clock: frame g_Frame, its time the frame number.
+int g_Frame = 1;
+double FrameTime()
+{
+    return double(g_Frame);
+}
+int FrameCount()
+{
+    return g_Frame;
+}
+const DelayedCallClock kFrameClock = {&FrameTime, &FrameTime, &FrameTime, &FrameCount};
 
 ManagedClassRegistration<NetTestScript, VeltoEngine::MonoBehaviour> s_NetTestScript(
     kNetworkTestImageName, "", "NetTestScript", [](ManagedClassBuilder<NetTestScript>& c) {
@@ -69,6 +90,8 @@ ManagedClassRegistration<NetTestScript, VeltoEngine::MonoBehaviour> s_NetTestScr
             .Method("Scores", &NetTestScript::Scores)
             .Attribute<VeltoEngine::RPC>()
             .Method("Precise", &NetTestScript::Precise)
+            .Method("Roll", &NetTestScript::Roll)
+            .Attribute<VeltoEngine::RPC>()
             .Method("OnNetworkInstantiate", &NetTestScript::OnNetworkInstantiate);
     });
 
@@ -197,6 +220,109 @@ TEST_F(NetworkScriptCallTest, ACallReachesTheScriptMethodOfItsNameOnBothPeersWit
     const std::string expected = "Hit 7 0.25 1 putter (1 2 3) id 5/2/1 player 3 from 1 view " + std::to_string(id.id);
     // The sender runs its all-targets call at once; the server runs it on arrival.
     EXPECT_EQ(Calls(), (std::vector<std::string>{expected, expected, "Scores 10 -4 Ann"}));
+}
+
+// A script object array of the given values, boxed.
+Ref<System::Array<Ref<ManagedObject>>> Arguments(std::initializer_list<Ref<ManagedObject>> values)
+{
+    Ref<System::Array<Ref<ManagedObject>>> args = System::Array<Ref<ManagedObject>>::New(int32_t(values.size()));
+    int32_t i = 0;
+    for (const Ref<ManagedObject>& value : values)
+        args->Elements()[i++] = value;
+    return args;
+}
+template<typename T>
+Ref<ManagedObject> Boxed(ManagedClass* klass, T value)
+{
+    return ManagedBox(klass, &value);
+}
+
+TEST_F(NetworkScriptCallTest, AScriptsNetworkViewRPCEncodesItsArgumentsForTheMethodOnTheOtherPeer)
+{
+    ASSERT_EQ(server->InitializeServer(2, 0), kNetworkNoError);
+    ASSERT_TRUE(Join(*server, *client));
+    const NetworkViewID id = client->AllocateViewID();
+    NetworkManager* managers[2] = {server.manager, client.manager};
+    NetworkView* views[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        GameObject& ball = Scripted("Ball");
+        views[i] = Object::Produce<NetworkView>();
+        views[i]->Reset();
+        ball.AddComponentInternal(views[i]);
+        views[i]->JoinManager(*managers[i]);
+        managers[i]->SetViewID(views[i]->GetRecord(), id);
+    }
+    VeltoEngine::NetworkView& script = *static_cast<VeltoEngine::NetworkView*>(static_cast<ManagedObject*>(GetScriptingObject(views[1])));
+    const VeltoEngine::NetworkViewID scene{5, 2, 1};
+    script.RPC(ManagedStringNew("Hit"), VeltoEngine::RPCMode::All,
+               Arguments({Boxed(ManagedCorlib().int32, int32_t(7)), Boxed(ManagedCorlib().single, 0.25f),
+                          Boxed(ManagedCorlib().boolean, uint8_t(1)), ManagedStringNew("putter"),
+                          Boxed(ManagedClassOf<VeltoEngine::Vector3>(), VeltoEngine::Vector3{1, 2, 3}),
+                          Boxed(ManagedClassOf<VeltoEngine::NetworkViewID>(), scene),
+                          Boxed(ManagedClassOf<VeltoEngine::NetworkPlayer>(), VeltoEngine::NetworkPlayer{3})}));
+    Ref<System::Array<int32_t>> scores = System::Array<int32_t>::New(2);
+    (*scores)[0] = 10;
+    (*scores)[1] = -4;
+    Ref<System::Array<Ref<ManagedString>>> names = System::Array<Ref<ManagedString>>::New(1);
+    (*names)[0] = ManagedStringNew("Ann");
+    script.RPC(ManagedStringNew("Scores"), VeltoEngine::RPCMode::Server, Arguments({scores, names}));
+    ASSERT_TRUE(UpdateUntil({server.manager, client.manager}, [] { return Calls().size() == 3; }));
+    const std::string expected = "Hit 7 0.25 1 putter (1 2 3) id 5/2/1 player 3 from 1 view " + std::to_string(id.id);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{expected, expected, "Scores 10 -4 Ann"}));
+
+    // Refused before anything is sent: each logs why.
+    struct Case
+    {
+        const char* name;
+        int32_t mode;
+        std::function<Ref<System::Array<Ref<ManagedObject>>>()> args;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Precise", 0, [] { return Arguments({Boxed(ManagedCorlib().doubleClass, 1.0)}); }, "has no network coding"},
+        {"Hit", 0, [] { return Arguments({Ref<ManagedObject>()}); }, "argument 0 is null"},
+        {"Hit", 3, [] { return Arguments({}); }, "3 is no RPC mode"},
+        {"__RPCNetworkDestroy", 0, [] { return Arguments({}); }, "needs the name of a script method"},
+        {"Scores", 0, [] { return Arguments({ManagedStringNew(std::string(5000, 'x').c_str())}); }, "longer than 4096"},
+    };
+    client->m_DebugLevel = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        TestConsoleCapture console;
+        script.RPC(ManagedStringNew(c.name), VeltoEngine::RPCMode(c.mode), c.args());
+        EXPECT_TRUE(console.Contains(c.line));
+    }
+    client->m_DebugLevel = -1;
+    Calls().clear();
+    // Nothing of those arrives: a call sent after them is the next the server runs.
+    script.RPC(ManagedStringNew("Scores"), VeltoEngine::RPCMode::Server, Arguments({scores, names}));
+    ASSERT_TRUE(UpdateUntil({server.manager, client.manager}, [] { return !Calls().empty(); }));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Scores 10 -4 Ann"}));
+}
+
+TEST_F(NetworkScriptCallTest, AnRPCMethodReturningAnEnumeratorGoesOnAsACoroutine)
+{
+    SetDelayedCallClock(&kFrameClock);
+    DelayedCallManager* calls = Object::Produce<DelayedCallManager>();
+    SetManagerPtrByIndex(kDelayedCallManagerSlot, calls);
+    GameObject& ball = Scripted("Ball");
+    MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(ball.GetComponentAtIndex(1));
+    BitStream stream;
+    stream.WriteI32(3);
+    std::string error;
+    ASSERT_TRUE(InvokeNetworkScriptCallOnGameObject(ball, "Roll", stream, NetworkMessageInfo(), error)) << error;
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Roll 3"}));
+    EXPECT_EQ(behaviour.GetCoroutineCount(), 1);
+    // The next frame's update resumes it.
+    ++g_Frame;
+    calls->Update(kRunDynamicFrameRate);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Roll 3", "Roll resumed"}));
+    EXPECT_EQ(behaviour.GetCoroutineCount(), 0);
+    SetManagerPtrByIndex(kDelayedCallManagerSlot, nullptr);
+    DeleteObject(calls);
+    SetDelayedCallClock(nullptr);
 }
 
 TEST_F(NetworkScriptCallTest, ParameterBitsThatDoNotHoldTheParametersAreRefusedBeforeTheCall)

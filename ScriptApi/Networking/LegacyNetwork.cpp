@@ -13,6 +13,8 @@ ManagedInternalCall<void (*)(void*, float&, float)> s_SerializeFloat("VeltoEngin
 ManagedInternalCall<void (*)(void*, Vector3&, float)> s_SerializeVector3("VeltoEngine.BitStream::INTERNAL_CALL_Serializev");
 ManagedInternalCall<void (*)(void*, Quaternion&, float)> s_SerializeQuaternion("VeltoEngine.BitStream::INTERNAL_CALL_Serializeq");
 ManagedInternalCall<void (*)(void*, NetworkViewID&)> s_SerializeViewID("VeltoEngine.BitStream::INTERNAL_CALL_Serializen");
+ManagedInternalCall<void (*)(NetworkView*, ManagedString*, int32_t, System::Array<Ref<ManagedObject>>*)> s_ViewRPC(
+    "VeltoEngine.NetworkView::Internal_RPC");
 } // namespace
 
 void* BitStream::Stream()
@@ -27,6 +29,10 @@ void BitStream::Serialize(float& value, float maxDelta) { s_SerializeFloat(Strea
 void BitStream::Serialize(Vector3& value, float maxDelta) { s_SerializeVector3(Stream(), value, maxDelta); }
 void BitStream::Serialize(Quaternion& value, float maxDelta) { s_SerializeQuaternion(Stream(), value, maxDelta); }
 void BitStream::Serialize(NetworkViewID& value) { s_SerializeViewID(Stream(), value); }
+void NetworkView::RPC(Ref<ManagedString> name, RPCMode mode, Ref<System::Array<Ref<ManagedObject>>> args)
+{
+    s_ViewRPC(this, name.Get(), int32_t(mode), args.Get());
+}
 
 namespace
 {
@@ -50,6 +56,11 @@ ManagedValueTypeRegistration<NetworkMessageInfo> s_NetworkMessageInfo(
             .Method("get_networkView", &NetworkMessageInfo::get_networkView);
     });
 ManagedClassRegistration<RPC, System::Attribute> s_RPC(kManagedEngineImageName, "VeltoEngine", "RPC", nullptr);
+ManagedEnumRegistration<RPCMode> s_RPCMode(kManagedEngineImageName, "VeltoEngine", "RPCMode");
+ManagedClassRegistration<NetworkView, Behaviour> s_NetworkView(kManagedEngineImageName, "VeltoEngine", "NetworkView",
+                                                               [](ManagedClassBuilder<NetworkView>& c) {
+    c.Method("RPC", &NetworkView::RPC);
+});
 ManagedClassRegistration<BitStream, ManagedObject> s_BitStream(kManagedEngineImageName, "VeltoEngine", "BitStream",
                                                                [](ManagedClassBuilder<BitStream>& c) {
     c.Field("m_Ptr", &BitStream::m_Ptr, kManagedFieldPrivate | kManagedFieldNotSerialized)

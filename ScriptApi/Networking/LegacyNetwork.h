@@ -38,6 +38,23 @@ struct NetworkMessageInfo
 
 struct RPC : System::Attribute {};
 
+// The targets of a script call (low two bits) and its buffered flag (4).
+enum class RPCMode : int32_t
+{
+    Server = 0,
+    Others = 1,
+    All = 2,
+    OthersBuffered = 5,
+    AllBuffered = 6,
+};
+
+// The script side of a network view: calls to the script methods of its object on other peers.
+struct NetworkView : Behaviour
+{
+    // The arguments go in their network coding; a value of no coding logs an error and sends nothing.
+    void RPC(Ref<ManagedString> name, RPCMode mode, Ref<System::Array<Ref<ManagedObject>>> args);
+};
+
 // Holds the engine's state stream while a serialiser runs; the engine clears the pointer after,
 // and a stream kept past its serialiser raises System.InvalidOperationException.
 struct BitStream : ManagedObject
