@@ -7,6 +7,8 @@
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Network/NetworkTestSupport.h"
 #include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Loop/PlayerStartup.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 
@@ -107,6 +109,19 @@ TEST(NetworkManager, QuittingAndDisconnectingMessageScriptsOnlyWhenTheyShould)
     // Disconnected already: no message.
     server->Disconnect(0, true);
     EXPECT_EQ(messages.Count("OnDisconnectedFromServer"), 1);
+
+    // The player's quit reaches the manager in its slot once no script cancelled it.
+    ASSERT_EQ(server->InitializeServer(4, 0), kNetworkNoError);
+    PlayerSettings* settings = Object::Produce<PlayerSettings>();
+    settings->Reset();
+    SetManagerPtrByIndex(kPlayerSettingsSlot, settings);
+    SetManagerPtrByIndex(kNetworkManagerSlot, server.manager);
+    EXPECT_TRUE(NotifyPlayerQuit(false));
+    EXPECT_FALSE(server->IsServer());
+    EXPECT_EQ(messages.Count("OnDisconnectedFromServer"), 2);
+    SetManagerPtrByIndex(kNetworkManagerSlot, nullptr);
+    SetManagerPtrByIndex(kPlayerSettingsSlot, nullptr);
+    DeleteObject(settings);
 }
 
 TEST(NetworkManager, HandshakeGivesPlayersIndexesAndViewIDBatches)

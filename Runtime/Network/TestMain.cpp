@@ -16,11 +16,12 @@
 #include "ScriptApi/ScriptApiUnit.h"
 
 void RegisterClass_InputManager();
+void RegisterClass_PlayerSettings();
 
 int main(int argc, char** argv)
 {
     KeepRegistrationsLinked({&RegisterClass_NetworkManager, &RegisterClass_MasterServerInterface, &RegisterClass_NetworkView,
-                             &RegisterClass_InputManager});
+                             &RegisterClass_InputManager, &RegisterClass_PlayerSettings});
     StartClassSystem(&CreateMessageHandler);
     InitializeMessageHandlerClasses();
     // The script calls' tests run the engine image's networking records and a script of their own.

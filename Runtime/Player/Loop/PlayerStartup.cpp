@@ -440,6 +440,10 @@ bool NotifyPlayerQuit(bool force)
     SendEngineMessageToActiveGameObjects(kOnApplicationQuit, data);
     if (!force && input && !input->quitRequested)
         return false;
+    // The network managers shut their peers down.
+    for (int slot : {kNetworkManagerSlot, kMasterServerInterfaceSlot})
+        if (GameManager* manager = GetManagerByIndexPtr(slot))
+            manager->OnApplicationQuit();
     if (PreloadManager* preload = GetPreloadManagerPtr())
         preload->Stop();
     if (IAudio* audio = GetIAudio())
