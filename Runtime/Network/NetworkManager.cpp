@@ -163,9 +163,6 @@ void NetworkManager::CleanupOnDestroy()
     m_Peer.Shutdown(0);
     StopPings();
     m_ConnectionTester.reset();
-    for (std::vector<NetworkViewRecord*>* list : {&m_SyncViews, &m_OtherViews})
-        for (NetworkViewRecord* view : *list)
-            view->manager = nullptr;
     m_SyncViews.clear();
     m_OtherViews.clear();
     Super::CleanupOnDestroy();
@@ -405,8 +402,8 @@ void NetworkManager::SetFacilitatorAddress(const SystemAddress& address)
 
 void NetworkManager::AddView(NetworkViewRecord& view)
 {
-    if (view.manager && view.manager != this)
-        view.manager->RemoveView(view);
+    if (NetworkManager* previous = view.manager; previous && previous != this)
+        previous->RemoveView(view);
     RemoveView(view);
     (view.stateSynchronization != kNetworkSyncOff ? m_SyncViews : m_OtherViews).push_back(&view);
     view.manager = this;
@@ -416,7 +413,7 @@ void NetworkManager::RemoveView(NetworkViewRecord& view)
 {
     for (std::vector<NetworkViewRecord*>* list : {&m_SyncViews, &m_OtherViews})
         list->erase(std::remove(list->begin(), list->end(), &view), list->end());
-    if (view.manager == this)
+    if (view.manager.GetInstanceID() == GetInstanceID())
         view.manager = nullptr;
 }
 

@@ -481,7 +481,9 @@ void NetworkView_RPC(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t m
         return;
     }
     NetworkView& view = *static_cast<NetworkView*>(native);
-    NetworkManager* manager = view.GetRecord().manager ? view.GetRecord().manager : GetNetworkManagerPtr();
+    NetworkManager* manager = view.GetRecord().manager;
+    if (!manager)
+        manager = GetNetworkManagerPtr();
     const std::string method = name ? ScriptingStringToCpp(name) : std::string();
     if (!manager)
     {

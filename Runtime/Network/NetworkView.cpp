@@ -20,8 +20,8 @@ NetworkView::NetworkView(MemoryLabel label) : Behaviour(label)
 NetworkView::~NetworkView()
 {
     // A view destroyed while in the lists (its object went away without a disable).
-    if (m_Record.manager)
-        m_Record.manager->RemoveView(m_Record);
+    if (NetworkManager* manager = m_Record.manager)
+        manager->RemoveView(m_Record);
 }
 
 void NetworkView::Reset()
@@ -36,7 +36,9 @@ void NetworkView::Reset()
 void NetworkView::AddToManager()
 {
     // Already in a manager's lists (a peer's manager took a network-instantiated clone).
-    NetworkManager* manager = m_Record.manager ? m_Record.manager : GetNetworkManagerPtr();
+    NetworkManager* manager = m_Record.manager;
+    if (!manager)
+        manager = GetNetworkManagerPtr();
     if (!manager)
         return;
     JoinManager(*manager);
@@ -54,13 +56,16 @@ void NetworkView::JoinManager(NetworkManager& manager)
 
 void NetworkView::RemoveFromManager()
 {
-    if (m_Record.manager)
-        m_Record.manager->RemoveView(m_Record);
+    if (NetworkManager* manager = m_Record.manager)
+        manager->RemoveView(m_Record);
 }
 
 void NetworkView::SetViewID(const NetworkViewID& id)
 {
-    if (NetworkManager* manager = m_Record.manager ? m_Record.manager : GetNetworkManagerPtr())
+    NetworkManager* manager = m_Record.manager;
+    if (!manager)
+        manager = GetNetworkManagerPtr();
+    if (manager)
         manager->SetViewID(m_Record, id);
     else
         m_Record.viewID = id;
@@ -69,8 +74,9 @@ void NetworkView::SetViewID(const NetworkViewID& id)
 void NetworkView::SetStateSynchronization(int mode)
 {
     m_Record.stateSynchronization = mode;
-    if (IsAddedToManager() && m_Record.manager)
-        m_Record.manager->AddView(m_Record);
+    NetworkManager* manager = m_Record.manager;
+    if (IsAddedToManager() && manager)
+        manager->AddView(m_Record);
 }
 
 void RegisterClass_NetworkView()

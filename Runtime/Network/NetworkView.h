@@ -46,8 +46,9 @@ struct NetworkViewRecord
     int32_t stateSynchronization = kNetworkSyncReliableDeltaCompressed;
     PPtr<Object> observed;
     PPtr<GameObject> gameObject;
-    // The manager whose lists hold the record (a process may run more than one peer).
-    NetworkManager* manager = nullptr;
+    // The manager whose lists hold the record (a process may run more than one peer); by
+    // reference, so a view outliving its manager finds none.
+    PPtr<NetworkManager> manager;
     NetworkRPCReceiver rpcReceiver = nullptr;
     void* rpcReceiverData = nullptr;
     // The base of the updates sent, and apart from it that of the updates received: the server
