@@ -229,6 +229,11 @@ bool NetPeer::Receive(NetPacket& packet)
 {
     if (m_Queue.empty() && m_Host)
         Service(0);
+    return ReceiveQueued(packet);
+}
+
+bool NetPeer::ReceiveQueued(NetPacket& packet)
+{
     if (m_Queue.empty())
         return false;
     packet = std::move(m_Queue.front());
@@ -239,11 +244,13 @@ bool NetPeer::Receive(NetPacket& packet)
 void NetPeer::Service(uint32_t timeoutMs)
 {
     ENetEvent event;
-    while (m_Host && enet_host_service(m_Host, &event, timeoutMs) > 0)
+    if (!m_Host || enet_host_service(m_Host, &event, timeoutMs) <= 0)
+        return;
+    // The rest of what that pass read is dispatched without another read of the socket.
+    do
     {
         HandleEvent(&event);
-        timeoutMs = 0;
-    }
+    } while (m_Host && enet_host_check_events(m_Host, &event) > 0);
 }
 
 NetPeer::Connection* NetPeer::ConnectionOf(ENetPeer* peer)
@@ -441,9 +448,15 @@ bool NetPeer::Send(const uint8_t* data, uint32_t length, NetPriority, NetReliabi
     }
     if (packet->referenceCount == 0)
         enet_packet_destroy(packet);
-    if (sent)
+    if (sent && !m_FlushDeferred)
         enet_host_flush(m_Host);
     return sent;
+}
+
+void NetPeer::Flush()
+{
+    if (m_Host)
+        enet_host_flush(m_Host);
 }
 
 void NetPeer::RegisterRPC(const char* name, RPCFunction function, void* userData)

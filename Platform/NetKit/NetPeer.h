@@ -77,9 +77,18 @@ public:
 
     // The next packet; false when none is waiting.
     bool Receive(NetPacket& packet);
+    // One pass over the socket (sends, then every datagram waiting), its events queued; then the
+    // queued packets one by one without touching the socket again.
+    void Service(uint32_t timeoutMs);
+    bool ReceiveQueued(NetPacket& packet);
+    // Sends what is queued now.
+    void Flush();
+    // While deferred, sends wait for the next Flush (or socket pass): a caller sending many
+    // packets in one go sends them together.
+    void SetFlushDeferred(bool deferred) { m_FlushDeferred = deferred; }
 
     // To address, or with broadcast to every accepted connection except address. False when no
-    // connection took it.
+    // connection took it. Sent at once, unless flushing is deferred: then it waits for Flush.
     bool Send(const uint8_t* data, uint32_t length, NetPriority priority, NetReliability reliability,
               uint8_t orderingChannel, const SystemAddress& address, bool broadcast);
     bool Send(const BitStream& stream, NetPriority priority, NetReliability reliability, uint8_t orderingChannel,
@@ -103,7 +112,7 @@ public:
 
 private:
     struct Connection;
-    void Service(uint32_t timeoutMs);
+    bool m_FlushDeferred = false;
     void HandleEvent(void* event);
     void HandleControl(_ENetPeer* peer, Connection& connection, const uint8_t* data, size_t length);
     void Queue(uint8_t id, const Connection& connection);

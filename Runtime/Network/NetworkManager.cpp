@@ -544,10 +544,13 @@ void NetworkManager::NetworkUpdate()
 {
     StartQueuedPing();
     NetPacket packet;
+    m_Peer.SetFlushDeferred(true);
     if (m_MessageQueueRunning)
     {
         MasterServerInterface* master = GetNetworkManagerPtr() == this ? GetMasterServerInterfacePtr() : nullptr;
-        while (m_Peer.Receive(packet))
+        // One read of the socket per update: what arrives meanwhile waits for the next.
+        m_Peer.Service(0);
+        while (m_Peer.ReceiveQueued(packet))
         {
             if (master && packet.systemAddress == master->GetAddress())
                 master->HandleReply(packet, m_Peer);
@@ -565,9 +568,13 @@ void NetworkManager::NetworkUpdate()
     }
     if (m_ConnectionTester)
         m_LastTestResult = m_ConnectionTester->Update();
+    if (m_Peer.IsActive())
+        SendStates();
+    // The update's sends (replies, relays, states) leave in one flush.
+    m_Peer.Flush();
+    m_Peer.SetFlushDeferred(false);
     if (!m_Peer.IsActive())
         return;
-    SendStates();
     NetKit::Sleep(0);
 }
 
