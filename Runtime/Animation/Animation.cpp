@@ -112,10 +112,13 @@ void Animation::CleanupClass()
 void Animation::CleanupOnDestroy()
 {
     m_ManagerNode.RemoveFromList();
-    // The states sit in their clips' lists; the memory may go later on the batch-delete thread,
-    // while a clip destroyed on the main thread walks its list.
+    // The states sit in their clips' lists and their wrappers on the script heap; the memory may
+    // go later on the batch-delete thread, while the main thread walks the lists and runs scripts.
     for (AnimationState* state : m_States)
+    {
         state->RemoveFromList();
+        state->ReleaseScriptHandle();
+    }
     Super::CleanupOnDestroy();
 }
 

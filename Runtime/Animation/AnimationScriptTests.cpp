@@ -182,6 +182,22 @@ TEST_F(AnimationScriptTest, TheEnumeratorWalksTheStatesAgainAfterReset)
     script->set_clip(static_cast<VeltoEngine::Object*>(GetScriptingObject(animation.GetStateAtIndex(0)->GetClip())));
 }
 
+TEST_F(AnimationScriptTest, ADestroyedComponentsStateWrappersForgetTheirStatesBeforeItsMemoryGoes)
+{
+    Animation& animation = MakeAnimation({&LegacyClip("a"), &LegacyClip("b")});
+    VeltoEngine::Animation* script = ScriptOf(animation);
+    ASSERT_NE(script, nullptr);
+    auto held = script->GetStateAtIndex(1);
+    VeltoEngine::AnimationState* wrapper = static_cast<VeltoEngine::AnimationState*>(held.Get());
+    ASSERT_NE(wrapper, nullptr);
+    AnimationState* state = animation.GetStateAtIndex(1);
+    ASSERT_EQ(wrapper->m_Ptr, state);
+    // The clean-up runs where the object is destroyed; the memory may be freed on another thread.
+    animation.CleanupOnDestroy();
+    EXPECT_EQ(wrapper->m_Ptr, nullptr);
+    EXPECT_EQ(state->handle, ScriptingGCHandle(0));
+}
+
 TEST_F(AnimationScriptTest, AnEventMethodGetsTheRecordOfItsEvent)
 {
     AnimationClip& clip = LegacyClip("swing");

@@ -33,13 +33,17 @@ AnimationState::~AnimationState()
     m_Clip = nullptr;
     ReleaseCurves();
     RemoveFromList();
-    if (handle)
-    {
-        if (ScriptingObjectPtr wrapper = ScriptingGCHandleGetTarget(handle))
-            *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kManagedObjectHeaderSize) = nullptr;
-        ScriptingGCHandleFree(handle);
-        handle = 0;
-    }
+    ReleaseScriptHandle();
+}
+
+void AnimationState::ReleaseScriptHandle()
+{
+    if (handle == 0)
+        return;
+    if (ScriptingObjectPtr wrapper = ScriptingGCHandleGetTarget(handle))
+        *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kManagedObjectHeaderSize) = nullptr;
+    ScriptingGCHandleFree(handle);
+    handle = 0;
 }
 
 float AnimationState::WrapTime(float start, float stop, int mode, float t)

@@ -52,6 +52,9 @@ public:
 
     AnimationState() = default;
     ~AnimationState();
+    // The script wrapper forgets the state and the handle goes; run where scripts run, since the
+    // state's memory may go later on another thread.
+    void ReleaseScriptHandle();
     AnimationState(const AnimationState&) = delete;
     AnimationState& operator=(const AnimationState&) = delete;
 
