@@ -60,6 +60,19 @@ Collider::~Collider()
 {
     // The shape carries this collider's address: it never outlives it.
     Cleanup();
+    LeaveIgnoredPairs();
+}
+
+void Collider::CleanupOnDestroy()
+{
+    // An inactive collider was never deactivated: its partners' lists, which the kit's filter reads
+    // during a step, are left here on the main thread, not later where the memory goes.
+    LeaveIgnoredPairs();
+    Super::CleanupOnDestroy();
+}
+
+void Collider::LeaveIgnoredPairs()
+{
     std::vector<Collider*> partners;
     partners.swap(m_IgnoredColliders);
     for (Collider* other : partners)
@@ -155,11 +168,7 @@ void Collider::Cleanup()
 void Collider::Deactivate(int deactivateMode)
 {
     Cleanup();
-    std::vector<Collider*> partners;
-    partners.swap(m_IgnoredColliders);
-    for (Collider* other : partners)
-        if (other != this)
-            other->IgnoreCollision(*this, false);
+    LeaveIgnoredPairs();
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->RemoveTriggerPairs(this);
     Super::Deactivate(deactivateMode);

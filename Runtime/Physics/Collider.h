@@ -28,6 +28,7 @@ public:
     ~Collider() override;
 
     static void InitializeClass();
+    void CleanupOnDestroy() override;
 
     void Awake(int awakeMode) override;
     void SupportedMessagesDidChange(uint32_t mask) override;
@@ -75,6 +76,8 @@ public:
     }
     // Keeps the relation on both colliders (the engine itself adds no pairs).
     void IgnoreCollision(Collider& other, bool ignore);
+    // Ends every ignored pair on both sides.
+    void LeaveIgnoredPairs();
     void SetSuppressCollisions(bool suppress);
 
     PhysicsKit::Shape* GetShape() const { return m_Shape; }

@@ -172,6 +172,21 @@ TEST_F(ColliderTest, EnablingBoundsAndTheIgnoreRelation)
     EXPECT_TRUE(partner.GetIgnoredColliders().empty());
 }
 
+TEST_F(ColliderTest, AnInactiveCollidersIgnoredPairsEndBeforeItsMemoryGoes)
+{
+    TTestCollider& active = Add<TTestCollider>(Make("active"));
+    GameObject& parked = Make("parked");
+    TTestCollider& inactive = Add<TTestCollider>(parked);
+    parked.Deactivate(kNormalDeactivate);
+    active.IgnoreCollision(inactive, true);
+    ASSERT_TRUE(active.IsIgnoring(&inactive));
+    // An inactive game object is destroyed without a deactivation; its memory may be freed on
+    // another thread while a step's filter reads the partner's list.
+    inactive.CleanupOnDestroy();
+    EXPECT_FALSE(active.IsIgnoring(&inactive));
+    EXPECT_TRUE(inactive.GetIgnoredColliders().empty());
+}
+
 TEST_F(ColliderTest, ACollidersShapeGoesBeforeItDuringAStep)
 {
     GameObject& floor = Make("floor", nullptr, Vector3f(0, -0.5f, 0));
