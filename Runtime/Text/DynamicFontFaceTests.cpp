@@ -159,6 +159,17 @@ TEST(DynamicFontFaceTest, FamiliesAreFoundByNameWithTheirStylesAndThroughFallbac
         DeleteFont(font);
 }
 
+TEST(DynamicFontFaceTest, ADestroyedFontClosesItsFacesBeforeItsMemoryGoes)
+{
+    FontDeviceScope scope;
+    Font* font = WokenFont(20, kDejaVuSans);
+    ASSERT_FALSE(font->GetFontFace().Empty());
+    // The clean-up runs where the object is destroyed; the memory may be freed on another thread.
+    font->CleanupOnDestroy();
+    EXPECT_TRUE(font->GetFontFace().Empty());
+    DeleteFont(font);
+}
+
 TEST(DynamicFontFaceTest, ThePlainFaceOfAFamilyStandsInForAMissingStyleOrCharacter)
 {
     FontDeviceScope scope;

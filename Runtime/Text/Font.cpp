@@ -110,6 +110,14 @@ Font::~Font()
     VELTO_DELETE(m_FontFace, MemoryLabel::Font);
 }
 
+void Font::CleanupOnDestroy()
+{
+    // Closing a face changes the FreeType library's lists, and fonts that fall back on this one
+    // read its faces: both on the main thread, so the faces close here, not where the memory goes.
+    m_FontFace->Clear();
+    Super::CleanupOnDestroy();
+}
+
 void Font::Reset()
 {
     Super::Reset();

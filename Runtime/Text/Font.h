@@ -119,6 +119,7 @@ public:
     explicit Font(MemoryLabel label);
     ~Font() override;
 
+    void CleanupOnDestroy() override;
     void Awake(int awakeMode) override;
     void Reset() override;
 
