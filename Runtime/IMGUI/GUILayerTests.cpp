@@ -90,6 +90,19 @@ TEST_F(GUILayerTest, BorderedElementKeepsCornerCellsAndClampsItsTint)
     EXPECT_EQ(v[0].color, Color32(255, 255, 128, 255));
 }
 
+TEST_F(GUILayerTest, ADestroyedElementsMaterialGoesBeforeItsMemoryGoes)
+{
+    Texture2D& tex = MakeTexture(8, 8);
+    GUITexture& t = Element(Vector3f(0, 0, 0), Vector3f(0, 0, 1), Rectf(0, 0, 8, 8));
+    t.SetTexture(&tex);
+    ASSERT_NE(t.GetMaterial(), nullptr);
+    const int32_t material = t.GetMaterial()->GetInstanceID();
+    // The clean-up runs where the object is destroyed; the memory may be freed on another thread.
+    t.CleanupOnDestroy();
+    EXPECT_EQ(t.GetMaterial(), nullptr);
+    EXPECT_EQ(FindObjectFromInstanceIDThreadSafe(material), nullptr);
+}
+
 TEST_F(GUILayerTest, DeeperElementsDrawLastAndTheMaskDecides)
 {
     Texture2D& tex = MakeTexture(8, 8);

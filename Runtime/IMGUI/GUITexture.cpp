@@ -44,6 +44,14 @@ GUITexture::~GUITexture()
     ReleaseMaterial();
 }
 
+void GUITexture::CleanupOnDestroy()
+{
+    // Deleting the material changes the registry and its textures' user lists: that happens here on
+    // the main thread, not where this element's memory goes (maybe the batch-delete thread).
+    ReleaseMaterial();
+    Super::CleanupOnDestroy();
+}
+
 void GUITexture::Reset()
 {
     Super::Reset();

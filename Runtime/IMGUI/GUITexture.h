@@ -20,6 +20,7 @@ class GUITexture : public GUIElement
 public:
     explicit GUITexture(MemoryLabel label);
     ~GUITexture() override;
+    void CleanupOnDestroy() override;
 
     void Reset() override;
     void Awake(int awakeMode) override;
