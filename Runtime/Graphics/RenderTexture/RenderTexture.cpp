@@ -77,10 +77,18 @@ void RenderTexture::Unlink()
 
 RenderTexture::~RenderTexture()
 {
-    // An object freed without its clean-up must not stay in the list.
+    // An object freed without its clean-up must not stay in the list nor keep its identifier.
     Unlink();
+    FreeDepthTextureID();
+}
+
+void RenderTexture::FreeDepthTextureID()
+{
+    if (m_DepthTextureID == 0)
+        return;
     if (GfxDevice* device = GetTextureRealDevice())
         device->FreeTextureID(m_DepthTextureID);
+    m_DepthTextureID = 0;
 }
 
 void RenderTexture::Awake(int awakeMode)
@@ -117,6 +125,8 @@ void RenderTexture::CleanupOnDestroy()
     Release();
     Unlink();
     TextureIDMap::Erase(m_DepthTextureID);
+    // The device's identifiers go on the main thread, as the colour one does in the base class.
+    FreeDepthTextureID();
     Super::CleanupOnDestroy();
 }
 

@@ -149,6 +149,7 @@ public:
 private:
     void ReleaseSurfaces();
     void Unlink();
+    void FreeDepthTextureID();
     void UpdateTexelSize();
     bool RefuseWhenCreated(const char* message);
 

@@ -2,6 +2,8 @@
 // temporary pool, the clear helper and the back-buffer binding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/NativeTextureRegistry.h"
@@ -28,6 +30,7 @@ public:
         grab = {x, y, w, h};
     }
     void Clear(int, const float[4], float, int) override { ++clears; }
+    void FreeTextureID(TextureID id) override { freed.push_back(id); }
     void SetColor(const float c[4]) override { color = Vector4f(c[0], c[1], c[2], c[3]); }
     RenderSurfaceBase* CreateRenderColorSurface(TextureID id, int w, int h, int samples, int depth, int dim,
                                                 int format, uint32_t flags) override
@@ -43,6 +46,7 @@ public:
     void ImmediateEnd() override {}
     Vector4f color;
     std::vector<uint32_t> colorFlags;
+    std::vector<TextureID> freed;
     std::vector<Vector2f> texCoords, vertices;
     int GetCurrentTargetWidth() const override { return 64; }
     int GetCurrentTargetHeight() const override { return 32; }
@@ -106,6 +110,18 @@ protected:
     GfxCaps m_SavedCaps;
     std::vector<Object*> m_Objects;
 };
+
+TEST_F(RenderTextureTest, ADestroyedTexturesIdentifiersGoBackBeforeItsMemoryGoes)
+{
+    RenderTexture& rt = NewRT(16, 16);
+    const TextureID color = rt.GetTextureID(), depth = rt.GetDepthTextureID();
+    ASSERT_NE(depth, TextureID(0));
+    // The clean-up runs where the object is destroyed; the memory may be freed on another thread.
+    rt.CleanupOnDestroy();
+    const std::vector<TextureID>& freed = m_Device.freed;
+    EXPECT_NE(std::find(freed.begin(), freed.end(), color), freed.end());
+    EXPECT_NE(std::find(freed.begin(), freed.end(), depth), freed.end());
+}
 
 TEST_F(RenderTextureTest, CreateChecksTheSizeAgainstTheDeviceLimit)
 {
