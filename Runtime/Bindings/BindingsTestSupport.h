@@ -154,6 +154,8 @@ inline const std::vector<std::string>& ProjectAdditions()
         "VeltoEngine.GameObject::BroadcastMessage",
         "VeltoEngine.Component::BroadcastMessage",
         "VeltoEngine.Networking.Match.NetworkMatch::Internal_GetDefaultServiceUri",
+        "VeltoEngine.Analytics.Analytics::Internal_GetConfigUrl",
+        "VeltoEngine.Analytics.Analytics::Internal_GetEventsUrl",
     };
     return additions;
 }

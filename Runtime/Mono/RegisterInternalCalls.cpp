@@ -20,6 +20,7 @@ void RegisterBindings_SystemInfo() __attribute__((weak));
 void RegisterBindings_Resources() __attribute__((weak));
 void RegisterBindings_WWW() __attribute__((weak));
 void RegisterBindings_CloudService() __attribute__((weak));
+void RegisterBindings_Analytics() __attribute__((weak));
 void RegisterBindings_GameCenter() __attribute__((weak));
 void RegisterBindings_Match() __attribute__((weak));
 void RegisterBindings_Network() __attribute__((weak));
@@ -71,6 +72,7 @@ void RegisterInternalCalls()
     RunIfLinked(&RegisterBindings_Resources);
     RunIfLinked(&RegisterBindings_WWW);
     RunIfLinked(&RegisterBindings_CloudService);
+    RunIfLinked(&RegisterBindings_Analytics);
     RunIfLinked(&RegisterBindings_GameCenter);
     RunIfLinked(&RegisterBindings_Match);
     RunIfLinked(&RegisterBindings_Network);

@@ -339,6 +339,19 @@ AnalyticsResult SessionImpl::OnAdvertisingIdentifier(Ref<ManagedString> identifi
     return AnalyticsResult::Ok;
 }
 
+void SessionImpl::AttachAdvertisingIdentifierHandler()
+{
+    const ManagedMethod* method = ManagedClassFindMethod(ManagedClassOf<SessionImpl>(), "AdvertisingIdentifierHandler", 3);
+    Ref<ManagedObject> handler(ManagedDelegateCreate(ManagedClassOf<Application::AdvertisingIdentifierCallback>(), this, method));
+    Application::s_AdvertisingIdentifierCallback = CastObject<Application::AdvertisingIdentifierCallback>(Ref<ManagedObject>(
+        ManagedDelegateCombine(Application::s_AdvertisingIdentifierCallback.Get(), static_cast<System::Delegate*>(handler.Get()))));
+}
+
+void SessionImpl::AdvertisingIdentifierHandler(Ref<ManagedString> identifier, bool trackingEnabled, Ref<ManagedString> error)
+{
+    OnAdvertisingIdentifier(identifier, trackingEnabled, error);
+}
+
 void SessionImpl::ApplyCachedConfig()
 {
     if (!m_CloudService)
@@ -426,6 +439,7 @@ Ref<ManagedObject> Analytics::GetOrCreateSession()
         {
             Ref<BasePlatformWrapper> platform = PlatformWrapper::GetPlatformWrapper();
             Ref<SessionImpl> session = ManagedNew<SessionImpl>(platform);
+            session->AttachAdvertisingIdentifierHandler();
             GameObserver::CreateComponent(platform, session);
             s_Session = session;
         }
@@ -446,9 +460,30 @@ AnalyticsResult Analytics::StartSession(Ref<ManagedString> projectId)
     return AnalyticsResult::UnsupportedPlatform;
 }
 
+namespace
+{
+ManagedInternalCall<ManagedString* (*)()> s_GetConfigUrl("VeltoEngine.Analytics.Analytics::Internal_GetConfigUrl()");
+ManagedInternalCall<ManagedString* (*)()> s_GetEventsUrl("VeltoEngine.Analytics.Analytics::Internal_GetEventsUrl()");
+}
+
+bool Analytics::ReadServiceAddresses()
+{
+    Ref<ManagedString> events(s_GetEventsUrl());
+    if (Empty(events))
+    {
+        Debug::Log(Ref<ManagedObject>(Str("Analytics: the bundle's settings name no events address; no analytics are sent")));
+        return false;
+    }
+    SessionConfig::s_DefaultUploadUrl = events;
+    SessionImpl::s_ConfigUrlPrefix = Ref<ManagedString>(s_GetConfigUrl());
+    return true;
+}
+
 void Analytics::StartAnalytics()
 {
     if (Application::get_isWebPlayer())
+        return;
+    if (!ReadServiceAddresses())
         return;
     StartSession(Application::get_cloudProjectId());
 }
@@ -484,6 +519,7 @@ ManagedClassRegistration<SessionImpl> s_SessionImpl(kManagedEngineImageName, kNs
         .Method("StartSession", &SessionImpl::StartSession)
         .Method("CustomEvent", &SessionImpl::CustomEvent)
         .Method("OnAdvertisingIdentifier", &SessionImpl::OnAdvertisingIdentifier)
+        .Method("AdvertisingIdentifierHandler", &SessionImpl::AdvertisingIdentifierHandler)
         .VirtualMethod("OnAppPause", &SessionImpl::OnAppPause)
         .VirtualMethod("OnAppResume", &SessionImpl::OnAppResume)
         .VirtualMethod("OnAppQuit", &SessionImpl::OnAppQuit)

@@ -147,6 +147,10 @@ struct SessionImpl : ManagedObject
     AnalyticsResult StartSession(Ref<ManagedString> projectId, Ref<AnalyticsCloudService> cloudService);
     AnalyticsResult CustomEvent(Ref<ManagedString> name, Ref<JsonObject> parameters);
     AnalyticsResult OnAdvertisingIdentifier(Ref<ManagedString> identifier, bool trackingEnabled, Ref<ManagedString> error);
+    // Adds the handler below to Application.AdvertisingIdentifierCallback.
+    void AttachAdvertisingIdentifierHandler();
+    // The callback's target: the handler's result is not the delegate's.
+    void AdvertisingIdentifierHandler(Ref<ManagedString> identifier, bool trackingEnabled, Ref<ManagedString> error);
     void OnAppPause();
     void OnAppResume();
     void OnAppQuit();
@@ -187,6 +191,9 @@ struct Analytics : ManagedObject
     static AnalyticsResult CustomEvent(Ref<ManagedString> name, Ref<JsonObject> parameters);
     static Ref<ManagedObject> GetOrCreateSession();
     static bool IsSupportedPlatform(int32_t platform);
+    // The service's addresses from the bundle's settings; false, and logged, when there is no
+    // events address (a configuration address alone posts nothing).
+    static bool ReadServiceAddresses();
 };
 }
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tools/DataFolder/BuiltinFontResources.h"
@@ -40,6 +41,26 @@ bool WriteEmptyFile(const std::string& path, std::string& error)
         return true;
     error = "cannot write " + path;
     return false;
+}
+
+// The engine's own methods run once after the first level loads: the analytics client's start.
+void AddEngineStartMethods(RuntimeInitializeOnLoadManager& manager)
+{
+    manager.m_AssemblyNames.push_back(EngineString(kManagedEngineImageName));
+    manager.m_NamespaceNames.push_back(EngineString("VeltoEngine.Analytics"));
+    RuntimeInitializeClassInfo info;
+    info.m_AssemblyNameIndex = int32_t(manager.m_AssemblyNames.size() - 1);
+    info.m_NamespaceIndex = int32_t(manager.m_NamespaceNames.size() - 1);
+    info.m_ClassName = EngineString("Analytics");
+    info.m_NumOfMethods = 1;
+    info.m_MethodIndex = int32_t(manager.m_ClassMethodInfos.size());
+    info.m_IsVeltoClass = true;
+    manager.m_ClassInfos.push_back(info);
+    RuntimeInitializeClassMethodInfo method;
+    method.m_ClassIndex = int32_t(manager.m_ClassInfos.size() - 1);
+    method.m_MethodName = EngineString("StartAnalytics");
+    manager.m_ClassMethodInfos.push_back(method);
+    manager.m_VeltoMethodExecutionOrders.push_back(int32_t(manager.m_ClassMethodInfos.size() - 1));
 }
 
 bool WriteText(const std::string& path, const std::string& text, std::string& error)
@@ -119,6 +140,8 @@ bool WriteMainData(const std::string& path, int32_t spriteMaterialID, const Data
             names = {kManagedEngineImageName};
             names.insert(names.end(), options.scriptImages.begin(), options.scriptImages.end());
         }
+        if (manager->IsDerivedFrom<RuntimeInitializeOnLoadManager>())
+            AddEngineStartMethods(*static_cast<RuntimeInitializeOnLoadManager*>(manager));
         if (manager->IsDerivedFrom<BuildSettings>())
         {
             BuildSettings* settings = static_cast<BuildSettings*>(manager);

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Player/Loading/ResourceManager.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Tools/DataFolder/DataFolderWriter.h"
 #include "Tools/GameData/AudioContent.h"
 #include "Tools/GameData/CostumeContent.h"
@@ -38,6 +39,8 @@ const GameLevel kGameLevels[] = {
     {kPrizeMachineScene, &AddPrizeMachineSceneContent},
     {kMapScene, &AddMapSceneContent},
 };
+
+const char kCloudProjectId[] = "velto-golf";
 
 // The ground table, one row per ground of the play scene.
 const char* GroundTable()
@@ -74,6 +77,9 @@ bool AddSharedAssets(const std::vector<Object*>& managers, std::vector<Object*>&
             RegisterGameTags(*static_cast<TagManager*>(manager));
         if (manager->IsDerivedFrom<ResourceManager>())
             resources = static_cast<ResourceManager*>(manager);
+        // The analytics client's project; it sends nothing unless the settings name its service.
+        if (manager->IsDerivedFrom<PlayerSettings>())
+            static_cast<PlayerSettings*>(manager)->cloudProjectId = EngineString(kCloudProjectId);
     }
     if (!resources)
     {
