@@ -2,11 +2,13 @@
 // handler of the cloud service; the wrapper's first field holds the handler's instance ID, so a
 // wrapper outliving its handler raises instead of reaching freed memory. Null string arguments
 // raise before the handler is reached.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Bindings/CloudServiceConfigRecord.h"
 #include "Runtime/Cloud/CloudWebServicesManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -81,18 +83,8 @@ ScriptingBool InternalStartEventDispatcher(ScriptingObjectPtr self, ScriptingObj
     using VeltoEngine::Cloud::Service::CloudServiceConfig;
     CloudServiceHandler& handler = Handler(self);
     RequireArgument(config, "serviceConfig is null");
-    const CloudServiceConfig& record = *static_cast<CloudServiceConfig*>(config);
-    ServiceConfiguration configuration;
-    configuration.maxEventsPerRequest = record.m_MaxNumberOfEventInGroup;
-    if (record.m_SessionHeaderName.Get())
-        configuration.headerKey = ScriptingStringToCpp(record.m_SessionHeaderName.Get());
-    if (record.m_EventsHeaderName.Get())
-        configuration.eventsKey = ScriptingStringToCpp(record.m_EventsHeaderName.Get());
-    if (record.m_EventsEndPoint.Get())
-        configuration.uploadUrl = ScriptingStringToCpp(record.m_EventsEndPoint.Get());
-    if (auto* timeouts = record.m_NetworkFailureRetryTimeoutInSec.Get())
-        configuration.retrySchedule.assign(timeouts->Elements(), timeouts->Elements() + timeouts->get_Length());
-    return handler.StartEventDispatcher(configuration, StringArray(headers));
+    const CloudServiceConfigHolder holder(*static_cast<CloudServiceConfig*>(config));
+    return handler.StartEventDispatcher(ServiceConfigurationOfRecord(holder.Record()), StringArray(headers));
 }
 
 ScriptingBool StopEventDispatcher(ScriptingObjectPtr self) { return Handler(self).StopEventDispatcher(); }
@@ -163,6 +155,46 @@ ScriptingStringPtr RestoreFile(ScriptingObjectPtr self, ScriptingStringPtr fileN
     return ScriptingStringNewFromUTF8(contents.data(), contents.size());
 }
 } // namespace
+
+CloudServiceConfigHolder::CloudServiceConfigHolder(const VeltoEngine::Cloud::Service::CloudServiceConfig& config)
+{
+    const ScriptingStringPtr texts[3] = {config.m_SessionHeaderName.Get(), config.m_EventsHeaderName.Get(),
+                                         config.m_EventsEndPoint.Get()};
+    const char* copies[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!texts[i])
+            continue;
+        const std::string text = ScriptingStringToCpp(texts[i]);
+        m_Texts[i].reset(new char[text.size() + 1]);
+        std::copy(text.c_str(), text.c_str() + text.size() + 1, m_Texts[i].get());
+        copies[i] = m_Texts[i].get();
+    }
+    m_Record.maxEventsPerRequest = config.m_MaxNumberOfEventInGroup;
+    m_Record.sessionHeaderKey = copies[0];
+    m_Record.eventsKey = copies[1];
+    m_Record.uploadUrl = copies[2];
+    if (auto* retries = config.m_NetworkFailureRetryTimeoutInSec.Get())
+    {
+        m_Record.retrySchedule = retries->Elements();
+        m_Record.retryCount = int32_t(retries->get_Length());
+    }
+}
+
+ServiceConfiguration ServiceConfigurationOfRecord(const CloudServiceConfigRecord& record)
+{
+    ServiceConfiguration configuration;
+    configuration.maxEventsPerRequest = record.maxEventsPerRequest;
+    if (record.sessionHeaderKey)
+        configuration.headerKey = record.sessionHeaderKey;
+    if (record.eventsKey)
+        configuration.eventsKey = record.eventsKey;
+    if (record.uploadUrl)
+        configuration.uploadUrl = record.uploadUrl;
+    if (record.retrySchedule && record.retryCount > 0)
+        configuration.retrySchedule.assign(record.retrySchedule, record.retrySchedule + record.retryCount);
+    return configuration;
+}
 
 void RegisterBindings_CloudService()
 {

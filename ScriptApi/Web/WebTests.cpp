@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Bindings/CloudServiceConfigRecord.h"
 #include "Runtime/Bindings/WebServices.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Cloud/CloudWebServicesManager.h"
@@ -455,5 +456,43 @@ TEST_F(CloudServiceTest, TheScriptCallsReachTheNativeHandler)
     for (const auto& entry : std::filesystem::directory_iterator(service + "/ArchivedEvents"))
         blocks += entry.is_directory();
     EXPECT_EQ(blocks, 1u);
+}
+
+TEST_F(CloudServiceTest, TheConfigurationReachesTheHandlerAsAPlainRecordOfItsFiveFields)
+{
+    Ref<CloudServiceConfig> full = ManagedNew<CloudServiceConfig>();
+    full->m_MaxNumberOfEventInGroup = 30;
+    full->m_SessionHeaderName = ManagedStringNewUTF8("h\xc3\xa9" "ad", 5);
+    full->m_EventsHeaderName = Text("ev");
+    full->m_EventsEndPoint = Text("http://127.0.0.1:1/events");
+    full->m_NetworkFailureRetryTimeoutInSec = System::Array<int32_t>::New(3);
+    for (int32_t i = 0; i < 3; ++i)
+        (*full->m_NetworkFailureRetryTimeoutInSec)[i] = (i + 1) * 10;
+    {
+        const CloudServiceConfigHolder holder(*full);
+        const CloudServiceConfigRecord& record = holder.Record();
+        EXPECT_EQ(record.maxEventsPerRequest, 30);
+        EXPECT_STREQ(record.sessionHeaderKey, "h\xc3\xa9" "ad") << "UTF-8";
+        EXPECT_STREQ(record.eventsKey, "ev");
+        EXPECT_STREQ(record.uploadUrl, "http://127.0.0.1:1/events");
+        // The retry waits are the script array's own elements, not a copy.
+        EXPECT_EQ(record.retrySchedule, full->m_NetworkFailureRetryTimeoutInSec->Elements());
+        ASSERT_EQ(record.retryCount, 3);
+        const auto configuration = ServiceConfigurationOfRecord(record);
+        EXPECT_EQ(configuration.headerKey, "h\xc3\xa9" "ad");
+        EXPECT_EQ(configuration.retrySchedule, (std::vector<int32_t>{10, 20, 30}));
+    }
+
+    // Null texts and a null array: null in the record, the handler's defaults after it.
+    Ref<CloudServiceConfig> bare = ManagedNew<CloudServiceConfig>();
+    const CloudServiceConfigHolder holder(*bare);
+    EXPECT_EQ(holder.Record().sessionHeaderKey, nullptr);
+    EXPECT_EQ(holder.Record().uploadUrl, nullptr);
+    EXPECT_EQ(holder.Record().retrySchedule, nullptr);
+    const auto configuration = ServiceConfigurationOfRecord(holder.Record());
+    EXPECT_EQ(configuration.headerKey, "header");
+    EXPECT_EQ(configuration.eventsKey, "events");
+    EXPECT_TRUE(configuration.uploadUrl.empty());
+    EXPECT_TRUE(configuration.retrySchedule.empty());
 }
 }
