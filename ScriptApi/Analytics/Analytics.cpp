@@ -209,6 +209,56 @@ namespace
 {
 constexpr const char* kNs = "VeltoEngine.Analytics";
 ManagedEnumRegistration<AnalyticsResult> s_AnalyticsResult(kManagedEngineImageName, kNs, "AnalyticsResult");
+using Cloud::Service::CloudEventFlags;
+using Cloud::Service::CloudServiceConfig;
+// In the operations' slot order.
+ManagedInterfaceRegistration<ICloudService> s_ICloudService(kManagedEngineImageName, kNs, "ICloudService",
+                                                            [](ManagedClassBuilder<ICloudService>& c) {
+    c.AbstractMethod<bool(Ref<ManagedString>)>("Initialize")
+        .AbstractMethod<bool(Ref<ManagedString>, int32_t, int32_t)>("StartEventHandler")
+        .AbstractMethod<bool(bool)>("PauseEventHandler")
+        .AbstractMethod<bool()>("StopEventHandler")
+        .AbstractMethod<bool(Ref<CloudServiceConfig>, Ref<HeaderDictionary>)>("StartEventDispatcher")
+        .AbstractMethod<bool()>("StopEventDispatcher")
+        .AbstractMethod<bool(Ref<ManagedString>, CloudEventFlags)>("QueueEvent")
+        .AbstractMethod<bool(Ref<ManagedString>, Ref<ManagedString>, Ref<HeaderDictionary>, Ref<ManagedObject>)>("SaveFileFromServer")
+        .AbstractMethod<bool(Ref<ManagedString>, Ref<ManagedString>)>("SaveFile")
+        .AbstractMethod<Ref<ManagedString>(Ref<ManagedString>)>("RestoreFile");
+});
+ManagedInterfaceRegistration<ICloudServiceListener> s_ICloudServiceListener(kManagedEngineImageName, kNs, "ICloudServiceListener",
+                                                                            nullptr);
+ManagedInterfaceRegistration<IGameObserverListener> s_IGameObserverListener(kManagedEngineImageName, kNs, "IGameObserverListener",
+                                                                            [](ManagedClassBuilder<IGameObserverListener>& c) {
+    c.AbstractMethod<void()>("OnAppPause")
+        .AbstractMethod<void()>("OnAppResume")
+        .AbstractMethod<void()>("OnAppQuit")
+        .AbstractMethod<void()>("OnUserAction")
+        .AbstractMethod<void(int32_t)>("OnLevelWasLoaded");
+});
+ManagedInterfaceRegistration<IVeltoAnalyticsSession> s_IVeltoAnalyticsSession(kManagedEngineImageName, kNs, "IVeltoAnalyticsSession",
+                                                                              [](ManagedClassBuilder<IVeltoAnalyticsSession>& c) {
+    c.AbstractMethod<AnalyticsResult(Ref<ManagedString>, Ref<AnalyticsCloudService>)>("StartSession")
+        .AbstractMethod<AnalyticsResult(Ref<ManagedString>, Ref<JsonObject>)>("CustomEvent");
+});
+ManagedInterfaceRegistration<IPlatformWrapper> s_IPlatformWrapper(kManagedEngineImageName, kNs, "IPlatformWrapper",
+                                                                  [](ManagedClassBuilder<IPlatformWrapper>& c) {
+    c.AbstractMethod<Ref<ManagedString>()>("get_appVersion")
+        .AbstractMethod<Ref<ManagedString>()>("get_appBundleIdentifier")
+        .AbstractMethod<Ref<ManagedString>()>("get_appInstallMode")
+        .AbstractMethod<bool()>("get_isWebPlayer")
+        .AbstractMethod<bool()>("get_isEditor")
+        .AbstractMethod<int32_t()>("get_levelCount")
+        .AbstractMethod<int32_t()>("get_loadedLevel")
+        .AbstractMethod<Ref<ManagedString>()>("get_loadedLevelName")
+        .AbstractMethod<Ref<ManagedString>()>("get_platformName")
+        .AbstractMethod<Ref<ManagedString>()>("get_engineVersion")
+        .AbstractMethod<Ref<ManagedString>()>("get_deviceModel")
+        .AbstractMethod<Ref<ManagedString>()>("get_deviceUniqueIdentifier")
+        .AbstractMethod<Ref<ManagedString>()>("get_operatingSystem")
+        .AbstractMethod<Ref<ManagedString>()>("get_processorType")
+        .AbstractMethod<int32_t()>("get_systemMemorySize")
+        .AbstractMethod<int64_t()>("get_randomNumber");
+});
 ManagedClassRegistration<AnalyticsEvent> s_AnalyticsEvent(kManagedEngineImageName, kNs, "AnalyticsEvent",
                                                           [](ManagedClassBuilder<AnalyticsEvent>& c) {
     c.Field("values", &AnalyticsEvent::m_Values, kManagedFieldPrivate)
@@ -242,7 +292,8 @@ ManagedClassRegistration<Utils> s_Utils(kManagedEngineImageName, kNs, "Utils",
                                         [](ManagedClassBuilder<Utils>& c) { c.Method("IsSupportedValue", &Utils::IsSupportedValue); });
 ManagedClassRegistration<BasePlatformWrapper> s_BasePlatformWrapper(kManagedEngineImageName, kNs, "BasePlatformWrapper",
                                                                     [](ManagedClassBuilder<BasePlatformWrapper>& c) {
-    c.Field("random", &BasePlatformWrapper::m_RandomState, kManagedFieldPrivate)
+    c.Implements<IPlatformWrapper>()
+        .Field("random", &BasePlatformWrapper::m_RandomState, kManagedFieldPrivate)
         .Method("get_appVersion", &BasePlatformWrapper::get_appVersion)
         .Method("get_appBundleIdentifier", &BasePlatformWrapper::get_appBundleIdentifier)
         .Method("get_appInstallMode", &BasePlatformWrapper::get_appInstallMode)
@@ -277,7 +328,8 @@ ManagedClassRegistration<GameObserver, MonoBehaviour> s_GameObserver(kManagedEng
 });
 ManagedClassRegistration<AnalyticsCloudService> s_AnalyticsCloudService(kManagedEngineImageName, kNs, "AnalyticsCloudService",
                                                                          [](ManagedClassBuilder<AnalyticsCloudService>& c) {
-    c.Field("m_CloudService", &AnalyticsCloudService::m_CloudService, kManagedFieldPrivate)
+    c.Implements<ICloudService>()
+        .Field("m_CloudService", &AnalyticsCloudService::m_CloudService, kManagedFieldPrivate)
         .Method("Initialize", &AnalyticsCloudService::Initialize)
         .Method("StartEventHandler", &AnalyticsCloudService::StartEventHandler)
         .Method("PauseEventHandler", &AnalyticsCloudService::PauseEventHandler)
@@ -292,7 +344,8 @@ ManagedClassRegistration<AnalyticsCloudService> s_AnalyticsCloudService(kManaged
 ManagedClassRegistration<VeltoAnalyticsNotSupportedSession> s_NotSupported(kManagedEngineImageName, kNs,
                                                                            "VeltoAnalyticsNotSupportedSession",
                                                                            [](ManagedClassBuilder<VeltoAnalyticsNotSupportedSession>& c) {
-    c.Method("StartSession", &VeltoAnalyticsNotSupportedSession::StartSession)
+    c.Implements<IVeltoAnalyticsSession>()
+        .Method("StartSession", &VeltoAnalyticsNotSupportedSession::StartSession)
         .Method("CustomEvent", &VeltoAnalyticsNotSupportedSession::CustomEvent);
 });
 }

@@ -93,6 +93,13 @@ private:
     void AddText(const char* key, Ref<ManagedString> value);
 };
 
+// The script interfaces the session's parts meet through (tags; their methods are abstract).
+struct ICloudService {};
+struct ICloudServiceListener {};
+struct IGameObserverListener {};
+struct IVeltoAnalyticsSession {};
+struct IPlatformWrapper {};
+
 struct Utils : ManagedObject
 {
     // The boxed numeric types, strings, bools and chars.

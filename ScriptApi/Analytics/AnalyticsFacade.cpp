@@ -501,7 +501,9 @@ namespace
 {
 constexpr const char* kNs = "VeltoEngine.Analytics";
 ManagedClassRegistration<SessionImpl> s_SessionImpl(kManagedEngineImageName, kNs, "SessionImpl", [](ManagedClassBuilder<SessionImpl>& c) {
-    c.Field("config", &SessionImpl::m_Config, kManagedFieldPrivate)
+    c.Implements<IVeltoAnalyticsSession>()
+        .Implements<IGameObserverListener>()
+        .Field("config", &SessionImpl::m_Config, kManagedFieldPrivate)
         .Field("values", &SessionImpl::m_Values, kManagedFieldPrivate)
         .Field("platformWrapper", &SessionImpl::m_PlatformWrapper, kManagedFieldPrivate)
         .Field("cloudService", &SessionImpl::m_CloudService, kManagedFieldPrivate)

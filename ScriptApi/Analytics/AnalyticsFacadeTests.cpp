@@ -6,7 +6,9 @@
 #include <stdlib.h>
 
 #include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Cloud/CloudTestSupport.h"
 #include "Runtime/Cloud/CloudWebServicesManager.h"
+#include "ScriptApi/Application/Application.h"
 
 using namespace ScriptApiTesting;
 using namespace VeltoEngine;
@@ -177,5 +179,76 @@ TEST_F(AnalyticsFacadeTest, ALevelLoadReportsTheRunningTimeBeforeItsEvent)
     EXPECT_NE(s_Queued[mark].json.find("\"user_actions\":1"), std::string::npos) << s_Queued[mark].json;
     EXPECT_NE(s_Queued[mark].json.find("\"duration\":" + std::to_string(before + 90)), std::string::npos);
     EXPECT_NE(s_Queued[mark + 1].json.find("\"name\":\"levelLoaded\",\"custom_params\":{\"level\":2"), std::string::npos);
+}
+
+TEST_F(AnalyticsFacadeTest, TheAdvertisingIdentifierCallbackReachesTheSession)
+{
+    ASSERT_EQ(Start(), AnalyticsResult::Ok);
+    m_Session->AttachAdvertisingIdentifierHandler();
+    Ref<System::Delegate> callback(Application::s_AdvertisingIdentifierCallback.Get());
+    ASSERT_TRUE(callback);
+    size_t mark = s_Queued.size();
+    ManagedDelegateCall(callback, Str("ads-1"), true, Str(""));
+    ASSERT_EQ(NamesSince(mark), (std::vector<std::string>{"deviceInfo"}));
+    EXPECT_NE(s_Queued[mark].json.find("\"adsid\":\"ads-1\""), std::string::npos) << s_Queued[mark].json;
+    EXPECT_NE(s_Queued[mark].json.find("\"changed\":[\"adsid\"]"), std::string::npos) << s_Queued[mark].json;
+    // The same identifier again sends nothing.
+    mark = s_Queued.size();
+    ManagedDelegateCall(callback, Str("ads-1"), false, Str(""));
+    EXPECT_EQ(s_Queued.size(), mark);
+    Application::s_AdvertisingIdentifierCallback = nullptr;
+}
+
+// The configuration download goes through the native handler, which calls the completion back by
+// its method's name on a later frame; only then is the upload configured.
+TEST_F(AnalyticsFacadeTest, TheDispatcherStartsWhenTheConfigurationDownloadCallsBack)
+{
+    VA::SessionImpl::s_ConfigUrlPrefix = Str("http://127.0.0.1:1/config/");
+    VA::SessionConfig::s_DefaultUploadUrl = Str("http://127.0.0.1:1/events");
+    m_Session = ManagedNew<VA::SessionImpl>(m_Platform);
+    ASSERT_EQ(Start(), AnalyticsResult::Ok);
+    EXPECT_FALSE(m_Session->m_UploadConfig) << "not inside the start";
+    auto* handler = VeltoEngine::CloudWebService::GetCloudWebServicesManager().GetCloudServiceHandler(1);
+    const bool delivered = CloudTests::WaitFor([&] {
+        handler->Update();
+        return bool(m_Session->m_UploadConfig);
+    });
+    VA::SessionImpl::s_ConfigUrlPrefix = nullptr;
+    VA::SessionConfig::s_DefaultUploadUrl = nullptr;
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(Cpp(m_Session->m_UploadConfig->m_EventsEndPoint), "http://127.0.0.1:1/events");
+    EXPECT_EQ(Cpp(m_Session->m_UploadConfig->m_SessionHeaderName), "header");
+}
+
+// Each part answers as its script interface: every interface method resolves to the class's own
+// body (a name, parameter or result that differs would leave the abstract one).
+TEST_F(AnalyticsFacadeTest, ThePartsImplementTheirScriptInterfaces)
+{
+    struct Case
+    {
+        Ref<ManagedObject> object;
+        ManagedClass* interfaceClass;
+        int methods;
+    } cases[] = {
+        {m_Session, ManagedClassOf<VA::IVeltoAnalyticsSession>(), 2},
+        {m_Session, ManagedClassOf<VA::IGameObserverListener>(), 5},
+        {ManagedNew<VA::VeltoAnalyticsNotSupportedSession>(), ManagedClassOf<VA::IVeltoAnalyticsSession>(), 2},
+        {ManagedNew<VA::AnalyticsCloudService>(), ManagedClassOf<VA::ICloudService>(), 10},
+        {m_Platform, ManagedClassOf<VA::IPlatformWrapper>(), 16},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(c.interfaceClass);
+        SCOPED_TRACE(c.interfaceClass->m_Name.c_str());
+        EXPECT_TRUE(ManagedObjectIsInstance(c.object.Get(), c.interfaceClass));
+        ASSERT_EQ(int(c.interfaceClass->m_Methods.size()), c.methods);
+        for (const ManagedMethod* method : c.interfaceClass->m_Methods)
+        {
+            const ManagedMethod* body = ManagedGetVirtualMethod(c.object.Get(), method);
+            EXPECT_NE(body, method) << method->m_Name.c_str();
+            EXPECT_EQ(body ? body->m_Class : nullptr, c.object->m_Class) << method->m_Name.c_str();
+        }
+    }
+    EXPECT_FALSE(ManagedObjectIsInstance(m_Platform.Get(), ManagedClassOf<VA::IVeltoAnalyticsSession>()));
 }
 }
