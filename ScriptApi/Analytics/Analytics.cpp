@@ -42,7 +42,8 @@ void Call(const Ref<ManagedObject>& listener, const char* name)
 
 int64_t AnalyticsEvent::NowMilliseconds()
 {
-    return s_Clock ? s_Clock() : SystemClock::ToUnixTimeMilliseconds(SystemClock::get_now());
+    // The UTC clock directly: the local one reads the zone file's state on every call.
+    return s_Clock ? s_Clock() : SystemClock::ToUnixTimeMilliseconds(System::DateTime::get_UtcNow());
 }
 
 AnalyticsEvent::AnalyticsEvent(Ref<ManagedString> name, int32_t type) : m_Type(type)
