@@ -54,6 +54,9 @@ protected:
         m_Session->OnAppQuit();
         VA::AnalyticsEvent::s_Clock = nullptr;
         VA::AnalyticsCloudService::s_OnQueued = nullptr;
+        Application::s_AdvertisingIdentifierCallback = nullptr;
+        VA::SessionImpl::s_ConfigUrlPrefix = nullptr;
+        VA::SessionConfig::s_DefaultUploadUrl = nullptr;
         // One handler for the player's life: the next test starts it again in its own folder.
         VeltoEngine::CloudWebService::GetCloudWebServicesManager().GetCloudServiceHandler(1)->Shutdown();
         VeltoEngine::CloudWebService::CloudServiceHandler::s_PersistentPathOverride.clear();
@@ -196,7 +199,6 @@ TEST_F(AnalyticsFacadeTest, TheAdvertisingIdentifierCallbackReachesTheSession)
     mark = s_Queued.size();
     ManagedDelegateCall(callback, Str("ads-1"), false, Str(""));
     EXPECT_EQ(s_Queued.size(), mark);
-    Application::s_AdvertisingIdentifierCallback = nullptr;
 }
 
 // The configuration download goes through the native handler, which calls the completion back by
@@ -213,8 +215,6 @@ TEST_F(AnalyticsFacadeTest, TheDispatcherStartsWhenTheConfigurationDownloadCalls
         handler->Update();
         return bool(m_Session->m_UploadConfig);
     });
-    VA::SessionImpl::s_ConfigUrlPrefix = nullptr;
-    VA::SessionConfig::s_DefaultUploadUrl = nullptr;
     ASSERT_TRUE(delivered);
     EXPECT_EQ(Cpp(m_Session->m_UploadConfig->m_EventsEndPoint), "http://127.0.0.1:1/events");
     EXPECT_EQ(Cpp(m_Session->m_UploadConfig->m_SessionHeaderName), "header");
