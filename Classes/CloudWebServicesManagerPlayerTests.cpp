@@ -112,6 +112,7 @@ TEST_F(CloudWebServicesPlayerTest, TheStartUpMakesTheManagerWhichMakesOnlyTheAna
     };
     EXPECT_TRUE(holds(GlobalCallbacks::Get().unused1));
     EXPECT_TRUE(holds(GlobalCallbacks::Get().unused17));
+    EXPECT_TRUE(holds(GlobalCallbacks::Get().playerCleanup)) << "the player's quit stops the services";
 
     // A destroyed handler leaves the table; the next ask makes a new one.
     const int32_t destroyedID = analytics->GetInstanceID();

@@ -100,6 +100,9 @@ CloudWebServicesManager::CloudWebServicesManager(MemoryLabel label) : GlobalGame
     // Lists 1 and 17 are never walked in the player: the routine is kept but never runs.
     GlobalCallbacks::Get().unused1.RegisterOnce(&ShutdownAllCloudServices);
     GlobalCallbacks::Get().unused17.RegisterOnce(&ShutdownAllCloudServices);
+    // The player's quit joins the services' threads: left running, they outlive the statics they
+    // use at exit.
+    GlobalCallbacks::Get().playerCleanup.RegisterOnce(&ShutdownAllCloudServices);
 }
 
 CloudWebServicesManager::~CloudWebServicesManager()
@@ -109,6 +112,7 @@ CloudWebServicesManager::~CloudWebServicesManager()
     {
         GlobalCallbacks::Get().unused1.Unregister(&ShutdownAllCloudServices);
         GlobalCallbacks::Get().unused17.Unregister(&ShutdownAllCloudServices);
+        GlobalCallbacks::Get().playerCleanup.Unregister(&ShutdownAllCloudServices);
     }
 }
 
