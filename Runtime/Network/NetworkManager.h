@@ -103,6 +103,9 @@ enum NetworkRPCMode
     kNetworkRPCBuffered = 4,
     kNetworkRPCOthersBuffered = 5,
     kNetworkRPCAllBuffered = 6,
+    // To one player: the view's identifier is followed by the i32 index of the target; the server
+    // passes such a call on to that player alone and never buffers it.
+    kNetworkRPCToPlayer = 8,
 };
 
 // A call the server keeps for players who join later.
@@ -202,6 +205,8 @@ public:
     // A script call on a view: the parameters are the method's, written by the caller. False
     // when nothing was sent or run.
     bool SendRPC(NetworkViewRecord& view, const char* name, const BitStream& parameters, int mode);
+    // The same to one player by index (this peer's own index runs it here).
+    bool SendRPCToPlayer(NetworkViewRecord& view, const char* name, const BitStream& parameters, int targetPlayer);
     // Drops buffered calls: of player (-1 any), of the view (the zero identifier any), of the
     // groups in the mask. A client asks its server.
     void RemoveRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask);
@@ -277,6 +282,7 @@ private:
     void HandleRemoveRPCs(const NetPacket& packet, BitStream& stream);
     void RemoveBufferedRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask);
     // Runs a call on the view: its own receiver when it has one, else the scripts of its object.
+    void RPCViewCallToPlayer(const RPCParameters& parameters, BitStream& stream, NetworkViewRecord* view, int group);
     void DeliverRPC(NetworkViewRecord& view, const char* name, BitStream& parameters, const NetworkMessageInfo& info);
     void Instantiate(BitStream& parameters, const SystemAddress& sender, uint64_t timestamp);
     bool SendToPlayer(const NetworkPlayerRecord& player, const BitStream& stream);

@@ -90,6 +90,48 @@ bool NetworkManager::SendRPC(NetworkViewRecord& view, const char* name, const Bi
     return true;
 }
 
+bool NetworkManager::SendRPCToPlayer(NetworkViewRecord& view, const char* name, const BitStream& parameters, int targetPlayer)
+{
+    if (m_PeerType == kNetworkDisconnected)
+    {
+        ErrorLog("Can't send RPC function since no connection was started.");
+        return false;
+    }
+    const uint64_t now = NetKit::GetTimeMS();
+    if (targetPlayer == m_PlayerID)
+    {
+        BitStream own(parameters.GetData(), size_t(parameters.GetNumberOfBytesUsed()), parameters.GetNumberOfBitsUsed());
+        NetworkMessageInfo info{double(now) / 1000.0, m_PlayerID, view.viewID};
+        DeliverRPC(view, name, own, info);
+        return true;
+    }
+    BitStream bits;
+    bits.WriteU8(kNetworkRPCToPlayer);
+    view.viewID.Write(bits);
+    bits.WriteI32(targetPlayer);
+    bits.WriteStream(parameters);
+    if (IsClient())
+    {
+        // A client reaches the others only through its server, which checks the target.
+        if (m_Peer.RPC(name, &bits, kNetHighPriority, kNetReliableOrdered, 0, m_ServerAddress, false, &now))
+            return true;
+        ErrorLog(FormatString("Couldn't send RPC function '%s'\n", name));
+        return false;
+    }
+    const NetworkPlayerRecord* player = GetPlayerByIndex(targetPlayer);
+    if (!player || player->leaving)
+    {
+        ErrorLog(FormatString("Can't send RPC function '%s' to player %d: no such player is connected", name, targetPlayer));
+        return false;
+    }
+    BitStream call;
+    NetPeer::WriteRPC(call, name, &bits, &now);
+    if (SendToPlayer(*player, call))
+        return true;
+    ErrorLog(FormatString(player->relayed ? "Couldn't send RPC function '%s' through proxy\n" : "Couldn't send RPC function '%s'\n", name));
+    return false;
+}
+
 void NetworkManager::RelayRPC(const char* name, int mode, const SystemAddress& sender, int group, const uint8_t* bits,
                               uint64_t bitCount, uint64_t timestamp)
 {
@@ -151,6 +193,11 @@ void NetworkManager::RPCViewCall(RPCParameters* parameters)
     }
     NetworkViewRecord* view = self.FindView(viewID);
     const int group = view ? view->group : 0;
+    if (mode == kNetworkRPCToPlayer)
+    {
+        self.RPCViewCallToPlayer(*parameters, stream, view, group);
+        return;
+    }
     if (self.IsServer())
     {
         NetworkPlayerRecord* player = self.GetPlayer(parameters->sender);
@@ -173,6 +220,50 @@ void NetworkManager::RPCViewCall(RPCParameters* parameters)
     NetworkPlayerRecord* player = self.GetPlayer(parameters->sender);
     NetworkMessageInfo info{double(parameters->remoteTimestamp) / 1000.0, player ? player->playerIndex : -1, viewID};
     self.DeliverRPC(*view, parameters->functionName, stream, info);
+}
+
+void NetworkManager::RPCViewCallToPlayer(const RPCParameters& parameters, BitStream& stream, NetworkViewRecord* view, int group)
+{
+    int32_t target = 0;
+    if (!stream.ReadI32(target))
+    {
+        ErrorLog(FormatString("Malformed RPC call '%s' from %s", parameters.functionName, parameters.sender.ToString().c_str()));
+        return;
+    }
+    if (IsServer())
+    {
+        const NetworkPlayerRecord* player = GetPlayer(parameters.sender);
+        if (!player || !(player->acceptedGroups & GroupBit(group)))
+            return;
+        if (target != m_PlayerID)
+        {
+            const NetworkPlayerRecord* to = GetPlayerByIndex(target);
+            if (!to || to->leaving)
+            {
+                ErrorLog(FormatString("RPC '%s' from %s names player %d, who is not connected; it was dropped", parameters.functionName,
+                                      parameters.sender.ToString().c_str(), target));
+                return;
+            }
+            BitStream passed(parameters.input, size_t((parameters.numberOfBitsOfData + 7) / 8), parameters.numberOfBitsOfData);
+            BitStream call;
+            NetPeer::WriteRPC(call, parameters.functionName, &passed, &parameters.remoteTimestamp);
+            if (!SendToPlayer(*to, call))
+                ErrorLog(FormatString(to->relayed ? "Couldn't send RPC function '%s' through proxy\n" : "Couldn't send RPC function '%s'\n",
+                                      parameters.functionName));
+            return;
+        }
+    }
+    else if (parameters.sender != m_ServerAddress || target != m_PlayerID)
+    {
+        ErrorLog(FormatString("RPC '%s' from %s for player %d was ignored", parameters.functionName, parameters.sender.ToString().c_str(),
+                              target));
+        return;
+    }
+    if (!view)
+        return;
+    NetworkPlayerRecord* player = GetPlayer(parameters.sender);
+    NetworkMessageInfo info{double(parameters.remoteTimestamp) / 1000.0, player ? player->playerIndex : -1, view->viewID};
+    DeliverRPC(*view, parameters.functionName, stream, info);
 }
 
 void NetworkManager::DeliverRPC(NetworkViewRecord& view, const char* name, BitStream& parameters, const NetworkMessageInfo& info)

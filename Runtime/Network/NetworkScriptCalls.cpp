@@ -471,8 +471,9 @@ void SetField(ScriptingObjectPtr object, ScriptingFieldPtr field, const void* va
     std::memcpy(reinterpret_cast<uint8_t*>(object) + GetScriptingFieldOffset(field), value, size);
 }
 
-// NetworkView.RPC(name, mode, args): the arguments encoded and sent through the view's manager.
-void NetworkView_RPC(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t mode, ScriptingArrayPtr arguments)
+// NetworkView.RPC(name, mode or player, args): the arguments encoded and sent through the view's
+// manager; toPlayer picks the form.
+void SendScriptRPC(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t target, bool toPlayer, ScriptingArrayPtr arguments)
 {
     Object* native = static_cast<Object*>(GetCachedNativePointer(self));
     if (!native || !native->IsDerivedFrom<NetworkView>())
@@ -496,9 +497,14 @@ void NetworkView_RPC(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t m
         manager->ErrorLog(FormatString("Can't send RPC function '%s': a script call needs the name of a script method", method.c_str()));
         return;
     }
-    if (mode < 0 || mode > kNetworkRPCAllBuffered || (mode & 3) == 3)
+    if (!toPlayer && (target < 0 || target > kNetworkRPCAllBuffered || (target & 3) == 3))
     {
-        manager->ErrorLog(FormatString("Can't send RPC function '%s': %d is no RPC mode", method.c_str(), mode));
+        manager->ErrorLog(FormatString("Can't send RPC function '%s': %d is no RPC mode", method.c_str(), target));
+        return;
+    }
+    if (toPlayer && target < 0)
+    {
+        manager->ErrorLog(FormatString("Can't send RPC function '%s': %d is no player", method.c_str(), target));
         return;
     }
     BitStream parameters;
@@ -511,7 +517,20 @@ void NetworkView_RPC(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t m
     }
     if (view.GetRecord().gameObject.GetInstanceID() == 0)
         view.GetRecord().gameObject = view.GetGameObjectPtr();
-    manager->SendRPC(view.GetRecord(), method.c_str(), parameters, mode);
+    if (toPlayer)
+        manager->SendRPCToPlayer(view.GetRecord(), method.c_str(), parameters, target);
+    else
+        manager->SendRPC(view.GetRecord(), method.c_str(), parameters, target);
+}
+
+void NetworkView_RPC(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t mode, ScriptingArrayPtr arguments)
+{
+    SendScriptRPC(self, name, mode, false, arguments);
+}
+
+void NetworkView_RPCToPlayer(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t player, ScriptingArrayPtr arguments)
+{
+    SendScriptRPC(self, name, player, true, arguments);
 }
 } // namespace
 
@@ -524,6 +543,7 @@ void RegisterBindings_Network()
     RegisterInternalCall("VeltoEngine.BitStream::INTERNAL_CALL_Serializeq", reinterpret_cast<const void*>(&SerializeQuaternion));
     RegisterInternalCall("VeltoEngine.BitStream::INTERNAL_CALL_Serializen", reinterpret_cast<const void*>(&SerializeViewID));
     RegisterInternalCall("VeltoEngine.NetworkView::Internal_RPC", reinterpret_cast<const void*>(&NetworkView_RPC));
+    RegisterInternalCall("VeltoEngine.NetworkView::Internal_RPCToPlayer", reinterpret_cast<const void*>(&NetworkView_RPCToPlayer));
 }
 
 bool SerializeNetworkViewScript(MonoBehaviour& behaviour, NetworkStateStream& stream, const NetworkMessageInfo& info, bool& result)

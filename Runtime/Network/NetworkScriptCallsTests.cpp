@@ -3,6 +3,7 @@
 // hold the method's parameters, "OnNetworkInstantiate" on a network-instantiated clone, and a
 // script's own state serialiser kept in step.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <cstring>
 
@@ -58,6 +59,11 @@ struct NetTestScript : VeltoEngine::MonoBehaviour
         Calls().push_back(text);
     }
     void Precise(double) { Calls().push_back("Precise"); }
+    void Aim(int32_t power, VeltoEngine::NetworkMessageInfo info)
+    {
+        Calls().push_back(FormatString("Aim %d on %s from %d", power, static_cast<::MonoBehaviour*>(m_CachedPtr)->GetGameObject().GetName(),
+                                       info.m_Sender.index));
+    }
     ManagedCoroutine Roll(int32_t strokes)
     {
         Calls().push_back(FormatString("Roll %d", strokes));
@@ -90,6 +96,8 @@ ManagedClassRegistration<NetTestScript, VeltoEngine::MonoBehaviour> s_NetTestScr
             .Method("Scores", &NetTestScript::Scores)
             .Attribute<VeltoEngine::RPC>()
             .Method("Precise", &NetTestScript::Precise)
+            .Method("Aim", &NetTestScript::Aim)
+            .Attribute<VeltoEngine::RPC>()
             .Method("Roll", &NetTestScript::Roll)
             .Attribute<VeltoEngine::RPC>()
             .Method("OnNetworkInstantiate", &NetTestScript::OnNetworkInstantiate);
@@ -300,6 +308,73 @@ TEST_F(NetworkScriptCallTest, AScriptsNetworkViewRPCEncodesItsArgumentsForTheMet
     script.RPC(ManagedStringNew("Scores"), VeltoEngine::RPCMode::Server, Arguments({scores, names}));
     ASSERT_TRUE(UpdateUntil({server.manager, client.manager}, [] { return !Calls().empty(); }));
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Scores 10 -4 Ann"}));
+}
+
+TEST_F(NetworkScriptCallTest, AScriptsRPCToOnePlayerRunsOnThatPlayerAloneThroughTheServer)
+{
+    ManagerHolder other;
+    other->m_DebugLevel = -1;
+    ASSERT_EQ(server->InitializeServer(3, 0), kNetworkNoError);
+    ASSERT_TRUE(Join(*server, *client));
+    ASSERT_TRUE(Join(*server, *other));
+    const NetworkViewID id = server->AllocateViewID();
+    NetworkManager* managers[3] = {server.manager, client.manager, other.manager};
+    const char* names[3] = {"OnServer", "OnClient", "OnOther"};
+    VeltoEngine::NetworkView* scripts[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        GameObject& ball = Scripted(names[i]);
+        NetworkView* view = Object::Produce<NetworkView>();
+        view->Reset();
+        ball.AddComponentInternal(view);
+        view->JoinManager(*managers[i]);
+        managers[i]->SetViewID(view->GetRecord(), id);
+        scripts[i] = static_cast<VeltoEngine::NetworkView*>(static_cast<ManagedObject*>(GetScriptingObject(view)));
+    }
+    const auto update = [&](size_t count) {
+        return UpdateUntil({server.manager, client.manager, other.manager}, [&] { return Calls().size() >= count; });
+    };
+    const auto aim = [](int32_t power) { return Arguments({Boxed(ManagedCorlib().int32, power)}); };
+    const int clientIndex = client->GetOwnPlayerIndex(), otherIndex = other->GetOwnPlayerIndex();
+    ASSERT_NE(clientIndex, otherIndex);
+
+    // Client to client goes through the server, which runs nothing of it; then server to client,
+    // and a call to the own index runs here without being sent.
+    scripts[1]->RPC(ManagedStringNew("Aim"), VeltoEngine::NetworkPlayer{otherIndex}, aim(1));
+    ASSERT_TRUE(update(1));
+    scripts[0]->RPC(ManagedStringNew("Aim"), VeltoEngine::NetworkPlayer{clientIndex}, aim(2));
+    ASSERT_TRUE(update(2));
+    scripts[2]->RPC(ManagedStringNew("Aim"), VeltoEngine::NetworkPlayer{otherIndex}, aim(3));
+    // A marker to all after them: whatever else the calls reached would arrive before it.
+    scripts[0]->RPC(ManagedStringNew("Aim"), VeltoEngine::RPCMode::Others, aim(9));
+    ASSERT_TRUE(update(5));
+    const int serverIndex = server->GetOwnPlayerIndex();
+    std::vector<std::string> calls = Calls();
+    std::sort(calls.begin() + 3, calls.end());
+    EXPECT_EQ(calls, (std::vector<std::string>{FormatString("Aim 1 on OnOther from %d", serverIndex),
+                                               FormatString("Aim 2 on OnClient from %d", serverIndex),
+                                               FormatString("Aim 3 on OnOther from %d", otherIndex),
+                                               FormatString("Aim 9 on OnClient from %d", serverIndex),
+                                               FormatString("Aim 9 on OnOther from %d", serverIndex)}));
+    EXPECT_TRUE(server->GetRPCBuffer().empty());
+
+    // A player no one has: the server refuses it when sending, and drops it when a client asks.
+    Calls().clear();
+    server->m_DebugLevel = 0;
+    {
+        TestConsoleCapture console;
+        scripts[0]->RPC(ManagedStringNew("Aim"), VeltoEngine::NetworkPlayer{7}, aim(4));
+        EXPECT_TRUE(console.Contains("to player 7: no such player is connected"));
+        scripts[1]->RPC(ManagedStringNew("Aim"), VeltoEngine::NetworkPlayer{7}, aim(5));
+        scripts[1]->RPC(ManagedStringNew("Aim"), VeltoEngine::RPCMode::Server, aim(6));
+        ASSERT_TRUE(update(1));
+        EXPECT_TRUE(console.Contains("names player 7, who is not connected"));
+    }
+    EXPECT_EQ(Calls(), (std::vector<std::string>{FormatString("Aim 6 on OnServer from %d", clientIndex)}));
+    client->m_DebugLevel = 0;
+    TestConsoleCapture console;
+    scripts[1]->RPC(ManagedStringNew("Aim"), VeltoEngine::NetworkPlayer{-1}, aim(4));
+    EXPECT_TRUE(console.Contains("-1 is no player"));
 }
 
 TEST_F(NetworkScriptCallTest, AnRPCMethodReturningAnEnumeratorGoesOnAsACoroutine)

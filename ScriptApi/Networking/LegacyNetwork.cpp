@@ -15,6 +15,8 @@ ManagedInternalCall<void (*)(void*, Quaternion&, float)> s_SerializeQuaternion("
 ManagedInternalCall<void (*)(void*, NetworkViewID&)> s_SerializeViewID("VeltoEngine.BitStream::INTERNAL_CALL_Serializen");
 ManagedInternalCall<void (*)(NetworkView*, ManagedString*, int32_t, System::Array<Ref<ManagedObject>>*)> s_ViewRPC(
     "VeltoEngine.NetworkView::Internal_RPC");
+ManagedInternalCall<void (*)(NetworkView*, ManagedString*, int32_t, System::Array<Ref<ManagedObject>>*)> s_ViewRPCToPlayer(
+    "VeltoEngine.NetworkView::Internal_RPCToPlayer");
 } // namespace
 
 void* BitStream::Stream()
@@ -32,6 +34,10 @@ void BitStream::Serialize(NetworkViewID& value) { s_SerializeViewID(Stream(), va
 void NetworkView::RPC(Ref<ManagedString> name, RPCMode mode, Ref<System::Array<Ref<ManagedObject>>> args)
 {
     s_ViewRPC(this, name.Get(), int32_t(mode), args.Get());
+}
+void NetworkView::RPC(Ref<ManagedString> name, NetworkPlayer target, Ref<System::Array<Ref<ManagedObject>>> args)
+{
+    s_ViewRPCToPlayer(this, name.Get(), target.index, args.Get());
 }
 
 namespace
@@ -59,7 +65,9 @@ ManagedClassRegistration<RPC, System::Attribute> s_RPC(kManagedEngineImageName, 
 ManagedEnumRegistration<RPCMode> s_RPCMode(kManagedEngineImageName, "VeltoEngine", "RPCMode");
 ManagedClassRegistration<NetworkView, Behaviour> s_NetworkView(kManagedEngineImageName, "VeltoEngine", "NetworkView",
                                                                [](ManagedClassBuilder<NetworkView>& c) {
-    c.Method("RPC", &NetworkView::RPC);
+    using Args = Ref<System::Array<Ref<ManagedObject>>>;
+    c.Method("RPC", static_cast<void (NetworkView::*)(Ref<ManagedString>, RPCMode, Args)>(&NetworkView::RPC))
+        .Method("RPC", static_cast<void (NetworkView::*)(Ref<ManagedString>, NetworkPlayer, Args)>(&NetworkView::RPC));
 });
 ManagedClassRegistration<BitStream, ManagedObject> s_BitStream(kManagedEngineImageName, "VeltoEngine", "BitStream",
                                                                [](ManagedClassBuilder<BitStream>& c) {

@@ -53,6 +53,8 @@ struct NetworkView : Behaviour
 {
     // The arguments go in their network coding; a value of no coding logs an error and sends nothing.
     void RPC(Ref<ManagedString> name, RPCMode mode, Ref<System::Array<Ref<ManagedObject>>> args);
+    // To one player alone (never buffered); a player that is not connected logs an error.
+    void RPC(Ref<ManagedString> name, NetworkPlayer target, Ref<System::Array<Ref<ManagedObject>>> args);
 };
 
 // Holds the engine's state stream while a serialiser runs; the engine clears the pointer after,
