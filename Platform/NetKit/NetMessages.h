@@ -21,9 +21,16 @@ enum NetKitMessage : uint8_t
     kNetTimestamp = 27,
     kNetPong = 28,
     kNetNatTargetNotConnected = 69,
+    // Ours: to the facilitator, u64 the target's GUID.
+    kNetNatPunchRequest = 70,
     kNetNatTargetUnresponsive = 71,
+    // Ours: from the facilitator to both sides, u64 the other's GUID, its address, u8 1 to the
+    // side that asked.
+    kNetNatConnectAt = 72,
     kNetNatPunchthroughFailed = 73,
     kNetNatPunchthroughSucceeded = 74,
+    // Ours: a punch datagram that arrived (u8 kind: 0 punch, 1 answer; u64 the sender's GUID).
+    kNetNatPunchDatagram = 84,
     kNetDatabaseQueryRequest = 75,
     kNetDatabaseUpdateRow = 76,
     kNetDatabaseRemoveRow = 77,

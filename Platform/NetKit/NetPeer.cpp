@@ -54,6 +54,14 @@ SystemAddress FromENet(const ENetAddress& address)
     return result;
 }
 
+// A punch datagram: these four bytes, u8 kind, u64 GUID. ENet's own datagrams start with a peer
+// ID whose top bits are flags, never this.
+constexpr uint8_t kPunchMagic[4] = {0xFF, 'V', 'N', 'P'};
+constexpr size_t kPunchDatagramSize = sizeof kPunchMagic + 1 + 8;
+
+std::mutex g_InterceptMutex;
+std::unordered_map<ENetHost*, NetPeer*> g_PeersByHost;
+
 uint64_t NewGuid()
 {
     std::random_device device;
@@ -84,6 +92,59 @@ NetPeer::NetPeer()
     m_Guid = NewGuid();
 }
 
+int InterceptPunchDatagram(ENetHost* host, void* event)
+{
+    (void)event;
+    if (host->receivedDataLength != kPunchDatagramSize || std::memcmp(host->receivedData, kPunchMagic, sizeof kPunchMagic) != 0)
+        return 0;
+    NetPeer* self = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_InterceptMutex);
+        auto it = g_PeersByHost.find(host);
+        if (it != g_PeersByHost.end())
+            self = it->second;
+    }
+    if (!self)
+        return 1;
+    NetPacket packet;
+    packet.systemAddress = FromENet(host->receivedAddress);
+    const uint8_t* bytes = host->receivedData + sizeof kPunchMagic;
+    uint64_t guid = 0;
+    for (int i = 1; i <= 8; ++i)
+        guid = (guid << 8) | bytes[i];
+    packet.guid = guid;
+    packet.data.assign({uint8_t(kNetNatPunchDatagram), bytes[0]});
+    packet.data.insert(packet.data.end(), bytes + 1, bytes + 9);
+    self->m_Queue.push_back(std::move(packet));
+    return 1;
+}
+
+namespace
+{
+int ENET_CALLBACK InterceptCallback(ENetHost* host, ENetEvent* event)
+{
+    return InterceptPunchDatagram(host, event);
+}
+} // namespace
+
+bool NetPeer::SendPunchDatagram(const SystemAddress& address, uint8_t kind)
+{
+    if (!m_Host || address.IsUnassigned())
+        return false;
+    uint8_t bytes[kPunchDatagramSize];
+    std::memcpy(bytes, kPunchMagic, sizeof kPunchMagic);
+    bytes[4] = kind;
+    for (int i = 0; i < 8; ++i)
+        bytes[5 + i] = uint8_t(m_Guid >> (56 - 8 * i));
+    ENetAddress to;
+    to.host = htonl(address.ip);
+    to.port = address.port;
+    ENetBuffer buffer;
+    buffer.data = bytes;
+    buffer.dataLength = sizeof bytes;
+    return enet_socket_send(m_Host->socket, &to, &buffer, 1) == int(sizeof bytes);
+}
+
 NetPeer::~NetPeer()
 {
     Shutdown(0);
@@ -101,6 +162,11 @@ bool NetPeer::Startup(uint32_t maxConnections, uint32_t, uint16_t port)
     m_Host = enet_host_create(&address, size_t(maxConnections) + kSpareENetPeers, kChannelCount, 0, 0);
     if (!m_Host)
         return false;
+    {
+        std::lock_guard<std::mutex> lock(g_InterceptMutex);
+        g_PeersByHost[m_Host] = this;
+    }
+    m_Host->intercept = &InterceptCallback;
     m_MaxConnections = maxConnections;
     return true;
 }
@@ -135,6 +201,10 @@ void NetPeer::Shutdown(uint32_t blockMs)
     for (auto& entry : m_Connections)
         delete entry.second;
     m_Connections.clear();
+    {
+        std::lock_guard<std::mutex> lock(g_InterceptMutex);
+        g_PeersByHost.erase(m_Host);
+    }
     enet_host_destroy(m_Host);
     m_Host = nullptr;
     m_Queue.clear();

@@ -110,8 +110,16 @@ public:
     // The bytes of one call, for a caller that sends them itself (through a relay).
     static bool WriteRPC(BitStream& output, const char* name, const BitStream* parameters, const uint64_t* timestamp);
 
+    // Punch datagrams: sent from this peer's socket to an address no connection has, so a NAT
+    // before this peer opens a way back. A datagram of that form arriving is queued as a
+    // kNetNatPunchDatagram packet (the kind byte and the u64 GUID after the ID); ENet never sees it.
+    bool SendPunchDatagram(const SystemAddress& address, uint8_t kind);
+    // A plug-in's own message, queued as if it had arrived.
+    void QueueMessage(NetPacket packet) { m_Queue.push_back(std::move(packet)); }
+
 private:
     struct Connection;
+    friend int InterceptPunchDatagram(_ENetHost* host, void* event);
     bool m_FlushDeferred = false;
     void HandleEvent(void* event);
     void HandleControl(_ENetPeer* peer, Connection& connection, const uint8_t* data, size_t length);
