@@ -77,8 +77,8 @@ bool NatPunchthroughClient::Handle(const NetPacket& packet)
         }
         m_Punches.erase(std::remove_if(m_Punches.begin(), m_Punches.end(), [&](const Punch& punch) { return punch.guid == guid; }),
                         m_Punches.end());
+        // The first datagram goes out with the next Update.
         m_Punches.push_back(Punch{guid, address, packet.systemAddress, initiator != 0, 0, 0});
-        Update();
         return true;
     }
     if (id == kNetNatTargetNotConnected)

@@ -31,6 +31,7 @@ constexpr uint32_t kDefaultBatchSize = 50;
 constexpr int32_t kProtocolVersion = 1;
 // The built-in host names of the services, used while their addresses are unassigned.
 const char* const kDefaultProxyHost = "proxy.net.velto.invalid";
+const char* const kDefaultFacilitatorHost = "facilitator.net.velto.invalid";
 const char* const kDefaultConnectionTesterHost = "connectiontester.net.velto.invalid";
 
 NetworkManager::ScriptMessageObserver g_ScriptMessageObserver = nullptr;
@@ -265,6 +266,7 @@ void NetworkManager::OnApplicationQuit()
         return;
     Disconnect(100, true);
     m_MinimumAllocatableViewIDs = kDefaultMinimumViewIDs;
+    m_NatPunchthrough.Detach();
     m_FacilitatorAddress = AddressWithPort(kDefaultFacilitatorPort);
     m_ConnectionTesterAddress = AddressWithPort(kDefaultConnectionTesterPort);
     m_MaxConnections = 0;
@@ -277,7 +279,7 @@ void NetworkManager::OnApplicationQuit()
         m_PingThread.join();
 }
 
-int NetworkManager::InitializeServer(int connections, uint16_t port)
+int NetworkManager::InitializeServer(int connections, uint16_t port, bool useNat)
 {
     if (connections < 0)
         connections = 0;
@@ -293,7 +295,46 @@ int NetworkManager::InitializeServer(int connections, uint16_t port)
     m_SendGroups = 0xFFFFFFFFu;
     m_Allocator.Clear(kDefaultBatchSize, m_MinimumAllocatableViewIDs, 0, 0);
     InfoLog(FormatString("Running as server. Player ID is 0."));
+    if (useNat && !AttachNatPunchthrough())
+        return kNetworkInternalDirectConnectFailed;
     SendToScripts(kOnServerInitialized, 0);
+    return kNetworkNoError;
+}
+
+bool NetworkManager::AttachNatPunchthrough()
+{
+    if (m_FacilitatorAddress.ip == kUnassignedSystemAddress.ip)
+    {
+        const std::string ip = NetKit::HostNameToIP(kDefaultFacilitatorHost);
+        if (ip.empty() || !m_FacilitatorAddress.FromString(ip.c_str(), m_FacilitatorAddress.port))
+        {
+            ErrorLog("Cannot resolve facilitator address, make sure you are connected to the internet before connecting to a server.");
+            return false;
+        }
+    }
+    m_NatPunchthrough.Attach(m_Peer, m_FacilitatorAddress);
+    const std::string host = m_FacilitatorAddress.ToString(false);
+    if (!m_Peer.Connect(host.c_str(), m_FacilitatorAddress.port, nullptr, 0))
+    {
+        m_NatPunchthrough.Detach();
+        ErrorLog(FormatString("Failed to connect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str()));
+        return false;
+    }
+    return true;
+}
+
+int NetworkManager::ConnectToServerByGuid(uint64_t serverGuid, const char* password)
+{
+    if (!m_Peer.IsActive() && !m_Peer.Startup(1, 1, 0))
+    {
+        ErrorLog("Failed to initialize network interface.");
+        return kNetworkCreateSocketOrThreadFailure;
+    }
+    m_NatTargetGuid = serverGuid;
+    m_ServerPassword = password ? password : "";
+    if (!AttachNatPunchthrough())
+        return kNetworkInternalDirectConnectFailed;
+    InfoLog("Running as client. No player ID set yet.");
     return kNetworkNoError;
 }
 
@@ -310,6 +351,8 @@ int NetworkManager::ConnectToServer(const char* host, uint16_t port, const char*
         return kNetworkCreateSocketOrThreadFailure;
     }
     const std::string pass = password ? password : "";
+    if (m_NatPunchthrough.IsAttached())
+        m_NatPunchthrough.Detach();
     if (!m_UseProxy)
     {
         if (!m_Peer.Connect(host, port, reinterpret_cast<const uint8_t*>(pass.data()), uint32_t(pass.size())))
@@ -550,8 +593,11 @@ void NetworkManager::NetworkUpdate()
         MasterServerInterface* master = GetNetworkManagerPtr() == this ? GetMasterServerInterfacePtr() : nullptr;
         // One read of the socket per update: what arrives meanwhile waits for the next.
         m_Peer.Service(0);
+        m_NatPunchthrough.Update();
         while (m_Peer.ReceiveQueued(packet))
         {
+            if (m_NatPunchthrough.IsAttached() && m_NatPunchthrough.Handle(packet))
+                continue;
             if (master && packet.systemAddress == master->GetAddress())
                 master->HandleReply(packet, m_Peer);
             else
@@ -679,6 +725,48 @@ void NetworkManager::HandlePacket(const NetPacket& packet)
             }
             return;
         }
+        case kNetNatTargetNotConnected:
+        case kNetNatTargetUnresponsive:
+        {
+            uint64_t target = 0;
+            if (!stream.ReadU64(target))
+            {
+                ErrorLog(FormatString("Malformed NAT message %d from %s", int(id), from.c_str()));
+                return;
+            }
+            const std::string guid = std::to_string(target);
+            if (id == kNetNatTargetNotConnected)
+                ErrorString(FormatString("NAT target %s not connected to NAT facilitator %s\n", guid.c_str(), from.c_str()).c_str());
+            else
+                ErrorString(FormatString("Connection to target %s lost\n", guid.c_str()).c_str());
+            return SendToScripts(kOnFailedToConnect, id);
+        }
+        case kNetNatPunchthroughFailed:
+        {
+            const std::string guid = std::to_string(packet.guid);
+            if (stream.ReadBit())
+            {
+                ErrorString(FormatString("Initiating NAT punchthrough attempt to target %s failed\n", guid.c_str()).c_str());
+                return SendToScripts(kOnFailedToConnect, id);
+            }
+            ErrorString(FormatString("Receiving NAT punchthrough attempt from target %s failed\n", guid.c_str()).c_str());
+            return;
+        }
+        case kNetNatPunchthroughSucceeded:
+        {
+            if (length < 2 || data[1] == 0)
+            {
+                InfoLog(FormatString("Successfully accepted NAT punchthrough connection from %s\n", from.c_str()));
+                return;
+            }
+            InfoLog(FormatString("Successfully performed NAT punchthrough to %s\n", from.c_str()));
+            m_ServerAddress = packet.systemAddress;
+            const std::string host = packet.systemAddress.ToString(false);
+            if (!m_Peer.Connect(host.c_str(), packet.systemAddress.port, reinterpret_cast<const uint8_t*>(m_ServerPassword.data()),
+                                uint32_t(m_ServerPassword.size())))
+                ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+            return;
+        }
         case kNetworkStateUpdate:
         case kNetworkStateInitial:
             return HandleStateUpdate(packet, packet.systemAddress);
@@ -701,6 +789,14 @@ void NetworkManager::HandlePacket(const NetPacket& packet)
 void NetworkManager::HandleConnectionAccepted(const NetPacket& packet)
 {
     const SystemAddress& sender = packet.systemAddress;
+    if (sender == m_FacilitatorAddress && m_NatPunchthrough.IsAttached() && !IsServer())
+    {
+        InfoLog(FormatString("Connected to facilitator at %s\n", sender.ToString().c_str()));
+        InfoLog(FormatString("Doing NAT punch through to %s using %s\n", std::to_string(m_NatTargetGuid).c_str(), sender.ToString().c_str()));
+        if (!m_NatPunchthrough.OpenNAT(m_NatTargetGuid, sender))
+            ErrorLog("Failed to send the NAT punch-through request to the facilitator.");
+        return;
+    }
     if (sender == m_FacilitatorAddress && IsServer())
     {
         InfoLog(FormatString("Connected to facilitator at %s\n", sender.ToString().c_str()));

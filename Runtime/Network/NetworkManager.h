@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/NetKit/NatPunchthrough.h"
 #include "Platform/NetKit/NetPeer.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
@@ -171,7 +172,13 @@ public:
 
     // Starts a server for up to connections clients on port (0 = any free port); a
     // connection-error code.
-    int InitializeServer(int connections, uint16_t port);
+    // With useNat the server also connects to the facilitator, so clients behind a NAT can punch
+    // through to it by its GUID.
+    int InitializeServer(int connections, uint16_t port, bool useNat = false);
+    // Reaches the server of that GUID through the facilitator: both punch, then this peer
+    // connects to the server's address as ConnectToServer does.
+    int ConnectToServerByGuid(uint64_t serverGuid, const char* password);
+    uint64_t GetGuid() const { return m_Peer.GetGuid(); }
     int ConnectToServer(const char* host, uint16_t port, const char* password);
     void Disconnect(uint32_t blockMs, bool reset);
 
@@ -249,7 +256,7 @@ public:
     // To every active game object, with one int argument where the message has one.
     void SendToScripts(const MessageIdentifier& message) const;
     void SendToScripts(const MessageIdentifier& message, int argument) const;
-    bool IsNatPunchthroughAttached() const { return false; }
+    bool IsNatPunchthroughAttached() const { return m_NatPunchthrough.IsAttached(); }
     int GetMaxConnections() const { return m_MaxConnections; }
 
     // Tests watch the messages sent to scripts; they are sent to the game objects all the same.
@@ -318,6 +325,9 @@ private:
     std::vector<bool> m_PlayerSlots;
     uint32_t m_SendGroups;
     bool m_NatConnectPending;
+    NatPunchthroughClient m_NatPunchthrough;
+    uint64_t m_NatTargetGuid = 0;
+    bool AttachNatPunchthrough();
     double m_NatConnectStart;
     SystemAddress m_PreviousMasterServer;
     SystemAddress m_PreviousFacilitator;

@@ -241,3 +241,44 @@ TEST(NetworkManager, PacketsFromTheWrongSenderOrTooShortAreDroppedWithALine)
     EXPECT_FALSE(late->IsClient());
 }
 } // namespace
+
+TEST(NetworkManager, AClientReachesAServerByGuidThroughTheFacilitator)
+{
+    ScriptMessageRecorder messages;
+    NatFacilitator facilitator;
+    ASSERT_TRUE(facilitator.Start(0));
+    SystemAddress facilitatorAddress;
+    facilitatorAddress.FromString("127.0.0.1", facilitator.GetPort());
+    ManagerHolder server, client, lost;
+    for (NetworkManager* manager : {server.manager, client.manager, lost.manager})
+    {
+        manager->m_DebugLevel = -1;
+        manager->SetFacilitatorAddress(facilitatorAddress);
+    }
+    // The facilitator runs with the managers (the condition is asked once per round).
+    const auto until = [&](std::initializer_list<NetworkManager*> managers, auto done) {
+        return UpdateUntil(managers, [&] {
+            facilitator.Update();
+            return done();
+        });
+    };
+    ASSERT_EQ(server->InitializeServer(2, 0, true), kNetworkNoError);
+    EXPECT_TRUE(server->IsNatPunchthroughAttached());
+    ASSERT_TRUE(until({server.manager}, [&] { return facilitator.GetPeer().GetConnectionCount() == 1; }));
+
+    ASSERT_EQ(client->ConnectToServerByGuid(server->GetGuid(), nullptr), kNetworkNoError);
+    ASSERT_TRUE(until({server.manager, client.manager}, [&] { return client->IsClient(); }));
+    EXPECT_EQ(client->GetOwnPlayerIndex(), 1);
+    EXPECT_EQ(messages.Count("OnConnectedToServer"), 1);
+    EXPECT_EQ(messages.Last("OnPlayerConnected"), 1);
+    EXPECT_EQ(client->GetServerAddress().port, server->GetPort());
+
+    // A GUID the facilitator does not know.
+    lost->m_DebugLevel = 0;
+    TestConsoleCapture console;
+    ASSERT_EQ(lost->ConnectToServerByGuid(4242, nullptr), kNetworkNoError);
+    ASSERT_TRUE(until({server.manager, client.manager, lost.manager}, [&] { return messages.Last("OnFailedToConnect") != -100; }));
+    EXPECT_EQ(messages.Last("OnFailedToConnect"), int(kNetNatTargetNotConnected));
+    EXPECT_TRUE(console.Contains("NAT target 4242 not connected to NAT facilitator 127.0.0.1:"));
+    EXPECT_FALSE(lost->IsClient());
+}

@@ -1,7 +1,8 @@
 // Fuzz target of the network manager's packet dispatch: whole packets, as if from a connected
 // peer, into a server's or a client's dispatch, and arbitrary bytes into the kit's text decoding,
 // view identifiers and remote-call parsing. Input: a flags byte (bit 0: the manager is a client;
-// bit 1: it uses a proxy), then packets, each a sender byte (0 the peer it shook hands with,
+// bit 1: it uses a proxy; bit 2: packets are first offered to a NAT punch-through plug-in whose
+// facilitator is the peer, its datagrams never sent), then packets, each a sender byte (0 the peer it shook hands with,
 // 1 the proxy, other values some other system), a u16 length and the bytes. A server first
 // receives the peer's initialisation request, a client first the server's acceptance. Sender 3
 // is the master server: its packets go to the master-server client. Checks:
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/NetKit/NatPunchthrough.h"
 #include "Platform/NetKit/StringCompressor.h"
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -28,11 +30,13 @@ SystemAddress Address(const char* dotted, uint16_t port)
     return address;
 }
 
-void Deliver(NetworkManager& manager, const SystemAddress& from, const uint8_t* data, size_t size)
+void Deliver(NetworkManager& manager, const SystemAddress& from, const uint8_t* data, size_t size, NatPunchthroughClient* nat)
 {
     NetPacket packet;
     packet.systemAddress = from;
     packet.data.assign(data, data + size);
+    if (nat && nat->Handle(packet))
+        return;
     manager.HandlePacket(packet);
 }
 } // namespace
@@ -80,18 +84,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     manager->m_UseProxy = (data[0] & 2) != 0;
     manager->m_ProxyAddress = proxy;
     int requests = 1;
+    size_t introductions = 0;
+    NatPunchthroughClient natClient;
+    NatPunchthroughClient* nat = nullptr;
     if (client)
     {
         // No server listens there: the peer only needs to exist for the replies to fail.
         manager->ConnectToServer("127.0.0.1", 40001, nullptr);
         const uint8_t accepted = kNetConnectionRequestAccepted;
-        Deliver(*manager, manager->m_UseProxy ? proxy : peer, &accepted, 1);
+        Deliver(*manager, manager->m_UseProxy ? proxy : peer, &accepted, 1, nullptr);
     }
     else
     {
         manager->InitializeServer(4, 0);
         const uint8_t request[5] = {kNetworkRequestInit, 0, 0, 0, 1};
-        Deliver(*manager, peer, request, sizeof(request));
+        Deliver(*manager, peer, request, sizeof(request), nullptr);
+    }
+    if (data[0] & 4)
+    {
+        natClient.Attach(manager->GetPeer(), peer);
+        nat = &natClient;
     }
     size_t at = 1;
     while (at + 3 <= size)
@@ -105,6 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ++requests;
         if (length > 0 && data[at] == kNetworkProxyRelayedMessage)
             ++requests;
+        if (length > 0 && data[at] == kNetNatConnectAt)
+            ++introductions;
         if (sender == 3)
         {
             NetPacket packet;
@@ -113,10 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             master->HandleReply(packet, manager->GetPeer());
         }
         else
-            Deliver(*manager, sender == 0 ? peer : sender == 1 ? proxy : stranger, data + at, length);
+            Deliver(*manager, sender == 0 ? peer : sender == 1 ? proxy : stranger, data + at, length, nat);
         at += length;
     }
     VELTO_FUZZ_CHECK(manager->GetPlayerCount() <= requests, "one player per initialisation request at most");
+    VELTO_FUZZ_CHECK(natClient.GetPunchCount() <= introductions, "one punch per introduction at most");
     SetManagerPtrByIndex(kNetworkManagerSlot, nullptr);
     SetManagerPtrByIndex(kMasterServerInterfaceSlot, nullptr);
     DeleteObject(master);
