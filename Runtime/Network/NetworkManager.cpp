@@ -297,6 +297,10 @@ int NetworkManager::InitializeServer(int connections, uint16_t port, bool useNat
     InfoLog(FormatString("Running as server. Player ID is 0."));
     if (useNat && !AttachNatPunchthrough())
         return kNetworkInternalDirectConnectFailed;
+    // Through a proxy: the relay service is asked for once it accepts (the reply sends
+    // "OnServerInitialized" again).
+    if (m_UseProxy && !ConnectToProxy())
+        return kNetworkCreateSocketOrThreadFailure;
     SendToScripts(kOnServerInitialized, 0);
     return kNetworkNoError;
 }
@@ -320,6 +324,25 @@ bool NetworkManager::AttachNatPunchthrough()
         ErrorLog(FormatString("Failed to connect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str()));
         return false;
     }
+    return true;
+}
+
+bool NetworkManager::ConnectToProxy()
+{
+    if (m_ProxyAddress.ip == kUnassignedSystemAddress.ip)
+    {
+        const std::string ip = NetKit::HostNameToIP(kDefaultProxyHost);
+        if (ip.empty() || !m_ProxyAddress.FromString(ip.c_str(), m_ProxyAddress.port))
+            ErrorLog("Cannot resolve proxy address, make sure you are connected to the internet before connecting to a server.");
+    }
+    const std::string proxyHost = m_ProxyAddress.ToString(false);
+    if (!m_Peer.Connect(proxyHost.c_str(), m_ProxyAddress.port, reinterpret_cast<const uint8_t*>(m_ProxyPassword.data()),
+                        uint32_t(m_ProxyPassword.size())))
+    {
+        ErrorLog(FormatString("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str()));
+        return false;
+    }
+    InfoLog(FormatString("Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str()));
     return true;
 }
 
@@ -363,20 +386,8 @@ int NetworkManager::ConnectToServer(const char* host, uint16_t port, const char*
     }
     else
     {
-        if (m_ProxyAddress.ip == kUnassignedSystemAddress.ip)
-        {
-            const std::string ip = NetKit::HostNameToIP(kDefaultProxyHost);
-            if (ip.empty() || !m_ProxyAddress.FromString(ip.c_str(), m_ProxyAddress.port))
-                ErrorLog("Cannot resolve proxy address, make sure you are connected to the internet before connecting to a server.");
-        }
-        const std::string proxyHost = m_ProxyAddress.ToString(false);
-        if (!m_Peer.Connect(proxyHost.c_str(), m_ProxyAddress.port,
-                            reinterpret_cast<const uint8_t*>(m_ProxyPassword.data()), uint32_t(m_ProxyPassword.size())))
-        {
-            ErrorLog(FormatString("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str()));
+        if (!ConnectToProxy())
             return kNetworkCreateSocketOrThreadFailure;
-        }
-        InfoLog(FormatString("Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str()));
         const std::string ip = NetKit::HostNameToIP(host);
         m_ServerAddress.FromString(ip.c_str(), port);
         if (!pass.empty())
@@ -1076,6 +1087,17 @@ void NetworkManager::HandleRelayed(const NetPacket& packet)
                 return;
             }
             FullLog(FormatString("Proxy version %u", proxyVersion));
+            // The proxy cannot show a client knows the password: such a server takes none through it.
+            if (m_Peer.HasIncomingPassword())
+            {
+                ErrorLog(FormatString("Refused proxied client %s: this server uses a password", relayed.ToString().c_str()));
+                BitStream refusal;
+                refusal.WriteU8(kNetworkProxyRelayHeader);
+                refusal.WriteAddress(relayed);
+                refusal.WriteU8(kNetInvalidPassword);
+                m_Peer.Send(refusal, kNetHighPriority, kNetReliableOrdered, 0, m_ProxyAddress, false);
+                return;
+            }
             return HandleInitRequest(packet, stream, relayed, true);
         }
         default:

@@ -328,6 +328,7 @@ private:
     NatPunchthroughClient m_NatPunchthrough;
     uint64_t m_NatTargetGuid = 0;
     bool AttachNatPunchthrough();
+    bool ConnectToProxy();
     double m_NatConnectStart;
     SystemAddress m_PreviousMasterServer;
     SystemAddress m_PreviousFacilitator;
