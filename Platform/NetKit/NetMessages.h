@@ -38,6 +38,12 @@ enum NetKitMessage : uint8_t
     kNetDatabaseUnknownTable = 79,
     kNetDatabaseIncorrectPassword = 80,
     kNetNatTypeDetectionResult = 108,
+    // Ours, of NAT type detection: the request (109, nothing after), the server's answer (110:
+    // u64 token, the address it sees, the address of its other-port socket) and the mapping its
+    // other-port socket saw (111: the address).
+    kNetNatTypeRequest = 109,
+    kNetNatTypeSeenAddress = 110,
+    kNetNatTypeOtherPortMapping = 111,
 };
 
 enum NetPriority : uint8_t

@@ -57,7 +57,8 @@ SystemAddress FromENet(const ENetAddress& address)
 // A punch datagram: these four bytes, u8 kind, u64 GUID. ENet's own datagrams start with a peer
 // ID whose top bits are flags, never this.
 constexpr uint8_t kPunchMagic[4] = {0xFF, 'V', 'N', 'P'};
-constexpr size_t kPunchDatagramSize = sizeof kPunchMagic + 1 + 8;
+constexpr size_t kPunchDatagramSize = NetPeer::kPunchDatagramSize;
+static_assert(kPunchDatagramSize == sizeof kPunchMagic + 1 + 8, "magic, kind, GUID");
 
 std::mutex g_InterceptMutex;
 std::unordered_map<ENetHost*, NetPeer*> g_PeersByHost;
@@ -127,15 +128,20 @@ int ENET_CALLBACK InterceptCallback(ENetHost* host, ENetEvent* event)
 }
 } // namespace
 
+void NetPeer::WritePunchDatagram(uint8_t (&bytes)[kPunchDatagramSize], uint8_t kind, uint64_t guid)
+{
+    std::memcpy(bytes, kPunchMagic, sizeof kPunchMagic);
+    bytes[4] = kind;
+    for (int i = 0; i < 8; ++i)
+        bytes[5 + i] = uint8_t(guid >> (56 - 8 * i));
+}
+
 bool NetPeer::SendPunchDatagram(const SystemAddress& address, uint8_t kind)
 {
     if (!m_Host || address.IsUnassigned())
         return false;
     uint8_t bytes[kPunchDatagramSize];
-    std::memcpy(bytes, kPunchMagic, sizeof kPunchMagic);
-    bytes[4] = kind;
-    for (int i = 0; i < 8; ++i)
-        bytes[5 + i] = uint8_t(m_Guid >> (56 - 8 * i));
+    WritePunchDatagram(bytes, kind, m_Guid);
     ENetAddress to;
     to.host = htonl(address.ip);
     to.port = address.port;

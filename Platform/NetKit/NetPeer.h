@@ -114,6 +114,8 @@ public:
     // before this peer opens a way back. A datagram of that form arriving is queued as a
     // kNetNatPunchDatagram packet (the kind byte and the u64 GUID after the ID); ENet never sees it.
     bool SendPunchDatagram(const SystemAddress& address, uint8_t kind);
+    static constexpr size_t kPunchDatagramSize = 13;
+    static void WritePunchDatagram(uint8_t (&bytes)[kPunchDatagramSize], uint8_t kind, uint64_t guid);
     // A plug-in's own message, queued as if it had arrived.
     void QueueMessage(NetPacket packet) { m_Queue.push_back(std::move(packet)); }
 

@@ -22,6 +22,7 @@ ConnectionTester::ConnectionTester(NetworkManager& manager, const SystemAddress&
 
 ConnectionTester::~ConnectionTester()
 {
+    m_NatTypeDetection.Detach();
     m_Peer.Shutdown(0);
 }
 
@@ -57,8 +58,9 @@ void ConnectionTester::StartTest()
     if (m_Kind == kConnectionTestNATType)
     {
         m_Manager.InfoLog("Starting NAT connection test.");
-        const uint8_t request = kNetNatTypeDetectionResult;
-        m_Peer.Send(&request, 1, kNetHighPriority, kNetReliable, 0, m_Address, false);
+        m_NatTypeDetection.Attach(m_Peer);
+        if (!m_NatTypeDetection.DetectNATType(m_Address))
+            m_Manager.ErrorLog("Failed to start the NAT type detection.");
         return;
     }
     BitStream request;
@@ -78,8 +80,11 @@ int ConnectionTester::Update()
     if (m_Kind == kConnectionTestNone || !m_Peer.IsActive())
         return m_Result;
     NetPacket packet;
+    m_NatTypeDetection.Update();
     while (m_Kind != kConnectionTestNone && m_Peer.Receive(packet))
     {
+        if (m_NatTypeDetection.IsAttached() && m_NatTypeDetection.Handle(packet))
+            continue;
         const uint8_t id = packet.data.empty() ? 0 : packet.data[0];
         const std::string from = packet.systemAddress.ToString();
         switch (id)

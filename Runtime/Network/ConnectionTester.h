@@ -3,6 +3,7 @@
 // its own; the network manager runs its update once per frame.
 #pragma once
 
+#include "Platform/NetKit/NatTypeDetection.h"
 #include "Platform/NetKit/NetPeer.h"
 
 class NetworkManager;
@@ -52,6 +53,7 @@ private:
 
     NetworkManager& m_Manager;
     NetPeer m_Peer;
+    NatTypeDetectionClient m_NatTypeDetection;
     SystemAddress m_Address;
     int m_Result = kConnectionTestUndetermined;
     int m_Kind = kConnectionTestNone;

@@ -50,8 +50,9 @@ struct TesterService
                     peer.Send(&blocked, 1, kNetHighPriority, kNetReliable, 0, packet.systemAddress, false);
                 }
             }
-            else if (id == kNetNatTypeDetectionResult)
+            else if (id == kNetNatTypeRequest)
             {
+                // The type told at once, as a detection plug-in would queue it.
                 const uint8_t answer[2] = {kNetNatTypeDetectionResult, natType};
                 peer.Send(answer, 2, kNetHighPriority, kNetReliable, 0, packet.systemAddress, false);
             }
@@ -98,6 +99,23 @@ TEST(ConnectionTester, ResultsOfTheReachabilityAndNATTypeTests)
         TesterService service(TesterService::kNatType, c.natType);
         EXPECT_EQ(RunTest(service, true), c.result) << int(c.natType);
     }
+}
+
+TEST(ConnectionTester, TheNATTypeTestAgainstOurDetectionServerFindsNoNATOnThisMachine)
+{
+    NatTypeDetectionServer detection;
+    ASSERT_TRUE(detection.Start(0, "127.0.0.2"));
+    ManagerHolder manager;
+    manager->m_DebugLevel = -1;
+    ASSERT_EQ(manager->InitializeServer(2, 0), kNetworkNoError);
+    manager->m_ConnectionTesterAddress.FromString("127.0.0.1", detection.GetPort());
+    EXPECT_EQ(manager->TestConnection(true, false), kConnectionTestUndetermined);
+    NetworkManager* m = manager.manager;
+    ASSERT_TRUE(UpdateUntil({m}, [&] {
+        detection.Update();
+        return m->GetLastTestResult() != kConnectionTestUndetermined;
+    }));
+    EXPECT_EQ(manager->GetLastTestResult(), kConnectionTestPublicIPIsConnectable);
 }
 
 double g_Now = 0.0;
