@@ -70,12 +70,17 @@ bool NatTypeDetectionClient::DetectNATType(const SystemAddress& server)
     const uint8_t request = kNetNatTypeRequest;
     if (!m_Peer->Send(&request, 1, kNetHighPriority, kNetReliableOrdered, 0, server, false))
         return false;
+    WaitForAnswerFrom(server);
+    return true;
+}
+
+void NatTypeDetectionClient::WaitForAnswerFrom(const SystemAddress& server)
+{
     m_Running = true;
     m_Answered = false;
     m_Server = server;
     m_Seen = m_OtherPort = m_OtherPortMapping = SystemAddress();
     m_ProbeFromOtherAddress = m_ProbeFromOtherPort = false;
-    return true;
 }
 
 bool NatTypeDetectionClient::Handle(const NetPacket& packet)

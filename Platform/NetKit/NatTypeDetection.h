@@ -29,6 +29,9 @@ public:
     }
     // Against a server this peer is connected to. False when nothing was sent.
     bool DetectNATType(const SystemAddress& server);
+    // The state DetectNATType leaves once its request is sent; the packet fuzz target starts here
+    // without a live connection.
+    void WaitForAnswerFrom(const SystemAddress& server);
     // A packet from the peer: true when it was the detection's and is used up here.
     bool Handle(const NetPacket& packet);
     // Ends the detection once its wait is over.

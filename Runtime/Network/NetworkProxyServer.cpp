@@ -109,48 +109,51 @@ void NetworkProxyServer::Update()
 {
     NetPacket packet;
     while (m_Peer.Receive(packet))
+        HandlePacket(packet);
+}
+
+void NetworkProxyServer::HandlePacket(const NetPacket& packet)
+{
+    if (packet.data.empty())
+        return;
+    const uint8_t id = packet.data[0];
+    switch (id)
     {
-        if (packet.data.empty())
-            continue;
-        const uint8_t id = packet.data[0];
-        switch (id)
+        case kNetDisconnectionNotification:
+        case kNetConnectionLost:
+            Forget(packet.systemAddress);
+            return;
+        case kNetNewIncomingConnection:
+            return;
+        case kNetworkProxyServerInit:
         {
-            case kNetDisconnectionNotification:
-            case kNetConnectionLost:
-                Forget(packet.systemAddress);
-                continue;
-            case kNetNewIncomingConnection:
-                continue;
-            case kNetworkProxyServerInit:
-            {
-                if (FindClient(packet.systemAddress))
-                    continue;
-                const bool granted = IsServer(packet.systemAddress) || m_Servers.size() < m_MaxServers;
-                if (granted && !IsServer(packet.systemAddress))
-                    m_Servers.push_back(packet.systemAddress);
-                BitStream reply;
-                reply.WriteU8(kNetworkProxyServerInit);
-                reply.WriteU32(kVersion);
-                reply.WriteU16(granted ? GetPort() : 0);
-                m_Peer.Send(reply, kNetHighPriority, kNetReliableOrdered, 0, packet.systemAddress, false);
-                continue;
-            }
-            case kNetworkProxyInitRequest:
-                HandleClientInit(packet);
-                continue;
-            case kNetworkProxyRelayHeader:
-                if (IsServer(packet.systemAddress))
-                    HandleFromServer(packet);
-                continue;
-            default:
-                break;
+            if (FindClient(packet.systemAddress))
+                return;
+            const bool granted = IsServer(packet.systemAddress) || m_Servers.size() < m_MaxServers;
+            if (granted && !IsServer(packet.systemAddress))
+                m_Servers.push_back(packet.systemAddress);
+            BitStream reply;
+            reply.WriteU8(kNetworkProxyServerInit);
+            reply.WriteU32(kVersion);
+            reply.WriteU16(granted ? GetPort() : 0);
+            m_Peer.Send(reply, kNetHighPriority, kNetReliableOrdered, 0, packet.systemAddress, false);
+            return;
         }
-        Client* client = FindClient(packet.systemAddress);
-        if (!client)
-            continue;
-        // A client's state messages come marked 133; the server gets them bare.
-        const size_t skip = id == kNetworkClientStateThroughProxy ? 1 : 0;
-        if (packet.length() > skip)
-            Relay(*client, packet.data.data() + skip, packet.length() - skip);
+        case kNetworkProxyInitRequest:
+            HandleClientInit(packet);
+            return;
+        case kNetworkProxyRelayHeader:
+            if (IsServer(packet.systemAddress))
+                HandleFromServer(packet);
+            return;
+        default:
+            break;
     }
+    Client* client = FindClient(packet.systemAddress);
+    if (!client)
+        return;
+    // A client's state messages come marked 133; the server gets them bare.
+    const size_t skip = id == kNetworkClientStateThroughProxy ? 1 : 0;
+    if (packet.length() > skip)
+        Relay(*client, packet.data.data() + skip, packet.length() - skip);
 }

@@ -21,6 +21,8 @@ public:
     void SetPassword(const char* password);
     // Takes every waiting packet.
     void Update();
+    // One packet from a connected system, as Update takes it.
+    void HandlePacket(const NetPacket& packet);
     size_t GetServerCount() const { return m_Servers.size(); }
     size_t GetClientCount() const { return m_Clients.size(); }
 
