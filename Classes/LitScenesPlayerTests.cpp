@@ -3,7 +3,7 @@
 // shadowed light darkens the wall in the box's shadow by its strength, and not with shadows off; a
 // sphere lit by light probes takes the colour of the probes it is nearer; a halo brightens the
 // pixels around its light and a lens flare's elements sit on the line from its light to the
-// screen centre.
+// screen centre; a mirror sphere in a room of coloured walls shows each wall from its room probe.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -115,12 +115,38 @@ TEST(LitScenesPlayerTest, AHaloBrightensAroundItsLightAndTheFlareElementsSitOnTh
     EXPECT_LT(at(0.25f * dx, 0.25f * dy), 5) << "between the elements at 0.5 and 1";
 }
 
+TEST(LitScenesPlayerTest, TheMirrorSphereShowsEachWallOfTheRoomFromItsProbe)
+{
+    Picture picture;
+    std::string output;
+    ASSERT_TRUE(RenderWrittenLevel({"--scene", "reflection-box"}, picture, output)) << output;
+    using namespace LitScene;
+    // Towards the sphere's rim each side mirrors the wall beyond it; its middle mirrors the open
+    // side (black); off the sphere the view meets the white back wall.
+    const float rim = 0.8f * kMirrorRadius;
+    const struct
+    {
+        const char* what;
+        WallPoint at;
+        int r, g, b;
+    } cases[] = {{"left: red wall", {-rim, 0}, 255, 0, 0},     {"right: green wall", {rim, 0}, 0, 255, 0},
+                 {"top: blue ceiling", {0, rim}, 0, 0, 255},   {"bottom: yellow floor", {0, -rim}, 255, 255, 0},
+                 {"middle: open side", {0, 0}, 0, 0, 0},       {"off the sphere: back wall", {0, 2 * kMirrorRadius}, 255, 255, 255}};
+    for (const auto& c : cases)
+    {
+        const FirstScene::Colour8 seen = PixelAtWorld(picture, kOrthographicSize, c.at.x, c.at.y);
+        EXPECT_NEAR(int(seen.r), c.r, 40) << c.what;
+        EXPECT_NEAR(int(seen.g), c.g, 40) << c.what;
+        EXPECT_NEAR(int(seen.b), c.b, 40) << c.what;
+    }
+}
+
 TEST(LitScenesPlayerTest, TheWriterRefusesAnUnknownSceneOrLight)
 {
     const std::string folder = "/tmp/velto-lit-scene-refused-" + std::to_string(getpid());
     const ProcessResult scene = RunProcess(VELTO_WRITE_DATA_FOLDER, {"--scene", "moonlit", folder});
     EXPECT_EQ(scene.exitCode, 1);
-    EXPECT_NE(scene.output.find("unknown scene 'moonlit' (vertex-lit, shadowed, probe-lit, flares-halos, deferred-lighting or deferred-shading)"), std::string::npos) << scene.output;
+    EXPECT_NE(scene.output.find("unknown scene 'moonlit' (vertex-lit, shadowed, probe-lit, flares-halos, deferred-lighting, deferred-shading or reflection-box)"), std::string::npos) << scene.output;
     const ProcessResult light = RunProcess(VELTO_WRITE_DATA_FOLDER, {"--scene", "shadowed", "--light", "area", folder});
     EXPECT_EQ(light.exitCode, 1);
     EXPECT_NE(light.output.find("unknown light 'area'"), std::string::npos) << light.output;

@@ -15,12 +15,14 @@
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Lighting/Flare.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/QualitySettings.h"
+#include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Player/Loading/PreloadData.h"
 #include "Runtime/Shaders/BuiltinShaders.h"
@@ -530,19 +532,136 @@ bool BuildDeferredShadingScene(const std::vector<Object*>& managers, LevelConten
     sun.m_Shadows.m_Type = 0;
     return true;
 }
+
+// The view direction mirrored about the normal, looked up in the renderer's first reflection
+// probe; the probe's decode scale is 1 for a low-range cube.
+const char* const kMirrorStage = R"(#ifdef VERTEX
+IN highp vec4 _glesVertex;
+IN highp vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+OUT highp vec3 v_World;
+OUT highp vec3 v_Normal;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    v_World = (_Object2World * _glesVertex).xyz;
+    v_Normal = (_Object2World * vec4(_glesNormal, 0.0)).xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceCameraPos;
+uniform lowp samplerCube velto_SpecCube0;
+VARY highp vec3 v_World;
+VARY highp vec3 v_Normal;
+void main()
+{
+    highp vec3 view = normalize(v_World - _WorldSpaceCameraPos.xyz);
+    highp vec3 mirrored = reflect(view, normalize(v_Normal));
+    FRAGCOLOR = vec4(TEXCUBE(velto_SpecCube0, mirrored).rgb * _Color.rgb, 1.0);
+}
+#endif
+)";
+
+// The room's colours by cube face (+x, -x, +y, -y, +z, -z); the last is the open side.
+const ColorRGBA kRoomFaceColours[6] = {ColorRGBA(0, 1, 0, 1), ColorRGBA(1, 0, 0, 1), ColorRGBA(0, 0, 1, 1),
+                                       ColorRGBA(1, 1, 0, 1), ColorRGBA(1, 1, 1, 1), ColorRGBA(0, 0, 0, 1)};
+
+// What the probe at the room's centre sees: the walls are unlit and the room a cube about the
+// probe, so each face of its cube is exactly the one wall in that direction.
+Cubemap& MakeRoomCube(LevelContent& made)
+{
+    const int size = 16;
+    Cubemap* cube = Object::Produce<Cubemap>(MemoryLabel::Texture);
+    made.assets.push_back(cube);
+    cube->Reset();
+    cube->SetName("Room Probe");
+    cube->InitTexture(size, size, kTexFormatRGBA32, 0, 6);
+    std::vector<ColorRGBA> texels(size_t(size * size));
+    for (int face = 0; face < 6; ++face)
+    {
+        std::fill(texels.begin(), texels.end(), kRoomFaceColours[face]);
+        cube->SetPixels(0, 0, size, size, int(texels.size()), texels.data(), 0, face);
+    }
+    cube->SetWrapMode(1);
+    cube->Apply(false, false);
+    return *cube;
+}
+
+// A mirror sphere in a room of coloured walls, its reflections from the room's baked probe. The
+// player's device draws no realtime probe (its render textures have no mips), so the probe is baked.
+bool BuildReflectionBoxScene(const std::vector<Object*>& managers, LevelContent& made, std::string& error)
+{
+    Shader* flat = Shader::CreateFromText(ForwardBaseShaderText("Scene/Room Wall", kUnlitColourStage, "", "").c_str());
+    Shader* mirror = Shader::CreateFromText(
+        ForwardBaseShaderText("Scene/Mirror", kMirrorStage, "#define OUT out\n#define VARY in\n#define TEXCUBE texture\n",
+                              "#define OUT varying\n#define VARY varying\n#define TEXCUBE textureCube\n")
+            .c_str());
+    for (Shader* shader : {flat, mirror})
+        if (shader)
+            made.assets.push_back(shader);
+    if (!flat || !mirror)
+    {
+        error = "the room's shaders could not be made";
+        return false;
+    }
+    flat->NamedObject::SetName("Scene-RoomWall");
+    mirror->NamedObject::SetName("Scene-Mirror");
+    AdjustQuality(managers, true);
+    MakeRenderSettings(made);
+    MakeCamera(1, made);
+
+    // Each wall the unit quad turned so that its plane faces the room's centre (the walls draw both sides).
+    Mesh& wall = MakeWallMesh(made);
+    const float side = 2 * kRoomHalf;
+    const struct
+    {
+        const char* name;
+        int face;
+        Vector3f position;
+        Quaternionf rotation;
+    } walls[] = {{"Right Wall", 0, Vector3f(kRoomHalf, 0, 0), AxisAngleToQuaternion(Vector3f(0, 1, 0), kPi / 2)},
+                 {"Left Wall", 1, Vector3f(-kRoomHalf, 0, 0), AxisAngleToQuaternion(Vector3f(0, 1, 0), -kPi / 2)},
+                 {"Ceiling", 2, Vector3f(0, kRoomHalf, 0), AxisAngleToQuaternion(Vector3f(1, 0, 0), -kPi / 2)},
+                 {"Floor", 3, Vector3f(0, -kRoomHalf, 0), AxisAngleToQuaternion(Vector3f(1, 0, 0), kPi / 2)},
+                 {"Back Wall", 4, Vector3f(0, 0, kRoomHalf), Quaternionf::identity()}};
+    for (const auto& w : walls)
+    {
+        MeshRenderer& renderer =
+            MakeMeshObject(w.name, wall, MakeMaterial(flat, w.name, kRoomFaceColours[w.face], made), w.position,
+                           Vector3f(side, side, 1), made);
+        renderer.GetGameObject().FindTransform()->SetLocalRotation(w.rotation);
+    }
+
+    GameObject& probeObject = MakeGameObject("Room Probe", "ReflectionProbe", nullptr, Vector3f(0, 0, 0), made);
+    ReflectionProbe& probe = *probeObject.QueryComponent<ReflectionProbe>();
+    probe.m_Mode = 0;
+    probe.m_Resolution = 16;
+    probe.m_HDR = false;
+    probe.m_BoxSize = Vector3f(side, side, side);
+    probe.m_BakedTexture = PPtr<ProbeTextureReference>(MakeRoomCube(made).GetInstanceID());
+
+    Mesh& sphere = MakeSphereMesh(made);
+    MeshRenderer& ball = MakeMeshObject("Mirror Sphere", sphere, MakeMaterial(mirror, "Mirror", ColorRGBA(1, 1, 1, 1), made),
+                                        Vector3f(0, 0, 0), Vector3f(1, 1, 1) * (2 * kMirrorRadius), made);
+    ball.m_ReflectionProbeUsage = 1;
+    return true;
+}
 } // namespace
 
 bool IsLitSceneName(const std::string& name)
 {
     return name == "vertex-lit" || name == "shadowed" || name == "probe-lit" || name == "flares-halos" ||
-           name == "deferred-lighting" || name == "deferred-shading";
+           name == "deferred-lighting" || name == "deferred-shading" || name == "reflection-box";
 }
 
 bool LitSceneDataFolderOptions(const LitSceneOptions& scene, DataFolderOptions& options, std::string& error)
 {
     if (!IsLitSceneName(scene.scene))
     {
-        error = "unknown scene '" + scene.scene + "' (vertex-lit, shadowed, probe-lit, flares-halos, deferred-lighting or deferred-shading)";
+        error = "unknown scene '" + scene.scene + "' (vertex-lit, shadowed, probe-lit, flares-halos, deferred-lighting, deferred-shading or reflection-box)";
         return false;
     }
     if (scene.light != "all" && scene.light != "directional" && scene.light != "spot" && scene.light != "point")
@@ -556,6 +675,7 @@ bool LitSceneDataFolderOptions(const LitSceneOptions& scene, DataFolderOptions& 
                       : scene.scene == "flares-halos" ? "Levels/FlaresAndHalos.scene"
                       : scene.scene == "deferred-lighting" ? "Levels/DeferredLighting.scene"
                       : scene.scene == "deferred-shading" ? "Levels/DeferredShading.scene"
+                      : scene.scene == "reflection-box" ? "Levels/ReflectionBox.scene"
                                                       : "Levels/VertexLit.scene"};
     options.sceneWriter = [scene](SerializedFileWriter& file, int64_t& local, SerializedFileWriter& shared, int32_t,
                                   const std::vector<Object*>& managers, std::vector<Object*>& owned, std::string& failure) {
@@ -565,6 +685,7 @@ bool LitSceneDataFolderOptions(const LitSceneOptions& scene, DataFolderOptions& 
                            : scene.scene == "flares-halos" ? BuildFlaresAndHalosScene(managers, made)
                            : scene.scene == "deferred-lighting" ? BuildDeferredLightingScene(managers, made, failure)
                            : scene.scene == "deferred-shading" ? BuildDeferredShadingScene(managers, made, failure)
+                           : scene.scene == "reflection-box" ? BuildReflectionBoxScene(managers, made, failure)
                                                            : BuildVertexLitScene(managers, made, failure);
         AddLevel(file, local, shared, made, owned);
         return built;

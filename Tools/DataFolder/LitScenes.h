@@ -1,6 +1,6 @@
 // The lit levels the data-folder writer stores in place of the first scene
 // (`velto_write_data_folder --scene NAME`): the vertex-lit scene, the shadowed scene, the
-// probe-lit scene, the flares-and-halos scene and their layout, which the writer builds and the
+// probe-lit scene, the flares-and-halos scene, the reflection-box scene and their layout, which the writer builds and the
 // frame tests look at.
 #pragma once
 
@@ -52,6 +52,14 @@ constexpr float kHaloRadius = 1.0f;
 constexpr WallPoint kFlareLight = {1.2f, 2.0f};
 constexpr float kFlareElementPositions[] = {0.0f, 0.5f, 1.0f, 1.5f};
 constexpr float kFlareElementRadius = 0.25f;
+
+// The reflection-box scene: a room |x|, |y|, |z| <= kRoomHalf of unlit walls (red at -x, green at
+// +x, blue at +y, yellow at -y, white at the back, +z), open towards the camera, and a mirror
+// sphere of radius kMirrorRadius at its centre that shows the baked cube of the room's probe (each
+// face the colour of the wall it faces; black towards the open side). The view's axis meets the
+// sphere's middle, which mirrors the open side; towards its rim it mirrors the wall on that side.
+constexpr float kRoomHalf = 3.0f;
+constexpr float kMirrorRadius = 1.2f;
 } // namespace LitScene
 
 // What a named scene holds: for the shadowed scene, which of its lights ("directional", "spot",

@@ -6,7 +6,7 @@
 // --gui-sample writes the GUI sample level (Tools/DataFolder/GUISampleScene.h) in place of the
 // first scene; --falling-bodies the falling-bodies level (Tools/DataFolder/FallingBodiesScene.h);
 // --scene a lit level of Tools/DataFolder/LitScenes.h ("vertex-lit", "shadowed", "probe-lit",
-// "flares-halos", "deferred-lighting", "deferred-shading"),
+// "flares-halos", "deferred-lighting", "deferred-shading", "reflection-box"),
 // with --light one of the shadowed scene's lights ("directional", "spot", "point") and
 // --shadows-off its quality settings without shadows; "image-effects" the level of
 // Tools/DataFolder/ImageEffectsScene.h, whose camera carries image effects ("image-effects-lens" its
