@@ -885,11 +885,14 @@ Shader* BlitCopyShader()
 {
     if (Shader* shader = ScriptMapper::FindShaderByName("Hidden/BlitCopy"))
         return shader;
-    static Shader* s_Fallback = nullptr;
-    if (s_Fallback == nullptr)
+    // Held by instance ID: unloading unused assets may destroy it, and then a new one is made.
+    static int32_t s_Fallback = 0;
+    Shader* fallback = static_cast<Shader*>(PPtr<Shader>(s_Fallback));
+    if (fallback == nullptr)
         if (const char* text = FindBuiltinShaderText("Internal-BlitCopy.shader"))
-            s_Fallback = Shader::CreateFromText(text);
-    return s_Fallback;
+            if ((fallback = Shader::CreateFromText(text)) != nullptr)
+                s_Fallback = fallback->GetInstanceID();
+    return fallback;
 }
 
 // Copies the source over the whole active target with the copy shader.
@@ -899,12 +902,17 @@ void BlitToActiveTarget(RenderTexture& source)
     Shader* shader = BlitCopyShader();
     if (device == nullptr || shader == nullptr)
         return;
-    static Velto::Material* s_Material = nullptr;
-    if (s_Material == nullptr || s_Material->GetShader() != shader)
-        s_Material = Velto::Material::CreateMaterial(shader, 0);
+    // By instance ID too: a level change may unload the material.
+    static int32_t s_Material = 0;
+    Velto::Material* material = static_cast<Velto::Material*>(PPtr<Velto::Material>(s_Material));
+    if (material == nullptr || material->GetShader() != shader)
+    {
+        material = Velto::Material::CreateMaterial(shader, 0);
+        s_Material = material->GetInstanceID();
+    }
     static const FastPropertyName kMainTex("_MainTex");
-    s_Material->SetTexture(kMainTex, source.GetInstanceID());
-    const ShaderChannelBindings* channels = s_Material->SetPass(0, GetGlobalShaderState());
+    material->SetTexture(kMainTex, source.GetInstanceID());
+    const ShaderChannelBindings* channels = material->SetPass(0, GetGlobalShaderState());
     if (channels == nullptr)
         return;
     SavedDeviceMatrices saved(*device);
