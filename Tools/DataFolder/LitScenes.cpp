@@ -15,7 +15,6 @@
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
-#include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Lighting/Flare.h"
 #include "Runtime/Lighting/Light.h"
@@ -534,7 +533,7 @@ bool BuildDeferredShadingScene(const std::vector<Object*>& managers, LevelConten
 }
 
 // The view direction mirrored about the normal, looked up in the renderer's first reflection
-// probe; the probe's decode scale is 1 for a low-range cube.
+// probe (a low-range cube: no decoding).
 const char* const kMirrorStage = R"(#ifdef VERTEX
 IN highp vec4 _glesVertex;
 IN highp vec3 _glesNormal;
@@ -565,33 +564,13 @@ void main()
 #endif
 )";
 
-// The room's colours by cube face (+x, -x, +y, -y, +z, -z); the last is the open side.
-const ColorRGBA kRoomFaceColours[6] = {ColorRGBA(0, 1, 0, 1), ColorRGBA(1, 0, 0, 1), ColorRGBA(0, 0, 1, 1),
-                                       ColorRGBA(1, 1, 0, 1), ColorRGBA(1, 1, 1, 1), ColorRGBA(0, 0, 0, 1)};
+// The walls' colours by the side they close (+x, -x, +y, -y, +z).
+const ColorRGBA kRoomWallColours[5] = {ColorRGBA(0, 1, 0, 1), ColorRGBA(1, 0, 0, 1), ColorRGBA(0, 0, 1, 1),
+                                       ColorRGBA(1, 1, 0, 1), ColorRGBA(1, 1, 1, 1)};
+constexpr uint32_t kMirrorLayer = 8;
 
-// What the probe at the room's centre sees: the walls are unlit and the room a cube about the
-// probe, so each face of its cube is exactly the one wall in that direction.
-Cubemap& MakeRoomCube(LevelContent& made)
-{
-    const int size = 16;
-    Cubemap* cube = Object::Produce<Cubemap>(MemoryLabel::Texture);
-    made.assets.push_back(cube);
-    cube->Reset();
-    cube->SetName("Room Probe");
-    cube->InitTexture(size, size, kTexFormatRGBA32, 0, 6);
-    std::vector<ColorRGBA> texels(size_t(size * size));
-    for (int face = 0; face < 6; ++face)
-    {
-        std::fill(texels.begin(), texels.end(), kRoomFaceColours[face]);
-        cube->SetPixels(0, 0, size, size, int(texels.size()), texels.data(), 0, face);
-    }
-    cube->SetWrapMode(1);
-    cube->Apply(false, false);
-    return *cube;
-}
-
-// A mirror sphere in a room of coloured walls, its reflections from the room's baked probe. The
-// player's device draws no realtime probe (its render textures have no mips), so the probe is baked.
+// A mirror sphere in a room of coloured walls, its reflections from the room's realtime probe,
+// which renders every frame and leaves the sphere's layer out (the sphere encloses it).
 bool BuildReflectionBoxScene(const std::vector<Object*>& managers, LevelContent& made, std::string& error)
 {
     Shader* flat = Shader::CreateFromText(ForwardBaseShaderText("Scene/Room Wall", kUnlitColourStage, "", "").c_str());
@@ -630,23 +609,35 @@ bool BuildReflectionBoxScene(const std::vector<Object*>& managers, LevelContent&
     for (const auto& w : walls)
     {
         MeshRenderer& renderer =
-            MakeMeshObject(w.name, wall, MakeMaterial(flat, w.name, kRoomFaceColours[w.face], made), w.position,
+            MakeMeshObject(w.name, wall, MakeMaterial(flat, w.name, kRoomWallColours[w.face], made), w.position,
                            Vector3f(side, side, 1), made);
         renderer.GetGameObject().FindTransform()->SetLocalRotation(w.rotation);
     }
 
     GameObject& probeObject = MakeGameObject("Room Probe", "ReflectionProbe", nullptr, Vector3f(0, 0, 0), made);
     ReflectionProbe& probe = *probeObject.QueryComponent<ReflectionProbe>();
-    probe.m_Mode = 0;
+    probe.m_Mode = 1;
+    probe.m_RefreshMode = 1;
+    probe.m_TimeSlicingMode = 2;
     probe.m_Resolution = 16;
     probe.m_HDR = false;
+    probe.m_ClearFlags = Camera::kSolidColor;
+    probe.m_BackGroundColor = ColorRGBA(0, 0, 0, 1);
+    probe.m_NearClip = 0.1f;
+    probe.m_FarClip = 20.0f;
+    probe.m_CullingMask.m_Bits = ~(1u << kMirrorLayer);
     probe.m_BoxSize = Vector3f(side, side, side);
-    probe.m_BakedTexture = PPtr<ProbeTextureReference>(MakeRoomCube(made).GetInstanceID());
 
     Mesh& sphere = MakeSphereMesh(made);
     MeshRenderer& ball = MakeMeshObject("Mirror Sphere", sphere, MakeMaterial(mirror, "Mirror", ColorRGBA(1, 1, 1, 1), made),
                                         Vector3f(0, 0, 0), Vector3f(1, 1, 1) * (2 * kMirrorRadius), made);
     ball.m_ReflectionProbeUsage = 1;
+    ball.GetGameObject().SetLayer(kMirrorLayer);
+    // Realtime probes update at whichever quality level the player picks.
+    for (Object* manager : managers)
+        if (manager->IsDerivedFrom<QualitySettings>())
+            for (QualitySetting& level : static_cast<QualitySettings*>(manager)->GetLevels())
+                level.realtimeReflectionProbes = true;
     return true;
 }
 } // namespace

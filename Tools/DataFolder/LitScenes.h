@@ -55,9 +55,9 @@ constexpr float kFlareElementRadius = 0.25f;
 
 // The reflection-box scene: a room |x|, |y|, |z| <= kRoomHalf of unlit walls (red at -x, green at
 // +x, blue at +y, yellow at -y, white at the back, +z), open towards the camera, and a mirror
-// sphere of radius kMirrorRadius at its centre that shows the baked cube of the room's probe (each
-// face the colour of the wall it faces; black towards the open side). The view's axis meets the
-// sphere's middle, which mirrors the open side; towards its rim it mirrors the wall on that side.
+// sphere of radius kMirrorRadius at its centre that shows the cube of the room's realtime probe
+// (its background black, towards the open side). The view's axis meets the sphere's middle, which
+// mirrors the open side; towards its rim it mirrors the wall on that side.
 constexpr float kRoomHalf = 3.0f;
 constexpr float kMirrorRadius = 1.2f;
 } // namespace LitScene

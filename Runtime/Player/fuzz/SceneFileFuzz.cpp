@@ -18,6 +18,7 @@
 #include "Classes/EngineBridge.h"
 #include "Classes/LinkedRegistrations.h"
 #include "Classes/VeltoAppController.h"
+#include "Runtime/Camera/Cameras/ReflectionProbeRendering.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -158,6 +159,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LoadAndRun(3);
     LoadAndRun(3);
     DestroyWorld();
+    // The hidden camera a realtime probe rendered through outlives levels; it goes with its input,
+    // since the player's shutdown runs from an exit handler, after the thread-local activation
+    // queues that destroying a game object needs are gone.
+    DestroyReflectionProbeCamera();
     UnloadUnusedAssetsImmediate(true);
     GetPersistentManager().UnloadStream(kLevelName, true);
     const uint32_t refused = GetPersistentManager().GetLoggedRefusalCount(kLevelName) - refusedBefore;
