@@ -223,4 +223,38 @@ size_t WriteDataObject(const DataObject& object, uint8_t* out)
     }
     return size;
 }
+GeoGuid GetCoreGuid(const DataObject* core)
+{
+    if (!core)
+        return GeoGuid();
+    uint64_t words[2];
+    memcpy(words, core->header + kCoreGuidOffset, 16);
+    return GeoGuid(words[0], words[1]);
+}
+
+int32_t GetCoreEnvironmentResolution(const DataObject* core)
+{
+    int32_t resolution = 0;
+    if (core)
+        memcpy(&resolution, core->header + kCoreEnvironmentResolutionOffset, 4);
+    return resolution;
+}
+
+void GetCoreOutputSize(const DataObject* core, int32_t* width, int32_t* height)
+{
+    int32_t size[2] = { 0, 0 };
+    if (core)
+        memcpy(size, core->header + kCoreOutputSizeOffset, 8);
+    *width = size[0];
+    *height = size[1];
+}
+
+void SetCoreInfo(DataObject& core, const GeoGuid& guid, int32_t environmentResolution, int32_t outputWidth,
+                 int32_t outputHeight)
+{
+    memcpy(core.header + kCoreGuidOffset, guid.Bytes(), 16);
+    memcpy(core.header + kCoreEnvironmentResolutionOffset, &environmentResolution, 4);
+    const int32_t size[2] = { outputWidth, outputHeight };
+    memcpy(core.header + kCoreOutputSizeOffset, size, 8);
+}
 }  // namespace GIKit

@@ -90,6 +90,20 @@ size_t CalcMaterialGuidsLookupWorkspaceSize(const TextureAlbedoWorkspaceMaterial
 int UpdateMaterialInAlbedoTextures(const TextureAlbedoWorkspaceMaterialData* albedo, const GeoGuid& material,
                                    const uint8_t rgba[4], uint8_t* image, int32_t width, int32_t height);
 
+// What the kit keeps in the header of a core (system, probe set or cube map): after the albedo
+// size (int32 width and height, systems only), the object GUID (16 bytes at offset 8), the
+// environment resolution it was precomputed for (int32 at 24) and its output width and height
+// (int32 at 28 and 32). A missing core answers the zero GUID and zeros.
+constexpr int kCoreGuidOffset = 8;
+constexpr int kCoreEnvironmentResolutionOffset = 24;
+constexpr int kCoreOutputSizeOffset = 28;
+GeoGuid GetCoreGuid(const DataObject* core);
+int32_t GetCoreEnvironmentResolution(const DataObject* core);
+void GetCoreOutputSize(const DataObject* core, int32_t* width, int32_t* height);
+// The writer's side of the same fields.
+void SetCoreInfo(DataObject& core, const GeoGuid& guid, int32_t environmentResolution, int32_t outputWidth,
+                 int32_t outputHeight);
+
 // Frees the blocks and the object; null does nothing.
 void DeleteDataObject(DataObject* object);
 

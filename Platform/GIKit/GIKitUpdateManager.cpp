@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstring>
 
 #include "Runtime/Foundation/Threads/Thread.h"
 
@@ -26,6 +28,34 @@ struct SolveStage : IStageWorker
 };
 
 uint8_t ToByte(float value) { return uint8_t(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+// RGBM with a range of 8: the largest channel sets the multiplier.
+void EncodeRGBM(const float rgb[3], uint8_t out[4])
+{
+    const float top = std::max({ rgb[0], rgb[1], rgb[2], 1e-6f }) / 8.0f;
+    const float m = std::min(1.0f, std::ceil(std::min(top, 1.0f) * 255.0f) / 255.0f);
+    for (int c = 0; c < 3; ++c)
+        out[c] = ToByte(rgb[c] / 8.0f / m);
+    out[3] = ToByte(m);
+}
+
+void WriteSystemOutputs(BaseSystem& system, const float irradiance[3])
+{
+    uint8_t rgbm[4];
+    EncodeRGBM(irradiance, rgbm);
+    for (int i = 0; i < kMaxSystemOutputs; ++i)
+    {
+        uint8_t* out = static_cast<uint8_t*>(system.GetOutput(i));
+        const int pitch = system.GetOutputPitch(i);
+        if (!out || pitch < system.outputWidth * 4)
+            continue;
+        for (int y = 0; y < system.outputHeight; ++y)
+            for (int x = 0; x < system.outputWidth; ++x)
+                memcpy(out + size_t(y) * size_t(pitch) + size_t(x) * 4, rgbm, 4);
+        system.SetOutputUpdated(i, true);
+    }
+    system.CommitOutputs();
+}
 }  // namespace
 
 MultithreadCpuUpdateManager::MultithreadCpuUpdateManager(const UpdateManagerProperties& properties)
@@ -100,6 +130,9 @@ void MultithreadCpuUpdateManager::Update()
             {
                 held.committed = held.solved;
                 held.committed.updated = true;
+                auto system = m_Systems.find(entry.first);
+                if (system != m_Systems.end())
+                    WriteSystemOutputs(*system->second, held.committed.irradiance);
             }
         }
         for (auto& entry : m_CubeMapsWritten)
@@ -170,6 +203,11 @@ BaseSystem* MultithreadCpuUpdateManager::AllocateSystem(const GeoGuid& guid, Rad
     system->core = core;
     system->workspace = workspace;
     system->visibility = visibility;
+    GetCoreOutputSize(core, &system->outputWidth, &system->outputHeight);
+    if (system->outputWidth < 0 || system->outputHeight < 0)
+        system->outputWidth = system->outputHeight = 0;
+    for (int i = 0; i < kAllocatedSystemOutputs; ++i)
+        system->AllocateOutput(i);
     return system;
 }
 
@@ -315,12 +353,24 @@ void MultithreadCpuUpdateManager::SetEnvironmentOf(const GeoGuid& object, const 
 
 void MultithreadCpuUpdateManager::MarkAllForUpdate()
 {
+    ++m_MarkAllCommands;
     Enqueue([this] { m_UpdateCounter = -1; });
 }
 
 void MultithreadCpuUpdateManager::SetAllUpdateCounters(int count)
 {
+    ++m_UpdateCounterCommands;
     Enqueue([this, count] { m_UpdateCounter = count; });
+}
+
+bool MultithreadCpuUpdateManager::SetWorkerProperties(const UpdateManagerWorkerProperties& properties)
+{
+    for (float scale : { properties.indirectOutputScale, properties.bounceScale, properties.temporalCoherenceThreshold })
+        if (!(scale >= 0.0f))
+            return false;
+    ++m_WorkerPropertiesSends;
+    m_WorkerProperties = properties;
+    return true;
 }
 
 void MultithreadCpuUpdateManager::CopyInputLighting(const CopyInputLightingBufferInfo& info)

@@ -44,6 +44,20 @@ struct UpdateManagerProperties
     bool entireProbeSetSolver = false;
 };
 
+// How the workers solve; the host fills it and the kit keeps the last record it took.
+struct UpdateManagerWorkerProperties
+{
+    int32_t first = 1;
+    float indirectOutputScale = 1.0f;
+    float bounceScale = 0.9f;
+    float thirdScale = 0.75f;
+    float temporalCoherenceThreshold = 1.0f;
+    float sixth = 0.0625f;
+    float seventh = 1.0f;
+    uint8_t flags[5] = { 0, 0, 1, 1, 1 };
+    uint8_t resend = 0;
+};
+
 struct InputLight
 {
     float color[3] = { 1, 1, 1 };
@@ -58,9 +72,30 @@ struct SolvedOutput
     uint32_t solveCount = 0;
 };
 
+// The outputs a system may have; our solver lights evenly and writes irradiance only, so the kit
+// allocates output 0 alone.
+constexpr int kMaxSystemOutputs = 5;
+constexpr int kAllocatedSystemOutputs = 1;
+
+// A system writes its solve into memory its outputs name, row by row at their pitch, RGBM bytes
+// per texel; a host subclass gives that memory. The base has none, so it writes nothing.
 struct BaseSystem
 {
+    virtual ~BaseSystem() = default;
+    virtual void AllocateOutput(int) {}
+    virtual void* GetOutput(int) const { return nullptr; }
+    virtual int GetOutputPitch(int) const { return 0; }
+    virtual void SetOutputUpdated(int index, bool flag)
+    {
+        if (index >= 0 && index < kMaxSystemOutputs)
+            outputUpdated[index] = flag;
+    }
+    virtual void CommitOutputs() {}
+
     GeoGuid guid;
+    int32_t outputWidth = 0;
+    int32_t outputHeight = 0;
+    bool outputUpdated[kMaxSystemOutputs] = {};
     RadSystemCore* core = nullptr;
     InputWorkspace* workspace = nullptr;
     const void* visibility = nullptr;
@@ -96,7 +131,8 @@ public:
     MultithreadCpuUpdateManager(const MultithreadCpuUpdateManager&) = delete;
     MultithreadCpuUpdateManager& operator=(const MultithreadCpuUpdateManager&) = delete;
 
-    // Commits finished outputs, uploads written cube maps, starts the update thread when needed
+    // Commits finished outputs (writing each system's output memory on the calling thread, so
+    // the host reads it there without a lock), uploads written cube maps, starts the update thread when needed
     // and queues one solve.
     void Update();
     // Returns once the update thread has run every command queued before.
@@ -137,6 +173,14 @@ public:
     // thread (at once when it is not running). A null destination is ignored.
     void CopyInputLighting(const CopyInputLightingBufferInfo& info);
     void SetAllUpdateCounters(int count);
+    // Refused (false, nothing kept) when a scale is negative or not a number.
+    bool SetWorkerProperties(const UpdateManagerWorkerProperties& properties);
+
+    // What the host sent, for its own checks (main thread).
+    int GetWorkerPropertiesSendCount() const { return m_WorkerPropertiesSends; }
+    const UpdateManagerWorkerProperties& GetWorkerProperties() const { return m_WorkerProperties; }
+    int GetUpdateCounterCommandCount() const { return m_UpdateCounterCommands; }
+    int GetMarkAllForUpdateCount() const { return m_MarkAllCommands; }
 
     // As last committed; false when the system or probe set is not held.
     bool GetSystemOutput(const GeoGuid& guid, SolvedOutput& output);
@@ -171,6 +215,10 @@ private:
     std::map<GeoGuid, InputLight> m_Lights;
     std::map<GeoGuid, std::vector<float>> m_Environments;
     int m_UpdateCounter = -1;
+    UpdateManagerWorkerProperties m_WorkerProperties;
+    int m_WorkerPropertiesSends = 0;
+    int m_UpdateCounterCommands = 0;
+    int m_MarkAllCommands = 0;
 
     // The command queue between the main thread and the update thread.
     std::mutex m_QueueMutex;
