@@ -9,11 +9,14 @@
 #include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 
 int main(int argc, char** argv)
 {
     // Classes only made by class ID in the tests: keep them linked.
-    KeepRegistrationsLinked({&RegisterClass_Light, &RegisterClass_Texture2D, &RegisterClass_Cubemap});
+    KeepRegistrationsLinked({&RegisterClass_Light, &RegisterClass_Texture2D, &RegisterClass_Cubemap,
+                             &RegisterClass_LightProbes, &RegisterClass_LightmapSettings});
     StartClassSystem([] { CreateMessageHandler(); });
     InitializeMessageHandlerClasses();
     testing::InitGoogleTest(&argc, argv);

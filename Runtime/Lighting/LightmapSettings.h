@@ -206,6 +206,8 @@ public:
 
     void UpdateLightmapTextures();
     void AppendLightmaps(const std::vector<LightmapData>& lightmaps);
+    // The realtime lightmaps (SetRealtimeLightmaps): one irradiance, directional irradiance and
+    // directionality texture per GI atlas, sampled with GetRealtimeLightmapDecodeValues.
     void SetDynamicLightmaps(const DynamicLightmapTextures* entries, size_t count);
     // The bound entry of an index, the empty entry past the end.
     const LightmapTextures& GetLightmapTextures(int index) const;
@@ -216,6 +218,8 @@ public:
     int GetForwardLightmapsMode() const { return 0; }
     int GetRenderLightmapsMode() const { return 0; }
     int GetRuntimeModeWord() const { return m_RuntimeMode; }
+    // The GI mode value; 2 keeps the GI clients from loading and updating.
+    void SetRuntimeModeWord(int32_t mode) { m_RuntimeMode = mode; }
     EnlightenSceneMapping& GetEnlightenSceneMapping() { return m_EnlightenSceneMapping; }
     // The referenced probe set, null when none resolves; and whether it has cells or probes.
     class LightProbes* GetLightProbes() const;

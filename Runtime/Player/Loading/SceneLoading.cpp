@@ -565,6 +565,8 @@ void PlayerLoadLevel(int32_t levelIndex, const std::string& scenePath, LoadAwake
     MessageData data;
     data.SetData(int32_t(levelIndex));
     SendEngineMessageToActiveGameObjects(kOnLevelWasLoaded, data);
+    if (g_Callbacks.lightmapsChanged)
+        g_Callbacks.lightmapsChanged(scenePath);
     if (g_Callbacks.afterLevelReplaced)
         g_Callbacks.afterLevelReplaced();
     if (TimeManager* time = GetTimeManagerPtr())
@@ -581,4 +583,6 @@ void LoadFirstScene(const std::string& scenePath, LoadAwakeQueue& awakeQueue)
     UpdateDelayedCallsAfterLoading();
     Run(g_Callbacks.applyQualitySettings);
     Run(g_Callbacks.flushRendererUpdates);
+    if (g_Callbacks.lightmapsChanged)
+        g_Callbacks.lightmapsChanged("mainData");
 }

@@ -105,6 +105,9 @@ struct SceneLoadingCallbacks
     void (*afterLevelReplaced)() = nullptr;
     void (*afterLevelLoad)() = nullptr;
     void (*hideTouchScreenKeyboard)() = nullptr;
+    // The GI runtime: after a single level load with the level's path, and after the start-up
+    // load with "mainData"; never after an additive load.
+    void (*lightmapsChanged)(const std::string& scenePath) = nullptr;
     // After a load, in this order (with the player's own steps between them): every temporary
     // render texture goes back, the renderers' queued updates are flushed, the physics manager is
     // woken again, and the current quality level is applied again.

@@ -1,0 +1,115 @@
+// Test fixtures of the GI runtime: a GI data folder written with our kit's writer, and a scene's
+// lightmap settings whose mapping names the folder's systems.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "Platform/GIKit/GIKitData.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Files/FileTestSupport.h"
+#include "Runtime/GI/GIDataFiles.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+
+namespace gitest
+{
+inline std::vector<uint8_t> Words(std::initializer_list<int32_t> words)
+{
+    std::vector<uint8_t> bytes(words.size() * 4);
+    memcpy(bytes.data(), words.begin(), bytes.size());
+    return bytes;
+}
+
+// A container whose blocks all hold 4 bytes; a core carries its GUID, environment resolution and
+// output size.
+inline std::vector<uint8_t> Container(GIKit::DataKind kind, const Hash128& guid = Hash128(), int32_t resolution = 8,
+                                      int32_t outputSize = 4)
+{
+    GIKit::DataObject object{};
+    object.kind = kind;
+    const int32_t albedo[2] = { 4, 2 };
+    memcpy(object.header, albedo, 8);
+    if (kind == GIKit::kRadSystemCoreKind || kind == GIKit::kRadProbeSetCoreKind)
+        GIKit::SetCoreInfo(object, guid, resolution, outputSize, outputSize);
+    static uint8_t block[4] = { 1, 2, 3, 4 };
+    for (GIKit::DataBlock& b : object.blocks)
+        b = { block, 4, 0, 5 };
+    std::vector<uint8_t> bytes(GIKit::WriteDataObject(object, nullptr));
+    GIKit::WriteDataObject(object, bytes.data());
+    return bytes;
+}
+
+struct GIFolder
+{
+    TemporaryDirectory dir;
+    std::string ScenePath() const { return dir / "Levels/Course1.level"; }
+    std::string Path() const { return dir / "Levels/GI/Course1"; }
+    void Put(const Hash128& hash, const char* kind, const std::vector<uint8_t>& bytes)
+    {
+        const std::string path = Path() + "/" + GetGIDataFilePath(hash, GetGIDataFileExtension(kind).c_str());
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        FILE* f = fopen(path.c_str(), "wb");
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    void PutSystem(const Hash128& hash, const Hash128& guid, int32_t resolution = 8)
+    {
+        Put(hash, "iws", Container(GIKit::kInputWorkspaceKind));
+        Put(hash, "vis", Words({ 4, 7 }));
+        Put(hash, "rsc", Container(GIKit::kRadSystemCoreKind, guid, resolution));
+        Put(hash, "taw", Container(GIKit::kTextureAlbedoWorkspaceKind));
+        Put(hash, "rnt", Words({ 1, 1, 9 }));
+        Put(hash, "ecm", Words({ 1, 1, 0 }));
+    }
+    void PutProbeSet(const Hash128& hash, const Hash128& guid, int32_t resolution = 8)
+    {
+        Put(hash, "rpc", Container(GIKit::kRadProbeSetCoreKind, guid, resolution));
+    }
+};
+
+// Lightmap settings in the scene's slot for the test's length, the previous ones put back after.
+class SceneLightmapSettings
+{
+public:
+    SceneLightmapSettings()
+    {
+        m_Saved = GetManagerByIndexPtr(kLightmapSettingsSlot);
+        m_Settings = Object::Produce<LightmapSettings>();
+        SetManagerPtrByIndex(kLightmapSettingsSlot, m_Settings);
+    }
+    ~SceneLightmapSettings()
+    {
+        SetManagerPtrByIndex(kLightmapSettingsSlot, m_Saved);
+        DeleteObject(m_Settings);
+    }
+    LightmapSettings& operator*() { return *m_Settings; }
+    LightmapSettings* operator->() { return m_Settings; }
+
+    // A system of the atlas at (offset, 0); its renderer list is empty.
+    void AddSystem(const Hash128& radiosityHash, const Hash128& inputHash, int atlas = 0, int offsetX = 0)
+    {
+        EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+        EnlightenSystemInformation system;
+        system.atlasIndex = atlas;
+        system.atlasOffsetX = offsetX;
+        system.inputSystemHash.value = inputHash;
+        system.radiositySystemHash.value = radiosityHash;
+        mapping.m_Systems.push_back(system);
+        BuildSceneMappingLookup(mapping);
+    }
+    void AddAtlas(int size, const Hash128& hash, int firstSystem)
+    {
+        EnlightenSystemAtlasInformation atlas;
+        atlas.atlasSize = size;
+        atlas.atlasHash.value = hash;
+        atlas.firstSystemId = firstSystem;
+        m_Settings->GetEnlightenSceneMapping().m_SystemAtlases.push_back(atlas);
+    }
+
+private:
+    GameManager* m_Saved = nullptr;
+    LightmapSettings* m_Settings = nullptr;
+};
+}  // namespace gitest
