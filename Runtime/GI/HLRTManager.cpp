@@ -1,5 +1,6 @@
 #include "Runtime/GI/HLRTManager.h"
 
+#include "Runtime/GI/GIRuntimeManager.h"
 #include "Runtime/GI/HLRTThreadGroup.h"
 #include "Runtime/GI/VeltoGPUTexture.h"
 
@@ -17,7 +18,14 @@ GIKit::UpdateManagerProperties MakeHLRTManagerProperties(VeltoGPUTextureAllocato
     return properties;
 }
 
-HLRTManager* CreateHLRTManager(VeltoGPUTextureAllocator* allocator, int workerCount)
+HLRTManager* CreateHLRTManager(VeltoGPUTextureAllocator* allocator, int workerCount, GIRuntimeManager* owner)
 {
-    return new HLRTManager(MakeHLRTManagerProperties(allocator, workerCount));
+    return new HLRTManager(MakeHLRTManagerProperties(allocator, workerCount), owner);
+}
+
+GIKit::BaseSystem* HLRTManager::CreateSystem()
+{
+    if (m_Owner)
+        return new AtlasedSystem(*m_Owner);
+    return GIKit::MultithreadCpuUpdateManager::CreateSystem();
 }

@@ -1,0 +1,989 @@
+#include "Runtime/GI/GIRuntimeManager.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Platform/PlatformShell.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Foundation/Utilities/ModuleInterface.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/GI/GIOutputTextures.h"
+#include "Runtime/GI/GISceneMapping.h"
+#include "Runtime/GI/HLRTThreadGroup.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+
+namespace
+{
+GIRuntimeManager* g_Manager = nullptr;
+
+// The kit's heap between module start and end.
+class GIKitHeapAllocator : public GIKit::IAllocator
+{
+public:
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        if (alignment < sizeof(void*))
+            alignment = sizeof(void*);
+        void* pointer = nullptr;
+        return posix_memalign(&pointer, alignment, size ? size : 1) == 0 ? pointer : nullptr;
+    }
+    void Free(void* pointer) override { free(pointer); }
+};
+GIKitHeapAllocator* g_KitAllocator = nullptr;
+
+LightmapSettings* Settings() { return GetLightmapSettingsPtr(); }
+
+GISettings DefaultGISettings() { return GISettings(); }
+
+const GISettings& ReadGISettings()
+{
+    static const GISettings defaults = DefaultGISettings();
+    const LightmapSettings* settings = Settings();
+    return settings ? settings->m_GISettings : defaults;
+}
+
+bool RealtimeLightmapsOn() { return ReadGISettings().m_EnableRealtimeLightmaps; }
+
+LightProbes* SceneLightProbes()
+{
+    LightmapSettings* settings = Settings();
+    return settings ? settings->GetLightProbes() : nullptr;
+}
+
+const EnlightenSceneMapping* SceneMapping()
+{
+    LightmapSettings* settings = Settings();
+    return settings ? &settings->GetEnlightenSceneMapping() : nullptr;
+}
+
+std::string GuidText(const GIKit::GeoGuid& guid)
+{
+    char text[33];
+    GIKit::GuidToString(guid, text);
+    return text;
+}
+
+std::string HashText(const Hash128& hash) { return Hash16ToHexString(hash.Bytes()); }
+
+void AttachProbeOutput(LightProbes& probes, const std::vector<RealtimeProbeEntry>& output)
+{
+    probes.SetRealtimeProbeData(&output);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The module
+
+void GIRuntimeManager::Initialize()
+{
+    if (g_Manager)
+        return;
+    g_KitAllocator = new GIKitHeapAllocator();
+    GIKit::InstallAllocator(g_KitAllocator);
+    CreateGISceneManagerClients();
+    g_Manager = new GIRuntimeManager();
+    SetIEnlighten(g_Manager);
+}
+
+void GIRuntimeManager::Shutdown()
+{
+    if (!g_Manager)
+        return;
+    SetIEnlighten(nullptr);
+    delete g_Manager;
+    g_Manager = nullptr;
+    DestroyGISceneManagerClients();
+    GIKit::UninstallAllocator();
+    delete g_KitAllocator;
+    g_KitAllocator = nullptr;
+}
+
+GIRuntimeManager* GetGIRuntimeManager() { return g_Manager; }
+bool IsGIRuntimeActive() { return g_Manager != nullptr; }
+
+GIRuntimeManager::GIRuntimeManager()
+{
+    if (GISceneManagerClients* clients = GetGISceneManagerClients())
+        clients->AddClient(this);
+    m_ProcessorCount = ShellGetCPUCount();
+}
+
+GIRuntimeManager::~GIRuntimeManager()
+{
+    if (GISceneManagerClients* clients = GetGISceneManagerClients())
+        clients->RemoveClient(this);
+    DestroyUpdateManager();
+    free(m_EnvironmentBuffer);
+    m_EnvironmentBuffer = nullptr;
+    if (LightProbes* probes = SceneLightProbes())
+        if (probes->GetRealtimeProbeData() == &m_ProbeOutput)
+            probes->SetRealtimeProbeData(nullptr);
+    // Every system has gone with the update manager, so no record is in use any more.
+    ReleaseAtlasTextures();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The update manager and its properties
+
+void GIRuntimeManager::DestroyUpdateManager()
+{
+    if (!m_UpdateManager)
+        return;
+    m_UpdateManager->Flush();
+    m_UpdateManager->StopUpdateThread();
+    m_UpdateManager->Release();
+    m_UpdateManager = nullptr;
+}
+
+HLRTManager* GIRuntimeManager::GetUpdateManager()
+{
+    if (!m_UpdateManager && !ResetUpdateManager())
+        return nullptr;
+    return m_UpdateManager;
+}
+
+bool GIRuntimeManager::ResetUpdateManager()
+{
+    DestroyUpdateManager();
+    ClearContainers();
+    GISceneManagerClient::Clear();
+    m_WorkerCount = ComputeGIWorkerCount(m_ProcessorCount, Settings());
+    m_UpdateManager = CreateHLRTManager(&m_TextureAllocator, m_WorkerCount, this);
+    if (!m_UpdateManager)
+        return false;
+    return UpdateWorkerProperties(true);
+}
+
+bool GIRuntimeManager::UpdateWorkerProperties(bool force)
+{
+    const LightmapSettings* settings = Settings();
+    const float bounce = settings ? settings->m_GISettings.m_BounceScale : 1.0f;
+    const float indirect = settings ? settings->m_GISettings.m_IndirectOutputScale : 1.0f;
+    const float coherence = settings ? settings->m_GISettings.m_TemporalCoherenceThreshold : 1.0f;
+    GIKit::UpdateManagerWorkerProperties& p = m_WorkerProperties;
+    if (!force && !p.resend && bounce == p.bounceScale && indirect == p.indirectOutputScale &&
+        coherence == p.temporalCoherenceThreshold)
+        return true;
+    p.sixth = 0.2f;
+    p.resend = 0;
+    p.flags[0] = 0;
+    p.bounceScale = bounce;
+    p.indirectOutputScale = indirect;
+    p.temporalCoherenceThreshold = coherence;
+    if (!m_UpdateManager || !m_UpdateManager->SetWorkerProperties(p))
+        return false;
+    SetAllUpdateCounters();
+    return true;
+}
+
+void GIRuntimeManager::ResetWorkerProperties() { m_WorkerProperties = GIKit::UpdateManagerWorkerProperties(); }
+
+void GIRuntimeManager::SetAllUpdateCounters()
+{
+    if (m_UpdateManager)
+        m_UpdateManager->SetAllUpdateCounters(-1);
+}
+
+void GIRuntimeManager::ClearContainers()
+{
+    m_ObjectHashes.clear();
+    m_Systems.clear();
+    m_ProbeSets.clear();
+    m_CubeMaps.clear();
+    m_ProbeOutput.clear();
+    m_CubeMapOwners.clear();
+    m_CubeMapTextures.clear();
+    m_CurrentSystems.Clear();
+    m_CurrentSystems.MarkChanged();
+    m_CurrentProbeSets.Clear();
+    m_CurrentProbeSets.MarkChanged();
+    m_CurrentCubeMaps.Clear();
+    m_CurrentCubeMaps.MarkChanged();
+}
+
+void GIRuntimeManager::Clear()
+{
+    GISceneManagerClient::Clear();
+    m_PendingAlbedo.Clear();
+    m_AlbedoReady.Clear();
+    m_AlbedoVersion = 0;
+    m_OutputVersion = 0;
+    if (m_UpdateManager)
+    {
+        for (const GIObjectEntry& entry : m_CurrentSystems.Sorted())
+            m_UpdateManager->RemoveSystem(entry.guid);
+        RemoveAllProbeSets();
+        for (const GICubeMapEntry& entry : m_CurrentCubeMaps.Sorted())
+            m_UpdateManager->RemoveCubeMap(entry.guid);
+        m_UpdateManager->Flush();
+        m_UpdateManager->StopUpdateThread();
+        m_UpdateManager->Cleanup();
+    }
+    m_DataStore.ClearAll();
+    ResetWorkerProperties();
+    ReleaseAtlasTextures();
+    m_EnvironmentResolution = kGIEnvironmentResolution;
+    free(m_EnvironmentBuffer);
+    m_EnvironmentBuffer = nullptr;
+    m_EnvironmentBufferSize = 0;
+    m_EnvironmentGuid = Hash128(~uint64_t(0), ~uint64_t(0));
+    m_UpdateCount = 0;
+    ClearContainers();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Client operations
+
+uint32_t GIRuntimeManager::GetUpdateRequests() const
+{
+    if (!RealtimeLightmapsOn())
+        return 0;
+    return kGIUpdateLights | kGIUpdateEnvironment | kGIPreUpdate | kGIUpdate;
+}
+
+uint32_t GIRuntimeManager::GetLightModeMask() const
+{
+    const GISettings& gi = ReadGISettings();
+    if (!gi.m_EnableBakedLightmaps)
+        return 7;
+    return gi.m_EnableRealtimeLightmaps ? 4 : 0;
+}
+
+void GIRuntimeManager::ReleaseAlbedoBuffers(void* context)
+{
+    GISceneManagerClient::ReleaseAlbedoBuffers(context);
+    m_DataStore.ReleaseAlbedoAndEmissionImages();
+}
+
+Hash128 GIRuntimeManager::ComputeEnvironmentHash() const
+{
+    const GISettings& gi = ReadGISettings();
+    if ((gi.m_EnvironmentLightingMode == 0 && gi.m_EnableRealtimeLightmaps) || !gi.m_EnableBakedLightmaps)
+        return GISceneManagerClient::ComputeEnvironmentHash();
+    return Hash128();
+}
+
+void GIRuntimeManager::Update()
+{
+    if (!GetUpdateManager())
+        return;
+    if (m_WorkerCount != ComputeGIWorkerCount(m_ProcessorCount, Settings()) && !ResetUpdateManager())
+        return;
+    HLRTManager* manager = GetUpdateManager();
+    if (!manager)
+        return;
+    RepairSystems();
+    if (LightProbes* probes = SceneLightProbes())
+        RepairProbeSets(*probes);
+    UpdateCubeMaps();
+    ProcessPendingAlbedoUpdates();
+    if (!UpdateWorkerProperties(false))
+        ErrorString("GIRuntimeManager: Failed to set worker properties.\n");
+    if (!m_AlbedoReady.Items().empty())
+    {
+        for (const Hash128& guid : m_AlbedoReady.Items())
+            SendSystemAlbedo(guid);
+        ++m_AlbedoVersion;
+        m_AlbedoReady.Clear();
+    }
+    manager->Update();
+    ++m_UpdateCount;
+
+    bool uploaded = false;
+    for (auto& entry : m_AtlasTextures)
+    {
+        GIAtlasTextures& record = *entry.second;
+        for (int i = 0; i < 3; ++i)
+        {
+            if (!record.dirty[i])
+                continue;
+            record.dirty[i] = 0;
+            if (Texture2D* texture = dynamic_cast<Texture2D*>(PPtrToObject(record.textures[i])))
+                texture->Apply(false, false);
+            uploaded = true;
+        }
+    }
+    for (auto& entry : m_ProbeSets)
+        manager->TakeProbeSetOutputChanged(entry.first);
+    if (uploaded)
+        ++m_OutputVersion;
+
+    for (auto it = m_AtlasTextures.begin(); it != m_AtlasTextures.end();)
+    {
+        if (it->second->useCount.load(std::memory_order_acquire) == 0)
+        {
+            DestroyGIAtlasTextures(*it->second);
+            delete it->second;
+            it = m_AtlasTextures.erase(it);
+        }
+        else
+            ++it;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scene load and repair
+
+std::string GetGIDataFolderForScene(const std::string& scenePath)
+{
+    return JoinPath(JoinPath(GetParentPath(scenePath), "GI"), RemoveExtension(GetFileName(scenePath)));
+}
+
+void GIRuntimeManager::LoadScene(const std::string& scenePath) { LoadSceneData(GetGIDataFolderForScene(scenePath)); }
+
+void GIRuntimeManager::LoadSceneData(const std::string& folder)
+{
+    std::vector<Hash128> systems;
+    if (const EnlightenSceneMapping* mapping = SceneMapping())
+        GetRadiositySystemHashes(*mapping, systems);
+    SortedHash128Set<Hash128> wantedSystems(MemoryLabel::TempAlloc);
+    wantedSystems.AddRange(systems.data(), systems.data() + systems.size());
+    LightProbes* probes = SceneLightProbes();
+    SortedHash128Set<Hash128> wantedProbeSets(MemoryLabel::TempAlloc);
+    if (probes)
+        for (const LightProbeSetIndex& set : probes->m_ProbeSets)
+            wantedProbeSets.Add(set.hash.value);
+
+    const bool loaded = wantedSystems.Equals(m_DataStore.LoadedSystems()) &&
+                        wantedProbeSets.Equals(m_DataStore.LoadedProbeSets());
+    if (!loaded && RealtimeLightmapsOn())
+    {
+        Clear();
+        m_DataStore.LoadSystemsData(folder, systems);
+        RepairSystems();
+        if (probes)
+        {
+            probes->RebuildProbeSetMap();
+            for (const LightProbeSetIndex& set : probes->m_ProbeSets)
+                m_DataStore.LoadProbeSetData(folder, set.hash.value);
+            ResizeProbeOutput(probes->GetProbeCount());
+            m_DataStore.MergeLoadedProbeSets();
+            RepairProbeSets(*probes);
+        }
+    }
+    if (probes)
+        AttachProbeOutput(*probes, m_ProbeOutput);
+    ForgetEnvironmentHash();
+    RequestAlbedoUpdateForAllSystems();
+    PublishRealtimeLightmaps();
+}
+
+void GIRuntimeManager::ResizeProbeOutput(int count)
+{
+    if (m_UpdateManager)
+        RemoveAllProbeSets();
+    m_ProbeOutput.assign(size_t(std::max(count, 0)), RealtimeProbeEntry{});
+}
+
+void GIRuntimeManager::PublishRealtimeLightmaps()
+{
+    LightmapSettings* settings = Settings();
+    if (!settings)
+        return;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    std::vector<DynamicLightmapTextures> entries;
+    for (const EnlightenSystemAtlasInformation& atlas : mapping.m_SystemAtlases)
+    {
+        DynamicLightmapTextures entry;
+        const int first = atlas.firstSystemId;
+        if (first >= 0 && size_t(first) < mapping.m_Systems.size())
+        {
+            const Hash128& hash = mapping.m_Systems[size_t(first)].radiositySystemHash.value;
+            for (int i = 0; i < 3; ++i)
+                if (Texture2D* texture = GetSystemTexture(hash, i))
+                    entry.textures[i] = texture->GetTextureID();
+        }
+        entries.push_back(entry);
+    }
+    settings->SetDynamicLightmaps(entries.data(), entries.size());
+}
+
+template<class Entry, class Wanted, class Changes, class MakeAddition>
+static size_t ComputeChanges(SortedHash128Set<Entry>& current, SortedHash128Set<Wanted>& wanted, Changes& changes,
+                             MakeAddition makeAddition)
+{
+    if (current.GetHash() == wanted.GetHash())
+        return 0;
+    const dynamic_array<Entry>& have = current.Sorted();
+    const dynamic_array<Wanted>& want = wanted.Sorted();
+    size_t i = 0, j = 0;
+    while (i < have.size() || j < want.size())
+    {
+        if (j == want.size() || (i < have.size() && have[i].key < Hash128KeyOf(want[j])))
+            changes.removals.push_back(have[i++]);
+        else if (i == have.size() || Hash128KeyOf(want[j]) < have[i].key)
+            changes.additions.push_back(makeAddition(want[j++]));
+        else
+            ++i, ++j;
+    }
+    return changes.additions.size() + changes.removals.size();
+}
+
+size_t ComputeSystemChanges(SortedHash128Set<GIObjectEntry>& current, SortedHash128Set<Hash128>& wanted,
+                            GISystemChanges& changes)
+{
+    return ComputeChanges(current, wanted, changes, [](const Hash128& h) { return h; });
+}
+
+size_t ComputeCubeMapChanges(SortedHash128Set<GICubeMapEntry>& current, SortedHash128Set<Hash128WithInt>& wanted,
+                             GICubeMapChanges& changes)
+{
+    return ComputeChanges(current, wanted, changes, [](const Hash128WithInt& h) { return h; });
+}
+
+void GIRuntimeManager::RepairSystems()
+{
+    SortedHash128Set<Hash128> wanted(MemoryLabel::TempAlloc);
+    if (RealtimeLightmapsOn())
+    {
+        const dynamic_array<Hash128>& loaded = m_DataStore.LoadedSystems().Sorted();
+        wanted.AddRange(loaded.begin(), loaded.end());
+    }
+    GISystemChanges changes;
+    const size_t count = ComputeSystemChanges(m_CurrentSystems, wanted, changes);
+    if (count > 0 && !ApplySystemChanges(changes))
+        ErrorString("GIRuntimeManager::RepairSystemState - Failed to update GI systems.");
+    if (count > 0)
+        SetAllUpdateCounters();
+}
+
+void GIRuntimeManager::RepairProbeSets(LightProbes& probes)
+{
+    GISystemChanges changes;
+    size_t count = ComputeSystemChanges(m_CurrentProbeSets, m_DataStore.LoadedProbeSets(), changes);
+    if (count > 0)
+    {
+        // A probe set the scene's probes do not list: nothing is applied.
+        for (const Hash128& hash : m_DataStore.LoadedProbeSets().Sorted())
+            if (probes.FindProbeSet(hash) == probes.ProbeSetMapEnd())
+                return;
+        if (!ApplyProbeSetChanges(changes, probes))
+            ErrorString("GIRuntimeManager::RepairProbeSetState - Failed to update light probes.");
+        SetAllUpdateCounters();
+    }
+}
+
+void GIRuntimeManager::UpdateCubeMaps()
+{
+    GICubeMapChanges changes;
+    if (ComputeCubeMapChanges(m_CurrentCubeMaps, m_DataStore.CubeMapsWanted(), changes) == 0)
+        return;
+    if (ApplyCubeMapChanges(changes))
+        SetAllUpdateCounters();
+    else
+        ErrorString("GIRuntimeManager::UpdateCubeMaps - Failed to update cube maps.");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adding and removing kit objects
+
+namespace
+{
+template<class Entry>
+void EraseEntry(SortedHash128Set<Entry>& set, const Hash128& key)
+{
+    const dynamic_array<Entry>& items = set.Sorted();
+    dynamic_array<Entry> kept(MemoryLabel::TempAlloc);
+    for (const Entry& item : items)
+        if (!(item.key == key))
+            kept.push_back(item);
+    set.Assign(kept.begin(), kept.end());
+    set.MarkChanged();
+}
+
+template<class Entry>
+bool HasEntry(SortedHash128Set<Entry>& set, const Hash128& key)
+{
+    const Entry* found = set.LowerBound(key);
+    return found != set.End() && found->key == key;
+}
+}  // namespace
+
+bool GIRuntimeManager::ApplySystemChanges(const GISystemChanges& changes)
+{
+    HLRTManager* manager = GetUpdateManager();
+    if (!manager)
+        return false;
+    const EnlightenSceneMapping* mapping = SceneMapping();
+    bool result = true;
+    for (const GIObjectEntry& removal : changes.removals)
+    {
+        auto known = m_ObjectHashes.find(removal.guid);
+        if (mapping && HasRadiositySystemHash(*mapping, removal.key) && HasEntry(m_CurrentSystems, removal.key) &&
+            known != m_ObjectHashes.end() && known->second == removal.key)
+        {
+            manager->RemoveSystem(removal.guid);
+            manager->Flush();
+            m_ObjectHashes.erase(removal.guid);
+            m_Systems.erase(removal.guid);
+        }
+        EraseEntry(m_CurrentSystems, removal.key);
+    }
+    for (const Hash128& hash : changes.additions)
+    {
+        RadiosityData* data = m_DataStore.FindSystemData(hash);
+        if (!data || !data->radiosityCore)
+        {
+            ErrorString("Error adding system: No precomputed data present.");
+            result = false;
+            continue;
+        }
+        const GIKit::GeoGuid guid = GIKit::GetCoreGuid(data->radiosityCore);
+        if (!mapping || !HasRadiositySystemHash(*mapping, hash))
+        {
+            m_CurrentSystems.Add(GIObjectEntry{ hash, guid });
+            continue;
+        }
+        if (GIKit::GetCoreEnvironmentResolution(data->radiosityCore) != kGIEnvironmentResolution)
+        {
+            ErrorString("Error adding system: Environment resolution is not matching.");
+            result = false;
+            continue;
+        }
+        if (manager->HasSystem(guid))
+        {
+            manager->RemoveSystem(guid);
+            manager->Flush();
+            m_ObjectHashes.erase(guid);
+            m_Systems.erase(guid);
+        }
+        GIKit::BaseSystem* system =
+            manager->AllocateSystem(guid, data->radiosityCore, data->inputWorkspace, data->visibility);
+        if (!system)
+        {
+            ErrorString("Error adding system: Failed to allocate system.");
+            result = false;
+            continue;
+        }
+        manager->AddSystem(system);
+        manager->SetEnvironmentOf(guid, m_EnvironmentGuid);
+        m_CurrentSystems.Add(GIObjectEntry{ hash, guid });
+        m_Systems[guid] = static_cast<AtlasedSystem*>(system);
+        m_ObjectHashes[guid] = hash;
+        UpdateSystemAlbedo(guid);
+    }
+    return result;
+}
+
+bool GIRuntimeManager::ApplyProbeSetChanges(const GISystemChanges& changes, LightProbes& probes)
+{
+    HLRTManager* manager = GetUpdateManager();
+    if (!manager)
+        return false;
+    for (const GIObjectEntry& removal : changes.removals)
+    {
+        auto known = m_ObjectHashes.find(removal.guid);
+        if (known != m_ObjectHashes.end() && known->second == removal.key)
+        {
+            manager->RemoveProbeSet(removal.guid);
+            manager->Flush();
+            m_ObjectHashes.erase(removal.guid);
+            m_ProbeSets.erase(removal.guid);
+        }
+        EraseEntry(m_CurrentProbeSets, removal.key);
+    }
+    bool result = true;
+    for (const Hash128& hash : changes.additions)
+    {
+        GIKit::RadProbeSetCore* core = m_DataStore.FindProbeSetData(hash);
+        if (!core)
+        {
+            ErrorString("Error adding probeSet: No precomputed data present.");
+            result = false;
+            continue;
+        }
+        const GIKit::GeoGuid guid = GIKit::GetCoreGuid(core);
+        if (manager->HasProbeSet(guid))
+        {
+            manager->RemoveProbeSet(guid);
+            manager->Flush();
+        }
+        // A failed add is logged by AddProbeSet and retried by the next repair.
+        if (AddProbeSet(hash, core, probes))
+            m_CurrentProbeSets.Add(GIObjectEntry{ hash, guid });
+    }
+    return result;
+}
+
+bool GIRuntimeManager::AddProbeSet(const Hash128& hash, GIKit::RadProbeSetCore* core, LightProbes& probes)
+{
+    HLRTManager* manager = GetUpdateManager();
+    if (!manager)
+        return false;
+    const GIKit::GeoGuid guid = GIKit::GetCoreGuid(core);
+    const int32_t offset = probes.GetProbeSetOffset(hash);
+    if (offset < 0 || size_t(offset) > m_ProbeOutput.size())
+    {
+        ErrorString("Error adding probe set: Its probes lie outside the probe output.");
+        return false;
+    }
+    GIKit::BaseProbeSet* probeSet = manager->AllocateProbeSet(guid, core);
+    if (!probeSet)
+    {
+        ErrorString("Error adding probe set: Failed to allocate probe set.");
+        return false;
+    }
+    if (GIKit::GetCoreEnvironmentResolution(core) != kGIEnvironmentResolution)
+    {
+        delete probeSet;
+        ErrorString("Error adding probe set: Environment resolution is not matching.");
+        return false;
+    }
+    manager->AddProbeSet(probeSet);
+    manager->SetEnvironmentOf(guid, m_EnvironmentGuid);
+    m_ProbeSets[guid] = probeSet;
+    m_ObjectHashes[guid] = hash;
+    return true;
+}
+
+bool GIRuntimeManager::ApplyCubeMapChanges(const GICubeMapChanges& changes)
+{
+    HLRTManager* manager = GetUpdateManager();
+    if (!manager)
+        return false;
+    for (const GICubeMapEntry& removal : changes.removals)
+    {
+        if (manager->HasCubeMap(removal.guid))
+        {
+            manager->RemoveCubeMap(removal.guid);
+            manager->Flush();
+        }
+        m_DataStore.RemoveCubeMapData(removal.key);
+        m_ObjectHashes.erase(removal.guid);
+        m_CubeMaps.erase(removal.guid);
+        m_CubeMapTextures.erase(removal.key);
+        auto owner = m_CubeMapOwners.find(removal.owner);
+        if (owner != m_CubeMapOwners.end() && owner->second == removal.key)
+            m_CubeMapOwners.erase(owner);
+        EraseEntry(m_CurrentCubeMaps, removal.key);
+    }
+    bool result = true;
+    for (const Hash128WithInt& addition : changes.additions)
+    {
+        GIKit::DataObject* core = m_DataStore.FindCubeMapData(addition.key);
+        if (!core)
+        {
+            ErrorString("Error adding cubeMap: No precomputed data present.");
+            result = false;
+            continue;
+        }
+        const GIKit::GeoGuid guid = GIKit::GetCoreGuid(core);
+        if (manager->HasCubeMap(guid))
+        {
+            LogString(FormatString("GIRuntimeManager: Cube map already present, removing Guid: %s\n",
+                                   GuidText(guid).c_str()).c_str());
+            manager->RemoveCubeMap(guid);
+            manager->Flush();
+            m_CubeMaps.erase(guid);
+        }
+        int32_t edge = 0, unused = 0;
+        GIKit::GetCoreOutputSize(core, &edge, &unused);
+        GIKit::CubeMap* cube = manager->AllocateCubeMap(guid, edge);
+        if (!cube)
+        {
+            // Our kit makes no cube map without a texture, so both failures end here.
+            ErrorString(FormatString("Error adding cube map: Failed to allocate cube map. Failed to allocate texture "
+                                     "for cube map: 0x%s", HashText(addition.key).c_str()).c_str());
+            result = false;
+            continue;
+        }
+        if (GIKit::GetCoreEnvironmentResolution(core) != kGIEnvironmentResolution)
+        {
+            delete cube;
+            ErrorString("Error adding cube map: Environment resolution is not matching.");
+            result = false;
+            continue;
+        }
+        manager->AddCubeMap(cube);
+        manager->SetEnvironmentOf(guid, m_EnvironmentGuid);
+        m_CurrentCubeMaps.Add(GICubeMapEntry{ addition.key, guid, addition.value });
+        m_CubeMaps[guid] = cube;
+        CubeMapTexture texture;
+        if (GIKit::IGpuTexture* gpu = cube->GetGpuTexture())
+            if (auto* updater = dynamic_cast<VeltoGPUCubeMapTextureUpdater*>(gpu->GetUpdater()))
+                texture.textureID = updater->GetTextureInstanceID();
+        m_CubeMapTextures[addition.key] = texture;
+        m_CubeMapOwners[addition.value] = addition.key;
+        m_ObjectHashes[guid] = addition.key;
+    }
+    return result;
+}
+
+void GIRuntimeManager::RemoveAllProbeSets()
+{
+    HLRTManager* manager = GetUpdateManager();
+    if (!manager)
+        return;
+    for (const GIObjectEntry& entry : m_CurrentProbeSets.Sorted())
+    {
+        manager->RemoveProbeSet(entry.guid);
+        m_ObjectHashes.erase(entry.guid);
+        m_ProbeSets.erase(entry.guid);
+    }
+    manager->Flush();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Albedo and emission requests
+
+bool GIRuntimeManager::UpdateSystemAlbedo(const GIKit::GeoGuid& guid)
+{
+    // The meta pass that renders the images is not built: the store's zeroed images stand, and
+    // the system is queued to receive them.
+    auto known = m_ObjectHashes.find(guid);
+    if (known == m_ObjectHashes.end())
+        return false;
+    RadiosityData* data = m_DataStore.FindSystemData(known->second);
+    if (!data || !m_DataStore.GetAlbedoImage(*data))
+        return false;
+    m_AlbedoReady.Insert(guid);
+    return true;
+}
+
+bool GIRuntimeManager::ProcessPendingAlbedoUpdates()
+{
+    bool all = true;
+    for (const Hash128& guid : m_PendingAlbedo.Items())
+        all = UpdateSystemAlbedo(guid) && all;
+    m_PendingAlbedo.Clear();
+    return all;
+}
+
+bool GIRuntimeManager::SendSystemAlbedo(const GIKit::GeoGuid& guid)
+{
+    auto known = m_ObjectHashes.find(guid);
+    RadiosityData* data = m_DataStore.FindSystemData(known == m_ObjectHashes.end() ? Hash128() : known->second);
+    HLRTManager* manager = GetUpdateManager();
+    if (!data || !manager)
+        return false;
+    const uint8_t* albedo = m_DataStore.GetAlbedoImage(*data);
+    int32_t width = 0, height = 0;
+    if (!albedo || !m_DataStore.GetAlbedoImageSize(*data, &width, &height))
+        return false;
+    // Our kit lights a system evenly, so it takes the image's mean colour.
+    double sum[3] = { 0, 0, 0 };
+    const size_t texels = size_t(width) * size_t(height);
+    for (size_t i = 0; i < texels; ++i)
+        for (int c = 0; c < 3; ++c)
+            sum[c] += albedo[i * 4 + c];
+    float mean[3];
+    for (int c = 0; c < 3; ++c)
+        mean[c] = texels ? float(sum[c] / (255.0 * double(texels))) : 0.0f;
+    manager->SetSystemAlbedo(guid, mean);
+    return true;
+}
+
+bool GIRuntimeManager::RequestAlbedoUpdateForAllSystems()
+{
+    bool all = true;
+    for (const auto& entry : m_Systems)
+        all = UpdateSystemAlbedo(entry.first) && all;
+    return all;
+}
+
+bool GIRuntimeManager::UpdateMaterials(int32_t rendererInstanceID)
+{
+    const EnlightenSceneMapping* mapping = SceneMapping();
+    if (!mapping)
+        return false;
+    const EnlightenRendererInformation* renderer = FindRendererInformation(*mapping, rendererInstanceID);
+    if (!renderer || renderer->systemId < 0 || size_t(renderer->systemId) >= mapping->m_Systems.size())
+        return false;
+    m_PendingAlbedo.Insert(mapping->m_Systems[size_t(renderer->systemId)].inputSystemHash.value);
+    return true;
+}
+
+bool GIRuntimeManager::UpdateRendererEmission(Renderer* renderer, const ColorRGBA& emission)
+{
+    // Painting emission into a system's charts needs the albedo input, not built yet.
+    (void)renderer;
+    (void)emission;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Atlas outputs
+
+void* GIRuntimeManager::CreateSystemOutputTextures(const GIKit::GeoGuid& guid, GIAtlasTextures*& record,
+                                                   int outputIndex)
+{
+    const int slot = outputIndex == 1 ? 1 : 0;
+    const EnlightenSceneMapping* mapping = SceneMapping();
+    const EnlightenSystemInformation* system = mapping ? FindSystemByInputHash(*mapping, guid) : nullptr;
+    const EnlightenSystemAtlasInformation* atlas = system ? GetSystemAtlas(*mapping, system) : nullptr;
+    if (!atlas || atlas->atlasSize <= 0)
+    {
+        record = nullptr;
+        return nullptr;
+    }
+    auto found = m_AtlasTextures.find(atlas->atlasHash.value);
+    GIAtlasTextures* textures;
+    if (found != m_AtlasTextures.end())
+    {
+        textures = found->second;
+        textures->useCount.fetch_add(1, std::memory_order_acq_rel);
+    }
+    else
+    {
+        textures = new GIAtlasTextures();
+        m_AtlasTextures[atlas->atlasHash.value] = textures;
+    }
+    const int size = atlas->atlasSize;
+    auto textureAt = [&](int i) { return dynamic_cast<Texture2D*>(PPtrToObject(textures->textures[i])); };
+    if (!textureAt(slot))
+    {
+        Texture2D* made = CreateGISystemTexture(size, size, kTexFormatRGBA32, 2, "Velto GI SystemTex RGBM");
+        textures->textures[slot] = made ? made->GetInstanceID() : 0;
+        textures->dirty[slot] = 1;
+    }
+    if (outputIndex == 1)
+    {
+        if (!textureAt(2))
+        {
+            Texture2D* made =
+                CreateGISystemTexture(size, size, kTexFormatRGBA32, 0, "Velto GI SystemTex Directionality");
+            textures->textures[2] = made ? made->GetInstanceID() : 0;
+        }
+        RadiosityData* data = m_DataStore.FindSystemData(system->radiositySystemHash.value);
+        Texture2D* directionality = textureAt(2);
+        if (data && data->normalTexture && directionality && directionality->GetTextureData())
+        {
+            directionality->UnshareTextureData();
+            uint8_t* pixels = directionality->GetTextureData()->GetImageData(0);
+            const RadiosityNormalTexture& normals = *data->normalTexture;
+            // Only what falls inside the atlas is copied.
+            for (int y = 0; y < normals.height; ++y)
+            {
+                const int ay = system->atlasOffsetY + y;
+                if (ay < 0 || ay >= size)
+                    continue;
+                for (int x = 0; x < normals.width; ++x)
+                {
+                    const int ax = system->atlasOffsetX + x;
+                    if (ax >= 0 && ax < size)
+                        memcpy(pixels + (size_t(ay) * size_t(size) + size_t(ax)) * 4,
+                               normals.texels + size_t(y) * size_t(normals.width), 4);
+                }
+            }
+            textures->dirty[2] = 1;
+        }
+    }
+    record = textures;
+    Texture2D* texture = textureAt(slot);
+    if (!texture || !texture->GetTextureData())
+        return nullptr;
+    if (system->atlasOffsetX < 0 || system->atlasOffsetY < 0 || system->atlasOffsetX >= size ||
+        system->atlasOffsetY >= size)
+        return nullptr;
+    texture->UnshareTextureData();
+    return texture->GetTextureData()->GetImageData(0) + size_t(system->atlasOffsetY) * size_t(size) * 4 +
+           size_t(system->atlasOffsetX) * 4;
+}
+
+int32_t GIRuntimeManager::GetAtlasRowBytes(const GIKit::GeoGuid& guid) const
+{
+    const EnlightenSceneMapping* mapping = SceneMapping();
+    const EnlightenSystemInformation* system = mapping ? FindSystemByInputHash(*mapping, guid) : nullptr;
+    const EnlightenSystemAtlasInformation* atlas = system ? GetSystemAtlas(*mapping, system) : nullptr;
+    return atlas ? atlas->atlasSize * 4 : 0;
+}
+
+Texture2D* GIRuntimeManager::GetSystemTexture(const Hash128& dataHash, int index)
+{
+    if (index < 0 || index > 2 || !HasEntry(m_CurrentSystems, dataHash))
+        return nullptr;
+    const GIObjectEntry* entry = m_CurrentSystems.LowerBound(dataHash);
+    auto system = m_Systems.find(entry->guid);
+    if (system == m_Systems.end() || !system->second->GetAtlasTextures())
+        return nullptr;
+    return dynamic_cast<Texture2D*>(PPtrToObject(system->second->GetAtlasTextures()->textures[index]));
+}
+
+bool GIRuntimeManager::DestroyGIAtlasTextures(GIAtlasTextures& record)
+{
+    if (record.useCount.load(std::memory_order_acquire) > 0)
+    {
+        ErrorString("Attempting to release atlas texture that is in use. Cannot release texture.");
+        return false;
+    }
+    for (int32_t& id : record.textures)
+    {
+        if (Object* texture = PPtrToObject(id))
+            DeleteObject(texture);
+        id = 0;
+    }
+    return true;
+}
+
+void GIRuntimeManager::ReleaseAtlasTextures()
+{
+    // A record still in use stays with its systems; freeing it would leave them writing into
+    // freed textures.
+    for (auto it = m_AtlasTextures.begin(); it != m_AtlasTextures.end();)
+    {
+        if (DestroyGIAtlasTextures(*it->second))
+        {
+            delete it->second;
+            it = m_AtlasTextures.erase(it);
+        }
+        else
+            ++it;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The atlased system
+
+AtlasedSystem::~AtlasedSystem()
+{
+    for (int i = 0; i < GIKit::kMaxSystemOutputs; ++i)
+    {
+        if (m_Atlas && m_Outputs[i])
+            m_Atlas->useCount.fetch_sub(1, std::memory_order_acq_rel);
+        m_Outputs[i] = nullptr;
+        m_Pitches[i] = 0;
+        outputUpdated[i] = false;
+    }
+}
+
+void AtlasedSystem::AllocateOutput(int index)
+{
+    if (index < 0 || index >= GIKit::kMaxSystemOutputs)
+        return;
+    m_Pitches[index] = m_Manager.GetAtlasRowBytes(guid);
+    GIAtlasTextures* record = nullptr;
+    m_Outputs[index] = m_Manager.CreateSystemOutputTextures(guid, record, index);
+    if (record && !m_Outputs[index])
+        record->useCount.fetch_sub(1, std::memory_order_acq_rel);  // nothing points into it for this output
+    if (record)
+        m_Atlas = record;
+}
+
+void* AtlasedSystem::GetOutput(int index) const
+{
+    return index >= 0 && index < GIKit::kMaxSystemOutputs ? m_Outputs[index] : nullptr;
+}
+
+int AtlasedSystem::GetOutputPitch(int index) const
+{
+    return index >= 0 && index < GIKit::kMaxSystemOutputs ? m_Pitches[index] : 0;
+}
+
+void AtlasedSystem::SetOutputUpdated(int index, bool flag) { GIKit::BaseSystem::SetOutputUpdated(index, flag); }
+
+void AtlasedSystem::CommitOutputs()
+{
+    for (int i = 0; i < GIKit::kMaxSystemOutputs; ++i)
+    {
+        if (!outputUpdated[i])
+            continue;
+        outputUpdated[i] = false;
+        if (m_Atlas)
+            m_Atlas->dirty[i < 2 ? i : 0] = 1;
+    }
+}

@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Foundation/Utilities/ModuleInterface.h"
+#include "Runtime/GI/GIRuntimeManager.h"
+#include "Runtime/GI/GIRuntimeTestSupport.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+
+using namespace gitest;
+
+namespace
+{
+const Hash128 kSystemA(0xA0, 1), kSystemB(0xB0, 1), kGuidA(0xA1, 2), kGuidB(0xB1, 2);
+const Hash128 kAtlas(0xCC, 3);
+
+class GIRuntimeManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GIRuntimeManager::Initialize();
+        m_Manager = GetGIRuntimeManager();
+        m_Manager->SetProcessorCount(4);
+    }
+    void TearDown() override { GIRuntimeManager::Shutdown(); }
+
+    // Two systems packed side by side in one 8 x 8 atlas, their data in the folder.
+    void TwoSystemsInOneAtlas()
+    {
+        m_Scene.AddSystem(kSystemA, kGuidA, 0, 0);
+        m_Scene.AddSystem(kSystemB, kGuidB, 0, 4);
+        m_Scene.AddAtlas(8, kAtlas, 0);
+        m_Folder.PutSystem(kSystemA, kGuidA);
+        m_Folder.PutSystem(kSystemB, kGuidB);
+    }
+
+    SceneLightmapSettings m_Scene;
+    GIFolder m_Folder;
+    GIRuntimeManager* m_Manager = nullptr;
+};
+}  // namespace
+
+TEST_F(GIRuntimeManagerTest, ModuleRegistersTheClientAndPublishesItsInterface)
+{
+    ASSERT_TRUE(IsGIRuntimeActive());
+    ASSERT_NE(nullptr, GetGISceneManagerClients());
+    EXPECT_EQ(1u, GetGISceneManagerClients()->GetClients().size());
+    EXPECT_EQ(static_cast<IEnlighten*>(m_Manager), GetIEnlighten());
+    EXPECT_EQ(3, m_Manager->GetPriority());
+    EXPECT_EQ(Hash128(0, 8), m_Manager->GetEnvironmentGuid());
+    EXPECT_EQ(nullptr, m_Manager->PeekUpdateManager());  // made on first need
+
+    m_Manager->Clear();
+    EXPECT_EQ(Hash128(~0ull, ~0ull), m_Manager->GetEnvironmentGuid());
+    EXPECT_EQ(8, m_Manager->GetEnvironmentResolution());
+    EXPECT_EQ(nullptr, m_Manager->PeekUpdateManager());  // clearing makes none
+
+    GIRuntimeManager::Shutdown();
+    EXPECT_EQ(nullptr, GetIEnlighten());
+    EXPECT_FALSE(HasGISceneManagerClients());
+}
+
+TEST_F(GIRuntimeManagerTest, RequestsAndLightModeMaskFollowTheGISettings)
+{
+    struct Case
+    {
+        bool baked, realtime;
+        uint32_t requests, mask;
+    };
+    const Case cases[] = { { true, true, 120, 4 }, { true, false, 0, 0 }, { false, true, 120, 7 }, { false, false, 0, 7 } };
+    for (const Case& c : cases)
+    {
+        m_Scene->m_GISettings.m_EnableBakedLightmaps = c.baked;
+        m_Scene->m_GISettings.m_EnableRealtimeLightmaps = c.realtime;
+        EXPECT_EQ(c.requests, m_Manager->GetUpdateRequests()) << c.baked << c.realtime;
+        EXPECT_EQ(c.mask, m_Manager->GetLightModeMask()) << c.baked << c.realtime;
+    }
+}
+
+TEST_F(GIRuntimeManagerTest, WorkerCountFollowsTheCpuShareAndItsChangeRebuildsTheUpdateManager)
+{
+    struct Case
+    {
+        int processors, usage, workers;
+    };
+    for (const Case& c : { Case{ 4, 25, 1 }, Case{ 8, 25, 2 }, Case{ 4, 0, 1 }, Case{ 1, 25, 1 }, Case{ 4, 150, 4 } })
+    {
+        m_Manager->SetProcessorCount(c.processors);
+        m_Scene->m_RuntimeCPUUsage = c.usage;
+        ASSERT_TRUE(m_Manager->ResetUpdateManager());
+        EXPECT_EQ(c.workers, m_Manager->GetWorkerCount()) << c.processors << " " << c.usage;
+    }
+
+    // With a system in, a new share rebuilds the update manager and the next repair adds it again.
+    TwoSystemsInOneAtlas();
+    m_Scene->m_RuntimeCPUUsage = 25;
+    m_Manager->SetProcessorCount(4);
+    m_Manager->LoadScene(m_Folder.ScenePath());
+    m_Manager->Update();
+    ASSERT_EQ(1, m_Manager->GetWorkerCount());
+    ASSERT_TRUE(m_Manager->PeekUpdateManager()->HasSystem(kGuidA));
+    m_Scene->m_RuntimeCPUUsage = 50;
+    m_Manager->Update();
+    EXPECT_EQ(2, m_Manager->GetWorkerCount());
+    EXPECT_EQ(2u, m_Manager->GetSystemMap().size());
+    EXPECT_TRUE(m_Manager->PeekUpdateManager()->HasSystem(kGuidA));
+    EXPECT_TRUE(m_Manager->PeekUpdateManager()->HasSystem(kGuidB));
+}
+
+TEST_F(GIRuntimeManagerTest, WorkerPropertiesAreSentOnlyWhenTheirSettingsChange)
+{
+    HLRTManager* kit = m_Manager->GetUpdateManager();
+    ASSERT_NE(nullptr, kit);
+    EXPECT_EQ(1, kit->GetWorkerPropertiesSendCount());  // the reset forces one
+    const int counters = kit->GetUpdateCounterCommandCount();
+    EXPECT_FLOAT_EQ(0.2f, kit->GetWorkerProperties().sixth);
+    EXPECT_EQ(0, kit->GetWorkerProperties().flags[0]);
+
+    EXPECT_TRUE(m_Manager->UpdateWorkerProperties(false));
+    EXPECT_EQ(1, kit->GetWorkerPropertiesSendCount());
+    m_Scene->m_GISettings.m_TemporalCoherenceThreshold = 0.5f;
+    EXPECT_TRUE(m_Manager->UpdateWorkerProperties(false));
+    EXPECT_TRUE(m_Manager->UpdateWorkerProperties(false));
+    EXPECT_EQ(2, kit->GetWorkerPropertiesSendCount());
+    EXPECT_FLOAT_EQ(0.5f, kit->GetWorkerProperties().temporalCoherenceThreshold);
+    EXPECT_EQ(counters + 1, kit->GetUpdateCounterCommandCount());
+
+    // A refusal is reported once: the stored values took the change already.
+    m_Scene->m_GISettings.m_BounceScale = -1.0f;
+    EXPECT_FALSE(m_Manager->UpdateWorkerProperties(false));
+    EXPECT_TRUE(m_Manager->UpdateWorkerProperties(false));
+}
+
+TEST_F(GIRuntimeManagerTest, SceneFolderComesFromTheScenePath)
+{
+    EXPECT_EQ("a/b/GI/Course1", GetGIDataFolderForScene("a/b/Course1.ext"));
+    EXPECT_EQ("GI/Course1", GetGIDataFolderForScene("Course1.ext"));
+}
+
+TEST_F(GIRuntimeManagerTest, LoadAddsTheSystemsSharingTheirAtlasAndPublishesItsTextures)
+{
+    TwoSystemsInOneAtlas();
+    m_Manager->LoadScene(m_Folder.ScenePath());
+    ASSERT_EQ(2u, m_Manager->GetCurrentSystems().Size());
+    HLRTManager* kit = m_Manager->PeekUpdateManager();
+    ASSERT_NE(nullptr, kit);
+    EXPECT_TRUE(kit->HasSystem(kGuidA));
+    EXPECT_TRUE(kit->HasSystem(kGuidB));
+    ASSERT_EQ(1u, m_Manager->GetAtlasTextureMap().size());
+    GIAtlasTextures& record = *m_Manager->GetAtlasTextureMap().begin()->second;
+    EXPECT_EQ(2, record.useCount.load());
+    // Our kit allocates output 0 alone: no directional textures.
+    EXPECT_NE(0, record.textures[0]);
+    EXPECT_EQ(0, record.textures[1]);
+    EXPECT_EQ(0, record.textures[2]);
+    Texture2D* irradiance = m_Manager->GetSystemTexture(kSystemA, 0);
+    ASSERT_NE(nullptr, irradiance);
+    EXPECT_EQ(8, irradiance->GetDataWidth());
+    EXPECT_EQ(irradiance->GetTextureID(), m_Scene->GetDynamicLightmapTextures(0).textures[0]);
+    // Both systems are queued for their albedo.
+    EXPECT_EQ(2u, m_Manager->GetAlbedoReady().Items().size());
+
+    // The same scene again skips the loads but sends the environment and publishes again.
+    m_Scene->SetDynamicLightmaps(nullptr, 0);
+    m_Manager->SetEnvironmentHash(Hash128(5, 5));
+    m_Manager->LoadScene(m_Folder.ScenePath());
+    EXPECT_EQ(kit, m_Manager->PeekUpdateManager());
+    EXPECT_EQ(2, record.useCount.load());
+    EXPECT_EQ(Hash128(), m_Manager->GetEnvironmentHash());
+    EXPECT_EQ(irradiance->GetTextureID(), m_Scene->GetDynamicLightmapTextures(0).textures[0]);
+}
+
+TEST_F(GIRuntimeManagerTest, SolvedOutputsReachTheAtlasTextureAndRaiseTheOutputVersion)
+{
+    TwoSystemsInOneAtlas();
+    m_Manager->LoadScene(m_Folder.ScenePath());
+    m_Manager->Update();  // queues the first solve
+    EXPECT_EQ(1, m_Manager->GetAlbedoVersion());
+    const int afterFirst = m_Manager->GetOutputVersion();
+    m_Manager->PeekUpdateManager()->Flush();
+    m_Manager->Update();  // commits it into the atlas and uploads
+    EXPECT_EQ(afterFirst + 1, m_Manager->GetOutputVersion());
+    EXPECT_EQ(2u, m_Manager->GetUpdateCount());
+    Texture2D* irradiance = m_Manager->GetSystemTexture(kSystemA, 0);
+    ASSERT_NE(nullptr, irradiance);
+    // An RGBM texel with a multiplier: written, where the untouched texels stay zero.
+    const uint8_t* texels = irradiance->GetTextureData()->GetImageData(0);
+    EXPECT_NE(0, texels[3]);
+    EXPECT_NE(0, texels[(8 * 3 + 7) * 4 + 3]);  // system B's block at x = 4..7
+    EXPECT_EQ(0, texels[(8 * 5) * 4 + 3]);      // below both 4 x 4 blocks
+    EXPECT_EQ(0, m_Manager->GetAtlasTextureMap().begin()->second->dirty[0]);
+}
+
+TEST_F(GIRuntimeManagerTest, AtlasGoesAtTheEndOfTheUpdateAfterItsLastSystem)
+{
+    TwoSystemsInOneAtlas();
+    m_Manager->LoadScene(m_Folder.ScenePath());
+    const int32_t textureID = m_Manager->GetAtlasTextureMap().begin()->second->textures[0];
+    ASSERT_NE(nullptr, PPtrToObject(textureID));
+
+    // Realtime lightmaps off: the repair wants nothing and removes both systems.
+    m_Scene->m_GISettings.m_EnableRealtimeLightmaps = false;
+    m_Manager->RepairSystems();
+    EXPECT_EQ(0u, m_Manager->GetCurrentSystems().Size());
+    ASSERT_EQ(1u, m_Manager->GetAtlasTextureMap().size());
+    EXPECT_EQ(0, m_Manager->GetAtlasTextureMap().begin()->second->useCount.load());
+    EXPECT_NE(nullptr, PPtrToObject(textureID));
+    m_Manager->Update();
+    EXPECT_TRUE(m_Manager->GetAtlasTextureMap().empty());
+    EXPECT_EQ(nullptr, PPtrToObject(textureID));
+}
+
+TEST_F(GIRuntimeManagerTest, OutputsPastOneWriteIntoTextureZeroAndAReleaseInUseIsRefused)
+{
+    TwoSystemsInOneAtlas();
+    m_Manager->LoadScene(m_Folder.ScenePath());
+    AtlasedSystem* system = m_Manager->GetSystemMap().at(kGuidB);
+    for (int i = 1; i < GIKit::kMaxSystemOutputs; ++i)
+        EXPECT_EQ(nullptr, system->GetOutput(i)) << i;
+    GIAtlasTextures* record = nullptr;
+    void* third = m_Manager->CreateSystemOutputTextures(kGuidB, record, 3);
+    EXPECT_EQ(system->GetOutput(0), third);
+    EXPECT_EQ(32, m_Manager->GetAtlasRowBytes(kGuidB));
+    EXPECT_EQ(3, record->useCount.load());
+    record->useCount.fetch_sub(1);
+
+    // A system the mapping places in no atlas gets no output memory.
+    EXPECT_EQ(nullptr, m_Manager->CreateSystemOutputTextures(Hash128(9, 9), record, 0));
+    EXPECT_EQ(nullptr, record);
+
+    const int32_t textureID = m_Manager->GetAtlasTextureMap().begin()->second->textures[0];
+    {
+        TestConsoleCapture console;
+        m_Manager->ReleaseAtlasTextures();
+        EXPECT_TRUE(console.Contains("Attempting to release atlas texture that is in use. Cannot release texture."));
+    }
+    EXPECT_EQ(1u, m_Manager->GetAtlasTextureMap().size());
+    EXPECT_NE(nullptr, PPtrToObject(textureID));
+}
+
+TEST_F(GIRuntimeManagerTest, CoreOfAnotherEnvironmentResolutionIsRefusedAtEveryRepair)
+{
+    m_Scene.AddSystem(kSystemA, kGuidA);
+    m_Scene.AddAtlas(8, kAtlas, 0);
+    m_Folder.PutSystem(kSystemA, kGuidA, 16);
+    TestConsoleCapture console;
+    m_Manager->LoadScene(m_Folder.ScenePath());
+    m_Manager->RepairSystems();
+    EXPECT_EQ(0u, m_Manager->GetCurrentSystems().Size());
+    const std::string text = console.Text();
+    const std::string message = "Error adding system: Environment resolution is not matching.";
+    size_t count = 0;
+    for (size_t at = text.find(message); at != std::string::npos; at = text.find(message, at + 1))
+        ++count;
+    EXPECT_EQ(2u, count) << text;
+    EXPECT_TRUE(console.Contains("Failed to update GI systems."));
+}
+
+TEST_F(GIRuntimeManagerTest, MissingDataFilesLoadTheLevelWithoutThoseSystems)
+{
+    m_Scene.AddSystem(kSystemA, kGuidA);
+    m_Scene.AddSystem(kSystemB, kGuidB, 0, 4);
+    m_Scene.AddAtlas(8, kAtlas, 0);
+    m_Folder.PutSystem(kSystemA, kGuidA);
+    TestConsoleCapture console;
+    m_Manager->LoadScene(m_Folder.ScenePath());
+    EXPECT_TRUE(console.Contains("Failed opening GI file"));
+    EXPECT_TRUE(console.Contains("Failed loading system data for hash: 0x"));
+    ASSERT_EQ(1u, m_Manager->GetCurrentSystems().Size());
+    EXPECT_EQ(kSystemA, m_Manager->GetCurrentSystems().Sorted()[0].key);
+}
+
+TEST_F(GIRuntimeManagerTest, ChangesWalkBothSetsInHashOrder)
+{
+    const Hash128 h1(1, 0), h2(2, 0), h3(3, 0);
+    SortedHash128Set<GIObjectEntry> current;
+    current.Add(GIObjectEntry{ h3, Hash128(30, 0) });
+    current.Add(GIObjectEntry{ h1, Hash128(10, 0) });
+    SortedHash128Set<Hash128> wanted;
+    wanted.Add(h3);
+    wanted.Add(h2);
+    GISystemChanges changes;
+    EXPECT_EQ(2u, ComputeSystemChanges(current, wanted, changes));
+    ASSERT_EQ(1u, changes.removals.size());
+    EXPECT_EQ(h1, changes.removals[0].key);
+    EXPECT_EQ(Hash128(10, 0), changes.removals[0].guid);
+    ASSERT_EQ(1u, changes.additions.size());
+    EXPECT_EQ(h2, changes.additions[0]);
+
+    // Equal sets cost one comparison and give nothing.
+    SortedHash128Set<GIObjectEntry> same;
+    same.Add(GIObjectEntry{ h2, Hash128() });
+    same.Add(GIObjectEntry{ h3, Hash128() });
+    GISystemChanges none;
+    EXPECT_EQ(0u, ComputeSystemChanges(same, wanted, none));
+    EXPECT_TRUE(none.additions.empty() && none.removals.empty());
+}
+
+TEST_F(GIRuntimeManagerTest, GuidAlreadyHeldIsRemovedBeforeTheNewSystemGoesIn)
+{
+    // Two data hashes whose cores carry the same GUID.
+    const Hash128 other(0xA2, 1);
+    m_Scene.AddSystem(kSystemA, kGuidA);
+    m_Scene.AddSystem(other, kGuidA);
+    m_Scene.AddAtlas(8, kAtlas, 0);
+    m_Folder.PutSystem(kSystemA, kGuidA);
+    m_Folder.PutSystem(other, kGuidA);
+    m_Manager->GetDataStore().LoadSystemsData(m_Folder.Path(), { kSystemA, other });
+    GISystemChanges first;
+    first.additions = { kSystemA };
+    ASSERT_TRUE(m_Manager->ApplySystemChanges(first));
+    GISystemChanges second;
+    second.additions = { other };
+    ASSERT_TRUE(m_Manager->ApplySystemChanges(second));
+    EXPECT_EQ(m_Manager->GetDataStore().FindSystemData(other)->radiosityCore,
+              m_Manager->GetSystemMap().at(kGuidA)->core);
+    EXPECT_TRUE(m_Manager->PeekUpdateManager()->HasSystem(kGuidA));
+    // One system writes into the atlas: the first one's output went with it.
+    EXPECT_EQ(1, m_Manager->GetAtlasTextureMap().begin()->second->useCount.load());
+
+    // Data the store lacks fails the changes.
+    GISystemChanges missing;
+    missing.additions = { Hash128(77, 7) };
+    TestConsoleCapture console;
+    EXPECT_FALSE(m_Manager->ApplySystemChanges(missing));
+    EXPECT_TRUE(console.Contains("Error adding system: No precomputed data present."));
+}
+
+TEST_F(GIRuntimeManagerTest, FailedProbeSetAddLeavesTheChangesTrueAndAMissingRecordDoesNot)
+{
+    LightProbes* probes = Object::Produce<LightProbes>();
+    LightProbeSetIndex set;
+    set.hash.value = Hash128(0x50, 0);
+    set.offset = 0;
+    probes->m_ProbeSets.push_back(set);
+    probes->RebuildProbeSetMap();
+    m_Folder.PutProbeSet(set.hash.value, Hash128(0x51, 0), 16);
+    m_Manager->GetDataStore().LoadProbeSetsData(m_Folder.Path(), { set.hash.value });
+    {
+        TestConsoleCapture console;
+        GISystemChanges refused;
+        refused.additions = { set.hash.value };
+        EXPECT_TRUE(m_Manager->ApplyProbeSetChanges(refused, *probes));
+        EXPECT_TRUE(console.Contains("Error adding probe set: Environment resolution is not matching."));
+        EXPECT_EQ(0u, m_Manager->GetCurrentProbeSets().Size());
+
+        GISystemChanges missing;
+        missing.additions = { Hash128(0x60, 0) };
+        EXPECT_FALSE(m_Manager->ApplyProbeSetChanges(missing, *probes));
+        EXPECT_TRUE(console.Contains("Error adding probeSet: No precomputed data present."));
+    }
+    DeleteObject(probes);
+}
