@@ -106,6 +106,7 @@ void LinkFallingBodySample();
 void RegisterUILibrary();
 void RegisterPathTerrainClasses();
 void RegisterImageEffectsLibrary();
+void RegisterModule_GI();
 
 namespace
 {
@@ -198,6 +199,8 @@ Entry volatile g_Entries[] = {
     &RegisterPathTerrainClasses,
     // The camera image effects' script classes, in their own image.
     &RegisterImageEffectsLibrary,
+    // The real-time GI runtime: its module start and end, the scene clients and the frame step.
+    &RegisterModule_GI,
     // The screen-space GUI: texture elements and the cameras' GUI layers; the GUI's bindings
     // (elements, and the styles, controls and state of the immediate-mode GUI).
     &RegisterClass_GUITexture, &RegisterClass_GUILayer, &RegisterBindings_GUIElement, &RegisterBindings_GUI,

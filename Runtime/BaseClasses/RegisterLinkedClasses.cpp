@@ -98,6 +98,7 @@ void RegisterClass_RuntimeInitializeOnLoadManager() __attribute__((weak));
 void RegisterClass_CloudWebServicesManager() __attribute__((weak));
 void RegisterModule_Animation() __attribute__((weak));
 void RegisterModule_Audio() __attribute__((weak));
+void RegisterModule_GI() __attribute__((weak));
 void RegisterModule_ParticleSystem() __attribute__((weak));
 void RegisterModule_Physics() __attribute__((weak));
 void RegisterModule_Physics2D() __attribute__((weak));
@@ -218,6 +219,7 @@ void RegisterLinkedModules()
 {
     RunIfLinked(&RegisterModule_Animation);
     RunIfLinked(&RegisterModule_Audio);
+    RunIfLinked(&RegisterModule_GI);
     RunIfLinked(&RegisterModule_ParticleSystem);
     RunIfLinked(&RegisterModule_Physics);
     RunIfLinked(&RegisterModule_Physics2D);

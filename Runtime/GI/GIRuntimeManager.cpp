@@ -1,6 +1,7 @@
 #include "Runtime/GI/GIRuntimeManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Foundation/Utilities/SpookyHash.h"
 #include "Runtime/GI/GIOutputTextures.h"
 #include "Runtime/GI/GISceneMapping.h"
 #include "Runtime/GI/HLRTThreadGroup.h"
@@ -934,6 +936,194 @@ void GIRuntimeManager::ReleaseAtlasTextures()
         else
             ++it;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Debug textures
+
+RadiosityData* GIRuntimeManager::FindSystemDataByGuid(const GIKit::GeoGuid& guid)
+{
+    auto known = m_ObjectHashes.find(guid);
+    return known == m_ObjectHashes.end() ? nullptr : m_DataStore.FindSystemData(known->second);
+}
+
+int32_t GIRuntimeManager::GetInputLightingSampleCount(const GIKit::GeoGuid& guid)
+{
+    RadiosityData* data = FindSystemDataByGuid(guid);
+    if (!data || !data->inputWorkspace)
+        return -1;
+    return GIKit::GetNumberOfPointsInInputWorkspace(data->inputWorkspace);
+}
+
+bool GIRuntimeManager::CopyInputLighting(const GIKit::GeoGuid& guid, std::vector<InputLightingSample>& samples)
+{
+    RadiosityData* data = FindSystemDataByGuid(guid);
+    HLRTManager* manager = GetUpdateManager();
+    if (!data || !data->inputWorkspace || !manager)
+        return false;
+    GIKit::InputLightingBuffer buffer;
+    manager->CopyInputLighting(GIKit::CopyInputLightingBufferInfo{ guid, &buffer });
+    manager->Flush();
+    if (!buffer.copied)
+        return false;
+    const int count = GIKit::GetNumberOfPointsInInputWorkspace(data->inputWorkspace);
+    for (int i = 0; i < count; ++i)
+    {
+        InputLightingSample sample;
+        float lit[3] = { 0, 0, 0 };
+        if (!GIKit::GetInputWorkspaceLitDebugPoint(data->inputWorkspace, i, buffer.irradiance, &sample.point, lit))
+            continue;
+        sample.color = ColorRGBA(lit[0], lit[1], lit[2], 1.0f);
+        samples.push_back(sample);
+    }
+    return true;
+}
+
+bool GIRuntimeManager::GetSystemTextureSize(const GIKit::GeoGuid& guid, int type, int32_t* width, int32_t* height)
+{
+    switch (type)
+    {
+    case 1:
+    case 2:
+    {
+        RadiosityData* data = FindSystemDataByGuid(guid);
+        if (!data || !data->radiosityCore || !(type == 1 ? data->albedoImage : data->emissionImage))
+            return false;
+        return m_DataStore.GetAlbedoImageSize(*data, width, height);
+    }
+    case 0:
+    case 3:
+    case 4:
+    {
+        RadiosityData* data = FindSystemDataByGuid(guid);
+        if (!data || !data->radiosityCore)
+            return false;
+        GIKit::GetCoreOutputSize(data->radiosityCore, width, height);
+        return *width > 0 && *height > 0;
+    }
+    case 7:
+    {
+        const int32_t n = GetInputLightingSampleCount(guid);
+        if (n < 1)
+            return false;
+        *width = std::max(1, int32_t(std::sqrt(float(n))));
+        *height = int32_t(float(n) / float(*width) + 1.0f);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool GIRuntimeManager::FillSystemTexture(const GIKit::GeoGuid& guid, int type, Color32* destination, size_t texelCount)
+{
+    if (type == 7)
+    {
+        std::vector<InputLightingSample> samples;
+        if (!CopyInputLighting(guid, samples))
+            return false;
+        std::fill(destination, destination + texelCount, Color32());
+        for (size_t i = 0; i < samples.size() && i < texelCount; ++i)
+            destination[i] = samples[i].color.ToColorRGBA32();
+        return true;
+    }
+    if (type != 1 && type != 2)
+        return false;
+    RadiosityData* data = FindSystemDataByGuid(guid);
+    const uint8_t* image = data ? (type == 1 ? data->albedoImage : data->emissionImage) : nullptr;
+    int32_t width = 0, height = 0;
+    if (!data || !data->radiosityCore || !image || !m_DataStore.GetAlbedoImageSize(*data, &width, &height) ||
+        size_t(width) * size_t(height) > texelCount)
+        return false;
+    memcpy(destination, image, size_t(width) * size_t(height) * 4);
+    return true;
+}
+
+Hash128 GIRuntimeManager::GetSystemTextureVersion(const GIKit::GeoGuid& guid, int type) const
+{
+    uint64_t h1 = guid.u64[0], h2 = guid.u64[1];
+    const int32_t kind = type;
+    SpookyHash128(&kind, 4, &h1, &h2);
+    if (type == 1 || type == 2)
+        SpookyHash128(&m_AlbedoVersion, 4, &h1, &h2);
+    else if (type == 3 || type == 4 || type == 7)
+        SpookyHash128(&m_OutputVersion, 4, &h1, &h2);
+    return Hash128(h1, h2);
+}
+
+Texture2D* GIRuntimeManager::CreateSystemTexture(const GIKit::GeoGuid& guid, int type)
+{
+    int32_t w = 0, h = 0;
+    const EnlightenSceneMapping* mapping = SceneMapping();
+    if (!GetSystemTextureSize(guid, type, &w, &h) || !mapping)
+        return nullptr;
+    const int systemIndex = FindSystemIndexByInputHash(*mapping, guid);
+    if (systemIndex < 0)
+        return nullptr;
+    const EnlightenSystemInformation& system = mapping->m_Systems[size_t(systemIndex)];
+    int cx = 0, cy = 0;
+    const bool terrain = FindTerrainChunkCounts(*mapping, guid, &cx, &cy) && cx > 0 && cy > 0;
+    int32_t W = w, H = h;
+    std::vector<Color32> texels;
+    if (type != 3 && type != 4)
+    {
+        if (terrain)
+        {
+            W = w * cx;
+            H = h * cy;
+            texels.assign(size_t(W) * size_t(H), Color32());
+            std::vector<Color32> block(size_t(w) * size_t(h));
+            // The chunk systems follow this one row by row, so chunk k sits at column k mod cx.
+            for (int k = 0; k < cx * cy; ++k)
+            {
+                const size_t index = size_t(systemIndex) + size_t(k);
+                if (index >= mapping->m_Systems.size())
+                    return nullptr;
+                const Hash128& chunk = mapping->m_Systems[index].inputSystemHash.value;
+                int32_t cw = 0, ch = 0;
+                if (!GetSystemTextureSize(chunk, type, &cw, &ch) || cw != w || ch != h ||
+                    !FillSystemTexture(chunk, type, block.data(), block.size()))
+                    return nullptr;
+                const int column = k % cx, row = k / cx;
+                for (int y = 0; y < h; ++y)
+                    memcpy(&texels[size_t(row * h + y) * size_t(W) + size_t(column * w)], &block[size_t(y) * size_t(w)],
+                           size_t(w) * sizeof(Color32));
+            }
+        }
+        else
+        {
+            texels.assign(size_t(W) * size_t(H), Color32());
+            if (!FillSystemTexture(guid, type, texels.data(), texels.size()))
+                return nullptr;
+        }
+    }
+    else
+    {
+        Texture2D* atlas = GetSystemTexture(system.radiositySystemHash.value, type == 3 ? 0 : 1);
+        if (!atlas)
+            return nullptr;
+        if (terrain)
+        {
+            // Neighbouring chunks share their border texels.
+            W = cx * (w - 1) + 1;
+            H = cy * (h - 1) + 1;
+        }
+        texels.assign(size_t(W) * size_t(H), Color32());
+        if (!atlas->GetPixels32(system.atlasOffsetX, system.atlasOffsetY, W, H, 0, texels.data()))
+            return nullptr;
+    }
+    const bool rgbm = type == 2 || type == 3;
+    const std::string name = FormatString("Velto GI textype:%d (%dx%d)", type, W, H);
+    Texture2D* texture = CreateGISystemTexture(W, H, kTexFormatRGBA32, rgbm ? 2 : 0, name.c_str());
+    if (!texture)
+        return nullptr;
+    if (!rgbm)
+        texture->SetStoredColorSpace(1);
+    texture->SetPixels32(0, texels.data(), int(texels.size()));
+    texture->UpdateImageData();
+    if (type == 0 || type == 1 || type == 2 || type == 7)
+        texture->SetFilterMode(0);
+    return texture;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -155,6 +155,21 @@ public:
     // Refused, with a logged error, while the record is in use.
     static bool DestroyGIAtlasTextures(GIAtlasTextures& record);
 
+    // Debug textures of a system: 1 albedo, 2 emission, 3 irradiance output, 4 directional
+    // irradiance output, 7 input lighting samples. The caller owns what CreateSystemTexture makes.
+    Texture2D* CreateSystemTexture(const GIKit::GeoGuid& guid, int type);
+    bool GetSystemTextureSize(const GIKit::GeoGuid& guid, int type, int32_t* width, int32_t* height);
+    bool FillSystemTexture(const GIKit::GeoGuid& guid, int type, Color32* destination, size_t texelCount);
+    // Changes when the texture's content may have (the albedo or output version moved).
+    Hash128 GetSystemTextureVersion(const GIKit::GeoGuid& guid, int type) const;
+    int32_t GetInputLightingSampleCount(const GIKit::GeoGuid& guid);
+    struct InputLightingSample
+    {
+        ColorRGBA color;
+        GIKit::InputWorkspaceDebugPoint point;
+    };
+    bool CopyInputLighting(const GIKit::GeoGuid& guid, std::vector<InputLightingSample>& samples);
+
     // State, for the debug view and checks.
     RadiosityDataManager& GetDataStore() { return m_DataStore; }
     const GIKit::UpdateManagerWorkerProperties& GetWorkerProperties() const { return m_WorkerProperties; }
@@ -176,6 +191,7 @@ public:
     const SortedHash128Vector& GetAlbedoReady() const { return m_AlbedoReady; }
 
 private:
+    RadiosityData* FindSystemDataByGuid(const GIKit::GeoGuid& guid);
     void ClearContainers();
     void ResetWorkerProperties();
     void DestroyUpdateManager();
@@ -216,6 +232,8 @@ private:
 
 GIRuntimeManager* GetGIRuntimeManager();
 bool IsGIRuntimeActive();
+// Puts Initialize and Shutdown into the module start and end lists.
+void RegisterModule_GI();
 
 // The changes that bring a current set to a wanted one: wanted hashes it lacks are additions,
 // entries the wanted set lacks are removals. Answers their count (0 when the sets' combined

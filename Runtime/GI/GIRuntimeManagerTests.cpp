@@ -351,3 +351,95 @@ TEST_F(GIRuntimeManagerTest, FailedProbeSetAddLeavesTheChangesTrueAndAMissingRec
     }
     DeleteObject(probes);
 }
+
+namespace
+{
+// An input workspace whose first block lists the given number of points.
+std::vector<uint8_t> WorkspaceWithPoints(int32_t count)
+{
+    std::vector<uint8_t> points(4 + size_t(count) * 24, 0);
+    memcpy(points.data(), &count, 4);
+    GIKit::DataObject object{};
+    object.kind = GIKit::kInputWorkspaceKind;
+    static uint8_t small[4] = { 1, 2, 3, 4 };
+    for (GIKit::DataBlock& b : object.blocks)
+        b = { small, 4, 0, 5 };
+    object.blocks[0] = { points.data(), int32_t(points.size()), 0, 5 };
+    std::vector<uint8_t> bytes(GIKit::WriteDataObject(object, nullptr));
+    GIKit::WriteDataObject(object, bytes.data());
+    return bytes;
+}
+}  // namespace
+
+TEST_F(GIRuntimeManagerTest, DebugTexturesOfSamplesAndAlbedoWithTheirVersions)
+{
+    TwoSystemsInOneAtlas();
+    m_Folder.Put(kSystemA, "iws", WorkspaceWithPoints(10));
+    m_Manager->LoadScene(m_Folder.ScenePath());
+    EXPECT_EQ(10, m_Manager->GetInputLightingSampleCount(kGuidA));
+    EXPECT_EQ(-1, m_Manager->GetInputLightingSampleCount(Hash128(4, 4)));
+
+    Texture2D* samples = m_Manager->CreateSystemTexture(kGuidA, 7);
+    ASSERT_NE(nullptr, samples);
+    EXPECT_EQ(3, samples->GetDataWidth());
+    EXPECT_EQ(4, samples->GetDataHeight());
+    EXPECT_EQ(0, samples->GetSettings().m_FilterMode);
+    Color32 texels[12];
+    ASSERT_TRUE(samples->GetPixels32(0, 0, 3, 4, 0, texels));
+    EXPECT_EQ(255, texels[9].a);  // every sample is opaque
+    EXPECT_EQ(0, texels[10].a | texels[10].r | texels[11].a | texels[11].r);
+    DeleteObject(samples);
+
+    Texture2D* albedo = m_Manager->CreateSystemTexture(kGuidA, 1);
+    ASSERT_NE(nullptr, albedo);
+    EXPECT_EQ(4, albedo->GetDataWidth());
+    EXPECT_EQ(2, albedo->GetDataHeight());
+    EXPECT_STREQ("Velto GI textype:1 (4x2)", albedo->GetName());
+    DeleteObject(albedo);
+    EXPECT_EQ(nullptr, m_Manager->CreateSystemTexture(kGuidA, 0));
+    EXPECT_EQ(nullptr, m_Manager->CreateSystemTexture(kGuidA, 5));
+
+    const Hash128 albedoBefore = m_Manager->GetSystemTextureVersion(kGuidA, 1);
+    const Hash128 outputBefore = m_Manager->GetSystemTextureVersion(kGuidA, 3);
+    EXPECT_NE(albedoBefore, outputBefore);
+    m_Manager->Update();  // sends the albedo and uploads the fresh atlas
+    EXPECT_NE(albedoBefore, m_Manager->GetSystemTextureVersion(kGuidA, 1));
+    EXPECT_NE(outputBefore, m_Manager->GetSystemTextureVersion(kGuidA, 3));
+}
+
+TEST_F(GIRuntimeManagerTest, TerrainOutputTextureCoversItsChunksSharingBorders)
+{
+    const Hash128 guids[4] = { Hash128(0x70, 0), Hash128(0x71, 0), Hash128(0x72, 0), Hash128(0x73, 0) };
+    for (int k = 0; k < 4; ++k)
+    {
+        const Hash128 data(0x60 + k, 0);
+        m_Scene.AddSystem(data, guids[k], 0, (k % 2) * 8);
+        m_Scene->GetEnlightenSceneMapping().m_Systems.back().atlasOffsetY = (k / 2) * 8;
+        m_Folder.Put(data, "iws", Container(GIKit::kInputWorkspaceKind));
+        m_Folder.Put(data, "vis", Words({ 4, 7 }));
+        m_Folder.Put(data, "rsc", Container(GIKit::kRadSystemCoreKind, guids[k], 8, 9));
+        m_Folder.Put(data, "taw", Container(GIKit::kTextureAlbedoWorkspaceKind));
+        m_Folder.Put(data, "rnt", Words({ 1, 1, 9 }));
+        m_Folder.Put(data, "ecm", Words({ 1, 1, 0 }));
+    }
+    m_Scene.AddAtlas(32, kAtlas, 0);
+    EnlightenTerrainChunksInformation chunks;
+    chunks.firstSystemId = 0;
+    chunks.numChunksInX = chunks.numChunksInY = 2;
+    m_Scene->GetEnlightenSceneMapping().m_TerrainChunks.push_back(chunks);
+    m_Manager->LoadScene(m_Folder.ScenePath());
+    ASSERT_EQ(4u, m_Manager->GetCurrentSystems().Size());
+
+    Texture2D* irradiance = m_Manager->CreateSystemTexture(guids[0], 3);
+    ASSERT_NE(nullptr, irradiance);
+    EXPECT_EQ(17, irradiance->GetDataWidth());
+    EXPECT_EQ(17, irradiance->GetDataHeight());
+    EXPECT_STREQ("Velto GI textype:3 (17x17)", irradiance->GetName());
+    DeleteObject(irradiance);
+    // Albedo blocks do not share borders: 2 x 2 of 4 x 2.
+    Texture2D* albedo = m_Manager->CreateSystemTexture(guids[0], 1);
+    ASSERT_NE(nullptr, albedo);
+    EXPECT_EQ(8, albedo->GetDataWidth());
+    EXPECT_EQ(4, albedo->GetDataHeight());
+    DeleteObject(albedo);
+}
