@@ -58,9 +58,20 @@ struct UpdateManagerWorkerProperties
     uint8_t resend = 0;
 };
 
+// A light as the host converts it. Kit types: 0 spot, 1 point, 2 directional.
 struct InputLight
 {
-    float color[3] = { 1, 1, 1 };
+    int32_t type = -1;
+    uint8_t enabled = 1;
+    float position[4] = { 0, 0, 0, 1 };
+    float direction[4] = { 0, 0, 0, 0 };
+    float color[4] = { 1, 1, 1, 1 };
+    int32_t reserved = 0;
+    float range = 0;
+    float outerAngle = 0;
+    float innerAngle = 0;
+    const float* falloff = nullptr;  // 16 entries, the host's
+    // Our solver's multiplier; the host leaves it at 1 and scales the colour.
     float intensity = 1;
 };
 

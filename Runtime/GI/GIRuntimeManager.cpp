@@ -12,11 +12,13 @@
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/SpookyHash.h"
+#include "Runtime/GI/GILightConversion.h"
 #include "Runtime/GI/GIOutputTextures.h"
 #include "Runtime/GI/GISceneMapping.h"
 #include "Runtime/GI/HLRTThreadGroup.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 
 namespace
@@ -326,6 +328,78 @@ void GIRuntimeManager::Update()
         else
             ++it;
     }
+}
+
+void GIRuntimeManager::ApplyLightChanges(const GILightChanges& changes)
+{
+    HLRTManager* manager = GetUpdateManager();
+    if (!manager)
+        return;
+    bool sent = false;
+    GILightChanges removals;
+    removals.removed = changes.removed;
+    for (const GILightEntry& removed : changes.removed)
+    {
+        manager->RemoveLight(removed.key);
+        sent = true;
+    }
+    GISceneManagerClient::ApplyLightChanges(removals);
+    GILightChanges additions;
+    additions.added = changes.added;
+    GISceneManagerClient::ApplyLightChanges(additions);
+    for (const GILightEntry& added : changes.added)
+    {
+        const Light* light = dynamic_cast<const Light*>(PPtrToObject(added.value));
+        // Only exactly a light: the kit knows no derived kinds.
+        if (!light || light->GetClassIDVirtual() != Light::kClassID)
+            continue;
+        GIKit::InputLight description;
+        memset(&description.position, 0, sizeof(description.position));
+        memset(&description.color, 0, sizeof(description.color));
+        if (ConvertLightForGI(*light, description))
+        {
+            manager->SetLight(added.key, description);
+            sent = true;
+        }
+    }
+    if (sent)
+        SetAllUpdateCounters();
+}
+
+void GIRuntimeManager::SetEnvironmentHash(const Hash128& hash)
+{
+    HLRTManager* manager = GetUpdateManager();
+    if (manager)
+    {
+        if (hash.IsValid())
+        {
+            const size_t size = size_t(m_EnvironmentResolution) * size_t(m_EnvironmentResolution) * 96;
+            if (m_EnvironmentBufferSize != size)
+            {
+                free(m_EnvironmentBuffer);
+                m_EnvironmentBuffer = nullptr;
+                m_EnvironmentBufferSize = 0;
+                void* buffer = nullptr;
+                if (posix_memalign(&buffer, 16, size) == 0)
+                {
+                    m_EnvironmentBuffer = static_cast<float*>(buffer);
+                    m_EnvironmentBufferSize = size;
+                }
+            }
+            if (m_EnvironmentBuffer && CaptureGIEnvironment(m_EnvironmentResolution, m_EnvironmentBuffer))
+                manager->SetEnvironment(m_EnvironmentGuid, m_EnvironmentResolution, m_EnvironmentBuffer);
+            else
+                manager->ClearEnvironment(m_EnvironmentGuid);
+            manager->MarkAllForUpdate();
+            SetAllUpdateCounters();
+        }
+        else
+        {
+            manager->ClearEnvironment(m_EnvironmentGuid);
+            manager->MarkAllForUpdate();
+        }
+    }
+    GISceneManagerClient::SetEnvironmentHash(hash);
 }
 
 // ---------------------------------------------------------------------------------------------

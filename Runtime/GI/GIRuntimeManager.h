@@ -108,6 +108,8 @@ public:
     void OnEnterPlayMode() override { RequestAlbedoUpdateForAllSystems(); }
     void OnExitPlayMode() override { RequestAlbedoUpdateForAllSystems(); }
     void LoadScene(const std::string& scenePath) override;
+    void ApplyLightChanges(const GILightChanges& changes) override;
+    void SetEnvironmentHash(const Hash128& hash) override;
     uint32_t GetLightModeMask() const override;
     void Update() override;
     void Clear() override;
@@ -179,6 +181,7 @@ public:
     const Hash128& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
     int32_t GetEnvironmentResolution() const { return m_EnvironmentResolution; }
     uint64_t GetUpdateCount() const { return m_UpdateCount; }
+    const float* GetEnvironmentBuffer() const { return m_EnvironmentBuffer; }
     int32_t GetAlbedoVersion() const { return m_AlbedoVersion; }
     int32_t GetOutputVersion() const { return m_OutputVersion; }
     SortedHash128Set<GIObjectEntry>& GetCurrentSystems() { return m_CurrentSystems; }

@@ -5,6 +5,7 @@
 #include "Runtime/GI/GIRuntimeManager.h"
 #include "Runtime/GI/GIRuntimeTestSupport.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Lighting/Light.h"
 
 using namespace gitest;
 
@@ -442,4 +443,66 @@ TEST_F(GIRuntimeManagerTest, TerrainOutputTextureCoversItsChunksSharingBorders)
     EXPECT_EQ(8, albedo->GetDataWidth());
     EXPECT_EQ(4, albedo->GetDataHeight());
     DeleteObject(albedo);
+}
+
+TEST_F(GIRuntimeManagerTest, EnvironmentAndLightChangesSendTheUpdateCounterOnlyWhenSomethingWent)
+{
+    HLRTManager* kit = m_Manager->GetUpdateManager();
+    ASSERT_NE(nullptr, kit);
+    int marks = kit->GetMarkAllForUpdateCount(), counters = kit->GetUpdateCounterCommandCount();
+    m_Manager->SetEnvironmentHash(Hash128());
+    EXPECT_EQ(marks + 1, kit->GetMarkAllForUpdateCount());
+    EXPECT_EQ(counters, kit->GetUpdateCounterCommandCount());
+    m_Manager->SetEnvironmentHash(Hash128(3, 4));
+    EXPECT_EQ(marks + 2, kit->GetMarkAllForUpdateCount());
+    EXPECT_EQ(counters + 1, kit->GetUpdateCounterCommandCount());
+    EXPECT_NE(nullptr, m_Manager->GetEnvironmentBuffer());
+    EXPECT_EQ(Hash128(3, 4), m_Manager->GetEnvironmentHash());
+
+    Light* area = Object::Produce<Light>();
+    area->m_Type = 3;  // no kit type
+    Light* point = Object::Produce<Light>();
+    point->m_Type = Light::kPoint;
+    GILightChanges failing;
+    failing.added.push_back(GILightEntry{ Hash128(8, 8), area->GetInstanceID() });
+    m_Manager->ApplyLightChanges(failing);
+    EXPECT_EQ(counters + 1, kit->GetUpdateCounterCommandCount());
+    EXPECT_EQ(1u, m_Manager->GetLightSet().Size());  // kept, though the kit never got it
+    GILightChanges working;
+    working.added.push_back(GILightEntry{ Hash128(9, 9), point->GetInstanceID() });
+    working.removed.push_back(GILightEntry{ Hash128(8, 8), area->GetInstanceID() });
+    m_Manager->ApplyLightChanges(working);
+    EXPECT_EQ(counters + 2, kit->GetUpdateCounterCommandCount());
+    ASSERT_EQ(1u, m_Manager->GetLightSet().Size());
+    EXPECT_EQ(Hash128(9, 9), m_Manager->GetLightSet().Sorted()[0].key);
+    DeleteObject(area);
+    DeleteObject(point);
+}
+
+TEST_F(GIRuntimeManagerTest, MaterialRequestsQueueASystemOnceAndAnEmptyFrameKeepsTheAlbedoVersion)
+{
+    TwoSystemsInOneAtlas();
+    EnlightenSceneMapping& mapping = m_Scene->GetEnlightenSceneMapping();
+    for (int32_t id : { 9001, 9002 })
+    {
+        EnlightenRendererInformation renderer;
+        renderer.renderer = PPtr<Object>(id);
+        renderer.systemId = 1;
+        mapping.m_Renderers.push_back(renderer);
+    }
+    BuildSceneMappingLookup(mapping);
+    m_Manager->LoadScene(m_Folder.ScenePath());
+    m_Manager->Update();
+    const int32_t version = m_Manager->GetAlbedoVersion();
+    m_Manager->Update();
+    EXPECT_EQ(version, m_Manager->GetAlbedoVersion());
+
+    EXPECT_TRUE(m_Manager->UpdateMaterials(9001));
+    EXPECT_TRUE(m_Manager->UpdateMaterials(9002));
+    EXPECT_FALSE(m_Manager->UpdateMaterials(1234));
+    ASSERT_EQ(1u, m_Manager->GetPendingAlbedo().Items().size());
+    EXPECT_EQ(kGuidB, m_Manager->GetPendingAlbedo().Items()[0]);
+    m_Manager->Update();
+    EXPECT_TRUE(m_Manager->GetPendingAlbedo().Items().empty());
+    EXPECT_EQ(version + 1, m_Manager->GetAlbedoVersion());
 }
