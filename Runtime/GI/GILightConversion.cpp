@@ -5,6 +5,16 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Cameras/DeviceMatrices.h"
+#include "Runtime/Camera/Cameras/Skybox.h"
+#include "Runtime/GfxDevice/GfxCaps.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
@@ -145,11 +155,121 @@ void ConvertFaceToLinear(float* out, float intensity, const GIFaceImage& face, i
     }
 }
 
+namespace
+{
+// Rows of each face's view matrix, +X, -X, +Y, -Y, +Z, -Z. The view looks along minus its third
+// row, so that row is minus the face's axis: each face sees the sky in its own direction.
+const float kFaceBasis[6][3][3] = {
+    { { 0, 0, -1 }, { 0, -1, 0 }, { -1, 0, 0 } }, { { 0, 0, 1 }, { 0, -1, 0 }, { 1, 0, 0 } },
+    { { 1, 0, 0 }, { 0, 0, 1 }, { 0, -1, 0 } },   { { 1, 0, 0 }, { 0, 0, -1 }, { 0, 1, 0 } },
+    { { 1, 0, 0 }, { 0, -1, 0 }, { 0, 0, -1 } },  { { -1, 0, 0 }, { 0, -1, 0 }, { 0, 0, 1 } },
+};
+// The pass of a six-sided skybox that covers each face.
+const int kSixSidedPasses[6] = { 2, 3, 4, 5, 0, 1 };
+
+bool CaptureSkybox(int edge, float* out, Velto::Material& skybox, const RenderSettings& settings)
+{
+    GfxDevice* device = IsGfxDevice() ? GetGfxDevice() : nullptr;
+    if (!device || !RenderTexture::IsEnabled())
+        return false;
+    bool beganFrame = false;
+    if (!device->IsInsideFrame())
+    {
+        device->BeginFrame();
+        beganFrame = true;
+        if (!device->IsValidState())
+        {
+            device->EndFrame();
+            return false;
+        }
+    }
+    RenderBufferManager& pool = GetRenderBufferManager();
+    RenderTexture* previousTarget = RenderTexture::GetActive();
+    const RectInt viewport = device->GetViewport();
+    SavedDeviceMatrices matrices(*device);
+
+    // The sun's direction with no colour.
+    Vector3f sun(0, 0, -1);
+    if (const Light* light = settings.GetSunLight())
+        if (const GameObject* go = light->GetGameObjectPtr())
+            if (const Transform* transform = go->QueryComponent<Transform>())
+                sun = transform->TransformDirection(Vector3f(0, 0, -1));
+    BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
+    static const int kLightPos = BuiltinVectorParamIndex("_WorldSpaceLightPos0");
+    static const int kLightColor = BuiltinVectorParamIndex("_LightColor0");
+    if (kLightPos >= 0)
+        values.SetVectorParam(kLightPos, Vector4f(sun.x, sun.y, sun.z, 0));
+    if (kLightColor >= 0)
+        values.SetVectorParam(kLightColor, Vector4f(0, 0, 0, 0));
+    const bool sixSided = skybox.GetPassCount() == 6;
+
+    // Float faces where the device renders and reads them back, else bytes; a device that cannot
+    // read floats back gets the byte faces.
+    auto renderFaces = [&](RenderTexture* target, int faceFormat) {
+        const int bytesPerTexel = faceFormat == 6 ? 16 : 4;
+        std::vector<uint8_t> face(size_t(edge) * size_t(edge) * size_t(bytesPerTexel));
+        RenderTexture::SetActive(target);
+        device->SetViewport(RectInt{ 0, 0, edge, edge });
+        device->SetUserBackfaceMode(true);
+        Matrix4x4f projection;
+        projection.SetPerspective(90.0f, 1.0f, 0.1f, 10.0f);
+        device->SetProjectionMatrix(projection);
+        bool all = true;
+        for (int i = 0; i < 6; ++i)
+        {
+            const float(*basis)[3] = kFaceBasis[i];
+            Matrix4x4f view;
+            view.SetBasisTransposed(Vector3f(basis[0][0], basis[0][1], basis[0][2]),
+                                    Vector3f(basis[1][0], basis[1][1], basis[1][2]),
+                                    Vector3f(basis[2][0], basis[2][1], basis[2][2]));
+            device->SetViewMatrix(view.GetPtr());
+            device->SetWorldMatrix(Matrix4x4f::identity.GetPtr());
+            const float clear[4] = { 0, 0, 0, 0 };
+            device->Clear(kGfxClearAll, clear, 1.0f, 0);
+            if (sixSided)
+                DrawSkyboxFace(&skybox, kSixSidedPasses[i]);
+            else
+                DrawSkyboxSphere(&skybox);
+            ImageView image;
+            image.width = image.height = edge;
+            image.rowBytes = edge * bytesPerTexel;
+            image.format = faceFormat == 6 ? kTexFormatARGBFloat : kTexFormatARGB32;
+            image.data = face.data();
+            if (!device->ReadbackImage(image, 0, 0, edge, edge, 0, 0))
+            {
+                all = false;
+                break;
+            }
+            ConvertFaceToLinear(out, settings.m_AmbientIntensity,
+                                GIFaceImage{ face.data(), faceFormat, edge, image.rowBytes }, i);
+        }
+        device->SetUserBackfaceMode(false);
+        pool.ReleaseTempBuffer(target);
+        return all;
+    };
+    bool captured = false;
+    if (GetGfxCaps().supportsRenderTextureFormat[2])
+        if (RenderTexture* target = pool.GetTempBuffer(edge, edge, 0, 2, 0, RenderBufferManager::kReadWriteDefault, 1))
+            captured = renderFaces(target, 6);
+    if (!captured)
+        if (RenderTexture* target = pool.GetTempBuffer(edge, edge, 0, 0, 0, RenderBufferManager::kReadWriteDefault, 1))
+            captured = renderFaces(target, 5);
+    RenderTexture::SetActive(previousTarget);
+    device->SetViewport(viewport);
+    if (beganFrame)
+        device->EndFrame();
+    return captured;
+}
+}  // namespace
+
 bool CaptureGIEnvironment(int edge, float* out)
 {
     const RenderSettings* settings = GetRenderSettings();
     if (!out || edge <= 0 || !settings)
         return false;
+    if (settings->m_AmbientMode == 0)
+        if (Velto::Material* skybox = PPtr<Velto::Material>(settings->m_SkyboxMaterial.GetInstanceID()).Get())
+            return CaptureSkybox(edge, out, *skybox, *settings);
     const size_t faceTexels = size_t(edge) * size_t(edge);
     if (settings->m_AmbientMode == 1)
     {

@@ -35,8 +35,9 @@ const float* GetGIFalloffTable();
 float GammaToLinear(float x);
 
 // Fills 6 faces (+X, -X, +Y, -Y, +Z, -Z) of edge x edge texels, four floats each, from the render
-// settings' ambient. Gradient and flat colour are painted; the skybox mode captures its flat sky
-// colour too while the skybox rendering is not built (a skybox material is treated as absent).
+// settings' ambient: the skybox rendered into each face (a six-sided one pass by pass), the
+// gradient's three colours, or one flat colour (also the skybox mode without a material). False,
+// with the cube untouched, when the skybox cannot be rendered.
 bool CaptureGIEnvironment(int edge, float* out);
 
 // One face image of edge x edge texels into the cube: format 5 (bytes) or 6 (floats), channels
