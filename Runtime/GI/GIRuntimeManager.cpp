@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/SpookyHash.h"
+#include "Runtime/GI/GIDebugView.h"
 #include "Runtime/GI/GILightConversion.h"
 #include "Runtime/GI/GIOutputTextures.h"
 #include "Runtime/GI/GISceneMapping.h"
@@ -92,12 +93,14 @@ void GIRuntimeManager::Initialize()
     CreateGISceneManagerClients();
     g_Manager = new GIRuntimeManager();
     SetIEnlighten(g_Manager);
+    GIDebugView::Create();
 }
 
 void GIRuntimeManager::Shutdown()
 {
     if (!g_Manager)
         return;
+    GIDebugView::Destroy();
     SetIEnlighten(nullptr);
     delete g_Manager;
     g_Manager = nullptr;

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Camera/Cameras/CameraDebugOverlay.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Camera/Cameras/DeviceMatrices.h"
 #include "Runtime/Camera/Cameras/FlareLayer.h"
@@ -588,6 +589,7 @@ void Camera::DoRender(CameraCullingResults& results, CustomRenderFunction custom
         SendCameraMessage(*this, kOnPostRender);
         FireScriptCallback(kFirePostRender, *this);
     }
+    RenderCameraDebugOverlay(flags);
     if (GfxDevice* device = GetUncheckedGfxDevice())
         device->SetOddNegativeScale(false);
 }
