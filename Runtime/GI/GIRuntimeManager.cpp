@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/Filters/Renderer/Renderer.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Platform/PlatformShell.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
@@ -877,12 +878,36 @@ bool GIRuntimeManager::UpdateMaterials(int32_t rendererInstanceID)
     return true;
 }
 
+bool SetRendererEmissionColour(const Hash128& instanceHash, RadiosityDataManager& store, RadiosityData* data,
+                               const ColorRGBA& colour)
+{
+    int32_t width = 0, height = 0;
+    if (!data || !store.GetAlbedoImageSize(*data, &width, &height) || !data->albedoWorkspace)
+        return false;
+    uint8_t* emission = store.GetEmissionImage(*data);
+    if (!emission || GIKit::CalcMaterialGuidsLookupWorkspaceSize(data->albedoWorkspace) == 0)
+        return false;
+    // Our kit takes the linear colour as bytes.
+    const ColorRGBA linear(GammaToLinear(colour.r), GammaToLinear(colour.g), GammaToLinear(colour.b), colour.a);
+    const Color32 bytes = linear.ToColorRGBA32();
+    const uint8_t rgba[4] = { bytes.r, bytes.g, bytes.b, bytes.a };
+    return GIKit::UpdateMaterialInAlbedoTextures(data->albedoWorkspace, instanceHash, rgba, emission, width, height) > 0;
+}
+
 bool GIRuntimeManager::UpdateRendererEmission(Renderer* renderer, const ColorRGBA& emission)
 {
-    // Painting emission into a system's charts needs the albedo input, not built yet.
-    (void)renderer;
-    (void)emission;
-    return false;
+    const EnlightenSceneMapping* mapping = SceneMapping();
+    if (!mapping || !renderer)
+        return false;
+    const EnlightenRendererInformation* record = FindRendererInformation(*mapping, renderer->GetInstanceID());
+    if (!record || record->systemId < 0 || size_t(record->systemId) >= mapping->m_Systems.size())
+        return false;
+    const EnlightenSystemInformation& system = mapping->m_Systems[size_t(record->systemId)];
+    RadiosityData* data = m_DataStore.FindSystemData(system.radiositySystemHash.value);
+    if (!SetRendererEmissionColour(record->instanceHash.value, m_DataStore, data, emission))
+        return false;
+    m_AlbedoReady.Insert(system.inputSystemHash.value);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

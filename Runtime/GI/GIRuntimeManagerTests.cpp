@@ -5,6 +5,8 @@
 #include "Runtime/GI/GIRuntimeManager.h"
 #include "Runtime/GI/GIRuntimeTestSupport.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Filters/Renderer/MeshRenderer.h"
+#include "Runtime/GI/GILightConversion.h"
 #include "Runtime/Lighting/Light.h"
 
 using namespace gitest;
@@ -505,4 +507,48 @@ TEST_F(GIRuntimeManagerTest, MaterialRequestsQueueASystemOnceAndAnEmptyFrameKeep
     m_Manager->Update();
     EXPECT_TRUE(m_Manager->GetPendingAlbedo().Items().empty());
     EXPECT_EQ(version + 1, m_Manager->GetAlbedoVersion());
+}
+
+TEST_F(GIRuntimeManagerTest, EmissionOfARendererIsPaintedIntoItsChartsAndQueued)
+{
+    TwoSystemsInOneAtlas();
+    const Hash128 instance(0x1E, 0x1F);
+    // The albedo workspace: one material (the renderer instance) on every texel but the last.
+    std::vector<uint8_t> materials(4 + 16, 0), map(4 * 2 * 4, 0);
+    const int32_t one = 1;
+    memcpy(materials.data(), &one, 4);
+    memcpy(materials.data() + 4, instance.Bytes(), 16);
+    const uint32_t none = 7;
+    memcpy(map.data() + 7 * 4, &none, 4);
+    GIKit::DataObject taw{};
+    taw.kind = GIKit::kTextureAlbedoWorkspaceKind;
+    taw.blocks[0] = { materials.data(), int32_t(materials.size()), 0, 5 };
+    taw.blocks[1] = { map.data(), int32_t(map.size()), 0, 5 };
+    std::vector<uint8_t> bytes(GIKit::WriteDataObject(taw, nullptr));
+    GIKit::WriteDataObject(taw, bytes.data());
+    m_Folder.Put(kSystemA, "taw", bytes);
+
+    MeshRenderer* renderer = Object::Produce<MeshRenderer>();
+    MeshRenderer* stranger = Object::Produce<MeshRenderer>();
+    EnlightenSceneMapping& mapping = m_Scene->GetEnlightenSceneMapping();
+    EnlightenRendererInformation record;
+    record.renderer = PPtr<Object>(renderer->GetInstanceID());
+    record.systemId = 0;
+    record.instanceHash.value = instance;
+    mapping.m_Renderers.push_back(record);
+    BuildSceneMappingLookup(mapping);
+    m_Manager->LoadScene(m_Folder.ScenePath());
+    m_Manager->Update();
+    ASSERT_TRUE(m_Manager->GetAlbedoReady().Items().empty());
+
+    EXPECT_TRUE(m_Manager->UpdateRendererEmission(renderer, ColorRGBA(1, 0.5f, 0, 1)));
+    ASSERT_EQ(1u, m_Manager->GetAlbedoReady().Items().size());
+    EXPECT_EQ(kGuidA, m_Manager->GetAlbedoReady().Items()[0]);
+    const uint8_t* emission = m_Manager->GetDataStore().FindSystemData(kSystemA)->emissionImage;
+    EXPECT_EQ(255, emission[0]);
+    EXPECT_EQ(int(GammaToLinear(0.5f) * 255 + 0.5f), emission[1]);
+    EXPECT_EQ(0, emission[7 * 4]);  // another material's texel
+    EXPECT_FALSE(m_Manager->UpdateRendererEmission(stranger, ColorRGBA(1, 1, 1, 1)));
+    DeleteObject(renderer);
+    DeleteObject(stranger);
 }

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Lighting/Light.h"
@@ -16,7 +17,7 @@ int main(int argc, char** argv)
 {
     // Classes only made by class ID in the tests: keep them linked.
     KeepRegistrationsLinked({&RegisterClass_Light, &RegisterClass_Texture2D, &RegisterClass_Cubemap,
-                             &RegisterClass_LightProbes, &RegisterClass_LightmapSettings});
+                             &RegisterClass_LightProbes, &RegisterClass_LightmapSettings, &RegisterClass_MeshRenderer});
     StartClassSystem([] { CreateMessageHandler(); });
     InitializeMessageHandlerClasses();
     testing::InitGoogleTest(&argc, argv);
