@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Filters/Mesh/MeshVertexFormat.h"
+#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
 #include <vector>
 
 #include "Runtime/Camera/Cameras/CameraDebugOverlay.h"
@@ -18,6 +23,11 @@ class GIDebugViewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The meta pass renders the systems' albedo on a device, as in the player.
+        VELTO_REQUIRE_GL(m_Gles, "no headless EGL context");
+        InitShaderRuntime();
+        InvalidateMeshVertexDeclarations();
+        GetGlobalShaderState().keywordWordCount = 2;
         GIRuntimeManager::Initialize();
         GetGIRuntimeManager()->SetProcessorCount(4);
         // Three renderer records, any live object standing in for the renderers.
@@ -37,10 +47,12 @@ protected:
     void TearDown() override
     {
         GIRuntimeManager::Shutdown();
+        InvalidateMeshVertexDeclarations();
         for (Object* o : m_Objects)
             DeleteObject(o);
     }
 
+    GLESTestDevice m_Gles{ 16, 16 };
     SceneLightmapSettings m_Scene;
     GIFolder m_Folder;
     std::vector<Object*> m_Objects;

@@ -4,7 +4,23 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/Camera/RenderLoops/MeshDrawing.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Renderer/MeshRenderer.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/GI/GIDataFiles.h"
+#include "Runtime/GI/GIOutputTextures.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
@@ -83,6 +99,180 @@ void DilateAndDownsample(const uint8_t* image, int width, int height, int downsa
         h = hh;
     }
     memcpy(destination, a.data(), size_t(w) * size_t(h) * 4);
+}
+
+namespace
+{
+constexpr int kMeshRendererClassID = 23;
+constexpr int kNullRenderer = 4;
+
+bool Render(Kind kind, int width, int height, const std::vector<GIMetaRenderer>& renderers, uint8_t* destination,
+            int downsampleCount, int dilationPasses, uint32_t flags, bool postProcess, const GIEcmData* charts)
+{
+    std::vector<uint8_t> image;
+    if (!RenderObjects(kind, width, height, renderers, flags, image))
+        return false;
+    if (postProcess)
+        DilateAndDownsample(image.data(), width, height, downsampleCount, dilationPasses, destination, charts);
+    else
+        memcpy(destination, image.data(), size_t(width) * size_t(height) * 4);
+    return true;
+}
+}  // namespace
+
+bool RenderAlbedo(int width, int height, const std::vector<GIMetaRenderer>& renderers, uint8_t* destination,
+                  int downsampleCount, int dilationPasses, uint32_t flags, bool postProcess, const GIEcmData* charts)
+{
+    GfxDevice* device = IsGfxDevice() ? GetGfxDevice() : nullptr;
+    if (!device || device->GetRenderer() == kNullRenderer)
+    {
+        ErrorString("Error: Global Illumination requires a graphics device to render albedo.");
+        return false;
+    }
+    return Render(kAlbedo, width, height, renderers, destination, downsampleCount, dilationPasses, flags, postProcess,
+                  charts);
+}
+
+bool RenderEmission(int width, int height, const std::vector<GIMetaRenderer>& renderers, uint8_t* destination,
+                    int downsampleCount, int dilationPasses, uint32_t flags, bool postProcess, const GIEcmData* charts)
+{
+    return Render(kEmission, width, height, renderers, destination, downsampleCount, dilationPasses, flags,
+                  postProcess, charts);
+}
+
+bool RenderObjects(Kind kind, int width, int height, const std::vector<GIMetaRenderer>& renderers, uint32_t flags,
+                   std::vector<uint8_t>& image)
+{
+    GfxDevice* device = IsGfxDevice() ? GetGfxDevice() : nullptr;
+    if (!device || width <= 0 || height <= 0)
+        return false;
+    image.assign(size_t(width) * size_t(height) * 4, 0);
+    bool beganFrame = false;
+    if (!device->IsInsideFrame())
+    {
+        device->BeginFrame();
+        beganFrame = true;
+    }
+    RenderBufferManager& pool = GetRenderBufferManager();
+    RenderTexture* target = pool.GetTempBuffer(width, height, 0, 0, 0,
+                                               kind == kEmission ? RenderBufferManager::kReadWriteLinear
+                                                                 : RenderBufferManager::kReadWriteDefault,
+                                               1);
+    if (!target)
+    {
+        if (beganFrame)
+            device->EndFrame();
+        return false;
+    }
+    RenderTexture::SetActive(target);
+    const RectInt viewport = device->GetViewport();
+    device->SetViewport(RectInt{ 0, 0, width, height });
+    const float clear[4] = { 0, 0, 0, 0 };
+    device->Clear(kGfxClearAll, clear, 1.0f, 0);
+    const Matrix4x4f world = device->GetWorldMatrix(), view = device->GetViewMatrix(),
+                     projection = device->GetProjectionMatrix();
+    const bool inverted = device->GetInvertProjectionMatrix();
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0, 1, 0, 1, -1, 1);
+    device->SetProjectionMatrix(ortho);
+    device->SetInvertProjectionMatrix(false);
+    device->SetViewMatrix(Matrix4x4f::identity.GetPtr());
+    device->SetWorldMatrix(Matrix4x4f::identity.GetPtr());
+
+    DrawMetaPasses(flags, renderers, kind);
+    // Again in wireframe, so thin triangles still cover their texels.
+    const bool wire = device->GetWireframe();
+    device->SetWireframe(true);
+    DrawMetaPasses(flags, renderers, kind);
+    device->SetWireframe(wire);
+
+    ImageView readback;
+    readback.width = width;
+    readback.height = height;
+    readback.rowBytes = width * 4;
+    readback.format = kTexFormatARGB32;
+    readback.data = image.data();
+    const bool read = device->ReadbackImage(readback, 0, 0, width, height, 0, 0);
+
+    device->SetProjectionMatrix(projection);
+    device->SetInvertProjectionMatrix(inverted);
+    device->SetViewMatrix(view.GetPtr());
+    device->SetWorldMatrix(world.GetPtr());
+    device->SetViewport(viewport);
+    pool.ReleaseTempBuffer(target);
+    if (beganFrame)
+        device->EndFrame();
+    // A, R, G, B to R, G, B, A.
+    for (size_t i = 0; i < image.size(); i += 4)
+    {
+        const uint8_t a = image[i];
+        image[i] = image[i + 1];
+        image[i + 1] = image[i + 2];
+        image[i + 2] = image[i + 3];
+        image[i + 3] = a;
+    }
+    RenderTexture::SetActive(nullptr);
+    return read;
+}
+
+void DrawMetaPasses(uint32_t flags, const std::vector<GIMetaRenderer>& renderers, Kind kind)
+{
+    GlobalShaderState& global = GetGlobalShaderState();
+    Velto::Material* fallback = Velto::Material::GetDefault();
+    const int fallbackPass = FindMetaPass(fallback);
+    if (Prismor::PropertySheet* sheet = global.globalProperties)
+    {
+        static const FastPropertyName kVertex("velto_MetaVertexControl"), kFragment("velto_MetaFragmentControl"),
+            kBoost("velto_OneOverOutputBoost"), kMax("velto_MaxOutputValue"), kLinear("velto_UseLinearSpace");
+        const float vertex[4] = { (flags & kGIMetaVertexControl) ? 1.0f : 0.0f,
+                                  (flags & kGIMetaVertexControl) ? 0.0f : 1.0f, 0, 0 };
+        const float fragment[4] = { ((flags & kGIMetaAlbedo) || kind == kAlbedo) ? 1.0f : 0.0f,
+                                    (flags & (kGIMetaRealtimeEmissive | kGIMetaBakedEmissive)) ? 1.0f : 0.0f, 0, 0 };
+        sheet->SetVector(kVertex, vertex);
+        sheet->SetVector(kFragment, fragment);
+        const GISettings* gi = GetLightmapSettingsPtr() ? GetGISettings() : nullptr;
+        sheet->SetFloat(kBoost, 1.0f / (gi ? gi->m_AlbedoBoost : 1.0f));
+        sheet->SetFloat(kMax, 0.97f);
+        sheet->SetFloat(kLinear, GetActiveColorSpace() == 1 ? 1.0f : 0.0f);
+    }
+    for (const GIMetaRenderer& entry : renderers)
+    {
+        auto* renderer = static_cast<MeshRenderer*>(FindObjectOfExactClass(entry.rendererID, kMeshRendererClassID));
+        if (!renderer || renderer->GetMaterialCount() == 0)
+            continue;
+        Mesh* mesh = renderer->GetCachedMesh();
+        if (!mesh)
+            continue;
+        SetGIDebugLightmapST(entry.dynamicLightmapST);
+        for (int slot = 0; slot < renderer->GetMaterialCount(); ++slot)
+        {
+            Velto::Material* material = renderer->GetMaterial(slot).Get();
+            int pass = FindMetaPass(material);
+            if (!material || pass < 0)
+            {
+                material = fallback;
+                pass = fallbackPass;
+            }
+            if (!material || pass < 0)
+            {
+                PrintConsole("GI: material does not have Meta pass, and could not find default material. Object will "
+                             "not be affecting GI.\n");
+                continue;
+            }
+            if (kind == kEmission)
+            {
+                const uint32_t gi = material->GetLightmapFlags();
+                const bool lit = (gi & 4) == 0;
+                const bool realtime = (flags & kGIMetaRealtimeEmissive) && (gi & 1) && lit;
+                const bool baked = (flags & kGIMetaBakedEmissive) && (gi & 2) && lit;
+                if (!realtime && !baked)
+                    continue;
+            }
+            const ShaderChannelBindings* channels = material->SetPass(pass, global);
+            if (channels)
+                DrawMeshRaw(*channels, *mesh, slot, renderer->GetAdditionalVertexStreams());
+        }
+    }
 }
 }  // namespace GIMetaPass
 

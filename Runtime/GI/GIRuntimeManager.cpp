@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Filters/Renderer/Renderer.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Platform/PlatformShell.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Foundation/Utilities/SpookyHash.h"
 #include "Runtime/GI/GIDebugView.h"
 #include "Runtime/GI/GILightConversion.h"
+#include "Runtime/GI/GIMetaPass.h"
 #include "Runtime/GI/GIOutputTextures.h"
 #include "Runtime/GI/GISceneMapping.h"
 #include "Runtime/GI/HLRTThreadGroup.h"
@@ -811,15 +813,59 @@ void GIRuntimeManager::RemoveAllProbeSets()
 // ---------------------------------------------------------------------------------------------
 // Albedo and emission requests
 
+bool GIRuntimeManager::RenderSystemAlbedoAndEmission(const GIKit::GeoGuid& guid, bool withEmission,
+                                                     bool withBakedEmission)
+{
+    RadiosityData* data = FindSystemDataByGuid(guid);
+    if (!data)
+        return false;
+    uint8_t* albedo = m_DataStore.GetAlbedoImage(*data);
+    uint8_t* emission = m_DataStore.GetEmissionImage(*data);
+    int32_t width = 0, height = 0;
+    if (!albedo || !emission || !m_DataStore.GetAlbedoImageSize(*data, &width, &height))
+        return false;
+    std::vector<GIMetaRenderer> renderers;
+    if (const EnlightenSceneMapping* mapping = SceneMapping())
+    {
+        const int system = FindSystemIndexByInputHash(*mapping, guid);
+        const EnlightenRendererInformation* first = GetSystemFirstRenderer(*mapping, system);
+        const uint32_t count = GetSystemRendererCount(*mapping, system);
+        const size_t start = first ? size_t(first - mapping->m_Renderers.data()) : 0;
+        for (uint32_t i = 0; first && i < count && start + i < mapping->m_Renderers.size(); ++i)
+        {
+            const EnlightenRendererInformation& record = mapping->m_Renderers[start + i];
+            GIMetaRenderer entry;
+            entry.rendererID = record.renderer.GetInstanceID();
+            const BaseRenderer* live =
+                static_cast<MeshRenderer*>(FindObjectOfExactClass(entry.rendererID, MeshRenderer::kClassID));
+            entry.dynamicLightmapST = GetRendererDynamicLightmapST(live, record);
+            renderers.push_back(entry);
+        }
+    }
+    // Rendered at twice the size, reduced once.
+    std::vector<uint8_t> scratch(size_t(width) * size_t(height) * 4);
+    const size_t bytes = scratch.size();
+    if (!GIMetaPass::RenderAlbedo(2 * width, 2 * height, renderers, scratch.data(), 1, 1, kGIMetaAlbedo, true,
+                                  data->chartMap))
+        return false;
+    memcpy(albedo, scratch.data(), bytes);
+    if (!withEmission)
+    {
+        memset(emission, 0, bytes);
+        return true;
+    }
+    const uint32_t flags = withBakedEmission ? (kGIMetaRealtimeEmissive | kGIMetaBakedEmissive) : kGIMetaRealtimeEmissive;
+    if (!GIMetaPass::RenderEmission(2 * width, 2 * height, renderers, scratch.data(), 1, 1, flags, true,
+                                    data->chartMap))
+        return false;
+    memcpy(emission, scratch.data(), bytes);
+    return true;
+}
+
 bool GIRuntimeManager::UpdateSystemAlbedo(const GIKit::GeoGuid& guid)
 {
-    // The meta pass that renders the images is not built: the store's zeroed images stand, and
-    // the system is queued to receive them.
-    auto known = m_ObjectHashes.find(guid);
-    if (known == m_ObjectHashes.end())
-        return false;
-    RadiosityData* data = m_DataStore.FindSystemData(known->second);
-    if (!data || !m_DataStore.GetAlbedoImage(*data))
+    const GISettings& gi = ReadGISettings();
+    if (!RenderSystemAlbedoAndEmission(guid, gi.m_EnableRealtimeLightmaps, !gi.m_EnableBakedLightmaps))
         return false;
     m_AlbedoReady.Insert(guid);
     return true;

@@ -142,10 +142,11 @@ public:
     bool ApplyCubeMapChanges(const GICubeMapChanges& changes);
     void RemoveAllProbeSets();
 
-    // Albedo requests; the meta pass that renders the images is not built, so a system's images
-    // stay as the store made them (zero) and the kit is sent their mean colour.
+    // Albedo requests: the meta pass renders a system's images; the kit is sent their mean colour
+    // (our kit lights a system evenly).
     bool RequestAlbedoUpdateForAllSystems();
     bool UpdateSystemAlbedo(const GIKit::GeoGuid& guid);
+    bool RenderSystemAlbedoAndEmission(const GIKit::GeoGuid& guid, bool withEmission, bool withBakedEmission);
     bool ProcessPendingAlbedoUpdates();
     bool SendSystemAlbedo(const GIKit::GeoGuid& guid);
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Filters/Mesh/MeshVertexFormat.h"
+#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/GI/GIRuntimeManager.h"
@@ -21,11 +26,20 @@ class GIRuntimeManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The meta pass renders the systems' albedo on a device, as in the player.
+        VELTO_REQUIRE_GL(m_Gles, "no headless EGL context");
+        InitShaderRuntime();
+        InvalidateMeshVertexDeclarations();
+        GetGlobalShaderState().keywordWordCount = 2;
         GIRuntimeManager::Initialize();
         m_Manager = GetGIRuntimeManager();
         m_Manager->SetProcessorCount(4);
     }
-    void TearDown() override { GIRuntimeManager::Shutdown(); }
+    void TearDown() override
+    {
+        GIRuntimeManager::Shutdown();
+        InvalidateMeshVertexDeclarations();
+    }
 
     // Two systems packed side by side in one 8 x 8 atlas, their data in the folder.
     void TwoSystemsInOneAtlas()
@@ -37,6 +51,7 @@ protected:
         m_Folder.PutSystem(kSystemB, kGuidB);
     }
 
+    GLESTestDevice m_Gles{ 16, 16 };
     SceneLightmapSettings m_Scene;
     GIFolder m_Folder;
     GIRuntimeManager* m_Manager = nullptr;
@@ -551,4 +566,30 @@ TEST_F(GIRuntimeManagerTest, EmissionOfARendererIsPaintedIntoItsChartsAndQueued)
     EXPECT_FALSE(m_Manager->UpdateRendererEmission(stranger, ColorRGBA(1, 1, 1, 1)));
     DeleteObject(renderer);
     DeleteObject(stranger);
+}
+
+TEST_F(GIRuntimeManagerTest, AlbedoOfASystemWithoutRenderersIsBlackAndNeedsADevice)
+{
+    TwoSystemsInOneAtlas();
+    RadiosityDataManager& store = m_Manager->GetDataStore();
+    {
+        // No device: the error, and neither system is queued.
+        SetGfxDevice(nullptr);
+        TestConsoleCapture console;
+        m_Manager->LoadScene(m_Folder.ScenePath());
+        SetGfxDevice(&m_Gles.Device());
+        EXPECT_TRUE(console.Contains("Error: Global Illumination requires a graphics device to render albedo."));
+        EXPECT_TRUE(m_Manager->GetAlbedoReady().Items().empty());
+    }
+    // Marked so the render shows it rewrote the images.
+    RadiosityData* data = store.FindSystemData(kSystemA);
+    memset(store.GetAlbedoImage(*data), 0x55, 4 * 2 * 4);
+    memset(store.GetEmissionImage(*data), 0x55, 4 * 2 * 4);
+    ASSERT_TRUE(m_Manager->UpdateSystemAlbedo(kGuidA));
+    for (int i = 0; i < 4 * 2 * 4; ++i)
+    {
+        ASSERT_EQ(0, data->albedoImage[i]) << i;
+        ASSERT_EQ(0, data->emissionImage[i]) << i;
+    }
+    EXPECT_EQ(1u, m_Manager->GetAlbedoReady().Items().size());
 }
