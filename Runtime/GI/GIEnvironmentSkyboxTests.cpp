@@ -9,6 +9,7 @@
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/GI/GILightConversion.h"
 #include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -55,6 +56,7 @@ protected:
     {
         if (!m_Gles)
             return;
+        GetRenderBufferManager().ReleaseAll();
         ReleaseSkyboxMeshes();
         InvalidateMeshVertexDeclarations();
         SetManagerPtrByIndex(kRenderSettingsSlot, m_Saved);

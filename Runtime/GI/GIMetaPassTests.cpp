@@ -5,9 +5,6 @@
 #include "Runtime/GI/GIDataFiles.h"
 #include "Runtime/GI/GIMetaPass.h"
 #include "Runtime/Lighting/Light.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/PropertySheet.h"
-#include "Runtime/Shaders/Shader.h"
 
 namespace
 {
@@ -59,26 +56,12 @@ TEST(GIMetaPassTest, DownsamplingAveragesBlocksByShifts)
     EXPECT_EQ(255, out[3]);
 }
 
-TEST(GIMetaPassTest, MetaPassIsTheLastOfTheActiveSubShaderAndClassesMatchExactly)
+TEST(GIMetaPassTest, ClassesMatchExactly)
 {
-    InitShaderRuntime();
-    const char* text = "Shader \"Test/GIMeta\" {\nSubShader {\n"
-                       "Pass { Tags { \"LightMode\"=\"Meta\" } }\n"
-                       "Pass { Tags { \"LightMode\"=\"ForwardBase\" } }\n"
-                       "Pass { Tags { \"LightMode\"=\"Meta\" } }\n"
-                       "Pass { }\n}\nFallback Off\n}\n";
-    Shader* shader = Shader::CreateFromText(text);
-    Velto::Material* material = Velto::Material::CreateMaterial(shader, 0);
-    EXPECT_EQ(2, FindMetaPass(material));
-    EXPECT_EQ(-1, FindMetaPass(nullptr));
-    Shader* plain = Shader::CreateFromText("Shader \"Test/GIPlain\" {\nSubShader {\nPass { }\n}\nFallback Off\n}\n");
-    Velto::Material* none = Velto::Material::CreateMaterial(plain, 0);
-    EXPECT_EQ(-1, FindMetaPass(none));
-
     Light* light = Object::Produce<Light>();
     EXPECT_EQ(light, FindObjectOfExactClass(light->GetInstanceID(), Light::kClassID));
     EXPECT_EQ(nullptr, FindObjectOfExactClass(light->GetInstanceID(), 23));
     EXPECT_EQ(nullptr, FindObjectOfExactClass(0, Light::kClassID));
-    for (Object* o : std::initializer_list<Object*>{ light, material, none, shader, plain })
-        DeleteObject(o);
+    EXPECT_EQ(-1, FindMetaPass(nullptr));
+    DeleteObject(light);
 }

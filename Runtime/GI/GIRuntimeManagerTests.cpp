@@ -2,6 +2,7 @@
 
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
@@ -38,6 +39,8 @@ protected:
     void TearDown() override
     {
         GIRuntimeManager::Shutdown();
+        // The pooled targets belong to this test's device.
+        GetRenderBufferManager().ReleaseAll();
         InvalidateMeshVertexDeclarations();
     }
 
